@@ -1,0 +1,294 @@
+// Whole-row routines and lattice scans over the global lattice table.
+#include "core/Globals.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "core/AuxSets.h"
+#include "core/Reset.h"
+
+namespace latticor {
+
+PosTable& RTable(int r, int c) {
+    static PosTable* const t[6][6] = {
+        {&R11, &R12, &R13, &R14, &R15, &R16}, {&R21, &R22, &R23, &R24, &R25, &R26},
+        {&R31, &R32, &R33, &R34, &R35, &R36}, {&R41, &R42, &R43, &R44, &R45, &R46},
+        {&R51, &R52, &R53, &R54, &R55, &R56}, {&R61, &R62, &R63, &R64, &R65, &R66}};
+    if (r < 1 || r > 6) ThrowRangeError(r, 1, 6);
+    if (c < 1 || c > 6) ThrowRangeError(c, 1, 6);
+    return *t[r - 1][c - 1];
+}
+
+PosTable& SigmaTable(int r, int c) {
+    static PosTable* const t[4][4] = {{&Sigma11, &Sigma12, &Sigma13, &Sigma14},
+                                      {&Sigma21, &Sigma22, &Sigma23, &Sigma24},
+                                      {&Sigma31, &Sigma32, &Sigma33, &Sigma34},
+                                      {&Sigma41, &Sigma42, &Sigma43, &Sigma44}};
+    if (r < 1 || r > 4) ThrowRangeError(r, 1, 4);
+    if (c < 1 || c > 4) ThrowRangeError(c, 1, 4);
+    return *t[r - 1][c - 1];
+}
+
+int CountUnits() {
+    int n = 0;
+    for (int i = MaxUnits + 1; i >= 1; --i) {
+        if (!(UnitType[i] == BlankType)) {
+            n = i;
+            break;
+        }
+    }
+    ResetLatticeData(n + 1, false);
+    return n;
+}
+
+void CopyUnitRow(int dst, int src) {
+    if (src > 0) {
+        UnitName[dst] = UnitName[src];
+        UnitAlias[dst] = UnitAlias[src];
+        UnitType[dst] = UnitType[src];
+        UnitLength[dst] = UnitLength[src];
+        BendAngleX[dst] = BendAngleX[src];
+        BendAngleZ[dst] = BendAngleZ[src];
+        EdgeAngle1[dst] = EdgeAngle1[src];
+        EdgeAngle2[dst] = EdgeAngle2[src];
+        QuadK[dst] = QuadK[src];
+        SextK[dst] = SextK[src];
+        SkewQuadK[dst] = SkewQuadK[src];
+        ThinQuadKL[dst] = ThinQuadKL[src];
+        MultipoleKnL[dst] = MultipoleKnL[src];
+        MultipoleOrder[dst] = MultipoleOrder[src];
+        SolenoidK[dst] = SolenoidK[src];
+        SolenoidEnd1[dst] = SolenoidEnd1[src];
+        SolenoidEnd2[dst] = SolenoidEnd2[src];
+        EBendAngleX[dst] = EBendAngleX[src];
+        EBendAngleZ[dst] = EBendAngleZ[src];
+        EQuadK[dst] = EQuadK[src];
+        EMultipoleKnL[dst] = EMultipoleKnL[src];
+        RFVoltage[dst] = RFVoltage[src];
+        RFFrequency[dst] = RFFrequency[src];
+        SyncPhase[dst] = SyncPhase[src];
+        CavityMode[dst] = CavityMode[src];
+        UnitGroupCode[dst] = UnitGroupCode[src];
+        VaneModulation[dst] = VaneModulation[src];
+        HalfGap[dst] = HalfGap[src];
+        FringeInt[dst] = FringeInt[src];
+        RollAngle[dst] = RollAngle[src];
+        ChamberShape1[dst] = ChamberShape1[src];
+        ChamberShape2[dst] = ChamberShape2[src];
+        ChamberShape3[dst] = ChamberShape3[src];
+        ChamberShape4[dst] = ChamberShape4[src];
+        WallsX[2 * dst - 1] = WallsX[2 * src - 1];
+        WallsX[2 * dst] = WallsX[2 * src];
+        WallsZ[2 * dst - 1] = WallsZ[2 * src - 1];
+        WallsZ[2 * dst] = WallsZ[2 * src];
+        NormalisedDef[dst] = NormalisedDef[src];
+        return;
+    }
+    UnitName[dst] = BlankName;
+    UnitType[dst] = BlankType;
+    UnitAlias[dst] = "";
+    NormalisedDef[dst] = true;
+    UnitLength[dst] = 0;
+    BendAngleX[dst] = 0;
+    BendAngleZ[dst] = 0;
+    EdgeAngle1[dst] = 0;
+    EdgeAngle2[dst] = 0;
+    QuadK[dst] = 0;
+    SextK[dst] = 0;
+    SkewQuadK[dst] = 0;
+    ThinQuadKL[dst] = 0;
+    MultipoleKnL[dst] = 0;
+    MultipoleOrder[dst] = 0;
+    SolenoidK[dst] = 0;
+    EBendAngleX[dst] = 0;
+    EBendAngleZ[dst] = 0;
+    EQuadK[dst] = 0;
+    EMultipoleKnL[dst] = 0;
+    RFVoltage[dst] = 0;
+    RFFrequency[dst] = 0;
+    SyncPhase[dst] = 0;
+    CavityMode[dst] = 0;
+    UnitGroupCode[dst] = 0;
+    VaneModulation[dst] = 0;
+    FringeInt[dst] = 0;
+    RollAngle[dst] = 0;
+    HalfGap[dst] = Settings.NewHalfGap;
+    SolenoidEnd1[dst] = Settings.NewSolenoidEnd1;
+    SolenoidEnd2[dst] = Settings.NewSolenoidEnd2;
+    ChamberShape1[dst] = Settings.NewChamberShape;
+    ChamberShape2[dst] = Settings.NewChamberShape;
+    ChamberShape3[dst] = Settings.NewChamberShape;
+    ChamberShape4[dst] = Settings.NewChamberShape;
+    WallsX[2 * dst - 1] = Settings.NewWallXLeft;
+    WallsX[2 * dst] = Settings.NewWallXRight;
+    WallsZ[2 * dst - 1] = Settings.NewWallZLower;
+    WallsZ[2 * dst] = Settings.NewWallZUpper;
+}
+
+int UnitNamed(int i) {
+    for (char c : UnitName[i].view())
+        if (c != ' ') return 1;
+    return 0;
+}
+
+void GetTwissAt(TTwissPoint& p) {
+    const int i = p.Index;
+    p.BetaX = BetaX[i];
+    p.AlphaX = AlphaX[i];
+    p.BetaZ = BetaZ[i];
+    p.AlphaZ = AlphaZ[i];
+    if (BunchedBeam) {
+        p.BetaLong = BetaLong[i];
+        p.AlphaLong = AlphaLong[i];
+    }
+    p.DispX = DispX[i];
+    p.DispPrimeX = DispPrimeX[i];
+    p.DispZ = DispZ[i];
+    p.DispPrimeZ = DispPrimeZ[i];
+}
+
+void SaveEntryConditions() {
+    TSettings& s = Settings;
+    s.EntryBetaX = BetaX[1];
+    s.EntryAlphaX = AlphaX[1];
+    s.EntryDispX = DispX[1];
+    s.EntryDispPrimeX = DispPrimeX[1];
+    s.EntryBetaZ = BetaZ[1];
+    s.EntryAlphaZ = AlphaZ[1];
+    s.EntryDispZ = DispZ[1];
+    s.EntryDispPrimeZ = DispPrimeZ[1];
+    s.EntryBetaLong = BetaLong[1];
+    s.EntryAlphaLong = AlphaLong[1];
+    s.EntryEmittanceX = EmittanceX[1];
+    s.EntryEmittanceZ = EmittanceZ[1];
+    s.EntryEmittanceLong = EmittanceLong[1];
+    s.EntryMomentumOffset = MomentumOffset[1];
+    s.EntryMomentumSpread = MomentumSpread[1];
+    s.EntrySigmasX = SigmasX;
+    s.EntrySigmasZ = SigmasZ;
+    s.EntrySigmasLong = SigmasLong;
+}
+
+void RestoreEntryConditions() {
+    const TSettings& s = Settings;
+    BetaX[1] = s.EntryBetaX;
+    AlphaX[1] = s.EntryAlphaX;
+    DispX[1] = s.EntryDispX;
+    DispPrimeX[1] = s.EntryDispPrimeX;
+    BetaZ[1] = s.EntryBetaZ;
+    AlphaZ[1] = s.EntryAlphaZ;
+    DispZ[1] = s.EntryDispZ;
+    DispPrimeZ[1] = s.EntryDispPrimeZ;
+    BetaLong[1] = s.EntryBetaLong;
+    AlphaLong[1] = s.EntryAlphaLong;
+    EmittanceX[1] = s.EntryEmittanceX;
+    EmittanceZ[1] = s.EntryEmittanceZ;
+    EmittanceLong[1] = s.EntryEmittanceLong;
+    MomentumOffset[1] = s.EntryMomentumOffset;
+    MomentumSpread[1] = s.EntryMomentumSpread;
+    SigmasX = s.EntrySigmasX;
+    SigmasZ = s.EntrySigmasZ;
+    SigmasLong = s.EntrySigmasLong;
+    EnvelopeMomentumOffset[1] = s.EntryMomentumOffset;
+}
+
+namespace {
+
+bool Near(double r, double a) {
+    constexpr double eps = 1e-8;
+    return a - eps < r && r < a + eps;
+}
+
+bool NearPiOrHalfPi(double r) { return Near(r, std::numbers::pi) || Near(r, std::numbers::pi / 2); }
+bool NearSkewAngles(double r) { return Near(r, 3 * std::numbers::pi / 4) || Near(r, std::numbers::pi / 4); }
+
+// Whether a rolled unit (or a rotation plane) couples the transverse planes.
+bool RolledUnitCouples(int i) {
+    const double r = std::fabs(RollAngle[i]);
+    const auto& t = UnitType[i];
+    const int order = MultipoleOrder[i];
+    if (t == "DRIFT") return false;
+    if (std::abs(order) > 2) return false;
+    if ((t == "SBEND" || t == "RBEND" || t == "QUADR" || t == "THINQ") && NearPiOrHalfPi(r)) return false;
+    if (t == "SKEWQ" && NearSkewAngles(r)) return false;
+    if (t == "MPOLE" && (order == 1 || order == -1 || order == 2) && NearPiOrHalfPi(r)) return false;
+    if (t == "MPOLE" && order == -2 && NearSkewAngles(r)) return false;
+    if (t == "SOLEN" && ((SolenoidEnd1[i] == 0 && SolenoidEnd2[i] == 0) || NearPiOrHalfPi(r))) return false;
+    return true;
+}
+
+}  // namespace
+
+void ScanLatticeContents() {
+    const int n = UnitCount;
+
+    ScatterersPresent = false;
+    for (int i = 1; i <= n; ++i) {
+        if (UnitType[i] == "SCATR") {
+            const int k = ScatterSetOfUnit(i);
+            if (k > 0 && !(AuxScatterSets[k].Material == "Vacuum")) {
+                ScatterersPresent = true;
+                break;
+            }
+        }
+    }
+
+    RFPresent = false;
+    for (int i = 1; i <= n && !RFPresent; ++i) {
+        const auto& t = UnitType[i];
+        const bool rf = t == "RFCAV" || (t.length() == 5 && t.view().substr(0, 4) == "RFQC" && t[5] >= '1' && t[5] <= '8');
+        if (rf && RFVoltage[i] != 0) RFPresent = true;
+    }
+
+    CouplingElementsPresent = false;
+    for (int i = 1; i <= n && !CouplingElementsPresent; ++i) {
+        if ((SkewQuadK[i] != 0 && RollAngle[i] == 0) || SolenoidK[i] != 0 ||
+            (MultipoleKnL[i] != 0 && MultipoleOrder[i] == -2 && RollAngle[i] == 0))
+            CouplingElementsPresent = true;
+    }
+
+    RotationPlanesPresent = false;
+    for (int i = 1; i <= n; ++i) {
+        const auto& t = UnitType[i];
+        if ((t == "MHELQ" && QuadK[i] != 0) || (t == "EHELQ" && EQuadK[i] != 0)) RotationPlanesPresent = true;
+        if (t == "MATRX") {
+            const int k = MatrixSetOfUnit(i);
+            if (k > 0) {
+                const auto& m = AuxMatrixSets[k].Matrix;
+                // R13, R14, R23, R24 in row-major order of the 36 entries.
+                if (std::fabs(m[3]) + std::fabs(m[4]) + std::fabs(m[9]) + std::fabs(m[10]) != 0)
+                    RotationPlanesPresent = true;
+            }
+        }
+    }
+    if (!RotationPlanesPresent) {
+        for (int i = 1; i <= n; ++i) {
+            if (RollAngle[i] == 0 && !(UnitType[i] == "ROTPL")) continue;
+            if (RolledUnitCouples(i)) {
+                RotationPlanesPresent = true;
+                break;
+            }
+        }
+    }
+
+    CoupledMatrixPresent = false;
+    for (int i = 1; i <= n && !CoupledMatrixPresent; ++i) {
+        if (UnitType[i] == "MATRX" && (R15[i] != 0 || R25[i] != 0 || R35[i] != 0 || R45[i] != 0 || R61[i] != 0 ||
+                                       R62[i] != 0 || R63[i] != 0 || R64[i] != 0))
+            CoupledMatrixPresent = true;
+    }
+
+    ElectricElementsPresent = false;
+    for (int i = 1; i <= n && !ElectricElementsPresent; ++i) {
+        const auto& t = UnitType[i];
+        if (t == "EBEND" || t == "EDEFL" || t == "EQUAD" || t == "EPOLE" || t == "EHELQ") ElectricElementsPresent = true;
+    }
+
+    ScatterersOn = ScatterersPresent;
+    RFOn = RFPresent;
+    BunchedBeam = RFPresent;
+    RotationPlanesOn = RotationPlanesPresent;
+    CouplingElementsOn = CouplingElementsPresent;
+}
+
+}  // namespace latticor

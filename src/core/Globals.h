@@ -1,0 +1,462 @@
+// The global tables of the lattice model: lattice rows, per-position results, beam state, switches, dataset
+// flags, the settings record and the auxiliary data sets. They live for the whole run and belong to no window;
+// every subsystem reads and writes them directly. All per-position tables are 1-based with MaxPositions slots.
+#pragma once
+
+#include "core/Tables.h"
+
+namespace latticor {
+
+constexpr int MaxUnits = 5001;      // units in a lattice at most
+constexpr int MaxPositions = 5003;  // slots per position table: N units, exit N+1, N+2 and N+3 for summaries
+constexpr int MaxParticles = 10000;
+constexpr int MaxMapPoints = 2200;
+constexpr int AuxSetCount = 25;
+constexpr int MaxMatchVars = 24;
+constexpr int MatchMarkPositions = 1000;
+constexpr int StatusFlagCount = 40;
+constexpr int ColumnCount = 44;
+
+using PosTable = Table<double, 1, MaxPositions>;
+using PosIntTable = Table<int, 1, MaxPositions>;
+using PosPairTable = PairTable<MaxPositions>;
+
+using TUnitName = ShortString<12>;
+using TUnitAlias = ShortString<30>;
+using TTypeKey = ShortString<5>;
+using TIonName = ShortString<14>;
+
+// ---- Lattice table: one row per position, as parallel tables ----------------------------------------------
+inline Table<TUnitName, 1, MaxPositions> UnitName;
+inline Table<TUnitAlias, 1, MaxPositions> UnitAlias;
+inline Table<TTypeKey, 1, MaxPositions> UnitType;
+inline PosTable UnitLength;       // m; slot N+1 holds the total length
+inline PosTable BendAngleX;       // rad (normalised) or T (field)
+inline PosTable BendAngleZ;
+inline PosTable EdgeAngle1;       // rad
+inline PosTable EdgeAngle2;       // rad
+inline PosTable QuadK;            // m-2 or T/m; focusing quadrupoles negative
+inline PosTable SextK;            // m-3 or T/m2
+inline PosTable SkewQuadK;        // m-2 or T/m
+inline PosTable ThinQuadKL;       // m-1 or T
+inline PosTable MultipoleKnL;
+inline PosIntTable MultipoleOrder;  // -5..5, negative = skew
+inline PosTable SolenoidK;        // m-1 or T
+inline PosIntTable SolenoidEnd1;  // 0 round hole, 1 horizontal slot, -1 vertical slot, -999 central region
+inline PosIntTable SolenoidEnd2;
+inline PosTable EBendAngleX;      // rad or kV/m
+inline PosTable EBendAngleZ;
+inline PosTable EQuadK;           // m-2 or kV
+inline PosTable EMultipoleKnL;
+inline PosTable RFVoltage;        // kV
+inline PosTable RFFrequency;      // harmonic number or MHz
+inline PosTable SyncPhase;        // rad
+inline PosTable CavityMode;       // pi
+inline PosIntTable UnitGroupCode; // bit 0 = RF ramp switch
+inline PosTable VaneModulation;   // 1..2
+inline PosTable HalfGap;          // m; 0 = ignored
+inline PosTable FringeInt;        // 0..1
+inline PosTable RollAngle;        // rad
+inline Table<char, 1, MaxPositions> ChamberShape1;  // 'R', 'E', 'S', 'D'
+inline Table<char, 1, MaxPositions> ChamberShape2;
+inline Table<char, 1, MaxPositions> ChamberShape3;
+inline Table<char, 1, MaxPositions> ChamberShape4;
+inline PosPairTable WallsX;       // [2i-1] left, [2i] right wall [m]
+inline PosPairTable WallsZ;       // [2i-1] lower, [2i] upper wall [m]
+inline Table<bool, 1, MaxPositions> NormalisedDef;  // true: strengths normalised, false: field values
+
+inline int UnitCount = 0;
+inline TUnitName BlankName;  // 12 blanks, built at start-up
+inline TTypeKey BlankType;   // 5 blanks, built at start-up
+
+// ---- Per-position results ----------------------------------------------------------------------------------
+// Transfer matrices, coordinates x, x', z, z', l, dp/p, row-major; slot N+1 the whole-lattice product, N+2 the
+// product without transverse cross-plane blocks, N+3 the longitudinal one-turn block.
+inline PosTable R11, R12, R13, R14, R15, R16;
+inline PosTable R21, R22, R23, R24, R25, R26;
+inline PosTable R31, R32, R33, R34, R35, R36;
+inline PosTable R41, R42, R43, R44, R45, R46;
+inline PosTable R51, R52, R53, R54, R55, R56;
+inline PosTable R61, R62, R63, R64, R65, R66;
+// The matrix table of row r, column c (1..6 each).
+PosTable& RTable(int r, int c);
+
+inline PosTable BetaX, AlphaX, BetaZ, AlphaZ;
+inline PosTable DispX, DispPrimeX, DispZ, DispPrimeZ;
+inline PosTable MuX, MuZ;  // rad
+inline PosTable BetaLong, AlphaLong, MuLong;
+inline PosTable EmittanceX, EmittanceZ, EmittanceLong;  // pi mm mrad, one sigma; slot N+2 the last value
+// 4x4 beam sigma matrix of x, x', z, z' [mm2, mm mrad, mrad2], row-major.
+inline PosTable Sigma11, Sigma12, Sigma13, Sigma14;
+inline PosTable Sigma21, Sigma22, Sigma23, Sigma24;
+inline PosTable Sigma31, Sigma32, Sigma33, Sigma34;
+inline PosTable Sigma41, Sigma42, Sigma43, Sigma44;
+// The sigma table of row r, column c (1..4 each).
+PosTable& SigmaTable(int r, int c);
+
+inline PosTable KinEnergy;   // GeV per nucleon
+inline PosTable Momentum;    // GeV/c per nucleon
+inline PosTable Transmission, MomentumOffset, EnvelopeMomentumOffset, MomentumSpread;
+
+inline PosPairTable OrbitX, OrbitZ;   // (position, slope); 999.0 lost, -999.0 unstable; pair 1 the start
+inline PosPairTable OrbitLong;        // (lead/lag [m], dp/p)
+inline PosPairTable SurveyX;          // (X, horizontal angle)
+inline PosPairTable SurveyY;          // (Y, roll angle)
+inline PosPairTable SurveyZ;          // (Z, elevation angle)
+inline PosPairTable ResultPairsX, ResultPairsZ, ResultPairsLong;
+inline PosTable EnvelopeCentreX, EnvelopeCentreZ, EnvelopeCentreLong;
+
+inline PosPairTable KickMemory;  // (horizontal, vertical) kick of the kind being edited
+inline PosTable MomentumKickMemory;
+inline PosTable MisalignX, MisalignZ, MisalignXAngle, MisalignZAngle, MisalignTilt;
+
+// ---- Particle and map stores -------------------------------------------------------------------------------
+struct TParticleInfo {
+    double MomentumDeviation = 0;
+    int Colour = 0;  // a particle whose colour is the graph background is lost
+};
+struct TMapPoint {
+    double X = 0, XP = 0, Z = 0, ZP = 0;
+    int Colour = 0;
+};
+inline PairTable<MaxParticles> ParticleX, ParticleZ;
+inline Table<TParticleInfo, 1, MaxParticles> ParticleInfo;
+inline Table<TMapPoint, 1, MaxMapPoints> MapPoints;
+inline Table<double, 1, MaxParticles> SpChKickX, SpChKickZ;
+
+// ---- Matching-variable marks of the data sheet ---------------------------------------------------------------
+inline Table<Table<ShortString<8>, 1, 9>, 1, MatchMarkPositions> MatchCellText;
+inline Table<Table<int, 1, 9>, 1, MatchMarkPositions> MatchCellVar;  // matching-variable number, 0 = none
+inline int MatchVarCount = 0;
+
+// ---- Orbit in use among the stored off-axis orbits -------------------------------------------------------------
+struct TCurrentOrbit {
+    int IsSet = 1;
+    double MomentumOffset = 0;
+    double X = 0, XP = 0, Z = 0, ZP = 0;
+};
+inline TCurrentOrbit CurrentOrbit;
+inline int OffAxisCount = 0;    // 0..9
+inline int OffAxisCurrent = 0;  // 1..OffAxisCount
+
+// ---- Temporary-store counters ------------------------------------------------------------------------------------
+inline int LatticeCopyCount = 0;    // whole-lattice copies, files 191 .. 190 + count
+inline int TrackGraphCount = 0;     // 201 and up
+inline int OrbitGraphCount = 0;     // 251 and up
+inline int TwissGraphCount = 0;     // 401 and up
+inline int WVectorGraphCount = 0;   // 476 and up
+inline int EnvelopeGraphCount = 0;  // 501 and up
+inline int GeometryGraphCount = 0;  // 601 and up
+
+// ---- Beam state and summary scalars ------------------------------------------------------------------------------
+inline TIonName IonName;
+inline int ParticleIndex = 0;
+inline int ChargeState = 0;
+inline int ChargeSign = 1;
+inline int MassNumber = 0;
+inline int NeutronCount = 0;
+inline double RestMass = 0;     // GeV
+inline double BeamCurrent = 0;  // A
+inline double SpChFormFactor = 0;
+inline double RelBeta = 0, RelGamma = 0;
+inline double MagRigidity = 0;   // T m, unsigned
+inline double ElecRigidity = 0;  // kV, unsigned
+inline double RevolutionTime = 0;
+inline bool BunchedBeam = false;
+
+inline double TuneX = 0, TuneZ = 0, TuneY = 0;
+inline double ChromX = 0, ChromZ = 0;
+inline double GammaTransition = 0;
+inline double CommonRFFrequency = 0;  // MHz
+inline double SigmasX = 2.236, SigmasZ = 2.236, SigmasLong = 2.236;
+inline double ClosingErrorX = 0, ClosingErrorY = 0, ClosingErrorZ = 0;
+inline double ClosingErrorAngleH = 0, ClosingErrorAngleV = 0;
+
+// ---- Header strings ---------------------------------------------------------------------------------------------
+inline ShortString<18> LatticeName;
+inline ShortString<18> TreatedAs;
+inline ShortString<12> RunDate;
+inline ShortString<12> RunTime;
+inline ShortString<69> UserTitle;
+inline double FileFormat = 0;
+inline double SaveFormat = 0;
+
+// ---- Switches ---------------------------------------------------------------------------------------------------
+inline bool LatticeChecked = false;
+inline bool LatticeCompressed = false;
+inline bool ClosedRing = false;
+inline bool PeriodicSolution = false;
+inline bool LongPeriodicSolution = false;
+inline bool CoupledAnalysis = false;
+inline bool DirectEditing = false;
+inline bool MultiTurn = false;
+inline bool OffAxisOrbitOn = false;
+inline bool DistortedOrbitOn = false;
+inline bool ExactLongTracking = false;
+inline bool LinearTrajectory = false;
+inline bool EnvelopeOnTrack = false;
+inline bool BeamIonConfirmed = false;
+inline bool EddyCurrentsActive = false;
+inline bool RFPresent = false, RFOn = false;
+inline bool RotationPlanesPresent = false, RotationPlanesOn = false;
+inline bool CouplingElementsPresent = false, CouplingElementsOn = false;
+inline bool ScatterersPresent = false, ScatterersOn = false;
+inline bool ElectricElementsPresent = false;
+inline bool CoupledMatrixPresent = false;
+inline bool SynchrotronRadiationOn = false;
+inline bool QuadFringeCorrection = false;
+inline bool IncoherentSpaceChargeOn = false;
+inline bool CoherentSpaceChargeOn = false;
+inline bool TrackingSpaceChargeOn = false;
+inline bool SpaceChargeImages = false;
+inline bool SpaceChargeRFCage = false;
+inline bool RFCageScaled = false;
+inline int ChromaticityFormula = 2;  // 1 or 2
+
+// ---- Dataset flags ----------------------------------------------------------------------------------------------
+// Flag k says that the data of data-sheet table k+1 are valid (flag 25: eddy-current data exist).
+inline Table<bool, 0, StatusFlagCount - 1> StatusFlags;
+enum StatusFlag : int {
+    LatticePresent = 0,
+    MatricesValid = 1,
+    TwissValid = 2,
+    GeometryValid = 3,
+    TrajectoryValid = 4,
+    DipoleKicksSet = 5,
+    ClosedOrbitValid = 6,
+    BetaModulationValid = 7,
+    QuadKicksSet = 8,
+    EnvelopesValid = 9,
+    CondensedMatricesValid = 10,
+    CondensedTwissValid = 11,
+    OffAxisOrbitValid = 12,
+    MatchParamsSet = 13,
+    BoundaryCondsSet = 14,
+    MisalignmentsSet = 15,
+    ParticleLossesValid = 16,
+    ChromaticVarsValid = 17,
+    CouplingValid = 18,
+    SeparatricesValid = 19,
+    SkewKicksSet = 20,
+    DistortedOrbitValid = 21,
+    MagnetEstimatesValid = 22,
+    CouplingModesValid = 23,
+    DrivingTermsValid = 24,
+    EddyDataPresent = 25,
+    SigmaValid = 26,
+    LongTwissValid = 27,
+    BunchedTwissValid = 28,
+    MomentumKicksSet = 30,
+    MonitorOrbitValid = 32,
+    TengEdwardsValid = 33,
+};
+
+// ---- Working-window and data-sheet state ---------------------------------------------------------------------
+inline ShortString<5> WorkingWindow;
+inline ShortString<5> PrevWorkingWindow;
+inline ShortString<2> DisplayCode;
+inline ShortString<2> PrevDisplayCode;
+inline int TableId = 0;  // 1..34 a table, 0 none, negative a special screen, -2 the welcome screen
+inline bool StartingUp = true;
+inline int TopRow = 1, FirstDataColumn = 1;
+inline Table<int, 1, ColumnCount> ColumnOrder;
+inline int VisibleRows = 0, TableRows = 0, RowOffset = 0;
+inline int CursorRow = 1, CursorColumn = 2;
+inline int SelRowFirst = 0, SelRowLast = 0, SelColFirst = 0, SelColLast = 0, SelAnchorColumn = 0;
+inline int ExtraRowsFirst = 0, ExtraRowsLast = 0, ExtraRowsCount = 0;
+inline int StartPosition = 1, EndPosition = 2;
+inline bool ShowAlias = false, ShowNormalised = true, TransverseLayout = true, GridLines = false;
+inline bool SummaryBoxSelected = false;
+
+// ---- Settings ------------------------------------------------------------------------------------------------------
+// Error-amplitude groups of the random-error dialogs; the dialogs own the meaning of each amplitude.
+struct TDipoleErrorMemory {
+    double Cut = 2.236;
+    Table<double, 1, 6> Amplitudes;
+    Table<TUnitName, 1, 3> Names;
+    Table<double, 1, 6> Kicks;  // horizontal and vertical kick per name
+    Table<double, 1, 6> StatAmplitudes;
+    Table<TUnitName, 1, 3> StatNames;
+    Table<double, 1, 6> StatKicks;
+};
+struct TQuadErrorMemory {
+    double Cut = 2.236;
+    Table<double, 1, 2> Amplitudes1;
+    Table<TUnitName, 1, 3> Names1;
+    Table<double, 1, 5> Amplitudes2;
+    Table<TUnitName, 1, 3> Names2;
+    Table<double, 1, 3> Amplitudes3;
+};
+struct TSkewErrorMemory {
+    double Cut = 2.236;
+    Table<double, 1, 3> Amplitudes1;
+    Table<TUnitName, 1, 3> Names1;
+    Table<double, 1, 6> Amplitudes2;
+    Table<TUnitName, 1, 3> Names2;
+    Table<double, 1, 3> Amplitudes3;
+};
+struct TMisalignErrorMemory {
+    double Cut = 2.236;
+    TUnitName Name1;
+    Table<double, 1, 5> Amplitudes1;
+    TUnitName Name2;
+    Table<double, 1, 5> Amplitudes2;
+};
+
+struct TSettings {
+    std::string CurrentDir;
+    std::string LatticePath, KickPath, MomKickPath, ExportPath, EpsPath, ParticlePath, MapPath, SedPath, MadxPath,
+        Trace3DPath, OrbitPath, BitmapPath, MetafilePath, TextPath, MisalignPath;
+    std::string TempFileStem;
+    double EntryBetaX = 20, EntryAlphaX = 0, EntryDispX = 0, EntryDispPrimeX = 0;
+    double EntryBetaZ = 20, EntryAlphaZ = 0, EntryDispZ = 0, EntryDispPrimeZ = 0;
+    double EntryBetaLong = 20, EntryAlphaLong = 0;
+    double SurveyStartX = 0, SurveyStartAngleH = 0, SurveyStartY = 0, SurveyStartRoll = 0, SurveyStartZ = 0,
+           SurveyStartElevation = 0;
+    double TrackStartX = 0.01, TrackStartXP = 0, TrackStartZ = 0, TrackStartZP = 0;
+    double EntryEmittanceX = 1, EntrySigmasX = 2.236, EntryEmittanceZ = 1, EntrySigmasZ = 2.236,
+           EntryEmittanceLong = 100, EntrySigmasLong = 2.236;
+    double TrackStartLag = 0, EntryMomentumOffset = 0, EntryMomentumSpread = 0;
+    Table<bool, 1, 5> TrackOptions = MakeTrackOptions();
+    double NewWallXLeft = -0.1, NewWallXRight = 0.1, NewWallZLower = -0.1, NewWallZUpper = 0.1;
+    double NewHalfGap = 0.1;
+    char NewChamberShape = 'R';
+    bool DefQuadFringe = false;
+    int NewSolenoidEnd1 = 0, NewSolenoidEnd2 = 0;
+    double DefHalfWidthDipole = 0.5, DefHalfWidthQuad = 0.4, DefHalfWidthSext = 0.3, DefHalfWidthRF = 0.6,
+           DefHalfWidthSolenoid = 0.75, DefHalfWidthThinLens = 0.2, DefHalfWidthMonitor = 0.1,
+           DefHalfWidthEBend = 0.3, DefHalfWidthEQuad = 0.2;
+    TIonName DefIonName = "proton";
+    int DefParticleIndex = 1, DefChargeState = 1, DefNeutronCount = 0, DefMassNumber = 1;
+    double DefRestMass = 0.938255, DefBeamCurrent = 1.0, DefFormFactor = 1.0, DefKinEnergy = 1.0;
+    double DefStepLength = 0.1, DefStepAngle = 0.01, DefStepGradient = 0.01, DefStepScatterer = 0.001,
+           DefStepSolenoid = 0.1;
+    TDipoleErrorMemory DipoleErrorMemory;
+    TQuadErrorMemory QuadErrorMemory;
+    TSkewErrorMemory SkewErrorMemory;
+    TMisalignErrorMemory MisalignErrorMemory;
+    Table<double, 1, 12> DefaultCavityHarmonics = MakeCavityHarmonics();
+
+    static Table<bool, 1, 5> MakeTrackOptions() {
+        Table<bool, 1, 5> t;
+        t[5] = true;
+        return t;
+    }
+    static Table<double, 1, 12> MakeCavityHarmonics() {
+        Table<double, 1, 12> t;
+        t[1] = 1.8;
+        t[2] = 0.97;
+        t[3] = 0.23;
+        return t;
+    }
+};
+inline TSettings Settings;
+
+// ---- Auxiliary data sets: name-keyed data that a lattice row cannot hold; a blank Name marks a free set ----------
+struct TEddySet {
+    int UnitIndex = 0;
+    TUnitName Name;
+    TTypeKey TypeKey;
+    double WallThickness = 0, WallResistivity = 0, IronPathLength = 0, LaminationThickness = 0,
+           LaminationResistivity = 0, EndPlateThickness = 0, EndPlateResistivity = 0, Reserved = 0,
+           RampStartField = 0, RampEndField = 0, RampDuration = 0;
+    Table<double, 1, 9> ChamberTau;  // T(1,1), T(1,3), T(1,5), T(3,1) .. T(5,5)
+    double PoleWidth = 0, LaminationTau = 0, EndPlateTau = 0;
+    Table<double, 1, 9> YokeTau;
+    bool ChamberIncluded = false, YokeIncluded = false, SolidYoke = false;
+};
+struct TScatterSet {
+    TUnitName Name;
+    int Steps = 20;
+    int Slices = 1;
+    double TotalLength = 0;
+    ShortString<14> Material = "Vacuum";
+    int AtomicNumber = 0;
+    double AtomicMass = 0, NuclearSlope = 0;
+    double Density = 0, RadiationLength = 0, NuclearCollisionLength = 0, NuclearInelasticLength = 0;
+    Table<double, 1, 3> Reserved;
+    TUnitName Shape = "F";
+};
+struct TMatrixSet {
+    TUnitName Name;
+    double ShiftX = 0, ShiftS = 0, ShiftZ = 0, ShiftAngleX = 0, ShiftRoll = 0, ShiftElevation = 0;
+    double MomentumGain = 0;
+    Table<double, 1, 36> Matrix = UnitMatrix();  // R11..R66 row by row
+    static Table<double, 1, 36> UnitMatrix() {
+        Table<double, 1, 36> m;
+        for (int k = 0; k < 6; ++k) m[1 + 7 * k] = 1.0;
+        return m;
+    }
+};
+struct TCavitySet {
+    TUnitName Name;
+    int Steps = 12;
+    int Slices = 1;
+    Table<double, 1, 12> NormHarmonics;  // scaled so that the profile integrates to unity
+    Table<double, 1, 12> Harmonics;      // odd Fourier harmonics A1, A3, .., A23 as entered
+    double TotalLength = 0;
+};
+struct TRFQData {
+    int Steps = 12;
+    int Slices = 1;
+};
+struct THelixSet {
+    TUnitName Name;
+    TTypeKey TypeKey;
+    int Slices = 1;
+    double TotalLength = 0;
+    double Value = 0;  // field on axis [T] of a helical dipole, period [m] of a helical quadrupole
+    int Sense = 1;
+};
+struct TEBendSet {
+    TUnitName Name;
+    double TransverseCurvature = 0;  // 1/m
+};
+struct TWigglerSet {
+    TUnitName Name;
+    TTypeKey TypeKey;
+    int Slices = 1;
+    double TotalLength = 0;
+    Table<double, 1, 6> Harmonics = FirstHarmonic();  // B1, B3, .., B11
+    double PoleRatio = 0.25;
+    int EntryBendSign = 1;
+    double MaxField = 1.0;
+    static Table<double, 1, 6> FirstHarmonic() {
+        Table<double, 1, 6> h;
+        h[1] = 1.0;
+        return h;
+    }
+};
+
+inline Table<TEddySet, 1, AuxSetCount> AuxEddySets;
+inline Table<TScatterSet, 1, AuxSetCount> AuxScatterSets;
+inline Table<TMatrixSet, 1, AuxSetCount> AuxMatrixSets;
+inline Table<TCavitySet, 1, AuxSetCount> AuxCavitySets;
+inline Table<THelixSet, 1, AuxSetCount> AuxHelDipoleSets;
+inline Table<TEBendSet, 1, AuxSetCount> AuxEBendSets;
+inline Table<THelixSet, 1, AuxSetCount> AuxHelQuadSets;
+inline Table<TWigglerSet, 1, AuxSetCount> AuxWigglerSets;
+inline TRFQData AuxRFQData;
+
+// ---- Routines on whole rows and lattice scans ----------------------------------------------------------------------
+struct TTwissPoint {
+    double BetaX = 0, AlphaX = 0, BetaZ = 0, AlphaZ = 0, BetaLong = 0, AlphaLong = 0;
+    double DispX = 0, DispPrimeX = 0, DispZ = 0, DispPrimeZ = 0;
+    int Index = 0;
+};
+
+// The largest position in 1..5002 whose type is not BlankType (0 when none); clears every per-position table
+// from the position after it upward.
+int CountUnits();
+// src > 0 copies every lattice-row field of row src into row dst; src = 0 clears row dst to a new unit.
+void CopyUnitRow(int dst, int src);
+// 1 when the name of row i holds a character other than a blank, else 0.
+int UnitNamed(int i);
+// Fills p from the optics tables at position p.Index (the longitudinal values only for a bunched beam).
+void GetTwissAt(TTwissPoint& p);
+void SaveEntryConditions();
+void RestoreEntryConditions();
+// Recomputes the switches that say which kinds of element the lattice holds, and their On partners.
+void ScanLatticeContents();
+
+}  // namespace latticor

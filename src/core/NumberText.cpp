@@ -1,0 +1,171 @@
+// Number texts in the framework's forms, independent of the C locale.
+#include "core/NumberText.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace latticor {
+
+long long Round(double x) { return static_cast<long long>(std::nearbyint(x)); }
+
+long long Trunc(double x) { return static_cast<long long>(std::trunc(x)); }
+
+double Frac(double x) { return x - std::trunc(x); }
+
+namespace {
+
+std::string PadLeft(std::string s, int width) {
+    if (width > 0 && static_cast<int>(s.size()) < width) s.insert(0, static_cast<std::size_t>(width) - s.size(), ' ');
+    return s;
+}
+
+// snprintf under the "C" numeric conventions: std::to_chars never consults the locale.
+std::string FixedChars(double x, int decimals) {
+    char buf[400];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return "Inf";
+    return std::string(buf, r.ptr);
+}
+
+std::string NonFinite(double x) {
+    if (std::isnan(x)) return "Nan";
+    return x > 0 ? "+Inf" : "-Inf";
+}
+
+}  // namespace
+
+std::string StrFixed(double x, int width, int decimals) {
+    if (!std::isfinite(x)) return PadLeft(NonFinite(x), width);
+    if (decimals < 0) decimals = 0;
+    std::string s = FixedChars(x, decimals);
+    // A negative zero prints as "-0.00"; the framework shows it without the sign.
+    if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+    return PadLeft(s, width);
+}
+
+std::string StrSci(double x, int width) {
+    if (!std::isfinite(x)) return PadLeft(NonFinite(x), width);
+    int decimals = width < 0 ? 14 : width - 9;
+    if (decimals < 1) decimals = 1;
+    if (decimals > 14) decimals = 14;
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, decimals);
+    std::string m(buf, r.ptr);  // d.dddde+xx
+    std::size_t e = m.find('e');
+    int exponent = std::atoi(m.c_str() + e + 1);
+    std::string out = (std::signbit(x) && x != 0.0) ? "-" : " ";
+    out += m.substr(0, e);
+    out += 'E';
+    out += exponent < 0 ? '-' : '+';
+    char ex[16];
+    std::snprintf(ex, sizeof ex, "%04d", std::abs(exponent));
+    out += ex;
+    return PadLeft(out, width);
+}
+
+std::string StrInt(long long n, int width) { return PadLeft(std::to_string(n), width); }
+
+std::string FloatToStr(double x) {
+    if (!std::isfinite(x)) return NonFinite(x);
+    if (x == 0.0) return "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 14);
+    std::string m(buf, r.ptr);
+    std::size_t e = m.find('e');
+    int exponent = std::atoi(m.c_str() + e + 1);
+    std::string digits;
+    for (std::size_t k = 0; k < e; ++k)
+        if (m[k] >= '0' && m[k] <= '9') digits += m[k];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string out = x < 0 ? "-" : "";
+    const int n = static_cast<int>(digits.size());
+    if (exponent >= 15 || exponent < -5) {
+        // Scientific: d.dddE+xx with the exponent's sign and at least two digits.
+        out += digits[0];
+        if (n > 1) out += "." + digits.substr(1);
+        char ex[16];
+        std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += ex;
+    } else if (exponent < 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else if (exponent + 1 >= n) {
+        out += digits + std::string(static_cast<std::size_t>(exponent + 1 - n), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+               digits.substr(static_cast<std::size_t>(exponent + 1));
+    }
+    return out;
+}
+
+std::string Real23(double x) { return StrSci(x, 23); }
+
+bool ValDouble(std::string_view text, double& value, int& errorPos) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && text[a] == ' ') ++a;
+    while (b > a && text[b - 1] == ' ') --b;
+    std::string_view t = text.substr(a, b - a);
+    if (t.empty()) {
+        errorPos = static_cast<int>(text.size() + 1 > 1 ? text.size() : 1);
+        return false;
+    }
+    const char* first = t.data();
+    if (*first == '+' && t.size() > 1) ++first;  // from_chars refuses a leading plus
+    double v = 0;
+    auto r = std::from_chars(first, t.data() + t.size(), v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        errorPos = static_cast<int>(a + 1);
+        return false;
+    }
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+        errorPos = static_cast<int>(a + (r.ec != std::errc() ? 0 : (r.ptr - t.data())) + 1);
+        return false;
+    }
+    value = v;
+    errorPos = 0;
+    return true;
+}
+
+bool ValInt(std::string_view text, long long& value, int& errorPos) {
+    std::size_t a = 0, b = text.size();
+    while (a < b && text[a] == ' ') ++a;
+    while (b > a && text[b - 1] == ' ') --b;
+    std::string_view t = text.substr(a, b - a);
+    const char* first = t.data();
+    if (!t.empty() && *first == '+' && t.size() > 1) ++first;
+    long long v = 0;
+    auto r = std::from_chars(first, t.data() + t.size(), v);
+    if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+        errorPos = static_cast<int>(a + (r.ec == std::errc() ? (r.ptr - t.data()) : 0) + 1);
+        return false;
+    }
+    value = v;
+    errorPos = 0;
+    return true;
+}
+
+std::string UpperCase(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string TrimRight(std::string_view s) {
+    std::size_t b = s.size();
+    while (b > 0 && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return std::string(s.substr(0, b));
+}
+
+std::string TrimLeft(std::string_view s) {
+    std::size_t a = 0;
+    while (a < s.size() && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    return std::string(s.substr(a));
+}
+
+std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+
+}  // namespace latticor

@@ -1,0 +1,42 @@
+// Number semantics of the program: rounding, truncation and the fixed number texts of tables, files and
+// dialogs. The decimal point is always "." whatever the locale.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace latticor {
+
+// Round to the nearest integer, halves to even (the framework's Round).
+long long Round(double x);
+// Truncate towards zero.
+long long Trunc(double x);
+// Fractional part, sign kept: x - Trunc(x).
+double Frac(double x);
+
+// Str(x:w:d): fixed form with d decimals, right-aligned in at least w characters.
+std::string StrFixed(double x, int width, int decimals);
+// Str(x:w): scientific form "-d.dddE+dddd" right-aligned in w characters; the number of decimals is w - 9
+// (at least 1, at most 14), as the framework gives it. Without a width (w < 0) it is the 23-character form.
+std::string StrSci(double x, int width = -1);
+// Str(n:w) for integers.
+std::string StrInt(long long n, int width = 0);
+// The shortest general form of at most 15 significant digits (FloatToStr).
+std::string FloatToStr(double x);
+// The 23-character real of the program's own files: a blank or minus, one digit, a point, 14 digits, E,
+// the exponent's sign and four exponent digits.
+std::string Real23(double x);
+
+// Text to number in the framework's Val manner: the whole text (blanks around allowed) must be a number.
+// Returns false and leaves value unchanged when it is not; errorPos is the 1-based position of the first
+// bad character (0 on success).
+bool ValDouble(std::string_view text, double& value, int& errorPos);
+bool ValInt(std::string_view text, long long& value, int& errorPos);
+
+// Upper-case and trimming of 8-bit texts (ASCII letters only change case).
+std::string UpperCase(std::string_view s);
+std::string Trim(std::string_view s);
+std::string TrimRight(std::string_view s);
+std::string TrimLeft(std::string_view s);
+
+}  // namespace latticor
