@@ -3,6 +3,9 @@
 // every subsystem reads and writes them directly. All per-position tables are 1-based with MaxPositions slots.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "core/Tables.h"
 
 namespace latticor {
@@ -129,13 +132,51 @@ inline Table<Table<ShortString<8>, 1, 9>, 1, MatchMarkPositions> MatchCellText;
 inline Table<Table<int, 1, 9>, 1, MatchMarkPositions> MatchCellVar;  // matching-variable number, 0 = none
 inline int MatchVarCount = 0;
 
-// ---- Orbit in use among the stored off-axis orbits -------------------------------------------------------------
-struct TCurrentOrbit {
-    int IsSet = 1;
-    double MomentumOffset = 0;
-    double X = 0, XP = 0, Z = 0, ZP = 0;
+// ---- Numerical matching: variables, links, limits, conditions and steps ----------------------------------------
+// A matching variable: a lattice position and the kind of its parameter (1 length, 2 horizontal bend,
+// 3 vertical bend, 4 and 5 edge angles, 6 gradient, 7 skew gradient, 8 solenoid field, 9 move in lattice).
+struct TMatchVar {
+    int Position = 0;  // 0 = none
+    int Kind = 0;
 };
-inline TCurrentOrbit CurrentOrbit;
+inline Table<TMatchVar, 1, MaxMatchVars> MatchVars;
+inline Table<TMatchVar, 1, MaxMatchVars> MatchLinks;   // link partner of each variable; position 0 = no link
+inline Table<double, 1, MaxMatchVars> MatchLinkRatio;  // linked value = ratio x variable value
+inline PairTable<MaxMatchVars> MatchVarLimits;         // [2i-1] lower, [2i] upper limit of variable i
+inline int MidPoint1 = 1, MidPoint2 = 1;               // positions of the intermediate matching points
+inline bool MidPoint1On = false, MidPoint2On = false;
+inline bool MatchPhases = false, MatchCoupled = false, ScatUseEmittances = false, ScatUseBeamSizes = false;
+inline bool EqualBetasAtExit = false, EqualAlphasAtExit = false, OppositeAlphasAtExit = false;
+inline bool MidBetasAsLimits = false, MatchSpare1 = false, MatchSpare2 = false;
+// Weights of the matching conditions, Weight<Point><Quantity>.
+inline double WeightExitBetaX = 0, WeightExitAlphaX = 0, WeightExitBetaZ = 0, WeightExitAlphaZ = 0,
+              WeightExitDispX = 0, WeightExitDDispX = 0, WeightExitDispZ = 0, WeightExitDDispZ = 0,
+              WeightExitMuX = 0, WeightExitMuZ = 0, WeightExitEmitX = 0, WeightExitEmitZ = 0,
+              WeightExitWidthX = 0, WeightExitWidthZ = 0;
+inline double WeightMid1BetaX = 0, WeightMid1AlphaX = 0, WeightMid1BetaZ = 0, WeightMid1AlphaZ = 0,
+              WeightMid1DispX = 0, WeightMid1DDispX = 0, WeightMid1DispZ = 0, WeightMid1DDispZ = 0,
+              WeightMid1MuX = 0, WeightMid1MuZ = 0, WeightMid1EmitX = 0, WeightMid1EmitZ = 0,
+              WeightMid1WidthX = 0, WeightMid1WidthZ = 0;
+inline double WeightMid2BetaX = 0, WeightMid2AlphaX = 0, WeightMid2BetaZ = 0, WeightMid2AlphaZ = 0,
+              WeightMid2DispX = 0, WeightMid2DDispX = 0, WeightMid2DispZ = 0, WeightMid2DDispZ = 0,
+              WeightMid2MuX = 0, WeightMid2MuZ = 0, WeightMid2EmitX = 0, WeightMid2EmitZ = 0,
+              WeightMid2WidthX = 0, WeightMid2WidthZ = 0;
+// Steps of the minimisers: length [m], angle [rad], gradient, scatterer, solenoid.
+inline double StepLength = 0.1, StepAngle = 0.01, StepGradient = 0.01, StepScatterer = 0.001, StepSolenoid = 0.1;
+
+// ---- Equilibrium orbits: the stored off-axis orbits and the orbit in use ------------------------------------------
+struct TOrbitRecord {
+    int Position = 1;                             // lattice position at whose entrance the data hold
+    double DpP = 0;                               // momentum deviation
+    double StartX = 0, StartXP = 0, StartZ = 0, StartZP = 0;  // m, rad at the start
+    double ErrorX = 0, ErrorXP = 0, ErrorZ = 0, ErrorZP = 0;  // closing errors (exit minus start)
+    double GlobalX = 0, GlobalY = 0, GlobalZ = 0;             // survey-frame start point [m]
+    double GlobalAngleH = 0, GlobalAngleV = 0;                // direction there [rad]
+    double PhaseX = 0, PhaseZ = 0;                            // total phase advances [rad]
+};
+constexpr int MaxOffAxisOrbits = 9;
+inline Table<TOrbitRecord, 1, MaxOffAxisOrbits> OffAxisOrbits;  // record 1 the central orbit
+inline TOrbitRecord CurrentOrbit;
 inline int OffAxisCount = 0;    // 0..9
 inline int OffAxisCurrent = 0;  // 1..OffAxisCount
 
@@ -163,6 +204,12 @@ inline double MagRigidity = 0;   // T m, unsigned
 inline double ElecRigidity = 0;  // kV, unsigned
 inline double RevolutionTime = 0;
 inline bool BunchedBeam = false;
+// User ions 1 and 2 (species codes 9 and 10).
+inline TIonName UserIonName1 = "User 1", UserIonName2 = "User 2";
+inline double UserIonMass1 = 0.938255, UserIonMass2 = 0.938255;  // GeV
+inline int UserIonCharge1 = 1, UserIonCharge2 = 1;
+inline int UserIonNeutrons1 = 0, UserIonNeutrons2 = 0;
+inline int UserIonA1 = 1, UserIonA2 = 1;
 
 inline double TuneX = 0, TuneZ = 0, TuneY = 0;
 inline double ChromX = 0, ChromZ = 0;
@@ -212,6 +259,43 @@ inline bool SpaceChargeImages = false;
 inline bool SpaceChargeRFCage = false;
 inline bool RFCageScaled = false;
 inline int ChromaticityFormula = 2;  // 1 or 2
+inline double RepeatsForRing = 0;    // a whole number: repeats of the lattice that close a ring
+inline int StatPosition = 0;         // position of the random-machine statistics, 0 = global
+inline double SpChKx = 0, SpChKz = 0;  // space-charge strengths of the element matrices
+inline double TrackingAperture = 0.5001;  // m: a tracked particle beyond it at an element exit is lost
+// Image-force coefficients of two-dimensional space charge, filled at start-up: 1..8 incoherent coefficients at
+// the aspect ratios 9..16, 17..24 coherent coefficients at the aspect ratios 25..32.
+inline Table<double, 1, 32> ImageCoefTable;
+// Multi-turn single-particle tracking: the first stored turn, the number stored and the number that fits.
+inline int FirstStoredTurn = 1, StoredTurns = 1, MaxStoredTurns = 1;
+
+// ---- Separatrix beam of the map window, read by the distribution generator ---------------------------------------
+struct TSeparatrixBeam {
+    int OnResSeptumTriple = 0, OffResSeptumTriple = 0, OnResArm = 0, OffResArm = 0, MapElement = 0,
+        ElementAfterSeptum = 0;
+    double ResonanceDpP = 0, ExtractDpP = 0;
+    double SeptumKick = 0.0025;
+};
+inline TSeparatrixBeam SeparatrixBeam;
+inline bool SeparatrixBeamValid = false;
+
+// ---- Linear coupling results ------------------------------------------------------------------------------------
+struct TCouplingData {
+    int CoupPosition = 1;
+    double InitialReC = 0, InitialImC = 0, InitialReK = 0, InitialImK = 0;
+    double FinalReC = 0, FinalImC = 0, FinalReK = 0, FinalImK = 0;
+    Table<double, 1, 6> FitStrength;
+    Table<Table<double, 1, 6>, 1, 6> FitResponse;      // [component][family]
+    Table<Table<double, 1, 6>, 1, 6> FitContribution;  // [family][component]
+    Table<int, 1, 6> FitUnits;
+    bool ShowTags = false;
+};
+inline TCouplingData CouplingData;
+inline bool SumResSummed = false, DiffResSummed = false, CoupFitDiff = false, CoupFitSum = false;
+
+// ---- Projection histograms of the distribution plots ---------------------------------------------------------
+constexpr int HistogramBins = 50;
+inline Table<int, 1, HistogramBins> HistX, HistXp, HistZ, HistZp;
 
 // ---- Dataset flags ----------------------------------------------------------------------------------------------
 // Flag k says that the data of data-sheet table k+1 are valid (flag 25: eddy-current data exist).
@@ -267,6 +351,36 @@ inline int ExtraRowsFirst = 0, ExtraRowsLast = 0, ExtraRowsCount = 0;
 inline int StartPosition = 1, EndPosition = 2;
 inline bool ShowAlias = false, ShowNormalised = true, TransverseLayout = true, GridLines = false;
 inline bool SummaryBoxSelected = false;
+inline std::string CellTextBuffer = std::string(17, ' ');  // text of the data-sheet cell being formatted or edited
+
+// ---- Drawing state held in core (Qt-free): line widths, screen pens, lattice bar, half-widths, print types ------
+// Screen background colour (0x00BBGGRR); a particle drawn in it is lost.
+inline std::uint32_t ScreenColourBackground = 0;
+// Line widths in pixels.
+inline int GraphLineWidth = 1, AxisLineWidth = 2, GridLineWidth = 1, WallLineWidth = 2, PointSize = 2;
+// A pen as the drawing code creates it: colour 0x00BBGGRR, width in pixels, style 0 solid, 1 dash, 2 dot.
+struct TPenSpec {
+    std::uint32_t Color = 0;
+    int Width = 1;
+    int Style = 0;
+};
+constexpr int PenSolid = 0, PenDash = 1, PenDot = 2;
+inline TPenSpec ScreenPenLine1, ScreenPenLine2, ScreenPenLine3, ScreenPenLine4, ScreenPenLine5, ScreenPenLine6,
+    ScreenPenLine7, ScreenPenLine8;
+inline TPenSpec ScreenPenAxis, ScreenPenGrid, ScreenPenWall;
+// Lattice-bar switches: which element kinds the bar under a plot shows.
+inline bool ShowSextupoles = true, ShowMultipoles = true, ShowSolenoids = true, ShowSkewQuads = true;
+inline bool ShowHMonitors = false, ShowVMonitors = false, ShowHCorrectors = false, ShowVCorrectors = false;
+// Drawn half-widths of the element symbols [m].
+inline double ElemHalfWidthDipole = 0.5, ElemHalfWidthQuad = 0.4, ElemHalfWidthSext = 0.3,
+              ElemHalfWidthThinLens = 0.2, ElemHalfWidthRF = 0.6, ElemHalfWidthSolenoid = 0.75,
+              ElemHalfWidthMonitor = 0.1, ElemHalfWidthEBend = 0.3, ElemHalfWidthEQuad = 0.2;
+// Type switches of printed tables; PrintAllTypes overrides them all.
+inline bool PrintAllTypes = true;
+inline bool PrintDipoles = false, PrintQuads = false, PrintSextupoles = false, PrintSkewQuads = false,
+            PrintMultipoles = false, PrintSolenoids = false, PrintRFCavities = false, PrintRFQs = false,
+            PrintWigglers = false, PrintDrifts = false, PrintHMonitors = false, PrintVMonitors = false,
+            PrintHCorrectors = false, PrintVCorrectors = false;
 
 // ---- Settings ------------------------------------------------------------------------------------------------------
 // Error-amplitude groups of the random-error dialogs; the dialogs own the meaning of each amplitude.

@@ -83,13 +83,13 @@ std::string FloatToStr(double x) {
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     std::string out = x < 0 ? "-" : "";
     const int n = static_cast<int>(digits.size());
-    if (exponent >= 15 || exponent < -5) {
-        // Scientific: d.dddE+xx with the exponent's sign and at least two digits.
+    if (exponent >= 15 || exponent < -4) {
+        // Scientific: d.dddE-x, the exponent without a plus sign or leading zeros.
         out += digits[0];
         if (n > 1) out += "." + digits.substr(1);
-        char ex[16];
-        std::snprintf(ex, sizeof ex, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += ex;
+        out += 'E';
+        if (exponent < 0) out += '-';
+        out += std::to_string(std::abs(exponent));
     } else if (exponent < 0) {
         out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     } else if (exponent + 1 >= n) {

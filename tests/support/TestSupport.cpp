@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/Globals.h"
+#include "core/Random.h"
 #include "core/Reset.h"
 #include "platform/MessageBox.h"
 
@@ -17,6 +18,7 @@ void ResetAllTables() {
     Settings.LatticePath = "/tmp/*.lat";
     for (int c = 1; c <= ColumnCount; ++c) ColumnOrder[c] = c;
     ResetLatticeData(0, true);
+    SeedRandom(20240611);  // a fixed seed: every test sees the same random sequence
     SetMessageBoxHandler([](std::string_view text, std::string_view caption, unsigned) -> int {
         ADD_FAILURE() << "unexpected message box \"" << caption << "\": " << text;
         return 2;

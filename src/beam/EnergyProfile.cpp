@@ -1,0 +1,562 @@
+// Reference energy profile, momentum-offset profile and the RF field integrators.
+#include "beam/EnergyProfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "beam/Kinematics.h"
+#include "beam/ScatterPhysics.h"
+#include "beam/Scatterers.h"
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/LatticeHelpers.h"
+#include "core/MathHelpers.h"
+#include "optics/KernelHelpers.h"
+#include "optics/RFMatrices.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr double kC = 299792458.0;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kPi = std::numbers::pi;
+constexpr double kStopThreshold = 0.001;  // GeV/u, GeV/c per nucleon
+
+bool RampSet(int i) { return (UnitGroupCode[i] & 1) != 0; }
+
+bool IsRfq(int i) {
+    const auto t = UnitType[i].view();
+    return t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8';
+}
+
+bool IsCavity(int i) { return UnitType[i] == "RFCAV"; }
+
+double WrapPhase(double phase) {
+    while (phase > kPi) phase -= kTwoPi;
+    while (phase < -kPi) phase += kTwoPi;
+    return phase;
+}
+
+double GammaOfMomentum(double p) { return std::sqrt(std::pow(MassNumber * p / RestMass, 2) + 1.0); }
+double GammaOfEnergy(double E) { return MassNumber * E / RestMass + 1.0; }
+double BetaOfGamma(double g) { return std::sqrt(1.0 - 1.0 / (g * g)); }
+double EnergyOfMomentum(double p) { return (GammaOfMomentum(p) - 1.0) * RestMass / MassNumber; }
+
+// Slices, integration steps and length of the RF element whose first unit is at i, its slices clipped to the
+// lattice.
+struct RfElement {
+    int set = -1;
+    int slices = 1;
+    int steps = 12;
+    double length = 0;
+};
+
+RfElement RfElementAt(int i) {
+    RfElement e;
+    if (IsCavity(i)) {
+        e.set = CavitySetOfUnit(i);
+        if (e.set >= 1) {
+            e.slices = AuxCavitySets[e.set].Slices;
+            e.steps = AuxCavitySets[e.set].Steps;
+            e.length = AuxCavitySets[e.set].TotalLength;
+        } else {
+            e.length = UnitLength[i];
+        }
+    } else {
+        e.slices = AuxRFQData.Slices;
+        e.steps = AuxRFQData.Steps;
+    }
+    e.slices = std::clamp(e.slices, 1, std::max(1, UnitCount + 1 - i));
+    if (!IsCavity(i)) e.length = e.slices * UnitLength[i];
+    if (e.steps < 1) e.steps = 1;
+    return e;
+}
+
+// Integrates the momentum p [GeV/c per nucleon] through the RF element at i from the entry phase, calling
+// afterSlice(j) after slice j = 1..n with p and phase advanced.
+void IntegrateRfElement(int i, const RfElement& e, double& p, double& phase, const std::function<void(int)>& afterSlice) {
+    const double V = RFVoltage[i];
+    const double f = RFFrequencyOf(i);
+    const double dx = e.length / e.steps;
+    const int perSlice = e.steps / e.slices;
+    double accEff = 0, focusFactor = 0;
+    if (!IsCavity(i)) RfqCellFactors(e.length, VaneModulation[i], HalfGap[i], accEff, focusFactor);
+    double x = -e.length / 2.0;
+    double f1, f2, f3, beta, gamma, field;
+    for (int j = 1; j <= e.slices; ++j) {
+        for (int s = 1; s <= perSlice; ++s) {
+            if (IsCavity(i))
+                CavityGain(e.set, p, phase, x, x + dx, V, f, e.length, f1, f2, beta, gamma, field);
+            else
+                RfqCellGain(p, phase, f1, x, x + dx, V, f, e.length, accEff, focusFactor, f2, f3, beta, gamma,
+                            field);
+            x += dx;
+        }
+        afterSlice(j);
+    }
+    RelGamma = GammaOfMomentum(p);
+    RelBeta = BetaOfGamma(RelGamma);
+}
+
+void ZeroProfileFrom(int first, bool energyToo) {
+    for (int s = first; s <= UnitCount + 1; ++s) {
+        MomentumOffset[s] = 0;
+        if (energyToo) {
+            KinEnergy[s] = 0;
+            Momentum[s] = 0;
+        }
+    }
+}
+
+// Phase slot behind a unit that passes the energy unchanged: RF units keep their own entry phase.
+void ClearPhaseAfter(int i) {
+    if (!IsCavity(i + 1) && !IsRfq(i + 1)) SyncPhase[i + 1] = 0;
+}
+
+bool ScattererSelected(int i, int& set) {
+    if (!ScatterersOn) return false;
+    set = ScatterSetOfUnit(i);
+    return set >= 1 && !(AuxScatterSets[set].Material == "Vacuum");
+}
+
+int ScatterSlicesAt(int i, int set) { return std::clamp(AuxScatterSets[set].Slices, 1, std::max(1, UnitCount + 1 - i)); }
+
+bool IsBend(int i) {
+    return UnitType[i] == "RBEND" || UnitType[i] == "SBEND" || UnitType[i] == "EBEND" || UnitType[i] == "EDEFL";
+}
+
+enum class PassEnd { Complete, StoppedInScatterer, StoppedInMatrix };
+
+// The reference pass over units 1..N.
+PassEnd ReferencePass(int& status, bool& harmonic) {
+    const int N = UnitCount;
+    int i = 1;
+    while (i <= N) {
+        int set = -1;
+        if ((IsCavity(i) || IsRfq(i)) && RFOn && RFVoltage[i] != 0) {
+            if (IsCavity(i) && NormalisedDef[i]) harmonic = true;
+            const RfElement e = RfElementAt(i);
+            if (!RampSet(i)) {
+                for (int j = 1; j <= e.slices; ++j) {
+                    KinEnergy[i + j] = KinEnergy[i];
+                    Momentum[i + j] = Momentum[i];
+                }
+            } else {
+                double p = Momentum[i];
+                double phase = IsCavity(i) ? CavityEntryPhase(i, RFFrequencyOf(i)) : SyncPhase[i];
+                SyncPhase[i] = phase;
+                IntegrateRfElement(i, e, p, phase, [&](int j) {
+                    KinEnergy[i + j] = EnergyOfMomentum(p);
+                    Momentum[i + j] = p;
+                    SyncPhase[i + j] = phase;
+                });
+            }
+            i += e.slices;
+            continue;
+        }
+        if (UnitType[i] == "SCATR" && ScattererSelected(i, set)) {
+            const int n = ScatterSlicesAt(i, set);
+            for (int j = 1; j <= n; ++j) {
+                if (!RampSet(i)) {
+                    KinEnergy[i + j] = KinEnergy[i];
+                    Momentum[i + j] = Momentum[i];
+                    continue;
+                }
+                const double dE = ProtonStoppingPower(set, MassNumber, j * UnitLength[i], KinEnergy[i]);
+                KinEnergy[i + j] = KinEnergy[i] - dE;
+                if (KinEnergy[i + j] < kStopThreshold) {
+                    status = ProfileStopped;
+                    ZeroProfileFrom(i + j, true);
+                    return PassEnd::StoppedInScatterer;
+                }
+                RelGamma = GammaOfEnergy(KinEnergy[i + j]);
+                RelBeta = BetaOfGamma(RelGamma);
+                Momentum[i + j] = RestMass * RelBeta * RelGamma / MassNumber;
+            }
+            i += n;
+            continue;
+        }
+        if (UnitType[i] == "MATRX") {
+            const int ms = MatrixSetOfUnit(i);
+            const double g = ms >= 1 ? AuxMatrixSets[ms].MomentumGain : 0.0;
+            if (!RampSet(i)) {
+                KinEnergy[i + 1] = KinEnergy[i];
+                Momentum[i + 1] = Momentum[i];
+            } else {
+                Momentum[i + 1] = (1.0 + g) * Momentum[i];
+                if (Momentum[i + 1] < kStopThreshold) {
+                    status = ProfileStopped;
+                    ZeroProfileFrom(i + 1, true);
+                    return PassEnd::StoppedInMatrix;
+                }
+                RelGamma = GammaOfMomentum(Momentum[i + 1]);
+                KinEnergy[i + 1] = (RelGamma - 1.0) * RestMass / MassNumber;
+            }
+            ++i;
+            continue;
+        }
+        KinEnergy[i + 1] = KinEnergy[i];
+        Momentum[i + 1] = Momentum[i];
+        ClearPhaseAfter(i);
+        ++i;
+    }
+    return PassEnd::Complete;
+}
+
+// Momentum-offset step of radiating a path integral I2 [1/m] at the energy of position i, referred to the
+// reference energy at position e (total energy per nucleon, dE = beta^2 E_total dp/p).
+double RadiationStep(int i, int e, double I2) {
+    RelGamma = GammaOfEnergy(KinEnergy[i]);
+    const double beta = BetaOfGamma(RelGamma);
+    const double dE = -RadiatedEnergy(RelGamma, I2) / MassNumber;
+    return dE / (beta * beta * (KinEnergy[e] + RestMass / MassNumber));
+}
+
+// Radiation of the unit at i: I2 per slice and number of slices; false for a unit that does not radiate.
+bool RadiationOf(int i, double& I2, int& n, bool wholeElement) {
+    const double L = UnitLength[i];
+    n = 1;
+    if (IsBend(i)) {
+        const double h = (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ? CurvatureX(i) : CurvatureZ(i);
+        I2 = h * h * L;
+        return true;
+    }
+    if (UnitType[i] == "DWIGG") {
+        const double h = CurvatureX(i);
+        const int ws = WigglerSetOfUnit(i);
+        if (ws >= 1) {
+            const TWigglerSet& w = AuxWigglerSets[ws];
+            double S = 0;
+            for (int k = 1; k <= 6; ++k) S += std::pow(w.Harmonics[k] / w.MaxField, 2);
+            n = std::clamp(w.Slices, 1, std::max(1, UnitCount + 1 - i));
+            I2 = 0.5 * S * h * h * (wholeElement ? w.TotalLength : L);
+        } else {
+            I2 = 0.5 * h * h * L;
+        }
+        return true;
+    }
+    if (UnitType[i] == "MHELB") {
+        const double h = CurvatureX(i);
+        const int hs = HelDipoleSetOfUnit(i);
+        if (hs >= 1) {
+            n = std::clamp(AuxHelDipoleSets[hs].Slices, 1, std::max(1, UnitCount + 1 - i));
+            I2 = h * h * (wholeElement ? AuxHelDipoleSets[hs].TotalLength : L);
+        } else {
+            I2 = h * h * L;
+        }
+        return true;
+    }
+    return false;
+}
+
+// Offset of the beam through the RF element at i, written at its slices.
+void OffsetThroughRf(int i, const RfElement& e) {
+    double p = (1.0 + MomentumOffset[i]) * Momentum[i];
+    double phase = IsCavity(i) ? CavityEntryPhase(i, RFFrequencyOf(i)) : SyncPhase[i];
+    SyncPhase[i] = phase;
+    IntegrateRfElement(i, e, p, phase, [&](int j) {
+        SyncPhase[i + j] = phase;
+        MomentumOffset[i + j] = (p - Momentum[i + j]) / Momentum[i + j];
+    });
+}
+
+// The offset pass over units 1..N.
+void OffsetPass(int& status) {
+    const int N = UnitCount;
+    int i = 1;
+    while (i <= N) {
+        if (Momentum[i] == 0) return;  // the reference has stopped: the tables behind hold 0
+        int set = -1;
+        if ((IsCavity(i) || IsRfq(i)) && RFOn && RFVoltage[i] != 0) {
+            const RfElement e = RfElementAt(i);
+            if (RampSet(i) && MomentumOffset[i] == 0) {
+                for (int j = 1; j <= e.slices; ++j) MomentumOffset[i + j] = 0;
+            } else {
+                OffsetThroughRf(i, e);
+            }
+            i += e.slices;
+            continue;
+        }
+        if (UnitType[i] == "SCATR" && ScattererSelected(i, set)) {
+            const int n = ScatterSlicesAt(i, set);
+            if (RampSet(i) && MomentumOffset[i] == 0) {
+                for (int j = 1; j <= n; ++j) MomentumOffset[i + j] = 0;
+            } else {
+                const double Eb = EnergyOfMomentum((1.0 + MomentumOffset[i]) * Momentum[i]);
+                for (int j = 1; j <= n; ++j) {
+                    const double E = Eb - ProtonStoppingPower(set, MassNumber, j * UnitLength[i], Eb);
+                    if (E < kStopThreshold || Momentum[i + j] == 0) {
+                        status = ProfileStopped;
+                        ZeroProfileFrom(i + j, true);
+                        return;
+                    }
+                    RelGamma = GammaOfEnergy(E);
+                    RelBeta = BetaOfGamma(RelGamma);
+                    const double p = RestMass * RelBeta * RelGamma / MassNumber;
+                    MomentumOffset[i + j] = (p - Momentum[i + j]) / Momentum[i + j];
+                }
+            }
+            i += n;
+            continue;
+        }
+        if (UnitType[i] == "MATRX") {
+            const int ms = MatrixSetOfUnit(i);
+            const double g = ms >= 1 ? AuxMatrixSets[ms].MomentumGain : 0.0;
+            MomentumOffset[i + 1] = RampSet(i) ? MomentumOffset[i] / (1.0 + g) : MomentumOffset[i] + g;
+            ++i;
+            continue;
+        }
+        double I2 = 0;
+        int n = 1;
+        if (SynchrotronRadiationOn && RadiationOf(i, I2, n, false)) {
+            for (int j = 1; j <= n; ++j)
+                MomentumOffset[i + j] = MomentumOffset[i + j - 1] + RadiationStep(i, i + 1, I2);
+            i += n;
+            continue;
+        }
+        MomentumOffset[i + 1] = MomentumOffset[i];
+        ClearPhaseAfter(i);
+        ++i;
+    }
+}
+
+}  // namespace
+
+double RadiatedEnergy(double gamma, double I2) {
+    const double z2 = static_cast<double>(ChargeState) * ChargeState;
+    return 0.6666667 * 1.602189e-19 * 1e-16 * kC * kC * z2 * std::pow(gamma, 4) * I2;
+}
+
+void EnergyProfile(int& status, bool fromEnergy) {
+    status = ProfileDone;
+    if (!BeamEntryUsable(fromEnergy)) {
+        status = ProfileRefused;
+        return;
+    }
+    ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
+    const int N = UnitCount;
+    double total = 0;
+    for (int i = 1; i <= N; ++i) total += UnitLength[i];
+    UnitLength[N + 1] = total;
+    RevolutionTime = total / (RelBeta * kC);
+
+    for (int pass = 1;; ++pass) {
+        bool harmonic = false;
+        const PassEnd end = ReferencePass(status, harmonic);
+        if (end == PassEnd::StoppedInMatrix) return;
+        if (end == PassEnd::StoppedInScatterer || !harmonic) break;
+        const double T = TimeOfFlight(1, N);
+        const bool converged = std::fabs(T - RevolutionTime) <= 1e-12;
+        RevolutionTime = T;
+        if (converged) break;
+        if (pass >= MaxRevolutionIterations) {
+            MessageBox("The revolution time did not converge in " + std::to_string(MaxRevolutionIterations) +
+                           " passes." "\r\n" "The RF frequencies given as harmonic numbers may be wrong.",
+                       "WARNING", MB_OK | MB_ICONWARNING);
+            status = ProfileRefused;
+            break;
+        }
+    }
+    OffsetPass(status);
+}
+
+void EnvelopeMomentumProfile() {
+    const int N = UnitCount;
+    const int M = MultiTurn ? N * StoredTurns : N;
+    auto lattice = [N](int k) { return (k <= N + 1 || N < 1) ? k : ((k - 2) % N) + 2; };
+    const double E1 = EnvelopeMomentumOffset[1];
+    for (int k = 1; k <= M + 1; ++k) EnvelopeMomentumOffset[k] = E1 + MomentumOffset[lattice(k)];
+    if (BunchedBeam) return;
+    int k = 1;
+    while (k <= M) {
+        const int p = lattice(k);
+        int set = -1;
+        if (UnitType[p] == "SCATR" && ScatterersOn && (set = ScatterSetOfUnit(p)) >= 1) {
+            int status = ScatterDone;
+            int pos = k;
+            ScatterMomentumSpread(pos, status, set);
+            if (status == ScatterStopped) {
+                for (int s = pos; s <= M + 2; ++s) {
+                    EnvelopeMomentumOffset[s] = 0;
+                    MomentumSpread[s] = 0;
+                }
+                return;
+            }
+            k = pos > k ? pos : k + 1;
+            continue;
+        }
+        MomentumSpread[k + 1] = MomentumSpread[k];
+        ++k;
+    }
+}
+
+double CavitySectionGain(int a, int b) {
+    int i = a;
+    while (i <= b) {
+        if (IsCavity(i)) {
+            if (RFVoltage[i] == 0) RFVoltage[i] = 1.0;
+            const RfElement e = RfElementAt(i);
+            OffsetThroughRf(i, e);
+            i += e.slices;
+            continue;
+        }
+        double I2 = 0;
+        int n = 1;
+        if (SynchrotronRadiationOn && RadiationOf(i, I2, n, true)) {
+            // A wiggler or helical dipole radiates as a whole behind its last slice.
+            for (int j = 1; j < n; ++j) MomentumOffset[i + j] = MomentumOffset[i];
+            MomentumOffset[i + n] = MomentumOffset[i] + RadiationStep(i, i + n, I2);
+            i += n;
+            continue;
+        }
+        MomentumOffset[i + 1] = MomentumOffset[i];
+        ClearPhaseAfter(i);
+        ++i;
+    }
+    return MomentumOffset[b];
+}
+
+double CavityEntryPhase(int i, double fMHz) {
+    if (CavityMode[i] == 0 || i <= 1) return SyncPhase[i];
+    int j = i - 1;
+    while (j > 1 && !IsCavity(j)) --j;
+    double phase;
+    if (j == i - 1) {
+        phase = kPi * CavityMode[i] + SyncPhase[i];
+    } else {
+        const double d = PathLengthBetween(j + 1, i);
+        const double gamma = GammaOfEnergy(KinEnergy[i]);
+        const double v = kC * BetaOfGamma(gamma);
+        phase = kTwoPi * 1e6 * fMHz * d / v + SyncPhase[j + 1] + kPi * CavityMode[i];
+    }
+    return WrapPhase(phase);
+}
+
+void CavityGain(int set, double& p, double& phase, double x0, double x1, double V, double fMHz, double L,
+                double& focus1, double& focus2, double& beta, double& gamma, double& exitField) {
+    const double A = MassNumber, M = RestMass;
+    const double E0 = V * 1e-6 / L;  // GV/m
+    const double kappa = ChargeState * E0 * kC / A;
+    const double fHz = 1e6 * fMHz;
+    const double lambda = kC / fHz;
+    const double omega = kTwoPi * fHz;
+    const double kL = kPi / L;
+
+    double B[13] = {};
+    if (set > 0) {
+        for (int k = 1; k <= 12; ++k) B[k] = AuxCavitySets[set].NormHarmonics[k];
+    } else {
+        double S = 0;
+        for (int k = 1; k <= 12; ++k) {
+            const double Ak = Settings.DefaultCavityHarmonics[k];
+            if (Ak != 0) S += std::sin((2 * k - 1) * kPi / 2.0) * Ak / (2 * k - 1);
+        }
+        if (S == 0) S = 1;
+        for (int k = 1; k <= 12; ++k) B[k] = Settings.DefaultCavityHarmonics[k] * (kPi / 2.0) / S;
+    }
+
+    const double gIn = GammaOfMomentum(p);
+    const double bIn = BetaOfGamma(gIn);
+    const double vIn = bIn * kC;
+    const double sm = (x0 + x1) / 2.0, h = (x1 - x0) / 2.0;
+
+    // Field integral over the step: cos(m kL s) sin(omega s / v + phi0) split into two travelling waves.
+    auto gainIntegral = [&](double v) {
+        const double phi0 = phase - omega * x0 / v;
+        double I = 0;
+        for (int k = 1; k <= 12; ++k) {
+            if (B[k] == 0) continue;
+            const int m = 2 * k - 1;
+            const double Kp = omega / v + m * kL, Km = omega / v - m * kL;
+            I += B[k] * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
+        }
+        return I;
+    };
+    const double dp1 = kappa * gainIntegral(vIn) / vIn;
+    const double g1 = GammaOfMomentum(p + dp1);
+    const double b1 = BetaOfGamma(g1);
+    const double vAvg = (vIn + b1 * kC) / 2.0;
+    const double bAvg = (bIn + b1) / 2.0;
+
+    const double phi0 = phase - omega * x0 / vAvg;
+    double IW = 0, IE = 0, IF = 0, IG = 0;
+    for (int k = 1; k <= 12; ++k) {
+        if (B[k] == 0) continue;
+        const int m = 2 * k - 1;
+        const double Kp = omega / vAvg + m * kL, Km = omega / vAvg - m * kL;
+        const double qp = m / (2.0 * L) + bAvg / lambda, qm = m / (2.0 * L) - bAvg / lambda;
+        const double tp = std::sin(Kp * h) / Kp, tm = h * SinOverX(Km * h);
+        IW += B[k] * (std::sin(Kp * sm + phi0) * tp + std::sin(Km * sm + phi0) * tm);
+        IE += B[k] * std::cos(m * kL * x1);
+        IF += B[k] * (qm * std::cos(Km * sm + phi0) * tm - qp * std::cos(Kp * sm + phi0) * tp);
+        IG += B[k] * (std::cos(Kp * sm + phi0) * tp + std::cos(Km * sm + phi0) * tm);
+    }
+    p += kappa * IW / vAvg;
+    phase = WrapPhase(phase + (x1 - x0) * omega / vAvg);
+    focus1 = kPi * A * kappa * IF / (M * vAvg);
+    focus2 = -kTwoPi * kC * A * kappa * IG / (M * lambda * vAvg * vAvg);
+    gamma = GammaOfMomentum(p);
+    beta = BetaOfGamma(gamma);
+    exitField = std::sin(phase) * IE * E0 * 1e6;
+}
+
+void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1, double V, double fMHz, double L,
+                 double accEff, double focusFactor, double& focusZ, double& focusLong, double& beta,
+                 double& gamma, double& exitField) {
+    const double A = MassNumber, M = RestMass;
+    const double Vg = V * 1e-6;  // GV
+    const double kappa = ChargeState * Vg * kPi * accEff * kC / (A * L);
+    const double fHz = 1e6 * fMHz;
+    const double lambda = kC / fHz;
+    const double omega = kTwoPi * fHz;
+    const double k = kTwoPi / L;
+    const double vIn = BetaOfGamma(GammaOfMomentum(p)) * kC;
+    const double sm = (x0 + x1) / 2.0, h = (x1 - x0) / 2.0;
+
+    // Integral of -sin(k s) sin(omega s / v + phi0) over the step (the axial field of the cell).
+    auto gainIntegral = [&](double v) {
+        const double phi0 = phase - omega * x0 / v;
+        const double Kp = omega / v + k, Km = omega / v - k;
+        const double T1 = std::cos(Km * sm + phi0) * h * SinOverX(Km * h);
+        const double T2 = std::cos(Kp * sm + phi0) * std::sin(Kp * h) / Kp;
+        return T2 - T1;
+    };
+    const double dp1 = kappa * gainIntegral(vIn) / vIn;
+    const double vAvg = (vIn + BetaOfGamma(GammaOfMomentum(p + dp1)) * kC) / 2.0;
+    const double gain = gainIntegral(vAvg);
+
+    const double phi0 = phase - omega * x0 / vAvg;
+    const double Kp = omega / vAvg + k, Km = omega / vAvg - k;
+    const double wv = omega / vAvg;
+    const double G = 2.0 * focusFactor * std::sin(wv * sm + phi0) * std::sin(wv * h) / wv;
+    const double c4 = std::pow(kPi / L, 2) * accEff;
+    const double S = c4 * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
+    const double kappa2 = ChargeState * Vg * kC / (M * vAvg);
+    focusX = -(G + S) * kappa2;
+    focusZ = (G - S) * kappa2;
+    focusLong = 2.0 * std::pow(kPi * kC, 2) * ChargeState * Vg * accEff / (vAvg * vAvg * M * L * lambda) *
+                (-h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
+
+    p += kappa * gain / vAvg;
+    phase = WrapPhase(phase + (x1 - x0) * omega / vAvg);
+    gamma = GammaOfMomentum(p);
+    beta = BetaOfGamma(gamma);
+    exitField = -kPi * accEff * 1e6 * Vg * std::sin(k * x1) * std::sin(phase) / L;
+}
+
+void InstallRFStepRoutines() { SetRFStepRoutines(&CavityGain, &RfqCellGain); }
+
+void RfqCellFactors(double L, double m, double a, double& accEff, double& focusFactor) {
+    if (a == 0) RefuseUndefined("An RFQ cell has aperture 0: its field is undefined.");
+    const double k = kTwoPi / L;
+    const double D = m * m * BesselI0(k * a) + BesselI0(m * k * a);
+    accEff = (m * m - 1.0) / D;
+    focusFactor = (BesselI0(k * a) + BesselI0(m * k * a)) / (a * a * D);
+}
+
+}  // namespace latticor

@@ -1,0 +1,61 @@
+// The reference energy along the lattice and the momentum offset of the beam: RF cavities and RFQ cells
+// accelerate, scatterers slow down, user matrices change the momentum, bends and wigglers radiate. Also the RF
+// field integrators shared with the element matrices, the exact tracking and the RF aids.
+#pragma once
+
+namespace latticor {
+
+// Status codes of the profile routines.
+enum : int {
+    ProfileDone = 1,
+    ProfileRefused = 2,  // the beam definition or entry energy cannot be used, or the revolution time did not
+                         // converge; a message has been shown
+    ProfileStopped = 3,  // the beam stops before the lattice exit
+};
+
+// Most repetitions of the reference pass while the revolution time of harmonic-number cavities converges.
+constexpr int MaxRevolutionIterations = 200;
+
+// Fills KinEnergy, Momentum and MomentumOffset at positions 2..N+1 from the entry values at position 1
+// (fromEnergy: KinEnergy[1] is the input, else Momentum[1]), UnitLength[N+1] (total length), RevolutionTime
+// and the computed RF phases in SyncPhase.
+void EnergyProfile(int& status, bool fromEnergy);
+
+// EnvelopeMomentumOffset (entry value plus the beam offset) and, for an unbunched beam, MomentumSpread
+// through the scatterers, over all stored turns in multi-turn mode.
+void EnvelopeMomentumProfile();
+
+// Carries MomentumOffset through the cavities and radiating units of positions a..b without RF switch and
+// ramp bits (a cavity of zero voltage is given 1 kV) and returns MomentumOffset[b].
+double CavitySectionGain(int a, int b);
+
+// RF phase [rad, -pi..pi] at the entrance of the RFCAV at position i, for frequency fMHz.
+double CavityEntryPhase(int i, double fMHz);
+
+// One integration step from x0 to x1 [m, from the cavity centre; the cavity spans -L/2..L/2] of a cavity of
+// peak voltage V [kV], frequency fMHz and length L [m], with the field profile of cavity set `set` (the
+// default profile for set < 1). Advances p [GeV/c per nucleon] and phase [rad]; returns the transverse
+// focusing impulse focus1, the longitudinal coefficient focus2, beta and gamma of the new momentum and the
+// axial field at x1 [kV/m].
+void CavityGain(int set, double& p, double& phase, double x0, double x1, double V, double fMHz, double L,
+                double& focus1, double& focus2, double& beta, double& gamma, double& exitField);
+
+// One integration step of an RFQ cell of modulation period L [m], vane voltage V [kV], acceleration
+// efficiency accEff and focusing term focusFactor [m-2]. Advances p and phase; returns the horizontal,
+// vertical and longitudinal focusing, beta, gamma and the axial field at x1 [kV/m].
+void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1, double V, double fMHz, double L,
+                 double accEff, double focusFactor, double& focusZ, double& focusLong, double& beta,
+                 double& gamma, double& exitField);
+
+// Acceleration efficiency and focusing term [m-2] of an RFQ cell of period L [m], vane modulation m and
+// aperture a [m].
+void RfqCellFactors(double L, double m, double a, double& accEff, double& focusFactor);
+
+// Installs CavityGain and RfqCellGain as the step routines of the RF element matrices.
+void InstallRFStepRoutines();
+
+// Radiated energy [GeV] of the whole ion with Lorentz factor gamma over a path with integral I2 = int h^2 ds
+// [1/m] (classical radiation of a charge ChargeState).
+double RadiatedEnergy(double gamma, double I2);
+
+}  // namespace latticor

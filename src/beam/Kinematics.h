@@ -1,0 +1,45 @@
+// The beam particle: the catalogue of named species, the kinematics of the reference particle (energy and
+// momentum per nucleon, Lorentz factors, rigidities) and its time of flight along the lattice.
+#pragma once
+
+#include <string_view>
+
+namespace latticor {
+
+constexpr long double SpeedOfLight = 299792458.0L;      // m/s
+constexpr double InverseSpeedOfLight = 3.3356409519815204e-9;  // s/m
+
+// A named species of the catalogue (codes 1 to 8).
+struct TSpecies {
+    std::string_view Name;
+    int MassNumber;
+    int ChargeState;
+    double RestMass;  // GeV, whole ion
+    int Neutrons;
+};
+// Species codes: 1..8 named particles, 9 and 10 the user ions, 11..102 the elements H..U (Z = code - 10).
+constexpr int FirstUserIonCode = 9;
+constexpr int FirstElementCode = 11;
+constexpr int LastElementCode = 102;
+// The named species of code 1..8; a range error for other codes.
+const TSpecies& NamedSpecies(int code);
+// Mass number A of species code k (user ions from their definitions, elements as neutrons + Z).
+int MassNumberOfSpecies(int code);
+
+// Kinematics of the reference particle. Ek kinetic energy per nucleon [GeV/u], p momentum per nucleon
+// [GeV/c per nucleon]; fromEnergy true computes p from Ek, false Ek from p. Writes MassNumber, RelGamma, RelBeta,
+// MagRigidity [T m] and ElecRigidity [kV], both rigidities without the charge sign. A charge state of 0, a rest
+// mass or mass number that is not positive, or a negative energy or momentum make the kinematics undefined and
+// are refused (UndefinedValue).
+void ParticleKinematics(double& Ek, double& p, bool fromEnergy);
+
+// Time [s] that the reference particle takes from the entrance of position a to the exit of position b, from
+// the kinetic energies in KinEnergy. Leaves the kinematics of the last energy used in the beam scalars. A
+// position of non-zero length where the reference has stopped (zero energy) is refused (UndefinedValue).
+double TimeOfFlight(int a, int b);
+
+// Checks that the beam definition and the entry energy (fromEnergy) or momentum allow a calculation: charge
+// state not 0, entry value above 0. Shows the reason under "ERROR" and returns false when they do not.
+bool BeamEntryUsable(bool fromEnergy);
+
+}  // namespace latticor

@@ -1,0 +1,41 @@
+// Material physics of scatterers (SCATR units): characteristic lengths, multiple-scattering and nuclear
+// elastic angles, energy straggling and the kinetic-energy loss over a thickness.
+#pragma once
+
+namespace latticor {
+
+// Radiation length X0, nuclear collision length Lcoll, inelastic length Linel and elastic length Lel [m] of
+// scatterer set `set` (all 0 for "Vacuum" or a material without density).
+void ScatterLengths(int set, double& X0, double& Lcoll, double& Linel, double& Lel);
+
+// rms projected multiple-scattering angle [rad] (Highland, Nucl. Instr. Meth. 129 (1975) 497) after a thickness
+// t [m], for a particle of momentum p [GeV/c, whole ion] and velocity beta; 0 without radiation length or
+// thickness.
+double HighlandAngle(int set, double p, double beta, double t);
+
+// rms projected angle [rad] of one nuclear elastic scattering with dsigma/dt ~ exp(-b |t|), p [GeV/c].
+double ElasticScatterAngle(int set, double p);
+
+// Poisson probability of exactly one elastic event in a step L [m] for an elastic length Lel [m].
+double ElasticEventProbability(double Lel, double L);
+
+// Variance [GeV^2] of the energy loss of the beam ion over thickness t [m] of a material of atomic number Z,
+// atomic mass A and density [g/cm3], at velocity beta (Bohr, with the relativistic factor; proportional to the
+// square of the ion's charge).
+double StragglingVariance(int Z, double t, double A, double density, double beta);
+
+// (dp/p)^2 of the momentum straggling over thickness t [m] of set `set`, at the reference kinetic energy E
+// [GeV/u] behind it: the energy spread per nucleon converted with dE = beta^2 E_total dp/p.
+double StragglingMomentumVariance(int set, double t, double E);
+
+// Kinetic-energy loss per nucleon [GeV/u] over thickness t [m] of set `set`, starting at E [GeV/u], for a beam
+// of mass number A: by the proton range table for protons up to 1 GeV, else by the Bethe-Bloch formula. A
+// particle that cannot cross the thickness loses its whole energy E.
+double ProtonStoppingPower(int set, int A, double t, double E);
+
+// Mean energy loss per nucleon per metre [GeV/u per m] of an ion of charge z and mass number A at velocity beta
+// in a material of atomic number Z, density [g/cm3] and atomic mass Amat (Bethe-Bloch, mean excitation energy
+// 16 eV Z^0.9).
+double BetheBlochLoss(int z, int Z, int A, double beta, double density, double Amat);
+
+}  // namespace latticor

@@ -1,0 +1,298 @@
+// Scattering of tracked particles and of beams in scatterers.
+#include "beam/Scatterers.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "beam/ScatterPhysics.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+#include "core/LatticeHelpers.h"
+#include "core/Random.h"
+
+namespace latticor {
+
+namespace {
+
+// Lattice position of running position k: the exit of every turn maps to the lattice exit N+1.
+int LatticeOf(int k) {
+    if (k <= UnitCount + 1 || UnitCount < 1) return k;
+    return ((k - 2) % UnitCount) + 2;
+}
+
+void SetScalarsFromMomentum(double P) {
+    RelGamma = std::sqrt(std::pow(MassNumber * P / RestMass, 2) + 1.0);
+    RelBeta = std::sqrt(1.0 - 1.0 / (RelGamma * RelGamma));
+}
+
+// Emittance, beta, alpha and gamma from a 2x2 sigma matrix.
+void FromSigma(double s11, double s12, double s22, double& emit, double& beta, double& alpha, double& gamma) {
+    emit = std::sqrt(s11 * s22 - s12 * s12);
+    beta = s11 / emit;
+    alpha = -s12 / emit;
+    gamma = (1.0 + alpha * alpha) / beta;
+}
+
+// Cut of the two-plane Gaussian at 4 sigma: 1 - exp(-8).
+constexpr double kGaussCut = 0.99966454;
+
+}  // namespace
+
+void AdvanceInScatterer(double& x, double& s, double& z, double cx, double cs, double cz, double D) {
+    x += D * cx;
+    s += D * cs;
+    z += D * cz;
+}
+
+void ScatterParticleMC(double& cx, double& cs, double& cz, double theta0, double pElastic, double thetaElastic) {
+    const double u1 = UniformRandom();
+    const double u2 = UniformRandom();
+    const double r = theta0 * std::sqrt(-2.0 * std::log(1.0 - kGaussCut * u1));
+    const double phi = 2.0 * std::numbers::pi * u2;
+    double e = 0, psi = 0;
+    if (IonName == "proton") {
+        const double u3 = UniformRandom();
+        if (u3 < pElastic) {
+            const double u4 = UniformRandom();
+            const double u5 = UniformRandom();
+            e = thetaElastic * std::sqrt(-2.0 * std::log(1.0 - kGaussCut * u4));
+            psi = 2.0 * std::numbers::pi * u5;
+        }
+    }
+    const double ax = r * std::cos(phi) + e * std::cos(psi);
+    const double az = r * std::sin(phi) + e * std::sin(psi);
+    const double mu = ArcTan2Half(cx, cs);
+    const double c = std::cos(mu), sn = std::sin(mu);
+    const double ox = cx, os = cs, oz = cz;
+    cx = ox + c * ax - sn * oz * az;
+    cs = os - sn * ax - c * oz * az;
+    cz = oz + (c * os + sn * ox) * az;
+}
+
+void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, int& status) {
+    status = ScatterDone;
+    const int set = ScatterSetOfUnit(p);
+    if (set < 1) {
+        status = ScatterNoSet;
+        return;
+    }
+    const TScatterSet& sd = AuxScatterSets[set];
+    const double P0 = Momentum[p];
+    const int A = MassNumber;
+    const double M = RestMass;
+    const double L = UnitLength[p];
+    double X0, Lcoll, Linel, Lel;
+    ScatterLengths(set, X0, Lcoll, Linel, Lel);
+
+    double dp = OrbitLong[2 * k];
+    double gamma = std::sqrt(std::pow(A * (1.0 + dp) * P0 / M, 2) + 1.0);
+    const double E0 = (gamma - 1.0) * M / A;
+    double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
+    if (E0 < 0.001) {
+        status = ScatterStopped;
+        return;
+    }
+    const int n = sd.Steps < 1 ? 1 : sd.Steps;
+    const double D = L / n;
+    double cs = 1.0 / std::sqrt(1.0 + std::pow(OrbitX[2 * k], 2) + std::pow(OrbitZ[2 * k], 2));
+    if (!(cs > 0)) {
+        status = ScatterTurnedBack;
+        return;
+    }
+    double cx = OrbitX[2 * k] * cs, cz = OrbitZ[2 * k] * cs;
+    double x = OrbitX[2 * k - 1], z = OrbitZ[2 * k - 1], s = 0;
+
+    auto scatter = [&](double step) {
+        if (noScattering) return;
+        const double pIon = A * (1.0 + dp) * P0;
+        const double theta0 = HighlandAngle(set, pIon, beta, step);
+        const double thetaEl = ElasticScatterAngle(set, pIon);
+        ScatterParticleMC(cx, cs, cz, theta0, ElasticEventProbability(Lel, step), thetaEl);
+    };
+    auto slowDown = [&](double thickness) {
+        const double E = E0 - ProtonStoppingPower(set, A, thickness, E0);
+        if (E < 0.001) return false;
+        gamma = A * E / M + 1.0;
+        beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
+        dp = (M * beta * gamma / A - P0) / P0;
+        return true;
+    };
+    for (int j = 1; j <= n - 1; ++j) {
+        scatter(D);
+        AdvanceInScatterer(x, s, z, cx, cs, cz, D);
+        if (!slowDown(j * D)) {
+            status = ScatterStopped;
+            return;
+        }
+    }
+    const double last = L - (n - 1) * D;
+    scatter(last);
+    AdvanceInScatterer(x, s, z, cx, cs, cz, last);
+    if (!slowDown(L)) {
+        status = ScatterStopped;
+        return;
+    }
+
+    OrbitX[2 * k + 1] = x;
+    OrbitZ[2 * k + 1] = z;
+    if (!(cs > 0)) {
+        status = ScatterTurnedBack;
+        return;
+    }
+    OrbitX[2 * k + 2] = cx / cs;
+    OrbitZ[2 * k + 2] = cz / cs;
+
+    OrbitLong[2 * k + 1] = OrbitLong[2 * k - 1] + R56[p] * OrbitLong[2 * k];
+    const double P1 = Momentum[p + 1];
+    if (!(P1 > 0)) {
+        status = ScatterStopped;
+        return;
+    }
+    double delta = 0;
+    if (!noStraggling) {
+        const double E1 = KinEnergy[p + 1];
+        RelGamma = A * E1 / M + 1.0;
+        RelBeta = std::sqrt(1.0 - 1.0 / (RelGamma * RelGamma));
+        const double sigma = std::sqrt(StragglingMomentumVariance(set, L, E1));
+        delta = TruncGaussRandom(2.0, sigma);
+    }
+    OrbitLong[2 * k + 2] = (dp + delta - (P1 - P0) / P0) * P0 / P1;
+
+    if (sd.Material == "Vacuum" || Linel == 0)
+        Transmission[p + 1] = Transmission[p];
+    else
+        Transmission[p + 1] = Transmission[p] * std::exp(-s / Linel);
+}
+
+int ScatterSliceNumber(int q, int set) {
+    const int slices = AuxScatterSets[set].Slices;
+    int n = 1;
+    while (n < slices && q - n >= 1 && UnitType[q - n] == "SCATR" && UnitName[q - n] == UnitName[q] &&
+           UnitGroupCode[q - n] == UnitGroupCode[q])
+        ++n;
+    return n;
+}
+
+void ThickScatterGrowth(double& emitX, double& betaX, double& alphaX, double& gammaX, double& emitZ,
+                        double& betaZ, double& alphaZ, double& gammaZ, double th2, double t) {
+    auto plane = [&](double& emit, double& beta, double& alpha, double& gamma) {
+        const double s11 = emit * beta + th2 * t * t / 3.0;
+        const double s12 = -emit * alpha + th2 * t / 2.0;
+        const double s22 = th2 + emit * gamma;
+        FromSigma(s11, s12, s22, emit, beta, alpha, gamma);
+    };
+    plane(emitX, betaX, alphaX, gammaX);
+    plane(emitZ, betaZ, alphaZ, gammaZ);
+}
+
+void LongScatterGrowth(double& emit, double& beta, double& alpha, double& gamma, double t, double gammaRel,
+                       double S) {
+    const double d = t / (gammaRel * gammaRel);
+    const double s11 = emit * beta + 0.5 * S * d * d;
+    const double s12 = -emit * alpha + S * d / 2.0;
+    const double s22 = S + emit * gamma;
+    FromSigma(s11, s12, s22, emit, beta, alpha, gamma);
+}
+
+namespace {
+
+// Common start of the beam routines: the beam scalars at pos and the first slice number; false when pos is
+// not a SCATR unit.
+bool BeamRoutineStart(int pos, int& status, int set, double& P, int& firstSlice) {
+    status = ScatterDone;
+    const int lp = LatticeOf(pos);
+    P = (1.0 + MomentumOffset[lp]) * Momentum[lp];
+    SetScalarsFromMomentum(P);
+    if (!(UnitType[lp] == "SCATR")) {
+        status = ScatterNoSet;
+        return false;
+    }
+    firstSlice = ScatterSliceNumber(lp, set);
+    return true;
+}
+
+}  // namespace
+
+void ScatterTwissGrowth(int& pos, int& status, int set) {
+    double X0, Lcoll, Linel, Lel;
+    ScatterLengths(set, X0, Lcoll, Linel, Lel);
+    double P;
+    int i0;
+    if (!BeamRoutineStart(pos, status, set, P, i0)) return;
+    const int lp = LatticeOf(pos);
+    const double L = UnitLength[lp];
+    const double beamBeta = RelBeta;
+    for (int i = i0; i <= AuxScatterSets[set].Slices; ++i) {
+        const int q = pos + (i - i0 + 1);
+        const int lq = LatticeOf(q);
+        if (Momentum[lq] == 0) {
+            status = ScatterStopped;
+            pos = q;
+            return;
+        }
+        const double t = i * L;
+        double ax = AlphaX[q], bx = BetaX[q], ex = EmittanceX[q] * 1e-6, gx = (1.0 + ax * ax) / bx;
+        double az = AlphaZ[q], bz = BetaZ[q], ez = EmittanceZ[q] * 1e-6, gz = (1.0 + az * az) / bz;
+        const double th = HighlandAngle(set, MassNumber * P, beamBeta, t);
+        ThickScatterGrowth(ex, bx, ax, gx, ez, bz, az, gz, th * th, t);
+        if (Linel != 0) Transmission[q] = Transmission[q] * std::exp(-t / Linel);
+        AlphaX[q] = ax;
+        BetaX[q] = bx;
+        EmittanceX[q] = ex * 1e6;
+        AlphaZ[q] = az;
+        BetaZ[q] = bz;
+        EmittanceZ[q] = ez * 1e6;
+        if (!BunchedBeam) {
+            const double v = StragglingMomentumVariance(set, t, KinEnergy[lq]);
+            const double carried = MomentumSpread[pos] * Momentum[lp] / Momentum[lq];
+            MomentumSpread[q] = std::sqrt(carried * carried + v);
+        }
+    }
+}
+
+void ScatterLongGrowth(int& pos, int& status, int set) {
+    double P;
+    int i0;
+    if (!BeamRoutineStart(pos, status, set, P, i0)) return;
+    const double L = UnitLength[LatticeOf(pos)];
+    for (int i = i0; i <= AuxScatterSets[set].Slices; ++i) {
+        const int q = pos + (i - i0 + 1);
+        const int lq = LatticeOf(q);
+        if (Momentum[lq] == 0) {
+            status = ScatterStopped;
+            pos = q;
+            return;
+        }
+        const double t = i * L;
+        double a = AlphaLong[q], b = BetaLong[q], e = EmittanceLong[q] * 0.001, g = (1.0 + a * a) / b;
+        const double gq = MassNumber * KinEnergy[lq] / RestMass + 1.0;
+        LongScatterGrowth(e, b, a, g, t, gq, StragglingMomentumVariance(set, t, KinEnergy[lq]));
+        AlphaLong[q] = a;
+        BetaLong[q] = b;
+        EmittanceLong[q] = e * 1000.0;
+    }
+}
+
+void ScatterMomentumSpread(int& pos, int& status, int set) {
+    double P;
+    int i0;
+    if (!BeamRoutineStart(pos, status, set, P, i0)) return;
+    const double L = UnitLength[LatticeOf(pos)];
+    const int slices = AuxScatterSets[set].Slices;
+    for (int i = i0; i <= slices; ++i) {
+        const int q = pos + (i - i0 + 1);
+        const int lq = LatticeOf(q);
+        if (Momentum[lq] == 0) {
+            status = ScatterStopped;
+            pos = q;
+            return;
+        }
+        const double t = i * L;
+        MomentumSpread[q] =
+            2.0 * SigmasLong * std::sqrt(StragglingMomentumVariance(set, t, KinEnergy[lq])) + MomentumSpread[pos];
+    }
+    pos = pos + slices - i0 + 1;
+}
+
+}  // namespace latticor

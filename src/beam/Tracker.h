@@ -1,0 +1,28 @@
+// The element-by-element trajectory tracker: one particle through a stretch of the lattice, first order by the
+// element matrices with optional non-linear kicks, coupling, kicks, misalignments, exact RF tracking,
+// scattering, radiation loss and a loss test at one global aperture.
+#pragma once
+
+namespace latticor {
+
+// Marker of a particle that stopped in, or could not be followed through, a scatterer.
+constexpr double LostMarker = 999.0;
+
+// Tracks the particle of orbit pair `start` through the elements at running positions start .. end-1 and
+// writes pairs start+1 .. end of OrbitX (x [m], x' [rad]), OrbitZ (z, z') and OrbitLong (l [m], dp/p). In
+// multi-turn mode running position k is lattice position ((k - 1) mod N) + 1. Afterwards the first member of
+// pair 5003 of OrbitX holds StartPosition.
+void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
+                   bool dipoleKicks, bool momentumKicks, bool misalignments);
+
+// Thin kick [rad] of the sextupole or multipole at lattice position p with integrated strength `strength`,
+// rolled by roll [rad], for a particle at (x, z) [m]; skew multipoles kick only with coupling.
+void MultipoleKick(int p, double& kx, double& kz, double x, double z, double strength, double roll, bool coupling);
+
+// Exact tracking through the RF cavity (RFQ cell) that starts at running position k, lattice position p, from
+// the entrance coordinates (x, x', z, z') and l, dp/p of pair k; writes the pair after every slice and leaves k
+// at the running position of the last slice.
+void TrackCavityExact(int& k, int p, double x, double xp, double z, double zp);
+void TrackRfqExact(int& k, int p, double x, double xp, double z, double zp);
+
+}  // namespace latticor

@@ -1,0 +1,19 @@
+// Group codes of the units: which of two alternating groups the element of a sliced unit belongs to, and
+// whether the unit lies in a stretch rotated by ROTPL markers. Bit 0 is the unit's own RF-ramp switch.
+#pragma once
+
+namespace latticor {
+
+// Rebuilds UnitGroupCode[1..UnitCount] from the types, names and auxiliary sets, keeping bit 0.
+void MarkElementGroups();
+// -1 for i < 1; 1 when the unit lies in a rotated stretch; else 0.
+int RotatedSectionFlag(int i);
+// -1 for i < 1 or a unit of another type; 1 for a unit of an odd-numbered element of its kind; else 0.
+int CavityGroupParity(int i);
+int RfqGroupParity(int i);
+int ScatterGroupParity(int i);
+int WigglerGroupParity(int i);
+int HelDipoleGroupParity(int i);
+int HelQuadGroupParity(int i);
+
+}  // namespace latticor

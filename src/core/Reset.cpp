@@ -1,0 +1,323 @@
+// Reset of the global tables to the empty lattice, deletion of the run's temporary files by category, and
+// the clearing of the dataset flags that depend on a changed dataset.
+#include "core/Reset.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <system_error>
+
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+
+namespace latticor {
+
+namespace {
+
+void ClearPair(PosPairTable& t, int i) {
+    t[2 * i - 1] = 0;
+    t[2 * i] = 0;
+}
+
+// One position of every per-position table back to the empty state.
+void ClearPosition(int i) {
+    CopyUnitRow(i, 0);
+    for (PosTable* t : {&BetaX, &AlphaX, &MuX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &MuZ, &DispZ, &DispPrimeZ,
+                        &BetaLong, &AlphaLong, &MuLong, &Momentum, &KinEnergy, &Transmission, &EmittanceX,
+                        &EmittanceZ, &EmittanceLong, &MomentumOffset, &EnvelopeMomentumOffset, &MomentumSpread,
+                        &EnvelopeCentreX, &EnvelopeCentreLong, &EnvelopeCentreZ, &MisalignX, &MisalignZ,
+                        &MisalignXAngle, &MisalignZAngle, &MisalignTilt, &MomentumKickMemory})
+        (*t)[i] = 0;
+    for (PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ, &ResultPairsX, &ResultPairsLong, &ResultPairsZ, &OrbitX,
+                            &OrbitLong, &OrbitZ, &KickMemory})
+        ClearPair(*t, i);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[i] = 0;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c) RTable(r, c)[i] = 0;
+}
+
+void ResetFileNames() {
+    TSettings& s = Settings;
+    const std::string& lat = s.LatticePath;
+    const auto sep = lat.find_last_of('/');
+    s.CurrentDir = sep == std::string::npos ? std::string() : lat.substr(0, sep);
+    const auto in = [&](const char* mask) { return s.CurrentDir + "/" + mask; };
+    s.LatticePath = in("*.lat");
+    s.KickPath = in("*.kck");
+    s.MomKickPath = in("*.dpk");
+    s.MisalignPath = in("*.mis");
+    s.ExportPath = in("*.dat");
+    s.EpsPath = in("*.eps");
+    s.ParticlePath = in("*.pnt");
+    s.MapPath = in("*.map");
+    s.SedPath = in("*.sed");
+    s.MadxPath = in("*.mad");
+    s.Trace3DPath = in("*.t3d");
+    s.OrbitPath = in("*.mco");
+    s.BitmapPath = in("*.bmp");
+    s.MetafilePath = in("*.wmf");
+    s.TextPath = in("*.txt");
+}
+
+void ResetMatchingState() {
+    MatchVarCount = 0;
+    MidPoint1 = 1;
+    MidPoint2 = 1;
+    for (double* w : {&WeightExitBetaX, &WeightExitAlphaX, &WeightExitBetaZ, &WeightExitAlphaZ, &WeightExitDispX,
+                      &WeightExitDDispX, &WeightExitDispZ, &WeightExitDDispZ, &WeightExitMuX, &WeightExitMuZ,
+                      &WeightExitEmitX, &WeightExitEmitZ, &WeightExitWidthX, &WeightExitWidthZ,
+                      &WeightMid1BetaX, &WeightMid1AlphaX, &WeightMid1BetaZ, &WeightMid1AlphaZ, &WeightMid1DispX,
+                      &WeightMid1DDispX, &WeightMid1DispZ, &WeightMid1DDispZ, &WeightMid1MuX, &WeightMid1MuZ,
+                      &WeightMid1EmitX, &WeightMid1EmitZ, &WeightMid1WidthX, &WeightMid1WidthZ,
+                      &WeightMid2BetaX, &WeightMid2AlphaX, &WeightMid2BetaZ, &WeightMid2AlphaZ, &WeightMid2DispX,
+                      &WeightMid2DDispX, &WeightMid2DispZ, &WeightMid2DDispZ, &WeightMid2MuX, &WeightMid2MuZ,
+                      &WeightMid2EmitX, &WeightMid2EmitZ, &WeightMid2WidthX, &WeightMid2WidthZ})
+        *w = 0;
+    StepLength = Settings.DefStepLength;
+    StepAngle = Settings.DefStepAngle;
+    StepGradient = Settings.DefStepGradient;
+    StepScatterer = Settings.DefStepScatterer;
+    StepSolenoid = Settings.DefStepSolenoid;
+    MatchVars.Fill(TMatchVar{});
+    MatchLinks.Fill(TMatchVar{});
+    MatchVarLimits.Fill(0);
+    MatchLinkRatio.Fill(0);
+}
+
+// The default beam and its kinematics at position 1.
+void ResetBeam() {
+    const TSettings& s = Settings;
+    RestoreEntryConditions();
+    KinEnergy[1] = s.DefKinEnergy;
+    Transmission[1] = 1;
+    BunchedBeam = false;
+    IonName = s.DefIonName;
+    NeutronCount = s.DefNeutronCount;
+    ChargeState = s.DefChargeState;
+    MassNumber = s.DefMassNumber;
+    RestMass = s.DefRestMass;
+    ParticleIndex = s.DefParticleIndex;
+    ChargeSign = ChargeState < 0 ? -1 : 1;
+    // Kinematics only where they are defined; a rest mass, mass number or charge state of 0 leaves them 0.
+    RelGamma = RelBeta = MagRigidity = 0;
+    if (RestMass > 0 && MassNumber > 0) {
+        const double a = MassNumber;
+        RelGamma = a * KinEnergy[1] / RestMass + 1;
+        RelBeta = std::sqrt(1 - 1 / (RelGamma * RelGamma));
+        Momentum[1] = RestMass * RelBeta * RelGamma / a;  // GeV/c per nucleon
+        if (ChargeState != 0) MagRigidity = a * 1e9 * Momentum[1] / (std::abs(ChargeState) * 299792458.0);
+    }
+    RevolutionTime = 0;
+}
+
+void DeleteNumbered(int first, int last) {
+    if (Settings.TempFileStem.empty()) return;  // no run directory: nothing of ours to delete
+    for (int n = first; n <= last; ++n) {
+        std::error_code ec;
+        std::filesystem::remove(Settings.TempFileStem + StrInt(n, 3) + ".tmp", ec);  // a missing file is skipped
+    }
+}
+
+}  // namespace
+
+void ResetLatticeData(int from, bool atStartUp) {
+    if (from >= 1) {
+        for (int i = from; i <= MaxPositions; ++i) ClearPosition(i);
+        return;
+    }
+
+    LatticeName = "unnamed";
+    RunDate = "00/00/0000";
+    RunTime = "  00h00m  ";
+    TreatedAs = "";
+    UserTitle = "Untitled - click here to edit";
+    FileFormat = 0;
+    WorkingWindow = "main";
+    PrevWorkingWindow = "main";
+    DisplayCode = "X";
+    PrevDisplayCode = "X";
+    TableId = -1;
+
+    ResetFileNames();
+
+    CursorRow = 1;
+    TopRow = 1;
+    CursorColumn = 2;
+    FirstDataColumn = 1;
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = SelAnchorColumn = 0;
+    TableRows = ExtraRowsFirst = ExtraRowsLast = ExtraRowsCount = RowOffset = 0;
+    UnitCount = 0;
+    StartPosition = 1;
+    EndPosition = 2;
+    CellTextBuffer = std::string(17, ' ');
+
+    ShowSextupoles = ShowMultipoles = ShowSolenoids = ShowSkewQuads = true;
+    ShowHMonitors = ShowVMonitors = ShowHCorrectors = ShowVCorrectors = false;
+    for (TPenSpec* p : {&ScreenPenLine1, &ScreenPenLine2, &ScreenPenLine3, &ScreenPenLine4, &ScreenPenLine5,
+                        &ScreenPenLine6, &ScreenPenLine7, &ScreenPenLine8})
+        p->Width = GraphLineWidth;
+    ScreenPenAxis.Width = AxisLineWidth;
+    ScreenPenGrid.Width = GridLineWidth;
+    ScreenPenWall.Width = WallLineWidth;
+
+    PrintAllTypes = true;
+    PrintDipoles = PrintQuads = PrintSextupoles = PrintSkewQuads = PrintMultipoles = PrintSolenoids = false;
+    PrintRFCavities = PrintRFQs = PrintWigglers = PrintDrifts = false;
+    PrintHMonitors = PrintVMonitors = PrintHCorrectors = PrintVCorrectors = false;
+
+    const TSettings& s = Settings;
+    ElemHalfWidthDipole = s.DefHalfWidthDipole;
+    ElemHalfWidthQuad = s.DefHalfWidthQuad;
+    ElemHalfWidthSext = s.DefHalfWidthSext;
+    ElemHalfWidthThinLens = s.DefHalfWidthThinLens;
+    ElemHalfWidthRF = s.DefHalfWidthRF;
+    ElemHalfWidthSolenoid = s.DefHalfWidthSolenoid;
+    ElemHalfWidthMonitor = s.DefHalfWidthMonitor;
+    ElemHalfWidthEBend = s.DefHalfWidthEBend;
+    ElemHalfWidthEQuad = s.DefHalfWidthEQuad;
+
+    TrackingAperture = 0.5001;
+    SeparatrixBeamValid = false;
+    SeparatrixBeam.SeptumKick = 0.0025;
+
+    StatusFlags.Fill(false);
+
+    for (bool* b : {&LatticeChecked, &LatticeCompressed, &ClosedRing, &PeriodicSolution, &LongPeriodicSolution,
+                    &MultiTurn, &EnvelopeOnTrack, &BeamIonConfirmed, &SpaceChargeImages, &SpaceChargeRFCage,
+                    &RFCageScaled, &OffAxisOrbitOn, &DistortedOrbitOn, &IncoherentSpaceChargeOn,
+                    &CoherentSpaceChargeOn, &TrackingSpaceChargeOn, &EddyCurrentsActive, &DirectEditing, &ShowAlias,
+                    &RFPresent, &RFOn, &RotationPlanesPresent, &RotationPlanesOn, &CouplingElementsPresent,
+                    &CouplingElementsOn, &ScatterersPresent, &ScatterersOn, &CoupledMatrixPresent})
+        *b = false;
+    LinearTrajectory = ExactLongTracking = ShowNormalised = TransverseLayout = true;
+    ChromaticityFormula = 2;
+    QuadFringeCorrection = s.DefQuadFringe;
+    RepeatsForRing = 0;
+    StatPosition = 0;
+
+    MatchPhases = MidPoint1On = MidPoint2On = MatchCoupled = ScatUseEmittances = ScatUseBeamSizes = false;
+    EqualBetasAtExit = EqualAlphasAtExit = OppositeAlphasAtExit = MidBetasAsLimits = false;
+    MatchSpare1 = MatchSpare2 = false;
+
+    OffAxisCount = 0;
+    OffAxisCurrent = 0;
+    OffAxisOrbits.Fill(TOrbitRecord{});
+    CurrentOrbit = TOrbitRecord{};
+
+    if (atStartUp) {
+        LatticeCopyCount = TrackGraphCount = OrbitGraphCount = TwissGraphCount = 0;
+        WVectorGraphCount = EnvelopeGraphCount = GeometryGraphCount = 0;
+    } else {
+        DeleteTempFiles(true, true, true, true, true, true, false);
+    }
+
+    ResetMatchingState();
+
+    SpChKx = SpChKz = 0;
+    SigmasX = s.EntrySigmasX;
+    SigmasZ = s.EntrySigmasZ;
+    SigmasLong = s.EntrySigmasLong;
+    MaxStoredTurns = FirstStoredTurn = StoredTurns = 1;
+
+    ClearAllAuxSets();
+
+    CouplingData = TCouplingData{};
+    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = false;
+    for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) h->Fill(0);
+    ClosingErrorX = ClosingErrorY = ClosingErrorZ = ClosingErrorAngleH = ClosingErrorAngleV = 0;
+    TuneX = TuneZ = TuneY = ChromX = ChromZ = GammaTransition = 0;
+
+    for (int i = 1; i <= MaxPositions; ++i) ClearPosition(i);
+
+    ResetBeam();
+}
+
+void DeleteTempFiles(bool latticeCopies, bool trajectories, bool orbits, bool twiss, bool envelopes, bool wVectors,
+                     bool geometry) {
+    if (latticeCopies) {
+        if (LatticeCopyCount != 0) DeleteNumbered(190, 190 + LatticeCopyCount);
+        LatticeCopyCount = 0;
+    }
+    const auto category = [](bool on, int& count, int base) {
+        if (!on) return;
+        if (count != 0) DeleteNumbered(base + 1, base + count);
+        count = 0;
+    };
+    category(trajectories, TrackGraphCount, 200);
+    category(orbits, OrbitGraphCount, 250);
+    category(twiss, TwissGraphCount, 400);
+    category(envelopes, EnvelopeGraphCount, 500);
+    category(wVectors, WVectorGraphCount, 475);
+    category(geometry, GeometryGraphCount, 600);
+}
+
+namespace {
+void Clear(std::initializer_list<int> flags) {
+    for (int k : flags) StatusFlags[k] = false;
+}
+void ClearRange(int first, int last) {
+    for (int k = first; k <= last; ++k) StatusFlags[k] = false;
+}
+// Flags that every change of the lattice, beam, options or geometry clears: 9..14 less those kept,
+// 16..19, 21..24, 26..29 and 31..39.
+void ClearDownstream() {
+    ClearRange(16, 19);
+    ClearRange(21, 24);
+    ClearRange(26, 29);
+    ClearRange(31, 39);
+}
+}  // namespace
+
+void InvalidateResults(int d) {
+    switch (d) {
+        case 1:
+            ClearRange(1, 39);
+            MatchVarCount = 0;
+            break;
+        case 2:
+            Clear({2, 4, 6, 7});
+            ClearRange(9, 14);
+            ClearDownstream();
+            break;
+        case 3:
+            Clear({4, 6, 7, 9, 10, 11, 13, 14});
+            ClearDownstream();
+            break;
+        case 4:
+            Clear({1, 2, 4, 6, 7});
+            ClearRange(9, 14);
+            ClearDownstream();
+            break;
+        case 5: Clear({6, 7, 9, 12, 16, 17, 18, 21, 24, 32}); break;
+        case 6: Clear({4, 6, 7, 8, 9, 12, 16, 18, 20, 21, 24}); break;
+        case 7: Clear({4, 7, 9, 12, 18, 21, 24, 32}); break;
+        case 8: Clear({4, 6, 9, 12, 18, 21, 24, 32}); break;
+        case 9: Clear({4, 5, 6, 7, 9, 12, 16, 18, 20, 21, 24}); break;
+        case 10: Clear({12, 16, 17, 18, 21, 22, 24}); break;
+        case 16: Clear({4, 6, 7, 9, 12, 16, 17, 18, 21, 24}); break;
+        case 17: Clear({9, 12, 17, 18, 19, 21, 22, 24}); break;
+        case 18: Clear({9, 12, 16, 18, 19, 21, 22, 24}); break;
+        case 19: Clear({4, 6, 7, 9, 12, 16, 17, 19, 21, 22, 24, 32}); break;
+        case 20: Clear({9, 12, 16, 17, 18, 21, 22, 24}); break;
+        case 21: Clear({4, 5, 6, 7, 8, 9, 12, 16, 18, 21, 24}); break;
+        case 23: Clear({9, 12, 16, 17, 18, 19, 21, 24}); break;
+        case 25: Clear({4, 6, 7, 9, 12, 17, 18, 19, 21, 22, 32}); break;
+        case 28: Clear({12, 21}); break;
+        case 29: Clear({9, 12, 21}); break;
+        case 31: Clear({4, 9, 12, 21}); break;
+        case 33: {
+            const bool closedOrbit = StatusFlags[ClosedOrbitValid];
+            Clear({4, 5});
+            if (closedOrbit) Clear({6, 8, 9, 12, 16, 18, 20, 21, 24});
+            break;
+        }
+        case 34: Clear({2, 12, 21, 28, 29}); break;
+        default: break;
+    }
+}
+
+}  // namespace latticor

@@ -1,0 +1,174 @@
+// Status-code messages, display code and working-window name, and the small shared services.
+#include "core/ShellServices.h"
+
+#include <chrono>
+#include <initializer_list>
+#include <utility>
+
+#include "core/Globals.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+std::string ErrorCodeText(int code) {
+    switch (code) {
+        case 100: return "Disk read error.";
+        case 101: return "Disk write error.";
+        case 102: return "File not asigned.";
+        case 103: return "File not open.";
+        case 104: return "File not open for input.";
+        case 105: return "File not open for output.";
+        case 106: return "Invalid numeric format.";
+        case 601: return "Lattice must be a closed ring.";
+        case 602: return "The momentum deviation cannot exceed +/-0.04";
+        case 603: return "Existing kicks were of wrong type.";
+        case 604: return "No beam.";
+        case 605: return "No eddy current time constants exist.";
+        case 606: return "Eddy current has been data corrupted.";
+        case 607: return "Variables are degenerate (same influence on fit). Fit will be made with first variable only.";
+        case 608: return "Variables are degenerate (i.e. same influence on fit).";
+        case 609: return "Beam is stopped at end of line.";
+        case 610: return "Parameter must be in range 1 to 10.";
+        case 611: return "Parameter must be in range 1 to 5.";
+        case 618: return "Memory full, cannot store more particles.";
+        case 619: return "Insufficient space in the memory to insert the extra thin lenses.";
+        case 620: return "Selected orbit is already set and is currently active.";
+        case 621: return "A distorted orbit is active. Please reset the undistorted central orbit.";
+        case 622: return "Space charge images are not valid off-axis. Only incoherent self forces can be included.";
+        case 630: return "Horizontal aperture is zero. Wall positions may be inverted.";
+        case 631: return "Vertical aperture is zero. Wall positions may be inverted.";
+        case 632: return "Magnet gaps cannot be negative. Note zero means ignore gap.";
+        case 1000: return "Cannot write temporary files.";
+        case 1001: return "WARNING - File was made by a more recent version and may not execute correctly.";
+        case 1002: return "Cannot decipher integer number.";
+        case 1003: return "Index out of range of lattice.";
+        case 1004: return "Cannot decipher parameter value.";
+        case 1005: return "Parameter cannot be negative or zero.";
+        case 1006: return "Parameter cannot be negative.";
+        case 1007: return "Angle should be in range 0 to 2*Pi.";
+        case 1008: return "Angle/phase should be in range -Pi to +Pi.";
+        case 1009: return "Angle should be in range -Pi/2 to +Pi/2.";
+        case 1010: return "Determinate is zero. System is degenerate.";
+        case 1011: return "Parameter cannot be zero.";
+        case 1012: return "Routine not found for this graph type.";
+        case 1013: return "No graph left in memory to display";
+        case 1014: return "Integer must be unity or greater.";
+        case -2: return "Allocation failure with global memory.";
+        case -3: return "Locking failure in global memory.";
+        case -4: return "WARNING - line name does not match current name.";
+        case -5: return "Lattice sizes do not match.";
+        case -6: return "Kick type in file does not match current type.";
+        default: return "Unexpected error. Reason not found.";
+    }
+}
+
+int ShowErrorCode(std::string_view caption, int code) { return MessageBox(ErrorCodeText(code), caption, MB_OK); }
+
+void SetDisplayCode(std::string_view code) {
+    PrevDisplayCode = DisplayCode;
+    DisplayCode = code;  // keeps the first 2 characters
+}
+
+void SetWorkingWindow(std::string_view name) {
+    PrevWorkingWindow = WorkingWindow;
+    WorkingWindow = name;  // keeps the first 5 characters
+}
+
+namespace {
+ProcessMessagesHandler& ProcessMessages() {
+    static ProcessMessagesHandler h;
+    return h;
+}
+}  // namespace
+
+ProcessMessagesHandler SetProcessMessagesHandler(ProcessMessagesHandler handler) {
+    return std::exchange(ProcessMessages(), std::move(handler));
+}
+
+void WaitMilliseconds(int n) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    do {
+        if (ProcessMessages()) ProcessMessages()();
+    } while (Clock::now() - t0 < std::chrono::milliseconds(n));
+}
+
+int DecimalsToFit(int width, int maxDecimals, double x) {
+    int n = maxDecimals;
+    if (x < 0 && n > width - 3) n = width - 3;
+    double limit = 1;
+    for (int e = width - n - 1; e > 0; --e) limit *= 10;
+    while (true) {
+        if (n <= 0) return 0;
+        if (-0.1 * limit < x && x < limit) return n;
+        --n;
+        limit *= 10;
+    }
+}
+
+bool MatchWildcard(std::string_view pattern, std::string_view text) {
+    if (text.empty()) return false;
+    if (pattern.empty()) return text == BlankName.view();
+    std::size_t pos = 0;  // next character of text to search from
+    std::size_t p = 0;
+    bool first = true;
+    bool lastWasLiteral = false;
+    while (p < pattern.size()) {
+        if (pattern[p] == '?') {
+            while (p < pattern.size() && pattern[p] == '?') ++p;
+            first = false;
+            lastWasLiteral = false;
+            continue;
+        }
+        const std::size_t end = pattern.find('?', p);
+        const std::string_view segment = pattern.substr(p, end == std::string_view::npos ? pattern.npos : end - p);
+        if (first) {
+            if (text.substr(0, segment.size()) != segment) return false;
+            pos = segment.size();
+        } else {
+            const std::size_t at = text.find(segment, pos);
+            if (at == std::string_view::npos) return false;
+            pos = at + segment.size();
+        }
+        first = false;
+        lastWasLiteral = true;
+        p += segment.size();
+    }
+    return lastWasLiteral ? pos == text.size() : true;
+}
+
+int OmitFromPrint(int i) {
+    const auto& t = UnitType[i];
+    const auto is = [&](std::initializer_list<const char*> keys) {
+        for (const char* k : keys)
+            if (t == k) return true;
+        return false;
+    };
+    if (is({"MARK", "ROTPL", "SCATR", "MATRX"})) return 0;
+    const bool printed =
+        (PrintDipoles && is({"SBEND", "RBEND", "EBEND", "EDEFL", "MHELB"})) ||
+        (PrintQuads && is({"QUADR", "THINQ", "EQUAD", "EHELQ", "MHELQ"})) || (PrintSextupoles && is({"SEXTU"})) ||
+        (PrintSkewQuads && is({"SKEWQ"})) || (PrintMultipoles && is({"MPOLE", "EPOLE"})) ||
+        (PrintSolenoids && is({"SOLEN"})) || (PrintRFCavities && is({"RFCAV"})) ||
+        (PrintRFQs && is({"RFQC1", "RFQC2", "RFQC3", "RFQC4", "RFQC5", "RFQC6", "RFQC7", "RFQC8"})) ||
+        (PrintWigglers && is({"DWIGG"})) || (PrintDrifts && is({"DRIFT"})) ||
+        (PrintHMonitors && is({"HPU", "HVPU"})) || (PrintVMonitors && is({"VPU", "HVPU"})) ||
+        (PrintHCorrectors && is({"HCORR", "HVCOR"})) || (PrintVCorrectors && is({"VCORR", "HVCOR"}));
+    return printed ? 0 : 1;
+}
+
+void ExchangeReals(double& a, double& b) { std::swap(a, b); }
+void ExchangeIntegers(int& a, int& b) { std::swap(a, b); }
+
+void ShiftInReal2(double& a, double& b, double x) {
+    a = b;
+    b = x;
+}
+
+void ShiftInReal3(double& a, double& b, double& c, double x) {
+    a = b;
+    b = c;
+    c = x;
+}
+
+}  // namespace latticor

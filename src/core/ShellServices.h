@@ -1,0 +1,41 @@
+// Services shared by every subsystem: the status-code messages, the display code and working-window name,
+// a wait that keeps the interface alive, field-width helpers, a wildcard match on unit names, the type
+// filter of printed tables, and swap and shift helpers.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace latticor {
+
+// The fixed message of a status code ("Unexpected error. Reason not found." for an unknown code).
+std::string ErrorCodeText(int code);
+// Shows the message of code in a box with the given caption and an OK button; returns the box's result.
+int ShowErrorCode(std::string_view caption, int code);
+
+// PrevDisplayCode := DisplayCode; DisplayCode := the first 2 characters of code.
+void SetDisplayCode(std::string_view code);
+// PrevWorkingWindow := WorkingWindow; WorkingWindow := the first 5 characters of name.
+void SetWorkingWindow(std::string_view name);
+
+// The window layer installs the routine that processes pending window messages; WaitMilliseconds calls it.
+using ProcessMessagesHandler = std::function<void()>;
+ProcessMessagesHandler SetProcessMessagesHandler(ProcessMessagesHandler handler);
+// Processes pending messages at least once and until at least n ms have passed.
+void WaitMilliseconds(int n);
+
+// The number of decimals, at most maxDecimals, with which x fits a field of width characters.
+int DecimalsToFit(int width, int maxDecimals, double x);
+// text matches pattern, where a run of "?" stands for any run of characters (also none); case-sensitive.
+bool MatchWildcard(std::string_view pattern, std::string_view text);
+// 1 when the row of unit i is left out of a printed table by the print-type switches, else 0.
+int OmitFromPrint(int i);
+
+void ExchangeReals(double& a, double& b);
+void ExchangeIntegers(int& a, int& b);
+// The last two (three) values of a sequence: the oldest drops out and x comes in last.
+void ShiftInReal2(double& a, double& b, double x);
+void ShiftInReal3(double& a, double& b, double& c, double x);
+
+}  // namespace latticor

@@ -1,0 +1,18 @@
+// The element-matrix pass: the first-order 6x6 matrix of every unit by its type, series reuse, the thin
+// quadrupole kicks of the kick memory, and the whole-lattice products in the slots behind the last unit.
+#pragma once
+
+namespace latticor {
+
+// Slots 1..N of the matrix tables by unit type (units of one series share the first member's matrix where
+// the type allows), the quadrupole kicks when withKicks and kicks are set, then the full product in slot N+1
+// and the decoupled product in slot N+2.
+void ElemMatrices(bool withKicks);
+// The matrix of position i alone, without reuse and without products.
+void ElemMatrix(int i, bool withKicks);
+// True when the matrix of an earlier unit of the same name and roll was copied into slot i.
+bool ReuseEarlierMatrix(int i);
+// The matrix of a ROTPL unit: the frame rotation by its RollAngle.
+void RotationPlaneMatrix(int i);
+
+}  // namespace latticor

@@ -1,0 +1,97 @@
+// Helical quadrupole matrices.
+#include "optics/HelicalMatrices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+#include "optics/LatticeProducts.h"
+#include "optics/MagneticMatrices.h"
+#include "optics/MatrixStore.h"
+
+namespace latticor {
+
+// In the frame turning with the quadrupole (angle omega s, omega = pi / ls, ls the signed period) the motion
+// has constant coefficients: u'' = 2 omega W u' + (G + omega^2) u with G = diag(k, -k). Its frequencies are
+// omega a and omega b with a^2 = |1 - k ls^2 / pi^2| and b^2 = |1 + k ls^2 / pi^2|; the lab matrix below is
+// that solution turned back by the angle omega L at the exit.
+void HelicalQuadMatrix(int& i, double AoverM) {
+    if (QuadK[i] == 0.0 && EQuadK[i] == 0.0) {
+        DriftMatrix(i, AoverM);
+        return;
+    }
+    const double pi = std::numbers::pi;
+    const int set = HelQuadSetOfUnit(i);
+    const double L = UnitLength[i];
+    double lambda = L;
+    int ns = 1;
+    int sigma = 1;
+    if (set >= 1) {
+        lambda = AuxHelQuadSets[set].Value;
+        ns = std::max(1, AuxHelQuadSets[set].Slices);
+        sigma = AuxHelQuadSets[set].Sense < 0 ? -1 : 1;
+    }
+    if (lambda == 0.0) RefuseUndefined("A helical quadrupole needs a non-zero period.");
+    // The slices of one element never run past the lattice.
+    ns = std::min(ns, std::max(1, UnitCount - i + 1));
+    const double k = UnitType[i] == "EHELQ" ? EQuadKOf(i) : QuadKOf(i);
+
+    const double q = k * lambda * lambda / (pi * pi);
+    const double A = 1.0 - q, B = 1.0 + q;
+    const double a = std::sqrt(std::fabs(A)), b = std::sqrt(std::fabs(B));
+    const double ls = std::fabs(lambda) * sigma;
+    const double turn = pi * L / ls;  // angle of the quadrupole axes over one slice
+
+    RelGamma = UnitGamma(i, AoverM);
+    // C = cos or cosh of the phase, S = sin or -sinh, Q = sin(phase)/a or sinh(phase)/a (as a ratio).
+    auto phases = [turn](double X, double x, double& C, double& S, double& Q) {
+        const double ph = turn * x;
+        if (X < 0.0) {
+            C = CoshX(ph);
+            S = -SinhX(ph);
+            Q = SinhOverX(ph) * turn;
+        } else {
+            C = std::cos(ph);
+            S = std::sin(ph);
+            Q = SinOverX(ph) * turn;
+        }
+    };
+    double Ca, Sa, Qa, Cb, Sb, Qb;
+    phases(A, a, Ca, Sa, Qa);
+    phases(B, b, Cb, Sb, Qb);
+    const double C0 = std::cos(turn), S0 = std::sin(turn);
+    const double xi = pi / (k * ls);
+    const double g = k * ls / pi;
+
+    TMatrix6 M = TMatrix6::Identity();
+    M(1, 1) = Ca * C0 + Qa * S0;
+    M(1, 2) = ((Qb - a * Sa) * C0 + (Ca - Cb) * S0) * xi;
+    M(1, 3) = Qb * C0 - Cb * S0;
+    M(1, 4) = ((Ca - Cb) * C0 + (Qa - b * Sb) * S0) * xi;
+    M(2, 1) = g * Qa * C0;
+    M(2, 2) = Ca * C0 + Qb * S0;
+    M(2, 3) = g * Qb * S0;
+    M(2, 4) = Qa * C0 - Cb * S0;
+    M(3, 1) = -Qa * C0 + Ca * S0;
+    M(3, 2) = ((Cb - Ca) * C0 + (Qb - a * Sa) * S0) * xi;
+    M(3, 3) = Cb * C0 + Qb * S0;
+    M(3, 4) = ((b * Sb - Qa) * C0 + (Ca - Cb) * S0) * xi;
+    M(4, 1) = g * Qa * S0;
+    M(4, 2) = -Qb * C0 + Ca * S0;
+    M(4, 3) = -g * Qb * C0;
+    M(4, 4) = Cb * C0 + Qa * S0;
+    M(5, 6) = L / (RelGamma * RelGamma);
+    StoreElemMatrix(M, i);
+    if (RollAngle[i] != 0.0) ApplyRoll(i, RollAngle[i]);
+    for (int j = 2; j <= ns; ++j) {
+        CopyElemMatrix(i + j - 2, i + j - 1);
+        ApplyRoll(i + j - 1, turn);
+    }
+    i += ns - 1;
+}
+
+}  // namespace latticor

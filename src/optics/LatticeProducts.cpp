@@ -1,0 +1,159 @@
+// Matrix products along the lattice and the 4x4 block routines of the sigma-matrix code.
+#include "optics/LatticeProducts.h"
+
+#include <cmath>
+
+#include "core/Globals.h"
+
+namespace latticor {
+
+namespace {
+
+// The lattice position that index k of a stretch stands for (k > N wraps to k - N).
+int UnitOf(int k) { return k > UnitCount ? k - UnitCount : k; }
+
+// The last index of the stretch a..b, raised by N when it wraps.
+int StretchEnd(int a, int b) { return b < a ? b + UnitCount : b; }
+
+bool IsRotationPlane(int i) { return UnitType[i] == "ROTPL"; }
+
+}  // namespace
+
+void PremultElemMatrix(int i, TMatrix6& M) {
+    TMatrix6 R;
+    LoadElemMatrix(i, R);
+    MultiplyMatrixN(6, M, R);  // R x M
+    M = R;
+}
+
+void MatrixProductRange(int a, int b, TMatrix6& M) {
+    LoadElemMatrix(a, M);
+    const int end = StretchEnd(a, b);
+    for (int k = a + 1; k <= end; ++k) PremultElemMatrix(UnitOf(k), M);
+}
+
+void LoadDecoupledBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
+    if (UnitType[i] == "SKEWQ" || UnitType[i] == "SOLEN") {
+        const double L = UnitLength[i];
+        MX(1, 1) = 1.0; MX(1, 2) = L;   MX(1, 3) = 0.0;
+        MX(2, 1) = 0.0; MX(2, 2) = 1.0; MX(2, 3) = 0.0;
+        MZ(1, 1) = 1.0; MZ(1, 2) = L;   MZ(1, 3) = 0.0;
+        MZ(2, 1) = 0.0; MZ(2, 2) = 1.0; MZ(2, 3) = 0.0;
+        return;
+    }
+    MX(1, 1) = R11[i]; MX(1, 2) = R12[i]; MX(1, 3) = R16[i];
+    MX(2, 1) = R21[i]; MX(2, 2) = R22[i]; MX(2, 3) = R26[i];
+    MZ(1, 1) = R33[i]; MZ(1, 2) = R34[i]; MZ(1, 3) = R36[i];
+    MZ(2, 1) = R43[i]; MZ(2, 2) = R44[i]; MZ(2, 3) = R46[i];
+}
+
+namespace {
+
+// Rows 1-2 of a plane block premultiplied by [[a11, a12, a13], [a21, a22, a23], [0, 0, 1]].
+void PremultBlock(TMatrix6& M, double a11, double a12, double a13, double a21, double a22, double a23) {
+    for (int c = 1; c <= 3; ++c) {
+        const double m1 = M(1, c), m2 = M(2, c);
+        const double m3 = c == 3 ? 1.0 : 0.0;
+        M(1, c) = a11 * m1 + a12 * m2 + a13 * m3;
+        M(2, c) = a21 * m1 + a22 * m2 + a23 * m3;
+    }
+}
+
+}  // namespace
+
+void PremultPlaneBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
+    const bool coupledUnit = (CouplingElementsPresent || RotationPlanesPresent) &&
+                             std::fabs(R13[i]) + std::fabs(R14[i]) + std::fabs(R23[i]) + std::fabs(R24[i]) != 0.0;
+    if (coupledUnit) {
+        const double L = UnitLength[i];
+        PremultBlock(MX, 1.0, L, 0.0, 0.0, 1.0, 0.0);
+        PremultBlock(MZ, 1.0, L, 0.0, 0.0, 1.0, 0.0);
+        return;
+    }
+    PremultBlock(MX, R11[i], R12[i], R16[i], R21[i], R22[i], R26[i]);
+    PremultBlock(MZ, R33[i], R34[i], R36[i], R43[i], R44[i], R46[i]);
+}
+
+void DecoupledProductRange(int a, int b, TMatrix6& MX, TMatrix6& MZ) {
+    LoadDecoupledBlocks(a, MX, MZ);
+    const int end = StretchEnd(a, b);
+    for (int k = a + 1; k <= end; ++k) {
+        const int u = UnitOf(k);
+        if (IsRotationPlane(u)) continue;
+        PremultPlaneBlocks(u, MX, MZ);
+    }
+}
+
+void StoreDecoupledMatrix(const TMatrix6& MX, const TMatrix6& MZ, int i) {
+    R11[i] = MX(1, 1); R12[i] = MX(1, 2); R16[i] = MX(1, 3);
+    R21[i] = MX(2, 1); R22[i] = MX(2, 2); R26[i] = MX(2, 3);
+    R33[i] = MZ(1, 1); R34[i] = MZ(1, 2); R36[i] = MZ(1, 3);
+    R43[i] = MZ(2, 1); R44[i] = MZ(2, 2); R46[i] = MZ(2, 3);
+    R13[i] = R14[i] = R23[i] = R24[i] = 0.0;
+    R31[i] = R32[i] = R41[i] = R42[i] = 0.0;
+    R15[i] = R25[i] = R35[i] = R45[i] = 0.0;
+}
+
+double DispersionCorrectedR56(int i) {
+    return R51[i] * DispX[i] + R52[i] * DispPrimeX[i] + R53[i] * DispZ[i] + R54[i] * DispPrimeZ[i] + R56[i];
+}
+
+void PremultLongBlock(int i, TMatrix6& M) {
+    const double c = DispersionCorrectedR56(i);
+    const double m55 = M(5, 5), m56 = M(5, 6), m65 = M(6, 5), m66 = M(6, 6);
+    M(5, 5) = R55[i] * m55 + c * m65;
+    M(5, 6) = R55[i] * m56 + c * m66;
+    M(6, 5) = R65[i] * m55 + R66[i] * m65;
+    M(6, 6) = R65[i] * m56 + R66[i] * m66;
+}
+
+void LongProductRange(int a, int b, TMatrix6& M) {
+    LoadElemMatrix(a, M);
+    M(5, 6) = DispersionCorrectedR56(a);
+    const int end = StretchEnd(a, b);
+    for (int k = a + 1; k <= end; ++k) {
+        const int u = UnitOf(k);
+        if (IsRotationPlane(u)) continue;
+        PremultLongBlock(u, M);
+    }
+}
+
+void CopyElemMatrix(int src, int dst) {
+    TMatrix6 M;
+    LoadElemMatrix(src, M);
+    StoreElemMatrix(M, dst);
+}
+
+void MultiplyMatrixN(int n, const TMatrix6& B, TMatrix6& A) {
+    TMatrix6 work;
+    for (int r = 1; r <= n; ++r)
+        for (int c = 1; c <= n; ++c) {
+            double s = 0.0;
+            for (int k = 1; k <= n; ++k) s += A(r, k) * B(k, c);
+            work(r, c) = s;
+        }
+    for (int r = 1; r <= n; ++r)
+        for (int c = 1; c <= n; ++c) A(r, c) = work(r, c);
+}
+
+void TransposeMatrixN(int n, TMatrix6& M) {
+    if (n < 2 || n > 6) return;
+    for (int r = 2; r <= n; ++r)
+        for (int c = 1; c < r; ++c) {
+            const double t = M(r, c);
+            M(r, c) = M(c, r);
+            M(c, r) = t;
+        }
+}
+
+void StoreSigmaMatrix(const TMatrix6& M, int i) {
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[i] = M(r, c);
+}
+
+void LoadSigmaMatrix(int i, TMatrix6& M) {
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) M(r, c) = SigmaTable(r, c)[i];
+}
+
+}  // namespace latticor

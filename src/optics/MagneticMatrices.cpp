@@ -1,0 +1,298 @@
+// Matrix builders of the magnetic and drift-like units.
+#include "optics/MagneticMatrices.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+#include "optics/LatticeProducts.h"
+#include "optics/MatrixStore.h"
+
+namespace latticor {
+
+double UnitGamma(int i, double AoverM) { return 1.0 + AoverM * KinEnergy[i]; }
+
+void PlaneBlock(double K, double L, double& b11, double& b12, double& b21, double& b22) {
+    if (K == 0.0) {
+        b11 = b22 = 1.0;
+        b12 = L;
+        b21 = 0.0;
+        return;
+    }
+    const double w = std::sqrt(std::fabs(K));
+    const double phi = w * L;
+    if (K > 0.0) {
+        b11 = b22 = std::cos(phi);
+        b12 = L * SinOverX(phi);
+        b21 = -w * std::sin(phi);
+    } else {
+        b11 = b22 = CoshX(phi);
+        b12 = L * SinhOverX(phi);
+        b21 = w * SinhX(phi);
+    }
+}
+
+namespace {
+
+void RollIfSet(int i) {
+    if (RollAngle[i] != 0.0) ApplyRoll(i, RollAngle[i]);
+}
+
+// Orbit factors (fx, fz) = 1 - xm^2/2, 1 - zm^2/2 from the mean orbit position over the unit.
+void OrbitFactors(int i, double& fx, double& fz) {
+    const double xm = (OrbitX[2 * i - 1] + OrbitX[2 * i + 1]) / 2.0;
+    const double zm = (OrbitZ[2 * i - 1] + OrbitZ[2 * i + 1]) / 2.0;
+    fx = 1.0 - xm * xm / 2.0;
+    fz = 1.0 - zm * zm / 2.0;
+}
+
+void SetPlane(TMatrix6& M, int first, double K, double L) {
+    PlaneBlock(K, L, M(first, first), M(first, first + 1), M(first + 1, first), M(first + 1, first + 1));
+}
+
+// Identity with the drift-like longitudinal term L / gamma^2.
+TMatrix6 LongitudinalIdentity(double L, double gamma) {
+    TMatrix6 M = TMatrix6::Identity();
+    M(5, 6) = L / (gamma * gamma);
+    return M;
+}
+
+}  // namespace
+
+void DriftMatrix(int i, double AoverM) {
+    const double gamma = UnitGamma(i, AoverM);
+    RelGamma = gamma;
+    const double L = UnitLength[i];
+    TMatrix6 M = LongitudinalIdentity(L, gamma);
+    M(1, 2) = M(3, 4) = L;
+    StoreElemMatrix(M, i);
+}
+
+void QuadMatrix(int i, double AoverM) {
+    if (SpChKx == 0.0 && SpChKz == 0.0 && QuadK[i] == 0.0 && SkewQuadK[i] == 0.0 && EQuadK[i] == 0.0 &&
+        EMultipoleKnL[i] == 0.0) {
+        DriftMatrix(i, AoverM);
+        return;
+    }
+    double fx = 1.0, fz = 1.0;
+    if (OffAxisOrbitOn || DistortedOrbitOn) OrbitFactors(i, fx, fz);
+    const double gamma = UnitGamma(i, AoverM);
+    RelGamma = gamma;
+    const double L = UnitLength[i];
+    const auto& type = UnitType[i];
+    TMatrix6 M = LongitudinalIdentity(L, gamma);
+    if (type == "EPOLE" && L == 0.0) {
+        // A thin electrostatic quadrupole: the limit of the thick lens for L -> 0 at fixed kL.
+        const double kL = EMultipoleKnLOf(i);
+        M(2, 1) = kL * fz;
+        M(4, 3) = -kL * fx;
+        StoreElemMatrix(M, i);
+        RollIfSet(i);
+        return;
+    }
+    double k = 0.0;
+    if (type == "QUADR" || type == "SBEND" || type == "RBEND") k = QuadKOf(i);
+    else if (type == "SKEWQ") k = SkewQuadKOf(i);
+    else if (type == "EQUAD") k = EQuadKOf(i);
+    else if (type == "EPOLE") k = EMultipoleKnLOf(i) / L;
+    const double Kx = -k * fz - SpChKx;  // x'' = -Kx x
+    const double Kz = k * fx - SpChKz;
+    SetPlane(M, 1, Kx, L);
+    SetPlane(M, 3, Kz, L);
+    StoreElemMatrix(M, i);
+    RollIfSet(i);
+}
+
+void SkewQuadMatrix(int i, double AoverM) {
+    if (SpChKx == 0.0 && SpChKz == 0.0 && SkewQuadK[i] == 0.0 && EMultipoleKnL[i] == 0.0) {
+        DriftMatrix(i, AoverM);
+        return;
+    }
+    const double roll = RollAngle[i];
+    RollAngle[i] = 0.0;
+    QuadMatrix(i, AoverM);
+    RollAngle[i] = roll;
+    // Rot(-pi/4) Q Rot(pi/4): the sums of the plane blocks on the diagonal, their differences off it.
+    for (int r = 1; r <= 2; ++r)
+        for (int c = 1; c <= 2; ++c) {
+            PosTable& x = RTable(r, c);
+            PosTable& z = RTable(r + 2, c + 2);
+            const double sum = (x[i] + z[i]) / 2.0, diff = (x[i] - z[i]) / 2.0;
+            x[i] = z[i] = sum;
+            RTable(r, c + 2)[i] = diff;
+            RTable(r + 2, c)[i] = diff;
+        }
+    RollIfSet(i);
+}
+
+void SolenoidMatrix(int i, double AoverM) {
+    if (SolenoidK[i] == 0.0) {
+        DriftMatrix(i, AoverM);
+        return;
+    }
+    const double gamma = UnitGamma(i, AoverM);
+    RelGamma = gamma;
+    const double L = UnitLength[i];
+    const double K = SolenoidKOf(i);  // B / (B rho) [1/m]
+    const double theta = K * L;
+    const double c = std::cos(theta), s = std::sin(theta);
+    const double sOverK = L * SinOverX(theta);
+    const double oneMinusCOverK = L * OneMinusCosOverX(theta);
+
+    // Body in the field, kinetic coordinates: x'' = -K z', z'' = K x'.
+    TMatrix6 body = TMatrix6::Identity();
+    body(1, 2) = sOverK;  body(1, 4) = -oneMinusCOverK;
+    body(2, 2) = c;       body(2, 4) = -s;
+    body(3, 2) = oneMinusCOverK; body(3, 4) = sOverK;
+    body(4, 2) = s;       body(4, 4) = c;
+
+    // End-plate kick for an end code: the jump of the kinetic slopes where the field starts (sign +1) or
+    // ends (sign -1). Round hole: half the field in each plane; a slot leaves the whole fringe field in the
+    // plane across it (vertical slot: z' kick from x; horizontal slot: x' kick from z).
+    auto endKick = [K](int code, double sign, TMatrix6& E) {
+        E = TMatrix6::Identity();
+        switch (code) {
+            case -1: E(4, 1) = sign * K; return true;
+            case 0: E(4, 1) = sign * K / 2.0; E(2, 3) = -sign * K / 2.0; return true;
+            case 1: E(2, 3) = -sign * K; return true;
+            case -999: return false;
+            default: return true;
+        }
+    };
+    TMatrix6 M = body, E;
+    if (endKick(SolenoidEnd1[i], 1.0, E)) MultiplyMatrixN(4, E, M);  // M := B x E1
+    if (endKick(SolenoidEnd2[i], -1.0, E)) {
+        MultiplyMatrixN(4, M, E);  // E := E2 x M
+        M = E;
+    }
+    TMatrix6 out = LongitudinalIdentity(L, gamma);
+    for (int r = 1; r <= 4; ++r)
+        for (int cc = 1; cc <= 4; ++cc) {
+            const bool cross = (r <= 2) != (cc <= 2);
+            out(r, cc) = cross ? -M(r, cc) : M(r, cc);
+        }
+    StoreElemMatrix(out, i);
+    const bool slotted = std::abs(SolenoidEnd1[i]) == 1 || std::abs(SolenoidEnd2[i]) == 1;
+    if (slotted) RollIfSet(i);
+}
+
+void ThinQuadMatrix(int i) {
+    const double kL = ThinQuadKLOf(i);
+    TMatrix6 M = TMatrix6::Identity();
+    M(2, 1) = kL;
+    M(4, 3) = -kL;
+    StoreElemMatrix(M, i);
+    RollIfSet(i);
+}
+
+void MultipoleMatrix(int i) {
+    const int n = MultipoleOrder[i];
+    TMatrix6 M = TMatrix6::Identity();
+    if (std::abs(n) >= 3 || n == 0) {
+        StoreElemMatrix(M, i);
+        return;
+    }
+    const double knL = MultipoleKnLOf(i);
+    switch (n) {
+        case 2: M(2, 1) = knL; M(4, 3) = -knL; break;
+        case -2: M(2, 3) = M(4, 1) = knL; break;
+        case 1: M(2, 6) = -knL; break;
+        default: M(4, 6) = knL; break;  // n = -1
+    }
+    StoreElemMatrix(M, i);
+    RollIfSet(i);
+}
+
+void BendMatrix(int i, double AoverM) {
+    if (BendAngleX[i] == 0.0 && BendAngleZ[i] == 0.0) {
+        QuadMatrix(i, AoverM);
+        return;
+    }
+    const double L = UnitLength[i];
+    if (L == 0.0) RefuseUndefined("A bending magnet of zero length has no curvature (position " +
+                                  std::to_string(i) + ").");
+    const double gamma = UnitGamma(i, AoverM);
+    RelGamma = gamma;
+    const double k = QuadKOf(i);
+    double fx = 1.0, fz = 1.0;
+    if (OffAxisOrbitOn) OrbitFactors(i, fx, fz);
+
+    const bool horizontal = BendAngleX[i] != 0.0;
+    const double th = horizontal ? BendAngleXOf(i) : BendAngleZOf(i);
+    const double h = th / L;
+    const double Kx = (horizontal ? h * h : 0.0) - k * fz - SpChKx;
+    const double Kz = (horizontal ? 0.0 : h * h) + k * fx - SpChKz;
+
+    TMatrix6 M = TMatrix6::Identity();
+    SetPlane(M, 1, Kx, L);
+    SetPlane(M, 3, Kz, L);
+
+    // Dispersion of the bending plane, D'' + K D = h: D = h L^2 (1 - cos x)/x^2, D' = h L sin(x)/x with
+    // x = sqrt(K) L (the hyperbolic forms for K < 0, the limits h L^2/2 and h L for K = 0). Path length
+    // of the reference per unit dp/p: -h times the integral of D, giving R56 = -th^2 L u + L/gamma^2 with
+    // u = (x - sin x)/x^3, or (sinh x - x)/x^3 for K < 0 (u = 1/6 at K = 0).
+    const double K = horizontal ? Kx : Kz;
+    const double x = std::sqrt(std::fabs(K)) * L;
+    double d, dp, u;
+    if (K >= 0.0) {
+        d = th * L * OneMinusCosOverX2(x);
+        dp = th * SinOverX(x);
+        u = XMinusSinOverX3(x);
+    } else {
+        d = -th * L * OneMinusCoshOverX2(x);
+        dp = th * SinhOverX(x);
+        u = -XMinusSinhOverX3(x);
+    }
+    if (horizontal) {
+        M(1, 6) = d;
+        M(2, 6) = dp;
+    } else {
+        M(3, 6) = -d;
+        M(4, 6) = -dp;
+    }
+    M(5, 1) = -M(2, 6);
+    M(5, 2) = -M(1, 6);
+    M(5, 3) = -M(4, 6);
+    M(5, 4) = -M(3, 6);
+    M(5, 6) = -th * th * L * u + L / (gamma * gamma);
+
+    // Pole-face edges: thin lenses of the bend plane |h| tan e, of the other plane -|h| tan(e - psi), with the
+    // fringe-field correction psi = 2 g Fint |h| (1 + 1.5 e^2).
+    const double ha = std::fabs(h);
+    auto edge = [&](double e, double& Tx, double& Tz) {
+        const double psi = 2.0 * HalfGap[i] * FringeInt[i] * ha * (1.0 + 1.5 * e * e);
+        const double bendPlane = ha * TanSafe(e);
+        const double otherPlane = -ha * TanSafe(e - psi);
+        Tx = horizontal ? bendPlane : otherPlane;
+        Tz = horizontal ? otherPlane : bendPlane;
+    };
+    double Tx, Tz;
+    edge(EdgeAngle1[i], Tx, Tz);
+    for (int r = 1; r <= 6; ++r) {  // M := M x E1
+        M(r, 1) += Tx * M(r, 2);
+        M(r, 3) += Tz * M(r, 4);
+    }
+    edge(EdgeAngle2[i], Tx, Tz);
+    for (int c = 1; c <= 6; ++c) {  // M := E2 x M
+        M(2, c) += Tx * M(1, c);
+        M(4, c) += Tz * M(3, c);
+    }
+    StoreElemMatrix(M, i);
+    RollIfSet(i);
+}
+
+void UserMatrix(int i) {
+    TMatrix6 M = TMatrix6::Identity();
+    const int set = MatrixSetOfUnit(i);
+    if (set >= 1) {
+        const auto& values = AuxMatrixSets[set].Matrix;
+        for (int k = 0; k < 36; ++k) M.m[static_cast<std::size_t>(k)] = values[k + 1];
+    }
+    StoreElemMatrix(M, i);
+    RollIfSet(i);
+}
+
+}  // namespace latticor

@@ -1,0 +1,35 @@
+// First-order matrix builders of the magnetic and drift-like units: drifts, quadrupoles, skew quadrupoles,
+// solenoids, thin quadrupoles, thin multipoles, dipoles and user matrices. Each writes slot i of the matrix
+// tables and, unless said, ends with the roll of the unit when its RollAngle is not 0.
+// Strength convention: a quadrupole with k < 0 [m-2] focuses horizontally; a positive bend angle turns left.
+#pragma once
+
+namespace latticor {
+
+// gamma of position i from its kinetic energy: 1 + (A/M) KinEnergy[i]; AoverM = MassNumber / RestMass.
+double UnitGamma(int i, double AoverM);
+
+// Plane block of an effective strength K [m-2] (positive focuses) over L [m]: cos/cosh form, drift at K = 0.
+void PlaneBlock(double K, double L, double& b11, double& b12, double& b21, double& b22);
+
+// Drift of the unit's length (sets RelGamma; never rolled).
+void DriftMatrix(int i, double AoverM);
+// Quadrupole of the strength its type reads (QUADR, SBEND, RBEND QuadK; SKEWQ SkewQuadK; EQUAD EQuadK;
+// EPOLE EMultipoleKnL / L), with the space-charge strengths subtracted and the orbit factors of an off-axis
+// or distorted reference orbit.
+void QuadMatrix(int i, double AoverM);
+// The quadrupole turned by 45 degrees.
+void SkewQuadMatrix(int i, double AoverM);
+// Hard-edge solenoid body between its end-plate kicks (round hole, horizontal or vertical slot, none).
+void SolenoidMatrix(int i, double AoverM);
+// Thin quadrupole of integrated strength kL [m-1].
+void ThinQuadMatrix(int i);
+// Thin multipole of order MultipoleOrder (2 quadrupole, -2 skew quadrupole, 1 and -1 dipoles; higher orders
+// and order 0 have no first-order effect).
+void MultipoleMatrix(int i);
+// Sector or rectangular dipole with gradient, pole-face edges and fringe-field correction.
+void BendMatrix(int i, double AoverM);
+// The matrix of the unit's auxiliary matrix set, or the identity without one.
+void UserMatrix(int i);
+
+}  // namespace latticor

@@ -1,0 +1,174 @@
+// RF cavity and RFQ cell matrices.
+#include "optics/RFMatrices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+#include "optics/KernelHelpers.h"
+#include "optics/MagneticMatrices.h"
+#include "optics/MatrixStore.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+namespace {
+
+TCavityGainFn CavityGainRoutine = nullptr;
+TRfqCellGainFn RfqCellGainRoutine = nullptr;
+
+// An RF unit that does not accelerate: a drift, or the space-charge quadrupole (k = 0) when space charge is on.
+void InactiveRFMatrix(int i, double AoverM) {
+    if (IncoherentSpaceChargeOn || CoherentSpaceChargeOn) QuadMatrix(i, AoverM);
+    else DriftMatrix(i, AoverM);
+}
+
+// The slices of one element never run past the lattice.
+int SlicesWithin(int i, int ns) { return std::min(std::max(ns, 1), std::max(1, UnitCount - i + 1)); }
+
+// Working values carried from step to step: gamma, beta gamma at the start of the step.
+struct StepState {
+    double gamma0, bg0;
+};
+
+// Half drift, thin focusing kick g with adiabatic damping bg0/w, half drift, at the transverse step of hs.
+void TransverseStep(double& m11, double& m12, double& m21, double& m22, double hs, double g, double w,
+                    double bg0) {
+    const double t = hs * g / w;
+    Premult2x2(m11, m12, m21, m22, 1.0 + t, hs * (1.0 + t) + hs * bg0 / w, g / w, t + bg0 / w);
+}
+
+// The same for (l, dp/p): half drifts of hs / gamma^2 at the energies before and after the kick gl.
+void LongitudinalStep(double& m11, double& m12, double& m21, double& m22, double hs, double gl, double w,
+                      double bg0, double gamma0, double gamma1) {
+    const double t = hs * gl / (w * gamma1 * gamma1);
+    Premult2x2(m11, m12, m21, m22, 1.0 + t, hs * (1.0 + t) / (gamma0 * gamma0) + hs * bg0 / (w * gamma1 * gamma1),
+               gl / w, hs * gl / (w * gamma0 * gamma0) + bg0 / w);
+}
+
+void StoreRFSlice(int pos, const double (&mx)[4], const double (&mz)[4], const double (&ml)[4]) {
+    TMatrix6 M;
+    M(1, 1) = mx[0]; M(1, 2) = mx[1]; M(2, 1) = mx[2]; M(2, 2) = mx[3];
+    M(3, 3) = mz[0]; M(3, 4) = mz[1]; M(4, 3) = mz[2]; M(4, 4) = mz[3];
+    M(5, 5) = ml[0]; M(5, 6) = ml[1]; M(6, 5) = ml[2]; M(6, 6) = ml[3];
+    StoreElemMatrix(M, pos);
+}
+
+StepState EntryState(int i, double& p) {
+    p = Momentum[i] * (1.0 + MomentumOffset[i]);
+    const double apm = MassNumber * p / RestMass;
+    const double gamma0 = std::sqrt(apm * apm + 1.0);
+    return {gamma0, gamma0 * std::sqrt(1.0 - 1.0 / (gamma0 * gamma0))};
+}
+
+}  // namespace
+
+void SetRFStepRoutines(TCavityGainFn cavityGain, TRfqCellGainFn rfqCellGain) {
+    CavityGainRoutine = cavityGain;
+    RfqCellGainRoutine = rfqCellGain;
+}
+
+void CavityMatrices(int& i, double AoverM) {
+    if (!RFOn || RFVoltage[i] == 0.0) {
+        InactiveRFMatrix(i, AoverM);
+        return;
+    }
+    if (CavityGainRoutine == nullptr) throw std::logic_error("RF cavity step routine not installed");
+    const int set = CavitySetOfUnit(i);
+    int steps = 12, ns = 1;
+    double Lc = UnitLength[i];
+    if (set >= 1) {
+        steps = AuxCavitySets[set].Steps;
+        ns = AuxCavitySets[set].Slices;
+        Lc = AuxCavitySets[set].TotalLength;
+    }
+    ns = SlicesWithin(i, ns);
+    if (steps < 1) steps = 1;
+    const double ds = Lc / steps;
+    const int perSlice = steps / ns;
+    const double hs = ds / 2.0;
+    double s0 = -Lc / 2.0;
+    const double V = RFVoltage[i], f = RFFrequencyOf(i);
+    double phi = SyncPhase[i];
+    double p;
+    StepState st = EntryState(i, p);
+    for (int j = 1; j <= ns; ++j) {
+        double mx[4] = {1, 0, 0, 1}, ml[4] = {1, 0, 0, 1};
+        for (int n = 0; n < perSlice; ++n) {
+            const double s1 = s0 + ds;
+            double gt, gl, beta1, gamma1, gain;
+            CavityGainRoutine(set, p, phi, s0, s1, V, f, Lc, gt, gl, beta1, gamma1, gain);
+            const double w = beta1 * gamma1;
+            TransverseStep(mx[0], mx[1], mx[2], mx[3], hs, gt, w, st.bg0);
+            LongitudinalStep(ml[0], ml[1], ml[2], ml[3], hs, gl, w, st.bg0, st.gamma0, gamma1);
+            s0 = s1;
+            st = {gamma1, w};
+        }
+        StoreRFSlice(i + j - 1, mx, mx, ml);
+    }
+    i += ns - 1;
+}
+
+void RfqCellMatrices(int& i, double AoverM) {
+    if (!RFOn || RFVoltage[i] == 0.0) {
+        InactiveRFMatrix(i, AoverM);
+        return;
+    }
+    const auto key = UnitType[i].view();
+    const char last = key.empty() ? ' ' : key.back();
+    if (last < '1' || last > '8') {
+        ShowMessage("RFQ integration limit error.");
+        return;
+    }
+    if (RfqCellGainRoutine == nullptr) throw std::logic_error("RFQ cell step routine not installed");
+    const double a = HalfGap[i];
+    if (a <= 0.0) RefuseUndefined("An RFQ cell needs a positive aperture (position " + std::to_string(i) + ").");
+    const int steps = std::max(1, AuxRFQData.Steps);
+    const int ns = SlicesWithin(i, AuxRFQData.Slices);
+    const double Lcell = ns * UnitLength[i];
+    const double ds = Lcell / steps;
+    const int perSlice = steps / ns;
+    const double hs = ds / 2.0;
+    const double Lp = last >= '5' ? 4.0 * Lcell : 2.0 * Lcell;
+    double s0 = 0.0;
+    switch (last) {
+        case '1': case '5': s0 = -Lp / 2.0; break;
+        case '3': case '6': s0 = -Lp / 4.0; break;
+        case '4': case '8': s0 = Lp / 4.0; break;
+        default: s0 = 0.0; break;  // '2', '7'
+    }
+    const double V = RFVoltage[i], f = RFFrequencyOf(i);
+    double phi = SyncPhase[i];
+    double p;
+    StepState st = EntryState(i, p);
+    const double m = VaneModulation[i];
+    const double kr = 2.0 * std::numbers::pi / Lp;
+    const double i0a = BesselI0(kr * a), i0ma = BesselI0(m * kr * a);
+    const double D = m * m * i0a + i0ma;
+    const double Aeff = (m * m - 1.0) / D;
+    const double X = (i0a + i0ma) / (a * a * D);
+    for (int j = 1; j <= ns; ++j) {
+        double mx[4] = {1, 0, 0, 1}, mz[4] = {1, 0, 0, 1}, ml[4] = {1, 0, 0, 1};
+        for (int n = 0; n < perSlice; ++n) {
+            const double s1 = s0 + ds;
+            double gx, gz, gl, beta1, gamma1, gain;
+            RfqCellGainRoutine(p, phi, gx, s0, s1, V, f, Lp, Aeff, X, gz, gl, beta1, gamma1, gain);
+            const double w = beta1 * gamma1;
+            TransverseStep(mx[0], mx[1], mx[2], mx[3], hs, gx, w, st.bg0);
+            TransverseStep(mz[0], mz[1], mz[2], mz[3], hs, gz, w, st.bg0);
+            LongitudinalStep(ml[0], ml[1], ml[2], ml[3], hs, gl, w, st.bg0, st.gamma0, gamma1);
+            s0 = s1;
+            st = {gamma1, w};
+        }
+        StoreRFSlice(i + j - 1, mx, mz, ml);
+    }
+    i += ns - 1;
+}
+
+}  // namespace latticor

@@ -1,0 +1,64 @@
+// Small lattices and beams shared by the beam-kernel tests.
+#pragma once
+
+#include <string>
+
+#include "beam/Kinematics.h"
+#include "core/Globals.h"
+
+namespace latticor::testing {
+
+// Named species of the catalogue with entry energy E [GeV/u].
+inline void SetNamedBeam(int code, double E) {
+    const TSpecies& s = NamedSpecies(code);
+    ParticleIndex = code;
+    IonName = std::string(s.Name);
+    ChargeState = s.ChargeState;
+    ChargeSign = s.ChargeState >= 0 ? 1 : -1;
+    NeutronCount = s.Neutrons;
+    RestMass = s.RestMass;
+    KinEnergy[1] = E;
+}
+
+// A fully stripped carbon-12 ion (code 16) with entry energy E [GeV/u].
+inline void SetCarbonBeam(double E, int charge = 6) {
+    ParticleIndex = 16;
+    IonName = "Carbon";
+    ChargeState = charge;
+    ChargeSign = charge >= 0 ? 1 : -1;
+    NeutronCount = 6;
+    RestMass = 11.174862;  // 12 u minus six electron masses
+    KinEnergy[1] = E;
+}
+
+// Appends a unit and returns its position.
+inline int AddUnit(const std::string& name, const std::string& type, double length) {
+    const int i = ++UnitCount;
+    CopyUnitRow(i, 0);
+    UnitName[i] = name;
+    UnitType[i] = type;
+    UnitLength[i] = length;
+    return i;
+}
+
+// A scatterer set of one material (values of the particle data tables: g/cm2 and g/cm3).
+inline int AddScatterSet(const std::string& unit, const std::string& material, int Z, double A, double density,
+                         double radLength, double collLength, double inelLength, int steps = 1, int slices = 1) {
+    int k = 1;
+    while (!(AuxScatterSets[k].Name == BlankName)) ++k;
+    TScatterSet& s = AuxScatterSets[k];
+    s.Name = unit;
+    s.Material = material;
+    s.AtomicNumber = Z;
+    s.AtomicMass = A;
+    s.Density = density;
+    s.RadiationLength = radLength;
+    s.NuclearCollisionLength = collLength;
+    s.NuclearInelasticLength = inelLength;
+    s.Steps = steps;
+    s.Slices = slices;
+    s.NuclearSlope = 0;
+    return k;
+}
+
+}  // namespace latticor::testing

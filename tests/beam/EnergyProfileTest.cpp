@@ -1,0 +1,207 @@
+// The reference energy and momentum-offset profiles: RF cavities, scatterers, user matrices, radiation and
+// the envelope momentum profile.
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "BeamFixtures.h"
+#include "beam/EnergyProfile.h"
+#include "beam/PhysicalTables.h"
+#include "beam/ScatterPhysics.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double c = 299792458.0;
+constexpr double pi = std::numbers::pi;
+
+class EnergyProfileTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        FillPhysicalTables();
+    }
+    int Profile() {
+        int status = 0;
+        EnergyProfile(status, true);
+        return status;
+    }
+};
+
+TEST_F(EnergyProfileTest, LatticeWithoutEnergyChangesKeepsTheEntryValues) {
+    SetNamedBeam(1, 0.5);
+    AddUnit("D", "DRIFT", 2.0);
+    AddUnit("Q", "QUADR", 0.5);
+    AddUnit("B", "SBEND", 1.5);
+    MomentumOffset[1] = 0.001;
+    ASSERT_EQ(Profile(), ProfileDone);
+    for (int i = 2; i <= 4; ++i) {
+        EXPECT_EQ(KinEnergy[i], 0.5);
+        EXPECT_EQ(Momentum[i], Momentum[1]);
+        EXPECT_EQ(MomentumOffset[i], 0.001);
+    }
+    EXPECT_EQ(UnitLength[4], 4.0);
+    ExpectClose(RevolutionTime, 4.0 / (RelBeta * c), 1e-15, 0, "rounding only");
+}
+
+// A ring of one drift and one cavity; returns the cavity's position.
+int CavityRing(double V, double fMHz, double phase, bool ramp) {
+    AddUnit("D", "DRIFT", 10.0);
+    const int i = AddUnit("CAV", "RFCAV", 0.5);
+    RFVoltage[i] = V;
+    RFFrequency[i] = fMHz;
+    NormalisedDef[i] = false;
+    SyncPhase[i] = phase;
+    UnitGroupCode[i] = ramp ? 1 : 0;
+    RFOn = true;
+    return i;
+}
+
+TEST_F(EnergyProfileTest, CavityGainsItsVoltageTimesTheTransitFactor) {
+    // 1 MHz: the transit factor of 0.5 m is 1 - 1e-5, so the gain is V sin(phase at the cavity centre); the
+    // phase is given at the entrance.
+    SetNamedBeam(1, 1.0);
+    CavityRing(100.0, 1.0, pi / 3, true);
+    ASSERT_EQ(Profile(), ProfileDone);
+    const double g1 = 1 + 1.0 / RestMass, v1 = c * std::sqrt(1 - 1 / (g1 * g1));
+    const double centre = pi / 3 + 2 * pi * 1e6 * 0.25 / v1;
+    ExpectClose(KinEnergy[3] - KinEnergy[1], 100e-6 * std::sin(centre), 1e-4, 0, "transit factor 1 - 1e-5");
+    EXPECT_EQ(MomentumOffset[3], 0.0) << "the reference is accelerated, the offset stays";
+
+    // 200 MHz: the gain is the field integral over the transit at (nearly) constant velocity.
+    ResetAllTables();
+    FillPhysicalTables();
+    SetNamedBeam(1, 1.0);
+    CavityRing(100.0, 200.0, pi / 3, true);
+    ASSERT_EQ(Profile(), ProfileDone);
+    double S = 0;
+    const auto& A = Settings.DefaultCavityHarmonics;
+    for (int k = 1; k <= 12; ++k) S += std::sin((2 * k - 1) * pi / 2) * A[k] / (2 * k - 1);
+    const double g = 1 + 1.0 / RestMass, v = c * std::sqrt(1 - 1 / (g * g)), L = 0.5, w = 2 * pi * 200e6;
+    double integral = 0;
+    const int n = 20000;
+    for (int j = 0; j < n; ++j) {
+        const double s = -L / 2 + (j + 0.5) * L / n;
+        double shape = 0;
+        for (int k = 1; k <= 12; ++k) shape += A[k] * (pi / 2) / S * std::cos((2 * k - 1) * pi * s / L);
+        integral += shape * std::sin(w * (s + L / 2) / v + pi / 3) * L / n;
+    }
+    const double expected = 100e-6 / L * integral;  // GeV per unit charge and nucleon
+    ExpectClose(KinEnergy[3] - KinEnergy[1], expected, 2e-3, 0, "the velocity changes by 1e-4 in the cavity");
+    ExpectClose(KinEnergy[3] - KinEnergy[1], expected, 0, 1e-9, "absolute check of the same");
+}
+
+TEST_F(EnergyProfileTest, CavityWithoutRampRaisesTheOffset) {
+    SetNamedBeam(1, 1.0);
+    CavityRing(100.0, 1.0, pi / 2, false);
+    ASSERT_EQ(Profile(), ProfileDone);
+    EXPECT_EQ(KinEnergy[3], KinEnergy[1]);
+    // dE = beta^2 E_total dp/p.
+    const double g = 1 + 1.0 / RestMass, b2 = 1 - 1 / (g * g);
+    ExpectClose(MomentumOffset[3], 100e-6 / (b2 * (1.0 + RestMass)), 1e-4, 0, "transit factor 1 - 1e-5");
+}
+
+TEST_F(EnergyProfileTest, HarmonicCavityIteratesTheRevolutionTime) {
+    SetNamedBeam(1, 0.01);
+    const int i = AddUnit("CAV", "RFCAV", 0.5);
+    AddUnit("D", "DRIFT", 10.0);
+    RFVoltage[i] = 5000.0;
+    SyncPhase[i] = pi / 2;
+    UnitGroupCode[i] = 1;
+    RFOn = true;
+    NormalisedDef[i] = true;
+    RFFrequency[i] = 1.0;  // harmonic number 1
+    ASSERT_EQ(Profile(), ProfileDone);
+    EXPECT_GT(KinEnergy[2], KinEnergy[1]);
+    const double T = RevolutionTime;
+    const double entry = 10.5 / (std::sqrt(1 - std::pow(1 / (1 + 0.01 / RestMass), 2)) * c);
+    EXPECT_LT(T, entry) << "the accelerated particle comes round sooner";
+    ExpectClose(TimeOfFlight(1, 2), T, 0, 1e-12, "converged to the time of flight of the last pass");
+}
+
+TEST_F(EnergyProfileTest, ScattererLowersTheEnergyOrStopsTheBeam) {
+    SetNamedBeam(1, 0.1);
+    AddUnit("S", "SCATR", 0.01);
+    AddUnit("D", "DRIFT", 1.0);
+    const int s = AddScatterSet("S", "Water", 10, 18.015, 1.0, 36.08, 59.9, 83.3);
+    UnitGroupCode[1] = 1;
+    ScatterersOn = true;
+    ASSERT_EQ(Profile(), ProfileDone);
+    EXPECT_EQ(KinEnergy[2], 0.1 - ProtonStoppingPower(s, 1, 0.01, 0.1));
+    EXPECT_LT(KinEnergy[2], 0.0925);
+    EXPECT_EQ(KinEnergy[3], KinEnergy[2]);
+
+    AuxScatterSets[s].Material = "Lead";
+    AuxScatterSets[s].Density = 11.35;
+    UnitLength[1] = 0.1;
+    MomentumOffset[1] = 0;
+    EXPECT_EQ(Profile(), ProfileStopped);
+    for (int k = 2; k <= 3; ++k) {
+        EXPECT_EQ(KinEnergy[k], 0.0);
+        EXPECT_EQ(Momentum[k], 0.0);
+        EXPECT_EQ(MomentumOffset[k], 0.0);
+    }
+}
+
+TEST_F(EnergyProfileTest, UserMatrixChangesMomentumOrOffset) {
+    struct Case { bool ramp; double entryOffset, momentumFactor, exitOffset; };
+    for (const Case& k : {Case{true, 0.002, 1.01, 0.002 / 1.01}, Case{false, 0.002, 1.0, 0.012}}) {
+        ResetAllTables();
+        SetNamedBeam(1, 0.3);
+        const int i = AddUnit("M", "MATRX", 0.0);
+        AddUnit("D", "DRIFT", 1.0);
+        AuxMatrixSets[1].Name = "M";
+        AuxMatrixSets[1].MomentumGain = 0.01;
+        UnitGroupCode[i] = k.ramp ? 1 : 0;
+        MomentumOffset[1] = k.entryOffset;
+        ASSERT_EQ(Profile(), ProfileDone);
+        ExpectClose(Momentum[2], k.momentumFactor * Momentum[1], 1e-15, 0, "rounding only");
+        ExpectClose(MomentumOffset[2], k.exitOffset, 1e-14, 0, "rounding only");
+    }
+}
+
+TEST_F(EnergyProfileTest, ElectronRingRadiatesTheClassicalLossPerTurn) {
+    SetNamedBeam(2, 3.0);
+    const double rho = 10.0;
+    for (int k = 0; k < 8; ++k) {
+        AddUnit("D", "DRIFT", 2.0);
+        const int b = AddUnit("B", "SBEND", rho * pi / 4);
+        BendAngleX[b] = pi / 4;
+    }
+    SynchrotronRadiationOn = true;
+    ASSERT_EQ(Profile(), ProfileDone);
+    const double E = 3.0 + RestMass;
+    const double U0 = 8.8463e-5 * std::pow(E, 4) / rho;  // GeV per turn, C_gamma = 8.8463e-5 m/GeV^3
+    ExpectClose(MomentumOffset[17], -U0 / E, 1e-4, 0, "beta = 1 to 1e-8; rounded radiation constants");
+    ExpectClose(U0, 0.00071704, 1e-4, 0, "3 GeV, rho 10 m: 0.717 MeV per turn");
+}
+
+TEST_F(EnergyProfileTest, EnvelopeOffsetAndMomentumSpreadAfterAScatterer) {
+    SetNamedBeam(1, 0.2);
+    AddUnit("D", "DRIFT", 1.0);
+    AddUnit("S", "SCATR", 0.005);
+    AddUnit("D", "DRIFT", 1.0);
+    const int s = AddScatterSet("S", "Copper", 29, 63.546, 8.96, 12.86, 84.2, 137.3);
+    UnitGroupCode[2] = 1;
+    ScatterersOn = true;
+    MomentumOffset[1] = 0.002;
+    ASSERT_EQ(Profile(), ProfileDone);
+    EnvelopeMomentumOffset[1] = 0.001;
+    MomentumSpread[1] = 0.001;
+    BunchedBeam = false;
+    EnvelopeMomentumProfile();
+    EXPECT_DOUBLE_EQ(EnvelopeMomentumOffset[1], 0.003);
+    for (int k = 2; k <= 4; ++k) EXPECT_DOUBLE_EQ(EnvelopeMomentumOffset[k], 0.001 + MomentumOffset[k]);
+    EXPECT_EQ(MomentumSpread[2], 0.001);
+    // Bohr straggling of 5 mm copper, converted with dE = beta^2 E_total dp/p at the exit energy.
+    const double E = KinEnergy[3], g = 1 + E / RestMass, b2 = 1 - 1 / (g * g);
+    const double omega2 = 0.1569 * 8.96 * 29 / 63.546 * 0.5 * (1 - b2 / 2) / (1 - b2) * 1e-6;
+    const double rms = std::sqrt(omega2) / (b2 * (E + RestMass));
+    ExpectClose(MomentumSpread[3], 2 * SigmasLong * rms + 0.001, 1e-12, 0, "full spread grows by 2 sigmas rms");
+    EXPECT_EQ(MomentumSpread[4], MomentumSpread[3]);
+    (void)s;
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,150 @@
+// Beam kinematics against the relativistic closed forms, and the refusal of beams without charge or energy.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "BeamFixtures.h"
+#include "beam/EnergyProfile.h"
+#include "beam/Kinematics.h"
+#include "core/MathHelpers.h"
+#include "platform/MessageBox.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double c = 299792458.0;
+
+class KinematicsTest : public LatticorTest {};
+
+struct KinCase {
+    bool carbon;
+    double E;  // GeV/u
+};
+
+TEST_F(KinematicsTest, EnergyAndMomentumAgreeWithClosedForms) {
+    const std::vector<KinCase> cases = {{false, 0.001}, {false, 0.2}, {false, 1.0}, {false, 20.0},
+                                        {true, 0.01},   {true, 0.4},  {true, 5.0}};
+    for (const KinCase& kc : cases) {
+        if (kc.carbon) SetCarbonBeam(kc.E); else SetNamedBeam(1, kc.E);
+        const int A = kc.carbon ? 12 : 1;
+        const double M = RestMass, q = kc.carbon ? 6 : 1;
+        double E = kc.E, p = 0;
+        ParticleKinematics(E, p, true);
+        const double gamma = (A * kc.E + M) / M;  // total over rest energy
+        const double beta = std::sqrt(gamma * gamma - 1) / gamma;
+        const double pIon = std::sqrt(std::pow(A * kc.E + M, 2) - M * M);  // E^2 = p^2 + M^2
+        SCOPED_TRACE((kc.carbon ? "carbon " : "proton ") + std::to_string(kc.E));
+        EXPECT_EQ(MassNumber, A);
+        ExpectClose(RelGamma, gamma, 1e-13, 0, "double rounding only");
+        ExpectClose(RelBeta, beta, 1e-9, 0, "beta from 1 - 1/gamma^2 loses digits at low energy");
+        ExpectClose(p * A, pIon, 1e-9, 0, "same");
+        ExpectClose(MagRigidity, pIon * 1e9 / (q * c), 1e-9, 0, "B rho = p / (q e)");
+        ExpectClose(ElecRigidity, pIon * beta * 1e6 / q, 1e-9, 0, "E rho = p v / (q e)");
+        double back = 0, pIn = p;
+        ParticleKinematics(back, pIn, false);
+        ExpectClose(back, kc.E, 1e-9, 0, "the reverse call returns the energy");
+    }
+}
+
+TEST_F(KinematicsTest, ProtonOfOneGeVGivesTheTabulatedValues) {
+    SetNamedBeam(1, 1.0);
+    double E = 1.0, p = 0;
+    ParticleKinematics(E, p, true);
+    ExpectClose(RelGamma, 2.06581, 0, 5e-6, "five decimals given");
+    ExpectClose(RelBeta, 0.87503, 0, 5e-6, "five decimals given");
+    ExpectClose(p, 1.69603, 0, 5e-6, "five decimals given");
+    ExpectClose(MagRigidity, 5.6573, 0, 5e-5, "four decimals given");
+    ExpectClose(ElecRigidity, 1484072, 0, 1.0, "whole kV given");
+}
+
+TEST_F(KinematicsTest, NegativeChargeGivesTheSameRigiditiesAsPositive) {
+    SetCarbonBeam(0.3, 6);
+    double E = 0.3, p = 0;
+    ParticleKinematics(E, p, true);
+    const double b = MagRigidity, e = ElecRigidity;
+    SetCarbonBeam(0.3, -6);
+    ParticleKinematics(E, p, true);
+    EXPECT_DOUBLE_EQ(MagRigidity, b);
+    EXPECT_DOUBLE_EQ(ElecRigidity, e);
+    // Carbon 6+: B rho uses 12 p / 6.
+    ExpectClose(MagRigidity, 12 * p * 1e9 / (6 * c), 1e-12, 0, "rounding only");
+}
+
+TEST_F(KinematicsTest, TimeOfFlightSumsLengthOverVelocity) {
+    SetNamedBeam(1, 0.1);
+    AddUnit("D1", "DRIFT", 2.0);
+    AddUnit("D2", "DRIFT", 3.0);
+    AddUnit("D3", "DRIFT", 1.5);
+    KinEnergy[2] = 0.1;
+    KinEnergy[3] = 0.3;
+    auto v = [](double E) {
+        const double g = 1 + E / RestMass;
+        return c * std::sqrt(1 - 1 / (g * g));
+    };
+    ExpectClose(TimeOfFlight(1, 3), 2.0 / v(0.1) + 3.0 / v(0.1) + 1.5 / v(0.3), 1e-12, 0, "rounding only");
+    ExpectClose(TimeOfFlight(2, 2), 3.0 / v(0.1), 1e-12, 0, "a = b gives the one position");
+    ExpectClose(RelBeta, v(0.1) / c, 1e-12, 0, "the scalars hold the last energy used");
+}
+
+TEST_F(KinematicsTest, ChargeStateZeroIsRefused) {
+    SetNamedBeam(1, 1.0);
+    ChargeState = 0;
+    double E = 1.0, p = 0;
+    EXPECT_THROW(ParticleKinematics(E, p, true), UndefinedValue);
+
+    AddUnit("D", "DRIFT", 1.0);
+    std::vector<std::string> shown;
+    SetMessageBoxHandler([&](std::string_view text, std::string_view caption, unsigned) {
+        shown.push_back(std::string(caption) + ": " + std::string(text));
+        return 1;
+    });
+    int status = 0;
+    Momentum[2] = 123;
+    EnergyProfile(status, true);
+    EXPECT_EQ(status, ProfileRefused);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].substr(0, 7), "ERROR: ");
+    EXPECT_EQ(Momentum[2], 123) << "a refused profile leaves the tables as they were";
+}
+
+TEST_F(KinematicsTest, ZeroEntryEnergyIsRefused) {
+    for (bool fromEnergy : {true, false}) {
+        ResetAllTables();
+        SetNamedBeam(1, 0.0);
+        Momentum[1] = 0;
+        AddUnit("D", "DRIFT", 1.0);
+        int boxes = 0;
+        SetMessageBoxHandler([&](std::string_view, std::string_view caption, unsigned) {
+            EXPECT_EQ(caption, "ERROR");
+            ++boxes;
+            return 1;
+        });
+        int status = 0;
+        EnergyProfile(status, fromEnergy);
+        EXPECT_EQ(status, ProfileRefused);
+        EXPECT_EQ(boxes, 1);
+    }
+}
+
+TEST_F(KinematicsTest, TimeOfFlightToAStoppedBeamIsRefused) {
+    SetNamedBeam(1, 0.1);
+    AddUnit("D1", "DRIFT", 2.0);
+    AddUnit("D2", "DRIFT", 3.0);
+    KinEnergy[2] = 0;
+    EXPECT_THROW(TimeOfFlight(1, 2), UndefinedValue);
+}
+
+TEST_F(KinematicsTest, MassNumbersOfTheSpeciesCodes) {
+    const int expected[] = {1, 1, 1, 2, 2, 3, 1, 1};
+    for (int code = 1; code <= 8; ++code) EXPECT_EQ(MassNumberOfSpecies(code), expected[code - 1]) << code;
+    UserIonA1 = 7;
+    UserIonA2 = 40;
+    EXPECT_EQ(MassNumberOfSpecies(9), 7);
+    EXPECT_EQ(MassNumberOfSpecies(10), 40);
+    NeutronCount = 146;
+    EXPECT_EQ(MassNumberOfSpecies(102), 238) << "uranium: 92 + 146";
+}
+
+}  // namespace
+}  // namespace latticor::testing

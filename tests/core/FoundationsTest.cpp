@@ -1,0 +1,127 @@
+// Foundations every table and text relies on: checked 1-based tables, fixed-capacity texts, the framework's
+// rounding and number texts, independent of the locale.
+#include <clocale>
+#include <locale>
+#include <string>
+
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/Tables.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+using FoundationsTest = testing::LatticorTest;
+
+TEST_F(FoundationsTest, TablesCheckTheirIndexRange) {
+    Table<int, 1, 3> t;
+    t[1] = 4;
+    t[3] = 6;
+    EXPECT_EQ(t[1] + t[3], 10);
+    EXPECT_THROW(t[0], RangeError);
+    EXPECT_THROW(t[4], RangeError);
+    Table<int, 0, 39> flags;
+    EXPECT_NO_THROW(flags[0]);
+    EXPECT_THROW(flags[40], RangeError);
+    EXPECT_THROW(BetaX[0], RangeError);
+    EXPECT_THROW(BetaX[MaxPositions + 1], RangeError);
+    EXPECT_NO_THROW(OrbitX[2 * MaxPositions]);
+    EXPECT_THROW(OrbitX[2 * MaxPositions + 1], RangeError);
+    EXPECT_THROW(RTable(7, 1), RangeError);
+    EXPECT_EQ(&RTable(2, 3), &R23);
+    EXPECT_EQ(&SigmaTable(4, 1), &Sigma41);
+}
+
+TEST_F(FoundationsTest, ShortStringsTruncateAndCompareWhole) {
+    TUnitName name = "ABCDEFGHIJKLMNOP";
+    EXPECT_EQ(name, "ABCDEFGHIJKL");
+    EXPECT_EQ(name.length(), 12u);
+    TTypeKey key = "QF";
+    EXPECT_FALSE(key == "QF   ");
+    EXPECT_FALSE(key == "Q");
+    EXPECT_TRUE(key == "QF");
+    EXPECT_FALSE(TUnitName("") == BlankName);
+    EXPECT_EQ(key[2], 'F');
+    EXPECT_THROW(key[3], RangeError);
+    EXPECT_THROW(key[0], RangeError);
+    ShortString<2> code = TUnitName("GTX");  // between capacities
+    EXPECT_EQ(code, "GT");
+}
+
+TEST_F(FoundationsTest, RoundHalvesToEvenAndTrunc) {
+    const std::pair<double, long long> rounds[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2},
+                                                   {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {-3.7, -4}};
+    for (auto [x, r] : rounds) EXPECT_EQ(Round(x), r) << x;
+    EXPECT_EQ(Trunc(-1.7), -1);
+    EXPECT_EQ(Trunc(1.7), 1);
+    EXPECT_EQ(Frac(-1.75), -0.75);
+}
+
+TEST_F(FoundationsTest, NumberTexts) {
+    EXPECT_EQ(StrFixed(2.5, 6, 2), "  2.50");
+    EXPECT_EQ(StrFixed(-12.345, 0, 1), "-12.3");
+    EXPECT_EQ(StrFixed(1234.5, 3, 0), "1234");  // 1234.5 rounds to even; width is a minimum
+    EXPECT_EQ(StrFixed(0.125, 1, 2), "0.12");
+    EXPECT_EQ(StrInt(42, 5), "   42");
+    EXPECT_EQ(Real23(1.0), " 1.00000000000000E+0000");
+    EXPECT_EQ(Real23(-0.00123), "-1.23000000000000E-0003");
+    EXPECT_EQ(Real23(0.0), " 0.00000000000000E+0000");
+    EXPECT_EQ(Real23(6.02214076e23), " 6.02214076000000E+0023");
+    EXPECT_EQ(Real23(1.0).size(), 23u);
+    EXPECT_EQ(StrSci(123.456, 12), " 1.235E+0002");
+    EXPECT_EQ(StrSci(-123.456, 12), "-1.235E+0002");
+    EXPECT_EQ(FloatToStr(0.1), "0.1");
+    EXPECT_EQ(FloatToStr(-2.0), "-2");
+    EXPECT_EQ(FloatToStr(123456.789), "123456.789");
+    EXPECT_EQ(FloatToStr(1.0 / 3), "0.333333333333333");
+    EXPECT_EQ(FloatToStr(2.0 / 3), "0.666666666666667");
+    EXPECT_EQ(FloatToStr(0.0), "0");
+    // Scientific below 1e-4 and from 1e15 on, with a bare exponent.
+    EXPECT_EQ(FloatToStr(0.0001), "0.0001");
+    EXPECT_EQ(FloatToStr(0.00001), "1E-5");
+    EXPECT_EQ(FloatToStr(-1.5e-7), "-1.5E-7");
+    EXPECT_EQ(FloatToStr(1e14), "100000000000000");
+    EXPECT_EQ(FloatToStr(1e20), "1E20");
+    EXPECT_EQ(FloatToStr(2.5e15), "2.5E15");
+}
+
+TEST_F(FoundationsTest, TextsDoNotDependOnTheLocale) {
+    const char* found = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+        if (std::setlocale(LC_ALL, name)) {
+            found = name;
+            break;
+        }
+    if (!found) GTEST_SKIP() << "no locale with a decimal comma installed";
+    EXPECT_EQ(StrFixed(2.5, 6, 2), "  2.50");
+    EXPECT_EQ(Real23(1.5), " 1.50000000000000E+0000");
+    EXPECT_EQ(FloatToStr(0.25), "0.25");
+    double v = 0;
+    int pos = -1;
+    EXPECT_TRUE(ValDouble(" 1.25 ", v, pos));
+    EXPECT_EQ(v, 1.25);
+    std::setlocale(LC_ALL, "C");
+}
+
+// A C++ locale with a decimal comma, for the stream-based side of the library.
+struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(FoundationsTest, TextsIgnoreTheGlobalStreamLocale) {
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+    EXPECT_EQ(StrFixed(1234.5, 0, 1), "1234.5");
+    EXPECT_EQ(Real23(-2.5), "-2.50000000000000E+0000");
+    EXPECT_EQ(FloatToStr(1234.25), "1234.25");
+    double v = 0;
+    int pos = -1;
+    EXPECT_TRUE(ValDouble("1234.5", v, pos));
+    EXPECT_EQ(v, 1234.5);
+    std::locale::global(previous);
+}
+
+}  // namespace
+}  // namespace latticor

@@ -1,0 +1,786 @@
+// Element matrices against their closed forms and against integrations of the equations of motion,
+// symplecticity of the magnetic elements, the RF determinants, and the rules of the element-matrix pass:
+// series reuse, rolls, the constant-energy rule, the quadrupole kicks and the decoupled product.
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "OpticsTestSupport.h"
+#include "core/Accessors.h"
+#include "core/Globals.h"
+#include "optics/ElementMatrices.h"
+#include "optics/LatticeProducts.h"
+#include "optics/RFMatrices.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+// The plane block of strength K (positive focuses) written out here, independent of the library.
+void Block(TMatrix6& M, int first, double K, double L) {
+    double c, s12, s21;
+    if (K > 0) {
+        const double w = std::sqrt(K);
+        c = std::cos(w * L); s12 = std::sin(w * L) / w; s21 = -w * std::sin(w * L);
+    } else if (K < 0) {
+        const double w = std::sqrt(-K);
+        c = std::cosh(w * L); s12 = std::sinh(w * L) / w; s21 = w * std::sinh(w * L);
+    } else {
+        c = 1; s12 = L; s21 = 0;
+    }
+    M(first, first) = M(first + 1, first + 1) = c;
+    M(first, first + 1) = s12;
+    M(first + 1, first) = s21;
+}
+
+// Quadrupole of strength k (x'' = k x, z'' = -k z) over L at gamma.
+TMatrix6 QuadClosedForm(double k, double L, double gamma) {
+    TMatrix6 M = TMatrix6::Identity();
+    Block(M, 1, -k, L);
+    Block(M, 3, k, L);
+    M(5, 6) = L / (gamma * gamma);
+    return M;
+}
+
+class ElementMatricesTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        SetProtonBeam(0.5);
+        gamma = BeamGamma();
+    }
+    TMatrix6 Build(int i = 1) {
+        ElemMatrix(i, false);
+        return MatrixAt(i);
+    }
+    double gamma = 1;
+};
+
+// ---- Closed forms -------------------------------------------------------------------------------------------
+
+TEST_F(ElementMatricesTest, DriftAndQuadrupolesMatchTheirClosedForms) {
+    struct Case { const char* type; double k; double L; };
+    const Case cases[] = {{"QUADR", -1.0, 1.0}, {"QUADR", 2.0, 0.5}, {"QUADR", -0.3, 0.0001},
+                          {"EQUAD", -1.5, 0.4}, {"EQUAD", 0.8, 0.2}};
+    for (const Case& c : cases) {
+        AddUnit(1, c.type, "Q", c.L);
+        (std::string(c.type) == "QUADR" ? QuadK : EQuadK)[1] = c.k;
+        ExpectMatrixClose(Build(), QuadClosedForm(c.k, c.L, gamma), 1e-14, 1e-15, c.type);
+    }
+    // The focusing quadrupole's entries written out.
+    AddUnit(1, "QUADR", "Q", 1.0);
+    QuadK[1] = -1.0;
+    const TMatrix6 q = Build();
+    EXPECT_DOUBLE_EQ(q(1, 1), std::cos(1.0));
+    EXPECT_DOUBLE_EQ(q(1, 2), std::sin(1.0));
+    EXPECT_DOUBLE_EQ(q(2, 1), -std::sin(1.0));
+    EXPECT_DOUBLE_EQ(q(3, 3), std::cosh(1.0));
+    EXPECT_DOUBLE_EQ(q(3, 4), std::sinh(1.0));
+    EXPECT_DOUBLE_EQ(q(4, 3), std::sinh(1.0));
+
+    // k -> 0 tends to the drift, and k = 0 is the drift.
+    TMatrix6 drift = TMatrix6::Identity();
+    drift(1, 2) = drift(3, 4) = 1.0;
+    drift(5, 6) = 1.0 / (gamma * gamma);
+    QuadK[1] = 1e-10;
+    ExpectMatrixClose(Build(), drift, 0, 1e-9, "k = 1e-10 differs from the drift by order k L");
+    QuadK[1] = 0.0;
+    EXPECT_EQ(Build().m, drift.m);
+    for (const char* type : {"DRIFT", "SEXTU", "MARK", "HVCOR", "DWIGG", "MHELB"}) {
+        AddUnit(1, type, "D", 1.0);
+        SextK[1] = 5.0;
+        EXPECT_EQ(Build().m, drift.m) << type;
+    }
+}
+
+// Bends against the integrated equations of motion of the body, D'' + K D = h (horizontal) or -h
+// (vertical), l' = -h x (horizontal) or +h z (vertical) + dp/p / gamma^2, with the edge lenses around it.
+struct BendCase {
+    const char* type;
+    bool horizontal;
+    double angle, L, k, e1, e2, halfGap, fint;
+};
+
+TEST_F(ElementMatricesTest, BendsMatchTheIntegratedEquationsOfMotion) {
+    const BendCase cases[] = {
+        {"SBEND", true, 0.1, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0},
+        {"SBEND", true, 0.3, 1.5, -0.4, 0.1, -0.05, 0.05, 0.5},   // focusing gradient, edges, fringe
+        {"SBEND", true, 0.2, 1.0, 0.5, 0.0, 0.0, 0.0, 0.0},       // K < 0 in the bending plane
+        {"SBEND", true, 0.2, 1.0, 0.2 * 0.2, 0.0, 0.0, 0.0, 0.0}, // K = 0 exactly in the bending plane
+        {"RBEND", false, 0.05, 1.2, 0.3, 0.04, 0.02, 0.03, 0.4},  // vertical bend with edges
+        {"SBEND", false, -0.1, 1.0, -0.6, 0.0, 0.0, 0.0, 0.0},    // vertical, K < 0
+        {"RBEND", true, -0.15, 1.0, 0.0, 0.1, 0.1, 0.0, 0.0},     // negative angle: edges use |h|
+    };
+    for (const BendCase& c : cases) {
+        AddUnit(1, c.type, "B", c.L);
+        (c.horizontal ? BendAngleX : BendAngleZ)[1] = c.angle;
+        QuadK[1] = c.k;
+        EdgeAngle1[1] = c.e1;
+        EdgeAngle2[1] = c.e2;
+        HalfGap[1] = c.halfGap;
+        FringeInt[1] = c.fint;
+
+        const double h = c.angle / c.L;
+        TMatrix6 A;
+        A(1, 2) = A(3, 4) = 1;
+        A(2, 1) = -((c.horizontal ? h * h : 0) - c.k);
+        A(4, 3) = -((c.horizontal ? 0 : h * h) + c.k);
+        if (c.horizontal) { A(2, 6) = h; A(5, 1) = -h; }
+        else { A(4, 6) = -h; A(5, 3) = h; }
+        A(5, 6) = 1 / (gamma * gamma);
+        const TMatrix6 body = IntegrateLinear(A, c.L, 2000);
+        auto edge = [&](double e) {
+            const double ha = std::fabs(h);
+            const double psi = 2 * c.halfGap * c.fint * ha * (1 + 1.5 * e * e);
+            TMatrix6 E = TMatrix6::Identity();
+            const double bendPlane = ha * std::tan(e), otherPlane = -ha * std::tan(e - psi);
+            E(2, 1) = c.horizontal ? bendPlane : otherPlane;
+            E(4, 3) = c.horizontal ? otherPlane : bendPlane;
+            return E;
+        };
+        const TMatrix6 expected = Mul(edge(c.e2), Mul(body, edge(c.e1)));
+        const std::string what = std::string(c.type) + " angle " + std::to_string(c.angle) + " k " +
+                                 std::to_string(c.k) + ", Runge-Kutta in 2000 steps";
+        const TMatrix6 M = Build();
+        ExpectMatrixClose(M, expected, 1e-10, 1e-12, what);
+        EXPECT_LT(SymplecticError(M, 6), 1e-13) << what;
+    }
+}
+
+TEST_F(ElementMatricesTest, SectorBendEntriesWrittenOut) {
+    AddUnit(1, "SBEND", "B", 1.0);
+    BendAngleX[1] = 0.1;
+    const TMatrix6 M = Build();
+    EXPECT_DOUBLE_EQ(M(1, 1), std::cos(0.1));
+    EXPECT_DOUBLE_EQ(M(1, 2), 10 * std::sin(0.1));
+    ExpectClose(M(1, 6), 10 * (1 - std::cos(0.1)), 1e-13, 0, "cancellation in 1 - cos");
+    EXPECT_DOUBLE_EQ(M(2, 6), std::sin(0.1));
+    EXPECT_EQ(M(5, 1), -M(2, 6));
+    EXPECT_EQ(M(5, 2), -M(1, 6));
+    ExpectClose(M(5, 6), -10 * (0.1 - std::sin(0.1)) + 1 / (gamma * gamma), 1e-12, 0, "path-length term");
+    EXPECT_EQ(M(3, 4), 1.0);
+    EXPECT_EQ(M(4, 3), 0.0);
+    // A bend without angle is the quadrupole of its gradient.
+    BendAngleX[1] = 0.0;
+    QuadK[1] = -0.7;
+    ExpectMatrixClose(Build(), QuadClosedForm(-0.7, 1.0, gamma), 1e-14, 1e-15, "unbent bend");
+}
+
+TEST_F(ElementMatricesTest, PathLengthTermIsContinuousThroughZeroFocusing) {
+    // Magnetic bend: k = h^2 makes the bending plane unfocused; electrostatic bend: c = h (2 - beta^2).
+    const double beta2 = 1 - 1 / (gamma * gamma);
+    for (double eps : {-1e-7, 0.0, 1e-7}) {
+        AddUnit(1, "SBEND", "B", 1.0);
+        BendAngleX[1] = 0.3;
+        QuadK[1] = 0.09 + eps;
+        const TMatrix6 m = Build();
+        ExpectClose(m(5, 6), -0.09 / 6 + 1 / (gamma * gamma), 0, 1e-8, "R56 = -h^2 L^3/6 + L/gamma^2 at K = 0");
+        ExpectClose(m(1, 6), 0.3 / 2, 0, 1e-8, "R16 = h L^2/2 at K = 0");
+        ExpectClose(m(2, 6), 0.3, 0, 1e-8, "R26 = h L at K = 0");
+        AddUnit(1, "EBEND", "E", 1.0);
+        EBendAngleX[1] = 0.3;
+        AuxEBendSets[1].Name = "E";
+        AuxEBendSets[1].TransverseCurvature = 0.3 * (2 - beta2) + eps;
+        const TMatrix6 e = Build();
+        ExpectClose(e(5, 6), -(2 - beta2) * 0.09 / 6 + 1 / (gamma * gamma), 0, 1e-8, "electrostatic, K = 0");
+        ExpectClose(e(2, 6), (2 - beta2) * 0.3, 0, 1e-8, "electrostatic, K = 0");
+    }
+}
+
+TEST_F(ElementMatricesTest, OffAxisOrbitWeakensTheQuadrupoleFocusing) {
+    AddUnit(1, "QUADR", "Q", 0.5);
+    QuadK[1] = -1.0;
+    OrbitX[1] = 0.1;
+    OrbitX[3] = 0.3;  // mean x 0.2: the vertical focusing is scaled by 1 - 0.02
+    OrbitZ[1] = OrbitZ[3] = 0.1;
+    OffAxisOrbitOn = true;
+    TMatrix6 e = TMatrix6::Identity();
+    Block(e, 1, 1.0 * 0.995, 0.5);
+    Block(e, 3, -1.0 * 0.98, 0.5);
+    e(5, 6) = 0.5 / (gamma * gamma);
+    ExpectMatrixClose(Build(), e, 1e-14, 1e-15, "orbit factors");
+    OffAxisOrbitOn = false;
+    DistortedOrbitOn = true;
+    ExpectMatrixClose(Build(), e, 1e-14, 1e-15, "the distorted orbit too");
+    // A bend takes the factors from an off-axis orbit only.
+    AddUnit(1, "SBEND", "B", 0.5);
+    BendAngleX[1] = 0.05;
+    QuadK[1] = -1.0;
+    const TMatrix6 b = Build();
+    ExpectClose(b(3, 3), std::cosh(0.5), 1e-14, 0, "no orbit factor for a distorted orbit");
+}
+
+TEST_F(ElementMatricesTest, ThinLensesAndMultipoles) {
+    AddUnit(1, "THINQ", "T", 0.0);
+    ThinQuadKL[1] = 0.3;
+    TMatrix6 expected = TMatrix6::Identity();
+    expected(2, 1) = 0.3;
+    expected(4, 3) = -0.3;
+    EXPECT_EQ(Build().m, expected.m);
+
+    struct Case { int order; int row, col; double sign; };
+    const Case cases[] = {{2, 2, 1, 1}, {-2, 2, 3, 1}, {1, 2, 6, -1}, {-1, 4, 6, 1}};
+    for (const Case& c : cases) {
+        AddUnit(1, "MPOLE", "P", 0.0);
+        MultipoleOrder[1] = c.order;
+        MultipoleKnL[1] = 0.2;
+        const TMatrix6 M = Build();
+        TMatrix6 e = TMatrix6::Identity();
+        e(c.row, c.col) = c.sign * 0.2;
+        if (c.order == 2) e(4, 3) = -0.2;
+        if (c.order == -2) e(4, 1) = 0.2;
+        EXPECT_EQ(M.m, e.m) << "order " << c.order;
+    }
+    for (int order : {3, -4, 5, 0}) {
+        AddUnit(1, "MPOLE", "P", 0.0);
+        MultipoleOrder[1] = order;
+        MultipoleKnL[1] = 7.0;
+        RollAngle[1] = 0.4;
+        EXPECT_EQ(Build().m, TMatrix6::Identity().m) << "order " << order << " has no first-order effect";
+    }
+}
+
+TEST_F(ElementMatricesTest, SkewQuadrupoleIsTheQuadrupoleTurnedBy45Degrees) {
+    AddUnit(1, "SKEWQ", "S", 0.1);
+    SkewQuadK[1] = 1.0;
+    const TMatrix6 M = Build();
+    EXPECT_NE(M(1, 3), 0.0);
+    EXPECT_EQ(M(1, 3), M(3, 1));
+    ExpectMatrixClose(M, Rolled(QuadClosedForm(1.0, 0.1, gamma), Pi / 4), 1e-14, 1e-15, "Rot(-pi/4) Q Rot(pi/4)");
+    // Its thin limit is the skew thin lens of the same integrated strength.
+    UnitLength[1] = 1e-6;
+    SkewQuadK[1] = 1e5;
+    const TMatrix6 thin = Build();
+    ExpectClose(thin(2, 3), 0.1, 1e-7, 0, "kL of the thin limit, to order (kL L)");
+    ExpectClose(thin(4, 1), 0.1, 1e-7, 0, "kL of the thin limit, to order (kL L)");
+}
+
+TEST_F(ElementMatricesTest, SolenoidWithRoundEndsIsTheFamiliarSolenoid) {
+    AddUnit(1, "SOLEN", "S", 0.8);
+    SolenoidK[1] = 1.5;
+    SolenoidEnd1[1] = SolenoidEnd2[1] = 0;
+    const TMatrix6 M = Build();
+    const double k = 0.75, C = std::cos(k * 0.8), S = std::sin(k * 0.8);
+    TMatrix6 e = TMatrix6::Identity();
+    e(1, 1) = e(2, 2) = e(3, 3) = e(4, 4) = C * C;
+    e(1, 2) = e(3, 4) = S * C / k;
+    e(1, 3) = e(2, 4) = S * C;
+    e(1, 4) = S * S / k;
+    e(2, 1) = e(4, 3) = -k * S * C;
+    e(2, 3) = -k * S * S;
+    e(3, 1) = e(4, 2) = -S * C;
+    e(3, 2) = -S * S / k;
+    e(4, 1) = k * S * S;
+    e(5, 6) = 0.8 / (gamma * gamma);
+    ExpectMatrixClose(M, e, 1e-14, 1e-15, "hard-edge solenoid between round end plates");
+    RollAngle[1] = 0.3;
+    EXPECT_EQ(Build().m, M.m) << "a round solenoid is never rolled";
+
+    // Central region at both ends: the body alone, x'' = K z', z'' = -K x' in the stored coordinates.
+    SolenoidEnd1[1] = SolenoidEnd2[1] = -999;
+    RollAngle[1] = 0.0;
+    TMatrix6 A;
+    A(1, 2) = A(3, 4) = 1;
+    A(2, 4) = 1.5;
+    A(4, 2) = -1.5;
+    A(5, 6) = 1 / (gamma * gamma);
+    ExpectMatrixClose(Build(), IntegrateLinear(A, 0.8, 1000), 1e-11, 1e-13, "body by Runge-Kutta in 1000 steps");
+}
+
+TEST_F(ElementMatricesTest, SolenoidsWithAnyEndPlatesAreSymplectic) {
+    // A slot leaves the whole fringe field across it; the pair of end kicks then still forms a canonical map.
+    for (int end1 : {0, 1, -1})
+        for (int end2 : {0, 1, -1}) {
+            AddUnit(1, "SOLEN", "S", 0.6);
+            SolenoidK[1] = 2.0;
+            SolenoidEnd1[1] = end1;
+            SolenoidEnd2[1] = end2;
+            RollAngle[1] = 0.2;
+            const TMatrix6 M = Build();
+            EXPECT_LT(SymplecticError(M, 4), 1e-14) << "ends " << end1 << " " << end2;
+            ExpectClose(Det4(M), 1.0, 0, 1e-14, "unit determinant");
+        }
+    // Vertical slot in, horizontal slot out: z' jumps by K x at the entrance, x' by K z at the exit.
+    AddUnit(1, "SOLEN", "S", 1e-9);
+    SolenoidK[1] = 2.0;
+    SolenoidEnd1[1] = -1;
+    SolenoidEnd2[1] = 1;
+    const TMatrix6 M = Build();
+    ExpectClose(M(4, 1), -2.0, 1e-6, 0, "full entrance kick (stored with the cross-plane sign)");
+    ExpectClose(M(2, 3), -2.0, 1e-6, 0, "full exit kick (stored with the cross-plane sign)");
+}
+
+TEST_F(ElementMatricesTest, ElectrostaticBendsDeflectorsAndMultipoles) {
+    const double beta2 = 1 - 1 / (gamma * gamma);
+    const double f = 2 - beta2;
+    // Horizontal EBEND with toroidal electrodes of curvature c.
+    AddUnit(1, "EBEND", "E", 1.0);
+    EBendAngleX[1] = 0.1;
+    AuxEBendSets[1].Name = "E";
+    AuxEBendSets[1].TransverseCurvature = 0.04;
+    const double h = 0.1, c = 0.04;
+    const double Kx = h * h * (2 - beta2) - c * h, Kz = c * h;
+    TMatrix6 e = TMatrix6::Identity();
+    Block(e, 1, Kx, 1.0);
+    Block(e, 3, Kz, 1.0);
+    const double w = std::sqrt(Kx);
+    e(1, 6) = f * h * (1 - std::cos(w)) / (w * w);
+    e(2, 6) = f * h * std::sin(w) / w;
+    e(5, 1) = -e(2, 6);
+    e(5, 2) = -e(1, 6);
+    e(5, 6) = -f * h * h * (w - std::sin(w)) / (w * w * w) + 1 / (gamma * gamma);
+    ExpectMatrixClose(Build(), e, 1e-11, 1e-14, "electrostatic bend closed form");
+
+    // Vertical EBEND: dispersion downwards for a positive angle.
+    AddUnit(1, "EBEND", "V", 1.0);
+    EBendAngleZ[1] = 0.1;
+    const TMatrix6 v = Build();
+    EXPECT_LT(v(3, 6), 0.0);
+    EXPECT_LT(v(4, 6), 0.0);
+    EXPECT_EQ(v(1, 6), 0.0);
+
+    // Thin-gap deflector over its chord.
+    AddUnit(1, "EDEFL", "D", 0.5);
+    EBendAngleX[1] = 0.02;
+    const double chord = ChordLength(1);
+    TMatrix6 d = TMatrix6::Identity();
+    d(1, 2) = d(3, 4) = 0.5;
+    d(5, 6) = 0.5 / (gamma * gamma);
+    d(1, 6) = f * chord * 0.02 / 2;
+    d(2, 6) = f * 0.02;
+    ExpectMatrixClose(Build(), d, 1e-14, 1e-16, "deflector");
+    EBendAngleX[1] = 0.0;
+    d(1, 6) = d(2, 6) = 0.0;
+    EXPECT_EQ(Build().m, d.m) << "unbent deflector is a drift";
+
+    // EPOLE: order 2 a quadrupole of k = knL / L rolled once; order 3 a drift; order 1 a bend without
+    // dispersion.
+    AddUnit(1, "EPOLE", "P", 0.4);
+    MultipoleOrder[1] = 2;
+    EMultipoleKnL[1] = -0.2;
+    RollAngle[1] = 0.3;
+    ExpectMatrixClose(Build(), Rolled(QuadClosedForm(-0.5, 0.4, gamma), 0.3), 1e-14, 1e-15, "rolled once");
+    MultipoleOrder[1] = 3;
+    TMatrix6 drift = TMatrix6::Identity();
+    drift(1, 2) = drift(3, 4) = 0.4;
+    drift(5, 6) = 0.4 / (gamma * gamma);
+    EXPECT_EQ(Build().m, drift.m);
+    MultipoleOrder[1] = 1;
+    RollAngle[1] = 0.0;
+    EMultipoleKnL[1] = 0.04;
+    TMatrix6 p = TMatrix6::Identity();
+    Block(p, 1, 0.01 * (2 - beta2), 0.4);
+    p(3, 4) = 0.4;
+    p(5, 6) = 0.4 / (gamma * gamma);
+    ExpectMatrixClose(Build(), p, 1e-14, 1e-15, "electrostatic dipole lens");
+}
+
+// ---- Helical quadrupole ---------------------------------------------------------------------------------------
+
+// A quadrupole of strength k whose axes turn by pi per period ls (signed), cut into n slices turned to the
+// angle of each slice's middle.
+TMatrix6 SlicedRotatingQuad(double k, double ls, double L, int n) {
+    const double ds = L / n;
+    const TMatrix6 q = QuadClosedForm(k, ds, 1e30);
+    TMatrix6 M = TMatrix6::Identity();
+    for (int j = 0; j < n; ++j) M = Mul(Rolled(q, Pi / ls * (j + 0.5) * ds), M);
+    return M;
+}
+
+TEST_F(ElementMatricesTest, HelicalQuadrupoleMatchesAFinelySlicedRotatingQuadrupole) {
+    struct Case { double k, lambda; int sense; double L; };
+    const Case cases[] = {
+        {2.0, 1.0, 1, 0.3}, {0.5, 2.0, 1, 0.7}, {3.0, 1.5, -1, 0.4},
+        {8.0, 1.5, 1, 0.3},    // 1 - k lambda^2/pi^2 < 0
+        {-8.0, 1.5, -1, 0.3},  // 1 + k lambda^2/pi^2 < 0
+        {-0.7, 2.0, 1, 0.5},
+    };
+    for (const Case& c : cases) {
+        AddUnit(1, "MHELQ", "H", c.L);
+        QuadK[1] = c.k;
+        AuxHelQuadSets[1].Name = "H";
+        AuxHelQuadSets[1].Value = c.lambda;
+        AuxHelQuadSets[1].Slices = 1;
+        AuxHelQuadSets[1].Sense = c.sense;
+        TMatrix6 expected = SlicedRotatingQuad(c.k, c.lambda * c.sense, c.L, 4000);
+        expected(5, 6) = c.L / (gamma * gamma);
+        const TMatrix6 M = Build();
+        ExpectMatrixClose(M, expected, 2e-7, 2e-8,
+                          "k " + std::to_string(c.k) + ", midpoint slicing in 4000 steps is good to 1e-7");
+        EXPECT_LT(SymplecticError(M, 4), 1e-13);
+    }
+    // Without a set the period is the unit's length; EHELQ reads the electrostatic strength.
+    AddUnit(1, "EHELQ", "G", 0.6);
+    EQuadK[1] = 1.2;
+    TMatrix6 expected = SlicedRotatingQuad(EQuadKOf(1), 0.6, 0.6, 4000);
+    expected(5, 6) = 0.6 / (gamma * gamma);
+    ExpectMatrixClose(Build(), expected, 2e-7, 2e-8, "period = length without a set");
+}
+
+TEST_F(ElementMatricesTest, HelicalQuadrupoleSlicesTurnByTheHelixAngle) {
+    for (int i = 1; i <= 5; ++i) AddUnit(i, "MHELQ", "H", 0.25);
+    AddUnit(5, "QUADR", "Q", 0.3);
+    QuadK[5] = -1.0;
+    for (int i = 1; i <= 4; ++i) QuadK[i] = 1.5;
+    AuxHelQuadSets[1].Name = "H";
+    AuxHelQuadSets[1].Value = 2.0;
+    AuxHelQuadSets[1].Slices = 4;
+    AuxHelQuadSets[1].Sense = -1;
+    ElemMatrices(false);
+    const double turn = Pi * 0.25 / -2.0;
+    for (int j = 2; j <= 4; ++j)
+        ExpectMatrixClose(MatrixAt(j), Rolled(MatrixAt(1), (j - 1) * turn), 1e-13, 1e-14, "slice turned");
+    ExpectMatrixClose(MatrixAt(5), QuadClosedForm(-1.0, 0.3, gamma), 1e-14, 1e-15, "dispatch goes on after it");
+    // The four slices make the whole helical quadrupole.
+    TMatrix6 whole;
+    MatrixProductRange(1, 4, whole);
+    TMatrix6 expected = SlicedRotatingQuad(1.5, -2.0, 1.0, 4000);
+    expected(5, 6) = 1.0 / (gamma * gamma);
+    ExpectMatrixClose(whole, expected, 2e-7, 1e-7, "four slices against the sliced rotating quadrupole, good to 1e-7");
+}
+
+// ---- RF cavities and RFQ cells ------------------------------------------------------------------------------
+
+// A uniform accelerating gradient: the energy gain V cos(phi) spread evenly over the cavity, a transverse
+// focusing and a longitudinal coefficient proportional to the step length.
+int GainCalls = 0;
+double FirstS0 = 0;
+void UniformGain(double& p, double phi, double s0, double s1, double V, double Lc, double& beta1, double& gamma1,
+                 double& gain) {
+    if (GainCalls++ == 0) FirstS0 = s0;
+    const double ek0 = std::sqrt(p * p + ProtonMass * ProtonMass) - ProtonMass;
+    gain = V * 1e-6 * std::cos(phi) * (s1 - s0) / Lc;
+    const double ek1 = ek0 + gain;
+    p = std::sqrt(ek1 * ek1 + 2 * ek1 * ProtonMass);
+    gamma1 = 1 + ek1 / ProtonMass;
+    beta1 = std::sqrt(1 - 1 / (gamma1 * gamma1));
+}
+void TestCavityGain(int, double& p, double& phi, double s0, double s1, double V, double, double Lc, double& gt,
+                    double& gl, double& beta1, double& gamma1, double& gain) {
+    UniformGain(p, phi, s0, s1, V, Lc, beta1, gamma1, gain);
+    gt = -0.05 * (s1 - s0) * std::sin(phi);
+    gl = 0.03 * (s1 - s0) * std::cos(phi);
+}
+double LastRfqA = 0, LastRfqX = 0;
+void TestRfqGain(double& p, double& phi, double& gx, double s0, double s1, double V, double, double Lp, double A,
+                 double X, double& gz, double& gl, double& beta1, double& gamma1, double& gain) {
+    LastRfqA = A;
+    LastRfqX = X;
+    UniformGain(p, phi, s0, s1, V, Lp, beta1, gamma1, gain);
+    gx = 0.02 * (s1 - s0);
+    gz = -0.02 * (s1 - s0);
+    gl = 0.01 * (s1 - s0);
+}
+
+class RFMatricesTest : public ElementMatricesTest {
+protected:
+    void SetUp() override {
+        ElementMatricesTest::SetUp();
+        SetRFStepRoutines(TestCavityGain, TestRfqGain);
+        GainCalls = 0;
+        RFOn = true;
+    }
+    void TearDown() override { SetRFStepRoutines(nullptr, nullptr); }
+    static double BetaGamma(double ek) {
+        const double g = 1 + ek / ProtonMass;
+        return std::sqrt(g * g - 1);
+    }
+};
+
+TEST_F(RFMatricesTest, AcceleratingCavityShrinksThePhaseSpaceByTheMomentumRatio) {
+    for (int i = 1; i <= 4; ++i) AddUnit(i, "RFCAV", "C", 0.5);
+    AddUnit(4, "DRIFT", "D", 1.0);
+    for (int i = 1; i <= 3; ++i) {
+        RFVoltage[i] = 3000.0;
+        SyncPhase[i] = 0.4;
+        RFFrequency[i] = 100.0;
+        NormalisedDef[i] = false;
+    }
+    AuxCavitySets[1].Name = "C";
+    AuxCavitySets[1].Steps = 12;
+    AuxCavitySets[1].Slices = 3;
+    AuxCavitySets[1].TotalLength = 1.5;
+    ElemMatrices(false);
+    EXPECT_EQ(GainCalls, 12) << "one cavity of three slices with four steps each";
+    const double ek0 = KinEnergy[1];
+    double ek = ek0, product = 1.0;
+    for (int j = 1; j <= 3; ++j) {
+        const double ekOut = ek + 3000.0 * 1e-6 * std::cos(0.4) / 3;
+        const double ratio = BetaGamma(ek) / BetaGamma(ekOut);
+        const TMatrix6 M = MatrixAt(j);
+        ExpectClose(M(1, 1) * M(2, 2) - M(1, 2) * M(2, 1), ratio, 1e-12, 0, "horizontal block of a slice");
+        ExpectClose(M(5, 5) * M(6, 6) - M(5, 6) * M(6, 5), ratio, 1e-12, 0, "longitudinal block of a slice");
+        EXPECT_EQ(M(1, 2), M(3, 4));
+        EXPECT_EQ(M(1, 3), 0.0);
+        product *= ratio;
+        ek = ekOut;
+    }
+    TMatrix6 whole;
+    MatrixProductRange(1, 3, whole);
+    ExpectClose(Det4(whole), product * product, 1e-12, 0, "(beta gamma in / out) per plane");
+    ExpectClose(product, BetaGamma(ek0) / BetaGamma(ek), 1e-13, 0, "the slices chain the momenta");
+    EXPECT_EQ(MatrixAt(4)(1, 2), 1.0) << "the dispatch continues behind the third slice";
+}
+
+TEST_F(RFMatricesTest, CavityWithoutEnergyGainIsAThinLensChannel) {
+    AddUnit(1, "RFCAV", "C", 0.9);
+    RFVoltage[1] = 1000.0;
+    SyncPhase[1] = Pi / 2;  // the test field then gives no energy gain and no longitudinal kick
+    ElemMatrix(1, false);
+    EXPECT_EQ(GainCalls, 12) << "12 steps without a set";
+    // Each step: half drift, the thin kick gt / (beta gamma), half drift.
+    const double ds = 0.9 / 12, hs = ds / 2, bg = BetaGamma(KinEnergy[1]);
+    TMatrix6 half = TMatrix6::Identity(), kick = TMatrix6::Identity();
+    half(1, 2) = hs;
+    kick(2, 1) = -0.05 * ds / bg;
+    const TMatrix6 step = Mul(half, Mul(kick, half));
+    TMatrix6 channel = TMatrix6::Identity();
+    for (int n = 0; n < 12; ++n) channel = Mul(step, channel);
+    const TMatrix6 M = MatrixAt(1);
+    for (auto [r, c] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}}) {
+        ExpectClose(M(r, c), channel(r, c), 1e-12, 1e-15, "horizontal thin-lens channel");
+        ExpectClose(M(r + 2, c + 2), channel(r, c), 1e-12, 1e-15, "vertical thin-lens channel");
+    }
+    ExpectClose(M(5, 6), 0.9 / (gamma * gamma), 1e-12, 0, "longitudinal drift");
+
+    RFOn = false;
+    GainCalls = 0;
+    TMatrix6 drift = TMatrix6::Identity();
+    drift(1, 2) = drift(3, 4) = 0.9;
+    drift(5, 6) = 0.9 / (gamma * gamma);
+    EXPECT_EQ(Build().m, drift.m) << "RF off: a drift";
+    EXPECT_EQ(GainCalls, 0);
+    RFOn = true;
+    RFVoltage[1] = 0.0;
+    EXPECT_EQ(Build().m, drift.m) << "no voltage: a drift";
+}
+
+TEST_F(RFMatricesTest, RfqCellSlicesStartWhereTheirKeySays) {
+    struct Case { const char* key; double startInPeriods; double periodInCells; };
+    const Case cases[] = {{"RFQC1", -0.5, 2}, {"RFQC2", 0, 2}, {"RFQC3", -0.25, 2}, {"RFQC4", 0.25, 2},
+                          {"RFQC5", -0.5, 4}, {"RFQC6", -0.25, 4}, {"RFQC7", 0, 4}, {"RFQC8", 0.25, 4}};
+    AuxRFQData.Steps = 8;
+    AuxRFQData.Slices = 2;
+    for (const Case& c : cases) {
+        for (int i = 1; i <= 3; ++i) {
+            AddUnit(i, c.key, "R", 0.05);
+            RFVoltage[i] = 100.0;
+            VaneModulation[i] = 1.0;
+            HalfGap[i] = 0.004;
+        }
+        AddUnit(3, "DRIFT", "D", 0.1);
+        GainCalls = 0;
+        ElemMatrices(false);
+        const double Lp = c.periodInCells * 0.1;
+        EXPECT_EQ(GainCalls, 8) << c.key;
+        ExpectClose(FirstS0, c.startInPeriods * Lp, 1e-14, 1e-16, c.key);
+        ExpectClose(LastRfqA, 0.0, 0, 1e-15, "no modulation, no acceleration");
+        ExpectClose(LastRfqX, 1 / (0.004 * 0.004), 1e-14, 0, "no modulation: focusing term 1/a^2");
+        const TMatrix6 M = MatrixAt(1);
+        EXPECT_GT(M(2, 1), 0.0) << "the test field defocuses horizontally";
+        EXPECT_LT(M(4, 3), 0.0) << "and focuses vertically";
+        EXPECT_EQ(MatrixAt(3)(1, 2), 0.1);
+    }
+}
+
+// ---- Rotation plane, user matrix -------------------------------------------------------------------------
+
+TEST_F(ElementMatricesTest, RotationPlaneAndUserMatrix) {
+    AddUnit(1, "ROTPL", "R", 0.0);
+    RollAngle[1] = 0.25;
+    const TMatrix6 r = Build();
+    EXPECT_DOUBLE_EQ(r(1, 1), std::cos(0.25));
+    EXPECT_DOUBLE_EQ(r(1, 3), std::sin(0.25));
+    EXPECT_DOUBLE_EQ(r(4, 2), -std::sin(0.25));
+    EXPECT_EQ(r(5, 5), 1.0);
+
+    AddUnit(1, "MATRX", "M", 1.0);
+    EXPECT_EQ(Build().m, TMatrix6::Identity().m) << "no matrix set";
+    AuxMatrixSets[2].Name = "M";
+    TMatrix6 user;
+    for (int k = 0; k < 36; ++k) user.m[k] = AuxMatrixSets[2].Matrix[k + 1] = 0.1 * k - 1;
+    AuxMatrixSets[1].Name = "OTHER";
+    EXPECT_EQ(Build().m, user.m);
+    RollAngle[1] = 0.5;
+    ExpectMatrixClose(Build(), Rolled(user, 0.5), 1e-14, 1e-15, "user matrix rolled");
+}
+
+// ---- Symplecticity of every magnetic element -------------------------------------------------------------------
+
+TEST_F(ElementMatricesTest, TransverseBlockOfEveryMagneticElementIsSymplectic) {
+    struct Case { const char* what; std::function<void()> setup; };
+    const std::vector<Case> cases = {
+        {"drift", [] { AddUnit(1, "DRIFT", "X", 2.0); }},
+        {"focusing quadrupole", [] { AddUnit(1, "QUADR", "X", 0.5); QuadK[1] = -1.3; }},
+        {"defocusing quadrupole, rolled", [] { AddUnit(1, "QUADR", "X", 0.5); QuadK[1] = 2.1; RollAngle[1] = 0.4; }},
+        {"skew quadrupole", [] { AddUnit(1, "SKEWQ", "X", 0.3); SkewQuadK[1] = -0.9; }},
+        {"thin quadrupole, rolled", [] { AddUnit(1, "THINQ", "X", 0.0); ThinQuadKL[1] = 0.2; RollAngle[1] = 1.0; }},
+        {"thin skew multipole", [] { AddUnit(1, "MPOLE", "X", 0.0); MultipoleOrder[1] = -2; MultipoleKnL[1] = 0.1; }},
+        {"thin dipole", [] { AddUnit(1, "MPOLE", "X", 0.0); MultipoleOrder[1] = 1; MultipoleKnL[1] = 0.01; }},
+        {"solenoid", [] { AddUnit(1, "SOLEN", "X", 1.0); SolenoidK[1] = 0.7; }},
+        {"gradient bend with edges, rolled", [] {
+             AddUnit(1, "SBEND", "X", 1.2); BendAngleX[1] = 0.2; QuadK[1] = 0.3; EdgeAngle1[1] = 0.1;
+             EdgeAngle2[1] = 0.05; FringeInt[1] = 0.5; HalfGap[1] = 0.04; RollAngle[1] = 0.1; }},
+        {"vertical rectangular bend", [] {
+             AddUnit(1, "RBEND", "X", 1.0); BendAngleZ[1] = 0.1; EdgeAngle1[1] = EdgeAngle2[1] = 0.05; }},
+        {"helical quadrupole", [] { AddUnit(1, "MHELQ", "X", 0.4); QuadK[1] = 1.1; }},
+        {"rotation plane", [] { AddUnit(1, "ROTPL", "X", 0.0); RollAngle[1] = 0.7; }},
+    };
+    for (const Case& c : cases) {
+        c.setup();
+        const TMatrix6 M = Build();
+        EXPECT_LT(SymplecticError(M, 4), 1e-14) << c.what;
+        ExpectClose(Det4(M), 1.0, 0, 1e-14, c.what);
+    }
+}
+
+// ---- Rolls ---------------------------------------------------------------------------------------------------
+
+TEST_F(ElementMatricesTest, RollsTurnTheElementAboutTheBeamAxis) {
+    AddUnit(1, "QUADR", "Q", 0.5);
+    QuadK[1] = 1.2;
+    RollAngle[1] = Pi / 2;
+    ExpectMatrixClose(Build(), QuadClosedForm(-1.2, 0.5, gamma), 1e-14, 1e-15, "a quadrupole turned by 90 degrees");
+    AddUnit(1, "QUADR", "Q", 0.5);
+    QuadK[1] = 0.9;
+    RollAngle[1] = Pi / 4;
+    const TMatrix6 turned = Build();
+    AddUnit(1, "SKEWQ", "S", 0.5);
+    SkewQuadK[1] = 0.9;
+    ExpectMatrixClose(Build(), turned, 1e-14, 1e-15, "skew quadrupole = quadrupole turned by 45 degrees");
+    AddUnit(1, "SBEND", "B", 1.0);
+    BendAngleX[1] = 0.1;
+    const TMatrix6 flat = Build();
+    RollAngle[1] = 0.3;
+    ExpectMatrixClose(Build(), Rolled(flat, 0.3), 1e-14, 1e-15, "rolled bend");
+}
+
+// ---- The element-matrix pass ---------------------------------------------------------------------------------
+
+class ElementPassTest : public ElementMatricesTest {
+protected:
+    void TwoQuads(double roll2) {
+        AddUnit(1, "QUADR", "Q", 0.5);
+        AddUnit(2, "QUADR", "Q", 0.5);
+        QuadK[1] = -1.0;
+        QuadK[2] = 2.0;  // a series member whose stored strength differs
+        RollAngle[2] = roll2;
+    }
+};
+
+TEST_F(ElementPassTest, SeriesReuseAtConstantEnergy) {
+    TwoQuads(0.0);
+    ElemMatrices(false);
+    EXPECT_EQ(MatrixAt(2).m, MatrixAt(1).m);
+
+    TwoQuads(0.1);
+    ElemMatrices(false);
+    ExpectMatrixClose(MatrixAt(2), Rolled(QuadClosedForm(2.0, 0.5, gamma), 0.1), 1e-14, 1e-15, "other roll");
+
+    TwoQuads(0.0);
+    OffAxisOrbitOn = true;
+    ElemMatrices(false);
+    ExpectMatrixClose(MatrixAt(2), QuadClosedForm(2.0, 0.5, gamma), 1e-14, 1e-15, "off-axis orbit: own data");
+    OffAxisOrbitOn = false;
+
+    TwoQuads(0.0);
+    KinEnergy[3] = 0.6;  // the energy at the exit differs from the entrance
+    ElemMatrices(false);
+    ExpectMatrixClose(MatrixAt(2), QuadClosedForm(2.0, 0.5, gamma), 1e-14, 1e-15, "changing energy: own data");
+
+    TwoQuads(0.0);
+    UnitName[1] = UnitName[2] = BlankName;
+    KinEnergy[3] = KinEnergy[1];
+    ElemMatrices(false);
+    ExpectMatrixClose(MatrixAt(2), QuadClosedForm(2.0, 0.5, gamma), 1e-14, 1e-15, "blank names: never reused");
+    EXPECT_FALSE(ReuseEarlierMatrix(2));
+}
+
+TEST_F(ElementPassTest, UserMatricesAndHelicalQuadrupolesAreAlwaysReused) {
+    AddUnit(1, "MATRX", "M", 1.0);
+    AddUnit(2, "DRIFT", "D", 1.0);
+    AddUnit(3, "MATRX", "M", 1.0);
+    KinEnergy[3] = 0.9;
+    KinEnergy[4] = 0.9;
+    AuxMatrixSets[1].Name = "M";
+    AuxMatrixSets[1].Matrix[2] = 0.7;
+    ElemMatrices(false);
+    EXPECT_EQ(MatrixAt(3).m, MatrixAt(1).m);
+    AuxMatrixSets[1].Matrix[2] = 0.3;
+    EXPECT_TRUE(ReuseEarlierMatrix(3));
+    EXPECT_EQ(MatrixAt(3)(1, 2), 0.7);
+
+    // The first unit of the name wins, whatever its type.
+    AddUnit(1, "DRIFT", "H", 2.0);
+    AddUnit(2, "MHELQ", "H", 0.3);
+    QuadK[2] = 1.0;
+    ElemMatrices(false);
+    EXPECT_EQ(MatrixAt(2).m, MatrixAt(1).m);
+}
+
+TEST_F(ElementPassTest, EachPlaneGetsItsOwnQuadrupoleKick) {
+    struct Case { double kx, kz; };
+    for (const Case& c : {Case{0.0, 0.01}, Case{0.02, 0.0}, Case{0.02, -0.01}, Case{0.0, 0.0}}) {
+        AddUnit(1, "SBEND", "B", 1.0);
+        BendAngleX[1] = 0.1;
+        AddUnit(2, "SBEND", "B", 1.0);
+        BendAngleX[2] = 0.1;
+        StatusFlags[QuadKicksSet] = true;
+        KickMemory[1] = KickMemory[2] = 0.0;
+        KickMemory[3] = c.kx;
+        KickMemory[4] = c.kz;
+        ElemMatrices(true);
+        const TMatrix6 plain = MatrixAt(1);
+        TMatrix6 K = TMatrix6::Identity();
+        K(2, 1) = c.kx;
+        K(4, 3) = c.kz;
+        ExpectMatrixClose(MatrixAt(2), Mul(plain, K), 1e-15, 1e-16, "R x K: the kick at the entrance, reused unit");
+        ElemMatrix(2, true);
+        ExpectMatrixClose(MatrixAt(2), Mul(plain, K), 1e-15, 1e-16, "the single-unit routine kicks alike");
+        ElemMatrix(2, false);
+        EXPECT_EQ(MatrixAt(2).m, plain.m);
+        StatusFlags[QuadKicksSet] = false;
+        ElemMatrices(true);
+        EXPECT_EQ(MatrixAt(2).m, plain.m) << "no kicks without the kick flag";
+    }
+}
+
+TEST_F(ElementPassTest, ProductsBehindTheLastUnit) {
+    AddUnit(1, "QUADR", "QF", 0.5);
+    QuadK[1] = -1.2;
+    AddUnit(2, "SOLEN", "S", 1.0);
+    SolenoidK[2] = 0.8;
+    AddUnit(3, "SBEND", "B", 2.0);
+    BendAngleX[3] = 0.2;
+    AddUnit(4, "QUADR", "QD", 0.5);
+    QuadK[4] = 1.2;
+    AddUnit(5, "FOO", "U", 1.0);  // an unknown key keeps its slots
+    StoreElemMatrix(TMatrix6::Identity(), 5);
+    CouplingElementsPresent = true;
+    ElemMatrices(false);
+    TMatrix6 full = MatrixAt(1);
+    for (int k = 2; k <= 5; ++k) full = Mul(MatrixAt(k), full);
+    EXPECT_EQ(MatrixAt(5).m, TMatrix6::Identity().m);
+    ExpectMatrixClose(MatrixAt(6), full, 1e-14, 1e-15, "slot N+1: the whole-lattice product");
+    EXPECT_NE(R13[6], 0.0);
+    const TMatrix6 dec = MatrixAt(7);
+    for (auto [r, c] : {std::pair{1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 1}, {3, 2}, {4, 1}, {4, 2}})
+        EXPECT_EQ(dec(r, c), 0.0) << r << c;
+    // The solenoid counts as a drift of its length in the decoupled product.
+    TMatrix6 drift = TMatrix6::Identity();
+    drift(1, 2) = drift(3, 4) = 1.0;
+    TMatrix6 h = MatrixAt(1);
+    h = Mul(drift, h);
+    h = Mul(MatrixAt(3), h);
+    h = Mul(MatrixAt(4), h);
+    h = Mul(MatrixAt(5), h);
+    ExpectClose(dec(1, 1), h(1, 1), 1e-14, 1e-15, "horizontal decoupled block");
+    ExpectClose(dec(1, 6), h(1, 6), 1e-14, 1e-15, "horizontal dispersion");
+    ExpectClose(dec(3, 4), h(3, 4), 1e-14, 1e-15, "vertical decoupled block");
+}
+
+}  // namespace
+}  // namespace latticor::testing

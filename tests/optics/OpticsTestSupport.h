@@ -1,0 +1,40 @@
+// Helpers of the optics tests: a proton beam at a fixed energy, lattice units, matrix access, independent
+// reference matrices (a 6x6 exponential by Runge-Kutta integration of the equations of motion) and the
+// symplecticity measure.
+#pragma once
+
+#include <string>
+
+#include "optics/MatrixStore.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+
+constexpr double ProtonMass = 0.9382720882;  // GeV
+
+// Every position gets the same kinetic energy [GeV/u] and momentum of a proton beam.
+void SetProtonBeam(double kinEnergy);
+// gamma and beta^2 of the beam set by SetProtonBeam.
+double BeamGamma();
+
+// Clears row i and gives it a type, a name and a length; UnitCount grows to i when needed.
+void AddUnit(int i, const std::string& type, const std::string& name, double length);
+
+TMatrix6 MatrixAt(int i);
+
+// A x B.
+TMatrix6 Mul(const TMatrix6& A, const TMatrix6& B);
+// exp(A L) by fourth-order Runge-Kutta in n steps: the transfer matrix of the linear system X' = A X.
+TMatrix6 IntegrateLinear(const TMatrix6& A, double L, int n);
+// Rot(-a) M Rot(a) built independently of the library.
+TMatrix6 Rolled(const TMatrix6& M, double a);
+
+// Largest |(M^T J M - J)| over the upper-left n x n block (n = 4 or 6), J of the pairs (1,2), (3,4), (5,6).
+double SymplecticError(const TMatrix6& M, int n);
+double Det4(const TMatrix6& M);
+
+// Entry-by-entry comparison of two matrices with one tolerance.
+void ExpectMatrixClose(const TMatrix6& actual, const TMatrix6& expected, double rel, double abs,
+                       const std::string& reason);
+
+}  // namespace latticor::testing
