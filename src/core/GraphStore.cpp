@@ -1,0 +1,153 @@
+// Graph store.
+#include "core/GraphStore.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/ShellServices.h"
+#include "core/TempStore.h"
+#include "core/TextFileIO.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr int StatusStoreOk = 1;
+constexpr int StatusStoreFailed = 3;
+constexpr int CodeOutOfRange = 1003;  // "Index out of range of lattice."
+
+// One line of a point: a per-position table, the first or second element of a pair table, or the type key;
+// taken at the point's own index or at its position within the lattice.
+struct Item {
+    enum Kind { Pos, Odd, Even, Type, Drop } kind;
+    void* table;
+    bool atLattice;
+};
+
+Item P(PosTable& t, bool w) { return {Item::Pos, &t, w}; }
+Item O(PosPairTable& t, bool w) { return {Item::Odd, &t, w}; }
+Item E(PosPairTable& t, bool w) { return {Item::Even, &t, w}; }
+
+std::vector<Item> FamilyItems(int family) {
+    const bool w = true, i = false;
+    switch (family) {
+        case 200:
+            return {O(OrbitX, i),     E(OrbitX, i),     O(OrbitZ, i),     E(OrbitZ, i),   O(OrbitLong, i),
+                    E(OrbitLong, i),  O(KickMemory, w), E(KickMemory, w), P(MomentumKickMemory, w),
+                    {Item::Type, nullptr, w},           P(EdgeAngle1, w), P(EdgeAngle2, w), P(BendAngleX, w),
+                    P(BendAngleZ, w), O(SurveyX, w),    E(SurveyX, w),    O(SurveyY, w),  E(SurveyY, w),
+                    O(SurveyZ, w),    E(SurveyZ, w)};
+        case 250: return {O(OrbitX, i), O(OrbitZ, i), O(KickMemory, i), E(KickMemory, i)};
+        case 300: return {O(OrbitX, i), O(OrbitZ, i), O(KickMemory, w), E(KickMemory, w)};
+        case 400:
+            return {P(BetaX, w),    P(BetaZ, w), P(AlphaX, w),     P(AlphaZ, w),    P(BetaLong, w),
+                    P(AlphaLong, w), P(DispX, w), P(DispZ, w), P(DispPrimeX, w), P(DispPrimeZ, w)};
+        case 450: return {P(BetaX, i), P(BetaZ, i), P(AlphaX, i), P(AlphaZ, i)};
+        case 475: return {O(ResultPairsX, i), O(ResultPairsZ, i), E(ResultPairsX, i), E(ResultPairsZ, i)};
+        case 500:
+            return {O(ResultPairsX, i),    E(ResultPairsX, i),    O(ResultPairsZ, i), E(ResultPairsZ, i),
+                    O(ResultPairsLong, i), E(ResultPairsLong, i), P(EnvelopeCentreX, i), P(EnvelopeCentreZ, i)};
+        case 600:
+            return {{Item::Type, nullptr, w}, P(UnitLength, w), P(EdgeAngle1, w), P(EdgeAngle2, w),
+                    P(BendAngleX, w),         P(BendAngleZ, w), O(SurveyX, w),    E(SurveyX, w),
+                    O(SurveyY, w),            E(SurveyY, w),    O(SurveyZ, w),    E(SurveyZ, w)};
+        case 650: return {O(KickMemory, w), E(KickMemory, w)};
+        default: return {};
+    }
+}
+
+// Where the items of a family go when read: the reference Twiss functions arrive as (beta, alpha) pairs of
+// the shared result tables, and mode 2 drops the kicks of an orbit-correction graph.
+std::vector<Item> ReadTargets(int family, int mode) {
+    if (family == 450) return {O(ResultPairsX, false), O(ResultPairsZ, false), E(ResultPairsX, false),
+                               E(ResultPairsZ, false)};
+    std::vector<Item> items = FamilyItems(family);
+    if (family == 300 && mode == 2) items[2].kind = items[3].kind = Item::Drop;
+    return items;
+}
+
+double& Element(const Item& it, int j) {
+    if (it.kind == Item::Pos) return (*static_cast<PosTable*>(it.table))[j];
+    PosPairTable& t = *static_cast<PosPairTable*>(it.table);
+    return it.kind == Item::Odd ? t[2 * j - 1] : t[2 * j];
+}
+
+void Report(int code, int& status) {
+    ShowErrorCode("ABORTING", code);
+    status = StatusStoreFailed;
+}
+
+}  // namespace
+
+void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipFirst, int clipLast, double hwDipole,
+                   double hwQuad, double hwSext, double hwRF, double hwSolenoid, double hwThinLens, double hwMonitor,
+                   double hwEBend, double hwEQuad, bool flag) {
+    status = StatusStoreOk;
+    if (count < 0 || count > MaxPositions) return Report(CodeOutOfRange, status);
+    LineWriter w;
+    w.Int(count);
+    w.Int(clipFirst);
+    w.Int(clipLast);
+    for (double hw : {hwDipole, hwQuad, hwSext, hwRF, hwSolenoid, hwThinLens, hwMonitor, hwEBend, hwEQuad}) w.Real(hw);
+    w.Flag(flag);
+    const std::vector<Item> items = FamilyItems(family);
+    const int n = UnitCount;
+    for (int i = 1; i <= count; ++i) {
+        // In multi-turn mode the lattice data of later turns are those of the first turn.
+        const int pos = (MultiTurn && n > 0) ? i - ((i - 1) / n) * n : i;
+        for (const Item& it : items) {
+            const int j = it.atLattice ? pos : i;
+            if (it.kind == Item::Type)
+                w.Text(UnitType[j].view());
+            else
+                w.Real(Element(it, j));
+        }
+    }
+    const int e = WriteFileReplacing(TempFileName(fileNumber), w.Content());
+    if (e != 0) Report(e, status);
+}
+
+void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& count, int& clipFirst, int& clipLast,
+                   double& hwDipole, double& hwQuad, double& hwSext, double& hwRF, double& hwSolenoid,
+                   double& hwThinLens, double& hwMonitor, double& hwEBend, double& hwEQuad, bool& flag, int mode) {
+    status = StatusStoreOk;
+    const std::string name = TempFileName(fileNumber);
+    std::string content;
+    const int e = ReadFileBytes(name, content);
+    if (mode == 0) {
+        if (e == 0)
+            std::remove(name.c_str());
+        else
+            status = StatusStoreFailed;
+        return;
+    }
+    if (e != 0) return Report(e, status);
+    LineReader r(std::move(content));
+    const int n = r.Int();
+    if (r.Status() != 0) return Report(r.Status(), status);
+    if (n < 0 || offset < 0 || offset + n > MaxPositions) return Report(CodeOutOfRange, status);
+    count = n;
+    clipFirst = r.Int();
+    clipLast = r.Int();
+    for (double* hw : {&hwDipole, &hwQuad, &hwSext, &hwRF, &hwSolenoid, &hwThinLens, &hwMonitor, &hwEBend, &hwEQuad})
+        *hw = r.Real();
+    flag = r.Flag();
+    const std::vector<Item> items = ReadTargets(family, mode);
+    for (int j = offset + 1; j <= offset + n; ++j) {
+        for (const Item& it : items) {
+            if (it.kind == Item::Type) {
+                GraphUnitType[j] = r.Text(5);
+                if (j <= UnitCount) UnitType[j] = GraphUnitType[j];
+            } else if (it.kind == Item::Drop) {
+                r.Real();
+            } else {
+                Element(it, j) = r.Real();
+            }
+        }
+    }
+    if (r.Status() != 0) return Report(r.Status(), status);
+    if (mode < 0) std::remove(name.c_str());
+}
+
+}  // namespace latticor

@@ -1,0 +1,47 @@
+// The lattice file (".lat"): the writer of formats 4.0 and 3.5, the reader of every format from 2.0 to 4.x,
+// and the import of a file's units at an insertion point of the lattice being edited.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace latticor {
+
+// The notebook text, one entry per line; the notebook window shows and edits it, the lattice file carries it.
+inline std::vector<std::string> NotebookLines;
+
+// Statuses of the lattice-file routines besides 0 and the input/output codes.
+constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.0
+constexpr int StatusOutOfRange = 1003;      // a count in the file would exceed the lattice or a table
+constexpr int StatusImportCancelled1 = 2001;
+constexpr int StatusImportCancelled2 = 2002;
+
+// The header's version code for the format number F: F x 100 plus the content digit (3 when the beam block is
+// written, else 2 for a compressed lattice, else 0 or 1); 2.0 gives 1 for a checked lattice, else 0.
+int VersionCodeOf(double formatNumber);
+// The format number of a version code: 2.0 below 300, else trunc(code / 10) / 10.
+double FormatOfVersionCode(int code);
+
+// Writes the current lattice in the format SaveFormat names (exactly 3.5: format 3.5; 4.0 or more: format
+// 4.0). omitAuxSets writes every auxiliary-table count as 0; valueMode (format 4.0 only) 1 writes every
+// strength normalised, 2 in field units, any other value as stored. status: 0, or the error of creating,
+// writing or renaming the file; the previous file of that name is then intact. Modes 1 and 2 and format 3.5
+// convert through the accessors, which raise UndefinedValue for a beam that leaves a conversion undefined;
+// nothing is written then.
+void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode);
+
+// Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.0 without
+// acceptNewer; 1003 when its unit count lies outside 0..5001 or an auxiliary-table count outside 0..25 (the
+// tables are then as before the call); 106 for a malformed number and 100 for a file shorter than its layout
+// (what was read stays, no post-processing is done); 106 also for a version code of 360 to 399, which names
+// no layout (nothing is changed); otherwise the error number of opening the file.
+void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
+
+// Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there
+// on move up. status: 0; 2001 / 2002 when the user cancels at the first / second space warning; 1001 for a
+// newer format without acceptNewer; 1003 for an insertion point outside the lattice or a unit count outside
+// 0..5001; 106 / 100 for a malformed or missing number (the lattice is then restored); otherwise the error
+// number of opening the file. UnitCount is left for the caller to recount.
+void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer);
+
+}  // namespace latticor

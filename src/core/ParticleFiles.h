@@ -1,0 +1,21 @@
+// Readers of particle coordinate files (".pnt": x, x', z, z', dp/p, colour per particle) and map files
+// (".map": ten numbers per point, of which x, x', z, z' are kept), appending to the particle store. Any byte
+// that cannot belong to a number separates numbers, so line structure does not matter.
+#pragma once
+
+#include <string>
+
+namespace latticor {
+
+constexpr int StatusParticleStoreFull = 618;  // "Memory full, cannot store more particles."
+constexpr int NumberTokenLength = 32;         // longest number accepted
+
+// status: 0; 618 when the store would be filled; 1..33 when a number is malformed (the position of its first
+// bad character within the number; 33 for a number longer than 32 characters); otherwise the error number of
+// opening or reading the file. On any failure particleCount and liveCount are unchanged. A particle of colour
+// 0x800000 is stored with the background colour, as lost.
+void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status);
+// Each point gets the momentum deviation pointMomentum and the colour 65535.
+void ReadMapFile(const std::string& fileName, int& particleCount, int& liveCount, double pointMomentum, int& status);
+
+}  // namespace latticor

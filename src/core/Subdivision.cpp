@@ -1,0 +1,178 @@
+// Subdivision of units.
+#include "core/Subdivision.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <string_view>
+
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/Reset.h"
+#include "core/TempStore.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr int LatticeBackupFile = 101;
+constexpr int WholeRowKind = 100;
+constexpr int MaxSlices = MaxUnits;  // more can never fit
+
+bool Eligible(int i) {
+    if (UnitLength[i] == 0.0) return false;
+    const std::string_view t = UnitType[i].view();
+    static constexpr std::string_view never[] = {"RFCAV", "RFQC1", "RFQC2", "RFQC3", "RFQC4", "RFQC5", "RFQC6",
+                                                 "RFQC7", "RFQC8", "SCATR", "MATRX", "EDEFL", "MHELB", "MHELQ",
+                                                 "DWIGG"};
+    for (auto k : never)
+        if (t == k) return false;
+    return true;
+}
+
+// The fewest slices s >= 1 with length / s <= maxLength.
+int SlicesFor(double length, double maxLength) {
+    if (length <= maxLength) return 1;
+    const double q = length / maxLength;
+    if (!(q < MaxSlices)) return MaxSlices;
+    int s = static_cast<int>(std::ceil(q));
+    while (s > 1 && length / (s - 1) <= maxLength) --s;
+    while (length / s > maxLength) ++s;
+    return s;
+}
+
+// Restores the lattice saved at the start of the call.
+void Abandon(int n0, int& status) {
+    ResetLatticeData(1, false);
+    int count = n0;
+    int loadStatus = 1;
+    LoadTempTables(loadStatus, WholeRowKind, LatticeBackupFile, count, -1);
+    UnitCount = count;
+    LatticeChecked = false;
+    LatticeCompressed = false;
+    status = 3;
+}
+
+}  // namespace
+
+void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLength, int sliceCount) {
+    if (allUnits && !(maxSliceLength > 0.0)) {
+        status = 3;
+        return;
+    }
+    const int n0 = UnitCount;
+    SaveTempTables(status, WholeRowKind, LatticeBackupFile, n0);
+    if (status == 3) return;
+    const TUnitName chosen = allUnits ? TUnitName() : UnitName[unitIndex];
+
+    int p = 0;
+    while (p < UnitCount) {
+        ++p;
+        if (!Eligible(p) || (!allUnits && !(UnitName[p] == chosen))) continue;
+        const int s = allUnits ? SlicesFor(UnitLength[p], maxSliceLength) : std::min(sliceCount, MaxSlices);
+        if (s <= 1) continue;
+
+        // Room: the rows from p on move down s - 1 places, the unit itself to q; new rows before it are cleared.
+        if (UnitCount + s - 1 >= MaxUnits) {
+            MessageBox("There are too many slices for the memory.", "ORIGINAL VALUES WILL BE RESET",
+                       MB_OK | MB_ICONINFORMATION);
+            return Abandon(n0, status);
+        }
+        const int q = p + s - 1;
+        for (int j = MaxPositions; j >= q; --j) CopyUnitRow(j, j - s + 1);
+        for (int j = p; j < q; ++j) CopyUnitRow(j, 0);
+
+        const double l = UnitLength[q] / s;
+        double bx = BendAngleX[q], bz = BendAngleZ[q], ebx = EBendAngleX[q], ebz = EBendAngleZ[q];
+        if (NormalisedDef[q]) {
+            bx /= s;
+            bz /= s;
+            ebx /= s;
+            ebz /= s;
+        }
+        const double edge1 = EdgeAngle1[q], edge2 = EdgeAngle2[q];
+        const int end1 = SolenoidEnd1[q], end2 = SolenoidEnd2[q];
+        if (UnitType[q] == "RBEND") UnitType[q] = "SBEND";
+        const bool helix = UnitType[q] == "EHELQ";
+        double period = 1.0;
+        int sense = 1;
+        if (helix) {
+            const int k = HelQuadSetOfUnit(q);
+            if (k > 0) {
+                period = AuxHelQuadSets[k].Value;
+                sense = AuxHelQuadSets[k].Sense;
+            }
+        }
+        const double roll0 = RollAngle[q];
+        for (int j = p; j < q; ++j) {
+            UnitName[j] = UnitName[q];
+            UnitAlias[j] = UnitAlias[q];
+            UnitType[j] = UnitType[q];
+            NormalisedDef[j] = NormalisedDef[q];
+            QuadK[j] = QuadK[q];
+            SextK[j] = SextK[q];
+            SkewQuadK[j] = SkewQuadK[q];
+            EQuadK[j] = EQuadK[q];
+            SolenoidK[j] = SolenoidK[q];
+            HalfGap[j] = HalfGap[q];
+            WallsX[2 * j - 1] = WallsX[2 * q - 1];
+            WallsX[2 * j] = WallsX[2 * q];
+            WallsZ[2 * j - 1] = WallsZ[2 * q - 1];
+            WallsZ[2 * j] = WallsZ[2 * q];
+            RollAngle[j] = roll0;
+            ChamberShape1[j] = ChamberShape1[q];
+            ChamberShape2[j] = ChamberShape2[q];
+            ChamberShape3[j] = ChamberShape3[q];
+            ChamberShape4[j] = ChamberShape4[q];
+        }
+        const bool solenoid = UnitType[q] == "SOLEN";
+        for (int j = p; j <= q; ++j) {
+            BendAngleX[j] = bx;
+            BendAngleZ[j] = bz;
+            EBendAngleX[j] = ebx;
+            EBendAngleZ[j] = ebz;
+            UnitLength[j] = l;
+            EdgeAngle1[j] = 0.0;
+            EdgeAngle2[j] = 0.0;
+            if (solenoid) {
+                SolenoidEnd1[j] = -999;
+                SolenoidEnd2[j] = -999;
+            }
+            // The helix has turned by 2 pi sense (j - p) l / period at the entrance of slice j.
+            if (helix) RollAngle[j] = roll0 + 2.0 * std::numbers::pi * sense * (j - p) * l / period;
+        }
+
+        const bool bendWithEdges = UnitType[q] == "SBEND" && (edge1 != 0.0 || edge2 != 0.0);
+        if (bendWithEdges || solenoid) {
+            EdgeAngle1[p] = edge1;
+            EdgeAngle2[q] = edge2;
+            if (solenoid) {
+                SolenoidEnd1[p] = end1;
+                SolenoidEnd2[q] = end2;
+            }
+            std::string name = UnitName[q].str();
+            const std::size_t last = name.find_last_not_of("<>!");
+            if (last == std::string::npos) {
+                MessageBox("Problem: A unique name cannot be created.  An SBEND has probably been repeatedly "
+                           "subdivided.",
+                           "ORIGINAL VALUES WILL BE RESET", MB_OK | MB_ICONERROR);
+                return Abandon(n0, status);
+            }
+            if (name.size() == TUnitName::capacity) name.erase(last, 1);
+            UnitName[p] = name + "<";
+            UnitName[q] = name + ">";
+        }
+        p = q;
+        UnitCount += s - 1;
+    }
+
+    StatusFlags[CondensedMatricesValid] = false;
+    StatusFlags[CondensedTwissValid] = false;
+    int count = n0;
+    LoadTempTables(status, WholeRowKind, LatticeBackupFile, count, 0);
+    status = 1;
+}
+
+}  // namespace latticor

@@ -1,0 +1,26 @@
+// The numbered temporary stores of the run: lattice tables of one data kind kept in a text file before a
+// command changes them, so that they can be restored or dropped. Files are named TempFileStem + the number in
+// three characters + ".tmp", in the run's private directory; the graph store shares the number space.
+#pragma once
+
+#include <string>
+
+namespace latticor {
+
+// The lattice copy made when eddy currents are switched on (kind 200). It has a number of its own, apart from
+// the stored trajectory graphs 201 to 225.
+constexpr int EddyLatticeCopyFile = 700;
+
+// TempFileStem + number right-aligned in three characters + ".tmp".
+std::string TempFileName(int fileNumber);
+
+// Writes the tables of the data kind for units 1..count to the file of that number. status 1, or 3 after an
+// input/output error, which is shown under "ABORTING".
+void SaveTempTables(int& status, int kind, int fileNumber, int count);
+
+// Reads the file back into the tables of the kind, count receiving the number of units stored, or erases it.
+// mode 0: erase without reading (a missing file is no failure); 1: read and keep; any other value: read and
+// erase. status 1, or 3 after a failure to open or read, which is shown under "ABORTING" and keeps the file.
+void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode);
+
+}  // namespace latticor

@@ -1,0 +1,187 @@
+// Line reading and writing of the program's own text files.
+#include "core/TextFileIO.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/NumberText.h"
+
+namespace latticor {
+
+void LineWriter::Text(std::string_view s) {
+    content_.append(s);
+    content_.append("\r\n");
+}
+
+void LineWriter::Int(long long n) { Text(std::to_string(n)); }
+
+void LineWriter::Real(double x) { Text(Real23(x)); }
+
+void LineWriter::Flag(bool b) { Text(b ? "1" : "0"); }
+
+int WriteFileReplacing(const std::string& path, const std::string& content) {
+    std::string fresh = path + ".XXXXXX";
+    const int fd = ::mkstemp(fresh.data());
+    if (fd < 0) return errno != 0 ? errno : IoWriteError;
+    // The new file gets the permissions an ordinary creation would give it.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int e = errno != 0 ? errno : IoWriteError;
+        ::close(fd);
+        std::remove(fresh.c_str());
+        return e;
+    }
+    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok) {
+        std::remove(fresh.c_str());
+        return IoWriteError;
+    }
+    if (std::rename(fresh.c_str(), path.c_str()) != 0) {
+        const int e = errno != 0 ? errno : IoWriteError;
+        std::remove(fresh.c_str());
+        return e;
+    }
+    return 0;
+}
+
+int ReadFileBytes(const std::string& path, std::string& content) {
+    content.clear();
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return errno != 0 ? errno : IoReadError;
+    char buf[8192];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? IoReadError : 0;
+}
+
+bool ParseReal(std::string_view t, double& v) {
+    std::size_t k = 0;
+    if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+    std::size_t digits = 0;
+    while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++digits;
+    if (k < t.size() && t[k] == '.') {
+        ++k;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++digits;
+    }
+    if (digits == 0) return false;
+    if (k < t.size() && (t[k] == 'E' || t[k] == 'e')) {
+        ++k;
+        if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+        std::size_t ed = 0;
+        while (k < t.size() && t[k] >= '0' && t[k] <= '9') ++k, ++ed;
+        if (ed == 0) return false;
+    }
+    if (k != t.size()) return false;
+    const char* first = t.data();
+    if (*first == '+') ++first;
+    double x = 0;
+    auto r = std::from_chars(first, t.data() + t.size(), x, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size() || !std::isfinite(x)) return false;
+    v = x;
+    return true;
+}
+
+bool ParseInt(std::string_view t, int& v) {
+    if (t.empty()) return false;
+    const char* first = t.data();
+    if (*first == '+' && t.size() > 1) ++first;
+    int x = 0;
+    auto r = std::from_chars(first, t.data() + t.size(), x);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    v = x;
+    return true;
+}
+
+namespace {
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+void LineReader::SkipLine() {
+    while (p_ < s_.size() && s_[p_] != '\n') ++p_;
+    if (p_ < s_.size()) ++p_;
+}
+
+std::string LineReader::Text(std::size_t maxLength) {
+    if (AtEnd()) {
+        Fail(IoReadError);
+        return {};
+    }
+    std::size_t e = p_;
+    while (e < s_.size() && !IsLineEnd(s_[e]) && e - p_ < maxLength) ++e;
+    std::string t = s_.substr(p_, e - p_);
+    p_ = e;
+    SkipLine();
+    return t;
+}
+
+std::string LineReader::NumberToken() {
+    while (p_ < s_.size() && (IsBlank(s_[p_]) || IsLineEnd(s_[p_]))) ++p_;
+    if (AtEnd()) {
+        Fail(IoReadError);
+        return {};
+    }
+    std::size_t e = p_;
+    while (e < s_.size() && !IsBlank(s_[e]) && !IsLineEnd(s_[e])) ++e;
+    std::string t = s_.substr(p_, e - p_);
+    p_ = e;
+    SkipLine();
+    return t;
+}
+
+double LineReader::Real() {
+    if (AtEnd()) {
+        Fail(IoReadError);
+        return 0.0;
+    }
+    const std::string t = NumberToken();
+    if (t.empty()) return 0.0;
+    double v = 0.0;
+    if (!ParseReal(t, v)) {
+        Fail(IoInvalidNumber);
+        return 0.0;
+    }
+    return v;
+}
+
+int LineReader::Int() {
+    if (AtEnd()) {
+        Fail(IoReadError);
+        return 0;
+    }
+    const std::string t = NumberToken();
+    if (t.empty()) return 0;
+    int v = 0;
+    if (!ParseInt(t, v)) {
+        Fail(IoInvalidNumber);
+        return 0;
+    }
+    return v;
+}
+
+bool LineReader::Flag() { return Int() == 1; }
+
+void LineReader::Chars(char* out, int n) {
+    if (AtEnd()) {
+        Fail(IoReadError);
+        return;
+    }
+    for (int k = 0; k < n && p_ < s_.size() && !IsLineEnd(s_[p_]); ++k) out[k] = s_[p_++];
+    SkipLine();
+}
+
+}  // namespace latticor

@@ -1,0 +1,73 @@
+// Line-oriented reading and writing of the program's own text files (lattice, kick and misalignment files,
+// temporary stores): one item per line, CR LF written, CR LF or LF read, texts kept as 8-bit bytes, reals in
+// the 23-character form. Statuses follow the run-time input/output codes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace latticor {
+
+constexpr int IoReadError = 100;      // "Disk read error."
+constexpr int IoWriteError = 101;     // "Disk write error."
+constexpr int IoInvalidNumber = 106;  // "Invalid numeric format."
+
+// Collects the lines of a file in memory; every line ends with CR LF.
+class LineWriter {
+public:
+    void Text(std::string_view s);
+    void Int(long long n);
+    void Real(double x);  // the 23-character real
+    void Flag(bool b);    // 1 or 0
+    const std::string& Content() const { return content_; }
+
+private:
+    std::string content_;
+};
+
+// Writes content to path through a new file beside it that is renamed over the old one, so that a failed
+// save leaves the previous file intact. Returns 0, the system's error number when the file cannot be created
+// or renamed, or IoWriteError when writing or closing fails (the new file is then removed).
+int WriteFileReplacing(const std::string& path, const std::string& content);
+
+// Reads the whole file as bytes into content. Returns 0, the system's error number when it cannot be opened,
+// or IoReadError.
+int ReadFileBytes(const std::string& path, std::string& content);
+
+// Reads the items of a file one line at a time. A number is taken after blanks and line ends as the characters
+// up to the next blank or line end, and the rest of its line is skipped; a text is the start of its line up to
+// its maximum length. Errors do not stop the reading: Status() keeps the first one (IoInvalidNumber for a
+// malformed number, IoReadError for an item asked beyond the end of the file, which reads as 0 or empty).
+class LineReader {
+public:
+    explicit LineReader(std::string content) : s_(std::move(content)) {}
+
+    std::string Text(std::size_t maxLength);
+    double Real();
+    int Int();
+    bool Flag();  // true only for the integer 1
+    // n characters from the start of the line; missing ones keep their value in out.
+    void Chars(char* out, int n);
+    void SkipLine();
+
+    int Status() const { return status_; }
+    bool AtEnd() const { return p_ >= s_.size(); }
+
+private:
+    std::string NumberToken();
+    void Fail(int code) {
+        if (status_ == 0) status_ = code;
+    }
+    std::string s_;
+    std::size_t p_ = 0;
+    int status_ = 0;
+};
+
+// Strict conversion of a number text (optional sign, digits with an optional point, optional exponent);
+// infinities, NaN and out-of-range values are refused.
+bool ParseReal(std::string_view t, double& v);
+bool ParseInt(std::string_view t, int& v);
+
+}  // namespace latticor

@@ -1,0 +1,1070 @@
+// Lattice file writer, reader and import: exact bytes, round trips field by field in formats 4.0 and 3.5,
+// hand-made files of the older formats, and every error status.
+#include "core/LatticeFile.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "FileTestSupport.h"
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/Reset.h"
+
+namespace latticor::testing {
+namespace {
+
+// Reals survive the file to 15 significant digits.
+constexpr double FileRel = 1e-14;
+
+const std::vector<std::string> AllKeys = {"DRIFT", "SEXTU", "SCATR", "MARK",  "HPU",   "VPU",   "HCORR", "VCORR",
+                                          "HVPU",  "HVCOR", "DWIGG", "MHELB", "QUADR", "EQUAD", "SBEND", "RBEND",
+                                          "EBEND", "EDEFL", "THINQ", "MPOLE", "EPOLE", "SKEWQ", "SOLEN", "RFCAV",
+                                          "RFQC1", "RFQC2", "RFQC3", "RFQC4", "RFQC5", "RFQC6", "RFQC7", "RFQC8",
+                                          "ROTPL", "MATRX", "MHELQ", "EHELQ"};
+
+bool IsRF(const std::string& k) { return k == "RFCAV" || k.rfind("RFQC", 0) == 0; }
+
+// Unit i of key k with distinctive values in every field that the file carries for its type.
+void SetUnit(int i, const std::string& k) {
+    UnitName[i] = "U" + std::to_string(i);
+    UnitAlias[i] = "alias \xE9 " + std::to_string(i) + " ";
+    UnitType[i] = k;
+    UnitLength[i] = 0.1 * i + 1.0 / 3.0;
+    QuadK[i] = -0.5 - i / 7.0;
+    SextK[i] = 2.0 + i / 9.0;
+    WallsX[2 * i - 1] = -0.05 - i * 1e-3;
+    WallsX[2 * i] = 0.06 + i * 1e-3;
+    WallsZ[2 * i - 1] = -0.03;
+    WallsZ[2 * i] = 0.04;
+    ChamberShape1[i] = 'R';
+    ChamberShape2[i] = 'E';
+    ChamberShape3[i] = 'S';
+    ChamberShape4[i] = 'D';
+    HalfGap[i] = 0.02 + i * 1e-4;
+    FringeInt[i] = 0.5;
+    VaneModulation[i] = 1.25;
+    RollAngle[i] = 0.001 * i;
+    UnitGroupCode[i] = 10 * i + 1;
+    NormalisedDef[i] = i % 5 != 0;
+    const double a = 0.01 * i + 1e-7, b = -0.002 * i, c = 0.003, d = -0.004;
+    if (k == "THINQ") {
+        ThinQuadKL[i] = a;
+    } else if (k == "MPOLE") {
+        MultipoleKnL[i] = a;
+        MultipoleOrder[i] = -3;
+    } else if (k == "EPOLE") {
+        EMultipoleKnL[i] = a;
+        MultipoleOrder[i] = 2;
+    } else if (k == "SKEWQ") {
+        SkewQuadK[i] = a;
+    } else if (k == "SOLEN") {
+        SolenoidK[i] = a;
+        SolenoidEnd1[i] = 1;
+        SolenoidEnd2[i] = -1;
+    } else if (k == "EBEND" || k == "EDEFL") {
+        EBendAngleX[i] = a;
+        EBendAngleZ[i] = b;
+    } else if (k == "EQUAD" || k == "EHELQ") {
+        EQuadK[i] = a;
+    } else if (IsRF(k)) {
+        RFVoltage[i] = 100.0 + i;
+        SyncPhase[i] = -0.5;
+        CavityMode[i] = 1.0;
+        RFFrequency[i] = 4.0;
+    } else {
+        BendAngleX[i] = a;
+        BendAngleZ[i] = b;
+        EdgeAngle1[i] = c;
+        EdgeAngle2[i] = d;
+    }
+}
+
+void BuildEveryTypeLattice() {
+    for (int i = 1; i <= static_cast<int>(AllKeys.size()); ++i) SetUnit(i, AllKeys[i - 1]);
+    UnitCount = static_cast<int>(AllKeys.size());
+    RunDate = "16-12-2026";
+    LatticeName = "every type";
+    TreatedAs = "transfer line";
+    UserTitle = " A title with blanks and \xB5 ";
+}
+
+struct Row {
+    std::string name, alias, type;
+    std::vector<double> reals;
+    std::vector<int> ints;
+    std::string chambers;
+    bool norm;
+};
+
+Row Capture(int i) {
+    Row r;
+    r.name = UnitName[i].str();
+    r.alias = UnitAlias[i].str();
+    r.type = UnitType[i].str();
+    for (PosTable* t : {&UnitLength, &BendAngleX, &BendAngleZ, &EdgeAngle1, &EdgeAngle2, &QuadK, &SextK, &SkewQuadK,
+                        &ThinQuadKL, &MultipoleKnL, &SolenoidK, &EBendAngleX, &EBendAngleZ, &EQuadK, &EMultipoleKnL,
+                        &RFVoltage, &RFFrequency, &SyncPhase, &CavityMode, &VaneModulation, &HalfGap, &FringeInt,
+                        &RollAngle})
+        r.reals.push_back((*t)[i]);
+    for (PosPairTable* t : {&WallsX, &WallsZ}) {
+        r.reals.push_back((*t)[2 * i - 1]);
+        r.reals.push_back((*t)[2 * i]);
+    }
+    r.ints = {MultipoleOrder[i], SolenoidEnd1[i], SolenoidEnd2[i], UnitGroupCode[i]};
+    r.chambers = {ChamberShape1[i], ChamberShape2[i], ChamberShape3[i], ChamberShape4[i]};
+    r.norm = NormalisedDef[i];
+    return r;
+}
+
+void ExpectRow(const Row& want, int i, bool compareAlias = true) {
+    const Row got = Capture(i);
+    SCOPED_TRACE("unit " + std::to_string(i) + " " + want.type);
+    EXPECT_EQ(got.name, want.name);
+    if (compareAlias) {
+        EXPECT_EQ(got.alias, want.alias);
+    }
+    EXPECT_EQ(got.type, want.type);
+    for (std::size_t k = 0; k < want.reals.size(); ++k)
+        ExpectClose(got.reals[k], want.reals[k], FileRel, 1e-300, "real " + std::to_string(k) + ": 15 digits in file");
+    EXPECT_EQ(got.ints, want.ints);
+    EXPECT_EQ(got.chambers, want.chambers);
+    EXPECT_EQ(got.norm, want.norm);
+}
+
+std::vector<Row> CaptureAll() {
+    std::vector<Row> rows;
+    for (int i = 1; i <= UnitCount; ++i) rows.push_back(Capture(i));
+    return rows;
+}
+
+void FillBeamBlock() {
+    double v = 1.0;
+    for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
+                        &AlphaLong, &EmittanceX, &EmittanceZ, &EmittanceLong, &MomentumOffset, &MomentumSpread,
+                        &KinEnergy}) {
+        (*t)[1] = v / 3.0;
+        v += 1.0;
+    }
+    for (PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ}) {
+        (*t)[1] = v++ / 7.0;
+        (*t)[2] = -v++ / 11.0;
+    }
+    ElemHalfWidthDipole = 0.91;
+    ElemHalfWidthQuad = 0.92;
+    SigmasX = 1.5;
+    SigmasZ = 2.5;
+    SigmasLong = 3.5;
+    BunchedBeam = true;
+    IonName = "Pb 208 \xC4";
+    ParticleIndex = 7;
+    RestMass = 193.7;
+    ChargeState = 54;
+    NeutronCount = 126;
+    BeamCurrent = 0.25;
+    SpChFormFactor = 1.75;
+    UserIonName1 = "mine";
+    UserIonMass1 = 3.7;
+    UserIonCharge1 = 2;
+    UserIonNeutrons1 = 2;
+    UserIonA1 = 4;
+    UserIonName2 = "other";
+    UserIonMass2 = 0.511e-3;
+    UserIonCharge2 = -1;
+    UserIonNeutrons2 = 0;
+    UserIonA2 = 1;
+    BeamIonConfirmed = true;
+    TransverseLayout = false;
+    QuadFringeCorrection = true;
+    ChromaticityFormula = 1;
+}
+
+void FillAuxSets() {
+    for (int k = 1; k <= 2; ++k) {
+        TEddySet& e = AuxEddySets[k];
+        e.UnitIndex = k;
+        e.Name = "ED" + std::to_string(k);
+        e.TypeKey = "SBEND";
+        e.WallThickness = 1e-3 * k;
+        e.WallResistivity = 7.4e-7;
+        e.LaminationThickness = 5e-4;
+        e.EndPlateThickness = 0.01;
+        e.LaminationResistivity = 5e-7;
+        e.EndPlateResistivity = 1.7e-8;
+        e.IronPathLength = 1.2;
+        e.Reserved = 9.0;
+        e.RampStartField = 0.1;
+        e.RampEndField = 1.5;
+        e.RampDuration = 0.8;
+        for (int t = 1; t <= 9; ++t) e.ChamberTau[t] = t * 1e-3 + k;
+        e.PoleWidth = 0.3;
+        e.LaminationTau = 2e-4;
+        e.EndPlateTau = 3e-4;
+        for (int t = 1; t <= 9; ++t) e.YokeTau[t] = t * 2e-3 + k;
+        e.ChamberIncluded = k == 1;
+        e.YokeIncluded = false;
+        e.SolidYoke = true;
+
+        TScatterSet& s = AuxScatterSets[k];
+        s.Name = "SC" + std::to_string(k);
+        s.Steps = 30 + k;
+        s.Slices = 2;
+        s.TotalLength = 0.5;
+        s.Material = "Tungsten";
+        s.AtomicNumber = 74;
+        s.AtomicMass = 183.85;
+        s.NuclearSlope = 355.0;
+        s.Density = 19.3;
+        s.RadiationLength = 0.0035;
+        s.NuclearCollisionLength = 0.06;
+        s.NuclearInelasticLength = 0.1;
+        s.Reserved[2] = 4.0;
+        s.Shape = "G";
+
+        TMatrixSet& m = AuxMatrixSets[k];
+        m.Name = "MX" + std::to_string(k);
+        m.ShiftX = 0.1;
+        m.ShiftS = 0.2;
+        m.ShiftZ = 0.3;
+        m.ShiftAngleX = 0.4;
+        m.ShiftRoll = 0.5;
+        m.ShiftElevation = 0.6;
+        m.MomentumGain = 0.7;
+        for (int q = 1; q <= 36; ++q) m.Matrix[q] = q / 13.0 + k;
+
+        TCavitySet& c = AuxCavitySets[k];
+        c.Name = "CV" + std::to_string(k);
+        c.Steps = 40;
+        c.Slices = 3;
+        for (int h = 1; h <= 12; ++h) {
+            c.Harmonics[h] = h * 0.1;
+            c.NormHarmonics[h] = -h * 0.2;
+        }
+        c.TotalLength = 1.1;
+
+        THelixSet& hd = AuxHelDipoleSets[k];
+        hd.Name = "HD" + std::to_string(k);
+        hd.TypeKey = "MHELB";
+        hd.Slices = 8;
+        hd.TotalLength = 2.0;
+        hd.Value = 1.3;
+        hd.Sense = -1;
+
+        THelixSet& hq = AuxHelQuadSets[k];
+        hq.Name = "HQ" + std::to_string(k);
+        hq.TypeKey = "EHELQ";
+        hq.Slices = 4;
+        hq.TotalLength = 1.0;
+        hq.Value = 0.5;
+        hq.Sense = 1;
+
+        AuxEBendSets[k].Name = "EB" + std::to_string(k);
+        AuxEBendSets[k].TransverseCurvature = 0.25 * k;
+
+        TWigglerSet& g = AuxWigglerSets[k];
+        g.Name = "WG" + std::to_string(k);
+        g.TypeKey = "DWIGG";
+        g.Slices = 12;
+        g.TotalLength = 3.0;
+        for (int h = 1; h <= 6; ++h) g.Harmonics[h] = 1.0 / h;
+        g.PoleRatio = 0.3;
+        g.EntryBendSign = -1;
+        g.MaxField = 1.8;
+    }
+    AuxRFQData.Steps = 17;
+    AuxRFQData.Slices = 5;
+}
+
+void ExpectHelix(const THelixSet& a, const THelixSet& b) {
+    EXPECT_EQ(a.Name, b.Name);
+    EXPECT_EQ(a.TypeKey, b.TypeKey);
+    EXPECT_EQ(a.Slices, b.Slices);
+    EXPECT_EQ(a.TotalLength, b.TotalLength);
+    EXPECT_EQ(a.Value, b.Value);
+    EXPECT_EQ(a.Sense, b.Sense);
+}
+
+void ExpectEddy(const TEddySet& a, const TEddySet& b, bool format40) {
+    EXPECT_EQ(a.UnitIndex, b.UnitIndex);
+    EXPECT_EQ(a.Name, b.Name);
+    EXPECT_EQ(a.TypeKey, b.TypeKey);
+    std::vector<double> x = {a.WallThickness, a.WallResistivity, a.LaminationThickness, a.EndPlateThickness,
+                             a.LaminationResistivity, a.IronPathLength, a.RampStartField, a.RampEndField,
+                             a.RampDuration, a.PoleWidth, a.LaminationTau, a.EndPlateTau};
+    std::vector<double> y = {b.WallThickness, b.WallResistivity, b.LaminationThickness, b.EndPlateThickness,
+                             b.LaminationResistivity, b.IronPathLength, b.RampStartField, b.RampEndField,
+                             b.RampDuration, b.PoleWidth, b.LaminationTau, b.EndPlateTau};
+    if (format40) {
+        x.insert(x.end(), {a.EndPlateResistivity, a.Reserved});
+        y.insert(y.end(), {b.EndPlateResistivity, b.Reserved});
+    }
+    for (int t = 1; t <= 9; ++t) {
+        x.insert(x.end(), {a.ChamberTau[t], a.YokeTau[t]});
+        y.insert(y.end(), {b.ChamberTau[t], b.YokeTau[t]});
+    }
+    for (std::size_t k = 0; k < x.size(); ++k) ExpectClose(x[k], y[k], FileRel, 0.0, "eddy real: 15 digits in file");
+    EXPECT_EQ(a.ChamberIncluded, b.ChamberIncluded);
+    EXPECT_EQ(a.YokeIncluded, b.YokeIncluded);
+    EXPECT_EQ(a.SolidYoke, b.SolidYoke);
+}
+
+class LatticeFileTest : public FileTest {};
+
+TEST_F(LatticeFileTest, RealsAreWrittenInTheTwentyThreeCharacterForm) {
+    struct Case {
+        double x;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.1, " 1.00000000000000E-0001"},  {-2.5, "-2.50000000000000E+0000"},
+        {0.0, " 0.00000000000000E+0000"},  {1.0 / 3.0, " 3.33333333333333E-0001"},
+        {2.0 / 3.0, " 6.66666666666667E-0001"}, {-123456.789e300, "-1.23456789000000E+0305"},
+        {9.999999999999999, " 1.00000000000000E+0001"}, {4.9e-324, " 4.94065645841247E-0324"},
+    };
+    for (const Case& c : cases) {
+        UnitCount = 1;
+        UnitType[1] = "DRIFT";
+        UnitName[1] = "D";
+        UnitLength[1] = c.x;
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("r.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        const auto lines = Lines(ReadAll(Path("r.lat")));
+        ASSERT_GE(lines.size(), 10u);
+        EXPECT_EQ(lines[9], c.text) << c.x;
+        EXPECT_EQ(lines[9].size(), 23u);
+    }
+}
+
+TEST_F(LatticeFileTest, UncheckedLatticeIsWrittenByteForByte) {
+    RunDate = "01-02-2026";
+    LatticeName = "fodo";
+    TreatedAs = "";
+    UserTitle = "  padded title ";
+    UnitCount = 1;
+    UnitName[1] = "QF";
+    UnitAlias[1] = "";
+    UnitType[1] = "QUADR";
+    UnitLength[1] = 0.5;
+    QuadK[1] = -1.2;
+    WallsX[1] = -0.1;
+    WallsX[2] = 0.1;
+    WallsZ[1] = -0.1;
+    WallsZ[2] = 0.1;
+    ChamberShape1[1] = ChamberShape2[1] = ChamberShape3[1] = ChamberShape4[1] = 'R';
+    HalfGap[1] = 0.1;
+    UnitGroupCode[1] = -7;
+    NormalisedDef[1] = true;
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("fodo.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    const std::string z = " 0.00000000000000E+0000";
+    const std::string expected = Crlf({"01-02-2026", "fodo", "", "  padded title ", "400", "1",
+                                       "QF", "", "QUADR", " 5.00000000000000E-0001", z, z, z, z,
+                                       "-1.20000000000000E+0000", z, "-1.00000000000000E-0001",
+                                       " 1.00000000000000E-0001", "-1.00000000000000E-0001", " 1.00000000000000E-0001",
+                                       "RRRR", " 1.00000000000000E-0001", z, z, z, "-7", "1",
+                                       "1", "0", "2"});
+    EXPECT_EQ(ReadAll(Path("fodo.lat")), expected);
+}
+
+TEST_F(LatticeFileTest, Format40RoundTripKeepsEveryFieldOfEveryType) {
+    BuildEveryTypeLattice();
+    FillBeamBlock();
+    FillAuxSets();
+    NotebookLines = {"first line", "", "  \xE4 8-bit text  "};
+    LatticeChecked = true;
+    const std::vector<Row> rows = CaptureAll();
+    const double beta = BetaX[1], kin = KinEnergy[1], mom = MomentumOffset[1], sx1 = SurveyX[1], sz2 = SurveyZ[2];
+    const auto eddy = AuxEddySets;
+    const auto scatter = AuxScatterSets;
+    const auto matrix = AuxMatrixSets;
+    const auto cavity = AuxCavitySets;
+    const auto helD = AuxHelDipoleSets;
+    const auto helQ = AuxHelQuadSets;
+    const auto ebend = AuxEBendSets;
+    const auto wig = AuxWigglerSets;
+    const auto notebook = NotebookLines;
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("all.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Lines(ReadAll(Path("all.lat")))[4], "403");
+
+    ResetLatticeData(0, false);
+    NotebookLines = {"old notebook"};
+    ReadLatticeFile(Path("all.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(UnitCount, 36);
+    EXPECT_EQ(RunDate, "16-12-2026");
+    EXPECT_EQ(UserTitle, " A title with blanks and \xB5 ");
+    EXPECT_EQ(FileFormat, 4.0);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_TRUE(LatticeChecked);
+    EXPECT_FALSE(LatticeCompressed);
+    for (int i = 1; i <= 36; ++i) ExpectRow(rows[i - 1], i);
+
+    ExpectClose(BetaX[1], beta, FileRel, 0.0, "15 digits in file");
+    ExpectClose(KinEnergy[1], kin, FileRel, 0.0, "15 digits in file");
+    ExpectClose(MomentumOffset[1], mom, FileRel, 0.0, "15 digits in file");
+    ExpectClose(EnvelopeMomentumOffset[1], mom, FileRel, 0.0, "the reader copies the entry momentum offset");
+    ExpectClose(SurveyX[1], sx1, FileRel, 0.0, "15 digits in file");
+    ExpectClose(SurveyZ[2], sz2, FileRel, 0.0, "15 digits in file");
+    EXPECT_EQ(SigmasLong, 3.5);
+    EXPECT_TRUE(BunchedBeam);
+    EXPECT_EQ(IonName, "Pb 208 \xC4");
+    EXPECT_EQ(ParticleIndex, 7);
+    EXPECT_EQ(ChargeState, 54);
+    EXPECT_EQ(NeutronCount, 126);
+    EXPECT_EQ(UserIonName2, "other");
+    EXPECT_EQ(UserIonCharge2, -1);
+    EXPECT_EQ(UserIonA1, 4);
+    ExpectClose(UserIonMass2, 0.511e-3, FileRel, 0.0, "15 digits in file");
+    EXPECT_TRUE(BeamIonConfirmed);
+    EXPECT_TRUE(QuadFringeCorrection);
+    EXPECT_EQ(ChromaticityFormula, 1);
+    // Half widths and the layout switch come from the settings, not from the file.
+    EXPECT_EQ(ElemHalfWidthDipole, Settings.DefHalfWidthDipole);
+    EXPECT_EQ(ElemHalfWidthQuad, Settings.DefHalfWidthQuad);
+    EXPECT_TRUE(TransverseLayout);
+
+    for (int k = 1; k <= AuxSetCount; ++k) {
+        SCOPED_TRACE("set " + std::to_string(k));
+        ExpectEddy(AuxEddySets[k], eddy[k], true);
+        EXPECT_EQ(AuxScatterSets[k].Name, scatter[k].Name);
+        EXPECT_EQ(AuxScatterSets[k].Material, scatter[k].Material);
+        EXPECT_EQ(AuxScatterSets[k].Steps, scatter[k].Steps);
+        EXPECT_EQ(AuxScatterSets[k].AtomicNumber, scatter[k].AtomicNumber);
+        EXPECT_EQ(AuxScatterSets[k].Shape, scatter[k].Shape);
+        EXPECT_EQ(AuxScatterSets[k].Reserved[2], scatter[k].Reserved[2]);
+        ExpectClose(AuxScatterSets[k].RadiationLength, scatter[k].RadiationLength, FileRel, 0.0, "file digits");
+        EXPECT_EQ(AuxMatrixSets[k].Name, matrix[k].Name);
+        EXPECT_EQ(AuxMatrixSets[k].MomentumGain, matrix[k].MomentumGain);
+        for (int q = 1; q <= 36; ++q)
+            ExpectClose(AuxMatrixSets[k].Matrix[q], matrix[k].Matrix[q], FileRel, 0.0, "file digits");
+        EXPECT_EQ(AuxCavitySets[k].Name, cavity[k].Name);
+        EXPECT_EQ(AuxCavitySets[k].Slices, cavity[k].Slices);
+        for (int h = 1; h <= 12; ++h) {
+            ExpectClose(AuxCavitySets[k].Harmonics[h], cavity[k].Harmonics[h], FileRel, 0.0, "file digits");
+            ExpectClose(AuxCavitySets[k].NormHarmonics[h], cavity[k].NormHarmonics[h], FileRel, 0.0, "file digits");
+        }
+        ExpectHelix(AuxHelDipoleSets[k], helD[k]);
+        ExpectHelix(AuxHelQuadSets[k], helQ[k]);
+        EXPECT_EQ(AuxEBendSets[k].Name, ebend[k].Name);
+        EXPECT_EQ(AuxEBendSets[k].TransverseCurvature, ebend[k].TransverseCurvature);
+        EXPECT_EQ(AuxWigglerSets[k].Name, wig[k].Name);
+        EXPECT_EQ(AuxWigglerSets[k].EntryBendSign, wig[k].EntryBendSign);
+        for (int h = 1; h <= 6; ++h)
+            ExpectClose(AuxWigglerSets[k].Harmonics[h], wig[k].Harmonics[h], FileRel, 0.0, "file digits");
+    }
+    EXPECT_EQ(AuxRFQData.Steps, 17);
+    EXPECT_EQ(AuxRFQData.Slices, 5);
+    EXPECT_TRUE(StatusFlags[EddyDataPresent]);
+    EXPECT_EQ(NotebookLines, notebook);
+}
+
+TEST_F(LatticeFileTest, OmittedAuxiliarySetsWriteZeroCountsButKeepRfqLinesAndNotebook) {
+    BuildEveryTypeLattice();
+    FillAuxSets();
+    LatticeChecked = true;
+    NotebookLines = {"kept"};
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("omit.lat"), status, true, 0);
+    ASSERT_EQ(status, 0);
+    const auto lines = Lines(ReadAll(Path("omit.lat")));
+    // After the header, units, options and the 53-line beam block: 4 zero counts, RFQ, 4 zero counts, notebook.
+    const std::size_t tables = 6 + 36 * 21 + 3 + 53;
+    ASSERT_EQ(lines.size(), tables + 4 + 2 + 4 + 2);
+    const std::vector<std::string> tail(lines.begin() + tables, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"0", "0", "0", "0", "17", "5", "0", "0", "0", "0", "1", "kept"}));
+}
+
+TEST_F(LatticeFileTest, FullAuxiliaryTableWritesTwentyFiveRecords) {
+    UnitCount = 0;
+    LatticeChecked = true;
+    for (int k = 1; k <= AuxSetCount; ++k) AuxEBendSets[k].Name = "E" + std::to_string(k);
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("full.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    const auto lines = Lines(ReadAll(Path("full.lat")));
+    // header, options, beam block, four empty tables, RFQ, one empty table, then the electrostatic bends.
+    const std::size_t at = 6 + 3 + 53 + 4 + 2 + 1;
+    ASSERT_GT(lines.size(), at + 50);
+    EXPECT_EQ(lines[at], "25");
+    EXPECT_EQ(lines[at + 1], "E1");
+    EXPECT_EQ(lines[at + 49], "E25");
+    ResetLatticeData(0, false);
+    ReadLatticeFile(Path("full.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(AuxEBendSets[25].Name, "E25");
+}
+
+// A beam for the conversions between normalised and field values.
+void SetBeam() {
+    ChargeState = 1;
+    ChargeSign = 1;
+    MassNumber = 1;
+    RestMass = 0.938272;
+    RevolutionTime = 1e-6;
+    for (int i = 1; i <= 40; ++i) {
+        Momentum[i] = 2.0;
+        KinEnergy[i] = 1.3;
+    }
+}
+
+TEST_F(LatticeFileTest, FieldAndNormalisedModesConvertStrengthsAndSetTheFlag) {
+    BuildEveryTypeLattice();
+    for (int i = 1; i <= UnitCount; ++i) NormalisedDef[i] = true;
+    SetBeam();
+    const int bend = 15, quad = 13, cavity = 24, equad = 14;
+    const double angle = BendAngleXOf(bend), k = QuadKOf(quad), h = HarmonicNumberOf(cavity), ek = EQuadKOf(equad);
+    const double field = BendFieldXOf(bend), freq = RFFrequencyOf(cavity);
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("field.lat"), status, false, 2);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    SetBeam();
+    ReadLatticeFile(Path("field.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    for (int i = 1; i <= 36; ++i) EXPECT_FALSE(NormalisedDef[i]) << i;
+    ExpectClose(BendAngleX[bend], field, FileRel, 0.0, "stored as the field");
+    ExpectClose(RFFrequency[cavity], freq, FileRel, 0.0, "stored as MHz");
+    ExpectClose(BendAngleXOf(bend), angle, 1e-13, 0.0, "conversion there and back");
+    ExpectClose(QuadKOf(quad), k, 1e-13, 0.0, "conversion there and back");
+    ExpectClose(HarmonicNumberOf(cavity), h, 1e-13, 0.0, "conversion there and back");
+    ExpectClose(EQuadKOf(equad), ek, 1e-13, 0.0, "conversion there and back");
+
+    WriteLatticeFile(Path("norm.lat"), status, false, 1);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    SetBeam();
+    ReadLatticeFile(Path("norm.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(NormalisedDef[cavity]);
+    ExpectClose(RFFrequency[cavity], h, 1e-13, 0.0, "harmonic number on line 8 of the group");
+    ExpectClose(BendAngleX[bend], angle, 1e-13, 0.0, "normalised angle");
+}
+
+TEST_F(LatticeFileTest, Format35RoundTripSubstitutesTypesAndKeepsEddySets) {
+    BuildEveryTypeLattice();
+    for (int i = 1; i <= UnitCount; ++i) NormalisedDef[i] = true;
+    FillBeamBlock();
+    FillAuxSets();
+    LatticeChecked = true;
+    const std::vector<Row> rows = CaptureAll();
+    const auto eddy = AuxEddySets;
+    const double offset = MomentumOffset[1];
+    SaveFormat = 3.5;
+    int status = -1;
+    WriteLatticeFile(Path("old.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    const auto lines = Lines(ReadAll(Path("old.lat")));
+    EXPECT_EQ(lines[4], "353");
+    ASSERT_EQ(lines.size(), 6 + 36 * 15 + 28 + 1 + 2 * 36 + 1 + 2 * 16u);
+
+    ResetLatticeData(0, false);
+    const TScatterSet resetScatter = AuxScatterSets[1];
+    ReadLatticeFile(Path("old.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(FileFormat, 3.5);
+    const std::vector<std::string> asDrift = {"ROTPL", "SCATR", "MATRX", "DWIGG", "MHELB", "MHELQ", "EBEND",
+                                              "EDEFL", "EQUAD", "EPOLE", "EHELQ", "RFCAV", "RFQC1", "RFQC8"};
+    for (int i = 1; i <= 36; ++i) {
+        SCOPED_TRACE(AllKeys[i - 1]);
+        const Row& w = rows[i - 1];
+        const bool drift = std::find(asDrift.begin(), asDrift.end(), w.type) != asDrift.end() ||
+                           w.type.rfind("RFQC", 0) == 0;
+        EXPECT_EQ(UnitType[i].str(), drift ? "DRIFT" : w.type);
+        EXPECT_EQ(UnitName[i].str(), w.name);
+        ExpectClose(UnitLength[i], w.reals[0], FileRel, 0.0, "file digits");
+        ExpectClose(QuadK[i], w.reals[5], FileRel, 0.0, "file digits");
+        ExpectClose(HalfGap[i], w.reals[20], FileRel, 0.0, "file digits");
+        ExpectClose(WallsX[2 * i], w.reals[24], FileRel, 0.0, "file digits");
+        EXPECT_EQ(ChamberShape4[i], 'R') << "the first letter fills all four quadrants";
+        EXPECT_EQ(FringeInt[i], 0.0);
+        if (w.type == "SBEND") {
+            ExpectClose(EdgeAngle2[i], w.reals[4], FileRel, 0.0, "file digits");
+        }
+        if (w.type == "MPOLE") {
+            EXPECT_EQ(MultipoleOrder[i], -3);
+        }
+        if (w.type == "SOLEN") {
+            EXPECT_EQ(SolenoidEnd2[i], -1);
+        }
+        if (w.type == "EQUAD") {
+            EXPECT_EQ(BendAngleX[i], 0.0) << "written as a drift with its (zero) bends";
+        }
+    }
+    ExpectClose(EnvelopeMomentumOffset[1], offset, FileRel, 0.0, "format 3.5 keeps the momentum offset as the envelope's");
+    EXPECT_EQ(MomentumOffset[1], 0.0);
+    for (int k = 1; k <= 2; ++k) ExpectEddy(AuxEddySets[k], eddy[k], false);
+    EXPECT_EQ(AuxScatterSets[1].Name, resetScatter.Name) << "the scatterer sets of format 3.5 are not read";
+    EXPECT_EQ(IonName, "Pb 208 \xC4");
+}
+
+TEST_F(LatticeFileTest, UncheckedFormat35EndsWithTheLastHalfGap) {
+    UnitCount = 1;
+    UnitName[1] = "D";
+    UnitType[1] = "DRIFT";
+    HalfGap[1] = 0.25;
+    SaveFormat = 3.5;
+    int status = -1;
+    WriteLatticeFile(Path("u35.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    const auto lines = Lines(ReadAll(Path("u35.lat")));
+    ASSERT_EQ(lines.size(), 6u + 15u);
+    EXPECT_EQ(lines[4], "350");
+    EXPECT_EQ(lines.back(), " 2.50000000000000E-0001");
+}
+
+TEST_F(LatticeFileTest, ContentDigitSetsTheLatticeSwitches) {
+    struct Case {
+        bool checked, compressed;
+        bool readChecked, readCompressed;
+        std::size_t lines;
+    };
+    const Case cases[] = {{false, false, false, false, 6 + 21 + 3},
+                          {false, true, false, true, 6 + 21 + 3},
+                          {true, false, true, false, 6 + 21 + 3 + 53 + 10 + 1}};
+    for (const Case& c : cases) {
+        ResetAllTables();
+        UnitCount = 1;
+        UnitName[1] = "D";
+        UnitType[1] = "DRIFT";
+        LatticeChecked = c.checked;
+        LatticeCompressed = c.compressed;
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("d.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(Lines(ReadAll(Path("d.lat"))).size(), c.lines);
+        ResetLatticeData(0, false);
+        LatticeChecked = !c.readChecked;
+        LatticeCompressed = !c.readCompressed;
+        ReadLatticeFile(Path("d.lat"), status, false);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(LatticeChecked, c.readChecked);
+        if (c.readCompressed || c.readChecked) {
+            EXPECT_EQ(LatticeCompressed, c.readCompressed);
+        }
+    }
+}
+
+TEST_F(LatticeFileTest, VersionCodeAnnouncesTheBeamBlockOnlyWhenItIsWritten) {
+    struct Case {
+        double format;
+        bool checked, compressed, twiss;
+        int code;
+    };
+    const Case cases[] = {
+        {4.0, false, false, false, 400}, {4.0, true, false, false, 403}, {4.0, false, true, false, 402},
+        {4.0, true, false, true, 403},   {4.0, false, false, true, 400}, {4.0, false, true, true, 402},
+        {3.5, true, false, false, 353},  {3.5, false, false, true, 350}, {2.0, true, false, false, 1},
+        {2.0, false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        LatticeChecked = c.checked;
+        LatticeCompressed = c.compressed;
+        StatusFlags[TwissValid] = c.twiss;
+        EXPECT_EQ(VersionCodeOf(c.format), c.code) << c.format << c.checked << c.compressed << c.twiss;
+    }
+    const std::pair<int, double> formats[] = {{0, 2.0}, {1, 2.0}, {299, 2.0}, {300, 3.0}, {313, 3.1},
+                                              {353, 3.5}, {403, 4.0}, {417, 4.1}};
+    for (auto [code, f] : formats) EXPECT_DOUBLE_EQ(FormatOfVersionCode(code), f) << code;
+}
+
+TEST_F(LatticeFileTest, UnitNamesAreMadeUniqueWhileAnOffAxisOrbitIsActive) {
+    UnitCount = 12;
+    for (int i = 1; i <= 12; ++i) {
+        UnitType[i] = "DRIFT";
+        UnitName[i] = "D";
+    }
+    UnitName[1] = "ABCDEFGHIJKL";
+    UnitName[12] = "QF";
+    OffAxisOrbitOn = true;
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("u.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    auto lines = Lines(ReadAll(Path("u.lat")));
+    EXPECT_EQ(lines[6], "ABCDEFG____1");
+    EXPECT_EQ(lines[6 + 11 * 21], "QF___12");
+    OffAxisOrbitOn = false;
+    DistortedOrbitOn = true;
+    SaveFormat = 3.5;
+    WriteLatticeFile(Path("u.lat"), status, false, 0);
+    lines = Lines(ReadAll(Path("u.lat")));
+    EXPECT_EQ(lines[6 + 11 * 15], "QF___12");
+}
+
+TEST_F(LatticeFileTest, FailedSaveLeavesThePreviousFile) {
+    int status = -1;
+    SaveFormat = 4.0;
+    WriteLatticeFile(dir_ + "/missing-dir/x.lat", status, false, 0);
+    EXPECT_EQ(status, ENOENT);
+    // The new file cannot replace what is in the way: that stays, and no partial file is left beside it.
+    std::filesystem::create_directory(Path("keep.lat"));
+    WriteAll(Path("keep.lat/inside"), "previous");
+    WriteLatticeFile(Path("keep.lat"), status, false, 0);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(ReadAll(Path("keep.lat/inside")), "previous");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_)) ++entries;
+    EXPECT_EQ(entries, 1);
+    // A successful save replaces the old file.
+    WriteAll(Path("old.lat"), "previous");
+    WriteLatticeFile(Path("old.lat"), status, false, 0);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Lines(ReadAll(Path("old.lat")))[4], "400");
+}
+
+// ---- Reading hand-made files of every format -------------------------------------------------------------------
+
+TEST_F(LatticeFileTest, Format20FileGetsDefaultsForWhatItLacks) {
+    Settings.DefIonName = "deuteron";
+    Settings.DefKinEnergy = 0.25;
+    Settings.DefMassNumber = 2;
+    int status = -1;
+    ReadLatticeFile(DataPath("format20.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(FileFormat, 2.0);
+    EXPECT_EQ(UnitCount, 3);
+    EXPECT_EQ(UnitType[1], "THINQ");
+    EXPECT_EQ(ThinQuadKL[1], 0.2);
+    EXPECT_EQ(BendAngleX[1], 0.0);
+    EXPECT_EQ(UnitType[2], "MPOLE");
+    EXPECT_EQ(MultipoleKnL[2], 5.0);
+    EXPECT_EQ(MultipoleOrder[2], 3) << "an order of 2 from before format 3.3 is raised by one";
+    EXPECT_EQ(UnitType[3], "SBEND");
+    EXPECT_EQ(BendAngleX[3], 0.1);
+    EXPECT_EQ(EdgeAngle2[3], 0.05);
+    EXPECT_EQ(UnitName[4], "Exit   ");
+    EXPECT_EQ(WallsX[1], -0.1);
+    EXPECT_EQ(HalfGap[2], 0.1);
+    EXPECT_EQ(ChamberShape3[3], 'R');
+    EXPECT_TRUE(NormalisedDef[3]);
+    EXPECT_EQ(IonName, "deuteron");
+    EXPECT_EQ(KinEnergy[1], 0.25);
+    EXPECT_EQ(MassNumber, 2);
+    EXPECT_TRUE(LatticeChecked) << "content digit 1";
+}
+
+TEST_F(LatticeFileTest, Format30FileReadsWallsAndTheEightOpticsValues) {
+    int status = -1;
+    ReadLatticeFile(DataPath("format30.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(FileFormat, 3.0);
+    EXPECT_EQ(WallsX[1], -0.07);
+    EXPECT_EQ(WallsZ[2], 0.03);
+    EXPECT_EQ(ChamberShape1[1], 'E');
+    EXPECT_EQ(ChamberShape4[1], 'E');
+    EXPECT_EQ(HalfGap[1], 0.1) << "format 3.0 has no half gap";
+    EXPECT_EQ(BetaX[1], 12.5);
+    EXPECT_EQ(DispPrimeZ[1], -0.01);
+    EXPECT_EQ(UnitType[1], "SOLEN");
+    EXPECT_EQ(SolenoidK[1], 0.4);
+    EXPECT_EQ(SolenoidEnd1[1], 1);
+    EXPECT_EQ(SolenoidEnd2[1], -1);
+    EXPECT_EQ(EdgeAngle1[1], 0.0);
+    EXPECT_EQ(IonName, Settings.DefIonName);
+}
+
+TEST_F(LatticeFileTest, Format31To33FilesReadTheirOwnBeamBlocks) {
+    struct Case {
+        const char* file;
+        double format;
+        double formFactor, kin;
+        int order;
+    };
+    const Case cases[] = {{"format31.lat", 3.1, -1, -1, 3}, {"format32.lat", 3.2, -1, -1, 3},
+                          {"format33.lat", 3.3, 1.4, 0.6, 2}};
+    for (const Case& c : cases) {
+        ResetAllTables();
+        const double formFactor = c.formFactor < 0 ? SpChFormFactor : c.formFactor;
+        const double kin = c.kin < 0 ? KinEnergy[1] : c.kin;
+        SCOPED_TRACE(c.file);
+        int status = -1;
+        ReadLatticeFile(DataPath(c.file), status, false);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(FileFormat, c.format);
+        EXPECT_EQ(HalfGap[1], 0.035);
+        EXPECT_EQ(SurveyY[2], 0.5);
+        EXPECT_EQ(SigmasZ, 3.0);
+        EXPECT_EQ(Settings.EntryMomentumOffset, 0.001) << "the momentum values go to the saved entry conditions";
+        EXPECT_EQ(Settings.EntryMomentumSpread, 0.002);
+        EXPECT_EQ(MomentumOffset[1], 0.0);
+        EXPECT_EQ(IonName, "alpha");
+        EXPECT_EQ(ChargeState, 2);
+        EXPECT_EQ(BeamCurrent, 0.01);
+        EXPECT_EQ(SpChFormFactor, formFactor);
+        EXPECT_EQ(KinEnergy[1], kin);
+        EXPECT_EQ(MultipoleOrder[2], c.order);
+        EXPECT_EQ(UnitType[2], "MPOLE");
+    }
+}
+
+TEST_F(LatticeFileTest, ReadersAcceptLineFeedsAlone) {
+    UnitCount = 2;
+    for (int i = 1; i <= 2; ++i) SetUnit(i, i == 1 ? "QUADR" : "RFCAV");
+    LatticeChecked = true;
+    FillBeamBlock();
+    const std::vector<Row> rows = CaptureAll();
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("crlf.lat"), status, false, 0);
+    std::string text = ReadAll(Path("crlf.lat"));
+    std::string lf;
+    for (char c : text)
+        if (c != '\r') lf += c;
+    WriteAll(Path("lf.lat"), lf);
+    ResetLatticeData(0, false);
+    ReadLatticeFile(Path("lf.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    for (int i = 1; i <= 2; ++i) ExpectRow(rows[i - 1], i);
+    EXPECT_EQ(IonName, "Pb 208 \xC4");
+}
+
+// ---- Reader errors -----------------------------------------------------------------------------------------------
+
+std::string Header(int code, const std::string& n) { return "d\r\nname\r\nring\r\ntitle\r\n" + std::to_string(code) + "\r\n" + n + "\r\n"; }
+
+std::string Unit40(const std::string& name, const std::string& len = " 1.0E+0000") {
+    std::string s = name + "\r\n\r\nDRIFT\r\n" + len + "\r\n";
+    for (int k = 0; k < 10; ++k) s += "0\r\n";
+    s += "RRRR\r\n0.1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n";
+    return s;
+}
+
+TEST_F(LatticeFileTest, ReaderErrorStatuses) {
+    struct Case {
+        std::string name, content;
+        int status;
+        bool headerRead;  // header items and unit count hold the file's values afterwards
+    };
+    const std::string options = "1\r\n0\r\n2\r\n";
+    const Case cases[] = {
+        {"newer", Header(417, "1") + Unit40("A") + options, 1001, true},
+        {"too many units", Header(400, "5002") + Unit40("A"), 1003, false},
+        {"negative count", Header(400, "-1"), 1003, false},
+        {"no layout", Header(365, "1"), 106, false},
+        {"bad count line", Header(400, "x"), 106, false},
+        {"bad number", Header(400, "1") + Unit40("A", "1.0.0") + options, 106, true},
+        {"number ends early", Header(400, "1") + Unit40("A", "1.5x") + options, 106, true},
+        {"short file", Header(400, "2") + Unit40("A") + options, 100, true},
+        {"beam block missing", Header(403, "1") + Unit40("A") + options, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAllTables();
+        NotebookLines = {"note"};
+        UnitCount = 7;
+        LatticeName = "before";
+        WriteAll(Path("e.lat"), c.content);
+        int status = -1;
+        ReadLatticeFile(Path("e.lat"), status, false);
+        EXPECT_EQ(status, c.status);
+        EXPECT_FALSE(StatusFlags[LatticePresent]) << "no post-processing after a failure";
+        EXPECT_EQ(LatticeName, c.headerRead ? "name" : "before");
+        EXPECT_EQ(UnitName[1] == "A", c.headerRead && c.status != 1001);
+        EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
+    }
+    int status = -1;
+    ReadLatticeFile(Path("does-not-exist.lat"), status, false);
+    EXPECT_EQ(status, ENOENT);
+}
+
+TEST_F(LatticeFileTest, NewerFormatReadsAsFormat40WhenAccepted) {
+    WriteAll(Path("n.lat"), Header(417, "1") + Unit40("A") + "1\r\n0\r\n2\r\n");
+    int status = -1;
+    ReadLatticeFile(Path("n.lat"), status, true);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(FileFormat, 4.1);
+    EXPECT_EQ(UnitName[1], "A");
+    EXPECT_EQ(UnitLength[1], 1.0);
+}
+
+TEST_F(LatticeFileTest, AuxiliaryCountAboveTheTableIsRefusedAndTheTablesStayAsBefore) {
+    BuildEveryTypeLattice();
+    FillBeamBlock();
+    FillAuxSets();
+    LatticeChecked = true;
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("a.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    auto lines = Lines(ReadAll(Path("a.lat")));
+    // The count of the eddy-current sets follows the header, the units, the options and the beam block.
+    const std::size_t at = 6 + 36 * 21 + 3 + 53;
+    ASSERT_EQ(lines[at], "2");
+    lines[at] = "26";
+    WriteAll(Path("b.lat"), Crlf(lines));
+
+    ResetAllTables();
+    UnitCount = 1;
+    UnitType[1] = "QUADR";
+    UnitName[1] = "MINE";
+    QuadK[1] = 0.7;
+    IonName = "kept ion";
+    AuxCavitySets[1].Name = "KEEP";
+    NotebookLines = {"note"};
+    const double beta = BetaX[1];
+    const std::string lattice = LatticeName.str();
+    ReadLatticeFile(Path("b.lat"), status, false);
+    EXPECT_EQ(status, 1003);
+    EXPECT_EQ(UnitCount, 1);
+    EXPECT_EQ(UnitName[1], "MINE");
+    EXPECT_EQ(UnitType[2], BlankType);
+    EXPECT_EQ(QuadK[1], 0.7);
+    EXPECT_EQ(IonName, "kept ion");
+    EXPECT_EQ(BetaX[1], beta);
+    EXPECT_EQ(AuxCavitySets[1].Name, "KEEP");
+    EXPECT_EQ(AuxEddySets[1].Name, BlankName);
+    EXPECT_EQ(LatticeName.str(), lattice);
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
+}
+
+// ---- Import -------------------------------------------------------------------------------------------------------
+
+void BuildDrifts(int n, const std::string& prefix) {
+    for (int i = 1; i <= n; ++i) {
+        UnitName[i] = prefix + std::to_string(i);
+        UnitType[i] = "DRIFT";
+        UnitLength[i] = i;
+    }
+    UnitCount = n;
+}
+
+class ImportTest : public FileTest {
+protected:
+    // A file of m units named F1..Fm, written by the program, then a lattice of n units named L1..Ln.
+    void Prepare(int m, int n, double format = 4.0) {
+        BuildDrifts(m, "F");
+        UnitType[1] = "THINQ";
+        ThinQuadKL[1] = 0.3;
+        SaveFormat = format;
+        int status = -1;
+        WriteLatticeFile(Path("in.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        SaveFormat = 4.0;
+        ResetLatticeData(0, false);
+        BuildDrifts(n, "L");
+        for (int i = 1; i <= n; ++i) RFVoltage[i] = 50.0;
+    }
+};
+
+TEST_F(ImportTest, UnitsFromTheInsertionPointMoveUp) {
+    Prepare(3, 10);
+    int status = -1;
+    ImportLatticeFile(Path("in.lat"), status, 5, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(UnitCount, 10) << "the caller recounts";
+    EXPECT_EQ(CountUnits(), 13);
+    const std::vector<std::string> names = {"L1", "L2", "L3", "L4", "F1", "F2", "F3", "L5", "L6", "L7",
+                                            "L8", "L9", "L10"};
+    for (int i = 1; i <= 13; ++i) EXPECT_EQ(UnitName[i].str(), names[i - 1]) << i;
+    EXPECT_EQ(UnitType[5], "THINQ");
+    EXPECT_EQ(ThinQuadKL[5], 0.3);
+    EXPECT_EQ(BendAngleX[5], 0.0);
+    EXPECT_EQ(UnitLength[13], 10.0);
+    EXPECT_EQ(RFVoltage[8], 50.0) << "moved rows keep all their values";
+    EXPECT_EQ(RFVoltage[5], 0.0) << "an imported row starts as a new unit";
+}
+
+TEST_F(ImportTest, ImportAfterTheLastUnitAppendsAndOldFormatsAreConverted) {
+    Prepare(2, 4, 3.5);
+    int status = -1;
+    ImportLatticeFile(Path("in.lat"), status, 5, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(CountUnits(), 6);
+    EXPECT_EQ(UnitName[5], "F1");
+    EXPECT_EQ(UnitName[6], "F2");
+    EXPECT_EQ(UnitType[5], "THINQ");
+    EXPECT_EQ(ThinQuadKL[5], 0.3);
+    EXPECT_EQ(ChamberShape3[6], ChamberShape1[6]);
+}
+
+TEST_F(ImportTest, ErrorStatusesLeaveTheLatticeAsItWas) {
+    Prepare(3, 10);
+    std::string good = ReadAll(Path("in.lat"));
+    struct Case {
+        std::string name, content;
+        int index;
+        int status;
+    };
+    std::string newer = good;
+    newer.replace(newer.find("\r\n400\r\n"), 7, "\r\n417\r\n");
+    std::string bad = good;
+    bad.replace(bad.find(" 2.00000000000000E+0000"), 23, "2.0.0");
+    const Case cases[] = {
+        {"newer format", newer, 5, 1001},
+        {"malformed number", bad, 5, 106},
+        {"file ends early", good.substr(0, good.size() / 2), 5, 100},
+        {"insertion point beyond the lattice", good, 12, 1003},
+        {"insertion point zero", good, 0, 1003},
+        {"unit count too large", Header(400, "5002"), 1, 1003},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("x.lat"), c.content);
+        int status = -1;
+        ImportLatticeFile(Path("x.lat"), status, c.index, false);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(CountUnits(), 10);
+        for (int i = 1; i <= 10; ++i) EXPECT_EQ(UnitName[i].str(), "L" + std::to_string(i));
+        EXPECT_EQ(RFVoltage[5], 50.0);
+    }
+    int status = -1;
+    ImportLatticeFile(Path("none.lat"), status, 1, false);
+    EXPECT_EQ(status, ENOENT);
+}
+
+TEST_F(ImportTest, SpaceWarningsCancelOrCutTheImportAtTheUnitLimit) {
+    Prepare(3, 4999);
+    AnswerBoxes(IDCANCEL);
+    int status = -1;
+    ImportLatticeFile(Path("in.lat"), status, 10, false);
+    EXPECT_EQ(status, 2001);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, "WARNING");
+    EXPECT_EQ(boxes_[0].text, "Insufficent space for both lattices. If import is continued some units will be lost.");
+    EXPECT_EQ(CountUnits(), 4999);
+
+    // Both warnings: the file's units that fit behind the insertion point are taken, moved units beyond the
+    // lattice's limit are dropped.
+    boxes_.clear();
+    AnswerBoxes(IDOK);
+    ImportLatticeFile(Path("in.lat"), status, 5000, false);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text,
+              "Insufficent space for imported lattice after insertion point. If import is continued some units will "
+              "be lost.");
+    EXPECT_EQ(CountUnits(), MaxUnits);
+    EXPECT_EQ(UnitName[4999], "L4999");
+    EXPECT_EQ(UnitName[5000], "F1");
+    EXPECT_EQ(UnitName[5001], "F2");
+    EXPECT_EQ(UnitType[5002], BlankType);
+
+    ResetLatticeData(0, false);
+    BuildDrifts(4999, "L");
+    boxes_.clear();
+    AnswerBoxes(IDCANCEL);
+    SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned flags) {
+        boxes_.push_back({std::string(text), std::string(caption), flags});
+        return boxes_.size() == 1 ? IDOK : IDCANCEL;
+    });
+    ImportLatticeFile(Path("in.lat"), status, 5000, false);
+    EXPECT_EQ(status, 2002);
+    EXPECT_EQ(UnitType[5000], BlankType);
+    EXPECT_EQ(CountUnits(), 4999);
+}
+
+}  // namespace
+}  // namespace latticor::testing

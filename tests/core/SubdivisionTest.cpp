@@ -1,0 +1,194 @@
+// Subdivision of units: slices, end slices of bends and solenoids, helical rolls, and the refusals that
+// restore the lattice.
+#include "core/Subdivision.h"
+
+#include <filesystem>
+#include <numbers>
+#include <string>
+
+#include "FileTestSupport.h"
+#include "core/Globals.h"
+#include "core/TempStore.h"
+
+namespace latticor::testing {
+namespace {
+
+class SubdivisionTest : public FileTest {
+protected:
+    void Unit(int i, const std::string& name, const std::string& type, double length) {
+        UnitName[i] = name;
+        UnitType[i] = type;
+        UnitLength[i] = length;
+        if (i > UnitCount) UnitCount = i;
+    }
+    std::string Names() const {
+        std::string s;
+        for (int i = 1; i <= UnitCount; ++i) s += UnitName[i].str() + " ";
+        return s;
+    }
+};
+
+TEST_F(SubdivisionTest, SeriesIsCutIntoEqualSlices) {
+    Unit(1, "D1", "DRIFT", 1.0);
+    Unit(2, "Q1", "QUADR", 2.0);
+    Unit(3, "D2", "DRIFT", 1.5);
+    QuadK[2] = -0.8;
+    HalfGap[2] = 0.03;
+    WallsX[4] = 0.045;
+    RollAngle[2] = 0.01;
+    FringeInt[2] = 0.4;
+    MisalignX[3] = 1e-3;
+    int status = 0;
+    SubdivideUnits(status, 2, false, 0.0, 4);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(UnitCount, 6);
+    EXPECT_EQ(Names(), "D1 Q1 Q1 Q1 Q1 D2 ");
+    for (int j = 2; j <= 5; ++j) {
+        EXPECT_EQ(UnitLength[j], 0.5);
+        EXPECT_EQ(QuadK[j], -0.8);
+        EXPECT_EQ(HalfGap[j], 0.03);
+        EXPECT_EQ(WallsX[2 * j], 0.045);
+        EXPECT_EQ(RollAngle[j], 0.01);
+    }
+    EXPECT_EQ(FringeInt[5], 0.4) << "the fringe integral stays with the last slice";
+    EXPECT_EQ(FringeInt[2], 0.0);
+    EXPECT_EQ(UnitLength[6], 1.5);
+    EXPECT_EQ(MisalignX[3], 1e-3) << "misalignments do not move";
+    EXPECT_FALSE(std::filesystem::exists(TempFileName(101))) << "the lattice copy is erased";
+}
+
+TEST_F(SubdivisionTest, AllUnitsModeCutsToTheMaximumSliceLength) {
+    Unit(1, "D1", "DRIFT", 1.0);
+    Unit(2, "D2", "DRIFT", 0.3);
+    Unit(3, "RF", "RFCAV", 1.0);
+    Unit(4, "M", "MARK", 0.0);
+    Unit(5, "D3", "DRIFT", 0.61);
+    int status = 0;
+    SubdivideUnits(status, 0, true, 0.3, 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Names(), "D1 D1 D1 D1 D2 RF M D3 D3 D3 ");
+    EXPECT_EQ(UnitLength[1], 0.25);
+    EXPECT_EQ(UnitLength[5], 0.3);
+    EXPECT_EQ(UnitLength[6], 1.0);
+}
+
+TEST_F(SubdivisionTest, BendSlicesShareTheAngleAndKeepTheEdgesAtTheEnds) {
+    Unit(1, "B", "SBEND", 1.0);
+    BendAngleX[1] = 0.2;
+    EdgeAngle1[1] = 0.1;
+    EdgeAngle2[1] = 0.1;
+    int status = 0;
+    SubdivideUnits(status, 1, false, 0.0, 2);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Names(), "B< B> ");
+    EXPECT_EQ(BendAngleX[1], 0.1);
+    EXPECT_EQ(BendAngleX[2], 0.1);
+    EXPECT_EQ(EdgeAngle1[1], 0.1);
+    EXPECT_EQ(EdgeAngle2[1], 0.0);
+    EXPECT_EQ(EdgeAngle1[2], 0.0);
+    EXPECT_EQ(EdgeAngle2[2], 0.1);
+
+    ResetAllTables();
+    Settings.TempFileStem = dir_ + "/QN123";
+    Unit(1, "B", "SBEND", 1.0);
+    BendAngleX[1] = 0.2;
+    EdgeAngle1[1] = 0.1;
+    SubdivideUnits(status, 1, false, 0.0, 3);
+    EXPECT_EQ(Names(), "B< B B> ");
+}
+
+TEST_F(SubdivisionTest, FieldBendsKeepTheirFieldAndRectangularBendsBecomeSectorBends) {
+    Unit(1, "F", "SBEND", 1.0);
+    BendAngleX[1] = 1.2;
+    NormalisedDef[1] = false;
+    Unit(2, "R", "RBEND", 1.0);
+    BendAngleX[2] = 0.3;
+    int status = 0;
+    SubdivideUnits(status, 0, true, 0.5, 0);
+    EXPECT_EQ(Names(), "F F R R ");
+    EXPECT_EQ(BendAngleX[1], 1.2);
+    EXPECT_EQ(BendAngleX[2], 1.2);
+    EXPECT_EQ(UnitType[3], "SBEND");
+    EXPECT_EQ(UnitType[4], "SBEND");
+    EXPECT_EQ(BendAngleX[4], 0.15);
+}
+
+TEST_F(SubdivisionTest, SolenoidEndsStayOutside) {
+    Unit(1, "S", "SOLEN", 3.0);
+    SolenoidK[1] = 0.2;
+    SolenoidEnd1[1] = 1;
+    SolenoidEnd2[1] = -1;
+    int status = 0;
+    SubdivideUnits(status, 1, false, 0.0, 3);
+    EXPECT_EQ(Names(), "S< S S> ");
+    const int e1[] = {1, -999, -999}, e2[] = {-999, -999, -1};
+    for (int j = 1; j <= 3; ++j) {
+        EXPECT_EQ(SolenoidEnd1[j], e1[j - 1]) << j;
+        EXPECT_EQ(SolenoidEnd2[j], e2[j - 1]) << j;
+        EXPECT_EQ(SolenoidK[j], 0.2);
+    }
+}
+
+TEST_F(SubdivisionTest, FullLengthNamesLoseACharacterForTheEndMarks) {
+    Unit(1, "ABCDEFGHIJKL", "SBEND", 3.0);
+    EdgeAngle2[1] = 0.05;
+    int status = 0;
+    SubdivideUnits(status, 1, false, 0.0, 3);
+    EXPECT_EQ(Names(), "ABCDEFGHIJK< ABCDEFGHIJKL ABCDEFGHIJK> ");
+    EdgeAngle1[1] = 0.02;
+    SubdivideUnits(status, 1, false, 0.0, 2);
+    EXPECT_EQ(Names(), "ABCDEFGHIJ<< ABCDEFGHIJ<> ABCDEFGHIJKL ABCDEFGHIJK> ");
+}
+
+TEST_F(SubdivisionTest, HelicalQuadrupoleSlicesFollowTheTwist) {
+    Unit(1, "D", "DRIFT", 1.0);
+    Unit(2, "H", "EHELQ", 1.0);
+    RollAngle[2] = 0.1;
+    AuxHelQuadSets[1].Name = "H";
+    AuxHelQuadSets[1].Value = 0.5;
+    AuxHelQuadSets[1].Sense = 1;
+    int status = 0;
+    SubdivideUnits(status, 2, false, 0.0, 4);
+    for (int j = 2; j <= 5; ++j)
+        ExpectClose(RollAngle[j], 0.1 + std::numbers::pi * (j - 2), 1e-15, 1e-15, "rounding of 2 pi l / P only");
+}
+
+TEST_F(SubdivisionTest, RefusalsRestoreTheLattice) {
+    for (int i = 1; i <= 4999; ++i) Unit(i, "D" + std::to_string(i % 7), "DRIFT", 1.0);
+    Unit(2, "Q", "QUADR", 3.0);
+    LatticeChecked = true;
+    AnswerBoxes(IDOK);
+    int status = 0;
+    SubdivideUnits(status, 2, false, 0.0, 3);
+    EXPECT_EQ(status, 3);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, "ORIGINAL VALUES WILL BE RESET");
+    EXPECT_EQ(boxes_[0].text, "There are too many slices for the memory.");
+    EXPECT_EQ(UnitCount, 4999);
+    EXPECT_EQ(UnitName[2], "Q");
+    EXPECT_EQ(UnitLength[2], 3.0);
+    EXPECT_EQ(UnitName[3], "D3");
+    EXPECT_FALSE(LatticeChecked);
+
+    // A name made only of end marks: units cut earlier in the same call are undone too.
+    ResetAllTables();
+    Settings.TempFileStem = dir_ + "/QN123";
+    AnswerBoxes(IDOK);
+    boxes_.clear();
+    Unit(1, "<>", "SBEND", 1.0);
+    Unit(2, "<>", "SBEND", 1.0);
+    EdgeAngle1[1] = EdgeAngle1[2] = 0.1;
+    UnitName[1] = "X";
+    Unit(1, "X", "DRIFT", 2.0);
+    SubdivideUnits(status, 0, true, 0.5, 0);
+    EXPECT_EQ(status, 3);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "Problem: A unique name cannot be created.  An SBEND has probably been repeatedly subdivided.");
+    EXPECT_EQ(UnitCount, 2);
+    EXPECT_EQ(Names(), "X <> ");
+    EXPECT_EQ(UnitLength[1], 2.0);
+}
+
+}  // namespace
+}  // namespace latticor::testing

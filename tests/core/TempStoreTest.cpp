@@ -1,0 +1,169 @@
+// Temporary table store: file names, layouts, modes and failures.
+#include "core/TempStore.h"
+
+#include <filesystem>
+#include <string>
+
+#include "FileTestSupport.h"
+#include "core/Globals.h"
+
+namespace latticor::testing {
+namespace {
+
+class TempStoreTest : public FileTest {};
+
+TEST_F(TempStoreTest, FileNamesCarryTheStemAndThreeDigits) {
+    EXPECT_EQ(TempFileName(101), dir_ + "/QN123101.tmp");
+    EXPECT_EQ(TempFileName(700), dir_ + "/QN123700.tmp");
+    EXPECT_NE(EddyLatticeCopyFile, 201) << "the eddy-current lattice copy and trajectory graph 1 are apart";
+}
+
+TEST_F(TempStoreTest, EmptyCountWritesOneLine) {
+    int status = 0;
+    SaveTempTables(status, 100, 101, 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadAll(TempFileName(101)), "0\r\n");
+    int count = 7;
+    UnitName[1] = "X";
+    LoadTempTables(status, 100, 101, count, 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(UnitName[1], "X");
+}
+
+TEST_F(TempStoreTest, WholeRowsRoundTrip) {
+    UnitCount = 2;
+    for (int i = 1; i <= 2; ++i) {
+        UnitName[i] = i == 1 ? "Q" : "LONGNAME1234";
+        UnitAlias[i] = " alias \xE9";
+        UnitType[i] = "QUADR";
+        UnitLength[i] = 1.0 / 3.0;
+        QuadK[i] = -0.7;
+        MultipoleOrder[i] = -2;
+        SolenoidEnd2[i] = -999;
+        UnitGroupCode[i] = 121;
+        RFFrequency[i] = 352.2;
+        ChamberShape1[i] = 'E';
+        ChamberShape4[i] = 'D';
+        WallsZ[2 * i] = 0.033;
+        NormalisedDef[i] = i == 1;
+    }
+    int status = 0;
+    SaveTempTables(status, 100, 101, 2);
+    ASSERT_EQ(status, 1);
+    const auto lines = Lines(ReadAll(TempFileName(101)));
+    ASSERT_EQ(lines.size(), 1u + 2u * 36u);
+    EXPECT_EQ(lines[1], "Q") << "no trailing blanks";
+    EXPECT_EQ(lines[31], "ERRD");
+    EXPECT_EQ(lines[36], "1");
+    EXPECT_EQ(lines[72], "0");
+    for (int i = 1; i <= 2; ++i) {
+        UnitName[i] = "";
+        UnitAlias[i] = "";
+        UnitLength[i] = 0;
+        MultipoleOrder[i] = 0;
+        RFFrequency[i] = 0;
+        ChamberShape4[i] = 'R';
+        NormalisedDef[i] = true;
+    }
+    int count = 0;
+    LoadTempTables(status, 100, 101, count, -1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(std::filesystem::exists(TempFileName(101))) << "read and erased";
+    EXPECT_EQ(UnitName[1], "Q");
+    EXPECT_EQ(UnitName[2], "LONGNAME1234");
+    EXPECT_EQ(UnitAlias[2], " alias \xE9");
+    ExpectClose(UnitLength[2], 1.0 / 3.0, 1e-14, 0.0, "15 digits in the file");
+    EXPECT_EQ(MultipoleOrder[1], -2);
+    EXPECT_EQ(RFFrequency[2], 352.2);
+    EXPECT_EQ(ChamberShape4[2], 'D');
+    EXPECT_TRUE(NormalisedDef[1]);
+    EXPECT_FALSE(NormalisedDef[2]);
+}
+
+TEST_F(TempStoreTest, LatticeCopyKindsShareTheirLayoutWithOrbits) {
+    UnitCount = 1;
+    UnitName[1] = "A";
+    OrbitX[1] = 1e-3;
+    OrbitX[2] = -2e-3;
+    OrbitZ[1] = 3e-3;
+    OrbitZ[2] = -4e-3;
+    int status = 0;
+    SaveTempTables(status, 190, 192, 1);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(Lines(ReadAll(TempFileName(192))).size(), 41u);
+    OrbitX.Fill(0);
+    OrbitZ.Fill(0);
+    UnitName[1] = "B";
+    int count = 0;
+    LoadTempTables(status, 191, 192, count, 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(UnitName[1], "A");
+    EXPECT_EQ(OrbitZ[2], -4e-3);
+    EXPECT_TRUE(std::filesystem::exists(TempFileName(192))) << "mode 1 keeps the file";
+}
+
+TEST_F(TempStoreTest, SingleTableKindsHoldOnlyTheirTable) {
+    UnitCount = 2;
+    QuadK[1] = 0.5;
+    QuadK[2] = -0.5;
+    UnitName[1] = "Q";
+    int status = 0;
+    SaveTempTables(status, 109, 149, 2);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(Lines(ReadAll(TempFileName(149))),
+              (std::vector<std::string>{"2", " 5.00000000000000E-0001", "-5.00000000000000E-0001"}));
+    QuadK[1] = 9;
+    UnitName[1] = "Z";
+    int count = 0;
+    LoadTempTables(status, 109, 149, count, 2);
+    EXPECT_EQ(QuadK[1], 0.5);
+    EXPECT_EQ(UnitName[1], "Z");
+    EXPECT_FALSE(std::filesystem::exists(TempFileName(149)));
+}
+
+TEST_F(TempStoreTest, ModesAndFailures) {
+    AnswerBoxes(IDOK);
+    int status = 0, count = 5;
+    LoadTempTables(status, 100, 333, count, 0);
+    EXPECT_EQ(status, 1) << "erasing a missing file is no failure";
+    EXPECT_TRUE(boxes_.empty());
+
+    LoadTempTables(status, 100, 333, count, 1);
+    EXPECT_EQ(status, 3);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, "ABORTING");
+    EXPECT_EQ(boxes_[0].text, "Unexpected error. Reason not found.");
+
+    // A read that fails in mode -1 is reported as a failure and keeps the file.
+    WriteAll(TempFileName(334), "2\r\n 1.0E+0000\r\n");
+    LoadTempTables(status, 104, 334, count, -1);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, "Disk read error.");
+    EXPECT_TRUE(std::filesystem::exists(TempFileName(334)));
+
+    WriteAll(TempFileName(335), "1\r\nabc\r\n");
+    LoadTempTables(status, 104, 335, count, 1);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(boxes_.back().text, "Invalid numeric format.");
+
+    WriteAll(TempFileName(336), "5004\r\n");
+    LoadTempTables(status, 104, 336, count, 1);
+    EXPECT_EQ(status, 3) << "more units than the tables hold";
+
+    Settings.TempFileStem = dir_ + "/no-such-dir/QN123";
+    SaveTempTables(status, 104, 101, 0);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(boxes_.back().caption, "ABORTING");
+
+    Settings.TempFileStem = dir_ + "/QN123";
+    WriteAll(TempFileName(337), "0\r\n");
+    LoadTempTables(status, 100, 337, count, 0);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(std::filesystem::exists(TempFileName(337)));
+}
+
+}  // namespace
+}  // namespace latticor::testing
