@@ -537,8 +537,10 @@ void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1,
     const double c4 = std::pow(kPi / L, 2) * accEff;
     const double S = c4 * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
     const double kappa2 = ChargeState * Vg * kC / (M * vAvg);
-    focusX = -(G + S) * kappa2;
-    focusZ = (G - S) * kappa2;
+    // The vane quadrupole G focuses one plane and defocuses the other; the accelerating term S defocuses both
+    // where it gives longitudinal focusing (near the axis E_r = -(r/2) dEz/ds, Laplace).
+    focusX = (S - G) * kappa2;
+    focusZ = (G + S) * kappa2;
     focusLong = 2.0 * std::pow(kPi * kC, 2) * ChargeState * Vg * accEff / (vAvg * vAvg * M * L * lambda) *
                 (-h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
 

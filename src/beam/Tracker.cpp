@@ -219,8 +219,13 @@ void TrackRfElementExact(int& k, int p, double x, double xp, double z, double zp
         OrbitX[2 * kj + 2] = mx21 * x + mx22 * xp;
         OrbitZ[2 * kj + 1] = mz11 * z + mz12 * zp;
         OrbitZ[2 * kj + 2] = mz21 * z + mz22 * zp;
+        // Lag behind the synchronous phase in RF periods, taken from the range -1/2..1/2 and then moved by
+        // the whole periods that keep it nearest to the lag at the slice entrance (both phases are wrapped
+        // to -pi..pi, so their plain difference can jump by a period).
         const double bl = beta * lambda;
-        OrbitLong[2 * kj + 1] = -bl * ((phi - SyncPhase[pj + 1]) / kTwoPi + std::trunc(-lj / bl));
+        double lag = std::remainder(phi - SyncPhase[pj + 1], kTwoPi) / kTwoPi;
+        lag += std::nearbyint(-lj / bl - lag);
+        OrbitLong[2 * kj + 1] = -bl * lag;
         OrbitLong[2 * kj + 2] = (P - Momentum[pj + 1]) / Momentum[pj + 1];
     }
     k += Sl - 1;

@@ -214,6 +214,12 @@ inline int UserIonA1 = 1, UserIonA2 = 1;
 inline double TuneX = 0, TuneZ = 0, TuneY = 0;
 inline double ChromX = 0, ChromZ = 0;
 inline double GammaTransition = 0;
+inline double TuneMode1 = 0, TuneMode2 = 0;  // Teng-Edwards mode tunes (phase advances of a line)
+// Resonance harmonics chosen in the coupling and driving-term dialogs.
+inline int DiffResonanceP = 0;  // p of Qx - Qz = p; nz of a driving term
+inline int SumResonanceP = 0;   // p of Qx + Qz = p; nx of a driving term
+inline int DrivingTermP = 0;    // p of nx Qx + nz Qz = p
+inline bool DrivingTermSummed = false;
 inline double CommonRFFrequency = 0;  // MHz
 inline double SigmasX = 2.236, SigmasZ = 2.236, SigmasLong = 2.236;
 inline double ClosingErrorX = 0, ClosingErrorY = 0, ClosingErrorZ = 0;

@@ -1,0 +1,579 @@
+// The exact RF tracking, the thick and thin non-linear kicks and the radiation step of the trajectory
+// tracker, checked against independent integrations of the equations of motion, the multipole expansion,
+// the element matrices and the classical radiation formula.
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "BeamFixtures.h"
+#include "beam/EnergyProfile.h"
+#include "beam/PhysicalTables.h"
+#include "beam/Tracker.h"
+#include "core/AuxSets.h"
+#include "optics/ElementMatrices.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double c = 299792458.0;
+constexpr double pi = std::numbers::pi;
+
+using Vec = std::vector<double>;
+
+class TrackerExactTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+    }
+    static void Prepare() {
+        int status = 0;
+        EnergyProfile(status, true);
+        ASSERT_EQ(status, ProfileDone);
+        ElemMatrices(false);
+    }
+    static void Start(const Vec& v) {
+        OrbitX[1] = v[0]; OrbitX[2] = v[1]; OrbitZ[1] = v[2]; OrbitZ[2] = v[3]; OrbitLong[1] = v[4]; OrbitLong[2] = v[5];
+    }
+    static void StartAt(int k, const Vec& v) {
+        OrbitX[2 * k - 1] = v[0]; OrbitX[2 * k] = v[1]; OrbitZ[2 * k - 1] = v[2]; OrbitZ[2 * k] = v[3];
+        OrbitLong[2 * k - 1] = v[4]; OrbitLong[2 * k] = v[5];
+    }
+    static Vec Pair(int k) {
+        return {OrbitX[2 * k - 1], OrbitX[2 * k], OrbitZ[2 * k - 1], OrbitZ[2 * k], OrbitLong[2 * k - 1], OrbitLong[2 * k]};
+    }
+    static Vec Through(int a, int b, Vec v) {
+        for (int p = a; p < b; ++p) {
+            Vec o(6, 0.0);
+            for (int r = 1; r <= 6; ++r)
+                for (int cc = 1; cc <= 6; ++cc) o[r - 1] += RTable(r, cc)[p] * v[cc - 1];
+            v = o;
+        }
+        return v;
+    }
+    static void Track(int start, int end, bool nonlinear = false, bool coupling = false) {
+        TrackElements(start, end, nonlinear, coupling, true, true, false, false, false);
+    }
+};
+
+double GammaOf(double p) { return std::sqrt(std::pow(MassNumber * p / RestMass, 2) + 1.0); }
+double BetaOf(double p) { const double g = GammaOf(p); return std::sqrt(1.0 - 1.0 / (g * g)); }
+
+// Classical fourth-order Runge-Kutta over s of y' = f(s, y) from s0 to s1 in n steps.
+void RungeKutta(const std::function<void(double, const Vec&, Vec&)>& f, Vec& y, double s0, double s1, int n) {
+    const double ds = (s1 - s0) / n;
+    const size_t m = y.size();
+    Vec k1(m), k2(m), k3(m), k4(m), t(m);
+    for (int i = 0; i < n; ++i) {
+        const double s = s0 + i * ds;
+        f(s, y, k1);
+        for (size_t j = 0; j < m; ++j) t[j] = y[j] + ds / 2 * k1[j];
+        f(s + ds / 2, t, k2);
+        for (size_t j = 0; j < m; ++j) t[j] = y[j] + ds / 2 * k2[j];
+        f(s + ds / 2, t, k3);
+        for (size_t j = 0; j < m; ++j) t[j] = y[j] + ds * k3[j];
+        f(s + ds, t, k4);
+        for (size_t j = 0; j < m; ++j) y[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+    }
+}
+
+// A particle through an axial field Ez = E0 b(s) sin(psi) [GV/m] with paraxial transverse fields: the
+// electric and magnetic forces of a cylindrically symmetric field give F_x / x = -(Q/2)(dEz/ds + v/c^2 dEz/dt)
+// (and E_x / x = ex(s) sin(psi) added per plane for the RFQ's quasi-static quadrupole). State y = (psi, p,
+// x, p_x, z, p_z), momenta in GeV/c per nucleon; returns y at s1.
+struct FieldModel {
+    std::function<double(double)> b, db;  // axial profile [GV/m per unit of sin(psi)] and its s derivative
+    std::function<double(double)> ex, ez; // extra transverse field gradients [GV/m2 per unit of sin(psi)]
+    bool magnetic = true;                 // include the v/c^2 dEz/dt term of a cavity
+    double omega = 0;
+};
+
+Vec Integrate(const FieldModel& m, double s0, double s1, double psi, double p, double x, double xp, double z,
+              double zp) {
+    const double Q = ChargeState, A = MassNumber;
+    Vec y = {psi, p, x, xp * p, z, zp * p};
+    auto f = [&](double s, const Vec& u, Vec& d) {
+        const double v = BetaOf(u[1]) * c;
+        const double Ez = m.b(s) * std::sin(u[0]);
+        const double grad = m.db(s) * std::sin(u[0]) + (m.magnetic ? v / (c * c) * m.b(s) * m.omega * std::cos(u[0]) : 0);
+        const double fx = -0.5 * grad + (m.ex ? m.ex(s) * std::sin(u[0]) : 0);
+        const double fz = -0.5 * grad + (m.ez ? m.ez(s) * std::sin(u[0]) : 0);
+        d[0] = m.omega / v;
+        d[1] = Q * Ez * c / (A * v);
+        d[2] = u[3] / u[1];
+        d[3] = Q * fx * u[2] * c / (A * v);
+        d[4] = u[5] / u[1];
+        d[5] = Q * fz * u[4] * c / (A * v);
+    };
+    RungeKutta(f, y, s0, s1, 20000);
+    return y;
+}
+
+// A drift, a cavity of three slices of 0.2 m with its own field profile (A1 = 1, A3 = 0.15), and a drift.
+// Returns the position of the cavity's first slice.
+int SlicedCavityLine(double E, double VkV, double fMHz, double phase) {
+    SetNamedBeam(1, E);
+    AddUnit("D", "DRIFT", 1.0);
+    int first = 0;
+    for (int j = 0; j < 3; ++j) {
+        const int i = AddUnit("CAV", "RFCAV", 0.2);
+        if (j == 0) first = i;
+        RFVoltage[i] = VkV;
+        RFFrequency[i] = fMHz;
+        NormalisedDef[i] = false;
+        UnitGroupCode[i] = 1;
+    }
+    SyncPhase[first] = phase;
+    AddUnit("D2", "DRIFT", 0.5);
+    TCavitySet& set = AuxCavitySets[1];
+    set.Name = "CAV";
+    set.Steps = 300;
+    set.Slices = 3;
+    set.TotalLength = 0.6;
+    for (int k = 1; k <= 12; ++k) set.Harmonics[k] = 0;
+    set.Harmonics[1] = 1.0;
+    set.Harmonics[2] = 0.15;
+    ScaleCavityHarmonics(set);
+    RFOn = true;
+    ExactLongTracking = true;
+    return first;
+}
+
+// The field of that cavity: b(s) = E0 (B1 cos(pi s/L) + B2 cos(3 pi s/L)), B from the entered harmonics
+// scaled so that the profile integrates to L: S = A1 - A3/3.
+FieldModel CavityField(double VkV, double fMHz) {
+    const double L = 0.6, E0 = VkV * 1e-6 / L, S = 1.0 - 0.15 / 3;
+    const double B1 = (pi / 2) / S, B2 = 0.15 * (pi / 2) / S;
+    FieldModel m;
+    m.b = [=](double s) { return E0 * (B1 * std::cos(pi * s / L) + B2 * std::cos(3 * pi * s / L)); };
+    m.db = [=](double s) { return -E0 * pi / L * (B1 * std::sin(pi * s / L) + 3 * B2 * std::sin(3 * pi * s / L)); };
+    m.omega = 2 * pi * fMHz * 1e6;
+    return m;
+}
+
+TEST_F(TrackerExactTest, CavityTransverseMotionFollowsTheSliceMatrices) {
+    const int cav = SlicedCavityLine(0.05, 4000.0, 100.0, -0.86);
+    Prepare();
+    const Vec v0 = {0.002, -0.0005, -0.001, 0.0008, 0.0, 0.0};
+    Start(v0);
+    Track(1, UnitCount + 1);
+    for (int k = cav + 1; k <= cav + 3; ++k) {
+        const Vec lin = Through(1, k, v0);
+        for (int r = 0; r < 4; ++r)
+            ExpectClose(Pair(k)[r], lin[r], 1e-9, 1e-15, "same steps as the matrices, pair " + std::to_string(k));
+        EXPECT_NEAR(Pair(k)[4], 0.0, 1e-12) << "the reference particle stays on the reference phase";
+        EXPECT_NEAR(Pair(k)[5], 0.0, 1e-12) << "and on the reference momentum (the ramped profile)";
+    }
+    EXPECT_GT(Momentum[cav + 3], Momentum[cav] * 1.01) << "the cavity accelerates noticeably";
+    // Liouville: the transverse map of the cavity shrinks phase-space areas by beta gamma in / beta gamma out.
+    StartAt(cav, {1e-3, 0, 1e-3, 0, 0, 0});
+    Track(cav, cav + 1);
+    const Vec a = Pair(cav + 3);
+    StartAt(cav, {0, 1e-3, 0, 1e-3, 0, 0});
+    Track(cav, cav + 1);
+    const Vec b = Pair(cav + 3);
+    const double det = (a[0] * b[1] - a[1] * b[0]) / 1e-6;
+    const double damping = BetaOf(Momentum[cav]) * GammaOf(Momentum[cav]) /
+                           (BetaOf(Momentum[cav + 3]) * GammaOf(Momentum[cav + 3]));
+    ExpectClose(det, damping, 1e-9, 0, "each step matrix has determinant bg0/bg1 exactly");
+    EXPECT_LT(damping, 0.99);
+}
+
+// The cavity against the paraxial equations of motion in its field: momentum gain of the reference, focusing,
+// adiabatic damping and the longitudinal motion of a particle off the reference phase and momentum.
+struct CavityCase {
+    double E, V, f, phase, l, dp;
+    const char* what;
+};
+
+TEST_F(TrackerExactTest, CavityAgreesWithTheEquationsOfMotion) {
+    const CavityCase cases[] = {
+        {0.05, 4000.0, 100.0, -0.86, 0.004, 0.001, "before the crest, particle ahead and faster"},
+        {0.05, 4000.0, 100.0, 0.9, -0.006, -0.002, "after the crest, particle behind and slower"},
+        {0.5, 5000.0, 400.0, -0.7, 0.002, 0.0005, "higher energy"},
+    };
+    for (const CavityCase& k : cases) {
+        ResetAllTables();
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+        const int cav = SlicedCavityLine(k.E, k.V, k.f, k.phase);
+        Prepare();
+        const FieldModel m = CavityField(k.V, k.f);
+        const double lambda = c / (k.f * 1e6);
+        const double p0 = Momentum[cav];
+        const int out = cav + 3;
+        // Reference particle.
+        const Vec ref = Integrate(m, -0.3, 0.3, SyncPhase[cav], p0, 0, 0, 0, 0);
+        ExpectClose(Momentum[out], ref[1], 1e-6, 0, std::string(k.what) + ": reference momentum gain");
+        // A particle off the reference, with transverse offsets.
+        const double P = (1 + k.dp) * p0;
+        const Vec y = Integrate(m, -0.3, 0.3, SyncPhase[cav] - 2 * pi * k.l / (BetaOf(P) * lambda), P, 1e-3,
+                                0, 0, 1e-4);
+        OrbitX[2 * cav - 1] = 1e-3; OrbitX[2 * cav] = 0;
+        OrbitZ[2 * cav - 1] = 0; OrbitZ[2 * cav] = 1e-4;
+        OrbitLong[2 * cav - 1] = k.l; OrbitLong[2 * cav] = k.dp;
+        Track(cav, cav + 1);
+        const Vec t = Pair(out);
+        const double pOut = (1 + t[5]) * Momentum[out];
+        ExpectClose(pOut, y[1], 1e-6, 0, std::string(k.what) + ": momentum");
+        ExpectClose(t[0], y[2], 1e-4, 1e-9, std::string(k.what) + ": x");
+        ExpectClose(t[1], y[3] / y[1], 2e-3, 1e-12, std::string(k.what) + ": x', the RF focusing");
+        ExpectClose(t[2], y[4], 1e-4, 1e-12, std::string(k.what) + ": z");
+        ExpectClose(t[3], y[5] / y[1], 1e-4, 1e-12, std::string(k.what) + ": z', adiabatic damping");
+        const double lExpected = -BetaOf(y[1]) * lambda * (y[0] - ref[0]) / (2 * pi);
+        ExpectClose(t[4], lExpected, 1e-3, 1e-8, std::string(k.what) + ": l from the phase lag at the exit");
+    }
+}
+
+TEST_F(TrackerExactTest, CavityLeadStaysContinuousWhereThePhaseWraps) {
+    // The reference leaves the cavity just below +pi; a particle slightly behind it leaves just above, which
+    // the phase range -pi..pi wraps to about -pi. Its l must still be a small lag, not a whole period.
+    const int cav = SlicedCavityLine(0.05, 4000.0, 100.0, -0.86);
+    for (int it = 0; it < 3; ++it) {
+        Prepare();
+        SyncPhase[cav] += (pi - 0.02) - SyncPhase[cav + 3];
+    }
+    Prepare();
+    ASSERT_NEAR(SyncPhase[cav + 3], pi - 0.02, 1e-3);
+    const FieldModel m = CavityField(4000.0, 100.0);
+    const double lambda = c / 100e6, p0 = Momentum[cav];
+    const Vec ref = Integrate(m, -0.3, 0.3, SyncPhase[cav], p0, 0, 0, 0, 0);
+    for (double l : {-0.004, 0.004, -0.05, 0.3}) {
+        const Vec y = Integrate(m, -0.3, 0.3, SyncPhase[cav] - 2 * pi * l / (BetaOf(p0) * lambda), p0, 0, 0, 0, 0);
+        OrbitX[2 * cav - 1] = 0; OrbitX[2 * cav] = 0; OrbitZ[2 * cav - 1] = 0; OrbitZ[2 * cav] = 0;
+        OrbitLong[2 * cav - 1] = l;
+        OrbitLong[2 * cav] = 0;
+        Track(cav, cav + 1);
+        const double lExpected = -BetaOf(y[1]) * lambda * (y[0] - ref[0]) / (2 * pi);
+        ExpectClose(OrbitLong[2 * (cav + 3) - 1], lExpected, 1e-3, 1e-8, "entry l " + std::to_string(l));
+    }
+}
+
+TEST_F(TrackerExactTest, CavityOffOrWithoutExactTrackingUsesItsMatrix) {
+    const int cav = SlicedCavityLine(0.05, 4000.0, 100.0, -0.86);
+    ExactLongTracking = false;
+    Prepare();
+    const Vec v0 = {0.002, -0.0005, -0.001, 0.0008, 0.003, 0.001};
+    Start(v0);
+    Track(1, UnitCount + 1);
+    Vec lin = Through(1, cav + 3, v0);
+    for (int r = 0; r < 6; ++r) ExpectClose(Pair(cav + 3)[r], lin[r], 1e-9, 1e-15, "linear slices");
+    // Small amplitudes: the exact tracking agrees with the linear map to first order. At 0.05 GeV the
+    // velocity changes by 3 % in the cavity, which the matrix's (l, dp/p) do not follow to first order, so
+    // the longitudinal comparison is made at high energy.
+    ResetAllTables();
+    FillPhysicalTables();
+    InstallRFStepRoutines();
+    const int c2 = SlicedCavityLine(20.0, 3000.0, 200.0, -0.5);
+    Prepare();
+    // Central differences: the first-order map of the exact tracking.
+    const double dl = 2e-4, ddp = 1e-5;
+    auto exitOf = [c2](const Vec& v) {
+        StartAt(c2, v);
+        Track(c2, c2 + 1);
+        return Pair(c2 + 3);
+    };
+    Vec a(6), b(6);
+    const Vec ap = exitOf({0, 0, 0, 0, dl, 0}), am = exitOf({0, 0, 0, 0, -dl, 0});
+    const Vec bp = exitOf({0, 0, 0, 0, 0, ddp}), bm = exitOf({0, 0, 0, 0, 0, -ddp});
+    for (int r = 0; r < 6; ++r) {
+        a[r] = (ap[r] - am[r]) / 2;
+        b[r] = (bp[r] - bm[r]) / 2;
+    }
+    const Vec la = Through(c2, c2 + 3, {0, 0, 0, 0, dl, 0});
+    const Vec lb = Through(c2, c2 + 3, {0, 0, 0, 0, 0, ddp});
+    ExpectClose(a[4], la[4], 1e-4, 0, "R55");
+    ExpectClose(a[5], la[5], 2e-3, 0, "R65: the energy slope of the field over the cavity");
+    ExpectClose(b[4], lb[4], 2e-3, 1e-14, "R56");
+    ExpectClose(b[5], lb[5], 1e-4, 0, "R66");
+    // R65 against the closed form: d(dp/p)/dl = -(2 pi / (beta lambda)) Q V' T cos(phi_c) / (A beta^2 E_tot)
+    // with the gain V' T sin(phi_c) found from the reference's gain and its phase at the cavity centre.
+    const double lambda = c / 200e6;
+    const double gainTotal = (GammaOf(Momentum[c2 + 3]) - GammaOf(Momentum[c2])) * RestMass;  // GeV per ion
+    const double beta = BetaOf(Momentum[c2]);
+    const double phiC = SyncPhase[c2] + 2 * pi * 200e6 * 0.3 / (beta * c);
+    const double slope = -2 * pi / (beta * lambda) * gainTotal / std::tan(phiC) /
+                         (beta * beta * GammaOf(Momentum[c2 + 3]) * RestMass);
+    ExpectClose(a[5] / dl, slope, 1e-3, 0, "dp/p per lead, velocity nearly constant");
+}
+
+// RFQ cell: quasi-static fields of the vane potential U = (V/2)[X (x^2 - z^2)/a^2 - A I0(k r) cos(k s)] sin(psi),
+// k = 2 pi / cell length: Ez = -(pi A V / L) sin(ks) sin(psi) on the axis, and near the axis
+// E_x / x = (-V X / a^2 + V A k^2 / 4 cos(ks)) sin(psi), E_z / z = (V X / a^2 + V A k^2 / 4 cos(ks)) sin(psi).
+struct RfqCase {
+    double E, V, f, phase, m, a, l, dp;
+    const char* what;
+};
+
+TEST_F(TrackerExactTest, RfqCellAgreesWithTheEquationsOfMotion) {
+    const RfqCase cases[] = {
+        {0.005, 100.0, 300.0, 1.2, 2.0, 0.01, 0.002, 0.002, "near synchronism"},
+        {0.005, 100.0, 250.0, -2.0, 1.6, 0.008, -0.003, -0.001, "far from synchronism"},
+    };
+    for (const RfqCase& k : cases) {
+        ResetAllTables();
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+        SetNamedBeam(1, k.E);
+        AddUnit("D", "DRIFT", 0.2);
+        for (int j = 0; j < 2; ++j) {
+            const int i = AddUnit("RQ", "RFQC1", 0.05);
+            RFVoltage[i] = k.V;
+            RFFrequency[i] = k.f;
+            NormalisedDef[i] = false;
+            VaneModulation[i] = k.m;
+            HalfGap[i] = k.a;
+            UnitGroupCode[i] = 1;
+        }
+        SyncPhase[2] = k.phase;
+        AddUnit("D", "DRIFT", 0.2);
+        AuxRFQData.Slices = 2;
+        AuxRFQData.Steps = 400;
+        RFOn = true;
+        ExactLongTracking = true;
+        Prepare();
+        const double L = 0.1, q = 2 * pi / L, V = k.V * 1e-6;
+        const double i0a = std::cyl_bessel_i(0.0, q * k.a), i0ma = std::cyl_bessel_i(0.0, k.m * q * k.a);
+        const double Aeff = (k.m * k.m - 1) / (k.m * k.m * i0a + i0ma);
+        const double X = (i0a + i0ma) / (k.m * k.m * i0a + i0ma) / (k.a * k.a);
+        FieldModel fm;
+        fm.b = [=](double s) { return -pi * Aeff * V / L * std::sin(q * s); };
+        fm.db = [](double) { return 0.0; };  // the accelerating term's transverse field is given explicitly below
+        fm.magnetic = false;
+        fm.ex = [=](double s) { return -V * X + V * Aeff * q * q / 4 * std::cos(q * s); };
+        fm.ez = [=](double s) { return V * X + V * Aeff * q * q / 4 * std::cos(q * s); };
+        fm.omega = 2 * pi * k.f * 1e6;
+        const double lambda = c / (k.f * 1e6), p0 = Momentum[2];
+        const Vec ref = Integrate(fm, -L / 2, L / 2, SyncPhase[2], p0, 0, 0, 0, 0);
+        ExpectClose(Momentum[4], ref[1], 1e-7, 0, std::string(k.what) + ": reference momentum");
+        ASSERT_GT(std::abs(Momentum[4] - p0), 1e-5 * p0) << k.what << ": the cell changes the energy";
+        const double P = (1 + k.dp) * p0;
+        const Vec y = Integrate(fm, -L / 2, L / 2, SyncPhase[2] - 2 * pi * k.l / (BetaOf(P) * lambda), P, 1e-3,
+                                0, 1e-3, 0);
+        Start({0, 0, 0, 0, 0, 0});
+        OrbitX[3] = 1e-3; OrbitX[4] = 0; OrbitZ[3] = 1e-3; OrbitZ[4] = 0;
+        OrbitLong[3] = k.l; OrbitLong[4] = k.dp;
+        Track(2, 3);
+        const Vec t = Pair(4);
+        ExpectClose((1 + t[5]) * Momentum[4], y[1], 1e-7, 0, std::string(k.what) + ": momentum");
+        ExpectClose(t[0], y[2], 1e-4, 1e-10, std::string(k.what) + ": x");
+        ExpectClose(t[1], y[3] / y[1], 1e-3, 1e-10, std::string(k.what) + ": x'");
+        ExpectClose(t[2], y[4], 1e-4, 1e-10, std::string(k.what) + ": z");
+        ExpectClose(t[3], y[5] / y[1], 1e-3, 1e-10, std::string(k.what) + ": z'");
+        ExpectClose(t[4], -BetaOf(y[1]) * lambda * (y[0] - ref[0]) / (2 * pi), 1e-3, 1e-9,
+                    std::string(k.what) + ": l");
+    }
+}
+
+TEST_F(TrackerExactTest, RfqFocusingObeysLaplace) {
+    // In a static (charge-free) field the gradients of the three force components add up to zero: over a
+    // whole cell at constant velocity the transverse impulses focusX + focusZ balance the longitudinal one.
+    SetNamedBeam(1, 0.005);
+    AddUnit("D", "DRIFT", 1.0);
+    const double L = 0.1, fMHz = 300.0;
+    double accEff, X;
+    RfqCellFactors(L, 2.0, 0.01, accEff, X);
+    for (double phase : {0.3, 1.2, 2.5, -1.0}) {
+        double p = Momentum[1] = 0.1;
+        double phi = phase, sumT = 0, sumL = 0;
+        const int n = 400;
+        for (int j = 0; j < n; ++j) {
+            double fx, fz, fl, beta, gamma, field;
+            RfqCellGain(p, phi, fx, -L / 2 + j * L / n, -L / 2 + (j + 1) * L / n, 1e-3, fMHz, L, accEff, X, fz,
+                        fl, beta, gamma, field);
+            sumT += fx + fz;
+            sumL += fl;
+        }
+        ASSERT_GT(std::abs(sumL), 0.0);
+        ExpectClose(sumT, -sumL, 1e-3, 0, "phase " + std::to_string(phase) + ": 1 V, velocity constant to 1e-8");
+    }
+}
+
+TEST_F(TrackerExactTest, CavityFocusingObeysMaxwell) {
+    // A cylindrically symmetric RF field: the transverse impulse over a whole cavity is -1/(2 gamma^2) of the
+    // longitudinal one (Panofsky-Wenzel with the cavity's end fields at zero).
+    SetNamedBeam(1, 0.2);
+    AddUnit("D", "DRIFT", 1.0);
+    for (double phase : {0.3, 1.5, -2.2}) {
+        double p = 0.6, phi = phase, sumT = 0, sumL = 0, gamma = 0;
+        const int n = 300;
+        const double L = 0.4;
+        for (int j = 0; j < n; ++j) {
+            double f1, f2, beta, field;
+            CavityGain(0, p, phi, -L / 2 + j * L / n, -L / 2 + (j + 1) * L / n, 1e-3, 350.0, L, f1, f2, beta, gamma,
+                       field);
+            sumT += f1;
+            sumL += f2;
+        }
+        ExpectClose(sumT, -sumL / (2 * gamma * gamma), 1e-4, 0, "phase " + std::to_string(phase));
+    }
+}
+
+// ---- Thin and thick multipole kicks ----------------------------------------------------------------------------
+
+double Factorial(int n) { return n <= 1 ? 1.0 : n * Factorial(n - 1); }
+
+// The kick of a thin multipole of order n (sextupole 3), integrated strength g, rolled by theta: for a normal
+// one kx - i kz = g / (n-1)! e^{-i n theta} (x + i z)^(n-1); a skew one is the normal one times -i.
+std::complex<double> ExpectedKick(int n, double g, double theta, double x, double z) {
+    const int order = std::abs(n);
+    std::complex<double> k = g / Factorial(order - 1) * std::exp(std::complex<double>(0, -order * theta)) *
+                             std::pow(std::complex<double>(x, z), order - 1);
+    if (n < 0) k *= std::complex<double>(0, -1);
+    return k;
+}
+
+TEST_F(TrackerExactTest, MultipoleKickFollowsTheFieldExpansion) {
+    const int p = AddUnit("M", "MPOLE", 0.0);
+    for (int n : {3, 4, 5, -3, -4, -5}) {
+        for (double theta : {0.0, 0.3, -1.1}) {
+            for (bool coupling : {true, false}) {
+                MultipoleOrder[p] = n;
+                const double x = 0.013, z = -0.007, g = 37.0;
+                double kx, kz;
+                MultipoleKick(p, kx, kz, x, z, g, theta, coupling);
+                std::complex<double> e = ExpectedKick(n, g, theta, x, z);
+                if (n < 0 && !coupling) e = 0;
+                const double scale = std::abs(ExpectedKick(n, g, theta, x, z));
+                const std::string what = "order " + std::to_string(n) + " roll " + std::to_string(theta);
+                ExpectClose(kx, e.real(), 0, 1e-6 * scale, what + ": kx (decimal 1/6, 1/24)");
+                ExpectClose(kz, -e.imag(), 0, 1e-6 * scale, what + ": kz");
+            }
+        }
+    }
+    // Sign convention against the quadrupole: a sextupole's kick at a small distance from x0 is that of a thin
+    // quadrupole of integrated strength g x0 (THINQ matrix).
+    MultipoleOrder[p] = 3;
+    const int q = AddUnit("Q", "THINQ", 0.0);
+    const double g = 40.0, x0 = 0.01, d = 1e-6;
+    ThinQuadKL[q] = g * x0;
+    SetNamedBeam(1, 0.5);
+    Prepare();
+    double kx0, kz0, kx1, kz1;
+    MultipoleKick(p, kx0, kz0, x0, 0, g, 0, false);
+    MultipoleKick(p, kx1, kz1, x0 + d, d, g, 0, false);
+    ExpectClose((kx1 - kx0) / d, R21[q], 1e-4, 0, "feed-down to a normal quadrupole, horizontal");
+    ExpectClose((kz1 - kz0) / d, R43[q], 1e-4, 0, "and vertical");
+}
+
+// Drift of length L with the kick g per unit length spread over it, in n thin slices (the reference for
+// the thick-kick scheme): (x, x', z, z') after the element.
+Vec SlicedDriftKick(int order, double gPerLength, double roll, double L, Vec v, int n = 4000) {
+    const double ds = L / n;
+    auto kick = [&](double w) {
+        const std::complex<double> k = ExpectedKick(order, gPerLength * w, roll, v[0], v[2]);
+        v[1] += k.real();
+        v[3] -= k.imag();
+    };
+    kick(ds / 2);
+    for (int i = 0; i < n; ++i) {
+        v[0] += ds * v[1];
+        v[2] += ds * v[3];
+        kick(i == n - 1 ? ds / 2 : ds);
+    }
+    return v;
+}
+
+TEST_F(TrackerExactTest, ThickKicksOfSextupolesAndElectrostaticMultipoles) {
+    struct Case {
+        const char* type;
+        int order;
+        double strength, roll, L;
+        Vec start;
+    };
+    // Strengths: SEXTU k2 [m-3] (integrated k2 L), EPOLE integrated KnL.
+    const Case cases[] = {
+        {"SEXTU", 3, 25.0, 0.0, 0.3, {0.004, 0.0, -0.002, 0.0, 0, 0}},
+        {"SEXTU", 3, -40.0, 0.25, 0.2, {0.003, 0.001, 0.002, -0.0005, 0, 0}},
+        {"EPOLE", 3, 6.0, 0.0, 0.5, {0.004, 0.0005, 0.003, 0.0, 0, 0}},
+        {"EPOLE", 4, 300.0, 0.2, 0.4, {0.006, -0.0008, 0.004, 0.0004, 0, 0}},
+        {"EPOLE", 5, 30000.0, 0.0, 0.4, {0.006, 0.0, 0.005, 0.0002, 0, 0}},
+    };
+    for (const Case& k : cases) {
+        ResetAllTables();
+        FillPhysicalTables();
+        SetNamedBeam(1, 0.2);
+        const int i = AddUnit("E", k.type, k.L);
+        NormalisedDef[i] = true;
+        RollAngle[i] = k.roll;
+        MultipoleOrder[i] = k.order;
+        if (std::string(k.type) == "SEXTU") SextK[i] = k.strength;
+        else EMultipoleKnL[i] = k.strength;
+        Prepare();
+        const double integrated = std::string(k.type) == "SEXTU" ? k.strength * k.L : k.strength;
+        const Vec expected = SlicedDriftKick(k.order, integrated / k.L, k.roll, k.L, k.start);
+        Start(k.start);
+        Track(1, 2, true, true);
+        const Vec t = Pair(2);
+        const std::string what = std::string(k.type) + " order " + std::to_string(k.order);
+        const double kick = std::hypot(expected[1] - k.start[1], expected[3] - k.start[3]);
+        ASSERT_GT(kick, 1e-6) << what;
+        // One kick at the mean position, half before and half after: exact to first order in the strength
+        // for a kick constant along the path. A kick k0 + k1 s changes the slope by its mean, but the
+        // position by k1 L^2 / 12 more than the half kicks give (a few % of kick x L for these paths).
+        for (int r = 0; r < 4; ++r)
+            ExpectClose(t[r], expected[r], 0, (r % 2 == 0 ? 0.03 * k.L : 0.01) * kick,
+                        what + " coordinate " + std::to_string(r));
+        EXPECT_EQ(t[5], k.start[5]);
+        // Without the non-linear switch the element is a drift.
+        Start(k.start);
+        Track(1, 2, false, true);
+        ExpectClose(Pair(2)[1], k.start[1], 0, 1e-15, what + ": linear only");
+    }
+}
+
+// ---- Radiation step --------------------------------------------------------------------------------------------
+
+TEST_F(TrackerExactTest, RadiatingUnitsLoseTheClassicalEnergy) {
+    SetNamedBeam(2, 2.0);  // electrons
+    const double rho = 8.0;
+    for (int k = 0; k < 4; ++k) {
+        const int q = AddUnit("Q", "QUADR", 0.4);
+        QuadK[q] = k % 2 ? 0.5 : -0.5;
+        BendAngleX[AddUnit("B", "SBEND", rho * pi / 2)] = pi / 2;
+    }
+    SynchrotronRadiationOn = true;
+    Prepare();
+    // U = (2/3) r_e m c^2 gamma^4 L / rho^2 per bend (beta = 1 to 3e-8); 2/3 r_e m c^2 = 9.5997e-19 GeV m.
+    const double E = 2.0 + RestMass, gamma = E / RestMass;
+    const double U = 2.0 / 3.0 * 2.8179403e-15 * 0.51099895e-3 * std::pow(gamma, 4) * (rho * pi / 2) / (rho * rho);
+    ExpectClose(U, 8.8463e-5 * std::pow(E, 4) / rho / 4, 1e-4, 0, "the loss per bend, C_gamma E^4 / rho / 4");
+    const Vec v0 = {0.001, 0.0, 0.0, 0.0, 0.0, 0.0};
+    Start(v0);
+    Track(1, UnitCount + 1);
+    Vec v = v0;
+    double loss = 0;
+    for (int p = 1; p <= UnitCount; ++p) {
+        v = Through(p, p + 1, v);
+        if (UnitType[p] != "QUADR") {
+            v[5] -= U / E;  // dp/p = dE / (beta^2 E)
+            loss += U / E;
+        }
+        ExpectClose(Pair(p + 1)[5], v[5], 2e-5, 1e-15, "position " + std::to_string(p) + ": older e in the constant");
+        // The 1e-5 difference of the constant reaches x and l through the dispersion: rho x 1e-5 x U / E.
+        for (int r = 0; r < 5; ++r) ExpectClose(Pair(p + 1)[r], v[r], 1e-9, 1e-8, "transverse and l");
+    }
+    ExpectClose(-Pair(UnitCount + 1)[5], loss, 2e-5, 0, "the particle loses what the reference loses");
+    SynchrotronRadiationOn = false;
+    Start(v0);
+    Track(1, UnitCount + 1);
+    EXPECT_EQ(Pair(UnitCount + 1)[5], Through(1, UnitCount + 1, v0)[5]) << "no loss with radiation off";
+}
+
+TEST_F(TrackerExactTest, RadiatedEnergyScalesWithTheChargeSquared) {
+    // U = (2/3) Z^2 e^2 / (4 pi eps0) gamma^4 I2, the same for any mass at a given gamma.
+    const double e2 = 1.439964548e-18;  // e^2 / (4 pi eps0) [GeV m]
+    for (int Z : {1, 6, -1}) {
+        ChargeState = Z;
+        ExpectClose(RadiatedEnergy(1000.0, 0.02), 2.0 / 3.0 * Z * Z * e2 * 1e12 * 0.02, 2e-5, 0,
+                    "charge " + std::to_string(Z) + ": older value of e in the constant");
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing
