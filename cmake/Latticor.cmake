@@ -21,11 +21,12 @@ function(latticor_tests dir)
   target_include_directories(${dir}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${dir}_tests PRIVATE ${ARG_DEPS} latticor_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${dir}_tests PRIVATE LATTICOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  set(env "LATTICOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  # One value per property: a list value would be split on its way to the discovery script.
+  set(props ENVIRONMENT "LATTICOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_GUI)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
   gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "${env}"
+                       PROPERTIES ${props}
                        DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -1,0 +1,473 @@
+// The Qt side of the framework: the application object, key routing, conversions of texts, colours, fonts and
+// keys, the real message box, the palette made from the system colours, and the screen metrics.
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Menus.h"
+#include "platform/QtBridge.h"
+#include "platform/System.h"
+
+namespace latticor::detail {
+
+namespace {
+
+std::exception_ptr& Pending() {
+    static std::exception_ptr p;
+    return p;
+}
+bool& LogOn() {
+    static bool on = false;
+    return on;
+}
+std::vector<QPointer<QWidget>>& RightPresses() {
+    static std::vector<QPointer<QWidget>> v;
+    return v;
+}
+
+bool RouteKeyPress(QWidget* w, QKeyEvent* ev);
+
+class LApplication : public QApplication {
+public:
+    LApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* e) override {
+        if (receiver->isWidgetType()) {
+            if (e->type() == QEvent::KeyPress && RouteKeyPress(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e)))
+                return true;
+            if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
+                RightPresses().push_back(static_cast<QWidget*>(receiver)->window());
+        }
+        return QApplication::notify(receiver, e);
+    }
+};
+
+int argcStore = 1;
+char arg0[] = "latticor";
+char* argvStore[] = {arg0, nullptr};
+
+std::string Normalise(std::string_view text) {
+    std::string r;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        r += text[i] == '\r' ? '\n' : text[i];
+    }
+    return r;
+}
+
+int QtMessageBox(std::string_view text, std::string_view caption, unsigned flags) {
+    if (NobodyToAnswer())
+        throw UnansweredDialog("message box \"" + std::string(caption) + "\" shown with nobody to answer it: " +
+                               std::string(text));
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(ToQ(caption));
+    box.setText(ToQ(Normalise(text)));
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QPushButton*, int>> buttons;
+    auto add = [&](const char* label, QMessageBox::ButtonRole role, int id) {
+        buttons.emplace_back(box.addButton(label, role), id);
+    };
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL: add("OK", QMessageBox::AcceptRole, IDOK); add("Cancel", QMessageBox::RejectRole, IDCANCEL); break;
+        case MB_ABORTRETRYIGNORE:
+            add("&Abort", QMessageBox::RejectRole, IDABORT); add("&Retry", QMessageBox::AcceptRole, IDRETRY);
+            add("&Ignore", QMessageBox::AcceptRole, IDIGNORE); break;
+        case MB_YESNOCANCEL:
+            add("&Yes", QMessageBox::YesRole, IDYES); add("&No", QMessageBox::NoRole, IDNO);
+            add("Cancel", QMessageBox::RejectRole, IDCANCEL); break;
+        case MB_YESNO: add("&Yes", QMessageBox::YesRole, IDYES); add("&No", QMessageBox::NoRole, IDNO); break;
+        case MB_RETRYCANCEL: add("&Retry", QMessageBox::AcceptRole, IDRETRY); add("Cancel", QMessageBox::RejectRole, IDCANCEL); break;
+        default: add("OK", QMessageBox::AcceptRole, IDOK); break;
+    }
+    std::size_t def = (flags >> 8) & 0x0F;
+    if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
+    box.exec();
+    for (auto& [b, id] : buttons)
+        if (box.clickedButton() == b) return id;
+    // Closed by its close box: Cancel where there is one, else the only answer the box allows.
+    for (auto& [b, id] : buttons)
+        if (id == IDCANCEL) return id;
+    return (flags & 0x0F) == MB_OK ? IDOK : (flags & 0x0F) == MB_YESNO ? IDNO : buttons.back().second;
+}
+
+void ApplyPalette() {
+    if (!qApp) return;
+    auto c = [](int i) { return ToQColor(GetSysColor(i)); };
+    QPalette p = QApplication::palette();
+    p.setColor(QPalette::Window, c(COLOR_BTNFACE));
+    p.setColor(QPalette::Button, c(COLOR_BTNFACE));
+    p.setColor(QPalette::WindowText, c(COLOR_WINDOWTEXT));
+    p.setColor(QPalette::ButtonText, c(COLOR_BTNTEXT));
+    p.setColor(QPalette::Base, c(COLOR_WINDOW));
+    p.setColor(QPalette::Text, c(COLOR_WINDOWTEXT));
+    p.setColor(QPalette::Highlight, c(COLOR_HIGHLIGHT));
+    p.setColor(QPalette::HighlightedText, c(COLOR_HIGHLIGHTTEXT));
+    p.setColor(QPalette::Dark, c(COLOR_BTNSHADOW));
+    p.setColor(QPalette::Mid, c(COLOR_BTNSHADOW));
+    p.setColor(QPalette::Light, c(COLOR_BTNHIGHLIGHT));
+    p.setColor(QPalette::Shadow, c(COLOR_3DDKSHADOW));
+    p.setColor(QPalette::ToolTipBase, c(COLOR_INFOBK));
+    p.setColor(QPalette::ToolTipText, c(COLOR_INFOTEXT));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, c(COLOR_GRAYTEXT));
+    p.setColor(QPalette::Disabled, QPalette::Text, c(COLOR_GRAYTEXT));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, c(COLOR_GRAYTEXT));
+    QApplication::setPalette(p);
+}
+
+int ScreenMetric(int index) {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return index == SM_CXSCREEN || index == SM_CXFULLSCREEN ? 1024 : 768;
+    QRect all = s->geometry(), avail = s->availableGeometry();
+    switch (index) {
+        case SM_CXSCREEN: return all.width();
+        case SM_CYSCREEN: return all.height();
+        case SM_CXFULLSCREEN: return avail.width();
+        case SM_CYFULLSCREEN: {
+            // The client height of a maximised window: the work area less a caption.
+            int caption = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+            return avail.height() - caption;
+        }
+        default: return 0;
+    }
+}
+
+// Keys: the form's preview first, then the menu's shortcuts, the control's own handler, Enter and Esc.
+bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
+    TControl* c = Access::ControlOf(w);
+    if (!c) return false;
+    WORD key = KeyFromQt(ev->key());
+    if (key == 0) return false;
+    TShiftState shift = ShiftFromQt(ev->modifiers());
+    TForm* form = dynamic_cast<TForm*>(c);
+    if (!form) form = c->ParentForm();
+    auto alive = c->AliveToken();
+    bool handled = false;
+    if (form && form != c && form->KeyPreview() && form->OnKeyDown) {
+        WORD k = key;
+        SafeCall([&] { form->KeyDown(k, shift); });
+        if (k == 0 || alive.expired()) return true;
+        key = k;
+    }
+    if (form && form->Menu()) {
+        if (TMenuItem* item = form->Menu()->Items().FindShortCut(ShortCut(key, shift))) {
+            SafeCall([&] { item->Click(); });
+            return true;
+        }
+    }
+    if (auto* wc = dynamic_cast<TWinControl*>(c); wc && wc->OnKeyDown) {
+        WORD k = key;
+        SafeCall([&] { wc->KeyDown(k, shift); });
+        if (k == 0 || alive.expired()) return true;
+        key = k;
+    }
+    if (form && (key == VK_RETURN || key == VK_ESCAPE) && !dynamic_cast<TRichEdit*>(c)) {
+        SafeCall([&] { handled = form->HandleDialogKey(key, shift); });
+        if (handled) return true;
+    }
+    RethrowPendingFailure();
+    return false;
+}
+
+}  // namespace
+
+void EnsureApp() {
+    if (QApplication::instance()) return;
+    new LApplication(argcStore, argvStore);
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetSysColorListener([] { ApplyPalette(); });
+    ApplyPalette();
+    SetScreenMetricsProvider(ScreenMetric);
+    if (!SetMessageBoxHandler({})) {
+        SetMessageBoxHandler(QtMessageBox);
+    } else {
+        // A handler was installed before the application existed (a test's): keep it.
+        MessageBoxHandler h = SetMessageBoxHandler({});
+        SetMessageBoxHandler(h);
+    }
+    QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
+        auto* wc = dynamic_cast<TWinControl*>(Access::ControlOf(now));
+        if (!wc) return;
+        TForm* f = wc->ParentForm();
+        if (f && f != wc) Access::FormFocus(*f, wc);
+    });
+}
+
+bool NobodyToAnswer() {
+    EnsureApp();
+    QString p = QGuiApplication::platformName();
+    return p == "offscreen" || p == "minimal";
+}
+
+void RecordPendingFailure(std::exception_ptr e) {
+    if (!Pending()) Pending() = e;
+}
+
+void RethrowPendingFailure() {
+    if (Pending()) {
+        std::exception_ptr e = Pending();
+        Pending() = nullptr;
+        std::rethrow_exception(e);
+    }
+}
+
+bool CanvasLogEnabled() { return LogOn(); }
+void SetCanvasLogEnabled(bool on) { LogOn() = on; }
+
+bool TakeRightPress(QWidget* window) {
+    auto& v = RightPresses();
+    bool found = false;
+    for (auto it = v.begin(); it != v.end();) {
+        if (it->isNull()) { it = v.erase(it); continue; }
+        if (*it == window) { found = true; it = v.erase(it); continue; }
+        ++it;
+    }
+    return found;
+}
+
+QString ToQ(std::string_view text) { return QString::fromStdString(Cp1252ToUtf8(text)); }
+std::string FromQ(const QString& text) { return Utf8ToCp1252(text.toStdString()); }
+
+QColor ToQColor(TColor c) {
+    TColor v = ColorToRGB(c);
+    return QColor(GetRValue(v), GetGValue(v), GetBValue(v));
+}
+TColor FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+
+QString MapFontFamily(const std::string& name) {
+    std::string l;
+    for (char ch : name) l += (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+    if (l == "times new roman" || l == "times" || l == "tms rmn" || l == "ms serif" || l == "symbol")
+        return "Liberation Serif";
+    if (l == "arial" || l == "helvetica" || l == "ms sans serif" || l == "small fonts" || l == "system" ||
+        l == "ms shell dlg")
+        return "Liberation Sans";
+    if (l == "arial narrow") return "Liberation Sans Narrow";
+    if (l == "courier new" || l == "courier" || l == "fixedsys" || l == "terminal") return "Liberation Mono";
+    return ToQ(name);
+}
+
+namespace {
+double EmPerCell(const QFont& base) {
+    static std::map<QString, double> cache;
+    QString key = base.family() + (base.bold() ? "|b" : "|") + (base.italic() ? "i" : "");
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    QFont f = base;
+    f.setPixelSize(1000);
+    QFontMetricsF fm(f);
+    double cell = fm.ascent() + fm.descent();
+    double r = cell > 0 ? 1000.0 / cell : 1.0;
+    cache[key] = r;
+    return r;
+}
+}  // namespace
+
+QFont ToQFont(const TFont& f) {
+    QFont q(MapFontFamily(f.Name()));
+    q.setBold(f.Style().Contains(fsBold));
+    q.setItalic(f.Style().Contains(fsItalic));
+    q.setUnderline(f.Style().Contains(fsUnderline));
+    q.setStrikeOut(f.Style().Contains(fsStrikeOut));
+    q.setKerning(false);
+    int h = f.Height();
+    if (h < 0) {
+        q.setPixelSize(-h);
+    } else {
+        if (h == 0) h = 16;
+        q.setPixelSize(std::max(1, int(std::lround(h * EmPerCell(q)))));
+    }
+    return q;
+}
+
+QString SymbolToGreek(std::string_view text) {
+    static const char32_t upper[26] = {0x391, 0x392, 0x3A7, 0x394, 0x395, 0x3A6, 0x393, 0x397, 0x399,
+                                       0x3D1, 0x39A, 0x39B, 0x39C, 0x39D, 0x39F, 0x3A0, 0x398, 0x3A1,
+                                       0x3A3, 0x3A4, 0x3A5, 0x3C2, 0x3A9, 0x39E, 0x3A8, 0x396};
+    static const char32_t lower[26] = {0x3B1, 0x3B2, 0x3C7, 0x3B4, 0x3B5, 0x3C6, 0x3B3, 0x3B7, 0x3B9,
+                                       0x3D5, 0x3BA, 0x3BB, 0x3BC, 0x3BD, 0x3BF, 0x3C0, 0x3B8, 0x3C1,
+                                       0x3C3, 0x3C4, 0x3C5, 0x3D6, 0x3C9, 0x3BE, 0x3C8, 0x3B6};
+    QString out;
+    for (unsigned char b : text) {
+        char32_t c;
+        if (b >= 'A' && b <= 'Z') c = upper[b - 'A'];
+        else if (b >= 'a' && b <= 'z') c = lower[b - 'a'];
+        else switch (b) {
+            case 0xA3: c = 0x2264; break;  // less or equal
+            case 0xB3: c = 0x2265; break;  // greater or equal
+            case 0xB9: c = 0x2260; break;  // not equal
+            case 0xBB: c = 0x2248; break;  // almost equal
+            case 0xA5: c = 0x221E; break;  // infinity
+            case 0xB6: c = 0x2202; break;  // partial
+            case 0xD6: c = 0x221A; break;  // square root
+            case 0xE5: c = 0x2211; break;  // sum
+            case 0xF2: c = 0x222B; break;  // integral
+            case 0xB4: c = 0x00D7; break;  // times
+            case 0xB8: c = 0x00F7; break;  // divide
+            case 0xAE: c = 0x2192; break;  // right arrow
+            default: c = b; break;
+        }
+        out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
+QString DisplayText(std::string_view text, const TFont& f) {
+    std::string l;
+    for (char ch : f.Name()) l += (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
+    return l == "symbol" ? SymbolToGreek(text) : ToQ(text);
+}
+
+WORD KeyFromQt(int k) {
+    if (k >= Qt::Key_A && k <= Qt::Key_Z) return WORD(k);
+    if (k >= Qt::Key_0 && k <= Qt::Key_9) return WORD(k);
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return WORD(VK_F1 + (k - Qt::Key_F1));
+    switch (k) {
+        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+        case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Shift: return VK_SHIFT;
+        case Qt::Key_Control: return VK_CONTROL;
+        case Qt::Key_Alt: return VK_MENU;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_Space: return VK_SPACE;
+        case Qt::Key_PageUp: return VK_PRIOR;
+        case Qt::Key_PageDown: return VK_NEXT;
+        case Qt::Key_End: return VK_END;
+        case Qt::Key_Home: return VK_HOME;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_Insert: return VK_INSERT;
+        case Qt::Key_Delete: return VK_DELETE;
+        default: return 0;
+    }
+}
+
+int KeyToQt(WORD vk) {
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
+    if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
+    switch (vk) {
+        case VK_BACK: return Qt::Key_Backspace;
+        case VK_TAB: return Qt::Key_Tab;
+        case VK_RETURN: return Qt::Key_Return;
+        case VK_SHIFT: return Qt::Key_Shift;
+        case VK_CONTROL: return Qt::Key_Control;
+        case VK_MENU: return Qt::Key_Alt;
+        case VK_ESCAPE: return Qt::Key_Escape;
+        case VK_SPACE: return Qt::Key_Space;
+        case VK_PRIOR: return Qt::Key_PageUp;
+        case VK_NEXT: return Qt::Key_PageDown;
+        case VK_END: return Qt::Key_End;
+        case VK_HOME: return Qt::Key_Home;
+        case VK_LEFT: return Qt::Key_Left;
+        case VK_UP: return Qt::Key_Up;
+        case VK_RIGHT: return Qt::Key_Right;
+        case VK_DOWN: return Qt::Key_Down;
+        case VK_INSERT: return Qt::Key_Insert;
+        case VK_DELETE: return Qt::Key_Delete;
+        default: return vk;
+    }
+}
+
+TShiftState ShiftFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
+    TShiftState s;
+    if (m & Qt::ShiftModifier) s = s | ssShift;
+    if (m & Qt::AltModifier) s = s | ssAlt;
+    if (m & Qt::ControlModifier) s = s | ssCtrl;
+    if (b & Qt::LeftButton) s = s | ssLeft;
+    if (b & Qt::RightButton) s = s | ssRight;
+    if (b & Qt::MiddleButton) s = s | ssMiddle;
+    return s;
+}
+
+Qt::KeyboardModifiers ModifiersToQt(TShiftState s) {
+    Qt::KeyboardModifiers m;
+    if (s.Contains(ssShift)) m |= Qt::ShiftModifier;
+    if (s.Contains(ssAlt)) m |= Qt::AltModifier;
+    if (s.Contains(ssCtrl)) m |= Qt::ControlModifier;
+    return m;
+}
+
+Qt::CursorShape CursorToQt(TCursor c) {
+    switch (c) {
+        case crNone: return Qt::BlankCursor;
+        case crCross: return Qt::CrossCursor;
+        case crIBeam: return Qt::IBeamCursor;
+        case crSizeNESW: return Qt::SizeBDiagCursor;
+        case crSizeNS: case crVSplit: return Qt::SizeVerCursor;
+        case crSizeNWSE: return Qt::SizeFDiagCursor;
+        case crSizeWE: case crHSplit: return Qt::SizeHorCursor;
+        case crUpArrow: return Qt::UpArrowCursor;
+        case crHourGlass: return Qt::WaitCursor;
+        case crDrag: case crMultiDrag: return Qt::DragMoveCursor;
+        case crNoDrop: case crNo: return Qt::ForbiddenCursor;
+        case crAppStart: return Qt::BusyCursor;
+        case crHelp: return Qt::WhatsThisCursor;
+        case crHandPoint: return Qt::PointingHandCursor;
+        case crSizeAll: return Qt::SizeAllCursor;
+        default: return Qt::ArrowCursor;
+    }
+}
+
+TControl* Access::ControlOf(QObject* o) {
+    while (o) {
+        QVariant v = o->property("latticorControl");
+        if (v.isValid()) return reinterpret_cast<TControl*>(v.value<quintptr>());
+        o = o->parent();
+    }
+    return nullptr;
+}
+
+void CustomWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (paint) paint(p);
+}
+void CustomWidget::resizeEvent(QResizeEvent*) {
+    if (resized) resized();
+}
+void CustomWidget::showEvent(QShowEvent*) {
+    if (shown) shown();
+}
+
+QPainter* CanvasTarget::Begin() { return new QPainter(Device()); }
+void CanvasTarget::End(QPainter* p) { delete p; }
+
+ImageTarget::ImageTarget(int w, int h, TColor fill) : image(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32) {
+    image.fill(ToQColor(fill));
+}
+
+void ImageTarget::End(QPainter* p) {
+    delete p;
+    if (changed) changed();
+}
+
+void ImageTarget::Resize(int w, int h, TColor fill) {
+    w = std::max(w, 1);
+    h = std::max(h, 1);
+    if (w == image.width() && h == image.height()) return;
+    QImage n(w, h, QImage::Format_RGB32);
+    n.fill(ToQColor(fill));
+    {
+        QPainter p(&n);
+        p.drawImage(0, 0, image);
+    }
+    image = n;
+}
+
+}  // namespace latticor::detail

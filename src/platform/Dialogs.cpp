@@ -1,0 +1,176 @@
+// Open, save, colour and find dialogs, and the clipboard. Under a test session the file and colour dialogs
+// take the test's answers; where nobody can answer they fail at once.
+#include "platform/Dialogs.h"
+
+#include <QClipboard>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+
+#include "platform/Controls.h"
+#include "platform/QtBridge.h"
+#include "platform/Testing.h"
+
+namespace latticor {
+
+using detail::FromQ;
+using detail::ToQ;
+
+namespace {
+std::vector<std::string> SplitBar(const std::string& s) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : s) {
+        if (c == '|') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+bool HasExtension(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    auto dot = path.find_last_of('.');
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+}
+}  // namespace
+
+TFileDialog::TFileDialog(TComponent* owner, bool save) : TComponent(owner), save_(save) {}
+
+int TFileDialog::FilterCount() const {
+    if (Filter.empty()) return 0;
+    return int(SplitBar(Filter).size() / 2);
+}
+
+std::string TFileDialog::FilterDescription(int i) const {
+    auto p = SplitBar(Filter);
+    std::size_t k = std::size_t(2 * (i - 1));
+    return i >= 1 && k < p.size() ? p[k] : std::string();
+}
+
+std::string TFileDialog::FilterPatterns(int i) const {
+    auto p = SplitBar(Filter);
+    std::size_t k = std::size_t(2 * (i - 1) + 1);
+    return i >= 1 && k < p.size() ? p[k] : std::string();
+}
+
+bool TFileDialog::Execute() {
+    bool ok = false;
+    if (testing::Session* s = testing::Session::Current()) {
+        std::function<bool(TFileDialog&)> answer;
+        if (!s->TakeFileAnswer(answer))
+            throw UnansweredDialog("file dialog \"" + Title + "\" shown with no answer left");
+        ok = answer(*this);
+    } else if (detail::NobodyToAnswer()) {
+        throw UnansweredDialog("file dialog \"" + Title + "\" shown with nobody to answer it");
+    } else {
+        QFileDialog d(QApplication::activeWindow(), ToQ(Title), ToQ(InitialDir));
+        d.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        d.setFileMode(save_ ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        d.setOption(QFileDialog::DontConfirmOverwrite, !(Options & ofOverwritePrompt));
+        QStringList filters;
+        for (int i = 1; i <= FilterCount(); ++i) {
+            QString pats = ToQ(FilterPatterns(i));
+            pats.replace(';', ' ');
+            filters << ToQ(FilterDescription(i)) + " (" + pats + ")";
+        }
+        if (!filters.isEmpty()) {
+            d.setNameFilters(filters);
+            if (FilterIndex >= 1 && FilterIndex <= filters.size()) d.selectNameFilter(filters[FilterIndex - 1]);
+        }
+        if (!DefaultExt.empty()) d.setDefaultSuffix(ToQ(DefaultExt));
+        if (!FileName.empty() && FileName.find('*') == std::string::npos) d.selectFile(ToQ(FileName));
+        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
+            FileName = FromQ(d.selectedFiles().first());
+            int idx = int(filters.indexOf(d.selectedNameFilter()));
+            if (idx >= 0) FilterIndex = idx + 1;
+            ok = true;
+        }
+    }
+    if (ok && !DefaultExt.empty() && !FileName.empty() && !HasExtension(FileName)) FileName += "." + DefaultExt;
+    return ok;
+}
+
+bool TColorDialog::Execute() {
+    if (testing::Session* s = testing::Session::Current()) {
+        bool ok = false;
+        TColor c = Color;
+        if (!s->TakeColorAnswer(ok, c)) throw UnansweredDialog("colour dialog shown with no answer left");
+        if (ok) Color = c;
+        return ok;
+    }
+    if (detail::NobodyToAnswer()) throw UnansweredDialog("colour dialog shown with nobody to answer it");
+    QColor q = QColorDialog::getColor(detail::ToQColor(Color), QApplication::activeWindow());
+    if (!q.isValid()) return false;
+    Color = detail::FromQColor(q);
+    return true;
+}
+
+TFindDialog::TFindDialog(TComponent* owner) : TComponent(owner) {}
+
+TFindDialog::~TFindDialog() = default;
+
+bool TFindDialog::Execute() {
+    if (!window_) {
+        window_ = NewForm<TForm>(this);
+        window_->SetCaption("Find");
+        window_->SetBorderStyle(bsDialog);
+        window_->SetClientWidth(350);
+        window_->SetClientHeight(100);
+        auto* label = new TLabel(window_);
+        label->SetCaption("Fi&nd what:");
+        label->SetBounds(8, 12, 60, 16);
+        edit_ = new TEdit(window_);
+        edit_->SetBounds(72, 8, 180, 22);
+        matchCase_ = new TCheckBox(window_);
+        matchCase_->SetCaption("Match &case");
+        matchCase_->SetBounds(8, 44, 200, 20);
+        wholeWord_ = new TCheckBox(window_);
+        wholeWord_->SetCaption("Match &whole word only");
+        wholeWord_->SetBounds(8, 68, 200, 20);
+        auto* next = new TButton(window_);
+        next->SetCaption("&Find Next");
+        next->SetDefault(true);
+        next->SetBounds(264, 8, 78, 24);
+        next->OnClick = [this](TObject*) { FindNext(); };
+        auto* cancel = new TButton(window_);
+        cancel->SetCaption("Cancel");
+        cancel->SetCancel(true);
+        cancel->SetBounds(264, 40, 78, 24);
+        cancel->OnClick = [this](TObject*) { CloseDialog(); };
+    }
+    edit_->SetText(FindText);
+    matchCase_->SetChecked(Options & frMatchCase);
+    wholeWord_->SetChecked(Options & frWholeWord);
+    window_->Show();
+    return true;
+}
+
+void TFindDialog::CloseDialog() {
+    if (window_) window_->Hide();
+}
+
+void TFindDialog::FindNext() {
+    if (window_) {
+        FindText = edit_->Text();
+        Options = frDown | (matchCase_->Checked() ? frMatchCase : 0u) | (wholeWord_->Checked() ? frWholeWord : 0u);
+    }
+    if (OnFind) OnFind(this);
+}
+
+std::string TClipboard::AsText() const { return FromQ(QGuiApplication::clipboard()->text()); }
+void TClipboard::SetAsText(std::string_view text) { QGuiApplication::clipboard()->setText(ToQ(text)); }
+bool TClipboard::HasText() const { return !QGuiApplication::clipboard()->text().isEmpty(); }
+void TClipboard::Clear() { QGuiApplication::clipboard()->clear(); }
+
+TClipboard* Clipboard() {
+    detail::EnsureApp();
+    static TClipboard c;
+    return &c;
+}
+
+}  // namespace latticor

@@ -1,0 +1,71 @@
+// Our own reader and writer of Windows INI-format settings files. Qt-free.
+// Section and key names compare without regard to ASCII case; keys and values are trimmed of blanks. A file is
+// read once when opened and rewritten (through a new file renamed over the old) after every change; reading
+// never creates it. Lines end in CR LF when written and in CR LF or LF when read.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Strings.h"
+
+namespace latticor {
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName);
+    const std::string& FileName() const { return fileName_; }
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // The whole trimmed value as a decimal (or $/0x hexadecimal) integer, else def.
+    int ReadInteger(std::string_view section, std::string_view key, int def) const;
+    // The whole trimmed value as a decimal number with a point, else def.
+    double ReadFloat(std::string_view section, std::string_view key, double def) const;
+    // "0" is false, any other integer true, anything else def.
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+    // Each write replaces the first entry of the key or appends one to the section (creating the section at the
+    // end of the file), then saves the file. They throw std::runtime_error when the file cannot be written.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int value);
+    // Written with up to 15 significant digits in the shortest general form, point as decimal separator.
+    void WriteFloat(std::string_view section, std::string_view key, double value);
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    // The section names in file order.
+    void ReadSections(TStrings& names) const;
+    // The keys of a section in file order.
+    void ReadSection(std::string_view section, TStrings& keys) const;
+    // The entries of a section as "key=value" lines in file order (blank lines and ";" comments left out).
+    void ReadSectionValues(std::string_view section, TStrings& lines) const;
+    // The raw lines of a section in file order as they stand (blank lines left out), for sections read by position.
+    void ReadSectionLines(std::string_view section, TStrings& lines) const;
+    void EraseSection(std::string_view section);
+    void DeleteKey(std::string_view section, std::string_view key);
+    // Writes the file now (the writes above already do).
+    void UpdateFile();
+
+private:
+    struct Entry {
+        std::string raw;  // the line as read or written
+        std::string key;  // trimmed key; empty for a line that is not an entry
+        std::string value;
+    };
+    struct Section {
+        std::string name;
+        std::vector<Entry> entries;
+    };
+    const Section* Find(std::string_view section) const;
+    Section* Find(std::string_view section);
+    void Load();
+    void Save();
+
+    std::string fileName_;
+    std::vector<std::string> preamble_;  // lines before the first section
+    std::vector<Section> sections_;
+};
+
+}  // namespace latticor

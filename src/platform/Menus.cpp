@@ -1,0 +1,170 @@
+// Menus over Qt actions: each item is an action, an item with subitems also carries a submenu; the main menu's
+// root holds the menu bar. Shortcuts are matched by the layer's key routing, so they run the same Click.
+#include "platform/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <algorithm>
+
+#include "platform/QtBridge.h"
+
+namespace latticor {
+
+std::string ShortCutToText(TShortCut s) {
+    if (s == scNone) return "";
+    std::string t;
+    if (s & scCtrl) t += "Ctrl+";
+    if (s & scShift) t += "Shift+";
+    if (s & scAlt) t += "Alt+";
+    WORD k = WORD(s & 0xFF);
+    if (k >= VK_F1 && k <= VK_F12) t += "F" + std::to_string(k - VK_F1 + 1);
+    else if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9')) t += char(k);
+    else switch (k) {
+        case VK_RETURN: t += "Enter"; break;
+        case VK_ESCAPE: t += "Esc"; break;
+        case VK_DELETE: t += "Del"; break;
+        case VK_INSERT: t += "Ins"; break;
+        case VK_HOME: t += "Home"; break;
+        case VK_END: t += "End"; break;
+        case VK_PRIOR: t += "PgUp"; break;
+        case VK_NEXT: t += "PgDn"; break;
+        case VK_LEFT: t += "Left"; break;
+        case VK_RIGHT: t += "Right"; break;
+        case VK_UP: t += "Up"; break;
+        case VK_DOWN: t += "Down"; break;
+        default: t += "#" + std::to_string(k); break;
+    }
+    return t;
+}
+
+TMenuItem::TMenuItem(TComponent* owner, std::string caption)
+    : TComponent(owner), caption_(std::move(caption)), impl_(std::make_unique<detail::MenuItemImpl>()) {
+    detail::EnsureApp();
+    impl_->action = new QAction(nullptr);
+    QObject::connect(impl_->action.data(), &QAction::triggered, [this] { SafeCall([this] { Click(); }); });
+    UpdateText();
+}
+
+TMenuItem::~TMenuItem() {
+    for (TMenuItem* child : items_) child->parent_ = nullptr;
+    Detach();
+    if (impl_->ownsContainer && impl_->container) delete impl_->container.data();
+    delete impl_->action.data();
+}
+
+void TMenuItem::Detach() {
+    if (!parent_) return;
+    auto& v = parent_->items_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    if (parent_->impl_->container && impl_->action) parent_->impl_->container->removeAction(impl_->action);
+    parent_ = nullptr;
+}
+
+void TMenuItem::UpdateText() {
+    QAction* a = impl_->action;
+    if (!a) return;
+    a->setSeparator(IsLine());
+    QString text = detail::ToQ(caption_);
+    if (shortCut_ != scNone) text += "\t" + QString::fromStdString(ShortCutToText(shortCut_));
+    a->setText(text);
+    a->setEnabled(enabled_);
+    a->setVisible(visible_);
+    a->setCheckable(checked_);
+    a->setChecked(checked_);
+}
+
+void TMenuItem::SetCaption(std::string caption) {
+    caption_ = std::move(caption);
+    UpdateText();
+}
+void TMenuItem::SetShortCut(TShortCut s) {
+    shortCut_ = s;
+    UpdateText();
+}
+void TMenuItem::SetEnabled(bool v) {
+    enabled_ = v;
+    UpdateText();
+}
+void TMenuItem::SetVisible(bool v) {
+    visible_ = v;
+    UpdateText();
+}
+void TMenuItem::SetChecked(bool v) {
+    checked_ = v;
+    UpdateText();
+}
+
+void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
+    if (!item || item == this) return;
+    item->Detach();
+    index = std::clamp(index, 0, Count());
+    if (!impl_->container) {
+        auto* m = new QMenu;
+        impl_->container = m;
+        impl_->action->setMenu(m);
+    }
+    QAction* before = index < Count() ? items_[std::size_t(index)]->impl_->action.data() : nullptr;
+    impl_->container->insertAction(before, item->impl_->action);
+    items_.insert(items_.begin() + index, item);
+    item->parent_ = this;
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+    if (item && item->parent_ == this) item->Detach();
+}
+
+int TMenuItem::MenuIndex() const {
+    if (!parent_) return -1;
+    auto& v = parent_->items_;
+    return int(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+bool TMenuItem::Reachable() const {
+    for (const TMenuItem* i = this; i; i = i->parent_)
+        if (!i->enabled_ || !i->visible_) return false;
+    return true;
+}
+
+TMenuItem* TMenuItem::FindShortCut(TShortCut s) {
+    if (s == scNone || !enabled_ || !visible_) return nullptr;
+    for (TMenuItem* i : items_) {
+        if (i->shortCut_ == s && i->enabled_ && i->visible_ && !i->IsLine()) return i;
+        if (TMenuItem* f = i->FindShortCut(s)) return f;
+    }
+    return nullptr;
+}
+
+void TMenuItem::Click() {
+    if (OnClick) OnClick(this);
+}
+
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), root_(std::make_unique<TMenuItem>(nullptr)) {
+    auto* bar = new QMenuBar;
+    bar->setNativeMenuBar(false);
+    root_->Impl().container = bar;
+}
+
+TMainMenu::~TMainMenu() {
+    auto* f = dynamic_cast<TForm*>(Owner());
+    if (f && f->Menu() == this) f->SetMenu(nullptr);
+}
+
+TMenuItem* TMainMenu::AddMenu(std::string caption) {
+    auto* m = new TMenuItem(Owner() ? Owner() : this, std::move(caption));
+    root_->Add(m);
+    return m;
+}
+
+TMenuItem* TMainMenu::AddItem(TMenuItem* menu, std::string caption, TNotifyEvent onClick, TShortCut shortCut) {
+    auto* i = new TMenuItem(menu->Owner() ? menu->Owner() : menu, std::move(caption));
+    i->OnClick = std::move(onClick);
+    i->SetShortCut(shortCut);
+    menu->Add(i);
+    return i;
+}
+
+}  // namespace latticor

@@ -1,0 +1,162 @@
+// Private to the widget layer: the Qt side of controls, canvases and dialogs, and the conversions between the
+// framework's values (8-bit texts, 0x00BBGGRR colours, fonts, keys) and Qt's. Never included outside src/platform.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Canvas.h"
+#include "platform/Forms.h"
+
+namespace latticor::detail {
+
+// Creates the Qt application on first use (and installs the message-box handler, palette and screen hooks).
+void EnsureApp();
+// True where no person can answer a dialog (the offscreen and minimal platforms).
+bool NobodyToAnswer();
+// A failure (an unanswered dialog) met inside an event handler; the test API rethrows it.
+void RecordPendingFailure(std::exception_ptr e);
+void RethrowPendingFailure();
+// The canvas text log is kept while a test session runs.
+bool CanvasLogEnabled();
+void SetCanvasLogEnabled(bool on);
+
+QString ToQ(std::string_view text);
+std::string FromQ(const QString& text);
+QColor ToQColor(TColor c);
+TColor FromQColor(const QColor& c);
+// The Qt font of a framework font, with the sign rule of its height and the metric-compatible faces.
+QFont ToQFont(const TFont& f);
+// The face Qt draws for a framework face name.
+QString MapFontFamily(const std::string& name);
+// Text in the "Symbol" font shows Greek letters for the Latin ones.
+QString SymbolToGreek(std::string_view text);
+// The text as a font shows it (Greek for the Symbol font).
+QString DisplayText(std::string_view text, const TFont& f);
+
+WORD KeyFromQt(int qtKey);
+int KeyToQt(WORD vk);
+TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);
+Qt::KeyboardModifiers ModifiersToQt(TShiftState s);
+Qt::CursorShape CursorToQt(TCursor c);
+
+struct Surface;
+
+// A control's Qt side.
+struct ControlImpl {
+    TControl* self = nullptr;
+    QPointer<QWidget> widget;    // the control's widget (a form's top-level window)
+    QPointer<QWidget> container; // where children are placed (the widget, or a form's client area)
+    QPointer<QWidget> mouseWidget;
+    TWinControl* parent = nullptr;
+    std::string caption, hint;
+    TColor color = clBtnFace;
+    bool parentColor = false;
+    TFont font;
+    bool parentFont = true;
+    bool propagating = false;
+    bool visible = true;
+    bool enabled = true;
+    bool showHint = true;
+    bool native = false;      // a Qt control that handles the mouse itself
+    bool pressed = false;     // a button went down here and has not come up
+    bool tabStop = true;
+    TCursor cursor = crDefault;
+    std::function<void()> onInvalidate;  // a paint box's request for OnPaint
+    std::unique_ptr<Surface> surface;    // the picture of a paint box or form canvas
+};
+
+// The parent a control gets when none is given: its owner, when that can hold controls.
+TWinControl* DefaultParent(TComponent* owner, TWinControl* parent);
+// The colour a control shows (its parent's while ParentColor holds).
+TColor EffectiveColor(const TControl& c);
+// Takes the note of a right-button press on a top-level window (see TApplication::RightButtonPressed).
+bool TakeRightPress(QWidget* window);
+
+struct Access {
+    static ControlImpl& Impl(const TControl& c) { return *c.impl_; }
+    static QWidget* Widget(const TControl& c) { return c.impl_->widget; }
+    static QWidget* Container(const TControl& c) { return c.impl_->container; }
+    // The control whose widget w is (or lies in).
+    static TControl* ControlOf(QObject* w);
+    // Makes w the control's widget: tags it, places it in the parent and applies the state.
+    static void Attach(TControl& c, QWidget* w, bool native, QWidget* mouseWidget = nullptr);
+    static std::vector<TControl*>& Children(TWinControl& w) { return w.controls_; }
+    static void FormFocus(TForm& f, TWinControl* to) { f.FocusChanged(to); }
+    static void*& ModalLoop(TForm& f) { return f.modalLoop_; }
+};
+
+// A widget drawn by its control (panels, labels, bevels, paint boxes, form client areas).
+class CustomWidget : public QWidget {
+public:
+    explicit CustomWidget(QWidget* parent = nullptr) : QWidget(parent) {}
+    std::function<void(QPainter&)> paint;
+    std::function<void()> resized;
+    std::function<void()> shown;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+};
+
+// What a canvas draws on.
+class CanvasTarget {
+public:
+    virtual ~CanvasTarget() = default;
+    virtual QPaintDevice* Device() = 0;
+    virtual QImage* Image() { return nullptr; }
+    // A painter on the device; End finishes it (and tells the owner that the picture changed).
+    virtual QPainter* Begin();
+    virtual void End(QPainter* p);
+    // The picture changed outside a painter.
+    virtual void Touched() {}
+    virtual int Width() = 0;
+    virtual int Height() = 0;
+};
+
+// A persistent picture (bitmaps, paint boxes, form canvases).
+class ImageTarget : public CanvasTarget {
+public:
+    ImageTarget(int w, int h, TColor fill);
+    QPaintDevice* Device() override { return &image; }
+    QImage* Image() override { return &image; }
+    void End(QPainter* p) override;
+    void Touched() override {
+        if (changed) changed();
+    }
+    int Width() override { return image.width(); }
+    int Height() override { return image.height(); }
+    // Keeps the top-left part of the picture; new area takes fill.
+    void Resize(int w, int h, TColor fill);
+    QImage image;
+    std::function<void()> changed;
+};
+
+// A menu item's Qt side.
+struct MenuItemImpl {
+    QPointer<QAction> action;
+    QPointer<QWidget> container;  // the submenu (or, for a main menu's root, the menu bar)
+    bool ownsContainer = true;
+};
+
+// Paint-box style surface of a custom widget: the picture plus the rule of when OnPaint runs.
+struct Surface {
+    ImageTarget target{0, 0, clWhite};
+    bool needPaint = true;
+};
+
+}  // namespace latticor::detail

@@ -1,0 +1,47 @@
+// Screen metrics and help-file call.
+#include "platform/System.h"
+
+#include <string>
+
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+namespace {
+struct Metrics {
+    bool overridden = false;
+    int width = 0, height = 0;
+    std::function<int(int)> provider;
+};
+Metrics& State() {
+    static Metrics m;
+    return m;
+}
+}  // namespace
+
+int GetSystemMetrics(int index) {
+    Metrics& m = State();
+    if (index != SM_CXSCREEN && index != SM_CYSCREEN && index != SM_CXFULLSCREEN && index != SM_CYFULLSCREEN)
+        return 0;
+    bool horizontal = index == SM_CXSCREEN || index == SM_CXFULLSCREEN;
+    if (m.overridden) return horizontal ? m.width : m.height;
+    if (m.provider) return m.provider(index);
+    return horizontal ? 1024 : 768;
+}
+
+void SetScreenSizeOverride(int width, int height) {
+    State().overridden = true;
+    State().width = width;
+    State().height = height;
+}
+
+void ClearScreenSizeOverride() { State().overridden = false; }
+
+void SetScreenMetricsProvider(std::function<int(int)> provider) { State().provider = std::move(provider); }
+
+void ShowHelpFile(std::string_view fileName) {
+    MessageBox("The help file \"" + std::string(fileName) + "\" is not available.", "HELP",
+               MB_OK | MB_ICONINFORMATION);
+}
+
+}  // namespace latticor

@@ -1,0 +1,399 @@
+// The test API: scripted dialogs and user input delivered as Qt events to the controls' widgets, so that they run
+// through the same routing and handlers as a user's input.
+#include "platform/Testing.h"
+
+#include <QAbstractScrollArea>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "platform/QtBridge.h"
+#include "platform/System.h"
+
+namespace latticor::testing {
+
+using detail::Access;
+
+namespace {
+Session*& CurrentSession() {
+    static Session* s = nullptr;
+    return s;
+}
+
+bool AnswerFits(unsigned flags, int r) {
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL: return r == IDOK || r == IDCANCEL;
+        case MB_ABORTRETRYIGNORE: return r == IDABORT || r == IDRETRY || r == IDIGNORE;
+        case MB_YESNOCANCEL: return r == IDYES || r == IDNO || r == IDCANCEL;
+        case MB_YESNO: return r == IDYES || r == IDNO;
+        case MB_RETRYCANCEL: return r == IDRETRY || r == IDCANCEL;
+        default: return r == IDOK;
+    }
+}
+}  // namespace
+
+struct Session::State {
+    std::deque<int> messageAnswers;
+    std::vector<MessageRecord> messages;
+    std::deque<std::function<void(TForm&)>> modal;
+    std::vector<std::string> modalCaptions;
+    std::deque<std::function<bool(TFileDialog&)>> files;
+    std::deque<std::pair<bool, TColor>> colors;
+    MessageBoxHandler previousHandler;
+};
+
+Session::Session() : state_(new State), previous_(CurrentSession()) {
+    detail::EnsureApp();
+    CurrentSession() = this;
+    detail::SetCanvasLogEnabled(true);
+    state_->previousHandler = SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned flags) {
+        MessageRecord rec{std::string(caption), std::string(text), flags, 0};
+        state_->messages.push_back(rec);
+        if (state_->messageAnswers.empty())
+            throw UnansweredDialog("message box \"" + rec.Caption + "\" shown with no answer left: " + rec.Text);
+        int r = state_->messageAnswers.front();
+        state_->messageAnswers.pop_front();
+        if (!AnswerFits(flags, r))
+            throw UnansweredDialog("answer " + std::to_string(r) + " is not a button of message box \"" + rec.Caption +
+                                   "\": " + rec.Text);
+        state_->messages.back().Result = r;
+        return r;
+    });
+}
+
+Session::~Session() {
+    SetMessageBoxHandler(state_->previousHandler);
+    CurrentSession() = previous_;
+    detail::SetCanvasLogEnabled(previous_ != nullptr);
+    if (!previous_) ClearScreenSizeOverride();
+    delete state_;
+    try {
+        detail::RethrowPendingFailure();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Unanswered dialog left at the end of a test: %s\n", e.what());
+        std::abort();
+    }
+}
+
+Session* Session::Current() { return CurrentSession(); }
+
+void Session::AnswerMessageBox(int result) { state_->messageAnswers.push_back(result); }
+void Session::AnswerMessageBoxes(std::initializer_list<int> results) {
+    for (int r : results) state_->messageAnswers.push_back(r);
+}
+const std::vector<MessageRecord>& Session::Messages() const { return state_->messages; }
+std::vector<std::string> Session::MessageTexts() const {
+    std::vector<std::string> v;
+    for (auto& m : state_->messages) v.push_back(m.Text);
+    return v;
+}
+std::vector<std::string> Session::MessageCaptions() const {
+    std::vector<std::string> v;
+    for (auto& m : state_->messages) v.push_back(m.Caption);
+    return v;
+}
+void Session::ClearMessages() { state_->messages.clear(); }
+int Session::PendingMessageAnswers() const { return int(state_->messageAnswers.size()); }
+
+void Session::AnswerModal(std::function<void(TForm&)> answer) { state_->modal.push_back(std::move(answer)); }
+int Session::PendingModalAnswers() const { return int(state_->modal.size()); }
+const std::vector<std::string>& Session::ModalCaptions() const { return state_->modalCaptions; }
+
+bool Session::TakeModalAnswer(std::function<void(TForm&)>& out, const std::string& caption) {
+    state_->modalCaptions.push_back(caption);
+    if (state_->modal.empty()) return false;
+    out = std::move(state_->modal.front());
+    state_->modal.pop_front();
+    return true;
+}
+
+void Session::AnswerFileDialog(std::string fileName, int filterIndex) {
+    state_->files.push_back([fileName, filterIndex](TFileDialog& d) {
+        d.FileName = fileName;
+        if (filterIndex > 0) d.FilterIndex = filterIndex;
+        return true;
+    });
+}
+void Session::CancelFileDialog() {
+    state_->files.push_back([](TFileDialog&) { return false; });
+}
+void Session::AnswerFileDialog(std::function<bool(TFileDialog&)> answer) { state_->files.push_back(std::move(answer)); }
+
+bool Session::TakeFileAnswer(std::function<bool(TFileDialog&)>& out) {
+    if (state_->files.empty()) return false;
+    out = std::move(state_->files.front());
+    state_->files.pop_front();
+    return true;
+}
+
+void Session::AnswerColorDialog(TColor color) { state_->colors.emplace_back(true, color); }
+void Session::CancelColorDialog() { state_->colors.emplace_back(false, 0); }
+
+bool Session::TakeColorAnswer(bool& ok, TColor& color) {
+    if (state_->colors.empty()) return false;
+    ok = state_->colors.front().first;
+    if (ok) color = state_->colors.front().second;
+    state_->colors.pop_front();
+    return true;
+}
+
+void SetScreenSize(int width, int height) { SetScreenSizeOverride(width, height); }
+
+void ProcessEvents() {
+    detail::EnsureApp();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    detail::RethrowPendingFailure();
+}
+
+namespace {
+// The widget that gets the control's mouse events and the point there of the control's (x, y).
+QWidget* MouseTarget(TControl& c, int& x, int& y) {
+    detail::ControlImpl& i = Access::Impl(c);
+    QWidget* base = i.container ? i.container.data() : i.widget.data();
+    QWidget* mw = i.mouseWidget ? i.mouseWidget.data() : base;
+    if (!mw) throw std::logic_error("control has no widget");
+    if (x < 0 && y < 0) {
+        x = base->width() / 2;
+        y = base->height() / 2;
+    }
+    if (mw != base && base->isAncestorOf(mw)) {
+        QPoint p = mw->mapFrom(base, QPoint(x, y));
+        x = p.x();
+        y = p.y();
+    }
+    return mw;
+}
+
+Qt::MouseButton ToQtButton(TMouseButton b) {
+    return b == mbRight ? Qt::RightButton : b == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
+}
+
+void Send(QWidget* w, QEvent::Type t, int x, int y, Qt::MouseButton b, Qt::MouseButtons held, TShiftState shift) {
+    QPointF local(x, y);
+    QMouseEvent e(t, local, w->mapToGlobal(local), b, held, detail::ModifiersToQt(shift));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+// Moves the focus as a click on c does; false when a handler sent it elsewhere.
+bool FocusByClick(TControl& c) {
+    auto* wc = dynamic_cast<TWinControl*>(&c);
+    if (!wc || dynamic_cast<TForm*>(wc)) return true;
+    QWidget* w = Access::Widget(*wc);
+    if (!w || !(w->focusPolicy() & Qt::ClickFocus) || !wc->CanFocus()) return true;
+    wc->SetFocus();
+    detail::RethrowPendingFailure();
+    TForm* f = wc->ParentForm();
+    return !f || f->ActiveControl() == wc;
+}
+}  // namespace
+
+void MouseDown(TControl& c, int x, int y, TMouseButton button, TShiftState shift) {
+    QWidget* w = MouseTarget(c, x, y);
+    Send(w, QEvent::MouseButtonPress, x, y, ToQtButton(button), ToQtButton(button), shift);
+    detail::RethrowPendingFailure();
+}
+
+void MouseMove(TControl& c, int x, int y, TShiftState shift) {
+    QWidget* w = MouseTarget(c, x, y);
+    Qt::MouseButtons held;
+    if (shift.Contains(ssLeft)) held |= Qt::LeftButton;
+    if (shift.Contains(ssRight)) held |= Qt::RightButton;
+    Send(w, QEvent::MouseMove, x, y, Qt::NoButton, held, shift);
+    detail::RethrowPendingFailure();
+}
+
+void MouseUp(TControl& c, int x, int y, TMouseButton button, TShiftState shift) {
+    QWidget* w = MouseTarget(c, x, y);
+    Send(w, QEvent::MouseButtonRelease, x, y, ToQtButton(button), Qt::NoButton, shift);
+    detail::RethrowPendingFailure();
+}
+
+void Click(TControl& c, int x, int y, TMouseButton button, TShiftState shift) {
+    if (button == mbLeft && !FocusByClick(c)) return;
+    auto alive = c.AliveToken();
+    QWidget* w = MouseTarget(c, x, y);
+    QPointer<QWidget> guard(w);
+    Send(w, QEvent::MouseButtonPress, x, y, ToQtButton(button), ToQtButton(button), shift);
+    detail::RethrowPendingFailure();
+    if (alive.expired() || !guard) return;
+    Send(w, QEvent::MouseButtonRelease, x, y, ToQtButton(button), Qt::NoButton, shift);
+    detail::RethrowPendingFailure();
+}
+
+void DoubleClick(TControl& c, int x, int y) {
+    if (!FocusByClick(c)) return;
+    auto alive = c.AliveToken();
+    QWidget* w = MouseTarget(c, x, y);
+    QPointer<QWidget> guard(w);
+    const QEvent::Type seq[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                QEvent::MouseButtonRelease};
+    for (QEvent::Type t : seq) {
+        if (alive.expired() || !guard) return;
+        bool down = t != QEvent::MouseButtonRelease;
+        Send(w, t, x, y, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
+        detail::RethrowPendingFailure();
+    }
+}
+
+void Drag(TControl& c, TPoint from, TPoint to, int steps, TMouseButton button) {
+    int x0 = from.X, y0 = from.Y;
+    auto alive = c.AliveToken();
+    QWidget* w = MouseTarget(c, x0, y0);
+    QPointer<QWidget> guard(w);
+    // Offsets between control and mouse-widget coordinates stay fixed during the drag.
+    int dx = x0 - from.X, dy = y0 - from.Y;
+    Qt::MouseButton b = ToQtButton(button);
+    TShiftState held = button == mbRight ? TShiftState(ssRight) : TShiftState(ssLeft);
+    Send(w, QEvent::MouseButtonPress, x0, y0, b, b, {});
+    detail::RethrowPendingFailure();
+    steps = std::max(1, steps);
+    for (int k = 1; k <= steps; ++k) {
+        if (alive.expired() || !guard) return;
+        int x = from.X + (to.X - from.X) * k / steps + dx, y = from.Y + (to.Y - from.Y) * k / steps + dy;
+        Send(w, QEvent::MouseMove, x, y, Qt::NoButton, b, {});
+        detail::RethrowPendingFailure();
+        (void)held;
+    }
+    if (alive.expired() || !guard) return;
+    Send(w, QEvent::MouseButtonRelease, to.X + dx, to.Y + dy, b, Qt::NoButton, {});
+    detail::RethrowPendingFailure();
+}
+
+namespace {
+QWidget* KeyTarget(TControl& c) {
+    if (auto* f = dynamic_cast<TForm*>(&c)) {
+        if (f->ActiveControl()) return Access::Widget(*f->ActiveControl());
+        return Access::Container(*f);
+    }
+    return Access::Widget(c);
+}
+
+QString KeyText(WORD key, TShiftState shift) {
+    if (shift.Contains(ssCtrl) || shift.Contains(ssAlt)) return {};
+    if (key >= 'A' && key <= 'Z') return QString(QChar(shift.Contains(ssShift) ? key : key - 'A' + 'a'));
+    if (key >= '0' && key <= '9') return QString(QChar(key));
+    if (key == VK_SPACE) return " ";
+    if (key == VK_RETURN) return "\r";
+    return {};
+}
+
+void SendKey(QWidget* w, int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
+    QCoreApplication::sendEvent(w, &press);
+    detail::RethrowPendingFailure();
+    QKeyEvent release(QEvent::KeyRelease, qtKey, mods, text);
+    QCoreApplication::sendEvent(w, &release);
+    detail::RethrowPendingFailure();
+}
+}  // namespace
+
+void PressKey(TControl& c, WORD key, TShiftState shift) {
+    QWidget* w = KeyTarget(c);
+    if (!w) throw std::logic_error("control has no widget");
+    SendKey(w, detail::KeyToQt(key), detail::ModifiersToQt(shift), KeyText(key, shift));
+}
+
+void TypeText(TControl& edit, std::string_view text, bool replace) {
+    auto* wc = dynamic_cast<TWinControl*>(&edit);
+    if (!wc) throw std::logic_error("TypeText needs a control that takes the focus");
+    wc->SetFocus();
+    detail::RethrowPendingFailure();
+    QWidget* w = Access::Widget(*wc);
+    if (replace) {
+        if (auto* le = qobject_cast<QLineEdit*>(w)) le->selectAll();
+        if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) pe->selectAll();
+    }
+    QString q = detail::ToQ(text);
+    for (QChar ch : q) {
+        int key = Qt::Key_unknown;
+        QChar up = ch.toUpper();
+        if (up >= 'A' && up <= 'Z') key = Qt::Key_A + (up.unicode() - 'A');
+        else if (ch >= '0' && ch <= '9') key = Qt::Key_0 + (ch.unicode() - '0');
+        else if (ch == ' ') key = Qt::Key_Space;
+        else if (ch == '\n') key = Qt::Key_Return;
+        Qt::KeyboardModifiers mods = ch.isUpper() ? Qt::ShiftModifier : Qt::NoModifier;
+        SendKey(w, key, mods, ch == '\n' ? QString("\r") : QString(ch));
+    }
+}
+
+bool ClickMenu(TMenuItem& item) {
+    if (!item.Reachable() || item.IsLine()) return false;
+    if (QAction* a = item.Impl().action) a->trigger();
+    detail::RethrowPendingFailure();
+    return true;
+}
+
+void CloseBox(TForm& form) {
+    QCloseEvent e;
+    QCoreApplication::sendEvent(Access::Widget(form), &e);
+    detail::RethrowPendingFailure();
+}
+
+void ClickUpDown(TUpDown& upDown, TUDBtnType button) {
+    int w = upDown.Width(), h = upDown.Height();
+    bool next = button == btNext;
+    if (upDown.Horizontal()) Click(upDown, next ? w * 3 / 4 : w / 4, h / 2);
+    else Click(upDown, w / 2, next ? h / 4 : h * 3 / 4);
+}
+
+namespace {
+QWidget* ListPoint(TListBox& list, int index, int& x, int& y) {
+    auto* l = qobject_cast<QListWidget*>(Access::Widget(list));
+    if (!l || index < 0 || index >= l->count()) throw std::out_of_range("no list item " + std::to_string(index));
+    l->scrollToItem(l->item(index));
+    QRect r = l->visualItemRect(l->item(index));
+    x = r.center().x();
+    y = r.center().y();
+    return l->viewport();
+}
+}  // namespace
+
+void ClickListItem(TListBox& list, int index, TShiftState shift) {
+    if (!FocusByClick(list)) return;
+    int x, y;
+    QWidget* v = ListPoint(list, index, x, y);
+    Send(v, QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton, shift);
+    detail::RethrowPendingFailure();
+    Send(v, QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton, shift);
+    detail::RethrowPendingFailure();
+}
+
+void DoubleClickListItem(TListBox& list, int index) {
+    if (!FocusByClick(list)) return;
+    int x, y;
+    QWidget* v = ListPoint(list, index, x, y);
+    QPointer<QWidget> guard(v);
+    const QEvent::Type seq[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                QEvent::MouseButtonRelease};
+    for (QEvent::Type t : seq) {
+        if (!guard) return;
+        bool down = t != QEvent::MouseButtonRelease;
+        Send(v, t, x, y, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, {});
+        detail::RethrowPendingFailure();
+    }
+}
+
+void FireTimer(TTimer& timer) {
+    SafeCall([&] { timer.Tick(); });
+    detail::RethrowPendingFailure();
+}
+
+void SaveWindowPng(TForm& form, const std::string& fileName) {
+    ProcessEvents();
+    QWidget* w = Access::Widget(form);
+    if (!w || !w->grab().save(QString::fromStdString(fileName), "PNG"))
+        throw std::runtime_error("Cannot write \"" + fileName + "\".");
+}
+
+}  // namespace latticor::testing
+
+// Under LeakSanitizer: the font configuration library keeps caches that it never frees; they are not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -1,0 +1,126 @@
+// The test API of the form framework: drive windows offscreen through the same handlers a user triggers, answer
+// modal dialogs, message boxes and file or colour dialogs from the test, and read back what was shown.
+// A modal dialog, message box or file dialog that the test does not answer throws UnansweredDialog at once
+// (with or without a Session: the offscreen platform has nobody to answer).
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/MessageBox.h"
+
+namespace latticor::testing {
+
+// One message box that was shown, with the answer it got.
+struct MessageRecord {
+    std::string Caption;
+    std::string Text;
+    unsigned Flags = 0;
+    int Result = 0;
+};
+
+// One test's control of the dialogs. While it lives: message boxes take the scripted answers in order and are
+// logged; ShowModal hands the dialog to the next answer function; file and colour dialogs take the next answer;
+// every canvas logs its texts. The destructor restores the previous message-box handler and the screen size.
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Message boxes. The answer must be one of the box's buttons, else the box throws UnansweredDialog.
+    void AnswerMessageBox(int result);
+    void AnswerMessageBoxes(std::initializer_list<int> results);
+    const std::vector<MessageRecord>& Messages() const;
+    // The texts (or captions) of all boxes shown, in order.
+    std::vector<std::string> MessageTexts() const;
+    std::vector<std::string> MessageCaptions() const;
+    void ClearMessages();
+    int PendingMessageAnswers() const;
+
+    // Modal dialogs. Each ShowModal takes the next function, which sees the dialog (shown), sets its fields and
+    // presses a button. When the dialog is still open afterwards (modal result 0), the next function is called;
+    // with no function left the dialog is hidden and ShowModal throws UnansweredDialog.
+    void AnswerModal(std::function<void(TForm&)> answer);
+    // The same for a dialog of class T (a dialog of another class throws UnansweredDialog).
+    template <class T>
+    void AnswerModal(std::function<void(T&)> answer) {
+        AnswerModal([answer](TForm& f) {
+            T* t = dynamic_cast<T*>(&f);
+            if (!t)
+                throw UnansweredDialog("modal dialog \"" + f.Caption() + "\" is not a " + typeid(T).name());
+            answer(*t);
+        });
+    }
+    int PendingModalAnswers() const;
+    // Captions of the modal dialogs shown so far.
+    const std::vector<std::string>& ModalCaptions() const;
+
+    // File dialogs: the next Execute returns ok with this file name (and filter index, when > 0).
+    void AnswerFileDialog(std::string fileName, int filterIndex = 0);
+    void CancelFileDialog();
+    // Or a function that sees the dialog, may set its fields and returns Execute's result.
+    void AnswerFileDialog(std::function<bool(TFileDialog&)> answer);
+    // Colour dialog.
+    void AnswerColorDialog(TColor color);
+    void CancelColorDialog();
+
+    // Internal: used by the layer.
+    static Session* Current();
+    bool TakeModalAnswer(std::function<void(TForm&)>& out, const std::string& caption);
+    bool TakeFileAnswer(std::function<bool(TFileDialog&)>& out);
+    bool TakeColorAnswer(bool& ok, TColor& color);
+
+private:
+    struct State;
+    State* state_;
+    Session* previous_;
+};
+
+// The screen (and full-screen client area) size for layouts computed from the screen.
+void SetScreenSize(int width, int height);
+
+// Handles pending events (paints, queued messages, deferred releases). Throws a failure that a handler met.
+void ProcessEvents();
+
+// Mouse, through the events a user's mouse makes. x, y are in the control's client coordinates; the default is
+// the control's centre. A click moves the focus to a control that can take it first.
+void MouseDown(TControl& c, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});
+void MouseMove(TControl& c, int x, int y, TShiftState shift = {});
+void MouseUp(TControl& c, int x, int y, TMouseButton button = mbLeft, TShiftState shift = {});
+void Click(TControl& c, int x = -1, int y = -1, TMouseButton button = mbLeft, TShiftState shift = {});
+// Down, up, double-click, down flagged as double, up.
+void DoubleClick(TControl& c, int x = -1, int y = -1);
+// Press at from, moves in steps to to (the mouse is captured: to may lie outside the control), release.
+void Drag(TControl& c, TPoint from, TPoint to, int steps = 4, TMouseButton button = mbLeft);
+
+// Keys, sent to the control with the focus of the form (or to c when given), with the form's key preview, menu
+// shortcuts, default and cancel buttons as a user's key would have them.
+void PressKey(TControl& c, WORD key, TShiftState shift = {});
+// Types text into an edit, key by key, after giving it the focus; with replace the old text is selected first.
+void TypeText(TControl& edit, std::string_view text, bool replace = true);
+// Chooses a menu item as a user does; returns false (and does nothing) when the item cannot be reached.
+bool ClickMenu(TMenuItem& item);
+// The window's close box.
+void CloseBox(TForm& form);
+// A spinner's up (btNext) or down (btPrev) button.
+void ClickUpDown(TUpDown& upDown, TUDBtnType button);
+// Selects a list-box item as a click on it does (with Ctrl for multi-selection).
+void ClickListItem(TListBox& list, int index, TShiftState shift = {});
+void DoubleClickListItem(TListBox& list, int index);
+// One timer tick.
+void FireTimer(TTimer& timer);
+
+// Saves what the window shows as a PNG file for a person to look at.
+void SaveWindowPng(TForm& form, const std::string& fileName);
+
+}  // namespace latticor::testing

@@ -1,0 +1,175 @@
+// The Qt-free services: Windows-1252 texts, string lists and the settings-file reader and writer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/IniFile.h"
+#include "platform/Strings.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("latticor-platform-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST(Cp1252, ConvertsBothWaysIncludingTheHighBlock) {
+    struct Case {
+        std::string cp, utf8;
+    };
+    const Case cases[] = {
+        {"plain ASCII", "plain ASCII"},
+        {"\xB0" "C \xB1" "1", "\xC2\xB0" "C \xC2\xB1" "1"},   // degree, plus-minus (Latin-1 range)
+        {"\x80", "\xE2\x82\xAC"},                             // euro sign of the 0x80 block
+        {"\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},           // curly quotes
+        {"\xE9", "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cp1252ToUtf8(c.cp), c.utf8);
+        EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp);
+    }
+    EXPECT_EQ(Utf8ToCp1252("\xCE\xB1"), "?") << "Greek alpha has no Windows-1252 byte";
+    EXPECT_EQ(Utf8ToCp1252("ab\xE2\x82"), "ab?") << "a cut-off sequence";
+}
+
+TEST(StringList, TextSplitsAtEveryLineEndAndJoinsWithCrLf) {
+    TStringList l;
+    l.SetText("a\r\nb\nc\rd");
+    EXPECT_EQ(l.ToVector(), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\nd\r\n");
+    l.SetText("x\r\n\r\n");
+    EXPECT_EQ(l.Count(), 2) << "an empty line before the final line end is kept";
+    l.SetText("");
+    EXPECT_EQ(l.Count(), 0);
+}
+
+TEST(StringList, NamesValuesSortingAndIndexChecks) {
+    TStringList l{"Ion=proton", "Charge no.=1=x", "novalue"};
+    EXPECT_EQ(l.Names(1), "Charge no.");
+    EXPECT_EQ(l.ValueFromIndex(1), "1=x") << "the value is the text after the first =";
+    EXPECT_EQ(l.Values("ion"), "proton");
+    EXPECT_EQ(l.ValueFromIndex(2), "");
+    EXPECT_THROW(l.Get(3), std::out_of_range);
+    EXPECT_THROW(l.Delete(-1), std::out_of_range);
+
+    TStringList s;
+    s.SetSorted(true);
+    for (const char* t : {"QF", "drift", "BEND", "qd"}) s.Add(t);
+    EXPECT_EQ(s.ToVector(), (std::vector<std::string>{"BEND", "drift", "qd", "QF"}));
+    EXPECT_EQ(s.IndexOf("qf"), 3);
+    EXPECT_THROW(s.Insert(0, "x"), std::logic_error);
+
+    int changes = 0;
+    TStringList c;
+    c.OnChange = [&] { ++changes; };
+    c.BeginUpdate();
+    c.Add("1");
+    c.Add("2");
+    c.EndUpdate();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(TempDir, StringListFileRoundTripWritesCrLf) {
+    TStringList l{"first", "", "third \xB0"};
+    fs::path p = dir_ / "notes.txt";
+    l.SaveToFile(p.string());
+    EXPECT_EQ(ReadAll(p), "first\r\n\r\nthird \xB0\r\n");
+    TStringList r;
+    r.LoadFromFile(p.string());
+    EXPECT_EQ(r.ToVector(), l.ToVector());
+    EXPECT_FALSE(fs::exists(dir_ / "notes.txt.new"));
+    EXPECT_THROW(r.LoadFromFile((dir_ / "missing.txt").string()), std::runtime_error);
+}
+
+TEST_F(TempDir, IniReadsSectionsByPositionAndByKey) {
+    fs::path p = dir_ / "Latticor.ini";
+    WriteAll(p, "[Default beam]\r\nIon=proton\r\nIon index no.= 1 \r\n\r\n"
+                "; a comment\n[Line thicknesses]\nGraph lines [pixels]=1\nGraph axes [pixels]=2\n"
+                "Misspelt key=3\n[Empty]\n");
+    TIniFile ini(p.string());
+    EXPECT_EQ(ini.ReadString("default BEAM", "ion", "x"), "proton") << "names compare without case";
+    EXPECT_EQ(ini.ReadInteger("Default beam", "Ion index no.", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("Default beam", "Ion", -1), -1) << "a value that is no integer gives the default";
+    EXPECT_EQ(ini.ReadString("Nowhere", "Ion", "dflt"), "dflt");
+
+    TStringList values;
+    ini.ReadSectionValues("Line thicknesses", values);
+    ASSERT_EQ(values.Count(), 3);
+    EXPECT_EQ(values.ValueFromIndex(2), "3") << "read by position, whatever the key says";
+    TStringList raw;
+    ini.ReadSectionLines("Default beam", raw);
+    EXPECT_EQ(raw.ToVector(), (std::vector<std::string>{"Ion=proton", "Ion index no.= 1 ", "; a comment"}))
+        << "raw lines keep comments";
+    ini.ReadSectionValues("Empty", values);
+    EXPECT_EQ(values.Count(), 0);
+    TStringList sections;
+    ini.ReadSections(sections);
+    EXPECT_EQ(sections.ToVector(), (std::vector<std::string>{"Default beam", "Line thicknesses", "Empty"}));
+}
+
+TEST_F(TempDir, IniReadingNeverCreatesTheFile) {
+    fs::path p = dir_ / "absent.ini";
+    TIniFile ini(p.string());
+    EXPECT_EQ(ini.ReadFloat("Twiss,Disp.Emm.", "Beta-x [m]", 7.5), 7.5);
+    EXPECT_FALSE(ini.SectionExists("Twiss,Disp.Emm."));
+    EXPECT_FALSE(fs::exists(p));
+}
+
+TEST_F(TempDir, IniWritesReplaceAddEraseAndKeepOtherLines) {
+    fs::path p = dir_ / "Latticor.ini";
+    WriteAll(p, "[Half widths]\r\nSolenoid [m]=0.75\r\n; keep me\r\n[Recently-used files]\r\nFile0=a.lat\r\n");
+    TIniFile ini(p.string());
+    ini.WriteFloat("half widths", "Solenoid [m]", 0.5);
+    ini.WriteFloat("Half widths", "Monitors [m]", 0.1);
+    ini.WriteInteger("Line thicknesses", "Graph lines [pixels]", 2);
+    ini.EraseSection("Recently-used files");
+    EXPECT_EQ(ReadAll(p), "[Half widths]\r\nSolenoid [m]=0.5\r\n; keep me\r\nMonitors [m]=0.1\r\n"
+                          "[Line thicknesses]\r\nGraph lines [pixels]=2\r\n");
+    TIniFile again(p.string());
+    EXPECT_DOUBLE_EQ(again.ReadFloat("Half widths", "Monitors [m]", 0), 0.1);
+    EXPECT_EQ(again.ReadInteger("Line thicknesses", "Graph lines [pixels]", 0), 2);
+    EXPECT_FALSE(again.SectionExists("Recently-used files"));
+    again.DeleteKey("Half widths", "Solenoid [m]");
+    EXPECT_FALSE(TIniFile(p.string()).ValueExists("Half widths", "Solenoid [m]"));
+}
+
+TEST_F(TempDir, IniParsesNumbersStrictly) {
+    fs::path p = dir_ / "n.ini";
+    WriteAll(p, "[N]\nA=18432\nB=$FF\nC=1.5e-3\nD=1,5\nE=+2.25\nF=12abc\nG=-7\n");
+    TIniFile ini(p.string());
+    EXPECT_EQ(ini.ReadInteger("N", "A", 0), 18432);
+    EXPECT_EQ(ini.ReadInteger("N", "B", 0), 255);
+    EXPECT_EQ(ini.ReadInteger("N", "F", 5), 5);
+    EXPECT_EQ(ini.ReadInteger("N", "G", 0), -7);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "C", 0), 1.5e-3);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "D", -1), -1) << "the decimal separator is a point";
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("N", "E", 0), 2.25);
+}
+
+}  // namespace
+}  // namespace latticor
