@@ -1,0 +1,251 @@
+// Element integrals of beta, sqrt(beta), D, beta D, gamma D and alpha D' over the body of one unit.
+#include "optics/ElementIntegrals.h"
+
+#include <cmath>
+#include <string_view>
+
+#include "core/Accessors.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+#include "optics/MatrixStore.h"
+
+namespace latticor {
+
+namespace {
+
+enum class Kind { Beta, SqrtBeta, Disp, BetaDisp, GammaDisp, AlphaDispPrime };
+
+// The values of one plane at the entrance (0) and exit (1) of a unit of length L.
+struct Ends {
+    double L = 0;
+    double b0 = 0, a0 = 0, g0 = 0, d0 = 0, dp0 = 0;
+    double b1 = 0, a1 = 0, g1 = 0, d1 = 0, dp1 = 0;
+};
+
+Ends StoredEnds(int i, bool x) {
+    Ends e;
+    e.L = UnitLength[i];
+    const PosTable& beta = x ? BetaX : BetaZ;
+    const PosTable& alpha = x ? AlphaX : AlphaZ;
+    const PosTable& disp = x ? DispX : DispZ;
+    const PosTable& dispPrime = x ? DispPrimeX : DispPrimeZ;
+    e.b0 = beta[i];
+    e.a0 = alpha[i];
+    e.d0 = disp[i];
+    e.dp0 = dispPrime[i];
+    e.b1 = beta[i + 1];
+    e.a1 = alpha[i + 1];
+    e.d1 = disp[i + 1];
+    e.dp1 = dispPrime[i + 1];
+    e.g0 = (1 + e.a0 * e.a0) / e.b0;
+    e.g1 = (1 + e.a1 * e.a1) / e.b1;
+    return e;
+}
+
+// The thin lenses of one pole face of angle e for the bending curvature h, as in the bend matrices: the bend
+// plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field correction
+// |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap. False when e - psi is exactly 0.
+bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
+    const double psi = std::fabs(h) * (2 * HalfGap[i]) * FringeInt[i] * (1 + 1.5 * e * e);
+    const double ep = e - psi;
+    if (ep == 0) return false;
+    qBend = std::fabs(h) * TanSafe(e);
+    qOther = -std::fabs(h) * TanSafe(ep);
+    return true;
+}
+
+void KickEntrance(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
+    dispPrime += q * disp;
+    alpha -= q * beta;
+    gamma = (1 + alpha * alpha) / beta;
+}
+void KickExit(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
+    dispPrime -= q * disp;
+    alpha += q * beta;
+    gamma = (1 + alpha * alpha) / beta;
+}
+
+// Edge lenses of the bend at i on one plane's copies (xPlane: the horizontal plane).
+void EdgeCorrect(int i, bool xPlane, double& dp0, double& a0, double& g0, double& dp1, double& a1, double& g1) {
+    const double hx = CurvatureX(i), hz = CurvatureZ(i);
+    const PosTable& beta = xPlane ? BetaX : BetaZ;
+    const PosTable& disp = xPlane ? DispX : DispZ;
+    const double b0 = beta[i], b1 = beta[i + 1], d0 = disp[i], d1 = disp[i + 1];
+    for (int bendPlane = 0; bendPlane < 2; ++bendPlane) {
+        const double h = bendPlane == 0 ? hx : hz;
+        if (h == 0) continue;
+        // The plane in question is the bend plane of this curvature when both are x or both are z.
+        const bool inBendPlane = (bendPlane == 0) == xPlane;
+        double qBend = 0, qOther = 0;
+        if (FaceLenses(i, h, EdgeAngle1[i], qBend, qOther))
+            KickEntrance(inBendPlane ? qBend : qOther, b0, d0, dp0, a0, g0);
+        if (FaceLenses(i, h, EdgeAngle2[i], qBend, qOther))
+            KickExit(inBendPlane ? qBend : qOther, b1, d1, dp1, a1, g1);
+    }
+}
+
+// Closed forms without focusing, from the entrance values, with the source term hp of D'' = hp (0 in a drift):
+// beta = b0 - 2 a0 s + g0 s^2, D = d0 + dp0 s + hp s^2 / 2.
+double DriftIntegral(Kind kind, const Ends& e, double hp) {
+    const double L = e.L, L2 = L * L, L3 = L2 * L, L4 = L3 * L, L5 = L4 * L;
+    switch (kind) {
+        case Kind::Beta: return e.b0 * L - e.a0 * L2 + e.g0 * L3 / 3;
+        case Kind::Disp: return e.d0 * L + e.dp0 * L2 / 2 + hp * L3 / 6;
+        case Kind::BetaDisp:
+            return e.b0 * e.d0 * L + (e.b0 * e.dp0 - 2 * e.a0 * e.d0) * L2 / 2 +
+                   (e.g0 * e.d0 - 2 * e.a0 * e.dp0) * L3 / 3 + e.g0 * e.dp0 * L4 / 4 +
+                   hp / 2 * (e.b0 * L3 / 3 - e.a0 * L4 / 2 + e.g0 * L5 / 5);
+        case Kind::GammaDisp: return e.g0 * (e.d0 * L + e.dp0 * L2 / 2 + hp * L3 / 6);
+        case Kind::AlphaDispPrime:
+            return e.dp0 * (e.a0 * L - e.g0 * L2 / 2) + hp * (e.a0 * L2 / 2 - e.g0 * L3 / 3);
+        case Kind::SqrtBeta: break;
+    }
+    return NoAnalyticIntegral;
+}
+
+// Closed forms inside a body of focusing K (either sign) and source hp (D'' + K D = hp), with the principal
+// solutions C, S at the exit: beta(s) = b0 C^2 - 2 a0 C S + g0 S^2, D(s) = Dt C + dp0 S + hp / K,
+// Dt = d0 - hp / K; the integrals of C^3, C^2 S, C S^2 and S^3 follow from C' = -K S, S' = C, C^2 + K S^2 = 1.
+double BodyIntegral(Kind kind, const Ends& e, double K, double C, double S, double hp) {
+    const double L = e.L;
+    const double dt = e.d0 - hp / K;
+    const double S3 = S * S * S, C3 = C * C * C;
+    const double intC3 = S - K * S3 / 3;              // integral of C^3
+    const double intC2S = (1 - C3) / (3 * K);         // integral of C^2 S
+    const double intCS2 = S3 / 3;                     // integral of C S^2
+    const double intS3 = (C3 - 3 * C + 2) / (3 * K * K);  // integral of S^3
+    const double intBeta = 0.5 * L * (e.b0 + e.g0 / K) + 0.5 * S * C * (e.b0 - e.g0 / K) - e.a0 * (1 - C * C) / K;
+    switch (kind) {
+        case Kind::Beta: return intBeta;
+        case Kind::Disp: return e.d0 * S + e.dp0 * (1 - C) / K + hp * (L - S) / K;
+        case Kind::BetaDisp:
+            return e.b0 * dt * intC3 + (e.b0 * e.dp0 - 2 * e.a0 * dt) * intC2S + (e.g0 * dt - 2 * e.a0 * e.dp0) * intCS2 +
+                   e.g0 * e.dp0 * intS3 + (hp / K) * intBeta;
+        case Kind::GammaDisp: {
+            // gamma(s) = K^2 b0 S^2 + 2 K a0 C S + g0 C^2.
+            const double intGamma = 0.5 * K * e.b0 * (L - S * C) + e.a0 * (1 - C * C) + 0.5 * e.g0 * (L + S * C);
+            return e.g0 * dt * intC3 + (e.g0 * e.dp0 / K + 2 * e.a0 * dt) * (1 - C3) / 3 +
+                   (K * e.b0 * dt + 2 * e.a0 * e.dp0) * K * S3 / 3 + e.b0 * e.dp0 * (C3 - 3 * C + 2) / 3 +
+                   (hp / K) * intGamma;
+        }
+        case Kind::AlphaDispPrime:
+            // alpha(s) = K b0 S C + a0 (C^2 - K S^2) - g0 S C, D'(s) = -K S Dt + C dp0.
+            return e.a0 * e.dp0 * (S - 2 * K * S3 / 3) + e.a0 * dt * (C3 - 3 * C + 2) / 3 +
+                   (e.b0 * e.dp0 - e.a0 * dt - e.g0 * e.dp0 / K) * (1 - C3) / 3 + (e.g0 - K * e.b0) * dt * K * S3 / 3;
+        case Kind::SqrtBeta: break;
+    }
+    return NoAnalyticIntegral;
+}
+
+// Principal solutions over L for the focusing K != 0.
+void PrincipalSolutions(double K, double L, double& C, double& S) {
+    const double w = std::sqrt(std::fabs(K));
+    if (K > 0) {
+        C = std::cos(w * L);
+        S = std::sin(w * L) / w;
+    } else {
+        C = CoshX(w * L);
+        S = SinhX(w * L) / w;
+    }
+}
+
+double NumericalIntegral(Kind kind, const Ends& e) {
+    const double L = e.L;
+    switch (kind) {
+        case Kind::Beta: return IntegrateEnds(e.b0, -2 * e.a0, e.b1, -2 * e.a1, L);
+        case Kind::SqrtBeta: {
+            const double r0 = std::sqrt(e.b0), r1 = std::sqrt(e.b1);
+            return IntegrateEnds(r0, -e.a0 / r0, r1, -e.a1 / r1, L);
+        }
+        case Kind::Disp: return IntegrateEnds(e.d0, e.dp0, e.d1, e.dp1, L);
+        case Kind::BetaDisp:
+            return IntegrateProductEnds(e.b0, e.d0, -2 * e.a0, e.dp0, e.b1, e.d1, -2 * e.a1, e.dp1, L);
+        case Kind::GammaDisp: return L / 2 * (e.g0 * e.d0 + e.g1 * e.d1);
+        case Kind::AlphaDispPrime: return L / 2 * (e.a0 * e.dp0 + e.a1 * e.dp1);
+    }
+    return 0;
+}
+
+bool IsDriftFormType(std::string_view t) {
+    static constexpr std::string_view keys[] = {"DRIFT", "SKEWQ", "SOLEN", "SEXTU", "MHELB", "MHELQ", "EHELQ",
+                                                "EPOLE", "SCATR", "MATRX", "DWIGG", "RFCAV", "HPU",   "VPU",
+                                                "HVPU",  "HCORR", "VCORR", "HVCOR"};
+    for (std::string_view k : keys)
+        if (t == k) return true;
+    return t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8';
+}
+
+// A quadrupole body (h = 0) with the principal solutions of the stored matrix.
+double QuadIntegral(Kind kind, const Ends& e, int i, bool x, double storedK, double k) {
+    if (storedK == 0) return DriftIntegral(kind, e, 0);
+    const double K = x ? -k : k;
+    const double C = x ? R11[i] : R33[i];
+    const double S = x ? R12[i] : R34[i];
+    return BodyIntegral(kind, e, K, C, S, 0);
+}
+
+double Integral(Kind kind, bool x, int i, bool analytic) {
+    const double L = UnitLength[i];
+    if (L == 0) return 0;
+    Ends e = StoredEnds(i, x);
+    const std::string_view type = UnitType[i].view();
+    const bool magneticBend = type == "SBEND" || type == "RBEND";
+
+    if (!analytic) {
+        if (magneticBend) EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+        return NumericalIntegral(kind, e);
+    }
+    if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
+    if (IsDriftFormType(type)) return DriftIntegral(kind, e, 0);
+    if (type == "QUADR") return QuadIntegral(kind, e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+    if (type == "EQUAD") return QuadIntegral(kind, e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+    if (magneticBend || type == "EBEND" || type == "EDEFL") {
+        const double hx = CurvatureX(i), hz = CurvatureZ(i);
+        if (hx == 0 && hz == 0) {
+            if (magneticBend) return QuadIntegral(kind, e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+            return QuadIntegral(kind, e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+        }
+        double K, hp;
+        if (magneticBend) {
+            EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+            const double k = QuadKOf(i);
+            K = x ? hx * hx - k : hz * hz + k;
+        } else {
+            K = x ? hx * hx : hz * hz;
+        }
+        hp = x ? hx : -hz;
+        // Without net focusing the body is a drift with the source term hp.
+        if (K == 0) return DriftIntegral(kind, e, hp);
+        double C, S;
+        PrincipalSolutions(K, L, C, S);
+        return BodyIntegral(kind, e, K, C, S, hp);
+    }
+    return NoAnalyticIntegral;
+}
+
+}  // namespace
+
+double IntBetaX(int i, bool analytic) { return Integral(Kind::Beta, true, i, analytic); }
+double IntBetaZ(int i, bool analytic) { return Integral(Kind::Beta, false, i, analytic); }
+double IntSqrtBetaX(int i, bool analytic) { return Integral(Kind::SqrtBeta, true, i, analytic); }
+double IntSqrtBetaZ(int i, bool analytic) { return Integral(Kind::SqrtBeta, false, i, analytic); }
+double IntDispX(int i, bool analytic) { return Integral(Kind::Disp, true, i, analytic); }
+double IntDispZ(int i, bool analytic) { return Integral(Kind::Disp, false, i, analytic); }
+double IntBetaDispX(int i, bool analytic) { return Integral(Kind::BetaDisp, true, i, analytic); }
+double IntBetaDispZ(int i, bool analytic) { return Integral(Kind::BetaDisp, false, i, analytic); }
+double IntGammaDispX(int i, bool analytic) { return Integral(Kind::GammaDisp, true, i, analytic); }
+double IntGammaDispZ(int i, bool analytic) { return Integral(Kind::GammaDisp, false, i, analytic); }
+double IntAlphaDispPrimeX(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, true, i, analytic); }
+double IntAlphaDispPrimeZ(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, false, i, analytic); }
+
+void EdgeCorrectedTwissX(int i, double& dispPrime0, double& alpha0, double& gamma0, double& dispPrime1,
+                         double& alpha1, double& gamma1) {
+    EdgeCorrect(i, true, dispPrime0, alpha0, gamma0, dispPrime1, alpha1, gamma1);
+}
+
+void EdgeCorrectedTwissZ(int i, double& dispPrime0, double& alpha0, double& gamma0, double& dispPrime1,
+                         double& alpha1, double& gamma1) {
+    EdgeCorrect(i, false, dispPrime0, alpha0, gamma0, dispPrime1, alpha1, gamma1);
+}
+
+}  // namespace latticor

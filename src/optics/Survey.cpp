@@ -1,0 +1,334 @@
+// Survey geometry, closing errors and momentum compaction.
+#include "optics/Survey.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string_view>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+#include "optics/ElementIntegrals.h"
+
+namespace latticor {
+
+namespace {
+
+using Vec3 = std::array<double, 3>;
+
+constexpr double Pi = std::numbers::pi;
+constexpr double SpeedOfLight = 299792458.0;
+
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Combine(double p, const Vec3& a, double q, const Vec3& b, double r, const Vec3& c) {
+    return {p * a[0] + q * b[0] + r * c[0], p * a[1] + q * b[1] + r * c[1], p * a[2] + q * b[2] + r * c[2]};
+}
+Vec3 Direction(double theta, double phi) {
+    return {std::cos(theta) * std::cos(phi), std::sin(theta) * std::cos(phi), std::sin(phi)};
+}
+// The horizontal axis to the right of the beam for the horizontal direction theta.
+Vec3 RightAxis(double theta) { return {std::sin(theta), -std::cos(theta), 0.0}; }
+
+// Local step of one unit: displacement d and the new local x axis a and reference direction b, all in the
+// unit's rolled frame (x right, s along the beam, z up).
+struct UnitStep {
+    Vec3 d{0, 0, 0};
+    Vec3 a{1, 0, 0};
+    Vec3 b{0, 1, 0};
+};
+
+UnitStep Straight(double L) {
+    UnitStep u;
+    u.d = {0, L, 0};
+    return u;
+}
+// A turn by w about the local z axis; positive w turns towards local x (to the right).
+void TurnHorizontally(UnitStep& u, double w) {
+    u.a = {std::cos(w), -std::sin(w), 0};
+    u.b = {std::sin(w), std::cos(w), 0};
+}
+// A turn by w about the local x axis; positive w turns upwards.
+void TurnVertically(UnitStep& u, double w) {
+    u.a = {1, 0, 0};
+    u.b = {0, std::cos(w), std::sin(w)};
+}
+// An arc of length L that turns by w horizontally (or vertically): the chord components of the circle.
+UnitStep HorizontalArc(double L, double w) {
+    UnitStep u;
+    u.d = {L * OneMinusCosOverX(w), L * SinOverX(w), 0};
+    TurnHorizontally(u, w);
+    return u;
+}
+UnitStep VerticalArc(double L, double w) {
+    UnitStep u;
+    u.d = {0, L * SinOverX(w), L * OneMinusCosOverX(w)};
+    TurnVertically(u, w);
+    return u;
+}
+
+// Units of one wiggler being laid out.
+struct WigglerRun {
+    bool open = false;
+    int first = 0;
+    int last = 0;
+    int set = -1;
+    double x0 = 0;
+    double a0 = 0;
+};
+
+// Consecutive DWIGG units of the name of position f, at most `slices` of them and not beyond the lattice.
+int WigglerSlicesPresent(int f, int slices) {
+    int s = 1;
+    while (s < slices && f + s <= UnitCount && UnitType[f + s] == "DWIGG" && UnitName[f + s] == UnitName[f]) ++s;
+    return s;
+}
+
+}  // namespace
+
+void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0, double psi0, double phi0) {
+    const int n = UnitCount;
+    SurveyX[1] = X0;
+    SurveyX[2] = theta0;
+    SurveyY[1] = Y0;
+    SurveyY[2] = psi0;
+    SurveyZ[1] = Z0;
+    SurveyZ[2] = phi0;
+    RepeatsForRing = 0;
+    if (n >= 1 && UnitType[1] == "ROTPL") SurveyY[2] = psi0 + RollAngle[1];
+
+    Vec3 t = Direction(theta0, phi0);
+    Vec3 u = RightAxis(theta0);
+    Vec3 v = Cross(u, t);
+    const double roll0 = psi0 + (n >= 1 ? RollAngle[1] : 0.0);
+    Vec3 ur = Combine(std::cos(roll0), u, -std::sin(roll0), v, 0, v);
+    Vec3 vr = Combine(std::sin(roll0), u, std::cos(roll0), v, 0, v);
+    Vec3 P = {X0, Y0, Z0};
+    WigglerRun wig;
+
+    for (int i = 1; i <= n; ++i) {
+        const std::string_view type = UnitType[i].view();
+        const double L = UnitLength[i];
+        UnitStep step = Straight(L);
+        bool skipPositionStep = false;
+
+        if (type == "MATRX") {
+            const int k = MatrixSetOfUnit(i);
+            if (k != -1) {
+                const TMatrixSet& m = AuxMatrixSets[k];
+                const double al = m.ShiftAngleX, rho = m.ShiftRoll, e = m.ShiftElevation;
+                step.d = {m.ShiftX, m.ShiftS, m.ShiftZ};
+                step.a = {std::cos(rho) * std::cos(al), -std::cos(rho) * std::sin(al), -std::sin(rho)};
+                step.b = {std::cos(e) * std::sin(al), std::cos(e) * std::cos(al), std::sin(e)};
+            }
+        } else if (type == "SBEND" || type == "RBEND") {
+            if (BendAngleX[i] != 0) step = HorizontalArc(L, -BendAngleXOf(i));
+            else if (BendAngleZ[i] != 0) step = VerticalArc(L, BendAngleZOf(i));
+        } else if (type == "EBEND") {
+            if (EBendAngleX[i] != 0) step = HorizontalArc(L, -EBendAngleXOf(i));
+            else if (EBendAngleZ[i] != 0) step = VerticalArc(L, EBendAngleZOf(i));
+        } else if (type == "EDEFL") {
+            const double c = ChordLength(i);
+            if (EBendAngleX[i] != 0) {
+                const double w = c / BendRadiusX(i);
+                step.d = {0.5 * c * w, c, 0};
+                TurnHorizontally(step, w);
+            } else if (EBendAngleZ[i] != 0) {
+                const double w = c / BendRadiusZ(i);
+                step.d = {0, c, 0.5 * c * w};
+                TurnVertically(step, w);
+            }
+        } else if (type == "MPOLE") {
+            const int order = MultipoleOrder[i];
+            if (order != 0) step.d = {0, 0, 0};
+            if (order == 1) TurnHorizontally(step, MultipoleKnLOf(i));
+            else if (order == -1) TurnVertically(step, MultipoleKnLOf(i));
+        } else if (type == "EPOLE") {
+            if (EMultipoleKnL[i] != 0) {
+                const double w = EMultipoleKnLOf(i) / L;
+                if (MultipoleOrder[i] == 1) step = HorizontalArc(L, w);
+                else if (MultipoleOrder[i] == -1) step = VerticalArc(L, w);
+            }
+        } else if (type == "DWIGG") {
+            const int k = wig.open ? wig.set : WigglerSetOfUnit(i);
+            if (k != -1 && AuxWigglerSets[k].Slices > 1) {
+                const TWigglerSet& w = AuxWigglerSets[k];
+                if (!wig.open) {
+                    // The wiggler's exit lies one period ahead along the entry direction.
+                    const int present = WigglerSlicesPresent(i, w.Slices);
+                    wig = {true, i, i + present - 1, k, 0.0, 0.0};
+                    const double ahead = w.TotalLength * present / w.Slices;
+                    const Vec3 exit = Combine(1, P, ahead, t, 0, t);
+                    SurveyX[2 * (i + present) - 1] = exit[0];
+                    SurveyY[2 * (i + present) - 1] = exit[1];
+                    SurveyZ[2 * (i + present) - 1] = exit[2];
+                }
+                const int f = wig.first;
+                if (ChargeState == 0) RefuseUndefined("The charge state of the beam particle is zero.");
+                const double brho = MassNumber * 1e9 * Momentum[f] / (std::abs(ChargeState) * SpeedOfLight);
+                if (brho == 0) RefuseUndefined("The beam momentum at a wiggler is zero.");
+                MagRigidity = brho;
+                const double kw = 2 * Pi / w.TotalLength;
+                const double s = (i - f + 1) * L;
+                double x = 0, xp = 0;
+                // Orbit in the field sum B_n cos(h_n k s), h_n = 2n - 1: x'' = -B(s) / Brho from x = x' = 0.
+                for (int m = 1; m <= 6; ++m) {
+                    const double hk = (2 * m - 1) * kw;
+                    x += w.Harmonics[m] * (std::cos(hk * s) - 1) / (hk * hk * brho);
+                    xp -= w.Harmonics[m] * std::sin(hk * s) / (hk * brho);
+                }
+                step.d = {x - wig.x0, L, 0};
+                TurnHorizontally(step, xp - wig.a0);
+                wig.x0 = x;
+                wig.a0 = xp;
+                // The first slice keeps the wiggler's own walls; the others follow the orbit from them, so that
+                // repeated layouts give the same walls.
+                if (i > f) {
+                    WallsX[2 * i - 1] = WallsX[2 * f - 1] + x;
+                    WallsX[2 * i] = WallsX[2 * f] - x;
+                }
+                if (i == wig.last) {
+                    wig.open = false;
+                    skipPositionStep = true;
+                }
+            }
+        }
+
+        if (!skipPositionStep) {
+            P = Combine(1, P, step.d[0], ur, step.d[1], t);
+            P = Combine(1, P, step.d[2], vr, 0, vr);
+            SurveyX[2 * (i + 1) - 1] = P[0];
+            SurveyY[2 * (i + 1) - 1] = P[1];
+            SurveyZ[2 * (i + 1) - 1] = P[2];
+        } else {
+            P = {SurveyX[2 * (i + 1) - 1], SurveyY[2 * (i + 1) - 1], SurveyZ[2 * (i + 1) - 1]};
+        }
+
+        const Vec3 tNew = Combine(step.b[0], ur, step.b[1], t, step.b[2], vr);
+        const Vec3 urNew = Combine(step.a[0], ur, step.a[1], t, step.a[2], vr);
+        t = tNew;
+        ur = urNew;
+        vr = Cross(ur, t);
+
+        const double theta = ArcTan2Full(t[1], t[0]);
+        double phi;
+        if (t[2] == 1) phi = Pi / 2;
+        else if (t[2] == -1) phi = -Pi / 2;
+        else phi = std::atan(t[2] / std::sqrt(t[0] * t[0] + t[1] * t[1]));
+        SurveyX[2 * (i + 1)] = theta;
+        SurveyZ[2 * (i + 1)] = phi;
+
+        u = RightAxis(theta);
+        v = Cross(u, t);
+        const double psiM = ArcTan2Full(Dot(u, vr), Dot(u, ur));
+        const double dpsi = (type == "ROTPL") ? RollAngle[i + 1] : RollAngle[i + 1] - RollAngle[i];
+        double roll = psiM + dpsi;
+        if (roll > Pi) roll -= 2 * Pi;
+        SurveyY[2 * (i + 1)] = roll;
+        if (dpsi != 0) {
+            const Vec3 ur0 = ur, vr0 = vr;
+            ur = Combine(std::cos(dpsi), ur0, -std::sin(dpsi), vr0, 0, vr0);
+            vr = Combine(std::sin(dpsi), ur0, std::cos(dpsi), vr0, 0, vr0);
+        }
+    }
+
+    const int e = n + 1;
+    ClosingErrorX = SurveyX[2 * e - 1] - SurveyX[1];
+    ClosingErrorY = SurveyY[2 * e - 1] - SurveyY[1];
+    ClosingErrorZ = SurveyZ[2 * e - 1] - SurveyZ[1];
+    double dTheta = SurveyX[2 * e] - SurveyX[2];
+    if (dTheta > Pi) dTheta -= 2 * Pi;
+    if (dTheta < -Pi) dTheta += 2 * Pi;
+    ClosingErrorAngleH = dTheta;
+    ClosingErrorAngleV = SurveyZ[2 * e] - SurveyZ[2];
+
+    if (!StatusFlags[OffAxisOrbitValid]) {
+        ClosedRing = ClosingErrorAngleH * ClosingErrorAngleH < 1e-7 && ClosingErrorAngleV * ClosingErrorAngleV < 1e-7 &&
+                     ClosingErrorX * ClosingErrorX + ClosingErrorY * ClosingErrorY + ClosingErrorZ * ClosingErrorZ < 1e-6;
+    }
+
+    if (!ClosedRing) {
+        const Vec3 t0 = Direction(SurveyX[2], phi0);
+        const Vec3 gap = {SurveyX[1] - SurveyX[2 * e - 1], SurveyY[1] - SurveyY[2 * e - 1],
+                          SurveyZ[1] - SurveyZ[2 * e - 1]};
+        if (std::fabs(Dot(gap, Cross(t0, t))) < 1e-4) {
+            const double c = Dot(t0, t);
+            const double s = std::sqrt(std::fabs(1 - c * c));
+            const double a = ArcTan2Full(s, c);
+            if (a != 0) {
+                const double r = std::fabs(2 * Pi / a);
+                double repeats = std::trunc(r);
+                double frac = r - repeats;
+                if (frac >= 0.5) {
+                    frac = 1 - frac;
+                    repeats += 1;
+                }
+                if (frac > 0.001) repeats = 0;
+                RepeatsForRing = repeats;
+            }
+        }
+    }
+
+    double total = 0;
+    for (int i = 1; i <= n; ++i) total += UnitLength[i];
+    UnitLength[n + 1] = total;
+    status = 1;
+}
+
+double MomentumCompaction() {
+    const int n = UnitCount;
+    double ix = 0, iz = 0;
+    int i = 1;
+    while (i <= n) {
+        const std::string_view type = UnitType[i].view();
+        int next = i + 1;
+        if (type == "RBEND" || type == "SBEND" || type == "EBEND" || type == "EDEFL") {
+            if (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ix += IntDispX(i, true) * CurvatureX(i);
+            // The vertical dispersion obeys D'' + K D = -h: its integral enters with the opposite sign.
+            if (BendAngleZ[i] != 0 || EBendAngleZ[i] != 0) iz -= IntDispZ(i, true) * CurvatureZ(i);
+        } else if (type == "DWIGG") {
+            const double h = CurvatureX(i);
+            const int k = WigglerSetOfUnit(i);
+            if (k == -1) {
+                const double L = UnitLength[i];
+                ix += (h * L) * (h * L) * (-0.125 * L) / (Pi * Pi);
+            } else {
+                const TWigglerSet& w = AuxWigglerSets[k];
+                // Planar wiggler, field sum of the odd harmonics: the periodic dispersion D = -h(s)/k^2 gives
+                // the integral of D h over one period lambda as -(h lambda)^2 lambda S2 / (8 pi^2).
+                double s2 = 0;
+                for (int m = 1; m <= 6; ++m) {
+                    const double r = w.Harmonics[m] / ((2 * m - 1) * w.MaxField);
+                    s2 += r * r;
+                }
+                const double lambda = w.TotalLength;
+                ix += (h * lambda) * (h * lambda) * (-0.125 * lambda * s2) / (Pi * Pi);
+                next = i + std::max(1, w.Slices);
+            }
+        } else if (type == "MHELB") {
+            const double h = CurvatureX(i);
+            const int k = HelDipoleSetOfUnit(i);
+            double lambda = UnitLength[i];
+            if (k != -1) {
+                lambda = AuxHelDipoleSets[k].TotalLength;
+                next = i + std::max(1, AuxHelDipoleSets[k].Slices);
+            }
+            // Helical dipole of one period lambda: the curvature h turns about the axis, the periodic
+            // dispersion in both planes is h/k^2 (k = 2 pi / lambda) out of phase with the orbit, and the
+            // integral of D h over the period is -(h lambda)^2 lambda / (4 pi^2), twice the planar value.
+            ix += (h * lambda) * (h * lambda) * (-0.25 * lambda) / (Pi * Pi);
+        }
+        i = next;
+    }
+    const double i1 = ix + iz;
+    if (i1 == 0) return 0;
+    if (i1 < 0) return -1;
+    return std::sqrt(UnitLength[n + 1] / i1);
+}
+
+}  // namespace latticor

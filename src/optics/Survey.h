@@ -1,0 +1,16 @@
+// Survey geometry of the reference orbit in the global frame (X, Y horizontal, Z up), the closing errors and
+// closure of a ring, and the transition gamma from the momentum compaction of the bends.
+#pragma once
+
+namespace latticor {
+
+// Lays the reference orbit out from the start point (X0, Y0, Z0) [m] with horizontal direction theta0, roll psi0
+// and elevation phi0 [rad]; fills SurveyX, SurveyY, SurveyZ (entrance of every position, N+1 the exit), the
+// closing errors, ClosedRing, RepeatsForRing and the total length UnitLength[N+1]. status is 1.
+void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0, double psi0, double phi0);
+
+// Transition gamma sqrt(C / I1), I1 = the integral of D h ds over the bending units of the propagated
+// dispersion; -1 when I1 < 0, 0 when I1 = 0.
+double MomentumCompaction();
+
+}  // namespace latticor

@@ -1,0 +1,254 @@
+// Periodic solution, forward and backward propagation of the uncoupled Twiss functions and dispersion.
+#include "optics/TwissPropagation.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/GroupCodes.h"
+#include "core/MathHelpers.h"
+
+namespace latticor {
+
+namespace {
+
+TScatterTwissGrowthFn ScatterGrowth = nullptr;
+
+bool IsRFUnit(int e) {
+    const std::string_view t = UnitType[e].view();
+    return t == "RFCAV" || (t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8');
+}
+
+// beta gamma of the reference particle at the entrance of position k (momentum per nucleon with its offset).
+double BetaGammaAt(int k) {
+    if (RestMass == 0) RefuseUndefined("The rest mass of the beam particle is zero.");
+    const double p = MassNumber * Momentum[k] * (1 + MomentumOffset[k]) / RestMass;
+    const double g = std::sqrt(p * p + 1);
+    return g * std::sqrt(1 - 1 / (g * g));
+}
+
+// Ratio of exit to entrance momentum of the RF unit at position e.
+double DampingFactor(int e) {
+    const double b0 = BetaGammaAt(e);
+    if (b0 == 0) RefuseUndefined("The beam momentum at an RF unit is zero; the Twiss functions are undefined.");
+    const double h = BetaGammaAt(e + 1) / b0;
+    if (!(h > 0)) RefuseUndefined("The beam momentum after an RF unit is zero; the Twiss functions are undefined.");
+    return h;
+}
+
+// Phase advance of a step from beta0, alpha0 to beta1 through a matrix with entries m11, m12, in [0, 2 pi).
+double PhaseStep(double m11, double m12, double beta0, double alpha0, double beta1) {
+    const double s = m12 / std::sqrt(beta0 * beta1);
+    const double c = m11 * std::sqrt(beta0 / beta1) - alpha0 * s;
+    return ArcTan2Full(s, c);
+}
+
+// One plane of the values carried along.
+struct PlaneTables {
+    PosTable& beta;
+    PosTable& alpha;
+    PosTable& disp;
+    PosTable& dispPrime;
+    PosTable& mu;
+};
+
+PlaneTables XTables() { return {BetaX, AlphaX, DispX, DispPrimeX, MuX}; }
+PlaneTables ZTables() { return {BetaZ, AlphaZ, DispZ, DispPrimeZ, MuZ}; }
+
+void CheckBeta(double beta, int pos) {
+    if (!(beta > 0) || !std::isfinite(beta))
+        RefuseUndefined("The beta function is not positive at position " + std::to_string(pos) + ".");
+}
+
+// Steps one plane from position e to e+1 through the 2x3 block (m11 m12 m16 / m21 m22 m26), beta and alpha
+// scaled by h; g is the running Twiss gamma of the plane.
+void StepPlane(PlaneTables t, int e, double m11, double m12, double m16, double m21, double m22, double m26,
+               double h, double& g) {
+    const double beta = t.beta[e], alpha = t.alpha[e], d = t.disp[e], s = t.dispPrime[e];
+    const double beta1 = h * (m11 * m11 * beta - 2 * m11 * m12 * alpha + m12 * m12 * g);
+    const double alpha1 = h * (-m11 * m21 * beta + (m11 * m22 + m12 * m21) * alpha - m12 * m22 * g);
+    CheckBeta(beta1, e + 1);
+    t.beta[e + 1] = beta1;
+    t.alpha[e + 1] = alpha1;
+    g = (1 + alpha1 * alpha1) / beta1;
+    t.disp[e + 1] = m11 * d + m12 * s + m16;
+    t.dispPrime[e + 1] = m21 * d + m22 * s + m26;
+    t.mu[e + 1] = t.mu[e] + PhaseStep(m11, m12, beta, alpha, beta1);
+}
+
+void CarryBeamState(int e, bool rfCavity, double h) {
+    EmittanceX[e + 1] = rfCavity ? EmittanceX[e] / h : EmittanceX[e];
+    EmittanceZ[e + 1] = rfCavity ? EmittanceZ[e] / h : EmittanceZ[e];
+    if (!BunchedBeam) MomentumSpread[e + 1] = MomentumSpread[e];
+    Transmission[e + 1] = Transmission[e];
+}
+
+void StoreLastValues(int n, int from) {
+    EmittanceX[n + 2] = EmittanceX[from];
+    EmittanceZ[n + 2] = EmittanceZ[from];
+    MomentumOffset[n + 2] = MomentumOffset[from];
+    MomentumSpread[n + 2] = MomentumSpread[from];
+    Transmission[n + 2] = Transmission[from];
+}
+
+// From the stop position p to the exit the beam is gone: beta 1e-6, everything else 0.
+void MarkAbsorberStop(int p, int n) {
+    for (int j = p; j <= n + 1; ++j) {
+        BetaX[j] = 1e-6;
+        BetaZ[j] = 1e-6;
+        AlphaX[j] = AlphaZ[j] = 0;
+        DispX[j] = DispPrimeX[j] = DispZ[j] = DispPrimeZ[j] = 0;
+        MuX[j] = MuZ[j] = 0;
+        EmittanceX[j] = EmittanceZ[j] = 0;
+        KinEnergy[j] = 0;
+        Transmission[j] = 0;
+        Momentum[j] = 0;
+        MomentumOffset[j] = 0;
+        MomentumSpread[j] = 0;
+    }
+    StoreLastValues(n, p - 1);
+}
+
+bool IsDriftLikeCouplingUnit(int i) {
+    const std::string_view t = UnitType[i].view();
+    return t == "SKEWQ" || t == "SOLEN" || (t == "MPOLE" && MultipoleOrder[i] == -2);
+}
+
+}  // namespace
+
+void SetScatterTwissGrowth(TScatterTwissGrowthFn fn) { ScatterGrowth = fn; }
+
+void PeriodicTwiss(double& cosX, double& cosZ) {
+    PeriodicSolution = false;
+    const int m = UnitCount + 2;
+    cosZ = (R33[m] + R44[m]) / 2;
+    cosX = (R11[m] + R22[m]) / 2;
+    if (std::fabs(cosX) >= 1 || std::fabs(cosZ) >= 1) return;
+    const double sX = std::copysign(std::sqrt(1 - cosX * cosX), R12[m]);
+    const double sZ = std::copysign(std::sqrt(1 - cosZ * cosZ), R34[m]);
+    BetaX[1] = R12[m] / sX;
+    AlphaX[1] = (R11[m] - R22[m]) / (2 * sX);
+    BetaZ[1] = R34[m] / sZ;
+    AlphaZ[1] = (R33[m] - R44[m]) / (2 * sZ);
+    // Fixed point of D -> R D + (R16, R26): (1 - R) D = (R16, R26), with det(1 - R) = 2 (1 - cos mu).
+    DispX[1] = ((1 - R22[m]) * R16[m] + R12[m] * R26[m]) / (2 * (1 - cosX));
+    DispPrimeX[1] = ((1 - R11[m]) * R26[m] + R21[m] * R16[m]) / (2 * (1 - cosX));
+    DispZ[1] = ((1 - R44[m]) * R36[m] + R34[m] * R46[m]) / (2 * (1 - cosZ));
+    DispPrimeZ[1] = ((1 - R33[m]) * R46[m] + R43[m] * R36[m]) / (2 * (1 - cosZ));
+    PeriodicSolution = true;
+}
+
+void PropagateTwiss(int a, int b, int& status) {
+    if (b < a) {
+        status = 2;
+        return;
+    }
+    status = 1;
+    const int n = UnitCount;
+    if (a == b) {
+        a = 1;
+        b = n;
+    }
+    CheckBeta(BetaX[a], a);
+    CheckBeta(BetaZ[a], a);
+    double gX = (1 + AlphaX[a] * AlphaX[a]) / BetaX[a];
+    double gZ = (1 + AlphaZ[a] * AlphaZ[a]) / BetaZ[a];
+    MuX[a] = 0;
+    MuZ[a] = 0;
+
+    int i = a;
+    while (i <= b) {
+        if (IsDriftLikeCouplingUnit(i)) {
+            const double L = UnitLength[i];
+            StepPlane(XTables(), i, 1, L, 0, 0, 1, 0, 1, gX);
+            StepPlane(ZTables(), i, 1, L, 0, 0, 1, 0, 1, gZ);
+            CarryBeamState(i, false, 1);
+            ++i;
+            continue;
+        }
+        int set = -1;
+        int count = 1;
+        if (UnitType[i] == "SCATR" && ScatterersOn) {
+            set = ScatterSetOfUnit(i);
+            const int parity = ScatterGroupParity(i);
+            while (i + count <= n && ScatterGroupParity(i + count) == parity) ++count;
+        }
+        for (int e = i; e < i + count; ++e) {
+            const bool rf = IsRFUnit(e);
+            const double h = rf ? DampingFactor(e) : 1.0;
+            StepPlane(XTables(), e, R11[e], R12[e], R16[e], R21[e], R22[e], R26[e], h, gX);
+            StepPlane(ZTables(), e, R33[e], R34[e], R36[e], R43[e], R44[e], R46[e], h, gZ);
+            CarryBeamState(e, UnitType[e] == "RFCAV", h);
+        }
+        if (set != -1 && !(AuxScatterSets[set].Material == "Vacuum")) {
+            if (ScatterGrowth == nullptr)
+                throw std::logic_error("The multiple-scattering growth of the Twiss functions is not available.");
+            int pos = i;
+            int growthStatus = 1;
+            ScatterGrowth(pos, growthStatus, set);
+            if (growthStatus == 3) {
+                MarkAbsorberStop(pos, n);
+                status = 3;
+                return;
+            }
+            // The growth changed beta and alpha at the slice exits: the running gammas follow them.
+            const int last = i + count;
+            gX = (1 + AlphaX[last] * AlphaX[last]) / BetaX[last];
+            gZ = (1 + AlphaZ[last] * AlphaZ[last]) / BetaZ[last];
+        }
+        i += count;
+    }
+    StoreLastValues(n, n + 1);
+
+    if (WorkingWindow == "ring" && ClosedRing && a == 1 && b == n) {
+        TuneX = 0.5 * MuX[n + 1] * (1 / std::numbers::pi);
+        TuneZ = 0.5 * MuZ[n + 1] * (1 / std::numbers::pi);
+    } else {
+        TuneX = MuX[n + 1];
+        TuneZ = MuZ[n + 1];
+    }
+}
+
+void BackPropagateTwiss(int from, int to, int& status) {
+    if (CouplingElementsPresent || RotationPlanesPresent || ScatterersPresent) {
+        status = 2;
+        return;
+    }
+    status = 1;
+    CheckBeta(BetaX[from], from);
+    CheckBeta(BetaZ[from], from);
+    double gX = (1 + AlphaX[from] * AlphaX[from]) / BetaX[from];
+    double gZ = (1 + AlphaZ[from] * AlphaZ[from]) / BetaZ[from];
+    for (int i = from; i >= to + 1; --i) {
+        const int e = i - 1;
+        double f = 1.0;
+        if (IsRFUnit(e)) f = 1.0 / DampingFactor(e);
+        // The inverse of a unit-determinant 2x2 block [[m11, m12], [m21, m22]] is [[m22, -m12], [-m21, m11]].
+        auto back = [&](PlaneTables t, double m11, double m12, double m16, double m21, double m22, double m26,
+                        double& g) {
+            const double beta = t.beta[i], alpha = t.alpha[i], d = t.disp[i], s = t.dispPrime[i];
+            const double beta0 = f * (m22 * m22 * beta + 2 * m22 * m12 * alpha + m12 * m12 * g);
+            const double alpha0 = f * (m22 * m21 * beta + (m22 * m11 + m12 * m21) * alpha + m12 * m11 * g);
+            CheckBeta(beta0, e);
+            t.beta[e] = beta0;
+            t.alpha[e] = alpha0;
+            g = (1 + alpha0 * alpha0) / beta0;
+            t.disp[e] = m22 * d - m12 * s + m12 * m26 - m22 * m16;
+            t.dispPrime[e] = -m21 * d + m11 * s - m11 * m26 + m21 * m16;
+        };
+        back(XTables(), R11[e], R12[e], R16[e], R21[e], R22[e], R26[e], gX);
+        back(ZTables(), R33[e], R34[e], R36[e], R43[e], R44[e], R46[e], gZ);
+        if (UnitType[e] == "RFCAV") {
+            EmittanceX[e] = EmittanceX[i] / f;
+            EmittanceZ[e] = EmittanceZ[i] / f;
+        } else {
+            EmittanceX[e] = EmittanceX[i];
+            EmittanceZ[e] = EmittanceZ[i];
+        }
+    }
+}
+
+}  // namespace latticor

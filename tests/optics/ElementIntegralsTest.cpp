@@ -1,0 +1,238 @@
+// Element integrals against a quadrature of the optical functions inside the element, built from the closed
+// forms of the principal solutions, and the dispersion inside bends against D'' + K D = +-h.
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "OpticsTestSupport.h"
+#include "core/Globals.h"
+#include "optics/ElementIntegrals.h"
+#include "optics/ElementMatrices.h"
+#include "optics/TwissPropagation.h"
+
+namespace latticor::testing {
+namespace {
+
+using ElementIntegralsTest = LatticorTest;
+
+struct UnitCase {
+    const char* what;
+    const char* type;
+    double L, k, angleX, angleZ, e1, e2;
+};
+
+const UnitCase Cases[] = {
+    {"drift", "DRIFT", 2.0, 0, 0, 0, 0, 0},
+    {"focusing quadrupole (x trigonometric, z hyperbolic)", "QUADR", 0.6, -1.2, 0, 0, 0, 0},
+    {"defocusing combined-function bend with edges", "SBEND", 1.5, 0.3, 0.2, 0, 0.1, 0.05},
+    {"focusing combined-function bend with edges", "SBEND", 1.5, -0.5, 0.3, 0, 0.05, -0.08},
+    {"vertical combined-function bend", "SBEND", 1.2, 0.2, 0, 0.25, 0.1, 0.0},
+};
+
+// One unit on a line, entry values set, propagated through it.
+void SetUpUnit(const UnitCase& c) {
+    SetProtonBeam(1.0);
+    AddUnit(1, c.type, "U", c.L);
+    QuadK[1] = c.k;
+    BendAngleX[1] = c.angleX;
+    BendAngleZ[1] = c.angleZ;
+    EdgeAngle1[1] = c.e1;
+    EdgeAngle2[1] = c.e2;
+    ElemMatrices(false);
+    BetaX[1] = 8, AlphaX[1] = -1.1, DispX[1] = 0.7, DispPrimeX[1] = 0.05;
+    BetaZ[1] = 3, AlphaZ[1] = 0.6, DispZ[1] = 0.1, DispPrimeZ[1] = -0.02;
+    WorkingWindow = "line";
+    int status = 0;
+    PropagateTwiss(1, 1, status);
+    ASSERT_EQ(status, 1);
+}
+
+// Functions of s inside the unit for one plane from the closed forms: focusing K, source hp (D'' + K D = hp),
+// and the values just inside the entrance face (the edge lens of angle e1 applied: |h| tan e1 in the bend
+// plane, -|h| tan e1 in the other one).
+struct Inside {
+    double K, hp, b0, a0, g0, d0, dp0;
+    void At(double s, double& beta, double& alpha, double& d, double& dp) const {
+        double C, S, Cp;
+        if (K > 0) {
+            const double w = std::sqrt(K);
+            C = std::cos(w * s), S = std::sin(w * s) / w, Cp = -w * std::sin(w * s);
+        } else if (K < 0) {
+            const double w = std::sqrt(-K);
+            C = std::cosh(w * s), S = std::sinh(w * s) / w, Cp = w * std::sinh(w * s);
+        } else {
+            C = 1, S = s, Cp = 0;
+        }
+        const double Sp = C;
+        beta = C * C * b0 - 2 * C * S * a0 + S * S * g0;
+        alpha = -C * Cp * b0 + (C * Sp + S * Cp) * a0 - S * Sp * g0;
+        const double part = K != 0 ? hp * (1 - C) / K : hp * s * s / 2;
+        const double partP = K != 0 ? hp * S : hp * s;
+        d = C * d0 + S * dp0 + part;
+        dp = Cp * d0 + Sp * dp0 + partP;
+    }
+};
+
+Inside InsideOf(const UnitCase& c, bool x) {
+    const double hx = c.angleX / c.L, hz = c.angleZ / c.L;
+    Inside in;
+    in.b0 = x ? BetaX[1] : BetaZ[1];
+    in.a0 = x ? AlphaX[1] : AlphaZ[1];
+    in.d0 = x ? DispX[1] : DispZ[1];
+    in.dp0 = x ? DispPrimeX[1] : DispPrimeZ[1];
+    const double h = hx != 0 ? hx : hz;
+    const bool bendPlane = (hx != 0) == x;
+    if (h != 0) {
+        const double q = (bendPlane ? 1 : -1) * std::fabs(h) * std::tan(c.e1);
+        in.dp0 += q * in.d0;
+        in.a0 -= q * in.b0;
+    }
+    in.g0 = (1 + in.a0 * in.a0) / in.b0;
+    in.K = x ? hx * hx - c.k : hz * hz + c.k;
+    in.hp = x ? hx : -hz;
+    return in;
+}
+
+double Simpson(const std::function<double(double)>& f, double L) {
+    const int n = 4000;
+    const double ds = L / n;
+    double sum = f(0) + f(L);
+    for (int k = 1; k < n; ++k) sum += (k % 2 ? 4 : 2) * f(k * ds);
+    return sum * ds / 3;
+}
+
+TEST_F(ElementIntegralsTest, AnalyticAndNumericalFormsAgreeWithQuadratureInside) {
+    for (const UnitCase& c : Cases) {
+        ResetAllTables();
+        SetUpUnit(c);
+        for (bool x : {true, false}) {
+            const Inside in = InsideOf(c, x);
+            auto f = [&](int which) {
+                return [&, which](double s) {
+                    double b, a, d, dp;
+                    in.At(s, b, a, d, dp);
+                    const double g = (1 + a * a) / b;
+                    switch (which) {
+                        case 0: return b;
+                        case 1: return std::sqrt(b);
+                        case 2: return d;
+                        case 3: return b * d;
+                        case 4: return g * d;
+                        default: return a * dp;
+                    }
+                };
+            };
+            using Fn = double (*)(int, bool);
+            const Fn ints[2][6] = {
+                {IntBetaX, IntSqrtBetaX, IntDispX, IntBetaDispX, IntGammaDispX, IntAlphaDispPrimeX},
+                {IntBetaZ, IntSqrtBetaZ, IntDispZ, IntBetaDispZ, IntGammaDispZ, IntAlphaDispPrimeZ}};
+            const char* names[6] = {"beta", "sqrt beta", "D", "beta D", "gamma D", "alpha D'"};
+            const bool drift = std::string(c.type) == "DRIFT";
+            for (int w = 0; w < 6; ++w) {
+                const double q = Simpson(f(w), c.L);
+                const std::string why = std::string(c.what) + (x ? ", x: " : ", z: ") + names[w];
+                const double scale = std::fabs(Simpson(f(0), c.L)) * 0.05 + 1e-3;
+                if (w == 1) {
+                    EXPECT_EQ(ints[x ? 0 : 1][w](1, true), NoAnalyticIntegral) << why;
+                } else {
+                    ExpectClose(ints[x ? 0 : 1][w](1, true), q, 1e-9, 1e-12, why + " (analytic, closed form)");
+                }
+                // The end-point rules take the values just inside both pole faces: the same rules applied to
+                // the closed-form values at s = 0 and s = L, which are exact for a drift's polynomials.
+                const double numeric = ints[x ? 0 : 1][w](1, false);
+                double b0, a0, d0, dp0, b1, a1, d1, dp1;
+                in.At(0, b0, a0, d0, dp0);
+                in.At(c.L, b1, a1, d1, dp1);
+                const double g0 = (1 + a0 * a0) / b0, g1 = (1 + a1 * a1) / b1, L = c.L;
+                const double r0 = std::sqrt(b0), r1 = std::sqrt(b1);
+                const double ends[6] = {
+                    L / 2 * (b0 + b1) + L * L / 12 * (-2 * a0 + 2 * a1),
+                    L / 2 * (r0 + r1) + L * L / 12 * (-a0 / r0 + a1 / r1),
+                    L / 2 * (d0 + d1) + L * L / 12 * (dp0 - dp1),
+                    L / 2 * (b0 * d0 + b1 * d1) + L * L / 12 * ((-2 * a0 * d0 + b0 * dp0) - (-2 * a1 * d1 + b1 * dp1)),
+                    L / 2 * (g0 * d0 + g1 * d1),
+                    L / 2 * (a0 * dp0 + a1 * dp1)};
+                ExpectClose(numeric, ends[w], 1e-10, 1e-12, why + " (numerical, ends inside the faces)");
+                if (drift && w != 1) {
+                    ExpectClose(numeric, q, 1e-12, 1e-14, why + " (numerical, exact for a drift)");
+                } else if (w <= 3) {
+                    // Elements of 0.6 to 1.5 m with beta changing by a factor of two: the cubic rule on one
+                    // function is good to a few per cent, on a product to about ten.
+                    const double tol = w == 3 ? 0.1 : 0.05;
+                    ExpectClose(numeric, q, tol, tol * scale, why + " (cubic end-point rule)");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ElementIntegralsTest, DispersionInsideBendsObeysTheDispersionEquation) {
+    // Integrate D'' = hp - K D by Runge-Kutta from the values inside the entrance face and compare with the
+    // propagated dispersion just inside the exit face (the exit edge lens undone).
+    for (const UnitCase& c : Cases) {
+        if (std::string(c.type) != "SBEND") continue;
+        ResetAllTables();
+        SetUpUnit(c);
+        for (bool x : {true, false}) {
+            const Inside in = InsideOf(c, x);
+            double d = in.d0, dp = in.dp0;
+            const int n = 2000;
+            const double ds = c.L / n;
+            auto acc = [&](double dd) { return in.hp - in.K * dd; };
+            for (int k = 0; k < n; ++k) {
+                const double k1d = dp, k1p = acc(d);
+                const double k2d = dp + ds / 2 * k1p, k2p = acc(d + ds / 2 * k1d);
+                const double k3d = dp + ds / 2 * k2p, k3p = acc(d + ds / 2 * k2d);
+                const double k4d = dp + ds * k3p, k4p = acc(d + ds * k3d);
+                d += ds / 6 * (k1d + 2 * k2d + 2 * k3d + k4d);
+                dp += ds / 6 * (k1p + 2 * k2p + 2 * k3p + k4p);
+            }
+            const double h = c.angleX != 0 ? c.angleX / c.L : c.angleZ / c.L;
+            const bool bendPlane = (c.angleX != 0) == x;
+            const double q = (bendPlane ? 1 : -1) * std::fabs(h) * std::tan(c.e2);
+            const double dExit = x ? DispX[2] : DispZ[2];
+            const double dpExit = (x ? DispPrimeX[2] : DispPrimeZ[2]) - q * dExit;
+            const std::string why = std::string(c.what) + (x ? ", x" : ", z");
+            ExpectClose(dExit, d, 1e-10, 1e-13, why + ": D at the exit");
+            ExpectClose(dpExit, dp, 1e-10, 1e-13, why + ": D' inside the exit face");
+        }
+    }
+}
+
+TEST_F(ElementIntegralsTest, ZeroLengthAndTypesWithoutClosedForm) {
+    SetProtonBeam(1.0);
+    AddUnit(1, "THINQ", "T", 0.5);
+    AddUnit(2, "MARK", "M", 0.5);
+    AddUnit(3, "QUADR", "Q", 0.0);
+    QuadK[3] = -1;
+    AddUnit(4, "QUADR", "Q0", 1.0);
+    for (int p = 1; p <= 5; ++p) BetaX[p] = BetaZ[p] = 4, AlphaX[p] = 0.2 * p;
+    ElemMatrices(false);
+    for (int p : {1, 2}) {
+        EXPECT_EQ(IntBetaX(p, true), NoAnalyticIntegral);
+        EXPECT_EQ(IntDispZ(p, true), NoAnalyticIntegral);
+        EXPECT_NE(IntBetaX(p, false), NoAnalyticIntegral);
+    }
+    EXPECT_EQ(IntBetaX(3, true), 0.0);
+    EXPECT_EQ(IntSqrtBetaZ(3, false), 0.0);
+    EXPECT_EQ(IntGammaDispX(3, true), 0.0);
+    // A quadrupole of zero strength integrates as a drift.
+    ExpectClose(IntBetaX(4, true), 4 * 1.0 - 0.8 * 1.0 + (1 + 0.64) / 4 / 3, 1e-14, 0, "drift form");
+}
+
+TEST_F(ElementIntegralsTest, BendWithoutNetFocusingKeepsItsDispersionSource) {
+    // k = h^2 cancels the weak focusing: the body is a drift with D'' = h.
+    SetProtonBeam(1.0);
+    const double L = 1.0, h = 0.2;
+    AddUnit(1, "SBEND", "B", L);
+    BendAngleX[1] = h * L;
+    QuadK[1] = h * h;
+    BetaX[1] = BetaX[2] = BetaZ[1] = BetaZ[2] = 5;
+    DispX[1] = 0.3, DispPrimeX[1] = 0.1;
+    ExpectClose(IntDispX(1, true), 0.3 * L + 0.1 * L * L / 2 + h * L * L * L / 6, 1e-14, 0,
+                "D = D0 + D0' s + h s^2 / 2");
+    ExpectClose(IntGammaDispX(1, true), (1.0 / 5) * (0.3 + 0.05 + h / 6), 1e-14, 0, "gamma constant in a drift");
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,193 @@
+// Survey geometry, closure of a ring, repeats of an open arc, rotation planes, wigglers and the transition
+// gamma from the momentum compaction.
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "OpticsTestSupport.h"
+#include "TwissTestLattices.h"
+#include "core/Globals.h"
+#include "optics/ElementIntegrals.h"
+#include "optics/ElementMatrices.h"
+#include "optics/Survey.h"
+#include "optics/TwissPropagation.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+using SurveyTest = LatticorTest;
+
+double X(int i) { return SurveyX[2 * i - 1]; }
+double Y(int i) { return SurveyY[2 * i - 1]; }
+double Z(int i) { return SurveyZ[2 * i - 1]; }
+double Theta(int i) { return SurveyX[2 * i]; }
+double Roll(int i) { return SurveyY[2 * i]; }
+double Phi(int i) { return SurveyZ[2 * i]; }
+
+void Geometry() {
+    int status = 0;
+    LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(status, 1);
+}
+
+TEST_F(SurveyTest, QuarterBendToTheLeftEndsAtRhoRho) {
+    const double rho = 3.0;
+    AddUnit(1, "SBEND", "B", rho * Pi / 2);
+    BendAngleX[1] = Pi / 2;
+    Geometry();
+    ExpectClose(X(2), rho, 1e-14, 0, "X of the exit");
+    ExpectClose(Y(2), rho, 1e-14, 0, "Y of the exit: a positive bend turns left, towards +Y");
+    ExpectClose(Theta(2), Pi / 2, 1e-14, 0, "direction");
+    ExpectClose(UnitLength[2], rho * Pi / 2, 1e-15, 0, "total length");
+    EXPECT_FALSE(ClosedRing);
+    EXPECT_EQ(RepeatsForRing, 4.0);
+}
+
+TEST_F(SurveyTest, RingOfSixteenBendsClosesAndItsTransitionGammaIsTheDispersionIntegral) {
+    // 16 cells of (QF, D, B, D, QD, D, D, D), bends of 2 pi / 16.
+    SetProtonBeam(2.0 - ProtonMass);
+    int i = 0;
+    for (int c = 0; c < 16; ++c) {
+        AddUnit(++i, "QUADR", "QF", 0.5);
+        QuadK[i] = -0.8;
+        AddUnit(++i, "DRIFT", "D", 0.5);
+        AddUnit(++i, "SBEND", "B", 2.5);
+        BendAngleX[i] = 2 * Pi / 16;
+        AddUnit(++i, "DRIFT", "D", 0.5);
+        AddUnit(++i, "QUADR", "QD", 0.5);
+        QuadK[i] = 0.8;
+        AddUnit(++i, "DRIFT", "D", 0.5);
+        AddUnit(++i, "DRIFT", "D2", 2.5);
+        AddUnit(++i, "DRIFT", "D", 0.5);
+    }
+    ElemMatrices(false);
+    Geometry();
+    const int e = UnitCount + 1;
+    EXPECT_LT(std::fabs(ClosingErrorX), 1e-12);
+    EXPECT_LT(std::fabs(ClosingErrorY), 1e-12);
+    EXPECT_LT(std::fabs(ClosingErrorZ), 1e-12);
+    EXPECT_LT(std::fabs(ClosingErrorAngleH), 1e-12);
+    EXPECT_LT(std::fabs(ClosingErrorAngleV), 1e-12);
+    EXPECT_TRUE(ClosedRing);
+    EXPECT_EQ(RepeatsForRing, 0.0);
+    ExpectClose(UnitLength[e], 16 * 8.0, 1e-14, 0, "circumference");
+
+    ASSERT_TRUE(AnalyseRing());
+    // The integral of D h over each bend by Simpson's rule on D(s) = D0 C + D0' S + h (1 - C) / K, K = h^2.
+    const double h = (2 * Pi / 16) / 2.5, K = h * h, w = h;
+    double i1 = 0;
+    for (int p = 1; p <= UnitCount; ++p) {
+        if (!(UnitType[p] == "SBEND")) continue;
+        const int steps = 200;
+        const double L = UnitLength[p], ds = L / steps;
+        double sum = 0;
+        for (int k = 0; k <= steps; ++k) {
+            const double s = k * ds;
+            const double D = DispX[p] * std::cos(w * s) + DispPrimeX[p] * std::sin(w * s) / w +
+                             h * (1 - std::cos(w * s)) / K;
+            sum += (k == 0 || k == steps ? 1 : (k % 2 ? 4 : 2)) * D * h;
+        }
+        i1 += sum * ds / 3;
+    }
+    ExpectClose(MomentumCompaction(), std::sqrt(UnitLength[e] / i1), 1e-9, 0, "gamma_t = sqrt(C / I1)");
+}
+
+TEST_F(SurveyTest, FodoSbendRingTransitionGammaAgreesWithTheMadxReference) {
+    BuildFodoSbendRing(16);
+    Geometry();
+    ASSERT_TRUE(ClosedRing);
+    ASSERT_TRUE(AnalyseRing());
+    ExpectClose(MomentumCompaction(), 3.739793833, 1e-8, 0, "MAD-X gammatr, printed to 10 digits");
+}
+
+TEST_F(SurveyTest, OpenArcsTellHowManyCopiesCloseARing) {
+    struct Case {
+        double fraction;
+        double repeats;
+    };
+    for (const Case& c : {Case{8.0, 8.0}, Case{8.01, 0.0}, Case{5.0, 5.0}}) {
+        ResetAllTables();
+        AddUnit(1, "SBEND", "B", 2.0);
+        BendAngleX[1] = 2 * Pi / c.fraction;
+        AddUnit(2, "DRIFT", "D", 1.0);
+        Geometry();
+        EXPECT_FALSE(ClosedRing);
+        EXPECT_EQ(RepeatsForRing, c.repeats) << "arc of 2 pi / " << c.fraction;
+    }
+}
+
+TEST_F(SurveyTest, RotationPlanePersistsAndRolledBendTurnsBack) {
+    // A plane rotated by 90 degrees makes a horizontal bend bend vertically, for every following unit.
+    AddUnit(1, "ROTPL", "R", 0);
+    RollAngle[1] = Pi / 2;
+    AddUnit(2, "SBEND", "B", 1.0);
+    BendAngleX[2] = 0.2;
+    AddUnit(3, "DRIFT", "D", 1.0);
+    Geometry();
+    ExpectClose(Y(3), 0, 0, 1e-15, "no horizontal deflection");
+    ExpectClose(Z(3), 5.0 * (1 - std::cos(0.2)), 1e-14, 0, "the orbit rises on the arc of radius 5 m");
+    EXPECT_GT(Phi(3), 0.19) << "bent upwards";
+    ExpectClose(Roll(3), Pi / 2, 1e-14, 0, "the roll persists after the plane");
+    ExpectClose(Roll(4), Pi / 2, 1e-14, 0, "and after the next unit");
+
+    // A bend rolled on its own lays out in its rolled frame, and the roll returns to 0 after it.
+    ResetAllTables();
+    AddUnit(1, "SBEND", "B", 1.0);
+    BendAngleX[1] = 0.2;
+    RollAngle[1] = Pi / 2;
+    AddUnit(2, "DRIFT", "D", 1.0);
+    Geometry();
+    ExpectClose(Roll(1), 0, 0, 0, "pair 1 keeps the start roll");
+    ExpectClose(Phi(2), 0.2, 1e-12, 0, "the rolled bend turns upwards");
+    ExpectClose(Roll(2), 0, 0, 1e-12, "roll back to zero behind the rolled unit");
+}
+
+TEST_F(SurveyTest, WigglerExitLiesOnePeriodAheadAndItsWallsDoNotCreep) {
+    SetProtonBeam(1.0);
+    const int slices = 8;
+    const double period = 0.8;
+    AuxWigglerSets[1].Name = "W";
+    AuxWigglerSets[1].Slices = slices;
+    AuxWigglerSets[1].TotalLength = period;
+    AuxWigglerSets[1].Harmonics[1] = 1.5;
+    AuxWigglerSets[1].Harmonics[2] = -0.2;
+    AddUnit(1, "DRIFT", "D", 1.0);
+    for (int k = 0; k < slices; ++k) AddUnit(2 + k, "DWIGG", "W", period / slices);
+    AddUnit(2 + slices, "DRIFT", "D", 1.0);
+    int status = 0;
+    LatticeGeometry(status, 1.0, 2.0, 0.5, 0.3, 0, 0);
+    const int f = 2, exit = 2 + slices;
+    ExpectClose(X(exit), X(f) + period * std::cos(0.3), 1e-14, 0, "exit X one period ahead");
+    ExpectClose(Y(exit), Y(f) + period * std::sin(0.3), 1e-14, 0, "exit Y one period ahead");
+    ExpectClose(Theta(exit), 0.3, 1e-12, 0, "exit direction equals entry direction");
+    // Orbit excursion inside: the walls of a middle slice follow it, the first slice keeps its own walls.
+    const double mid = WallsX[2 * (f + 3) - 1];
+    EXPECT_NE(mid, -0.1);
+    ExpectClose(WallsX[2 * (f + 3)] - 0.1, -(mid + 0.1), 1e-15, 0, "both walls shifted alike");
+    EXPECT_EQ(WallsX[2 * f - 1], -0.1);
+    // A second layout leaves every wall where the first one put it.
+    PosPairTable first = WallsX;
+    LatticeGeometry(status, 1.0, 2.0, 0.5, 0.3, 0, 0);
+    for (int k = 1; k <= 2 * (exit + 1); ++k) EXPECT_EQ(WallsX[k], first[k]) << "wall entry " << k;
+}
+
+TEST_F(SurveyTest, MomentumCompactionWithoutBendsIsZeroAndNegativeIntegralGivesMinusOne) {
+    AddUnit(1, "DRIFT", "D", 2.0);
+    BetaX[1] = BetaX[2] = BetaZ[1] = BetaZ[2] = 1;
+    Geometry();
+    EXPECT_EQ(MomentumCompaction(), 0.0);
+    // A bend entered with strongly negative dispersion has a negative integral of D h.
+    ResetAllTables();
+    AddUnit(1, "SBEND", "B", 1.0);
+    BendAngleX[1] = 0.1;
+    BetaX[1] = BetaX[2] = BetaZ[1] = BetaZ[2] = 1;
+    DispX[1] = -5;
+    Geometry();
+    ASSERT_LT(IntDispX(1, true), 0.0);
+    EXPECT_EQ(MomentumCompaction(), -1.0);
+}
+
+}  // namespace
+}  // namespace latticor::testing
