@@ -1,7 +1,15 @@
-// Latticor: optics design of particle accelerators.
-#include <cstdio>
+// Latticor: optics design of particle accelerators. Registers the working windows and runs the program.
+#include "beam/PhysicalTables.h"
+#include "core/Layout.h"
+#include "core/shell/Program.h"
+#include "datasheet/SheetGeometry.h"
+#include "frame/FrameWindows.h"
 
-int main() {
-    std::printf("Latticor 0.1.0\n");
-    return 0;
+int main(int argc, char** argv) {
+    using namespace latticor;
+    RegisterFrameWindows();
+    SetPhysicalTablesFiller(&FillPhysicalTables);
+    TStartOptions options;
+    options.LayoutCells = &LayoutCells;
+    return LatticorMain(argc, argv, options);
 }

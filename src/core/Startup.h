@@ -1,0 +1,50 @@
+// Start-up and exit of the program's data side: the settings file "Latticor.ini" (read by position), the
+// recent-file list, the private temporary directory of the run, the built-in defaults, and the clean-up of the
+// run's temporary directory at quit.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/IniFile.h"
+#include "platform/Strings.h"
+
+namespace latticor {
+
+// Status of the start-up: 0, or 1000 when no writable temporary directory was found.
+inline int StartupStatus = 0;
+constexpr int StatusNoTempDirectory = 1000;
+
+// The settings file, open from ReadSettings to the exit clean-up.
+inline std::unique_ptr<TIniFile> SettingsIni;
+// Lattice-file paths shown by the recent-file menu; read at start-up and written back at exit.
+inline TStringList RecentFiles;
+
+inline constexpr std::string_view SettingsFileName = "Latticor.ini";
+inline constexpr std::string_view RecentFilesSection = "Recently-used files";
+
+// True when a file "test.tmp" can be created, written, closed and erased in dir.
+bool TempDirWritable(const std::string& dir);
+// Makes the run's private directory under the system temporary directory; empty when none can be made.
+std::string MakeRunDirectory();
+
+// Sets CurrentDir and LatticePath, opens the settings file, reads RecentFiles, makes the run's temporary
+// directory and TempFileStem, then sets the drawing and layout defaults. status: 0, or 1000 when no writable
+// temporary directory exists (nothing after the directory search is then done).
+void ReadSettings(int& status);
+// The built-in defaults of Settings (but CurrentDir, LatticePath and TempFileStem) and of the other remembered
+// inputs.
+void SetBeamDefaults();
+// Applies the sections "Default beam" to "Print colours" of the settings file, each only when it holds exactly
+// its number of lines, line k setting variable k.
+void ReadIniDefaults();
+
+// Deletes the run's temporary files and directory, and the program's files older than a day in the run
+// directories that earlier runs left behind (removing such a directory when that empties it).
+void DeleteRunDirectory();
+// Exit: drawing tools freed, system colours restored, the recent-file list written back, the settings file
+// closed.
+void ExitCleanUp();
+
+}  // namespace latticor

@@ -1,0 +1,72 @@
+// The program block.
+#include "core/shell/Program.h"
+
+#include "core/DrawingTools.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/Reset.h"
+#include "core/ShellServices.h"
+#include "core/Startup.h"
+#include "core/SysColours.h"
+#include "core/shell/MainForm.h"
+#include "core/shell/SplashWd.h"
+
+namespace latticor {
+
+namespace {
+void CloseSplash() {
+    if (!Splash_Window) return;
+    Splash_Window->Hide();
+    delete Splash_Window;
+    Splash_Window = nullptr;
+}
+}  // namespace
+
+bool StartProgram(int argc, char** argv, const TStartOptions& options) {
+    Application->Initialize(argc, argv);
+    SetProcessMessagesHandler([] { Application->ProcessMessages(); });
+    RecordSysColours();
+    SysColourScheme = DefaultSysColourScheme();
+    ApplySysColourScheme();
+
+    Splash_Window = NewForm<TSplash_Window>(nullptr);
+    Splash_Window->Show();
+    Splash_Window->Repaint();
+
+    ScaleToScreen();
+    ReadSettings(StartupStatus);
+    if (StartupStatus == StatusNoTempDirectory) {
+        ShowErrorCode("ERROR", StatusNoTempDirectory);
+        CloseSplash();
+        Application->Terminate();
+        ExitCleanUp();
+        return false;
+    }
+
+    if (options.LayoutCells) options.LayoutCells(1);
+    SetBeamDefaults();
+    ReadIniDefaults();
+    CreateDrawingTools();
+    ResetLatticeData(0, true);
+    GeometryGraphCount = 0;
+    StartingUp = true;
+    TableId = -2;
+    Application->SetTitle("Latticor");
+    NewForm<TMain_Form>(nullptr);
+    WaitMilliseconds(options.SplashMilliseconds);
+    CloseSplash();
+    return true;
+}
+
+int RunProgram() {
+    Application->Run();
+    ExitCleanUp();
+    return 0;
+}
+
+int LatticorMain(int argc, char** argv, const TStartOptions& options) {
+    if (!StartProgram(argc, argv, options)) return 1;
+    return RunProgram();
+}
+
+}  // namespace latticor

@@ -1,0 +1,64 @@
+// Row-painter frame and the row painters of the lattice, matrix, Twiss and geometry tables.
+#include "datasheet/RowPainters.h"
+
+#include <string>
+
+#include "core/Globals.h"
+#include "core/ShellServices.h"
+#include "datasheet/CellTexts.h"
+#include "datasheet/SheetGeometry.h"
+#include "platform/Canvas.h"
+
+namespace latticor {
+
+void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target,
+                      int lastLogical, TScreenCellFunction cell) {
+    const bool screen = target == 1;
+    int rowBase = screen ? TopRow - 1 : firstRow - 9;
+    const int columnBase = screen ? FirstDataColumn - 1 : target - 3;
+    const bool filter = !screen && !PrintAllTypes;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        if (r > TableRows) break;
+        if (filter && OmitFromPrint(r)) {
+            ++rowBase;
+            continue;
+        }
+        const int line = r - rowBase;
+        if (screen && (line < 1 || line > VisibleRows)) continue;
+        if (!screen) LayoutPrintRow(line);
+        for (int n = 4; n <= lastLogical; ++n) {
+            const int c = ColumnOrder[n] - columnBase;
+            if (c < firstColumn || c > lastColumn || c < 4 || c > 10) continue;
+            const std::optional<TPaintedCell> content = cell(r, n);
+            if (!content || content->Text.empty()) continue;
+            TRect rect = screen ? CellRects[c][line] : PrintRowRects[c];
+            const unsigned align = content->Centred ? DT_CENTER : DT_RIGHT;
+            canvas.DrawText(content->Text.substr(0, CellWidth), rect, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+    }
+}
+
+void PaintStoredLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {
+    const TBeamScalarsKeeper keep;
+    PaintRowsInFrame(canvas, firstRow, lastRow, firstColumn, lastColumn, target, 38, StoredLatticeScreenCell);
+}
+
+void PaintLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {
+    const TBeamScalarsKeeper keep;
+    PaintRowsInFrame(canvas, firstRow, lastRow, firstColumn, lastColumn, target, 44, LatticeScreenCell);
+}
+
+void PaintMatrixRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {
+    PaintRowsInFrame(canvas, firstRow, lastRow, firstColumn, lastColumn, target, 40, MatrixScreenCell);
+}
+
+void PaintTwissRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {
+    PaintRowsInFrame(canvas, firstRow, lastRow, firstColumn, lastColumn, target, 25, TwissScreenCell);
+}
+
+void PaintGeometryRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {
+    const TBeamScalarsKeeper keep;
+    PaintRowsInFrame(canvas, firstRow, lastRow, firstColumn, lastColumn, target, 20, GeometryScreenCell);
+}
+
+}  // namespace latticor

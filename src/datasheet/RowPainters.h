@@ -1,0 +1,30 @@
+// The row-painter frame shared by every data-sheet table, and the row painters of tables 1 to 4.
+// A row painter draws the cell texts of table rows firstRow..lastRow that fall in the screen (or page) columns
+// firstColumn..lastColumn (4..10). target 1 is the data sheet; target 3 + k a printed page whose data columns
+// show the display places k + 4 .. k + 10. Font, colours and background mode are the caller's.
+#pragma once
+
+#include <optional>
+
+#include "datasheet/TableCellTexts.h"
+
+namespace latticor {
+
+class TCanvas;
+
+// The painted cell of logical column n of a table row; nothing when the cell stays empty.
+using TScreenCellFunction = std::optional<TPaintedCell> (*)(int row, int n);
+
+// Runs the frame over logical columns 4..lastLogical: rows beyond TableRows are not painted, on a printed page
+// with the type filter on the left-out units take no line, and each cell is drawn as one line of at most 17
+// characters, right-aligned (or centred) and vertically centred in its rectangle.
+void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target,
+                      int lastLogical, TScreenCellFunction cell);
+
+void PaintStoredLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);
+void PaintLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);
+void PaintMatrixRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);
+void PaintTwissRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);
+void PaintGeometryRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);
+
+}  // namespace latticor

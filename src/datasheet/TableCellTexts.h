@@ -1,0 +1,34 @@
+// Cell texts and painted cell texts of the lattice (1), matrix (2, 11), transverse Twiss (3, 12) and geometry
+// (4) tables. The text functions write CellTextBuffer; the painted forms are used by the row painters.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace latticor {
+
+// One painted cell: its text (drawn right-aligned unless centred, at most 17 characters).
+struct TPaintedCell {
+    std::string Text;
+    bool Centred = false;
+};
+
+// Table 1 at table row `row`, display place `place`.
+void LatticeCellText(int row, int place);
+// Tables 2 and 11.
+void MatrixCellText(int row, int place);
+// Tables 3 and 12.
+void TwissCellText(int row, int place);
+// Table 4.
+void GeometryCellText(int row, int place);
+
+// What the row painters draw for logical column n of table row `row`; nothing when empty. The lattice table has
+// one form before the beam ion is confirmed (stored values and marks) and one after it (converted values and
+// the beam columns).
+std::optional<TPaintedCell> StoredLatticeScreenCell(int row, int n);
+std::optional<TPaintedCell> LatticeScreenCell(int row, int n);
+std::optional<TPaintedCell> MatrixScreenCell(int row, int n);
+std::optional<TPaintedCell> TwissScreenCell(int row, int n);
+std::optional<TPaintedCell> GeometryScreenCell(int row, int n);
+
+}  // namespace latticor

@@ -1,0 +1,163 @@
+// The notebook window.
+#include "frame/Notebook.h"
+
+#include <filesystem>
+
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/LatticeFile.h"
+
+namespace latticor {
+
+namespace {
+std::string DirectoryOf(const std::string& fileName) {
+    const std::string dir = std::filesystem::path(fileName).parent_path().string();
+    return dir.empty() ? Settings.CurrentDir : dir;
+}
+}  // namespace
+
+TNotebookWnd::TNotebookWnd(TComponent* owner) : TForm(owner) {
+    SetName("NotebookWnd");
+    SetCaption("NOTEBOOK  -  ASCII  EDITOR");
+    SetColor(clSilver);
+    SetBorderStyle(bsSingle);
+    SetBorderIcons(biSystemMenu);
+    SetFormStyle(fsStayOnTop);
+    Font().SetName("Times New Roman");
+    Font().SetStyle(fsBold);
+    Font().SetHeight(-13);
+
+    RichEdit1 = new TRichEdit(this, this);
+    RichEdit1->SetName("RichEdit1");
+    RichEdit1->Font().SetName("Courier New");
+    RichEdit1->Font().SetHeight(-11);
+    RichEdit1->Font().SetStyle({});
+    RichEdit1->SetScrollBars(ssVertical);
+    RichEdit1->SetWordWrap(false);
+    Label1 = new TLabel(this, this);
+    Label1->SetName("Label1");
+    Label1->SetCaption("When a lattice is saved, the notebook is automatically included in the lattice file.");
+
+    MainMenu1 = new TMainMenu(this);
+    auto bind = [this](void (TNotebookWnd::*h)(TObject*)) { return [this, h](TObject* s) { (this->*h)(s); }; };
+    FileMenu = MainMenu1->AddMenu("File");
+    OpenFile = TMainMenu::AddItem(FileMenu, "Open", bind(&TNotebookWnd::OpenFile_Click), ShortCut('O', ssCtrl));
+    SaveFile = TMainMenu::AddItem(FileMenu, "Save", bind(&TNotebookWnd::SaveFile_Click), ShortCut('S', ssCtrl));
+    SaveAsFile = TMainMenu::AddItem(FileMenu, "SaveAs", bind(&TNotebookWnd::SaveAsFile_Click), ShortCut('A', ssCtrl));
+    EditMenu = MainMenu1->AddMenu("Edit");
+    CopyToClipBrd = TMainMenu::AddItem(EditMenu, "Copy", bind(&TNotebookWnd::CopyToClipBrd_Click), ShortCut('C', ssCtrl));
+    CutToClipBrd = TMainMenu::AddItem(EditMenu, "Cut", bind(&TNotebookWnd::CutToClipBrd_Click), ShortCut('X', ssCtrl));
+    PasteFromClipBrdItem =
+        TMainMenu::AddItem(EditMenu, "Paste", bind(&TNotebookWnd::PasteFromClipBrd), ShortCut('V', ssCtrl));
+    ClearAll = TMainMenu::AddItem(EditMenu, "Clear all", bind(&TNotebookWnd::ClearAll_Click));
+    SearchMenu = MainMenu1->AddMenu("Search");
+    FindItem = TMainMenu::AddItem(SearchMenu, "Find...", bind(&TNotebookWnd::Find_Click));
+    PrintMenu = MainMenu1->AddMenu("Print");
+    // Printing of the notebook comes with the printer support of the table print.
+    PrintFile = TMainMenu::AddItem(PrintMenu, "Print", {}, ShortCut('P', ssCtrl));
+    PrinterSetup = TMainMenu::AddItem(PrintMenu, "Printer setup...", {});
+    PrintFile->SetEnabled(false);
+    PrinterSetup->SetEnabled(false);
+    HelpMenu = MainMenu1->AddMenu("Help");
+    Contents = TMainMenu::AddItem(HelpMenu, "Contents", [](TObject*) {}, ShortCut(VK_F1, {}));
+    SetMenu(MainMenu1);
+
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->Filter = "ASCII text files|*.txt|All files|*.*";
+    SaveDialog1 = new TSaveDialog(this);
+    SaveDialog1->Filter = "ASCII text file|*.txt";
+    FindDialog1 = new TFindDialog(this);
+    FindDialog1->OnFind = bind(&TNotebookWnd::OnFindNext_Click);
+
+    RichEdit1->OnChange = [this](TObject*) {
+        if (!syncing_) NotebookLines = RichEdit1->Lines().ToVector();
+    };
+    OnCreate = bind(&TNotebookWnd::OnCreate_Notebook);
+    OnActivate = bind(&TNotebookWnd::On_Activate_Show);
+    OnShow = bind(&TNotebookWnd::On_Activate_Show);
+}
+
+void TNotebookWnd::OnCreate_Notebook(TObject*) {
+    SetBounds(ScreenUnit20 + ScreenUnit25, 2 * ScreenUnit200 + ScreenUnit10 + ScreenUnit2, ScreenUnit1000 - ScreenUnit50,
+              ScreenUnit200 + ScreenUnit100 + ScreenUnit25);
+    RichEdit1->SetBounds(ScreenUnit4, 0, ScreenUnit800 + ScreenUnit100 + ScreenUnit25, ScreenUnit200 + ScreenUnit20);
+    Label1->SetTop(ScreenUnit200 + ScreenUnit20 + 2 * ScreenUnit4);
+    Label1->SetLeft(ScreenUnit40 - ScreenUnit2);
+    CurrentFileName = Settings.CurrentDir + "/*.txt";
+    SyncFromLines();
+}
+
+void TNotebookWnd::SyncFromLines() {
+    if (RichEdit1->Lines().ToVector() == NotebookLines) return;
+    syncing_ = true;
+    RichEdit1->Lines().Clear();
+    for (const std::string& l : NotebookLines) RichEdit1->Lines().Add(l);
+    syncing_ = false;
+}
+
+void TNotebookWnd::AppendLines(const TStrings& lines) {
+    SyncFromLines();
+    RichEdit1->Lines().AddStrings(lines);
+    NotebookLines = RichEdit1->Lines().ToVector();
+    if (Visible()) RichEdit1->SetSelStart(RichEdit1->GetTextLen());
+}
+
+void TNotebookWnd::On_Activate_Show(TObject*) {
+    SyncFromLines();
+    if (RichEdit1->CanFocus()) RichEdit1->SetFocus();
+    RichEdit1->SetSelStart(RichEdit1->GetTextLen());
+    RichEdit1->SetSelLength(0);
+}
+
+void TNotebookWnd::OpenFile_Click(TObject*) {
+    OpenDialog1->InitialDir = DirectoryOf(CurrentFileName);
+    OpenDialog1->FileName = "*.txt";
+    if (!OpenDialog1->Execute()) return;
+    RichEdit1->LoadFromFile(OpenDialog1->FileName);
+    NotebookLines = RichEdit1->Lines().ToVector();
+    CurrentFileName = OpenDialog1->FileName;
+}
+
+void TNotebookWnd::SaveFile_Click(TObject* sender) {
+    if (CurrentFileName.find("*.txt") != std::string::npos) {
+        SaveAsFile_Click(sender);
+        return;
+    }
+    RichEdit1->SaveToFile(CurrentFileName);
+}
+
+void TNotebookWnd::SaveAsFile_Click(TObject*) {
+    SaveDialog1->InitialDir = DirectoryOf(CurrentFileName);
+    SaveDialog1->FileName = "*.txt";
+    if (!SaveDialog1->Execute()) return;
+    RichEdit1->SaveToFile(SaveDialog1->FileName);
+    CurrentFileName = SaveDialog1->FileName;
+}
+
+void TNotebookWnd::CopyToClipBrd_Click(TObject*) { RichEdit1->CopyToClipboard(); }
+void TNotebookWnd::CutToClipBrd_Click(TObject*) { RichEdit1->CutToClipboard(); }
+void TNotebookWnd::PasteFromClipBrd(TObject*) { RichEdit1->PasteFromClipboard(); }
+
+void TNotebookWnd::ClearAll_Click(TObject*) {
+    RichEdit1->Clear();
+    NotebookLines.clear();
+}
+
+void TNotebookWnd::Find_Click(TObject*) { FindDialog1->Execute(); }
+
+void TNotebookWnd::OnFindNext_Click(TObject*) {
+    const int start = RichEdit1->SelLength() != 0 ? RichEdit1->SelStart() + RichEdit1->SelLength() : 0;
+    const int length = RichEdit1->GetTextLen() - start;
+    unsigned options = 0;
+    if (FindDialog1->Options & frMatchCase) options |= stMatchCase;
+    if (FindDialog1->Options & frWholeWord) options |= stWholeWord;
+    const int found = RichEdit1->FindText(FindDialog1->FindText, start, length, options);
+    if (found < 0) return;
+    RichEdit1->SetFocus();
+    RichEdit1->SetSelStart(found);
+    RichEdit1->SetSelLength(int(FindDialog1->FindText.size()));
+}
+
+void TNotebookWnd::OnClick_HideBtn(TObject*) { Hide(); }
+
+}  // namespace latticor

@@ -1,0 +1,103 @@
+// The references list.
+#include "frame/RefQuarn.h"
+
+#include "frame/Notebook.h"
+#include "platform/Dialogs.h"
+
+namespace latticor {
+
+namespace {
+const char* const References[] = {
+    "E.D. Courant and H.S. Snyder, Theory of the alternating-gradient synchrotron,",
+    "Annals of Physics 3 (1958) 1-48.",
+    "",
+    "K.L. Brown, A first- and second-order matrix theory for the design of beam transport",
+    "systems and charged particle spectrometers, SLAC-75 (1982).",
+    "",
+    "D.A. Edwards and L.C. Teng, Parametrization of linear coupled motion in periodic systems,",
+    "IEEE Trans. Nucl. Sci. NS-20 (1973) 885.",
+    "",
+    "P.J. Bryant, A simple theory for weak betatron coupling, CERN 94-01 (1994) 207.",
+    "",
+    "H. Wiedemann, Particle Accelerator Physics, Springer (2015).",
+    "",
+    "S.Y. Lee, Accelerator Physics, World Scientific (2019).",
+    "",
+    "M. Sands, The physics of electron storage rings, SLAC-121 (1970).",
+    "",
+    "F.J. Sacherer, RMS envelope equations with space charge, IEEE Trans. Nucl. Sci. NS-18 (1971) 1105.",
+    "",
+    "Particle Data Group, Passage of particles through matter, Review of Particle Physics.",
+    "",
+    "ICRU Report 49, Stopping powers and ranges for protons and alpha particles (1993).",
+    "",
+    "L. Deniau et al., The MAD-X program, User's reference manual, CERN.",
+    "",
+    "K.R. Crandall and D.P. Rusthoi, TRACE 3-D documentation, LA-UR-97-886 (1997).",
+    "",
+};
+}  // namespace
+
+TReferenceQN::TReferenceQN(TComponent* owner) : TForm(owner) {
+    SetName("ReferenceQN");
+    SetCaption("REFERENCES  USED  FOR  LATTICOR");
+    SetBorderStyle(bsDialog);
+    SetClientWidth(640);
+    SetClientHeight(420);
+    ListBox1 = new TListBox(this, this);
+    ListBox1->SetName("ListBox1");
+    ListBox1->SetMultiSelect(true);
+    ListBox1->SetBounds(8, 8, 624, 360);
+    auto button = [this](const char* caption, int left, int width) {
+        TButton* b = new TButton(this, this);
+        b->SetCaption(caption);
+        b->SetBounds(left, 380, width, 28);
+        return b;
+    };
+    CopyClipButton = button("Copy selection to clipboard", 8, 200);
+    CopyNoteButton = button("Copy selection to notebook", 216, 200);
+    FinishedButton = button("Finished", 532, 100);
+    CopyClipButton->OnClick = [this](TObject* s) { OnClick_CopyToClipBoard(s); };
+    CopyNoteButton->OnClick = [this](TObject* s) { OnClick_CopyToNotebook(s); };
+    FinishedButton->OnClick = [this](TObject* s) { OnClickOK_RefQN(s); };
+    TForm::OnCreate = [this](TObject* s) { OnCreate(s); };
+}
+
+void TReferenceQN::OnCreate(TObject*) {
+    ListBox1->Items().Clear();
+    for (const char* line : References) ListBox1->Items().Add(line);
+}
+
+void TReferenceQN::ReferenceStrings() {
+    if (!block_) block_ = std::make_unique<TStringList>();
+    block_->Clear();
+    block_->Add("Selected References");
+    for (int i = 0; i < ListBox1->Items().Count(); ++i)
+        if (ListBox1->Selected(i)) block_->Add(ListBox1->Items()[i]);
+    block_->Add("");
+}
+
+void TReferenceQN::OnClick_CopyToClipBoard(TObject*) {
+    ReferenceStrings();
+    Clipboard()->Open();
+    Clipboard()->Clear();
+    Clipboard()->SetAsText(block_->Text());
+    Clipboard()->Close();
+}
+
+void TReferenceQN::OnClick_CopyToNotebook(TObject*) {
+    ReferenceStrings();
+    if (NotebookWnd) NotebookWnd->AppendLines(*block_);
+}
+
+void TReferenceQN::OnClickOK_RefQN(TObject*) {
+    block_.reset();
+    SetModalResult(mrOk);
+}
+
+void ExecReferenceQN(TComponent* owner) {
+    auto dialog = MakeForm<TReferenceQN>(owner);
+    dialog->ShowModal();
+}
+
+}  // namespace latticor

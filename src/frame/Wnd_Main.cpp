@@ -1,0 +1,350 @@
+// The main working window.
+#include "frame/Wnd_Main.h"
+
+#include <ctime>
+#include <filesystem>
+
+#include "beam/EnergyProfile.h"
+#include "beam/Kinematics.h"
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/LatticeHelpers.h"
+#include "core/NumberText.h"
+#include "core/Reset.h"
+#include "core/ShellServices.h"
+#include "core/Startup.h"
+#include "datasheet/SheetGeometry.h"
+#include "datasheet/StatusBoxes.h"
+#include "frame/Notebook.h"
+
+namespace latticor {
+
+constexpr int StatusNewerFormatFile = 1001;
+
+void StampRun() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char time[16], date[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &t);
+    std::strftime(date, sizeof date, "%d/%m/%Y", &t);
+    RunTime = time;
+    RunDate = date;
+}
+
+TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
+    SetName("Main_Window");
+    SetCaption("MAIN WINDOW");
+    SetColor(clPurple);
+    Font().SetName("Times New Roman");
+    Font().SetHeight(-16);
+
+    MainWndMenu = new TMainMenu(this);
+    auto add = [](TMenuItem* menu, const char* caption, TShortCut shortCut = scNone) {
+        return TMainMenu::AddItem(menu, caption, {}, shortCut);
+    };
+    auto ctrl = [](char key) { return ShortCut(WORD(key), ssCtrl); };
+    Options = MainWndMenu->AddMenu("Options");
+    SetPartKEM = add(Options, "Set/change beam particle and energy...");
+    ChromForm = add(Options, "Chromaticity formula...");
+    FringeCorr = add(Options, "Fringe field correction for quadrupoles...");
+    N1 = add(Options, "-");
+    Quit_QUARN = add(Options, "&Quit Latticor", ctrl('Q'));
+    FileM = MainWndMenu->AddMenu("File");
+    NewFile = add(FileM, "&New...", ctrl('N'));
+    OpenFile = add(FileM, "&Open a Latticor lattice file...", ctrl('O'));
+    EditFile = add(FileM, "&Edit...", ctrl('E'));
+    N2 = add(FileM, "-");
+    SaveFile = add(FileM, "&Save", ctrl('S'));
+    SaveAsFile = add(FileM, "Save&As...", ctrl('A'));
+    XpurgeMem = add(FileM, "&X-purge", ctrl('X'));
+    N3 = add(FileM, "-");
+    EditEnterKck = add(FileM, "Edit and enter kicks");
+    DipKick = add(EditEnterKck, "Dipole...");
+    QuadKick = add(EditEnterKck, "Quadrupole...");
+    SkewQuad = add(EditEnterKck, "Skew quadrupole...");
+    MomKick = add(EditEnterKck, "Momentum...");
+    MisAlign = add(FileM, "Edit and enter misalignments...");
+    N9 = add(FileM, "-");
+    OpenMADX = add(FileM, "Open a MADX file...");
+    OpenTrace = add(FileM, "Open a TRACE-3D file...");
+    OpenTranspt = add(FileM, "Open a TRANSPORT file...");
+    N11 = add(FileM, "-");
+    for (int k = 0; k < 5; ++k) ROF[k] = add(FileM, ("&" + std::to_string(k + 1) + ". Recently opened file").c_str());
+    Calculation = MainWndMenu->AddMenu("Calculations");
+    RingCalc = add(Calculation, "&Ring or matched section", ctrl('R'));
+    LineCalc = add(Calculation, "Transfer &Line...", ctrl('L'));
+    N4 = add(Calculation, "-");
+    MatrixCalc = add(Calculation, "&Matrices", ctrl('M'));
+    GeomCalc = add(Calculation, "&Geometry..", ctrl('G'));
+    GeomFit1 = add(Calculation, "Fit geometry to an end point...");
+    GeomFit2 = add(Calculation, "Fit geometry to close a ring...");
+    N5 = add(Calculation, "-");
+    SynPhaseDefn = add(Calculation, "Optimise synchronous phase at centre of cavity...");
+    Aids = MainWndMenu->AddMenu("Aids");
+    MagnetAid = add(Aids, "Conventional magnet design aid");
+    MagCostAid = add(Aids, "Conventional magnet cost aid");
+    CoilAid = add(Aids, "Water-cooled coil design aid...");
+    VacuumAid = add(Aids, "Vacuum design aid...");
+    EddyCalc = add(Aids, "Eddy current calculator...");
+    RFperf = add(Aids, "RF cavity performance aid...");
+    RFQperf = add(Aids, "RFQ period performance aid...");
+    MisMCalc = add(Aids, "Emittance growth calculator...");
+    RelatData = add(Aids, "Relativisitic data calculator...");
+    N6 = add(Aids, "-");
+    AnalCalc = add(Aids, "Analytic matching...");
+    Table = MainWndMenu->AddMenu("Tables");
+    LattTable = add(Table, "Lattice elements");
+    MatrixTable = add(Table, "Matrices");
+    GeomTable = add(Table, "Geometry");
+    N7 = add(Table, "-");
+    Kicks = add(Table, "Kicks");
+    DKckTable = add(Kicks, "Dipole kicks");
+    QKckTable = add(Kicks, "Quadrupole kicks");
+    SkKckTable = add(Kicks, "Skew quadrupole kicks");
+    MomKckTable = add(Kicks, "Momentum kicks");
+    MisAlignTble = add(Table, "Element misalignments");
+    N8 = add(Table, "-");
+    Inventory = add(Table, "Inventories...");
+    GoToLIne = add(Table, "Go to line...", ShortCut(VK_F3, {}));
+    FindCount = add(Table, "Find and count...");
+    Graph = MainWndMenu->AddMenu("Graphs");
+    Geom2D = add(Graph, "2D Geometry (X,Y);(Z,X);(Y,Z)", ctrl('Y'));
+    Geom3D = add(Graph, "3D Geometry");
+    TuneDiag = add(Graph, "Blank tune diagrams and resonance pattern");
+    Output = MainWndMenu->AddMenu("Output");
+    PrintDsply = add(Output, "&Print display...", ctrl('P'));
+    N10 = add(Output, "-");
+    WriteFile = add(Output, "&Write export file...", ctrl('W'));
+    N12 = add(Output, "-");
+    CopyClip = add(Output, "&Copy selection to clipboard", ctrl('C'));
+    KopyNote = add(Output, "&Kopy selection to notebook", ctrl('K'));
+    Help = MainWndMenu->AddMenu("Help");
+    Content = add(Help, "Contents", ShortCut(VK_F1, {}));
+    Refs = add(Help, "References");
+    AboutQUARN = add(Help, "About Latticor");
+    SetMenu(MainWndMenu);
+
+    OpenLatDlg = new TOpenDialog(this);
+    OpenLatDlg->SetName("OpenLatDlg");
+
+    Quit_QUARN->OnClick = [this](TObject* s) { QuitQN_Click(s); };
+    AnalCalc->OnClick = [this](TObject* s) { AnalCalc_Click(s); };
+    Content->OnClick = [this](TObject* s) { Contents_Click(s); };
+    Refs->OnClick = [this](TObject* s) { Refs_Click(s); };
+    AboutQUARN->OnClick = [this](TObject* s) { AboutQUARN_Click(s); };
+
+    // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
+    for (TMenuItem* item :
+         {SetPartKEM, ChromForm, FringeCorr, NewFile, OpenFile, EditFile, SaveFile, SaveAsFile, XpurgeMem, DipKick,
+          QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, OpenTranspt, ROF[0], ROF[1], ROF[2], ROF[3],
+          ROF[4], RingCalc, LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, MagCostAid,
+          CoilAid, VacuumAid, EddyCalc, RFperf, RFQperf, MisMCalc, RelatData, LattTable, MatrixTable, GeomTable,
+          DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble, Inventory, GoToLIne, FindCount, Geom2D, Geom3D,
+          TuneDiag, PrintDsply, WriteFile, CopyClip, KopyNote})
+        PendingItems.insert(item);
+
+    OnCreate = [this](TObject*) {
+        QuarnCreate();
+        MainCreate();
+    };
+}
+
+void TMain_Window::MainCreate() {
+    Main_Window = this;
+    SetFileName("Empty");
+    const std::string_view prev = PrevWorkingWindow.view();
+    if (prev == "ring" || prev == "line") {
+        DeleteTempFiles(true, true, true, true, true, true, false);
+        for (int k = 4; k <= 39; ++k) StatusFlags[k] = false;
+        StatusFlags[2] = false;
+        StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
+        InvalidateResults(3);
+        LatticeCompressed = false;
+    } else if (prev == "edit" && LatticeChecked) {
+        for (int k = 1; k <= 39; ++k) StatusFlags[k] = false;
+        InvalidateResults(1);
+        StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
+    } else if (StartingUp) {
+        StartingUp = false;
+        OpenCommandLineFile();
+    }
+    OffAxisOrbitOn = DistortedOrbitOn = MultiTurn = false;
+    IncoherentSpaceChargeOn = SpaceChargeRFCage = SpaceChargeImages = CoherentSpaceChargeOn = false;
+    SpChKx = SpChKz = 0;
+    OffAxisCount = 0;
+    UpdateMenus();
+}
+
+void TMain_Window::OpenCommandLineFile() {
+    if (Application->ParamCount() < 1) return;
+    const std::string param = Application->ParamStr(1);
+    const std::string ext = UpperCase(param.size() >= 3 ? param.substr(param.size() - 3) : param);
+    if (ext != "LAT") {
+        const int answer = MessageBox("Command-line argument= " + param + "  Does not have expected extension \"LAT\".",
+                                      "CONTINUE?", MB_YESNO | MB_ICONQUESTION);
+        if (answer != IDYES) return;
+    }
+    int result = 0;
+    LoadLattice(result, param);
+    if (result != 1) {
+        const int k = RecentFiles.IndexOf(param);
+        if (k >= 0) RecentFiles.Delete(k);
+        SetFileName("Empty");
+        return;
+    }
+    SetFileName(param);
+    CurrentGraph->SetEnabled(false);
+    CurrentGraph->SetColor(clSilver);
+    CurrentGraph->Font().SetColor(clSilver);
+    SetButtonLook(NormToggle, true);
+    SetButtonLook(LayoutCycle, true);
+    TableId = 1;
+    TopRow = 1;
+    FirstDataColumn = 1;
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    CursorRow = 1;
+    CursorColumn = 2;
+    StampRun();
+    TableRows = TableRowCount(1);
+    SetDisplayCode("SU");
+}
+
+void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
+    int status = 0;
+    ReadLatticeFile(fileName, status, false);
+    if (status == StatusNewerFormatFile) {
+        const int answer = MessageBox("WARNING - File was made by a more recent version  and may not execute correctly.",
+                                      "CONTINUE?", MB_OKCANCEL | MB_ICONQUESTION);
+        if (answer != IDOK) {
+            result = 2;
+            return;
+        }
+        ReadLatticeFile(fileName, status, true);
+    }
+    if (status != 0) {
+        ShowErrorCode("ABORTING", status);
+        result = 2;
+        return;
+    }
+    const TSettings& s = Settings;
+    if (BetaX[1] == 0) BetaX[1] = s.EntryBetaX;
+    if (BetaZ[1] == 0) BetaZ[1] = s.EntryBetaZ;
+    if (BetaLong[1] == 0) BetaLong[1] = s.EntryBetaLong;
+    if (KinEnergy[1] == 0) KinEnergy[1] = s.DefKinEnergy;
+    if (EmittanceX[1] == 0) EmittanceX[1] = s.EntryEmittanceX;
+    if (SigmasX == 0) SigmasX = s.EntrySigmasX;
+    if (EmittanceZ[1] == 0) EmittanceZ[1] = s.EntryEmittanceZ;
+    if (SigmasZ == 0) SigmasZ = s.EntrySigmasZ;
+    if (EmittanceLong[1] == 0) EmittanceLong[1] = s.EntryEmittanceLong;
+    if (SigmasLong == 0) SigmasLong = s.EntrySigmasLong;
+    if (RestMass == 0 || ChargeState == 0 || ParticleIndex < 1 || ParticleIndex > 102) {
+        RestMass = s.DefRestMass;
+        ChargeState = s.DefChargeState;
+        NeutronCount = s.DefNeutronCount;
+        IonName = s.DefIonName;
+        ParticleIndex = s.DefParticleIndex;
+    }
+    Settings.SurveyStartX = SurveyX[1];
+    Settings.SurveyStartAngleH = SurveyX[2];
+    Settings.SurveyStartY = SurveyY[1];
+    Settings.SurveyStartRoll = SurveyY[2];
+    Settings.SurveyStartZ = SurveyZ[1];
+    Settings.SurveyStartElevation = SurveyZ[2];
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    ScanLatticeContents();
+    if (BeamIonConfirmed) {
+        int energyStatus = 1;
+        EnergyProfile(energyStatus, true);
+        if (energyStatus == 3)
+            MessageBox("Beam has stopped before end of lattice. Energy<1 MeV/n (i.e. a few mm in solids)",
+                       "INFORMATION", MB_OK | MB_ICONINFORMATION);
+    }
+    ChargeSign = ChargeState < 0 ? -1 : 1;
+    Settings.LatticePath = fileName;
+    LatticeName = std::filesystem::path(fileName).stem().string().substr(0, 18);
+    if (LatticeChecked) UnitLength[UnitCount + 1] = PathLengthBetween(1, UnitCount + 1);
+    SetDisplayCode("O");
+    OffAxisOrbitOn = DistortedOrbitOn = MultiTurn = false;
+    IncoherentSpaceChargeOn = SpaceChargeRFCage = SpaceChargeImages = CoherentSpaceChargeOn = false;
+    SpChKx = SpChKz = 0;
+    OffAxisCount = 0;
+    StatusFlags[LatticePresent] = true;
+    InvalidateResults(1);
+    UpdateMenus();
+    LayoutCycle->SetCaption(TransverseLayout ? "Long." : "Trans.");
+    const int mode = DefinitionModeSummary();
+    ShowNormalised = mode == 0 || mode == 1 || mode == 3;
+    NormToggle->SetCaption(ShowNormalised ? "Field" : "Norm.");
+    TopRow = -1;
+    Elements->SetCaption(StrInt(UnitCount, 5));
+    ArrangeColumns(0, 0, 0);
+    if (NotebookWnd) NotebookWnd->SyncFromLines();
+    result = 1;
+}
+
+void TMain_Window::SetFileName(const std::string& name) {
+    if (name != "Empty") {
+        int last = -1;
+        for (int k = 0; k < RecentFiles.Count(); ++k)
+            if (RecentFiles[k] == name) last = k;
+        RecentFiles.Insert(0, name);
+        if (last >= 0) RecentFiles.Delete(last + 1);
+        while (RecentFiles.Count() > 7) RecentFiles.Delete(RecentFiles.Count() - 1);
+    }
+    if (WorkingWindow.view() != "main") return;
+    for (int k = 0; k < 5; ++k) {
+        const bool shown = k < RecentFiles.Count();
+        ROF[k]->SetVisible(shown);
+        if (shown) ROF[k]->SetCaption(RecentFiles[k]);
+    }
+}
+
+void TMain_Window::UpdateMenus() {
+    const bool present = StatusFlags[LatticePresent];
+    auto set = [this](TMenuItem* item, bool enabled) { item->SetEnabled(enabled && !PendingItems.count(item)); };
+    for (TMenuItem* item : {SaveFile, SaveAsFile, DipKick, QuadKick, SkewQuad, MomKick, MisAlign, RingCalc, LineCalc,
+                            MatrixCalc, GeomCalc, GeomFit1, GeomFit2, LattTable, DKckTable, QKckTable, SkKckTable,
+                            MomKckTable, MisAlignTble, Inventory, GoToLIne, FindCount, PrintDsply, CopyClip, KopyNote})
+        set(item, present);
+    for (TMenuItem* item : {RFperf, RFQperf, SynPhaseDefn, SetPartKEM, MagnetAid, EddyCalc, WriteFile})
+        set(item, present && LatticeChecked);
+    set(MatrixTable, StatusFlags[1] || StatusFlags[2] || StatusFlags[3]);
+    for (TMenuItem* item : {GeomTable, Geom2D, Geom3D}) set(item, StatusFlags[3]);
+    for (TMenuItem* item : {NewFile, OpenFile, EditFile, XpurgeMem, OpenMADX, OpenTrace, OpenTranspt, ChromForm,
+                            FringeCorr, MagCostAid, CoilAid, VacuumAid, MisMCalc, RelatData, TuneDiag, ROF[0], ROF[1],
+                            ROF[2], ROF[3], ROF[4], Quit_QUARN, AnalCalc, Content, Refs, AboutQUARN})
+        set(item, true);
+    PaintStatus(PaintHeader1->Canvas());
+}
+
+void TMain_Window::LeaveForQuit() {
+    const auto& ask = SheetHooks().AskSaveBeforeClose;
+    if (ask && !ask(*this)) return;
+    SwitchTo("quit", false);
+}
+
+void TMain_Window::QuitQN_Click(TObject*) { LeaveForQuit(); }
+
+void TMain_Window::WndProc(TMessage& msg) {
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
+        TQuarn_Window::WndProc(msg);
+        Application->Minimize();
+        return;
+    }
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
+        LeaveForQuit();
+        return;
+    }
+    TQuarn_Window::WndProc(msg);
+}
+
+void TMain_Window::AnalCalc_Click(TObject*) { ShowMessage("Not included in this version. Please download Version 3.5"); }
+
+void TMain_Window::Contents_Click(TObject*) { ShowHelpContents(); }
+void TMain_Window::Refs_Click(TObject*) { ShowReferences(); }
+void TMain_Window::AboutQUARN_Click(TObject*) { ExecAboutQN(); }
+
+}  // namespace latticor

@@ -1,0 +1,156 @@
+// The working-window base form: the data sheet (index and data panels with their headers), the status and
+// title strips, the strip of panel buttons, the scroll bars and the progress panel, all placed from the screen
+// layout units. Every working window derives from it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Strings.h"
+
+namespace latticor {
+
+class TQuarn_Window;
+
+// Where the data-sheet interaction attaches: scrolling and keys, selection, column drag and copying, and the
+// table and graph choice. Attach runs at the end of every working window's base creation and may set the
+// mouse and key handlers of the sheet, the scroll-bar and timer handlers and the actions of the LayoutCycle,
+// CurrentGraph, SelectAll, GoToTop and GoToEnd buttons (SetButtonAction). AskSaveBeforeClose decides whether
+// the quit button may end the program; without it quitting is allowed.
+struct TSheetHooks {
+    std::function<void(TQuarn_Window&)> Attach;
+    std::function<bool(TQuarn_Window&)> AskSaveBeforeClose;
+};
+TSheetHooks& SheetHooks();
+
+class TQuarn_Window : public TForm {
+public:
+    explicit TQuarn_Window(TComponent* owner);
+    ~TQuarn_Window() override;
+
+    TPanel* Header1;
+    TPaintBox* PaintHeader1;
+    TBevel* ZoomBevel;
+    TBevel *Bevel01, *Bevel02, *Bevel03, *Bevel04, *Bevel05, *Bevel09, *Bevel06, *Bevel07, *Bevel08, *Bevel10,
+        *Bevel11, *Bevel12;
+    TPanel* Header2;
+    TPaintBox* PaintHeader2;
+    TPanel* Title1;
+    TPaintBox* PaintTitle1;
+    TPanel* Title2;
+    TPaintBox* PaintTitle2;
+    TPanel* Data1;
+    TPaintBox* PaintData1;
+    TPanel* Data2;
+    TPaintBox* PaintData2;
+    TPanel* QuitQUARN;
+    TPaintBox* PaintQuitQN;
+    TPanel* AliasToggle;
+    TPanel* Panel1;
+    TPanel* GridToggle;
+    TPanel* Panel2;
+    TPanel* NormToggle;
+    TPanel* Panel3;
+    TPanel* LayoutCycle;
+    TPanel* Panel4;
+    TPanel* NotesToggle;
+    TPanel* KeyAccess;
+    TPanel* DebugWtch;
+    TPanel* Serial_Ver;
+    TPanel* Elements;
+    TPanel* Disclaimer;
+    TPanel* CurrentGraph;
+    TPanel* SelectAll;
+    TPanel* GoToTop;
+    TPanel* GoToEnd;
+    TScrollBar* HD_Scroll;
+    TScrollBar* VD_Scroll;
+    TSaveDialog* SaveAsLatDlg;
+    TTimer* QNTimer1;
+    TPanel* ProgressPanel;
+    TProgressBar* ProgressBar;
+    TLabel* Label1;
+    TLabel* Label2;
+
+    // Creation of the base: the first step of every working window's creation.
+    void QuarnCreate();
+    void FormResize(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void LayoutPanels();
+    void RefreshDisplay(bool onlyData);
+    void WMRefreshDisplay(TMessage& msg);
+
+    void OnPaint_Header1(TObject* Sender);
+    void OnPaint_Header2(TObject* Sender);
+    void OnPaint_Title1(TObject* Sender);
+    void OnPaint_Title2(TObject* Sender);
+    void OnPaint_Data1(TObject* Sender);
+    void OnPaint_Data2(TObject* Sender);
+    void OnPaint_QuitQn(TObject* Sender);
+    void OnMouseDown_Header2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    void ShowHelpContents();
+    void ShowReferences();
+    void ExecAboutQN();
+
+    // Sets what releasing a panel button does (its pressed look is the base's).
+    void SetButtonAction(TPanel* button, std::function<void()> action);
+    // Enabled look (yellow on maroon) or disabled look (silver on silver, ignoring the mouse).
+    static void SetButtonLook(TPanel* button, bool enabled);
+    // The caption a released button shows.
+    std::string ReleasedCaption(TPanel* button) const;
+
+    // The selection text block of copying; made at creation, freed at close.
+    TStringList* SelectionLines() const { return selectionLines_.get(); }
+
+    // Leaves for the working window name: quit with "quit" (no previous name kept), else SetWorkingWindow;
+    // then the switch message to the main form, then this window closes.
+    void SwitchTo(const std::string& name, bool keepPrevious);
+
+    bool ColumnDragActive = false;
+    bool QuitPressed = false;
+    bool IndexDragActive = false;
+    bool DataDragActive = false;
+    bool IndexHeaderDragActive = false;
+    bool DataHeaderDragActive = false;
+    bool SkipNextMouseDown = false;
+    int DragStartRow = 0;
+    int DragStartColumn = 0;
+    int AutoScrollRows = 0;
+    int AutoScrollColumns = 0;
+    int DraggedColumnPlace = 0;
+
+protected:
+    // Set up the button's pressed look and its release action.
+    void MakeButton(TPanel* button, std::function<void()> action);
+
+private:
+    void ButtonDown(TPanel* button);
+    void ButtonUp(TPanel* button);
+    void QuitDown();
+    void QuitUp();
+    void ToggleGrid();
+    void ToggleAlias();
+    void ToggleNorm();
+    void ToggleNotes();
+    void OpenDebugWatches();
+    bool created_ = false;  // resizes before the base creation has placed the window change no layout
+    std::unique_ptr<TStringList> selectionLines_;
+    struct Button {
+        TPanel* Panel;
+        std::function<void()> Action;
+        bool Held = false;
+    };
+    std::vector<Button> buttons_;
+    Button* FindButton(TPanel* p);
+};
+
+// The version shown by Serial_Ver, and the release code shown while it is held.
+constexpr double ProgramVersion = 4.0;
+inline constexpr const char* ReleaseCode = "L334";
+
+}  // namespace latticor

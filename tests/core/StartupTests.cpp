@@ -1,0 +1,262 @@
+// Start-up scaling, the settings file read by position and written by the Customize menus, and the run's
+// temporary directory.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/DrawingDefaults.h"
+#include "core/DrawingTools.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
+#include "core/TempStore.h"
+#include "platform/IniFile.h"
+#include "platform/System.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh working directory for the settings file, entered for the test and left afterwards.
+class StartupTest : public testing::LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        oldDir_ = fs::current_path();
+        char templ[] = "/tmp/latticor-test-XXXXXX";
+        dir_ = mkdtemp(templ);
+        fs::current_path(dir_);
+    }
+    void TearDown() override {
+        if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
+        SettingsIni.reset();
+        RecentFiles.Clear();
+        ClearScreenSizeOverride();
+        fs::current_path(oldDir_);
+        fs::remove_all(dir_);
+    }
+    void WriteIni(const std::string& text) {
+        std::ofstream f(dir_ / "Latticor.ini", std::ios::binary);
+        f << text;
+    }
+    std::string IniText() {
+        std::ifstream f(dir_ / "Latticor.ini", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    void Start() {
+        if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
+        int status = -1;
+        ReadSettings(status);
+        ASSERT_EQ(status, 0);
+        SetBeamDefaults();
+        ReadIniDefaults();
+    }
+    fs::path oldDir_, dir_;
+};
+
+TEST_F(StartupTest, ScaleToScreenFollowsTheScreenSize) {
+    struct Case {
+        int W, H, ScreenW, GraphW, U20, U30, U100;
+    };
+    const Case cases[] = {
+        {1280, 1024, 1024, 1014, 20, 30, 100},  // capped to 1024; 778 is not above the height
+        {1024, 600, 789, 779, 15, 23, 77},      // too wide: 600 / 0.76
+        {1024, 768, 1011, 1001, 20, 30, 99},   // the full-screen height 768 is below 778
+        {800, 700, 800, 790, 16, 24, 78},
+    };
+    for (const Case& c : cases) {
+        SetScreenSizeOverride(c.W, c.H);
+        ScaleToScreen();
+        EXPECT_EQ(ScreenWidth, c.ScreenW) << c.W << "x" << c.H;
+        EXPECT_EQ(GraphWidth, c.GraphW);
+        EXPECT_EQ(ScreenUnit20, c.U20);
+        EXPECT_EQ(ScreenUnit30, c.U30) << "a sum of units, not a scaled 30";
+        EXPECT_EQ(ScreenUnit100, c.U100);
+        EXPECT_EQ(VisibleRows, 24);
+    }
+    SetScreenSizeOverride(1024, 800);
+    ScaleToScreen();
+    EXPECT_EQ(ScreenUnit1000, 1000);
+    EXPECT_EQ(ScreenUnit60, 60);
+    EXPECT_EQ(GraphUnit1000, 990);
+}
+
+TEST_F(StartupTest, FontFaceAndGridFollowTheWidth) {
+    SetScreenSizeOverride(800, 600);
+    ScaleToScreen();
+    Start();
+    CreateDrawingTools();
+    EXPECT_EQ(DataFont.Name(), "Arial");
+    EXPECT_EQ(GraphFont.Name(), "Arial");
+    EXPECT_FALSE(GridLines);
+    SetScreenSizeOverride(1024, 800);
+    ScaleToScreen();
+    Start();
+    CreateDrawingTools();
+    EXPECT_EQ(DataFont.Name(), "Times");
+    EXPECT_EQ(DataFont.Height(), 18);
+    EXPECT_EQ(TimesBoldItalicFont.Height(), 28);
+    EXPECT_TRUE(GridLines);
+}
+
+TEST_F(StartupTest, WithoutSettingsFileTheBuiltInDefaultsStand) {
+    Start();
+    EXPECT_EQ(Settings.DefIonName.view(), "proton");
+    EXPECT_DOUBLE_EQ(Settings.EntryBetaX, 20);
+    EXPECT_EQ(DefaultScreenColourBackground, 0x800000u);
+    EXPECT_EQ(RecentFiles.Count(), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "Latticor.ini")) << "reading never creates the file";
+    ASSERT_FALSE(Settings.TempFileStem.empty());
+    const std::string digits = fs::path(Settings.TempFileStem).filename().string();
+    ASSERT_EQ(digits.size(), 5u);
+    EXPECT_EQ(digits.substr(0, 2), "QN");
+    const int run = std::stoi(digits.substr(2));
+    EXPECT_GE(run, 100);
+    EXPECT_LE(run, 999);
+}
+
+TEST_F(StartupTest, SectionsApplyByPositionOnlyWithTheirExactLineCount) {
+    std::string screen17 = "[Screen colours]\r\n";
+    for (int k = 1; k <= 17; ++k) screen17 += "Wrong key " + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+    std::string print17 = "[Print colours]\r\n";
+    for (int k = 1; k <= 17; ++k) print17 += "P" + std::to_string(k) + "=" + std::to_string(100 + k) + "\r\n";
+    WriteIni("[Default beam]\r\nIon=carbon 12\r\nIon index no.=6\r\nCharge no.=6\r\nNeutron no.=6\r\nMass no.=12\r\n"
+             "Rest mass [GeV]=11.1749\r\nBeam current [A]=0.5\r\nK.E.[GeV/u]=0.4\r\nDistribution factor=1.5\r\n"
+             "[Tracking data]\r\nHorizontal position [m]=0.5\r\nHorizontal angle [rad]=0.1\r\n"  // 2 of 7 lines
+             "[Line thicknesses]\r\nGraph lines [pixels]=3\r\nGraph axes [pixels]=4\r\nGrid lines [pixel]=2\r\n"
+             "Chamber wall [pixel]=5\r\nGraph points [pixels]=6\r\n" +
+             screen17 + print17);
+    Start();
+    EXPECT_EQ(Settings.DefIonName.view(), "carbon 12");
+    EXPECT_EQ(Settings.DefParticleIndex, 6);
+    EXPECT_EQ(Settings.DefMassNumber, 12);
+    EXPECT_DOUBLE_EQ(Settings.DefRestMass, 11.1749);
+    EXPECT_DOUBLE_EQ(Settings.DefKinEnergy, 0.4);
+    EXPECT_DOUBLE_EQ(Settings.DefFormFactor, 1.5);
+    EXPECT_DOUBLE_EQ(Settings.TrackStartX, 0.01) << "a section with too few lines is ignored";
+    EXPECT_EQ(GraphLineWidth, 3);
+    EXPECT_EQ(PointSize, 6);
+    EXPECT_EQ(DefaultScreenColourBackground, 1u) << "misspelt keys still apply by position";
+    EXPECT_EQ(DefaultScreenColourText, 17u);
+    EXPECT_EQ(DefaultPrinterColourLine1, 0xFF0000u) << "17 print colours are one too many";
+    CreateDrawingTools();
+    EXPECT_EQ(ScreenColourLine1, 2u);
+    EXPECT_EQ(ScreenPenLine1.Color, 2u);
+    EXPECT_EQ(ScreenPenLine1.Width, 3);
+    EXPECT_EQ(EpsColourLine1, DefaultPrinterColourLine1);
+}
+
+TEST_F(StartupTest, SixteenScreenColoursChangeNothing) {
+    std::string screen16 = "[Screen colours]\r\n";
+    for (int k = 1; k <= 16; ++k) screen16 += "K" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+    WriteIni(screen16);
+    Start();
+    EXPECT_EQ(DefaultScreenColourBackground, 0x800000u);
+    EXPECT_EQ(DefaultScreenColourLine1, 0x00FFFFu);
+}
+
+TEST_F(StartupTest, CustomizeWritersWriteTheCurrentValuesInKeyOrder) {
+    Start();
+    IonName = "User 1";
+    ParticleIndex = 9;
+    KinEnergy[1] = 0.125;
+    OrbitX[1] = 0.002;
+    OrbitX[2] = -0.001;
+    OrbitLong[2] = 0.003;
+    MomentumSpread[1] = 0.01;
+    ElemHalfWidthQuad = 0.35;
+    GraphLineWidth = 2;
+    ScreenColourBackground = 0x004800;
+    WriteBeamDefaults();
+    WriteTrackingDefaults();
+    WriteHalfWidthDefaults();
+    WriteLineWidthDefaults();
+    WriteScreenColourDefaults();
+    const std::string text = IniText();
+    EXPECT_NE(text.find("[Default beam]\r\nIon=User 1\r\nIon index no.=9\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("K.E.[GeV/u]=0.125\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Horizontal position [m]=0.002\r\nHorizontal angle [rad]=-0.001\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Average mom. deviation=0.003\r\nFull momentum width=0.01\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Mag. quads/helical quads/scatterers [m]=0.35\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Graph lines [pixels]=2\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Screen background=18432\r\n"), std::string::npos);
+
+    // The written sections are read back at the next start.
+    SettingsIni.reset();
+    Start();
+    EXPECT_EQ(Settings.DefIonName.view(), "User 1");
+    EXPECT_DOUBLE_EQ(Settings.DefKinEnergy, 0.125);
+    EXPECT_DOUBLE_EQ(Settings.TrackStartXP, -0.001);
+    EXPECT_DOUBLE_EQ(Settings.DefHalfWidthQuad, 0.35);
+    EXPECT_EQ(DefaultScreenColourBackground, 0x004800u);
+
+    // Pre-set and reset.
+    WriteScreenColourPreset(TColourPreset::White);
+    EXPECT_NE(IniText().find("Screen background=16777215\r\n1st graph line=255\r\n"), std::string::npos);
+    EXPECT_EQ(ScreenColourBackground, 0x004800u) << "a pre-set leaves the running colours";
+    EraseDefaultSections();
+    const std::string after = IniText();
+    EXPECT_EQ(after.find("[Default beam]"), std::string::npos);
+    EXPECT_EQ(after.find("[Screen colours]"), std::string::npos);
+    EXPECT_NE(after.find("[Line thicknesses]"), std::string::npos);
+}
+
+TEST_F(StartupTest, RecentFilesAreWrittenAtExitAndReadAtStart) {
+    Start();
+    RecentFiles.Add("/data/a.lat");
+    RecentFiles.Add("/data/b=1.lat");
+    ExitCleanUp();
+    EXPECT_NE(IniText().find("[Recently-used files]\r\nFile0=/data/a.lat\r\nFile1=/data/b=1.lat\r\n"), std::string::npos);
+    Start();
+    ASSERT_EQ(RecentFiles.Count(), 2);
+    EXPECT_EQ(RecentFiles[1], "/data/b=1.lat") << "the text after the first equals sign";
+    RecentFiles.Clear();
+    ExitCleanUp();
+    EXPECT_EQ(IniText().find("File0"), std::string::npos) << "an empty list writes no key";
+}
+
+TEST_F(StartupTest, RunDirectoryIsPrivateAndRemovedAtQuit) {
+    Start();
+    const fs::path runDir = fs::path(Settings.TempFileStem).parent_path();
+    EXPECT_EQ(fs::status(runDir).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(TempDirWritable(runDir.string()));
+    EXPECT_FALSE(fs::exists(runDir / "test.tmp"));
+    std::ofstream(TempFileName(190)) << "x";
+    std::ofstream(TempFileName(601)) << "x";
+    std::ofstream(runDir / "keep.txt") << "not ours";
+    DeleteRunDirectory();
+    EXPECT_FALSE(fs::exists(TempFileName(190)));
+    EXPECT_FALSE(fs::exists(TempFileName(601)));
+    EXPECT_TRUE(fs::exists(runDir / "keep.txt")) << "nothing but the program's files is deleted";
+    fs::remove_all(runDir);
+    Settings.TempFileStem.clear();
+    EXPECT_FALSE(TempDirWritable((dir_ / "missing").string()));
+}
+
+TEST_F(StartupTest, DayOldFilesOfEarlierRunsGoYesterdaysStay) {
+    Start();
+    const fs::path base = fs::path(Settings.TempFileStem).parent_path().parent_path();
+    const fs::path old = base / "latticor-Zz9Yy8";
+    fs::create_directory(old);
+    const auto now = fs::file_time_type::clock::now();
+    std::ofstream(old / "QN123190.tmp") << "x";
+    std::ofstream(old / "QN456601.tmp") << "x";
+    std::ofstream(old / "QNabc190.tmp") << "x";
+    fs::last_write_time(old / "QN123190.tmp", now - std::chrono::hours(24 * 5));
+    fs::last_write_time(old / "QNabc190.tmp", now - std::chrono::hours(24 * 5));
+    fs::last_write_time(old / "QN456601.tmp", now - std::chrono::hours(1));
+    fs::last_write_time(old, now - std::chrono::hours(24 * 5));
+    DeleteRunDirectory();
+    Settings.TempFileStem.clear();
+    EXPECT_FALSE(fs::exists(old / "QN123190.tmp"));
+    EXPECT_TRUE(fs::exists(old / "QN456601.tmp")) << "a recent file stays";
+    EXPECT_TRUE(fs::exists(old / "QNabc190.tmp")) << "letters in places 3 to 8";
+    fs::remove_all(old);
+}
+
+}  // namespace
+}  // namespace latticor

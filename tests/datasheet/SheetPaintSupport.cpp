@@ -1,0 +1,91 @@
+// The lattice and log readers of the data-sheet painting tests.
+#include "datasheet/SheetPaintSupport.h"
+
+#include <cmath>
+
+#include "core/DrawingTools.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "datasheet/SheetGeometry.h"
+
+namespace latticor::testing {
+
+namespace {
+
+void Unit(int i, const char* name, const char* alias, const char* type, double length) {
+    CopyUnitRow(i, 0);
+    UnitName[i] = name;
+    UnitAlias[i] = alias;
+    UnitType[i] = type;
+    UnitLength[i] = length;
+}
+
+}  // namespace
+
+void SheetPaintTest::SetUp() {
+    LatticorTest::SetUp();
+    ScreenWidth = 1024;
+    ComputeScreenUnits();
+    CreateDrawingTools();
+    VisibleRows = 24;
+    LayoutCells();
+
+    Unit(1, "D1", "entry drift", "DRIFT", 1.0);
+    Unit(2, "QF", "focusing quadrupole", "QUADR", 0.5);
+    QuadK[2] = -1.2;
+    Unit(3, "B1", "first bend", "SBEND", 2.0);
+    BendAngleX[3] = 0.1;
+    EdgeAngle1[3] = 0.05;
+    ChamberShape3[3] = 'E';
+    ChamberShape4[3] = 'E';
+    Unit(4, "QD", "defocusing quadrupole", "QUADR", 0.5);
+    QuadK[4] = 3.5;  // T/m
+    NormalisedDef[4] = false;
+    UnitCount = 4;
+    UnitLength[5] = 4.0;
+    StatusFlags[LatticePresent] = true;
+    ShowTable(1);
+}
+
+void SheetPaintTest::ShowTable(int id) {
+    TableId = id;
+    TableRows = TableRowCount(id);
+    ArrangeColumns(0, 0, 0);
+    TopRow = 1;
+    FirstDataColumn = 1;
+    CursorRow = 1;
+    CursorColumn = 2;
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+}
+
+void SheetPaintTest::ConfirmProtonBeam() {
+    IonName = "proton";
+    ParticleIndex = 1;
+    MassNumber = 1;
+    ChargeState = 1;
+    ChargeSign = 1;
+    RestMass = 0.938272;
+    const double p = std::sqrt(1.0 * (1.0 + 2 * RestMass));
+    for (int i = 1; i <= UnitCount + 2; ++i) {
+        KinEnergy[i] = 1.0;
+        Momentum[i] = p;
+    }
+    BeamIonConfirmed = true;
+    TableRows = TableRowCount(TableId);
+}
+
+const TTextLogEntry* SheetPaintTest::EntryIn(const TCanvas& canvas, const TRect& r) {
+    const TTextLogEntry* found = nullptr;
+    for (const TTextLogEntry& e : canvas.TextLog())
+        if (e.InRect && e.Rect == r) found = &e;
+    return found;
+}
+
+std::string SheetPaintTest::TextIn(const TCanvas& canvas, const TRect& r) {
+    const TTextLogEntry* e = EntryIn(canvas, r);
+    return e ? e->Text : "<none>";
+}
+
+std::string SheetPaintTest::CellAt(const TCanvas& canvas, int c, int r) { return TextIn(canvas, CellRects[c][r]); }
+
+}  // namespace latticor::testing

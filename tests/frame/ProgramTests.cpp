@@ -1,0 +1,195 @@
+// The whole start-up with the main form: the Customize menu writes the settings file, quitting removes the
+// run's temporary directory, the recent-file list survives a restart, a command-line lattice is opened, and a
+// screenshot of the main window is saved for a person to look at.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/Globals.h"
+#include "core/Startup.h"
+#include "core/SysColours.h"
+#include "core/WindowRegistry.h"
+#include "core/shell/MainForm.h"
+#include "core/shell/Program.h"
+#include "datasheet/SheetGeometry.h"
+#include "frame/FrameWindows.h"
+#include "frame/Notebook.h"
+#include "frame/Wnd_Main.h"
+#include "platform/Graphics.h"
+#include "platform/Testing.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProgramTest : public testing::LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<testing::Session>();
+        oldDir_ = fs::current_path();
+        char templ[] = "/tmp/latticor-prog-XXXXXX";
+        dir_ = mkdtemp(templ);
+        fs::current_path(dir_);
+        RegisterFrameWindows();
+    }
+    void TearDown() override {
+        Stop();
+        session_.reset();
+        fs::current_path(oldDir_);
+        fs::remove_all(dir_);
+    }
+    bool Start(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), "latticor");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        TStartOptions options;
+        options.LayoutCells = &LayoutCells;
+        options.SplashMilliseconds = 0;
+        return StartProgram(int(argv.size()), argv.data(), options);
+    }
+    // Quits through the main window's menu, as the user does, then runs the exit clean-up.
+    void Quit() {
+        ASSERT_NE(Main_Window, nullptr);
+        ASSERT_TRUE(testing::ClickMenu(*Main_Window->Quit_QUARN));
+        ExitCleanUp();
+        Stop();
+    }
+    void Stop() {
+        if (Main_Form) {
+            delete Main_Form;
+            Main_Form = nullptr;
+            Main_Window = nullptr;
+            NotebookWnd = nullptr;
+        }
+        if (SettingsIni) {
+            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
+            ExitCleanUp();
+        }
+    }
+    std::string IniText() {
+        std::ifstream f(dir_ / "Latticor.ini", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+    std::unique_ptr<testing::Session> session_;
+    fs::path oldDir_, dir_;
+};
+
+TEST_F(ProgramTest, StartsWithTheMainWindowOnTheWelcomeScreen) {
+    testing::SetScreenSize(1024, 1024);
+    ASSERT_TRUE(Start());
+    ASSERT_NE(Main_Form, nullptr);
+    ASSERT_NE(Main_Window, nullptr);
+    ASSERT_NE(NotebookWnd, nullptr);
+    EXPECT_FALSE(NotebookWnd->Visible());
+    EXPECT_TRUE(Main_Window->Visible());
+    EXPECT_EQ(Main_Form->Caption(), "Latticor");
+    EXPECT_EQ(Main_Form->Width(), 300);
+    EXPECT_EQ(Main_Window->Caption(), "MAIN WINDOW");
+    EXPECT_EQ(TableId, -2);
+    EXPECT_FALSE(StartingUp);
+    EXPECT_EQ(GetSysColor(COLOR_ACTIVECAPTION), 0x800080u) << "the main window's caption colour";
+    EXPECT_EQ(GetSysColor(COLOR_MENU), 0xE0E0E0u);
+    Quit();
+    EXPECT_EQ(GetSysColor(COLOR_MENU), SavedSysColours[13]) << "the user's colours come back at exit";
+}
+
+TEST_F(ProgramTest, CustomizeMenuWritesTheSettingsFile) {
+    ASSERT_TRUE(Start());
+    GraphLineWidth = 3;
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    ASSERT_TRUE(testing::ClickMenu(*Main_Form->AcceptThick));
+    EXPECT_EQ(session_->MessageTexts().back(),
+              "The new defaults will be active after restarting the program.\r\nThis does not affect the values saved "
+              "in lattice files.");
+    ASSERT_TRUE(testing::ClickMenu(*Main_Form->BlckScrn));
+    EXPECT_EQ(session_->MessageTexts().back(), "The new defaults will be active after restarting the program.");
+    const std::string text = IniText();
+    EXPECT_NE(text.find("[Line thicknesses]\r\nGraph lines [pixels]=3\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Screen colours]\r\nScreen background=0\r\n"), std::string::npos);
+    ASSERT_TRUE(testing::ClickMenu(*Main_Form->Original));
+    EXPECT_EQ(IniText().find("[Screen colours]"), std::string::npos);
+    EXPECT_NE(IniText().find("[Line thicknesses]"), std::string::npos);
+    Quit();
+}
+
+TEST_F(ProgramTest, QuitRemovesTheRunDirectoryAndRecentFilesSurviveARestart) {
+    ASSERT_TRUE(Start());
+    const fs::path runDir = fs::path(Settings.TempFileStem).parent_path();
+    ASSERT_TRUE(fs::is_directory(runDir));
+    std::ofstream(Settings.TempFileStem + "190.tmp") << "lattice copy";
+    std::ofstream(Settings.TempFileStem + "601.tmp") << "geometry graph";
+    RecentFiles.Insert(0, "/data/ring.lat");
+    Main_Window->SetFileName("/data/line.lat");
+    EXPECT_EQ(Main_Window->ROF[0]->Caption(), "/data/line.lat");
+    EXPECT_TRUE(Main_Window->ROF[1]->Visible());
+    EXPECT_FALSE(Main_Window->ROF[2]->Visible());
+    Quit();
+    EXPECT_FALSE(fs::exists(runDir)) << "quitting removes the run's directory";
+
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(RecentFiles.Count(), 2);
+    EXPECT_EQ(RecentFiles[0], "/data/line.lat");
+    EXPECT_EQ(RecentFiles[1], "/data/ring.lat");
+    EXPECT_EQ(Main_Window->ROF[1]->Caption(), "/data/ring.lat");
+    Quit();
+}
+
+TEST_F(ProgramTest, UnknownWindowNameEndsTheProgramLikeQuit) {
+    ASSERT_TRUE(Start());
+    const fs::path runDir = fs::path(Settings.TempFileStem).parent_path();
+    WorkingWindow = "xyz";
+    SendMessage(Main_Form, WM_SWITCHWINDOW);
+    EXPECT_FALSE(fs::exists(runDir));
+    EXPECT_TRUE(Application->Terminated());
+    ExitCleanUp();
+}
+
+TEST_F(ProgramTest, CommandLineLatticeIsOpenedAtStartUp) {
+    const std::string file = std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat";
+    ASSERT_TRUE(Start({file}));
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_GT(UnitCount, 0);
+    EXPECT_EQ(TableId, 1);
+    EXPECT_EQ(CursorColumn, 2);
+    EXPECT_EQ(DisplayCode.view(), "SU");
+    EXPECT_EQ(LatticeName.view(), "fodo-ring");
+    ASSERT_GE(RecentFiles.Count(), 1);
+    EXPECT_EQ(RecentFiles[0], file);
+    Quit();
+}
+
+TEST_F(ProgramTest, CommandLineFileWithAnotherExtensionAsksFirst) {
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(Start({"lattice.txt"}));
+    ASSERT_EQ(session_->MessageCaptions().size(), 1u);
+    EXPECT_EQ(session_->MessageCaptions()[0], "CONTINUE?");
+    EXPECT_EQ(session_->MessageTexts()[0],
+              "Command-line argument= lattice.txt  Does not have expected extension \"LAT\".");
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(TableId, -2);
+    Quit();
+}
+
+TEST_F(ProgramTest, MainWindowScreenshotAt1024x768) {
+    testing::SetScreenSize(1024, 768);
+    ASSERT_TRUE(Start({std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"}));
+    testing::ProcessEvents();
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    const std::string png = std::string(LATTICOR_SCREENSHOT_DIR) + "/main_window.png";
+    testing::SaveWindowPng(*Main_Window, png);
+    EXPECT_GT(fs::file_size(png), 1000u);
+    TableId = -2;
+    Main_Window->RefreshDisplay(false);
+    Main_Window->PaintHeader2->Repaint();
+    testing::ProcessEvents();
+    testing::SaveWindowPng(*Main_Window, std::string(LATTICOR_SCREENSHOT_DIR) + "/welcome_screen.png");
+    testing::SaveWindowPng(*Main_Form, std::string(LATTICOR_SCREENSHOT_DIR) + "/main_form.png");
+    Quit();
+}
+
+}  // namespace
+}  // namespace latticor
