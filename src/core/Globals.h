@@ -225,6 +225,44 @@ inline double SigmasX = 2.236, SigmasZ = 2.236, SigmasLong = 2.236;
 inline double ClosingErrorX = 0, ClosingErrorY = 0, ClosingErrorZ = 0;
 inline double ClosingErrorAngleH = 0, ClosingErrorAngleV = 0;
 
+// ---- Input records of the bump and steering dialogs, kept between uses; plane 'H' horizontal, else vertical --
+struct TBump3Input {
+    int Kick1 = 1, Kick2 = 2, Kick3 = 3;
+    int Reference = 2;
+    double Amplitude = 0.01;  // m at the reference
+    char Plane = 'H';
+};
+struct TBump4Input {
+    int Kick1 = 1, Kick2 = 2, Kick3 = 4, Kick4 = 5;
+    int Reference = 3;
+    double Amplitude = 0.01;  // m
+    double Slope = 0;         // rad
+    char Plane = 'H';
+};
+struct TBump5Input {
+    int Kick1 = 1, Kick2 = 2, Kick3 = 4, Kick4 = 6, Kick5 = 7;
+    int Reference1 = 3, Reference2 = 5;
+    double Amplitude1 = 0.01;  // m at the first reference
+    double Amplitude2 = 0.01;  // m at the second reference
+    double Slope1 = 0;         // rad at the first reference
+    char Plane = 'H';
+};
+struct TSteerInput {
+    int Kick1 = 1, Kick2 = 2;
+    int Reference = 3;
+    double Amplitude = 0;  // m wanted at the reference
+    double Slope = 0.01;   // rad wanted at the reference
+    char Plane = 'H';
+};
+inline TBump3Input Bump3Input;
+inline TBump4Input Bump4Input;
+inline TBump5Input Bump5Input;
+inline TSteerInput SteerInput;
+
+// Suggested maximum slice lengths [m] of the subdivision offer, kept for the whole run.
+inline double SliceLengthAll = 0.1, SliceLengthCage = 0.15, SliceLengthSkewSol = 0.05, SliceLengthDipole = 0.1;
+inline double CageClearance = 0.02;  // m, beam-to-RF-cage gap of the space-charge images
+
 // ---- Header strings ---------------------------------------------------------------------------------------------
 inline ShortString<18> LatticeName;
 inline ShortString<18> TreatedAs;

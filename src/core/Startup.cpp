@@ -203,6 +203,15 @@ void SetBeamDefaults() {
     UserIonNeutrons1 = UserIonNeutrons2 = 0;
     UserIonMass1 = UserIonMass2 = 0.938255;
     UserIonA1 = UserIonA2 = 1;
+    Bump3Input = TBump3Input{};
+    Bump4Input = TBump4Input{};
+    Bump5Input = TBump5Input{};
+    SteerInput = TSteerInput{};
+    SliceLengthSkewSol = 0.05;
+    SliceLengthAll = 0.1;
+    SliceLengthCage = 0.15;
+    SliceLengthDipole = 0.1;
+    CageClearance = 0.02;
 }
 
 void ReadIniDefaults() {

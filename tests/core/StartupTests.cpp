@@ -260,3 +260,30 @@ TEST_F(StartupTest, DayOldFilesOfEarlierRunsGoYesterdaysStay) {
 
 }  // namespace
 }  // namespace latticor
+
+namespace latticor::testing {
+namespace {
+
+class BeamDefaultsTest : public LatticorTest {};
+
+TEST_F(BeamDefaultsTest, BumpSteeringAndSliceDefaultsAreRestored) {
+    Bump3Input.Kick2 = 40;
+    Bump5Input.Amplitude2 = 7;
+    SteerInput.Plane = 'V';
+    SliceLengthCage = 1;
+    CageClearance = 0;
+    SetBeamDefaults();
+    EXPECT_EQ(Bump3Input.Kick2, 2);
+    EXPECT_EQ(Bump4Input.Kick3, 4);
+    EXPECT_EQ(Bump4Input.Reference, 3);
+    EXPECT_EQ(Bump5Input.Reference2, 5);
+    EXPECT_EQ(Bump5Input.Amplitude2, 0.01);
+    EXPECT_EQ(SteerInput.Plane, 'H');
+    EXPECT_EQ(SteerInput.Slope, 0.01);
+    EXPECT_EQ(SliceLengthCage, 0.15);
+    EXPECT_EQ(SliceLengthSkewSol, 0.05);
+    EXPECT_EQ(CageClearance, 0.02);
+}
+
+}  // namespace
+}  // namespace latticor::testing

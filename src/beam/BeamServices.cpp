@@ -1,0 +1,15 @@
+// Installation of the beam routines into the optics kernel's hooks.
+#include "beam/BeamServices.h"
+
+#include "beam/EnergyProfile.h"
+#include "beam/Scatterers.h"
+#include "optics/TwissPropagation.h"
+
+namespace latticor {
+
+void InstallBeamServices() {
+    InstallRFStepRoutines();
+    SetScatterTwissGrowth(&ScatterTwissGrowth);
+}
+
+}  // namespace latticor
