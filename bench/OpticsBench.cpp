@@ -2,9 +2,7 @@
 // cells of thick quadrupoles, drifts and sector bends with edges, and a closing marker (5001 units).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <string>
-
+#include "FodoBenchLattice.h"
 #include "core/Globals.h"
 #include "optics/ElementMatrices.h"
 
@@ -13,59 +11,19 @@ namespace {
 using namespace latticor;
 
 // uniqueNames: every unit its own name, so that no matrix is shared by a series.
-void BuildFodoLattice(bool uniqueNames) {
-    BlankName = std::string(12, ' ');
-    BlankType = std::string(5, ' ');
-    MassNumber = 1;
-    ChargeState = 1;
-    ChargeSign = 1;
-    RestMass = 0.9382720882;
-    const double ek = 1.0, p = std::sqrt(ek * ek + 2 * ek * RestMass);
-    const char* types[8] = {"QUADR", "DRIFT", "SBEND", "DRIFT", "QUADR", "DRIFT", "SBEND", "DRIFT"};
-    const char* names[8] = {"QF", "D1", "B", "D1", "QD", "D1", "B", "D1"};
-    const double lengths[8] = {0.5, 0.5, 2.0, 0.5, 0.5, 0.5, 2.0, 0.5};
-    int i = 0;
-    for (int cell = 0; cell < 625; ++cell)
-        for (int k = 0; k < 8; ++k) {
-            ++i;
-            UnitType[i] = types[k];
-            UnitName[i] = uniqueNames ? "U" + std::to_string(i) : std::string(names[k]);
-            UnitLength[i] = lengths[k];
-            NormalisedDef[i] = true;
-            QuadK[i] = k == 0 ? -0.8 : (k == 4 ? 0.8 : 0.0);
-            BendAngleX[i] = types[k][0] == 'S' ? 2 * 3.141592653589793 / 1250 : 0.0;
-            EdgeAngle1[i] = EdgeAngle2[i] = types[k][0] == 'S' ? 0.01 : 0.0;
-            HalfGap[i] = 0.03;
-            FringeInt[i] = 0.5;
-        }
-    ++i;
-    UnitType[i] = "MARK";
-    UnitName[i] = "END";
-    UnitCount = i;
-    for (int k = 1; k <= UnitCount + 1; ++k) {
-        KinEnergy[k] = ek;
-        Momentum[k] = p;
-    }
-}
-
-void ElemMatricesSeries(benchmark::State& state) {
-    BuildFodoLattice(false);
+void RunElemMatrices(benchmark::State& state, bool uniqueNames) {
+    bench::BuildFodoLattice(uniqueNames, true);
     for (auto _ : state) {
         ElemMatrices(false);
         benchmark::DoNotOptimize(R11[UnitCount + 1]);
     }
     state.SetItemsProcessed(state.iterations() * UnitCount);
 }
+
+void ElemMatricesSeries(benchmark::State& state) { RunElemMatrices(state, false); }
 BENCHMARK(ElemMatricesSeries)->Unit(benchmark::kMillisecond);
 
-void ElemMatricesUniqueNames(benchmark::State& state) {
-    BuildFodoLattice(true);
-    for (auto _ : state) {
-        ElemMatrices(false);
-        benchmark::DoNotOptimize(R11[UnitCount + 1]);
-    }
-    state.SetItemsProcessed(state.iterations() * UnitCount);
-}
+void ElemMatricesUniqueNames(benchmark::State& state) { RunElemMatrices(state, true); }
 BENCHMARK(ElemMatricesUniqueNames)->Unit(benchmark::kMillisecond);
 
 }  // namespace

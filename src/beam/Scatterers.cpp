@@ -212,6 +212,24 @@ bool BeamRoutineStart(int pos, int& status, int set, double& P, int& firstSlice)
     return true;
 }
 
+// Runs body(q, lq, t) for the slices firstSlice .. Slices of the set that follow pos: q the running position
+// after the slice, lq its lattice position, t = i L the depth [m] reached. Where the beam has come to rest
+// (no momentum at lq) it stops with status ScatterStopped and pos at q, and returns false.
+template <class Body>
+bool ForEachScatterSlice(int& pos, int& status, int set, int firstSlice, double L, Body body) {
+    for (int i = firstSlice; i <= AuxScatterSets[set].Slices; ++i) {
+        const int q = pos + (i - firstSlice + 1);
+        const int lq = LatticeOf(q);
+        if (Momentum[lq] == 0) {
+            status = ScatterStopped;
+            pos = q;
+            return false;
+        }
+        body(q, lq, i * L);
+    }
+    return true;
+}
+
 }  // namespace
 
 void ScatterTwissGrowth(int& pos, int& status, int set) {
@@ -223,15 +241,7 @@ void ScatterTwissGrowth(int& pos, int& status, int set) {
     const int lp = LatticeOf(pos);
     const double L = UnitLength[lp];
     const double beamBeta = RelBeta;
-    for (int i = i0; i <= AuxScatterSets[set].Slices; ++i) {
-        const int q = pos + (i - i0 + 1);
-        const int lq = LatticeOf(q);
-        if (Momentum[lq] == 0) {
-            status = ScatterStopped;
-            pos = q;
-            return;
-        }
-        const double t = i * L;
+    ForEachScatterSlice(pos, status, set, i0, L, [&](int q, int lq, double t) {
         double ax = AlphaX[q], bx = BetaX[q], ex = EmittanceX[q] * 1e-6, gx = (1.0 + ax * ax) / bx;
         double az = AlphaZ[q], bz = BetaZ[q], ez = EmittanceZ[q] * 1e-6, gz = (1.0 + az * az) / bz;
         const double th = HighlandAngle(set, MassNumber * P, beamBeta, t);
@@ -248,7 +258,7 @@ void ScatterTwissGrowth(int& pos, int& status, int set) {
             const double carried = MomentumSpread[pos] * Momentum[lp] / Momentum[lq];
             MomentumSpread[q] = std::sqrt(carried * carried + v);
         }
-    }
+    });
 }
 
 void ScatterLongGrowth(int& pos, int& status, int set) {
@@ -256,22 +266,14 @@ void ScatterLongGrowth(int& pos, int& status, int set) {
     int i0;
     if (!BeamRoutineStart(pos, status, set, P, i0)) return;
     const double L = UnitLength[LatticeOf(pos)];
-    for (int i = i0; i <= AuxScatterSets[set].Slices; ++i) {
-        const int q = pos + (i - i0 + 1);
-        const int lq = LatticeOf(q);
-        if (Momentum[lq] == 0) {
-            status = ScatterStopped;
-            pos = q;
-            return;
-        }
-        const double t = i * L;
+    ForEachScatterSlice(pos, status, set, i0, L, [&](int q, int lq, double t) {
         double a = AlphaLong[q], b = BetaLong[q], e = EmittanceLong[q] * 0.001, g = (1.0 + a * a) / b;
         const double gq = MassNumber * KinEnergy[lq] / RestMass + 1.0;
         LongScatterGrowth(e, b, a, g, t, gq, StragglingMomentumVariance(set, t, KinEnergy[lq]));
         AlphaLong[q] = a;
         BetaLong[q] = b;
         EmittanceLong[q] = e * 1000.0;
-    }
+    });
 }
 
 void ScatterMomentumSpread(int& pos, int& status, int set) {
@@ -280,19 +282,11 @@ void ScatterMomentumSpread(int& pos, int& status, int set) {
     if (!BeamRoutineStart(pos, status, set, P, i0)) return;
     const double L = UnitLength[LatticeOf(pos)];
     const int slices = AuxScatterSets[set].Slices;
-    for (int i = i0; i <= slices; ++i) {
-        const int q = pos + (i - i0 + 1);
-        const int lq = LatticeOf(q);
-        if (Momentum[lq] == 0) {
-            status = ScatterStopped;
-            pos = q;
-            return;
-        }
-        const double t = i * L;
+    const bool through = ForEachScatterSlice(pos, status, set, i0, L, [&](int q, int lq, double t) {
         MomentumSpread[q] =
             2.0 * SigmasLong * std::sqrt(StragglingMomentumVariance(set, t, KinEnergy[lq])) + MomentumSpread[pos];
-    }
-    pos = pos + slices - i0 + 1;
+    });
+    if (through) pos = pos + slices - i0 + 1;
 }
 
 }  // namespace latticor

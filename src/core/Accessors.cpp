@@ -125,28 +125,24 @@ double FieldFromNorm(int i, double n, double factor) {
     if (n == 0) return 0;
     return factor * n * SignedMagRigidity(i);
 }
-}  // namespace
 
-double BendAngleXOf(int i) {
-    const auto s = StoredAs(BendAngleX, i, true);
+// Bend angle and field of a bend plane stored in table t.
+double BendAngleOf(const PosTable& t, int i) {
+    const auto s = StoredAs(t, i, true);
     if (s.wanted) return s.value;
     return NormFromField(i, s.value, -UnitLength[i]);  // -F L / Brho
 }
-double BendFieldXOf(int i) {
-    const auto s = StoredAs(BendAngleX, i, false);
+double BendFieldOf(const PosTable& t, int i) {
+    const auto s = StoredAs(t, i, false);
     if (s.wanted || s.value == 0) return s.value;
     return -s.value * SignedMagRigidity(i) / Divisor(UnitLength[i], "The length of a bend");  // -N Brho / L
 }
-double BendAngleZOf(int i) {
-    const auto s = StoredAs(BendAngleZ, i, true);
-    if (s.wanted) return s.value;
-    return NormFromField(i, s.value, -UnitLength[i]);
-}
-double BendFieldZOf(int i) {
-    const auto s = StoredAs(BendAngleZ, i, false);
-    if (s.wanted || s.value == 0) return s.value;
-    return -s.value * SignedMagRigidity(i) / Divisor(UnitLength[i], "The length of a bend");
-}
+}  // namespace
+
+double BendAngleXOf(int i) { return BendAngleOf(BendAngleX, i); }
+double BendFieldXOf(int i) { return BendFieldOf(BendAngleX, i); }
+double BendAngleZOf(int i) { return BendAngleOf(BendAngleZ, i); }
+double BendFieldZOf(int i) { return BendFieldOf(BendAngleZ, i); }
 
 double QuadKOf(int i) {
     const auto s = StoredAs(QuadK, i, true);
@@ -216,39 +212,30 @@ double ZeroElectric(int i) {
     if (RestMass != 0) GammaAt(i);
     return 0;
 }
-}  // namespace
 
 // Horizontal and vertical electrostatic bends use one sign in both directions, as the magnetic bends do:
 // angle = -E l / Erho and E = -angle Erho / l, so that the two are inverses and a positive angle turns left
-// (horizontal) or up (vertical).
-double EBendAngleXOf(int i) {
-    const auto s = StoredAs(EBendAngleX, i, true);
+// (horizontal) or up (vertical). t is the table of the bend plane.
+double EBendAngleOf(const PosTable& t, int i) {
+    const auto s = StoredAs(t, i, true);
     if (s.wanted) return s.value;
     if (s.value == 0) return ZeroElectric(i);
     const double erho = SignedElecRigidity(i);
     return -s.value * EBendLength(i) / Divisor(erho, "The electric rigidity");
 }
-double EBendFieldXOf(int i) {
-    const auto s = StoredAs(EBendAngleX, i, false);
+double EBendFieldOf(const PosTable& t, int i) {
+    const auto s = StoredAs(t, i, false);
     if (s.wanted) return s.value;
     if (s.value == 0) return ZeroElectric(i);
     const double len = EBendLength(i);
     return -s.value * SignedElecRigidity(i) / Divisor(len, "The length of an electrostatic bend");
 }
-double EBendAngleZOf(int i) {
-    const auto s = StoredAs(EBendAngleZ, i, true);
-    if (s.wanted) return s.value;
-    if (s.value == 0) return ZeroElectric(i);
-    const double erho = SignedElecRigidity(i);
-    return -s.value * EBendLength(i) / Divisor(erho, "The electric rigidity");
-}
-double EBendFieldZOf(int i) {
-    const auto s = StoredAs(EBendAngleZ, i, false);
-    if (s.wanted) return s.value;
-    if (s.value == 0) return ZeroElectric(i);
-    const double len = EBendLength(i);
-    return -s.value * SignedElecRigidity(i) / Divisor(len, "The length of an electrostatic bend");
-}
+}  // namespace
+
+double EBendAngleXOf(int i) { return EBendAngleOf(EBendAngleX, i); }
+double EBendFieldXOf(int i) { return EBendFieldOf(EBendAngleX, i); }
+double EBendAngleZOf(int i) { return EBendAngleOf(EBendAngleZ, i); }
+double EBendFieldZOf(int i) { return EBendFieldOf(EBendAngleZ, i); }
 
 double EQuadKOf(int i) {
     const auto s = StoredAs(EQuadK, i, true);

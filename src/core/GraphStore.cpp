@@ -13,10 +13,6 @@ namespace latticor {
 
 namespace {
 
-constexpr int StatusStoreOk = 1;
-constexpr int StatusStoreFailed = 3;
-constexpr int CodeOutOfRange = 1003;  // "Index out of range of lattice."
-
 // One line of a point: a per-position table, the first or second element of a pair table, or the type key;
 // taken at the point's own index or at its position within the lattice.
 struct Item {
@@ -73,18 +69,13 @@ double& Element(const Item& it, int j) {
     return it.kind == Item::Odd ? t[2 * j - 1] : t[2 * j];
 }
 
-void Report(int code, int& status) {
-    ShowErrorCode("ABORTING", code);
-    status = StatusStoreFailed;
-}
-
 }  // namespace
 
 void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipFirst, int clipLast, double hwDipole,
                    double hwQuad, double hwSext, double hwRF, double hwSolenoid, double hwThinLens, double hwMonitor,
                    double hwEBend, double hwEQuad, bool flag) {
     status = StatusStoreOk;
-    if (count < 0 || count > MaxPositions) return Report(CodeOutOfRange, status);
+    if (count < 0 || count > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
     LineWriter w;
     w.Int(count);
     w.Int(clipFirst);
@@ -105,7 +96,7 @@ void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipF
         }
     }
     const int e = WriteFileReplacing(TempFileName(fileNumber), w.Content());
-    if (e != 0) Report(e, status);
+    if (e != 0) ReportStoreFailure(e, status);
 }
 
 void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& count, int& clipFirst, int& clipLast,
@@ -122,11 +113,11 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
             status = StatusStoreFailed;
         return;
     }
-    if (e != 0) return Report(e, status);
+    if (e != 0) return ReportStoreFailure(e, status);
     LineReader r(std::move(content));
     const int n = r.Int();
-    if (r.Status() != 0) return Report(r.Status(), status);
-    if (n < 0 || offset < 0 || offset + n > MaxPositions) return Report(CodeOutOfRange, status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
+    if (n < 0 || offset < 0 || offset + n > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
     count = n;
     clipFirst = r.Int();
     clipLast = r.Int();
@@ -146,7 +137,7 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
             }
         }
     }
-    if (r.Status() != 0) return Report(r.Status(), status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
     if (mode < 0) std::remove(name.c_str());
 }
 

@@ -13,10 +13,6 @@ namespace latticor {
 
 namespace {
 
-constexpr int StatusStoreOk = 1;
-constexpr int StatusStoreFailed = 3;
-constexpr int CodeOutOfRange = 1003;  // "Index out of range of lattice."
-
 enum Field {
     FName, FAlias, FType, FLength, FBendX, FBendZ, FEdge1, FEdge2, FQuadK, FSextK, FThinQuad, FMultipole, FOrder,
     FSkewQuad, FSolenoid, FEnd1, FEnd2, FEBendX, FEBendZ, FEQuad, FEMultipole, FVoltage, FPhase, FCavityMode,
@@ -185,25 +181,25 @@ void ReadField(LineReader& r, Field f, int i) {
     }
 }
 
-void Report(int code, int& status) {
-    ShowErrorCode("ABORTING", code);
-    status = StatusStoreFailed;
-}
-
 }  // namespace
 
 std::string TempFileName(int fileNumber) { return Settings.TempFileStem + StrInt(fileNumber, 3) + ".tmp"; }
 
+void ReportStoreFailure(int code, int& status) {
+    ShowErrorCode("ABORTING", code);
+    status = StatusStoreFailed;
+}
+
 void SaveTempTables(int& status, int kind, int fileNumber, int count) {
     status = StatusStoreOk;
-    if (count < 0 || count > MaxPositions) return Report(CodeOutOfRange, status);
+    if (count < 0 || count > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
     const std::vector<Field> fields = FieldsOfKind(kind);
     LineWriter w;
     w.Int(count);
     for (int i = 1; i <= count; ++i)
         for (Field f : fields) WriteField(w, f, i);
     const int e = WriteFileReplacing(TempFileName(fileNumber), w.Content());
-    if (e != 0) Report(e, status);
+    if (e != 0) ReportStoreFailure(e, status);
 }
 
 void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode) {
@@ -215,16 +211,16 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
         if (e == 0) std::remove(name.c_str());
         return;
     }
-    if (e != 0) return Report(e, status);
+    if (e != 0) return ReportStoreFailure(e, status);
     LineReader r(std::move(content));
     const int n = r.Int();
-    if (r.Status() != 0) return Report(r.Status(), status);
-    if (n < 0 || n > MaxPositions) return Report(CodeOutOfRange, status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
+    if (n < 0 || n > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
     const std::vector<Field> fields = FieldsOfKind(kind);
     for (int i = 1; i <= n; ++i)
         for (Field f : fields) ReadField(r, f, i);
     count = n;
-    if (r.Status() != 0) return Report(r.Status(), status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
     if (mode != 1) std::remove(name.c_str());
 }
 

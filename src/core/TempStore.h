@@ -14,6 +14,14 @@ constexpr int EddyLatticeCopyFile = 700;
 // TempFileStem + number right-aligned in three characters + ".tmp".
 std::string TempFileName(int fileNumber);
 
+// Statuses of the temporary and graph stores, and the error code of a unit count beyond the tables.
+constexpr int StatusStoreOk = 1;
+constexpr int StatusStoreFailed = 3;
+constexpr int StoreCodeOutOfRange = 1003;  // "Index out of range of lattice."
+
+// Shows the error code under "ABORTING" and sets status to StatusStoreFailed.
+void ReportStoreFailure(int code, int& status);
+
 // Writes the tables of the data kind for units 1..count to the file of that number. status 1, or 3 after an
 // input/output error, which is shown under "ABORTING".
 void SaveTempTables(int& status, int kind, int fileNumber, int count);

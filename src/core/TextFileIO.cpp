@@ -143,35 +143,24 @@ std::string LineReader::NumberToken() {
     return t;
 }
 
-double LineReader::Real() {
+template <class T>
+T LineReader::Number(bool (*parse)(std::string_view, T&)) {
     if (AtEnd()) {
         Fail(IoReadError);
-        return 0.0;
+        return T{};
     }
     const std::string t = NumberToken();
-    if (t.empty()) return 0.0;
-    double v = 0.0;
-    if (!ParseReal(t, v)) {
+    if (t.empty()) return T{};
+    T v{};
+    if (!parse(t, v)) {
         Fail(IoInvalidNumber);
-        return 0.0;
+        return T{};
     }
     return v;
 }
 
-int LineReader::Int() {
-    if (AtEnd()) {
-        Fail(IoReadError);
-        return 0;
-    }
-    const std::string t = NumberToken();
-    if (t.empty()) return 0;
-    int v = 0;
-    if (!ParseInt(t, v)) {
-        Fail(IoInvalidNumber);
-        return 0;
-    }
-    return v;
-}
+double LineReader::Real() { return Number(&ParseReal); }
+int LineReader::Int() { return Number(&ParseInt); }
 
 bool LineReader::Flag() { return Int() == 1; }
 

@@ -57,6 +57,10 @@ public:
 
 private:
     std::string NumberToken();
+    // The next number token converted by parse; 0 at the end of the text or for a token parse refuses, the
+    // failure noted in the status.
+    template <class T>
+    T Number(bool (*parse)(std::string_view, T&));
     void Fail(int code) {
         if (status_ == 0) status_ = code;
     }

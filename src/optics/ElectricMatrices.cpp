@@ -14,14 +14,6 @@
 
 namespace latticor {
 
-namespace {
-
-void RollIfSet(int i) {
-    if (RollAngle[i] != 0.0) ApplyRoll(i, RollAngle[i]);
-}
-
-}  // namespace
-
 void EBendMatrix(int i, double AoverM) {
     if (EBendAngleX[i] == 0.0 && EBendAngleZ[i] == 0.0 && EMultipoleKnL[i] == 0.0) {
         DriftMatrix(i, AoverM);
@@ -66,41 +58,23 @@ void EBendMatrix(int i, double AoverM) {
     PlaneBlock(Kx, L, M(1, 1), M(1, 2), M(2, 1), M(2, 2));
     PlaneBlock(Kz, L, M(3, 3), M(3, 4), M(4, 3), M(4, 4));
 
-    // Dispersion: the deflection goes with p v, whose relative change per dp/p is 2 - beta^2. The K = 0 case
-    // takes the limits of the closed forms; u of the path-length term is (x - sin x)/x^3 for K >= 0 and
-    // (sinh x - x)/x^3 for K < 0.
+    // Dispersion: the deflection goes with p v, whose relative change per dp/p is 2 - beta^2.
     const double f = 2.0 - beta2;
-    auto dispersion = [&](double th, double K, double& d, double& dp, double& u) {
-        const double x = std::sqrt(std::fabs(K)) * L;
-        if (K >= 0.0) {
-            d = f * th * L * OneMinusCosOverX2(x);
-            dp = f * th * SinOverX(x);
-            u = XMinusSinOverX3(x);
-        } else {
-            d = -f * th * L * OneMinusCoshOverX2(x);
-            dp = f * th * SinhOverX(x);
-            u = -XMinusSinhOverX3(x);
-        }
-    };
     double th, d, dp, u;
     if (EBendAngleX[i] != 0.0) {
         th = EBendAngleXOf(i);
-        dispersion(th, Kx, d, dp, u);
+        BendDispersion(th, Kx, L, f, d, dp, u);
         M(1, 6) = d;
         M(2, 6) = dp;
     } else {
         th = EBendAngleZOf(i);
-        dispersion(th, Kz, d, dp, u);
+        BendDispersion(th, Kz, L, f, d, dp, u);
         if (EBendAngleZ[i] != 0.0) {
             M(3, 6) = -d;
             M(4, 6) = -dp;
         }
     }
-    M(5, 1) = -M(2, 6);
-    M(5, 2) = -M(1, 6);
-    M(5, 3) = -M(4, 6);
-    M(5, 4) = -M(3, 6);
-    M(5, 6) = -f * th * th * L * u + L / (gamma * gamma);
+    SetPathLengthRow(M, -f * th * th * L * u + L / (gamma * gamma));
     StoreElemMatrix(M, i);
     RollIfSet(i);
 }

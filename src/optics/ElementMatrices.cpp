@@ -154,12 +154,7 @@ void ElemMatrices(bool withKicks) {
         for (int i = 1; i <= N; ++i) ApplyQuadKicks(i);
 
     if (N < 1) return;
-    TMatrix6 M;
-    MatrixProductRange(1, N, M);
-    StoreElemMatrix(M, N + 1);
-    TMatrix6 MX, MZ;
-    DecoupledProductRange(1, N, MX, MZ);
-    StoreDecoupledMatrix(MX, MZ, N + 2);
+    StoreLatticeProducts(N);
 }
 
 void ElemMatrix(int i, bool withKicks) {

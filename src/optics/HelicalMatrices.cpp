@@ -86,7 +86,7 @@ void HelicalQuadMatrix(int& i, double AoverM) {
     M(4, 4) = Cb * C0 + Qa * S0;
     M(5, 6) = L / (RelGamma * RelGamma);
     StoreElemMatrix(M, i);
-    if (RollAngle[i] != 0.0) ApplyRoll(i, RollAngle[i]);
+    RollIfSet(i);
     for (int j = 2; j <= ns; ++j) {
         CopyElemMatrix(i + j - 2, i + j - 1);
         ApplyRoll(i + j - 1, turn);

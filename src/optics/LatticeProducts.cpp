@@ -98,6 +98,15 @@ double DispersionCorrectedR56(int i) {
     return R51[i] * DispX[i] + R52[i] * DispPrimeX[i] + R53[i] * DispZ[i] + R54[i] * DispPrimeZ[i] + R56[i];
 }
 
+void StoreLatticeProducts(int n) {
+    TMatrix6 M;
+    MatrixProductRange(1, n, M);
+    StoreElemMatrix(M, n + 1);
+    TMatrix6 MX, MZ;
+    DecoupledProductRange(1, n, MX, MZ);
+    StoreDecoupledMatrix(MX, MZ, n + 2);
+}
+
 void PremultLongBlock(int i, TMatrix6& M) {
     const double c = DispersionCorrectedR56(i);
     const double m55 = M(5, 5), m56 = M(5, 6), m65 = M(6, 5), m66 = M(6, 6);

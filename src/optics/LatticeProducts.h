@@ -20,6 +20,8 @@ void DecoupledProductRange(int a, int b, TMatrix6& MX, TMatrix6& MZ);
 // M := R(a) with its dispersion-corrected R56, then its longitudinal block premultiplied by the longitudinal
 // blocks of the following units (ROTPL skipped).
 void LongProductRange(int a, int b, TMatrix6& M);
+// The whole-lattice product of units 1..n into slot n+1 and its decoupled plane blocks into slot n+2.
+void StoreLatticeProducts(int n);
 // M := R(i) x M.
 void PremultElemMatrix(int i, TMatrix6& M);
 // MX, MZ premultiplied by the plane blocks of unit i (the coupled-unit rule of DecoupledProductRange).

@@ -35,11 +35,28 @@ void PlaneBlock(double K, double L, double& b11, double& b12, double& b21, doubl
     }
 }
 
-namespace {
-
-void RollIfSet(int i) {
-    if (RollAngle[i] != 0.0) ApplyRoll(i, RollAngle[i]);
+void BendDispersion(double th, double K, double L, double f, double& d, double& dp, double& u) {
+    const double x = std::sqrt(std::fabs(K)) * L;
+    if (K >= 0.0) {
+        d = f * th * L * OneMinusCosOverX2(x);
+        dp = f * th * SinOverX(x);
+        u = XMinusSinOverX3(x);
+    } else {
+        d = -f * th * L * OneMinusCoshOverX2(x);
+        dp = f * th * SinhOverX(x);
+        u = -XMinusSinhOverX3(x);
+    }
 }
+
+void SetPathLengthRow(TMatrix6& M, double r56) {
+    M(5, 1) = -M(2, 6);
+    M(5, 2) = -M(1, 6);
+    M(5, 3) = -M(4, 6);
+    M(5, 4) = -M(3, 6);
+    M(5, 6) = r56;
+}
+
+namespace {
 
 // Orbit factors (fx, fz) = 1 - xm^2/2, 1 - zm^2/2 from the mean orbit position over the unit.
 void OrbitFactors(int i, double& fx, double& fz) {
@@ -234,18 +251,8 @@ void BendMatrix(int i, double AoverM) {
     // x = sqrt(K) L (the hyperbolic forms for K < 0, the limits h L^2/2 and h L for K = 0). Path length
     // of the reference per unit dp/p: -h times the integral of D, giving R56 = -th^2 L u + L/gamma^2 with
     // u = (x - sin x)/x^3, or (sinh x - x)/x^3 for K < 0 (u = 1/6 at K = 0).
-    const double K = horizontal ? Kx : Kz;
-    const double x = std::sqrt(std::fabs(K)) * L;
     double d, dp, u;
-    if (K >= 0.0) {
-        d = th * L * OneMinusCosOverX2(x);
-        dp = th * SinOverX(x);
-        u = XMinusSinOverX3(x);
-    } else {
-        d = -th * L * OneMinusCoshOverX2(x);
-        dp = th * SinhOverX(x);
-        u = -XMinusSinhOverX3(x);
-    }
+    BendDispersion(th, horizontal ? Kx : Kz, L, 1.0, d, dp, u);
     if (horizontal) {
         M(1, 6) = d;
         M(2, 6) = dp;
@@ -253,11 +260,7 @@ void BendMatrix(int i, double AoverM) {
         M(3, 6) = -d;
         M(4, 6) = -dp;
     }
-    M(5, 1) = -M(2, 6);
-    M(5, 2) = -M(1, 6);
-    M(5, 3) = -M(4, 6);
-    M(5, 4) = -M(3, 6);
-    M(5, 6) = -th * th * L * u + L / (gamma * gamma);
+    SetPathLengthRow(M, -th * th * L * u + L / (gamma * gamma));
 
     // Pole-face edges: thin lenses of the bend plane |h| tan e, of the other plane -|h| tan(e - psi), with the
     // fringe-field correction psi = 2 g Fint |h| (1 + 1.5 e^2).

@@ -4,6 +4,8 @@
 // Strength convention: a quadrupole with k < 0 [m-2] focuses horizontally; a positive bend angle turns left.
 #pragma once
 
+#include "optics/MatrixStore.h"
+
 namespace latticor {
 
 // gamma of position i from its kinetic energy: 1 + (A/M) KinEnergy[i]; AoverM = MassNumber / RestMass.
@@ -11,6 +13,16 @@ double UnitGamma(int i, double AoverM);
 
 // Plane block of an effective strength K [m-2] (positive focuses) over L [m]: cos/cosh form, drift at K = 0.
 void PlaneBlock(double K, double L, double& b11, double& b12, double& b21, double& b22);
+
+// Dispersion over L [m] of a bend plane of angle th [rad] and effective strength K [m-2], D'' + K D = f h:
+// D = f th L (1 - cos x)/x^2, D' = f th sin(x)/x with x = sqrt(|K|) L (the hyperbolic forms for K < 0, the
+// limits at K = 0), and u of the path-length term -f th^2 L u, (x - sin x)/x^3 for K >= 0 or (sinh x - x)/x^3
+// for K < 0. f is the relative change of the deflection per dp/p: 1 for a magnet, 2 - beta^2 for an
+// electrostatic bend, whose deflection goes with p v.
+void BendDispersion(double th, double K, double L, double f, double& d, double& dp, double& u);
+// The path-length row of a bend from its dispersion columns, R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36
+// (symplecticity), and R56 = r56.
+void SetPathLengthRow(TMatrix6& M, double r56);
 
 // Drift of the unit's length (sets RelGamma; never rolled).
 void DriftMatrix(int i, double AoverM);

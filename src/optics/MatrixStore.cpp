@@ -156,4 +156,8 @@ void ApplyRoll(int i, double a) {
     StoreElemMatrix(result, i);
 }
 
+void RollIfSet(int i) {
+    if (RollAngle[i] != 0.0) ApplyRoll(i, RollAngle[i]);
+}
+
 }  // namespace latticor

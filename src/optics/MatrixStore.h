@@ -57,5 +57,7 @@ double IntegrateProductEnds(double f0, double g0, double f0p, double g0p, double
 void RotationMatrix6(TMatrix6& M, double a);
 // R(i) := Rot(-a) R(i) Rot(a): the matrix of the element at position i rolled by a about the beam axis.
 void ApplyRoll(int i, double a);
+// The roll of the unit at position i by its RollAngle, when that is not 0.
+void RollIfSet(int i);
 
 }  // namespace latticor

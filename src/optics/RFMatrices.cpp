@@ -67,6 +67,32 @@ StepState EntryState(int i, double& p) {
     return {gamma0, gamma0 * std::sqrt(1.0 - 1.0 / (gamma0 * gamma0))};
 }
 
+// What one integration step gives: the horizontal, vertical and longitudinal focusing kicks, and beta gamma
+// and gamma at the step's end.
+struct StepGains {
+    double gx, gz, gl, w, gamma1;
+};
+
+// Integrates ns slices of perSlice steps of ds [m] from s0 on, gains(s0, s1) giving the kicks of the step from
+// s0 to s1, and stores the matrices of the slices at positions i, i + 1, ...
+template <class Gains>
+void IntegrateSlices(int i, int ns, int perSlice, double ds, double s0, StepState st, Gains gains) {
+    const double hs = ds / 2.0;
+    for (int j = 1; j <= ns; ++j) {
+        double mx[4] = {1, 0, 0, 1}, mz[4] = {1, 0, 0, 1}, ml[4] = {1, 0, 0, 1};
+        for (int n = 0; n < perSlice; ++n) {
+            const double s1 = s0 + ds;
+            const StepGains g = gains(s0, s1);
+            TransverseStep(mx[0], mx[1], mx[2], mx[3], hs, g.gx, g.w, st.bg0);
+            TransverseStep(mz[0], mz[1], mz[2], mz[3], hs, g.gz, g.w, st.bg0);
+            LongitudinalStep(ml[0], ml[1], ml[2], ml[3], hs, g.gl, g.w, st.bg0, st.gamma0, g.gamma1);
+            s0 = s1;
+            st = {g.gamma1, g.w};
+        }
+        StoreRFSlice(i + j - 1, mx, mz, ml);
+    }
+}
+
 }  // namespace
 
 void SetRFStepRoutines(TCavityGainFn cavityGain, TRfqCellGainFn rfqCellGain) {
@@ -92,26 +118,16 @@ void CavityMatrices(int& i, double AoverM) {
     if (steps < 1) steps = 1;
     const double ds = Lc / steps;
     const int perSlice = steps / ns;
-    const double hs = ds / 2.0;
-    double s0 = -Lc / 2.0;
     const double V = RFVoltage[i], f = RFFrequencyOf(i);
     double phi = SyncPhase[i];
     double p;
-    StepState st = EntryState(i, p);
-    for (int j = 1; j <= ns; ++j) {
-        double mx[4] = {1, 0, 0, 1}, ml[4] = {1, 0, 0, 1};
-        for (int n = 0; n < perSlice; ++n) {
-            const double s1 = s0 + ds;
-            double gt, gl, beta1, gamma1, gain;
-            CavityGainRoutine(set, p, phi, s0, s1, V, f, Lc, gt, gl, beta1, gamma1, gain);
-            const double w = beta1 * gamma1;
-            TransverseStep(mx[0], mx[1], mx[2], mx[3], hs, gt, w, st.bg0);
-            LongitudinalStep(ml[0], ml[1], ml[2], ml[3], hs, gl, w, st.bg0, st.gamma0, gamma1);
-            s0 = s1;
-            st = {gamma1, w};
-        }
-        StoreRFSlice(i + j - 1, mx, mx, ml);
-    }
+    const StepState st = EntryState(i, p);
+    // The cavity focuses both transverse planes alike.
+    IntegrateSlices(i, ns, perSlice, ds, -Lc / 2.0, st, [&](double from, double to) {
+        double gt, gl, beta1, gamma1, gain;
+        CavityGainRoutine(set, p, phi, from, to, V, f, Lc, gt, gl, beta1, gamma1, gain);
+        return StepGains{gt, gt, gl, beta1 * gamma1, gamma1};
+    });
     i += ns - 1;
 }
 
@@ -134,7 +150,6 @@ void RfqCellMatrices(int& i, double AoverM) {
     const double Lcell = ns * UnitLength[i];
     const double ds = Lcell / steps;
     const int perSlice = steps / ns;
-    const double hs = ds / 2.0;
     const double Lp = last >= '5' ? 4.0 * Lcell : 2.0 * Lcell;
     double s0 = 0.0;
     switch (last) {
@@ -146,28 +161,18 @@ void RfqCellMatrices(int& i, double AoverM) {
     const double V = RFVoltage[i], f = RFFrequencyOf(i);
     double phi = SyncPhase[i];
     double p;
-    StepState st = EntryState(i, p);
+    const StepState st = EntryState(i, p);
     const double m = VaneModulation[i];
     const double kr = 2.0 * std::numbers::pi / Lp;
     const double i0a = BesselI0(kr * a), i0ma = BesselI0(m * kr * a);
     const double D = m * m * i0a + i0ma;
     const double Aeff = (m * m - 1.0) / D;
     const double X = (i0a + i0ma) / (a * a * D);
-    for (int j = 1; j <= ns; ++j) {
-        double mx[4] = {1, 0, 0, 1}, mz[4] = {1, 0, 0, 1}, ml[4] = {1, 0, 0, 1};
-        for (int n = 0; n < perSlice; ++n) {
-            const double s1 = s0 + ds;
-            double gx, gz, gl, beta1, gamma1, gain;
-            RfqCellGainRoutine(p, phi, gx, s0, s1, V, f, Lp, Aeff, X, gz, gl, beta1, gamma1, gain);
-            const double w = beta1 * gamma1;
-            TransverseStep(mx[0], mx[1], mx[2], mx[3], hs, gx, w, st.bg0);
-            TransverseStep(mz[0], mz[1], mz[2], mz[3], hs, gz, w, st.bg0);
-            LongitudinalStep(ml[0], ml[1], ml[2], ml[3], hs, gl, w, st.bg0, st.gamma0, gamma1);
-            s0 = s1;
-            st = {gamma1, w};
-        }
-        StoreRFSlice(i + j - 1, mx, mz, ml);
-    }
+    IntegrateSlices(i, ns, perSlice, ds, s0, st, [&](double from, double to) {
+        double gx, gz, gl, beta1, gamma1, gain;
+        RfqCellGainRoutine(p, phi, gx, from, to, V, f, Lp, Aeff, X, gz, gl, beta1, gamma1, gain);
+        return StepGains{gx, gz, gl, beta1 * gamma1, gamma1};
+    });
     i += ns - 1;
 }
 

@@ -332,6 +332,18 @@ QString DisplayText(std::string_view text, const TFont& f) {
     return l == "symbol" ? SymbolToGreek(text) : ToQ(text);
 }
 
+QString WithoutAccel(const QString& text) {
+    QString r;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') { r += '&'; ++i; }
+            continue;
+        }
+        r += text[i];
+    }
+    return r;
+}
+
 WORD KeyFromQt(int k) {
     if (k >= Qt::Key_A && k <= Qt::Key_Z) return WORD(k);
     if (k >= Qt::Key_0 && k <= Qt::Key_9) return WORD(k);

@@ -73,18 +73,6 @@ private:
     CanvasTarget* t_;
     QPainter* p_;
 };
-
-QString StripPrefix(const QString& s) {
-    QString r;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == '&') {
-            if (i + 1 < s.size() && s[i + 1] == '&') { r += '&'; ++i; }
-            continue;
-        }
-        r += s[i];
-    }
-    return r;
-}
 }  // namespace
 
 std::string ShownText(std::string_view text, const TFont& font) {
@@ -264,7 +252,7 @@ TSize TCanvas::TextExtent(std::string_view text) const {
 int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
     QFont f = detail::ToQFont(font_);
     QString s = detail::DisplayText(text, font_);
-    if (!(format & DT_NOPREFIX)) s = StripPrefix(s);
+    if (!(format & DT_NOPREFIX)) s = detail::WithoutAccel(s);
     if (format & DT_SINGLELINE) {
         s.replace("\r\n", " ");
         s.replace('\n', ' ');

@@ -29,6 +29,7 @@ using detail::FromQ;
 using detail::ToQ;
 using detail::ToQColor;
 using detail::ToQFont;
+using detail::WithoutAccel;
 
 namespace {
 
@@ -44,21 +45,27 @@ void DrawFrame(QPainter& p, QRect r, bool raised, int width) {
     }
 }
 
-QString WithoutAccel(const std::string& caption) {
-    QString s = ToQ(caption), r;
-    for (int i = 0; i < s.size(); ++i) {
-        if (s[i] == '&') {
-            if (i + 1 < s.size() && s[i + 1] == '&') { r += '&'; ++i; }
-            continue;
-        }
-        r += s[i];
-    }
-    return r;
-}
-
 Qt::Alignment ToAlign(TAlignment a) {
     return a == taCenter ? Qt::AlignHCenter : a == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;
 }
+
+// Index i of a list control's lines must lie in 0..limit.
+void CheckListIndex(int i, int limit) {
+    if (i < 0 || i > limit) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
+}
+
+// Marks a list widget's changes as made by code while it lives, so that its signals run no event handler.
+class ProgrammaticChange {
+public:
+    explicit ProgrammaticChange(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~ProgrammaticChange() { flag_ = old_; }
+    ProgrammaticChange(const ProgrammaticChange&) = delete;
+    ProgrammaticChange& operator=(const ProgrammaticChange&) = delete;
+
+private:
+    bool& flag_;
+    bool old_;
+};
 
 void SetBackground(QWidget* w, TColor c) {
     QPalette pal = w->palette();
@@ -93,7 +100,7 @@ void DrawGroupFrame(QPainter& p, const TControl& c, QWidget* w) {
     p.setPen(ToQColor(clBtnHighlight));
     p.drawRect(r.adjusted(1, 1, 1, 1));
     if (!c.Caption().empty()) {
-        QString t = WithoutAccel(c.Caption());
+        QString t = WithoutAccel(ToQ(c.Caption()));
         int tw = fm.horizontalAdvance(t);
         p.fillRect(QRect(8, 0, tw + 4, fm.height()), ToQColor(EffectiveColor(c)));
         p.setFont(f);
@@ -227,7 +234,7 @@ TLabel::TLabel(TComponent* owner, TWinControl* parent) : TControl(owner, detail:
         p.setFont(ToQFont(Font()));
         p.setPen(ToQColor(Enabled() ? Font().Color() : clGrayText));
         int flags = int(ToAlign(alignment_) | Qt::AlignTop) | (wordWrap_ ? Qt::TextWordWrap : 0);
-        QString t = Font().Name() == "Symbol" ? DisplayText(Caption(), Font()) : WithoutAccel(Caption());
+        QString t = Font().Name() == "Symbol" ? DisplayText(Caption(), Font()) : WithoutAccel(ToQ(Caption()));
         p.drawText(w->rect(), flags, t);
     };
     Access::Attach(*this, w, false);
@@ -237,7 +244,7 @@ TLabel::TLabel(TComponent* owner, TWinControl* parent) : TControl(owner, detail:
 void TLabel::AdjustSize() {
     if (!autoSize_ || wordWrap_ || !Access::Widget(*this)) return;
     QFontMetrics fm(ToQFont(Font()));
-    QString t = WithoutAccel(Caption());
+    QString t = WithoutAccel(ToQ(Caption()));
     int w = t.isEmpty() ? 0 : fm.horizontalAdvance(t);
     SetBounds(Left(), Top(), w, fm.height());
 }
@@ -503,39 +510,30 @@ class ListItems : public TStrings {
 public:
     ListItems(QListWidget* w, bool* programmatic) : w_(w), programmatic_(programmatic) {}
     int Count() const override { return w_->count(); }
-    std::string Get(int i) const override { Check(i, Count() - 1); return FromQ(w_->item(i)->text()); }
-    void Put(int i, const std::string& s) override { Check(i, Count() - 1); w_->item(i)->setText(ToQ(s)); }
+    std::string Get(int i) const override { CheckListIndex(i, Count() - 1); return FromQ(w_->item(i)->text()); }
+    void Put(int i, const std::string& s) override { CheckListIndex(i, Count() - 1); w_->item(i)->setText(ToQ(s)); }
     void Insert(int i, const std::string& s) override {
-        Check(i, Count());
+        CheckListIndex(i, Count());
         if (sorted) {
             i = 0;
             QString q = ToQ(s);
             while (i < Count() && QString::compare(w_->item(i)->text(), q, Qt::CaseInsensitive) <= 0) ++i;
         }
-        Guard g(programmatic_);
+        ProgrammaticChange g(*programmatic_);
         w_->insertItem(i, ToQ(s));
     }
     void Delete(int i) override {
-        Check(i, Count() - 1);
-        Guard g(programmatic_);
+        CheckListIndex(i, Count() - 1);
+        ProgrammaticChange g(*programmatic_);
         delete w_->takeItem(i);
     }
     void Clear() override {
-        Guard g(programmatic_);
+        ProgrammaticChange g(*programmatic_);
         w_->clear();
     }
     bool sorted = false;
 
 private:
-    struct Guard {
-        bool* f;
-        bool old;
-        explicit Guard(bool* p) : f(p), old(*p) { *f = true; }
-        ~Guard() { *f = old; }
-    };
-    static void Check(int i, int limit) {
-        if (i < 0 || i > limit) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
-    }
     QListWidget* w_;
     bool* programmatic_;
 };
@@ -572,15 +570,13 @@ int TListBox::ItemIndex() const {
 
 void TListBox::SetItemIndex(int i) {
     auto* l = static_cast<ListWidget*>(Q<QListWidget>(*this));
-    bool old = l->programmatic;
-    l->programmatic = true;
+    ProgrammaticChange g(l->programmatic);
     if (i < 0 || i >= l->count()) {
         l->clearSelection();
         l->setCurrentRow(-1);
     } else {
         l->setCurrentRow(i, multiSelect_ ? QItemSelectionModel::Current : QItemSelectionModel::ClearAndSelect);
     }
-    l->programmatic = old;
 }
 
 void TListBox::SetMultiSelect(bool v) {
@@ -590,18 +586,16 @@ void TListBox::SetMultiSelect(bool v) {
 
 bool TListBox::Selected(int i) const {
     auto* l = Q<QListWidget>(*this);
-    if (i < 0 || i >= l->count()) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
+    CheckListIndex(i, l->count() - 1);
     return l->item(i)->isSelected();
 }
 
 void TListBox::SetSelected(int i, bool v) {
     auto* l = static_cast<ListWidget*>(Q<QListWidget>(*this));
-    if (i < 0 || i >= l->count()) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
-    bool old = l->programmatic;
-    l->programmatic = true;
+    CheckListIndex(i, l->count() - 1);
+    ProgrammaticChange g(l->programmatic);
     if (!multiSelect_ && v) l->clearSelection();
     l->item(i)->setSelected(v);
-    l->programmatic = old;
 }
 
 int TListBox::SelCount() const { return int(Q<QListWidget>(*this)->selectedItems().size()); }
@@ -654,34 +648,25 @@ class ComboItems : public TStrings {
 public:
     explicit ComboItems(ComboWidget* w) : w_(w) {}
     int Count() const override { return w_->count(); }
-    std::string Get(int i) const override { Check(i, Count() - 1); return FromQ(w_->itemText(i)); }
-    void Put(int i, const std::string& s) override { Check(i, Count() - 1); w_->setItemText(i, ToQ(s)); }
+    std::string Get(int i) const override { CheckListIndex(i, Count() - 1); return FromQ(w_->itemText(i)); }
+    void Put(int i, const std::string& s) override { CheckListIndex(i, Count() - 1); w_->setItemText(i, ToQ(s)); }
     void Insert(int i, const std::string& s) override {
-        Check(i, Count());
-        bool old = w_->programmatic;
-        w_->programmatic = true;
+        CheckListIndex(i, Count());
+        ProgrammaticChange g(w_->programmatic);
         w_->insertItem(i, ToQ(s));
         if (w_->count() == 1 && !w_->isEditable()) w_->setCurrentIndex(-1);
-        w_->programmatic = old;
     }
     void Delete(int i) override {
-        Check(i, Count() - 1);
-        bool old = w_->programmatic;
-        w_->programmatic = true;
+        CheckListIndex(i, Count() - 1);
+        ProgrammaticChange g(w_->programmatic);
         w_->removeItem(i);
-        w_->programmatic = old;
     }
     void Clear() override {
-        bool old = w_->programmatic;
-        w_->programmatic = true;
+        ProgrammaticChange g(w_->programmatic);
         w_->clear();
-        w_->programmatic = old;
     }
 
 private:
-    static void Check(int i, int limit) {
-        if (i < 0 || i > limit) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
-    }
     ComboWidget* w_;
 };
 }  // namespace
@@ -708,21 +693,17 @@ int TComboBox::ItemIndex() const { return Q<QComboBox>(*this)->currentIndex(); }
 
 void TComboBox::SetItemIndex(int i) {
     auto* c = static_cast<ComboWidget*>(Q<QComboBox>(*this));
-    bool old = c->programmatic;
-    c->programmatic = true;
+    ProgrammaticChange g(c->programmatic);
     c->setCurrentIndex(i < c->count() ? i : -1);
-    c->programmatic = old;
 }
 
 std::string TComboBox::Text() const { return FromQ(Q<QComboBox>(*this)->currentText()); }
 
 void TComboBox::SetText(std::string_view t) {
     auto* c = static_cast<ComboWidget*>(Q<QComboBox>(*this));
-    bool old = c->programmatic;
-    c->programmatic = true;
+    ProgrammaticChange g(c->programmatic);
     if (c->isEditable()) c->setEditText(ToQ(t));
     else c->setCurrentIndex(c->findText(ToQ(t)));
-    c->programmatic = old;
 }
 
 void TComboBox::SetStyle(TComboBoxStyle s) {
@@ -867,18 +848,18 @@ public:
         return d->blockCount();
     }
     std::string Get(int i) const override {
-        Check(i, Count() - 1);
+        CheckListIndex(i, Count() - 1);
         return FromQ(w_->document()->findBlockByNumber(i).text());
     }
     void Put(int i, const std::string& s) override {
-        Check(i, Count() - 1);
+        CheckListIndex(i, Count() - 1);
         QTextCursor c(w_->document()->findBlockByNumber(i));
         c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         c.insertText(ToQ(s));
     }
     void Insert(int i, const std::string& s) override {
         int n = Count();
-        Check(i, n);
+        CheckListIndex(i, n);
         QTextDocument* d = w_->document();
         if (n == 0) {
             QTextCursor c(d);
@@ -900,7 +881,7 @@ public:
     }
     void Delete(int i) override {
         int n = Count();
-        Check(i, n - 1);
+        CheckListIndex(i, n - 1);
         if (n == 1) {
             Clear();
             return;
@@ -924,9 +905,6 @@ public:
     }
 
 private:
-    static void Check(int i, int limit) {
-        if (i < 0 || i > limit) throw std::out_of_range("List index out of bounds (" + std::to_string(i) + ")");
-    }
     RichWidget* w_;
 };
 }  // namespace

@@ -46,6 +46,8 @@ QString MapFontFamily(const std::string& name);
 QString SymbolToGreek(std::string_view text);
 // The text as a font shows it (Greek for the Symbol font).
 QString DisplayText(std::string_view text, const TFont& f);
+// A caption without its accelerator marks: each "&" dropped, "&&" kept as one "&".
+QString WithoutAccel(const QString& text);
 
 WORD KeyFromQt(int qtKey);
 int KeyToQt(WORD vk);

@@ -34,16 +34,6 @@ void Drift(int i, const std::string& name, double L) {
 
 }  // namespace
 
-void StoreLatticeProducts() {
-    const int n = UnitCount;
-    TMatrix6 M;
-    MatrixProductRange(1, n, M);
-    StoreElemMatrix(M, n + 1);
-    TMatrix6 mx, mz;
-    DecoupledProductRange(1, n, mx, mz);
-    StoreDecoupledMatrix(mx, mz, n + 2);
-}
-
 void BuildThinFodoRing(int cells, double f, double L, double dpp) {
     SetProtonBeam(1.0);
     int i = 0;
@@ -53,7 +43,7 @@ void BuildThinFodoRing(int cells, double f, double L, double dpp) {
         ThinLens(++i, "QD", 1 / f, dpp);
         Drift(++i, "D", L);
     }
-    StoreLatticeProducts();
+    StoreLatticeProducts(UnitCount);
 }
 
 void BuildFodoSbendRing(int cells) {

@@ -15,9 +15,6 @@ void BuildThinFodoRing(int cells, double f, double L, double dpp = 0);
 // 2 m of 2 pi / (2 cells), 2 GeV total energy protons; matrices from ElemMatrices.
 void BuildFodoSbendRing(int cells);
 
-// The whole-lattice product into slot N+1 and the decoupled one into N+2.
-void StoreLatticeProducts();
-
 // Closed ring analysed from the ring window: periodic solution and propagation; false without a solution.
 bool AnalyseRing();
 
