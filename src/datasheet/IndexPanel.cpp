@@ -30,8 +30,9 @@ void TextInCell(TCanvas& canvas, const std::string& text, int column, int row, u
     canvas.DrawText(text, r, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-// The background of the name and type cells of an element family at position p, or nullptr.
-const TBrush* FamilyBrush(int p) {
+}  // namespace
+
+const TBrush* IndexFamilyBrush(int p) {
     const std::string_view type = UnitType[p].view();
     if (type == "SCATR") {
         if (!(ScatterersPresent && ScatterersOn)) return nullptr;
@@ -50,6 +51,8 @@ const TBrush* FamilyBrush(int p) {
     }
     return nullptr;
 }
+
+namespace {
 
 void SetName(int position, const char* name, const char* alias) {
     if (position < 1 || position > MaxPositions) return;
@@ -144,7 +147,7 @@ void PaintIndexColumns(TCanvas& canvas) {
         if (i <= UnitCount) {
             const int p = RowOffset + i;
             if (p >= 1 && p <= MaxPositions) {
-                if (const TBrush* b = FamilyBrush(p)) {
+                if (const TBrush* b = IndexFamilyBrush(p)) {
                     Fill(canvas, *b, CellRects[2][s]);
                     Fill(canvas, *b, CellRects[3][s]);
                 }

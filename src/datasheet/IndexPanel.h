@@ -5,6 +5,7 @@
 namespace latticor {
 
 class TCanvas;
+class TBrush;
 
 // Paints the whole index panel.
 void PaintIndexColumns(TCanvas& canvas);
@@ -15,6 +16,8 @@ void PaintIndexGrid(TCanvas& canvas);
 void PaintIndexDividers(TCanvas& canvas);
 // Draws (red) or erases the cursor-row underline in the index panel (panel 1) or the data panel (panel 2).
 void PaintRowUnderline(TCanvas& canvas, int panel, bool red);
+// The background of the name and type cells of the element family at position p, or nullptr for none.
+const TBrush* IndexFamilyBrush(int p);
 // Writes the names of the closing rows (lattice exit, whole-lattice matrix) of the current table.
 void LabelClosingRows();
 

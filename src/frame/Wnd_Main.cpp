@@ -135,15 +135,20 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     Content->OnClick = [this](TObject* s) { Contents_Click(s); };
     Refs->OnClick = [this](TObject* s) { Refs_Click(s); };
     AboutQUARN->OnClick = [this](TObject* s) { AboutQUARN_Click(s); };
+    MatrixTable->OnClick = [this](TObject* s) { MtrxTable_Click(s); };
+    GeomTable->OnClick = [this](TObject* s) { GeomTable_Click(s); };
+    GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
+    CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
+    KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
 
     // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
     for (TMenuItem* item :
          {SetPartKEM, ChromForm, FringeCorr, NewFile, OpenFile, EditFile, SaveFile, SaveAsFile, XpurgeMem, DipKick,
           QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, OpenTranspt, ROF[0], ROF[1], ROF[2], ROF[3],
           ROF[4], RingCalc, LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, MagCostAid,
-          CoilAid, VacuumAid, EddyCalc, RFperf, RFQperf, MisMCalc, RelatData, LattTable, MatrixTable, GeomTable,
-          DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble, Inventory, GoToLIne, FindCount, Geom2D, Geom3D,
-          TuneDiag, PrintDsply, WriteFile, CopyClip, KopyNote})
+          CoilAid, VacuumAid, EddyCalc, RFperf, RFQperf, MisMCalc, RelatData, LattTable, DKckTable, QKckTable,
+          SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, PrintDsply,
+          WriteFile})
         PendingItems.insert(item);
 
     OnCreate = [this](TObject*) {
@@ -346,5 +351,10 @@ void TMain_Window::AnalCalc_Click(TObject*) { ShowMessage("Not included in this 
 void TMain_Window::Contents_Click(TObject*) { ShowHelpContents(); }
 void TMain_Window::Refs_Click(TObject*) { ShowReferences(); }
 void TMain_Window::AboutQUARN_Click(TObject*) { ExecAboutQN(); }
+void TMain_Window::MtrxTable_Click(TObject*) { ShowMatrixTable(); }
+void TMain_Window::GeomTable_Click(TObject*) { ShowGeometryTable(); }
+void TMain_Window::GoToLine_Click(TObject*) { ScrollToLine(0, 0); }
+void TMain_Window::CopyClip_Click(TObject*) { CopySelectionToClipboard(); }
+void TMain_Window::KopyNote_Click(TObject*) { CopySelectionToNotebook(); }
 
 }  // namespace latticor

@@ -44,6 +44,11 @@ public:
     void Contents_Click(TObject* Sender);
     void Refs_Click(TObject* Sender);
     void AboutQUARN_Click(TObject* Sender);
+    void MtrxTable_Click(TObject* Sender);
+    void GeomTable_Click(TObject* Sender);
+    void GoToLine_Click(TObject* Sender);
+    void CopyClip_Click(TObject* Sender);
+    void KopyNote_Click(TObject* Sender);
 
     // Items whose commands are not part of this build; UpdateMenus keeps them disabled.
     std::set<TMenuItem*> PendingItems;

@@ -217,6 +217,7 @@ void TQuarn_Window::QuarnCreate() {
     SetClientHeight(ScreenUnit640 + ScreenUnit50);
     LayoutPanels();
     created_ = true;
+    AttachSheetInteraction();
     if (SheetHooks().Attach) SheetHooks().Attach(*this);
 }
 

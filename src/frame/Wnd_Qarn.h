@@ -3,6 +3,7 @@
 // layout units. Every working window derives from it.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -111,6 +112,97 @@ public:
     // then the switch message to the main form, then this window closes.
     void SwitchTo(const std::string& name, bool keepPrevious);
 
+    // Scrolling, keys and go-to.
+    void OnChangeHD_Scroll(TObject* Sender);
+    void OnChangeVD_Scroll(TObject* Sender);
+    void GoToTopAction();
+    void GoToEndAction();
+    void OnKeyDown_Sheet(TObject* Sender, WORD& Key, TShiftState Shift);
+    void ScrollByKey(TObject* Sender, WORD Key, TShiftState Shift);
+    void MoveCursorByKey(TObject* Sender, WORD Key);
+    void ExtendRowSelectionByKey(WORD Key);
+    void SelectColumnByKey(TObject* Sender, WORD Key);
+    void ExtendBlockByKey(WORD Key);
+    void MoveCursor(int dColumn, int dRow);
+    void OnTimer_Scroll(TObject* Sender);
+    // Brings table row row into view; column a display place 1..44 puts the cursor there, 0 selects the row.
+    // A row outside 1..5003 asks for the row with the go-to dialog.
+    void ScrollToLine(int row, int column);
+
+    // Selection with the mouse, column drag and copying.
+    void OnMouseDown_Title1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseMove_Title1(TObject* Sender, TShiftState Shift, int X, int Y);
+    void OnMouseUp_Title1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseDown_Title2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseMove_Title2(TObject* Sender, TShiftState Shift, int X, int Y);
+    void OnMouseUp_Title2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseDown_Data1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseMove_Data1(TObject* Sender, TShiftState Shift, int X, int Y);
+    void OnMouseUp_Data1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseDown_Data2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseMove_Data2(TObject* Sender, TShiftState Shift, int X, int Y);
+    void OnMouseUp_Data2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void SelectAllAction();
+    // Repaints screen cells rows rowFrom..rowTo, columns columnFrom..columnTo, highlighted or plain.
+    void PaintCells(int rowFrom, int rowTo, bool underline, bool highlight, int columnFrom, int columnTo);
+    void ExtendBlockTo(int screenRow, int screenColumn);
+    void ExtendRowSelectionTo(int screenRow);
+    void ExtendColumnSelectionTo(int screenColumn);
+    void RepaintColumnSelection(int placeFrom, int screenColumnTo, int& placeTo);
+    void UnmarkSelection();
+    void BuildSelectionText();
+    void CopySelectionToClipboard();
+    void CopySelectionToNotebook();
+
+    // Table choice.
+    void ShowLatticeTable();
+    void ShowMatrixTable();
+    void ShowTwissTable();
+    void ShowGeometryTable();
+    void ShowTrackingTable();
+    void ShowDipoleKickTable();
+    void ShowClosedOrbitTable();
+    void ShowBetaModulationTable();
+    void ShowQuadKickTable();
+    void ShowEnvelopeTable();
+    void ShowCondensedMatrixTable();
+    void ShowCondensedTwissTable();
+    void ShowOrbitTable();
+    void ShowMisalignmentTable();
+    void ShowLossTable();
+    void ShowChromaticTable();
+    void ShowResonanceTable();
+    void ShowSeparatrixTable();
+    void ShowSkewKickTable();
+    void ShowMagnetTable();
+    void ShowDrivingTermTable();
+    void ShowRadiationTable();
+    void ShowSigmaTable();
+    void ShowLongTwissTable();
+    void ShowBunchedTwissTable();
+    void ShowNormDispersionTable();
+    void ShowMomentumKickTable();
+    void ShowTengEdwardsTable();
+    // Graph choice: each opens its plot window when the graph windows have registered it (RegisterGraphWindow).
+    void ShowGeometry2DGraph();
+    void ShowGeometry3DGraph();
+    void ShowTwissGraph();
+    void ShowLongTwissGraph();
+    void ShowBunchedTwissGraph();
+    void ShowDispersionGraph();
+    void ShowTengEdwardsGraph();
+    void ShowTrackingGraph();
+    void ShowLongTrackingGraph();
+    void ShowClosedOrbitGraph();
+    void ShowTrackGeometryGraph();
+    void ShowEnvelopeGraph();
+    void ShowLongEnvelopeGraph();
+    void ShowCouplingGraph();
+    void ShowTuneDiagram();
+    void ShowWVectorGraph();
+    void LayoutCycleAction();
+    void CurrentGraphAction();
+
     bool ColumnDragActive = false;
     bool QuitPressed = false;
     bool IndexDragActive = false;
@@ -129,6 +221,24 @@ protected:
     void MakeButton(TPanel* button, std::function<void()> action);
 
 private:
+    // The sheet's mouse, key, scroll-bar, timer and button handlers.
+    void AttachSheetInteraction();
+    // Which screen cells are highlighted and where the cursor-row underline is, for repainting only the cells
+    // whose look a selection change alters.
+    struct TSheetMarks {
+        std::array<std::array<bool, 11>, 49> Cells{};
+        int UnderlineRow = 0, UnderlineColumn = 0;
+    };
+    TSheetMarks CurrentMarks() const;
+    void RepaintChangedCells(const TSheetMarks& before);
+    // Screen cell and auto-scroll step for a pointer during a drag (panel 1 index, 2 data).
+    void DragCell(int panel, int x, int y, int& row, int& column);
+    void HeaderDragColumn(int panel, int x, int& column);
+    void EndDrag();
+    void MoveColumnEnd(WORD key);
+    void SetSummaryBoxSelected(bool selected);
+    void ChooseTable(int id);
+    void OpenGraph(const char* windowClass, const char* code);
     void ButtonDown(TPanel* button);
     void ButtonUp(TPanel* button);
     void QuitDown();

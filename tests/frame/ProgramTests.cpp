@@ -182,6 +182,13 @@ TEST_F(ProgramTest, MainWindowScreenshotAt1024x768) {
     const std::string png = std::string(LATTICOR_SCREENSHOT_DIR) + "/main_window.png";
     testing::SaveWindowPng(*Main_Window, png);
     EXPECT_GT(fs::file_size(png), 1000u);
+    // The column at place 6 dragged by its number box to place 8, then a block dragged over the cells.
+    testing::Drag(*Main_Window->PaintTitle2, {293, 30}, {450, 20});
+    EXPECT_EQ(SelColFirst, 8);
+    testing::Drag(*Main_Window->PaintData2, {150, 50}, {450, 130});
+    EXPECT_EQ(SelRowFirst, 3);
+    EXPECT_EQ(SelColLast, 8);
+    testing::SaveWindowPng(*Main_Window, std::string(LATTICOR_SCREENSHOT_DIR) + "/main_window_selection.png");
     TableId = -2;
     Main_Window->RefreshDisplay(false);
     Main_Window->PaintHeader2->Repaint();
