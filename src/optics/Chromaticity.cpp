@@ -138,8 +138,11 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
         const double bndX = o.bx0 * o.cdpz0 * wx0 - o.bx1 * o.cdpz1 * wx1;
         const double bndZ = o.bz0 * o.cdpz0 * wz0 - o.bz1 * o.cdpz1 * wz1;
         if (formula == 1) {
-            const double g0 = std::fabs(hz) - 2 * k * o.dz0;
-            const double g1 = std::fabs(hz) - 2 * k * o.dz1;
+            // Edge factors of a vertical bend: the horizontal ones in the bend's own frame, whose outward axis
+            // is -z (dispersion -Dz) and whose bend-plane gradient is -k (the unit focuses z by +k), so the
+            // gradient term 2 (-k)(-Dz) keeps the sign of the horizontal case.
+            const double g0 = std::fabs(hz) + 2 * k * o.dz0;
+            const double g1 = std::fabs(hz) + 2 * k * o.dz1;
             sx += g0 * ebx0 + g1 * ebx1 - k * hz * iBxDz + hz * tx + hz * bndX;
             sz += 3 * k * hz * iBDz + hz * hz * iBz + hz * hz * hz * iBDz + hz * iGDz - g0 * ebz0 - g1 * ebz1 -
                   hz * bndZ;

@@ -216,8 +216,10 @@ void MultipoleMatrix(int i) {
     switch (n) {
         case 2: M(2, 1) = knL; M(4, 3) = -knL; break;
         case -2: M(2, 3) = M(4, 1) = knL; break;
+        // A positive knL deflects towards +x (to the right) or +z (upwards), as the survey lays it out: the
+        // thin limit of a bend of angle -knL horizontally and +knL vertically.
         case 1: M(2, 6) = -knL; break;
-        default: M(4, 6) = knL; break;  // n = -1
+        default: M(4, 6) = -knL; break;  // n = -1
     }
     StoreElemMatrix(M, i);
     RollIfSet(i);

@@ -222,7 +222,7 @@ TEST_F(ElementMatricesTest, ThinLensesAndMultipoles) {
     EXPECT_EQ(Build().m, expected.m);
 
     struct Case { int order; int row, col; double sign; };
-    const Case cases[] = {{2, 2, 1, 1}, {-2, 2, 3, 1}, {1, 2, 6, -1}, {-1, 4, 6, 1}};
+    const Case cases[] = {{2, 2, 1, 1}, {-2, 2, 3, 1}, {1, 2, 6, -1}, {-1, 4, 6, -1}};
     for (const Case& c : cases) {
         AddUnit(1, "MPOLE", "P", 0.0);
         MultipoleOrder[1] = c.order;

@@ -45,6 +45,38 @@ TEST_F(SurveyTest, QuarterBendToTheLeftEndsAtRhoRho) {
     EXPECT_EQ(RepeatsForRing, 4.0);
 }
 
+TEST_F(SurveyTest, ThinDipolesActLikeShortBendsInMatrixAndSurvey) {
+    // A thin dipole of knL against a 1 mm bend: horizontally of angle -knL (to the right), vertically of
+    // angle +knL (upwards). Dispersion column and exit direction must agree.
+    SetProtonBeam(1.0);
+    const double w = 0.01;
+    struct Case { int order; bool vertical; double bendAngle; };
+    for (const Case& c : {Case{1, false, -w}, Case{-1, true, w}}) {
+        ResetAllTables();
+        SetProtonBeam(1.0);
+        AddUnit(1, "MPOLE", "K", 0.0);
+        MultipoleOrder[1] = c.order;
+        MultipoleKnL[1] = w;
+        AddUnit(2, "SBEND", "B", 1e-3);
+        (c.vertical ? BendAngleZ : BendAngleX)[2] = c.bendAngle;
+        ElemMatrices(false);
+        const TMatrix6 thin = MatrixAt(1), bend = MatrixAt(2);
+        const std::string name = "order " + std::to_string(c.order);
+        for (int r = 1; r <= 4; ++r)
+            ExpectClose(thin(r, 6), bend(r, 6), 0, 1e-5, name + ": R" + std::to_string(r) + "6, bend's own w L/2");
+        EXPECT_LT(thin(c.vertical ? 4 : 2, 6), 0.0) << name << ": deflection towards +x or +z, less at higher momentum";
+        int status = 0;
+        LatticeGeometry(status, 0, 0, 0, 0, 0, 0);  // thin dipole from the origin; the bend follows it
+        const double thinTheta = Theta(2) > Pi ? Theta(2) - 2 * Pi : Theta(2), thinPhi = Phi(2);
+        AddUnit(1, "DRIFT", "K", 0.0);
+        LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
+        const double bendTheta = Theta(3) > Pi ? Theta(3) - 2 * Pi : Theta(3), bendPhi = Phi(3);
+        ExpectClose(thinTheta, bendTheta, 1e-12, 0, name + ": horizontal direction after the thin dipole");
+        ExpectClose(thinPhi, bendPhi, 1e-12, 0, name + ": elevation after the thin dipole");
+        EXPECT_NEAR(std::fabs(c.vertical ? thinPhi : thinTheta), w, 1e-15) << name;
+    }
+}
+
 TEST_F(SurveyTest, RingOfSixteenBendsClosesAndItsTransitionGammaIsTheDispersionIntegral) {
     // 16 cells of (QF, D, B, D, QD, D, D, D), bends of 2 pi / 16.
     SetProtonBeam(2.0 - ProtonMass);
