@@ -1,6 +1,5 @@
 // Latticor: optics design of particle accelerators. Registers the working windows and runs the program.
 #include "beam/BeamServices.h"
-#include "beam/PhysicalTables.h"
 #include "core/Layout.h"
 #include "core/shell/Program.h"
 #include "datasheet/SheetGeometry.h"
@@ -10,7 +9,6 @@ int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
     InstallBeamServices();
-    SetPhysicalTablesFiller(&FillPhysicalTables);
     TStartOptions options;
     options.LayoutCells = &LayoutCells;
     return LatticorMain(argc, argv, options);

@@ -2,7 +2,9 @@
 #include "beam/BeamServices.h"
 
 #include "beam/EnergyProfile.h"
+#include "beam/PhysicalTables.h"
 #include "beam/Scatterers.h"
+#include "core/Layout.h"
 #include "optics/TwissPropagation.h"
 
 namespace latticor {
@@ -10,6 +12,7 @@ namespace latticor {
 void InstallBeamServices() {
     InstallRFStepRoutines();
     SetScatterTwissGrowth(&ScatterTwissGrowth);
+    SetPhysicalTablesFiller(&FillPhysicalTables);
 }
 
 }  // namespace latticor

@@ -1,5 +1,5 @@
-// Hands the optics kernel the beam routines it calls back (RF energy gain and scatterer growth), which it
-// cannot link itself because the beam kernel sits above it.
+// Hands the optics kernel and the start-up the beam routines they call back (RF energy gain, scatterer growth,
+// the physical data tables), which they cannot link themselves because the beam kernel sits above them.
 #pragma once
 
 namespace latticor {

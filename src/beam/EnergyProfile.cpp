@@ -29,12 +29,15 @@ constexpr double kStopThreshold = 0.001;  // GeV/u, GeV/c per nucleon
 
 bool RampSet(int i) { return (UnitGroupCode[i] & 1) != 0; }
 
-bool IsRfq(int i) {
-    const auto t = UnitType[i].view();
-    return t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8';
-}
+bool IsRfq(int i) { return IsRfqCellKey(UnitType[i].view()); }
 
 bool IsCavity(int i) { return UnitType[i] == "RFCAV"; }
+
+// Relative momentum gain of the matrix set of unit i; 0 without a set.
+double MatrixMomentumGain(int i) {
+    const int ms = MatrixSetOfUnit(i);
+    return ms >= 1 ? AuxMatrixSets[ms].MomentumGain : 0.0;
+}
 
 double WrapPhase(double phase) {
     while (phase > kPi) phase -= kTwoPi;
@@ -182,8 +185,7 @@ PassEnd ReferencePass(int& status, bool& harmonic) {
             continue;
         }
         if (UnitType[i] == "MATRX") {
-            const int ms = MatrixSetOfUnit(i);
-            const double g = ms >= 1 ? AuxMatrixSets[ms].MomentumGain : 0.0;
+            const double g = MatrixMomentumGain(i);
             if (!RampSet(i)) {
                 KinEnergy[i + 1] = KinEnergy[i];
                 Momentum[i + 1] = Momentum[i];
@@ -305,8 +307,7 @@ void OffsetPass(int& status) {
             continue;
         }
         if (UnitType[i] == "MATRX") {
-            const int ms = MatrixSetOfUnit(i);
-            const double g = ms >= 1 ? AuxMatrixSets[ms].MomentumGain : 0.0;
+            const double g = MatrixMomentumGain(i);
             MomentumOffset[i + 1] = RampSet(i) ? MomentumOffset[i] / (1.0 + g) : MomentumOffset[i] + g;
             ++i;
             continue;

@@ -31,7 +31,7 @@ int MassNumberOfSpecies(int code) {
     if (code < FirstUserIonCode) return (code == 4 || code == 5) ? 2 : (code == 6 ? 3 : 1);
     if (code == FirstUserIonCode) return UserIonA1;
     if (code == FirstUserIonCode + 1) return UserIonA2;
-    return NeutronCount + (code - 10);
+    return NeutronCount + (code - FirstElementCode + 1);  // N + Z
 }
 
 void ParticleKinematics(double& Ek, double& p, bool fromEnergy) {

@@ -20,7 +20,6 @@ struct TSpecies {
 // Species codes: 1..8 named particles, 9 and 10 the user ions, 11..102 the elements H..U (Z = code - 10).
 constexpr int FirstUserIonCode = 9;
 constexpr int FirstElementCode = 11;
-constexpr int LastElementCode = 102;
 // The named species of code 1..8; a range error for other codes.
 const TSpecies& NamedSpecies(int code);
 // Mass number A of species code k (user ions from their definitions, elements as neutrons + Z).

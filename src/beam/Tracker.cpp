@@ -10,6 +10,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/LatticeHelpers.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -28,10 +29,7 @@ bool IsDriftLike(int p) {
     return false;
 }
 
-bool IsRfq(int p) {
-    const auto t = UnitType[p].view();
-    return t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8';
-}
+bool IsRfq(int p) { return IsRfqCellKey(UnitType[p].view()); }
 
 bool Radiates(int p) {
     static const char* const types[] = {"RBEND", "SBEND", "EBEND", "EDEFL", "DWIGG", "MHELB"};

@@ -126,12 +126,19 @@ double FieldFromNorm(int i, double n, double factor) {
     return factor * n * SignedMagRigidity(i);
 }
 
-// Bend angle and field of a bend plane stored in table t.
-double BendAngleOf(const PosTable& t, int i) {
+// Normalised and field forms of the value stored in table t, converting with the given factor when the unit
+// is stored the other way.
+double NormalisedOf(const PosTable& t, int i, double factor) {
     const auto s = StoredAs(t, i, true);
-    if (s.wanted) return s.value;
-    return NormFromField(i, s.value, -UnitLength[i]);  // -F L / Brho
+    return s.wanted ? s.value : NormFromField(i, s.value, factor);
 }
+double FieldFormOf(const PosTable& t, int i, double factor) {
+    const auto s = StoredAs(t, i, false);
+    return s.wanted ? s.value : FieldFromNorm(i, s.value, factor);
+}
+
+// Bend angle and field of a bend plane stored in table t.
+double BendAngleOf(const PosTable& t, int i) { return NormalisedOf(t, i, -UnitLength[i]); }  // -F L / Brho
 double BendFieldOf(const PosTable& t, int i) {
     const auto s = StoredAs(t, i, false);
     if (s.wanted || s.value == 0) return s.value;
@@ -144,54 +151,18 @@ double BendFieldXOf(int i) { return BendFieldOf(BendAngleX, i); }
 double BendAngleZOf(int i) { return BendAngleOf(BendAngleZ, i); }
 double BendFieldZOf(int i) { return BendFieldOf(BendAngleZ, i); }
 
-double QuadKOf(int i) {
-    const auto s = StoredAs(QuadK, i, true);
-    return s.wanted ? s.value : NormFromField(i, s.value, 1);
-}
-double QuadGradientOf(int i) {
-    const auto s = StoredAs(QuadK, i, false);
-    return s.wanted ? s.value : FieldFromNorm(i, s.value, 1);
-}
-double SextKOf(int i) {
-    const auto s = StoredAs(SextK, i, true);
-    return s.wanted ? s.value : NormFromField(i, s.value, 1);
-}
-double SextGradientOf(int i) {
-    const auto s = StoredAs(SextK, i, false);
-    return s.wanted ? s.value : FieldFromNorm(i, s.value, 1);
-}
-double MultipoleKnLOf(int i) {
-    const auto s = StoredAs(MultipoleKnL, i, true);
-    return s.wanted ? s.value : NormFromField(i, s.value, MultipoleSign(MultipoleOrder[i]));
-}
-double MultipoleFieldOf(int i) {
-    const auto s = StoredAs(MultipoleKnL, i, false);
-    return s.wanted ? s.value : FieldFromNorm(i, s.value, MultipoleSign(MultipoleOrder[i]));
-}
-double ThinQuadKLOf(int i) {
-    const auto s = StoredAs(ThinQuadKL, i, true);
-    return s.wanted ? s.value : NormFromField(i, s.value, 1);
-}
-double ThinQuadFieldOf(int i) {
-    const auto s = StoredAs(ThinQuadKL, i, false);
-    return s.wanted ? s.value : FieldFromNorm(i, s.value, 1);
-}
-double SkewQuadKOf(int i) {
-    const auto s = StoredAs(SkewQuadK, i, true);
-    return s.wanted ? s.value : NormFromField(i, s.value, -1);
-}
-double SkewQuadGradientOf(int i) {
-    const auto s = StoredAs(SkewQuadK, i, false);
-    return s.wanted ? s.value : FieldFromNorm(i, s.value, -1);
-}
-double SolenoidKOf(int i) {
-    const auto s = StoredAs(SolenoidK, i, true);
-    return s.wanted ? s.value : NormFromField(i, s.value, 1);
-}
-double SolenoidFieldOf(int i) {
-    const auto s = StoredAs(SolenoidK, i, false);
-    return s.wanted ? s.value : FieldFromNorm(i, s.value, 1);
-}
+double QuadKOf(int i) { return NormalisedOf(QuadK, i, 1); }
+double QuadGradientOf(int i) { return FieldFormOf(QuadK, i, 1); }
+double SextKOf(int i) { return NormalisedOf(SextK, i, 1); }
+double SextGradientOf(int i) { return FieldFormOf(SextK, i, 1); }
+double MultipoleKnLOf(int i) { return NormalisedOf(MultipoleKnL, i, MultipoleSign(MultipoleOrder[i])); }
+double MultipoleFieldOf(int i) { return FieldFormOf(MultipoleKnL, i, MultipoleSign(MultipoleOrder[i])); }
+double ThinQuadKLOf(int i) { return NormalisedOf(ThinQuadKL, i, 1); }
+double ThinQuadFieldOf(int i) { return FieldFormOf(ThinQuadKL, i, 1); }
+double SkewQuadKOf(int i) { return NormalisedOf(SkewQuadK, i, -1); }
+double SkewQuadGradientOf(int i) { return FieldFormOf(SkewQuadK, i, -1); }
+double SolenoidKOf(int i) { return NormalisedOf(SolenoidK, i, 1); }
+double SolenoidFieldOf(int i) { return FieldFormOf(SolenoidK, i, 1); }
 
 double HarmonicNumberOf(int i) {
     const auto s = StoredAs(RFFrequency, i, true);

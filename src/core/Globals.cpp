@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/AuxSets.h"
+#include "core/LatticeHelpers.h"
 #include "core/Reset.h"
 
 namespace latticor {
@@ -236,7 +237,7 @@ void ScanLatticeContents() {
     RFPresent = false;
     for (int i = 1; i <= n && !RFPresent; ++i) {
         const auto& t = UnitType[i];
-        const bool rf = t == "RFCAV" || (t.length() == 5 && t.view().substr(0, 4) == "RFQC" && t[5] >= '1' && t[5] <= '8');
+        const bool rf = t == "RFCAV" || IsRfqCellKey(t.view());
         if (rf && RFVoltage[i] != 0) RFPresent = true;
     }
 

@@ -5,15 +5,13 @@
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/LatticeHelpers.h"
 
 namespace latticor {
 
 namespace {
 
-bool IsRfqCell(int i) {
-    const auto t = UnitType[i].view();
-    return t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8';
-}
+bool IsRfqCell(int i) { return IsRfqCellKey(UnitType[i].view()); }
 
 // Kind 1 RFCAV, 2 RFQ cells, 3 SCATR, 4 DWIGG, 5 MHELB, 6 MHELQ and EHELQ; 0 any other type.
 int KindOf(int i) {

@@ -10,6 +10,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
 #include "core/TextFileIO.h"
@@ -22,7 +23,7 @@ namespace {
 using ValueOf = double (*)(int);
 
 bool IsRFKey(std::string_view t) {
-    return t == "RFCAV" || (t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8');
+    return t == "RFCAV" || IsRfqCellKey(t);
 }
 
 // Keys that format 3.5 does not know and writes as drifts.
@@ -92,6 +93,31 @@ void WriteEddySet(LineWriter& w, const TEddySet& e, bool format40) {
     w.Flag(e.SolidYoke);
 }
 
+// The chamber walls of unit i (x low, x high, z low, z high) and the survey start (coordinate and angle
+// pairs), written alike by both layouts.
+void WriteWalls(LineWriter& w, int i) {
+    for (double v : {WallsX[2 * i - 1], WallsX[2 * i], WallsZ[2 * i - 1], WallsZ[2 * i]}) w.Real(v);
+}
+void WriteSurveyStart(LineWriter& w) {
+    for (const PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ}) {
+        w.Real((*t)[1]);
+        w.Real((*t)[2]);
+    }
+}
+
+// The material fields of a scatterer set, written alike by both layouts.
+void WriteScatterMaterial(LineWriter& w, const TScatterSet& s) {
+    w.Text(s.Material.view());
+    w.Int(s.AtomicNumber);
+    w.Real(s.AtomicMass);
+    w.Real(s.NuclearSlope);
+    w.Real(s.Density);
+    w.Real(s.RadiationLength);
+    w.Real(s.NuclearCollisionLength);
+    w.Real(s.NuclearInelasticLength);
+    for (int r = 1; r <= 3; ++r) w.Real(s.Reserved[r]);
+}
+
 void WriteHelixSet(LineWriter& w, const THelixSet& h) {
     w.Text(h.Name.view());
     w.Text(h.TypeKey.view());
@@ -147,10 +173,7 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
         for (double v : g) w.Real(v);
         w.Real(conv(i, QuadK[i], QuadKOf, QuadGradientOf));
         w.Real(conv(i, SextK[i], SextKOf, SextGradientOf));
-        w.Real(WallsX[2 * i - 1]);
-        w.Real(WallsX[2 * i]);
-        w.Real(WallsZ[2 * i - 1]);
-        w.Real(WallsZ[2 * i]);
+        WriteWalls(w, i);
         const char shapes[4] = {ChamberShape1[i], ChamberShape2[i], ChamberShape3[i], ChamberShape4[i]};
         w.Text(std::string_view(shapes, 4));
         w.Real(HalfGap[i]);
@@ -168,10 +191,7 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
     for (const PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
                               &AlphaLong})
         w.Real((*t)[1]);
-    for (const PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ}) {
-        w.Real((*t)[1]);
-        w.Real((*t)[2]);
-    }
+    WriteSurveyStart(w);
     for (double hw : {ElemHalfWidthDipole, ElemHalfWidthRF, ElemHalfWidthQuad, ElemHalfWidthSolenoid,
                       ElemHalfWidthSext, ElemHalfWidthThinLens, ElemHalfWidthMonitor, ElemHalfWidthEBend,
                       ElemHalfWidthEQuad})
@@ -217,15 +237,7 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
         w.Int(s.Steps);
         w.Int(s.Slices);
         w.Real(s.TotalLength);
-        w.Text(s.Material.view());
-        w.Int(s.AtomicNumber);
-        w.Real(s.AtomicMass);
-        w.Real(s.NuclearSlope);
-        w.Real(s.Density);
-        w.Real(s.RadiationLength);
-        w.Real(s.NuclearCollisionLength);
-        w.Real(s.NuclearInelasticLength);
-        for (int r = 1; r <= 3; ++r) w.Real(s.Reserved[r]);
+        WriteScatterMaterial(w, s);
         w.Text(s.Shape.view());
     }
 
@@ -314,10 +326,7 @@ void WriteBody35(LineWriter& w, bool omitAux) {
         for (double v : g) w.Real(v);
         w.Real(QuadKOf(i));
         w.Real(SextKOf(i));
-        w.Real(WallsX[2 * i - 1]);
-        w.Real(WallsX[2 * i]);
-        w.Real(WallsZ[2 * i - 1]);
-        w.Real(WallsZ[2 * i]);
+        WriteWalls(w, i);
         w.Text(std::string_view(&ChamberShape1[i], 1));
         w.Real(HalfGap[i]);
     }
@@ -325,10 +334,7 @@ void WriteBody35(LineWriter& w, bool omitAux) {
 
     for (const PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ})
         w.Real((*t)[1]);
-    for (const PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ}) {
-        w.Real((*t)[1]);
-        w.Real((*t)[2]);
-    }
+    WriteSurveyStart(w);
     w.Real(EmittanceX[1]);
     w.Real(EmittanceZ[1]);
     w.Real(SigmasX);
@@ -355,15 +361,7 @@ void WriteBody35(LineWriter& w, bool omitAux) {
         w.Int(1);
         w.Text(s.Name.view());
         w.Text("DRIFT");
-        w.Text(s.Material.view());
-        w.Int(s.AtomicNumber);
-        w.Real(s.AtomicMass);
-        w.Real(s.NuclearSlope);
-        w.Real(s.Density);
-        w.Real(s.RadiationLength);
-        w.Real(s.NuclearCollisionLength);
-        w.Real(s.NuclearInelasticLength);
-        for (int r = 1; r <= 3; ++r) w.Real(s.Reserved[r]);
+        WriteScatterMaterial(w, s);
         w.Real(0.002);
         w.Text(s.Shape.view());
     }

@@ -11,6 +11,10 @@
 
 namespace latticor {
 
+bool IsRfqCellKey(std::string_view t) {
+    return t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8';
+}
+
 double PathLengthBetween(int a, int b) {
     if (b < a) std::swap(a, b);
     const int n = UnitCount;

@@ -1,11 +1,16 @@
-// Small shared routines on the lattice, random errors and particle statistics: path length, longest unit of
-// a class, the next group of RF cavities, the truncated Gaussian error, the foot of a perpendicular, a
-// histogram, a sort of integer pairs, and the moments of the particle distribution.
+// Small shared routines on the lattice, random errors and particle statistics: the RFQ cell keys, path
+// length, longest unit of a class, the next group of RF cavities, the truncated Gaussian error, the foot of a
+// perpendicular, a histogram, a sort of integer pairs, and the moments of the particle distribution.
 #pragma once
+
+#include <string_view>
 
 #include "core/Globals.h"
 
 namespace latticor {
+
+// True for the RFQ cell type keys RFQC1 .. RFQC8.
+bool IsRfqCellKey(std::string_view t);
 
 // Distance [m] along the reference path from the entrance of the lower position to that of the higher.
 double PathLengthBetween(int a, int b);

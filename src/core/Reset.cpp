@@ -11,7 +11,7 @@
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
-#include "core/NumberText.h"
+#include "core/TempStore.h"
 
 namespace latticor {
 
@@ -118,7 +118,7 @@ void DeleteNumbered(int first, int last) {
     if (Settings.TempFileStem.empty()) return;  // no run directory: nothing of ours to delete
     for (int n = first; n <= last; ++n) {
         std::error_code ec;
-        std::filesystem::remove(Settings.TempFileStem + StrInt(n, 3) + ".tmp", ec);  // a missing file is skipped
+        std::filesystem::remove(TempFileName(n), ec);  // a missing file is skipped
     }
 }
 

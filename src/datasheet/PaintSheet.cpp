@@ -46,7 +46,7 @@ void PaintDataSheet(TCanvas& canvas) {
         PaintTableRows(canvas, false, TopRow, lastVisible, 4, 10, 1);
     }
 
-    if (HasSummaryBox() && TableRows < TopRow + VisibleRows - 2) PaintSummaryBox(canvas, SummaryBoxSelected);
+    if (SummaryBoxInView()) PaintSummaryBox(canvas, SummaryBoxSelected);
 }
 
 void PaintTableRows(TCanvas& canvas, bool selected, int firstRow, int lastRow, int firstColumn, int lastColumn,

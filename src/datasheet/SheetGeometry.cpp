@@ -90,6 +90,10 @@ void ArrangeColumns(int mode, int from, int to) {
     ColumnOrder[moved] = to;
 }
 
+int PlaceOfScreenColumn(int column) { return column <= 3 ? column : FirstDataColumn + column - 1; }
+
+int ScreenColumnOfPlace(int place) { return place <= 3 ? place : place - FirstDataColumn + 1; }
+
 bool HasSummaryBox() {
     switch (TableId) {
         case 3:
@@ -102,6 +106,8 @@ bool HasSummaryBox() {
         default: return false;
     }
 }
+
+bool SummaryBoxInView() { return HasSummaryBox() && TableRows < TopRow + VisibleRows - 2; }
 
 bool InSummaryBox(int row, int column, int top) {
     const int r = TableRowCount(TableId) - top;

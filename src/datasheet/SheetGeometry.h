@@ -24,6 +24,10 @@ inline int PrntLeft = 0, PrntRight = 0, PrntTop = 0, PrntBottom = 0, PrntWidth =
 
 // Fills CellRects for the current layout units and VisibleRows; mode is kept for the callers' sake.
 void LayoutCells(int mode = 1);
+// Display place of screen column 1..10, and the screen column of a display place, with the data columns
+// scrolled to FirstDataColumn; the index columns 1..3 are their own places.
+int PlaceOfScreenColumn(int column);
+int ScreenColumnOfPlace(int place);
 // Fills PrintRowRects for printed line n (line 1 at the top margin).
 void LayoutPrintRow(int n);
 // Number of rows of table id.
@@ -34,6 +38,8 @@ void TableColumnRange(int id, int& count, int& lastPlace);
 void ArrangeColumns(int mode, int from, int to);
 // True for the tables that have a summary box below their last row.
 bool HasSummaryBox();
+// True when the current table has a summary box and it lies on screen (two free rows under the table).
+bool SummaryBoxInView();
 // True when screen cell (row, column), with table row top in screen row 1, lies in the summary box.
 bool InSummaryBox(int row, int column, int top);
 // Brings a table row that lies above the window back into view; returns the row to use.

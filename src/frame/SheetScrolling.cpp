@@ -19,9 +19,6 @@ namespace {
 
 bool InWindow(const char* name) { return WorkingWindow.view() == name; }
 
-// Screen column (1..10 on screen) of a display place.
-int ScreenColumnOfPlace(int place) { return place <= 3 ? place : place - FirstDataColumn + 1; }
-
 }  // namespace
 
 void TQuarn_Window::AttachSheetInteraction() {
@@ -221,7 +218,7 @@ void TQuarn_Window::MoveCursorByKey(TObject*, WORD key) {
 
 void TQuarn_Window::SetSummaryBoxSelected(bool selected) {
     SummaryBoxSelected = selected;
-    if (HasSummaryBox() && TableRows < TopRow + VisibleRows - 2) PaintSummaryBox(PaintData2->Canvas(), selected);
+    if (SummaryBoxInView()) PaintSummaryBox(PaintData2->Canvas(), selected);
     PaintSelectionBox(PaintHeader1->Canvas());
 }
 
@@ -275,7 +272,7 @@ void TQuarn_Window::SelectColumnByKey(TObject*, WORD key) {
         const TSheetMarks before = CurrentMarks();
         SelRowFirst = SelRowLast = 0;
         CursorRow = CursorColumn = 0;
-        SelColFirst = SelColLast = column <= 3 ? column : FirstDataColumn + column - 1;
+        SelColFirst = SelColLast = PlaceOfScreenColumn(column);
         SelAnchorColumn = FirstDataColumn + 3;
         RepaintChangedCells(before);
         PaintSelectionBox(PaintHeader1->Canvas());
@@ -330,7 +327,7 @@ void TQuarn_Window::ExtendBlockByKey(WORD key) {
         const TSheetMarks before = CurrentMarks();
         CursorRow = CursorColumn = 0;
         SelRowFirst = SelRowLast = TopRow + row - 1;
-        SelColFirst = SelColLast = column <= 3 ? column : FirstDataColumn + column - 1;
+        SelColFirst = SelColLast = PlaceOfScreenColumn(column);
         SelAnchorColumn = FirstDataColumn + 3;
         RepaintChangedCells(before);
         PaintSelectionBox(PaintHeader1->Canvas());

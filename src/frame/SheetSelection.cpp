@@ -32,13 +32,7 @@ int IndexColumnAt(int x) {
 
 int DataColumnAt(int x) { return std::min(x / ScreenUnit100 + 4, 10); }
 
-int PlaceOfScreenColumn(int column) { return column <= 3 ? column : FirstDataColumn + column - 1; }
-
-int ScreenColumnOfPlace(int place) { return place <= 3 ? place : place - FirstDataColumn + 1; }
-
 int ShownRows() { return std::clamp(VisibleRows, 0, MaxVisibleRows); }
-
-bool SummaryBoxInView() { return HasSummaryBox() && TableRows < TopRow + VisibleRows - 2; }
 
 std::string TimeOfDay() {
     const std::time_t now = std::time(nullptr);
@@ -268,19 +262,37 @@ void TQuarn_Window::EndDrag() {
     QNTimer1->SetEnabled(false);
 }
 
-void TQuarn_Window::OnMouseDown_Data1(TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (SkipNextMouseDown) {
-        SkipNextMouseDown = false;
-        return;
-    }
-    if (button != mbLeft || TableId <= 0) return;
-    const int f = y / ScreenUnit20 + 1, c = IndexColumnAt(x);
-    DragStartRow = f;
-    DragStartColumn = c;
+bool TQuarn_Window::SkipPress() {
+    if (!SkipNextMouseDown) return false;
+    SkipNextMouseDown = false;
+    return true;
+}
+
+TQuarn_Window::TSheetMarks TQuarn_Window::PressCell(int row, int column) {
+    DragStartRow = row;
+    DragStartColumn = column;
     UnmarkSelection();
     const TSheetMarks before = CurrentMarks();
-    CursorRow = f;
-    CursorColumn = c;
+    CursorRow = row;
+    CursorColumn = column;
+    return before;
+}
+
+void TQuarn_Window::SettleReleasedBlock() {
+    if (SelRowFirst == SelRowLast && SelColFirst == SelColLast) {
+        const TSheetMarks before = CurrentMarks();
+        SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+        RepaintChangedCells(before);
+    } else {
+        CursorRow = CursorColumn = 0;
+    }
+}
+
+void TQuarn_Window::OnMouseDown_Data1(TObject*, TMouseButton button, TShiftState, int x, int y) {
+    if (SkipPress()) return;
+    if (button != mbLeft || TableId <= 0) return;
+    const int f = y / ScreenUnit20 + 1, c = IndexColumnAt(x);
+    const TSheetMarks before = PressCell(f, c);
     if (f > TableRows - TopRow + 2) {
         RepaintChangedCells(before);
         PaintSelectionBox(PaintHeader1->Canvas());
@@ -296,18 +308,10 @@ void TQuarn_Window::OnMouseDown_Data1(TObject*, TMouseButton button, TShiftState
 }
 
 void TQuarn_Window::OnMouseDown_Data2(TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (SkipNextMouseDown) {
-        SkipNextMouseDown = false;
-        return;
-    }
+    if (SkipPress()) return;
     if (button != mbLeft || TableId <= 0) return;
     const int f = y / ScreenUnit20 + 1, c = DataColumnAt(x);
-    DragStartRow = f;
-    DragStartColumn = c;
-    UnmarkSelection();
-    const TSheetMarks before = CurrentMarks();
-    CursorRow = f;
-    CursorColumn = c;
+    const TSheetMarks before = PressCell(f, c);
     if (HasSummaryBox() && InSummaryBox(f, c, TopRow)) {
         RepaintChangedCells(before);
         SetSummaryBoxSelected(true);
@@ -367,13 +371,7 @@ void TQuarn_Window::OnMouseUp_Data1(TObject*, TMouseButton button, TShiftState, 
         CursorRow = CursorColumn = 0;
     } else {
         ExtendBlockTo(row, column);
-        if (SelRowFirst == SelRowLast && SelColFirst == SelColLast) {
-            const TSheetMarks before = CurrentMarks();
-            SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-            RepaintChangedCells(before);
-        } else {
-            CursorRow = CursorColumn = 0;
-        }
+        SettleReleasedBlock();
     }
     PaintSelectionBox(PaintHeader1->Canvas());
 }
@@ -385,13 +383,7 @@ void TQuarn_Window::OnMouseUp_Data2(TObject*, TMouseButton button, TShiftState, 
     EndDrag();
     ClampReleaseRow(row);
     ExtendBlockTo(row, column);
-    if (SelRowFirst == SelRowLast && SelColFirst == SelColLast) {
-        const TSheetMarks before = CurrentMarks();
-        SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-        RepaintChangedCells(before);
-    } else {
-        CursorRow = CursorColumn = 0;
-    }
+    SettleReleasedBlock();
     PaintSelectionBox(PaintHeader1->Canvas());
 }
 
@@ -448,10 +440,7 @@ void TQuarn_Window::OnMouseUp_Title1(TObject*, TMouseButton button, TShiftState,
 }
 
 void TQuarn_Window::OnMouseDown_Title2(TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (SkipNextMouseDown) {
-        SkipNextMouseDown = false;
-        return;
-    }
+    if (SkipPress()) return;
     if (button != mbLeft || TableId <= 0) return;
     const int c = DataColumnAt(std::max(x, 0)), j = c - 3;
     const int u100 = ScreenUnit100;

@@ -157,6 +157,18 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     };
 }
 
+namespace {
+
+// Back to the on-axis orbit of a single pass without space charge.
+void SwitchOffOrbitsAndSpaceCharge() {
+    OffAxisOrbitOn = DistortedOrbitOn = MultiTurn = false;
+    IncoherentSpaceChargeOn = SpaceChargeRFCage = SpaceChargeImages = CoherentSpaceChargeOn = false;
+    SpChKx = SpChKz = 0;
+    OffAxisCount = 0;
+}
+
+}  // namespace
+
 void TMain_Window::MainCreate() {
     Main_Window = this;
     SetFileName("Empty");
@@ -176,10 +188,7 @@ void TMain_Window::MainCreate() {
         StartingUp = false;
         OpenCommandLineFile();
     }
-    OffAxisOrbitOn = DistortedOrbitOn = MultiTurn = false;
-    IncoherentSpaceChargeOn = SpaceChargeRFCage = SpaceChargeImages = CoherentSpaceChargeOn = false;
-    SpChKx = SpChKz = 0;
-    OffAxisCount = 0;
+    SwitchOffOrbitsAndSpaceCharge();
     UpdateMenus();
 }
 
@@ -272,19 +281,16 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     LatticeName = std::filesystem::path(fileName).stem().string().substr(0, 18);
     if (LatticeChecked) UnitLength[UnitCount + 1] = PathLengthBetween(1, UnitCount + 1);
     SetDisplayCode("O");
-    OffAxisOrbitOn = DistortedOrbitOn = MultiTurn = false;
-    IncoherentSpaceChargeOn = SpaceChargeRFCage = SpaceChargeImages = CoherentSpaceChargeOn = false;
-    SpChKx = SpChKz = 0;
-    OffAxisCount = 0;
+    SwitchOffOrbitsAndSpaceCharge();
     StatusFlags[LatticePresent] = true;
     InvalidateResults(1);
     UpdateMenus();
-    LayoutCycle->SetCaption(TransverseLayout ? "Long." : "Trans.");
+    LayoutCycle->SetCaption(ReleasedCaption(LayoutCycle));
     const int mode = DefinitionModeSummary();
     ShowNormalised = mode == 0 || mode == 1 || mode == 3;
-    NormToggle->SetCaption(ShowNormalised ? "Field" : "Norm.");
+    NormToggle->SetCaption(ReleasedCaption(NormToggle));
     TopRow = -1;
-    Elements->SetCaption(StrInt(UnitCount, 5));
+    Elements->SetCaption(ReleasedCaption(Elements));
     ArrangeColumns(0, 0, 0);
     if (NotebookWnd) NotebookWnd->SyncFromLines();
     result = 1;
@@ -323,12 +329,6 @@ void TMain_Window::UpdateMenus() {
                             ROF[2], ROF[3], ROF[4], Quit_QUARN, AnalCalc, Content, Refs, AboutQUARN})
         set(item, true);
     PaintStatus(PaintHeader1->Canvas());
-}
-
-void TMain_Window::LeaveForQuit() {
-    const auto& ask = SheetHooks().AskSaveBeforeClose;
-    if (ask && !ask(*this)) return;
-    SwitchTo("quit", false);
 }
 
 void TMain_Window::QuitQN_Click(TObject*) { LeaveForQuit(); }

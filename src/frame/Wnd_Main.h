@@ -55,7 +55,6 @@ public:
 
 private:
     void OpenCommandLineFile();
-    void LeaveForQuit();
 };
 
 inline TMain_Window* Main_Window = nullptr;

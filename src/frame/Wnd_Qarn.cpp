@@ -31,22 +31,12 @@ TSheetHooks& SheetHooks() {
 
 namespace {
 
-TPanel* NewPanel(TQuarn_Window* form, TWinControl* parent, const char* name) {
-    TPanel* p = new TPanel(form, parent);
-    p->SetName(name);
-    return p;
-}
-
-TPaintBox* NewPaintBox(TQuarn_Window* form, TWinControl* parent, const char* name) {
-    TPaintBox* p = new TPaintBox(form, parent);
-    p->SetName(name);
-    return p;
-}
-
-TBevel* NewBevel(TQuarn_Window* form, TWinControl* parent, const char* name) {
-    TBevel* b = new TBevel(form, parent);
-    b->SetName(name);
-    return b;
+// A control of the form, owned by it, placed on parent and given its design name.
+template <class T>
+T* NewControl(TQuarn_Window* form, TWinControl* parent, const char* name) {
+    T* c = new T(form, parent);
+    c->SetName(name);
+    return c;
 }
 
 void Line(TCanvas& c, int x1, int y1, int x2, int y2) {
@@ -65,66 +55,66 @@ TQuarn_Window::TQuarn_Window(TComponent* owner) : TForm(owner) {
     Font().SetName("Times New Roman");
     Font().SetHeight(-16);
 
-    Header1 = NewPanel(this, this, "Header1");
-    PaintHeader1 = NewPaintBox(this, Header1, "PaintHeader1");
-    ZoomBevel = NewBevel(this, Header1, "ZoomBevel");
+    Header1 = NewControl<TPanel>(this, this, "Header1");
+    PaintHeader1 = NewControl<TPaintBox>(this, Header1, "PaintHeader1");
+    ZoomBevel = NewControl<TBevel>(this, Header1, "ZoomBevel");
     ZoomBevel->SetHint("Shows details of selection in spreadsheet.");
     const char* bevelNames[12] = {"Bevel01", "Bevel02", "Bevel03", "Bevel04", "Bevel05", "Bevel09",
                                   "Bevel06", "Bevel07", "Bevel08", "Bevel10", "Bevel11", "Bevel12"};
     TBevel** bevels[12] = {&Bevel01, &Bevel02, &Bevel03, &Bevel04, &Bevel05, &Bevel09,
                            &Bevel06, &Bevel07, &Bevel08, &Bevel10, &Bevel11, &Bevel12};
-    for (int k = 0; k < 12; ++k) *bevels[k] = NewBevel(this, Header1, bevelNames[k]);
-    Header2 = NewPanel(this, this, "Header2");
-    PaintHeader2 = NewPaintBox(this, Header2, "PaintHeader2");
-    Title1 = NewPanel(this, this, "Title1");
-    PaintTitle1 = NewPaintBox(this, Title1, "PaintTitle1");
-    Title2 = NewPanel(this, this, "Title2");
-    PaintTitle2 = NewPaintBox(this, Title2, "PaintTitle2");
-    Data1 = NewPanel(this, this, "Data1");
-    PaintData1 = NewPaintBox(this, Data1, "PaintData1");
+    for (int k = 0; k < 12; ++k) *bevels[k] = NewControl<TBevel>(this, Header1, bevelNames[k]);
+    Header2 = NewControl<TPanel>(this, this, "Header2");
+    PaintHeader2 = NewControl<TPaintBox>(this, Header2, "PaintHeader2");
+    Title1 = NewControl<TPanel>(this, this, "Title1");
+    PaintTitle1 = NewControl<TPaintBox>(this, Title1, "PaintTitle1");
+    Title2 = NewControl<TPanel>(this, this, "Title2");
+    PaintTitle2 = NewControl<TPaintBox>(this, Title2, "PaintTitle2");
+    Data1 = NewControl<TPanel>(this, this, "Data1");
+    PaintData1 = NewControl<TPaintBox>(this, Data1, "PaintData1");
     PaintData1->Font().SetColor(clNavy);
     PaintData1->Font().SetHeight(-13);
-    Data2 = NewPanel(this, this, "Data2");
-    PaintData2 = NewPaintBox(this, Data2, "PaintData2");
+    Data2 = NewControl<TPanel>(this, this, "Data2");
+    PaintData2 = NewControl<TPaintBox>(this, Data2, "PaintData2");
     PaintData2->Font().SetColor(clNavy);
     PaintData2->Font().SetStyle(fsBold | fsItalic);
     PaintData2->Font().SetHeight(-13);
-    QuitQUARN = NewPanel(this, this, "QuitQUARN");
+    QuitQUARN = NewControl<TPanel>(this, this, "QuitQUARN");
     QuitQUARN->SetColor(clWhite);
     QuitQUARN->Font().SetColor(clRed);
     QuitQUARN->Font().SetStyle(fsBold | fsItalic);
     QuitQUARN->SetHint("Closes Latticor");
-    PaintQuitQN = NewPaintBox(this, QuitQUARN, "PaintQuitQN");
+    PaintQuitQN = NewControl<TPaintBox>(this, QuitQUARN, "PaintQuitQN");
     PaintQuitQN->Font().SetColor(clRed);
     PaintQuitQN->Font().SetStyle(fsBold | fsItalic);
-    AliasToggle = NewPanel(this, this, "AliasToggle");
-    Panel1 = NewPanel(this, this, "Panel1");
-    GridToggle = NewPanel(this, this, "GridToggle");
-    Panel2 = NewPanel(this, this, "Panel2");
-    NormToggle = NewPanel(this, this, "NormToggle");
-    Panel3 = NewPanel(this, this, "Panel3");
-    LayoutCycle = NewPanel(this, this, "LayoutCycle");
-    Panel4 = NewPanel(this, this, "Panel4");
-    NotesToggle = NewPanel(this, this, "NotesToggle");
-    KeyAccess = NewPanel(this, this, "KeyAccess");
-    DebugWtch = NewPanel(this, this, "DebugWtch");
-    Serial_Ver = NewPanel(this, this, "Serial_Ver");
+    AliasToggle = NewControl<TPanel>(this, this, "AliasToggle");
+    Panel1 = NewControl<TPanel>(this, this, "Panel1");
+    GridToggle = NewControl<TPanel>(this, this, "GridToggle");
+    Panel2 = NewControl<TPanel>(this, this, "Panel2");
+    NormToggle = NewControl<TPanel>(this, this, "NormToggle");
+    Panel3 = NewControl<TPanel>(this, this, "Panel3");
+    LayoutCycle = NewControl<TPanel>(this, this, "LayoutCycle");
+    Panel4 = NewControl<TPanel>(this, this, "Panel4");
+    NotesToggle = NewControl<TPanel>(this, this, "NotesToggle");
+    KeyAccess = NewControl<TPanel>(this, this, "KeyAccess");
+    DebugWtch = NewControl<TPanel>(this, this, "DebugWtch");
+    Serial_Ver = NewControl<TPanel>(this, this, "Serial_Ver");
     Serial_Ver->SetHint("Development no. and main version no. (when depressed).");
-    Elements = NewPanel(this, this, "Elements");
+    Elements = NewControl<TPanel>(this, this, "Elements");
     Elements->SetHint("No. of units in lattice and max. no. for memory (when depressed).");
-    Disclaimer = NewPanel(this, this, "Disclaimer");
+    Disclaimer = NewControl<TPanel>(this, this, "Disclaimer");
     Disclaimer->SetCaption("Latticor");
     Disclaimer->SetHint("About Latticor");
-    CurrentGraph = NewPanel(this, this, "CurrentGraph");
+    CurrentGraph = NewControl<TPanel>(this, this, "CurrentGraph");
     CurrentGraph->SetCaption("Graph");
     CurrentGraph->SetHint("Shows graph for current data display if available.");
-    SelectAll = NewPanel(this, this, "SelectAll");
+    SelectAll = NewControl<TPanel>(this, this, "SelectAll");
     SelectAll->SetCaption("All");
     SelectAll->SetHint("Selects all cells in data sheet.");
-    GoToTop = NewPanel(this, this, "GoToTop");
+    GoToTop = NewControl<TPanel>(this, this, "GoToTop");
     GoToTop->SetCaption("Top");
     GoToTop->SetHint("Scrolls to  start of current data sheet.");
-    GoToEnd = NewPanel(this, this, "GoToEnd");
+    GoToEnd = NewControl<TPanel>(this, this, "GoToEnd");
     GoToEnd->SetCaption("end");
     GoToEnd->SetHint("Scrolls to end of current data sheet.");
     HD_Scroll = new TScrollBar(this, this, sbHorizontal);
@@ -140,7 +130,7 @@ TQuarn_Window::TQuarn_Window(TComponent* owner) : TForm(owner) {
     QNTimer1 = new TTimer(this);
     QNTimer1->SetName("QNTimer1");
     QNTimer1->SetEnabled(false);
-    ProgressPanel = NewPanel(this, this, "ProgressPanel");
+    ProgressPanel = NewControl<TPanel>(this, this, "ProgressPanel");
     ProgressPanel->SetColor(clSilver);
     ProgressPanel->Font().SetColor(clMaroon);
     ProgressPanel->Font().SetStyle(fsBold);
@@ -283,11 +273,7 @@ void TQuarn_Window::LayoutPanels() {
                                                         CurrentGraph, SelectAll, ProgressPanel})
         c->Font().SetSize(points);
 
-    AliasToggle->SetCaption(ShowAlias ? "Name" : "Alias");
-    NormToggle->SetCaption(ShowNormalised ? "Field" : "Norm.");
-    LayoutCycle->SetCaption(TransverseLayout ? "Long." : "Trans.");
-    Serial_Ver->SetCaption(VersionCaption());
-    Elements->SetCaption(StrInt(UnitCount, 5));
+    for (TPanel* p : {AliasToggle, NormToggle, LayoutCycle, Serial_Ver, Elements}) p->SetCaption(ReleasedCaption(p));
 
     for (TPanel* p : {AliasToggle, GridToggle, NotesToggle, SelectAll, GoToTop, GoToEnd, KeyAccess, DebugWtch,
                       Serial_Ver, Elements, Disclaimer})
@@ -521,6 +507,10 @@ void TQuarn_Window::QuitUp() {
     QuitQUARN->SetBevelOuter(bvRaised);
     QuitPressed = false;
     PaintQuitQN->Repaint();
+    LeaveForQuit();
+}
+
+void TQuarn_Window::LeaveForQuit() {
     const auto& ask = SheetHooks().AskSaveBeforeClose;
     if (ask && !ask(*this)) return;
     SwitchTo("quit", false);

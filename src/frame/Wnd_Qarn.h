@@ -219,6 +219,8 @@ public:
 protected:
     // Set up the button's pressed look and its release action.
     void MakeButton(TPanel* button, std::function<void()> action);
+    // Ends the program after the save prompt, which can cancel it.
+    void LeaveForQuit();
 
 private:
     // The sheet's mouse, key, scroll-bar, timer and button handlers.
@@ -235,6 +237,15 @@ private:
     void DragCell(int panel, int x, int y, int& row, int& column);
     void HeaderDragColumn(int panel, int x, int& column);
     void EndDrag();
+    // True (and cleared) for the press that comes with the second click of a double click, which the sheet's
+    // mouse-down handlers ignore.
+    bool SkipPress();
+    // The start of a press on a sheet cell: records it as the drag start, drops the selection and puts the cursor
+    // on screen cell (row, column). Returns the marks from before the cursor moved, for the handler's repaint.
+    TSheetMarks PressCell(int row, int column);
+    // At the release of a block drag: a block of one cell turns back into the cursor cell; a larger block drops
+    // the cursor.
+    void SettleReleasedBlock();
     void MoveColumnEnd(WORD key);
     void SetSummaryBoxSelected(bool selected);
     void ChooseTable(int id);

@@ -6,6 +6,7 @@
 
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
 #include "optics/MatrixStore.h"
 
@@ -172,7 +173,7 @@ bool IsDriftFormType(std::string_view t) {
                                                 "HVPU",  "HCORR", "VCORR", "HVCOR"};
     for (std::string_view k : keys)
         if (t == k) return true;
-    return t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8';
+    return IsRfqCellKey(t);
 }
 
 // A quadrupole body (h = 0) with the principal solutions of the stored matrix.

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/Globals.h"
+#include "core/LatticeHelpers.h"
 #include "optics/ElectricMatrices.h"
 #include "optics/HelicalMatrices.h"
 #include "optics/LatticeProducts.h"
@@ -43,8 +44,7 @@ Dispatch DispatchOf(std::string_view key) {
     if (key == "SKEWQ") return {Builder::SkewQuad, Reuse::ConstantEnergy};
     if (key == "SOLEN") return {Builder::Solenoid, Reuse::ConstantEnergy};
     if (key == "RFCAV") return {Builder::Cavity, Reuse::No};
-    if (key.size() == 5 && key.substr(0, 4) == "RFQC" && key[4] >= '1' && key[4] <= '8')
-        return {Builder::RfqCell, Reuse::No};
+    if (IsRfqCellKey(key)) return {Builder::RfqCell, Reuse::No};
     if (key == "ROTPL") return {Builder::RotationPlane, Reuse::No};
     if (key == "MATRX") return {Builder::User, Reuse::Always};
     if (key == "MHELQ" || key == "EHELQ") return {Builder::HelicalQuad, Reuse::Always};

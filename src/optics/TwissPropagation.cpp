@@ -9,6 +9,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
+#include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
 
 namespace latticor {
@@ -19,7 +20,7 @@ TScatterTwissGrowthFn ScatterGrowth = nullptr;
 
 bool IsRFUnit(int e) {
     const std::string_view t = UnitType[e].view();
-    return t == "RFCAV" || (t.size() == 5 && t.substr(0, 4) == "RFQC" && t[4] >= '1' && t[4] <= '8');
+    return t == "RFCAV" || IsRfqCellKey(t);
 }
 
 // beta gamma of the reference particle at the entrance of position k (momentum per nucleon with its offset).

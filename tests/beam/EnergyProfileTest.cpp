@@ -42,7 +42,9 @@ TEST_F(EnergyProfileTest, LatticeWithoutEnergyChangesKeepsTheEntryValues) {
         EXPECT_EQ(MomentumOffset[i], 0.001);
     }
     EXPECT_EQ(UnitLength[4], 4.0);
-    ExpectClose(RevolutionTime, 4.0 / (RelBeta * c), 1e-15, 0, "rounding only");
+    const double gamma = 1 + 0.5 / RestMass;  // proton: A = 1
+    const double beta = std::sqrt(1 - 1 / (gamma * gamma));
+    ExpectClose(RevolutionTime, 4.0 / (beta * c), 1e-15, 0, "rounding only");
 }
 
 // A ring of one drift and one cavity; returns the cavity's position.

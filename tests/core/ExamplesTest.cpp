@@ -29,6 +29,17 @@ void Header(const std::string& name, const std::string& treated, const std::stri
     UserTitle = title;
 }
 
+// A proton beam of kinetic energy ek [GeV] and current [A].
+void ProtonBeam(double ek, double current) {
+    IonName = "proton";
+    ParticleIndex = 1;
+    RestMass = 0.938272;
+    ChargeState = 1;
+    KinEnergy[1] = ek;
+    BeamCurrent = current;
+    SpChFormFactor = 1.0;
+}
+
 // Eight cells of QF, drift, bend, drift, QD, drift, bend, drift closing on themselves.
 void FodoRing() {
     Header("FODO ring", "ring", "Eight FODO cells with sector bends");
@@ -71,13 +82,7 @@ void BendLine() {
     EmittanceX[1] = 2.0;
     EmittanceZ[1] = 1.5;
     EmittanceLong[1] = 100.0;
-    IonName = "proton";
-    ParticleIndex = 1;
-    RestMass = 0.938272;
-    ChargeState = 1;
-    KinEnergy[1] = 0.2;
-    BeamCurrent = 0.001;
-    SpChFormFactor = 1.0;
+    ProtonBeam(0.2, 0.001);
 }
 
 // Four FODO cells with one RF cavity in a straight section, and its cavity set.
@@ -109,13 +114,7 @@ void RFRing() {
     EmittanceX[1] = EmittanceZ[1] = 1.0;
     EmittanceLong[1] = 100.0;
     BunchedBeam = true;
-    IonName = "proton";
-    ParticleIndex = 1;
-    RestMass = 0.938272;
-    ChargeState = 1;
-    KinEnergy[1] = 0.05;
-    BeamCurrent = 0.01;
-    SpChFormFactor = 1.0;
+    ProtonBeam(0.05, 0.01);
     NotebookLines = {"RF ring example: one cavity at harmonic number 4."};
 }
 

@@ -65,6 +65,12 @@ TEST_F(LatticeHelpersTest, TruncGaussRandomUniformBandAndTruncation) {
                 "truncated-Gaussian rms; sampling error 0.2%");
 }
 
+TEST_F(LatticeHelpersTest, RfqCellKeysAreRFQC1ToRFQC8) {
+    for (const char* key : {"RFQC1", "RFQC4", "RFQC8"}) EXPECT_TRUE(IsRfqCellKey(key)) << key;
+    for (const char* key : {"RFQC0", "RFQC9", "RFQC", "RFQC11", "RFCAV", "rfqc1", "XFQC1"})
+        EXPECT_FALSE(IsRfqCellKey(key)) << key;
+}
+
 TEST_F(LatticeHelpersTest, PathLength) {
     UnitCount = 4;
     for (int i = 1; i <= 4; ++i) UnitLength[i] = i;

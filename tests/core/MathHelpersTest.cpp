@@ -42,6 +42,7 @@ TEST_F(MathHelpersTest, TanSafeAndHyperbolics) {
     ExpectClose(TanSafe(0.3), std::tan(0.3), 1e-15, 0, "sin/cos versus the library tangent");
     ExpectClose(TanSafe(-1.2), std::tan(-1.2), 1e-15, 0, "sin/cos versus the library tangent");
     EXPECT_TRUE(std::isfinite(TanSafe(Pi / 2)));
+    ExpectClose(TanSafe(Pi / 2), 1.633123935319537e16, 1e-12, 0, "sin / cos of the double nearest pi / 2");
     ExpectClose(CoshX(0.7), std::cosh(0.7), 1e-15, 0, "exponential form");
     ExpectClose(SinhX(-0.7), std::sinh(-0.7), 1e-14, 0, "exponential form");
 }

@@ -143,6 +143,7 @@ TEST_F(StartupTest, SectionsApplyByPositionOnlyWithTheirExactLineCount) {
     EXPECT_EQ(DefaultScreenColourBackground, 1u) << "misspelt keys still apply by position";
     EXPECT_EQ(DefaultScreenColourText, 17u);
     EXPECT_EQ(DefaultPrinterColourLine1, 0xFF0000u) << "17 print colours are one too many";
+    EpsColourLine1 = 0x123456;  // stale, so that the last check sees the copy of the printer default
     CreateDrawingTools();
     EXPECT_EQ(ScreenColourLine1, 2u);
     EXPECT_EQ(ScreenPenLine1.Color, 2u);

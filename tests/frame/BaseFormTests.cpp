@@ -13,31 +13,17 @@
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
+#include "MainWindowFixture.h"
+
 namespace latticor {
 namespace {
 
-class BaseFormTest : public testing::LatticorTest {
+class BaseFormTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
-        LatticorTest::SetUp();
-        session_ = std::make_unique<testing::Session>();
-        testing::SetScreenSize(1024, 1024);
-        ScaleToScreen();
-        CreateDrawingTools();
-        LayoutCells(1);
-        StartingUp = false;
-        TableId = -2;
-        window_ = MakeForm<TMain_Window>(nullptr);
-        window_->Show();
-        testing::ProcessEvents();
+        MainWindowTest::SetUp();
+        OpenMainWindow();
     }
-    void TearDown() override {
-        window_.reset();
-        Main_Window = nullptr;
-        session_.reset();
-    }
-    std::unique_ptr<testing::Session> session_;
-    std::unique_ptr<TMain_Window> window_;
 };
 
 TEST_F(BaseFormTest, ComponentsSitAtTheDesignPositions) {

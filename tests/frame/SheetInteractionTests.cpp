@@ -20,23 +20,18 @@
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
+#include "MainWindowFixture.h"
+
 namespace latticor {
 namespace {
 
 constexpr int Units = 60;
 constexpr int VMax = 5017 - 24;  // vertical scroll maximum with 24 rows
 
-class SheetTest : public testing::LatticorTest {
+class SheetTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
-        LatticorTest::SetUp();
-        session_ = std::make_unique<testing::Session>();
-        testing::SetScreenSize(1024, 1024);
-        ScaleToScreen();
-        CreateDrawingTools();
-        VisibleRows = 24;
-        LayoutCells(1);
-        StartingUp = false;
+        MainWindowTest::SetUp();
         WorkingWindow = "main";
         for (int i = 1; i <= Units; ++i) {
             CopyUnitRow(i, 0);
@@ -49,12 +44,9 @@ protected:
         }
         UnitCount = Units;
         StatusFlags[LatticePresent] = true;
-        TableId = -2;
         notebook_ = MakeForm<TNotebookWnd>(nullptr);
         NotebookWnd = notebook_.get();
-        window_ = MakeForm<TMain_Window>(nullptr);
-        window_->Show();
-        testing::ProcessEvents();
+        OpenMainWindow();
         TopRow = -1;
         window_->ShowLatticeTable();
     }
@@ -64,7 +56,7 @@ protected:
         NotebookWnd = nullptr;
         notebook_.reset();
         ClearWindowRegistry();
-        session_.reset();
+        MainWindowTest::TearDown();
     }
     TMain_Window& W() { return *window_; }
     void Key(WORD key, TShiftState shift = {}) { testing::PressKey(W(), key, shift); }
@@ -93,9 +85,7 @@ protected:
         return s;
     }
 
-    std::unique_ptr<testing::Session> session_;
     std::unique_ptr<TNotebookWnd> notebook_;
-    std::unique_ptr<TMain_Window> window_;
 };
 
 TEST_F(SheetTest, KeysMoveTheSheetAsTheKeyMapSays) {
