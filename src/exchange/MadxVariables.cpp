@@ -105,13 +105,22 @@ TMadxSymbols::TValue TMadxSymbols::EvaluateWithNames(std::string_view text, cons
 
 void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
     finalMemo_.clear();
+    // A deferred value found at one place stays valid further on until a name it may depend on (a name in some
+    // deferred expression) is assigned again.
+    std::unordered_set<std::string> deferredNames;
+    for (int e = 0; e < Count(); ++e)
+        if (entries_[static_cast<std::size_t>(e)].Deferred)
+            for (const std::string& name : NamesOf(e)) deferredNames.insert(name);
+    TMemo memo;
     for (int e = 0; e < Count(); ++e) {
-        if (entries_[static_cast<std::size_t>(e)].Deferred) continue;
-        TMemo memo;
-        const std::vector<std::string> names = NamesOf(e);
-        const TValue r = EvaluateWithNames(entries_[static_cast<std::size_t>(e)].Text, names, e, memo);
-        entries_[static_cast<std::size_t>(e)].Err = r.Err;
-        entries_[static_cast<std::size_t>(e)].Value = r.Value;
+        TEntry& en = entries_[static_cast<std::size_t>(e)];
+        if (!en.Deferred) {
+            const std::vector<std::string> names = NamesOf(e);
+            const TValue r = EvaluateWithNames(en.Text, names, e, memo);
+            en.Err = r.Err;
+            en.Value = r.Value;
+        }
+        if (deferredNames.count(en.Upper)) memo.clear();
     }
     for (int e = 0; e < Count(); ++e) {
         TEntry& en = entries_[static_cast<std::size_t>(e)];
