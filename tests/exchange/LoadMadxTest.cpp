@@ -170,6 +170,27 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
     }
 }
 
+TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
+    const TMadxDecodeResult r = DecodeText(
+        "twelve.chars.a: drift, l=1;\ntwelve.chars.b: drift, l=2;\n"
+        "QF: quadrupole, l=0.5, k1=0.3;\nqf: quadrupole, l=0.5, k1=0.4;\n"
+        "rb: rbend, l=1, angle=0.2;\nrb2: RB, angle=0.4;\n"
+        "c: line=(Twelve.Chars.B, qf, RB2);",
+        false);
+    const std::vector<std::string> messages = {
+        "twelve.chars.b has the same first 12 characters as twelve.chars.a: both units are named twelve.chars.",
+        "qf is defined again. The last definition is used."};
+    EXPECT_EQ(r.Messages, messages);
+    ASSERT_EQ(UnitCount, 4);
+    EXPECT_EQ(UnitLength[1], 2.0) << "the member matches the whole name";
+    EXPECT_EQ(UnitName[2].str(), "qf");
+    EXPECT_EQ(QuadK[2], -0.4);
+    // A definition from a rectangular bend is built from the bend's attributes, not from its converted row.
+    EXPECT_EQ(UnitType[3].str(), "RBEND");
+    ExpectClose(UnitLength[3], 1.0 / SinOverX(0.2), Rel, 0, "arc length of the derived bend");
+    ExpectClose(EdgeAngle1[3], 0.2, Rel, 0, "faces of half the derived bend's angle");
+}
+
 TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
     struct Case {
         std::string text;
