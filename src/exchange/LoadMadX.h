@@ -1,0 +1,50 @@
+// Reading a MAD-X lattice file into the lattice table: the decoding road from the file's text to the units
+// of every LINE and SEQUENCE, and the texts the loading dialog shows. The dialog only chooses the file and the
+// sign convention, calls these routines and shows their results.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace latticor {
+
+// Result codes of the decoding.
+enum : int {
+    MadxNotLoaded = 2,    // nothing decoded yet
+    MadxDecoded = 1,      // elements and LINE or SEQUENCE members decoded
+    MadxNoBeamLine = 4,   // elements decoded, but no LINE or SEQUENCE member
+    MadxNoElements = 7,   // no element decoded, or the lattice would not fit the table
+};
+
+struct TMadxDecodeResult {
+    int ResultCode = MadxNotLoaded;
+    int BeamItems = 0;                  // 0..2: particle and energy set by the BEAM statement
+    std::vector<std::string> Messages;  // the decoder's messages, in the order they arose
+    bool Refused = false;               // the lattice needs more units than the table holds; nothing loaded
+};
+
+// Caption of the loading dialog and the captions of its buttons.
+inline constexpr std::string_view MadxLoadCaption = "LOAD AND  DECODE  A  MADX  LATTICE  FILE";
+inline constexpr std::string_view MadxCapacityMessage = " The lattice needs more than 5001 units. Nothing has been loaded.";
+
+// Decodes fileText (lines ending with LF or CR LF) with normal or strict signs into the lattice table, from
+// row UnitCount + 1 (the caller has emptied the lattice): sets UserTitle, the beam particle and entry energy,
+// the units and UnitCount, and fills result. When the lattice would need more than 5001 units or rows beyond
+// the table, nothing is loaded: the table, UnitCount, the title and the beam are as before and the result is
+// MadxNoElements with the capacity message.
+void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResult& result);
+
+// Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension
+// (18 characters at most). Returns 0, or the read-error code 100 when the file cannot be read (the tables and
+// result are then untouched).
+int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result);
+
+// The lattice name given by a file path: the file name without directory and extension.
+std::string MadxLatticeNameOf(const std::string& path);
+
+// The lines of the dialog's message list after a load: the messages, an empty line, the lines of the result
+// code, an empty line, the return hint and the reminder of the chosen sign convention.
+std::vector<std::string> MadxResultLines(const TMadxDecodeResult& result, bool strictSigns);
+
+}  // namespace latticor

@@ -1,0 +1,91 @@
+// The state of one MAD-X decoding and its steps: the statements with the kind each one has, the message list,
+// the variable table, the element definitions decoded so far and the guard that keeps every row the decoder
+// writes inside the lattice table. The steps run in the order of DecodeMadxFile (LoadMadX.h).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "exchange/MadxStatements.h"
+#include "exchange/MadxVariables.h"
+
+namespace latticor {
+
+enum class TMadxKind {
+    Ignored,         // a command without effect on the lattice, passed over silently
+    Reported,        // a statement that is not decoded; its message is in the list
+    Title,
+    Assignment,
+    Beam,
+    Definition,      // label: keyword, attributes
+    Line,            // label: LINE=(members)
+    SequenceHeader,  // label: SEQUENCE, attributes
+    SequenceMember,  // a statement of a sequence body; with a label it is a definition as well
+    EndSequence,
+};
+
+struct TMadxParsed {
+    TMadxKind Kind = TMadxKind::Ignored;
+    std::string Label;               // the text before the label colon
+    std::string Head;                // keyword, command word, member name, or a variable's value text
+    std::vector<std::string> Items;  // the attribute items after the head
+    bool Deferred = false;           // an assignment with ":="
+    int Sequence = -1;               // the statement index of the header a member belongs to
+};
+
+struct TMadxDefinition {
+    std::string Name, Upper;
+    std::string Keyword;                      // the MAD-X type keyword it derives from, upper case
+    std::vector<TMadxAttribute> Attributes;  // those of the element it derives from first
+    int Row = 0;
+};
+
+// Thrown when the decoding would write beyond the lattice table.
+struct TMadxCapacityExceeded {};
+
+struct TMadxContext {
+    bool StrictSigns = false;
+    std::vector<TMadxStatement> Statements;
+    std::vector<TMadxParsed> Parsed;
+    std::vector<std::string> Messages;
+    TMadxSymbols Symbols;
+    int BeamItems = 0;
+    std::vector<TMadxDefinition> Definitions;
+    std::unordered_map<std::string, int> DefinitionByName;  // upper-case name -> its last definition
+    int HighestRow = 0;                                    // the highest row written
+
+    // Row r is about to be written: refuses (TMadxCapacityExceeded) a row beyond the table.
+    void ClaimRow(int r);
+    // The row of the last definition of name (letter case not counted), 0 when there is none.
+    int DefinitionRow(std::string_view name) const;
+    // The value of text with the final values of the variables; on an error its message is appended and
+    // fallback is returned.
+    double Value(std::string_view text, double fallback);
+    double Value(std::string_view text, double fallback, bool& ok);
+};
+
+// The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with
+// the flag item T<n>; the same sign converts back.
+int MadxMultipoleSign(bool skew, bool strictSigns, int n);
+
+// Gives every statement its kind, following sequence bodies and the blocks that are skipped; appends the
+// messages of the statements that are not decoded.
+void ClassifyMadxStatements(TMadxContext& c);
+
+// The title from the first TITLE statement with a comma.
+void MadxReadTitle(TMadxContext& c);
+// Collects and evaluates the variable table.
+void MadxReadVariables(TMadxContext& c);
+// The beam particle and energy of the first BEAM statement; sets BeamItems.
+void MadxReadBeam(TMadxContext& c);
+// One lattice row per element definition from row UnitCount + 1; leaves UnitCount at the next free row.
+void MadxReadElements(TMadxContext& c);
+// The members of every LINE from row UnitCount + 1; leaves UnitCount at the next free row.
+void MadxReadLines(TMadxContext& c);
+// Every SEQUENCE as drifts and positioned members from row UnitCount + 1; leaves UnitCount at the next free
+// row (UnitCount + 1 without a sequence).
+void MadxReadSequence(TMadxContext& c);
+
+}  // namespace latticor

@@ -1,0 +1,313 @@
+// MAD-X title, variables, beam and element definitions: the statements that give the lattice title, the
+// variable table, the beam particle and energy, and one lattice row per element definition, with the sign
+// conventions of the normal and the strict reading.
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+
+#include "beam/Kinematics.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+#include "core/NumberText.h"
+#include "exchange/MXParser.h"
+#include "exchange/MadxDecoder.h"
+
+namespace latticor {
+
+void MadxReadTitle(TMadxContext& c) {
+    for (std::size_t k = 0; k < c.Statements.size(); ++k) {
+        if (c.Parsed[k].Kind != TMadxKind::Title) continue;
+        const std::string& raw = c.Statements[k].Raw;
+        const std::size_t comma = raw.find(',');
+        if (comma == std::string::npos) continue;
+        std::size_t a = comma + 1;
+        while (a < raw.size() && (raw[a] == ' ' || raw[a] == '\t')) ++a;
+        std::string title;
+        if (a < raw.size() && (raw[a] == '"' || raw[a] == '\'')) {
+            const std::size_t e = raw.find(raw[a], a + 1);
+            title = raw.substr(a + 1, e == std::string::npos ? std::string::npos : e - a - 1);
+        } else {
+            title = TrimRight(raw.substr(a));
+        }
+        UserTitle = title;
+        return;
+    }
+}
+
+void MadxReadVariables(TMadxContext& c) {
+    for (const TMadxParsed& p : c.Parsed)
+        if (p.Kind == TMadxKind::Assignment) c.Symbols.Add(p.Label, p.Head, p.Deferred);
+    c.Symbols.EvaluateAll(c.Messages);
+}
+
+namespace {
+
+struct TBeamParticle {
+    std::string_view Key;
+    int Code;  // species code of the catalogue
+};
+constexpr TBeamParticle BeamParticles[] = {{"PROTON", 1}, {"ELECTRON", 2}, {"POSMUON", 7}, {"NEGMUON", 8}};
+
+// Sets the beam energy from a total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle;
+// false (beam unchanged) when the value does not define a moving particle.
+bool SetBeamEnergy(double value, bool fromEnergy) {
+    const double A = MassNumberOfSpecies(ParticleIndex);
+    if (A <= 0) return false;
+    if (fromEnergy) {
+        if (!(value > RestMass)) return false;
+        KinEnergy[1] = (value - RestMass) / A;
+    } else {
+        if (!(value > 0)) return false;
+        Momentum[1] = value / A;
+    }
+    try {
+        ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
+    } catch (const UndefinedValue&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void MadxReadBeam(TMadxContext& c) {
+    c.BeamItems = 0;
+    std::size_t k = 0;
+    while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
+    if (k == c.Parsed.size()) return;
+    const std::vector<std::string> items = SplitMadxItems(c.Statements[k].Text);
+    std::string particle, energy, pc;
+    bool hasParticle = false, hasEnergy = false, hasPc = false;
+    for (std::size_t j = 1; j < items.size(); ++j) {
+        const TMadxAttribute a = ParseMadxAttribute(items[j]);
+        if (a.Key == "PARTICLE") particle = a.Value, hasParticle = true;
+        if (a.Key == "ENERGY") energy = a.Value, hasEnergy = true;
+        if (a.Key == "PC") pc = a.Value, hasPc = true;
+    }
+    if (hasParticle) {
+        const std::string name = UpperCase(MadxUnquote(particle));
+        bool known = false;
+        for (const TBeamParticle& b : BeamParticles) {
+            if (name != b.Key) continue;
+            const TSpecies& s = NamedSpecies(b.Code);
+            IonName = std::string(s.Name);
+            RestMass = s.RestMass;
+            ChargeState = s.ChargeState;
+            ChargeSign = s.ChargeState < 0 ? -1 : 1;
+            ParticleIndex = b.Code;
+            MassNumber = s.MassNumber;
+            NeutronCount = s.Neutrons;
+            ++c.BeamItems;
+            known = true;
+        }
+        if (!known)
+            c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(particle) +
+                                 " is not supported. The beam particle is unchanged.");
+    }
+    if (hasEnergy) {
+        bool ok = true;
+        const double e = c.Value(energy, 0, ok);
+        if (ok && SetBeamEnergy(e, true)) {
+            ++c.BeamItems;
+            return;
+        }
+        if (ok)
+            c.Messages.push_back("BEAM ENERGY=" + MadxShortText(energy) +
+                                 " is not above the rest mass. The beam energy is unchanged.");
+    }
+    if (hasPc) {
+        bool ok = true;
+        const double p = c.Value(pc, 0, ok);
+        if (ok && SetBeamEnergy(p, false)) {
+            ++c.BeamItems;
+        } else if (ok) {
+            c.Messages.push_back("BEAM PC=" + MadxShortText(pc) + " is not positive. The beam energy is unchanged.");
+        }
+    }
+}
+
+namespace {
+
+struct TElementKind {
+    std::string_view Keyword;
+    std::string_view Type;
+    std::string_view Message;
+};
+constexpr TElementKind ElementKinds[] = {
+    {"DRIFT", "DRIFT", ""},
+    {"MARKER", "MARK", ""},
+    {"SBEND", "SBEND", ""},
+    {"RBEND", "RBEND", ""},
+    {"QUADRUPOLE", "QUADR", ""},
+    {"SEXTUPOLE", "SEXTU", ""},
+    {"SOLENOID", "SOLEN", ""},
+    {"RFCAVITY", "RFCAV", ""},
+    {"ELSEPARATOR", "EDEFL", ""},
+    {"KICKER", "HVCOR", ""},
+    {"HKICKER", "HCORR", ""},
+    {"VKICKER", "VCORR", ""},
+    {"MONITOR", "HVPU", ""},
+    {"HMONITOR", "HPU", ""},
+    {"VMONITOR", "VPU", ""},
+    {"RCOLLIMATOR", "DRIFT", " Set as DRIFT. Please enter Collimator aperture as chamber aperture."},
+    {"ECOLLIMATOR", "DRIFT", " Set as DRIFT. Please enter Collimator aperture as chamber aperture."},
+    {"MATRIX", "DRIFT", " Set as DRIFT. MATRIX not supported."},
+    {"OCTUPOLE", "DRIFT", " Set as DRIFT. Finite-length OCTUPOLE not supported."},
+    {"MULTIPOLE", "MPOLE", " If multipole has many components only last one will be registered. Edit by hand."},
+    {"DIPEDGE", "MARK", " Dipole edge angles are not supported as individual elements. Edit by hand."},
+};
+
+const TElementKind* FindElementKind(std::string_view keyword) {
+    for (const TElementKind& k : ElementKinds)
+        if (k.Keyword == keyword) return &k;
+    return nullptr;
+}
+
+// knL and order of a component K<n>L of value v: [skew][strict][n] = {sign of v, order}.
+constexpr int MultipoleSigns[2][2][5] = {{{1, -1, -1, -1, -1}, {-1, -1, 1, -1, 1}},
+                                         {{-1, 1, 1, 1, 1}, {-1, -1, 1, -1, 1}}};
+
+}  // namespace
+
+int MadxMultipoleSign(bool skew, bool strictSigns, int n) { return MultipoleSigns[skew][strictSigns][n]; }
+
+namespace {
+
+class TRowBuilder {
+public:
+    TRowBuilder(TMadxContext& c, const TMadxDefinition& d, int row) : c_(c), d_(d), r_(row) {}
+
+    void Build(std::string_view type) {
+        CopyUnitRow(r_, 0);
+        UnitName[r_] = d_.Name;
+        UnitType[r_] = type;
+        NormalisedDef[r_] = true;
+        for (const TMadxAttribute& a : d_.Attributes)
+            if (a.Key.empty() && a.Value.size() == 2 && (a.Value[0] == 'T' || a.Value[0] == 't') &&
+                a.Value[1] >= '0' && a.Value[1] <= '4')
+                skew_[a.Value[1] - '0'] = true;
+        for (const TMadxAttribute& a : d_.Attributes)
+            if (!a.Key.empty()) Apply(a);
+        const double side = angle_ < 0 ? -1.0 : 1.0;  // MAD-X's edge focusing is h tan E with h signed
+        EdgeAngle1[r_] = side * e1_;
+        EdgeAngle2[r_] = side * e2_;
+        if (d_.Keyword == "RBEND") RectangularBend();
+    }
+
+private:
+    double V(const TMadxAttribute& a) { return c_.Value(a.Value, 999.0); }
+    bool Strict() const { return c_.StrictSigns; }
+
+    void Apply(const TMadxAttribute& a) {
+        const std::string& k = a.Key;
+        if (k == "L") UnitLength[r_] = V(a);
+        else if (k == "ANGLE") angle_ = V(a), BendAngleX[r_] = Strict() ? -angle_ : angle_;
+        else if (k == "E1") e1_ = V(a);
+        else if (k == "E2") e2_ = V(a);
+        else if (k == "K1") QuadK[r_] = -V(a);
+        else if (k == "K2") SextK[r_] = Strict() ? V(a) : -V(a);
+        else if (k == "HGAP") HalfGap[r_] = V(a);
+        else if (k == "FINT") FringeInt[r_] = V(a);
+        else if (k == "TILT") RollAngle[r_] = Strict() ? -V(a) : V(a);
+        else if (k == "KS") SolenoidK[r_] = V(a);
+        else if (k == "VOLT") RFVoltage[r_] = 1000.0 * V(a);
+        else if (k == "LAG") SyncPhase[r_] = 2 * std::numbers::pi * V(a);
+        else if (k == "HARMON") RFFrequency[r_] = V(a), NormalisedDef[r_] = true;
+        else if (k == "FREQ") RFFrequency[r_] = V(a), NormalisedDef[r_] = false;
+        else if (k.size() == 3 && k[0] == 'K' && k[1] >= '0' && k[1] <= '4' && k[2] == 'L') Component(k[1] - '0', V(a), skew_[k[1] - '0']);
+        else if (k == "KNL") Components(a.Value);
+        else if (k == "K1S" || k == "K2S" || k == "KSL") Once(checkMessage_, d_.Name + "Please check this element.");
+        else if (k == "KSI") Once(solenoidMessage_, d_.Name + "Zero-length solenoids are not supported.");
+    }
+
+    void Component(int n, double v, bool skew) {
+        MultipoleKnL[r_] = MadxMultipoleSign(skew, Strict(), n) * v;
+        MultipoleOrder[r_] = skew ? -(n + 1) : n + 1;
+    }
+
+    // KNL={k0l, k1l, ...}: the normal components; the last non-zero one is kept.
+    void Components(std::string_view list) {
+        std::string inner = MadxUnquote(list);
+        if (!inner.empty() && (inner.front() == '{' || inner.front() == '(')) inner = inner.substr(1);
+        if (!inner.empty() && (inner.back() == '}' || inner.back() == ')')) inner.pop_back();
+        const std::vector<std::string> parts = SplitMadxItems(inner);
+        for (std::size_t n = 0; n < parts.size() && n <= 4; ++n) {
+            if (parts[n].empty()) continue;
+            const double v = c_.Value(parts[n], 999.0);
+            if (v != 0) Component(static_cast<int>(n), v, false);
+        }
+    }
+
+    void Once(bool& said, const std::string& text) {
+        if (!said) c_.Messages.push_back(text);
+        said = true;
+    }
+
+    // A MAD-X RBEND: faces of half the bend angle (plus its own edge angles, as an SBEND), arc length.
+    void RectangularBend() {
+        const double half = std::fabs(BendAngleX[r_]) / 2;
+        if (e1_ != 0 || e2_ != 0) UnitType[r_] = "SBEND";
+        EdgeAngle1[r_] += half;
+        EdgeAngle2[r_] += half;
+        const double a = BendAngleX[r_];
+        if (std::fabs(a) < std::numbers::pi / 2) UnitLength[r_] = UnitLength[r_] / SinOverX(a / 2);
+    }
+
+    TMadxContext& c_;
+    const TMadxDefinition& d_;
+    int r_;
+    double angle_ = 0, e1_ = 0, e2_ = 0;
+    bool skew_[5] = {};
+    bool checkMessage_ = false, solenoidMessage_ = false;
+};
+
+}  // namespace
+
+void MadxReadElements(TMadxContext& c) {
+    int r = UnitCount + 1;
+    // First 12 characters, upper case -> the full name in upper case and as written.
+    std::unordered_map<std::string, std::pair<std::string, std::string>> byPrefix;
+    for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
+        const TMadxParsed& p = c.Parsed[k];
+        if (p.Kind != TMadxKind::Definition && !(p.Kind == TMadxKind::SequenceMember && !p.Label.empty())) continue;
+        TMadxDefinition d;
+        d.Name = p.Label;
+        d.Upper = UpperCase(p.Label);
+        const std::string keyword = UpperCase(p.Head);
+        const TElementKind* kind = FindElementKind(keyword);
+        std::string_view type;
+        if (kind) {
+            d.Keyword = keyword;
+            type = kind->Type;
+        } else if (const auto parent = c.DefinitionByName.find(keyword); parent != c.DefinitionByName.end()) {
+            const TMadxDefinition& pd = c.Definitions[static_cast<std::size_t>(parent->second)];
+            d.Keyword = pd.Keyword;
+            d.Attributes = pd.Attributes;
+            type = FindElementKind(pd.Keyword)->Type;
+        } else {
+            c.Messages.push_back(MadxShortText(p.Label) + " Unknown element type " + MadxShortText(p.Head) +
+                                 ", not decoded.");
+            continue;
+        }
+        for (const std::string& item : p.Items) d.Attributes.push_back(ParseMadxAttribute(item));
+        c.ClaimRow(r);
+        if (kind && !kind->Message.empty()) c.Messages.push_back(d.Name + std::string(kind->Message));
+        d.Row = r;
+        TRowBuilder(c, d, r).Build(type);
+        const std::string prefix = d.Upper.substr(0, 12);
+        if (const auto same = byPrefix.find(prefix); same != byPrefix.end() && same->second.first != d.Upper)
+            c.Messages.push_back(d.Name + " has the same first 12 characters as " + same->second.second +
+                                 ": both units are named " + UnitName[r].str() + ".");
+        else
+            byPrefix.emplace(prefix, std::make_pair(d.Upper, d.Name));
+        if (c.DefinitionByName.count(d.Upper))
+            c.Messages.push_back(d.Name + " is defined again. The last definition is used.");
+        c.DefinitionByName[d.Upper] = static_cast<int>(c.Definitions.size());
+        c.Definitions.push_back(std::move(d));
+        ++r;
+    }
+    c.ClaimRow(r);
+    UnitCount = r;
+}
+
+}  // namespace latticor

@@ -1,0 +1,227 @@
+// MAD-X statements: the character scanner that drops comments and gathers statements across lines, and the
+// small parsers of one statement's parts.
+#include "exchange/MadxStatements.h"
+
+#include "core/NumberText.h"
+
+namespace latticor {
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsNameChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
+
+std::string WithoutSpaces(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s)
+        if (!IsSpace(c)) r += c;
+    return r;
+}
+
+// Drops the declaration words in front of an assignment ("const real a = 1").
+std::string WithoutDeclarationWords(std::string_view raw) {
+    std::size_t p = 0;
+    while (true) {
+        std::size_t a = p;
+        while (a < raw.size() && IsSpace(raw[a])) ++a;
+        std::size_t b = a;
+        while (b < raw.size() && IsLetter(raw[b])) ++b;
+        const std::string word = UpperCase(raw.substr(a, b - a));
+        const bool declaration = word == "CONST" || word == "REAL" || word == "INT" || word == "SHARED";
+        if (!declaration || b >= raw.size() || !IsSpace(raw[b])) break;
+        p = b;
+    }
+    return std::string(raw.substr(p));
+}
+
+// True when the statement gathered so far opens a braced block at the "{" that follows it.
+bool OpensBlock(std::string_view sofar) {
+    const std::string t = UpperCase(WithoutSpaces(sofar));
+    return t.starts_with("IF(") || t.starts_with("ELSEIF(") || t == "ELSE" || t.starts_with("WHILE(") ||
+           (t.find(':') != std::string::npos && t.ends_with("MACRO="));
+}
+
+class TStatementScanner {
+public:
+    explicit TStatementScanner(std::vector<std::string>& messages) : messages_(messages) {}
+
+    void Line(std::string_view line) {
+        std::size_t i = 0;
+        const std::size_t n = line.size();
+        while (i < n) {
+            if (inComment_) {
+                const std::size_t e = line.find("*/", i);
+                if (e == std::string_view::npos) return;
+                i = e + 2;
+                inComment_ = false;
+                continue;
+            }
+            const char c = line[i];
+            const char next = i + 1 < n ? line[i + 1] : '\0';
+            if (c == '"' || c == '\'') {
+                std::size_t e = line.find(c, i + 1);
+                if (e == std::string_view::npos) e = n - 1;
+                cur_.append(line.substr(i, e - i + 1));
+                i = e + 1;
+                continue;
+            }
+            if (c == '!' || (c == '/' && next == '/')) return;
+            if (c == '/' && next == '*') {
+                inComment_ = true;
+                i += 2;
+                continue;
+            }
+            if (inBlock_) {
+                cur_ += c;
+                ++i;
+                if (c == '{') ++depth_;
+                if (c == '}' && --depth_ == 0) Emit(true, true);
+                continue;
+            }
+            if (c == ';') {
+                Emit(false, true);
+                ++i;
+                continue;
+            }
+            if (c == '{' && OpensBlock(cur_)) {
+                inBlock_ = true;
+                depth_ = 1;
+            }
+            cur_ += c;
+            ++i;
+        }
+    }
+
+    std::vector<TMadxStatement> Finish() {
+        if (inBlock_) {
+            messages_.push_back(MadxShortText(WithoutSpaces(cur_)) +
+                                " The block is not closed: the rest of the file is not decoded.");
+            Emit(true, false);
+        } else {
+            Emit(false, false);
+        }
+        if (inComment_) messages_.push_back("A comment opened by /* is not closed: the rest of the file is a comment.");
+        return std::move(out_);
+    }
+
+private:
+    void Emit(bool block, bool closed) {
+        TMadxStatement s;
+        s.Raw = block ? cur_ : WithoutDeclarationWords(cur_);
+        s.Text = WithoutSpaces(s.Raw);
+        s.Block = block;
+        s.Closed = closed;
+        cur_.clear();
+        inBlock_ = false;
+        depth_ = 0;
+        if (!s.Text.empty()) out_.push_back(std::move(s));
+    }
+
+    std::vector<std::string>& messages_;
+    std::vector<TMadxStatement> out_;
+    std::string cur_;
+    bool inComment_ = false;
+    bool inBlock_ = false;
+    int depth_ = 0;
+};
+
+}  // namespace
+
+std::vector<TMadxStatement> GatherMadxStatements(std::string_view text, std::vector<std::string>& messages) {
+    TStatementScanner scanner(messages);
+    std::size_t a = 0;
+    while (a < text.size()) {
+        std::size_t e = text.find('\n', a);
+        if (e == std::string_view::npos) e = text.size();
+        std::string_view line = text.substr(a, e - a);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        scanner.Line(line);
+        a = e + 1;
+    }
+    return scanner.Finish();
+}
+
+void NextToken(std::string& s, std::string& token) {
+    auto isTokenChar = [](char c) {
+        return c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
+    };
+    std::size_t a = 0;
+    while (a < s.size() && !isTokenChar(s[a])) ++a;
+    std::size_t b = a;
+    while (b < s.size() && isTokenChar(s[b])) ++b;
+    token = s.substr(a, b - a);
+    s.erase(0, b);
+}
+
+std::vector<std::string> SplitMadxItems(std::string_view s) {
+    std::vector<std::string> items;
+    int depth = 0;
+    char quote = '\0';
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const char c = s[k];
+        if (quote != '\0') {
+            if (c == quote) quote = '\0';
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        else if (c == '(' || c == '[' || c == '{') ++depth;
+        else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+        else if (c == ',' && depth == 0) {
+            items.emplace_back(s.substr(start, k - start));
+            start = k + 1;
+        }
+    }
+    items.emplace_back(s.substr(start));
+    return items;
+}
+
+TMadxAttribute ParseMadxAttribute(std::string_view item) {
+    TMadxAttribute a;
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos) {
+        a.Value = std::string(item);
+        return a;
+    }
+    std::string key(item.substr(0, eq));
+    a.Deferred = !key.empty() && key.back() == ':';
+    std::string k;
+    for (char c : key)
+        if (c != ':') k += c;
+    a.Key = UpperCase(k);
+    a.Value = std::string(item.substr(eq + 1));
+    return a;
+}
+
+std::size_t MadxLabelColon(std::string_view s) {
+    int depth = 0;
+    for (std::size_t k = 0; k < s.size(); ++k) {
+        const char c = s[k];
+        if (c == '(' || c == '[' || c == '{') ++depth;
+        else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+        else if (depth == 0 && (c == '=' || c == ',' || c == '"' || c == '\'')) return std::string_view::npos;
+        else if (depth == 0 && c == ':') return k + 1 < s.size() && s[k + 1] == '=' ? std::string_view::npos : k;
+    }
+    return std::string_view::npos;
+}
+
+std::string MadxCommandWord(std::string_view s) {
+    std::size_t k = 0;
+    while (k < s.size() && IsNameChar(s[k])) ++k;
+    return UpperCase(s.substr(0, k));
+}
+
+std::string MadxShortText(std::string_view s, std::size_t n) {
+    if (s.size() <= n) return std::string(s);
+    return std::string(s.substr(0, n)) + "...";
+}
+
+std::string MadxUnquote(std::string_view s) {
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
+        return std::string(s.substr(1, s.size() - 2));
+    return std::string(s);
+}
+
+}  // namespace latticor

@@ -1,0 +1,54 @@
+// Cutting MAD-X input into statements (comments, continuation lines, several statements on a line, braced
+// MACRO, IF and WHILE blocks), the parts of one statement (label, keyword, attributes), and the numeric token
+// reader shared with the TRACE-3D reader.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace latticor {
+
+struct TMadxStatement {
+    std::string Raw;     // as written, comments removed, blanks kept, without the final ";"
+    std::string Text;    // the same without white space
+    bool Block = false;  // a braced block (MACRO, IF, ELSE, WHILE) gathered whole
+    bool Closed = true;  // ended by ";" (a block by its closing brace)
+};
+
+// The statements of a file's text in file order. Lines end with LF or CR LF. "!" and "//" end a line,
+// "/* ... */" hides its text (also within a line); a ";" inside a comment or a quoted text splits nothing; a
+// statement without ";" goes on with the next line. Leading CONST, REAL, INT and SHARED words are dropped.
+// Appends a message for a comment or block that the end of the file leaves open.
+std::vector<TMadxStatement> GatherMadxStatements(std::string_view fileText, std::vector<std::string>& messages);
+
+// Takes the next numeric token off the front of s: the characters in front of the first of "$", "+", "-",
+// ".", the digits, "E" and "e" are removed, then the run of such characters is the token and is removed too.
+// Without such a character s becomes empty and the token is empty.
+void NextToken(std::string& s, std::string& token);
+
+// The items of s separated by commas outside brackets and quotes.
+std::vector<std::string> SplitMadxItems(std::string_view s);
+
+// One item of an attribute list: "key=value" or "key:=value" (Key in upper case, ":" dropped), or a flag item
+// without "=" (Key empty, Value the item).
+struct TMadxAttribute {
+    std::string Key;
+    std::string Value;
+    bool Deferred = false;
+};
+TMadxAttribute ParseMadxAttribute(std::string_view item);
+
+// The place of the label colon of s (a ":" before any "=", "," or bracket that is not part of ":="), or npos.
+std::size_t MadxLabelColon(std::string_view s);
+
+// The leading run of name characters of s (letters, digits, "_", "."), in upper case.
+std::string MadxCommandWord(std::string_view s);
+
+// s cut to n characters, with "..." when it was longer (for messages that quote input).
+std::string MadxShortText(std::string_view s, std::size_t n = 40);
+
+// s without a pair of enclosing double or single quotes.
+std::string MadxUnquote(std::string_view s);
+
+}  // namespace latticor

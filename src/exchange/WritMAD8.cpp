@@ -1,0 +1,344 @@
+// The MAD-X writer: unique MAD-X names for the units, one definition per series in normalised strengths with
+// the sign choice applied, the LINE, the commands for the optics and survey, and the problems list.
+#include "exchange/WritMAD8.h"
+
+#include <cmath>
+#include <ctime>
+#include <numbers>
+#include <stdexcept>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/Accessors.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/TextFileIO.h"
+#include "exchange/MadxDecoder.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr std::string_view Separator = "\r\n";
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Names MAD-X reads as its own keywords and commands: a unit of such a name would change their meaning.
+bool IsMadxKeyword(const std::string& upper) {
+    static const std::unordered_set<std::string> words = {
+        "DRIFT",    "MARKER",     "SBEND",       "RBEND",   "QUADRUPOLE", "SEXTUPOLE", "OCTUPOLE", "MULTIPOLE",
+        "SOLENOID", "RFCAVITY",   "ELSEPARATOR", "KICKER",  "HKICKER",    "VKICKER",   "MONITOR",  "HMONITOR",
+        "VMONITOR", "RCOLLIMATOR", "ECOLLIMATOR", "MATRIX", "DIPEDGE",    "INSTRUMENT", "PLACEHOLDER", "LINE",
+        "SEQUENCE", "ENDSEQUENCE", "BEAM",       "USE",     "SELECT",     "TWISS",     "SURVEY",   "TITLE",
+        "RETURN",   "CALL",       "EXEC",        "PI"};
+    return words.count(upper) != 0;
+}
+
+std::string F(double x) { return FloatToStr(x); }
+
+// The MAD-X names of the units: one per series (units of the same name), unique without letter case, none a
+// MAD-X keyword; an unnamed unit gets its type and position as its own name.
+class TNameTable {
+public:
+    explicit TNameTable(bool& edited) : edited_(edited) {}
+
+    std::string Unique(std::string name) {
+        std::string upper = UpperCase(name);
+        if (IsMadxKeyword(upper)) {
+            name += "_";
+            upper += "_";
+            edited_ = true;
+        }
+        const std::string stem = name;
+        for (int k = 2; used_.count(upper); ++k) {
+            name = stem + "_" + std::to_string(k);
+            upper = UpperCase(name);
+            edited_ = true;
+        }
+        used_.insert(upper);
+        return name;
+    }
+
+    // The name of unit i; first is set when unit i is the first of its series.
+    std::string OfUnit(int i, bool& first) {
+        const std::string raw = Trim(UnitName[i].view());
+        if (raw.empty()) {
+            first = true;
+            return Unique(EditName(Trim(UnitType[i].view()) + std::to_string(i), edited_));
+        }
+        const auto it = series_.find(UnitName[i].str());
+        first = it == series_.end();
+        if (!first) return it->second;
+        const std::string n = Unique(EditName(raw, edited_));
+        series_.emplace(UnitName[i].str(), n);
+        return n;
+    }
+
+    bool Used(const std::string& upper) const { return used_.count(upper) != 0; }
+
+private:
+    bool& edited_;
+    std::unordered_set<std::string> used_;
+    std::unordered_map<std::string, std::string> series_;
+};
+
+std::string ParticleName(bool& edited) {
+    const std::string ion = Trim(IonName.view());
+    if (ion == "muon+") return "posmuon";
+    if (ion == "muon-") return "negmuon";
+    return EditName(ion, edited);
+}
+
+bool IsDriftReplaced(std::string_view t) {
+    static const std::unordered_set<std::string_view> types = {"SKEWQ", "ROTPL", "EQUAD", "EBEND", "EDEFL",
+                                                               "EPOLE", "DWIGG", "MHELB", "MHELQ", "EHELQ"};
+    return types.count(t) != 0 || (t.size() == 5 && t.starts_with("RFQC") && t[4] >= '1' && t[4] <= '8');
+}
+
+class TMadxWriter {
+public:
+    TMadxWriter(bool strict, TMadxFileResult& r) : strict_(strict), r_(r) {}
+
+    void Definition(int i, const std::string& n) {
+        const std::string type = Trim(UnitType[i].view());
+        const std::string L = F(UnitLength[i]);
+        const double s = strict_ ? 1.0 : -1.0;
+        const bool kicks = StatusFlags[DipoleKicksSet];
+        const double hkick = (strict_ ? -1.0 : 1.0) * KickMemory[2 * i - 1];
+        const double vkick = KickMemory[2 * i];
+        auto& out = r_.FileLines;
+        if (type == "DRIFT" || type == "SCATR" || type == "MATRX") {
+            out.push_back(n + ": DRIFT, L=" + L + ";");
+        } else if (type == "MARK") {
+            out.push_back(n + ": MARKER, TYPE=MM;");
+        } else if (type == "HPU" || type == "HVPU") {
+            out.push_back(n + ": HMONITOR, L=" + L + ";");
+        } else if (type == "VPU") {
+            out.push_back(n + ": VMONITOR, L=" + L + ";");
+        } else if (type == "HCORR") {
+            out.push_back(n + ": HKICKER, L=" + L + ", KICK:=" + (kicks ? F(hkick) : "0.0") + ";");
+        } else if (type == "VCORR") {
+            out.push_back(n + ": VKICKER, L=" + L + ", KICK:=" + (kicks ? F(vkick) : "0.0") + ";");
+        } else if (type == "HVCOR") {
+            out.push_back(n + ": KICKER, L=" + L + (kicks ? ", HKICK:=" + F(hkick) + ", VKICK:=" + F(vkick)
+                                                          : std::string(", HKICK:=0.0, VKICK:=0.0")) + ";");
+        } else if (type == "QUADR") {
+            const std::string k1 = F(-QuadKOf(i));
+            if (SextK[i] == 0)
+                out.push_back(n + ": QUADRUPOLE, L=" + L + ", K1=" + k1 + Tilt(i) + ";");
+            else
+                out.push_back(n + ": SBEND, L=" + L + ", K1=" + k1 + ", K2=" + F(s * SextKOf(i)) + Tilt(i) + ";");
+        } else if (type == "SEXTU") {
+            out.push_back(n + ": SEXTUPOLE, L=" + L + ", K2=" + F(s * SextKOf(i)) + Tilt(i) + ";");
+        } else if (type == "SOLEN") {
+            out.push_back(n + ": SOLENOID, L=" + L + ", KS=" + F(SolenoidKOf(i)) + ";");
+        } else if (type == "THINQ") {
+            out.push_back(n + ": MULTIPOLE, K1L=" + F(-ThinQuadKLOf(i)) + Tilt(i) + ";");
+        } else if (type == "MPOLE") {
+            Multipole(i, n);
+        } else if (type == "SBEND" || type == "RBEND") {
+            Bend(i, n, L);
+        } else if (type == "RFCAV") {
+            out.push_back(n + ": RFCAVITY, L=" + L + ", VOLT=" + F(0.001 * RFVoltage[i]) + ", ");
+            out.push_back(" LAG=" + F(SyncPhase[i] / (2 * std::numbers::pi)) + ", HARMON=" + F(HarmonicNumberOf(i)) +
+                          ", BETRF=0, PG=0, SHUNT=0, TFILL=0;");
+        } else if (UnitLength[i] != 0) {
+            out.push_back(n + ": DRIFT, L=" + L + ";");
+        } else {
+            out.push_back(n + ": MARKER, TYPE=MM;");
+        }
+    }
+
+    // The problems of unit i, one line per case.
+    void Problems(int i) {
+        const std::string type = Trim(UnitType[i].view());
+        const std::string p = StrInt(i, 3);
+        auto& m = r_.Messages;
+        if (type == "SOLEN" && (SolenoidEnd1[i] != 0 || SolenoidEnd2[i] != 0))
+            m.push_back(p + ".  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.");
+        if (type == "QUADR" && SextK[i] != 0)
+            m.push_back(p + ".  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.");
+        if (type == "RBEND")
+            m.push_back(p + ".  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.");
+        if (type == "SCATR")
+            m.push_back(p + ".  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.");
+        if (type == "MATRX") m.push_back(p + ".  User-defined matrix encountered. Replaced by a drift space.");
+        if (IsDriftReplaced(type)) m.push_back(p + ".  " + type + " not supported in MAD. Replaced by a drift space.");
+        if (type.empty()) m.push_back(p + ".  Unit without a type. Replaced by a drift space.");
+    }
+
+private:
+    // ", TILT=" and the roll of unit i (negated with strict signs, which mirror the horizontal plane).
+    std::string Tilt(int i) const {
+        if (RollAngle[i] == 0) return "";
+        return ", TILT=" + F(strict_ ? -RollAngle[i] : RollAngle[i]);
+    }
+
+    void Multipole(int i, const std::string& n) {
+        const int order = MultipoleOrder[i];
+        if (order == 0) {
+            r_.FileLines.push_back(n + ": MULTIPOLE" + Tilt(i) + ";");
+            return;
+        }
+        const int c = std::abs(order) - 1;
+        const bool skew = order < 0;
+        const double v = MadxMultipoleSign(skew, strict_, c) * MultipoleKnLOf(i);
+        const std::string k = std::to_string(c);
+        r_.FileLines.push_back(n + ": MULTIPOLE, K" + k + "L=" + F(v) + (skew ? ", T" + k : std::string()) + Tilt(i) +
+                               ";");
+    }
+
+    // A bend as an SBEND: the written angle a, the edge angles signed so that MAD-X's h tan E equals the
+    // program's |h| tan e, the sextupole component with the sign choice.
+    void Bend(int i, const std::string& n, const std::string& L) {
+        const bool vertical = BendAngleZ[i] != 0;
+        double a, kk = SextKOf(i);
+        if (vertical) a = -BendAngleZOf(i);
+        else if (strict_) a = -BendAngleXOf(i);
+        else a = BendAngleXOf(i), kk = -kk;
+        const double side = a < 0 ? -1.0 : 1.0;
+        const std::string tilt = vertical ? ", TILT=Pi/2, " : RollAngle[i] != 0 ? Tilt(i) + ", " : ", ";
+        r_.FileLines.push_back(n + ": SBEND, L=" + L + ", ANGLE=" + F(a) + ", ");
+        r_.FileLines.push_back(" K1=" + F(-QuadKOf(i)) + ", E1=" + F(side * EdgeAngle1[i]) + ", E2=" +
+                               F(side * EdgeAngle2[i]) + tilt);
+        r_.FileLines.push_back(" K2=" + F(kk) + ", HGAP=" + F(HalfGap[i]) + ", FINT=" + F(FringeInt[i]) + ";");
+    }
+
+    bool strict_;
+    TMadxFileResult& r_;
+};
+
+void LineLines(const std::string& name, const std::vector<std::string>& members, std::vector<std::string>& out) {
+    const std::size_t n = members.size();
+    auto group = [&](std::size_t a) {
+        std::string g;
+        for (std::size_t k = a; k < a + 4 && k < n; ++k) g += (k > a ? "," : "") + members[k];
+        return g;
+    };
+    if (n <= 4) {
+        out.push_back(name + ": LINE=(" + group(0) + ");");
+        return;
+    }
+    for (std::size_t a = 0; a < n; a += 4) {
+        const std::string head = a == 0 ? name + ": LINE=(" : std::string(16, ' ');
+        out.push_back(head + group(a) + (a + 4 >= n ? ");" : ", "));
+    }
+}
+
+std::string TimeOfDay() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
+    return buf;
+}
+
+}  // namespace
+
+std::string EditName(std::string_view name, bool& edited) {
+    std::string n = Trim(name);
+    for (char& c : n) {
+        const bool ok = IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.';
+        if (!ok) {
+            c = '_';
+            edited = true;
+        }
+    }
+    if (n.empty() || !IsLetter(n[0])) {
+        n = "U" + n;
+        edited = true;
+    }
+    return n;
+}
+
+bool MadxCavitiesSliced() {
+    for (int k = 1; k <= AuxSetCount; ++k)
+        if (AuxCavitySets[k].Slices > 1) return true;
+    return false;
+}
+
+void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& result) {
+    result = TMadxFileResult{};
+    if (UnitCount <= 0) {
+        result.Status = 1;
+        result.Messages.push_back("The lattice is empty. No MADX file created.");
+        return;
+    }
+    try {
+        bool edited = false;
+        TNameTable names(edited);
+        std::vector<std::string> members;
+        std::vector<int> firstOfSeries;
+        for (int i = 1; i <= UnitCount; ++i) {
+            bool first = false;
+            members.push_back(names.OfUnit(i, first));
+            if (first) firstOfSeries.push_back(i);
+        }
+        std::string line = EditName(LatticeName.view(), edited);
+        while (names.Used(UpperCase(line))) {
+            line += "_L";
+            edited = true;
+        }
+        const std::string particle = ParticleName(edited);
+        std::string title = LatticeName.str();
+        for (char& c : title)
+            if (c == '"') c = '\'';
+
+        TMadxWriter w(strictSigns, result);
+        auto& out = result.FileLines;
+        out.push_back("TITLE \"" + title + " " + std::string(timeText) + "\";");
+        out.emplace_back(Separator);
+        out.push_back("BEAM, PARTICLE=" + particle + ", MASS=" + F(RestMass) + ", CHARGE=" + std::to_string(ChargeState) +
+                      ", PC=" + F(MassNumber * Momentum[1]) + ";");
+        out.emplace_back(Separator);
+        for (int i : firstOfSeries) w.Definition(i, members[static_cast<std::size_t>(i - 1)]);
+        out.emplace_back(Separator);
+        LineLines(line, members, out);
+        out.emplace_back(Separator);
+        out.push_back("USE, sequence=" + line + ";");
+        out.push_back("SELECT,flag=twiss,clear;");
+        out.push_back("SELECT, flag=twiss, column=name,keyword,s,l,betx,bety,alfx,alfy,dx,dpx,dy,dpy,mux,muy,angle,"
+                      "k1l,k2l;");
+        const std::string file = "TWISS, save, file=\"" + line + ".twiss\"";
+        if (TreatedAs == "transfer line") {
+            const double d = strictSigns ? -1.0 : 1.0;
+            out.push_back(file + ", betx=" + F(BetaX[1]) + ", alfx=" + F(AlphaX[1]) + ", dx=" + F(d * DispX[1]) +
+                          ", dpx=" + F(d * DispPrimeX[1]) + ", bety=" + F(BetaZ[1]) + ", alfy=" + F(AlphaZ[1]) +
+                          ", dy=" + F(DispZ[1]) + ", dpy=" + F(DispPrimeZ[1]) + ";");
+        } else {
+            out.push_back(file + ";");
+        }
+        out.push_back("SURVEY, x0=" + F(-SurveyX[1]) + ", y0=" + F(SurveyZ[1]) + ", z0=" + F(SurveyY[1]) +
+                      ", theta0=" + F(-SurveyX[2] - std::numbers::pi / 2) + ", phi0=" + F(std::numbers::pi + SurveyZ[2]) +
+                      ", psi0=" + F(SurveyY[2]) + ", file=\"" + line + ".svy\", sequence=" + line + ";");
+        out.push_back("RETURN;");
+
+        auto& m = result.Messages;
+        m.push_back("MADX file created.");
+        m.push_back("Please note when comparing outputs that MAD uses slightly different definitions of the Twiss");
+        m.push_back("     functions.");
+        m.push_back("Please note that MAD uses (Dp/p)(v/c) as the momentum error, which will cause differences for ");
+        m.push_back("     non-relativisitic ions.");
+        if (edited) m.push_back("One or more names have been edited to remove characters not accepted by MAD.");
+        for (int i = 1; i <= UnitCount; ++i) w.Problems(i);
+        m.push_back(" ");
+        m.push_back("The \"MAD\" extension may clash with MicroSoft. Save dialogue proposes a \"TXT\" file.");
+        result.NamesEdited = edited;
+    } catch (const std::exception& e) {
+        result = TMadxFileResult{};
+        result.Status = 1;
+        result.Messages.push_back(e.what());
+        result.Messages.push_back("No MADX file created.");
+    }
+}
+
+void MADFile(bool strictSigns, TMadxFileResult& result) { MADFile(strictSigns, TimeOfDay(), result); }
+
+int SaveMadxFile(const std::string& path, const std::vector<std::string>& lines) {
+    std::string content;
+    for (const std::string& l : lines) content += l + "\r\n";
+    return WriteFileReplacing(path, content);
+}
+
+}  // namespace latticor

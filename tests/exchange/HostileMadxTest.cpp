@@ -1,0 +1,136 @@
+// MAD-X files the reader cannot decode fully: each gives its messages and no crash or hang, and a file whose
+// lattice does not fit the table leaves every table as it was before reading.
+#include <string>
+#include <vector>
+
+#include "ExchangeTestSupport.h"
+#include "core/Globals.h"
+
+namespace latticor::testing {
+namespace {
+
+std::string Repeat(const std::string& s, int n, const std::string& sep) {
+    std::string r;
+    r.reserve(static_cast<std::size_t>(n) * (s.size() + sep.size()));
+    for (int k = 0; k < n; ++k) r += (k ? sep : "") + s;
+    return r;
+}
+
+class HostileMadxTest : public LatticorTest {};
+
+TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
+    struct Case {
+        std::string name;  // fixture or description
+        std::string text;
+        std::vector<std::string> messages;
+        std::vector<std::string> units;  // names of the decoded units
+        double firstK;                   // QuadK of unit 1
+    };
+    const std::string blank = BlankName.str();
+    const std::string longSum = Repeat("1", 100000, "+");
+    const Case cases[] = {
+        {"unknown_commands.madx", MadxFixture("unknown_commands.madx"),
+         {"call,file=\"optics/strengths.madx\" Other files are not read. Add their statements to this file.",
+          "system,\"rm-rf/tmp/x\" Not executed.",
+          "MAKETHIN Unknown command, not decoded.",
+          "EALIGN Unknown command, not decoded.",
+          "QF Parameters changed outside the element definition are not decoded. Edit by hand.",
+          "qf->k1 Assignment to an element parameter or to an unknown name is not decoded. Edit by hand.",
+          "exec,setk(0.2) Not executed."},
+         {"qf", "d", blank},
+         -0.3},
+        {"blocks.madx", MadxFixture("blocks.madx"),
+         {"setk(x):macro= MACRO, IF and WHILE blocks are not decoded.",
+          "if(kqf>0.2) MACRO, IF and WHILE blocks are not decoded.", "MATCH ... ENDMATCH Block not decoded."},
+         {"qf", "d", blank},
+         -0.3},
+        {"unbalanced.madx", MadxFixture("unbalanced.madx"),
+         {"Error. Too many opening brackets.", "Error. Too many closing brackets.",
+          "cell LINE has no closing bracket: only the members before its last comma are read."},
+         {"qf", "d", "qd", blank},
+         -999},
+        {"huge_number.madx", MadxFixture("huge_number.madx"),
+         {"Error. Number too large. 1E400", "Error. Number too large. 1E400", "Error. Number too large. BIG"},
+         {"qf", "d", blank},
+         -999},
+        {"self_line.madx", MadxFixture("self_line.madx"),
+         {"ring LINE contains itself and cannot be expanded.", "a LINE contains itself and cannot be expanded.",
+          "b LINE contains itself and cannot be expanded."},
+         {"qf", "d", "ring", "qf", "b", "2*a", "d", blank},
+         -0.3},
+        {"a line of 200,000 characters", "x = " + longSum + ";\nqf: quadrupole, l=x, k1=0.3;\nc: line=(qf);",
+         {"Expression to be parsed is too big.", "Expression to be parsed is too big."},
+         {"qf", blank},
+         -0.3},
+        {"a macro that is not closed", "qf: quadrupole, l=1;\nm: macro = {\n c: line=(qf);\n",
+         {"m:macro={c:line=(qf); The block is not closed: the rest of the file is not decoded.",
+          "m:macro= MACRO, IF and WHILE blocks are not decoded."},
+         {"qf", blank, blank},
+         0},
+        {"a match without its end", "qf: quadrupole, l=1;\nc: line=(qf);\nmatch, sequence=c;\nvary, name=x;\n",
+         {"MATCH ... ENDMATCH Block not decoded.", "MATCH Block has no ENDMATCH: the rest of the file is not decoded."},
+         {"qf", blank},
+         0},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(c.text, false);
+        EXPECT_EQ(r.Messages, c.messages) << c.name;
+        ASSERT_EQ(UnitCount, static_cast<int>(c.units.size())) << c.name;
+        for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(UnitName[i].str(), c.units[static_cast<std::size_t>(i - 1)]) << c.name;
+        EXPECT_EQ(QuadK[1], c.firstK) << c.name;
+    }
+}
+
+TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
+    struct Case {
+        std::string name, text;
+        bool refused;
+        int units;  // when loaded
+    };
+    const std::string head = "title, 'new title';\nbeam, particle=electron, energy=1;\nd: drift, l=1;\n";
+    std::string many;
+    for (int k = 1; k <= 6000; ++k) many += "e" + std::to_string(k) + ": drift, l=1;\n";
+    auto line = [&](int members) { return head + "c: line=(" + Repeat("d", members, ", ") + ");\n"; };
+    auto sequence = [&](int members) {
+        std::string s = head + "c: sequence, l=" + std::to_string(members) + ";\n";
+        for (int k = 0; k < members; ++k) s += "d, at=" + std::to_string(k + 0.5) + ";\n";
+        return s + "endsequence;\n";
+    };
+    const Case cases[] = {
+        {"6000 element definitions", head + many + "c: line=(e1, e2);", true, 0},
+        {"a line of 200,000 characters", line(66667), true, 0},
+        {"a line of 4999 members", line(4999), false, 5000},
+        {"a line of 5000 members", line(5000), true, 0},
+        {"a sequence of 2499 members", sequence(2499), false, 4999},
+        {"a sequence of 2500 members", sequence(2500), true, 0},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        UserTitle = "before";
+        KinEnergy[1] = 1.5;
+        const std::string ion = IonName.str();
+        const TMadxDecodeResult r = DecodeText(c.text, false);
+        EXPECT_EQ(r.Refused, c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(r.ResultCode, MadxNoElements) << c.name;
+            EXPECT_EQ(r.BeamItems, 0) << c.name;
+            ASSERT_FALSE(r.Messages.empty()) << c.name;
+            EXPECT_EQ(r.Messages.back(), " The lattice needs more than 5001 units. Nothing has been loaded.") << c.name;
+            EXPECT_EQ(UnitCount, 0) << c.name;
+            EXPECT_TRUE(RowsCleared(1, MaxPositions)) << c.name;
+            EXPECT_EQ(UserTitle.str(), "before") << c.name;
+            EXPECT_EQ(IonName.str(), ion) << c.name;
+            EXPECT_EQ(KinEnergy[1], 1.5) << c.name;
+            EXPECT_EQ(MadxResultLines(r, false)[r.Messages.size() + 1], " No elements could be decoded.") << c.name;
+        } else {
+            EXPECT_EQ(r.ResultCode, MadxDecoded) << c.name;
+            EXPECT_EQ(UnitCount, c.units) << c.name;
+            EXPECT_EQ(UserTitle.str(), "new title") << c.name;
+            EXPECT_EQ(IonName.str(), "electron") << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,396 @@
+// Decoding MAD-X files into the lattice table: comments and statements, variables, every element keyword with
+// normal and strict signs, the beam, the title, lines, sequences, the result codes and their texts.
+#include "exchange/LoadMadX.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "ExchangeTestSupport.h"
+#include "core/Globals.h"
+#include "core/MathHelpers.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+// Decoded values are computed from the file's numbers in one or two operations.
+constexpr double Rel = 1e-14;
+
+struct TExpectedUnit {
+    std::string name, type;
+    double length;
+};
+
+void ExpectUnits(const std::vector<TExpectedUnit>& units, const std::string& what) {
+    for (std::size_t k = 0; k < units.size(); ++k) {
+        const int i = static_cast<int>(k) + 1;
+        EXPECT_EQ(UnitName[i].str(), units[k].name) << what << " unit " << i;
+        EXPECT_EQ(UnitType[i].str(), units[k].type) << what << " unit " << i;
+        ExpectClose(UnitLength[i], units[k].length, Rel, 1e-15, what + " length of unit " + std::to_string(i));
+    }
+}
+
+class LoadMadxTest : public LatticorTest {};
+
+TEST_F(LoadMadxTest, CommentsContinuationsAndStatementsSharingALine) {
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture("comments.madx", strict);
+        EXPECT_EQ(r.ResultCode, MadxDecoded);
+        EXPECT_TRUE(r.Messages.empty()) << r.Messages.front();
+        EXPECT_EQ(UserTitle.str(), "Comment test");
+        ASSERT_EQ(UnitCount, 9);
+        ExpectUnits({{"qf", "QUADR", 0.5}, {"d", "DRIFT", 1.0}, {"b", "SBEND", 2.0}, {"d", "DRIFT", 1.0},
+                     {"qd", "QUADR", 0.5}, {"d", "DRIFT", 1.0}, {"b", "SBEND", 2.0}, {"d", "DRIFT", 1.0},
+                     {BlankName.str(), BlankType.str(), 0.0}},
+                    "comments");
+        EXPECT_EQ(QuadK[1], -0.3);
+        EXPECT_EQ(QuadK[5], 0.3) << "the continued statement keeps its second line";
+        EXPECT_EQ(BendAngleX[3], strict ? -0.1 : 0.1);
+        // Five definitions (not the one inside the block comment) stood in front of the members.
+        EXPECT_TRUE(RowsCleared(10, 17));
+    }
+}
+
+TEST_F(LoadMadxTest, VariablesImmediateDeferredReassignedDottedAndMixedCase) {
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture("variables.madx", strict);
+        EXPECT_EQ(r.ResultCode, MadxDecoded);
+        const std::vector<std::string> messages = {"Error. Unrecognised tokens in string. KNOTYET*2"};
+        EXPECT_EQ(r.Messages, messages);
+        ASSERT_EQ(UnitCount, 10);
+        ExpectUnits({{"QF", "QUADR", 0.5}, {"D", "DRIFT", 0.25}, {"SX", "SEXTU", 0.1}, {"B", "SBEND", 1.0}},
+                    "variables");
+        // K1 = KQF = kqf.base x the final scale: 0.30 x 1.1.
+        ExpectClose(QuadK[1], -0.33, Rel, 0, "QF: deferred strength with the re-assigned scale");
+        // k.qd = -KQF with the scale of 1.0 that held where it was assigned.
+        ExpectClose(QuadK[6], 0.30, Rel, 0, "QD: immediate strength");
+        // k.sext = 2 k.qd + scale = -0.6 + 1.1.
+        ExpectClose(SextK[3], strict ? 0.5 : -0.5, Rel, 0, "SX");
+        ExpectClose(BendAngleX[4], (strict ? -1 : 1) * 2 * Pi / 16, Rel, 0, "B: ncell used before its definition");
+    }
+}
+
+TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
+    const double rbLength = 1.0 / SinOverX(0.1);
+    struct Row {
+        std::string name, type;
+        double L, angle, e1, e2, k, kk, knl;
+        int order;
+        double ks = 0, volt = 0, phase = 0, freq = 0;
+        bool normalised = true;
+        double roll = 0, gap = 0, fint = 0;
+    };
+    // angle, kk, knl and roll as read with normal signs; strictSign gives the factor of the strict reading.
+    const Row rows[] = {
+        {"qf", "QUADR", 0.5, 0, 0, 0, -0.3, 0, 0, 0},
+        {"b1", "SBEND", 2, 0.1, 0.05, 0.02, 0, 0, 0, 0, 0, 0, 0, 0, true, 0, 0.03, 0.5},
+        {"bn", "SBEND", 1.5, -0.2, -0.04, 0, 0.1, -0.2, 0, 0},
+        {"sx", "SEXTU", 0.2, 0, 0, 0, 0, -1.2, 0, 0, 0, 0, 0, 0, true, 0.1},
+        {"rb", "RBEND", rbLength, 0.2, 0.1, 0.1, 0, 0, 0, 0},
+        {"rbw", "RBEND", 1, 2, 1, 1, 0, 0, 0, 0},
+        {"rbe", "SBEND", rbLength, -0.2, 0.09, 0.1, 0, 0, 0, 0},
+        {"so", "SOLEN", 2, 0, 0, 0, 0, 0, 0, 0, 0.5},
+        {"mp", "MPOLE", 0, 0, 0, 0, 0, 0, -0.4, 3},
+        {"mps", "MPOLE", 0, 0, 0, 0, 0, 0, 0.4, -3},
+        {"mk", "MPOLE", 0, 0, 0, 0, 0, 0, -0.02, 2},
+        {"rc", "DRIFT", 0.3, 0, 0, 0, 0, 0, 0, 0},
+        {"ec", "DRIFT", 0.2, 0, 0, 0, 0, 0, 0, 0},
+        {"mx", "DRIFT", 0.1, 0, 0, 0, 0, 0, 0, 0},
+        {"oc", "DRIFT", 0.25, 0, 0, 0, 0, 0, 0, 0},
+        {"de", "MARK", 0, 0, 0.1, 0, 0, 0, 0, 0},
+        {"qf2", "QUADR", 0.5, 0, 0, 0, -0.4, 0, 0, 0},
+        {"qf3", "QUADR", 0.5, 0, 0, 0, -0.3, 0, 0, 0},
+        {"cav", "RFCAV", 1, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 4, true},
+        {"cavf", "RFCAV", 1, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 200, false},
+        {"qu", "QUADR", 0.5, 0, 0, 0, -999, 0, 0, 0},
+        {"sq", "QUADR", 0.1, 0, 0, 0, 0, 0, 0, 0},
+        {"sk", "SOLEN", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"m1", "MARK", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"hk", "HCORR", 0.1, 0, 0, 0, 0, 0, 0, 0},
+        {"vk", "VCORR", 0.1, 0, 0, 0, 0, 0, 0, 0},
+        {"kk", "HVCOR", 0.2, 0, 0, 0, 0, 0, 0, 0},
+        {"bpm", "HVPU", 0.05, 0, 0, 0, 0, 0, 0, 0},
+        {"hb", "HPU", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"vb", "VPU", 0, 0, 0, 0, 0, 0, 0, 0},
+        {"es", "EDEFL", 1, 0, 0, 0, 0, 0, 0, 0},
+        {"twelve.chars", "DRIFT", 1, 0, 0, 0, 0, 0, 0, 0},
+        {"twelve.chars", "DRIFT", 2, 0, 0, 0, 0, 0, 0, 0},
+    };
+    const std::vector<std::string> messages = {
+        "mp If multipole has many components only last one will be registered. Edit by hand.",
+        "mps If multipole has many components only last one will be registered. Edit by hand.",
+        "mk If multipole has many components only last one will be registered. Edit by hand.",
+        "rc Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
+        "ec Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
+        "mx Set as DRIFT. MATRIX not supported.",
+        "oc Set as DRIFT. Finite-length OCTUPOLE not supported.",
+        "de Dipole edge angles are not supported as individual elements. Edit by hand.",
+        "Error. Unrecognised tokens in string. KQF",
+        "sqPlease check this element.",
+        "skZero-length solenoids are not supported.",
+        "twelve.chars.b has the same first 12 characters as twelve.chars.a: both units are named twelve.chars.",
+        "wg Unknown element type wiggler, not decoded.",
+    };
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture("elements.madx", strict);
+        EXPECT_EQ(r.ResultCode, MadxNoBeamLine);
+        EXPECT_EQ(r.Messages, messages);
+        const int n = static_cast<int>(std::size(rows));
+        ASSERT_EQ(UnitCount, n + 2) << "the definitions and two blank units";
+        EXPECT_TRUE(RowsCleared(n + 1, n + 2));
+        const double mirror = strict ? -1 : 1;
+        for (int i = 1; i <= n; ++i) {
+            const Row& e = rows[i - 1];
+            const std::string at = e.name + (strict ? " strict" : " normal");
+            EXPECT_EQ(UnitName[i].str(), e.name) << at;
+            EXPECT_EQ(UnitType[i].str(), e.type) << at;
+            ExpectClose(UnitLength[i], e.L, Rel, 0, at + " L");
+            EXPECT_EQ(BendAngleX[i], mirror * e.angle) << at;
+            ExpectClose(EdgeAngle1[i], e.e1, Rel, 0, at + " e1: the same focusing with either sign choice");
+            ExpectClose(EdgeAngle2[i], e.e2, Rel, 0, at + " e2");
+            EXPECT_EQ(QuadK[i], e.k) << at;
+            EXPECT_EQ(SextK[i], mirror * e.kk) << at << ": sextupoles change sign in the mirror image";
+            const bool knlMirrors = e.order == 3;  // normal K2L; the skew K2L and K1L keep their sign
+            EXPECT_EQ(MultipoleKnL[i], (knlMirrors ? mirror : 1) * e.knl) << at;
+            EXPECT_EQ(MultipoleOrder[i], e.order) << at;
+            EXPECT_EQ(SolenoidK[i], e.ks) << at << ": KS is B/B-rho in both programs";
+            ExpectClose(RFVoltage[i], e.volt, Rel, 0, at + " kV");
+            ExpectClose(SyncPhase[i], e.phase, Rel, 0, at + " phase");
+            EXPECT_EQ(RFFrequency[i], e.freq) << at;
+            EXPECT_EQ(NormalisedDef[i], e.normalised) << at;
+            EXPECT_EQ(RollAngle[i], mirror * e.roll) << at;
+            EXPECT_EQ(HalfGap[i], e.gap == 0 ? 0.1 : e.gap) << at << ": the cleared row's half gap is kept";
+            EXPECT_EQ(FringeInt[i], e.fint) << at;
+        }
+    }
+}
+
+TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
+    const TMadxDecodeResult r = DecodeText(
+        "twelve.chars.a: drift, l=1;\ntwelve.chars.b: drift, l=2;\n"
+        "QF: quadrupole, l=0.5, k1=0.3;\nqf: quadrupole, l=0.5, k1=0.4;\n"
+        "rb: rbend, l=1, angle=0.2;\nrb2: RB, angle=0.4;\n"
+        "c: line=(Twelve.Chars.B, qf, RB2);",
+        false);
+    const std::vector<std::string> messages = {
+        "twelve.chars.b has the same first 12 characters as twelve.chars.a: both units are named twelve.chars.",
+        "qf is defined again. The last definition is used."};
+    EXPECT_EQ(r.Messages, messages);
+    ASSERT_EQ(UnitCount, 4);
+    EXPECT_EQ(UnitLength[1], 2.0) << "the member matches the whole name";
+    EXPECT_EQ(UnitName[2].str(), "qf");
+    EXPECT_EQ(QuadK[2], -0.4);
+    // A definition from a rectangular bend is built from the bend's attributes, not from its converted row.
+    EXPECT_EQ(UnitType[3].str(), "RBEND");
+    ExpectClose(UnitLength[3], 1.0 / SinOverX(0.2), Rel, 0, "arc length of the derived bend");
+    ExpectClose(EdgeAngle1[3], 0.2, Rel, 0, "faces of half the derived bend's angle");
+}
+
+TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
+    struct Case {
+        std::string text;
+        std::string ion;
+        double kinEnergy, momentum;  // per nucleon; momentum < 0: not checked
+        int items;
+        std::vector<std::string> messages;
+    };
+    const double mp = 0.938255, me = 0.000511004, mmu = 0.105666;
+    const Case cases[] = {
+        {"beam, particle=proton, energy=2.0;", "proton", 2.0 - mp, -1, 2, {}},
+        {"BEAM, PARTICLE=ELECTRON, PC=2.5;", "electron", std::sqrt(2.5 * 2.5 + me * me) - me, 2.5, 2, {}},
+        {"beam, particle=positron, pc=2.5;", "proton", std::sqrt(2.5 * 2.5 + mp * mp) - mp, 2.5, 1,
+         {"BEAM PARTICLE=positron is not supported. The beam particle is unchanged."}},
+        {"beam, particle=antiproton, energy=2;", "proton", 2.0 - mp, -1, 1,
+         {"BEAM PARTICLE=antiproton is not supported. The beam particle is unchanged."}},
+        {"nbeam = 2;\nbeam, particle=posmuon, energy=1;", "muon+", 1 - mmu, -1, 2, {}},
+        {"e0 = 1.5;\nbeam, particle=negmuon, energy:=e0*2;", "muon-", 3 - mmu, -1, 2, {}},
+        {"beam, particle=proton, energy=0.5;", "proton", 1.0, -1, 1,
+         {"BEAM ENERGY=0.5 is not above the rest mass. The beam energy is unchanged."}},
+        {"beam, particle=proton, energy=x, pc=3;", "proton", std::sqrt(9 + mp * mp) - mp, 3, 2,
+         {"Error. Unrecognised tokens in string. X"}},
+        {"beam;\nbeam, particle=electron;", "proton", 1.0, -1, 0, {}},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        KinEnergy[1] = 1.0;
+        const TMadxDecodeResult r = DecodeText(c.text, false);
+        EXPECT_EQ(r.BeamItems, c.items) << c.text;
+        EXPECT_EQ(r.Messages, c.messages) << c.text;
+        EXPECT_EQ(IonName.str(), c.ion) << c.text;
+        ExpectClose(KinEnergy[1], c.kinEnergy, 1e-12, 1e-15, c.text + ": kinetic energy per nucleon");
+        if (c.momentum >= 0) {
+            ExpectClose(Momentum[1], c.momentum, 1e-14, 0, c.text + ": momentum per nucleon");
+        }
+    }
+    ResetAllTables();
+    DecodeText("beam, particle=proton, energy=2.0;", false);
+    EXPECT_EQ(RestMass, 0.938255);
+    EXPECT_EQ(ChargeState, 1);
+    EXPECT_EQ(MassNumber, 1);
+    ExpectClose(KinEnergy[1], 1.061745, 1e-15, 0, "Ek of 2 GeV total energy protons");
+    ExpectClose(RelGamma, 2.0 / 0.938255, 1e-14, 0, "gamma = E / m");
+}
+
+TEST_F(LoadMadxTest, TitleStatements) {
+    struct Case {
+        std::string text, title;
+    };
+    const std::string before = UserTitle.str();
+    const Case cases[] = {
+        {"title, \"FODO ring\";", "FODO ring"},
+        {"TITLE,'Booster; version 2';", "Booster; version 2"},
+        {"title,   plain words ;", "plain words"},
+        {"title \"no comma\";", before},
+        {"subtitle = 2;", before},
+        {"title, \"" + std::string(80, 'x') + "\";", std::string(69, 'x')},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        DecodeText(c.text, false);
+        EXPECT_EQ(UserTitle.str(), c.title) << c.text;
+    }
+}
+
+TEST_F(LoadMadxTest, LinesOfLinesRepetitionsAndReflections) {
+    const TMadxDecodeResult r = DecodeFixture("lines.madx", false);
+    EXPECT_EQ(r.ResultCode, MadxDecoded);
+    EXPECT_TRUE(r.Messages.empty());
+    ASSERT_EQ(UnitCount, 10);
+    const std::string blank = BlankType.str();
+    ExpectUnits({{"qf", "QUADR", 0.4}, {"d", "DRIFT", 2}, {"half", blank, 0}, {"qd", "QUADR", 0.4},
+                 {"d", "DRIFT", 2}, {"2*qf", blank, 0}, {"cell", blank, 0}, {"-cell", blank, 0},
+                 {"3*(d,qd)", blank, 0}, {BlankName.str(), blank, 0}},
+                "lines");
+    EXPECT_EQ(QuadK[4], 0.5) << "a member matches its definition in any letter case";
+    const std::vector<std::string> lines = {
+        "",
+        " The elements, LINE(S) and/or SEQUENCE(S) have been decoded.",
+        " If there are several LINES or SEQUENCES, the user is required to ",
+        " construct the final lattice himself in the Edit Window.",
+        "",
+        " Click \"OK\" to return to the Main Window to inspect any decoded data.",
+        " Before use lattice must be checked/edited in the Edit Window.",
+    };
+    EXPECT_EQ(MadxResultLines(r, false), lines);
+}
+
+TEST_F(LoadMadxTest, SequencesWithEachReferencePointAndFrom) {
+    for (const char* name : {"sequence_centre.madx", "sequence_entry.madx", "sequence_exit.madx"}) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture(name, false);
+        EXPECT_EQ(r.ResultCode, MadxDecoded) << name;
+        EXPECT_TRUE(r.Messages.empty()) << name << ": " << r.Messages.front();
+        ASSERT_EQ(UnitCount, 9) << name << ": 2 m + 1 units for m = 4";
+        // Three definitions and a blank row stood in front: the drift rows were 5, 7, .., 13.
+        ExpectUnits({{"ss:5", "DRIFT", 0}, {"qf", "QUADR", 0.5}, {"ss:7", "DRIFT", 0.5}, {"b", "SBEND", 2},
+                     {"ss:9", "DRIFT", 0.5}, {"qd", "QUADR", 0.5}, {"ss:11", "DRIFT", 0.5}, {"b", "SBEND", 2},
+                     {"ss:13", "DRIFT", 0.5}},
+                    name);
+        EXPECT_EQ(QuadK[6], 0.8) << name << ": the inline definition";
+    }
+}
+
+TEST_F(LoadMadxTest, SequenceRulesForPositionsAndItsEnd) {
+    struct Case {
+        std::string text;
+        std::vector<double> lengths;  // of units 1..
+        std::vector<std::string> messages;
+    };
+    const std::string defs = "qf: quadrupole, l=1, k1=0.3;\nqd: quadrupole, l=1, k1=-0.3;\n";
+    const Case cases[] = {
+        {defs + "s: sequence, l=10;\nqf, at=2;\nqd, at=7;\nendsequence;", {1.5, 1, 4, 1, 2.5}, {}},
+        {defs + "s: sequence, l=10, refer=entry;\nqd, at=7;\nqf, at=2;\nendsequence;", {2, 1, 4, 1, 2}, {}},
+        {defs + "s: sequence, l=10, refer=ENTRY, refpos=1;\nqf, at=2;\nqd, at=7;\nendsequence;", {1, 1, 4, 1, 2}, {}},
+        {defs + "s: sequence, refer=exit;\nqf, at=2;\nqd, at=4, from=qf;\nendsequence;",
+         {1, 1, 3, 1, 10000 - 6},
+         {"s SEQUENCE has no length L: 10000 m is used."}},
+        {defs + "s: sequence, l=10;\nqd, at=-2, from=#e;\nqf, at=1, from=#s;\nendsequence;", {0.5, 1, 6, 1, 1.5}, {}},
+        {defs + "s: sequence, l=10;\nqf, at=2;\nqd, at=2.5;\nendsequence;", {1.5, 1, -0.5, 1, 7},
+         {"qd overlaps the element in front of it: a drift of negative length."}},
+        {defs + "s: sequence, l=10;\nqf, at=2, from=qx;\nqd;\nendsequence;", {998.5, 1, -1, 1, 10 - 999.5},
+         {"qd has no position AT in the SEQUENCE. Position 999 used.",
+          "qf FROM=qx names no element of the SEQUENCE. Position 999 used.",
+          "qd overlaps the element in front of it: a drift of negative length.",
+          "s SEQUENCE members reach beyond its length."}},
+        {MadxFixture("no_endsequence.madx"), {0.75, 0.5, 1.5, 0.5, 0.75},
+         {"cell SEQUENCE has no ENDSEQUENCE: it ends at the last statement."}},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(c.text, false);
+        EXPECT_EQ(r.Messages, c.messages) << c.text;
+        ASSERT_EQ(UnitCount, static_cast<int>(c.lengths.size())) << c.text;
+        for (std::size_t k = 0; k < c.lengths.size(); ++k)
+            ExpectClose(UnitLength[static_cast<int>(k) + 1], c.lengths[k], 1e-13, 1e-13,
+                        c.text + ": unit " + std::to_string(k + 1));
+    }
+    // Two sequences give two blocks, one behind the other; a USE naming one is no header.
+    ResetAllTables();
+    const TMadxDecodeResult r = DecodeText(defs + "a: sequence, l=3;\nqf, at=1.5;\nendsequence;\n"
+                                                   "use, sequence=a;\nb: sequence, l=4;\nqd, at=2;\nqf, at=1;\n"
+                                                   "endsequence;",
+                                           false);
+    EXPECT_TRUE(r.Messages.empty());
+    ASSERT_EQ(UnitCount, 8);
+    ExpectUnits({{"ss:4", "DRIFT", 1}, {"qf", "QUADR", 1}, {"ss:6", "DRIFT", 1}, {"ss:7", "DRIFT", 0.5},
+                 {"qf", "QUADR", 1}, {"ss:9", "DRIFT", 0}, {"qd", "QUADR", 1}, {"ss:11", "DRIFT", 1.5}},
+                "two sequences");
+}
+
+TEST_F(LoadMadxTest, ResultCodesAndTheirTexts) {
+    TMadxDecodeResult r = DecodeText("", false);
+    EXPECT_EQ(r.ResultCode, MadxNoElements);
+    EXPECT_EQ(UnitCount, 1) << "the table holds one blank unit";
+    EXPECT_TRUE(RowsCleared(1, 1));
+    std::vector<std::string> lines = {"", " No elements could be decoded.", "",
+                                      " Click \"OK\" to return to the Main Window to inspect any decoded data.",
+                                      " Before any data can be used it must be checked in the Edit Window."};
+    EXPECT_EQ(MadxResultLines(r, true), lines);
+
+    ResetAllTables();
+    r = DecodeText("qf: quadrupole, l=1, k1=0.2;\nd: drift, l=2;\n", false);
+    EXPECT_EQ(r.ResultCode, MadxNoBeamLine);
+    EXPECT_EQ(UnitCount, 4);
+    EXPECT_EQ(UnitName[2].str(), "d");
+    lines = {"", " Elements have been decoded, but the LINE or SEQUENCE was not found.",
+             " If the lattice is in another file, form a single file and restart.", "",
+             " Click \"OK\" to return to the Main Window to inspect any decoded data.",
+             " Before use lattice must be checked/edited in the Edit Window."};
+    EXPECT_EQ(MadxResultLines(r, false), lines);
+
+    r.ResultCode = MadxNotLoaded;
+    r.Messages = {"one message"};
+    EXPECT_EQ(MadxResultLines(r, false)[0], "one message");
+    EXPECT_EQ(MadxResultLines(r, false)[2], "  Unknown error.");
+
+    // A line and a sequence: the members, one blank unit, then the block.
+    ResetAllTables();
+    r = DecodeText("qf: quadrupole, l=1;\nc: line=(qf, qf);\ns: sequence, l=2;\nqf, at=1;\nendsequence;", false);
+    EXPECT_EQ(r.ResultCode, MadxDecoded);
+    ASSERT_EQ(UnitCount, 6);
+    ExpectUnits({{"qf", "QUADR", 1}, {"qf", "QUADR", 1}, {BlankName.str(), BlankType.str(), 0},
+                 {"ss:6", "DRIFT", 0.5}, {"qf", "QUADR", 1}, {"ss:8", "DRIFT", 0.5}},
+                "line and sequence");
+}
+
+TEST_F(LoadMadxTest, FileThatCannotBeReadLeavesEverything) {
+    LatticeName = "before";
+    TMadxDecodeResult r;
+    EXPECT_EQ(LoadMadxFile("/nonexistent/dir/ring.madx", false, r), 100);
+    EXPECT_EQ(LatticeName.str(), "before");
+    EXPECT_EQ(UnitCount, 0);
+    EXPECT_EQ(r.ResultCode, MadxNotLoaded);
+
+    EXPECT_EQ(LoadMadxFile(std::string(LATTICOR_TEST_DATA) + "/madx/lines.madx", false, r), 0);
+    EXPECT_EQ(LatticeName.str(), "lines");
+    EXPECT_EQ(r.ResultCode, MadxDecoded);
+    EXPECT_EQ(MadxLatticeNameOf("/a/b/c/very_long_lattice_file_name.seq.madx"), "very_long_lattice_file_name.seq");
+}
+
+}  // namespace
+}  // namespace latticor::testing

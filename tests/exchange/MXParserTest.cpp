@@ -1,0 +1,204 @@
+// The MAD-X expression evaluator: values and precedence, every error code with its message and quoting, the
+// limits of the token list, and the names an expression refers to.
+#include "exchange/MXParser.h"
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <string>
+
+#include "core/Globals.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+// Variables of the cases: A = 2, B = -3, K.QF = 0.25, NOVALUE fails with code 13.
+bool Lookup(std::string_view name, double& v, int& err) {
+    static const std::map<std::string, double, std::less<>> values = {{"A", 2.0}, {"B", -3.0}, {"K.QF", 0.25},
+                                                                       {"SQRT16", 7.0}};
+    if (name == "NOVALUE") {
+        err = 13;
+        return true;
+    }
+    const auto it = values.find(name);
+    if (it == values.end()) return false;
+    v = it->second;
+    err = 0;
+    return true;
+}
+
+std::string Repeat(const std::string& s, int n, const std::string& sep) {
+    std::string r;
+    for (int k = 0; k < n; ++k) r += (k ? sep : "") + s;
+    return r;
+}
+
+class MXParserTest : public LatticorTest {};
+
+TEST_F(MXParserTest, ValuesFollowPrecedenceAndFunctions) {
+    struct Case {
+        std::string text;
+        double value;
+    };
+    const Case cases[] = {
+        {"0.25", 0.25},
+        {"-1.5E-3", -1.5e-3},
+        {"2PI", 2 * Pi},
+        {"2(3+1)", 8},
+        {"2SIN(0)", 0},
+        {"SQRT(16)", 4},
+        {"SQRT4*9", 6},        // a function without a bracket takes everything up to the next sign
+        {"SQRT4*9+1", 7},
+        {"SQRT4*(1+2)", std::sqrt(12.0)},  // a sign inside a bracket does not end the argument
+        {"2^3+1", 9},
+        {"2^3*2", 16},         // "^" takes the next operand only
+        {"(2^3)*(1+1)", 16},
+        {"(1+1)^3", 8},
+        {"2^-3", 0.125},
+        {"2^3^2", 512},
+        {"-2^2", -4},
+        {"2^SQRT(4)*3", 12},
+        {"SIN(0.5)^2", std::sin(0.5) * std::sin(0.5)},
+        {"3*1.5E2", 450},
+        {"1.5e-3*2", 3e-3},
+        {"2E+1+0", 20},
+        {"--3", 3},
+        {"2+-3", -1},
+        {"2*-3", -6},
+        {"2/-4", -0.5},
+        {"2---3", -1},
+        {"1-2-3", -4},
+        {"8/2/2", 2},
+        {"1+2*3", 7},
+        {"[1+2]*{3}", 9},
+        {"LOG10(100)", 2},
+        {"LOG(EXP(2))", 2},
+        {"ABS(-2.5)", 2.5},
+        {"SQR3", 9},
+        {"ATAN(1)*4", Pi},
+        {"ASIN(1)", Pi / 2},
+        {"ACOS(-1)", Pi},
+        {"TANH(0)+COSH(0)+SINH(0)", 1},
+        {"TAN(PI/4)", 1},
+        {"SINPI", std::sin(Pi)},
+        {"TWOPI/4", Pi / 2},
+        {"90*RADDEG", Pi / 2},
+        {"PI*DEGRAD", 180},
+        {"a*3", 6},
+        {"A^B", 0.125},        // a variable stands for its value as one operand
+        {"2*B", -6},
+        {"k.qf*4", 1},
+        {"sqrt16", 7},         // a whole name is a name before it is a function and a number
+        {"SQRT9", 3},
+    };
+    for (const Case& c : cases) {
+        double v = 0;
+        int err = -1;
+        EvaluateMadxExpression(c.text, v, err, Lookup);
+        EXPECT_EQ(err, 0) << c.text;
+        ExpectClose(v, c.value, 1e-14, 1e-15, c.text + ": exact to rounding");
+    }
+}
+
+TEST_F(MXParserTest, ErrorsGiveTheirCodeAndQuoteTheText) {
+    struct Case {
+        std::string text;
+        int err;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"", 2, "Error. Empty input string."},
+        {"KQF", 3, "Error. Unrecognised tokens in string. KQF"},
+        {"kqf*2", 3, "Error. Unrecognised tokens in string. KQF*2"},
+        {"2,5", 3, "Error. Unrecognised tokens in string. 2,5"},
+        {"(SIN)", 4, "Error. Closing bracket in place of opening bracket."},
+        {")1+2(", 4, "Error. Closing bracket in place of opening bracket."},
+        {"2*/3", 5, "Syntax error."},
+        {"^(2)", 5, "Syntax error."},
+        {"(1)(2)", 5, "Syntax error."},
+        {"SIN", 5, "Syntax error."},
+        {"((1)", 6, "Error. Too many opening brackets."},
+        {"(1))", 7, "Error. Too many closing brackets."},
+        {"1/0", 8, "Error. Division by zero. 1/0"},
+        {"1/(2-2)", 8, "Error. Division by zero. 1/(2-2)"},
+        {"2**3", 10, "Error. Double **. 2**3"},
+        {"2//3", 11, "Error. Double //. 2//3"},
+        {"1.2.3", 13, "String to float point number conversion error."},
+        {"NOVALUE+1", 13, "String to float point number conversion error."},
+        {"()", 14, "Empty set of brackets."},
+        {"SQRT-4", 14, "Empty set of brackets."},
+        {"(*2)", 15, "Error. * or / found directly after opening bracket."},
+        {"SQRT(-1)", 16, "Error. Square root found with a negative argument."},
+        {"LOG(0)", 17, "Error. Logarithm found with argument <= 0."},
+        {"LOG10(0)", 17, "Error. Logarithm found with argument <= 0."},
+        {"TAN(PI/2)", 19, "Tan function is approaching infinity."},
+        {Repeat("1", 31, "+"), 20, "Expression to be parsed is too big."},
+        {Repeat("2PI", 20, "+"), 20, "Expression to be parsed is too big."},  // 59 tokens, 79 with the "*"s
+        {"ASIN(2)", 21, "Augument of ARCSIN must be in range -1 to +1."},
+        {"ACOS(-2)", 22, "Augument of ARCCOS must be in range -1 to +1."},
+        {"1E400", 24, "Error. Number too large. 1E400"},
+        {"1E200*1E200", 24, "Error. Number too large. 1E200*1E200"},
+        {"COSH(1000)", 24, "Error. Number too large. COSH(1000)"},
+        {"10^400", 24, "Error. Number too large. 10^400"},
+        {"2E", 25, "Scientific notation. Exponent missing. 2E"},
+        {"2E*3", 25, "Scientific notation. Exponent missing. 2E*3"},
+        {"(-8)^(1/3)", 31, "Cannot calculate a negative base raised to a fractional power."},
+        {"EXP(701)", 32, "Overflow/underflow in exponential function."},
+        {"1..5E3", 34, "Cannot read number."},
+        {"1E2.5", 35, "Scientific notation. Exponent cannot be fractional."},
+    };
+    for (const Case& c : cases) {
+        double v = 0;
+        int err = 0;
+        EvaluateMadxExpression(c.text, v, err, Lookup);
+        EXPECT_EQ(err, c.err) << c.text;
+        EXPECT_EQ(MadxParserMessageText(err), c.message) << c.text;
+    }
+    // Sixty tokens are still read.
+    double v = 0;
+    int err = 0;
+    EvaluateMadxExpression("-" + Repeat("1", 30, "+"), v, err, Lookup);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(v, 28.0);
+}
+
+TEST_F(MXParserTest, MessageTableAndFailingTextBuffer) {
+    const std::map<int, std::string> texts = {
+        {12, "Error. Multiplication error."},
+        {18, "Array variables need a positive, non-zero index."},
+        {23, "Augument of ARCTANH must be in range -1 to +1."},
+        {26, "Array variables need integer arguments."},
+        {27, "Error. The argument of ARCCOSH must be >= 1."},
+    };
+    for (const auto& [code, text] : texts) EXPECT_EQ(MadxParserMessageText(code), text) << code;
+    for (int code : {0, 1, 28, 30, 33, 36, 999}) EXPECT_EQ(MadxParserMessageText(code), "Undefined error.") << code;
+
+    std::vector<std::string> messages = {"first"};
+    double v = 0;
+    int err = 0;
+    const std::string longText = "q" + std::string(400, 'x');
+    EvaluateMadxExpression(longText, v, err, Lookup);
+    ASSERT_EQ(err, 3);
+    EXPECT_EQ(CellTextBuffer, "Q" + std::string(254, 'X'));
+    MadxParserMessage(messages, err);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1], "Error. Unrecognised tokens in string. Q" + std::string(254, 'X'));
+    // A success leaves the buffer alone; a variable's own failure is reported with the referring text.
+    EvaluateMadxExpression("1+1", v, err, Lookup);
+    EXPECT_EQ(CellTextBuffer, "Q" + std::string(254, 'X'));
+    EvaluateMadxExpression("a*novalue", v, err, Lookup);
+    EXPECT_EQ(err, 13);
+    EXPECT_EQ(CellTextBuffer, "A*NOVALUE");
+}
+
+TEST_F(MXParserTest, NamesOfAnExpression) {
+    const std::vector<std::string> expected = {"K.QF", "B_1", "LQ"};
+    EXPECT_EQ(MadxExpressionNames("k.qf*2+SQRT(b_1)+1E3+1.5e-2*PI+TWOPI-lq+K.QF+log10(2)"), expected);
+    EXPECT_TRUE(MadxExpressionNames("2.5E-3*(1+SIN(PI))").empty());
+}
+
+}  // namespace
+}  // namespace latticor::testing

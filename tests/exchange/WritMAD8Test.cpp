@@ -1,0 +1,427 @@
+// The MAD-X writer: the lines of every unit type with both sign choices, the LINE layout, names MAD-X accepts,
+// the problems list, the saved file's CR LF ends, and write-read round trips through the reader and the optics.
+#include "exchange/WritMAD8.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "ExchangeTestSupport.h"
+#include "beam/Kinematics.h"
+#include "core/Globals.h"
+#include "exchange/LoadMadX.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+int Unit(int i, const std::string& name, const std::string& type, double length) {
+    CopyUnitRow(i, 0);
+    UnitName[i] = name;
+    UnitType[i] = type;
+    UnitLength[i] = length;
+    UnitCount = std::max(UnitCount, i);
+    return i;
+}
+
+void ProtonBeam(double kinEnergy) {
+    KinEnergy[1] = kinEnergy;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& l : lines) s += l + "\r\n";
+    return s;
+}
+
+// One unit of every type; the names include one to edit, one without a name and repeated ones.
+void BuildEveryType() {
+    int i = 0;
+    Unit(++i, "D1", "DRIFT", 1.5);
+    Unit(++i, "SC", "SCATR", 0.2);
+    Unit(++i, "MX", "MATRX", 0.1);
+    Unit(++i, "M1", "MARK", 0);
+    Unit(++i, "PH", "HPU", 0);
+    Unit(++i, "PHV", "HVPU", 0.1);
+    Unit(++i, "PV", "VPU", 0);
+    Unit(++i, "CH", "HCORR", 0.2);
+    Unit(++i, "CV", "VCORR", 0.2);
+    Unit(++i, "CHV", "HVCOR", 0.3);
+    QuadK[Unit(++i, "QF-1", "QUADR", 0.5)] = -1.2;
+    QuadK[Unit(++i, "QS", "QUADR", 0.4)] = 0.8;
+    SextK[i] = 2.5;
+    SextK[Unit(++i, "SX", "SEXTU", 0.2)] = -3;
+    RollAngle[i] = 0.1;
+    SolenoidK[Unit(++i, "SO", "SOLEN", 2)] = 0.4;
+    ThinQuadKL[Unit(++i, "TQ", "THINQ", 0)] = -0.05;
+    MultipoleOrder[Unit(++i, "MP1", "MPOLE", 0)] = 1, MultipoleKnL[i] = 0.001;
+    MultipoleOrder[Unit(++i, "MP3", "MPOLE", 0)] = 3, MultipoleKnL[i] = -0.4;
+    MultipoleOrder[Unit(++i, "MPS", "MPOLE", 0)] = -2, MultipoleKnL[i] = 0.02;
+    Unit(++i, "MP0", "MPOLE", 0);
+    BendAngleX[Unit(++i, "B", "SBEND", 2)] = 0.1;
+    EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.04, QuadK[i] = -0.1, SextK[i] = 0.3, HalfGap[i] = 0.02, FringeInt[i] = 0.5;
+    BendAngleX[Unit(++i, "BN", "SBEND", 1)] = -0.2;
+    EdgeAngle1[i] = 0.03;
+    BendAngleX[Unit(++i, "RB", "RBEND", 1.25)] = 0.15;
+    EdgeAngle1[i] = EdgeAngle2[i] = 0.075;
+    BendAngleZ[Unit(++i, "BV", "SBEND", 1)] = 0.05;
+    EdgeAngle1[i] = 0.02;
+    RFVoltage[Unit(++i, "RF", "RFCAV", 0.5)] = 200, SyncPhase[i] = Pi / 2, RFFrequency[i] = 4;
+    Unit(++i, "SQ", "SKEWQ", 0.3);
+    Unit(++i, "RP", "ROTPL", 0);
+    Unit(++i, "", "DRIFT", 0.7);
+    Unit(++i, "D1", "DRIFT", 1.5);
+    QuadK[Unit(++i, "qf-1", "QUADR", 0.5)] = -1.2;
+    Unit(++i, "line", "DRIFT", 0.1);
+    SolenoidEnd1[Unit(++i, "SOL2", "SOLEN", 1)] = 1;
+    Unit(++i, "EQ", "EQUAD", 0.2);
+    Unit(++i, "RQ", "RFQC3", 0.1);
+    Unit(++i, "X!", "MARK", 0);
+    LatticeName = "test ring";
+    TreatedAs = "circular machine";
+    ProtonBeam(0.6);
+    Momentum[1] = 1.5;
+}
+
+class WritMAD8Test : public LatticorTest {};
+
+TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
+    BuildEveryType();
+    const std::vector<std::string> head = {"TITLE \"test ring 12:34:56\";", "\r\n",
+                                           "BEAM, PARTICLE=proton, MASS=0.938255, CHARGE=1, PC=1.5;", "\r\n"};
+    // The definitions, with the lines that differ for strict signs beside them.
+    struct Def {
+        std::string normal, strict;
+    };
+    const Def defs[] = {
+        {"D1: DRIFT, L=1.5;", ""},
+        {"SC: DRIFT, L=0.2;", ""},
+        {"MX: DRIFT, L=0.1;", ""},
+        {"M1: MARKER, TYPE=MM;", ""},
+        {"PH: HMONITOR, L=0;", ""},
+        {"PHV: HMONITOR, L=0.1;", ""},
+        {"PV: VMONITOR, L=0;", ""},
+        {"CH: HKICKER, L=0.2, KICK:=0.0;", ""},
+        {"CV: VKICKER, L=0.2, KICK:=0.0;", ""},
+        {"CHV: KICKER, L=0.3, HKICK:=0.0, VKICK:=0.0;", ""},
+        {"QF_1: QUADRUPOLE, L=0.5, K1=1.2;", ""},
+        {"QS: SBEND, L=0.4, K1=-0.8, K2=-2.5;", "QS: SBEND, L=0.4, K1=-0.8, K2=2.5;"},
+        {"SX: SEXTUPOLE, L=0.2, K2=3, TILT=0.1;", "SX: SEXTUPOLE, L=0.2, K2=-3, TILT=-0.1;"},
+        {"SO: SOLENOID, L=2, KS=0.4;", ""},
+        {"TQ: MULTIPOLE, K1L=0.05;", ""},
+        {"MP1: MULTIPOLE, K0L=0.001;", "MP1: MULTIPOLE, K0L=-0.001;"},
+        {"MP3: MULTIPOLE, K2L=0.4;", "MP3: MULTIPOLE, K2L=-0.4;"},
+        {"MPS: MULTIPOLE, K1L=0.02, T1;", "MPS: MULTIPOLE, K1L=-0.02, T1;"},
+        {"MP0: MULTIPOLE;", ""},
+        {"B: SBEND, L=2, ANGLE=0.1, ", "B: SBEND, L=2, ANGLE=-0.1, "},
+        {" K1=0.1, E1=0.05, E2=0.04, ", " K1=0.1, E1=-0.05, E2=-0.04, "},
+        {" K2=-0.3, HGAP=0.02, FINT=0.5;", " K2=0.3, HGAP=0.02, FINT=0.5;"},
+        {"BN: SBEND, L=1, ANGLE=-0.2, ", "BN: SBEND, L=1, ANGLE=0.2, "},
+        {" K1=0, E1=-0.03, E2=0, ", " K1=0, E1=0.03, E2=0, "},
+        {" K2=0, HGAP=0.1, FINT=0;", ""},
+        {"RB: SBEND, L=1.25, ANGLE=0.15, ", "RB: SBEND, L=1.25, ANGLE=-0.15, "},
+        {" K1=0, E1=0.075, E2=0.075, ", " K1=0, E1=-0.075, E2=-0.075, "},
+        {" K2=0, HGAP=0.1, FINT=0;", ""},
+        {"BV: SBEND, L=1, ANGLE=-0.05, ", ""},
+        {" K1=0, E1=-0.02, E2=0, TILT=Pi/2, ", ""},
+        {" K2=0, HGAP=0.1, FINT=0;", ""},
+        {"RF: RFCAVITY, L=0.5, VOLT=0.2, ", ""},
+        {" LAG=0.25, HARMON=4, BETRF=0, PG=0, SHUNT=0, TFILL=0;", ""},
+        {"SQ: DRIFT, L=0.3;", ""},
+        {"RP: MARKER, TYPE=MM;", ""},
+        {"DRIFT27: DRIFT, L=0.7;", ""},
+        {"qf_1_2: QUADRUPOLE, L=0.5, K1=1.2;", ""},
+        {"line_: DRIFT, L=0.1;", ""},
+        {"SOL2: SOLENOID, L=1, KS=0;", ""},
+        {"EQ: DRIFT, L=0.2;", ""},
+        {"RQ: DRIFT, L=0.1;", ""},
+        {"X_: MARKER, TYPE=MM;", ""},
+    };
+    const std::vector<std::string> tail = {
+        "\r\n",
+        "test_ring: LINE=(D1,SC,MX,M1, ",
+        "                PH,PHV,PV,CH, ",
+        "                CV,CHV,QF_1,QS, ",
+        "                SX,SO,TQ,MP1, ",
+        "                MP3,MPS,MP0,B, ",
+        "                BN,RB,BV,RF, ",
+        "                SQ,RP,DRIFT27,D1, ",
+        "                qf_1_2,line_,SOL2,EQ, ",
+        "                RQ,X_);",
+        "\r\n",
+        "USE, sequence=test_ring;",
+        "SELECT,flag=twiss,clear;",
+        "SELECT, flag=twiss, column=name,keyword,s,l,betx,bety,alfx,alfy,dx,dpx,dy,dpy,mux,muy,angle,k1l,k2l;",
+        "TWISS, save, file=\"test_ring.twiss\";",
+        "SURVEY, x0=0, y0=0, z0=0, theta0=-1.5707963267949, phi0=3.14159265358979, psi0=0, file=\"test_ring.svy\", "
+        "sequence=test_ring;",
+        "RETURN;",
+    };
+    const std::vector<std::string> messages = {
+        "MADX file created.",
+        "Please note when comparing outputs that MAD uses slightly different definitions of the Twiss",
+        "     functions.",
+        "Please note that MAD uses (Dp/p)(v/c) as the momentum error, which will cause differences for ",
+        "     non-relativisitic ions.",
+        "One or more names have been edited to remove characters not accepted by MAD.",
+        "  2.  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.",
+        "  3.  User-defined matrix encountered. Replaced by a drift space.",
+        " 12.  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.",
+        " 22.  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.",
+        " 25.  SKEWQ not supported in MAD. Replaced by a drift space.",
+        " 26.  ROTPL not supported in MAD. Replaced by a drift space.",
+        " 31.  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.",
+        " 32.  EQUAD not supported in MAD. Replaced by a drift space.",
+        " 33.  RFQC3 not supported in MAD. Replaced by a drift space.",
+        " ",
+        "The \"MAD\" extension may clash with MicroSoft. Save dialogue proposes a \"TXT\" file.",
+    };
+    for (bool strict : {false, true}) {
+        std::vector<std::string> expected = head;
+        for (const Def& d : defs) expected.push_back(strict && !d.strict.empty() ? d.strict : d.normal);
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        TMadxFileResult r;
+        MADFile(strict, "12:34:56", r);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_TRUE(r.NamesEdited);
+        ASSERT_EQ(r.FileLines.size(), expected.size()) << (strict ? "strict" : "normal");
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(r.FileLines[k], expected[k]) << (strict ? "strict" : "normal") << " line " << k + 1;
+        EXPECT_EQ(r.Messages, messages);
+    }
+}
+
+TEST_F(WritMAD8Test, KicksTransferLineTwissAndParticles) {
+    Unit(1, "CH", "HCORR", 0.2);
+    Unit(2, "CHV", "HVCOR", 0.3);
+    KickMemory[1] = 0.001, KickMemory[3] = 0.002, KickMemory[4] = -0.003;
+    StatusFlags[DipoleKicksSet] = true;
+    LatticeName = "TL";
+    TreatedAs = "transfer line";
+    BetaX[1] = 10, AlphaX[1] = -1, DispX[1] = 0.1, DispPrimeX[1] = 0.01, BetaZ[1] = 5, AlphaZ[1] = 0.5;
+    SurveyX[1] = 1, SurveyX[2] = 0.5, SurveyY[1] = 2, SurveyY[2] = 0.1, SurveyZ[1] = 3, SurveyZ[2] = 0.2;
+    IonName = "muon+";
+    for (bool strict : {false, true}) {
+        TMadxFileResult r;
+        MADFile(strict, "00:00:00", r);
+        const std::string s = strict ? "-" : "";
+        EXPECT_EQ(r.FileLines[2].substr(0, 23), "BEAM, PARTICLE=posmuon,");
+        EXPECT_EQ(r.FileLines[4], "CH: HKICKER, L=0.2, KICK:=" + s + "0.001;") << "a horizontal kick mirrors";
+        EXPECT_EQ(r.FileLines[5], "CHV: KICKER, L=0.3, HKICK:=" + s + "0.002, VKICK:=-0.003;");
+        EXPECT_EQ(r.FileLines[7], "TL: LINE=(CH,CHV);");
+        EXPECT_EQ(r.FileLines[12], "TWISS, save, file=\"TL.twiss\", betx=10, alfx=-1, dx=" + s + "0.1, dpx=" + s +
+                                       "0.01, bety=5, alfy=0.5, dy=0, dpy=0;");
+        EXPECT_EQ(r.FileLines[13], "SURVEY, x0=-1, y0=3, z0=2, theta0=-2.0707963267949, phi0=3.34159265358979, "
+                                   "psi0=0.1, file=\"TL.svy\", sequence=TL;");
+        EXPECT_FALSE(r.NamesEdited);
+    }
+    IonName = "H minus";
+    TMadxFileResult r;
+    MADFile(false, "00:00:00", r);
+    EXPECT_EQ(r.FileLines[2].substr(0, 24), "BEAM, PARTICLE=H_minus, ");
+    EXPECT_TRUE(r.NamesEdited);
+}
+
+TEST_F(WritMAD8Test, LineLayoutSeriesAndEmptyLattice) {
+    struct Case {
+        int units;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, {"L: LINE=(Q);"}},
+        {4, {"L: LINE=(Q,Q,Q,Q);"}},
+        {8, {"L: LINE=(Q,Q,Q,Q, ", "                Q,Q,Q,Q);"}},
+        {10, {"L: LINE=(Q,Q,Q,Q, ", "                Q,Q,Q,Q, ", "                Q,Q);"}},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        for (int i = 1; i <= c.units; ++i) QuadK[Unit(i, "Q", "QUADR", 1)] = -0.5;
+        LatticeName = "L";
+        TMadxFileResult r;
+        MADFile(false, "00:00:00", r);
+        ASSERT_EQ(r.Status, 0);
+        // One definition for the series, then the separator and the LINE.
+        EXPECT_EQ(r.FileLines[4], "Q: QUADRUPOLE, L=1, K1=0.5;") << c.units;
+        EXPECT_EQ(r.FileLines[5], "\r\n") << c.units;
+        const std::vector<std::string> line(r.FileLines.begin() + 6, r.FileLines.begin() + 6 + c.lines.size());
+        EXPECT_EQ(line, c.lines) << c.units;
+        EXPECT_EQ(r.FileLines[6 + c.lines.size()], "\r\n") << c.units;
+    }
+    ResetAllTables();
+    TMadxFileResult r;
+    MADFile(false, "00:00:00", r);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(r.FileLines.empty());
+    EXPECT_EQ(r.Messages, std::vector<std::string>{"The lattice is empty. No MADX file created."});
+}
+
+TEST_F(WritMAD8Test, EditNameAndSliceWarning) {
+    struct Case {
+        std::string name, edited;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"QF-1", "QF_1", true}, {"  QF  ", "QF", false}, {"ss:57", "ss_57", true}, {"2Q", "U2Q", true},
+        {"", "U", true},        {"a.b_c9", "a.b_c9", false}, {"<x>", "U_x_", true}, {"Q F(1)", "Q_F_1_", true},
+    };
+    for (const Case& c : cases) {
+        bool edited = false;
+        EXPECT_EQ(EditName(c.name, edited), c.edited) << c.name;
+        EXPECT_EQ(edited, c.changed) << c.name;
+    }
+    EXPECT_FALSE(MadxCavitiesSliced());
+    AuxCavitySets[3].Slices = 2;
+    EXPECT_TRUE(MadxCavitiesSliced());
+}
+
+TEST_F(WritMAD8Test, SavedFileEndsItsLinesWithCrLf) {
+    BuildEveryType();
+    TMadxFileResult r;
+    MADFile(false, "12:34:56", r);
+    const std::string path = (std::filesystem::temp_directory_path() / "latticor-madx-write-test.txt").string();
+    ASSERT_EQ(SaveMadxFile(path, r.FileLines), 0);
+    std::ifstream in(path, std::ios::binary);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    EXPECT_EQ(content, Joined(r.FileLines));
+    EXPECT_TRUE(content.starts_with("TITLE \"test ring 12:34:56\";\r\n\r\n\r\nBEAM, "))
+        << "a separator gives two empty lines";
+    for (std::size_t k = 0; k < content.size(); ++k)
+        if (content[k] == '\n') {
+            ASSERT_TRUE(k > 0 && content[k - 1] == '\r') << "bare LF at byte " << k;
+        }
+    EXPECT_NE(SaveMadxFile("/nonexistent/dir/x.txt", r.FileLines), 0);
+}
+
+// A ring of sector, rectangular and negative bends with edges, quadrupoles, sextupoles, thin lenses, a solenoid
+// and a cavity.
+int BuildRoundTripRing() {
+    const double theta = 0.5, theta2 = 0.4, thetaN = theta + theta2 - 2 * Pi / 8;
+    int i = 0;
+    for (int c = 1; c <= 8; ++c) {
+        QuadK[Unit(++i, "QF", "QUADR", 0.4)] = -0.9;
+        Unit(++i, "D1", "DRIFT", 0.5);
+        BendAngleX[Unit(++i, "B", "SBEND", 2)] = theta;
+        EdgeAngle1[i] = 0.03, EdgeAngle2[i] = 0.02, HalfGap[i] = 0.03, FringeInt[i] = 0.4;
+        Unit(++i, "D1", "DRIFT", 0.5);
+        SextK[Unit(++i, "SX", "SEXTU", 0.2)] = 1.5;
+        QuadK[Unit(++i, "QD", "QUADR", 0.4)] = 0.9;
+        Unit(++i, "D1", "DRIFT", 0.5);
+        BendAngleX[Unit(++i, "RB", "RBEND", 1.5)] = theta2;
+        EdgeAngle1[i] = EdgeAngle2[i] = theta2 / 2;
+        Unit(++i, "D2", "DRIFT", 0.3);
+        BendAngleX[Unit(++i, "BN", "SBEND", 0.5)] = -thetaN;
+        EdgeAngle1[i] = 0.02, EdgeAngle2[i] = -0.01;
+        ThinQuadKL[Unit(++i, "TQ", "THINQ", 0)] = -0.02;
+        Unit(++i, "D1", "DRIFT", 0.5);
+        if (c == 1) {
+            SolenoidK[Unit(++i, "SO", "SOLEN", 0.5)] = 0.2;
+            RFVoltage[Unit(++i, "RF", "RFCAV", 0.3)] = 100, RFFrequency[i] = 10;
+        }
+    }
+    LatticeName = "round";
+    TreatedAs = "circular machine";
+    ProtonBeam(2.0);
+    return i;
+}
+
+// The types and fields that read back differently from what was written.
+TUnitRow AsReadBack(TUnitRow r) {
+    if (r.Type == "RBEND") r.Type = "SBEND";
+    if (r.Type == "THINQ") r.Type = "MPOLE", r.Order = 2, r.KnL = r.ThinKL, r.ThinKL = 0;
+    return r;
+}
+
+void ExpectSameRows(const std::vector<TUnitRow>& a, const std::vector<TUnitRow>& b, const std::string& what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    // The file carries 15 significant digits.
+    const double rel = 1e-14;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const TUnitRow &x = a[k], &y = b[k];
+        const std::string at = what + " unit " + std::to_string(k + 1) + " " + x.Name;
+        EXPECT_EQ(x.Name, y.Name) << at;
+        EXPECT_EQ(x.Type, y.Type) << at;
+        const double xs[] = {x.Length, x.AngleX, x.AngleZ, x.Edge1, x.Edge2, x.K, x.KK, x.ThinKL, x.KnL,
+                             x.Solenoid, x.Voltage, x.Frequency, x.Phase, x.HalfGap, x.Fringe, x.Roll};
+        const double ys[] = {y.Length, y.AngleX, y.AngleZ, y.Edge1, y.Edge2, y.K, y.KK, y.ThinKL, y.KnL,
+                             y.Solenoid, y.Voltage, y.Frequency, y.Phase, y.HalfGap, y.Fringe, y.Roll};
+        for (std::size_t f = 0; f < std::size(xs); ++f) ExpectClose(ys[f], xs[f], rel, 1e-15, at + " field " + std::to_string(f));
+        EXPECT_EQ(x.Order, y.Order) << at;
+        EXPECT_EQ(x.Normalised, y.Normalised) << at;
+    }
+}
+
+TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
+    const int n = BuildRoundTripRing();
+    std::vector<TUnitRow> written = Rows(1, n);
+    for (TUnitRow& r : written) r = AsReadBack(r);
+    ASSERT_TRUE(AnalyseRingOptics());
+    const TOptics original = OpticsNow();
+    EXPECT_GT(original.TuneX, 1.0);
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        BuildRoundTripRing();
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ASSERT_EQ(w.Status, 0);
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
+        ASSERT_EQ(r.ResultCode, MadxDecoded);
+        EXPECT_EQ(r.BeamItems, 2) << "proton and PC";
+        const std::vector<std::string> messages = {
+            "TQ If multipole has many components only last one will be registered. Edit by hand."};
+        EXPECT_EQ(r.Messages, messages) << "the thin lens comes back as a multipole";
+        ASSERT_EQ(UnitCount, n + 1);
+        RepeatUnits(n, 1);
+        ExpectSameRows(written, Rows(1, n), strict ? "strict" : "normal");
+        ExpectClose(KinEnergy[1], 2.0, 1e-14, 0, "entry energy from PC");
+        ASSERT_TRUE(AnalyseRingOptics());
+        // The file carries 15 digits; the optics agree far better than the required 1e-9.
+        ExpectSameOptics(OpticsNow(), original, 1e-9, strict ? "strict" : "normal");
+    }
+}
+
+TEST_F(WritMAD8Test, VerticalBendComesBackAsRolledHorizontalBend) {
+    auto build = [] {
+        int i = 0;
+        Unit(++i, "D", "DRIFT", 1);
+        BendAngleZ[Unit(++i, "BV", "SBEND", 2)] = 0.1;
+        EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.03;
+        Unit(++i, "D", "DRIFT", 1);
+        QuadK[Unit(++i, "Q", "QUADR", 0.5)] = -0.6;
+        Unit(++i, "D", "DRIFT", 1);
+        LatticeName = "vline";
+        TreatedAs = "transfer line";
+        ProtonBeam(1.0);
+    };
+    build();
+    ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
+    const TOptics original = OpticsNow();
+    const double dispZ = DispZ[6];
+    EXPECT_LT(dispZ, -0.01) << "an upward bend gives a negative vertical dispersion";
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        build();
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ResetAllTables();
+        ASSERT_EQ(DecodeText(Joined(w.FileLines), strict).ResultCode, MadxDecoded);
+        RepeatUnits(5, 1);
+        EXPECT_EQ(BendAngleZ[2], 0);
+        EXPECT_EQ(BendAngleX[2], strict ? 0.1 : -0.1);
+        ExpectClose(RollAngle[2], strict ? -Pi / 2 : Pi / 2, 1e-15, 0, "TILT=Pi/2");
+        ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
+        ExpectSameOptics(OpticsNow(), original, 1e-12, strict ? "strict" : "normal");
+        ExpectClose(DispZ[6], dispZ, 1e-12, 1e-15, "the rolled bend also bends upwards");
+        ExpectClose(DispX[6], 0, 0, 1e-15, "and not sideways");
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing
