@@ -3,6 +3,8 @@
 #include "platform/Menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -199,13 +201,13 @@ void TMainMenu::OpenMenu(TMenuItem* title) {
     auto* bar = qobject_cast<QMenuBar*>(root_->Impl().container.data());
     if (!bar || !title || title->ParentItem() != root_.get()) return;
     bar->setActiveAction(title->Impl().action);
-    // The menu opens with its first item that can be chosen highlighted.
-    if (auto* menu = qobject_cast<QMenu*>(title->Impl().container.data()); menu && menu->isVisible())
-        for (QAction* a : menu->actions())
-            if (!a->isSeparator() && a->isVisible() && a->isEnabled()) {
-                menu->setActiveAction(a);
-                break;
-            }
+    // The menu opens with its first item that can be chosen highlighted, as a Down key there does (which, unlike
+    // choosing the item directly, leaves a submenu closed).
+    if (auto* menu = qobject_cast<QMenu*>(title->Impl().container.data()); menu && menu->isVisible() &&
+                                                                          !menu->activeAction()) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &down);
+    }
 }
 
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), root_(std::make_unique<TMenuItem>(nullptr)) {

@@ -407,6 +407,18 @@ void FireTimer(TTimer& timer) {
     detail::RethrowPendingFailure();
 }
 
+std::string WindowTitle(const TForm& form) {
+    QWidget* w = Access::Widget(form);
+    return w ? detail::FromQ(w->windowTitle()) : std::string();
+}
+
+TRect WindowRect(const TForm& form) {
+    QWidget* w = Access::Widget(form);
+    if (!w) return {};
+    const QRect g = w->frameGeometry();
+    return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+}
+
 void SaveWindowPng(TForm& form, const std::string& fileName) {
     ProcessEvents();
     QWidget* w = Access::Widget(form);

@@ -124,6 +124,10 @@ void DoubleClickListItem(TListBox& list, int index);
 // One timer tick.
 void FireTimer(TTimer& timer);
 
+// What the window manager shows: the title bar's text, and the window's place on the screen with its frame.
+std::string WindowTitle(const TForm& form);
+TRect WindowRect(const TForm& form);
+
 // Saves what the window shows as a PNG file for a person to look at.
 void SaveWindowPng(TForm& form, const std::string& fileName);
 
