@@ -461,6 +461,52 @@ struct TMisalignErrorMemory {
     Table<double, 1, 5> Amplitudes2;
 };
 
+// Error sets of the error dialogs, kept for the run only (no file stores them). In a systematic set each number
+// is the error itself; in a random set it is the rms of a Gaussian truncated at Cut standard deviations, or, for
+// Cut 0, the half-width of a uniform band. Excitation errors are fractions of the excitation. A series name
+// selects the units of that exact name; an empty or all-blank name selects none.
+constexpr const char* BlankSeriesName = "            ";  // 12 blanks
+struct TSystemDipoleErrors {
+    double AxialShift = 0;                  // m
+    double DipoleTilt = 0;                  // rad
+    double QuadShiftX = 0, QuadShiftZ = 0;  // m
+    double ExcitationX = 0, ExcitationZ = 0;
+    TUnitName SeriesName1 = BlankSeriesName, SeriesName2 = BlankSeriesName, SeriesName3 = BlankSeriesName;
+    double SeriesKickX1 = 0, SeriesKickZ1 = 0, SeriesKickX2 = 0, SeriesKickZ2 = 0, SeriesKickX3 = 0,
+           SeriesKickZ3 = 0;  // rad
+};
+struct TRandomDipoleErrors : TSystemDipoleErrors {
+    double Cut = 2.236;
+};
+struct TSystemQuadErrors {
+    double SextShiftX = 0;  // m
+    double Excitation = 0;
+    TUnitName SeriesName1 = BlankSeriesName, SeriesName2 = BlankSeriesName, SeriesName3 = BlankSeriesName;
+    double SeriesKick1 = 0, SeriesKick2 = 0, SeriesKick3 = 0;  // m-1
+};
+struct TRandomQuadErrors : TSystemQuadErrors {
+    double Cut = 2.236;
+};
+struct TSystemSkewErrors {
+    double SextShiftZ = 0;  // m
+    double QuadTilt = 0;    // rad
+    double SkewExcitation = 0;
+    TUnitName SeriesName1 = BlankSeriesName, SeriesName2 = BlankSeriesName, SeriesName3 = BlankSeriesName;
+    double SeriesKick1 = 0, SeriesKick2 = 0, SeriesKick3 = 0;  // m-1
+};
+struct TRandomSkewErrors : TSystemSkewErrors {
+    double Cut = 2.236;
+};
+struct TSystemMisalignErrors {
+    TUnitName SeriesName = BlankSeriesName;
+    double ShiftX = 0, ShiftZ = 0;  // m
+    double AngleX = 0, AngleZ = 0;  // rad
+    double Tilt = 0;                // rad
+};
+struct TRandomMisalignErrors : TSystemMisalignErrors {
+    double Cut = 2.236;
+};
+
 struct TSettings {
     std::string CurrentDir;
     std::string LatticePath, KickPath, MomKickPath, ExportPath, EpsPath, ParticlePath, MapPath, SedPath, MadxPath,
@@ -493,6 +539,14 @@ struct TSettings {
     TQuadErrorMemory QuadErrorMemory;
     TSkewErrorMemory SkewErrorMemory;
     TMisalignErrorMemory MisalignErrorMemory;
+    TRandomDipoleErrors RandomDipoleErrors;
+    TSystemDipoleErrors SystemDipoleErrors;
+    TRandomQuadErrors RandomQuadErrors;
+    TSystemQuadErrors SystemQuadErrors;
+    TRandomSkewErrors RandomSkewErrors;
+    TSystemSkewErrors SystemSkewErrors;
+    TRandomMisalignErrors RandomMisalignErrors;
+    TSystemMisalignErrors SystemMisalignErrors;
     Table<double, 1, 12> DefaultCavityHarmonics = MakeCavityHarmonics();
 
     static Table<bool, 1, 5> MakeTrackOptions() {

@@ -2,6 +2,7 @@
 #include "core/Random.h"
 
 #include <chrono>
+#include <optional>
 #include <random>
 
 namespace latticor {
@@ -14,6 +15,10 @@ std::mt19937_64& Generator() {
     static std::mt19937_64 g(ClockSeed());
     return g;
 }
+std::optional<std::uint64_t>& FixedClockSeed() {
+    static std::optional<std::uint64_t> seed;
+    return seed;
+}
 }  // namespace
 
 double UniformRandom() {
@@ -21,8 +26,12 @@ double UniformRandom() {
     return static_cast<double>(Generator()() >> 11) * 0x1.0p-53;
 }
 
-void RandomizeFromClock() { Generator().seed(ClockSeed()); }
+void RandomizeFromClock() { Generator().seed(FixedClockSeed() ? *FixedClockSeed() : ClockSeed()); }
 
 void SeedRandom(std::uint64_t seed) { Generator().seed(seed); }
+
+void SetFixedClockSeed(std::uint64_t seed) { FixedClockSeed() = seed; }
+
+void ClearFixedClockSeed() { FixedClockSeed().reset(); }
 
 }  // namespace latticor

@@ -68,6 +68,7 @@ void ResetAllTables() {
     for (int c = 1; c <= ColumnCount; ++c) ColumnOrder[c] = c;
     ResetLatticeData(0, true);
     SeedRandom(20240611);  // a fixed seed: every test sees the same random sequence
+    ClearFixedClockSeed();
     SetMessageBoxHandler([](std::string_view text, std::string_view caption, unsigned) -> int {
         ADD_FAILURE() << "unexpected message box \"" << caption << "\": " << text;
         return 2;

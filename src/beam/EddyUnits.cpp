@@ -1,0 +1,44 @@
+// Insertion of the eddy-current units.
+#include "beam/EddyUnits.h"
+
+#include <string>
+
+#include "beam/UnitInsertion.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+
+namespace latticor {
+
+int EddySetNumber(int i) {
+    const int k = EddySetOfUnit(i);
+    return k >= 1 ? k : 0;
+}
+
+void EddyCurrentsOn(int& status) {
+    for (int i = 1; i <= UnitCount; ++i) {
+        const bool bend = UnitType[i] == "SBEND" || UnitType[i] == "RBEND";
+        if (!bend && !(UnitType[i] == "QUADR")) continue;
+        if (UnitCount >= 5000) {
+            status = EddyUnitsNoRoom;
+            return;
+        }
+        const int s = EddySetNumber(i);
+        if (s == 0) continue;
+        if (UnitCount >= 4998) {
+            status = EddyUnitsNoRoom;
+            return;
+        }
+        const std::string outer = InsertedUnitName(s, 4, '~', bend ? "ecDE" : "ecOC");
+        const std::string inner = InsertedUnitName(s, 4, '~', bend ? "ecSX" : "ecQU");
+        const int outerOrder = bend ? 5 : 4, innerOrder = bend ? 3 : 2;
+        MoveUnitRowsUp(i, 2, false);
+        MakeThinMultipole(i, outerOrder, outer, 0, false);
+        MakeThinMultipole(i + 1, innerOrder, inner, 0, false);
+        MoveUnitRowsUp(i + 3, 2, false);
+        MakeThinMultipole(i + 3, innerOrder, inner, 0, false);
+        MakeThinMultipole(i + 4, outerOrder, outer, 0, false);
+        i += 4;  // on to the unit that followed the magnet
+    }
+}
+
+}  // namespace latticor

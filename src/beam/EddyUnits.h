@@ -1,0 +1,21 @@
+// Eddy-current units: thin multipoles around every bend and quadrupole that has an eddy-current data set, for
+// the field errors of a linearly ramped magnet (sextupole and decapole in bends, quadrupole and octupole in
+// quadrupoles). The ring window gives them their strengths and removes them by restoring its lattice copy.
+#pragma once
+
+namespace latticor {
+
+// Status of EddyCurrentsOn when there is no room; otherwise the status keeps the caller's value.
+constexpr int EddyUnitsNoRoom = -1;
+
+// Number 1..25 of the first eddy-current set named like unit i, 0 when there is none.
+int EddySetNumber(int i);
+
+// Around every SBEND and RBEND with a set s: "ecDE" (order 5) and "ecSX" (order 3) before it, "ecSX" and
+// "ecDE" after it; around every QUADR: "ecOC" (order 4) and "ecQU" (order 2), mirrored after it. Names: s
+// right-aligned in four characters with "~" for blanks, then the tag ("~~~3ecDE"). KickMemory does not move.
+// status := EddyUnitsNoRoom when 5000 units are reached at a bend or quadrupole, or 4998 at one with a set;
+// the units inserted before stay.
+void EddyCurrentsOn(int& status);
+
+}  // namespace latticor

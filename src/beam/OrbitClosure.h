@@ -1,0 +1,26 @@
+// Closing an off-axis or distorted orbit: the four transverse start coordinates of one particle are adjusted,
+// one coordinate at a time by line searches, until a tracked turn ends where it began.
+#pragma once
+
+namespace latticor {
+
+// Most steps of one line search on one start coordinate.
+constexpr int MaxClosureSearchSteps = 1000;
+// A plane is closed when its measure is below this [m2].
+constexpr double ClosureTolerance = 5e-10;
+
+// wx (dx^2 + 10 dx'^2) + wz (dz^2 + 10 dz'^2), d the exit minus the start coordinates of the orbit tables.
+double ClosureMeasure(int wx, int wz);
+// dx^2 + 10 dx'^2 < 5e-10, and the same vertically.
+bool OrbitClosedX();
+bool OrbitClosedZ();
+
+// From the trajectory in the tables (pair 1 the first guess, tracked once by the caller with the element
+// matrices of the orbit's momentum deviation) four passes per plane, horizontal first, each searching x(1)
+// then x'(1) (z(1), z'(1)) with a third of the previous steps, the first steps being the closing errors on
+// entry; a closed plane costs no tracking. Tracking is non-linear, uncoupled, with dipole kicks while
+// DistortedOrbitOn. The tables keep the trajectory of the best start found. A plane is reported closed when
+// its closure test holds and none of its searches reached MaxClosureSearchSteps.
+void CloseOffAxisOrbit(bool& closedX, bool& closedZ);
+
+}  // namespace latticor

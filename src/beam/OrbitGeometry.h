@@ -1,0 +1,31 @@
+// An orbit placed in space: the global point and direction of a trajectory or closed orbit at one position,
+// corrected for inclined pole faces, and the rebuilding of the lattice around a closed off-axis or distorted
+// orbit so that the orbit becomes the new central orbit.
+#pragma once
+
+namespace latticor {
+
+// Point (X, Y, Z) [m] and unit direction (d1, d2, d3) of the orbit at running position pos (x, x' of OrbitX,
+// z, z' of OrbitZ) in the survey frame of lattice position k = pos - shift; angle: the horizontal angle of the
+// direction in [0, 2 pi), elevation: its angle above the horizontal plane in [-pi/2, pi/2]. At the entry face
+// of a bend with an entry edge, and at the exit face of one with an exit edge (the last bend of a closed ring
+// for k = 1), the point is the one on the pole face (EdgeOrbitPoint). Only reads the tables.
+void OrbitPoint(double& X, double& Y, double& Z, double& angle, double& elevation, double& d1, double& d2,
+                double& d3, int pos, int shift);
+// The orbit point of running position pos on the pole face of the bend at lattice position `bend`, for
+// t = tan(edge angle) (negated on the exit side): the plain point O + x xhat + z zhat moved along the beam
+// direction by x t for a horizontal bend (against it for a negative bend) or z t for a vertical one.
+void EdgeOrbitPoint(double& X, double& Y, double& Z, double t, bool exitSide, int bend, int pos, int shift);
+
+// Rebuilds the lattice tables around the orbit in OrbitX and OrbitZ (momentum deviation dp; distorted: the
+// orbit of the dipole kicks): lengths become the orbit's chords (arcs in magnets), thin strengths are divided
+// by the momentum divisor 1 + dp + MomentumOffset (thin quadrupoles relative to position 1), the inserted
+// thin units take the feed-down strengths of their parents and the fringe terms of gradient magnets, and
+// QUADR, SEXTU, SBEND, RBEND and thick MPOLE units become sector bends that follow the orbit's deflection, with
+// the sextupole feed-down in their gradient; for a distorted orbit the kicks of such a bend move into its own
+// HK and VK units. Zero-length magnets keep their type and have their strengths divided like thin multipoles.
+// Points are taken on the survey of the lattice as it stands on entry. UnitCount, the survey and the walls
+// are not changed.
+void OrbitGeometry(bool distorted, double dp);
+
+}  // namespace latticor

@@ -1,0 +1,28 @@
+// The measured closed-orbit file (".mco"): free-format readings [m] in beam order, placed at the monitors of
+// one plane in the orbit tables, with the outcome codes and texts of a load.
+#pragma once
+
+#include <string>
+
+namespace latticor {
+
+constexpr int McoLoaded = 1;          // every monitor of the plane received a reading
+constexpr int McoFileError = 2;       // the file could not be opened, read or closed
+constexpr int McoNoSpace = 3;         // the position cursor passed the last slot of the tables
+constexpr int McoBadReading = 4;      // a reading is no finite number
+constexpr int McoFewerReadings = 5;   // the file ended while monitors remained
+constexpr int McoMoreReadings = 7;    // a reading was left when no monitor remained
+constexpr int McoReadingTooLong = 8;  // a reading is longer than McoMaxReading characters
+constexpr int McoMaxReading = 32;
+
+// Text shown after a load with this outcome; McoUserAbortText when the file dialog was cancelled.
+std::string McoOutcomeText(int outcome);
+inline constexpr const char* McoUserAbortText = "File not opened. User abort";
+
+// Reads the readings of fileName into the first member of OrbitX (horizontal) or OrbitZ at the monitors of
+// the plane (HPU or HVPU, VPU or HVPU) in lattice order. A reading is a run of the characters NUL, "$", "+",
+// "-", ".", "0".."9", "E", "e"; every other byte separates readings. Stops at the first failure, keeping the
+// readings placed before it; on outcome 1 Settings.OrbitPath := fileName.
+void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal);
+
+}  // namespace latticor

@@ -1,0 +1,374 @@
+// Orbit points in the survey frame (plain and on pole faces) and the lattice rebuilt around an off-axis or
+// distorted orbit: lengths, bends that follow the orbit, feed-down strengths, fringe terms and kick units.
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "OrbitFixtures.h"
+#include "beam/OrbitGeometry.h"
+#include "beam/OrbitUnits.h"
+#include "core/Accessors.h"
+#include "core/MathHelpers.h"
+#include "optics/Survey.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+using Vec = std::array<double, 3>;
+
+class OrbitGeometryTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        SetNamedBeam(1, 1.0);
+    }
+    static void Survey(double theta0 = 0, double psi0 = 0, double phi0 = 0) {
+        ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
+        int status = 0;
+        LatticeGeometry(status, 1.0, 2.0, 0.5, theta0, psi0, phi0);
+    }
+    static Vec Point(int pos, Vec* direction = nullptr, double* angle = nullptr, double* elevation = nullptr) {
+        double X, Y, Z, a, e, d1, d2, d3;
+        OrbitPoint(X, Y, Z, a, e, d1, d2, d3, pos, 0);
+        if (direction) *direction = {d1, d2, d3};
+        if (angle) *angle = a;
+        if (elevation) *elevation = e;
+        return {X, Y, Z};
+    }
+    static Vec SurveyPoint(int k) { return {SurveyX[2 * k - 1], SurveyY[2 * k - 1], SurveyZ[2 * k - 1]}; }
+    static Vec BeamDirection(int k) {
+        const double t = SurveyX[2 * k], f = SurveyZ[2 * k];
+        return {std::cos(t) * std::cos(f), std::sin(t) * std::cos(f), std::sin(f)};
+    }
+    static void SetOrbit(int p, double x, double xp, double z, double zp) {
+        OrbitX[2 * p - 1] = x;
+        OrbitX[2 * p] = xp;
+        OrbitZ[2 * p - 1] = z;
+        OrbitZ[2 * p] = zp;
+    }
+    static std::vector<double> SurveySnapshot() {
+        std::vector<double> v;
+        for (const PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ})
+            for (int k = 1; k <= 2 * (UnitCount + 1); ++k) v.push_back((*t)[k]);
+        return v;
+    }
+};
+
+double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double Norm(const Vec& a) { return std::sqrt(Dot(a, a)); }
+
+TEST_F(OrbitGeometryTest, OnAxisOrbitGivesTheSurveyPointAndDirection) {
+    AddUnit("D", "DRIFT", 1.0);
+    const int b = AddUnit("B", "SBEND", 2.0);
+    BendAngleX[b] = 0.3;
+    EdgeAngle1[b] = EdgeAngle2[b] = 0.15;
+    AddUnit("D", "DRIFT", 1.0);
+    BendAngleZ[AddUnit("V", "SBEND", 1.5)] = 0.2;
+    AddUnit("D", "DRIFT", 1.0);
+    Survey(5.9, 0.25, 0.1);
+    for (int k = 1; k <= UnitCount + 1; ++k) {
+        Vec d;
+        double angle, elevation;
+        const Vec P = Point(k, &d, &angle, &elevation);
+        const Vec O = SurveyPoint(k), a = BeamDirection(k);
+        for (int c = 0; c < 3; ++c) {
+            ExpectClose(P[c], O[c], 0, 1e-15, "point " + std::to_string(k));
+            ExpectClose(d[c], a[c], 0, 1e-15, "direction " + std::to_string(k));
+        }
+        ExpectClose(angle, SurveyX[2 * k], 0, 1e-14, "horizontal angle " + std::to_string(k));
+        ExpectClose(elevation, SurveyZ[2 * k], 0, 1e-14, "elevation " + std::to_string(k));
+    }
+}
+
+TEST_F(OrbitGeometryTest, OffsetsAndSlopesInTheLocalFrame) {
+    AddUnit("D", "DRIFT", 1.0);
+    AddUnit("D", "DRIFT", 1.0);
+    Survey(0.7, 0, 0);
+    const Vec a = BeamDirection(2);
+    // A horizontal offset without roll stays in the horizontal plane, to the right of the beam.
+    SetOrbit(2, 0.01, 0, 0, 0);
+    Vec off = Sub(Point(2), SurveyPoint(2));
+    EXPECT_NEAR(Norm(off), 0.01, 1e-15);
+    EXPECT_NEAR(off[2], 0.0, 1e-15);
+    EXPECT_NEAR(Dot(off, a), 0.0, 1e-15);
+    EXPECT_LT(a[0] * off[1] - a[1] * off[0], 0) << "right of the beam: negative vertical cross product";
+    // A vertical offset points up.
+    SetOrbit(2, 0, 0, 0.02, 0);
+    off = Sub(Point(2), SurveyPoint(2));
+    EXPECT_NEAR(off[2], 0.02, 1e-15);
+    // A positive slope turns the direction to the right (smaller horizontal angle); a vertical one upwards.
+    SetOrbit(2, 0, 0.05, 0, -0.02);
+    double angle, elevation;
+    Vec d;
+    Point(2, &d, &angle, &elevation);
+    EXPECT_NEAR(angle, 0.7 - std::atan(0.05), 1e-12);
+    EXPECT_NEAR(elevation, std::atan(-0.02 / std::sqrt(1 + 0.05 * 0.05)), 1e-12);
+    EXPECT_NEAR(Norm(d), 1.0, 1e-15);
+    // A rolled frame turns the offset about the beam axis: still perpendicular, same size.
+    Survey(0.7, 0.4, 0.05);
+    SetOrbit(2, 0.01, 0, 0.005, 0);
+    off = Sub(Point(2), SurveyPoint(2));
+    EXPECT_NEAR(Norm(off), std::sqrt(1.25e-4), 1e-15);
+    EXPECT_NEAR(Dot(off, BeamDirection(2)), 0.0, 1e-15);
+}
+
+TEST_F(OrbitGeometryTest, PoleFacePointsAndUntouchedSurvey) {
+    // D, +bend with entry and exit edges, D, -bend with an entry edge, D, vertical bend with an entry edge, D,
+    // a zero-length marker before the last bend, which has an exit edge only.
+    AddUnit("D", "DRIFT", 1.0);
+    int b = AddUnit("B1", "SBEND", 2.0);
+    BendAngleX[b] = 0.1, EdgeAngle1[b] = 0.05, EdgeAngle2[b] = 0.08;
+    AddUnit("D", "DRIFT", 1.0);
+    b = AddUnit("B2", "SBEND", 2.0);
+    BendAngleX[b] = -0.1, EdgeAngle1[b] = 0.05;
+    AddUnit("D", "DRIFT", 1.0);
+    b = AddUnit("BV", "RBEND", 2.0);
+    BendAngleZ[b] = 0.1, EdgeAngle1[b] = 0.04;
+    AddUnit("D", "DRIFT", 1.0);
+    AddUnit("M", "MARK", 0.0);
+    b = AddUnit("B3", "SBEND", 2.0);
+    BendAngleX[b] = 0.2, EdgeAngle2[b] = 0.06;
+    Survey();
+    for (int p = 1; p <= UnitCount + 1; ++p) SetOrbit(p, 0.01 + 0.001 * p, 0.002, 0.005, -0.001);
+    const std::vector<double> survey = SurveySnapshot();
+
+    struct Case {
+        int pos;
+        double along;  // the shift along the beam direction, over the plain point
+        const char* what;
+    };
+    auto x = [](int p) { return 0.01 + 0.001 * p; };
+    const double z = 0.005;
+    const int N = UnitCount;
+    for (bool ring : {false, true}) {
+        WorkingWindow = ring ? "ring" : "line";
+        ClosedRing = ring;
+        const std::vector<Case> cases = {
+            {1, ring ? -x(1) * std::tan(0.06) : 0.0, "start, behind the exit face of the last bend of a ring"},
+            {2, x(2) * std::tan(0.05), "entry face of a positive bend"},
+            {3, -x(3) * std::tan(0.08), "exit face of a positive bend"},
+            {4, -x(4) * std::tan(0.05), "entry face of a negative bend"},
+            {5, 0.0, "after a bend without exit edge"},
+            {6, z * std::tan(0.04), "entry face of a vertical bend"},
+            {9, 0.0, "bend without entry edge"},
+            {N + 1, -x(N + 1) * std::tan(0.06), "exit of the lattice after a bend's exit face"},
+        };
+        for (const Case& c : cases) {
+            // The local axes: right of and above the beam, turned by the frame's roll (non-zero after the bend
+            // in the tilted plane behind the vertical bend).
+            const double theta = SurveyX[2 * c.pos], psi = SurveyY[2 * c.pos], phi = SurveyZ[2 * c.pos];
+            const Vec b = {std::sin(theta), -std::cos(theta), 0.0};
+            const Vec u = {-std::cos(theta) * std::sin(phi), -std::sin(theta) * std::sin(phi), std::cos(phi)};
+            const Vec a = BeamDirection(c.pos), O = SurveyPoint(c.pos), P = Point(c.pos);
+            for (int k = 0; k < 3; ++k) {
+                const double xhat = std::cos(psi) * b[k] - std::sin(psi) * u[k];
+                const double zhat = std::sin(psi) * b[k] + std::cos(psi) * u[k];
+                ExpectClose(P[k], O[k] + x(c.pos) * xhat + z * zhat + c.along * a[k], 0, 1e-15,
+                            std::string(c.what) + " at " + std::to_string(c.pos));
+            }
+        }
+    }
+    double X, Y, Z;
+    EdgeOrbitPoint(X, Y, Z, 0.5, true, 2, 3, 0);
+    const Vec plain = Sub(Point(3), Vec{-x(3) * std::tan(0.08) * BeamDirection(3)[0],
+                                        -x(3) * std::tan(0.08) * BeamDirection(3)[1],
+                                        -x(3) * std::tan(0.08) * BeamDirection(3)[2]});
+    EXPECT_NEAR(X, plain[0] - 0.5 * x(3) * BeamDirection(3)[0], 1e-15) << "t negated on the exit side";
+    EXPECT_EQ(SurveySnapshot(), survey) << "orbit points never write the survey";
+}
+
+TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
+    AddUnit("D", "DRIFT", 1.5);
+    QuadK[AddUnit("Q", "QUADR", 0.5)] = -0.8;
+    int b = AddUnit("B", "SBEND", 2.0);
+    BendAngleX[b] = 0.3, EdgeAngle1[b] = 0.1, EdgeAngle2[b] = 0.12, QuadK[b] = 0.05;
+    ThinQuadKL[AddUnit("T", "THINQ", 0)] = 0.2;
+    SkewQuadK[AddUnit("K", "SKEWQ", 0.3)] = 0.4;
+    const int m = AddUnit("M", "MPOLE", 0);
+    MultipoleOrder[m] = 3, MultipoleKnL[m] = 1.2;
+    SextK[AddUnit("S", "SEXTU", 0.2)] = 3.0;
+    AddUnit("C", "HCORR", 0.0);
+    Survey();
+    const double dp = 2e-3;
+    for (int i = 1; i <= UnitCount + 1; ++i) MomentumOffset[i] = 1e-4 * i;
+    auto D = [dp](int i) { return 1 + dp + MomentumOffset[i]; };
+    std::vector<double> length(UnitCount + 1);
+    for (int i = 1; i <= UnitCount; ++i) length[i] = UnitLength[i];
+    OrbitGeometry(false, dp);
+    for (int i = 1; i <= UnitCount; ++i)
+        ExpectClose(UnitLength[i], length[i], 1e-13, 1e-15, "length = chord (arc of the bend) " + std::to_string(i));
+    EXPECT_EQ(BendAngleX[b], 0.3);
+    EXPECT_EQ(EdgeAngle1[b], 0.1);
+    EXPECT_EQ(EdgeAngle2[b], 0.12);
+    EXPECT_DOUBLE_EQ(QuadK[2], -0.8 / D(2));
+    EXPECT_DOUBLE_EQ(QuadK[b], 0.05 / D(b));
+    EXPECT_DOUBLE_EQ(ThinQuadKL[4], 0.2 / (D(4) - MomentumOffset[1]));
+    EXPECT_DOUBLE_EQ(SkewQuadK[5], 0.4 / (D(5) - MomentumOffset[1]));
+    EXPECT_DOUBLE_EQ(MultipoleKnL[m], 1.2 / D(m));
+    EXPECT_DOUBLE_EQ(SextK[7], 3.0 / D(7));
+    EXPECT_EQ(UnitType[2], "SBEND") << "a magnet becomes a bend that follows the orbit";
+    EXPECT_EQ(BendAngleX[2], 0.0);
+    EXPECT_EQ(UnitLength[8], 0.0) << "a zero-length unit keeps length 0";
+}
+
+TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {
+    struct Case {
+        const char* what;
+        const char* type;
+        bool normalised, vertical;
+    };
+    for (const Case& c : {Case{"quadrupole", "QUADR", true, false}, Case{"field quadrupole", "QUADR", false, false},
+                          Case{"vertical sextupole", "SEXTU", true, true},
+                          Case{"field sextupole, vertical", "SEXTU", false, true}}) {
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        AddUnit("D", "DRIFT", 1.0);
+        const int q = AddUnit("Q", c.type, 0.5);
+        AddUnit("D", "DRIFT", 1.0);
+        const double k = std::string(c.type) == "QUADR" ? -0.8 : 0.0, k2 = 1.5;
+        QuadK[q] = k;
+        SextK[q] = k2;
+        Survey(0.3);
+        if (!c.normalised) {
+            const double brho = SignedMagRigidity(q);
+            QuadK[q] = k * brho;
+            SextK[q] = k2 * brho;
+            NormalisedDef[q] = false;
+        }
+        // Entrance and exit of the magnet: offsets and slopes in the plane of the case, 1 mm out of it.
+        const double u0 = 2e-3, u0p = 1e-3, u1 = 2.3e-3, u1p = -0.5e-3;
+        if (c.vertical) {
+            SetOrbit(q, 1e-3, 0, u0, u0p);
+            SetOrbit(q + 1, 1e-3, 0, u1, u1p);
+        } else {
+            SetOrbit(q, u0, u0p, 1e-3, 0);
+            SetOrbit(q + 1, u1, u1p, 1e-3, 0);
+        }
+        const double dp = 1e-3, Dq = 1 + dp;
+        OrbitGeometry(false, dp);
+        const std::string what = c.what;
+        EXPECT_EQ(UnitType[q], "SBEND") << what;
+        // The bend turns by minus the change of x' (plus the change of z'); the length is the arc over the chord.
+        const double theta = c.vertical ? u1p - u0p : -(u1p - u0p);
+        const double chord = std::sqrt(0.25 + (u1 - u0) * (u1 - u0));
+        const double L = chord * (theta / 2) / std::sin(theta / 2);
+        ExpectClose(c.vertical ? BendAngleZOf(q) : BendAngleXOf(q), theta, 1e-12, 0, what + " bend angle");
+        EXPECT_EQ(c.vertical ? BendAngleX[q] : BendAngleZ[q], 0.0) << what;
+        ExpectClose(UnitLength[q], L, 1e-13, 0, what + " arc length");
+        const double xm = c.vertical ? 1e-3 : (L / 2 * (u0 + u1) + L * L / 12 * (u0p - u1p)) / L;
+        ExpectClose(QuadKOf(q), (k + xm * k2) / Dq, 1e-12, 1e-15, what + " gradient with the feed-down");
+        ExpectClose(SextKOf(q), k2 / Dq, 1e-12, 0, what + " sextupole");
+        // Pole faces measured from the orbit: the same for both definitions, by the sign of the bend.
+        const double s = theta > 0 ? 1 : -1;
+        ExpectClose(EdgeAngle1[q], (c.vertical ? -s : s) * u0p, 1e-15, 0, what + " entry edge");
+        ExpectClose(EdgeAngle2[q], (c.vertical ? s : -s) * u1p, 1e-15, 0, what + " exit edge");
+    }
+}
+
+TEST_F(OrbitGeometryTest, FeedDownUnitsTakeTheirParentsComponents) {
+    AddUnit("D", "DRIFT", 1.0);
+    const int dec = AddUnit("M5", "MPOLE", 0);
+    MultipoleOrder[dec] = 5, MultipoleKnL[dec] = 40.0;
+    AddUnit("D", "DRIFT", 1.0);
+    const int oct = AddUnit("M4", "MPOLE", 0);
+    MultipoleOrder[oct] = 4, MultipoleKnL[oct] = 12.0;
+    const int sx = AddUnit("M3", "MPOLE", 0);
+    MultipoleOrder[sx] = 3, MultipoleKnL[sx] = 3.0;
+    ThinQuadKL[AddUnit("T", "THINQ", 0)] = 0.25;
+    AddUnit("D", "DRIFT", 1.0);
+    int status = 0;
+    WorkingWindow = "line";
+    InsertOrbitUnits(status, false);
+    ASSERT_EQ(status, OrbitUnitsInserted);
+    // D M5 VB HB QU SX OC D M4 VB HB QU SX M3 VB HB QU T VB HB D
+    ASSERT_EQ(UnitCount, 21);
+    Survey();
+    for (int p = 1; p <= UnitCount + 1; ++p) SetOrbit(p, 0.01 * p, 0.001 * p, -0.002 * p, 0.0003 * p * p);
+    const double dp = 1e-3, D = 1 + dp;
+    OrbitGeometry(false, dp);
+    auto xp = [](int p) { return 0.01 * p; };
+    struct Expect {
+        int pos;
+        double knL;
+        const char* what;
+    };
+    const double k5 = 40.0 / D, k4 = 12.0 / D, k3 = 3.0 / D;
+    const Expect expects[] = {
+        {2, k5, "decapole, divided"},
+        {3, 0.0003 * 9 - 0.0003 * 4, "VB: vertical deflection z'(VB) - z'(parent)"},
+        {4, 0.004 - 0.002, "HB: horizontal deflection x'(HB) - x'(parent)"},
+        {5, 0.16666 * std::pow(xp(2), 3) * k5, "QU of the decapole: 0.16666 x^3 k5"},
+        {6, 0.5 * xp(2) * xp(2) * k5, "SX of the decapole: x^2 k5 / 2"},
+        {7, xp(2) * k5, "OC of the decapole: x k5"},
+        {9, k4, "octupole, divided"},
+        {12, 0.5 * xp(9) * xp(9) * k4, "QU of the octupole"},
+        {13, xp(9) * k4, "SX of the octupole"},
+        {14, k3, "sextupole, divided"},
+        {17, xp(14) * k3, "QU of the sextupole"},
+    };
+    for (const Expect& e : expects) ExpectClose(MultipoleKnL[e.pos], e.knL, 1e-12, 1e-18, e.what);
+    EXPECT_DOUBLE_EQ(ThinQuadKL[18], 0.25 / D);
+    ExpectClose(MultipoleKnL[20], 0.020 - 0.018, 1e-12, 0, "HB of the thin quadrupole");
+}
+
+TEST_F(OrbitGeometryTest, KickedQuadrupoleGivesItsKicksToItsOwnKickUnits) {
+    for (bool fringe : {false, true}) {
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        AddUnit("D", "DRIFT", 1.0);
+        const int q0 = AddUnit("Q", "QUADR", 0.5);
+        QuadK[q0] = -0.8;
+        AddUnit("D", "DRIFT", 1.0);
+        KickMemory[2 * q0 - 1] = 3e-4;
+        KickMemory[2 * q0] = -2e-4;
+        WorkingWindow = "line";
+        QuadFringeCorrection = fringe;
+        int status = 0;
+        InsertOrbitUnits(status, true);
+        ASSERT_EQ(status, OrbitUnitsInserted);
+        // D HK VK [EN] Q [EX] D
+        const int q = fringe ? 5 : 4, hk = 2, vk = 3;
+        ASSERT_EQ(UnitName[q], "Q");
+        Survey();
+        for (int p = 1; p <= UnitCount + 1; ++p) SetOrbit(p, 1e-3 * p, 2e-4 * p, -5e-4, 1e-4 * p);
+        const double dp = 1e-3, D = 1 + dp;
+        OrbitGeometry(true, dp);
+        const std::string what = fringe ? "with fringe units" : "without fringe units";
+        EXPECT_EQ(MultipoleKnL[hk], 3e-4) << what << ": the kick moves undivided";
+        EXPECT_EQ(MultipoleKnL[vk], -2e-4) << what;
+        EXPECT_EQ(KickMemory[2 * q - 1], 0.0) << what;
+        EXPECT_EQ(KickMemory[2 * q], 0.0) << what;
+        EXPECT_EQ(UnitType[q], "SBEND") << what;
+        if (fringe) {
+            // Entry fringe with the gradient before the magnet is converted, exit fringe with the converted one.
+            ExpectClose(MultipoleKnL[4], 0.5 * -0.8 * 1e-3 * q * 2e-4 * q, 1e-12, 0, "entry fringe");
+            ExpectClose(MultipoleKnL[6], -0.5 * (-0.8 / D) * 1e-3 * q * 2e-4 * q, 1e-12, 0, "exit fringe");
+        }
+    }
+}
+
+TEST_F(OrbitGeometryTest, ZeroLengthMagnetsAreScaledLikeThinMultipoles) {
+    AddUnit("D", "DRIFT", 1.0);
+    const int q = AddUnit("Q", "QUADR", 0.0);
+    QuadK[q] = -0.5;
+    const int m = AddUnit("M", "MPOLE", 0.0);
+    MultipoleOrder[m] = -3, MultipoleKnL[m] = 2.0;
+    AddUnit("D", "DRIFT", 1.0);
+    Survey();
+    for (int p = 1; p <= UnitCount + 1; ++p) SetOrbit(p, 1e-3, 1e-4 * p, 0, 0);
+    OrbitGeometry(false, 1e-3);
+    EXPECT_EQ(UnitType[q], "QUADR");
+    EXPECT_EQ(UnitType[m], "MPOLE");
+    EXPECT_EQ(UnitLength[q], 0.0);
+    EXPECT_EQ(BendAngleX[q], 0.0);
+    EXPECT_DOUBLE_EQ(QuadK[q], -0.5 / 1.001);
+    EXPECT_DOUBLE_EQ(MultipoleKnL[m], 2.0 / 1.001);
+    EXPECT_NO_THROW(ElemMatrices(false)) << "the rebuilt lattice has matrices at once";
+}
+
+}  // namespace
+}  // namespace latticor::testing
