@@ -34,75 +34,89 @@ void WriteColour(std::string_view section, const char* key, std::uint32_t colour
 
 void WriteBeamDefaults() {
     TIniFile& ini = Ini();
-    ini.WriteString(SectionBeam, "Ion", IonName.view());
-    ini.WriteInteger(SectionBeam, "Ion index no.", ParticleIndex);
-    ini.WriteInteger(SectionBeam, "Charge no.", ChargeState);
-    ini.WriteInteger(SectionBeam, "Neutron no.", NeutronCount);
-    ini.WriteInteger(SectionBeam, "Mass no.", MassNumber);
-    WriteReals(SectionBeam, {{"Rest mass [GeV]", RestMass},
-                             {"Beam current [A]", BeamCurrent},
-                             {"K.E.[GeV/u]", KinEnergy[1]},
-                             {"Distribution factor", SpChFormFactor}});
+    ini.Update([&] {
+        ini.WriteString(SectionBeam, "Ion", IonName.view());
+        ini.WriteInteger(SectionBeam, "Ion index no.", ParticleIndex);
+        ini.WriteInteger(SectionBeam, "Charge no.", ChargeState);
+        ini.WriteInteger(SectionBeam, "Neutron no.", NeutronCount);
+        ini.WriteInteger(SectionBeam, "Mass no.", MassNumber);
+        WriteReals(SectionBeam, {{"Rest mass [GeV]", RestMass},
+                                 {"Beam current [A]", BeamCurrent},
+                                 {"K.E.[GeV/u]", KinEnergy[1]},
+                                 {"Distribution factor", SpChFormFactor}});
+    });
 }
 
 void WriteTwissDefaults() {
-    WriteReals(SectionTwiss, {{"Beta-x [m]", BetaX[1]},
-                              {"Alpha-x", AlphaX[1]},
-                              {"Beta-z [m]", BetaZ[1]},
-                              {"Alpha-z", AlphaZ[1]},
-                              {"Beta-y [m]", BetaLong[1]},
-                              {"Alpha-y", AlphaLong[1]},
-                              {"Dx [m]", DispX[1]},
-                              {"d(Dx)/dx", DispPrimeX[1]},
-                              {"Dz [m]", DispZ[1]},
-                              {"d(Dz)/dz", DispPrimeZ[1]},
-                              {"Emitt-x [pi mm mrad]", EmittanceX[1]},
-                              {"Emitt-z [pi mm mrad]", EmittanceZ[1]},
-                              {"Emitt-y [pi mm mrad]", EmittanceLong[1]},
-                              {"N sigma-x", SigmasX},
-                              {"N sigma-z", SigmasZ},
-                              {"N sigma-y", SigmasLong}});
+    Ini().Update([&] {
+        WriteReals(SectionTwiss, {{"Beta-x [m]", BetaX[1]},
+                                  {"Alpha-x", AlphaX[1]},
+                                  {"Beta-z [m]", BetaZ[1]},
+                                  {"Alpha-z", AlphaZ[1]},
+                                  {"Beta-y [m]", BetaLong[1]},
+                                  {"Alpha-y", AlphaLong[1]},
+                                  {"Dx [m]", DispX[1]},
+                                  {"d(Dx)/dx", DispPrimeX[1]},
+                                  {"Dz [m]", DispZ[1]},
+                                  {"d(Dz)/dz", DispPrimeZ[1]},
+                                  {"Emitt-x [pi mm mrad]", EmittanceX[1]},
+                                  {"Emitt-z [pi mm mrad]", EmittanceZ[1]},
+                                  {"Emitt-y [pi mm mrad]", EmittanceLong[1]},
+                                  {"N sigma-x", SigmasX},
+                                  {"N sigma-z", SigmasZ},
+                                  {"N sigma-y", SigmasLong}});
+    });
 }
 
 void WriteTrackingDefaults() {
-    WriteReals(SectionTracking, {{"Horizontal position [m]", OrbitX[1]},
-                                 {"Horizontal angle [rad]", OrbitX[2]},
-                                 {"Vertical position [m]", OrbitZ[1]},
-                                 {"Vertical angle [rad]", OrbitZ[2]},
-                                 {"Lead/lag [m]", OrbitLong[1]},
-                                 {"Average mom. deviation", OrbitLong[2]},
-                                 {"Full momentum width", MomentumSpread[1]}});
+    Ini().Update([&] {
+        WriteReals(SectionTracking, {{"Horizontal position [m]", OrbitX[1]},
+                                     {"Horizontal angle [rad]", OrbitX[2]},
+                                     {"Vertical position [m]", OrbitZ[1]},
+                                     {"Vertical angle [rad]", OrbitZ[2]},
+                                     {"Lead/lag [m]", OrbitLong[1]},
+                                     {"Average mom. deviation", OrbitLong[2]},
+                                     {"Full momentum width", MomentumSpread[1]}});
+    });
 }
 
 void WriteHalfWidthDefaults() {
-    WriteReals(SectionHalfWidths, {{"Mag. dips/wigglers/helical dips [m]", ElemHalfWidthDipole},
-                                   {"Mag. quads/helical quads/scatterers [m]", ElemHalfWidthQuad},
-                                   {"Mag. sexts/skew quads [m]", ElemHalfWidthSext},
-                                   {"All multipoles/correctors [m]", ElemHalfWidthThinLens},
-                                   {"RF equipment [m]", ElemHalfWidthRF},
-                                   {"Solenoid [m]", ElemHalfWidthSolenoid},
-                                   {"Monitors [m]", ElemHalfWidthMonitor},
-                                   {"Electric bends/deflectors [m]", ElemHalfWidthEBend},
-                                   {"Electric quads/helical quads. [m]", ElemHalfWidthEQuad}});
+    Ini().Update([&] {
+        WriteReals(SectionHalfWidths, {{"Mag. dips/wigglers/helical dips [m]", ElemHalfWidthDipole},
+                                       {"Mag. quads/helical quads/scatterers [m]", ElemHalfWidthQuad},
+                                       {"Mag. sexts/skew quads [m]", ElemHalfWidthSext},
+                                       {"All multipoles/correctors [m]", ElemHalfWidthThinLens},
+                                       {"RF equipment [m]", ElemHalfWidthRF},
+                                       {"Solenoid [m]", ElemHalfWidthSolenoid},
+                                       {"Monitors [m]", ElemHalfWidthMonitor},
+                                       {"Electric bends/deflectors [m]", ElemHalfWidthEBend},
+                                       {"Electric quads/helical quads. [m]", ElemHalfWidthEQuad}});
+    });
 }
 
 void WriteLineWidthDefaults() {
     TIniFile& ini = Ini();
-    ini.WriteInteger(SectionLines, "Graph lines [pixels]", GraphLineWidth);
-    ini.WriteInteger(SectionLines, "Graph axes [pixels]", AxisLineWidth);
-    ini.WriteInteger(SectionLines, "Grid lines [pixel]", GridLineWidth);
-    ini.WriteInteger(SectionLines, "Chamber wall [pixel]", WallLineWidth);
-    ini.WriteInteger(SectionLines, "Graph points [pixels]", PointSize);
+    ini.Update([&] {
+        ini.WriteInteger(SectionLines, "Graph lines [pixels]", GraphLineWidth);
+        ini.WriteInteger(SectionLines, "Graph axes [pixels]", AxisLineWidth);
+        ini.WriteInteger(SectionLines, "Grid lines [pixel]", GridLineWidth);
+        ini.WriteInteger(SectionLines, "Chamber wall [pixel]", WallLineWidth);
+        ini.WriteInteger(SectionLines, "Graph points [pixels]", PointSize);
+    });
 }
 
 void WriteScreenColourDefaults() {
-    for (int k = 0; k < ScreenColourItems; ++k)
-        WriteColour(SectionScreenColours, ScreenColourKeys[k], *CurrentScreenColours()[k]);
+    Ini().Update([&] {
+        for (int k = 0; k < ScreenColourItems; ++k)
+            WriteColour(SectionScreenColours, ScreenColourKeys[k], *CurrentScreenColours()[k]);
+    });
 }
 
 void WritePrintColourDefaults() {
-    for (int k = 0; k < PrinterColourItems; ++k)
-        WriteColour(SectionPrintColours, ScreenColourKeys[k + 1], *CurrentPrinterColours()[k]);
+    Ini().Update([&] {
+        for (int k = 0; k < PrinterColourItems; ++k)
+            WriteColour(SectionPrintColours, ScreenColourKeys[k + 1], *CurrentPrinterColours()[k]);
+    });
 }
 
 void WriteScreenColourPreset(TColourPreset preset) {
@@ -116,14 +130,18 @@ void WriteScreenColourPreset(TColourPreset preset) {
         {0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x008000, 0x000080, 0x008080, 0x800080, 0x000000, 0x0080FF,
          0x000000, 0x000000, 0x808000, 0x000000, 0x808080, 0x000000, 0x000000}};
     const auto& scheme = schemes[int(preset)];
-    for (int k = 0; k < 17; ++k) WriteColour(SectionScreenColours, ScreenColourKeys[k], scheme[k]);
+    Ini().Update([&] {
+        for (int k = 0; k < 17; ++k) WriteColour(SectionScreenColours, ScreenColourKeys[k], scheme[k]);
+    });
 }
 
 void EraseDefaultSections() {
     TIniFile& ini = Ini();
-    for (std::string_view s : {SectionBeam, SectionTwiss, SectionTracking, SectionHalfWidths, SectionScreenColours,
-                               SectionPrintColours})
-        ini.EraseSection(s);
+    ini.Update([&] {
+        for (std::string_view s : {SectionBeam, SectionTwiss, SectionTracking, SectionHalfWidths, SectionScreenColours,
+                                   SectionPrintColours})
+            ini.EraseSection(s);
+    });
 }
 
 }  // namespace latticor

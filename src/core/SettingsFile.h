@@ -1,6 +1,6 @@
 // Writers of the settings file "Latticor.ini": the current values of one group as the defaults of the next
 // start (the Customize menu of the main form), the pre-set screen-colour schemes, and the erasure that brings
-// back the built-in defaults.
+// back the built-in defaults. Each writer saves the file once.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,7 @@
 // Settings file, temporary directory and built-in defaults of the start-up, and the exit clean-up.
 #include "core/Startup.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +114,15 @@ bool DeleteDayOldFiles(const fs::path& dir) {
 
 }  // namespace
 
+std::string SettingsDirectory() {
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/Latticor";
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') home = h;
+    else if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+    return home + "/.config/Latticor";
+}
+
 bool TempDirWritable(const std::string& dir) {
     const std::string name = dir + "/test.tmp";
     {
@@ -147,7 +157,9 @@ void ReadSettings(int& status) {
     Settings.LatticePath = Settings.CurrentDir + "/*.lat";
 
     RecentFiles.Clear();
-    SettingsIni = std::make_unique<TIniFile>(Settings.CurrentDir + "/" + std::string(SettingsFileName));
+    const std::string settingsDir = SettingsDirectory();
+    fs::create_directories(settingsDir, ec);
+    SettingsIni = std::make_unique<TIniFile>(settingsDir + "/" + std::string(SettingsFileName));
     TStringList lines;
     SettingsIni->ReadSectionLines(RecentFilesSection, lines);
     for (int k = 0; k < lines.Count(); ++k) RecentFiles.Add(ValueOfLine(lines[k]));
@@ -278,9 +290,11 @@ void ExitCleanUp() {
     RestoreSysColours();
     if (SettingsIni) {
         try {
-            SettingsIni->EraseSection(RecentFilesSection);
-            for (int i = 0; i < RecentFiles.Count(); ++i)
-                SettingsIni->WriteString(RecentFilesSection, "File" + std::to_string(i), RecentFiles[i]);
+            SettingsIni->Update([] {
+                SettingsIni->EraseSection(RecentFilesSection);
+                for (int i = 0; i < RecentFiles.Count(); ++i)
+                    SettingsIni->WriteString(RecentFilesSection, "File" + std::to_string(i), RecentFiles[i]);
+            });
         } catch (const std::exception&) {
             // An unwritable settings file loses the list; the program is ending either way.
         }

@@ -1,5 +1,5 @@
-// Start-up and exit of the program's data side: the settings file "Latticor.ini" (read by position), the
-// recent-file list, the private temporary directory of the run, the built-in defaults, and the clean-up of the
+// Start-up and exit of the program's data side: the settings file "Latticor.ini" (read by position) in the
+// user's configuration directory, the recent-file list, the private temporary directory of the run, the built-in defaults, and the clean-up of the
 // run's temporary directory at quit.
 #pragma once
 
@@ -24,12 +24,17 @@ inline TStringList RecentFiles;
 inline constexpr std::string_view SettingsFileName = "Latticor.ini";
 inline constexpr std::string_view RecentFilesSection = "Recently-used files";
 
+// The directory of the settings file: "Latticor" in $XDG_CONFIG_HOME when that is an absolute path, else in
+// ~/.config.
+std::string SettingsDirectory();
+
 // True when a file "test.tmp" can be created, written, closed and erased in dir.
 bool TempDirWritable(const std::string& dir);
 // Makes the run's private directory under the system temporary directory; empty when none can be made.
 std::string MakeRunDirectory();
 
-// Sets CurrentDir and LatticePath, opens the settings file, reads RecentFiles, makes the run's temporary
+// Sets CurrentDir and LatticePath, opens the settings file in SettingsDirectory (making the directory when it
+// is missing), reads RecentFiles, makes the run's temporary
 // directory and TempFileStem, then sets the drawing and layout defaults. status: 0, or 1000 when no writable
 // temporary directory exists (nothing after the directory search is then done).
 void ReadSettings(int& status);

@@ -7,10 +7,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/NumberText.h"
+#include "platform/FileSave.h"
 
 namespace latticor {
 
@@ -26,34 +24,9 @@ void LineWriter::Real(double x) { Text(Real23(x)); }
 void LineWriter::Flag(bool b) { Text(b ? "1" : "0"); }
 
 int WriteFileReplacing(const std::string& path, const std::string& content) {
-    std::string fresh = path + ".XXXXXX";
-    const int fd = ::mkstemp(fresh.data());
-    if (fd < 0) return errno != 0 ? errno : IoWriteError;
-    // The new file gets the permissions an ordinary creation would give it.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        const int e = errno != 0 ? errno : IoWriteError;
-        ::close(fd);
-        std::remove(fresh.c_str());
-        return e;
-    }
-    bool ok = std::fwrite(content.data(), 1, content.size(), f) == content.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        std::remove(fresh.c_str());
-        return IoWriteError;
-    }
-    if (std::rename(fresh.c_str(), path.c_str()) != 0) {
-        const int e = errno != 0 ? errno : IoWriteError;
-        std::remove(fresh.c_str());
-        return e;
-    }
-    return 0;
+    bool duringWrite = false;
+    const int e = SaveFileReplacing(path, content, &duringWrite);
+    return e == 0 ? 0 : duringWrite ? IoWriteError : e;
 }
 
 int ReadFileBytes(const std::string& path, std::string& content) {

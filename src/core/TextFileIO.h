@@ -27,9 +27,9 @@ private:
     std::string content_;
 };
 
-// Writes content to path through a new file beside it that is renamed over the old one, so that a failed
-// save leaves the previous file intact. Returns 0, the system's error number when the file cannot be created
-// or renamed, or IoWriteError when writing or closing fails (the new file is then removed).
+// Writes content to path through SaveFileReplacing, so that a failed save leaves the previous file intact.
+// Returns 0, the system's error number when the file cannot be created or renamed, or IoWriteError when
+// writing, flushing or closing fails.
 int WriteFileReplacing(const std::string& path, const std::string& content);
 
 // Reads the whole file as bytes into content. Returns 0, the system's error number when it cannot be opened,

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/FormBuilder.h"
+
 namespace latticor {
 
 void PaintProgramIcon(TCanvas& canvas, const TRect& r) {
@@ -24,43 +26,22 @@ void PaintProgramIcon(TCanvas& canvas, const TRect& r) {
 }
 
 TAboutQN::TAboutQN(TComponent* owner) : TForm(owner) {
-    SetName("AboutQN");
-    SetCaption("ABOUT  LATTICOR");
-    SetFormStyle(fsStayOnTop);
-    SetBorderStyle(bsDialog);
-    SetClientWidth(420);
-    SetClientHeight(260);
-    ProgramIcon = new TPaintBox(this, this);
-    ProgramIcon->SetBounds(16, 16, 48, 48);
-    ProgramIcon->OnPaint = [this](TObject*) { PaintProgramIcon(ProgramIcon->Canvas(), ProgramIcon->ClientRect()); };
-    auto label = [this](const char* text, int top, bool wrap) {
-        TLabel* l = new TLabel(this, this);
-        l->SetLeft(80);
-        l->SetTop(top);
-        if (wrap) {
-            l->SetAutoSize(false);
-            l->SetWordWrap(true);
-            l->SetBounds(80, top, 320, 70);
-        }
-        l->SetCaption(text);
-        return l;
-    };
-    ProductName = label("Latticor", 16, false);
-    ProductName->Font().SetStyle(fsBold);
-    Version = label("Version 4", 40, false);
-    Disclaimer = label("No guarantee is given of the accuracy of the results, no obligation of maintenance is "
-                       "accepted, and no responsibility is taken for the consequences of using the program.",
-                       72, true);
-    Copying = label("The program may be copied and passed on free of charge, as a whole and unchanged, with this "
-                    "notice.",
-                    150, true);
-    OKButton = new TButton(this, this);
-    OKButton->SetName("OKButton");
-    OKButton->SetCaption("OK");
-    OKButton->SetBounds(172, 220, 75, 25);
-    OKButton->SetDefault(true);
-    OKButton->SetModalResult(mrOk);
-    OKButton->OnClick = [this](TObject* s) { OnClickOK_AbtQN(s); };
+    TFormBuilder b(*this, "AboutQN", "ABOUT  LATTICOR", 420, 260);
+    b.StayOnTop();
+    ProgramIcon = b.PaintBox("ProgramIcon", {16, 16, 48, 48}).OnPaint([this](TObject*) {
+        PaintProgramIcon(ProgramIcon->Canvas(), ProgramIcon->ClientRect());
+    });
+    ProductName = b.Label("Latticor", 80, 16).FontStyle(fsBold);
+    Version = b.Label("Version 4", 80, 40);
+    Disclaimer = b.Label("Disclaimer",
+                         "No guarantee is given of the accuracy of the results, no obligation of maintenance is "
+                         "accepted, and no responsibility is taken for the consequences of using the program.",
+                         {80, 72, 320, 70});
+    Copying = b.Label("Copying",
+                      "The program may be copied and passed on free of charge, as a whole and unchanged, with this "
+                      "notice.",
+                      {80, 150, 320, 60});
+    OKButton = b.Button("OKButton", "OK", {172, 220, 75, 25}, mrOk).Default().OnClick(this, &TAboutQN::OnClickOK_AbtQN);
 }
 
 void TAboutQN::OnClickOK_AbtQN(TObject*) { SetModalResult(mrOk); }

@@ -3,6 +3,7 @@
 
 #include "core/DrawingDefaults.h"
 #include "core/NumberText.h"
+#include "platform/FormBuilder.h"
 
 namespace latticor {
 
@@ -18,35 +19,19 @@ void DebugWatchTexts(std::string (&texts)[8]) {
 }
 
 TDebugWatches::TDebugWatches(TComponent* owner) : TForm(owner) {
-    SetName("DebugWatches");
-    SetCaption("DEBUG  WATCHES");
-    SetBorderStyle(bsDialog);
-    SetBounds(292, 192, 360, 300);
-    SetClientWidth(340);
-    SetClientHeight(270);
-    Heading = new TLabel(this, this);
-    Heading->SetCaption("[For program development]");
-    Heading->SetLeft(16);
-    Heading->SetTop(8);
+    TFormBuilder b(*this, "DebugWatches", "DEBUG  WATCHES", 340, 270);
+    b.At(292, 192);
+    Heading = b.Label("[For program development]", 16, 8);
     static const char* const names[8] = {"Float1 = ", "Float2 =", "Integer1 =", "Integer2 =",
                                          "Flag1 =",   "Flag2 =",  "String1 =",  "String2 ="};
     for (int k = 0; k < 8; ++k) {
-        TLabel* l = new TLabel(this, this);
-        l->SetCaption(names[k]);
-        l->SetLeft(16);
-        l->SetTop(36 + 24 * k);
-        Values[k] = new TStaticText(this, this);
-        Values[k]->SetAutoSize(false);
-        Values[k]->SetAlignment(taRightJustify);
-        Values[k]->SetBorderStyle(sbsSunken);
-        Values[k]->SetBounds(100, 34 + 24 * k, 220, 20);
-        Values[k]->OnClick = [this](TObject* s) { OnClickOK_Debug(s); };
+        b.Label(names[k], 16, 36 + 24 * k);
+        Values[k] = b.StaticText("Value" + std::to_string(k + 1), "", {100, 34 + 24 * k, 220, 20})
+                        .Alignment(taRightJustify)
+                        .Border(sbsSunken)
+                        .OnClick(this, &TDebugWatches::OnClickOK_Debug);
     }
-    OKButton = new TButton(this, this);
-    OKButton->SetCaption("OK");
-    OKButton->SetBounds(132, 232, 75, 25);
-    OKButton->SetDefault(true);
-    OKButton->SetModalResult(mrOk);
+    OKButton = b.Button("OKButton", "OK", {132, 232, 75, 25}, mrOk).Default();
     OnClick = [this](TObject* s) { OnClickOK_Debug(s); };
     OnCreate = [this](TObject* s) { OnCreate_Debug(s); };
 }

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
+#include "platform/FormBuilder.h"
 
 namespace latticor {
 
@@ -17,26 +18,18 @@ std::string DirectoryOf(const std::string& fileName) {
 }  // namespace
 
 TNotebookWnd::TNotebookWnd(TComponent* owner) : TForm(owner) {
-    SetName("NotebookWnd");
-    SetCaption("NOTEBOOK  -  ASCII  EDITOR");
-    SetColor(clSilver);
-    SetBorderStyle(bsSingle);
+    // The bounds come from the screen size when the notebook is created (OnCreate_Notebook).
+    TFormBuilder b(*this, "NotebookWnd", "NOTEBOOK  -  ASCII  EDITOR", 950, 300);
+    b.Border(bsSingle).Position(poDesigned).StayOnTop().Colour(clSilver).Font("Times New Roman", -13, fsBold);
     SetBorderIcons(biSystemMenu);
-    SetFormStyle(fsStayOnTop);
-    Font().SetName("Times New Roman");
-    Font().SetStyle(fsBold);
-    Font().SetHeight(-13);
-
-    RichEdit1 = new TRichEdit(this, this);
-    RichEdit1->SetName("RichEdit1");
-    RichEdit1->Font().SetName("Courier New");
-    RichEdit1->Font().SetHeight(-11);
-    RichEdit1->Font().SetStyle({});
-    RichEdit1->SetScrollBars(ssVertical);
-    RichEdit1->SetWordWrap(false);
-    Label1 = new TLabel(this, this);
+    RichEdit1 = b.RichEdit("RichEdit1", {4, 0, 925, 220})
+                    .FontName("Courier New")
+                    .FontHeight(-11)
+                    .FontStyle({})
+                    .ScrollBars(ssVertical)
+                    .WordWrap(false);
+    Label1 = b.Label("When a lattice is saved, the notebook is automatically included in the lattice file.", 38, 228);
     Label1->SetName("Label1");
-    Label1->SetCaption("When a lattice is saved, the notebook is automatically included in the lattice file.");
 
     MainMenu1 = new TMainMenu(this);
     auto bind = [this](void (TNotebookWnd::*h)(TObject*)) { return [this, h](TObject* s) { (this->*h)(s); }; };

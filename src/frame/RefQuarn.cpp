@@ -3,6 +3,7 @@
 
 #include "frame/Notebook.h"
 #include "platform/Dialogs.h"
+#include "platform/FormBuilder.h"
 
 namespace latticor {
 
@@ -39,27 +40,14 @@ const char* const References[] = {
 }  // namespace
 
 TReferenceQN::TReferenceQN(TComponent* owner) : TForm(owner) {
-    SetName("ReferenceQN");
-    SetCaption("REFERENCES  USED  FOR  LATTICOR");
-    SetBorderStyle(bsDialog);
-    SetClientWidth(640);
-    SetClientHeight(420);
-    ListBox1 = new TListBox(this, this);
-    ListBox1->SetName("ListBox1");
-    ListBox1->SetMultiSelect(true);
-    ListBox1->SetBounds(8, 8, 624, 360);
-    auto button = [this](const char* caption, int left, int width) {
-        TButton* b = new TButton(this, this);
-        b->SetCaption(caption);
-        b->SetBounds(left, 380, width, 28);
-        return b;
-    };
-    CopyClipButton = button("Copy selection to clipboard", 8, 200);
-    CopyNoteButton = button("Copy selection to notebook", 216, 200);
-    FinishedButton = button("Finished", 532, 100);
-    CopyClipButton->OnClick = [this](TObject* s) { OnClick_CopyToClipBoard(s); };
-    CopyNoteButton->OnClick = [this](TObject* s) { OnClick_CopyToNotebook(s); };
-    FinishedButton->OnClick = [this](TObject* s) { OnClickOK_RefQN(s); };
+    TFormBuilder b(*this, "ReferenceQN", "REFERENCES  USED  FOR  LATTICOR", 640, 420);
+    ListBox1 = b.ListBox("ListBox1", {8, 8, 624, 360}).MultiSelect();
+    CopyClipButton = b.Button("CopyClipButton", "Copy selection to clipboard", {8, 380, 200, 28})
+                         .OnClick(this, &TReferenceQN::OnClick_CopyToClipBoard);
+    CopyNoteButton = b.Button("CopyNoteButton", "Copy selection to notebook", {216, 380, 200, 28})
+                         .OnClick(this, &TReferenceQN::OnClick_CopyToNotebook);
+    FinishedButton =
+        b.Button("FinishedButton", "Finished", {532, 380, 100, 28}).Cancel().OnClick(this, &TReferenceQN::OnClickOK_RefQN);
     TForm::OnCreate = [this](TObject* s) { OnCreate(s); };
 }
 

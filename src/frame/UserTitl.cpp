@@ -2,32 +2,17 @@
 #include "frame/UserTitl.h"
 
 #include "core/Globals.h"
+#include "platform/FormBuilder.h"
 
 namespace latticor {
 
 TUsrTitle::TUsrTitle(TComponent* owner) : TForm(owner) {
-    SetName("UsrTitle");
-    SetCaption("USER  TITLE");
-    SetFormStyle(fsStayOnTop);
-    SetBorderStyle(bsDialog);
-    SetClientWidth(600);
-    SetClientHeight(110);
-    Label1 = new TLabel(this, this);
-    Label1->SetCaption("Optional Title (69 char max.):");
-    Label1->SetLeft(23);
-    Label1->SetTop(10);
-    Edit1 = new TEdit(this, this);
-    Edit1->SetName("Edit1");
-    Edit1->SetBounds(23, 35, 550, 25);
-    Edit1->SetMaxLength(69);
-    Edit1->SetHint("Optional user's title with be saved with lattice file.");
-    OKButton = new TButton(this, this);
-    OKButton->SetName("OKButton");
-    OKButton->SetCaption("OK");
-    OKButton->SetBounds(263, 72, 75, 25);
-    OKButton->SetDefault(true);
-    OKButton->SetModalResult(mrOk);
-    OKButton->OnClick = [this](TObject* s) { OnClickOK_UserTitle(s); };
+    TFormBuilder b(*this, "UsrTitle", "USER  TITLE", 600, 110);
+    b.StayOnTop();
+    Label1 = b.Label("Optional Title (69 char max.):", 23, 10);
+    Edit1 = b.Edit("Edit1", {23, 35, 550, 25}).MaxLength(69).Hint("Optional user's title with be saved with lattice file.");
+    OKButton =
+        b.Button("OKButton", "OK", {263, 72, 75, 25}, mrOk).Default().OnClick(this, &TUsrTitle::OnClickOK_UserTitle);
     OnCreate = [this](TObject* s) { OnCreate_UserTitle(s); };
 }
 

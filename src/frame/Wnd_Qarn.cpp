@@ -523,20 +523,19 @@ void TQuarn_Window::SwitchTo(const std::string& name, bool keepPrevious) {
     Close();
 }
 
-void TQuarn_Window::SetButtonLook(TPanel* button, bool enabled) {
-    button->SetColor(enabled ? clMaroon : clSilver);
-    button->Font().SetColor(enabled ? clYellow : clSilver);
-    button->SetEnabled(enabled);
-}
+void TQuarn_Window::SetButtonLook(TPanel* button, bool enabled) { SetPanelButtonLook(*button, enabled); }
 
 void TQuarn_Window::MakeButton(TPanel* button, std::function<void()> action) {
     buttons_.push_back({button, std::move(action)});
-    button->OnMouseDown = [this, button](TObject*, TMouseButton b, TShiftState, int, int) {
-        if (b == mbLeft) ButtonDown(button);
-    };
-    button->OnMouseUp = [this, button](TObject*, TMouseButton b, TShiftState, int, int) {
-        if (b == mbLeft) ButtonUp(button);
-    };
+    MakePanelButton(
+        *button,
+        [this, button] {
+            if (Button* b = FindButton(button); b && b->Action) {
+                const std::function<void()> run = b->Action;
+                run();
+            }
+        },
+        {[this, button] { return HeldCaption(button); }, [this, button] { return ReleasedCaption(button); }});
 }
 
 void TQuarn_Window::SetButtonAction(TPanel* button, std::function<void()> action) {
@@ -561,27 +560,12 @@ std::string TQuarn_Window::ReleasedCaption(TPanel* button) const {
     return c;
 }
 
-void TQuarn_Window::ButtonDown(TPanel* button) {
-    Button* b = FindButton(button);
-    if (!b || !button->Enabled()) return;
-    b->Held = true;
-    button->SetBevelOuter(bvLowered);
-    if (button == Serial_Ver) button->SetCaption(ReleaseCode);
-    else if (button == Elements) button->SetCaption(StrInt(MaxUnits - 1, 5));
-    else if (button == Disclaimer) button->SetCaption("for synchrotron design");
-    else if (button != KeyAccess && button != DebugWtch) button->SetCaption(" " + ReleasedCaption(button));
-}
-
-void TQuarn_Window::ButtonUp(TPanel* button) {
-    Button* b = FindButton(button);
-    if (!b || !b->Held) return;
-    b->Held = false;
-    button->SetBevelOuter(bvRaised);
-    button->SetCaption(ReleasedCaption(button));
-    if (b->Action) {
-        const std::function<void()> action = b->Action;
-        action();
-    }
+std::string TQuarn_Window::HeldCaption(TPanel* button) const {
+    if (button == Serial_Ver) return ReleaseCode;
+    if (button == Elements) return StrInt(MaxUnits - 1, 5);
+    if (button == Disclaimer) return "for synchrotron design";
+    if (button == KeyAccess || button == DebugWtch) return button->Caption();
+    return " " + ReleasedCaption(button);
 }
 
 void TQuarn_Window::ToggleGrid() {

@@ -250,8 +250,8 @@ private:
     void SetSummaryBoxSelected(bool selected);
     void ChooseTable(int id);
     void OpenGraph(const char* windowClass, const char* code);
-    void ButtonDown(TPanel* button);
-    void ButtonUp(TPanel* button);
+    // What a panel button shows while it is held.
+    std::string HeldCaption(TPanel* button) const;
     void QuitDown();
     void QuitUp();
     void ToggleGrid();
@@ -264,7 +264,6 @@ private:
     struct Button {
         TPanel* Panel;
         std::function<void()> Action;
-        bool Held = false;
     };
     std::vector<Button> buttons_;
     Button* FindButton(TPanel* p);

@@ -2,6 +2,8 @@
 // keys, the real message box, the palette made from the system colours, and the screen metrics.
 #include <QFontMetricsF>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPalette>
@@ -36,12 +38,19 @@ std::vector<QPointer<QWidget>>& RightPresses() {
 }
 
 bool RouteKeyPress(QWidget* w, QKeyEvent* ev);
+bool MenuKeyOf(QWidget* w, QKeyEvent* ev);
 
 class LApplication : public QApplication {
 public:
     LApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* e) override {
         if (receiver->isWidgetType()) {
+            // The menu bar's keys come as ordinary key presses (below), not through Qt's own mnemonics, so that
+            // the form and its controls see them first.
+            if (e->type() == QEvent::ShortcutOverride && MenuKeyOf(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e))) {
+                e->accept();
+                return true;
+            }
             if (e->type() == QEvent::KeyPress && RouteKeyPress(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e)))
                 return true;
             if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
@@ -146,8 +155,25 @@ int ScreenMetric(int index) {
     }
 }
 
-// Keys: the form's preview first, then the menu's shortcuts, the control's own handler, Enter and Esc.
+TForm* FormOfWidget(QWidget* w) {
+    TControl* c = Access::ControlOf(w);
+    if (!c) return nullptr;
+    if (auto* f = dynamic_cast<TForm*>(c)) return f;
+    return c->ParentForm();
+}
+
+// True when the key opens a menu of the form's menu bar (Alt + a title's letter, F10).
+bool MenuKeyOf(QWidget* w, QKeyEvent* ev) {
+    TForm* form = FormOfWidget(w);
+    WORD key = KeyFromQt(ev->key());
+    return form && form->Menu() && key != 0 && form->Menu()->MenuForKey(key, ShiftFromQt(ev->modifiers()));
+}
+
+// Keys: the form's preview first, then the menu's shortcuts, the control's own handler, the menu bar's keys,
+// Enter and Esc.
 bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
+    // The menu bar and its menus handle their own keys; an open menu hands the bar its left and right arrows.
+    if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) return false;
     TControl* c = Access::ControlOf(w);
     if (!c) return false;
     WORD key = KeyFromQt(ev->key());
@@ -174,6 +200,12 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
         SafeCall([&] { wc->KeyDown(k, shift); });
         if (k == 0 || alive.expired()) return true;
         key = k;
+    }
+    if (form && form->Menu()) {
+        if (TMenuItem* title = form->Menu()->MenuForKey(key, shift)) {
+            SafeCall([&] { form->Menu()->OpenMenu(title); });
+            return true;
+        }
     }
     if (form && (key == VK_RETURN || key == VK_ESCAPE) && !dynamic_cast<TRichEdit*>(c)) {
         SafeCall([&] { handled = form->HandleDialogKey(key, shift); });

@@ -1,12 +1,14 @@
 // Canvas drawing with QPainter on any paint device, with the framework's pixel geometry, and bitmaps.
 #include "platform/Canvas.h"
 
+#include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QPainterPath>
 
 #include <stdexcept>
 
+#include "platform/FileSave.h"
 #include "platform/QtBridge.h"
 
 namespace latticor {
@@ -368,7 +370,11 @@ void TBitmap::SaveToFile(const std::string& fileName) const {
     std::string lower;
     for (char c : fileName) lower += char(std::tolower(static_cast<unsigned char>(c)));
     const char* format = lower.size() > 4 && lower.substr(lower.size() - 4) == ".png" ? "PNG" : "BMP";
-    if (!impl_->target.image.save(QString::fromStdString(fileName), format))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!impl_->target.image.save(&buffer, format) ||
+        SaveFileReplacing(fileName, std::string_view(bytes.constData(), std::size_t(bytes.size()))) != 0)
         throw std::runtime_error("Cannot write bitmap file \"" + fileName + "\".");
 }
 

@@ -144,6 +144,38 @@ void TPanel::SetBevelWidth(int w) { bevelWidth_ = std::max(1, w); Invalidate(); 
 void TPanel::SetBorderWidth(int w) { borderWidth_ = std::max(0, w); Invalidate(); }
 void TPanel::SetAlignment(TAlignment a) { alignment_ = a; Invalidate(); }
 
+void MakePanelButton(TPanel& panel, std::function<void()> action, TPanelButtonCaptions captions) {
+    struct State {
+        bool held = false;
+        std::string released;
+    };
+    auto state = std::make_shared<State>();
+    TPanel* p = &panel;
+    panel.OnMouseDown = [p, state, captions](TObject*, TMouseButton b, TShiftState, int, int) {
+        if (b != mbLeft || !p->Enabled()) return;
+        state->held = true;
+        state->released = p->Caption();
+        p->SetBevelOuter(bvLowered);
+        p->SetCaption(captions.Held ? captions.Held() : " " + state->released);
+    };
+    panel.OnMouseUp = [p, state, captions, action](TObject*, TMouseButton b, TShiftState, int, int) {
+        if (b != mbLeft || !state->held) return;
+        state->held = false;
+        p->SetBevelOuter(bvRaised);
+        p->SetCaption(captions.Released ? captions.Released() : state->released);
+        if (action) {
+            const std::function<void()> run = action;  // the action may replace the panel's handlers
+            run();
+        }
+    };
+}
+
+void SetPanelButtonLook(TPanel& panel, bool enabled) {
+    panel.SetColor(enabled ? clMaroon : clSilver);
+    panel.Font().SetColor(enabled ? clYellow : clSilver);
+    panel.SetEnabled(enabled);
+}
+
 // ---- TPaintBox -----------------------------------------------------------------------------------------------------
 
 TPaintBox::TPaintBox(TComponent* owner, TWinControl* parent) : TControl(owner, detail::DefaultParent(owner, parent)) {

@@ -3,6 +3,7 @@
 // spinners, rich edits, images, and timers.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,17 @@ private:
     int bevelWidth_ = 1, borderWidth_ = 0;
     TAlignment alignment_ = taCenter;
 };
+
+// A panel used as a button: a press of the left button lowers its bevel and shows the held caption (by
+// default the caption after a blank); the release raises it, brings back the released caption (by default the
+// caption it had) and runs action. Give each caption function to change what the panel shows.
+struct TPanelButtonCaptions {
+    std::function<std::string()> Held;
+    std::function<std::string()> Released;
+};
+void MakePanelButton(TPanel& panel, std::function<void()> action, TPanelButtonCaptions captions = {});
+// The look of a panel button: yellow on maroon and usable when enabled, silver on silver when not.
+void SetPanelButtonLook(TPanel& panel, bool enabled);
 
 // A paint box owns a persistent picture of its size; its canvas draws into it at any time and the control shows
 // it. OnPaint runs when the control is shown, resized or asked to repaint (Invalidate, Repaint), with the

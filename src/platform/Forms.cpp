@@ -472,7 +472,17 @@ public:
     QMenuBar* menuBar = nullptr;
     QSize lastClient{-1, -1};
 
+    bool fixedSize = false;  // a border the user cannot drag: the window keeps the size the program gives it
+
     int MenuHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
+    // Gives the window (client area and menu bar) the size w x h, also when its border fixes the size.
+    void SetSize(int w, int h) {
+        w = std::max(w, 1);
+        h = std::max(h, 1);
+        if (fixedSize) setFixedSize(w, h);
+        else resize(w, h);
+        CheckResize();
+    }
     void LayoutClient() {
         int mh = MenuHeight();
         if (menuBar) menuBar->setGeometry(0, 0, width(), mh);
@@ -583,9 +593,10 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     FormWindow* w = Window(*this);
     if (!w) return;
     w->move(left, top);
-    w->resize(std::max(width, 1), std::max(height, 1));
     positioned_ = true;
-    w->CheckResize();
+    w->SetSize(width, height);
+    designClient_ = {std::max(width, 1), std::max(height, 1) - w->MenuHeight()};
+    sizedByClient_ = false;
 }
 
 int TForm::ClientWidth() const { return Window(*this) ? Window(*this)->client->width() : 0; }
@@ -594,15 +605,25 @@ int TForm::ClientHeight() const { return Window(*this) ? Window(*this)->client->
 void TForm::SetClientWidth(int cw) {
     FormWindow* w = Window(*this);
     if (!w) return;
-    w->resize(std::max(cw, 1), w->height());
-    w->CheckResize();
+    w->SetSize(cw, w->height());
+    designClient_.X = std::max(cw, 1);
+    designClient_.Y = w->client->height();
+    sizedByClient_ = true;
 }
 
 void TForm::SetClientHeight(int ch) {
     FormWindow* w = Window(*this);
     if (!w) return;
-    w->resize(w->width(), std::max(ch, 0) + w->MenuHeight());
-    w->CheckResize();
+    w->SetSize(w->width(), std::max(ch, 0) + w->MenuHeight());
+    designClient_.X = w->width();
+    designClient_.Y = std::max(ch, 0);
+    sizedByClient_ = true;
+}
+
+TPoint TForm::DesignClientSize() const { return designClient_; }
+
+void TForm::CaptionChanged() {
+    if (FormWindow* w = Window(*this)) w->setWindowTitle(detail::ToQ(Caption()));
 }
 
 void TForm::ApplyWindowFlags() {
@@ -626,10 +647,13 @@ void TForm::ApplyWindowFlags() {
         w->setWindowFlags(f);
         if (wasVisible) w->show();
     }
-    if (borderStyle_ == bsSingle || borderStyle_ == bsDialog || borderStyle_ == bsToolWindow)
+    w->fixedSize = borderStyle_ == bsSingle || borderStyle_ == bsDialog || borderStyle_ == bsToolWindow;
+    if (w->fixedSize) {
         w->setFixedSize(w->size());
-    else
-        w->setMinimumSize(0, 0), w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
 }
 
 void TForm::SetBorderStyle(TFormBorderStyle s) {
@@ -675,7 +699,9 @@ void TForm::SetMenu(TMainMenu* menu) {
         bar->show();
         w->menuBar = bar;
     }
-    w->CheckResize();
+    // A form sized by its client area keeps that area; one sized by its outer bounds gives the menu its room.
+    if (sizedByClient_) w->SetSize(w->width(), designClient_.Y + w->MenuHeight());
+    else w->CheckResize();
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
@@ -701,15 +727,7 @@ void TForm::SetVisible(bool v) {
         return;
     }
     Impl().visible = true;
-    if (!positioned_ || position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
-        position_ == poOwnerFormCenter) {
-        if (position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
-            position_ == poOwnerFormCenter) {
-            int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-            w->move(std::max(0, (sw - w->width()) / 2), std::max(0, (sh - w->height()) / 2));
-        }
-        positioned_ = true;
-    }
+    PlaceForShow();
     if (OnShow) SafeCall([this] { OnShow(this); });
     if (!Impl().visible) return;
     ApplyWindowFlags();
@@ -718,6 +736,32 @@ void TForm::SetVisible(bool v) {
     w->activateWindow();
     TWinControl* target = activeControl_ ? activeControl_ : FirstFocusable(*this);
     if (target && target->CanFocus()) target->SetFocus();
+}
+
+TForm* TForm::CentringForm() const {
+    TForm* over = nullptr;
+    if (position_ == poMainFormCenter) {
+        over = ApplicationInstance().MainForm();
+    } else if (position_ == poOwnerFormCenter) {
+        for (TComponent* o = Owner(); o && !over; o = o->Owner())
+            if (auto* c = dynamic_cast<TControl*>(o)) over = c->ParentForm();
+    }
+    if (over == this || (over && !Window(*over)->isVisible())) over = nullptr;
+    return over;
+}
+
+void TForm::PlaceForShow() {
+    FormWindow* w = Window(*this);
+    const bool centred = position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
+                         position_ == poOwnerFormCenter;
+    if (centred) {
+        // Over the main or owner form when it is shown, else in the middle of the screen.
+        QRect area(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        if (TForm* over = CentringForm()) area = Window(*over)->geometry();
+        w->move(std::max(0, area.x() + (area.width() - w->width()) / 2),
+                std::max(0, area.y() + (area.height() - w->height()) / 2));
+    }
+    positioned_ = true;
 }
 
 void TForm::SetFocus() {

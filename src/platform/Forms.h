@@ -279,6 +279,9 @@ public:
     int ClientHeight() const override;
     void SetClientWidth(int w);
     void SetClientHeight(int h);
+    // The client size the form asked for last (through SetClientWidth / SetClientHeight, or SetBounds less the
+    // menu bar): the size it shows with whatever its border style.
+    TPoint DesignClientSize() const;
     void SetVisible(bool v) override;
 
     TFormBorderStyle BorderStyle() const { return borderStyle_; }
@@ -287,6 +290,9 @@ public:
     void SetBorderIcons(unsigned icons);
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle s);
+    // Where Show puts the form: poScreenCenter and poDesktopCenter in the middle of the screen, poMainFormCenter
+    // and poOwnerFormCenter over the main form or the owner's form (the screen when that is not shown), every
+    // time it is shown; poDesigned where Left and Top say.
     TPosition Position() const { return position_; }
     void SetPosition(TPosition p) { position_ = p; }
     TWindowState WindowState() const;
@@ -337,10 +343,16 @@ public:
     bool HandleDialogKey(WORD key, TShiftState shift);
     void ControlDestroyed(TWinControl* c);
 
+protected:
+    // The caption is the window's title.
+    void CaptionChanged() override;
+
 private:
     friend struct detail::Access;
     void ApplyWindowFlags();
     void CheckModalClose();
+    void PlaceForShow();
+    TForm* CentringForm() const;
     TFormBorderStyle borderStyle_ = bsSizeable;
     unsigned borderIcons_ = biSystemMenu | biMinimize | biMaximize;
     TFormStyle formStyle_ = fsNormal;
@@ -352,6 +364,8 @@ private:
     bool modal_ = false;
     bool created_ = false;
     bool positioned_ = false;
+    TPoint designClient_{320, 240};
+    bool sizedByClient_ = false;
     void* modalLoop_ = nullptr;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<std::pair<unsigned, std::function<void(TMessage&)>>> messageHandlers_;

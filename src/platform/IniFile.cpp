@@ -87,6 +87,11 @@ void TIniFile::Load() {
 }
 
 void TIniFile::Save() {
+    if (updating_ > 0) {
+        changed_ = true;
+        return;
+    }
+    changed_ = false;
     TStringList out;
     for (const auto& l : preamble_) out.Add(l);
     for (const auto& s : sections_) {
@@ -97,6 +102,17 @@ void TIniFile::Save() {
 }
 
 void TIniFile::UpdateFile() { Save(); }
+
+void TIniFile::Update(const std::function<void()>& writes) {
+    ++updating_;
+    try {
+        writes();
+    } catch (...) {
+        --updating_;
+        throw;
+    }
+    if (--updating_ == 0 && changed_) Save();
+}
 
 const TIniFile::Section* TIniFile::Find(std::string_view section) const {
     for (const auto& s : sections_)

@@ -1,9 +1,11 @@
 // Our own reader and writer of Windows INI-format settings files. Qt-free.
 // Section and key names compare without regard to ASCII case; keys and values are trimmed of blanks. A file is
-// read once when opened and rewritten (through a new file renamed over the old) after every change; reading
-// never creates it. Lines end in CR LF when written and in CR LF or LF when read.
+// read once when opened and saved through SaveFileReplacing after every change, or once for a whole group of
+// changes made inside Update; reading never creates it. Lines end in CR LF when written and in CR LF or LF when
+// read.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,8 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
     // Each write replaces the first entry of the key or appends one to the section (creating the section at the
-    // end of the file), then saves the file. They throw std::runtime_error when the file cannot be written.
+    // end of the file), then saves the file (inside Update: at its end). They throw std::runtime_error when the
+    // file cannot be written; the file on disk then stays as it was.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     // Written with up to 15 significant digits in the shortest general form, point as decimal separator.
@@ -47,6 +50,9 @@ public:
     void DeleteKey(std::string_view section, std::string_view key);
     // Writes the file now (the writes above already do).
     void UpdateFile();
+    // Runs writes (the changes of one section, say) and saves the file once at the end, when anything changed;
+    // Update calls may nest, the outermost saves. A write that throws ends the update without saving.
+    void Update(const std::function<void()>& writes);
 
 private:
     struct Entry {
@@ -61,11 +67,14 @@ private:
     const Section* Find(std::string_view section) const;
     Section* Find(std::string_view section);
     void Load();
+    // Saves now, or marks the file changed while an update is open.
     void Save();
 
     std::string fileName_;
     std::vector<std::string> preamble_;  // lines before the first section
     std::vector<Section> sections_;
+    int updating_ = 0;
+    bool changed_ = false;
 };
 
 }  // namespace latticor

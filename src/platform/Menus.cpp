@@ -3,6 +3,8 @@
 #include "platform/Menus.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -43,6 +45,7 @@ TMenuItem::TMenuItem(TComponent* owner, std::string caption)
     : TComponent(owner), caption_(std::move(caption)), impl_(std::make_unique<detail::MenuItemImpl>()) {
     detail::EnsureApp();
     impl_->action = new QAction(nullptr);
+    impl_->action->setProperty("latticorMenuItem", QVariant::fromValue(quintptr(this)));
     QObject::connect(impl_->action.data(), &QAction::triggered, [this] { SafeCall([this] { Click(); }); });
     UpdateText();
 }
@@ -60,15 +63,50 @@ void TMenuItem::Detach() {
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (parent_->impl_->container && impl_->action) parent_->impl_->container->removeAction(impl_->action);
     parent_ = nullptr;
+    UpdateText();
+}
+
+namespace {
+// The position of the accelerator mark "&" in a caption (a doubled "&&" is a plain "&"), or npos.
+std::size_t AccelMark(const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&') continue;
+        if (caption[i + 1] != '&') return i;
+        ++i;
+    }
+    return std::string::npos;
+}
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+}  // namespace
+
+bool TMenuItem::OnMenuBar() const {
+    return parent_ && !parent_->parent_ && qobject_cast<QMenuBar*>(parent_->impl_->container.data());
+}
+
+char TMenuItem::AccelKey() const {
+    const std::size_t mark = AccelMark(caption_);
+    if (mark != std::string::npos) return Upper(caption_[mark + 1]);
+    if (!OnMenuBar()) return 0;
+    for (char c : caption_)
+        if (c != ' ') return Upper(c);
+    return 0;
 }
 
 void TMenuItem::UpdateText() {
     QAction* a = impl_->action;
     if (!a) return;
     a->setSeparator(IsLine());
-    QString text = detail::ToQ(caption_);
+    std::string shown = caption_;
+    // A menu-bar title without a mark is reached by its first letter, so that letter is the one underlined.
+    if (OnMenuBar() && AccelMark(shown) == std::string::npos) {
+        const std::size_t first = shown.find_first_not_of(' ');
+        if (first != std::string::npos) shown.insert(first, "&");
+    }
+    QString text = detail::ToQ(shown);
     if (shortCut_ != scNone) text += "\t" + QString::fromStdString(ShortCutToText(shortCut_));
-    a->setText(text);
+    // A separator with a text would be drawn as a titled section by some styles; a line has none.
+    a->setText(IsLine() ? QString() : text);
     a->setEnabled(enabled_);
     a->setVisible(visible_);
     a->setCheckable(checked_);
@@ -104,6 +142,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     index = std::clamp(index, 0, Count());
     if (!impl_->container) {
         auto* m = new QMenu;
+        m->setProperty("latticorMenuItem", QVariant::fromValue(quintptr(this)));
         impl_->container = m;
         impl_->action->setMenu(m);
     }
@@ -111,6 +150,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     impl_->container->insertAction(before, item->impl_->action);
     items_.insert(items_.begin() + index, item);
     item->parent_ = this;
+    item->UpdateText();
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -140,6 +180,34 @@ TMenuItem* TMenuItem::FindShortCut(TShortCut s) {
 
 void TMenuItem::Click() {
     if (OnClick) OnClick(this);
+}
+
+TMenuItem* TMainMenu::MenuForKey(WORD key, TShiftState shift) {
+    std::vector<TMenuItem*> titles;
+    for (int i = 0; i < root_->Count(); ++i) {
+        TMenuItem* t = root_->Items(i);
+        if (t->Reachable() && !t->IsLine() && t->Count() > 0) titles.push_back(t);
+    }
+    if (titles.empty()) return nullptr;
+    if (key == VK_F10 && shift.Keys().Empty()) return titles.front();
+    if (shift.Keys() != TShiftState(ssAlt) || !((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
+        return nullptr;
+    for (TMenuItem* t : titles)
+        if (t->AccelKey() == char(key)) return t;
+    return nullptr;
+}
+
+void TMainMenu::OpenMenu(TMenuItem* title) {
+    auto* bar = qobject_cast<QMenuBar*>(root_->Impl().container.data());
+    if (!bar || !title || title->ParentItem() != root_.get()) return;
+    bar->setActiveAction(title->Impl().action);
+    // The menu opens with its first item that can be chosen highlighted, as a Down key there does (which, unlike
+    // choosing the item directly, leaves a submenu closed).
+    if (auto* menu = qobject_cast<QMenu*>(title->Impl().container.data()); menu && menu->isVisible() &&
+                                                                          !menu->activeAction()) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(menu, &down);
+    }
 }
 
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), root_(std::make_unique<TMenuItem>(nullptr)) {

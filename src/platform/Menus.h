@@ -55,6 +55,11 @@ public:
     bool Reachable() const;
     // The item whose shortcut this is, among the reachable items below this one.
     TMenuItem* FindShortCut(TShortCut s);
+    // The upper-case letter or digit that chooses the item from the keyboard: the one after "&" in the caption;
+    // for a menu-bar title without "&", its first character (which is then shown underlined). 0 for none.
+    char AccelKey() const;
+    // True for a title of a main menu's bar.
+    bool OnMenuBar() const;
 
     TNotifyEvent OnClick;
     // Runs OnClick (what choosing the item does).
@@ -75,11 +80,18 @@ private:
 };
 
 // The menu bar of a form: its Items() are the bar's menus. Give it to the form with TForm::SetMenu.
+// From the keyboard, Alt with a title's letter opens its menu (the first such title when several share the
+// letter) and F10 opens the first one; inside an open menu
+// the arrow keys move (left and right to the neighbouring menus), Enter chooses the item and Esc closes.
 class TMainMenu : public TComponent {
 public:
     explicit TMainMenu(TComponent* owner);
     ~TMainMenu() override;
     TMenuItem& Items() { return *root_; }
+    // The title whose menu the key opens (Alt + its letter, or F10), or nullptr when the key is not the bar's.
+    TMenuItem* MenuForKey(WORD key, TShiftState shift);
+    // Opens the menu of a title of this bar, its first item highlighted.
+    void OpenMenu(TMenuItem* title);
     // Convenience: adds a menu to the bar, or an item to a menu, and returns it.
     TMenuItem* AddMenu(std::string caption);
     static TMenuItem* AddItem(TMenuItem* menu, std::string caption, TNotifyEvent onClick = {},

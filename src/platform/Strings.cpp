@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/FileSave.h"
+
 namespace latticor {
 
 namespace {
@@ -195,24 +197,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
     SetText(all);
 }
 
-void TStrings::SaveToFile(const std::string& fileName) const {
-    std::string tmp = fileName + ".new";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("Cannot create file \"" + fileName + "\".");
-        std::string t = Text();
-        out.write(t.data(), std::streamsize(t.size()));
-        out.close();
-        if (!out) {
-            std::remove(tmp.c_str());
-            throw std::runtime_error("Cannot write file \"" + fileName + "\".");
-        }
-    }
-    if (std::rename(tmp.c_str(), fileName.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("Cannot write file \"" + fileName + "\".");
-    }
-}
+void TStrings::SaveToFile(const std::string& fileName) const { SaveFileReplacingOrThrow(fileName, Text()); }
 
 std::vector<std::string> TStrings::ToVector() const {
     std::vector<std::string> v;

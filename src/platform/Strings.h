@@ -43,8 +43,8 @@ public:
     std::string ValueFromIndex(int index) const;
     std::string Values(std::string_view name) const;
     int IndexOfName(std::string_view name) const;
-    // Reads lines ending in CR LF or LF; writes them with CR LF, through a new file renamed over the old one.
-    // Both throw std::runtime_error when the file cannot be read or written.
+    // Reads lines ending in CR LF or LF; writes them with CR LF through SaveFileReplacing (a failed save leaves
+    // the old file intact). Both throw std::runtime_error when the file cannot be read or written.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
     std::vector<std::string> ToVector() const;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -296,7 +297,10 @@ void SendKey(QWidget* w, int qtKey, Qt::KeyboardModifiers mods, const QString& t
 }  // namespace
 
 void PressKey(TControl& c, WORD key, TShiftState shift) {
-    QWidget* w = KeyTarget(c);
+    // An open menu has the keyboard, as it has a user's.
+    QWidget* w = QApplication::activePopupWidget();
+    if (w && w->focusWidget()) w = w->focusWidget();
+    if (!w) w = KeyTarget(c);
     if (!w) throw std::logic_error("control has no widget");
     SendKey(w, detail::KeyToQt(key), detail::ModifiersToQt(shift), KeyText(key, shift));
 }
@@ -329,6 +333,23 @@ bool ClickMenu(TMenuItem& item) {
     if (QAction* a = item.Impl().action) a->trigger();
     detail::RethrowPendingFailure();
     return true;
+}
+
+namespace {
+TMenuItem* MenuItemOf(QObject* o) {
+    QVariant v = o ? o->property("latticorMenuItem") : QVariant();
+    return v.isValid() ? reinterpret_cast<TMenuItem*>(v.value<quintptr>()) : nullptr;
+}
+}  // namespace
+
+TMenuItem* OpenMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu ? MenuItemOf(menu) : nullptr;
+}
+
+TMenuItem* HighlightedMenuItem() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu ? MenuItemOf(menu->activeAction()) : nullptr;
 }
 
 void CloseBox(TForm& form) {
@@ -384,6 +405,18 @@ void DoubleClickListItem(TListBox& list, int index) {
 void FireTimer(TTimer& timer) {
     SafeCall([&] { timer.Tick(); });
     detail::RethrowPendingFailure();
+}
+
+std::string WindowTitle(const TForm& form) {
+    QWidget* w = Access::Widget(form);
+    return w ? detail::FromQ(w->windowTitle()) : std::string();
+}
+
+TRect WindowRect(const TForm& form) {
+    QWidget* w = Access::Widget(form);
+    if (!w) return {};
+    const QRect g = w->frameGeometry();
+    return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
 }
 
 void SaveWindowPng(TForm& form, const std::string& fileName) {

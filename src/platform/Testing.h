@@ -104,8 +104,12 @@ void DoubleClick(TControl& c, int x = -1, int y = -1);
 void Drag(TControl& c, TPoint from, TPoint to, int steps = 4, TMouseButton button = mbLeft);
 
 // Keys, sent to the control with the focus of the form (or to c when given), with the form's key preview, menu
-// shortcuts, default and cancel buttons as a user's key would have them.
+// shortcuts, the menu bar's keys, default and cancel buttons as a user's key would have them. While a menu is
+// open the key goes to that menu, as a user's does.
 void PressKey(TControl& c, WORD key, TShiftState shift = {});
+// The menu that is open (the item whose submenu it is), or nullptr; and its highlighted item, or nullptr.
+TMenuItem* OpenMenu();
+TMenuItem* HighlightedMenuItem();
 // Types text into an edit, key by key, after giving it the focus; with replace the old text is selected first.
 void TypeText(TControl& edit, std::string_view text, bool replace = true);
 // Chooses a menu item as a user does; returns false (and does nothing) when the item cannot be reached.
@@ -119,6 +123,10 @@ void ClickListItem(TListBox& list, int index, TShiftState shift = {});
 void DoubleClickListItem(TListBox& list, int index);
 // One timer tick.
 void FireTimer(TTimer& timer);
+
+// What the window manager shows: the title bar's text, and the window's place on the screen with its frame.
+std::string WindowTitle(const TForm& form);
+TRect WindowRect(const TForm& form);
 
 // Saves what the window shows as a PNG file for a person to look at.
 void SaveWindowPng(TForm& form, const std::string& fileName);

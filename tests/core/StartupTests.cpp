@@ -1,9 +1,12 @@
 // Start-up scaling, the settings file read by position and written by the Customize menus, and the run's
 // temporary directory.
+#include <sys/inotify.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
@@ -21,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh working directory for the settings file, entered for the test and left afterwards.
+// A fresh start-up directory, entered for the test and left afterwards, with the configuration directory (and
+// so the settings file) inside it.
 class StartupTest : public testing::LatticorTest {
 protected:
     void SetUp() override {
@@ -30,21 +34,25 @@ protected:
         char templ[] = "/tmp/latticor-test-XXXXXX";
         dir_ = mkdtemp(templ);
         fs::current_path(dir_);
+        config_.emplace((dir_ / "config").string());
+        iniPath_ = dir_ / "config" / "Latticor" / "Latticor.ini";
     }
     void TearDown() override {
         if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
         SettingsIni.reset();
         RecentFiles.Clear();
         ClearScreenSizeOverride();
+        config_.reset();
         fs::current_path(oldDir_);
         fs::remove_all(dir_);
     }
     void WriteIni(const std::string& text) {
-        std::ofstream f(dir_ / "Latticor.ini", std::ios::binary);
+        fs::create_directories(iniPath_.parent_path());
+        std::ofstream f(iniPath_, std::ios::binary);
         f << text;
     }
     std::string IniText() {
-        std::ifstream f(dir_ / "Latticor.ini", std::ios::binary);
+        std::ifstream f(iniPath_, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
     void Start() {
@@ -55,7 +63,8 @@ protected:
         SetBeamDefaults();
         ReadIniDefaults();
     }
-    fs::path oldDir_, dir_;
+    fs::path oldDir_, dir_, iniPath_;
+    std::optional<testing::ScopedConfigHome> config_;
 };
 
 TEST_F(StartupTest, ScaleToScreenFollowsTheScreenSize) {
@@ -109,7 +118,7 @@ TEST_F(StartupTest, WithoutSettingsFileTheBuiltInDefaultsStand) {
     EXPECT_DOUBLE_EQ(Settings.EntryBetaX, 20);
     EXPECT_EQ(DefaultScreenColourBackground, 0x800000u);
     EXPECT_EQ(RecentFiles.Count(), 0);
-    EXPECT_FALSE(fs::exists(dir_ / "Latticor.ini")) << "reading never creates the file";
+    EXPECT_FALSE(fs::exists(iniPath_)) << "reading never creates the file";
     ASSERT_FALSE(Settings.TempFileStem.empty());
     const std::string digits = fs::path(Settings.TempFileStem).filename().string();
     ASSERT_EQ(digits.size(), 5u);
@@ -117,6 +126,94 @@ TEST_F(StartupTest, WithoutSettingsFileTheBuiltInDefaultsStand) {
     const int run = std::stoi(digits.substr(2));
     EXPECT_GE(run, 100);
     EXPECT_LE(run, 999);
+}
+
+TEST_F(StartupTest, SettingsFileLivesInTheUsersConfigurationDirectory) {
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", "/home/someone", 1);
+    struct Case {
+        const char* Xdg;  // nullptr: unset
+        const char* Dir;
+    };
+    const Case cases[] = {
+        {"/srv/conf", "/srv/conf/Latticor"},
+        {nullptr, "/home/someone/.config/Latticor"},
+        {"relative/conf", "/home/someone/.config/Latticor"},  // only an absolute path counts
+        {"", "/home/someone/.config/Latticor"},
+    };
+    for (const Case& c : cases) {
+        if (c.Xdg) setenv("XDG_CONFIG_HOME", c.Xdg, 1);
+        else unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(SettingsDirectory(), c.Dir) << (c.Xdg ? c.Xdg : "(unset)");
+    }
+    if (oldHome) setenv("HOME", savedHome.c_str(), 1);
+    else unsetenv("HOME");
+    config_.emplace((dir_ / "config").string());
+
+    // A start, a Customize write and the exit write the file there, never in the start-up directory.
+    Start();
+    WriteLineWidthDefaults();
+    RecentFiles.Add("/data/a.lat");
+    ExitCleanUp();
+    EXPECT_TRUE(fs::exists(iniPath_));
+    EXPECT_FALSE(fs::exists(dir_ / "Latticor.ini"));
+    EXPECT_NE(IniText().find("Graph lines [pixels]=1\r\n"), std::string::npos);
+    EXPECT_NE(IniText().find("File0=/data/a.lat\r\n"), std::string::npos);
+}
+
+// Counts the files renamed into a directory while it lives: each atomic save of a file is one.
+class RenameWatch {
+public:
+    explicit RenameWatch(const fs::path& dir) : fd_(inotify_init1(IN_NONBLOCK)) {
+        if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_MOVED_TO);
+    }
+    ~RenameWatch() {
+        if (fd_ >= 0) close(fd_);
+    }
+    int Count(const std::string& name) {
+        alignas(inotify_event) char buf[8192];
+        for (;;) {
+            const ssize_t n = read(fd_, buf, sizeof buf);
+            if (n <= 0) break;
+            for (char* p = buf; p < buf + n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(p);
+                if (e->len > 0 && name == e->name) ++count_;
+                p += sizeof(inotify_event) + e->len;
+            }
+        }
+        return count_;
+    }
+
+private:
+    int fd_;
+    int count_ = 0;
+};
+
+TEST_F(StartupTest, EachSettingsChangeSavesTheFileOnce) {
+    Start();
+    RenameWatch watch(iniPath_.parent_path());
+    struct Case {
+        const char* What;
+        void (*Write)();
+    };
+    const Case cases[] = {
+        {"beam", WriteBeamDefaults},          {"Twiss", WriteTwissDefaults},
+        {"tracking", WriteTrackingDefaults},  {"half widths", WriteHalfWidthDefaults},
+        {"lines", WriteLineWidthDefaults},    {"screen colours", WriteScreenColourDefaults},
+        {"print colours", WritePrintColourDefaults},
+        {"pre-set", [] { WriteScreenColourPreset(TColourPreset::Navy); }},
+        {"reset", EraseDefaultSections},
+    };
+    int expected = 0;
+    for (const Case& c : cases) {
+        c.Write();
+        EXPECT_EQ(watch.Count("Latticor.ini"), ++expected) << c.What << ": one save for the whole section";
+    }
+    RecentFiles.Add("/data/a.lat");
+    RecentFiles.Add("/data/b.lat");
+    ExitCleanUp();
+    EXPECT_EQ(watch.Count("Latticor.ini"), ++expected) << "the recent-file list is one save";
 }
 
 TEST_F(StartupTest, SectionsApplyByPositionOnlyWithTheirExactLineCount) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "core/Globals.h"
 #include "core/Startup.h"
@@ -34,11 +35,13 @@ protected:
         char templ[] = "/tmp/latticor-prog-XXXXXX";
         dir_ = mkdtemp(templ);
         fs::current_path(dir_);
+        config_.emplace(dir_.string());
         RegisterFrameWindows();
     }
     void TearDown() override {
         Stop();
         session_.reset();
+        config_.reset();
         fs::current_path(oldDir_);
         fs::remove_all(dir_);
     }
@@ -71,11 +74,12 @@ protected:
         }
     }
     std::string IniText() {
-        std::ifstream f(dir_ / "Latticor.ini", std::ios::binary);
+        std::ifstream f(dir_ / "Latticor" / "Latticor.ini", std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
     std::unique_ptr<testing::Session> session_;
     fs::path oldDir_, dir_;
+    std::optional<testing::ScopedConfigHome> config_;
 };
 
 TEST_F(ProgramTest, StartsWithTheMainWindowOnTheWelcomeScreen) {

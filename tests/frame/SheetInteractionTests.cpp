@@ -15,6 +15,7 @@
 #include "datasheet/StatusBoxes.h"
 #include "frame/Dlg_GoTo.h"
 #include "frame/Notebook.h"
+#include "frame/RefQuarn.h"
 #include "frame/TableChoice.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
@@ -482,6 +483,34 @@ TEST_F(SheetTest, CopiedBlockHasTheFixedColumnWidthsAndWraps) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[1], "SUMMARY CHART");
     EXPECT_EQ(lines[2], "");
+}
+
+TEST_F(SheetTest, MenusFromTheKeyboardLeaveTheSheetCursorAlone) {
+    SetCursor(5, 5);
+    Key('F', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), W().FileM);
+    Key(VK_ESCAPE);
+    Key('H', ssAlt);
+    ASSERT_EQ(testing::OpenMenu(), W().Help);
+    EXPECT_EQ(testing::HighlightedMenuItem(), W().Content);
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    EXPECT_EQ(testing::HighlightedMenuItem(), W().AboutQUARN);
+    Key(VK_UP);
+    EXPECT_EQ(testing::HighlightedMenuItem(), W().Refs);
+    EXPECT_EQ(CursorRow, 5) << "the arrows moved in the menu, not on the sheet";
+    EXPECT_EQ(CursorColumn, 5);
+    session_->AnswerModal<TReferenceQN>([](TReferenceQN& d) { testing::Click(*d.FinishedButton); });
+    Key(VK_RETURN);
+    EXPECT_EQ(session_->ModalCaptions().back(), "REFERENCES  USED  FOR  LATTICOR");
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    Key(VK_F10);
+    EXPECT_EQ(testing::OpenMenu(), W().Options);
+    Key(VK_ESCAPE);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    EXPECT_EQ(CursorRow, 5);
+    Key(VK_DOWN);
+    EXPECT_EQ(CursorRow, 6) << "with the menu closed the sheet has the arrows again";
 }
 
 TEST_F(SheetTest, CopyToTheNotebookAppendsTheSameBlock) {

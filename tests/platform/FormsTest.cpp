@@ -315,6 +315,79 @@ TEST(Forms, KeyPreviewShortcutsAndAltArrowsReachTheForm) {
     EXPECT_EQ(ShortCutToText(open->GetShortCut()), "Ctrl+O");
 }
 
+TEST(Forms, MenusOpenMoveAndRunFromTheKeyboard) {
+    Session session;
+    auto form = MakeForm<TSketchForm>(nullptr);
+    auto* menu = new TMainMenu(form.get());
+    std::vector<std::string> ran;
+    auto item = [&](TMenuItem* m, const char* caption) {
+        return TMainMenu::AddItem(m, caption, [&ran, caption](TObject*) { ran.push_back(caption); });
+    };
+    TMenuItem* options = menu->AddMenu("Options");
+    item(options, "Quit");
+    TMenuItem* file = menu->AddMenu("File");
+    TMenuItem* fresh = item(file, "&New...");
+    TMenuItem* line = item(file, "-");
+    TMenuItem* open = item(file, "&Open a Latticor lattice file...");
+    TMenuItem* exit = item(file, "E&xit");
+    TMenuItem* tables = menu->AddMenu("Tables");
+    item(tables, "Lattice elements");
+    TMenuItem* output = menu->AddMenu("Output");
+    item(output, "Print");
+    form->SetMenu(menu);
+    form->SetKeyPreview(true);
+    std::vector<WORD> formKeys;
+    form->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { formKeys.push_back(key); };
+    form->Show();
+    form->Edit1->SetFocus();
+
+    EXPECT_EQ(file->AccelKey(), 'F') << "a title without a mark is chosen by its first letter";
+    EXPECT_EQ(open->AccelKey(), 'O');
+    EXPECT_TRUE(line->IsLine());
+
+    testing::PressKey(*form, 'F', ssAlt);
+    ASSERT_EQ(testing::OpenMenu(), file);
+    EXPECT_EQ(testing::HighlightedMenuItem(), fresh);
+    formKeys.clear();
+    testing::PressKey(*form, VK_DOWN);
+    EXPECT_EQ(testing::HighlightedMenuItem(), open) << "the separator line is passed over";
+    testing::PressKey(*form, VK_DOWN);
+    EXPECT_EQ(testing::HighlightedMenuItem(), exit);
+    testing::PressKey(*form, VK_UP);
+    EXPECT_EQ(testing::HighlightedMenuItem(), open);
+    testing::PressKey(*form, VK_RIGHT);
+    EXPECT_EQ(testing::OpenMenu(), tables) << "right goes to the next menu";
+    testing::PressKey(*form, VK_LEFT);
+    ASSERT_EQ(testing::OpenMenu(), file);
+    testing::PressKey(*form, VK_DOWN);
+    testing::PressKey(*form, VK_RETURN);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    EXPECT_EQ(ran, (std::vector<std::string>{"&Open a Latticor lattice file..."}));
+    EXPECT_TRUE(formKeys.empty()) << "keys in an open menu never reach the form behind it";
+
+    // F10 opens the first menu, Esc closes it; the underlined letter chooses in an open menu.
+    testing::PressKey(*form, VK_F10);
+    EXPECT_EQ(testing::OpenMenu(), options);
+    testing::PressKey(*form, VK_ESCAPE);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    testing::PressKey(*form, 'F', ssAlt);
+    testing::PressKey(*form, 'X');
+    EXPECT_EQ(ran.back(), "E&xit");
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+
+    // Titles that share a letter: the first; a disabled title is not opened; a plain letter is the form's.
+    testing::PressKey(*form, 'O', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), options);
+    testing::PressKey(*form, VK_ESCAPE);
+    tables->SetEnabled(false);
+    testing::PressKey(*form, 'T', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    formKeys.clear();
+    testing::PressKey(*form->Edit1, 'F');
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    EXPECT_EQ(formKeys, (std::vector<WORD>{'F'}));
+}
+
 TEST(Forms, CloseHidesAndWindowMessagesRunSynchronouslyOrQueued) {
     Session session;
     auto owner = MakeForm<TForm>(nullptr);

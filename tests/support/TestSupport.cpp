@@ -1,7 +1,13 @@
 // The shared fixture's reset and the float comparison helper.
 #include "TestSupport.h"
 
+#include <stdlib.h>
+#include <sys/resource.h>
+
 #include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "core/Globals.h"
@@ -10,6 +16,49 @@
 #include "platform/MessageBox.h"
 
 namespace latticor::testing {
+
+namespace {
+// Made when the test program starts, so that not even a test run outside CTest reaches the user's settings.
+struct PrivateConfigDirectory {
+    std::string Dir;
+    PrivateConfigDirectory() {
+        char templ[] = "/tmp/latticor-config-XXXXXX";
+        if (!mkdtemp(templ)) {
+            std::perror("latticor tests: cannot make a private configuration directory");
+            std::abort();
+        }
+        Dir = templ;
+        setenv("XDG_CONFIG_HOME", Dir.c_str(), 1);
+    }
+    ~PrivateConfigDirectory() {
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+};
+PrivateConfigDirectory privateConfig;
+}  // namespace
+
+const std::string& PrivateConfigHome() { return privateConfig.Dir; }
+
+ScopedConfigHome::ScopedConfigHome(const std::string& dir) { setenv("XDG_CONFIG_HOME", dir.c_str(), 1); }
+ScopedConfigHome::~ScopedConfigHome() { setenv("XDG_CONFIG_HOME", privateConfig.Dir.c_str(), 1); }
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    oldSoft_ = old.rlim_cur;
+    oldHard_ = old.rlim_max;
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit now = old;
+    now.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &now);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    rlimit old{oldSoft_, oldHard_};
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler_);
+}
 
 void ResetAllTables() {
     BlankName = std::string(12, ' ');

@@ -1,5 +1,6 @@
 // The fixture every test starts from: all global tables reset to the state of a fresh start, and the float
-// comparison helper of the whole suite.
+// comparison helper of the whole suite. Every test program keeps its settings file in a private configuration
+// directory (XDG_CONFIG_HOME is set to it when the program starts), never in the user's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,32 @@ namespace latticor::testing {
 // Resets every global table, switch and setting to the start-up state (an empty lattice, the default beam),
 // installs a message-box handler that fails the test on any unexpected message box, and seeds the generator.
 void ResetAllTables();
+
+// The private configuration directory that XDG_CONFIG_HOME names while the test program runs.
+const std::string& PrivateConfigHome();
+
+// Points XDG_CONFIG_HOME at dir while it lives, then back at the private directory.
+class ScopedConfigHome {
+public:
+    explicit ScopedConfigHome(const std::string& dir);
+    ~ScopedConfigHome();
+    ScopedConfigHome(const ScopedConfigHome&) = delete;
+    ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
+};
+
+// Limits the size of the files this process writes while it lives (the signal of an exceeded limit ignored),
+// so that a test can make any save fail in the middle of its writing, as a full disk does.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long oldSoft_, oldHard_;
+    void (*oldHandler_)(int);
+};
 
 class LatticorTest : public ::testing::Test {
 protected:

@@ -1,0 +1,135 @@
+// The shared input-dialog check on a dialog declared with the builder: a bad entry shows "PLEASE RE-EDIT" with
+// its numbered message, puts the focus on the field, keeps the dialog open and stores nothing; the checks run
+// in their order and stop at the first failure; a good entry stores every value.
+#include <string>
+#include <vector>
+
+#include "core/Globals.h"
+#include "core/ShellServices.h"
+#include "frame/InputCheck.h"
+#include "platform/FormBuilder.h"
+#include "platform/Testing.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+// Stand-ins for the tables a dialog stores into.
+double StoredEnergy = -1;
+int StoredSteps = -1;
+bool StoredRamp = false;
+int StoredChoice = -1;
+
+class TCheckedDlg : public TForm {
+public:
+    TEdit *Edit1, *Edit2;
+    TCheckBox* CheckBox1;
+    TRadioGroup* RadioGroup1;
+    TButton *OKBtn, *CancelBtn;
+
+    explicit TCheckedDlg(TComponent* owner) : TForm(owner) {
+        TFormBuilder b(*this, "CheckedDlg", "ENTRY", 300, 200);
+        Edit1 = b.Edit("Edit1", {10, 10, 120, 22});
+        Edit2 = b.Edit("Edit2", {10, 40, 120, 22});
+        CheckBox1 = b.CheckBox("CheckBox1", "Ramp", {10, 70, 120, 22});
+        RadioGroup1 = b.RadioGroup("RadioGroup1", "Plane", {150, 10, 140, 80}, {"x", "z"});
+        OKBtn = b.Button("OKBtn", "OK", {120, 160, 75, 25}, mrOk).Default().OnClick(this, &TCheckedDlg::OnClick_OK);
+        CancelBtn = b.Button("CancelBtn", "Cancel", {210, 160, 75, 25}, mrCancel).Cancel();
+    }
+    // Energy: an expression, not negative; steps: a whole number from 1 to 1000; a plane must be chosen.
+    void OnClick_OK(TObject*) {
+        TInputCheck in(*this);
+        in.Expression(Edit1).NotNegative().Into(StoredEnergy);
+        in.Integer(Edit2).InRange(1, 1000, CodeOutOfRange).Into(StoredSteps);
+        in.Flag(CheckBox1).Into(StoredRamp);
+        const int plane = in.Choice(RadioGroup1, "Please check your choice of plane.");
+        if (!in.Commit()) return;
+        StoredChoice = plane;
+    }
+};
+
+class InputCheckTest : public testing::LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        StoredEnergy = -1;
+        StoredSteps = -1;
+        StoredRamp = false;
+        StoredChoice = -1;
+        session_ = std::make_unique<testing::Session>();
+    }
+    void TearDown() override { session_.reset(); }
+    std::unique_ptr<testing::Session> session_;
+};
+
+TEST_F(InputCheckTest, ABadEntryIsShownFocusedKeptOpenAndNothingIsStored) {
+    struct Case {
+        const char* What;
+        const char* Energy;
+        const char* Steps;
+        int Plane;
+        std::vector<std::string> Texts;  // every message shown, in order ("" for the evaluator's own)
+        int Focus;                       // 1 Edit1, 2 Edit2, 3 the first radio button of the group
+    };
+    const Case cases[] = {
+        {"not a value", "2*", "10", 0, {"", ErrorCodeText(1004)}, 1},  // the evaluator's own message first
+        {"negative", "1-3", "10", 0, {ErrorCodeText(1006)}, 1},
+        {"not an integer", "0.5", "1.5", 0, {ErrorCodeText(1002)}, 2},
+        {"out of range", "0.5", "1001", 0, {ErrorCodeText(1003)}, 2},
+        {"no plane", "0.5", "10", -1, {"Please check your choice of plane."}, 3},
+        {"first failure only", "-1", "x", -1, {ErrorCodeText(1006)}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        session_->ClearMessages();
+        auto d = MakeForm<TCheckedDlg>(nullptr);
+        bool focusRight = false;
+        int resultAfterOk = -1;
+        for (std::size_t k = 0; k < c.Texts.size(); ++k) session_->AnswerMessageBox(IDOK);
+        session_->AnswerModal<TCheckedDlg>([&](TCheckedDlg& f) {
+            testing::TypeText(*f.Edit1, c.Energy);
+            testing::TypeText(*f.Edit2, c.Steps);
+            f.CheckBox1->SetChecked(true);
+            f.RadioGroup1->SetItemIndex(c.Plane);
+            testing::Click(*f.OKBtn);
+            resultAfterOk = f.ModalResult();
+            TWinControl* expected = c.Focus == 1   ? static_cast<TWinControl*>(f.Edit1)
+                                    : c.Focus == 2 ? static_cast<TWinControl*>(f.Edit2)
+                                                   : static_cast<TWinControl*>(f.RadioGroup1->Buttons(0));
+            focusRight = f.ActiveControl() == expected;
+            if (auto* e = dynamic_cast<TEdit*>(expected)) focusRight = focusRight && e->SelLength() == int(e->Text().size());
+        });
+        session_->AnswerModal<TCheckedDlg>([](TCheckedDlg& f) { testing::Click(*f.CancelBtn); });
+        EXPECT_EQ(d->ShowModal(), mrCancel) << "the dialog stayed open after OK";
+        EXPECT_EQ(resultAfterOk, mrNone);
+        const auto& shown = session_->Messages();
+        ASSERT_EQ(shown.size(), c.Texts.size());
+        EXPECT_EQ(shown.back().Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(shown.back().Text, c.Texts.back());
+        EXPECT_TRUE(focusRight) << "the faulty field has the focus, its text selected";
+        EXPECT_EQ(StoredEnergy, -1);
+        EXPECT_EQ(StoredSteps, -1);
+        EXPECT_FALSE(StoredRamp);
+        EXPECT_EQ(StoredChoice, -1);
+    }
+}
+
+TEST_F(InputCheckTest, AGoodEntryStoresEveryValue) {
+    auto d = MakeForm<TCheckedDlg>(nullptr);
+    session_->AnswerModal<TCheckedDlg>([](TCheckedDlg& f) {
+        testing::TypeText(*f.Edit1, "2*0.25");
+        testing::TypeText(*f.Edit2, "1000");
+        f.CheckBox1->SetChecked(true);
+        f.RadioGroup1->SetItemIndex(1);
+        testing::Click(*f.OKBtn);
+    });
+    EXPECT_EQ(d->ShowModal(), mrOk);
+    EXPECT_DOUBLE_EQ(StoredEnergy, 0.5);
+    EXPECT_EQ(StoredSteps, 1000);
+    EXPECT_TRUE(StoredRamp);
+    EXPECT_EQ(StoredChoice, 1);
+    EXPECT_TRUE(session_->Messages().empty());
+}
+
+}  // namespace
+}  // namespace latticor
