@@ -10,6 +10,10 @@ std::map<std::string, TWindowFactory, std::less<>>& Registry() {
     static std::map<std::string, TWindowFactory, std::less<>> r;
     return r;
 }
+std::map<std::string, TDialogLauncher, std::less<>>& Launchers() {
+    static std::map<std::string, TDialogLauncher, std::less<>> r;
+    return r;
+}
 }  // namespace
 
 void RegisterWorkingWindow(std::string_view name, TWindowFactory factory) {
@@ -24,6 +28,24 @@ TForm* CreateRegisteredWindow(std::string_view name, TComponent* owner) {
     return it->second(owner);
 }
 
-void ClearWindowRegistry() { Registry().clear(); }
+void ClearWindowRegistry() {
+    Registry().clear();
+    Launchers().clear();
+}
+
+void RegisterLauncher(std::string_view name, TDialogLauncher launcher) {
+    Launchers()[std::string(name)] = std::move(launcher);
+}
+
+bool LauncherRegistered(std::string_view name) {
+    const auto it = Launchers().find(name);
+    return it != Launchers().end() && it->second;
+}
+
+int RunLauncher(std::string_view name, TComponent* owner) {
+    const auto it = Launchers().find(name);
+    if (it == Launchers().end() || !it->second) return -1;
+    return it->second(owner);
+}
 
 }  // namespace latticor

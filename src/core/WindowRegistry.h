@@ -20,7 +20,16 @@ void RegisterWorkingWindow(std::string_view name, TWindowFactory factory);
 bool WorkingWindowRegistered(std::string_view name);
 // Creates the window of name; nullptr when none is registered.
 TForm* CreateRegisteredWindow(std::string_view name, TComponent* owner);
-// Removes every registration (tests).
+// Removes every registration of windows and launchers (tests).
 void ClearWindowRegistry();
+
+// Dialog launchers of libraries above the one that opens them (the main window opens the exchange, aid and
+// plot dialogs this way): a launcher is registered under its Exec name ("ExecMadXLoadDlg", ...), creates its
+// dialog with the given owner, runs it and returns its modal result.
+using TDialogLauncher = std::function<int(TComponent* owner)>;
+void RegisterLauncher(std::string_view name, TDialogLauncher launcher);
+bool LauncherRegistered(std::string_view name);
+// Runs the launcher of name; -1 when none is registered.
+int RunLauncher(std::string_view name, TComponent* owner);
 
 }  // namespace latticor

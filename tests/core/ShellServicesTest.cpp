@@ -5,6 +5,7 @@
 
 #include "core/Globals.h"
 #include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
@@ -173,3 +174,18 @@ TEST_F(ShellServicesTest, SwapAndShift) {
 
 }  // namespace
 }  // namespace latticor
+
+TEST_F(ShellServicesTest, LaunchersRunByNameAndAnUnknownNameRunsNothing) {
+    int runs = 0;
+    RegisterLauncher("ExecSomeDlg", [&runs](TComponent* owner) {
+        ++runs;
+        return owner == nullptr ? 6 : 1;
+    });
+    EXPECT_TRUE(LauncherRegistered("ExecSomeDlg"));
+    EXPECT_FALSE(LauncherRegistered("ExecOtherDlg"));
+    EXPECT_EQ(RunLauncher("ExecSomeDlg", nullptr), 6);
+    EXPECT_EQ(RunLauncher("ExecOtherDlg", nullptr), -1);
+    EXPECT_EQ(runs, 1);
+    ClearWindowRegistry();
+    EXPECT_FALSE(LauncherRegistered("ExecSomeDlg"));
+}
