@@ -172,8 +172,6 @@ TEST_F(ShellServicesTest, SwapAndShift) {
     EXPECT_EQ(b, 7.0);
 }
 
-}  // namespace
-}  // namespace latticor
 
 TEST_F(ShellServicesTest, LaunchersRunByNameAndAnUnknownNameRunsNothing) {
     int runs = 0;
@@ -189,3 +187,6 @@ TEST_F(ShellServicesTest, LaunchersRunByNameAndAnUnknownNameRunsNothing) {
     ClearWindowRegistry();
     EXPECT_FALSE(LauncherRegistered("ExecSomeDlg"));
 }
+
+}  // namespace
+}  // namespace latticor
