@@ -1,7 +1,7 @@
 // Latticor: optics design of particle accelerators. Registers the working windows and runs the program.
 #include "beam/BeamServices.h"
 #include "core/Layout.h"
-#include "core/shell/Program.h"
+#include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
 #include "frame/FrameWindows.h"
 

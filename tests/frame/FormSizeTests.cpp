@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/WindowRegistry.h"
-#include "core/shell/MainForm.h"
-#include "core/shell/SplashWd.h"
+#include "shell/MainForm.h"
+#include "shell/SplashWd.h"
 #include "frame/About_QN.h"
 #include "frame/DlgDebug.h"
 #include "frame/Dlg_GoTo.h"

@@ -1,5 +1,5 @@
 // The main form: working-window switching, the end of the run, and the settings-file menus.
-#include "core/shell/MainForm.h"
+#include "shell/MainForm.h"
 
 #include "core/Globals.h"
 #include "core/Layout.h"
@@ -9,7 +9,7 @@
 #include "core/Startup.h"
 #include "core/SysColours.h"
 #include "core/WindowRegistry.h"
-#include "core/shell/QrnLogo.h"
+#include "shell/QrnLogo.h"
 
 namespace latticor {
 

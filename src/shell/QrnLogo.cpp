@@ -1,5 +1,5 @@
 // Drawing of the program's logo.
-#include "core/shell/QrnLogo.h"
+#include "shell/QrnLogo.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,5 +1,5 @@
 // The program block.
-#include "core/shell/Program.h"
+#include "shell/Program.h"
 
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
@@ -8,8 +8,8 @@
 #include "core/ShellServices.h"
 #include "core/Startup.h"
 #include "core/SysColours.h"
-#include "core/shell/MainForm.h"
-#include "core/shell/SplashWd.h"
+#include "shell/MainForm.h"
+#include "shell/SplashWd.h"
 
 namespace latticor {
 

@@ -1,7 +1,7 @@
 // The splash form.
-#include "core/shell/SplashWd.h"
+#include "shell/SplashWd.h"
 
-#include "core/shell/QrnLogo.h"
+#include "shell/QrnLogo.h"
 
 namespace latticor {
 
