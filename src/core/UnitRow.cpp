@@ -1,6 +1,7 @@
 // Row operations over the one description of the lattice row.
 #include "core/UnitRow.h"
 
+#include <cstring>
 #include <utility>
 
 namespace latticor {
@@ -71,6 +72,61 @@ void MoveRowBlock(int first, int last, int shift, bool withInput) {
 void ClearUnitAndInput(int i) {
     CopyUnitRow(i, 0);
     ZeroRowPart(i, RowRole::UnitInput);
+}
+
+namespace {
+// Every row element is trivially copyable (numbers, letters, flags, fixed-capacity texts), so a saved row is
+// the bytes of its slots in the order of the description.
+template <class T>
+constexpr std::size_t SlotBytes() {
+    using V = std::remove_cvref_t<decltype(std::declval<T&>()[1])>;
+    static_assert(std::is_trivially_copyable_v<V>);
+    return IsPairTable<T> ? 2 * sizeof(V) : sizeof(V);
+}
+template <class T>
+unsigned char* SlotAddress(T& t, int i) {
+    return reinterpret_cast<unsigned char*>(IsPairTable<T> ? &t[2 * i - 1] : &t[i]);
+}
+bool Saved(RowRole r) { return r == RowRole::UnitData || r == RowRole::UnitInput; }
+}  // namespace
+
+TSavedRow::TSavedRow(Sized) {
+    std::size_t n = 0;
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (Saved(r)) n += SlotBytes<std::remove_reference_t<decltype(t)>>();
+    });
+    bytes_.resize(n);
+}
+
+TSavedRow::TSavedRow() : TSavedRow(Sized{}) {
+    // The cleared row is made in the last slot, which is put back afterwards.
+    TSavedRow last{Sized{}};
+    last.Take(MaxPositions);
+    ClearUnitAndInput(MaxPositions);
+    Take(MaxPositions);
+    last.Put(MaxPositions);
+}
+
+void TSavedRow::Take(int i) {
+    std::size_t at = 0;
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (!Saved(r)) return;
+        constexpr std::size_t k = SlotBytes<std::remove_reference_t<decltype(t)>>();
+        std::memcpy(bytes_.data() + at, SlotAddress(t, i), k);
+        at += k;
+    });
+    name_ = UnitName[i];
+    type_ = UnitType[i];
+}
+
+void TSavedRow::Put(int i) const {
+    std::size_t at = 0;
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (!Saved(r)) return;
+        constexpr std::size_t k = SlotBytes<std::remove_reference_t<decltype(t)>>();
+        std::memcpy(SlotAddress(t, i), bytes_.data() + at, k);
+        at += k;
+    });
 }
 
 void TStateBackup::KeepRowTables() {

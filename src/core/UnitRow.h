@@ -123,6 +123,26 @@ void MoveRowBlock(int first, int last, int shift, bool withInput);
 // Clears row i to a new unit: the unit data as CopyUnitRow(i, 0) sets it, no kicks, no misalignments.
 void ClearUnitAndInput(int i);
 
+// One row's unit data, kicks and misalignments kept apart from the tables (the editor's line memories).
+class TSavedRow {
+public:
+    // An empty entry: the row a cleared unit has (made with the new-unit defaults of Settings as they are now).
+    TSavedRow();
+    // Takes row i.
+    void Take(int i);
+    // Writes the saved row into row i.
+    void Put(int i) const;
+    const TUnitName& Name() const { return name_; }
+    const TTypeKey& Type() const { return type_; }
+
+private:
+    struct Sized {};
+    explicit TSavedRow(Sized);
+    std::vector<unsigned char> bytes_;
+    TUnitName name_;
+    TTypeKey type_;
+};
+
 // Copies of tables and variables, put back by Restore: the roll-back of a refused operation.
 class TStateBackup {
 public:
