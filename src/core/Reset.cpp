@@ -228,7 +228,7 @@ void ResetLatticeData(int from, bool atStartUp) {
     ClearAllAuxSets();
 
     CouplingData = TCouplingData{};
-    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = false;
+    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = DrivingTermSummed = false;
     for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) h->Fill(0);
     ClosingErrorX = ClosingErrorY = ClosingErrorZ = ClosingErrorAngleH = ClosingErrorAngleV = 0;
     TuneX = TuneZ = TuneY = ChromX = ChromZ = GammaTransition = 0;
