@@ -3,11 +3,13 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
 #include "frame/FrameWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterEditorWindows();
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;
