@@ -134,6 +134,8 @@ public:
     void Put(int i) const;
     const TUnitName& Name() const { return name_; }
     const TTypeKey& Type() const { return type_; }
+    // Byte for byte the same saved row.
+    friend bool operator==(const TSavedRow& a, const TSavedRow& b) { return a.bytes_ == b.bytes_; }
 
 private:
     struct Sized {};
