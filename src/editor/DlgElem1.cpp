@@ -68,8 +68,8 @@ TElementDlg1::TElementDlg1(TComponent* owner) : TForm(owner) {
     for (int r = 1; r <= 6; ++r)
         for (int s = 0; s < 2; ++s) {
             const int x = s == 0 ? 12 : 326, y = 128 + (r - 1) * 28;
-            GridLabel[r][s] = b.Label(labelNames[r][s], "Not used", {x, y + 2, 186, 20});
-            GridValue[r][s] = value(valueNames[r][s], {x + 186, y, 116, 22});
+            GridLabel[r][s] = b.Label(labelNames[r][s], "Not used", {x, y + 2, 168, 20});
+            GridValue[r][s] = value(valueNames[r][s], {x + 168, y, 138, 22});
         }
     Label21 = b.Label("Label21", "Form of aperture :", {12, 304, 130, 20});
     StaticText21 = value("StaticText21", {142, 302, 80, 22});
@@ -86,8 +86,8 @@ TElementDlg1::TElementDlg1(TComponent* owner) : TForm(owner) {
     Label26 = b.Label("Label26", "R=rectangular (square), E=elliptical (circular), S=super-elliptical, D=diamond.",
                       {12, 446, 616, 20});
     Label24 = b.Label("Label24", "Upper", {413, 336, 40, 16});
-    Label22 = b.Label("Label22", "Left", {370, 386, 36, 16});
-    Label23 = b.Label("Label23", "Right", {458, 386, 40, 16});
+    Label22 = b.Label("Label22", "Left", {366, 386, 32, 16});
+    Label23 = b.Label("Label23", "Right", {470, 386, 40, 16});
     Label25 = b.Label("Label25", "Lower", {413, 424, 40, 16});
     MakeAperturePictures(*this, this, 400, 354, Images);
     Label100 = b.Label("Label100", "*  To be calculated once reference ion and energy are known.", {12, 476, 500, 20});

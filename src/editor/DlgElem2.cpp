@@ -133,7 +133,7 @@ std::string MultipoleDescription(int n) {
 }  // namespace
 
 TElementDlg2::TElementDlg2(TComponent* owner) : TForm(owner) {
-    TFormBuilder b(*this, "ElementDlg2", "EDIT/ENTER  DATA FOR  SELECTED  ELEMENT", 620, 700);
+    TFormBuilder b(*this, "ElementDlg2", "EDIT/ENTER  DATA FOR  SELECTED  ELEMENT", 620, 724);
     b.Colour(clSilver).Font("Times New Roman", -13, {fsBold});
     b.At(ScreenUnit200 + ScreenUnit100 - ScreenUnit4, 0);
 
@@ -146,11 +146,11 @@ TElementDlg2::TElementDlg2(TComponent* owner) : TForm(owner) {
     Edit1 = g1.Edit("Edit1", {500, 22, 96, 22}).MaxLength(12).OnEnter([this](TObject* s) { OnEnter_Edit1(s); });
     Button1 = g1.Button("Button1", "Configure dialog for element type", {12, 54, 250, 28})
                   .OnClick(this, &TElementDlg2::OnClick_Configure);
-    Label30 = g1.Label("Label30", "The element type is needed in order to configure the Dialog Box.", {272, 52, 324, 20});
+    Label30 = g1.Label("Label30", "The element type is needed in order to configure the Dialog Box.", {272, 50, 324, 36});
     Label31 = g1.Label("Label31",
                        "Entering a name of an element already in the lattice can provide the type or the type must be "
                        "entered directly.",
-                       {12, 86, 584, 36});
+                       {12, 88, 584, 36});
     StaticText24->SetColor(PaleYellow);
     Edit1->SetColor(PaleYellow);
     Edit3->SetColor(PaleYellow);
@@ -193,7 +193,7 @@ TElementDlg2::TElementDlg2(TComponent* owner) : TForm(owner) {
     Label33 = g2.Label("Label33", "This element also uses auxiliary data. See the Auxiliary_Data Menu in the Edit Window",
                        {12, 316, 584, 20});
 
-    GroupBox3 = b.GroupBox("GroupBox3", "3. APERTURE PARAMETERS :", {8, 486, 604, 172});
+    GroupBox3 = b.GroupBox("GroupBox3", "3. APERTURE PARAMETERS :", {8, 486, 604, 196});
     auto g3 = b.Inside(GroupBox3);
     Label21 = g3.Label("Label21", "Form of aperture :", {12, 24, 120, 20});
     Edit21 = g3.Edit("Edit21", {132, 22, 60, 22}).MaxLength(4).OnChange([this](TObject* s) { OnChange_Form(s); });
@@ -211,17 +211,17 @@ TElementDlg2::TElementDlg2(TComponent* owner) : TForm(owner) {
     Label10 = g3.Label("Label10",
                        "[Aperture data is normally applied to all units of the same name, but it can be made unique "
                        "to each elment.]",
-                       {292, 82, 180, 50});
+                       {292, 82, 180, 68});
     Label20 = g3.Label("Label20", "[R=rectangular (square), E=elliptical (circular), S=super-elliptical, D=diamond.]",
-                       {292, 134, 304, 34});
-    Label24 = g3.Label("Label24", "Upper", {516, 10, 40, 16});
-    Label22 = g3.Label("Label22", "Left", {478, 60, 36, 16});
+                       {12, 164, 584, 22});
+    Label24 = g3.Label("Label24", "Upper", {506, 10, 40, 16});
+    Label22 = g3.Label("Label22", "Left", {450, 60, 36, 16});
     Label23 = g3.Label("Label23", "Right", {558, 60, 40, 16});
-    Label25 = g3.Label("Label25", "Lower", {516, 112, 40, 16});
-    MakeAperturePictures(*this, GroupBox3, 503, 28, Images);
+    Label25 = g3.Label("Label25", "Lower", {506, 112, 40, 16});
+    MakeAperturePictures(*this, GroupBox3, 488, 28, Images);
 
-    OKBtn = b.Button("OKBtn", "OK", {420, 666, 88, 28}).Default().OnClick(this, &TElementDlg2::OnClick_OK);
-    CancelBtn = b.Button("CancelBtn", "Cancel", {520, 666, 88, 28}, mrCancel).Cancel();
+    OKBtn = b.Button("OKBtn", "OK", {420, 690, 88, 28}).Default().OnClick(this, &TElementDlg2::OnClick_OK);
+    CancelBtn = b.Button("CancelBtn", "Cancel", {520, 690, 88, 28}, mrCancel).Cancel();
     for (TLabel* l : {Label5, Label7, Label9, Label11, Label13, Label14, Label34}) l->SetEnabled(false);
     for (TEdit* e : {Edit5, Edit7, Edit9, Edit11, Edit13, Edit14}) e->SetEnabled(false);
     OnShow = [this](TObject* s) { OnShow_Element(s); };
