@@ -33,7 +33,7 @@ std::string Trim(const std::string& s) {
 }
 
 // The logical column of the cursor cell.
-int CursorLogicalColumn() {
+int CellColumnOfCursor() {
     return CursorColumn <= 3 ? CursorColumn : LogicalColumnAt(CursorColumn + FirstDataColumn - 1);
 }
 
@@ -232,7 +232,7 @@ TInputDialog::TInputDialog(TComponent* owner) : TForm(owner) {
 }
 
 void TInputDialog::OnCreate_Input(TObject*) {
-    CellColumn = CursorLogicalColumn();
+    CellColumn = CellColumnOfCursor();
     int limit = 40;
     bool expression = true;
     if (TableId != 14 && TableId != 15) {

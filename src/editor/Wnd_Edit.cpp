@@ -8,14 +8,10 @@
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
 #include "core/LatticeHelpers.h"
-#include "core/SeriesPropagation.h"
 #include "core/ShellServices.h"
-#include "datasheet/CellTexts.h"
 #include "datasheet/IndexPanel.h"
 #include "datasheet/SheetGeometry.h"
 #include "editor/BracketExpansion.h"
-#include "editor/DlgElem2.h"
-#include "editor/InptData.h"
 #include "editor/LatticeCheck.h"
 #include "editor/LineCommands.h"
 #include "editor/LineMemories.h"
@@ -141,8 +137,6 @@ void TEdit_Window::EditCreate() {
     BracketRepeat.Fill(0);
     TableId = 1;
     TableRows = TableRowCount(1);
-    PaintData2->OnDblClick = [this](TObject* s) { EditDblClick_Data2(s); };
-    PaintData1->OnDblClick = [this](TObject* s) { EditDblClick_Data1(s); };
 }
 
 void TEdit_Window::WndProc(TMessage& msg) {
@@ -387,38 +381,5 @@ void TEdit_Window::Prior_Click(TObject*) {
 void TEdit_Window::QuitQN_Click(TObject*) { LeaveForQuit(); }
 
 void TEdit_Window::Contents_Click(TObject*) { ShowHelpContents(); }
-
-void TEdit_Window::EditDblClick_Data2(TObject* Sender) {
-    if (Sender == PaintData2) SkipNextMouseDown = true;
-    if (CursorRow < 1 || CursorColumn < 4) return;
-    const int v = TopRow + CursorRow - 1;
-    const int column = LogicalColumnAt(FirstDataColumn + CursorColumn - 1);
-    const int answer = ExecInputDialog(nullptr);
-    if (answer != mrCancel) {
-        int result = 0;
-        ApplyCellInput(this, v, column, result);
-        if (result == 1 && TableId == 1) {
-            const bool perUnit = column == 25 || column == 26 || column == 27 || (column >= 32 && column <= 37);
-            SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, perUnit && answer == mrOk);
-        }
-    }
-    RefreshDisplay(false);
-}
-
-void TEdit_Window::EditDblClick_Data1(TObject* Sender) {
-    if (Sender == PaintData1) SkipNextMouseDown = true;
-    const int b = CursorRow > 0 ? TopRow + CursorRow - 1 : SelRowFirst;
-    if (b < 1 || TableId != 1) return;
-    if (DragStartColumn == 1) {
-        ExecElementDlg2(nullptr, b);
-        RefreshDisplay(false);
-        return;
-    }
-    if (CursorColumn != 2 && CursorColumn != 3) return;
-    if (ExecInputDialog(nullptr) == mrCancel) return;
-    StoreTextCell(b, CursorColumn);
-    SetUnitParameter(b, CursorColumn, UnitCount, false, false);
-    RefreshDisplay(false);
-}
 
 }  // namespace latticor

@@ -42,9 +42,6 @@ public:
     void CheckNodecom_Click(TObject* Sender);
     void CheckDecom_Click(TObject* Sender);
     void Contents_Click(TObject* Sender);
-    // Double clicks on the data panel (cell input) and on the index panel (element editor, name and type).
-    void EditDblClick_Data2(TObject* Sender);
-    void EditDblClick_Data1(TObject* Sender);
 
     // Puts a bracket pair with count around the target lines and selects it.
     void EncloseInBracket(int count);

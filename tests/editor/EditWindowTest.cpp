@@ -8,7 +8,7 @@
 
 #include "core/Accessors.h"
 #include "core/DrawingTools.h"
-#include "core/EditorServices.h"
+#include "core/WindowRegistry.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
@@ -28,6 +28,7 @@
 #include "editor/Wnd_Edit.h"
 #include "frame/FrameWindows.h"
 #include "frame/Notebook.h"
+#include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
 #include "shell/MainForm.h"
@@ -67,6 +68,7 @@ protected:
     void SetUp() override {
         LatticorTest::SetUp();
         session_ = std::make_unique<Session>();
+        RegisterEditorWindows();
         SetScreenSize(1024, 1024);
         ScaleToScreen();
         CreateDrawingTools();
@@ -417,14 +419,16 @@ TEST_F(EditorProgramTest, TheExpandedLatticeReturnsToTheMainWindowAndCanBeSaved)
     options.SplashMilliseconds = 0;
     ASSERT_TRUE(StartProgram(1, argv, options));
     ASSERT_NE(Main_Window, nullptr);
-    ASSERT_NE(EditorServices().ExecInputDialog, nullptr) << "the editor offers its dialogs to the data sheet";
+    ASSERT_TRUE(LauncherRegistered("ExecInputDialog")) << "the editor offers its dialogs to the data sheet";
 
-    // What the main window's edit command does: every row editable, then the switch to "edit".
-    UnitCount = MaxUnits + 1;
-    SetWorkingWindow("edit");
-    TMessage switchMessage{WM_USER + 2001};
-    Main_Form->WMSwitchWindow(switchMessage);
+    // The main window's New command asks for a title and hands over to the editor.
+    session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) {
+        TypeText(*d.Edit1, "FODO typed in the editor");
+        Click(*d.OKButton);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->NewFile));
     ProcessEvents();
+    EXPECT_EQ(UnitCount, MaxUnits + 1) << "every row is editable";
     auto* edit = dynamic_cast<TEdit_Window*>(Main_Form->WorkingWindowInstance("edit"));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit, Edit_Window);
@@ -470,6 +474,7 @@ TEST_F(EditorProgramTest, TheExpandedLatticeReturnsToTheMainWindowAndCanBeSaved)
     EXPECT_EQ(UnitName[4], "QF");
     EXPECT_EQ(QuadK[4], -1.5);
     EXPECT_TRUE(LatticeChecked);
+    EXPECT_EQ(UserTitle, "FODO typed in the editor");
     SaveWindowPng(*Main_Window, ScreenshotPath("main-window-after-edit.png"));
 }
 
