@@ -92,7 +92,7 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
     } else if (InWindow("edit")) {
         int answer = 0;
         if (CellInput(*this, V, column, answer)) {
-            const bool perUnit = column == 25 || column == 26 || column == 27 || (column >= 31 && column <= 36);
+            const bool perUnit = column == 25 || column == 26 || column == 27 || (column >= 32 && column <= 37);
             SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, perUnit && answer == 1);
             refresh();
         }

@@ -245,6 +245,39 @@ TEST_F(EditWindowTest, LineCommandsKeepTheirMemories) {
     EXPECT_EQ(UnitName[MaxUnits], "LAST");
 }
 
+TEST_F(EditWindowTest, EntriesSpreadToTheSeriesAsTheirColumnSays) {
+    for (int i : {1, 3}) {
+        CopyUnitRow(i, 0);
+        UnitName[i] = "Q";
+        UnitType[i] = "QUADR";
+        UnitLength[i] = 0.2;
+    }
+    CopyUnitRow(2, 0);
+    UnitName[2] = "D";
+    UnitType[2] = "DRIFT";
+    OpenEditWindow();
+    TEdit_Window& w = *window_;
+    TypeCell(w, *session_, 1, 9, "0.8");
+    EXPECT_EQ(QuadK[3], 0.8) << "a strength goes to every unit of the name";
+
+    // The per-unit columns go to the series only when the user asks for it.
+    FirstDataColumn = 37 - 9;  // the upper wall in screen column 10
+    TypeCell(w, *session_, 1, 10, "0.05", true);
+    EXPECT_EQ(WallsZ[2], 0.05);
+    EXPECT_EQ(WallsZ[6], Settings.NewWallZUpper) << "only the selected unit";
+    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
+        EXPECT_TRUE(d.RadioButton1->Checked()) << "a per-unit column offers the unit alone first";
+        TypeText(*d.Edit1, "0.07");
+        Click(*d.RadioButton2);
+        Click(*d.OKBtn);
+    });
+    const TPoint p = CellCentre(10, 1);
+    DoubleClick(*w.PaintData2, p.X, p.Y);
+    ProcessEvents();
+    EXPECT_EQ(WallsZ[2], 0.07);
+    EXPECT_EQ(WallsZ[6], 0.07) << "all units of the same name";
+}
+
 TEST_F(EditWindowTest, MenuItemsOfLaterToolsAreDisabled) {
     OpenEditWindow();
     TEdit_Window& w = *window_;
