@@ -197,25 +197,25 @@ TElementDlg2::TElementDlg2(TComponent* owner) : TForm(owner) {
     auto g3 = b.Inside(GroupBox3);
     Label21 = g3.Label("Label21", "Form of aperture :", {12, 24, 120, 20});
     Edit21 = g3.Edit("Edit21", {132, 22, 60, 22}).MaxLength(4).OnChange([this](TObject* s) { OnChange_Form(s); });
-    Label26 = g3.Label("Label26", "[e.g. RRSS]", {200, 24, 80, 20});
+    Label26 = g3.Label("Label26", "[e.g. RRSS]", {195, 24, 74, 20});
     Label15 = g3.Label("Label15", "Left wall [m] =", {12, 52, 120, 20});
-    Edit15 = g3.Edit("Edit15", {132, 50, 150, 22});
+    Edit15 = g3.Edit("Edit15", {132, 50, 130, 22});
     Label16 = g3.Label("Label16", "Right wall [m] =", {12, 78, 120, 20});
-    Edit16 = g3.Edit("Edit16", {132, 76, 150, 22});
+    Edit16 = g3.Edit("Edit16", {132, 76, 130, 22});
     Label17 = g3.Label("Label17", "Lower wall [m] =", {12, 104, 120, 20});
-    Edit17 = g3.Edit("Edit17", {132, 102, 150, 22});
+    Edit17 = g3.Edit("Edit17", {132, 102, 130, 22});
     Label18 = g3.Label("Label18", "Upper wall [m] =", {12, 130, 120, 20});
-    Edit18 = g3.Edit("Edit18", {132, 128, 150, 22});
-    RadioGroup3 = g3.RadioGroup("RadioGroup3", "APPLY DATA TO :", {292, 18, 180, 60},
+    Edit18 = g3.Edit("Edit18", {132, 128, 130, 22});
+    RadioGroup3 = g3.RadioGroup("RadioGroup3", "APPLY DATA TO :", {270, 18, 180, 60},
                                 {"All units of same name.", "ONLY selected unit."}, 0);
     Label10 = g3.Label("Label10",
                        "[Aperture data is normally applied to all units of the same name, but it can be made unique "
                        "to each elment.]",
-                       {292, 82, 180, 68});
+                       {270, 82, 180, 76});
     Label20 = g3.Label("Label20", "[R=rectangular (square), E=elliptical (circular), S=super-elliptical, D=diamond.]",
                        {12, 164, 584, 22});
     Label24 = g3.Label("Label24", "Upper", {506, 10, 40, 16});
-    Label22 = g3.Label("Label22", "Left", {450, 60, 36, 16});
+    Label22 = g3.Label("Label22", "Left", {456, 60, 30, 16});
     Label23 = g3.Label("Label23", "Right", {558, 60, 40, 16});
     Label25 = g3.Label("Label25", "Lower", {506, 112, 40, 16});
     MakeAperturePictures(*this, GroupBox3, 488, 28, Images);
