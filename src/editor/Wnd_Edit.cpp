@@ -283,9 +283,12 @@ bool TEdit_Window::ShowsAfterEdit(TObject* Sender) const {
 
 void TEdit_Window::AfterEditFlow(TObject* Sender) {
     if (ExecAfterEditDlg(this) == mrNo) {
+        // Every row editable again.
         UnitCount = MaxUnits;
         LatticeChecked = false;
         LatticeCompressed = false;
+        TableRows = TableRowCount(1);
+        RefreshDisplay(true);
         return;
     }
     Prior_Click(Sender);

@@ -134,6 +134,8 @@ TEST_F(EditWindowTest, AFodoCellIsTypedRepeatedCheckedAndExpanded) {
     ASSERT_TRUE(ClickMenu(*window_->CheckDecom));
     ASSERT_TRUE(afterEditShown);
     EXPECT_EQ(UnitCount, MaxUnits) << "No keeps the user in the editor";
+    EXPECT_EQ(TableRows, TableRowCount(1)) << "with every row of the table on the sheet";
+    EXPECT_GT(TableRows, 5000);
     EXPECT_FALSE(LatticeChecked);
     const std::vector<std::string> cell = {"QF", "D", "QD", "D"};
     for (int i = 1; i <= 12; ++i) {
