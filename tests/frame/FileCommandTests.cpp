@@ -322,7 +322,16 @@ TEST_F(FileCommandTest, EditAndNewHandTheLatticeToTheEditWindow) {
     }
     AuxCavitySets[1].Name = "CAVX";
     AuxCavitySets[1].Slices = 3;
+    // A cavity without a data set is one unit: the cavity two units after it keeps its phase.
+    const int bare = first + 3, next = first + 5;
+    for (int j : {bare, next}) {
+        UnitName[j] = j == bare ? "BARE" : "NEXT";
+        UnitType[j] = "RFCAV";
+        SyncPhase[j] = 0.25;
+        CavityMode[j] = 0;
+    }
     const int N = UnitCount;
+    ASSERT_GT(N, next);
     ASSERT_TRUE(testing::ClickMenu(*W().EditFile));
     EXPECT_EQ(WorkingWindow.view(), "edit");
     EXPECT_EQ(PrevWorkingWindow.view(), "main");
@@ -334,7 +343,8 @@ TEST_F(FileCommandTest, EditAndNewHandTheLatticeToTheEditWindow) {
     EXPECT_EQ(SyncPhase[first], 0.5);
     EXPECT_EQ(SyncPhase[first + 1], 0.0);
     EXPECT_EQ(SyncPhase[first + 2], 0.0);
-    EXPECT_GT(N, 4);
+    EXPECT_EQ(SyncPhase[bare], 0.25);
+    EXPECT_EQ(SyncPhase[next], 0.25);
 }
 
 TEST_F(FileCommandTest, NewAsksTheTitleAndStartsAnEmptyLattice) {
