@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/Globals.h"
-#include "core/NumberText.h"
 #include "core/SeriesPropagation.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/CellTexts.h"

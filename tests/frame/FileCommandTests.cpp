@@ -58,12 +58,14 @@ protected:
 };
 
 TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
+    Settings.CurrentDir = Examples;  // the data directory
     OpenMainWindow();
     EXPECT_TRUE(W().OpenFile->Enabled());
     std::string title, filter, initial;
     session_->AnswerFileDialog([&](TFileDialog& d) {
         title = d.Title;
         filter = d.Filter;
+        initial = d.InitialDir;
         fs::create_directories(LATTICOR_SCREENSHOT_DIR);
         testing::SaveFileDialogPng(d, W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/open_dialog.png");
         d.FileName = Examples + "/fodo-ring.lat";
@@ -72,6 +74,7 @@ TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
     ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
     EXPECT_EQ(title, "Open Latticor lattice file");
     EXPECT_EQ(filter, "Lattice files (*.lat)|*.lat;*.LAT|All files (*.*)|*.*");
+    EXPECT_EQ(initial, Examples);
     EXPECT_TRUE(StatusFlags[LatticePresent]);
     EXPECT_EQ(TableId, 1);
     EXPECT_GT(UnitCount, 0);
@@ -319,7 +322,16 @@ TEST_F(FileCommandTest, EditAndNewHandTheLatticeToTheEditWindow) {
     }
     AuxCavitySets[1].Name = "CAVX";
     AuxCavitySets[1].Slices = 3;
+    // A cavity without a data set is one unit: the cavity two units after it keeps its phase.
+    const int bare = first + 3, next = first + 5;
+    for (int j : {bare, next}) {
+        UnitName[j] = j == bare ? "BARE" : "NEXT";
+        UnitType[j] = "RFCAV";
+        SyncPhase[j] = 0.25;
+        CavityMode[j] = 0;
+    }
     const int N = UnitCount;
+    ASSERT_GT(N, next);
     ASSERT_TRUE(testing::ClickMenu(*W().EditFile));
     EXPECT_EQ(WorkingWindow.view(), "edit");
     EXPECT_EQ(PrevWorkingWindow.view(), "main");
@@ -331,7 +343,8 @@ TEST_F(FileCommandTest, EditAndNewHandTheLatticeToTheEditWindow) {
     EXPECT_EQ(SyncPhase[first], 0.5);
     EXPECT_EQ(SyncPhase[first + 1], 0.0);
     EXPECT_EQ(SyncPhase[first + 2], 0.0);
-    EXPECT_GT(N, 4);
+    EXPECT_EQ(SyncPhase[bare], 0.25);
+    EXPECT_EQ(SyncPhase[next], 0.25);
 }
 
 TEST_F(FileCommandTest, NewAsksTheTitleAndStartsAnEmptyLattice) {
@@ -349,6 +362,28 @@ TEST_F(FileCommandTest, NewAsksTheTitleAndStartsAnEmptyLattice) {
     EXPECT_EQ(FileFormat, 4.0);
     EXPECT_EQ(DisplayCode.view(), "N");
     EXPECT_TRUE(NotebookLines.empty());
+}
+
+TEST_F(FileCommandTest, TheFileMenuWorksFromTheKeyboard) {
+    OpenMainWindow();
+    testing::PressKey(W(), 'F', ssAlt);
+    ASSERT_EQ(testing::OpenMenu(), W().FileM);
+    // New and Edit are disabled without an edit window, Save and Save As without a lattice.
+    EXPECT_EQ(testing::HighlightedMenuItem(), W().OpenFile);
+    testing::PressKey(W(), VK_DOWN);
+    EXPECT_EQ(testing::HighlightedMenuItem(), W().XpurgeMem);
+    testing::PressKey(W(), VK_UP);
+    ASSERT_EQ(testing::HighlightedMenuItem(), W().OpenFile);
+    session_->AnswerFileDialog(Examples + "/fodo-ring.lat");
+    testing::PressKey(W(), VK_RETURN);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    EXPECT_EQ(TableId, 1);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    // Ctrl+O: the save prompt first, then the dialog.
+    session_->AnswerMessageBox(IDCANCEL);
+    testing::PressKey(W(), 'O', ssCtrl);
+    EXPECT_EQ(session_->MessageCaptions().back(), "SAVE FIRST?");
+    EXPECT_TRUE(StatusFlags[LatticePresent]) << "Cancel keeps the lattice";
 }
 
 TEST_F(FileCommandTest, TransportItemSaysItIsNotAvailable) {
