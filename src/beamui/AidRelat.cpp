@@ -8,17 +8,15 @@
 #include "core/Layout.h"
 #include "core/NotebookService.h"
 #include "core/NumberText.h"
-#include "core/QNParser.h"
-#include "core/ShellServices.h"
-#include "core/WindowRegistry.h"
+#include "beamui/Particle.h"
 #include "platform/Dialogs.h"
 #include "platform/FormBuilder.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
 namespace {
 
-constexpr int CodeBadValue = 1004, CodeNotPositive = 1005, CodeNegative = 1006;
 constexpr const char* Empty = "empty";
 
 // The result rows: name label, unit label.
@@ -97,8 +95,6 @@ TRelativisticDlg::TRelativisticDlg(TComponent* owner) : TForm(owner) {
 
 void TRelativisticDlg::OnCreate_RelativisiticDlg(TObject*) {
     OKBtn->SetEnabled(WorkingWindow == "main");
-    // The ion selection is opened by name; without it the ion cannot be changed here.
-    Button1->SetEnabled(LauncherRegistered("ExecParticleDlg"));
     StaticText1->SetCaption(" " + IonName.str() + " ");
     RadioGroup1->SetItemIndex(0);
     Edit1->SetText(Value15(KinEnergy[1]));
@@ -110,7 +106,9 @@ void TRelativisticDlg::ClearResults() {
 }
 
 void TRelativisticDlg::OnClick_ChangeBeamIon(TObject*) {
-    if (RunLauncher("ExecParticleDlg", Owner()) != mrOk) return;
+    int result = mrCancel;
+    ExecParticleDlg(Owner(), result);
+    if (result != mrOk) return;
     StaticText1->SetCaption(IonName.str());
     ClearResults();
 }
@@ -123,28 +121,13 @@ void TRelativisticDlg::OnClick_RadioGroup1(TObject*) {
 void TRelativisticDlg::OnClick_Edit1(TObject*) { ClearResults(); }
 
 bool TRelativisticDlg::AcceptEdit1(bool computing) {
-    double value = 0;
-    int error = 0;
-    std::string text = Edit1->Text();
-    EvaluateExpression(text, value, error);
-    int code = 0;
-    if (error != 0)
-        code = CodeBadValue;
-    else if (value < 0)
-        code = computing ? CodeNotPositive : CodeNegative;
-    else if (value == 0)
-        code = CodeNotPositive;
-    if (code != 0) {
-        ShowErrorCode("PLEASE RE-EDIT", code);
-        SetModalResult(mrNone);
-        if (Edit1->CanFocus()) {
-            Edit1->SetFocus();
-            Edit1->SelectAll();
-        }
-        return false;
-    }
+    TInputCheck in(*this);
+    TCheckedValue<double> value = in.Expression(Edit1);
+    if (!computing) value.NotNegative();
+    value.Positive();
+    if (!in.Passed()) return false;
     const bool fromEnergy = RadioGroup1->ItemIndex() != 1;
-    (fromEnergy ? KinEnergy[1] : Momentum[1]) = value;
+    (fromEnergy ? KinEnergy[1] : Momentum[1]) = value.Value();
     ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
     return true;
 }

@@ -17,12 +17,12 @@
 #include "platform/Dialogs.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
 namespace {
 
-constexpr int CodeOutOfRange = 1003, CodeBadValue = 1004;
 constexpr const char* NoResult = "~ ~";
 constexpr const char* NotAvailable = " not available ";
 // An element integral that the chosen integration cannot give.
@@ -134,20 +134,10 @@ void TOtherDataDlg::OnClick_RG1(TObject*) {
 }
 
 bool TOtherDataDlg::ReadIndex(TEdit* edit, int& index) {
-    long long value = 0;
-    int errorPos = 0;
-    const std::string text = Trim(edit->Text());
-    int code = 0;
-    if (text.empty() || !ValInt(text, value, errorPos) || errorPos != 0)
-        code = CodeBadValue;
-    else if (value < 1 || value > UnitCount)
-        code = CodeOutOfRange;
-    if (code != 0) {
-        ShowErrorCode("PLEASE RE-EDIT", code);
-        if (edit->CanFocus()) edit->SetFocus();
-        return false;
-    }
-    index = int(value);
+    TInputCheck in(*this);
+    const int value = in.Integer(edit, CodeBadValue).InRange(1, UnitCount, CodeOutOfRange);
+    if (!in.Passed()) return false;
+    index = value;
     return true;
 }
 

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "BeamDialogsFixture.h"
+#include "BeamDataDialogsFixture.h"
 #include "beam/BeamFixtures.h"
 #include "beam/Kinematics.h"
 #include "beamui/AidRelat.h"
+#include "beamui/Particle.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
@@ -16,17 +17,19 @@
 namespace latticor::testing {
 namespace {
 
-class AidRelatTest : public BeamDialogTest {
+class AidRelatTest : public BeamDataDialogTest {
 protected:
     void SetUp() override {
-        BeamDialogTest::SetUp();
+        BeamDataDialogTest::SetUp();
         SetNamedBeam(1, 0.2);
         ParticleKinematics(KinEnergy[1], Momentum[1], true);
         WorkingWindow = "main";
     }
     // Opens the dialog, runs answer in it and returns the launcher's result.
-    int Run(std::function<void(TRelativisticDlg&)> answer) {
+    // ionAnswer answers the ion selection opened from the dialog.
+    int Run(std::function<void(TRelativisticDlg&)> answer, std::function<void(TParticleDlg&)> ionAnswer = {}) {
         session_->AnswerModal<TRelativisticDlg>(std::move(answer));
+        if (ionAnswer) session_->AnswerModal<TParticleDlg>(std::move(ionAnswer));
         int result = 0;
         ExecRelativisticDlg(owner_.get(), result);
         return result;
@@ -157,13 +160,6 @@ std::vector<double> BeamState() {
 }
 
 TEST_F(AidRelatTest, OutsideTheMainWindowTheBeamComesBackExactly) {
-    // The ion selection, opened by name: a negative carbon ion.
-    RegisterLauncher("ExecParticleDlg", [](TComponent*) {
-        SetCarbonBeam(KinEnergy[1], -4);
-        IonName = "Carbon-";
-        ParticleKinematics(KinEnergy[1], Momentum[1], true);
-        return 1;
-    });
     RevolutionTime = 1.25e-6;
     for (const char* window : {"ring", "line"}) {
         SCOPED_TRACE(window);
@@ -172,21 +168,28 @@ TEST_F(AidRelatTest, OutsideTheMainWindowTheBeamComesBackExactly) {
         const std::string ion = IonName.str();
         bool okEnabled = true;
         std::string caption;
-        int massNumber = 0;
+        int massNumber = 0, chargeSign = 0;
+        // The ion selection: a carbon ion of charge -1.
+        auto carbon = [](TParticleDlg& p) {
+            ClickListItem(*p.ListBox1, 15);
+            for (int k = 0; k < 6; ++k) ClickUpDown(*p.UpDown1, btPrev);
+            Click(*p.OKBtn);
+        };
         const int result = Run([&](TRelativisticDlg& d) {
             okEnabled = d.OKBtn->Enabled();
-            ASSERT_TRUE(d.Button1->Enabled());
             Click(*d.Button1);
             caption = d.StaticText1->Caption();
             TypeText(*d.Edit1, "3.5");
             Click(*d.Button3);
             massNumber = MassNumber;
+            chargeSign = ChargeSign;
             Click(*d.OKBtn);  // disabled: nothing happens
             PressKey(*d.Edit1, VK_ESCAPE);
-        });
+        }, carbon);
         EXPECT_FALSE(okEnabled);
-        EXPECT_EQ(caption, "Carbon-");
+        EXPECT_EQ(caption, "  12C 1-");
         EXPECT_EQ(massNumber, 12) << "the new ion was in use";
+        EXPECT_EQ(chargeSign, -1);
         EXPECT_EQ(result, 2);
         EXPECT_EQ(BeamState(), before);
         EXPECT_EQ(IonName.str(), ion);
@@ -194,24 +197,21 @@ TEST_F(AidRelatTest, OutsideTheMainWindowTheBeamComesBackExactly) {
     // In the main window "Reset original data" restores it too.
     WorkingWindow = "main";
     const std::vector<double> before = BeamState();
-    const int result = Run([&](TRelativisticDlg& d) {
-        Click(*d.Button1);
-        Click(*d.CancelBtn);
-    });
+    const int result = Run(
+        [&](TRelativisticDlg& d) {
+            Click(*d.Button1);
+            Click(*d.Button3);
+            Click(*d.CancelBtn);
+        },
+        [](TParticleDlg& p) {
+            ClickListItem(*p.ListBox1, 1);  // electron
+            Click(*p.OKBtn);
+        });
     EXPECT_EQ(result, 2);
     EXPECT_EQ(BeamState(), before);
 }
 
-TEST_F(AidRelatTest, WithoutTheIonSelectionItsButtonIsDisabled) {
-    Run([&](TRelativisticDlg& d) {
-        EXPECT_FALSE(d.Button1->Enabled());
-        EXPECT_TRUE(d.OKBtn->Enabled());
-        Click(*d.CancelBtn);
-    });
-}
-
 TEST_F(AidRelatTest, Screenshot) {
-    RegisterLauncher("ExecParticleDlg", [](TComponent*) { return 2; });
     Run([&](TRelativisticDlg& d) {
         TypeText(*d.Edit1, "1");
         Click(*d.Button3);

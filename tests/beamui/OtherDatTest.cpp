@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "BeamDialogsFixture.h"
+#include "BeamDataDialogsFixture.h"
 #include "beam/OrbitFixtures.h"
 #include "beamui/OtherDat.h"
 #include "core/Globals.h"
@@ -17,7 +17,7 @@
 namespace latticor::testing {
 namespace {
 
-class OtherDatTest : public BeamDialogTest {
+class OtherDatTest : public BeamDataDialogTest {
 protected:
     void Run(std::function<void(TOtherDataDlg&)> answer) {
         session_->AnswerModal<TOtherDataDlg>(std::move(answer));

@@ -13,7 +13,7 @@
 
 namespace latticor::testing {
 
-class BeamDialogTest : public LatticorTest {
+class BeamDataDialogTest : public LatticorTest {
 protected:
     void SetUp() override {
         LatticorTest::SetUp();
