@@ -140,6 +140,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    RelatData->OnClick = [this](TObject* s) { RelatData_Click(s); };
+    MagnetAid->OnClick = [this](TObject* s) { MagnetAid_Click(s); };
 
     // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
     for (TMenuItem* item :
@@ -150,6 +152,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
           SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, PrintDsply,
           WriteFile})
         PendingItems.insert(item);
+    // The aids that this build holds.
+    for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 
     OnCreate = [this](TObject*) {
         QuarnCreate();

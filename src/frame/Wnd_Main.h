@@ -49,6 +49,9 @@ public:
     void GoToLine_Click(TObject* Sender);
     void CopyClip_Click(TObject* Sender);
     void KopyNote_Click(TObject* Sender);
+    // Aids: the relativistic data calculator and the conventional magnet estimate (table 23).
+    void RelatData_Click(TObject* Sender);
+    void MagnetAid_Click(TObject* Sender);
 
     // Items whose commands are not part of this build; UpdateMenus keeps them disabled.
     std::set<TMenuItem*> PendingItems;
