@@ -8,6 +8,8 @@
 
 #include "BeamDataDialogsFixture.h"
 #include "beam/OrbitFixtures.h"
+#include "beamui/AidRelat.h"
+#include "beamui/BeamDataDialogs.h"
 #include "beamui/OtherDat.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
@@ -192,6 +194,32 @@ TEST_F(OtherDatTest, Screenshot) {
         SaveWindowPng(d, Screenshot("other_basic_data"));
         Click(*d.QuitBtn);
     });
+}
+
+}  // namespace
+}  // namespace latticor::testing
+
+namespace latticor::testing {
+namespace {
+
+// The ring and line windows open both dialogs by their launchers' names.
+TEST_F(OtherDatTest, LaunchersByName) {
+    BuildFodoRing(8);
+    ASSERT_NO_FATAL_FAILURE(AnalyseRing());
+    RegisterBeamDataDialogs();
+    ASSERT_TRUE(LauncherRegistered("ExecOtherDataDlg"));
+    ASSERT_TRUE(LauncherRegistered("ExecRelativisticDlg"));
+    session_->AnswerModal<TOtherDataDlg>([](TOtherDataDlg& d) { Click(*d.QuitBtn); });
+    EXPECT_EQ(RunLauncher("ExecOtherDataDlg", owner_.get()), 1);
+    EXPECT_EQ(DisplayCode, "SO");
+    bool okEnabled = true;
+    session_->AnswerModal<TRelativisticDlg>([&](TRelativisticDlg& d) {
+        okEnabled = d.OKBtn->Enabled();
+        PressKey(*d.Edit1, VK_ESCAPE);
+    });
+    EXPECT_EQ(RunLauncher("ExecRelativisticDlg", owner_.get()), 2);
+    EXPECT_FALSE(okEnabled) << "opened from the ring window";
+    EXPECT_EQ(session_->ModalCaptions(), (std::vector<std::string>{"OTHER  BASIC  DATA", "RELATIVISTIC  BEAM  DATA"}));
 }
 
 }  // namespace
