@@ -17,7 +17,9 @@
 #include "core/Startup.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
+#include "frame/MainAnalysis.h"
 #include "frame/Notebook.h"
+#include "core/WindowRegistry.h"
 
 namespace latticor {
 
@@ -140,6 +142,12 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    RingCalc->OnClick = [this](TObject* s) { RingCalc_Click(s); };
+    LineCalc->OnClick = [this](TObject* s) { LineCalc_Click(s); };
+    MatrixCalc->OnClick = [this](TObject* s) { MatrixCalc_Click(s); };
+    GeomCalc->OnClick = [this](TObject* s) { GeomCalc_Click(s); };
+    ChromForm->OnClick = [this](TObject* s) { ChromForm_Click(s); };
+    FringeCorr->OnClick = [this](TObject* s) { FringeCorr_Click(s); };
 
     // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
     for (TMenuItem* item :
@@ -150,6 +158,14 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
           SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, PrintDsply,
           WriteFile})
         PendingItems.insert(item);
+    // The analysis commands are live when the analysis windows have installed their dialogs.
+    const TAnalysisDialogs& dialogs = AnalysisDialogs();
+    if (dialogs.InputRing1 && WorkingWindowRegistered("ring")) PendingItems.erase(RingCalc);
+    if (dialogs.InputLine && WorkingWindowRegistered("line")) PendingItems.erase(LineCalc);
+    PendingItems.erase(MatrixCalc);
+    if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
+    if (dialogs.ChromForm) PendingItems.erase(ChromForm);
+    if (dialogs.Fringe) PendingItems.erase(FringeCorr);
 
     OnCreate = [this](TObject*) {
         QuarnCreate();
