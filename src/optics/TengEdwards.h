@@ -1,7 +1,9 @@
 // Teng-Edwards parametrisation of coupled transverse optics: at every position a mode-mixing angle phi
 // (in Sigma24) and a coupling matrix C (c11, c12, c21, c22 in Sigma11, Sigma22, Sigma33, Sigma44) relate x, z to
 // two normal modes with their own beta, alpha (BetaX, AlphaX mode 1; BetaZ, AlphaZ mode 2) and phases
-// (MuX, MuZ); the periodic parameters of a ring, the step from unit to unit and the mode tunes.
+// (MuX, MuZ); the periodic parameters of a ring, the step from unit to unit and the mode tunes. A negative
+// stored angle -psi marks the hyperbolic frame (cosh psi, sinh psi; det C = -1) that a one-turn block with
+// det(m + nbar) < 0 needs. MAD-X's Edwards-Teng coupling matrix is R = tan(phi) C (tanh(psi) C).
 #pragma once
 
 namespace latticor {
