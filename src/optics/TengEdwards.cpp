@@ -115,9 +115,8 @@ void CarryMode(const Block2& A, double beta0, double alpha0, double& beta1, doub
         alpha1 = alpha0 - std::sqrt(beta0 * beta1) * A.a21;
 }
 
-// R of a position as a 4x4 matrix; its inverse has the mixing blocks negated.
-TMatrix6 ModeFrame(int p, bool inverse) {
-    const Frame f = FrameAt(p);
+// R of a frame as a 4x4 matrix; its inverse has the mixing blocks negated.
+TMatrix6 FrameMatrix(const Frame& f, bool inverse) {
     const Block2 S = inverse ? Scale(f.S, -1) : f.S, Sb = Conj(S);
     TMatrix6 R;
     R(1, 1) = R(2, 2) = R(3, 3) = R(4, 4) = f.g;
@@ -126,12 +125,25 @@ TMatrix6 ModeFrame(int p, bool inverse) {
     return R;
 }
 
+TMatrix6 ModeFrame(int p, bool inverse) { return FrameMatrix(FrameAt(p), inverse); }
+
 void BlockOfUnit(int i, double (&M)[16]) {
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = RTable(r, c)[i];
 }
 
 }  // namespace
+
+bool NormalModeFrame(const TMatrix6& T, TMatrix6& R) {
+    double M[16];
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = T(r, c);
+    Frame f;
+    Block2 A, B;
+    if (!Decompose(M, f, A, B)) return false;
+    R = FrameMatrix(f, false);
+    return true;
+}
 
 void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,
                          double M22, double M23, double M24, double M31, double M32, double M33, double M34,

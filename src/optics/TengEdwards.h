@@ -6,7 +6,13 @@
 // det(m + nbar) < 0 needs. MAD-X's Edwards-Teng coupling matrix is R = tan(phi) C (tanh(psi) C).
 #pragma once
 
+#include "optics/MatrixStore.h"
+
 namespace latticor {
+
+// The normal-mode frame R (x = R u, its upper-left 4x4 block) of a one-turn 4x4 block T, so that R^-1 T R is
+// block diagonal; false when T has no real frame.
+bool NormalModeFrame(const TMatrix6& T, TMatrix6& R);
 
 // Periodic parameters at position p from the one-turn 4x4 block (row-major). status 1 done, 3 unstable.
 void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,

@@ -1,13 +1,12 @@
 // Teng-Edwards coupled optics against MAD-X's Edwards-Teng functions of a ring with two skew quadrupoles and a
 // solenoid, against the uncoupled Twiss functions of an uncoupled ring, and the normal-mode frame itself.
 #include <cmath>
-#include <fstream>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "OpticsTestSupport.h"
+#include "CoupledTestLattice.h"
 #include "TwissTestLattices.h"
 #include "core/Globals.h"
 #include "optics/ElementMatrices.h"
@@ -16,79 +15,6 @@
 
 namespace latticor::testing {
 namespace {
-
-struct SkewRow {
-    std::string name, keyword;
-    double l = 0, angle = 0, k1l = 0, k1sl = 0, ksi = 0;
-    double betx = 0, alfx = 0, bety = 0, alfy = 0, mux = 0, muy = 0;
-    double r11 = 0, r12 = 0, r21 = 0, r22 = 0;
-    double dx = 0, dpx = 0, dy = 0, dpy = 0;
-};
-
-struct SkewCase {
-    double mass = 0, pc = 0, energy = 0, q1 = 0, q2 = 0;
-    std::vector<SkewRow> rows;
-};
-
-SkewCase ReadSkewCase() {
-    SkewCase c;
-    std::ifstream in(TestDataPath("madx/ring_skew.txt"));
-    EXPECT_TRUE(in.good());
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        std::string head;
-        s >> head;
-        if (head == "beam") {
-            s >> c.mass >> c.pc >> c.energy >> c.q1 >> c.q2;
-        } else if (head != "columns") {
-            SkewRow r;
-            r.name = head;
-            s >> r.keyword >> r.l >> r.angle >> r.k1l >> r.k1sl >> r.ksi >> r.betx >> r.alfx >> r.bety >> r.alfy >>
-                r.mux >> r.muy >> r.r11 >> r.r12 >> r.r21 >> r.r22 >> r.dx >> r.dpx >> r.dy >> r.dpy;
-            EXPECT_FALSE(s.fail()) << line;
-            c.rows.push_back(r);
-        }
-    }
-    return c;
-}
-
-// The ring with MAD-X's strengths mapped: QuadK = -K1, SkewQuadK = +K1S, SolenoidK = KS (both codes take
-// KS = B / (B rho)).
-void BuildSkewRing(const SkewCase& c) {
-    int i = 0;
-    for (const SkewRow& r : c.rows) {
-        if (r.keyword == "MARKER") continue;
-        ++i;
-        if (r.keyword == "DRIFT") {
-            AddUnit(i, "DRIFT", r.name, r.l);
-        } else if (r.keyword == "QUADRUPOLE" && r.k1sl != 0) {
-            AddUnit(i, "SKEWQ", r.name, r.l);
-            SkewQuadK[i] = r.k1sl / r.l;
-        } else if (r.keyword == "QUADRUPOLE") {
-            AddUnit(i, "QUADR", r.name, r.l);
-            QuadK[i] = -r.k1l / r.l;
-        } else if (r.keyword == "SOLENOID") {
-            AddUnit(i, "SOLEN", r.name, r.l);
-            SolenoidK[i] = r.ksi / r.l;
-        } else {
-            AddUnit(i, "SBEND", r.name, r.l);
-            BendAngleX[i] = r.angle;
-        }
-    }
-    MassNumber = 1;
-    ChargeState = 1;
-    RestMass = c.mass;
-    for (int k = 1; k <= i + 1; ++k) {
-        KinEnergy[k] = c.energy - c.mass;
-        Momentum[k] = c.pc;
-    }
-    CouplingElementsPresent = true;
-    ElemMatrices(false);
-    WorkingWindow = "ring";
-    ClosedRing = true;
-}
 
 // The stored angle: phi >= 0 a rotation (cos phi, sin phi), phi < 0 the hyperbolic frame of angle -phi.
 double FrameCos(double phi) { return phi >= 0 ? std::cos(phi) : std::cosh(-phi); }
