@@ -6,7 +6,6 @@
 #include <cmath>
 #include <exception>
 
-#include "frame/KernelStages.h"
 #include "analysis/SpaceCharge.h"
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
@@ -14,6 +13,9 @@
 #include "frame/MainAnalysis.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
+#include "optics/LongitudinalTwiss.h"
+#include "optics/SigmaMatrices.h"
+#include "optics/TengEdwards.h"
 #include "optics/MatrixStore.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
@@ -170,7 +172,6 @@ void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry
     }
     if (ok && doSigma) {
         StatusFlags[SigmaValid] = false;
-#if LATTICOR_HAVE_SIGMA
         ok = RunStage(
             [&] {
                 StoreEntrySigma();
@@ -178,7 +179,6 @@ void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry
                 StatusFlags[SigmaValid] = true;
             },
             status, CalcSigmaFailed, reason);
-#endif
     }
     if (status != 1) Report(status, CalcOpticsText(status), reason);
 }
@@ -220,7 +220,6 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
     bool sigmaRun = doSigma;
     if (doTengEdwards) {
         StatusFlags[TengEdwardsValid] = false;
-#if LATTICOR_HAVE_TENG
         int stage = 1;
         RunStage(
             [&] {
@@ -246,16 +245,11 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
             },
             stage, 3, reason);
         if (stage != 1) teng = 3;
-#else
-        teng = 3;
-        reason = "The Teng-Edwards functions are not part of this build.";
-#endif
         if (teng == 3) sigmaRun = true;
     }
     int sigma = 1;
     if (sigmaRun) {
         if (doSigma) StatusFlags[SigmaValid] = false;
-#if LATTICOR_HAVE_SIGMA
         int stage = 1;
         RunStage(
             [&] {
@@ -267,9 +261,6 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
             },
             stage, 2, reason);
         if (stage != 1) sigma = 2;
-#else
-        sigma = 2;
-#endif
     }
     if (teng == 3) status = sigma == 1 ? CalcTengFailed : CalcTengAndSigmaFailed;
     else if (sigma != 1) status = CalcSigmaOnlyFailed;
@@ -280,7 +271,6 @@ void CalcLongTwiss(int& status, TComponent* owner) {
     (void)owner;
     status = 1;
     StatusFlags[LongTwissValid] = false;
-#if LATTICOR_HAVE_LONG
     std::string reason;
     RunStage(
         [&] {
@@ -297,7 +287,6 @@ void CalcLongTwiss(int& status, TComponent* owner) {
         status, 2, reason);
     if (status != 1)
         MessageBox("Unexpected error when calculating longitudinal Twiss functions.", "ERROR", MB_OK | MB_ICONERROR);
-#endif
 }
 
 }  // namespace latticor

@@ -7,7 +7,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 #include "frame/Notebook.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"

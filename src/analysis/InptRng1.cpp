@@ -8,8 +8,8 @@
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
-#include "frame/InputCheck.h"
-#include "frame/KernelStages.h"
+#include "shell/InputCheck.h"
+#include "optics/LongitudinalTwiss.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor {
@@ -235,12 +235,8 @@ void TInput_RingDlg1::OnClick_OK(TObject*) {
         if (RadioGroup1->ItemIndex() == 1) {
             RFOn = false;
         } else {
-#if LATTICOR_HAVE_LONG
             AdjustRingRf(rfStatus_);
             result = rfStatus_ == 1 ? 4 : 3;
-#else
-            result = 3;
-#endif
         }
     }
     if (coupled_) CoupledChoice = RadioGroup2->ItemIndex() == 1;

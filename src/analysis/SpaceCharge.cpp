@@ -6,8 +6,7 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
-#include "frame/InputCheck.h"
-#include "frame/KernelStages.h"
+#include "shell/InputCheck.h"
 #include "optics/KernelHelpers.h"
 #include "optics/TwissPropagation.h"
 #include "platform/FormBuilder.h"
@@ -34,11 +33,9 @@ void SpaceChargeCycle(double& q, TComponent*, int cycles, int& status) {
     snapshot.Index = n + 1;
     for (int c = 0; c < cycles; ++c) {
         GetTwissAt(snapshot);
-#if LATTICOR_HAVE_SPACECHARGE
-        ElemMatricesSpaceCharge(status, false);
-#else
+        // The element matrices with space charge are not part of this build: no cycle can run, and the
+        // callers treat it as matrices that cannot be built.
         status = 2;
-#endif
         if (status != 1) return;
         int t = 1;
         if (WorkingWindow.view() == "ring") {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "beam/EnergyProfile.h"
+#include "beamui/ConfirmI.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
@@ -13,11 +14,13 @@
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
-#include "frame/KernelStages.h"
 #include "frame/MainAnalysis.h"
 #include "frame/Wnd_Main.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
+#include "optics/LongitudinalTwiss.h"
+#include "optics/SigmaMatrices.h"
+#include "optics/TengEdwards.h"
 #include "optics/MatrixStore.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
@@ -196,7 +199,8 @@ bool TMain_Window::AnalysisPreamble(bool& confirmedHere) {
     CheckLatticeReady(ready);
     if (ready == 2) return false;
     if (!BeamIonConfirmed) {
-        RunLauncher("ExecConfirmBeamIon", this);
+        int confirmed = 0;
+        ConfirmBeamIon(this, confirmed);
         int limits = 1;
         CheckBeamLimits(limits);
         if (limits == 2) {
@@ -358,16 +362,12 @@ void RingLongitudinal(double& cosS) {
         LongPeriodicSolution = false;
         return;
     }
-#if LATTICOR_HAVE_LONG
     PeriodicLongTwiss(cosS);
     if (LongPeriodicSolution) {
         int s = 1;
         PropagateLongTwiss(1, UnitCount, s);
         if (s == 1) StatusFlags[LongTwissValid] = true;
     }
-#else
-    LongPeriodicSolution = false;
-#endif
 }
 
 bool TMain_Window::RingUncoupledOptics() {
@@ -396,7 +396,6 @@ bool TMain_Window::RingUncoupledOptics() {
         refused = true;
         ReportRefusal("Fatal error when calculating Twiss and dispersion functions.", e);
     }
-#if LATTICOR_HAVE_SIGMA
     if (StatusFlags[TwissValid]) {
         try {
             StoreEntrySigma();
@@ -407,7 +406,6 @@ bool TMain_Window::RingUncoupledOptics() {
             ReportRefusal("Sigma matrices have failed.", e);
         }
     }
-#endif
     try {
         RingLongitudinal(cosS);
     } catch (const std::exception& e) {
@@ -433,7 +431,6 @@ bool TMain_Window::RingCoupledOptics() {
     TWaitCursor wait;
     int teng = 1, sigma = 1;
     [[maybe_unused]] const int n = UnitCount;
-#if LATTICOR_HAVE_TENG
     try {
         TMatrix6 m;
         LoadElemMatrix4(n + 1, m);
@@ -463,10 +460,6 @@ bool TMain_Window::RingCoupledOptics() {
         teng = 3;
         ReportRefusal("Teng-Edwards solution has failed.", e);
     }
-#else
-    teng = 3;
-#endif
-#if LATTICOR_HAVE_SIGMA
     try {
         PeriodicSigma4(sigma);
         if (sigma == 1) StatusFlags[SigmaValid] = true;
@@ -474,9 +467,6 @@ bool TMain_Window::RingCoupledOptics() {
         sigma = 2;
         ReportRefusal("Sigma matrices have failed.", e);
     }
-#else
-    sigma = 2;
-#endif
     double cosS = 2;
     try {
         RingLongitudinal(cosS);
@@ -601,7 +591,6 @@ bool TMain_Window::LineOptics() {
             if (ChromaticityFormula == 1) LineChromaticity();
             else if (ChromaticityFormula == 2) LineChromaticity2();
         } else {
-#if LATTICOR_HAVE_TENG
             int teng = 1;
             TMatrix6 m;
             for (int i = 1; i <= n; ++i) {
@@ -621,16 +610,12 @@ bool TMain_Window::LineOptics() {
                 InvalidateResults(34);
                 PropagateCoupledDispersion(1, n);
             }
-#else
-            transverseOk = false;
-#endif
         }
     } catch (const std::exception& e) {
         StatusFlags[TwissValid] = StatusFlags[TengEdwardsValid] = false;
         transverseOk = false;
         ReportRefusal("Fatal error when calculating Twiss and dispersion functions.", e);
     }
-#if LATTICOR_HAVE_SIGMA
     if (transverseOk) {
         try {
             StoreEntrySigma();
@@ -650,8 +635,6 @@ bool TMain_Window::LineOptics() {
             ReportRefusal("Sigma matrices have failed.", e);
         }
     }
-#endif
-#if LATTICOR_HAVE_LONG
     if (BunchedBeam) {
         try {
             int s = 1;
@@ -667,7 +650,6 @@ bool TMain_Window::LineOptics() {
                        "ERROR", MB_OK | MB_ICONERROR);
         }
     }
-#endif
     const bool transverseFlag = transverseOk && (coupled ? StatusFlags[TengEdwardsValid] : StatusFlags[TwissValid]);
     if (!transverseFlag || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
         Screen->SetCursor(crDefault);

@@ -13,6 +13,7 @@
 #include "analysis/Stab_Msg.h"
 #include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
+#include "beamui/ConfirmI.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "datasheet/CellTexts.h"
@@ -43,9 +44,12 @@ TEST_F(AnalysisTest, RingRoadFromTheExampleFodoRingToTheTwissTable) {
     EXPECT_TRUE(Main_Window->MatrixCalc->Enabled());
     EXPECT_FALSE(Main_Window->GeomCalc->Enabled()) << "the geometry dialog is not part of this build";
 
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
     AcceptRingInput(*session_);
     ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
-    EXPECT_EQ(session_->ModalCaptions(), std::vector<std::string>{"STATUS  AND  INPUT  FOR  RING  CALCULATIONS"});
+    EXPECT_EQ(session_->ModalCaptions(),
+              (std::vector<std::string>{"CONFIRM BEAM ION", "STATUS  AND  INPUT  FOR  RING  CALCULATIONS"}));
+    EXPECT_TRUE(BeamIonConfirmed);
     ASSERT_NE(Ring_Window, nullptr);
     EXPECT_TRUE(Ring_Window->Visible());
     EXPECT_FALSE(Main_Window->Visible());
@@ -111,9 +115,12 @@ TEST_F(AnalysisTest, RingRoadFromTheExampleFodoRingToTheTwissTable) {
     EXPECT_FALSE(StatusFlags[TwissValid]) << "the main window drops the ring's results";
     EXPECT_TRUE(StatusFlags[MatricesValid]);
 
-    // And quit from the main window.
+    // And quit from the main window, declining the save.
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDNO);
     ASSERT_TRUE(ClickMenu(*Main_Window->Quit_QUARN));
-    EXPECT_TRUE(Application->Terminated());
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    EXPECT_EQ(WorkingWindow.view(), "quit");
 }
 
 }  // namespace
