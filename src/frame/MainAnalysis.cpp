@@ -339,8 +339,8 @@ void TMain_Window::RingCalc_Click(TObject*) {
             return;
         }
     }
-    int count = 0;
-    LoadTempTables(status, 190, 190, count, 0);
+    // The copy stays until the road completes (CompleteAnalysis writes it anew): the stability and status
+    // dialogs below may still restore from it.
     for (int k : {int(TwissValid), int(SigmaValid), int(LongTwissValid), int(TengEdwardsValid)})
         StatusFlags[k] = false;
 

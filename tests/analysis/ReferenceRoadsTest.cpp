@@ -127,8 +127,8 @@ TEST_F(AnalysisTest, CoupledRingOpensOnTheTengEdwardsTableWithTheModeTunes) {
     session_->AnswerModal<TInput_RingDlg2>([](TInput_RingDlg2& d) {
         EXPECT_TRUE(d.GroupBox5->Visible());
         EXPECT_EQ(d.GroupBox4->Caption(), "3. UNDERLYING UNCOUPLED EMITTANCES :");
-        d.RadioGroup2->Buttons(1)->SetChecked(true);
-        Click(*d.RadioGroup2->Buttons(1));
+        Click(*d.RadioGroup2->Buttons(1), 8, 10);
+        EXPECT_EQ(d.RadioGroup2->ItemIndex(), 1);
         Click(*d.OKBtn);
     });
     ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
