@@ -5,11 +5,13 @@
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
 #include "frame/FrameWindows.h"
+#include "analysis/AnalysisWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
     RegisterBeamDataDialogs();
+    RegisterAnalysisWindows();
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;

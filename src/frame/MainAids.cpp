@@ -3,26 +3,12 @@
 
 #include "beam/MagnetEstimate.h"
 #include "beamui/AidRelat.h"
-#include "beamui/ConfirmI.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
-
-namespace {
-
-// The ion confirmation before the estimate: the beam rigidity must be that of the confirmed ion.
-bool MagnetAidPreamble(TMain_Window& window) {
-    if (BeamIonConfirmed) return true;
-    int result = 1;
-    ConfirmBeamIon(&window, result);
-    BeamIonConfirmed = true;
-    return true;
-}
-
-}  // namespace
 
 void TMain_Window::RelatData_Click(TObject*) {
     int result = mrCancel;
@@ -37,7 +23,9 @@ void TMain_Window::RelatData_Click(TObject*) {
 }
 
 void TMain_Window::MagnetAid_Click(TObject*) {
-    if (!MagnetAidPreamble(*this)) return;
+    // The lattice must be ready and the ion confirmed: the estimate is for the rigidity of the confirmed beam.
+    bool confirmedHere = false;
+    if (!AnalysisPreamble(confirmedHere)) return;
     const std::string missing = MissingGapText();
     if (!missing.empty()) {
         MessageBox(missing, "NO ACTION", MB_OK | MB_ICONERROR);
