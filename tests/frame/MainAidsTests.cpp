@@ -146,6 +146,15 @@ TEST_F(MainAidsTest, FamiliesWithoutGapsAreRefused) {
     EXPECT_FALSE(StatusFlags[MagnetEstimatesValid]);
 }
 
+TEST_F(MainAidsTest, ACompressedLatticeIsRefusedFirst) {
+    LatticeCompressed = true;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(testing::ClickMenu(*W().MagnetAid));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"LATTICE DATA IS GOOD BUT IS COMPRESSED"});
+    EXPECT_EQ(TableId, 1);
+    EXPECT_FALSE(StatusFlags[MagnetEstimatesValid]);
+}
+
 TEST_F(MainAidsTest, AnUnconfirmedIonIsConfirmedFirst) {
     BeamIonConfirmed = false;
     session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { testing::Click(*d.ContinueBtn); });
