@@ -149,6 +149,25 @@ TEST_F(BeamDialogTest, UserIonIsDefinedKeptOnCancelAndUsable) {
     EXPECT_EQ(MassNumber, 208);
 }
 
+TEST_F(BeamDialogTest, AUserIonOfChargeZeroIsNotTakenAsTheBeam) {
+    UserIonCharge1 = 0;  // as an old lattice file may carry it
+    session_->AnswerMessageBox(IDOK);
+    int shownResult = -1;
+    const int result = RunParticleDlg([&](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 8);
+        testing::Click(*d.OKBtn);
+        shownResult = d.ModalResult();
+        testing::Click(*d.CancelBtn);
+    });
+    EXPECT_EQ(shownResult, mrNone) << "the dialog stays open";
+    EXPECT_EQ(result, mrCancel);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(1011));
+    EXPECT_EQ(ParticleIndex, 1);
+    EXPECT_EQ(ChargeState, 1);
+}
+
 TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {
     struct Case {
         const char *Mass, *Charge, *Neutrons, *MassNumber;
