@@ -71,7 +71,7 @@ TRelativisticDlg::TRelativisticDlg(TComponent* owner) : TForm(owner) {
     Edit1 = b.Edit("Edit1", {290, 62, 164, 25})
                 .Color(TColor(0xFFFFDD))
                 .OnClick(this, &TRelativisticDlg::OnClick_Edit1)
-                .OnEnter([this](TObject* s) { OnClick_Edit1(s); })  // a click into the field gives it the focus
+                .OnEnter([this](TObject* s) { OnClick_Edit1(s); })  // the edit reports a click as the focus it takes
                 .OnExit(this, &TRelativisticDlg::OnExit_Edit1);
     Button3 = b.Button("Button3", "(Re) Compute", {290, 94, 164, 26}).OnClick(this, &TRelativisticDlg::OnClick_Compute);
     for (int k = 0; k < 7; ++k) {
