@@ -73,16 +73,6 @@ void Build(Builder b, int& i, double AoverM) {
     }
 }
 
-// The thin quadrupole kicks (kx, kz) [m-1] of the kick memory at the entrance of unit i: R(i) := R(i) x K,
-// each plane's lens applied when its own kick is not 0.
-void ApplyQuadKicks(int i) {
-    const double kx = KickMemory[2 * i - 1], kz = KickMemory[2 * i];
-    for (int r = 1; r <= 6; ++r) {
-        if (kx != 0.0) RTable(r, 1)[i] += kx * RTable(r, 2)[i];
-        if (kz != 0.0) RTable(r, 3)[i] += kz * RTable(r, 4)[i];
-    }
-}
-
 // The first position of each (name, roll) seen so far, so that the reuse test needs no scan of the lattice.
 struct SeriesKey {
     std::string name;
@@ -99,6 +89,14 @@ struct SeriesKeyHash {
 };
 
 }  // namespace
+
+void ApplyQuadKicks(int i) {
+    const double kx = KickMemory[2 * i - 1], kz = KickMemory[2 * i];
+    for (int r = 1; r <= 6; ++r) {
+        if (kx != 0.0) RTable(r, 1)[i] += kx * RTable(r, 2)[i];
+        if (kz != 0.0) RTable(r, 3)[i] += kz * RTable(r, 4)[i];
+    }
+}
 
 bool ReuseEarlierMatrix(int i) {
     if (UnitName[i] == BlankName) return false;
