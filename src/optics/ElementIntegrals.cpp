@@ -176,37 +176,51 @@ bool IsDriftFormType(std::string_view t) {
     return IsRfqCellKey(t);
 }
 
-// A quadrupole body (h = 0) with the principal solutions of the stored matrix.
-double QuadIntegral(Kind kind, const Ends& e, int i, bool x, double storedK, double k) {
-    if (storedK == 0) return DriftIntegral(kind, e, 0);
-    const double K = x ? -k : k;
-    const double C = x ? R11[i] : R33[i];
-    const double S = x ? R12[i] : R34[i];
-    return BodyIntegral(kind, e, K, C, S, 0);
+// The set-up of the closed forms of one unit and plane: the ends (edge-corrected in a magnetic bend) and the
+// form of the body.
+struct Prepared {
+    enum class Form { Zero, None, Drift, Body } form = Form::None;
+    Ends e;
+    double K = 0, C = 0, S = 0, hp = 0;
+};
+
+Prepared PrepareQuad(const Ends& e, int i, bool x, double storedK, double k) {
+    Prepared p;
+    p.e = e;
+    if (storedK == 0) {
+        p.form = Prepared::Form::Drift;
+        return p;
+    }
+    p.form = Prepared::Form::Body;
+    p.K = x ? -k : k;
+    p.C = x ? R11[i] : R33[i];
+    p.S = x ? R12[i] : R34[i];
+    return p;
 }
 
-double Integral(Kind kind, bool x, int i, bool analytic) {
-    const double L = UnitLength[i];
-    if (L == 0) return 0;
+Prepared PrepareAnalytic(int i, bool x) {
+    Prepared p;
+    if (UnitLength[i] == 0) {
+        p.form = Prepared::Form::Zero;
+        return p;
+    }
     Ends e = StoredEnds(i, x);
+    p.e = e;
     const std::string_view type = UnitType[i].view();
     const bool magneticBend = type == "SBEND" || type == "RBEND";
-
-    if (!analytic) {
-        if (magneticBend) EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
-        return NumericalIntegral(kind, e);
+    if (IsDriftFormType(type)) {
+        p.form = Prepared::Form::Drift;
+        return p;
     }
-    if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
-    if (IsDriftFormType(type)) return DriftIntegral(kind, e, 0);
-    if (type == "QUADR") return QuadIntegral(kind, e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-    if (type == "EQUAD") return QuadIntegral(kind, e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+    if (type == "QUADR") return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+    if (type == "EQUAD") return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
     if (magneticBend || type == "EBEND" || type == "EDEFL") {
         const double hx = CurvatureX(i), hz = CurvatureZ(i);
         if (hx == 0 && hz == 0) {
-            if (magneticBend) return QuadIntegral(kind, e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-            return QuadIntegral(kind, e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+            if (magneticBend) return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+            return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
         }
-        double K, hp;
+        double K;
         if (magneticBend) {
             EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
             const double k = QuadKOf(i);
@@ -214,17 +228,72 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
         } else {
             K = x ? hx * hx : hz * hz;
         }
-        hp = x ? hx : -hz;
+        p.e = e;
+        p.hp = x ? hx : -hz;
         // Without net focusing the body is a drift with the source term hp.
-        if (K == 0) return DriftIntegral(kind, e, hp);
-        double C, S;
-        PrincipalSolutions(K, L, C, S);
-        return BodyIntegral(kind, e, K, C, S, hp);
+        if (K == 0) {
+            p.form = Prepared::Form::Drift;
+            return p;
+        }
+        p.form = Prepared::Form::Body;
+        p.K = K;
+        PrincipalSolutions(K, e.L, p.C, p.S);
+        return p;
     }
-    return NoAnalyticIntegral;
+    return p;
+}
+
+// The set-ups kept while an integral cache lives: one per plane, for the last position asked.
+struct CacheSlot {
+    bool valid = false;
+    int i = 0;
+    Prepared p;
+};
+int CacheDepth = 0;
+CacheSlot CacheX, CacheZ;
+
+const Prepared& AnalyticSetup(int i, bool x, Prepared& local) {
+    if (CacheDepth == 0) {
+        local = PrepareAnalytic(i, x);
+        return local;
+    }
+    CacheSlot& slot = x ? CacheX : CacheZ;
+    if (!slot.valid || slot.i != i) {
+        slot.p = PrepareAnalytic(i, x);
+        slot.i = i;
+        slot.valid = true;
+    }
+    return slot.p;
+}
+
+double Integral(Kind kind, bool x, int i, bool analytic) {
+    if (!analytic) {
+        if (UnitLength[i] == 0) return 0;
+        Ends e = StoredEnds(i, x);
+        const std::string_view type = UnitType[i].view();
+        if (type == "SBEND" || type == "RBEND") EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+        return NumericalIntegral(kind, e);
+    }
+    Prepared local;
+    const Prepared& p = AnalyticSetup(i, x, local);
+    switch (p.form) {
+        case Prepared::Form::Zero: return 0;
+        case Prepared::Form::None: return NoAnalyticIntegral;
+        default: break;
+    }
+    if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
+    if (p.form == Prepared::Form::Drift) return DriftIntegral(kind, p.e, p.hp);
+    return BodyIntegral(kind, p.e, p.K, p.C, p.S, p.hp);
 }
 
 }  // namespace
+
+TIntegralCache::TIntegralCache() {
+    if (CacheDepth++ == 0) CacheX.valid = CacheZ.valid = false;
+}
+TIntegralCache::~TIntegralCache() {
+    if (--CacheDepth == 0) CacheX.valid = CacheZ.valid = false;
+}
 
 double IntBetaX(int i, bool analytic) { return Integral(Kind::Beta, true, i, analytic); }
 double IntBetaZ(int i, bool analytic) { return Integral(Kind::Beta, false, i, analytic); }

@@ -133,7 +133,33 @@ void CopyElemMatrix(int src, int dst) {
     StoreElemMatrix(M, dst);
 }
 
+namespace {
+
+// A := A x B over the leading N x N blocks, N fixed so that the loops unroll.
+template <int N>
+void MultiplyFixed(const TMatrix6& B, TMatrix6& A) {
+    double work[N][N];
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c) {
+            double s = 0.0;
+            for (int k = 0; k < N; ++k) s += A.m[static_cast<std::size_t>(6 * r + k)] * B.m[static_cast<std::size_t>(6 * k + c)];
+            work[r][c] = s;
+        }
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c) A.m[static_cast<std::size_t>(6 * r + c)] = work[r][c];
+}
+
+}  // namespace
+
 void MultiplyMatrixN(int n, const TMatrix6& B, TMatrix6& A) {
+    if (n == 6) {
+        MultiplyFixed<6>(B, A);
+        return;
+    }
+    if (n == 4) {
+        MultiplyFixed<4>(B, A);
+        return;
+    }
     TMatrix6 work;
     for (int r = 1; r <= n; ++r)
         for (int c = 1; c <= n; ++c) {

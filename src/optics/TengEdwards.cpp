@@ -11,7 +11,6 @@
 #include <numbers>
 
 #include "core/Globals.h"
-#include "core/MathHelpers.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 
@@ -100,17 +99,15 @@ bool PeriodicMode(const Block2& A, double& beta, double& alpha) {
     return true;
 }
 
-// Beta and alpha carried through a unit-determinant mode block.
+// Beta and alpha carried through a unit-determinant mode block: with d = beta0 A11 - alpha0 A12 and
+// delta = atan(A12 / d) (pi/2 for d = 0), beta1 = A12^2 / (sin^2(delta) beta0) = (A12^2 + d^2) / beta0, which
+// is also A11^2 beta0 for A12 = 0; alpha1 = (d - beta1 A22) / A12, or alpha0 - sqrt(beta0 beta1) A21 for a
+// thin unit (A12 = 0).
 void CarryMode(const Block2& A, double beta0, double alpha0, double& beta1, double& alpha1) {
     const double d = beta0 * A.a11 - alpha0 * A.a12;
-    const double delta = d != 0 ? std::atan(A.a12 / d) : std::numbers::pi / 2;
-    const double sd = std::sin(delta);
-    const double q1 = sd * sd * beta0;
-    beta1 = q1 != 0 ? A.a12 * A.a12 / q1 : A.a11 * A.a11 * beta0;
-    if (A.a12 != 0 && d != 0)
-        alpha1 = d / A.a12 - beta1 * A.a22 / A.a12;
-    else if (A.a12 != 0)
-        alpha1 = -A.a22 * beta1 / A.a12;
+    beta1 = (A.a12 * A.a12 + d * d) / beta0;
+    if (A.a12 != 0)
+        alpha1 = (d - beta1 * A.a22) / A.a12;
     else
         alpha1 = alpha0 - std::sqrt(beta0 * beta1) * A.a21;
 }
@@ -125,11 +122,12 @@ TMatrix6 FrameMatrix(const Frame& f, bool inverse) {
     return R;
 }
 
-TMatrix6 ModeFrame(int p, bool inverse) { return FrameMatrix(FrameAt(p), inverse); }
 
 void BlockOfUnit(int i, double (&M)[16]) {
+    TMatrix6 T;
+    LoadElemMatrix4(i, T);
     for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = RTable(r, c)[i];
+        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = T(r, c);
 }
 
 }  // namespace
@@ -205,21 +203,34 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
     status = 1;
 }
 
+namespace {
+
+// The angle of (c, s) in (-pi, pi].
+double HalfTurnAngle(double s, double c) {
+    const double a = std::atan2(s, c);
+    return a == -std::numbers::pi ? std::numbers::pi : a;
+}
+
+}  // namespace
+
 void TengEdwardsModes() {
     const int N = UnitCount;
     MuX[1] = 0;
     MuZ[1] = 0;
+    TMatrix6 Ri = FrameMatrix(FrameAt(1), false);
     for (int i = 1; i <= N; ++i) {
-        TMatrix6 U = ModeFrame(i + 1, true), Mi, Ri = ModeFrame(i, false);
+        const Frame next = FrameAt(i + 1);
+        TMatrix6 U = FrameMatrix(next, true), Mi;
         LoadElemMatrix4(i, Mi);
         MultiplyMatrixN(4, Mi, U);
         MultiplyMatrixN(4, Ri, U);
         const double s1 = U(1, 2) / std::sqrt(BetaX[i] * BetaX[i + 1]);
         const double c1 = std::sqrt(BetaX[i] / BetaX[i + 1]) * U(1, 1) - AlphaX[i] * s1;
-        MuX[i + 1] = MuX[i] + ArcTan2Half(s1, c1);
+        MuX[i + 1] = MuX[i] + HalfTurnAngle(s1, c1);
         const double s2 = U(3, 4) / std::sqrt(BetaZ[i] * BetaZ[i + 1]);
         const double c2 = std::sqrt(BetaZ[i] / BetaZ[i + 1]) * U(3, 3) - AlphaZ[i] * s2;
-        MuZ[i + 1] = MuZ[i] + ArcTan2Half(s2, c2);
+        MuZ[i + 1] = MuZ[i] + HalfTurnAngle(s2, c2);
+        Ri = FrameMatrix(next, false);
     }
     if (WorkingWindow == "ring" && ClosedRing) {
         TuneMode1 = MuX[N + 1] / (2 * std::numbers::pi);
