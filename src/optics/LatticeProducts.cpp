@@ -22,8 +22,20 @@ bool IsRotationPlane(int i) { return UnitType[i] == "ROTPL"; }
 void PremultElemMatrix(int i, TMatrix6& M) {
     TMatrix6 R;
     LoadElemMatrix(i, R);
-    MultiplyMatrixN(6, M, R);  // R x M
-    M = R;
+    // R x M row by row, in the order of the full sum; an element matrix is mostly zeros, whose terms add
+    // nothing and are left out.
+    TMatrix6 out;
+    for (int r = 0; r < 6; ++r) {
+        double w[6] = {0, 0, 0, 0, 0, 0};
+        for (int k = 0; k < 6; ++k) {
+            const double a = R.m[static_cast<std::size_t>(6 * r + k)];
+            if (a == 0.0) continue;
+            const double* row = &M.m[static_cast<std::size_t>(6 * k)];
+            for (int c = 0; c < 6; ++c) w[c] += a * row[c];
+        }
+        for (int c = 0; c < 6; ++c) out.m[static_cast<std::size_t>(6 * r + c)] = w[c];
+    }
+    M = out;
 }
 
 void MatrixProductRange(int a, int b, TMatrix6& M) {
