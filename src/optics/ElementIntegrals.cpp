@@ -46,13 +46,64 @@ Ends StoredEnds(int i, bool x) {
 // The thin lenses of one pole face of angle e for the bending curvature h, as in the bend matrices: the bend
 // plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field correction
 // |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap. False when e - psi is exactly 0.
-bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
+bool ComputeFaceLenses(int i, double h, double e, double& qBend, double& qOther) {
     const double psi = std::fabs(h) * (2 * HalfGap[i]) * FringeInt[i] * (1 + 1.5 * e * e);
     const double ep = e - psi;
     if (ep == 0) return false;
     qBend = std::fabs(h) * TanSafe(e);
     qOther = -std::fabs(h) * TanSafe(ep);
     return true;
+}
+
+// While an integral cache lives: the curvatures and face lenses of the last unit asked, which every integral
+// and edge correction of that unit needs again.
+int CacheDepth = 0;
+struct UnitScratch {
+    int i = 0;  // 0: nothing kept
+    double hx = 0, hz = 0;
+    struct Face {
+        bool valid = false, lens = false;
+        double h = 0, e = 0, qBend = 0, qOther = 0;
+    } faces[4];
+};
+UnitScratch Scratch;
+
+void Curvatures(int i, double& hx, double& hz) {
+    if (CacheDepth == 0) {
+        hx = CurvatureX(i);
+        hz = CurvatureZ(i);
+        return;
+    }
+    if (Scratch.i != i) {
+        UnitScratch fresh;
+        fresh.hx = CurvatureX(i);
+        fresh.hz = CurvatureZ(i);
+        fresh.i = i;
+        Scratch = fresh;
+    }
+    hx = Scratch.hx;
+    hz = Scratch.hz;
+}
+
+bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
+    if (CacheDepth == 0 || Scratch.i != i) return ComputeFaceLenses(i, h, e, qBend, qOther);
+    for (UnitScratch::Face& f : Scratch.faces) {
+        if (f.valid && f.h == h && f.e == e) {
+            qBend = f.qBend;
+            qOther = f.qOther;
+            return f.lens;
+        }
+        if (!f.valid) {
+            f.valid = true;
+            f.h = h;
+            f.e = e;
+            f.lens = ComputeFaceLenses(i, h, e, f.qBend, f.qOther);
+            qBend = f.qBend;
+            qOther = f.qOther;
+            return f.lens;
+        }
+    }
+    return ComputeFaceLenses(i, h, e, qBend, qOther);
 }
 
 void KickEntrance(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
@@ -68,7 +119,8 @@ void KickExit(double q, double beta, double disp, double& dispPrime, double& alp
 
 // Edge lenses of the bend at i on one plane's copies (xPlane: the horizontal plane).
 void EdgeCorrect(int i, bool xPlane, double& dp0, double& a0, double& g0, double& dp1, double& a1, double& g1) {
-    const double hx = CurvatureX(i), hz = CurvatureZ(i);
+    double hx, hz;
+    Curvatures(i, hx, hz);
     const PosTable& beta = xPlane ? BetaX : BetaZ;
     const PosTable& disp = xPlane ? DispX : DispZ;
     const double b0 = beta[i], b1 = beta[i + 1], d0 = disp[i], d1 = disp[i + 1];
@@ -208,14 +260,16 @@ Prepared PrepareAnalytic(int i, bool x) {
     p.e = e;
     const std::string_view type = UnitType[i].view();
     const bool magneticBend = type == "SBEND" || type == "RBEND";
-    if (IsDriftFormType(type)) {
+    // The drift-form keys and these are distinct, so the most frequent are tested first.
+    if (type == "QUADR") return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+    if (!magneticBend && IsDriftFormType(type)) {
         p.form = Prepared::Form::Drift;
         return p;
     }
-    if (type == "QUADR") return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
     if (type == "EQUAD") return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
     if (magneticBend || type == "EBEND" || type == "EDEFL") {
-        const double hx = CurvatureX(i), hz = CurvatureZ(i);
+        double hx, hz;
+        Curvatures(i, hx, hz);
         if (hx == 0 && hz == 0) {
             if (magneticBend) return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
             return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
@@ -249,7 +303,6 @@ struct CacheSlot {
     int i = 0;
     Prepared p;
 };
-int CacheDepth = 0;
 CacheSlot CacheX, CacheZ;
 
 const Prepared& AnalyticSetup(int i, bool x, Prepared& local) {
@@ -289,10 +342,16 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
 }  // namespace
 
 TIntegralCache::TIntegralCache() {
-    if (CacheDepth++ == 0) CacheX.valid = CacheZ.valid = false;
+    if (CacheDepth++ == 0) {
+        CacheX.valid = CacheZ.valid = false;
+        Scratch = UnitScratch{};
+    }
 }
 TIntegralCache::~TIntegralCache() {
-    if (--CacheDepth == 0) CacheX.valid = CacheZ.valid = false;
+    if (--CacheDepth == 0) {
+        CacheX.valid = CacheZ.valid = false;
+        Scratch = UnitScratch{};
+    }
 }
 
 double IntBetaX(int i, bool analytic) { return Integral(Kind::Beta, true, i, analytic); }

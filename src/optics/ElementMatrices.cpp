@@ -29,6 +29,10 @@ struct Dispatch {
 };
 
 Dispatch DispatchOf(std::string_view key) {
+    // The keys are distinct: the most frequent come first.
+    if (key == "DRIFT") return {Builder::Drift, Reuse::No};
+    if (key == "QUADR" || key == "EQUAD") return {Builder::Quad, Reuse::ConstantEnergy};
+    if (key == "SBEND" || key == "RBEND") return {Builder::Bend, Reuse::ConstantEnergy};
     static constexpr std::string_view driftLike[] = {"DRIFT", "SEXTU", "SCATR", "MARK",  "HPU",   "VPU",
                                                      "HCORR", "VCORR", "HVPU",  "HVCOR", "DWIGG", "MHELB"};
     for (auto k : driftLike)
