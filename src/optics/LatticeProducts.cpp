@@ -24,18 +24,29 @@ void PremultElemMatrix(int i, TMatrix6& M) {
     LoadElemMatrix(i, R);
     // R x M row by row, in the order of the full sum; an element matrix is mostly zeros, whose terms add
     // nothing and are left out.
-    TMatrix6 out;
+    double m[36];
+    for (int k = 0; k < 36; ++k) m[k] = M.m[static_cast<std::size_t>(k)];
     for (int r = 0; r < 6; ++r) {
-        double w[6] = {0, 0, 0, 0, 0, 0};
+        double w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0;
         for (int k = 0; k < 6; ++k) {
             const double a = R.m[static_cast<std::size_t>(6 * r + k)];
             if (a == 0.0) continue;
-            const double* row = &M.m[static_cast<std::size_t>(6 * k)];
-            for (int c = 0; c < 6; ++c) w[c] += a * row[c];
+            const double* row = m + 6 * k;
+            w0 += a * row[0];
+            w1 += a * row[1];
+            w2 += a * row[2];
+            w3 += a * row[3];
+            w4 += a * row[4];
+            w5 += a * row[5];
         }
-        for (int c = 0; c < 6; ++c) out.m[static_cast<std::size_t>(6 * r + c)] = w[c];
+        double* out = &M.m[static_cast<std::size_t>(6 * r)];
+        out[0] = w0;
+        out[1] = w1;
+        out[2] = w2;
+        out[3] = w3;
+        out[4] = w4;
+        out[5] = w5;
     }
-    M = out;
 }
 
 void MatrixProductRange(int a, int b, TMatrix6& M) {
