@@ -54,13 +54,6 @@ void LongEllipseAxes(int i, double xRange1, double xRange2, double xRange3, doub
 
 namespace {
 
-double Area(const PosPairTable& t, int i) {
-    const double u0 = t[2 * (i - 2) - 1], v0 = t[2 * (i - 2)];
-    const double u1 = t[2 * (i - 1) - 1], v1 = t[2 * (i - 1)];
-    const double u2 = t[2 * i - 1], v2 = t[2 * i];
-    return std::fabs((v0 - v1) * u2 + (v2 - v0) * u1 + (v1 - v2) * u0) / 2;
-}
-
 // The crossing of one particle's separatrix arm with the septum at x; false when it never reaches it.
 bool Crossing(const PosPairTable& t, int n, double x, double& angle, double& step) {
     auto u = [&](int k) { return t[2 * k - 1]; };
@@ -102,9 +95,6 @@ bool Crossing(const PosPairTable& t, int n, double x, double& angle, double& ste
 }
 
 }  // namespace
-
-double TriangleArea1(int i) { return Area(ResultPairsX, i); }
-double TriangleArea2(int i) { return Area(ResultPairsLong, i); }
 
 void SeptumCrossing(double& angle1, double& angle2, double& step1, double& step2, double x, int count1,
                     int count2) {
