@@ -226,7 +226,8 @@ void TRing_Window::RecalculateRing() {
     int status = 1;
     if (RotationPlanesPresent || CoupledAnalysis) CalcCoupledOptics(status, this, true, true, true, true);
     else CalcOptics(status, this, true, true, true, true);
-    CalcLongTwiss(status, this);
+    // Without RF a ring has no longitudinal motion: the longitudinal stage would find no periodic solution.
+    if (RFOn) CalcLongTwiss(status, this);
     const int n = UnitCount;
     if (StatusFlags[TwissValid]) {
         SaveEntryConditions();
