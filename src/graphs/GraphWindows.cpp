@@ -1,0 +1,15 @@
+// Registration of the plot windows.
+#include "graphs/GraphWindows.h"
+
+#include "frame/TableChoice.h"
+#include "graphs/PltTwis1.h"
+#include "graphs/Plt_Disp.h"
+
+namespace latticor {
+
+void RegisterGraphWindows() {
+    RegisterGraphWindow("TTwissTranWnd", [](TComponent* owner) -> TForm* { return NewForm<TTwissTranWnd>(owner); });
+    RegisterGraphWindow("TDispWnd", [](TComponent* owner) -> TForm* { return NewForm<TDispWnd>(owner); });
+}
+
+}  // namespace latticor
