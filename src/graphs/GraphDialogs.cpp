@@ -75,7 +75,8 @@ void TScalesDlg::OnShow_Scales(TObject*) {
     for (int i = 0; i < 4; ++i)
         if (LayoutShows(layout_, i)) Edit[i]->SetText(StrFixed(maxima[i], 12, 4));
     const int ints[5] = {LineWidth, AxisWidth, GridWidth, HorzIntervals, VertIntervals};
-    for (int i = 0; i < 5; ++i) Edit[4 + i]->SetText(StrInt(ints[i], 2));
+    // The grid width field holds one character, so its number is written without the field's blank.
+    for (int i = 0; i < 5; ++i) Edit[4 + i]->SetText(StrInt(ints[i], i == 2 ? 1 : 2));
     const bool wall = layout_ < 5;
     Label[9]->SetVisible(wall);
     Edit[9]->SetVisible(wall);

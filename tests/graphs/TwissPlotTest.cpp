@@ -184,7 +184,13 @@ TEST_F(TwissPlotTest, ScaleDialogRescalesAndRefusesBadEntriesWithoutApplyingThem
         d.Edit[6]->SetText("1");
         d.OKBtn->Click();
     });
+    session_->AnswerModal<TScalesDlg>([](TScalesDlg& d) {
+        EXPECT_EQ(d.Edit[6]->Text(), "1");  // the one-character grid width field shows its value
+        EXPECT_EQ(d.Edit[0]->Text(), "     80.0000");
+        d.OKBtn->Click();
+    });
     session_->AnswerMessageBoxes({IDOK, IDOK, IDOK});
+    PressTouch(*w, TouchU(1));
     PressTouch(*w, TouchU(1));
     EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"PLEASE RE-EDIT", "PLEASE RE-EDIT", "PLEASE RE-EDIT"}));
     EXPECT_EQ(session_->MessageTexts()[0], "Cannot decipher parameter value.");
