@@ -1,6 +1,8 @@
 // The main working window.
 #include "frame/Wnd_Main.h"
 
+#include "frame/DataPrnt.h"
+
 #include <ctime>
 #include <filesystem>
 
@@ -140,6 +142,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    PrintDsply->OnClick = [this](TObject*) { ExecDataPrintDlg(this); };
 
     // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
     for (TMenuItem* item :
@@ -147,8 +150,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
           QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, OpenTranspt, ROF[0], ROF[1], ROF[2], ROF[3],
           ROF[4], RingCalc, LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, MagCostAid,
           CoilAid, VacuumAid, EddyCalc, RFperf, RFQperf, MisMCalc, RelatData, LattTable, DKckTable, QKckTable,
-          SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, PrintDsply,
-          WriteFile})
+          SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, WriteFile})
         PendingItems.insert(item);
 
     OnCreate = [this](TObject*) {

@@ -81,7 +81,7 @@ bool TPrinter::PrintersAvailable() {
 void TPrinter::BeginDoc() {
     if (impl_->painter) throw std::runtime_error("A print job is already running.");
     Impl& m = *impl_;
-    m.printer.setDocName(detail::ToQ(Title.empty() ? std::string("Latticor") : Title));
+    m.printer.setDocName(detail::ToQ(Title));
     if (!OutputFileName.empty() || !PrintersAvailable()) {
         if (OutputFileName.empty()) throw std::runtime_error("No printer and no PDF file chosen.");
         m.printer.setOutputFormat(QPrinter::PdfFormat);
