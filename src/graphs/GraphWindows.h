@@ -6,7 +6,7 @@
 
 namespace latticor {
 
-// Registers "TTwissTranWnd" and "TDispWnd" with the graph choice of the working windows.
+// Registers "TTwissTranWnd", "TTwissLongWnd" and "TDispWnd" with the graph choice of the working windows.
 void RegisterGraphWindows();
 
 }  // namespace latticor

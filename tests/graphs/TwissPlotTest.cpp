@@ -2,6 +2,7 @@
 // lattice bar and curves read back from the canvas logs, the standard dialogs, the graph store, printing,
 // the bitmap and EPS files, and screenshots.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/DrawingDefaults.h"
@@ -388,6 +389,8 @@ TEST_F(TwissPlotTest, PrintingWritesAPdfPageWithTheTitlesOfThePlot) {
     ASSERT_EQ(pages.size(), 1u);
     for (const char* t : {"Betatron amplitude functions", "Dispersion functions", "Horizontal", "Vertical", "Dist. [m]"})
         EXPECT_NE(pages[0].find(t), std::string::npos) << t;
+    if (std::getenv("LATTICOR_KEEP_PRINTS")) fs::copy_file(pdf, std::string(LATTICOR_SCREENSHOT_DIR) + "/twiss_print.pdf",
+                                                           fs::copy_options::overwrite_existing);
     // Refused dialogs print nothing.
     const std::string other = Path("other.pdf");
     Printer()->OutputFileName.clear();
