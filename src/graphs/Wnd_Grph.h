@@ -159,6 +159,29 @@ public:
                       const std::string& text3, int x, int y, int kind);
     void DrawGraphLegend(TCanvas& canvas, const TFont& font, TColor colour, const std::string& prefix, int mode,
                          int x0, int y, int xText);
+    // Curves along the lattice and in phase-space panels, bars, chamber walls and cross-sections.
+    // The value of a profile curve by its code letter at absolute position i, one-turn tables read at k.
+    double ProfileValue(char code, int i, int k, bool normalised) const;
+    void DrawProfileCurve(TCanvas& canvas, const TPenSpec& pen, int start, int end, int clipFirst, int clipLast,
+                          double s0, char code, bool normalised, int x0, int axisY, int width, int halfHeight,
+                          double hMin, double hMax, double vMax);
+    void DrawPhaseSpaceCurve(TCanvas& canvas, const TPenSpec& pen, int start, int end, char code, bool normalised,
+                             int x0, int axisY, int width, int halfHeight, double hMax, double vMax);
+    void DrawHistogramBars(TCanvas& canvas, const TPenSpec& pen, const TBrush& brush, int start, int end, double s0,
+                           PosPairTable values, int member, int x0, int axisY, int width, int halfHeight,
+                           double hMin, double hMax, double vMax);
+    void DrawWallCurves(TCanvas& canvas, const TPenSpec& pen, int start, int end, double s0, bool normalised,
+                        int upperX0, int upperAxisY, int upperWidth, int upperHalfHeight, double upperHMin,
+                        double upperHMax, double upperVMax, int lowerX0, int lowerAxisY, int lowerWidth,
+                        int lowerHalfHeight, double lowerHMin, double lowerHMax, double lowerVMax);
+    void DrawChamberCrossSection(TCanvas& canvas, const TPenSpec& pen, int x0, int width, int axisY, int halfHeight,
+                                 int index, double hMax, double vMax);
+    void DrawPhaseSpaceWalls(TCanvas& canvas, const TPenSpec& pen, int index, int upperX0, int upperAxisY,
+                             int lowerX0, int lowerAxisY, int halfWidth, int halfHeight, double fullScaleX,
+                             double fullScaleZ);
+    // The turn offset of position i of a multi-turn table.
+    static int TurnOffset(int i);
+
     // The status line of the legend.
     std::string StoreStatusText() const;
 
