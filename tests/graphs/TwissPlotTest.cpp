@@ -450,6 +450,54 @@ TEST_F(TwissPlotTest, KeysRunTheirTouchesAndBackClosesTheWindow) {
     EXPECT_EQ(TwissGraphCount, 0);
 }
 
+TEST_F(TwissPlotTest, DoubleClickOnTheLatticeBarIdentifiesTheElementUnderTheMouse) {
+    AnalyseExampleRing();
+    TTwissTranWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    // The right edge of element 3 belongs to element 4 (x1 <= x < x2).
+    const double s3 = UnitLength[1] + UnitLength[2] + UnitLength[3];
+    const int edge = PlotLeft + static_cast<int>(std::nearbyint(s3 * PlotWidth / w->UpperHMax));
+    DoubleClick(*w->Graph, edge, MainAxisY + GraphUnit20);
+    EXPECT_TRUE(w->IdentBox->Visible());
+    EXPECT_EQ(w->Label8->Caption(), "   4");
+    EXPECT_EQ(w->Label7->Caption(), std::string(UnitType[4].view()));
+    EXPECT_EQ(w->CurrentElement, 4);  // a hit on the upper bar moves the current element
+    DoubleClick(*w->Graph, edge, UpperAxisY);  // far from both bars: nothing changes
+    EXPECT_EQ(w->Label8->Caption(), "   4");
+    Click(*w->Button1);
+    EXPECT_FALSE(w->IdentBox->Visible());
+    // A hit on the lower (dispersion) bar identifies the element and leaves the current element.
+    DoubleClick(*w->Graph, edge - 1, LowerAxisY);
+    EXPECT_TRUE(w->IdentBox->Visible());
+    EXPECT_EQ(w->Label8->Caption(), "   3");
+    EXPECT_EQ(w->CurrentElement, 4);
+}
+
+TEST_F(TwissPlotTest, FullStoreDropsTheOldestGraphWithAMessage) {
+    AnalyseExampleRing();
+    for (int g = 1; g <= 25; ++g) {
+        BetaX[1] = g;
+        int status = 0;
+        SaveTempGraph(status, 400, 400 + g, UnitCount + 1, 1, UnitCount, 0.5, 0.4, 0.3, 0.6, 0.75, 0.2, 0.1, 0.3, 0.2,
+                      false);
+        ASSERT_EQ(status, 1);
+    }
+    TwissGraphCount = 25;
+    BetaX[1] = 99;
+    session_->AnswerMessageBox(IDOK);
+    TTwissTranWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(session_->MessageCaptions().front(), "INFORMATION");
+    EXPECT_EQ(session_->MessageTexts().front(),
+              "The graph storage memory is full (25 graphs).\r\nThe oldest graph will be erased to make space.");
+    EXPECT_EQ(w->GraphCount, 25);
+    EXPECT_EQ(w->CurrentGraph, 25);
+    ASSERT_TRUE(w->LoadShownGraph(1));
+    EXPECT_EQ(BetaX[1], 2);  // the former graph 2
+    ASSERT_TRUE(w->LoadShownGraph(25));
+    EXPECT_EQ(BetaX[1], 99);
+}
+
 TEST_F(TwissPlotTest, ScreenshotsOfTheTwissPlot) {
     AnalyseExampleRing();
     TTwissTranWnd* w = Open();
