@@ -10,6 +10,8 @@
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
+#include "graphs/GraphWindows.h"
+#include "graphs/PltTwis1.h"
 #include "platform/MessageBox.h"
 
 namespace latticor::testing {
@@ -129,6 +131,21 @@ TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
     });
     PressKey(*Line_Window, 'A', ssCtrl);
     EXPECT_TRUE(asked) << "the save dialog, not matching";
+}
+
+TEST_F(WindowFrameTest, GraphButtonOpensTheTwissPlotOnceItIsRegistered) {
+    OpenRing();
+    EXPECT_FALSE(Ring_Window->CurrentGraph->Enabled()) << "no plot window registered";
+    EXPECT_FALSE(Ring_Window->Item("TwissTranGrph")->Enabled());
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    RegisterGraphWindows();
+    OpenRing();
+    EXPECT_TRUE(Ring_Window->CurrentGraph->Enabled());
+    EXPECT_TRUE(Ring_Window->Item("TwissTranGrph")->Enabled());
+    Click(*Ring_Window->CurrentGraph);
+    ASSERT_NE(TwissTranWnd, nullptr);
+    EXPECT_TRUE(TwissTranWnd->Visible());
+    EXPECT_EQ(DisplayCode.view(), "GT");
 }
 
 }  // namespace
