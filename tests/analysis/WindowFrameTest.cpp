@@ -133,6 +133,37 @@ TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
     EXPECT_TRUE(asked) << "the save dialog, not matching";
 }
 
+TEST_F(WindowFrameTest, CellEditInTheLineWindowAsksForTheEntryConditionsAgain) {
+    BetaX[1] = 10;
+    BetaZ[1] = 5;
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    const double exitBeta = BetaX[UnitCount + 1];
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("DEdit")));
+    int quad = 1;
+    while (UnitType[quad] != "QUADR") ++quad;
+    RegisterLauncher("ExecInputDialog", [quad](TComponent*) {
+        QuadK[quad] *= 1.05;
+        return 1;
+    });
+    StatusFlags[TrajectoryValid] = true;
+    TopRow = 1;
+    CursorRow = quad;
+    CursorColumn = 4 + ColumnOrder[9] - FirstDataColumn;
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) {
+        EXPECT_EQ(d.Edit1->Text(), "    10.0000000000") << "the entry values as they stand";
+        Click(*d.OKBtn);
+    });
+    Line_Window->OnDblClick_Data2(Line_Window->PaintData2);
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_FALSE(StatusFlags[TrajectoryValid]) << "the line's other results are dropped";
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+    EXPECT_NE(BetaX[UnitCount + 1], exitBeta) << "propagated through the edited lattice";
+    EXPECT_EQ(TableId, 3);
+}
+
 TEST_F(WindowFrameTest, GraphButtonOpensTheTwissPlotOnceItIsRegistered) {
     OpenRing();
     EXPECT_FALSE(Ring_Window->CurrentGraph->Enabled()) << "no plot window registered";
