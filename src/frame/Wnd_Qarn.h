@@ -149,8 +149,7 @@ public:
     // Shows the inventory of named units and brings the unit chosen there into view.
     void ShowInventory();
 
-    // The detail dialog of the double-clicked data cell (data panel), or of the row's index cells.
-    virtual void OnDblClick_Data2(TObject* Sender);
+    // The detail dialog of the row's index cells (the data cells: OnDblClick_Data2).
     void OnDblClick_Data1(TObject* Sender);
 
     // Selection with the mouse, column drag and copying.
