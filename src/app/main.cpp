@@ -5,8 +5,10 @@
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
 #include "editor/EditorWindows.h"
+#include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
 #include "analysis/AnalysisWindows.h"
+#include "graphs/GraphWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
@@ -14,6 +16,8 @@ int main(int argc, char** argv) {
     RegisterEditorWindows();
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
+    RegisterGraphWindows();
+    SetGraphEpsWriter(&WriteGraphEps);
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;
