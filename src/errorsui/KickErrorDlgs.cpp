@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <numbers>
 
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
@@ -47,9 +48,9 @@ std::vector<std::string> NotebookText() {
 
 TKickErrorDlg::TKickErrorDlg(TComponent* owner, std::string name, std::string caption, bool random, double* cut,
                              std::string title, std::vector<TErrorRow> rows, std::vector<std::string> notes,
-                             std::string entryCode)
+                             std::string entryCode, std::string addCaption, std::string nameDefault)
     : TForm(owner), EntryCode(std::move(entryCode)), random_(random), cut_(cut), title_(std::move(title)),
-      rows_(std::move(rows)) {
+      rows_(std::move(rows)), nameDefault_(std::move(nameDefault)) {
     // Rows of 26 pixels; the vertical member of a pair shares the row of its horizontal member.
     int height = 16 + (random_ ? 70 : 0);
     for (const TErrorRow& r : rows_)
@@ -82,6 +83,7 @@ TKickErrorDlg::TKickErrorDlg(TComponent* owner, std::string name, std::string ca
                 y += 26;
                 break;
             case TErrorRow::Remark:
+            case TErrorRow::FormNote:
                 b.Label(r.formText, 28, y + 4);
                 y += 26;
                 break;
@@ -90,7 +92,7 @@ TKickErrorDlg::TKickErrorDlg(TComponent* owner, std::string name, std::string ca
                 if (r.sameRow) y -= 26;
                 else b.Label(r.formText, 28, y + 4);
                 const int left = r.sameRow ? 712 : 562;
-                const std::string initial = r.kind == TErrorRow::Name ? std::string() : "0.0";
+                const std::string initial = r.kind == TErrorRow::Name ? nameDefault_ : "0.0";
                 TEdit* e = b.Edit("Edit" + std::to_string(++edits), {left, y, 140, 24}, initial);
                 if (r.kind == TErrorRow::Name) e->SetMaxLength(NameLength);
                 fieldOfRow_.back() = static_cast<int>(Fields.size());
@@ -108,7 +110,7 @@ TKickErrorDlg::TKickErrorDlg(TComponent* owner, std::string name, std::string ca
         y += 20;
     }
     y += 10;
-    AddBtn = b.Button("AddBtn", "Add errors", {12, y, 120, 28}, mrOk).Default().OnClick(this, &TKickErrorDlg::OnClick_AddErrors);
+    AddBtn = b.Button("AddBtn", addCaption, {12, y, 120, 28}, mrOk).Default().OnClick(this, &TKickErrorDlg::OnClick_AddErrors);
     CancelBtn = b.Button("CancelBtn", "Cancel", {142, y, 100, 28}, mrCancel).Cancel();
     ClipboardBtn = b.Button("ClipboardBtn", "Copy data to clipboard", {300, y, 200, 28})
                        .OnClick(this, &TKickErrorDlg::OnClick_CopyToClipBoard);
@@ -162,6 +164,9 @@ void TKickErrorDlg::OnClick_AddErrors(TObject*) {
             in.Fail(e, "Maximum tilt error is 0.25 rad", {}, MB_ICONERROR | MB_RETRYCANCEL);
         if (row.check == ErrorFieldCheck::Fraction && in.Passed() && std::fabs(v.Value()) > 1)
             in.Fail(e, "Fractional error should be between -1 and 1", {}, MB_ICONERROR);
+        if (row.check == ErrorFieldCheck::Angle && in.Passed() && std::fabs(v.Value()) > 0.25)
+            in.Fail(e, "Maximum angle error is 0.25 rad", {}, MB_ICONERROR | MB_RETRYCANCEL);
+        if (row.check == ErrorFieldCheck::Phase && in.Passed() && std::fabs(v.Value()) > std::numbers::pi) in.Fail(e, 1008);
         v.Into(*row.value);
     }
     if (!in.Passed()) return;
@@ -183,6 +188,7 @@ std::vector<std::string> TKickErrorDlg::BuildNotebookBlock() const {
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const TErrorRow& row = rows_[r];
+        if (row.kind == TErrorRow::FormNote) continue;
         if (fieldOfRow_[r] < 0) block.push_back(row.blockText);
         else block.push_back(row.prefix + row.blockText + " " + Fields[static_cast<std::size_t>(fieldOfRow_[r])]->Text());
     }
@@ -232,8 +238,10 @@ void TKickErrorDlg::OnClick_LoadFromNotebook(TObject*) {
         if (RadioGroup1->ItemIndex() == 0 && line(3, text)) SigmaEdit->SetText(AfterEquals(text));
         k = 4;
     }
-    for (std::size_t r = 0; r < rows_.size(); ++r, ++k) {
-        if (fieldOfRow_[r] < 0 || !line(k, text)) continue;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (rows_[r].kind == TErrorRow::FormNote) continue;
+        const std::size_t at = k++;
+        if (fieldOfRow_[r] < 0 || !line(at, text)) continue;
         TEdit* e = Fields[static_cast<std::size_t>(fieldOfRow_[r])];
         // A name keeps its characters whole: the blank after "=" would cost it its last one in a 12-wide field.
         e->SetText(rows_[r].kind == TErrorRow::Name ? Trim(AfterEquals(text)) : AfterEquals(text));
@@ -367,6 +375,21 @@ std::vector<std::string> GradientNotes(bool skew, bool slices) {
 
 int Run(std::unique_ptr<TKickErrorDlg> d) { return d->ShowModal(); }
 
+std::vector<R> MisalignRows(TSystemMisalignErrors& s, bool random) {
+    std::vector<R> rows;
+    rows.push_back(Head(random ? "2.  Set sigma or half-width of  MISALIGNMENTS for any series of units :"
+                               : "1.  MISALIGNMENTS applied to any series of units :",
+                        random ? "1 sigma or half-width of band for ALIGNMENT errors:" : "ALIGNMENT errors:"));
+    rows.push_back(NameRow("Name of series of units =", s.SeriesName));
+    rows.push_back(R{R::FormNote, "[\"ALL\", \"all\" or an empty name: all units except drift spaces.]", "", "", {},
+                     nullptr, nullptr, false});
+    Pair(rows, "Positional shifts [m]=", s.ShiftX, s.ShiftZ);
+    Pair(rows, "Angles w.r.t. central orbit [rad] =", s.AngleX, s.AngleZ, ErrorFieldCheck::Angle);
+    rows.push_back(R{R::Number, "Tilt about central orbit [rad] =", "Tilt about central orbit [rad] =", "Tilt ",
+                     ErrorFieldCheck::Phase, &s.Tilt, nullptr, false});
+    return rows;
+}
+
 }  // namespace
 
 std::unique_ptr<TKickErrorDlg> MakeRandomDipDlg(TComponent* window, const std::string& entryCode) {
@@ -407,6 +430,30 @@ std::unique_ptr<TKickErrorDlg> MakeSystemSkDlg(TComponent* window) {
                                    "SYSTEMATIC SKEW QUADRUPOLE KICK DATA: INPUT- can be reloaded, do not re-format",
                                    SkewRows(s, false), GradientNotes(true, false));
 }
+
+std::unique_ptr<TKickErrorDlg> MakeRandomMisAlgnDlg(TComponent* window, const std::string& entryCode) {
+    auto& s = Settings.RandomMisalignErrors;
+    return MakeForm<TKickErrorDlg>(
+        window, "RandomMisAlgnDlg", "RANDOM  MISALIGNMENTS", true, &s.Cut,
+        "RANDOM MISALIGNMENT DATA: INPUT- can be reloaded, do not re-format", MisalignRows(s, true),
+        std::vector<std::string>{"- Overlapping error distributions will be added linearly.", SliceNote,
+                                 "- Misalignments applied to drift spaces affect the vacuum chamber aperture."},
+        entryCode, "Add misalignments", "ALL");
+}
+std::unique_ptr<TKickErrorDlg> MakeSystemMisAlgnDlg(TComponent* window) {
+    auto& s = Settings.SystemMisalignErrors;
+    return MakeForm<TKickErrorDlg>(
+        window, "SystemMisAlgnDlg", "SYSTEMATIC  MISALIGNMENTS", false, nullptr,
+        "SYSTEMATIC MISALIGNMENT DATA: INPUT- can be reloaded, do not re-format", MisalignRows(s, false),
+        std::vector<std::string>{"- Overlapping error distributions will be added linearly.",
+                                 "- Misaligning a drift space affects the vacuum chamber aperture."},
+        "", "Add misalignments", "ALL");
+}
+
+void ExecRandomMisAlgnDlg(TComponent* w, const std::string& code, int& result) {
+    result = Run(MakeRandomMisAlgnDlg(w, code));
+}
+void ExecSystemMisAlgnDlg(TComponent* w, int& result) { result = Run(MakeSystemMisAlgnDlg(w)); }
 
 void ExecRandomDipDlg(TComponent* w, const std::string& code, int& result) { result = Run(MakeRandomDipDlg(w, code)); }
 void ExecSystemDipDlg(TComponent* w, int& result) { result = Run(MakeSystemDipDlg(w)); }

@@ -15,10 +15,12 @@
 namespace latticor {
 
 // What "Add errors" checks on a number field beyond being a plain number.
-enum class ErrorFieldCheck { Number, Tilt, Fraction };
+// Tilt: magnitude at most 0.25 rad; Angle: the same for misalignment angles; Fraction: at most 1; Phase: at most
+// pi (1008).
+enum class ErrorFieldCheck { Number, Tilt, Fraction, Angle, Phase };
 
 struct TErrorRow {
-    enum Kind { Head, Remark, Number, Name } kind;
+    enum Kind { Head, Remark, Number, Name, FormNote } kind;  // FormNote: in the form only
     std::string formText;   // the label in the form (a head's box title)
     std::string blockText;  // the label in the text block (a head's or remark's whole line)
     std::string prefix;     // "Horiz. " or "Vert. " before the block label of a pair, else ""
@@ -33,7 +35,7 @@ public:
     // random: with the distribution choice and Cut; title: the block's title line; rows in form order.
     TKickErrorDlg(TComponent* owner, std::string name, std::string caption, bool random, double* cut,
                   std::string title, std::vector<TErrorRow> rows, std::vector<std::string> notes,
-                  std::string entryCode = "");
+                  std::string entryCode = "", std::string addCaption = "Add errors", std::string nameDefault = "");
 
     TRadioGroup* RadioGroup1 = nullptr;  // random dialogs only
     TLabel* SigmaLabel = nullptr;
@@ -66,6 +68,7 @@ private:
     std::string title_;
     std::vector<TErrorRow> rows_;
     std::vector<int> fieldOfRow_;  // index into Fields, or -1
+    std::string nameDefault_;
 };
 
 void ExecRandomDipDlg(TComponent* window, const std::string& entryCode, int& result);
@@ -74,6 +77,9 @@ void ExecRandomQuDlg(TComponent* window, const std::string& entryCode, int& resu
 void ExecSystemQuDlg(TComponent* window, int& result);
 void ExecRandomSkDlg(TComponent* window, const std::string& entryCode, int& result);
 void ExecSystemSkDlg(TComponent* window, int& result);
+// The misalignment pair ("Add misalignments"), for the misalignment window.
+void ExecRandomMisAlgnDlg(TComponent* window, const std::string& entryCode, int& result);
+void ExecSystemMisAlgnDlg(TComponent* window, int& result);
 
 // The dialog of a launcher, made but not shown (tests and the launchers).
 std::unique_ptr<TKickErrorDlg> MakeRandomDipDlg(TComponent* window, const std::string& entryCode);
@@ -82,5 +88,7 @@ std::unique_ptr<TKickErrorDlg> MakeRandomQuDlg(TComponent* window, const std::st
 std::unique_ptr<TKickErrorDlg> MakeSystemQuDlg(TComponent* window);
 std::unique_ptr<TKickErrorDlg> MakeRandomSkDlg(TComponent* window, const std::string& entryCode);
 std::unique_ptr<TKickErrorDlg> MakeSystemSkDlg(TComponent* window);
+std::unique_ptr<TKickErrorDlg> MakeRandomMisAlgnDlg(TComponent* window, const std::string& entryCode);
+std::unique_ptr<TKickErrorDlg> MakeSystemMisAlgnDlg(TComponent* window);
 
 }  // namespace latticor

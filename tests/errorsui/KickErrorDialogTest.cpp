@@ -15,7 +15,7 @@
 namespace latticor {
 namespace {
 
-class KickErrorDialogTest : public testing::LatticorTest {
+class KickErrorDialogTestBase : public testing::LatticorTest {
 protected:
     void SetUp() override {
         LatticorTest::SetUp();
@@ -27,10 +27,13 @@ protected:
         Settings.RandomDipoleErrors = TRandomDipoleErrors{};
         Settings.SystemQuadErrors = TSystemQuadErrors{};
         Settings.RandomSkewErrors = TRandomSkewErrors{};
+        Settings.RandomMisalignErrors = TRandomMisalignErrors{};
+        Settings.SystemMisalignErrors = TSystemMisalignErrors{};
     }
     void TearDown() override { session_.reset(); }
     std::unique_ptr<testing::Session> session_;
 };
+using KickErrorDialogTest = KickErrorDialogTestBase;
 
 TEST_F(KickErrorDialogTest, RandomDipoleStoresEveryFieldAfterAllChecksPass) {
     auto d = MakeRandomDipDlg(nullptr, "");
@@ -234,6 +237,73 @@ TEST_F(KickErrorDialogTest, StampRefusalsChangeNoField) {
     testing::Click(*d->LoadBtn);
     EXPECT_TRUE(session_->Messages().empty());
     EXPECT_EQ(d->Field("Axial shift of ALL dipoles [m] =")->Text(), "0.0");
+}
+
+}  // namespace
+}  // namespace latticor
+
+namespace latticor {
+namespace {
+
+class MisalignDialogTest : public KickErrorDialogTestBase {};
+
+TEST_F(MisalignDialogTest, AnglesAndTiltLimitsAndTheNameDefault) {
+    auto d = MakeRandomMisAlgnDlg(nullptr, "");
+    d->Show();
+    EXPECT_EQ(d->AddBtn->Caption(), "Add misalignments");
+    EXPECT_EQ(d->Field("Name of series of units =")->Text(), "ALL");
+    struct Case {
+        const char* label;
+        const char* prefix;
+        const char* text;
+        const char* message;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"Angles w.r.t. central orbit [rad] =", "Vert. ", "0.2500001", "Maximum angle error is 0.25 rad"},
+        {"Tilt about central orbit [rad] =", "Tilt ", "3.1415927", "Angle/phase should be in range -Pi to +Pi."},
+        {"Tilt about central orbit [rad] =", "Tilt ", "-3.141592653589793", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TEdit* e = d->Field(c.label, c.prefix);
+        ASSERT_NE(e, nullptr);
+        e->SetText(c.text);
+        session_->ClearMessages();
+        if (c.message) session_->AnswerMessageBox(c.message[0] == 'M' ? IDRETRY : IDOK);
+        d->SetModalResult(mrNone);
+        testing::Click(*d->AddBtn);
+        if (!c.message) {
+            EXPECT_EQ(d->ModalResult(), mrOk);
+            EXPECT_EQ(Settings.RandomMisalignErrors.Tilt, -3.141592653589793);
+            EXPECT_EQ(Settings.RandomMisalignErrors.SeriesName.view(), "ALL");
+            continue;
+        }
+        EXPECT_EQ(d->ModalResult(), mrNone);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Text.rfind(c.message, 0), 0u);
+        EXPECT_TRUE(e->Focused());
+        e->SetText("0.0");
+    }
+    // The block: the form-only hint is not in it, the tilt line carries its own prefix, and it reloads.
+    NotebookLines.clear();
+    d->Field("Positional shifts [m]=", "Vert. ")->SetText("0.002");
+    testing::Click(*d->NotebookBtn);
+    ASSERT_EQ(NotebookLines.size(), 12u);
+    EXPECT_EQ(NotebookLines[4], "1 sigma or half-width of band for ALIGNMENT errors:");
+    EXPECT_EQ(NotebookLines[5], "Name of series of units = ALL");
+    EXPECT_EQ(NotebookLines[7], "Vert. Positional shifts [m]= 0.002");
+    EXPECT_EQ(NotebookLines[10].rfind("Tilt Tilt about central orbit [rad] = ", 0), 0u);
+    auto s = MakeSystemMisAlgnDlg(nullptr);
+    s->Show();
+    NotebookLines.clear();
+    s->Field("Tilt about central orbit [rad] =", "Tilt ")->SetText("0.5");
+    testing::Click(*s->NotebookBtn);
+    auto t = MakeSystemMisAlgnDlg(nullptr);
+    t->Show();
+    t->StampEdit->SetText(NotebookLines[0]);
+    testing::Click(*t->LoadBtn);
+    EXPECT_EQ(t->Field("Tilt about central orbit [rad] =", "Tilt ")->Text(), " 0.5");
+    EXPECT_EQ(t->Field("Name of series of units =")->Text(), "ALL");
 }
 
 }  // namespace
