@@ -1,14 +1,18 @@
 // Latticor: optics design of particle accelerators. Registers the working windows and runs the program.
 #include "beam/BeamServices.h"
+#include "beamui/BeamDataDialogs.h"
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
 #include "errorsui/ErrorsWindows.h"
 #include "frame/FrameWindows.h"
+#include "analysis/AnalysisWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterBeamDataDialogs();
+    RegisterAnalysisWindows();
     RegisterErrorsWindows();
     InstallBeamServices();
     TStartOptions options;
