@@ -4,6 +4,7 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
 #include "errorsui/ErrorsWindows.h"
 #include "frame/FrameWindows.h"
 #include "analysis/AnalysisWindows.h"
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterEditorWindows();
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     RegisterErrorsWindows();
