@@ -6,6 +6,7 @@
 #include "datasheet/SheetGeometry.h"
 #include "editor/EditorWindows.h"
 #include "eps/EpsWriter.h"
+#include "errorsui/ErrorsWindows.h"
 #include "frame/FrameWindows.h"
 #include "analysis/AnalysisWindows.h"
 #include "graphs/GraphWindows.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     RegisterAnalysisWindows();
     RegisterGraphWindows();
     SetGraphEpsWriter(&WriteGraphEps);
+    RegisterErrorsWindows();
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;

@@ -52,13 +52,15 @@ struct Kick {
     double theta;
 };
 
-// Clears every kick and OrbitLong pair 1..N and stores the kicks in the plane's member.
+// Clears every kick pair 1..N + 1 (the exit may hold the last unit's exit kick) and every OrbitLong pair 1..N,
+// and stores the kicks in the plane's member.
 void StoreKicks(std::initializer_list<Kick> kicks, char plane) {
     const int N = UnitCount;
     for (int i = 1; i <= N; ++i) {
         KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
         OrbitLong[2 * i - 1] = OrbitLong[2 * i] = 0;
     }
+    KickMemory[2 * N + 1] = KickMemory[2 * N + 2] = 0;
     for (const Kick& k : kicks) KickMemory[2 * k.position - Member(plane)] = k.theta;
 }
 
@@ -109,7 +111,8 @@ double OrbitSum(int i, const PosTable& beta, const PosTable& mu, int member) {
     const int N = UnitCount;
     const double h = mu[N + 1] / 2.0;
     double sum = 0;
-    for (int j = 1; j <= N; ++j) {
+    // Position N + 1 (the lattice exit) holds the exit half of the last unit's error kicks.
+    for (int j = 1; j <= N + 1; ++j) {
         const double theta = KickMemory[2 * j - member];
         if (theta != 0) sum += std::sqrt(beta[j]) * theta * std::cos(std::fabs(mu[j] - mu[i]) - h);
     }
@@ -117,7 +120,7 @@ double OrbitSum(int i, const PosTable& beta, const PosTable& mu, int member) {
 }
 
 bool PlaneHasKicks(int member) {
-    for (int j = 1; j <= UnitCount; ++j)
+    for (int j = 1; j <= UnitCount + 1; ++j)
         if (KickMemory[2 * j - member] != 0) return true;
     return false;
 }

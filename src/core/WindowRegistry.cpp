@@ -18,6 +18,10 @@ std::map<std::string, TPositionLauncher, std::less<>>& PositionLaunchers() {
     static std::map<std::string, TPositionLauncher, std::less<>> r;
     return r;
 }
+std::map<std::string, TCaptionLauncher, std::less<>>& CaptionLaunchers() {
+    static std::map<std::string, TCaptionLauncher, std::less<>> r;
+    return r;
+}
 }  // namespace
 
 void RegisterWorkingWindow(std::string_view name, TWindowFactory factory) {
@@ -36,6 +40,7 @@ void ClearWindowRegistry() {
     Registry().clear();
     Launchers().clear();
     PositionLaunchers().clear();
+    CaptionLaunchers().clear();
 }
 
 void RegisterLauncher(std::string_view name, TDialogLauncher launcher) {
@@ -61,6 +66,16 @@ int RunPositionLauncher(std::string_view name, TComponent* owner, int position) 
     const auto it = PositionLaunchers().find(name);
     if (it == PositionLaunchers().end() || !it->second) return -1;
     return it->second(owner, position);
+}
+
+void RegisterCaptionLauncher(std::string_view name, TCaptionLauncher launcher) {
+    CaptionLaunchers()[std::string(name)] = std::move(launcher);
+}
+
+int RunCaptionLauncher(std::string_view name, TComponent* owner, std::string_view caption, int mode) {
+    const auto it = CaptionLaunchers().find(name);
+    if (it == CaptionLaunchers().end() || !it->second) return -1;
+    return it->second(owner, caption, mode);
 }
 
 }  // namespace latticor

@@ -36,5 +36,10 @@ using TPositionLauncher = std::function<int(TComponent* owner, int position)>;
 void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher);
 // Runs the launcher of name for position; -1 when none is registered.
 int RunPositionLauncher(std::string_view name, TComponent* owner, int position);
+// Launchers of dialogs given a caption and a mode ("ExecKickEnvironDlg").
+using TCaptionLauncher = std::function<int(TComponent* owner, std::string_view caption, int mode)>;
+void RegisterCaptionLauncher(std::string_view name, TCaptionLauncher launcher);
+// Runs the launcher of name with caption and mode; -1 when none is registered.
+int RunCaptionLauncher(std::string_view name, TComponent* owner, std::string_view caption, int mode);
 
 }  // namespace latticor

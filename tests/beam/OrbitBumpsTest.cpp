@@ -125,7 +125,7 @@ TEST_F(OrbitBumpsTest, IntegerTuneIsRefusedWithoutWriting) {
     const int N = UnitCount;
     for (PosTable* mu : {&MuX, &MuZ}) {
         FillMarkers();
-        for (int i = 1; i <= N; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
+        for (int i = 1; i <= N + 1; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
         KickMemory[7] = 1e-4;   // horizontal kick at 4
         KickMemory[44] = 1e-4;  // vertical kick at 22
         const double saved = (*mu)[N + 1];
@@ -142,13 +142,47 @@ TEST_F(OrbitBumpsTest, IntegerTuneIsRefusedWithoutWriting) {
         (*mu)[N + 1] = saved;
     }
     // A plane without kicks needs no division by its tune.
-    for (int i = 1; i <= N; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
+    for (int i = 1; i <= N + 1; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
     KickMemory[7] = 1e-4;
     MuZ[N + 1] = 8 * pi;
     int status = 0;
     ClosedOrbitFromKicks(status);
     EXPECT_EQ(status, OrbitDone);
     for (int i = 1; i <= N + 1; ++i) EXPECT_EQ(OrbitZ[2 * i - 1], 0.0);
+}
+
+// The exit half of the last unit's error kick sits at the lattice exit N + 1, which in a ring is the entrance:
+// it must give the orbit of the same kick at position 1, and alone it is a kick (an integer tune refuses).
+TEST_F(OrbitBumpsTest, KickAtLatticeExitCountsAsKickAtEntrance) {
+    BuildFodoRing(8);
+    AnalyseRing();
+    const int N = UnitCount;
+    const double theta = 2e-4;
+    std::vector<double> atEntrance;
+    for (int pos : {1, N + 1}) {
+        for (int i = 1; i <= N + 1; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
+        KickMemory[2 * pos - 1] = theta;
+        KickMemory[2 * pos] = -theta;
+        int status = 0;
+        ClosedOrbitFromKicks(status);
+        ASSERT_EQ(status, OrbitDone);
+        std::vector<double> orbit;
+        for (int i = 1; i <= N + 1; ++i) {
+            orbit.push_back(OrbitX[2 * i - 1]);
+            orbit.push_back(OrbitZ[2 * i - 1]);
+        }
+        if (pos == 1) {
+            atEntrance = orbit;
+            EXPECT_NE(OrbitX[1], 0.0);
+            continue;
+        }
+        for (std::size_t k = 0; k < orbit.size(); ++k)
+            ExpectClose(orbit[k], atEntrance[k], 1e-12, 1e-18, "same phase and beta: rounding only");
+    }
+    MuX[N + 1] = 8 * pi;
+    int status = 0;
+    ClosedOrbitFromKicks(status);
+    EXPECT_EQ(status, OrbitRefused) << "the exit kick alone is a kick in an integer-tune plane";
 }
 
 struct BumpCase {

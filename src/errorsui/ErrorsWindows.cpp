@@ -1,0 +1,23 @@
+// Launchers of the errors dialogs, for the windows of lower libraries that open them.
+#include "errorsui/ErrorsWindows.h"
+
+#include "core/WindowRegistry.h"
+#include "errorsui/Dlg_Kick.h"
+#include "errorsui/Inpt_MCO.h"
+
+namespace latticor {
+
+void RegisterErrorsWindows() {
+    RegisterLauncher("ExecMCO_Dlg", [](TComponent* owner) {
+        int result = 0;
+        ExecMCO_Dlg(owner, result);
+        return result;
+    });
+    RegisterCaptionLauncher("ExecKickEnvironDlg", [](TComponent* owner, std::string_view caption, int mode) {
+        int result = 0;
+        ExecKickEnvironDlg(owner, std::string(caption), mode, result);
+        return result;
+    });
+}
+
+}  // namespace latticor

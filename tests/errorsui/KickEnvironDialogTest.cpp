@@ -1,0 +1,165 @@
+// The kick environment dialog offscreen: results by choice and mode, the purge of kicks of a wrong kind, the
+// note texts by calculation, and the launcher.
+#include "errorsui/Dlg_Kick.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
+#include "errorsui/ErrorsWindows.h"
+#include "platform/Testing.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+class KickEnvironDialogTest : public testing::LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<testing::Session>();
+        testing::SetScreenSize(1024, 1024);
+        ScaleToScreen();
+        std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
+        UnitCount = 3;
+    }
+    void TearDown() override { session_.reset(); }
+    // Kicks at every position 1..N + 1, of the kind whose flag is given.
+    static void FillKicks(int flag) {
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 1e-3 * k;
+        StatusFlags[flag] = true;
+    }
+    static bool KicksCleared() {
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k)
+            if (KickMemory[k] != 0) return false;
+        return true;
+    }
+    // Runs the dialog and checks the button choice (1, 2 or 3; 0 presses Cancel).
+    int Run(const std::string& caption, int mode, int choice) {
+        session_->AnswerModal<TKickEnvironDlg>([choice](TKickEnvironDlg& d) {
+            EXPECT_TRUE(d.RadioButton1->Checked()) << "the first choice is preset";
+            if (choice == 0) return testing::Click(*d.CancelBtn);
+            TRadioButton* b[] = {nullptr, d.RadioButton1, d.RadioButton2, d.RadioButton3};
+            testing::Click(*b[choice], 8, 11);  // on the indicator
+            testing::Click(*d.OKBtn);
+        });
+        int result = 0;
+        ExecKickEnvironDlg(nullptr, caption, mode, result);
+        return result;
+    }
+    std::unique_ptr<testing::Session> session_;
+};
+
+TEST_F(KickEnvironDialogTest, ResultsAndThePurgeOfKicksOfAWrongKind) {
+    struct Case {
+        const char* caption;
+        int mode, flag, choice, result;
+        bool purged;  // 603 shown and the kicks cleared
+    };
+    const Case cases[] = {
+        {"CLOSED ORBIT", 2, DipoleKicksSet, 1, 4, false},
+        {"CLOSED ORBIT", 2, DipoleKicksSet, 2, 6, false},
+        {"CLOSED ORBIT", 2, QuadKicksSet, 2, 6, true},
+        {"CLOSED ORBIT", 2, SkewKicksSet, 1, 4, true},
+        {"BETATRON MODULATION", 2, QuadKicksSet, 2, 6, false},
+        {"BETATRON MODULATION", 2, DipoleKicksSet, 2, 6, true},
+        {"BETATRON MODULATION", 2, SkewKicksSet, 1, 4, true},
+        {"BETATRON COUPLING", 3, SkewKicksSet, 2, 6, false},
+        {"BETATRON COUPLING", 3, QuadKicksSet, 2, 6, true},
+        {"BETATRON COUPLING", 3, DipoleKicksSet, 1, 4, true},
+        {"ADD KICKS BEFORE FITTING COUPLING", 3, DipoleKicksSet, 2, 6, false},
+        {"CLOSED ORBIT", 2, QuadKicksSet, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caption) + " choice " + std::to_string(c.choice));
+        StatusFlags.Fill(false);
+        FillKicks(c.flag);
+        session_->ClearMessages();
+        if (c.purged) session_->AnswerMessageBox(IDOK);
+        EXPECT_EQ(Run(c.caption, c.mode, c.choice), c.result);
+        EXPECT_EQ(KicksCleared(), c.purged);
+        EXPECT_EQ(session_->MessageCaptions(),
+                  c.purged ? std::vector<std::string>{"KICKS PURGED"} : std::vector<std::string>{});
+        if (c.purged) {
+            EXPECT_EQ(session_->MessageTexts()[0].find("Existing kicks were of wrong type."), 0u);
+        }
+        EXPECT_TRUE(StatusFlags[c.flag]) << "the flags are left to the caller";
+    }
+}
+
+TEST_F(KickEnvironDialogTest, WithoutKicksClearsEveryPositionAndModeTwoDisablesIt) {
+    FillKicks(DipoleKicksSet);
+    EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), KickEnvironWithoutKicks);
+    EXPECT_TRUE(KicksCleared()) << "the lattice exit too";
+    EXPECT_TRUE(session_->Messages().empty()) << "no purge message";
+
+    UnitCount = 0;
+    EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), KickEnvironWithoutKicks);
+
+    UnitCount = 3;
+    StatusFlags.Fill(false);
+    FillKicks(QuadKicksSet);
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        EXPECT_FALSE(d.RadioButton3->Enabled());
+        EXPECT_TRUE(d.RadioButton2->Enabled());
+        testing::Click(*d.RadioButton3, 8, 11);
+        EXPECT_FALSE(d.RadioButton3->Checked()) << "a disabled choice cannot be picked";
+        testing::Click(*d.OKBtn);
+    });
+    int result = 0;
+    ExecKickEnvironDlg(nullptr, "BETATRON MODULATION", 2, result);
+    EXPECT_EQ(result, KickEnvironEdit);
+    EXPECT_FALSE(KicksCleared());
+}
+
+TEST_F(KickEnvironDialogTest, NotesFollowTheCalculation) {
+    struct Case {
+        const char* caption;
+        const char* code;
+        const char* first;
+        const char* third;
+    };
+    const Case cases[] = {
+        {"CLOSED ORBIT", "CO", "- Beam envelopes can be added after tracking.",
+         "- To include non-linearities use the 'Distorted orbit' routine."},
+        {"BETATRON MODULATION", "CB", "There is no dedicated graph for betatron modulation or",
+         "copied to the clipboard or notebook."},
+        {"BETATRON COUPLING", "JR", "Kicks are of the skew quadrupole type.", ".."},
+        {"ADD KICKS BEFORE FITTING COUPLING", "FJ", "Kicks are of the skew quadrupole type.", ".."},
+    };
+    for (const Case& c : cases) {
+        SetDisplayCode(c.code);
+        session_->AnswerModal<TKickEnvironDlg>([&](TKickEnvironDlg& d) {
+            EXPECT_EQ(d.Caption(), c.caption);
+            EXPECT_EQ(d.Label1->Caption(), c.first);
+            EXPECT_EQ(d.Label3->Caption(), c.third);
+            EXPECT_TRUE(d.RadioButton3->Enabled()) << "mode 3";
+            if (std::string(c.code) == "FJ")
+                testing::SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/kick_environment_dialog.png");
+            testing::Click(*d.CancelBtn);
+        });
+        int result = 0;
+        ExecKickEnvironDlg(nullptr, c.caption, 3, result);
+        EXPECT_EQ(result, mrCancel);
+    }
+}
+
+TEST_F(KickEnvironDialogTest, TheLauncherPassesCaptionAndMode) {
+    RegisterErrorsWindows();
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        EXPECT_EQ(d.Caption(), "CLOSED ORBIT");
+        EXPECT_EQ(d.KickEnvironMode, 2);
+        testing::Click(*d.RadioButton2, 8, 11);
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(RunCaptionLauncher("ExecKickEnvironDlg", nullptr, "CLOSED ORBIT", 2), KickEnvironWithKicks);
+    EXPECT_EQ(RunCaptionLauncher("NoSuchDialog", nullptr, "CLOSED ORBIT", 2), -1);
+    ClearWindowRegistry();
+}
+
+}  // namespace
+}  // namespace latticor
