@@ -4,10 +4,12 @@
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
 #include "frame/FrameWindows.h"
+#include "exchangeui/ExchangeDialogs.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterExchangeDialogs();
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;

@@ -14,6 +14,7 @@ std::map<std::string, TDialogLauncher, std::less<>>& Launchers() {
     static std::map<std::string, TDialogLauncher, std::less<>> r;
     return r;
 }
+int SecondResult = 0;
 }  // namespace
 
 void RegisterWorkingWindow(std::string_view name, TWindowFactory factory) {
@@ -43,9 +44,13 @@ bool LauncherRegistered(std::string_view name) {
 }
 
 int RunLauncher(std::string_view name, TComponent* owner) {
+    SecondResult = 0;
     const auto it = Launchers().find(name);
     if (it == Launchers().end() || !it->second) return -1;
     return it->second(owner);
 }
+
+void SetLauncherSecondResult(int value) { SecondResult = value; }
+int LauncherSecondResult() { return SecondResult; }
 
 }  // namespace latticor

@@ -31,5 +31,9 @@ void RegisterLauncher(std::string_view name, TDialogLauncher launcher);
 bool LauncherRegistered(std::string_view name);
 // Runs the launcher of name; -1 when none is registered.
 int RunLauncher(std::string_view name, TComponent* owner);
+// A launcher whose dialog has a second result (the beam items of ExecLoadMADXDlg) sets it while it runs; it is 0
+// at the start of every RunLauncher.
+void SetLauncherSecondResult(int value);
+int LauncherSecondResult();
 
 }  // namespace latticor

@@ -140,11 +140,12 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    OpenMADX->OnClick = [this](TObject* s) { OpenMADX_Click(s); };
 
     // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
     for (TMenuItem* item :
          {SetPartKEM, ChromForm, FringeCorr, NewFile, OpenFile, EditFile, SaveFile, SaveAsFile, XpurgeMem, DipKick,
-          QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, OpenTranspt, ROF[0], ROF[1], ROF[2], ROF[3],
+          QuadKick, SkewQuad, MomKick, MisAlign, OpenTrace, OpenTranspt, ROF[0], ROF[1], ROF[2], ROF[3],
           ROF[4], RingCalc, LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, MagCostAid,
           CoilAid, VacuumAid, EddyCalc, RFperf, RFQperf, MisMCalc, RelatData, LattTable, DKckTable, QKckTable,
           SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, PrintDsply,

@@ -49,6 +49,9 @@ public:
     void GoToLine_Click(TObject* Sender);
     void CopyClip_Click(TObject* Sender);
     void KopyNote_Click(TObject* Sender);
+    // File menu "Open a MADX file...": the reading dialog through its launcher, then the decoded lattice made
+    // current (or purged when the dialog was cancelled).
+    void OpenMADX_Click(TObject* Sender);
 
     // Items whose commands are not part of this build; UpdateMenus keeps them disabled.
     std::set<TMenuItem*> PendingItems;

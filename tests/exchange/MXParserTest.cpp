@@ -192,6 +192,14 @@ TEST_F(MXParserTest, MessageTableAndFailingTextBuffer) {
     EvaluateMadxExpression("a*novalue", v, err, Lookup);
     EXPECT_EQ(err, 13);
     EXPECT_EQ(CellTextBuffer, "A*NOVALUE");
+    // The reader's list names the expression of every error, once.
+    EXPECT_EQ(MadxListedMessageText(err), "String to float point number conversion error. A*NOVALUE");
+    EvaluateMadxExpression("2**3", v, err, Lookup);
+    EXPECT_EQ(MadxListedMessageText(err), "Error. Double **. 2**3");
+    const std::string longSqrt = "SQRT(-1)+1." + std::string(53, '0');
+    EvaluateMadxExpression(longSqrt, v, err, Lookup);
+    EXPECT_EQ(MadxListedMessageText(err),
+              "Error. Square root found with a negative argument. " + longSqrt.substr(0, 60) + "...");
 }
 
 TEST_F(MXParserTest, NamesOfAnExpression) {
