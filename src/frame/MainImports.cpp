@@ -54,8 +54,8 @@ void TMain_Window::OpenMADX_Click(TObject*) {
     MessageBox(MadxImportInformation, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
     const int result = RunLauncher("ExecLoadMADXDlg", this);
     const int beamItems = LauncherSecondResult();
-    if (result == 2 || result < 0) {
-        // Cancelled: whatever the dialog decoded is cleared.
+    if (result == 2 || result < 0 || UnitCount == 0) {
+        // Cancelled, or a lattice too large for the table was refused: nothing stays behind.
         ClearLattice();
         TableId = -1;
         SetDisplayCode("X");

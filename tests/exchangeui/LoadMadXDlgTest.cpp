@@ -244,6 +244,9 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     EXPECT_EQ(UnitCount, 10);
     EXPECT_EQ(LatticeName.str(), "fodo_sbend");
     EXPECT_EQ(UnitName[1].str(), "qf");
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    ProcessEvents();
+    SaveWindowPng(*window_, std::string(LATTICOR_SCREENSHOT_DIR) + "/madx_main_window.png");
 
     // A second import: the unsaved lattice is asked about; Cancel keeps it.
     session_->ClearMessages();
@@ -265,6 +268,31 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     EXPECT_FALSE(StatusFlags[LatticePresent]);
     EXPECT_TRUE(RowsCleared(1, 20));
     EXPECT_EQ(DisplayCode.str(), "X");
+
+    // A lattice too large for the table: the dialog lists the refusal and the main window keeps no lattice.
+    const fs::path big = fs::temp_directory_path() / "latticor-too-large.madx";
+    {
+        std::ofstream out(big);
+        out << "d: drift, l=1;\nc: line=(";
+        for (int k = 0; k < 5200; ++k) out << (k ? ", d" : "d");
+        out << ");\n";
+    }
+    std::vector<std::string> lines;
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDOK);
+    session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
+        session_->AnswerFileDialog(big.string());
+        Click(*d.NormBtn);
+        lines = ItemsOf(*d.ListBox1);
+        Click(*d.OKLoadBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*window_->OpenMADX));
+    fs::remove(big);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], " The lattice needs more than 5001 units. Nothing has been loaded.");
+    EXPECT_EQ(lines[2], " No elements could be decoded.");
+    EXPECT_EQ(UnitCount, 0);
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
     ClearWindowRegistry();
 }
 
