@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,34 @@ TEST_F(WritMAD8DlgTest, LaunchersOpenBothDialogs) {
     });
     EXPECT_EQ(RunLauncher("ExecLoadMADXDlg", nullptr), MadxDecoded);
     EXPECT_EQ(LauncherSecondResult(), 2) << "the beam items";
+}
+
+// Every control lies in its parent's client area, all the way down.
+void ExpectInside(const TWinControl& parent, const std::string& path) {
+    for (int i = 0; i < parent.ControlCount(); ++i) {
+        const TControl* c = parent.Controls(i);
+        const TRect r = c->BoundsRect();
+        const std::string name = path + "/" + c->Name();
+        EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= parent.ClientWidth() && r.Bottom <= parent.ClientHeight())
+            << name << " at " << r.Left << "," << r.Top << "-" << r.Right << "," << r.Bottom;
+        if (auto* w = dynamic_cast<const TWinControl*>(c)) ExpectInside(*w, name);
+    }
+}
+
+TEST_F(WritMAD8DlgTest, BothDialogsOpenAtTheirDesignSizeWithTheirControlsInside) {
+    std::unique_ptr<TForm> forms[] = {MakeForm<TLoadMADXDlg>(nullptr), MakeForm<TMADXDlg>(nullptr)};
+    for (std::unique_ptr<TForm>& f : forms) {
+        f->Show();
+        ProcessEvents();
+        EXPECT_EQ(f->ClientWidth(), f->DesignClientSize().X) << f->Name();
+        EXPECT_EQ(f->ClientHeight(), f->DesignClientSize().Y) << f->Name();
+        EXPECT_EQ(WindowTitle(*f), f->Caption());
+        ExpectInside(*f, f->Name());
+        // The whole dialog fits a screen of 1024 x 768 at its place.
+        const TRect r = WindowRect(*f);
+        EXPECT_LE(r.Bottom, 768) << f->Name();
+        EXPECT_LE(r.Right, 1024) << f->Name();
+    }
 }
 
 TEST_F(WritMAD8DlgTest, Screenshot) {
