@@ -1,5 +1,6 @@
 // MAD-X files the reader cannot decode fully: each gives its messages and no crash or hang, and a file whose
 // lattice does not fit the table leaves every table as it was before reading.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,26 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
         ASSERT_EQ(UnitCount, static_cast<int>(c.units.size())) << c.name;
         for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(UnitName[i].str(), c.units[static_cast<std::size_t>(i - 1)]) << c.name;
         EXPECT_EQ(QuadK[1], c.firstK) << c.name;
+    }
+}
+
+// Bytes that are no MAD-X at all, and random mixtures of MAD-X's own characters: the decoder ends with a result
+// and a table that holds at most 5001 units.
+TEST_F(HostileMadxTest, RandomBytesEndInAnOrderlyResult) {
+    std::mt19937 random(18);
+    const std::string alphabet = "qfdbl=:;,()*/+-^.0123456789e \n\"'{}!/sequenceatfromlinebeamparticle";
+    for (int trial = 0; trial < 40; ++trial) {
+        std::string text(static_cast<std::size_t>(2000 + 500 * trial), ' ');
+        for (char& ch : text)
+            ch = trial % 2 ? alphabet[random() % alphabet.size()] : static_cast<char>(random() % 256);
+        for (bool strict : {false, true}) {
+            ResetAllTables();
+            const TMadxDecodeResult r = DecodeText(text, strict);
+            EXPECT_TRUE(r.ResultCode == MadxDecoded || r.ResultCode == MadxNoBeamLine || r.ResultCode == MadxNoElements)
+                << trial;
+            EXPECT_GE(UnitCount, 0) << trial;
+            EXPECT_LE(UnitCount, 5001) << trial;
+        }
     }
 }
 
