@@ -149,6 +149,20 @@ TEST_F(WritMAD8DlgTest, SliceWarningEmptyLatticeAndCancelledSave) {
     EXPECT_EQ(session_->Messages()[0].Flags, unsigned(MB_OKCANCEL | MB_ICONINFORMATION));
     EXPECT_EQ(session_->Messages()[0].Text, std::string(MadxSliceWarning));
 
+    // A file that cannot be written is reported; the dialog closes as after any save.
+    session_->ClearMessages();
+    AuxCavitySets[1].Slices = 1;
+    session_->AnswerModal<TMADXDlg>([&](TMADXDlg& d) {
+        Click(*d.StrictBtn);
+        session_->AnswerFileDialog("/nonexistent/dir/ring.txt");
+        session_->AnswerMessageBox(IDOK);
+        Click(*d.OKSaveBtn);
+    });
+    ExecMADXDlg(nullptr, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"FAULT"});
+    EXPECT_NE(Settings.MadxPath, "/nonexistent/dir/ring.txt");
+
     // An empty lattice is refused: its message, and nothing to save.
     ResetAllTables();
     session_->AnswerModal<TMADXDlg>([&](TMADXDlg& d) {
