@@ -5,11 +5,13 @@
 #include "datasheet/SheetGeometry.h"
 #include "frame/FrameWindows.h"
 #include "exchangeui/ExchangeDialogs.h"
+#include "analysis/AnalysisWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
     RegisterExchangeDialogs();
+    RegisterAnalysisWindows();
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;

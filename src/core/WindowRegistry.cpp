@@ -15,6 +15,10 @@ std::map<std::string, TDialogLauncher, std::less<>>& Launchers() {
     return r;
 }
 int SecondResult = 0;
+std::map<std::string, TPositionLauncher, std::less<>>& PositionLaunchers() {
+    static std::map<std::string, TPositionLauncher, std::less<>> r;
+    return r;
+}
 }  // namespace
 
 void RegisterWorkingWindow(std::string_view name, TWindowFactory factory) {
@@ -32,6 +36,7 @@ TForm* CreateRegisteredWindow(std::string_view name, TComponent* owner) {
 void ClearWindowRegistry() {
     Registry().clear();
     Launchers().clear();
+    PositionLaunchers().clear();
 }
 
 void RegisterLauncher(std::string_view name, TDialogLauncher launcher) {
@@ -52,5 +57,14 @@ int RunLauncher(std::string_view name, TComponent* owner) {
 
 void SetLauncherSecondResult(int value) { SecondResult = value; }
 int LauncherSecondResult() { return SecondResult; }
+void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher) {
+    PositionLaunchers()[std::string(name)] = std::move(launcher);
+}
+
+int RunPositionLauncher(std::string_view name, TComponent* owner, int position) {
+    const auto it = PositionLaunchers().find(name);
+    if (it == PositionLaunchers().end() || !it->second) return -1;
+    return it->second(owner, position);
+}
 
 }  // namespace latticor

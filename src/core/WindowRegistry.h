@@ -35,5 +35,10 @@ int RunLauncher(std::string_view name, TComponent* owner);
 // at the start of every RunLauncher.
 void SetLauncherSecondResult(int value);
 int LauncherSecondResult();
+// Launchers of dialogs about one lattice position ("ExecElementDlg1", "ExecTrMat", ...).
+using TPositionLauncher = std::function<int(TComponent* owner, int position)>;
+void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher);
+// Runs the launcher of name for position; -1 when none is registered.
+int RunPositionLauncher(std::string_view name, TComponent* owner, int position);
 
 }  // namespace latticor

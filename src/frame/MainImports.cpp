@@ -22,18 +22,6 @@ constexpr std::string_view MadxImportInformation =
     "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
     "for checking and editing the decoded lattice.";
 
-// Before the import replaces an unsaved lattice, the user may keep it. This build cannot save a lattice yet,
-// so the answer Yes takes the road of a save that did not happen. Returns false when the user keeps it.
-bool MayReplaceLattice() {
-    if (!StatusFlags[LatticePresent] || DisplayCode.view() == "S" || DisplayCode.view() == "X") return true;
-    const int answer = MessageBox("Before opening a new file, would you like to save this lattice and Notebook?",
-                                  "SAVE FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
-    if (answer == IDCANCEL) return false;
-    if (answer == IDYES)
-        return MessageBox("Input new file anyway?", "LATTICE NOT SAVED", MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES;
-    return true;
-}
-
 // Empties the lattice, its results and the notebook.
 void ClearLattice() {
     ResetLatticeData(0, false);
@@ -44,18 +32,13 @@ void ClearLattice() {
 }  // namespace
 
 void TMain_Window::OpenMADX_Click(TObject*) {
-    if (!MayReplaceLattice()) return;
-    if (DisplayCode.view() != "X") {
-        ClearLattice();
-        TableId = -1;
-        RefreshDisplay(false);
-        SetDisplayCode("X");
-    }
+    if (!AskSaveFirst('O')) return;
     MessageBox(MadxImportInformation, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
     const int result = RunLauncher("ExecLoadMADXDlg", this);
     const int beamItems = LauncherSecondResult();
     if (result == 2 || result < 0 || UnitCount == 0) {
-        // Cancelled, or a lattice too large for the table was refused: nothing stays behind.
+        // Cancelled, or a lattice too large for the table was refused: nothing stays behind. The purge of the
+        // save prompt would keep the decoded rows, since the display code already says "purged".
         ClearLattice();
         TableId = -1;
         SetDisplayCode("X");
