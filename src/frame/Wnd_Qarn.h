@@ -90,9 +90,6 @@ public:
     void OnPaint_Data1(TObject* Sender);
     void OnPaint_Data2(TObject* Sender);
     void OnPaint_QuitQn(TObject* Sender);
-    // The double click on a data cell: opens what belongs to the cell of the current table and window. The ring
-    // and line windows override it to recalculate after a direct edit.
-    virtual void OnDblClick_Data2(TObject* Sender);
     void OnMouseDown_Header2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     void ShowHelpContents();
