@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "core/Globals.h"
-#include "core/NumberText.h"
 #include "core/SeriesPropagation.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/CellTexts.h"
@@ -76,7 +75,6 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
     } else if (TableId == 27) {
         if (V <= TableRows) RunPositionLauncher("ExecSigMat", nullptr, V);
     } else if (InWindow("mtch") && TableId == 14) {
-        // Columns 4..12 choose or release a matching variable; the limit columns take the cell input.
         const TMatchClick click = MatchParamDoubleClick(V, column);
         if (click == TMatchClick::Refused) return;
         if (click == TMatchClick::CellInput && CellInput(*this, V, column)) ShareMatchMarks(V);

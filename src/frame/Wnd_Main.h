@@ -75,6 +75,9 @@ public:
     // File menu "Open a MADX file...": the reading dialog through its launcher, then the decoded lattice made
     // current (or purged when the dialog was cancelled).
     void OpenMADX_Click(TObject* Sender);
+    // Aids: the relativistic data calculator and the conventional magnet estimate (table 23).
+    void RelatData_Click(TObject* Sender);
+    void MagnetAid_Click(TObject* Sender);
 
     // Analysis commands and the checks before them (result 1 ready / within limits, 2 refused after a message).
     void CheckLatticeReady(int& result);
