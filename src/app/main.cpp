@@ -4,6 +4,7 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
 #include "frame/FrameWindows.h"
 #include "exchangeui/ExchangeDialogs.h"
 #include "analysis/AnalysisWindows.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
     RegisterExchangeDialogs();
+    RegisterEditorWindows();
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     InstallBeamServices();
