@@ -8,12 +8,14 @@
 #include "eps/EpsWriter.h"
 #include "errorsui/ErrorsWindows.h"
 #include "frame/FrameWindows.h"
+#include "exchangeui/ExchangeDialogs.h"
 #include "analysis/AnalysisWindows.h"
 #include "graphs/GraphWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterExchangeDialogs();
     RegisterEditorWindows();
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();

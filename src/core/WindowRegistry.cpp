@@ -14,6 +14,7 @@ std::map<std::string, TDialogLauncher, std::less<>>& Launchers() {
     static std::map<std::string, TDialogLauncher, std::less<>> r;
     return r;
 }
+int SecondResult = 0;
 std::map<std::string, TPositionLauncher, std::less<>>& PositionLaunchers() {
     static std::map<std::string, TPositionLauncher, std::less<>> r;
     return r;
@@ -53,11 +54,14 @@ bool LauncherRegistered(std::string_view name) {
 }
 
 int RunLauncher(std::string_view name, TComponent* owner) {
+    SecondResult = 0;
     const auto it = Launchers().find(name);
     if (it == Launchers().end() || !it->second) return -1;
     return it->second(owner);
 }
 
+void SetLauncherSecondResult(int value) { SecondResult = value; }
+int LauncherSecondResult() { return SecondResult; }
 void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher) {
     PositionLaunchers()[std::string(name)] = std::move(launcher);
 }

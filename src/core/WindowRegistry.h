@@ -31,6 +31,10 @@ void RegisterLauncher(std::string_view name, TDialogLauncher launcher);
 bool LauncherRegistered(std::string_view name);
 // Runs the launcher of name; -1 when none is registered.
 int RunLauncher(std::string_view name, TComponent* owner);
+// A launcher whose dialog has a second result (the beam items of ExecLoadMADXDlg) sets it while it runs; it is 0
+// at the start of every RunLauncher.
+void SetLauncherSecondResult(int value);
+int LauncherSecondResult();
 // Launchers of dialogs about one lattice position ("ExecElementDlg1", "ExecTrMat", ...).
 using TPositionLauncher = std::function<int(TComponent* owner, int position)>;
 void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher);

@@ -561,6 +561,13 @@ std::string MadxParserMessageText(int err) {
 
 void MadxParserMessage(std::vector<std::string>& messages, int err) { messages.push_back(MadxParserMessageText(err)); }
 
+std::string MadxListedMessageText(int err) {
+    const bool quoted = err == 3 || err == 8 || err == 9 || err == 10 || err == 11 || err == 24 || err == 25;
+    std::string text = MadxParserMessageText(err);
+    if (!quoted) text += " " + (CellTextBuffer.size() > 60 ? CellTextBuffer.substr(0, 60) + "..." : CellTextBuffer);
+    return text;
+}
+
 std::vector<std::string> MadxExpressionNames(std::string_view s) {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;

@@ -86,6 +86,9 @@ void EvaluateMadxExpression(std::string_view text, double& value, int& err);
 std::string MadxParserMessageText(int err);
 // Appends the message of err to messages.
 void MadxParserMessage(std::vector<std::string>& messages, int err);
+// The message of err as the reader lists it: a code whose text does not quote the failing expression gets the
+// expression (CellTextBuffer) appended, so that every listed error names what failed.
+std::string MadxListedMessageText(int err);
 
 // The upper-case names of text that may be variables (identifiers that are neither functions, constants nor
 // exponent letters), each once, in their order.

@@ -27,7 +27,7 @@ double TMadxContext::Value(std::string_view text, double fallback, bool& ok) {
     Symbols.EvaluateFinal(text, v, err);
     ok = err == 0;
     if (ok) return v;
-    MadxParserMessage(Messages, err);
+    Messages.push_back(MadxListedMessageText(err));
     return fallback;
 }
 

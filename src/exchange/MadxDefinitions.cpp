@@ -100,9 +100,11 @@ void MadxReadBeam(TMadxContext& c) {
             ++c.BeamItems;
             known = true;
         }
-        if (!known)
-            c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(particle) +
-                                 " is not supported. The beam particle is unchanged.");
+        // The energy of another particle would give this particle a wrong energy: the beam stays as it was.
+        if (!known) {
+            c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(particle) + " is not supported. The beam is unchanged.");
+            return;
+        }
     }
     if (hasEnergy) {
         bool ok = true;

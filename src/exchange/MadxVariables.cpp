@@ -133,7 +133,7 @@ void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
             en.ValueText = FloatToStr(en.Value);
         } else {
             CellTextBuffer = UpperCase(std::string_view(en.Text).substr(0, 255));
-            MadxParserMessage(messages, en.Err);
+            messages.push_back(MadxListedMessageText(en.Err));
         }
     }
 }

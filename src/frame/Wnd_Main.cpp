@@ -168,6 +168,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     Inventory->OnClick = [this](TObject* s) { Inventory_Click(s); };
     FindCount->OnClick = [this](TObject* s) { FindCount_Click(s); };
     PrintDsply->OnClick = [this](TObject* s) { PrintDisp_Click(s); };
+    OpenMADX->OnClick = [this](TObject* s) { OpenMADX_Click(s); };
 
     // The commands of these items belong to the kick, misalignment, exchange, analysis, table, graph, aid and
     // export code.
@@ -186,6 +187,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
+    if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 

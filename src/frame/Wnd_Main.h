@@ -72,6 +72,9 @@ public:
     void GoToLine_Click(TObject* Sender);
     void CopyClip_Click(TObject* Sender);
     void KopyNote_Click(TObject* Sender);
+    // File menu "Open a MADX file...": the reading dialog through its launcher, then the decoded lattice made
+    // current (or purged when the dialog was cancelled).
+    void OpenMADX_Click(TObject* Sender);
     // Aids: the relativistic data calculator and the conventional magnet estimate (table 23).
     void RelatData_Click(TObject* Sender);
     void MagnetAid_Click(TObject* Sender);

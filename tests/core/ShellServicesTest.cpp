@@ -184,6 +184,15 @@ TEST_F(ShellServicesTest, LaunchersRunByNameAndAnUnknownNameRunsNothing) {
     EXPECT_EQ(RunLauncher("ExecSomeDlg", nullptr), 6);
     EXPECT_EQ(RunLauncher("ExecOtherDlg", nullptr), -1);
     EXPECT_EQ(runs, 1);
+    // A second result lasts until the next launcher runs.
+    RegisterLauncher("ExecTwoDlg", [](TComponent*) {
+        SetLauncherSecondResult(2);
+        return 1;
+    });
+    EXPECT_EQ(RunLauncher("ExecTwoDlg", nullptr), 1);
+    EXPECT_EQ(LauncherSecondResult(), 2);
+    RunLauncher("ExecSomeDlg", nullptr);
+    EXPECT_EQ(LauncherSecondResult(), 0);
     ClearWindowRegistry();
     EXPECT_FALSE(LauncherRegistered("ExecSomeDlg"));
 }

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "beam/BeamServices.h"
 #include "beam/EnergyProfile.h"
@@ -130,6 +131,39 @@ void ExpectSameOptics(const TOptics& a, const TOptics& b, double rel, const std:
     for (std::size_t k = 0; k < a.BetaX.size(); ++k) {
         ExpectClose(a.BetaX[k], b.BetaX[k], rel, 0, what + ": betx at position " + std::to_string(k + 1));
         ExpectClose(a.BetaZ[k], b.BetaZ[k], rel, 0, what + ": bety at position " + std::to_string(k + 1));
+    }
+}
+
+TMadxTwiss ReadMadxTwiss(const std::string& name) {
+    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    TMadxTwiss t;
+    std::string line;
+    bool summary = false;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        if (!summary) {
+            s >> t.q1 >> t.q2;
+            summary = true;
+            continue;
+        }
+        std::string keyword;
+        double betx = 0, alfx = 0, bety = 0;
+        s >> keyword >> betx >> alfx >> bety;
+        t.betx.push_back(betx);
+        t.bety.push_back(bety);
+    }
+    return t;
+}
+
+void ExpectMadxBetas(const TMadxTwiss& t, const std::string& what) {
+    constexpr double madxRel = 1e-9;  // MAD-X prints ten significant digits, a rounding of at most 5e-10
+    ASSERT_EQ(static_cast<int>(t.betx.size()), UnitCount) << what;
+    for (int k = 1; k <= UnitCount; ++k) {
+        // The value at the exit of the k-th element is the value at the entrance of position k + 1.
+        ExpectClose(BetaX[k + 1], t.betx[static_cast<std::size_t>(k - 1)], madxRel, 0, what + ": betx " + std::to_string(k));
+        ExpectClose(BetaZ[k + 1], t.bety[static_cast<std::size_t>(k - 1)], madxRel, 0, what + ": bety " + std::to_string(k));
     }
 }
 

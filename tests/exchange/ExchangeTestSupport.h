@@ -49,6 +49,16 @@ struct TOptics {
     std::vector<double> BetaX, BetaZ;
 };
 TOptics OpticsNow();
+// MAD-X's results of a reference lattice (tests/data/madx_<name>.txt): tunes or phase advances [2 pi] and the
+// betas at the exit of each element after the start marker.
+struct TMadxTwiss {
+    double q1 = 0, q2 = 0;
+    std::vector<double> betx, bety;
+};
+TMadxTwiss ReadMadxTwiss(const std::string& name);
+// The betas of positions 2..N+1 against MAD-X's, to MAD-X's printed precision.
+void ExpectMadxBetas(const TMadxTwiss& t, const std::string& what);
+
 // Tunes and betas agree to rel.
 void ExpectSameOptics(const TOptics& a, const TOptics& b, double rel, const std::string& what);
 

@@ -1,5 +1,6 @@
 // MAD-X files the reader cannot decode fully: each gives its messages and no crash or hang, and a file whose
 // lattice does not fit the table leaves every table as it was before reading.
+#include <random>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
          {"qf", "d", blank},
          -0.3},
         {"unbalanced.madx", MadxFixture("unbalanced.madx"),
-         {"Error. Too many opening brackets.", "Error. Too many closing brackets.",
+         {"Error. Too many opening brackets. (0.3", "Error. Too many closing brackets. -0.3)",
           "cell LINE has no closing bracket: only the members before its last comma are read."},
          {"qf", "d", "qd", blank},
          -999},
@@ -59,7 +60,8 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
          {"qf", "d", "ring", "qf", "b", "2*a", "d", blank},
          -0.3},
         {"a line of 200,000 characters", "x = " + longSum + ";\nqf: quadrupole, l=x, k1=0.3;\nc: line=(qf);",
-         {"Expression to be parsed is too big.", "Expression to be parsed is too big."},
+         {"Expression to be parsed is too big. " + Repeat("1+", 30, "") + "...",
+          "Expression to be parsed is too big. X"},
          {"qf", blank},
          -0.3},
         {"a macro that is not closed", "qf: quadrupole, l=1;\nm: macro = {\n c: line=(qf);\n",
@@ -79,6 +81,26 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
         ASSERT_EQ(UnitCount, static_cast<int>(c.units.size())) << c.name;
         for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(UnitName[i].str(), c.units[static_cast<std::size_t>(i - 1)]) << c.name;
         EXPECT_EQ(QuadK[1], c.firstK) << c.name;
+    }
+}
+
+// Bytes that are no MAD-X at all, and random mixtures of MAD-X's own characters: the decoder ends with a result
+// and a table that holds at most 5001 units.
+TEST_F(HostileMadxTest, RandomBytesEndInAnOrderlyResult) {
+    std::mt19937 random(18);
+    const std::string alphabet = "qfdbl=:;,()*/+-^.0123456789e \n\"'{}!/sequenceatfromlinebeamparticle";
+    for (int trial = 0; trial < 40; ++trial) {
+        std::string text(static_cast<std::size_t>(2000 + 500 * trial), ' ');
+        for (char& ch : text)
+            ch = trial % 2 ? alphabet[random() % alphabet.size()] : static_cast<char>(random() % 256);
+        for (bool strict : {false, true}) {
+            ResetAllTables();
+            const TMadxDecodeResult r = DecodeText(text, strict);
+            EXPECT_TRUE(r.ResultCode == MadxDecoded || r.ResultCode == MadxNoBeamLine || r.ResultCode == MadxNoElements)
+                << trial;
+            EXPECT_GE(UnitCount, 0) << trial;
+            EXPECT_LE(UnitCount, 5001) << trial;
+        }
     }
 }
 

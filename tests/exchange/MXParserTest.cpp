@@ -61,6 +61,11 @@ TEST_F(MXParserTest, ValuesFollowPrecedenceAndFunctions) {
         {"2^3^2", 512},
         {"-2^2", -4},
         {"2^SQRT(4)*3", 12},
+        {"2*(3)^2", 18},
+        {"(2)^SIN(PI/2)", 2},
+        {"2^(1+1)*3", 12},
+        {"SQRT(2)^2+1", 3},
+        {"-(1+1)^2", -4},
         {"SIN(0.5)^2", std::sin(0.5) * std::sin(0.5)},
         {"3*1.5E2", 450},
         {"1.5e-3*2", 3e-3},
@@ -192,6 +197,14 @@ TEST_F(MXParserTest, MessageTableAndFailingTextBuffer) {
     EvaluateMadxExpression("a*novalue", v, err, Lookup);
     EXPECT_EQ(err, 13);
     EXPECT_EQ(CellTextBuffer, "A*NOVALUE");
+    // The reader's list names the expression of every error, once.
+    EXPECT_EQ(MadxListedMessageText(err), "String to float point number conversion error. A*NOVALUE");
+    EvaluateMadxExpression("2**3", v, err, Lookup);
+    EXPECT_EQ(MadxListedMessageText(err), "Error. Double **. 2**3");
+    const std::string longSqrt = "SQRT(-1)+1." + std::string(53, '0');
+    EvaluateMadxExpression(longSqrt, v, err, Lookup);
+    EXPECT_EQ(MadxListedMessageText(err),
+              "Error. Square root found with a negative argument. " + longSqrt.substr(0, 60) + "...");
 }
 
 TEST_F(MXParserTest, NamesOfAnExpression) {

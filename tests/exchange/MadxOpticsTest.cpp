@@ -21,43 +21,6 @@ constexpr double MadxRel = 1e-9;
 // Two decodings of the same lattice give the same matrices up to the rounding of a few operations.
 constexpr double SameRel = 1e-12;
 
-struct TMadxTwiss {
-    double q1 = 0, q2 = 0;
-    std::vector<double> betx, bety;  // at the exit of each element after the start marker
-};
-
-TMadxTwiss ReadMadxTwiss(const std::string& name) {
-    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/" + name);
-    EXPECT_TRUE(in.good()) << name;
-    TMadxTwiss t;
-    std::string line;
-    bool summary = false;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream s(line);
-        if (!summary) {
-            s >> t.q1 >> t.q2;
-            summary = true;
-            continue;
-        }
-        std::string keyword;
-        double betx = 0, alfx = 0, bety = 0;
-        s >> keyword >> betx >> alfx >> bety;
-        t.betx.push_back(betx);
-        t.bety.push_back(bety);
-    }
-    return t;
-}
-
-void ExpectMadxBetas(const TMadxTwiss& t, const std::string& what) {
-    ASSERT_EQ(static_cast<int>(t.betx.size()), UnitCount) << what;
-    for (int k = 1; k <= UnitCount; ++k) {
-        // The value at the exit of the k-th element is the value at the entrance of position k + 1.
-        ExpectClose(BetaX[k + 1], t.betx[static_cast<std::size_t>(k - 1)], MadxRel, 0, what + ": betx " + std::to_string(k));
-        ExpectClose(BetaZ[k + 1], t.bety[static_cast<std::size_t>(k - 1)], MadxRel, 0, what + ": bety " + std::to_string(k));
-    }
-}
-
 class MadxOpticsTest : public LatticorTest {};
 
 TEST_F(MadxOpticsTest, FodoRingGivesMadxTunesAndBetasWithEitherSignChoice) {

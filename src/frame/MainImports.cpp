@@ -1,0 +1,66 @@
+// The main window's import of a MAD-X lattice: the lattice in memory is given up, the reading dialog (a
+// launcher of the exchange dialogs) decodes the file into the lattice table, and the result is made current.
+#include <string_view>
+
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/Reset.h"
+#include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
+#include "frame/Notebook.h"
+#include "frame/Wnd_Main.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr std::string_view MadxImportInformation =
+    "MADX files may not be fully decoded. Please check for:\r\n"
+    "Missing variables (999), Incorrect signs and Unsupported Elements.\r\n"
+    "If there is more than one LINE or SEQUENCE the user will have to construct the final lattice.\r\n"
+    "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
+    "for checking and editing the decoded lattice.";
+
+// Empties the lattice, its results and the notebook.
+void ClearLattice() {
+    ResetLatticeData(0, false);
+    NotebookLines.clear();
+    if (NotebookWnd) NotebookWnd->SyncFromLines();
+}
+
+}  // namespace
+
+void TMain_Window::OpenMADX_Click(TObject*) {
+    if (!AskSaveFirst('O')) return;
+    MessageBox(MadxImportInformation, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
+    const int result = RunLauncher("ExecLoadMADXDlg", this);
+    const int beamItems = LauncherSecondResult();
+    if (result == 2 || result < 0 || UnitCount == 0) {
+        // Cancelled, or a lattice too large for the table was refused: nothing stays behind. The purge of the
+        // save prompt would keep the decoded rows, since the display code already says "purged".
+        ClearLattice();
+        TableId = -1;
+        SetDisplayCode("X");
+        UpdateMenus();
+        RefreshDisplay(false);
+        return;
+    }
+    SetDisplayCode("O");
+    StampRun();
+    LatticeChecked = false;
+    LatticeCompressed = false;
+    if (beamItems == 2) BeamIonConfirmed = true;
+    StatusFlags[LatticePresent] = true;
+    InvalidateResults(1);
+    UpdateMenus();
+    TopRow = 1;
+    CursorRow = 1;
+    CursorColumn = 2;
+    FirstDataColumn = 1;
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    Elements->SetCaption(ReleasedCaption(Elements));
+    ShowLatticeTable();
+}
+
+}  // namespace latticor
