@@ -6,12 +6,14 @@
 #include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
 #include "graphs/GraphWindows.h"
+#include "analysis/AnalysisWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
     RegisterGraphWindows();
     SetGraphEpsWriter(&WriteGraphEps);
+    RegisterAnalysisWindows();
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;

@@ -143,6 +143,12 @@ inline Table<TMatchVar, 1, MaxMatchVars> MatchVars;
 inline Table<TMatchVar, 1, MaxMatchVars> MatchLinks;   // link partner of each variable; position 0 = no link
 inline Table<double, 1, MaxMatchVars> MatchLinkRatio;  // linked value = ratio x variable value
 inline PairTable<MaxMatchVars> MatchVarLimits;         // [2i-1] lower, [2i] upper limit of variable i
+// Limits of the variables at each position: [2c-1] lower, [2c] upper limit of class c (1 length, 2 bend angles,
+// 3 edge angles, 4 gradient, 5 skew gradient, 6 solenoid).
+inline Table<PairTable<6>, 1, MatchMarkPositions> MatchLimitsAt;
+// Matching conditions by quantity (beta-x, alpha-x, beta-z, alpha-z, Dx, dDx/ds, Dz, dDz/ds and two chosen by the
+// window): values 1..4 of the lattice at entry, mid-point 1, mid-point 2 and exit, 5..8 wanted, 9..12 weights.
+inline Table<Table<double, 1, 12>, 1, 10> MatchConditions;
 inline int MidPoint1 = 1, MidPoint2 = 1;               // positions of the intermediate matching points
 inline bool MidPoint1On = false, MidPoint2On = false;
 inline bool MatchPhases = false, MatchCoupled = false, ScatUseEmittances = false, ScatUseBeamSizes = false;

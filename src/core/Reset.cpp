@@ -86,6 +86,8 @@ void ResetMatchingState() {
     MatchLinks.Fill(TMatchVar{});
     MatchVarLimits.Fill(0);
     MatchLinkRatio.Fill(0);
+    MatchLimitsAt.Fill(PairTable<6>{});
+    MatchConditions.Fill(Table<double, 1, 12>{});
 }
 
 // The default beam and its kinematics at position 1.
@@ -226,7 +228,7 @@ void ResetLatticeData(int from, bool atStartUp) {
     ClearAllAuxSets();
 
     CouplingData = TCouplingData{};
-    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = false;
+    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = DrivingTermSummed = false;
     for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) h->Fill(0);
     ClosingErrorX = ClosingErrorY = ClosingErrorZ = ClosingErrorAngleH = ClosingErrorAngleV = 0;
     TuneX = TuneZ = TuneY = ChromX = ChromZ = GammaTransition = 0;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
+#include "datasheet/ResultRowPainters.h"
 #include "datasheet/TableCellTexts.h"
 
 namespace latticor {
@@ -51,7 +52,9 @@ void DataCellText(int row, int place) {
         case 3:
         case 12: TwissCellText(row, place); break;
         case 4: GeometryCellText(row, place); break;
-        default: CellTextBuffer = NoDataText; break;
+        default:
+            if (!ResultCellText(row, place)) CellTextBuffer = NoDataText;
+            break;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "datasheet/IndexPanel.h"
+#include "datasheet/ResultRowPainters.h"
 #include "datasheet/RowPainters.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/SummaryBoxes.h"
@@ -72,7 +73,7 @@ void PaintTableRows(TCanvas& canvas, bool selected, int firstRow, int lastRow, i
         case 3:
         case 12: PaintTwissRows(canvas, firstRow, lastRow, firstColumn, lastColumn, target); break;
         case 4: PaintGeometryRows(canvas, firstRow, lastRow, firstColumn, lastColumn, target); break;
-        default: break;
+        default: PaintResultTableRows(canvas, firstRow, lastRow, firstColumn, lastColumn, target); break;
     }
 }
 

@@ -12,11 +12,11 @@
 namespace latticor {
 
 void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target,
-                      int lastLogical, TScreenCellFunction cell) {
+                      int lastLogical, TScreenCellFunction cell, bool typeFilter) {
     const bool screen = target == 1;
     int rowBase = screen ? TopRow - 1 : firstRow - 9;
     const int columnBase = screen ? FirstDataColumn - 1 : target - 3;
-    const bool filter = !screen && !PrintAllTypes;
+    const bool filter = typeFilter && !screen && !PrintAllTypes;
     for (int r = firstRow; r <= lastRow; ++r) {
         if (r > TableRows) break;
         if (filter && OmitFromPrint(r)) {

@@ -16,10 +16,10 @@ class TCanvas;
 using TScreenCellFunction = std::optional<TPaintedCell> (*)(int row, int n);
 
 // Runs the frame over logical columns 4..lastLogical: rows beyond TableRows are not painted, on a printed page
-// with the type filter on the left-out units take no line, and each cell is drawn as one line of at most 17
-// characters, right-aligned (or centred) and vertically centred in its rectangle.
+// with the type filter on (and typeFilter set) the left-out units take no line, and each cell is drawn as one
+// line of at most 17 characters, right-aligned (or centred) and vertically centred in its rectangle.
 void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target,
-                      int lastLogical, TScreenCellFunction cell);
+                      int lastLogical, TScreenCellFunction cell, bool typeFilter = true);
 
 void PaintStoredLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);
 void PaintLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);

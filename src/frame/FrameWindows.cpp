@@ -2,6 +2,7 @@
 #include "frame/FrameWindows.h"
 
 #include "core/WindowRegistry.h"
+#include "frame/DataPrnt.h"
 #include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
 
@@ -16,6 +17,7 @@ void RegisterFrameWindows() {
         NotebookWnd = NewForm<TNotebookWnd>(owner);
         return NotebookWnd;
     });
+    RegisterLauncher("ExecDataPrintDlg", [](TComponent* owner) { return ExecDataPrintDlg(owner); });
 }
 
 }  // namespace latticor

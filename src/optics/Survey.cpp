@@ -280,7 +280,7 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
     status = 1;
 }
 
-double MomentumCompaction() {
+double CompactionIntegral() {
     const int n = UnitCount;
     double ix = 0, iz = 0;
     int i = 1;
@@ -325,10 +325,14 @@ double MomentumCompaction() {
         }
         i = next;
     }
-    const double i1 = ix + iz;
+    return ix + iz;
+}
+
+double MomentumCompaction() {
+    const double i1 = CompactionIntegral();
     if (i1 == 0) return 0;
     if (i1 < 0) return -1;
-    return std::sqrt(UnitLength[n + 1] / i1);
+    return std::sqrt(UnitLength[UnitCount + 1] / i1);
 }
 
 }  // namespace latticor

@@ -13,11 +13,6 @@
 namespace latticor::testing {
 namespace {
 
-std::string Text(int row, int place) {
-    CellText(row, place, true);
-    return CellTextBuffer;
-}
-
 TEST_F(SheetPaintTest, LatticeTitleAndNormalisedHeads) {
     std::string title;
     TableTitle(title);

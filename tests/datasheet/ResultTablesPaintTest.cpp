@@ -14,17 +14,6 @@
 namespace latticor::testing {
 namespace {
 
-std::string Text(int row, int place) {
-    CellText(row, place, true);
-    return CellTextBuffer;
-}
-
-std::string Title() {
-    std::string t;
-    TableTitle(t);
-    return t;
-}
-
 void IdentityMatrices() {
     for (int p = 1; p <= UnitCount + 1; ++p)
         for (int a = 1; a <= 6; ++a) RTable(a, a)[p] = 1.0;

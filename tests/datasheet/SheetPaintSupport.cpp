@@ -6,7 +6,11 @@
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
+#include "datasheet/CellTexts.h"
+#include "datasheet/HeaderPainters.h"
+#include "datasheet/PaintSheet.h"
 #include "datasheet/SheetGeometry.h"
+#include "datasheet/TableCatalogue.h"
 
 namespace latticor::testing {
 
@@ -84,6 +88,44 @@ const TTextLogEntry* SheetPaintTest::EntryIn(const TCanvas& canvas, const TRect&
 std::string SheetPaintTest::TextIn(const TCanvas& canvas, const TRect& r) {
     const TTextLogEntry* e = EntryIn(canvas, r);
     return e ? e->Text : "<none>";
+}
+
+void SheetPaintTest::ExpectCells(const std::vector<TCellCase>& cases) {
+    const int top = TopRow, first = FirstDataColumn;
+    for (const TCellCase& k : cases) {
+        FirstDataColumn = k.Place <= 10 ? 1 : k.Place - 3;
+        TopRow = k.Row <= VisibleRows ? 1 : k.Row;
+        TBitmap sheet(700, 480);
+        PaintDataSheet(sheet.Canvas());
+        EXPECT_EQ(CellAt(sheet.Canvas(), k.Place - FirstDataColumn + 1, k.Row - TopRow + 1), k.Painted)
+            << "painted, table " << TableId << " row " << k.Row << " place " << k.Place;
+        EXPECT_EQ(Text(k.Row, k.Place), k.Copied) << "copied, table " << TableId << " row " << k.Row << " place "
+                                                   << k.Place;
+    }
+    TopRow = top;
+    FirstDataColumn = first;
+}
+
+std::vector<std::string> SheetPaintTest::HeadLine(int line, int firstDataColumn) {
+    const int first = FirstDataColumn;
+    FirstDataColumn = firstDataColumn;
+    TBitmap heads(700, 40);
+    PaintColumnHeaders(heads.Canvas(), 1, FirstDataColumn - 1);
+    std::vector<std::string> texts;
+    for (int c = 4; c <= 10; ++c) texts.push_back(TextIn(heads.Canvas(), CellRects[c][line]));
+    FirstDataColumn = first;
+    return texts;
+}
+
+std::string SheetPaintTest::Title() {
+    std::string t;
+    TableTitle(t);
+    return t;
+}
+
+std::string SheetPaintTest::Text(int row, int place) {
+    CellText(row, place, true);
+    return CellTextBuffer;
 }
 
 std::string SheetPaintTest::CellAt(const TCanvas& canvas, int c, int r) { return TextIn(canvas, CellRects[c][r]); }

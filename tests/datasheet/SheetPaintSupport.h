@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "support/TestSupport.h"
@@ -24,6 +25,22 @@ protected:
     // The text drawn in data cell (screen column c, screen row r).
     static std::string CellAt(const TCanvas& canvas, int c, int r);
     static const TTextLogEntry* EntryIn(const TCanvas& canvas, const TRect& r);
+
+    // One cell of the current table: its table row and display place, the text painted there ("<none>" for
+    // nothing) and the text copied from it.
+    struct TCellCase {
+        int Row;
+        int Place;
+        std::string Painted;
+        std::string Copied;
+    };
+    // Scrolls each case's cell into view (its place in screen column 4 when it lies beyond 10, its row on the
+    // first screen row when it lies beyond the first screen), paints the sheet and checks both texts.
+    static void ExpectCells(const std::vector<TCellCase>& cases);
+    // The two head lines of screen columns 4..10 as painted with the sheet scrolled to firstDataColumn.
+    static std::vector<std::string> HeadLine(int line, int firstDataColumn = 1);
+    static std::string Title();
+    static std::string Text(int row, int place);
 
     Session session_;
 };
