@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "core/Globals.h"
-#include "core/NumberText.h"
 #include "core/SeriesPropagation.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/CellTexts.h"
+#include "datasheet/MatchMarks.h"
 #include "frame/Wnd_Qarn.h"
 #include "platform/MessageBox.h"
 
@@ -57,8 +57,6 @@ bool BoundaryCellEditable(int row, int column) {
     return true;
 }
 
-constexpr int MaxMatchVariables = 24;
-
 }  // namespace
 
 void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
@@ -77,20 +75,9 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
     } else if (TableId == 27) {
         if (V <= TableRows) RunPositionLauncher("ExecSigMat", nullptr, V);
     } else if (InWindow("mtch") && TableId == 14) {
-        if (MatchVarCount >= MaxMatchVariables) {
-            MessageBox("Too many variables. The maximum number of matching variables = " + StrInt(MaxMatchVariables, 5),
-                       "STOP", MB_OK | MB_ICONERROR);
-            return;
-        }
-        if (column >= 4 && column <= 12) {
-            CellText(V, FirstDataColumn + CursorColumn - 1, true);
-            if (CellTextBuffer.find("   --   ") != std::string::npos) return;
-            const int kind = column - 3;
-            const bool chosen = V >= 1 && V <= MatchMarkPositions && MatchCellVar[V][kind] != 0;
-            if (CellEditServices().ToggleMatchVariable) CellEditServices().ToggleMatchVariable(V, kind, !chosen);
-        } else if (column >= 13 && column <= 24) {
-            if (CellInput(*this, V, column)) ShareMatchMarks(V);
-        }
+        const TMatchClick click = MatchParamDoubleClick(V, column);
+        if (click == TMatchClick::Refused) return;
+        if (click == TMatchClick::CellInput && CellInput(*this, V, column)) ShareMatchMarks(V);
         refresh();
     } else if (InWindow("mtch") && TableId == 15) {
         if (!BoundaryCellEditable(V, column)) return;

@@ -2,7 +2,7 @@
 // a position, the one-cell input, or the choice of a matching variable. The dialogs are position launchers of
 // the window registry ("ExecElementDlg1", "ExecElementDlg2", "ExecTrMat", "ExecSigMat") and the input dialog a
 // launcher ("ExecInputDialog": 1 all units of the name, 6 this unit, 2 cancel); the routines that apply an
-// entry belong to the editor and the matching code, which install them here.
+// entry belong to the editor, which installs them here.
 #pragma once
 
 #include <functional>
@@ -16,8 +16,6 @@ struct TCellEditServices {
     std::function<void(TQuarn_Window& window, int position, int column, int& result)> ApplyCellInput;
     // Stores CellTextBuffer as the name, alias or type (screen column 2 or 3) of position.
     std::function<void(TQuarn_Window& window, int position, int screenColumn)> StoreTextCell;
-    // Selects (select) or releases the matching variable of kind 1..9 at position.
-    std::function<void(int position, int kind, bool select)> ToggleMatchVariable;
 };
 TCellEditServices& CellEditServices();
 

@@ -55,19 +55,19 @@ bool BlankUnitName(int i) { return UnitName[i].view().find_first_not_of(' ') == 
 }  // namespace
 
 TInventoryWnd::TInventoryWnd(TComponent* owner) : TForm(owner) {
-    TFormBuilder b(*this, "InventoryWnd", "Inventory of named units", 330, 560);
+    TFormBuilder b(*this, "InventoryWnd", "Inventory of named units", 400, 590);
     b.StayOnTop();
-    b.At(ScreenWidth - 330 - 8, ScreenUnit40);
-    ListBox1 = b.ListBox("ListBox1", {10, 10, 310, 200});
-    StaticText1 = b.StaticText("StaticText1", "", {10, 218, 310, 20});
-    ListBox2 = b.ListBox("ListBox2", {10, 240, 310, 180});
-    Label1 = b.Label("Label1", "Double clicking on selection closes dialog and goes to selection.", {10, 426, 310, 34});
-    NotesBox = b.GroupBox("NotesBox", "", {10, 462, 310, 58});
+    b.At(ScreenWidth - 400 - 8, ScreenUnit40);
+    ListBox1 = b.ListBox("ListBox1", {10, 10, 380, 200});
+    StaticText1 = b.StaticText("StaticText1", "", {10, 218, 380, 20});
+    ListBox2 = b.ListBox("ListBox2", {10, 240, 380, 180});
+    Label1 = b.Label("Label1", "Double clicking on selection closes dialog and goes to selection.", {10, 426, 380, 20});
+    NotesBox = b.GroupBox("NotesBox", "", {10, 450, 380, 96});
     auto g = b.Inside(NotesBox);
-    g.Label("- Click item in top list box that is of interest.", 6, 4);
-    g.Label("- Lower list box shows first member of family found and number in family.", 6, 20);
-    g.Label("- Custom searchs can be made on names etc. with wild cards\"?\".", 6, 36);
-    CloseBtn = b.Button("CloseBtn", "Close", {122, 526, 86, 28}, mrCancel).Cancel();
+    g.Label("Note1", "- Click item in top list box that is of interest.", {6, 6, 366, 18});
+    g.Label("Note2", "- Lower list box shows first member of family found and number in family.", {6, 26, 366, 36});
+    g.Label("Note3", "- Custom searchs can be made on names etc. with wild cards\"?\".", {6, 64, 366, 18});
+    CloseBtn = b.Button("CloseBtn", "Close", {157, 554, 86, 28}, mrCancel).Cancel();
     ListBox1->OnMouseUp = [this](TObject* s, TMouseButton button, TShiftState shift, int x, int y) {
         OnMouseUp_ListBox1(s, button, shift, x, y);
     };

@@ -169,6 +169,7 @@ TQuarn_Window::TQuarn_Window(TComponent* owner) : TForm(owner) {
     PaintTitle2->OnPaint = [this](TObject* s) { OnPaint_Title2(s); };
     PaintData1->OnPaint = [this](TObject* s) { OnPaint_Data1(s); };
     PaintData2->OnPaint = [this](TObject* s) { OnPaint_Data2(s); };
+    PaintData2->OnDblClick = [this](TObject* s) { OnDblClick_Data2(s); };
     PaintQuitQN->OnPaint = [this](TObject* s) { OnPaint_QuitQn(s); };
     PaintQuitQN->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int, int) {
         if (b == mbLeft) QuitDown();

@@ -90,6 +90,9 @@ public:
     void OnPaint_Data1(TObject* Sender);
     void OnPaint_Data2(TObject* Sender);
     void OnPaint_QuitQn(TObject* Sender);
+    // The double click on a data cell: opens what belongs to the cell of the current table and window. The ring
+    // and line windows override it to recalculate after a direct edit.
+    virtual void OnDblClick_Data2(TObject* Sender);
     void OnMouseDown_Header2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     void ShowHelpContents();
@@ -146,8 +149,7 @@ public:
     // Shows the inventory of named units and brings the unit chosen there into view.
     void ShowInventory();
 
-    // The detail dialog of the double-clicked data cell (data panel), or of the row's index cells.
-    virtual void OnDblClick_Data2(TObject* Sender);
+    // The detail dialog of the row's index cells (the data cells: OnDblClick_Data2).
     void OnDblClick_Data1(TObject* Sender);
 
     // Selection with the mouse, column drag and copying.

@@ -112,6 +112,22 @@ TEST_F(BeamDialogTest, SpinnersSkipChargeZeroStopAtTheLimitsAndMarkEstimatedMass
     });
 }
 
+TEST_F(BeamDialogTest, ABeamFromAFileOutsideTheNeutronRangeOpensInsideIt) {
+    ParticleIndex = 16;  // carbon with 40 neutrons, as a damaged file may give it
+    ChargeState = 6;
+    NeutronCount = 40;
+    RestMass = 11.17467;
+    IonName = "  46C 6+";
+    RunParticleDlg([](TParticleDlg& d) {
+        EXPECT_EQ(d.ST2->Caption(), "40") << "the beam as it is until something changes";
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        EXPECT_EQ(d.UpDown2->Position(), 10);
+        EXPECT_EQ(d.ST3->Caption(), "  16C 5+") << "carbon's highest neutron number";
+        testing::Click(*d.CancelBtn);
+    });
+    EXPECT_EQ(NeutronCount, 40);
+}
+
 TEST_F(BeamDialogTest, UserIonIsDefinedKeptOnCancelAndUsable) {
     const double mass = RestMass;
     int result = RunParticleDlg([this](TParticleDlg& d) {
@@ -147,6 +163,25 @@ TEST_F(BeamDialogTest, UserIonIsDefinedKeptOnCancelAndUsable) {
     EXPECT_EQ(NeutronCount, 126);
     EXPECT_DOUBLE_EQ(RestMass, 193.68);
     EXPECT_EQ(MassNumber, 208);
+}
+
+TEST_F(BeamDialogTest, AUserIonOfChargeZeroIsNotTakenAsTheBeam) {
+    UserIonCharge1 = 0;  // as an old lattice file may carry it
+    session_->AnswerMessageBox(IDOK);
+    int shownResult = -1;
+    const int result = RunParticleDlg([&](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 8);
+        testing::Click(*d.OKBtn);
+        shownResult = d.ModalResult();
+        testing::Click(*d.CancelBtn);
+    });
+    EXPECT_EQ(shownResult, mrNone) << "the dialog stays open";
+    EXPECT_EQ(result, mrCancel);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(1011));
+    EXPECT_EQ(ParticleIndex, 1);
+    EXPECT_EQ(ChargeState, 1);
 }
 
 TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {

@@ -2,6 +2,7 @@
 // values, normalised dispersion and Teng-Edwards modes, painted and copied, with the values that the cells
 // derive computed here from the physics they name.
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "core/Globals.h"
@@ -67,7 +68,7 @@ TEST_F(OpticsTablesTest, RadiationRowsAndTexts) {
     // dE = beta^2 E_total d(dp/p) for the whole proton (E_total = T + M).
     const double dE = b2 * (1.0 + RestMass) * (0.0025 - 0.003) * 1e6;  // keV
     const double photons = 5 / (2 * std::sqrt(3.0)) / 137.036 * g * 0.1;
-    const double lambda = 4 * M_PI * 20.0 / (3 * g * g * g) * 1e9;  // nm
+    const double lambda = 4 * std::numbers::pi * 20.0 / (3 * g * g * g) * 1e9;  // nm
     ExpectCells({
         {2, 4, F(0.002, 8), T(0.002)},
         {2, 5, F(0.002 * b2, 8), T(0.002 * b2)},
@@ -82,8 +83,8 @@ TEST_F(OpticsTablesTest, RadiationRowsAndTexts) {
         {5, 8, "         -       ", "  No radiation   "},  // the exit has no type
         {5, 12, None, NoData},
     });
-    // The photon count and wavelength are the textbook ones to the four decimals painted.
-    EXPECT_NEAR(std::stod(Text(3, 10)), lambda, 1e-4 * lambda);
+    // The critical wavelength is the textbook 4 pi rho / (3 gamma^3).
+    ExpectClose(std::stod(Text(3, 10)), lambda, 1e-6, 0, "the factor 4.18879e9 is 4 pi / 3 x 1e9 to six digits");
     // A bend of zero angle radiates nothing.
     BendAngleX[3] = 0;
     ExpectCells({{3, 9, F(0, 4), T(0)}, {3, 10, F(0, 4), T(0)}});

@@ -1,6 +1,7 @@
 // Tables 5 to 13 (and 21, 22, 31, 33) on the data sheet: tracking, kicks, closed orbits and orbits, beta
 // modulation and beam envelopes, painted (screen and paper) and copied, with their summary boxes.
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "beam/OrbitGeometry.h"
@@ -208,8 +209,8 @@ TEST_F(SheetPaintTest, BetaModulationShiftsInRingAndLine) {
         {2, 6, F(12.5, 3), T(12.5)},
         {2, 7, F(0.4, 3), T(0.4)},
         {2, 8, F(0.032, 4), T(0.032)},
-        {2, 9, "         0.010000", T(0.0628318 / (2 * M_PI))},
-        {4, 15, F(-0.005, 6), T(-0.0314159 / (2 * M_PI))},
+        {2, 9, "         0.010000", T(0.0628318 / (2 * std::numbers::pi))},
+        {4, 15, F(-0.005, 6), T(-0.0314159 / (2 * std::numbers::pi))},
         {2, 10, None, NoData},
         {2, 16, Mark, End},
     });
@@ -222,7 +223,7 @@ TEST_F(SheetPaintTest, BetaModulationShiftsInRingAndLine) {
     for (int k = 1; k <= 12; ++k) OrbitX[k] = OrbitZ[k] = -999.0;
     WorkingWindow = "ring";
     ClosedRing = true;
-    ExpectCells({{2, 7, "         -999.000", T(-999)}, {2, 9, "      -158.995788", T(-999 / (2 * M_PI))}});
+    ExpectCells({{2, 7, "         -999.000", T(-999)}, {2, 9, "      -158.995788", T(-999 / (2 * std::numbers::pi))}});
 }
 
 class EnvelopeTableTest : public SheetPaintTest {
@@ -256,6 +257,9 @@ protected:
 TEST_F(EnvelopeTableTest, UnbunchedEnvelopes) {
     ShowTable(10);
     EXPECT_EQ(Title(), "BEAM ENVELOPES (On-axis matrices)");
+    int count = 0, last = 0;
+    TableColumnRange(10, count, last);
+    EXPECT_EQ(count, 19);
     ExpectCells({
         {2, 5, F(std::sqrt(8.0) * 1e-3, 4), T(std::sqrt(8.0) * 1e-3)},
         {2, 6, F(0.002 - 0.0025, 4), T(-0.0005)},

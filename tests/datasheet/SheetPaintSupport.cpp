@@ -1,6 +1,7 @@
 // The lattice and log readers of the data-sheet painting tests.
 #include "datasheet/SheetPaintSupport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/DrawingTools.h"
@@ -93,7 +94,8 @@ std::string SheetPaintTest::TextIn(const TCanvas& canvas, const TRect& r) {
 void SheetPaintTest::ExpectCells(const std::vector<TCellCase>& cases) {
     const int top = TopRow, first = FirstDataColumn;
     for (const TCellCase& k : cases) {
-        FirstDataColumn = k.Place <= 10 ? 1 : k.Place - 3;
+        // As far as the scroll bar goes: place 44 at most in the last screen column.
+        FirstDataColumn = k.Place <= 10 ? 1 : std::min(k.Place - 3, 35);
         TopRow = k.Row <= VisibleRows ? 1 : k.Row;
         TBitmap sheet(700, 480);
         PaintDataSheet(sheet.Canvas());

@@ -34,8 +34,8 @@ protected:
         std::string Painted;
         std::string Copied;
     };
-    // Scrolls each case's cell into view (its place in screen column 4 when it lies beyond 10, its row on the
-    // first screen row when it lies beyond the first screen), paints the sheet and checks both texts.
+    // Scrolls each case's cell into view (a place beyond 10 in screen column 4, or as far right as the sheet
+    // scrolls; a row beyond the first screen on the first screen row), paints the sheet and checks both texts.
     static void ExpectCells(const std::vector<TCellCase>& cases);
     // The two head lines of screen columns 4..10 as painted with the sheet scrolled to firstDataColumn.
     static std::vector<std::string> HeadLine(int line, int firstDataColumn = 1);
