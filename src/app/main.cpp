@@ -1,5 +1,6 @@
 // Latticor: optics design of particle accelerators. Registers the working windows and runs the program.
 #include "beam/BeamServices.h"
+#include "beamui/BeamDataDialogs.h"
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     RegisterFrameWindows();
     RegisterGraphWindows();
     SetGraphEpsWriter(&WriteGraphEps);
+    RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     InstallBeamServices();
     TStartOptions options;
