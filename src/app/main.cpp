@@ -4,6 +4,7 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
 #include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
 #include "graphs/GraphWindows.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterEditorWindows();
     RegisterGraphWindows();
     SetGraphEpsWriter(&WriteGraphEps);
     RegisterBeamDataDialogs();
