@@ -17,7 +17,7 @@
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/SummaryBoxes.h"
 #include "datasheet/TableCatalogue.h"
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 #include "frame/Pg_Setup.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"

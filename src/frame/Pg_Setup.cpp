@@ -5,7 +5,7 @@
 
 #include "core/DrawingDefaults.h"
 #include "core/NumberText.h"
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 #include "platform/FormBuilder.h"
 #include "platform/Printer.h"
 

@@ -8,7 +8,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 #include "graphs/GraphKit.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"

@@ -16,7 +16,9 @@
 #include "core/TempStore.h"
 #include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
+#include "optics/ArrayStatistics.h"
 #include "platform/MessageBox.h"
+#include "platform/System.h"
 
 namespace latticor {
 
@@ -654,7 +656,7 @@ void TGraphWindow::HandleTouch14L() {
 
 void TGraphWindow::HandleTouch15U() {
     if (Busy) return;
-    ShowMessage("The help file \"Latticor.hlp\" is not available.");
+    ShowHelpFile("Latticor.hlp");
 }
 
 void TGraphWindow::HandleTouch15L() {
@@ -913,6 +915,49 @@ void TGraphWindow::DrawTitleBox(TCanvas& canvas, const TFont& font, const std::s
         canvas.SetBkMode(TRANSPARENT);
         canvas.DrawText(*texts[r], row, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     }
+}
+
+TPoint TGraphWindow::LocatorPoint(int i) const {
+    return {RoundInt((SurveyX[2 * i - 1] - LocatorCentreX) * LocatorScale) + GraphUnit50 + GraphUnit25,
+            GraphUnit50 + GraphUnit4 - RoundInt((SurveyY[2 * i - 1] - LocatorCentreY) * LocatorScale)};
+}
+
+void TGraphWindow::DrawLatticeLocator() {
+    TCanvas& c = ObserverBox->Canvas();
+    DrawGraphGrid(c, ScreenPenGrid, ScreenPenGrid, false, false, GraphUnit25, GraphUnit100 + GraphUnit4, 0,
+                  GraphUnit100, 0, GraphUnit100, 4, 4);
+    const int n = UnitCount;
+    const double xmax = PairArrayMax(SurveyX, 1, n, 1), xmin = PairArrayMin(SurveyX, 1, n, 1);
+    const double ymax = PairArrayMax(SurveyY, 1, n, 1), ymin = PairArrayMin(SurveyY, 1, n, 1);
+    const double dX = xmax - xmin, dY = ymax - ymin;
+    LocatorCentreX = xmin + dX / 2;
+    LocatorCentreY = ymin + dY / 2;
+    // A plan without extent in one direction takes its scale from the other; none at all gives 1 pixel per m.
+    if (GraphUnit100 / (dY + 0.001) <= (GraphUnit100 + GraphUnit50) / (dX + 0.001))
+        LocatorScale = dY > 0 ? GraphUnit100 / dY : 1.0;
+    else
+        LocatorScale = dX > 0 ? (GraphUnit100 + GraphUnit50) / dX : 1.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        c.Pen().SetColor(pass == 0 ? 0x00FFFF : 0x800000);
+        c.Pen().SetWidth(pass == 0 ? 2 * GraphUnit4 : GraphUnit4 + GraphUnit2);
+        c.Pen().SetStyle(psSolid);
+        for (int i = 1; i <= n; ++i) {
+            const TPoint a = LocatorPoint(i), b = LocatorPoint(i + 1);
+            c.MoveTo(a.X, a.Y);
+            c.LineTo(b.X, b.Y);
+        }
+    }
+}
+
+void TGraphWindow::MoveLocatorMarker(int oldIndex, int newIndex) {
+    TCanvas& c = ObserverBox->Canvas();
+    const int size = GraphUnit4 + GraphUnit2;
+    if (oldIndex >= 1) {
+        const TPoint p = LocatorPoint(oldIndex);
+        DrawGraphPoint(c, size, p.X, p.Y, ScreenColourBackground);
+    }
+    const TPoint p = LocatorPoint(newIndex);
+    DrawGraphPoint(c, size, p.X, p.Y, 255);
 }
 
 std::string TGraphWindow::StoreStatusText() const {

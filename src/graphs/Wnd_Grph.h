@@ -182,6 +182,12 @@ public:
     // The turn offset of position i of a multi-turn table.
     static int TurnOffset(int i);
 
+    // The plan of the lattice in ObserverBox (sets the locator's centre and scale), and the marker moved on it.
+    void DrawLatticeLocator();
+    void MoveLocatorMarker(int oldIndex, int newIndex);
+    // The locator pixel of lattice position i.
+    TPoint LocatorPoint(int i) const;
+
     // The status line of the legend.
     std::string StoreStatusText() const;
 

@@ -11,6 +11,7 @@
 #include "core/LatticeFile.h"
 #include "core/WindowRegistry.h"
 #include "frame/DataPrnt.h"
+#include "frame/FrameWindows.h"
 #include "frame/Notebook.h"
 #include "frame/Pg_Setup.h"
 #include "platform/Printer.h"
@@ -61,6 +62,7 @@ protected:
         StatusFlags[LatticePresent] = true;
         Printer()->OutputFileName.clear();
         Printer()->SetOrientation(poPortrait);
+        RegisterFrameWindows();  // the print command opens its dialog through the frame's launcher
         OpenMainWindow();
         window_->ShowLatticeTable();
     }

@@ -4,8 +4,10 @@
 
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphTestSupport.h"
+#include "optics/Survey.h"
 
 namespace latticor::testing {
 namespace {
@@ -118,6 +120,49 @@ TEST_F(GraphCurvesTest, PhaseSpaceWallOutsideTheFullScaleIsNotDrawn) {
     const auto lines = Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].Points, (std::vector<TPoint>{{300, 100}, {300, 300}}));
+}
+
+}  // namespace
+}  // namespace latticor::testing
+
+namespace latticor::testing {
+namespace {
+
+class LatticeLocatorTest : public GraphWindowTest {};
+
+TEST_F(LatticeLocatorTest, PlanFitsTheBoxAndTheMarkerMovesAlongIt) {
+    AnalyseExampleRing();
+    int status = 0;
+    LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
+    ASSERT_EQ(status, 1);
+    auto w = MakeForm<TGraphWindow>(nullptr);
+    w->ObserverBox->SetBounds(0, 0, 3 * GraphUnit50, GraphUnit100 + GraphUnit10);
+    w->Show();
+    ProcessEvents();
+    w->DrawLatticeLocator();
+    // The ring's plan spans at most U100 vertically and U100 + U50 horizontally around the box centre.
+    int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        const TPoint p = w->LocatorPoint(i);
+        minX = std::min(minX, p.X);
+        maxX = std::max(maxX, p.X);
+        minY = std::min(minY, p.Y);
+        maxY = std::max(maxY, p.Y);
+    }
+    EXPECT_LE(maxY - minY, GraphUnit100 + 1);
+    EXPECT_LE(maxX - minX, GraphUnit100 + GraphUnit50 + 1);
+    EXPECT_TRUE(maxY - minY >= GraphUnit100 - 1 || maxX - minX >= GraphUnit100 + GraphUnit50 - 1);  // fills one way
+    // The ring closes (within the rounding of a closing error of nanometres to whole pixels).
+    EXPECT_LE(std::abs(w->LocatorPoint(1).X - w->LocatorPoint(UnitCount + 1).X), 1);
+    EXPECT_LE(std::abs(w->LocatorPoint(1).Y - w->LocatorPoint(UnitCount + 1).Y), 1);
+    // Two passes of UnitCount segments: yellow, then navy.
+    EXPECT_EQ(Calls(w->ObserverBox->Canvas(), dkLine, 0x00FFFF).size(), static_cast<std::size_t>(UnitCount));
+    EXPECT_EQ(Calls(w->ObserverBox->Canvas(), dkLine, 0x800000).size(), static_cast<std::size_t>(UnitCount));
+    w->MoveLocatorMarker(0, 10);
+    const TPoint p = w->LocatorPoint(10);
+    EXPECT_EQ(w->ObserverBox->Canvas().Pixel(p.X, p.Y), TColor(255));
+    w->MoveLocatorMarker(10, 20);
+    EXPECT_EQ(w->ObserverBox->Canvas().Pixel(p.X, p.Y), TColor(ScreenColourBackground));
 }
 
 }  // namespace
