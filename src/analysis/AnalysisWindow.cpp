@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
+#include "frame/DataPrnt.h"
 #include "frame/TableChoice.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
@@ -101,9 +102,9 @@ void TAnalysisWindow::AddSharedTableItems(TMenuItem* t, bool ring) {
         Add(condensed, "ConMtrxTable", "Matrices", [this] { ShowCondensedMatrixTable(); });
         Add(condensed, "ConTwissTable", "Twiss parameters", [this] { ShowCondensedTwissTable(); });
     }
-    AddLauncher(t, "Inventory", ring ? "Inventories..." : "Inventories", "ShowInventory");
+    Add(t, "Inventory", ring ? "Inventories..." : "Inventories", [this] { ShowInventory(); });
     Add(t, ring ? "GotoLine" : "Gotoline", "Go to line...", [this] { ScrollToLine(0, 0); }, ShortCut(VK_F3, {}));
-    AddLauncher(t, "FindCount", "Find and count...", "FindAndCount");
+    Add(t, "FindCount", "Find and count...", [this] { FindAndCount(); });
 }
 
 void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
@@ -136,11 +137,7 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
 }
 
 void TAnalysisWindow::AddOutputItems(TMenuItem* o, bool ring) {
-    // Table printing belongs to the printer code; the item stays disabled until it is registered.
-    if (LauncherRegistered("ExecDataPrintDlg"))
-        Add(o, "PrintDsply", "&Print display...", [this] { PrintDsply_Click(this); }, CtrlKey('P'));
-    else
-        Add(o, "PrintDsply", "&Print display...", {}, CtrlKey('P'));
+    Add(o, "PrintDsply", "&Print display...", [this] { PrintDsply_Click(this); }, CtrlKey('P'));
     TMenuItem* write = AddLauncher(o, "WriteFile", ring ? "&Write export file..." : "&Write an export file...",
                                    "ExecWriteData_Dlg");
     write->SetShortCut(CtrlKey('W'));
@@ -168,7 +165,7 @@ void TAnalysisWindow::PrintDsply_Click(TObject*) {
         MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    RunLauncher("ExecDataPrintDlg", this);
+    ExecDataPrintDlg(this);
 }
 
 void TAnalysisWindow::WriteTRANS_Click(TObject*) { MessageBox("Sorry. Not yet available.", "INFORMATION", MB_OK); }
@@ -181,12 +178,9 @@ void TAnalysisWindow::AnalysisCreate() {
 
 double TAnalysisWindow::EditMarker() { return OrbitX[2 * (UnitCount + 2) - 1]; }
 
-void TAnalysisWindow::InstallEditFollowUp(std::function<void()> followUp) {
-    TNotifyEvent inherited = PaintData2->OnDblClick;
-    PaintData2->OnDblClick = [inherited, followUp](TObject* s) {
-        if (inherited) inherited(s);
-        if (EditMarker() != 0) followUp();
-    };
+void TAnalysisWindow::OnDblClick_Data2(TObject* Sender) {
+    TQuarn_Window::OnDblClick_Data2(Sender);
+    if (EditMarker() != 0) EditFollowUp();
 }
 
 void TAnalysisWindow::DEditOn_Click(TObject*) {

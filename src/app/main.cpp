@@ -4,14 +4,18 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
 #include "analysis/AnalysisWindows.h"
+#include "graphs/GraphWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
+    RegisterGraphWindows();
+    SetGraphEpsWriter(&WriteGraphEps);
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;

@@ -1,6 +1,8 @@
 // The main working window.
 #include "frame/Wnd_Main.h"
 
+#include "frame/DataPrnt.h"
+
 #include <ctime>
 #include <filesystem>
 

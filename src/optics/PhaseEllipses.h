@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "core/SeparatrixHelpers.h"  // the triangle areas of the separatrix search
+
 namespace latticor {
 
 // Semi-axes [m] and tilt [rad] of gamma u^2 + 2 alpha u v + beta v^2 = emittance [pi mm mrad], at nSigma.
@@ -43,9 +45,6 @@ void LongEllipseInUnits(Canvas& canvas, int i, int cx, double xRange1, double xR
     DrawPhaseEllipse(canvas, cx, cy, major, minor, tilt, xRange, yRange, xPixels, yPixels);
 }
 
-// Area of the triangle of the turn points i-2, i-1, i (i >= 3) of ResultPairsX (1) and ResultPairsLong (2).
-double TriangleArea1(int i);
-double TriangleArea2(int i);
 // Spiral steps per three turns and angles [rad] at the septum x [m] of the particles in ResultPairsX (count1
 // points) and ResultPairsLong (count2); -8888.0 never reaches the septum, -9999.0 no later arm point.
 void SeptumCrossing(double& angle1, double& angle2, double& step1, double& step2, double x, int count1,

@@ -9,9 +9,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "core/Globals.h"
-#include "core/MathHelpers.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 
@@ -100,17 +100,15 @@ bool PeriodicMode(const Block2& A, double& beta, double& alpha) {
     return true;
 }
 
-// Beta and alpha carried through a unit-determinant mode block.
+// Beta and alpha carried through a unit-determinant mode block: with d = beta0 A11 - alpha0 A12 and
+// delta = atan(A12 / d) (pi/2 for d = 0), beta1 = A12^2 / (sin^2(delta) beta0) = (A12^2 + d^2) / beta0, which
+// is also A11^2 beta0 for A12 = 0; alpha1 = (d - beta1 A22) / A12, or alpha0 - sqrt(beta0 beta1) A21 for a
+// thin unit (A12 = 0).
 void CarryMode(const Block2& A, double beta0, double alpha0, double& beta1, double& alpha1) {
     const double d = beta0 * A.a11 - alpha0 * A.a12;
-    const double delta = d != 0 ? std::atan(A.a12 / d) : std::numbers::pi / 2;
-    const double sd = std::sin(delta);
-    const double q1 = sd * sd * beta0;
-    beta1 = q1 != 0 ? A.a12 * A.a12 / q1 : A.a11 * A.a11 * beta0;
-    if (A.a12 != 0 && d != 0)
-        alpha1 = d / A.a12 - beta1 * A.a22 / A.a12;
-    else if (A.a12 != 0)
-        alpha1 = -A.a22 * beta1 / A.a12;
+    beta1 = (A.a12 * A.a12 + d * d) / beta0;
+    if (A.a12 != 0)
+        alpha1 = (d - beta1 * A.a22) / A.a12;
     else
         alpha1 = alpha0 - std::sqrt(beta0 * beta1) * A.a21;
 }
@@ -125,11 +123,12 @@ TMatrix6 FrameMatrix(const Frame& f, bool inverse) {
     return R;
 }
 
-TMatrix6 ModeFrame(int p, bool inverse) { return FrameMatrix(FrameAt(p), inverse); }
 
 void BlockOfUnit(int i, double (&M)[16]) {
+    TMatrix6 T;
+    LoadElemMatrix4(i, T);
     for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = RTable(r, c)[i];
+        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = T(r, c);
 }
 
 }  // namespace
@@ -173,28 +172,25 @@ void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13,
 // A = (g Mx - m Sbar) / g_j with g_j = sqrt(det(g Mx - m Sbar)), and the new frame follows from
 // S_j-bar = -(g n - Mz Sbar) A^-1, B = (n S + g Mz) / g_j. A decomposition of the unit's own block would lose
 // the coupling behind every uncoupled unit.
-void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M13, double M14, double M21,
-                     double M22, double M23, double M24, double M31, double M32, double M33, double M34,
-                     double M41, double M42, double M43, double M44) {
-    const double M[16] = {M11, M12, M13, M14, M21, M22, M23, M24, M31, M32, M33, M34, M41, M42, M43, M44};
+namespace {
+
+// The step through the block M from the frame fi of position i; writes the frame and the mode values of j.
+bool StepFrame(const double (&M)[16], const Frame& fi, int i, int j, Frame& fj) {
     const Blocks4 b = BlocksOf(M);
-    const Frame fi = FrameAt(i);
     const double g = fi.g;
     const Block2 S = fi.S;
     const Block2 Sb = Conj(S);
     const Block2 E = Sub(Scale(b.mx, g), Mul(b.m, Sb));
     const double dE = Det(E);
-    if (!(dE > 0)) {
-        status = 3;
-        return;
-    }
+    if (!(dE > 0)) return false;
     const double gj = std::sqrt(dE);
     const Block2 A = Scale(E, 1 / gj);
     const Block2 Bm = Scale(Add(Mul(b.n, S), Scale(b.mz, g)), 1 / gj);
     // Lower-left block of R_j U: -Sbar_j A = g n - Mz Sbar.
     const Block2 F = Sub(Scale(b.n, g), Mul(b.mz, Sb));
     const Block2 SbJ = Scale(Mul(F, Conj(A)), -1);  // A^-1 = Abar (det A = 1)
-    StoreFrame(j, Frame{gj, Conj(SbJ)});
+    fj = Frame{gj, Conj(SbJ)};
+    StoreFrame(j, fj);
     double beta, alpha;
     CarryMode(A, BetaX[i], AlphaX[i], beta, alpha);
     BetaX[j] = beta;
@@ -202,24 +198,50 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
     CarryMode(Bm, BetaZ[i], AlphaZ[i], beta, alpha);
     BetaZ[j] = beta;
     AlphaZ[j] = alpha;
-    status = 1;
+    return true;
 }
 
-void TengEdwardsModes() {
+}  // namespace
+
+void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M13, double M14, double M21,
+                     double M22, double M23, double M24, double M31, double M32, double M33, double M34,
+                     double M41, double M42, double M43, double M44) {
+    const double M[16] = {M11, M12, M13, M14, M21, M22, M23, M24, M31, M32, M33, M34, M41, M42, M43, M44};
+    Frame fj;
+    status = StepFrame(M, FrameAt(i), i, j, fj) ? 1 : 3;
+}
+
+namespace {
+
+// The angle of (c, s) in (-pi, pi].
+double HalfTurnAngle(double s, double c) {
+    const double a = std::atan2(s, c);
+    return a == -std::numbers::pi ? std::numbers::pi : a;
+}
+
+}  // namespace
+
+namespace {
+
+// Mode phases from the frames of positions 1..N+1 (index = position).
+void ModesFromFrames(const std::vector<Frame>& frames) {
     const int N = UnitCount;
     MuX[1] = 0;
     MuZ[1] = 0;
+    TMatrix6 Ri = FrameMatrix(frames[1], false);
     for (int i = 1; i <= N; ++i) {
-        TMatrix6 U = ModeFrame(i + 1, true), Mi, Ri = ModeFrame(i, false);
+        const Frame& next = frames[static_cast<std::size_t>(i + 1)];
+        TMatrix6 U = FrameMatrix(next, true), Mi;
         LoadElemMatrix4(i, Mi);
         MultiplyMatrixN(4, Mi, U);
         MultiplyMatrixN(4, Ri, U);
         const double s1 = U(1, 2) / std::sqrt(BetaX[i] * BetaX[i + 1]);
         const double c1 = std::sqrt(BetaX[i] / BetaX[i + 1]) * U(1, 1) - AlphaX[i] * s1;
-        MuX[i + 1] = MuX[i] + ArcTan2Half(s1, c1);
+        MuX[i + 1] = MuX[i] + HalfTurnAngle(s1, c1);
         const double s2 = U(3, 4) / std::sqrt(BetaZ[i] * BetaZ[i + 1]);
         const double c2 = std::sqrt(BetaZ[i] / BetaZ[i + 1]) * U(3, 3) - AlphaZ[i] * s2;
-        MuZ[i + 1] = MuZ[i] + ArcTan2Half(s2, c2);
+        MuZ[i + 1] = MuZ[i] + HalfTurnAngle(s2, c2);
+        Ri = FrameMatrix(next, false);
     }
     if (WorkingWindow == "ring" && ClosedRing) {
         TuneMode1 = MuX[N + 1] / (2 * std::numbers::pi);
@@ -230,21 +252,38 @@ void TengEdwardsModes() {
     }
 }
 
+// The frames of a pass, kept for the run (one per position).
+std::vector<Frame>& FrameStore() {
+    static std::vector<Frame> frames(static_cast<std::size_t>(MaxPositions + 1));
+    return frames;
+}
+
+}  // namespace
+
+void TengEdwardsModes() {
+    std::vector<Frame>& frames = FrameStore();
+    for (int p = 1; p <= UnitCount + 1; ++p) frames[static_cast<std::size_t>(p)] = FrameAt(p);
+    ModesFromFrames(frames);
+}
+
 namespace {
 
 void StepAll(int& status, int& failedAt) {
     const int N = UnitCount;
+    std::vector<Frame>& frames = FrameStore();
+    frames[1] = FrameAt(1);
     double M[16];
     for (int i = 1; i <= N; ++i) {
         BlockOfUnit(i, M);
-        TengEdwardsStep(status, i, i + 1, M[0], M[1], M[2], M[3], M[4], M[5], M[6], M[7], M[8], M[9], M[10],
-                        M[11], M[12], M[13], M[14], M[15]);
-        if (status == 3) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!StepFrame(M, frames[k], i, i + 1, frames[k + 1])) {
+            status = 3;
             failedAt = i;
             return;
         }
     }
-    TengEdwardsModes();
+    status = 1;
+    ModesFromFrames(frames);
     failedAt = 0;
 }
 
