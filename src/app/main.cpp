@@ -8,6 +8,7 @@
 #include "frame/FrameWindows.h"
 #include "analysis/AnalysisWindows.h"
 #include "graphs/GraphWindows.h"
+#include "matching/MatchingDialogs.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     RegisterGraphWindows();
+    RegisterMatchingDialogs();
     SetGraphEpsWriter(&WriteGraphEps);
     InstallBeamServices();
     TStartOptions options;

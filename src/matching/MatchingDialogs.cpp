@@ -1,0 +1,17 @@
+// Registration of the fit launchers.
+#include "matching/MatchingDialogs.h"
+
+#include "core/WindowRegistry.h"
+#include "matching/Fit_Tune.h"
+
+namespace latticor {
+
+void RegisterMatchingDialogs() {
+    RegisterLauncher("ExecTuneFitDlg", [](TComponent* owner) {
+        int outcome = 2;
+        ExecTuneFitDlg(owner, outcome);
+        return outcome;
+    });
+}
+
+}  // namespace latticor
