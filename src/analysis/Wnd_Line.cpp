@@ -74,7 +74,9 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "FitPhase", "Fit phase advances...", FitHandler("ExecTuneFitDlg", [this] {
         RunFitCommand(*this, {"ExecTuneFitDlg", "FP", true, true, {}}, [this] { UpdateLineMenus(); });
     }));
-    Add(calc, "FitChrom", "Fit chromaticies...");
+    Add(calc, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
+        RunFitCommand(*this, {"ExecSextFitDlg", "FC", false, false, {}}, [this] { UpdateLineMenus(); });
+    }));
     Add(calc, "NMatch", "m&Atching", {}, CtrlKey('A'));
     Add(calc, "", "-");
     Add(calc, "OffAxisOrbit", "Off-axis orbits...");

@@ -86,7 +86,12 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc2, "FitTune", "Fit tunes/phase advances...", FitHandler("ExecTuneFitDlg", [this] {
         RunFitCommand(*this, {"ExecTuneFitDlg", "FP", true, true, {}}, [this] { UpdateRingMenus(); });
     }));
-    Add(calc2, "FitChrom", "Fit chromaticies...");
+    Add(calc2, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
+        RunFitCommand(*this,
+                      {"ExecSextFitDlg", "FC", false, false,
+                       "Error when reading temporary files. \r\nTry \"Recover original lattice\" in \"File\" Menu."},
+                      [this] { UpdateRingMenus(); });
+    }));
     Add(calc2, "FitTuneD", "Fit tunes and Dx...");
     Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...");
     Add(calc2, "", "-");

@@ -46,11 +46,11 @@ TTuneFitDlg::TTuneFitDlg(TComponent* owner) : TForm(owner) {
     auto g3 = b.Inside(GroupBox3);
     g3.Label("Label5", "Index of 1st unit or unit in 1st series  =", {12, 22, 330, 20});
     Edit3 = g3.Edit("Edit3", {350, 18, 120, 24}).OnChange([this](TObject* s) { OnChange_EditBox(s); });
-    g3.Label("Label6", "Index of 2nd unit or unit 2nd series  =", {12, 50, 330, 20});
+    Label6 = g3.Label("Label6", "Index of 2nd unit or unit 2nd series  =", {12, 50, 330, 20});
     Edit4 = g3.Edit("Edit4", {350, 46, 120, 24}).OnChange([this](TObject* s) { OnChange_EditBox(s); });
     g3.Label("Label7", "Step-size for 1st unit/series  =", {12, 78, 330, 20});
     Edit5 = g3.Edit("Edit5", {350, 74, 120, 24}).OnChange([this](TObject* s) { OnChange_EditBox(s); });
-    g3.Label("Label8", "Step-size for 2nd unit/series  =", {12, 106, 330, 20});
+    Label8 = g3.Label("Label8", "Step-size for 2nd unit/series  =", {12, 106, 330, 20});
     Edit6 = g3.Edit("Edit6", {350, 102, 120, 24}).OnChange([this](TObject* s) { OnChange_EditBox(s); });
 
     Button1 = b.Button("Button1", "(Re-) Compute", {250, 388, 140, 28}).OnClick(this, &TTuneFitDlg::OnClick_Compute);
@@ -73,7 +73,7 @@ TTuneFitDlg::TTuneFitDlg(TComponent* owner) : TForm(owner) {
     auto g5 = b.Inside(GroupBox5);
     g5.Label("Label20", "-To force a \"best fit\" with one variable only, enter the same index for both units.",
              {8, 16, 434, 18});
-    g5.Label("Label21",
+    Label21 = g5.Label("Label21",
              "- The inventory box shows only named units, but any unit with a gradient can be used by entering its "
              "index directly.",
              {8, 32, 434, 28});
@@ -134,7 +134,7 @@ void TTuneFitDlg::OnClick_ListBox1(TObject*) {
     ClearStatus();
     const int i = InventoryPosition(entry);
     if (i < 1 || i > UnitCount) return;
-    const double step = std::max(0.001 * std::fabs(GradientValue(i)), 0.001);
+    const double step = ProposedStep(i);
     if (FillFirstUnit) {
         Edit3->SetText(TrimmedInventoryHead(entry));
         Edit5->SetText(FitNumberText(step));
@@ -144,6 +144,21 @@ void TTuneFitDlg::OnClick_ListBox1(TObject*) {
         Edit6->SetText(FitNumberText(step));
         FillFirstUnit = true;
     }
+}
+
+double TTuneFitDlg::ProposedStep(int i) const { return std::max(0.001 * std::fabs(GradientValue(i)), 0.001); }
+
+void TTuneFitDlg::ShowStatus(double desiredX, double desiredZ, double obtainedX, double obtainedZ,
+                             double residualX, double residualZ) {
+    Label12->SetCaption(FitNumberText(desiredX));
+    Label13->SetCaption(FitNumberText(desiredZ));
+    Label15->SetCaption(FitNumberText(obtainedX));
+    Label16->SetCaption(FitNumberText(obtainedZ));
+    Label18->SetCaption(FitNumberText(residualX));
+    Label19->SetCaption(FitNumberText(residualZ));
+    ListBox1->SetItemIndex(-1);
+    Edit1->SetFocus();
+    FillFirstUnit = true;
 }
 
 void TTuneFitDlg::OnClick_Compute(TObject*) {
@@ -178,15 +193,7 @@ void TTuneFitDlg::OnClick_Compute(TObject*) {
     r.DesiredX = qx;
     r.DesiredZ = qz;
     LastFitResult = RunTuneFit(r);
-    Label12->SetCaption(FitNumberText(DesiredQx));
-    Label13->SetCaption(FitNumberText(DesiredQz));
-    Label15->SetCaption(FitNumberText(TuneX));
-    Label16->SetCaption(FitNumberText(TuneZ));
-    Label18->SetCaption(FitNumberText(TuneX - DesiredQx));
-    Label19->SetCaption(FitNumberText(TuneZ - DesiredQz));
-    ListBox1->SetItemIndex(-1);
-    Edit1->SetFocus();
-    FillFirstUnit = true;
+    ShowStatus(DesiredQx, DesiredQz, TuneX, TuneZ, TuneX - DesiredQx, TuneZ - DesiredQz);
     Screen->SetCursor(crDefault);
 }
 

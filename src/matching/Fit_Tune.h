@@ -10,7 +10,7 @@ class TTuneFitDlg : public TForm {
 public:
     explicit TTuneFitDlg(TComponent* owner);
     TGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5;
-    TLabel *Label1, *Label2, *Label9, *Label10;
+    TLabel *Label1, *Label2, *Label6, *Label8, *Label9, *Label10, *Label21;
     TLabel *Label12, *Label13, *Label15, *Label16, *Label18, *Label19;
     TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6;
     TListBox* ListBox1;
@@ -21,13 +21,19 @@ public:
     int LastFitResult = 0;  // the code of the last Compute's fit (0 before any)
 
     void OnClick_ListBox1(TObject* Sender);
-    void OnClick_Compute(TObject* Sender);
+    virtual void OnClick_Compute(TObject* Sender);
     void OnClick_Reset(TObject* Sender);
     void OnChange_EditBox(TObject* Sender);
 
-private:
+protected:
     void ClearStatus();
-    void Populate();
+    // Texts, inventory and start values at creation.
+    virtual void Populate();
+    // The step an inventory click proposes for the unit at i.
+    virtual double ProposedStep(int i) const;
+    // The status rows after a Compute.
+    void ShowStatus(double desiredX, double desiredZ, double obtainedX, double obtainedZ, double residualX,
+                    double residualZ);
 };
 
 // Saves the gradient tables, runs the dialog and returns the outcome (1 accepted, 2 unchanged, 3 restored,

@@ -2,6 +2,7 @@
 #include "matching/MatchingDialogs.h"
 
 #include "core/WindowRegistry.h"
+#include "matching/Fit_Sext.h"
 #include "matching/Fit_Tune.h"
 
 namespace latticor {
@@ -10,6 +11,11 @@ void RegisterMatchingDialogs() {
     RegisterLauncher("ExecTuneFitDlg", [](TComponent* owner) {
         int outcome = 2;
         ExecTuneFitDlg(owner, outcome);
+        return outcome;
+    });
+    RegisterLauncher("ExecSextFitDlg", [](TComponent* owner) {
+        int outcome = 2;
+        ExecSextFitDlg(owner, outcome);
         return outcome;
     });
 }

@@ -3,7 +3,7 @@
 
 namespace latticor {
 
-// "ExecTuneFitDlg": the tune fit; the launcher returns the fit's outcome (1 to 4).
+// "ExecTuneFitDlg" (tune fit), "ExecSextFitDlg" (chromaticity fit): each launcher returns the fit's outcome (1 to 4).
 void RegisterMatchingDialogs();
 
 }  // namespace latticor
