@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/CalcDriver.h"
+#include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
 #include "core/AuxSets.h"
@@ -70,8 +71,12 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "TrackStats", "Statistics for trajectories with kicks...");
     Add(calc, "TrckMisStats", "Statistics for trajectories with misalignments...");
     Add(calc, "", "-");
-    Add(calc, "FitPhase", "Fit phase advances...");
-    Add(calc, "FitChrom", "Fit chromaticies...");
+    Add(calc, "FitPhase", "Fit phase advances...", FitHandler("ExecTuneFitDlg", [this] {
+        RunFitCommand(*this, {"ExecTuneFitDlg", "FP", true, true, {}}, [this] { UpdateLineMenus(); });
+    }));
+    Add(calc, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
+        RunFitCommand(*this, {"ExecSextFitDlg", "FC", false, false, {}}, [this] { UpdateLineMenus(); });
+    }));
     Add(calc, "NMatch", "m&Atching", {}, CtrlKey('A'));
     Add(calc, "", "-");
     Add(calc, "OffAxisOrbit", "Off-axis orbits...");

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/CalcDriver.h"
+#include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
@@ -82,8 +83,15 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc1, "ResetUndist", "Reset undistorted central orbit");
 
     TMenuItem* calc2 = WndMenu->AddMenu("Calculations II");
-    Add(calc2, "FitTune", "Fit tunes/phase advances...");
-    Add(calc2, "FitChrom", "Fit chromaticies...");
+    Add(calc2, "FitTune", "Fit tunes/phase advances...", FitHandler("ExecTuneFitDlg", [this] {
+        RunFitCommand(*this, {"ExecTuneFitDlg", "FP", true, true, {}}, [this] { UpdateRingMenus(); });
+    }));
+    Add(calc2, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
+        RunFitCommand(*this,
+                      {"ExecSextFitDlg", "FC", false, false,
+                       "Error when reading temporary files. \r\nTry \"Recover original lattice\" in \"File\" Menu."},
+                      [this] { UpdateRingMenus(); });
+    }));
     Add(calc2, "FitTuneD", "Fit tunes and Dx...");
     Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...");
     Add(calc2, "", "-");

@@ -11,6 +11,7 @@
 #include "exchangeui/ExchangeDialogs.h"
 #include "analysis/AnalysisWindows.h"
 #include "graphs/GraphWindows.h"
+#include "matching/MatchingDialogs.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     RegisterGraphWindows();
+    RegisterMatchingDialogs();
     SetGraphEpsWriter(&WriteGraphEps);
     RegisterErrorsWindows();
     InstallBeamServices();

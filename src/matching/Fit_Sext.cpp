@@ -1,0 +1,118 @@
+// The chromaticity fit dialog.
+#include "matching/Fit_Sext.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Globals.h"
+#include "core/TempStore.h"
+#include "matching/ChromFit.h"
+#include "matching/FitCommon.h"
+#include "shell/InputCheck.h"
+
+namespace latticor {
+
+namespace {
+constexpr int SextKind = 110;
+constexpr int CodeZeroStep = 1011;  // "Parameter cannot be zero."
+bool AcceptSextupole(int i) { return IsSextupoleUnit(i); }
+}  // namespace
+
+TSextFitDlg::TSextFitDlg(TComponent* owner) : TTuneFitDlg(owner) {
+    SetName("SextFitDlg");
+    SetCaption("2-PARAMETER FIT FOR CHROMATICITIES");
+    GroupBox1->SetCaption("1. ENTER DESIRED CHROMATICITIES:");
+    Label6->SetCaption("Index of 2nd unit or unit in 2nd series =");
+    Label8->SetCaption("Step-size for 2nd unit/sereis =");
+    Label9->SetCaption("dQx/dp/p");
+    Label10->SetCaption("dQz/dp/p");
+    Label21->SetCaption(
+        "- The inventory box shows only named units, but any unit with a sextupole gradient can be used by "
+        "entering its index directly.");
+}
+
+void TSextFitDlg::Populate() {
+    FillFirstUnit = true;
+    FitComputed = false;
+    Edit1->SetColor(static_cast<TColor>(0x00FFFFDD));
+    Edit2->SetColor(static_cast<TColor>(0x00FFFFDD));
+    ListBox1->SetSorted(false);
+    ListBox1->Items().Clear();
+    for (const std::string& item : FitInventory(&AcceptSextupole)) ListBox1->Items().Add(item);
+    ListBox1->SetItemIndex(-1);
+    if (FitSeesRing()) {
+        Label1->SetCaption("Horizontal, dQx/dp/p =");
+        Label2->SetCaption("Vertical, dQz/dp/p =");
+        Label9->SetCaption("dQx/dp/p");
+        Label10->SetCaption("dQz/dp/p");
+    } else {
+        Label1->SetCaption("Horizontal, dmux/dp/p [rad] =");
+        Label2->SetCaption("Vertical, dmuz/dp/p [rad] =");
+        Label9->SetCaption("dmux/dp/p");
+        Label10->SetCaption("dmuz/dp/p");
+    }
+    Edit1->SetText(FitNumberText(ChromX));
+    Edit2->SetText(FitNumberText(ChromZ));
+    Edit3->SetText("");
+    Edit4->SetText("");
+    Edit5->SetText("0.01");
+    Edit6->SetText("0.01");
+    ClearStatus();
+}
+
+double TSextFitDlg::ProposedStep(int i) const { return std::max(0.01 * std::fabs(SextK[i]), 0.01); }
+
+void TSextFitDlg::OnClick_Compute(TObject*) {
+    TInputCheck in(*this);
+    const double cx = in.Expression(Edit1, CodeBadValue);
+    const double cz = in.Expression(Edit2, CodeBadValue);
+    const int u1 = in.Integer(Edit3, CodeBadInteger);
+    const int u2 = in.Integer(Edit4, CodeBadInteger);
+    in.Require(u1 >= 1 && u1 <= UnitCount, CodeOutOfRange, Edit3);
+    in.Require(u2 >= 1 && u2 <= UnitCount, CodeOutOfRange, Edit4);
+    in.Require(in.Passed() && IsSextupoleUnit(u1), "First unit/series does not have a kk-gradient value.", Edit3,
+               "PLEASE RE-EDIT", MB_ICONERROR);
+    in.Require(in.Passed() && IsSextupoleUnit(u2), "Second unit/series does not have a kk-gradient value.", Edit4,
+               "PLEASE RE-EDIT", MB_ICONERROR);
+    const double s1 = in.Real(Edit5, CodeBadValue);
+    const double s2 = in.Real(Edit6, CodeBadValue);
+    in.Require(s1 != 0, CodeZeroStep, Edit5);
+    in.Require(s2 != 0, CodeZeroStep, Edit6);
+    if (!in.Passed()) return;
+    DesiredChromX = cx;
+    DesiredChromZ = cz;
+    Screen->SetCursor(crHourGlass);
+    FitComputed = true;
+    TChromFitRequest r;
+    r.Unit1 = u1;
+    r.Unit2 = u2;
+    r.Step1 = s1;
+    r.Step2 = s2;
+    r.DesiredX = cx;
+    r.DesiredZ = cz;
+    LastFitResult = RunChromFit(r) ? 2 : 1;
+    ShowStatus(cx, cz, ChromX, ChromZ, cx - ChromX, cz - ChromZ);
+    Screen->SetCursor(crDefault);
+}
+
+void ExecSextFitDlg(TComponent* owner, int& outcome) {
+    int status = 0;
+    SaveTempTables(status, SextKind, SextKind, UnitCount);
+    auto d = MakeForm<TSextFitDlg>(owner);
+    const int result = d->ShowModal();
+    int count = 0;
+    if (result == 3) {
+        LoadTempTables(status, SextKind, SextKind, count, -1);
+        if (status != StatusStoreOk) {
+            outcome = FitRestoreFailed;
+            return;
+        }
+        FitChromaticityUpdate();
+        outcome = FitRestored;
+        return;
+    }
+    LoadTempTables(status, SextKind, SextKind, count, 0);
+    outcome = result == 2 && !d->FitComputed ? FitUnchanged : FitAccepted;
+}
+
+}  // namespace latticor
