@@ -101,9 +101,9 @@ void TAnalysisWindow::AddSharedTableItems(TMenuItem* t, bool ring) {
         Add(condensed, "ConMtrxTable", "Matrices", [this] { ShowCondensedMatrixTable(); });
         Add(condensed, "ConTwissTable", "Twiss parameters", [this] { ShowCondensedTwissTable(); });
     }
-    AddLauncher(t, "Inventory", ring ? "Inventories..." : "Inventories", "ShowInventory");
+    Add(t, "Inventory", ring ? "Inventories..." : "Inventories", [this] { ShowInventory(); });
     Add(t, ring ? "GotoLine" : "Gotoline", "Go to line...", [this] { ScrollToLine(0, 0); }, ShortCut(VK_F3, {}));
-    AddLauncher(t, "FindCount", "Find and count...", "FindAndCount");
+    Add(t, "FindCount", "Find and count...", [this] { FindAndCount(); });
 }
 
 void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
@@ -181,12 +181,9 @@ void TAnalysisWindow::AnalysisCreate() {
 
 double TAnalysisWindow::EditMarker() { return OrbitX[2 * (UnitCount + 2) - 1]; }
 
-void TAnalysisWindow::InstallEditFollowUp(std::function<void()> followUp) {
-    TNotifyEvent inherited = PaintData2->OnDblClick;
-    PaintData2->OnDblClick = [inherited, followUp](TObject* s) {
-        if (inherited) inherited(s);
-        if (EditMarker() != 0) followUp();
-    };
+void TAnalysisWindow::OnDblClick_Data2(TObject* Sender) {
+    TQuarn_Window::OnDblClick_Data2(Sender);
+    if (EditMarker() != 0) EditFollowUp();
 }
 
 void TAnalysisWindow::DEditOn_Click(TObject*) {

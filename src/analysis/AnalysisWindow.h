@@ -32,6 +32,10 @@ public:
 
     // The window's menu update.
     virtual void UpdateWindowMenus() = 0;
+    // The double click on a data cell: the base's handler, then the window's follow-up (EditFollowUp) when
+    // the edit marker says a cell may have changed.
+    void OnDblClick_Data2(TObject* Sender) override;
+    virtual void EditFollowUp() = 0;
 
 protected:
     // Adds an item; without a handler the item's command is not in this build and the item stays disabled.
@@ -57,9 +61,6 @@ protected:
     void AnalysisCreate();
     // The edit marker of the base double click: the first member of pair N+2 of OrbitX.
     static double EditMarker();
-    // The double click on a data cell: the base's handler, then the window's follow-up when a cell may have
-    // changed.
-    void InstallEditFollowUp(std::function<void()> followUp);
 
 private:
     std::map<std::string, TMenuItem*> items_;

@@ -2,6 +2,8 @@
 #include "analysis/AnalysisWindows.h"
 
 #include "analysis/CalcOptionDlgs.h"
+#include "analysis/DlgSgMat.h"
+#include "analysis/DlgTrMat.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Stab_Msg.h"
@@ -20,6 +22,14 @@ void RegisterAnalysisWindows() {
     RegisterWorkingWindow("line", [](TComponent* owner) -> TForm* {
         Line_Window = NewForm<TLine_Window>(owner);
         return Line_Window;
+    });
+    RegisterPositionLauncher("ExecTrMat", [](TComponent* owner, int position) {
+        ExecTrMat(owner, position);
+        return 1;
+    });
+    RegisterPositionLauncher("ExecSigMat", [](TComponent* owner, int position) {
+        ExecSigMat(owner, position);
+        return 1;
     });
     TAnalysisDialogs& d = AnalysisDialogs();
     d.InputRing1 = [](TComponent* owner) {

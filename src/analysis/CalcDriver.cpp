@@ -285,8 +285,11 @@ void CalcLongTwiss(int& status, TComponent* owner) {
             else StatusFlags[LongTwissValid] = true;
         },
         status, 2, reason);
-    if (status != 1)
-        MessageBox("Unexpected error when calculating longitudinal Twiss functions.", "ERROR", MB_OK | MB_ICONERROR);
+    if (status != 1) {
+        std::string message = "Unexpected error when calculating longitudinal Twiss functions.";
+        if (!reason.empty()) message += "\r\n" + reason;
+        MessageBox(message, "ERROR", MB_OK | MB_ICONERROR);
+    }
 }
 
 }  // namespace latticor

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/CalcDriver.h"
+#include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
@@ -33,8 +34,16 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(options, "QuitQN", "Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
-    Add(file, "SaveFile", "&Save", {}, CtrlKey('S'));
-    Add(file, "SaveAsFile", "Save&As...", {}, CtrlKey('A'));
+    Add(file, "SaveFile", "&Save", [this] {
+        StampRun();
+        SaveLattice();
+    }, CtrlKey('S'));
+    Add(file, "SaveAsFile", "Save&As...", [this] {
+        StampRun();
+        int status = 0;
+        std::string name;
+        SaveLatticeAs(status, name);
+    }, CtrlKey('A'));
     Add(file, "", "-");
     TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
     Add(kicks, "DipKck", "Dipole...");
@@ -47,7 +56,10 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(file, "LineChange", "Change input for line...");
 
     TMenuItem* calc = WndMenu->AddMenu("Calculations");
-    Add(calc, "PPmatrix", "Point-to-Point &Matrix...");
+    Add(calc, "PPmatrix", "Point-to-Point &Matrix...", [this] {
+        int result = 2;
+        ExecPt_PtTrMDlg(this, result);
+    });
     TMenuItem* bumps = AddSubmenu(calc, "Orbitbumps", "Orbit bumps and steering");
     Add(bumps, "B2mag", "2-magnet steering...");
     Add(bumps, "B3mag", "3-magnet bump...");
@@ -87,7 +99,6 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
 void TLine_Window::LineCreate() {
     Line_Window = this;
     AnalysisCreate();
-    InstallEditFollowUp([this] { LineEdited(); });
 }
 
 void TLine_Window::UpdateLineMenus() {

@@ -17,6 +17,7 @@ public:
     void UpdateWindowMenus() override { UpdateLineMenus(); }
     // After a cell edit: the line's results are dropped and the entry conditions asked for again.
     void LineEdited();
+    void EditFollowUp() override { LineEdited(); }
 };
 
 inline TLine_Window* Line_Window = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/CalcDriver.h"
+#include "analysis/Pt_PtTrM.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
@@ -37,8 +38,16 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
-    Add(file, "SaveFile", "&Save", {}, CtrlKey('S'));
-    Add(file, "SaveAsFile", "Save&As...", {}, CtrlKey('A'));
+    Add(file, "SaveFile", "&Save", [this] {
+        StampRun();
+        SaveLattice();
+    }, CtrlKey('S'));
+    Add(file, "SaveAsFile", "Save&As...", [this] {
+        StampRun();
+        int status = 0;
+        std::string name;
+        SaveLatticeAs(status, name);
+    }, CtrlKey('A'));
     Add(file, "", "-");
     TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
     Add(kicks, "DipoleKck", "Dipole...");
@@ -51,7 +60,10 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(file, "RingRecovery", "Recover original lattice");
 
     TMenuItem* calc1 = WndMenu->AddMenu("Calculations I");
-    Add(calc1, "PPmatrix", "Point-to-point matrix");
+    Add(calc1, "PPmatrix", "Point-to-point matrix", [this] {
+        int result = 2;
+        ExecPt_PtTrMDlg(this, result);
+    });
     TMenuItem* bumps = AddSubmenu(calc1, "Orbitbumps", "Orbit bumps");
     Add(bumps, "B3mag", "3-magnet bump...");
     Add(bumps, "B4mag", "4-magnet bump...");
@@ -103,11 +115,12 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
 void TRing_Window::RingCreate() {
     Ring_Window = this;
     AnalysisCreate();
-    InstallEditFollowUp([this] {
-        Screen->SetCursor(crHourGlass);
-        RecalculateRing();
-        Screen->SetCursor(crDefault);
-    });
+}
+
+void TRing_Window::EditFollowUp() {
+    Screen->SetCursor(crHourGlass);
+    RecalculateRing();
+    Screen->SetCursor(crDefault);
 }
 
 void TRing_Window::UpdateRingMenus() {
@@ -226,7 +239,8 @@ void TRing_Window::RecalculateRing() {
     int status = 1;
     if (RotationPlanesPresent || CoupledAnalysis) CalcCoupledOptics(status, this, true, true, true, true);
     else CalcOptics(status, this, true, true, true, true);
-    CalcLongTwiss(status, this);
+    // Without RF a ring has no longitudinal motion: the longitudinal stage would find no periodic solution.
+    if (RFOn) CalcLongTwiss(status, this);
     const int n = UnitCount;
     if (StatusFlags[TwissValid]) {
         SaveEntryConditions();

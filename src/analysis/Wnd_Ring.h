@@ -24,6 +24,7 @@ public:
     void UpdateWindowMenus() override { UpdateRingMenus(); }
     // The full re-analysis of the ring after a cell edit.
     void RecalculateRing();
+    void EditFollowUp() override;
 };
 
 inline TRing_Window* Ring_Window = nullptr;

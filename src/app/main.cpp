@@ -4,12 +4,16 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
+#include "graphs/GraphWindows.h"
 #include "analysis/AnalysisWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterGraphWindows();
+    SetGraphEpsWriter(&WriteGraphEps);
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     InstallBeamServices();

@@ -4,6 +4,7 @@
 #include "core/LatticeFile.h"
 #include "core/NotebookService.h"
 #include "core/WindowRegistry.h"
+#include "frame/DataPrnt.h"
 #include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
 
@@ -30,6 +31,7 @@ void RegisterFrameWindows() {
         NotebookWnd = NewForm<TNotebookWnd>(owner);
         return NotebookWnd;
     });
+    RegisterLauncher("ExecDataPrintDlg", [](TComponent* owner) { return ExecDataPrintDlg(owner); });
     InstallNotebookAppender();
 }
 

@@ -128,7 +128,7 @@ bool AnalysisTest::Start(const std::string& latticeFile) {
     return ok;
 }
 
-void AnalysisTest::LoadRefCase(const TRefCase& c, bool ring) {
+void BuildRefLattice(const TRefCase& c) {
     int i = 0;
     for (const TRefElement& e : c.Elements) {
         ++i;
@@ -158,11 +158,15 @@ void AnalysisTest::LoadRefCase(const TRefCase& c, bool ring) {
     BeamIonConfirmed = true;
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     ScanLatticeContents();
+}
+
+void AnalysisTest::LoadRefCase(const TRefCase& c, bool ring) {
+    BuildRefLattice(c);
     StatusFlags[LatticePresent] = true;
     for (int k = 1; k <= 39; ++k) StatusFlags[k] = false;
     LatticeChecked = true;
     LatticeCompressed = false;
-    TreatedAs = ring ? "" : "";
+    TreatedAs = "";  // never analysed: neither road asks to confirm a change of kind
     ArrangeColumns(0, 0, 0);
     Main_Window->UpdateMenus();
     Main_Window->ShowLatticeTable();

@@ -35,6 +35,8 @@ struct TRefOptics {
     std::string EntryLine;  // the first data line of a line case: its entry values
 };
 TRefOptics ReadRefOptics(const std::string& name);
+// Fills the lattice table with the case and sets a proton beam at its energy (the beam confirmed).
+void BuildRefLattice(const TRefCase& c);
 
 class AnalysisTest : public LatticorTest {
 protected:

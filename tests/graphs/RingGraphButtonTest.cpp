@@ -1,0 +1,68 @@
+// The road from the ring window to the plots: the ring analysis of the example ring, then the ring window's
+// Graph button opens the transverse Twiss plot of its Twiss table, which draws the table's values.
+#include <filesystem>
+
+#include "AnalysisFixture.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/ConfirmI.h"
+#include "core/DrawingDefaults.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "frame/Wnd_Main.h"
+#include "graphs/GraphKit.h"
+#include "graphs/GraphWindows.h"
+#include "graphs/PltTwis1.h"
+
+namespace latticor::testing {
+namespace {
+
+class RingGraphButtonTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        RegisterGraphWindows();
+    }
+};
+
+TEST_F(RingGraphButtonTest, GraphButtonOfTheRingWindowOpensTheTwissPlotOfItsTable) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    ASSERT_NE(Main_Window, nullptr);
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    ASSERT_EQ(TableId, 3);
+    ASSERT_TRUE(Ring_Window->CurrentGraph->Enabled());
+    TwissTranWnd = nullptr;
+    Click(*Ring_Window->CurrentGraph);
+    ProcessEvents();
+    ASSERT_NE(TwissTranWnd, nullptr);
+    TTwissTranWnd& w = *TwissTranWnd;
+    EXPECT_TRUE(w.Visible());
+    EXPECT_EQ(w.Owner(), Ring_Window);
+    EXPECT_EQ(DisplayCode.view(), "GT");
+    EXPECT_EQ(w.Caption(), "TRANSVERSE  TWISS PLOTS");
+    w.Graph->Canvas().ClearDrawLog();
+    w.PaintPlot();
+    std::vector<TPoint> ends;
+    for (const auto& e : w.Graph->Canvas().DrawLog())
+        if (e.Kind == dkLine && e.PenColor == ScreenPenLine1.Color) ends.push_back(e.Points.back());
+    double s = 0;
+    for (int k = 1; k <= UnitCount; k += 7) {
+        s = 0;
+        for (int j = 1; j <= k; ++j) s += UnitLength[j];
+        int x = 0, y = 0;
+        GraphToPixel(PlotLeft, PlotWidth, s, BetaX[k + 1], MainAxisY, 2 * HalfFrameHeight, 0, w.UpperHMax, w.UpperVMax,
+                     x, y);
+        EXPECT_NE(std::find(ends.begin(), ends.end(), TPoint{x, y}), ends.end()) << "beta x at the exit of " << k;
+    }
+    std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
+    SaveWindowPng(w, std::string(LATTICOR_SCREENSHOT_DIR) + "/ring_twiss_plot.png");
+    w.Close();
+    ProcessEvents();
+    EXPECT_EQ(TwissGraphCount, 0);
+}
+
+}  // namespace
+}  // namespace latticor::testing
