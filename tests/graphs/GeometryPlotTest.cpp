@@ -79,6 +79,23 @@ TEST_F(GeometryPlotTest, PlanViewTracksFollowTheSurveyAndTheRingClosesOnOnePixel
     EXPECT_NE(FindText(w->GraphFooter->Canvas(), "Plan  1"), nullptr);
 }
 
+TEST_F(GeometryPlotTest, MainWindowItemOpensThePlanViewWhenTheGeometryIsValid) {
+    StatusFlags[GeometryValid] = false;
+    Owner().UpdateMenus();
+    EXPECT_FALSE(Owner().Geom2D->Enabled());
+    StatusFlags[GeometryValid] = true;
+    Owner().UpdateMenus();
+    ASSERT_TRUE(Owner().Geom2D->Enabled());
+    EXPECT_FALSE(Owner().Geom3D->Enabled());  // the three-dimensional view is not offered yet
+    GeomWnd = nullptr;
+    SetDisplayCode("GT");
+    EXPECT_TRUE(ClickMenu(*Owner().Geom2D));
+    ProcessEvents();
+    ASSERT_NE(GeomWnd, nullptr);
+    EXPECT_EQ(DisplayCode.view(), "G1");
+    EXPECT_EQ(GeomWnd->GraphCount, 1);  // the opening is stored as the newest graph
+}
+
 TEST_F(GeometryPlotTest, ViewTouchCyclesPlanElevationSideWithTheirTitles) {
     TGeomWnd* w = Open();
     ASSERT_NE(w, nullptr);
