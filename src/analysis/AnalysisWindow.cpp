@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
+#include "frame/DataPrnt.h"
 #include "frame/TableChoice.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
@@ -136,11 +137,7 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
 }
 
 void TAnalysisWindow::AddOutputItems(TMenuItem* o, bool ring) {
-    // Table printing belongs to the printer code; the item stays disabled until it is registered.
-    if (LauncherRegistered("ExecDataPrintDlg"))
-        Add(o, "PrintDsply", "&Print display...", [this] { PrintDsply_Click(this); }, CtrlKey('P'));
-    else
-        Add(o, "PrintDsply", "&Print display...", {}, CtrlKey('P'));
+    Add(o, "PrintDsply", "&Print display...", [this] { PrintDsply_Click(this); }, CtrlKey('P'));
     TMenuItem* write = AddLauncher(o, "WriteFile", ring ? "&Write export file..." : "&Write an export file...",
                                    "ExecWriteData_Dlg");
     write->SetShortCut(CtrlKey('W'));
@@ -168,7 +165,7 @@ void TAnalysisWindow::PrintDsply_Click(TObject*) {
         MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    RunLauncher("ExecDataPrintDlg", this);
+    ExecDataPrintDlg(this);
 }
 
 void TAnalysisWindow::WriteTRANS_Click(TObject*) { MessageBox("Sorry. Not yet available.", "INFORMATION", MB_OK); }

@@ -8,6 +8,7 @@
 #include "core/ShellServices.h"
 #include "shell/InputCheck.h"
 #include "optics/KernelHelpers.h"
+#include "optics/SpaceChargeMatrices.h"
 #include "optics/TwissPropagation.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -33,9 +34,7 @@ void SpaceChargeCycle(double& q, TComponent*, int cycles, int& status) {
     snapshot.Index = n + 1;
     for (int c = 0; c < cycles; ++c) {
         GetTwissAt(snapshot);
-        // The element matrices with space charge are not part of this build: no cycle can run, and the
-        // callers treat it as matrices that cannot be built.
-        status = 2;
+        ElemMatricesSpaceCharge(status, false);
         if (status != 1) return;
         int t = 1;
         if (WorkingWindow.view() == "ring") {

@@ -4,18 +4,20 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
 #include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
-#include "graphs/GraphWindows.h"
 #include "analysis/AnalysisWindows.h"
+#include "graphs/GraphWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
-    RegisterGraphWindows();
-    SetGraphEpsWriter(&WriteGraphEps);
+    RegisterEditorWindows();
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
+    RegisterGraphWindows();
+    SetGraphEpsWriter(&WriteGraphEps);
     InstallBeamServices();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;

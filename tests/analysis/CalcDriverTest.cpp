@@ -135,5 +135,36 @@ TEST_F(CalcDriverTest, LinesPropagateFromTheirEntryValuesWithoutTransitionEnergy
     EXPECT_TRUE(session_->Messages().empty());
 }
 
+TEST_F(CalcDriverTest, IncoherentSpaceChargeConvergesOrStopsTheSequence) {
+    int status = 0;
+    CalcOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    const double tune = TuneX;
+    IncoherentSpaceChargeOn = true;
+    SpChFormFactor = 1.0;
+    // A weak beam: the cycles settle within the first three, no dialog, the matrices valid, the tune shifted down.
+    BeamCurrent = 1e-4;
+    CalcOptics(status, nullptr, true, false, true, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(StatusFlags[MatricesValid]);
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+    EXPECT_LT(TuneX, tune) << "space charge defocuses";
+    EXPECT_TRUE(session_->Messages().empty());
+
+    // A beam far beyond the space-charge limit: the cycle's hint, then the driver's code 4; the Twiss stage does
+    // not run.
+    BeamCurrent = 1e4;
+    StatusFlags[TwissValid] = true;
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    CalcOptics(status, nullptr, true, false, true, false);
+    EXPECT_EQ(status, CalcSpaceChargeUnstable);
+    ASSERT_EQ(session_->Messages().size(), 2u);
+    EXPECT_EQ(session_->MessageTexts()[0], "Try reducing current or increasing emittance or changing tune.");
+    EXPECT_EQ(session_->MessageCaptions()[0].rfind("UNSTABLE", 0), 0u);
+    EXPECT_EQ(session_->MessageTexts()[1], "SPACE CHARGE. Horizontally and/or vertically unstable.");
+    EXPECT_FALSE(StatusFlags[MatricesValid]);
+    EXPECT_TRUE(StatusFlags[TwissValid]) << "a later stage keeps its flag as it was";
+}
+
 }  // namespace
 }  // namespace latticor::testing

@@ -142,6 +142,13 @@ TEST_F(RingFailureTest, BadEntriesInTheRingDialogAreRefusedAndNothingIsStored) {
         session_->ClearMessages();
         session_->AnswerMessageBoxes({IDOK, IDOK});
         session_->AnswerModal<TInput_RingDlg1>([&](TInput_RingDlg1& d) {
+            // A ring without RF: unbunched, the choice fixed, the momentum spread asked for.
+            EXPECT_EQ(d.Label11->Caption(), "No RF in ring. Beam is unbunched.");
+            EXPECT_FALSE(d.RadioGroup1->Enabled());
+            EXPECT_EQ(d.RadioGroup1->ItemIndex(), 1);
+            EXPECT_EQ(d.Label15->Caption(), "Full mom. spread of beam");
+            EXPECT_FALSE(d.Edit17->Visible());
+            EXPECT_EQ(d.Label6->Caption(), "Lattice is a closed ring.");
             TypeText(*(d.*c.field), c.text);
             Click(*d.OKBtn);
             EXPECT_EQ(d.ModalResult(), 0) << "the dialog stays open";

@@ -10,6 +10,8 @@
 #include "core/Globals.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
+#include "graphs/GraphWindows.h"
+#include "graphs/PltTwis1.h"
 #include "platform/MessageBox.h"
 
 namespace latticor::testing {
@@ -129,6 +131,52 @@ TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
     });
     PressKey(*Line_Window, 'A', ssCtrl);
     EXPECT_TRUE(asked) << "the save dialog, not matching";
+}
+
+TEST_F(WindowFrameTest, CellEditInTheLineWindowAsksForTheEntryConditionsAgain) {
+    BetaX[1] = 10;
+    BetaZ[1] = 5;
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    const double exitBeta = BetaX[UnitCount + 1];
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("DEdit")));
+    int quad = 1;
+    while (UnitType[quad] != "QUADR") ++quad;
+    RegisterLauncher("ExecInputDialog", [quad](TComponent*) {
+        QuadK[quad] *= 1.05;
+        return 1;
+    });
+    StatusFlags[TrajectoryValid] = true;
+    TopRow = 1;
+    CursorRow = quad;
+    CursorColumn = 4 + ColumnOrder[9] - FirstDataColumn;
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) {
+        EXPECT_EQ(d.Edit1->Text(), "    10.0000000000") << "the entry values as they stand";
+        Click(*d.OKBtn);
+    });
+    Line_Window->OnDblClick_Data2(Line_Window->PaintData2);
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_FALSE(StatusFlags[TrajectoryValid]) << "the line's other results are dropped";
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+    EXPECT_NE(BetaX[UnitCount + 1], exitBeta) << "propagated through the edited lattice";
+    EXPECT_EQ(TableId, 3);
+}
+
+TEST_F(WindowFrameTest, GraphButtonOpensTheTwissPlotOnceItIsRegistered) {
+    OpenRing();
+    EXPECT_FALSE(Ring_Window->CurrentGraph->Enabled()) << "no plot window registered";
+    EXPECT_FALSE(Ring_Window->Item("TwissTranGrph")->Enabled());
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    RegisterGraphWindows();
+    OpenRing();
+    EXPECT_TRUE(Ring_Window->CurrentGraph->Enabled());
+    EXPECT_TRUE(Ring_Window->Item("TwissTranGrph")->Enabled());
+    Click(*Ring_Window->CurrentGraph);
+    ASSERT_NE(TwissTranWnd, nullptr);
+    EXPECT_TRUE(TwissTranWnd->Visible());
+    EXPECT_EQ(DisplayCode.view(), "GT");
 }
 
 }  // namespace
