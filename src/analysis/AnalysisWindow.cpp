@@ -110,7 +110,7 @@ void TAnalysisWindow::AddSharedTableItems(TMenuItem* t, bool ring) {
 void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
     AddGraph(g, "Geom2D", "2D Geometry (X,Y);(Z,X);(Y,Z)", "TGeomWnd", &TQuarn_Window::ShowGeometry2DGraph,
              CtrlKey('Y'));
-    AddGraph(g, "Geom3D", "3D Geometry", "TGeomWnd", &TQuarn_Window::ShowGeometry3DGraph);
+    AddGraph(g, "Geom3D", "3D Geometry", "TGeomWnd3D", &TQuarn_Window::ShowGeometry3DGraph);
     AddGraph(g, "TwissTranGrph", "Twiss transverse parameters", "TTwissTranWnd", &TQuarn_Window::ShowTwissGraph,
              CtrlKey('T'));
     AddGraph(g, "NormDisGrph", "Dispersion", "TDispWnd", &TQuarn_Window::ShowDispersionGraph);
@@ -126,7 +126,7 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
     AddGraph(g, "TrackLongGrph", "Trajectories, longitudinal", "TTrackLongWnd", &TQuarn_Window::ShowLongTrackingGraph);
     AddGraph(g, "TrackXYZGrph",
              ring ? "Trajectories 2D geometry ( X,Y);(X,Z);(Y,Z)" : "Trajectories 2D geometry ( X,Y);( X,Z);(Y,Z)",
-             "TGeomWnd", &TQuarn_Window::ShowTrackGeometryGraph);
+             "TGeomWndTrack", &TQuarn_Window::ShowTrackGeometryGraph);
     if (ring) AddGraph(g, "COGrph", "Closed orbits", "TCO_Wnd", &TQuarn_Window::ShowClosedOrbitGraph);
     AddGraph(g, "EnvelTranGrph", "Envelopes, transverse", "TEnvelopeTranWnd", &TQuarn_Window::ShowEnvelopeGraph);
     AddGraph(g, "EnvelLongGrph", "Envelopes, longitudinal", "TEnvelopeLongWnd", &TQuarn_Window::ShowLongEnvelopeGraph);

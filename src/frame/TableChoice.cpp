@@ -78,8 +78,10 @@ const char* TableGraphClass(int id) {
     switch (id) {
         case 3:
         case 28: return TransverseLayout ? "TTwissTranWnd" : "TTwissLongWnd";
-        case 4:
-        case 26: return "TGeomWnd";
+        case 4: return "TGeomWnd";
+        // The radiation table's plot is the 3-D view with its fans; the 3-D and track views of the geometry
+        // window register their own names once they can be drawn.
+        case 26: return "TGeomWnd3D";
         case 5: return TransverseLayout ? "TTrackTranWnd" : "TTrackLongWnd";
         case 7:
         case 33: return "TCO_Wnd";
@@ -240,8 +242,8 @@ void TQuarn_Window::OpenGraph(const char* windowClass, const char* code) {
 }
 
 void TQuarn_Window::ShowGeometry2DGraph() { OpenGraph("TGeomWnd", "G1"); }
-void TQuarn_Window::ShowGeometry3DGraph() { OpenGraph("TGeomWnd", "G4"); }
-void TQuarn_Window::ShowTrackGeometryGraph() { OpenGraph("TGeomWnd", "GR"); }
+void TQuarn_Window::ShowGeometry3DGraph() { OpenGraph("TGeomWnd3D", "G4"); }
+void TQuarn_Window::ShowTrackGeometryGraph() { OpenGraph("TGeomWndTrack", "GR"); }
 void TQuarn_Window::ShowTwissGraph() { OpenGraph("TTwissTranWnd", "GT"); }
 void TQuarn_Window::ShowBunchedTwissGraph() { OpenGraph("TTwissTranWnd", "GB"); }
 void TQuarn_Window::ShowTengEdwardsGraph() { OpenGraph("TTwissTranWnd", "GZ"); }

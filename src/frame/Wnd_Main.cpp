@@ -17,6 +17,7 @@
 #include "core/ShellServices.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
+#include "frame/TableChoice.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/MainAnalysis.h"
@@ -183,6 +184,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (dialogs.InputLine && WorkingWindowRegistered("line")) PendingItems.erase(LineCalc);
     PendingItems.erase(MatrixCalc);
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
+    if (GraphWindowRegistered("TGeomWnd")) PendingItems.erase(Geom2D);
+    Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);

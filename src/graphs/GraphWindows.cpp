@@ -5,6 +5,7 @@
 #include "graphs/PltTwis1.h"
 #include "graphs/PltTwis2.h"
 #include "graphs/Plt_Disp.h"
+#include "graphs/Plt_Geom.h"
 
 namespace latticor {
 
@@ -12,6 +13,7 @@ void RegisterGraphWindows() {
     RegisterGraphWindow("TTwissTranWnd", [](TComponent* owner) -> TForm* { return NewForm<TTwissTranWnd>(owner); });
     RegisterGraphWindow("TTwissLongWnd", [](TComponent* owner) -> TForm* { return NewForm<TTwissLongWnd>(owner); });
     RegisterGraphWindow("TDispWnd", [](TComponent* owner) -> TForm* { return NewForm<TDispWnd>(owner); });
+    RegisterGraphWindow("TGeomWnd", [](TComponent* owner) -> TForm* { return NewForm<TGeomWnd>(owner); });
 }
 
 }  // namespace latticor
