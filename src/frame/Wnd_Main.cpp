@@ -1,8 +1,10 @@
 // The main working window.
 #include "frame/Wnd_Main.h"
 
+#include <array>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
@@ -15,6 +17,7 @@
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/Startup.h"
+#include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/Notebook.h"
@@ -33,6 +36,16 @@ void StampRun() {
     RunTime = time;
     RunDate = date;
 }
+
+namespace {
+// The aid items and the launchers that open their dialogs.
+std::array<std::pair<TMenuItem*, const char*>, 4> AidLaunchers(TMain_Window& w) {
+    return {{{w.MagCostAid, "ExecMgntCostWnd"},
+             {w.CoilAid, "ExecCoilDsgnDlg"},
+             {w.VacuumAid, "ExecVacuumDsgnDlg"},
+             {w.MisMCalc, "ExecEmBlowUpDlg"}}};
+}
+}  // namespace
 
 TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     SetName("Main_Window");
@@ -140,13 +153,16 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    // The design aids live above the frame and open through their launchers.
+    for (auto [item, launcher] : AidLaunchers(*this))
+        item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
 
     // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
     for (TMenuItem* item :
          {SetPartKEM, ChromForm, FringeCorr, NewFile, OpenFile, EditFile, SaveFile, SaveAsFile, XpurgeMem, DipKick,
           QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, OpenTranspt, ROF[0], ROF[1], ROF[2], ROF[3],
-          ROF[4], RingCalc, LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, MagCostAid,
-          CoilAid, VacuumAid, EddyCalc, RFperf, RFQperf, MisMCalc, RelatData, LattTable, DKckTable, QKckTable,
+          ROF[4], RingCalc, LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, EddyCalc,
+          RFperf, RFQperf, RelatData, LattTable, DKckTable, QKckTable,
           SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, PrintDsply,
           WriteFile})
         PendingItems.insert(item);
@@ -325,9 +341,11 @@ void TMain_Window::UpdateMenus() {
     set(MatrixTable, StatusFlags[1] || StatusFlags[2] || StatusFlags[3]);
     for (TMenuItem* item : {GeomTable, Geom2D, Geom3D}) set(item, StatusFlags[3]);
     for (TMenuItem* item : {NewFile, OpenFile, EditFile, XpurgeMem, OpenMADX, OpenTrace, OpenTranspt, ChromForm,
-                            FringeCorr, MagCostAid, CoilAid, VacuumAid, MisMCalc, RelatData, TuneDiag, ROF[0], ROF[1],
+                            FringeCorr, RelatData, TuneDiag, ROF[0], ROF[1],
                             ROF[2], ROF[3], ROF[4], Quit_QUARN, AnalCalc, Content, Refs, AboutQUARN})
         set(item, true);
+    // An aid whose dialog is not registered has nothing to open.
+    for (auto [item, launcher] : AidLaunchers(*this)) set(item, LauncherRegistered(launcher));
     PaintStatus(PaintHeader1->Canvas());
 }
 

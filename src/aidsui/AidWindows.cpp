@@ -1,0 +1,19 @@
+// Launchers of the design aids.
+#include "aidsui/AidWindows.h"
+
+#include "aidsui/AidCostM.h"
+#include "aidsui/AidMMEmm.h"
+#include "aidsui/Aid_Coil.h"
+#include "aidsui/Aid_Vacu.h"
+#include "core/WindowRegistry.h"
+
+namespace latticor {
+
+void RegisterAidWindows() {
+    RegisterLauncher("ExecVacuumDsgnDlg", [](TComponent* owner) { return ExecVacuumDsgnDlg(owner); });
+    RegisterLauncher("ExecMgntCostWnd", [](TComponent* owner) { return ExecMgntCostWnd(owner); });
+    RegisterLauncher("ExecEmBlowUpDlg", [](TComponent* owner) { return ExecEmBlowUpDlg(owner); });
+    RegisterLauncher("ExecCoilDsgnDlg", [](TComponent* owner) { return ExecCoilDsgnDlg(owner); });
+}
+
+}  // namespace latticor
