@@ -6,7 +6,7 @@
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 

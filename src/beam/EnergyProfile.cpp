@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
 
 #include "beam/Kinematics.h"
 #include "beam/ScatterPhysics.h"
@@ -333,8 +334,28 @@ double RadiatedEnergy(double gamma, double I2) {
     return 0.6666667 * 1.602189e-19 * 1e-16 * kC * kC * z2 * std::pow(gamma, 4) * I2;
 }
 
+int FirstUnboundedRfUnit() {
+    const auto bounded = [](int steps) { return steps >= 1 && steps <= MaxRfIntegrationSteps; };
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (IsCavity(i)) {
+            const int set = CavitySetOfUnit(i);
+            if (set >= 1 && !bounded(AuxCavitySets[set].Steps)) return i;
+        } else if (IsRfq(i) && !bounded(AuxRFQData.Steps)) {
+            return i;
+        }
+    }
+    return 0;
+}
+
 void EnergyProfile(int& status, bool fromEnergy) {
     status = ProfileDone;
+    if (const int bad = FirstUnboundedRfUnit(); bad > 0) {
+        MessageBox("RF unit " + std::to_string(bad) + " (" + UnitName[bad].str() + "): " +
+                       "The maximum number of steps allowed = " + std::to_string(MaxRfIntegrationSteps),
+                   "ERROR", MB_OK | MB_ICONERROR);
+        status = ProfileRefused;
+        return;
+    }
     if (!BeamEntryUsable(fromEnergy)) {
         status = ProfileRefused;
         return;

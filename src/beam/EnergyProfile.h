@@ -16,9 +16,18 @@ enum : int {
 // Most repetitions of the reference pass while the revolution time of harmonic-number cavities converges.
 constexpr int MaxRevolutionIterations = 200;
 
+// Integration steps of an RF cavity or RFQ cell, as the data dialogs accept them.
+constexpr int MaxRfIntegrationSteps = 180;
+
+// The first RF unit (RFCAV with a data set, RFQ cell) whose integration steps lie outside
+// 1..MaxRfIntegrationSteps, 0 when there is none: such a count from a file would make the integration loops
+// run without end.
+int FirstUnboundedRfUnit();
+
 // Fills KinEnergy, Momentum and MomentumOffset at positions 2..N+1 from the entry values at position 1
 // (fromEnergy: KinEnergy[1] is the input, else Momentum[1]), UnitLength[N+1] (total length), RevolutionTime
-// and the computed RF phases in SyncPhase.
+// and the computed RF phases in SyncPhase. An RF unit with an unbounded step count is refused (ProfileRefused,
+// after its message) before any table is written.
 void EnergyProfile(int& status, bool fromEnergy);
 
 // EnvelopeMomentumOffset (entry value plus the beam offset) and, for an unbunched beam, MomentumSpread

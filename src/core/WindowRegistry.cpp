@@ -14,6 +14,10 @@ std::map<std::string, TDialogLauncher, std::less<>>& Launchers() {
     static std::map<std::string, TDialogLauncher, std::less<>> r;
     return r;
 }
+std::map<std::string, TPositionLauncher, std::less<>>& PositionLaunchers() {
+    static std::map<std::string, TPositionLauncher, std::less<>> r;
+    return r;
+}
 }  // namespace
 
 void RegisterWorkingWindow(std::string_view name, TWindowFactory factory) {
@@ -31,6 +35,7 @@ TForm* CreateRegisteredWindow(std::string_view name, TComponent* owner) {
 void ClearWindowRegistry() {
     Registry().clear();
     Launchers().clear();
+    PositionLaunchers().clear();
 }
 
 void RegisterLauncher(std::string_view name, TDialogLauncher launcher) {
@@ -46,6 +51,16 @@ int RunLauncher(std::string_view name, TComponent* owner) {
     const auto it = Launchers().find(name);
     if (it == Launchers().end() || !it->second) return -1;
     return it->second(owner);
+}
+
+void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher) {
+    PositionLaunchers()[std::string(name)] = std::move(launcher);
+}
+
+int RunPositionLauncher(std::string_view name, TComponent* owner, int position) {
+    const auto it = PositionLaunchers().find(name);
+    if (it == PositionLaunchers().end() || !it->second) return -1;
+    return it->second(owner, position);
 }
 
 }  // namespace latticor

@@ -31,5 +31,10 @@ void RegisterLauncher(std::string_view name, TDialogLauncher launcher);
 bool LauncherRegistered(std::string_view name);
 // Runs the launcher of name; -1 when none is registered.
 int RunLauncher(std::string_view name, TComponent* owner);
+// Launchers of dialogs about one lattice position ("ExecElementDlg1", "ExecTrMat", ...).
+using TPositionLauncher = std::function<int(TComponent* owner, int position)>;
+void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher);
+// Runs the launcher of name for position; -1 when none is registered.
+int RunPositionLauncher(std::string_view name, TComponent* owner, int position);
 
 }  // namespace latticor

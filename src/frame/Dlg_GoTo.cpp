@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Globals.h"
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor {

@@ -25,6 +25,7 @@ void TQuarn_Window::AttachSheetInteraction() {
     HD_Scroll->OnChange = [this](TObject* s) { OnChangeHD_Scroll(s); };
     VD_Scroll->OnChange = [this](TObject* s) { OnChangeVD_Scroll(s); };
     QNTimer1->OnTimer = [this](TObject* s) { OnTimer_Scroll(s); };
+    PaintData1->OnDblClick = [this](TObject* s) { OnDblClick_Data1(s); };
     OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { OnKeyDown_Sheet(s, key, shift); };
     PaintTitle1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         OnMouseDown_Title1(s, b, sh, x, y);

@@ -8,6 +8,7 @@
 
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
+#include "beamui/ConfirmI.h"
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
@@ -153,18 +154,31 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    NewFile->OnClick = [this](TObject* s) { NewFile_Click(s); };
+    OpenFile->OnClick = [this](TObject* s) { OpenFile_Click(s); };
+    EditFile->OnClick = [this](TObject* s) { EditFile_Click(s); };
+    SaveFile->OnClick = [this](TObject* s) { SaveFile_Click(s); };
+    SaveAsFile->OnClick = [this](TObject* s) { SaveAsFile_Click(s); };
+    XpurgeMem->OnClick = [this](TObject* s) { Xpurge_Click(s); };
+    OpenTranspt->OnClick = [this](TObject* s) { OpenTranspt_Click(s); };
+    for (TMenuItem* item : ROF) item->OnClick = [this](TObject* s) { OnClick_RUF(s); };
+    SetPartKEM->OnClick = [this](TObject* s) { SetPartKEM_Click(s); };
+    RFperf->OnClick = [this](TObject* s) { RFperf_Click(s); };
+    RFQperf->OnClick = [this](TObject* s) { RFQperf_Click(s); };
+    Inventory->OnClick = [this](TObject* s) { Inventory_Click(s); };
+    FindCount->OnClick = [this](TObject* s) { FindCount_Click(s); };
+    PrintDsply->OnClick = [this](TObject* s) { PrintDisp_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
 
-    // The commands of these items belong to the file, analysis, table, graph, aid, print and export code.
+    // The commands of these items belong to the kick, misalignment, exchange, analysis, table, graph, aid and
+    // export code.
     for (TMenuItem* item :
-         {SetPartKEM, ChromForm, FringeCorr, NewFile, OpenFile, EditFile, SaveFile, SaveAsFile, XpurgeMem, DipKick,
-          QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, OpenTranspt, ROF[0], ROF[1], ROF[2], ROF[3],
-          ROF[4], RingCalc, LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, EddyCalc,
-          RFperf, RFQperf, RelatData, LattTable, DKckTable, QKckTable,
-          SkKckTable, MomKckTable, MisAlignTble, Inventory, FindCount, Geom2D, Geom3D, TuneDiag, PrintDsply,
-          WriteFile})
+         {ChromForm, FringeCorr, DipKick, QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, RingCalc,
+          LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, EddyCalc,
+          RelatData, LattTable, DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble,
+          Geom2D, Geom3D, TuneDiag, WriteFile})
         PendingItems.insert(item);
 
     OnCreate = [this](TObject*) {
@@ -197,6 +211,19 @@ void TMain_Window::MainCreate() {
         InvalidateResults(3);
         LatticeCompressed = false;
     } else if (prev == "edit" && LatticeChecked) {
+        bool fieldDefined = false;
+        for (int i = 1; i <= UnitCount && !fieldDefined; ++i) fieldDefined = !NormalisedDef[i];
+        if (fieldDefined) {
+            int result = 0;
+            ConfirmBeamIon(this, result);
+            // A refusal leaves the beam unconfirmed; the beam-limit check runs only on a confirmation.
+            BeamIonConfirmed = false;
+            if (result != mrCancel && BeamLimitsCheck) {
+                int limits = 0;
+                BeamLimitsCheck(limits);
+                BeamIonConfirmed = limits != 2;
+            }
+        }
         for (int k = 1; k <= 39; ++k) StatusFlags[k] = false;
         InvalidateResults(1);
         StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
@@ -340,7 +367,9 @@ void TMain_Window::UpdateMenus() {
         set(item, present && LatticeChecked);
     set(MatrixTable, StatusFlags[1] || StatusFlags[2] || StatusFlags[3]);
     for (TMenuItem* item : {GeomTable, Geom2D, Geom3D}) set(item, StatusFlags[3]);
-    for (TMenuItem* item : {NewFile, OpenFile, EditFile, XpurgeMem, OpenMADX, OpenTrace, OpenTranspt, ChromForm,
+    // New and Edit hand the lattice to the edit window, which they need.
+    for (TMenuItem* item : {NewFile, EditFile}) set(item, WorkingWindowRegistered("edit"));
+    for (TMenuItem* item : {OpenFile, XpurgeMem, OpenMADX, OpenTrace, OpenTranspt, ChromForm,
                             FringeCorr, RelatData, TuneDiag, ROF[0], ROF[1],
                             ROF[2], ROF[3], ROF[4], Quit_QUARN, AnalCalc, Content, Refs, AboutQUARN})
         set(item, true);

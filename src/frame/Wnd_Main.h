@@ -3,6 +3,7 @@
 // items from the dataset flags.
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 
@@ -39,6 +40,28 @@ public:
     // Records a file in RecentFiles ("Empty" records nothing) and refreshes the recent-file items.
     void SetFileName(const std::string& name);
 
+    // File commands.
+    void NewFile_Click(TObject* Sender);
+    void OpenFile_Click(TObject* Sender);
+    void OnClick_RUF(TObject* Sender);
+    void EditFile_Click(TObject* Sender);
+    void SaveFile_Click(TObject* Sender);
+    void SaveAsFile_Click(TObject* Sender);
+    void Xpurge_Click(TObject* Sender);
+    void OpenTranspt_Click(TObject* Sender);
+
+    // Options, aids, tables and output.
+    void SetPartKEM_Click(TObject* Sender);
+    void RFperf_Click(TObject* Sender);
+    void RFQperf_Click(TObject* Sender);
+    void Inventory_Click(TObject* Sender);
+    void FindCount_Click(TObject* Sender);
+    void PrintDisp_Click(TObject* Sender);
+
+    // The beam-limit check of the analysis commands once they are built (result 1 within the limits, 2 a unit
+    // exceeds one after its message); while it is missing a changed beam is left unconfirmed.
+    std::function<void(int& result)> BeamLimitsCheck;
+
     void QuitQN_Click(TObject* Sender);
     void AnalCalc_Click(TObject* Sender);
     void Contents_Click(TObject* Sender);
@@ -55,6 +78,13 @@ public:
 
 private:
     void OpenCommandLineFile();
+    // After the save prompt: the file chosen in the open dialog or the recent-file list is read and shown, or
+    // dropped from the recent files when it cannot be read.
+    void OpenChosenFile(const std::string& fileName);
+    // Prepares the synchronous phases for editing (RF units keep only their first slice's phase).
+    void ClearPhasesForEditing();
+    // Hands the lattice to the edit window with every line open to editing.
+    void HandOverToEditor(const char* displayCode);
 };
 
 inline TMain_Window* Main_Window = nullptr;

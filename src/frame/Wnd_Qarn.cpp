@@ -512,8 +512,7 @@ void TQuarn_Window::QuitUp() {
 }
 
 void TQuarn_Window::LeaveForQuit() {
-    const auto& ask = SheetHooks().AskSaveBeforeClose;
-    if (ask && !ask(*this)) return;
+    if (!AskSaveBeforeClose()) return;
     SwitchTo("quit", false);
 }
 

@@ -20,11 +20,9 @@ class TQuarn_Window;
 // Where the data-sheet interaction attaches: scrolling and keys, selection, column drag and copying, and the
 // table and graph choice. Attach runs at the end of every working window's base creation and may set the
 // mouse and key handlers of the sheet, the scroll-bar and timer handlers and the actions of the LayoutCycle,
-// CurrentGraph, SelectAll, GoToTop and GoToEnd buttons (SetButtonAction). AskSaveBeforeClose decides whether
-// the quit button may end the program; without it quitting is allowed.
+// CurrentGraph, SelectAll, GoToTop and GoToEnd buttons (SetButtonAction).
 struct TSheetHooks {
     std::function<void(TQuarn_Window&)> Attach;
-    std::function<bool(TQuarn_Window&)> AskSaveBeforeClose;
 };
 TSheetHooks& SheetHooks();
 
@@ -131,6 +129,28 @@ public:
     // Brings table row row into view; column a display place 1..44 puts the cursor there, 0 selects the row.
     // A row outside 1..5003 asks for the row with the go-to dialog.
     void ScrollToLine(int row, int column);
+
+    // Saving the lattice and asking before it is lost.
+    // Saves to the current lattice file, or asks for one while the name is still the pattern "*.lat".
+    void SaveLattice();
+    // Asks for a file and format and writes the lattice; status 0 written (fileName then names the file).
+    void SaveLatticeAs(int& status, std::string& fileName);
+    // Asks to save, then clears the lattice and the notebook.
+    void PurgeLattice();
+    // kind 'N' new, 'O' open, 'X' purge: false when the user cancelled; true to go on, the lattice in memory
+    // then cleared.
+    bool AskSaveFirst(char kind);
+    // True when the window may close: nothing unsaved, or the user's answer allows it.
+    bool AskSaveBeforeClose();
+
+    // Find, inventory and go-to.
+    // Asks for a name, alias or type (wild cards "?") and selects each matching unit in turn.
+    void FindAndCount();
+    // Shows the inventory of named units and brings the unit chosen there into view.
+    void ShowInventory();
+
+    // The detail dialog of the row's index cells (the data cells: OnDblClick_Data2).
+    void OnDblClick_Data1(TObject* Sender);
 
     // Selection with the mouse, column drag and copying.
     void OnMouseDown_Title1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);

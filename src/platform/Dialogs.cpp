@@ -39,6 +39,31 @@ bool HasExtension(const std::string& path) {
 }
 }  // namespace
 
+namespace detail {
+
+QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f) {
+    d.setWindowTitle(ToQ(f.Title));
+    if (!f.InitialDir.empty()) d.setDirectory(ToQ(f.InitialDir));
+    d.setAcceptMode(f.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d.setFileMode(f.IsSave() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d.setOption(QFileDialog::DontConfirmOverwrite, !(f.Options & ofOverwritePrompt));
+    QStringList filters;
+    for (int i = 1; i <= f.FilterCount(); ++i) {
+        QString pats = ToQ(f.FilterPatterns(i));
+        pats.replace(';', ' ');
+        filters << ToQ(f.FilterDescription(i)) + " (" + pats + ")";
+    }
+    if (!filters.isEmpty()) {
+        d.setNameFilters(filters);
+        if (f.FilterIndex >= 1 && f.FilterIndex <= filters.size()) d.selectNameFilter(filters[f.FilterIndex - 1]);
+    }
+    if (!f.DefaultExt.empty()) d.setDefaultSuffix(ToQ(f.DefaultExt));
+    if (!f.FileName.empty() && f.FileName.find('*') == std::string::npos) d.selectFile(ToQ(f.FileName));
+    return filters;
+}
+
+}  // namespace detail
+
 TFileDialog::TFileDialog(TComponent* owner, bool save) : TComponent(owner), save_(save) {}
 
 int TFileDialog::FilterCount() const {
@@ -69,21 +94,7 @@ bool TFileDialog::Execute() {
         throw UnansweredDialog("file dialog \"" + Title + "\" shown with nobody to answer it");
     } else {
         QFileDialog d(QApplication::activeWindow(), ToQ(Title), ToQ(InitialDir));
-        d.setAcceptMode(save_ ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        d.setFileMode(save_ ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        d.setOption(QFileDialog::DontConfirmOverwrite, !(Options & ofOverwritePrompt));
-        QStringList filters;
-        for (int i = 1; i <= FilterCount(); ++i) {
-            QString pats = ToQ(FilterPatterns(i));
-            pats.replace(';', ' ');
-            filters << ToQ(FilterDescription(i)) + " (" + pats + ")";
-        }
-        if (!filters.isEmpty()) {
-            d.setNameFilters(filters);
-            if (FilterIndex >= 1 && FilterIndex <= filters.size()) d.selectNameFilter(filters[FilterIndex - 1]);
-        }
-        if (!DefaultExt.empty()) d.setDefaultSuffix(ToQ(DefaultExt));
-        if (!FileName.empty() && FileName.find('*') == std::string::npos) d.selectFile(ToQ(FileName));
+        const QStringList filters = detail::ConfigureFileDialog(d, *this);
         if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
             FileName = FromQ(d.selectedFiles().first());
             int idx = int(filters.indexOf(d.selectedNameFilter()));

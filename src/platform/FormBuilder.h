@@ -16,7 +16,7 @@
 // Default and Cancel for a button, Items and ItemIndex for a radio group, AsButton for a panel used as a
 // button, ...). Controls inside a group box or panel: `auto g = b.Inside(GroupBox1);` then g.Edit(...), with
 // bounds in the group's client coordinates. The form's own settings after the constructor call: b.Border(...),
-// b.Position(...), b.Colour(...), b.Font(...), b.StayOnTop(). Values checked on OK: see frame/InputCheck.h.
+// b.Position(...), b.Colour(...), b.Font(...), b.StayOnTop(). Values checked on OK: see shell/InputCheck.h.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QColor>
+#include <QFileDialog>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "platform/Canvas.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 
 namespace latticor::detail {
@@ -27,6 +29,9 @@ namespace latticor::detail {
 void EnsureApp();
 // True where no person can answer a dialog (the offscreen and minimal platforms).
 bool NobodyToAnswer();
+// Sets a Qt file dialog up as the framework's dialog f asks (title, directory, mode, filters, default suffix,
+// proposed file); returns the filter texts in their order.
+QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f);
 // A failure (an unanswered dialog) met inside an event handler; the test API rethrows it.
 void RecordPendingFailure(std::exception_ptr e);
 void RethrowPendingFailure();

@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QFileDialog>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 
@@ -424,6 +426,32 @@ void SaveWindowPng(TForm& form, const std::string& fileName) {
     QWidget* w = Access::Widget(form);
     if (!w || !w->grab().save(QString::fromStdString(fileName), "PNG"))
         throw std::runtime_error("Cannot write \"" + fileName + "\".");
+}
+
+void SaveFileDialogPng(const TFileDialog& d, TForm& over, const std::string& fileName) {
+    ProcessEvents();
+    QWidget* w = Access::Widget(over);
+    if (!w) throw std::runtime_error("Cannot write \"" + fileName + "\".");
+    QFileDialog dialog(w);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    detail::ConfigureFileDialog(dialog, d);
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(640, 420)));
+    dialog.show();
+    QApplication::processEvents();
+    QPixmap page = w->grab();
+    const QPixmap shown = dialog.grab();
+    // The dialog with a plain title bar of its caption, as a window manager frames it.
+    const int bar = 24, x = (page.width() - shown.width()) / 2, y = (page.height() - shown.height() - bar) / 3;
+    QPainter p(&page);
+    p.fillRect(x, y, shown.width(), bar, QColor(0x00, 0x00, 0x80));
+    p.setPen(Qt::white);
+    p.drawText(QRect(x + 8, y, shown.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, dialog.windowTitle());
+    p.drawPixmap(x, y + bar, shown);
+    p.setPen(Qt::black);
+    p.drawRect(x, y, shown.width() - 1, shown.height() + bar - 1);
+    p.end();
+    dialog.hide();
+    if (!page.save(QString::fromStdString(fileName), "PNG")) throw std::runtime_error("Cannot write \"" + fileName + "\".");
 }
 
 }  // namespace latticor::testing

@@ -130,5 +130,8 @@ TRect WindowRect(const TForm& form);
 
 // Saves what the window shows as a PNG file for a person to look at.
 void SaveWindowPng(TForm& form, const std::string& fileName);
+// Saves the window with the file dialog d drawn over its centre as the user would meet it (for a file-dialog
+// answer function to call with the dialog it was given).
+void SaveFileDialogPng(const TFileDialog& d, TForm& over, const std::string& fileName);
 
 }  // namespace latticor::testing

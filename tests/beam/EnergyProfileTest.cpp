@@ -2,12 +2,14 @@
 // the envelope momentum profile.
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "BeamFixtures.h"
 #include "beam/EnergyProfile.h"
 #include "beam/PhysicalTables.h"
 #include "beam/ScatterPhysics.h"
+#include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -92,6 +94,44 @@ TEST_F(EnergyProfileTest, CavityGainsItsVoltageTimesTheTransitFactor) {
     const double expected = 100e-6 / L * integral;  // GeV per unit charge and nucleon
     ExpectClose(KinEnergy[3] - KinEnergy[1], expected, 2e-3, 0, "the velocity changes by 1e-4 in the cavity");
     ExpectClose(KinEnergy[3] - KinEnergy[1], expected, 0, 1e-9, "absolute check of the same");
+}
+
+TEST_F(EnergyProfileTest, UnboundedStepCountsAreRefusedBeforeAnyTableIsWritten) {
+    struct Case {
+        const char* What;
+        int CavitySteps, RfqSteps;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"a cavity of 2147483647 steps", 2147483647, 12, true}, {"a cavity of 0 steps", 0, 12, true},
+        {"an RFQ cell of 181 steps", 12, 181, true},            {"the largest counts", 180, 180, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        ResetAllTables();
+        FillPhysicalTables();
+        SetNamedBeam(1, 1.0);
+        const int i = CavityRing(100.0, 1.0, pi / 3, true);
+        AuxCavitySets[1].Name = "CAV";
+        AuxCavitySets[1].Steps = k.CavitySteps;
+        AuxCavitySets[1].TotalLength = 0.5;
+        const int q = AddUnit("RFQ", "RFQC1", 0.1);
+        AuxRFQData.Steps = k.RfqSteps;
+        KinEnergy[i + 1] = -7;  // a value the profile would overwrite
+        std::vector<std::string> shown;
+        SetMessageBoxHandler([&](std::string_view text, std::string_view, unsigned) {
+            shown.emplace_back(text);
+            return 1;
+        });
+        const int status = Profile();
+        EXPECT_EQ(status, k.Refused ? ProfileRefused : ProfileDone);
+        EXPECT_EQ(FirstUnboundedRfUnit(), k.Refused ? (k.CavitySteps == 12 ? q : i) : 0);
+        if (k.Refused) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("The maximum number of steps allowed = 180"), std::string::npos);
+            EXPECT_EQ(KinEnergy[i + 1], -7) << "nothing written";
+        }
+    }
 }
 
 TEST_F(EnergyProfileTest, CavityWithoutRampRaisesTheOffset) {

@@ -132,7 +132,7 @@ int SlicedCavityLine(double E, double VkV, double fMHz, double phase) {
     AddUnit("D2", "DRIFT", 0.5);
     TCavitySet& set = AuxCavitySets[1];
     set.Name = "CAV";
-    set.Steps = 300;
+    set.Steps = 180;
     set.Slices = 3;
     set.TotalLength = 0.6;
     for (int k = 1; k <= 12; ++k) set.Harmonics[k] = 0;
@@ -333,7 +333,7 @@ TEST_F(TrackerExactTest, RfqCellAgreesWithTheEquationsOfMotion) {
         SyncPhase[2] = k.phase;
         AddUnit("D", "DRIFT", 0.2);
         AuxRFQData.Slices = 2;
-        AuxRFQData.Steps = 400;
+        AuxRFQData.Steps = 180;
         RFOn = true;
         ExactLongTracking = true;
         Prepare();

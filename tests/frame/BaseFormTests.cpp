@@ -274,7 +274,8 @@ TEST_F(BaseFormTest, MenuItemsFollowTheDatasetFlags) {
     EXPECT_TRUE(w.LattTable->Enabled());
     EXPECT_FALSE(w.RFperf->Enabled()) << "needs a checked lattice";
     EXPECT_FALSE(w.GeomTable->Enabled());
-    EXPECT_FALSE(w.SaveFile->Enabled()) << "its command is not in this build";
+    EXPECT_TRUE(w.SaveFile->Enabled());
+    EXPECT_FALSE(w.DipKick->Enabled()) << "its window is not in this build";
     LatticeChecked = true;
     StatusFlags[GeometryValid] = true;
     w.UpdateMenus();

@@ -9,7 +9,13 @@
 #include "core/WindowRegistry.h"
 #include "shell/MainForm.h"
 #include "shell/SplashWd.h"
+#include "beamui/ConfirmI.h"
+#include "beamui/Dlg__KEM.h"
+#include "beamui/Ion_Defn.h"
+#include "beamui/Particle.h"
 #include "frame/About_QN.h"
+#include "frame/FindUnit.h"
+#include "frame/Inventor.h"
 #include "frame/DlgDebug.h"
 #include "frame/Dlg_GoTo.h"
 #include "frame/Notebook.h"
@@ -48,6 +54,12 @@ const TFormEntry Forms[] = {
     {"main_window", Made<TMain_Window>},
     {"splash", Made<TSplash_Window>},
     {"main_form", Made<TMain_Form>},
+    {"find_unit", Made<TUnitDialog>},
+    {"inventory", Made<TInventoryWnd>},
+    {"beam_ion", Made<TParticleDlg>},
+    {"user_ion", Made<TIonDefn>},
+    {"beam_energy", Made<TKEMDlg>},
+    {"confirm_beam_ion", Made<TIonConfirmDlg>},
     {"find",
      [] {
          std::shared_ptr<TForm> owner = Made<TForm>();

@@ -6,7 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/ShellServices.h"
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 #include "platform/FormBuilder.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"

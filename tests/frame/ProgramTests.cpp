@@ -21,66 +21,13 @@
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
+#include "ProgramFixture.h"
+
 namespace latticor {
 namespace {
 
 namespace fs = std::filesystem;
-
-class ProgramTest : public testing::LatticorTest {
-protected:
-    void SetUp() override {
-        LatticorTest::SetUp();
-        session_ = std::make_unique<testing::Session>();
-        oldDir_ = fs::current_path();
-        char templ[] = "/tmp/latticor-prog-XXXXXX";
-        dir_ = mkdtemp(templ);
-        fs::current_path(dir_);
-        config_.emplace(dir_.string());
-        RegisterFrameWindows();
-    }
-    void TearDown() override {
-        Stop();
-        session_.reset();
-        config_.reset();
-        fs::current_path(oldDir_);
-        fs::remove_all(dir_);
-    }
-    bool Start(std::vector<std::string> args = {}) {
-        args.insert(args.begin(), "latticor");
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        TStartOptions options;
-        options.LayoutCells = &LayoutCells;
-        options.SplashMilliseconds = 0;
-        return StartProgram(int(argv.size()), argv.data(), options);
-    }
-    // Quits through the main window's menu, as the user does, then runs the exit clean-up.
-    void Quit() {
-        ASSERT_NE(Main_Window, nullptr);
-        ASSERT_TRUE(testing::ClickMenu(*Main_Window->Quit_QUARN));
-        ExitCleanUp();
-        Stop();
-    }
-    void Stop() {
-        if (Main_Form) {
-            delete Main_Form;
-            Main_Form = nullptr;
-            Main_Window = nullptr;
-            NotebookWnd = nullptr;
-        }
-        if (SettingsIni) {
-            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
-            ExitCleanUp();
-        }
-    }
-    std::string IniText() {
-        std::ifstream f(dir_ / "Latticor" / "Latticor.ini", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
-    std::unique_ptr<testing::Session> session_;
-    fs::path oldDir_, dir_;
-    std::optional<testing::ScopedConfigHome> config_;
-};
+using testing::ProgramTest;
 
 TEST_F(ProgramTest, StartsWithTheMainWindowOnTheWelcomeScreen) {
     testing::SetScreenSize(1024, 1024);
@@ -163,6 +110,7 @@ TEST_F(ProgramTest, CommandLineLatticeIsOpenedAtStartUp) {
     EXPECT_EQ(LatticeName.view(), "fodo-ring");
     ASSERT_GE(RecentFiles.Count(), 1);
     EXPECT_EQ(RecentFiles[0], file);
+    session_->AnswerMessageBox(IDNO);  // a lattice read and not saved since: "SAVE FIRST?"
     Quit();
 }
 
@@ -199,6 +147,7 @@ TEST_F(ProgramTest, MainWindowScreenshotAt1024x768) {
     testing::ProcessEvents();
     testing::SaveWindowPng(*Main_Window, std::string(LATTICOR_SCREENSHOT_DIR) + "/welcome_screen.png");
     testing::SaveWindowPng(*Main_Form, std::string(LATTICOR_SCREENSHOT_DIR) + "/main_form.png");
+    session_->AnswerMessageBox(IDNO);
     Quit();
 }
 

@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/Random.h"
 #include "core/Reset.h"
+#include "core/Startup.h"
 #include "platform/MessageBox.h"
 
 namespace latticor::testing {
@@ -65,6 +66,7 @@ void ResetAllTables() {
     BlankType = std::string(5, ' ');
     Settings = TSettings{};
     Settings.LatticePath = "/tmp/*.lat";
+    SetBeamDefaults();  // the user ions and the other remembered inputs
     for (int c = 1; c <= ColumnCount; ++c) ColumnOrder[c] = c;
     ResetLatticeData(0, true);
     SeedRandom(20240611);  // a fixed seed: every test sees the same random sequence

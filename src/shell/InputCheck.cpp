@@ -1,5 +1,5 @@
 // The shared field check of the input dialogs.
-#include "frame/InputCheck.h"
+#include "shell/InputCheck.h"
 
 #include <climits>
 

@@ -1,0 +1,33 @@
+// The entry energy dialog: the kinetic energy or the momentum per nucleon at the lattice entrance.
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+namespace latticor {
+
+class TKEMDlg : public TForm {
+public:
+    explicit TKEMDlg(TComponent* owner);
+
+    TLabel *Label1, *Label2, *Label3;
+    TRadioGroup* RadioGroup1;
+    TEdit* Edit1;
+    TButton *OKBtn, *CancelBtn;
+
+    void OnCreate_KEMDlg(TObject* Sender);
+    void OnClick_RadioGroup1(TObject* Sender);
+    void OnExit_Edit1(TObject* Sender);
+    void OnClick_OKBtn(TObject* Sender);
+    void OnClick_CancelBtn(TObject* Sender);
+
+private:
+    // Takes the entry from Edit1 into the energy or momentum at the entrance; false after a refusal.
+    bool TakeEntry();
+    double openingEnergy_ = 0, openingMomentum_ = 0;
+};
+
+// Shows the energy dialog owned by owner; result 1 "OK Set new values", 2 "Cancel and Reset".
+void ExecKEMDlg(TComponent* owner, int& result);
+
+}  // namespace latticor

@@ -1,0 +1,149 @@
+// Saving the lattice from any working window, the purge, and the questions asked before unsaved changes are
+// lost (new, open, purge, quit and the close box).
+#include <filesystem>
+
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/Reset.h"
+#include "core/ShellServices.h"
+#include "frame/Notebook.h"
+#include "frame/Wnd_Qarn.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+namespace {
+
+// The save dialog's filters in their order, with the format and value mode each one writes.
+struct TSaveFilter {
+    const char* Text;
+    const char* Patterns;
+    double Format;
+    int ValueMode;  // 0 as stored, 1 all normalised, 2 all field values
+};
+constexpr TSaveFilter SaveFilters[] = {
+    {"Version 4.0  standard lattice file (*.lat)", "*.lat;*.LAT", 4.0, 0},
+    {"Version 4.0 with normalised values only (*.lat)", "*.lat;*.LAT", 4.0, 1},
+    {"Version 4.0  with field values only (*.lat)", "*.lat;*.LAT", 4.0, 2},
+    {"Version 3.5 lattice file (*.lat)", "*.lat;*.LAT", 3.5, 0},
+    {"All files (*.*)", "*.*", 4.0, 0},
+};
+
+bool NothingUnsaved() { return DisplayCode.view() == "S" || DisplayCode.view() == "X"; }
+
+void HideNotebook() {
+    if (NotebookWnd && NotebookWnd->Visible()) NotebookWnd->Hide();
+}
+
+}  // namespace
+
+void TQuarn_Window::SaveLattice() {
+    const std::string& name = Settings.LatticePath;
+    if (name.size() >= 5 && name[name.size() - 5] == '*') {
+        int status = 0;
+        std::string fileName;
+        SaveLatticeAs(status, fileName);
+        return;
+    }
+    SaveFormat = 4.0;
+    int status = 0;
+    WriteLatticeFile(name, status, false, 0);
+    if (status != 0) ShowErrorCode("ABORTING", status);
+    else SetDisplayCode("S");
+}
+
+void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
+    status = -1;
+    TSaveDialog& d = *SaveAsLatDlg;
+    d.Title = "Save Lattice File As";
+    d.DefaultExt = "lat";
+    d.Filter.clear();
+    for (const TSaveFilter& f : SaveFilters) {
+        if (!d.Filter.empty()) d.Filter += "|";
+        d.Filter += std::string(f.Text) + "|" + f.Patterns;
+    }
+    d.InitialDir = Settings.CurrentDir;
+    d.FileName = Settings.LatticePath;
+    if (!d.Execute()) return;
+    const bool omitEddy = EddyCurrentsActive || OffAxisOrbitOn;
+    const int index = d.FilterIndex >= 1 && d.FilterIndex <= 5 ? d.FilterIndex : 1;
+    const TSaveFilter& filter = SaveFilters[index - 1];
+    if (filter.ValueMode != 0 && !BeamIonConfirmed) {
+        ShowMessage("Cannot save this format until beam ion is selected!");
+        return;
+    }
+    SaveFormat = filter.Format;
+    int writeStatus = 0;
+    try {
+        WriteLatticeFile(d.FileName, writeStatus, omitEddy, filter.ValueMode);
+    } catch (...) {
+        SaveFormat = 4.0;
+        throw;
+    }
+    SaveFormat = 4.0;
+    if (writeStatus != 0) {
+        ShowErrorCode("ABORTING", writeStatus);
+        status = writeStatus;
+        return;
+    }
+    status = 0;
+    fileName = d.FileName;
+    Settings.LatticePath = fileName;
+    LatticeName = std::filesystem::path(fileName).stem().string().substr(0, 18);
+    SetDisplayCode("S");
+    PaintHeader2->Repaint();
+}
+
+bool TQuarn_Window::AskSaveFirst(char kind) {
+    HideNotebook();
+    if (!NothingUnsaved()) {
+        const char* question = kind == 'N'   ? "Before creating a new file, would you like to save this lattice and Notebook?"
+                               : kind == 'O' ? "Before opening a new file, would you like to save this lattice and Notebook?"
+                                             : "Before purging the memory, would you like to save this lattice and Notebook?";
+        const int answer = MessageBox(question, "SAVE FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) return false;
+        if (answer == IDYES) {
+            int status = 0;
+            std::string fileName;
+            SaveLatticeAs(status, fileName);
+            if (status != 0) {
+                const char* anyway = kind == 'N' ? "Create new file anyway?"
+                                     : kind == 'O' ? "Input new file anyway?"
+                                                   : "Purge memory anyway?";
+                if (MessageBox(anyway, "LATTICE NOT SAVED", MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return false;
+            } else {
+                SetDisplayCode("S");
+            }
+        }
+    }
+    if (DisplayCode.view() != "X") {
+        ResetLatticeData(0, false);
+        TableId = -1;
+        RefreshDisplay(false);
+        SetDisplayCode("X");
+    }
+    return true;
+}
+
+void TQuarn_Window::PurgeLattice() {
+    if (!AskSaveFirst('X')) return;
+    NotebookLines.clear();
+    if (NotebookWnd) NotebookWnd->SyncFromLines();
+}
+
+bool TQuarn_Window::AskSaveBeforeClose() {
+    HideNotebook();
+    if (!StatusFlags[LatticePresent] || NothingUnsaved()) return true;
+    const int answer = MessageBox("Before closing, would you like to save this lattice and Notebook?", "SAVE FIRST?",
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+    if (answer == IDNO) return true;
+    if (answer != IDYES) return false;
+    int status = 0;
+    std::string fileName;
+    SaveLatticeAs(status, fileName);
+    if (status == 0) return true;
+    return MessageBox("Lattice was not saved. Quit anyway?", "SAVE NOT COMPLETED", MB_YESNOCANCEL | MB_ICONQUESTION) ==
+           IDYES;
+}
+
+}  // namespace latticor

@@ -1,0 +1,151 @@
+// The shared check of an input dialog's fields when OK is pressed (or a field is left): the fields are read and
+// checked in the order the code asks for them; the first failure shows its numbered message under
+// "PLEASE RE-EDIT" (ShowErrorCode) or a text of its own, puts the focus on the faulty field (its text
+// selected), keeps the dialog open (modal result 0) and stops every later check, so that nothing is evaluated
+// or shown after it. Values meant for the program's tables are stored only when every check has passed.
+//
+//     void TKEMDlg::OnClick_OKBtn(TObject*) {
+//         TInputCheck in(*this);
+//         in.Expression(Edit1).NotNegative().Into(KinEnergy[1]);     // 1004 not a value, 1006 negative
+//         if (!in.Commit()) return;                                   // message shown, focus on Edit1, stays open
+//         ...                                                          // here KinEnergy[1] holds the entry
+//     }
+//
+//     TInputCheck in(*this);
+//     int septum = in.Integer(Edit1);                                  // 1002 not an integer
+//     double thickness = in.Real(Edit7);                               // 1004 not a plain number
+//     int beamlets = in.Integer(Edit2).Positive();                     // 1005 zero or negative
+//     in.Require(septum >= 1 && septum <= UnitCount, 1003, Edit1);     // a condition over the values read
+//     in.Require(beamlets * 100 <= 10000, "Insufficient memory. Too many beamlets.", Edit2, "PLEASE EDIT");
+//     int item = in.Choice(RadioGroup1, "Please check your choice for images.");
+//     if (!in.Passed()) return;
+//
+// Expression fields go through EvaluateExpression (lattice variables allowed; the evaluator shows its own
+// message first), Real and Integer read plain numbers. A value converts to its number (0 after a failure).
+// SetCaption changes the caption of the failures that follow ("PLEASE RE-EDIT ROLL ANGLE").
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+class TInputCheck;
+
+// Status codes of the usual field failures.
+inline constexpr int CodeBadInteger = 1002;  // "Cannot decipher integer number."
+inline constexpr int CodeOutOfRange = 1003;  // "Index out of range of lattice."
+inline constexpr int CodeBadValue = 1004;    // "Cannot decipher parameter value."
+inline constexpr int CodeNotPositive = 1005; // "Parameter cannot be negative or zero."
+inline constexpr int CodeNegative = 1006;    // "Parameter cannot be negative."
+
+// One field's value with the checks that follow its reading; each check runs only while nothing failed.
+template <class V>
+class TCheckedValue {
+public:
+    TCheckedValue(TInputCheck& check, TWinControl* field, V value) : check_(check), field_(field), value_(value) {}
+    operator V() const { return value_; }
+    V Value() const { return value_; }
+
+    // The value must satisfy the predicate, else code (or text) fails the field.
+    TCheckedValue& Satisfies(const std::function<bool(V)>& ok, int code);
+    TCheckedValue& Satisfies(const std::function<bool(V)>& ok, std::string_view text);
+    TCheckedValue& Positive(int code = CodeNotPositive) {
+        return Satisfies([](V v) { return v > 0; }, code);
+    }
+    TCheckedValue& NotNegative(int code = CodeNegative) {
+        return Satisfies([](V v) { return v >= 0; }, code);
+    }
+    TCheckedValue& AtLeast(V low, int code) {
+        return Satisfies([low](V v) { return v >= low; }, code);
+    }
+    TCheckedValue& AtMost(V high, int code) {
+        return Satisfies([high](V v) { return v <= high; }, code);
+    }
+    TCheckedValue& InRange(V low, V high, int code) {
+        return Satisfies([low, high](V v) { return v >= low && v <= high; }, code);
+    }
+    // Stores the value into target when TInputCheck::Commit finds every check passed.
+    TCheckedValue& Into(V& target);
+
+private:
+    TInputCheck& check_;
+    TWinControl* field_;
+    V value_;
+};
+
+class TInputCheck {
+public:
+    explicit TInputCheck(TForm& dialog, std::string caption = "PLEASE RE-EDIT");
+    TInputCheck(const TInputCheck&) = delete;
+    TInputCheck& operator=(const TInputCheck&) = delete;
+
+    // The caption of the failures from here on.
+    void SetCaption(std::string caption) { caption_ = std::move(caption); }
+
+    // An edit's text as an expression (EvaluateExpression); failure: code.
+    TCheckedValue<double> Expression(TEdit* edit, int code = CodeBadValue);
+    // An edit's text as a plain real number; failure: code.
+    TCheckedValue<double> Real(TEdit* edit, int code = CodeBadValue);
+    // An edit's text as a whole number of the integer range; failure: code.
+    TCheckedValue<int> Integer(TEdit* edit, int code = CodeBadInteger);
+    // A check box's state (never fails; for Into).
+    TCheckedValue<bool> Flag(TCheckBox* box);
+    // The chosen item of a radio group; no item chosen fails with the text (error icon) or the code.
+    int Choice(TRadioGroup* group, std::string_view text);
+    int Choice(TRadioGroup* group, int code);
+
+    // A condition over values already read: when it does not hold, the message of code (or the text, under
+    // caption or the check's caption, with the icon) fails focus.
+    bool Require(bool condition, int code, TWinControl* focus);
+    bool Require(bool condition, std::string_view text, TWinControl* focus, std::string_view caption = {},
+                 unsigned icon = MB_ICONERROR);
+
+    // True while no check has failed.
+    bool Passed() const { return !failed_; }
+    explicit operator bool() const { return Passed(); }
+    // When every check passed: stores the values given to Into, in their order, and returns true.
+    bool Commit();
+    // The field that failed (nullptr while none did).
+    TWinControl* FailedField() const { return failedField_; }
+
+    // Used by TCheckedValue.
+    void Fail(TWinControl* field, int code);
+    void Fail(TWinControl* field, std::string_view text, std::string_view caption = {}, unsigned icon = MB_ICONERROR);
+    void AddStore(std::function<void()> store) { stores_.push_back(std::move(store)); }
+
+private:
+    void Refocus(TWinControl* field);
+    TForm& dialog_;
+    std::string caption_;
+    bool failed_ = false;
+    TWinControl* failedField_ = nullptr;
+    std::vector<std::function<void()>> stores_;
+};
+
+template <class V>
+TCheckedValue<V>& TCheckedValue<V>::Satisfies(const std::function<bool(V)>& ok, int code) {
+    if (check_.Passed() && !ok(value_)) check_.Fail(field_, code);
+    return *this;
+}
+
+template <class V>
+TCheckedValue<V>& TCheckedValue<V>::Satisfies(const std::function<bool(V)>& ok, std::string_view text) {
+    if (check_.Passed() && !ok(value_)) check_.Fail(field_, text);
+    return *this;
+}
+
+template <class V>
+TCheckedValue<V>& TCheckedValue<V>::Into(V& target) {
+    const V v = value_;
+    check_.AddStore([&target, v] { target = v; });
+    return *this;
+}
+
+}  // namespace latticor

@@ -1,0 +1,330 @@
+// The beam ion, user ion, energy and confirmation dialogs, offscreen through the layer's test API.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "beam/Kinematics.h"
+#include "beamui/ConfirmI.h"
+#include "beamui/Dlg__KEM.h"
+#include "beamui/Ion_Defn.h"
+#include "beamui/Particle.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/ShellServices.h"
+#include "platform/Testing.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BeamDialogTest : public testing::LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<testing::Session>();
+        testing::SetScreenSize(1024, 1024);
+        ScaleToScreen();
+        KinEnergy[1] = 0.2;
+        ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    }
+    void TearDown() override { session_.reset(); }
+
+    // Runs the beam ion dialog with answer, which chooses in it and presses a button; returns the result.
+    int RunParticleDlg(std::function<void(TParticleDlg&)> answer) {
+        session_->AnswerModal<TParticleDlg>(std::move(answer));
+        int result = 0;
+        ExecParticleDlg(nullptr, result);
+        return result;
+    }
+    std::unique_ptr<testing::Session> session_;
+};
+
+TEST_F(BeamDialogTest, NamedParticleSetsTheBeam) {
+    const int result = RunParticleDlg([](TParticleDlg& d) {
+        EXPECT_EQ(d.ListBox1->Items().Count(), 102);
+        EXPECT_EQ(d.ListBox1->Items()[1], "002  electron");
+        EXPECT_EQ(d.ListBox1->Items()[24], "025   P");
+        EXPECT_EQ(d.ListBox1->Items()[101], "102  U");
+        EXPECT_EQ(d.ListBox1->ItemIndex(), 0) << "the current species is selected";
+        testing::ClickListItem(*d.ListBox1, 1);
+        EXPECT_EQ(d.ST1->Caption(), "-1");
+        EXPECT_EQ(d.ST3->Caption(), "electron");
+        EXPECT_EQ(d.ST4->Caption(), "  0.000511") << "six decimals after a choice";
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(ParticleIndex, 2);
+    EXPECT_EQ(ChargeState, -1);
+    EXPECT_EQ(ChargeSign, -1);
+    EXPECT_EQ(IonName.view(), "electron");
+    EXPECT_DOUBLE_EQ(RestMass, 0.000511) << "the mass as shown, rounded to its decimals";
+    EXPECT_GT(RelGamma, 300) << "the entry kinematics were recomputed for the electron";
+}
+
+TEST_F(BeamDialogTest, ElementIonTakesItsMassFromTheTableAndItsFormattedName) {
+    const int result = RunParticleDlg([](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 15);  // "016  C"
+        EXPECT_EQ(d.ST1->Caption(), "6") << "the highest charge state";
+        EXPECT_EQ(d.ST2->Caption(), "6") << "the default neutron number";
+        EXPECT_EQ(d.ST3->Caption(), "  12C 6+");
+        EXPECT_EQ(d.ST4->Caption(), " 11.174670");
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(ParticleIndex, 16);
+    EXPECT_EQ(ChargeState, 6);
+    EXPECT_EQ(NeutronCount, 6);
+    EXPECT_EQ(IonName.view(), "  12C 6+");
+    EXPECT_DOUBLE_EQ(RestMass, 11.17467);
+    EXPECT_EQ(MassNumber, 12);
+}
+
+TEST_F(BeamDialogTest, SpinnersSkipChargeZeroStopAtTheLimitsAndMarkEstimatedMasses) {
+    RunParticleDlg([](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 15);  // carbon, charge 6
+        for (int k = 0; k < 5; ++k) testing::ClickUpDown(*d.UpDown1, btPrev);
+        EXPECT_EQ(d.ST1->Caption(), "1");
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        EXPECT_EQ(d.ST1->Caption(), "-1") << "a step down from +1 gives -1";
+        EXPECT_EQ(d.UpDown1->Position(), -1);
+        EXPECT_EQ(d.ST3->Caption(), "  12C 1-");
+        testing::ClickUpDown(*d.UpDown1, btNext);
+        EXPECT_EQ(d.ST1->Caption(), "1") << "a step up from -1 gives +1";
+
+        testing::ClickListItem(*d.ListBox1, 24);  // " P": phosphorus-31 15+ keeps its blank
+        EXPECT_EQ(d.ST3->Caption(), "  31 P15+");
+
+        testing::ClickListItem(*d.ListBox1, 11);  // He: charge 1..2
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        EXPECT_EQ(d.ST1->Caption(), "1") << "a noble gas stops at 1";
+
+        testing::ClickListItem(*d.ListBox1, 13);  // Be, default 5 neutrons
+        testing::ClickUpDown(*d.UpDown2, btPrev);
+        EXPECT_EQ(d.ST2->Caption(), "4");
+        EXPECT_EQ(d.ST5->Caption(), "(Estimated)") << "Be-8 has no tabulated excess";
+        testing::ClickUpDown(*d.UpDown2, btNext);
+        EXPECT_EQ(d.ST5->Caption(), "");
+        testing::Click(*d.CancelBtn);
+    });
+}
+
+TEST_F(BeamDialogTest, UserIonIsDefinedKeptOnCancelAndUsable) {
+    const double mass = RestMass;
+    int result = RunParticleDlg([this](TParticleDlg& d) {
+        session_->AnswerModal<TIonDefn>([](TIonDefn& u) {
+            EXPECT_EQ(u.Edit1->Text(), "User 1");
+            testing::TypeText(*u.Edit1, "Pb208");
+            testing::TypeText(*u.Edit2, "193.68");
+            testing::TypeText(*u.Edit3, "54");
+            testing::TypeText(*u.Edit4, "126");
+            testing::TypeText(*u.Edit5, "208");
+            testing::Click(*u.OKBtn);
+        });
+        testing::Click(*d.User1);
+        EXPECT_EQ(d.ListBox1->Items()[8], "009  Pb208");
+        testing::Click(*d.CancelBtn);
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(ParticleIndex, 1) << "Cancel and Reset leaves the beam";
+    EXPECT_EQ(RestMass, mass);
+    EXPECT_EQ(UserIonName1.view(), "Pb208") << "the user ion keeps its new definition";
+    EXPECT_EQ(UserIonA1, 208);
+
+    result = RunParticleDlg([](TParticleDlg& d) {
+        EXPECT_EQ(d.ListBox1->Items()[8], "009  Pb208");
+        testing::ClickListItem(*d.ListBox1, 8);
+        EXPECT_EQ(d.ST5->Caption(), "User definable");
+        EXPECT_EQ(d.ST3->Caption(), "Pb208");
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(ParticleIndex, 9);
+    EXPECT_EQ(ChargeState, 54);
+    EXPECT_EQ(NeutronCount, 126);
+    EXPECT_DOUBLE_EQ(RestMass, 193.68);
+    EXPECT_EQ(MassNumber, 208);
+}
+
+TEST_F(BeamDialogTest, AUserIonOfChargeZeroIsNotTakenAsTheBeam) {
+    UserIonCharge1 = 0;  // as an old lattice file may carry it
+    session_->AnswerMessageBox(IDOK);
+    int shownResult = -1;
+    const int result = RunParticleDlg([&](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 8);
+        testing::Click(*d.OKBtn);
+        shownResult = d.ModalResult();
+        testing::Click(*d.CancelBtn);
+    });
+    EXPECT_EQ(shownResult, mrNone) << "the dialog stays open";
+    EXPECT_EQ(result, mrCancel);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(1011));
+    EXPECT_EQ(ParticleIndex, 1);
+    EXPECT_EQ(ChargeState, 1);
+}
+
+TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {
+    struct Case {
+        const char *Mass, *Charge, *Neutrons, *MassNumber;
+        int Code;
+        int Field;  // 2..5: Edit2..Edit5
+    };
+    const Case cases[] = {
+        {"x", "1", "0", "1", 1004, 2}, {"0", "1", "0", "1", 1005, 2},  {"1", "1.5", "0", "1", 1002, 3},
+        {"1", "0", "0", "1", 1011, 3}, {"1", "1", "-1", "1", 1006, 4}, {"1", "1", "y", "1", 1002, 4},
+        {"1", "1", "0", "0", 1005, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Mass) + " " + c.Charge + " " + c.Neutrons + " " + c.MassNumber);
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        auto u = MakeForm<TIonDefn>(nullptr);
+        bool focused = false;
+        session_->AnswerModal<TIonDefn>([&](TIonDefn& f) {
+            testing::TypeText(*f.Edit2, c.Mass);
+            testing::TypeText(*f.Edit3, c.Charge);
+            testing::TypeText(*f.Edit4, c.Neutrons);
+            testing::TypeText(*f.Edit5, c.MassNumber);
+            testing::Click(*f.OKBtn);
+            TEdit* edits[] = {f.Edit2, f.Edit3, f.Edit4, f.Edit5};
+            focused = f.ActiveControl() == edits[c.Field - 2];
+        });
+        session_->AnswerModal<TIonDefn>([](TIonDefn& f) { testing::Click(*f.CancelBtn); });
+        EXPECT_EQ(u->ShowModal(), mrCancel) << "the dialog stayed open";
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(c.Code));
+        EXPECT_TRUE(focused);
+    }
+    EXPECT_EQ(UserIonName1.view(), "User 1") << "nothing stored";
+}
+
+TEST_F(BeamDialogTest, EnergyDialogTakesEnergyOrMomentumAndResets) {
+    const double E0 = KinEnergy[1], p0 = Momentum[1];
+    int result = 0;
+    session_->AnswerModal<TKEMDlg>([](TKEMDlg& d) {
+        EXPECT_EQ(d.Edit1->Text(), "     0.20000000");
+        d.RadioGroup1->SetItemIndex(1);
+        testing::TypeText(*d.Edit1, "1.0");
+        testing::Click(*d.OKBtn);
+    });
+    ExecKEMDlg(nullptr, result);
+    EXPECT_EQ(result, mrOk);
+    EXPECT_DOUBLE_EQ(Momentum[1], 1.0);
+    const double m = RestMass;
+    ExpectClose(KinEnergy[1], std::sqrt(1.0 + m * m) - m, 1e-12, 1e-15, "closed form of a proton's energy");
+
+    session_->AnswerModal<TKEMDlg>([](TKEMDlg& d) {
+        testing::TypeText(*d.Edit1, "3.5");
+        d.RadioGroup1->SetItemIndex(1);  // leaving the field stores the energy already
+        testing::Click(*d.CancelBtn);
+    });
+    const double E1 = KinEnergy[1];
+    ExecKEMDlg(nullptr, result);
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_DOUBLE_EQ(KinEnergy[1], E1) << "Cancel and Reset restores the opening energy";
+    EXPECT_NE(E1, E0);
+    EXPECT_NE(Momentum[1], p0);
+}
+
+TEST_F(BeamDialogTest, EnergyDialogRefusesNegativeAndZeroEntries) {
+    const struct {
+        const char* Text;
+        int Code;
+        int Boxes;  // the evaluator shows its own message before 1004
+    } cases[] = {{"-1", 1006, 1}, {"0", 1005, 1}, {"2*", 1004, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        session_->ClearMessages();
+        for (int k = 0; k < c.Boxes; ++k) session_->AnswerMessageBox(IDOK);
+        bool focused = false;
+        session_->AnswerModal<TKEMDlg>([&](TKEMDlg& d) {
+            testing::TypeText(*d.Edit1, c.Text);
+            testing::Click(*d.OKBtn);
+            focused = d.ActiveControl() == d.Edit1;
+            testing::Click(*d.CancelBtn);
+        });
+        int result = 0;
+        ExecKEMDlg(nullptr, result);
+        EXPECT_EQ(result, mrCancel);
+        EXPECT_TRUE(focused);
+        ASSERT_FALSE(session_->Messages().empty());
+        EXPECT_EQ(session_->Messages().back().Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->Messages().back().Text, ErrorCodeText(c.Code));
+        EXPECT_EQ(session_->Messages().size(), std::size_t(c.Boxes));
+        EXPECT_DOUBLE_EQ(KinEnergy[1], 0.2) << "nothing stored";
+    }
+}
+
+TEST_F(BeamDialogTest, ConfirmationRefusesOnlyWhenBothDialogsWereCancelled) {
+    struct Case {
+        bool OpenIon, OpenEnergy;
+        int Expected;
+    };
+    const Case cases[] = {{false, false, mrOk}, {true, false, mrOk}, {false, true, mrOk}, {true, true, mrCancel}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.OpenIon) + std::to_string(c.OpenEnergy));
+        session_->AnswerModal<TIonConfirmDlg>([&](TIonConfirmDlg& d) {
+            EXPECT_EQ(d.StaticText1->Caption(), " Current beam ion is a proton ");
+            if (c.OpenIon) testing::Click(*d.Button1);
+            if (c.OpenEnergy) testing::Click(*d.Button2);
+            testing::Click(*d.ContinueBtn);
+        });
+        if (c.OpenIon) session_->AnswerModal<TParticleDlg>([](TParticleDlg& d) { testing::Click(*d.CancelBtn); });
+        if (c.OpenEnergy) session_->AnswerModal<TKEMDlg>([](TKEMDlg& d) { testing::Click(*d.CancelBtn); });
+        int result = 0;
+        ConfirmBeamIon(nullptr, result);
+        EXPECT_EQ(result, c.Expected);
+    }
+    EXPECT_EQ(session_->ModalCaptions()[0], "CONFIRM BEAM ION");
+}
+
+TEST_F(BeamDialogTest, ConfirmationGreysWhatTheLatticeDoesNotNeed) {
+    RFPresent = false;
+    ScatterersPresent = true;
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) {
+        EXPECT_EQ(d.StaticText2->Caption(), " K.E. at entry=     0.200000000 [Gev/n] ");
+        EXPECT_EQ(d.StaticText4->Font().Color(), clGrayText);
+        EXPECT_NE(d.StaticText5->Font().Color(), clGrayText);
+        EXPECT_NE(d.StaticText6->Font().Color(), clGrayText);
+        EXPECT_EQ(d.StaticText3->Font().Color(), clGrayText) << "no strength units at all";
+        testing::CloseBox(d);
+    });
+    int result = 0;
+    SetBeamIonAndEnergy(nullptr, result);
+    EXPECT_EQ(result, mrCancel) << "the close box cancels";
+    EXPECT_EQ(session_->ModalCaptions()[0], "SET/CHANGE BEAM ION AND ENERGY");
+}
+
+TEST_F(BeamDialogTest, ScreenshotsOfTheBeamDialogs) {
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    const std::string dir = LATTICOR_SCREENSHOT_DIR;
+    RunParticleDlg([&](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 15);
+        testing::SaveWindowPng(d, dir + "/beam_ion_dialog.png");
+        testing::Click(*d.CancelBtn);
+    });
+    session_->AnswerModal<TIonConfirmDlg>([&](TIonConfirmDlg& d) {
+        testing::SaveWindowPng(d, dir + "/confirm_beam_ion.png");
+        testing::Click(*d.ContinueBtn);
+    });
+    int result = 0;
+    ConfirmBeamIon(nullptr, result);
+    session_->AnswerModal<TKEMDlg>([&](TKEMDlg& d) {
+        testing::SaveWindowPng(d, dir + "/energy_dialog.png");
+        testing::Click(*d.CancelBtn);
+    });
+    ExecKEMDlg(nullptr, result);
+    auto u = MakeForm<TIonDefn>(nullptr);
+    u->Show();
+    testing::SaveWindowPng(*u, dir + "/user_ion_dialog.png");
+    EXPECT_TRUE(fs::exists(dir + "/beam_ion_dialog.png"));
+}
+
+}  // namespace
+}  // namespace latticor

@@ -1,0 +1,401 @@
+// The main window's file commands and save prompts: opening through the file dialog and the recent files,
+// saving in both formats, the "SAVE FIRST?" answers on quitting and the other paths that lose changes, and the
+// hand-over to the edit window.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/ShellServices.h"
+#include "core/Startup.h"
+#include "core/WindowRegistry.h"
+#include "frame/Notebook.h"
+#include "frame/UserTitl.h"
+#include "frame/Wnd_Main.h"
+#include "platform/Testing.h"
+
+#include "MainWindowFixture.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string Examples = LATTICOR_EXAMPLES;
+
+class FileCommandTest : public testing::MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        char templ[] = "/tmp/latticor-files-XXXXXX";
+        dir_ = mkdtemp(templ);
+        RecentFiles.Clear();
+    }
+    void TearDown() override {
+        ClearWindowRegistry();
+        MainWindowTest::TearDown();
+        RecentFiles.Clear();
+        fs::remove_all(dir_);
+    }
+    TMain_Window& W() { return *window_; }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    // Opens a file through File | Open, the dialog answered with it.
+    void OpenThroughDialog(const std::string& file) {
+        session_->AnswerFileDialog(file);
+        ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    }
+    // A copy of the example lattice under another name.
+    std::string CopyOfExample(const std::string& name) {
+        const std::string to = Path(name);
+        fs::copy_file(Examples + "/fodo-ring.lat", to, fs::copy_options::overwrite_existing);
+        return to;
+    }
+    fs::path dir_;
+};
+
+TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
+    Settings.CurrentDir = Examples;  // the data directory
+    OpenMainWindow();
+    EXPECT_TRUE(W().OpenFile->Enabled());
+    std::string title, filter, initial;
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        title = d.Title;
+        filter = d.Filter;
+        initial = d.InitialDir;
+        fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+        testing::SaveFileDialogPng(d, W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/open_dialog.png");
+        d.FileName = Examples + "/fodo-ring.lat";
+        return true;
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_EQ(title, "Open Latticor lattice file");
+    EXPECT_EQ(filter, "Lattice files (*.lat)|*.lat;*.LAT|All files (*.*)|*.*");
+    EXPECT_EQ(initial, Examples);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(TableId, 1);
+    EXPECT_GT(UnitCount, 0);
+    EXPECT_EQ(LatticeName.view(), "fodo-ring");
+    ASSERT_EQ(RecentFiles.Count(), 1);
+    EXPECT_EQ(W().ROF[0]->Caption(), Examples + "/fodo-ring.lat");
+    EXPECT_TRUE(W().SaveFile->Enabled());
+    EXPECT_TRUE(W().FindCount->Enabled());
+    testing::SaveWindowPng(W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/opened_lattice.png");
+}
+
+TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) {
+    OpenMainWindow();
+    const std::string bad = Path("broken.lat");
+    std::ofstream(bad) << "not a lattice\n";
+    RecentFiles.Insert(0, bad);
+    W().SetFileName("Empty");
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(testing::ClickMenu(*W().ROF[0]));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
+    EXPECT_EQ(RecentFiles.Count(), 0);
+    EXPECT_FALSE(W().ROF[0]->Visible());
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+TEST_F(FileCommandTest, RecentFilesKeepSevenAndTheMenuShowsFive) {
+    OpenMainWindow();
+    std::vector<std::string> files;
+    for (int k = 1; k <= 8; ++k) files.push_back(CopyOfExample("lattice" + std::to_string(k) + ".lat"));
+    for (int k = 0; k < 7; ++k) {
+        if (k > 0) session_->AnswerMessageBox(IDNO);  // "SAVE FIRST?" for the lattice just opened
+        OpenThroughDialog(files[k]);
+    }
+    ASSERT_EQ(RecentFiles.Count(), 7);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_TRUE(W().ROF[k]->Visible());
+        EXPECT_EQ(W().ROF[k]->Caption(), files[6 - k]) << "most recent first";
+    }
+    // Reopening the third entry moves it to the front without changing the count.
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(testing::ClickMenu(*W().ROF[2]));
+    EXPECT_EQ(RecentFiles.Count(), 7);
+    EXPECT_EQ(RecentFiles[0], files[4]);
+    EXPECT_EQ(RecentFiles[1], files[6]);
+    EXPECT_EQ(RecentFiles[2], files[5]);
+    // An eighth distinct file pushes the oldest out.
+    session_->AnswerMessageBox(IDNO);
+    OpenThroughDialog(files[7]);
+    EXPECT_EQ(RecentFiles.Count(), 7);
+    EXPECT_EQ(RecentFiles[0], files[7]);
+    EXPECT_EQ(RecentFiles.IndexOf(files[0]), -1);
+    // A cancelled open dialog records nothing; the lattice cleared by the prompt stays cleared.
+    session_->AnswerMessageBox(IDNO);
+    session_->CancelFileDialog();
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_EQ(RecentFiles.Count(), 7);
+    EXPECT_EQ(RecentFiles[0], files[7]);
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+// Every stored field of unit i, for comparing a lattice with what a file gives back.
+std::vector<double> UnitFields(int i) {
+    return {UnitLength[i], BendAngleX[i], BendAngleZ[i], EdgeAngle1[i], EdgeAngle2[i], QuadK[i],  SextK[i],
+            SkewQuadK[i],  ThinQuadKL[i], MultipoleKnL[i], SolenoidK[i], RFVoltage[i], RFFrequency[i],
+            SyncPhase[i],  HalfGap[i],    RollAngle[i],   WallsX[2 * i - 1], WallsX[2 * i], WallsZ[2 * i - 1],
+            WallsZ[2 * i]};
+}
+
+TEST_F(FileCommandTest, SaveAsWritesFormatsFourAndThreePointFiveThatReadBack) {
+    OpenMainWindow();
+    OpenThroughDialog(Examples + "/rf-ring.lat");
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    const int N = UnitCount;
+    std::vector<std::vector<double>> fields;
+    std::vector<std::string> names, types;
+    for (int i = 1; i <= N; ++i) {
+        fields.push_back(UnitFields(i));
+        names.push_back(UnitName[i].str());
+        types.push_back(UnitType[i].str());
+    }
+    struct Case {
+        int Filter;
+        const char* File;
+        const char* VersionPrefix;  // the header's version code
+    };
+    for (const Case c : {Case{1, "v40", "40"}, Case{4, "v35", "35"}}) {
+        SCOPED_TRACE(c.File);
+        session_->AnswerFileDialog(Path(c.File), c.Filter);
+        ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+        EXPECT_EQ(SaveFormat, 4.0) << "back to 4.0 after the save";
+        EXPECT_EQ(DisplayCode.view(), "S");
+        const std::string file = Path(std::string(c.File) + ".lat");
+        ASSERT_TRUE(fs::exists(file)) << "the default extension is added";
+        EXPECT_EQ(RecentFiles[0], file);
+        EXPECT_EQ(LatticeName.view(), c.File);
+        std::ifstream in(file);
+        std::string line;
+        for (int k = 0; k < 5; ++k) std::getline(in, line);
+        EXPECT_EQ(line.substr(0, 2), c.VersionPrefix);
+
+        int status = -1;
+        ReadLatticeFile(file, status, false);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(UnitCount, N);
+        for (int i = 1; i <= N; ++i) {
+            EXPECT_EQ(UnitName[i].str(), names[i - 1]) << i;
+            // Format 3.5 has no RF cavities: they come back as drifts of their length.
+            const bool substituted = c.Filter == 4 && types[i - 1] == "RFCAV";
+            EXPECT_EQ(UnitType[i].str(), substituted ? "DRIFT" : types[i - 1]) << i;
+            const std::vector<double> back = UnitFields(i);
+            for (std::size_t f = 0; f < (substituted ? 1 : back.size()); ++f)
+                ExpectClose(back[f], fields[i - 1][f], 1e-14, 1e-300, "15 significant digits in the file");
+        }
+        ReadLatticeFile(Examples + "/rf-ring.lat", status, false);
+        ASSERT_EQ(status, 0);
+    }
+}
+
+TEST_F(FileCommandTest, SaveAskForAFileUntilThereIsOneAndFieldFormatsNeedTheBeam) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    Settings.LatticePath = "/somewhere/*.lat";
+    // Never saved: Save asks for the file.
+    session_->CancelFileDialog();
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveFile));
+    EXPECT_NE(DisplayCode.view(), "S");
+    // Normalised values only, before the beam ion is confirmed: the message, nothing written.
+    BeamIonConfirmed = false;
+    session_->AnswerFileDialog(Path("norm.lat"), 2);
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+    EXPECT_EQ(session_->MessageTexts().back(), "Cannot save this format until beam ion is selected!");
+    EXPECT_FALSE(fs::exists(Path("norm.lat")));
+    EXPECT_EQ(RecentFiles.IndexOf(Path("norm.lat")), -1);
+    // Once saved, Save writes to the same file without asking.
+    session_->AnswerFileDialog(Path("saved.lat"), 1);
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+    fs::remove(Path("saved.lat"));
+    QuadK[1] *= 1.5;
+    SetDisplayCode("SU");
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveFile));
+    EXPECT_TRUE(fs::exists(Path("saved.lat")));
+    EXPECT_EQ(DisplayCode.view(), "S");
+}
+
+TEST_F(FileCommandTest, QuitAsksToSaveAndEachAnswerDoesWhatItSays) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    const double changed = QuadK[1] * 1.25;
+    QuadK[1] = changed;  // a unit changed since the file was read
+    const std::string saved = Path("saved.lat");
+
+    // Cancel keeps the program and the change.
+    session_->AnswerMessageBox(IDCANCEL);
+    ASSERT_TRUE(testing::ClickMenu(*W().Quit_QUARN));
+    EXPECT_EQ(session_->Messages().back().Caption, "SAVE FIRST?");
+    EXPECT_EQ(session_->Messages().back().Text, "Before closing, would you like to save this lattice and Notebook?");
+    EXPECT_EQ(WorkingWindow.view(), "main");
+    EXPECT_TRUE(W().Visible());
+    EXPECT_EQ(QuadK[1], changed);
+
+    // The close box asks the same; Yes, then a cancelled save dialog, then No to "Quit anyway?" stays.
+    session_->AnswerMessageBoxes({IDYES, IDNO});
+    session_->CancelFileDialog();
+    testing::CloseBox(W());
+    EXPECT_EQ(session_->Messages().back().Caption, "SAVE NOT COMPLETED");
+    EXPECT_EQ(WorkingWindow.view(), "main");
+    EXPECT_TRUE(W().Visible());
+
+    // Yes writes the lattice, then quits.
+    session_->AnswerMessageBox(IDYES);
+    session_->AnswerFileDialog(saved, 1);
+    ASSERT_TRUE(testing::ClickMenu(*W().Quit_QUARN));
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+    ASSERT_TRUE(fs::exists(saved));
+    int status = -1;
+    ReadLatticeFile(saved, status, false);
+    ASSERT_EQ(status, 0);
+    ExpectClose(QuadK[1], changed, 1e-14, 0, "15 significant digits in the file");
+}
+
+TEST_F(FileCommandTest, QuitWithoutSavingWritesNothing) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    QuadK[1] *= 2;
+    session_->AnswerMessageBox(IDNO);
+    testing::CloseBox(W());
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+    EXPECT_EQ(fs::directory_iterator(dir_) == fs::directory_iterator(), false);
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1) << "only the copy that was opened";
+}
+
+TEST_F(FileCommandTest, NothingIsAskedWithoutALatticeOrAfterASaveOrPurge) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    // Purging asks once; the second purge asks nothing and clears nothing more.
+    NotebookLines = {"a note"};
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(testing::ClickMenu(*W().XpurgeMem));
+    EXPECT_EQ(session_->Messages().back().Text,
+              "Before purging the memory, would you like to save this lattice and Notebook?");
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(UnitCount, 0);
+    EXPECT_TRUE(NotebookLines.empty());
+    const std::size_t asked = session_->Messages().size();
+    ASSERT_TRUE(testing::ClickMenu(*W().XpurgeMem));
+    EXPECT_EQ(session_->Messages().size(), asked);
+    // With no lattice the quit asks nothing.
+    ASSERT_TRUE(testing::ClickMenu(*W().Quit_QUARN));
+    EXPECT_EQ(session_->Messages().size(), asked);
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
+TEST_F(FileCommandTest, YesWithAFailedSaveAsksWhetherToGoOn) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("one.lat"));
+    const int N = UnitCount;
+    // Yes, the save dialog cancelled, then No: Open is abandoned and the lattice kept.
+    session_->AnswerMessageBoxes({IDYES, IDNO});
+    session_->CancelFileDialog();
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_EQ(session_->Messages().back().Caption, "LATTICE NOT SAVED");
+    EXPECT_EQ(session_->Messages().back().Text, "Input new file anyway?");
+    EXPECT_EQ(UnitCount, N);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+}
+
+TEST_F(FileCommandTest, EditAndNewHandTheLatticeToTheEditWindow) {
+    OpenMainWindow();
+    EXPECT_FALSE(W().EditFile->Enabled()) << "no edit window in this build";
+    RegisterWorkingWindow("edit", [](TComponent*) -> TForm* { return nullptr; });
+    OpenThroughDialog(Examples + "/rf-ring.lat");
+    EXPECT_TRUE(W().EditFile->Enabled());
+    ASSERT_TRUE(RFPresent);
+    // Three units of cavity "CAV" in mode 0 with a set of three slices: only the first keeps its phase.
+    const int first = 2;
+    for (int j = first; j < first + 3; ++j) {
+        UnitName[j] = "CAVX";
+        UnitType[j] = "RFCAV";
+        SyncPhase[j] = 0.5;
+        CavityMode[j] = 0;
+    }
+    AuxCavitySets[1].Name = "CAVX";
+    AuxCavitySets[1].Slices = 3;
+    // A cavity without a data set is one unit: the cavity two units after it keeps its phase.
+    const int bare = first + 3, next = first + 5;
+    for (int j : {bare, next}) {
+        UnitName[j] = j == bare ? "BARE" : "NEXT";
+        UnitType[j] = "RFCAV";
+        SyncPhase[j] = 0.25;
+        CavityMode[j] = 0;
+    }
+    const int N = UnitCount;
+    ASSERT_GT(N, next);
+    ASSERT_TRUE(testing::ClickMenu(*W().EditFile));
+    EXPECT_EQ(WorkingWindow.view(), "edit");
+    EXPECT_EQ(PrevWorkingWindow.view(), "main");
+    EXPECT_EQ(UnitCount, 5002) << "every line open to editing";
+    EXPECT_EQ(TableRows, 5002);
+    EXPECT_EQ(DisplayCode.view(), "E");
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    EXPECT_FALSE(BeamIonConfirmed);
+    EXPECT_EQ(SyncPhase[first], 0.5);
+    EXPECT_EQ(SyncPhase[first + 1], 0.0);
+    EXPECT_EQ(SyncPhase[first + 2], 0.0);
+    EXPECT_EQ(SyncPhase[bare], 0.25);
+    EXPECT_EQ(SyncPhase[next], 0.25);
+}
+
+TEST_F(FileCommandTest, NewAsksTheTitleAndStartsAnEmptyLattice) {
+    RegisterWorkingWindow("edit", [](TComponent*) -> TForm* { return nullptr; });
+    OpenMainWindow();
+    NotebookLines = {"old note"};
+    session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) {
+        testing::TypeText(*d.Edit1, "My new ring");
+        testing::Click(*d.OKButton);
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().NewFile));
+    EXPECT_EQ(UserTitle.view(), "My new ring");
+    EXPECT_EQ(WorkingWindow.view(), "edit");
+    EXPECT_EQ(UnitCount, 5002);
+    EXPECT_EQ(FileFormat, 4.0);
+    EXPECT_EQ(DisplayCode.view(), "N");
+    EXPECT_TRUE(NotebookLines.empty());
+}
+
+TEST_F(FileCommandTest, TheFileMenuWorksFromTheKeyboard) {
+    OpenMainWindow();
+    testing::PressKey(W(), 'F', ssAlt);
+    ASSERT_EQ(testing::OpenMenu(), W().FileM);
+    // New and Edit are disabled without an edit window, Save and Save As without a lattice.
+    EXPECT_EQ(testing::HighlightedMenuItem(), W().OpenFile);
+    testing::PressKey(W(), VK_DOWN);
+    EXPECT_EQ(testing::HighlightedMenuItem(), W().XpurgeMem);
+    testing::PressKey(W(), VK_UP);
+    ASSERT_EQ(testing::HighlightedMenuItem(), W().OpenFile);
+    session_->AnswerFileDialog(Examples + "/fodo-ring.lat");
+    testing::PressKey(W(), VK_RETURN);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    EXPECT_EQ(TableId, 1);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    // Ctrl+O: the save prompt first, then the dialog.
+    session_->AnswerMessageBox(IDCANCEL);
+    testing::PressKey(W(), 'O', ssCtrl);
+    EXPECT_EQ(session_->MessageCaptions().back(), "SAVE FIRST?");
+    EXPECT_TRUE(StatusFlags[LatticePresent]) << "Cancel keeps the lattice";
+}
+
+TEST_F(FileCommandTest, TransportItemSaysItIsNotAvailable) {
+    OpenMainWindow();
+    EXPECT_FALSE(W().OpenMADX->Enabled());
+    EXPECT_FALSE(W().OpenTrace->Enabled());
+    EXPECT_FALSE(W().DipKick->Enabled());
+    EXPECT_FALSE(W().MisAlign->Enabled());
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenTranspt));
+    EXPECT_EQ(session_->MessageTexts().back(), "Sorry, not yet available");
+}
+
+}  // namespace
+}  // namespace latticor
