@@ -3,6 +3,8 @@
 
 #include "aidsui/AidCostM.h"
 #include "aidsui/AidMMEmm.h"
+#include "aidsui/AidRFCav.h"
+#include "aidsui/AidRFQpd.h"
 #include "aidsui/Aid_Coil.h"
 #include "aidsui/Aid_Vacu.h"
 #include "core/WindowRegistry.h"
@@ -12,6 +14,8 @@ namespace latticor {
 void RegisterAidWindows() {
     RegisterLauncher("ExecVacuumDsgnDlg", [](TComponent* owner) { return ExecVacuumDsgnDlg(owner); });
     RegisterLauncher("ExecMgntCostWnd", [](TComponent* owner) { return ExecMgntCostWnd(owner); });
+    RegisterLauncher("ExecCavityPerf", [](TComponent* owner) { return ExecCavityPerf(owner); });
+    RegisterLauncher("ExecRFQPerf", [](TComponent* owner) { return ExecRFQPerf(owner); });
     RegisterLauncher("ExecEmBlowUpDlg", [](TComponent* owner) { return ExecEmBlowUpDlg(owner); });
     RegisterLauncher("ExecCoilDsgnDlg", [](TComponent* owner) { return ExecCoilDsgnDlg(owner); });
 }
