@@ -4,11 +4,17 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
+#include "analysis/AnalysisWindows.h"
+#include "graphs/GraphWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterAnalysisWindows();
+    RegisterGraphWindows();
+    SetGraphEpsWriter(&WriteGraphEps);
     InstallBeamServices();
     RegisterAidWindows();
     TStartOptions options;

@@ -3,8 +3,11 @@
 
 #include "beam/EnergyProfile.h"
 #include "beam/PhysicalTables.h"
+#include "beam/ScatterPhysics.h"
 #include "beam/Scatterers.h"
 #include "core/Layout.h"
+#include "optics/LongitudinalTwiss.h"
+#include "optics/SigmaMatrices.h"
 #include "optics/TwissPropagation.h"
 
 namespace latticor {
@@ -12,6 +15,9 @@ namespace latticor {
 void InstallBeamServices() {
     InstallRFStepRoutines();
     SetScatterTwissGrowth(&ScatterTwissGrowth);
+    SetScatterLongGrowth(&ScatterLongGrowth);
+    SetCavitySectionGain(&CavitySectionGain);
+    SetHighlandAngle(&HighlandAngle);
     SetPhysicalTablesFiller(&FillPhysicalTables);
 }
 

@@ -40,8 +40,9 @@ Frame FrameAt(int k) {
     Frame f;
     f.O = {SurveyX[2 * k - 1], SurveyY[2 * k - 1], SurveyZ[2 * k - 1]};
     f.a = {ct * cf, st * cf, sf};
-    f.xhat = {cp * b[0] - sp * c[0], cp * b[1] - sp * c[1], cp * b[2] - sp * c[2]};
-    f.zhat = {sp * b[0] + cp * c[0], sp * b[1] + cp * c[1], sp * b[2] + cp * c[2]};
+    // Rolled as the survey and the matrices roll: x_rolled = cos psi x + sin psi z.
+    f.xhat = {cp * b[0] + sp * c[0], cp * b[1] + sp * c[1], cp * b[2] + sp * c[2]};
+    f.zhat = {-sp * b[0] + cp * c[0], -sp * b[1] + cp * c[1], -sp * b[2] + cp * c[2]};
     return f;
 }
 

@@ -117,6 +117,8 @@ void TParticleDlg::OnCreate_ParticleDlg(TObject*) {
     UpDown2->SetMin(LowestNeutrons);
     UpDown2->SetMax(HighestNeutrons);
     UpDown2->SetPosition(Neutrons);
+    // A neutron number from a file outside the element's range would leave the nuclide table.
+    Neutrons = UpDown2->Position();
 }
 
 void TParticleDlg::GetChargeLimits() {

@@ -15,6 +15,7 @@
 #include "datasheet/SheetGeometry.h"
 #include "frame/Notebook.h"
 #include "frame/UserTitl.h"
+#include "frame/DataPrnt.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
 
@@ -204,7 +205,7 @@ void TMain_Window::PrintDisp_Click(TObject*) {
         MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    RunLauncher("ExecDataPrintDlg", this);
+    ExecDataPrintDlg(this);
 }
 
 }  // namespace latticor

@@ -1,6 +1,9 @@
 // The notebook window.
 #include "frame/Notebook.h"
 
+#include "frame/DataPrnt.h"
+#include "platform/Printer.h"
+
 #include <filesystem>
 
 #include "core/Globals.h"
@@ -46,11 +49,12 @@ TNotebookWnd::TNotebookWnd(TComponent* owner) : TForm(owner) {
     SearchMenu = MainMenu1->AddMenu("Search");
     FindItem = TMainMenu::AddItem(SearchMenu, "Find...", bind(&TNotebookWnd::Find_Click));
     PrintMenu = MainMenu1->AddMenu("Print");
-    // Printing of the notebook comes with the printer support of the table print.
-    PrintFile = TMainMenu::AddItem(PrintMenu, "Print", {}, ShortCut('P', ssCtrl));
-    PrinterSetup = TMainMenu::AddItem(PrintMenu, "Printer setup...", {});
-    PrintFile->SetEnabled(false);
-    PrinterSetup->SetEnabled(false);
+    PrintFile = TMainMenu::AddItem(PrintMenu, "Print", [this](TObject*) { PrintTextLines(this, NotebookLines, ""); },
+                                   ShortCut('P', ssCtrl));
+    PrinterSetup = TMainMenu::AddItem(PrintMenu, "Printer setup...", [this](TObject*) {
+        TPrinterSetupDialog setup(this);
+        setup.Execute();
+    });
     HelpMenu = MainMenu1->AddMenu("Help");
     Contents = TMainMenu::AddItem(HelpMenu, "Contents", [](TObject*) {}, ShortCut(VK_F1, {}));
     SetMenu(MainMenu1);

@@ -73,6 +73,29 @@ bool LayoutEnabled(TLayoutLook look) {
     }
 }
 
+// The plot window class the Graph button opens for a table (the layout choosing between two), or nullptr.
+const char* TableGraphClass(int id) {
+    switch (id) {
+        case 3:
+        case 28: return TransverseLayout ? "TTwissTranWnd" : "TTwissLongWnd";
+        case 4:
+        case 26: return "TGeomWnd";
+        case 5: return TransverseLayout ? "TTrackTranWnd" : "TTrackLongWnd";
+        case 7:
+        case 33: return "TCO_Wnd";
+        case 10: return TransverseLayout ? "TEnvelopeTranWnd" : "TEnvelopeLongWnd";
+        case 13:
+        case 22: return WorkingWindow.view() == "ring" ? "TCO_Wnd" : "TTrackTranWnd";
+        case 18: return "TWVectorWnd";
+        case 19:
+        case 24: return "TCouplingWnd";
+        case 29: return "TTwissTranWnd";
+        case 30: return "TDispWnd";
+        case 34: return TransverseLayout ? "TTwissTranWnd" : "TTwissLongWnd";
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 void RegisterGraphWindow(std::string_view windowClass, TWindowFactory factory) {
@@ -81,10 +104,15 @@ void RegisterGraphWindow(std::string_view windowClass, TWindowFactory factory) {
 
 bool GraphWindowRegistered(std::string_view windowClass) { return WorkingWindowRegistered(GraphKey(windowClass)); }
 
+bool TableGraphAvailable(int id) {
+    const TTableChoice* choice = FindChoice(id);
+    const char* graphClass = TableGraphClass(id);
+    return choice && choice->Graph && graphClass && GraphWindowRegistered(graphClass);
+}
+
 void TQuarn_Window::ChooseTable(int id) {
     const TTableChoice* choice = FindChoice(id);
     if (!choice) return;
-    SetButtonLook(CurrentGraph, choice->Graph);
     SetButtonLook(NormToggle, choice->Norm);
     if (id == 3) {
         TransverseLayout = true;
@@ -93,6 +121,8 @@ void TQuarn_Window::ChooseTable(int id) {
         TransverseLayout = false;
         LayoutCycle->SetCaption("Trans.");
     }
+    // The Graph button is live only when a plot window for the table has been registered.
+    SetButtonLook(CurrentGraph, TableGraphAvailable(id));
     SetButtonLook(LayoutCycle, LayoutEnabled(choice->Layout));
     TableId = id;
     ArrangeColumns(0, 0, 0);

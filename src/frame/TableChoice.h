@@ -12,5 +12,7 @@ namespace latticor {
 // graph commands of the working windows open nothing for a class that has not been registered.
 void RegisterGraphWindow(std::string_view windowClass, TWindowFactory factory);
 bool GraphWindowRegistered(std::string_view windowClass);
+// True when table id has a plot and a window for it has been registered (the Graph button is then live).
+bool TableGraphAvailable(int id);
 
 }  // namespace latticor

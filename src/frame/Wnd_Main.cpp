@@ -1,6 +1,8 @@
 // The main working window.
 #include "frame/Wnd_Main.h"
 
+#include "frame/DataPrnt.h"
+
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -21,7 +23,9 @@
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
+#include "frame/MainAnalysis.h"
 #include "frame/Notebook.h"
+#include "core/WindowRegistry.h"
 
 namespace latticor {
 
@@ -154,6 +158,12 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    RingCalc->OnClick = [this](TObject* s) { RingCalc_Click(s); };
+    LineCalc->OnClick = [this](TObject* s) { LineCalc_Click(s); };
+    MatrixCalc->OnClick = [this](TObject* s) { MatrixCalc_Click(s); };
+    GeomCalc->OnClick = [this](TObject* s) { GeomCalc_Click(s); };
+    ChromForm->OnClick = [this](TObject* s) { ChromForm_Click(s); };
+    FringeCorr->OnClick = [this](TObject* s) { FringeCorr_Click(s); };
     NewFile->OnClick = [this](TObject* s) { NewFile_Click(s); };
     OpenFile->OnClick = [this](TObject* s) { OpenFile_Click(s); };
     EditFile->OnClick = [this](TObject* s) { EditFile_Click(s); };
@@ -180,6 +190,15 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
           RelatData, LattTable, DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble,
           Geom2D, Geom3D, TuneDiag, WriteFile})
         PendingItems.insert(item);
+    BeamLimitsCheck = [this](int& result) { CheckBeamLimits(result); };
+    // The analysis commands are live when the analysis windows have installed their dialogs.
+    const TAnalysisDialogs& dialogs = AnalysisDialogs();
+    if (dialogs.InputRing1 && WorkingWindowRegistered("ring")) PendingItems.erase(RingCalc);
+    if (dialogs.InputLine && WorkingWindowRegistered("line")) PendingItems.erase(LineCalc);
+    PendingItems.erase(MatrixCalc);
+    if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
+    if (dialogs.ChromForm) PendingItems.erase(ChromForm);
+    if (dialogs.Fringe) PendingItems.erase(FringeCorr);
 
     OnCreate = [this](TObject*) {
         QuarnCreate();

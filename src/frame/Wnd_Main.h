@@ -73,11 +73,32 @@ public:
     void CopyClip_Click(TObject* Sender);
     void KopyNote_Click(TObject* Sender);
 
+    // Analysis commands and the checks before them (result 1 ready / within limits, 2 refused after a message).
+    void CheckLatticeReady(int& result);
+    void CheckBeamLimits(int& result);
+    void RefreshMatricesAndGeometry(int& result);
+    void RingCalc_Click(TObject* Sender);
+    void LineCalc_Click(TObject* Sender);
+    void MatrixCalc_Click(TObject* Sender);
+    void GeomCalc_Click(TObject* Sender);
+    void ChromForm_Click(TObject* Sender);
+    void FringeCorr_Click(TObject* Sender);
+
     // Items whose commands are not part of this build; UpdateMenus keeps them disabled.
     std::set<TMenuItem*> PendingItems;
 
 private:
     void OpenCommandLineFile();
+    // The ready check and the ion confirmation before an analysis; confirmedHere when this command confirmed it.
+    bool AnalysisPreamble(bool& confirmedHere);
+    // Reads the lattice copy 190 back and returns to the main window's table after a cancelled ring analysis.
+    void RestoreAfterAnalysis(int rememberedTable);
+    // The optics of the ring and line roads; false when the user stopped in the stability or status dialog.
+    bool RingUncoupledOptics();
+    bool RingCoupledOptics();
+    bool LineOptics();
+    // The end of a ring or line road: the run stamp, the window's table, the lattice copies and the switch.
+    void CompleteAnalysis(const char* windowName);
     // After the save prompt: the file chosen in the open dialog or the recent-file list is read and shown, or
     // dropped from the recent files when it cannot be read.
     void OpenChosenFile(const std::string& fileName);

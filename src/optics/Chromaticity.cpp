@@ -58,6 +58,7 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
     }
     if (!(type == "QUADR" || type == "SBEND" || type == "RBEND" || type == "SEXTU")) return;
 
+    const TIntegralCache cache;  // the integrals below share the set-up of this unit
     UnitOptics o = LoadOptics(i);
     const double hx = CurvatureX(i), hz = CurvatureZ(i);
     if (hx != 0 || hz != 0)

@@ -46,13 +46,64 @@ Ends StoredEnds(int i, bool x) {
 // The thin lenses of one pole face of angle e for the bending curvature h, as in the bend matrices: the bend
 // plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field correction
 // |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap. False when e - psi is exactly 0.
-bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
+bool ComputeFaceLenses(int i, double h, double e, double& qBend, double& qOther) {
     const double psi = std::fabs(h) * (2 * HalfGap[i]) * FringeInt[i] * (1 + 1.5 * e * e);
     const double ep = e - psi;
     if (ep == 0) return false;
     qBend = std::fabs(h) * TanSafe(e);
     qOther = -std::fabs(h) * TanSafe(ep);
     return true;
+}
+
+// While an integral cache lives: the curvatures and face lenses of the last unit asked, which every integral
+// and edge correction of that unit needs again.
+int CacheDepth = 0;
+struct UnitScratch {
+    int i = 0;  // 0: nothing kept
+    double hx = 0, hz = 0;
+    struct Face {
+        bool valid = false, lens = false;
+        double h = 0, e = 0, qBend = 0, qOther = 0;
+    } faces[4];
+};
+UnitScratch Scratch;
+
+void Curvatures(int i, double& hx, double& hz) {
+    if (CacheDepth == 0) {
+        hx = CurvatureX(i);
+        hz = CurvatureZ(i);
+        return;
+    }
+    if (Scratch.i != i) {
+        UnitScratch fresh;
+        fresh.hx = CurvatureX(i);
+        fresh.hz = CurvatureZ(i);
+        fresh.i = i;
+        Scratch = fresh;
+    }
+    hx = Scratch.hx;
+    hz = Scratch.hz;
+}
+
+bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
+    if (CacheDepth == 0 || Scratch.i != i) return ComputeFaceLenses(i, h, e, qBend, qOther);
+    for (UnitScratch::Face& f : Scratch.faces) {
+        if (f.valid && f.h == h && f.e == e) {
+            qBend = f.qBend;
+            qOther = f.qOther;
+            return f.lens;
+        }
+        if (!f.valid) {
+            f.valid = true;
+            f.h = h;
+            f.e = e;
+            f.lens = ComputeFaceLenses(i, h, e, f.qBend, f.qOther);
+            qBend = f.qBend;
+            qOther = f.qOther;
+            return f.lens;
+        }
+    }
+    return ComputeFaceLenses(i, h, e, qBend, qOther);
 }
 
 void KickEntrance(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
@@ -68,7 +119,8 @@ void KickExit(double q, double beta, double disp, double& dispPrime, double& alp
 
 // Edge lenses of the bend at i on one plane's copies (xPlane: the horizontal plane).
 void EdgeCorrect(int i, bool xPlane, double& dp0, double& a0, double& g0, double& dp1, double& a1, double& g1) {
-    const double hx = CurvatureX(i), hz = CurvatureZ(i);
+    double hx, hz;
+    Curvatures(i, hx, hz);
     const PosTable& beta = xPlane ? BetaX : BetaZ;
     const PosTable& disp = xPlane ? DispX : DispZ;
     const double b0 = beta[i], b1 = beta[i + 1], d0 = disp[i], d1 = disp[i + 1];
@@ -176,37 +228,53 @@ bool IsDriftFormType(std::string_view t) {
     return IsRfqCellKey(t);
 }
 
-// A quadrupole body (h = 0) with the principal solutions of the stored matrix.
-double QuadIntegral(Kind kind, const Ends& e, int i, bool x, double storedK, double k) {
-    if (storedK == 0) return DriftIntegral(kind, e, 0);
-    const double K = x ? -k : k;
-    const double C = x ? R11[i] : R33[i];
-    const double S = x ? R12[i] : R34[i];
-    return BodyIntegral(kind, e, K, C, S, 0);
+// The set-up of the closed forms of one unit and plane: the ends (edge-corrected in a magnetic bend) and the
+// form of the body.
+struct Prepared {
+    enum class Form { Zero, None, Drift, Body } form = Form::None;
+    Ends e;
+    double K = 0, C = 0, S = 0, hp = 0;
+};
+
+Prepared PrepareQuad(const Ends& e, int i, bool x, double storedK, double k) {
+    Prepared p;
+    p.e = e;
+    if (storedK == 0) {
+        p.form = Prepared::Form::Drift;
+        return p;
+    }
+    p.form = Prepared::Form::Body;
+    p.K = x ? -k : k;
+    p.C = x ? R11[i] : R33[i];
+    p.S = x ? R12[i] : R34[i];
+    return p;
 }
 
-double Integral(Kind kind, bool x, int i, bool analytic) {
-    const double L = UnitLength[i];
-    if (L == 0) return 0;
+Prepared PrepareAnalytic(int i, bool x) {
+    Prepared p;
+    if (UnitLength[i] == 0) {
+        p.form = Prepared::Form::Zero;
+        return p;
+    }
     Ends e = StoredEnds(i, x);
+    p.e = e;
     const std::string_view type = UnitType[i].view();
     const bool magneticBend = type == "SBEND" || type == "RBEND";
-
-    if (!analytic) {
-        if (magneticBend) EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
-        return NumericalIntegral(kind, e);
+    // The drift-form keys and these are distinct, so the most frequent are tested first.
+    if (type == "QUADR") return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+    if (!magneticBend && IsDriftFormType(type)) {
+        p.form = Prepared::Form::Drift;
+        return p;
     }
-    if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
-    if (IsDriftFormType(type)) return DriftIntegral(kind, e, 0);
-    if (type == "QUADR") return QuadIntegral(kind, e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-    if (type == "EQUAD") return QuadIntegral(kind, e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+    if (type == "EQUAD") return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
     if (magneticBend || type == "EBEND" || type == "EDEFL") {
-        const double hx = CurvatureX(i), hz = CurvatureZ(i);
+        double hx, hz;
+        Curvatures(i, hx, hz);
         if (hx == 0 && hz == 0) {
-            if (magneticBend) return QuadIntegral(kind, e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-            return QuadIntegral(kind, e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+            if (magneticBend) return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+            return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
         }
-        double K, hp;
+        double K;
         if (magneticBend) {
             EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
             const double k = QuadKOf(i);
@@ -214,17 +282,77 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
         } else {
             K = x ? hx * hx : hz * hz;
         }
-        hp = x ? hx : -hz;
+        p.e = e;
+        p.hp = x ? hx : -hz;
         // Without net focusing the body is a drift with the source term hp.
-        if (K == 0) return DriftIntegral(kind, e, hp);
-        double C, S;
-        PrincipalSolutions(K, L, C, S);
-        return BodyIntegral(kind, e, K, C, S, hp);
+        if (K == 0) {
+            p.form = Prepared::Form::Drift;
+            return p;
+        }
+        p.form = Prepared::Form::Body;
+        p.K = K;
+        PrincipalSolutions(K, e.L, p.C, p.S);
+        return p;
     }
-    return NoAnalyticIntegral;
+    return p;
+}
+
+// The set-ups kept while an integral cache lives: one per plane, for the last position asked.
+struct CacheSlot {
+    bool valid = false;
+    int i = 0;
+    Prepared p;
+};
+CacheSlot CacheX, CacheZ;
+
+const Prepared& AnalyticSetup(int i, bool x, Prepared& local) {
+    if (CacheDepth == 0) {
+        local = PrepareAnalytic(i, x);
+        return local;
+    }
+    CacheSlot& slot = x ? CacheX : CacheZ;
+    if (!slot.valid || slot.i != i) {
+        slot.p = PrepareAnalytic(i, x);
+        slot.i = i;
+        slot.valid = true;
+    }
+    return slot.p;
+}
+
+double Integral(Kind kind, bool x, int i, bool analytic) {
+    if (!analytic) {
+        if (UnitLength[i] == 0) return 0;
+        Ends e = StoredEnds(i, x);
+        const std::string_view type = UnitType[i].view();
+        if (type == "SBEND" || type == "RBEND") EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+        return NumericalIntegral(kind, e);
+    }
+    Prepared local;
+    const Prepared& p = AnalyticSetup(i, x, local);
+    switch (p.form) {
+        case Prepared::Form::Zero: return 0;
+        case Prepared::Form::None: return NoAnalyticIntegral;
+        default: break;
+    }
+    if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
+    if (p.form == Prepared::Form::Drift) return DriftIntegral(kind, p.e, p.hp);
+    return BodyIntegral(kind, p.e, p.K, p.C, p.S, p.hp);
 }
 
 }  // namespace
+
+TIntegralCache::TIntegralCache() {
+    if (CacheDepth++ == 0) {
+        CacheX.valid = CacheZ.valid = false;
+        Scratch = UnitScratch{};
+    }
+}
+TIntegralCache::~TIntegralCache() {
+    if (--CacheDepth == 0) {
+        CacheX.valid = CacheZ.valid = false;
+        Scratch = UnitScratch{};
+    }
+}
 
 double IntBetaX(int i, bool analytic) { return Integral(Kind::Beta, true, i, analytic); }
 double IntBetaZ(int i, bool analytic) { return Integral(Kind::Beta, false, i, analytic); }

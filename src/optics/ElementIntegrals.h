@@ -7,6 +7,17 @@ namespace latticor {
 
 constexpr double NoAnalyticIntegral = 999.0;
 
+// While one lives, the analytic integrals share their set-up (ends, edge lenses, focusing and principal
+// solutions) between calls for the same position and plane, so that the sums that ask several integrals of one
+// unit prepare it once. The tables must not change while it lives.
+class TIntegralCache {
+public:
+    TIntegralCache();
+    ~TIntegralCache();
+    TIntegralCache(const TIntegralCache&) = delete;
+    TIntegralCache& operator=(const TIntegralCache&) = delete;
+};
+
 // i: lattice position 1..N; analytic false: end-point rules, true: closed forms by element type. The horizontal
 // integrals use the plane x (K = -k in a quadrupole, D'' + K D = +h), the vertical ones z (K = +k, D'' + K D = -h).
 double IntBetaX(int i, bool analytic);            // m^2

@@ -1,11 +1,10 @@
 // Type dispatch of the element matrices, series reuse, quadrupole kicks and the whole-lattice products.
 #include "optics/ElementMatrices.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
@@ -30,6 +29,10 @@ struct Dispatch {
 };
 
 Dispatch DispatchOf(std::string_view key) {
+    // The keys are distinct: the most frequent come first.
+    if (key == "DRIFT") return {Builder::Drift, Reuse::No};
+    if (key == "QUADR" || key == "EQUAD") return {Builder::Quad, Reuse::ConstantEnergy};
+    if (key == "SBEND" || key == "RBEND") return {Builder::Bend, Reuse::ConstantEnergy};
     static constexpr std::string_view driftLike[] = {"DRIFT", "SEXTU", "SCATR", "MARK",  "HPU",   "VPU",
                                                      "HCORR", "VCORR", "HVPU",  "HVCOR", "DWIGG", "MHELB"};
     for (auto k : driftLike)
@@ -73,8 +76,40 @@ void Build(Builder b, int& i, double AoverM) {
     }
 }
 
-// The thin quadrupole kicks (kx, kz) [m-1] of the kick memory at the entrance of unit i: R(i) := R(i) x K,
-// each plane's lens applied when its own kick is not 0.
+// The first position of each (name, roll) seen so far, in an open-addressing table of positions (0 free) that
+// needs no allocation per unit, so that the reuse test needs no scan of the lattice.
+class SeriesIndex {
+public:
+    void Clear() { slots_.fill(0); }
+    // The recorded position of the series of position i, 0 when none; records i when none was recorded.
+    int FirstOrRecord(int i) {
+        std::size_t h = Hash(i) & (Size - 1);
+        for (;;) {
+            const int e = slots_[h];
+            if (e == 0) {
+                slots_[h] = i;
+                return 0;
+            }
+            if (UnitName[e] == UnitName[i] && RollAngle[e] == RollAngle[i]) return e;
+            h = (h + 1) & (Size - 1);
+        }
+    }
+
+private:
+    static constexpr std::size_t Size = 16384;  // a power of two above 2 x MaxUnits
+    static std::size_t Hash(int i) {
+        std::uint64_t h = 1469598103934665603ULL;
+        for (char ch : UnitName[i].view()) h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211ULL;
+        const double r = RollAngle[i] == 0.0 ? 0.0 : RollAngle[i];  // +0 and -0 are one roll
+        std::uint64_t bits;
+        std::memcpy(&bits, &r, sizeof bits);
+        return static_cast<std::size_t>((h ^ bits) * 0x9e3779b97f4a7c15ULL >> 20);
+    }
+    std::array<int, Size> slots_;
+};
+
+}  // namespace
+
 void ApplyQuadKicks(int i) {
     const double kx = KickMemory[2 * i - 1], kz = KickMemory[2 * i];
     for (int r = 1; r <= 6; ++r) {
@@ -82,23 +117,6 @@ void ApplyQuadKicks(int i) {
         if (kz != 0.0) RTable(r, 3)[i] += kz * RTable(r, 4)[i];
     }
 }
-
-// The first position of each (name, roll) seen so far, so that the reuse test needs no scan of the lattice.
-struct SeriesKey {
-    std::string name;
-    double roll;
-    bool operator==(const SeriesKey& o) const { return name == o.name && roll == o.roll; }
-};
-struct SeriesKeyHash {
-    std::size_t operator()(const SeriesKey& k) const {
-        const double r = k.roll == 0.0 ? 0.0 : k.roll;  // +0 and -0 are one roll
-        std::uint64_t bits;
-        std::memcpy(&bits, &r, sizeof bits);
-        return std::hash<std::string>{}(k.name) ^ (std::hash<std::uint64_t>{}(bits) * 0x9e3779b97f4a7c15ULL);
-    }
-};
-
-}  // namespace
 
 bool ReuseEarlierMatrix(int i) {
     if (UnitName[i] == BlankName) return false;
@@ -124,30 +142,23 @@ void ElemMatrices(bool withKicks) {
     const int N = UnitCount;
     const bool constantEnergy = !OffAxisOrbitOn && !DistortedOrbitOn && KinEnergy[1] == KinEnergy[N + 1];
 
-    std::unordered_map<SeriesKey, int, SeriesKeyHash> firstOfSeries;
-    int recorded = 0;  // positions 1..recorded are in firstOfSeries
-    auto recordUpTo = [&](int last) {
-        for (; recorded < last; ++recorded) {
-            const int e = recorded + 1;
-            if (UnitName[e] == BlankName) continue;
-            firstOfSeries.try_emplace(SeriesKey{UnitName[e].str(), RollAngle[e]}, e);
-        }
-    };
-    // Same result as ReuseEarlierMatrix(i), from the positions recorded before i.
-    auto reuse = [&](int i) {
-        if (UnitName[i] == BlankName) return false;
-        const auto it = firstOfSeries.find(SeriesKey{UnitName[i].str(), RollAngle[i]});
-        if (it == firstOfSeries.end()) return false;
-        CopyElemMatrix(it->second, i);
-        return true;
-    };
-
+    // Every named unit is recorded before the next one is built, as the scan of ReuseEarlierMatrix sees them.
+    static SeriesIndex* index = new SeriesIndex;  // 64 KiB, kept for the run
+    index->Clear();
     for (int i = 1; i <= N; ++i) {
-        recordUpTo(i - 1);
         const Dispatch d = DispatchOf(UnitType[i].view());
+        const bool named = !(UnitName[i] == BlankName) && RollAngle[i] == RollAngle[i];  // a NaN roll never matches
+        const int first = named ? index->FirstOrRecord(i) : 0;
         const bool tryReuse = d.reuse == Reuse::Always || (d.reuse == Reuse::ConstantEnergy && constantEnergy);
-        if (tryReuse && reuse(i)) continue;
+        if (tryReuse && first != 0) {
+            CopyElemMatrix(first, i);
+            continue;
+        }
+        const int start = i;
         Build(d.builder, i, AoverM);
+        // A multi-slice builder filled positions start+1 .. i: they enter the index as the scan would see them.
+        for (int k = start + 1; k <= i; ++k)
+            if (!(UnitName[k] == BlankName) && RollAngle[k] == RollAngle[k]) index->FirstOrRecord(k);
     }
 
     if (withKicks && StatusFlags[QuadKicksSet])

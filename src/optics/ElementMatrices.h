@@ -12,6 +12,9 @@ void ElemMatrices(bool withKicks);
 void ElemMatrix(int i, bool withKicks);
 // True when the matrix of an earlier unit of the same name and roll was copied into slot i.
 bool ReuseEarlierMatrix(int i);
+// The thin quadrupole kicks (kx, kz) [m-1] of the kick memory at the entrance of unit i: R(i) := R(i) x K,
+// each plane's lens applied when its own kick is not 0.
+void ApplyQuadKicks(int i);
 // The matrix of a ROTPL unit: the frame rotation by its RollAngle.
 void RotationPlaneMatrix(int i);
 

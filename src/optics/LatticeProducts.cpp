@@ -22,8 +22,31 @@ bool IsRotationPlane(int i) { return UnitType[i] == "ROTPL"; }
 void PremultElemMatrix(int i, TMatrix6& M) {
     TMatrix6 R;
     LoadElemMatrix(i, R);
-    MultiplyMatrixN(6, M, R);  // R x M
-    M = R;
+    // R x M row by row, in the order of the full sum; an element matrix is mostly zeros, whose terms add
+    // nothing and are left out.
+    double m[36];
+    for (int k = 0; k < 36; ++k) m[k] = M.m[static_cast<std::size_t>(k)];
+    for (int r = 0; r < 6; ++r) {
+        double w0 = 0, w1 = 0, w2 = 0, w3 = 0, w4 = 0, w5 = 0;
+        for (int k = 0; k < 6; ++k) {
+            const double a = R.m[static_cast<std::size_t>(6 * r + k)];
+            if (a == 0.0) continue;
+            const double* row = m + 6 * k;
+            w0 += a * row[0];
+            w1 += a * row[1];
+            w2 += a * row[2];
+            w3 += a * row[3];
+            w4 += a * row[4];
+            w5 += a * row[5];
+        }
+        double* out = &M.m[static_cast<std::size_t>(6 * r)];
+        out[0] = w0;
+        out[1] = w1;
+        out[2] = w2;
+        out[3] = w3;
+        out[4] = w4;
+        out[5] = w5;
+    }
 }
 
 void MatrixProductRange(int a, int b, TMatrix6& M) {
@@ -133,7 +156,33 @@ void CopyElemMatrix(int src, int dst) {
     StoreElemMatrix(M, dst);
 }
 
+namespace {
+
+// A := A x B over the leading N x N blocks, N fixed so that the loops unroll.
+template <int N>
+void MultiplyFixed(const TMatrix6& B, TMatrix6& A) {
+    double work[N][N];
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c) {
+            double s = 0.0;
+            for (int k = 0; k < N; ++k) s += A.m[static_cast<std::size_t>(6 * r + k)] * B.m[static_cast<std::size_t>(6 * k + c)];
+            work[r][c] = s;
+        }
+    for (int r = 0; r < N; ++r)
+        for (int c = 0; c < N; ++c) A.m[static_cast<std::size_t>(6 * r + c)] = work[r][c];
+}
+
+}  // namespace
+
 void MultiplyMatrixN(int n, const TMatrix6& B, TMatrix6& A) {
+    if (n == 6) {
+        MultiplyFixed<6>(B, A);
+        return;
+    }
+    if (n == 4) {
+        MultiplyFixed<4>(B, A);
+        return;
+    }
     TMatrix6 work;
     for (int r = 1; r <= n; ++r)
         for (int c = 1; c <= n; ++c) {

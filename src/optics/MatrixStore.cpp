@@ -19,17 +19,30 @@ PosTable* const MatrixTables[36] = {
 
 }  // namespace
 
+namespace {
+
+// The 36 tables share one index range: it is checked once, then the slots are addressed directly.
+std::size_t SlotOffset(int i) {
+    if (i < PosTable::low || i > PosTable::high) ThrowRangeError(i, PosTable::low, PosTable::high);
+    return static_cast<std::size_t>(i - PosTable::low);
+}
+
+}  // namespace
+
 void StoreElemMatrix(const TMatrix6& M, int i) {
-    for (int k = 0; k < 36; ++k) (*MatrixTables[k])[i] = M.m[static_cast<std::size_t>(k)];
+    const std::size_t o = SlotOffset(i);
+    for (int k = 0; k < 36; ++k) MatrixTables[k]->begin()[o] = M.m[static_cast<std::size_t>(k)];
 }
 
 void LoadElemMatrix(int i, TMatrix6& M) {
-    for (int k = 0; k < 36; ++k) M.m[static_cast<std::size_t>(k)] = (*MatrixTables[k])[i];
+    const std::size_t o = SlotOffset(i);
+    for (int k = 0; k < 36; ++k) M.m[static_cast<std::size_t>(k)] = MatrixTables[k]->begin()[o];
 }
 
 void LoadElemMatrix4(int i, TMatrix6& M) {
+    const std::size_t o = SlotOffset(i);
     for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) M.m[static_cast<std::size_t>(6 * r + c)] = (*MatrixTables[6 * r + c])[i];
+        for (int c = 0; c < 4; ++c) M.m[static_cast<std::size_t>(6 * r + c)] = MatrixTables[6 * r + c]->begin()[o];
 }
 
 double Det2x2(double a11, double a12, double a21, double a22) { return a11 * a22 - a12 * a21; }

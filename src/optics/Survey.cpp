@@ -106,8 +106,10 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
     Vec3 u = RightAxis(theta0);
     Vec3 v = Cross(u, t);
     const double roll0 = psi0 + (n >= 1 ? RollAngle[1] : 0.0);
-    Vec3 ur = Combine(std::cos(roll0), u, -std::sin(roll0), v, 0, v);
-    Vec3 vr = Combine(std::sin(roll0), u, std::cos(roll0), v, 0, v);
+    // The frame rolled by psi turns as the matrices' Rot(psi) does (x_rolled = cos psi x + sin psi z): its
+    // right-hand axis is cos psi u + sin psi v, so a bend rolled by +pi/2 deflects downwards in both.
+    Vec3 ur = Combine(std::cos(roll0), u, std::sin(roll0), v, 0, v);
+    Vec3 vr = Combine(-std::sin(roll0), u, std::cos(roll0), v, 0, v);
     Vec3 P = {X0, Y0, Z0};
     WigglerRun wig;
 
@@ -225,15 +227,15 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
 
         u = RightAxis(theta);
         v = Cross(u, t);
-        const double psiM = ArcTan2Full(Dot(u, vr), Dot(u, ur));
+        const double psiM = ArcTan2Full(-Dot(u, vr), Dot(u, ur));
         const double dpsi = (type == "ROTPL") ? RollAngle[i + 1] : RollAngle[i + 1] - RollAngle[i];
         double roll = psiM + dpsi;
         if (roll > Pi) roll -= 2 * Pi;
         SurveyY[2 * (i + 1)] = roll;
         if (dpsi != 0) {
             const Vec3 ur0 = ur, vr0 = vr;
-            ur = Combine(std::cos(dpsi), ur0, -std::sin(dpsi), vr0, 0, vr0);
-            vr = Combine(std::sin(dpsi), ur0, std::cos(dpsi), vr0, 0, vr0);
+            ur = Combine(std::cos(dpsi), ur0, std::sin(dpsi), vr0, 0, vr0);
+            vr = Combine(-std::sin(dpsi), ur0, std::cos(dpsi), vr0, 0, vr0);
         }
     }
 
@@ -280,7 +282,7 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
     status = 1;
 }
 
-double MomentumCompaction() {
+double CompactionIntegral() {
     const int n = UnitCount;
     double ix = 0, iz = 0;
     int i = 1;
@@ -325,10 +327,14 @@ double MomentumCompaction() {
         }
         i = next;
     }
-    const double i1 = ix + iz;
+    return ix + iz;
+}
+
+double MomentumCompaction() {
+    const double i1 = CompactionIntegral();
     if (i1 == 0) return 0;
     if (i1 < 0) return -1;
-    return std::sqrt(UnitLength[n + 1] / i1);
+    return std::sqrt(UnitLength[UnitCount + 1] / i1);
 }
 
 }  // namespace latticor

@@ -44,7 +44,10 @@ double DampingFactor(int e) {
 double PhaseStep(double m11, double m12, double beta0, double alpha0, double beta1) {
     const double s = m12 / std::sqrt(beta0 * beta1);
     const double c = m11 * std::sqrt(beta0 / beta1) - alpha0 * s;
-    return ArcTan2Full(s, c);
+    // The angle of (c, s) in [0, 2 pi) in double precision (the extended-precision helper costs a third of the
+    // propagation and agrees to rounding).
+    const double a = std::atan2(s, c);
+    return a < 0 ? a + 2 * std::numbers::pi : a;
 }
 
 // One plane of the values carried along.

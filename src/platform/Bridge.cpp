@@ -224,6 +224,7 @@ void EnsureApp() {
     SetSysColorListener([] { ApplyPalette(); });
     ApplyPalette();
     SetScreenMetricsProvider(ScreenMetric);
+    SetBusyCursorHandler([](bool busy) { ScreenInstance().SetCursor(busy ? crHourGlass : crDefault); });
     if (!SetMessageBoxHandler({})) {
         SetMessageBoxHandler(QtMessageBox);
     } else {

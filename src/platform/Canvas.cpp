@@ -106,6 +106,7 @@ void TCanvas::LineTo(int x, int y) {
         Op op(target_, pen_, brush_, true, false);
         if (penPos_.X != x || penPos_.Y != y) op->drawLine(penPos_.X, penPos_.Y, x, y);
     }
+    LogDraw(dkLine, {penPos_, {x, y}});
     penPos_ = {x, y};
 }
 
@@ -113,6 +114,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     if (points.size() < 2) return;
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
+    LogDraw(dkPolyline, points);
     Op op(target_, pen_, brush_, true, false);
     op->drawPolyline(poly);
 }
@@ -121,6 +123,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     if (points.size() < 2) return;
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
+    LogDraw(dkPolygon, points);
     Op op(target_, pen_, brush_, true, true);
     op->drawPolygon(poly, Qt::OddEvenFill);
 }
@@ -129,6 +132,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
+    LogDraw(dkRectangle, {{x1, y1}, {x2, y2}});
     Op op(target_, pen_, brush_, true, true);
     QPen edge = op->pen();
     if (brush_.Style() != bsClear) {
@@ -151,6 +155,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 
 void TCanvas::FillRect(const TRect& r) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
+    LogDraw(dkFillRect, {{r.Left, r.Top}, {r.Right, r.Bottom}});
     Op op(target_, pen_, brush_, false, true);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (brush_.Style() != bsClear) op->drawRect(QRect(r.Left, r.Top, r.Width(), r.Height()));
@@ -171,6 +176,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     if (x2 < x1) std::swap(x1, x2);
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
+    LogDraw(dkEllipse, {{x1, y1}, {x2, y2}});
     Op op(target_, pen_, brush_, true, true);
     op->drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
@@ -193,6 +199,19 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
     }
     Op op(target_, pen_, brush_, false, false);
     op->fillRect(QRect(x, y, 1, 1), ToQColor(c));
+}
+
+void TCanvas::LogDraw(TDrawKind kind, std::vector<TPoint> points) {
+    if (!detail::CanvasLogEnabled()) return;
+    TDrawLogEntry e;
+    e.Kind = kind;
+    e.Points = std::move(points);
+    e.PenColor = pen_.Color();
+    e.PenWidth = pen_.Width();
+    e.PenStyle = pen_.Style();
+    e.BrushColor = brush_.Color();
+    e.BrushStyle = brush_.Style();
+    drawLog_.push_back(std::move(e));
 }
 
 void TCanvas::Log(std::string_view text, int x, int y, const TRect* r, unsigned format) {

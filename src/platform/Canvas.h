@@ -37,6 +37,19 @@ struct TTextLogEntry {
     TColor Color = 0;
 };
 
+// One drawing call on a canvas (kept with the text log): lines and polylines with their points in order,
+// rectangles, ellipses and fills with their two corners, polygons with their corners.
+enum TDrawKind { dkLine, dkPolyline, dkPolygon, dkRectangle, dkFillRect, dkEllipse };
+struct TDrawLogEntry {
+    TDrawKind Kind = dkLine;
+    std::vector<TPoint> Points;
+    TColor PenColor = 0;
+    int PenWidth = 1;
+    TPenStyle PenStyle = psSolid;
+    TColor BrushColor = 0;
+    TBrushStyle BrushStyle = bsSolid;
+};
+
 class TBitmap;
 
 // The text as a font shows it, in UTF-8 (Greek letters for the Latin ones of the "Symbol" font).
@@ -100,6 +113,9 @@ public:
     // Text log (kept while a test session runs).
     const std::vector<TTextLogEntry>& TextLog() const { return log_; }
     void ClearTextLog() { log_.clear(); }
+    // The drawing calls, in order (kept while the text log is).
+    const std::vector<TDrawLogEntry>& DrawLog() const { return drawLog_; }
+    void ClearDrawLog() { drawLog_.clear(); }
     // The texts drawn, in order.
     std::vector<std::string> Texts() const;
     bool HasText(std::string_view text) const;
@@ -108,6 +124,7 @@ public:
 
 private:
     void Log(std::string_view text, int x, int y, const TRect* r, unsigned format);
+    void LogDraw(TDrawKind kind, std::vector<TPoint> points);
     detail::CanvasTarget* target_;
     TPen pen_;
     TBrush brush_;
@@ -115,6 +132,7 @@ private:
     TPoint penPos_;
     int bkOverride_ = 0;
     std::vector<TTextLogEntry> log_;
+    std::vector<TDrawLogEntry> drawLog_;
 };
 
 // A picture in memory with its own canvas; saved and loaded as BMP (or PNG by the file's extension).

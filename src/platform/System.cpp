@@ -39,6 +39,19 @@ void ClearScreenSizeOverride() { State().overridden = false; }
 
 void SetScreenMetricsProvider(std::function<int(int)> provider) { State().provider = std::move(provider); }
 
+namespace {
+std::function<void(bool)>& BusyHandler() {
+    static std::function<void(bool)> h;
+    return h;
+}
+}  // namespace
+
+void ShowBusyCursor(bool busy) {
+    if (BusyHandler()) BusyHandler()(busy);
+}
+
+void SetBusyCursorHandler(std::function<void(bool)> handler) { BusyHandler() = std::move(handler); }
+
 void ShowHelpFile(std::string_view fileName) {
     MessageBox("The help file \"" + std::string(fileName) + "\" is not available.", "HELP",
                MB_OK | MB_ICONINFORMATION);

@@ -19,6 +19,11 @@ void ClearScreenSizeOverride();
 // Installed by the widget layer: returns the metric of the real display.
 void SetScreenMetricsProvider(std::function<int(int index)> provider);
 
+// The wait cursor of a long calculation: shown while busy, the arrow again afterwards. The widget layer installs
+// what shows it; without a handler nothing is shown.
+void ShowBusyCursor(bool busy);
+void SetBusyCursorHandler(std::function<void(bool busy)> handler);
+
 // Where the program opens its help file: says in a message box that the help file is not available.
 void ShowHelpFile(std::string_view fileName);
 

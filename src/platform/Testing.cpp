@@ -50,6 +50,7 @@ struct Session::State {
     std::vector<std::string> modalCaptions;
     std::deque<std::function<bool(TFileDialog&)>> files;
     std::deque<std::pair<bool, TColor>> colors;
+    std::deque<std::pair<bool, std::string>> prints;
     MessageBoxHandler previousHandler;
 };
 
@@ -129,6 +130,16 @@ void Session::CancelFileDialog() {
     state_->files.push_back([](TFileDialog&) { return false; });
 }
 void Session::AnswerFileDialog(std::function<bool(TFileDialog&)> answer) { state_->files.push_back(std::move(answer)); }
+
+void Session::AnswerPrintDialog(std::string pdfFile) { state_->prints.emplace_back(true, std::move(pdfFile)); }
+void Session::CancelPrintDialog() { state_->prints.emplace_back(false, std::string()); }
+bool Session::TakePrintAnswer(bool& ok, std::string& pdfFile) {
+    if (state_->prints.empty()) return false;
+    ok = state_->prints.front().first;
+    pdfFile = state_->prints.front().second;
+    state_->prints.pop_front();
+    return true;
+}
 
 bool Session::TakeFileAnswer(std::function<bool(TFileDialog&)>& out) {
     if (state_->files.empty()) return false;

@@ -70,6 +70,9 @@ public:
     void CancelFileDialog();
     // Or a function that sees the dialog, may set its fields and returns Execute's result.
     void AnswerFileDialog(std::function<bool(TFileDialog&)> answer);
+    // Print and printer set-up dialogs: the next one is accepted with printing into this PDF file, or refused.
+    void AnswerPrintDialog(std::string pdfFile);
+    void CancelPrintDialog();
     // Colour dialog.
     void AnswerColorDialog(TColor color);
     void CancelColorDialog();
@@ -79,6 +82,7 @@ public:
     bool TakeModalAnswer(std::function<void(TForm&)>& out, const std::string& caption);
     bool TakeFileAnswer(std::function<bool(TFileDialog&)>& out);
     bool TakeColorAnswer(bool& ok, TColor& color);
+    bool TakePrintAnswer(bool& ok, std::string& pdfFile);
 
 private:
     struct State;

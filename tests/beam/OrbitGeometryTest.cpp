@@ -165,8 +165,8 @@ TEST_F(OrbitGeometryTest, PoleFacePointsAndUntouchedSurvey) {
             const Vec u = {-std::cos(theta) * std::sin(phi), -std::sin(theta) * std::sin(phi), std::cos(phi)};
             const Vec a = BeamDirection(c.pos), O = SurveyPoint(c.pos), P = Point(c.pos);
             for (int k = 0; k < 3; ++k) {
-                const double xhat = std::cos(psi) * b[k] - std::sin(psi) * u[k];
-                const double zhat = std::sin(psi) * b[k] + std::cos(psi) * u[k];
+                const double xhat = std::cos(psi) * b[k] + std::sin(psi) * u[k];
+                const double zhat = -std::sin(psi) * b[k] + std::cos(psi) * u[k];
                 ExpectClose(P[k], O[k] + x(c.pos) * xhat + z * zhat + c.along * a[k], 0, 1e-15,
                             std::string(c.what) + " at " + std::to_string(c.pos));
             }

@@ -112,6 +112,22 @@ TEST_F(BeamDialogTest, SpinnersSkipChargeZeroStopAtTheLimitsAndMarkEstimatedMass
     });
 }
 
+TEST_F(BeamDialogTest, ABeamFromAFileOutsideTheNeutronRangeOpensInsideIt) {
+    ParticleIndex = 16;  // carbon with 40 neutrons, as a damaged file may give it
+    ChargeState = 6;
+    NeutronCount = 40;
+    RestMass = 11.17467;
+    IonName = "  46C 6+";
+    RunParticleDlg([](TParticleDlg& d) {
+        EXPECT_EQ(d.ST2->Caption(), "40") << "the beam as it is until something changes";
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        EXPECT_EQ(d.UpDown2->Position(), 10);
+        EXPECT_EQ(d.ST3->Caption(), "  16C 5+") << "carbon's highest neutron number";
+        testing::Click(*d.CancelBtn);
+    });
+    EXPECT_EQ(NeutronCount, 40);
+}
+
 TEST_F(BeamDialogTest, UserIonIsDefinedKeptOnCancelAndUsable) {
     const double mass = RestMass;
     int result = RunParticleDlg([this](TParticleDlg& d) {

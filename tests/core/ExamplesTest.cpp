@@ -53,6 +53,13 @@ void FodoRing() {
         BendAngleX[Add("B", "SBEND", 1.5)] = 2 * std::numbers::pi / 16;
         Add("D", "DRIFT", 0.5);
     }
+    // Checked, with a beam, so that the ring analysis can start from the file as it is opened.
+    LatticeChecked = true;
+    BetaX[1] = 5.0;
+    BetaZ[1] = 5.0;
+    EmittanceX[1] = EmittanceZ[1] = 1.0;
+    EmittanceLong[1] = 100.0;
+    ProtonBeam(1.0, 0.0);
 }
 
 // A transfer line with a rectangular bend between two quadrupole doublets, with its entry conditions.

@@ -639,9 +639,12 @@ TEST_F(SheetTest, TableChoiceSetsTheButtonsTheViewAndTheDisplayCode) {
     EXPECT_EQ(TopRow, 10) << "a view within the lattice is kept";
     EXPECT_EQ(FirstDataColumn, 5);
     EXPECT_EQ(CursorColumn, 6);
-    EXPECT_TRUE(W().CurrentGraph->Enabled());
+    EXPECT_FALSE(W().CurrentGraph->Enabled()) << "no plot window of the geometry is registered";
     EXPECT_FALSE(W().NormToggle->Enabled());
     EXPECT_FALSE(W().LayoutCycle->Enabled());
+    RegisterGraphWindow("TGeomWnd", [](TComponent*) -> TForm* { return nullptr; });
+    W().ShowGeometryTable();
+    EXPECT_TRUE(W().CurrentGraph->Enabled());
 
     VisibleRows = 24;
     UnitCount = 5000;

@@ -151,7 +151,8 @@ TEST_F(SurveyTest, OpenArcsTellHowManyCopiesCloseARing) {
 }
 
 TEST_F(SurveyTest, RotationPlanePersistsAndRolledBendTurnsBack) {
-    // A plane rotated by 90 degrees makes a horizontal bend bend vertically, for every following unit.
+    // A plane rotated by 90 degrees makes a horizontal bend bend vertically, for every following unit: the
+    // rotated x axis points up (x' = cos a x + sin a z), so a bend to the left turns downwards.
     AddUnit(1, "ROTPL", "R", 0);
     RollAngle[1] = Pi / 2;
     AddUnit(2, "SBEND", "B", 1.0);
@@ -159,8 +160,8 @@ TEST_F(SurveyTest, RotationPlanePersistsAndRolledBendTurnsBack) {
     AddUnit(3, "DRIFT", "D", 1.0);
     Geometry();
     ExpectClose(Y(3), 0, 0, 1e-15, "no horizontal deflection");
-    ExpectClose(Z(3), 5.0 * (1 - std::cos(0.2)), 1e-14, 0, "the orbit rises on the arc of radius 5 m");
-    EXPECT_GT(Phi(3), 0.19) << "bent upwards";
+    ExpectClose(Z(3), -5.0 * (1 - std::cos(0.2)), 1e-14, 0, "the orbit falls on the arc of radius 5 m");
+    EXPECT_LT(Phi(3), -0.19) << "bent downwards";
     ExpectClose(Roll(3), Pi / 2, 1e-14, 0, "the roll persists after the plane");
     ExpectClose(Roll(4), Pi / 2, 1e-14, 0, "and after the next unit");
 
@@ -172,7 +173,7 @@ TEST_F(SurveyTest, RotationPlanePersistsAndRolledBendTurnsBack) {
     AddUnit(2, "DRIFT", "D", 1.0);
     Geometry();
     ExpectClose(Roll(1), 0, 0, 0, "pair 1 keeps the start roll");
-    ExpectClose(Phi(2), 0.2, 1e-12, 0, "the rolled bend turns upwards");
+    ExpectClose(Phi(2), -0.2, 1e-12, 0, "the rolled bend turns downwards");
     ExpectClose(Roll(2), 0, 0, 1e-12, "roll back to zero behind the rolled unit");
 }
 

@@ -1,0 +1,234 @@
+// The shared frame of the ring and line windows.
+#include "analysis/AnalysisWindow.h"
+
+#include "core/Globals.h"
+#include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
+#include "frame/DataPrnt.h"
+#include "frame/TableChoice.h"
+#include "frame/Wnd_Main.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+TShortCut CtrlKey(char key) { return ShortCut(WORD(key), ssCtrl); }
+
+TAnalysisWindow::TAnalysisWindow(TComponent* owner) : TQuarn_Window(owner) { WndMenu = new TMainMenu(this); }
+
+TMenuItem* TAnalysisWindow::Item(const std::string& name) const {
+    const auto it = items_.find(name);
+    return it == items_.end() ? nullptr : it->second;
+}
+
+TMenuItem* TAnalysisWindow::Add(TMenuItem* menu, const std::string& name, const std::string& caption,
+                                std::function<void()> handler, TShortCut shortCut) {
+    TMenuItem* item = TMainMenu::AddItem(menu, caption, {}, shortCut);
+    item->SetName(name);
+    if (handler) item->OnClick = [handler](TObject*) { handler(); };
+    else PendingItems.insert(item);
+    if (!name.empty()) items_[name] = item;
+    if (!handler) item->SetEnabled(false);
+    return item;
+}
+
+TMenuItem* TAnalysisWindow::AddSubmenu(TMenuItem* menu, const std::string& name, const std::string& caption) {
+    TMenuItem* item = TMainMenu::AddItem(menu, caption);
+    item->SetName(name);
+    items_[name] = item;
+    return item;
+}
+
+TMenuItem* TAnalysisWindow::AddLauncher(TMenuItem* menu, const std::string& name, const std::string& caption,
+                                        const std::string& launcher) {
+    if (!LauncherRegistered(launcher)) return Add(menu, name, caption);
+    return Add(menu, name, caption, [this, launcher] { RunLauncher(launcher, this); });
+}
+
+TMenuItem* TAnalysisWindow::AddGraph(TMenuItem* menu, const std::string& name, const std::string& caption,
+                                     const std::string& windowClass, void (TQuarn_Window::*show)(),
+                                     TShortCut shortCut) {
+    if (!GraphWindowRegistered(windowClass)) return Add(menu, name, caption, {}, shortCut);
+    return Add(menu, name, caption, [this, show] { (this->*show)(); }, shortCut);
+}
+
+void TAnalysisWindow::Enable(const std::string& name, bool on) {
+    if (TMenuItem* item = Item(name)) item->SetEnabled(on && !PendingItems.count(item));
+}
+
+void TAnalysisWindow::EnableAll(std::initializer_list<const char*> names, bool on) {
+    for (const char* n : names) Enable(n, on);
+}
+
+void TAnalysisWindow::AddSharedTableItems(TMenuItem* t, bool ring) {
+    Add(t, "LattTable", "Lattice elements", [this] { ShowLatticeTable(); });
+    Add(t, "MatrixTable", "Transfer matrices", [this] { ShowMatrixTable(); });
+    Add(t, ring ? "SigmaTable" : "SIGMATable", "SIGMA matrices", [this] { ShowSigmaTable(); });
+    Add(t, "GeomTable", "Geometry", [this] { ShowGeometryTable(); });
+    Add(t, "TwissTranTable", "Twiss transverse parameters", [this] { ShowTwissTable(); }, CtrlKey('D'));
+    Add(t, ring ? "TwisslongTable" : "TwissLongTable", "Twiss longitudinal parameters",
+        [this] { ShowLongTwissTable(); });
+    Add(t, "NormDispTable", "Normalised dispersion", [this] { ShowNormDispersionTable(); });
+    Add(t, "TwissBunchTable", "Twiss-style transverse bunch parameters", [this] { ShowBunchedTwissTable(); });
+    if (ring)
+        Add(t, "TengTable", "Teng-Edwards transverse and Twiss longitudinal parameters",
+            [this] { ShowTengEdwardsTable(); });
+    Add(t, "TrackTable", "Trajectories, transverse and longitudinal", [this] { ShowTrackingTable(); }, CtrlKey('H'));
+    Add(t, "LossTable", "Losses", [this] { ShowLossTable(); });
+    if (ring) Add(t, "COTable", "Closed orbits", [this] { ShowClosedOrbitTable(); });
+    Add(t, "EnvelTable", "Envelopes", [this] { ShowEnvelopeTable(); });
+    Add(t, "BetaModTable", ring ? "Betatron modulation" : "Betatron modulation, transverse",
+        [this] { ShowBetaModulationTable(); });
+    // The chromatic variables need the off-axis orbits, which this build does not hold.
+    Add(t, "ChromVarTable", "Chromatic variables");
+    if (ring) {
+        Add(t, "LinCoupTable", "Linear coupling, diff. and sum resonances, single and summed modes");
+        Add(t, "ResonTable", "Resonance driving terms (2nd-5th order), single or summed",
+            [this] { ShowDrivingTermTable(); });
+        Add(t, "SeptrixTable", "Separatrices", [this] { ShowSeparatrixTable(); });
+    }
+    Add(t, "SyncRad", "Synchrotron radiation", [this] { ShowRadiationTable(); });
+    TMenuItem* kicks = AddSubmenu(t, "Kicks", "Kicks...");
+    Add(kicks, "DipKckTable", "Dipole kicks", [this] { ShowDipoleKickTable(); });
+    Add(kicks, "QuadKckTable", "Quadrupole kicks", [this] { ShowQuadKickTable(); });
+    Add(kicks, "SkQuKckTable", "Skew quadrupole kicks", [this] { ShowSkewKickTable(); });
+    Add(kicks, ring ? "MomkckTable" : "MomKickTable", "Momentum kicks", [this] { ShowMomentumKickTable(); });
+    Add(t, ring ? "MisAlignTable" : "MisAlignTble", "Element misalignments", [this] { ShowMisalignmentTable(); });
+    if (ring) AddLauncher(t, "EddyTable", "Summary of eddy current data", "ExecECSummary_Dlg");
+    AddLauncher(t, "OtherData", "Other derived data", "ExecOtherDataDlg");
+    AddLauncher(t, "RelatData", "Relativistic data", "ExecRelativisticDlg");
+    if (ring) {
+        AddLauncher(t, "SynchData", "Synchrotron radiation data", "ExecSRI_Dlg");
+        TMenuItem* condensed = AddSubmenu(t, "Condensed", "Condensed lattice data");
+        Add(condensed, "ConMtrxTable", "Matrices", [this] { ShowCondensedMatrixTable(); });
+        Add(condensed, "ConTwissTable", "Twiss parameters", [this] { ShowCondensedTwissTable(); });
+    }
+    Add(t, "Inventory", ring ? "Inventories..." : "Inventories", [this] { ShowInventory(); });
+    Add(t, ring ? "GotoLine" : "Gotoline", "Go to line...", [this] { ScrollToLine(0, 0); }, ShortCut(VK_F3, {}));
+    Add(t, "FindCount", "Find and count...", [this] { FindAndCount(); });
+}
+
+void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
+    AddGraph(g, "Geom2D", "2D Geometry (X,Y);(Z,X);(Y,Z)", "TGeomWnd", &TQuarn_Window::ShowGeometry2DGraph,
+             CtrlKey('Y'));
+    AddGraph(g, "Geom3D", "3D Geometry", "TGeomWnd", &TQuarn_Window::ShowGeometry3DGraph);
+    AddGraph(g, "TwissTranGrph", "Twiss transverse parameters", "TTwissTranWnd", &TQuarn_Window::ShowTwissGraph,
+             CtrlKey('T'));
+    AddGraph(g, "NormDisGrph", "Dispersion", "TDispWnd", &TQuarn_Window::ShowDispersionGraph);
+    AddGraph(g, "TwissbunchGrph", ring ? "Twiss-style bunch parameters" : "Twiss-style transverse bunch parameters",
+             "TTwissTranWnd", &TQuarn_Window::ShowBunchedTwissGraph);
+    if (ring)
+        AddGraph(g, "TengGrph", "Teng-Edwards transverse parameters", "TTwissTranWnd",
+                 &TQuarn_Window::ShowTengEdwardsGraph);
+    AddGraph(g, "TwissLongGrph", "Twiss longitudinal parameters", "TTwissLongWnd",
+             &TQuarn_Window::ShowLongTwissGraph);
+    AddGraph(g, "TuneDiag", "Tune diagram", "TTuneWindow", &TQuarn_Window::ShowTuneDiagram);
+    AddGraph(g, "TrackTranGrph", "Trajectories, transverse", "TTrackTranWnd", &TQuarn_Window::ShowTrackingGraph);
+    AddGraph(g, "TrackLongGrph", "Trajectories, longitudinal", "TTrackLongWnd", &TQuarn_Window::ShowLongTrackingGraph);
+    AddGraph(g, "TrackXYZGrph",
+             ring ? "Trajectories 2D geometry ( X,Y);(X,Z);(Y,Z)" : "Trajectories 2D geometry ( X,Y);( X,Z);(Y,Z)",
+             "TGeomWnd", &TQuarn_Window::ShowTrackGeometryGraph);
+    if (ring) AddGraph(g, "COGrph", "Closed orbits", "TCO_Wnd", &TQuarn_Window::ShowClosedOrbitGraph);
+    AddGraph(g, "EnvelTranGrph", "Envelopes, transverse", "TEnvelopeTranWnd", &TQuarn_Window::ShowEnvelopeGraph);
+    AddGraph(g, "EnvelLongGrph", "Envelopes, longitudinal", "TEnvelopeLongWnd", &TQuarn_Window::ShowLongEnvelopeGraph);
+    if (ring)
+        AddGraph(g, "LinCoupGrph", "Linear coupling, diff. and sum resonances, single and summed modes",
+                 "TCouplingWnd", &TQuarn_Window::ShowCouplingGraph);
+    Add(g, "ChromVarGrph", "Chromatic variables");
+}
+
+void TAnalysisWindow::AddOutputItems(TMenuItem* o, bool ring) {
+    Add(o, "PrintDsply", "&Print display...", [this] { PrintDsply_Click(this); }, CtrlKey('P'));
+    TMenuItem* write = AddLauncher(o, "WriteFile", ring ? "&Write export file..." : "&Write an export file...",
+                                   "ExecWriteData_Dlg");
+    write->SetShortCut(CtrlKey('W'));
+    if (LauncherRegistered("ExecWriteData_Dlg"))
+        write->OnClick = [this](TObject*) {
+            if (RunLauncher("ExecWriteData_Dlg", this) == 1) SetDisplayCode("WF");
+        };
+    AddLauncher(o, "WriteMAD", "Write MAD-X lattice file...", "ExecMADXDlg");
+    AddLauncher(o, "WriteTrace", "Write Trace-3D lattice file...", "ExecTrace3D_Dlg");
+    Add(o, "WriteTRANS", "Write TRANSPORT lattice file...", [this] { WriteTRANS_Click(this); });
+    Add(o, "CopyClip", ring ? "&Copy selection to clipboard" : "&Copy selection to clip board",
+        [this] { CopySelectionToClipboard(); }, CtrlKey('C'));
+    Add(o, "KopyNote", ring ? "&Kopy selection to notebook" : "&Kopy to notebook",
+        [this] { CopySelectionToNotebook(); }, CtrlKey('K'));
+}
+
+void TAnalysisWindow::AddHelpItems(TMenuItem* h, bool ring) {
+    Add(h, ring ? "Content" : "Contents", "Contents", [this] { ShowHelpContents(); }, ShortCut(VK_F1, {}));
+    Add(h, ring ? "References1" : "Refs", "References", [this] { ShowReferences(); });
+    Add(h, ring ? "AboutQUARN" : "AboutQUARN1", "About QUARN", [this] { ExecAboutQN(); });
+}
+
+void TAnalysisWindow::PrintDsply_Click(TObject*) {
+    if (TableId < 1 || TableId == 14 || TableId == 15) {
+        MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    ExecDataPrintDlg(this);
+}
+
+void TAnalysisWindow::WriteTRANS_Click(TObject*) { MessageBox("Sorry. Not yet available.", "INFORMATION", MB_OK); }
+
+void TAnalysisWindow::AnalysisCreate() {
+    UpdateWindowMenus();
+    SetButtonLook(CurrentGraph, TableGraphAvailable(TableId));
+    if (TMenuItem* edit = Item("DEdit")) edit->SetChecked(DirectEditing);
+}
+
+double TAnalysisWindow::EditMarker() { return OrbitX[2 * (UnitCount + 2) - 1]; }
+
+void TAnalysisWindow::OnDblClick_Data2(TObject* Sender) {
+    TQuarn_Window::OnDblClick_Data2(Sender);
+    if (EditMarker() != 0) EditFollowUp();
+}
+
+void TAnalysisWindow::DEditOn_Click(TObject*) {
+    if (!DirectEditing) {
+        MessageBox("All parameters OTHER THAN names, types and \"ramp\" can be edited in \"Tables | Lattice "
+                   "Elements\".\r\n\r\nNOTE that editing without returning to the Edit Window is dangerous because "
+                   "most of the checking \r\nprocedures are circumvented and it is easy to crash the program or worse "
+                   "obtain unmeaningful results.\r\n\r\nIf a crash occurs, the menu item \"File | Recover original "
+                   "lattice...\" may be able to regain control.",
+                   "WARNING: THIS FEATURE ALLOWS DIRECT EDITING WITHOUT SAFEGUARDS", MB_OK | MB_ICONINFORMATION);
+        if (IncoherentSpaceChargeOn || CoherentSpaceChargeOn)
+            MessageBox("It will be necessary to re-apply space charge after editing!", "INFORMATION AND WARNING",
+                       MB_OK);
+    } else {
+        MessageBox("Direct editing has been disabled.", "INFORMATION", MB_OK);
+    }
+    DirectEditing = !DirectEditing;
+    if (TMenuItem* edit = Item("DEdit")) edit->SetChecked(DirectEditing);
+    ShowLatticeTable();
+}
+
+void TAnalysisWindow::Prior_Click(TObject*) {
+    // The space-charge, eddy-current and radiation options are not part of this build, so none can be on here.
+    StampRun();
+    TableId = 1;
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    CursorRow = 1;
+    TopRow = 1;
+    CursorColumn = 2;
+    FirstDataColumn = 1;
+    SetButtonLook(NormToggle, true);
+    SetButtonLook(LayoutCycle, true);
+    SwitchTo("main", true);
+}
+
+void TAnalysisWindow::QuitQN_Click(TObject*) { LeaveForQuit(); }
+
+void TAnalysisWindow::WndProc(TMessage& msg) {
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
+        TQuarn_Window::WndProc(msg);
+        Application->Minimize();
+        return;
+    }
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
+        LeaveForQuit();
+        return;
+    }
+    TQuarn_Window::WndProc(msg);
+}
+
+}  // namespace latticor

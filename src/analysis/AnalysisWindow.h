@@ -1,0 +1,71 @@
+// What the ring and line windows share as a frame: the menu items by component name with the rule that keeps
+// the items of commands not in this build disabled, the items every window forwards to the base window
+// (tables, graphs, output, help), leaving for the main window, quitting and direct editing.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "frame/Wnd_Qarn.h"
+#include "platform/Menus.h"
+
+namespace latticor {
+
+class TAnalysisWindow : public TQuarn_Window {
+public:
+    explicit TAnalysisWindow(TComponent* owner);
+
+    TMainMenu* WndMenu = nullptr;
+    // The window's items by component name.
+    TMenuItem* Item(const std::string& name) const;
+    // Items whose commands this build does not hold: they stay disabled whatever the menu update decides.
+    std::set<TMenuItem*> PendingItems;
+
+    void DEditOn_Click(TObject* Sender);
+    void Prior_Click(TObject* Sender);
+    void QuitQN_Click(TObject* Sender);
+    void WndProc(TMessage& msg) override;
+    void PrintDsply_Click(TObject* Sender);
+    void WriteTRANS_Click(TObject* Sender);
+
+    // The window's menu update.
+    virtual void UpdateWindowMenus() = 0;
+    // The double click on a data cell: the base's handler, then the window's follow-up (EditFollowUp) when
+    // the edit marker says a cell may have changed.
+    void OnDblClick_Data2(TObject* Sender) override;
+    virtual void EditFollowUp() = 0;
+
+protected:
+    // Adds an item; without a handler the item's command is not in this build and the item stays disabled.
+    TMenuItem* Add(TMenuItem* menu, const std::string& name, const std::string& caption,
+                   std::function<void()> handler = {}, TShortCut shortCut = scNone);
+    // A submenu title (always enabled unless the menu update says otherwise).
+    TMenuItem* AddSubmenu(TMenuItem* menu, const std::string& name, const std::string& caption);
+    // An item that opens a dialog of another library through its registered launcher.
+    TMenuItem* AddLauncher(TMenuItem* menu, const std::string& name, const std::string& caption,
+                           const std::string& launcher);
+    // An item that opens a plot window of the class, when one is registered.
+    TMenuItem* AddGraph(TMenuItem* menu, const std::string& name, const std::string& caption,
+                        const std::string& windowClass, void (TQuarn_Window::*show)(), TShortCut shortCut = scNone);
+    // The menus shared by both windows (tables, graphs, output, help), built into the window's menus.
+    void AddSharedTableItems(TMenuItem* tables, bool ring);
+    void AddSharedGraphItems(TMenuItem* graphs, bool ring);
+    void AddOutputItems(TMenuItem* output, bool ring);
+    void AddHelpItems(TMenuItem* help, bool ring);
+    // Sets an item's enabled state under the pending rule; an unknown name is ignored.
+    void Enable(const std::string& name, bool on);
+    void EnableAll(std::initializer_list<const char*> names, bool on);
+    // The frame's creation steps after the base creation.
+    void AnalysisCreate();
+    // The edit marker of the base double click: the first member of pair N+2 of OrbitX.
+    static double EditMarker();
+
+private:
+    std::map<std::string, TMenuItem*> items_;
+};
+
+TShortCut CtrlKey(char key);
+
+}  // namespace latticor

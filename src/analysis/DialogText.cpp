@@ -1,0 +1,33 @@
+// Text blocks of the analysis dialogs.
+#include "analysis/DialogText.h"
+
+#include <ctime>
+
+#include "frame/Notebook.h"
+#include "platform/Dialogs.h"
+
+namespace latticor {
+
+std::string TimeOfDayText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &t);
+    return text;
+}
+
+void CopyBlockToClipboard(const TStringList& lines) {
+    std::string text;
+    for (int k = 0; k < lines.Count(); ++k) {
+        if (k > 0) text += "\r\n";
+        text += lines[k];
+    }
+    Clipboard()->SetAsText(text);
+}
+
+void CopyBlockToNotebook(const TStringList& lines) {
+    if (NotebookWnd) NotebookWnd->AppendLines(lines);
+}
+
+}  // namespace latticor

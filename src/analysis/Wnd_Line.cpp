@@ -1,0 +1,192 @@
+// The line window.
+#include "analysis/Wnd_Line.h"
+
+#include <cmath>
+
+#include "analysis/CalcDriver.h"
+#include "analysis/Pt_PtTrM.h"
+#include "analysis/InptLine.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/ShellServices.h"
+#include "datasheet/StatusBoxes.h"
+#include "frame/Wnd_Main.h"
+
+namespace latticor {
+
+TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
+    SetName("Line_Window");
+    SetCaption("TRANSFER LINES");
+    SetColor(clNavy);
+    Font().SetName("Times New Roman");
+    Font().SetHeight(-16);
+
+    TMenuItem* options = WndMenu->AddMenu("Options");
+    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...");
+    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...");
+    Add(options, "AllSpchOFF", "All space charge OFF...");
+    Add(options, "", "-");
+    Add(options, "SROn", "Synchrotron radiation ON");
+    Add(options, "SROff", "Synchrotron radiation OFF");
+    Add(options, "", "-");
+    Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
+    Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
+    Add(options, "QuitQN", "Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
+
+    TMenuItem* file = WndMenu->AddMenu("File");
+    Add(file, "SaveFile", "&Save", [this] {
+        StampRun();
+        SaveLattice();
+    }, CtrlKey('S'));
+    Add(file, "SaveAsFile", "Save&As...", [this] {
+        StampRun();
+        int status = 0;
+        std::string name;
+        SaveLatticeAs(status, name);
+    }, CtrlKey('A'));
+    Add(file, "", "-");
+    TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
+    Add(kicks, "DipKck", "Dipole...");
+    Add(kicks, "QuadKck", "Quadrupole...");
+    Add(kicks, "SkQuKck", "Skew quadrupole...");
+    Add(kicks, "MomKick", "Momentum ...");
+    Add(file, "MisAlign", "Edit and enter misalignments...");
+    Add(file, "", "-");
+    Add(file, "LineRecovery", "Recover original lattice...");
+    Add(file, "LineChange", "Change input for line...");
+
+    TMenuItem* calc = WndMenu->AddMenu("Calculations");
+    Add(calc, "PPmatrix", "Point-to-Point &Matrix...", [this] {
+        int result = 2;
+        ExecPt_PtTrMDlg(this, result);
+    });
+    TMenuItem* bumps = AddSubmenu(calc, "Orbitbumps", "Orbit bumps and steering");
+    Add(bumps, "B2mag", "2-magnet steering...");
+    Add(bumps, "B3mag", "3-magnet bump...");
+    Add(bumps, "B4mag", "4-magnet bump...");
+    Add(bumps, "B5mag", "5-magnet bump...");
+    Add(calc, "BetaMod", "Betatron modulation...");
+    Add(calc, "BetaModStats", "Statistics for betatron modulation...");
+    Add(calc, "TrackStats", "Statistics for trajectories with kicks...");
+    Add(calc, "TrckMisStats", "Statistics for trajectories with misalignments...");
+    Add(calc, "", "-");
+    Add(calc, "FitPhase", "Fit phase advances...");
+    Add(calc, "FitChrom", "Fit chromaticies...");
+    Add(calc, "NMatch", "m&Atching", {}, CtrlKey('A'));
+    Add(calc, "", "-");
+    Add(calc, "OffAxisOrbit", "Off-axis orbits...");
+    Add(calc, "ResetCentral", "Reset central orbit");
+    Add(calc, "SetOffAxis", "Set an off-axis orbit as the central orbit...");
+    Add(calc, "Distorted", "Create on a distorted, equilibrium orbit...");
+    Add(calc, "ResetUndist", "Reset undistorted central orbit");
+    Add(calc, "", "-");
+    Add(calc, "Envelope", "Envelopes...");
+    Add(calc, "TrackSingle", "Track a single particle...");
+    Add(calc, "TrackDistrTrans", "Track a distribution...");
+
+    AddSharedTableItems(WndMenu->AddMenu("Tables"), false);
+    AddSharedGraphItems(WndMenu->AddMenu("Graphs"), false);
+    AddOutputItems(WndMenu->AddMenu("Output"), false);
+    AddHelpItems(WndMenu->AddMenu("Help"), false);
+    SetMenu(WndMenu);
+
+    OnCreate = [this](TObject*) {
+        QuarnCreate();
+        LineCreate();
+    };
+}
+
+void TLine_Window::LineCreate() {
+    Line_Window = this;
+    AnalysisCreate();
+}
+
+void TLine_Window::UpdateLineMenus() {
+    EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "B2mag", "B3mag", "B4mag", "B5mag", "BetaMod",
+               "BetaModStats", "FitPhase", "FitChrom", "NMatch", "OffAxisOrbit", "ResetCentral", "SetOffAxis",
+               "Distorted", "ResetUndist", "TwissBunchTable", "TwissbunchGrph", "TuneDiag"},
+              true);
+    const double g = MassNumber * Momentum[1] / RestMass;
+    RelGamma = std::sqrt(g * g + 1);
+    EnableAll({"SROn", "SROff"}, RelGamma > 500);
+    Enable("SyncRad", SynchrotronRadiationOn);
+    if (CoupledMatrixPresent) Enable("LineChange", false);
+    if (StatusFlags[TwissValid]) {
+        EnableAll({"TwissTranTable", "TwissTranGrph"}, true);
+        if (BunchedBeam) {
+            EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
+            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, true);
+        } else {
+            Enable("IncohSpch2D_ON", !CoherentSpaceChargeOn);
+            Enable("CohSpch2D_ON", !IncoherentSpaceChargeOn);
+            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, false);
+        }
+        EnableAll({"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+    } else {
+        EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "TwissTranTable", "TwissTranGrph", "B2mag",
+                   "B3mag", "B4mag", "B5mag", "Envelope", "BetaMod", "BetaModStats", "FitPhase", "FitChrom",
+                   "NMatch", "OtherData", "RelatData", "TuneDiag"},
+                  false);
+    }
+    EnableAll({"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
+    if (StatusFlags[DipoleKicksSet]) {
+        Enable("DipKckTable", true);
+        EnableAll({"QuadKckTable", "SkQuKckTable"}, false);
+    } else {
+        Enable("DipKckTable", false);
+    }
+    Enable("BetaModTable", StatusFlags[BetaModulationValid]);
+    if (StatusFlags[QuadKicksSet]) {
+        EnableAll({"DipKckTable", "SkQuKckTable"}, false);
+        Enable("QuadKckTable", true);
+    } else {
+        Enable("QuadKckTable", false);
+    }
+    if (StatusFlags[EnvelopesValid]) {
+        EnableAll({"EnvelTable", "EnvelTranGrph"}, true);
+        Enable("EnvelLongGrph", BunchedBeam);
+    } else {
+        EnableAll({"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
+    }
+    EnableAll({"ChromVarTable", "ChromVarGrph"}, StatusFlags[OffAxisOrbitValid]);
+    if (StatusFlags[MatchParamsSet]) StatusFlags[CondensedMatricesValid] = StatusFlags[CondensedTwissValid] = false;
+    if (StatusFlags[SkewKicksSet]) {
+        EnableAll({"DipKckTable", "QuadKckTable"}, false);
+        Enable("SkQuKckTable", true);
+    } else {
+        Enable("SkQuKckTable", false);
+    }
+    if (StatusFlags[SigmaValid]) EnableAll({"SIGMATable", "Envelope"}, true);
+    else Enable("SIGMATable", false);
+    EnableAll({"TwissLongTable", "TwissLongGrph"}, StatusFlags[LongTwissValid]);
+    if (StatusFlags[TengEdwardsValid]) Enable("NMatch", true);
+    if (SynchrotronRadiationOn)
+        EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "B2mag", "B3mag", "B4mag", "B5mag", "BetaMod",
+                   "BetaModStats", "FitPhase", "FitChrom", "NMatch", "OffAxisOrbit", "ResetCentral", "SetOffAxis",
+                   "Distorted", "ResetUndist", "TwissBunchTable", "TwissbunchGrph", "TuneDiag"},
+                  false);
+    PaintStatus(PaintHeader1->Canvas());
+}
+
+void TLine_Window::LineEdited() {
+    StatusFlags[LatticePresent] = true;
+    for (int k = 4; k <= 39; ++k)
+        if (k < 26 || k > 27) StatusFlags[k] = false;
+    StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
+    LatticeChecked = true;
+    LatticeCompressed = false;
+    OffAxisOrbitOn = false;
+    // The entry conditions are asked for again and the line recomputed with the edited lattice.
+    int result = 2;
+    ExecInput_LineDlg(this, result, "TWISS  INPUT");
+    if (result != 1) return;
+    int status = 1;
+    CalcOptics(status, this, true, true, true, true);
+    if (status == 1 && (BunchedBeam || RFOn)) CalcLongTwiss(status, this);
+    StampRun();
+    UpdateLineMenus();
+    if (StatusFlags[TwissValid]) ShowTwissTable();
+    else ShowLatticeTable();
+}
+
+}  // namespace latticor

@@ -1,0 +1,273 @@
+// The ring window.
+#include "analysis/Wnd_Ring.h"
+
+#include <cmath>
+
+#include "analysis/CalcDriver.h"
+#include "analysis/Pt_PtTrM.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/Reset.h"
+#include "core/ShellServices.h"
+#include "datasheet/SheetGeometry.h"
+#include "datasheet/StatusBoxes.h"
+#include "frame/Wnd_Main.h"
+
+namespace latticor {
+
+TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
+    SetName("Ring_Window");
+    SetCaption("RINGS AND MATCHED SECTIONS");
+    SetColor(clMaroon);
+    Font().SetName("Times New Roman");
+    Font().SetHeight(-16);
+
+    TMenuItem* options = WndMenu->AddMenu("Options");
+    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...");
+    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...");
+    Add(options, "AllSpChOFF", "Space charge OFF...");
+    Add(options, "", "-");
+    Add(options, "EddyON", "Eddy currents (linear ramp) ON...");
+    Add(options, "EddyOFF", "Eddy currents OFF...");
+    Add(options, "", "-");
+    Add(options, "SROn", "Synchrotron radiation ON...");
+    Add(options, "SROff", "Synchrotron radiation OFF");
+    Add(options, "", "-");
+    Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
+    Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
+    Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
+
+    TMenuItem* file = WndMenu->AddMenu("File");
+    Add(file, "SaveFile", "&Save", [this] {
+        StampRun();
+        SaveLattice();
+    }, CtrlKey('S'));
+    Add(file, "SaveAsFile", "Save&As...", [this] {
+        StampRun();
+        int status = 0;
+        std::string name;
+        SaveLatticeAs(status, name);
+    }, CtrlKey('A'));
+    Add(file, "", "-");
+    TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
+    Add(kicks, "DipoleKck", "Dipole...");
+    Add(kicks, "QuadKck", "Quadrupole...");
+    Add(kicks, "SkQuKck", "Skew quadrupole...");
+    Add(kicks, "MomKick", "Momentum...");
+    Add(file, "MisAlign", "Edit and enter misalignments...");
+    Add(file, "MeasCO", "Import a measured closed-orbit file...");
+    Add(file, "", "-");
+    Add(file, "RingRecovery", "Recover original lattice");
+
+    TMenuItem* calc1 = WndMenu->AddMenu("Calculations I");
+    Add(calc1, "PPmatrix", "Point-to-point matrix", [this] {
+        int result = 2;
+        ExecPt_PtTrMDlg(this, result);
+    });
+    TMenuItem* bumps = AddSubmenu(calc1, "Orbitbumps", "Orbit bumps");
+    Add(bumps, "B3mag", "3-magnet bump...");
+    Add(bumps, "B4mag", "4-magnet bump...");
+    Add(bumps, "B5mag", "5-magnet bump...");
+    Add(calc1, "CO", "&Closed orbit...");
+    Add(calc1, "CO_stats", "Statistics for closed orbits...");
+    Add(calc1, "CO_correct", "Closed-orbit correction...");
+    Add(calc1, "COCO_Stats", "Statistics for corrected closed orbits...");
+    Add(calc1, "BetaMod", "&Betatron modulation...");
+    Add(calc1, "BetaModStats", "Statistics for betatron modulation...");
+    Add(calc1, "", "-");
+    Add(calc1, "OffAxisOrbit", "Off-axis orbits...");
+    Add(calc1, "ResetCentral", "Reset central orbit");
+    Add(calc1, "SetOffAxis", "Set an off-axis orbit as the central orbit...");
+    Add(calc1, "Distorted", "Create a distorted, closed orbit...");
+    Add(calc1, "ResetUndist", "Reset undistorted central orbit");
+
+    TMenuItem* calc2 = WndMenu->AddMenu("Calculations II");
+    Add(calc2, "FitTune", "Fit tunes/phase advances...");
+    Add(calc2, "FitChrom", "Fit chromaticies...");
+    Add(calc2, "FitTuneD", "Fit tunes and Dx...");
+    Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...");
+    Add(calc2, "", "-");
+    Add(calc2, "LinCoup", "Linear coupling, driving terms, single or summed...");
+    Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
+    Add(calc2, "ResonDriving", "Resonance driving terms...");
+    Add(calc2, "FitCoupling",
+        "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...");
+    Add(calc2, "DecoupMat", "Decouple single-turn matrix...");
+    Add(calc2, "DecoupMatTune", "Decouple single-turn matrix with 'Teng' tune control...");
+    Add(calc2, "", "-");
+    Add(calc2, "Envelope", "Envelopes...");
+    Add(calc2, "TrackSingle", "Track a single particle...");
+    Add(calc2, "TrackDistrTrans", "Track a distribution...");
+    Add(calc2, "MapTrans", "Poincare maps...");
+
+    AddSharedTableItems(WndMenu->AddMenu("Tables"), true);
+    AddSharedGraphItems(WndMenu->AddMenu("Graphs"), true);
+    AddOutputItems(WndMenu->AddMenu("Output"), true);
+    AddHelpItems(WndMenu->AddMenu("Help"), true);
+    SetMenu(WndMenu);
+
+    OnCreate = [this](TObject*) {
+        QuarnCreate();
+        RingCreate();
+    };
+}
+
+void TRing_Window::RingCreate() {
+    Ring_Window = this;
+    AnalysisCreate();
+}
+
+void TRing_Window::EditFollowUp() {
+    Screen->SetCursor(crHourGlass);
+    RecalculateRing();
+    Screen->SetCursor(crDefault);
+}
+
+void TRing_Window::UpdateRingMenus() {
+    EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "MeasCO", "B3mag", "B4mag", "B5mag", "MapTrans", "CO",
+               "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats", "FitTune", "FitChrom", "FitTuneD",
+               "FitTuneDD", "OffAxisOrbit", "ResetCentral", "SetOffAxis", "Distorted", "ResetUndist", "LinCoup",
+               "LinCoupStats", "ResonDriving", "FitCoupling", "DecoupMat", "DecoupMatTune", "TwissBunchTable",
+               "TwissbunchGrph", "TuneDiag"},
+              true);
+    const double g = MassNumber * Momentum[1] / RestMass;
+    RelGamma = std::sqrt(g * g + 1);
+    EnableAll({"SROn", "SROff"}, RelGamma > 500);
+    Enable("SyncRad", SynchrotronRadiationOn);
+    if (TreatedAs.view() == "matched section")
+        EnableAll({"ResetCentral", "SetOffAxis", "ResetUndist", "LinCoup", "LinCoupStats", "ResonDriving",
+                   "FitCoupling", "DecoupMat", "DecoupMatTune"},
+                  false);
+    if (CoupledAnalysis)
+        EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "Orbitbumps", "B3mag", "B4mag", "B5mag", "CO",
+                   "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats", "FitTune", "FitChrom",
+                   "FitTuneD", "FitTuneDD", "ResetCentral", "SetOffAxis", "ResetUndist", "LinCoup", "LinCoupStats",
+                   "ResonDriving", "FitCoupling", "TwissTranTable", "TwissBunchTable", "NormDispTable",
+                   "LinCoupTable", "LinCoupGrph", "ResonTable", "ChromVarTable", "ChromVarGrph"},
+                  false);
+    else Enable("DecoupMatTune", false);
+    EnableAll({"SaveFile", "EditEnterKck", "Orbitbumps", "TrackSingle", "TrackDistrTrans", "MapTrans"},
+              !EddyCurrentsActive);
+    if (StatusFlags[TwissValid]) {
+        EnableAll({"TwissTranTable", "TwissTranGrph"}, true);
+        if (BunchedBeam) {
+            EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
+            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, true);
+        } else {
+            Enable("IncohSpch2D_ON", !CoherentSpaceChargeOn);
+            Enable("CohSpch2D_ON", !IncoherentSpaceChargeOn);
+            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, false);
+        }
+        EnableAll({"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+    } else {
+        EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "EddyON", "EddyOFF", "MeasCO", "B3mag", "B4mag",
+                   "B5mag", "Envelope", "CO", "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats",
+                   "FitTune", "FitChrom", "FitTuneD", "FitTuneDD", "LinCoup", "LinCoupStats", "ResonDriving",
+                   "FitCoupling", "DecoupMat", "DecoupMatTune", "TwissTranTable", "TwissBunchTable", "NormDispTable",
+                   "OtherData", "RelatData", "SynchData", "TwissTranGrph", "NormDisGrph", "TwissbunchGrph",
+                   "TuneDiag"},
+                  false);
+    }
+    EnableAll({"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
+    if (StatusFlags[DipoleKicksSet]) {
+        Enable("DipKckTable", true);
+        EnableAll({"QuadKckTable", "SkQuKckTable"}, false);
+    } else {
+        Enable("DipKckTable", false);
+    }
+    if (StatusFlags[ClosedOrbitValid]) {
+        EnableAll({"COTable", "COGrph", "TrackXYZGrph"}, true);
+    } else {
+        EnableAll({"COTable", "COGrph"}, false);
+        if (!StatusFlags[TrajectoryValid]) Enable("TrackXYZGrph", false);
+    }
+    Enable("BetaModTable", StatusFlags[BetaModulationValid]);
+    if (StatusFlags[QuadKicksSet]) {
+        EnableAll({"DipKckTable", "SkQuKckTable"}, false);
+        Enable("QuadKckTable", true);
+    } else {
+        Enable("QuadKckTable", false);
+    }
+    if (StatusFlags[EnvelopesValid]) {
+        EnableAll({"EnvelTable", "EnvelTranGrph"}, true);
+        Enable("EnvelLongGrph", BunchedBeam);
+    } else {
+        EnableAll({"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
+    }
+    Enable("ConMtrxTable", StatusFlags[CondensedMatricesValid]);
+    Enable("ConTwissTable", StatusFlags[CondensedTwissValid]);
+    if (StatusFlags[OffAxisOrbitValid]) {
+        EnableAll({"ChromVarTable", "ChromVarGrph"}, true);
+        Enable("CohSpch2D_ON", false);
+    } else {
+        EnableAll({"ChromVarTable", "ChromVarGrph"}, false);
+    }
+    Enable("MisAlignTable", StatusFlags[MisalignmentsSet]);
+    Enable("LossTable", StatusFlags[ParticleLossesValid]);
+    EnableAll({"LinCoupTable", "LinCoupGrph"}, StatusFlags[CouplingValid] || StatusFlags[CouplingModesValid]);
+    Enable("SeptrixTable", StatusFlags[SeparatricesValid]);
+    if (StatusFlags[SkewKicksSet]) {
+        EnableAll({"DipKckTable", "QuadKckTable"}, false);
+        Enable("SkQuKckTable", true);
+    } else {
+        Enable("SkQuKckTable", false);
+    }
+    Enable("ResonTable", StatusFlags[DrivingTermsValid]);
+    if (StatusFlags[SigmaValid]) EnableAll({"SigmaTable", "Envelope"}, true);
+    else Enable("SigmaTable", false);
+    EnableAll({"TwisslongTable", "TwissLongGrph"}, StatusFlags[LongTwissValid]);
+    Enable("MomkckTable", StatusFlags[MomentumKicksSet]);
+    if (StatusFlags[MonitorOrbitValid]) EnableAll({"COTable", "COGrph", "TrackXYZGrph"}, true);
+    EnableAll({"TengTable", "TengGrph"}, StatusFlags[TengEdwardsValid]);
+    if (SynchrotronRadiationOn)
+        EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "MeasCO", "B3mag", "B4mag", "B5mag", "MapTrans",
+                   "CO", "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats", "FitTune", "FitChrom",
+                   "FitTuneD", "FitTuneDD", "OffAxisOrbit", "ResetCentral", "SetOffAxis", "Distorted",
+                   "ResetUndist", "LinCoup", "LinCoupStats", "ResonDriving", "FitCoupling", "DecoupMat",
+                   "DecoupMatTune", "TwissBunchTable", "TwissbunchGrph", "TuneDiag"},
+                  false);
+    PaintStatus(PaintHeader1->Canvas());
+}
+
+void TRing_Window::RecalculateRing() {
+    StatusFlags[LatticePresent] = true;
+    for (int k = 1; k <= 39; ++k) StatusFlags[k] = false;
+    StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
+    LatticeChecked = true;
+    LatticeCompressed = false;
+    OffAxisOrbitOn = DistortedOrbitOn = IncoherentSpaceChargeOn = CoherentSpaceChargeOn = false;
+    int status = 1;
+    if (RotationPlanesPresent || CoupledAnalysis) CalcCoupledOptics(status, this, true, true, true, true);
+    else CalcOptics(status, this, true, true, true, true);
+    // Without RF a ring has no longitudinal motion: the longitudinal stage would find no periodic solution.
+    if (RFOn) CalcLongTwiss(status, this);
+    const int n = UnitCount;
+    if (StatusFlags[TwissValid]) {
+        SaveEntryConditions();
+        LatticeCopyCount = 1;
+        OffAxisCount = 1;
+        OffAxisCurrent = 1;
+        OffAxisOrbits[1].PhaseX = MuX[n + 1];
+        OffAxisOrbits[1].PhaseZ = MuZ[n + 1];
+    }
+    StampRun();
+    TreatedAs = ClosedRing ? "circular machine" : "matched section";
+    SetDisplayCode("R");
+    ArrangeColumns(0, 0, 0);
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    CursorRow = 1;
+    TopRow = 1;
+    CursorColumn = 4;
+    FirstDataColumn = 1;
+    UpdateRingMenus();
+    if (StatusFlags[TwissValid]) ShowTwissTable();
+    else if (StatusFlags[SigmaValid]) ShowSigmaTable();
+    else if (StatusFlags[LongTwissValid]) ShowLongTwissTable();
+    else if (StatusFlags[TengEdwardsValid]) ShowTengEdwardsTable();
+    else {
+        SetButtonLook(CurrentGraph, false);
+        ShowLatticeTable();
+    }
+}
+
+}  // namespace latticor

@@ -1,0 +1,32 @@
+// The ring window: the working window of a lattice analysed as a circular machine or a matched section, with
+// its menu update from the dataset flags, the re-analysis after a cell edit and the hand-over to the main window.
+#pragma once
+
+#include "analysis/AnalysisWindow.h"
+
+namespace latticor {
+
+class TRing_Window : public TAnalysisWindow {
+public:
+    explicit TRing_Window(TComponent* owner);
+
+    bool ResumePending = false;
+    int SpaceChargeUnitCount = 0;
+    int MapStartPosition = 1;
+    double RampTime = 0.02, RampDuration = 0.5;  // s
+    double RampStartMomentum = 0.1, RampEndMomentum = 0.5;  // GeV/c per nucleon
+    bool RampsAligned = false;
+    double SavedEmittanceX = 0, SavedEmittanceZ = 0, SavedEmittanceLong = 0;
+    bool EquilibriumEmittances = false;
+
+    void RingCreate();
+    void UpdateRingMenus();
+    void UpdateWindowMenus() override { UpdateRingMenus(); }
+    // The full re-analysis of the ring after a cell edit.
+    void RecalculateRing();
+    void EditFollowUp() override;
+};
+
+inline TRing_Window* Ring_Window = nullptr;
+
+}  // namespace latticor

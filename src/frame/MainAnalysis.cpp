@@ -1,0 +1,709 @@
+// The main window's analysis commands: the checks before an analysis (a checked, uncompressed lattice and the
+// beam limits of field-defined bends), the ring and transfer-line roads that hand over to the ring and line
+// windows, the matrices alone, and the two calculation options.
+#include <cmath>
+#include <exception>
+
+#include "beam/EnergyProfile.h"
+#include "beamui/ConfirmI.h"
+#include "core/Accessors.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/Reset.h"
+#include "core/ShellServices.h"
+#include "core/TempStore.h"
+#include "core/WindowRegistry.h"
+#include "datasheet/SheetGeometry.h"
+#include "frame/MainAnalysis.h"
+#include "frame/Wnd_Main.h"
+#include "optics/Chromaticity.h"
+#include "optics/ElementMatrices.h"
+#include "optics/LongitudinalTwiss.h"
+#include "optics/SigmaMatrices.h"
+#include "optics/TengEdwards.h"
+#include "optics/MatrixStore.h"
+#include "optics/Survey.h"
+#include "optics/TwissPropagation.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+TAnalysisDialogs& AnalysisDialogs() {
+    static TAnalysisDialogs d;
+    return d;
+}
+
+void StoreEntrySigma() {
+    const double ex = EmittanceX[1], ez = EmittanceZ[1];
+    Sigma11[1] = ex * BetaX[1];
+    Sigma12[1] = Sigma21[1] = -ex * AlphaX[1];
+    Sigma22[1] = ex * (1 + AlphaX[1] * AlphaX[1]) / BetaX[1];
+    Sigma33[1] = ez * BetaZ[1];
+    Sigma34[1] = Sigma43[1] = -ez * AlphaZ[1];
+    Sigma44[1] = ez * (1 + AlphaZ[1] * AlphaZ[1]) / BetaZ[1];
+    Sigma13[1] = Sigma31[1] = Sigma14[1] = Sigma41[1] = 0;
+    Sigma23[1] = Sigma32[1] = Sigma24[1] = Sigma42[1] = 0;
+}
+
+namespace {
+
+// The wait cursor while the kernel runs.
+struct TWaitCursor {
+    TWaitCursor() { Screen->SetCursor(crHourGlass); }
+    ~TWaitCursor() { Screen->SetCursor(crDefault); }
+};
+
+constexpr const char* EditHint =
+    "First click \"File | Edit...\" to go to the Edit Window. \r\n\nOnce in the Edit Window,\r\n"
+    "click \"Check_Data | Check with decompression (if needed)\" ";
+
+void ShowGeometryFromStart() {
+    int status = 1;
+    LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
+}
+
+// The table the ring or line window opens with.
+int NewWindowTable() {
+    const bool twiss = StatusFlags[TwissValid], sigma = StatusFlags[SigmaValid];
+    const bool lng = StatusFlags[LongTwissValid], teng = StatusFlags[TengEdwardsValid];
+    int id = 2;
+    if (twiss) id = 3;
+    if (twiss && lng) id = TransverseLayout ? 3 : 28;
+    if (teng) id = 34;
+    if (teng && lng) id = TransverseLayout ? 34 : 28;
+    if (!twiss && !teng && sigma) id = 27;
+    if (!twiss && !teng && !sigma && lng) id = 28;
+    return id;
+}
+
+// A refused kernel stage of the main window's roads: its message, under the driver's caption.
+void ReportRefusal(const char* text, const std::exception& e) {
+    MessageBox(std::string(text) + "\r\n" + e.what(), "UNFORESEEN ERROR", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+void TMain_Window::CheckLatticeReady(int& result) {
+    result = 2;
+    const char* caption = nullptr;
+    std::string text;
+    if (!StatusFlags[LatticePresent]) {
+        caption = "NO LATTICE DATA";
+        text = "Please load or create a lattice file";
+    } else if (!LatticeChecked && LatticeCompressed) {
+        caption = "LATTICE HAS NOT BEEN CHECKED AND IS COMPRESSED";
+        text = std::string(EditHint) + "to validate and de-compress the lattice.";
+    } else if (!LatticeChecked) {
+        caption = "LATTICE HAS NOT BEEN CHECKED AND MAY HAVE ERRORS";
+        text = std::string(EditHint) + "to validate the lattice.";
+    } else if (LatticeCompressed) {
+        caption = "LATTICE DATA IS GOOD BUT IS COMPRESSED";
+        text = std::string(EditHint) + "to de-compress the lattice.";
+    }
+    if (caption) {
+        MessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    result = 1;
+}
+
+void TMain_Window::CheckBeamLimits(int& result) {
+    result = 1;
+    int energy = 1;
+    EnergyProfile(energy, true);
+    if (energy == 3)
+        MessageBox("Beam has stopped before end of lattice. Energy<1 MeV/n (i.e. a few mm in solids)", "INFORMATION",
+                   MB_OK | MB_ICONINFORMATION);
+    enum Kind { None, A, B, C, D, E };
+    struct Fault {
+        Kind kind = None;
+        double limit = 0;
+        int column = 0;
+    };
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (Momentum[i] == 0) return;
+        if (NormalisedDef[i] == 1) continue;
+        const std::string_view t = UnitType[i].view();
+        Fault f;
+        auto test = [&f](double value, double limit, Kind kind, int column) {
+            if (f.kind == None && std::fabs(value) > limit) f = {kind, limit, column};
+        };
+        if (t == "SBEND") {
+            test(BendAngleXOf(i), 2.1001, A, 5);
+            test(BendAngleZOf(i), 2.1001, A, 6);
+            test(EdgeAngle1[i], 0.7001, B, 7);
+            test(EdgeAngle2[i], 0.7001, B, 8);
+        } else if (t == "RBEND") {
+            const double ax = BendAngleXOf(i), az = BendAngleZOf(i);
+            test(ax, 1.4001, C, 5);
+            test(az, 1.4001, C, 6);
+            if (f.kind == None) EdgeAngle1[i] = EdgeAngle2[i] = std::fabs(ax != 0 ? ax : az) / 2;
+        } else if (t == "MPOLE" && std::abs(MultipoleOrder[i]) == 1) {
+            test(MultipoleKnLOf(i), 2.1001, E, 12);
+        } else if (t == "EBEND") {
+            test(EBendAngleXOf(i), 2.1001, A, 18);
+            test(EBendAngleZOf(i), 2.1001, A, 19);
+        } else if (t == "EDEFL") {
+            test(EBendAngleXOf(i), 0.2001, D, 18);
+            test(EBendAngleZOf(i), 0.2001, D, 19);
+        } else if (t == "EPOLE" && std::abs(MultipoleOrder[i]) == 1) {
+            test(EMultipoleKnLOf(i), 2.1001, E, 21);
+        }
+        if (f.kind == None) continue;
+        ScrollToLine(i, ColumnOrder[f.column]);
+        RefreshDisplay(true);
+        const std::string limit = FloatToStr(f.limit);
+        std::string text;
+        switch (f.kind) {
+            case A:
+                text = "Sector dipoles (SBEND) and electrostatic bends (EBEND) are limited to " + limit +
+                       " radian.\r\nUnit can be subdivided to overcome this limit.";
+                break;
+            case B: text = "Edge angles in sector dipoles are restricted to +/-" + limit + " radian."; break;
+            case C:
+                text = "Rectangular dipoles (RBEND) are limited to " + limit +
+                       " radian.\r\nPlease use two separate units.";
+                break;
+            case D:
+                text = "Electrostatic deflectors (EDEFL) are limited to " + limit +
+                       " radian.\r\nPlease use an EBEND for bigger angles.";
+                break;
+            default:
+                text = "Thin lens dipoles and thin lens electrostatic bends are limited to " + limit + " radian.";
+        }
+        MessageBox(text, "CHOICE OF BEAM ION OR ENERGY CAUSES FAULT : IN UNIT " + StrInt(i, 5), MB_OK);
+        result = 2;
+        return;
+    }
+}
+
+void TMain_Window::RefreshMatricesAndGeometry(int& result) {
+    int limits = 1;
+    CheckBeamLimits(limits);
+    if (limits == 2) {
+        result = 2;
+        return;
+    }
+    result = 1;
+    if (StatusFlags[MatricesValid]) {
+        TWaitCursor wait;
+        IncoherentSpaceChargeOn = CoherentSpaceChargeOn = false;
+        ElemMatrices(false);
+        ShowGeometryFromStart();
+    }
+}
+
+bool TMain_Window::AnalysisPreamble(bool& confirmedHere) {
+    confirmedHere = false;
+    int ready = 1;
+    CheckLatticeReady(ready);
+    if (ready == 2) return false;
+    if (!BeamIonConfirmed) {
+        int confirmed = 0;
+        ConfirmBeamIon(this, confirmed);
+        int limits = 1;
+        CheckBeamLimits(limits);
+        if (limits == 2) {
+            BeamIonConfirmed = false;
+            return false;
+        }
+        BeamIonConfirmed = true;
+        confirmedHere = true;
+    }
+    return true;
+}
+
+void TMain_Window::RestoreAfterAnalysis(int rememberedTable) {
+    int status = 1, count = 0;
+    LoadTempTables(status, 190, 190, count, -1);
+    ScatterersOn = ScatterersPresent;
+    TableId = rememberedTable;
+    RefreshDisplay(false);
+    SetWorkingWindow("main");
+}
+
+void TMain_Window::CompleteAnalysis(const char* windowName) {
+    StampRun();
+    if (std::string_view(windowName) == "ring") {
+        TreatedAs = ClosedRing ? "circular machine" : "matched section";
+        SetDisplayCode("R");
+    } else {
+        TreatedAs = "transfer line";
+        SetWorkingWindow("line");
+        SetDisplayCode("L");
+    }
+    TableId = NewWindowTable();
+    EddyCurrentsActive = false;
+    CommonRFFrequency = FindCommonRFFrequency();
+    ArrangeColumns(0, 0, 0);
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    CursorRow = 1;
+    TopRow = 1;
+    CursorColumn = 4;
+    FirstDataColumn = 1;
+    int status = 1;
+    SaveTempTables(status, 190, 190, UnitCount);
+    SaveTempTables(status, 190, 191, UnitCount);
+    LatticeCopyCount = 1;
+    OffAxisCount = 1;
+    OffAxisCurrent = 1;
+    OffAxisOrbits[1].PhaseX = MuX[UnitCount + 1];
+    OffAxisOrbits[1].PhaseZ = MuZ[UnitCount + 1];
+    Screen->SetCursor(crDefault);
+    SwitchTo(WorkingWindow.str(), false);
+}
+
+void TMain_Window::RingCalc_Click(TObject*) {
+    bool confirmedHere = false;
+    if (!AnalysisPreamble(confirmedHere)) return;
+    if (TreatedAs.view() == "transfer line" &&
+        MessageBox("This lattice was previously processed as a TRANSFER LINE\r\nThe current request is for a RING or "
+                   "MATCHED SECTION\r\nPlease confirm this change.",
+                   "WARNING", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+        return;
+    auto leave = [this] {
+        RefreshDisplay(false);
+        SetWorkingWindow("main");
+    };
+    if (ScatterersPresent) {
+        if (MessageBox("The lattice contains scatterers. This prevents calculation in the RING mode.\r\nDo you wish to "
+                       "Continue with scatterers switched off [OK], or to quit [Cancel]?",
+                       "PLEASE CHOOSE", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+            leave();
+            return;
+        }
+        ScatterersOn = false;
+    }
+    if (RFPresent) {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i].view().find("RFQ") != std::string_view::npos) {
+                MessageBox("RFQ elements have been found in the lattice.\r\nRFQs are only allowed in transfer line "
+                           "calculations.",
+                           "NO ACTION", MB_OK | MB_ICONERROR);
+                leave();
+                return;
+            }
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "RFCAV" && (UnitGroupCode[i] & 1)) {
+                MessageBox("In one or more RF cavities, the \"ramp\" function is set to 1.\r\nThis is only allowed in "
+                           "transfer line calculations. Please edit.\r\nRing calculations require the input to equal "
+                           "the output, which means no net acceleration per turn.",
+                           "NO ACTION", MB_OK | MB_ICONERROR);
+                leave();
+                return;
+            }
+    }
+    if (!StatusFlags[MatricesValid]) {
+        TWaitCursor wait;
+        ElemMatrices(false);
+        StatusFlags[MatricesValid] = true;
+    }
+    if (!StatusFlags[GeometryValid]) {
+        ShowGeometryFromStart();
+        StatusFlags[GeometryValid] = true;
+    }
+    SetWorkingWindow("ring");
+    const int remembered = TableId;
+    TableId = -14;
+    RefreshDisplay(false);
+    int status = 1;
+    SaveTempTables(status, 190, 190, UnitCount);
+
+    int input = 2;
+    if (CouplingElementsPresent || RotationPlanesPresent) {
+        bool coupled = CoupledAnalysis;
+        input = AnalysisDialogs().InputRing2 ? AnalysisDialogs().InputRing2(this, coupled) : 2;
+        CoupledAnalysis = coupled;
+    } else {
+        input = AnalysisDialogs().InputRing1 ? AnalysisDialogs().InputRing1(this) : 2;
+        CoupledAnalysis = false;
+    }
+    if (input == 2) {
+        RestoreAfterAnalysis(remembered);
+        return;
+    }
+    if (input == 3) {
+        if (MessageBox("Unable to adjust RF to give zero energy gain over one turn.\r\nContinue with RF switched off "
+                       "[OK] or Quit and reset lattice [Cancel].",
+                       "STOP", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+            RestoreAfterAnalysis(remembered);
+            return;
+        }
+        RFOn = false;
+    }
+    if (input == 4 && RFPresent) {
+        int refreshed = 1;
+        RefreshMatricesAndGeometry(refreshed);
+        if (refreshed == 2) {
+            RestoreAfterAnalysis(remembered);
+            return;
+        }
+    }
+    // The copy stays until the road completes (CompleteAnalysis writes it anew): the stability and status
+    // dialogs below may still restore from it.
+    for (int k : {int(TwissValid), int(SigmaValid), int(LongTwissValid), int(TengEdwardsValid)})
+        StatusFlags[k] = false;
+
+    if (!CoupledMatrixPresent) {
+        const bool ok = RotationPlanesPresent || CoupledAnalysis ? RingCoupledOptics() : RingUncoupledOptics();
+        if (!ok) {
+            RestoreAfterAnalysis(remembered);
+            return;
+        }
+        if (StatusFlags[TwissValid] || StatusFlags[TengEdwardsValid]) SaveEntryConditions();
+    }
+    CompleteAnalysis("ring");
+}
+
+// The longitudinal periodic solution and its propagation; cosS the half trace (2 when it is not computed).
+void RingLongitudinal(double& cosS) {
+    cosS = 2;
+    if (!RFOn) {
+        LongPeriodicSolution = false;
+        return;
+    }
+    PeriodicLongTwiss(cosS);
+    if (LongPeriodicSolution) {
+        int s = 1;
+        PropagateLongTwiss(1, UnitCount, s);
+        if (s == 1) StatusFlags[LongTwissValid] = true;
+    }
+}
+
+bool TMain_Window::RingUncoupledOptics() {
+    TWaitCursor wait;
+    double cosX = 0, cosZ = 0, cosS = 2;
+    bool refused = false;
+    try {
+        PeriodicTwiss(cosX, cosZ);
+        if (PeriodicSolution) {
+            int s = 1;
+            PropagateTwiss(1, UnitCount, s);
+            if (s == 1) {
+                if (ChromaticityFormula == 1) RingChromaticity();
+                else if (ChromaticityFormula == 2) RingChromaticity2();
+                if (ClosedRing) GammaTransition = MomentumCompaction();
+                StatusFlags[TwissValid] = true;
+                InvalidateResults(3);
+            } else {
+                refused = true;
+                MessageBox("Fatal error when calculating Twiss and dispersion functions.", "UNFORESEEN ERROR",
+                           MB_OK | MB_ICONERROR);
+            }
+        }
+    } catch (const std::exception& e) {
+        StatusFlags[TwissValid] = false;
+        refused = true;
+        ReportRefusal("Fatal error when calculating Twiss and dispersion functions.", e);
+    }
+    if (StatusFlags[TwissValid]) {
+        try {
+            StoreEntrySigma();
+            PropagateSigma(1, UnitCount, true);
+            StatusFlags[SigmaValid] = true;
+        } catch (const std::exception& e) {
+            refused = true;
+            ReportRefusal("Sigma matrices have failed.", e);
+        }
+    }
+    try {
+        RingLongitudinal(cosS);
+    } catch (const std::exception& e) {
+        StatusFlags[LongTwissValid] = false;
+        LongPeriodicSolution = false;
+        refused = true;
+        MessageBox(std::string("Unexpected error when calculating longitudinal Twiss functions.\r\n") + e.what(),
+                   "ERROR", MB_OK | MB_ICONERROR);
+    }
+    if (!PeriodicSolution || (RFOn && !LongPeriodicSolution)) {
+        Screen->SetCursor(crDefault);
+        const auto& stab = AnalysisDialogs().StabMessage;
+        if (stab && stab(this, cosX, cosZ, cosS) == 2) return false;
+    } else if (refused) {
+        Screen->SetCursor(crDefault);
+        const auto& info = AnalysisDialogs().CalcStatus;
+        if (info && info(this) == 2) return false;
+    }
+    return true;
+}
+
+bool TMain_Window::RingCoupledOptics() {
+    TWaitCursor wait;
+    int teng = 1, sigma = 1;
+    [[maybe_unused]] const int n = UnitCount;
+    try {
+        TMatrix6 m;
+        LoadElemMatrix4(n + 1, m);
+        TengEdwardsPeriodic(teng, 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
+                            m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
+        if (teng != 3) {
+            bool completed = true;
+            for (int i = 1; i <= n; ++i) {
+                LoadElemMatrix4(i, m);
+                TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3),
+                                m(2, 4), m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
+                if (teng == 3) {
+                    MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
+                               "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+                    completed = false;
+                    break;
+                }
+            }
+            if (completed) {
+                TengEdwardsModes();
+                StatusFlags[TengEdwardsValid] = true;
+                InvalidateResults(34);
+            }
+        }
+    } catch (const std::exception& e) {
+        StatusFlags[TengEdwardsValid] = false;
+        teng = 3;
+        ReportRefusal("Teng-Edwards solution has failed.", e);
+    }
+    try {
+        PeriodicSigma4(sigma);
+        if (sigma == 1) StatusFlags[SigmaValid] = true;
+    } catch (const std::exception& e) {
+        sigma = 2;
+        ReportRefusal("Sigma matrices have failed.", e);
+    }
+    double cosS = 2;
+    try {
+        RingLongitudinal(cosS);
+    } catch (const std::exception& e) {
+        StatusFlags[LongTwissValid] = false;
+        LongPeriodicSolution = false;
+        MessageBox(std::string("Unexpected error when calculating longitudinal Twiss functions.\r\n") + e.what(),
+                   "ERROR", MB_OK | MB_ICONERROR);
+    }
+    if (RFOn && !LongPeriodicSolution) {
+        MessageBox("Beam is longitudinally unstable. RF will be switched off.", "RF ABORTED",
+                   MB_OK | MB_ICONINFORMATION);
+        RFOn = false;
+    }
+    if (teng == 3)
+        MessageBox("Teng-Edwards normal-mode matrix is unstable at the point to be fitted.\r\nChanging tunes or "
+                   "reducing coupling strength may help.",
+                   "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+    if (sigma == 2)
+        MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
+                   "resoance, and/or non-symplectic.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (sigma == 3)
+        MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (sigma == 4)
+        MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
+                   "\r\nProgram will continue anyway.",
+                   "WARNING", MB_OK | MB_ICONINFORMATION);
+    if (!StatusFlags[TengEdwardsValid] || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
+        Screen->SetCursor(crDefault);
+        const auto& info = AnalysisDialogs().CalcStatus;
+        if (info && info(this) == 2) return false;
+    }
+    return true;
+}
+
+void TMain_Window::LineCalc_Click(TObject*) {
+    bool confirmedHere = false;
+    if (!AnalysisPreamble(confirmedHere)) return;
+    const std::string_view ion = IonName.view();
+    if (ScatterersPresent && (ion == "electron" || ion == "H minus" || ion == "H2 plus")) {
+        MessageBox("There are scatterers in the line and the scattering routine cannot deal with electrons or H minus "
+                   "or H2 plus ions.\r\nIn order to continue, enter vacuum in scatterers or change ion.",
+                   "NO ACTION", MB_OK | MB_ICONERROR);
+        return;
+    }
+    const std::string_view treated = TreatedAs.view();
+    if ((treated == "circular machine" || treated == "matched section") &&
+        MessageBox("This lattice was previously processed as a RING or MATCHED SECTION.\r\nThe current request is for "
+                   "a TRANSFER LINE.\r\nPlease confirm this change.",
+                   "WARNING", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
+        return;
+    if (!StatusFlags[MatricesValid]) {
+        TWaitCursor wait;
+        ElemMatrices(false);
+        StatusFlags[MatricesValid] = true;
+    }
+    if (!StatusFlags[GeometryValid]) {
+        ShowGeometryFromStart();
+        StatusFlags[GeometryValid] = true;
+    }
+    const int remembered = TableId;
+    TableId = -13;
+    RefreshDisplay(false);
+    for (int k : {int(TwissValid), int(SigmaValid), int(LongTwissValid), int(TengEdwardsValid)})
+        StatusFlags[k] = false;
+    auto back = [this, remembered] {
+        TableId = remembered;
+        RefreshDisplay(false);
+    };
+    if (CoupledMatrixPresent) {
+        const auto& only = AnalysisDialogs().MatrixOnly;
+        if (!only || only(this) == 2) {
+            back();
+            return;
+        }
+        CompleteAnalysis("line");
+        return;
+    }
+    std::string caption = "TWISS  INPUT";
+    if (CouplingElementsPresent || RotationPlanesPresent)
+        caption = "TWISS  INPUT  (UNCOUPLED)  TO  A  LINE  WITH  COUPLING";
+    if (ScatterersPresent) caption = "TWISS  INPUT  (UNCOUPLED)  TO  A  LINE  WITH  SCATTERING";
+    if (CouplingElementsPresent && ScatterersPresent)
+        caption = "TWISS  INPUT  (UNCOUPLED)  TO  A  LINE  WITH  COUPLING & SCATTERING";
+    const auto& input = AnalysisDialogs().InputLine;
+    if (!input || input(this, caption) != 1) {
+        back();
+        return;
+    }
+    // The line is analysed from a copy, so that a cancel of the status dialog leaves the lattice as it was.
+    int status = 1;
+    SaveTempTables(status, 190, 190, UnitCount);
+    if (!LineOptics()) {
+        int count = 0;
+        LoadTempTables(status, 190, 190, count, -1);
+        back();
+        return;
+    }
+    int count = 0;
+    LoadTempTables(status, 190, 190, count, 0);
+    if (StatusFlags[TwissValid] || StatusFlags[TengEdwardsValid]) SaveEntryConditions();
+    CompleteAnalysis("line");
+}
+
+bool TMain_Window::LineOptics() {
+    TWaitCursor wait;
+    const int n = UnitCount;
+    const bool coupled = RotationPlanesPresent || CouplingElementsPresent;
+    bool transverseOk = true;
+    try {
+        if (!coupled) {
+            int s = 1;
+            if (StartPosition > 1) BackPropagateTwiss(StartPosition, 1, s);
+            PropagateTwiss(1, n, s);
+            if (s == 3)
+                MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)",
+                           "WARNING", MB_OK | MB_ICONINFORMATION);
+            StatusFlags[TwissValid] = true;
+            InvalidateResults(3);
+            if (ChromaticityFormula == 1) LineChromaticity();
+            else if (ChromaticityFormula == 2) LineChromaticity2();
+        } else {
+            int teng = 1;
+            TMatrix6 m;
+            for (int i = 1; i <= n; ++i) {
+                LoadElemMatrix4(i, m);
+                TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3),
+                                m(2, 4), m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
+                if (teng == 3) {
+                    MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
+                               "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+                    transverseOk = false;
+                    break;
+                }
+            }
+            if (transverseOk) {
+                TengEdwardsModes();
+                StatusFlags[TengEdwardsValid] = true;
+                InvalidateResults(34);
+                PropagateCoupledDispersion(1, n);
+            }
+        }
+    } catch (const std::exception& e) {
+        StatusFlags[TwissValid] = StatusFlags[TengEdwardsValid] = false;
+        transverseOk = false;
+        ReportRefusal("Fatal error when calculating Twiss and dispersion functions.", e);
+    }
+    if (transverseOk) {
+        try {
+            StoreEntrySigma();
+            PropagateSigma(1, n, false);
+            bool growth = false;
+            for (const PosTable* t : {&Sigma11, &Sigma12, &Sigma13, &Sigma14, &Sigma21, &Sigma22, &Sigma23, &Sigma24,
+                                      &Sigma31, &Sigma32, &Sigma33, &Sigma34, &Sigma41, &Sigma42, &Sigma43, &Sigma44})
+                if ((*t)[n + 1] >= 2e6) growth = true;
+            if (growth) {
+                MessageBox("Sigma matrix elements exhibit exponential growth.\r\nReducing coupling strength may help.",
+                           "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+            } else {
+                StatusFlags[SigmaValid] = true;
+                InvalidateResults(27);
+            }
+        } catch (const std::exception& e) {
+            ReportRefusal("Sigma matrices have failed.", e);
+        }
+    }
+    if (BunchedBeam) {
+        try {
+            int s = 1;
+            if (StartPosition > 1) BackPropagateLongTwiss(StartPosition, 1, s);
+            PropagateLongTwiss(1, n, s);
+            if (s == 1) {
+                StatusFlags[LongTwissValid] = true;
+                InvalidateResults(28);
+            }
+        } catch (const std::exception& e) {
+            StatusFlags[LongTwissValid] = false;
+            MessageBox(std::string("Unexpected error when calculating longitudinal Twiss functions.\r\n") + e.what(),
+                       "ERROR", MB_OK | MB_ICONERROR);
+        }
+    }
+    const bool transverseFlag = transverseOk && (coupled ? StatusFlags[TengEdwardsValid] : StatusFlags[TwissValid]);
+    if (!transverseFlag || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
+        Screen->SetCursor(crDefault);
+        const auto& info = AnalysisDialogs().CalcStatus;
+        if (info && info(this) == 2) return false;
+    }
+    return true;
+}
+
+void TMain_Window::MatrixCalc_Click(TObject*) {
+    bool confirmedHere = false;
+    if (!AnalysisPreamble(confirmedHere)) return;
+    {
+        TWaitCursor wait;
+        IncoherentSpaceChargeOn = false;
+        ElemMatrices(false);
+        StatusFlags[MatricesValid] = true;
+    }
+    StampRun();
+    if (confirmedHere) InvalidateResults(3);
+    UpdateMenus();
+    SetDisplayCode("M");
+    TopRow = 0;
+    ShowMatrixTable();
+}
+
+void TMain_Window::GeomCalc_Click(TObject*) {
+    bool confirmedHere = false;
+    if (!AnalysisPreamble(confirmedHere)) return;
+    const int result = RunLauncher("ExecGeomDlg", this);
+    if (result == 2 || result < 0) {
+        RefreshDisplay(false);
+        return;
+    }
+    StatusFlags[GeometryValid] = true;
+    StampRun();
+    if (confirmedHere) InvalidateResults(4);
+    UpdateMenus();
+    SetDisplayCode("G");
+    TopRow = 0;
+    ShowGeometryTable();
+}
+
+void TMain_Window::ChromForm_Click(TObject*) {
+    const auto& dialog = AnalysisDialogs().ChromForm;
+    if (dialog && dialog(this) != 2) RefreshDisplay(false);
+}
+
+void TMain_Window::FringeCorr_Click(TObject*) {
+    const auto& dialog = AnalysisDialogs().Fringe;
+    if (!dialog || dialog(this) == 2) return;
+    StatusFlags[MatricesValid] = false;
+    InvalidateResults(2);
+    RefreshDisplay(false);
+}
+
+}  // namespace latticor

@@ -1,0 +1,33 @@
+// What the main window's ring, line and matrix commands share with the ring and line windows: the entry sigma
+// matrix, and the dialogs of the analysis windows that the main window opens through hooks those windows fill
+// at start-up (the analysis library lies above this one).
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace latticor {
+
+class TComponent;
+
+// The sigma matrix at position 1 from the emittances [pi mm mrad] and Twiss values there: Sigma11 = eps beta,
+// Sigma12 = Sigma21 = -eps alpha, Sigma22 = eps (1 + alpha^2) / beta [mm2, mm mrad, mrad2]; no cross-plane terms.
+void StoreEntrySigma();
+
+// The dialogs of the analysis windows, each returning its modal result; an empty hook is a dialog this build
+// does not hold (the command that needs it then stays disabled).
+struct TAnalysisDialogs {
+    std::function<int(TComponent* owner)> InputRing1;
+    // coupled: the coupled-analysis choice (false after Cancel).
+    std::function<int(TComponent* owner, bool& coupled)> InputRing2;
+    // The three half traces (cos mu) of the one-turn matrices.
+    std::function<int(TComponent* owner, double cosX, double cosZ, double cosS)> StabMessage;
+    std::function<int(TComponent* owner)> CalcStatus;
+    std::function<int(TComponent* owner)> MatrixOnly;
+    std::function<int(TComponent* owner, const std::string& caption)> InputLine;
+    std::function<int(TComponent* owner)> Fringe;
+    std::function<int(TComponent* owner)> ChromForm;
+};
+TAnalysisDialogs& AnalysisDialogs();
+
+}  // namespace latticor

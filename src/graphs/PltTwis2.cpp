@@ -1,0 +1,435 @@
+// The longitudinal Twiss plot window.
+#include "graphs/PltTwis2.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/DrawingDefaults.h"
+#include "core/DrawingTools.h"
+#include "core/LatticeHelpers.h"
+#include "core/Layout.h"
+#include "core/NumberText.h"
+#include "core/ShellServices.h"
+#include "frame/Dlg_GoTo.h"
+#include "graphs/GraphKit.h"
+#include "graphs/GraphPrinter.h"
+#include "optics/ArrayStatistics.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
+
+namespace latticor {
+
+namespace {
+constexpr double LightSpeed = 299792458.0;  // m/s
+int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
+std::string Num(double x) { return FixedText(x, 8, 4); }
+// Relativistic gamma and beta of the reference particle at position i (also left in RelGamma and RelBeta).
+void Kinematics(int i, double& gamma, double& beta) {
+    gamma = MassNumber * KinEnergy[i] / RestMass + 1;
+    beta = std::sqrt(std::max(0.0, 1 - 1 / (gamma * gamma)));
+    RelGamma = gamma;
+    RelBeta = beta;
+}
+}  // namespace
+
+struct TTwissLongWnd::TPage {
+    TCanvas* Canvas = nullptr;
+    bool OnScreen = true;
+    int Left = 0, Width = 0, AxisY = 0, Height = 0;
+    int PanelX[3] = {0, 0, 0}, PanelY = 0, PanelHalf = 0;
+    int Unit = 10, HorzBox = 100, VertBox = 100, PanelUnit = 6, PanelBox = 100;
+    const TFont* Font = nullptr;
+    const TFont* PanelFont = nullptr;
+    TColor TitleColour = 0, BarColour = 0;
+    int BarHeight = 20, BarDash = 6, BarGap = 10;
+};
+
+double TTwissLongWnd::EnergyFromMomentum(double dpp, int i) {
+    double gamma = 0, beta = 0;
+    Kinematics(i, gamma, beta);
+    const double total = KinEnergy[i] + RestMass / MassNumber;  // GeV per nucleon
+    return dpp * beta * beta * total * 1e6;
+}
+
+double TTwissLongWnd::DegreesFromLength(double ds, int i) {
+    double gamma = 0, beta = 0;
+    Kinematics(i, gamma, beta);
+    return ds * 3.6e8 * CommonRFFrequency / (beta * LightSpeed);
+}
+
+TTwissLongWnd::TTwissLongWnd(TComponent* owner) : TGraphWindow(owner) {
+    OnCreate = [this](TObject*) { OnCreate_Long(); };
+}
+
+void TTwissLongWnd::OnCreate_Long() {
+    StoreBase = 400;
+    GraphCount = TwissGraphCount;
+    GraphWindowCreate();
+    SetCaption("LONGITUDINAL  TWISS  PLOT");
+    auto caption = [this](int index, const std::string& text) {
+        TouchCaption[2 * index] = text;
+        TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;
+    };
+    caption(TouchL(4), "GoTo");
+    caption(TouchU(5), "Step +");
+    caption(TouchL(5), "Step -");
+    caption(TouchU(9), "dE-dt");
+    caption(TouchU(11), "");
+    caption(TouchL(11), "");
+    caption(TouchU(12), "");
+    const int n = UnitCount;
+    UpperVMax = NiceAxisStep(ArrayMax(BetaLong, 1, n));
+    UpperHMin = 0;
+    UpperHMax = UnitLength[n + 1] > 0 ? UnitLength[n + 1] : 1.0;
+    double dpp = 0, ds = 0, de = 0, dt = 0, deg = 0;
+    for (int i = 1; i <= n + 1; ++i) {
+        const double eps = EmittanceLong[i] * 1e-6, beta = BetaLong[i], alpha = AlphaLong[i];
+        if (!(beta > 0) || !(KinEnergy[i] > 0)) continue;  // no bunch there: it sets no scale
+        double gr = 0, br = 0;
+        Kinematics(i, gr, br);
+        const double v = br * LightSpeed;
+        const double p = SigmasLong * std::sqrt((1 + alpha * alpha) * eps / beta);
+        const double s = SigmasLong * std::sqrt(eps * beta);
+        dpp = std::max(dpp, p);
+        ds = std::max(ds, s);
+        de = std::max(de, std::fabs(EnergyFromMomentum(p, i)));
+        dt = std::max(dt, s * 1e9 / v);
+        deg = std::max(deg, std::fabs(DegreesFromLength(s, i)));
+    }
+    DppScale = NiceAxisStep(dpp);
+    DsScale = NiceAxisStep(ds);
+    DEScaleDt = NiceAxisStep(de);
+    DtScale = NiceAxisStep(dt);
+    PhaseDegScale = NiceAxisStep(deg);
+    DEScaleDeg = DEScaleDt;
+    HorzGridIntervals = 10;
+    VertGridIntervals = 4;
+    ScaleLayout = 4;
+    ClipFirst = 1;
+    ClipLast = PlotPositions;
+    CurrentElement = std::min(2, UnitCount + 1);
+    PhaseSpaceKind = 1;
+    SetDisplayCode("GL");
+    LayoutGraphWindow();
+    TwissLongWnd = this;
+}
+
+void TTwissLongWnd::OnDblClick_Graph() {
+    TGraphWindow::OnDblClick_Graph();
+    RepaintPlot();
+}
+
+void TTwissLongWnd::HandleTouch1U() {
+    double* h = PhaseSpaceKind == 2 ? &DtScale : PhaseSpaceKind == 3 ? &PhaseDegScale : &DsScale;
+    double* v = PhaseSpaceKind == 2 ? &DEScaleDt : PhaseSpaceKind == 3 ? &DEScaleDeg : &DppScale;
+    const bool kind = PhaseSpaceKind != -1;
+    if (kind) {
+        LowerHMax = *h;
+        LowerVMax = *v;
+    }
+    TGraphWindow::HandleTouch1U();
+    if (kind) {
+        *h = LowerHMax;
+        *v = LowerVMax;
+    }
+    RepaintPlot();
+}
+
+void TTwissLongWnd::HandleTouch4L() {
+    int result = 0, a = 1;
+    ExecLineDialog(this, result, a);
+    if (result != 1) return;
+    if (a >= RangeFirst && a >= ClipFirst && a <= RangeLast + 1 && a <= ClipLast + 1) {
+        if (a >= 1 && a <= UnitCount + 1) {
+            CurrentElement = a;
+            RepaintPlot();
+        } else {
+            ShowErrorCode("PLEASE RE-TRY", 1003);
+        }
+    } else {
+        MessageBox("Index is outside current lattice or clip range.", "PLEASE RE-EDIT", MB_OK | MB_ICONERROR);
+    }
+}
+
+void TTwissLongWnd::HandleTouch5U() {
+    CurrentElement = CurrentElement < RangeLast + 1 ? CurrentElement + 1 : RangeFirst;
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+}
+
+void TTwissLongWnd::HandleTouch5L() {
+    CurrentElement = CurrentElement > RangeFirst ? CurrentElement - 1 : RangeLast + 1;
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+}
+
+void TTwissLongWnd::HandleTouch9U() {
+    std::string next;
+    if (PhaseSpaceKind == 1) {
+        PhaseSpaceKind = 2;
+        next = "dE-deg";
+    } else if (PhaseSpaceKind == 2) {
+        PhaseSpaceKind = 3;
+        next = "dp/p-ds";
+    } else {
+        PhaseSpaceKind = 1;
+        next = "dE-dt";
+    }
+    TouchCaption[2 * TouchU(9)] = next;
+    TouchCaption[2 * TouchU(9) + 1] = " " + next;
+    RefreshTouch(TouchU(9));
+    RepaintPlot();
+}
+
+void TTwissLongWnd::HandleTouch14U() {
+    TGraphWindow::HandleTouch14U();
+    if (OutputConfirmed) PrintGraph();
+}
+
+void TTwissLongWnd::HandleTouch14L() {
+    TGraphWindow::HandleTouch14L();
+    if (!OutputConfirmed || ImageOption == 2) return;
+    int result = 3;
+    const bool k1 = PhaseSpaceKind == 1 || PhaseSpaceKind == -1, k2 = PhaseSpaceKind == 2, k3 = PhaseSpaceKind == 3;
+    if (const TGraphEpsWriter& write = GraphEpsWriter())
+        write(result, 1, CurrentElement, UpperVMax, LowerVMax, DsScale, DtScale, PhaseDegScale, DppScale, DEScaleDt,
+              DEScaleDeg, AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, ShowWall, Settings.EpsPath,
+              false, k1, k2, k3, HorzGridIntervals, VertGridIntervals);
+    if (result == 1) return;
+    MessageBox(result == 2   ? "Error when reading temporary graph files"
+               : result == 3 ? "Routine not found for this graph type."
+                             : "Reason not found.",
+               "ERROR", MB_OK | MB_ICONERROR);
+}
+
+void TTwissLongWnd::DrawEllipse(TCanvas& c, int p, int xc, int yc, int half) {
+    if (!(BetaLong[p] > 0) || !(KinEnergy[p] > 0) || EmittanceLong[p] < 0) return;
+    double gamma = 0, beta = 0;
+    Kinematics(p, gamma, beta);
+    const double total = KinEnergy[p] + RestMass / MassNumber;
+    double hr = DsScale, vr = DppScale;
+    if (PhaseSpaceKind == 2) {
+        hr = DtScale * beta * LightSpeed * 1e-9;
+        vr = DEScaleDt * 1e-6 / (beta * beta * total);
+    } else if (PhaseSpaceKind == 3) {
+        hr = PhaseDegScale * beta * LightSpeed * 1e-6 / (360 * CommonRFFrequency);
+        vr = DEScaleDeg * 1e-6 / (beta * beta * total);
+    }
+    const double b = BetaLong[p], a = AlphaLong[p];
+    double H = (b + (1 + a * a) / b) / 2;
+    if (H <= 1) H = 1.000000001;
+    const double k = SigmasLong * 0.001 * std::sqrt(EmittanceLong[p] / 2);
+    const double a1 = k * (std::sqrt(H + 1) + std::sqrt(H - 1)), a2 = k * (std::sqrt(H + 1) - std::sqrt(H - 1));
+    const double m = H + std::sqrt(H * H - 1);
+    const double theta = std::atan(-a * m / (b * m - 1));
+    std::vector<TPoint> pts;
+    for (int i = 0; i <= 32; ++i) {
+        const double phi = i * 3.141592653589793 / 16, B = a1 * std::cos(phi), E = a2 * std::sin(phi);
+        const double X = std::cos(theta) * B + std::sin(theta) * E, Y = std::sin(theta) * B - std::cos(theta) * E;
+        pts.push_back({xc + RoundInt(std::fmax(-1e6, std::fmin(1e6, half * X / hr))),
+                       yc - RoundInt(std::fmax(-1e6, std::fmin(1e6, half * Y / vr)))});
+    }
+    c.Polyline(pts);
+}
+
+bool TTwissLongWnd::DrawPage(const TPage& p, bool printer) {
+    TCanvas& c = *p.Canvas;
+    const TPenSpec& grid = printer ? PrinterPenGrid : ScreenPenGrid;
+    const TPenSpec& axis = printer ? PrinterPenAxis : ScreenPenAxis;
+    DrawGraphGrid(c, grid, axis, false, false, p.Left, p.AxisY, 0, p.Width, 0, p.Height, HorzGridIntervals,
+                  VertGridIntervals);
+    for (int x : p.PanelX)
+        DrawGraphGrid(c, grid, axis, false, false, x, p.PanelY, p.PanelHalf, p.PanelHalf, p.PanelHalf, p.PanelHalf, 4, 4);
+    const bool upper = ShowUpper, lower = ShowLower;
+    ShowUpper = true;
+    DrawHorizontalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, "Dist. [m]", Num(UpperHMax), Num(UpperHMin), "", "",
+                             "", p.Left, p.AxisY, 0, p.Width, p.Left, p.AxisY, 0, p.Width, p.HorzBox, p.Unit);
+    DrawVerticalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, "[m]", Num(UpperVMax), Num(0.5 * UpperVMax), "", "",
+                           "", p.Left, p.AxisY, 0, p.Height, p.Left, p.AxisY, 0, p.Height, p.VertBox, p.Unit);
+    if (CommonRFFrequency < 0 && PhaseSpaceKind == 3) PhaseSpaceKind = -1;
+    const int kind = PhaseSpaceKind;
+    const std::string hUnit = kind == 2 ? "dt[ns]" : kind == 3 ? "thi[deg]" : "ds[m]";
+    const std::string vUnit = kind == 2 || kind == 3 ? "dE[keV]" : "dp/p";
+    const double hs = kind == 2 ? DtScale : kind == 3 ? PhaseDegScale : DsScale;
+    const double vs = kind == 2 ? DEScaleDt : kind == 3 ? DEScaleDeg : DppScale;
+    const auto code = std::string(DisplayCode.view());
+    DisplayCode = "ZZ";
+    for (int x : p.PanelX) {
+        DrawHorizontalAxisLabels(c, p.OnScreen, *p.PanelFont, p.TitleColour, hUnit, Num(hs), Num(-hs), "", "", "", x,
+                                 p.PanelY, p.PanelHalf, p.PanelHalf, x, p.PanelY, p.PanelHalf, p.PanelHalf, p.PanelBox,
+                                 p.PanelUnit);
+        DrawVerticalAxisLabels(c, p.OnScreen, *p.PanelFont, p.TitleColour, vUnit, Num(vs), Num(-vs), "", "", "", x,
+                               p.PanelY, p.PanelHalf, p.PanelHalf, x, p.PanelY, p.PanelHalf, p.PanelHalf, p.PanelBox,
+                               p.PanelUnit);
+    }
+    DisplayCode = code;
+    ShowUpper = upper;
+    ShowLower = lower;
+    // Values and captions of the three panels.
+    const int positions[3] = {1, CurrentElement, UnitCount + 1};
+    const char* captions[3] = {"Entry", "Position index=", "Exit"};
+    c.Font().Assign(*p.Font);
+    c.SetBkMode(TRANSPARENT);
+    for (int k = 0; k < 3; ++k) {
+        const int xP = p.PanelX[k], y = p.PanelY, pos = positions[k];
+        const std::string caption = k == 1 ? captions[k] + StrInt(pos) : captions[k];
+        if (!printer) {
+            c.Font().SetColor(p.TitleColour);
+            c.TextOut(xP - GraphUnit200, y + GraphUnit25, "Beta-y [m] =");
+            c.TextOut(xP - GraphUnit160 - GraphUnit20, y + GraphUnit40, StrFixed(BetaLong[pos], 12, 2));
+            c.TextOut(xP - GraphUnit200, y + GraphUnit60, "Alpha-y =");
+            c.TextOut(xP - GraphUnit160 - GraphUnit20, y + GraphUnit50 + GraphUnit25, StrFixed(AlphaLong[pos], 12, 5));
+            c.Font().SetColor(k == 1 ? clLime : clYellow);
+            const int cx = k == 0 ? xP - GraphUnit20 : k == 1 ? xP - GraphUnit60 : xP - GraphUnit10;
+            c.TextOut(cx, y + GraphUnit100 + GraphUnit2, caption);
+            c.Font().SetColor(p.TitleColour);
+            c.TextOut(xP - GraphUnit80, y + GraphUnit100 + GraphUnit20 - GraphUnit2, "Number of sigma=" + FloatToStr(SigmasLong));
+            c.TextOut(xP - GraphUnit100 - GraphUnit20, y + GraphUnit100 + GraphUnit30 + GraphUnit4,
+                      "Emittance [pi mm mrad] =" + StrFixed(EmittanceLong[pos], 10, 3));
+        } else {
+            const int q = p.PanelHalf, l1 = PrntLen1;
+            c.Font().SetColor(PrinterColourTitles);
+            c.TextOut(xP - l1, y + q + l1, caption);
+            const std::string texts[4] = {"Number of sigma=" + FloatToStr(SigmasLong),
+                                          "Emittance [pi mm mrad] =" + StrFixed(EmittanceLong[pos], 10, 3),
+                                          "Beta-y [m] =" + StrFixed(BetaLong[pos], 12, 2),
+                                          "Alpha-y =" + StrFixed(AlphaLong[pos], 12, 5)};
+            for (int t = 0; t < 4; ++t) c.TextOut(xP - q, y + q + (3 + 2 * t) * l1 + PrntLenHalf, texts[t]);
+        }
+    }
+    DrawLatticeBar(c, p.BarColour, p.Left, p.Width, p.AxisY, p.BarHeight, p.BarDash, p.BarGap);
+    const std::string kindText = kind == 2 ? "dE v dt" : kind == 3 ? "dE v deg" : "dp/p v ds";
+    if (!printer) {
+        DrawTitleBox(c, GraphFontBold, "Longitudinal", "betatron", "amplitude", PlotLeft, UpperAxisY - HalfFrameHeight, 1);
+        DrawTitleBox(c, GraphFontBold, "Phase-space", kindText, "", PlotLeft, MainAxisY + GraphUnit30, 1);
+    } else {
+        const std::string lower = kind == 2   ? "Phase space:         dE[keV] versus dt[ns]"
+                                  : kind == 3 ? "Phase space:         dE[keV] versus thi[deg]"
+                                              : "Phase space:         dp/p versus ds[m]";
+        DrawPrinterTitles(*this, c, PrintFont30, "Longitudinal betatron amplitude function", lower, PrntX1,
+                          p.AxisY - p.Height / 2, p.Height / 2, PrntX1, PrntY63, PrntLen18 + PrntLen1);
+    }
+    if (GraphCount <= 0) return true;
+    const int first = AllGraphs ? 1 : CurrentGraph, last = AllGraphs ? GraphCount : CurrentGraph;
+    const TPenSpec* printerPens[8] = {&PrinterPenLine1, &PrinterPenLine2, &PrinterPenLine3, &PrinterPenLine4,
+                                      &PrinterPenLine5, &PrinterPenLine6, &PrinterPenLine7, &PrinterPenLine8};
+    int width = 1;
+    for (int g = first; g <= last; ++g) {
+        if (!LoadShownGraph(g)) return false;
+        const TPenSpec& pen = !printer ? GraphPen(g)
+                              : MonochromeOutput ? PrinterBlackPen
+                              : g <= 8 ? *printerPens[g - 1] : PrinterPenGeneral;
+        width = pen.Width;
+        SelectPen(c, pen);
+        double s = UpperHMin;
+        int x = 0, y = 0;
+        GraphToPixel(p.Left, p.Width, s, BetaLong[RangeFirst], p.AxisY, p.Height, UpperHMin, UpperHMax, UpperVMax, x, y);
+        c.MoveTo(x, y);
+        for (int k = RangeFirst; k <= RangeLast; ++k) {
+            s += UnitLength[k];
+            GraphToPixel(p.Left, p.Width, s, BetaLong[k + 1], p.AxisY, p.Height, UpperHMin, UpperHMax, UpperVMax, x, y);
+            if (k > ClipLast) break;
+            if (k < ClipFirst) c.MoveTo(x, y);
+            else c.LineTo(x, y);
+        }
+        SelectPen(c, pen);
+        for (int k = 0; k < 3; ++k) DrawEllipse(c, positions[k], p.PanelX[k], p.PanelY, p.PanelHalf);
+    }
+    // Connectors from the panels to their places on the lattice.
+    const double span = UpperHMax - UpperHMin;
+    auto connector = [&](TColor colour, int x0, int y0, int yMid, int x1, int y1) {
+        c.Pen().SetColor(colour);
+        c.Pen().SetWidth(width + 1);
+        c.Pen().SetStyle(psSolid);
+        c.MoveTo(x0, y0);
+        c.LineTo(x0, yMid);
+        c.LineTo(x1, yMid);
+        c.LineTo(x1, y1);
+    };
+    const int top = p.PanelY - p.PanelHalf;
+    const int exitX = p.Left + 1 + RoundInt(PathLengthBetween(RangeFirst, RangeLast + 1) * p.Width / span);
+    const int chosenX = p.Left + RoundInt(PathLengthBetween(RangeFirst, CurrentElement) * p.Width / span);
+    if (!printer) {
+        connector(clYellow, p.PanelX[0], top, LowerAxisY - GraphUnit100 - GraphUnit40, p.Left - 1,
+                  LowerAxisY - GraphUnit200 + GraphUnit10);
+        connector(clYellow, p.PanelX[2], top, LowerAxisY - GraphUnit100 - GraphUnit40, exitX,
+                  LowerAxisY - GraphUnit200 + GraphUnit10);
+        connector(clLime, p.PanelX[1], top, LowerAxisY - GraphUnit100 - GraphUnit50, chosenX,
+                  UpperAxisY - HalfFrameHeight);
+    } else {
+        connector(clBlack, p.PanelX[0], top, top - 3 * PrntLen1, p.Left - 1, p.AxisY);
+        connector(clBlack, p.PanelX[2], top, top - 3 * PrntLen1, exitX, p.AxisY);
+        connector(clBlack, p.PanelX[1], top, top - 4 * PrntLen1, chosenX, p.AxisY);
+    }
+    return true;
+}
+
+void TTwissLongWnd::PaintPlot() {
+    ClearBox(*Graph, ScreenColourBackground);
+    TPage p;
+    p.Canvas = &Graph->Canvas();
+    p.Left = PlotLeft;
+    p.Width = PlotWidth;
+    p.AxisY = MainAxisY;
+    p.Height = 2 * HalfFrameHeight;
+    p.PanelY = LowerAxisY - GraphUnit20;
+    p.PanelHalf = GraphUnit100;
+    p.PanelX[0] = PlotLeft + GraphUnit100;
+    p.PanelX[1] = PlotLeft + 2 * GraphUnit200 + GraphUnit25;
+    p.PanelX[2] = PlotLeft + PlotWidth - GraphUnit100;
+    p.Unit = GraphUnit10;
+    p.HorzBox = p.VertBox = p.PanelBox = GraphUnit100;
+    p.PanelUnit = GraphUnit4 + GraphUnit2;
+    p.Font = &GraphFontBold;
+    p.PanelFont = &GraphFont;
+    p.TitleColour = ScreenColourTitles;
+    p.BarColour = ScreenColourBar1;
+    p.BarHeight = GraphUnit20;
+    p.BarDash = GraphUnit4 + GraphUnit2;
+    p.BarGap = GraphUnit10;
+    DrawPage(p, false);
+    PaintFooter();
+}
+
+void TTwissLongWnd::PaintFooter() {
+    ClearBox(*GraphFooter, ScreenColourBackground);
+    if (GraphCount <= 0) return;
+    DrawGraphLegend(GraphFooter->Canvas(), GraphFont, ScreenColourText, "Graph ", 1, -GraphUnit10, 0, RightPanelX);
+}
+
+bool TTwissLongWnd::PrintGraph() {
+    TPrinter& printer = *Printer();
+    SetPrinterLayout(printer.PageWidth(), printer.PageHeight(), printer.PageWidthMm(), printer.PageHeightMm(),
+                     printer.PixelsPerInch());
+    if (!StartPrintJob(this, Caption())) return false;
+    TPage p;
+    p.Canvas = &printer.Canvas();
+    p.OnScreen = false;
+    p.Left = PrntX1;
+    p.Width = PrntLen90;
+    p.AxisY = PrntY37;
+    p.Height = 2 * PrntLen18;
+    p.PanelHalf = PrntLen10 + 4 * PrntLen1;
+    p.PanelY = PrntY63 - 5 * PrntLen1;
+    p.PanelX[0] = PrntX1 + PrntLen10;
+    p.PanelX[1] = PrntX1 + RoundInt(0.5 * PrntLen90);
+    p.PanelX[2] = PrntX1 + PrntLen90 - PrntLen10;
+    p.Unit = PrntLen1;
+    p.HorzBox = 2 * PrntLen10;
+    p.VertBox = PrntLen10;
+    p.PanelUnit = 2 * PrntLenHalf;
+    p.PanelBox = p.PanelHalf;
+    p.Font = &PrintFont20;
+    p.PanelFont = &PrintFont20;
+    p.TitleColour = PrinterColourTitles;
+    p.BarColour = PrinterColourBar1;
+    p.BarHeight = 2 * PrntLen1;
+    p.BarDash = PrntLen1;
+    p.BarGap = PrntLenHalf;
+    p.Canvas->SetBkMode(TRANSPARENT);
+    const bool ok = DrawPage(p, true);
+    printer.EndDoc();
+    return ok;
+}
+
+}  // namespace latticor

@@ -1,0 +1,261 @@
+// Propagation and periodic solution of the 4x4 beam sigma matrix, the coupled dispersion, and Twiss values from
+// one plane's sigma entries.
+#include "optics/SigmaMatrices.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string_view>
+
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "optics/LatticeProducts.h"
+#include "optics/MatrixStore.h"
+#include "optics/TengEdwards.h"
+
+namespace latticor {
+
+namespace {
+
+THighlandAngleFn Highland = nullptr;
+
+bool DropsToDrift(int i) {
+    const std::string_view t = UnitType[i].view();
+    return t == "SKEWQ" || t == "SOLEN" || (t == "MPOLE" && MultipoleOrder[i] == -2);
+}
+
+// Sigma := M Sigma M^T over the 4x4 blocks.
+void Transform(const TMatrix6& M, TMatrix6& S) {
+    TMatrix6 P = M;
+    MultiplyMatrixN(4, S, P);  // M Sigma
+    TMatrix6 Mt = M;
+    TransposeMatrixN(4, Mt);
+    MultiplyMatrixN(4, Mt, P);  // M Sigma M^T
+    S = P;
+}
+
+void ZeroSigma(int i) {
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[i] = 0;
+}
+
+// Multiple-scattering growth of a slab of length L with rms angle theta: <x^2> += theta^2 L^2 / 3,
+// <x x'> += theta^2 L / 2, <x'^2> += theta^2 in both planes [mm, mrad].
+void AddScattering(int i, int set) {
+    if (Highland == nullptr)
+        throw std::logic_error("The multiple-scattering angle of the sigma matrices is not available.");
+    const double L = UnitLength[i];
+    const double gamma = MassNumber * KinEnergy[i] / RestMass + 1;
+    const double betaR = std::sqrt(1 - 1 / (gamma * gamma));
+    const double p = MassNumber * Momentum[i];
+    const double theta = Highland(set, p, betaR, L);
+    const double t = theta * theta;
+    const int j = i + 1;
+    const double s11 = L * L / 3 * t * 1e6, s12 = L * 5e5 * t, s22 = t * 1e6;
+    Sigma11[j] += s11;
+    Sigma12[j] += s12;
+    Sigma21[j] = Sigma12[j];
+    Sigma22[j] += s22;
+    Sigma33[j] += s11;
+    Sigma34[j] += s12;
+    Sigma43[j] = Sigma34[j];
+    Sigma44[j] += s22;
+}
+
+// The tracked start carries arbitrary amounts of the two normal modes: each mode's part of the periodic Sigma is
+// scaled to its emittance (EmittanceX[1] mode 1, EmittanceZ[1] mode 2), Sigma = R diag(e1 B1, e2 B2) R^T in
+// the normal-mode frame R of T, B the periodic mode ellipses of unit determinant. Scaling the whole matrix by
+// its determinant alone would fix only the product of the emittances. false when a mode is missing from the
+// tracked moments or T has no frame (the determinant has no scale either then).
+bool ScaleToModeEmittances(const TMatrix6& T, TMatrix6& S) {
+    TMatrix6 R;
+    if (!NormalModeFrame(T, R)) return false;
+    TMatrix6 Rinv = R, RinvT;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c)
+            if ((r <= 2) != (c <= 2)) Rinv(r, c) = -R(r, c);
+    TMatrix6 U = Rinv;  // R^-1 S R^-T
+    MultiplyMatrixN(4, S, U);
+    RinvT = Rinv;
+    TransposeMatrixN(4, RinvT);
+    MultiplyMatrixN(4, RinvT, U);
+    const double e1 = std::sqrt(std::fmax(U(1, 1) * U(2, 2) - U(1, 2) * U(2, 1), 0.0));
+    const double e2 = std::sqrt(std::fmax(U(3, 3) * U(4, 4) - U(3, 4) * U(4, 3), 0.0));
+    if (!(e1 > 0) || !(e2 > 0)) return false;
+    const double f1 = EmittanceX[1] / e1, f2 = EmittanceZ[1] / e2;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            if ((r <= 2) != (c <= 2)) U(r, c) = 0;
+            else U(r, c) *= r <= 2 ? f1 : f2;
+        }
+    TMatrix6 Rt = R;
+    TransposeMatrixN(4, Rt);
+    S = R;
+    MultiplyMatrixN(4, U, S);  // R U
+    MultiplyMatrixN(4, Rt, S);  // R U R^T
+    return true;
+}
+
+}  // namespace
+
+void SetHighlandAngle(THighlandAngleFn fn) { Highland = fn; }
+
+void PropagateSigma(int a, int b, bool dropCoupling) {
+    for (int i = a; i <= b; ++i) {
+        if (ScatterersOn && KinEnergy[i] == 0) {
+            ZeroSigma(i + 1);
+            continue;
+        }
+        TMatrix6 M;
+        if (dropCoupling && DropsToDrift(i)) {
+            M = TMatrix6::Identity();
+            M(1, 2) = M(3, 4) = UnitLength[i];
+        } else {
+            LoadElemMatrix4(i, M);
+        }
+        TMatrix6 S;
+        LoadSigmaMatrix(i, S);
+        Transform(M, S);
+        StoreSigmaMatrix(S, i + 1);
+        if (ScatterersOn && UnitType[i] == "SCATR") {
+            const int set = ScatterSetOfUnit(i);
+            if (set >= 1 && !(AuxScatterSets[set].Material == "Vacuum")) AddScattering(i, set);
+        }
+    }
+}
+
+void OneTurnSigma() {
+    const int n = UnitCount;
+    TMatrix6 T, S;
+    LoadElemMatrix4(n + 1, T);
+    LoadSigmaMatrix(1, S);
+    Transform(T, S);
+    StoreSigmaMatrix(S, n + 1);
+}
+
+double SigmaClosureError() {
+    const int n = UnitCount;
+    double d = 0;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const double e = SigmaTable(r, c)[1] - SigmaTable(r, c)[n + 1];
+            d += e * e;
+        }
+    return d;
+}
+
+void PropagateCoupledDispersion(int a, int b) {
+    for (int i = a; i <= b; ++i) {
+        const double v[4] = {DispX[i], DispPrimeX[i], DispZ[i], DispPrimeZ[i]};
+        double out[4];
+        for (int r = 1; r <= 4; ++r) {
+            double s = RTable(r, 6)[i];
+            for (int c = 1; c <= 4; ++c) s += RTable(r, c)[i] * v[c - 1];
+            out[r - 1] = s;
+        }
+        DispX[i + 1] = out[0];
+        DispPrimeX[i + 1] = out[1];
+        DispZ[i + 1] = out[2];
+        DispPrimeZ[i + 1] = out[3];
+    }
+}
+
+void PeriodicSigma4(int& status) {
+    const int n = UnitCount;
+    TMatrix6 T;
+    LoadElemMatrix4(n + 1, T);
+
+    // Moments of a particle tracked for 250 turns from (1, 0, 1, 0) [x, x', z, z'].
+    constexpr int Turns = 250;
+    double v[4] = {1, 0, 1, 0};
+    double sum[4][4] = {};
+    sum[0][0] = 1;
+    sum[2][2] = 1;
+    for (int turn = 1; turn <= Turns; ++turn) {
+        double w[4];
+        for (int r = 0; r < 4; ++r) {
+            w[r] = 0;
+            for (int c = 0; c < 4; ++c) w[r] += T(r + 1, c + 1) * v[c];
+        }
+        for (int k = 0; k < 4; ++k) v[k] = w[k];
+        if (std::fabs(v[0]) > 100 || std::fabs(v[2]) > 100) {
+            status = SigmaDiverging;
+            return;
+        }
+        for (int r = 0; r < 4; ++r)
+            for (int c = r; c < 4; ++c) sum[r][c] += v[r] * v[c];
+    }
+    for (int r = 1; r <= 4; ++r)
+        for (int c = r; c <= 4; ++c) {
+            SigmaTable(r, c)[1] = sum[r - 1][c - 1] / Turns;
+            SigmaTable(c, r)[1] = sum[r - 1][c - 1] / Turns;
+        }
+
+    // Averaging of Sigma(1) with its one-turn image until they agree.
+    double tol = 1e-6;
+    int reductions = 0;
+    bool poorClosure = false;
+    for (int k = 1;; ++k) {
+        OneTurnSigma();
+        const double d = SigmaClosureError();
+        if (d < 1e-14) break;
+        if (d < tol) {
+            tol *= 0.01;
+            ++reductions;
+        }
+        if (k > 1000) {
+            if (reductions >= 3) break;
+            if (reductions >= 1) {
+                poorClosure = true;
+                break;
+            }
+            status = SigmaNoConvergence;
+            return;
+        }
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 4; ++c)
+                SigmaTable(r, c)[1] = (SigmaTable(r, c)[1] + SigmaTable(r, c)[n + 1]) / 2;
+    }
+
+    TMatrix6 S;
+    LoadSigmaMatrix(1, S);
+    if (!ScaleToModeEmittances(T, S)) {
+        status = SigmaNoConvergence;
+        return;
+    }
+    StoreSigmaMatrix(S, 1);
+    PropagateSigma(1, n, false);
+
+    // Periodic dispersion D = -(T - I)^-1 (R16, R26, R36, R46). det(T - I) vanishes with a tune on an integer:
+    // the dispersion is then undefined and left as it was.
+    double A[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) A[r][c] = T(r + 1, c + 1) - (r == c ? 1.0 : 0.0);
+    const double detA = Det4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0],
+                               A[2][1], A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]);
+    // Far below (2 pi dQ)^4 of any tune that a ring can be analysed at.
+    if (!(std::fabs(detA) > 1e-12) ||
+        !Invert4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0], A[2][1],
+                   A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3])) {
+        status = SigmaSingularDispersion;
+        return;
+    }
+    double d[4];
+    for (int r = 0; r < 4; ++r) {
+        d[r] = 0;
+        for (int c = 0; c < 4; ++c) d[r] -= A[r][c] * RTable(c + 1, 6)[n + 1];
+    }
+    DispX[1] = d[0];
+    DispPrimeX[1] = d[1];
+    DispZ[1] = d[2];
+    DispPrimeZ[1] = d[3];
+    PropagateCoupledDispersion(1, n);
+    status = poorClosure ? SigmaPoorClosure : SigmaDone;
+}
+
+void TwissFromSigma2(double& eps, double& beta, double& alpha, double s11, double s12, double s22) {
+    eps = std::sqrt(s11 * 1e-6 * s22 * 1e-6 - (s12 * 1e-6) * (s12 * 1e-6));
+    beta = s11 * 1e-6 / eps;
+    alpha = -s12 * 1e-6 / eps;
+}
+
+}  // namespace latticor

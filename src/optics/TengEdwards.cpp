@@ -1,0 +1,309 @@
+// Teng-Edwards coupled optics: decomposition of a one-turn block, propagation of the mode-mixing angle,
+// coupling matrix and mode Twiss values from unit to unit, and the mode phases.
+//
+// Normal-mode frame at a position: x = R u with R = [[cos phi I, sin phi Cbar], [-sin phi C, cos phi I]]
+// (Cbar the symplectic conjugate, det C = 1), or its hyperbolic form where the one-turn block needs it; a block
+// M from i to j maps it as M R_i = R_j U with U = diag(A, B) the mode blocks (D. Sagan, D. Rubin, Phys. Rev.
+// ST-AB 2, 074001 (1999), with their V = R, gamma = cos phi and their C = sin phi Cbar).
+#include "optics/TengEdwards.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "core/Globals.h"
+#include "optics/LatticeProducts.h"
+#include "optics/MatrixStore.h"
+
+namespace latticor {
+
+namespace {
+
+struct Block2 {
+    double a11 = 0, a12 = 0, a21 = 0, a22 = 0;
+};
+
+Block2 Mul(const Block2& x, const Block2& y) {
+    return {x.a11 * y.a11 + x.a12 * y.a21, x.a11 * y.a12 + x.a12 * y.a22, x.a21 * y.a11 + x.a22 * y.a21,
+            x.a21 * y.a12 + x.a22 * y.a22};
+}
+Block2 Conj(const Block2& x) { return {x.a22, -x.a12, -x.a21, x.a11}; }
+double Det(const Block2& x) { return x.a11 * x.a22 - x.a12 * x.a21; }
+Block2 Scale(const Block2& x, double f) { return {x.a11 * f, x.a12 * f, x.a21 * f, x.a22 * f}; }
+Block2 Sub(const Block2& x, const Block2& y) { return {x.a11 - y.a11, x.a12 - y.a12, x.a21 - y.a21, x.a22 - y.a22}; }
+Block2 Add(const Block2& x, const Block2& y) { return {x.a11 + y.a11, x.a12 + y.a12, x.a21 + y.a21, x.a22 + y.a22}; }
+
+// The four 2x2 blocks of a 4x4 matrix: Mx (x, x'), m (x from z), n (z from x), Mz.
+struct Blocks4 {
+    Block2 mx, m, n, mz;
+};
+
+Blocks4 BlocksOf(const double (&M)[16]) {
+    return {{M[0], M[1], M[4], M[5]}, {M[2], M[3], M[6], M[7]}, {M[8], M[9], M[12], M[13]},
+            {M[10], M[11], M[14], M[15]}};
+}
+
+// The frame R = [[g I, S], [-Sbar, g I]] (g^2 + det S = 1) kept as the angle and coupling matrix of a position:
+// det S >= 0: g = cos phi, S = sin phi Cbar, det C = 1; det S < 0 (a one-turn block with det(m + nbar) < 0):
+// g = cosh psi, S = sinh psi Cbar with det C = -1, and the angle is stored as phi = -psi.
+struct Frame {
+    double g = 1;
+    Block2 S;
+};
+
+void StoreFrame(int p, const Frame& f) {
+    const double d = Det(f.S);
+    const double s = std::sqrt(std::fabs(d));
+    const double phi = d >= 0 ? std::atan2(s, f.g) : -std::asinh(s);
+    const Block2 C = s != 0 ? Scale(Conj(f.S), 1 / s) : Block2{};
+    Sigma24[p] = phi;
+    Sigma11[p] = C.a11;
+    Sigma22[p] = C.a12;
+    Sigma33[p] = C.a21;
+    Sigma44[p] = C.a22;
+}
+
+Frame FrameAt(int p) {
+    const double phi = Sigma24[p];
+    const Block2 Cb = Conj(Block2{Sigma11[p], Sigma22[p], Sigma33[p], Sigma44[p]});
+    if (phi >= 0) return {std::cos(phi), Scale(Cb, std::sin(phi))};
+    return {std::cosh(-phi), Scale(Cb, std::sinh(-phi))};
+}
+
+// Decomposition of a one-turn block into the frame and the mode blocks A = Mx - S n / g, B = Mz + Sbar m / g.
+// false when 1 + q <= 0, q = det(m + nbar) / w^2 (no real frame).
+bool Decompose(const double (&M)[16], Frame& f, Block2& A, Block2& B) {
+    const Blocks4 b = BlocksOf(M);
+    const double w = (b.mx.a11 + b.mx.a22 - b.mz.a11 - b.mz.a22) / 2;
+    f = Frame{};
+    if (w != 0) {
+        const Block2 H = Add(b.m, Conj(b.n));
+        const double q = Det(H) / (w * w);
+        if (q <= -1) return false;
+        const double root = std::sqrt(1 + q);
+        const double c2 = 1 / root;  // cos 2 phi, or cosh 2 psi when q < 0
+        f.g = std::sqrt((1 + c2) / 2);
+        f.S = Scale(H, -1 / (2 * f.g * w * root));
+    }
+    A = Sub(b.mx, Scale(Mul(f.S, b.n), 1 / f.g));
+    B = Add(b.mz, Scale(Mul(Conj(f.S), b.m), 1 / f.g));
+    return true;
+}
+
+// Periodic beta and alpha of one mode block; false when |cos mu| >= 1.
+bool PeriodicMode(const Block2& A, double& beta, double& alpha) {
+    const double c = (A.a11 + A.a22) / 2;
+    if (std::fabs(c) >= 1) return false;
+    const double s = std::copysign(std::sqrt(1 - c * c), A.a12);
+    beta = A.a12 / s;
+    alpha = (A.a11 - A.a22) / (2 * s);
+    return true;
+}
+
+// Beta and alpha carried through a unit-determinant mode block: with d = beta0 A11 - alpha0 A12 and
+// delta = atan(A12 / d) (pi/2 for d = 0), beta1 = A12^2 / (sin^2(delta) beta0) = (A12^2 + d^2) / beta0, which
+// is also A11^2 beta0 for A12 = 0; alpha1 = (d - beta1 A22) / A12, or alpha0 - sqrt(beta0 beta1) A21 for a
+// thin unit (A12 = 0).
+void CarryMode(const Block2& A, double beta0, double alpha0, double& beta1, double& alpha1) {
+    const double d = beta0 * A.a11 - alpha0 * A.a12;
+    beta1 = (A.a12 * A.a12 + d * d) / beta0;
+    if (A.a12 != 0)
+        alpha1 = (d - beta1 * A.a22) / A.a12;
+    else
+        alpha1 = alpha0 - std::sqrt(beta0 * beta1) * A.a21;
+}
+
+// R of a frame as a 4x4 matrix; its inverse has the mixing blocks negated.
+TMatrix6 FrameMatrix(const Frame& f, bool inverse) {
+    const Block2 S = inverse ? Scale(f.S, -1) : f.S, Sb = Conj(S);
+    TMatrix6 R;
+    R(1, 1) = R(2, 2) = R(3, 3) = R(4, 4) = f.g;
+    R(1, 3) = S.a11; R(1, 4) = S.a12; R(2, 3) = S.a21; R(2, 4) = S.a22;
+    R(3, 1) = -Sb.a11; R(3, 2) = -Sb.a12; R(4, 1) = -Sb.a21; R(4, 2) = -Sb.a22;
+    return R;
+}
+
+
+void BlockOfUnit(int i, double (&M)[16]) {
+    TMatrix6 T;
+    LoadElemMatrix4(i, T);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = T(r, c);
+}
+
+}  // namespace
+
+bool NormalModeFrame(const TMatrix6& T, TMatrix6& R) {
+    double M[16];
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = T(r, c);
+    Frame f;
+    Block2 A, B;
+    if (!Decompose(M, f, A, B)) return false;
+    R = FrameMatrix(f, false);
+    return true;
+}
+
+void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,
+                         double M22, double M23, double M24, double M31, double M32, double M33, double M34,
+                         double M41, double M42, double M43, double M44) {
+    const double M[16] = {M11, M12, M13, M14, M21, M22, M23, M24, M31, M32, M33, M34, M41, M42, M43, M44};
+    Frame f;
+    Block2 A, B;
+    if (!Decompose(M, f, A, B)) {
+        status = 3;
+        return;
+    }
+    StoreFrame(p, f);
+    double b1, a1, b2, a2;
+    if (!PeriodicMode(A, b1, a1) || !PeriodicMode(B, b2, a2)) {
+        status = 3;
+        return;
+    }
+    BetaX[p] = b1;
+    AlphaX[p] = a1;
+    BetaZ[p] = b2;
+    AlphaZ[p] = a2;
+    status = 1;
+}
+
+// The step keeps the normal-mode frame of position i and carries it through the unit: with the blocks
+// Mx, m, n, Mz of the unit and g = cos phi_i, S = sin phi_i Cbar_i, the mode-1 block is
+// A = (g Mx - m Sbar) / g_j with g_j = sqrt(det(g Mx - m Sbar)), and the new frame follows from
+// S_j-bar = -(g n - Mz Sbar) A^-1, B = (n S + g Mz) / g_j. A decomposition of the unit's own block would lose
+// the coupling behind every uncoupled unit.
+namespace {
+
+// The step through the block M from the frame fi of position i; writes the frame and the mode values of j.
+bool StepFrame(const double (&M)[16], const Frame& fi, int i, int j, Frame& fj) {
+    const Blocks4 b = BlocksOf(M);
+    const double g = fi.g;
+    const Block2 S = fi.S;
+    const Block2 Sb = Conj(S);
+    const Block2 E = Sub(Scale(b.mx, g), Mul(b.m, Sb));
+    const double dE = Det(E);
+    if (!(dE > 0)) return false;
+    const double gj = std::sqrt(dE);
+    const Block2 A = Scale(E, 1 / gj);
+    const Block2 Bm = Scale(Add(Mul(b.n, S), Scale(b.mz, g)), 1 / gj);
+    // Lower-left block of R_j U: -Sbar_j A = g n - Mz Sbar.
+    const Block2 F = Sub(Scale(b.n, g), Mul(b.mz, Sb));
+    const Block2 SbJ = Scale(Mul(F, Conj(A)), -1);  // A^-1 = Abar (det A = 1)
+    fj = Frame{gj, Conj(SbJ)};
+    StoreFrame(j, fj);
+    double beta, alpha;
+    CarryMode(A, BetaX[i], AlphaX[i], beta, alpha);
+    BetaX[j] = beta;
+    AlphaX[j] = alpha;
+    CarryMode(Bm, BetaZ[i], AlphaZ[i], beta, alpha);
+    BetaZ[j] = beta;
+    AlphaZ[j] = alpha;
+    return true;
+}
+
+}  // namespace
+
+void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M13, double M14, double M21,
+                     double M22, double M23, double M24, double M31, double M32, double M33, double M34,
+                     double M41, double M42, double M43, double M44) {
+    const double M[16] = {M11, M12, M13, M14, M21, M22, M23, M24, M31, M32, M33, M34, M41, M42, M43, M44};
+    Frame fj;
+    status = StepFrame(M, FrameAt(i), i, j, fj) ? 1 : 3;
+}
+
+namespace {
+
+// The angle of (c, s) in (-pi, pi].
+double HalfTurnAngle(double s, double c) {
+    const double a = std::atan2(s, c);
+    return a == -std::numbers::pi ? std::numbers::pi : a;
+}
+
+}  // namespace
+
+namespace {
+
+// Mode phases from the frames of positions 1..N+1 (index = position).
+void ModesFromFrames(const std::vector<Frame>& frames) {
+    const int N = UnitCount;
+    MuX[1] = 0;
+    MuZ[1] = 0;
+    TMatrix6 Ri = FrameMatrix(frames[1], false);
+    for (int i = 1; i <= N; ++i) {
+        const Frame& next = frames[static_cast<std::size_t>(i + 1)];
+        TMatrix6 U = FrameMatrix(next, true), Mi;
+        LoadElemMatrix4(i, Mi);
+        MultiplyMatrixN(4, Mi, U);
+        MultiplyMatrixN(4, Ri, U);
+        const double s1 = U(1, 2) / std::sqrt(BetaX[i] * BetaX[i + 1]);
+        const double c1 = std::sqrt(BetaX[i] / BetaX[i + 1]) * U(1, 1) - AlphaX[i] * s1;
+        MuX[i + 1] = MuX[i] + HalfTurnAngle(s1, c1);
+        const double s2 = U(3, 4) / std::sqrt(BetaZ[i] * BetaZ[i + 1]);
+        const double c2 = std::sqrt(BetaZ[i] / BetaZ[i + 1]) * U(3, 3) - AlphaZ[i] * s2;
+        MuZ[i + 1] = MuZ[i] + HalfTurnAngle(s2, c2);
+        Ri = FrameMatrix(next, false);
+    }
+    if (WorkingWindow == "ring" && ClosedRing) {
+        TuneMode1 = MuX[N + 1] / (2 * std::numbers::pi);
+        TuneMode2 = MuZ[N + 1] / (2 * std::numbers::pi);
+    } else {
+        TuneMode1 = MuX[N + 1];
+        TuneMode2 = MuZ[N + 1];
+    }
+}
+
+// The frames of a pass, kept for the run (one per position).
+std::vector<Frame>& FrameStore() {
+    static std::vector<Frame> frames(static_cast<std::size_t>(MaxPositions + 1));
+    return frames;
+}
+
+}  // namespace
+
+void TengEdwardsModes() {
+    std::vector<Frame>& frames = FrameStore();
+    for (int p = 1; p <= UnitCount + 1; ++p) frames[static_cast<std::size_t>(p)] = FrameAt(p);
+    ModesFromFrames(frames);
+}
+
+namespace {
+
+void StepAll(int& status, int& failedAt) {
+    const int N = UnitCount;
+    std::vector<Frame>& frames = FrameStore();
+    frames[1] = FrameAt(1);
+    double M[16];
+    for (int i = 1; i <= N; ++i) {
+        BlockOfUnit(i, M);
+        const auto k = static_cast<std::size_t>(i);
+        if (!StepFrame(M, frames[k], i, i + 1, frames[k + 1])) {
+            status = 3;
+            failedAt = i;
+            return;
+        }
+    }
+    status = 1;
+    ModesFromFrames(frames);
+    failedAt = 0;
+}
+
+}  // namespace
+
+void TengEdwardsRing(int& status, int& failedAt) {
+    double M[16];
+    BlockOfUnit(UnitCount + 1, M);
+    TengEdwardsPeriodic(status, 1, M[0], M[1], M[2], M[3], M[4], M[5], M[6], M[7], M[8], M[9], M[10], M[11],
+                        M[12], M[13], M[14], M[15]);
+    if (status == 3) {
+        failedAt = 1;
+        return;
+    }
+    StepAll(status, failedAt);
+}
+
+void TengEdwardsLine(int& status, int& failedAt) {
+    StoreFrame(1, Frame{});
+    StepAll(status, failedAt);
+}
+
+}  // namespace latticor

@@ -1,0 +1,36 @@
+// Teng-Edwards parametrisation of coupled transverse optics: at every position a mode-mixing angle phi
+// (in Sigma24) and a coupling matrix C (c11, c12, c21, c22 in Sigma11, Sigma22, Sigma33, Sigma44) relate x, z to
+// two normal modes with their own beta, alpha (BetaX, AlphaX mode 1; BetaZ, AlphaZ mode 2) and phases
+// (MuX, MuZ); the periodic parameters of a ring, the step from unit to unit and the mode tunes. A negative
+// stored angle -psi marks the hyperbolic frame (cosh psi, sinh psi; det C = -1) that a one-turn block with
+// det(m + nbar) < 0 needs. MAD-X's Edwards-Teng coupling matrix is R = tan(phi) C (tanh(psi) C).
+#pragma once
+
+#include "optics/MatrixStore.h"
+
+namespace latticor {
+
+// The normal-mode frame R (x = R u, its upper-left 4x4 block) of a one-turn 4x4 block T, so that R^-1 T R is
+// block diagonal; false when T has no real frame.
+bool NormalModeFrame(const TMatrix6& T, TMatrix6& R);
+
+// Periodic parameters at position p from the one-turn 4x4 block (row-major). status 1 done, 3 unstable.
+void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,
+                         double M22, double M23, double M24, double M31, double M32, double M33, double M34,
+                         double M41, double M42, double M43, double M44);
+// Parameters at position j = i + 1 from those at i through the 4x4 block of unit i. status 1 done, 3 unstable.
+void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M13, double M14, double M21,
+                     double M22, double M23, double M24, double M31, double M32, double M33, double M34,
+                     double M41, double M42, double M43, double M44);
+// Mode phases of positions 2..N+1 (0 at 1) and TuneMode1, TuneMode2 (tunes of a closed ring analysed as a
+// ring, otherwise total phase advances [rad]).
+void TengEdwardsModes();
+
+// The coupled ring: periodic solution from slot N+1, steps 1..N and the mode phases. status 1 done, 3 unstable
+// (at the periodic solution or at a step; failedAt the position, 0 when done).
+void TengEdwardsRing(int& status, int& failedAt);
+// The coupled line from the uncoupled entry values at position 1 (phi and C there set to 0): steps and mode
+// phases. status and failedAt as for the ring.
+void TengEdwardsLine(int& status, int& failedAt);
+
+}  // namespace latticor

@@ -1,0 +1,170 @@
+// The recalculation driver on its own: the stages it is asked for and no others, the status and message of the
+// first stage that fails with the flags of every stage as the driver leaves them, rings against lines.
+#include <cmath>
+
+#include "AnalysisFixture.h"
+#include "analysis/CalcDriver.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "optics/TwissPropagation.h"
+#include "platform/MessageBox.h"
+
+namespace latticor::testing {
+namespace {
+
+class CalcDriverTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<Session>();
+        BuildRefLattice(ReadRefCase("fodo_sbend"));
+        WorkingWindow = "ring";
+    }
+    void ScaleQuads(double focusing, double defocusing) {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "QUADR") QuadK[i] *= QuadK[i] < 0 ? focusing : defocusing;
+    }
+    std::unique_ptr<Session> session_;
+};
+
+TEST_F(CalcDriverTest, OnlyTheRequestedStagesRun) {
+    int status = 0;
+    CalcOptics(status, nullptr, false, false, false, false);
+    EXPECT_EQ(status, 1);
+    for (int k : {int(MatricesValid), int(GeometryValid), int(TwissValid), int(SigmaValid)}) EXPECT_FALSE(StatusFlags[k]);
+
+    CalcOptics(status, nullptr, true, true, true, true);
+    ASSERT_EQ(status, 1);
+    for (int k : {int(MatricesValid), int(GeometryValid), int(TwissValid), int(SigmaValid)}) EXPECT_TRUE(StatusFlags[k]);
+    EXPECT_TRUE(ClosedRing);
+    EXPECT_GT(GammaTransition, 1.0);
+    // The sigma matrix at the exit of a periodic, uncoupled ring is the one at the entrance.
+    ExpectClose(Sigma11[UnitCount + 1], Sigma11[1], 1e-9, 1e-12, "periodic beam size");
+    ExpectClose(Sigma11[1], EmittanceX[1] * BetaX[1], 1e-15, 0, "entry sigma from eps beta");
+
+    // A refresh of the Twiss stage alone leaves the matrices as they are: a strength changed behind their back
+    // is not seen.
+    const double tune = TuneX;
+    ScaleQuads(1.01, 1.01);
+    CalcOptics(status, nullptr, false, false, true, false);
+    EXPECT_EQ(TuneX, tune);
+    CalcOptics(status, nullptr, true, false, true, false);
+    EXPECT_NE(TuneX, tune);
+
+    // A chromaticity formula other than 1 or 2: the Twiss stage runs, the chromaticities keep their values.
+    ChromaticityFormula = 3;
+    ChromX = ChromZ = 123.0;
+    CalcOptics(status, nullptr, false, false, true, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ChromX, 123.0);
+}
+
+TEST_F(CalcDriverTest, UnstableRingsStopAtTheTwissStageWithThePlaneInTheirCode) {
+    struct Case {
+        double focusing, defocusing;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {{1.6, 1.0, CalcUnstableH, "TWISS. Horizontally unstable"},
+                          {1.0, 1.6, CalcUnstableV, "TWISS. Vertically unstable."},
+                          {1.6, 1.6, CalcUnstableHV, "TWISS. Horizontally and vertically unstable."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BuildRefLattice(ReadRefCase("fodo_sbend"));
+        ScaleQuads(c.focusing, c.defocusing);
+        StatusFlags[SigmaValid] = true;  // from an earlier run
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        int status = 0;
+        CalcOptics(status, nullptr, true, true, true, true);
+        EXPECT_EQ(status, c.code);
+        ASSERT_EQ(session_->Messages().size(), 1u) << "one box";
+        EXPECT_EQ(session_->MessageCaptions()[0], "UNFORESEEN ERROR");
+        EXPECT_EQ(session_->MessageTexts()[0], c.text);
+        EXPECT_TRUE(StatusFlags[MatricesValid]);
+        EXPECT_TRUE(StatusFlags[GeometryValid]);
+        EXPECT_FALSE(StatusFlags[TwissValid]);
+        EXPECT_TRUE(StatusFlags[SigmaValid]) << "a stage after the failure keeps its flag";
+    }
+}
+
+TEST_F(CalcDriverTest, RefusedPropagationIsTheTwissStagesFailure) {
+    // A MATRX unit whose horizontal block sends every x to 0: beta becomes 0 behind it.
+    for (int i = UnitCount; i >= 11; --i) CopyUnitRow(i + 1, i);
+    CopyUnitRow(11, 0);
+    UnitName[11] = "MX";
+    UnitType[11] = "MATRX";
+    ++UnitCount;
+    const int k = FreeMatrixSet();
+    AuxMatrixSets[k] = TMatrixSet{};
+    AuxMatrixSets[k].Name = "MX";
+    AuxMatrixSets[k].Matrix[1] = AuxMatrixSets[k].Matrix[2] = 0;
+    session_->AnswerMessageBox(IDOK);
+    int status = 0;
+    CalcOptics(status, nullptr, true, true, true, true);
+    EXPECT_EQ(status, CalcTwissFailed);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->MessageTexts()[0].rfind("Fatal error when calculating Twiss and dispersion functions.", 0), 0u);
+    EXPECT_FALSE(StatusFlags[TwissValid]);
+    EXPECT_FALSE(StatusFlags[SigmaValid]) << "never set by a sequence that stopped before it";
+}
+
+TEST_F(CalcDriverTest, LinesPropagateFromTheirEntryValuesWithoutTransitionEnergy) {
+    WorkingWindow = "line";
+    int status = 0;
+    CalcOptics(status, nullptr, true, true, false, false);
+    BetaX[1] = 10;
+    AlphaX[1] = -1;
+    BetaZ[1] = 5;
+    AlphaZ[1] = 0.5;
+    DispX[1] = DispPrimeX[1] = 0;
+    GammaTransition = 7.0;
+    CalcOptics(status, nullptr, false, false, true, true);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(BetaX[1], 10.0) << "no periodic solution is sought";
+    EXPECT_EQ(GammaTransition, 7.0);
+    EXPECT_TRUE(StatusFlags[SigmaValid]);
+    ExpectClose(Sigma11[UnitCount + 1], EmittanceX[1] * BetaX[UnitCount + 1], 1e-9, 1e-12, "uncoupled line");
+
+    // No RF: the longitudinal stage of a ring finds no periodic solution, says nothing and leaves its flag clear.
+    WorkingWindow = "ring";
+    StatusFlags[LongTwissValid] = true;
+    CalcLongTwiss(status, nullptr);
+    EXPECT_EQ(status, 1);
+    EXPECT_FALSE(StatusFlags[LongTwissValid]);
+    EXPECT_TRUE(session_->Messages().empty());
+}
+
+TEST_F(CalcDriverTest, IncoherentSpaceChargeConvergesOrStopsTheSequence) {
+    int status = 0;
+    CalcOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    const double tune = TuneX;
+    IncoherentSpaceChargeOn = true;
+    SpChFormFactor = 1.0;
+    // A weak beam: the cycles settle within the first three, no dialog, the matrices valid, the tune shifted down.
+    BeamCurrent = 1e-4;
+    CalcOptics(status, nullptr, true, false, true, false);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(StatusFlags[MatricesValid]);
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+    EXPECT_LT(TuneX, tune) << "space charge defocuses";
+    EXPECT_TRUE(session_->Messages().empty());
+
+    // A beam far beyond the space-charge limit: the cycle's hint, then the driver's code 4; the Twiss stage does
+    // not run.
+    BeamCurrent = 1e4;
+    StatusFlags[TwissValid] = true;
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    CalcOptics(status, nullptr, true, false, true, false);
+    EXPECT_EQ(status, CalcSpaceChargeUnstable);
+    ASSERT_EQ(session_->Messages().size(), 2u);
+    EXPECT_EQ(session_->MessageTexts()[0], "Try reducing current or increasing emittance or changing tune.");
+    EXPECT_EQ(session_->MessageCaptions()[0].rfind("UNSTABLE", 0), 0u);
+    EXPECT_EQ(session_->MessageTexts()[1], "SPACE CHARGE. Horizontally and/or vertically unstable.");
+    EXPECT_FALSE(StatusFlags[MatricesValid]);
+    EXPECT_TRUE(StatusFlags[TwissValid]) << "a later stage keeps its flag as it was";
+}
+
+}  // namespace
+}  // namespace latticor::testing

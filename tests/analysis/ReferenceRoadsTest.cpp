@@ -1,0 +1,189 @@
+// The ring and line roads against MAD-X: the FODO ring of sector bends through the ring input dialog, the
+// transfer line with pole faces through the line input dialog with its entry conditions, and the coupled ring
+// through the coupled input dialog to the Teng-Edwards table; the RF ring's longitudinal table.
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "AnalysisFixture.h"
+#include "analysis/InptLine.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Line.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/ConfirmI.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "datasheet/CellTexts.h"
+#include "frame/Wnd_Main.h"
+#include "optics/CoupledTestLattice.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The cell texts have 10 decimals: values of order 10 keep 1e-10 absolute, well inside MAD-X's ten digits.
+constexpr double MadxRel = 1e-8;
+
+TEST_F(AnalysisTest, FodoRingThroughTheRingWindowAgreesWithMadx) {
+    ASSERT_TRUE(Start());
+    const TRefCase c = ReadRefCase("fodo_sbend");
+    const TRefOptics madx = ReadRefOptics("fodo_sbend");
+    LoadRefCase(c, true);
+    ASSERT_EQ(std::size_t(UnitCount), madx.Rows.size());
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    ASSERT_EQ(TableId, 3);
+    const double betaRel = c.Pc / c.Energy;
+    ExpectClose(TuneX, madx.Q1, MadxRel, 0, "horizontal tune");
+    ExpectClose(TuneZ, madx.Q2, MadxRel, 0, "vertical tune");
+    // MAD-X's row k is the exit of unit k: Latticor's table row k + 1. Columns: 5 beta-x, 6 alpha-x, 9 Dx,
+    // 13 beta-z, 14 alpha-z; D per PT times beta_rel is D per dp/p.
+    for (std::size_t k = 0; k < madx.Rows.size(); ++k) {
+        const auto& r = madx.Rows[k];
+        const int row = int(k) + 2;
+        const std::string where = "row " + std::to_string(row);
+        ExpectClose(CellValue(row, 5), r[0], MadxRel, 1e-9, where + " beta-x");
+        ExpectClose(CellValue(row, 6), r[1], MadxRel, 1e-9, where + " alpha-x");
+        ExpectClose(CellValue(row, 13), r[2], MadxRel, 1e-9, where + " beta-z");
+        ExpectClose(CellValue(row, 14), r[3], MadxRel, 1e-9, where + " alpha-z");
+        ExpectClose(CellValue(row, 9), betaRel * r[4], MadxRel, 1e-9, where + " Dx");
+        ExpectClose(CellValue(row, 7), 2 * std::numbers::pi * r[6], MadxRel, 1e-9, where + " mu-x");
+        // The texts are the kernel's values themselves.
+        EXPECT_EQ(CellValueText(row, 5), FittedCell(BetaX[row]));
+        EXPECT_EQ(CellValueText(row, 13), FittedCell(BetaZ[row]));
+    }
+}
+
+TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
+    ASSERT_TRUE(Start());
+    const TRefCase c = ReadRefCase("line_rbend");
+    const TRefOptics madx = ReadRefOptics("line_rbend");
+    LoadRefCase(c, false);
+    ASSERT_EQ(std::size_t(UnitCount), madx.Rows.size());
+    const double betaRel = c.Pc / c.Energy;
+    // The entry values of the MAD-X line (its file's heading): dx, dpx per PT.
+    const double bx = 10, ax = -1, bz = 5, az = 0.5, dx = 0.1, dpx = 0.01;
+    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+        EXPECT_EQ(d.Caption(), "TWISS  INPUT");
+        EXPECT_EQ(d.StaticText1->Caption(), "[ For EXIT enter " + std::to_string(UnitCount + 1) + " ]");
+        TypeText(*d.Edit1, FloatToStr(bx));
+        TypeText(*d.Edit2, FloatToStr(ax));
+        TypeText(*d.Edit3, FloatToStr(bz));
+        TypeText(*d.Edit4, FloatToStr(az));
+        TypeText(*d.Edit5, FloatToStr(betaRel * dx));
+        TypeText(*d.Edit6, FloatToStr(betaRel * dpx));
+        TypeText(*d.Edit7, "0");
+        TypeText(*d.Edit8, "0");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    EXPECT_TRUE(Line_Window->Visible());
+    EXPECT_EQ(Line_Window->Caption(), "TRANSFER LINES");
+    EXPECT_EQ(WorkingWindow.view(), "line");
+    EXPECT_EQ(TreatedAs.view(), "transfer line");
+    EXPECT_EQ(TableId, 3);
+    EXPECT_TRUE(StatusFlags[SigmaValid]);
+    for (std::size_t k = 0; k < madx.Rows.size(); ++k) {
+        const auto& r = madx.Rows[k];
+        const int row = int(k) + 2;
+        const std::string where = "row " + std::to_string(row);
+        ExpectClose(CellValue(row, 5), r[0], MadxRel, 1e-9, where + " beta-x");
+        ExpectClose(CellValue(row, 6), r[1], MadxRel, 1e-9, where + " alpha-x");
+        ExpectClose(CellValue(row, 13), r[2], MadxRel, 1e-9, where + " beta-z");
+        ExpectClose(CellValue(row, 14), r[3], MadxRel, 1e-9, where + " alpha-z");
+        ExpectClose(CellValue(row, 9), betaRel * r[4], MadxRel, 1e-9, where + " Dx");
+        ExpectClose(CellValue(row, 10), betaRel * r[5], MadxRel, 1e-9, where + " dDx/ds");
+    }
+    // The sigma matrix at the exit is the propagated beam: Sigma11 = eps beta (no cross-plane terms here).
+    const int n = UnitCount;
+    ExpectClose(Sigma11[n + 1], EmittanceX[1] * BetaX[n + 1], 1e-9, 1e-12, "sigma 11 of an uncoupled line");
+
+    // The line window on its matrix table, for a person to look at.
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("MatrixTable")));
+    EXPECT_EQ(TableId, 2);
+    ProcessEvents();
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    const std::string png = std::string(LATTICOR_SCREENSHOT_DIR) + "/line_window_table2.png";
+    SaveWindowPng(*Line_Window, png);
+    EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+TEST_F(AnalysisTest, CoupledRingOpensOnTheTengEdwardsTableWithTheModeTunes) {
+    ASSERT_TRUE(Start());
+    const SkewCase c = ReadSkewCase();
+    BuildSkewRing(c);
+    WorkingWindow = "main";
+    StatusFlags[LatticePresent] = true;
+    for (int k = 1; k <= 39; ++k) StatusFlags[k] = false;
+    LatticeChecked = true;
+    LatticeCompressed = false;
+    BeamIonConfirmed = true;
+    ScanLatticeContents();
+    ASSERT_TRUE(CouplingElementsPresent);
+    Main_Window->UpdateMenus();
+    session_->AnswerModal<TInput_RingDlg2>([](TInput_RingDlg2& d) {
+        EXPECT_TRUE(d.GroupBox5->Visible());
+        EXPECT_EQ(d.GroupBox4->Caption(), "3. UNDERLYING UNCOUPLED EMITTANCES :");
+        Click(*d.RadioGroup2->Buttons(1), 8, 10);
+        EXPECT_EQ(d.RadioGroup2->ItemIndex(), 1);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_TRUE(CoupledAnalysis);
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_TRUE(StatusFlags[SigmaValid]);
+    EXPECT_EQ(TableId, 34);
+    // MAD-X prints ten significant digits of the mode tunes.
+    ExpectClose(TuneMode1, c.q1, 0, 1e-8, "mode 1 tune");
+    ExpectClose(TuneMode2, c.q2, 0, 1e-8, "mode 2 tune");
+    EXPECT_TRUE(Ring_Window->Item("TengTable")->Enabled());
+    EXPECT_FALSE(Ring_Window->Item("TwissTranTable")->Enabled()) << "the uncoupled table is not offered";
+    Ring_Window->GoToEndAction();
+    TCanvas& data = Ring_Window->PaintData2->Canvas();
+    data.ClearTextLog();
+    Ring_Window->RefreshDisplay(false);
+    bool mode1 = false;
+    for (const TTextLogEntry& t : data.TextLog())
+        if (t.Text.find(StrFixed(TuneMode1, 17, 6).substr(6)) != std::string::npos) mode1 = true;
+    EXPECT_TRUE(mode1) << "the summary box shows the mode 1 tune";
+}
+
+TEST_F(AnalysisTest, RfRingShowsTheLongitudinalTableAndTheSynchrotronTune) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat"));
+    ASSERT_TRUE(RFPresent);
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) {
+        EXPECT_EQ(d.RadioGroup1->ItemIndex(), 0) << "RF on";
+        EXPECT_TRUE(d.Edit17->Visible());
+        EXPECT_EQ(d.Label15->Caption(), "Longitudinal, geom.,1-sigma, Ey");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_TRUE(RFOn);
+    EXPECT_TRUE(LongPeriodicSolution);
+    EXPECT_TRUE(StatusFlags[LongTwissValid]);
+    EXPECT_GT(TuneY, 0.0);
+    EXPECT_LT(TuneY, 0.5) << "a synchrotron tune well below the transverse ones";
+    ASSERT_TRUE(Ring_Window->Item("TwisslongTable")->Enabled());
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("TwisslongTable")));
+    EXPECT_EQ(TableId, 28);
+    Ring_Window->GoToEndAction();
+    TCanvas& data = Ring_Window->PaintData2->Canvas();
+    data.ClearTextLog();
+    Ring_Window->RefreshDisplay(false);
+    bool synchrotron = false, value = false;
+    for (const TTextLogEntry& t : data.TextLog()) {
+        if (t.Text == "Synchrotron tune") synchrotron = true;
+        if (t.Text == StrFixed(TuneY, 17, 4)) value = true;
+    }
+    EXPECT_TRUE(synchrotron);
+    EXPECT_TRUE(value) << "Qy " << TuneY;
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,269 @@
+// What the ring road does when it cannot go the whole way: the stability report of an unstable ring, a refused
+// Twiss stage (a beta that becomes zero partway) that leaves its tables unoffered, bad entries in the input
+// dialogs, a cancelled input that restores the lattice; and the options that recalculate only what they touch.
+#include <cmath>
+
+#include "AnalysisFixture.h"
+#include "analysis/CalcOptionDlgs.h"
+#include "analysis/InptLine.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Stab_Msg.h"
+#include "analysis/Wnd_Line.h"
+#include "analysis/Wnd_Ring.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/ShellServices.h"
+#include "platform/MessageBox.h"
+#include "datasheet/CellTexts.h"
+#include "frame/Wnd_Main.h"
+
+namespace latticor::testing {
+namespace {
+
+class RingFailureTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        ASSERT_TRUE(Start());
+        LoadRefCase(ReadRefCase("fodo_sbend"), true);
+    }
+    void ScaleQuads(double f) {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "QUADR") QuadK[i] *= f;
+    }
+    // A MATRX unit after unit 10 whose horizontal block sends every x to 0: the beta function is 0 behind it.
+    void InsertSingularMatrix() {
+        for (int i = UnitCount; i >= 11; --i) CopyUnitRow(i + 1, i);
+        CopyUnitRow(11, 0);
+        UnitName[11] = "MX";
+        UnitType[11] = "MATRX";
+        ++UnitCount;
+        CountUnits();
+        const int k = FreeMatrixSet();
+        AuxMatrixSets[k] = TMatrixSet{};
+        AuxMatrixSets[k].Name = "MX";
+        AuxMatrixSets[k].Matrix[1] = 0;  // R11
+        AuxMatrixSets[k].Matrix[2] = 0;  // R12
+        ScanLatticeContents();
+        Main_Window->UpdateMenus();
+    }
+};
+
+TEST_F(RingFailureTest, UnstableRingBringsTheStabilityReportAndOpensOnTheMatrices) {
+    ScaleQuads(3.0);
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    double traceX = 0, traceZ = 0;
+    session_->AnswerModal<TStabMessage>([&](TStabMessage& d) {
+        traceX = d.TraceX;
+        traceZ = d.TraceZ;
+        EXPECT_EQ(d.StaticText1->Caption(), StrFixed(d.TraceX, 10, DecimalsToFit(16, 12, d.TraceX)));
+        EXPECT_EQ(d.StaticText3->Caption(), "not calculated");
+        EXPECT_FALSE(d.StaticText3->Enabled());
+        EXPECT_TRUE(d.Label5->Visible());
+        EXPECT_EQ(d.Label5->Caption(),
+                  "Transverse planes are unstable. Program can continue with tracking routines ONLY!");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    EXPECT_EQ(session_->ModalCaptions().back(), "LATTICE  STABILITY");
+    EXPECT_TRUE(std::fabs(traceX) >= 2 || std::fabs(traceZ) >= 2) << traceX << " " << traceZ;
+    const int m = UnitCount + 2;
+    ExpectClose(traceX, R11[m] + R22[m], 1e-15, 1e-15, "the trace of the decoupled one-turn matrix");
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_FALSE(StatusFlags[TwissValid]);
+    EXPECT_EQ(TableId, 2);
+    EXPECT_FALSE(Ring_Window->Item("TwissTranTable")->Enabled());
+    EXPECT_FALSE(Ring_Window->Item("SigmaTable")->Enabled());
+}
+
+TEST_F(RingFailureTest, StabilityReportClosedByItsBoxRestoresTheMainWindow) {
+    ScaleQuads(3.0);
+    const double before = QuadK[1];
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TStabMessage>([](TStabMessage& d) { CloseBox(d); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    EXPECT_EQ(Ring_Window, nullptr);
+    EXPECT_EQ(WorkingWindow.view(), "main");
+    EXPECT_EQ(TableId, 1);
+    ExpectClose(QuadK[1], before, 1e-14, 0, "read back from the temporary copy, which keeps 15 digits");
+}
+
+TEST_F(RingFailureTest, RefusedTwissStageIsReportedAndItsTablesAreNotOffered) {
+    InsertSingularMatrix();
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    session_->AnswerMessageBox(IDOK);
+    session_->AnswerModal<TCalcStatus_Dlg>([](TCalcStatus_Dlg& d) {
+        EXPECT_EQ(d.StaticText1->Caption(), "YES");
+        EXPECT_EQ(d.StaticText2->Caption(), "NO");
+        EXPECT_EQ(d.StaticText4->Caption(), "NO");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->MessageCaptions()[0], "UNFORESEEN ERROR");
+    EXPECT_EQ(session_->MessageTexts()[0].rfind("Fatal error when calculating Twiss and dispersion functions.", 0), 0u)
+        << session_->MessageTexts()[0];
+    EXPECT_NE(session_->MessageTexts()[0].find("beta function is not positive"), std::string::npos);
+    EXPECT_TRUE(PeriodicSolution) << "the one-turn matrix has a periodic solution; the beta fails behind MX";
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_FALSE(StatusFlags[TwissValid]);
+    EXPECT_FALSE(StatusFlags[SigmaValid]) << "the sigma stage does not run after a refused Twiss stage";
+    EXPECT_EQ(TableId, 2) << "the matrices, not a half-written Twiss table";
+    for (const char* item : {"TwissTranTable", "TwissTranGrph", "NormDispTable", "SigmaTable", "TwissBunchTable"})
+        EXPECT_FALSE(Ring_Window->Item(item)->Enabled()) << item;
+
+    // The re-analysis after an edit meets the same refusal: the driver's code 3, the lattice table shown.
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDOK);
+    Ring_Window->RecalculateRing();
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->MessageCaptions()[0], "UNFORESEEN ERROR");
+    EXPECT_FALSE(StatusFlags[TwissValid]);
+    EXPECT_TRUE(StatusFlags[MatricesValid]);
+    EXPECT_TRUE(StatusFlags[GeometryValid]);
+    EXPECT_EQ(TableId, 1);
+    EXPECT_FALSE(Ring_Window->CurrentGraph->Enabled());
+}
+
+TEST_F(RingFailureTest, BadEntriesInTheRingDialogAreRefusedAndNothingIsStored) {
+    const double ex = EmittanceX[1], ez = EmittanceZ[1], spread = MomentumSpread[1];
+    struct Case {
+        TEdit* TInput_RingDlg1::*field;
+        const char* text;
+        int code;
+    };
+    const Case cases[] = {{&TInput_RingDlg1::Edit12, "2*", 1004},
+                          {&TInput_RingDlg1::Edit11, "0", 1005},
+                          {&TInput_RingDlg1::Edit14, "-2", 1005},
+                          {&TInput_RingDlg1::Edit13, "-0.001", 1006}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        session_->ClearMessages();
+        session_->AnswerMessageBoxes({IDOK, IDOK});
+        session_->AnswerModal<TInput_RingDlg1>([&](TInput_RingDlg1& d) {
+            // A ring without RF: unbunched, the choice fixed, the momentum spread asked for.
+            EXPECT_EQ(d.Label11->Caption(), "No RF in ring. Beam is unbunched.");
+            EXPECT_FALSE(d.RadioGroup1->Enabled());
+            EXPECT_EQ(d.RadioGroup1->ItemIndex(), 1);
+            EXPECT_EQ(d.Label15->Caption(), "Full mom. spread of beam");
+            EXPECT_FALSE(d.Edit17->Visible());
+            EXPECT_EQ(d.Label6->Caption(), "Lattice is a closed ring.");
+            TypeText(*(d.*c.field), c.text);
+            Click(*d.OKBtn);
+            EXPECT_EQ(d.ModalResult(), 0) << "the dialog stays open";
+            EXPECT_EQ(d.ActiveControl(), d.*c.field) << "the focus is on the faulty field";
+            EXPECT_EQ(EmittanceX[1], ex);
+            EXPECT_EQ(EmittanceZ[1], ez);
+            EXPECT_EQ(MomentumSpread[1], spread);
+            Click(*d.CancelBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+        ASSERT_FALSE(session_->Messages().empty());
+        EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->MessageTexts().back(), ErrorCodeText(c.code));
+        // Cancel restores the main window.
+        EXPECT_EQ(WorkingWindow.view(), "main");
+        EXPECT_EQ(TableId, 1);
+        while (session_->PendingMessageAnswers() > 0) MessageBox("", "", MB_OK);
+    }
+    // A momentum spread of 0 is accepted.
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) {
+        TypeText(*d.Edit13, "0");
+        TypeText(*d.Edit11, "2.5");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    EXPECT_EQ(MomentumSpread[1], 0.0);
+    EXPECT_EQ(EmittanceX[1], 2.5);
+    EXPECT_NE(Ring_Window, nullptr);
+}
+
+TEST_F(RingFailureTest, BadEntriesInTheLineDialogAreRefused) {
+    const double beta = BetaX[3];
+    struct Case {
+        TEdit* TInput_LineDlg::*field;
+        const char* text;
+        int code;
+        TEdit* TInput_LineDlg::*focus;
+    };
+    const std::string beyond = std::to_string(UnitCount + 2);
+    const Case cases[] = {{&TInput_LineDlg::Edit18, beyond.c_str(), 1003, &TInput_LineDlg::Edit18},
+                          {&TInput_LineDlg::Edit18, "0", 1003, &TInput_LineDlg::Edit18},
+                          {&TInput_LineDlg::Edit3, "abc", 1004, &TInput_LineDlg::Edit3},
+                          {&TInput_LineDlg::Edit1, "-1", 1005, &TInput_LineDlg::Edit1},
+                          {&TInput_LineDlg::Edit13, "-1", 1006, &TInput_LineDlg::Edit13}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        session_->ClearMessages();
+        session_->AnswerMessageBoxes({IDOK, IDOK});
+        session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+            TypeText(*d.Edit18, "3");
+            TypeText(*(d.*c.field), c.text);
+            Click(*d.OKBtn);
+            EXPECT_EQ(d.ModalResult(), 0);
+            EXPECT_EQ(d.ActiveControl(), d.*c.focus);
+            Click(*d.CancelBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+        EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->MessageTexts().back(), ErrorCodeText(c.code));
+        EXPECT_EQ(BetaX[3], beta) << "nothing stored";
+        EXPECT_EQ(StartPosition, 1);
+        EXPECT_EQ(WorkingWindow.view(), "main");
+        while (session_->PendingMessageAnswers() > 0) MessageBox("", "", MB_OK);
+    }
+}
+
+TEST_F(RingFailureTest, OptionsRecalculateOnlyWhatTheyTouch) {
+    auto runRing = [this] {
+        session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+        ASSERT_NE(Ring_Window, nullptr);
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    };
+    runRing();
+    const double tune = TuneX, chrom2 = ChromX;
+    ASSERT_TRUE(StatusFlags[MatricesValid]);
+    // A strength changed behind the matrices' back: a ring run with valid matrices does not see it.
+    ScaleQuads(1.01);
+
+    // The chromaticity formula: the dialog shows the formula in use; the matrices stay as they are.
+    ASSERT_TRUE(Main_Window->ChromForm->Enabled());
+    session_->AnswerModal<TChromFormDlg>([](TChromFormDlg& d) {
+        EXPECT_EQ(d.RadioGroup1->ItemIndex(), 1);
+        Click(*d.RadioGroup1->Buttons(0), 8, 10);  // on the button, not the empty space beside its caption
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->ChromForm));
+    EXPECT_EQ(ChromaticityFormula, 1);
+    EXPECT_TRUE(StatusFlags[MatricesValid]);
+    runRing();
+    EXPECT_EQ(TuneX, tune) << "the matrices were not recomputed";
+    EXPECT_NE(ChromX, chrom2) << "the other formula";
+    const double chrom1 = ChromX;
+
+    // Cancel changes nothing.
+    session_->AnswerModal<TChromFormDlg>([](TChromFormDlg& d) {
+        EXPECT_EQ(d.RadioGroup1->ItemIndex(), 0);
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->ChromForm));
+    EXPECT_EQ(ChromaticityFormula, 1);
+
+    // The fringe-field switch drops the matrices: the next ring run rebuilds them with the new strengths.
+    ASSERT_TRUE(Main_Window->FringeCorr->Enabled());
+    session_->AnswerModal<TFringeDlg>([](TFringeDlg& d) {
+        EXPECT_FALSE(d.CheckBox1->Checked());
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->FringeCorr));
+    EXPECT_FALSE(QuadFringeCorrection);
+    EXPECT_FALSE(StatusFlags[MatricesValid]);
+    runRing();
+    EXPECT_NE(TuneX, tune);
+    EXPECT_NE(ChromX, chrom1);
+}
+
+}  // namespace
+}  // namespace latticor::testing

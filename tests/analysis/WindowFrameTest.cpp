@@ -1,0 +1,183 @@
+// The frame of the ring and line windows: the menu update from the flags, direct editing and the re-analysis
+// after a cell edit, quitting by the title bar, Ctrl+A in the line window, and the index double click that
+// shows a matrix.
+#include "AnalysisFixture.h"
+#include "analysis/DlgTrMat.h"
+#include "analysis/InptLine.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Line.h"
+#include "analysis/Wnd_Ring.h"
+#include "core/Globals.h"
+#include "core/WindowRegistry.h"
+#include "frame/Wnd_Main.h"
+#include "graphs/GraphWindows.h"
+#include "graphs/PltTwis1.h"
+#include "platform/MessageBox.h"
+
+namespace latticor::testing {
+namespace {
+
+class WindowFrameTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        ASSERT_TRUE(Start());
+        LoadRefCase(ReadRefCase("fodo_sbend"), true);
+    }
+    void OpenRing() {
+        session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+        ASSERT_NE(Ring_Window, nullptr);
+    }
+};
+
+TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
+    OpenRing();
+    TRing_Window& w = *Ring_Window;
+    EXPECT_TRUE(w.Item("TwissTranTable")->Enabled());
+    EXPECT_TRUE(w.Item("SigmaTable")->Enabled());
+    EXPECT_FALSE(w.Item("TwisslongTable")->Enabled()) << "no RF";
+    EXPECT_FALSE(w.Item("TengTable")->Enabled());
+    EXPECT_FALSE(w.Item("SROn")->Enabled()) << "gamma far below 500";
+    EXPECT_FALSE(w.Item("TwissBunchTable")->Enabled()) << "unbunched";
+    EXPECT_TRUE(w.Item("LattTable")->Enabled());
+    EXPECT_TRUE(w.Item("PPmatrix")->Enabled());
+    // Commands of later builds stay disabled whatever the flags say.
+    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "EddyON", "RingRecovery", "MeasCO"})
+        EXPECT_FALSE(w.Item(item)->Enabled()) << item;
+    // Without Twiss functions the Twiss items go; with Teng-Edwards functions their table comes.
+    StatusFlags[TwissValid] = false;
+    StatusFlags[TengEdwardsValid] = true;
+    w.UpdateRingMenus();
+    EXPECT_FALSE(w.Item("TwissTranTable")->Enabled());
+    EXPECT_FALSE(w.Item("NormDispTable")->Enabled());
+    EXPECT_TRUE(w.Item("TengTable")->Enabled());
+    // A matched section offers no central-orbit, coupling or decoupling command (they stay off here anyway).
+    TreatedAs = "matched section";
+    w.UpdateRingMenus();
+    EXPECT_FALSE(w.Item("LinCoup")->Enabled());
+}
+
+TEST_F(WindowFrameTest, DirectEditingAndTheReanalysisAfterACellEdit) {
+    OpenRing();
+    TRing_Window& w = *Ring_Window;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.Item("DEdit")));
+    EXPECT_EQ(session_->MessageCaptions().back(), "WARNING: THIS FEATURE ALLOWS DIRECT EDITING WITHOUT SAFEGUARDS");
+    EXPECT_TRUE(DirectEditing);
+    EXPECT_TRUE(w.Item("DEdit")->Checked());
+    EXPECT_EQ(TableId, 1);
+
+    // A cell of a quadrupole's k: the cell input (answered with a stronger k) and the re-analysis of the ring.
+    const double tune = TuneX;
+    int quad = 1;
+    while (UnitType[quad] != "QUADR") ++quad;
+    RegisterLauncher("ExecInputDialog", [quad](TComponent*) {
+        QuadK[quad] *= 1.02;  // what an accepted entry stores
+        return 2;             // then reported as cancelled: the ring is re-analysed all the same
+    });
+    TopRow = 1;
+    CursorRow = quad;
+    CursorColumn = 4 + ColumnOrder[9] - FirstDataColumn;
+    w.OnDblClick_Data2(w.PaintData2);
+    EXPECT_NE(TuneX, tune) << "re-analysed with the edited strength";
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+    EXPECT_EQ(TableId, 3);
+    EXPECT_EQ(DisplayCode.view(), "SD");
+    EXPECT_EQ(PrevDisplayCode.view(), "R");
+
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.Item("DEdit")));
+    EXPECT_EQ(session_->MessageTexts().back(), "Direct editing has been disabled.");
+    EXPECT_FALSE(DirectEditing);
+}
+
+TEST_F(WindowFrameTest, IndexDoubleClickShowsTheMatrixOfTheRow) {
+    OpenRing();
+    TopRow = 1;
+    CursorRow = 4;
+    session_->AnswerModal<TTrMat>([](TTrMat& d) {
+        EXPECT_EQ(d.StaticText37->Caption(), "    4");
+        EXPECT_EQ(d.StaticText[2]->Caption(), MatrixValueText(R12[4], 8));
+        Click(*d.OKBtn);
+    });
+    Ring_Window->OnDblClick_Data1(Ring_Window->PaintData1);
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+}
+
+TEST_F(WindowFrameTest, TitleBarCloseAsksToSaveAndQuits) {
+    OpenRing();
+    session_->AnswerMessageBox(IDCANCEL);
+    TMessage close{WM_SYSCOMMAND, SC_CLOSE, 0, 0};
+    Ring_Window->WndProc(close);
+    EXPECT_EQ(session_->MessageCaptions().back(), "SAVE FIRST?");
+    EXPECT_EQ(WorkingWindow.view(), "ring") << "refused: the program goes on";
+    session_->AnswerMessageBox(IDNO);
+    Ring_Window->WndProc(close);
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
+TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
+    BetaX[1] = 10;
+    BetaZ[1] = 5;
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    EXPECT_FALSE(Line_Window->Item("NMatch")->Enabled());
+    bool asked = false;
+    session_->AnswerFileDialog([&asked](TFileDialog&) {
+        asked = true;
+        return false;
+    });
+    PressKey(*Line_Window, 'A', ssCtrl);
+    EXPECT_TRUE(asked) << "the save dialog, not matching";
+}
+
+TEST_F(WindowFrameTest, CellEditInTheLineWindowAsksForTheEntryConditionsAgain) {
+    BetaX[1] = 10;
+    BetaZ[1] = 5;
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    const double exitBeta = BetaX[UnitCount + 1];
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("DEdit")));
+    int quad = 1;
+    while (UnitType[quad] != "QUADR") ++quad;
+    RegisterLauncher("ExecInputDialog", [quad](TComponent*) {
+        QuadK[quad] *= 1.05;
+        return 1;
+    });
+    StatusFlags[TrajectoryValid] = true;
+    TopRow = 1;
+    CursorRow = quad;
+    CursorColumn = 4 + ColumnOrder[9] - FirstDataColumn;
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) {
+        EXPECT_EQ(d.Edit1->Text(), "    10.0000000000") << "the entry values as they stand";
+        Click(*d.OKBtn);
+    });
+    Line_Window->OnDblClick_Data2(Line_Window->PaintData2);
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_FALSE(StatusFlags[TrajectoryValid]) << "the line's other results are dropped";
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+    EXPECT_NE(BetaX[UnitCount + 1], exitBeta) << "propagated through the edited lattice";
+    EXPECT_EQ(TableId, 3);
+}
+
+TEST_F(WindowFrameTest, GraphButtonOpensTheTwissPlotOnceItIsRegistered) {
+    OpenRing();
+    EXPECT_FALSE(Ring_Window->CurrentGraph->Enabled()) << "no plot window registered";
+    EXPECT_FALSE(Ring_Window->Item("TwissTranGrph")->Enabled());
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    RegisterGraphWindows();
+    OpenRing();
+    EXPECT_TRUE(Ring_Window->CurrentGraph->Enabled());
+    EXPECT_TRUE(Ring_Window->Item("TwissTranGrph")->Enabled());
+    Click(*Ring_Window->CurrentGraph);
+    ASSERT_NE(TwissTranWnd, nullptr);
+    EXPECT_TRUE(TwissTranWnd->Visible());
+    EXPECT_EQ(DisplayCode.view(), "GT");
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,143 @@
+// Synchrotron-radiation integrals: an isomagnetic ring against 2 pi / rho and 2 pi / rho^2, the FODO ring of
+// sector bends against MAD-X's synch_1 .. synch_5, the same ring bent vertically, an imaginary transition
+// energy, and wigglers with and without their sets.
+#include <cmath>
+#include <numbers>
+
+#include "OpticsTestSupport.h"
+#include "TwissTestLattices.h"
+#include "core/Accessors.h"
+#include "core/Globals.h"
+#include "optics/ElementMatrices.h"
+#include "optics/RadiationIntegrals.h"
+#include "optics/Survey.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+using RadiationIntegralsTest = LatticorTest;
+
+// MAD-X's summary of fodo_sbend.
+constexpr double Synch[5] = {8.00797485, 0.6168502751, 0.06055913414, 0.07718314826, 0.01975425112};
+
+void AnalyseWithCompaction() {
+    ASSERT_TRUE(AnalyseRing());
+    double C = 0;
+    for (int i = 1; i <= UnitCount; ++i) C += UnitLength[i];
+    UnitLength[UnitCount + 1] = C;
+    GammaTransition = MomentumCompaction();
+}
+
+TEST_F(RadiationIntegralsTest, IsomagneticRingOfSectorBends) {
+    SetProtonBeam(1.0);
+    const int n = 12;
+    const double L = 1.5, theta = 2 * Pi / n, rho = L / theta;
+    for (int i = 1; i <= 2 * n; i += 2) {
+        AddUnit(i, "SBEND", "B", L);
+        BendAngleX[i] = theta;
+        AddUnit(i + 1, "DRIFT", "D", 0.7);
+    }
+    double I1 = 0, I2 = 0, I3 = 0;
+    RadiationIntegralsBends(I1, I2, I3);
+    ExpectClose(I2, 2 * Pi / rho, 1e-14, 0, "I2 = 2 pi / rho");        // rounding
+    ExpectClose(I3, 2 * Pi / (rho * rho), 1e-14, 0, "I3 = 2 pi / rho^2");  // rounding
+}
+
+TEST_F(RadiationIntegralsTest, FodoRingAgreesWithMadx) {
+    BuildFodoSbendRing(16);
+    AnalyseWithCompaction();
+    double I[5], I4z = 0;
+    RadiationIntegralsBends(I[0], I[1], I[2]);
+    RadiationIntegralsTwiss(I[3], I4z, I[4]);
+    // MAD-X prints ten digits; the body integrals are exact averages on both sides.
+    for (int k = 0; k < 5; ++k) ExpectClose(I[k], Synch[k], 1e-8, 0, "synch_" + std::to_string(k + 1));
+    EXPECT_EQ(I4z, 0.0);
+}
+
+// The ring turned by 90 degrees: vertical bends, and quadrupoles of the opposite sign so that the vertical plane
+// sees what the horizontal one saw. I4 moves to the vertical plane unchanged, I5 stays.
+TEST_F(RadiationIntegralsTest, VerticalBendsGiveTheVerticalIntegralsOfTheTurnedRing) {
+    BuildFodoSbendRing(16);
+    AnalyseWithCompaction();
+    double I4x = 0, I4z = 0, I5 = 0;
+    RadiationIntegralsTwiss(I4x, I4z, I5);
+    ResetAllTables();
+    BuildFodoSbendRing(16);
+    for (int i = 1; i <= UnitCount; ++i) {
+        std::swap(BendAngleX[i], BendAngleZ[i]);
+        QuadK[i] = -QuadK[i];
+        EdgeAngle1[i] = EdgeAngle2[i] = UnitType[i] == "SBEND" ? 0.05 : 0.0;
+    }
+    ElemMatrices(false);
+    AnalyseWithCompaction();
+    double J4x = 0, J4z = 0, J5 = 0;
+    RadiationIntegralsTwiss(J4x, J4z, J5);
+    // With edges the vertical ring differs from the first; compare against the horizontal ring with the same
+    // edges instead.
+    ResetAllTables();
+    BuildFodoSbendRing(16);
+    for (int i = 1; i <= UnitCount; ++i) EdgeAngle1[i] = EdgeAngle2[i] = UnitType[i] == "SBEND" ? 0.05 : 0.0;
+    ElemMatrices(false);
+    AnalyseWithCompaction();
+    RadiationIntegralsTwiss(I4x, I4z, I5);
+    EXPECT_EQ(J4x, 0.0);
+    ExpectClose(J4z, I4x, 1e-12, 0, "I4 of the vertical bends");  // rounding
+    ExpectClose(J5, I5, 1e-12, 0, "I5");                           // rounding
+}
+
+TEST_F(RadiationIntegralsTest, ImaginaryTransitionEnergyKeepsTheNegativeCompaction) {
+    BuildFodoSbendRing(16);
+    AnalyseWithCompaction();
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        DispX[i] = -DispX[i];
+        DispPrimeX[i] = -DispPrimeX[i];
+    }
+    GammaTransition = MomentumCompaction();
+    ASSERT_EQ(GammaTransition, -1.0);
+    double I1 = 0, I2 = 0, I3 = 0;
+    RadiationIntegralsBends(I1, I2, I3);
+    EXPECT_LT(I1, 0.0) << "not the circumference";
+    EXPECT_EQ(I1, CompactionIntegral());
+}
+
+TEST_F(RadiationIntegralsTest, WigglersAndUnbentLattices) {
+    SetProtonBeam(1.0);
+    AddUnit(1, "DRIFT", "D", 1.0);
+    AddUnit(2, "QUADR", "Q", 0.5);
+    QuadK[2] = -0.5;
+    double I1 = 1, I2 = 1, I3 = 1, I4x = 1, I4z = 1, I5 = 1;
+    RadiationIntegralsBends(I1, I2, I3);
+    EXPECT_EQ(I1, 0.0);
+    EXPECT_EQ(I2, 0.0);
+    EXPECT_EQ(I3, 0.0);
+    BetaX[1] = BetaX[2] = BetaX[3] = BetaZ[1] = BetaZ[2] = BetaZ[3] = 1;
+    RadiationIntegralsTwiss(I4x, I4z, I5);
+    EXPECT_EQ(I4x + I4z + I5, 0.0);
+
+    // A wiggler period in three slices: with a set of a pure first harmonic it counts once with the period
+    // length, as an unsliced wiggler of that length without a set.
+    ResetAllTables();
+    SetProtonBeam(1.0);
+    for (int i = 1; i <= 3; ++i) {
+        AddUnit(i, "DWIGG", "W", 0.1);
+        BendAngleX[i] = 0.02;
+    }
+    AuxWigglerSets[1].Name = "W";
+    AuxWigglerSets[1].Slices = 3;
+    AuxWigglerSets[1].TotalLength = 0.3;
+    AuxWigglerSets[1].MaxField = AuxWigglerSets[1].Harmonics[1];
+    double J1 = 0, J2 = 0, J3 = 0;
+    RadiationIntegralsBends(J1, J2, J3);
+    const double h = CurvatureX(1);
+    ASSERT_NE(h, 0.0);
+    ExpectClose(J2, 0.5 * h * h * 0.3, 1e-14, 0, "I2 = h^2 Lp / 2");                         // rounding
+    ExpectClose(J3, 4 / (3 * Pi) * std::fabs(h * h * h) * 0.3, 1e-14, 0, "I3 = 4 |h|^3 Lp / 3 pi");  // rounding
+    // Without the set every slice counts with its own length.
+    AuxWigglerSets[1].Name = std::string(12, ' ');
+    RadiationIntegralsBends(I1, I2, I3);
+    ExpectClose(I2, 3 * 0.5 * std::pow(CurvatureX(1), 2) * 0.1, 1e-14, 0, "three slices");  // rounding
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,165 @@
+// Teng-Edwards coupled optics against MAD-X's Edwards-Teng functions of a ring with two skew quadrupoles and a
+// solenoid, against the uncoupled Twiss functions of an uncoupled ring, and the normal-mode frame itself.
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "OpticsTestSupport.h"
+#include "CoupledTestLattice.h"
+#include "TwissTestLattices.h"
+#include "core/Globals.h"
+#include "optics/ElementMatrices.h"
+#include "optics/LatticeProducts.h"
+#include "optics/TengEdwards.h"
+
+namespace latticor::testing {
+namespace {
+
+// The stored angle: phi >= 0 a rotation (cos phi, sin phi), phi < 0 the hyperbolic frame of angle -phi.
+double FrameCos(double phi) { return phi >= 0 ? std::cos(phi) : std::cosh(-phi); }
+double FrameSin(double phi) { return phi >= 0 ? std::sin(phi) : std::sinh(-phi); }
+double FrameTangent(double phi) { return FrameSin(phi) / FrameCos(phi); }
+
+class TengEdwardsTest : public LatticorTest {};
+
+TEST_F(TengEdwardsTest, CoupledRingAgreesWithMadxEdwardsTeng) {
+    const SkewCase c = ReadSkewCase();
+    ASSERT_EQ(c.rows.size(), 102u);
+    BuildSkewRing(c);
+    const int N = UnitCount;
+    ASSERT_EQ(N, 100);
+    int status = 0, failedAt = -1;
+    TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(failedAt, 0);
+    // MAD-X prints ten significant digits; the tunes of its closed-orbit search agree to that.
+    ExpectClose(TuneMode1, c.q1, 0, 1e-8, "mode 1 tune");
+    ExpectClose(TuneMode2, c.q2, 0, 1e-8, "mode 2 tune");
+    // MAD-X's row k (after the start marker) is the exit of unit k, Latticor's position k + 1; row 0 is
+    // position 1. The coupling matrix: MAD-X's R is Latticor's C scaled by tan(phi) (tanh of the stored -phi in
+    // a hyperbolic frame), R = tan(phi) C entry by entry with the same signs.
+    int hyperbolic = 0;
+    for (int k = 0; k <= N; ++k) {
+        const SkewRow& r = c.rows[static_cast<std::size_t>(k)];
+        const int p = k + 1;
+        const std::string where = "position " + std::to_string(p) + " " + r.name;
+        // Ten printed digits of values of order 1..10, carried through 100 products: 1e-7 relative.
+        ExpectClose(BetaX[p], r.betx, 1e-7, 1e-9, where + " beta 1");
+        ExpectClose(AlphaX[p], r.alfx, 1e-7, 1e-8, where + " alpha 1");
+        ExpectClose(BetaZ[p], r.bety, 1e-7, 1e-9, where + " beta 2");
+        ExpectClose(AlphaZ[p], r.alfy, 1e-7, 1e-8, where + " alpha 2");
+        ExpectClose(MuX[p] / (2 * std::numbers::pi), r.mux, 1e-8, 1e-9, where + " mode 1 phase");
+        ExpectClose(MuZ[p] / (2 * std::numbers::pi), r.muy, 1e-8, 1e-9, where + " mode 2 phase");
+        const double t = FrameTangent(Sigma24[p]);
+        if (Sigma24[p] < 0) ++hyperbolic;
+        ExpectClose(t * Sigma11[p], r.r11, 1e-6, 1e-9, where + " r11");
+        ExpectClose(t * Sigma22[p], r.r12, 1e-6, 1e-9, where + " r12");
+        ExpectClose(t * Sigma33[p], r.r21, 1e-6, 1e-9, where + " r21");
+        ExpectClose(t * Sigma44[p], r.r22, 1e-6, 1e-9, where + " r22");
+    }
+    // Most positions of this ring have det(m + nbar) < 0 in their one-turn matrix: the frame is hyperbolic there.
+    EXPECT_GT(hyperbolic, 50);
+}
+
+// The stored frame R and the mode blocks rebuild the one-turn matrix: R^-1 T R is block diagonal.
+TEST_F(TengEdwardsTest, PeriodicFrameBlockDiagonalisesTheOneTurnMatrix) {
+    const SkewCase c = ReadSkewCase();
+    BuildSkewRing(c);
+    int status = 0, failedAt = 0;
+    TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1);
+    for (int p : {1, 37, UnitCount + 1}) {
+        TMatrix6 T;
+        MatrixProductRange(p == UnitCount + 1 ? 1 : p, p == 1 || p == UnitCount + 1 ? UnitCount : p - 1, T);
+        const double phi = Sigma24[p], co = FrameCos(phi), si = FrameSin(phi);
+        const double c11 = Sigma11[p], c12 = Sigma22[p], c21 = Sigma33[p], c22 = Sigma44[p];
+        TMatrix6 R, Rinv;
+        R(1, 1) = R(2, 2) = R(3, 3) = R(4, 4) = co;
+        R(1, 3) = si * c22; R(1, 4) = -si * c12; R(2, 3) = -si * c21; R(2, 4) = si * c11;
+        R(3, 1) = -si * c11; R(3, 2) = -si * c12; R(4, 1) = -si * c21; R(4, 2) = -si * c22;
+        Rinv = R;
+        for (int r = 1; r <= 4; ++r)
+            for (int q = 1; q <= 4; ++q) {
+                if ((r <= 2) != (q <= 2)) Rinv(r, q) = -R(r, q);
+            }
+        const TMatrix6 U = Mul(Rinv, Mul(T, R));
+        for (int r = 1; r <= 4; ++r)
+            for (int q = 1; q <= 4; ++q) {
+                if ((r <= 2) != (q <= 2)) {
+                    ExpectClose(U(r, q), 0, 0, 1e-12, "cross block at " + std::to_string(p));  // rounding
+                }
+            }
+        // The mode-1 block's periodic beta is the one stored.
+        const double cosMu = (U(1, 1) + U(2, 2)) / 2;
+        const double sinMu = std::copysign(std::sqrt(1 - cosMu * cosMu), U(1, 2));
+        ExpectClose(U(1, 2) / sinMu, BetaX[p], 1e-10, 0, "mode 1 beta from the frame");  // rounding
+    }
+}
+
+TEST_F(TengEdwardsTest, UncoupledRingGivesTheUncoupledOptics) {
+    BuildFodoSbendRing(16);
+    ASSERT_TRUE(AnalyseRing());
+    const int N = UnitCount;
+    std::vector<double> bx, ax, bz, az, mx, mz;
+    for (int p = 1; p <= N + 1; ++p) {
+        bx.push_back(BetaX[p]);
+        ax.push_back(AlphaX[p]);
+        bz.push_back(BetaZ[p]);
+        az.push_back(AlphaZ[p]);
+        mx.push_back(MuX[p]);
+        mz.push_back(MuZ[p]);
+    }
+    const double qx = TuneX, qz = TuneZ;
+    int status = 0, failedAt = 0;
+    TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1);
+    for (int p = 1; p <= N + 1; ++p) {
+        const auto k = static_cast<std::size_t>(p - 1);
+        EXPECT_EQ(Sigma24[p], 0.0);
+        EXPECT_EQ(Sigma11[p], 0.0);
+        // Rounding: both paths take the same products in a different order.
+        ExpectClose(BetaX[p], bx[k], 1e-12, 0, "beta x");
+        ExpectClose(AlphaX[p], ax[k], 1e-11, 1e-12, "alpha x");
+        ExpectClose(BetaZ[p], bz[k], 1e-12, 0, "beta z");
+        ExpectClose(AlphaZ[p], az[k], 1e-11, 1e-12, "alpha z");
+        // Mode phases step in (-pi, pi]; the uncoupled ones in [0, 2 pi): the same for these cells.
+        ExpectClose(MuX[p], mx[k], 1e-12, 1e-12, "phase x");
+        ExpectClose(MuZ[p], mz[k], 1e-12, 1e-12, "phase z");
+    }
+    ExpectClose(TuneMode1, qx, 1e-12, 0, "tune 1");
+    ExpectClose(TuneMode2, qz, 1e-12, 0, "tune 2");
+}
+
+TEST_F(TengEdwardsTest, DecompositionEdgeCases) {
+    BuildFodoSbendRing(1);
+    // Equal traces (w = 0): phi = 0 and C = 0 whatever the coupling.
+    int status = 0;
+    const double c = std::cos(0.7), s = std::sin(0.7);
+    TengEdwardsPeriodic(status, 1, c, s, 0.1, 0.2, -s, c, 0.3, 0.1, 0.05, 0.1, c, s, 0.2, 0.1, -s, c);
+    EXPECT_EQ(Sigma24[1], 0.0);
+    EXPECT_EQ(Sigma11[1], 0.0);
+    EXPECT_EQ(Sigma44[1], 0.0);
+    // q <= -1: nothing stored, status 3.
+    Sigma24[2] = 0.123;
+    TengEdwardsPeriodic(status, 2, 1.0, 0, 1.0, 0, 0, 1.0, 0, -1.0, 0, 0, 0.5, 0, 0, 0, 0, 0.5);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(Sigma24[2], 0.123);
+    // An identity step carries beta and alpha unchanged.
+    Sigma24[1] = 0; Sigma11[1] = Sigma22[1] = Sigma33[1] = Sigma44[1] = 0;
+    BetaX[1] = 3; AlphaX[1] = 0.4; BetaZ[1] = 5; AlphaZ[1] = -0.2;
+    TengEdwardsStep(status, 1, 2, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(BetaX[2], 3.0);
+    EXPECT_EQ(AlphaX[2], 0.4);
+    EXPECT_EQ(BetaZ[2], 5.0);
+    EXPECT_EQ(AlphaZ[2], -0.2);
+    // A drift (d = 0 at the waist of beta L): delta = pi/2 gives beta L^2 / ... through the same formula.
+    BetaX[1] = 2; AlphaX[1] = 1;  // d = beta - L alpha = 0 for L = 2
+    TengEdwardsStep(status, 1, 2, 1, 2, 0, 0, 0, 1, 0, 0, 0, 0, 1, 2, 0, 0, 0, 1);
+    ExpectClose(BetaX[2], 2.0, 1e-14, 0, "beta - 2 L alpha + L^2 gamma = 2 - 4 + 4");  // rounding
+    ExpectClose(AlphaX[2], -1.0, 1e-14, 0, "alpha - L gamma");                         // rounding
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,138 @@
+// The printer: page size in pixels and millimetres and the font resolution, orientation, PDF output, abort,
+// the print and set-up dialogs answered by the test, and a page canvas that draws as a picture's canvas does.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Canvas.h"
+#include "platform/Printer.h"
+#include "platform/Testing.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterTest : public testing::LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<testing::Session>();
+        dir_ = (fs::temp_directory_path() / ("latticor-printer-" + std::to_string(::getpid()))).string();
+        fs::create_directories(dir_);
+        Printer()->OutputFileName.clear();
+        Printer()->SetOrientation(poPortrait);
+    }
+    void TearDown() override {
+        if (Printer()->Printing()) Printer()->Abort();
+        Printer()->OutputFileName.clear();
+        Printer()->SetOrientation(poPortrait);
+        session_.reset();
+        fs::remove_all(dir_);
+    }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    }
+    std::unique_ptr<testing::Session> session_;
+    std::string dir_;
+};
+
+TEST_F(PrinterTest, PageSizeInPixelsAndMillimetresFollowsTheOrientation) {
+    TPrinter& p = *Printer();
+    // A4 at the printer's resolution: 210 x 297 mm.
+    EXPECT_EQ(p.PageWidthMm(), 210);
+    EXPECT_EQ(p.PageHeightMm(), 297);
+    EXPECT_GT(p.PixelsPerInch(), 72);
+    ExpectClose(p.PageWidth(), 210 / 25.4 * p.PixelsPerInch(), 0.005, 0, "whole pixels of the page");
+    ExpectClose(p.PageHeight(), 297 / 25.4 * p.PixelsPerInch(), 0.005, 0, "whole pixels of the page");
+    const int w = p.PageWidth(), h = p.PageHeight();
+    p.SetOrientation(poLandscape);
+    EXPECT_EQ(p.Orientation(), poLandscape);
+    EXPECT_EQ(p.PageWidth(), h);
+    EXPECT_EQ(p.PageHeight(), w);
+    EXPECT_EQ(p.PageWidthMm(), 297);
+}
+
+TEST_F(PrinterTest, JobWritesAPdfFileWithItsPagesAndAbortLeavesNone) {
+    TPrinter& p = *Printer();
+    const std::string pdf = dir_ + "/job.pdf";
+    p.OutputFileName = pdf;
+    p.Title = "test job";
+    p.BeginDoc();
+    EXPECT_TRUE(p.Printing());
+    p.Canvas().TextOut(100, 100, "First page");
+    p.NewPage();
+    p.Canvas().TextOut(100, 100, "Second page");
+    EXPECT_EQ(p.PageNumber(), 2);
+    p.EndDoc();
+    EXPECT_FALSE(p.Printing());
+    const std::string text = ReadAll(pdf);
+    EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+    if (std::system("pdftotext -v >/dev/null 2>&1") == 0) {
+        ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + pdf + ".txt'").c_str()), 0);
+        const std::string pages = ReadAll(pdf + ".txt");
+        EXPECT_NE(pages.find("First page"), std::string::npos);
+        EXPECT_NE(pages.find("Second page"), std::string::npos);
+        EXPECT_NE(pages.find('\f'), pages.rfind('\f'));  // two pages
+    }
+    const std::string aborted = dir_ + "/aborted.pdf";
+    p.OutputFileName = aborted;
+    p.BeginDoc();
+    p.Canvas().TextOut(10, 10, "never printed");
+    p.Abort();
+    EXPECT_TRUE(p.Aborted());
+    EXPECT_FALSE(fs::exists(aborted));
+}
+
+TEST_F(PrinterTest, PageCanvasDrawsExactlyAsAPictureCanvas) {
+    TPrinter& p = *Printer();
+    p.OutputFileName = dir_ + "/same.pdf";
+    TBitmap bitmap(p.PageWidth(), p.PageHeight());
+    auto draw = [](TCanvas& c) {
+        c.Pen().SetColor(clRed);
+        c.Pen().SetWidth(3);
+        c.MoveTo(10, 20);
+        c.LineTo(400, 500);
+        c.Brush().SetColor(clBlue);
+        c.Rectangle(50, 60, 300, 200);
+        c.Font().SetName("Times New Roman");
+        c.Font().SetHeight(-40);
+        TRect r{100, 100, 900, 160};
+        c.DrawText("Betatron amplitude functions", r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+        c.TextOut(30, 700, "Dist. [m]");
+    };
+    draw(bitmap.Canvas());
+    p.BeginDoc();
+    draw(p.Canvas());
+    const TCanvas& page = p.Canvas();
+    EXPECT_EQ(page.Width(), bitmap.Canvas().Width());
+    ASSERT_EQ(page.DrawLog().size(), bitmap.Canvas().DrawLog().size());
+    for (std::size_t i = 0; i < page.DrawLog().size(); ++i) {
+        EXPECT_EQ(page.DrawLog()[i].Points, bitmap.Canvas().DrawLog()[i].Points);
+        EXPECT_EQ(page.DrawLog()[i].PenColor, bitmap.Canvas().DrawLog()[i].PenColor);
+    }
+    ASSERT_EQ(page.TextLog().size(), 2u);
+    EXPECT_EQ(page.TextWidth("Dist. [m]"), bitmap.Canvas().TextWidth("Dist. [m]"));
+    EXPECT_EQ(page.TextLog()[0].Rect, bitmap.Canvas().TextLog()[0].Rect);
+    p.EndDoc();
+}
+
+TEST_F(PrinterTest, DialogsTakeTheTestsAnswersAndAreNeverLeftWaiting) {
+    TPrintDialog print(nullptr);
+    session_->AnswerPrintDialog(dir_ + "/chosen.pdf");
+    EXPECT_TRUE(print.Execute());
+    EXPECT_EQ(Printer()->OutputFileName, dir_ + "/chosen.pdf");
+    EXPECT_EQ(Printer()->PrinterName(), "PDF file");
+    session_->CancelPrintDialog();
+    TPrinterSetupDialog setup(nullptr);
+    EXPECT_FALSE(setup.Execute());
+    EXPECT_THROW(print.Execute(), UnansweredDialog);
+}
+
+}  // namespace
+}  // namespace latticor
