@@ -2,6 +2,7 @@
 #include "aidsui/AidWindows.h"
 
 #include "aidsui/AidCostM.h"
+#include "aidsui/Aid__SRI.h"
 #include "aidsui/AidMMEmm.h"
 #include "aidsui/AidRFCav.h"
 #include "aidsui/AidRFQpd.h"
@@ -16,6 +17,7 @@ void RegisterAidWindows() {
     RegisterLauncher("ExecMgntCostWnd", [](TComponent* owner) { return ExecMgntCostWnd(owner); });
     RegisterLauncher("ExecCavityPerf", [](TComponent* owner) { return ExecCavityPerf(owner); });
     RegisterLauncher("ExecRFQPerf", [](TComponent* owner) { return ExecRFQPerf(owner); });
+    RegisterLauncher("ExecSRI_Dlg", [](TComponent* owner) { return ExecSRI_Dlg(owner); });
     RegisterLauncher("ExecEmBlowUpDlg", [](TComponent* owner) { return ExecEmBlowUpDlg(owner); });
     RegisterLauncher("ExecCoilDsgnDlg", [](TComponent* owner) { return ExecCoilDsgnDlg(owner); });
 }

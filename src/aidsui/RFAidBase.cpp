@@ -11,7 +11,10 @@
 #include "core/ShellServices.h"
 #include "platform/Canvas.h"
 #include "platform/FormBuilder.h"
+#include "core/DrawingDefaults.h"
+#include "frame/Pg_Setup.h"
 #include "platform/MessageBox.h"
+#include "platform/Printer.h"
 
 namespace latticor {
 
@@ -48,8 +51,8 @@ void TRFAidBase::BuildGraphArea(TFormBuilder& b, int left, int top, TBounds tabl
         GraphButtons.push_back({btn.Get(), kind});
         x += w + 3;
     }
-    SetupBtn = b.Button("SetupBtn", "Setup", {left + 64, top + 22, 60, 22}).Enabled(false);
-    PrintBtn = b.Button("PrintBtn", "Print", {left + 128, top + 22, 60, 22}).Enabled(false);
+    SetupBtn = b.Button("SetupBtn", "Setup", {left + 64, top + 22, 60, 22}).OnClick(this, &TRFAidBase::OnClick_Setup);
+    PrintBtn = b.Button("PrintBtn", "Print", {left + 128, top + 22, 60, 22}).OnClick(this, &TRFAidBase::OnClick_Print);
     BitmapBtn = b.Button("BitmapBtn", "Bitmap", {left + 192, top + 22, 60, 22}).OnClick(this, &TRFAidBase::OnClick_BitMap);
     ClipbrdBtn =
         b.Button("ClipbrdBtn", "Clipbrd", {left + 256, top + 22, 60, 22}).OnClick(this, &TRFAidBase::OnClick_ClipBoard);
@@ -194,9 +197,95 @@ void TRFAidBase::OnPaint_Graph(TObject*) {
     c.Polyline(points);
 }
 
-void TRFAidBase::OnClick_Print(TObject*) {
-    if (!ResultsShown) ComputeFirst("NO GRAPH TO PRINT");
+namespace {
+TPen PenOf(const TPenSpec& spec, int width) {
+    TPen p;
+    p.SetColor(TColor(spec.Color));
+    p.SetWidth(width);
+    p.SetStyle(spec.Style == PenDot ? psDot : spec.Style == PenDash ? psDash : psSolid);
+    return p;
 }
+int RoundInt(double x) { return int(Round(x)); }
+}  // namespace
+
+void TRFAidBase::OnClick_Print(TObject*) {
+    if (!ResultsShown) {
+        ComputeFirst("NO GRAPH TO PRINT");
+        return;
+    }
+    TPrinter& printer = *Printer();
+    if (!TPrinter::PrintersAvailable() && printer.OutputFileName.empty()) {
+        TPrintDialog dialog(this);
+        if (!dialog.Execute()) return;
+    }
+    printer.Title = cavityAid_ ? "Latticor RF cavity graph" : "Latticor RFQ period graph";
+    try {
+        printer.BeginDoc();
+    } catch (const std::exception& e) {
+        MessageBox(e.what(), "ERROR", MB_OK | MB_ICONERROR);
+        return;
+    }
+    const double sx = double(printer.PageWidth()) / printer.PageWidthMm();
+    const double sy = double(printer.PageHeight()) / printer.PageHeightMm();
+    const int left = RoundInt(PageMarginLeft * sx), right = RoundInt(PageMarginRight * sx);
+    const int top = RoundInt(PageMarginTop * sy);
+    const int W = printer.PageWidth() - left - right, L10 = W / 10, L1 = W / 100;
+    TRFPlotFrame f;
+    f.CentreX = left + RoundInt(0.5 * W);
+    f.BaseY = top + 5 * L1 + RoundInt(0.4 * W);
+    f.HalfWidth = RoundInt(0.35 * W);
+    const int HH = RoundInt(0.2 * W);
+    f.Height = 2 * HH;
+    const int penLine = RoundInt(GraphLineWidth * sx * 0.3), penAxis = RoundInt(AxisLineWidth * sx * 0.2),
+              penGrid = RoundInt(GridLineWidth * sx * 0.1);
+    TFont font30 = PrintFont30, font20 = PrintFont20;
+    font30.SetHeight(-RoundInt(L1 * 2.7 * printer.PixelsPerInch() / (25.4 * sy)));
+    font20.SetHeight(-RoundInt(L1 * 2.0 * printer.PixelsPerInch() / (25.4 * sy)));
+    TCanvas& c = printer.Canvas();
+    c.SetBkMode(TRANSPARENT);
+    const int n = Curves.Steps, divisions = RFPrintDivisions(n);
+    c.Pen().Assign(PenOf(PrinterPenGrid, penGrid));
+    for (int k = 0; k <= divisions; ++k) {
+        const int x = f.CentreX - f.HalfWidth + RoundInt(k * 2.0 * f.HalfWidth / divisions);
+        c.MoveTo(x, f.BaseY);
+        c.LineTo(x, f.BaseY - f.Height);
+    }
+    for (int k = 0; k <= 11; ++k) {
+        const int y = f.BaseY - RoundInt(k * double(f.Height) / 11);
+        c.MoveTo(f.CentreX - f.HalfWidth, y);
+        c.LineTo(f.CentreX + f.HalfWidth, y);
+    }
+    c.Pen().Assign(PenOf(PrinterPenAxis, penAxis));
+    c.MoveTo(f.CentreX, f.BaseY - f.Height);
+    c.LineTo(f.CentreX, f.BaseY);
+    c.MoveTo(f.CentreX - f.HalfWidth, f.BaseY);
+    c.LineTo(f.CentreX + f.HalfWidth, f.BaseY);
+    c.Font().Assign(font30);
+    c.TextOut(f.CentreX - 2 * L10, top + L1, StaticText8->Caption());
+    c.Font().Assign(font20);
+    c.TextOut(f.CentreX - f.HalfWidth, f.BaseY + L1, RFFitted(Curves.DistCurve[1], 6, 3) + " (Entry)");
+    c.TextOut(f.CentreX + f.HalfWidth - L10, f.BaseY + L1, "(Exit) " + RFFitted(Curves.DistCurve[n + 1], 6, 3));
+    c.TextOut(f.CentreX, f.BaseY + L1, "0");
+    c.TextOut(f.CentreX - L10 - 5 * L1, f.BaseY + 3 * L1,
+              cavityAid_ ? "Position with respect to cavity centre [m]" : "Position with respect to centre of period [m]");
+    const int xn = left + 5 * L1, y0 = f.BaseY - 2 * HH - L1;
+    c.TextOut(xn, y0, RFFitted(GraphMax, 10, 6));
+    for (int i = 2; i <= 10; ++i)
+        c.TextOut(xn, y0 + RoundInt(i * 2 * HH * 0.09091), RFFitted(GraphMax - i * 0.09091 * (GraphMax - GraphMin), 10, 6));
+    c.TextOut(xn, f.BaseY - L1, RFFitted(GraphMin, 10, 6));
+    if (StaticText9->Visible() && !StaticText9->Caption().empty())
+        c.TextOut(xn, f.BaseY - 2 * HH + 2 * L1, StaticText9->Caption());
+    c.Pen().Assign(MonochromeOutput ? PenOf(PrinterPenGeneral, penLine) : PenOf(PrinterPenLine2, penLine));
+    // The RFQ aid prints every curve point to point.
+    const auto line = RFGraphPolyline(Curves, RFGraphCurve(Curves, Shown), cavityAid_ ? CurveAsLine : true, GraphMax,
+                                      GraphMin, f);
+    std::vector<TPoint> points;
+    for (const TRFPlotPoint& p : line) points.push_back({p.X, p.Y});
+    c.Polyline(points);
+    printer.EndDoc();
+}
+
+void TRFAidBase::OnClick_Setup(TObject*) { ExecPageSetUpDlg(this); }
 
 void TRFAidBase::OnClick_BitMap(TObject*) {
     if (!ResultsShown) {

@@ -41,6 +41,7 @@ public:
     void OnClick_ClipBoard(TObject* Sender);
     void OnClick_WriteData(TObject* Sender);
     void OnClick_Print(TObject* Sender);
+    void OnClick_Setup(TObject* Sender);
 
     TButton* GraphButton(TRFGraphKind kind) const;
 

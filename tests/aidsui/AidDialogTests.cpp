@@ -276,8 +276,19 @@ TEST_F(AidDialogTest, CostChartOnA1024PixelLayoutRestoresTheSharedPens) {
         EXPECT_EQ(chart.X0, 250);
         EXPECT_EQ(chart.Y0, 436);
         w.PaintBox1->Canvas().ClearTextLog();
+        w.PaintBox1->Canvas().ClearDrawLog();
         w.OnPaint(w.PaintBox1);
         EXPECT_TRUE(w.PaintBox1->Canvas().HasText("Total weight of order [ton]"));
+        // The band is one polygon of the 41 vertices.
+        int polygons = 0;
+        for (const TDrawLogEntry& e : w.PaintBox1->Canvas().DrawLog()) {
+            if (e.Kind != dkPolygon) continue;
+            ++polygons;
+            ASSERT_EQ(e.Points.size(), 41u);
+            for (std::size_t k = 0; k < 41; ++k) EXPECT_EQ(e.Points[k].X, chart.Band[k].X);
+            EXPECT_EQ(e.Points.front().Y, chart.Y0 - chart.H) << "the upper edge starts at 80 CHF/kg at 1 ton";
+        }
+        EXPECT_EQ(polygons, 1);
         EXPECT_TRUE(w.PaintBox1->Canvas().HasText("Copper:   90 CHF/kg  for bedstead coils."));
         // The band is drawn in red: inside it at 10 tons between 30 and 38 CHF/kg, outside above.
         const TChartPoint in = MagnetCostPoint(chart, 10, 34), out = MagnetCostPoint(chart, 10, 60);

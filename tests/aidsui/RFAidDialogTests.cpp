@@ -16,6 +16,7 @@
 #include "core/GroupCodes.h"
 #include "core/Layout.h"
 #include "platform/Dialogs.h"
+#include "platform/Printer.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
@@ -197,6 +198,26 @@ TEST_F(CavityDialogTest, BitmapClipboardAndDataFile) {
     EXPECT_EQ(Settings.TextPath, txt);
     fs::remove(bmp);
     fs::remove(txt);
+}
+
+TEST_F(CavityDialogTest, PrintsTheGraphToAPdfFile) {
+    const std::string pdf = Temp("graph.pdf");
+    session_->AnswerModal<TCavityPerf>([&](TCavityPerf& d) {
+        session_->AnswerMessageBox(IDOK);
+        testing::Click(*d.PrintBtn);
+        EXPECT_EQ(session_->MessageCaptions().back(), "NO GRAPH TO PRINT");
+        testing::ClickListItem(*d.ListBox1, 0);
+        testing::TypeText(*d.Edit5, "60");
+        testing::Click(*d.ComputeBtn);
+        session_->AnswerPrintDialog(pdf);
+        testing::Click(*d.PrintBtn);
+        testing::Click(*d.QuitBtn);
+    });
+    ExecCavityPerf(nullptr);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+    Printer()->OutputFileName.clear();
+    fs::remove(pdf);
 }
 
 TEST_F(RFAidDialogTest, CavityItemWithoutCavitiesSaysNoAction) {
