@@ -306,7 +306,8 @@ TEST_F(AidDialogTest, CostChartOnA1024PixelLayoutRestoresTheSharedPens) {
 
 TEST_F(AidDialogTest, LaunchersAreRegisteredByTheirNames) {
     RegisterAidWindows();
-    for (const char* name : {"ExecMgntCostWnd", "ExecCoilDsgnDlg", "ExecVacuumDsgnDlg", "ExecEmBlowUpDlg"})
+    for (const char* name : {"ExecMgntCostWnd", "ExecCoilDsgnDlg", "ExecVacuumDsgnDlg", "ExecEmBlowUpDlg", "ExecCavityPerf",
+                             "ExecRFQPerf", "ExecSRI_Dlg"})
         EXPECT_TRUE(LauncherRegistered(name)) << name;
 }
 
