@@ -1,6 +1,7 @@
 // Latticor: optics design of particle accelerators. Registers the working windows and runs the program.
 #include "aidsui/AidWindows.h"
 #include "beam/BeamServices.h"
+#include "beamui/BeamDataDialogs.h"
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
@@ -12,6 +13,7 @@
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     RegisterGraphWindows();
     SetGraphEpsWriter(&WriteGraphEps);

@@ -39,20 +39,19 @@ bool LineSearch(double& c, double s, int wx, int wz) {
             return true;
         }
     }
-    bool capped = true;
     for (int step = 0; step < MaxClosureSearchSteps; ++step) {
         const double prev = best;
         c += d * s;
         TrackTurn();
         best = ClosureMeasure(wx, wz);
         if (!(best < prev)) {
-            capped = false;
-            break;
+            c -= d * s;  // back to the last improving value
+            TrackTurn();
+            return true;
         }
     }
-    c -= d * s;
-    TrackTurn();
-    return !capped;
+    // Stopped while still improving: the last value tried is the best one, and the tables hold its track.
+    return false;
 }
 
 // Four passes on the position and slope of one plane from the first steps s, sp; false when a search was

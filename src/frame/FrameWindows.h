@@ -3,6 +3,9 @@
 
 namespace latticor {
 
+// Also installs the notebook appender.
 void RegisterFrameWindows();
+// Text blocks of the dialogs below the frame go to the notebook window (its caret follows when it is visible).
+void InstallNotebookAppender();
 
 }  // namespace latticor

@@ -158,6 +158,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
     KopyNote->OnClick = [this](TObject* s) { KopyNote_Click(s); };
+    RelatData->OnClick = [this](TObject* s) { RelatData_Click(s); };
+    MagnetAid->OnClick = [this](TObject* s) { MagnetAid_Click(s); };
     RingCalc->OnClick = [this](TObject* s) { RingCalc_Click(s); };
     LineCalc->OnClick = [this](TObject* s) { LineCalc_Click(s); };
     MatrixCalc->OnClick = [this](TObject* s) { MatrixCalc_Click(s); };
@@ -199,6 +201,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
+    // The aids that this build holds.
+    for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 
     OnCreate = [this](TObject*) {
         QuarnCreate();

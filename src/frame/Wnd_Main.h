@@ -72,6 +72,9 @@ public:
     void GoToLine_Click(TObject* Sender);
     void CopyClip_Click(TObject* Sender);
     void KopyNote_Click(TObject* Sender);
+    // Aids: the relativistic data calculator and the conventional magnet estimate (table 23).
+    void RelatData_Click(TObject* Sender);
+    void MagnetAid_Click(TObject* Sender);
 
     // Analysis commands and the checks before them (result 1 ready / within limits, 2 refused after a message).
     void CheckLatticeReady(int& result);

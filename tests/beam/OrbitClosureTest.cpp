@@ -63,13 +63,13 @@ TEST_F(OrbitClosureTest, OffMomentumOrbitClosesOnTheDispersion) {
     EXPECT_TRUE(cz);
     EXPECT_TRUE(OrbitClosedX());
     EXPECT_LT(ClosureMeasure(1, 1), ClosureTolerance);
-    // The orbit is D dp/p up to the error that the closure tolerance leaves (some 1e-5 m here) and the
-    // chromatic change of the dispersion, of order dp^2 D.
+    // The orbit is D dp/p up to the error that the closure tolerance leaves (some 4e-5 m here, carried by the
+    // one-turn map) and the chromatic change of the dispersion, of order dp^2 D (D below 3 m here).
     const std::vector<V2> r = Residuals(true);
     EXPECT_LT(std::fabs(r[1][0]), 1e-4);
     for (int i = 1; i <= UnitCount + 1; ++i) {
-        ExpectClose(OrbitX[2 * i - 1], DispX[i] * dp + r[i][0], 0, 1e-5, "x = D dp/p at " + std::to_string(i));
-        ExpectClose(OrbitX[2 * i], DispPrimeX[i] * dp + r[i][1], 0, 1e-5, "x' = D' dp/p at " + std::to_string(i));
+        ExpectClose(OrbitX[2 * i - 1], DispX[i] * dp + r[i][0], 0, 5e-6, "x = D dp/p at " + std::to_string(i));
+        ExpectClose(OrbitX[2 * i], DispPrimeX[i] * dp + r[i][1], 0, 1e-6, "x' = D' dp/p at " + std::to_string(i));
         EXPECT_EQ(OrbitZ[2 * i - 1], 0.0) << "no vertical dispersion";
     }
 

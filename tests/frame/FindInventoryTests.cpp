@@ -218,13 +218,14 @@ TEST_F(FindTest, AidsPrintingAndTheBeamItemAnswerFromTheLattice) {
     ASSERT_TRUE(testing::ClickMenu(*W().RFperf));
     EXPECT_EQ(cavityAid, 1);
 
-    // The beam item: the dialog under its own caption; a change leaves the beam to be confirmed again.
-    BeamIonConfirmed = true;
+    // The beam item: the dialog under its own caption; a change is confirmed by the beam-limit check of the
+    // checked lattice.
+    BeamIonConfirmed = false;
     StatusFlags[1] = true;
     session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { testing::Click(*d.ContinueBtn); });
     ASSERT_TRUE(testing::ClickMenu(*W().SetPartKEM));
     EXPECT_EQ(session_->ModalCaptions().back(), "SET/CHANGE BEAM ION AND ENERGY");
-    EXPECT_FALSE(BeamIonConfirmed);
+    EXPECT_EQ(BeamIonConfirmed, bool(W().BeamLimitsCheck)) << "confirmed when the limits were checked";
     EXPECT_FALSE(StatusFlags[1]);
     EXPECT_EQ(TableId, 1);
 }

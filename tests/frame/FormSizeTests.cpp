@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "beamui/AidRelat.h"
+#include "beamui/OtherDat.h"
 #include "core/WindowRegistry.h"
 #include "shell/MainForm.h"
 #include "shell/SplashWd.h"
@@ -54,6 +56,8 @@ const TFormEntry Forms[] = {
     {"main_window", Made<TMain_Window>},
     {"splash", Made<TSplash_Window>},
     {"main_form", Made<TMain_Form>},
+    {"relativistic_data", Made<TRelativisticDlg>},
+    {"other_basic_data", Made<TOtherDataDlg>},
     {"find_unit", Made<TUnitDialog>},
     {"inventory", Made<TInventoryWnd>},
     {"beam_ion", Made<TParticleDlg>},

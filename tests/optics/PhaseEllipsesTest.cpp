@@ -37,6 +37,28 @@ TEST_F(PhaseEllipsesTest, AxesTiltAndThePolygon) {
     EXPECT_EQ(c.lines[7], std::make_pair(100, 100)) << "phi = pi/2 on the minor axis";
 }
 
+TEST_F(PhaseEllipsesTest, LongitudinalRangesInNanosecondsAndRfDegrees) {
+    UnitCount = 2;
+    MassNumber = 1;
+    RestMass = 0.938272;
+    KinEnergy[1] = KinEnergy[2] = 0.2;
+    BetaLong[1] = 5;
+    EmittanceLong[1] = 100;
+    CommonRFFrequency = 3.0;
+    double xr = 0, yr = 0, major = 0, minor = 0, tilt = 0;
+    // 360 degrees of an RF period span one RF wavelength beta c / f.
+    LongEllipseAxes(1, 1, 1, 360, 1, 1, 1, 3, xr, yr, major, minor, tilt);
+    const double gamma = 1 + 0.2 / 0.938272, beta = std::sqrt(1 - 1 / (gamma * gamma));
+    ExpectClose(RelBeta, beta, 1e-15, 0, "beta of the position");  // rounding
+    ExpectClose(xr, beta * 299792458.0 / 3e6, 1e-14, 0, "one RF wavelength");  // rounding
+    // 1 ns of flight spans beta c 1e-9 m.
+    LongEllipseAxes(1, 1, 1, 1, 1, 1, 1, 2, xr, yr, major, minor, tilt);
+    ExpectClose(xr, beta * 0.299792458, 1e-14, 0, "one nanosecond");  // rounding
+    LongEllipseAxes(1, 0.25, 1, 1, 0.5, 1, 1, 1, xr, yr, major, minor, tilt);
+    EXPECT_EQ(xr, 0.25);
+    EXPECT_EQ(yr, 0.5);
+}
+
 TEST_F(PhaseEllipsesTest, TriangleAreasAndSeptumCrossing) {
     ResultPairsX[1] = 0; ResultPairsX[2] = 0;
     ResultPairsX[3] = 1; ResultPairsX[4] = 1;
