@@ -5,6 +5,7 @@
 #include "core/Layout.h"
 #include "shell/Program.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
 #include "eps/EpsWriter.h"
 #include "frame/FrameWindows.h"
 #include "analysis/AnalysisWindows.h"
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     using namespace latticor;
     RegisterFrameWindows();
+    RegisterEditorWindows();
     RegisterBeamDataDialogs();
     RegisterAnalysisWindows();
     RegisterGraphWindows();

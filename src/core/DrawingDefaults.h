@@ -69,12 +69,6 @@ inline int PageMarginLeft = 20, PageMarginRight = 20, PageMarginTop = 20, PageMa
 inline bool MonochromeOutput = true;
 inline char StatsPlane = ' ';
 
-// Development watches shown by the debug-watch dialog.
-inline double DebugFloat1 = 99.9, DebugFloat2 = 99.9;
-inline int DebugInteger1 = 999, DebugInteger2 = 999;
-inline std::string DebugString1 = "*****", DebugString2 = "*****";
-inline bool DebugFlag1 = false, DebugFlag2 = false;
-
 // Sets the built-in default screen and printer colours.
 void SetDefaultGraphColours();
 // The current screen, printer and EPS colours take the defaults; the screen and printer pens take the current

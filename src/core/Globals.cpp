@@ -7,6 +7,7 @@
 #include "core/AuxSets.h"
 #include "core/LatticeHelpers.h"
 #include "core/Reset.h"
+#include "core/UnitRow.h"
 
 namespace latticor {
 
@@ -44,82 +45,17 @@ int CountUnits() {
 
 void CopyUnitRow(int dst, int src) {
     if (src > 0) {
-        UnitName[dst] = UnitName[src];
-        UnitAlias[dst] = UnitAlias[src];
-        UnitType[dst] = UnitType[src];
-        UnitLength[dst] = UnitLength[src];
-        BendAngleX[dst] = BendAngleX[src];
-        BendAngleZ[dst] = BendAngleZ[src];
-        EdgeAngle1[dst] = EdgeAngle1[src];
-        EdgeAngle2[dst] = EdgeAngle2[src];
-        QuadK[dst] = QuadK[src];
-        SextK[dst] = SextK[src];
-        SkewQuadK[dst] = SkewQuadK[src];
-        ThinQuadKL[dst] = ThinQuadKL[src];
-        MultipoleKnL[dst] = MultipoleKnL[src];
-        MultipoleOrder[dst] = MultipoleOrder[src];
-        SolenoidK[dst] = SolenoidK[src];
-        SolenoidEnd1[dst] = SolenoidEnd1[src];
-        SolenoidEnd2[dst] = SolenoidEnd2[src];
-        EBendAngleX[dst] = EBendAngleX[src];
-        EBendAngleZ[dst] = EBendAngleZ[src];
-        EQuadK[dst] = EQuadK[src];
-        EMultipoleKnL[dst] = EMultipoleKnL[src];
-        RFVoltage[dst] = RFVoltage[src];
-        RFFrequency[dst] = RFFrequency[src];
-        SyncPhase[dst] = SyncPhase[src];
-        CavityMode[dst] = CavityMode[src];
-        UnitGroupCode[dst] = UnitGroupCode[src];
-        VaneModulation[dst] = VaneModulation[src];
-        HalfGap[dst] = HalfGap[src];
-        FringeInt[dst] = FringeInt[src];
-        RollAngle[dst] = RollAngle[src];
-        ChamberShape1[dst] = ChamberShape1[src];
-        ChamberShape2[dst] = ChamberShape2[src];
-        ChamberShape3[dst] = ChamberShape3[src];
-        ChamberShape4[dst] = ChamberShape4[src];
-        WallsX[2 * dst - 1] = WallsX[2 * src - 1];
-        WallsX[2 * dst] = WallsX[2 * src];
-        WallsZ[2 * dst - 1] = WallsZ[2 * src - 1];
-        WallsZ[2 * dst] = WallsZ[2 * src];
-        NormalisedDef[dst] = NormalisedDef[src];
+        CopyRowPart(dst, src, RowRole::UnitData);
         return;
     }
+    ZeroRowPart(dst, RowRole::UnitData);
     UnitName[dst] = BlankName;
     UnitType[dst] = BlankType;
-    UnitAlias[dst] = "";
     NormalisedDef[dst] = true;
-    UnitLength[dst] = 0;
-    BendAngleX[dst] = 0;
-    BendAngleZ[dst] = 0;
-    EdgeAngle1[dst] = 0;
-    EdgeAngle2[dst] = 0;
-    QuadK[dst] = 0;
-    SextK[dst] = 0;
-    SkewQuadK[dst] = 0;
-    ThinQuadKL[dst] = 0;
-    MultipoleKnL[dst] = 0;
-    MultipoleOrder[dst] = 0;
-    SolenoidK[dst] = 0;
-    EBendAngleX[dst] = 0;
-    EBendAngleZ[dst] = 0;
-    EQuadK[dst] = 0;
-    EMultipoleKnL[dst] = 0;
-    RFVoltage[dst] = 0;
-    RFFrequency[dst] = 0;
-    SyncPhase[dst] = 0;
-    CavityMode[dst] = 0;
-    UnitGroupCode[dst] = 0;
-    VaneModulation[dst] = 0;
-    FringeInt[dst] = 0;
-    RollAngle[dst] = 0;
     HalfGap[dst] = Settings.NewHalfGap;
     SolenoidEnd1[dst] = Settings.NewSolenoidEnd1;
     SolenoidEnd2[dst] = Settings.NewSolenoidEnd2;
-    ChamberShape1[dst] = Settings.NewChamberShape;
-    ChamberShape2[dst] = Settings.NewChamberShape;
-    ChamberShape3[dst] = Settings.NewChamberShape;
-    ChamberShape4[dst] = Settings.NewChamberShape;
+    for (auto* c : {&ChamberShape1, &ChamberShape2, &ChamberShape3, &ChamberShape4}) (*c)[dst] = Settings.NewChamberShape;
     WallsX[2 * dst - 1] = Settings.NewWallXLeft;
     WallsX[2 * dst] = Settings.NewWallXRight;
     WallsZ[2 * dst - 1] = Settings.NewWallZLower;

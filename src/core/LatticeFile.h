@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/UnitRow.h"
+
 namespace latticor {
 
 // The notebook text, one entry per line; the notebook window shows and edits it, the lattice file carries it.
@@ -15,6 +17,13 @@ constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.0
 constexpr int StatusOutOfRange = 1003;      // a count in the file would exceed the lattice or a table
 constexpr int StatusImportCancelled1 = 2001;
 constexpr int StatusImportCancelled2 = 2002;
+
+// Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
+// slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
+constexpr int MaxIntegrationSteps = 999;
+
+// Keeps in b every table and variable that a lattice file carries or its reader writes.
+void KeepLatticeState(TStateBackup& b);
 
 // The header's version code for the format number F: F x 100 plus the content digit (3 when the beam block is
 // written, else 2 for a compressed lattice, else 0 or 1); 2.0 gives 1 for a checked lattice, else 0.
@@ -31,10 +40,10 @@ double FormatOfVersionCode(int code);
 void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode);
 
 // Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.0 without
-// acceptNewer; 1003 when its unit count lies outside 0..5001 or an auxiliary-table count outside 0..25 (the
-// tables are then as before the call); 106 for a malformed number and 100 for a file shorter than its layout
-// (what was read stays, no post-processing is done); 106 also for a version code of 360 to 399, which names
-// no layout (nothing is changed); otherwise the error number of opening the file.
+// acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the
+// steps or slices of a set outside their ranges; 106 for a malformed number or a version code of 360 to 399,
+// which names no layout; 100 for a file shorter than its layout; otherwise the error number of opening the
+// file. On any non-zero status every table and variable is as it was before the call.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
 
 // Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there

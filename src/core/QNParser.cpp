@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "core/DebugWatches.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"

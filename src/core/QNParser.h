@@ -6,9 +6,6 @@
 
 namespace latticor {
 
-// Development watch: the tokens of the last expression after its preparation, joined.
-inline std::string DebugString2 = "*****";
-
 // Evaluates the text of a numeric field. The text loses its blanks and a leading "=". errorCode 0: value holds
 // the result; otherwise the code of the error, whose message has already been shown in a plain message box.
 void EvaluateExpression(std::string& text, double& value, int& errorCode);

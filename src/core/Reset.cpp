@@ -12,32 +12,17 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/TempStore.h"
+#include "core/UnitRow.h"
 
 namespace latticor {
 
 namespace {
 
-void ClearPair(PosPairTable& t, int i) {
-    t[2 * i - 1] = 0;
-    t[2 * i] = 0;
-}
-
 // One position of every per-position table back to the empty state.
 void ClearPosition(int i) {
     CopyUnitRow(i, 0);
-    for (PosTable* t : {&BetaX, &AlphaX, &MuX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &MuZ, &DispZ, &DispPrimeZ,
-                        &BetaLong, &AlphaLong, &MuLong, &Momentum, &KinEnergy, &Transmission, &EmittanceX,
-                        &EmittanceZ, &EmittanceLong, &MomentumOffset, &EnvelopeMomentumOffset, &MomentumSpread,
-                        &EnvelopeCentreX, &EnvelopeCentreLong, &EnvelopeCentreZ, &MisalignX, &MisalignZ,
-                        &MisalignXAngle, &MisalignZAngle, &MisalignTilt, &MomentumKickMemory})
-        (*t)[i] = 0;
-    for (PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ, &ResultPairsX, &ResultPairsLong, &ResultPairsZ, &OrbitX,
-                            &OrbitLong, &OrbitZ, &KickMemory})
-        ClearPair(*t, i);
-    for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[i] = 0;
-    for (int r = 1; r <= 6; ++r)
-        for (int c = 1; c <= 6; ++c) RTable(r, c)[i] = 0;
+    ZeroRowPart(i, RowRole::UnitInput);
+    ZeroRowPart(i, RowRole::Result);
 }
 
 void ResetFileNames() {

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/DebugWatches.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Globals.h"

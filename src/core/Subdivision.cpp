@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "core/TempStore.h"
+#include "core/UnitRow.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
@@ -81,7 +82,7 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
             return Abandon(n0, status);
         }
         const int q = p + s - 1;
-        for (int j = MaxPositions; j >= q; --j) CopyUnitRow(j, j - s + 1);
+        MoveRowBlock(p, MaxPositions - s + 1, s - 1, false);
         for (int j = p; j < q; ++j) CopyUnitRow(j, 0);
 
         const double l = UnitLength[q] / s;

@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
 #include "core/TextFileIO.h"
+#include "core/UnitRow.h"
 
 namespace latticor {
 
@@ -20,23 +21,9 @@ enum Field {
     FOrbitX, FOrbitXP, FOrbitZ, FOrbitZP
 };
 
-const std::vector<Field>& WholeRow() {
-    static const std::vector<Field> f = {
-        FName,      FAlias,    FType,     FLength,     FBendX,    FBendZ,   FEdge1,      FEdge2,     FQuadK,
-        FSextK,     FThinQuad, FMultipole, FOrder,     FSkewQuad, FSolenoid, FEnd1,      FEnd2,      FEBendX,
-        FEBendZ,    FEQuad,    FEMultipole, FVoltage,  FPhase,    FCavityMode, FFrequency, FVane,     FGroup,
-        FRoll,      FHalfGap,  FFringe,   FChambers,   FWallXL,   FWallXR,  FWallZL,     FWallZU,    FNormalised};
-    return f;
-}
-
-// The lines of one unit for a data kind; empty for a kind that stores no tables.
+// The lines of one unit for a data kind besides the whole row; empty for a kind that stores no tables.
 std::vector<Field> FieldsOfKind(int kind) {
-    if (kind == 100) return WholeRow();
-    if (kind >= 190 && kind <= 201) {
-        std::vector<Field> f = WholeRow();
-        f.insert(f.end(), {FOrbitX, FOrbitXP, FOrbitZ, FOrbitZP});
-        return f;
-    }
+    if (kind >= 190 && kind <= 201) return {FOrbitX, FOrbitXP, FOrbitZ, FOrbitZP};
     switch (kind) {
         case 102: return {FName};
         case 103: return {FType};
@@ -181,6 +168,59 @@ void ReadField(LineReader& r, Field f, int i) {
     }
 }
 
+// Whether a data kind stores the whole unit row (before its own fields).
+bool StoresWholeRow(int kind) { return kind == 100 || (kind >= 190 && kind <= 201); }
+
+template <std::size_t N>
+void WriteItem(LineWriter& w, const ShortString<N>& v) { w.Text(v.view()); }
+void WriteItem(LineWriter& w, double v) { w.Real(v); }
+void WriteItem(LineWriter& w, int v) { w.Int(v); }
+void WriteItem(LineWriter& w, bool v) { w.Flag(v); }
+void WriteItem(LineWriter& w, char v) { w.Text(std::string_view(&v, 1)); }
+
+template <std::size_t N>
+void ReadItem(LineReader& r, ShortString<N>& v) { v = r.Text(N); }
+void ReadItem(LineReader& r, double& v) { v = r.Real(); }
+void ReadItem(LineReader& r, int& v) { v = r.Int(); }
+void ReadItem(LineReader& r, bool& v) { v = r.Flag(); }
+void ReadItem(LineReader& r, char& v) { r.Chars(&v, 1); }
+
+using ChamberTable = Table<char, 1, MaxPositions>;
+bool IsChamberTable(const void* t) {
+    return t == &ChamberShape1 || t == &ChamberShape2 || t == &ChamberShape3 || t == &ChamberShape4;
+}
+
+// The unit data of row i in the order of the row description: one line per table, two for a pair table, the
+// four chamber letters together on one line.
+void WriteUnitData(LineWriter& w, int i) {
+    ForEachRowTable(RowRole::UnitData, [&](auto& t) {
+        using T = std::remove_reference_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, ChamberTable>) {
+            if (&t == &ChamberShape1) WriteField(w, FChambers, i);
+            else if (!IsChamberTable(&t)) WriteItem(w, t[i]);
+        } else if constexpr (IsPairTable<T>) {
+            w.Real(t[2 * i - 1]);
+            w.Real(t[2 * i]);
+        } else {
+            WriteItem(w, t[i]);
+        }
+    });
+}
+void ReadUnitData(LineReader& r, int i) {
+    ForEachRowTable(RowRole::UnitData, [&](auto& t) {
+        using T = std::remove_reference_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, ChamberTable>) {
+            if (&t == &ChamberShape1) ReadField(r, FChambers, i);
+            else if (!IsChamberTable(&t)) ReadItem(r, t[i]);
+        } else if constexpr (IsPairTable<T>) {
+            t[2 * i - 1] = r.Real();
+            t[2 * i] = r.Real();
+        } else {
+            ReadItem(r, t[i]);
+        }
+    });
+}
+
 }  // namespace
 
 std::string TempFileName(int fileNumber) { return Settings.TempFileStem + StrInt(fileNumber, 3) + ".tmp"; }
@@ -196,8 +236,11 @@ void SaveTempTables(int& status, int kind, int fileNumber, int count) {
     const std::vector<Field> fields = FieldsOfKind(kind);
     LineWriter w;
     w.Int(count);
-    for (int i = 1; i <= count; ++i)
+    const bool whole = StoresWholeRow(kind);
+    for (int i = 1; i <= count; ++i) {
+        if (whole) WriteUnitData(w, i);
         for (Field f : fields) WriteField(w, f, i);
+    }
     const int e = WriteFileReplacing(TempFileName(fileNumber), w.Content());
     if (e != 0) ReportStoreFailure(e, status);
 }
@@ -217,8 +260,11 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
     if (n < 0 || n > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
     const std::vector<Field> fields = FieldsOfKind(kind);
-    for (int i = 1; i <= n; ++i)
+    const bool whole = StoresWholeRow(kind);
+    for (int i = 1; i <= n; ++i) {
+        if (whole) ReadUnitData(r, i);
         for (Field f : fields) ReadField(r, f, i);
+    }
     count = n;
     if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
     if (mode != 1) std::remove(name.c_str());

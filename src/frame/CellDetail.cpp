@@ -64,7 +64,6 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
     const int V = TopRow + CursorRow - 1;
     const int column = CursorLogicalColumn();
     auto refresh = [this] { RefreshDisplay(false); };
-    double& directEdit = OrbitX[2 * (UnitCount + 2) - 1];  // first member of pair N + 2
     if (TableId == 1 && InWindow("main")) {
         RunPositionLauncher("ExecElementDlg1", nullptr, V);
     } else if (TableId == 11 || TableId == 12) {
@@ -92,7 +91,7 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
     } else if (InWindow("edit")) {
         int answer = 0;
         if (CellInput(*this, V, column, answer)) {
-            const bool perUnit = column == 25 || column == 26 || column == 27 || (column >= 31 && column <= 36);
+            const bool perUnit = column == 25 || column == 26 || column == 27 || (column >= 32 && column <= 37);
             SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, perUnit && answer == 1);
             refresh();
         }
@@ -103,6 +102,8 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
             refresh();
         }
     } else if ((InWindow("ring") || InWindow("line")) && DirectEditing && TableId == 1) {
+        // The flag is the first member of pair N + 2; the editor's count of 5002 has no such pair.
+        double& directEdit = OrbitX[2 * (UnitCount + 2) - 1];
         directEdit = 0.0;
         if (V <= UnitCount && column != 27 && !(UnitType[V] == "MATRX")) {
             if (CellInput(*this, V, column)) SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, false);

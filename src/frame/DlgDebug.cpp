@@ -1,6 +1,7 @@
 // The debug-watch dialog.
 #include "frame/DlgDebug.h"
 
+#include "core/DebugWatches.h"
 #include "core/DrawingDefaults.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"

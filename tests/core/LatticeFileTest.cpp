@@ -842,23 +842,22 @@ std::string Unit40(const std::string& name, const std::string& len = " 1.0E+0000
     return s;
 }
 
-TEST_F(LatticeFileTest, ReaderErrorStatuses) {
+TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
     struct Case {
         std::string name, content;
         int status;
-        bool headerRead;  // header items and unit count hold the file's values afterwards
     };
     const std::string options = "1\r\n0\r\n2\r\n";
     const Case cases[] = {
-        {"newer", Header(417, "1") + Unit40("A") + options, 1001, true},
-        {"too many units", Header(400, "5002") + Unit40("A"), 1003, false},
-        {"negative count", Header(400, "-1"), 1003, false},
-        {"no layout", Header(365, "1"), 106, false},
-        {"bad count line", Header(400, "x"), 106, false},
-        {"bad number", Header(400, "1") + Unit40("A", "1.0.0") + options, 106, true},
-        {"number ends early", Header(400, "1") + Unit40("A", "1.5x") + options, 106, true},
-        {"short file", Header(400, "2") + Unit40("A") + options, 100, true},
-        {"beam block missing", Header(403, "1") + Unit40("A") + options, 100, true},
+        {"newer", Header(417, "1") + Unit40("A") + options, 1001},
+        {"too many units", Header(400, "5002") + Unit40("A"), 1003},
+        {"negative count", Header(400, "-1"), 1003},
+        {"no layout", Header(365, "1"), 106},
+        {"bad count line", Header(400, "x"), 106},
+        {"bad number", Header(400, "1") + Unit40("A", "1.0.0") + options, 106},
+        {"number ends early", Header(400, "1") + Unit40("A", "1.5x") + options, 106},
+        {"short file", Header(400, "2") + Unit40("A") + options, 100},
+        {"beam block missing", Header(403, "1") + Unit40("A") + options, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -866,13 +865,17 @@ TEST_F(LatticeFileTest, ReaderErrorStatuses) {
         NotebookLines = {"note"};
         UnitCount = 7;
         LatticeName = "before";
+        FileFormat = 3.5;
         WriteAll(Path("e.lat"), c.content);
         int status = -1;
         ReadLatticeFile(Path("e.lat"), status, false);
         EXPECT_EQ(status, c.status);
         EXPECT_FALSE(StatusFlags[LatticePresent]) << "no post-processing after a failure";
-        EXPECT_EQ(LatticeName, c.headerRead ? "name" : "before");
-        EXPECT_EQ(UnitName[1] == "A", c.headerRead && c.status != 1001);
+        EXPECT_EQ(LatticeName, "before");
+        EXPECT_EQ(UnitCount, 7);
+        EXPECT_EQ(FileFormat, 3.5);
+        EXPECT_EQ(UnitName[1], BlankName);
+        EXPECT_EQ(UnitLength[1], 0.0);
         EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
     }
     int status = -1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DebugWatches.h"
 #include "core/Globals.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,78 @@
+// The import of a lattice file's units at an insertion point of the lattice being edited.
+#include "core/LatticeFile.h"
+
+#include <algorithm>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/LatticeHelpers.h"
+#include "core/NumberText.h"
+#include "core/TextFileIO.h"
+#include "core/LatticeRecords.h"
+#include "core/UnitRow.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer) {
+    const int n0 = CountUnits();
+    std::string content;
+    status = ReadFileBytes(fileName, content);
+    if (status != 0) return;
+    LineReader r(std::move(content));
+    for (int k = 0; k < 4; ++k) r.Text(255);
+    const int code = r.Int();
+    int m = r.Int();
+    if (r.Status() != 0) {
+        status = r.Status();
+        return;
+    }
+    if (m < 0 || m > MaxUnits || insertionIndex < 1 || insertionIndex > n0 + 1) {
+        status = StatusOutOfRange;
+        return;
+    }
+    const int layout = LayoutOf(code);
+    if (layout == 0) {
+        status = IoInvalidNumber;
+        return;
+    }
+    // The lattice holds at most MaxUnits units: the warnings say when units of either lattice will be lost.
+    if (MaxUnits - n0 < m &&
+        MessageBox("Insufficent space for both lattices. If import is continued some units will be lost.",
+                   "WARNING", MB_OKCANCEL | MB_ICONERROR) != IDOK) {
+        status = StatusImportCancelled1;
+        return;
+    }
+    if (MaxUnits - insertionIndex + 1 < m) {
+        if (MessageBox("Insufficent space for imported lattice after insertion point. If import is continued some "
+                       "units will be lost.",
+                       "WARNING", MB_OKCANCEL | MB_ICONERROR) != IDOK) {
+            status = StatusImportCancelled2;
+            return;
+        }
+    }
+    if (layout == 40 && code >= 410 && !acceptNewer) {
+        status = StatusNewerFormat;
+        return;
+    }
+    // Units beyond the lattice's capacity are dropped: first those of the file that would not fit after the
+    // insertion point, then the moved units at the lattice's end.
+    const int taken = std::min(m, MaxUnits - insertionIndex + 1);
+    TStateBackup backup;
+    backup.KeepRowTables();
+    // The moved units take their kicks and misalignments with them; the new rows start without any.
+    MoveRowBlock(insertionIndex, std::min(n0, MaxUnits - taken), taken, true);
+    for (int j = insertionIndex; j < insertionIndex + taken; ++j) {
+        ClearUnitAndInput(j);
+        ReadUnitRecord(r, j, layout);
+    }
+    status = r.Status();
+    if (status != 0) {
+        backup.Restore();
+        return;
+    }
+    for (int j = insertionIndex; j < insertionIndex + taken; ++j) ConvertUnit(j, layout);
+}
+
+}  // namespace latticor

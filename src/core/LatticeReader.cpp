@@ -1,0 +1,367 @@
+// The lattice-file reader: every format from 2.0 to 4.x, rolled back as a whole when a read fails.
+#include "core/LatticeFile.h"
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/LatticeHelpers.h"
+#include "core/NumberText.h"
+#include "core/TextFileIO.h"
+#include "core/LatticeRecords.h"
+#include "core/UnitRow.h"
+
+namespace latticor {
+
+namespace {
+
+void ReadEddySet(LineReader& r, TEddySet& e, bool format40) {
+    e.UnitIndex = r.Int();
+    e.Name = r.Text(12);
+    e.TypeKey = r.Text(5);
+    e.WallThickness = r.Real();
+    e.WallResistivity = r.Real();
+    e.LaminationThickness = r.Real();
+    e.EndPlateThickness = r.Real();
+    e.LaminationResistivity = r.Real();
+    if (format40) e.EndPlateResistivity = r.Real();
+    e.IronPathLength = r.Real();
+    if (format40) e.Reserved = r.Real();
+    e.RampStartField = r.Real();
+    e.RampEndField = r.Real();
+    e.RampDuration = r.Real();
+    for (int k = 1; k <= 9; ++k) e.ChamberTau[k] = r.Real();
+    e.PoleWidth = r.Real();
+    e.LaminationTau = r.Real();
+    e.EndPlateTau = r.Real();
+    for (int k = 1; k <= 9; ++k) e.YokeTau[k] = r.Real();
+    e.ChamberIncluded = r.Flag();
+    e.YokeIncluded = r.Flag();
+    e.SolidYoke = r.Flag();
+}
+
+void ReadHelixSet(LineReader& r, THelixSet& h) {
+    h.Name = r.Text(12);
+    h.TypeKey = r.Text(5);
+    h.Slices = r.Int();
+    h.TotalLength = r.Real();
+    h.Value = r.Real();
+    h.Sense = r.Int();
+}
+
+// Whether integration steps and viewing slices read from a file lie in the ranges the dialogs allow.
+bool StepsAndSlicesFit(int steps, int slices) {
+    return steps >= 1 && steps <= MaxIntegrationSteps && slices >= 1 && slices <= steps;
+}
+bool SlicesFit(int slices) { return slices >= 1 && slices <= MaxUnits; }
+
+// Reads an auxiliary-table count; false when it lies outside the table.
+bool ReadAuxCount(LineReader& r, int& n) {
+    n = r.Int();
+    return n >= 0 && n <= AuxSetCount;
+}
+
+// The block of a format 4.x file with content digit 3; false when a table count, or a step or slice count, is out of range.
+bool ReadBlock40(LineReader& r) {
+    for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
+                        &AlphaLong})
+        (*t)[1] = r.Real();
+    for (PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ}) {
+        (*t)[1] = r.Real();
+        (*t)[2] = r.Real();
+    }
+    for (double* hw : {&ElemHalfWidthDipole, &ElemHalfWidthRF, &ElemHalfWidthQuad, &ElemHalfWidthSolenoid,
+                       &ElemHalfWidthSext, &ElemHalfWidthThinLens, &ElemHalfWidthMonitor, &ElemHalfWidthEBend,
+                       &ElemHalfWidthEQuad})
+        *hw = r.Real();
+    EmittanceX[1] = r.Real();
+    SigmasX = r.Real();
+    EmittanceZ[1] = r.Real();
+    SigmasZ = r.Real();
+    EmittanceLong[1] = r.Real();
+    SigmasLong = r.Real();
+    MomentumOffset[1] = r.Real();
+    EnvelopeMomentumOffset[1] = MomentumOffset[1];
+    MomentumSpread[1] = r.Real();
+    BunchedBeam = r.Flag();
+    IonName = r.Text(14);
+    ParticleIndex = r.Int();
+    RestMass = r.Real();
+    ChargeState = r.Int();
+    NeutronCount = r.Int();
+    BeamCurrent = r.Real();
+    SpChFormFactor = r.Real();
+    KinEnergy[1] = r.Real();
+    UserIonName1 = r.Text(14);
+    UserIonMass1 = r.Real();
+    UserIonCharge1 = r.Int();
+    UserIonNeutrons1 = r.Int();
+    UserIonA1 = r.Int();
+    UserIonName2 = r.Text(14);
+    UserIonMass2 = r.Real();
+    UserIonCharge2 = r.Int();
+    UserIonNeutrons2 = r.Int();
+    UserIonA2 = r.Int();
+    BeamIonConfirmed = r.Flag();
+
+    int n = 0;
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) ReadEddySet(r, AuxEddySets[k], true);
+
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) {
+        TScatterSet& s = AuxScatterSets[k];
+        s.Name = r.Text(12);
+        s.Steps = r.Int();
+        s.Slices = r.Int();
+        s.TotalLength = r.Real();
+        s.Material = r.Text(14);
+        s.AtomicNumber = r.Int();
+        s.AtomicMass = r.Real();
+        s.NuclearSlope = r.Real();
+        s.Density = r.Real();
+        s.RadiationLength = r.Real();
+        s.NuclearCollisionLength = r.Real();
+        s.NuclearInelasticLength = r.Real();
+        for (int q = 1; q <= 3; ++q) s.Reserved[q] = r.Real();
+        s.Shape = r.Text(12);
+        if (!StepsAndSlicesFit(s.Steps, s.Slices)) return false;
+    }
+
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) {
+        TMatrixSet& m = AuxMatrixSets[k];
+        m.Name = r.Text(12);
+        for (double* v : {&m.ShiftX, &m.ShiftS, &m.ShiftZ, &m.ShiftAngleX, &m.ShiftRoll, &m.ShiftElevation,
+                          &m.MomentumGain})
+            *v = r.Real();
+        for (int e = 1; e <= 36; ++e) m.Matrix[e] = r.Real();
+    }
+
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) {
+        TCavitySet& c = AuxCavitySets[k];
+        c.Name = r.Text(12);
+        c.Steps = r.Int();
+        c.Slices = r.Int();
+        for (int h = 1; h <= 12; ++h) c.Harmonics[h] = r.Real();
+        for (int h = 1; h <= 12; ++h) c.NormHarmonics[h] = r.Real();
+        c.TotalLength = r.Real();
+        if (!StepsAndSlicesFit(c.Steps, c.Slices)) return false;
+    }
+
+    AuxRFQData.Steps = r.Int();
+    AuxRFQData.Slices = r.Int();
+    if (!StepsAndSlicesFit(AuxRFQData.Steps, AuxRFQData.Slices)) return false;
+
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) {
+        ReadHelixSet(r, AuxHelDipoleSets[k]);
+        if (!SlicesFit(AuxHelDipoleSets[k].Slices)) return false;
+    }
+
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) {
+        AuxEBendSets[k].Name = r.Text(12);
+        AuxEBendSets[k].TransverseCurvature = r.Real();
+    }
+
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) {
+        ReadHelixSet(r, AuxHelQuadSets[k]);
+        if (!SlicesFit(AuxHelQuadSets[k].Slices)) return false;
+    }
+
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) {
+        TWigglerSet& g = AuxWigglerSets[k];
+        g.Name = r.Text(12);
+        g.TypeKey = r.Text(5);
+        g.Slices = r.Int();
+        g.TotalLength = r.Real();
+        for (int h = 1; h <= 6; ++h) g.Harmonics[h] = r.Real();
+        g.PoleRatio = r.Real();
+        g.EntryBendSign = r.Int();
+        g.MaxField = r.Real();
+        if (!SlicesFit(g.Slices)) return false;
+    }
+
+    // The notebook is replaced only by lines that were all there.
+    const int lines = r.Int();
+    std::vector<std::string> notebook;
+    for (int k = 1; k <= lines && r.Status() == 0; ++k) notebook.push_back(r.Text(255));
+    if (r.Status() == 0) NotebookLines = std::move(notebook);
+    return true;
+}
+
+// The block of formats 3.0 to 3.5 with content digit 3; false when a table count, or a step or slice count, is out of range.
+bool ReadOldBlock(LineReader& r, int layout) {
+    for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ})
+        (*t)[1] = r.Real();
+    if (layout == 30) return true;
+    for (PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ}) {
+        (*t)[1] = r.Real();
+        (*t)[2] = r.Real();
+    }
+    EmittanceX[1] = r.Real();
+    EmittanceZ[1] = r.Real();
+    SigmasX = r.Real();
+    SigmasZ = r.Real();
+    if (layout >= 34) {
+        EnvelopeMomentumOffset[1] = r.Real();
+        MomentumSpread[1] = r.Real();
+    } else {
+        Settings.EntryMomentumOffset = r.Real();
+        Settings.EntryMomentumSpread = r.Real();
+    }
+    IonName = r.Text(14);
+    ParticleIndex = r.Int();
+    RestMass = r.Real();
+    ChargeState = r.Int();
+    NeutronCount = r.Int();
+    BeamCurrent = r.Real();
+    if (layout < 33) return true;
+    SpChFormFactor = r.Real();
+    KinEnergy[1] = r.Real();
+    if (layout < 34) return true;
+    int n = 0;
+    if (!ReadAuxCount(r, n)) return false;
+    for (int k = 1; k <= n; ++k) ReadEddySet(r, AuxEddySets[k], false);
+    return true;
+}
+
+}  // namespace
+
+void KeepLatticeState(TStateBackup& b) {
+    b.KeepRowTables();
+    b.Keep(RunDate);
+    b.Keep(LatticeName);
+    b.Keep(TreatedAs);
+    b.Keep(UserTitle);
+    b.Keep(UnitCount);
+    b.Keep(FileFormat);
+    b.Keep(StatusFlags);
+    b.Keep(LatticeChecked);
+    b.Keep(LatticeCompressed);
+    for (double* v : {&SigmasX, &SigmasZ, &SigmasLong, &ElemHalfWidthDipole, &ElemHalfWidthQuad, &ElemHalfWidthSext,
+                      &ElemHalfWidthThinLens, &ElemHalfWidthRF, &ElemHalfWidthSolenoid, &ElemHalfWidthMonitor,
+                      &ElemHalfWidthEBend, &ElemHalfWidthEQuad, &RestMass, &BeamCurrent, &SpChFormFactor,
+                      &UserIonMass1, &UserIonMass2, &Settings.EntryMomentumOffset, &Settings.EntryMomentumSpread})
+        b.Keep(*v);
+    for (bool* v : {&TransverseLayout, &QuadFringeCorrection, &BunchedBeam, &BeamIonConfirmed})
+        b.Keep(*v);
+    for (int* v : {&ChromaticityFormula, &ParticleIndex, &ChargeState, &NeutronCount, &MassNumber, &UserIonCharge1,
+                   &UserIonCharge2, &UserIonNeutrons1, &UserIonNeutrons2, &UserIonA1, &UserIonA2})
+        b.Keep(*v);
+    b.Keep(IonName);
+    b.Keep(UserIonName1);
+    b.Keep(UserIonName2);
+    b.Keep(AuxEddySets);
+    b.Keep(AuxScatterSets);
+    b.Keep(AuxMatrixSets);
+    b.Keep(AuxCavitySets);
+    b.Keep(AuxHelDipoleSets);
+    b.Keep(AuxHelQuadSets);
+    b.Keep(AuxEBendSets);
+    b.Keep(AuxWigglerSets);
+    b.Keep(AuxRFQData);
+    b.Keep(NotebookLines);
+}
+
+namespace {
+
+// Reads the file after its header into the tables; a non-zero result leaves the post-processing undone.
+int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer) {
+    FileFormat = FormatOfVersionCode(code);
+    const int digit = code % 10;
+    if (layout == 40 && code >= 410 && !acceptNewer) return StatusNewerFormat;
+
+    for (int i = 1; i <= n; ++i) ReadUnitRecord(r, i, layout);
+    if (layout == 20) UnitName[n + 1] = "Exit   ";
+    bool countsFit = true;
+    if (layout == 40) {
+        TransverseLayout = r.Flag();
+        QuadFringeCorrection = r.Flag();
+        ChromaticityFormula = r.Int();
+        if (digit == 3) countsFit = ReadBlock40(r);
+    } else if (layout >= 30 && digit == 3) {
+        countsFit = ReadOldBlock(r, layout);
+    }
+    if (r.Status() != 0) return r.Status();
+    if (!countsFit) return StatusOutOfRange;
+
+    bool eddy = false;
+    for (int k = 1; k <= AuxSetCount; ++k) eddy = eddy || AuxEddySets[k].ChamberIncluded || AuxEddySets[k].YokeIncluded;
+    StatusFlags[EddyDataPresent] = eddy;
+
+    StatusFlags[LatticePresent] = true;
+    switch (digit) {
+        case 0: LatticeChecked = false; break;
+        case 1:
+        case 3: LatticeChecked = true; LatticeCompressed = false; break;
+        case 2: LatticeCompressed = true; LatticeChecked = false; break;
+        default: break;
+    }
+    for (int i = 1; i <= n; ++i) ConvertUnit(i, layout);
+    if (layout < 31) {
+        IonName = Settings.DefIonName;
+        ParticleIndex = Settings.DefParticleIndex;
+        NeutronCount = Settings.DefNeutronCount;
+        ChargeState = Settings.DefChargeState;
+        MassNumber = Settings.DefMassNumber;
+        RestMass = Settings.DefRestMass;
+        KinEnergy[1] = Settings.DefKinEnergy;
+    }
+    ElemHalfWidthDipole = Settings.DefHalfWidthDipole;
+    ElemHalfWidthQuad = Settings.DefHalfWidthQuad;
+    ElemHalfWidthSext = Settings.DefHalfWidthSext;
+    ElemHalfWidthThinLens = Settings.DefHalfWidthThinLens;
+    ElemHalfWidthRF = Settings.DefHalfWidthRF;
+    ElemHalfWidthSolenoid = Settings.DefHalfWidthSolenoid;
+    ElemHalfWidthMonitor = Settings.DefHalfWidthMonitor;
+    ElemHalfWidthEBend = Settings.DefHalfWidthEBend;
+    ElemHalfWidthEQuad = Settings.DefHalfWidthEQuad;
+    TransverseLayout = true;
+    return 0;
+}
+
+}  // namespace
+
+void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer) {
+    std::string content;
+    status = ReadFileBytes(fileName, content);
+    if (status != 0) return;
+    LineReader r(std::move(content));
+
+    std::string date = r.Text(12), name = r.Text(18), treated = r.Text(18), title = r.Text(69);
+    const int code = r.Int();
+    const int n = r.Int();
+    if (r.Status() != 0) {
+        status = r.Status();
+        return;
+    }
+    const int layout = LayoutOf(code);
+    if (n < 0 || n > MaxUnits) {
+        status = StatusOutOfRange;
+        return;
+    }
+    if (layout == 0) {
+        status = IoInvalidNumber;
+        return;
+    }
+    // A read that fails in any way leaves every table and variable as it was before the call.
+    TStateBackup backup;
+    KeepLatticeState(backup);
+    RunDate = date;
+    LatticeName = name;
+    TreatedAs = treated;
+    UserTitle = title;
+    UnitCount = n;
+    status = ReadLatticeBody(r, code, n, layout, acceptNewer);
+    if (status != 0) backup.Restore();
+}
+
+}  // namespace latticor

@@ -1,0 +1,384 @@
+// The lattice-file writer: formats 4.0 and 3.5, and the version code of the header.
+#include "core/LatticeFile.h"
+
+#include <string_view>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/LatticeHelpers.h"
+#include "core/NumberText.h"
+#include "core/TextFileIO.h"
+#include "core/LatticeRecords.h"
+
+namespace latticor {
+
+namespace {
+
+using ValueOf = double (*)(int);
+
+// Keys that format 3.5 does not know and writes as drifts.
+bool IsUnknownTo35(std::string_view t) {
+    static constexpr std::string_view keys[] = {"ROTPL", "SCATR", "MATRX", "DWIGG", "MHELB", "MHELQ", "EBEND",
+                                                "EDEFL", "EQUAD", "EPOLE", "EHELB", "EHELQ"};
+    for (auto k : keys)
+        if (t == k) return true;
+    return IsRFKey(t);
+}
+
+// The unit name written while an off-axis or distorted orbit is active: at most 7 characters of the name, the
+// position right-aligned in 5, blanks replaced by underscores.
+std::string UniqueFileName(int i) {
+    std::string n = UnitName[i].str().substr(0, 7) + StrInt(i, 5);
+    if (n.size() > 12) n.resize(12);
+    for (char& c : n)
+        if (c == ' ') c = '_';
+    return n;
+}
+
+std::string WrittenName(int i) {
+    return (OffAxisOrbitOn || DistortedOrbitOn) ? UniqueFileName(i) : UnitName[i].str();
+}
+
+int AuxCount(int firstFree, bool omit) {
+    if (omit) return 0;
+    return firstFree == -1 ? AuxSetCount : firstFree - 1;
+}
+
+void WriteHeader(LineWriter& w, double format) {
+    w.Text(RunDate.view());
+    w.Text(LatticeName.view());
+    w.Text(TreatedAs.view());
+    w.Text(UserTitle.view());
+    w.Int(VersionCodeOf(format));
+    w.Int(UnitCount);
+}
+
+void WriteEddySet(LineWriter& w, const TEddySet& e, bool format40) {
+    w.Int(e.UnitIndex);
+    w.Text(e.Name.view());
+    w.Text(e.TypeKey.view());
+    w.Real(e.WallThickness);
+    w.Real(e.WallResistivity);
+    w.Real(e.LaminationThickness);
+    w.Real(e.EndPlateThickness);
+    w.Real(e.LaminationResistivity);
+    if (format40) w.Real(e.EndPlateResistivity);
+    w.Real(e.IronPathLength);
+    if (format40) w.Real(e.Reserved);
+    w.Real(e.RampStartField);
+    w.Real(e.RampEndField);
+    w.Real(e.RampDuration);
+    for (int k = 1; k <= 9; ++k) w.Real(e.ChamberTau[k]);
+    w.Real(e.PoleWidth);
+    w.Real(e.LaminationTau);
+    w.Real(e.EndPlateTau);
+    for (int k = 1; k <= 9; ++k) w.Real(e.YokeTau[k]);
+    w.Flag(e.ChamberIncluded);
+    w.Flag(e.YokeIncluded);
+    w.Flag(e.SolidYoke);
+}
+
+// The chamber walls of unit i (x low, x high, z low, z high) and the survey start (coordinate and angle
+// pairs), written alike by both layouts.
+void WriteWalls(LineWriter& w, int i) {
+    for (double v : {WallsX[2 * i - 1], WallsX[2 * i], WallsZ[2 * i - 1], WallsZ[2 * i]}) w.Real(v);
+}
+void WriteSurveyStart(LineWriter& w) {
+    for (const PosPairTable* t : {&SurveyX, &SurveyY, &SurveyZ}) {
+        w.Real((*t)[1]);
+        w.Real((*t)[2]);
+    }
+}
+
+// The material fields of a scatterer set, written alike by both layouts.
+void WriteScatterMaterial(LineWriter& w, const TScatterSet& s) {
+    w.Text(s.Material.view());
+    w.Int(s.AtomicNumber);
+    w.Real(s.AtomicMass);
+    w.Real(s.NuclearSlope);
+    w.Real(s.Density);
+    w.Real(s.RadiationLength);
+    w.Real(s.NuclearCollisionLength);
+    w.Real(s.NuclearInelasticLength);
+    for (int r = 1; r <= 3; ++r) w.Real(s.Reserved[r]);
+}
+
+void WriteHelixSet(LineWriter& w, const THelixSet& h) {
+    w.Text(h.Name.view());
+    w.Text(h.TypeKey.view());
+    w.Int(h.Slices);
+    w.Real(h.TotalLength);
+    w.Real(h.Value);
+    w.Int(h.Sense);
+}
+
+void WriteBody40(LineWriter& w, bool omitAux, int mode) {
+    auto conv = [mode](int i, double stored, ValueOf norm, ValueOf field) {
+        if (mode == 1) return norm(i);
+        if (mode == 2) return field(i);
+        return stored;
+    };
+    for (int i = 1; i <= UnitCount; ++i) {
+        const std::string_view t = UnitType[i].view();
+        double g[4] = {0, 0, 0, 0};
+        if (t == "THINQ") {
+            g[0] = conv(i, ThinQuadKL[i], ThinQuadKLOf, ThinQuadFieldOf);
+        } else if (t == "MPOLE") {
+            g[0] = conv(i, MultipoleKnL[i], MultipoleKnLOf, MultipoleFieldOf);
+            g[1] = MultipoleOrder[i];
+        } else if (t == "SKEWQ") {
+            g[0] = conv(i, SkewQuadK[i], SkewQuadKOf, SkewQuadGradientOf);
+        } else if (t == "SOLEN") {
+            g[0] = conv(i, SolenoidK[i], SolenoidKOf, SolenoidFieldOf);
+            g[2] = SolenoidEnd1[i];
+            g[3] = SolenoidEnd2[i];
+        } else if (t == "EBEND" || t == "EDEFL") {
+            g[0] = conv(i, EBendAngleX[i], EBendAngleXOf, EBendFieldXOf);
+            g[1] = conv(i, EBendAngleZ[i], EBendAngleZOf, EBendFieldZOf);
+        } else if (t == "EQUAD" || t == "EHELQ") {
+            g[0] = conv(i, EQuadK[i], EQuadKOf, EQuadVoltageOf);
+        } else if (IsRFKey(t)) {
+            g[0] = RFVoltage[i];
+            g[1] = SyncPhase[i];
+            g[2] = CavityMode[i];
+            g[3] = conv(i, RFFrequency[i], HarmonicNumberOf, RFFrequencyOf);
+        } else if (t == "EPOLE") {
+            g[0] = conv(i, EMultipoleKnL[i], EMultipoleKnLOf, EMultipoleFieldOf);
+            g[1] = MultipoleOrder[i];
+        } else {
+            g[0] = conv(i, BendAngleX[i], BendAngleXOf, BendFieldXOf);
+            g[1] = conv(i, BendAngleZ[i], BendAngleZOf, BendFieldZOf);
+            g[2] = EdgeAngle1[i];
+            g[3] = EdgeAngle2[i];
+        }
+        w.Text(WrittenName(i));
+        w.Text(UnitAlias[i].view());
+        w.Text(t);
+        w.Real(UnitLength[i]);
+        for (double v : g) w.Real(v);
+        w.Real(conv(i, QuadK[i], QuadKOf, QuadGradientOf));
+        w.Real(conv(i, SextK[i], SextKOf, SextGradientOf));
+        WriteWalls(w, i);
+        const char shapes[4] = {ChamberShape1[i], ChamberShape2[i], ChamberShape3[i], ChamberShape4[i]};
+        w.Text(std::string_view(shapes, 4));
+        w.Real(HalfGap[i]);
+        w.Real(FringeInt[i]);
+        w.Real(VaneModulation[i]);
+        w.Real(RollAngle[i]);
+        w.Int(UnitGroupCode[i]);
+        w.Flag(mode == 1 ? true : mode == 2 ? false : NormalisedDef[i]);
+    }
+    w.Flag(TransverseLayout);
+    w.Flag(QuadFringeCorrection);
+    w.Int(ChromaticityFormula);
+    if (!LatticeChecked) return;
+
+    for (const PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
+                              &AlphaLong})
+        w.Real((*t)[1]);
+    WriteSurveyStart(w);
+    for (double hw : {ElemHalfWidthDipole, ElemHalfWidthRF, ElemHalfWidthQuad, ElemHalfWidthSolenoid,
+                      ElemHalfWidthSext, ElemHalfWidthThinLens, ElemHalfWidthMonitor, ElemHalfWidthEBend,
+                      ElemHalfWidthEQuad})
+        w.Real(hw);
+    w.Real(EmittanceX[1]);
+    w.Real(SigmasX);
+    w.Real(EmittanceZ[1]);
+    w.Real(SigmasZ);
+    w.Real(EmittanceLong[1]);
+    w.Real(SigmasLong);
+    w.Real(MomentumOffset[1]);
+    w.Real(MomentumSpread[1]);
+    w.Flag(BunchedBeam);
+    w.Text(IonName.view());
+    w.Int(ParticleIndex);
+    w.Real(RestMass);
+    w.Int(ChargeState);
+    w.Int(NeutronCount);
+    w.Real(BeamCurrent);
+    w.Real(SpChFormFactor);
+    w.Real(KinEnergy[1]);
+    w.Text(UserIonName1.view());
+    w.Real(UserIonMass1);
+    w.Int(UserIonCharge1);
+    w.Int(UserIonNeutrons1);
+    w.Int(UserIonA1);
+    w.Text(UserIonName2.view());
+    w.Real(UserIonMass2);
+    w.Int(UserIonCharge2);
+    w.Int(UserIonNeutrons2);
+    w.Int(UserIonA2);
+    w.Flag(BeamIonConfirmed);
+
+    int n = AuxCount(FreeEddySet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) WriteEddySet(w, AuxEddySets[k], true);
+
+    n = AuxCount(FreeScatterSet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) {
+        const TScatterSet& s = AuxScatterSets[k];
+        w.Text(s.Name.view());
+        w.Int(s.Steps);
+        w.Int(s.Slices);
+        w.Real(s.TotalLength);
+        WriteScatterMaterial(w, s);
+        w.Text(s.Shape.view());
+    }
+
+    n = AuxCount(FreeMatrixSet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) {
+        const TMatrixSet& m = AuxMatrixSets[k];
+        w.Text(m.Name.view());
+        for (double v : {m.ShiftX, m.ShiftS, m.ShiftZ, m.ShiftAngleX, m.ShiftRoll, m.ShiftElevation, m.MomentumGain})
+            w.Real(v);
+        for (int e = 1; e <= 36; ++e) w.Real(m.Matrix[e]);
+    }
+
+    n = AuxCount(FreeCavitySet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) {
+        const TCavitySet& c = AuxCavitySets[k];
+        w.Text(c.Name.view());
+        w.Int(c.Steps);
+        w.Int(c.Slices);
+        for (int h = 1; h <= 12; ++h) w.Real(c.Harmonics[h]);
+        for (int h = 1; h <= 12; ++h) w.Real(c.NormHarmonics[h]);
+        w.Real(c.TotalLength);
+    }
+
+    w.Int(AuxRFQData.Steps);
+    w.Int(AuxRFQData.Slices);
+
+    n = AuxCount(FreeHelDipoleSet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) WriteHelixSet(w, AuxHelDipoleSets[k]);
+
+    n = AuxCount(FreeEBendSet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) {
+        w.Text(AuxEBendSets[k].Name.view());
+        w.Real(AuxEBendSets[k].TransverseCurvature);
+    }
+
+    n = AuxCount(FreeHelQuadSet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) WriteHelixSet(w, AuxHelQuadSets[k]);
+
+    n = AuxCount(FreeWigglerSet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) {
+        const TWigglerSet& g = AuxWigglerSets[k];
+        w.Text(g.Name.view());
+        w.Text(g.TypeKey.view());
+        w.Int(g.Slices);
+        w.Real(g.TotalLength);
+        for (int h = 1; h <= 6; ++h) w.Real(g.Harmonics[h]);
+        w.Real(g.PoleRatio);
+        w.Int(g.EntryBendSign);
+        w.Real(g.MaxField);
+    }
+
+    w.Int(static_cast<long long>(NotebookLines.size()));
+    for (const std::string& line : NotebookLines) w.Text(line);
+}
+
+void WriteBody35(LineWriter& w, bool omitAux) {
+    for (int i = 1; i <= UnitCount; ++i) {
+        const std::string_view t = UnitType[i].view();
+        double g[4] = {0, 0, 0, 0};
+        if (t == "SKEWQ") {
+            g[0] = SkewQuadKOf(i);
+        } else if (t == "THINQ") {
+            g[0] = ThinQuadKLOf(i);
+        } else if (t == "MPOLE") {
+            g[0] = MultipoleKnLOf(i);
+            g[1] = MultipoleOrder[i];
+        } else if (t == "SOLEN") {
+            g[0] = SolenoidKOf(i);
+            g[2] = SolenoidEnd1[i];
+            g[3] = SolenoidEnd2[i];
+        } else {
+            g[0] = BendAngleXOf(i);
+            g[1] = BendAngleZOf(i);
+            g[2] = EdgeAngle1[i];
+            g[3] = EdgeAngle2[i];
+        }
+        w.Text(WrittenName(i));
+        w.Text(IsUnknownTo35(t) ? std::string_view("DRIFT") : t);
+        w.Real(UnitLength[i]);
+        for (double v : g) w.Real(v);
+        w.Real(QuadKOf(i));
+        w.Real(SextKOf(i));
+        WriteWalls(w, i);
+        w.Text(std::string_view(&ChamberShape1[i], 1));
+        w.Real(HalfGap[i]);
+    }
+    if (!LatticeChecked) return;
+
+    for (const PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ})
+        w.Real((*t)[1]);
+    WriteSurveyStart(w);
+    w.Real(EmittanceX[1]);
+    w.Real(EmittanceZ[1]);
+    w.Real(SigmasX);
+    w.Real(SigmasZ);
+    w.Real(MomentumOffset[1]);
+    w.Real(MomentumSpread[1]);
+    w.Text(IonName.view());
+    w.Int(ParticleIndex);
+    w.Real(RestMass);
+    w.Int(ChargeState);
+    w.Int(NeutronCount);
+    w.Real(BeamCurrent);
+    w.Real(SpChFormFactor);
+    w.Real(KinEnergy[1]);
+
+    int n = AuxCount(FreeEddySet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) WriteEddySet(w, AuxEddySets[k], false);
+
+    n = AuxCount(FreeScatterSet(), omitAux);
+    w.Int(n);
+    for (int k = 1; k <= n; ++k) {
+        const TScatterSet& s = AuxScatterSets[k];
+        w.Int(1);
+        w.Text(s.Name.view());
+        w.Text("DRIFT");
+        WriteScatterMaterial(w, s);
+        w.Real(0.002);
+        w.Text(s.Shape.view());
+    }
+}
+
+}  // namespace
+
+int VersionCodeOf(double formatNumber) {
+    if (formatNumber == 2.0) return LatticeChecked ? 1 : 0;
+    const int t = static_cast<int>(Trunc(formatNumber * 100.0 + 1e-6));
+    int code = LatticeChecked ? t + 1 : t;
+    if (LatticeCompressed) code = t + 2;
+    // Digit 3 announces the beam block, which is written only for a checked lattice.
+    if (StatusFlags[TwissValid] && LatticeChecked) code = t + 3;
+    if (LatticeChecked && formatNumber > 3.0) code = t + 3;
+    return code;
+}
+
+double FormatOfVersionCode(int code) {
+    if (code < 300) return 2.0;
+    return static_cast<double>(code / 10) / 10.0;
+}
+
+void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode) {
+    LineWriter w;
+    WriteHeader(w, SaveFormat);
+    if (SaveFormat == 3.5)
+        WriteBody35(w, omitAuxSets);
+    else if (SaveFormat >= 4.0)
+        WriteBody40(w, omitAuxSets, valueMode);
+    status = WriteFileReplacing(fileName, w.Content());
+}
+
+}  // namespace latticor

@@ -1,0 +1,140 @@
+// Row operations over the one description of the lattice row.
+#include "core/UnitRow.h"
+
+#include <cstring>
+#include <utility>
+
+namespace latticor {
+
+namespace {
+
+template <class T>
+void ZeroSlot(T& t, int i) {
+    if constexpr (IsPairTable<T>) {
+        t[2 * i - 1] = 0;
+        t[2 * i] = 0;
+    } else {
+        using V = std::remove_cvref_t<decltype(t[i])>;
+        t[i] = V{};
+    }
+}
+
+template <class T>
+void SwapSlot(T& t, int a, int b) {
+    using std::swap;
+    if constexpr (IsPairTable<T>) {
+        swap(t[2 * a - 1], t[2 * b - 1]);
+        swap(t[2 * a], t[2 * b]);
+    } else {
+        swap(t[a], t[b]);
+    }
+}
+
+bool Moves(RowRole r, bool withInput) { return r == RowRole::UnitData || (withInput && r == RowRole::UnitInput); }
+
+}  // namespace
+
+int RowTableCount(RowRole role) {
+    int n = 0;
+    ForEachRowTable(role, [&](auto&) { ++n; });
+    return n;
+}
+
+void CopyRowPart(int dst, int src, RowRole role) {
+    ForEachRowTable(role, [&](auto& t) { CopyRowSlot(t, dst, src); });
+}
+
+void ZeroRowPart(int i, RowRole role) {
+    ForEachRowTable(role, [&](auto& t) { ZeroSlot(t, i); });
+}
+
+void ExchangeRows(int a, int b, bool withInput) {
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (Moves(r, withInput)) SwapSlot(t, a, b);
+    });
+}
+
+void MoveRowBlock(int first, int last, int shift, bool withInput) {
+    if (shift == 0 || first > last) return;
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (!Moves(r, withInput)) return;
+        // Copy in the direction that never overwrites a row still to be moved.
+        if (shift > 0) {
+            for (int j = last; j >= first; --j)
+                if (j + shift <= MaxPositions) CopyRowSlot(t, j + shift, j);
+        } else {
+            for (int j = first; j <= last; ++j)
+                if (j + shift >= 1) CopyRowSlot(t, j + shift, j);
+        }
+    });
+}
+
+void ClearUnitAndInput(int i) {
+    CopyUnitRow(i, 0);
+    ZeroRowPart(i, RowRole::UnitInput);
+}
+
+namespace {
+// Every row element is trivially copyable (numbers, letters, flags, fixed-capacity texts), so a saved row is
+// the bytes of its slots in the order of the description.
+template <class T>
+constexpr std::size_t SlotBytes() {
+    using V = std::remove_cvref_t<decltype(std::declval<T&>()[1])>;
+    static_assert(std::is_trivially_copyable_v<V>);
+    return IsPairTable<T> ? 2 * sizeof(V) : sizeof(V);
+}
+template <class T>
+unsigned char* SlotAddress(T& t, int i) {
+    return reinterpret_cast<unsigned char*>(IsPairTable<T> ? &t[2 * i - 1] : &t[i]);
+}
+bool Saved(RowRole r) { return r == RowRole::UnitData || r == RowRole::UnitInput; }
+}  // namespace
+
+TSavedRow::TSavedRow(Sized) {
+    std::size_t n = 0;
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (Saved(r)) n += SlotBytes<std::remove_reference_t<decltype(t)>>();
+    });
+    bytes_.resize(n);
+}
+
+TSavedRow::TSavedRow() : TSavedRow(Sized{}) {
+    // The cleared row is made in the last slot, which is put back afterwards.
+    TSavedRow last{Sized{}};
+    last.Take(MaxPositions);
+    ClearUnitAndInput(MaxPositions);
+    Take(MaxPositions);
+    last.Put(MaxPositions);
+}
+
+void TSavedRow::Take(int i) {
+    std::size_t at = 0;
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (!Saved(r)) return;
+        constexpr std::size_t k = SlotBytes<std::remove_reference_t<decltype(t)>>();
+        std::memcpy(bytes_.data() + at, SlotAddress(t, i), k);
+        at += k;
+    });
+    name_ = UnitName[i];
+    type_ = UnitType[i];
+}
+
+void TSavedRow::Put(int i) const {
+    std::size_t at = 0;
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (!Saved(r)) return;
+        constexpr std::size_t k = SlotBytes<std::remove_reference_t<decltype(t)>>();
+        std::memcpy(SlotAddress(t, i), bytes_.data() + at, k);
+        at += k;
+    });
+}
+
+void TStateBackup::KeepRowTables() {
+    ForEachRowTable([&](auto& t, RowRole) { Keep(t); });
+}
+
+void TStateBackup::Restore() const {
+    for (const auto& h : held_) h->Restore();
+}
+
+}  // namespace latticor

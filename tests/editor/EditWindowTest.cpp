@@ -1,0 +1,517 @@
+// The edit window driven as a user drives it, offscreen: a FODO cell typed into an empty lattice through the
+// cell input, repeated with a bracket, checked and expanded, and taken back to the main window; the line
+// commands with their memories; the element data editor and its summary; screenshots for a person to look at.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Accessors.h"
+#include "core/DrawingTools.h"
+#include "core/WindowRegistry.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/LatticeFile.h"
+#include "core/NumberText.h"
+#include "core/ShellServices.h"
+#include "core/Reset.h"
+#include "core/Startup.h"
+#include "core/WindowRegistry.h"
+#include "datasheet/CellTexts.h"
+#include "datasheet/SheetGeometry.h"
+#include "editor/DlgElem1.h"
+#include "editor/DlgElem2.h"
+#include "editor/EditorWindows.h"
+#include "editor/InptData.h"
+#include "editor/LineMemories.h"
+#include "editor/PostEdit.h"
+#include "editor/Wnd_Edit.h"
+#include "frame/FrameWindows.h"
+#include "frame/Notebook.h"
+#include "frame/UserTitl.h"
+#include "frame/Wnd_Main.h"
+#include "platform/Testing.h"
+#include "shell/MainForm.h"
+#include "shell/Program.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ScreenshotPath(const std::string& name) {
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    return std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name;
+}
+
+TPoint CellCentre(int column, int row) {
+    const TRect& r = CellRects[column][row];
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+}
+
+// Types text into a cell through a double click and the cell input; perUnit answers "Only apply to selected
+// unit." where the dialog offers the choice.
+void TypeCell(TQuarn_Window& w, Session& s, int row, int column, const std::string& text, bool perUnit = false) {
+    s.AnswerModal<TInputDialog>([text, perUnit](TInputDialog& d) {
+        TypeText(*d.Edit1, text);
+        if (perUnit) Click(*d.RadioButton1);
+        Click(*d.OKBtn);
+    });
+    const TPoint p = CellCentre(column, row);
+    DoubleClick(column <= 3 ? static_cast<TControl&>(*w.PaintData1) : *w.PaintData2, p.X, p.Y);
+    ProcessEvents();
+}
+
+class EditWindowTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<Session>();
+        RegisterEditorWindows();
+        SetScreenSize(1024, 1024);
+        ScaleToScreen();
+        CreateDrawingTools();
+        LayoutCells(1);
+        StartingUp = false;
+    }
+    void TearDown() override {
+        window_.reset();
+        session_.reset();
+        ClearWindowRegistry();
+    }
+    // The main window's edit command leaves every row editable.
+    void OpenEditWindow() {
+        UnitCount = MaxUnits + 1;
+        WorkingWindow = "edit";
+        window_ = MakeForm<TEdit_Window>(nullptr);
+        window_->Show();
+        ProcessEvents();
+    }
+    // A FODO cell between a bracket pair repeated three times; QD's strength typed as an expression.
+    void TypeFodo() {
+        TEdit_Window& w = *window_;
+        Session& s = *session_;
+        TypeCell(w, s, 1, 3, "((");
+        const char* names[] = {"QF", "D", "QD", "D"};
+        const char* types[] = {"quad", "drift", "qd", "dr"};
+        const char* lengths[] = {"0.5", "2.0", "0.5", "2.0"};
+        for (int k = 0; k < 4; ++k) {
+            TypeCell(w, s, k + 2, 2, names[k]);
+            TypeCell(w, s, k + 2, 3, types[k]);
+            TypeCell(w, s, k + 2, 4, lengths[k]);
+        }
+        TypeCell(w, s, 2, 9, "-1.2");
+        TypeCell(w, s, 4, 9, "2*0.6");
+        TypeCell(w, s, 6, 3, "))  3");
+    }
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<TEdit_Window> window_;
+};
+
+TEST_F(EditWindowTest, AFodoCellIsTypedRepeatedCheckedAndExpanded) {
+    OpenEditWindow();
+    EXPECT_EQ(window_->Caption(), "EDIT WINDOW");
+    EXPECT_EQ(TableId, 1);
+    TypeFodo();
+    EXPECT_EQ(UnitName[2], "QF");
+    EXPECT_EQ(UnitType[2], "quad") << "types are kept as typed until the check";
+    EXPECT_EQ(QuadK[2], -1.2);
+    EXPECT_EQ(QuadK[4], 1.2) << "the expression 2*0.6";
+    EXPECT_EQ(UnitLength[3], 2.0);
+    EXPECT_EQ(UnitType[6], "))  3");
+    SaveWindowPng(*window_, ScreenshotPath("edit-window-typed.png"));
+
+    bool afterEditShown = false;
+    session_->AnswerModal<TAfterEditDlg>([&](TAfterEditDlg& d) {
+        afterEditShown = true;
+        EXPECT_EQ(d.Caption(), "RETURN  TO  MAIN  WINDOW ?");
+        EXPECT_EQ(d.Label1->Caption(), "LATTICE DATA IS OK.");
+        EXPECT_FALSE(d.Label3->Visible());
+        SaveWindowPng(d, ScreenshotPath("after-edit-dialog.png"));
+        Click(*d.NoBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*window_->CheckDecom));
+    ASSERT_TRUE(afterEditShown);
+    EXPECT_EQ(UnitCount, MaxUnits) << "No keeps the user in the editor";
+    EXPECT_EQ(TableRows, TableRowCount(1)) << "with every row of the table on the sheet";
+    EXPECT_GT(TableRows, 5000);
+    EXPECT_FALSE(LatticeChecked);
+    const std::vector<std::string> cell = {"QF", "D", "QD", "D"};
+    for (int i = 1; i <= 12; ++i) {
+        EXPECT_EQ(UnitName[i], cell[(i - 1) % 4]) << i;
+        EXPECT_EQ(UnitType[i], (i - 1) % 2 == 0 ? "QUADR" : "DRIFT") << i;
+    }
+    EXPECT_EQ(UnitType[13], BlankType);
+    EXPECT_EQ(QuadK[11], 1.2);
+    SaveWindowPng(*window_, ScreenshotPath("edit-window-expanded.png"));
+}
+
+TEST_F(EditWindowTest, FaultsPutTheCursorOnTheCellAndShowTheirText) {
+    OpenEditWindow();
+    TEdit_Window& w = *window_;
+    TypeCell(w, *session_, 1, 2, "Q1");
+    TypeCell(w, *session_, 1, 3, "QUADR");
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.CheckNodecom));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->MessageCaptions()[0], "FAULT IN LATTICE DATA : IN UNIT     1");
+    EXPECT_EQ(session_->MessageTexts()[0],
+              "Only drifts, magnetic thin lenses, markers, pickups, correctors, matrices and rotation planes can "
+              "have zero length.");
+    EXPECT_EQ(TopRow + CursorRow - 1, 1);
+    EXPECT_EQ(CursorColumn, 4) << "the length cell";
+    EXPECT_EQ(UnitCount, MaxUnits);
+
+    // A bad expression is reported and stores nothing; an unchanged strength label applies nothing.
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    TypeCell(w, *session_, 1, 4, "2*(0.5");
+    EXPECT_EQ(UnitLength[1], 0.0);
+    EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
+    EXPECT_EQ(session_->MessageTexts().back(), "Cannot decipher parameter value.");
+}
+
+TEST_F(EditWindowTest, LineCommandsKeepTheirMemories) {
+    for (int i = 1; i <= 8; ++i) {
+        CopyUnitRow(i, 0);
+        UnitName[i] = "D" + std::to_string(i);
+        UnitType[i] = "DRIFT";
+        UnitLength[i] = i;
+    }
+    OpenEditWindow();
+    TEdit_Window& w = *window_;
+    auto select = [](int first, int last) {
+        SelRowFirst = first;
+        SelRowLast = last;
+        SelColFirst = SelColLast = 0;
+    };
+    select(2, 3);
+    ASSERT_TRUE(ClickMenu(*w.Copylines));
+    EXPECT_EQ(PasteLineCount, 2);
+    EXPECT_EQ(UnitName[2], "D2") << "copying changes nothing";
+    select(0, 0);
+    CursorRow = 6 - TopRow + 1;
+    ASSERT_TRUE(ClickMenu(*w.Pastelines));
+    EXPECT_EQ(UnitName[6], "D2");
+    EXPECT_EQ(UnitName[7], "D3");
+    EXPECT_EQ(UnitName[8], "D6");
+    EXPECT_EQ(TopRow + CursorRow - 1, 6);
+
+    select(1, 1);
+    ASSERT_TRUE(ClickMenu(*w.DelLines));
+    EXPECT_EQ(UnitName[1], "D2");
+    select(4, 5);
+    ASSERT_TRUE(ClickMenu(*w.Cutlines));
+    EXPECT_EQ(UnitName[4], "D3");
+    EXPECT_EQ(DeletedLineMemory.Entry(1).Name(), "D1") << "a cut does not touch the undelete memory";
+    select(0, 0);
+    CursorRow = 1 - TopRow + 1;
+    ASSERT_TRUE(ClickMenu(*w.UndelLines));
+    EXPECT_EQ(UnitName[1], "D1");
+    EXPECT_EQ(DeletedLineMemory.Top(), 0);
+    ASSERT_TRUE(ClickMenu(*w.Inslines));
+    EXPECT_EQ(UnitType[1], BlankType);
+    EXPECT_EQ(UnitName[2], "D1");
+
+    // Pasting with a row range replaces it; the replaced lines become undeletable.
+    select(2, 3);
+    ASSERT_TRUE(ClickMenu(*w.Pastelines));
+    EXPECT_EQ(UnitName[2], "D5") << "the cut lines D5 and D2 are in the paste memory";
+    EXPECT_EQ(UnitName[3], "D2");
+    EXPECT_EQ(DeletedLineMemory.Entry(2).Name(), "D1");
+
+    // A column range alone is refused with the command's text.
+    SelRowFirst = SelRowLast = 0;
+    SelColFirst = SelColLast = 5;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.DelLines));
+    EXPECT_EQ(session_->MessageCaptions().back(), "COLUMNS SELECTED");
+    EXPECT_EQ(session_->MessageTexts().back(), "Select the line(s) to be deleted.");
+
+    // At the unit limit a paste is refused and the lattice stays as it was.
+    for (int i = 1; i <= MaxUnits; ++i) {
+        UnitType[i] = "DRIFT";
+        UnitName[i] = "F";
+    }
+    UnitName[MaxUnits] = "LAST";
+    select(0, 0);
+    CursorRow = 1;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.Pastelines));
+    EXPECT_EQ(session_->MessageCaptions().back(), "NO ACTION");
+    EXPECT_EQ(UnitName[MaxUnits], "LAST");
+    EXPECT_EQ(UnitType[MaxUnits + 1], BlankType);
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.Inslines));
+    EXPECT_EQ(UnitName[MaxUnits], "LAST");
+}
+
+TEST_F(EditWindowTest, EntriesSpreadToTheSeriesAsTheirColumnSays) {
+    for (int i : {1, 3}) {
+        CopyUnitRow(i, 0);
+        UnitName[i] = "Q";
+        UnitType[i] = "QUADR";
+        UnitLength[i] = 0.2;
+    }
+    CopyUnitRow(2, 0);
+    UnitName[2] = "D";
+    UnitType[2] = "DRIFT";
+    OpenEditWindow();
+    TEdit_Window& w = *window_;
+    TypeCell(w, *session_, 1, 9, "0.8");
+    EXPECT_EQ(QuadK[3], 0.8) << "a strength goes to every unit of the name";
+
+    // The per-unit columns go to the series only when the user asks for it.
+    FirstDataColumn = 37 - 9;  // the upper wall in screen column 10
+    TypeCell(w, *session_, 1, 10, "0.05", true);
+    EXPECT_EQ(WallsZ[2], 0.05);
+    EXPECT_EQ(WallsZ[6], Settings.NewWallZUpper) << "only the selected unit";
+    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
+        EXPECT_TRUE(d.RadioButton1->Checked()) << "a per-unit column offers the unit alone first";
+        TypeText(*d.Edit1, "0.07");
+        Click(*d.RadioButton2);
+        Click(*d.OKBtn);
+    });
+    const TPoint p = CellCentre(10, 1);
+    DoubleClick(*w.PaintData2, p.X, p.Y);
+    ProcessEvents();
+    EXPECT_EQ(WallsZ[2], 0.07);
+    EXPECT_EQ(WallsZ[6], 0.07) << "all units of the same name";
+}
+
+TEST_F(EditWindowTest, MenuItemsOfLaterToolsAreDisabled) {
+    OpenEditWindow();
+    TEdit_Window& w = *window_;
+    for (TMenuItem* item : {w.Absorbers, w.Matrices, w.RFCavity, w.RFQCell, w.HelicalDip, w.ElecBend, w.Helical,
+                            w.Wiggler, w.CustomCham, w.CustomGap, w.Globalrename, w.Repntimes, w.SubdivUnit,
+                            w.SubdivAll, w.Combine, w.ImportQN})
+        EXPECT_FALSE(item->Enabled()) << item->Caption();
+    for (TMenuItem* item : {w.Prior, w.QuitQN, w.Inslines, w.DelLines, w.Copylines, w.Pastelines, w.Invert, w.Reflect,
+                            w.CheckDecom, w.CheckNodecom, w.Gotoline, w.Content})
+        EXPECT_TRUE(item->Enabled()) << item->Caption();
+}
+
+// ---- Element data editor and summary ------------------------------------------------------------------------
+
+class ElementDialogTest : public EditWindowTest {};
+
+TEST_F(ElementDialogTest, QuadrupoleInNormalisedAndFieldFormAndItsSummary) {
+    OpenEditWindow();
+    TEdit_Window& w = *window_;
+    session_->AnswerModal<TElementDlg2>([](TElementDlg2& d) {
+        TypeText(*d.Edit3, "quad");
+        TypeText(*d.Edit1, "Q_F1!");
+        Click(*d.Button1);
+        EXPECT_EQ(d.Edit3->Text(), "QUADR");
+        EXPECT_EQ(d.Edit1->Text(), "QF1");
+        EXPECT_EQ(d.Label9->Caption(), "Norm. k-quad. [m-2] =");
+        TypeText(*d.Edit4, "0.5");
+        TypeText(*d.Edit9, "-1.25");
+        TypeText(*d.Edit21, "rrss");
+        EXPECT_EQ(d.Edit21->Text(), "RRSS");
+        SaveWindowPng(d, ScreenshotPath("element-editor.png"));
+        Click(*d.OKBtn);
+    });
+    const TPoint p = CellCentre(1, 1);
+    DoubleClick(*w.PaintData1, p.X, p.Y);
+    ProcessEvents();
+    EXPECT_EQ(UnitName[1], "QF1");
+    EXPECT_EQ(UnitType[1], "QUADR");
+    EXPECT_EQ(UnitLength[1], 0.5);
+    EXPECT_EQ(QuadK[1], -1.25);
+    EXPECT_TRUE(NormalisedDef[1]);
+    EXPECT_EQ(ChamberShape4[1], 'S');
+
+    // The same unit in field form: the row is relabelled and cleared when the definition changes.
+    session_->AnswerModal<TElementDlg2>([](TElementDlg2& d) {
+        Click(*d.Button1);
+        Click(*d.RadioGroup1->Buttons(1));
+        EXPECT_EQ(d.Label9->Caption(), "Quad. gr. dBz/dx [T m-1] =");
+        EXPECT_EQ(d.Edit9->Text(), "0.00");
+        TypeText(*d.Edit9, "-3.5");
+        Click(*d.OKBtn);
+    });
+    ExecElementDlg2(nullptr, 1);
+    EXPECT_FALSE(NormalisedDef[1]);
+    EXPECT_EQ(QuadK[1], -3.5);
+
+    // The summary shows both forms once the beam is confirmed.
+    BeamIonConfirmed = true;
+    Momentum[1] = Momentum[1] > 0 ? Momentum[1] : 1.0;
+    const double k = QuadKOf(1);
+    session_->AnswerModal<TElementDlg1>([k](TElementDlg1& d) {
+        EXPECT_EQ(d.StaticText3->Caption(), "QUADR  (magnetic quadrupole)");
+        EXPECT_EQ(d.GridLabel[3][0]->Caption(), "Norm. k-quad. [m-2] =");
+        EXPECT_EQ(d.GridValue[3][0]->Caption(), FloatToStr(k));
+        EXPECT_EQ(d.GridLabel[3][1]->Caption(), "Quad. gr. dBz/dx [T m-1] =");
+        EXPECT_EQ(d.GridValue[3][1]->Caption(), "-3.5");
+        EXPECT_FALSE(d.Label100->Visible());
+        SaveWindowPng(d, ScreenshotPath("element-summary.png"));
+        Click(*d.OKBtn);
+    });
+    ExecElementDlg1(nullptr, 1);
+    BeamIonConfirmed = false;
+    session_->AnswerModal<TElementDlg1>([](TElementDlg1& d) {
+        EXPECT_EQ(d.GridValue[3][0]->Caption(), "* See below");
+        EXPECT_TRUE(d.Label100->Visible());
+        Click(*d.OKBtn);
+    });
+    ExecElementDlg1(nullptr, 1);
+}
+
+TEST_F(ElementDialogTest, ARefusedOkLeavesTheUnitByteForByte) {
+    CopyUnitRow(1, 0);
+    UnitName[1] = "B1";
+    UnitType[1] = "SBEND";
+    UnitLength[1] = 1.0;
+    BendAngleX[1] = 0.1;
+    CopyUnitRow(2, 1);
+    OpenEditWindow();
+    TSavedRow before1, before2;
+    before1.Take(1);
+    before2.Take(2);
+    struct Case {
+        const char* name;
+        TEdit* (*field)(TElementDlg2&);
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"both planes", [](TElementDlg2& d) { return d.Edit7; }, "0.05", "Cannot bend in both planes at the same time."},
+        {"bad length", [](TElementDlg2& d) { return d.Edit4; }, "1.0.0", "Cannot decipher parameter value."},
+        {"negative length", [](TElementDlg2& d) { return d.Edit4; }, "-1", "Parameter cannot be negative."},
+        {"walls", [](TElementDlg2& d) { return d.Edit16; }, "-0.1", "Horizontal aperture is negative or zero."},
+        {"form", [](TElementDlg2& d) { return d.Edit21; }, "RRS", "4th quadrant contains illegal character."},
+        {"negative gap", [](TElementDlg2& d) { return d.Edit8; }, "-0.01",
+         "Gap cannot be negative. Note: Zero means ignore gap."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        session_->AnswerModal<TElementDlg2>([&c](TElementDlg2& d) {
+            Click(*d.Button1);
+            TypeText(*d.Edit1, "B1");
+            Click(*d.Button1);
+            TypeText(*d.Edit2, "a new alias");
+            TypeText(*c.field(d), c.text);
+            Click(*d.OKBtn);
+            EXPECT_EQ(d.ModalResult(), 0) << "the dialog stays open";
+            Click(*d.CancelBtn);
+        });
+        ExecElementDlg2(nullptr, 1);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->MessageTexts()[0], c.message);
+        TSavedRow after1, after2;
+        after1.Take(1);
+        after2.Take(2);
+        EXPECT_TRUE(after1 == before1) << "the unit is as it was";
+        EXPECT_TRUE(after2 == before2) << "and so is its series";
+    }
+}
+
+// ---- The whole way: main window, edit window, back ------------------------------------------------------------
+
+class EditorProgramTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<Session>();
+        char templ[] = "/tmp/latticor-edit-XXXXXX";
+        dir_ = mkdtemp(templ);
+        config_.emplace(dir_.string());
+        RegisterFrameWindows();
+        RegisterEditorWindows();
+    }
+    void TearDown() override {
+        if (Main_Form) {
+            delete Main_Form;
+            Main_Form = nullptr;
+            Main_Window = nullptr;
+            NotebookWnd = nullptr;
+        }
+        if (SettingsIni) {
+            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
+            ExitCleanUp();
+        }
+        session_.reset();
+        config_.reset();
+        ClearWindowRegistry();
+        fs::remove_all(dir_);
+    }
+    std::unique_ptr<Session> session_;
+    fs::path dir_;
+    std::optional<ScopedConfigHome> config_;
+};
+
+TEST_F(EditorProgramTest, TheExpandedLatticeReturnsToTheMainWindowAndCanBeSaved) {
+    SetScreenSize(1024, 1024);
+    char arg0[] = "latticor";
+    char* argv[] = {arg0};
+    TStartOptions options;
+    options.LayoutCells = &LayoutCells;
+    options.SplashMilliseconds = 0;
+    ASSERT_TRUE(StartProgram(1, argv, options));
+    ASSERT_NE(Main_Window, nullptr);
+    ASSERT_TRUE(LauncherRegistered("ExecInputDialog")) << "the editor offers its dialogs to the data sheet";
+
+    // The main window's New command asks for a title and hands over to the editor.
+    session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) {
+        TypeText(*d.Edit1, "FODO typed in the editor");
+        Click(*d.OKButton);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->NewFile));
+    ProcessEvents();
+    EXPECT_EQ(UnitCount, MaxUnits + 1) << "every row is editable";
+    auto* edit = dynamic_cast<TEdit_Window*>(Main_Form->WorkingWindowInstance("edit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit, Edit_Window);
+
+    Session& s = *session_;
+    TypeCell(*edit, s, 1, 3, "((");
+    TypeCell(*edit, s, 2, 2, "QF");
+    TypeCell(*edit, s, 2, 3, "QF");
+    TypeCell(*edit, s, 2, 4, "0.4");
+    TypeCell(*edit, s, 2, 9, "-1.5");
+    TypeCell(*edit, s, 3, 2, "L");
+    TypeCell(*edit, s, 3, 3, "DRIFT");
+    TypeCell(*edit, s, 3, 4, "3");
+    TypeCell(*edit, s, 4, 3, ")) -2");
+    s.AnswerModal<TAfterEditDlg>([](TAfterEditDlg& d) { Click(*d.YesBtn); });
+    ASSERT_TRUE(ClickMenu(*edit->CheckDecom));
+    ProcessEvents();
+
+    EXPECT_EQ(WorkingWindow, "main");
+    EXPECT_EQ(PrevWorkingWindow, "edit");
+    ASSERT_NE(Main_Window, nullptr);
+    EXPECT_TRUE(Main_Window->Visible());
+    EXPECT_EQ(TableId, 1);
+    EXPECT_EQ(UnitCount, 4);
+    EXPECT_TRUE(LatticeChecked);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    const std::vector<std::string> names = {"QF", "L", "L", "QF"};
+    for (int i = 1; i <= 4; ++i) {
+        CellText(i, 2, true);
+        EXPECT_EQ(Trim(CellTextBuffer), names[i - 1]) << "table 1 row " << i;
+    }
+    EXPECT_DOUBLE_EQ(UnitLength[5], 2 * 0.4 + 2 * 3.0) << "the total length in the exit slot";
+
+    SaveFormat = 4.0;
+    int status = -1;
+    const std::string file = (dir_ / "fodo.lat").string();
+    WriteLatticeFile(file, status, false, 0);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(UnitCount, 4);
+    EXPECT_EQ(UnitName[4], "QF");
+    EXPECT_EQ(QuadK[4], -1.5);
+    EXPECT_TRUE(LatticeChecked);
+    EXPECT_EQ(UserTitle, "FODO typed in the editor");
+    SaveWindowPng(*Main_Window, ScreenshotPath("main-window-after-edit.png"));
+}
+
+}  // namespace
+}  // namespace latticor::testing
