@@ -1,4 +1,5 @@
 // Latticor: optics design of particle accelerators. Registers the working windows and runs the program.
+#include "aidsui/AidWindows.h"
 #include "beam/BeamServices.h"
 #include "beamui/BeamDataDialogs.h"
 #include "core/Layout.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
     SetGraphEpsWriter(&WriteGraphEps);
     RegisterErrorsWindows();
     InstallBeamServices();
+    RegisterAidWindows();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;
     return LatticorMain(argc, argv, options);

@@ -1,8 +1,12 @@
 // The main working window.
 #include "frame/Wnd_Main.h"
 
+#include "frame/DataPrnt.h"
+
+#include <array>
 #include <ctime>
 #include <filesystem>
+#include <utility>
 
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
@@ -22,7 +26,6 @@
 #include "datasheet/StatusBoxes.h"
 #include "frame/MainAnalysis.h"
 #include "frame/Notebook.h"
-#include "core/WindowRegistry.h"
 
 namespace latticor {
 
@@ -38,6 +41,16 @@ void StampRun() {
     RunTime = time;
     RunDate = date;
 }
+
+namespace {
+// The aid items and the launchers that open their dialogs.
+std::array<std::pair<TMenuItem*, const char*>, 4> AidLaunchers(TMain_Window& w) {
+    return {{{w.MagCostAid, "ExecMgntCostWnd"},
+             {w.CoilAid, "ExecCoilDsgnDlg"},
+             {w.VacuumAid, "ExecVacuumDsgnDlg"},
+             {w.MisMCalc, "ExecEmBlowUpDlg"}}};
+}
+}  // namespace
 
 TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     SetName("Main_Window");
@@ -168,13 +181,16 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     FindCount->OnClick = [this](TObject* s) { FindCount_Click(s); };
     PrintDsply->OnClick = [this](TObject* s) { PrintDisp_Click(s); };
     OpenMADX->OnClick = [this](TObject* s) { OpenMADX_Click(s); };
+    // The design aids live above the frame and open through their launchers.
+    for (auto [item, launcher] : AidLaunchers(*this))
+        item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
 
     // The commands of these items belong to the kick, misalignment, exchange, analysis, table, graph, aid and
     // export code.
     for (TMenuItem* item :
          {ChromForm, FringeCorr, DipKick, QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, RingCalc,
-          LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, MagCostAid, CoilAid, VacuumAid,
-          EddyCalc, MisMCalc, RelatData, LattTable, DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble,
+          LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, EddyCalc,
+          RelatData, LattTable, DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble,
           Geom2D, Geom3D, TuneDiag, WriteFile})
         PendingItems.insert(item);
     BeamLimitsCheck = [this](int& result) { CheckBeamLimits(result); };
@@ -381,9 +397,11 @@ void TMain_Window::UpdateMenus() {
     // New and Edit hand the lattice to the edit window, which they need.
     for (TMenuItem* item : {NewFile, EditFile}) set(item, WorkingWindowRegistered("edit"));
     for (TMenuItem* item : {OpenFile, XpurgeMem, OpenMADX, OpenTrace, OpenTranspt, ChromForm,
-                            FringeCorr, MagCostAid, CoilAid, VacuumAid, MisMCalc, RelatData, TuneDiag, ROF[0], ROF[1],
+                            FringeCorr, RelatData, TuneDiag, ROF[0], ROF[1],
                             ROF[2], ROF[3], ROF[4], Quit_QUARN, AnalCalc, Content, Refs, AboutQUARN})
         set(item, true);
+    // An aid whose dialog is not registered has nothing to open.
+    for (auto [item, launcher] : AidLaunchers(*this)) set(item, LauncherRegistered(launcher));
     PaintStatus(PaintHeader1->Canvas());
 }
 

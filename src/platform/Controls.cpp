@@ -347,8 +347,14 @@ void TButton::SetDefault(bool v) {
     Q<QPushButton>(*this)->setDefault(v);
 }
 
-void TButton::CaptionChanged() { Q<QPushButton>(*this)->setText(ToQ(Caption())); }
-void TButton::FontChanged() { SetTextColor(Q<QWidget>(*this), Font().Color()); }
+void TButton::CaptionChanged() {
+    // A caption in the "Symbol" font shows its Greek letters.
+    Q<QPushButton>(*this)->setText(Font().Name() == "Symbol" ? DisplayText(Caption(), Font()) : ToQ(Caption()));
+}
+void TButton::FontChanged() {
+    SetTextColor(Q<QWidget>(*this), Font().Color());
+    CaptionChanged();
+}
 
 // ---- TEdit ---------------------------------------------------------------------------------------------------------
 

@@ -6,7 +6,9 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QImage>
 
+#include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/QtBridge.h"
 #include "platform/Testing.h"
@@ -177,6 +179,15 @@ std::string TClipboard::AsText() const { return FromQ(QGuiApplication::clipboard
 void TClipboard::SetAsText(std::string_view text) { QGuiApplication::clipboard()->setText(ToQ(text)); }
 bool TClipboard::HasText() const { return !QGuiApplication::clipboard()->text().isEmpty(); }
 void TClipboard::Clear() { QGuiApplication::clipboard()->clear(); }
+
+void TClipboard::SetAsBitmap(const TBitmap& bitmap) {
+    if (QImage* image = bitmap.Target()->Image()) QGuiApplication::clipboard()->setImage(*image);
+}
+bool TClipboard::HasBitmap() const { return !QGuiApplication::clipboard()->image().isNull(); }
+TSize TClipboard::BitmapSize() const {
+    const QImage image = QGuiApplication::clipboard()->image();
+    return image.isNull() ? TSize{0, 0} : TSize{image.width(), image.height()};
+}
 
 TClipboard* Clipboard() {
     detail::EnsureApp();

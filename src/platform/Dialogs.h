@@ -57,6 +57,7 @@ public:
 enum TFindOption : unsigned { frDown = 1, frMatchCase = 2, frWholeWord = 4 };
 
 class TForm;
+class TBitmap;
 class TEdit;
 class TCheckBox;
 
@@ -92,6 +93,10 @@ public:
     std::string AsText() const;
     void SetAsText(std::string_view text);
     bool HasText() const;
+    // A picture in the bitmap format, and its size (0 x 0 when the clipboard holds none).
+    void SetAsBitmap(const TBitmap& bitmap);
+    bool HasBitmap() const;
+    TSize BitmapSize() const;
     void Clear();
     void Open() {}
     void Close() {}

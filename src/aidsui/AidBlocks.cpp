@@ -1,0 +1,80 @@
+// Text blocks of the design aids on the clipboard and in the notebook.
+#include "aidsui/AidBlocks.h"
+
+#include <cmath>
+
+#include "aids/AidTextBlock.h"
+#include "core/LatticeFile.h"
+#include "frame/Notebook.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+void CopyBlockToClipboard(const TStrings& block) {
+    TClipboard* clip = Clipboard();
+    clip->Open();
+    clip->Clear();
+    clip->SetAsText(block.Text());
+    clip->Close();
+}
+
+void CopyBlockToNotebook(const TStrings& block) {
+    if (NotebookWnd) {
+        NotebookWnd->AppendLines(block);
+        return;
+    }
+    for (int k = 0; k < block.Count(); ++k) NotebookLines.push_back(block[k]);
+}
+
+std::vector<std::string> NotebookText() {
+    if (NotebookWnd) {
+        NotebookWnd->SyncFromLines();
+        return NotebookWnd->RichEdit1->Lines().ToVector();
+    }
+    return NotebookLines;
+}
+
+bool LoadBlockFromNotebook(TEdit& stampEdit, int count, std::vector<std::string>& values) {
+    std::string stamp = stampEdit.Text();
+    const int status = ReloadFromStamp(NotebookText(), stamp, count, values);
+    stampEdit.SetText(stamp);
+    if (status == ReloadDone) return true;
+    MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+}  // namespace latticor
+
+#include "aids/AidFaults.h"
+#include "core/NumberText.h"
+#include "core/ShellServices.h"
+
+namespace latticor {
+
+bool ReadPlainNumber(const TEdit& edit, double& value) {
+    const std::string text = Trim(edit.Text());
+    int errorPos = 0;
+    double v = 0;
+    if (text.empty() || !ValDouble(text, v, errorPos) || errorPos != 0 || !std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+void FocusAndSelect(TEdit* field) {
+    if (!field) return;
+    if (field->CanFocus()) field->SetFocus();
+    field->SelectAll();
+}
+
+void ShowAidFault(const TAidFault& fault, TEdit* field) {
+    if (fault.Code != 0) ShowErrorCode(fault.Caption, fault.Code);
+    else MessageBox(fault.Message, fault.Caption, MB_OK | MB_ICONERROR);
+    FocusAndSelect(field);
+}
+
+std::string OutputText(const std::string& text, std::size_t width) {
+    return text.size() > width ? text.substr(0, width) : text;
+}
+
+}  // namespace latticor

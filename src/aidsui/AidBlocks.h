@@ -1,0 +1,42 @@
+// What the vacuum, coil and radiation aid dialogs share: copying their text block to the clipboard or the
+// notebook, and reading their inputs back from a block in the notebook by its time stamp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Strings.h"
+
+namespace latticor {
+
+// The output placeholder while the shown outputs do not belong to the inputs.
+inline constexpr const char* AidNoOutput = "~ ~";
+
+// The block's lines as plain text (each line ended by CR LF) in place of the clipboard's contents.
+void CopyBlockToClipboard(const TStrings& block);
+// The block appended to the notebook's lines.
+void CopyBlockToNotebook(const TStrings& block);
+// The notebook's lines as the editor holds them.
+std::vector<std::string> NotebookText();
+
+// Reads count values from the notebook's block of the stamp in stampEdit (whose text is trimmed); on failure
+// shows the message under "CANNOT LOAD INPUT" and returns false, with only the stamp field changed.
+bool LoadBlockFromNotebook(TEdit& stampEdit, int count, std::vector<std::string>& values);
+
+}  // namespace latticor
+
+namespace latticor {
+
+struct TAidFault;
+
+// Reads an edit's text as a plain decimal number (an exponent allowed, no expression); false when it is none.
+bool ReadPlainNumber(const TEdit& edit, double& value);
+// Puts the focus on the field and selects its text.
+void FocusAndSelect(TEdit* field);
+// Shows the fault (its numbered message or its own text under its caption, error icon) and focuses field.
+void ShowAidFault(const TAidFault& fault, TEdit* field);
+// The text of an output, cut to at most width characters.
+std::string OutputText(const std::string& text, std::size_t width);
+
+}  // namespace latticor

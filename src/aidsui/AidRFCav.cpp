@@ -1,0 +1,269 @@
+// The RF cavity performance aid.
+#include "aidsui/AidRFCav.h"
+
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/NumberText.h"
+#include "core/QNParser.h"
+#include "core/ShellServices.h"
+#include "platform/FormBuilder.h"
+#include "platform/MessageBox.h"
+#include "aidsui/AidBlocks.h"
+
+namespace latticor {
+
+namespace {
+constexpr TColor PaleCyan = TColor(0xFFFFDD), PaleYellow = TColor(0xCCFFFF);
+constexpr const char* NoCavity = "NO RF CAVITY IN LATTICE";
+const std::vector<std::string> CavityHeads = {"Step",  "Dist. [m]", "ps [MeV/c]", "Ts [MeV]",     "thi [rad]",  "beta",
+                                              "gamma", "beta.gamma", "Es [MV/m]", "kxL,kzL [m-1]", "kpsL [m-1]"};
+
+// Evaluates an edit's text as an expression (the evaluator shows its own message); false when it fails.
+bool Evaluate(TEdit* edit, double& value) {
+    std::string text = edit->Text();
+    int error = 0;
+    EvaluateExpression(text, value, error);
+    return error == 0;
+}
+}  // namespace
+
+TCavityPerf::TCavityPerf(TComponent* owner) : TRFAidBase(owner, true) {
+    TFormBuilder b(*this, "CavityPerf", "RF  CAVITY  PERFORMANCE", 840, 707);
+    b.Colour(clSilver).Font("Times New Roman", 13);
+    b.At(ScreenUnit200 + ScreenUnit25, ScreenUnit50);
+    auto g1 = b.Inside(b.GroupBox("GroupBox1", "1. SELECT RF CAVITY :", {8, 4, 356, 126}));
+    g1.Label("Index____Cavity name", 10, 18);
+    ListBox1 = g1.ListBox("ListBox1", {8, 36, 340, 82});
+    ListBox1->OnMouseUp = [this](TObject* s, TMouseButton btn, TShiftState sh, int x, int y) {
+        OnMouseUp_ListBox1(s, btn, sh, x, y);
+    };
+    auto g2 = b.Inside(b.GroupBox("GroupBox2", "2.  EDIT CAVITY DATA :", {8, 134, 356, 206}));
+    RadioGroup1 = g2.RadioGroup("RadioGroup1", "At ENTRY, per nucleon:", {8, 16, 200, 56},
+                                {"K.E. [MeV/n]", "Mom. [MeV/c/n] "}, 0);
+    auto onChange = [this](TObject* s) { OnChange_Edit(s); };
+    Edit1 = g2.Edit("Edit1", {8, 78, 200, 24}).Color(PaleCyan).OnChange(onChange);
+    const char* labels[4] = {"RF phase at ENTRY [rad] =", "Peak voltage [kV] =", "Frequency [MHz] =",
+                             "No. of integr. steps ="};
+    TEdit** edits[4] = {&Edit2, &Edit3, &Edit4, &Edit5};
+    for (int k = 0; k < 4; ++k) {
+        g2.Label(std::string("LabelE") + std::to_string(k + 2), labels[k], {8, 112 + 22 * k + 3, 190, 18});
+        *edits[k] = g2.Edit("Edit" + std::to_string(k + 2), {200, 112 + 22 * k, 148, 22}).OnChange(onChange);
+        if (k < 3) (*edits[k])->SetColor(PaleCyan);
+    }
+    Edit5->SetMaxLength(3);
+    auto g3 = b.Inside(b.GroupBox("GroupBox3", "3.  OTHER CAVITY DATA :", {8, 344, 356, 110}));
+    Label10 = g3.Label("Label10", "", {8, 18, 340, 16}).Color(PaleYellow);
+    Label9 = g3.Label("Label9", "", {8, 36, 340, 16}).Color(PaleYellow);
+    Label8 = g3.Label("Label8", "", {8, 54, 340, 32}).Color(PaleYellow);
+    g3.Label("Label11", "To edit this data go to the Edit Window", {8, 88, 340, 16});
+    b.Label("NoteLabel", "ON QUITTING original parameters will be reset.", {8, 462, 190, 30});
+    ComputeBtn = b.Button("ComputeBtn", "COMPUTE", {204, 460, 76, 28}).OnClick(this, &TCavityPerf::OnClick_Compute);
+    QuitBtn = b.Button("QuitBtn", "QUIT", {288, 460, 76, 28}, mrOk).Default();
+
+    BuildGraphArea(b, 372, 8, {8, 496, 824, 176}, 678);
+    auto g4 = b.Inside(b.GroupBox("GroupBox4", "OTHER RESULTS :", {372, 368, 460, 122}));
+    auto result = [&](const char* name, const char* caption, int row, bool symbol, const char* rest) {
+        const int y = 16 + 17 * row;
+        if (symbol) {
+            g4.Label(std::string("Sym") + name, caption, {8, y, 22, 16}).FontName("Symbol");
+            g4.Label(std::string("Cap") + name, rest, {30, y, 320, 16});
+        } else {
+            g4.Label(std::string("Cap") + name, caption, {8, y, 342, 16});
+        }
+        return g4.StaticText(name, "~ ~", {352, y, 100, 16}).Color(PaleYellow).Get();
+    };
+    StaticText5 = result("StaticText5", "Transit time factor, T =", 0, false, "");
+    StaticText11 = result("StaticText11", "Transit angle [rad] =", 1, false, "");
+    StaticText7 = result("StaticText7", "Optimum RF phase at entry to cavity for max. energy gain [rad] =", 2, false, "");
+    StaticText6 = result("StaticText6", "Energy gain at optimum phase [MeV] =", 3, false, "");
+    StaticText10 = result("StaticText10", "bl", 4, true, ", wavelength for synchronism [m] =");
+    StaticText4 = result("StaticText4", "l", 5, true, ", free-space wavelength [m] =");
+    OnCreate = [this](TObject* s) { OnCreate_CavityPerf(s); };
+    OnShow = [this](TObject* s) { OnShow_CavityPerf(s); };
+}
+
+void TCavityPerf::OnCreate_CavityPerf(TObject*) {
+    filling_ = true;
+    StepCount = 12;
+    GraphMax = GraphMin = 0;
+    CavityPresent = ResultsShown = false;
+    ListBox1->Items().Clear();
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (UnitType[i] != "RFCAV") continue;
+        CavityPresent = true;
+        ListBox1->Items().Add((StrInt(i, 5) + "___" + std::string(UnitName[i].view())).substr(0, 30));
+    }
+    if (!CavityPresent) ListBox1->Items().Add(NoCavity);
+    for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5}) e->SetText("~ ~");
+    for (TStaticText* t : {StaticText4, StaticText5, StaticText6, StaticText7, StaticText10, StaticText11})
+        t->SetCaption("~ ~");
+    StaticText8->SetCaption("No graph to show");
+    StaticText3->SetCaption("");
+    StaticText9->SetCaption("");
+    RadioGroup1->SetItemIndex(0);
+    RadioGroup1->OnClick = [this](TObject* s) { OnClick_RadioGroup1(s); };
+    ResetTable(CavityHeads);
+    Curves = TRFCurves{};
+    filling_ = false;
+    for (auto [btn, kind] : GraphButtons) (void)kind;
+}
+
+void TCavityPerf::OnShow_CavityPerf(TObject*) { Label9->SetCaption("Beam ion = " + std::string(IonName.view())); }
+
+void TCavityPerf::ClearResults() {
+    ClearGraphResults();
+    for (TStaticText* t : {StaticText4, StaticText5, StaticText6, StaticText7, StaticText10, StaticText11})
+        t->SetCaption("~ ~");
+}
+
+void TCavityPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState, int, int) {
+    if (ResultsShown) ClearResults();
+    if (button != mbLeft) return;
+    const int j = ListBox1->ItemIndex();
+    if (j < 0) return;
+    if (!BeamIonConfirmed) {
+        MessageBox("PLease return to main program and select the beam ion.", "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (ListBox1->Items()[0] == NoCavity) {
+        MessageBox("It is necessary to have a cavity in the lattice in order \r\nto have the basic physical data.",
+                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    int n = 0;
+    for (int i = 1, seen = -1; i <= UnitCount; ++i)
+        if (UnitType[i] == "RFCAV" && ++seen == j) {
+            n = i;
+            break;
+        }
+    if (n == 0) return;
+    pickedPosition_ = n;
+    const TCavitySelection sel = SelectCavity(n, RadioGroup1->ItemIndex() != 1);
+    filling_ = true;
+    EntryUnit = sel.EntryUnit;
+    CavitySet = sel.CavitySet;
+    GapLength = sel.GapLength;
+    StepCount = sel.Steps;
+    Harmonics = sel.Harmonics;
+    Label10->SetCaption("Effective gap length [m] = " + RFFitted(GapLength, 12, 6));
+    Edit1->SetText(RFFitted(1000 * sel.EntryValue, 14, 6));
+    Edit2->SetText(RFFitted(sel.EntryPhase, 12, 6));
+    PeakVoltage = sel.PeakVoltage;
+    Edit3->SetText(RFFitted(PeakVoltage, 12, 6));
+    std::string h = "Cavity harmonics:  ";
+    for (int k = 1; k <= 12; ++k) h += (k > 1 ? "; " : "") + FloatToStr(sel.Harmonics[k]);
+    Label8->SetCaption(h);
+    Frequency = sel.Frequency;
+    Edit4->SetText(RFFitted(Frequency, 12, 6));
+    Edit5->SetText(StrInt(StepCount));
+    filling_ = false;
+}
+
+void TCavityPerf::OnClick_RadioGroup1(TObject*) {
+    double value = 0;
+    if (!Evaluate(Edit1, value)) {
+        FocusAndSelect(Edit1);
+        return;
+    }
+    if (value < 0) {
+        ShowErrorCode("PLEASE RE-EDIT", 1006);
+        FocusAndSelect(Edit1);
+        return;
+    }
+    const TRFIon ion = CurrentRFIon();
+    if (!RFIonUsable(ion)) return;
+    // Item 0 now: the field held a momentum; item 1: it held a kinetic energy.
+    const double converted = RadioGroup1->ItemIndex() == 0 ? RFEnergyOfMomentum(ion, 0.001 * value)
+                                                           : RFMomentumOfEnergy(ion, 0.001 * value);
+    Edit1->SetText(StrFixed(1000 * converted, 15, 8));
+    FocusAndSelect(Edit1);
+}
+
+void TCavityPerf::OnChange_Edit(TObject*) {
+    if (!filling_ && ResultsShown) ClearResults();
+}
+
+void TCavityPerf::OnClick_Compute(TObject*) {
+    if (!CavityPresent) {
+        MessageBox("It is necessary to have a cavity in the lattice in order \r\nto have the basic data for length "
+                   "and field harmonics.",
+                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (pickedPosition_ == 0) {
+        MessageBox("Please select a cavity from the list.", "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // Every field is evaluated first (each evaluator message is shown), then the first failing check.
+    TEdit* fields[5] = {Edit1, Edit2, Edit3, Edit4, Edit5};
+    double values[4] = {};
+    bool evaluated[5];
+    for (int k = 0; k < 4; ++k) evaluated[k] = Evaluate(fields[k], values[k]);
+    long long steps = 0;
+    int pos = 0;
+    const std::string stepText = Trim(Edit5->Text());
+    evaluated[4] = !stepText.empty() && ValInt(stepText, steps, pos) && pos == 0;
+    const TCavityEntries entries{values[0], values[1], values[2], values[3], steps};
+    const TAidFault fault = CheckCavityValues(entries);
+    for (int k = 0; k < 5; ++k) {
+        if (!evaluated[k] && (!fault || k + 1 <= fault.Field)) {
+            ShowErrorCode("PLEASE RE-EDIT", 1004);
+            FocusAndSelect(fields[k]);
+            return;
+        }
+    }
+    if (fault) {
+        if (fault.Field == 5 && fault.Code == 0) MessageBox(fault.Message, fault.Caption, MB_OK | MB_ICONERROR);
+        else ShowAidFault(fault, fields[fault.Field - 1]);
+        FocusAndSelect(fields[fault.Field - 1]);
+        return;
+    }
+    filling_ = true;
+    for (int k = 0; k < 4; ++k) fields[k]->SetText(StrFixed(values[k], 15, 8));
+    filling_ = false;
+    if (ResultsShown) ClearResults();
+
+    TCavityInput in;
+    in.Ion = CurrentRFIon();
+    in.Harmonics = Harmonics;
+    in.GapLength = GapLength;
+    in.PeakVoltage = PeakVoltage = values[2];
+    in.Frequency = Frequency = values[3];
+    in.Steps = StepCount = int(steps);
+    in.EntryMomentum = RFEntryMomentum(in.Ion, 0.001 * values[0], RadioGroup1->ItemIndex() != 1);
+    in.EntryPhase = values[1];
+    TCavityResult r;
+    CavityPerformance(in, r);
+    if (r.Status == RFAidNotUseful) {
+        StaticText5->SetCaption("  Not useful as time to");
+        StaticText6->SetCaption("  cross gap > RF period.");
+        StaticText7->SetCaption("");
+        MessageBox(RFAidStatusMessage(r.Status), "PLEASE RE-EDIT INPUT", MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (r.Status == RFAidIonUnusable || r.Status == RFAidValueRefused) {
+        MessageBox(r.Status == RFAidIonUnusable ? RFAidStatusMessage(r.Status)
+                                                : "The gap length of this cavity is not positive.",
+                   "PLEASE RE-EDIT INPUT", MB_OK | MB_ICONERROR);
+        return;
+    }
+    Curves = r.Curves;
+    FieldIntegral = r.FieldIntegral;
+    TransitFactor = r.TransitFactor;
+    ShowResults();
+    StaticText5->SetCaption(r.TransitFactorShown ? RFFitted(r.TransitFactor, 12, 6) : "~ ~");
+    StaticText11->SetCaption(RFFitted(r.TransitAngle, 12, 6));
+    StaticText6->SetCaption(RFFitted(r.MaxGain, 12, 6));
+    StaticText7->SetCaption(RFFitted(r.OptimumPhase, 12, 6));
+    StaticText4->SetCaption(RFFitted(r.Wavelength, 12, 6));
+    StaticText10->SetCaption(RFFitted(r.SyncWavelength, 12, 6));
+    if (r.Status == RFAidSearchFailed)
+        MessageBox(RFAidStatusMessage(r.Status), "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
+}
+
+int ExecCavityPerf(TComponent* owner) {
+    auto dialog = MakeForm<TCavityPerf>(owner);
+    return dialog->ShowModal();
+}
+
+}  // namespace latticor

@@ -1,0 +1,248 @@
+// The RFQ period performance aid.
+#include "aidsui/AidRFQpd.h"
+
+#include "aidsui/AidBlocks.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/QNParser.h"
+#include "core/ShellServices.h"
+#include "platform/FormBuilder.h"
+#include "platform/MessageBox.h"
+
+namespace latticor {
+
+namespace {
+constexpr TColor PaleCyan = TColor(0xFFFFDD), PaleYellow = TColor(0xCCFFFF);
+constexpr const char* NoRfq = "NO RFQ IN LATTICE";
+const std::vector<std::string> RfqHeads = {"Step",      "Dist. [m]", "ps [MeV/c]", "Ts [MeV]",  "thi [rad]",
+                                           "beta",      "gamma",     "beta.gamma", "Es [MV/m]", "kxL [m-1]",
+                                           "kzL [m-1]", "kpsL [m-1]"};
+
+bool Evaluate(TEdit* edit, double& value) {
+    std::string text = edit->Text();
+    int error = 0;
+    EvaluateExpression(text, value, error);
+    return error == 0;
+}
+}  // namespace
+
+bool IsRfqCellType(std::string_view type) {
+    return type.size() == 5 && type.substr(0, 4) == "RFQC" && type[4] >= '1' && type[4] <= '8';
+}
+
+TRFQPerf::TRFQPerf(TComponent* owner) : TRFAidBase(owner, false) {
+    TFormBuilder b(*this, "RFQPerf", "RFQ PERIOD PERFORMANCE", 840, 707);
+    b.Colour(clSilver).Font("Times New Roman", 13, fsBold);
+    auto g1 = b.Inside(b.GroupBox("GroupBox1", "1. SELECT  RFQ   DATA :", {8, 4, 356, 126}));
+    g1.Label("Index____RFQ cell name", 10, 18);
+    ListBox1 = g1.ListBox("ListBox1", {8, 36, 340, 82});
+    ListBox1->OnMouseUp = [this](TObject* s, TMouseButton btn, TShiftState sh, int x, int y) {
+        OnMouseUp_ListBox1(s, btn, sh, x, y);
+    };
+    auto g2 = b.Inside(b.GroupBox("GroupBox2", "2.  EDIT  PERIOD  DATA :", {8, 134, 356, 272}));
+    RadioGroup1 = g2.RadioGroup("RadioGroup1", "At ENTRY, per nucleon:", {8, 16, 200, 56},
+                                {"K.E. [MeV/n]", "Mom. [MeV/c/n] "}, 0);
+    auto onChange = [this](TObject* s) { OnChange_Edit(s); };
+    Edit1 = g2.Edit("Edit1", {8, 78, 200, 24}).Color(PaleCyan).OnChange(onChange);
+    const char* labels[7] = {"RF phase at ENTRY [rad] =", "Peak voltage [kV] =", "Frequency [MHz] =",
+                             "No. of integr. steps =",    "Vane modulation, =",  "Period length [m]=",
+                             "Inscribed radius of aperture [m]="};
+    TEdit** edits[7] = {&Edit2, &Edit3, &Edit4, &Edit5, &Edit6, &Edit7, &Edit8};
+    for (int k = 0; k < 7; ++k) {
+        g2.Label(std::string("LabelE") + std::to_string(k + 2), labels[k], {8, 110 + 22 * k + 3, 190, 18});
+        *edits[k] = g2.Edit("Edit" + std::to_string(k + 2), {200, 110 + 22 * k, 148, 22}).OnChange(onChange);
+        if (k != 3) (*edits[k])->SetColor(PaleCyan);
+    }
+    Edit5->SetMaxLength(3);
+    auto g3 = b.Inside(b.GroupBox("GroupBox3", "3.  OTHER  DATA :", {8, 410, 356, 48}));
+    g3.Label("LabelIon", "Beam ion =", {8, 18, 70, 16});
+    StaticText2 = g3.StaticText("StaticText2", "", {80, 16, 120, 18});
+    g3.Label("LabelNote", "This data can only be changed in the main program.", {8, 32, 340, 14});
+    b.Label("NoteLabel", "ON QUITTING original parameters will be reset.", {8, 462, 190, 30});
+    ComputeBtn = b.Button("ComputeBtn", "COMPUTE", {204, 460, 76, 28}).OnClick(this, &TRFQPerf::OnClick_Compute);
+    QuitBtn = b.Button("QuitBtn", "QUIT", {288, 460, 76, 28}, mrOk).Default();
+
+    BuildGraphArea(b, 372, 8, {8, 496, 824, 176}, 678);
+    auto g4 = b.Inside(b.GroupBox("GroupBox4", "OTHER RESULTS :", {372, 368, 460, 122}));
+    auto result = [&](const char* name, const char* caption, int row, bool symbol, const char* rest) {
+        const int y = 18 + 24 * row;
+        if (symbol) {
+            g4.Label(std::string("Sym") + name, caption, {8, y, 22, 16}).FontName("Symbol");
+            g4.Label(std::string("Cap") + name, rest, {30, y, 320, 16});
+        } else {
+            g4.Label(std::string("Cap") + name, caption, {8, y, 342, 16});
+        }
+        return g4.StaticText(name, "~ ~", {352, y, 100, 18}).Color(PaleYellow).Get();
+    };
+    StaticText5 = result("StaticText5", "Acceleration parameter, A(1,0) =", 0, false, "");
+    StaticText6 = result("StaticText6", "Focusing parameter, A (0,1) =", 1, false, "");
+    StaticText1 = result("StaticText1", "bl", 2, true, ", wavelength for synchronism [m] =");
+    StaticText4 = result("StaticText4", "l", 3, true, ", free-space wavelength [m] =");
+    OnCreate = [this](TObject* s) { OnCreate_RFQPerf(s); };
+    OnShow = [this](TObject* s) { OnShow_RFQPerf(s); };
+    // A click on the dialog's own background acts as the "kps" button.
+    OnClick = [this](TObject*) { ShowGraph(TRFGraphKind::Kps); };
+}
+
+void TRFQPerf::OnCreate_RFQPerf(TObject*) {
+    filling_ = true;
+    StepCount = 24;
+    GraphMax = GraphMin = 0;
+    RFQPresent = ResultsShown = false;
+    ListBox1->Items().Clear();
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (!IsRfqCellType(UnitType[i].view())) continue;
+        RFQPresent = true;
+        ListBox1->Items().Add((StrInt(i, 5) + "___" + std::string(UnitName[i].view())).substr(0, 30));
+    }
+    if (!RFQPresent) ListBox1->Items().Add(NoRfq);
+    for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) e->SetText("~ ~");
+    for (TStaticText* t : {StaticText1, StaticText4, StaticText5, StaticText6}) t->SetCaption("~ ~");
+    StaticText8->SetCaption("No graph to show");
+    StaticText3->SetCaption("");
+    StaticText9->SetCaption("");
+    RadioGroup1->SetItemIndex(0);
+    RadioGroup1->OnClick = [this](TObject* s) { OnClick_RadioGroup1(s); };
+    ResetTable(RfqHeads);
+    Curves = TRFCurves{};
+    filling_ = false;
+}
+
+void TRFQPerf::OnShow_RFQPerf(TObject*) { StaticText2->SetCaption(std::string(IonName.view())); }
+
+void TRFQPerf::ClearResults() {
+    ClearGraphResults();
+    for (TStaticText* t : {StaticText1, StaticText4, StaticText5, StaticText6}) t->SetCaption("~ ~");
+}
+
+void TRFQPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState, int, int) {
+    if (ResultsShown) ClearResults();
+    if (button != mbLeft) return;
+    const int j = ListBox1->ItemIndex();
+    if (j < 0) return;
+    if (!BeamIonConfirmed) {
+        MessageBox("PLease return to main program and select the beam ion.", "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (ListBox1->Items()[0] == NoRfq) {
+        MessageBox("It is necessary to have an RFQ in the lattice in order \r\nto have the basic physical data.",
+                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    int n = 0;
+    for (int i = 1, seen = -1; i <= UnitCount; ++i)
+        if (IsRfqCellType(UnitType[i].view()) && ++seen == j) {
+            n = i;
+            break;
+        }
+    if (n == 0) return;
+    const TRfqSelection sel = SelectRfqCell(n, RadioGroup1->ItemIndex() != 1);
+    filling_ = true;
+    EntryUnit = sel.EntryUnit;
+    Edit1->SetText(RFFitted(1000 * sel.EntryValue, 12, 6));
+    Edit2->SetText("0.0");
+    PeakVoltage = sel.PeakVoltage;
+    Edit3->SetText(RFFitted(PeakVoltage, 12, 6));
+    Frequency = sel.Frequency;
+    Edit4->SetText(sel.FrequencyKnown ? RFFitted(Frequency, 12, 6) : "~ ~");
+    Edit5->SetText(StrInt(StepCount));
+    Modulation = sel.Modulation;
+    Edit6->SetText(RFFitted(Modulation, 12, 6));
+    PeriodLength = sel.PeriodLength;
+    Edit7->SetText(RFFitted(PeriodLength, 12, 6));
+    ApertureRadius = sel.ApertureRadius;
+    Edit8->SetText(RFFitted(ApertureRadius, 12, 6));
+    filling_ = false;
+}
+
+void TRFQPerf::OnClick_RadioGroup1(TObject*) {
+    double value = 0;
+    if (!Evaluate(Edit1, value)) {
+        FocusAndSelect(Edit1);
+        return;
+    }
+    if (value < 0) {
+        ShowErrorCode("PLEASE RE-EDIT", 1006);
+        FocusAndSelect(Edit1);
+        return;
+    }
+    const TRFIon ion = CurrentRFIon();
+    if (!RFIonUsable(ion)) return;
+    const double converted = RadioGroup1->ItemIndex() == 0 ? RFEnergyOfMomentum(ion, 0.001 * value)
+                                                           : RFMomentumOfEnergy(ion, 0.001 * value);
+    Edit1->SetText(StrFixed(1000 * converted, 14, 6));
+    FocusAndSelect(Edit1);
+}
+
+void TRFQPerf::OnChange_Edit(TObject*) {
+    if (!filling_ && ResultsShown) ClearResults();
+}
+
+void TRFQPerf::OnClick_Compute(TObject*) {
+    if (!RFQPresent) {
+        MessageBox("It is necessary to have an RFQ in the lattice in order \r\nto have the basic physical data.",
+                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    TEdit* fields[8] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};
+    double values[8] = {};
+    bool evaluated[8];
+    for (int k = 0; k < 8; ++k)
+        if (k != 4) evaluated[k] = Evaluate(fields[k], values[k]);
+    long long steps = 0;
+    int pos = 0;
+    const std::string stepText = Trim(Edit5->Text());
+    evaluated[4] = !stepText.empty() && ValInt(stepText, steps, pos) && pos == 0;
+    const TRfqEntries entries{values[0], values[1], values[2], values[3], steps, values[5], values[6], values[7]};
+    const TAidFault fault = CheckRfqValues(entries);
+    for (int k = 0; k < 8; ++k) {
+        if (!evaluated[k] && (!fault || k + 1 <= fault.Field)) {
+            ShowErrorCode("PLEASE RE-EDIT", k == 4 ? 1002 : 1004);
+            FocusAndSelect(fields[k]);
+            return;
+        }
+    }
+    if (fault) {
+        if (fault.Code == 0) MessageBox(fault.Message, fault.Caption, MB_OK | MB_ICONERROR);
+        else ShowAidFault(fault, fields[fault.Field - 1]);
+        FocusAndSelect(fields[fault.Field - 1]);
+        return;
+    }
+    filling_ = true;
+    for (int k = 0; k < 8; ++k)
+        if (k != 4) fields[k]->SetText(StrFixed(values[k], 15, 8));
+    filling_ = false;
+    if (ResultsShown) ClearResults();
+
+    TRfqInput in;
+    in.Ion = CurrentRFIon();
+    in.PeakVoltage = PeakVoltage = values[2];
+    in.Frequency = Frequency = values[3];
+    in.Steps = StepCount = int(steps);
+    in.Modulation = Modulation = values[5];
+    in.PeriodLength = PeriodLength = values[6];
+    in.ApertureRadius = ApertureRadius = values[7];
+    in.EntryMomentum = RFEntryMomentum(in.Ion, 0.001 * values[0], RadioGroup1->ItemIndex() != 1);
+    in.EntryPhase = values[1];
+    TRfqResult r;
+    RfqPerformance(in, r);
+    if (r.Status != RFAidDone) {
+        MessageBox(r.Status == RFAidIonUnusable ? RFAidStatusMessage(r.Status) : "The values cannot be computed.",
+                   "PLEASE RE-EDIT INPUT", MB_OK | MB_ICONERROR);
+        return;
+    }
+    Curves = r.Curves;
+    FieldIntegral = r.FieldIntegral;
+    ShowResults();
+    StaticText5->SetCaption(RFFitted(r.A10, 10, 6));
+    StaticText6->SetCaption(RFFitted(r.A01, 10, 6));
+    StaticText4->SetCaption(RFFitted(r.Wavelength, 12, 6));
+    StaticText1->SetCaption(RFFitted(r.SyncWavelength, 12, 6));
+}
+
+int ExecRFQPerf(TComponent* owner) {
+    auto dialog = MakeForm<TRFQPerf>(owner);
+    return dialog->ShowModal();
+}
+
+}  // namespace latticor

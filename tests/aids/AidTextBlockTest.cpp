@@ -1,0 +1,71 @@
+// Time stamps of the aid text blocks and the reload of inputs by stamp.
+#include "aids/AidTextBlock.h"
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+using AidTextBlockTest = testing::LatticorTest;
+
+TEST_F(AidTextBlockTest, StampIsHoursMinutesSecondsWithLeadingZeros) {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 11;
+    t.tm_mday = 17;
+    t.tm_hour = 3;
+    t.tm_min = 4;
+    t.tm_sec = 5;
+    t.tm_isdst = -1;
+    EXPECT_EQ(AidTimeStamp(std::mktime(&t)), "03:04:05");
+}
+
+TEST_F(AidTextBlockTest, ReloadTakesTheTextAfterTheFirstEqualsOfTheFirstBlock) {
+    const std::vector<std::string> lines = {"notes",
+                                            "10:11:12",
+                                            "INPUT- can be reloaded, do not re-format",
+                                            "Pump separation [m] =10",
+                                            "Hand edited =abc=def",
+                                            "no equals sign",
+                                            "",
+                                            "10:11:12",
+                                            "INPUT- can be reloaded, do not re-format",
+                                            "Pump separation [m] =99",
+                                            "x =1",
+                                            "y =2"};
+    std::string stamp = " \t10:11:12\r\n";
+    std::vector<std::string> values;
+    ASSERT_EQ(ReloadFromStamp(lines, stamp, 3, values), ReloadDone);
+    EXPECT_EQ(stamp, "10:11:12");
+    EXPECT_EQ(values, (std::vector<std::string>{"10", "abc=def", "no equals sign"})) << "the first block wins";
+}
+
+TEST_F(AidTextBlockTest, ReloadRefusals) {
+    const std::vector<std::string> lines = {"10:11:12", "title", "a =1", "b =2", "09:00:00"};
+    struct Case {
+        const char* stamp;
+        int count;
+        int status;
+    };
+    const Case cases[] = {{"", 2, ReloadNoStamp},
+                          {"Paste time stamp", 2, ReloadNoStamp},
+                          {"10:11", 2, ReloadBadStamp},
+                          {"10:11:12 today", 2, ReloadBadStamp},
+                          {"1:2:3:4", 2, ReloadBadStamp},
+                          {"09:00:00", 2, ReloadStampNotFound},  // only on the last line
+                          {"08:00:00", 2, ReloadStampNotFound},
+                          {"10:11:12", 4, ReloadBlockShort},
+                          {"10:11:12", 2, ReloadDone}};
+    for (const Case& c : cases) {
+        std::string stamp = c.stamp;
+        std::vector<std::string> values = {"kept"};
+        EXPECT_EQ(ReloadFromStamp(lines, stamp, c.count, values), c.status) << c.stamp;
+        if (c.status != ReloadDone) EXPECT_EQ(values, std::vector<std::string>{"kept"}) << c.stamp;
+        if (c.status != ReloadDone) EXPECT_NE(std::string(ReloadMessage(c.status)), "");
+    }
+}
+
+}  // namespace
+}  // namespace latticor

@@ -1,0 +1,105 @@
+// The synchrotron-radiation aid on the example FODO ring, offscreen.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "aidsui/Aid__SRI.h"
+#include "beam/EnergyProfile.h"
+#include "beam/Kinematics.h"
+#include "core/DrawingTools.h"
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/LatticeHelpers.h"
+#include "core/Layout.h"
+#include "optics/ElementMatrices.h"
+#include "optics/TwissPropagation.h"
+#include "platform/Dialogs.h"
+#include "platform/Testing.h"
+#include "support/TestSupport.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RadiationAidTest : public testing::LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<testing::Session>();
+        testing::SetScreenSize(1024, 1024);
+        ScaleToScreen();
+        CreateDrawingTools();
+        int status = 0;
+        ReadLatticeFile(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat", status, false);
+        ASSERT_EQ(status, 0);
+        // An electron ring of 3 GeV.
+        ParticleIndex = 2;
+        ChargeState = -1;
+        ChargeSign = -1;
+        MassNumber = 1;
+        RestMass = 0.000511;
+        IonName = "electron";
+        KinEnergy[1] = 3.0;
+        ParticleKinematics(KinEnergy[1], Momentum[1], true);
+        ScanLatticeContents();
+        EnergyProfile(status, true);
+        ASSERT_EQ(status, ProfileDone);
+        ElemMatrices(false);
+        ClosedRing = true;
+        double cosX = 0, cosZ = 0;
+        PeriodicTwiss(cosX, cosZ);
+        ASSERT_TRUE(PeriodicSolution);
+        PropagateTwiss(1, UnitCount, status);
+        ASSERT_EQ(status, 1);
+        fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    }
+    void TearDown() override { session_.reset(); }
+    std::unique_ptr<testing::Session> session_;
+};
+
+TEST_F(RadiationAidTest, ComputesTheRingAndQuittingPutsTheBeamBack) {
+    const double energy = KinEnergy[1], gamma = RelGamma;
+    session_->AnswerModal<TSRI_Dlg>([](TSRI_Dlg& d) {
+        EXPECT_EQ(d.Outputs[0]->Text(), "empty");
+        EXPECT_EQ(d.StaticText1->Caption(), " electron ");
+        testing::TypeText(*d.Edit1, "2.5");
+        testing::Click(*d.Button3);
+        for (TEdit* e : d.Outputs) EXPECT_NE(e->Text(), "empty") << e->Name();
+        EXPECT_EQ(d.Outputs[7]->Text(), "    1.000000") << "Jz = 1 without vertical bending";
+        EXPECT_EQ(KinEnergy[1], 2.5) << "the aid works on the entered energy while it is open";
+        testing::SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/aid_radiation.png");
+        testing::Click(*d.Button2);
+        const std::string clip = Clipboard()->AsText();
+        EXPECT_EQ(clip.rfind("SYNCHROTRON RADIATION DATA\r\nCurrent beam ion is a   electron \r\n", 0), 0u);
+        EXPECT_NE(clip.find("Av. K.E. per nucleon [GeV/n] =     2.50000000\r\n"), std::string::npos);
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(ExecSRI_Dlg(nullptr), mrOk);
+    EXPECT_EQ(KinEnergy[1], energy);
+    EXPECT_EQ(RelGamma, gamma);
+    EXPECT_EQ(IonName.view(), "electron");
+    EXPECT_EQ(ChargeSign, -1);
+}
+
+TEST_F(RadiationAidTest, ZeroEnergyIsRefusedAndALatticeWithoutBendingLeavesTheOutputsEmpty) {
+    session_->AnswerModal<TSRI_Dlg>([this](TSRI_Dlg& d) {
+        testing::TypeText(*d.Edit1, "0");
+        session_->AnswerMessageBox(IDOK);
+        testing::Click(*d.Button3);
+        EXPECT_EQ(session_->MessageTexts().back(), "Parameter cannot be negative or zero.");
+        EXPECT_EQ(KinEnergy[1], 3.0) << "the old energy is kept";
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "SBEND" || UnitType[i] == "RBEND") UnitType[i] = "DRIFT";
+        testing::TypeText(*d.Edit1, "3");
+        session_->AnswerMessageBox(IDOK);
+        testing::Click(*d.Button3);
+        EXPECT_EQ(session_->MessageCaptions().back(), "IMPORTANT  INFORMATION");
+        EXPECT_EQ(d.Outputs[8]->Text(), "empty");
+        testing::Click(*d.OKBtn);
+    });
+    ExecSRI_Dlg(nullptr);
+}
+
+}  // namespace
+}  // namespace latticor
