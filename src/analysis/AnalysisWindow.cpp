@@ -1,6 +1,8 @@
 // The shared frame of the ring and line windows.
 #include "analysis/AnalysisWindow.h"
 
+#include <cmath>
+
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
@@ -53,6 +55,69 @@ TMenuItem* TAnalysisWindow::AddGraph(TMenuItem* menu, const std::string& name, c
 
 void TAnalysisWindow::Enable(const std::string& name, bool on) {
     if (TMenuItem* item = Item(name)) item->SetEnabled(on && !PendingItems.count(item));
+}
+
+void TAnalysisWindow::AddSaveItems(TMenuItem* file) {
+    Add(file, "SaveFile", "&Save", [this] {
+        StampRun();
+        SaveLattice();
+    }, CtrlKey('S'));
+    Add(file, "SaveAsFile", "Save&As...", [this] {
+        StampRun();
+        int status = 0;
+        std::string name;
+        SaveLatticeAs(status, name);
+    }, CtrlKey('A'));
+}
+
+void TAnalysisWindow::UpdateRadiationItems() {
+    const double g = MassNumber * Momentum[1] / RestMass;
+    RelGamma = std::sqrt(g * g + 1);
+    EnableAll({"SROn", "SROff"}, RelGamma > 500);
+    Enable("SyncRad", SynchrotronRadiationOn);
+}
+
+void TAnalysisWindow::UpdateValidTwissItems() {
+    EnableAll({"TwissTranTable", "TwissTranGrph"}, true);
+    if (BunchedBeam) {
+        EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
+        EnableAll({"TwissBunchTable", "TwissbunchGrph"}, true);
+    } else {
+        Enable("IncohSpch2D_ON", !CoherentSpaceChargeOn);
+        Enable("CohSpch2D_ON", !IncoherentSpaceChargeOn);
+        EnableAll({"TwissBunchTable", "TwissbunchGrph"}, false);
+    }
+    EnableAll({"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+}
+
+void TAnalysisWindow::UpdateKickTableItems() {
+    if (StatusFlags[DipoleKicksSet]) {
+        Enable("DipKckTable", true);
+        EnableAll({"QuadKckTable", "SkQuKckTable"}, false);
+    } else {
+        Enable("DipKckTable", false);
+    }
+    if (StatusFlags[QuadKicksSet]) {
+        EnableAll({"DipKckTable", "SkQuKckTable"}, false);
+        Enable("QuadKckTable", true);
+    } else {
+        Enable("QuadKckTable", false);
+    }
+    if (StatusFlags[SkewKicksSet]) {
+        EnableAll({"DipKckTable", "QuadKckTable"}, false);
+        Enable("SkQuKckTable", true);
+    } else {
+        Enable("SkQuKckTable", false);
+    }
+}
+
+void TAnalysisWindow::UpdateEnvelopeItems() {
+    if (StatusFlags[EnvelopesValid]) {
+        EnableAll({"EnvelTable", "EnvelTranGrph"}, true);
+        Enable("EnvelLongGrph", BunchedBeam);
+    } else {
+        EnableAll({"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
+    }
 }
 
 void TAnalysisWindow::EnableAll(std::initializer_list<const char*> names, bool on) {

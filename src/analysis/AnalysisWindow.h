@@ -57,6 +57,15 @@ protected:
     // Sets an item's enabled state under the pending rule; an unknown name is ignored.
     void Enable(const std::string& name, bool on);
     void EnableAll(std::initializer_list<const char*> names, bool on);
+    // The Save and Save As items of the File menu: both stamp the run first.
+    void AddSaveItems(TMenuItem* file);
+    // Menu states both windows derive alike: the radiation items from the beam's gamma, the space-charge and
+    // bunch items once the Twiss functions are valid, the kick tables (one kind of kick at a time) and the
+    // envelope items.
+    void UpdateRadiationItems();
+    void UpdateValidTwissItems();
+    void UpdateKickTableItems();
+    void UpdateEnvelopeItems();
     // The frame's creation steps after the base creation.
     void AnalysisCreate();
     // The edit marker of the base double click: the first member of pair N+2 of OrbitX.

@@ -1,8 +1,6 @@
 // The line window.
 #include "analysis/Wnd_Line.h"
 
-#include <cmath>
-
 #include "analysis/CalcDriver.h"
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
@@ -35,16 +33,7 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(options, "QuitQN", "Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
-    Add(file, "SaveFile", "&Save", [this] {
-        StampRun();
-        SaveLattice();
-    }, CtrlKey('S'));
-    Add(file, "SaveAsFile", "Save&As...", [this] {
-        StampRun();
-        int status = 0;
-        std::string name;
-        SaveLatticeAs(status, name);
-    }, CtrlKey('A'));
+    AddSaveItems(file);
     Add(file, "", "-");
     TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
     Add(kicks, "DipKck", "Dipole...");
@@ -111,22 +100,10 @@ void TLine_Window::UpdateLineMenus() {
                "BetaModStats", "FitPhase", "FitChrom", "NMatch", "OffAxisOrbit", "ResetCentral", "SetOffAxis",
                "Distorted", "ResetUndist", "TwissBunchTable", "TwissbunchGrph", "TuneDiag"},
               true);
-    const double g = MassNumber * Momentum[1] / RestMass;
-    RelGamma = std::sqrt(g * g + 1);
-    EnableAll({"SROn", "SROff"}, RelGamma > 500);
-    Enable("SyncRad", SynchrotronRadiationOn);
+    UpdateRadiationItems();
     if (CoupledMatrixPresent) Enable("LineChange", false);
     if (StatusFlags[TwissValid]) {
-        EnableAll({"TwissTranTable", "TwissTranGrph"}, true);
-        if (BunchedBeam) {
-            EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
-            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, true);
-        } else {
-            Enable("IncohSpch2D_ON", !CoherentSpaceChargeOn);
-            Enable("CohSpch2D_ON", !IncoherentSpaceChargeOn);
-            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, false);
-        }
-        EnableAll({"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+        UpdateValidTwissItems();
     } else {
         EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "TwissTranTable", "TwissTranGrph", "B2mag",
                    "B3mag", "B4mag", "B5mag", "Envelope", "BetaMod", "BetaModStats", "FitPhase", "FitChrom",
@@ -134,33 +111,11 @@ void TLine_Window::UpdateLineMenus() {
                   false);
     }
     EnableAll({"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
-    if (StatusFlags[DipoleKicksSet]) {
-        Enable("DipKckTable", true);
-        EnableAll({"QuadKckTable", "SkQuKckTable"}, false);
-    } else {
-        Enable("DipKckTable", false);
-    }
+    UpdateKickTableItems();
     Enable("BetaModTable", StatusFlags[BetaModulationValid]);
-    if (StatusFlags[QuadKicksSet]) {
-        EnableAll({"DipKckTable", "SkQuKckTable"}, false);
-        Enable("QuadKckTable", true);
-    } else {
-        Enable("QuadKckTable", false);
-    }
-    if (StatusFlags[EnvelopesValid]) {
-        EnableAll({"EnvelTable", "EnvelTranGrph"}, true);
-        Enable("EnvelLongGrph", BunchedBeam);
-    } else {
-        EnableAll({"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
-    }
+    UpdateEnvelopeItems();
     EnableAll({"ChromVarTable", "ChromVarGrph"}, StatusFlags[OffAxisOrbitValid]);
     if (StatusFlags[MatchParamsSet]) StatusFlags[CondensedMatricesValid] = StatusFlags[CondensedTwissValid] = false;
-    if (StatusFlags[SkewKicksSet]) {
-        EnableAll({"DipKckTable", "QuadKckTable"}, false);
-        Enable("SkQuKckTable", true);
-    } else {
-        Enable("SkQuKckTable", false);
-    }
     if (StatusFlags[SigmaValid]) EnableAll({"SIGMATable", "Envelope"}, true);
     else Enable("SIGMATable", false);
     EnableAll({"TwissLongTable", "TwissLongGrph"}, StatusFlags[LongTwissValid]);

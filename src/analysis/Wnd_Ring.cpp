@@ -1,8 +1,6 @@
 // The ring window.
 #include "analysis/Wnd_Ring.h"
 
-#include <cmath>
-
 #include "analysis/CalcDriver.h"
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
@@ -39,16 +37,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
-    Add(file, "SaveFile", "&Save", [this] {
-        StampRun();
-        SaveLattice();
-    }, CtrlKey('S'));
-    Add(file, "SaveAsFile", "Save&As...", [this] {
-        StampRun();
-        int status = 0;
-        std::string name;
-        SaveLatticeAs(status, name);
-    }, CtrlKey('A'));
+    AddSaveItems(file);
     Add(file, "", "-");
     TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
     Add(kicks, "DipoleKck", "Dipole...");
@@ -138,10 +127,7 @@ void TRing_Window::UpdateRingMenus() {
                "LinCoupStats", "ResonDriving", "FitCoupling", "DecoupMat", "DecoupMatTune", "TwissBunchTable",
                "TwissbunchGrph", "TuneDiag"},
               true);
-    const double g = MassNumber * Momentum[1] / RestMass;
-    RelGamma = std::sqrt(g * g + 1);
-    EnableAll({"SROn", "SROff"}, RelGamma > 500);
-    Enable("SyncRad", SynchrotronRadiationOn);
+    UpdateRadiationItems();
     if (TreatedAs.view() == "matched section")
         EnableAll({"ResetCentral", "SetOffAxis", "ResetUndist", "LinCoup", "LinCoupStats", "ResonDriving",
                    "FitCoupling", "DecoupMat", "DecoupMatTune"},
@@ -157,16 +143,7 @@ void TRing_Window::UpdateRingMenus() {
     EnableAll({"SaveFile", "EditEnterKck", "Orbitbumps", "TrackSingle", "TrackDistrTrans", "MapTrans"},
               !EddyCurrentsActive);
     if (StatusFlags[TwissValid]) {
-        EnableAll({"TwissTranTable", "TwissTranGrph"}, true);
-        if (BunchedBeam) {
-            EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
-            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, true);
-        } else {
-            Enable("IncohSpch2D_ON", !CoherentSpaceChargeOn);
-            Enable("CohSpch2D_ON", !IncoherentSpaceChargeOn);
-            EnableAll({"TwissBunchTable", "TwissbunchGrph"}, false);
-        }
-        EnableAll({"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+        UpdateValidTwissItems();
     } else {
         EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "EddyON", "EddyOFF", "MeasCO", "B3mag", "B4mag",
                    "B5mag", "Envelope", "CO", "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats",
@@ -177,12 +154,7 @@ void TRing_Window::UpdateRingMenus() {
                   false);
     }
     EnableAll({"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
-    if (StatusFlags[DipoleKicksSet]) {
-        Enable("DipKckTable", true);
-        EnableAll({"QuadKckTable", "SkQuKckTable"}, false);
-    } else {
-        Enable("DipKckTable", false);
-    }
+    UpdateKickTableItems();
     if (StatusFlags[ClosedOrbitValid]) {
         EnableAll({"COTable", "COGrph", "TrackXYZGrph"}, true);
     } else {
@@ -190,18 +162,7 @@ void TRing_Window::UpdateRingMenus() {
         if (!StatusFlags[TrajectoryValid]) Enable("TrackXYZGrph", false);
     }
     Enable("BetaModTable", StatusFlags[BetaModulationValid]);
-    if (StatusFlags[QuadKicksSet]) {
-        EnableAll({"DipKckTable", "SkQuKckTable"}, false);
-        Enable("QuadKckTable", true);
-    } else {
-        Enable("QuadKckTable", false);
-    }
-    if (StatusFlags[EnvelopesValid]) {
-        EnableAll({"EnvelTable", "EnvelTranGrph"}, true);
-        Enable("EnvelLongGrph", BunchedBeam);
-    } else {
-        EnableAll({"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
-    }
+    UpdateEnvelopeItems();
     Enable("ConMtrxTable", StatusFlags[CondensedMatricesValid]);
     Enable("ConTwissTable", StatusFlags[CondensedTwissValid]);
     if (StatusFlags[OffAxisOrbitValid]) {
@@ -214,12 +175,6 @@ void TRing_Window::UpdateRingMenus() {
     Enable("LossTable", StatusFlags[ParticleLossesValid]);
     EnableAll({"LinCoupTable", "LinCoupGrph"}, StatusFlags[CouplingValid] || StatusFlags[CouplingModesValid]);
     Enable("SeptrixTable", StatusFlags[SeparatricesValid]);
-    if (StatusFlags[SkewKicksSet]) {
-        EnableAll({"DipKckTable", "QuadKckTable"}, false);
-        Enable("SkQuKckTable", true);
-    } else {
-        Enable("SkQuKckTable", false);
-    }
     Enable("ResonTable", StatusFlags[DrivingTermsValid]);
     if (StatusFlags[SigmaValid]) EnableAll({"SigmaTable", "Envelope"}, true);
     else Enable("SigmaTable", false);
