@@ -4,7 +4,6 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
-#include "core/QNParser.h"
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -17,14 +16,6 @@ constexpr TColor PaleCyan = TColor(0xFFFFDD), PaleYellow = TColor(0xCCFFFF);
 constexpr const char* NoCavity = "NO RF CAVITY IN LATTICE";
 const std::vector<std::string> CavityHeads = {"Step",  "Dist. [m]", "ps [MeV/c]", "Ts [MeV]",     "thi [rad]",  "beta",
                                               "gamma", "beta.gamma", "Es [MV/m]", "kxL,kzL [m-1]", "kpsL [m-1]"};
-
-// Evaluates an edit's text as an expression (the evaluator shows its own message); false when it fails.
-bool Evaluate(TEdit* edit, double& value) {
-    std::string text = edit->Text();
-    int error = 0;
-    EvaluateExpression(text, value, error);
-    return error == 0;
-}
 }  // namespace
 
 TCavityPerf::TCavityPerf(TComponent* owner) : TRFAidBase(owner, true) {
@@ -160,23 +151,7 @@ void TCavityPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState,
 }
 
 void TCavityPerf::OnClick_RadioGroup1(TObject*) {
-    double value = 0;
-    if (!Evaluate(Edit1, value)) {
-        FocusAndSelect(Edit1);
-        return;
-    }
-    if (value < 0) {
-        ShowErrorCode("PLEASE RE-EDIT", 1006);
-        FocusAndSelect(Edit1);
-        return;
-    }
-    const TRFIon ion = CurrentRFIon();
-    if (!RFIonUsable(ion)) return;
-    // Item 0 now: the field held a momentum; item 1: it held a kinetic energy.
-    const double converted = RadioGroup1->ItemIndex() == 0 ? RFEnergyOfMomentum(ion, 0.001 * value)
-                                                           : RFMomentumOfEnergy(ion, 0.001 * value);
-    Edit1->SetText(StrFixed(1000 * converted, 15, 8));
-    FocusAndSelect(Edit1);
+    ConvertEntryField(Edit1, RadioGroup1->ItemIndex(), 15, 8);
 }
 
 void TCavityPerf::OnChange_Edit(TObject*) {
@@ -198,7 +173,7 @@ void TCavityPerf::OnClick_Compute(TObject*) {
     TEdit* fields[5] = {Edit1, Edit2, Edit3, Edit4, Edit5};
     double values[4] = {};
     bool evaluated[5];
-    for (int k = 0; k < 4; ++k) evaluated[k] = Evaluate(fields[k], values[k]);
+    for (int k = 0; k < 4; ++k) evaluated[k] = EvaluateField(fields[k], values[k]);
     long long steps = 0;
     int pos = 0;
     const std::string stepText = Trim(Edit5->Text());

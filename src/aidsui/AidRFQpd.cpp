@@ -4,7 +4,6 @@
 #include "aidsui/AidBlocks.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
-#include "core/QNParser.h"
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -17,13 +16,6 @@ constexpr const char* NoRfq = "NO RFQ IN LATTICE";
 const std::vector<std::string> RfqHeads = {"Step",      "Dist. [m]", "ps [MeV/c]", "Ts [MeV]",  "thi [rad]",
                                            "beta",      "gamma",     "beta.gamma", "Es [MV/m]", "kxL [m-1]",
                                            "kzL [m-1]", "kpsL [m-1]"};
-
-bool Evaluate(TEdit* edit, double& value) {
-    std::string text = edit->Text();
-    int error = 0;
-    EvaluateExpression(text, value, error);
-    return error == 0;
-}
 }  // namespace
 
 bool IsRfqCellType(std::string_view type) {
@@ -156,22 +148,7 @@ void TRFQPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState, in
 }
 
 void TRFQPerf::OnClick_RadioGroup1(TObject*) {
-    double value = 0;
-    if (!Evaluate(Edit1, value)) {
-        FocusAndSelect(Edit1);
-        return;
-    }
-    if (value < 0) {
-        ShowErrorCode("PLEASE RE-EDIT", 1006);
-        FocusAndSelect(Edit1);
-        return;
-    }
-    const TRFIon ion = CurrentRFIon();
-    if (!RFIonUsable(ion)) return;
-    const double converted = RadioGroup1->ItemIndex() == 0 ? RFEnergyOfMomentum(ion, 0.001 * value)
-                                                           : RFMomentumOfEnergy(ion, 0.001 * value);
-    Edit1->SetText(StrFixed(1000 * converted, 14, 6));
-    FocusAndSelect(Edit1);
+    ConvertEntryField(Edit1, RadioGroup1->ItemIndex(), 14, 6);
 }
 
 void TRFQPerf::OnChange_Edit(TObject*) {
@@ -188,7 +165,7 @@ void TRFQPerf::OnClick_Compute(TObject*) {
     double values[8] = {};
     bool evaluated[8];
     for (int k = 0; k < 8; ++k)
-        if (k != 4) evaluated[k] = Evaluate(fields[k], values[k]);
+        if (k != 4) evaluated[k] = EvaluateField(fields[k], values[k]);
     long long steps = 0;
     int pos = 0;
     const std::string stepText = Trim(Edit5->Text());

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/QNParser.h"
 #include "core/ShellServices.h"
 #include "platform/Canvas.h"
 #include "platform/FormBuilder.h"
@@ -15,6 +16,7 @@
 #include "frame/Pg_Setup.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
+#include "aidsui/AidBlocks.h"
 
 namespace latticor {
 
@@ -340,6 +342,32 @@ void TRFAidBase::OnClick_WriteData(TObject*) {
         return;
     }
     Settings.TextPath = SaveFile->FileName;
+}
+
+bool TRFAidBase::EvaluateField(TEdit* edit, double& value) {
+    std::string text = edit->Text();
+    int error = 0;
+    EvaluateExpression(text, value, error);
+    return error == 0;
+}
+
+void TRFAidBase::ConvertEntryField(TEdit* field, int itemIndex, int width, int decimals) {
+    double value = 0;
+    if (!EvaluateField(field, value)) {
+        FocusAndSelect(field);
+        return;
+    }
+    if (value < 0) {
+        ShowErrorCode("PLEASE RE-EDIT", 1006);
+        FocusAndSelect(field);
+        return;
+    }
+    const TRFIon ion = CurrentRFIon();
+    if (!RFIonUsable(ion)) return;
+    const double converted =
+        itemIndex == 0 ? RFEnergyOfMomentum(ion, 0.001 * value) : RFMomentumOfEnergy(ion, 0.001 * value);
+    field->SetText(StrFixed(1000 * converted, width, decimals));
+    FocusAndSelect(field);
 }
 
 }  // namespace latticor

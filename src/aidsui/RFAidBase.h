@@ -56,6 +56,12 @@ protected:
     void ClearGraphResults();
     // The compute message of the aid under caption.
     void ComputeFirst(const char* caption) const;
+    // Evaluates an edit's text as an expression (the evaluator shows its own message); false when it fails.
+    static bool EvaluateField(TEdit* edit, double& value);
+    // The entry-unit switch: converts the entry field's value (x 1000) to kinetic energy when item 0 is now
+    // chosen, to momentum when item 1 is, and writes it back in width.decimals; a negative or unreadable value
+    // is refused and the field selected.
+    static void ConvertEntryField(TEdit* field, int itemIndex, int width, int decimals);
     bool cavityAid_;
 };
 
