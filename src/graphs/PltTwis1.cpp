@@ -268,17 +268,12 @@ void TTwissTranWnd::PaintPlot() {
 }
 
 void TTwissTranWnd::PaintFooter() {
-    // The footer shows the window behind it, as a paint box does that paints no background of its own.
-    ClearBox(*GraphFooter, ScreenColourBackground);
-    if (GraphCount <= 0) return;
-    DrawGraphLegend(GraphFooter->Canvas(), GraphFont, ScreenColourText, "H,V Twiss", 2, -GraphUnit10, 0, RightPanelX);
+    PaintLegendFooter("H,V Twiss", 2);
 }
 
 bool TTwissTranWnd::PrintGraph() {
+    if (!StartGraphPrint()) return false;
     TPrinter& printer = *Printer();
-    SetPrinterLayout(printer.PageWidth(), printer.PageHeight(), printer.PageWidthMm(), printer.PageHeightMm(),
-                     printer.PixelsPerInch());
-    if (!StartPrintJob(this, Caption())) return false;
     TCanvas& c = printer.Canvas();
     c.SetBkMode(TRANSPARENT);
     TPage p;

@@ -392,16 +392,12 @@ void TTwissLongWnd::PaintPlot() {
 }
 
 void TTwissLongWnd::PaintFooter() {
-    ClearBox(*GraphFooter, ScreenColourBackground);
-    if (GraphCount <= 0) return;
-    DrawGraphLegend(GraphFooter->Canvas(), GraphFont, ScreenColourText, "Graph ", 1, -GraphUnit10, 0, RightPanelX);
+    PaintLegendFooter("Graph ", 1);
 }
 
 bool TTwissLongWnd::PrintGraph() {
+    if (!StartGraphPrint()) return false;
     TPrinter& printer = *Printer();
-    SetPrinterLayout(printer.PageWidth(), printer.PageHeight(), printer.PageWidthMm(), printer.PageHeightMm(),
-                     printer.PixelsPerInch());
-    if (!StartPrintJob(this, Caption())) return false;
     TPage p;
     p.Canvas = &printer.Canvas();
     p.OnScreen = false;

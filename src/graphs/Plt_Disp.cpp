@@ -351,17 +351,12 @@ void TDispWnd::PaintPlot() {
 }
 
 void TDispWnd::PaintFooter() {
-    // The footer shows the window behind it, as a paint box does that paints no background of its own.
-    ClearBox(*GraphFooter, ScreenColourBackground);
-    if (GraphCount <= 0) return;
-    DrawGraphLegend(GraphFooter->Canvas(), GraphFont, ScreenColourText, "Graph ", 1, -GraphUnit10, 0, RightPanelX);
+    PaintLegendFooter("Graph ", 1);
 }
 
 bool TDispWnd::PrintGraph() {
+    if (!StartGraphPrint()) return false;
     TPrinter& printer = *Printer();
-    SetPrinterLayout(printer.PageWidth(), printer.PageHeight(), printer.PageWidthMm(), printer.PageHeightMm(),
-                     printer.PixelsPerInch());
-    if (!StartPrintJob(this, Caption())) return false;
     TPage p;
     p.Canvas = &printer.Canvas();
     p.OnScreen = false;

@@ -16,8 +16,10 @@
 #include "core/TempStore.h"
 #include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
+#include "graphs/GraphPrinter.h"
 #include "optics/ArrayStatistics.h"
 #include "platform/MessageBox.h"
+#include "platform/Printer.h"
 #include "platform/System.h"
 
 namespace latticor {
@@ -1008,6 +1010,20 @@ void TGraphWindow::DrawGraphLegend(TCanvas& canvas, const TFont& font, TColor co
         }
     }
     text(StoreStatusText(), xText, 2 * GraphUnit200);
+}
+
+void TGraphWindow::PaintLegendFooter(const std::string& prefix, int mode) {
+    // The footer shows the window behind it, as a paint box does that paints no background of its own.
+    ClearBox(*GraphFooter, ScreenColourBackground);
+    if (GraphCount <= 0) return;
+    DrawGraphLegend(GraphFooter->Canvas(), GraphFont, ScreenColourText, prefix, mode, -GraphUnit10, 0, RightPanelX);
+}
+
+bool TGraphWindow::StartGraphPrint() {
+    TPrinter& printer = *Printer();
+    SetPrinterLayout(printer.PageWidth(), printer.PageHeight(), printer.PageWidthMm(), printer.PageHeightMm(),
+                     printer.PixelsPerInch());
+    return StartPrintJob(this, Caption());
 }
 
 }  // namespace latticor

@@ -194,6 +194,10 @@ public:
 protected:
     // Clears a paint box to a colour.
     static void ClearBox(TPaintBox& box, TColor colour);
+    // The footer of a plot with stored graphs: cleared, then the legend of the stored graphs under prefix.
+    void PaintLegendFooter(const std::string& prefix, int mode);
+    // Lays the graph out for the printer's page and starts a print job titled with the caption.
+    bool StartGraphPrint();
     // The pen index rules of the stored graphs (mode 1: 1..8 then the general pen).
     static const TPenSpec& GraphPen(int g);
 };
