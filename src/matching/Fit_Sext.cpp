@@ -32,32 +32,9 @@ TSextFitDlg::TSextFitDlg(TComponent* owner) : TTuneFitDlg(owner) {
 }
 
 void TSextFitDlg::Populate() {
-    FillFirstUnit = true;
-    FitComputed = false;
-    Edit1->SetColor(static_cast<TColor>(0x00FFFFDD));
-    Edit2->SetColor(static_cast<TColor>(0x00FFFFDD));
-    ListBox1->SetSorted(false);
-    ListBox1->Items().Clear();
-    for (const std::string& item : FitInventory(&AcceptSextupole)) ListBox1->Items().Add(item);
-    ListBox1->SetItemIndex(-1);
-    if (FitSeesRing()) {
-        Label1->SetCaption("Horizontal, dQx/dp/p =");
-        Label2->SetCaption("Vertical, dQz/dp/p =");
-        Label9->SetCaption("dQx/dp/p");
-        Label10->SetCaption("dQz/dp/p");
-    } else {
-        Label1->SetCaption("Horizontal, dmux/dp/p [rad] =");
-        Label2->SetCaption("Vertical, dmuz/dp/p [rad] =");
-        Label9->SetCaption("dmux/dp/p");
-        Label10->SetCaption("dmuz/dp/p");
-    }
-    Edit1->SetText(FitNumberText(ChromX));
-    Edit2->SetText(FitNumberText(ChromZ));
-    Edit3->SetText("");
-    Edit4->SetText("");
-    Edit5->SetText("0.01");
-    Edit6->SetText("0.01");
-    ClearStatus();
+    FillInputs(&AcceptSextupole, {"Horizontal, dQx/dp/p =", "Vertical, dQz/dp/p =", "dQx/dp/p", "dQz/dp/p"},
+               {"Horizontal, dmux/dp/p [rad] =", "Vertical, dmuz/dp/p [rad] =", "dmux/dp/p", "dmuz/dp/p"}, ChromX,
+               ChromZ, "0.01");
 }
 
 double TSextFitDlg::ProposedStep(int i) const { return std::max(0.01 * std::fabs(SextK[i]), 0.01); }

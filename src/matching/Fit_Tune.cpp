@@ -91,32 +91,33 @@ TTuneFitDlg::TTuneFitDlg(TComponent* owner) : TForm(owner) {
 }
 
 void TTuneFitDlg::Populate() {
+    if (WorkingWindow.view() == "line") SetCaption("2-PARAMETER FIT FOR PHASES ADVANCES");
+    FillInputs(&AcceptGradient, {"Horizontal, Qx =", "Vertical, Qz =", "Qx", "Qz"},
+               {"Horizontal phase advance, [rad] =", "Vertical phase advance, [rad] =", "mux", "muz"}, TuneX, TuneZ,
+               "0.001");
+}
+
+void TTuneFitDlg::FillInputs(bool (*accept)(int), const TTargetCaptions& ring, const TTargetCaptions& line,
+                             double targetX, double targetZ, const char* step) {
     FillFirstUnit = true;
     FitComputed = false;
-    if (WorkingWindow.view() == "line") SetCaption("2-PARAMETER FIT FOR PHASES ADVANCES");
     Edit1->SetColor(static_cast<TColor>(0x00FFFFDD));
     Edit2->SetColor(static_cast<TColor>(0x00FFFFDD));
     ListBox1->SetSorted(false);
     ListBox1->Items().Clear();
-    for (const std::string& item : FitInventory(&AcceptGradient)) ListBox1->Items().Add(item);
+    for (const std::string& item : FitInventory(accept)) ListBox1->Items().Add(item);
     ListBox1->SetItemIndex(-1);
-    if (FitSeesRing()) {
-        Label1->SetCaption("Horizontal, Qx =");
-        Label2->SetCaption("Vertical, Qz =");
-        Label9->SetCaption("Qx");
-        Label10->SetCaption("Qz");
-    } else {
-        Label1->SetCaption("Horizontal phase advance, [rad] =");
-        Label2->SetCaption("Vertical phase advance, [rad] =");
-        Label9->SetCaption("mux");
-        Label10->SetCaption("muz");
-    }
-    Edit1->SetText(FitNumberText(TuneX));
-    Edit2->SetText(FitNumberText(TuneZ));
+    const TTargetCaptions& captions = FitSeesRing() ? ring : line;
+    Label1->SetCaption(captions.FieldX);
+    Label2->SetCaption(captions.FieldZ);
+    Label9->SetCaption(captions.RowX);
+    Label10->SetCaption(captions.RowZ);
+    Edit1->SetText(FitNumberText(targetX));
+    Edit2->SetText(FitNumberText(targetZ));
     Edit3->SetText("");
     Edit4->SetText("");
-    Edit5->SetText("0.001");
-    Edit6->SetText("0.001");
+    Edit5->SetText(step);
+    Edit6->SetText(step);
     ClearStatus();
 }
 

@@ -29,6 +29,14 @@ protected:
     void ClearStatus();
     // Texts, inventory and start values at creation.
     virtual void Populate();
+    // The captions of the two target fields and of their status rows.
+    struct TTargetCaptions {
+        const char *FieldX, *FieldZ, *RowX, *RowZ;
+    };
+    // Resets the fit state and fills the inputs: the inventory of units that accept() takes, the captions of
+    // a ring or of a line, the present values as targets, no units chosen and both steps set to step.
+    void FillInputs(bool (*accept)(int), const TTargetCaptions& ring, const TTargetCaptions& line, double targetX,
+                    double targetZ, const char* step);
     // The step an inventory click proposes for the unit at i.
     virtual double ProposedStep(int i) const;
     // The status rows after a Compute.
