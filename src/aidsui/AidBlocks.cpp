@@ -61,6 +61,13 @@ bool ReadPlainNumber(const TEdit& edit, double& value) {
     return true;
 }
 
+void SetLoadedInputs(const std::vector<TEdit*>& inputs, const std::vector<std::string>& values) {
+    for (std::size_t k = 0; k < inputs.size() && k < values.size(); ++k) {
+        inputs[k]->SetText(values[k]);
+        inputs[k]->SetModified(false);
+    }
+}
+
 void FocusAndSelect(TEdit* field) {
     if (!field) return;
     if (field->CanFocus()) field->SetFocus();

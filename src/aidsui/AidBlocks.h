@@ -23,6 +23,8 @@ std::vector<std::string> NotebookText();
 // Reads count values from the notebook's block of the stamp in stampEdit (whose text is trimmed); on failure
 // shows the message under "CANNOT LOAD INPUT" and returns false, with only the stamp field changed.
 bool LoadBlockFromNotebook(TEdit& stampEdit, int count, std::vector<std::string>& values);
+// Puts the loaded values, in order, into the input fields and marks the fields unmodified.
+void SetLoadedInputs(const std::vector<TEdit*>& inputs, const std::vector<std::string>& values);
 
 }  // namespace latticor
 

@@ -197,10 +197,7 @@ void TCoilDsgnDlg::OnClick_CopyToNotebook(TObject*) {
 void TCoilDsgnDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> values;
     if (!LoadBlockFromNotebook(*Edit9, 9, values)) return;
-    for (int k = 0; k < 8; ++k) {
-        Inputs[k]->SetText(values[k]);
-        Inputs[k]->SetModified(false);
-    }
+    SetLoadedInputs({Inputs.begin(), Inputs.end()}, values);
     if (values[8].find("Copper") != std::string::npos) {
         RadioButton1->SetChecked(true);
         OnClick_RB1(RadioButton1);

@@ -176,10 +176,7 @@ void TVacuumDsgnDlg::OnClick_CopyToNotebook(TObject*) {
 void TVacuumDsgnDlg::OnClickLoadFromNotebook(TObject*) {
     std::vector<std::string> values;
     if (!LoadBlockFromNotebook(*Edit9, 8, values)) return;
-    for (int k = 0; k < 8; ++k) {
-        Inputs[k]->SetText(values[k]);
-        Inputs[k]->SetModified(false);
-    }
+    SetLoadedInputs({Inputs.begin(), Inputs.end()}, values);
     ClearOutputs();
 }
 
