@@ -62,9 +62,10 @@ void SetCavitySectionGain(TCavitySectionGainFn fn) { SectionGain = fn; }
 void SetScatterLongGrowth(TScatterLongGrowthFn fn) { LongGrowth = fn; }
 
 // The half trace and the start values come from the longitudinal one-turn block with the dispersion-corrected
-// R56 (slot N+3): a particle of momentum deviation dp/p circulates on its dispersion orbit, whose path length per
-// turn is R51 D + R52 D' + R53 Dz + R54 Dz' + R56 = eta C, not the R56 of the full product (slot N+1), which
-// belongs to a particle starting on the reference orbit.
+// R56: a particle of momentum deviation dp/p circulates on its dispersion orbit, whose path length per turn is
+// R51 D + R52 D' + R53 Dz + R54 Dz' + R56 = eta C, not the R56 of the full product (slot N+1), which belongs to
+// a particle starting on the reference orbit. The block is worked on locally; it is also shown in slot N+3
+// when the tables hold that slot (not for a lattice of MaxPositions - 2 units).
 void PeriodicLongTwiss(double& cosS) {
     const int n = UnitCount;
     TMatrix6 M;
@@ -72,14 +73,14 @@ void PeriodicLongTwiss(double& cosS) {
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 6; ++c)
             if (r < 5 || c < 5) M(r, c) = 0;
-    StoreElemMatrix(M, n + 3);
+    if (n + 3 <= MaxPositions) StoreElemMatrix(M, n + 3);
     LongPeriodicSolution = false;
-    const int m = n + 3;
-    cosS = (R55[m] + R66[m]) / 2;
+    const double m55 = M(5, 5), m56 = M(5, 6), m66 = M(6, 6);
+    cosS = (m55 + m66) / 2;
     if (std::fabs(cosS) >= 1) return;
-    const double s = std::copysign(std::sqrt(1 - cosS * cosS), R56[m]);
-    BetaLong[1] = R56[m] / s;
-    AlphaLong[1] = (R55[m] - R66[m]) / (2 * s);
+    const double s = std::copysign(std::sqrt(1 - cosS * cosS), m56);
+    BetaLong[1] = m56 / s;
+    AlphaLong[1] = (m55 - m66) / (2 * s);
     LongPeriodicSolution = true;
 }
 

@@ -14,8 +14,8 @@ using TScatterLongGrowthFn = void (*)(int& pos, int& status, int set);
 void SetCavitySectionGain(TCavitySectionGainFn fn);
 void SetScatterLongGrowth(TScatterLongGrowthFn fn);
 
-// Stores the longitudinal one-turn block with the dispersion-corrected R56 in slot N+3 and returns its half
-// trace cosS; when |cosS| < 1 the periodic BetaLong[1], AlphaLong[1] of that block are written. Sets
+// Forms the longitudinal one-turn block with the dispersion-corrected R56 (stored in slot N+3 when the tables
+// hold it) and returns its half trace cosS; when |cosS| < 1 the periodic BetaLong[1], AlphaLong[1] of that block are written. Sets
 // LongPeriodicSolution.
 void PeriodicLongTwiss(double& cosS);
 // Propagates the longitudinal functions from a through b (a = b: 1..N) and sets TuneY. status 1 done,

@@ -252,10 +252,14 @@ void PeriodicSigma4(int& status) {
     status = poorClosure ? SigmaPoorClosure : SigmaDone;
 }
 
-void TwissFromSigma2(double& eps, double& beta, double& alpha, double s11, double s12, double s22) {
-    eps = std::sqrt(s11 * 1e-6 * s22 * 1e-6 - (s12 * 1e-6) * (s12 * 1e-6));
+int TwissFromSigma2(double& eps, double& beta, double& alpha, double s11, double s12, double s22) {
+    const double e2 = s11 * 1e-6 * s22 * 1e-6 - (s12 * 1e-6) * (s12 * 1e-6);
+    // A zero (or, by rounding, negative) area leaves beta and alpha undefined.
+    if (!(e2 > 0) || !std::isfinite(e2)) return TwissFromSigmaNoEmittance;
+    eps = std::sqrt(e2);
     beta = s11 * 1e-6 / eps;
     alpha = -s12 * 1e-6 / eps;
+    return TwissFromSigmaDone;
 }
 
 }  // namespace latticor

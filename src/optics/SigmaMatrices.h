@@ -28,7 +28,9 @@ void OneTurnSigma();
 double SigmaClosureError();
 // Dispersion (D, D', Dz, Dz') of positions a+1 .. b+1 through the full transverse blocks; nothing when b < a.
 void PropagateCoupledDispersion(int a, int b);
-// One plane's emittance [m rad], beta [m] and alpha from its sigma entries [mm2, mm mrad, mrad2].
-void TwissFromSigma2(double& eps, double& beta, double& alpha, double s11, double s12, double s22);
+// One plane's emittance [m rad], beta [m] and alpha from its sigma entries [mm2, mm mrad, mrad2]. Returns
+// TwissFromSigmaDone, or TwissFromSigmaNoEmittance (outputs untouched) when the emittance is not positive.
+constexpr int TwissFromSigmaDone = 1, TwissFromSigmaNoEmittance = 2;
+int TwissFromSigma2(double& eps, double& beta, double& alpha, double s11, double s12, double s22);
 
 }  // namespace latticor

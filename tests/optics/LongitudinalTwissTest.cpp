@@ -22,14 +22,14 @@ protected:
     void TearDown() override { SetCavitySectionGain(nullptr); }
 };
 
-// The 16-cell FODO ring with a thin RF kick behind its last unit: dp/p += k l with
+// The FODO ring (16 cells unless given) with a thin RF kick behind its last unit: dp/p += k l with
 // k = -2 pi h e V cos(phi_s) / (C beta^2 E), E the total energy, for a particle l ahead of the reference.
 struct RfRing {
     double h = 0, eV = 0, cosPhi = 0, C = 0, beta2 = 0, E = 0;
 };
 
-RfRing BuildRfRing(double eV, double cosPhi) {
-    BuildFodoSbendRing(16);
+RfRing BuildRfRing(double eV, double cosPhi, int cells = 16) {
+    BuildFodoSbendRing(cells);
     const int n = UnitCount + 1;
     AddUnit(n, "MARK", "RF", 0);
     KinEnergy[n + 1] = KinEnergy[n];
@@ -80,6 +80,27 @@ TEST_F(LongitudinalTwissTest, SynchrotronTuneOfOneCavityAgreesWithTheClosedForm)
             if (rr < 5 || c < 5) {
                 EXPECT_EQ(RTable(rr, c)[UnitCount + 3], 0.0);
             }
+}
+
+TEST_F(LongitudinalTwissTest, RingFillingTheTablesHasItsPeriodicSolution) {
+    // 625 cells of 8 units and the RF kick: 5001 units, whose exit and summary slots N+1, N+2 end the tables.
+    const RfRing r = BuildRfRing(1e-4, 1.0, 625);
+    ASSERT_EQ(UnitCount, MaxPositions - 2);
+    UnitLength[UnitCount + 1] = r.C;
+    const double gt = MomentumCompaction();
+    const double gamma = r.E / ProtonMass;
+    const double eta = 1 / (gamma * gamma) - 1 / (gt * gt);
+    double cosS = 0;
+    PeriodicLongTwiss(cosS);
+    ASSERT_TRUE(LongPeriodicSolution);
+    int status = 0;
+    PropagateLongTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    const double qs = std::sqrt(r.h * r.eV * std::fabs(eta * r.cosPhi) / (2 * Pi * r.beta2 * r.E));
+    ASSERT_LT(qs, 0.01);
+    ExpectClose(TuneY, qs, 2e-4, 0, "smooth limit of the one-kick map, as for the small ring");
+    ExpectClose(std::acos(cosS) / (2 * Pi), TuneY, 1e-9, 0, "half trace and propagated phase");  // rounding
+    ExpectClose(BetaLong[UnitCount + 1], BetaLong[1], 1e-9, 0, "periodic");                     // rounding
 }
 
 TEST_F(LongitudinalTwissTest, StartValuesAndPhaseStepsFollowTheSignOfR56) {

@@ -135,6 +135,28 @@ TEST_F(SigmaMatricesTest, TwissFromSigmaOfOnePlane) {
     EXPECT_DOUBLE_EQ(alpha, 0.5);
 }
 
+TEST_F(SigmaMatricesTest, TwissFromSigmaRefusesAPlaneWithoutEmittance) {
+    struct Case {
+        const char* what;
+        double s11, s12, s22;
+    } cases[] = {
+        {"all zero", 0, 0, 0},
+        {"a line through the origin", 4, 2, 1},
+        {"no angle spread", 2, 0, 0},
+        {"negative area", 1, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        double eps = 7, beta = 8, alpha = 9;
+        EXPECT_EQ(TwissFromSigma2(eps, beta, alpha, c.s11, c.s12, c.s22), TwissFromSigmaNoEmittance);
+        EXPECT_EQ(eps, 7.0);
+        EXPECT_EQ(beta, 8.0);
+        EXPECT_EQ(alpha, 9.0);
+    }
+    double eps = 0, beta = 0, alpha = 0;
+    EXPECT_EQ(TwissFromSigma2(eps, beta, alpha, 2, 0, 0.5), TwissFromSigmaDone);
+}
+
 // Tunes of 0.65 in both planes, far from an integer, where the averaging closes quickly.
 TEST_F(SigmaMatricesTest, PeriodicSigmaOfAnUncoupledRingIsTheTwissEllipse) {
     BuildThinFodoRing(5, 5.0, 4.0);

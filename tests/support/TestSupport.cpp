@@ -4,12 +4,15 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
+#include "core/DrawingDefaults.h"
 #include "core/Globals.h"
 #include "core/Random.h"
 #include "core/Reset.h"
@@ -37,6 +40,63 @@ struct PrivateConfigDirectory {
     }
 };
 PrivateConfigDirectory privateConfig;
+
+// The graph colours, line widths, pens and page settings as the program starts, taken before any test runs:
+// the lattice reset leaves them alone, so a test that sets one would otherwise change the output of the next.
+struct DrawingState {
+    std::uint32_t screen[ScreenColourItems], defaultScreen[ScreenColourItems];
+    std::uint32_t printer[PrinterColourItems], defaultPrinter[PrinterColourItems], eps[PrinterColourItems];
+    int lineWidths[5];
+    int margins[4];
+    bool monochrome;
+    TPenSpec pens[26];
+
+    static std::array<TPenSpec*, 26> Pens() {
+        return {&ScreenPenLine1,  &ScreenPenLine2,  &ScreenPenLine3,   &ScreenPenLine4,  &ScreenPenLine5,
+                &ScreenPenLine6,  &ScreenPenLine7,  &ScreenPenLine8,   &ScreenPenAxis,   &ScreenPenGrid,
+                &ScreenPenWall,   &ScreenPenGeneral, &ScreenPenBackground, &PrinterPenLine1, &PrinterPenLine2,
+                &PrinterPenLine3, &PrinterPenLine4, &PrinterPenLine5,  &PrinterPenLine6, &PrinterPenLine7,
+                &PrinterPenLine8, &PrinterPenGeneral, &PrinterBlackPen, &PrinterPenGrid,  &PrinterPenAxis,
+                &PrinterPenWall};
+    }
+    static std::array<int*, 5> Widths() {
+        return {&GraphLineWidth, &AxisLineWidth, &GridLineWidth, &WallLineWidth, &PointSize};
+    }
+    static std::array<int*, 4> Margins() {
+        return {&PageMarginLeft, &PageMarginRight, &PageMarginTop, &PageMarginBottom};
+    }
+    DrawingState() {
+        for (int k = 0; k < ScreenColourItems; ++k) {
+            screen[k] = *CurrentScreenColours()[k];
+            defaultScreen[k] = *DefaultScreenColours()[k];
+        }
+        for (int k = 0; k < PrinterColourItems; ++k) {
+            printer[k] = *CurrentPrinterColours()[k];
+            defaultPrinter[k] = *DefaultPrinterColours()[k];
+            eps[k] = *EpsColours()[k];
+        }
+        for (std::size_t k = 0; k < 5; ++k) lineWidths[k] = *Widths()[k];
+        for (std::size_t k = 0; k < 4; ++k) margins[k] = *Margins()[k];
+        monochrome = MonochromeOutput;
+        for (std::size_t k = 0; k < 26; ++k) pens[k] = *Pens()[k];
+    }
+    void Restore() const {
+        for (int k = 0; k < ScreenColourItems; ++k) {
+            *CurrentScreenColours()[k] = screen[k];
+            *DefaultScreenColours()[k] = defaultScreen[k];
+        }
+        for (int k = 0; k < PrinterColourItems; ++k) {
+            *CurrentPrinterColours()[k] = printer[k];
+            *DefaultPrinterColours()[k] = defaultPrinter[k];
+            *EpsColours()[k] = eps[k];
+        }
+        for (std::size_t k = 0; k < 5; ++k) *Widths()[k] = lineWidths[k];
+        for (std::size_t k = 0; k < 4; ++k) *Margins()[k] = margins[k];
+        MonochromeOutput = monochrome;
+        for (std::size_t k = 0; k < 26; ++k) *Pens()[k] = pens[k];
+    }
+};
+const DrawingState startDrawing;
 }  // namespace
 
 const std::string& PrivateConfigHome() { return privateConfig.Dir; }
@@ -69,6 +129,7 @@ void ResetAllTables() {
     SetBeamDefaults();  // the user ions and the other remembered inputs
     for (int c = 1; c <= ColumnCount; ++c) ColumnOrder[c] = c;
     ResetLatticeData(0, true);
+    startDrawing.Restore();
     SeedRandom(20240611);  // a fixed seed: every test sees the same random sequence
     ClearFixedClockSeed();
     SetMessageBoxHandler([](std::string_view text, std::string_view caption, unsigned) -> int {
