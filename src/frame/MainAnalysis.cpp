@@ -57,6 +57,24 @@ constexpr const char* EditHint =
     "First click \"File | Edit...\" to go to the Edit Window. \r\n\nOnce in the Edit Window,\r\n"
     "click \"Check_Data | Check with decompression (if needed)\" ";
 
+// Carries the Teng-Edwards functions from unit 1 through unit n; false, with the "TENG-EDWARDS ABORTED" box, when
+// the normal-mode matrix becomes unstable on the way.
+bool PropagateTengEdwards(int n) {
+    int teng = 1;
+    TMatrix6 m;
+    for (int i = 1; i <= n; ++i) {
+        LoadElemMatrix4(i, m);
+        TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
+                        m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
+        if (teng == 3) {
+            MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
+                       "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+            return false;
+        }
+    }
+    return true;
+}
+
 void ShowGeometryFromStart() {
     int status = 1;
     LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
@@ -437,19 +455,9 @@ bool TMain_Window::RingCoupledOptics() {
         TengEdwardsPeriodic(teng, 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
                             m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
         if (teng != 3) {
-            bool completed = true;
-            for (int i = 1; i <= n; ++i) {
-                LoadElemMatrix4(i, m);
-                TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3),
-                                m(2, 4), m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
-                if (teng == 3) {
-                    MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
-                               "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-                    completed = false;
-                    break;
-                }
-            }
-            if (completed) {
+            if (!PropagateTengEdwards(n)) {
+                teng = 3;
+            } else {
                 TengEdwardsModes();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
@@ -591,19 +599,7 @@ bool TMain_Window::LineOptics() {
             if (ChromaticityFormula == 1) LineChromaticity();
             else if (ChromaticityFormula == 2) LineChromaticity2();
         } else {
-            int teng = 1;
-            TMatrix6 m;
-            for (int i = 1; i <= n; ++i) {
-                LoadElemMatrix4(i, m);
-                TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3),
-                                m(2, 4), m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
-                if (teng == 3) {
-                    MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
-                               "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-                    transverseOk = false;
-                    break;
-                }
-            }
+            transverseOk = PropagateTengEdwards(n);
             if (transverseOk) {
                 TengEdwardsModes();
                 StatusFlags[TengEdwardsValid] = true;

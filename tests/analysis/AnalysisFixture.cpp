@@ -160,7 +160,7 @@ void BuildRefLattice(const TRefCase& c) {
     ScanLatticeContents();
 }
 
-void AnalysisTest::LoadRefCase(const TRefCase& c, bool ring) {
+void AnalysisTest::LoadRefCase(const TRefCase& c) {
     BuildRefLattice(c);
     StatusFlags[LatticePresent] = true;
     for (int k = 1; k <= 39; ++k) StatusFlags[k] = false;

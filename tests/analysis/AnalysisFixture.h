@@ -46,7 +46,7 @@ protected:
     bool Start(const std::string& latticeFile = {});
     // Fills the lattice table with the case (a proton beam at its energy), checked and present, and brings the
     // main window's menus up to date.
-    void LoadRefCase(const TRefCase& c, bool ring);
+    void LoadRefCase(const TRefCase& c);
     // Quits through the working window's quit item.
     void QuitFrom(class TForm& window, class TMenuItem& quit);
 

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         AnalysisTest::SetUp();
         ASSERT_TRUE(Start());
-        LoadRefCase(ReadRefCase("fodo_sbend"), true);
+        LoadRefCase(ReadRefCase("fodo_sbend"));
     }
     void OpenRing() {
         session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });

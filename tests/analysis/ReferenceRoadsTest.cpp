@@ -29,7 +29,7 @@ TEST_F(AnalysisTest, FodoRingThroughTheRingWindowAgreesWithMadx) {
     ASSERT_TRUE(Start());
     const TRefCase c = ReadRefCase("fodo_sbend");
     const TRefOptics madx = ReadRefOptics("fodo_sbend");
-    LoadRefCase(c, true);
+    LoadRefCase(c);
     ASSERT_EQ(std::size_t(UnitCount), madx.Rows.size());
     session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
     ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
@@ -60,7 +60,7 @@ TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
     ASSERT_TRUE(Start());
     const TRefCase c = ReadRefCase("line_rbend");
     const TRefOptics madx = ReadRefOptics("line_rbend");
-    LoadRefCase(c, false);
+    LoadRefCase(c);
     ASSERT_EQ(std::size_t(UnitCount), madx.Rows.size());
     const double betaRel = c.Pc / c.Energy;
     // The entry values of the MAD-X line (its file's heading): dx, dpx per PT.

@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         AnalysisTest::SetUp();
         ASSERT_TRUE(Start());
-        LoadRefCase(ReadRefCase("fodo_sbend"), true);
+        LoadRefCase(ReadRefCase("fodo_sbend"));
     }
     void ScaleQuads(double f) {
         for (int i = 1; i <= UnitCount; ++i)

@@ -81,7 +81,7 @@ TEST_F(WriteFromAnalysisTest, RingWindowWritesTheRingThatReadsBackWithItsTunes) 
 TEST_F(WriteFromAnalysisTest, LineWindowWritesItsEntryConditions) {
     RegisterExchangeDialogs();
     ASSERT_TRUE(Start());
-    LoadRefCase(ReadRefCase("line_rbend"), false);
+    LoadRefCase(ReadRefCase("line_rbend"));
     session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) {
         TypeText(*d.Edit1, "10");
         TypeText(*d.Edit2, "-1");

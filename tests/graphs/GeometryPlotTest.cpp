@@ -114,8 +114,9 @@ TEST_F(GeometryPlotTest, ViewTouchCyclesPlanElevationSideWithTheirTitles) {
             ASSERT_FALSE(tracks.empty());
             for (const auto& t : tracks)
                 for (const TPoint& p : t.Points) EXPECT_EQ(p.Y, Expected(*w, s.code, 1).Y);
-            if (std::string(s.code) == "G2")
+            if (std::string(s.code) == "G2") {
                 for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(tracks[i - 1].Points[0].X, Expected(*w, "G2", i).X);
+            }
         }
     }
 }

@@ -26,7 +26,7 @@ protected:
         fs::create_directories(LATTICOR_SCREENSHOT_DIR);
         RegisterMatchingDialogs();
         ASSERT_TRUE(Start());
-        LoadRefCase(ReadRefCase("fodo_sbend"), true);
+        LoadRefCase(ReadRefCase("fodo_sbend"));
         session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
         ASSERT_NE(Ring_Window, nullptr);
@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(ChromFitTest, OneComputeReachesTheTargetsOfEitherSign) {
-    const double natX = ChromX, natZ = ChromZ;
+    const double natX = ChromX;
     ASSERT_LT(natX, 0);
     const struct {
         double x, z;
@@ -69,7 +69,9 @@ TEST_F(ChromFitTest, OneComputeReachesTheTargetsOfEitherSign) {
         EXPECT_LE(std::fabs(ChromX - t.x), 1e-6);
         EXPECT_LE(std::fabs(ChromZ - t.z), 1e-6);
         for (int i = 1; i <= UnitCount; ++i)
-            if (UnitName[i] == "QF") EXPECT_EQ(SextK[i], SextK[1]) << i;
+            if (UnitName[i] == "QF") {
+                EXPECT_EQ(SextK[i], SextK[1]) << i;
+            }
     }
     EXPECT_NE(natX, ChromX);
 }
@@ -85,7 +87,9 @@ TEST_F(ChromFitTest, ResetRestoresTheSextupolesAndADegenerateChoiceMovesTheFirst
         Click(*d.Button1);
         EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"DEGENERATE"}));
         for (int i = 1; i <= UnitCount; ++i)
-            if (UnitName[i] == "QD") EXPECT_EQ(SextK[i], 0) << i;
+            if (UnitName[i] == "QD") {
+                EXPECT_EQ(SextK[i], 0) << i;
+            }
         EXPECT_NE(SextK[1], 0);
         Click(*d.CancelBtn);
     });

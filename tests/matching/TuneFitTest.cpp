@@ -33,7 +33,7 @@ protected:
         fs::create_directories(LATTICOR_SCREENSHOT_DIR);
         RegisterMatchingDialogs();
         ASSERT_TRUE(Start());
-        LoadRefCase(ReadRefCase("fodo_sbend"), true);
+        LoadRefCase(ReadRefCase("fodo_sbend"));
     }
     void OpenRing() {
         session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
