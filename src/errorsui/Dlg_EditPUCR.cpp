@@ -49,7 +49,7 @@ TEditPUCR_Dlg::TEditPUCR_Dlg(TComponent* owner) : TForm(owner) {
     TBuilt<TGroupBox> monitors = b.GroupBox("GroupBox1", "EDIT BEAM MONITORS :", {12, 8, 360, 420});
     TFormBuilder m = b.Inside(monitors);
     Label1 = m.Label("Label1", "USING  QUADRUPOLE  POSITIONS  FOR  MONITORS", {12, 22, 336, 18}).FontColor(clMaroon);
-    ListBox1 = m.ListBox("ListBox1", {12, 44, 336, 240});
+    ListBox1 = m.ListBox("ListBox1", {12, 44, 336, 240}).FontName("Courier New");
     Button1 = m.Button("Button1", "REMOVE", {12, 294, 120, 26}).OnClick(this, &TEditPUCR_Dlg::OnClick_Bttn1);
     m.Label("Label3", "REMOVE/RESTORE monitor", {140, 298, 210, 18});
     Button2 = m.Button("Button2", "ZERO-SET", {12, 328, 120, 26}).OnClick(this, &TEditPUCR_Dlg::OnClick_Bttn2);
@@ -59,7 +59,7 @@ TEditPUCR_Dlg::TEditPUCR_Dlg(TComponent* owner) : TForm(owner) {
     TBuilt<TGroupBox> correctors = b.GroupBox("GroupBox2", "EDIT ORBIT CORRECTORS :", {388, 8, 360, 420});
     TFormBuilder c = b.Inside(correctors);
     Label2 = c.Label("Label2", "USING QUADRUPOLE  POSITIONS  FOR  CORRECTORS", {12, 22, 336, 18}).FontColor(clMaroon);
-    ListBox2 = c.ListBox("ListBox2", {12, 44, 336, 240});
+    ListBox2 = c.ListBox("ListBox2", {12, 44, 336, 240}).FontName("Courier New");
     Button3 = c.Button("Button3", "REMOVE", {12, 294, 120, 26}).OnClick(this, &TEditPUCR_Dlg::OnClick_Bttn3);
     c.Label("Label6", "REMOVE/RESTORE corrector", {140, 298, 210, 18});
     Button4 = c.Button("Button4", "DISCOUNT-REM", {12, 328, 120, 26}).OnClick(this, &TEditPUCR_Dlg::OnClick_Bttn4);
