@@ -181,6 +181,10 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     FindCount->OnClick = [this](TObject* s) { FindCount_Click(s); };
     PrintDsply->OnClick = [this](TObject* s) { PrintDisp_Click(s); };
     OpenMADX->OnClick = [this](TObject* s) { OpenMADX_Click(s); };
+    DipKick->OnClick = [this](TObject* s) { DipKick_Click(s); };
+    QuadKick->OnClick = [this](TObject* s) { QuadKick_Click(s); };
+    SkewQuad->OnClick = [this](TObject* s) { SkQuKick_Click(s); };
+    MomKick->OnClick = [this](TObject* s) { MomKick_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
@@ -205,6 +209,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
+    if (WorkingWindowRegistered("kick"))
+        for (TMenuItem* item : {DipKick, QuadKick, SkewQuad, MomKick}) PendingItems.erase(item);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 

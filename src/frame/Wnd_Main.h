@@ -49,6 +49,12 @@ public:
     void SaveAsFile_Click(TObject* Sender);
     void Xpurge_Click(TObject* Sender);
     void OpenTranspt_Click(TObject* Sender);
+    // "Edit and enter kicks": the kick window for dipole (table 6), quadrupole (9), skew-quadrupole (21) or
+    // momentum kicks (31).
+    void DipKick_Click(TObject* Sender);
+    void QuadKick_Click(TObject* Sender);
+    void SkQuKick_Click(TObject* Sender);
+    void MomKick_Click(TObject* Sender);
 
     // Options, aids, tables and output.
     void SetPartKEM_Click(TObject* Sender);
@@ -95,6 +101,9 @@ public:
 
 private:
     void OpenCommandLineFile();
+    // Leaves for the kick window with table; a transverse kind clears KickMemory when its flag was not set and
+    // becomes the one kind the memory holds.
+    void EnterKickWindow(int table, int flag);
     // The ready check and the ion confirmation before an analysis; confirmedHere when this command confirmed it.
     bool AnalysisPreamble(bool& confirmedHere);
     // Reads the lattice copy 190 back and returns to the main window's table after a cancelled ring analysis.
