@@ -181,6 +181,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     FindCount->OnClick = [this](TObject* s) { FindCount_Click(s); };
     PrintDsply->OnClick = [this](TObject* s) { PrintDisp_Click(s); };
     OpenMADX->OnClick = [this](TObject* s) { OpenMADX_Click(s); };
+    OpenTrace->OnClick = [this](TObject* s) { OpenTrace_Click(s); };
+    WriteFile->OnClick = [this](TObject* s) { WriteFile_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
@@ -205,6 +207,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
+    if (LauncherRegistered("ExecTrace3DDlg")) PendingItems.erase(OpenTrace);
+    if (LauncherRegistered("ExecWriteData_Dlg")) PendingItems.erase(WriteFile);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 
