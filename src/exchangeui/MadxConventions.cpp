@@ -76,7 +76,8 @@ void DrawRingSketch(TPaintBox& box, const TRingSketch& s) {
     // The direction of the beam at the top of the ring.
     Arrow(c, cx, cy - r, s.Clockwise ? cx + 14 : cx - 14, cy - r);
     c.Font().SetColor(SketchOrbit);
-    c.TextOut(cx - 14, cy - 8, "C.O.");
+    // Below the centre when the local x points inwards across it.
+    c.TextOut(cx - 14, s.XOutwards ? cy - 8 : cy + 12, "C.O.");
 
     c.Pen().SetColor(SketchInk);
     c.Pen().SetWidth(1);
@@ -84,8 +85,9 @@ void DrawRingSketch(TPaintBox& box, const TRingSketch& s) {
     // The local axes on the left side of a clockwise ring, on the right of an anticlockwise one.
     const int px = s.Clockwise ? cx - r : cx + r;
     const int outwards = s.Clockwise ? -1 : 1, xSide = s.XOutwards ? outwards : -outwards;
-    Arrow(c, px, cy, px + xSide * 38, cy);
-    c.TextOut(px + xSide * 38 + (xSide < 0 ? -10 : 4), cy - 8, "x");
+    const int xLength = s.XOutwards ? 38 : 26;
+    Arrow(c, px, cy, px + xSide * xLength, cy);
+    c.TextOut(px + xSide * xLength + (xSide < 0 ? -10 : 4), cy - 8, "x");
     Arrow(c, px, cy, px, cy - 40);
     c.TextOut(px + 5, cy - 50, s.Along);
     OutOfPage(c, px, cy);

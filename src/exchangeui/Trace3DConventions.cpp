@@ -19,7 +19,7 @@ TTrace3DConventionBoxes BuildTrace3DConventionBoxes(TFormBuilder& b, bool writer
         boxes.GroupBox1 = b.GroupBox("GroupBox1", "QUARN", {8, 6, BoxWidth, Trace3DBoxesBottom - 6});
         TFormBuilder in = b.Inside(boxes.GroupBox1);
         TPaintBox* sketch = in.PaintBox("QuarnSketch", {8, 18, TextWidth, 110});
-        const TRingSketch style{TRingSketch::OwnSurvey, false, true, 165, "s", "z"};
+        const TRingSketch style{TRingSketch::OwnSurvey, false, true, 150, "s", "z"};
         sketch->OnPaint = [sketch, style](TObject*) { DrawRingSketch(*sketch, style); };
         boxes.QuarnSketch = sketch;
         in.Label("QuarnSurvey", "Survey coordinates:", {8, 132, 140, 16});

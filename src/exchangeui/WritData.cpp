@@ -34,10 +34,10 @@ TWriteData_Dlg::TWriteData_Dlg(TComponent* owner) : TForm(owner) {
     Label1 = b.Label("Label1", "1.  NORMAL  LATTICE DATA.", {8, 6, 340, 16}).FontStyle(fsBold);
     int top = 24;
     for (int n : LeftColumn) {
-        box(n, 8, top, 352);
+        box(n, 8, top, 340);
         top += RowHeight;
     }
-    constexpr int right = 368, width = 326;
+    constexpr int right = 350, width = 349;
     box(36, right, 24, width);
     Label2 = b.Label("Label2", "2.  CONDENSED LATTICE DATA", {right, 50, width, 16}).FontStyle(fsBold);
     top = 68;
