@@ -333,14 +333,25 @@ TEST_F(Trace3DWriteExportTest, WritingDialogOutcomes) {
     EXPECT_EQ(FileText(file), "old");
     EXPECT_NE(Settings.Trace3DPath, (file / "x.t3d").string());
 
-    // A cancelled save dialog saves nothing.
+    // A cancelled save dialog saves nothing; RFQ cells cut into slices are warned of first, and either answer
+    // goes on.
+    AuxRFQData.Slices = 2;
+    session_->ClearMessages();
     session_->AnswerModal<TTrace3D_Dlg>([&](TTrace3D_Dlg& d) {
+        session_->AnswerMessageBox(IDCANCEL);
         Click(*d.ContinueBtn);
+        EXPECT_TRUE(d.FileReady);
         session_->CancelFileDialog();
         Click(*d.OKSaveBtn);
     });
     ASSERT_TRUE(ClickMenu(*write));
     EXPECT_EQ(FileText(file), "old");
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
+    EXPECT_EQ(session_->Messages()[0].Text,
+              "Lattice appears to have RFQ cells cut into slices for special viewing.\r\n"
+              "If so, return to Edit Window and set \"Ncut\" to unity to prevent the addition of spurious elements "
+              "in the TRACE-3D file.");
 }
 
 // The export of the FODO ring with the Twiss table shown, in each separator form, read as a spreadsheet reads
