@@ -185,6 +185,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     QuadKick->OnClick = [this](TObject* s) { QuadKick_Click(s); };
     SkewQuad->OnClick = [this](TObject* s) { SkQuKick_Click(s); };
     MomKick->OnClick = [this](TObject* s) { MomKick_Click(s); };
+    OpenTrace->OnClick = [this](TObject* s) { OpenTrace_Click(s); };
+    WriteFile->OnClick = [this](TObject* s) { WriteFile_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
@@ -211,6 +213,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
     if (WorkingWindowRegistered("kick"))
         for (TMenuItem* item : {DipKick, QuadKick, SkewQuad, MomKick}) PendingItems.erase(item);
+    if (LauncherRegistered("ExecTrace3DDlg")) PendingItems.erase(OpenTrace);
+    if (LauncherRegistered("ExecWriteData_Dlg")) PendingItems.erase(WriteFile);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 
