@@ -65,17 +65,17 @@ TAuxCavDlg::TAuxCavDlg(TComponent* owner) : TAuxUnitDlg(owner, CavityKind()) {
     g4.Label("Label9", "If not a submultiple of the number of integration steps, program will adjust values.",
              {12, 56, 292, 40});
     g4.Label("Label10", "No. of slices has no effect on the accuracy.", {12, 104, 292, 20});
-    b.Label("Label11", "[Note: Program scales harmonics to give integral of unity .]", {332, 264, 300, 20});
+    b.Label("Label11", "[Note: Program scales harmonics to give integral of unity .]", {332, 262, 300, 38});
 
-    SaveBtn = b.Button("SaveBtn", "Save this data set", {332, 294, 146, 30}).OnClick(this, &TAuxCavDlg::OnClick_Save);
-    DefaultBtn = b.Button("DefaultBtn", "SET defaults for harmonics", {486, 294, 146, 30})
+    SaveBtn = b.Button("SaveBtn", "Save this data set", {332, 302, 120, 30}).OnClick(this, &TAuxCavDlg::OnClick_Save);
+    DefaultBtn = b.Button("DefaultBtn", "SET defaults for harmonics", {458, 302, 174, 30})
                      .OnClick(this, &TAuxCavDlg::OnClick_Default);
-    Button1 = b.Button("Button1", "Load from notebook", {332, 336, 146, 28})
+    Button1 = b.Button("Button1", "Load from notebook", {332, 342, 146, 28})
                   .OnClick(this, &TAuxCavDlg::OnClick_LoadFromNotebook);
-    Edit16 = b.Edit("Edit16", {486, 338, 146, 24}, "Paste time stamp");
-    Button3 = b.Button("Button3", "Copy data to notebook", {332, 372, 146, 28})
+    Edit16 = b.Edit("Edit16", {486, 344, 146, 24}, "Paste time stamp");
+    Button3 = b.Button("Button3", "Copy data to notebook", {332, 378, 146, 28})
                   .OnClick(Base(), &TAuxUnitDlg::OnClick_CopyToNotebook);
-    Button2 = b.Button("Button2", "Copy data to clipboard", {486, 372, 146, 28})
+    Button2 = b.Button("Button2", "Copy data to clipboard", {486, 378, 146, 28})
                   .OnClick(Base(), &TAuxUnitDlg::OnClick_CopyToClipboard);
     OKBtn = b.Button("OKBtn", "Finished", {332, 424, 300, 34}, mrOk).Default().OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
     AttachSelection(Edit1, StaticText1, StaticText2, {SaveBtn, DefaultBtn});

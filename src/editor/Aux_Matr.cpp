@@ -98,31 +98,31 @@ TAuxMatrDlg::TAuxMatrDlg(TComponent* owner) : TAuxUnitDlg(owner, MatrixKind()) {
 
     GroupBox3 = b.GroupBox("GroupBox3",
                            "3.  SHIFTS IN LOCAL COORDINATES BETWEEN THE INPUT AND OUTPUT OF THE MATRIX:",
-                           {8, 248, 560, 252});
+                           {8, 248, 620, 252});
     auto g3 = b.Inside(GroupBox3);
     for (int k = 0; k < 7; ++k) {
-        ShiftLabels[k] = g3.Label("LabelS" + std::to_string(k + 1), ShiftCaptions[k], {12, 30 + k * 30, 400, 20});
-        ShiftEdits[k] = g3.Edit(ShiftNames[k], {420, 26 + k * 30, 124, 24});
+        ShiftLabels[k] = g3.Label("LabelS" + std::to_string(k + 1), ShiftCaptions[k], {12, 30 + k * 30, 440, 20});
+        ShiftEdits[k] = g3.Edit(ShiftNames[k], {470, 26 + k * 30, 136, 24});
     }
 
-    GroupBox4 = b.GroupBox("GroupBox4", "NOTES:", {576, 248, 328, 200});
+    GroupBox4 = b.GroupBox("GroupBox4", "NOTES:", {636, 248, 268, 200});
     auto g4 = b.Inside(GroupBox4);
-    g4.Label("Label50", "- If longitudinal matrix elements are not of interest then leave defaults.", {10, 24, 308, 40});
+    g4.Label("Label50", "- If longitudinal matrix elements are not of interest then leave defaults.", {10, 24, 248, 40});
     g4.Label("Label51",
              "- The 'shift data' is needed if the program is to reproduce the layout and central orbit momentum  "
              "correctly.",
-             {10, 68, 308, 60});
+             {10, 68, 248, 60});
     g4.Label("Label52", "- The shift in position must be the same or smaller than the orbit length \"L\".",
-             {10, 132, 308, 40});
+             {10, 132, 248, 60});
 
-    SaveBtn = b.Button("SaveBtn", "Save this data set", {576, 458, 160, 34}).OnClick(this, &TAuxMatrDlg::OnClick_Save);
-    OKBtn = b.Button("OKBtn", "Finished", {744, 458, 160, 34}, mrOk).Default().OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
+    SaveBtn = b.Button("SaveBtn", "Save this data set", {636, 458, 130, 34}).OnClick(this, &TAuxMatrDlg::OnClick_Save);
+    OKBtn = b.Button("OKBtn", "Finished", {774, 458, 130, 34}, mrOk).Default().OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
     Button1 = b.Button("Button1", "Load from notebook", {8, 512, 150, 30})
                   .OnClick(this, &TAuxMatrDlg::OnClick_LoadFromNotebook);
     Edit44 = b.Edit("Edit44", {166, 515, 130, 24}, "Paste time stamp");
-    Button3 = b.Button("Button3", "Copy data to notebook", {576, 512, 160, 30})
+    Button3 = b.Button("Button3", "Copy data to notebook", {560, 512, 168, 30})
                   .OnClick(Base(), &TAuxUnitDlg::OnClick_CopyToNotebook);
-    Button2 = b.Button("Button2", "Copy data to clipboard", {744, 512, 160, 30})
+    Button2 = b.Button("Button2", "Copy data to clipboard", {736, 512, 168, 30})
                   .OnClick(Base(), &TAuxUnitDlg::OnClick_CopyToClipboard);
     AttachSelection(Edit37, StaticText1, StaticText2, {SaveBtn});
     OnCreate = [this](TObject* s) { OnCreate_AuxMatr(s); };

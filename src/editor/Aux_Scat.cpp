@@ -54,7 +54,7 @@ int MaterialItem(std::string_view name) {
 const TScatterMaterial& ScatterMaterial(int item) { return Materials[item]; }
 
 TAuxScatDlg::TAuxScatDlg(TComponent* owner) : TAuxUnitDlg(owner, ScatterKind()) {
-    TFormBuilder b(*this, "AuxScatDlg", "EDIT/ENTER  DATA  FOR  SCATTERERS...", 776, 552);
+    TFormBuilder b(*this, "AuxScatDlg", "EDIT/ENTER  DATA  FOR  SCATTERERS...", 796, 552);
     b.Font("Times New Roman", -14);
     b.At(AuxDialogLeft(), AuxDialogTop());
     GroupBox1 = b.GroupBox("GroupBox1", "1.  SELECT UNIT", {8, 8, 320, 150});
@@ -65,7 +65,7 @@ TAuxScatDlg::TAuxScatDlg(TComponent* owner) : TAuxUnitDlg(owner, ScatterKind()) 
     StaticText2 = g1.StaticText("StaticText2", "", {12, 78, 296, 20});
     g1.Label("Label2", "NOTE: All units with the same name  will be equally affected.", {12, 104, 296, 40});
 
-    RadioGroup1 = b.RadioGroup("RadioGroup1", "2.  MATERIAL", {336, 8, 200, 200},
+    RadioGroup1 = b.RadioGroup("RadioGroup1", "2.  MATERIAL", {336, 8, 220, 200},
                                {"Pb", "Au", "W", "Cu", "Fe", "Al", "C", "Be", "Air", "Lucite", "Water", "Vacuum"})
                       .Columns(2);
     RadioGroup1->OnClick = [this](TObject* s) { OnClick_RadGroup1(s); };
@@ -93,21 +93,21 @@ TAuxScatDlg::TAuxScatDlg(TComponent* owner) : TAuxUnitDlg(owner, ScatterKind()) 
     g4.Label("Label16", "- To switch off all nuclear scattering enter zero in both boxes.", {12, 86, 296, 36});
     g4.Label("Label17", "- To switch off inelastic collisions put zero in the second box only.", {12, 124, 296, 36});
 
-    GroupBox5 = b.GroupBox("GroupBox5", "5. INTEGRATION STEPS:", {336, 216, 200, 124});
+    GroupBox5 = b.GroupBox("GroupBox5", "5. INTEGRATION STEPS:", {336, 216, 220, 124});
     auto g5 = b.Inside(GroupBox5);
     g5.Label("No. of integration steps =", 10, 28);
-    Edit14 = g5.Edit("Edit14", {148, 24, 42, 24}).MaxLength(3);
-    g5.Label("Label20", "Used for particle tracking ONLY.  See HELP.", {10, 56, 180, 36});
-    Label22 = g5.Label("Label22", "", {10, 96, 180, 20});
+    Edit14 = g5.Edit("Edit14", {172, 24, 40, 24}).MaxLength(3);
+    g5.Label("Label20", "Used for particle tracking ONLY.  See HELP.", {10, 56, 200, 36});
+    Label22 = g5.Label("Label22", "", {10, 96, 200, 20});
 
-    GroupBox6 = b.GroupBox("GroupBox6", "4.  SUB-DIVISION", {336, 348, 200, 120});
+    GroupBox6 = b.GroupBox("GroupBox6", "4.  SUB-DIVISION", {336, 348, 220, 120});
     auto g6 = b.Inside(GroupBox6);
     g6.Label("No. of slices for viewing = ", 10, 28);
-    Edit15 = g6.Edit("Edit15", {148, 24, 42, 24});
+    Edit15 = g6.Edit("Edit15", {172, 24, 40, 24});
     g6.Label("Label24", "If not a submultiple of the number of integration steps, program will adjust values.",
-             {10, 56, 180, 56});
+             {10, 56, 200, 56});
 
-    GroupBox7 = b.GroupBox("GroupBox7", "NOTES:", {544, 8, 224, 252});
+    GroupBox7 = b.GroupBox("GroupBox7", "NOTES:", {564, 8, 224, 252});
     auto g7 = b.Inside(GroupBox7);
     g7.Label("Label25",
              "- Nuclear inelastic collisions are used to calculate transmission efficiency [default below 1 GeV 100%].",
@@ -115,18 +115,18 @@ TAuxScatDlg::TAuxScatDlg(TComponent* owner) : TAuxUnitDlg(owner, ScatterKind()) 
     g7.Label("Label26", "- Nuclear elastic is ONLY available for protons and when tracking.", {10, 104, 204, 56});
     g7.Label("Label27", "- Slices serve viewing only; the integration steps affect tracking.", {10, 166, 204, 56});
 
-    MeVBtn = b.Button("MeVBtn", "Set MeV defaults", {544, 268, 108, 30}).OnClick(this, &TAuxScatDlg::OnClick_SetMev);
-    GeVBtn = b.Button("GeVBtn", "Set GeV defaults", {660, 268, 108, 30}).OnClick(this, &TAuxScatDlg::OnClick_SetGeV);
-    DeleteBtn = b.Button("DeleteBtn", "DELETE AND SET A DRIFT", {544, 308, 224, 30})
+    MeVBtn = b.Button("MeVBtn", "Set MeV defaults", {564, 268, 108, 30}).OnClick(this, &TAuxScatDlg::OnClick_SetMev);
+    GeVBtn = b.Button("GeVBtn", "Set GeV defaults", {680, 268, 108, 30}).OnClick(this, &TAuxScatDlg::OnClick_SetGeV);
+    DeleteBtn = b.Button("DeleteBtn", "DELETE AND SET A DRIFT", {564, 308, 224, 30})
                     .OnClick(this, &TAuxScatDlg::OnClick_Delete);
-    SaveBtn = b.Button("SaveBtn", "Save this data set", {544, 348, 224, 30}).OnClick(this, &TAuxScatDlg::OnClick_Save);
-    OKBtn = b.Button("OKBtn", "Finished", {544, 428, 224, 40}, mrOk).Default().OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
+    SaveBtn = b.Button("SaveBtn", "Save this data set", {564, 348, 224, 30}).OnClick(this, &TAuxScatDlg::OnClick_Save);
+    OKBtn = b.Button("OKBtn", "Finished", {564, 428, 224, 40}, mrOk).Default().OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
     Button1 = b.Button("Button1", "Load from notebook", {8, 478, 150, 30})
                   .OnClick(this, &TAuxScatDlg::OnClick_LoadFromNotebook);
     Edit16 = b.Edit("Edit16", {166, 481, 162, 24}, "Paste time stamp");
-    Button3 = b.Button("Button3", "Copy data to notebook", {336, 478, 200, 30})
+    Button3 = b.Button("Button3", "Copy data to notebook", {336, 478, 220, 30})
                   .OnClick(Base(), &TAuxUnitDlg::OnClick_CopyToNotebook);
-    Button2 = b.Button("Button2", "Copy data to clipboard", {336, 514, 200, 30})
+    Button2 = b.Button("Button2", "Copy data to clipboard", {336, 514, 220, 30})
                   .OnClick(Base(), &TAuxUnitDlg::OnClick_CopyToClipboard);
     AttachSelection(Edit1, StaticText1, StaticText2, {SaveBtn, DeleteBtn});
     OnCreate = [this](TObject* s) { OnCreate_AuxScat(s); };

@@ -50,7 +50,7 @@ bool WigglerHarmonics(double r, double g, double lambda, double b0, double harmo
 }
 
 TWigglerBDlg::TWigglerBDlg(TComponent* owner) : TAuxUnitDlg(owner, WigglerKind()) {
-    TFormBuilder b(*this, "WigglerBDlg", "AUXILIARY DATA FOR DIPOLE WIGGLERS/UNDULATORS...", 720, 500);
+    TFormBuilder b(*this, "WigglerBDlg", "AUXILIARY DATA FOR DIPOLE WIGGLERS/UNDULATORS...", 760, 500);
     b.Font("Times New Roman", -14);
     b.At(AuxDialogLeft(), AuxDialogTop());
     GroupBox1 = b.GroupBox("GroupBox1", "1.  SELECT UNIT :", {8, 8, 340, 120});
@@ -71,7 +71,7 @@ TWigglerBDlg::TWigglerBDlg(TComponent* owner) : TAuxUnitDlg(owner, WigglerKind()
     RadioGroup1 = g2.RadioGroup("RadioGroup1", "Direction of bending for entry half-pole:", {10, 120, 318, 100},
                                 {"Left, looking in beam direction", "Right, looking in beam direction"}, 0);
 
-    GroupBox3 = b.GroupBox("GroupBox3", "3. FOURIER HARMONICS :", {356, 8, 356, 316});
+    GroupBox3 = b.GroupBox("GroupBox3", "3. FOURIER HARMONICS :", {356, 8, 396, 316});
     auto g3 = b.Inside(GroupBox3);
     const char* const captions[6] = {"B1  =", "B3  =", "B5  =", "B7  =", "B9  =", "B11="};
     for (int k = 0; k < 6; ++k) {
@@ -81,19 +81,19 @@ TWigglerBDlg::TWigglerBDlg(TComponent* owner) : TAuxUnitDlg(owner, WigglerKind()
     g3.Label("Bz = Sum (Bn*cos(nLs))", 190, 30);
     g3.Label("Vertical field on median plane;", 190, 52);
     g3.Label("L = 2pi/period, n is odd", 190, 74);
-    CalcAmpBtn = g3.Button("CalcAmpBtn", "Calculate default harmonics", {12, 226, 330, 32})
+    CalcAmpBtn = g3.Button("CalcAmpBtn", "Calculate default harmonics", {12, 226, 372, 32})
                      .OnClick(this, &TWigglerBDlg::OnClick_CalcAmpBtn);
-    ResetBtn = g3.Button("ResetBtn", "Reset previous data", {12, 266, 330, 32}).OnClick(this, &TWigglerBDlg::OnClick_Reset);
+    ResetBtn = g3.Button("ResetBtn", "Reset previous data", {12, 266, 372, 32}).OnClick(this, &TWigglerBDlg::OnClick_Reset);
 
-    GroupBox4 = b.GroupBox("GroupBox4", "NOTES :", {8, 380, 704, 112});
+    GroupBox4 = b.GroupBox("GroupBox4", "NOTES :", {8, 380, 744, 112});
     auto g4 = b.Inside(GroupBox4);
     g4.Label("- All units with the same name  will be equally affected.", 12, 22);
     g4.Label("- Original length in lattice defines the period.", 12, 42);
     g4.Label("- One period contains, in the following order,  :  one half pole+one full pole+one half pole.", 12, 62);
     g4.Label("- Wigglers are assumed to be in horizontal plane.", 12, 82);
 
-    SaveBtn = b.Button("SaveBtn", "Save this data", {356, 332, 174, 40}).OnClick(this, &TWigglerBDlg::OnClick_Save);
-    QuitBtn = b.Button("QuitBtn", "Finished", {538, 332, 174, 40}, mrOk).OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
+    SaveBtn = b.Button("SaveBtn", "Save this data", {356, 332, 194, 40}).OnClick(this, &TWigglerBDlg::OnClick_Save);
+    QuitBtn = b.Button("QuitBtn", "Finished", {558, 332, 194, 40}, mrOk).OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
     AttachSelection(Edit1, StaticText1, StaticText2, {SaveBtn, CalcAmpBtn, ResetBtn});
     OnCreate = [this](TObject* s) { OnCreate_Wiggler(s); };
 }
