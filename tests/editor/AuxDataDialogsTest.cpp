@@ -233,6 +233,46 @@ TEST_F(AuxDataTest, TypedIndicesSelectUnitsWithTheStatusOfEachCase) {
     }
 }
 
+TEST_F(AuxDataTest, TypeKeysAreNormalisedWhenTheDialogLooksAtThem) {
+    const struct {
+        const char* name;
+        TMenuItem* TEdit_Window::*item;
+        std::vector<const char*> raw;
+        const char* key;
+        bool onlySelected;  // the matrix dialog normalises the unit it selects, the others every unit at opening
+    } cases[] = {
+        {"cavity", &TEdit_Window::RFCavity, {"rfc", "Cav1", "xgapx", "rfcav"}, "RFCAV", false},
+        {"matrix", &TEdit_Window::Matrices, {"matrix", "mix", "Mat"}, "MATRX", true},
+        {"scatterer", &TEdit_Window::Absorbers, {"absorb", "scat", "sc"}, "SCATR", false},
+        {"wiggler", &TEdit_Window::Wiggler, {"wiggler", "wig"}, "DWIGG", false},
+        {"ebend", &TEdit_Window::ElecBend, {"eb", "ebnd"}, "EBEND", false},
+        {"helical dipole", &TEdit_Window::HelicalDip, {"helb", "held"}, "MHELB", false},
+        {"helical quad", &TEdit_Window::Helical, {"helq", "mhelq"}, "MHELQ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshLattice();
+        Unit(1, "Q", "quadr", 0.3);
+        for (std::size_t k = 0; k < c.raw.size(); ++k) Unit(int(k) + 2, "U", c.raw[k], 1.0);
+        Unit(9, "E", "ehelq", 1.0);
+        CursorOn(1);
+        Run<TAuxUnitDlg>(window_.get()->*c.item, [&](TAuxUnitDlg& d) {
+            if (c.onlySelected) {
+                EXPECT_EQ(UnitType[2], TTypeKey(c.raw[0])) << "not yet selected";
+                for (std::size_t k = 0; k < c.raw.size(); ++k) TypeText(*d.IndexField(), std::to_string(k + 2));
+            }
+            CloseBox(d);
+        });
+        for (std::size_t k = 0; k < c.raw.size(); ++k) EXPECT_EQ(UnitType[int(k) + 2], c.key) << c.raw[k];
+        if (!c.onlySelected) {
+            EXPECT_EQ(UnitType[1], "QUADR") << "every key is upper-cased";
+        }
+        if (c.key == std::string("MHELQ")) {
+            EXPECT_EQ(UnitType[9], "EHELQ");
+        }
+    }
+}
+
 // ---- Saving ---------------------------------------------------------------------------------------------------
 
 TEST_F(AuxDataTest, CavityStepsAndSlicesAreStoredInOneSetOfTheSeries) {
