@@ -15,16 +15,6 @@ namespace latticor {
 int AuxDialogLeft() { return ScreenUnit200 + ScreenUnit100 - 2 * ScreenUnit4; }
 int AuxDialogTop() { return ScreenUnit200 - 2 * ScreenUnit4; }
 
-bool ReadPlainInteger(const std::string& text, int& value) {
-    long long v = 0;
-    int errorPos = 0;
-    const std::string t = Trim(text);
-    if (t.empty() || !ValInt(t, v, errorPos) || errorPos != 0) return false;
-    if (v < INT32_MIN || v > INT32_MAX) return false;
-    value = int(v);
-    return true;
-}
-
 void NormaliseTypeKey(TTypeKey& type, std::initializer_list<const char*> parts, const char* key) {
     const std::string upper = UpperCase(type.view());
     type = upper;
@@ -45,8 +35,6 @@ void AdjustStepsAndSlices(int& steps, int& slices, int maxSteps, bool& stepsChan
     stepsChanged = steps != clampedSteps;
     slicesChanged = slices != enteredSlices;
 }
-
-std::string GeneralText(double x) { return FloatToStr(x); }
 
 TAuxUnitDlg::TAuxUnitDlg(TComponent* owner, TAuxUnitKind kind) : TForm(owner), kind_(std::move(kind)) {}
 

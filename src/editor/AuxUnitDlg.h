@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -105,11 +106,7 @@ void ShowFullTable(const std::string& text, const std::string& second, unsigned 
 int AuxDialogLeft();
 int AuxDialogTop();
 
-// Text to number in plain syntax (blanks around allowed); false when it is none.
-bool ReadPlainInteger(const std::string& text, int& value);
 // A type key upper-cased in place, and replaced by key when it contains one of the parts.
 void NormaliseTypeKey(TTypeKey& type, std::initializer_list<const char*> parts, const char* key);
-// A number in the general format of at most 15 significant digits.
-std::string GeneralText(double x);
 
 }  // namespace latticor

@@ -2,6 +2,7 @@
 #include "editor/Aux_EBen.h"
 
 #include "core/AuxSets.h"
+#include "core/NumberText.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
@@ -68,7 +69,7 @@ void TElecBendDlg::OnCreate_ElecBend(TObject*) { OpenAtCursor(); }
 
 void TElecBendDlg::ShowUnit(TUnitCase unitCase, bool) {
     if (unitCase == TUnitCase::HasSet)
-        Edit2->SetText(GeneralText(AuxEBendSets[EBendSetOfUnit(CurrentIndex)].TransverseCurvature));
+        Edit2->SetText(FloatToStr(AuxEBendSets[EBendSetOfUnit(CurrentIndex)].TransverseCurvature));
     else
         Edit2->SetText("0.0");
 }

@@ -157,7 +157,7 @@ void TAuxScatDlg::OnClick_RadGroup1(TObject*) {
         Edit9->SetText(gev ? m.InelasticGeV : m.InelasticMeV);
         Edit7->SetText("Flat");
     }
-    Label22->SetCaption("Rec. step [m] = " + GeneralText(m.RecommendedStep));
+    Label22->SetCaption("Rec. step [m] = " + FloatToStr(m.RecommendedStep));
 }
 
 void TAuxScatDlg::OnClick_SetMev(TObject*) {
@@ -175,10 +175,10 @@ void TAuxScatDlg::ShowUnit(TUnitCase unitCase, bool opening) {
         // The stored constants are shown, not the material's defaults, so that a Save keeps hand-edited values.
         const TScatterSet& set = AuxScatterSets[ScatterSetOfUnit(CurrentIndex)];
         SelectMaterial(MaterialItem(set.Material.view()));
-        Edit5->SetText(GeneralText(set.Density));
-        Edit6->SetText(GeneralText(set.RadiationLength));
-        Edit8->SetText(GeneralText(set.NuclearCollisionLength));
-        Edit9->SetText(GeneralText(set.NuclearInelasticLength));
+        Edit5->SetText(FloatToStr(set.Density));
+        Edit6->SetText(FloatToStr(set.RadiationLength));
+        Edit8->SetText(FloatToStr(set.NuclearCollisionLength));
+        Edit9->SetText(FloatToStr(set.NuclearInelasticLength));
         Edit7->SetText("Flat");
         Edit14->SetText(std::to_string(set.Steps));
         Edit15->SetText(std::to_string(set.Slices));
@@ -194,7 +194,7 @@ void TAuxScatDlg::ShowUnit(TUnitCase unitCase, bool opening) {
         Edit7->SetText("Flat");
         Edit14->SetText("20");
         Edit15->SetText("1");
-        Label22->SetCaption("Step lgth =" + GeneralText(UnitLength[CurrentIndex] * 0.05));
+        Label22->SetCaption("Step lgth =" + FloatToStr(UnitLength[CurrentIndex] * 0.05));
     } else {
         Edit14->SetText("1");
         Edit15->SetText("1");

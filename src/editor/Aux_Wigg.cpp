@@ -209,7 +209,7 @@ void TWigglerBDlg::OnClick_CalcAmpBtn(TObject*) {
 
 void TWigglerBDlg::OnClick_Reset(TObject*) {
     SwapRemembered();
-    for (int k = 0; k < 6; ++k) HarmonicEdits[k]->SetText(GeneralText(RememberedHarmonics[k][0]));
+    for (int k = 0; k < 6; ++k) HarmonicEdits[k]->SetText(FloatToStr(RememberedHarmonics[k][0]));
 }
 
 void ExecWigglerBDlg(TComponent* owner, int& result) {
