@@ -111,6 +111,7 @@ TEdit_Window::TEdit_Window(TComponent* owner) : TQuarn_Window(owner) {
                             RFCavity, RFQCell, HelicalDip, ElecBend, Helical, Wiggler, SubdivUnit, SubdivAll, Combine,
                             ImportQN})
         item->SetEnabled(false);
+    ConnectAuxDataItems();
 
     OnCreate = [this](TObject*) {
         QuarnCreate();

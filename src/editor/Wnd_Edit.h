@@ -43,6 +43,19 @@ public:
     void CheckDecom_Click(TObject* Sender);
     void Contents_Click(TObject* Sender);
 
+    // The auxiliary-data launchers: each opens its dialog when its table has a free set, then brings the
+    // lattice's sliced groups into line with the sets and drops sets holding nothing but defaults.
+    void Scatterers_Click(TObject* Sender);
+    void Matrices_Click(TObject* Sender);
+    void RFCavity_Click(TObject* Sender);
+    void RFQCell_Click(TObject* Sender);
+    void HelicalB_Click(TObject* Sender);
+    void ElecBend_Click(TObject* Sender);
+    void HelicalQ_Click(TObject* Sender);
+    void Wiggler_Click(TObject* Sender);
+    // Connects and enables the eight items of the "Auxiliary_Data" menu.
+    void ConnectAuxDataItems();
+
     // Puts a bracket pair with count around the target lines and selects it.
     void EncloseInBracket(int count);
 

@@ -283,12 +283,12 @@ TEST_F(EditWindowTest, EntriesSpreadToTheSeriesAsTheirColumnSays) {
 TEST_F(EditWindowTest, MenuItemsOfLaterToolsAreDisabled) {
     OpenEditWindow();
     TEdit_Window& w = *window_;
-    for (TMenuItem* item : {w.Absorbers, w.Matrices, w.RFCavity, w.RFQCell, w.HelicalDip, w.ElecBend, w.Helical,
-                            w.Wiggler, w.CustomCham, w.CustomGap, w.Globalrename, w.Repntimes, w.SubdivUnit,
-                            w.SubdivAll, w.Combine, w.ImportQN})
+    for (TMenuItem* item : {w.CustomCham, w.CustomGap, w.Globalrename, w.Repntimes, w.SubdivUnit, w.SubdivAll,
+                            w.Combine, w.ImportQN})
         EXPECT_FALSE(item->Enabled()) << item->Caption();
     for (TMenuItem* item : {w.Prior, w.QuitQN, w.Inslines, w.DelLines, w.Copylines, w.Pastelines, w.Invert, w.Reflect,
-                            w.CheckDecom, w.CheckNodecom, w.Gotoline, w.Content})
+                            w.CheckDecom, w.CheckNodecom, w.Gotoline, w.Content, w.Absorbers, w.Matrices,
+                            w.RFCavity, w.RFQCell, w.HelicalDip, w.ElecBend, w.Helical, w.Wiggler})
         EXPECT_TRUE(item->Enabled()) << item->Caption();
 }
 

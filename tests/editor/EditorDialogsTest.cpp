@@ -9,6 +9,13 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/Aux_Cavi.h"
+#include "editor/Aux_EBen.h"
+#include "editor/Aux_Heli.h"
+#include "editor/Aux_Matr.h"
+#include "editor/Aux_Scat.h"
+#include "editor/Aux_Wigg.h"
+#include "editor/Aux__RFQ.h"
 #include "editor/DlgElem1.h"
 #include "editor/DlgElem2.h"
 #include "editor/InptData.h"
@@ -72,6 +79,14 @@ TEST_F(EditorDialogsTest, DialogsOpenAtTheirDesignSizeWithEveryControlInside) {
          }},
         {"after edit", [] { return std::unique_ptr<TForm>(MakeForm<TAfterEditDlg>(nullptr).release()); }},
         {"edit window", [] { return std::unique_ptr<TForm>(MakeForm<TEdit_Window>(nullptr).release()); }},
+        {"rf cavity", [] { return std::unique_ptr<TForm>(MakeForm<TAuxCavDlg>(nullptr).release()); }},
+        {"user matrix", [] { return std::unique_ptr<TForm>(MakeForm<TAuxMatrDlg>(nullptr).release()); }},
+        {"scatterer", [] { return std::unique_ptr<TForm>(MakeForm<TAuxScatDlg>(nullptr).release()); }},
+        {"rfq cells", [] { return std::unique_ptr<TForm>(MakeForm<TAuxRFQDlg>(nullptr).release()); }},
+        {"wiggler", [] { return std::unique_ptr<TForm>(MakeForm<TWigglerBDlg>(nullptr).release()); }},
+        {"electrostatic bend", [] { return std::unique_ptr<TForm>(MakeForm<TElecBendDlg>(nullptr).release()); }},
+        {"helical dipole", [] { return std::unique_ptr<TForm>(MakeForm<THelicalBDlg>(nullptr).release()); }},
+        {"helical quadrupole", [] { return std::unique_ptr<TForm>(MakeForm<THelicalQDlg>(nullptr).release()); }},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
