@@ -489,5 +489,385 @@ TEST_F(EditToolsTest, GapToolSetsOnlyTheTypesThatTakeGapData) {
     EXPECT_EQ(HalfGap[7], 0.07) << "a field-defined electric multipole keeps the gap its strength divides by";
 }
 
+// ---- Subdivision ------------------------------------------------------------------------------------------
+
+TEST_F(EditToolsTest, ASeriesIsCutIntoTheSlicesAskedForWithItsKicksAndMisalignments) {
+    Put({{"D", "DRIFT", 1}, {"Q1", "QUADR", 0.4}, {"D", "DRIFT", 1}, {"Q1", "QUADR", 0.4},
+         {"D", "DRIFT", 1}, {"Q1", "QUADR", 0.4}, {"D", "DRIFT", 1}, {"Q1", "QUADR", 0.4}, {"E", "DRIFT", 2}});
+    KickMemory[2 * 4 - 1] = 1e-4;
+    MisalignX[4] = 2e-3;
+    KickMemory[2 * 9] = 3e-4;
+    OpenEditWindow();
+    Cursor(2);
+    struct Entry {
+        const char* typed;
+        const char* text;  // "" accepted
+    };
+    const Entry entries[] = {{"1", "Number of slices should be in range 2 to 100"},
+                             {"101", "Number of slices should be in range 2 to 100"},
+                             {"2.5", "Cannot decipher integer number."},
+                             {"3", ""}};
+    for (const Entry& e : entries) {
+        if (*e.text) session_->AnswerMessageBox(IDOK);
+        session_->AnswerModal<TNumberSlices>([&](TNumberSlices& d) {
+            if (&e == &entries[0]) {
+                EXPECT_EQ(d.Edit1->Text(), "2");
+            }
+            TypeText(*d.Edit1, e.typed);
+            Click(*d.SliceBtn);
+            if (*e.text) {
+                EXPECT_EQ(LastText(), e.text);
+                EXPECT_EQ(LastCaption(), "PLEASE RE-EDIT");
+                EXPECT_EQ(d.ActiveControl(), d.Edit1);
+            }
+        });
+    }
+    Choose(*window_->SubdivUnit);
+    EXPECT_EQ(CountUnits(), 9 + 4 * 2) << "the lattice grows by 4 (n - 1) rows";
+    EXPECT_EQ(Names(1, 17), "D|Q1|Q1|Q1|D|Q1|Q1|Q1|D|Q1|Q1|Q1|D|Q1|Q1|Q1|E|");
+    for (int i : {2, 3, 4, 6, 14, 16}) ExpectClose(UnitLength[i], 0.4 / 3, 1e-15, 0, "one division");
+    for (int i = 6; i <= 8; ++i) EXPECT_EQ(MisalignX[i], 2e-3) << i;
+    EXPECT_EQ(KickMemory[2 * 8 - 1], 1e-4) << "the kick stays on the unit's own row, its last slice";
+    EXPECT_EQ(KickMemory[2 * 6 - 1], 0.0);
+    EXPECT_EQ(KickMemory[2 * 17], 3e-4) << "the units behind move with their kicks";
+    EXPECT_EQ(UnitCount, MaxUnits);
+    EXPECT_FALSE(LatticeChecked);
+    EXPECT_EQ(TopRow + CursorRow - 1, 1);
+    EXPECT_EQ(SelRowFirst, 0);
+
+    // Refusals before any check, and Cancel, change nothing.
+    struct Refusal {
+        int selFirst, selLast, colFirst;
+        const char* caption;
+        const char* text;
+    };
+    const Refusal refusals[] = {
+        {0, 0, 4, "DE-SELECT COLUMNS", "Then select a box to mark element that is to be sub-divided."},
+        {2, 3, 0, "DE-SELECT LINES/BLOCK", "Then select a single line/box to mark element that is to be sub-divided."},
+    };
+    for (const Refusal& r : refusals) {
+        SelRowFirst = r.selFirst;
+        SelRowLast = r.selLast;
+        SelColFirst = SelColLast = r.colFirst;
+        session_->AnswerMessageBox(IDOK);
+        Choose(*window_->SubdivUnit);
+        EXPECT_EQ(LastCaption(), r.caption);
+        EXPECT_EQ(LastText(), r.text);
+    }
+    Cursor(1);
+    session_->AnswerModal<TNumberSlices>([](TNumberSlices& d) { Click(*d.CancelBtn); });
+    Choose(*window_->SubdivUnit);
+    EXPECT_EQ(CountUnits(), 17);
+    EXPECT_EQ(UnitCount, MaxUnits);
+}
+
+TEST_F(EditToolsTest, AllUnitsAreCutToTheLongestSliceAllowed) {
+    Put({{"D1", "DRIFT", 0.25}, {"D2", "DRIFT", 0.2}, {"D3", "DRIFT", 0.1}, {"M", "MARK", 0}});
+    OpenEditWindow();
+    Cursor(1);
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    session_->AnswerModal<TMaxSlice>([&](TMaxSlice& d) {
+        EXPECT_EQ(d.Edit1->Text(), "0.025");
+        for (const char* bad : {"0", "abc"}) {
+            TypeText(*d.Edit1, bad);
+            Click(*d.SliceBtn);
+            EXPECT_EQ(d.ModalResult(), 0);
+            EXPECT_EQ(LastText(), *bad == '0' ? "Parameter cannot be negative or zero." : "Cannot decipher parameter value.");
+        }
+        TypeText(*d.Edit1, "0.1");
+        Click(*d.SliceBtn);
+    });
+    Choose(*window_->SubdivAll);
+    EXPECT_EQ(Names(1, 7), "D1|D1|D1|D2|D2|D3|M|");
+    ExpectClose(UnitLength[1], 0.25 / 3, 1e-15, 0, "one division");
+    EXPECT_EQ(UnitLength[4], 0.1);
+    EXPECT_EQ(UnitLength[6], 0.1) << "a unit as long as the limit stays whole";
+    EXPECT_EQ(session_->Messages().size(), 2u) << "no information without uncut kinds";
+}
+
+TEST_F(EditToolsTest, SubdivisionExplainsWhatItCannotCutAndRefusesWhatWouldNotFit) {
+    // The kinds sliced by their auxiliary data or never cut: the "NO ACTION" text, nothing cut.
+    struct Case {
+        U unit;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{"RF", "RFCAV", 0.5},
+         "This unit is divided into   12 integration step(s) and is presented in the lattice in    1 slice(s).\r\n"
+         "To change no. of integration steps or slices, go to \"Edit/enter advanced cavity data...\" in the "
+         "Auxiliary_Data menu."},
+        {{"X", "MATRX", 0.5}, "User-defined matrices cannot be subdivided."},
+        {{"Z", "DRIFT", 0.0}, "This unit has zero length and cannot be subdivided"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unit.type);
+        Put({{"D", "DRIFT", 1}, c.unit});
+        RFVoltage[2] = 100;
+        RFFrequency[2] = 10;
+        OpenEditWindow();
+        Cursor(2);
+        session_->ClearMessages();
+        session_->AnswerMessageBoxes({IDOK, IDOK});
+        Choose(*window_->SubdivUnit);
+        EXPECT_EQ(LastCaption(), "NO ACTION");
+        EXPECT_EQ(LastText(), c.text);
+        EXPECT_EQ(CountUnits(), 2);
+        EXPECT_EQ(UnitCount, MaxUnits);
+    }
+
+    // 4990 units and a cut to 5001: refused as a whole.
+    std::vector<U> many(4990, U{"D", "DRIFT", 1.0});
+    many[4] = {"L", "DRIFT", 12.0};
+    Put(many);
+    OpenEditWindow();
+    Cursor(5);
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    session_->AnswerModal<TNumberSlices>([](TNumberSlices& d) {
+        TypeText(*d.Edit1, "12");
+        Click(*d.SliceBtn);
+    });
+    Choose(*window_->SubdivUnit);
+    EXPECT_EQ(LastCaption(), "ORIGINAL VALUES WILL BE RESET");
+    EXPECT_EQ(LastText(), "There are too many slices for the memory.");
+    EXPECT_EQ(CountUnits(), 4990);
+    EXPECT_EQ(UnitLength[5], 12.0);
+    EXPECT_EQ(UnitName[6], "D");
+    EXPECT_EQ(UnitCount, MaxUnits);
+}
+
+TEST_F(EditToolsTest, CuttingAllUnitsLeavesAScattererAndSaysSo) {
+    Put({{"D", "DRIFT", 0.3}, {"S", "SCATR", 0.5}, {"D", "DRIFT", 0.3}});
+    OpenEditWindow();
+    Cursor(1);
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    session_->AnswerModal<TMaxSlice>([](TMaxSlice& d) {
+        TypeText(*d.Edit1, "0.1");
+        Click(*d.SliceBtn);
+    });
+    Choose(*window_->SubdivAll);
+    EXPECT_EQ(Names(1, 7), "D|D|D|S|D|D|D|");
+    EXPECT_EQ(UnitLength[4], 0.5);
+    EXPECT_EQ(LastCaption(), "INFORMATION");
+    EXPECT_EQ(LastText(),
+              "This routine cannot subdivide RF cavities, RFQs, Scatterers, Helical elements, Wiggler/Undulators,\r\n"
+              "Electrostatic deflectors or User matrices.\r\n\n"
+              "To subdivide -RF cavities, -RFQ cells, -Scatterers, -Helical elements or -Wiggler/Undulators go to the "
+              "\"Auxiliary_data\" menu and click the relevant menu item...\".\r\n\n"
+              "No solution is available for subdividing or combining User matrices and Electrostatic deflectors.");
+}
+
+// ---- Combining --------------------------------------------------------------------------------------------
+
+TEST_F(EditToolsTest, CombiningMergesEveryRunIntoOneUnitNamedWithItsCount) {
+    std::vector<U> u = {{"D1", "DRIFT", 0.1}, {"D1", "DRIFT", 0.1}, {"D1", "DRIFT", 0.1}, {"M", "MARK", 0},
+                        {"B<", "SBEND", 0.25}, {"B", "SBEND", 0.25},  {"B", "SBEND", 0.25},  {"B>", "SBEND", 0.25}};
+    for (int k = 0; k < 3; ++k) u.push_back({"ABCDEFGHIJKL", "DRIFT", 0.2});
+    for (int k = 0; k < 3; ++k) u.push_back({"R", "QUADR", 0.1});
+    u.push_back({"X", "DRIFT", 1});
+    for (int k = 0; k < 4; ++k) u.push_back({"R", "QUADR", 0.1});
+    u.push_back({"S", "SOLEN", 0.5});
+    u.push_back({"S", "SOLEN", 0.5});
+    u.push_back({"E", "EBEND", 0.5});
+    u.push_back({"E", "EBEND", 0.5});
+    Put(u);
+    for (int i = 5; i <= 8; ++i) BendAngleX[i] = 0.02;
+    EdgeAngle1[5] = 0.01;
+    EdgeAngle2[8] = 0.01;
+    for (int i = 20; i <= 21; ++i) SolenoidK[i] = 0.1;
+    for (int i = 22; i <= 23; ++i) EBendAngleX[i] = 0.05;
+    KickMemory[2 * 13 - 1] = 1e-4;
+    KickMemory[2 * 14 - 1] = 2e-4;
+    MisalignZ[12] = MisalignZ[13] = MisalignZ[14] = 5e-4;
+    AuxEBendSets[1].Name = "E";
+    AuxEBendSets[1].TransverseCurvature = 0.3;
+    AuxEddySets[1].Name = "E";
+    AuxEddySets[1].WallThickness = 0.002;
+    OpenEditWindow();
+    Cursor(3);
+    Choose(*window_->Combine);
+    EXPECT_EQ(Names(1, 11), "D1{3}|M|B<|B{2}|B>|ABCDEFGHI{3}|R{3}|X|R{4}|S{2}|E{2}|");
+    EXPECT_EQ(UnitType[12], BlankType);
+    struct Merged {
+        int row;
+        double length;
+    };
+    for (const Merged m : {Merged{1, 0.3}, {4, 0.5}, {6, 0.6}, {7, 0.3}, {9, 0.4}, {10, 1.0}, {11, 1.0}})
+        ExpectClose(UnitLength[m.row], m.length, 1e-15, 0, "one sum of equal slices");
+    EXPECT_EQ(BendAngleX[4], 0.04);
+    EXPECT_EQ(EBendAngleX[11], 0.1);
+    EXPECT_EQ(EdgeAngle1[3], 0.01) << "the end slices stay as they are";
+    ExpectClose(KickMemory[2 * 7 - 1], 3e-4, 1e-15, 0, "the kicks of the run add up on the merged unit");
+    EXPECT_EQ(MisalignZ[7], 5e-4);
+    EXPECT_EQ(AuxEBendSets[1].Name, "E{2}") << "the electrode set goes with the merged series";
+    EXPECT_EQ(AuxEddySets[1].Name, "E{2}");
+    EXPECT_EQ(UnitCount, MaxUnits);
+    EXPECT_FALSE(LatticeChecked);
+    EXPECT_TRUE(session_->Messages().empty()) << "no kind that is never merged";
+
+    // The sets survive the way back to the main window.
+    ASSERT_TRUE(ClickMenu(*window_->Prior));
+    ProcessEvents();
+    EXPECT_EQ(AuxEBendSets[1].TransverseCurvature, 0.3);
+}
+
+TEST_F(EditToolsTest, CombiningTellsWhatItNeverMergesAndRefusesALatticeWithErrors) {
+    Put({{"D", "DRIFT", 0.1}, {"D", "DRIFT", 0.1}, {"RB", "RBEND", 0.5}, {"RB", "RBEND", 0.5}});
+    BendAngleX[3] = BendAngleX[4] = 0.01;
+    OpenEditWindow();
+    session_->AnswerMessageBox(IDOK);
+    Choose(*window_->Combine);
+    EXPECT_EQ(Names(1, 3), "D{2}|RB|RB|");
+    EXPECT_EQ(LastCaption(), "INFORMATION");
+    EXPECT_EQ(LastText().substr(0, 99),
+              "This routine cannot re-combine RF cavities, RFQs, Scatterers, Helical elements, Wiggler/Undulators,");
+
+    Put({{"D", "DRIFT", 0.1}, {"D", "DRIFT", 0.1}, {"Q", "QUADR", 0.0}});
+    OpenEditWindow();
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    Choose(*window_->Combine);
+    EXPECT_EQ(LastCaption(), "LATTICE CONTAINS ERRORS");
+    EXPECT_EQ(LastText(),
+              "Once lattice errors have been corected, please relaunch the \"Goodies|Combine divided units\" routine.");
+    EXPECT_EQ(Names(1, 3), "D|D|Q|");
+    EXPECT_EQ(UnitCount, MaxUnits);
+}
+
+// ---- Import -----------------------------------------------------------------------------------------------
+
+class ImportToolTest : public EditToolsTest {
+protected:
+    // A file of the units Q (a quadrupole) and F, then the edited lattice A, Q, B with a kick on B.
+    void SetUp() override {
+        EditToolsTest::SetUp();
+        Put({{"Q", "QUADR", 0.3}, {"F", "DRIFT", 2.0}});
+        QuadK[1] = -0.7;
+        UnitCount = 2;
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(File(), status, false, 0);
+        ASSERT_EQ(status, 0);
+        Put({{"A", "DRIFT", 1}, {"Q", "QUADR", 0.3}, {"B", "DRIFT", 1}});
+        KickMemory[2 * 3] = 4e-4;
+    }
+    std::string File() const { return dir_ + "/piece.lat"; }
+    // The file with its sixth header line (the unit count) or its format code replaced.
+    std::string Variant(const std::string& name, int line, const std::string& text) const {
+        std::ifstream in(File(), std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        std::string s = all.str(), out;
+        std::size_t p = 0;
+        for (int k = 1; k < line; ++k) p = s.find('\n', p) + 1;
+        const std::size_t e = s.find('\r', p);
+        s.replace(p, e - p, text);
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << s;
+        return path;
+    }
+    void Import(const std::string& path) {
+        session_->AnswerFileDialog([this, path](TFileDialog& d) {
+            EXPECT_EQ(d.Title, "Open lattice file");
+            EXPECT_EQ(d.FileName, "*.lat");
+            EXPECT_EQ(d.InitialDir, dir_);
+            d.FileName = path;
+            return true;
+        });
+        Choose(*window_->ImportQN);
+    }
+};
+
+TEST_F(ImportToolTest, UnitsComeInAtTheCursorLineAndJoinTheirSeries) {
+    OpenEditWindow();
+    Cursor(1);
+    Import(File());
+    EXPECT_EQ(Names(1, 5), "Q|F|A|Q|B|");
+    EXPECT_EQ(QuadK[1], -0.7);
+    EXPECT_EQ(KickMemory[2 * 5], 4e-4) << "the moved unit keeps its kick";
+    EXPECT_EQ(KickMemory[2 * 3], 0.0);
+    EXPECT_EQ(UnitGroupCode[1], UnitGroupCode[4]) << "the namesakes form one series";
+
+    Cursor(6);
+    Import(File());
+    EXPECT_EQ(Names(1, 7), "Q|F|A|Q|B|Q|F|");
+    EXPECT_EQ(UnitType[8], BlankType);
+
+    // A column selection and a cancelled file dialog change nothing.
+    SelRowFirst = SelRowLast = 0;
+    SelColFirst = SelColLast = 5;
+    session_->AnswerMessageBox(IDOK);
+    Choose(*window_->ImportQN);
+    EXPECT_EQ(LastCaption(), "DE-SELECT COLUMNS");
+    EXPECT_EQ(LastText(), "Then select box or line at which lattice is to be inserted.");
+    Cursor(1);
+    session_->CancelFileDialog();
+    Choose(*window_->ImportQN);
+    EXPECT_EQ(CountUnits(), 7);
+}
+
+TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
+    OpenEditWindow();
+    Cursor(2);
+    struct Case {
+        const char* what;
+        int line;
+        const char* text;
+        std::vector<int> answers;
+        const char* caption;  // of the last box
+        const char* message;
+        int units;  // after
+    };
+    const Case cases[] = {
+        {"count -1", 6, "-1", {IDOK}, "ABORTING", "Index out of range of lattice.", 3},
+        {"count 99999", 6, "99999", {IDOK}, "ABORTING", "Index out of range of lattice.", 3},
+        {"count beyond the records", 6, "5", {IDOK}, "ABORTING", "Disk read error.", 3},
+        {"newer format refused", 5, "417", {IDCANCEL}, "CONTINUE?",
+         "WARNING - File was made by a more recent version and may not execute correctly.", 3},
+        {"newer format accepted", 5, "417", {IDOK}, "CONTINUE?",
+         "WARNING - File was made by a more recent version and may not execute correctly.", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put({{"A", "DRIFT", 1}, {"Q", "QUADR", 0.3}, {"B", "DRIFT", 1}});
+        session_->ClearMessages();
+        for (int a : c.answers) session_->AnswerMessageBox(a);
+        Import(Variant("v.lat", c.line, c.text));
+        EXPECT_EQ(session_->Messages().size(), c.answers.size());
+        EXPECT_EQ(LastCaption(), c.caption);
+        EXPECT_EQ(LastText(), c.message);
+        EXPECT_EQ(CountUnits(), c.units);
+        EXPECT_EQ(UnitName[c.units == 3 ? 2 : 4], "Q");
+    }
+
+    // Room for fewer units than the file holds: the warnings, Cancel changes nothing, OK takes what fits.
+    std::vector<U> many(5000, U{"D", "DRIFT", 1.0});
+    Put(many);
+    UnitName[5000] = "LAST";
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDCANCEL);
+    Cursor(1);
+    Import(File());
+    EXPECT_EQ(LastText(), "Insufficent space for both lattices. If import is continued some units will be lost.");
+    EXPECT_EQ(session_->Messages().size(), 1u) << "no error message after a cancelled warning";
+    EXPECT_EQ(CountUnits(), 5000);
+    EXPECT_EQ(UnitName[1], "D");
+    // A count beyond the file's records is found before any warning.
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDOK);
+    Import(Variant("short.lat", 6, "5"));
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Disk read error."});
+    EXPECT_EQ(CountUnits(), 5000);
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    TopRow = 4991;
+    CursorRow = 11;
+    Import(File());
+    EXPECT_EQ(LastText(),
+              "Insufficent space for imported lattice after insertion point. If import is continued some units will "
+              "be lost.");
+    EXPECT_EQ(Names(5000, 5001), "LAST|Q|") << "what fits behind the insertion point";
+    EXPECT_EQ(UnitType[5002], BlankType);
+}
+
 }  // namespace
 }  // namespace latticor::testing
