@@ -118,13 +118,6 @@ void TDiv_LatticeDlg::Click_OK(TObject*) { SetModalResult(Subdivided ? 4 : mrOk)
 
 void TDiv_LatticeDlg::Click_Cancel(TObject*) { SetModalResult(Subdivided ? 3 : mrCancel); }
 
-void TDiv_LatticeDlg::WndProc(TMessage& msg) {
-    // The close box undoes a cut as "Cancel (Undo)" does, so that the caller never meets a cut lattice
-    // reported as untouched.
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) return Click_Cancel(this);
-    TForm::WndProc(msg);
-}
-
 void RestoreOfferedLattice(int& status, int fileNumber) {
     int count = 0;
     TStateBackup before;

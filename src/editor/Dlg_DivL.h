@@ -29,9 +29,8 @@ public:
     void Click_Exercise(TObject* Sender);
     // "Continue": 4 after cutting, else 1.
     void Click_OK(TObject* Sender);
-    // "Cancel (Undo)" and the close box: 3 after cutting, else 2.
+    // "Cancel (Undo)": 3 after cutting, else 2.
     void Click_Cancel(TObject* Sender);
-    void WndProc(TMessage& msg) override;
 };
 
 // Offers the sub-division for the class letter. result: 1 continue without cutting, 2 cancel without cutting,
