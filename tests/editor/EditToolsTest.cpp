@@ -596,6 +596,13 @@ TEST_F(EditToolsTest, SubdivisionExplainsWhatItCannotCutAndRefusesWhatWouldNotFi
          "This unit is divided into   12 integration step(s) and is presented in the lattice in    1 slice(s).\r\n"
          "To change no. of integration steps or slices, go to \"Edit/enter advanced cavity data...\" in the "
          "Auxiliary_Data menu."},
+        {{"S", "SCATR", 0.5},
+         "This unit is divided into   20 integration step(s) and is presented in the lattice in    1 slice(s}.\r\n"
+         "To change no. of integration steps or slices, go to \"Edit/enter data for scatterers...\" in the "
+         "Auxiliary_data menu."},
+        {{"W", "DWIGG", 0.5},
+         "This unit is subdivided into    1 slice(s}.\r\nTo change no. of slices, go to \"Edit/enter additional data "
+         "for wigglers/undulators...\" in the Auxiliary_Data menu."},
         {{"X", "MATRX", 0.5}, "User-defined matrices cannot be subdivided."},
         {{"Z", "DRIFT", 0.0}, "This unit has zero length and cannot be subdivided"},
     };
