@@ -1127,5 +1127,25 @@ TEST_F(DivisionOfferTest, TheOfferWithoutCuttingAndFailedRecalculations) {
     }
 }
 
+TEST_F(DivisionOfferTest, ALongitudinalFailureAfterTheCoupledRoadIsAFailureToo) {
+    FodoRing(0.12, 0);
+    n_ = UnitCount;
+    WorkingWindow = "line";
+    BetaX[1] = BetaZ[1] = 10;
+    int status = 0;
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    StatusFlags[TwissValid] = false;
+    BetaLong[1] = 0;  // a line without a longitudinal entry value
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    Offer("0.05", &TDiv_LatticeDlg::OKBtn);
+    int result = 0;
+    ExecDiv_LatticeDlg(nullptr, result, 'C');
+    EXPECT_EQ(result, 3) << "not 4, which the callers take for success";
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"ERROR", "UNFORESEEN ERROR"}));
+    EXPECT_EQ(UnitCount, n_ + 2);
+}
+
 }  // namespace
 }  // namespace latticor::testing
