@@ -141,6 +141,7 @@ TEST_F(EditToolsTest, RenamingRefusesWhatItCannotDoAndRenamesTheSeries) {
             EXPECT_EQ(d.Edit2->Text(), "QF");
             Enter(*d.Edit1, c.present);
             Enter(*d.Edit2, c.wanted);
+            if (&c == &cases[0]) SaveWindowPng(d, ScreenshotPath("renaming.png"));
             Click(*d.Button1);
             if (c.accepted) return;
             EXPECT_EQ(d.ModalResult(), 0) << "the dialog stays open";
@@ -215,6 +216,7 @@ TEST_F(EditToolsTest, RepeatCountsReachTheBracketLine) {
         session_->AnswerModal<TRepNTimeDlg>([&](TRepNTimeDlg& d) {
             EXPECT_EQ(d.Edit1->Text(), "1");
             TypeText(*d.Edit1, c.typed);
+            if (&c == &cases[0]) SaveWindowPng(d, ScreenshotPath("repeat-count.png"));
             Click(*d.Button1);
             if (c.accepted) return;
             EXPECT_EQ(LastCaption(), "PLEASE RE-EDIT");
@@ -512,6 +514,7 @@ TEST_F(EditToolsTest, ASeriesIsCutIntoTheSlicesAskedForWithItsKicksAndMisalignme
         session_->AnswerModal<TNumberSlices>([&](TNumberSlices& d) {
             if (&e == &entries[0]) {
                 EXPECT_EQ(d.Edit1->Text(), "2");
+                SaveWindowPng(d, ScreenshotPath("slice-count.png"));
             }
             TypeText(*d.Edit1, e.typed);
             Click(*d.SliceBtn);
@@ -568,6 +571,7 @@ TEST_F(EditToolsTest, AllUnitsAreCutToTheLongestSliceAllowed) {
     session_->AnswerMessageBoxes({IDOK, IDOK});
     session_->AnswerModal<TMaxSlice>([&](TMaxSlice& d) {
         EXPECT_EQ(d.Edit1->Text(), "0.025");
+        SaveWindowPng(d, ScreenshotPath("slice-length.png"));
         for (const char* bad : {"0", "abc"}) {
             TypeText(*d.Edit1, bad);
             Click(*d.SliceBtn);
