@@ -27,7 +27,7 @@ const char* const PhaseLabels[4] = {"Max. horizontal phase [rad] =", "Min. horiz
 
 TTuneScaleDlg::TTuneScaleDlg(TComponent* owner) : TForm(owner) {
     TFormBuilder b(*this, "TuneScaleDlg", "TUNE DIAGRAM SCALING", 560, 520);
-    b.Colour(clSilver);
+    b.Border(bsDialog).Position(poScreenCenter).Colour(clSilver);
     auto scales = b.GroupBox("GroupBox1", "SCALES :", {10, 8, 540, 178});
     auto lines = b.GroupBox("GroupBox2", "LINES :", {10, 192, 540, 178});
     auto notes = b.GroupBox("GroupBox3", "NOTES:", {10, 376, 540, 96});
