@@ -2,6 +2,7 @@
 // coordinates, the working points outside the main window, the phase diagram of a line, a chart of zero
 // width, and a file that Ghostscript renders.
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <string>
 
@@ -70,7 +71,8 @@ TEST_F(EpsTuneDiagramTest, MainWindowFileHoldsLimitsAndEveryResonanceSegmentOfTh
     EXPECT_EQ(dashed, 2);  // Qx - Qz = -1 and 0
     EXPECT_EQ(ReadAll(eps).find("closepath fill"), std::string::npos);
     if (GhostscriptPresent()) {
-        const GsResult r = RenderPng(eps, Path("tune.png"));
+        std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
+        const GsResult r = RenderPng(eps, std::string(LATTICOR_SCREENSHOT_DIR) + "/eps_tune_diagram.png");
         EXPECT_EQ(r.exitCode, 0);
         EXPECT_EQ(r.output, "");
     }
