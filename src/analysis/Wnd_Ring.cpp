@@ -81,8 +81,14 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
                        "Error when reading temporary files. \r\nTry \"Recover original lattice\" in \"File\" Menu."},
                       [this] { UpdateRingMenus(); });
     }));
-    Add(calc2, "FitTuneD", "Fit tunes and Dx...");
-    Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...");
+    Add(calc2, "FitTuneD", "Fit tunes and Dx...", FitHandler("ExecDxTuneFitDlg", [this] {
+        if (RequireClosedRing())
+            RunFitCommand(*this, {"ExecDxTuneFitDlg", "FE", true, true, {}}, [this] { UpdateRingMenus(); });
+    }));
+    Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...", FitHandler("ExecDxDDxTuneFitDlg", [this] {
+        if (RequireClosedRing())
+            RunFitCommand(*this, {"ExecDxDDxTuneFitDlg", "FD", true, true, {}}, [this] { UpdateRingMenus(); });
+    }));
     Add(calc2, "", "-");
     Add(calc2, "LinCoup", "Linear coupling, driving terms, single or summed...");
     Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
@@ -107,6 +113,12 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
         QuarnCreate();
         RingCreate();
     };
+}
+
+bool TRing_Window::RequireClosedRing() {
+    if (ClosedRing) return true;
+    ShowErrorCode("NO ACTION", 601);
+    return false;
 }
 
 void TRing_Window::RingCreate() {

@@ -25,6 +25,8 @@ public:
     // The full re-analysis of the ring after a cell edit.
     void RecalculateRing();
     void EditFollowUp() override;
+    // ClosedRing, else message 601 "Lattice must be a closed ring." under "NO ACTION".
+    bool RequireClosedRing();
 };
 
 inline TRing_Window* Ring_Window = nullptr;

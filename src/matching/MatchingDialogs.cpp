@@ -2,6 +2,7 @@
 #include "matching/MatchingDialogs.h"
 
 #include "core/WindowRegistry.h"
+#include "matching/Fit_Dsp.h"
 #include "matching/Fit_Sext.h"
 #include "matching/Fit_Tune.h"
 
@@ -11,6 +12,16 @@ void RegisterMatchingDialogs() {
     RegisterLauncher("ExecTuneFitDlg", [](TComponent* owner) {
         int outcome = 2;
         ExecTuneFitDlg(owner, outcome);
+        return outcome;
+    });
+    RegisterLauncher("ExecDxTuneFitDlg", [](TComponent* owner) {
+        int outcome = 2;
+        ExecDxTuneFitDlg(owner, outcome);
+        return outcome;
+    });
+    RegisterLauncher("ExecDxDDxTuneFitDlg", [](TComponent* owner) {
+        int outcome = 2;
+        ExecDxDDxTuneFitDlg(owner, outcome);
         return outcome;
     });
     RegisterLauncher("ExecSextFitDlg", [](TComponent* owner) {
