@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/Wnd_Main.h"
@@ -94,8 +95,10 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
     Add(calc2, "ResonDriving", "Resonance driving terms...");
     Add(calc2, "FitCoupling",
-        "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...");
-    Add(calc2, "DecoupMat", "Decouple single-turn matrix...");
+        "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...",
+        FitHandler("ExecFitCoupQxzDlg", [this] { FitCoupling_Click(this); }));
+    Add(calc2, "DecoupMat", "Decouple single-turn matrix...",
+        FitHandler("ExecDecoupMatrixDlg", [this] { DecoupMat_Click(this); }));
     Add(calc2, "DecoupMatTune", "Decouple single-turn matrix with 'Teng' tune control...");
     Add(calc2, "", "-");
     Add(calc2, "Envelope", "Envelopes...");
@@ -124,6 +127,11 @@ bool TRing_Window::RequireClosedRing() {
 void TRing_Window::RingCreate() {
     Ring_Window = this;
     AnalysisCreate();
+    // A coupling fit handed over to the skew-kick editor resumes on the return.
+    if (DisplayCode.view() == "FJ" && LauncherRegistered("ExecFitCoupQxzDlg")) {
+        ResumePending = true;
+        FitCoupling_Click(this);
+    }
 }
 
 void TRing_Window::EditFollowUp() {

@@ -105,7 +105,9 @@ TEST_F(DispersionFitTest, TunesAndDispersionReachTargetsAtAChosenPointAndAtTheEx
         const std::array<double, 4> start{TuneX, TuneZ, DispX[c.position], DispPrimeX[c.position]};
         ASSERT_GT(std::fabs(TuneX - std::round(TuneX)), 0.15) << "the working point stays clear of the integer";
         std::array<double, 4> target = ScaledOptics(c.scale, c.position);
-        if (c.position == qfs) EXPECT_LT(target[2], 0.9 * start[2]) << "the target lowers Dx markedly";
+        if (c.position == qfs) {
+            EXPECT_LT(target[2], 0.9 * start[2]) << "the target lowers Dx markedly";
+        }
         session_->AnswerModal<TDxTuneFitDlg>([&](TDxTuneFitDlg& d) {
             EXPECT_EQ(d.ParameterCount(), m);
             EXPECT_EQ(d.Edit1->Text(), FitNumberText(TuneX));
@@ -121,7 +123,9 @@ TEST_F(DispersionFitTest, TunesAndDispersionReachTargetsAtAChosenPointAndAtTheEx
                                     m == 4 ? std::stod(d.Edit11->Text()) : 0};
             for (int k = 1; k <= c.computes; ++k) {
                 Click(*d.Button1);
-                if (k < c.computes) EXPECT_LT(std::fabs(DispX[c.position] - want[2]), 1e-4) << "close after one";
+                if (k < c.computes) {
+                    EXPECT_LT(std::fabs(DispX[c.position] - want[2]), 1e-4) << "close after one";
+                }
             }
             EXPECT_TRUE(session_->Messages().empty()) << session_->MessageTexts()[0];
             const double got[4] = {TuneX, TuneZ, DispX[c.position], DispPrimeX[c.position]};
@@ -140,7 +144,9 @@ TEST_F(DispersionFitTest, TunesAndDispersionReachTargetsAtAChosenPointAndAtTheEx
         // Every member of each series carries its fitted value, and the lattice analysed afresh has the targets.
         for (const std::string& s : c.series)
             for (int i = 1; i <= n; ++i)
-                if (UnitName[i] == s) EXPECT_EQ(QuadK[i], QuadK[First(s)]) << s << " " << i;
+                if (UnitName[i] == s) {
+                    EXPECT_EQ(QuadK[i], QuadK[First(s)]) << s << " " << i;
+                }
         FreshOptics();
         const double fresh[4] = {TuneX, TuneZ, DispX[c.position], DispPrimeX[c.position]};
         for (int k = 0; k < m; ++k) ExpectClose(fresh[k], target[static_cast<std::size_t>(k)], 0, 1e-6, "fresh analysis");
