@@ -12,7 +12,6 @@
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
-#include "optics/LatticeProducts.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
@@ -105,10 +104,9 @@ void TRing_Window::DecoupMat_Click(TObject*) {
     if (status != 1) return;
     StampRun();
     ShowTengEdwardsTable();
-    const int n = UnitCount;
+    // The one-turn matrix seen at p: from the entrance of p once round the ring.
     TMatrix6 M;
-    MatrixProductRange(p, p == 1 ? n : p - 1, M);
-    ExecPointToPointMatrix(this, p, p == 1 ? n : p - 1, M);
+    ExecPointToPointMatrix(this, p, p == 1 ? UnitCount : p - 1, M);
     SetDisplayCode("DJ");
 }
 
