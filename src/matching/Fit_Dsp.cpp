@@ -55,7 +55,8 @@ TDxTuneFitDlg::TDxTuneFitDlg(TComponent* owner, int m) : TForm(owner), m_(m) {
     g2.Label("Label4", "OR enter directly below the indices and increments to be used", {12, 102, 600, 20});
     ListBox1 = g2.ListBox("ListBox1", {320, 16, 310, 80}).OnClick([this](TObject* s) { OnClick_ListBox1(s); });
 
-    GroupBox3 = b.GroupBox("GroupBox3", "UNITS/SERIES AND STEP-SIZES TO BE USED:", {8, 254, 644, four ? 238 : 182});
+    const int unitsHeight = 26 + 56 * m;  // 2m rows of 28 pixels
+    GroupBox3 = b.GroupBox("GroupBox3", "UNITS/SERIES AND STEP-SIZES TO BE USED:", {8, 254, 644, unitsHeight});
     auto g3 = b.Inside(GroupBox3);
     const char* unitLabels[4] = {four ? "Index of 1st unit or unit in 1st series  =" : "Index of 1st unit or unit in 1st sereis  =",
                                  "Index of 2nd unit or unit in 2nd series  =", "Index of 3rd unit or unit in 3rd series =",
@@ -80,7 +81,7 @@ TDxTuneFitDlg::TDxTuneFitDlg(TComponent* owner, int m) : TForm(owner), m_(m) {
         *steps[k] = g3.Edit(stepEdits[k], {360, top, 120, 24}).OnChange(changed);
     }
 
-    const int below = 254 + (four ? 238 : 182) + 8;
+    const int below = 254 + unitsHeight + 8;
     Button1 = b.Button("Button1", "(Re-) Compute", {260, below, 140, 28}).OnClick(this, &TDxTuneFitDlg::OnClick_Compute);
 
     GroupBox4 = b.GroupBox("GroupBox4", "STATUS:", {8, below + 36, 644, 104});

@@ -210,7 +210,10 @@ TEST_F(CouplingFitTest, WithTuneControlTheFitStopsBelowTheResidualAndTheRingHasT
         session_->AnswerModal<TFitCoupQxz2Dlg>([&](TFitCoupQxz2Dlg& d) {
             EXPECT_EQ(d.Caption(), sum ? "6-PARAMETER FIT FOR DIFFERENCE AND SUM COUPLING WITH TUNE CONTROL"
                                        : "4-PARAMETER FIT FOR DIFFERENCE COUPLING WITH TUNE CONTROL");
-            for (const char* n : {"SQ1", "SQ2", "SQ3", "SQ4"}) ClickListItem(*d.ListBox1, Entry<TFitCoupQxz2Dlg>(*d.ListBox1, n));
+            for (const char* n : {"SQ1", "SQ2", "SQ3", "SQ4"}) {
+                if (!sum && n[2] > '2') break;
+                ClickListItem(*d.ListBox1, Entry<TFitCoupQxz2Dlg>(*d.ListBox1, n));
+            }
             ClickListItem(*d.ListBox2, Entry<TFitCoupQxz2Dlg>(*d.ListBox2, "QF"));
             ClickListItem(*d.ListBox2, Entry<TFitCoupQxz2Dlg>(*d.ListBox2, "QD"));
             for (int k = 2; k <= 5; ++k) TypeText(*d.Edits[k], "0");

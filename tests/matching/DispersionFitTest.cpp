@@ -184,6 +184,38 @@ TEST_F(DispersionFitTest, DegenerateSeriesAreReportedOnEveryComputeAndChangeNoth
     }
 }
 
+TEST_F(DispersionFitTest, ATargetBeyondStabilityRestoresTheIterationStart) {
+    std::vector<double> k0(UnitCount + 1);
+    for (int i = 1; i <= UnitCount; ++i) k0[i] = QuadK[i];
+    session_->AnswerModal<TDxTuneFitDlg>([&](TDxTuneFitDlg& d) {
+        for (const char* s : {"QF", "QD", "QFS"}) ClickListItem(*d.ListBox1, Entry(d, s));
+        // More than half a turn per cell in each of the 16 cells: no stable solution.
+        TypeText(*d.Edit1, "9.6");
+        TypeText(*d.Edit2, "9.6");
+        session_->AnswerMessageBox(IDOK);
+        Click(*d.Button1);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption.rfind("UNSTABLE-", 0), 0u) << session_->Messages()[0].Caption;
+        EXPECT_NE(session_->Messages()[0].Text.find("The original values will be reset."), std::string::npos);
+        for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(QuadK[i], k0[i]) << "the first iteration's start";
+        EXPECT_TRUE(PeriodicSolution);
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitTuneD")));
+}
+
+TEST_F(DispersionFitTest, BothFitsNeedAClosedRing) {
+    ClosedRing = false;
+    for (const char* item : {"FitTuneD", "FitTuneDD"}) {
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item(item)));
+        ASSERT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"NO ACTION"})) << item;
+        EXPECT_EQ(session_->Messages()[0].Text, "Lattice must be a closed ring.");
+        EXPECT_FALSE(fs::exists(TempFileName(109))) << "no dialog, no copies";
+    }
+}
+
 TEST_F(DispersionFitTest, BadInputIsRefusedInTheCheckOrderWithFocus) {
     const int n = UnitCount;
     const std::string qf = std::to_string(First("QF")), qd = std::to_string(First("QD")),
