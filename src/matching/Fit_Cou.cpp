@@ -462,8 +462,9 @@ void TFitCoupQxz2Dlg::OnClick_Compute(TObject*) {
         Obtained[k]->SetCaption(FitNumberText(result.Obtained[k]));
         Residuals[k]->SetCaption(FitNumberText(result.Obtained[k] - wanted[k]));
     }
-    if (FitGroupDiff) ListBox1->SetItemIndex(-1);
-    if (FitGroupSum) ListBox2->SetItemIndex(-1);
+    // Both resonance groups pick from the skew list, the tune group from the gradient list.
+    if (FitGroupDiff || FitGroupSum) ListBox1->SetItemIndex(-1);
+    if (FitGroupTunes) ListBox2->SetItemIndex(-1);
     Button3->SetFocus();
     NextUnitSlot = NextGradientSlot = 1;
     Screen->SetCursor(crDefault);

@@ -150,6 +150,7 @@ TEST_F(CouplingFitTest, DifferenceSumAndBothReachTheWantedCoefficients) {
             for (int k = 0; k < 4; ++k) TypeText(*d.Edits[2 + k], FitNumberText(c.wanted[k]));
             Click(*d.Button3);
             EXPECT_TRUE(session_->Messages().empty()) << session_->MessageTexts()[0];
+            EXPECT_EQ(d.ListBox1->ItemIndex(), -1) << "the next click starts afresh";
             if (c.difference) {
                 EXPECT_LE(std::fabs(C(p, 0) - c.wanted[0]), 1e-6);
                 EXPECT_LE(std::fabs(C(p, 1) - c.wanted[1]), 1e-6);
