@@ -1,0 +1,17 @@
+// The analytic matching window: a placeholder working window whose commands go back to the previous window.
+#pragma once
+
+#include "analysis/AnalysisWindow.h"
+
+namespace latticor {
+
+class TAnal_Window : public TAnalysisWindow {
+public:
+    explicit TAnal_Window(TComponent* owner);
+    void UpdateWindowMenus() override {}
+    void EditFollowUp() override {}
+    // Every command: back to the window that was active before.
+    void Back();
+};
+
+}  // namespace latticor
