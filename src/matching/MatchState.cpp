@@ -163,6 +163,8 @@ void TransferMatchConditions(bool fill) {
         if (mode == 1) MatchConditions[9][5] = MatchConditions[10][5] = 0;
         return;
     }
+    // A table never filled holds no start values: storing it would put zeros where the line starts.
+    if (!StatusFlags[BoundaryCondsSet]) return;
     for (int r = 1; r <= 8; ++r) (*OpticsRows[r - 1])[1] = MatchConditions[r][5];
     if (mode == 2) {
         EmittanceX[1] = MatchConditions[9][5];

@@ -39,7 +39,7 @@ int MatchThirdPairMode();
 double& MatchWeight(int point, int q);
 // fill: the existing values of the condition table from the optics, and, until BoundaryCondsSet, the wanted
 // values and weights; !fill: the start values, entry emittances, wanted values and weights where the
-// minimisers read them.
+// minimisers read them (nothing before the table was first filled).
 void TransferMatchConditions(bool fill);
 // True when some condition of the table counts: a non-zero weight at the exit or at an active intermediate point.
 bool MatchConditionsActive();

@@ -33,6 +33,7 @@ int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 void Text(TCanvas& c, const std::string& s, TRect r, unsigned format, TColor colour, const TFont& font) {
     c.Font().Assign(font);
     c.Font().SetColor(colour);
+    c.SetBkMode(TRANSPARENT);
     c.DrawText(s, r, format);
 }
 constexpr unsigned Centred = DT_SINGLELINE | DT_CENTER | DT_VCENTER;
