@@ -29,7 +29,10 @@ TAnal_Window::TAnal_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(WndMenu->AddMenu("Output"), "PrintDsply", "&Print display...", back, CtrlKey('P'));
     Add(WndMenu->AddMenu("Help"), "Contents", "Contents", back, ShortCut(VK_F1, {}));
     SetMenu(WndMenu);
-    OnCreate = [this](TObject*) { QuarnCreate(); };
+    OnCreate = [this](TObject*) {
+        QuarnCreate();
+        Anal_Window = this;
+    };
 }
 
 // The analytic calculations are not part of the program; each command asks for the previous window and the

@@ -14,4 +14,6 @@ public:
     void Back();
 };
 
+inline TAnal_Window* Anal_Window = nullptr;
+
 }  // namespace latticor

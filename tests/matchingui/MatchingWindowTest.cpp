@@ -8,6 +8,11 @@
 #include "analysis/InptLine.h"
 #include "analysis/Wnd_Line.h"
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/NumberText.h"
+#include "core/Layout.h"
+#include "matchingui/Wnd_Anal.h"
+#include "core/WindowRegistry.h"
 #include "datasheet/MatchMarks.h"
 #include "datasheet/SheetGeometry.h"
 #include "editor/EditorWindows.h"
@@ -103,6 +108,7 @@ protected:
     void TearDown() override {
         MinWnd = nullptr;
         Mtch_Window = nullptr;
+        Anal_Window = nullptr;
         AnalysisTest::TearDown();
     }
     TMenuItem& Item(const char* name) { return *Mtch_Window->Item(name); }
@@ -375,6 +381,129 @@ TEST_F(MatchingWindowTest, LinksTableTexts) {
     ASSERT_TRUE(ClickMenu(Item("Links")));
     EXPECT_EQ(MatchLinks[2].Position, 6);
     EXPECT_EQ(MatchLinks[1].Position, 0);
+}
+
+// The texts the minimisation window's paint drew, with their rectangles.
+std::vector<TTextLogEntry> PaintedTexts(TMinWnd& w) {
+    TCanvas& c = w.Graph->Canvas();
+    c.ClearTextLog();
+    c.ClearDrawLog();
+    w.PaintPlot();
+    return c.TextLog();
+}
+
+TEST_F(MatchingWindowTest, MinimisationDisplayTableAndFactor) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    const int n = UnitCount;
+    // Texts of the value rows of the matching table: row k (1..) starts at GraphUnit20 + GraphUnit2 + (k-1) GraphUnit20.
+    const auto rowTexts = [&](const std::vector<TTextLogEntry>& log, int k) {
+        std::vector<std::string> v;
+        const int y = GraphUnit20 + GraphUnit2 + (k - 1) * GraphUnit20;
+        for (const auto& e : log)
+            if (e.InRect && e.Rect.Top == y && e.Rect.Left >= GraphUnit100 + GraphUnit10 && e.Rect.Left < RightPanelX)
+                v.push_back(e.Text);
+        return v;
+    };
+    const auto count = [](const std::vector<TTextLogEntry>& log, const std::string& t) {
+        int k = 0;
+        for (const auto& e : log) k += e.Text == t;
+        return k;
+    };
+    struct Case {
+        bool mid1, mid2;
+        int rows;
+    };
+    for (const Case& c : {Case{false, false, 3}, Case{true, false, 5}, Case{true, true, 7}}) {
+        MidPoint1On = c.mid1;
+        MidPoint2On = c.mid2;
+        MidPoint1 = 3;
+        MidPoint2 = 5;
+        const auto log = PaintedTexts(w);
+        EXPECT_EQ(count(log, "Actual") + count(log, "Desired"), c.rows) << c.mid1 << c.mid2;
+        EXPECT_FALSE(rowTexts(log, c.rows).empty()) << "the last row";
+        EXPECT_TRUE(rowTexts(log, c.rows + 1).empty());
+    }
+    MidPoint1On = MidPoint2On = false;
+
+    // Wanted values only where weighted; the special conditions replace them, opposite alphas winning.
+    WeightExitBetaZ = 0;
+    WeightExitAlphaX = WeightExitAlphaZ = 0;
+    BetaZ[n + 3] = 123;
+    auto desired = rowTexts(PaintedTexts(w), 3);
+    EXPECT_EQ(desired, (std::vector<std::string>{StrFixed(BetaX[n + 3], 9, 3)}));
+    EqualBetasAtExit = true;
+    WeightExitAlphaX = 1;
+    EqualAlphasAtExit = OppositeAlphasAtExit = true;
+    desired = rowTexts(PaintedTexts(w), 3);
+    EXPECT_EQ(desired, (std::vector<std::string>{" bx= bz  ", " ax=-az  "}));
+    EqualBetasAtExit = EqualAlphasAtExit = OppositeAlphasAtExit = false;
+
+    const auto log = PaintedTexts(w);
+    std::string factor;
+    for (const auto& e : log)
+        if (e.Text.starts_with("Mismatch Factor=")) factor = e.Text.substr(16);
+    EXPECT_EQ(factor.size(), 12u);
+    EXPECT_EQ(factor, StrSci(MismatchFactor(), 12));
+    EXPECT_EQ(count(log, "mux"), 1) << "phases without scatterers";
+    EXPECT_EQ(count(log, "E W T   =   Cycles the graphs of"), 0);
+
+    // A line of no length: frames and labels, no curve and no lattice bar.
+    for (int i = 1; i <= n; ++i) UnitLength[i] = 0;
+    w.RescaleGraph(1);
+    PaintedTexts(w);
+    int polylines = 0;
+    for (const auto& d : w.Graph->Canvas().DrawLog()) polylines += d.Kind == dkPolyline;
+    EXPECT_EQ(polylines, 0);
+    EXPECT_EQ(w.UpperHMax, 0.0);
+}
+
+TEST_F(MatchingWindowTest, SaveAsWritesTheMatchedLattice) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    QuadK[2] = -0.777;
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    const std::string file = (dir_ / "matched.lat").string();
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        EXPECT_EQ(d.Title, "SAVE LATTICE DATA");
+        EXPECT_EQ(d.DefaultExt, "lat");
+        d.FileName = file;
+        return true;
+    });
+    MinWnd->RunTouch(TouchU(14));
+    EXPECT_EQ(LatticeName.view(), "matched");
+    EXPECT_EQ(Settings.LatticePath, file);
+    QuadK[2] = 0;
+    int status = -1;
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(QuadK[2], -0.777);
+}
+
+TEST_F(MatchingWindowTest, AnalyticWindowCommandsGoBack) {
+    ASSERT_TRUE(ClickMenu(Item("Prior")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "line");
+    ASSERT_TRUE(WorkingWindowRegistered("anal"));
+    Line_Window->SwitchTo("anal", true);
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "anal");
+    EXPECT_EQ(PrevWorkingWindow.view(), "line");
+    ASSERT_NE(Anal_Window, nullptr);
+    EXPECT_EQ(Anal_Window->Caption(), "ANALYTIC MATCHING");
+    ASSERT_TRUE(ClickMenu(*Anal_Window->Item("Doublet (search)...")));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "line") << "a command requests the switch back";
+    Line_Window->SwitchTo("anal", true);
+    ProcessEvents();
+    EXPECT_EQ(Anal_Window->Item("Quit_QUARN")->Caption(), "&Quit Latticor");
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(ClickMenu(*Anal_Window->Item("Quit_QUARN")));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    EXPECT_EQ(WorkingWindow.view(), "quit");
 }
 
 }  // namespace
