@@ -160,6 +160,8 @@ TEST_F(MatchObjectiveTest, ConditionTableKeepsTypedValuesAndStoresHalfWidthEmitt
     BetaX[1] = 4;
     BetaX[6] = 9;
     MatchPhases = true;
+    TransferMatchConditions(false);
+    EXPECT_DOUBLE_EQ(BetaX[1], 4.0) << "a table never filled stores nothing";
     TransferMatchConditions(true);
     EXPECT_DOUBLE_EQ(MatchConditions[1][8], 9.0);
     StatusFlags[BoundaryCondsSet] = true;

@@ -324,6 +324,14 @@ TEST_F(MatchingWindowTest, DialogChecksAndStepTouches) {
     w.RunTouch(TouchU(9));
     EXPECT_DOUBLE_EQ(StepAngle, 0.025);
     EXPECT_EQ(w.TouchCaption[2 * TouchU(11)], "") << "EWT only with scatterers in use";
+    w.RunTouch(TouchU(11));
+    EXPECT_EQ(w.DisplayMode, 1);
+    ScatUseEmittances = true;
+    for (int mode : {2, 3, 1}) {
+        w.RunTouch(TouchU(11));
+        EXPECT_EQ(w.DisplayMode, mode);
+        EXPECT_EQ(w.TouchCaption[2 * TouchU(12)], mode == 3 ? "Wall" : "");
+    }
 }
 
 TEST_F(MatchingWindowTest, StopDuringFirstPassAndCloseBoxStops) {
@@ -335,14 +343,32 @@ TEST_F(MatchingWindowTest, StopDuringFirstPassAndCloseBoxStops) {
     TMinWnd& w = *MinWnd;
     const double k6 = QuadK[6], k8 = QuadK[8];
     constexpr unsigned StopMsg = WM_USER + 78;
+    bool stillMatching = false;
     w.SetMessageHandler(StopMsg, [&](TMessage&) {
+        // The matching window's commands do nothing while the run goes on; Stop on another run touch ends it.
+        ASSERT_TRUE(ClickMenu(Item("Prior")));
+        stillMatching = WorkingWindow.view() == "mtch";
         MouseDown(*w.Touch[TouchL(4)], 5, 5);
         MouseUp(*w.Touch[TouchL(4)], 5, 5);
     });
     PostMessage(&w, StopMsg);
+    w.Graph->Canvas().ClearDrawLog();
     MouseDown(*w.Touch[TouchU(3)], 5, 5);
     MouseUp(*w.Touch[TouchU(3)], 5, 5);
     EXPECT_FALSE(w.Busy);
+    EXPECT_TRUE(stillMatching);
+    // The closing of the cycle draws the trace panel again after the last trace stroke.
+    const auto& draws = w.Graph->Canvas().DrawLog();
+    std::size_t lastStroke = 0, lastPanel = 0;
+    for (std::size_t k = 0; k < draws.size(); ++k) {
+        if (draws[k].Kind == dkLine && draws[k].PenWidth == 6) lastStroke = k;
+        if (draws[k].Kind == dkRectangle && draws[k].Points.size() == 2 &&
+            draws[k].Points[0] == TPoint{RightPanelX - GraphUnit20, UpperAxisY + GraphUnit10} &&
+            draws[k].Points[1] == TPoint{GraphWidth - GraphUnit20, LowerAxisY + HalfFrameHeight})
+            lastPanel = k;
+    }
+    EXPECT_GT(lastStroke, 0u);
+    EXPECT_GT(lastPanel, lastStroke);
     EXPECT_DOUBLE_EQ(QuadK[6], k6);
     EXPECT_DOUBLE_EQ(QuadK[8], k8);
     for (int t : {TouchU(3), TouchL(3), TouchU(4), TouchL(4)}) EXPECT_EQ(w.Touch[t]->Caption().substr(0, 4), "Run ");
