@@ -8,6 +8,7 @@
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
+#include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/Wnd_Main.h"
@@ -93,7 +94,12 @@ TMtch_Window::TMtch_Window(TComponent* owner) : TAnalysisWindow(owner) {
     TMenuItem* output = WndMenu->AddMenu("Output");
     Add(output, "PrintDsply", "Print display...", guarded([this] { PrintDsply_Click(); }), CtrlKey('P'));
     Add(output, "", "-");
-    Add(output, "WriteFile", "&Write export file...");
+    Add(output, "WriteFile", "&Write export file...",
+        LauncherRegistered("ExecWriteData_Dlg") ? committed([this] {
+            if (RunLauncher("ExecWriteData_Dlg", this) == 1) SetDisplayCode("WF");
+        })
+                                                : std::function<void()>{},
+        CtrlKey('W'));
     Add(output, "", "-");
     Add(output, "CopyClip", "Copy to clip board", guarded([this] { CopySelectionToClipboard(); }), CtrlKey('C'));
     Add(output, "KopyNote", "Kopy to notebook", guarded([this] { CopySelectionToNotebook(); }), CtrlKey('K'));

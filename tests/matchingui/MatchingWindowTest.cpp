@@ -9,6 +9,7 @@
 #include "analysis/Wnd_Line.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/TempStore.h"
 #include "core/NumberText.h"
 #include "core/Layout.h"
 #include "matchingui/Wnd_Anal.h"
@@ -217,6 +218,12 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     EXPECT_EQ(UnitName[UnitCount + 3], BlankName);
     EXPECT_EQ(LatticeCopyCount, 1);
     EXPECT_DOUBLE_EQ(QuadK[2], matchedQF);
+    // The first lattice copy, which "Recover original lattice..." reads, is the matched lattice.
+    QuadK[2] = 0;
+    int status = 0, count = 0;
+    LoadTempTables(status, 190, 191, count, 1);
+    ASSERT_EQ(status, 1);
+    EXPECT_DOUBLE_EQ(QuadK[2], matchedQF);
 }
 
 TEST_F(MatchingWindowTest, RefusalsAndAlreadyMatched) {
@@ -251,7 +258,9 @@ TEST_F(MatchingWindowTest, OutOfRangeNoScrollsToLimitColumn) {
     EXPECT_EQ(TopRow, 4);
     EXPECT_EQ(ColumnOrder[FirstDataColumn + 3], 19);
     session_->AnswerMessageBox(IDYES);
+    const double exitBeta = BetaX[UnitCount + 1];
     WeightExitTwiss();
+    EXPECT_NE(BetaX[UnitCount + 1], exitBeta) << "the optics recalculated with the clamped gradient";
     EXPECT_DOUBLE_EQ(QuadK[4], MatchLimitsAt[4][8]) << "Yes clamps to the nearer bound";
 }
 
