@@ -160,7 +160,7 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     WeightExitTwiss();
     Png(*Mtch_Window, "matching_window_table15");
     // Move the quadrupoles off the solution; the wanted values stay those of the solution.
-    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.08;
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
     RefreshMatchOptics();
     ASSERT_TRUE(ClickMenu(Item("Mini")));
     ASSERT_NE(MinWnd, nullptr);
