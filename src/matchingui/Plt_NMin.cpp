@@ -45,7 +45,7 @@ double SumLength() {
     return s;
 }
 
-// The recalculation after a run and for the last of the "+ 3" passes.
+// An optics pass of matrices and Twiss functions, with geometry and sigma matrices when asked for.
 void FullPass(bool geometry, bool sigma) {
     int status = 1;
     if (MatchCoupled) CalcCoupledOptics(status, nullptr, true, geometry, true, sigma);
@@ -199,7 +199,7 @@ void TMinWnd::StartRun(int touch, int run) {
         RunDirectCycle(Graph->Canvas());
         Application->ProcessMessages();
     }
-    FullPass(false, StatusFlags[SigmaValid]);
+    FullPass(true, StatusFlags[SigmaValid]);
     WaitMilliseconds(1000);
     RescaleGraph(DisplayMode);
 }

@@ -1,9 +1,14 @@
 // The objective of numerical matching: the mismatch factor term by term, the moves of the variables with their
 // limits, links, series and the RBEND edge rule, and the direct search on plain test functions.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
+#include "analysis/MatchEntry.h"
 #include "core/Globals.h"
+#include "datasheet/MatchMarks.h"
 #include "matching/DirectSearch.h"
 #include "matching/MatchObjective.h"
 #include "matching/MatchState.h"
@@ -289,6 +294,65 @@ TEST(DirectSearchTest, VariableOnLimitSearchesOtherWayAndFlatMovesOneStep) {
     } flat;
     DirectLineSearch(flat, trace, 1, 1, 0.5);
     EXPECT_DOUBLE_EQ(flat.x, 0.5);
+}
+
+class MatchSelectionTest : public LatticorTest {};
+
+TEST_F(MatchSelectionTest, MarksAndDefaultLimitsByType) {
+    // Each row: type, neighbours make it movable, the kinds marked free, and (class, lower, upper) limits set.
+    struct Row {
+        const char* type;
+        std::vector<int> free;
+        std::vector<std::array<double, 3>> limits;
+    };
+    const Row rows[] = {
+        {"DRIFT", {1}, {{1, 0, 99.9999}}},
+        {"QUADR", {1, 6, 9}, {{1, 0.01, 99.9999}, {4, -99.9999, 99.9999}}},
+        {"THINQ", {6, 9}, {{4, -99.9999, 99.9999}}},
+        {"RBEND", {1, 2, 6, 9}, {{1, 0.01, 99.9999}, {2, -1.4001, 1.4001}, {4, -99.9999, 99.9999}}},
+        {"SBEND", {1, 3, 4, 5, 6, 9}, {{2, -2.1001, 2.1001}, {3, -0.7001, 0.7001}}},
+        {"SCATR", {1, 9}, {{1, 0.01, 99.9999}}},
+        {"SKEWQ", {1, 7, 9}, {{5, -99.9999, 99.9999}}},
+        {"SOLEN", {1, 8, 9}, {{6, -99.9999, 99.9999}}},
+        {"SEXTU", {}, {}},
+    };
+    for (const Row& r : rows) {
+        ResetAllTables();
+        CoupledAnalysis = true;  // skew quadrupoles and solenoids are offered only then
+        const char* types[3] = {"DRIFT", r.type, "DRIFT"};
+        const char* names[3] = {"DA", "U", "DB"};
+        for (int i = 1; i <= 3; ++i) {
+            UnitType[i] = types[i - 1];
+            UnitName[i] = names[i - 1];
+        }
+        UnitType[4] = "DRIFT";
+        UnitName[4] = "DA";
+        UnitCount = 4;
+        BendAngleZ[2] = std::string_view(r.type) == "SBEND" ? 0.1 : 0.0;  // a vertical bend takes kind 3
+        ResetMatchSelection();
+        for (int k = 1; k <= 9; ++k) {
+            const bool free = std::find(r.free.begin(), r.free.end(), k) != r.free.end();
+            EXPECT_EQ(MatchCellText[2][k].view(), free ? FreeMark : NotApplicableMark) << r.type << " kind " << k;
+        }
+        for (const auto& l : r.limits) {
+            const int c = int(l[0]);
+            EXPECT_DOUBLE_EQ(MatchLimitsAt[2][2 * c - 1], l[1]) << r.type << " class " << c;
+            EXPECT_DOUBLE_EQ(MatchLimitsAt[2][2 * c], l[2]) << r.type << " class " << c;
+        }
+        EXPECT_EQ(MatchCellText[1][9].view(), NotApplicableMark) << "the first unit never moves";
+    }
+    // Neighbours of one name make a unit immovable; so does an uncoupled analysis for a skew quadrupole.
+    ResetAllTables();
+    CoupledAnalysis = false;
+    for (int i = 1; i <= 3; ++i) UnitType[i] = i == 2 ? "QUADR" : "DRIFT";
+    UnitName[1] = UnitName[3] = "D";
+    UnitName[2] = "Q";
+    UnitType[4] = "SKEWQ";
+    UnitName[4] = "S";
+    UnitCount = 4;
+    ResetMatchSelection();
+    EXPECT_EQ(MatchCellText[2][9].view(), NotApplicableMark);
+    EXPECT_EQ(MatchCellText[4][7].view(), NotApplicableMark);
 }
 
 }  // namespace

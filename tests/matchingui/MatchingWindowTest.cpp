@@ -541,5 +541,27 @@ TEST_F(MatchingWindowTest, AnalyticWindowCommandsGoBack) {
     EXPECT_EQ(WorkingWindow.view(), "quit");
 }
 
+TEST_F(MatchingWindowTest, ScatterersSwitchRowsNineAndTenToEmittances) {
+    const int n = UnitCount;
+    EXPECT_TRUE(MatchPhases);
+    EXPECT_EQ(UnitName[n + 3 + 27].view().substr(0, 10), "mu-z [rad]");
+    EXPECT_EQ(UnitAlias[n + 3 + 25].view().substr(0, 6), "Wanted");
+    ASSERT_TRUE(ClickMenu(Item("Prior")));
+    ProcessEvents();
+    ScatterersPresent = ScatterersOn = true;
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("NMatch")));
+    ProcessEvents();
+    EXPECT_TRUE(ScatUseEmittances);
+    EXPECT_FALSE(MatchPhases);
+    EXPECT_EQ(UnitName[n + 3 + 24].view(), "Ex[Pi mm mr]");
+    EXPECT_EQ(UnitName[n + 3 + 27].view(), "Ez[Pi mm mr]");
+    session_->AnswerModal<TSteps_Dlg>([](TSteps_Dlg& d) {
+        EXPECT_TRUE(d.Edit6->Enabled()) << "the scatterer step is needed now";
+        EXPECT_EQ(d.Edit6->Text(), "0.0010000000");
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(Item("Step")));
+}
+
 }  // namespace
 }  // namespace latticor::testing
