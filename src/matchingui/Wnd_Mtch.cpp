@@ -2,7 +2,9 @@
 #include "matchingui/Wnd_Mtch.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/Globals.h"
 #include "core/Reset.h"
@@ -46,7 +48,7 @@ TMtch_Window::TMtch_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
     const auto committed = [this, guarded](std::function<void()> f) {
         return guarded([this, f = std::move(f)] {
-            Commit("SU MC MV");
+            Commit({"SU", "MC", "MV"});
             f();
         });
     };
@@ -142,16 +144,20 @@ void TMtch_Window::EnableMtchMenus() {
     PaintStatus(PaintHeader1->Canvas());
 }
 
-void TMtch_Window::Commit(const char* steps) {
-    const std::string s = steps;
-    const std::string code(DisplayCode.view());
-    for (std::size_t k = 0; k + 1 < s.size() + 1; k += 3) {
-        const std::string step = s.substr(k, 2);
+void TMtch_Window::Commit(std::initializer_list<std::string_view> steps) {
+    const std::string_view code = DisplayCode.view();
+    for (std::string_view step : steps) {
         if (step != code) continue;
         if (step == "SU") RefreshMatchOptics();
         else if (step == "MC") TransferMatchConditions(false);
         else if (step == "MV") CheckMatchLimits();
     }
+}
+
+void TMtch_Window::WndProc(TMessage& msg) {
+    // Quitting by the close box while a minimisation runs would pull the windows from under the run.
+    if (RunActive() && msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) return;
+    TAnalysisWindow::WndProc(msg);
 }
 
 void TMtch_Window::CheckMatchLimits() {
@@ -192,14 +198,14 @@ void TMtch_Window::ShowTable(int id, int cursorRow) {
 }
 
 void TMtch_Window::ChoiceVar_Click() {
-    Commit("SU MC");
+    Commit({"SU", "MC"});
     for (TPanel* p : {CurrentGraph, NormToggle, LayoutCycle}) SetButtonLook(p, false);
     ShowTable(14, 1);
     SetDisplayCode("MV");
 }
 
 void TMtch_Window::BoundCon_Click() {
-    Commit("SU MV");
+    Commit({"SU", "MV"});
     int result = 2;
     ExecBoundCond_Dlg(this, result);
     if (result != 1) return;
@@ -210,7 +216,7 @@ void TMtch_Window::BoundCon_Click() {
 }
 
 void TMtch_Window::Step_Click() {
-    Commit("SU MC MV");
+    Commit({"SU", "MC", "MV"});
     ExecSteps_Dlg(this);
     SetDisplayCode("MS");
 }
@@ -236,13 +242,13 @@ void TMtch_Window::Mini_Click() {
 }
 
 void TMtch_Window::Links_Click() {
-    Commit("SU MC MV");
+    Commit({"SU", "MC", "MV"});
     ExecLinks_Dlg(this);
     SetDisplayCode("ML");
 }
 
 void TMtch_Window::PrintDsply_Click() {
-    Commit("MV");
+    Commit({"MV"});
     if (TableId <= 0 || TableId == 14 || TableId == 15) {
         MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
         return;
@@ -251,8 +257,8 @@ void TMtch_Window::PrintDsply_Click() {
 }
 
 void TMtch_Window::Prior_Click() {
-    Commit("MV");
-    Commit("MC");
+    Commit({"MV"});
+    Commit({"MC"});
     for (int row = ExtraRowsFirst; row <= ExtraRowsLast; ++row) {
         UnitName[row] = BlankName;
         UnitType[row] = BlankType;

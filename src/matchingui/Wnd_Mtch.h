@@ -2,6 +2,9 @@
 // the links table and the start of the minimisation; back to the line window with the matched lattice.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
 #include "analysis/AnalysisWindow.h"
 
 namespace latticor {
@@ -26,10 +29,11 @@ public:
     void PrintDsply_Click();
     void Prior_Click();
     void QuitQN_Click();
+    void WndProc(TMessage& msg) override;
 
 private:
     // The commit of what the shown table may hold, by display code: "SU", "MC" and "MV" in the order given.
-    void Commit(const char* steps);
+    void Commit(std::initializer_list<std::string_view> steps);
     // True while a minimisation runs: the window's commands then do nothing.
     static bool RunActive();
     void ShowTable(int id, int cursorRow);

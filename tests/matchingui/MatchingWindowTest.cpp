@@ -356,7 +356,8 @@ TEST_F(MatchingWindowTest, StopDuringFirstPassAndCloseBoxStops) {
     w.SetMessageHandler(StopMsg, [&](TMessage&) {
         // The matching window's commands do nothing while the run goes on; Stop on another run touch ends it.
         ASSERT_TRUE(ClickMenu(Item("Prior")));
-        stillMatching = WorkingWindow.view() == "mtch";
+        CloseBox(*Mtch_Window);
+        stillMatching = WorkingWindow.view() == "mtch" && Mtch_Window->Visible();
         MouseDown(*w.Touch[TouchL(4)], 5, 5);
         MouseUp(*w.Touch[TouchL(4)], 5, 5);
     });
