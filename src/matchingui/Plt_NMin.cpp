@@ -115,6 +115,10 @@ TMinWnd::TMinWnd(TComponent* owner) : TGraphWindow(owner) {
     OnCreate = [this](TObject*) { OnCreate_Min(); };
 }
 
+TMinWnd::~TMinWnd() {
+    if (MinWnd == this) MinWnd = nullptr;
+}
+
 void TMinWnd::SetCaptions(int touch, const std::string& text) {
     TouchCaption[2 * touch] = text;
     TouchCaption[2 * touch + 1] = text.empty() ? std::string() : " " + text;

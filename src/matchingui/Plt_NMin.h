@@ -11,6 +11,7 @@ namespace latticor {
 class TMinWnd : public TGraphWindow {
 public:
     explicit TMinWnd(TComponent* owner);
+    ~TMinWnd() override;
 
     int DisplayMode = 1;  // 1 Twiss, 2 emittances, 3 beam widths
     std::string RunStatusText;

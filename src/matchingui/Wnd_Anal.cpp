@@ -35,6 +35,10 @@ TAnal_Window::TAnal_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
+TAnal_Window::~TAnal_Window() {
+    if (Anal_Window == this) Anal_Window = nullptr;
+}
+
 // The analytic calculations are not part of the program; each command asks for the previous window and the
 // switch is made at once, so that no command leaves the user in a window that does nothing.
 void TAnal_Window::Back() { SwitchTo(std::string(PrevWorkingWindow.view()), false); }

@@ -8,6 +8,7 @@ namespace latticor {
 class TAnal_Window : public TAnalysisWindow {
 public:
     explicit TAnal_Window(TComponent* owner);
+    ~TAnal_Window() override;
     void UpdateWindowMenus() override {}
     void EditFollowUp() override {}
     // Every command: back to the window that was active before.

@@ -114,6 +114,10 @@ TMtch_Window::TMtch_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
+TMtch_Window::~TMtch_Window() {
+    if (Mtch_Window == this) Mtch_Window = nullptr;
+}
+
 bool TMtch_Window::RunActive() { return MinWnd != nullptr && MinWnd->Busy; }
 
 void TMtch_Window::OnCreate_Mtch() {

@@ -12,6 +12,7 @@ namespace latticor {
 class TMtch_Window : public TAnalysisWindow {
 public:
     explicit TMtch_Window(TComponent* owner);
+    ~TMtch_Window() override;
 
     void OnCreate_Mtch();
     void EnableMtchMenus();
