@@ -341,7 +341,7 @@ struct TCouplingData {
     bool ShowTags = false;
 };
 inline TCouplingData CouplingData;
-inline bool SumResSummed = false, DiffResSummed = false, CoupFitDiff = false, CoupFitSum = false;
+inline bool SumResSummed = false, DiffResSummed = false, CoupFitDiff = false, CoupFitSum = false, CoupFitTunes = false;
 
 // ---- Projection histograms of the distribution plots ---------------------------------------------------------
 constexpr int HistogramBins = 50;
