@@ -14,8 +14,9 @@ namespace {
 
 double Sq(double x) { return x * x; }
 
-// The weighted terms of one point: actual at a, wanted at w, weights of point (1 Mid1, 2 Mid2, 3 Exit);
-// exitBetas and exitAlphas false leave those terms to the special exit conditions.
+// The weighted terms of one point: actual at a, wanted at w, weights of point (1 Mid1, 2 Mid2, 3 Exit); with
+// betas or alphas false those terms are left to the caller (the exit's special conditions); betasAsLimits
+// counts a beta only above its wanted value.
 double PointTerms(int a, int w, int point, bool betas, bool alphas, bool betasAsLimits) {
     double f = 0;
     if (betas) {
