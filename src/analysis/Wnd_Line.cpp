@@ -5,6 +5,7 @@
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
+#include "analysis/MatchEntry.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/ShellServices.h"
@@ -66,7 +67,7 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
         RunFitCommand(*this, {"ExecSextFitDlg", "FC", false, false, {}}, [this] { UpdateLineMenus(); });
     }));
-    Add(calc, "NMatch", "m&Atching", {}, CtrlKey('A'));
+    Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); }, CtrlKey('A'));
     Add(calc, "", "-");
     Add(calc, "OffAxisOrbit", "Off-axis orbits...");
     Add(calc, "ResetCentral", "Reset central orbit");

@@ -123,7 +123,7 @@ TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
     session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
     ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
     ASSERT_NE(Line_Window, nullptr);
-    EXPECT_FALSE(Line_Window->Item("NMatch")->Enabled());
+    EXPECT_TRUE(Line_Window->Item("NMatch")->Enabled()) << "matching is offered once the Twiss functions are valid";
     bool asked = false;
     session_->AnswerFileDialog([&asked](TFileDialog&) {
         asked = true;
