@@ -13,6 +13,7 @@
 #include "analysis/AnalysisWindows.h"
 #include "graphs/GraphWindows.h"
 #include "matching/MatchingDialogs.h"
+#include "trackingui/TrackingWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     RegisterErrorsWindows();
     InstallBeamServices();
     RegisterAidWindows();
+    RegisterTrackingWindows();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;
     return LatticorMain(argc, argv, options);
