@@ -2,6 +2,7 @@
 #include "tracking/DistribStep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "beam/Tracker.h"
@@ -75,15 +76,35 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             for (int i = 1; i <= StoredParticles; ++i)
                 ParticleInfo[i].MomentumDeviation += MomentumRampPerTurn - FieldRampPerTurn;
 
+        // Elements that the tracker moves by a plain linear map take the same arithmetic here, without the
+        // per-particle round trip through the orbit tables.
+        const int linear = LinearTrackKind(e, true, true, WithMisalignments);
+        std::array<double, 36> r{};
+        auto loadMatrix = [&] {
+            for (int a = 1; a <= 6; ++a)
+                for (int b = 1; b <= 6; ++b) r[6 * (a - 1) + (b - 1)] = RTable(a, b)[e];
+        };
+        if (linear == LinearMatrix) loadMatrix();
+        const double kickX = WithDipoleKicks ? KickMemory[2 * e - 1] : 0.0;
+        const double kickZ = WithDipoleKicks ? KickMemory[2 * e] : 0.0;
+        const double kickP = WithMomentumKicks ? MomentumKickMemory[e] : 0.0;
+        const double r56 = R56[e];
+        const int x = 2 * (e + 1) - 1;
+        int last = 0;
+        std::array<double, 6> lastIn{}, lastOut{};
         for (int i = 1; i <= StoredParticles; ++i) {
             if (!IsLive(i)) continue;
             StepDpP = ParticleInfo[i].MomentumDeviation;
-            OrbitX[2 * e - 1] = ParticleX[2 * i - 1];
-            OrbitX[2 * e] = ParticleX[2 * i];
-            OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1];
-            OrbitZ[2 * e] = ParticleZ[2 * i];
-            OrbitLong[2 * e - 1] = 0;
-            OrbitLong[2 * e] = StepDpP;
+            const std::array<double, 4> v = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1],
+                                             ParticleZ[2 * i]};
+            OrbitX[2 * e - 1] = v[0];
+            OrbitZ[2 * e - 1] = v[2];
+            if (linear == NotLinear || SimulationShown) {
+                OrbitX[2 * e] = v[1];
+                OrbitZ[2 * e] = v[3];
+                OrbitLong[2 * e - 1] = 0;
+                OrbitLong[2 * e] = StepDpP;
+            }
             if (SimulationShown && observer) observer->ParticlePoint(i, e, true);
             if (ShowWall) {
                 if (HitsChamberWall(e, RollAngle[e])) {
@@ -103,30 +124,54 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             if (StepDpP != MatrixDpP) {
                 Nominal.RescalePosition(1, e, StepDpP);
                 MatrixDpP = StepDpP;
+                if (linear == LinearMatrix) loadMatrix();
             }
-            TrackElements(e, e + 1, true, true, AverageScatterPosition, AverageEnergyLoss, WithDipoleKicks,
-                          WithMomentumKicks, WithMisalignments);
-            const int x = 2 * (e + 1) - 1;
-            if (OrbitX[x] == LostMarker) {
-                const double q = 0.25 * Transmission[e];
-                ResultPairsX[x] -= q;
-                ResultPairsZ[x] -= q;
-                ResultPairsX[x + 1] += q;
-                ResultPairsZ[x + 1] += q;
-                MarkLost(i);
-                continue;
+            std::array<double, 6> out{};
+            if (linear != NotLinear) {
+                const std::array<double, 6> in = {v[0], v[1] + kickX, v[2], v[3] + kickZ, 0.0, StepDpP + kickP};
+                if (linear == LinearDrift) {
+                    const double L = UnitLength[e];
+                    out = {in[0] + L * in[1], in[1], in[2] + L * in[3], in[3], in[4] + r56 * in[5], in[5]};
+                } else {
+                    for (int a = 0; a < 6; ++a) {
+                        double sum = 0;
+                        for (int b = 0; b < 6; ++b) sum += r[6 * a + b] * in[b];
+                        out[a] = sum;
+                    }
+                }
+                last = i;
+                lastIn = in;
+            } else {
+                TrackElements(e, e + 1, true, true, AverageScatterPosition, AverageEnergyLoss, WithDipoleKicks,
+                              WithMomentumKicks, WithMisalignments);
+                last = 0;
+                if (OrbitX[x] == LostMarker) {
+                    const double q = 0.25 * Transmission[e];
+                    ResultPairsX[x] -= q;
+                    ResultPairsZ[x] -= q;
+                    ResultPairsX[x + 1] += q;
+                    ResultPairsZ[x + 1] += q;
+                    MarkLost(i);
+                    continue;
+                }
+                out = {OrbitX[x], OrbitX[x + 1], OrbitZ[x], OrbitZ[x + 1], OrbitLong[x], OrbitLong[x + 1]};
             }
             if (TrackingSpaceChargeOn) {
-                OrbitX[x] += 0.5 * length * SpChKickX[i];
-                OrbitX[x + 1] += SpChKickX[i];
-                OrbitZ[x] += 0.5 * length * SpChKickZ[i];
-                OrbitZ[x + 1] += SpChKickZ[i];
+                out[0] += 0.5 * length * SpChKickX[i];
+                out[1] += SpChKickX[i];
+                out[2] += 0.5 * length * SpChKickZ[i];
+                out[3] += SpChKickZ[i];
+            }
+            if (linear != NotLinear) lastOut = out;
+            if (SimulationShown || linear == NotLinear) {
+                OrbitX[x] = out[0], OrbitX[x + 1] = out[1], OrbitZ[x] = out[2], OrbitZ[x + 1] = out[3];
+                OrbitLong[x] = out[4], OrbitLong[x + 1] = out[5];
             }
             if (SimulationShown && observer) observer->ParticlePoint(i, e + 1, false);
-            ParticleX[2 * i - 1] = OrbitX[x];
-            ParticleX[2 * i] = OrbitX[x + 1];
-            ParticleZ[2 * i - 1] = OrbitZ[x];
-            ParticleZ[2 * i] = OrbitZ[x + 1];
+            ParticleX[2 * i - 1] = out[0];
+            ParticleX[2 * i] = out[1];
+            ParticleZ[2 * i - 1] = out[2];
+            ParticleZ[2 * i] = out[3];
             if (UnitType[e] == "SCATR") {
                 ParticleInfo[i].MomentumDeviation = StepDpP;
                 const double q = 0.25 * (Transmission[e] - Transmission[e + 1]);
@@ -135,6 +180,14 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                 ResultPairsX[x + 1] += q;
                 ResultPairsZ[x + 1] += q;
             }
+        }
+        // The orbit tables end holding the last live particle's entrance and exit, as the tracker leaves them.
+        if (last != 0) {
+            OrbitX[2 * e - 1] = lastIn[0], OrbitX[2 * e] = lastIn[1], OrbitZ[2 * e - 1] = lastIn[2];
+            OrbitZ[2 * e] = lastIn[3], OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = lastIn[5];
+            OrbitX[x] = lastOut[0], OrbitX[x + 1] = lastOut[1], OrbitZ[x] = lastOut[2], OrbitZ[x + 1] = lastOut[3];
+            OrbitLong[x] = lastOut[4], OrbitLong[x + 1] = lastOut[5];
+            OrbitX[2 * MaxPositions - 1] = StartPosition;
         }
     }
     ++ElementsTracked;

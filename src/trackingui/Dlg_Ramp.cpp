@@ -16,7 +16,7 @@
 namespace latticor {
 
 TRamping_Dlg::TRamping_Dlg(TComponent* owner) : TForm(owner) {
-    TFormBuilder b(*this, "Ramping_Dlg", "RAMPING", 700, 440);
+    TFormBuilder b(*this, "Ramping_Dlg", "RAMPING", 700, 456);
     auto g1 = b.Inside(b.GroupBox("GroupBox1", "RAMPING GLOBAL PARAMETERS :", {10, 8, 680, 88}));
     MomentumLabel = g1.Label("MomentumLabel", "Relative momentum ramp of whole beam per turn =", {10, 24, 330, 20});
     Edit[17] = g1.Edit("Edit17", {350, 20, 130, 24}).Color(0xFFFFDD);
@@ -25,7 +25,7 @@ TRamping_Dlg::TRamping_Dlg(TComponent* owner) : TForm(owner) {
     g1.Label("FieldLabel", "Relative field ramp of the machine per turn =", {10, 56, 330, 20});
     Edit[18] = g1.Edit("Edit18", {350, 52, 130, 24}).Color(0xFFFFDD);
     g1.Label("FieldUnit", "(dB/B) per turn - can be used for coasting beams in ramping machine", {490, 50, 185, 34});
-    auto g2 = b.Inside(b.GroupBox("GroupBox2", "RAMPING UP TO 4 POINT DIPOLE KICKS :", {10, 102, 680, 176}));
+    auto g2 = b.Inside(b.GroupBox("GroupBox2", "RAMPING UP TO 4 POINT DIPOLE KICKS :", {10, 102, 680, 192}));
     const char* heads[6] = {"Index #", "H", "V", "Initial kick [rad]", "Final kick [rad]", "# of turns"};
     const int headX[6] = {10, 100, 140, 190, 340, 500};
     for (int h = 0; h < 6; ++h) g2.Label(heads[h], headX[h], 20);
@@ -46,16 +46,16 @@ TRamping_Dlg::TRamping_Dlg(TComponent* owner) : TForm(owner) {
             "- Zero turns applies only the initial kick.\r\n"
             "- When ramping only dipole kicks can be non-zero.  When not ramping quadrupole or skew quarupole kicks "
             "can be added.  Misalignments can be added in both cases.",
-            {10, 284, 680, 76});
-    ClipboardBtn = b.Button("ClipboardBtn", "Copy data to clipboard", {10, 366, 170, 28})
+            {10, 300, 680, 76});
+    ClipboardBtn = b.Button("ClipboardBtn", "Copy data to clipboard", {10, 382, 170, 28})
                        .OnClick(this, &TRamping_Dlg::OnClick_CopyToClipBoard);
-    NotebookBtn = b.Button("NotebookBtn", "Copy data to notebook", {190, 366, 170, 28})
+    NotebookBtn = b.Button("NotebookBtn", "Copy data to notebook", {190, 382, 170, 28})
                       .OnClick(this, &TRamping_Dlg::OnClick_CopyToNotebook);
-    LoadBtn = b.Button("LoadBtn", "Load from notebook", {10, 402, 170, 28})
+    LoadBtn = b.Button("LoadBtn", "Load from notebook", {10, 418, 170, 28})
                   .OnClick(this, &TRamping_Dlg::OnClick_LoadFromNotebook);
-    Edit[19] = b.Edit("Edit19", {190, 404, 170, 24}, "Paste time stamp");
-    OKBtn = b.Button("OKBtn", "OK", {480, 402, 96, 28}).Default().OnClick(this, &TRamping_Dlg::OnClick_OK);
-    CancelBtn = b.Button("CancelBtn", "Cancel", {590, 402, 96, 28}, mrCancel).Cancel();
+    Edit[19] = b.Edit("Edit19", {190, 420, 170, 24}, "Paste time stamp");
+    OKBtn = b.Button("OKBtn", "OK", {480, 418, 96, 28}).Default().OnClick(this, &TRamping_Dlg::OnClick_OK);
+    CancelBtn = b.Button("CancelBtn", "Cancel", {590, 418, 96, 28}, mrCancel).Cancel();
     b.At(200, 100);
     OnShow = [this](TObject*) { OnShow_Ramp(); };
 }

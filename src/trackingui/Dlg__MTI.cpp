@@ -20,7 +20,7 @@ TMTI_Dlg::TMTI_Dlg(TComponent* owner) : TForm(owner) {
                      "in the ramping dialog and the beam in the beam dialogs that follow.",
             {10, 20, 580, 36});
     n.Label("Note2", "- A slice of beam is a set of beamlets of one momentum (1 beamlet =", {10, 60, 390, 20});
-    Label15 = n.Label("Label15", "", {400, 60, 190, 20});
+    Label15 = n.Label("Label15", "", {346, 60, 240, 20});
     Label16 = n.Label("Label16", "", {10, 82, 580, 20});
     auto g = b.Inside(b.GroupBox("GroupBox2", "MAIN INJECTION PARAMETERS :", {10, 124, 600, 230}));
     const char* labels[7] = {"Index of unit DIRECTLY AFTER septum",

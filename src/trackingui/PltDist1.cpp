@@ -67,14 +67,18 @@ std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initiali
 
 TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
-    auto a = ReadoutLabels(*this, PanelA, {"Live particles :", "Turns :"});
-    LabelA_2b = a[0];
-    LabelA_3b = a[1];
-    auto b = ReadoutLabels(*this, PanelB, {"Kick 1 [rad] :", "Kick 2 [rad] :", "Kick 3 [rad] :", "Kick 4 [rad] :"});
-    for (int k = 0; k < 4; ++k) LabelB_b[k] = b[k];
-    auto c = ReadoutLabels(*this, PanelC, {"Name :", "Alias :", "Type :", "Index :"});
-    LabelC_1b = c[0], LabelC_2b = c[1], LabelC_3b = c[2], LabelC_4b = c[3];
-    for (TLabel* l : c) l->SetLeft(52);
+    auto readouts = [this](TPanel* pa, TPanel* pb, TPanel* pc, TReadouts& r) {
+        auto a = ReadoutLabels(*this, pa, {"Live particles :", "Turns :"});
+        r.Live = a[0];
+        r.Turns = a[1];
+        auto b = ReadoutLabels(*this, pb, {"Kick 1 [rad] :", "Kick 2 [rad] :", "Kick 3 [rad] :", "Kick 4 [rad] :"});
+        for (int k = 0; k < 4; ++k) r.Kick[k] = b[k];
+        auto c = ReadoutLabels(*this, pc, {"Name :", "Alias :", "Type :", "Index :"});
+        r.Name = c[0], r.Alias = c[1], r.Type = c[2], r.Index = c[3];
+        for (TLabel* l : c) l->SetLeft(52);
+    };
+    readouts(PanelA, PanelB, PanelC, RealReadouts);
+    readouts(Panel1, Panel2, Panel3, PhaseReadouts);
     OnCreate = [this](TObject*) { OnCreate_Distrib(); };
     OnClose = [this](TObject*, TCloseAction& action) {
         // The close box acts as Back, also during a run, so the lattice never stays rescaled or subdivided.
@@ -240,22 +244,23 @@ void TDistribTranWnd::DrawCalculating() {
 
 void TDistribTranWnd::UpdateReadouts() {
     const int n = UnitCount, e = CurrentElement;
-    LabelA_2b->SetCaption(std::to_string(LiveParticles));
-    LabelA_3b->SetCaption(WorkingWindow == "ring" && n > 0 ? std::to_string(ElementsTracked / n) : "");
-    for (int k = 0; k < 4; ++k) {
-        const TRampedKick& r = Tracker.RampedKicks[k];
-        LabelB_b[k]->SetCaption(r.Unit < 1 ? "No kick"
-                                           : StrFixed(KickMemory[r.Plane == 1 ? 2 * r.Unit - 1 : 2 * r.Unit], 12, 10));
-    }
     const bool inside = e >= 1 && e <= n;
-    LabelC_1b->SetCaption(inside ? std::string(UnitName[e].view()) : "");
-    LabelC_2b->SetCaption(inside ? std::string(UnitAlias[e].view()) : "");
-    LabelC_3b->SetCaption(inside ? std::string(UnitType[e].view()) : "");
-    LabelC_4b->SetCaption(std::to_string(e));
+    for (TReadouts* r : {&RealReadouts, &PhaseReadouts}) {
+        r->Live->SetCaption(std::to_string(LiveParticles));
+        r->Turns->SetCaption(WorkingWindow == "ring" && n > 0 ? std::to_string(ElementsTracked / n) : "");
+        r->Name->SetCaption(inside ? std::string(UnitName[e].view()) : "");
+        r->Alias->SetCaption(inside ? std::string(UnitAlias[e].view()) : "");
+        r->Type->SetCaption(inside ? std::string(UnitType[e].view()) : "");
+        r->Index->SetCaption(std::to_string(e));
+    }
+    KicksRamped();
 }
 
 void TDistribTranWnd::ShowPanels(bool shown) {
-    for (TControl* p : std::initializer_list<TControl*>{PanelA, PanelB, PanelC}) p->SetVisible(shown);
+    for (TControl* p : std::initializer_list<TControl*>{PanelA, PanelB, PanelC})
+        p->SetVisible(shown && RealSpaceView);
+    for (TControl* p : std::initializer_list<TControl*>{Panel1, Panel2, Panel3})
+        p->SetVisible(shown && !RealSpaceView);
 }
 
 void TDistribTranWnd::PaintPlot() {
@@ -276,7 +281,7 @@ void TDistribTranWnd::PaintPlot() {
                       HorzGridIntervals, VertGridIntervals);
         c.Font().SetColor(clWhite);
         c.TextOut(RealSpaceCentreX + h + GraphUnit10, MainAxisY - GraphUnit10, "x [m]");
-        c.TextOut(RealSpaceCentreX - GraphUnit20, MainAxisY - h - GraphUnit25, "z [m]");
+        c.TextOut(RealSpaceCentreX + GraphUnit60, MainAxisY - h + GraphUnit4, "z [m]");
         c.TextOut(RealSpaceCentreX + h - GraphUnit50, MainAxisY + h + GraphUnit4, scaleText(UpperVMax));
         c.TextOut(RealSpaceCentreX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(LowerVMax));
     } else {
@@ -288,9 +293,9 @@ void TDistribTranWnd::PaintPlot() {
         const bool nv = NormalisedView;
         c.TextOut(LeftPanelX - GraphUnit25, MainAxisY - h - GraphUnit25, nv ? "X'  -  X [m^0.5]" : "x' [rad]  -  x [m]");
         c.TextOut(RightPanelX - GraphUnit25, MainAxisY - h - GraphUnit25, nv ? "Z'  -  Z [m^0.5]" : "z' [rad]  -  z [m]");
-        c.TextOut(LeftPanelX + h - GraphUnit50, MainAxisY + h + GraphUnit4, scaleText(UpperHMax));
+        c.TextOut(LeftPanelX + h - GraphUnit50, MainAxisY + GraphUnit4, scaleText(UpperHMax));
         c.TextOut(LeftPanelX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(UpperVMax));
-        c.TextOut(RightPanelX + h - GraphUnit50, MainAxisY + h + GraphUnit4, scaleText(LowerHMax));
+        c.TextOut(RightPanelX + h - GraphUnit50, MainAxisY + GraphUnit4, scaleText(LowerHMax));
         c.TextOut(RightPanelX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(LowerVMax));
     }
     const int e = std::min(CurrentElement, n + 1);
@@ -337,8 +342,10 @@ void TDistribTranWnd::SeparatrixOnWall() {
 void TDistribTranWnd::KicksRamped() {
     for (int k = 0; k < 4; ++k) {
         const TRampedKick& r = Tracker.RampedKicks[k];
-        LabelB_b[k]->SetCaption(r.Unit < 1 ? "No kick"
-                                           : StrFixed(KickMemory[r.Plane == 1 ? 2 * r.Unit - 1 : 2 * r.Unit], 12, 10));
+        const std::string text =
+            r.Unit < 1 ? "No kick" : StrFixed(KickMemory[r.Plane == 1 ? 2 * r.Unit - 1 : 2 * r.Unit], 12, 10);
+        RealReadouts.Kick[k]->SetCaption(text);
+        PhaseReadouts.Kick[k]->SetCaption(text);
     }
 }
 
@@ -901,6 +908,7 @@ void TDistribTranWnd::HandleTouch11U() {
         ScaleLayout = 1;
         SetDisplayCode("D2");
     }
+    ShowPanels(true);
     SetViewCaptions();
     RepaintPlot();
 }

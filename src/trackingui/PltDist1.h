@@ -39,8 +39,12 @@ public:
     TInjectionParams Injection;
     int RealSpaceCentreX = 0;
     // Read-outs: live particles and turns, the ramped kicks, the unit at the beam.
-    TLabel *LabelA_2b, *LabelA_3b, *LabelC_1b, *LabelC_2b, *LabelC_3b, *LabelC_4b;
-    std::array<TLabel*, 4> LabelB_b{};
+    struct TReadouts {
+        TLabel *Live, *Turns, *Name, *Alias, *Type, *Index;
+        std::array<TLabel*, 4> Kick;
+    };
+    // Real space in PanelA, PanelB, PanelC; phase space in Panel1, Panel2, Panel3.
+    TReadouts RealReadouts{}, PhaseReadouts{};
     // Scales of real space (position, angle) and of normalised phase space.
     double RealScale = 0.05, AngleScale = 0.005, NormScale = 0.01;
 

@@ -7,6 +7,7 @@
 
 #include "TrackingFixture.h"
 #include "core/Random.h"
+#include "beam/Tracker.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/DirectSpaceCharge.h"
 #include "tracking/DistribStep.h"
@@ -34,6 +35,19 @@ protected:
         r.Colour = 0x0000FF;
         r.DpP = dpp;
         GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    }
+    // Four beamlets of different dp/p at position p.
+    void MatchedBeamAt(int p) {
+        for (int k = 0; k < 4; ++k) {
+            TDistributionRequest r;
+            r.Kind = KindGaussian;
+            r.Beamlets = 1;
+            r.EmitX = 4, r.EmitZ = 2, r.TruncX = r.TruncZ = 3;
+            r.BetaX = 5 + p, r.AlphaX = 0.3, r.BetaZ = 7, r.AlphaZ = -0.2;
+            r.Colour = 0x0000FF;
+            r.DpP = 0.002 * (k - 1);
+            GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+        }
     }
     void Put(int i, double x, double xp, double z, double zp, double dpp = 0) {
         ParticleX[2 * i - 1] = x, ParticleX[2 * i] = xp, ParticleZ[2 * i - 1] = z, ParticleZ[2 * i] = zp;
@@ -309,6 +323,57 @@ TEST_F(DistribStepTest, SeptumSideAndTest) {
     EXPECT_FALSE(t.IsLive(2));
     EXPECT_TRUE(t.IsLive(3));
     EXPECT_EQ(ResultPairsX[2 * p], 3);
+}
+
+
+TEST_F(DistribStepTest, LinearPathMatchesTheTrackerExactly) {
+    // Drift-like, thick-matrix and coupled elements, with dipole and momentum kicks and momentum spread.
+    SetTrackingProtons();
+    const char* types[] = {"DRIFT", "QUADR", "SBEND", "SKEWQ", "SOLEN", "HCORR", "SEXTU"};
+    for (const char* type : types) {
+        const int i = AddTrackingUnit(std::string("U") + type, type, 0.6);
+        if (std::string(type) == "QUADR") QuadK[i] = -0.9;
+        if (std::string(type) == "SBEND") BendAngleX[i] = 0.05;
+        if (std::string(type) == "SKEWQ") SkewQuadK[i] = 0.3;
+        if (std::string(type) == "SOLEN") SolenoidK[i] = 0.4;
+        if (std::string(type) == "SEXTU") SextK[i] = 4.0;
+        KickMemory[2 * i - 1] = 1e-4 * i;
+        KickMemory[2 * i] = -2e-4 * i;
+        MomentumKickMemory[i] = 1e-5;
+    }
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    ElemMatrices(false);
+    WorkingWindow = "line";
+    MatchedBeamAt(1);
+    t.WithDipoleKicks = t.WithMomentumKicks = true;
+    t.CaptureNominal();
+    TNominalStrengths reference;
+    for (int e = 1; e <= UnitCount; ++e) {
+        SCOPED_TRACE(std::string(UnitType[e].view()));
+        std::vector<std::vector<double>> expect;
+        reference.Capture();
+        for (int i = 1; i <= t.StoredParticles; ++i) {
+            const double dpp = ParticleInfo[i].MomentumDeviation;
+            reference.RescalePosition(1, e, dpp);
+            OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
+            OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
+            OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
+            TrackElements(e, e + 1, true, true, true, true, true, true, false);
+            expect.push_back({OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
+        }
+        reference.Restore();
+        const std::vector<double> lastExit = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
+                                              OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+        t.CurrentElement = e;
+        t.StepElement();
+        for (int i = 1; i <= t.StoredParticles; ++i) {
+            const std::vector<double> got = ParticleVector(i);
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], expect[i - 1][c]) << "particle " << i << " coordinate " << c;
+        }
+        const std::vector<double> tables = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
+                                            OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+        EXPECT_EQ(tables, lastExit) << "the orbit tables hold the last particle's exit";
+    }
 }
 
 }  // namespace
