@@ -29,6 +29,8 @@ void TDistributionTracker::ClearStore(std::uint32_t colour) {
     StoredParticles = LiveParticles = ElementsTracked = 0;
 }
 
+bool RingTracking() { return ClosedRing && WorkingWindow == "ring"; }
+
 void ApplyRampedKick(const TRampedKick& kick, int t) {
     if (kick.Unit < 1 || kick.Turns < 1 || t < 1) return;
     const int tt = std::min(t, kick.Turns);
@@ -193,7 +195,7 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
     ++ElementsTracked;
     CurrentElement = e + 1;
     if (CurrentElement > n) {
-        if (ClosedRing) CurrentElement = 1;
+        if (RingTracking()) CurrentElement = 1;
         else Busy = false;
     }
     if (LiveParticles < 1) Busy = false;

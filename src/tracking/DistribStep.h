@@ -69,6 +69,10 @@ public:
     void ClearStore(std::uint32_t colour);
 };
 
+// True when tracking goes round a closed ring (the ring window on a closed ring): past its last unit the beam
+// starts the next turn. A closed lattice analysed in the line window is tracked as a line and stops at its exit.
+bool RingTracking();
+
 // Writes the value of ramped kick k at turn t into KickMemory (start + (end - start) t / turns, the end value
 // after the last ramp turn).
 void ApplyRampedKick(const TRampedKick& kick, int t);

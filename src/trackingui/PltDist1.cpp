@@ -101,7 +101,7 @@ void TDistribTranWnd::SetTouch(int index, const std::string& caption) {
 }
 
 void TDistribTranWnd::SetViewCaptions() {
-    const bool ringCommands = ClosedRing && WorkingWindow == "ring";
+    const bool ringCommands = RingTracking();
     SetTouch(TouchU(1), "Scale");
     SetTouch(TouchU(2), "Beams");
     SetTouch(TouchL(2), "Points");
@@ -412,7 +412,7 @@ void TDistribTranWnd::HandleTouch4L() {
 void TDistribTranWnd::HandleTouch5U() {
     if (Busy) return;
     if (CurrentElement > UnitCount) {
-        if (ClosedRing) CurrentElement = 1;
+        if (RingTracking()) CurrentElement = 1;
         else ShowErrorCode("NO  SCTION", EndOfLineCode);
         return;
     }
@@ -431,7 +431,7 @@ void TDistribTranWnd::HandleTouch6U() {
     }
     if (NoBeam()) return;
     if (CurrentElement > UnitCount) {
-        if (ClosedRing) CurrentElement = 1;
+        if (RingTracking()) CurrentElement = 1;
         else {
             ShowErrorCode("NO  SCTION", EndOfLineCode);
             return;
@@ -441,7 +441,7 @@ void TDistribTranWnd::HandleTouch6U() {
 }
 
 void TDistribTranWnd::HandleTouch6L() {
-    if (Busy || LossesView || WorkingWindow != "ring" || !ClosedRing) return;
+    if (Busy || LossesView || !RingTracking()) return;
     if (LiveParticles > 0) {
         int result = 0, turns = 1;
         ExecNumOfTurn_Dlg(this, result, turns);
@@ -460,7 +460,7 @@ void TDistribTranWnd::HandleTouch5L() {
     ExecLineDialog(this, result, target);
     if (result != mrOk) return;
     // In a ring the exit of the lattice is the entrance of the next turn.
-    if (ClosedRing && target > UnitCount) target = 1;
+    if (RingTracking() && target > UnitCount) target = 1;
     if (StoredParticles == 0) {
         CurrentElement = target;
         RepaintPlot();
@@ -554,7 +554,7 @@ void TDistribTranWnd::BeamletCentre() {
     const int e = std::min(CurrentElement, UnitCount);
     const int n = UnitCount;
     double co[4] = {0, 0, 0, 0};
-    if (ClosedRing) {
+    if (RingTracking()) {
         double x = 0, z = 0;
         ClosedOrbitAt(e, x, z);
         co[0] = x;
@@ -788,7 +788,7 @@ void TDistribTranWnd::HandleTouch9L() {
 }
 
 void TDistribTranWnd::HandleTouch7U() {
-    if (Busy || LossesView || !ClosedRing || WorkingWindow != "ring") return;
+    if (Busy || LossesView || !RingTracking()) return;
     MultiTurnInjection();
 }
 
