@@ -401,6 +401,29 @@ TEST_F(TrackingWindowTest, InjectionChecksTheStoreAndBooksSeptumLosses) {
         << "the injected beam outside the next chamber is lost there";
 }
 
+TEST_F(TrackingWindowTest, InjectionTurnEndedEarlyInjectsNoFurtherSlice) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    // Two turns; the first slice is lost on the chamber after the septum, so turn 1 ends early.
+    session_->AnswerModal<TMTI_Dlg>([](TMTI_Dlg& d) {
+        TypeText(*d.Edit5, "0");
+        TypeText(*d.Edit3, "2");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerModal<TRamping_Dlg>([](TRamping_Dlg& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TBeam_Dlg>([](TBeam_Dlg& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TBeamletPosn_Dlg>([](TBeamletPosn_Dlg& d) {
+        TypeText(*d.Edit[1], "0.105");
+        TypeText(*d.Edit[3], "0");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerMessageBox(1);
+    Press(*w, TouchU(7));
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Tracking stopped prematurely."});
+    EXPECT_EQ(w->StoredParticles, 100) << "the second turn's slice is not injected with the beam elsewhere";
+    EXPECT_FALSE(w->InjectionMode);
+}
+
 TEST_F(TrackingWindowTest, InjectionOutsideBothPlanesCannotTellTheSeptum) {
     TDistribTranWnd* w = OpenFromRing();
     ASSERT_NE(w, nullptr);
