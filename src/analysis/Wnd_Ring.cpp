@@ -7,6 +7,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
+#include "core/WindowRegistry.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
@@ -103,7 +104,13 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc2, "", "-");
     Add(calc2, "Envelope", "Envelopes...");
     Add(calc2, "TrackSingle", "Track a single particle...");
-    Add(calc2, "TrackDistrTrans", "Track a distribution...");
+    Add(calc2, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
+        FitHandler("ExecDistributionTracking", [this] {
+            if (RunLauncher("ExecDistributionTracking", this) != 1) return;
+            StatusFlags[ParticleLossesValid] = true;
+            InvalidateResults(17);
+            UpdateRingMenus();
+        }));
     Add(calc2, "MapTrans", "Poincare maps...");
 
     AddSharedTableItems(WndMenu->AddMenu("Tables"), true);
