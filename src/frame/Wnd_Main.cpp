@@ -185,6 +185,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     QuadKick->OnClick = [this](TObject* s) { QuadKick_Click(s); };
     SkewQuad->OnClick = [this](TObject* s) { SkQuKick_Click(s); };
     MomKick->OnClick = [this](TObject* s) { MomKick_Click(s); };
+    MisAlign->OnClick = [this](TObject* s) { MisAlign_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
@@ -211,6 +212,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
     if (WorkingWindowRegistered("kick"))
         for (TMenuItem* item : {DipKick, QuadKick, SkewQuad, MomKick}) PendingItems.erase(item);
+    if (WorkingWindowRegistered("algn")) PendingItems.erase(MisAlign);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 
