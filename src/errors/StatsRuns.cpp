@@ -23,6 +23,7 @@ namespace latticor {
 namespace {
 
 constexpr double DegenerateSine = 1e-10;
+constexpr double UnstableMarker = -999.0;
 
 enum class Kind { Dipole, Quad, Skew };
 
@@ -70,8 +71,12 @@ void TrimSystematicNames(Kind kind) {
     }
 }
 
+// The machine's kicks: KickMemory cleared and refilled from the stored sets; it then holds the one kind.
 void ApplyErrors(Kind kind) {
     for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+    StatusFlags[DipoleKicksSet] = kind == Kind::Dipole;
+    StatusFlags[QuadKicksSet] = kind == Kind::Quad;
+    StatusFlags[SkewKicksSet] = kind == Kind::Skew;
     switch (kind) {
         case Kind::Dipole:
             ApplyRandomDipoleKicks(Settings.RandomDipoleErrors);
@@ -329,6 +334,7 @@ void MakeCOCOStatsSets(const TStatsRunHooks& hooks, int& rejected) {
 
         // Each machine chooses its correctors afresh from the statuses the run started with.
         CorrectorStatus = runStatus;
+        ResetCorrectorCandidates();
         bool failed = false;
         for (int step = 1; step <= EndPosition; ++step) {
             MonitorOrbit(plane, y);
@@ -390,7 +396,8 @@ void BetaModRun(const TStatsRunHooks& hooks, bool ring, int& rejected) {
             if (run.Stop(m, rejected)) return;
             ApplyErrors(Kind::Quad);
             BetatronModulation();
-            if (ring && !PeriodicSolution)
+            // An unstable machine leaves the -999 markers (the unperturbed optics are periodic again).
+            if (ring && OrbitX[2 * (UnitCount + 2) - 1] == UnstableMarker)
                 ++rejected;
             else
                 BetaModRecord(BetaModStatSets[m - rejected], StatPosition);
