@@ -74,13 +74,8 @@ TStatisticsDlg::TStatisticsDlg(TComponent* owner) : TForm(owner) {
     }
 }
 
-void TStatisticsDlg::RB3_OnClick(TObject*) {
-    if (RadioButton3->Checked()) Edit2->SetEnabled(false);
-}
-
-void TStatisticsDlg::RB4_OnClick(TObject*) {
-    if (RadioButton4->Checked()) Edit2->SetEnabled(true);
-}
+void TStatisticsDlg::RB3_OnClick(TObject*) { Edit2->SetEnabled(RadioButton4->Checked()); }
+void TStatisticsDlg::RB4_OnClick(TObject*) { Edit2->SetEnabled(RadioButton4->Checked()); }
 
 bool ReadStatisticsFields(TForm& dialog, TEdit* datasetsEdit, TEdit* positionEdit, bool local, int& datasets,
                           int& position) {

@@ -134,7 +134,8 @@ void TStatsWnd::FillBins(bool recompute) {
                 sxy += x * y;
                 sxx += x * x;
             }
-            const double S = std::max(NiceAxisStep(maxRe), NiceAxisStep(maxIm));
+            // One scale for both axes from the larger extent; a zero extent alone would give the scale 1.
+            const double S = NiceAxisStep(std::max(maxRe, maxIm));
             (h == 0 ? UpperHMax : LowerHMax) = S;
             (h == 0 ? UpperVMax : LowerVMax) = S;
             // The direction of the least-squares line through the origin.
@@ -266,7 +267,7 @@ std::string TStatsWnd::Title() const {
     return "";
 }
 
-std::string TStatsWnd::Caption(bool upper, int style) const {
+std::string TStatsWnd::HistogramCaption(bool upper, int style) const {
     const bool eps = style == 2;
     const bool h = PlaneChar == 'H';
     if (Kind == "TS" || Kind == "MS" || Kind == "CS") {
@@ -400,11 +401,13 @@ void TStatsWnd::DrawPage(const TPage& p) const {
     const int lowerAxis = scr ? LowerBottomY - GraphUnit50 : PrntY81 - 5 * PrntLen1;
     const int u1 = scr ? GraphUnit10 : PrntLen1;  // the text unit
     auto text = [&](int x, int y, const std::string& s, TColor colour) {
+        cv.Brush().SetStyle(bsClear);
         cv.Font().Assign(*p.TextFont);
         cv.Font().SetColor(colour);
         cv.TextOut(x, y, s);
     };
     auto centred = [&](const std::string& s, int x1, int y1, int x2, int y2, const TFont& font, TColor colour) {
+        cv.Brush().SetStyle(bsClear);
         cv.Font().Assign(font);
         cv.Font().SetColor(colour);
         TRect r{x1, y1, x2, y2};
@@ -521,7 +524,7 @@ void TStatsWnd::DrawPage(const TPage& p) const {
     for (int h = 0; h < 2; ++h) {
         const bool upper = h == 0;
         if (Kind != "CC" && (upper ? !ShowUpper : !ShowLower)) continue;
-        const std::string c = Caption(upper, scr ? 0 : 1);
+        const std::string c = HistogramCaption(upper, scr ? 0 : 1);
         if (c.empty()) continue;
         int y1, y2;
         if (scr) {
@@ -586,9 +589,11 @@ void TStatsWnd::PaintPlot() {
 }
 
 void TStatsWnd::PaintFooter() {
-    ClearBox(*GraphFooter, clWhite);
+    // The footer shows the window's background, as the other plots' footers do, so that its white text reads.
+    ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& cv = GraphFooter->Canvas();
     cv.SetBkMode(TRANSPARENT);
+    cv.Brush().SetStyle(bsClear);
     cv.Font().Assign(DataFont);
     cv.Font().SetColor(clWhite);
     const int x = CentrePanelX - GraphUnit160 - GraphUnit20, v = CentrePanelX - GraphUnit50;
@@ -716,7 +721,7 @@ void TStatsWnd::WritePostScript(TEpsFile& file) const {
     for (int h = 0; h < 2; ++h) {
         const bool upper = h == 0;
         if (Kind != "CC" && (upper ? !ShowUpper : !ShowLower)) continue;
-        const std::string c = Caption(upper, 2);
+        const std::string c = HistogramCaption(upper, 2);
         if (!c.empty()) show(captionX, upper ? 905 : 105, c);
     }
     // 6. Labels.

@@ -73,7 +73,7 @@ public:
 
     // Texts of the page; style 0 screen, 1 printer, 2 EPS.
     std::string Title() const;
-    std::string Caption(bool upper, int style) const;
+    std::string HistogramCaption(bool upper, int style) const;
     std::array<std::string, 3> SummaryLabels(bool upper, int style) const;
     std::string HeaderLine() const;
     // The count line under the header ("" when the kind has none).
