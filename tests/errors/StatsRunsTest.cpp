@@ -4,6 +4,7 @@
 #include "errors/StatsRuns.h"
 
 #include <cmath>
+#include <filesystem>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ class StatsRunsTest : public ErrorsTest {
 protected:
     void SetUp() override {
         ErrorsTest::SetUp();
+        // The beta modulation parks the strengths in the temporary store.
+        std::string tmpl = (std::filesystem::temp_directory_path() / "latticor-stats-XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        Settings.TempFileStem = dir_ + "/QN123";
         SetFixedClockSeed(4242);
         RecordBoxes();
         StatSetCount = 0;
@@ -40,8 +46,11 @@ protected:
     }
     void TearDown() override {
         ClearFixedClockSeed();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
         ErrorsTest::TearDown();
     }
+    std::string dir_;
 
     // cells x (QF/2, D, B, D, QD, D, B, D, QF/2, CH): thin quadrupoles of strength scale x (-1/6, 1/3, -1/6) m-1,
     // 1 m drifts, 2 m bends turning the ring once, and a zero-length horizontal corrector closing each cell.
@@ -219,6 +228,7 @@ TEST_F(StatsRunsTest, EachRecordHoldsTheFourNumbersOfItsMachine) {
         if (k == "BS") MakeRingBetaModStatsSets({}, rejected);
         if (k == "JS") MakeLinCoupStatsSets({});
         ASSERT_EQ(StatSetCount, 5) << (boxes_.empty() ? "" : boxes_[0].text);
+        EXPECT_TRUE(boxes_.empty()) << boxes_[0].caption << ": " << boxes_[0].text;
         EXPECT_EQ(rejected, 0);
         const TStatRecord& r = (k == "ES" || k == "BS") ? BetaModStatSets[5] : k == "JS" ? CouplingStatSets[5] : OrbitStatSets[5];
         double want[4];

@@ -32,6 +32,7 @@
 #include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
 #include "optics/ElementMatrices.h"
+#include "optics/TwissPropagation.h"
 #include "platform/Testing.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
@@ -422,6 +423,36 @@ TEST_F(AlgnWindowTest, ARightPressDuringMachine38LeavesTheMachinesBefore) {
     EXPECT_EQ(OrbitStatSets[38][1], -1) << "no record beyond the stop";
     EXPECT_EQ(Screen->Cursor(), crDefault) << "the arrow cursor is back";
     EXPECT_EQ(TableId, 5);
+    ProcessEvents();
+}
+
+// The kick window's way back runs the statistics registered with the errors windows: here the line's beta
+// modulation with quadrupole errors prepared in the kick window.
+TEST_F(AlgnWindowTest, TheKickWindowsWayBackRunsTheBetaModulationMachines) {
+    BetaX[1] = BetaZ[1] = 5;
+    AlphaX[1] = AlphaZ[1] = 0;
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    RegisterWorkingWindow("line", [](TComponent* owner) -> TForm* { return NewForm<TForm>(owner); });
+    WorkingWindow = "line";
+    SetWorkingWindow("kick");
+    DisplayCode = "ES";
+    TableId = 9;
+    StatSetCount = 12;
+    StatPosition = 0;
+    SendMessage(Main_Form, WM_SWITCHWINDOW, 0, 0);
+    ProcessEvents();
+    ASSERT_NE(Kick_Window, nullptr);
+    Settings.RandomQuadErrors.SeriesName1 = "QF";
+    Settings.RandomQuadErrors.SeriesKick1 = 0.01;
+    for (int m = 1; m <= 12; ++m) BetaModStatSets[m][1] = -1;
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    EXPECT_EQ(WorkingWindow, "line");
+    EXPECT_EQ(StatSetCount, 12);
+    EXPECT_EQ(TableId, 8);
+    for (int m = 1; m <= 12; ++m) EXPECT_GT(BetaModStatSets[m][1], 0.0) << m;
+    EXPECT_TRUE(session_->Messages().empty());
     ProcessEvents();
 }
 
