@@ -35,10 +35,11 @@ std::string ScreenshotPath(const std::string& name) {
     return std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name;
 }
 
-// The bin of v among B bins over lo..lo + width: below the first edge bin 1, from the last edge up bin B.
+// The bin of v among B bins over lo..lo + width: below the first edge bin 1, from the last edge up bin B; the
+// edges in extended precision.
 int BinOf(double v, double lo, double width, int B) {
     int c = 1;
-    while (c < B && v >= lo + c * width / B) ++c;
+    while (c < B && static_cast<long double>(v) - lo >= static_cast<long double>(c) * width / B) ++c;
     return c;
 }
 
@@ -184,10 +185,10 @@ TEST_F(StatsWindowTest, OrbitHistogramsCountEveryMachineInItsBin) {
 TEST_F(StatsWindowTest, CorrectedOrbitsDrawTheFinalDistributionOnTheInitialScale) {
     const int n = 40;
     for (int m = 1; m <= n; ++m) {
-        OrbitStatSets[m][1] = 0.001 * (1 + m % 8);
-        OrbitStatSets[m][2] = 0.0004 * (1 + m % 5);
-        OrbitStatSets[m][3] = 0.0006 * (1 + m % 8);
-        OrbitStatSets[m][4] = 0.0009 * (1 + m % 9);  // beyond the initial scale: piles up in the last bin
+        OrbitStatSets[m][1] = (1 + m % 8) / 1024.0;
+        OrbitStatSets[m][2] = (1 + m % 5) / 2048.0;
+        OrbitStatSets[m][3] = (1 + m % 8) / 1536.0;
+        OrbitStatSets[m][4] = (1 + m % 9) / 1024.0;  // beyond the initial scale: piles up in the last bin
     }
     TStatsWnd& w = Open("CC", 0, n);
     w.RejectedCount = 3;
