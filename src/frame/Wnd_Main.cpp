@@ -187,6 +187,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     MomKick->OnClick = [this](TObject* s) { MomKick_Click(s); };
     OpenTrace->OnClick = [this](TObject* s) { OpenTrace_Click(s); };
     WriteFile->OnClick = [this](TObject* s) { WriteFile_Click(s); };
+    MisAlign->OnClick = [this](TObject* s) { MisAlign_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
@@ -217,6 +218,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
         for (TMenuItem* item : {DipKick, QuadKick, SkewQuad, MomKick}) PendingItems.erase(item);
     if (LauncherRegistered("ExecTrace3DDlg")) PendingItems.erase(OpenTrace);
     if (LauncherRegistered("ExecWriteData_Dlg")) PendingItems.erase(WriteFile);
+    if (WorkingWindowRegistered("algn")) PendingItems.erase(MisAlign);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 
