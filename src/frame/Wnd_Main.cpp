@@ -208,6 +208,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
     if (GraphWindowRegistered("TGeomWnd")) PendingItems.erase(Geom2D);
     Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
+    if (GraphWindowRegistered("TGeomWnd3D")) PendingItems.erase(Geom3D);
+    Geom3D->OnClick = [this](TObject*) { ShowGeometry3DGraph(); };
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
