@@ -11,6 +11,7 @@
 #include "core/NumberText.h"
 #include "core/Layout.h"
 #include "core/ShellServices.h"
+#include "graphs/GeomDialogs.h"
 #include "graphs/GraphKit.h"
 #include "optics/ArrayStatistics.h"
 #include "platform/MessageBox.h"
@@ -48,8 +49,10 @@ void TGeomWnd::OnCreate_Geom() {
     ShowRadiation = SynchrotronRadiationOn;
     SetCaption("GEOMETRY PLOTS");
     const bool solid3D = Is3D();
-    // Range, print and write stay with the base captions' blanks until their dialogs exist in this window.
-    for (int t : {TouchU(1), TouchU(2), TouchL(2), TouchU(12), TouchU(14), TouchL(14)}) SetCaptionPair(t, "");
+    // Range, print and write are not offered by this window yet.
+    for (int t : {TouchU(2), TouchU(12), TouchU(14), TouchL(14)}) SetCaptionPair(t, "");
+    SetCaptionPair(TouchU(1), solid3D ? "" : "Scale");
+    SetCaptionPair(TouchL(2), "Widths");
     SetCaptionPair(TouchU(4), TrackMode ? "" : "Hidden");
     SetCaptionPair(TouchL(6), ShowRadiation ? "SR off" : "");
     if (solid3D) {
@@ -396,6 +399,73 @@ void TGeomWnd::HandleTouch4U() {
     SaveGraph(g);
     SetCaptionPair(TouchU(4), NextPresentationCaption());
     RefreshTouch(TouchU(4));
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+}
+
+void TGeomWnd::HandleTouch1U() {
+    if (Is3D()) return;
+    double shiftX = DefaultOffsetX - OffsetX, shiftY = DefaultOffsetY - OffsetY;
+    const int shownIntervals = ShowGrid ? HorzGridIntervals : 0;
+    double spacing = shownIntervals > 0 ? FieldOfView() / shownIntervals : FieldOfView();
+    int intervals = shownIntervals, lineWidth = GraphLineWidth, gridWidth = GridLineWidth;
+    bool reset = false;
+    if (ExecZoomDlg(this, reset, spacing, shiftX, shiftY, lineWidth, gridWidth, intervals) != mrOk) return;
+    if (reset) {
+        HorzGridIntervals = 10;
+        ShowGrid = true;
+        ResetGeometryView();
+        GraphLineWidth = GridLineWidth = 1;
+    } else {
+        ShowGrid = intervals > 0;
+        if (ShowGrid) HorzGridIntervals = intervals;
+        const double field = std::max(intervals, 1) * spacing;
+        UpperHMax = UpperVMax = field;
+        OffsetX = DefaultOffsetX - shiftX;
+        OffsetY = DefaultOffsetY - shiftY;
+        ViewScale = 2.0 * CentrePanelHalfSide / field;
+        GraphLineWidth = lineWidth;
+        GridLineWidth = gridWidth;
+    }
+    for (TPenSpec* pen : {&ScreenPenLine1, &ScreenPenLine2, &ScreenPenLine3, &ScreenPenLine4, &ScreenPenLine5,
+                          &ScreenPenLine6, &ScreenPenLine7, &ScreenPenLine8, &ScreenPenGeneral})
+        pen->Width = GraphLineWidth;
+    ScreenPenGrid.Width = GridLineWidth;
+    SetCaptionPair(TouchL(4), ShowGrid ? "No Grid" : "Grid");
+    RefreshTouch(TouchL(4));
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+}
+
+void TGeomWnd::HandleTouch2L() {
+    if (!NeedsGraph("There is no graph left in the memory to adjust.")) return;
+    if (AllGraphs) {
+        MessageBox("Select lattice graphs individually to set magnet widths.  Select \"Single\" and restart.",
+                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    int count = 0;
+    if (!LoadGraph(CurrentGraph, count)) {
+        LoadShownGraph(CurrentGraph);
+        return;
+    }
+    double* shared[9] = {&ElemHalfWidthDipole, &ElemHalfWidthQuad,  &ElemHalfWidthSext,
+                         &ElemHalfWidthRF,     &ElemHalfWidthSolenoid, &ElemHalfWidthThinLens,
+                         &ElemHalfWidthMonitor, &ElemHalfWidthEBend, &ElemHalfWidthEQuad};
+    std::array<double, 9> values{};
+    for (std::size_t k = 0; k < 9; ++k) values[k] = *shared[k];
+    std::array<double*, 9> edited{};
+    for (std::size_t k = 0; k < 9; ++k) edited[k] = &values[k];
+    if (ExecWidth_Dlg(this, edited) != mrOk) return;
+    for (std::size_t k = 0; k < 9; ++k) *shared[k] = values[k];
+    // Kept as the defaults too, so that a later lattice reset keeps them.
+    TSettings& s = Settings;
+    double* defaults[9] = {&s.DefHalfWidthDipole, &s.DefHalfWidthQuad,     &s.DefHalfWidthSext,
+                           &s.DefHalfWidthRF,     &s.DefHalfWidthSolenoid, &s.DefHalfWidthThinLens,
+                           &s.DefHalfWidthMonitor, &s.DefHalfWidthEBend,   &s.DefHalfWidthEQuad};
+    for (std::size_t k = 0; k < 9; ++k) *defaults[k] = values[k];
+    PlotPositions = count - 1;
+    SaveGraph(CurrentGraph);
     if (IdentBox->Visible()) OnClick_Hide();
     RepaintPlot();
 }

@@ -64,9 +64,9 @@ public:
     // false on an unreadable graph (removed with the warning).
     bool LoadJoinedGraphs();
 
-    void HandleTouch1U() override {}
+    void HandleTouch1U() override;
     void HandleTouch2U() override {}
-    void HandleTouch2L() override {}
+    void HandleTouch2L() override;
     void HandleTouch3U() override;
     void HandleTouch4U() override;
     void HandleTouch6U() override;

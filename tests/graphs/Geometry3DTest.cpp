@@ -10,6 +10,8 @@
 #include "core/DrawingDefaults.h"
 #include "core/GraphStore.h"
 #include "core/Layout.h"
+#include "graphs/GeomDialogs.h"
+#include "graphs/GraphKit.h"
 #include "graphs/GraphTestSupport.h"
 #include "graphs/Plt_Geom.h"
 #include "optics/Survey.h"
@@ -281,6 +283,8 @@ TEST_F(Geometry3DTest, SolidsWithoutSizeAreTheirTracksInEveryMode) {
 TEST_F(Geometry3DTest, ADipoleTooWideAsksAfterThePaint) {
     ElemHalfWidthDipole = 50;  // end faces of the ring's bends cross
     session_->AnswerMessageBoxes({IDOK, IDOK, IDOK, IDOK});
+    for (int k = 0; k < 2; ++k)
+        session_->AnswerModal<TWidth_Dlg>([](TWidth_Dlg& d) { d.CancelBtn->Click(); });
     TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry2DGraph, GeomWnd);
     ASSERT_NE(w, nullptr);
     ProcessEvents();
@@ -291,6 +295,9 @@ TEST_F(Geometry3DTest, ADipoleTooWideAsksAfterThePaint) {
     ASSERT_FALSE(session_->Messages().empty());
     EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE REDUCE DIPOLE HALFWIDTH");
     EXPECT_EQ(session_->Messages()[0].Text.rfind("A dipole is too wide", 0), 0u);
+    // The Widths dialog follows the message.
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_EQ(session_->ModalCaptions().back(), "ELEMENT  HALF  WIDTHS");
 }
 
 TEST_F(Geometry3DTest, JoinedAllViewShowsOnlyTheLatticesThatFitAndSaysSoOnce) {
@@ -413,6 +420,108 @@ TEST_F(Geometry3DTest, ScreenshotsOfEveryPresentation) {
         EXPECT_TRUE(fs::exists(dir + name));
         PressTouch(*w, TouchU(4));
     }
+}
+
+
+TEST_F(Geometry3DTest, ZoomDialogRefusesTheFirstFaultyBoxWithFocusThenSetsTheView) {
+    TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry2DGraph, GeomWnd);
+    ASSERT_NE(w, nullptr);
+    const double field = w->UpperHMax, dx = w->DefaultOffsetX;
+    struct Bad { int edit; const char* text; int code; };
+    // Each row spoils one box of an otherwise good dialog.
+    const Bad bad[] = {{1, "x", 1004}, {1, "-1", 1006}, {2, "?", 1004}, {3, "", 1004},  {5, "a", 1004},
+                       {5, "11", 610}, {5, "0", 610},   {7, "6", 611},  {7, "b", 1004}, {8, "-2", 1006}};
+    std::vector<std::string> texts;
+    session_->AnswerModal<TZoomDlg>([&](TZoomDlg& d) {
+        EXPECT_EQ(d.Caption(), "ZOOM,  SCALE  AND  POSITION  GRAPH");
+        EXPECT_EQ(d.Edit8->Text(), "10");
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/geometry_zoom_dialog.png");
+        TEdit* edits[9] = {nullptr, d.Edit1, d.Edit2, d.Edit3, nullptr, d.Edit5, nullptr, d.Edit7, d.Edit8};
+        for (const Bad& b : bad) {
+            const std::string keep = edits[b.edit]->Text();
+            edits[b.edit]->SetText(b.text);
+            d.OKBtn->Click();
+            EXPECT_EQ(d.ModalResult(), 0) << b.edit << " " << b.text;
+            EXPECT_EQ(d.ActiveControl(), edits[b.edit]) << b.edit << " " << b.text;
+            edits[b.edit]->SetText(keep);
+        }
+        // A faulty spacing is not looked at when the reset box is ticked; the zoom boxes are disabled.
+        d.CheckBox1->SetChecked(true);
+        d.CheckBox1_Click(nullptr);
+        EXPECT_FALSE(d.Edit1->Enabled());
+        d.CheckBox1->SetChecked(false);
+        d.CheckBox1_Click(nullptr);
+        EXPECT_TRUE(d.Edit1->Enabled());
+        d.Edit1->SetText("0.01");  // 10 intervals of 1 cm: below the 20 cm field
+        d.Edit2->SetText("1.5");
+        d.Edit5->SetText("3");
+        d.OKBtn->Click();
+    });
+    session_->AnswerMessageBoxes({IDOK, IDOK, IDOK, IDOK, IDOK, IDOK, IDOK, IDOK, IDOK, IDOK, IDOK});
+    PressTouch(*w, TouchU(1));
+    const auto& m = session_->Messages();
+    ASSERT_EQ(m.size(), std::size(bad) + 1);
+    for (std::size_t k = 0; k < std::size(bad); ++k) {
+        EXPECT_EQ(m[k].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(m[k].Text, bad[k].code == 1004   ? "Cannot decipher parameter value."
+                             : bad[k].code == 1006 ? "Parameter cannot be negative."
+                             : bad[k].code == 610  ? "Parameter must be in range 1 to 10."
+                                                   : "Parameter must be in range 1 to 5.")
+            << k;
+    }
+    EXPECT_EQ(m.back().Caption, "MAXIMUM MAGNIFICATION");
+    EXPECT_DOUBLE_EQ(w->UpperHMax, 0.2);
+    EXPECT_DOUBLE_EQ(w->OffsetX, dx - 1.5);
+    EXPECT_EQ(ScreenPenLine1.Width, 3);
+    EXPECT_EQ(GraphLineWidth, 3);
+    // Reset restores the default view and widths.
+    session_->AnswerModal<TZoomDlg>([](TZoomDlg& d) {
+        d.CheckBox1->SetChecked(true);
+        d.CheckBox1_Click(nullptr);
+        d.OKBtn->Click();
+    });
+    PressTouch(*w, TouchU(1));
+    EXPECT_EQ(w->UpperHMax, field);
+    EXPECT_EQ(ScreenPenLine1.Width, 1);
+}
+
+TEST_F(Geometry3DTest, WidthDialogStoresNothingOnABadBoxAndRedrawsWithTheNewWidths) {
+    TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry2DGraph, GeomWnd);
+    ASSERT_NE(w, nullptr);
+    const double quad = ElemHalfWidthQuad;
+    session_->AnswerModal<TWidth_Dlg>([&](TWidth_Dlg& d) {
+        EXPECT_EQ(d.Caption(), "ELEMENT  HALF  WIDTHS");
+        EXPECT_EQ(d.Edit[1]->Text(), FixedText(quad, 8, 4));
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/geometry_width_dialog.png");
+        d.Edit[1]->SetText("0");
+        d.Edit[6]->SetText("-0.1");
+        d.OKBtn->Click();
+        EXPECT_EQ(d.ModalResult(), 0);
+        EXPECT_EQ(d.ActiveControl(), d.Edit[6]);
+        d.Edit[6]->SetText("zz");
+        d.OKBtn->Click();
+        EXPECT_EQ(d.ModalResult(), 0);
+        EXPECT_EQ(d.HalfWidthValues[1], quad) << "nothing stored";
+        d.CancelBtn->Click();
+    });
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    PressTouch(*w, TouchL(2));
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{"Parameter cannot be negative.", "Cannot decipher parameter value."}));
+    EXPECT_EQ(ElemHalfWidthQuad, quad);
+    // A zero quadrupole half-width leaves the quadrupoles as tracks.
+    session_->AnswerModal<TWidth_Dlg>([](TWidth_Dlg& d) {
+        d.Edit[1]->SetText("0");
+        d.OKBtn->Click();
+    });
+    PressTouch(*w, TouchL(2));
+    EXPECT_EQ(ElemHalfWidthQuad, 0);
+    EXPECT_EQ(Settings.DefHalfWidthQuad, 0);
+    Repaint(*w);
+    int quads = 0;
+    for (int i = 1; i <= UnitCount; ++i) quads += UnitType[i].view() == "QUADR";
+    EXPECT_GE(static_cast<int>(Calls(w->Graph->Canvas(), dkLine, ScreenPenLine1.Color).size()), quads);
+    EXPECT_EQ(ElemHalfWidthQuad, 0) << "the stored graph holds the new width";
 }
 
 }  // namespace
