@@ -145,9 +145,9 @@ int ExecZoomDlg(TComponent* owner, bool& reset, double& spacing, double& shiftX,
 }
 
 TWidth_Dlg::TWidth_Dlg(TComponent* owner) : TForm(owner) {
-    TFormBuilder b(*this, "Width_Dlg", "ELEMENT  HALF  WIDTHS", 470, 420);
+    TFormBuilder b(*this, "Width_Dlg", "ELEMENT  HALF  WIDTHS", 600, 420);
     DialogLook(b);
-    TGroupBox* widths = Group(b, "GroupBox1", "HALF WIDTHS OF:", {10, 8, 450, 270});
+    TGroupBox* widths = Group(b, "GroupBox1", "HALF WIDTHS OF:", {10, 8, 580, 270});
     TFormBuilder w = b.Inside(widths);
     const char* labels[9] = {"Magnetic dipoles (straight and helical) [m]",
                              "Magnetic quads (straight and helical) [m]",
@@ -159,17 +159,17 @@ TWidth_Dlg::TWidth_Dlg(TComponent* owner) : TForm(owner) {
                              "Electrostatic bends and deflectors [m]",
                              "Electrostatic quads (straight and helical) [m]"};
     for (int k = 0; k < 9; ++k) {
-        w.Label("Label" + std::to_string(k + 1), labels[k], {10, 24 + 27 * k, 320, 20}).FontStyle({});
-        Edit[static_cast<std::size_t>(k)] = w.Edit("Edit" + std::to_string(k + 1), {340, 20 + 27 * k, 96, 24});
+        w.Label("Label" + std::to_string(k + 1), labels[k], {10, 24 + 27 * k, 440, 20}).FontStyle({});
+        Edit[static_cast<std::size_t>(k)] = w.Edit("Edit" + std::to_string(k + 1), {470, 20 + 27 * k, 96, 24});
     }
-    TGroupBox* notes = Group(b, "GroupBox2", "NOTES :", {10, 284, 450, 90});
+    TGroupBox* notes = Group(b, "GroupBox2", "NOTES :", {10, 284, 580, 90});
     TFormBuilder n = b.Inside(notes);
     const char* texts[3] = {"- Elements are represented as simple cuboids whose end faces are centred on the beam track. ",
                             "- Elements with a strong curvature are better represented by subdivision into short lengths.",
                             "- A zero  half width  leaves only the beam track."};
     for (int k = 0; k < 3; ++k)
-        n.Label("Note" + std::to_string(k + 1), texts[k], {10, 22 + 22 * k, 430, 20}).FontStyle({});
-    Buttons(b, this, OKBtn, CancelBtn, 280, 382, [this] { OK_Click(nullptr); });
+        n.Label("Note" + std::to_string(k + 1), texts[k], {10, 22 + 22 * k, 560, 20}).FontStyle({});
+    Buttons(b, this, OKBtn, CancelBtn, 410, 382, [this] { OK_Click(nullptr); });
     OnShow = [this](TObject* s) { OnShow_Width(s); };
 }
 
