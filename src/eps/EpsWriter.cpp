@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/TempStore.h"
 #include "eps/EpsFile.h"
+#include "eps/EpsGeometry.h"
 #include "eps/EpsTwissPlots.h"
 #include "platform/MessageBox.h"
 
@@ -51,6 +52,15 @@ const TBodyEntry Bodies[] = {
          EpsDispersionPlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber,
                            r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.ShowUpper,
                            r.ShowLower, r.Normalised);
+     }},
+    // The geometry window passes its view in the general slots: azimuth and elevation as the vertical minima,
+    // the field, OffsetX, OffsetY and CentreZ as the horizontal limits, the grid in the upper-graph flag, the
+    // wire choice in the normalised flag and track mode in the wall flag.
+    {"G1 G2 G3 G4",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsGeometryPlot(status, file, r.Normalised, r.UpperVMin, r.LowerVMin, r.UpperHMax, r.LowerHMax, r.UpperHMin,
+                         r.LowerHMin, r.ShowUpper, r.First, r.Last, r.GraphNumber, r.PositionCount,
+                         r.HorzGridIntervals, r.AllGraphs, r.Wall);
      }},
 };
 

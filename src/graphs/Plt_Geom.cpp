@@ -49,8 +49,9 @@ void TGeomWnd::OnCreate_Geom() {
     ShowRadiation = SynchrotronRadiationOn;
     SetCaption("GEOMETRY PLOTS");
     const bool solid3D = Is3D();
-    // Range, print and write are not offered by this window yet.
-    for (int t : {TouchU(2), TouchU(12), TouchU(14), TouchL(14)}) SetCaptionPair(t, "");
+    // Range and print are not offered by this window yet.
+    for (int t : {TouchU(2), TouchU(12), TouchU(14)}) SetCaptionPair(t, "");
+    SetCaptionPair(TouchL(14), "Write");
     SetCaptionPair(TouchU(1), solid3D ? "" : "Scale");
     SetCaptionPair(TouchL(2), "Widths");
     SetCaptionPair(TouchU(4), TrackMode ? "" : "Hidden");
@@ -534,6 +535,21 @@ void TGeomWnd::HandleTouch5L() {
     ZoomMode = true;
     MoveMode = MeasureMode = IdentifyMode = false;
     SetCursor(crSizeNWSE);
+}
+
+void TGeomWnd::HandleTouch14L() {
+    TGraphWindow::HandleTouch14L();
+    if (!OutputConfirmed || ImageOption == 2) return;
+    int result = 3;
+    if (const TGraphEpsWriter& write = GraphEpsWriter())
+        write(result, RangeFirst, RangeLast, UpperVMax, LowerVMax, Azimuth, PolarAngle, FieldOfView(), OffsetX,
+              OffsetY, CentreZ, AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, TrackMode,
+              Settings.EpsPath, WireMode, ShowGrid, ShowLower, ShowDispersion, HorzGridIntervals, HorzGridIntervals);
+    if (result == 1) return;
+    MessageBox(result == 2   ? "Error when reading temporary graph files"
+               : result == 3 ? "Routine not found for this graph type."
+                             : "Possible error. Reason not found.",
+               "ERROR", MB_OK);
 }
 
 void TGeomWnd::HandleTouch11U() {

@@ -80,11 +80,11 @@ public:
     void HandleTouch4L() override;
     void HandleTouch5U() override;
     void HandleTouch5L() override;
+    void HandleTouch14L() override;
     void HandleTouch11U() override;
     void HandleTouch11L() override;
     void HandleTouch12U() override {}
     void HandleTouch14U() override {}
-    void HandleTouch14L() override {}
     void OnMsDwn_Graph(TMouseButton button, TShiftState shift, int x, int y) override;
     void OnMsMove_Graph(TShiftState shift, int x, int y) override;
     void OnMsUp_Graph(TMouseButton button, TShiftState shift, int x, int y) override;
