@@ -25,13 +25,6 @@ constexpr int Page = 2000;  // side of the view square [page units]
 
 long long RoundLL(double x) { return static_cast<long long>(std::llround(x)); }
 
-int ShadeStep(double value) {
-    const double v = std::fabs(value);
-    static const double limits[8] = {0.3, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99};
-    for (int k = 0; k < 8; ++k)
-        if (v < limits[k]) return k;
-    return 8;
-}
 
 struct TPagePoint {
     long long x, y;
@@ -246,12 +239,6 @@ void EpsGeometryTrajectory(TEpsFile& file, TPass& pass, int first, int last, int
     }
 }
 
-std::string GraphColour(int g) {
-    if (MonochromeOutput) return "0 0 0 setrgbcolor";
-    static const std::uint32_t* colours[8] = {&EpsColourLine1, &EpsColourLine2, &EpsColourLine3, &EpsColourLine4,
-                                              &EpsColourLine5, &EpsColourLine6, &EpsColourLine7, &EpsColourLine8};
-    return EpsColourString(g >= 1 && g <= 8 ? *colours[g - 1] : EpsColourGeneralLine);
-}
 
 }  // namespace
 
@@ -273,7 +260,7 @@ void EpsFaceShade(TEpsFile& file, char letter, double value) {
          {"0.28 0 0.40", "0.39 0 0.55", "0.46 0 0.65", "0.53 0 0.75", "0.56 0 0.80", "0.60 0 0.85", "0.63 0 0.90",
           "0.67 0 0.95", "0.7 0 1"}},
     };
-    const int step = ShadeStep(value);
+    const int step = FacingBand(value);
     if (MonochromeOutput || letter == 'M') {
         file.Line(std::string(" ") + grey[step] + " setgray");
         return;
@@ -392,7 +379,7 @@ void EpsGeometryPlot(int& status, TEpsFile& file, bool wireFrame, double azimuth
                 return;
             }
             const int n = count - 1;
-            file.Line(GraphColour(g));
+            file.Line(EpsGraphColourLine(g));
             if (trackView) {
                 EpsGeometryTrajectory(file, pass, first, last, n);
                 continue;

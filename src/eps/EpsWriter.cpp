@@ -7,6 +7,7 @@
 #include "core/TempStore.h"
 #include "eps/EpsFile.h"
 #include "eps/EpsGeometry.h"
+#include "eps/EpsLongTwiss.h"
 #include "eps/EpsTwissPlots.h"
 #include "platform/MessageBox.h"
 
@@ -52,6 +53,15 @@ const TBodyEntry Bodies[] = {
          EpsDispersionPlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber,
                            r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.ShowUpper,
                            r.ShowLower, r.Normalised);
+     }},
+    // The longitudinal Twiss window passes its box scales in the vertical minima and horizontal limits, the
+    // chosen position as the last one and the phase-space kind in the three view flags.
+    {"GL",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         const int selector = r.ShowLower ? 2 : r.ShowDispersion ? 3 : 1;
+         EpsLongTwissPlot(status, file, r.UpperVMax, r.UpperVMin, r.LowerVMin, r.UpperHMax, r.LowerHMax,
+                          r.UpperHMin, r.LowerHMin, r.Last, r.GraphNumber, r.HorzGridIntervals,
+                          r.VertGridIntervals, selector, r.AllGraphs);
      }},
     // The geometry window passes its view in the general slots: azimuth and elevation as the vertical minima,
     // the field, OffsetX, OffsetY and CentreZ as the horizontal limits, the grid in the upper-graph flag, the

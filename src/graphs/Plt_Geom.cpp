@@ -13,6 +13,9 @@
 #include "core/ShellServices.h"
 #include "graphs/GeomDialogs.h"
 #include "graphs/GraphKit.h"
+#include "datasheet/SheetGeometry.h"
+#include "graphs/GraphPrinter.h"
+#include "platform/Printer.h"
 #include "optics/ArrayStatistics.h"
 #include "platform/MessageBox.h"
 
@@ -49,8 +52,9 @@ void TGeomWnd::OnCreate_Geom() {
     ShowRadiation = SynchrotronRadiationOn;
     SetCaption("GEOMETRY PLOTS");
     const bool solid3D = Is3D();
-    // Range and print are not offered by this window yet.
-    for (int t : {TouchU(2), TouchU(12), TouchU(14)}) SetCaptionPair(t, "");
+    // The lattice range is not offered by this window yet.
+    for (int t : {TouchU(2), TouchU(12)}) SetCaptionPair(t, "");
+    SetCaptionPair(TouchU(14), "Print");
     SetCaptionPair(TouchL(14), "Write");
     SetCaptionPair(TouchU(1), solid3D ? "" : "Scale");
     SetCaptionPair(TouchL(2), "Widths");
@@ -535,6 +539,81 @@ void TGeomWnd::HandleTouch5L() {
     ZoomMode = true;
     MoveMode = MeasureMode = IdentifyMode = false;
     SetCursor(crSizeNWSE);
+}
+
+void TGeomWnd::HandleTouch14U() {
+    TGraphWindow::HandleTouch14U();
+    if (!OutputConfirmed) return;
+    if (Is3D()) PrintGeometry3D();
+    else PrintGeometry2D();
+}
+
+void TGeomWnd::PrintTitle(TCanvas& c, const std::string& title, int top) {
+    c.Font().Assign(PrintFont20);
+    c.Font().SetColor(PrinterColourText);
+    c.SetBkMode(TRANSPARENT);
+    TRect band{PrntLeft, top, PrntLeft + PrntWidth, top + 3 * PrntLen1};
+    c.DrawText(title, band, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+}
+
+void TGeomWnd::PrintGeometry2D() {
+    if (!StartGraphPrint()) return;
+    TPrinter& printer = *Printer();
+    TCanvas& c = printer.Canvas();
+    int field = 0, left = 0, bottom = 0;
+    PrintedField(field, left, bottom);
+    if (ShowGrid)
+        DrawGraphGrid(c, PrinterPenGrid, PrinterPenGrid, false, false, left, bottom, 0, field, 0, field,
+                      HorzGridIntervals, HorzGridIntervals);
+    const std::string code = ViewCode();
+    std::string title = code == "G2" ? "ELEVATION X-Z" : code == "G3" ? "SIDE ELEV.Y-Z" : "PLAN VIEW X-Y";
+    if (ShowGrid && HorzGridIntervals > 0)
+        title += "  [grid step =" + FixedText(FieldOfView() / HorzGridIntervals, 9, 3) + " m]";
+    PrintTitle(c, title, bottom + 2 * PrntLen1);
+    ComputeCentreShifts();
+    const int first = AllGraphs ? 1 : CurrentGraph, last = AllGraphs ? GraphCount : CurrentGraph;
+    static const TPenSpec* pens[8] = {&PrinterPenLine1, &PrinterPenLine2, &PrinterPenLine3, &PrinterPenLine4,
+                                      &PrinterPenLine5, &PrinterPenLine6, &PrinterPenLine7, &PrinterPenLine8};
+    int status = 0;
+    for (int g = first; g <= last && status != DipoleTooWide; ++g) {
+        int count = 0;
+        if (!LoadGraph(g, count)) {
+            printer.EndDoc();
+            LoadShownGraph(g);  // removes the unreadable graph with the warning
+            return;
+        }
+        const TPenSpec& pen = MonochromeOutput ? PrinterBlackPen : g <= 8 ? *pens[g - 1] : PrinterPenGeneral;
+        PlotPositions = std::min(count - 1, MaxPositions - 2);
+        RangeFirst = ClipFirst;
+        RangeLast = std::min(ClipLast, PlotPositions);
+        if (TrackMode) {
+            DrawTrackedOrbit(c, pen, PlotPositions, true);
+            continue;
+        }
+        DrawLatticeSolids(c, pen, true, StoreFlag ? 3 : WireMode ? 1 : 2, RangeFirst, RangeLast, PrntLenHalf,
+                          PrntLen1, status);
+    }
+    if (TrackMode && status != DipoleTooWide)
+        DrawLatticeSolids(c, PrinterPenGeneral, true, 3, 1, UnitCount, PrntLenHalf, PrntLen1, status);
+    printer.EndDoc();
+}
+
+void TGeomWnd::PrintGeometry3D() {
+    if (!StartGraphPrint()) return;
+    TPrinter& printer = *Printer();
+    TCanvas& c = printer.Canvas();
+    int field = 0, left = 0, bottom = 0;
+    PrintedField(field, left, bottom);
+    PrintTitle(c, "3-D VIEW PARALLEL PROJECTION", bottom);
+    if (GraphCount > 0 && LoadJoinedGraphs()) {
+        ResetGeometryView();
+        UpdatePanel();
+        ComputeCentreShifts();
+        int status = 0;
+        DrawLatticeSolids(c, PrinterPenGeneral, true, StoreFlag ? 4 : WireMode ? 1 : 2, RangeFirst, RangeLast,
+                          PrntLenHalf, PrntLen1, status);
+    }
+    printer.EndDoc();
 }
 
 void TGeomWnd::HandleTouch14L() {

@@ -57,7 +57,7 @@ public:
     // Synchrotron-radiation fans of the bends and cones of wigglers and helical dipoles over the same units.
     void DrawRadiationFans(TCanvas& canvas, const TPenSpec& pen, bool printing, int mode, int first, int last);
     // The stored trajectory, slots 1 .. count + 1, in the survey frame.
-    void DrawTrackedOrbit(TCanvas& canvas, const TPenSpec& pen, int count);
+    void DrawTrackedOrbit(TCanvas& canvas, const TPenSpec& pen, int count, bool printing = false);
     // The caption of the 4U touch: the presentation the next press gives.
     std::string NextPresentationCaption() const;
     // Loads the graphs to show end to end (three-dimensional view) as far as they fit in the tables; returns
@@ -80,11 +80,14 @@ public:
     void HandleTouch4L() override;
     void HandleTouch5U() override;
     void HandleTouch5L() override;
+    void HandleTouch14U() override;
     void HandleTouch14L() override;
+    // The printed page of the two-dimensional views and of the three-dimensional view.
+    void PrintGeometry2D();
+    void PrintGeometry3D();
     void HandleTouch11U() override;
     void HandleTouch11L() override;
     void HandleTouch12U() override {}
-    void HandleTouch14U() override {}
     void OnMsDwn_Graph(TMouseButton button, TShiftState shift, int x, int y) override;
     void OnMsMove_Graph(TShiftState shift, int x, int y) override;
     void OnMsUp_Graph(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -116,6 +119,9 @@ private:
     void DrawMeasureLine(TCanvas& canvas);
     void DrawMeasureLabel(TCanvas& canvas, TColor colour);
     void PaintObserverBlock(TCanvas& canvas);
+    // The printed field (square, printer pixels), its left edge and bottom; the title band below it.
+    void PrintedField(int& field, int& left, int& bottom) const;
+    void PrintTitle(TCanvas& canvas, const std::string& title, int top);
     int DipoleStatus = 0;
     TDepthValues SlotU{}, SlotV{}, SlotW{};
     TDepthOrder Order{};

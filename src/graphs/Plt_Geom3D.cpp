@@ -22,19 +22,12 @@ int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 // The type of slot i as the pass sees it: the stored graph's record where the current lattice ends.
 std::string_view SlotType(int i) { return i <= UnitCount ? UnitType[i].view() : GraphUnitType[i].view(); }
 
-int Band(double f) {
-    const double a = std::fabs(f);
-    static const double limits[8] = {0.3, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99};
-    for (int b = 0; b < 8; ++b)
-        if (a < limits[b]) return b;
-    return 8;
-}
 
 }  // namespace
 
 TColor ShadeColour(char letter, double f) {
     static const int intensity[9] = {0x60, 0x70, 0x80, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xF0};
-    const int b = Band(f), I = intensity[b];
+    const int b = FacingBand(f), I = intensity[b];
     if (MonochromeOutput) return RGB(I, I, I);
     switch (letter) {
         case 'Q': case 'T': return RGB(I, 0, 0);
@@ -59,10 +52,16 @@ void TGeomWnd::SetPassFrame(bool printing) {
         PassBottom = PanelBottom;
         return;
     }
-    const int field = PrntWidth <= PrntHeight ? PrntWidth : PrntHeight - 2 * PrntLen1;
+    int field = 0;
+    PrintedField(field, PassLeft, PassBottom);
     PassScale = field / FieldOfView();
-    PassLeft = PrntX50 - RoundInt(field / 2.0);
-    PassBottom = PrntTop + field;
+}
+
+void TGeomWnd::PrintedField(int& field, int& left, int& bottom) const {
+    // The whole printable width on a portrait page; on a landscape page the height less a title band.
+    field = PrntWidth <= PrntHeight ? PrntWidth : PrntHeight - 2 * PrntLen1;
+    left = PrntX50 - RoundInt(field / 2.0);
+    bottom = PrntTop + field;
 }
 
 TPoint TGeomWnd::PassPoint(double u, double v) const {
@@ -349,8 +348,8 @@ void TGeomWnd::DrawRadiationFans(TCanvas& canvas, const TPenSpec& pen, bool prin
     }
 }
 
-void TGeomWnd::DrawTrackedOrbit(TCanvas& canvas, const TPenSpec& pen, int count) {
-    SetPassFrame(false);
+void TGeomWnd::DrawTrackedOrbit(TCanvas& canvas, const TPenSpec& pen, int count, bool printing) {
+    SetPassFrame(printing);
     const int last = std::min(count, MaxPositions - 1);
     if (last < 1) return;
     ProjectSlots(1, last, [](int i, double& X, double& Y, double& Z) {

@@ -4,17 +4,21 @@
 // and the menu items that open these views.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "beam/OrbitGeometry.h"
 #include "core/DrawingDefaults.h"
 #include "core/GraphStore.h"
 #include "core/Layout.h"
+#include "core/TempStore.h"
 #include "graphs/GeomDialogs.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphTestSupport.h"
 #include "graphs/Plt_Geom.h"
 #include "optics/Survey.h"
+#include "graphs/GraphDialogs.h"
+#include "platform/Printer.h"
 
 namespace latticor::testing {
 namespace {
@@ -522,6 +526,69 @@ TEST_F(Geometry3DTest, WidthDialogStoresNothingOnABadBoxAndRedrawsWithTheNewWidt
     for (int i = 1; i <= UnitCount; ++i) quads += UnitType[i].view() == "QUADR";
     EXPECT_GE(static_cast<int>(Calls(w->Graph->Canvas(), dkLine, ScreenPenLine1.Color).size()), quads);
     EXPECT_EQ(ElemHalfWidthQuad, 0) << "the stored graph holds the new width";
+}
+
+TEST_F(Geometry3DTest, PrintingBothViewKindsGivesTheirTitlesOnAPdfPage) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    struct Case { void (TQuarn_Window::*open)(); const char* file; const char* title; };
+    const Case cases[] = {{&TQuarn_Window::ShowGeometry2DGraph, "plan.pdf", "PLAN VIEW X-Y"},
+                          {&TQuarn_Window::ShowGeometry3DGraph, "solid.pdf", "3-D VIEW PARALLEL PROJECTION"}};
+    for (const Case& c : cases) {
+        TGeomWnd* w = OpenThrough(c.open, GeomWnd);
+        ASSERT_NE(w, nullptr);
+        const std::string pdf = Path(c.file);
+        Printer()->OutputFileName.clear();
+        session_->AnswerModal<TGrphPrntDlg>([](TGrphPrntDlg& d) { d.Print->Click(); });
+        session_->AnswerPrintDialog(pdf);
+        PressTouch(*w, TouchU(14));
+        ASSERT_TRUE(fs::exists(pdf)) << c.file;
+        const auto pages = PdfPages(pdf);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_NE(pages[0].find(c.title), std::string::npos) << pages[0];
+        w->Close();
+        ProcessEvents();
+    }
+}
+
+TEST_F(Geometry3DTest, WriteTouchWritesTheViewAsAnEpsFile) {
+    TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry2DGraph, GeomWnd);
+    ASSERT_NE(w, nullptr);
+    PressTouch(*w, TouchU(3));  // elevation
+    const std::string eps = Path("elevation.eps");
+    session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
+        d.RadioGroup1->SetItemIndex(0);
+        d.OKBtn->Click();
+    });
+    session_->AnswerFileDialog(eps);
+    PressTouch(*w, TouchL(14));
+    EXPECT_TRUE(session_->Messages().empty());
+    ASSERT_TRUE(fs::exists(eps));
+    std::ifstream in(eps);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("(Side elevation view [X-Z plane]) show"), std::string::npos);
+    EXPECT_NE(text.find("lineto stroke"), std::string::npos);
+}
+
+TEST_F(Geometry3DTest, AnUnreadableGraphOfTheJoinedViewIsTheOneRemoved) {
+    int status = 0;
+    SaveTempGraph(status, 600, 601, UnitCount + 1, 1, UnitCount, 0, 0, 0, 0, 0, 0, 0, 0, 0, false);
+    ASSERT_EQ(status, 1);
+    GeometryGraphCount = 1;
+    TGeomWnd* w = Open3D();  // graph 2 is the opening
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->GraphCount, 2);
+    ASSERT_EQ(w->CurrentGraph, 2);
+    session_->AnswerMessageBoxes({IDOK, IDOK, IDOK, IDOK});
+    PressTouch(*w, TouchU(6));  // All
+    fs::remove(TempFileName(601));
+    Repaint(*w);
+    ProcessEvents();
+    EXPECT_EQ(w->GraphCount, 1);
+    EXPECT_EQ(w->CurrentGraph, 1);
+    EXPECT_FALSE(session_->MessageCaptions().empty());
+    EXPECT_EQ(session_->MessageCaptions().back(), "UNEXPECTED FAULT CONDITION");
+    // The graph left is the opening: it still reads.
+    EXPECT_EQ(StoredGraphSlotCount(601), UnitCount + 1);
 }
 
 }  // namespace
