@@ -12,6 +12,7 @@
 #include "core/Layout.h"
 #include "core/ShellServices.h"
 #include "graphs/GeomDialogs.h"
+#include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
 #include "datasheet/SheetGeometry.h"
 #include "graphs/GraphPrinter.h"
@@ -52,8 +53,8 @@ void TGeomWnd::OnCreate_Geom() {
     ShowRadiation = SynchrotronRadiationOn;
     SetCaption("GEOMETRY PLOTS");
     const bool solid3D = Is3D();
-    // The lattice range is not offered by this window yet.
-    for (int t : {TouchU(2), TouchU(12)}) SetCaptionPair(t, "");
+    SetCaptionPair(TouchU(12), "");
+    SetCaptionPair(TouchU(2), solid3D ? "" : "Range");
     SetCaptionPair(TouchU(14), "Print");
     SetCaptionPair(TouchL(14), "Write");
     SetCaptionPair(TouchU(1), solid3D ? "" : "Scale");
@@ -438,6 +439,30 @@ void TGeomWnd::HandleTouch1U() {
     ScreenPenGrid.Width = GridLineWidth;
     SetCaptionPair(TouchL(4), ShowGrid ? "No Grid" : "Grid");
     RefreshTouch(TouchL(4));
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+}
+
+void TGeomWnd::HandleTouch2U() {
+    if (Is3D()) return;
+    if (!NeedsGraph("There is no graph left in the memory to display.")) return;
+    if (AllGraphs) {
+        MessageBox("Select lattice graphs individually to change the range displayed.  Select \"Single\" and restart.",
+                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    int count = 0;
+    if (!LoadGraph(CurrentGraph, count)) {
+        LoadShownGraph(CurrentGraph);
+        return;
+    }
+    int first = ClipFirst, last = std::min(ClipLast, count - 1);
+    if (ExecLatRangeDlg(this, first, last) != mrOk) return;
+    // The range is written into the graph with it.
+    RangeFirst = ClipFirst = first;
+    RangeLast = ClipLast = last;
+    PlotPositions = count - 1;
+    SaveGraph(CurrentGraph);
     if (IdentBox->Visible()) OnClick_Hide();
     RepaintPlot();
 }

@@ -65,7 +65,7 @@ public:
     bool LoadJoinedGraphs();
 
     void HandleTouch1U() override;
-    void HandleTouch2U() override {}
+    void HandleTouch2U() override;
     void HandleTouch2L() override;
     void HandleTouch3U() override;
     void HandleTouch4U() override;

@@ -591,5 +591,30 @@ TEST_F(Geometry3DTest, AnUnreadableGraphOfTheJoinedViewIsTheOneRemoved) {
     EXPECT_EQ(StoredGraphSlotCount(601), UnitCount + 1);
 }
 
+TEST_F(Geometry3DTest, RangeTouchDrawsOnlyTheChosenUnitsAndKeepsThemWithTheGraph) {
+    for (double* h : {&ElemHalfWidthDipole, &ElemHalfWidthQuad, &ElemHalfWidthSext, &ElemHalfWidthThinLens})
+        *h = 0;
+    TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry2DGraph, GeomWnd);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Touch[TouchU(2)]->Caption(), "Range");
+    session_->AnswerModal<TLatRangeDlg>([](TLatRangeDlg& d) {
+        d.Edit1->SetText("3");
+        d.Edit2->SetText("7");
+        d.OKBtn->Click();
+    });
+    PressTouch(*w, TouchU(2));
+    Repaint(*w);
+    const auto tracks = Calls(w->Graph->Canvas(), dkLine, ScreenPenLine1.Color);
+    EXPECT_EQ(tracks.size(), 5u);
+    EXPECT_EQ(w->RangeFirst, 3);
+    EXPECT_EQ(w->RangeLast, 7);
+    // All mode refuses.
+    PressTouch(*w, TouchU(6));
+    session_->AnswerMessageBox(IDOK);
+    PressTouch(*w, TouchU(2));
+    ASSERT_FALSE(session_->Messages().empty());
+    EXPECT_EQ(session_->Messages().back().Caption, "NO ACTION");
+}
+
 }  // namespace
 }  // namespace latticor::testing
