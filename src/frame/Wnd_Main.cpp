@@ -211,6 +211,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
     if (GraphWindowRegistered("TTuneWindow")) PendingItems.erase(TuneDiag);
     TuneDiag->OnClick = [this](TObject*) { ShowTuneDiagram(); };
+    if (GraphWindowRegistered("TGeomWnd3D")) PendingItems.erase(Geom3D);
+    Geom3D->OnClick = [this](TObject*) { ShowGeometry3DGraph(); };
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
