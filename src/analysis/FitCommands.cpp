@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "analysis/AnalysisWindow.h"
+#include "analysis/EddyOption.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -37,12 +38,8 @@ int RunFitCommand(TAnalysisWindow& window, const TFitCommand& command, const std
         return outcome;
     }
     // The fitted lattice becomes the first lattice copy; the copies and off-axis orbits of before are dropped.
-    for (int k = 1; k <= LatticeCopyCount; ++k) {
-        int status = 0, count = 0;
-        LoadTempTables(status, 190, 190 + k, count, 0);
-    }
     int status = 0;
-    SaveTempTables(status, 190, 191, UnitCount);
+    KeepRingLatticeCopy(status);
     LatticeCopyCount = OffAxisCount = OffAxisCurrent = 1;
     const int n = UnitCount;
     if (command.KeepTunes && (IncoherentSpaceChargeOn || CoherentSpaceChargeOn)) {

@@ -1,6 +1,7 @@
 // Insertion of the eddy-current units.
 #include "beam/EddyUnits.h"
 
+#include <numbers>
 #include <string>
 
 #include "beam/UnitInsertion.h"
@@ -31,12 +32,15 @@ void EddyCurrentsOn(int& status) {
         const std::string outer = InsertedUnitName(s, 4, '~', bend ? "ecDE" : "ecOC");
         const std::string inner = InsertedUnitName(s, 4, '~', bend ? "ecSX" : "ecQU");
         const int outerOrder = bend ? 5 : 4, innerOrder = bend ? 3 : 2;
+        // A vertical bend's units act in its own plane: rolled by pi/2.
+        const double roll = bend && BendAngleZ[i] != 0 ? std::numbers::pi / 2 : 0.0;
         MoveUnitRowsUp(i, 2, false);
         MakeThinMultipole(i, outerOrder, outer, 0, false);
         MakeThinMultipole(i + 1, innerOrder, inner, 0, false);
         MoveUnitRowsUp(i + 3, 2, false);
         MakeThinMultipole(i + 3, innerOrder, inner, 0, false);
         MakeThinMultipole(i + 4, outerOrder, outer, 0, false);
+        for (const int k : {i, i + 1, i + 3, i + 4}) RollAngle[k] = roll;
         i += 4;  // on to the unit that followed the magnet
     }
 }

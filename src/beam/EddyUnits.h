@@ -13,7 +13,7 @@ int EddySetNumber(int i);
 
 // Around every SBEND and RBEND with a set s: "ecDE" (order 5) and "ecSX" (order 3) before it, "ecSX" and
 // "ecDE" after it; around every QUADR: "ecOC" (order 4) and "ecQU" (order 2), mirrored after it. Names: s
-// right-aligned in four characters with "~" for blanks, then the tag ("~~~3ecDE"). KickMemory does not move.
+// right-aligned in four characters with "~" for blanks, then the tag ("~~~3ecDE"); the units of a vertical bend (BendAngleZ not 0) are rolled by pi/2. KickMemory does not move.
 // status := EddyUnitsNoRoom when 5000 units are reached at a bend or quadrupole, or 4998 at one with a set;
 // the units inserted before stay.
 void EddyCurrentsOn(int& status);

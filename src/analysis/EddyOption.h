@@ -1,0 +1,26 @@
+// The ring window's eddy-current option: the field errors of every magnet with an eddy-current set, taken at one
+// time of a linear ramp, inserted as thin multipole units and dipole kicks; and the way back to the lattice
+// without them.
+#pragma once
+
+namespace latticor {
+
+class TRing_Window;
+
+// "Eddy currents (linear ramp) ON...": checks, the ramp dialog, the errors of every set reduced to kicks and
+// multipole strengths, the units inserted and the optics re-run; the lattice with the units becomes store 201.
+void EddyON_Click(TRing_Window& window);
+// "Eddy currents OFF...": back to the lattice of store 191, without the eddy units and kicks. Nothing while eddy
+// currents are off.
+void EddyOFF_Click(TRing_Window& window);
+
+// Makes the present lattice the one to recover (store 191, the only copy) unless eddy currents are on: that copy
+// is then the lattice without the eddy units, which "off" goes back to. status 1 on success or when skipped.
+void KeepRingLatticeCopy(int& status);
+
+// Sets of AuxEddySets kept by name: each set's UnitIndex moves to the first SBEND, RBEND or QUADR named like
+// the set; a set with no such unit left is deleted (the set that moves up into its place is checked in turn).
+// Returns the number of sets left in use.
+int AnchorEddySetsByName();
+
+}  // namespace latticor
