@@ -5,8 +5,8 @@
 
 #include "aids/CalcLat6.h"
 #include "aids/EddyMultipoles.h"
-#include "analysis/CalcDriver.h"
 #include "aidsui/EddyRamp.h"
+#include "analysis/CalcDriver.h"
 #include "analysis/Wnd_Ring.h"
 #include "beam/EddyUnits.h"
 #include "beam/Kinematics.h"
@@ -24,8 +24,6 @@
 namespace latticor {
 
 namespace {
-
-bool IsEddyMagnet(int i) { return UnitType[i] == "SBEND" || UnitType[i] == "RBEND" || UnitType[i] == "QUADR"; }
 
 void ClearKicks() {
     for (int i = 1; i <= UnitCount + 1; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
@@ -67,22 +65,6 @@ void KeepRingLatticeCopy(int& status) {
         LoadTempTables(s, 190, 190 + k, count, 0);
     }
     SaveTempTables(status, 190, 191, UnitCount);
-}
-
-int AnchorEddySetsByName() {
-    int k = 1;
-    while (k <= AuxSetCount && !(AuxEddySets[k].Name == BlankName)) {
-        int first = 0;
-        for (int i = 1; i <= UnitCount && first == 0; ++i)
-            if (UnitName[i] == AuxEddySets[k].Name && IsEddyMagnet(i)) first = i;
-        if (first == 0) {
-            DeleteEddySet(k, AuxEddySets[k].Name.view());  // the next set moves up into k
-            continue;
-        }
-        AuxEddySets[k].UnitIndex = first;
-        ++k;
-    }
-    return k - 1;
 }
 
 void EddyON_Click(TRing_Window& w) {

@@ -17,10 +17,4 @@ void EddyOFF_Click(TRing_Window& window);
 // Makes the present lattice the one to recover (store 191, the only copy) unless eddy currents are on: that copy
 // is then the lattice without the eddy units, which "off" goes back to. status 1 on success or when skipped.
 void KeepRingLatticeCopy(int& status);
-
-// Sets of AuxEddySets kept by name: each set's UnitIndex moves to the first SBEND, RBEND or QUADR named like
-// the set; a set with no such unit left is deleted (the set that moves up into its place is checked in turn).
-// Returns the number of sets left in use.
-int AnchorEddySetsByName();
-
 }  // namespace latticor

@@ -10,9 +10,27 @@
 
 namespace latticor {
 
+bool IsEddyMagnet(int i) { return UnitType[i] == "SBEND" || UnitType[i] == "RBEND" || UnitType[i] == "QUADR"; }
+
 int EddySetNumber(int i) {
     const int k = EddySetOfUnit(i);
     return k >= 1 ? k : 0;
+}
+
+int AnchorEddySetsByName() {
+    int k = 1;
+    while (k <= AuxSetCount && !(AuxEddySets[k].Name == BlankName)) {
+        int first = 0;
+        for (int i = 1; i <= UnitCount && first == 0; ++i)
+            if (UnitName[i] == AuxEddySets[k].Name && IsEddyMagnet(i)) first = i;
+        if (first == 0) {
+            DeleteEddySet(k, AuxEddySets[k].Name.view());  // the next set moves up into k
+            continue;
+        }
+        AuxEddySets[k].UnitIndex = first;
+        ++k;
+    }
+    return k - 1;
 }
 
 void EddyCurrentsOn(int& status) {

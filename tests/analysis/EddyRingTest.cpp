@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "AnalysisFixture.h"
+#include "aidsui/AidWindows.h"
+#include "aidsui/Aux_Eddy.h"
 #include "aidsui/EddyRamp.h"
 #include "analysis/EddyOption.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
+#include "beam/EddyUnits.h"
 #include "beam/OrbitBumps.h"
 #include "beamui/ConfirmI.h"
 #include "core/AuxSets.h"
@@ -24,6 +27,7 @@ class EddyRingTest : public AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
+        RegisterAidWindows();
         ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
     }
     // A chamber-only set for the magnets named name: 1.5 mm walls, pole width 0.1 m, chamber time constants
@@ -233,6 +237,27 @@ TEST_F(EddyRingTest, MirroredBendsMirrorTheClosedOrbitOfTheEddyKicks) {
         EXPECT_NEAR(KickMemory[2 * i - 1], -k1[i - 1], 1e-15) << i;
         EXPECT_NEAR(OrbitX[2 * i - 1], -x1[i - 1], 1e-9 * biggest + 1e-15) << i;
     }
+}
+
+TEST_F(EddyRingTest, MainWindowOpensTheSelectionAndTheRingItsSummary) {
+    ASSERT_TRUE(Main_Window->EddyCalc->Enabled());
+    session_->AnswerModal<TEddyCurrentDlg>([](TEddyCurrentDlg& d) {
+        EXPECT_EQ(d.ListBox1->Items().Count(), 1);
+        testing::DoubleClickListItem(*d.ListBox3, 0);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->EddyCalc));
+    EXPECT_EQ(AuxEddySets[1].Name.view(), "QF");
+    AuxEddySets[1].ChamberIncluded = true;
+    OpenRing();
+    ASSERT_TRUE(Ring_Window->Item("EddyTable")->Enabled());
+    session_->AnswerModal<TECSummary_Dlg>([](TECSummary_Dlg& d) {
+        ASSERT_EQ(d.ListBox1->Items().Count(), 1);
+        EXPECT_EQ(d.ListBox1->Items()[0], "QF_pipe_no yoke");
+        Click(*d.CloseBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("EddyTable")));
+    EXPECT_EQ(session_->ModalCaptions().back(), "EDDY  CURRENT  SUMMARY");
 }
 
 }  // namespace
