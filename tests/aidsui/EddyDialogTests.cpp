@@ -436,8 +436,11 @@ TEST_F(EddySetDialogTest, CalculatorWritesDefaultsComputesStoresAndReloads) {
     });
     ExecEddyInputD_Dlg(nullptr, b, k, result);
     EXPECT_TRUE(AuxEddySets[1].ChamberIncluded);
-    for (int i = 1; i <= UnitCount; ++i)
-        if (UnitName[i].view() == "B") EXPECT_EQ(HalfGap[i], 0.045) << i;
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (UnitName[i].view() == "B") {
+            EXPECT_EQ(HalfGap[i], 0.045) << i;
+        }
+    }
     EXPECT_TRUE(session_->MessageTexts().empty());
 }
 
