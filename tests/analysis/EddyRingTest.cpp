@@ -17,6 +17,7 @@
 #include "beamui/ConfirmI.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
 
@@ -184,17 +185,28 @@ TEST_F(EddyRingTest, RefusalsOfTheCommand) {
 }
 
 TEST_F(EddyRingTest, LatticeCopyKeptWhileEddyCurrentsAreOnIsTheOneWithoutUnits) {
+    // A tune fit that strengthens QF by 1 % and is accepted, as the fit dialog hands it back.
+    RegisterLauncher("ExecTuneFitDlg", [](TComponent*) {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitName[i].view() == "QF") QuadK[i] *= 1.01;
+        return 1;
+    });
     AddSet("QF", "QUADR");
     OpenRing();
     const std::vector<std::string> names0 = Names();
     On("0.1", "0.5");
-    // A fit or space charge that makes the present lattice the one to recover leaves the copy alone.
+    // A fit with space charge on makes the present lattice the one to recover: the copy without the eddy units
+    // stays what "off" goes back to.
+    IncoherentSpaceChargeOn = true;
+    ASSERT_TRUE(Ring_Window->Item("FitTune")->Enabled());
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitTune")));
     int status = 0;
     KeepRingLatticeCopy(status);
     EXPECT_EQ(status, 1);
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("EddyOFF")));
     EXPECT_EQ(CountNamed("ec"), 0);
     EXPECT_EQ(Names(), names0);
+    EXPECT_FALSE(IncoherentSpaceChargeOn);
 }
 
 TEST_F(EddyRingTest, SetFollowsItsMagnetByNameAndOrphanSetsAreDropped) {
