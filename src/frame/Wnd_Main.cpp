@@ -191,12 +191,13 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
+    EddyCalc->OnClick = [this](TObject*) { RunLauncher("ExecEddyCurrentDlg", this); };
 
     // The commands of these items belong to the kick, misalignment, exchange, analysis, table, graph, aid and
     // export code.
     for (TMenuItem* item :
          {ChromForm, FringeCorr, DipKick, QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, RingCalc,
-          LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, EddyCalc,
+          LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid,
           RelatData, LattTable, DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble,
           Geom2D, Geom3D, TuneDiag, WriteFile})
         PendingItems.insert(item);
@@ -418,6 +419,7 @@ void TMain_Window::UpdateMenus() {
         set(item, true);
     // An aid whose dialog is not registered has nothing to open.
     for (auto [item, launcher] : AidLaunchers(*this)) set(item, LauncherRegistered(launcher));
+    if (!LauncherRegistered("ExecEddyCurrentDlg")) set(EddyCalc, false);
     PaintStatus(PaintHeader1->Canvas());
 }
 
