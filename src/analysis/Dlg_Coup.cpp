@@ -128,21 +128,21 @@ TNonLinResDlg::TNonLinResDlg(TComponent* owner) : TForm(owner) {
     Label1 = b.Label("Label1", "nx.Qx + nz.Qz = p", {12, 10, 200, 20}).FontStyle({fsBold});
     Label2 = b.Label("Label2", "[ where,   nx = 0, 1, 2, 3, 4, 5 ", {220, 10, 300, 18});
     Label3 = b.Label("Label3", "nz = 0, +/-1, +/-2, +/-3, +/-4, +/-5 ]", {290, 30, 300, 18});
-    GroupBox1 = b.GroupBox("GroupBox1", "SPECIFY RESONANCE :", {8, 54, 300, 120});
+    GroupBox1 = b.GroupBox("GroupBox1", "SPECIFY RESONANCE :", {8, 54, 236, 120});
     auto g1 = b.Inside(GroupBox1);
     Label4 = g1.Label("Label4", "nx =", {12, 26, 40, 18});
     Edit1 = g1.Edit("Edit1", {60, 22, 70, 24}).Color(TColor(0xFFFFDD));
     Label5 = g1.Label("Label5", "nz = ", {12, 58, 40, 18});
     Edit2 = g1.Edit("Edit2", {60, 54, 70, 24}).Color(TColor(0xFFFFDD));
-    Label6 = g1.Label("Label6", "['nz' can be negative]", {140, 58, 150, 18});
-    GroupBox2 = b.GroupBox("GroupBox2", "SPECIFY 'SINGLE' OR 'SUMMED' :", {316, 54, 316, 120});
+    Label6 = g1.Label("Label6", "['nz' can be negative]", {12, 88, 210, 18});
+    GroupBox2 = b.GroupBox("GroupBox2", "SPECIFY 'SINGLE' OR 'SUMMED' :", {252, 54, 380, 120});
     auto g2 = b.Inside(GroupBox2);
     RadioButton1 = g2.RadioButton("RadioButton1", "'Single' resonance harmonic", {12, 22, 200, 20})
                        .OnClick(this, &TNonLinResDlg::OnClick_Mode);
     Label7 = g2.Label("Label7", "p = ", {216, 24, 30, 18});
     Edit3 = g2.Edit("Edit3", {246, 20, 60, 24}).Color(TColor(0xFFFFDD));
     RadioButton2 = g2.RadioButton("RadioButton2", "'Summed' resonance family (i.e. all values of p summed)",
-                                  {12, 60, 296, 36})
+                                  {12, 64, 362, 20})
                        .OnClick(this, &TNonLinResDlg::OnClick_Mode);
     GroupBox3 = b.GroupBox("GroupBox3", "NOTES:", {8, 180, 624, 168});
     auto g3 = b.Inside(GroupBox3);

@@ -141,6 +141,26 @@ TEST_F(SpChDialogTest, FirstFaultIsReportedWithFocusAndNothingIsStored) {
     }
 }
 
+// The dialogs keep the lattice for recovery only while the central lattice is in memory.
+TEST_F(SpChDialogTest, RecoveryCopyIsWrittenOnlyForTheCentralLattice) {
+    const struct {
+        bool offAxis, distorted, eddy;
+        int copiesAfter;
+    } cases[] = {{false, false, false, 1}, {true, false, false, 3}, {false, true, false, 3}, {false, false, true, 3}};
+    for (const auto& c : cases) {
+        OffAxisOrbitOn = c.offAxis;
+        DistortedOrbitOn = c.distorted;
+        EddyCurrentsActive = c.eddy;
+        LatticeCopyCount = 3;
+        session_->AnswerModal<TIncohSpCh_Dlg>([](TIncohSpCh_Dlg& d) { Click(*d.CancelBtn); });
+        int result = 0;
+        ExecIncohSpCh_Dlg(nullptr, result);
+        EXPECT_EQ(result, mrCancel);
+        EXPECT_EQ(LatticeCopyCount, c.copiesAfter) << c.offAxis << c.distorted << c.eddy;
+    }
+    OffAxisOrbitOn = DistortedOrbitOn = EddyCurrentsActive = false;
+}
+
 TEST_F(SpChDialogTest, CoherentDialogWithoutCageStoresOnlyTheCurrent) {
     auto d = MakeForm<TCohSpCh_Dlg>(nullptr);
     EXPECT_FALSE(d->GroupBox3->Visible()) << "the emittances are hidden without a cage";
