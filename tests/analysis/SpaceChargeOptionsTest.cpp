@@ -4,10 +4,12 @@
 #include <numbers>
 
 #include "AnalysisFixture.h"
+#include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
 #include "analysis/OptionCommands.h"
 #include "analysis/SpChDlgs.h"
 #include "analysis/SpaceCharge.h"
+#include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
@@ -401,6 +403,25 @@ TEST_F(SpChOptionTest, SubdivisionIsOfferedBackWhenSpaceChargeIsSwitchedOff) {
     IncoherentSpaceChargeOn = true;
     Ring_Window->AllSpChOff_Click(nullptr);
     EXPECT_EQ(offers, (std::vector<std::string>{"divide A", "reverse"}));
+}
+
+// In a line the reverse subdivision is offered a second time when it was declined the first time.
+TEST_F(SpChOptionTest, LineOffersTheReverseSubdivisionTwiceWhenDeclined) {
+    LoadRefCase(ReadRefCase("fodo_sbend"));
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    int reverseOffers = 0;
+    RegisterCaptionLauncher("ExecRevSubDiv_Dlg", [&](TComponent*, std::string_view, int) {
+        ++reverseOffers;
+        return 2;
+    });
+    Line_Window->SpaceChargeUnitCount = UnitCount - 1;  // as after a subdivision made for space charge
+    CoherentSpaceChargeOn = true;
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("AllSpchOFF")));
+    EXPECT_EQ(reverseOffers, 2);
+    EXPECT_FALSE(CoherentSpaceChargeOn);
+    EXPECT_EQ(TableId, 3);
 }
 
 // An electron ring: the radiation items appear above gamma 500 and radiation is refused without RF or when
