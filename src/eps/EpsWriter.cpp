@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/TempStore.h"
 #include "eps/EpsFile.h"
+#include "eps/EpsProfilePlots.h"
 #include "eps/EpsTuneDiagram.h"
 #include "eps/EpsTwissPlots.h"
 #include "platform/MessageBox.h"
@@ -52,6 +53,12 @@ const TBodyEntry Bodies[] = {
          EpsDispersionPlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber,
                            r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.ShowUpper,
                            r.ShowLower, r.Normalised);
+     }},
+    {"GH GK GO GE E5 E6 E7 E8 E9",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsProfilePlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber, r.PositionCount,
+                        r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.Wall, r.ShowUpper, r.ShowLower,
+                        r.Normalised);
      }},
     // The tune diagram passes its chart limits in the vertical places and its highest order as the graph number.
     {"GQ",

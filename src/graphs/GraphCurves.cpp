@@ -78,17 +78,21 @@ void TGraphWindow::DrawProfileCurve(TCanvas& canvas, const TPenSpec& pen, int st
     SelectPen(canvas, pen);
     // The slope of the longitudinal orbit is drawn in per mille, its full scale with it.
     if (std::string_view("XZABCDEFGHIJKULMVNOWPQRST&Y\xA7").find(code) == std::string_view::npos) vMax *= 1000;
+    // A value that is not a number (a normalisation by beta 0, a time at beta 0) leaves a gap in the curve.
     double s = s0;
     int x = 0, y = 0;
-    GraphToPixel(x0, width, s, ProfileValue(code, start, start - TurnOffset(start), normalised), axisY, halfHeight,
-                 hMin, hMax, vMax, x, y);
+    double v = ProfileValue(code, start, start - TurnOffset(start), normalised);
+    bool valid = std::isfinite(v);
+    GraphToPixel(x0, width, s, valid ? v : 0, axisY, halfHeight, hMin, hMax, vMax, x, y);
     canvas.MoveTo(x, y);
     for (int i = start; i <= end; ++i) {
         const int o = TurnOffset(i);
         s += UnitLength[i - o];
-        GraphToPixel(x0, width, s, ProfileValue(code, i + 1, i + 1 - o, normalised), axisY, halfHeight, hMin, hMax,
-                     vMax, x, y);
-        if (i >= clipFirst && i <= clipLast) canvas.LineTo(x, y);
+        const bool prevValid = valid;
+        v = ProfileValue(code, i + 1, i + 1 - o, normalised);
+        valid = std::isfinite(v);
+        GraphToPixel(x0, width, s, valid ? v : 0, axisY, halfHeight, hMin, hMax, vMax, x, y);
+        if (valid && prevValid && i >= clipFirst && i <= clipLast) canvas.LineTo(x, y);
         else canvas.MoveTo(x, y);
     }
 }

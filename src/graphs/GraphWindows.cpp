@@ -2,6 +2,9 @@
 #include "graphs/GraphWindows.h"
 
 #include "frame/TableChoice.h"
+#include "graphs/PltCOrbt.h"
+#include "graphs/PltTrck1.h"
+#include "graphs/PltTrck2.h"
 #include "graphs/PltTwis1.h"
 #include "graphs/PltTwis2.h"
 #include "graphs/Plt_Disp.h"
@@ -19,6 +22,9 @@ void RegisterGraphWindows() {
     RegisterGraphWindow("TGeomWnd", [](TComponent* owner) -> TForm* { return NewForm<TGeomWnd>(owner); });
     RegisterGraphWindow("TTuneWindow", [](TComponent* owner) -> TForm* { return NewForm<TTuneWindow>(owner); });
     RegisterGraphWindow("TCouplingWnd", [](TComponent* owner) -> TForm* { return NewForm<TCouplingWnd>(owner); });
+    RegisterGraphWindow("TTrackTranWnd", [](TComponent* owner) -> TForm* { return NewForm<TTrackTranWnd>(owner); });
+    RegisterGraphWindow("TTrackLongWnd", [](TComponent* owner) -> TForm* { return NewForm<TTrackLongWnd>(owner); });
+    RegisterGraphWindow("TCO_Wnd", [](TComponent* owner) -> TForm* { return NewForm<TCO_Wnd>(owner); });
     RegisterGraphWindow("TWVectorWnd", [](TComponent* owner) -> TForm* { return NewForm<TWVectorWnd>(owner); });
 }
 
