@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/TempStore.h"
 #include "eps/EpsFile.h"
+#include "eps/EpsLossHistogram.h"
 #include "eps/EpsProfilePlots.h"
 #include "eps/EpsTuneDiagram.h"
 #include "eps/EpsTwissPlots.h"
@@ -59,6 +60,11 @@ const TBodyEntry Bodies[] = {
          EpsProfilePlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber, r.PositionCount,
                         r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.Wall, r.ShowUpper, r.ShowLower,
                         r.Normalised);
+     }},
+    {"L1",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsLossHistogram(status, file, r.PositionCount, r.UpperVMax, r.UpperHMax, r.HorzGridIntervals,
+                          r.VertGridIntervals, r.ShowUpper, r.ShowLower);
      }},
     // The tune diagram passes its chart limits in the vertical places and its highest order as the graph number.
     {"GQ",
