@@ -78,6 +78,13 @@ void TTrackTranWnd::ApplyScales() {
     }
 }
 
+void TTrackTranWnd::StartAtTrajectory() {
+    // A stored graph keeps the clip range of its opening; its trajectory is joined only from its own start on,
+    // in every view and on paper, so the clip range only grows.
+    StartPosition = TrajectoryStart();
+    ClipFirst = std::max(ClipFirst, StartPosition);
+}
+
 void TTrackTranWnd::HandleTouch3U() { CyclePlanes(TouchU(3), {"Horiz.", "Vert.", "Hor+Vert"}); }
 
 void TTrackTranWnd::HandleTouch3L() {
@@ -149,8 +156,7 @@ void TTrackTranWnd::HandleTouch14U() {
 void TTrackTranWnd::HandleTouch14L() {
     TGraphWindow::HandleTouch14L();
     if (!OutputConfirmed || ImageOption == 2) return;
-    StartPosition = TrajectoryStart();
-    ClipFirst = std::max(ClipFirst, StartPosition);
+    StartAtTrajectory();
     const int result = WriteEps(ShowWall);
     if (result == 1) return;
     MessageBox(result == 2   ? "Error when reading temporary graph files"
@@ -184,20 +190,14 @@ bool TTrackTranWnd::DrawPage(const TPage& p) {
                            p.HalfHeight, UpperHMin, UpperHMax, UpperVMax, p.Left, p.LowerAxis, p.Width, p.HalfHeight,
                            LowerHMin, LowerHMax, LowerVMax);
         if (LinearTrajectory && !printer) DrawLinearOpticsNote(c);
-        const int clipFirst = ClipFirst;
         return ForEachShownGraph(printer, [&](int, const TPenSpec& pen) {
-            // A trajectory is joined only from its own start on; the clip range only grows.
-            if (!printer) {
-                StartPosition = TrajectoryStart();
-                ClipFirst = std::max(ClipFirst, StartPosition);
-            }
+            StartAtTrajectory();
             if (ShowUpper)
                 DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, 'X', n, p.Left,
                                  p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
             if (ShowLower)
                 DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, 'Z', n, p.Left,
                                  p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
-            if (printer) ClipFirst = clipFirst;
         });
     }
     const TPenSpec& grid = printer ? PrinterPenGrid : ScreenPenGrid;
@@ -232,6 +232,7 @@ bool TTrackTranWnd::DrawPage(const TPage& p) {
                           p.LeftCentre, p.PanelAxis, p.HalfSide, p.RightCentre, p.PanelAxis, p.HalfSide);
     }
     return ForEachShownGraph(printer, [&](int, const TPenSpec& pen) {
+        StartAtTrajectory();
         if (ShowUpper)
             DrawPhaseSpaceCurve(c, pen, ClipFirst, ClipLast, 'X', n, p.LeftCentre, p.PanelAxis, p.HalfSide,
                                 p.HalfSide, UpperHMax, UpperVMax);

@@ -27,6 +27,8 @@ public:
 private:
     // The axis scales of the present view from the scale memories.
     void ApplyScales();
+    // Starts the clip range of the graph just read at its trajectory's start position.
+    void StartAtTrajectory();
     bool DrawPage(const TPage& p);
 };
 

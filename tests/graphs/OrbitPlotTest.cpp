@@ -141,6 +141,10 @@ TEST_F(OrbitPlotTest, TransverseTrajectoryRunsThroughTheOrbitFromItsStartInEvery
     Repaint(*w);
     EXPECT_NE(FindText(c, "x' [rad]"), nullptr);
     const auto phase = LineEnds(c, pen);
+    int xOrigin = 0, yOrigin = 0;
+    GraphToPixel(LeftPanelX, PanelHalfSide, 0, 0, MainAxisY, PanelHalfSide, 0, w->UpperHMax, w->UpperVMax, xOrigin,
+                 yOrigin);
+    EXPECT_FALSE(Reaches(phase, {xOrigin, yOrigin})) << "the zeros before the start are not joined";
     for (int k = 22; k <= UnitCount + 1; k += 5) {
         int x = 0, y = 0;
         GraphToPixel(LeftPanelX, PanelHalfSide, OrbitX[2 * k - 1], OrbitX[2 * k], MainAxisY, PanelHalfSide, 0,
