@@ -102,6 +102,7 @@ void TGraphWindow::DrawPhaseSpaceCurve(TCanvas& canvas, const TPenSpec& pen, int
                                        double vMax) {
     SelectPen(canvas, pen);
     const PosPairTable& t = code == 'X' ? OrbitX : code == 'Z' ? OrbitZ : OrbitLong;
+    bool valid = true;
     auto point = [&](int k) {
         double u = First(t, k), up = Second(t, k);
         if (normalised) {
@@ -110,14 +111,18 @@ void TGraphWindow::DrawPhaseSpaceCurve(TCanvas& canvas, const TPenSpec& pen, int
             else NormaliseLong(u, up, k, 0);
         }
         int x = 0, y = 0;
+        valid = std::isfinite(u) && std::isfinite(up);
         GraphToPixel(x0, width, u, up, axisY, halfHeight, 0, hMax, vMax, x, y);
         return TPoint{x, y};
     };
+    // A point that is not a number (normalised where beta is 0) leaves a gap.
     TPoint p = point(start - TurnOffset(start));
     canvas.MoveTo(p.X, p.Y);
     for (int i = start; i <= end; ++i) {
+        const bool prevValid = valid;
         p = point(i + 1 - TurnOffset(i));
-        canvas.LineTo(p.X, p.Y);
+        if (valid && prevValid) canvas.LineTo(p.X, p.Y);
+        else canvas.MoveTo(p.X, p.Y);
     }
 }
 

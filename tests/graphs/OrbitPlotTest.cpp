@@ -160,6 +160,32 @@ TEST_F(OrbitPlotTest, TransverseTrajectoryRunsThroughTheOrbitFromItsStartInEvery
     EXPECT_EQ(Caption(*w, TouchL(3)), "Show");
 }
 
+TEST_F(OrbitPlotTest, PositionWithoutBetaLeavesAGapInTheNormalisedViews) {
+    BuildRing();
+    SetTrajectory(1, UnitCount);
+    TTrackTranWnd* w = Open(&TQuarn_Window::ShowTrackingGraph, TrackTranWnd);
+    ASSERT_NE(w, nullptr);
+    PressTouch(*w, TouchL(11));
+    const int hole = 28;  // the entrance of a bend, between units of non-zero length
+    BetaX[hole] = 0;
+    Repaint(*w);
+    const TCanvas& c = w->Graph->Canvas();
+    const int xHole = At(*w, hole - 1, 0, UpperAxisY, 1).X;
+    int upperLines = 0;
+    for (const auto& e : Calls(c, dkLine, ScreenPenLine1.Color)) {
+        if (e.Points.back().Y > MainAxisY) continue;  // the vertical frame
+        ++upperLines;
+        EXPECT_NE(e.Points.back().X, xHole) << "no line to the position without beta";
+        EXPECT_NE(e.Points.front().X, xHole) << "no line from it";
+    }
+    EXPECT_EQ(upperLines, UnitCount - 2) << "the two segments at the position are left out";
+    PressTouch(*w, TouchU(11));
+    Repaint(*w);
+    int panelLines = 0;
+    for (const auto& e : Calls(c, dkLine, ScreenPenLine1.Color)) panelLines += e.Points.back().X < CentrePanelX;
+    EXPECT_EQ(panelLines, UnitCount - 2);
+}
+
 TEST_F(OrbitPlotTest, PlaneTouchesCycleTheirCaptionsAndFrames) {
     BuildRing();
     SetTrajectory(1, UnitCount);
