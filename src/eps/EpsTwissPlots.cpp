@@ -160,7 +160,7 @@ void EpsDispersionPlot(int& status, TEpsFile& file, int first, double upperVMax,
         for (int i = first; i <= last; ++i) {
             const long long x0 = xs[i - first], x1 = xs[i - first + 1];
             if (i >= g.ClipFirst && i <= g.ClipLast) {
-                file.Line(MonochromeOutput ? "0 0 0 setrgbcolor" : EpsColourString(GraphLineColour(g.Number)));
+                file.Line(EpsGraphColourLine(g.Number));
                 if (showHorizontal)
                     Segment(file, 1400, x0, height(DispX, BetaX, sh, i), x1, height(DispX, BetaX, sh, i + 1));
                 if (showVertical)
