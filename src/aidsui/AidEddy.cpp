@@ -13,6 +13,7 @@
 #include "core/NumberText.h"
 #include "core/QNParser.h"
 #include "core/ShellServices.h"
+#include "core/StampedBlocks.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 
@@ -284,7 +285,7 @@ void TEddyInputDlg::OnClick_OK(TObject*) {
 
 void TEddyInputDlg::DialogStrings() {
     Block.Clear();
-    Block.Add(AidTimeStamp());
+    Block.Add(TimeStampText());
     Block.Add(IsDipole ? "DIPOLE EDDY CURRENT INPUT/RESULTS- can be reloaded, do not re-format"
                        : "QUAD EDDY CURRENT INPUT/RESULTS- can be reloaded, do not re-format");
     Block.Add(StaticText1->Caption());
