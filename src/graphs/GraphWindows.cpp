@@ -3,6 +3,8 @@
 
 #include "frame/TableChoice.h"
 #include "graphs/PltCOrbt.h"
+#include "graphs/PltEnve1.h"
+#include "graphs/PltEnve2.h"
 #include "graphs/PltTrck1.h"
 #include "graphs/PltTrck2.h"
 #include "graphs/PltTwis1.h"
@@ -28,6 +30,10 @@ void RegisterGraphWindows() {
     RegisterGraphWindow("TTrackTranWnd", [](TComponent* owner) -> TForm* { return NewForm<TTrackTranWnd>(owner); });
     RegisterGraphWindow("TTrackLongWnd", [](TComponent* owner) -> TForm* { return NewForm<TTrackLongWnd>(owner); });
     RegisterGraphWindow("TCO_Wnd", [](TComponent* owner) -> TForm* { return NewForm<TCO_Wnd>(owner); });
+    RegisterGraphWindow("TEnvelopeTranWnd",
+                        [](TComponent* owner) -> TForm* { return NewForm<TEnvelopeTranWnd>(owner); });
+    RegisterGraphWindow("TEnvelopeLongWnd",
+                        [](TComponent* owner) -> TForm* { return NewForm<TEnvelopeLongWnd>(owner); });
     RegisterGraphWindow("TWVectorWnd", [](TComponent* owner) -> TForm* { return NewForm<TWVectorWnd>(owner); });
 }
 
