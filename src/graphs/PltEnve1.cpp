@@ -510,10 +510,10 @@ void TEnvelopeTranWnd::DrawCrossSectionPage(const TPage& p, const TPenSpec& beam
                   half = p.Printer ? PrntLen36 : CentrePanelHalfSide;
         DrawGraphGrid(c, grid, axis, false, false, cx, cy, half, half, half, half, HorzGridIntervals, HorzGridIntervals);
         DrawHorizontalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "Horiz. [m]" : "",
-                                 Num(UpperVMax), Num(-UpperVMax), "", "", "", cx - half, cy + half, 0, 2 * half, 0, 0,
-                                 0, 0, p.LabelWidth, p.Unit);
+                                 Num(UpperVMax), Num(-UpperVMax), "", "", "", cx, cy, half, half, 0, 0, 0, 0,
+                                 p.LabelWidth, p.Unit);
         DrawVerticalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, "Vert. [m]", Num(LowerVMax), Num(-LowerVMax),
-                               "", "", "", cx - half, cy, half, half, 0, 0, 0, 0, p.LabelWidth, p.Unit);
+                               "", "", "", cx, cy, half, half, 0, 0, 0, 0, p.LabelWidth, p.Unit);
         c.Font().Assign(p.Printer ? PrintFont30 : GraphFontBold);
         c.Font().SetColor(p.TitleColour);
         if (p.Printer)
@@ -534,13 +534,13 @@ void TEnvelopeTranWnd::DrawCrossSectionPage(const TPage& p, const TPenSpec& beam
         DrawHorizontalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "x [m]" : "",
                                  ShowUpper ? Num(UpperHMax) : "", ShowUpper ? Num(-UpperHMax) : "",
                                  ShowLower ? "z [m]" : "", ShowLower ? Num(LowerHMax) : "",
-                                 ShowLower ? Num(-LowerHMax) : "", p.LeftCentre - half, p.PanelAxis + half, 0,
-                                 2 * half, p.RightCentre - half, p.PanelAxis + half, 0, 2 * half, p.LabelWidth, p.Unit);
+                                 ShowLower ? Num(-LowerHMax) : "", p.LeftCentre, p.PanelAxis, half, half,
+                                 p.RightCentre, p.PanelAxis, half, half, p.LabelWidth, p.Unit);
         DrawVerticalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "x' [rad]" : "",
                                ShowUpper ? Num(UpperVMax) : "", ShowUpper ? Num(-UpperVMax) : "",
                                ShowLower ? "z' [rad]" : "", ShowLower ? Num(LowerVMax) : "",
-                               ShowLower ? Num(-LowerVMax) : "", p.LeftCentre - half, p.PanelAxis, half, half,
-                               p.RightCentre - half, p.PanelAxis, half, half, p.LabelWidth, p.Unit);
+                               ShowLower ? Num(-LowerVMax) : "", p.LeftCentre, p.PanelAxis, half, half,
+                               p.RightCentre, p.PanelAxis, half, half, p.LabelWidth, p.Unit);
         if (!p.Printer) {
             const int ty = MainAxisY - PanelHalfSide - GraphUnit30;
             if (ShowUpper) DrawTitleBox(c, GraphFontBold, "Horizontal phase-space", "aperture", "", LeftPanelX, ty, 2);
