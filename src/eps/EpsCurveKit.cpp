@@ -28,12 +28,6 @@ void Segment(TEpsFile& file, int axis, long long x0, double v0, long long x1, do
     file.LineToStroke(x1, axis + y1);
 }
 
-TColor GraphLineColour(int k) {
-    const TColor lines[8] = {EpsColourLine1, EpsColourLine2, EpsColourLine3, EpsColourLine4,
-                             EpsColourLine5, EpsColourLine6, EpsColourLine7, EpsColourLine8};
-    return k >= 1 && k <= 8 ? lines[k - 1] : EpsColourGeneralLine;
-}
-
 void Label(TEpsFile& file, int x, int y, const std::string& text) {
     file.MoveTo(x, y);
     file.Show(text);

@@ -1,5 +1,5 @@
 // Pieces that the EPS bodies of curves along s share: the x of the unit boundaries, curve segments that leave
-// out what is not a number, the line colour of a stored graph, labels and the lattice-bar flag switch.
+// out what is not a number, labels and the lattice-bar flag switch.
 #pragma once
 
 #include <string>
@@ -18,9 +18,6 @@ std::vector<long long> BoundaryX(int first, int last, bool wrap);
 // The segment between two curve points whose heights above the axis are given in drawing units; a point
 // that is not a number leaves the segment out.
 void Segment(TEpsFile& file, int axis, long long x0, double v0, long long x1, double v1);
-
-// The line colour of stored graph k: EpsColourLine1..8, then the general line colour.
-TColor GraphLineColour(int k);
 
 // "x y moveto" and "(text) show".
 void Label(TEpsFile& file, int x, int y, const std::string& text);

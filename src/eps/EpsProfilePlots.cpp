@@ -176,7 +176,7 @@ void EpsProfilePlot(int& status, TEpsFile& file, int first, double upperVMax, do
             StartPosition = std::isfinite(start) ? static_cast<int>(Round(std::fmax(1, std::fmin(5003, start)))) : 1;
             clipFirst = std::max(clipFirst, StartPosition);
         }
-        file.Line(MonochromeOutput ? "0 0 0 setrgbcolor" : EpsColourString(GraphLineColour(g.Number)));
+        file.Line(EpsGraphColourLine(g.Number));
         for (int i = first; i <= last; ++i) {
             const int w = wrapOf(i);
             const long long x0 = xs[i - first], x1 = xs[i - first + 1];

@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "frame/Wnd_Main.h"
+#include "graphs/PltEnve1.h"
 
 namespace latticor::testing {
 namespace {
@@ -102,6 +103,14 @@ TEST_F(EnvelopeRoadTest, RingDialogRefusesBadFieldsThenComputesTheEnvelopes) {
     }
     EXPECT_TRUE(dispersive) << "the ring's bends give dispersion";
     EXPECT_DOUBLE_EQ(EmittanceX[5], 2.5) << "the emittance carried along";
+
+    // The transverse envelope plot opens from the Graphs menu; the longitudinal one needs a bunched beam.
+    EXPECT_FALSE(Ring_Window->Item("EnvelLongGrph")->Enabled());
+    EnvelopeTranWnd = nullptr;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("EnvelTranGrph")));
+    ASSERT_NE(EnvelopeTranWnd, nullptr);
+    EXPECT_EQ(EnvelopeTranWnd->Caption(), "TRANSVERSE  BEAM  ENVELOPES");
+    EXPECT_EQ(EnvelopeTranWnd->GraphCount, 1);
 }
 
 TEST_F(EnvelopeRoadTest, CancelComputesNothing) {
