@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "frame/Wnd_Main.h"
+#include "graphs/GraphWindows.h"
 #include "graphs/PltEnve1.h"
 
 namespace latticor::testing {
@@ -21,6 +22,7 @@ class EnvelopeRoadTest : public AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
+        RegisterGraphWindows();
         ASSERT_TRUE(Start());
         LoadRefCase(ReadRefCase("fodo_sbend"));
     }
