@@ -10,6 +10,7 @@
 #include "core/DrawingDefaults.h"
 #include "core/Layout.h"
 #include "frame/Dlg_GoTo.h"
+#include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphTestSupport.h"
 #include "graphs/Inpt_Bm1.h"
@@ -19,6 +20,7 @@
 #include "optics/PhaseEllipses.h"
 #include "optics/SigmaMatrices.h"
 #include "optics/TwissPropagation.h"
+#include "platform/Printer.h"
 
 namespace latticor::testing {
 namespace {
@@ -349,6 +351,41 @@ TEST_F(EnvelopePlotTest, LongitudinalViewsCycleAndMatchTheClosedForms) {
     EXPECT_EQ(w->ScaleLayout, 8);
     ASSERT_EQ(session_->MessageTexts().size(), 1u);
     EXPECT_EQ(session_->MessageTexts()[0], "RF is multi-frequency. Cannot show RF phase graph.");
+}
+
+TEST_F(EnvelopePlotTest, PrintedPagesCarryTheirTitles) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    ComputeEnvelopes();
+    auto print = [&](TGraphWindow& w, const std::string& file) {
+        const std::string pdf = Path(file);
+        session_->AnswerModal<TGrphPrntDlg>([](TGrphPrntDlg& d) { d.Print->Click(); });
+        Printer()->OutputFileName = pdf;
+        PressTouch(w, TouchU(14));
+        const auto pages = PdfPages(pdf);
+        return pages.size() == 1 ? pages[0] : std::string();
+    };
+    TEnvelopeTranWnd* w = OpenTransverse();
+    ASSERT_NE(w, nullptr);
+    std::string page = print(*w, "envelope.pdf");
+    for (const char* t : {"Horizontal beam envelopes", "Vertical beam envelopes"})
+        EXPECT_NE(page.find(t), std::string::npos) << t;
+    PressTouch(*w, TouchU(10));
+    page = print(*w, "xsection.pdf");
+    EXPECT_NE(page.find("X-Section of aperture"), std::string::npos);
+    PressTouch(*w, TouchU(11));
+    page = print(*w, "phase.pdf");
+    for (const char* t : {"Horizontal phase-space aperture", "Vertical phase-space aperture"})
+        EXPECT_NE(page.find(t), std::string::npos) << t;
+    w->Close();
+    ProcessEvents();
+
+    BunchedBeam = true;
+    TEnvelopeLongWnd* l = OpenThrough(&TQuarn_Window::ShowLongEnvelopeGraph, EnvelopeLongWnd);
+    ASSERT_NE(l, nullptr);
+    PressTouch(*l, TouchU(9));
+    page = print(*l, "long.pdf");
+    EXPECT_NE(page.find("Longitudinal bunch envelope"), std::string::npos);
+    EXPECT_NE(page.find("dt [ns]"), std::string::npos);
 }
 
 }  // namespace
