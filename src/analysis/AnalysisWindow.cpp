@@ -3,7 +3,9 @@
 
 #include <cmath>
 
+#include "analysis/InptEnvl.h"
 #include "core/Globals.h"
+#include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
 #include "frame/DataPrnt.h"
@@ -55,6 +57,36 @@ TMenuItem* TAnalysisWindow::AddGraph(TMenuItem* menu, const std::string& name, c
 
 void TAnalysisWindow::Enable(const std::string& name, bool on) {
     if (TMenuItem* item = Item(name)) item->SetEnabled(on && !PendingItems.count(item));
+}
+
+void TAnalysisWindow::Envelope_Click(bool ring) {
+    if (StatusFlags[TrajectoryValid] || StatusFlags[ClosedOrbitValid]) {
+        if (ring && BunchedBeam) {
+            EnvelopeOnTrack = false;
+            LinearTrajectory = true;
+        } else if (MessageBox("There is a track, closed orbit, bump or steering track in memory.\r\n"
+                              "Do you wish to add the envelope to this track?",
+                              "OPTION", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            EnvelopeOnTrack = true;
+        } else {
+            EnvelopeOnTrack = false;
+            if (!ring) LinearTrajectory = true;
+        }
+    } else {
+        EnvelopeOnTrack = false;
+        LinearTrajectory = true;
+    }
+    int result = 2;
+    ExecEnvelopeDlg(this, result);
+    if (result == 2 || result == 0) return;
+    SaveEntryConditions();
+    StampRun();
+    SetDisplayCode("CE");
+    StatusFlags[EnvelopesValid] = true;
+    InvalidateResults(10);
+    UpdateWindowMenus();
+    TopRow = -1;
+    ShowEnvelopeTable();
 }
 
 void TAnalysisWindow::AddSaveItems(TMenuItem* file) {

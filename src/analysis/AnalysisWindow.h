@@ -69,6 +69,8 @@ protected:
     void UpdateValidTwissItems();
     void UpdateKickTableItems();
     void UpdateEnvelopeItems();
+    // The envelope command: the track question, the envelope dialog and, after OK, table 10.
+    void Envelope_Click(bool ring);
     // The frame's creation steps after the base creation.
     void AnalysisCreate();
     // The edit marker of the base double click: the first member of pair N+2 of OrbitX.

@@ -77,7 +77,7 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "Distorted", "Create on a distorted, equilibrium orbit...");
     Add(calc, "ResetUndist", "Reset undistorted central orbit");
     Add(calc, "", "-");
-    Add(calc, "Envelope", "Envelopes...");
+    Add(calc, "Envelope", "Envelopes...", [this] { Envelope_Click(false); });
     Add(calc, "TrackSingle", "Track a single particle...");
     Add(calc, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
         FitHandler("ExecDistributionTracking", [this] {

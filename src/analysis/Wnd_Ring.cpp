@@ -111,7 +111,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
         FitHandler("ExecDecoupMatrixDlg", [this] { DecoupMat_Click(this); }));
     Add(calc2, "DecoupMatTune", "Decouple single-turn matrix with 'Teng' tune control...");
     Add(calc2, "", "-");
-    Add(calc2, "Envelope", "Envelopes...");
+    Add(calc2, "Envelope", "&Envelopes...", [this] { Envelope_Click(true); });
     Add(calc2, "TrackSingle", "Track a single particle...");
     Add(calc2, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
         FitHandler("ExecDistributionTracking", [this] {

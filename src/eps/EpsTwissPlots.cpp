@@ -8,36 +8,13 @@
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "eps/EpsCurveKit.h"
 #include "eps/EpsPrimitives.h"
 #include "eps/EpsWriter.h"
 
 namespace latticor {
 
 namespace {
-
-// x of the unit boundaries of positions first..last: entry j is the end of unit first + j - 1, entry 0 the
-// start of unit first. A range of no length puts every boundary on the left edge.
-std::vector<long long> BoundaryX(int first, int last) {
-    double length = 0;
-    for (int i = first; i <= last; ++i) length += UnitLength[i];
-    const double sx = length > 0 ? 2000 / length : 0;
-    std::vector<long long> xs{200};
-    double s = 0;
-    for (int i = first; i <= last; ++i) {
-        s += UnitLength[i];
-        xs.push_back(200 + Round(s * sx));
-    }
-    return xs;
-}
-
-// The segment between two curve points whose heights above the axis are given in drawing units; a point
-// that is not a number leaves the segment out.
-void Segment(TEpsFile& file, int axis, long long x0, double v0, long long x1, double v1) {
-    long long y0 = 0, y1 = 0;
-    if (!EpsCoordinate(v0, y0) || !EpsCoordinate(v1, y1)) return;
-    file.MoveTo(x0, axis + y0);
-    file.LineToStroke(x1, axis + y1);
-}
 
 // Colours of stored graph k: the Twiss plot pairs the lines by plane, the dispersion plot gives each graph
 // one line colour.
@@ -46,27 +23,6 @@ TColor TwissColour(int k, bool vertical) {
     if (k == 2) return vertical ? EpsColourLine4 : EpsColourLine3;
     if (k == 3) return vertical ? EpsColourLine6 : EpsColourLine5;
     return vertical ? EpsColourLine8 : EpsColourLine7;
-}
-
-// Switches two lattice-bar show flags off until the end of the scope.
-class HideBarFlags {
-public:
-    HideBarFlags(bool& a, bool& b) : a_(a), b_(b), oldA_(a), oldB_(b) { a_ = b_ = false; }
-    ~HideBarFlags() {
-        a_ = oldA_;
-        b_ = oldB_;
-    }
-    HideBarFlags(const HideBarFlags&) = delete;
-    HideBarFlags& operator=(const HideBarFlags&) = delete;
-
-private:
-    bool &a_, &b_;
-    bool oldA_, oldB_;
-};
-
-void Label(TEpsFile& file, int x, int y, const std::string& text) {
-    file.MoveTo(x, y);
-    file.Show(text);
 }
 
 }  // namespace
@@ -108,7 +64,7 @@ void EpsTwissPlot(int& status, TEpsFile& file, int first, double upperVMax, doub
     file.Line("gsave");
     file.LineWidth(GraphLineWidth * 4);
     file.Line("/Helvetica findfont 50 scalefont setfont");
-    const std::vector<long long> xs = BoundaryX(first, last);
+    const std::vector<long long> xs = BoundaryX(first, last, false);
     const double sb = 1000 / upperVMax, sd = 400 / lowerVMax;
     std::vector<int> drawn;
     EpsStoredGraphLoop(status, TwissGraphFamily, graphNumber, allGraphs, true, [&](const TStoredGraph& g) {
@@ -194,7 +150,7 @@ void EpsDispersionPlot(int& status, TEpsFile& file, int first, double upperVMax,
 
     file.Line("gsave");
     file.LineWidth(GraphLineWidth * 4);
-    const std::vector<long long> xs = BoundaryX(first, last);
+    const std::vector<long long> xs = BoundaryX(first, last, false);
     const double sh = 400 / upperVMax, sv = 400 / lowerVMax;
     // Height of the curve at position j in drawing units; the normalised dispersion is D / sqrt(beta).
     auto height = [&](const PosTable& disp, const PosTable& beta, double scale, int j) {

@@ -6,6 +6,8 @@
 #include "core/NumberText.h"
 #include "core/TempStore.h"
 #include "eps/EpsFile.h"
+#include "eps/EpsLossHistogram.h"
+#include "eps/EpsProfilePlots.h"
 #include "eps/EpsTuneDiagram.h"
 #include "eps/EpsGeometry.h"
 #include "eps/EpsLongTwiss.h"
@@ -54,6 +56,17 @@ const TBodyEntry Bodies[] = {
          EpsDispersionPlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber,
                            r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.ShowUpper,
                            r.ShowLower, r.Normalised);
+     }},
+    {"GH GK GO GE E5 E6 E7 E8 E9",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsProfilePlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber, r.PositionCount,
+                        r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.Wall, r.ShowUpper, r.ShowLower,
+                        r.Normalised);
+     }},
+    {"L1",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsLossHistogram(status, file, r.PositionCount, r.UpperVMax, r.UpperHMax, r.HorzGridIntervals,
+                          r.VertGridIntervals, r.ShowUpper, r.ShowLower);
      }},
     // The tune diagram passes its chart limits in the vertical places and its highest order as the graph number.
     {"GQ",

@@ -78,17 +78,21 @@ void TGraphWindow::DrawProfileCurve(TCanvas& canvas, const TPenSpec& pen, int st
     SelectPen(canvas, pen);
     // The slope of the longitudinal orbit is drawn in per mille, its full scale with it.
     if (std::string_view("XZABCDEFGHIJKULMVNOWPQRST&Y\xA7").find(code) == std::string_view::npos) vMax *= 1000;
+    // A value that is not a number (a normalisation by beta 0, a time at beta 0) leaves a gap in the curve.
     double s = s0;
     int x = 0, y = 0;
-    GraphToPixel(x0, width, s, ProfileValue(code, start, start - TurnOffset(start), normalised), axisY, halfHeight,
-                 hMin, hMax, vMax, x, y);
+    double v = ProfileValue(code, start, start - TurnOffset(start), normalised);
+    bool valid = std::isfinite(v);
+    GraphToPixel(x0, width, s, valid ? v : 0, axisY, halfHeight, hMin, hMax, vMax, x, y);
     canvas.MoveTo(x, y);
     for (int i = start; i <= end; ++i) {
         const int o = TurnOffset(i);
         s += UnitLength[i - o];
-        GraphToPixel(x0, width, s, ProfileValue(code, i + 1, i + 1 - o, normalised), axisY, halfHeight, hMin, hMax,
-                     vMax, x, y);
-        if (i >= clipFirst && i <= clipLast) canvas.LineTo(x, y);
+        const bool prevValid = valid;
+        v = ProfileValue(code, i + 1, i + 1 - o, normalised);
+        valid = std::isfinite(v);
+        GraphToPixel(x0, width, s, valid ? v : 0, axisY, halfHeight, hMin, hMax, vMax, x, y);
+        if (valid && prevValid && i >= clipFirst && i <= clipLast) canvas.LineTo(x, y);
         else canvas.MoveTo(x, y);
     }
 }
@@ -98,6 +102,7 @@ void TGraphWindow::DrawPhaseSpaceCurve(TCanvas& canvas, const TPenSpec& pen, int
                                        double vMax) {
     SelectPen(canvas, pen);
     const PosPairTable& t = code == 'X' ? OrbitX : code == 'Z' ? OrbitZ : OrbitLong;
+    bool valid = true;
     auto point = [&](int k) {
         double u = First(t, k), up = Second(t, k);
         if (normalised) {
@@ -106,14 +111,18 @@ void TGraphWindow::DrawPhaseSpaceCurve(TCanvas& canvas, const TPenSpec& pen, int
             else NormaliseLong(u, up, k, 0);
         }
         int x = 0, y = 0;
+        valid = std::isfinite(u) && std::isfinite(up);
         GraphToPixel(x0, width, u, up, axisY, halfHeight, 0, hMax, vMax, x, y);
         return TPoint{x, y};
     };
+    // A point that is not a number (normalised where beta is 0) leaves a gap.
     TPoint p = point(start - TurnOffset(start));
     canvas.MoveTo(p.X, p.Y);
     for (int i = start; i <= end; ++i) {
+        const bool prevValid = valid;
         p = point(i + 1 - TurnOffset(i));
-        canvas.LineTo(p.X, p.Y);
+        if (valid && prevValid) canvas.LineTo(p.X, p.Y);
+        else canvas.MoveTo(p.X, p.Y);
     }
 }
 

@@ -2,6 +2,11 @@
 #include "graphs/GraphWindows.h"
 
 #include "frame/TableChoice.h"
+#include "graphs/PltCOrbt.h"
+#include "graphs/PltEnve1.h"
+#include "graphs/PltEnve2.h"
+#include "graphs/PltTrck1.h"
+#include "graphs/PltTrck2.h"
 #include "graphs/PltTwis1.h"
 #include "graphs/PltTwis2.h"
 #include "graphs/Plt_Disp.h"
@@ -22,6 +27,13 @@ void RegisterGraphWindows() {
         RegisterGraphWindow(name, [](TComponent* owner) -> TForm* { return NewForm<TGeomWnd>(owner); });
     RegisterGraphWindow("TTuneWindow", [](TComponent* owner) -> TForm* { return NewForm<TTuneWindow>(owner); });
     RegisterGraphWindow("TCouplingWnd", [](TComponent* owner) -> TForm* { return NewForm<TCouplingWnd>(owner); });
+    RegisterGraphWindow("TTrackTranWnd", [](TComponent* owner) -> TForm* { return NewForm<TTrackTranWnd>(owner); });
+    RegisterGraphWindow("TTrackLongWnd", [](TComponent* owner) -> TForm* { return NewForm<TTrackLongWnd>(owner); });
+    RegisterGraphWindow("TCO_Wnd", [](TComponent* owner) -> TForm* { return NewForm<TCO_Wnd>(owner); });
+    RegisterGraphWindow("TEnvelopeTranWnd",
+                        [](TComponent* owner) -> TForm* { return NewForm<TEnvelopeTranWnd>(owner); });
+    RegisterGraphWindow("TEnvelopeLongWnd",
+                        [](TComponent* owner) -> TForm* { return NewForm<TEnvelopeLongWnd>(owner); });
     RegisterGraphWindow("TWVectorWnd", [](TComponent* owner) -> TForm* { return NewForm<TWVectorWnd>(owner); });
 }
 

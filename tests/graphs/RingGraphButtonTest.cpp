@@ -1,5 +1,6 @@
 // The road from the ring window to the plots: the ring analysis of the example ring, then the ring window's
 // Graph button opens the transverse Twiss plot of its Twiss table, which draws the table's values.
+#include <cmath>
 #include <filesystem>
 
 #include "AnalysisFixture.h"
@@ -12,6 +13,8 @@
 #include "frame/Wnd_Main.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphWindows.h"
+#include "graphs/PltCOrbt.h"
+#include "graphs/PltTrck1.h"
 #include "graphs/PltTwis1.h"
 #include "graphs/Plt_Tune.h"
 #include "graphs/Plt_Geom.h"
@@ -93,6 +96,44 @@ TEST_F(RingGraphButtonTest, RingWindowTuneDiagramShowsTheRingTunesAndTheOtherPlo
     std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
     SaveWindowPng(w, std::string(LATTICOR_SCREENSHOT_DIR) + "/ring_tune_diagram.png");
     w.Close();
+    ProcessEvents();
+}
+
+TEST_F(RingGraphButtonTest, OrbitItemsOfTheRingWindowFollowTheOrbitResultsAndOpenTheirPlots) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_FALSE(Ring_Window->Item("COGrph")->Enabled());
+    EXPECT_FALSE(Ring_Window->Item("TrackTranGrph")->Enabled());
+    // The state a bump leaves: a trajectory from position 3 and a closed orbit in the tables.
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        OrbitX[2 * i - 1] = i >= 3 ? 1e-3 * std::sin(0.4 * i) : 0;
+        OrbitZ[2 * i - 1] = i >= 3 ? 5e-4 * std::cos(0.4 * i) : 0;
+    }
+    OrbitX[2 * 5003 - 1] = 3;
+    StatusFlags[TrajectoryValid] = StatusFlags[ClosedOrbitValid] = true;
+    Ring_Window->UpdateWindowMenus();
+    for (const char* item : {"COGrph", "TrackTranGrph", "TrackLongGrph"})
+        EXPECT_TRUE(Ring_Window->Item(item)->Enabled()) << item;
+    CO_Wnd = nullptr;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("COGrph")));
+    ProcessEvents();
+    ASSERT_NE(CO_Wnd, nullptr);
+    EXPECT_EQ(CO_Wnd->Owner(), Ring_Window);
+    EXPECT_EQ(DisplayCode.view(), "GO");
+    EXPECT_EQ(CO_Wnd->Caption(), "CLOSED-ORBIT  PLOTS");
+    CO_Wnd->Close();
+    ProcessEvents();
+    EXPECT_EQ(OrbitGraphCount, 0);
+    TrackTranWnd = nullptr;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("TrackTranGrph")));
+    ProcessEvents();
+    ASSERT_NE(TrackTranWnd, nullptr);
+    EXPECT_EQ(DisplayCode.view(), "GH");
+    EXPECT_EQ(TrackTranWnd->ClipFirst, 3);
+    TrackTranWnd->Close();
     ProcessEvents();
 }
 

@@ -1,0 +1,264 @@
+// The transverse trajectory plot window.
+#include "graphs/PltTrck1.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/DrawingDefaults.h"
+#include "core/DrawingTools.h"
+#include "core/Layout.h"
+#include "core/ShellServices.h"
+#include "graphs/GraphKit.h"
+#include "graphs/GraphPrinter.h"
+#include "optics/ArrayStatistics.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
+
+namespace latticor {
+
+namespace {
+std::string Num(double x) { return FixedText(x, 8, 4); }
+}  // namespace
+
+TTrackTranWnd::TTrackTranWnd(TComponent* owner) : TOrbitGraphWindow(owner) {
+    OnCreate = [this](TObject*) { OnCreate_Track(); };
+}
+
+void TTrackTranWnd::OnCreate_Track() {
+    StoreBase = 200;
+    GraphCount = TrackGraphCount;
+    GraphWindowCreate();
+    SetCaption("TRANSVERSE  TRAJECTORY  PLOTS");
+    const bool twiss = StatusFlags[TwissValid];
+    SetTouch(TouchU(3), "Horiz.");
+    if (!twiss) SetTouch(TouchL(11), "");
+    const int n = PlotPositions;
+    double l1 = 0, l2 = 0;
+    OrbitPlotLimit(l1, OrbitX, OrbitZ, 1, n, 1, false);
+    OrbitPlotLimit(l2, OrbitX, OrbitZ, 1, n, 2, false);
+    ScaleMemory[0] = ScaleMemory[2] = l1;
+    ScaleMemory[1] = ScaleMemory[3] = l2;
+    if (twiss) {
+        double n1 = 0, n2 = 0;
+        OrbitPlotLimit(n1, OrbitX, OrbitZ, 1, n, 1, true);
+        OrbitPlotLimit(n2, OrbitX, OrbitZ, 1, n, 2, true);
+        const double m = std::max(n1, n2);
+        NormScaleMemory = {m, m, m, m};
+    }
+    const double length = StoredTurns * UnitLength[UnitCount + 1];
+    RealSpaceHRange = {0, length > 0 ? length : 1.0};
+    RealSpaceGrid = {10, 4};
+    PhaseSpaceGrid = {10, 10};
+    ScaleLayout = 2;
+    ClipFirst = TrajectoryStart();
+    ClipLast = PlotPositions;
+    UpperHMin = LowerHMin = RealSpaceHRange[0];
+    UpperHMax = LowerHMax = RealSpaceHRange[1];
+    UpperVMax = ScaleMemory[0];
+    LowerVMax = ScaleMemory[2];
+    HorzGridIntervals = 10;
+    VertGridIntervals = 4;
+    LayoutGraphWindow();
+    TrackTranWnd = this;
+}
+
+void TTrackTranWnd::ApplyScales() {
+    const bool n = NormalisedView;
+    const auto m = [&](int k) { return n ? NormScaleMemory[k] : ScaleMemory[k]; };
+    if (RealSpaceView) {
+        UpperHMin = LowerHMin = RealSpaceHRange[0];
+        UpperHMax = LowerHMax = RealSpaceHRange[1];
+        UpperVMax = m(0);
+        LowerVMax = m(2);
+    } else {
+        UpperHMax = m(0);
+        LowerHMax = m(2);
+        UpperVMax = m(1);
+        LowerVMax = m(3);
+    }
+}
+
+void TTrackTranWnd::StartAtTrajectory() {
+    // A stored graph keeps the clip range of its opening; its trajectory is joined only from its own start on,
+    // in every view and on paper, so the clip range only grows.
+    StartPosition = TrajectoryStart();
+    ClipFirst = std::max(ClipFirst, StartPosition);
+}
+
+void TTrackTranWnd::HandleTouch3U() { CyclePlanes(TouchU(3), {"Horiz.", "Vert.", "Hor+Vert"}); }
+
+void TTrackTranWnd::HandleTouch3L() {
+    if (RealSpaceView) TGraphWindow::HandleTouch3L();
+}
+
+void TTrackTranWnd::HandleTouch11U() {
+    TGraphWindow::HandleTouch11U();
+    if (RealSpaceView) {
+        SetTouch(TouchL(3), "Show");
+        SetTouch(TouchU(12), ShowWall ? "NoWall" : "Wall");
+        ScaleLayout = 2;
+        HorzGridIntervals = RealSpaceGrid[0];
+        VertGridIntervals = RealSpaceGrid[1];
+        SetDisplayCode("GH");
+    } else {
+        SetTouch(TouchL(3), "");
+        SetTouch(TouchU(12), "");
+        ScaleLayout = 1;
+        HorzGridIntervals = PhaseSpaceGrid[0];
+        VertGridIntervals = PhaseSpaceGrid[1];
+        SetDisplayCode("GI");
+    }
+    ApplyScales();
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+    RefreshTouch(TouchU(11));
+}
+
+void TTrackTranWnd::HandleTouch11L() {
+    if (!StatusFlags[TwissValid]) return;
+    TGraphWindow::HandleTouch11L();
+    ApplyScales();
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+    RefreshTouch(TouchL(11));
+}
+
+void TTrackTranWnd::HandleTouch12U() {
+    if (!RealSpaceView) return;
+    TGraphWindow::HandleTouch12U();
+    if (ShowWall) {
+        if (StatusFlags[TwissValid]) {
+            double hxn = 0, hzn = 0;
+            NormalisedApertureExtent(hxn, hzn);
+            const double m = std::max(std::max(NormScaleMemory[0], hxn), std::max(NormScaleMemory[2], hzn));
+            NormScaleMemory[0] = NormScaleMemory[2] = m;
+        }
+        double hx = 0, hz = 0;
+        ApertureExtent(hx, hz);
+        const double m = std::max(std::max(ScaleMemory[0], hx), std::max(ScaleMemory[2], hz));
+        ScaleMemory[0] = ScaleMemory[2] = m;
+        if (NormalisedView) {
+            NormScaleMemory[1] = NormScaleMemory[0];
+            NormScaleMemory[3] = NormScaleMemory[2];
+        }
+        ApplyScales();
+    }
+    if (IdentBox->Visible()) OnClick_Hide();
+    RepaintPlot();
+    RefreshTouch(TouchU(12));
+}
+
+void TTrackTranWnd::HandleTouch14U() {
+    TGraphWindow::HandleTouch14U();
+    if (OutputConfirmed) PrintGraph();
+}
+
+void TTrackTranWnd::HandleTouch14L() {
+    TGraphWindow::HandleTouch14L();
+    if (!OutputConfirmed || ImageOption == 2) return;
+    StartAtTrajectory();
+    const int result = WriteEps(ShowWall);
+    if (result == 1) return;
+    MessageBox(result == 2   ? "Error when reading temporary graph files"
+               : result == 3 ? "Routine not found for this graph type."
+                             : "Reason not found.",
+               "ERROR", MB_OK | MB_ICONERROR);
+}
+
+bool TTrackTranWnd::DrawPage(const TPage& p) {
+    TCanvas& c = *p.Canvas;
+    const bool n = NormalisedView, printer = p.Printer;
+    if (RealSpaceView) {
+        const std::string unit = n ? "[m1/2]" : "[m]";
+        DrawRealSpaceFrame(p, unit, unit, 1);
+        if (!printer) {
+            if (ShowUpper)
+                DrawTitleBox(c, GraphFontBold, "Horizontal", n ? "normalised" : "beam", "track", PlotLeft,
+                             UpperAxisY - HalfFrameHeight, 1);
+            if (ShowLower)
+                DrawTitleBox(c, GraphFontBold, "Vertical", n ? "normalised" : "beam", "track", PlotLeft,
+                             LowerAxisY - HalfFrameHeight, 1);
+        } else {
+            DrawPrinterTitles(*this, c, PrintFont30,
+                              ShowUpper ? (n ? "Horizontal normalised trajectory" : "Horizontal trajectory") : "",
+                              ShowLower ? (n ? "Vertical normalised trajectory" : "Vertical trajectory") : "",
+                              p.Left, p.UpperAxis, p.HalfHeight, p.Left, p.LowerAxis, p.HalfHeight);
+        }
+        DrawPlaneBars(p);
+        if (ShowWall && !printer)
+            DrawWallCurves(c, ScreenPenWall, RangeFirst, RangeLast, UpperHMin, n, p.Left, p.UpperAxis, p.Width,
+                           p.HalfHeight, UpperHMin, UpperHMax, UpperVMax, p.Left, p.LowerAxis, p.Width, p.HalfHeight,
+                           LowerHMin, LowerHMax, LowerVMax);
+        if (LinearTrajectory && !printer) DrawLinearOpticsNote(c);
+        return ForEachShownGraph(printer, [&](int, const TPenSpec& pen) {
+            StartAtTrajectory();
+            if (ShowUpper)
+                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, 'X', n, p.Left,
+                                 p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+            if (ShowLower)
+                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, 'Z', n, p.Left,
+                                 p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+        });
+    }
+    const TPenSpec& grid = printer ? PrinterPenGrid : ScreenPenGrid;
+    const TPenSpec& axis = printer ? PrinterPenAxis : ScreenPenAxis;
+    if (ShowUpper)
+        DrawGraphGrid(c, grid, axis, false, false, p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.HalfSide,
+                      p.HalfSide, HorzGridIntervals, VertGridIntervals);
+    if (ShowLower)
+        DrawGraphGrid(c, grid, axis, false, false, p.RightCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.HalfSide,
+                      p.HalfSide, HorzGridIntervals, VertGridIntervals);
+    DrawHorizontalAxisLabels(c, !printer, *p.Font, p.TitleColour, n ? "Xn [m1/2]" : "x [m]", Num(UpperHMax),
+                             Num(-UpperHMax), n ? "Zn [m1/2]" : "z [m]", Num(LowerHMax), Num(-LowerHMax),
+                             p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.RightCentre, p.PanelAxis,
+                             p.HalfSide, p.HalfSide, p.LabelWidth, p.Unit);
+    const std::string xp = printer ? (n ? "Xn'[m1/2]" : "x'[rad]") : (n ? "Xn' [m1/2]" : "x' [rad]");
+    const std::string zp = printer ? (n ? "Zn'[m1/2]" : "z'[rad]") : (n ? "Zn' [m1/2]" : "z' [rad]");
+    DrawVerticalAxisLabels(c, !printer, *p.Font, p.TitleColour, xp, Num(UpperVMax), Num(-UpperVMax), zp,
+                           Num(LowerVMax), Num(-LowerVMax), p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide,
+                           p.RightCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.LabelWidth, p.Unit);
+    if (!printer) {
+        const int y = MainAxisY - PanelHalfSide - GraphUnit30;
+        if (ShowUpper)
+            DrawTitleBox(c, GraphFontBold, n ? "Horizontal, normalised" : "Horizontal phase-space",
+                         n ? "phase-space" : "trajectory", n ? "trajectory" : "", LeftPanelX, y, 2);
+        if (ShowLower)
+            DrawTitleBox(c, GraphFontBold, n ? "Vertical, normalised" : "Vertical phase-space",
+                         n ? "phase-space" : "trajectory", n ? "trajectory" : "", RightPanelX, y, 2);
+    } else {
+        DrawPrinterTitles(*this, c, PrintFont30,
+                          n ? "Horizontal normalised phase-space trajectory" : "Horizontal phase-space trajectory",
+                          n ? "Vertical normalised phase-space trajectory" : "Vertical phase-space trajectory",
+                          p.LeftCentre, p.PanelAxis, p.HalfSide, p.RightCentre, p.PanelAxis, p.HalfSide);
+    }
+    return ForEachShownGraph(printer, [&](int, const TPenSpec& pen) {
+        StartAtTrajectory();
+        if (ShowUpper)
+            DrawPhaseSpaceCurve(c, pen, ClipFirst, ClipLast, 'X', n, p.LeftCentre, p.PanelAxis, p.HalfSide,
+                                p.HalfSide, UpperHMax, UpperVMax);
+        if (ShowLower)
+            DrawPhaseSpaceCurve(c, pen, ClipFirst, ClipLast, 'Z', n, p.RightCentre, p.PanelAxis, p.HalfSide,
+                                p.HalfSide, LowerHMax, LowerVMax);
+    });
+}
+
+void TTrackTranWnd::PaintPlot() {
+    ClearBox(*Graph, ScreenColourBackground);
+    DrawPage(ScreenPage());
+    PaintFooter();
+}
+
+void TTrackTranWnd::PaintFooter() { PaintLegendFooter("Graph ", 1); }
+
+bool TTrackTranWnd::PrintGraph() {
+    if (!StartGraphPrint()) return false;
+    TPrinter& printer = *Printer();
+    TPage p = PrinterPage();
+    p.Canvas = &printer.Canvas();
+    p.Canvas->SetBkMode(TRANSPARENT);
+    const bool ok = DrawPage(p);
+    printer.EndDoc();
+    return ok;
+}
+
+}  // namespace latticor

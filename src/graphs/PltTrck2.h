@@ -1,0 +1,31 @@
+// The longitudinal trajectory plot window: lead or lag [m] and dp/p [per mille] of OrbitLong with respect to
+// the synchronous particle along s; display code "GK".
+#pragma once
+
+#include "graphs/OrbitGraphs.h"
+
+namespace latticor {
+
+class TTrackLongWnd : public TOrbitGraphWindow {
+public:
+    explicit TTrackLongWnd(TComponent* owner);
+
+    void OnCreate_Track();
+    void HandleTouch3U() override;
+    void HandleTouch11U() override {}
+    void HandleTouch11L() override {}
+    void HandleTouch12U() override {}
+    void HandleTouch14U() override;
+    void HandleTouch14L() override;
+    void PaintPlot() override;
+    void PaintFooter() override;
+    bool PrintGraph();
+
+private:
+    bool DrawPage(const TPage& p);
+};
+
+// The newest longitudinal trajectory window.
+inline TTrackLongWnd* TrackLongWnd = nullptr;
+
+}  // namespace latticor
