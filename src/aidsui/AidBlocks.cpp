@@ -4,36 +4,9 @@
 #include <cmath>
 
 #include "aids/AidTextBlock.h"
-#include "core/LatticeFile.h"
-#include "frame/Notebook.h"
-#include "platform/Dialogs.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
-
-void CopyBlockToClipboard(const TStrings& block) {
-    TClipboard* clip = Clipboard();
-    clip->Open();
-    clip->Clear();
-    clip->SetAsText(block.Text());
-    clip->Close();
-}
-
-void CopyBlockToNotebook(const TStrings& block) {
-    if (NotebookWnd) {
-        NotebookWnd->AppendLines(block);
-        return;
-    }
-    for (int k = 0; k < block.Count(); ++k) NotebookLines.push_back(block[k]);
-}
-
-std::vector<std::string> NotebookText() {
-    if (NotebookWnd) {
-        NotebookWnd->SyncFromLines();
-        return NotebookWnd->RichEdit1->Lines().ToVector();
-    }
-    return NotebookLines;
-}
 
 bool LoadBlockFromNotebook(TEdit& stampEdit, int count, std::vector<std::string>& values) {
     std::string stamp = stampEdit.Text();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/NotebookBlocks.h"
 #include "platform/Controls.h"
 #include "platform/Strings.h"
 
@@ -12,13 +13,6 @@ namespace latticor {
 
 // The output placeholder while the shown outputs do not belong to the inputs.
 inline constexpr const char* AidNoOutput = "~ ~";
-
-// The block's lines as plain text (each line ended by CR LF) in place of the clipboard's contents.
-void CopyBlockToClipboard(const TStrings& block);
-// The block appended to the notebook's lines.
-void CopyBlockToNotebook(const TStrings& block);
-// The notebook's lines as the editor holds them.
-std::vector<std::string> NotebookText();
 
 // Reads count values from the notebook's block of the stamp in stampEdit (whose text is trimmed); on failure
 // shows the message under "CANNOT LOAD INPUT" and returns false, with only the stamp field changed.

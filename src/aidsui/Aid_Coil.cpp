@@ -171,7 +171,7 @@ void TCoilDsgnDlg::OnClick_Compute(TObject*) {
 
 void TCoilDsgnDlg::DialogStrings() {
     Block.Clear();
-    Block.Add(AidTimeStamp());
+    Block.Add(TimeStampText());
     Block.Add("WATER-COOLED COIL DESIGN: INPUT- can be reloaded, do not re-format");
     for (int k = 0; k < 8; ++k) Block.Add(BlockLine(InputRows[k], Inputs[k]->Text()));
     Block.Add(std::string("Conductor material: ") + (RadioButton2->Checked() ? "Aluminium" : "Copper"));

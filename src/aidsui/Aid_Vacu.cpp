@@ -154,7 +154,7 @@ void TVacuumDsgnDlg::OnClick_Compute(TObject*) {
 
 void TVacuumDsgnDlg::DialogStrings() {
     Block.Clear();
-    Block.Add(AidTimeStamp());
+    Block.Add(TimeStampText());
     Block.Add("VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format");
     for (int k = 0; k < 8; ++k) Block.Add(BlockLine(InputRows[k], Inputs[k]->Text()));
     Block.Add("");

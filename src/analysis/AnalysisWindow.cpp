@@ -198,7 +198,7 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
     if (ring)
         AddGraph(g, "LinCoupGrph", "Linear coupling, diff. and sum resonances, single and summed modes",
                  "TCouplingWnd", &TQuarn_Window::ShowCouplingGraph);
-    Add(g, "ChromVarGrph", "Chromatic variables");
+    AddGraph(g, "ChromVarGrph", "Chromatic variables", "TWVectorWnd", &TQuarn_Window::ShowWVectorGraph);
 }
 
 void TAnalysisWindow::AddOutputItems(TMenuItem* o, bool ring) {

@@ -1,21 +1,10 @@
 // Text blocks of the analysis dialogs.
 #include "analysis/DialogText.h"
 
-#include <ctime>
-
 #include "frame/Notebook.h"
 #include "platform/Dialogs.h"
 
 namespace latticor {
-
-std::string TimeOfDayText() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &t);
-    return text;
-}
 
 void CopyBlockToClipboard(const TStringList& lines) {
     std::string text;

@@ -4,12 +4,11 @@
 
 #include <string>
 
+#include "core/ClockText.h"
 #include "platform/Strings.h"
 
 namespace latticor {
 
-// The time of day, HH:MM:SS.
-std::string TimeOfDayText();
 // Replaces the clipboard's text with the lines joined by CR LF.
 void CopyBlockToClipboard(const TStringList& lines);
 // Appends the lines to the notebook window (its caret follows when it is visible).

@@ -37,13 +37,8 @@ int RunFitCommand(TAnalysisWindow& window, const TFitCommand& command, const std
         return outcome;
     }
     // The fitted lattice becomes the first lattice copy; the copies and off-axis orbits of before are dropped.
-    for (int k = 1; k <= LatticeCopyCount; ++k) {
-        int status = 0, count = 0;
-        LoadTempTables(status, 190, 190 + k, count, 0);
-    }
     int status = 0;
-    SaveTempTables(status, 190, 191, UnitCount);
-    LatticeCopyCount = OffAxisCount = OffAxisCurrent = 1;
+    KeepRecoveryLattice(status);
     const int n = UnitCount;
     if (command.KeepTunes && (IncoherentSpaceChargeOn || CoherentSpaceChargeOn)) {
         // Space charge shifts the tunes away from the phase advances: the phases follow the fitted change.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "core/AuxSets.h"
@@ -16,7 +17,13 @@ namespace {
 
 constexpr long double SpeedOfLight = 299792458.0L;  // m/s
 
-bool TypeIs(int i, std::string_view key) { return UnitType[i] == key; }
+// Type test against a key literal: the fixed key length lets the comparison compile to a few loads, which
+// matters in the per-unit loops of the optics.
+template <std::size_t K>
+bool TypeIs(int i, const char (&key)[K]) {
+    const TTypeKey& t = UnitType[i];
+    return t.length() == K - 1 && std::memcmp(t.c_str(), key, K - 1) == 0;
+}
 bool IsMagneticBend(int i) { return TypeIs(i, "RBEND") || TypeIs(i, "SBEND"); }
 
 void RequireChargeState() {

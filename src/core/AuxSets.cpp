@@ -51,7 +51,7 @@ TMatrixSet ClearedMatrixSet() {
     return s;
 }
 
-void ScaleCavityHarmonics(TCavitySet& set) {
+double CavityHarmonicSum(const TCavitySet& set) {
     double sum = 0;
     for (int k = 1; k <= 12; ++k) {
         const double a = set.Harmonics[k];
@@ -59,6 +59,11 @@ void ScaleCavityHarmonics(TCavitySet& set) {
         const int n = 2 * k - 1;
         sum += a * std::sin(n * std::numbers::pi / 2) / n;
     }
+    return sum;
+}
+
+void ScaleCavityHarmonics(TCavitySet& set) {
+    double sum = CavityHarmonicSum(set);
     // sin(n pi/2) is +-1 to rounding for odd n; a sum that cancels exactly counts as zero.
     if (sum == 0) sum = 1;
     for (int k = 1; k <= 12; ++k) set.NormHarmonics[k] = set.Harmonics[k] * (std::numbers::pi / 2) / sum;

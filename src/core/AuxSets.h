@@ -23,6 +23,8 @@ TRFQData ClearedRFQData();
 // Sets NormHarmonics from Harmonics: NormHarmonics[k] = Harmonics[k] (pi/2) / S, S = A1 - A3/3 + A5/5 - ...
 // over the non-zero harmonics (S := 1 when it is 0), so that the scaled field profile integrates to unity.
 void ScaleCavityHarmonics(TCavitySet& set);
+// S = A1 - A3/3 + A5/5 - ... over the non-zero harmonics of set.Harmonics (0 when the profile has no net area).
+double CavityHarmonicSum(const TCavitySet& set);
 
 // Clears all 25 sets of every table and AuxRFQData.
 void ClearAllAuxSets();

@@ -37,6 +37,19 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
         status = IoInvalidNumber;
         return;
     }
+    // The file must hold the m records it announces: they are read once into the spare last row, before any
+    // warning is shown or any row moves.
+    {
+        LineReader probe = r;
+        TSavedRow spare;
+        spare.Take(MaxPositions);
+        for (int k = 0; k < m && probe.Status() == 0; ++k) ReadUnitRecord(probe, MaxPositions, layout);
+        spare.Put(MaxPositions);
+        if (probe.Status() != 0) {
+            status = probe.Status();
+            return;
+        }
+    }
     // The lattice holds at most MaxUnits units: the warnings say when units of either lattice will be lost.
     if (MaxUnits - n0 < m &&
         MessageBox("Insufficent space for both lattices. If import is continued some units will be lost.",

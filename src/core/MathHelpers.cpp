@@ -12,10 +12,11 @@ constexpr long double PiL = 3.141592653589793238462643383279502884L;
 void RefuseUndefined(const std::string& what) { throw UndefinedValue(what); }
 
 double TanSafe(double x) {
-    const double s = std::sin(x);
-    const double c = std::cos(x);
-    if (c == 0) return (std::fabs(s) / s) * 1e300;
-    return s / c;
+    if (x == 0) return x;  // most pole faces are square; tan(+-0) is +-0
+    const double t = std::tan(x);
+    // No double argument has a cosine of exactly 0, so the library tangent stays finite; the cap is kept for
+    // the contract.
+    return std::isinf(t) ? std::copysign(1e300, t) : t;
 }
 
 double ArcTan2Full(double y, double x) {

@@ -18,7 +18,7 @@ public:
 // Below this argument size the ratios use their Taylor series.
 constexpr double SmallArgument = 0.001;
 
-// sin x / cos x; where cos x is exactly 0, +-1e300 with the sign of sin x.
+// tan x, finite: +-1e300 where it would overflow.
 double TanSafe(double x);
 // Angle of the point (x, y) in [0, 2 pi); ordinate first.
 double ArcTan2Full(double y, double x);

@@ -44,12 +44,13 @@ int SlicesFor(double length, double maxLength) {
     return s;
 }
 
-// Restores the lattice saved at the start of the call.
-void Abandon(int n0, int& status) {
+// Restores the lattice saved at the start of the call, and the kicks and misalignments kept beside it.
+void Abandon(int n0, int& status, const TStateBackup& inputs) {
     ResetLatticeData(1, false);
     int count = n0;
     int loadStatus = 1;
     LoadTempTables(loadStatus, WholeRowKind, LatticeBackupFile, count, -1);
+    inputs.Restore();
     UnitCount = count;
     LatticeChecked = false;
     LatticeCompressed = false;
@@ -67,6 +68,10 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
     SaveTempTables(status, WholeRowKind, LatticeBackupFile, n0);
     if (status == 3) return;
     const TUnitName chosen = allUnits ? TUnitName() : UnitName[unitIndex];
+    // The store holds the unit data only; the kicks and misalignments, which move with their units, are kept
+    // here.
+    TStateBackup inputs;
+    ForEachRowTable(RowRole::UnitInput, [&](auto& t) { inputs.Keep(t); });
 
     int p = 0;
     while (p < UnitCount) {
@@ -79,11 +84,17 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
         if (UnitCount + s - 1 >= MaxUnits) {
             MessageBox("There are too many slices for the memory.", "ORIGINAL VALUES WILL BE RESET",
                        MB_OK | MB_ICONINFORMATION);
-            return Abandon(n0, status);
+            return Abandon(n0, status, inputs);
         }
         const int q = p + s - 1;
-        MoveRowBlock(p, MaxPositions - s + 1, s - 1, false);
-        for (int j = p; j < q; ++j) CopyUnitRow(j, 0);
+        // The unit's kicks stay with its own row, the last slice; every slice is misaligned as the unit was.
+        MoveRowBlock(p, MaxPositions - s + 1, s - 1, true);
+        for (int j = p; j < q; ++j) {
+            CopyUnitRow(j, 0);
+            CopyRowPart(j, q, RowRole::UnitInput);
+            KickMemory[2 * j - 1] = KickMemory[2 * j] = 0.0;
+            MomentumKickMemory[j] = 0.0;
+        }
 
         const double l = UnitLength[q] / s;
         double bx = BendAngleX[q], bz = BendAngleZ[q], ebx = EBendAngleX[q], ebz = EBendAngleZ[q];
@@ -159,7 +170,7 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
                 MessageBox("Problem: A unique name cannot be created.  An SBEND has probably been repeatedly "
                            "subdivided.",
                            "ORIGINAL VALUES WILL BE RESET", MB_OK | MB_ICONERROR);
-                return Abandon(n0, status);
+                return Abandon(n0, status, inputs);
             }
             if (name.size() == TUnitName::capacity) name.erase(last, 1);
             UnitName[p] = name + "<";

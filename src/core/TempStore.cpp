@@ -270,4 +270,16 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     if (mode != 1) std::remove(name.c_str());
 }
 
+void KeepRecoveryLattice(int& status) {
+    for (int k = 1; k <= LatticeCopyCount; ++k) {
+        int count = 0;
+        LoadTempTables(status, 190, 190 + k, count, 0);
+    }
+    LatticeCopyCount = 0;
+    OffAxisCount = 1;
+    OffAxisCurrent = 1;
+    SaveTempTables(status, 190, RecoveryLatticeFile, UnitCount);
+    if (status == StatusStoreOk) LatticeCopyCount = 1;
+}
+
 }  // namespace latticor

@@ -31,4 +31,12 @@ void SaveTempTables(int& status, int kind, int fileNumber, int count);
 // erase. status 1, or 3 after a failure to open or read, which is shown under "ABORTING" and keeps the file.
 void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode);
 
+// The lattice copy that "Recovery of original lattice" goes back to (store 191, kind 190). Every routine that
+// makes the present lattice the one to recover writes it here: the copies 191 .. 190 + LatticeCopyCount kept so
+// far are erased, units 1..UnitCount become copy 191, the only one (LatticeCopyCount 1), and the off-axis orbit
+// memory is reduced to its first entry (the caller sets that entry's phases). status as SaveTempTables; after a
+// failure no copy is counted.
+constexpr int RecoveryLatticeFile = 191;
+void KeepRecoveryLattice(int& status);
+
 }  // namespace latticor

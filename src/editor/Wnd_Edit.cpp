@@ -105,12 +105,19 @@ TEdit_Window::TEdit_Window(TComponent* owner) : TQuarn_Window(owner) {
     on(CheckDecom, &TEdit_Window::CheckDecom_Click);
     on(CheckNodecom, &TEdit_Window::CheckNodecom_Click);
     on(Content, &TEdit_Window::Contents_Click);
-    // Their dialogs and commands come with the auxiliary-data dialogs, the chamber, gap, renaming, repetition,
-    // subdivision and import tools, and the main window's inventory and find.
-    for (TMenuItem* item : {Inventory, FindCount, Globalrename, Repntimes, CustomCham, CustomGap, Absorbers, Matrices,
-                            RFCavity, RFQCell, HelicalDip, ElecBend, Helical, Wiggler, SubdivUnit, SubdivAll, Combine,
-                            ImportQN})
+    on(Globalrename, &TEdit_Window::GlobalRename_Click);
+    on(Repntimes, &TEdit_Window::RepNTimes_Click);
+    on(CustomCham, &TEdit_Window::CustomCham_Click);
+    on(CustomGap, &TEdit_Window::CustomGap_Click);
+    on(SubdivUnit, &TEdit_Window::SubDivUnit_Click);
+    on(SubdivAll, &TEdit_Window::SubDivAll_Click);
+    on(Combine, &TEdit_Window::Combine_Click);
+    on(ImportQN, &TEdit_Window::ImportQN_Click);
+    // Their dialogs and commands come with the auxiliary-data dialogs and the main window's inventory and find.
+    for (TMenuItem* item : {Inventory, FindCount, Absorbers, Matrices, RFCavity, RFQCell, HelicalDip, ElecBend,
+                            Helical, Wiggler})
         item->SetEnabled(false);
+    ConnectAuxDataItems();
 
     OnCreate = [this](TObject*) {
         QuarnCreate();

@@ -42,6 +42,28 @@ public:
     void CheckNodecom_Click(TObject* Sender);
     void CheckDecom_Click(TObject* Sender);
     void Contents_Click(TObject* Sender);
+    // The tools of the Edit, Structures and Goodies menus.
+    void GlobalRename_Click(TObject* Sender);
+    void RepNTimes_Click(TObject* Sender);
+    void CustomCham_Click(TObject* Sender);
+    void CustomGap_Click(TObject* Sender);
+    void SubDivUnit_Click(TObject* Sender);
+    void SubDivAll_Click(TObject* Sender);
+    void Combine_Click(TObject* Sender);
+    void ImportQN_Click(TObject* Sender);
+
+    // The auxiliary-data launchers: each opens its dialog when its table has a free set, then brings the
+    // lattice's sliced groups into line with the sets and drops sets holding nothing but defaults.
+    void Scatterers_Click(TObject* Sender);
+    void Matrices_Click(TObject* Sender);
+    void RFCavity_Click(TObject* Sender);
+    void RFQCell_Click(TObject* Sender);
+    void HelicalB_Click(TObject* Sender);
+    void ElecBend_Click(TObject* Sender);
+    void HelicalQ_Click(TObject* Sender);
+    void Wiggler_Click(TObject* Sender);
+    // Connects and enables the eight items of the "Auxiliary_Data" menu.
+    void ConnectAuxDataItems();
 
     // Puts a bracket pair with count around the target lines and selects it.
     void EncloseInBracket(int count);
@@ -53,6 +75,16 @@ private:
     // The finishing step of the line commands: selection dropped, cursor on row r in the name column.
     void FinishAt(int r, bool markGroups, bool refresh = true);
     void AfterEditFlow(TObject* Sender);
+    // The lattice check that opens the subdivision commands, with the sheet state kept around it; false when
+    // the lattice failed it.
+    bool CheckForSubdivision(TObject* Sender);
+    // The closing step of the subdivision and combining commands: no selection, cursor on the first line, the
+    // sheet refreshed, every line editable, the lattice unchecked.
+    void FinishSubdivision();
+    // The range of the chamber and gap tools: the selected lines, else the whole lattice of count units.
+    void ToolRange(int& first, int& last, int& count) const;
+    // Brings the data column of table 1 into view, keeping the rows shown.
+    void ShowDataColumn(int column);
     bool ShowsAfterEdit(TObject* Sender) const;
 };
 

@@ -6,6 +6,7 @@
 #include "core/NumberText.h"
 #include "core/TempStore.h"
 #include "eps/EpsFile.h"
+#include "eps/EpsTuneDiagram.h"
 #include "eps/EpsTwissPlots.h"
 #include "platform/MessageBox.h"
 
@@ -51,6 +52,12 @@ const TBodyEntry Bodies[] = {
          EpsDispersionPlot(status, file, r.First, r.UpperVMax, r.LowerVMax, r.Last, r.GraphNumber,
                            r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs, r.ShowUpper,
                            r.ShowLower, r.Normalised);
+     }},
+    // The tune diagram passes its chart limits in the vertical places and its highest order as the graph number.
+    {"GQ",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsTuneDiagram(status, file, r.GraphNumber, r.UpperVMax, r.LowerVMax, r.UpperVMin, r.LowerVMin,
+                        r.HorzGridIntervals, r.VertGridIntervals);
      }},
 };
 

@@ -22,10 +22,14 @@ void MonitorOrbit(char plane, TCorrectionValues& y) {
 
 void FillResponseMatrix(char plane, const std::function<void()>& orbitOfKicks) {
     for (int i = 1; i <= UnitCount; ++i) PlaneKick(plane, i) = 0;
+    // The orbit without the plane's kicks (the incoming trajectory of a line) is no response of a corrector.
+    orbitOfKicks();
+    TCorrectionValues base;
+    for (int m = 1; m <= MonitorCount; ++m) base[m] = PlaneOrbit(plane, MonitorPos[m]);
     for (int k = 1; k <= CorrectorCount; ++k) {
         PlaneKick(plane, CorrectorPos[k]) = 1.0;
         orbitOfKicks();
-        for (int m = 1; m <= MonitorCount; ++m) ResponseMatrix[m][k] = PlaneOrbit(plane, MonitorPos[m]);
+        for (int m = 1; m <= MonitorCount; ++m) ResponseMatrix[m][k] = PlaneOrbit(plane, MonitorPos[m]) - base[m];
         PlaneKick(plane, CorrectorPos[k]) = 0;
     }
 }

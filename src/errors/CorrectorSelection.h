@@ -20,7 +20,8 @@ void MonitorOrbit(char plane, TCorrectionValues& y);
 
 // ResponseMatrix[m][k] for all monitors and correctors: the plane's kicks of KickMemory are cleared at
 // positions 1..N, then each corrector in turn gets 1.0 rad while orbitOfKicks computes the orbit of the kick
-// memory into OrbitX / OrbitZ. The plane's kicks are left at 0; the other plane's are untouched.
+// memory into OrbitX / OrbitZ; the response is that orbit less the orbit without the plane's kicks (nonzero in
+// a line entered off axis). The plane's kicks are left at 0; the other plane's are untouched.
 void FillResponseMatrix(char plane, const std::function<void()>& orbitOfKicks);
 
 // The single-corrector fits of the orbit y at all monitors, whatever their status. A corrector without

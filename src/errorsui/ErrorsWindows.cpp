@@ -4,10 +4,12 @@
 #include "core/WindowRegistry.h"
 #include "errorsui/Dlg_Kick.h"
 #include "errorsui/Inpt_MCO.h"
+#include "errorsui/Wnd_Kick.h"
 
 namespace latticor {
 
 void RegisterErrorsWindows() {
+    RegisterWorkingWindow("kick", [](TComponent* owner) -> TForm* { return NewForm<TKick_Window>(owner); });
     RegisterLauncher("ExecMCO_Dlg", [](TComponent* owner) {
         int result = 0;
         ExecMCO_Dlg(owner, result);

@@ -3,16 +3,17 @@
 #include "exchange/WritMAD8.h"
 
 #include <cmath>
-#include <ctime>
 #include <numbers>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/Accessors.h"
+#include "core/ClockText.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
+#include "exchange/ExchangeFiles.h"
 #include "exchange/MadxDecoder.h"
 
 namespace latticor {
@@ -225,15 +226,6 @@ void LineLines(const std::string& name, const std::vector<std::string>& members,
     }
 }
 
-std::string TimeOfDay() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%H:%M:%S", &tm);
-    return buf;
-}
-
 }  // namespace
 
 std::string EditName(std::string_view name, bool& edited) {
@@ -333,12 +325,10 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
     }
 }
 
-void MADFile(bool strictSigns, TMadxFileResult& result) { MADFile(strictSigns, TimeOfDay(), result); }
+void MADFile(bool strictSigns, TMadxFileResult& result) { MADFile(strictSigns, TimeOfDayText(), result); }
 
 int SaveMadxFile(const std::string& path, const std::vector<std::string>& lines) {
-    std::string content;
-    for (const std::string& l : lines) content += l + "\r\n";
-    return WriteFileReplacing(path, content);
+    return SaveLinesReplacing(path, lines);
 }
 
 }  // namespace latticor

@@ -3,7 +3,10 @@
 
 #include "core/WindowRegistry.h"
 #include "exchangeui/LoadMadX.h"
+#include "exchangeui/LoadTr3D.h"
+#include "exchangeui/WritData.h"
 #include "exchangeui/WritMAD8.h"
+#include "exchangeui/WritTr3D.h"
 
 namespace latticor {
 
@@ -18,6 +21,22 @@ void RegisterExchangeDialogs() {
         int modalResult = 0;
         ExecMADXDlg(owner, modalResult);
         return modalResult;
+    });
+    RegisterLauncher("ExecTrace3DDlg", [](TComponent* owner) {
+        int result = 2;
+        ExecTrace3DDlg(owner, result);
+        SetLauncherSecondResult(0);
+        return result;
+    });
+    RegisterLauncher("ExecTrace3D_Dlg", [](TComponent* owner) {
+        int modalResult = 0;
+        ExecTrace3D_Dlg(owner, modalResult);
+        return modalResult;
+    });
+    RegisterLauncher("ExecWriteData_Dlg", [](TComponent* owner) {
+        int result = 2;
+        ExecWriteData_Dlg(owner, result);
+        return result;
     });
 }
 

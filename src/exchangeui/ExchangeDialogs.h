@@ -1,10 +1,12 @@
-// Registration of the exchange dialogs as launchers, so that the main, ring and line windows, which stand below
-// this library, open them by name.
+// Registration of the exchange and export dialogs as launchers, so that the main, ring, line and matching
+// windows, which stand below this library, open them by name.
 #pragma once
 
 namespace latticor {
 
-// "ExecLoadMADXDlg" (the second result is the beam items) and "ExecMADXDlg".
+// "ExecLoadMADXDlg" (the second result is the beam items), "ExecMADXDlg", "ExecTrace3DDlg" (the second
+// result 0: a TRACE-3D file gives no beam), "ExecTrace3D_Dlg" and "ExecWriteData_Dlg" (1 when a file was
+// written).
 void RegisterExchangeDialogs();
 
 }  // namespace latticor

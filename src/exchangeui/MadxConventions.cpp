@@ -34,10 +34,12 @@ void OutOfPage(TCanvas& c, int x, int y) {
     c.Brush().SetStyle(bsClear);
 }
 
+}  // namespace
+
 // Top view of a ring with the survey axes and the local beam axes at one point of the central orbit. This
 // program's ring runs anticlockwise with X right, Y up and Z out of the page, the local x outwards on the right;
 // MAD-X's positive bends make a clockwise ring with Z up, X left and Y out of the page, x outwards on the left.
-void DrawRingSketch(TPaintBox& box, bool madx) {
+void DrawRingSketch(TPaintBox& box, const TRingSketch& s) {
     TCanvas& c = box.Canvas();
     c.Brush().SetStyle(bsSolid);
     c.Brush().SetColor(clWhite);
@@ -50,15 +52,15 @@ void DrawRingSketch(TPaintBox& box, bool madx) {
     c.Pen().SetColor(SketchInk);
     c.Pen().SetWidth(1);
 
-    const int ox = madx ? 100 : 40, oy = 96;
-    if (madx) {
+    const int ox = s.Survey == TRingSketch::MadxSurvey ? 100 : 40, oy = 96;
+    if (s.Survey == TRingSketch::MadxSurvey) {
         Arrow(c, ox, oy, ox, oy - 60);
         c.TextOut(ox + 6, oy - 66, "Z");
         Arrow(c, ox, oy, ox - 60, oy);
         c.TextOut(ox - 66, oy - 18, "X");
         OutOfPage(c, ox, oy);
         c.TextOut(ox + 8, oy + 2, "Y");
-    } else {
+    } else if (s.Survey == TRingSketch::OwnSurvey) {
         Arrow(c, ox, oy, ox + 60, oy);
         c.TextOut(ox + 56, oy + 2, "X");
         Arrow(c, ox, oy, ox, oy - 60);
@@ -67,26 +69,32 @@ void DrawRingSketch(TPaintBox& box, bool madx) {
         c.TextOut(ox - 16, oy + 2, "Z");
     }
 
-    const int cx = 230, cy = 60, r = 42;
+    const int cx = s.CentreX, cy = 60, r = 42;
     c.Pen().SetColor(SketchOrbit);
     c.Pen().SetWidth(2);
     c.Ellipse(cx - r, cy - r, cx + r, cy + r);
     // The direction of the beam at the top of the ring.
-    Arrow(c, cx, cy - r, madx ? cx + 14 : cx - 14, cy - r);
+    Arrow(c, cx, cy - r, s.Clockwise ? cx + 14 : cx - 14, cy - r);
     c.Font().SetColor(SketchOrbit);
-    c.TextOut(cx - 14, cy - 8, "C.O.");
+    // Below the centre when the local x points inwards across it.
+    c.TextOut(cx - 14, s.XOutwards ? cy - 8 : cy + 12, "C.O.");
 
     c.Pen().SetColor(SketchInk);
     c.Pen().SetWidth(1);
     c.Font().SetColor(SketchInk);
-    const int px = madx ? cx - r : cx + r, outwards = madx ? -1 : 1;
-    Arrow(c, px, cy, px + outwards * 38, cy);
-    c.TextOut(px + outwards * 38 + (madx ? -10 : 4), cy - 8, "x");
+    // The local axes on the left side of a clockwise ring, on the right of an anticlockwise one.
+    const int px = s.Clockwise ? cx - r : cx + r;
+    const int outwards = s.Clockwise ? -1 : 1, xSide = s.XOutwards ? outwards : -outwards;
+    const int xLength = s.XOutwards ? 38 : 26;
+    Arrow(c, px, cy, px + xSide * xLength, cy);
+    c.TextOut(px + xSide * xLength + (xSide < 0 ? -10 : 4), cy - 8, "x");
     Arrow(c, px, cy, px, cy - 40);
-    c.TextOut(px + 5, cy - 50, "s");
+    c.TextOut(px + 5, cy - 50, s.Along);
     OutOfPage(c, px, cy);
-    c.TextOut(px + (madx ? -16 : -14), cy + 6, madx ? "y" : "z");
+    c.TextOut(px + (s.Clockwise ? -16 : -14), cy + 6, s.OutOfPage);
 }
+
+namespace {
 
 // One convention box: the sketch and the texts below it.
 TGroupBox* ConventionBox(TFormBuilder& b, bool madx, TPaintBox*& sketch) {
@@ -95,7 +103,9 @@ TGroupBox* ConventionBox(TFormBuilder& b, bool madx, TPaintBox*& sketch) {
     TFormBuilder in = b.Inside(g);
     const std::string n = madx ? "Madx" : "Quarn";
     TPaintBox* box = in.PaintBox(n + "Sketch", {8, 20, 328, 118});
-    box->OnPaint = [box, madx](TObject*) { DrawRingSketch(*box, madx); };
+    const TRingSketch style = madx ? TRingSketch{TRingSketch::MadxSurvey, true, true, 230, "s", "y"}
+                                   : TRingSketch{TRingSketch::OwnSurvey, false, true, 230, "s", "z"};
+    box->OnPaint = [box, style](TObject*) { DrawRingSketch(*box, style); };
     sketch = box;
     const int w = 328;
     in.Label(n + "Survey", "Survey coordinates:", {8, 144, 160, 16});

@@ -20,6 +20,18 @@ constexpr int MadxListTop = 476, MadxListHeight = 150, MadxButtonTop = 636;
 // Bounds of the two sign buttons inside SignsBox.
 constexpr TBounds MadxNormalButtonBounds = {494, 24, 204, 28}, MadxStrictButtonBounds = {494, 68, 204, 28};
 
+// A top view of a ring for the convention boxes: the survey axes (none, this program's or MAD-X's), the
+// direction of the beam, and the local axes at one point of the central orbit.
+struct TRingSketch {
+    enum { NoSurvey, OwnSurvey, MadxSurvey } Survey;
+    bool Clockwise;
+    bool XOutwards;
+    int CentreX;            // of the ring in the paint box
+    const char* Along;      // the local axis along the beam
+    const char* OutOfPage;  // the local vertical axis
+};
+void DrawRingSketch(TPaintBox& box, const TRingSketch& sketch);
+
 // Makes the three group boxes at the top of the dialog under construction.
 TMadxConventionBoxes BuildMadxConventionBoxes(TFormBuilder& b);
 

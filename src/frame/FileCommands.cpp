@@ -151,6 +151,37 @@ void TMain_Window::Xpurge_Click(TObject*) {
 
 void TMain_Window::OpenTranspt_Click(TObject*) { ShowMessage("Sorry, not yet available"); }
 
+void TMain_Window::EnterKickWindow(int table, int flag) {
+    int ready = 2;
+    CheckLatticeReady(ready);
+    if (ready == 2) return;
+    TableId = -17;
+    RefreshDisplay(false);
+    StampRun();
+    TableId = table;
+    ArrangeColumns(0, 0, 0);
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    CursorRow = 1;
+    TopRow = 1;
+    CursorColumn = 4;
+    FirstDataColumn = 1;
+    if (flag != MomentumKicksSet) {
+        // The memory holds one transverse kind at a time, the exit position N + 1 included.
+        if (!StatusFlags[flag])
+            for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+        for (int other : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)}) StatusFlags[other] = false;
+    }
+    StatusFlags[flag] = true;
+    InvalidateResults(table);
+    UpdateMenus();
+    SwitchTo("kick", true);
+}
+
+void TMain_Window::DipKick_Click(TObject*) { EnterKickWindow(6, DipoleKicksSet); }
+void TMain_Window::QuadKick_Click(TObject*) { EnterKickWindow(9, QuadKicksSet); }
+void TMain_Window::SkQuKick_Click(TObject*) { EnterKickWindow(21, SkewKicksSet); }
+void TMain_Window::MomKick_Click(TObject*) { EnterKickWindow(31, MomentumKicksSet); }
+
 void TMain_Window::SetPartKEM_Click(TObject*) {
     int result = 0;
     SetBeamIonAndEnergy(this, result);

@@ -261,10 +261,7 @@ void TMain_Window::CompleteAnalysis(const char* windowName) {
     FirstDataColumn = 1;
     int status = 1;
     SaveTempTables(status, 190, 190, UnitCount);
-    SaveTempTables(status, 190, 191, UnitCount);
-    LatticeCopyCount = 1;
-    OffAxisCount = 1;
-    OffAxisCurrent = 1;
+    KeepRecoveryLattice(status);
     OffAxisOrbits[1].PhaseX = MuX[UnitCount + 1];
     OffAxisOrbits[1].PhaseZ = MuZ[UnitCount + 1];
     Screen->SetCursor(crDefault);

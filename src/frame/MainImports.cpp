@@ -1,5 +1,6 @@
-// The main window's import of a MAD-X lattice: the lattice in memory is given up, the reading dialog (a
-// launcher of the exchange dialogs) decodes the file into the lattice table, and the result is made current.
+// The main window's import of a MAD-X or TRACE-3D lattice: the lattice in memory is given up, the reading
+// dialog (a launcher of the exchange dialogs) decodes the file into the lattice table, and the result is made
+// current; and the export of the data in memory.
 #include <string_view>
 
 #include "core/Globals.h"
@@ -22,6 +23,12 @@ constexpr std::string_view MadxImportInformation =
     "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
     "for checking and editing the decoded lattice.";
 
+constexpr std::string_view Trace3DImportInformation =
+    "Trace3D files may not always be fully decoded. Please check for:\r\n"
+    "Missing variables (999), Incorrect signs, Unsupported Elements and Partially-defined RFQ cells.\r\n"
+    "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
+    "for checking and editing the decoded lattice.";
+
 // Empties the lattice, its results and the notebook.
 void ClearLattice() {
     ResetLatticeData(0, false);
@@ -31,10 +38,18 @@ void ClearLattice() {
 
 }  // namespace
 
-void TMain_Window::OpenMADX_Click(TObject*) {
+void TMain_Window::OpenMADX_Click(TObject*) { ImportLattice(MadxImportInformation, "ExecLoadMADXDlg"); }
+
+void TMain_Window::OpenTrace_Click(TObject*) { ImportLattice(Trace3DImportInformation, "ExecTrace3DDlg"); }
+
+void TMain_Window::WriteFile_Click(TObject*) {
+    if (RunLauncher("ExecWriteData_Dlg", this) == 1) SetDisplayCode("WF");
+}
+
+void TMain_Window::ImportLattice(std::string_view information, const char* launcher) {
     if (!AskSaveFirst('O')) return;
-    MessageBox(MadxImportInformation, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
-    const int result = RunLauncher("ExecLoadMADXDlg", this);
+    MessageBox(information, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
+    const int result = RunLauncher(launcher, this);
     const int beamItems = LauncherSecondResult();
     if (result == 2 || result < 0 || UnitCount == 0) {
         // Cancelled, or a lattice too large for the table was refused: nothing stays behind. The purge of the

@@ -181,6 +181,12 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     FindCount->OnClick = [this](TObject* s) { FindCount_Click(s); };
     PrintDsply->OnClick = [this](TObject* s) { PrintDisp_Click(s); };
     OpenMADX->OnClick = [this](TObject* s) { OpenMADX_Click(s); };
+    DipKick->OnClick = [this](TObject* s) { DipKick_Click(s); };
+    QuadKick->OnClick = [this](TObject* s) { QuadKick_Click(s); };
+    SkewQuad->OnClick = [this](TObject* s) { SkQuKick_Click(s); };
+    MomKick->OnClick = [this](TObject* s) { MomKick_Click(s); };
+    OpenTrace->OnClick = [this](TObject* s) { OpenTrace_Click(s); };
+    WriteFile->OnClick = [this](TObject* s) { WriteFile_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
@@ -202,9 +208,15 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
     if (GraphWindowRegistered("TGeomWnd")) PendingItems.erase(Geom2D);
     Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
+    if (GraphWindowRegistered("TTuneWindow")) PendingItems.erase(TuneDiag);
+    TuneDiag->OnClick = [this](TObject*) { ShowTuneDiagram(); };
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
+    if (WorkingWindowRegistered("kick"))
+        for (TMenuItem* item : {DipKick, QuadKick, SkewQuad, MomKick}) PendingItems.erase(item);
+    if (LauncherRegistered("ExecTrace3DDlg")) PendingItems.erase(OpenTrace);
+    if (LauncherRegistered("ExecWriteData_Dlg")) PendingItems.erase(WriteFile);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "frame/Wnd_Qarn.h"
 #include "platform/Menus.h"
@@ -49,6 +50,12 @@ public:
     void SaveAsFile_Click(TObject* Sender);
     void Xpurge_Click(TObject* Sender);
     void OpenTranspt_Click(TObject* Sender);
+    // "Edit and enter kicks": the kick window for dipole (table 6), quadrupole (9), skew-quadrupole (21) or
+    // momentum kicks (31).
+    void DipKick_Click(TObject* Sender);
+    void QuadKick_Click(TObject* Sender);
+    void SkQuKick_Click(TObject* Sender);
+    void MomKick_Click(TObject* Sender);
 
     // Options, aids, tables and output.
     void SetPartKEM_Click(TObject* Sender);
@@ -75,6 +82,10 @@ public:
     // File menu "Open a MADX file...": the reading dialog through its launcher, then the decoded lattice made
     // current (or purged when the dialog was cancelled).
     void OpenMADX_Click(TObject* Sender);
+    // "Open a TRACE-3D file...": the same with the TRACE-3D reading dialog.
+    void OpenTrace_Click(TObject* Sender);
+    // Output menu "&Write export file...": the export dialog; display code "WF" when a file was written.
+    void WriteFile_Click(TObject* Sender);
     // Aids: the relativistic data calculator and the conventional magnet estimate (table 23).
     void RelatData_Click(TObject* Sender);
     void MagnetAid_Click(TObject* Sender);
@@ -94,7 +105,12 @@ public:
     std::set<TMenuItem*> PendingItems;
 
 private:
+    // The import of a lattice through a reading dialog's launcher, after the save prompt and the information box.
+    void ImportLattice(std::string_view information, const char* launcher);
     void OpenCommandLineFile();
+    // Leaves for the kick window with table; a transverse kind clears KickMemory when its flag was not set and
+    // becomes the one kind the memory holds.
+    void EnterKickWindow(int table, int flag);
     // The ready check and the ion confirmation before an analysis; confirmedHere when this command confirmed it.
     bool AnalysisPreamble(bool& confirmedHere);
     // Reads the lattice copy 190 back and returns to the main window's table after a cancelled ring analysis.

@@ -5,7 +5,10 @@
 #include "graphs/PltTwis1.h"
 #include "graphs/PltTwis2.h"
 #include "graphs/Plt_Disp.h"
+#include "graphs/Plt_Coup.h"
 #include "graphs/Plt_Geom.h"
+#include "graphs/Plt_Tune.h"
+#include "graphs/Plt_WVec.h"
 
 namespace latticor {
 
@@ -14,6 +17,9 @@ void RegisterGraphWindows() {
     RegisterGraphWindow("TTwissLongWnd", [](TComponent* owner) -> TForm* { return NewForm<TTwissLongWnd>(owner); });
     RegisterGraphWindow("TDispWnd", [](TComponent* owner) -> TForm* { return NewForm<TDispWnd>(owner); });
     RegisterGraphWindow("TGeomWnd", [](TComponent* owner) -> TForm* { return NewForm<TGeomWnd>(owner); });
+    RegisterGraphWindow("TTuneWindow", [](TComponent* owner) -> TForm* { return NewForm<TTuneWindow>(owner); });
+    RegisterGraphWindow("TCouplingWnd", [](TComponent* owner) -> TForm* { return NewForm<TCouplingWnd>(owner); });
+    RegisterGraphWindow("TWVectorWnd", [](TComponent* owner) -> TForm* { return NewForm<TWVectorWnd>(owner); });
 }
 
 }  // namespace latticor

@@ -83,12 +83,19 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
         iBzDx = iBDx;
         iBxDz = iBDz;
     } else {
+        // Only the integrals some term below uses are formed: the beta D products enter through the sextupole
+        // strength and the bend terms of their plane; an unused one stays 0 and adds an exact 0.
+        const bool withSext = k2 != 0, bendX = BendAngleX[i] != 0, bendZ = BendAngleZ[i] != 0;
         iBx = IntBetaX(i, true);
         iBz = IntBetaZ(i, true);
-        iBDx = IntBetaDispX(i, true);
-        iBxDz = IntegrateProductEnds(o.bx0, o.dz0, -2 * o.cax0, o.cdpz0, o.bx1, o.dz1, -2 * o.cax1, o.cdpz1, L);
-        iBDz = IntBetaDispZ(i, true);
-        iBzDx = IntegrateProductEnds(o.bz0, o.dx0, -2 * o.caz0, o.cdpx0, o.bz1, o.dx1, -2 * o.caz1, o.cdpx1, L);
+        iBDx = withSext || bendX ? IntBetaDispX(i, true) : 0;
+        iBxDz = withSext || bendZ
+                    ? IntegrateProductEnds(o.bx0, o.dz0, -2 * o.cax0, o.cdpz0, o.bx1, o.dz1, -2 * o.cax1, o.cdpz1, L)
+                    : 0;
+        iBDz = withSext || bendZ ? IntBetaDispZ(i, true) : 0;
+        iBzDx = withSext || bendX
+                    ? IntegrateProductEnds(o.bz0, o.dx0, -2 * o.caz0, o.cdpx0, o.bz1, o.dx1, -2 * o.caz1, o.cdpx1, L)
+                    : 0;
     }
     // Cross-plane gamma D terms (gamma copies).
     const double tz = L / 2 * (o.dx0 * o.cgz0 * wz0 + o.dx1 * o.cgz1 * wz1);

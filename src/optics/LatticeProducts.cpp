@@ -19,7 +19,44 @@ bool IsRotationPlane(int i) { return UnitType[i] == "ROTPL"; }
 
 }  // namespace
 
+namespace {
+
+// R x M for an element matrix R without coupling: the horizontal rows use columns 1, 2, 6 of R, the vertical
+// rows 3, 4, 6, row 6 columns 5, 6. Each entry is summed in the order of the full sum; the terms left out
+// are the zeros of R.
+void PremultUncoupled(std::size_t o, TMatrix6& M) {
+    auto at = [o](const PosTable& t) { return t.begin()[o]; };
+    const double a11 = at(R11), a12 = at(R12), a16 = at(R16), a21 = at(R21), a22 = at(R22), a26 = at(R26);
+    const double a33 = at(R33), a34 = at(R34), a36 = at(R36), a43 = at(R43), a44 = at(R44), a46 = at(R46);
+    const double a51 = at(R51), a52 = at(R52), a53 = at(R53), a54 = at(R54), a55 = at(R55), a56 = at(R56);
+    const double a65 = at(R65), a66 = at(R66);
+    double m[36];
+    for (int k = 0; k < 36; ++k) m[k] = M.m[static_cast<std::size_t>(k)];
+    double* out = M.m.data();
+    for (int c = 0; c < 6; ++c) {
+        const double m1 = m[c], m2 = m[6 + c], m3 = m[12 + c], m4 = m[18 + c], m5 = m[24 + c], m6 = m[30 + c];
+        out[c] = a11 * m1 + a12 * m2 + a16 * m6;
+        out[6 + c] = a21 * m1 + a22 * m2 + a26 * m6;
+        out[12 + c] = a33 * m3 + a34 * m4 + a36 * m6;
+        out[18 + c] = a43 * m3 + a44 * m4 + a46 * m6;
+        out[24 + c] = a51 * m1 + a52 * m2 + a53 * m3 + a54 * m4 + a55 * m5 + a56 * m6;
+        out[30 + c] = a65 * m5 + a66 * m6;
+    }
+}
+
+}  // namespace
+
 void PremultElemMatrix(int i, TMatrix6& M) {
+    if (i < PosTable::low || i > PosTable::high) ThrowRangeError(i, PosTable::low, PosTable::high);
+    const std::size_t o = static_cast<std::size_t>(i - PosTable::low);
+    auto at = [o](const PosTable& t) { return std::fabs(t.begin()[o]); };
+    // Most units couple nothing: their product has a fixed pattern. A NaN entry takes the full product.
+    const double coupling = at(R13) + at(R14) + at(R15) + at(R23) + at(R24) + at(R25) + at(R31) + at(R32) +
+                            at(R35) + at(R41) + at(R42) + at(R45) + at(R61) + at(R62) + at(R63) + at(R64);
+    if (coupling == 0) {
+        PremultUncoupled(o, M);
+        return;
+    }
     TMatrix6 R;
     LoadElemMatrix(i, R);
     // R x M row by row, in the order of the full sum; an element matrix is mostly zeros, whose terms add

@@ -31,11 +31,14 @@ std::size_t SlotOffset(int i) {
 
 void StoreElemMatrix(const TMatrix6& M, int i) {
     const std::size_t o = SlotOffset(i);
+    // Unrolled, the table addresses become constants.
+#pragma GCC unroll 36
     for (int k = 0; k < 36; ++k) MatrixTables[k]->begin()[o] = M.m[static_cast<std::size_t>(k)];
 }
 
 void LoadElemMatrix(int i, TMatrix6& M) {
     const std::size_t o = SlotOffset(i);
+#pragma GCC unroll 36
     for (int k = 0; k < 36; ++k) M.m[static_cast<std::size_t>(k)] = MatrixTables[k]->begin()[o];
 }
 

@@ -1,6 +1,7 @@
 // Periodic solution, forward and backward propagation of the uncoupled Twiss functions and dispersion.
 #include "optics/TwissPropagation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -50,17 +51,26 @@ double PhaseStep(double m11, double m12, double beta0, double alpha0, double bet
     return a < 0 ? a + 2 * std::numbers::pi : a;
 }
 
-// One plane of the values carried along.
+// One plane of the values carried along, as slot arrays of the position tables (slot o is position
+// o + PosTable::low). The propagation checks its position range once, so the steps index the slots directly.
 struct PlaneTables {
-    PosTable& beta;
-    PosTable& alpha;
-    PosTable& disp;
-    PosTable& dispPrime;
-    PosTable& mu;
+    double* beta;
+    double* alpha;
+    double* disp;
+    double* dispPrime;
+    double* mu;
 };
 
-PlaneTables XTables() { return {BetaX, AlphaX, DispX, DispPrimeX, MuX}; }
-PlaneTables ZTables() { return {BetaZ, AlphaZ, DispZ, DispPrimeZ, MuZ}; }
+PlaneTables XTables() { return {BetaX.begin(), AlphaX.begin(), DispX.begin(), DispPrimeX.begin(), MuX.begin()}; }
+PlaneTables ZTables() { return {BetaZ.begin(), AlphaZ.begin(), DispZ.begin(), DispPrimeZ.begin(), MuZ.begin()}; }
+
+std::size_t SlotOf(int pos) { return static_cast<std::size_t>(pos - PosTable::low); }
+
+// Positions a .. last + 1 must lie in the position tables.
+void CheckStepRange(int a, int last) {
+    if (a < PosTable::low) ThrowRangeError(a, PosTable::low, PosTable::high);
+    if (last + 1 > PosTable::high) ThrowRangeError(last + 1, PosTable::low, PosTable::high);
+}
 
 void CheckBeta(double beta, int pos) {
     if (!(beta > 0) || !std::isfinite(beta))
@@ -69,18 +79,19 @@ void CheckBeta(double beta, int pos) {
 
 // Steps one plane from position e to e+1 through the 2x3 block (m11 m12 m16 / m21 m22 m26), beta and alpha
 // scaled by h; g is the running Twiss gamma of the plane.
-void StepPlane(PlaneTables t, int e, double m11, double m12, double m16, double m21, double m22, double m26,
-               double h, double& g) {
-    const double beta = t.beta[e], alpha = t.alpha[e], d = t.disp[e], s = t.dispPrime[e];
+void StepPlane(const PlaneTables& t, int e, double m11, double m12, double m16, double m21, double m22,
+               double m26, double h, double& g) {
+    const std::size_t o = SlotOf(e);
+    const double beta = t.beta[o], alpha = t.alpha[o], d = t.disp[o], s = t.dispPrime[o];
     const double beta1 = h * (m11 * m11 * beta - 2 * m11 * m12 * alpha + m12 * m12 * g);
     const double alpha1 = h * (-m11 * m21 * beta + (m11 * m22 + m12 * m21) * alpha - m12 * m22 * g);
     CheckBeta(beta1, e + 1);
-    t.beta[e + 1] = beta1;
-    t.alpha[e + 1] = alpha1;
+    t.beta[o + 1] = beta1;
+    t.alpha[o + 1] = alpha1;
     g = (1 + alpha1 * alpha1) / beta1;
-    t.disp[e + 1] = m11 * d + m12 * s + m16;
-    t.dispPrime[e + 1] = m21 * d + m22 * s + m26;
-    t.mu[e + 1] = t.mu[e] + PhaseStep(m11, m12, beta, alpha, beta1);
+    t.disp[o + 1] = m11 * d + m12 * s + m16;
+    t.dispPrime[o + 1] = m21 * d + m22 * s + m26;
+    t.mu[o + 1] = t.mu[o] + PhaseStep(m11, m12, beta, alpha, beta1);
 }
 
 void CarryBeamState(int e, bool rfCavity, double h) {
@@ -163,12 +174,18 @@ void PropagateTwiss(int a, int b, int& status) {
     MuX[a] = 0;
     MuZ[a] = 0;
 
+    // A scatterer group can step up to position n + 1.
+    CheckStepRange(a, std::max(b, n));
+    const PlaneTables tx = XTables(), tz = ZTables();
+    const double *r11 = R11.begin(), *r12 = R12.begin(), *r16 = R16.begin(), *r21 = R21.begin(),
+                 *r22 = R22.begin(), *r26 = R26.begin(), *r33 = R33.begin(), *r34 = R34.begin(),
+                 *r36 = R36.begin(), *r43 = R43.begin(), *r44 = R44.begin(), *r46 = R46.begin();
     int i = a;
     while (i <= b) {
         if (IsDriftLikeCouplingUnit(i)) {
             const double L = UnitLength[i];
-            StepPlane(XTables(), i, 1, L, 0, 0, 1, 0, 1, gX);
-            StepPlane(ZTables(), i, 1, L, 0, 0, 1, 0, 1, gZ);
+            StepPlane(tx, i, 1, L, 0, 0, 1, 0, 1, gX);
+            StepPlane(tz, i, 1, L, 0, 0, 1, 0, 1, gZ);
             CarryBeamState(i, false, 1);
             ++i;
             continue;
@@ -183,8 +200,9 @@ void PropagateTwiss(int a, int b, int& status) {
         for (int e = i; e < i + count; ++e) {
             const bool rf = IsRFUnit(e);
             const double h = rf ? DampingFactor(e) : 1.0;
-            StepPlane(XTables(), e, R11[e], R12[e], R16[e], R21[e], R22[e], R26[e], h, gX);
-            StepPlane(ZTables(), e, R33[e], R34[e], R36[e], R43[e], R44[e], R46[e], h, gZ);
+            const std::size_t o = SlotOf(e);
+            StepPlane(tx, e, r11[o], r12[o], r16[o], r21[o], r22[o], r26[o], h, gX);
+            StepPlane(tz, e, r33[o], r34[o], r36[o], r43[o], r44[o], r46[o], h, gZ);
             CarryBeamState(e, UnitType[e] == "RFCAV", h);
         }
         if (set != -1 && !(AuxScatterSets[set].Material == "Vacuum")) {
@@ -226,22 +244,24 @@ void BackPropagateTwiss(int from, int to, int& status) {
     CheckBeta(BetaZ[from], from);
     double gX = (1 + AlphaX[from] * AlphaX[from]) / BetaX[from];
     double gZ = (1 + AlphaZ[from] * AlphaZ[from]) / BetaZ[from];
+    if (from >= to + 1) CheckStepRange(to, from - 1);
     for (int i = from; i >= to + 1; --i) {
         const int e = i - 1;
         double f = 1.0;
         if (IsRFUnit(e)) f = 1.0 / DampingFactor(e);
         // The inverse of a unit-determinant 2x2 block [[m11, m12], [m21, m22]] is [[m22, -m12], [-m21, m11]].
-        auto back = [&](PlaneTables t, double m11, double m12, double m16, double m21, double m22, double m26,
-                        double& g) {
-            const double beta = t.beta[i], alpha = t.alpha[i], d = t.disp[i], s = t.dispPrime[i];
+        const std::size_t oi = SlotOf(i), oe = SlotOf(e);
+        auto back = [&](const PlaneTables& t, double m11, double m12, double m16, double m21, double m22,
+                        double m26, double& g) {
+            const double beta = t.beta[oi], alpha = t.alpha[oi], d = t.disp[oi], s = t.dispPrime[oi];
             const double beta0 = f * (m22 * m22 * beta + 2 * m22 * m12 * alpha + m12 * m12 * g);
             const double alpha0 = f * (m22 * m21 * beta + (m22 * m11 + m12 * m21) * alpha + m12 * m11 * g);
             CheckBeta(beta0, e);
-            t.beta[e] = beta0;
-            t.alpha[e] = alpha0;
+            t.beta[oe] = beta0;
+            t.alpha[oe] = alpha0;
             g = (1 + alpha0 * alpha0) / beta0;
-            t.disp[e] = m22 * d - m12 * s + m12 * m26 - m22 * m16;
-            t.dispPrime[e] = -m21 * d + m11 * s - m11 * m26 + m21 * m16;
+            t.disp[oe] = m22 * d - m12 * s + m12 * m26 - m22 * m16;
+            t.dispPrime[oe] = -m21 * d + m11 * s - m11 * m26 + m21 * m16;
         };
         back(XTables(), R11[e], R12[e], R16[e], R21[e], R22[e], R26[e], gX);
         back(ZTables(), R33[e], R34[e], R36[e], R43[e], R44[e], R46[e], gZ);

@@ -19,7 +19,7 @@ TEST_F(AidTextBlockTest, StampIsHoursMinutesSecondsWithLeadingZeros) {
     t.tm_min = 4;
     t.tm_sec = 5;
     t.tm_isdst = -1;
-    EXPECT_EQ(AidTimeStamp(std::mktime(&t)), "03:04:05");
+    EXPECT_EQ(TimeStampText(std::mktime(&t)), "03:04:05");
 }
 
 TEST_F(AidTextBlockTest, ReloadTakesTheTextAfterTheFirstEqualsOfTheFirstBlock) {

@@ -38,6 +38,9 @@ TEST_F(SubdivisionTest, SeriesIsCutIntoEqualSlices) {
     RollAngle[2] = 0.01;
     FringeInt[2] = 0.4;
     MisalignX[3] = 1e-3;
+    MisalignZ[2] = 2e-3;
+    KickMemory[3] = 1e-4;
+    MomentumKickMemory[2] = 1e-3;
     int status = 0;
     SubdivideUnits(status, 2, false, 0.0, 4);
     EXPECT_EQ(status, 1);
@@ -53,7 +56,14 @@ TEST_F(SubdivisionTest, SeriesIsCutIntoEqualSlices) {
     EXPECT_EQ(FringeInt[5], 0.4) << "the fringe integral stays with the last slice";
     EXPECT_EQ(FringeInt[2], 0.0);
     EXPECT_EQ(UnitLength[6], 1.5);
-    EXPECT_EQ(MisalignX[3], 1e-3) << "misalignments do not move";
+    EXPECT_EQ(MisalignX[6], 1e-3) << "misalignments move with their unit";
+    EXPECT_EQ(MisalignX[3], 0.0);
+    for (int j = 2; j <= 5; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(MisalignZ[j], 2e-3) << "every slice is misaligned as the unit was";
+        EXPECT_EQ(KickMemory[2 * j - 1], j == 5 ? 1e-4 : 0.0) << "the kick stays once, on the unit's own row";
+        EXPECT_EQ(MomentumKickMemory[j], j == 5 ? 1e-3 : 0.0);
+    }
     EXPECT_FALSE(std::filesystem::exists(TempFileName(101))) << "the lattice copy is erased";
 }
 
@@ -156,6 +166,8 @@ TEST_F(SubdivisionTest, HelicalQuadrupoleSlicesFollowTheTwist) {
 TEST_F(SubdivisionTest, RefusalsRestoreTheLattice) {
     for (int i = 1; i <= 4999; ++i) Unit(i, "D" + std::to_string(i % 7), "DRIFT", 1.0);
     Unit(2, "Q", "QUADR", 3.0);
+    KickMemory[6] = 2e-4;
+    MisalignTilt[2] = 0.01;
     LatticeChecked = true;
     AnswerBoxes(IDOK);
     int status = 0;
@@ -168,6 +180,9 @@ TEST_F(SubdivisionTest, RefusalsRestoreTheLattice) {
     EXPECT_EQ(UnitName[2], "Q");
     EXPECT_EQ(UnitLength[2], 3.0);
     EXPECT_EQ(UnitName[3], "D3");
+    EXPECT_EQ(KickMemory[6], 2e-4) << "kicks and misalignments are back at their units";
+    EXPECT_EQ(MisalignTilt[2], 0.01);
+    EXPECT_EQ(MisalignTilt[4], 0.0);
     EXPECT_FALSE(LatticeChecked);
 
     // A name made only of end marks: units cut earlier in the same call are undone too.
@@ -180,6 +195,7 @@ TEST_F(SubdivisionTest, RefusalsRestoreTheLattice) {
     EdgeAngle1[1] = EdgeAngle1[2] = 0.1;
     UnitName[1] = "X";
     Unit(1, "X", "DRIFT", 2.0);
+    KickMemory[3] = 5e-4;
     SubdivideUnits(status, 0, true, 0.5, 0);
     EXPECT_EQ(status, 3);
     ASSERT_EQ(boxes_.size(), 1u);
@@ -188,6 +204,8 @@ TEST_F(SubdivisionTest, RefusalsRestoreTheLattice) {
     EXPECT_EQ(UnitCount, 2);
     EXPECT_EQ(Names(), "X <> ");
     EXPECT_EQ(UnitLength[1], 2.0);
+    EXPECT_EQ(KickMemory[3], 5e-4) << "the kick moved by the cut of X is back";
+    EXPECT_EQ(KickMemory[9], 0.0);
 }
 
 }  // namespace

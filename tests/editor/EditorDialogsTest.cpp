@@ -9,7 +9,23 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "datasheet/SheetGeometry.h"
+#include "editor/Aux_Cavi.h"
+#include "editor/Aux_EBen.h"
+#include "editor/Aux_Heli.h"
+#include "editor/Aux_Matr.h"
+#include "editor/Aux_Scat.h"
+#include "editor/Aux_Wigg.h"
+#include "editor/Aux__RFQ.h"
 #include "editor/DlgElem1.h"
+#include "editor/DlgRenam.h"
+#include "editor/DlgUndoD.h"
+#include "editor/Dlg_DivL.h"
+#include "editor/Div_Unit.h"
+#include "editor/Div__All.h"
+#include "editor/Mag_HGap.h"
+#include "editor/RepNTime.h"
+#include "editor/Vac_Cham.h"
+#include "editor/Vac_Form.h"
 #include "editor/DlgElem2.h"
 #include "editor/InptData.h"
 #include "editor/PostEdit.h"
@@ -72,6 +88,23 @@ TEST_F(EditorDialogsTest, DialogsOpenAtTheirDesignSizeWithEveryControlInside) {
          }},
         {"after edit", [] { return std::unique_ptr<TForm>(MakeForm<TAfterEditDlg>(nullptr).release()); }},
         {"edit window", [] { return std::unique_ptr<TForm>(MakeForm<TEdit_Window>(nullptr).release()); }},
+        {"rf cavity", [] { return std::unique_ptr<TForm>(MakeForm<TAuxCavDlg>(nullptr).release()); }},
+        {"user matrix", [] { return std::unique_ptr<TForm>(MakeForm<TAuxMatrDlg>(nullptr).release()); }},
+        {"scatterer", [] { return std::unique_ptr<TForm>(MakeForm<TAuxScatDlg>(nullptr).release()); }},
+        {"rfq cells", [] { return std::unique_ptr<TForm>(MakeForm<TAuxRFQDlg>(nullptr).release()); }},
+        {"wiggler", [] { return std::unique_ptr<TForm>(MakeForm<TWigglerBDlg>(nullptr).release()); }},
+        {"electrostatic bend", [] { return std::unique_ptr<TForm>(MakeForm<TElecBendDlg>(nullptr).release()); }},
+        {"helical dipole", [] { return std::unique_ptr<TForm>(MakeForm<THelicalBDlg>(nullptr).release()); }},
+        {"helical quadrupole", [] { return std::unique_ptr<TForm>(MakeForm<THelicalQDlg>(nullptr).release()); }},
+        {"renaming", [] { return std::unique_ptr<TForm>(MakeForm<TGlobRenamDlg>(nullptr).release()); }},
+        {"repeat count", [] { return std::unique_ptr<TForm>(MakeForm<TRepNTimeDlg>(nullptr).release()); }},
+        {"chamber tool", [] { return std::unique_ptr<TForm>(MakeForm<TCustomChamDlg>(nullptr).release()); }},
+        {"compound chamber", [] { return std::unique_ptr<TForm>(MakeForm<TVacFormDlg>(nullptr).release()); }},
+        {"gap tool", [] { return std::unique_ptr<TForm>(MakeForm<TCustomGapDlg>(nullptr).release()); }},
+        {"slice count", [] { return std::unique_ptr<TForm>(MakeForm<TNumberSlices>(nullptr).release()); }},
+        {"slice length", [] { return std::unique_ptr<TForm>(MakeForm<TMaxSlice>(nullptr).release()); }},
+        {"sub-division offer", [] { return std::unique_ptr<TForm>(MakeForm<TDiv_LatticeDlg>(nullptr).release()); }},
+        {"reverse sub-division", [] { return std::unique_ptr<TForm>(MakeForm<TRevSubDiv_Dlg>(nullptr).release()); }},
     };
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);

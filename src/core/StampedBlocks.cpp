@@ -1,0 +1,52 @@
+// Time stamps of text blocks and their search in the notebook.
+#include "core/StampedBlocks.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace latticor {
+
+std::string TimeStampText(std::time_t when) {
+    std::tm t{};
+    localtime_r(&when, &t);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+std::string TimeStampText() { return TimeStampText(std::time(nullptr)); }
+
+const char* ReloadMessage(int status) {
+    switch (status) {
+        case ReloadNoStamp: return "Please paste/enter a time stamp from the Notebook";
+        case ReloadBadStamp: return "Time stamp does not have recognised format";
+        case ReloadStampNotFound: return "Time stamp not found in Notebook";
+        case ReloadBlockShort: return "The block under this time stamp in the Notebook is incomplete";
+        default: return "";
+    }
+}
+
+namespace {
+bool Blank(unsigned char c) { return c <= ' '; }
+}  // namespace
+
+int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, std::size_t& line) {
+    std::size_t b = 0, e = stamp.size();
+    while (b < e && Blank(stamp[b])) ++b;
+    while (e > b && Blank(stamp[e - 1])) --e;
+    stamp = stamp.substr(b, e - b);
+    if (stamp.empty() || stamp == "Paste time stamp") return ReloadNoStamp;
+    if (std::count(stamp.begin(), stamp.end(), ':') != 2 || stamp.size() > 11) return ReloadBadStamp;
+    std::size_t j = 0;
+    while (j < lines.size() && lines[j].find(stamp) == std::string::npos) ++j;
+    if (j + 1 >= lines.size()) return ReloadStampNotFound;
+    line = j;
+    return ReloadDone;
+}
+
+std::string BlockLineValue(const std::string& line) {
+    const std::size_t eq = line.find('=');
+    return eq == std::string::npos ? line : line.substr(eq + 1);
+}
+
+}  // namespace latticor

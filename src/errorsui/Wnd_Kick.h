@@ -1,0 +1,85 @@
+// The kick window: the working window "kick" where the kick memory of one kind (dipole, quadrupole or
+// skew-quadrupole kicks, or momentum kicks) is edited, filed as ".kck" / ".dpk" files and filled with random or
+// systematic errors, before the window that opened it takes the kicks up again.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "frame/Wnd_Qarn.h"
+#include "platform/Dialogs.h"
+#include "platform/Menus.h"
+
+namespace latticor {
+
+class TKick_Window : public TQuarn_Window {
+public:
+    explicit TKick_Window(TComponent* owner);
+    ~TKick_Window() override;
+
+    TMainMenu* KickWndMenu;
+    TMenuItem *Options, *Prior, *N1, *QuitQN;
+    TMenuItem *FileK, *NewFile, *OpenFile, *N2, *SaveFile, *SaveAsFile, *Xpurge;
+    TMenuItem *Distribution, *Random, *Systematic, *N3, *Inventory, *Gotoline, *FindCount;
+    TMenuItem *Output, *PrintDsply, *N4, *CopyClip, *KopyNote;
+    TMenuItem *Help, *Content;
+    TSaveDialog* SaveKickDlg;
+    TOpenDialog* OpenKickDlg;
+
+    // DisplayCode and PrevDisplayCode at creation: the opener's pending action, given back on leaving.
+    std::string SavedDisplayCode, SavedPrevDisplayCode;
+
+    void KickCreate();
+    void WndProc(TMessage& msg) override;
+
+    // mode 'N' new, 'O' open, 'X' purge: asks to save unless the memory is saved or purged, then clears the
+    // memory of the window's kind and the six kick error sets. False when the caller must stop.
+    bool PurgeKickMemory(char mode);
+    // Asks for a file and writes the memory of the window's kind: status 0, the writer's status, or -99 when
+    // the dialog was cancelled.
+    void SaveKickFileAs(int& status);
+
+    void Prior_Click(TObject* Sender);
+    void QuitQN_Click(TObject* Sender);
+    void NewFile_Click(TObject* Sender);
+    void OpenFile_Click(TObject* Sender);
+    void SaveFile_Click(TObject* Sender);
+    void SaveAsFile_Click(TObject* Sender);
+    void Xpurge_Click(TObject* Sender);
+    void Random_Click(TObject* Sender);
+    void Systematic_Click(TObject* Sender);
+    void Inventory_Click(TObject* Sender);
+    void GotoLine_Click(TObject* Sender);
+    void FindCount_Click(TObject* Sender);
+    void PrintDsply_Click(TObject* Sender);
+    void CopyClip_Click(TObject* Sender);
+    void KopyNote_Click(TObject* Sender);
+    void Contents_Click(TObject* Sender);
+
+    // The table of the kind the window edits, taken from TableId at creation: 6, 9, 21 or 31.
+    int KindTable() const { return kindTable_; }
+
+private:
+    bool MomentumKind() const;
+    // The last file name of the window's file kind in Settings.
+    std::string& LastFileName() const;
+    void ShowKindTable();
+    void GiveBackCodes();
+    // The kick file's save question of the quit item and the close box, then the lattice's; true when the
+    // program may end.
+    bool AllowQuit();
+    int kindTable_ = 6;
+};
+
+inline TKick_Window* Kick_Window = nullptr;
+
+// A random-machine statistics run started by "Back to prior Window" for its pending code ("TS", "CS", "CC",
+// "ES", "BS", "JS"): it generates the machines with the window's progress bar and reports how many data sets it
+// made and how many machines it rejected. The statistics code registers its runs here; a code without a run
+// leaves the prior window on its lattice table.
+using TKickStatsRun = std::function<void(TKick_Window& window, int& setCount, int& rejected)>;
+void RegisterKickStatsRun(std::string_view code, TKickStatsRun run);
+void ClearKickStatsRuns();
+
+}  // namespace latticor

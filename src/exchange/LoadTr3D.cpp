@@ -1,0 +1,353 @@
+// The TRACE-3D reader: a line scanner that picks the title, finds every element entry NT=code with its values
+// A(1) to A(5), and turns each into lattice units, from TRACE-3D's mm, degrees, gauss and signs to the
+// program's m, rad, T and signs. The units are gathered first and written only when they all fit.
+#include "exchange/LoadTr3D.h"
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/TextFileIO.h"
+#include "exchange/MadxStatements.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr double Deg = std::numbers::pi / 180;
+constexpr int ValuesKept = 5;
+
+// One unit to be written: the fields the reader sets; every other field keeps the cleared row's value.
+struct TReadUnit {
+    std::string Name, Type;
+    bool Normalised = true;
+    double Length = 0, AngleX = 0, AngleZ = 0, QuadK = 0, ThinKL = 0, SolenoidK = 0, Voltage = 0, Phase = 0,
+           Roll = 0;
+    int GroupCode = 0;
+
+    bool Finite() const {
+        for (double v : {Length, AngleX, AngleZ, QuadK, ThinKL, SolenoidK, Voltage, Phase, Roll})
+            if (!std::isfinite(v)) return false;
+        return true;
+    }
+};
+
+bool IsTokenChar(char c) {
+    return c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e';
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == ','; }
+
+// Quoted texts (the comment names CMT='...') blanked, so that a name holding " NT" is never read as an entry.
+std::string WithoutQuotes(std::string s) {
+    bool inside = false;
+    for (char& c : s) {
+        if (c == '\'') {
+            inside = !inside;
+            c = ' ';
+        } else if (inside) {
+            c = ' ';
+        }
+    }
+    return s;
+}
+
+// The places where an entry "NT" starts in an upper-case line: at the line start or after a blank.
+std::vector<std::size_t> EntryStarts(const std::string& s) {
+    std::vector<std::size_t> at;
+    for (std::size_t p = s.find("NT"); p != std::string::npos; p = s.find("NT", p + 2))
+        if (p == 0 || s[p - 1] == ' ' || s[p - 1] == '\t') at.push_back(p);
+    return at;
+}
+
+class TReader {
+public:
+    std::vector<TReadUnit> Units;
+    std::vector<std::string> Messages;
+    std::string Title;
+    bool HasTitle = false;
+
+    void Line(std::string line, int index) {
+        lineNo_ = index + 1;
+        if (line.find('&') != std::string::npos || line.find('$') != std::string::npos) {
+            if (index == 0) {
+                Title = line;
+                HasTitle = true;
+            }
+            return;
+        }
+        const std::size_t semicolon = line.find(';');
+        if (semicolon != std::string::npos) line.erase(semicolon);
+        if (Trim(line).empty()) return;
+        const std::string text = WithoutQuotes(UpperCase(line));
+        const std::vector<std::size_t> starts = EntryStarts(text);
+        for (std::size_t k = 0; k < starts.size(); ++k) {
+            const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+            Entry(text.substr(starts[k] + 2, end - starts[k] - 2));
+        }
+    }
+
+private:
+    std::string Where() const { return "File line " + std::to_string(lineNo_) + ": "; }
+    void Note(const std::string& what) { Messages.push_back(Where() + what); }
+
+    // The number at the front of rest (after blanks), taken off with NextToken; 0 with a message when the
+    // text there is no number. Returns false when rest holds no more value.
+    bool Value(std::string& rest, double& v, int j, int code) {
+        std::size_t a = 0;
+        while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t')) ++a;
+        if (a == rest.size()) return false;
+        std::string token;
+        if (IsTokenChar(rest[a])) {
+            NextToken(rest, token);
+        } else {
+            std::size_t b = a;
+            while (b < rest.size() && !IsBlank(rest[b]) && rest[b] != '=') ++b;
+            token = rest.substr(a, b - a);
+            rest.erase(0, b);
+        }
+        int pos = 0;
+        v = 0;
+        if (!ValDouble(token, v, pos) || !std::isfinite(v)) {
+            v = 0;
+            Note("A(" + std::to_string(j) + ") of element code " + std::to_string(code) + " is no number (" +
+                 MadxShortText(token, 20) + "). Value 0 used.");
+        }
+        return true;
+    }
+
+    void Entry(std::string rest) {
+        const std::size_t eq = rest.find('=');
+        if (eq == std::string::npos) {
+            Note("Element detected, but no data found.");
+            return;
+        }
+        rest.erase(0, eq + 1);
+        std::size_t a = 0;
+        while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t')) ++a;
+        int code = 999;
+        if (a < rest.size() && IsTokenChar(rest[a])) {
+            std::string token;
+            NextToken(rest, token);
+            long long n = 0;
+            int pos = 0;
+            if (ValInt(token, n, pos) && n >= 0 && n <= 99999) code = static_cast<int>(n);
+        }
+        const int k = static_cast<int>(Units.size()) + 1;
+        const std::string name = "U-" + std::to_string(code) + "-" + std::to_string(k);
+        if (rest.find('A') == std::string::npos) {
+            Note("element code " + std::to_string(code) + " without values A. No unit made.");
+            return;
+        }
+        double A[ValuesKept + 1] = {0, 0, 0, 0, 0, 0};
+        rest.erase(0, rest.find('=') == std::string::npos ? rest.size() : rest.find('=') + 1);
+        int j = 1;
+        bool extra = false;
+        double v = 0;
+        if (Value(rest, v, 1, code)) A[1] = v;
+        while (!Trim(rest).empty()) {
+            ++j;
+            std::size_t b = 0;
+            while (b < rest.size() && IsBlank(rest[b])) ++b;
+            if (b < rest.size() && !IsTokenChar(rest[b])) {
+                const std::size_t e = rest.find('=');
+                if (e == std::string::npos) break;
+                rest.erase(0, e + 1);
+            } else {
+                rest.erase(0, b);
+            }
+            if (!Value(rest, v, j, code)) break;
+            if (j <= ValuesKept) A[j] = v;
+            else extra = true;
+        }
+        if (extra) Note("element code " + std::to_string(code) + " has more than five values. The others are ignored.");
+        Element(code, name, A);
+    }
+
+    TReadUnit& Add(std::string name, std::string type) {
+        TReadUnit u;
+        u.Name = std::move(name);
+        u.Type = std::move(type);
+        Units.push_back(u);
+        return Units.back();
+    }
+    std::string Pos(const char* prefix) const { return prefix + std::to_string(Units.size() + 1); }
+
+    void Unrecognised(int code, const std::string& why) {
+        Add("Unrecognised", "");
+        Note("element code " + std::to_string(code) + why + " Entered as \"Unrecognised\".");
+    }
+
+    void Element(int code, const std::string& name, const double* A) {
+        const std::size_t first = Units.size();
+        switch (code) {
+            case 1: Add(name, "DRIFT").Length = A[1] / 1000; break;
+            case 2:
+                if (A[3] != 0) Unrecognised(code, " with A(3) <> 0 (no thin lens of this program).");
+                else if (A[1] == 0) Unrecognised(code, " with a focal length A(1) = 0.");
+                else Add(name, "THINQ").ThinKL = -1000 / A[1];
+                break;
+            case 3: {
+                TReadUnit& u = Add(name, "QUADR");
+                u.Length = A[2] / 1000;
+                u.QuadK = -A[1];
+                u.Normalised = false;
+                break;
+            }
+            case 4:
+                Add("NotSupported", "PMQ").Length = A[2] / 1000;
+                Messages.push_back("\"PMQ\" detected. This element is not supported by Latticor.");
+                break;
+            case 5: {
+                TReadUnit& u = Add(name, "SOLEN");
+                u.Length = A[2] / 1000;
+                u.SolenoidK = A[1] * 1e-4;
+                u.Normalised = false;
+                break;
+            }
+            case 6: Quads(name, A, false); break;
+            case 7: Quads(name, A, true); break;
+            case 8: {
+                if (A[2] == 0) {
+                    Unrecognised(code, " with a radius A(2) = 0.");
+                    break;
+                }
+                TReadUnit& u = Add(name, "SBEND");
+                if (A[4] != 0) u.AngleZ = A[1] * Deg;
+                else u.AngleX = -A[1] * Deg;
+                u.Length = std::abs(A[1]) * Deg * std::abs(A[2]) / 1000;
+                u.QuadK = A[3] / ((A[2] / 1000) * (A[2] / 1000));  // field index n over rho squared
+                break;
+            }
+            case 9:
+                Add("NotSupported", "EDGE");
+                Messages.push_back("\"EDGE\" detected. This element is not supported by Latticor.");
+                break;
+            case 10:
+                Add("NotSupported", "RFGAP");
+                Messages.push_back("\"RF GAP\" detected. This element is not supported. Change to RFCAVITY.");
+                break;
+            case 11: {
+                for (int half = 1; half <= 2; ++half) {
+                    TReadUnit& u = Add(half == 1 ? name : Pos("U-11-"), half == 1 ? "RFQC1" : "RFQC2");
+                    u.Length = A[3] / 1000;
+                    u.Phase = A[4] * Deg;
+                    u.GroupCode = A[5] != 0 ? 1 : 0;
+                }
+                Messages.push_back("RFQ cell detected. This is replaced by RFQC1 + RFQC2 in Latticor.");
+                Messages.push_back("Trace3D gives V/r^2= " + FloatToStr(A[1]) + ", AV= " + FloatToStr(A[2]));
+                Messages.push_back("Insufficient to determine the min. radius, voltage and modulation needed byLatticor");
+                break;
+            }
+            case 12: {
+                TReadUnit& u = Add(name, "RFCAV");
+                u.Length = A[2] / 1000;
+                u.Voltage = A[1] * A[2];  // MV/m times mm gives kV
+                u.Phase = A[3] * Deg;
+                u.GroupCode = 1;
+                break;
+            }
+            case 15: Add(name, "ROTPL").Roll = A[1] * Deg; break;
+            default: Unrecognised(code, " is not recognised."); break;
+        }
+        // Values that overflow the table's reals are refused rather than stored as infinities.
+        for (std::size_t k = first; k < Units.size(); ++k)
+            if (!Units[k].Finite()) {
+                Units.resize(first);
+                Unrecognised(code, " gives a value beyond the range of numbers.");
+                break;
+            }
+    }
+
+    // A doublet (two quadrupoles of opposite sign around a drift) or a triplet (outer, drift, centre, drift,
+    // outer); the gradients in T/m with TRACE-3D's sign reversed; each extra unit named by its own position.
+    void Quads(const std::string& name, const double* A, bool triplet) {
+        auto quad = [&](const std::string& n, double gradient, double length) {
+            TReadUnit& u = Add(n, "QUADR");
+            u.QuadK = gradient;
+            u.Length = length / 1000;
+            u.Normalised = false;
+        };
+        auto drift = [&] { Add(Pos("U-1-"), "DRIFT").Length = A[3] / 1000; };
+        quad(name, -A[1], A[2]);
+        drift();
+        if (triplet) {
+            quad(Pos("U-7-"), A[4], A[5]);
+            drift();
+            quad(Pos("U-7-"), -A[1], A[2]);
+        } else {
+            quad(Pos("U-6-"), A[1], A[2]);
+        }
+    }
+
+    int lineNo_ = 0;
+};
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t a = 0;
+    while (a < text.size()) {
+        std::size_t e = text.find('\n', a);
+        if (e == std::string_view::npos) e = text.size();
+        std::string line(text.substr(a, e - a));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        a = e + 1;
+    }
+    return lines;
+}
+
+}  // namespace
+
+void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) {
+    result = TTrace3DDecodeResult{};
+    TReader reader;
+    const std::vector<std::string> lines = SplitLines(fileText);
+    for (std::size_t i = 0; i < lines.size(); ++i) reader.Line(lines[i], static_cast<int>(i));
+    result.Messages = std::move(reader.Messages);
+    if (reader.Units.size() > static_cast<std::size_t>(MaxUnits)) {
+        result.Refused = true;
+        result.Messages.push_back(std::string(Trace3DCapacityMessage));
+        return;
+    }
+    // A second load within the same dialog replaces what the first one wrote.
+    for (int r = 1; r <= UnitCount + 1 && r <= MaxPositions; ++r) CopyUnitRow(r, 0);
+    if (reader.HasTitle) UserTitle = reader.Title;
+    int k = 0;
+    for (const TReadUnit& u : reader.Units) {
+        ++k;
+        CopyUnitRow(k, 0);
+        UnitName[k] = u.Name;
+        UnitType[k] = u.Type;
+        NormalisedDef[k] = u.Normalised;
+        UnitLength[k] = u.Length;
+        BendAngleX[k] = u.AngleX;
+        BendAngleZ[k] = u.AngleZ;
+        QuadK[k] = u.QuadK;
+        ThinQuadKL[k] = u.ThinKL;
+        SolenoidK[k] = u.SolenoidK;
+        RFVoltage[k] = u.Voltage;
+        SyncPhase[k] = u.Phase;
+        UnitGroupCode[k] = u.GroupCode;
+        RollAngle[k] = u.Roll;
+    }
+    UnitCount = k;
+    result.Units = k;
+}
+
+int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
+    std::string content;
+    if (ReadFileBytes(path, content) != 0) return IoReadError;
+    DecodeTrace3DFile(content, result);
+    if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
+    return 0;
+}
+
+std::vector<std::string> Trace3DClosingLines() {
+    return {"", " Click \"OK\" to return to the Main Window to inspect any decoded data.",
+            " Before any data can be used it must be checked in the Edit Window."};
+}
+
+}  // namespace latticor

@@ -1,0 +1,43 @@
+// Reading the element lines of a TRACE-3D input file into the lattice table: the title, every element code
+// with its values, the conversion of units and signs, and the list of problems met. The loading dialog only
+// chooses the file, calls these routines and shows their list.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace latticor {
+
+// Result codes of the loading dialog.
+enum : int {
+    Trace3DDecoded = 1,    // a file has been decoded
+    Trace3DNotLoaded = 2,  // nothing decoded yet, or an empty file name
+    Trace3DCancelled = 3,  // the file dialog was cancelled
+};
+
+struct TTrace3DDecodeResult {
+    bool Refused = false;               // the file would need more than 5001 units: nothing loaded
+    int Units = 0;                      // units created
+    std::vector<std::string> Messages;  // the problems, in file order
+};
+
+inline constexpr std::string_view Trace3DLoadCaption = "LOAD  AND DECODE  A TRACE-3D  FILE";
+inline constexpr std::string_view Trace3DCapacityMessage =
+    " The file needs more than 5001 units. Nothing has been loaded.";
+
+// Decodes fileText (lines ending with LF or CR LF) into the lattice table from position 1: the rows that the
+// table held before (1..UnitCount) are cleared first, UserTitle is set from a title line and UnitCount
+// becomes the number of units created. When the file needs more than 5001 units nothing changes and the
+// result is refused with the capacity message.
+void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result);
+
+// Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension.
+// Returns 0, or the read-error code 100 when the file cannot be read (the tables are then untouched). A
+// refused file keeps the lattice name as it was.
+int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result);
+
+// The closing lines of the dialog's list after a load.
+std::vector<std::string> Trace3DClosingLines();
+
+}  // namespace latticor

@@ -1,0 +1,190 @@
+// The TRACE-3D writer: the beam namelist lines, one element line per TRACE-3D element with its number (bends
+// and skew quadrupoles write three elements, an RFQ cell pair one), the control lines, and the problems list.
+// TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep theirs.
+#include "exchange/WritTr3D.h"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "core/Accessors.h"
+#include "core/ClockText.h"
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "exchange/ExchangeFiles.h"
+#include "optics/KernelHelpers.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr double ToDeg = 180 / std::numbers::pi;
+
+std::string S(double x, int w, int d) { return StrFixed(x, w, d); }
+
+class TElementWriter {
+public:
+    explicit TElementWriter(TTrace3DFileResult& r) : r_(r) {}
+
+    int Extra() const { return x_; }
+
+    void Unit(int i) {
+        const std::string type = Trim(UnitType[i].view());
+        const double L = UnitLength[i];
+        const std::string mm = S(1000 * L, 12, 4);
+        const int e = i + x_;
+        if (type == "DRIFT" || type == "SEXTU" || type == "HPU" || type == "VPU" || type == "HVPU" ||
+            type == "HCORR" || type == "VCORR" || type == "HVCOR" || type == "MARK") {
+            Line(i, e, 4, 1, {mm});
+        } else if (type == "THINQ" || (type == "MPOLE" && MultipoleOrder[i] == 2)) {
+            const double kL = type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i);
+            if (kL == 0) return Drift(i, e, ". Thin lens of zero strength replaced by a drift space.");
+            Line(i, e, 4, 2, {S(-1000 / kL, 12, 4), S(1000 / kL, 12, 4)});
+        } else if (type == "QUADR") {
+            Line(i, e, 4, 3, {S(-QuadGradientOf(i), 12, 6), mm});
+        } else if (type == "SBEND" || type == "RBEND") {
+            Bend(i, e);
+        } else if (type == "SOLEN") {
+            if (SolenoidEnd1[i] != 0 || SolenoidEnd2[i] != 0)
+                r_.Messages.push_back(StrInt(i, 4) + ". Solenoid has slots or free-ends. " +
+                                      "Not supported by Trace. Replaced by round ends.");
+            Line(i, e, 4, 5, {S(10000 * SolenoidFieldOf(i), 12, 4), mm});
+        } else if (type == "SKEWQ") {
+            Line(i, e, 4, 15, {"45", "1", "0", "0"});
+            ++x_;
+            Line(i, e + 1, 3, 3, {S(-SkewQuadGradientOf(i), 12, 6), mm});
+            ++x_;
+            Line(i, e + 2, 3, 15, {"-45", "1", "0", "0"});
+        } else if (type == "RFCAV") {
+            if (L == 0) return Drift(i, e, ". RF cavity of zero length replaced by a drift space.");
+            Line(i, e, 4, 12, {S(0.001 * RFVoltage[i] / L, 12, 6), mm, S(SyncPhase[i] * ToDeg, 12, 4)});
+        } else if (type == "RFQC1") {
+            Rfq(i, e);
+        } else if (type == "RFQC2") {
+            // Written with its RFQC1; its element number stays unused.
+        } else if (type.size() == 5 && type.starts_with("RFQC") && type[4] >= '3' && type[4] <= '8') {
+            Line(i, e, 4, 1, {mm});
+            r_.Messages.push_back(StrInt(i, 4) + ". RFQ cells RFQC3-RFQC8 are replaced by drift " + "spaces.");
+        } else if (type == "ROTPL") {
+            Line(i, e, 4, 15, {S(RollAngle[i] * ToDeg, 12, 4), "1", "0", "0"});
+        } else if (type == "SCATR") {
+            Line(i, e, 4, 1, {mm});
+            r_.Messages.push_back(StrInt(i, 3) + ". Scatterer replaced by a drift space.");
+        } else {
+            Line(i, e, 4, 1, {mm});
+            r_.Messages.push_back(StrInt(i, 3) + ". Element replaced by a drift space.");
+        }
+    }
+
+private:
+    // CMT(e)=' name ' NT(e)=code A(1,e)=v1 A(2,e)=v2 ..., the element number right-aligned in w characters.
+    void Line(int i, int e, int w, int code, std::initializer_list<std::string> values) {
+        std::string name = UnitName[i].str();
+        // A quote inside the name would end the comment text early for a reader of the file.
+        for (char& c : name)
+            if (c == '\'') c = '`';
+        const std::string n = StrInt(e, w);
+        std::string line = "CMT(" + n + ")=' " + name + " ' NT(" + n + ")=" + std::to_string(code);
+        int k = 0;
+        for (const std::string& v : values) line += " A(" + std::to_string(++k) + "," + n + ")=" + v;
+        r_.FileLines.push_back(line);
+    }
+
+    // A unit that would divide by zero as its own element: a drift of its length, and the message.
+    void Drift(int i, int e, const std::string& why) {
+        Line(i, e, 4, 1, {S(1000 * UnitLength[i], 12, 4)});
+        r_.Messages.push_back(StrInt(i, 4) + why);
+    }
+
+    // Entry edge, bend and exit edge; rho [mm] carries the sign of TRACE-3D's bend angle.
+    void Bend(int i, int e) {
+        const bool vertical = BendAngleZ[i] != 0;
+        const double theta = vertical ? BendAngleZOf(i) : BendAngleXOf(i);
+        const double L = UnitLength[i];
+        if (theta == 0 || L == 0) return Drift(i, e, ". Bend without a radius replaced by a drift space.");
+        const double t3 = vertical ? theta : -theta;
+        const std::string rho = S(1000 * L / t3, 12, 4);
+        const bool gap = HalfGap[i] != 0 && FringeInt[i] != 0;
+        if (gap)
+            Line(i, e, 4, 9, {S(-EdgeAngle1[i] * ToDeg, 12, 4), rho, S(2000 * HalfGap[i], 12, 9), S(0.45, 12, 9),
+                              S(2.8, 12, 9)});
+        else
+            Line(i, e, 4, 9, {S(-EdgeAngle1[i] * ToDeg, 12, 4), rho, "0.0", "0.0", "0.0"});
+        ++x_;
+        const double r = L / theta;
+        Line(i, e + 1, 3, 8, {S(t3 * ToDeg, 12, 4), rho, S(r * r * QuadKOf(i), 12, 8), vertical ? "1" : "0"});
+        ++x_;
+        if (gap)
+            Line(i, e + 2, 3, 9, {S(-EdgeAngle2[i] * ToDeg, 12, 4), rho, S(2000 * HalfGap[i], 12, 4), S(0.45, 12, 6),
+                                  S(2.8, 12, 6)});
+        else
+            Line(i, e + 2, 3, 9, {S(-EdgeAngle2[i] * ToDeg, 12, 4), rho, "0.0", "0.0", "0.0"});
+    }
+
+    // One RFQ cell for the pair RFQC1 + RFQC2: V/r0^2 [kV/mm2] and the accelerating term V Acc [kV], with the
+    // acceleration efficiency of a sinusoidally modulated vane pair.
+    void Rfq(int i, int e) {
+        const double a = HalfGap[i], m = VaneModulation[i], V = RFVoltage[i], L = UnitLength[i];
+        const double r0 = 500 * (a + m * a);
+        const double Lp = 2 * AuxRFQData.Slices * L;
+        if (r0 == 0 || Lp == 0) return Drift(i, e, ". RFQ cell of zero aperture or length replaced by a drift space.");
+        const double q = 2 * std::numbers::pi * a / Lp;
+        const double acc = (m * m - 1) / (m * m * BesselI0(q) + BesselI0(m * q));
+        Line(i, e, 4, 11, {S(V / (r0 * r0), 12, 6), S(V * acc, 12, 6), S(1000 * L, 12, 4), S(SyncPhase[i] * ToDeg, 12, 4),
+                           UnitGroupCode[i] == 0 ? "1" : "0"});
+    }
+
+    TTrace3DFileResult& r_;
+    int x_ = 0;
+};
+
+}  // namespace
+
+void Trace3DFile(std::string_view timeText, TTrace3DFileResult& result) {
+    result = TTrace3DFileResult{};
+    try {
+        auto& out = result.FileLines;
+        auto& m = result.Messages;
+        out.push_back("&DATA");
+        out.push_back("; LATTICE NAME: " + LatticeName.str() + "   " + std::string(timeText));
+        out.push_back("; BEAM CHARACTERISTICS");
+        out.push_back("ER=" + S(1000 * RestMass, 12, 6) + " Q=" + std::to_string(ChargeState));
+        out.push_back("W=" + S(1000 * MassNumber * KinEnergy[1], 12, 6) + " XI=" + S(1000 * BeamCurrent, 12, 6));
+        double f = FindCommonRFFrequency();
+        if (f == 0) {
+            f = 300;
+            m.push_back("No rf frequency found. Dummy value of 300 MHz set.");
+        } else if (f < 0) {
+            f = -f;
+            m.push_back("More than one rf frequency found. First value used.");
+        }
+        out.push_back("FREQ=" + S(f, 12, 6));
+        const double el = BunchedBeam ? EmittanceLong[1] : Settings.EntryEmittanceLong;
+        out.push_back("EMITI=" + S(EmittanceX[1], 12, 6) + " " + S(EmittanceZ[1], 12, 6) + " " + S(el, 12, 6));
+        const double al = BunchedBeam ? AlphaLong[1] : Settings.EntryAlphaLong;
+        const double bl = BunchedBeam ? BetaLong[1] : Settings.EntryBetaLong;
+        out.push_back("BEAMI=" + S(AlphaX[1], 12, 8) + " " + S(BetaX[1], 12, 6) + " " + S(AlphaZ[1], 12, 8) + " " +
+                      S(BetaZ[1], 12, 6) + " " + S(al, 12, 8) + " " + S(bl, 12, 6));
+        out.push_back("BEAMCI= 0.0  0.0  0.0  0.0  0.0  0.0");
+        out.push_back("; TRANSPORT SYSTEM");
+        TElementWriter w(result);
+        for (int i = 1; i <= UnitCount; ++i) w.Unit(i);
+        result.Elements = UnitCount + w.Extra();
+        const std::string n = StrInt(result.Elements, 6);
+        out.push_back("; CONTROL AND GRAPH PARAMETERS");
+        out.push_back("N1= 1 N2= " + n + " NEL1= 1 NEL2= " + n + " NP1= 1 NP2= " + n);
+        out.push_back("SMAX= 5.0 PQSMAX= 2.0");
+        out.push_back("&END");
+        m.push_back("Trace-3D file written.");
+        if (m.size() == 1) m.push_back("No problems encountered.");
+    } catch (const std::exception& e) {
+        result = TTrace3DFileResult{};
+        result.Status = 1;
+        result.Messages.push_back(e.what());
+        result.Messages.push_back("No Trace-3D file created.");
+    }
+}
+
+void Trace3DFile(TTrace3DFileResult& result) { Trace3DFile(TimeOfDayText(), result); }
+
+}  // namespace latticor

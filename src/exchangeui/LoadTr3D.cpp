@@ -1,0 +1,71 @@
+// The TRACE-3D loading dialog.
+#include "exchangeui/LoadTr3D.h"
+
+#include "core/Globals.h"
+#include "core/ShellServices.h"
+#include "core/TextFileIO.h"
+#include "exchange/LoadTr3D.h"
+#include "exchangeui/MadxConventions.h"
+#include "platform/FormBuilder.h"
+
+namespace latticor {
+
+TTrace3DDlg::TTrace3DDlg(TComponent* owner) : TForm(owner) {
+    TFormBuilder b(*this, "Trace3DDlg", std::string(Trace3DLoadCaption), 560, 560);
+    b.Font("Arial", -12);
+    b.Colour(clSilver);
+    Boxes = BuildTrace3DConventionBoxes(b, false);
+    ContinueBtn = b.Button("ContinueBtn", "Load Trace3D File", {196, 524, 168, 28})
+                      .Default()
+                      .OnClick(this, &TTrace3DDlg::OnClick_Load);
+    ProblemsLabel = b.Label("ProblemsLabel", "PROBLEMS AND ACTIONS:", {8, Trace3DBoxesBottom + 6, 240, 16});
+    ListBox1 = b.ListBox("ListBox1", {8, Trace3DBoxesBottom + 24, 544, 116});
+    Cancel = b.Button("Cancel", "Cancel", {8, 524, 140, 28}, mrCancel).Cancel().OnClick(this, &TTrace3DDlg::OnClick_Cancel);
+    OKSaveBtn = b.Button("OKSaveBtn", "OK Save File", {412, 524, 140, 28}, mrOk);
+    b.At(MadxDialogLeft(), MadxDialogTop());
+    OpenDialog1 = new TOpenDialog(this);
+    OpenDialog1->SetName("OpenDialog1");
+    // The patterns of one entry are separated by ";" for the file dialog.
+    OpenDialog1->Filter = "Trace3D files (*.t3d)|*.t3d;*.T3D|All files (*.*)|*.*";
+    OnCreate = [this](TObject* s) { OnCreate_Load(s); };
+}
+
+void TTrace3DDlg::OnCreate_Load(TObject*) { ResultCode = Trace3DNotLoaded; }
+
+void TTrace3DDlg::OnClick_Load(TObject*) {
+    OpenDialog1->Title = "Open a TRACE-3D lattice file";
+    OpenDialog1->InitialDir = Settings.CurrentDir;
+    OpenDialog1->FileName = "*.t3d";
+    if (!OpenDialog1->Execute()) {
+        ResultCode = Trace3DCancelled;
+        return;
+    }
+    const std::string path = OpenDialog1->FileName;
+    if (path.empty()) {
+        ResultCode = Trace3DNotLoaded;
+        return;
+    }
+    TTrace3DDecodeResult r;
+    if (LoadTrace3DFile(path, r) != 0) {
+        // Nothing was read and the lattice is as it was: the user may choose another file.
+        ShowErrorCode("FAULT", IoReadError);
+        return;
+    }
+    if (!r.Refused) ResultCode = Trace3DDecoded;
+    TStrings& items = ListBox1->Items();
+    items.BeginUpdate();
+    for (const std::string& line : r.Messages) items.Add(line);
+    for (const std::string& line : Trace3DClosingLines()) items.Add(line);
+    items.EndUpdate();
+    ListBox1->SetItemIndex(items.Count() - 1);
+}
+
+void TTrace3DDlg::OnClick_Cancel(TObject*) { SetModalResult(mrCancel); }
+
+void ExecTrace3DDlg(TComponent* owner, int& result) {
+    auto dialog = MakeForm<TTrace3DDlg>(owner);
+    const int modal = dialog->ShowModal();
+    result = modal == mrCancel ? 2 : dialog->ResultCode;
+}
+
+}  // namespace latticor

@@ -1,0 +1,482 @@
+// The kick window from the main window's "Edit and enter kicks" items: the kind shown, the save questions of
+// New, Open, X-purge, the quit item and the close box, kick files, cell input, errors added through the
+// dialogs, and the way back to the prior window.
+#include "errorsui/Wnd_Kick.h"
+
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/Globals.h"
+#include "core/KickFiles.h"
+#include "core/Layout.h"
+#include "core/Random.h"
+#include "core/ShellServices.h"
+#include "core/Startup.h"
+#include "core/WindowRegistry.h"
+#include "datasheet/CellTexts.h"
+#include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
+#include "editor/InptData.h"
+#include "errorsui/ErrorsWindows.h"
+#include "errorsui/KickErrorDlgs.h"
+#include "frame/FrameWindows.h"
+#include "frame/Notebook.h"
+#include "frame/Wnd_Main.h"
+#include "platform/Testing.h"
+#include "shell/MainForm.h"
+#include "shell/Program.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ScreenshotPath(const std::string& name) {
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    return std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name;
+}
+
+double H(int i) { return KickMemory[2 * i - 1]; }
+double V(int i) { return KickMemory[2 * i]; }
+
+class KickWindowTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<Session>();
+        char templ[] = "/tmp/latticor-kick-XXXXXX";
+        dir_ = mkdtemp(templ);
+        config_.emplace(dir_.string());
+        RegisterFrameWindows();
+        RegisterEditorWindows();
+        RegisterErrorsWindows();
+        SetScreenSize(1024, 1024);
+        char arg0[] = "latticor";
+        char* argv[] = {arg0};
+        TStartOptions options;
+        options.LayoutCells = &LayoutCells;
+        options.SplashMilliseconds = 0;
+        ASSERT_TRUE(StartProgram(1, argv, options));
+        ASSERT_NE(Main_Window, nullptr);
+        // D, QF (K L = -1 m-1), B (a 0.1 rad bend), QD, D.
+        auto add = [](const char* name, const char* type, double length) {
+            const int i = ++UnitCount;
+            CopyUnitRow(i, 0);
+            UnitName[i] = name;
+            UnitType[i] = type;
+            UnitLength[i] = length;
+            return i;
+        };
+        add("D", "DRIFT", 1.0);
+        QuadK[add("QF", "QUADR", 0.5)] = -2.0;
+        BendAngleX[add("B", "SBEND", 2.0)] = 0.1;
+        QuadK[add("QD", "QUADR", 0.5)] = 2.0;
+        add("D", "DRIFT", 1.0);
+        LatticeChecked = true;
+        StatusFlags[LatticePresent] = true;
+        SetDisplayCode("O");
+        Main_Window->UpdateMenus();
+    }
+    void TearDown() override {
+        if (Main_Form) {
+            delete Main_Form;
+            Main_Form = nullptr;
+            Main_Window = nullptr;
+            NotebookWnd = nullptr;
+        }
+        if (SettingsIni) {
+            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
+            ExitCleanUp();
+        }
+        ClearKickStatsRuns();
+        ClearFixedClockSeed();
+        session_.reset();
+        config_.reset();
+        ClearWindowRegistry();
+        fs::remove_all(dir_);
+    }
+    // Chooses a kick item of the main window and returns the kick window it opened.
+    using MainItem = TMenuItem* TMain_Window::*;
+    TKick_Window& Open(MainItem member) {
+        if (!Main_Window) throw std::runtime_error("no main window");
+        TMenuItem* item = Main_Window->*member;
+        EXPECT_TRUE(item->Enabled()) << item->Caption();
+        EXPECT_TRUE(ClickMenu(*item));
+        ProcessEvents();
+        if (!Kick_Window) throw std::runtime_error("no kick window");
+        return *Kick_Window;
+    }
+    // Leaving by the close box or the quit item asks the kick file's question, then the lattice's.
+    void CheckLeaving(bool closeBox);
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::unique_ptr<Session> session_;
+    fs::path dir_;
+    std::optional<ScopedConfigHome> config_;
+};
+
+TEST_F(KickWindowTest, EachKickItemShowsTheTableOfItsKind) {
+    struct Case {
+        MainItem item;
+        int table, flag;
+        bool errorItems;
+    };
+    const Case cases[] = {{&TMain_Window::DipKick, 6, DipoleKicksSet, true},
+                          {&TMain_Window::QuadKick, 9, QuadKicksSet, true},
+                          {&TMain_Window::SkewQuad, 21, SkewKicksSet, true},
+                          {&TMain_Window::MomKick, 31, MomentumKicksSet, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        // Kicks of another transverse kind are in the memory: a transverse kind clears them, momentum kicks
+        // leave them.
+        StatusFlags[DipoleKicksSet] = StatusFlags[QuadKicksSet] = StatusFlags[SkewKicksSet] = false;
+        StatusFlags[c.flag == DipoleKicksSet ? QuadKicksSet : DipoleKicksSet] = true;
+        KickMemory[3] = 0.25;
+        KickMemory[2 * (UnitCount + 1)] = 0.5;
+        TKick_Window& w = Open(c.item);
+        EXPECT_EQ(WorkingWindow, "kick");
+        EXPECT_EQ(TableId, c.table);
+        EXPECT_EQ(w.Caption(), "KICK FILE EDITING");
+        EXPECT_EQ(w.Color(), clGreen);
+        EXPECT_TRUE(w.Visible());
+        EXPECT_FALSE(w.NormToggle->Enabled());
+        EXPECT_FALSE(w.LayoutCycle->Enabled());
+        EXPECT_EQ(w.Random->Enabled(), c.errorItems);
+        EXPECT_EQ(w.Systematic->Enabled(), c.errorItems);
+        EXPECT_EQ(w.QuitQN->Caption(), "&Quit Latticor");
+        EXPECT_TRUE(StatusFlags[c.flag]);
+        const bool transverse = c.flag != MomentumKicksSet;
+        EXPECT_EQ(KickMemory[3], transverse ? 0.0 : 0.25);
+        EXPECT_EQ(KickMemory[2 * (UnitCount + 1)], transverse ? 0.0 : 0.5) << "the lattice exit too";
+        int flagsSet = 0;
+        for (int f : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)}) flagsSet += StatusFlags[f];
+        EXPECT_EQ(flagsSet, 1) << "the memory holds one transverse kind";
+        if (c.table == 6) SaveWindowPng(w, ScreenshotPath("kick-window-dipole.png"));
+        ASSERT_TRUE(ClickMenu(*w.Prior));
+        ProcessEvents();
+        EXPECT_EQ(WorkingWindow, "main");
+        EXPECT_EQ(TableId, 1);
+    }
+}
+
+// The save questions of New, Open and X-purge: each row gives the answers to the boxes and the file dialogs in
+// order, and whether the memory was purged.
+TEST_F(KickWindowTest, NewOpenAndPurgeAskAndActByTheAnswers) {
+    struct Case {
+        const char* name;
+        char mode;  // 'N' New, 'O' Open (its file dialog then cancelled), 'X' X-purge
+        const char* startCode;
+        std::vector<int> answers;
+        std::vector<std::string> fileAnswers;  // "" cancels the Save-As dialog
+        std::vector<std::string> captions;
+        bool purged;
+        const char* endCode;
+    };
+    const std::string saved = Path("saved.kck");
+    const std::vector<Case> cases = {
+        {"cancel", 'X', "K", {IDCANCEL}, {}, {"SAVE FIRST?"}, false, "K"},
+        {"no", 'X', "K", {IDNO}, {}, {"SAVE FIRST?"}, true, "X"},
+        {"yes, saved", 'N', "O", {IDYES}, {saved}, {"SAVE FIRST?"}, true, "X"},
+        {"yes, save cancelled, no", 'O', "K", {IDYES, IDNO}, {""}, {"SAVE FIRST?", "KICK FILE NOT SAVED"}, false, "K"},
+        {"yes, save cancelled, cancel", 'N', "K", {IDYES, IDCANCEL}, {""}, {"SAVE FIRST?", "KICK FILE NOT SAVED"},
+         false, "K"},
+        {"yes, save cancelled, yes", 'X', "K", {IDYES, IDYES}, {""}, {"SAVE FIRST?", "KICK FILE NOT SAVED"}, true, "X"},
+        {"already saved", 'X', "S", {}, {}, {}, true, "X"},
+        {"already purged", 'N', "X", {}, {}, {}, true, "X"},
+    };
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    const char* texts[] = {"Before creating a new kick file, would you like to save the present file?",
+                           "Before opening a new kick file, would you like to save the present file?",
+                           "Before purging the memory, would you like to save the present kick file?"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_->ClearMessages();
+        KickMemory[3] = 0.001;
+        KickMemory[2 * (UnitCount + 1)] = -0.002;
+        Settings.RandomDipoleErrors.AxialShift = 0.003;
+        Settings.SystemQuadErrors.SeriesName1 = "QF";
+        DisplayCode = c.startCode;
+        for (int answer : c.answers) session_->AnswerMessageBox(answer);
+        for (const std::string& f : c.fileAnswers) {
+            if (f.empty())
+                session_->CancelFileDialog();
+            else
+                session_->AnswerFileDialog(f);
+        }
+        if (c.mode == 'O' && c.purged) session_->CancelFileDialog();
+        TMenuItem* item = c.mode == 'N' ? w.NewFile : c.mode == 'O' ? w.OpenFile : w.Xpurge;
+        ASSERT_TRUE(ClickMenu(*item));
+        EXPECT_EQ(session_->MessageCaptions(), c.captions);
+        if (!c.captions.empty()) {
+            EXPECT_EQ(session_->MessageTexts()[0], texts[c.mode == 'N' ? 0 : c.mode == 'O' ? 1 : 2]);
+        }
+        EXPECT_EQ(session_->PendingMessageAnswers(), 0);
+        if (c.purged && std::string(c.startCode) != "X") {
+            EXPECT_EQ(H(2), 0.0);
+            EXPECT_EQ(V(UnitCount + 1), 0.0);
+            EXPECT_EQ(Settings.RandomDipoleErrors.AxialShift, 0.0);
+            EXPECT_EQ(Settings.RandomDipoleErrors.Cut, 2.236);
+            EXPECT_EQ(Settings.SystemQuadErrors.SeriesName1.str(), std::string(12, ' '));
+        } else if (!c.purged) {
+            EXPECT_EQ(H(2), 0.001);
+            EXPECT_EQ(Settings.RandomDipoleErrors.AxialShift, 0.003);
+        } else {
+            EXPECT_EQ(H(2), 0.001) << "an already purged memory is not cleared again";
+        }
+        EXPECT_EQ(DisplayCode, c.endCode);
+    }
+    ASSERT_TRUE(fs::exists(saved)) << "the Yes answer saved the kicks";
+}
+
+TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
+    // Quadrupole kicks filed from the quadrupole window.
+    TKick_Window& q = Open(&TMain_Window::QuadKick);
+    KickMemory[3] = 0.01;
+    KickMemory[4] = -0.01;
+    const std::string file = Path("quads.kck");
+    session_->AnswerFileDialog(file);
+    ASSERT_TRUE(ClickMenu(*q.SaveFile)) << "the wildcard name makes Save a Save As";
+    EXPECT_EQ(Settings.KickPath, file);
+    EXPECT_EQ(DisplayCode, "S");
+    ASSERT_TRUE(ClickMenu(*q.Prior));
+    ProcessEvents();
+
+    TKick_Window& d = Open(&TMain_Window::DipKick);
+    EXPECT_EQ(KickMemory[3], 0.0) << "the dipole window starts from an empty memory";
+    KickMemory[5] = 0.002;
+    DisplayCode = "S";
+    session_->AnswerFileDialog(file);
+    session_->AnswerMessageBox(IDOK);
+    TableId = 1;
+    ASSERT_TRUE(ClickMenu(*d.OpenFile));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ABORTING"});
+    EXPECT_EQ(session_->MessageTexts()[0], "Kick type in file does not match current type.");
+    EXPECT_EQ(KickMemory[5], 0.0) << "the memory stays purged";
+    EXPECT_EQ(KickMemory[3], 0.0) << "nothing read from the quadrupole file";
+    EXPECT_EQ(DisplayCode, "X") << "the table shown again keeps the state of the memory";
+    EXPECT_EQ(TableId, 6) << "the kind's table is shown again";
+
+    session_->ClearMessages();
+    session_->CancelFileDialog();
+    TableId = 1;
+    ASSERT_TRUE(ClickMenu(*d.OpenFile));
+    EXPECT_TRUE(session_->Messages().empty()) << "a cancelled open says nothing";
+    EXPECT_EQ(TableId, 6);
+}
+
+TEST_F(KickWindowTest, KickFilesRoundTripFieldByField) {
+    for (MainItem item : {&TMain_Window::DipKick, &TMain_Window::MomKick}) {
+        TKick_Window& w = Open(item);
+        const bool momentum = TableId == 31;
+        SCOPED_TRACE(TableId);
+        std::vector<double> values;
+        for (int i = 1; i <= UnitCount; ++i) {
+            // Values of at most 15 significant digits, which the files' reals hold exactly.
+            const double a = std::stod("1.23456789012345e-" + std::to_string(i + 2)), b = -0.000125 * i;
+            if (momentum) {
+                MomentumKickMemory[i] = a;
+            } else {
+                KickMemory[2 * i - 1] = a;
+                KickMemory[2 * i] = b;
+            }
+            values.push_back(a);
+            values.push_back(b);
+        }
+        const std::string file = Path(momentum ? "kicks.dpk" : "kicks.kck");
+        session_->AnswerFileDialog(file);
+        ASSERT_TRUE(ClickMenu(*w.SaveAsFile));
+        EXPECT_EQ(momentum ? Settings.MomKickPath : Settings.KickPath, file);
+        ASSERT_TRUE(ClickMenu(*w.Xpurge)) << "saved: no question";
+        EXPECT_EQ(momentum ? MomentumKickMemory[2] : KickMemory[3], 0.0);
+        session_->AnswerFileDialog([&](TFileDialog& d) {
+            EXPECT_EQ(d.FileName, file) << "the dialog starts with the last name of the kind";
+            d.FileName = file;
+            return true;
+        });
+        ASSERT_TRUE(ClickMenu(*w.OpenFile));
+        EXPECT_EQ(DisplayCode, "O");
+        for (int i = 1; i <= UnitCount; ++i) {
+            SCOPED_TRACE(i);
+            if (momentum) {
+                EXPECT_EQ(MomentumKickMemory[i], values[2 * (i - 1)]);
+            } else {
+                EXPECT_EQ(KickMemory[2 * i - 1], values[2 * (i - 1)]);
+                EXPECT_EQ(KickMemory[2 * i], values[2 * (i - 1) + 1]);
+            }
+        }
+        // A file of the other kind is refused.
+        int status = 0, kind = 0;
+        if (momentum)
+            ReadKickFile(file, status, kind);
+        else
+            ReadMomentumKickFile(file, status, kind);
+        EXPECT_EQ(status, StatusKindMismatch);
+        ASSERT_TRUE(ClickMenu(*w.Prior));
+        ProcessEvents();
+    }
+}
+
+TEST_F(KickWindowTest, ADoubleClickedKickCellStoresItsValue) {
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    w.RefreshDisplay(false);
+    int screenColumn = 0;
+    for (int c = 4; c <= SheetColumns && !screenColumn; ++c)
+        if (LogicalColumnAt(FirstDataColumn + c - 1) == 5) screenColumn = c;
+    ASSERT_NE(screenColumn, 0) << "the horizontal kick column is on the screen";
+    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
+        TypeText(*d.Edit1, "0.0025");
+        Click(*d.OKBtn);
+    });
+    const TRect& r = CellRects[screenColumn][3];
+    DoubleClick(*w.PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    ProcessEvents();
+    EXPECT_EQ(H(TopRow + 2), 0.0025);
+    EXPECT_EQ(V(TopRow + 2), 0.0) << "a dipole kick has its own vertical member";
+}
+
+TEST_F(KickWindowTest, ErrorsAddedThroughTheDialogsAccumulate) {
+    TKick_Window& q = Open(&TMain_Window::QuadKick);
+    session_->AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
+        TypeText(*d.Field("For ALL units with a quadrupole component. Express error as fraction of excitation ="),
+                 "0.01");
+        Click(*d.AddBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*q.Systematic));
+    // K L = -1 m-1 and 0.01: half of -0.01 at the entrance (2) and at the exit (3) of QF; V = -H.
+    EXPECT_DOUBLE_EQ(H(2), -0.005);
+    EXPECT_DOUBLE_EQ(V(2), 0.005);
+    EXPECT_DOUBLE_EQ(H(3), -0.005);
+    // QD's entrance is B's exit (4), its exit 5.
+    EXPECT_DOUBLE_EQ(H(4), 0.005);
+    EXPECT_DOUBLE_EQ(H(5), 0.005);
+    EXPECT_EQ(DisplayCode, "K");
+    ASSERT_TRUE(ClickMenu(*q.Prior));
+    ProcessEvents();
+
+    // Random dipole errors with the clock replaced by a fixed seed: the same draws each time, added up.
+    TKick_Window& d = Open(&TMain_Window::DipKick);
+    SetFixedClockSeed(2026);
+    auto addRandom = [&] {
+        session_->AnswerModal<TKickErrorDlg>([](TKickErrorDlg& dlg) {
+            TypeText(*dlg.Field("Tilts of ALL dipoles [rad] ="), "0.01");
+            TypeText(*dlg.Field("For ALL dipoles. Express error as fraction of excitation =", "Horiz. "), "0.001");
+            Click(*dlg.AddBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*d.Random));
+    };
+    addRandom();
+    const double v3 = V(3), h3 = H(3);
+    EXPECT_NE(v3, 0.0) << "the tilt kicks vertically";
+    EXPECT_NE(h3, 0.0);
+    EXPECT_EQ(V(3), V(4)) << "half at the entrance, half at the exit";
+    EXPECT_LE(std::fabs(v3), 0.5 * 0.1 * std::sin(2.236 * 0.01) + 1e-18) << "within the cut";
+    addRandom();
+    EXPECT_DOUBLE_EQ(V(3), 2 * v3) << "reseeded to the same draws and added";
+    EXPECT_DOUBLE_EQ(H(3), 2 * h3);
+    SaveWindowPng(d, ScreenshotPath("kick-window-random-errors.png"));
+}
+
+void KickWindowTest::CheckLeaving(bool closeBox) {
+    DisplayCode = "CS";
+    PrevDisplayCode = "CO";
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    DisplayCode = "K";
+    auto leave = [&] {
+        if (closeBox)
+            CloseBox(w);
+        else
+            ASSERT_TRUE(ClickMenu(*w.QuitQN));
+        ProcessEvents();
+    };
+    session_->AnswerMessageBox(IDCANCEL);
+    leave();
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE KICKS FIRST?"});
+    EXPECT_EQ(session_->MessageTexts()[0], "Before purging the memory, would you like to save the present kick file?");
+    EXPECT_EQ(WorkingWindow, "kick") << "refused: the window stays";
+    EXPECT_TRUE(w.Visible());
+    // Yes, then a cancelled Save As and No to purging: still refused.
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDYES, IDNO});
+    session_->CancelFileDialog();
+    leave();
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"SAVE KICKS FIRST?", "KICK FILE NOT SAVED"}));
+    EXPECT_EQ(WorkingWindow, "kick");
+    // No, then No to the lattice's own question: the program ends with the codes of the opener.
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDNO, IDNO});
+    leave();
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"SAVE KICKS FIRST?", "SAVE FIRST?"}));
+    EXPECT_EQ(WorkingWindow, "quit");
+    EXPECT_EQ(DisplayCode, "CS");
+    EXPECT_EQ(PrevDisplayCode, "CO");
+}
+
+TEST_F(KickWindowTest, TheCloseBoxAsksSaveKicksFirst) { CheckLeaving(true); }
+TEST_F(KickWindowTest, TheQuitItemAsksSaveKicksFirst) { CheckLeaving(false); }
+
+// "Back to prior Window": the codes held at creation come back, and the restored code decides the prior
+// window's table (a pending statistics run generates its machines first).
+TEST_F(KickWindowTest, BackToPriorWindowRestoresTheCodesAndTheTable) {
+    DisplayCode = "CS";
+    PrevDisplayCode = "RX";
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    EXPECT_EQ(w.SavedDisplayCode, "CS");
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(ClickMenu(*w.Xpurge));
+    EXPECT_EQ(DisplayCode, "X");
+    ASSERT_TRUE(ClickMenu(*w.Prior));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow, "main");
+    EXPECT_EQ(TableId, 1) << "the main window ignores the pending code";
+    EXPECT_EQ(DisplayCode, "CS");
+    EXPECT_EQ(PrevDisplayCode, "RX");
+    EXPECT_EQ(CursorColumn, 2);
+
+    // From a ring window (a stand-in form here).
+    RegisterWorkingWindow("ring", [](TComponent* owner) -> TForm* { return NewForm<TForm>(owner); });
+    int machines = 0;
+    RegisterKickStatsRun("CS", [&](TKick_Window& k, int& sets, int& rejected) {
+        EXPECT_TRUE(k.ProgressPanel->Visible());
+        EXPECT_EQ(k.ProgressBar->Max(), 100);
+        sets = machines;
+        rejected = 0;
+    });
+    RegisterKickStatsRun("CC", [&](TKick_Window&, int& sets, int& rejected) {
+        sets = machines;
+        rejected = 4;
+    });
+    struct Case {
+        const char* code;
+        int sets, table, startPosition;
+    };
+    const Case cases[] = {{"CO", 0, 7, 1}, {"CB", 0, 8, 1}, {"CS", 25, 7, 1}, {"CS", 0, 3, 1},
+                          {"CC", 25, 7, 4}, {"JS", 25, 3, 1}, {"RR", 0, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.sets));
+        machines = c.sets;
+        StartPosition = 1;
+        WorkingWindow = "ring";
+        SetWorkingWindow("kick");
+        DisplayCode = c.code;
+        TableId = 6;
+        SendMessage(Main_Form, WM_SWITCHWINDOW, 0, 0);
+        ASSERT_NE(Kick_Window, nullptr);
+        TKick_Window& k = *Kick_Window;
+        ASSERT_TRUE(ClickMenu(*k.Prior));
+        EXPECT_EQ(WorkingWindow, "ring");
+        EXPECT_EQ(PrevWorkingWindow, "ring");
+        EXPECT_EQ(DisplayCode, c.code);
+        EXPECT_EQ(TableId, c.table);
+        EXPECT_EQ(StartPosition, c.startPosition);
+        EXPECT_FALSE(k.ProgressPanel->Visible());
+        ProcessEvents();
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing
