@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <stdexcept>
 
 #include "core/Globals.h"
+#include "optics/PhaseEllipses.h"
 
 namespace latticor {
 
@@ -29,18 +29,8 @@ void ProjectionHistogram(std::array<int, ProjectionBins + 1>& counts, int n, dou
 }
 
 TEllipseAxes EllipseAxes(double beta, double alpha, double emittance, double sigmas) {
-    const double gamma = (1 + alpha * alpha) / beta;
-    const double r2 = sigmas * sigmas * emittance * 1e-6;
-    // Eigenvalues of [[gamma, alpha], [alpha, beta]]: the small one belongs to the major axis.
-    const double mean = 0.5 * (gamma + beta), half = 0.5 * std::hypot(gamma - beta, 2 * alpha);
-    const double small = mean - half, large = mean + half;
     TEllipseAxes e;
-    e.Major = small > 0 ? std::sqrt(r2 / small) : 0;
-    e.Minor = std::sqrt(r2 / large);
-    // The direction of the large eigenvalue is 0.5 atan2(2 alpha, gamma - beta); the major axis is normal to it.
-    double t = 0.5 * std::atan2(2 * alpha, gamma - beta) + 0.5 * std::numbers::pi;
-    if (t > 0.5 * std::numbers::pi) t -= std::numbers::pi;
-    e.Tilt = t;
+    EllipseAxesFromTwiss(e.Major, e.Minor, e.Tilt, beta, alpha, emittance, sigmas);
     return e;
 }
 
