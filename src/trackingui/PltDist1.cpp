@@ -30,6 +30,7 @@
 #include "trackingui/Dlg_Pnts.h"
 #include "trackingui/Dlg_Ramp.h"
 #include "trackingui/Dlg_SpC3.h"
+#include "trackingui/Fit_SigM.h"
 #include "trackingui/TrackingOptics.h"
 
 namespace latticor {
@@ -774,6 +775,11 @@ void TDistribTranWnd::HandleTouch8L(bool) {
     Tracker.RampStartElement = CurrentElement;
     UpdateReadouts();
     RepaintPlot();
+}
+
+void TDistribTranWnd::HandleTouch9U() {
+    if (Busy || NoBeam()) return;
+    ExecSigmaMatrixDlg(this, CurrentElement, StoredParticles);
 }
 
 void TDistribTranWnd::HandleTouch9L() {

@@ -63,6 +63,7 @@ public:
     void HandleTouch7L() override;
     void HandleTouch8U() override {}
     void HandleTouch8L(bool internal) override;
+    void HandleTouch9U() override;
     void HandleTouch9L() override;
     void HandleTouch11U() override;
     void HandleTouch11L() override;
