@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "beam/OffMomentum.h"
 #include "beam/Tracker.h"
@@ -32,6 +33,53 @@ int RebuildNormalPrecision(TMapTurnState& s) {
     return MapTurnDone;
 }
 
+// How each reduced row moves a particle: rows the tracker moves by a plain linear map take the same arithmetic
+// here, from a copy of their matrix; the others go through the tracker.
+struct TReducedRow {
+    int Kind = NotLinear;
+    double Length = 0, R56 = 0;
+    std::array<double, 36> R{};
+};
+
+void LoadReducedRows(std::vector<TReducedRow>& rows) {
+    rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
+    for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
+        TReducedRow& w = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
+        w.Kind = LinearTrackKind(k, true, true, false);
+        w.Length = UnitLength[k];
+        w.R56 = R56[k];
+        for (int a = 1; a <= 6; ++a)
+            for (int b = 1; b <= 6; ++b) w.R[static_cast<std::size_t>(6 * (a - 1) + (b - 1))] = RTable(a, b)[k];
+    }
+}
+
+// v through the reduced rows; a particle beyond TrackingAperture at a row's exit goes no further.
+void TrackReducedRows(const std::vector<TReducedRow>& rows, std::array<double, 6>& v) {
+    int k = ExtraRowsFirst;
+    for (const TReducedRow& w : rows) {
+        std::array<double, 6> o;
+        if (w.Kind == LinearDrift) {
+            o = {v[0] + w.Length * v[1], v[1], v[2] + w.Length * v[3], v[3], v[4] + w.R56 * v[5], v[5]};
+        } else if (w.Kind == LinearMatrix) {
+            for (std::size_t a = 0; a < 6; ++a) {
+                double sum = 0;
+                for (std::size_t b = 0; b < 6; ++b) sum += w.R[6 * a + b] * v[b];
+                o[a] = sum;
+            }
+        } else {
+            OrbitX[2 * k - 1] = v[0], OrbitX[2 * k] = v[1], OrbitZ[2 * k - 1] = v[2], OrbitZ[2 * k] = v[3];
+            OrbitLong[2 * k - 1] = v[4], OrbitLong[2 * k] = v[5];
+            TrackElements(k, k + 1, true, true, true, true, false, false, false);
+            const int e = k + 1;
+            o = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e], OrbitLong[2 * e - 1],
+                 OrbitLong[2 * e]};
+        }
+        v = o;
+        ++k;
+        if (std::fabs(v[0]) > TrackingAperture || std::fabs(v[2]) > TrackingAperture) return;
+    }
+}
+
 bool LostAtMapUnit(const TMapTurnState& s, double x, double z) {
     if (!s.ShowWall || s.SeparatrixMode) return std::fabs(x) > TrackingAperture || std::fabs(z) > TrackingAperture;
     const int r = ExtraRowsFirst;
@@ -51,7 +99,8 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                 ParticleInfo[i].MomentumDeviation += s.MomentumRampPerTurn - s.FieldRampPerTurn;
         const bool multiTurn = MultiTurn;
         MultiTurn = false;  // the reduced rows stand behind the lattice, not on a later turn
-        const int r = ExtraRowsFirst, e = ExtraRowsLast + 1;
+        std::vector<TReducedRow> rows;
+        LoadReducedRows(rows);
         for (int i = 1; i <= s.StoredParticles; ++i) {
             const int colour = ParticleInfo[i].Colour;
             if (static_cast<std::uint32_t>(colour) == ScreenColourBackground) continue;
@@ -75,16 +124,13 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                     return status;
                 }
                 s.MatrixDpP = s.StepDpP;
+                LoadReducedRows(rows);
             }
-            OrbitX[2 * r - 1] = c[0] - s.MapClosedOrbit[0];
-            OrbitX[2 * r] = c[1] - s.MapClosedOrbit[1];
-            OrbitZ[2 * r - 1] = c[2] - s.MapClosedOrbit[2];
-            OrbitZ[2 * r] = c[3] - s.MapClosedOrbit[3];
-            OrbitLong[2 * r - 1] = 0;
-            OrbitLong[2 * r] = s.StepDpP;
-            TrackElements(r, e, true, true, true, true, false, false, false);
-            c = {OrbitX[2 * e - 1] + s.MapClosedOrbit[0], OrbitX[2 * e] + s.MapClosedOrbit[1],
-                 OrbitZ[2 * e - 1] + s.MapClosedOrbit[2], OrbitZ[2 * e] + s.MapClosedOrbit[3]};
+            std::array<double, 6> v = {c[0] - s.MapClosedOrbit[0], c[1] - s.MapClosedOrbit[1],
+                                       c[2] - s.MapClosedOrbit[2], c[3] - s.MapClosedOrbit[3], 0.0, s.StepDpP};
+            TrackReducedRows(rows, v);
+            c = {v[0] + s.MapClosedOrbit[0], v[1] + s.MapClosedOrbit[1], v[2] + s.MapClosedOrbit[2],
+                 v[3] + s.MapClosedOrbit[3]};
             if (sink) sink(colour, c, false);
             ParticleX[2 * i - 1] = c[0], ParticleX[2 * i] = c[1];
             ParticleZ[2 * i - 1] = c[2], ParticleZ[2 * i] = c[3];
