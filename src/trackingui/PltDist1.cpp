@@ -2,7 +2,10 @@
 #include "trackingui/PltDist1.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
+#include <utility>
 
 #include "beam/OffMomentum.h"
 #include "beam/OrbitBumps.h"
@@ -30,6 +33,7 @@
 #include "trackingui/Dlg_Pnts.h"
 #include "trackingui/Dlg_Ramp.h"
 #include "trackingui/Dlg_SpC3.h"
+#include "trackingui/Fit_Elli.h"
 #include "trackingui/Fit_SigM.h"
 #include "trackingui/TrackingOptics.h"
 
@@ -158,6 +162,16 @@ void TDistribTranWnd::OnCreate_Distrib() {
     Beam.TruncationX = SigmasX;
     Beam.TruncationZ = SigmasZ;
     Beam.Colour = ScreenColourLine1;
+    Ellipses = TEllipseOverlays{};
+    Ellipses.EllipseSigmasX = SigmasX;
+    Ellipses.EllipseSigmasZ = SigmasZ;
+    Ellipses.MatchedEmittanceX = EmittanceX[1];
+    Ellipses.MatchedEmittanceZ = EmittanceZ[1];
+    Ellipses.CustomTwiss = {BetaX[CurrentElement], AlphaX[CurrentElement], EmittanceX[1],
+                            BetaZ[CurrentElement], AlphaZ[CurrentElement], EmittanceZ[1]};
+    Ellipses.FittedEllipseColour = DefaultScreenColourLine6;
+    Ellipses.MatchedEllipseColour = DefaultScreenColourLine5;
+    Ellipses.CustomEllipseColour = DefaultScreenColourLine2;
     SavedLatticeFileName = Settings.LatticePath.substr(0, 80);
     std::string& name = Settings.LatticePath;
     if (name.size() >= 5) name[name.size() - 5] = '*';
@@ -227,6 +241,45 @@ void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
     else
         DrawPhaseSpaceWalls(c, pen, index, LeftPanelX, MainAxisY, RightPanelX, MainAxisY, PanelHalfSide,
                             PanelHalfSide, UpperHMax, LowerHMax);
+}
+
+void TDistribTranWnd::DrawEllipses(int e) {
+    UpdateEllipseOverlays(Ellipses, StoredParticles, e);
+    TCanvas& c = Graph->Canvas();
+    const int h = PanelHalfSide;
+    const int panelX[2] = {LeftPanelX, RightPanelX};
+    const double hScale[2] = {UpperHMax, LowerHMax}, vScale[2] = {UpperVMax, LowerVMax};
+    if (hScale[0] == 0 || vScale[0] == 0 || hScale[1] == 0 || vScale[1] == 0) return;
+    for (int k = EllipseFitted; k <= EllipseCustom; ++k) {
+        if (!Ellipses.Shown(k)) continue;
+        c.Pen().SetColor(TColor(Ellipses.Colour(k)));
+        c.Pen().SetWidth(GraphLineWidth);
+        const auto centre = Ellipses.Centre(k);
+        // The 33 corners of each ellipse in (u, u'), normalised as the points are in the normalised view.
+        std::array<std::array<std::pair<double, double>, 33>, 2> corner;
+        for (int plane = 0; plane < 2; ++plane) {
+            const TEllipseAxes& a = Ellipses.Axes[k][plane];
+            const double ct = std::cos(a.Tilt), st = std::sin(a.Tilt);
+            for (int j = 0; j <= 32; ++j) {
+                const double phi = j * std::numbers::pi / 16;
+                const double X = a.Major * std::cos(phi), Y = a.Minor * std::sin(phi);
+                corner[plane][j] = {centre[2 * plane] + ct * X - st * Y, centre[2 * plane + 1] + st * X + ct * Y};
+            }
+        }
+        std::array<std::array<std::pair<int, int>, 33>, 2> pixel;
+        for (int j = 0; j <= 32; ++j) {
+            double x = corner[0][j].first, xp = corner[0][j].second, z = corner[1][j].first, zp = corner[1][j].second;
+            if (NormalisedView) NormaliseCoords(x, xp, z, zp, e, 0);
+            GraphToPixel(panelX[0], h, x, xp, MainAxisY, h, 0, hScale[0], vScale[0], pixel[0][j].first,
+                         pixel[0][j].second);
+            GraphToPixel(panelX[1], h, z, zp, MainAxisY, h, 0, hScale[1], vScale[1], pixel[1][j].first,
+                         pixel[1][j].second);
+        }
+        for (const auto& polygon : pixel) {
+            c.MoveTo(polygon[0].first, polygon[0].second);
+            for (int j = 1; j <= 32; ++j) c.LineTo(polygon[j].first, polygon[j].second);
+        }
+    }
 }
 
 void TDistribTranWnd::DrawCalculating() {
@@ -305,6 +358,7 @@ void TDistribTranWnd::PaintPlot() {
         if (Tracker.IsLive(i))
             DrawPoint(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], e,
                       static_cast<std::uint32_t>(ParticleInfo[i].Colour));
+    if (!RealSpaceView && Ellipses.AnyShown()) DrawEllipses(e);
     if (!Tracker.SimulationShown && Busy) DrawCalculating();
     if (n > 0 && StatusFlags[GeometryValid]) {
         ClearBox(*ObserverBox, ScreenColourBackground);
@@ -351,6 +405,7 @@ void TDistribTranWnd::KicksRamped() {
 }
 
 bool TDistribTranWnd::StepElement() {
+    Ellipses.HideAll();
     Tracker.CurrentElement = CurrentElement;
     Tracker.Busy = Busy;
     Tracker.ShowWall = ShowWall;
@@ -496,6 +551,7 @@ void TDistribTranWnd::RestoreLattice() {
 
 void TDistribTranWnd::ClearStoreAndLattice(bool keepSpaceCharge) {
     Screen->SetCursor(crHourGlass);
+    Ellipses.HideAll();
     if (!keepSpaceCharge) TrackingSpaceChargeOn = false;
     SetTouch(TouchL(7), "SpCh");
     Tracker.ClearStore(ScreenColourLine1);
@@ -646,6 +702,10 @@ void TDistribTranWnd::HandleTouch2U() {
         Screen->SetCursor(crHourGlass);
         Generate(Beam.DpP, BeamletStart, Beam.Colour);
         Screen->SetCursor(crDefault);
+        Ellipses.EllipseSigmasX = Beam.TruncationX;
+        Ellipses.EllipseSigmasZ = Beam.TruncationZ;
+        Ellipses.MatchedEmittanceX = Ellipses.CustomTwiss[2] = Beam.EmittanceX;
+        Ellipses.MatchedEmittanceZ = Ellipses.CustomTwiss[5] = Beam.EmittanceZ;
         RepaintPlot();
         return;
     }
@@ -780,6 +840,27 @@ void TDistribTranWnd::HandleTouch8L(bool) {
 void TDistribTranWnd::HandleTouch9U() {
     if (Busy || NoBeam()) return;
     ExecSigmaMatrixDlg(this, CurrentElement, StoredParticles);
+}
+
+void TDistribTranWnd::HandleTouch10U() {
+    if (Busy || NoBeam()) return;
+    if (RealSpaceView) HandleTouch11U();
+    if (NormalisedView) HandleTouch11L();
+    int result = 0;
+    ExecFitEllipseDlg(this, CurrentElement, StoredParticles, Ellipses, result);
+    if (result == mrOk) RepaintPlot();
+}
+
+void TDistribTranWnd::HandleTouch10L() {
+    if (Busy || NoBeam()) return;
+    if (!Ellipses.AnyShown()) {
+        MessageBox("To perform statistics, first fit one or more ellipses to particle distribution -see upper button.",
+                   "NO ACTION", MB_OK);
+        return;
+    }
+    const int e = std::min(CurrentElement, UnitCount + 1);
+    UpdateEllipseOverlays(Ellipses, StoredParticles, e);
+    ExecShowStats_Dlg(this, Ellipses, StoredParticles, BetaX[e], AlphaX[e], BetaZ[e], AlphaZ[e]);
 }
 
 void TDistribTranWnd::HandleTouch9L() {

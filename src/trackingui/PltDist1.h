@@ -10,6 +10,7 @@
 
 #include "graphs/Wnd_Grph.h"
 #include "tracking/DistribStep.h"
+#include "tracking/EllipseStats.h"
 #include "trackingui/Dlg_Beam.h"
 #include "trackingui/Dlg_Segm.h"
 #include "trackingui/Dlg__MTI.h"
@@ -38,6 +39,8 @@ public:
     TSegmentCorners SegmentCorners{{{-0.005, 5e-5}, {-0.005, -5e-5}, {0.005, 5e-5}, {0.005, -5e-5}}};
     TInjectionParams Injection;
     int RealSpaceCentreX = 0;
+    // The fitted, matched and custom ellipse overlays of the phase-space view.
+    TEllipseOverlays Ellipses;
     // Read-outs: live particles and turns, the ramped kicks, the unit at the beam.
     struct TReadouts {
         TLabel *Live, *Turns, *Name, *Alias, *Type, *Index;
@@ -64,6 +67,8 @@ public:
     void HandleTouch8U() override {}
     void HandleTouch8L(bool internal) override;
     void HandleTouch9U() override;
+    void HandleTouch10U() override;
+    void HandleTouch10L() override;
     void HandleTouch9L() override;
     void HandleTouch11U() override;
     void HandleTouch11L() override;
@@ -92,6 +97,7 @@ private:
     void DrawCalculating();
     void DrawPoint(double x, double xp, double z, double zp, int pos, std::uint32_t colour);
     void DrawWalls(int index, const TPenSpec& pen);
+    void DrawEllipses(int e);
     void UpdateReadouts();
     void ShowPanels(bool shown);
     bool NoBeam();
