@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "beam/OffMomentum.h"
 #include "beam/OrbitBumps.h"
@@ -243,6 +244,55 @@ void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
                             PanelHalfSide, UpperHMax, LowerHMax);
 }
 
+void TDistribTranWnd::DrawProjections(int e) {
+    // The live particles' coordinates, normalised as the points are in the normalised view.
+    std::vector<double> values[4];
+    for (int i = 1; i <= StoredParticles; ++i) {
+        if (!Tracker.IsLive(i)) continue;
+        double u[4] = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i]};
+        if (!RealSpaceView && NormalisedView) NormaliseCoords(u[0], u[1], u[2], u[3], e, 0);
+        for (int k = 0; k < 4; ++k) values[k].push_back(u[k]);
+    }
+    TCanvas& c = Graph->Canvas();
+    // One staircase along the bottom edge (horizontal axis) or up the left edge (vertical axis) of a panel.
+    auto draw = [&](std::array<int, ProjectionBins + 1>& hist, const std::vector<double>& v, double scale, int cx,
+                    int halfSide, bool horizontal, int width) {
+        if (scale <= 0) return;  // no bins on a zero scale
+        ProjectionHistogram(hist, ProjectionBins, scale, v, static_cast<int>(v.size()));
+        const int m = *std::max_element(hist.begin() + 1, hist.end());
+        const int h = halfSide / 2, xl = cx - halfSide, yb = MainAxisY + halfSide;
+        c.Pen().SetColor(TColor(horizontal ? ScreenColourLine8 : ScreenColourLine6));
+        c.Pen().SetWidth(width);
+        auto bar = [&](int i) { return m == 0 ? 0 : static_cast<int>(std::nearbyint(double(hist[i]) * h / m)); };
+        auto edge = [&](int i) { return static_cast<int>(std::nearbyint(2.0 * halfSide * i * 0.02)); };
+        c.MoveTo(xl, yb);
+        int x = xl, y = yb;
+        for (int i = 1; i <= ProjectionBins; ++i) {
+            if (horizontal) {
+                y = yb - bar(i);
+                c.LineTo(x, y);
+                x = xl + edge(i);
+            } else {
+                x = xl + bar(i);
+                c.LineTo(x, y);
+                y = yb - edge(i);
+            }
+            c.LineTo(x, y);
+        }
+    };
+    if (RealSpaceView) {
+        const int hs = CentrePanelHalfSide, w = 2 * GraphLineWidth;
+        draw(HistX, values[0], UpperVMax, RealSpaceCentreX, hs, true, w);
+        draw(HistZ, values[2], LowerVMax, RealSpaceCentreX, hs, false, w);
+        return;
+    }
+    const int hs = PanelHalfSide, w = GraphLineWidth;
+    draw(HistX, values[0], UpperHMax, LeftPanelX, hs, true, w);
+    draw(HistXp, values[1], UpperVMax, LeftPanelX, hs, false, w);
+    draw(HistZ, values[2], LowerHMax, RightPanelX, hs, true, w);
+    draw(HistZp, values[3], LowerVMax, RightPanelX, hs, false, w);
+}
+
 void TDistribTranWnd::DrawEllipses(int e) {
     UpdateEllipseOverlays(Ellipses, StoredParticles, e);
     TCanvas& c = Graph->Canvas();
@@ -358,6 +408,7 @@ void TDistribTranWnd::PaintPlot() {
         if (Tracker.IsLive(i))
             DrawPoint(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], e,
                       static_cast<std::uint32_t>(ParticleInfo[i].Colour));
+    if (ProjectionsShown && (RealSpaceView || !Tracker.SeparatrixBeamLoaded)) DrawProjections(e);
     if (!RealSpaceView && Ellipses.AnyShown()) DrawEllipses(e);
     if (!Tracker.SimulationShown && Busy) DrawCalculating();
     if (n > 0 && StatusFlags[GeometryValid]) {

@@ -41,6 +41,8 @@ public:
     int RealSpaceCentreX = 0;
     // The fitted, matched and custom ellipse overlays of the phase-space view.
     TEllipseOverlays Ellipses;
+    // The projection histograms of the last paint with projections (1-based, 50 bins).
+    std::array<int, ProjectionBins + 1> HistX{}, HistXp{}, HistZ{}, HistZp{};
     // Read-outs: live particles and turns, the ramped kicks, the unit at the beam.
     struct TReadouts {
         TLabel *Live, *Turns, *Name, *Alias, *Type, *Index;
@@ -98,6 +100,7 @@ private:
     void DrawPoint(double x, double xp, double z, double zp, int pos, std::uint32_t colour);
     void DrawWalls(int index, const TPenSpec& pen);
     void DrawEllipses(int e);
+    void DrawProjections(int e);
     void UpdateReadouts();
     void ShowPanels(bool shown);
     bool NoBeam();
