@@ -55,15 +55,18 @@ std::uint32_t TurnColour(int i) {
 }
 
 // The read-out labels of one panel, in rows.
-std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initializer_list<const char*> names) {
+// The caption and value labels of a read-out panel, one row per caption; the captions are returned in names.
+std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initializer_list<const char*> names,
+                                   std::vector<TLabel*>* captions = nullptr) {
     std::vector<TLabel*> values;
     int row = 0;
     for (const char* n : names) {
         TLabel* name = new TLabel(&w, panel);
         name->SetCaption(n);
-        name->SetBounds(6, 4 + 18 * row, 96, 17);
+        name->SetBounds(6, 4 + 16 * row, 110, 15);
+        if (captions) captions->push_back(name);
         TLabel* value = new TLabel(&w, panel);
-        value->SetBounds(104, 4 + 18 * row, 92, 17);
+        value->SetBounds(112, 4 + 16 * row, 92, 15);
         values.push_back(value);
         ++row;
     }
@@ -74,11 +77,14 @@ std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initiali
 TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
     auto readouts = [this](TPanel* pa, TPanel* pb, TPanel* pc, TReadouts& r) {
-        auto a = ReadoutLabels(*this, pa, {"Live particles :", "Turns :"});
-        r.Live = a[0];
-        r.Turns = a[1];
-        auto b = ReadoutLabels(*this, pb, {"Kick 1 [rad] :", "Kick 2 [rad] :", "Kick 3 [rad] :", "Kick 4 [rad] :"});
-        for (int k = 0; k < 4; ++k) r.Kick[k] = b[k];
+        std::vector<TLabel*> ca, cb;
+        auto a = ReadoutLabels(*this, pa, {"Particles at start", "Particles left", "", "dp/p per turn", "dB/B per turn"},
+                               &ca);
+        r.Stored = a[0], r.Live = a[1], r.TurnsCaption = ca[2], r.Turns = a[2], r.MomentumRamp = a[3];
+        r.FieldRamp = a[4];
+        auto b = ReadoutLabels(*this, pb, {"", "", "", "", ""}, &cb);
+        for (int k = 0; k < 4; ++k) r.KickCaption[k] = cb[k], r.Kick[k] = b[k];
+        r.KickPlanes = b[4];
         auto c = ReadoutLabels(*this, pc, {"Name :", "Alias :", "Type :", "Index :"});
         r.Name = c[0], r.Alias = c[1], r.Type = c[2], r.Index = c[3];
         for (TLabel* l : c) l->SetLeft(52);
@@ -350,8 +356,13 @@ void TDistribTranWnd::UpdateReadouts() {
     const int n = UnitCount, e = CurrentElement;
     const bool inside = e >= 1 && e <= n;
     for (TReadouts* r : {&RealReadouts, &PhaseReadouts}) {
+        const bool ring = WorkingWindow == "ring";
+        r->Stored->SetCaption(std::to_string(StoredParticles));
         r->Live->SetCaption(std::to_string(LiveParticles));
-        r->Turns->SetCaption(WorkingWindow == "ring" && n > 0 ? std::to_string(ElementsTracked / n) : "");
+        r->TurnsCaption->SetCaption(ring ? "Full turns" : "");
+        r->Turns->SetCaption(ring && n > 0 ? std::to_string(ElementsTracked / n) : "");
+        r->MomentumRamp->SetCaption(StrFixed(Tracker.MomentumRampPerTurn, 12, 10));
+        r->FieldRamp->SetCaption(StrFixed(Tracker.FieldRampPerTurn, 12, 10));
         r->Name->SetCaption(inside ? std::string(UnitName[e].view()) : "");
         r->Alias->SetCaption(inside ? std::string(UnitAlias[e].view()) : "");
         r->Type->SetCaption(inside ? std::string(UnitType[e].view()) : "");
@@ -420,16 +431,22 @@ void TDistribTranWnd::PaintPlot() {
 }
 
 void TDistribTranWnd::PaintFooter() {
-    ClearBox(*GraphFooter, clWhite);
+    // Navy, so that the yellow legend reads.
+    ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& c = GraphFooter->Canvas();
     c.Font() = GraphFont;
-    c.Font().SetColor(clBlack);
+    c.Font().SetColor(clWhite);
     c.Brush().SetStyle(bsClear);
     std::string text = std::string(DisplayCode.view() == "D1" ? "Real space" : "Phase space") +
                        "   Particles: " + std::to_string(StoredParticles) + " stored, " +
                        std::to_string(LiveParticles) + " live   Element: " + std::to_string(CurrentElement);
-    if (TrackingSpaceChargeOn) text += "   Direct space charge on";
     c.TextOut(GraphUnit25, GraphUnit4, text);
+    // The space-charge legend, centred in the right end of the footer.
+    c.Font() = DataFontBold;
+    c.Font().SetColor(TColor(0x00FFFF));
+    const std::string legend = TrackingSpaceChargeOn ? "Space charge ON" : "Space charge OFF";
+    const int left = ScreenWidth - GraphUnit200;
+    c.TextOut(left + (GraphUnit200 - c.TextWidth(legend)) / 2, (GraphUnit20 - c.TextHeight(legend)) / 2, legend);
 }
 
 // ---- The element step and the runs -----------------------------------------------------------------------------
@@ -450,9 +467,16 @@ void TDistribTranWnd::KicksRamped() {
         const TRampedKick& r = Tracker.RampedKicks[k];
         const std::string text =
             r.Unit < 1 ? "No kick" : StrFixed(KickMemory[r.Plane == 1 ? 2 * r.Unit - 1 : 2 * r.Unit], 12, 10);
-        RealReadouts.Kick[k]->SetCaption(text);
-        PhaseReadouts.Kick[k]->SetCaption(text);
+        static constexpr const char* Ordinals[4] = {"1st unit: ", "2nd unit:", "3rd unit: ", "4th unit: "};
+        for (TReadouts* o : {&RealReadouts, &PhaseReadouts}) {
+            o->KickCaption[k]->SetCaption(Ordinals[k] + StrInt(r.Unit, 5));
+            o->Kick[k]->SetCaption(text);
+        }
     }
+    std::string planes;
+    for (int k = 0; k < 4; ++k) planes += std::string(k ? "," : "") + (Tracker.RampedKicks[k].Plane == 1 ? "H" : "V");
+    RealReadouts.KickPlanes->SetCaption(planes + " [rad]");
+    PhaseReadouts.KickPlanes->SetCaption(planes + " [rad]");
 }
 
 bool TDistribTranWnd::StepElement() {

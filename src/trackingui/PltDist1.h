@@ -45,8 +45,9 @@ public:
     std::array<int, ProjectionBins + 1> HistX{}, HistXp{}, HistZ{}, HistZp{};
     // Read-outs: live particles and turns, the ramped kicks, the unit at the beam.
     struct TReadouts {
-        TLabel *Live, *Turns, *Name, *Alias, *Type, *Index;
-        std::array<TLabel*, 4> Kick;
+        TLabel *Stored, *Live, *TurnsCaption, *Turns, *MomentumRamp, *FieldRamp, *Name, *Alias, *Type, *Index;
+        std::array<TLabel*, 4> KickCaption, Kick;
+        TLabel* KickPlanes;
     };
     // Real space in PanelA, PanelB, PanelC; phase space in Panel1, Panel2, Panel3.
     TReadouts RealReadouts{}, PhaseReadouts{};

@@ -1,6 +1,6 @@
-// "Proj." of the distribution window: the histograms drawn in real space and in the normalised phase space equal
-// a direct count of the live particles' (normalised) coordinates over the axis scales, the scale edges in no
-// bin; a screenshot of real space with projections.
+// The displays of the distribution window: "Proj." histograms in real space and in the normalised phase space
+// equal a direct count of the live particles' (normalised) coordinates over the axis scales, the scale edges in
+// no bin; the read-outs and the space-charge legend; a screenshot of real space with projections.
 #include <array>
 #include <cmath>
 #include <vector>
@@ -69,6 +69,44 @@ TEST_F(TrackingWindowTest, ProjectionsCountTheLiveParticlesOverTheScales) {
     int inBins = 0;
     for (int i = 1; i <= 50; ++i) inBins += w->HistXp[i];
     EXPECT_GT(inBins, n / 2) << "the normalised beam fills the normalised scale";
+}
+
+TEST_F(TrackingWindowTest, ReadoutsAndTheSpaceChargeLegend) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 1, 2);
+    ParticleInfo[7].Colour = static_cast<int>(ScreenColourBackground);
+    w->LiveParticles = 199;
+    w->Tracker.RampedKicks[0] = TRampedKick{3, 0, 1e-3, 10, 1};
+    w->Tracker.RampedKicks[1].Plane = 2;
+    w->Tracker.RampedKicks[2].Plane = 2;
+    w->Tracker.MomentumRampPerTurn = 1e-5;
+    w->GraphFooter->Canvas().ClearTextLog();
+    w->RepaintPlot();
+    ProcessEvents();
+    const auto& r = w->RealReadouts;
+    EXPECT_EQ(r.Stored->Caption(), "200");
+    EXPECT_EQ(r.Live->Caption(), "199");
+    EXPECT_EQ(r.TurnsCaption->Caption(), "Full turns");
+    EXPECT_EQ(r.MomentumRamp->Caption(), "0.0000100000");
+    EXPECT_EQ(r.KickCaption[0]->Caption(), "1st unit:     3");
+    EXPECT_EQ(r.KickCaption[1]->Caption(), "2nd unit:    0");
+    EXPECT_EQ(r.Kick[1]->Caption(), "No kick");
+    EXPECT_EQ(r.KickPlanes->Caption(), "H,V,V,H [rad]");
+    EXPECT_EQ(w->PhaseReadouts.KickPlanes->Caption(), "H,V,V,H [rad]");
+    auto legend = [&] {
+        std::string found;
+        for (const auto& t : w->GraphFooter->Canvas().TextLog())
+            if (t.Text.rfind("Space charge", 0) == 0) found = t.Text;
+        return found;
+    };
+    EXPECT_EQ(legend(), "Space charge OFF");
+    TrackingSpaceChargeOn = true;
+    w->GraphFooter->Canvas().ClearTextLog();
+    w->RepaintPlot();
+    ProcessEvents();
+    EXPECT_EQ(legend(), "Space charge ON");
+    TrackingSpaceChargeOn = false;
 }
 
 }  // namespace
