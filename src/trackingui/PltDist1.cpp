@@ -250,6 +250,50 @@ void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
                             PanelHalfSide, UpperHMax, LowerHMax);
 }
 
+void TDistribTranWnd::DrawLosses() {
+    TCanvas& c = Graph->Canvas();
+    const int n = UnitCount, halfHeight = HalfFrameHeight;
+    for (int axisY : {UpperAxisY, LowerAxisY})
+        DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, PlotLeft, axisY, 0, PlotWidth, halfHeight,
+                      halfHeight, HorzGridIntervals, VertGridIntervals);
+    double scale = 0;
+    for (const PosPairTable* t : {&ResultPairsX, &ResultPairsZ})
+        scale = std::max({scale, std::fabs(PairArrayMin(*t, 1, n + 1, 1)), std::fabs(PairArrayMax(*t, 1, n + 1, 2))});
+    LossesScale = scale < 10 ? 10.0 : scale;  // never less than ten particles full scale
+    double length = 0;
+    for (int i = 1; i <= n; ++i) length += UnitLength[i];
+    const std::string top = StrSci(LossesScale, 8), bottom = StrSci(-LossesScale, 8), right = StrFixed(length, 12, 4);
+    DrawHorizontalAxisLabels(c, true, GraphFontBold, TColor(ScreenColourTitles), "Dist. [m]", right, "0.0",
+                             "Dist. [m]", right, "0.0", PlotLeft, UpperAxisY, 0, PlotWidth, PlotLeft, LowerAxisY, 0,
+                             PlotWidth, GraphUnit100, GraphUnit10);
+    DrawVerticalAxisLabels(c, true, GraphFontBold, TColor(ScreenColourTitles), "[#]", top, bottom, "[#]", top, bottom,
+                           PlotLeft, UpperAxisY, halfHeight, halfHeight, PlotLeft, LowerAxisY, halfHeight, halfHeight,
+                           GraphUnit100, GraphUnit10);
+    DrawTitleBox(c, GraphFontBold, "Hor. losses", "+ right", "- left", PlotLeft, UpperAxisY - halfHeight, 1);
+    DrawTitleBox(c, GraphFontBold, "Ver. losses", "+ upper", "- lower", PlotLeft, LowerAxisY - halfHeight, 1);
+    const int baseY = MainAxisY + GraphUnit20;
+    c.Pen().Assign(WhitePen2);
+    c.MoveTo(PlotLeft, baseY);
+    c.LineTo(PlotLeft + PlotWidth, baseY);
+    if (n < 1 || length <= 0) return;  // a lattice without length has no positions to draw along
+    double sum = 0;
+    int xPrev = 0;
+    for (int i = 1; i <= n; ++i) {
+        sum += UnitLength[i];
+        const int x = static_cast<int>(std::nearbyint(PlotWidth * sum / length));
+        DrawLatticeBarSymbol(c, TColor(ScreenColourBar1), xPrev, x, PlotLeft, baseY, GraphUnit20,
+                             GraphUnit4 + GraphUnit2, GraphUnit10, i);
+        xPrev = x;
+    }
+    const int barHeight = halfHeight - ScreenUnit10;
+    for (int member : {1, 2})
+        DrawHistogramBars(c, ScreenPenLine3, RedBrush, 1, n, 0, ResultPairsX, member, PlotLeft, UpperAxisY, PlotWidth,
+                          barHeight, 0, length, LossesScale);
+    for (int member : {1, 2})
+        DrawHistogramBars(c, ScreenPenLine3, RedBrush, 1, n, 0, ResultPairsZ, member, PlotLeft, LowerAxisY, PlotWidth,
+                          barHeight, 0, length, LossesScale);
+}
+
 void TDistribTranWnd::DrawProjections(int e) {
     // The live particles' coordinates, normalised as the points are in the normalised view.
     std::vector<double> values[4];
@@ -386,7 +430,7 @@ void TDistribTranWnd::PaintPlot() {
     c.Font().SetColor(clWhite);
     c.Brush().SetStyle(bsClear);
     if (LossesView) {
-        c.TextOut(PlotLeft, UpperAxisY - GraphUnit100, "PARTICLE LOSSES DURING TRACKING: see table 17 of the data sheet");
+        DrawLosses();
         return;
     }
     auto scaleText = [](double v) { return FixedText(v, 1, v < 0.01 ? 5 : 3); };

@@ -102,6 +102,7 @@ private:
     void DrawWalls(int index, const TPenSpec& pen);
     void DrawEllipses(int e);
     void DrawProjections(int e);
+    void DrawLosses();
     void UpdateReadouts();
     void ShowPanels(bool shown);
     bool NoBeam();

@@ -1,11 +1,13 @@
 // The displays of the distribution window: "Proj." histograms in real space and in the normalised phase space
 // equal a direct count of the live particles' (normalised) coordinates over the axis scales, the scale edges in
 // no bin; the read-outs and the space-charge legend; a screenshot of real space with projections.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
 
 #include "TrackingWindowFixture.h"
+#include "core/Layout.h"
 #include "optics/ArrayStatistics.h"
 
 namespace latticor::testing {
@@ -107,6 +109,66 @@ TEST_F(TrackingWindowTest, ReadoutsAndTheSpaceChargeLegend) {
     ProcessEvents();
     EXPECT_EQ(legend(), "Space charge ON");
     TrackingSpaceChargeOn = false;
+}
+
+TEST_F(TrackingWindowTest, LossesViewScalesAndBooksUnitIAtPositionIPlusOne) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    const int n = UnitCount;
+    ASSERT_GE(n, 4);
+    for (int i = 1; i <= n + 1; ++i) ResultPairsX[2 * i - 1] = ResultPairsX[2 * i] = ResultPairsZ[2 * i - 1] =
+        ResultPairsZ[2 * i] = 0;
+    TCanvas& c = w->Graph->Canvas();
+    auto texts = [&] {
+        std::vector<std::string> t;
+        for (const auto& e : c.TextLog()) t.push_back(e.Text);
+        return t;
+    };
+    auto has = [&](const std::string& text) {
+        const auto t = texts();
+        return std::find(t.begin(), t.end(), text) != t.end();
+    };
+    c.ClearTextLog();
+    c.ClearDrawLog();
+    Press(*w, TouchL(12));
+    ASSERT_TRUE(w->LossesView);
+    ProcessEvents();
+    EXPECT_EQ(w->LossesScale, 10.0) << "empty tallies: ten particles full scale";
+    EXPECT_TRUE(has(" 1.0E+0001"));
+    EXPECT_TRUE(has("-1.0E+0001"));
+    for (const char* t : {"Hor. losses", "+ right", "Ver. losses", "- lower", "Dist. [m]", "[#]"})
+        EXPECT_TRUE(has(t)) << t;
+    // 25 particles lost to the right inside unit 3 are booked at position 4: the bar of unit 3 rises.
+    ResultPairsX[2 * 4] = 25;
+    ResultPairsZ[2 * 2 - 1] = -5;
+    c.ClearTextLog();
+    c.ClearDrawLog();
+    w->RepaintPlot();
+    ProcessEvents();
+    EXPECT_EQ(w->LossesScale, 25.0);
+    EXPECT_TRUE(has(" 2.5E+0001"));
+    double length = 0, s3 = 0, s2 = 0;
+    for (int i = 1; i <= n; ++i) {
+        length += UnitLength[i];
+        if (i == 2) s2 = length;
+        if (i == 3) s3 = length;
+    }
+    const int x2 = PlotLeft + static_cast<int>(std::nearbyint(PlotWidth * s2 / length));
+    const int x3 = PlotLeft + static_cast<int>(std::nearbyint(PlotWidth * s3 / length));
+    const int x1 = PlotLeft + static_cast<int>(std::nearbyint(PlotWidth * UnitLength[1] / length));
+    const int bar = HalfFrameHeight - ScreenUnit10;
+    // The bars standing on an axis and not flat: unit 3 up to the full scale, unit 1 down a fifth of it.
+    std::vector<std::array<int, 4>> bars;
+    for (const auto& d : c.DrawLog())
+        if (d.Kind == dkRectangle && d.Points.size() == 2 && d.Points[0].Y != d.Points[1].Y) {
+            const auto [a, b] = std::pair{d.Points[0], d.Points[1]};
+            const std::array<int, 4> r{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+            if (r[1] == UpperAxisY || r[3] == UpperAxisY || r[1] == LowerAxisY || r[3] == LowerAxisY) bars.push_back(r);
+        }
+    const std::vector<std::array<int, 4>> expected = {{x2, UpperAxisY - bar, x3, UpperAxisY},
+                                                      {PlotLeft, LowerAxisY, x1, LowerAxisY + bar / 5}};
+    EXPECT_EQ(bars, expected);
+    SaveWindowPng(*w, Screenshot("distribution_losses_view"));
 }
 
 }  // namespace
