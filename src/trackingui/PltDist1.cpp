@@ -250,6 +250,48 @@ void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
                             PanelHalfSide, UpperHMax, LowerHMax);
 }
 
+void DrawMtiSketch(TCanvas& c, int X, int Y) {
+    const int U2 = GraphUnit2, U4 = GraphUnit4, U20 = GraphUnit20, U25 = GraphUnit25, U30 = GraphUnit30,
+              U40 = GraphUnit40, U50 = GraphUnit50, U80 = GraphUnit80, U100 = GraphUnit100, U200 = GraphUnit200;
+    c.Brush().SetStyle(bsClear);
+    c.Font() = DataFontBold;
+    c.Font().SetColor(TColor(0x00FFFF));
+    auto line = [&c](int top, int left, int bottom, const std::string& text) {
+        c.TextOut(left, top + (bottom - top - c.TextHeight(text)) / 2, text);
+    };
+    line(Y - U200, X - U100, Y - U200 + U20, "Multi-turn injection with bump in plane of injection");
+    line(Y - U200 + U30, X - U100, Y - U200 + U30 + U20, "with \"painting\" in the vertical plane");
+    c.Brush().Assign(RedBrush);
+    c.Pen().Assign(YellowPen);
+    c.Ellipse(X + U20 + U2, Y - U20, X + U40 + U2, Y + U100 - U80);
+    c.Ellipse(X + U20 + U2, Y - U4, X + U40 + U2, Y + U40 - U4);
+    c.Pen().Assign(WhitePen);
+    auto segment = [&c](int x1, int y1, int x2, int y2) {
+        c.MoveTo(x1, y1);
+        c.LineTo(x2, y2);
+    };
+    segment(X + U2, Y + U100, X + U200 + U2, Y + U100 - U200);
+    segment(X - U25, Y, X + U200, Y);
+    segment(X + U30 + U2, Y - ScreenUnit20, X + U30 + U2, Y + U100 - U80);
+    c.Brush().Assign(AquaBrush);
+    c.Polygon({{X + U20 + U25, Y + U25}, {X + U20 + U25, Y + U25 - U50}, {X + U20 + 2 * U25, Y - U50},
+               {X + U20 + 2 * U25, Y}});
+    segment(X + U20 + U25, Y + U25, X + U20, Y + U25);
+    segment(X + U20 + U25, Y + U25 - U50, X + U20, Y + U25 - U50);
+    c.Brush().Assign(GreyBrush);
+    c.Polygon({{X + U20 + U25 - U50, Y}, {X + U20 + U25 - U50, Y + U50}, {X + U20 + 2 * U25 - U50, Y - U25 + U50},
+               {X + U20 + 2 * U25 - U50, Y - U25}});
+    c.Polygon({{X + U20 + 2 * U25, Y - U25 - U50}, {X + U20 + 2 * U25, Y - U25}, {X + U20 + 3 * U25, Y - 2 * U25},
+               {X + U20 + 3 * U25, Y - 2 * U25 - U50}});
+    c.Polygon({{X + U20 + 2 * U25, Y - U25 - U50}, {X + U20 + 2 * U25 - U50, Y - U25}, {X + U20 + U25, Y - U25},
+               {X + U20 + 2 * U25, Y - U50}});
+    c.Pen().Assign(YellowPen);
+    const TPoint path[6] = {{X, Y + U100},           {X + U50, Y + U100 - U50}, {X + U25, Y + U100 - U50},
+                            {X + U100 + U25, Y - U50}, {X + U100 + U50, Y - U50}, {X + U200, Y + U100 - U200}};
+    c.MoveTo(path[0].X, path[0].Y);
+    for (int k = 1; k < 6; ++k) c.LineTo(path[k].X, path[k].Y);
+}
+
 void TDistribTranWnd::DrawLosses() {
     TCanvas& c = Graph->Canvas();
     const int n = UnitCount, halfHeight = HalfFrameHeight;
@@ -429,6 +471,10 @@ void TDistribTranWnd::PaintPlot() {
     c.Font() = GraphFontBold;
     c.Font().SetColor(clWhite);
     c.Brush().SetStyle(bsClear);
+    if (InjectionSketchShown) {
+        DrawMtiSketch(c, RightPanelX, MainAxisY - GraphUnit50);
+        return;
+    }
     if (LossesView) {
         DrawLosses();
         return;
@@ -485,7 +531,8 @@ void TDistribTranWnd::PaintFooter() {
                        "   Particles: " + std::to_string(StoredParticles) + " stored, " +
                        std::to_string(LiveParticles) + " live   Element: " + std::to_string(CurrentElement);
     c.TextOut(GraphUnit25, GraphUnit4, text);
-    // The space-charge legend, centred in the right end of the footer.
+    // The space-charge legend, centred in the right end of the footer; the injection sketch goes without it.
+    if (InjectionSketchShown) return;
     c.Font() = DataFontBold;
     c.Font().SetColor(TColor(0x00FFFF));
     const std::string legend = TrackingSpaceChargeOn ? "Space charge ON" : "Space charge OFF";

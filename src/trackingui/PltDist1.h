@@ -118,6 +118,9 @@ private:
     void KicksRamped() override;
 };
 
+// The fixed sketch of multi-turn injection shown while its dialog is open, around the reference point (X, Y).
+void DrawMtiSketch(TCanvas& canvas, int X, int Y);
+
 inline TDistribTranWnd* DistribTranWnd = nullptr;
 
 // The command "Tracking distributions (transverse with momentum spread)..." of the ring and line windows: the

@@ -9,6 +9,7 @@
 #include "TrackingWindowFixture.h"
 #include "core/Layout.h"
 #include "optics/ArrayStatistics.h"
+#include "trackingui/Dlg__MTI.h"
 
 namespace latticor::testing {
 namespace {
@@ -169,6 +170,34 @@ TEST_F(TrackingWindowTest, LossesViewScalesAndBooksUnitIAtPositionIPlusOne) {
                                                       {PlotLeft, LowerAxisY, x1, LowerAxisY + bar / 5}};
     EXPECT_EQ(bars, expected);
     SaveWindowPng(*w, Screenshot("distribution_losses_view"));
+}
+
+TEST_F(TrackingWindowTest, InjectionSketchReplacesTheDisplayWhileItsDialogIsOpen) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 1, 1);
+    TCanvas& c = w->Graph->Canvas();
+    std::vector<std::string> texts;
+    int ellipses = 0, polygons = 0;
+    session_->AnswerModal<TMTI_Dlg>([&](TMTI_Dlg& d) {
+        ProcessEvents();
+        for (const auto& e : c.TextLog()) texts.push_back(e.Text);
+        for (const auto& e : c.DrawLog()) {
+            ellipses += e.Kind == dkEllipse;
+            polygons += e.Kind == dkPolygon;
+        }
+        SaveWindowPng(*w, Screenshot("distribution_injection_sketch"));
+        Click(*d.CancelBtn);
+    });
+    c.ClearTextLog();
+    c.ClearDrawLog();
+    Press(*w, TouchU(7));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Multi-turn injection with bump in plane of injection",
+                                                "with \"painting\" in the vertical plane"}))
+        << "nothing but the sketch: no labels, no read-outs";
+    EXPECT_EQ(ellipses, 2);
+    EXPECT_EQ(polygons, 4);
+    EXPECT_FALSE(w->InjectionSketchShown);
 }
 
 }  // namespace
