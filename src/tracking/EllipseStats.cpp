@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/Globals.h"
+#include "core/LatticeHelpers.h"
 #include "optics/PhaseEllipses.h"
 
 namespace latticor {
@@ -62,6 +63,34 @@ TEllipseShares EllipseShares(int count, const TEllipseAxes& ex, const TEllipseAx
     s.InZ = 100.0 * nz / s.Live;
     s.InBoth = 100.0 * nboth / s.Live;
     return s;
+}
+
+bool TEllipseOverlays::Shown(int kind) const {
+    return kind == EllipseFitted ? FittedEllipsesShown : kind == EllipseMatched ? MatchedEllipsesShown : CustomEllipsesShown;
+}
+
+std::uint32_t TEllipseOverlays::Colour(int kind) const {
+    return kind == EllipseFitted ? FittedEllipseColour : kind == EllipseMatched ? MatchedEllipseColour : CustomEllipseColour;
+}
+
+std::array<double, 4> TEllipseOverlays::Centre(int kind) const {
+    if (kind == EllipseCustom) return CustomCentre;
+    return {FittedTwiss[6], FittedTwiss[7], FittedTwiss[8], FittedTwiss[9]};
+}
+
+void UpdateEllipseOverlays(TEllipseOverlays& s, int count, int e) {
+    auto& f = s.FittedTwiss;
+    DistributionMoments(count, f[6], f[7], f[8], f[9], f[0], f[1], f[3], f[4], f[2], f[5]);
+    const double twiss[3][6] = {{f[0], f[1], f[2], f[3], f[4], f[5]},
+                                {BetaX[e], AlphaX[e], s.MatchedEmittanceX, BetaZ[e], AlphaZ[e], s.MatchedEmittanceZ},
+                                {s.CustomTwiss[0], s.CustomTwiss[1], s.CustomTwiss[2], s.CustomTwiss[3],
+                                 s.CustomTwiss[4], s.CustomTwiss[5]}};
+    for (int k = 0; k < 3; ++k) {
+        const double* t = twiss[k];
+        // A plane without a beta (no lattice functions) draws nothing rather than dividing by zero.
+        s.Axes[k][0] = t[0] > 0 ? EllipseAxes(t[0], t[1], t[2], s.EllipseSigmasX) : TEllipseAxes{};
+        s.Axes[k][1] = t[3] > 0 ? EllipseAxes(t[3], t[4], t[5], s.EllipseSigmasZ) : TEllipseAxes{};
+    }
 }
 
 }  // namespace latticor

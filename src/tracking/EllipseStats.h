@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 
 namespace latticor {
@@ -35,5 +36,35 @@ struct TEllipseShares {
 };
 TEllipseShares EllipseShares(int count, const TEllipseAxes& ex, const TEllipseAxes& ez, double x0, double xp0,
                              double z0, double zp0);
+
+// The ellipse overlays of a distribution display: fitted ellipses (from the moments of the live particles),
+// matched ones (lattice Twiss values at the current element) and user-customised ones, each an x- and a
+// z-ellipse drawn at the sigma counts. Fitted and matched ellipses are centred at the centroid of the live
+// particles, custom ones at CustomCentre.
+enum TEllipseKind : int { EllipseFitted = 0, EllipseMatched = 1, EllipseCustom = 2 };
+
+struct TEllipseOverlays {
+    bool FittedEllipsesShown = false, MatchedEllipsesShown = false, CustomEllipsesShown = false;
+    std::uint32_t FittedEllipseColour = 0x0000FF, MatchedEllipseColour = 0x00FF00, CustomEllipseColour = 0xFFFF00;
+    double EllipseSigmasX = 2.236, EllipseSigmasZ = 2.236;
+    double MatchedEmittanceX = 1, MatchedEmittanceZ = 1;  // pi mm mrad
+    std::array<double, 6> CustomTwiss{1, 0, 1, 1, 0, 1};  // betaX [m], alphaX, emitX [pi mm mrad], betaZ, alphaZ, emitZ
+    std::array<double, 4> CustomCentre{};                 // x [m], x' [rad], z [m], z' [rad]
+    // betaX, alphaX, emitX, betaZ, alphaZ, emitZ, then the centroids x, x', z, z'.
+    std::array<double, 10> FittedTwiss{};
+    // Per kind: the x- and the z-ellipse, computed by UpdateEllipseOverlays.
+    std::array<std::array<TEllipseAxes, 2>, 3> Axes{};
+
+    bool Shown(int kind) const;
+    std::uint32_t Colour(int kind) const;
+    bool AnyShown() const { return FittedEllipsesShown || MatchedEllipsesShown || CustomEllipsesShown; }
+    void HideAll() { FittedEllipsesShown = MatchedEllipsesShown = CustomEllipsesShown = false; }
+    // The centre (x, x', z, z') of a kind's ellipses.
+    std::array<double, 4> Centre(int kind) const;
+};
+
+// FittedTwiss from the live particles 1..count, and the axes of every kind; matched ellipses take the lattice
+// Twiss values at position e.
+void UpdateEllipseOverlays(TEllipseOverlays& s, int count, int e);
 
 }  // namespace latticor
