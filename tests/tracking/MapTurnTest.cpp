@@ -50,6 +50,7 @@ protected:
 TEST_F(MapTurnTest, SingleParticleKeepsItsInvariantAndTurnsByTheTune) {
     for (int map : {1, 3}) {
         ResetAllTables();
+        Settings.TempFileStem = Path("QN123");  // the reset forgets the test's private directory
         s = {};
         ASSERT_NO_FATAL_FAILURE(LinearMap(map));
         const double bx = BetaX[map], ax = AlphaX[map], bz = BetaZ[map], az = AlphaZ[map];
