@@ -1,6 +1,7 @@
 // Speed of the element step of distribution tracking: 10,000 particles on momentum through one turn of a
 // 1000-unit linear ring without drawing, in particles x elements per second, beside the rate of a plain 6x6
-// matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each).
+// matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each); and one Poincare map turn of the
+// same beam on the reduced lattice of that ring with ten sextupoles, in particles x reduced rows per second.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -12,6 +13,8 @@
 #include "optics/ElementMatrices.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/DistribStep.h"
+#include "tracking/MapTurn.h"
+#include "tracking/ReducedLattice.h"
 
 namespace {
 
@@ -73,6 +76,34 @@ void DistributionTurn1000(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Units * Particles);
 }
 BENCHMARK(DistributionTurn1000)->Unit(benchmark::kMillisecond);
+
+void MapTurnReduced(benchmark::State& state) {
+    BuildLinearRing();
+    for (int k = 0; k < 10; ++k) {
+        const int i = 100 * k + 2;  // a drift of every tenth of the ring becomes a weak sextupole
+        UnitType[i] = "SEXTU";
+        SextK[i] = k % 2 ? -2.0 : 2.0;
+    }
+    ElemMatrices(false);
+    int map = 1;
+    BuildReducedLattice(map);
+    TMapTurnState s;
+    TDistributionRequest r;
+    r.Kind = KindGaussian;
+    r.Beamlets = Particles / ParticlesPerBeamlet;
+    r.BetaX = BetaX[1] > 0 ? BetaX[1] : 4, r.BetaZ = 4;
+    r.TruncX = r.TruncZ = 3;
+    r.Colour = 0x00FFFF;
+    GenerateDistribution(r, s.StoredParticles, s.LiveParticles);
+    for (auto _ : state) {
+        TrackMapTurn(s);
+        benchmark::DoNotOptimize(ParticleX[1]);
+    }
+    if (s.LiveParticles != Particles) state.SkipWithError("particles were lost in the ring");
+    state.SetItemsProcessed(state.iterations() * Particles * ExtraRowsCount);
+    state.counters["reduced_rows"] = ExtraRowsCount;
+}
+BENCHMARK(MapTurnReduced)->Unit(benchmark::kMillisecond);
 
 void MatrixReference(benchmark::State& state) {
     std::array<double, 36> m{};

@@ -30,13 +30,14 @@ public:
 
     // Writes entry (i, j) with the display's number format.
     void SetValue(int i, int j, double v);
-    void DialogStrings();
+    virtual void DialogStrings();
     void OnClick_CopyToClipboard(TObject* Sender);
     void OnClick_CopyToNotebook(TObject* Sender);
     const TStringList& TextBlock() const { return *textBlock_; }
 
 protected:
     void ShowFooter();
+    TStringList& Block() { return *textBlock_; }
     int size_;
     int maxDecimals_;
 

@@ -15,8 +15,13 @@ void EllipseAxesFromTwiss(double& major, double& minor, double& tilt, double bet
     if (H <= 1) H = 1.000000001;
     major = g * (std::sqrt(H + 1) + std::sqrt(H - 1));
     minor = g * (std::sqrt(H + 1) - std::sqrt(H - 1));
-    const double m = H + std::sqrt(H * H - 1);
-    tilt = std::atan(-alpha * m / (beta * m - 1));
+    // The major axis is normal to the eigenvector of the larger eigenvalue of [[gamma, alpha], [alpha, beta]],
+    // whose angle is atan2(2 alpha, gamma - beta) / 2; upright ellipses with beta < 1 get the tilt pi/2.
+    // A circle keeps the tilt 0.
+    const double gammaMinusBeta = (alpha * alpha + 1) / beta - beta;
+    tilt = alpha == 0 && gammaMinusBeta == 0 ? 0
+                                             : 0.5 * std::atan2(2 * alpha, gammaMinusBeta) + 0.5 * std::numbers::pi;
+    if (tilt > 0.5 * std::numbers::pi) tilt -= std::numbers::pi;
 }
 
 void PhaseEllipsePoint(int k, int cx, int cy, double major, double minor, double tilt, double xRange,

@@ -2,7 +2,11 @@
 #include "trackingui/PltDist1.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
 
 #include "beam/OffMomentum.h"
 #include "beam/OrbitBumps.h"
@@ -30,6 +34,8 @@
 #include "trackingui/Dlg_Pnts.h"
 #include "trackingui/Dlg_Ramp.h"
 #include "trackingui/Dlg_SpC3.h"
+#include "trackingui/Fit_Elli.h"
+#include "trackingui/Fit_SigM.h"
 #include "trackingui/TrackingOptics.h"
 
 namespace latticor {
@@ -49,15 +55,18 @@ std::uint32_t TurnColour(int i) {
 }
 
 // The read-out labels of one panel, in rows.
-std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initializer_list<const char*> names) {
+// The caption and value labels of a read-out panel, one row per caption; the captions are returned in names.
+std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initializer_list<const char*> names,
+                                   std::vector<TLabel*>* captions = nullptr) {
     std::vector<TLabel*> values;
     int row = 0;
     for (const char* n : names) {
         TLabel* name = new TLabel(&w, panel);
         name->SetCaption(n);
-        name->SetBounds(6, 4 + 18 * row, 96, 17);
+        name->SetBounds(6, 4 + 16 * row, 110, 15);
+        if (captions) captions->push_back(name);
         TLabel* value = new TLabel(&w, panel);
-        value->SetBounds(104, 4 + 18 * row, 92, 17);
+        value->SetBounds(112, 4 + 16 * row, 92, 15);
         values.push_back(value);
         ++row;
     }
@@ -68,11 +77,14 @@ std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initiali
 TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
     auto readouts = [this](TPanel* pa, TPanel* pb, TPanel* pc, TReadouts& r) {
-        auto a = ReadoutLabels(*this, pa, {"Live particles :", "Turns :"});
-        r.Live = a[0];
-        r.Turns = a[1];
-        auto b = ReadoutLabels(*this, pb, {"Kick 1 [rad] :", "Kick 2 [rad] :", "Kick 3 [rad] :", "Kick 4 [rad] :"});
-        for (int k = 0; k < 4; ++k) r.Kick[k] = b[k];
+        std::vector<TLabel*> ca, cb;
+        auto a = ReadoutLabels(*this, pa, {"Particles at start", "Particles left", "", "dp/p per turn", "dB/B per turn"},
+                               &ca);
+        r.Stored = a[0], r.Live = a[1], r.TurnsCaption = ca[2], r.Turns = a[2], r.MomentumRamp = a[3];
+        r.FieldRamp = a[4];
+        auto b = ReadoutLabels(*this, pb, {"", "", "", "", ""}, &cb);
+        for (int k = 0; k < 4; ++k) r.KickCaption[k] = cb[k], r.Kick[k] = b[k];
+        r.KickPlanes = b[4];
         auto c = ReadoutLabels(*this, pc, {"Name :", "Alias :", "Type :", "Index :"});
         r.Name = c[0], r.Alias = c[1], r.Type = c[2], r.Index = c[3];
         for (TLabel* l : c) l->SetLeft(52);
@@ -157,6 +169,16 @@ void TDistribTranWnd::OnCreate_Distrib() {
     Beam.TruncationX = SigmasX;
     Beam.TruncationZ = SigmasZ;
     Beam.Colour = ScreenColourLine1;
+    Ellipses = TEllipseOverlays{};
+    Ellipses.EllipseSigmasX = SigmasX;
+    Ellipses.EllipseSigmasZ = SigmasZ;
+    Ellipses.MatchedEmittanceX = EmittanceX[1];
+    Ellipses.MatchedEmittanceZ = EmittanceZ[1];
+    Ellipses.CustomTwiss = {BetaX[CurrentElement], AlphaX[CurrentElement], EmittanceX[1],
+                            BetaZ[CurrentElement], AlphaZ[CurrentElement], EmittanceZ[1]};
+    Ellipses.FittedEllipseColour = DefaultScreenColourLine6;
+    Ellipses.MatchedEllipseColour = DefaultScreenColourLine5;
+    Ellipses.CustomEllipseColour = DefaultScreenColourLine2;
     SavedLatticeFileName = Settings.LatticePath.substr(0, 80);
     std::string& name = Settings.LatticePath;
     if (name.size() >= 5) name[name.size() - 5] = '*';
@@ -228,6 +250,180 @@ void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
                             PanelHalfSide, UpperHMax, LowerHMax);
 }
 
+void DrawMtiSketch(TCanvas& c, int X, int Y) {
+    const int U2 = GraphUnit2, U4 = GraphUnit4, U20 = GraphUnit20, U25 = GraphUnit25, U30 = GraphUnit30,
+              U40 = GraphUnit40, U50 = GraphUnit50, U80 = GraphUnit80, U100 = GraphUnit100, U200 = GraphUnit200;
+    c.Brush().SetStyle(bsClear);
+    c.Font() = DataFontBold;
+    c.Font().SetColor(TColor(0x00FFFF));
+    auto line = [&c](int top, int left, int bottom, const std::string& text) {
+        c.TextOut(left, top + (bottom - top - c.TextHeight(text)) / 2, text);
+    };
+    line(Y - U200, X - U100, Y - U200 + U20, "Multi-turn injection with bump in plane of injection");
+    line(Y - U200 + U30, X - U100, Y - U200 + U30 + U20, "with \"painting\" in the vertical plane");
+    c.Brush().Assign(RedBrush);
+    c.Pen().Assign(YellowPen);
+    c.Ellipse(X + U20 + U2, Y - U20, X + U40 + U2, Y + U100 - U80);
+    c.Ellipse(X + U20 + U2, Y - U4, X + U40 + U2, Y + U40 - U4);
+    c.Pen().Assign(WhitePen);
+    auto segment = [&c](int x1, int y1, int x2, int y2) {
+        c.MoveTo(x1, y1);
+        c.LineTo(x2, y2);
+    };
+    segment(X + U2, Y + U100, X + U200 + U2, Y + U100 - U200);
+    segment(X - U25, Y, X + U200, Y);
+    segment(X + U30 + U2, Y - ScreenUnit20, X + U30 + U2, Y + U100 - U80);
+    c.Brush().Assign(AquaBrush);
+    c.Polygon({{X + U20 + U25, Y + U25}, {X + U20 + U25, Y + U25 - U50}, {X + U20 + 2 * U25, Y - U50},
+               {X + U20 + 2 * U25, Y}});
+    segment(X + U20 + U25, Y + U25, X + U20, Y + U25);
+    segment(X + U20 + U25, Y + U25 - U50, X + U20, Y + U25 - U50);
+    c.Brush().Assign(GreyBrush);
+    c.Polygon({{X + U20 + U25 - U50, Y}, {X + U20 + U25 - U50, Y + U50}, {X + U20 + 2 * U25 - U50, Y - U25 + U50},
+               {X + U20 + 2 * U25 - U50, Y - U25}});
+    c.Polygon({{X + U20 + 2 * U25, Y - U25 - U50}, {X + U20 + 2 * U25, Y - U25}, {X + U20 + 3 * U25, Y - 2 * U25},
+               {X + U20 + 3 * U25, Y - 2 * U25 - U50}});
+    c.Polygon({{X + U20 + 2 * U25, Y - U25 - U50}, {X + U20 + 2 * U25 - U50, Y - U25}, {X + U20 + U25, Y - U25},
+               {X + U20 + 2 * U25, Y - U50}});
+    c.Pen().Assign(YellowPen);
+    const TPoint path[6] = {{X, Y + U100},           {X + U50, Y + U100 - U50}, {X + U25, Y + U100 - U50},
+                            {X + U100 + U25, Y - U50}, {X + U100 + U50, Y - U50}, {X + U200, Y + U100 - U200}};
+    c.MoveTo(path[0].X, path[0].Y);
+    for (int k = 1; k < 6; ++k) c.LineTo(path[k].X, path[k].Y);
+}
+
+void TDistribTranWnd::DrawLosses() {
+    TCanvas& c = Graph->Canvas();
+    const int n = UnitCount, halfHeight = HalfFrameHeight;
+    for (int axisY : {UpperAxisY, LowerAxisY})
+        DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, PlotLeft, axisY, 0, PlotWidth, halfHeight,
+                      halfHeight, HorzGridIntervals, VertGridIntervals);
+    double scale = 0;
+    for (const PosPairTable* t : {&ResultPairsX, &ResultPairsZ})
+        scale = std::max({scale, std::fabs(PairArrayMin(*t, 1, n + 1, 1)), std::fabs(PairArrayMax(*t, 1, n + 1, 2))});
+    LossesScale = scale < 10 ? 10.0 : scale;  // never less than ten particles full scale
+    double length = 0;
+    for (int i = 1; i <= n; ++i) length += UnitLength[i];
+    const std::string top = StrSci(LossesScale, 8), bottom = StrSci(-LossesScale, 8), right = StrFixed(length, 12, 4);
+    DrawHorizontalAxisLabels(c, true, GraphFontBold, TColor(ScreenColourTitles), "Dist. [m]", right, "0.0",
+                             "Dist. [m]", right, "0.0", PlotLeft, UpperAxisY, 0, PlotWidth, PlotLeft, LowerAxisY, 0,
+                             PlotWidth, GraphUnit100, GraphUnit10);
+    DrawVerticalAxisLabels(c, true, GraphFontBold, TColor(ScreenColourTitles), "[#]", top, bottom, "[#]", top, bottom,
+                           PlotLeft, UpperAxisY, halfHeight, halfHeight, PlotLeft, LowerAxisY, halfHeight, halfHeight,
+                           GraphUnit100, GraphUnit10);
+    DrawTitleBox(c, GraphFontBold, "Hor. losses", "+ right", "- left", PlotLeft, UpperAxisY - halfHeight, 1);
+    DrawTitleBox(c, GraphFontBold, "Ver. losses", "+ upper", "- lower", PlotLeft, LowerAxisY - halfHeight, 1);
+    const int baseY = MainAxisY + GraphUnit20;
+    c.Pen().Assign(WhitePen2);
+    c.MoveTo(PlotLeft, baseY);
+    c.LineTo(PlotLeft + PlotWidth, baseY);
+    if (n < 1 || length <= 0) return;  // a lattice without length has no positions to draw along
+    double sum = 0;
+    int xPrev = 0;
+    for (int i = 1; i <= n; ++i) {
+        sum += UnitLength[i];
+        const int x = static_cast<int>(std::nearbyint(PlotWidth * sum / length));
+        DrawLatticeBarSymbol(c, TColor(ScreenColourBar1), xPrev, x, PlotLeft, baseY, GraphUnit20,
+                             GraphUnit4 + GraphUnit2, GraphUnit10, i);
+        xPrev = x;
+    }
+    const int barHeight = halfHeight - ScreenUnit10;
+    for (int member : {1, 2})
+        DrawHistogramBars(c, ScreenPenLine3, RedBrush, 1, n, 0, ResultPairsX, member, PlotLeft, UpperAxisY, PlotWidth,
+                          barHeight, 0, length, LossesScale);
+    for (int member : {1, 2})
+        DrawHistogramBars(c, ScreenPenLine3, RedBrush, 1, n, 0, ResultPairsZ, member, PlotLeft, LowerAxisY, PlotWidth,
+                          barHeight, 0, length, LossesScale);
+}
+
+void TDistribTranWnd::DrawProjections(int e) {
+    // The live particles' coordinates, normalised as the points are in the normalised view.
+    std::vector<double> values[4];
+    for (int i = 1; i <= StoredParticles; ++i) {
+        if (!Tracker.IsLive(i)) continue;
+        double u[4] = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i]};
+        if (!RealSpaceView && NormalisedView) NormaliseCoords(u[0], u[1], u[2], u[3], e, 0);
+        for (int k = 0; k < 4; ++k) values[k].push_back(u[k]);
+    }
+    TCanvas& c = Graph->Canvas();
+    // One staircase along the bottom edge (horizontal axis) or up the left edge (vertical axis) of a panel.
+    auto draw = [&](std::array<int, ProjectionBins + 1>& hist, const std::vector<double>& v, double scale, int cx,
+                    int halfSide, bool horizontal, int width) {
+        if (scale <= 0) return;  // no bins on a zero scale
+        ProjectionHistogram(hist, ProjectionBins, scale, v, static_cast<int>(v.size()));
+        const int m = *std::max_element(hist.begin() + 1, hist.end());
+        const int h = halfSide / 2, xl = cx - halfSide, yb = MainAxisY + halfSide;
+        c.Pen().SetColor(TColor(horizontal ? ScreenColourLine8 : ScreenColourLine6));
+        c.Pen().SetWidth(width);
+        auto bar = [&](int i) { return m == 0 ? 0 : static_cast<int>(std::nearbyint(double(hist[i]) * h / m)); };
+        auto edge = [&](int i) { return static_cast<int>(std::nearbyint(2.0 * halfSide * i * 0.02)); };
+        c.MoveTo(xl, yb);
+        int x = xl, y = yb;
+        for (int i = 1; i <= ProjectionBins; ++i) {
+            if (horizontal) {
+                y = yb - bar(i);
+                c.LineTo(x, y);
+                x = xl + edge(i);
+            } else {
+                x = xl + bar(i);
+                c.LineTo(x, y);
+                y = yb - edge(i);
+            }
+            c.LineTo(x, y);
+        }
+    };
+    if (RealSpaceView) {
+        const int hs = CentrePanelHalfSide, w = 2 * GraphLineWidth;
+        draw(HistX, values[0], UpperVMax, RealSpaceCentreX, hs, true, w);
+        draw(HistZ, values[2], LowerVMax, RealSpaceCentreX, hs, false, w);
+        return;
+    }
+    const int hs = PanelHalfSide, w = GraphLineWidth;
+    draw(HistX, values[0], UpperHMax, LeftPanelX, hs, true, w);
+    draw(HistXp, values[1], UpperVMax, LeftPanelX, hs, false, w);
+    draw(HistZ, values[2], LowerHMax, RightPanelX, hs, true, w);
+    draw(HistZp, values[3], LowerVMax, RightPanelX, hs, false, w);
+}
+
+void TDistribTranWnd::DrawEllipses(int e) {
+    UpdateEllipseOverlays(Ellipses, StoredParticles, e);
+    TCanvas& c = Graph->Canvas();
+    const int h = PanelHalfSide;
+    const int panelX[2] = {LeftPanelX, RightPanelX};
+    const double hScale[2] = {UpperHMax, LowerHMax}, vScale[2] = {UpperVMax, LowerVMax};
+    if (hScale[0] == 0 || vScale[0] == 0 || hScale[1] == 0 || vScale[1] == 0) return;
+    for (int k = EllipseFitted; k <= EllipseCustom; ++k) {
+        if (!Ellipses.Shown(k)) continue;
+        c.Pen().SetColor(TColor(Ellipses.Colour(k)));
+        c.Pen().SetWidth(GraphLineWidth);
+        const auto centre = Ellipses.Centre(k);
+        // The 33 corners of each ellipse in (u, u'), normalised as the points are in the normalised view.
+        std::array<std::array<std::pair<double, double>, 33>, 2> corner;
+        for (int plane = 0; plane < 2; ++plane) {
+            const TEllipseAxes& a = Ellipses.Axes[k][plane];
+            const double ct = std::cos(a.Tilt), st = std::sin(a.Tilt);
+            for (int j = 0; j <= 32; ++j) {
+                const double phi = j * std::numbers::pi / 16;
+                const double X = a.Major * std::cos(phi), Y = a.Minor * std::sin(phi);
+                corner[plane][j] = {centre[2 * plane] + ct * X - st * Y, centre[2 * plane + 1] + st * X + ct * Y};
+            }
+        }
+        std::array<std::array<std::pair<int, int>, 33>, 2> pixel;
+        for (int j = 0; j <= 32; ++j) {
+            double x = corner[0][j].first, xp = corner[0][j].second, z = corner[1][j].first, zp = corner[1][j].second;
+            if (NormalisedView) NormaliseCoords(x, xp, z, zp, e, 0);
+            GraphToPixel(panelX[0], h, x, xp, MainAxisY, h, 0, hScale[0], vScale[0], pixel[0][j].first,
+                         pixel[0][j].second);
+            GraphToPixel(panelX[1], h, z, zp, MainAxisY, h, 0, hScale[1], vScale[1], pixel[1][j].first,
+                         pixel[1][j].second);
+        }
+        for (const auto& polygon : pixel) {
+            c.MoveTo(polygon[0].first, polygon[0].second);
+            for (int j = 1; j <= 32; ++j) c.LineTo(polygon[j].first, polygon[j].second);
+        }
+    }
+}
+
 void TDistribTranWnd::DrawCalculating() {
     TCanvas& c = Graph->Canvas();
     const TRect r{RealSpaceCentreX - GraphUnit100, MainAxisY - GraphUnit30, RealSpaceCentreX + GraphUnit100,
@@ -246,8 +442,13 @@ void TDistribTranWnd::UpdateReadouts() {
     const int n = UnitCount, e = CurrentElement;
     const bool inside = e >= 1 && e <= n;
     for (TReadouts* r : {&RealReadouts, &PhaseReadouts}) {
+        const bool ring = WorkingWindow == "ring";
+        r->Stored->SetCaption(std::to_string(StoredParticles));
         r->Live->SetCaption(std::to_string(LiveParticles));
-        r->Turns->SetCaption(WorkingWindow == "ring" && n > 0 ? std::to_string(ElementsTracked / n) : "");
+        r->TurnsCaption->SetCaption(ring ? "Full turns" : "");
+        r->Turns->SetCaption(ring && n > 0 ? std::to_string(ElementsTracked / n) : "");
+        r->MomentumRamp->SetCaption(StrFixed(Tracker.MomentumRampPerTurn, 12, 10));
+        r->FieldRamp->SetCaption(StrFixed(Tracker.FieldRampPerTurn, 12, 10));
         r->Name->SetCaption(inside ? std::string(UnitName[e].view()) : "");
         r->Alias->SetCaption(inside ? std::string(UnitAlias[e].view()) : "");
         r->Type->SetCaption(inside ? std::string(UnitType[e].view()) : "");
@@ -270,8 +471,12 @@ void TDistribTranWnd::PaintPlot() {
     c.Font() = GraphFontBold;
     c.Font().SetColor(clWhite);
     c.Brush().SetStyle(bsClear);
+    if (InjectionSketchShown) {
+        DrawMtiSketch(c, RightPanelX, MainAxisY - GraphUnit50);
+        return;
+    }
     if (LossesView) {
-        c.TextOut(PlotLeft, UpperAxisY - GraphUnit100, "PARTICLE LOSSES DURING TRACKING: see table 17 of the data sheet");
+        DrawLosses();
         return;
     }
     auto scaleText = [](double v) { return FixedText(v, 1, v < 0.01 ? 5 : 3); };
@@ -304,6 +509,8 @@ void TDistribTranWnd::PaintPlot() {
         if (Tracker.IsLive(i))
             DrawPoint(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], e,
                       static_cast<std::uint32_t>(ParticleInfo[i].Colour));
+    if (ProjectionsShown && (RealSpaceView || !Tracker.SeparatrixBeamLoaded)) DrawProjections(e);
+    if (!RealSpaceView && Ellipses.AnyShown()) DrawEllipses(e);
     if (!Tracker.SimulationShown && Busy) DrawCalculating();
     if (n > 0 && StatusFlags[GeometryValid]) {
         ClearBox(*ObserverBox, ScreenColourBackground);
@@ -314,16 +521,23 @@ void TDistribTranWnd::PaintPlot() {
 }
 
 void TDistribTranWnd::PaintFooter() {
-    ClearBox(*GraphFooter, clWhite);
+    // Navy, so that the yellow legend reads.
+    ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& c = GraphFooter->Canvas();
     c.Font() = GraphFont;
-    c.Font().SetColor(clBlack);
+    c.Font().SetColor(clWhite);
     c.Brush().SetStyle(bsClear);
     std::string text = std::string(DisplayCode.view() == "D1" ? "Real space" : "Phase space") +
                        "   Particles: " + std::to_string(StoredParticles) + " stored, " +
                        std::to_string(LiveParticles) + " live   Element: " + std::to_string(CurrentElement);
-    if (TrackingSpaceChargeOn) text += "   Direct space charge on";
     c.TextOut(GraphUnit25, GraphUnit4, text);
+    // The space-charge legend, centred in the right end of the footer; the injection sketch goes without it.
+    if (InjectionSketchShown) return;
+    c.Font() = DataFontBold;
+    c.Font().SetColor(TColor(0x00FFFF));
+    const std::string legend = TrackingSpaceChargeOn ? "Space charge ON" : "Space charge OFF";
+    const int left = ScreenWidth - GraphUnit200;
+    c.TextOut(left + (GraphUnit200 - c.TextWidth(legend)) / 2, (GraphUnit20 - c.TextHeight(legend)) / 2, legend);
 }
 
 // ---- The element step and the runs -----------------------------------------------------------------------------
@@ -344,12 +558,20 @@ void TDistribTranWnd::KicksRamped() {
         const TRampedKick& r = Tracker.RampedKicks[k];
         const std::string text =
             r.Unit < 1 ? "No kick" : StrFixed(KickMemory[r.Plane == 1 ? 2 * r.Unit - 1 : 2 * r.Unit], 12, 10);
-        RealReadouts.Kick[k]->SetCaption(text);
-        PhaseReadouts.Kick[k]->SetCaption(text);
+        static constexpr const char* Ordinals[4] = {"1st unit: ", "2nd unit:", "3rd unit: ", "4th unit: "};
+        for (TReadouts* o : {&RealReadouts, &PhaseReadouts}) {
+            o->KickCaption[k]->SetCaption(Ordinals[k] + StrInt(r.Unit, 5));
+            o->Kick[k]->SetCaption(text);
+        }
     }
+    std::string planes;
+    for (int k = 0; k < 4; ++k) planes += std::string(k ? "," : "") + (Tracker.RampedKicks[k].Plane == 1 ? "H" : "V");
+    RealReadouts.KickPlanes->SetCaption(planes + " [rad]");
+    PhaseReadouts.KickPlanes->SetCaption(planes + " [rad]");
 }
 
 bool TDistribTranWnd::StepElement() {
+    Ellipses.HideAll();
     Tracker.CurrentElement = CurrentElement;
     Tracker.Busy = Busy;
     Tracker.ShowWall = ShowWall;
@@ -495,6 +717,7 @@ void TDistribTranWnd::RestoreLattice() {
 
 void TDistribTranWnd::ClearStoreAndLattice(bool keepSpaceCharge) {
     Screen->SetCursor(crHourGlass);
+    Ellipses.HideAll();
     if (!keepSpaceCharge) TrackingSpaceChargeOn = false;
     SetTouch(TouchL(7), "SpCh");
     Tracker.ClearStore(ScreenColourLine1);
@@ -645,6 +868,10 @@ void TDistribTranWnd::HandleTouch2U() {
         Screen->SetCursor(crHourGlass);
         Generate(Beam.DpP, BeamletStart, Beam.Colour);
         Screen->SetCursor(crDefault);
+        Ellipses.EllipseSigmasX = Beam.TruncationX;
+        Ellipses.EllipseSigmasZ = Beam.TruncationZ;
+        Ellipses.MatchedEmittanceX = Ellipses.CustomTwiss[2] = Beam.EmittanceX;
+        Ellipses.MatchedEmittanceZ = Ellipses.CustomTwiss[5] = Beam.EmittanceZ;
         RepaintPlot();
         return;
     }
@@ -774,6 +1001,32 @@ void TDistribTranWnd::HandleTouch8L(bool) {
     Tracker.RampStartElement = CurrentElement;
     UpdateReadouts();
     RepaintPlot();
+}
+
+void TDistribTranWnd::HandleTouch9U() {
+    if (Busy || NoBeam()) return;
+    ExecSigmaMatrixDlg(this, CurrentElement, StoredParticles);
+}
+
+void TDistribTranWnd::HandleTouch10U() {
+    if (Busy || NoBeam()) return;
+    if (RealSpaceView) HandleTouch11U();
+    if (NormalisedView) HandleTouch11L();
+    int result = 0;
+    ExecFitEllipseDlg(this, CurrentElement, StoredParticles, Ellipses, result);
+    if (result == mrOk) RepaintPlot();
+}
+
+void TDistribTranWnd::HandleTouch10L() {
+    if (Busy || NoBeam()) return;
+    if (!Ellipses.AnyShown()) {
+        MessageBox("To perform statistics, first fit one or more ellipses to particle distribution -see upper button.",
+                   "NO ACTION", MB_OK);
+        return;
+    }
+    const int e = std::min(CurrentElement, UnitCount + 1);
+    UpdateEllipseOverlays(Ellipses, StoredParticles, e);
+    ExecShowStats_Dlg(this, Ellipses, StoredParticles, BetaX[e], AlphaX[e], BetaZ[e], AlphaZ[e]);
 }
 
 void TDistribTranWnd::HandleTouch9L() {

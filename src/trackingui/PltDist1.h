@@ -10,6 +10,7 @@
 
 #include "graphs/Wnd_Grph.h"
 #include "tracking/DistribStep.h"
+#include "tracking/EllipseStats.h"
 #include "trackingui/Dlg_Beam.h"
 #include "trackingui/Dlg_Segm.h"
 #include "trackingui/Dlg__MTI.h"
@@ -38,10 +39,15 @@ public:
     TSegmentCorners SegmentCorners{{{-0.005, 5e-5}, {-0.005, -5e-5}, {0.005, 5e-5}, {0.005, -5e-5}}};
     TInjectionParams Injection;
     int RealSpaceCentreX = 0;
+    // The fitted, matched and custom ellipse overlays of the phase-space view.
+    TEllipseOverlays Ellipses;
+    // The projection histograms of the last paint with projections (1-based, 50 bins).
+    std::array<int, ProjectionBins + 1> HistX{}, HistXp{}, HistZ{}, HistZp{};
     // Read-outs: live particles and turns, the ramped kicks, the unit at the beam.
     struct TReadouts {
-        TLabel *Live, *Turns, *Name, *Alias, *Type, *Index;
-        std::array<TLabel*, 4> Kick;
+        TLabel *Stored, *Live, *TurnsCaption, *Turns, *MomentumRamp, *FieldRamp, *Name, *Alias, *Type, *Index;
+        std::array<TLabel*, 4> KickCaption, Kick;
+        TLabel* KickPlanes;
     };
     // Real space in PanelA, PanelB, PanelC; phase space in Panel1, Panel2, Panel3.
     TReadouts RealReadouts{}, PhaseReadouts{};
@@ -63,6 +69,9 @@ public:
     void HandleTouch7L() override;
     void HandleTouch8U() override {}
     void HandleTouch8L(bool internal) override;
+    void HandleTouch9U() override;
+    void HandleTouch10U() override;
+    void HandleTouch10L() override;
     void HandleTouch9L() override;
     void HandleTouch11U() override;
     void HandleTouch11L() override;
@@ -91,6 +100,9 @@ private:
     void DrawCalculating();
     void DrawPoint(double x, double xp, double z, double zp, int pos, std::uint32_t colour);
     void DrawWalls(int index, const TPenSpec& pen);
+    void DrawEllipses(int e);
+    void DrawProjections(int e);
+    void DrawLosses();
     void UpdateReadouts();
     void ShowPanels(bool shown);
     bool NoBeam();
@@ -105,6 +117,9 @@ private:
     void SeparatrixOnWall() override;
     void KicksRamped() override;
 };
+
+// The fixed sketch of multi-turn injection shown while its dialog is open, around the reference point (X, Y).
+void DrawMtiSketch(TCanvas& canvas, int X, int Y);
 
 inline TDistribTranWnd* DistribTranWnd = nullptr;
 

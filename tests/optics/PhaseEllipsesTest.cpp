@@ -28,6 +28,12 @@ TEST_F(PhaseEllipsesTest, AxesTiltAndThePolygon) {
     // The area pi major minor is pi nSigma^2 eps [m rad] for any beta and alpha.
     EllipseAxesFromTwiss(major, minor, tilt, 12, -1.5, 4, 2);
     ExpectClose(major * minor, 4 * 4e-6, 1e-12, 0, "area");  // rounding
+    // Upright ellipses: beta > 1 lies along the position axis, beta < 1 along the angle axis (no 0 / 0).
+    EllipseAxesFromTwiss(major, minor, tilt, 4, 0, 1, 1);
+    EXPECT_EQ(tilt, 0.0);
+    EllipseAxesFromTwiss(major, minor, tilt, 0.25, 0, 1, 1);
+    EXPECT_DOUBLE_EQ(tilt, 0.5 * std::numbers::pi);
+    ExpectClose(major, 2e-3, 1e-12, 0, "sqrt(gamma eps) = 2 mrad");  // rounding
     RecordingCanvas c;
     DrawPhaseEllipse(c, 100, 50, 2e-3, 1e-3, 0, 4e-3, 4e-3, 200, 200);
     ASSERT_EQ(c.moves.size(), 1u);

@@ -1,0 +1,44 @@
+// One turn of the Poincare map: every live particle of the particle store once round the ring on the reduced
+// lattice, from the map unit back to it, with the momentum and field ramps, the loss test at the map unit,
+// the map points of a single particle and the rebuild of the reduced lattice for a new dp/p.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+namespace latticor {
+
+// The state a map window keeps between turns.
+struct TMapTurnState {
+    int StoredParticles = 0, LiveParticles = 0, TurnCount = 0;
+    double MomentumRampPerTurn = 0, FieldRampPerTurn = 0;  // dp/p per turn
+    double StepDpP = 0;    // dp/p of the particle being tracked
+    double MatrixDpP = 0;  // dp/p the reduced lattice was built for
+    std::array<double, 4> MapClosedOrbit{};  // x [m], x' [rad], z [m], z' [rad] tracked about
+    int MapElement = 1;    // lattice unit at whose entrance the map is taken
+    bool SeparatrixMode = false, ShowWall = false, Busy = false;
+};
+
+// The turn's outcome: done, or a rebuild failed and the caller resets the window (the turn is abandoned:
+// TurnCount is unchanged and the particles not yet tracked keep their coordinates).
+enum : int { MapTurnDone = 0, MapTurnOffMomentumFailed = 101, MapTurnNoRoom = 618, MapTurnRestoreFailed = 100 };
+
+// Called with a particle's colour and (x, x', z, z') before (erase true) and after its turn.
+using TMapPointSink = std::function<void(int colour, const std::array<double, 4>& c, bool erase)>;
+
+// Number of map points a single particle has recorded after turnCount turns.
+int MapPointCount(int turnCount);
+
+// Moves every live particle once round the ring on the reduced lattice (normal precision: the lattice is
+// rebuilt from matrices at the particle's dp/p whenever that differs from MatrixDpP). Returns a MapTurn code.
+int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink = {});
+
+// The map file (".map") of points 1..min(turnCount, 2200): x, x', z, z', the coordinates normalised with the
+// Twiss values at the map unit (row ExtraRowsFirst) and the two Courant-Snyder invariants, ten 23-character
+// reals each followed by a comma, lines ended by CR LF.
+std::string MapFileText(int turnCount);
+// Writes the map file (an existing file is replaced only by a complete one); 0 or the input/output code.
+int WriteMapFile(const std::string& fileName, int turnCount);
+
+}  // namespace latticor

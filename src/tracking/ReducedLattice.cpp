@@ -1,0 +1,123 @@
+// The reduced lattice of the Poincare maps (see ReducedLattice.h).
+#include "tracking/ReducedLattice.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "core/Globals.h"
+#include "core/UnitRow.h"
+#include "optics/LatticeProducts.h"
+
+namespace latticor {
+namespace {
+
+PosTable* const RowValues[ReducedRowValueCount] = {
+    &BetaX,      &AlphaX, &MuX,          &BetaZ,      &AlphaZ,        &MuZ,           &DispX,     &DispPrimeX,
+    &EmittanceX, &DispZ,  &DispPrimeZ,   &EmittanceZ, &KinEnergy,     &MomentumOffset, &MomentumSpread,
+    &Momentum,   &Transmission};
+
+void CopyRowValues(int dst, int src) {
+    for (PosTable* t : RowValues) (*t)[dst] = (*t)[src];
+}
+
+// Slot s := a copy of lattice unit i: row, matrix and the optics at its entrance.
+void CopyUnitToSlot(int s, int i) {
+    CopyUnitRow(s, i);
+    CopyElemMatrix(i, s);
+    CopyRowValues(s, i);
+}
+
+// Slot s := the product of units d..e as the matrix unit "Reduced" + k, with the optics at position d.
+void StoreStretch(int s, int d, int e, int k) {
+    TMatrix6 M;
+    MatrixProductRange(d, e, M);
+    CopyUnitRow(s, 0);
+    StoreElemMatrix(M, s);
+    CopyRowValues(s, d);
+    char name[16];
+    std::snprintf(name, sizeof name, "Reduced%4d", k);
+    UnitName[s] = name;
+    UnitType[s] = "MATRX";
+}
+
+// Exchanges the whole reduced rows a and b: unit data, matrix and the carried optics.
+void SwapSlots(int a, int b) {
+    ExchangeRows(a, b, false);
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c) std::swap(RTable(r, c)[a], RTable(r, c)[b]);
+    for (PosTable* t : RowValues) std::swap((*t)[a], (*t)[b]);
+}
+
+void ReverseSlots(int a, int b) {
+    for (; a < b; ++a, --b) SwapSlots(a, b);
+}
+
+}  // namespace
+
+bool IsReducedStopUnit(int i, int mapPosition) {
+    return SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition;
+}
+
+void BuildReducedLattice(int& MapPosition) {
+    const int n = UnitCount;
+    const int base = n + 3;
+    int k = 1, d = 1, m = 1;
+    for (int i = 1; i <= n; ++i) {
+        // The reduced rows, their exit and the two product slots stay inside the tables.
+        if (base + k + 4 >= MaxPositions) {
+            MapPosition = -1;
+            return;
+        }
+        if (IsReducedStopUnit(i, MapPosition)) {
+            if (d < i) {
+                StoreStretch(base + k, d, i - 1, k);
+                ++k;
+            }
+            CopyUnitToSlot(base + k, i);
+            if (i == MapPosition) m = k;
+            ++k;
+            d = i + 1;
+        } else if (i == n) {
+            if (d == n)
+                CopyUnitToSlot(base + k, n);
+            else
+                StoreStretch(base + k, d, n, k);
+            ++k;
+        }
+    }
+    ExtraRowsCount = k - 1;
+    ExtraRowsFirst = base + 1;
+    ExtraRowsLast = base + ExtraRowsCount;
+    const int exitSlot = ExtraRowsLast + 1;
+    UnitName[base + m] = "Map position";
+
+    if (m > 1) {
+        // Rotate left by m-1 so that the map unit comes first; every row keeps all its carried optics.
+        ReverseSlots(ExtraRowsFirst, ExtraRowsFirst + m - 2);
+        ReverseSlots(ExtraRowsFirst + m - 1, ExtraRowsLast);
+        ReverseSlots(ExtraRowsFirst, ExtraRowsLast);
+        // The exit is the map unit's entrance one turn later: its optics with the phases of one turn added.
+        CopyUnitRow(exitSlot, 0);
+        CopyRowValues(exitSlot, ExtraRowsFirst);
+        MuX[exitSlot] += MuX[n + 1] - MuX[1];
+        MuZ[exitSlot] += MuZ[n + 1] - MuZ[1];
+    } else {
+        CopyUnitRow(exitSlot, 0);
+        CopyRowValues(exitSlot, n + 1);
+    }
+    UnitName[exitSlot] = "EXIT";
+
+    // The lattice's range products wrap at UnitCount, so the reduced rows are multiplied here.
+    TMatrix6 M, MX, MZ;
+    LoadElemMatrix(ExtraRowsFirst, M);
+    LoadDecoupledBlocks(ExtraRowsFirst, MX, MZ);
+    for (int s = ExtraRowsFirst + 1; s <= ExtraRowsLast; ++s) {
+        PremultElemMatrix(s, M);
+        if (!(UnitType[s] == "ROTPL")) PremultPlaneBlocks(s, MX, MZ);
+    }
+    StoreElemMatrix(M, exitSlot);
+    StoreDecoupledMatrix(MX, MZ, exitSlot + 1);
+}
+
+}  // namespace latticor

@@ -1,0 +1,20 @@
+// The reduced lattice of the Poincare maps: every linear stretch of the ring condensed to one matrix unit, the
+// non-linear units and the map unit copied, stored behind the lattice and rotated to begin at the map unit.
+#pragma once
+
+namespace latticor {
+
+// Per-position optics carried by each reduced row from the lattice position where its unit begins.
+constexpr int ReducedRowValueCount = 17;
+
+// Builds the reduced lattice into slots UnitCount+4 .. ExtraRowsLast, its exit row "EXIT" at ExtraRowsLast+1
+// (with the product of all reduced rows) and the decoupled product at ExtraRowsLast+2. MapPosition (1..N) is
+// the unit at whose entrance the map is taken; it becomes -1 when the tables have no room. The element matrices
+// and optics of the lattice must be current.
+void BuildReducedLattice(int& MapPosition);
+
+// True when unit i ends a linear stretch of the reduced lattice for a map taken at mapPosition: a sextupole
+// strength, a multipole of order 3 or more (normal or skew), or the map unit itself.
+bool IsReducedStopUnit(int i, int mapPosition);
+
+}  // namespace latticor

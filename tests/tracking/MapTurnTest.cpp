@@ -1,0 +1,216 @@
+// One turn of the Poincare map on the reduced lattice: the Courant-Snyder invariant and the tune of a single
+// particle over many turns, agreement with full-lattice tracking with sextupoles on and off momentum, the map
+// points and the map file, the loss test at the map unit and the ramps.
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "TrackingFixture.h"
+#include "beam/OffMomentum.h"
+#include "beam/Tracker.h"
+#include "core/FileTestSupport.h"
+#include "core/ParticleFiles.h"
+#include "tracking/MapTurn.h"
+#include "tracking/ReducedLattice.h"
+
+namespace latticor::testing {
+namespace {
+
+class MapTurnTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        ScreenColourBackground = 0x800000;
+        for (int k = 1; k <= MaxMapPoints; ++k) MapPoints[k] = TMapPoint{};
+    }
+    // A map at unit `map` of the linear FODO ring.
+    void LinearMap(int map) {
+        ASSERT_TRUE(BuildLinearFodoRing(4));
+        s.MapElement = map;
+        int m = map;
+        BuildReducedLattice(m);
+        ASSERT_EQ(m, map);
+        int status = 0;
+        SaveNominalStrengths(status);  // what a rebuild for another dp/p scales from
+        ASSERT_EQ(status, OffMomentumDone);
+    }
+    void OneParticle(double x, double xp, double z, double zp, double dpp = 0) {
+        ParticleX[1] = x, ParticleX[2] = xp, ParticleZ[1] = z, ParticleZ[2] = zp;
+        ParticleInfo[1].MomentumDeviation = dpp;
+        ParticleInfo[1].Colour = 0x00FF00;
+        s.StoredParticles = s.LiveParticles = 1;
+    }
+    void Turns(int n) {
+        for (int k = 0; k < n; ++k) ASSERT_EQ(TrackMapTurn(s), MapTurnDone);
+    }
+    TMapTurnState s;
+};
+
+TEST_F(MapTurnTest, SingleParticleKeepsItsInvariantAndTurnsByTheTune) {
+    for (int map : {1, 3}) {
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");  // the reset forgets the test's private directory
+        s = {};
+        ASSERT_NO_FATAL_FAILURE(LinearMap(map));
+        const double bx = BetaX[map], ax = AlphaX[map], bz = BetaZ[map], az = AlphaZ[map];
+        const double gx = (1 + ax * ax) / bx, gz = (1 + az * az) / bz;
+        OneParticle(2e-3, 1e-4, -1e-3, 2e-4);
+        auto inv = [](double x, double xp, double b, double a, double g) { return g * x * x + 2 * a * x * xp + b * xp * xp; };
+        const double hx = inv(2e-3, 1e-4, bx, ax, gx), hz = inv(-1e-3, 2e-4, bz, az, gz);
+        ASSERT_NO_FATAL_FAILURE(Turns(2000));
+        EXPECT_EQ(s.TurnCount, 2000);
+        const double tune = MuX[UnitCount + 1] / (2 * std::numbers::pi);
+        const double frac = tune - std::floor(tune);
+        double prev = 0;
+        for (int k = 1; k <= 2000; ++k) {
+            const TMapPoint& p = MapPoints[k];
+            // 2000 turns of products of 16 matrices: rounding grows slowly
+            ExpectClose(inv(p.X, p.XP, bx, ax, gx), hx, 1e-9, 0, "horizontal invariant, turn " + std::to_string(k));
+            ExpectClose(inv(p.Z, p.ZP, bz, az, gz), hz, 1e-9, 0, "vertical invariant, turn " + std::to_string(k));
+            // normalised coordinates turn clockwise by 2 pi Q each turn
+            const double xn = p.X / std::sqrt(bx), xnp = p.XP * std::sqrt(bx) + ax * p.X / std::sqrt(bx);
+            const double phase = std::atan2(-xnp, xn);
+            if (k > 1) {
+                double d = (phase - prev) / (2 * std::numbers::pi);
+                d -= std::floor(d);
+                ExpectClose(d, frac, 0, 1e-9, "turn-to-turn phase is the fractional tune");
+            }
+            prev = phase;
+        }
+    }
+}
+
+TEST_F(MapTurnTest, ReducedTurnEqualsFullLatticeTrackingWithSextupoles) {
+    SetTrackingProtons();
+    for (int c = 0; c < 3; ++c) {
+        QuadK[AddTrackingUnit("QF", "QUADR", 0.4)] = -1.2;
+        SextK[AddTrackingUnit("SF", "SEXTU", 0.2)] = 20.0 * (c + 1);
+        AddTrackingUnit("D", "DRIFT", 0.8);
+        QuadK[AddTrackingUnit("QD", "QUADR", 0.4)] = 1.2;
+        SextK[AddTrackingUnit("SD", "SEXTU", 0.2)] = -30.0;
+        AddTrackingUnit("D", "DRIFT", 0.8);
+    }
+    ElemMatrices(false);
+    WorkingWindow = "ring";
+    ClosedRing = true;
+    double cx = 0, cz = 0;
+    PeriodicTwiss(cx, cz);
+    ASSERT_TRUE(PeriodicSolution);
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    SaveNominalStrengths(status);
+    ASSERT_EQ(status, OffMomentumDone);
+    const std::vector<double> start = {3e-3, -2e-4, 2e-3, 1e-4};
+    for (double dpp : {0.0, 2e-3, -3e-3}) {
+        s = {};
+        s.MapElement = 1;
+        int m = 1;
+        BuildReducedLattice(m);
+        OneParticle(start[0], start[1], start[2], start[3], dpp);
+        ASSERT_NO_FATAL_FAILURE(Turns(1));
+        // the same particle element by element through the full lattice at its momentum
+        OffMomentumMatrices(status, 1, dpp);
+        ASSERT_EQ(status, OffMomentumDone);
+        OrbitX[1] = start[0], OrbitX[2] = start[1], OrbitZ[1] = start[2], OrbitZ[2] = start[3];
+        OrbitLong[1] = 0, OrbitLong[2] = dpp;
+        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false);
+        const int e = UnitCount + 1;
+        const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
+        const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
+        for (int q = 0; q < 4; ++q)
+            ExpectClose(got[q], want[q], 1e-12, 1e-16, "dp/p " + std::to_string(dpp) + ": merged matrices round differently");
+        EXPECT_EQ(s.MatrixDpP, dpp);
+        EXPECT_EQ(ParticleInfo[1].MomentumDeviation, dpp);
+        RestoreNominalMatrices(status, 1);
+        // the sextupoles act: a linear lattice would give another point
+        EXPECT_NE(UnitType[ExtraRowsFirst + 1], "MATRX");
+    }
+}
+
+TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
+    ASSERT_NO_FATAL_FAILURE(LinearMap(1));
+    OneParticle(1e-3, 0, 5e-4, 0);
+    ASSERT_NO_FATAL_FAILURE(Turns(3000));
+    EXPECT_EQ(MapPoints[1].X, 1e-3);
+    EXPECT_NE(MapPoints[2200].X, 0.0);
+    const std::string file = Path("orbit.map");
+    ASSERT_EQ(WriteMapFile(file, s.TurnCount), 0);
+    const std::vector<std::string> lines = Lines(ReadAll(file));
+    ASSERT_EQ(lines.size(), 2200u);
+    const double h = 1e-6 * (1 + AlphaX[ExtraRowsFirst] * AlphaX[ExtraRowsFirst]) / BetaX[ExtraRowsFirst];
+    for (const std::string& l : {lines.front(), lines.back()}) {
+        ASSERT_EQ(l.size(), 240u) << l;
+        for (int f = 0; f < 10; ++f) EXPECT_EQ(l[24 * f + 23], ',') << l;
+        // fields 9 and 10: the invariants, constant over the turns
+        ExpectClose(std::stod(l.substr(24 * 8, 23)), h, 1e-9, 0, "horizontal invariant in the file");
+    }
+    int count = 0, live = 0;
+    ASSERT_EQ(count, 0);
+    int status = -1;
+    ReadMapFile(file, count, live, 0.0, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 2200);
+    EXPECT_EQ(ParticleX[2 * 2200 - 1], MapPoints[2200].X);
+    // fewer turns than points: one record per turn; none at all after no turn
+    for (int turns : {0, 7}) EXPECT_EQ(Lines(MapFileText(turns)).size(), static_cast<std::size_t>(turns));
+}
+
+TEST_F(MapTurnTest, SeveralParticlesWriteNoMapPoints) {
+    ASSERT_NO_FATAL_FAILURE(LinearMap(1));
+    OneParticle(1e-3, 0, 0, 0);
+    ParticleX[3] = 2e-3, ParticleInfo[2].Colour = 0xFF;
+    s.StoredParticles = s.LiveParticles = 2;
+    ASSERT_NO_FATAL_FAILURE(Turns(3));
+    EXPECT_EQ(MapPoints[1].X, 0.0);
+    EXPECT_EQ(s.TurnCount, 3);
+}
+
+TEST_F(MapTurnTest, LossAtTheApertureOfTheMapUnit) {
+    ASSERT_NO_FATAL_FAILURE(LinearMap(1));
+    struct TCase {
+        double X, Z;
+        bool Lost;
+    };
+    const double a = TrackingAperture;
+    for (const TCase c : {TCase{a, 0, false}, TCase{0, -a, false}, TCase{std::nextafter(a, 1.0), 0, true},
+                          TCase{0, -std::nextafter(a, 1.0), true}}) {
+        s.TurnCount = 0;
+        s.Busy = true;
+        OneParticle(c.X, 0, c.Z, 0);
+        ASSERT_EQ(TrackMapTurn(s), MapTurnDone);
+        EXPECT_EQ(s.LiveParticles, c.Lost ? 0 : 1) << c.X << " " << c.Z;
+        EXPECT_EQ(ParticleInfo[1].Colour == 0x800000, c.Lost);
+        EXPECT_EQ(s.Busy, !c.Lost) << "a run ends when no particle is left";
+    }
+    // with the wall shown, the chamber of the map unit decides (0.1 m half widths)
+    s.ShowWall = true;
+    OneParticle(0.11, 0, 0, 0);
+    ASSERT_EQ(TrackMapTurn(s), MapTurnDone);
+    EXPECT_EQ(s.LiveParticles, 0);
+    s.SeparatrixMode = true;  // the search ignores the wall
+    OneParticle(0.11, 0, 0, 0);
+    ASSERT_EQ(TrackMapTurn(s), MapTurnDone);
+    EXPECT_EQ(s.LiveParticles, 1);
+}
+
+TEST_F(MapTurnTest, RampsMoveTheMomentumOfEveryStoredParticle) {
+    ASSERT_NO_FATAL_FAILURE(LinearMap(1));
+    struct TCase {
+        double MomentumRamp, FieldRamp, DpP;
+    };
+    for (const TCase c : {TCase{1e-5, 1e-5, 0}, TCase{2e-5, 0, 4e-5}, TCase{0, 1e-5, -2e-5}}) {
+        s = {};
+        s.MomentumRampPerTurn = c.MomentumRamp, s.FieldRampPerTurn = c.FieldRamp;
+        OneParticle(1e-3, 0, 0, 0);
+        ParticleInfo[2] = {0.0, 0x800000};  // a lost particle is ramped too
+        s.StoredParticles = 2;
+        ASSERT_NO_FATAL_FAILURE(Turns(2));
+        ExpectClose(ParticleInfo[1].MomentumDeviation, c.DpP, 0, 1e-18, "two turns of ramp");
+        ExpectClose(ParticleInfo[2].MomentumDeviation, c.DpP, 0, 1e-18, "two turns of ramp");
+        EXPECT_EQ(s.MatrixDpP, ParticleInfo[1].MomentumDeviation) << "the lattice follows the ramp";
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing
