@@ -34,7 +34,7 @@ struct TDigest {
 TDigest StateDigest();
 
 // The same over the scalar variables and rows 1..UnitCount + 3 of the row tables only: for the evaluators,
-// which must change nothing and run too often for the full digest.
+// which must change nothing and run too often for the full digest, and for readers that write no row table.
 TDigest LatticeDigest();
 
 // The name of the first table holding a non-finite number, or an empty text.

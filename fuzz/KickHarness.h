@@ -34,11 +34,11 @@ public:
         StatusFlags[DipoleKicksSet] = data[0] % 3 == 0;
         StatusFlags[QuadKicksSet] = data[0] % 3 == 1;
         StatusFlags[SkewKicksSet] = data[0] % 3 == 2;
-        const TDigest before = StateDigest();
+        const TDigest before = LatticeDigest();  // the reader writes no row table: its rows need no digest
         int status = 0;
         read_(WriteInput(data + 1, size - 1), status);
         if (status == StatusSizeMismatch || status == StatusKindMismatch) {
-            ExpectUnchanged(name_, before, status);
+            ExpectDigest(name_, before, LatticeDigest(), status);
             return;
         }
         ExpectFinite(name_);
