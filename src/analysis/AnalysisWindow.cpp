@@ -268,7 +268,7 @@ void TAnalysisWindow::DEditOn_Click(TObject*) {
 }
 
 void TAnalysisWindow::Prior_Click(TObject*) {
-    // The space-charge, eddy-current and radiation options are not part of this build, so none can be on here.
+    // The ring window switches eddy currents off before it comes here.
     StampRun();
     TableId = 1;
     SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;

@@ -2,6 +2,7 @@
 #include "analysis/Wnd_Ring.h"
 
 #include "analysis/CalcDriver.h"
+#include "analysis/EddyOption.h"
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
 #include "core/AuxSets.h"
@@ -28,14 +29,17 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...");
     Add(options, "AllSpChOFF", "Space charge OFF...");
     Add(options, "", "-");
-    Add(options, "EddyON", "Eddy currents (linear ramp) ON...");
-    Add(options, "EddyOFF", "Eddy currents OFF...");
+    Add(options, "EddyON", "Eddy currents (linear ramp) ON...", [this] { EddyON_Click(*this); });
+    Add(options, "EddyOFF", "Eddy currents OFF...", [this] { EddyOFF_Click(*this); });
     Add(options, "", "-");
     Add(options, "SROn", "Synchrotron radiation ON...");
     Add(options, "SROff", "Synchrotron radiation OFF");
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
-    Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
+    Add(options, "Prior", "Back to Main Window", [this] {
+        EddyOFF_Click(*this);
+        Prior_Click(this);
+    }, ShortCut(VK_F9, {}));
     Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");

@@ -43,7 +43,7 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_TRUE(w.Item("LattTable")->Enabled());
     EXPECT_TRUE(w.Item("PPmatrix")->Enabled());
     // Commands of later builds stay disabled whatever the flags say.
-    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "EddyON", "RingRecovery", "MeasCO"})
+    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "RingRecovery", "MeasCO"})
         EXPECT_FALSE(w.Item(item)->Enabled()) << item;
     // Without Twiss functions the Twiss items go; with Teng-Edwards functions their table comes.
     StatusFlags[TwissValid] = false;
@@ -52,6 +52,7 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_FALSE(w.Item("TwissTranTable")->Enabled());
     EXPECT_FALSE(w.Item("NormDispTable")->Enabled());
     EXPECT_TRUE(w.Item("TengTable")->Enabled());
+    EXPECT_FALSE(w.Item("EddyON")->Enabled()) << "eddy currents need the Twiss functions";
     // A matched section offers no central-orbit, coupling or decoupling command (they stay off here anyway).
     TreatedAs = "matched section";
     w.UpdateRingMenus();
