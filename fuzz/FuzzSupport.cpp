@@ -182,9 +182,11 @@ void ForEachState(F&& f, long rows = MaxPositions) {
 }
 #undef LATTICOR_STATE
 
+// In memory where the system offers it: a disk busy with other work can stall an open past the time limit of
+// an input, which would be reported as a hang of the reader.
 std::string ScratchName() {
-    const char* dir = std::getenv("TMPDIR");
-    std::string d = dir && *dir ? dir : "/tmp";
+    const char* dir = std::getenv("LATTICOR_FUZZ_SCRATCH");
+    std::string d = dir && *dir ? dir : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     return d + "/latticor-fuzz-" + std::to_string(::getpid()) + ".in";
 }
 
