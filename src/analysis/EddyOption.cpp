@@ -14,6 +14,8 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/GraphStore.h"
+#include "core/NumberText.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
@@ -92,6 +94,19 @@ void EddyON_Click(TRing_Window& w) {
     ExecEddyRamp_Dlg(&w, result, w.RampStartMomentum, w.RampEndMomentum, w.RampDuration, w.RampTime,
                      w.RampsAligned);
     if (result == 2) return;
+    // A set without a pole width (or, with a laminated yoke, a magnet without length) has no error profile:
+    // refused before anything changes, so that no strength is computed from a division by zero.
+    for (int j = 1; j <= n; ++j) {
+        const TEddySet& s = AuxEddySets[j];
+        const bool laminated = s.YokeIncluded && !s.SolidYoke;
+        if (s.PoleWidth > 0 && !(laminated && !(UnitLength[s.UnitIndex] > 0))) continue;
+        ShowErrorCode("PLEASE RE-EDIT", 1005);
+        MessageBox("Eddy current data of " + Trim(s.Name.view()) +
+                       " has no pole width. Please edit it with the Eddy current calculator (Aids menu of the Main "
+                       "Window).",
+                   "CANNOT CONTINUE", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
 
     Screen->SetCursor(crHourGlass);
     // The beam's working values are restored after the rigidities of the ramp are taken.
@@ -175,6 +190,7 @@ void EddyON_Click(TRing_Window& w) {
     SaveTempTables(status, 200, EddyLatticeCopyFile, UnitCount);
     OffAxisOrbits[1].PhaseX = MuX[UnitCount + 1];
     OffAxisOrbits[1].PhaseZ = MuZ[UnitCount + 1];
+    SaveReferenceTwissGraph(status);
     EddyCurrentsActive = true;
     w.UpdateRingMenus();
     TreatedAs = "circular machine";

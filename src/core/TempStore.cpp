@@ -271,8 +271,9 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
 }
 
 void KeepRecoveryLattice(int& status) {
-    // While eddy currents are on, the lattice holds their units: 191 keeps the lattice without them.
-    if (EddyCurrentsActive) {
+    // While an off-axis or distorted orbit or eddy currents are in force, 191 keeps the central lattice that
+    // their reset goes back to.
+    if (OffAxisOrbitOn || DistortedOrbitOn || EddyCurrentsActive) {
         status = StatusStoreOk;
         return;
     }

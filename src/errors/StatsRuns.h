@@ -17,8 +17,7 @@ constexpr int MaxStatSets = 1000;
 using TStatRecord = Table<double, 1, 4>;
 using TStatSets = Table<TStatRecord, 1, MaxStatSets>;
 inline TStatSets OrbitStatSets, BetaModStatSets, CouplingStatSets;
-// Machines asked for before a run; records stored after it.
-inline int StatSetCount = 0;
+// StatSetCount (core): machines asked for before a run; records stored after it.
 // Trajectory runs: machines whose particle was lost (counted, not stored).
 inline int LostMachineCount = 0;
 

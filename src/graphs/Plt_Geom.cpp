@@ -203,6 +203,21 @@ std::string TGeomWnd::NextPresentationCaption() const {
     return "Wire";
 }
 
+namespace {
+
+// The colours of the solids, as the three-dimensional view's legend lists them.
+struct TSolidLegendEntry {
+    const char* text;
+    TColor colour;
+};
+const TSolidLegendEntry SolidLegend[7] = {
+    {"Quadrupoles", RGB(0xF0, 0, 0)},       {"Dipoles and bends", RGB(0, 0xF0, 0xF0)},
+    {"Sextupoles", RGB(0xF0, 0xF0, 0)},     {"Skew quads+solenoids", RGB(0, 0xF0, 0)},
+    {"RF equipment", RGB(0xFF, 0xAF, 0x0A)}, {"Monitors, correctors", RGB(0xF0, 0, 0xF0)},
+    {"Multipoles", RGB(0xD0, 0xD0, 0xD0)}};
+
+}  // namespace
+
 void TGeomWnd::PaintObserverBlock(TCanvas& c) {
     const int x = GraphUnit800 + GraphUnit40;
     auto line = [&](int y, const std::string& text) {
@@ -223,19 +238,32 @@ void TGeomWnd::PaintObserverBlock(TCanvas& c) {
     c.Pen().SetWidth(1);
     c.MoveTo(x, y0);
     c.LineTo(x + GraphUnit200, y0);
-    struct Entry { const char* text; TColor colour; };
-    static const Entry entries[7] = {{"Quadrupoles", RGB(0xF0, 0, 0)},          {"Dipoles and bends", RGB(0, 0xF0, 0xF0)},
-                                     {"Sextupoles", RGB(0xF0, 0xF0, 0)},         {"Skew quads+solenoids", RGB(0, 0xF0, 0)},
-                                     {"RF equipment", RGB(0xFF, 0xAF, 0x0A)},    {"Monitors, correctors", RGB(0xF0, 0, 0xF0)},
-                                     {"Multipoles", RGB(0xD0, 0xD0, 0xD0)}};
     for (int k = 0; k < 7; ++k) {
         const int y = y0 + k * GraphUnit20;
         c.SetBkMode(TRANSPARENT);
-        c.TextOut(x, y, entries[k].text);
+        c.TextOut(x, y, SolidLegend[k].text);
         c.Brush().SetStyle(bsSolid);
-        c.Brush().SetColor(entries[k].colour);
+        c.Brush().SetColor(SolidLegend[k].colour);
         const int sx = x + GraphUnit100 + GraphUnit50;
         c.FillRect(TRect{sx, y + GraphUnit2, sx + GraphUnit20, y + GraphUnit10});
+    }
+}
+
+void TGeomWnd::PrintSolidLegend(TCanvas& c, int top) {
+    // One row under the printed title across the print width: each entry its text and a swatch PrntLen1 high.
+    c.Font().Assign(PrintFont15);
+    c.Font().SetColor(PrinterColourText);
+    c.SetBkMode(TRANSPARENT);
+    const int slot = PrntWidth / 7;
+    int x = PrntLeft;
+    for (const TSolidLegendEntry& e : SolidLegend) {
+        const int textRight = x + slot - 2 * PrntLen1;
+        TRect box{x, top, textRight, top + PrntLen1};
+        c.DrawText(e.text, box, DT_SINGLELINE | DT_VCENTER);
+        c.Brush().SetStyle(bsSolid);
+        c.Brush().SetColor(e.colour);
+        c.FillRect(TRect{textRight, top, textRight + PrntLen1, top + PrntLen1});
+        x += slot;
     }
 }
 
@@ -630,6 +658,7 @@ void TGeomWnd::PrintGeometry3D() {
     int field = 0, left = 0, bottom = 0;
     PrintedField(field, left, bottom);
     PrintTitle(c, "3-D VIEW PARALLEL PROJECTION", bottom);
+    if (GraphCount > 0 && !MonochromeOutput && StoreFlag) PrintSolidLegend(c, bottom + 3 * PrntLen1);
     if (GraphCount > 0 && LoadJoinedGraphs()) {
         ResetGeometryView();
         UpdatePanel();

@@ -121,6 +121,7 @@ private:
     void PaintObserverBlock(TCanvas& canvas);
     // The printed field (square, printer pixels), its left edge and bottom; the title band below it.
     void PrintedField(int& field, int& left, int& bottom) const;
+    void PrintSolidLegend(TCanvas& c, int top);
     void PrintTitle(TCanvas& canvas, const std::string& title, int top);
     int DipoleStatus = 0;
     TDepthValues SlotU{}, SlotV{}, SlotW{};

@@ -550,6 +550,32 @@ TEST_F(Geometry3DTest, PrintingBothViewKindsGivesTheirTitlesOnAPdfPage) {
     }
 }
 
+TEST_F(Geometry3DTest, ThePrintedSolidViewCarriesTheColourLegendOnlyInColourFill) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry3DGraph, GeomWnd);
+    ASSERT_NE(w, nullptr);
+    const bool monochrome = MonochromeOutput;
+    struct Case { bool fill; bool monochrome; bool legend; };
+    int k = 0;
+    for (const Case c : {Case{true, false, true}, Case{false, false, false}, Case{true, true, false}}) {
+        w->StoreFlag = c.fill;
+        MonochromeOutput = c.monochrome;
+        const std::string pdf = Path("legend" + std::to_string(++k) + ".pdf");
+        Printer()->OutputFileName.clear();
+        session_->AnswerModal<TGrphPrntDlg>([](TGrphPrntDlg& d) { d.Print->Click(); });
+        session_->AnswerPrintDialog(pdf);
+        PressTouch(*w, TouchU(14));
+        ASSERT_TRUE(fs::exists(pdf)) << pdf;
+        const auto pages = PdfPages(pdf);
+        ASSERT_EQ(pages.size(), 1u);
+        for (const char* entry : {"Quadrupoles", "Dipoles and bends", "Multipoles"})
+            EXPECT_EQ(pages[0].find(entry) != std::string::npos, c.legend) << entry << " in case " << k;
+    }
+    MonochromeOutput = monochrome;
+    w->Close();
+    ProcessEvents();
+}
+
 TEST_F(Geometry3DTest, WriteTouchWritesTheViewAsAnEpsFile) {
     TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry2DGraph, GeomWnd);
     ASSERT_NE(w, nullptr);
