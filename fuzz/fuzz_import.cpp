@@ -1,0 +1,53 @@
+// The import of a lattice file's units at an insertion point, into the example ring as the editor's Import
+// does: without accepting a newer format first, then accepting it. The insertion point comes from the input's
+// first byte, so that the start, the middle and the end of the lattice and points outside it are all tried.
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/UnitRow.h"
+
+using namespace latticor;
+
+namespace {
+TStateBackup* base = nullptr;  // the example ring every input is imported into
+fuzz::TDigest fresh;
+bool dirty = false;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartUp();
+    fuzz::LoadBaseLattice(fuzz::ExamplesDir() + "/fodo-ring.lat");
+    base = new TStateBackup;
+    KeepLatticeState(*base);
+    fresh = fuzz::StateDigest();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    if (dirty) {
+        base->Restore();
+        fresh = fuzz::StateDigest();  // what the reader must leave a refused input with
+        dirty = false;
+    }
+    // 0 and N + 2 lie outside the lattice; the others spread over 1 .. N + 1.
+    const int n = UnitCount;
+    const int choice = data[0];
+    const int row = choice == 0 ? 0 : choice == 255 ? n + 2 : 1 + (choice - 1) * n / 253;
+    const std::string& file = fuzz::WriteInput(data + 1, size - 1);
+    int status = 0;
+    ImportLatticeFile(file, status, row, false);
+    if (status == StatusNewerFormat) {
+        fuzz::ExpectUnchanged("import", fresh, status);
+        ImportLatticeFile(file, status, row, true);
+    }
+    if (status != 0) {
+        fuzz::ExpectUnchanged("import", fresh, status);
+        return 0;
+    }
+    dirty = true;
+    fuzz::ExpectFinite("import");
+    return 0;
+}

@@ -1,0 +1,41 @@
+// The lattice reader (formats 2.0 to 4.x), called as the main window's Open does: first without accepting a
+// newer format, then, when the file is newer, again accepting it as the user's Yes does.
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "core/LatticeFile.h"
+
+using namespace latticor;
+
+namespace {
+fuzz::TDigest fresh;  // the digest of the state every input starts from
+bool dirty = false;       // the last input was read: the state must be reset
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartUp();
+    fresh = fuzz::StateDigest();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (dirty) {
+        fuzz::StartUp();
+        fresh = fuzz::StateDigest();  // what the reader must leave a refused input with
+        dirty = false;
+    }
+    const std::string& file = fuzz::WriteInput(data, size);
+    int status = 0;
+    ReadLatticeFile(file, status, false);
+    if (status == StatusNewerFormat) {
+        fuzz::ExpectUnchanged("lattice", fresh, status);
+        ReadLatticeFile(file, status, true);
+    }
+    if (status != 0) {
+        fuzz::ExpectUnchanged("lattice", fresh, status);
+        return 0;
+    }
+    dirty = true;
+    fuzz::ExpectFinite("lattice");
+    return 0;
+}

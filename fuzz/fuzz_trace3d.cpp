@@ -1,0 +1,36 @@
+// The TRACE-3D reader, as the loading dialog calls it. A refused file must leave the tables as they were; any
+// decoded one no Inf or NaN.
+#include <cstdint>
+
+#include "FuzzSupport.h"
+#include "exchange/LoadTr3D.h"
+
+using namespace latticor;
+
+namespace {
+fuzz::TDigest fresh;
+bool dirty = false;
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::StartUp();
+    fresh = fuzz::StateDigest();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (dirty) {
+        fuzz::StartUp();
+        fresh = fuzz::StateDigest();  // what the reader must leave a refused input with
+        dirty = false;
+    }
+    TTrace3DDecodeResult result;
+    const int status = LoadTrace3DFile(fuzz::WriteInput(data, size), result);
+    if (status != 0 || result.Refused) {
+        fuzz::ExpectUnchanged("trace3d", fresh, status);
+        return 0;
+    }
+    dirty = true;
+    fuzz::ExpectFinite("trace3d");
+    return 0;
+}
