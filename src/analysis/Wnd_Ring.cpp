@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/Wnd_Main.h"
@@ -81,15 +82,23 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
                        "Error when reading temporary files. \r\nTry \"Recover original lattice\" in \"File\" Menu."},
                       [this] { UpdateRingMenus(); });
     }));
-    Add(calc2, "FitTuneD", "Fit tunes and Dx...");
-    Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...");
+    Add(calc2, "FitTuneD", "Fit tunes and Dx...", FitHandler("ExecDxTuneFitDlg", [this] {
+        if (RequireClosedRing())
+            RunFitCommand(*this, {"ExecDxTuneFitDlg", "FE", true, true, {}}, [this] { UpdateRingMenus(); });
+    }));
+    Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...", FitHandler("ExecDxDDxTuneFitDlg", [this] {
+        if (RequireClosedRing())
+            RunFitCommand(*this, {"ExecDxDDxTuneFitDlg", "FD", true, true, {}}, [this] { UpdateRingMenus(); });
+    }));
     Add(calc2, "", "-");
     Add(calc2, "LinCoup", "Linear coupling, driving terms, single or summed...");
     Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
     Add(calc2, "ResonDriving", "Resonance driving terms...");
     Add(calc2, "FitCoupling",
-        "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...");
-    Add(calc2, "DecoupMat", "Decouple single-turn matrix...");
+        "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...",
+        FitHandler("ExecFitCoupQxzDlg", [this] { FitCoupling_Click(this); }));
+    Add(calc2, "DecoupMat", "Decouple single-turn matrix...",
+        FitHandler("ExecDecoupMatrixDlg", [this] { DecoupMat_Click(this); }));
     Add(calc2, "DecoupMatTune", "Decouple single-turn matrix with 'Teng' tune control...");
     Add(calc2, "", "-");
     Add(calc2, "Envelope", "Envelopes...");
@@ -109,9 +118,20 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
+bool TRing_Window::RequireClosedRing() {
+    if (ClosedRing) return true;
+    ShowErrorCode("NO ACTION", 601);
+    return false;
+}
+
 void TRing_Window::RingCreate() {
     Ring_Window = this;
     AnalysisCreate();
+    // A coupling fit handed over to the skew-kick editor resumes on the return.
+    if (DisplayCode.view() == "FJ" && LauncherRegistered("ExecFitCoupQxzDlg")) {
+        ResumePending = true;
+        FitCoupling_Click(this);
+    }
 }
 
 void TRing_Window::EditFollowUp() {
