@@ -309,6 +309,8 @@ void TMinWnd::WriteFactor(TCanvas& c, double factor) {
     c.Brush().SetColor(ScreenColourBackground);
     c.Brush().SetStyle(bsSolid);
     c.FillRect({x, y, x + GraphUnit100, y + GraphUnit20});
+    // The label runs a little into the value box: it is written again over the cleared part.
+    Text(c, "Mismatch Factor=", {RightPanelX - GraphUnit10, y, x, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
     Text(c, StrSci(factor, 12), {x, y, x + GraphUnit100, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
 }
 
