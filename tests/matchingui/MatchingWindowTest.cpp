@@ -177,6 +177,9 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     int still = 0;
     w.SetMessageHandler(Watch, [&](TMessage&) {
         if (!w.Busy) return;
+        // The canvas logs are for the tests that inspect drawings; a long run would only pile them up.
+        w.Graph->Canvas().ClearDrawLog();
+        w.Graph->Canvas().ClearTextLog();
         const double f = MismatchFactor();
         still = f == last ? still + 1 : 0;
         last = f;
