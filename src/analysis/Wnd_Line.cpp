@@ -3,6 +3,8 @@
 
 #include "analysis/CalcDriver.h"
 #include "analysis/FitCommands.h"
+#include "core/Reset.h"
+#include "core/WindowRegistry.h"
 #include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
 #include "analysis/MatchEntry.h"
@@ -22,12 +24,12 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Font().SetHeight(-16);
 
     TMenuItem* options = WndMenu->AddMenu("Options");
-    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...");
-    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...");
-    Add(options, "AllSpchOFF", "All space charge OFF...");
+    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...", [this] { IncohSpch2D_Click(this); });
+    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...", [this] { CohSpch2D_Click(this); });
+    Add(options, "AllSpchOFF", "All space charge OFF...", [this] { AllSpchOFF_Click(this); });
     Add(options, "", "-");
-    Add(options, "SROn", "Synchrotron radiation ON");
-    Add(options, "SROff", "Synchrotron radiation OFF");
+    Add(options, "SROn", "Synchrotron radiation ON", [this] { SROn_Click(this); });
+    Add(options, "SROff", "Synchrotron radiation OFF", [this] { SROff_Click(this); });
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
     Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
@@ -77,7 +79,15 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "", "-");
     Add(calc, "Envelope", "Envelopes...");
     Add(calc, "TrackSingle", "Track a single particle...");
-    Add(calc, "TrackDistrTrans", "Track a distribution...");
+    Add(calc, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
+        FitHandler("ExecDistributionTracking", [this] {
+            if (RunLauncher("ExecDistributionTracking", this) != 1) return;
+            StatusFlags[ParticleLossesValid] = true;
+            InvalidateResults(17);
+            UpdateLineMenus();
+            for (int id : {5, 8, 10, 13, 22, 23, 33})
+                if (TableId == id) TableId = 1;
+        }));
 
     AddSharedTableItems(WndMenu->AddMenu("Tables"), false);
     AddSharedGraphItems(WndMenu->AddMenu("Graphs"), false);

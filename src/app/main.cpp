@@ -14,6 +14,7 @@
 #include "graphs/GraphWindows.h"
 #include "matching/MatchingDialogs.h"
 #include "matchingui/MatchingWindows.h"
+#include "trackingui/TrackingWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     RegisterErrorsWindows();
     InstallBeamServices();
     RegisterAidWindows();
+    RegisterTrackingWindows();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;
     return LatticorMain(argc, argv, options);
