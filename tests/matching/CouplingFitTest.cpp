@@ -10,6 +10,7 @@
 
 #include "analysis/AnalysisFixture.h"
 #include "analysis/DlgTrMat.h"
+#include "analysis/FitCommands.h"
 #include "datasheet/SheetGeometry.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
@@ -605,6 +606,21 @@ TEST_F(DecouplingTuneTest, ResetRestoresTheSavedStrengthsAndAMatchedRingIsLeftAl
     });
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
     EXPECT_EQ(Strengths(), saved) << "the close box restores too";
+
+    // A saved table that has gone missing is reported, not taken for a restore.
+    session_->ClearMessages();
+    session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
+        int status = 0, count = 0;
+        LoadTempTables(status, 109, 109, count, 0);
+        session_->AnswerMessageBox(IDOK);
+        session_->AnswerMessageBox(IDOK);
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
+    const std::vector<std::string> captions = session_->MessageCaptions();
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), "PLEASE CHECK");
+    EXPECT_EQ(session_->Messages().back().Text, FitReadFailureText);
 }
 
 TEST_F(DecouplingTuneTest, OneSeriesInTwoRowsIsSingularAndTheStrengthsOfTheStartStay) {
