@@ -80,8 +80,14 @@ void TRing_Window::FitCoupling_Click(TObject*) {
     }
 }
 
-void TRing_Window::DecoupMat_Click(TObject*) {
-    const int outcome = RunLauncher("ExecDecoupMatrixDlg", this);
+void TRing_Window::DecoupMat_Click(TObject*) { RunDecoupling("ExecDecoupMatrixDlg", false); }
+
+void TRing_Window::DecoupMatTune_Click(TObject*) { RunDecoupling("ExecDecoupMatrixQDlg", true); }
+
+// Both decouplings: the fitted lattice becomes the first copy, the coupled optics are recomputed and the one-turn
+// matrix at the position is shown.
+void TRing_Window::RunDecoupling(const char* launcher, bool tuneControl) {
+    const int outcome = RunLauncher(launcher, this);
     const int p = LauncherSecondResult();
     if (outcome == 3) {
         ShowTengEdwardsTable();
@@ -107,6 +113,10 @@ void TRing_Window::DecoupMat_Click(TObject*) {
     // The one-turn matrix seen at p: from the entrance of p once round the ring.
     TMatrix6 M;
     ExecPointToPointMatrix(this, p, p == 1 ? UnitCount : p - 1, M);
+    if (tuneControl) {
+        StatusFlags[TengEdwardsValid] = true;
+        UpdateRingMenus();
+    }
     SetDisplayCode("DJ");
 }
 

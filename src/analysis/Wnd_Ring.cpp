@@ -109,7 +109,8 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
         FitHandler("ExecFitCoupQxzDlg", [this] { FitCoupling_Click(this); }));
     Add(calc2, "DecoupMat", "Decouple single-turn matrix...",
         FitHandler("ExecDecoupMatrixDlg", [this] { DecoupMat_Click(this); }));
-    Add(calc2, "DecoupMatTune", "Decouple single-turn matrix with 'Teng' tune control...");
+    Add(calc2, "DecoupMatTune", "Decouple single-turn matrix with 'Teng' tune control...",
+        FitHandler("ExecDecoupMatrixQDlg", [this] { DecoupMatTune_Click(this); }));
     Add(calc2, "", "-");
     Add(calc2, "Envelope", "&Envelopes...", [this] { Envelope_Click(true); });
     Add(calc2, "TrackSingle", "Track a single particle...");
@@ -196,6 +197,10 @@ void TRing_Window::UpdateRingMenus() {
                    "OtherData", "RelatData", "SynchData", "TwissTranGrph", "NormDisGrph", "TwissbunchGrph",
                    "TuneDiag"},
                   false);
+        // A coupled analysis never sets TwissValid: its decoupling with mode-tune control rests on the
+        // Teng-Edwards functions instead.
+        if (CoupledAnalysis && StatusFlags[TengEdwardsValid] && TreatedAs.view() != "matched section")
+            Enable("DecoupMatTune", true);
     }
     EnableAll({"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
     UpdateKickTableItems();

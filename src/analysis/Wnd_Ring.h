@@ -32,6 +32,8 @@ public:
     // The coupling fit (also resumed by the code "FJ") and the decoupling of the one-turn matrix.
     void FitCoupling_Click(TObject* Sender);
     void DecoupMat_Click(TObject* Sender);
+    void DecoupMatTune_Click(TObject* Sender);
+    void RunDecoupling(const char* launcher, bool tuneControl);
     // The space-charge and radiation options.
     void IncohSpch2D_Click(TObject* Sender);
     void CohSpch2D_Click(TObject* Sender);

@@ -72,6 +72,44 @@ void ToggleMatchVariable(int p, int k, bool select) {
     MatchLinkRatio[old] = 0;
 }
 
+namespace {
+// The link families: lengths, bending angles of either plane, edge angles of either end, gradients, skew
+// gradients; solenoid fields and positions have none.
+int LinkFamily(int kind) {
+    switch (kind) {
+        case 1: return 1;
+        case 2:
+        case 3: return 2;
+        case 4:
+        case 5: return 3;
+        case 6: return 4;
+        case 7: return 5;
+        default: return 0;
+    }
+}
+}  // namespace
+
+TMatchLinkCheck CheckMatchLink(int position, int kind) {
+    if (position < 1 || position > LastMarkedPosition() || kind < 1 || kind > 9) return TMatchLinkCheck::Ignored;
+    if (MatchCellText[position][kind] == NotApplicableMark) return TMatchLinkCheck::Ignored;
+    const int n = MatchVarCount;
+    if (n < 1) return TMatchLinkCheck::NoVariable;
+    if (MatchCellVar[position][kind] != 0) return TMatchLinkCheck::NotFree;
+    int p = 0, k = 0;
+    FindMatchVariable(n, p, k);
+    if (LinkFamily(kind) == 0 || LinkFamily(kind) != LinkFamily(k)) return TMatchLinkCheck::Incompatible;
+    int q = 0, m = 0;
+    FindVariableLink(n, q, m);
+    if (q != 0) return TMatchLinkCheck::ExistingLink;
+    return TMatchLinkCheck::Allowed;
+}
+
+void LinkMatchCell(int position, int kind, double ratio) {
+    const int n = MatchVarCount;
+    MatchLinkRatio[n] = ratio;
+    SetCell(position, kind, LinkMark(n), -n);
+}
+
 TMatchClick MatchParamDoubleClick(int position, int column) {
     if (MatchVarCount >= MaxMatchVars) {
         MessageBox("Too many variables. The maximum number of matching variables = " + StrInt(MaxMatchVars, 5), "STOP",

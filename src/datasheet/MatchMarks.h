@@ -16,6 +16,12 @@ void ToggleMatchVariable(int position, int kind, bool select);
 void FindMatchVariable(int n, int& position, int& kind);
 void FindVariableLink(int n, int& position, int& kind);
 
+// Why a right-button press on cell (position, kind) of table 14 cannot link it to the newest variable.
+enum class TMatchLinkCheck { Ignored, NoVariable, NotFree, Incompatible, ExistingLink, Allowed };
+TMatchLinkCheck CheckMatchLink(int position, int kind);
+// Makes the cell the link of the newest variable n with the ratio: mark "Link V n", number -n, shared marks.
+void LinkMatchCell(int position, int kind, double ratio);
+
 // What a double click on table 14 asks of its caller.
 enum class TMatchClick { Refresh, CellInput, Refused };
 // The double click on table 14 at position and logical column: chooses or releases the variable of columns

@@ -309,6 +309,10 @@ void TQuarn_Window::OnMouseDown_Data1(TObject*, TMouseButton button, TShiftState
 
 void TQuarn_Window::OnMouseDown_Data2(TObject*, TMouseButton button, TShiftState, int x, int y) {
     if (SkipPress()) return;
+    if (button == mbRight && TableId > 0) {
+        OnRightPress_Data2(TopRow + y / ScreenUnit20, LogicalColumnAt(FirstDataColumn + DataColumnAt(x) - 1));
+        return;
+    }
     if (button != mbLeft || TableId <= 0) return;
     const int f = y / ScreenUnit20 + 1, c = DataColumnAt(x);
     const TSheetMarks before = PressCell(f, c);

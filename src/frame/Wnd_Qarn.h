@@ -93,6 +93,8 @@ public:
     // The double click on a data cell: opens what belongs to the cell of the current table and window. The ring
     // and line windows override it to recalculate after a direct edit.
     virtual void OnDblClick_Data2(TObject* Sender);
+    // A right-button press on data cell (row, logical column) of the current table; nothing here.
+    virtual void OnRightPress_Data2(int /*row*/, int /*column*/) {}
     void OnMouseDown_Header2(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
     void ShowHelpContents();

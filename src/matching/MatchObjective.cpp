@@ -162,6 +162,22 @@ bool TLatticeMatchObjective::Set(int i, double x) {
 }
 double TLatticeMatchObjective::Get(int i) const { return MatchVariableValue(i); }
 double TLatticeMatchObjective::BaseStep(int i) const { return MatchStepSetting(i); }
+double TLatticeMatchObjective::GradientStep(int i) const {
+    const int k = MatchVars[i].Kind;
+    if (k == 1) return StepLength;
+    if (k == 9) return StepScatterer;
+    return MatchStepSetting(i);
+}
+// A position variable is bounded by the lengths it shares: its own (or the one before) and the one behind.
+double TLatticeMatchObjective::LowerLimit(int i) const {
+    return MatchVars[i].Kind == 9 ? 0.0 : MatchVarLimits[2 * i - 1];
+}
+double TLatticeMatchObjective::UpperLimit(int i) const {
+    if (MatchVars[i].Kind != 9) return MatchVarLimits[2 * i];
+    const int p = MatchVars[i].Position;
+    const int before = UnitType[p].view() == "SCATR" ? p : p - 1;
+    return UnitLength[before] + UnitLength[p + 1];
+}
 void TLatticeMatchObjective::Recalculate() { RecalcMatchOptics(); }
 double TLatticeMatchObjective::Factor() const { return MismatchFactor(); }
 

@@ -3,6 +3,8 @@
 // recalculation between them, behind one interface that every minimiser works through.
 #pragma once
 
+#include <limits>
+
 namespace latticor {
 
 // A factor below this counts as matched.
@@ -21,6 +23,11 @@ public:
     virtual double Get(int i) const = 0;
     // The base step of variable i, from which a minimiser sizes its steps.
     virtual double BaseStep(int i) const = 0;
+    // The step of variable i for a difference quotient; by default the base step.
+    virtual double GradientStep(int i) const { return BaseStep(i); }
+    // The allowed range of variable i; unbounded unless the objective says otherwise.
+    virtual double LowerLimit(int /*i*/) const { return -std::numeric_limits<double>::infinity(); }
+    virtual double UpperLimit(int /*i*/) const { return std::numeric_limits<double>::infinity(); }
     // Brings the factor up to date with the moves made since the last call.
     virtual void Recalculate() = 0;
     virtual double Factor() const = 0;
@@ -50,6 +57,10 @@ public:
     bool Set(int i, double x) override;
     double Get(int i) const override;
     double BaseStep(int i) const override;
+    // The gradient's steps: the length step for every length, the scatterer step for every position.
+    double GradientStep(int i) const override;
+    double LowerLimit(int i) const override;
+    double UpperLimit(int i) const override;
     void Recalculate() override;
     double Factor() const override;
 };

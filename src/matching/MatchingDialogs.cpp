@@ -4,6 +4,7 @@
 #include "core/WindowRegistry.h"
 #include "matching/Fit_Cou.h"
 #include "matching/Fit_Cou3.h"
+#include "matching/Fit_Cou5.h"
 #include "matching/Fit_Dsp.h"
 #include "matching/Fit_Sext.h"
 #include "matching/Fit_Tune.h"
@@ -34,6 +35,12 @@ void RegisterMatchingDialogs() {
         ExecDecoupMatrixDlg(owner, outcome, position);
         SetLauncherSecondResult(position);
         return outcome;
+    });
+    RegisterLauncher("ExecDecoupMatrixQDlg", [](TComponent* owner) {
+        int result = 2, position = 1;
+        ExecDecoupMatrixQDlg(owner, result, position);
+        SetLauncherSecondResult(position);
+        return result;
     });
     RegisterLauncher("ExecTuneFitDlg", [](TComponent* owner) {
         int outcome = 2;

@@ -18,6 +18,7 @@
 #include "matching/DirectSearch.h"
 #include "matching/MatchObjective.h"
 #include "matching/MatchState.h"
+#include "matching/SearchRuns.h"
 #include "optics/ArrayStatistics.h"
 #include "platform/MessageBox.h"
 
@@ -182,8 +183,6 @@ void TMinWnd::StartRun(int touch, int run) {
         StopRun();
         return;
     }
-    // Only the direct search is part of this build; the other run touches show their captions only.
-    if (run != 1) return;
     Busy = true;
     SetCaptions(touch, "Stop");
     Touch[touch]->SetCaption("Stop");
@@ -200,7 +199,8 @@ void TMinWnd::StartRun(int touch, int run) {
         return;
     }
     while (Busy) {
-        RunDirectCycle(Graph->Canvas());
+        if (run == 1) RunDirectCycle(Graph->Canvas());
+        else RunSearchCall(Graph->Canvas(), run);
         Application->ProcessMessages();
     }
     FullPass(true, StatusFlags[SigmaValid]);
@@ -264,6 +264,136 @@ void TMinWnd::RunDirectCycle(TCanvas& c) {
     latticor::RunDirectCycle(objective, trace);
     RunPanels(c);
     DrawDisplayCurves(c, DisplayMode);
+}
+
+namespace {
+
+// The progress of Runs 2 to 4 on the window: the factor box, the spread bars or the direction star, the curves.
+class TSearchCanvasTrace final : public TSearchTrace {
+public:
+    TSearchCanvasTrace(TMinWnd& w, TCanvas& c, void (TMinWnd::*writeFactor)(TCanvas&, double))
+        : w_(w), c_(c), write_(writeFactor) {}
+    bool Proceed() override {
+        Application->ProcessMessages();
+        return w_.Busy;
+    }
+    void ShowFactor(double f) override { (w_.*write_)(c_, f); }
+    void SimplexSpread(const TMatchPoint& spread, int n, double lowest) override {
+        w_.DrawSimplexSpread(c_, spread.data(), n, lowest);
+        w_.DrawDisplayCurves(c_, w_.DisplayMode);
+    }
+    void CycleDone(const TMatchPoint& direction, int n, double f) override {
+        w_.DrawDirectionStar(c_, direction.data(), n);
+        w_.DrawDisplayCurves(c_, w_.DisplayMode);
+        (w_.*write_)(c_, f);
+    }
+
+private:
+    TMinWnd& w_;
+    TCanvas& c_;
+    void (TMinWnd::*write_)(TCanvas&, double);
+};
+
+// Clears the panel under the factor box.
+void ClearLowerPanel(TCanvas& c) {
+    SelectPen(c, {ScreenColourTitles, 1, PenSolid});
+    c.Brush().SetColor(ScreenColourBackground);
+    c.Brush().SetStyle(bsSolid);
+    c.Rectangle(RightPanelX - GraphUnit20, UpperAxisY + GraphUnit40, GraphWidth - GraphUnit20, LowerAxisY + HalfFrameHeight);
+}
+
+}  // namespace
+
+void TMinWnd::WriteFactor(TCanvas& c, double factor) {
+    const int x = RightPanelX - GraphUnit10 + GraphUnit100 + GraphUnit20, y = UpperAxisY + GraphUnit10 + GraphUnit4;
+    c.Brush().SetColor(ScreenColourBackground);
+    c.Brush().SetStyle(bsSolid);
+    c.FillRect({x, y, x + GraphUnit100, y + GraphUnit20});
+    // The label runs a little into the value box: it is written again over the cleared part.
+    Text(c, "Mismatch Factor=", {RightPanelX - GraphUnit10, y, x, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+    Text(c, StrSci(factor, 12), {x, y, x + GraphUnit100, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+}
+
+void TMinWnd::RunSearchCall(TCanvas& c, int run) {
+    const int touch = RunTouches[run - 1];
+    double f = 0;
+    if (!OpenCycle(c, touch, RunNames[run - 1], f)) return;
+    TLatticeMatchObjective objective;
+    TSearchCanvasTrace trace(*this, c, &TMinWnd::WriteFactor);
+    int bad = 0;
+    TSearchEnd end = TSearchEnd::Stopped;
+    if (run == 2) end = RunSimplexCycle(objective, trace, bad);
+    else if (run == 3) end = RunConjGradCycle(objective, trace);
+    else end = RunVectorDirCycle(objective, trace);
+    if (end == TSearchEnd::LimitsTooTight) {
+        MessageBox("Limits are too tight for variable " + StrInt(bad, 3), "PLEASE EDIT", MB_OK);
+        Busy = false;
+        SetCaptions(touch, RunNames[run - 1]);
+        Touch[touch]->SetCaption(RunNames[run - 1]);
+        Touch[touch]->Invalidate();
+    } else if (end == TSearchEnd::Matched && run != 3) {
+        RunStatusText = "Matched";
+    } else if (end == TSearchEnd::LocalMinimum) {
+        RunStatusText = "Local minimum";
+    }
+}
+
+void TMinWnd::DrawSimplexSpread(TCanvas& c, const double* spread, int n, double lowest) {
+    ClearLowerPanel(c);
+    double S = 0;
+    for (int j = 1; j <= n; ++j) S = std::max(S, spread[j]);
+    const int unit = GraphUnit100 - GraphUnit20;
+    const double scale = lowest > 0.1 ? unit : unit / std::fabs(std::log(lowest));
+    if (S > 0 && scale > 0 && std::isfinite(scale)) {
+        SelectPen(c, PrinterPenLine3);
+        for (int j = 1; j <= n && j <= 24; ++j) {
+            const int len = RoundInt(scale * spread[j] / S);
+            if (j <= 12) {
+                const int x = RightPanelX + (j - 1) * GraphUnit20;
+                c.MoveTo(x, LowerAxisY - GraphUnit100);
+                c.LineTo(x, LowerAxisY - GraphUnit200 - len);
+            } else {
+                const int x = RightPanelX + (j - 13) * GraphUnit20;
+                c.MoveTo(x, LowerAxisY + GraphUnit100 + GraphUnit10);
+                c.LineTo(x, LowerAxisY + GraphUnit50 - len);
+            }
+        }
+    }
+    c.SetBkMode(TRANSPARENT);
+    for (int j = 1; j <= n && j <= 24; ++j) {
+        const int x = RightPanelX + (j <= 12 ? j - 1 : j - 13) * GraphUnit20 - GraphUnit4;
+        const int y = j <= 12 ? LowerAxisY - GraphUnit100 + GraphUnit10 : LowerAxisY + GraphUnit100 + GraphUnit20;
+        Text(c, StrInt(j, 2), {x, y, x + GraphUnit20, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+    }
+}
+
+void TMinWnd::DrawDirectionStar(TCanvas& c, const double* d, int n) {
+    ClearLowerPanel(c);
+    if (n < 1) return;
+    const int cx = RightPanelX + GraphUnit100 + GraphUnit20, cy = UpperAxisY + GraphUnit200;
+    const double a = 2 * 3.14159265358979323846 / n;
+    double M = 0;
+    int k = 1;
+    for (int i = 1; i <= n; ++i)
+        if (std::fabs(d[i]) > M) M = std::fabs(d[i]), k = i;
+    if (M == 0) M = 1, k = 1;
+    std::vector<TPoint> pts(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i)
+        pts[i] = {cx + RoundInt(std::cos(i * a) * GraphUnit100 * std::fabs(d[i]) / M),
+                  cy + RoundInt(std::sin(i * a) * GraphUnit100 * std::fabs(d[i]) / M)};
+    SelectPen(c, {0x008000, 2, PenSolid});
+    for (int i = 1; i <= n; ++i) {
+        c.MoveTo(cx, cy);
+        c.LineTo(pts[i].X, pts[i].Y);
+    }
+    std::vector<TPoint> ring{pts[n]};
+    for (int i = 1; i <= n; ++i) ring.push_back(pts[i]);
+    c.Polyline(ring);
+    SelectPen(c, {0x00FFFF, 2, PenSolid});
+    c.MoveTo(cx, cy);
+    c.LineTo(pts[k].X, pts[k].Y);
+    SelectPen(c, {ScreenColourTitles, 1, PenSolid});
+    c.Brush().SetColor(ScreenColourBackground);
 }
 
 void TMinWnd::HandleTouch7U() {

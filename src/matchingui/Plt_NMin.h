@@ -53,11 +53,19 @@ public:
     void StopRun();
     // One cycle of the direct search with its progress drawn on the graph canvas.
     void RunDirectCycle(TCanvas& canvas);
+    // One call of the simplex, conjugate-gradient or vector-direction search (run 2, 3 or 4).
+    void RunSearchCall(TCanvas& canvas, int run);
+    // The spread of each variable over the simplex as bars under the factor box.
+    void DrawSimplexSpread(TCanvas& canvas, const double* spread, int n, double lowest);
+    // A direction as a star of n rays under the factor box, its largest component in yellow.
+    void DrawDirectionStar(TCanvas& canvas, const double* direction, int n);
 
 private:
     void StartRun(int touch, int run);
     // The opening of every run's cycle; false when the factor says the line is matched.
     bool OpenCycle(TCanvas& canvas, int touch, const char* name, double& factor);
+    // Rewrites the value box of the opening with factor.
+    void WriteFactor(TCanvas& canvas, double factor);
     void RunPanels(TCanvas& canvas);
     void SetCaptions(int touch, const std::string& text);
     void PaintTable(TCanvas& c);

@@ -14,6 +14,8 @@
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/Wnd_Main.h"
+#include "datasheet/MatchMarks.h"
+#include "matching/Dlg_Lnk1.h"
 #include "matching/MatchState.h"
 #include "matchingui/Dlg_BCon.h"
 #include "matchingui/Dlg_Link.h"
@@ -162,6 +164,40 @@ void TMtch_Window::WndProc(TMessage& msg) {
     // Quitting by the close box while a minimisation runs would pull the windows from under the run.
     if (RunActive() && msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) return;
     TAnalysisWindow::WndProc(msg);
+}
+
+void TMtch_Window::OnRightPress_Data2(int row, int column) {
+    if (RunActive() || TableId != 14 || column < 4 || column > 12) return;
+    const int kind = column - 3;
+    switch (CheckMatchLink(row, kind)) {
+        case TMatchLinkCheck::Ignored: return;
+        case TMatchLinkCheck::NoVariable: ShowMessage("No prior variable selected to link to."); return;
+        case TMatchLinkCheck::NotFree:
+            MessageBox("This variable is not \"Free\". \r\nFirst deselect variable, then reselect it as a LINK with RH "
+                       "mouse button.",
+                       "NOT FREE", MB_OK | MB_ICONINFORMATION);
+            return;
+        case TMatchLinkCheck::Incompatible:
+            MessageBox("These variables are incompatible for linking.\r\nYou can link pairs of drifts, bending angles, "
+                       "edge angles and gradients.",
+                       "INCOMPATIBLE", MB_OK | MB_ICONINFORMATION);
+            return;
+        case TMatchLinkCheck::ExistingLink:
+            MessageBox("Prior variable is ALREADY linked and cannot be linked a second time.\r\nEach variable can have "
+                       "only ONE LINK.",
+                       "EXISTING LINK", MB_OK | MB_ICONINFORMATION);
+            return;
+        case TMatchLinkCheck::Allowed: break;
+    }
+    double ratio = 0;
+    int result = 2;
+    ExecLink_Dlg(this, ratio, MatchVarCount, result, kind);
+    if (result == 1) {
+        LinkMatchCell(row, kind, ratio);
+        RefreshDisplay(false);
+    } else if (result != 2) {
+        ShowErrorCode("ERROR", 0);
+    }
 }
 
 void TMtch_Window::CheckMatchLimits() {

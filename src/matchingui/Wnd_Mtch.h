@@ -31,6 +31,8 @@ public:
     void Prior_Click();
     void QuitQN_Click();
     void WndProc(TMessage& msg) override;
+    // The right button on table 14 links the cell to the newest variable, with the ratio the link dialog asks for.
+    void OnRightPress_Data2(int row, int column) override;
 
 private:
     // The commit of what the shown table may hold, by display code: "SU", "MC" and "MV" in the order given.

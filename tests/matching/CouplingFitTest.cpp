@@ -1,13 +1,16 @@
 // The coupling fit and the decoupling of the one-turn matrix as a user runs them from the ring window: a FODO
 // ring with four short skew quadrupoles in place of drifts; the choice dialog, units from the inventories,
 // wanted values typed, Compute, and what each outcome leaves in the window.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <numbers>
 
 #include "analysis/AnalysisFixture.h"
 #include "analysis/DlgTrMat.h"
+#include "analysis/FitCommands.h"
 #include "datasheet/SheetGeometry.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
@@ -20,9 +23,11 @@
 #include "matching/FitCommon.h"
 #include "matching/Fit_Cou.h"
 #include "matching/Fit_Cou3.h"
+#include "matching/Fit_Cou5.h"
 #include "matching/Fit_Tune.h"
 #include "matching/MatchingDialogs.h"
 #include "optics/ElementMatrices.h"
+#include "optics/TengEdwards.h"
 #include "optics/TwissPropagation.h"
 
 namespace latticor::testing {
@@ -467,6 +472,227 @@ TEST_F(CouplingFitTest, DecouplingWithOneSeriesTwiceIsSingularAndTheExitIsPositi
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMat")));
     for (int i = 1; i <= n; ++i) EXPECT_EQ(SkewQuadK[i], k0[i]) << "reset " << i;
     EXPECT_EQ(TableId, 34);
+}
+
+// The one-turn matrix at p multiplied out here from the element matrices, p round to p - 1.
+TMatrix6 OwnOneTurn(int p) {
+    ElemMatrices(false);
+    TMatrix6 M = TMatrix6::Identity();
+    for (int k = 0; k < UnitCount; ++k) {
+        const int i = (p - 1 + k) % UnitCount + 1;
+        TMatrix6 R, T;
+        LoadElemMatrix(i, R);
+        for (int a = 1; a <= 6; ++a)
+            for (int b = 1; b <= 6; ++b) {
+                double s = 0;
+                for (int c = 1; c <= 6; ++c) s += R(a, c) * M(c, b);
+                T(a, b) = s;
+            }
+        M = T;
+    }
+    return M;
+}
+
+class DecouplingTuneTest : public CouplingFitTest {
+protected:
+    // Rows 1-4 from the skew inventory, rows 5-6 from the gradient inventory.
+    void PickSeries(TDecoupMatrixQDlg& d) {
+        for (const char* n : {"SQ1", "SQ2", "SQ3", "SQ4"}) ClickListItem(*d.ListBox1, Entry<TDecoupMatrixQDlg>(*d.ListBox1, n));
+        for (const char* n : {"QF", "QD"}) ClickListItem(*d.ListBox2, Entry<TDecoupMatrixQDlg>(*d.ListBox2, n));
+    }
+    static std::vector<double> Strengths() {
+        std::vector<double> v;
+        for (int i = 1; i <= UnitCount; ++i) {
+            v.push_back(SkewQuadK[i]);
+            v.push_back(QuadK[i]);
+            v.push_back(ThinQuadKL[i]);
+        }
+        return v;
+    }
+    static std::string Full(double x) {
+        char b[40];
+        std::snprintf(b, sizeof b, "%.15g", x);
+        return b;
+    }
+};
+
+TEST_F(DecouplingTuneTest, FitDecouplesAtThePositionWithTheWantedModeTunesAndOkKeepsIt) {
+    OpenRing(4, true);
+    ASSERT_TRUE(Ring_Window->Item("DecoupMatTune")->Enabled());
+    const int p = 5;
+    const double q1 = TuneMode1 + 0.03, q2 = TuneMode2 - 0.02;
+    double before[4];
+    OneTurnCouplingBlock(p, before);
+    ASSERT_GT(std::hypot(std::hypot(before[0], before[1]), std::hypot(before[2], before[3])), 1e-2);
+    double residual = 1;
+    session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
+        EXPECT_EQ(d.Caption(), "6-PARAMETER FIT TO DECOUPLE SINGLE-TURN MATRIX WITH TUNE CONTROL");
+        EXPECT_EQ(d.Edit1->Text(), FitNumberText(TuneMode1));
+        EXPECT_EQ(d.Edit5->Text(), "0.001");
+        TypeText(*d.Edit7, std::to_string(p));
+        TypeText(*d.Edit1, Full(q1));
+        TypeText(*d.Edit2, Full(q2));
+        PickSeries(d);
+        EXPECT_EQ(std::stoi(d.Edit8->Text()), Position("QF"));
+        EXPECT_EQ(std::stoi(d.Edit14->Text()), Position("QD"));
+        EXPECT_EQ(d.NextSkewSlot, 1) << "four clicks go round the rows";
+        for (int press = 0; press < 6 && residual >= 1e-3; ++press) {
+            Click(*d.Button1);
+            ASSERT_TRUE(session_->Messages().empty()) << session_->MessageTexts()[0];
+            residual = 0;
+            for (TLabel* r : d.Residual) residual = std::hypot(residual, std::stod(r->Caption()));
+        }
+        EXPECT_LT(residual, 1e-3);
+        EXPECT_EQ(d.Desired[4]->Caption(), FitNumberText(q1));
+        EXPECT_EQ(d.Residual[4]->Caption(), FitNumberText(TuneMode1 - q1));
+        EXPECT_EQ(d.ListBox2->ItemIndex(), -1);
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/decoupling_tune.png");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerModal<TTrMat>([&](TTrMat& m) { CloseBox(m); });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_EQ(TableId, 34);
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_EQ(DisplayCode.view(), "DJ");
+    const TMatrix6 M = OwnOneTurn(p);
+    for (auto [a, b] : {std::pair{1, 3}, {1, 4}, {2, 3}, {2, 4}}) EXPECT_LT(std::fabs(M(a, b)), 1e-3) << a << b;
+    // The eigenvalues of the 4x4 block: t = 2 cos 2 pi Q are the roots of
+    // t^2 - tr(M) t + ((tr M)^2 - tr(M^2) - 4) / 2 = 0.
+    double tr = 0, tr2 = 0;
+    for (int a = 1; a <= 4; ++a) {
+        tr += M(a, a);
+        for (int c = 1; c <= 4; ++c) tr2 += M(a, c) * M(c, a);
+    }
+    const double c0 = (tr * tr - tr2 - 4) / 2, root = std::sqrt(tr * tr - 4 * c0);
+    double t[2] = {(tr + root) / 4, (tr - root) / 4};
+    double want[2] = {std::cos(2 * std::numbers::pi * q1), std::cos(2 * std::numbers::pi * q2)};
+    std::sort(t, t + 2);
+    std::sort(want, want + 2);
+    EXPECT_NEAR(t[0], want[0], 3e-3);
+    EXPECT_NEAR(t[1], want[1], 3e-3);
+}
+
+TEST_F(DecouplingTuneTest, ResetRestoresTheSavedStrengthsAndAMatchedRingIsLeftAlone) {
+    OpenRing(4, true);
+    const std::vector<double> saved = Strengths();
+    session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
+        PickSeries(d);
+        TypeText(*d.Edit1, Full(TuneMode1 + 0.02));
+        Click(*d.Button1);
+        EXPECT_NE(Strengths(), saved);
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
+    EXPECT_EQ(Strengths(), saved);
+    EXPECT_EQ(TableId, 34) << "result 3 shows the Teng-Edwards table";
+
+    // Without skew gradients and with the ring's own mode tunes there is nothing to fit.
+    session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
+        PickSeries(d);
+        for (const char* n : {"SQ1", "SQ2", "SQ3", "SQ4"}) WriteCouplingStrength(Position(n), 0);
+        double block[4];
+        ASSERT_EQ(EvaluateDecoupling(1, 1, block), 1);
+        TypeText(*d.Edit1, Full(TuneMode1));
+        TypeText(*d.Edit2, Full(TuneMode2));
+        const std::vector<double> zeroed = Strengths();
+        session_->AnswerMessageBox(IDOK);
+        Click(*d.Button1);
+        ASSERT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"NO ACTION"}));
+        EXPECT_EQ(session_->Messages()[0].Text, "Ring appears to be already matched.");
+        EXPECT_EQ(Strengths(), zeroed);
+        EXPECT_EQ(d.Obtained[0]->Caption(), "");
+        CloseBox(d);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
+    EXPECT_EQ(Strengths(), saved) << "the close box restores too";
+
+    // A saved table that has gone missing is reported, not taken for a restore.
+    session_->ClearMessages();
+    session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
+        int status = 0, count = 0;
+        LoadTempTables(status, 109, 109, count, 0);
+        session_->AnswerMessageBox(IDOK);
+        session_->AnswerMessageBox(IDOK);
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
+    const std::vector<std::string> captions = session_->MessageCaptions();
+    ASSERT_FALSE(captions.empty());
+    EXPECT_EQ(captions.back(), "PLEASE CHECK");
+    EXPECT_EQ(session_->Messages().back().Text, FitReadFailureText);
+}
+
+TEST_F(DecouplingTuneTest, OneSeriesInTwoRowsIsSingularAndTheStrengthsOfTheStartStay) {
+    OpenRing(4, true);
+    const std::vector<double> saved = Strengths();
+    session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
+        PickSeries(d);
+        TypeText(*d.Edit4, std::to_string(Position("SQ1")));
+        session_->AnswerMessageBox(IDOK);
+        Click(*d.Button1);
+        ASSERT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"RE-SETTING ORIGINAL VALUES"}));
+        EXPECT_EQ(session_->Messages()[0].Text, "Matrix inversion failed.  Could be degenerate.  \r\nCheck that two "
+                                                "correctors do not have identical effects.");
+        EXPECT_EQ(Strengths(), saved);
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
+}
+
+TEST_F(DecouplingTuneTest, BadInputIsRefusedInTheCheckOrderWithTheFocusOnTheField) {
+    OpenRing(4, true);
+    const std::vector<double> saved = Strengths();
+    const std::string n1 = std::to_string(UnitCount + 1), sq = std::to_string(Position("SQ1")),
+                      qf = std::to_string(Position("QF"));
+    // Field settings over a valid pick; the edit named by focus must get the focus.
+    const struct {
+        const char* edit;
+        std::string value;
+        std::string text;
+    } cases[] = {
+        {"Edit1", "x", "Cannot decipher parameter value."},
+        {"Edit2", "-1", "Parameter cannot be negative or zero."},
+        {"Edit7", "0", "Index out of range of lattice."},
+        {"Edit7", n1 + "1", "Index out of range of lattice."},
+        {"Edit9", "3rd", "Cannot decipher integer number."},
+        {"Edit14", n1, "Index out of range of lattice."},
+        {"Edit3", qf, "First unit/series does not have a skew-grad. or axial field value."},
+        {"Edit12", qf, "Fourth unit/series does not have a skew-grad. or axial field value."},
+        {"Edit8", sq, "Fifth unit/series does not have a k-gradient value."},
+        {"Edit10", "0", "Parameter cannot be zero."},
+        {"Edit15", "y", "Cannot decipher parameter value."},
+    };
+    session_->AnswerModal<TDecoupMatrixQDlg>([&](TDecoupMatrixQDlg& d) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.edit) + " = " + c.value);
+            PickSeries(d);
+            TypeText(*d.Edit1, FitNumberText(TuneMode1 + 0.01));
+            TypeText(*d.Edit2, FitNumberText(TuneMode2));
+            TypeText(*d.Edit7, "1");
+            const std::pair<const char*, TEdit*> edits[] = {
+                {"Edit1", d.Edit1}, {"Edit2", d.Edit2}, {"Edit7", d.Edit7},   {"Edit3", d.Edit3},
+                {"Edit8", d.Edit8}, {"Edit9", d.Edit9}, {"Edit10", d.Edit10}, {"Edit12", d.Edit12},
+                {"Edit14", d.Edit14}, {"Edit15", d.Edit15}};
+            TEdit* e = nullptr;
+            for (auto [name, edit] : edits)
+                if (std::string_view(name) == c.edit) e = edit;
+            ASSERT_NE(e, nullptr);
+            TypeText(*e, c.value);
+            session_->ClearMessages();
+            session_->AnswerMessageBox(IDOK);
+            Click(*d.Button1);
+            ASSERT_EQ(session_->Messages().size(), 1u);
+            EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+            EXPECT_EQ(session_->Messages()[0].Text, c.text);
+            EXPECT_EQ(d.ActiveControl(), e);
+            EXPECT_EQ(Strengths(), saved);
+            TypeText(*d.StepEdit(3), "0.001");
+            TypeText(*d.StepEdit(6), "0.001");
+        }
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMatTune")));
 }
 
 }  // namespace

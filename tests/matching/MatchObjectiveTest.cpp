@@ -222,6 +222,8 @@ public:
     }
     double Get(int i) const override { return x[i - 1]; }
     double BaseStep(int) const override { return 1.0; }
+    double LowerLimit(int i) const override { return lo[i - 1]; }
+    double UpperLimit(int i) const override { return hi[i - 1]; }
     void Recalculate() override {
         ++recalcs;
         f = 0;

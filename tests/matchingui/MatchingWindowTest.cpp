@@ -7,6 +7,7 @@
 #include "AnalysisFixture.h"
 #include "analysis/InptLine.h"
 #include "analysis/Wnd_Line.h"
+#include "core/DrawingDefaults.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/TempStore.h"
@@ -28,6 +29,7 @@
 #include "matchingui/MatchingWindows.h"
 #include "matchingui/Plt_NMin.h"
 #include "matchingui/Wnd_Mtch.h"
+#include "matching/Dlg_Lnk1.h"
 
 namespace latticor::testing {
 namespace {
@@ -175,6 +177,9 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     int still = 0;
     w.SetMessageHandler(Watch, [&](TMessage&) {
         if (!w.Busy) return;
+        // The canvas logs are for the tests that inspect drawings; a long run would only pile them up.
+        w.Graph->Canvas().ClearDrawLog();
+        w.Graph->Canvas().ClearTextLog();
         const double f = MismatchFactor();
         still = f == last ? still + 1 : 0;
         last = f;
@@ -417,6 +422,141 @@ TEST_F(MatchingWindowTest, LinksTableTexts) {
     ASSERT_TRUE(ClickMenu(Item("Links")));
     EXPECT_EQ(MatchLinks[2].Position, 6);
     EXPECT_EQ(MatchLinks[1].Position, 0);
+}
+
+TEST_F(MatchingWindowTest, RightButtonLinksACellToTheNewestVariable) {
+    ASSERT_TRUE(ClickMenu(Item("ChoiceVar")));
+    const auto rightPress = [this](int column, int row) {
+        const TRect& r = CellRects[column][row];
+        MouseDown(*Mtch_Window->PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, mbRight);
+        ProcessEvents();
+    };
+    // Each refusal in its order, nothing changed by any of them.
+    session_->AnswerMessageBoxes({IDOK, IDOK, IDOK, IDOK});
+    rightPress(9, 4);  // no variable yet
+    DoubleCell(9, 2);  // QF gradient: variable 1
+    rightPress(9, 2);  // a chosen cell
+    rightPress(4, 4);  // a length against a gradient
+    rightPress(9, 1);  // "   --   ": a drift has no gradient, nothing at all
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{"No prior variable selected to link to.",
+                                        "This variable is not \"Free\". \r\nFirst deselect variable, then reselect it as "
+                                        "a LINK with RH mouse button.",
+                                        "These variables are incompatible for linking.\r\nYou can link pairs of drifts, "
+                                        "bending angles, edge angles and gradients."}));
+    EXPECT_EQ(session_->Messages()[1].Caption, "NOT FREE");
+    EXPECT_EQ(session_->Messages()[2].Caption, "INCOMPATIBLE");
+    EXPECT_EQ(MatchCellText[4][6].view(), FreeMark);
+    session_->ClearMessages();
+
+    // Cancel links nothing; OK with -0.5 links QD (and its namesakes) to variable 1.
+    session_->AnswerModal<TLink_Dlg>([](TLink_Dlg& d) { Click(*d.CancelBtn); });
+    rightPress(9, 4);
+    EXPECT_EQ(MatchCellVar[4][6], 0);
+    session_->AnswerModal<TLink_Dlg>([](TLink_Dlg& d) {
+        EXPECT_EQ(d.Label2->Caption(), "Ratio of (Link VAR)/(VAR 1)=");
+        TypeText(*d.Edit1, "-0.5");
+        Click(*d.OKBtn);
+    });
+    rightPress(9, 4);
+    EXPECT_EQ(MatchCellText[4][6].view(), "Link V 1");
+    EXPECT_EQ(MatchCellVar[4][6], -1);
+    EXPECT_DOUBLE_EQ(MatchLinkRatio[1], -0.5);
+    Png(*Mtch_Window, "matching_window_link");
+    // A second link of the same variable is refused.
+    session_->AnswerMessageBox(IDOK);
+    rightPress(9, 6);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "EXISTING LINK");
+    EXPECT_EQ(MatchCellVar[6][6], 0);
+
+    // The link acts in the runs: a step of variable 1 moves QD by -0.5 times QF's new value.
+    CollectMatchVariables();
+    EXPECT_EQ(MatchLinks[1].Position, 4);
+    bool ok = false;
+    SetMatchVariable(ok, 1, QuadK[2] * 1.01);
+    EXPECT_TRUE(ok);
+    EXPECT_DOUBLE_EQ(QuadK[4], -0.5 * QuadK[2]);
+}
+
+// Runs 2 to 4 on the FODO line: each lowers the factor; a stop queued during the run ends the call at the run's
+// working point, recalculated; the window's drawings of the run (spread bars, direction star) on its canvas.
+TEST_F(MatchingWindowTest, RunsTwoToFourLowerTheFactorAndStopAtTheWorkingPoint) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+    RefreshMatchOptics();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    struct TRun {
+        int touch;
+        const char* name;
+        int stopAfter;  // watcher calls, one per iteration of the run
+        const char* png;
+    };
+    const TRun runs[] = {{TouchL(3), "Run 2", 30, "minimisation_run2_spread"},
+                         {TouchU(4), "Run 3", 10, "minimisation_run3_star"},
+                         {TouchL(4), "Run 4", 3, nullptr}};
+    constexpr unsigned Watch = WM_USER + 79;
+    for (const TRun& r : runs) {
+        SCOPED_TRACE(r.name);
+        const double before = MismatchFactor();
+        int calls = 0;
+        w.SetMessageHandler(Watch, [&](TMessage&) {
+            if (!w.Busy) return;
+            if (++calls < r.stopAfter) {
+                PostMessage(&w, Watch);
+                return;
+            }
+            if (r.png) Png(w, r.png);
+            MouseDown(*w.Touch[r.touch], 5, 5);
+            MouseUp(*w.Touch[r.touch], 5, 5);
+        });
+        PostMessage(&w, Watch);
+        w.Graph->Canvas().ClearDrawLog();
+        MouseDown(*w.Touch[r.touch], 5, 5);
+        MouseUp(*w.Touch[r.touch], 5, 5);
+        EXPECT_FALSE(w.Busy);
+        EXPECT_EQ(calls, r.stopAfter);
+        EXPECT_EQ(w.Touch[r.touch]->Caption(), r.name);
+        const double after = MismatchFactor();
+        EXPECT_LT(after, before);
+        // The tables describe the lattice as the run left it.
+        RefreshMatchOptics();
+        EXPECT_DOUBLE_EQ(MismatchFactor(), after);
+        const auto& draws = w.Graph->Canvas().DrawLog();
+        const auto drawn = [&](auto pred) { return std::any_of(draws.begin(), draws.end(), pred); };
+        if (r.touch == TouchL(3)) {
+            EXPECT_TRUE(drawn([](const TDrawLogEntry& d) { return d.Kind == dkLine && d.PenColor == PrinterPenLine3.Color; }))
+                << "spread bars";
+        }
+        if (r.touch == TouchU(4)) {
+            EXPECT_TRUE(drawn([](const TDrawLogEntry& d) { return d.Kind == dkPolyline && d.PenColor == 0x008000; }))
+                << "direction star";
+        }
+    }
+}
+
+TEST_F(MatchingWindowTest, SimplexRefusesAPinnedVariable) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    QuadK[2] *= 1.03;
+    RefreshMatchOptics();
+    // Variable 3 (QF2 at line 6) may not move at all.
+    MatchLimitsAt[6][7] = MatchLimitsAt[6][8] = QuadK[6];
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    const double k[4] = {QuadK[2], QuadK[4], QuadK[6], QuadK[8]};
+    session_->AnswerMessageBox(IDOK);
+    MouseDown(*w.Touch[TouchL(3)], 5, 5);
+    MouseUp(*w.Touch[TouchL(3)], 5, 5);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, "Limits are too tight for variable   3");
+    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE EDIT");
+    EXPECT_FALSE(w.Busy);
+    EXPECT_EQ(w.Touch[TouchL(3)]->Caption(), "Run 2");
+    int i = 0;
+    for (int p : {2, 4, 6, 8}) EXPECT_NEAR(QuadK[p], k[i++], 1e-15) << "line " << p;
 }
 
 // The texts the minimisation window's paint drew, with their rectangles.
