@@ -241,14 +241,15 @@ void TAnalysisWindow::AnalysisCreate() {
     if (TMenuItem* edit = Item("DEdit")) edit->SetChecked(DirectEditing);
 }
 
-double TAnalysisWindow::EditMarker() { return OrbitX[2 * (UnitCount + 2) - 1]; }
+bool TAnalysisWindow::EditMarker() { return DirectEditMarker; }
 
 void TAnalysisWindow::OnDblClick_Data2(TObject* Sender) {
     TQuarn_Window::OnDblClick_Data2(Sender);
-    if (EditMarker() != 0) EditFollowUp();
+    if (EditMarker()) EditFollowUp();
 }
 
 void TAnalysisWindow::DEditOn_Click(TObject*) {
+    if (!DirectEditing && RefuseWhileOrbitSet()) return;
     if (!DirectEditing) {
         MessageBox("All parameters OTHER THAN names, types and \"ramp\" can be edited in \"Tables | Lattice "
                    "Elements\".\r\n\r\nNOTE that editing without returning to the Edit Window is dangerous because "

@@ -10,7 +10,6 @@ class TRing_Window : public TAnalysisWindow {
 public:
     explicit TRing_Window(TComponent* owner);
 
-    bool ResumePending = false;
     int SpaceChargeUnitCount = 0;
     int MapStartPosition = 1;
     double RampTime = 0.02, RampDuration = 0.5;  // s
@@ -20,6 +19,9 @@ public:
     bool EquilibriumEmittances = false;
 
     void RingCreate();
+    void CO_Click(TObject* Sender);
+    void MeasCO_Click(TObject* Sender);
+    void Recover_Click(TObject* Sender);
     void UpdateRingMenus();
     void UpdateWindowMenus() override { UpdateRingMenus(); }
     // The full re-analysis of the ring after a cell edit.

@@ -270,7 +270,14 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     if (mode != 1) std::remove(name.c_str());
 }
 
+bool CentralLatticeHeld() { return OffAxisOrbitOn || DistortedOrbitOn || EddyCurrentsActive; }
+
 void KeepRecoveryLattice(int& status) {
+    if (CentralLatticeHeld()) {
+        SaveTempTables(status, 190, OrbitStateRecoveryFile, UnitCount);
+        if (status == StatusStoreOk) status = StatusCentralLatticeKept;
+        return;
+    }
     for (int k = 1; k <= LatticeCopyCount; ++k) {
         int count = 0;
         LoadTempTables(status, 190, 190 + k, count, 0);

@@ -1,0 +1,345 @@
+// The orbit commands of the ring and line windows as a user meets them: the closed orbit through the kick
+// window and back, the betatron modulation, bumps and steering with their input dialog, the line's new input and
+// the recovery of the lattice, the recovery-copy rule while an orbit is set.
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "AnalysisFixture.h"
+#include "analysis/Inpt_Bmp.h"
+#include "analysis/InptLine.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/ConfirmI.h"
+#include "core/Globals.h"
+#include "core/TempStore.h"
+#include "core/WindowRegistry.h"
+#include "errorsui/Dlg_Kick.h"
+#include "errorsui/ErrorsWindows.h"
+#include "errorsui/Wnd_Kick.h"
+#include "frame/NotebookBlocks.h"
+#include "frame/Wnd_Main.h"
+#include "shell/MainForm.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class OrbitCommandsTest : public AnalysisTest {
+protected:
+    // The example FODO ring in the ring window, with the kick window registered.
+    void OpenRing() {
+        RegisterErrorsWindows();
+        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+        session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+        session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+        ASSERT_NE(Ring_Window, nullptr);
+        ASSERT_TRUE(StatusFlags[TwissValid]);
+        ASSERT_TRUE(ClosedRing);
+    }
+    static void Screenshot(TForm& form, const std::string& name) {
+        fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+        ProcessEvents();
+        SaveWindowPng(form, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
+    }
+};
+
+// The first-order closed orbit of thin dipole kicks at the entrances, from the Twiss table.
+double ClosedOrbitFormula(int i) {
+    const double q = TuneX, s = 2 * std::sin(std::numbers::pi * q);
+    double x = 0;
+    for (int j = 1; j <= UnitCount; ++j) {
+        const double theta = KickMemory[2 * j - 1];
+        if (theta == 0) continue;
+        x += theta * std::sqrt(BetaX[i] * BetaX[j]) * std::cos(std::fabs(MuX[i] - MuX[j]) - std::numbers::pi * q);
+    }
+    return x / s;
+}
+
+TEST_F(OrbitCommandsTest, DipoleEditorClearsAnotherKindAndComesBack) {
+    OpenRing();
+    StatusFlags[QuadKicksSet] = true;
+    KickMemory[5] = 0.7;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "kick");
+    ASSERT_NE(Kick_Window, nullptr);
+    EXPECT_EQ(Kick_Window->KindTable(), 6);
+    EXPECT_EQ(KickMemory[5], 0.0) << "the memory held quadrupole kicks";
+    KickMemory[5] = 1e-4;
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "ring");
+    EXPECT_EQ(TableId, 3);
+    // Entered again while dipole kicks are set: they are kept.
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
+    ProcessEvents();
+    EXPECT_EQ(KickMemory[5], 1e-4);
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+}
+
+TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
+    OpenRing();
+    ASSERT_TRUE(Ring_Window->Item("CO")->Enabled());
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        d.RadioButton1->SetChecked(true);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "kick");
+    ASSERT_NE(Kick_Window, nullptr);
+    EXPECT_EQ(Kick_Window->KindTable(), 6);
+    EXPECT_TRUE(StatusFlags[DipoleKicksSet]);
+    EXPECT_EQ(DisplayCode.view(), "CO");
+
+    KickMemory[2 * 3 - 1] = 2e-4;
+    KickMemory[2 * 11 - 1] = -1e-4;
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "ring");
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_FALSE(Ring_Window->ResumePending);
+    EXPECT_EQ(TableId, 7) << "the closed orbit was computed without the dialog";
+    EXPECT_TRUE(StatusFlags[ClosedOrbitValid]);
+    for (int i = 1; i <= UnitCount; ++i) EXPECT_NEAR(OrbitX[2 * i - 1], ClosedOrbitFormula(i), 1e-12) << i;
+    EXPECT_GT(std::fabs(OrbitX[1]), 1e-6);
+    EXPECT_EQ(DisplayCode.view(), "CO") << "the code stays for the next return from the editor";
+}
+
+TEST_F(OrbitCommandsTest, ClosedOrbitOfAMatchedSectionIsRefused) {
+    OpenRing();
+    ClosedRing = false;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "NO ACTION");
+    EXPECT_EQ(session_->Messages()[0].Text, "Lattice must be a closed ring.");
+    EXPECT_FALSE(StatusFlags[ClosedOrbitValid]);
+}
+
+TEST_F(OrbitCommandsTest, BetatronModulationShowsItsTable) {
+    OpenRing();
+    for (int i = 1; i <= 2 * UnitCount; ++i) KickMemory[i] = 0;
+    StatusFlags[QuadKicksSet] = true;
+    KickMemory[2 * 2 - 1] = 1e-3;
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        d.RadioButton2->SetChecked(true);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("BetaMod")));
+    EXPECT_EQ(TableId, 8);
+    EXPECT_EQ(DisplayCode.view(), "CB");
+    EXPECT_TRUE(StatusFlags[BetaModulationValid]);
+    EXPECT_NE(OrbitX[1], 0.0) << "a quadrupole kick changes beta";
+}
+
+// Enters a 3-magnet bump in the dialog.
+void AnswerBump3(Session& s, int k1, int k2, int k3, int ref, double amplitude, bool add) {
+    s.AnswerModal<TBumpInput>([=](TBumpInput& d) {
+        d.KickEdit[0]->SetText(std::to_string(k1));
+        d.KickEdit[1]->SetText(std::to_string(k2));
+        d.KickEdit[2]->SetText(std::to_string(k3));
+        d.RefEdit->SetText(std::to_string(ref));
+        d.AmpEdit->SetText(std::to_string(amplitude));
+        (add ? d.AddRadio : d.DeleteRadio)->SetChecked(true);
+        d.HorizontalRadio->SetChecked(true);
+        Click(*d.OKBtn);
+    });
+}
+
+TEST_F(OrbitCommandsTest, ThreeMagnetBumpOnTheFodoRingIsLocalAndAdds) {
+    OpenRing();
+    const int n = UnitCount;
+    ASSERT_GE(n, 14);
+    AnswerBump3(*session_, 3, 7, 11, 5, 0.002, false);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
+    EXPECT_EQ(TableId, 7);
+    EXPECT_EQ(DisplayCode.view(), "3M");
+    EXPECT_TRUE(StatusFlags[ClosedOrbitValid]);
+    EXPECT_NEAR(OrbitX[2 * 5 - 1], 0.002, 1e-12);
+    for (int i = 1; i <= n; ++i)
+        if (i <= 3 || i > 11) EXPECT_NEAR(OrbitX[2 * i - 1], 0.0, 1e-12) << i;
+    EXPECT_EQ(Bump3Input.Kick2, 7) << "the record keeps the entry";
+    Screenshot(*Ring_Window, "ring_window_table7_bump.png");
+
+    // Added to the kicks in memory: the second bump's kicks are summed in and the orbits superpose.
+    std::vector<double> kicks(&KickMemory[1], &KickMemory[1] + 2 * n);
+    AnswerBump3(*session_, 7, 11, 15, 9, 0.001, true);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
+    std::vector<double> total(&KickMemory[1], &KickMemory[1] + 2 * n);
+    AnswerBump3(*session_, 7, 11, 15, 9, 0.001, false);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
+    for (int i = 1; i <= n; ++i) {
+        EXPECT_NEAR(total[2 * i - 2], kicks[2 * i - 2] + KickMemory[2 * i - 1], 1e-15) << i;
+    }
+    EXPECT_NE(total[2 * 3 - 2], 0.0) << "the first bump's kick stays";
+    EXPECT_NE(total[2 * 15 - 2], 0.0) << "the second bump's kick is added";
+}
+
+TEST_F(OrbitCommandsTest, TooFewUnitsRefuseTheBump) {
+    OpenRing();
+    const int saved = UnitCount;
+    UnitCount = 6;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B5mag")));
+    UnitCount = saved;
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, "Too few elements in lattice. Minimum of 7 required.");
+    EXPECT_EQ(session_->ModalCaptions().back(), "STATUS  AND  INPUT  FOR  RING  CALCULATIONS") << "no dialog";
+}
+
+// The bump dialog alone, in a lattice of 100 units.
+struct TBumpCase {
+    const char* What;
+    int Kind;
+    bool Ring;
+    std::array<const char*, 5> Kicks;
+    const char *Ref, *Amp, *Slope, *Ref2, *Amp2;
+    const char* Message;  // empty: accepted
+};
+
+TEST_F(OrbitCommandsTest, BumpDialogChecksFieldsAndBeamOrder) {
+    const TBumpCase cases[] = {
+        {"across the ring's end", 3, true, {"99", "2", "4", "", ""}, "1", "0.001", "0", "1", "0", ""},
+        {"the same in a line", 3, false, {"99", "2", "4", "", ""}, "1", "0.001", "0", "1", "0",
+         "1st and 2nd kicks are not in beam order or they are coincident."},
+        {"coincident kicks", 3, false, {"5", "8", "8", "", ""}, "6", "0.001", "0", "1", "0",
+         "2nd and 3rd kicks are not in beam order or they are coincident."},
+        {"reference on a kick", 3, false, {"5", "8", "12", "", ""}, "12", "0.001", "0", "1", "0",
+         "Bump height reference point is outside bump."},
+        {"position 0", 3, false, {"0", "8", "12", "", ""}, "9", "0.001", "0", "1", "0",
+         "Index out of range of lattice."},
+        {"position N+1", 3, false, {"5", "8", "101", "", ""}, "9", "0.001", "0", "1", "0",
+         "Index out of range of lattice."},
+        {"not an integer", 3, false, {"5", "x", "12", "", ""}, "9", "0.001", "0", "1", "0",
+         "Cannot decipher parameter value."},
+        {"bad amplitude", 3, false, {"5", "8", "12", "", ""}, "9", "1e", "0", "1", "0",
+         "Cannot decipher parameter value."},
+        {"4: reference outside 2nd-3rd", 4, false, {"5", "8", "12", "15", ""}, "6", "0.001", "0", "1", "0",
+         "Bump height reference point must be between the 2nd and 3rd kicks."},
+        {"5: second reference", 5, false, {"5", "8", "12", "15", "20"}, "9", "0.001", "0", "16", "0",
+         "Second bump height reference point must be between 3rd and 4th kicks."},
+        {"5: accepted", 5, false, {"5", "8", "12", "15", "20"}, "9", "0.001", "0", "13", "0", ""},
+        {"steering: reference upstream", 2, false, {"5", "8", "", "", ""}, "7", "0.001", "0", "1", "0",
+         "Reference point must be downstream of last kick."},
+    };
+    UnitCount = 100;
+    for (const TBumpCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ClosedRing = c.Ring;
+        WorkingWindow = "ring";
+        auto d = MakeForm<TBumpInput>(nullptr, c.Kind);
+        d->Show();
+        for (int k = 0; k < 5; ++k) d->KickEdit[k]->SetText(c.Kicks[k]);
+        d->RefEdit->SetText(c.Ref);
+        d->AmpEdit->SetText(c.Amp);
+        d->SlopeEdit->SetText(c.Slope);
+        d->Ref2Edit->SetText(c.Ref2);
+        d->Amp2Edit->SetText(c.Amp2);
+        Session s;
+        if (*c.Message) s.AnswerMessageBox(IDOK);
+        d->SetModalResult(0);
+        Click(*d->OKBtn);
+        if (*c.Message) {
+            ASSERT_EQ(s.Messages().size(), 1u);
+            EXPECT_EQ(s.Messages()[0].Text, c.Message);
+            EXPECT_EQ(d->ModalResult(), 0);
+        } else {
+            EXPECT_TRUE(s.Messages().empty());
+            EXPECT_EQ(d->ModalResult(), mrOk);
+            EXPECT_EQ(d->Values.Kick[1], std::atoi(c.Kicks[1])) << "positions come back as entered";
+        }
+        d->Close();
+    }
+}
+
+TEST_F(OrbitCommandsTest, BumpBlocksRoundTripThroughTheNotebookAndRefuseTheWrongKind) {
+    OpenRing();
+    auto four = MakeForm<TBumpInput>(nullptr, 4);
+    four->Values = LoadBumpRecord(4);
+    four->Show();
+    four->KickEdit[3]->SetText("    17");
+    four->SlopeEdit->SetText("  0.000300");
+    four->OnClick_CopyToNotebook(nullptr);
+    const std::string stamp = four->NotebookBlock->Strings(0);
+    EXPECT_EQ(four->NotebookBlock->Strings(1), "4-BUMP INPUT DATA: - can be reloaded, do not re-format");
+
+    auto back = MakeForm<TBumpInput>(nullptr, 4);
+    back->Show();
+    back->StampEdit->SetText(stamp);
+    back->OnClick_LoadFromNotebook(nullptr);
+    EXPECT_EQ(back->KickEdit[3]->Text(), "17");
+    EXPECT_EQ(back->SlopeEdit->Text(), "0.000300");
+    EXPECT_EQ(std::stoi(back->RefEdit->Text()), std::stoi(four->RefEdit->Text()));
+
+    auto three = MakeForm<TBumpInput>(nullptr, 3);
+    three->Show();
+    const std::string before = three->KickEdit[0]->Text();
+    three->StampEdit->SetText(stamp);
+    session_->AnswerMessageBox(IDOK);
+    three->OnClick_LoadFromNotebook(nullptr);
+    ASSERT_FALSE(session_->Messages().empty());
+    EXPECT_EQ(session_->Messages().back().Text, "No Action. Data is for wrong bump type");
+    EXPECT_EQ(three->KickEdit[0]->Text(), before);
+
+    // A steering block copied and reloaded gives its values back.
+    auto steer = MakeForm<TBumpInput>(nullptr, 2);
+    steer->Show();
+    steer->OnClick_CopyToNotebook(nullptr);
+    const std::string steerStamp = steer->NotebookBlock->Strings(0);
+    steer->KickEdit[0]->SetText("     9");
+    steer->StampEdit->SetText(steerStamp);
+    steer->OnClick_LoadFromNotebook(nullptr);
+    EXPECT_EQ(std::stoi(steer->KickEdit[0]->Text()), SteerInput.Kick1) << "the steering block reloads";
+    Screenshot(*four, "bump_dialog_4.png");
+}
+
+TEST_F(OrbitCommandsTest, RecoveryCopyStaysApartWhileAnOrbitIsSet) {
+    OpenRing();
+    ASSERT_EQ(LatticeCopyCount, 1);
+    const double k1 = QuadK[1];
+    QuadK[1] = k1 * 1.1;
+    OffAxisOrbitOn = true;
+    int status = 0;
+    KeepRecoveryLattice(status);
+    EXPECT_EQ(status, StatusCentralLatticeKept);
+    EXPECT_EQ(LatticeCopyCount, 1);
+    int count = 0;
+    LoadTempTables(status, 190, RecoveryLatticeFile, count, 1);
+    EXPECT_EQ(QuadK[1], k1) << "store 191 still holds the central lattice";
+    LoadTempTables(status, 190, OrbitStateRecoveryFile, count, 2);
+    EXPECT_EQ(QuadK[1], k1 * 1.1) << "the copy went to a store of its own";
+    OffAxisOrbitOn = false;
+    KeepRecoveryLattice(status);
+    EXPECT_EQ(status, StatusStoreOk);
+}
+
+TEST_F(OrbitCommandsTest, DirectEditingStaysOffWhileAnOrbitIsSet) {
+    OpenRing();
+    DistortedOrbitOn = true;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DEdit")));
+    EXPECT_FALSE(DirectEditing);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "NO ACTION");
+    DistortedOrbitOn = false;
+}
+
+TEST_F(OrbitCommandsTest, RecoverOriginalLatticeReloadsStore190) {
+    OpenRing();
+    const double k1 = QuadK[1], qx = TuneX;
+    int status = 1;
+    SaveTempTables(status, 190, 190, UnitCount);
+    QuadK[1] = k1 * 1.05;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("RingRecovery")));
+    EXPECT_EQ(QuadK[1], k1);
+    EXPECT_NEAR(TuneX, qx, 1e-12);
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+}
+
+}  // namespace
+}  // namespace latticor::testing
