@@ -9,6 +9,7 @@
 #include "analysis/Inpt_Bmp.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
+#include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
 #include "beamui/ConfirmI.h"
 #include "core/Globals.h"
@@ -38,6 +39,18 @@ protected:
         ASSERT_NE(Ring_Window, nullptr);
         ASSERT_TRUE(StatusFlags[TwissValid]);
         ASSERT_TRUE(ClosedRing);
+    }
+    // The example FODO ring treated as a transfer line from the periodic entry values the line dialog offers.
+    void OpenLine() {
+        RegisterErrorsWindows();
+        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+        BetaX[1] = 10;
+        BetaZ[1] = 5;
+        session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+        session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+        ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+        ASSERT_NE(Line_Window, nullptr);
+        ASSERT_TRUE(StatusFlags[TwissValid]);
     }
     static void Screenshot(TForm& form, const std::string& name) {
         fs::create_directories(LATTICOR_SCREENSHOT_DIR);
@@ -339,6 +352,126 @@ TEST_F(OrbitCommandsTest, RecoverOriginalLatticeReloadsStore190) {
     EXPECT_EQ(QuadK[1], k1);
     EXPECT_NEAR(TuneX, qx, 1e-12);
     EXPECT_TRUE(StatusFlags[TwissValid]);
+}
+
+TEST_F(OrbitCommandsTest, ChangeInputGivenAtElement10IsCarriedBackToTheEntrance) {
+    OpenLine();
+    const double bx1 = BetaX[1], ax1 = AlphaX[1], bz1 = BetaZ[1], dx1 = DispX[1];
+    const double bx10 = BetaX[10], ax10 = AlphaX[10], bz10 = BetaZ[10], az10 = AlphaZ[10];
+    const double dx10 = DispX[10], dpx10 = DispPrimeX[10], dz10 = DispZ[10], dpz10 = DispPrimeZ[10];
+    BetaX[1] = 1;  // the new input must not depend on what position 1 held
+    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+        d.Edit18->SetText("10");
+        const double v[9] = {0, bx10, ax10, bz10, az10, dx10, dpx10, dz10, dpz10};
+        char t[64];
+        for (int k = 1; k <= 8; ++k) {
+            std::snprintf(t, sizeof t, "%.15g", v[k]);
+            d.TwissEdit[k]->SetText(t);
+        }
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("LineChange")));
+    EXPECT_EQ(StartPosition, 10);
+    EXPECT_NEAR(BetaX[1], bx1, 1e-9);
+    EXPECT_NEAR(AlphaX[1], ax1, 1e-9);
+    EXPECT_NEAR(BetaZ[1], bz1, 1e-9);
+    EXPECT_NEAR(DispX[1], dx1, 1e-9);
+    EXPECT_EQ(TableId, 3);
+    EXPECT_EQ(DisplayCode.view(), "L");
+    EXPECT_TRUE(StatusFlags[SigmaValid]);
+    EXPECT_EQ(LatticeCopyCount, 1);
+    EXPECT_EQ(OffAxisOrbits[1].PhaseX, MuX[UnitCount + 1]);
+
+    // Cancelled: the matrix table only, the Twiss flag as it was.
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.CancelBtn); });
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("LineChange")));
+    EXPECT_EQ(TableId, 2);
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+}
+
+TEST_F(OrbitCommandsTest, TwoMagnetSteeringReachesTheWantedPositionAndSlope) {
+    OpenLine();
+    session_->AnswerModal<TBumpInput>([](TBumpInput& d) {
+        EXPECT_EQ(d.Caption(), "2-MAGNET STEERING");
+        d.KickEdit[0]->SetText("3");
+        d.KickEdit[1]->SetText("7");
+        d.RefEdit->SetText("12");
+        d.AmpEdit->SetText("0.0015");
+        d.SlopeEdit->SetText("-0.0002");
+        d.VerticalRadio->SetChecked(true);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("B2mag")));
+    EXPECT_EQ(TableId, 5);
+    EXPECT_EQ(DisplayCode.view(), "2M");
+    EXPECT_TRUE(StatusFlags[TrajectoryValid]);
+    EXPECT_NEAR(OrbitZ[2 * 12 - 1], 0.0015, 1e-12);
+    EXPECT_NEAR(OrbitZ[2 * 12], -0.0002, 1e-12);
+    EXPECT_NEAR(OrbitZ[2 * 3 - 1], 0.0, 1e-15) << "nothing before the first kick";
+    EXPECT_EQ(SteerInput.Plane, 'V');
+}
+
+// A statistics library as the ring and line windows see it through the registry: the dialog's result, a run
+// that makes a given number of machines, and the window that records what it was given.
+struct TFakeStatistics {
+    int DialogResult = 1, Machines = 0, Shown = 0, Observation = -1;
+    int Runs = 0;
+    void Register(const char* code) {
+        RegisterLauncher("ExecStatisticsDlg", [this](TComponent*) { return DialogResult; });
+        RegisterStatisticsRun(code, [this](TComponent*, TProgressBar* bar, int& observation) {
+            ++Runs;
+            EXPECT_NE(bar, nullptr);
+            observation = 17;
+            count = Machines;
+        });
+        RegisterStatisticsWindow(
+            [this](TComponent* owner, int observation, char) {
+                EXPECT_EQ(owner, Line_Window);
+                ++Shown;
+                Observation = observation;
+            },
+            [this] { return count; });
+    }
+    int count = 0;
+};
+
+TEST_F(OrbitCommandsTest, StatisticsFrameShowsTheWindowOnlyForMachinesMade) {
+    TFakeStatistics fake;
+    fake.Register("ES");
+    OpenLine();
+    ASSERT_TRUE(Line_Window->Item("BetaModStats")->Enabled());
+    EXPECT_FALSE(Line_Window->Item("TrackStats")->Enabled()) << "no run registered for it";
+
+    fake.Machines = 0;
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("BetaModStats")));
+    EXPECT_EQ(fake.Runs, 1);
+    EXPECT_EQ(fake.Shown, 0);
+    EXPECT_FALSE(StatusFlags[BetaModulationValid]);
+    EXPECT_EQ(DisplayCode.view(), "ES");
+
+    fake.Machines = 12;
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("BetaModStats")));
+    EXPECT_EQ(fake.Shown, 1);
+    EXPECT_EQ(fake.Observation, 0) << "the line's betatron statistics give no observation position";
+    EXPECT_TRUE(StatusFlags[QuadKicksSet]);
+    EXPECT_TRUE(StatusFlags[BetaModulationValid]);
+    EXPECT_FALSE(Line_Window->ProgressPanel->Visible());
+
+    fake.DialogResult = 2;
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("BetaModStats")));
+    EXPECT_EQ(fake.Runs, 2) << "cancelled: no run";
+
+    // Result 4: the quadrupole-kick editor; on its return the resume shows the machines made meanwhile.
+    fake.DialogResult = 4;
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("BetaModStats")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "kick");
+    EXPECT_EQ(Kick_Window->KindTable(), 9);
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "line");
+    EXPECT_EQ(fake.Shown, 2);
+    EXPECT_EQ(fake.Runs, 2) << "the resume runs nothing itself";
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_TRUE(w.Item("LattTable")->Enabled());
     EXPECT_TRUE(w.Item("PPmatrix")->Enabled());
     // Commands of later builds stay disabled whatever the flags say.
-    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "EddyON", "RingRecovery", "MeasCO"})
+    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "EddyON", "MeasCO"})
         EXPECT_FALSE(w.Item(item)->Enabled()) << item;
+    EXPECT_TRUE(w.Item("RingRecovery")->Enabled());
     // Without Twiss functions the Twiss items go; with Teng-Edwards functions their table comes.
     StatusFlags[TwissValid] = false;
     StatusFlags[TengEdwardsValid] = true;
