@@ -3,9 +3,11 @@
 // the recovery of the lattice, the recovery-copy rule while an orbit is set.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "AnalysisFixture.h"
+#include "analysis/Dlg_Geom.h"
 #include "analysis/Inpt_Bmp.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
@@ -17,6 +19,7 @@
 #include "core/WindowRegistry.h"
 #include "errorsui/Dlg_Kick.h"
 #include "errorsui/ErrorsWindows.h"
+#include "errorsui/Inpt_MCO.h"
 #include "errorsui/Wnd_Kick.h"
 #include "frame/NotebookBlocks.h"
 #include "frame/Wnd_Main.h"
@@ -342,6 +345,38 @@ TEST_F(OrbitCommandsTest, DirectEditingStaysOffWhileAnOrbitIsSet) {
     DistortedOrbitOn = false;
 }
 
+TEST_F(OrbitCommandsTest, MeasuredOrbitImportClearsTheKicksAndSetsTheMonitorOrbit) {
+    OpenRing();
+    // One horizontal monitor in place of the second drift.
+    UnitType[2] = "HPU";
+    ASSERT_TRUE(Ring_Window->Item("MeasCO")->Enabled());
+    const fs::path file = dir_ / "one.mco";
+    { std::ofstream(file) << "0.003\n"; }
+    KickMemory[7] = 1e-3;
+    OrbitX[2 * 9 - 1] = 0.5;
+    session_->AnswerModal<TMCO_Dlg>([&](TMCO_Dlg& d) {
+        session_->AnswerFileDialog(file.string());
+        Click(*d.LoadBtn);
+        Click(*d.ContinueBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("MeasCO")));
+    EXPECT_EQ(OrbitX[2 * 2 - 1], 0.003);
+    EXPECT_EQ(OrbitX[2 * 9 - 1], 0.0) << "the orbit tables were cleared first";
+    EXPECT_EQ(KickMemory[7], 0.0);
+    EXPECT_TRUE(StatusFlags[MonitorOrbitValid]);
+    EXPECT_TRUE(LinearTrajectory);
+    EXPECT_EQ(DisplayCode.view(), "IC");
+    EXPECT_TRUE(Ring_Window->Item("COTable")->Enabled());
+
+    // Cancelled: the orbit stays cleared, the flags as they were.
+    StatusFlags[MonitorOrbitValid] = false;
+    OrbitX[2 * 2 - 1] = 0.5;
+    session_->AnswerModal<TMCO_Dlg>([](TMCO_Dlg& d) { Click(*d.CancelBtn); });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("MeasCO")));
+    EXPECT_EQ(OrbitX[2 * 2 - 1], 0.0);
+    EXPECT_FALSE(StatusFlags[MonitorOrbitValid]);
+}
+
 TEST_F(OrbitCommandsTest, RecoverOriginalLatticeReloadsStore190) {
     OpenRing();
     const double k1 = QuadK[1], qx = TuneX;
@@ -472,6 +507,86 @@ TEST_F(OrbitCommandsTest, StatisticsFrameShowsTheWindowOnlyForMachinesMade) {
     EXPECT_EQ(WorkingWindow.view(), "line");
     EXPECT_EQ(fake.Shown, 2);
     EXPECT_EQ(fake.Runs, 2) << "the resume runs nothing itself";
+}
+
+TEST_F(OrbitCommandsTest, GeometryDialogSnapsAnglesAndRefusesWhatIsOutOfRange) {
+    struct TAngleCase {
+        int Field;  // 4 horizontal, 5 roll, 6 elevation
+        const char* Text;
+        const char* Message;  // empty: accepted
+        double Stored;
+    };
+    const double pi = std::numbers::pi;
+    const TAngleCase cases[] = {
+        {4, "6.283190", "", 2 * pi},
+        {4, "6.2832", "Angle should be in range 0 to 2*Pi.", 0},
+        {4, "-0.000001", "Angle should be in range 0 to 2*Pi.", 0},
+        {5, "3.141600", "", pi},
+        {5, "-3.141600", "", -pi},
+        {5, "3.1417", "Angle/phase should be in range -Pi to +Pi.", 0},
+        {6, "1.570800", "", pi / 2},
+        {6, "1.5709", "Angle should be in range -Pi/2 to +Pi/2.", 0},
+    };
+    UnitCount = 4;
+    StatusFlags[GeometryValid] = false;
+    for (const TAngleCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        auto d = MakeForm<TGeomDlg>(nullptr);
+        d->Show();
+        TEdit* field = c.Field == 4 ? d->Edit4 : c.Field == 5 ? d->Edit5 : d->Edit6;
+        field->SetText(c.Text);
+        Session s;
+        if (*c.Message) s.AnswerMessageBox(IDOK);
+        Click(*d->OKBtn);
+        if (*c.Message) {
+            ASSERT_EQ(s.Messages().size(), 1u);
+            EXPECT_EQ(s.Messages()[0].Text, c.Message);
+            EXPECT_EQ(d->ModalResult(), 0);
+            EXPECT_EQ(d->ActiveControl(), field);
+        } else {
+            EXPECT_EQ(d->ModalResult(), mrOk);
+            const double stored = c.Field == 4 ? SurveyX[2] : c.Field == 5 ? SurveyY[2] : SurveyZ[2];
+            EXPECT_EQ(stored, c.Stored);
+        }
+        d->Close();
+    }
+}
+
+TEST_F(OrbitCommandsTest, RingSurveyedFromAnEnteredStartClosesOnIt) {
+    OpenRing();
+    ASSERT_TRUE(Ring_Window->Item("Prior"));
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    ASSERT_TRUE(Main_Window->GeomCalc->Enabled());
+    session_->AnswerModal<TGeomDlg>([](TGeomDlg& d) {
+        d.Edit1->SetText("12.5");
+        d.Edit2->SetText("-3");
+        d.Edit3->SetText("0.25");
+        d.Edit4->SetText("0.7");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->GeomCalc));
+    const int n = UnitCount;
+    EXPECT_NEAR(SurveyX[2 * (n + 1) - 1], 12.5, 1e-9);
+    EXPECT_NEAR(SurveyY[2 * (n + 1) - 1], -3, 1e-9);
+    EXPECT_NEAR(SurveyZ[2 * (n + 1) - 1], 0.25, 1e-9);
+    EXPECT_NEAR(std::remainder(SurveyX[2 * (n + 1)] - 0.7, 2 * std::numbers::pi), 0, 1e-9);
+    EXPECT_EQ(Settings.SurveyStartX, 12.5);
+    EXPECT_EQ(Settings.SurveyStartAngleH, 0.7);
+    EXPECT_EQ(TableId, 4) << "the geometry table";
+
+    // The next opening offers the start just computed; its block reloads through the notebook.
+    session_->AnswerModal<TGeomDlg>([](TGeomDlg& d) {
+        EXPECT_EQ(std::stod(d.Edit1->Text()), 12.5);
+        d.OnClick_CopyToNotebook(nullptr);
+        const std::string stamp = d.TextBlock->Strings(0);
+        d.Edit1->SetText("0");
+        d.Edit7->SetText(stamp);
+        d.OnClick_LoadFromNotebook(nullptr);
+        EXPECT_EQ(std::stod(d.Edit1->Text()), 12.5);
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->GeomCalc));
 }
 
 }  // namespace
