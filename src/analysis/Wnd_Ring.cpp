@@ -68,7 +68,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc1, "CO", "&Closed orbit...", IfAvailable(KickEnvironAvailable(), [this] { CO_Click(this); }));
     Add(calc1, "CO_stats", "Statistics for closed orbits...",
         IfAvailable(StatisticsAvailable("CS"), [this] { RunStatisticsCommand("CS"); }));
-    Add(calc1, "CO_correct", "Closed-orbit correction...");
+    Add(calc1, "CO_correct", "Closed-orbit correction...", [this] { COcorrect_Click(this); });
     Add(calc1, "COCO_Stats", "Statistics for corrected closed orbits...");
     Add(calc1, "BetaMod", "&Betatron modulation...", IfAvailable(KickEnvironAvailable(), [this] { BetaMod_Click(this); }));
     Add(calc1, "BetaModStats", "Statistics for betatron modulation...",
@@ -161,6 +161,18 @@ void TRing_Window::CO_Click(TObject*) {
     TopRow = -1;
     ShowClosedOrbitTable();
     SetDisplayCode("CO");
+}
+
+void TRing_Window::COcorrect_Click(TObject*) {
+    // The correction itself runs in the closed-orbit plot window.
+    if (StatusFlags[ClosedOrbitValid])
+        MessageBox("To correct the closed orbit held in memory:\r\n   - First display closed orbit in Graph Window, "
+                   "then,\r\n   - Click button \"Corr\" in Graph Window.",
+                   "INFORMATION", MB_OK | MB_ICONINFORMATION);
+    else
+        MessageBox("There is no closed orbit in memory to correct.\r\nTo create a closed orbit use either "
+                   "\"Calculations I/Closed orbit...\"\r\nOr \"File/Import a measured closed orbit file...\"",
+                   "INFORMATION", MB_OK | MB_ICONINFORMATION);
 }
 
 void TRing_Window::MeasCO_Click(TObject*) {

@@ -21,6 +21,7 @@ public:
     void RingCreate();
     void CO_Click(TObject* Sender);
     void MeasCO_Click(TObject* Sender);
+    void COcorrect_Click(TObject* Sender);
     void Recover_Click(TObject* Sender);
     void UpdateRingMenus();
     void UpdateWindowMenus() override { UpdateRingMenus(); }

@@ -124,6 +124,16 @@ TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
     for (int i = 1; i <= UnitCount; ++i) EXPECT_NEAR(OrbitX[2 * i - 1], ClosedOrbitFormula(i), 1e-12) << i;
     EXPECT_GT(std::fabs(OrbitX[1]), 1e-6);
     EXPECT_EQ(DisplayCode.view(), "CO") << "the code stays for the next return from the editor";
+
+    // The correction item points to the plot window once an orbit is held, else to the ways of making one.
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO_correct")));
+    StatusFlags[ClosedOrbitValid] = false;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO_correct")));
+    ASSERT_EQ(session_->Messages().size(), 2u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "INFORMATION");
+    EXPECT_EQ(session_->Messages()[0].Text.rfind("To correct the closed orbit held in memory:", 0), 0u);
+    EXPECT_EQ(session_->Messages()[1].Text.rfind("There is no closed orbit in memory to correct.", 0), 0u);
 }
 
 TEST_F(OrbitCommandsTest, ClosedOrbitOfAMatchedSectionIsRefused) {
