@@ -321,6 +321,21 @@ TEST_F(OrbitCommandsTest, BumpBlocksRoundTripThroughTheNotebookAndRefuseTheWrong
     steer->StampEdit->SetText(steerStamp);
     steer->OnClick_LoadFromNotebook(nullptr);
     EXPECT_EQ(std::stoi(steer->KickEdit[0]->Text()), SteerInput.Kick1) << "the steering block reloads";
+
+    // A block cut short by the end of the notebook loads nothing.
+    TStringList cut;
+    cut.Add("23:59:58");
+    cut.Add("2-MAGNET INPUT DATA: - can be reloaded, do not re-format");
+    cut.Add("Delete existing kicks");
+    cut.Add("Horizontal");
+    cut.Add("1st kick at entry to element number = 44");
+    CopyBlockToNotebook(cut);
+    steer->KickEdit[0]->SetText("9");
+    steer->StampEdit->SetText("23:59:58");
+    session_->AnswerMessageBox(IDOK);
+    steer->OnClick_LoadFromNotebook(nullptr);
+    EXPECT_EQ(session_->Messages().back().Caption, "CANNOT LOAD INPUT");
+    EXPECT_EQ(steer->KickEdit[0]->Text(), "9");
     Screenshot(*four, "bump_dialog_4.png");
 }
 
