@@ -198,7 +198,7 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
     if (ring)
         AddGraph(g, "LinCoupGrph", "Linear coupling, diff. and sum resonances, single and summed modes",
                  "TCouplingWnd", &TQuarn_Window::ShowCouplingGraph);
-    Add(g, "ChromVarGrph", "Chromatic variables");
+    AddGraph(g, "ChromVarGrph", "Chromatic variables", "TWVectorWnd", &TQuarn_Window::ShowWVectorGraph);
 }
 
 void TAnalysisWindow::AddOutputItems(TMenuItem* o, bool ring) {
@@ -269,7 +269,7 @@ void TAnalysisWindow::DEditOn_Click(TObject*) {
 }
 
 void TAnalysisWindow::Prior_Click(TObject*) {
-    // The space-charge, eddy-current and radiation options are not part of this build, so none can be on here.
+    // The ring window switches eddy currents off before it comes here.
     StampRun();
     TableId = 1;
     SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;

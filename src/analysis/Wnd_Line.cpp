@@ -3,8 +3,11 @@
 
 #include "analysis/CalcDriver.h"
 #include "analysis/FitCommands.h"
+#include "core/Reset.h"
+#include "core/WindowRegistry.h"
 #include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
+#include "analysis/MatchEntry.h"
 #include <cmath>
 
 #include "core/Reset.h"
@@ -85,7 +88,7 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
         RunFitCommand(*this, {"ExecSextFitDlg", "FC", false, false, {}}, [this] { UpdateLineMenus(); });
     }));
-    Add(calc, "NMatch", "m&Atching", {}, CtrlKey('A'));
+    Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); }, CtrlKey('A'));
     Add(calc, "", "-");
     Add(calc, "OffAxisOrbit", "Off-axis orbits...");
     Add(calc, "ResetCentral", "Reset central orbit");
@@ -95,7 +98,15 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "", "-");
     Add(calc, "Envelope", "Envelopes...");
     Add(calc, "TrackSingle", "Track a single particle...");
-    Add(calc, "TrackDistrTrans", "Track a distribution...");
+    Add(calc, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
+        FitHandler("ExecDistributionTracking", [this] {
+            if (RunLauncher("ExecDistributionTracking", this) != 1) return;
+            StatusFlags[ParticleLossesValid] = true;
+            InvalidateResults(17);
+            UpdateLineMenus();
+            for (int id : {5, 8, 10, 13, 22, 23, 33})
+                if (TableId == id) TableId = 1;
+        }));
 
     AddSharedTableItems(WndMenu->AddMenu("Tables"), false);
     AddSharedGraphItems(WndMenu->AddMenu("Graphs"), false);

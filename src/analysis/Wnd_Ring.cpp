@@ -2,6 +2,7 @@
 #include "analysis/Wnd_Ring.h"
 
 #include "analysis/CalcDriver.h"
+#include "analysis/EddyOption.h"
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
 #include "beam/OrbitBumps.h"
@@ -11,7 +12,9 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
+#include "core/WindowRegistry.h"
 #include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/Wnd_Main.h"
@@ -30,14 +33,17 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...");
     Add(options, "AllSpChOFF", "Space charge OFF...");
     Add(options, "", "-");
-    Add(options, "EddyON", "Eddy currents (linear ramp) ON...");
-    Add(options, "EddyOFF", "Eddy currents OFF...");
+    Add(options, "EddyON", "Eddy currents (linear ramp) ON...", [this] { EddyON_Click(*this); });
+    Add(options, "EddyOFF", "Eddy currents OFF...", [this] { EddyOFF_Click(*this); });
     Add(options, "", "-");
     Add(options, "SROn", "Synchrotron radiation ON...");
     Add(options, "SROff", "Synchrotron radiation OFF");
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
-    Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
+    Add(options, "Prior", "Back to Main Window", [this] {
+        EddyOFF_Click(*this);
+        Prior_Click(this);
+    }, ShortCut(VK_F9, {}));
     Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
@@ -90,20 +96,34 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
                        "Error when reading temporary files. \r\nTry \"Recover original lattice\" in \"File\" Menu."},
                       [this] { UpdateRingMenus(); });
     }));
-    Add(calc2, "FitTuneD", "Fit tunes and Dx...");
-    Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...");
+    Add(calc2, "FitTuneD", "Fit tunes and Dx...", FitHandler("ExecDxTuneFitDlg", [this] {
+        if (RequireClosedRing())
+            RunFitCommand(*this, {"ExecDxTuneFitDlg", "FE", true, true, {}}, [this] { UpdateRingMenus(); });
+    }));
+    Add(calc2, "FitTuneDD", "Fit tunes, Dx and dDx/ds...", FitHandler("ExecDxDDxTuneFitDlg", [this] {
+        if (RequireClosedRing())
+            RunFitCommand(*this, {"ExecDxDDxTuneFitDlg", "FD", true, true, {}}, [this] { UpdateRingMenus(); });
+    }));
     Add(calc2, "", "-");
     Add(calc2, "LinCoup", "Linear coupling, driving terms, single or summed...");
     Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
     Add(calc2, "ResonDriving", "Resonance driving terms...");
     Add(calc2, "FitCoupling",
-        "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...");
-    Add(calc2, "DecoupMat", "Decouple single-turn matrix...");
+        "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...",
+        FitHandler("ExecFitCoupQxzDlg", [this] { FitCoupling_Click(this); }));
+    Add(calc2, "DecoupMat", "Decouple single-turn matrix...",
+        FitHandler("ExecDecoupMatrixDlg", [this] { DecoupMat_Click(this); }));
     Add(calc2, "DecoupMatTune", "Decouple single-turn matrix with 'Teng' tune control...");
     Add(calc2, "", "-");
     Add(calc2, "Envelope", "Envelopes...");
     Add(calc2, "TrackSingle", "Track a single particle...");
-    Add(calc2, "TrackDistrTrans", "Track a distribution...");
+    Add(calc2, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
+        FitHandler("ExecDistributionTracking", [this] {
+            if (RunLauncher("ExecDistributionTracking", this) != 1) return;
+            StatusFlags[ParticleLossesValid] = true;
+            InvalidateResults(17);
+            UpdateRingMenus();
+        }));
     Add(calc2, "MapTrans", "Poincare maps...");
 
     AddSharedTableItems(WndMenu->AddMenu("Tables"), true);
@@ -118,9 +138,20 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
+bool TRing_Window::RequireClosedRing() {
+    if (ClosedRing) return true;
+    ShowErrorCode("NO ACTION", 601);
+    return false;
+}
+
 void TRing_Window::RingCreate() {
     Ring_Window = this;
     AnalysisCreate();
+    // A coupling fit handed over to the skew-kick editor resumes on the return.
+    if (DisplayCode.view() == "FJ" && LauncherRegistered("ExecFitCoupQxzDlg")) {
+        ResumePending = true;
+        FitCoupling_Click(this);
+    }
     ResumePendingAction({{"CO", [this] { CO_Click(this); }},
                          {"CB", [this] { BetaMod_Click(this); }},
                          {"CS", [this] { RunStatisticsCommand("CS"); }},

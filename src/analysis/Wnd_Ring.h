@@ -28,6 +28,11 @@ public:
     // The full re-analysis of the ring after a cell edit.
     void RecalculateRing();
     void EditFollowUp() override;
+    // The coupling fit (also resumed by the code "FJ") and the decoupling of the one-turn matrix.
+    void FitCoupling_Click(TObject* Sender);
+    void DecoupMat_Click(TObject* Sender);
+    // ClosedRing, else message 601 "Lattice must be a closed ring." under "NO ACTION".
+    bool RequireClosedRing();
 };
 
 inline TRing_Window* Ring_Window = nullptr;

@@ -13,6 +13,8 @@
 #include "analysis/AnalysisWindows.h"
 #include "graphs/GraphWindows.h"
 #include "matching/MatchingDialogs.h"
+#include "matchingui/MatchingWindows.h"
+#include "trackingui/TrackingWindows.h"
 
 int main(int argc, char** argv) {
     using namespace latticor;
@@ -23,10 +25,12 @@ int main(int argc, char** argv) {
     RegisterAnalysisWindows();
     RegisterGraphWindows();
     RegisterMatchingDialogs();
+    RegisterMatchingWindows();
     SetGraphEpsWriter(&WriteGraphEps);
     RegisterErrorsWindows();
     InstallBeamServices();
     RegisterAidWindows();
+    RegisterTrackingWindows();
     TStartOptions options;
     options.LayoutCells = &LayoutCells;
     return LatticorMain(argc, argv, options);

@@ -29,7 +29,9 @@ bool ReloadStrengths(int& status, int mode) {
     return read;
 }
 
-void ScalePosition(int i, int refPos, double dp) {
+}  // namespace
+
+void ScaleStrengthsAt(int i, int refPos, double dp) {
     const double delta = dp + MomentumOffset[i] - MomentumOffset[refPos];
     const double f = 1.0 / (1.0 + delta);
     for (PosTable* t : {&QuadK, &SextK, &ThinQuadKL, &MultipoleKnL, &SkewQuadK, &SolenoidK}) (*t)[i] *= f;
@@ -43,8 +45,6 @@ void ScalePosition(int i, int refPos, double dp) {
     }
 }
 
-}  // namespace
-
 void SaveNominalStrengths(int& status) {
     status = StatusStoreOk;
     for (int kind : StrengthKinds) {
@@ -57,7 +57,7 @@ void OffMomentumMatrices(int& status, int refPos, double dp) {
     status = OffMomentumDone;
     if (dp != 0) {
         if (!ReloadStrengths(status, 1)) return;
-        for (int i = 1; i <= UnitCount; ++i) ScalePosition(i, refPos, dp);
+        for (int i = 1; i <= UnitCount; ++i) ScaleStrengthsAt(i, refPos, dp);
     }
     ElemMatrices(false);
 }
@@ -65,7 +65,7 @@ void OffMomentumMatrices(int& status, int refPos, double dp) {
 void OffMomentumElemMatrix(int& status, int refPos, int i, double dp) {
     if (dp != 0) {
         if (!ReloadStrengths(status, 1)) return;
-        ScalePosition(i, refPos, dp);
+        ScaleStrengthsAt(i, refPos, dp);
     }
     ElemMatrix(i, false);
 }

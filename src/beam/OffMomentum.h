@@ -20,6 +20,9 @@ void SaveNominalStrengths(int& status);
 // (the electric rigidity p v changes by (1 + 1/gamma^2) dp/p), which leaves gamma of the last such unit in
 // RelGamma.
 
+// Scales the strengths of position i, as they stand, to the relative deviation of its momentum.
+void ScaleStrengthsAt(int i, int refPos, double dp);
+
 // status := 1; with dp not 0 reloads the nominal tables (status 3 on failure, then nothing more) and scales
 // positions 1..N; then recomputes every element matrix.
 void OffMomentumMatrices(int& status, int refPos, double dp);

@@ -269,6 +269,18 @@ void MultipoleKick(int p, double& kx, double& kz, double x, double z, double str
     }
 }
 
+int LinearTrackKind(int p, bool nonlinear, bool coupling, bool misalignments) {
+    if (IsDriftLike(p)) return LinearDrift;
+    const std::string_view t = UnitType[p].view();
+    if (t == "SCATR" || t == "RFCAV" || IsRfq(p) || t == "MPOLE" || misalignments) return NotLinear;
+    if (SynchrotronRadiationOn && Radiates(p)) return NotLinear;
+    if (t == "SKEWQ" || t == "SOLEN") return coupling ? LinearMatrix : LinearDrift;
+    // The thick kicks of ThickKicks leave the matrix result unchanged only without these strengths.
+    if (nonlinear && (SextK[p] != 0 || (EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3)))
+        return NotLinear;
+    return LinearMatrix;
+}
+
 void TrackCavityExact(int& k, int p, double x, double xp, double z, double zp) {
     TrackRfElementExact(k, p, x, xp, z, zp, false);
 }

@@ -344,6 +344,7 @@ struct TCouplingData {
 };
 inline TCouplingData CouplingData;
 inline bool SumResSummed = false, DiffResSummed = false, CoupFitDiff = false, CoupFitSum = false;
+inline bool CoupFitTunes = false;  // the coupling fit controlled the uncoupled tunes too
 
 // ---- Projection histograms of the distribution plots ---------------------------------------------------------
 constexpr int HistogramBins = 50;

@@ -141,4 +141,12 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
     if (mode < 0) std::remove(name.c_str());
 }
 
+int StoredGraphSlotCount(int fileNumber) {
+    std::string content;
+    if (ReadFileBytes(TempFileName(fileNumber), content) != 0) return -1;
+    LineReader r(std::move(content));
+    const int n = r.Int();
+    return r.Status() == 0 ? n : -1;
+}
+
 }  // namespace latticor

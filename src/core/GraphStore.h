@@ -28,4 +28,8 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
                    double& hwDipole, double& hwQuad, double& hwSext, double& hwRF, double& hwSolenoid,
                    double& hwThinLens, double& hwMonitor, double& hwEBend, double& hwEQuad, bool& flag, int mode);
 
+// The number of slots stored graph fileNumber holds, without reading it into the tables; -1 when its file
+// cannot be read.
+int StoredGraphSlotCount(int fileNumber);
+
 }  // namespace latticor

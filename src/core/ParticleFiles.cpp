@@ -108,7 +108,14 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
             case 2: ParticleX[2 * p] = x; break;
             case 3: ParticleZ[2 * p - 1] = x; break;
             case 4: ParticleZ[2 * p] = x; break;
-            case 5: ParticleInfo[p].MomentumDeviation = mapFile ? pointMomentum : x; break;
+            case 5:
+                // A momentum deviation of -1 or below leaves no momentum to scale the element strengths by.
+                if (!mapFile && x <= -1.0) {
+                    status = StatusMomentumOutOfRange;
+                    return;
+                }
+                ParticleInfo[p].MomentumDeviation = mapFile ? pointMomentum : x;
+                break;
             case 6:
                 if (mapFile) ParticleInfo[p].Colour = MapPointColour;
                 break;

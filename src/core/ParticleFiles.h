@@ -9,8 +9,9 @@ namespace latticor {
 
 constexpr int StatusParticleStoreFull = 618;  // "Memory full, cannot store more particles."
 constexpr int NumberTokenLength = 32;         // longest number accepted
+constexpr int StatusMomentumOutOfRange = 602;  // a particle with dp/p of -1 or below
 
-// status: 0; 618 when the store would be filled; 1..33 when a number is malformed (the position of its first
+// status: 0; 618 when the store would be filled; 602 for a particle file's dp/p of -1 or below; 1..33 when a number is malformed (the position of its first
 // bad character within the number; 33 for a number longer than 32 characters); otherwise the error number of
 // opening or reading the file. On any failure particleCount and liveCount are unchanged. A particle of colour
 // 0x800000 is stored with the background colour, as lost.

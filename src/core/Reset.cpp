@@ -213,7 +213,7 @@ void ResetLatticeData(int from, bool atStartUp) {
     ClearAllAuxSets();
 
     CouplingData = TCouplingData{};
-    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = DrivingTermSummed = false;
+    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = CoupFitTunes = DrivingTermSummed = false;
     for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) h->Fill(0);
     ClosingErrorX = ClosingErrorY = ClosingErrorZ = ClosingErrorAngleH = ClosingErrorAngleV = 0;
     TuneX = TuneZ = TuneY = ChromX = ChromZ = GammaTransition = 0;

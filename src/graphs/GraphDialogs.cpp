@@ -249,7 +249,7 @@ int ExecShowDlg(TComponent* owner) { return MakeForm<TShowDlg>(owner)->ShowModal
 
 // ---- Image files -----------------------------------------------------------------------------------------------
 
-TWriteGrphDlg::TWriteGrphDlg(TComponent* owner) : TForm(owner) {
+TWriteGrphDlg::TWriteGrphDlg(TComponent* owner, bool epsOffered) : TForm(owner), epsOffered_(epsOffered) {
     TFormBuilder b(*this, "WriteGrphDlg", "IMAGE FILES", 470, 250);
     RadioGroup1 = b.RadioGroup("RadioGroup1", "CHOOSE OPTION :", {10, 8, 450, 120},
                                {"EPS file, - black on white background.", "EPS file, - colour on white background.",
@@ -259,15 +259,22 @@ TWriteGrphDlg::TWriteGrphDlg(TComponent* owner) : TForm(owner) {
     g.Label("Label1", "The thickness of the graph, axes and grid lines can be changed in 'Scale'.", {10, 20, 430, 36});
     OKBtn = b.Button("OKBtn", "OK", {270, 208, 85, 28}).Default().OnClick(this, &TWriteGrphDlg::OK_Click);
     CancelBtn = b.Button("CancelBtn", "Cancel", {365, 208, 85, 28}, mrCancel).Cancel();
+    if (!epsOffered_) {
+        RadioGroup1->Buttons(0)->SetEnabled(false);
+        RadioGroup1->Buttons(1)->SetEnabled(false);
+        RadioGroup1->SetItemIndex(2);
+    }
 }
 
 void TWriteGrphDlg::OK_Click(TObject*) {
     Option = RadioGroup1->ItemIndex();
+    // A plot without an EPS drawing writes its bitmap.
+    if (!epsOffered_) Option = 2;
     SetModalResult(mrOk);
 }
 
-int ExecWriteGrphDlg(TComponent* owner, int& option) {
-    auto d = MakeForm<TWriteGrphDlg>(owner);
+int ExecWriteGrphDlg(TComponent* owner, int& option, bool epsOffered) {
+    auto d = MakeForm<TWriteGrphDlg>(owner, epsOffered);
     const int result = d->ShowModal();
     option = result == mrOk ? d->Option : 0;
     return result;

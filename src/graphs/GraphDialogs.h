@@ -57,14 +57,18 @@ int ExecShowDlg(TComponent* owner);
 
 class TWriteGrphDlg : public TForm {
 public:
-    explicit TWriteGrphDlg(TComponent* owner);
+    // epsOffered false: the two EPS options are disabled and the bitmap is chosen.
+    explicit TWriteGrphDlg(TComponent* owner, bool epsOffered = true);
     TRadioGroup* RadioGroup1;
     TButton *OKBtn, *CancelBtn;
     int Option = 0;
     void OK_Click(TObject*);
+
+private:
+    bool epsOffered_;
 };
 // option: the chosen item (0 when OK was not pressed).
-int ExecWriteGrphDlg(TComponent* owner, int& option);
+int ExecWriteGrphDlg(TComponent* owner, int& option, bool epsOffered = true);
 
 class TColoursDlg : public TForm {
 public:

@@ -6,7 +6,7 @@
 
 namespace latticor {
 
-// Registers "TTwissTranWnd", "TTwissLongWnd" and "TDispWnd" with the graph choice of the working windows.
+// Registers the plot windows with the graph choice of the working windows.
 void RegisterGraphWindows();
 
 }  // namespace latticor

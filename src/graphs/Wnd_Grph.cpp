@@ -622,7 +622,7 @@ void TGraphWindow::HandleTouch14L() {
         return;
     }
     int option = -1;
-    const int result = ExecWriteGrphDlg(this, option);
+    const int result = ExecWriteGrphDlg(this, option, EpsOffered);
     ImageOption = result == 1 ? option : -1;
     if (result != 1 || ImageOption == -1) return;
     SaveFile->InitialDir = Settings.CurrentDir;
@@ -1017,6 +1017,29 @@ void TGraphWindow::PaintLegendFooter(const std::string& prefix, int mode) {
     ClearBox(*GraphFooter, ScreenColourBackground);
     if (GraphCount <= 0) return;
     DrawGraphLegend(GraphFooter->Canvas(), GraphFont, ScreenColourText, prefix, mode, -GraphUnit10, 0, RightPanelX);
+}
+
+void TGraphWindow::SetReadoutRows(TPanel* panel, const std::vector<std::pair<std::string, std::string>>& rows) {
+    auto& labels = readouts_[panel];
+    const int rowHeight = std::max(1, (InfoPanelHeight - GraphUnit4) / 5);
+    const int fontSize = RoundInt(9.0 * GraphWidth / 1024);
+    while (labels.size() < rows.size()) {
+        TLabel* name = new TLabel(this, panel);
+        TLabel* value = new TLabel(this, panel);
+        labels.push_back({name, value});
+    }
+    for (std::size_t r = 0; r < labels.size(); ++r) {
+        auto [name, value] = labels[r];
+        const bool used = r < rows.size();
+        const int top = GraphUnit2 + static_cast<int>(r) * rowHeight;
+        name->SetBounds(GraphUnit4, top, InfoPanelWidth - GraphUnit10, rowHeight);
+        value->SetBounds(InfoValueLeft - GraphUnit25, top, InfoPanelWidth - InfoValueLeft + GraphUnit20, rowHeight);
+        for (TLabel* l : {name, value}) l->Font().SetSize(fontSize);
+        name->SetCaption(used ? rows[r].first : std::string());
+        name->SetVisible(used);
+        value->SetCaption(used ? rows[r].second : std::string());
+        value->SetVisible(used && !rows[r].second.empty());
+    }
 }
 
 bool TGraphWindow::StartGraphPrint() {

@@ -5,7 +5,10 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Globals.h"
 #include "platform/Canvas.h"
@@ -76,6 +79,8 @@ public:
     int GraphCount = -1, StoreBase = 0, PlotPositions = 0;
     int RangeFirst = 1, RangeLast = 1, ClipFirst = 1, ClipLast = 1;
     bool StoreFlag = false;
+    // The Write touch offers the EPS file (false for a plot that has no EPS drawing yet: bitmap only).
+    bool EpsOffered = true;
     int InfoPanelTop = 0, InfoPanelLeft = 0, InfoPanelWidth = 0, InfoPanelHeight = 0, InfoLabelLeft = 0,
         InfoValueLeft = 0;
 
@@ -192,6 +197,9 @@ public:
     std::string StoreStatusText() const;
 
 protected:
+    // The rows of a read-out panel, a name and a value each (labels made on first use); an empty value hides
+    // its label.
+    void SetReadoutRows(TPanel* panel, const std::vector<std::pair<std::string, std::string>>& rows);
     // Clears a paint box to a colour.
     static void ClearBox(TPaintBox& box, TColor colour);
     // The footer of a plot with stored graphs: cleared, then the legend of the stored graphs under prefix.
@@ -200,6 +208,9 @@ protected:
     bool StartGraphPrint();
     // The pen index rules of the stored graphs (mode 1: 1..8 then the general pen).
     static const TPenSpec& GraphPen(int g);
+
+private:
+    std::map<TPanel*, std::vector<std::pair<TLabel*, TLabel*>>> readouts_;
 };
 
 }  // namespace latticor

@@ -1,16 +1,20 @@
 // The machinery shared by the Newton fits.
 #include "matching/FitCommon.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/Globals.h"
 #include "core/SeriesPropagation.h"
 #include "core/TempStore.h"
+#include "core/LatticeHelpers.h"
 #include "optics/Chromaticity.h"
+#include "optics/MatrixStore.h"
 #include "optics/ElementMatrices.h"
 #include "optics/SpaceChargeMatrices.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -117,6 +121,12 @@ int RestoreFitTables(const std::vector<int>& kinds) {
     return FitRestored;
 }
 
+int FitLauncherOutcome(int modalResult, bool computed, const std::vector<int>& kinds) {
+    if (modalResult == 3) return RestoreFitTables(kinds);
+    EraseFitTables(kinds);
+    return modalResult == 2 && !computed ? FitUnchanged : FitAccepted;
+}
+
 std::vector<std::string> FitInventory(bool (*accept)(int)) {
     std::vector<std::string> items;
     bool any = false;
@@ -142,6 +152,81 @@ int InventoryPosition(const std::string& entry) {
     } catch (...) {
         return 0;
     }
+}
+
+double FitDeterminant(int m, const TFitMatrix& a) {
+    if (m == 2) return Det2x2(a[0][0], a[0][1], a[1][0], a[1][1]);
+    if (m == 3)
+        return Det3x3(a[0][0], a[0][1], a[0][2], a[1][0], a[1][1], a[1][2], a[2][0], a[2][1], a[2][2]);
+    return Det4x4(a[0][0], a[0][1], a[0][2], a[0][3], a[1][0], a[1][1], a[1][2], a[1][3], a[2][0], a[2][1],
+                  a[2][2], a[2][3], a[3][0], a[3][1], a[3][2], a[3][3]);
+}
+
+bool FitInvert(int m, TFitMatrix& a) {
+    if (m == 2) return Invert2x2(a[0][0], a[0][1], a[1][0], a[1][1]);
+    if (m == 3)
+        return Invert3x3(a[0][0], a[0][1], a[0][2], a[1][0], a[1][1], a[1][2], a[2][0], a[2][1], a[2][2]);
+    return Invert4x4(a[0][0], a[0][1], a[0][2], a[0][3], a[1][0], a[1][1], a[1][2], a[1][3], a[2][0], a[2][1],
+                     a[2][2], a[2][3], a[3][0], a[3][1], a[3][2], a[3][3]);
+}
+
+void FitQuantities(int m, int dxPosition, double* y) {
+    const double all[4] = {TuneX, TuneZ, m > 2 ? DispX[dxPosition] : 0, m > 3 ? DispPrimeX[dxPosition] : 0};
+    for (int r = 0; r < m; ++r) y[r] = all[r];
+}
+
+bool FitResponse(int u, double k0, double& s, int m, int dxPosition, const double* y0, double* column,
+                 double& cosX, double& cosZ, bool keep) {
+    WriteGradient(u, k0 + s);
+    FitOpticsUpdate(cosX, cosZ);
+    if (!PeriodicSolution) {
+        s = -s;
+        WriteGradient(u, k0 + s);
+        FitOpticsUpdate(cosX, cosZ);
+        if (!PeriodicSolution) return false;
+    }
+    FitPropagate();
+    double y[4];
+    FitQuantities(m, dxPosition, y);
+    for (int r = 0; r < m; ++r) column[r] = (y[r] - y0[r]) / s;
+    if (!keep) WriteGradient(u, k0);
+    return true;
+}
+
+void ShowFitUnstable(double cosX, double cosZ, bool atTarget) {
+    const bool x = std::fabs(cosX) >= 1, z = std::fabs(cosZ) >= 1;
+    const char* caption = x && z ? "UNSTABLE-IN BOTH PLANES" : z ? "UNSTABLE-VERTICALLY" : "UNSTABLE-HORIZONTALLY";
+    const char* text = atTarget
+                           ? "The lattice appears to be unstable at the target values.\r\nThe original values will be "
+                             "reset. Try approaching in stages. Also try reducing step size for more precision."
+                           : "The lattice became unstable during the fitting.\r\nThe original values will be reset. "
+                             "Try reducing the step sizes.";
+    MessageBox(text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
+void RestoreFitStart(int m, const int* u, const double* k) {
+    for (int j = 0; j < m; ++j) WriteGradient(u[j], k[j]);
+    double cosX = 0, cosZ = 0;
+    FitOpticsUpdate(cosX, cosZ);
+    FitPropagate();
+}
+
+void FitSpaceChargePasses() {
+    for (int pass = 1; pass <= 3; ++pass) {
+        int status = 0;
+        ElemMatricesSpaceCharge(status, false);
+        double cosX = 0, cosZ = 0;
+        if (WorkingWindow.view() == "ring") PeriodicTwiss(cosX, cosZ);
+        else PeriodicSolution = true;
+        FitPropagate();
+    }
+}
+
+bool FitSameSeries(int m, const int* u) {
+    for (int a = 0; a < m; ++a)
+        for (int b = a + 1; b < m; ++b)
+            if (u[a] == u[b] || (!(UnitName[u[a]] == BlankName) && UnitName[u[a]] == UnitName[u[b]])) return true;
+    return false;
 }
 
 std::string FitNumberText(double x) {

@@ -42,11 +42,43 @@ void EraseFitTables(const std::vector<int>& kinds);
 // FitRestored, or FitRestoreFailed at the first read or propagation that fails (later copies are kept).
 int RestoreFitTables(const std::vector<int>& kinds);
 
+// What a launcher makes of its dialog's modal result: 3 reads the copies back (RestoreFitTables); any other
+// result erases them and is an acceptance, unless it is 2 before any computation (the close box after a
+// computation has left the fitted strengths in the lattice: the caller must record them).
+int FitLauncherOutcome(int modalResult, bool computed, const std::vector<int>& kinds);
+
 // The inventory entries of the units whose type passes the test: one per name, by its first position, as
 // position right-aligned in 4, "___" and the name; {"No suitable named units"} when none passes.
 std::vector<std::string> FitInventory(bool (*accept)(int));
 // The position of an inventory entry (its text before the first "_"); 0 for the "none" entry.
 int InventoryPosition(const std::string& entry);
+
+// Small square systems of the fits, [row][column] 0-based, m = 2, 3 or 4.
+using TFitMatrix = double[4][4];
+// The determinant of the leading m x m block (Det2x2 .. Det4x4).
+double FitDeterminant(int m, const TFitMatrix& a);
+// Inverts the leading m x m block in place (Invert2x2 .. Invert4x4); false when it is singular.
+bool FitInvert(int m, TFitMatrix& a);
+
+// The fitted quantities of the tune and dispersion fits, in the order of the response rows: TuneX, TuneZ,
+// DispX and DispPrimeX at position dxPosition; the first m of them into y.
+void FitQuantities(int m, int dxPosition, double* y);
+// The response of the first m quantities to a change s of unit u from k0 (strength write, optics update): when
+// the periodic solution is lost the sign of s is reversed once. column[r] := change of quantity r / s. The
+// trial change is undone (without optics update) unless keep. False when neither sign keeps the periodic
+// solution (s then holds the last sign tried and the unit its trial strength).
+bool FitResponse(int u, double k0, double& s, int m, int dxPosition, const double* y0, double* column,
+                 double& cosX, double& cosZ, bool keep);
+// The message of a lost periodic solution, its caption from the half traces: during the fitting or at the
+// target values.
+void ShowFitUnstable(double cosX, double cosZ, bool atTarget);
+// Writes the strengths k[0..m-1] back to units u[0..m-1], then optics update and propagation.
+void RestoreFitStart(int m, const int* u, const double* k);
+// The three closing passes of a fit with space charge on: element matrices with space charge, the periodic
+// solution (or PeriodicSolution := true off the ring window) and propagation.
+void FitSpaceChargePasses();
+// True when two of the units u[0..m-1] are one unit or units of one named series.
+bool FitSameSeries(int m, const int* u);
 
 // "%12.6f": 6 decimals right-aligned in 12 characters.
 std::string FitNumberText(double x);

@@ -204,13 +204,7 @@ void ExecTuneFitDlg(TComponent* owner, int& outcome) {
     SaveFitTables(TuneFitKinds);
     auto d = MakeForm<TTuneFitDlg>(owner);
     const int result = d->ShowModal();
-    if (result == 3) {
-        outcome = RestoreFitTables(TuneFitKinds);
-        return;
-    }
-    EraseFitTables(TuneFitKinds);
-    // The close box after a computation leaves the fitted strengths in the lattice: that is an acceptance.
-    outcome = result == 2 && !d->FitComputed ? FitUnchanged : FitAccepted;
+    outcome = FitLauncherOutcome(result, d->FitComputed, TuneFitKinds);
 }
 
 }  // namespace latticor

@@ -20,50 +20,6 @@ namespace {
 constexpr double DegenerateDeterminant = 1e-6;
 constexpr double OverflowBeta = 200000;
 
-// The caption of a lost periodic solution from the half traces of the last periodic solution.
-std::string UnstableCaption(double cosX, double cosZ) {
-    const bool x = std::fabs(cosX) >= 1, z = std::fabs(cosZ) >= 1;
-    if (x && z) return "UNSTABLE-IN BOTH PLANES";
-    if (z) return "UNSTABLE-VERTICALLY";
-    return "UNSTABLE-HORIZONTALLY";
-}
-
-void ShowUnstable(double cosX, double cosZ, bool atTarget) {
-    const char* text = atTarget
-                           ? "The lattice appears to be unstable at the target values.\r\nThe original values will be "
-                             "reset. Try approaching in stages. Also try reducing step size for more precision."
-                           : "The lattice became unstable during the fitting.\r\nThe original values will be reset. "
-                             "Try reducing the step sizes.";
-    MessageBox(text, UnstableCaption(cosX, cosZ), MB_OK | MB_ICONINFORMATION);
-}
-
-// Response of the tunes to a change s of unit u from k0: the trial change is undone afterwards unless keep.
-// False when neither sign of s keeps the periodic solution (s then holds the last sign tried).
-bool Response(int u, double k0, double& s, double q0x, double q0z, double& jx, double& jz, double& cosX,
-              double& cosZ, bool keep) {
-    WriteGradient(u, k0 + s);
-    FitOpticsUpdate(cosX, cosZ);
-    if (!PeriodicSolution) {
-        s = -s;
-        WriteGradient(u, k0 + s);
-        FitOpticsUpdate(cosX, cosZ);
-        if (!PeriodicSolution) return false;
-    }
-    FitPropagate();
-    jx = (TuneX - q0x) / s;
-    jz = (TuneZ - q0z) / s;
-    if (!keep) WriteGradient(u, k0);
-    return true;
-}
-
-void RestoreStart(int u1, double k1, int u2, double k2) {
-    WriteGradient(u1, k1);
-    WriteGradient(u2, k2);
-    double cosX = 0, cosZ = 0;
-    FitOpticsUpdate(cosX, cosZ);
-    FitPropagate();
-}
-
 }  // namespace
 
 int RunTuneFit(const TTuneFitRequest& r) {
@@ -74,7 +30,8 @@ int RunTuneFit(const TTuneFitRequest& r) {
     bool degenerateShown = false;
     // One series in both slots is degenerate by construction; its finite-difference columns differ only by the
     // curvature of the response once the two steps differ, which would let a near-singular matrix through.
-    const bool sameSeries = u1 == u2 || (!(UnitName[u1] == BlankName) && UnitName[u1] == UnitName[u2]);
+    const int units[2] = {u1, u2};
+    const bool sameSeries = FitSameSeries(2, units);
     int outcome = TuneFitIterLimit;
     double cosX = 0, cosZ = 0;
     for (int n = 1;; ++n) {
@@ -85,14 +42,16 @@ int RunTuneFit(const TTuneFitRequest& r) {
         const double q0x = TuneX, q0z = TuneZ;
         // Both start values before any write: with one series in both slots the second is the first's.
         const double k1 = GradientValue(u1), k2 = GradientValue(u2);
-        double j11 = 0, j21 = 0, j12 = 0, j22 = 0;
-        if (!Response(u1, k1, s1, q0x, q0z, j11, j21, cosX, cosZ, false) ||
-            !Response(u2, k2, s2, q0x, q0z, j12, j22, cosX, cosZ, true)) {
-            ShowUnstable(cosX, cosZ, false);
-            RestoreStart(u1, k1, u2, k2);
+        const double y0[2] = {q0x, q0z}, start[2] = {k1, k2};
+        double c1[2] = {0, 0}, c2[2] = {0, 0};
+        if (!FitResponse(u1, k1, s1, 2, 1, y0, c1, cosX, cosZ, false) ||
+            !FitResponse(u2, k2, s2, 2, 1, y0, c2, cosX, cosZ, true)) {
+            ShowFitUnstable(cosX, cosZ, false);
+            RestoreFitStart(2, units, start);
             outcome = TuneFitUnstable;
             break;
         }
+        const double j11 = c1[0], j21 = c1[1], j12 = c2[0], j22 = c2[1];
         const double d = Det2x2(j11, j12, j21, j22);
         if (sameSeries || std::fabs(d) < DegenerateDeterminant) {
             if (!degenerateShown) {
@@ -113,8 +72,8 @@ int RunTuneFit(const TTuneFitRequest& r) {
         }
         FitOpticsUpdate(cosX, cosZ);
         if (!PeriodicSolution) {
-            ShowUnstable(cosX, cosZ, true);
-            RestoreStart(u1, k1, u2, k2);
+            ShowFitUnstable(cosX, cosZ, true);
+            RestoreFitStart(2, units, start);
             outcome = TuneFitUnstable;
             break;
         }
@@ -123,7 +82,7 @@ int RunTuneFit(const TTuneFitRequest& r) {
         const int last = UnitCount + 1;
         if (ArrayMax(BetaX, 1, last) > OverflowBeta || ArrayMax(BetaZ, 1, last) > OverflowBeta) {
             MessageBox("Close to overflow. Resetting original values", "WARNING", MB_OK | MB_ICONWARNING);
-            RestoreStart(u1, k1, u2, k2);
+            RestoreFitStart(2, units, start);
             outcome = TuneFitOverflow;
             break;
         }
@@ -137,15 +96,7 @@ int RunTuneFit(const TTuneFitRequest& r) {
             break;
         }
     }
-    if (spaceCharge && (outcome == TuneFitConverged || outcome == TuneFitIterLimit)) {
-        for (int pass = 1; pass <= 3; ++pass) {
-            int status = 0;
-            ElemMatricesSpaceCharge(status, false);
-            if (WorkingWindow.view() == "ring") PeriodicTwiss(cosX, cosZ);
-            else PeriodicSolution = true;
-            FitPropagate();
-        }
-    }
+    if (spaceCharge && (outcome == TuneFitConverged || outcome == TuneFitIterLimit)) FitSpaceChargePasses();
     if (std::fabs(r.DesiredX - TuneX) <= TuneFitTolerance && std::fabs(r.DesiredZ - TuneZ) <= TuneFitTolerance &&
         outcome == TuneFitIterLimit)
         outcome = TuneFitConverged;

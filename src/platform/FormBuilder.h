@@ -243,7 +243,7 @@ public:
         return *this;
     }
     TBuilt& WordWrap(bool on)
-        requires std::is_same_v<T, TRichEdit>
+        requires std::is_same_v<T, TRichEdit> || std::is_same_v<T, TLabel>
     {
         c_->SetWordWrap(on);
         return *this;

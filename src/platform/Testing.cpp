@@ -167,6 +167,17 @@ void ProcessEvents() {
     detail::RethrowPendingFailure();
 }
 
+void QueueUserAction(std::function<void()> action, int rounds) {
+    detail::EnsureApp();
+    QMetaObject::invokeMethod(
+        qApp,
+        [action = std::move(action), rounds]() mutable {
+            if (rounds > 1) QueueUserAction(std::move(action), rounds - 1);
+            else SafeCall(action);
+        },
+        Qt::QueuedConnection);
+}
+
 namespace {
 // The widget that gets the control's mouse events and the point there of the control's (x, y).
 QWidget* MouseTarget(TControl& c, int& x, int& y) {

@@ -95,6 +95,10 @@ void SetScreenSize(int width, int height);
 
 // Handles pending events (paints, queued messages, deferred releases). Throws a failure that a handler met.
 void ProcessEvents();
+// Queues a user action (a click, a key) that runs when the program next handles its pending events, as a
+// user's input waits in the queue during a long run; with rounds > 1 it is queued anew that many times first,
+// so that it arrives at the rounds-th handling of pending events.
+void QueueUserAction(std::function<void()> action, int rounds = 1);
 
 // Mouse, through the events a user's mouse makes. x, y are in the control's client coordinates; the default is
 // the control's centre. A click moves the focus to a control that can take it first.

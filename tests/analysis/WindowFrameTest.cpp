@@ -43,7 +43,7 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_TRUE(w.Item("LattTable")->Enabled());
     EXPECT_TRUE(w.Item("PPmatrix")->Enabled());
     // Commands of later builds stay disabled whatever the flags say.
-    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "EddyON", "MeasCO"})
+    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "MeasCO"})
         EXPECT_FALSE(w.Item(item)->Enabled()) << item;
     EXPECT_TRUE(w.Item("RingRecovery")->Enabled());
     // Without Twiss functions the Twiss items go; with Teng-Edwards functions their table comes.
@@ -53,6 +53,7 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_FALSE(w.Item("TwissTranTable")->Enabled());
     EXPECT_FALSE(w.Item("NormDispTable")->Enabled());
     EXPECT_TRUE(w.Item("TengTable")->Enabled());
+    EXPECT_FALSE(w.Item("EddyON")->Enabled()) << "eddy currents need the Twiss functions";
     // A matched section offers no central-orbit, coupling or decoupling command (they stay off here anyway).
     TreatedAs = "matched section";
     w.UpdateRingMenus();
@@ -124,7 +125,7 @@ TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
     session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
     ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
     ASSERT_NE(Line_Window, nullptr);
-    EXPECT_FALSE(Line_Window->Item("NMatch")->Enabled());
+    EXPECT_TRUE(Line_Window->Item("NMatch")->Enabled()) << "matching is offered once the Twiss functions are valid";
     bool asked = false;
     session_->AnswerFileDialog([&asked](TFileDialog&) {
         asked = true;

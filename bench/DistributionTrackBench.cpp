@@ -1,0 +1,99 @@
+// Speed of the element step of distribution tracking: 10,000 particles on momentum through one turn of a
+// 1000-unit linear ring without drawing, in particles x elements per second, beside the rate of a plain 6x6
+// matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "beam/Kinematics.h"
+#include "core/Globals.h"
+#include "optics/ElementMatrices.h"
+#include "tracking/Calc_Bm3.h"
+#include "tracking/DistribStep.h"
+
+namespace {
+
+using namespace latticor;
+
+constexpr int Units = 1000, Particles = 10000;
+
+void BuildLinearRing() {
+    BlankName = std::string(12, ' ');
+    BlankType = std::string(5, ' ');
+    MassNumber = 1;
+    ChargeState = 1;
+    ChargeSign = 1;
+    RestMass = 0.9382720882;
+    double ek = 1.0, p = 0;
+    ParticleKinematics(ek, p, true);
+    const char* types[4] = {"QUADR", "DRIFT", "QUADR", "DRIFT"};
+    const char* names[4] = {"QF", "D", "QD", "D"};
+    for (int i = 1; i <= Units; ++i) {
+        const int k = (i - 1) % 4;
+        CopyUnitRow(i, 0);
+        UnitType[i] = types[k];
+        UnitName[i] = names[k];
+        UnitLength[i] = k % 2 == 0 ? 0.4 : 1.0;
+        QuadK[i] = k == 0 ? -1.2 : (k == 2 ? 1.2 : 0.0);
+        WallsX[2 * i - 1] = WallsZ[2 * i - 1] = -0.1;
+        WallsX[2 * i] = WallsZ[2 * i] = 0.1;
+        ChamberShape1[i] = ChamberShape2[i] = ChamberShape3[i] = ChamberShape4[i] = 'R';
+    }
+    UnitCount = Units;
+    for (int i = 1; i <= Units + 1; ++i) {
+        KinEnergy[i] = ek;
+        Momentum[i] = p;
+        Transmission[i] = 1;
+    }
+    ElemMatrices(false);
+    WorkingWindow = "ring";
+    ClosedRing = true;
+    ScreenColourBackground = 0x800000;
+}
+
+void DistributionTurn1000(benchmark::State& state) {
+    BuildLinearRing();
+    TDistributionTracker t;
+    TDistributionRequest r;
+    r.Kind = KindGaussian;
+    r.Beamlets = Particles / ParticlesPerBeamlet;
+    r.BetaX = 4, r.BetaZ = 4;
+    r.TruncX = r.TruncZ = 3;
+    r.Colour = 0x00FFFF;
+    GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    t.SimulationShown = false;
+    t.CaptureNominal();
+    for (auto _ : state) {
+        for (int k = 0; k < Units; ++k) t.StepElement();
+        benchmark::DoNotOptimize(ParticleX[1]);
+    }
+    if (t.LiveParticles != Particles) state.SkipWithError("particles were lost in the linear ring");
+    state.SetItemsProcessed(state.iterations() * Units * Particles);
+}
+BENCHMARK(DistributionTurn1000)->Unit(benchmark::kMillisecond);
+
+void MatrixReference(benchmark::State& state) {
+    std::array<double, 36> m{};
+    for (int k = 0; k < 36; ++k) m[k] = (k % 7 == 0 ? 1.0 : 0.01 * (k % 5));
+    std::vector<std::array<double, 6>> v(Particles);
+    for (int i = 0; i < Particles; ++i)
+        for (int c = 0; c < 6; ++c) v[i][c] = 1e-3 * std::sin(i + c);
+    for (auto _ : state) {
+        for (auto& x : v) {
+            std::array<double, 6> o{};
+            for (int a = 0; a < 6; ++a)
+                for (int b = 0; b < 6; ++b) o[a] += m[6 * a + b] * x[b];
+            x = o;
+        }
+        benchmark::DoNotOptimize(v.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Particles);
+}
+BENCHMARK(MatrixReference);
+
+}  // namespace
+
+BENCHMARK_MAIN();

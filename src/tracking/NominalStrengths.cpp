@@ -1,0 +1,60 @@
+// The nominal strengths of distribution tracking kept in memory.
+#include "tracking/NominalStrengths.h"
+
+#include "beam/OffMomentum.h"
+#include "core/Globals.h"
+#include "optics/ElementMatrices.h"
+
+namespace latticor {
+
+namespace {
+std::array<PosTable*, 8> StrengthTables() {
+    return {&QuadK, &SextK, &ThinQuadKL, &MultipoleKnL, &SkewQuadK, &SolenoidK, &EQuadK, &EMultipoleKnL};
+}
+}  // namespace
+
+void TNominalStrengths::Capture() {
+    count_ = UnitCount;
+    const auto t = StrengthTables();
+    for (int k = 0; k < 8; ++k) {
+        tables_[k].assign(count_ + 1, 0.0);
+        for (int i = 1; i <= count_; ++i) tables_[k][i] = (*t[k])[i];
+    }
+    dirty_.clear();
+    fullRestore_ = true;
+}
+
+void TNominalStrengths::Clear() {
+    count_ = 0;
+    dirty_.clear();
+    fullRestore_ = false;
+    for (auto& t : tables_) t.clear();
+}
+
+void TNominalStrengths::PutBack(int i) {
+    const auto t = StrengthTables();
+    for (int k = 0; k < 8; ++k) (*t[k])[i] = tables_[k][i];
+}
+
+void TNominalStrengths::Restore() {
+    if (fullRestore_) {
+        for (int i = 1; i <= count_; ++i) PutBack(i);
+        ElemMatrices(false);
+        fullRestore_ = false;
+    } else {
+        for (int i : dirty_) {
+            PutBack(i);
+            ElemMatrix(i, false);
+        }
+    }
+    dirty_.clear();
+}
+
+void TNominalStrengths::RescalePosition(int refPos, int i, double dp) {
+    PutBack(i);
+    if (dp != 0) ScaleStrengthsAt(i, refPos, dp);
+    ElemMatrix(i, false);
+    dirty_.push_back(i);
+}
+
+}  // namespace latticor

@@ -1,0 +1,33 @@
+// The nominal strengths of distribution tracking kept in memory: the eight strength tables that the
+// off-momentum rescaling changes are copied once, and a step puts back only the positions it rescaled, so that
+// no step re-reads the temporary files or rebuilds every element matrix.
+#pragma once
+
+#include <array>
+#include <vector>
+
+namespace latticor {
+
+class TNominalStrengths {
+public:
+    // Copies QuadK, SextK, ThinQuadKL, MultipoleKnL, SkewQuadK, SolenoidK, EQuadK and EMultipoleKnL of units
+    // 1..UnitCount. The next Restore rebuilds every element matrix (without kicks) once.
+    void Capture();
+    bool Captured() const { return count_ > 0; }
+    int Count() const { return count_; }
+    // Nominal strengths and matrices again: after Capture every matrix, afterwards only the positions rescaled
+    // since the last Restore.
+    void Restore();
+    // Position i rescaled to the relative momentum deviation dp against position refPos (dp 0 is nominal).
+    void RescalePosition(int refPos, int i, double dp);
+    void Clear();
+
+private:
+    int count_ = 0;
+    bool fullRestore_ = false;
+    std::array<std::vector<double>, 8> tables_;
+    std::vector<int> dirty_;
+    void PutBack(int i);
+};
+
+}  // namespace latticor

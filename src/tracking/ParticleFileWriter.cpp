@@ -1,0 +1,29 @@
+// The writer of the particle coordinate file.
+#include "tracking/ParticleFileWriter.h"
+
+#include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/TextFileIO.h"
+
+namespace latticor {
+
+std::string ParticleFileText(int count) {
+    std::string s;
+    s.reserve(static_cast<std::size_t>(count) * 140);
+    for (int i = 1; i <= count; ++i) {
+        for (double v : {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i],
+                         ParticleInfo[i].MomentumDeviation}) {
+            s += Real23(v);
+            s += ',';
+        }
+        s += std::to_string(ParticleInfo[i].Colour);
+        s += ",\r\n";
+    }
+    return s;
+}
+
+int WriteParticleFile(const std::string& fileName, int count) {
+    return WriteFileReplacing(fileName, ParticleFileText(count));
+}
+
+}  // namespace latticor

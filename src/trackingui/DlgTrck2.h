@@ -1,0 +1,30 @@
+// The tracking environment dialog shown before distribution tracking opens: whether the dipole kicks,
+// momentum kicks and misalignments in memory take part or are deleted, and how scatterers act in a line.
+#pragma once
+
+#include "platform/Controls.h"
+#include "platform/Forms.h"
+
+namespace latticor {
+
+class TTrckEnvironDlg : public TForm {
+public:
+    explicit TTrckEnvironDlg(TComponent* owner);
+
+    TGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4;
+    TRadioButton *RadioButton1, *RadioButton2, *RadioButton4, *RadioButton5, *RadioButton7, *RadioButton8;
+    TCheckBox *CheckBox1, *CheckBox2;
+    TButton *OKBtn, *CancelBtn;
+    bool WithDipoleKicks = false, WithMomentumKicks = false, WithMisalignments = false;
+    bool AverageEnergyLoss = true, AverageScatterPosition = true;
+
+    void OnCreate_Environ();
+    void OnClick_OK(TObject* sender);
+};
+
+// Shows the dialog with the five switches; returns the modal result in result and the switches as the dialog
+// leaves them (unchanged on Cancel).
+void ExecTrckEnvironDlg(TComponent* owner, bool& withDipoleKicks, bool& withMomentumKicks, int& result,
+                        bool& averageEnergyLoss, bool& averageScatterPosition, bool& withMisalignments);
+
+}  // namespace latticor

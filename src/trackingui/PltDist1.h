@@ -1,0 +1,115 @@
+// The distribution tracking window "TRANSVERSE  DISTRIBUTION  TRACKING": a beam of up to 10000 macro-particles
+// created with the beam dialogs or read from files, tracked element by element (many turns in a ring) with
+// ramps, ramped kicks, direct space charge and multi-turn injection, and shown in real or phase space.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "graphs/Wnd_Grph.h"
+#include "tracking/DistribStep.h"
+#include "trackingui/Dlg_Beam.h"
+#include "trackingui/Dlg_Segm.h"
+#include "trackingui/Dlg__MTI.h"
+#include "trackingui/DlgBmlet.h"
+
+namespace latticor {
+
+class TDistribTranWnd : public TGraphWindow, private TStepObserver {
+public:
+    explicit TDistribTranWnd(TComponent* owner);
+    ~TDistribTranWnd() override;
+
+    // The run state and the element step; the counters of the store live there.
+    TDistributionTracker Tracker;
+    int& StoredParticles = Tracker.StoredParticles;
+    int& LiveParticles = Tracker.LiveParticles;
+    int& ElementsTracked = Tracker.ElementsTracked;
+
+    int SavedUnitCount = 0;
+    std::string SavedLatticeFileName;
+    bool ProjectionsShown = false, LossesView = false, InjectionMode = false, InjectionSketchShown = false;
+    double LossesScale = 10.0;
+    int DialogOutcome = 1;
+    TBeamDefinition Beam;
+    TCentre BeamletStart{}, BeamletEnd{};
+    TSegmentCorners SegmentCorners{{{-0.005, 5e-5}, {-0.005, -5e-5}, {0.005, 5e-5}, {0.005, -5e-5}}};
+    TInjectionParams Injection;
+    int RealSpaceCentreX = 0;
+    // Read-outs: live particles and turns, the ramped kicks, the unit at the beam.
+    struct TReadouts {
+        TLabel *Live, *Turns, *Name, *Alias, *Type, *Index;
+        std::array<TLabel*, 4> Kick;
+    };
+    // Real space in PanelA, PanelB, PanelC; phase space in Panel1, Panel2, Panel3.
+    TReadouts RealReadouts{}, PhaseReadouts{};
+    // Scales of real space (position, angle) and of normalised phase space.
+    double RealScale = 0.05, AngleScale = 0.005, NormScale = 0.01;
+
+    void OnCreate_Distrib();
+    void HandleTouch1U() override;
+    void HandleTouch2U() override;
+    void HandleTouch2L() override;
+    void HandleTouch3L() override;
+    void HandleTouch4U() override;
+    void HandleTouch4L() override;
+    void HandleTouch5U() override;
+    void HandleTouch5L() override;
+    void HandleTouch6U() override;
+    void HandleTouch6L() override;
+    void HandleTouch7U() override;
+    void HandleTouch7L() override;
+    void HandleTouch8U() override {}
+    void HandleTouch8L(bool internal) override;
+    void HandleTouch9L() override;
+    void HandleTouch11U() override;
+    void HandleTouch11L() override;
+    void HandleTouch12U() override;
+    void HandleTouch12L() override;
+    void HandleTouch13U() override;
+    void HandleTouch14U() override {}
+    void HandleTouch14L() override {}
+    void HandleTouch16U() override;
+    void PaintPlot() override;
+    void PaintFooter() override;
+
+    // One element step with the window's display; false when the step failed (the window was reset).
+    bool StepElement();
+    // The run loop of Run, Run # and GoTo: until done() or Busy is cleared, one step and one processing of the
+    // pending messages.
+    void RunLoop(const std::function<bool()>& done);
+
+private:
+    bool closed_ = false;
+    void SetTouch(int index, const std::string& caption);
+    void SetViewCaptions();
+    void ClearStoreAndLattice(bool keepSpaceCharge);
+    void RestoreLattice();
+    void CaptureNominal();
+    void DrawCalculating();
+    void DrawPoint(double x, double xp, double z, double zp, int pos, std::uint32_t colour);
+    void DrawWalls(int index, const TPenSpec& pen);
+    void UpdateReadouts();
+    void ShowPanels(bool shown);
+    bool NoBeam();
+    // Back: the lattice, unit count and file name restored; the window hides.
+    void CloseWindow();
+    // The centre of the next beamlets on the dispersive closed orbit (Beams, step 1).
+    void BeamletCentre();
+    void Generate(double dpp, const TCentre& centre, std::uint32_t colour);
+    void MultiTurnInjection();
+    // The observer of the element step.
+    void ParticlePoint(int i, int pos, bool erase) override;
+    void SeparatrixOnWall() override;
+    void KicksRamped() override;
+};
+
+inline TDistribTranWnd* DistribTranWnd = nullptr;
+
+// The command "Tracking distributions (transverse with momentum spread)..." of the ring and line windows: the
+// tracking environment dialog, then the window. Returns 1 when the window was opened, 2 after Cancel.
+int OpenDistributionTracking(TComponent* owner);
+
+}  // namespace latticor

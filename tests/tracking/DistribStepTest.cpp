@@ -1,0 +1,380 @@
+// The element step of distribution tracking: linear transport against the element matrices, the wall and
+// amplitude loss tests with their tallies, scatterer losses, the end of a line, direct space charge, ramped
+// kicks and the momentum ramp, and the in-memory restore of the nominal matrices.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TrackingFixture.h"
+#include "core/Random.h"
+#include "beam/Tracker.h"
+#include "tracking/Calc_Bm3.h"
+#include "tracking/DirectSpaceCharge.h"
+#include "tracking/DistribStep.h"
+#include "tracking/SeptumInjection.h"
+
+namespace latticor::testing {
+namespace {
+
+class DistribStepTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        ScreenColourBackground = 0x800000;
+        SetFixedClockSeed(4242);
+    }
+    void TearDown() override { ClearFixedClockSeed(); }
+
+    // A matched beam of kind kind at position 1 with the lattice Twiss values.
+    void MatchedBeam(int beamlets, int kind = KindGaussian, double dpp = 0) {
+        TDistributionRequest r;
+        r.Kind = kind;
+        r.Beamlets = beamlets;
+        r.EmitX = 4, r.EmitZ = 2, r.TruncX = r.TruncZ = 3;
+        r.BetaX = BetaX[1], r.AlphaX = AlphaX[1], r.BetaZ = BetaZ[1], r.AlphaZ = AlphaZ[1];
+        r.Colour = 0x0000FF;
+        r.DpP = dpp;
+        GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    }
+    // Four beamlets of different dp/p at position p.
+    void MatchedBeamAt(int p) {
+        for (int k = 0; k < 4; ++k) {
+            TDistributionRequest r;
+            r.Kind = KindGaussian;
+            r.Beamlets = 1;
+            r.EmitX = 4, r.EmitZ = 2, r.TruncX = r.TruncZ = 3;
+            r.BetaX = 5 + p, r.AlphaX = 0.3, r.BetaZ = 7, r.AlphaZ = -0.2;
+            r.Colour = 0x0000FF;
+            r.DpP = 0.002 * (k - 1);
+            GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+        }
+    }
+    void Put(int i, double x, double xp, double z, double zp, double dpp = 0) {
+        ParticleX[2 * i - 1] = x, ParticleX[2 * i] = xp, ParticleZ[2 * i - 1] = z, ParticleZ[2 * i] = zp;
+        ParticleInfo[i] = TParticleInfo{dpp, 0x0000FF};
+    }
+    TDistributionTracker t;
+};
+
+TEST_F(DistribStepTest, OneTurnEqualsTheMatrixProduct) {
+    ASSERT_TRUE(BuildLinearFodoRing(6));
+    MatchedBeam(2);
+    std::vector<std::vector<double>> start;
+    for (int i = 1; i <= t.StoredParticles; ++i) start.push_back(ParticleVector(i));
+    t.CaptureNominal();
+    for (int k = 0; k < UnitCount; ++k) ASSERT_EQ(t.StepElement(), StepDone);
+    EXPECT_EQ(t.CurrentElement, 1);
+    EXPECT_EQ(t.ElementsTracked, UnitCount);
+    for (int i = 1; i <= t.StoredParticles; ++i) {
+        const std::vector<double> expect = ThroughMatrices(1, UnitCount + 1, start[i - 1]);
+        const std::vector<double> got = ParticleVector(i);
+        for (int c = 0; c < 4; ++c)
+            ExpectClose(got[c], expect[c], 1e-10, 1e-16, "particle " + std::to_string(i) + " coordinate " +
+                                                             std::to_string(c + 1));
+    }
+}
+
+TEST_F(DistribStepTest, RightWallLossesAreBookedAtTheirPosition) {
+    ASSERT_TRUE(BuildLinearFodoRing(2));
+    const int p = 3;
+    WallsX[2 * p] = 0.002;
+    MatchedBeam(10);
+    for (int i = 1; i <= t.StoredParticles; ++i) ParticleZ[2 * i - 1] = ParticleZ[2 * i] = 0;
+    t.CaptureNominal();
+    t.StepElement();
+    t.StepElement();
+    int beyond = 0;
+    for (int i = 1; i <= t.StoredParticles; ++i) beyond += ParticleX[2 * i - 1] > 0.002;
+    ASSERT_GT(beyond, 0);
+    const int before = t.LiveParticles;
+    t.StepElement();
+    EXPECT_EQ(before - t.LiveParticles, beyond);
+    EXPECT_EQ(ResultPairsX[2 * p], beyond);
+    EXPECT_EQ(ResultPairsX[2 * p - 1], 0);
+    EXPECT_EQ(ResultPairsZ[2 * p], 0);
+    for (int i = 1; i <= t.StoredParticles; ++i) {
+        if (t.IsLive(i)) continue;
+        EXPECT_GT(ParticleX[2 * i - 1], 0.002) << "a lost particle keeps its last coordinates";
+    }
+}
+
+TEST_F(DistribStepTest, AmplitudeLossesWithoutWallBookNothing) {
+    ASSERT_TRUE(BuildLinearFodoRing(2));
+    TrackingAperture = 0.001;
+    MatchedBeam(5);
+    t.ShowWall = false;
+    t.CaptureNominal();
+    int beyond = 0;
+    for (int i = 1; i <= t.StoredParticles; ++i)
+        beyond += std::fabs(ParticleX[2 * i - 1]) > 0.001 || std::fabs(ParticleZ[2 * i - 1]) > 0.001;
+    ASSERT_GT(beyond, 0);
+    t.StepElement();
+    EXPECT_EQ(t.StoredParticles - t.LiveParticles, beyond);
+    for (int k = 1; k <= 2 * (UnitCount + 1); ++k) {
+        EXPECT_EQ(ResultPairsX[k], 0);
+        EXPECT_EQ(ResultPairsZ[k], 0);
+    }
+}
+
+TEST_F(DistribStepTest, ParticleStoppedInAScattererBooksAQuarterOnEachTally) {
+    // A scatterer without a material set stops every particle in it.
+    SetTrackingProtons();
+    AddTrackingUnit("D", "DRIFT", 1.0);
+    const int s = AddTrackingUnit("FOIL", "SCATR", 0.01);
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    Transmission[s] = 0.8;
+    ElemMatrices(false);
+    WorkingWindow = "line";
+    ClosedRing = false;
+    Put(1, 0.001, 0, 0, 0);
+    t.StoredParticles = t.LiveParticles = 1;
+    t.CaptureNominal();
+    t.Busy = true;
+    t.StepElement();
+    EXPECT_EQ(t.LiveParticles, 1);
+    t.StepElement();
+    EXPECT_EQ(t.LiveParticles, 0);
+    const int e1 = s + 1;
+    EXPECT_DOUBLE_EQ(ResultPairsX[2 * e1 - 1], -0.2);
+    EXPECT_DOUBLE_EQ(ResultPairsX[2 * e1], 0.2);
+    EXPECT_DOUBLE_EQ(ResultPairsZ[2 * e1 - 1], -0.2);
+    EXPECT_DOUBLE_EQ(ResultPairsZ[2 * e1], 0.2);
+    EXPECT_FALSE(t.Busy);
+    EXPECT_EQ(t.CurrentElement, UnitCount + 1) << "a line stops at its exit";
+}
+
+TEST_F(DistribStepTest, EmptyStoreOnlyStopsTheRun) {
+    ASSERT_TRUE(BuildLinearFodoRing(1));
+    t.CaptureNominal();
+    t.Busy = true;
+    t.StepElement();
+    EXPECT_FALSE(t.Busy);
+    EXPECT_EQ(t.CurrentElement, 1);
+    EXPECT_EQ(t.ElementsTracked, 0);
+}
+
+TEST_F(DistribStepTest, OffMomentumStepsRestoreTheNominalMatricesInMemory) {
+    ASSERT_TRUE(BuildLinearFodoRing(2));
+    std::vector<double> nominal;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c) nominal.push_back(RTable(r, c)[1]);
+    Put(1, 0.001, 0, 0.001, 0, 0.01);
+    Put(2, 0.001, 0, 0.001, 0, 0.0);
+    t.StoredParticles = t.LiveParticles = 2;
+    t.CaptureNominal();
+    const double k0 = QuadK[1];
+    t.StepElement();
+    // The last particle was on momentum: the element matrix is nominal, the strengths too.
+    EXPECT_EQ(QuadK[1], k0);
+    // Particle 1 went through the quadrupole scaled by 1 / (1 + dp).
+    double x = 0.001, xp = 0;
+    {
+        const double k = -k0 / 1.01, L = 0.4, w = std::sqrt(k);
+        const double c = std::cos(w * L), s = std::sin(w * L);
+        xp = -w * s * x;
+        x = c * x;
+    }
+    ExpectClose(ParticleX[1], x, 1e-9, 0, "scaled focusing");
+    ExpectClose(ParticleX[2], xp, 1e-9, 0, "scaled focusing");
+    t.CurrentElement = 1;
+    Put(2, 0.001, 0, 0.001, 0, 0.02);
+    t.StepElement();
+    EXPECT_NE(RTable(1, 1)[1], nominal[0]) << "the last particle left position 1 rescaled";
+    t.StepElement();
+    int k = 0;
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c) EXPECT_EQ(RTable(r, c)[1], nominal[k++]) << "restored exactly " << r << c;
+    EXPECT_EQ(QuadK[1], k0);
+}
+
+TEST_F(DistribStepTest, MomentumOfMinusOneIsLostNotRescaled) {
+    ASSERT_TRUE(BuildLinearFodoRing(1));
+    Put(1, 0.001, 0, 0, 0, 0.0);
+    t.StoredParticles = t.LiveParticles = 1;
+    t.MomentumRampPerTurn = -0.6;
+    t.CaptureNominal();
+    // Turn 1 ramps at its first element (ElementsTracked 0), turn 2 again: dp/p -1.2.
+    for (int k = 0; k < UnitCount; ++k) t.StepElement();
+    EXPECT_DOUBLE_EQ(ParticleInfo[1].MomentumDeviation, -0.6);
+    EXPECT_EQ(t.LiveParticles, 1);
+    t.StepElement();
+    EXPECT_DOUBLE_EQ(ParticleInfo[1].MomentumDeviation, -1.2);
+    EXPECT_EQ(t.LiveParticles, 0);
+    EXPECT_TRUE(std::isfinite(QuadK[1]));
+}
+
+TEST_F(DistribStepTest, StaleNominalStrengthsAreRefused) {
+    ASSERT_TRUE(BuildLinearFodoRing(1));
+    Put(1, 0.001, 0, 0, 0);
+    t.StoredParticles = t.LiveParticles = 1;
+    t.CaptureNominal();
+    AddTrackingUnit("D", "DRIFT", 1.0);
+    EXPECT_EQ(t.StepElement(), StepRescaleFailed);
+}
+
+TEST_F(DistribStepTest, UniformDiscDriftGetsTheLinearSpaceChargeKick) {
+    SetTrackingProtons(0.01);
+    const int d = AddTrackingUnit("D", "DRIFT", 0.5);
+    ElemMatrices(false);
+    WorkingWindow = "line";
+    const double a = 0.005, current = 2.0;
+    const int n = 2000;
+    SeedRandom(99);
+    for (int i = 1; i <= n; ++i) {
+        const double r = a * std::sqrt(UniformRandom()), phi = 2 * std::acos(-1.0) * UniformRandom();
+        Put(i, r * std::cos(phi), 0, r * std::sin(phi), 0);
+    }
+    t.StoredParticles = t.LiveParticles = n;
+    t.MacroParticleCurrent = current / n;
+    TrackingSpaceChargeOn = true;
+    t.CaptureNominal();
+    std::vector<double> x0(n + 1);
+    for (int i = 1; i <= n; ++i) x0[i] = ParticleX[2 * i - 1];
+    t.StepElement();
+    const double mu0 = 4e-7 * std::acos(-1.0), L = UnitLength[d];
+    const double slope = mu0 * current * L / (2 * std::acos(-1.0) * (RelGamma * RelGamma - 1) * MagRigidity * a * a);
+    // Fit dx' = s x over the inner particles (the disc edge sees the sampling noise of the boundary most).
+    double sxy = 0, sxx = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (std::hypot(x0[i], ParticleZ[2 * i - 1]) > 0.7 * a) continue;
+        sxy += x0[i] * ParticleX[2 * i];
+        sxx += x0[i] * x0[i];
+    }
+    // Poisson noise of 2000 point charges: a few percent on the fitted slope.
+    ExpectClose(sxy / sxx, slope, 0.06, 0, "dx' = mu0 I L x / (2 pi (gamma^2 - 1) B rho a^2)");
+    ExpectClose(ParticleX[1], x0[1] + 0.5 * L * ParticleX[2], 1e-12, 1e-18, "half the kick moves x");
+}
+
+TEST_F(DistribStepTest, CoincidentParticlesAndOverlappingBandsStayFinite) {
+    SetTrackingProtons(0.1);
+    AddTrackingUnit("D", "DRIFT", 1.0);
+    ElemMatrices(false);
+    Put(1, 0.001, 0, 0.001, 0);
+    Put(2, 0.001, 0, 0.001, 0);
+    // Particle 3 sweeps across 0 .. 0.01 in both planes; particle 4 lies inside that band in both planes.
+    Put(3, 0.0, 0.01, 0.0, 0.01);
+    Put(4, 0.002, 0, 0.002, 0);
+    DirectSpaceChargeKicks(2, 1.0, 1e-3);
+    EXPECT_TRUE(std::isfinite(SpChKickX[1]));
+    EXPECT_EQ(SpChKickX[1], 0) << "dx = 0 at weight 1e10";
+    for (int i = 1; i <= 4; ++i) ParticleInfo[i].Colour = static_cast<int>(ScreenColourBackground);
+    ParticleInfo[3].Colour = ParticleInfo[4].Colour = 1;
+    DirectSpaceChargeKicks(4, 1.0, 1e-3);
+    EXPECT_EQ(SpChKickX[3], 0);
+    EXPECT_EQ(SpChKickZ[4], 0);
+}
+
+struct RampCase {
+    int U1, U4, Start;
+    int Tracked;
+    int ExpectTurn;
+};
+
+TEST_F(DistribStepTest, RampedKicksFollowTheTurnCount) {
+    ASSERT_TRUE(BuildLinearFodoRing(3));  // N = 12
+    const int n = UnitCount;
+    // Turn numbers for a bump inside the lattice, a start inside it, and a bump wrapping past N.
+    const RampCase cases[] = {{3, 8, 1, 12, 1}, {3, 8, 5, 10, 1}, {3, 8, 5, 6, 0}, {10, 2, 11, 11, 1},
+                              {10, 2, 1, 9, 1}, {10, 2, 5, 11, 0}, {10, 2, 11, 0, 0}};
+    for (const RampCase& c : cases) {
+        t.RampedKicks = {};
+        t.RampedKicks[0].Unit = c.U1;
+        t.RampedKicks[3].Unit = c.U4;
+        t.RampStartElement = c.Start;
+        t.ElementsTracked = c.Tracked;
+        EXPECT_EQ(t.RampTurn(), c.ExpectTurn) << c.U1 << " " << c.U4 << " " << c.Start << " " << c.Tracked;
+    }
+    // A kick reads start + (end - start) t / T after t turns and keeps its end value afterwards.
+    t = TDistributionTracker{};
+    t.RampedKicks[0] = TRampedKick{4, 0.002, 0.0, 4, 2};
+    t.RampedKicks[1] = TRampedKick{6, 0.001, 0.003, 0, 1};  // 0 turns: never written
+    Put(1, 0.0, 0, 0, 0);
+    t.StoredParticles = t.LiveParticles = 1;
+    t.CaptureNominal();
+    for (int k = 0; k < n; ++k) t.StepElement();
+    EXPECT_EQ(KickMemory[2 * 4], 0) << "nothing is written on the first turn";
+    for (int turn = 1; turn <= 6; ++turn) {
+        t.StepElement();  // the first step of the turn writes the kick of turn number `turn`
+        const int tt = std::min(turn, 4);
+        ExpectClose(KickMemory[2 * 4], 0.002 * (1 - tt / 4.0), 1e-14, 1e-18, "turn " + std::to_string(turn));
+        for (int k = 1; k < n; ++k) t.StepElement();
+    }
+    EXPECT_EQ(KickMemory[2 * 6 - 1], 0);
+}
+
+TEST_F(DistribStepTest, SeptumSideAndTest) {
+    ASSERT_TRUE(BuildLinearFodoRing(2));
+    const int p = 5;
+    WallsX[2 * p - 1] = -0.03, WallsX[2 * p] = 0.04;
+    WallsZ[2 * p - 1] = -0.02, WallsZ[2 * p] = 0.02;
+    struct {
+        double X, Z;
+        int Side;
+    } sides[] = {{-0.05, 0, SeptumLeft}, {0.05, 0, SeptumRight}, {0, -0.03, SeptumLower}, {0, 0.03, SeptumUpper},
+                 {0.05, 0.03, SeptumBothPlanes}, {0, 0, SeptumNone}};
+    for (auto& s : sides) EXPECT_EQ(SeptumSide(p, s.X, s.Z), s.Side) << s.X << " " << s.Z;
+    // Right side, thickness 0.02: every particle closer than 2 cm beyond the right wall goes.
+    const double xs[] = {0.045, 0.059, 0.061, 0.07, 0.0};
+    for (int i = 1; i <= 5; ++i) Put(i, xs[i - 1], 0, 0, 0);
+    t.StoredParticles = t.LiveParticles = 5;
+    SeptumTest(t, 1, 5, SeptumRight, p, 0.02);
+    EXPECT_EQ(t.LiveParticles, 2);
+    EXPECT_FALSE(t.IsLive(1));
+    EXPECT_FALSE(t.IsLive(2));
+    EXPECT_TRUE(t.IsLive(3));
+    EXPECT_EQ(ResultPairsX[2 * p], 3);
+}
+
+
+TEST_F(DistribStepTest, LinearPathMatchesTheTrackerExactly) {
+    // Drift-like, thick-matrix and coupled elements, with dipole and momentum kicks and momentum spread.
+    SetTrackingProtons();
+    const char* types[] = {"DRIFT", "QUADR", "SBEND", "SKEWQ", "SOLEN", "HCORR", "SEXTU"};
+    for (const char* type : types) {
+        const int i = AddTrackingUnit(std::string("U") + type, type, 0.6);
+        if (std::string(type) == "QUADR") QuadK[i] = -0.9;
+        if (std::string(type) == "SBEND") BendAngleX[i] = 0.05;
+        if (std::string(type) == "SKEWQ") SkewQuadK[i] = 0.3;
+        if (std::string(type) == "SOLEN") SolenoidK[i] = 0.4;
+        if (std::string(type) == "SEXTU") SextK[i] = 4.0;
+        KickMemory[2 * i - 1] = 1e-4 * i;
+        KickMemory[2 * i] = -2e-4 * i;
+        MomentumKickMemory[i] = 1e-5;
+    }
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    ElemMatrices(false);
+    WorkingWindow = "line";
+    MatchedBeamAt(1);
+    t.WithDipoleKicks = t.WithMomentumKicks = true;
+    t.CaptureNominal();
+    TNominalStrengths reference;
+    for (int e = 1; e <= UnitCount; ++e) {
+        SCOPED_TRACE(std::string(UnitType[e].view()));
+        std::vector<std::vector<double>> expect;
+        reference.Capture();
+        for (int i = 1; i <= t.StoredParticles; ++i) {
+            const double dpp = ParticleInfo[i].MomentumDeviation;
+            reference.RescalePosition(1, e, dpp);
+            OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
+            OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
+            OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
+            TrackElements(e, e + 1, true, true, true, true, true, true, false);
+            expect.push_back({OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
+        }
+        reference.Restore();
+        const std::vector<double> lastExit = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
+                                              OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+        t.CurrentElement = e;
+        t.StepElement();
+        for (int i = 1; i <= t.StoredParticles; ++i) {
+            const std::vector<double> got = ParticleVector(i);
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], expect[i - 1][c]) << "particle " << i << " coordinate " << c;
+        }
+        const std::vector<double> tables = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
+                                            OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+        EXPECT_EQ(tables, lastExit) << "the orbit tables hold the last particle's exit";
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing

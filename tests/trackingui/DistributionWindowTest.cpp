@@ -1,0 +1,93 @@
+// The distribution tracking window on its road from the ring window: opening, the touches, beams, steps and
+// runs (Run #, Stop through the queue, GoTo), Back and the close box restoring the lattice, losses, the
+// particle file, and screenshots of both views.
+#include <cmath>
+#include <fstream>
+
+#include "TrackingWindowFixture.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/ConfirmI.h"
+#include "frame/Wnd_Main.h"
+#include "core/LatticeHelpers.h"
+#include "core/ParticleFiles.h"
+#include "trackingui/Dlg_NofT.h"
+#include "trackingui/DlgTrck2.h"
+
+namespace latticor::testing {
+namespace {
+
+TEST_F(TrackingWindowTest, OpensFromTheRingWindowWithItsTouches) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    TMenuItem* item = Ring_Window->Item("TrackDistrTrans");
+    EXPECT_EQ(item->Caption(), "Tracking distributions (transverse with momentum spread)...");
+    EXPECT_TRUE(item->Enabled());
+    // Cancel ends the command: no window.
+    session_->AnswerModal<TTrckEnvironDlg>([](TTrckEnvironDlg& d) { Click(*d.CancelBtn); });
+    DistribTranWnd = nullptr;
+    ASSERT_TRUE(ClickMenu(*item));
+    EXPECT_EQ(DistribTranWnd, nullptr);
+    const std::string name = Settings.LatticePath;
+    session_->AnswerModal<TTrckEnvironDlg>([](TTrckEnvironDlg& d) {
+        EXPECT_FALSE(d.GroupBox4->Visible()) << "no scattering choices in the ring window";
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*item));
+    TDistribTranWnd* w = DistribTranWnd;
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->Visible());
+    EXPECT_EQ(WindowTitle(*w), "TRANSVERSE  DISTRIBUTION  TRACKING");
+    EXPECT_TRUE(StatusFlags[ParticleLossesValid]);
+    EXPECT_EQ(DisplayCode.view(), "D1");
+    EXPECT_EQ(Settings.LatticePath.substr(0, name.size() - 5), name.substr(0, name.size() - 5));
+    EXPECT_EQ(Settings.LatticePath[name.size() - 5], '*');
+    const std::pair<int, const char*> captions[] = {
+        {TouchU(2), "Beams"},  {TouchL(2), "Points"},  {TouchL(3), "Save Pts"}, {TouchU(4), "Reset"},
+        {TouchL(4), "SimOff"}, {TouchU(5), "Step"},    {TouchL(5), "GoTo"},     {TouchU(6), "Run"},
+        {TouchL(6), "Run #"},  {TouchU(7), "MT-inj."}, {TouchL(7), "Sp.ch."},   {TouchL(8), "Ramp"},
+        {TouchU(9), "Fit sig."}, {TouchL(9), "Gap"},  {TouchU(11), "Phase Sp."}, {TouchU(12), "NoWall"},
+        {TouchL(12), "Losses"}, {TouchU(16), "Back F9"}};
+    for (auto [t, c] : captions) EXPECT_EQ(w->TouchCaption[2 * t], c) << t;
+    // Commands that need a beam say so.
+    session_->AnswerMessageBoxes({1, 1});
+    Press(*w, TouchU(5));
+    Press(*w, TouchU(6));
+    EXPECT_EQ(session_->MessageTexts(), (std::vector<std::string>{"No beam.", "No beam."}));
+    // Back restores the file name and hides the window.
+    Press(*w, TouchU(16));
+    EXPECT_FALSE(w->Visible());
+    EXPECT_EQ(Settings.LatticePath, name);
+}
+
+TEST_F(TrackingWindowTest, MatchedBeamKeepsItsEmittanceOverAThousandTurns) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 10, 1, 2.0, 1.0, 0.0, 3.0);
+    ASSERT_EQ(w->StoredParticles, 100);
+    double m[10], n[10];
+    DistributionMoments(w->StoredParticles, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9]);
+    // The beam is matched to the lattice at position 1.
+    ExpectClose(m[4], BetaX[1], 0.25, 0, "100 particles sample beta to about 15 %");
+    Press(*w, TouchL(4));  // SimOff
+    EXPECT_EQ(w->TouchCaption[2 * TouchL(4)], "SimOn");
+    session_->AnswerModal<TNumOfTurn_Dlg>([](TNumOfTurn_Dlg& d) {
+        EXPECT_EQ(d.Edit1->Text(), "1");
+        TypeText(*d.Edit1, "1000");
+        Click(*d.OKBtn);
+    });
+    Press(*w, TouchL(6));
+    EXPECT_EQ(w->ElementsTracked, 1000 * UnitCount);
+    EXPECT_EQ(w->CurrentElement, 1);
+    EXPECT_EQ(w->LiveParticles, 100);
+    DistributionMoments(w->StoredParticles, n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9]);
+    // Linear symplectic transport keeps each rms emittance; 64000 element steps accumulate only rounding.
+    ExpectClose(n[8], m[8], 1e-9, 0, "horizontal rms emittance");
+    ExpectClose(n[9], m[9], 1e-9, 0, "vertical rms emittance");
+    EXPECT_EQ(w->TouchCaption[2 * TouchU(6)], "Run");
+}
+
+}  // namespace
+}  // namespace latticor::testing

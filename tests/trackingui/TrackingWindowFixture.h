@@ -1,0 +1,32 @@
+// The start of the distribution-tracking window tests: the program with the example FODO ring analysed in the
+// ring window, the tracking window opened through the ring window's item, and helpers that press touches,
+// generate beams through the beam dialogs and save screenshots.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "AnalysisFixture.h"
+#include "core/Globals.h"
+#include "platform/Testing.h"
+#include "trackingui/Dlg_Beam.h"
+#include "trackingui/PltDist1.h"
+
+namespace latticor::testing {
+
+class TrackingWindowTest : public AnalysisTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The example ring in the ring window; then the tracking window through the item (environment accepted).
+    TDistribTranWnd* OpenFromRing();
+    // Presses and releases a touch as a user's mouse does.
+    static void Press(TDistribTranWnd& w, int index);
+    // "Beams" answered: kind, beamlets, emittances and dp/p typed into the beam dialog, the position accepted.
+    void AddBeam(TDistribTranWnd& w, int kind, int beamlets, double emitX = 1.0, double emitZ = 1.0,
+                 double dpp = 0.0, double trunc = 3.0);
+    static std::string Screenshot(const std::string& name);
+    static std::string Text(double v);
+};
+
+}  // namespace latticor::testing
