@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Globals.h"
+#include "core/TempStore.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
 #include "frame/DataPrnt.h"

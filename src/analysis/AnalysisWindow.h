@@ -99,8 +99,6 @@ protected:
     static bool StatisticsAvailable(const char* code);
     // The closed ring test of the commands that need one: code 601 under "NO ACTION" when the lattice is not one.
     static bool RequireClosedRing();
-    // True (after the message) while an orbit is set: lattice edits wait until the central orbit is reset.
-    static bool RefuseWhileOrbitSet();
     // The edit marker of the base double click (a variable of its own: pair N+2 of OrbitX holds the tune shift
     // of the betatron modulation).
     static bool EditMarker();

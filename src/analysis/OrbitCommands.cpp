@@ -7,6 +7,7 @@
 #include "analysis/Inpt_Bmp.h"
 #include "beam/OrbitBumps.h"
 #include "beam/Tracker.h"
+#include "core/DrawingDefaults.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -36,21 +37,26 @@ constexpr TEditorEntry MomentumEntry{-17, 31, MomentumKicksSet, false, true, "ki
 constexpr TEditorEntry MisalignEntry{-18, 16, MisalignmentsSet, false, false, "algn"};
 
 // A statistics command: the precondition of a closed ring, the editor of result 4, the two flags set (in
-// order) and whether the statistics window gets an observation position.
+// order), whether the statistics window gets an observation position, the dialog launcher, and whether the
+// plane comes from the run's set-up (StatsPlane) rather than being the horizontal one.
 struct TStatisticsCommand {
     const char* Code;
     bool NeedsRing;
     const TEditorEntry* Editor;
     int Flag1, Flag2;
     bool Observation;
+    const char* Dialog = "ExecStatisticsDlg";
+    bool ChosenPlane = false;
 };
 
-constexpr std::array<TStatisticsCommand, 5> StatisticsCommands{{
+constexpr std::array<TStatisticsCommand, 6> StatisticsCommands{{
     {"CS", true, &DipoleEntry, DipoleKicksSet, ClosedOrbitValid, false},
     {"BS", false, &QuadEntry, QuadKicksSet, BetaModulationValid, true},
     {"ES", false, &QuadEntry, QuadKicksSet, BetaModulationValid, false},
     {"TS", false, &DipoleEntry, DipoleKicksSet, TrajectoryValid, false},
     {"MS", false, &MisalignEntry, MisalignmentsSet, TrajectoryValid, false},
+    // The corrected closed orbits: the correction set-up dialog chooses the plane, monitors and correctors.
+    {"CC", true, &DipoleEntry, DipoleKicksSet, ClosedOrbitValid, true, "ExecCOCOStatsDlg", true},
 }};
 
 const TStatisticsCommand* FindStatisticsCommand(const std::string& code) {
@@ -78,7 +84,7 @@ bool TAnalysisWindow::KickEnvironAvailable() {
 
 bool TAnalysisWindow::StatisticsAvailable(const char* code) {
     const TStatisticsCommand* c = FindStatisticsCommand(code);
-    return c && WorkingWindowRegistered(c->Editor->Target) && LauncherRegistered("ExecStatisticsDlg") &&
+    return c && WorkingWindowRegistered(c->Editor->Target) && LauncherRegistered(c->Dialog) &&
            StatisticsRunRegistered(code) && StatisticsWindowRegistered();
 }
 
@@ -86,14 +92,6 @@ bool TAnalysisWindow::RequireClosedRing() {
     if (ClosedRing) return true;
     ShowErrorCode("NO ACTION", 601);
     return false;
-}
-
-bool TAnalysisWindow::RefuseWhileOrbitSet() {
-    if (!OffAxisOrbitOn && !DistortedOrbitOn) return false;
-    MessageBox("The lattice cannot be edited while an off-axis or distorted orbit is set.\r\nPlease reset the "
-               "central orbit first.",
-               "NO ACTION", MB_OK | MB_ICONERROR);
-    return true;
 }
 
 namespace {
@@ -170,15 +168,22 @@ void TAnalysisWindow::RunStatisticsCommand(const std::string& code) {
     const TStatisticsCommand* c = FindStatisticsCommand(code);
     if (!c) return;
     int observation = 0;
+    char plane = 'H';
     if (ResumePending) {
         ResumePending = false;
         // The kick window made the machines; the rejected count it reported waits in StartPosition.
         observation = StartPosition;
         StartPosition = 1;
+        if (c->ChosenPlane) {
+            // The set-up's plane goes to the plot once; the run's corrector count is given back.
+            plane = StatsPlane;
+            StatsPlane = ',';
+            EndPosition = UnitCount;
+        }
     } else {
         if (c->NeedsRing && !RequireClosedRing()) return;
         SetDisplayCode(code);
-        const int result = RunLauncher("ExecStatisticsDlg", this);
+        const int result = RunLauncher(c->Dialog, this);
         if (result == 4) {
             EnterEditor(*this, *c->Editor);
             return;
@@ -192,13 +197,14 @@ void TAnalysisWindow::RunStatisticsCommand(const std::string& code) {
         // The run watches this window for the right-button stop.
         RunStatistics(code, this, ProgressBar, observation);
         ProgressPanel->SetVisible(false);
+        if (c->ChosenPlane) plane = StatsPlane;
     }
     if (StatisticsSetCount() < 1) return;
     SetFlag(c->Flag1);
     SetFlag(c->Flag2);
     UpdateWindowMenus();
     MultiTurn = false;
-    ShowStatisticsWindow(this, c->Observation ? observation : 0, 'H');
+    ShowStatisticsWindow(this, c->Observation ? observation : 0, plane);
 }
 
 void TAnalysisWindow::Bump_Click(int magnets) {

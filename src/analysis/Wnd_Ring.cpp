@@ -75,7 +75,8 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc1, "CO_stats", "Statistics for closed orbits...",
         IfAvailable(StatisticsAvailable("CS"), [this] { RunStatisticsCommand("CS"); }));
     Add(calc1, "CO_correct", "Closed-orbit correction...", [this] { COcorrect_Click(this); });
-    Add(calc1, "COCO_Stats", "Statistics for corrected closed orbits...");
+    Add(calc1, "COCO_Stats", "Statistics for corrected closed orbits...",
+        IfAvailable(StatisticsAvailable("CC"), [this] { RunStatisticsCommand("CC"); }));
     Add(calc1, "BetaMod", "&Betatron modulation...", IfAvailable(KickEnvironAvailable(), [this] { BetaMod_Click(this); }));
     Add(calc1, "BetaModStats", "Statistics for betatron modulation...",
         IfAvailable(StatisticsAvailable("BS"), [this] { RunStatisticsCommand("BS"); }));
@@ -155,7 +156,8 @@ void TRing_Window::RingCreate() {
     ResumePendingAction({{"CO", [this] { CO_Click(this); }},
                          {"CB", [this] { BetaMod_Click(this); }},
                          {"CS", [this] { RunStatisticsCommand("CS"); }},
-                         {"BS", [this] { RunStatisticsCommand("BS"); }}});
+                         {"BS", [this] { RunStatisticsCommand("BS"); }},
+                         {"CC", [this] { RunStatisticsCommand("CC"); }}});
 }
 
 void TRing_Window::CO_Click(TObject*) {

@@ -9,6 +9,7 @@
 #include "core/ShellServices.h"
 #include "core/TextFileIO.h"
 #include "core/UnitRow.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -268,6 +269,14 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     count = n;
     if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
     if (mode != 1) std::remove(name.c_str());
+}
+
+bool RefuseWhileOrbitSet() {
+    if (!OffAxisOrbitOn && !DistortedOrbitOn) return false;
+    MessageBox("The lattice cannot be edited while an off-axis or distorted orbit is set.\r\nPlease reset the "
+               "central orbit first.",
+               "NO ACTION", MB_OK | MB_ICONERROR);
+    return true;
 }
 
 bool CentralLatticeHeld() { return OffAxisOrbitOn || DistortedOrbitOn || EddyCurrentsActive; }

@@ -47,5 +47,8 @@ constexpr int StatusCentralLatticeKept = 2;
 // True while an orbit or eddy currents are in force, so that store 191 is not to be rewritten.
 bool CentralLatticeHeld();
 void KeepRecoveryLattice(int& status);
+// While an off-axis or distorted orbit is set, a lattice change that would become the central lattice is refused:
+// a message asks to reset the central orbit first and true is returned; false (nothing shown) otherwise.
+bool RefuseWhileOrbitSet();
 
 }  // namespace latticor

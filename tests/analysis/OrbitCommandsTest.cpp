@@ -1,10 +1,12 @@
 // The orbit commands of the ring and line windows as a user meets them: the closed orbit through the kick
 // window and back, the betatron modulation, bumps and steering with their input dialog, the line's new input and
 // the recovery of the lattice, the recovery-copy rule while an orbit is set.
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <vector>
 
 #include "AnalysisFixture.h"
 #include "analysis/Dlg_Geom.h"
@@ -14,12 +16,19 @@
 #include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
 #include "beamui/ConfirmI.h"
+#include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/Random.h"
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
+#include "errors/CalcLat7.h"
+#include "errors/StatsRuns.h"
 #include "errorsui/Dlg_Kick.h"
+#include "errorsui/Dlg_Sta3.h"
+#include "errorsui/Dlg_Stat.h"
 #include "errorsui/ErrorsWindows.h"
 #include "errorsui/Inpt_MCO.h"
+#include "errorsui/Plt_Stat.h"
 #include "errorsui/Wnd_Kick.h"
 #include "frame/NotebookBlocks.h"
 #include "frame/Wnd_Main.h"
@@ -34,7 +43,7 @@ class OrbitCommandsTest : public AnalysisTest {
 protected:
     // The example FODO ring in the ring window, with the kick window registered.
     void OpenRing() {
-        RegisterErrorsWindows();
+        if (!errorsRegistered_) RegisterErrorsWindows();
         ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
         session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
         session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
@@ -45,7 +54,7 @@ protected:
     }
     // The example FODO ring treated as a transfer line from the periodic entry values the line dialog offers.
     void OpenLine() {
-        RegisterErrorsWindows();
+        if (!errorsRegistered_) RegisterErrorsWindows();
         ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
         BetaX[1] = 10;
         BetaZ[1] = 5;
@@ -60,6 +69,8 @@ protected:
         ProcessEvents();
         SaveWindowPng(form, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
     }
+    // Set by a test that registers the errors windows itself, then stand-ins over some of them.
+    bool errorsRegistered_ = false;
 };
 
 // The first-order closed orbit of thin dipole kicks at the entrances, from the Twiss table.
@@ -482,7 +493,7 @@ struct TFakeStatistics {
             ++Runs;
             EXPECT_NE(bar, nullptr);
             observation = 17;
-            count = Machines;
+            StatSetCount = Machines;
         });
         RegisterStatisticsWindow(
             [this](TComponent* owner, int observation, char) {
@@ -490,14 +501,16 @@ struct TFakeStatistics {
                 ++Shown;
                 Observation = observation;
             },
-            [this] { return count; });
+            [] { return StatSetCount; });
     }
-    int count = 0;
 };
 
 TEST_F(OrbitCommandsTest, StatisticsFrameShowsTheWindowOnlyForMachinesMade) {
     TFakeStatistics fake;
+    RegisterErrorsWindows();
+    errorsRegistered_ = true;
     fake.Register("ES");
+    RegisterStatisticsRun("TS", {});
     OpenLine();
     ASSERT_TRUE(Line_Window->Item("BetaModStats")->Enabled());
     EXPECT_FALSE(Line_Window->Item("TrackStats")->Enabled()) << "no run registered for it";
@@ -531,7 +544,178 @@ TEST_F(OrbitCommandsTest, StatisticsFrameShowsTheWindowOnlyForMachinesMade) {
     ProcessEvents();
     EXPECT_EQ(WorkingWindow.view(), "line");
     EXPECT_EQ(fake.Shown, 2);
-    EXPECT_EQ(fake.Runs, 2) << "the resume runs nothing itself";
+    EXPECT_EQ(fake.Runs, 3) << "the kick window made the machines by the same run; the resume runs nothing";
+}
+
+// The statistics dialog asked to use the kicks already stored, for the given number of machines, globally.
+void AnswerStatisticsDialog(Session& session, int machines) {
+    session.AnswerModal<TStatisticsDlg>([machines](TStatisticsDlg& d) {
+        d.RadioButton2->SetChecked(true);
+        TypeText(*d.Edit1, std::to_string(machines));
+        Click(*d.OKBtn);
+    });
+}
+
+// What the statistics plot was handed, read while it is shown, then closed.
+struct TShownPlot {
+    int Count = 0, Sets = -1, Rejected = -1;
+    std::string Kind, Caption;
+    void Answer(Session& session, const std::string& screenshot = {}) {
+        session.AnswerModal<TStatsWnd>([this, screenshot](TStatsWnd& w) {
+            ++Count;
+            Kind = w.Kind;
+            Caption = w.Caption();
+            Sets = StatSetCount;
+            Rejected = w.RejectedCount;
+            if (!screenshot.empty()) {
+                fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+                ProcessEvents();
+                SaveWindowPng(w, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + screenshot);
+            }
+            w.Close();
+        });
+    }
+};
+
+TEST_F(OrbitCommandsTest, RingClosedOrbitStatisticsRunRealMachinesIntoTheStatisticalPlots) {
+    OpenRing();
+    // Random dipole kicks of rms a at every QF, truncated at the cut.
+    const double a = 1e-4;
+    Settings.RandomDipoleErrors = TRandomDipoleErrors{};
+    Settings.RandomDipoleErrors.SeriesName1 = "QF";
+    Settings.RandomDipoleErrors.SeriesKickX1 = a;
+    Settings.RandomDipoleErrors.SeriesKickZ1 = a;
+    StatusFlags[DipoleKicksSet] = true;
+    ASSERT_TRUE(Ring_Window->Item("CO_stats")->Enabled());
+    SetFixedClockSeed(2718);
+
+    const int n = 12;
+    std::vector<std::array<double, 4>> first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        AnswerStatisticsDialog(*session_, n);
+        TShownPlot plot;
+        plot.Answer(*session_, run == 0 ? "statistics-ring-closed-orbits.png" : "");
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO_stats")));
+        ProcessEvents();
+        EXPECT_EQ(plot.Count, 1);
+        EXPECT_EQ(plot.Kind, "CS");
+        EXPECT_EQ(plot.Caption, "STATISTICAL PLOTS");
+        EXPECT_EQ(plot.Sets, n);
+        EXPECT_EQ(plot.Rejected, 0);
+        EXPECT_TRUE(StatusFlags[DipoleKicksSet]);
+        EXPECT_EQ(DisplayCode.view(), "CO") << "the plot hands the closed-orbit code back";
+
+        // Each machine's horizontal span within twice the largest orbit the truncated kicks can make.
+        const double q = TuneX;
+        double bound = 0, betaMax = 0;
+        for (int i = 1; i <= UnitCount; ++i) betaMax = std::max(betaMax, BetaX[i]);
+        for (int j = 1; j <= UnitCount; ++j)
+            if (UnitName[j] == "QF") bound += Settings.RandomDipoleErrors.Cut * a * std::sqrt(betaMax * BetaX[j]);
+        bound /= 2 * std::fabs(std::sin(std::numbers::pi * q));
+        std::vector<std::array<double, 4>> records;
+        for (int m = 1; m <= n; ++m) {
+            const TStatRecord& r = OrbitStatSets[m];
+            records.push_back({r[1], r[2], r[3], r[4]});
+            EXPECT_GT(r[1], 0) << m;
+            EXPECT_LT(r[1], 2 * bound) << m;
+        }
+        EXPECT_NE(records.front(), records.back()) << "every machine draws kicks of its own";
+        if (run == 0) first = records;
+        else EXPECT_EQ(records, first) << "the fixed seed repeats the machines";
+    }
+    ClearFixedClockSeed();
+}
+
+TEST_F(OrbitCommandsTest, LineBetaModulationStatisticsRunRealMachinesIntoTheStatisticalPlots) {
+    OpenLine();
+    Settings.RandomQuadErrors = TRandomQuadErrors{};
+    Settings.RandomQuadErrors.Excitation = 0.01;
+    StatusFlags[QuadKicksSet] = true;
+    ASSERT_TRUE(Line_Window->Item("BetaModStats")->Enabled());
+    SetFixedClockSeed(31415);
+
+    const int n = 10;
+    AnswerStatisticsDialog(*session_, n);
+    TShownPlot plot;
+    plot.Answer(*session_);
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("BetaModStats")));
+    ProcessEvents();
+    EXPECT_EQ(plot.Count, 1);
+    EXPECT_EQ(plot.Kind, "ES");
+    EXPECT_EQ(plot.Sets, n);
+    EXPECT_TRUE(StatusFlags[BetaModulationValid]);
+    for (int m = 1; m <= n; ++m) {
+        // Largest |d beta / beta| of 1 % gradient errors: above zero, well below one.
+        EXPECT_GT(BetaModStatSets[m][1], 0) << m;
+        EXPECT_LT(BetaModStatSets[m][1], 0.5) << m;
+    }
+
+    ClearFixedClockSeed();
+}
+
+TEST_F(OrbitCommandsTest, CorrectedOrbitStatisticsOfferTheCorrectorsAndResumeWithTheirPlane) {
+    OpenRing();
+    // Four drifts serve as combined correctors; no monitor type is present, so the quadrupoles are monitors.
+    std::vector<int> hvcor;
+    for (int i = 1; i <= UnitCount && hvcor.size() < 4; ++i)
+        if (UnitType[i] == "DRIFT") {
+            UnitType[i] = "HVCOR";
+            hvcor.push_back(i);
+        }
+    ASSERT_EQ(hvcor.size(), 4u);
+    int quadrupoles = 0;
+    for (int i = 1; i <= UnitCount; ++i) quadrupoles += UnitType[i] == "QUADR";
+    ASSERT_TRUE(Ring_Window->Item("COCO_Stats")->Enabled());
+
+    // Prepare the kicks first, vertical plane, three correctors: the set-up goes to the dipole-kick editor.
+    session_->AnswerModal<TCor_Stat_Dlg>([&](TCor_Stat_Dlg& d) {
+        EXPECT_TRUE(d.RadioButton13->Checked()) << "the correctors by type";
+        EXPECT_TRUE(d.RadioButton10->Checked()) << "the monitors on the quadrupoles";
+        d.RadioButton1->SetChecked(true);
+        Click(*d.RadioButton6, 8, 11);  // on its button
+        EXPECT_TRUE(d.RadioButton6->Checked());
+        Screenshot(d, "statistics-corrected-orbits-dialog.png");
+        EXPECT_EQ(d.Lists.Plane, 'V');
+        TypeText(*d.Edit1, "8");
+        TypeText(*d.Edit3, "3");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("COCO_Stats")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "kick");
+    EXPECT_EQ(DisplayCode.view(), "CC");
+    EXPECT_EQ(StatsPlane, 'V');
+    EXPECT_EQ(EndPosition, 3);
+    ASSERT_EQ(CorrectorCount, 4);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(CorrectorPos[k], hvcor[k - 1]) << k;
+    EXPECT_EQ(MonitorCount, quadrupoles);
+
+    // The user's random corrector errors in the editor, then back: the run corrects each machine.
+    const double a = 1e-4;
+    Settings.RandomDipoleErrors = TRandomDipoleErrors{};
+    Settings.RandomDipoleErrors.SeriesName1 = UnitName[hvcor[0]];
+    Settings.RandomDipoleErrors.SeriesKickX1 = a;
+    Settings.RandomDipoleErrors.SeriesKickZ1 = a;
+    StatusFlags[DipoleKicksSet] = true;
+    SetFixedClockSeed(99);
+    char plotPlane = ' ';
+    int sets = 0;
+    session_->AnswerModal<TStatsWnd>([&](TStatsWnd& w) {
+        plotPlane = w.PlaneChar;
+        sets = StatSetCount;
+        EXPECT_EQ(w.Kind, "CC");
+        w.Close();
+    });
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    ClearFixedClockSeed();
+    EXPECT_EQ(WorkingWindow.view(), "ring");
+    EXPECT_GT(sets, 0);
+    EXPECT_EQ(plotPlane, 'V');
+    EXPECT_EQ(StatsPlane, ',') << "the plane is handed to the plot once";
+    EXPECT_EQ(EndPosition, UnitCount);
+    EXPECT_EQ(StartPosition, 1);
 }
 
 TEST_F(OrbitCommandsTest, GeometryDialogSnapsAnglesAndRefusesWhatIsOutOfRange) {
