@@ -6,6 +6,7 @@
 #include "analysis/InptEnvl.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
+#include "core/TempStore.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
 #include "frame/DataPrnt.h"
@@ -274,14 +275,15 @@ void TAnalysisWindow::AnalysisCreate() {
     if (TMenuItem* edit = Item("DEdit")) edit->SetChecked(DirectEditing);
 }
 
-double TAnalysisWindow::EditMarker() { return OrbitX[2 * (UnitCount + 2) - 1]; }
+bool TAnalysisWindow::EditMarker() { return DirectEditMarker; }
 
 void TAnalysisWindow::OnDblClick_Data2(TObject* Sender) {
     TQuarn_Window::OnDblClick_Data2(Sender);
-    if (EditMarker() != 0) EditFollowUp();
+    if (EditMarker()) EditFollowUp();
 }
 
 void TAnalysisWindow::DEditOn_Click(TObject*) {
+    if (!DirectEditing && RefuseWhileOrbitSet()) return;
     if (!DirectEditing) {
         MessageBox("All parameters OTHER THAN names, types and \"ramp\" can be edited in \"Tables | Lattice "
                    "Elements\".\r\n\r\nNOTE that editing without returning to the Edit Window is dangerous because "

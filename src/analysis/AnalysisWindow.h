@@ -23,6 +23,23 @@ public:
     // Items whose commands this build does not hold: they stay disabled whatever the menu update decides.
     std::set<TMenuItem*> PendingItems;
 
+    // Set by the pending-action resume just before it calls a command again; the command clears it and skips its
+    // preconditions and dialogs.
+    bool ResumePending = false;
+
+    // The editor entries of the File menu: prepare the kick memory of the kind and switch to the kick window
+    // ("kick") or the misalignment window ("algn").
+    void DipKck_Click(TObject* Sender);
+    void QuadKck_Click(TObject* Sender);
+    void SkQuKck_Click(TObject* Sender);
+    void MomKick_Click(TObject* Sender);
+    void MisAlign_Click(TObject* Sender);
+    void BetaMod_Click(TObject* Sender);
+    // The statistics frame of a command of the table in OrbitCommands.cpp (code "CS", "BS", "ES", "TS", "MS").
+    void RunStatisticsCommand(const std::string& code);
+    // Bumps of 3, 4 or 5 magnets, and the 2-magnet steering (magnets 2).
+    void Bump_Click(int magnets);
+
     void DEditOn_Click(TObject* Sender);
     void Prior_Click(TObject* Sender);
     void QuitQN_Click(TObject* Sender);
@@ -73,8 +90,23 @@ protected:
     void Envelope_Click(bool ring);
     // The frame's creation steps after the base creation.
     void AnalysisCreate();
-    // The edit marker of the base double click: the first member of pair N+2 of OrbitX.
-    static double EditMarker();
+    // The pending-action resume, the last step of the window's creation: the handler of the first code of the
+    // table that equals DisplayCode is called with ResumePending set.
+    struct TResumeEntry {
+        const char* Code;
+        std::function<void()> Handler;
+    };
+    void ResumePendingAction(std::initializer_list<TResumeEntry> table);
+    // The handler when the command's dialogs and windows are in this build, else none (the item stays off).
+    static std::function<void()> IfAvailable(bool available, std::function<void()> handler);
+    static bool KickEditorAvailable();
+    static bool KickEnvironAvailable();
+    static bool StatisticsAvailable(const char* code);
+    // The closed ring test of the commands that need one: code 601 under "NO ACTION" when the lattice is not one.
+    static bool RequireClosedRing();
+    // The edit marker of the base double click (a variable of its own: pair N+2 of OrbitX holds the tune shift
+    // of the betatron modulation).
+    static bool EditMarker();
 
 private:
     std::map<std::string, TMenuItem*> items_;

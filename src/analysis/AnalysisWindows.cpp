@@ -2,6 +2,7 @@
 #include "analysis/AnalysisWindows.h"
 
 #include "analysis/CalcOptionDlgs.h"
+#include "analysis/Dlg_Geom.h"
 #include "analysis/DlgSgMat.h"
 #include "analysis/DlgTrMat.h"
 #include "analysis/InptLine.h"
@@ -22,6 +23,11 @@ void RegisterAnalysisWindows() {
     RegisterWorkingWindow("line", [](TComponent* owner) -> TForm* {
         Line_Window = NewForm<TLine_Window>(owner);
         return Line_Window;
+    });
+    RegisterLauncher("ExecGeomDlg", [](TComponent* owner) {
+        int result = 2;
+        ExecGeomDlg(owner, result);
+        return result;
     });
     RegisterPositionLauncher("ExecTrMat", [](TComponent* owner, int position) {
         ExecTrMat(owner, position);

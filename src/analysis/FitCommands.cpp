@@ -25,6 +25,8 @@ std::function<void()> FitHandler(std::string_view launcher, std::function<void()
 
 int RunFitCommand(TAnalysisWindow& window, const TFitCommand& command, const std::function<void()>& updateMenus) {
     if (!LauncherRegistered(command.Launcher)) return -1;
+    // The fitted lattice would become the central one, which an off-axis or distorted orbit still returns to.
+    if (RefuseWhileOrbitSet()) return 2;
     const double q0x = TuneX, q0z = TuneZ;
     const int outcome = RunLauncher(command.Launcher, &window);
     if (outcome == 2) return outcome;
@@ -38,6 +40,7 @@ int RunFitCommand(TAnalysisWindow& window, const TFitCommand& command, const std
         return outcome;
     }
     // The fitted lattice becomes the first lattice copy; the copies and off-axis orbits of before are dropped.
+    // With eddy currents on, 191 keeps the lattice without them and the fit goes to a store of its own.
     int status = 0;
     KeepRecoveryLattice(status);
     const int n = UnitCount;

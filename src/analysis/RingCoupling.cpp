@@ -80,7 +80,7 @@ void TRing_Window::LinCoup_Click(TObject*) {
 }
 
 // The random machines, their making and the statistics window belong to the errors libraries, reached through
-// the launchers "ExecStatisticsDlg", "MakeLinCoupStatsSets" and "ShowStatsWnd".
+// the launcher "ExecStatisticsDlg", the statistics run "JS" and the statistics window of the registry.
 void TRing_Window::LinCoupStats_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
@@ -94,13 +94,17 @@ void TRing_Window::LinCoupStats_Click(TObject*) {
             return;
         }
         if (result != 1) return;
-        RunLauncher("MakeLinCoupStatsSets", this);
+        int observation = 0;
+        ProgressPanel->SetVisible(true);
+        ProgressPanel->Repaint();
+        RunStatistics("JS", this, ProgressBar, observation);
+        ProgressPanel->SetVisible(false);
     }
     if (StatSetCount < 1) return;
     SetCouplingFlags();
     UpdateRingMenus();
     MultiTurn = false;
-    RunLauncher("ShowStatsWnd", this);
+    ShowStatisticsWindow(this, 0, 'H');
     TakeCouplingStartValues();
 }
 

@@ -8,6 +8,20 @@
 #include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
 #include "analysis/MatchEntry.h"
+#include <cmath>
+
+#include "core/Reset.h"
+#include "core/TempStore.h"
+#include "datasheet/SheetGeometry.h"
+#include "frame/TableChoice.h"
+#include "optics/Chromaticity.h"
+#include "optics/LongitudinalTwiss.h"
+#include "optics/SigmaMatrices.h"
+#include "optics/Survey.h"
+#include "core/WindowRegistry.h"
+#include "optics/ElementMatrices.h"
+#include "optics/TwissPropagation.h"
+#include "platform/MessageBox.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/ShellServices.h"
@@ -39,14 +53,16 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     AddSaveItems(file);
     Add(file, "", "-");
     TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
-    Add(kicks, "DipKck", "Dipole...");
-    Add(kicks, "QuadKck", "Quadrupole...");
-    Add(kicks, "SkQuKck", "Skew quadrupole...");
-    Add(kicks, "MomKick", "Momentum ...");
-    Add(file, "MisAlign", "Edit and enter misalignments...");
+    const bool kick = KickEditorAvailable();
+    Add(kicks, "DipKck", "Dipole...", IfAvailable(kick, [this] { DipKck_Click(this); }));
+    Add(kicks, "QuadKck", "Quadrupole...", IfAvailable(kick, [this] { QuadKck_Click(this); }));
+    Add(kicks, "SkQuKck", "Skew quadrupole...", IfAvailable(kick, [this] { SkQuKck_Click(this); }));
+    Add(kicks, "MomKick", "Momentum ...", IfAvailable(kick, [this] { MomKick_Click(this); }));
+    Add(file, "MisAlign", "Edit and enter misalignments...",
+        IfAvailable(WorkingWindowRegistered("algn"), [this] { MisAlign_Click(this); }));
     Add(file, "", "-");
-    Add(file, "LineRecovery", "Recover original lattice...");
-    Add(file, "LineChange", "Change input for line...");
+    Add(file, "LineRecovery", "Recover original lattice...", [this] { Recover_Click(this); });
+    Add(file, "LineChange", "Change input for line...", [this] { ChangeInput_Click(this); });
 
     TMenuItem* calc = WndMenu->AddMenu("Calculations");
     Add(calc, "PPmatrix", "Point-to-Point &Matrix...", [this] {
@@ -54,14 +70,17 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
         ExecPt_PtTrMDlg(this, result);
     });
     TMenuItem* bumps = AddSubmenu(calc, "Orbitbumps", "Orbit bumps and steering");
-    Add(bumps, "B2mag", "2-magnet steering...");
-    Add(bumps, "B3mag", "3-magnet bump...");
-    Add(bumps, "B4mag", "4-magnet bump...");
-    Add(bumps, "B5mag", "5-magnet bump...");
-    Add(calc, "BetaMod", "Betatron modulation...");
-    Add(calc, "BetaModStats", "Statistics for betatron modulation...");
-    Add(calc, "TrackStats", "Statistics for trajectories with kicks...");
-    Add(calc, "TrckMisStats", "Statistics for trajectories with misalignments...");
+    Add(bumps, "B2mag", "&2-magnet steering...", [this] { Bump_Click(2); });
+    Add(bumps, "B3mag", "&3-magnet bump...", [this] { Bump_Click(3); });
+    Add(bumps, "B4mag", "&4-magnet bump...", [this] { Bump_Click(4); });
+    Add(bumps, "B5mag", "&5-magnet bump...", [this] { Bump_Click(5); });
+    Add(calc, "BetaMod", "Betatron modulation...", IfAvailable(KickEnvironAvailable(), [this] { BetaMod_Click(this); }));
+    Add(calc, "BetaModStats", "Statistics for betatron modulation...",
+        IfAvailable(StatisticsAvailable("ES"), [this] { RunStatisticsCommand("ES"); }));
+    Add(calc, "TrackStats", "Statistics for trajectories with kicks...",
+        IfAvailable(StatisticsAvailable("TS"), [this] { RunStatisticsCommand("TS"); }));
+    Add(calc, "TrckMisStats", "Statistics for trajectories with misalignments...",
+        IfAvailable(StatisticsAvailable("MS"), [this] { RunStatisticsCommand("MS"); }));
     Add(calc, "", "-");
     Add(calc, "FitPhase", "Fit phase advances...", FitHandler("ExecTuneFitDlg", [this] {
         RunFitCommand(*this, {"ExecTuneFitDlg", "FP", true, true, {}}, [this] { UpdateLineMenus(); });
@@ -104,6 +123,134 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
 void TLine_Window::LineCreate() {
     Line_Window = this;
     AnalysisCreate();
+    ResumePendingAction({{"CB", [this] { BetaMod_Click(this); }},
+                         {"TS", [this] { RunStatisticsCommand("TS"); }},
+                         {"MS", [this] { RunStatisticsCommand("MS"); }},
+                         {"ES", [this] { RunStatisticsCommand("ES"); }}});
+}
+
+void TLine_Window::Recover_Click(TObject*) {
+    Screen->SetCursor(crHourGlass);
+    int status = 1, count = UnitCount;
+    LoadTempTables(status, 190, 190, count, 1);
+    if (status == StatusStoreOk) UnitCount = count;
+    StatusFlags[LatticePresent] = true;
+    for (int k = 4; k <= 39; ++k)
+        if (k < 26 || k > 27) StatusFlags[k] = false;
+    StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
+    LatticeChecked = true;
+    LatticeCompressed = false;
+    OffAxisOrbitOn = DistortedOrbitOn = false;
+    Screen->SetCursor(crDefault);
+    ChangeInput_Click(this);
+}
+
+namespace {
+
+// The sigma matrix at the entrance from the Twiss values and emittances at position 1, the planes uncoupled.
+void EntrySigmaFromTwiss() {
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[1] = 0;
+    const double ex = EmittanceX[1], ez = EmittanceZ[1];
+    Sigma11[1] = ex * BetaX[1];
+    Sigma12[1] = Sigma21[1] = -ex * AlphaX[1];
+    Sigma22[1] = ex * (1 + AlphaX[1] * AlphaX[1]) / BetaX[1];
+    Sigma33[1] = ez * BetaZ[1];
+    Sigma34[1] = Sigma43[1] = -ez * AlphaZ[1];
+    Sigma44[1] = ez * (1 + AlphaZ[1] * AlphaZ[1]) / BetaZ[1];
+}
+
+}  // namespace
+
+void TLine_Window::ChangeInput_Click(TObject*) {
+    const int n = UnitCount;
+    Screen->SetCursor(crHourGlass);
+    if (!StatusFlags[GeometryValid]) {
+        if (!StatusFlags[MatricesValid]) {
+            if (!StatusFlags[LatticePresent]) {
+                int status = 1, count = n;
+                LoadTempTables(status, 190, 191, count, 1);
+                StatusFlags[LatticePresent] = true;
+                LatticeChecked = true;
+                LatticeCompressed = false;
+                OffAxisOrbitOn = false;
+            }
+            IncoherentSpaceChargeOn = CoherentSpaceChargeOn = false;
+            ElemMatrices(false);
+            StatusFlags[MatricesValid] = true;
+        }
+        int status = 1;
+        LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
+        // Only a geometry that was made counts as valid.
+        StatusFlags[GeometryValid] = status == 1;
+    }
+    Screen->SetCursor(crDefault);
+    const bool coupled = CouplingElementsPresent || RotationPlanesPresent;
+    std::string caption = "TWISS INPUT";
+    if (coupled) caption = "TWISS INPUT (UNCOUPLED) TO A LINE WITH COUPLING";
+    if (ScatterersPresent) caption = "TWISS INPUT (UNCOUPLED) TO A LINE WITH SCATTERING";
+    if (CouplingElementsPresent && ScatterersPresent)
+        caption = "TWISS INPUT (UNCOUPLED) TO A LINE WITH COUPLING & SCATTERING";
+    int result = 2;
+    ExecInput_LineDlg(this, result, caption);
+    if (result != 1) {
+        TableId = 2;
+        RefreshDisplay(false);
+        return;
+    }
+    StatusFlags[TwissValid] = StatusFlags[SigmaValid] = StatusFlags[LongTwissValid] =
+        StatusFlags[TengEdwardsValid] = false;
+    Screen->SetCursor(crHourGlass);
+    if (!coupled) {
+        int status = 1;
+        if (StartPosition > 1) BackPropagateTwiss(StartPosition, 1, status);
+        PropagateTwiss(1, n, status);
+        if (status == 3)
+            MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)", "WARNING",
+                       MB_OK | MB_ICONINFORMATION);
+        StatusFlags[TwissValid] = true;
+        InvalidateResults(3);
+        if (ChromaticityFormula == 1) LineChromaticity();
+        else if (ChromaticityFormula == 2) LineChromaticity2();
+    } else {
+        PropagateCoupledDispersion(1, n);
+    }
+    EntrySigmaFromTwiss();
+    PropagateSigma(1, n, false);
+    bool bounded = true;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c)
+            if (!(std::fabs(SigmaTable(r, c)[n + 1]) < 2e6)) bounded = false;
+    if (bounded) {
+        StatusFlags[SigmaValid] = true;
+        InvalidateResults(27);
+    }
+    if (BunchedBeam) {
+        int status = 1;
+        if (StartPosition > 1) BackPropagateLongTwiss(StartPosition, 1, status);
+        PropagateLongTwiss(1, n, status);
+        StatusFlags[LongTwissValid] = true;
+    }
+    UpdateLineMenus();
+    SaveEntryConditions();
+    StampRun();
+    SetDisplayCode("L");
+    TreatedAs = "transfer line";
+    MultiTurn = false;
+    ArrangeColumns(0, 0, 0);
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    CursorRow = 1;
+    TopRow = 1;
+    CursorColumn = 4;
+    FirstDataColumn = 1;
+    LatticeCopyCount = OffAxisCount = OffAxisCurrent = 1;
+    OffAxisOrbits[1].PhaseX = MuX[n + 1];
+    OffAxisOrbits[1].PhaseZ = MuZ[n + 1];
+    if (StatusFlags[TwissValid]) TableId = StatusFlags[LongTwissValid] && !TransverseLayout ? 28 : 3;
+    else TableId = StatusFlags[LongTwissValid] ? 28 : 2;
+    SetButtonLook(CurrentGraph, TableGraphAvailable(TableId));
+    RefreshDisplay(false);
+    Screen->SetCursor(crDefault);
 }
 
 void TLine_Window::UpdateLineMenus() {
@@ -146,7 +293,7 @@ void TLine_Window::LineEdited() {
     StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
     LatticeChecked = true;
     LatticeCompressed = false;
-    OffAxisOrbitOn = false;
+    OffAxisOrbitOn = DistortedOrbitOn = false;
     // The entry conditions are asked for again and the line recomputed with the edited lattice.
     int result = 2;
     ExecInput_LineDlg(this, result, "TWISS  INPUT");

@@ -9,10 +9,12 @@ class TLine_Window : public TAnalysisWindow {
 public:
     explicit TLine_Window(TComponent* owner);
 
-    bool ResumePending = false;
     int SpaceChargeUnitCount = 0;
 
     void LineCreate();
+    void Recover_Click(TObject* Sender);
+    // New initial conditions for the line, given at StartPosition and carried back to the entrance.
+    void ChangeInput_Click(TObject* Sender);
     void UpdateLineMenus();
     void UpdateWindowMenus() override { UpdateLineMenus(); }
     // After a cell edit: the line's results are dropped and the entry conditions asked for again.

@@ -5,6 +5,10 @@
 #include "analysis/EddyOption.h"
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
+#include "beam/OrbitBumps.h"
+#include "core/TempStore.h"
+#include "core/WindowRegistry.h"
+#include "platform/MessageBox.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
@@ -46,14 +50,17 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     AddSaveItems(file);
     Add(file, "", "-");
     TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
-    Add(kicks, "DipoleKck", "Dipole...");
-    Add(kicks, "QuadKck", "Quadrupole...");
-    Add(kicks, "SkQuKck", "Skew quadrupole...");
-    Add(kicks, "MomKick", "Momentum...");
-    Add(file, "MisAlign", "Edit and enter misalignments...");
-    Add(file, "MeasCO", "Import a measured closed-orbit file...");
+    const bool kick = KickEditorAvailable();
+    Add(kicks, "DipoleKck", "Dipole...", IfAvailable(kick, [this] { DipKck_Click(this); }));
+    Add(kicks, "QuadKck", "Quadrupole...", IfAvailable(kick, [this] { QuadKck_Click(this); }));
+    Add(kicks, "SkQuKck", "Skew quadrupole...", IfAvailable(kick, [this] { SkQuKck_Click(this); }));
+    Add(kicks, "MomKick", "Momentum...", IfAvailable(kick, [this] { MomKick_Click(this); }));
+    Add(file, "MisAlign", "Edit and enter misalignments...",
+        IfAvailable(WorkingWindowRegistered("algn"), [this] { MisAlign_Click(this); }));
+    Add(file, "MeasCO", "Import a measured closed-orbit file...",
+        IfAvailable(LauncherRegistered("ExecMCO_Dlg"), [this] { MeasCO_Click(this); }));
     Add(file, "", "-");
-    Add(file, "RingRecovery", "Recover original lattice");
+    Add(file, "RingRecovery", "Recover original lattice", [this] { Recover_Click(this); });
 
     TMenuItem* calc1 = WndMenu->AddMenu("Calculations I");
     Add(calc1, "PPmatrix", "Point-to-point matrix", [this] {
@@ -61,15 +68,18 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
         ExecPt_PtTrMDlg(this, result);
     });
     TMenuItem* bumps = AddSubmenu(calc1, "Orbitbumps", "Orbit bumps");
-    Add(bumps, "B3mag", "3-magnet bump...");
-    Add(bumps, "B4mag", "4-magnet bump...");
-    Add(bumps, "B5mag", "5-magnet bump...");
-    Add(calc1, "CO", "&Closed orbit...");
-    Add(calc1, "CO_stats", "Statistics for closed orbits...");
-    Add(calc1, "CO_correct", "Closed-orbit correction...");
-    Add(calc1, "COCO_Stats", "Statistics for corrected closed orbits...");
-    Add(calc1, "BetaMod", "&Betatron modulation...");
-    Add(calc1, "BetaModStats", "Statistics for betatron modulation...");
+    Add(bumps, "B3mag", "&3-magnet bump...", [this] { Bump_Click(3); });
+    Add(bumps, "B4mag", "&4-magnet bump...", [this] { Bump_Click(4); });
+    Add(bumps, "B5mag", "&5-magnet bump...", [this] { Bump_Click(5); });
+    Add(calc1, "CO", "&Closed orbit...", IfAvailable(KickEnvironAvailable(), [this] { CO_Click(this); }));
+    Add(calc1, "CO_stats", "Statistics for closed orbits...",
+        IfAvailable(StatisticsAvailable("CS"), [this] { RunStatisticsCommand("CS"); }));
+    Add(calc1, "CO_correct", "Closed-orbit correction...", [this] { COcorrect_Click(this); });
+    Add(calc1, "COCO_Stats", "Statistics for corrected closed orbits...",
+        IfAvailable(StatisticsAvailable("CC"), [this] { RunStatisticsCommand("CC"); }));
+    Add(calc1, "BetaMod", "&Betatron modulation...", IfAvailable(KickEnvironAvailable(), [this] { BetaMod_Click(this); }));
+    Add(calc1, "BetaModStats", "Statistics for betatron modulation...",
+        IfAvailable(StatisticsAvailable("BS"), [this] { RunStatisticsCommand("BS"); }));
     Add(calc1, "", "-");
     Add(calc1, "OffAxisOrbit", "Off-axis orbits...");
     Add(calc1, "ResetCentral", "Reset central orbit");
@@ -98,8 +108,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc2, "", "-");
     Add(calc2, "LinCoup", "Linear coupling, driving terms, single or summed...", [this] { LinCoup_Click(this); });
     // The statistics need the random-machine runs and the statistics window of the errors libraries.
-    if (LauncherRegistered("ExecStatisticsDlg") && LauncherRegistered("MakeLinCoupStatsSets") &&
-        LauncherRegistered("ShowStatsWnd"))
+    if (LauncherRegistered("ExecStatisticsDlg") && StatisticsRunRegistered("JS") && StatisticsWindowRegistered())
         Add(calc2, "LinCoupStats", "Statistics for linear coupling...", [this] { LinCoupStats_Click(this); });
     else Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
     Add(calc2, "ResonDriving", "Resonance driving terms (2nd-5th order), single or summed...",
@@ -157,9 +166,86 @@ void TRing_Window::RingCreate() {
         ResumePending = true;
         LinCoupStats_Click(this);
     }
+    ResumePendingAction({{"CO", [this] { CO_Click(this); }},
+                         {"CB", [this] { BetaMod_Click(this); }},
+                         {"CS", [this] { RunStatisticsCommand("CS"); }},
+                         {"BS", [this] { RunStatisticsCommand("BS"); }},
+                         {"CC", [this] { RunStatisticsCommand("CC"); }}});
+}
+
+void TRing_Window::CO_Click(TObject*) {
+    if (ResumePending) {
+        ResumePending = false;
+    } else {
+        if (!RequireClosedRing()) return;
+        const int result = RunCaptionLauncher("ExecKickEnvironDlg", this, "CLOSED ORBIT", 2);
+        if (result == 2 || result < 0) return;
+        SetDisplayCode("CO");
+        if (result == 4) {
+            DipKck_Click(this);
+            return;
+        }
+    }
+    Screen->SetCursor(crHourGlass);
+    MultiTurn = false;
+    StoredTurns = 1;
+    int status = 1;
+    ClosedOrbitFromKicks(status);
+    Screen->SetCursor(crDefault);
+    if (status != OrbitDone) {
+        MessageBox("No closed orbit: a plane holding kicks has an integer tune.", "NO ACTION", MB_OK | MB_ICONERROR);
+        return;
+    }
+    StampRun();
+    SetDisplayCode("CO");
+    StatusFlags[DipoleKicksSet] = true;
+    InvalidateResults(6);
+    LinearTrajectory = true;
+    StatusFlags[ClosedOrbitValid] = true;
+    InvalidateResults(7);
+    UpdateRingMenus();
+    TopRow = -1;
+    ShowClosedOrbitTable();
+    SetDisplayCode("CO");
+}
+
+void TRing_Window::COcorrect_Click(TObject*) {
+    // The correction itself runs in the closed-orbit plot window.
+    if (StatusFlags[ClosedOrbitValid])
+        MessageBox("To correct the closed orbit held in memory:\r\n   - First display closed orbit in Graph Window, "
+                   "then,\r\n   - Click button \"Corr\" in Graph Window.",
+                   "INFORMATION", MB_OK | MB_ICONINFORMATION);
+    else
+        MessageBox("There is no closed orbit in memory to correct.\r\nTo create a closed orbit use either "
+                   "\"Calculations I/Closed orbit...\"\r\nOr \"File/Import a measured closed orbit file...\"",
+                   "INFORMATION", MB_OK | MB_ICONINFORMATION);
+}
+
+void TRing_Window::MeasCO_Click(TObject*) {
+    const int n = UnitCount;
+    for (int i = 1; i <= 2 * (n + 1); ++i) OrbitX[i] = OrbitZ[i] = 0;
+    if (RunLauncher("ExecMCO_Dlg", this) != 1) return;
+    SetDisplayCode("IC");
+    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    StatusFlags[DipoleKicksSet] = true;
+    StatusFlags[MonitorOrbitValid] = true;
+    InvalidateResults(33);
+    LinearTrajectory = true;
+    UpdateRingMenus();
+    ShowClosedOrbitGraph();
+}
+
+void TRing_Window::Recover_Click(TObject*) {
+    Screen->SetCursor(crHourGlass);
+    int status = 1, count = UnitCount;
+    LoadTempTables(status, 190, 190, count, 1);
+    if (status == StatusStoreOk) UnitCount = count;
+    RecalculateRing();
+    Screen->SetCursor(crDefault);
 }
 
 void TRing_Window::EditFollowUp() {
+    // Off-axis and distorted orbits are given up without reloading the central lattice of store 191.
     Screen->SetCursor(crHourGlass);
     RecalculateRing();
     Screen->SetCursor(crDefault);

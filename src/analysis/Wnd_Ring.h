@@ -12,7 +12,6 @@ class TRing_Window : public TAnalysisWindow {
 public:
     explicit TRing_Window(TComponent* owner);
 
-    bool ResumePending = false;
     int SpaceChargeUnitCount = 0;
     int MapStartPosition = 1;
     double RampTime = 0.02, RampDuration = 0.5;  // s
@@ -24,6 +23,10 @@ public:
     std::vector<double> SavedRFVoltage, SavedSyncPhase;
 
     void RingCreate();
+    void CO_Click(TObject* Sender);
+    void MeasCO_Click(TObject* Sender);
+    void COcorrect_Click(TObject* Sender);
+    void Recover_Click(TObject* Sender);
     void UpdateRingMenus();
     void UpdateWindowMenus() override { UpdateRingMenus(); }
     // The full re-analysis of the ring after a cell edit.

@@ -289,6 +289,8 @@ inline bool DirectEditing = false;
 inline bool MultiTurn = false;
 inline bool OffAxisOrbitOn = false;
 inline bool DistortedOrbitOn = false;
+// Set by a direct edit of a lattice cell in the ring or line window, for the window's edit follow-up.
+inline bool DirectEditMarker = false;
 inline bool ExactLongTracking = false;
 inline bool LinearTrajectory = false;
 inline bool EnvelopeOnTrack = false;

@@ -9,6 +9,7 @@
 #include "core/ShellServices.h"
 #include "core/TextFileIO.h"
 #include "core/UnitRow.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -270,11 +271,20 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     if (mode != 1) std::remove(name.c_str());
 }
 
+bool RefuseWhileOrbitSet() {
+    if (!OffAxisOrbitOn && !DistortedOrbitOn) return false;
+    MessageBox("The lattice cannot be edited while an off-axis or distorted orbit is set.\r\nPlease reset the "
+               "central orbit first.",
+               "NO ACTION", MB_OK | MB_ICONERROR);
+    return true;
+}
+
+bool CentralLatticeHeld() { return OffAxisOrbitOn || DistortedOrbitOn || EddyCurrentsActive; }
+
 void KeepRecoveryLattice(int& status) {
-    // While an off-axis or distorted orbit or eddy currents are in force, 191 keeps the central lattice that
-    // their reset goes back to.
-    if (OffAxisOrbitOn || DistortedOrbitOn || EddyCurrentsActive) {
-        status = StatusStoreOk;
+    if (CentralLatticeHeld()) {
+        SaveTempTables(status, 190, OrbitStateRecoveryFile, UnitCount);
+        if (status == StatusStoreOk) status = StatusCentralLatticeKept;
         return;
     }
     for (int k = 1; k <= LatticeCopyCount; ++k) {

@@ -35,9 +35,20 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
 // makes the present lattice the one to recover writes it here: the copies 191 .. 190 + LatticeCopyCount kept so
 // far are erased, units 1..UnitCount become copy 191, the only one (LatticeCopyCount 1), and the off-axis orbit
 // memory is reduced to its first entry (the caller sets that entry's phases). status as SaveTempTables; after a
-// failure no copy is counted. While an off-axis or distorted orbit or eddy currents are in force nothing is
-// written (status 1): 191 keeps the central lattice that their reset goes back to.
+// failure no copy is counted.
+// While an off-axis or distorted orbit or eddy currents are in force, store 191 holds the central lattice that
+// their reset returns to, so it is left as it is: the present lattice is kept in a store of its own
+// (OrbitStateRecoveryFile), the copies and the off-axis memory are untouched and status is
+// StatusCentralLatticeKept. A caller whose result would become the central lattice resets the central orbit
+// first or refuses.
 constexpr int RecoveryLatticeFile = 191;
+constexpr int OrbitStateRecoveryFile = 701;
+constexpr int StatusCentralLatticeKept = 2;
+// True while an orbit or eddy currents are in force, so that store 191 is not to be rewritten.
+bool CentralLatticeHeld();
 void KeepRecoveryLattice(int& status);
+// While an off-axis or distorted orbit is set, a lattice change that would become the central lattice is refused:
+// a message asks to reset the central orbit first and true is returned; false (nothing shown) otherwise.
+bool RefuseWhileOrbitSet();
 
 }  // namespace latticor

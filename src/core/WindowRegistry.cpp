@@ -19,6 +19,20 @@ std::map<std::string, TPositionLauncher, std::less<>>& PositionLaunchers() {
     static std::map<std::string, TPositionLauncher, std::less<>> r;
     return r;
 }
+std::map<std::string, TStatisticsRun, std::less<>>& StatisticsRuns() {
+    static std::map<std::string, TStatisticsRun, std::less<>> runs;
+    return runs;
+}
+
+TStatisticsWindowLauncher& StatisticsWindow() {
+    static TStatisticsWindowLauncher launcher;
+    return launcher;
+}
+std::function<int()>& StatisticsCount() {
+    static std::function<int()> count;
+    return count;
+}
+
 std::map<std::string, TCaptionLauncher, std::less<>>& CaptionLaunchers() {
     static std::map<std::string, TCaptionLauncher, std::less<>> r;
     return r;
@@ -42,6 +56,9 @@ void ClearWindowRegistry() {
     Launchers().clear();
     PositionLaunchers().clear();
     CaptionLaunchers().clear();
+    StatisticsRuns().clear();
+    StatisticsWindow() = nullptr;
+    StatisticsCount() = nullptr;
 }
 
 void RegisterLauncher(std::string_view name, TDialogLauncher launcher) {
@@ -80,6 +97,46 @@ int RunCaptionLauncher(std::string_view name, TComponent* owner, std::string_vie
     const auto it = CaptionLaunchers().find(name);
     if (it == CaptionLaunchers().end() || !it->second) return -1;
     return it->second(owner, caption, mode);
+}
+
+}  // namespace latticor
+
+namespace latticor {
+
+bool CaptionLauncherRegistered(std::string_view name) {
+    const auto it = CaptionLaunchers().find(name);
+    return it != CaptionLaunchers().end() && it->second;
+}
+
+void RegisterStatisticsRun(std::string_view code, TStatisticsRun run) {
+    StatisticsRuns()[std::string(code)] = std::move(run);
+}
+
+bool StatisticsRunRegistered(std::string_view code) {
+    const auto it = StatisticsRuns().find(code);
+    return it != StatisticsRuns().end() && it->second;
+}
+
+bool RunStatistics(std::string_view code, TComponent* window, TProgressBar* bar, int& observation) {
+    const auto it = StatisticsRuns().find(code);
+    if (it == StatisticsRuns().end() || !it->second) return false;
+    it->second(window, bar, observation);
+    return true;
+}
+
+void RegisterStatisticsWindow(TStatisticsWindowLauncher launcher, std::function<int()> setCount) {
+    StatisticsWindow() = std::move(launcher);
+    StatisticsCount() = std::move(setCount);
+}
+
+int StatisticsSetCount() { return StatisticsCount() ? StatisticsCount()() : 0; }
+
+bool StatisticsWindowRegistered() { return StatisticsWindow() && StatisticsCount(); }
+
+bool ShowStatisticsWindow(TComponent* owner, int observation, char plane) {
+    if (!StatisticsWindow()) return false;
+    StatisticsWindow()(owner, observation, plane);
+    return true;
 }
 
 }  // namespace latticor

@@ -10,6 +10,7 @@ namespace latticor {
 
 class TComponent;
 class TForm;
+class TProgressBar;
 
 // Creates the window with the given owner and returns it (the window may already be shown).
 using TWindowFactory = std::function<TForm*(TComponent* owner)>;
@@ -45,5 +46,23 @@ using TCaptionLauncher = std::function<int(TComponent* owner, std::string_view c
 void RegisterCaptionLauncher(std::string_view name, TCaptionLauncher launcher);
 // Runs the launcher of name with caption and mode; -1 when none is registered.
 int RunCaptionLauncher(std::string_view name, TComponent* owner, std::string_view caption, int mode);
+bool CaptionLauncherRegistered(std::string_view name);
+
+// The random-machine statistics of the ring and line windows, registered by the statistics library: a run per
+// command code ("CS", "BS", "ES", "TS", "MS", "CC", "JS") generates the machines with the window's progress bar
+// and sets observation where the run reports one; the statistics window is opened modally with the window as
+// owner, the observation position and the plane; setCount gives the number of machines in the statistics memory.
+using TStatisticsRun = std::function<void(TComponent* window, TProgressBar* bar, int& observation)>;
+using TStatisticsWindowLauncher = std::function<void(TComponent* owner, int observation, char plane)>;
+void RegisterStatisticsRun(std::string_view code, TStatisticsRun run);
+bool StatisticsRunRegistered(std::string_view code);
+// Runs the code's run; false when none is registered.
+bool RunStatistics(std::string_view code, TComponent* window, TProgressBar* bar, int& observation);
+void RegisterStatisticsWindow(TStatisticsWindowLauncher launcher, std::function<int()> setCount);
+// The machines held; 0 while no statistics window is registered.
+int StatisticsSetCount();
+bool StatisticsWindowRegistered();
+// Opens the statistics window; false when none is registered.
+bool ShowStatisticsWindow(TComponent* owner, int observation, char plane);
 
 }  // namespace latticor

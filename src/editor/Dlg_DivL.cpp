@@ -132,6 +132,11 @@ void RestoreOfferedLattice(int& status, int fileNumber) {
 }
 
 void ExecDiv_LatticeDlg(TComponent* window, int& result, char classLetter) {
+    // A sub-divided lattice would become the central one, which a set orbit still returns to.
+    if (RefuseWhileOrbitSet()) {
+        result = mrCancel;
+        return;
+    }
     int status = 0;
     SaveTempTables(status, 190, OfferStore, UnitCount);
     // The store holds the unit data; the kicks and misalignments that a cut moves are kept here.

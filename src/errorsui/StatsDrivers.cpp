@@ -45,26 +45,28 @@ void MakeLinCoupStatsSets(TForm* window, TProgressBar* bar) {
 }
 void MakeMisAlignTrackStatsSets(TForm* window, TProgressBar* bar) { MakeMisAlignTrackStatsSets(Hooks(window, bar)); }
 
-void RegisterKickStatisticsRuns() {
+void RegisterStatisticsRuns() {
+    // The run's window is the one watched for the right-button stop; the ring and line windows pass themselves,
+    // the kick and misalignment windows theirs when "Back to prior Window" resumes a statistics command.
     auto plain = [](void (*run)(TForm*, TProgressBar*)) {
-        return [run](TKick_Window& w, int& sets, int& rejected) {
-            run(&w, w.ProgressBar);
-            sets = StatSetCount;
+        return [run](TComponent* window, TProgressBar* bar, int& rejected) {
+            run(dynamic_cast<TForm*>(window), bar);
             rejected = 0;
         };
     };
     auto rejecting = [](void (*run)(TForm*, TProgressBar*, int&)) {
-        return [run](TKick_Window& w, int& sets, int& rejected) {
-            run(&w, w.ProgressBar, rejected);
-            sets = StatSetCount;
+        return [run](TComponent* window, TProgressBar* bar, int& rejected) {
+            rejected = 0;
+            run(dynamic_cast<TForm*>(window), bar, rejected);
         };
     };
-    RegisterKickStatsRun("TS", plain(&MakeTrackStatsSets));
-    RegisterKickStatsRun("CS", plain(&MakeCOStatsSets));
-    RegisterKickStatsRun("CC", rejecting(&MakeCOCOStatsSets));
-    RegisterKickStatsRun("ES", plain(&MakeLineBetaModStatsSets));
-    RegisterKickStatsRun("BS", rejecting(&MakeRingBetaModStatsSets));
-    RegisterKickStatsRun("JS", plain(&MakeLinCoupStatsSets));
+    RegisterStatisticsRun("TS", plain(&MakeTrackStatsSets));
+    RegisterStatisticsRun("MS", plain(&MakeMisAlignTrackStatsSets));
+    RegisterStatisticsRun("CS", plain(&MakeCOStatsSets));
+    RegisterStatisticsRun("CC", rejecting(&MakeCOCOStatsSets));
+    RegisterStatisticsRun("ES", plain(&MakeLineBetaModStatsSets));
+    RegisterStatisticsRun("BS", rejecting(&MakeRingBetaModStatsSets));
+    RegisterStatisticsRun("JS", plain(&MakeLinCoupStatsSets));
 }
 
 }  // namespace latticor

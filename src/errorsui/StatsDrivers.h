@@ -18,7 +18,8 @@ void MakeRingBetaModStatsSets(TForm* window, TProgressBar* bar, int& rejected);
 void MakeLinCoupStatsSets(TForm* window, TProgressBar* bar);
 void MakeMisAlignTrackStatsSets(TForm* window, TProgressBar* bar);
 
-// Registers the six kick runs for the kick window's "Back to prior Window".
-void RegisterKickStatisticsRuns();
+// Registers the seven runs ("TS", "MS", "CS", "CC", "ES", "BS", "JS") in the window registry, where the ring and
+// line windows' statistics commands and the kick and misalignment windows' "Back to prior Window" find them.
+void RegisterStatisticsRuns();
 
 }  // namespace latticor

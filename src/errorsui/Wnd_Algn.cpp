@@ -8,7 +8,7 @@
 #include "errors/Misalignments.h"
 #include "errors/StatsRuns.h"
 #include "errorsui/KickErrorDlgs.h"
-#include "errorsui/StatsDrivers.h"
+#include "core/WindowRegistry.h"
 #include "frame/DataPrnt.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
@@ -260,7 +260,8 @@ void TAlgn_Window::Prior_Click(TObject*) {
             ProgressBar->SetPosition(0);
             ProgressPanel->SetVisible(true);
             ProgressPanel->Repaint();
-            MakeMisAlignTrackStatsSets(this, ProgressBar);
+            int rejected = 0;
+            RunStatistics("MS", this, ProgressBar, rejected);
             ProgressPanel->SetVisible(false);
             TableId = StatSetCount > 0 ? 5 : 3;
         }

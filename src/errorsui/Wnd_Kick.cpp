@@ -1,13 +1,13 @@
 // The kick window.
 #include "errorsui/Wnd_Kick.h"
 
-#include <map>
-
 #include "core/Globals.h"
 #include "core/KickFiles.h"
 #include "core/Random.h"
 #include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
 #include "errors/ErrorKicks.h"
+#include "errors/StatsRuns.h"
 #include "errorsui/KickErrorDlgs.h"
 #include "frame/DataPrnt.h"
 #include "frame/Wnd_Main.h"
@@ -19,11 +19,6 @@ namespace {
 
 constexpr int StatusSaveCancelled = -99;
 constexpr const char* KickFilter = "Kick files (*.kck)|*.kck;*.KCK|All files (*.*)|*.*";
-
-std::map<std::string, TKickStatsRun, std::less<>>& StatsRuns() {
-    static std::map<std::string, TKickStatsRun, std::less<>> runs;
-    return runs;
-}
 
 // The pending action of a restored DisplayCode: the table the prior window shows, and whether random machines
 // are generated first (then the table only when data sets were made, else the lattice table 3).
@@ -39,9 +34,6 @@ constexpr TPendingAction PendingActions[] = {
 };
 
 }  // namespace
-
-void RegisterKickStatsRun(std::string_view code, TKickStatsRun run) { StatsRuns()[std::string(code)] = std::move(run); }
-void ClearKickStatsRuns() { StatsRuns().clear(); }
 
 TKick_Window::TKick_Window(TComponent* owner) : TQuarn_Window(owner) {
     SetName("Kick_Window");
@@ -342,18 +334,18 @@ void TKick_Window::Prior_Click(TObject*) {
                 TableId = a.Table;
                 break;
             }
-            const auto run = StatsRuns().find(a.Code);
-            if (run == StatsRuns().end()) break;
+            // The runs are those the ring and line windows start, registered by the statistics code.
+            if (!StatisticsRunRegistered(a.Code)) break;
             ProgressBar->SetMin(0);
             ProgressBar->SetMax(100);
             ProgressBar->SetStep(1);
             ProgressPanel->SetVisible(true);
             ProgressPanel->Repaint();
-            int sets = 0, rejected = 0;
-            run->second(*this, sets, rejected);
+            int rejected = 0;
+            RunStatistics(a.Code, this, ProgressBar, rejected);
             ProgressPanel->SetVisible(false);
             if (a.CountsRejected) StartPosition = rejected;
-            if (sets > 0) TableId = a.Table;
+            if (StatSetCount > 0) TableId = a.Table;
             break;
         }
     } else {

@@ -74,12 +74,4 @@ private:
 
 inline TKick_Window* Kick_Window = nullptr;
 
-// A random-machine statistics run started by "Back to prior Window" for its pending code ("TS", "CS", "CC",
-// "ES", "BS", "JS"): it generates the machines with the window's progress bar and reports how many data sets it
-// made and how many machines it rejected. The statistics code registers its runs here; a code without a run
-// leaves the prior window on its lattice table.
-using TKickStatsRun = std::function<void(TKick_Window& window, int& setCount, int& rejected)>;
-void RegisterKickStatsRun(std::string_view code, TKickStatsRun run);
-void ClearKickStatsRuns();
-
 }  // namespace latticor

@@ -102,12 +102,11 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
             refresh();
         }
     } else if ((InWindow("ring") || InWindow("line")) && DirectEditing && TableId == 1) {
-        // The flag is the first member of pair N + 2; the editor's count of 5002 has no such pair.
-        double& directEdit = OrbitX[2 * (UnitCount + 2) - 1];
-        directEdit = 0.0;
+        bool& directEdit = DirectEditMarker;
+        directEdit = false;
         if (V <= UnitCount && column != 27 && !(UnitType[V] == "MATRX")) {
             if (CellInput(*this, V, column)) SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, false);
-            directEdit = 1.0;
+            directEdit = true;
         }
     } else if (InWindow("anal") || TableId == 34) {
     } else {

@@ -251,7 +251,9 @@ void TMain_Window::CompleteAnalysis(const char* windowName) {
         SetDisplayCode("L");
     }
     TableId = NewWindowTable();
+    // The lattice handed over is the new central lattice: an orbit of the analysis before no longer applies.
     EddyCurrentsActive = false;
+    OffAxisOrbitOn = DistortedOrbitOn = false;
     CommonRFFrequency = FindCommonRFFrequency();
     ArrangeColumns(0, 0, 0);
     SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;

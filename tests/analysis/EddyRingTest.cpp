@@ -203,7 +203,7 @@ TEST_F(EddyRingTest, LatticeCopyKeptWhileEddyCurrentsAreOnIsTheOneWithoutUnits) 
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitTune")));
     int status = 0;
     KeepRecoveryLattice(status);
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(status, StatusCentralLatticeKept);
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("EddyOFF")));
     EXPECT_EQ(CountNamed("ec"), 0);
     EXPECT_EQ(Names(), names0);

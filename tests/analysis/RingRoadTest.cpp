@@ -42,7 +42,7 @@ TEST_F(AnalysisTest, RingRoadFromTheExampleFodoRingToTheTwissTable) {
     EXPECT_TRUE(Main_Window->RingCalc->Enabled());
     EXPECT_TRUE(Main_Window->LineCalc->Enabled());
     EXPECT_TRUE(Main_Window->MatrixCalc->Enabled());
-    EXPECT_FALSE(Main_Window->GeomCalc->Enabled()) << "the geometry dialog is not part of this build";
+    EXPECT_TRUE(Main_Window->GeomCalc->Enabled());
 
     session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
     AcceptRingInput(*session_);

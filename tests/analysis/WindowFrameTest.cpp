@@ -43,8 +43,9 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_TRUE(w.Item("LattTable")->Enabled());
     EXPECT_TRUE(w.Item("PPmatrix")->Enabled());
     // Commands of later builds stay disabled whatever the flags say.
-    for (const char* item : {"CO", "FitTune", "RingRecovery", "MeasCO"})
+    for (const char* item : {"CO", "FitTune", "MeasCO"})
         EXPECT_FALSE(w.Item(item)->Enabled()) << item;
+    EXPECT_TRUE(w.Item("RingRecovery")->Enabled());
     // With valid Twiss functions of a coasting beam both space-charge options and the coupling commands are on.
     for (const char* item : {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "LinCoup", "ResonDriving"})
         EXPECT_TRUE(w.Item(item)->Enabled()) << item;

@@ -1079,6 +1079,26 @@ TEST_F(DivisionOfferTest, ExercisingTheOfferCutsTheClassAndRecalculates) {
     EXPECT_EQ(UnitCount, n_ + 2);
 }
 
+TEST_F(DivisionOfferTest, WhileAnOrbitIsSetTheOfferIsRefusedAndNothingChanges) {
+    for (bool* orbit : {&OffAxisOrbitOn, &DistortedOrbitOn}) {
+        Ring(0.12, 0);
+        const std::string names = Names(1, UnitCount);
+        const int copies = LatticeCopyCount;
+        *orbit = true;
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        int result = 0;
+        ExecDiv_LatticeDlg(nullptr, result, 'C');
+        *orbit = false;
+        EXPECT_EQ(result, 2);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "NO ACTION");
+        EXPECT_NE(session_->Messages()[0].Text.find("reset the central orbit"), std::string::npos);
+        EXPECT_EQ(Names(1, UnitCount), names);
+        EXPECT_EQ(LatticeCopyCount, copies);
+    }
+}
+
 TEST_F(DivisionOfferTest, TheOfferWithoutCuttingAndFailedRecalculations) {
     struct Case {
         const char* what;

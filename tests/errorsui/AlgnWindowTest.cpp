@@ -96,7 +96,6 @@ protected:
             if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
             ExitCleanUp();
         }
-        ClearKickStatsRuns();
         ClearFixedClockSeed();
         session_.reset();
         config_.reset();

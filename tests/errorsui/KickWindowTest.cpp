@@ -21,6 +21,7 @@
 #include "datasheet/SheetGeometry.h"
 #include "editor/EditorWindows.h"
 #include "editor/InptData.h"
+#include "errors/StatsRuns.h"
 #include "errorsui/ErrorsWindows.h"
 #include "errorsui/KickErrorDlgs.h"
 #include "frame/FrameWindows.h"
@@ -93,7 +94,6 @@ protected:
             if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
             ExitCleanUp();
         }
-        ClearKickStatsRuns();
         ClearFixedClockSeed();
         session_.reset();
         config_.reset();
@@ -441,15 +441,17 @@ TEST_F(KickWindowTest, BackToPriorWindowRestoresTheCodesAndTheTable) {
     RegisterWorkingWindow("ring", [](TComponent* owner) -> TForm* { return NewForm<TForm>(owner); });
     int machines = 0;
     // Stand-in runs in place of the real ones; "JS" has none.
-    ClearKickStatsRuns();
-    RegisterKickStatsRun("CS", [&](TKick_Window& k, int& sets, int& rejected) {
-        EXPECT_TRUE(k.ProgressPanel->Visible());
-        EXPECT_EQ(k.ProgressBar->Max(), 100);
-        sets = machines;
+    RegisterStatisticsRun("JS", {});
+    RegisterStatisticsRun("CS", [&](TComponent* window, TProgressBar* bar, int& rejected) {
+        ASSERT_EQ(window, Kick_Window) << "the kick window is watched for the stop";
+        EXPECT_TRUE(Kick_Window->ProgressPanel->Visible());
+        EXPECT_EQ(bar, Kick_Window->ProgressBar);
+        EXPECT_EQ(bar->Max(), 100);
+        StatSetCount = machines;
         rejected = 0;
     });
-    RegisterKickStatsRun("CC", [&](TKick_Window&, int& sets, int& rejected) {
-        sets = machines;
+    RegisterStatisticsRun("CC", [&](TComponent*, TProgressBar*, int& rejected) {
+        StatSetCount = machines;
         rejected = 4;
     });
     struct Case {
