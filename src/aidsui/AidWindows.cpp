@@ -8,6 +8,7 @@
 #include "aidsui/AidRFQpd.h"
 #include "aidsui/Aid_Coil.h"
 #include "aidsui/Aid_Vacu.h"
+#include "aidsui/Aux_Eddy.h"
 #include "core/WindowRegistry.h"
 
 namespace latticor {
@@ -20,6 +21,8 @@ void RegisterAidWindows() {
     RegisterLauncher("ExecSRI_Dlg", [](TComponent* owner) { return ExecSRI_Dlg(owner); });
     RegisterLauncher("ExecEmBlowUpDlg", [](TComponent* owner) { return ExecEmBlowUpDlg(owner); });
     RegisterLauncher("ExecCoilDsgnDlg", [](TComponent* owner) { return ExecCoilDsgnDlg(owner); });
+    RegisterLauncher("ExecEddyCurrentDlg", [](TComponent* owner) { return ExecEddyCurrentDlg(owner); });
+    RegisterLauncher("ExecECSummary_Dlg", [](TComponent* owner) { return ExecECSummary_Dlg(owner); });
 }
 
 }  // namespace latticor

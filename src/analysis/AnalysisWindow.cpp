@@ -146,7 +146,8 @@ void TAnalysisWindow::AddSharedTableItems(TMenuItem* t, bool ring) {
     // The chromatic variables need the off-axis orbits, which this build does not hold.
     Add(t, "ChromVarTable", "Chromatic variables");
     if (ring) {
-        Add(t, "LinCoupTable", "Linear coupling, diff. and sum resonances, single and summed modes");
+        Add(t, "LinCoupTable", "Linear coupling, diff. and sum resonances, single and summed modes",
+            [this] { ShowResonanceTable(); });
         Add(t, "ResonTable", "Resonance driving terms (2nd-5th order), single or summed",
             [this] { ShowDrivingTermTable(); });
         Add(t, "SeptrixTable", "Separatrices", [this] { ShowSeparatrixTable(); });
@@ -256,6 +257,12 @@ void TAnalysisWindow::DEditOn_Click(TObject*) {
                    "obtain unmeaningful results.\r\n\r\nIf a crash occurs, the menu item \"File | Recover original "
                    "lattice...\" may be able to regain control.",
                    "WARNING: THIS FEATURE ALLOWS DIRECT EDITING WITHOUT SAFEGUARDS", MB_OK | MB_ICONINFORMATION);
+        if (SynchrotronRadiationOn) {
+            RadiationOff();
+            MessageBox("Please note that synchrotron radiation has been switched off for editing. It can be "
+                       "re-applied afterwards!",
+                       "INFORMATION AND WARNING", MB_OK);
+        }
         if (IncoherentSpaceChargeOn || CoherentSpaceChargeOn)
             MessageBox("It will be necessary to re-apply space charge after editing!", "INFORMATION AND WARNING",
                        MB_OK);
@@ -268,7 +275,9 @@ void TAnalysisWindow::DEditOn_Click(TObject*) {
 }
 
 void TAnalysisWindow::Prior_Click(TObject*) {
-    // The space-charge, eddy-current and radiation options are not part of this build, so none can be on here.
+    // The ring window switches eddy currents off before it comes here.
+    SpaceChargeOff();
+    RadiationOff();
     StampRun();
     TableId = 1;
     SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;

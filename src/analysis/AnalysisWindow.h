@@ -36,6 +36,9 @@ public:
     // the edit marker says a cell may have changed.
     void OnDblClick_Data2(TObject* Sender) override;
     virtual void EditFollowUp() = 0;
+    // The window's space-charge-off and radiation-off commands, when the option is on.
+    virtual void SpaceChargeOff() {}
+    virtual void RadiationOff() {}
 
 protected:
     // Adds an item; without a handler the item's command is not in this build and the item stays disabled.

@@ -2,6 +2,7 @@
 #include "analysis/CalcOptionDlgs.h"
 
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor {
@@ -65,6 +66,38 @@ void ExecChromFormDlg(TComponent* owner, int& result) {
         const int item = dialog->RadioGroup1->ItemIndex();
         if (item == 0 || item == 1) ChromaticityFormula = item + 1;
     }
+}
+
+TSREm_Dlg::TSREm_Dlg(TComponent* owner) : TForm(owner) {
+    TFormBuilder b(*this, "SREm_Dlg", "CHOICE OF EMITTANCES", 500, 234);
+    b.Font("Arial", -12);
+    RGrp1 = b.RadioGroup("RGrp1", "CHOICE OF EMITTANCES :", {8, 8, 484, 80},
+                         {"Use the emittances already entered in the program.",
+                          "Use the equilibrium emittances (after damping)."});
+    GroupBox1 = b.GroupBox("GroupBox1", "NOTES :", {8, 96, 484, 90});
+    auto g = b.Inside(GroupBox1);
+    Label2 = g.Label("Label2", "If coupling is present, this will be applied and will modify the emittances.",
+                     {10, 20, 464, 30});
+    Label3 = g.Label("Label3", "The equilibrium emittances are only meaningful if the storage time >> damping time.",
+                     {10, 52, 464, 30});
+    OKBtn = b.Button("OKBtn", "OK", {205, 196, 90, 28}).Default().OnClick(this, &TSREm_Dlg::OnClick_OK);
+    OnCreate = [this](TObject*) {
+        SetPosition(poDesigned);
+        SetLeft(ScreenUnit200 + ScreenUnit100 - 2 * ScreenUnit4);
+        SetTop(ScreenUnit100 + ScreenUnit40 - 2 * ScreenUnit4);
+        RGrp1->SetItemIndex(0);
+    };
+}
+
+void TSREm_Dlg::OnClick_OK(TObject*) {
+    UseEquilibrium = RGrp1->ItemIndex() == 1;
+    SetModalResult(mrOk);
+}
+
+void ExecSREm_Dlg(TComponent* ringWindow, int& result, bool& useEquilibrium) {
+    auto dialog = MakeForm<TSREm_Dlg>(ringWindow);
+    result = dialog->ShowModal();
+    useEquilibrium = result == mrOk && dialog->UseEquilibrium;
 }
 
 }  // namespace latticor

@@ -1,5 +1,6 @@
 // The calculation option dialogs: the quadrupole fringe-field correction (unit FringeFd) and the paraxial
-// chromaticity formula (unit ChromFor).
+// chromaticity formula (unit ChromFor), and the choice of
+// emittances when synchrotron radiation is switched on in a ring (unit Dlg_SREm).
 #pragma once
 
 #include "platform/Controls.h"
@@ -29,5 +30,19 @@ public:
 };
 // Result 1 OK (ChromaticityFormula set from the chosen item), 2 Cancel.
 void ExecChromFormDlg(TComponent* owner, int& result);
+
+class TSREm_Dlg : public TForm {
+public:
+    explicit TSREm_Dlg(TComponent* owner);
+    TRadioGroup* RGrp1;
+    TButton* OKBtn;
+    TGroupBox* GroupBox1;
+    TLabel *Label2, *Label3;
+    bool UseEquilibrium = false;
+    void OnClick_OK(TObject* Sender);
+};
+// The choice between the entered emittances and the equilibrium emittances after damping. Result 1 OK, 2 when
+// the window is closed otherwise (useEquilibrium then false).
+void ExecSREm_Dlg(TComponent* ringWindow, int& result, bool& useEquilibrium);
 
 }  // namespace latticor

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/ClockText.h"
+#include "platform/Controls.h"
 #include "platform/Strings.h"
 
 namespace latticor {
@@ -13,5 +14,11 @@ namespace latticor {
 void CopyBlockToClipboard(const TStringList& lines);
 // Appends the lines to the notebook window (its caret follows when it is visible).
 void CopyBlockToNotebook(const TStringList& lines);
+// Finds the notebook line that holds the time stamp typed into stampEdit (trimmed in place), for a block that
+// reads `needed` lines after the stamp's line: j is the stamp line's index. Each failure shows its text under
+// "CANNOT LOAD INPUT" and returns false: no stamp, a stamp of the wrong form, a stamp found on no line but the
+// last, or a block shorter than `needed` lines (shortText).
+bool FindNotebookBlock(TEdit& stampEdit, int needed, int& j,
+                       const char* shortText = "The notebook block after this time stamp is incomplete.");
 
 }  // namespace latticor

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "analysis/AnalysisWindow.h"
+#include "analysis/EddyOption.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"

@@ -21,12 +21,6 @@ constexpr TColor InputColour = TColor(0xFFFFDD);
 PosTable* const TwissTables[11] = {nullptr,     &BetaX,      &AlphaX,    &BetaZ,    &AlphaZ, &DispX,
                                    &DispPrimeX, &DispZ,      &DispPrimeZ, &BetaLong, &AlphaLong};
 
-std::string Trim(const std::string& s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 }  // namespace
 
 TInput_LineDlg::TInput_LineDlg(TComponent* owner, std::string caption)
@@ -264,38 +258,10 @@ void TInput_LineDlg::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TInput_LineDlg::OnClick_LoadFromNotebook(TObject*) {
-    const std::string stamp = Trim(Edit16->Text());
-    Edit16->SetText(stamp);
-    auto refuse = [](const char* text) { MessageBox(text, "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION); };
-    if (stamp.empty() || stamp == "Paste time stamp") {
-        refuse("Please paste/enter a time stamp from the Notebook");
-        return;
-    }
-    if (std::count(stamp.begin(), stamp.end(), ':') != 2 || stamp.size() >= 12) {
-        refuse("Time stamp does not have recognised format");
-        return;
-    }
-    if (!NotebookWnd) {
-        refuse("Time stamp not found in Notebook");
-        return;
-    }
-    const TStrings& lines = NotebookWnd->RichEdit1->Lines();
-    const int count = lines.Count();
-    int j = -1;
-    for (int k = 0; k < count; ++k)
-        if (lines[k].find(stamp) != std::string::npos) {
-            j = k;
-            break;
-        }
-    if (j < 0 || j == count - 1) {
-        refuse("Time stamp not found in Notebook");
-        return;
-    }
+    int j = 0;
     // A block cut short in the notebook is refused rather than read past the notebook's end.
-    if (j + 17 >= count) {
-        refuse("Time stamp not found in Notebook");
-        return;
-    }
+    if (!FindNotebookBlock(*Edit16, 17, j, "Time stamp not found in Notebook")) return;
+    const TStrings& lines = NotebookWnd->RichEdit1->Lines();
     auto after = [&lines](int k) {
         const std::string s = lines[k];
         const auto eq = s.find('=');

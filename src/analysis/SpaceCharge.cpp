@@ -24,6 +24,16 @@ bool IsClosedRingWindow() { return WorkingWindow.view() == "ring" && ClosedRing;
 
 }  // namespace
 
+double ParticlesFromCurrent(double current, double beta) {
+    const double unit = beta * LightSpeed * ElementaryCharge * ChargeState;
+    return IsClosedRingWindow() ? current * UnitLength[UnitCount + 1] / unit : current / unit;
+}
+
+double CurrentFromParticles(double particles, double beta) {
+    const double unit = beta * LightSpeed * ElementaryCharge * ChargeState;
+    return IsClosedRingWindow() ? particles * unit / UnitLength[UnitCount + 1] : particles * unit;
+}
+
 void SpaceChargeCycle(double& q, TComponent*, int cycles, int& status) {
     Screen->SetCursor(crHourGlass);
     struct Arrow {
@@ -118,14 +128,10 @@ TSpChConv_Dlg::TSpChConv_Dlg(TComponent* owner) : TForm(owner) {
     OnShow = [this](TObject* s) { OnShow_Dlg(s); };
 }
 
-double TSpChConv_Dlg::ParticlesFromCurrent(double current) const {
-    const double unit = Beta * LightSpeed * ElementaryCharge * ChargeState;
-    return IsClosedRingWindow() ? current * UnitLength[UnitCount + 1] / unit : current / unit;
-}
+double TSpChConv_Dlg::ParticlesFromCurrent(double current) const { return latticor::ParticlesFromCurrent(current, Beta); }
 
 double TSpChConv_Dlg::CurrentFromParticles(double particles) const {
-    const double unit = Beta * LightSpeed * ElementaryCharge * ChargeState;
-    return IsClosedRingWindow() ? particles * unit / UnitLength[UnitCount + 1] : particles * unit;
+    return latticor::CurrentFromParticles(particles, Beta);
 }
 
 void TSpChConv_Dlg::ShowQuality() {

@@ -11,6 +11,11 @@ namespace latticor {
 // The quality factor of a lattice made unstable by space charge.
 constexpr double UnstableQuality = 99999999.0;
 
+// The number of particles of a coasting beam of current [A] at beta: in a closed ring (the ring window) the
+// particles of the whole circumference, N = I L / (beta c e Z), otherwise the particles per metre, I / (beta c e Z).
+double ParticlesFromCurrent(double current, double beta);
+double CurrentFromParticles(double particles, double beta);
+
 // Runs cycles cycles; q := 1e6 x the squared change of the exit Twiss values over the last cycle. status: that
 // of the last matrix call (q unwritten when it is not 1).
 void SpaceChargeCycle(double& q, TComponent* owner, int cycles, int& status);

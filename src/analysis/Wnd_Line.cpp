@@ -7,6 +7,7 @@
 #include "core/WindowRegistry.h"
 #include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
+#include "analysis/MatchEntry.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/ShellServices.h"
@@ -23,12 +24,12 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Font().SetHeight(-16);
 
     TMenuItem* options = WndMenu->AddMenu("Options");
-    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...");
-    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...");
-    Add(options, "AllSpchOFF", "All space charge OFF...");
+    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...", [this] { IncohSpch2D_Click(this); });
+    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...", [this] { CohSpch2D_Click(this); });
+    Add(options, "AllSpchOFF", "All space charge OFF...", [this] { AllSpchOFF_Click(this); });
     Add(options, "", "-");
-    Add(options, "SROn", "Synchrotron radiation ON");
-    Add(options, "SROff", "Synchrotron radiation OFF");
+    Add(options, "SROn", "Synchrotron radiation ON", [this] { SROn_Click(this); });
+    Add(options, "SROff", "Synchrotron radiation OFF", [this] { SROff_Click(this); });
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
     Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
@@ -68,7 +69,7 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
         RunFitCommand(*this, {"ExecSextFitDlg", "FC", false, false, {}}, [this] { UpdateLineMenus(); });
     }));
-    Add(calc, "NMatch", "m&Atching", {}, CtrlKey('A'));
+    Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); }, CtrlKey('A'));
     Add(calc, "", "-");
     Add(calc, "OffAxisOrbit", "Off-axis orbits...");
     Add(calc, "ResetCentral", "Reset central orbit");

@@ -18,6 +18,14 @@ public:
     // After a cell edit: the line's results are dropped and the entry conditions asked for again.
     void LineEdited();
     void EditFollowUp() override { LineEdited(); }
+    // The space-charge and radiation options.
+    void IncohSpch2D_Click(TObject* Sender);
+    void CohSpch2D_Click(TObject* Sender);
+    void AllSpchOFF_Click(TObject* Sender);
+    void SROn_Click(TObject* Sender);
+    void SROff_Click(TObject* Sender);
+    void SpaceChargeOff() override;
+    void RadiationOff() override;
 };
 
 inline TLine_Window* Line_Window = nullptr;

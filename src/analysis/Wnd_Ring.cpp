@@ -2,6 +2,7 @@
 #include "analysis/Wnd_Ring.h"
 
 #include "analysis/CalcDriver.h"
+#include "analysis/EddyOption.h"
 #include "analysis/FitCommands.h"
 #include "analysis/Pt_PtTrM.h"
 #include "core/AuxSets.h"
@@ -24,18 +25,21 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Font().SetHeight(-16);
 
     TMenuItem* options = WndMenu->AddMenu("Options");
-    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...");
-    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...");
-    Add(options, "AllSpChOFF", "Space charge OFF...");
+    Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...", [this] { IncohSpch2D_Click(this); });
+    Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...", [this] { CohSpch2D_Click(this); });
+    Add(options, "AllSpChOFF", "Space charge OFF...", [this] { AllSpChOff_Click(this); });
     Add(options, "", "-");
-    Add(options, "EddyON", "Eddy currents (linear ramp) ON...");
-    Add(options, "EddyOFF", "Eddy currents OFF...");
+    Add(options, "EddyON", "Eddy currents (linear ramp) ON...", [this] { EddyON_Click(*this); });
+    Add(options, "EddyOFF", "Eddy currents OFF...", [this] { EddyOFF_Click(*this); });
     Add(options, "", "-");
-    Add(options, "SROn", "Synchrotron radiation ON...");
-    Add(options, "SROff", "Synchrotron radiation OFF");
+    Add(options, "SROn", "Synchrotron radiation ON...", [this] { SROn_Click(this); });
+    Add(options, "SROff", "Synchrotron radiation OFF", [this] { SROff_click(this); });
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
-    Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
+    Add(options, "Prior", "Back to Main Window", [this] {
+        EddyOFF_Click(*this);
+        Prior_Click(this);
+    }, ShortCut(VK_F9, {}));
     Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
@@ -92,9 +96,14 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
             RunFitCommand(*this, {"ExecDxDDxTuneFitDlg", "FD", true, true, {}}, [this] { UpdateRingMenus(); });
     }));
     Add(calc2, "", "-");
-    Add(calc2, "LinCoup", "Linear coupling, driving terms, single or summed...");
-    Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
-    Add(calc2, "ResonDriving", "Resonance driving terms...");
+    Add(calc2, "LinCoup", "Linear coupling, driving terms, single or summed...", [this] { LinCoup_Click(this); });
+    // The statistics need the random-machine runs and the statistics window of the errors libraries.
+    if (LauncherRegistered("ExecStatisticsDlg") && LauncherRegistered("MakeLinCoupStatsSets") &&
+        LauncherRegistered("ShowStatsWnd"))
+        Add(calc2, "LinCoupStats", "Statistics for linear coupling...", [this] { LinCoupStats_Click(this); });
+    else Add(calc2, "LinCoupStats", "Statistics for linear coupling...");
+    Add(calc2, "ResonDriving", "Resonance driving terms (2nd-5th order), single or summed...",
+        [this] { ResonDriving_Click(this); });
     Add(calc2, "FitCoupling",
         "Fit coupling, difference and/or sum resonance, single or summed, with or without 'Twiss' tune control...",
         FitHandler("ExecFitCoupQxzDlg", [this] { FitCoupling_Click(this); }));
@@ -138,6 +147,14 @@ void TRing_Window::RingCreate() {
     if (DisplayCode.view() == "FJ" && LauncherRegistered("ExecFitCoupQxzDlg")) {
         ResumePending = true;
         FitCoupling_Click(this);
+    }
+    // So do the coupling commands.
+    if (DisplayCode.view() == "JR") {
+        ResumePending = true;
+        LinCoup_Click(this);
+    } else if (DisplayCode.view() == "JS" && Item("LinCoupStats")->OnClick) {
+        ResumePending = true;
+        LinCoupStats_Click(this);
     }
 }
 

@@ -2,6 +2,8 @@
 // its menu update from the dataset flags, the re-analysis after a cell edit and the hand-over to the main window.
 #pragma once
 
+#include <vector>
+
 #include "analysis/AnalysisWindow.h"
 
 namespace latticor {
@@ -18,6 +20,8 @@ public:
     bool RampsAligned = false;
     double SavedEmittanceX = 0, SavedEmittanceZ = 0, SavedEmittanceLong = 0;
     bool EquilibriumEmittances = false;
+    // Cavity voltages [kV] and phases [rad] of positions 1..N before the RF was adjusted to the radiation loss.
+    std::vector<double> SavedRFVoltage, SavedSyncPhase;
 
     void RingCreate();
     void UpdateRingMenus();
@@ -28,6 +32,18 @@ public:
     // The coupling fit (also resumed by the code "FJ") and the decoupling of the one-turn matrix.
     void FitCoupling_Click(TObject* Sender);
     void DecoupMat_Click(TObject* Sender);
+    // The space-charge and radiation options.
+    void IncohSpch2D_Click(TObject* Sender);
+    void CohSpch2D_Click(TObject* Sender);
+    void AllSpChOff_Click(TObject* Sender);
+    void SROn_Click(TObject* Sender);
+    void SROff_click(TObject* Sender);
+    void SpaceChargeOff() override;
+    void RadiationOff() override;
+    // The coupling and resonance commands ("JR", "JS", "AT" / "DT").
+    void LinCoup_Click(TObject* Sender);
+    void LinCoupStats_Click(TObject* Sender);
+    void ResonDriving_Click(TObject* Sender);
     // ClosedRing, else message 601 "Lattice must be a closed ring." under "NO ACTION".
     bool RequireClosedRing();
 };

@@ -13,6 +13,7 @@
 #include "analysis/AnalysisWindows.h"
 #include "graphs/GraphWindows.h"
 #include "matching/MatchingDialogs.h"
+#include "matchingui/MatchingWindows.h"
 #include "trackingui/TrackingWindows.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     RegisterAnalysisWindows();
     RegisterGraphWindows();
     RegisterMatchingDialogs();
+    RegisterMatchingWindows();
     SetGraphEpsWriter(&WriteGraphEps);
     RegisterErrorsWindows();
     InstallBeamServices();

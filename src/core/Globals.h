@@ -343,6 +343,8 @@ struct TCouplingData {
 inline TCouplingData CouplingData;
 inline bool SumResSummed = false, DiffResSummed = false, CoupFitDiff = false, CoupFitSum = false;
 inline bool CoupFitTunes = false;  // the coupling fit controlled the uncoupled tunes too
+// Random machines of a statistics run: asked for before it, records stored after it (at most 1000).
+inline int StatSetCount = 0;
 
 // ---- Projection histograms of the distribution plots ---------------------------------------------------------
 constexpr int HistogramBins = 50;

@@ -99,6 +99,12 @@ void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipF
     if (e != 0) ReportStoreFailure(e, status);
 }
 
+void SaveReferenceTwissGraph(int& status) {
+    SaveTempGraph(status, 450, 451, UnitCount + 1, 1, UnitCount + 1, ElemHalfWidthDipole, ElemHalfWidthQuad,
+                  ElemHalfWidthSext, ElemHalfWidthRF, ElemHalfWidthSolenoid, ElemHalfWidthThinLens,
+                  ElemHalfWidthMonitor, ElemHalfWidthEBend, ElemHalfWidthEQuad, false);
+}
+
 void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& count, int& clipFirst, int& clipLast,
                    double& hwDipole, double& hwQuad, double& hwSext, double& hwRF, double& hwSolenoid,
                    double& hwThinLens, double& hwMonitor, double& hwEBend, double& hwEQuad, bool& flag, int mode) {
@@ -139,6 +145,14 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
     }
     if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
     if (mode < 0) std::remove(name.c_str());
+}
+
+int StoredGraphSlotCount(int fileNumber) {
+    std::string content;
+    if (ReadFileBytes(TempFileName(fileNumber), content) != 0) return -1;
+    LineReader r(std::move(content));
+    const int n = r.Int();
+    return r.Status() == 0 ? n : -1;
 }
 
 }  // namespace latticor

@@ -20,6 +20,10 @@ void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipF
                    double hwQuad, double hwSext, double hwRF, double hwSolenoid, double hwThinLens, double hwMonitor,
                    double hwEBend, double hwEQuad, bool flag);
 
+// Stores the Twiss functions of the central orbit, positions 1..UnitCount + 1, as graph 451 of family 450, with
+// the present element half-widths; status as SaveTempGraph.
+void SaveReferenceTwissGraph(int& status);
+
 // Reads a stored graph into positions offset + 1 .. offset + count, the header into the out arguments.
 // mode 0: erase without reading; 1: read and keep; 2: as 1, a family-300 graph leaving KickMemory as it is;
 // negative: read, then erase. status 1, or 3 on a failure (shown under "ABORTING" except in mode 0; the file
@@ -27,5 +31,9 @@ void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipF
 void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& count, int& clipFirst, int& clipLast,
                    double& hwDipole, double& hwQuad, double& hwSext, double& hwRF, double& hwSolenoid,
                    double& hwThinLens, double& hwMonitor, double& hwEBend, double& hwEQuad, bool& flag, int mode);
+
+// The number of slots stored graph fileNumber holds, without reading it into the tables; -1 when its file
+// cannot be read.
+int StoredGraphSlotCount(int fileNumber);
 
 }  // namespace latticor

@@ -25,13 +25,14 @@ double TruncGaussRandom(double cut, double a);
 double ClosestPointParam(double x0, double y0, double dx, double dy, double px, double py);
 
 // counts[1..nBins]: values[1..nValues] in bins of width max/nBins from 0; values below 0 fall into bin 1,
-// values at or above (nBins - 1) max / nBins into bin nBins.
+// values at or above (nBins - 1) max / nBins into bin nBins. The edges are formed and compared in extended
+// precision, so that a value on an edge c max / nBins that is not a double is binned by its exact place.
 template <long N>
 void HistogramCounts(Table<int, 1, N>& counts, int nBins, int nValues, double max, const PosTable& values) {
     for (int c = 1; c < nBins; ++c) counts[c] = 0;
     counts[nBins] = nValues;
     for (int c = 1; c < nBins; ++c) {
-        const double edge = c * max / nBins;
+        const long double edge = static_cast<long double>(c) * max / nBins;
         int below = 0;
         for (int k = 1; k <= nValues; ++k)
             if (values[k] < edge) ++below;

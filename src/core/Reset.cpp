@@ -214,6 +214,7 @@ void ResetLatticeData(int from, bool atStartUp) {
 
     CouplingData = TCouplingData{};
     SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = CoupFitTunes = DrivingTermSummed = false;
+    StatSetCount = 0;
     for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) h->Fill(0);
     ClosingErrorX = ClosingErrorY = ClosingErrorZ = ClosingErrorAngleH = ClosingErrorAngleV = 0;
     TuneX = TuneZ = TuneY = ChromX = ChromZ = GammaTransition = 0;

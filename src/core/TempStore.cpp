@@ -271,6 +271,11 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
 }
 
 void KeepRecoveryLattice(int& status) {
+    // While eddy currents are on, the lattice holds their units: 191 keeps the lattice without them.
+    if (EddyCurrentsActive) {
+        status = StatusStoreOk;
+        return;
+    }
     for (int k = 1; k <= LatticeCopyCount; ++k) {
         int count = 0;
         LoadTempTables(status, 190, 190 + k, count, 0);

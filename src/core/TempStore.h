@@ -35,7 +35,8 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
 // makes the present lattice the one to recover writes it here: the copies 191 .. 190 + LatticeCopyCount kept so
 // far are erased, units 1..UnitCount become copy 191, the only one (LatticeCopyCount 1), and the off-axis orbit
 // memory is reduced to its first entry (the caller sets that entry's phases). status as SaveTempTables; after a
-// failure no copy is counted.
+// failure no copy is counted. While eddy currents are on nothing is written (status 1): 191 keeps the lattice
+// without their units, which switching them off goes back to.
 constexpr int RecoveryLatticeFile = 191;
 void KeepRecoveryLattice(int& status);
 

@@ -24,6 +24,13 @@ std::string EpsColourString(TColor colour) {
     return channel(GetRValue(c)) + ' ' + channel(GetGValue(c)) + ' ' + channel(GetBValue(c)) + " setrgbcolor";
 }
 
+std::string EpsGraphColourLine(int g) {
+    if (MonochromeOutput) return "0 0 0 setrgbcolor";
+    const TColor lines[8] = {EpsColourLine1, EpsColourLine2, EpsColourLine3, EpsColourLine4,
+                             EpsColourLine5, EpsColourLine6, EpsColourLine7, EpsColourLine8};
+    return EpsColourString(g >= 1 && g <= 8 ? lines[g - 1] : EpsColourGeneralLine);
+}
+
 void EpsGraphGrid(TEpsFile& file, bool noAxes, int originX, int originY, int left, int right, int lower, int upper,
                   int horizontalIntervals, int verticalIntervals) {
     file.Line("gsave");

@@ -14,6 +14,9 @@ namespace latticor {
 // "r g b setrgbcolor" of a colour (a system colour first resolved), each channel byte b written as b / 256
 // with three decimals in five characters.
 std::string EpsColourString(TColor colour);
+// The colour line of stored graph g drawn in one colour: black in monochrome output, else the line colours
+// 1 .. 8 and the general line colour beyond.
+std::string EpsGraphColourLine(int g);
 
 // Grid and axes of one frame spanning originX - left .. originX + right and originY - lower .. originY + upper
 // (drawing units): horizontalIntervals + 1 vertical lines, verticalIntervals + 1 horizontal lines (none for a

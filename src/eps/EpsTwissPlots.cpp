@@ -48,12 +48,6 @@ TColor TwissColour(int k, bool vertical) {
     return vertical ? EpsColourLine8 : EpsColourLine7;
 }
 
-TColor DispersionColour(int k) {
-    const TColor lines[8] = {EpsColourLine1, EpsColourLine2, EpsColourLine3, EpsColourLine4,
-                             EpsColourLine5, EpsColourLine6, EpsColourLine7, EpsColourLine8};
-    return k >= 1 && k <= 8 ? lines[k - 1] : EpsColourGeneralLine;
-}
-
 // Switches two lattice-bar show flags off until the end of the scope.
 class HideBarFlags {
 public:
@@ -210,7 +204,7 @@ void EpsDispersionPlot(int& status, TEpsFile& file, int first, double upperVMax,
         for (int i = first; i <= last; ++i) {
             const long long x0 = xs[i - first], x1 = xs[i - first + 1];
             if (i >= g.ClipFirst && i <= g.ClipLast) {
-                file.Line(MonochromeOutput ? "0 0 0 setrgbcolor" : EpsColourString(DispersionColour(g.Number)));
+                file.Line(EpsGraphColourLine(g.Number));
                 if (showHorizontal)
                     Segment(file, 1400, x0, height(DispX, BetaX, sh, i), x1, height(DispX, BetaX, sh, i + 1));
                 if (showVertical)

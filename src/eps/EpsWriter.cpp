@@ -7,6 +7,8 @@
 #include "core/TempStore.h"
 #include "eps/EpsFile.h"
 #include "eps/EpsTuneDiagram.h"
+#include "eps/EpsGeometry.h"
+#include "eps/EpsLongTwiss.h"
 #include "eps/EpsTwissPlots.h"
 #include "platform/MessageBox.h"
 
@@ -58,6 +60,24 @@ const TBodyEntry Bodies[] = {
      [](int& status, TEpsFile& file, const TEpsRequest& r) {
          EpsTuneDiagram(status, file, r.GraphNumber, r.UpperVMax, r.LowerVMax, r.UpperVMin, r.LowerVMin,
                         r.HorzGridIntervals, r.VertGridIntervals);
+     }},
+    // The longitudinal Twiss window passes its box scales in the vertical minima and horizontal limits, the
+    // chosen position as the last one and the phase-space kind in the three view flags.
+    {"GL",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         const int selector = r.ShowLower ? 2 : r.ShowDispersion ? 3 : 1;
+         EpsLongTwissPlot(status, file, r.UpperVMax, r.UpperVMin, r.LowerVMin, r.UpperHMax, r.LowerHMax,
+                          r.UpperHMin, r.LowerHMin, r.Last, r.GraphNumber, r.HorzGridIntervals,
+                          r.VertGridIntervals, selector, r.AllGraphs);
+     }},
+    // The geometry window passes its view in the general slots: azimuth and elevation as the vertical minima,
+    // the field, OffsetX, OffsetY and CentreZ as the horizontal limits, the grid in the upper-graph flag, the
+    // wire choice in the normalised flag and track mode in the wall flag.
+    {"G1 G2 G3 G4",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsGeometryPlot(status, file, r.Normalised, r.UpperVMin, r.LowerVMin, r.UpperHMax, r.LowerHMax, r.UpperHMin,
+                         r.LowerHMin, r.ShowUpper, r.First, r.Last, r.GraphNumber, r.PositionCount,
+                         r.HorzGridIntervals, r.AllGraphs, r.Wall);
      }},
 };
 

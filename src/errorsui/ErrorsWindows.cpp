@@ -4,12 +4,16 @@
 #include "core/WindowRegistry.h"
 #include "errorsui/Dlg_Kick.h"
 #include "errorsui/Inpt_MCO.h"
+#include "errorsui/StatsDrivers.h"
+#include "errorsui/Wnd_Algn.h"
 #include "errorsui/Wnd_Kick.h"
 
 namespace latticor {
 
 void RegisterErrorsWindows() {
     RegisterWorkingWindow("kick", [](TComponent* owner) -> TForm* { return NewForm<TKick_Window>(owner); });
+    RegisterWorkingWindow("algn", [](TComponent* owner) -> TForm* { return NewForm<TAlgn_Window>(owner); });
+    RegisterKickStatisticsRuns();
     RegisterLauncher("ExecMCO_Dlg", [](TComponent* owner) {
         int result = 0;
         ExecMCO_Dlg(owner, result);

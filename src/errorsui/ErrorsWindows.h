@@ -3,8 +3,8 @@
 
 namespace latticor {
 
-// Registers the working window "kick" and the launchers "ExecMCO_Dlg" (the measured closed-orbit import) and
-// "ExecKickEnvironDlg" (caption and mode).
+// Registers the working windows "kick" and "algn", the kick window's statistics runs, and the launchers
+// "ExecMCO_Dlg" (the measured closed-orbit import) and "ExecKickEnvironDlg" (caption and mode).
 void RegisterErrorsWindows();
 
 }  // namespace latticor

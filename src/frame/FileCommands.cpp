@@ -165,7 +165,7 @@ void TMain_Window::EnterKickWindow(int table, int flag) {
     TopRow = 1;
     CursorColumn = 4;
     FirstDataColumn = 1;
-    if (flag != MomentumKicksSet) {
+    if (flag != MomentumKicksSet && flag != MisalignmentsSet) {
         // The memory holds one transverse kind at a time, the exit position N + 1 included.
         if (!StatusFlags[flag])
             for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
@@ -174,13 +174,14 @@ void TMain_Window::EnterKickWindow(int table, int flag) {
     StatusFlags[flag] = true;
     InvalidateResults(table);
     UpdateMenus();
-    SwitchTo("kick", true);
+    SwitchTo(flag == MisalignmentsSet ? "algn" : "kick", true);
 }
 
 void TMain_Window::DipKick_Click(TObject*) { EnterKickWindow(6, DipoleKicksSet); }
 void TMain_Window::QuadKick_Click(TObject*) { EnterKickWindow(9, QuadKicksSet); }
 void TMain_Window::SkQuKick_Click(TObject*) { EnterKickWindow(21, SkewKicksSet); }
 void TMain_Window::MomKick_Click(TObject*) { EnterKickWindow(31, MomentumKicksSet); }
+void TMain_Window::MisAlign_Click(TObject*) { EnterKickWindow(16, MisalignmentsSet); }
 
 void TMain_Window::SetPartKEM_Click(TObject*) {
     int result = 0;

@@ -187,15 +187,17 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     MomKick->OnClick = [this](TObject* s) { MomKick_Click(s); };
     OpenTrace->OnClick = [this](TObject* s) { OpenTrace_Click(s); };
     WriteFile->OnClick = [this](TObject* s) { WriteFile_Click(s); };
+    MisAlign->OnClick = [this](TObject* s) { MisAlign_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
         item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
+    EddyCalc->OnClick = [this](TObject*) { RunLauncher("ExecEddyCurrentDlg", this); };
 
     // The commands of these items belong to the kick, misalignment, exchange, analysis, table, graph, aid and
     // export code.
     for (TMenuItem* item :
          {ChromForm, FringeCorr, DipKick, QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, RingCalc,
-          LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid, EddyCalc,
+          LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid,
           RelatData, LattTable, DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble,
           Geom2D, Geom3D, TuneDiag, WriteFile})
         PendingItems.insert(item);
@@ -210,6 +212,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
     if (GraphWindowRegistered("TTuneWindow")) PendingItems.erase(TuneDiag);
     TuneDiag->OnClick = [this](TObject*) { ShowTuneDiagram(); };
+    if (GraphWindowRegistered("TGeomWnd3D")) PendingItems.erase(Geom3D);
+    Geom3D->OnClick = [this](TObject*) { ShowGeometry3DGraph(); };
     if (dialogs.ChromForm) PendingItems.erase(ChromForm);
     if (dialogs.Fringe) PendingItems.erase(FringeCorr);
     if (LauncherRegistered("ExecLoadMADXDlg")) PendingItems.erase(OpenMADX);
@@ -217,6 +221,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
         for (TMenuItem* item : {DipKick, QuadKick, SkewQuad, MomKick}) PendingItems.erase(item);
     if (LauncherRegistered("ExecTrace3DDlg")) PendingItems.erase(OpenTrace);
     if (LauncherRegistered("ExecWriteData_Dlg")) PendingItems.erase(WriteFile);
+    if (WorkingWindowRegistered("algn")) PendingItems.erase(MisAlign);
     // The aids that this build holds.
     for (TMenuItem* item : {RelatData, MagnetAid}) PendingItems.erase(item);
 
@@ -414,6 +419,7 @@ void TMain_Window::UpdateMenus() {
         set(item, true);
     // An aid whose dialog is not registered has nothing to open.
     for (auto [item, launcher] : AidLaunchers(*this)) set(item, LauncherRegistered(launcher));
+    if (!LauncherRegistered("ExecEddyCurrentDlg")) set(EddyCalc, false);
     PaintStatus(PaintHeader1->Canvas());
 }
 

@@ -56,6 +56,7 @@ public:
     void QuadKick_Click(TObject* Sender);
     void SkQuKick_Click(TObject* Sender);
     void MomKick_Click(TObject* Sender);
+    void MisAlign_Click(TObject* Sender);
 
     // Options, aids, tables and output.
     void SetPartKEM_Click(TObject* Sender);
@@ -109,7 +110,8 @@ private:
     void ImportLattice(std::string_view information, const char* launcher);
     void OpenCommandLineFile();
     // Leaves for the kick window with table; a transverse kind clears KickMemory when its flag was not set and
-    // becomes the one kind the memory holds.
+    // becomes the one kind the memory holds. With MisalignmentsSet (table 16) it leaves for the misalignment
+    // window instead.
     void EnterKickWindow(int table, int flag);
     // The ready check and the ion confirmation before an analysis; confirmedHere when this command confirmed it.
     bool AnalysisPreamble(bool& confirmedHere);

@@ -16,7 +16,10 @@ void RegisterGraphWindows() {
     RegisterGraphWindow("TTwissTranWnd", [](TComponent* owner) -> TForm* { return NewForm<TTwissTranWnd>(owner); });
     RegisterGraphWindow("TTwissLongWnd", [](TComponent* owner) -> TForm* { return NewForm<TTwissLongWnd>(owner); });
     RegisterGraphWindow("TDispWnd", [](TComponent* owner) -> TForm* { return NewForm<TDispWnd>(owner); });
-    RegisterGraphWindow("TGeomWnd", [](TComponent* owner) -> TForm* { return NewForm<TGeomWnd>(owner); });
+    // One geometry window serves the plan, three-dimensional and trajectory openings; the display code set by
+    // the opener chooses the view.
+    for (const char* name : {"TGeomWnd", "TGeomWnd3D", "TGeomWndTrack"})
+        RegisterGraphWindow(name, [](TComponent* owner) -> TForm* { return NewForm<TGeomWnd>(owner); });
     RegisterGraphWindow("TTuneWindow", [](TComponent* owner) -> TForm* { return NewForm<TTuneWindow>(owner); });
     RegisterGraphWindow("TCouplingWnd", [](TComponent* owner) -> TForm* { return NewForm<TCouplingWnd>(owner); });
     RegisterGraphWindow("TWVectorWnd", [](TComponent* owner) -> TForm* { return NewForm<TWVectorWnd>(owner); });

@@ -243,6 +243,14 @@ void FlatFaceFactor(double& factor, const TOutline& outline, int n, double b) {
     factor = std::fabs(EndFaceExpression(outline, n, HalfSide(n, b)));
 }
 
+int FacingBand(double f) {
+    const double a = std::fabs(f);
+    static const double limits[8] = {0.3, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99};
+    for (int b = 0; b < 8; ++b)
+        if (a < limits[b]) return b;
+    return 8;
+}
+
 void SortIndexByValue(TDepthOrder& order, const TDepthValues& values, int first, int last) {
     std::vector<char> taken(static_cast<std::size_t>(last - first + 1), 0);
     for (int slot = first; slot < last; ++slot) {

@@ -34,6 +34,10 @@ void BoxFaceFactors(TFaceFactors& factors, const TOutline& outline, double h, do
 void PrismFaceFactors(TFaceFactors& factors, const TOutline& outline, int n, double b, double L);
 void FlatFaceFactor(double& factor, const TOutline& outline, int n, double b);
 
+// The brightness band 0 .. 8 of a face of facing value f (|f| below 0.3, 0.5, 0.6, 0.7, 0.8, 0.9, 0.95, 0.99,
+// and above), for the shading of screen and file views alike.
+int FacingBand(double f);
+
 // order[first..last-1] := positions first..last-1 by increasing values[j] + values[j+1] (ties: lower position
 // first); order[last] := 1.
 void SortIndexByValue(TDepthOrder& order, const TDepthValues& values, int first, int last);

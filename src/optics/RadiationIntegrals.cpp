@@ -107,8 +107,13 @@ void RadiationIntegralsBends(double& I1, double& I2, double& I3) {
 // vertical equation D'' + K D = -h becomes Dt'' + K Dt = h) and its bend-plane focusing is -k, so K = h^2 + k
 // and I4 takes h^3 (1 + 2 k / h^2) <Dt> L - h^2 (Dt0 tan e1 + Dt1 tan e2).
 void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5) {
+    double I5x = 0, I5z = 0;
+    RadiationIntegralsTwiss(I4x, I4z, I5, I5x, I5z);
+}
+
+void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5, double& I5x, double& I5z) {
     const int n = UnitCount;
-    I4x = I4z = I5 = 0;
+    I4x = I4z = I5 = I5x = I5z = 0;
     for (int i = 1; i <= n; ++i) {
         const std::string_view t = UnitType[i].view();
         if (t != "RBEND" && t != "SBEND") continue;
@@ -139,8 +144,9 @@ void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5) {
         const double H0 = gamma0 * D0 * D0 + 2 * alpha0 * D0 * Dp0 + beta0 * Dp0 * Dp0;
         const double meanH = H0 + 2 * h * L * (-(gamma0 * D0 + alpha0 * Dp0) * f.f2 + (alpha0 * D0 + beta0 * Dp0) * f.f3) +
                              h * h * L * L * (gamma0 * f.f5 - alpha0 * L * f.f3 * f.f3 + beta0 * f.f4);
-        I5 += std::fabs(h * h * h) * meanH * L;
+        (horizontal ? I5x : I5z) += std::fabs(h * h * h) * meanH * L;
     }
+    I5 = I5x + I5z;
 }
 
 }  // namespace latticor

@@ -11,5 +11,7 @@ void RadiationIntegralsBends(double& I1, double& I2, double& I3);
 // I4 of the horizontal and of the vertical bends [m-1] (edges included) and I5 [m-1], from exact averages of
 // D and H over each bend body under D'' + K D = h (horizontal) or -h (vertical).
 void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5);
+// The same with I5 split into the shares of the horizontal (I5x) and the vertical bends (I5z), I5 = I5x + I5z.
+void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5, double& I5x, double& I5z);
 
 }  // namespace latticor

@@ -1,6 +1,7 @@
 // Components, controls, forms, window messages, the application and the screen over Qt widgets.
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMenuBar>
@@ -575,6 +576,9 @@ TForm::~TForm() {
     if (FormWindow* w = Window(*this)) {
         w->form_ = nullptr;
         w->hide();
+        // Windows of this form belong to their own forms, which destroy them.
+        for (QObject* o : w->children())
+            if (auto* child = dynamic_cast<FormWindow*>(o)) child->setParent(nullptr, child->windowFlags());
     }
     while (!Access::Children(*this).empty()) delete Access::Children(*this).back();
     activeControl_ = nullptr;
@@ -870,6 +874,23 @@ void TForm::CheckModalClose() {
     });
     if (failed || a == caNone) modalResult_ = 0;
     if (a == caFree) Release();
+}
+
+void TForm::SetPopupParent(TForm* parent) {
+    FormWindow* w = Window(*this);
+    if (!w || parent == this) return;
+    const bool shown = w->isVisible();
+    w->setParent(parent ? Window(*parent) : nullptr, w->windowFlags() | Qt::Window);
+    if (shown) w->show();
+}
+
+bool TForm::BlockedByModal() const {
+    const FormWindow* w = Window(*this);
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!w || !modal || modal == w) return false;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (p == modal) return false;
+    return true;
 }
 
 int TForm::ShowModal() {

@@ -317,6 +317,12 @@ public:
     bool CloseQuery();
     // Brings the form to the front and activates it.
     void SetFocus() override;
+    // Makes the form a window of parent's (nullptr: of none): it stays a top-level window of its own, but one
+    // that parent's modality does not block, so a modeless window opened from a modal dialog can be used while
+    // the dialog is up. It goes with parent when parent is destroyed first.
+    void SetPopupParent(TForm* parent);
+    // True while a modal form other than this one is shown that this form is not a window of.
+    bool BlockedByModal() const;
 
     // A canvas over the client area, drawn beneath the controls.
     TCanvas& Canvas();

@@ -43,8 +43,11 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_TRUE(w.Item("LattTable")->Enabled());
     EXPECT_TRUE(w.Item("PPmatrix")->Enabled());
     // Commands of later builds stay disabled whatever the flags say.
-    for (const char* item : {"CO", "FitTune", "IncohSpch2D_ON", "EddyON", "RingRecovery", "MeasCO"})
+    for (const char* item : {"CO", "FitTune", "RingRecovery", "MeasCO"})
         EXPECT_FALSE(w.Item(item)->Enabled()) << item;
+    // With valid Twiss functions of a coasting beam both space-charge options and the coupling commands are on.
+    for (const char* item : {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "LinCoup", "ResonDriving"})
+        EXPECT_TRUE(w.Item(item)->Enabled()) << item;
     // Without Twiss functions the Twiss items go; with Teng-Edwards functions their table comes.
     StatusFlags[TwissValid] = false;
     StatusFlags[TengEdwardsValid] = true;
@@ -52,6 +55,7 @@ TEST_F(WindowFrameTest, MenuUpdateFollowsTheFlags) {
     EXPECT_FALSE(w.Item("TwissTranTable")->Enabled());
     EXPECT_FALSE(w.Item("NormDispTable")->Enabled());
     EXPECT_TRUE(w.Item("TengTable")->Enabled());
+    EXPECT_FALSE(w.Item("EddyON")->Enabled()) << "eddy currents need the Twiss functions";
     // A matched section offers no central-orbit, coupling or decoupling command (they stay off here anyway).
     TreatedAs = "matched section";
     w.UpdateRingMenus();
@@ -123,7 +127,7 @@ TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
     session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
     ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
     ASSERT_NE(Line_Window, nullptr);
-    EXPECT_FALSE(Line_Window->Item("NMatch")->Enabled());
+    EXPECT_TRUE(Line_Window->Item("NMatch")->Enabled()) << "matching is offered once the Twiss functions are valid";
     bool asked = false;
     session_->AnswerFileDialog([&asked](TFileDialog&) {
         asked = true;

@@ -1,5 +1,6 @@
 // Thin units inserted for off-axis and distorted orbits and for eddy currents: names, places, orders and
 // strengths, the kick pairs that move with the rows, and the room limits.
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,7 @@ TEST_F(InsertedUnitsTest, EddyUnitsAroundMagnetsWithSets) {
     AuxEddySets[5].Name = "U4";  // a sextupole gets no units
     AuxEddySets[6].Name = "U5";  // nor does a thin multipole
     KickMemory[3] = 7e-4;        // the kick pairs stay where they are
+    BendAngleZ[6] = 0.02;        // the second slice bends vertically: its units act in its own plane
     EXPECT_EQ(EddySetNumber(2), 3);
     EXPECT_EQ(EddySetNumber(1), 0);
     int status = 1;
@@ -209,6 +211,8 @@ TEST_F(InsertedUnitsTest, EddyUnitsAroundMagnetsWithSets) {
     }
     EXPECT_EQ(KickMemory[3], 7e-4);
     EXPECT_EQ(KickMemory[7], 0.0);
+    for (int i : {2, 3, 5, 6, 7, 8, 10, 11}) EXPECT_EQ(RollAngle[i], 0.0) << i;
+    for (int i : {14, 15, 17, 18}) EXPECT_DOUBLE_EQ(RollAngle[i], std::numbers::pi / 2) << i;
 
     ResetAllTables();
     Build(Drifts(3));

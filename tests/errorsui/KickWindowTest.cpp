@@ -440,6 +440,8 @@ TEST_F(KickWindowTest, BackToPriorWindowRestoresTheCodesAndTheTable) {
     // From a ring window (a stand-in form here).
     RegisterWorkingWindow("ring", [](TComponent* owner) -> TForm* { return NewForm<TForm>(owner); });
     int machines = 0;
+    // Stand-in runs in place of the real ones; "JS" has none.
+    ClearKickStatsRuns();
     RegisterKickStatsRun("CS", [&](TKick_Window& k, int& sets, int& rejected) {
         EXPECT_TRUE(k.ProgressPanel->Visible());
         EXPECT_EQ(k.ProgressBar->Max(), 100);

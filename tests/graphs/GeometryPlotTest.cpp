@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <set>
 
 #include "core/DrawingDefaults.h"
 #include "core/Layout.h"
@@ -27,6 +28,11 @@ protected:
         int status = 0;
         LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
         StatusFlags[GeometryValid] = true;
+        // Tracks only: every unit is drawn as the line from its entrance to its exit.
+        for (double* h : {&ElemHalfWidthDipole, &ElemHalfWidthQuad, &ElemHalfWidthSext, &ElemHalfWidthRF,
+                          &ElemHalfWidthSolenoid, &ElemHalfWidthThinLens, &ElemHalfWidthMonitor, &ElemHalfWidthEBend,
+                          &ElemHalfWidthEQuad})
+            *h = 0;
     }
     TGeomWnd* Open() {
         TGeomWnd* w = OpenThrough(&TQuarn_Window::ShowGeometry2DGraph, GeomWnd);
@@ -86,7 +92,7 @@ TEST_F(GeometryPlotTest, MainWindowItemOpensThePlanViewWhenTheGeometryIsValid) {
     StatusFlags[GeometryValid] = true;
     Owner().UpdateMenus();
     ASSERT_TRUE(Owner().Geom2D->Enabled());
-    EXPECT_FALSE(Owner().Geom3D->Enabled());  // the three-dimensional view is not offered yet
+    EXPECT_TRUE(Owner().Geom3D->Enabled());
     GeomWnd = nullptr;
     SetDisplayCode("GT");
     EXPECT_TRUE(ClickMenu(*Owner().Geom2D));
@@ -115,7 +121,11 @@ TEST_F(GeometryPlotTest, ViewTouchCyclesPlanElevationSideWithTheirTitles) {
             for (const auto& t : tracks)
                 for (const TPoint& p : t.Points) EXPECT_EQ(p.Y, Expected(*w, s.code, 1).Y);
             if (std::string(s.code) == "G2") {
-                for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(tracks[i - 1].Points[0].X, Expected(*w, "G2", i).X);
+                // Units come far to near (the far side of the ring first), so compare the sets of entrances.
+                std::multiset<int> drawn, expected;
+                for (const auto& t : tracks) drawn.insert(t.Points[0].X);
+                for (int i = 1; i <= UnitCount; ++i) expected.insert(Expected(*w, "G2", i).X);
+                EXPECT_EQ(drawn, expected);
             }
         }
     }
@@ -130,11 +140,18 @@ TEST_F(GeometryPlotTest, SideViewTracksRunAlongMinusY) {
     ASSERT_EQ(DisplayCode.view(), "G3");
     const auto tracks = Tracks(*w);
     ASSERT_EQ(static_cast<int>(tracks.size()), UnitCount);
-    // Seen from 3 pi / 2 the screen's right is -Y: pixel differences follow -dY times the scale.
+    // Seen from 3 pi / 2 the screen's right is -Y: pixel differences follow -dY times the scale. The units
+    // come far to near, so each is looked up by its entrance pixel.
     for (int i = 1; i <= UnitCount; ++i) {
         const double dy = At(SurveyY, i + 1) - At(SurveyY, i);
-        const int dx = tracks[i - 1].Points[1].X - tracks[i - 1].Points[0].X;
-        EXPECT_NEAR(dx, -dy * w->ViewScale, 1.0) << "unit " << i;  // each end rounds to a pixel
+        const TPoint entrance = Expected(*w, "G3", i);
+        bool found = false;
+        for (const auto& t : tracks) {
+            if (std::abs(t.Points[0].X - entrance.X) > 1) continue;
+            const int dx = t.Points[1].X - t.Points[0].X;
+            if (std::abs(dx + dy * w->ViewScale) <= 1.0) found = true;  // each end rounds to a pixel
+        }
+        EXPECT_TRUE(found) << "unit " << i;
     }
 }
 

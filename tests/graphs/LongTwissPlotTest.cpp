@@ -2,9 +2,11 @@
 // phase at 360 degrees per period), the ellipses of the panels, the kind and position touches.
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "core/DrawingDefaults.h"
 #include "core/Layout.h"
+#include "graphs/GraphDialogs.h"
 #include "graphs/GraphTestSupport.h"
 #include "graphs/PltTwis2.h"
 #include "optics/ArrayStatistics.h"
@@ -105,6 +107,26 @@ TEST_F(LongTwissPlotTest, KindAndPositionTouchesCycleAndWrap) {
     EXPECT_EQ(w->CurrentElement, UnitCount + 1);
     PressTouch(*w, TouchU(5));
     EXPECT_EQ(w->CurrentElement, 1);
+}
+
+TEST_F(LongTwissPlotTest, WriteTouchWritesTheLongitudinalEpsFile) {
+    AnalyseExampleRing();
+    FillLongitudinal();
+    TTwissLongWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    const std::string eps = Path("long.eps");
+    session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
+        d.RadioGroup1->SetItemIndex(0);
+        d.OKBtn->Click();
+    });
+    session_->AnswerFileDialog(eps);
+    PressTouch(*w, TouchL(14));
+    EXPECT_TRUE(session_->Messages().empty()) << "no \"Routine not found\" any more";
+    ASSERT_TRUE(std::filesystem::exists(eps));
+    std::ifstream in(eps);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("(Longitudinal betatron amplitude function [m] versus distance [m]) show"), std::string::npos);
+    EXPECT_NE(text.find(" closepath stroke"), std::string::npos) << "the ellipses";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "graphs/GraphWindows.h"
 #include "graphs/PltTwis1.h"
 #include "graphs/Plt_Tune.h"
+#include "graphs/Plt_Geom.h"
 
 namespace latticor::testing {
 namespace {
@@ -93,6 +94,32 @@ TEST_F(RingGraphButtonTest, RingWindowTuneDiagramShowsTheRingTunesAndTheOtherPlo
     SaveWindowPng(w, std::string(LATTICOR_SCREENSHOT_DIR) + "/ring_tune_diagram.png");
     w.Close();
     ProcessEvents();
+}
+
+TEST_F(RingGraphButtonTest, RingWindowGeometryItemsOpenThePlanThreeDimensionalAndTrackViews) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    // The trajectory item waits for a tracked trajectory.
+    EXPECT_FALSE(Ring_Window->Item("TrackXYZGrph")->Enabled());
+    StatusFlags[TrajectoryValid] = true;
+    Ring_Window->UpdateWindowMenus();
+    struct Case { const char* item; const char* code; bool track; };
+    for (const Case& c : {Case{"Geom2D", "G1", false}, Case{"Geom3D", "G4", false}, Case{"TrackXYZGrph", "G1", true}}) {
+        TMenuItem* item = Ring_Window->Item(c.item);
+        ASSERT_NE(item, nullptr) << c.item;
+        GeomWnd = nullptr;
+        ASSERT_TRUE(ClickMenu(*item)) << c.item << " is live";
+        ProcessEvents();
+        ASSERT_NE(GeomWnd, nullptr) << c.item;
+        EXPECT_EQ(DisplayCode.view(), c.code);
+        EXPECT_EQ(GeomWnd->TrackMode, c.track);
+        GeomWnd->Close();
+        ProcessEvents();
+    }
+    StatusFlags[TrajectoryValid] = false;
 }
 
 }  // namespace

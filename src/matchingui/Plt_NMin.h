@@ -1,0 +1,70 @@
+// The minimisation window: the matching table against the wanted values, the mismatch factor, a help box and
+// the optics along the line, with the touches that run the minimisers, scale the steps and save the lattice.
+#pragma once
+
+#include <string>
+
+#include "graphs/Wnd_Grph.h"
+
+namespace latticor {
+
+class TMinWnd : public TGraphWindow {
+public:
+    explicit TMinWnd(TComponent* owner);
+    ~TMinWnd() override;
+
+    int DisplayMode = 1;  // 1 Twiss, 2 emittances, 3 beam widths
+    std::string RunStatusText;
+    int FrameLeft = 0, UpperFrameY = 0, LowerFrameY = 0, FrameWidth = 0, FrameUnitHeight = 0;
+    // The pen position of the progress trace.
+    int TraceX = 0, TraceY = 0;
+
+    void OnCreate_Min();
+    void SetFrameGeometry();
+    void HandleTouch1U() override;
+    void HandleTouch2U() override {}
+    void HandleTouch3U() override;
+    void HandleTouch3L() override;
+    void HandleTouch4U() override;
+    void HandleTouch4L() override;
+    void HandleTouch6U() override {}
+    void HandleTouch7U() override;
+    void HandleTouch7L() override {}
+    void HandleTouch8U() override {}
+    void HandleTouch8L(bool) override {}
+    void HandleTouch9U() override;
+    void HandleTouch9L() override;
+    void HandleTouch11U() override;
+    void HandleTouch11L() override {}
+    void HandleTouch12U() override;
+    void HandleTouch14U() override;
+    void HandleTouch14L() override {}
+    void HandleTouch15U() override;
+    void HandleTouch15L() override;
+    void HandleTouch16U() override;
+    void PaintPlot() override;
+    void PaintFooter() override {}
+
+    // Sets the full scales of a graph kind and the total length, and invalidates the graph.
+    void RescaleGraph(int mode);
+    // The curves of one graph kind.
+    void DrawDisplayCurves(TCanvas& canvas, int mode);
+    // Ends a run in progress: captions back to "Run 1" .. "Run 4", the stop hint erased.
+    void StopRun();
+    // One cycle of the direct search with its progress drawn on the graph canvas.
+    void RunDirectCycle(TCanvas& canvas);
+
+private:
+    void StartRun(int touch, int run);
+    // The opening of every run's cycle; false when the factor says the line is matched.
+    bool OpenCycle(TCanvas& canvas, int touch, const char* name, double& factor);
+    void RunPanels(TCanvas& canvas);
+    void SetCaptions(int touch, const std::string& text);
+    void PaintTable(TCanvas& c);
+    void PaintHelp(TCanvas& c);
+    void PaintGraph(TCanvas& c);
+};
+
+inline TMinWnd* MinWnd = nullptr;
+
+}  // namespace latticor

@@ -1,0 +1,193 @@
+// The ring window's coupling and resonance commands and their dialogs.
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "AnalysisFixture.h"
+#include "analysis/Dlg_Coup.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Ring.h"
+#include "core/Globals.h"
+#include "core/ShellServices.h"
+#include "frame/Wnd_Main.h"
+#include "platform/FormBuilder.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A radio button is hit on its indicator, where a click always lands on the button.
+void Pick(TRadioButton& r) { Click(r, 6, r.Height() / 2); }
+
+void Screenshot(TForm& f, const std::string& name) {
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    SaveWindowPng(f, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
+}
+
+TEST(CouplingDialog, ProposesTheNearestHarmonicsWithTiesToEven) {
+    const struct {
+        double qx, qz;
+        const char *diff, *sum;
+    } cases[] = {{4.25, 3.25, "    1", "    8"}, {4.25, 2.25, "    2", "    6"}, {4.5, 2.0, "    2", "    6"},
+                 {3.5, 0.0, "    4", "    4"}};
+    for (const auto& c : cases) {
+        TuneX = c.qx;
+        TuneZ = c.qz;
+        auto d = MakeForm<TDlg_LinCoup>(nullptr);
+        EXPECT_EQ(d->Edit1->Text(), c.diff) << c.qx << " " << c.qz;
+        EXPECT_EQ(d->Edit2->Text(), c.sum) << c.qx << " " << c.qz;
+        EXPECT_TRUE(d->Edit1->Enabled());
+        Pick(*d->RadioButton2);
+        EXPECT_FALSE(d->Edit1->Enabled()) << "summed mode needs no harmonic";
+        EXPECT_TRUE(d->Edit2->Enabled());
+    }
+}
+
+class CouplingTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        ASSERT_TRUE(Start());
+        LoadRefCase(ReadRefCase("fodo_sbend"));
+    }
+    // One short skew quadrupole in place of the first drift.
+    int AddSkewQuad(double k, double length) {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "DRIFT") {
+                UnitType[i] = "SKEWQ";
+                UnitName[i] = "SQ";
+                SkewQuadK[i] = k;
+                // The rest of the drift keeps the ring's length.
+                const double rest = UnitLength[i] - length;
+                UnitLength[i] = length;
+                for (int j = UnitCount; j > i; --j) CopyUnitRow(j + 1, j);
+                ++UnitCount;
+                CopyUnitRow(i + 1, 0);
+                UnitType[i + 1] = "DRIFT";
+                UnitName[i + 1] = "DREST";
+                UnitLength[i + 1] = rest;
+                CountUnits();
+                ScanLatticeContents();
+                return i;
+            }
+        return 0;
+    }
+    void OpenRing() {
+        session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+        ASSERT_NE(Ring_Window, nullptr);
+    }
+};
+
+// First order, single harmonic: |C| = (1 / 2 pi) sqrt(beta_x beta_z) k_s L for one thin skew quadrupole, the
+// same at every position.
+TEST_F(CouplingTest, SingleSkewQuadrupoleGivesItsClosedFormCoefficientEverywhere) {
+    const double ks = 0.02, L = 0.05;
+    const int q = AddSkewQuad(ks, L);
+    ASSERT_GT(q, 0);
+    OpenRing();
+    SetDisplayCode("R");
+    session_->AnswerModal<TDlg_LinCoup>([](TDlg_LinCoup& d) {
+        Screenshot(d, "linear_coupling_dialog.png");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("LinCoup")));
+    EXPECT_EQ(DisplayCode.view(), "JR");
+    EXPECT_EQ(TableId, 19);
+    EXPECT_TRUE(StatusFlags[CouplingValid]);
+    EXPECT_TRUE(Ring_Window->Item("LinCoupTable")->Enabled());
+    const double bx = (BetaX[q] + BetaX[q + 1]) / 2, bz = (BetaZ[q] + BetaZ[q + 1]) / 2;
+    const double expected = std::sqrt(bx * bz) * ks * L / (2 * std::numbers::pi);
+    for (int i = 1; i <= UnitCount + 1; ++i)
+        ExpectClose(std::hypot(OrbitX[2 * i - 1], OrbitX[2 * i]), expected, 1e-9, 0, "a single source: |C| is fixed");
+    Screenshot(*Ring_Window, "coupling_table_19.png");
+}
+
+TEST_F(CouplingTest, CancelAndAMissingSourceGiveTheDisplayCodeBack) {
+    OpenRing();
+    SetDisplayCode("R");
+    session_->AnswerModal<TDlg_LinCoup>([](TDlg_LinCoup& d) { Click(*d.CancelBtn); });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("LinCoup")));
+    EXPECT_EQ(DisplayCode.view(), "R");
+    session_->AnswerModal<TDlg_LinCoup>([](TDlg_LinCoup& d) { Click(*d.OKBtn); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("LinCoup")));
+    EXPECT_EQ(DisplayCode.view(), "R");
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{"No skew quadrupole or solenoid excitation has been found in this lattice."}));
+    EXPECT_EQ(session_->MessageCaptions().back(), "NO ACTION");
+    EXPECT_FALSE(StatusFlags[CouplingValid]);
+}
+
+TEST_F(CouplingTest, OpenLatticeIsRefusedByAllThreeCommands) {
+    OpenRing();
+    ClosedRing = false;
+    session_->AnswerMessageBoxes({IDOK, IDOK, IDOK});
+    Ring_Window->LinCoup_Click(nullptr);
+    Ring_Window->LinCoupStats_Click(nullptr);
+    Ring_Window->ResonDriving_Click(nullptr);
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>(3, "NO ACTION")));
+}
+
+// Each faulty entry of the resonance dialog: its message, the focus, nothing computed.
+TEST_F(CouplingTest, ResonanceDialogChecksItsEntriesInOrder) {
+    AddSkewQuad(0.02, 0.05);
+    OpenRing();
+    const struct {
+        const char *nx, *nz, *p;
+        const char* message;
+        const char* focus;
+    } cases[] = {{"x", "1", "1", "Cannot decipher integer number.", "Edit1"},
+                 {"-1", "1", "1", "Parameter cannot be negative.", "Edit1"},
+                 {"1", "1.5", "1", "Cannot decipher integer number.", "Edit2"},
+                 {"3", "-3", "1", "Resonance order too big. Max. value of |nx|+|nz|=5", "Edit1"},
+                 {"0", "0", "1", "\"nx\" and \"nz\" cannot both be zero", "Edit1"},
+                 {"1", "1", "~ ~", "Cannot decipher integer number.", "Edit3"}};
+    for (const auto& c : cases) {
+        auto d = MakeForm<TNonLinResDlg>(Ring_Window);
+        d->Show();
+        TypeText(*d->Edit1, c.nx);
+        TypeText(*d->Edit2, c.nz);
+        TypeText(*d->Edit3, c.p);
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        Click(*d->OKBtn);
+        EXPECT_EQ(d->ModalResult(), mrNone) << c.message;
+        ASSERT_EQ(session_->MessageTexts().size(), 1u) << c.message;
+        EXPECT_EQ(session_->MessageTexts()[0], c.message);
+        EXPECT_EQ(session_->MessageCaptions()[0], "PLEASE RE-EDIT");
+        ASSERT_NE(d->ActiveControl(), nullptr);
+        EXPECT_EQ(d->ActiveControl()->Name(), c.focus) << c.message;
+        EXPECT_EQ(d->ResonanceNx, 0) << c.message;
+    }
+}
+
+TEST_F(CouplingTest, DrivingTermsSetTheirCodeAndShowTable25) {
+    AddSkewQuad(0.02, 0.05);
+    OpenRing();
+    const struct {
+        bool summed;
+        const char* code;
+    } cases[] = {{true, "AT"}, {false, "DT"}};
+    for (const auto& c : cases) {
+        session_->AnswerModal<TNonLinResDlg>([&](TNonLinResDlg& d) {
+            TypeText(*d.Edit1, "1");
+            TypeText(*d.Edit2, "-1");
+            if (c.summed) Pick(*d.RadioButton2);
+            else TypeText(*d.Edit3, "1");
+            if (!c.summed) Screenshot(d, "resonance_dialog.png");
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ResonDriving")));
+        EXPECT_EQ(DisplayCode.view(), c.code);
+        EXPECT_EQ(TableId, 25);
+        EXPECT_EQ(SumResonanceP, 1);
+        EXPECT_EQ(DiffResonanceP, -1);
+        EXPECT_EQ(DrivingTermSummed, c.summed);
+        EXPECT_TRUE(Ring_Window->Item("ResonTable")->Enabled());
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,460 @@
+// The misalignment window from the main window's "Edit and enter misalignments...": misalignments added to all
+// units, a series and a name that finds none, cell input, the save and purge questions, ".mis" files, the
+// close box, and the trajectory statistics that going back to the line window runs, with its stop.
+#include "errorsui/Wnd_Algn.h"
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "beam/BeamFixtures.h"
+#include "beam/EnergyProfile.h"
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/Random.h"
+#include "core/ShellServices.h"
+#include "core/Startup.h"
+#include "core/WindowRegistry.h"
+#include "datasheet/CellTexts.h"
+#include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
+#include "editor/InptData.h"
+#include "errors/StatsRuns.h"
+#include "errorsui/ErrorsWindows.h"
+#include "errorsui/KickErrorDlgs.h"
+#include "errorsui/Wnd_Kick.h"
+#include "frame/FrameWindows.h"
+#include "frame/Notebook.h"
+#include "frame/Wnd_Main.h"
+#include "optics/ElementMatrices.h"
+#include "optics/TwissPropagation.h"
+#include "platform/Testing.h"
+#include "shell/MainForm.h"
+#include "shell/Program.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ScreenshotPath(const std::string& name) {
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    return std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name;
+}
+
+class AlgnWindowTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<Session>();
+        char templ[] = "/tmp/latticor-algn-XXXXXX";
+        dir_ = mkdtemp(templ);
+        config_.emplace(dir_.string());
+        RegisterFrameWindows();
+        RegisterEditorWindows();
+        RegisterErrorsWindows();
+        SetScreenSize(1024, 1024);
+        char arg0[] = "latticor";
+        char* argv[] = {arg0};
+        TStartOptions options;
+        options.LayoutCells = &LayoutCells;
+        options.SplashMilliseconds = 0;
+        ASSERT_TRUE(StartProgram(1, argv, options));
+        ASSERT_NE(Main_Window, nullptr);
+        SetNamedBeam(1, 1.0);
+        // Four cells of D, QF, D, B, QD, D.
+        for (int c = 0; c < 4; ++c) {
+            AddUnit("D", "DRIFT", 1.0);
+            QuadK[AddUnit("QF", "QUADR", 0.5)] = -1.2;
+            AddUnit("D", "DRIFT", 0.5);
+            BendAngleX[AddUnit("B", "SBEND", 2.0)] = 0.05;
+            QuadK[AddUnit("QD", "QUADR", 0.5)] = 1.2;
+            AddUnit("D", "DRIFT", 1.0);
+        }
+        int status = 0;
+        EnergyProfile(status, true);
+        ElemMatrices(false);
+        LatticeChecked = true;
+        StatusFlags[LatticePresent] = true;
+        SetDisplayCode("O");
+        Main_Window->UpdateMenus();
+    }
+    void TearDown() override {
+        if (Main_Form) {
+            delete Main_Form;
+            Main_Form = nullptr;
+            Main_Window = nullptr;
+            NotebookWnd = nullptr;
+        }
+        if (SettingsIni) {
+            if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
+            ExitCleanUp();
+        }
+        ClearKickStatsRuns();
+        ClearFixedClockSeed();
+        session_.reset();
+        config_.reset();
+        ClearWindowRegistry();
+        fs::remove_all(dir_);
+    }
+    TAlgn_Window& Open() {
+        TMenuItem* item = Main_Window->MisAlign;
+        EXPECT_TRUE(item->Enabled());
+        EXPECT_TRUE(ClickMenu(*item));
+        ProcessEvents();
+        if (!Algn_Window) throw std::runtime_error("no misalignment window");
+        return *Algn_Window;
+    }
+    // The misalignment window as the line window's statistics command leaves for it.
+    TAlgn_Window& OpenFromLine(const char* code) {
+        RegisterWorkingWindow("line", [](TComponent* owner) -> TForm* { return NewForm<TForm>(owner); });
+        WorkingWindow = "line";
+        SetWorkingWindow("algn");
+        DisplayCode = code;
+        TableId = 16;
+        SendMessage(Main_Form, WM_SWITCHWINDOW, 0, 0);
+        ProcessEvents();
+        if (!Algn_Window) throw std::runtime_error("no misalignment window");
+        return *Algn_Window;
+    }
+    void AddRandom(TAlgn_Window& w, const char* series, const char* shift) {
+        session_->AnswerModal<TKickErrorDlg>([series, shift](TKickErrorDlg& d) {
+            d.Field("Name of series of units =")->SetText(series);
+            d.Field("Positional shifts [m]=", "Horiz. ")->SetText(shift);
+            d.Field("Tilt about central orbit [rad] =", "Tilt ")->SetText("0.001");
+            Click(*d.AddBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*w.Random));
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::unique_ptr<Session> session_;
+    fs::path dir_;
+    std::optional<ScopedConfigHome> config_;
+};
+
+TEST_F(AlgnWindowTest, MisalignmentsGoToAllUnitsOrASeriesAndAnUnknownNameWarns) {
+    TAlgn_Window& w = Open();
+    EXPECT_EQ(WorkingWindow, "algn");
+    EXPECT_EQ(TableId, 16);
+    EXPECT_TRUE(StatusFlags[MisalignmentsSet]);
+    EXPECT_EQ(w.Caption(), "EDITING MISALIGNMENT FILES");
+    EXPECT_EQ(w.QuitQN->Caption(), "&Quit Latticor");
+    EXPECT_FALSE(w.NormToggle->Enabled());
+    SetFixedClockSeed(99);
+    AddRandom(w, "ALL", "0.001");
+    EXPECT_EQ(DisplayCode, "K");
+    for (int i = 1; i <= UnitCount; ++i) {
+        const bool drift = UnitType[i] == "DRIFT";
+        EXPECT_EQ(MisalignX[i] != 0, !drift) << i;
+        EXPECT_EQ(MisalignTilt[i] != 0, !drift) << i;
+        EXPECT_LE(std::fabs(MisalignX[i]), 2.236 * 0.001);
+    }
+    EXPECT_TRUE(session_->Messages().empty());
+    SaveWindowPng(w, ScreenshotPath("misalignment-window.png"));
+
+    // A systematic shift of one series, twice.
+    const double qd = MisalignZ[5];
+    for (int k = 0; k < 2; ++k) {
+        session_->AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
+            d.Field("Name of series of units =")->SetText("QD");
+            d.Field("Positional shifts [m]=", "Vert. ")->SetText("0.0005");
+            Click(*d.AddBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*w.Systematic));
+    }
+    EXPECT_DOUBLE_EQ(MisalignZ[5], qd + 0.001);
+    // "All" is an ordinary name: no unit, the warning.
+    const double before = MisalignX[2];
+    session_->AnswerMessageBox(IDOK);
+    AddRandom(w, "All", "0.001");
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"WARNING"});
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"No members of series were found in the lattice"});
+    EXPECT_EQ(MisalignX[2], before);
+}
+
+TEST_F(AlgnWindowTest, ADoubleClickedCellStoresItsValue) {
+    TAlgn_Window& w = Open();
+    w.RefreshDisplay(false);
+    int screenColumn = 0;
+    for (int c = 4; c <= SheetColumns && !screenColumn; ++c)
+        if (LogicalColumnAt(FirstDataColumn + c - 1) == 4) screenColumn = c;
+    ASSERT_NE(screenColumn, 0);
+    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
+        TypeText(*d.Edit1, "0.00125");
+        Click(*d.OKBtn);
+    });
+    const TRect& r = CellRects[screenColumn][3];
+    DoubleClick(*w.PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    ProcessEvents();
+    EXPECT_EQ(MisalignX[TopRow + 2], 0.00125);
+    EXPECT_EQ(MisalignZ[TopRow + 2], 0.0);
+}
+
+TEST_F(AlgnWindowTest, NewOpenAndPurgeAskAndActByTheAnswers) {
+    struct Case {
+        const char* name;
+        char mode;
+        const char* startCode;
+        std::vector<int> answers;
+        std::vector<std::string> fileAnswers;
+        std::vector<std::string> captions;
+        bool purged;
+        const char* endCode;
+    };
+    const std::string saved = Path("saved.mis");
+    const std::vector<Case> cases = {
+        {"cancel", 'X', "K", {IDCANCEL}, {}, {"SAVE FIRST?"}, false, "K"},
+        {"no", 'X', "K", {IDNO}, {}, {"SAVE FIRST?"}, true, "X"},
+        {"yes, saved", 'N', "O", {IDYES}, {saved}, {"SAVE FIRST?"}, true, "X"},
+        {"yes, save cancelled, no", 'O', "K", {IDYES, IDNO}, {""}, {"SAVE FIRST?", "MISALIGNMENTS NOT SAVED"}, false, "K"},
+        {"yes, save cancelled, yes", 'X', "K", {IDYES, IDYES}, {""}, {"SAVE FIRST?", "MISALIGNMENTS NOT SAVED"}, true, "X"},
+        {"already saved", 'X', "S", {}, {}, {}, true, "X"},
+        {"already purged", 'N', "X", {}, {}, {}, true, "X"},
+    };
+    TAlgn_Window& w = Open();
+    const char* texts[] = {"Before creating a new misalignemnt file, would you like to save the present file?",
+                           "Before opening a new misalignemnt file, would you like to save the present file?",
+                           "Before purging the memory, would you like to save the present misalignemnt file?"};
+    const char* anyway[] = {"Create new misalignemnt file anyway?", "Input new kick misalignemnt anyway?",
+                            "Purge memory anyway?"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_->ClearMessages();
+        MisalignX[2] = 0.001;
+        Settings.RandomMisalignErrors.Tilt = 0.003;
+        Settings.RandomMisalignErrors.Cut = 2.0;
+        Settings.SystemMisalignErrors.SeriesName = "QF";
+        DisplayCode = c.startCode;
+        for (int answer : c.answers) session_->AnswerMessageBox(answer);
+        for (const std::string& f : c.fileAnswers) {
+            if (f.empty())
+                session_->CancelFileDialog();
+            else
+                session_->AnswerFileDialog(f);
+        }
+        if (c.mode == 'O' && c.purged) session_->CancelFileDialog();
+        TMenuItem* item = c.mode == 'N' ? w.NewFile : c.mode == 'O' ? w.OpenFile : w.Xpurge;
+        ASSERT_TRUE(ClickMenu(*item));
+        EXPECT_EQ(session_->MessageCaptions(), c.captions);
+        const int k = c.mode == 'N' ? 0 : c.mode == 'O' ? 1 : 2;
+        if (!c.captions.empty()) {
+            EXPECT_EQ(session_->MessageTexts()[0], texts[k]);
+        }
+        if (c.captions.size() > 1) {
+            EXPECT_EQ(session_->MessageTexts()[1], anyway[k]);
+        }
+        EXPECT_EQ(session_->PendingMessageAnswers(), 0);
+        if (c.purged && std::string(c.startCode) != "X") {
+            EXPECT_EQ(MisalignX[2], 0.0);
+            EXPECT_EQ(Settings.RandomMisalignErrors.Tilt, 0.0);
+            EXPECT_EQ(Settings.RandomMisalignErrors.Cut, 0.0);
+            EXPECT_EQ(Settings.SystemMisalignErrors.SeriesName.str(), std::string(12, ' '));
+        } else {
+            EXPECT_EQ(MisalignX[2], 0.001);
+        }
+        EXPECT_EQ(DisplayCode, c.endCode);
+    }
+    ASSERT_TRUE(fs::exists(saved));
+}
+
+TEST_F(AlgnWindowTest, MisalignmentFilesRoundTripAndSaveStartsAsSaveAs) {
+    TAlgn_Window& w = Open();
+    for (int i = 1; i <= UnitCount; ++i) {
+        MisalignX[i] = 1.0e-4 * i + 1.23456789012345e-9;
+        MisalignZ[i] = -2.5e-5 * i;
+        MisalignXAngle[i] = 3e-6 * (i % 3);
+        MisalignZAngle[i] = -1e-6 * i;
+        MisalignTilt[i] = 7.77e-4 / i;
+    }
+    std::vector<double> want;
+    for (int i = 1; i <= UnitCount; ++i)
+        for (const PosTable* t : {&MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt})
+            want.push_back((*t)[i]);
+    // The name is still the pattern "*.mis": Save asks for a name; cancelling it is reported.
+    EXPECT_EQ(Settings.MisalignPath.substr(Settings.MisalignPath.size() - 5), "*.mis");
+    session_->CancelFileDialog();
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.SaveFile));
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Unexpected error. Reason not found."});
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ABORTING"});
+    const std::string file = Path("m.mis");
+    session_->AnswerFileDialog(file);
+    ASSERT_TRUE(ClickMenu(*w.SaveFile));
+    EXPECT_EQ(DisplayCode, "S");
+    EXPECT_EQ(Settings.MisalignPath, file);
+    // Open purges without a question (just saved), then reads the file back.
+    session_->AnswerFileDialog(file);
+    ASSERT_TRUE(ClickMenu(*w.OpenFile));
+    EXPECT_EQ(DisplayCode, "O");
+    EXPECT_EQ(TableId, 16);
+    std::size_t k = 0;
+    for (int i = 1; i <= UnitCount; ++i)
+        for (const PosTable* t : {&MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt})
+            ExpectClose((*t)[i], want[k++], 1e-14, 0, "the file's reals keep 15 significant digits");
+    EXPECT_EQ(session_->MessageTexts().size(), 1u);
+}
+
+TEST_F(AlgnWindowTest, TheCloseBoxAsksSaveMisalignmentsFirst) {
+    DisplayCode = "MS";
+    PrevDisplayCode = "CH";
+    TAlgn_Window& w = Open();
+    DisplayCode = "K";
+    session_->AnswerMessageBox(IDCANCEL);
+    CloseBox(w);
+    ProcessEvents();
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE MISALIGNMENTS FIRST?"});
+    EXPECT_EQ(session_->MessageTexts()[0],
+              "Before purging the memory, would you like to save the present misalignment file?");
+    EXPECT_EQ(WorkingWindow, "algn");
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDYES, IDNO});
+    session_->CancelFileDialog();
+    CloseBox(w);
+    ProcessEvents();
+    EXPECT_EQ(session_->MessageCaptions(),
+              (std::vector<std::string>{"SAVE MISALIGNMENTS FIRST?", "MISALIGNMENT FILE NOT SAVED"}));
+    EXPECT_EQ(WorkingWindow, "algn");
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDNO, IDNO});
+    CloseBox(w);
+    ProcessEvents();
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"SAVE MISALIGNMENTS FIRST?", "SAVE FIRST?"}));
+    EXPECT_EQ(WorkingWindow, "quit");
+    EXPECT_EQ(DisplayCode, "MS");
+    EXPECT_EQ(PrevDisplayCode, "CH");
+}
+
+TEST_F(AlgnWindowTest, PrintDisplayActsAsInTheKickWindow) {
+    TAlgn_Window& w = Open();
+    TableId = 14;
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.PrntDsply));
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"No data found for printing"});
+    EXPECT_EQ(WorkingWindow, "algn") << "the working window stays";
+}
+
+TEST_F(AlgnWindowTest, BackToTheLineWindowRunsTheMisalignedMachines) {
+    // From the main window no statistics run, whatever the code.
+    DisplayCode = "MS";
+    TAlgn_Window& m = Open();
+    ASSERT_TRUE(ClickMenu(*m.Prior));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow, "main");
+    EXPECT_EQ(TableId, 1);
+
+    // As the line window's "Prepare misalignments" leaves it: machines asked, errors cleared.
+    StatSetCount = 25;
+    StatPosition = 0;
+    TAlgn_Window& w = OpenFromLine("MS");
+    EXPECT_EQ(w.SavedDisplayCode, "MS");
+    SetFixedClockSeed(5);
+    session_->AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
+        EXPECT_EQ(d.Caption(), "RANDOM  MISALIGNMENTS");
+        d.Field("Positional shifts [m]=", "Horiz. ")->SetText("0.0002");
+        Click(*d.AddBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*w.Random));
+    // A 1 ms timer whose handler outlasts its interval is due at every pass of the run's message loop, that is
+    // once before every machine.
+    int risen = 0, last = 0;
+    TTimer watch(nullptr);
+    watch.SetInterval(1);
+    watch.OnTimer = [&](TObject*) {
+        if (w.ProgressBar->Position() > last) ++risen;
+        last = w.ProgressBar->Position();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    watch.SetEnabled(true);
+    ASSERT_TRUE(ClickMenu(*w.Prior));
+    watch.SetEnabled(false);
+    EXPECT_EQ(WorkingWindow, "line");
+    EXPECT_EQ(StatSetCount, 25);
+    EXPECT_EQ(TableId, 5);
+    EXPECT_FALSE(w.ProgressPanel->Visible());
+    EXPECT_GE(risen, 20) << "the bar rises machine by machine";
+    for (int k = 1; k <= 25; ++k) EXPECT_GT(OrbitStatSets[k][1], 0.0) << k;
+    ProcessEvents();
+
+    // Without random misalignments: the ABORT box, no data sets, the lattice table.
+    Settings.RandomMisalignErrors = TRandomMisalignErrors{};
+    StatSetCount = 10;
+    TAlgn_Window& v = OpenFromLine("MS");
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*v.Prior));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ABORT"});
+    EXPECT_EQ(StatSetCount, 0);
+    EXPECT_EQ(TableId, 3);
+    ProcessEvents();
+}
+
+TEST_F(AlgnWindowTest, ARightPressDuringMachine38LeavesTheMachinesBefore) {
+    StatSetCount = 100;
+    StatPosition = 0;
+    TAlgn_Window& w = OpenFromLine("MS");
+    Settings.RandomMisalignErrors.SeriesName = "ALL";
+    Settings.RandomMisalignErrors.ShiftX = 1e-4;
+    for (int k = 1; k <= 100; ++k) OrbitStatSets[k][1] = -1;
+    // A timer of the test presses the right button once the bar shows 37 machines done; its handler outlasts
+    // its 1 ms interval, so it is due before every machine.
+    bool pressed = false;
+    TTimer stopper(nullptr);
+    stopper.SetInterval(1);
+    stopper.OnTimer = [&](TObject*) {
+        if (!pressed && w.ProgressBar->Position() == 37) {
+            pressed = true;
+            MouseDown(w, 10, 10, mbRight);
+            MouseUp(w, 10, 10, mbRight);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    stopper.SetEnabled(true);
+    ASSERT_TRUE(ClickMenu(*w.Prior));
+    stopper.SetEnabled(false);
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(StatSetCount, 37);
+    for (int k = 1; k <= 37; ++k) EXPECT_GE(OrbitStatSets[k][1], 0.0) << k;
+    EXPECT_EQ(OrbitStatSets[38][1], -1) << "no record beyond the stop";
+    EXPECT_EQ(Screen->Cursor(), crDefault) << "the arrow cursor is back";
+    EXPECT_EQ(TableId, 5);
+    ProcessEvents();
+}
+
+// The kick window's way back runs the statistics registered with the errors windows: here the line's beta
+// modulation with quadrupole errors prepared in the kick window.
+TEST_F(AlgnWindowTest, TheKickWindowsWayBackRunsTheBetaModulationMachines) {
+    BetaX[1] = BetaZ[1] = 5;
+    AlphaX[1] = AlphaZ[1] = 0;
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    RegisterWorkingWindow("line", [](TComponent* owner) -> TForm* { return NewForm<TForm>(owner); });
+    WorkingWindow = "line";
+    SetWorkingWindow("kick");
+    DisplayCode = "ES";
+    TableId = 9;
+    StatSetCount = 12;
+    StatPosition = 0;
+    SendMessage(Main_Form, WM_SWITCHWINDOW, 0, 0);
+    ProcessEvents();
+    ASSERT_NE(Kick_Window, nullptr);
+    Settings.RandomQuadErrors.SeriesName1 = "QF";
+    Settings.RandomQuadErrors.SeriesKick1 = 0.01;
+    for (int m = 1; m <= 12; ++m) BetaModStatSets[m][1] = -1;
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    EXPECT_EQ(WorkingWindow, "line");
+    EXPECT_EQ(StatSetCount, 12);
+    EXPECT_EQ(TableId, 8);
+    for (int m = 1; m <= 12; ++m) EXPECT_GT(BetaModStatSets[m][1], 0.0) << m;
+    EXPECT_TRUE(session_->Messages().empty());
+    ProcessEvents();
+}
+
+}  // namespace
+}  // namespace latticor::testing

@@ -1,0 +1,269 @@
+// The two statistics dialogs offscreen: captions and choices by the run's code, the checks of the number of
+// machines, the position and the correctors with their codes and focus, the refusal of kicks of another kind,
+// and what preparing new errors clears.
+#include "errorsui/Dlg_Sta3.h"
+#include "errorsui/Dlg_Stat.h"
+
+#include <string>
+#include <vector>
+
+#include "core/Globals.h"
+#include "core/Layout.h"
+#include "core/ShellServices.h"
+#include "errors/PickupsCorrectors.h"
+#include "errors/StatsRuns.h"
+#include "platform/Testing.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+class StatisticsDialogTest : public LatticorTest {
+protected:
+    void SetUp() override {
+        LatticorTest::SetUp();
+        session_ = std::make_unique<Session>();
+        SetScreenSize(1024, 1024);
+        ScaleToScreen();
+        for (int i = 1; i <= 12; ++i) {
+            ++UnitCount;
+            CopyUnitRow(i, 0);
+            UnitName[i] = i % 3 == 0 ? "CH" : "D";
+            UnitType[i] = i % 3 == 0 ? "HCORR" : "DRIFT";
+        }
+        StatSetCount = 0;
+        StatPosition = 0;
+    }
+    std::unique_ptr<Session> session_;
+};
+
+TEST_F(StatisticsDialogTest, CaptionAndChoicesFollowTheRun) {
+    struct Case {
+        const char *code, *caption, *prepare, *use, *global, *local;
+    };
+    const char* g = "Global statistics for whole lattice.";
+    const char* l = "Local statistics at a specific point [enter lattice index below]";
+    const Case cases[] = {
+        {"TS", "STATISTICAL ANALYSIS OF TRAJECTORIES", "Prepare dipole kicks", "Use existing dipole kicks", g, l},
+        {"MS", "STATISTICAL TRACK ANALYSIS WITH MISALIGNMENTS", "Prepare misalignments", "Use existing misalignments", g, l},
+        {"CS", "STATISTICAL ANALYSIS OF CLOSED ORBITS", "Prepare dipole kicks", "Use existing dipole kicks", g, l},
+        {"ES", "STATISTICAL ANALYSIS OF BETA-MODULATION", "Prepare quadrupole kicks", "Use existing quadrupole kicks", g, l},
+        {"BS", "STATISTICAL ANALYSIS OF BETA-MODULATION", "Prepare quadrupole kicks", "Use existing quadrupole kicks", g, l},
+        {"JS", "STATISTICAL ANALYSIS OF COUPLING", "Prepare skew quad. kicks", "Use existing skew quad. kicks",
+         "Statistics for moduli of coupling coefficients.", "Statistics for coupling vectors [enter position index below]."},
+        {"XX", "STATISTICAL ANALYSIS ", "Prepare kicks/misalignments ", "Use existing kicks/misalignments", g, l},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        DisplayCode = c.code;
+        auto d = MakeForm<TStatisticsDlg>(nullptr);
+        EXPECT_EQ(d->Caption(), c.caption);
+        EXPECT_EQ(d->RadioButton1->Caption(), c.prepare);
+        EXPECT_EQ(d->RadioButton2->Caption(), c.use);
+        EXPECT_EQ(d->RadioButton3->Caption(), c.global);
+        EXPECT_EQ(d->RadioButton4->Caption(), c.local);
+        EXPECT_EQ(d->Color(), clSilver);
+        EXPECT_EQ(d->Edit1->Text(), "10");
+        EXPECT_EQ(d->Edit2->Text(), "  13") << "the exit N+1 in 4 characters";
+        EXPECT_FALSE(d->Edit2->Enabled());
+        EXPECT_TRUE(d->RadioButton1->Checked());
+        d->Show();
+        ProcessEvents();
+        Click(*d->RadioButton4, 8, 11);
+        EXPECT_TRUE(d->Edit2->Enabled());
+        Click(*d->RadioButton3, 8, 11);  // on the indicator: a radio button takes clicks on its text or mark
+        EXPECT_FALSE(d->Edit2->Enabled());
+    }
+    DisplayCode = "TS";
+    auto d = MakeForm<TStatisticsDlg>(nullptr);
+    d->Show();
+    ProcessEvents();
+    Click(*d->RadioButton4, 8, 11);
+    SaveWindowPng(*d, std::string(LATTICOR_SCREENSHOT_DIR) + "/statistics-dialog.png");
+}
+
+// Bad entries of either dialog: the message, the focus on the field, the dialog open, nothing stored.
+TEST_F(StatisticsDialogTest, BadEntriesKeepTheDialogOpenWithTheFocusOnTheField) {
+    struct Case {
+        const char *datasets, *position;  // position nullptr: global statistics
+        const char* text;
+        int field;  // 1 datasets, 2 position
+    };
+    const std::string tooMany = "No. of dataset to be calculated exceeds maximum of 1000";
+    const Case cases[] = {{"ten", nullptr, "Cannot decipher integer number.", 1},
+                          {"0", nullptr, "Parameter cannot be negative or zero.", 1},
+                          {"-3", nullptr, "Parameter cannot be negative or zero.", 1},
+                          {"1001", nullptr, tooMany.c_str(), 1},
+                          {"1000", "x", "Cannot decipher integer number.", 2},
+                          {"1000", "0", "Index out of range of lattice.", 2},
+                          {"5", "14", "Index out of range of lattice.", 2}};
+    EXPECT_EQ(ErrorCodeText(1002), "Cannot decipher integer number.");
+    for (int which = 0; which < 2; ++which) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(which ? "corrected " : "") + c.datasets + " " + (c.position ? c.position : "-"));
+            session_->ClearMessages();
+            DisplayCode = "CS";
+            StatSetCount = 77;
+            auto check = [&](TForm& d, TEdit* e1, TEdit* e2, TRadioButton* local, TButton* ok) {
+                e1->SetText(c.datasets);
+                if (c.position) {
+                    local->SetChecked(true);
+                    Click(*local);
+                    e2->SetText(c.position);
+                }
+                session_->AnswerMessageBox(IDOK);
+                Click(*ok);
+                EXPECT_EQ(d.ModalResult(), 0);
+                EXPECT_TRUE((c.field == 1 ? e1 : e2)->Focused());
+                d.SetModalResult(mrCancel);
+            };
+            int result = 0;
+            if (which == 0) {
+                session_->AnswerModal<TStatisticsDlg>([&](TStatisticsDlg& d) {
+                    check(d, d.Edit1, d.Edit2, d.RadioButton4, d.OKBtn);
+                });
+                ExecStatisticsDlg(nullptr, result);
+            } else {
+                CorrectorCount = 4;
+                session_->AnswerModal<TCor_Stat_Dlg>([&](TCor_Stat_Dlg& d) {
+                    check(d, d.Edit1, d.Edit2, d.RadioButton4, d.OKBtn);
+                });
+                TPickupCorrectorLists lists;
+                InitPickupCorrectorLists(lists);
+                int method = 1, correctors = 2;
+                ExecCor_Stat_Dlg(nullptr, result, lists, method, correctors);
+            }
+            EXPECT_EQ(result, mrCancel);
+            EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{c.text});
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"PLEASE RE-EDIT"});
+            EXPECT_EQ(StatSetCount, 77) << "nothing stored";
+        }
+    }
+}
+
+TEST_F(StatisticsDialogTest, UsingExistingKicksOfAnotherKindIsRefused) {
+    struct Case {
+        const char* code;
+        int flag;
+        const char* text;  // nullptr: accepted
+    };
+    const Case cases[] = {{"TS", QuadKicksSet, "Abort. Existing kicks were not of dipole type."},
+                          {"CS", SkewKicksSet, "Abort. Existing kicks were not of dipole type."},
+                          {"CS", DipoleKicksSet, nullptr},
+                          {"ES", DipoleKicksSet, "Abort. Existing kicks were not of quadrupole type."},
+                          {"BS", SkewKicksSet, "Abort. Existing kicks were not of quadrupole type."},
+                          {"BS", QuadKicksSet, nullptr},
+                          {"JS", QuadKicksSet, "Abort. Existing kicks were not of skew quadrupole type."},
+                          {"JS", SkewKicksSet, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.flag));
+        session_->ClearMessages();
+        StatusFlags[DipoleKicksSet] = StatusFlags[QuadKicksSet] = StatusFlags[SkewKicksSet] = false;
+        StatusFlags[c.flag] = true;
+        DisplayCode = c.code;
+        KickMemory[4] = 0.5;
+        session_->AnswerModal<TStatisticsDlg>([](TStatisticsDlg& d) {
+            d.RadioButton2->SetChecked(true);
+            d.Edit1->SetText("250");
+            d.RadioButton4->SetChecked(true);
+            Click(*d.RadioButton4);
+            d.Edit2->SetText("13");
+            Click(*d.OKBtn);
+        });
+        if (c.text) session_->AnswerMessageBox(IDOK);
+        int result = 0;
+        ExecStatisticsDlg(nullptr, result);
+        EXPECT_EQ(result, c.text ? mrCancel : StatsUseStored);
+        EXPECT_EQ(KickMemory[4], 0.5) << "the memory is used as it is";
+        if (c.text) {
+            EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{c.text});
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"NO ACTION"});
+        } else {
+            EXPECT_TRUE(session_->Messages().empty());
+            EXPECT_EQ(StatSetCount, 250);
+            EXPECT_EQ(StatPosition, 13);
+        }
+    }
+    // The corrected-orbit dialog refuses quadrupole kicks the same way.
+    session_->ClearMessages();
+    StatusFlags[DipoleKicksSet] = false;
+    StatusFlags[QuadKicksSet] = true;
+    session_->AnswerModal<TCor_Stat_Dlg>([](TCor_Stat_Dlg& d) {
+        d.RadioButton2->SetChecked(true);
+        Click(*d.OKBtn);
+    });
+    session_->AnswerMessageBox(IDOK);
+    TPickupCorrectorLists lists;
+    InitPickupCorrectorLists(lists);
+    int result = 0, method = 1, correctors = 2;
+    CorrectorCount = 4;
+    ExecCor_Stat_Dlg(nullptr, result, lists, method, correctors);
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Abort. Existing kicks were not of dipole type."});
+}
+
+TEST_F(StatisticsDialogTest, PrepareClearsTheKindsMemoryAndNumbersNotNamesAndCuts) {
+    TSettings& s = Settings;
+    s.RandomQuadErrors.Cut = 1.25;
+    s.RandomQuadErrors.SeriesName1 = "QF";
+    s.RandomQuadErrors.SeriesKick1 = 0.01;
+    s.SystemQuadErrors.Excitation = 0.02;
+    s.SystemQuadErrors.SeriesName2 = "QD";
+    s.RandomDipoleErrors.ExcitationX = 0.5;
+    KickMemory[5] = 0.1;
+    DisplayCode = "BS";
+    session_->AnswerModal<TStatisticsDlg>([](TStatisticsDlg& d) {
+        d.Edit1->SetText("1000");
+        Click(*d.OKBtn);
+    });
+    int result = 0;
+    ExecStatisticsDlg(nullptr, result);
+    EXPECT_EQ(result, StatsPrepare);
+    EXPECT_EQ(StatSetCount, 1000);
+    EXPECT_EQ(StatPosition, 0);
+    EXPECT_EQ(KickMemory[5], 0);
+    EXPECT_EQ(s.RandomQuadErrors.SeriesKick1, 0);
+    EXPECT_EQ(s.SystemQuadErrors.Excitation, 0);
+    EXPECT_EQ(s.RandomQuadErrors.Cut, 1.25);
+    EXPECT_EQ(s.RandomQuadErrors.SeriesName1, "QF");
+    EXPECT_EQ(s.SystemQuadErrors.SeriesName2, "QD");
+    EXPECT_EQ(s.RandomDipoleErrors.ExcitationX, 0.5) << "another kind stays";
+
+    // The corrected-orbit dialog: its defaults, the correctors lowered to the table's count, the method back.
+    s.RandomDipoleErrors.SeriesName1 = "CH";
+    s.RandomDipoleErrors.SeriesKickX1 = 1e-4;
+    CorrectorCount = 3;
+    KickMemory[5] = 0.1;
+    TPickupCorrectorLists lists;
+    InitPickupCorrectorLists(lists);
+    session_->AnswerModal<TCor_Stat_Dlg>([](TCor_Stat_Dlg& d) {
+        EXPECT_EQ(d.Caption(), "STATISTICAL  ANALYSES  OF  CLOSED-ORBITS  BEFORE AND  AFTER  CORRECTION");
+        EXPECT_EQ(d.Edit1->Text(), "10");
+        EXPECT_EQ(d.Edit2->Text(), "  13");
+        EXPECT_EQ(d.Edit3->Text(), "2");
+        EXPECT_TRUE(d.RadioButton1->Checked());
+        EXPECT_TRUE(d.RadioButton5->Checked());
+        EXPECT_EQ(d.StaticText2->Caption(), "4") << "four HCORR in the lattice";
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/corrected-orbit-statistics-dialog.png");
+        d.Edit3->SetText("9");
+        d.RadioGroup1->SetItemIndex(1);
+        d.RadioButton4->SetChecked(true);
+        Click(*d.RadioButton4);
+        d.Edit2->SetText("7");
+        Click(*d.OKBtn);
+    });
+    int method = 1, correctors = 2;
+    ExecCor_Stat_Dlg(nullptr, result, lists, method, correctors);
+    EXPECT_EQ(result, StatsPrepare);
+    EXPECT_EQ(correctors, 3) << "lowered to the corrector count without a message";
+    EXPECT_EQ(method, 2);
+    EXPECT_EQ(StatSetCount, 10);
+    EXPECT_EQ(StatPosition, 7);
+    EXPECT_EQ(KickMemory[5], 0);
+    EXPECT_EQ(s.RandomDipoleErrors.SeriesKickX1, 0);
+    EXPECT_EQ(s.RandomDipoleErrors.SeriesName1, "CH");
+    EXPECT_TRUE(session_->Messages().empty());
+}
+
+}  // namespace
+}  // namespace latticor::testing

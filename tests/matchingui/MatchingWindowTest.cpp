@@ -1,0 +1,568 @@
+// Numerical matching as a user runs it: a FODO transfer line with its quadrupoles moved off a known solution,
+// variables chosen on table 14, exit conditions weighted on table 15, Run 1 in the minimisation window, and back
+// to the line window; the refusals, the dialogs' checks, the step touches and the links table.
+#include <cmath>
+#include <filesystem>
+
+#include "AnalysisFixture.h"
+#include "analysis/InptLine.h"
+#include "analysis/Wnd_Line.h"
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/TempStore.h"
+#include "core/NumberText.h"
+#include "core/Layout.h"
+#include "matchingui/Wnd_Anal.h"
+#include "core/WindowRegistry.h"
+#include "datasheet/MatchMarks.h"
+#include "datasheet/SheetGeometry.h"
+#include "editor/EditorWindows.h"
+#include "editor/InptData.h"
+#include "frame/Wnd_Main.h"
+#include "matching/DirectSearch.h"
+#include "matching/MatchObjective.h"
+#include "matching/MatchState.h"
+#include "matchingui/Dlg_BCon.h"
+#include "matchingui/Dlg_Link.h"
+#include "matchingui/Dlg_Step.h"
+#include "matchingui/MatchingWindows.h"
+#include "matchingui/Plt_NMin.h"
+#include "matchingui/Wnd_Mtch.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The FODO line: four quadrupole series between drifts, entry beta 8 m / 3 m, alpha 0.5 / -0.3.
+TRefCase FodoLine() {
+    TRefCase c;
+    c.Mass = 0.938272;
+    c.Energy = 2.0;
+    c.Pc = std::sqrt(c.Energy * c.Energy - c.Mass * c.Mass);
+    const double k1l[4] = {0.35, -0.4, 0.3, -0.25};
+    const char* names[4] = {"QF", "QD", "QF2", "QD2"};
+    for (int q = 0; q < 4; ++q) {
+        c.Elements.push_back({"D" + std::to_string(q + 1), "DRIFT", 2.0});
+        c.Elements.push_back({names[q], "QUADRUPOLE", 0.5, 0, k1l[q]});
+    }
+    c.Elements.push_back({"DEND", "DRIFT", 1.5});
+    return c;
+}
+constexpr double EntryBx = 8, EntryAx = 0.5, EntryBz = 3, EntryAz = -0.3;
+
+// The test's own transport of (beta, alpha) through the line: thick quadrupoles (k < 0 focusing in x) and drifts.
+void Transport(double k, double l, bool x, double& beta, double& alpha) {
+    const double K = x ? -k : k;  // focusing strength of the plane
+    double m11, m12, m21, m22;
+    if (K > 0) {
+        const double s = std::sqrt(K);
+        m11 = std::cos(s * l), m12 = std::sin(s * l) / s, m21 = -s * std::sin(s * l), m22 = m11;
+    } else if (K < 0) {
+        const double s = std::sqrt(-K);
+        m11 = std::cosh(s * l), m12 = std::sinh(s * l) / s, m21 = s * std::sinh(s * l), m22 = m11;
+    } else {
+        m11 = 1, m12 = l, m21 = 0, m22 = 1;
+    }
+    const double gamma = (1 + alpha * alpha) / beta;
+    const double b = m11 * m11 * beta - 2 * m11 * m12 * alpha + m12 * m12 * gamma;
+    const double a = -m11 * m21 * beta + (m11 * m22 + m12 * m21) * alpha - m12 * m22 * gamma;
+    beta = b;
+    alpha = a;
+}
+void ExitOptics(double& bx, double& ax, double& bz, double& az) {
+    bx = EntryBx, ax = EntryAx, bz = EntryBz, az = EntryAz;
+    for (int i = 1; i <= UnitCount; ++i) {
+        const bool quad = UnitType[i].view() == "QUADR";
+        Transport(quad ? QuadK[i] : 0, UnitLength[i], true, bx, ax);
+        Transport(quad ? QuadK[i] : 0, UnitLength[i], false, bz, az);
+    }
+}
+
+class MatchingWindowTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+        RegisterMatchingWindows();
+        RegisterEditorWindows();
+        ASSERT_TRUE(Start());
+        LoadRefCase(FodoLine());
+        session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) {
+            TypeText(*d.Edit1, "8");
+            TypeText(*d.Edit2, "0.5");
+            TypeText(*d.Edit3, "3");
+            TypeText(*d.Edit4, "-0.3");
+            TypeText(*d.Edit5, "0");
+            TypeText(*d.Edit6, "0");
+            TypeText(*d.Edit7, "0");
+            TypeText(*d.Edit8, "0");
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+        ASSERT_NE(Line_Window, nullptr);
+        ASSERT_TRUE(ClickMenu(*Line_Window->Item("NMatch")));
+        ProcessEvents();
+        ASSERT_NE(Mtch_Window, nullptr);
+        ASSERT_EQ(WorkingWindow.view(), "mtch");
+    }
+    void TearDown() override {
+        MinWnd = nullptr;
+        Mtch_Window = nullptr;
+        Anal_Window = nullptr;
+        AnalysisTest::TearDown();
+    }
+    TMenuItem& Item(const char* name) { return *Mtch_Window->Item(name); }
+    static void Png(TForm& f, const std::string& name) {
+        ProcessEvents();
+        SaveWindowPng(f, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name + ".png");
+    }
+    // The four quadrupole series as variables, chosen on table 14 through the marks of its double click.
+    void ChooseQuadrupoles() {
+        ASSERT_TRUE(ClickMenu(Item("ChoiceVar")));
+        EXPECT_EQ(TableId, 14);
+        for (int p : {2, 4, 6, 8}) {
+            EXPECT_EQ(MatchCellText[p][6].view(), FreeMark);
+            DoubleCell(9, p);
+            EXPECT_EQ(MatchCellVar[p][6], p / 2);
+        }
+        EXPECT_EQ(MatchVarCount, 4);
+    }
+    // Exit betas and alphas wanted at their present values, weighted 10, on table 15.
+    void WeightExitTwiss(bool accept = true) {
+        session_->AnswerModal<TBoundCond_Dlg>([accept](TBoundCond_Dlg& d) { Click(accept ? *d.OKBtn : *d.CancelBtn); });
+        ASSERT_TRUE(ClickMenu(Item("BoundCon")));
+        if (!accept) return;
+        EXPECT_EQ(TableId, 15);
+        for (int q = 1; q <= 4; ++q) {
+            session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
+                TypeText(*d.Edit1, "10");
+                Click(*d.OKBtn);
+            });
+            DoubleCell(7, 3 * q);
+            EXPECT_EQ(MatchConditions[q][12], 10.0);
+        }
+    }
+    // A double click on screen cell (column, row) of the data panel.
+    void DoubleCell(int column, int row) {
+        const TRect& r = CellRects[column][row];
+        DoubleClick(*Mtch_Window->PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+        ProcessEvents();
+    }
+};
+
+TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
+    EXPECT_EQ(Mtch_Window->Caption(), "NUMERICAL MATCHING");
+    EXPECT_EQ(UnitName[UnitCount + 3].view().substr(0, 10), "Beta-x [m]");
+    EXPECT_EQ(UnitName[UnitCount + 3 + 24].view().substr(0, 10), "mu-x [rad]");
+    ChooseQuadrupoles();
+    Png(*Mtch_Window, "matching_window_table14");
+    WeightExitTwiss();
+    Png(*Mtch_Window, "matching_window_table15");
+    // Move the quadrupoles off the solution; the wanted values stay those of the solution.
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+    RefreshMatchOptics();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    ASSERT_NE(MinWnd, nullptr);
+    TMinWnd& w = *MinWnd;
+    EXPECT_EQ(w.Caption(), "MATCHING  BY  MINIMISATION");
+    EXPECT_GT(MismatchFactor(), 1.0);
+    Png(w, "minimisation_before_run");
+    // A watcher that presses Stop once the factor is below 1e-10, or once a whole cycle has moved nothing (the
+    // steps then are too coarse for the valley: the user divides them by 10 and runs again).
+    constexpr unsigned Watch = WM_USER + 77;
+    double last = -1;
+    int still = 0;
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (!w.Busy) return;
+        const double f = MismatchFactor();
+        still = f == last ? still + 1 : 0;
+        last = f;
+        if (f < 1e-10 || still > 13) {
+            MouseDown(*w.Touch[TouchU(3)], 5, 5);
+            MouseUp(*w.Touch[TouchU(3)], 5, 5);
+            return;
+        }
+        PostMessage(&w, Watch);
+    });
+    for (int round = 0; round < 12 && MismatchFactor() >= 1e-10; ++round) {
+        if (round > 0) w.RunTouch(TouchU(9));
+        still = 0;
+        PostMessage(&w, Watch);
+        MouseDown(*w.Touch[TouchU(3)], 5, 5);
+        MouseUp(*w.Touch[TouchU(3)], 5, 5);
+    }
+    EXPECT_FALSE(w.Busy);
+    const double f = MismatchFactor();
+    EXPECT_LT(f, 1e-10);
+    EXPECT_EQ(w.Touch[TouchU(3)]->Caption(), "Run 1");
+    double bx, ax, bz, az;
+    ExitOptics(bx, ax, bz, az);
+    const double tol = std::sqrt(std::max(f, 1e-30) / 10) + 1e-9;  // a weighted square below f
+    EXPECT_NEAR(bx, BetaX[UnitCount + 3], tol);
+    EXPECT_NEAR(ax, AlphaX[UnitCount + 3], tol);
+    EXPECT_NEAR(bz, BetaZ[UnitCount + 3], tol);
+    EXPECT_NEAR(az, AlphaZ[UnitCount + 3], tol);
+    w.Graph->Canvas().ClearTextLog();
+    w.Graph->Invalidate();
+    Png(w, "minimisation_after_run");
+
+    // Back, then back to the line window with the matched lattice on its Twiss table.
+    MouseDown(*w.Touch[TouchU(16)], 5, 5);
+    MouseUp(*w.Touch[TouchU(16)], 5, 5);
+    const double matchedQF = QuadK[2];
+    ASSERT_TRUE(ClickMenu(Item("Prior")));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "line");
+    EXPECT_EQ(TableId, 3);
+    EXPECT_EQ(UnitName[UnitCount + 3], BlankName);
+    EXPECT_EQ(LatticeCopyCount, 1);
+    EXPECT_DOUBLE_EQ(QuadK[2], matchedQF);
+    // The first lattice copy, which "Recover original lattice..." reads, is the matched lattice.
+    QuadK[2] = 0;
+    int status = 0, count = 0;
+    LoadTempTables(status, 190, 191, count, 1);
+    ASSERT_EQ(status, 1);
+    EXPECT_DOUBLE_EQ(QuadK[2], matchedQF);
+}
+
+TEST_F(MatchingWindowTest, RefusalsAndAlreadyMatched) {
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    ChooseQuadrupoles();
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    WeightExitTwiss();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    ASSERT_NE(MinWnd, nullptr);
+    session_->AnswerMessageBox(IDOK);
+    MouseDown(*MinWnd->Touch[TouchU(3)], 5, 5);
+    MouseUp(*MinWnd->Touch[TouchU(3)], 5, 5);
+    const auto& m = session_->Messages();
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(m[0].Text, "No matching variables have been chosen.");
+    EXPECT_EQ(m[1].Text, "No boundary conditions have been activated.");
+    EXPECT_EQ(m[0].Caption, "NO ACTION");
+    EXPECT_EQ(m[2].Text.substr(0, 24), "Line is already matched.");
+    EXPECT_EQ(MinWnd->Touch[TouchU(3)]->Caption(), "Run 1");
+}
+
+TEST_F(MatchingWindowTest, OutOfRangeNoScrollsToLimitColumn) {
+    ChooseQuadrupoles();
+    MatchLimitsAt[4][8] = QuadK[4] - 0.1;  // upper gradient limit below the value of variable 2 (at line 4)
+    session_->AnswerMessageBoxes({IDNO, IDOK});
+    ASSERT_TRUE(ClickMenu(Item("PrintDsply")));
+    ASSERT_EQ(session_->Messages().size(), 2u);
+    EXPECT_EQ(session_->Messages()[1].Text, "No data found for printing");
+    EXPECT_EQ(session_->Messages()[0].Caption, "BEFORE CONTINUING: Variable  2 is out of range at line    4");
+    EXPECT_EQ(TopRow, 4);
+    EXPECT_EQ(ColumnOrder[FirstDataColumn + 3], 19);
+    session_->AnswerMessageBox(IDYES);
+    const double exitBeta = BetaX[UnitCount + 1];
+    WeightExitTwiss();
+    EXPECT_NE(BetaX[UnitCount + 1], exitBeta) << "the optics recalculated with the clamped gradient";
+    EXPECT_DOUBLE_EQ(QuadK[4], MatchLimitsAt[4][8]) << "Yes clamps to the nearer bound";
+}
+
+TEST_F(MatchingWindowTest, DialogChecksAndStepTouches) {
+    // Boundary conditions: 0 and N+2 are out of range, N+1 is accepted; nothing stored on a refusal.
+    session_->AnswerModal<TBoundCond_Dlg>([](TBoundCond_Dlg& d) {
+        Click(*d.CheckBox10);
+        TypeText(*d.Edit1, "x");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerModal<TBoundCond_Dlg>([](TBoundCond_Dlg& d) {
+        TypeText(*d.Edit1, std::to_string(UnitCount + 2));
+        Click(*d.OKBtn);
+        EXPECT_FALSE(MidPoint1On);
+        Png(d, "boundary_conditions_dialog");
+    });
+    session_->AnswerModal<TBoundCond_Dlg>([](TBoundCond_Dlg& d) {
+        Click(*d.CheckBox2);
+        Click(*d.CheckBox3);
+        EXPECT_FALSE(d.CheckBox2->Checked());
+        TypeText(*d.Edit1, std::to_string(UnitCount + 1));
+        Click(*d.OKBtn);
+    });
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    ASSERT_TRUE(ClickMenu(Item("BoundCon")));
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{"Cannot decipher parameter value.", "Index out of range of lattice."}));
+    EXPECT_TRUE(MidPoint1On);
+    EXPECT_EQ(MidPoint1, UnitCount + 1);
+    EXPECT_TRUE(OppositeAlphasAtExit);
+    session_->ClearMessages();
+
+    // Steps: the bounds in order; 0.201 accepted.
+    session_->AnswerModal<TSteps_Dlg>([](TSteps_Dlg& d) {
+        EXPECT_EQ(d.Edit5->Text(), "Not needed");
+        TypeText(*d.Edit1, "1.5");
+        Click(*d.OKBtn);
+        EXPECT_DOUBLE_EQ(StepLength, 0.1);
+        Png(d, "steps_dialog");
+    });
+    session_->AnswerModal<TSteps_Dlg>([](TSteps_Dlg& d) {
+        TypeText(*d.Edit1, "1");
+        TypeText(*d.Edit2, "0.2011");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerModal<TSteps_Dlg>([](TSteps_Dlg& d) {
+        TypeText(*d.Edit2, "0.201");
+        TypeText(*d.Edit4, "-0.005");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerMessageBoxes({IDOK, IDOK});
+    ASSERT_TRUE(ClickMenu(Item("Step")));
+    EXPECT_EQ(session_->MessageTexts(), (std::vector<std::string>{"Step is too large. Reduce to less than 1 m.",
+                                                                  "Step is too large. Reduce to less than 0.2 rad."}));
+    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+    EXPECT_DOUBLE_EQ(StepLength, 1);
+    EXPECT_DOUBLE_EQ(StepAngle, 0.201);
+
+    // x 10 caps, x 0.1 divides.
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    QuadK[2] *= 1.01;
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    StepAngle = 0.2;
+    StepScatterer = -0.005;
+    w.RunTouch(TouchL(9));
+    EXPECT_DOUBLE_EQ(StepAngle, 0.25);
+    EXPECT_DOUBLE_EQ(StepScatterer, -0.01);
+    w.RunTouch(TouchU(9));
+    EXPECT_DOUBLE_EQ(StepAngle, 0.025);
+    EXPECT_EQ(w.TouchCaption[2 * TouchU(11)], "") << "EWT only with scatterers in use";
+    w.RunTouch(TouchU(11));
+    EXPECT_EQ(w.DisplayMode, 1);
+    ScatUseEmittances = true;
+    for (int mode : {2, 3, 1}) {
+        w.RunTouch(TouchU(11));
+        EXPECT_EQ(w.DisplayMode, mode);
+        EXPECT_EQ(w.TouchCaption[2 * TouchU(12)], mode == 3 ? "Wall" : "");
+    }
+}
+
+TEST_F(MatchingWindowTest, StopDuringFirstPassAndCloseBoxStops) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.05;
+    RefreshMatchOptics();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    const double k6 = QuadK[6], k8 = QuadK[8];
+    constexpr unsigned StopMsg = WM_USER + 78;
+    bool stillMatching = false;
+    w.SetMessageHandler(StopMsg, [&](TMessage&) {
+        // The matching window's commands do nothing while the run goes on; Stop on another run touch ends it.
+        ASSERT_TRUE(ClickMenu(Item("Prior")));
+        CloseBox(*Mtch_Window);
+        stillMatching = WorkingWindow.view() == "mtch" && Mtch_Window->Visible();
+        MouseDown(*w.Touch[TouchL(4)], 5, 5);
+        MouseUp(*w.Touch[TouchL(4)], 5, 5);
+    });
+    PostMessage(&w, StopMsg);
+    w.Graph->Canvas().ClearDrawLog();
+    MouseDown(*w.Touch[TouchU(3)], 5, 5);
+    MouseUp(*w.Touch[TouchU(3)], 5, 5);
+    EXPECT_FALSE(w.Busy);
+    EXPECT_TRUE(stillMatching);
+    // The closing of the cycle draws the trace panel again after the last trace stroke.
+    const auto& draws = w.Graph->Canvas().DrawLog();
+    std::size_t lastStroke = 0, lastPanel = 0;
+    for (std::size_t k = 0; k < draws.size(); ++k) {
+        if (draws[k].Kind == dkLine && draws[k].PenWidth == 6) lastStroke = k;
+        if (draws[k].Kind == dkRectangle && draws[k].Points.size() == 2 &&
+            draws[k].Points[0] == TPoint{RightPanelX - GraphUnit20, UpperAxisY + GraphUnit10} &&
+            draws[k].Points[1] == TPoint{GraphWidth - GraphUnit20, LowerAxisY + HalfFrameHeight})
+            lastPanel = k;
+    }
+    EXPECT_GT(lastStroke, 0u);
+    EXPECT_GT(lastPanel, lastStroke);
+    EXPECT_DOUBLE_EQ(QuadK[6], k6);
+    EXPECT_DOUBLE_EQ(QuadK[8], k8);
+    for (int t : {TouchU(3), TouchL(3), TouchU(4), TouchL(4)}) EXPECT_EQ(w.Touch[t]->Caption().substr(0, 4), "Run ");
+    EXPECT_EQ(w.TouchCaption[2 * TouchL(4) + 1], " Run 4");
+
+    // The close box during a run stops it.
+    w.SetMessageHandler(StopMsg, [&](TMessage&) { CloseBox(w); });
+    PostMessage(&w, StopMsg);
+    MouseDown(*w.Touch[TouchU(3)], 5, 5);
+    MouseUp(*w.Touch[TouchU(3)], 5, 5);
+    EXPECT_FALSE(w.Busy);
+    EXPECT_FALSE(w.Visible());
+}
+
+TEST_F(MatchingWindowTest, LinksTableTexts) {
+    ASSERT_TRUE(ClickMenu(Item("ChoiceVar")));
+    DoubleCell(9, 2);
+    DoubleCell(9, 4);
+    // The QF2 gradient linked to variable 2 (QD), as the link marks of table 14 record it.
+    MatchCellText[6][6] = "Link V 2";
+    MatchCellVar[6][6] = -2;
+    MatchLinkRatio[2] = -0.5;
+    session_->AnswerModal<TLinks_Dlg>([](TLinks_Dlg& d) {
+        EXPECT_EQ(d.Caption(), "LINKS");
+        EXPECT_EQ(d.StaticText[1]->Caption(), "No link");
+        EXPECT_EQ(d.StaticText[25]->Caption(), "None");
+        EXPECT_EQ(d.StaticText[49]->Caption().substr(0, 12), "Gradient  QF");
+        EXPECT_EQ(d.StaticText[2]->Caption().substr(0, 13), "Gradient  QF2");
+        EXPECT_EQ(d.StaticText[26]->Caption(), "   -0.5000");
+        EXPECT_EQ(d.StaticText[50]->Caption().substr(0, 12), "Gradient  QD");
+        EXPECT_EQ(d.StaticText[3]->Caption(), "");
+        EXPECT_EQ(d.StaticText[51]->Caption(), "");
+        Png(d, "links_table");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(Item("Links")));
+    EXPECT_EQ(MatchLinks[2].Position, 6);
+    EXPECT_EQ(MatchLinks[1].Position, 0);
+}
+
+// The texts the minimisation window's paint drew, with their rectangles.
+std::vector<TTextLogEntry> PaintedTexts(TMinWnd& w) {
+    TCanvas& c = w.Graph->Canvas();
+    c.ClearTextLog();
+    c.ClearDrawLog();
+    w.PaintPlot();
+    return c.TextLog();
+}
+
+TEST_F(MatchingWindowTest, MinimisationDisplayTableAndFactor) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    const int n = UnitCount;
+    // Texts of the value rows of the matching table: row k (1..) starts at GraphUnit20 + GraphUnit2 + (k-1) GraphUnit20.
+    const auto rowTexts = [&](const std::vector<TTextLogEntry>& log, int k) {
+        std::vector<std::string> v;
+        const int y = GraphUnit20 + GraphUnit2 + (k - 1) * GraphUnit20;
+        for (const auto& e : log)
+            if (e.InRect && e.Rect.Top == y && e.Rect.Left >= GraphUnit100 + GraphUnit10 && e.Rect.Left < RightPanelX)
+                v.push_back(e.Text);
+        return v;
+    };
+    const auto count = [](const std::vector<TTextLogEntry>& log, const std::string& t) {
+        int k = 0;
+        for (const auto& e : log) k += e.Text == t;
+        return k;
+    };
+    struct Case {
+        bool mid1, mid2;
+        int rows;
+    };
+    for (const Case& c : {Case{false, false, 3}, Case{true, false, 5}, Case{true, true, 7}}) {
+        MidPoint1On = c.mid1;
+        MidPoint2On = c.mid2;
+        MidPoint1 = 3;
+        MidPoint2 = 5;
+        const auto log = PaintedTexts(w);
+        EXPECT_EQ(count(log, "Actual") + count(log, "Desired"), c.rows) << c.mid1 << c.mid2;
+        EXPECT_FALSE(rowTexts(log, c.rows).empty()) << "the last row";
+        EXPECT_TRUE(rowTexts(log, c.rows + 1).empty());
+    }
+    MidPoint1On = MidPoint2On = false;
+
+    // Wanted values only where weighted; the special conditions replace them, opposite alphas winning.
+    WeightExitBetaZ = 0;
+    WeightExitAlphaX = WeightExitAlphaZ = 0;
+    BetaZ[n + 3] = 123;
+    auto desired = rowTexts(PaintedTexts(w), 3);
+    EXPECT_EQ(desired, (std::vector<std::string>{StrFixed(BetaX[n + 3], 9, 3)}));
+    EqualBetasAtExit = true;
+    WeightExitAlphaX = 1;
+    EqualAlphasAtExit = OppositeAlphasAtExit = true;
+    desired = rowTexts(PaintedTexts(w), 3);
+    EXPECT_EQ(desired, (std::vector<std::string>{" bx= bz  ", " ax=-az  "}));
+    EqualBetasAtExit = EqualAlphasAtExit = OppositeAlphasAtExit = false;
+
+    const auto log = PaintedTexts(w);
+    std::string factor;
+    for (const auto& e : log)
+        if (e.Text.starts_with("Mismatch Factor=")) factor = e.Text.substr(16);
+    EXPECT_EQ(factor.size(), 12u);
+    EXPECT_EQ(factor, StrSci(MismatchFactor(), 12));
+    EXPECT_EQ(count(log, "mux"), 1) << "phases without scatterers";
+    EXPECT_EQ(count(log, "E W T   =   Cycles the graphs of"), 0);
+
+    // A line of no length: frames and labels, no curve and no lattice bar.
+    for (int i = 1; i <= n; ++i) UnitLength[i] = 0;
+    w.RescaleGraph(1);
+    PaintedTexts(w);
+    int polylines = 0;
+    for (const auto& d : w.Graph->Canvas().DrawLog()) polylines += d.Kind == dkPolyline;
+    EXPECT_EQ(polylines, 0);
+    EXPECT_EQ(w.UpperHMax, 0.0);
+}
+
+TEST_F(MatchingWindowTest, SaveAsWritesTheMatchedLattice) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    QuadK[2] = -0.777;
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    const std::string file = (dir_ / "matched.lat").string();
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        EXPECT_EQ(d.Title, "SAVE LATTICE DATA");
+        EXPECT_EQ(d.DefaultExt, "lat");
+        d.FileName = file;
+        return true;
+    });
+    MinWnd->RunTouch(TouchU(14));
+    EXPECT_EQ(LatticeName.view(), "matched");
+    EXPECT_EQ(Settings.LatticePath, file);
+    QuadK[2] = 0;
+    int status = -1;
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(QuadK[2], -0.777);
+}
+
+TEST_F(MatchingWindowTest, AnalyticWindowCommandsGoBack) {
+    ASSERT_TRUE(ClickMenu(Item("Prior")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "line");
+    ASSERT_TRUE(WorkingWindowRegistered("anal"));
+    Line_Window->SwitchTo("anal", true);
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "anal");
+    EXPECT_EQ(PrevWorkingWindow.view(), "line");
+    ASSERT_NE(Anal_Window, nullptr);
+    EXPECT_EQ(Anal_Window->Caption(), "ANALYTIC MATCHING");
+    ASSERT_TRUE(ClickMenu(*Anal_Window->Item("Doublet (search)...")));
+    ProcessEvents();
+    EXPECT_EQ(WorkingWindow.view(), "line") << "a command requests the switch back";
+    Line_Window->SwitchTo("anal", true);
+    ProcessEvents();
+    EXPECT_EQ(Anal_Window->Item("Quit_QUARN")->Caption(), "&Quit Latticor");
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDNO);
+    ASSERT_TRUE(ClickMenu(*Anal_Window->Item("Quit_QUARN")));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
+TEST_F(MatchingWindowTest, ScatterersSwitchRowsNineAndTenToEmittances) {
+    const int n = UnitCount;
+    EXPECT_TRUE(MatchPhases);
+    EXPECT_EQ(UnitName[n + 3 + 27].view().substr(0, 10), "mu-z [rad]");
+    EXPECT_EQ(UnitAlias[n + 3 + 25].view().substr(0, 6), "Wanted");
+    ASSERT_TRUE(ClickMenu(Item("Prior")));
+    ProcessEvents();
+    ScatterersPresent = ScatterersOn = true;
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("NMatch")));
+    ProcessEvents();
+    EXPECT_TRUE(ScatUseEmittances);
+    EXPECT_FALSE(MatchPhases);
+    EXPECT_EQ(UnitName[n + 3 + 24].view(), "Ex[Pi mm mr]");
+    EXPECT_EQ(UnitName[n + 3 + 27].view(), "Ez[Pi mm mr]");
+    session_->AnswerModal<TSteps_Dlg>([](TSteps_Dlg& d) {
+        EXPECT_TRUE(d.Edit6->Enabled()) << "the scatterer step is needed now";
+        EXPECT_EQ(d.Edit6->Text(), "0.0010000000");
+        Click(*d.CancelBtn);
+    });
+    ASSERT_TRUE(ClickMenu(Item("Step")));
+}
+
+}  // namespace
+}  // namespace latticor::testing
