@@ -276,7 +276,7 @@ void EpsPhaseSpacePlot(int& status, TEpsFile& file, double upperVMax, double low
         const int family = IsCode("DP") ? 400 : IsCode("GI") ? 200 : 475;
         EpsStoredGraphLoop(status, family, graphNumber, allGraphs, false, [&](const TStoredGraph& g) {
             if (!g.Read) return;  // nothing to walk
-            file.Line(EpsGraphColourLine(g.Number));
+            file.Line(MonochromeOutput ? " 0 setgray" : EpsGraphColourLine(g.Number));
             auto point = [&](int i, double& x, double& xp, double& z, double& zp) {
                 if (family == 400) {
                     x = DispX[i], xp = DispPrimeX[i], z = DispZ[i], zp = DispPrimeZ[i];
