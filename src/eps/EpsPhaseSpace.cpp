@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
@@ -112,6 +113,51 @@ void Square(TEpsFile& file, double x, double y, double side, bool real) {
                       std::to_string(static_cast<long long>(py[k])) + op);
     }
     file.Line("closepath fill");
+}
+
+// The tunes (phases) of the off-momentum orbits against dp/p in the two graphs of the tune window's dp/p view:
+// a square per orbit (the larger one on momentum) joined by a line in the order of dp/p; with space charge,
+// the last orbit's tune shifted point. The vertical axes run from vMin at the lower frame edge to vMax.
+void DrawMomentumPoints(TEpsFile& file, double hL, double vL, double vMinL, double hR, double vR, double vMinR,
+                        bool showLeft, bool showRight) {
+    const std::string_view window = WorkingWindow.view();
+    if (window == "main" || OffAxisCount < 1) return;
+    const bool tunes = window == "ring" && ClosedRing;
+    const bool spaceCharge = IncoherentSpaceChargeOn || CoherentSpaceChargeOn;
+    const int n = UnitCount;
+    auto shown = [&](double mu) { return tunes ? 0.5 * mu / std::numbers::pi : mu; };
+    auto panel = [&](int centre, double hMax, double vMax, double vMin, bool horizontal) {
+        if (hMax == 0 || vMax == vMin) return;  // an axis of zero width: frame and numbers only
+        struct TPt {
+            long long X, Y;
+        };
+        auto pixel = [&](double dpp, double q) {
+            return TPt{centre + Coord(dpp * Half / hMax), Coord((q - vMin) * 2 * Half / (vMax - vMin))};
+        };
+        std::vector<TPt> points;
+        for (int i = 1; i <= OffAxisCount; ++i) {
+            const TOrbitRecord& r = OffAxisOrbits[i];
+            points.push_back(pixel(r.DpP, shown(horizontal ? r.PhaseX : r.PhaseZ)));
+        }
+        std::stable_sort(points.begin(), points.end(), [](const TPt& a, const TPt& b) { return a.X < b.X; });
+        if (spaceCharge) {
+            points.resize(std::max<std::size_t>(points.size(), 2));
+            points[1] = pixel(OffAxisOrbits[OffAxisCount].DpP, shown(horizontal ? MuX[n + 1] : MuZ[n + 1]));
+            points.resize(2);
+        }
+        file.Line(MonochromeOutput ? " 0 setgray" : EpsColourString(EpsColourLine1));
+        for (const TPt& q : points) {
+            const long long h = !spaceCharge && q.X == centre ? 15 : 10;
+            Square(file, static_cast<double>(q.X - h), static_cast<double>(q.Y - h), 2.0 * h, false);
+        }
+        if (points.size() < 2) return;
+        file.Line(MonochromeOutput ? " 0 setgray" : EpsColourString(EpsColourLine5));
+        file.MoveTo(points.front().X, points.front().Y);
+        for (std::size_t k = 1; k + 1 < points.size(); ++k) file.LineTo(points[k].X, points[k].Y);
+        file.LineToStroke(points.back().X, points.back().Y);
+    };
+    if (showLeft) panel(LeftCentre, hL, vL, vMinL, true);
+    if (showRight) panel(RightCentre, hR, vR, vMinR, false);
 }
 
 int TurnOffset(int p) { return MultiTurn && UnitCount > 0 ? ((p - 1) / UnitCount) * UnitCount : 0; }
@@ -272,7 +318,9 @@ void EpsPhaseSpacePlot(int& status, TEpsFile& file, double upperVMax, double low
             if (showLeft) fromCentre(LeftCentre, cd.FinalReC, cd.FinalImC, sxL, syL, "Final", true);
             if (showRight) fromCentre(RightCentre, cd.FinalReK, cd.FinalImK, sxR, syR, "Final", true);
         }
-    } else if (!qp) {
+    } else if (qp) {
+        DrawMomentumPoints(file, upperHMax, upperVMax, leftVMin, lowerHMax, lowerVMax, rightVMin, showLeft, showRight);
+    } else {
         const int family = IsCode("DP") ? 400 : IsCode("GI") ? 200 : 475;
         EpsStoredGraphLoop(status, family, graphNumber, allGraphs, false, [&](const TStoredGraph& g) {
             if (!g.Read) return;  // nothing to walk

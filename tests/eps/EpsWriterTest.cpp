@@ -110,7 +110,7 @@ TEST_F(EpsWriterTest, CodesWithoutADrawingWriteNothingAndKeepAnOldFile) {
     WriteAll(eps, "old picture");
     // No box at all; a box but no body; bodies that other plots bring.
     for (const char* code : {"EL", "GR", "", "EA", "FA", "EJ", "TS", "CS", "ES", "BS", "GH", "GO", "GK", "GE", "L1",
-                             "DP", "GC", "D1", "PM"}) {
+                             "AP", "AR"}) {
         SetDisplayCode(code);
         EXPECT_EQ(Write(eps), EpsNoRoutine) << code;
         EXPECT_EQ(ReadAll(eps), "old picture") << code;
