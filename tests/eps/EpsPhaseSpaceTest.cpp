@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/GraphStore.h"
 #include "platform/MessageBox.h"
+#include "eps/EpsFile.h"
 #include "eps/EpsWriter.h"
 #include "optics/ArrayStatistics.h"
 
@@ -97,21 +98,27 @@ TEST_F(EpsPhaseSpaceTest, StoredCurvesJoinTheTableValuesOfConsecutivePositions) 
     for (int i = 1; i <= n + 1; ++i) {
         OrbitX[2 * i - 1] = 0.002 * std::sin(0.7 * i), OrbitX[2 * i] = 0.001 * std::cos(0.3 * i);
         OrbitZ[2 * i - 1] = -0.001 * std::cos(0.5 * i), OrbitZ[2 * i] = 0.0005 * std::sin(1.1 * i);
+        ResultPairsX[2 * i - 1] = 3 * std::cos(0.2 * i), ResultPairsX[2 * i] = 2 * std::sin(0.2 * i);
+        ResultPairsZ[2 * i - 1] = std::sin(0.4 * i), ResultPairsZ[2 * i] = -std::cos(0.4 * i);
     }
     StoreGraph(400, n + 1);
     StoreGraph(200, n + 1);
+    StoreGraph(475, n + 1);
     struct Case {
         const char* code;
         bool normalised;
         double hL, vL, hR, vR;
     } cases[] = {{"DP", false, 4, 1, 1, 1}, {"DP", true, 2, 1, 1, 1}, {"GI", false, 0.004, 0.002, 0.002, 0.001},
-                 {"GI", true, 0.002, 0.002, 0.001, 0.001}};
+                 {"GI", true, 0.002, 0.002, 0.001, 0.001}, {"GC", false, 4, 4, 2, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.code) + (c.normalised ? " normalised" : ""));
         const std::string eps = Path("curve.eps");
         ASSERT_EQ(Write(c.code, eps, c.hL, c.vL, c.hR, c.vR, 1, false, true, true, c.normalised), EpsWritten);
         auto values = [&](int i, double v[4]) {
-            if (c.code[0] == 'D') {
+            if (c.code[1] == 'C') {
+                v[0] = ResultPairsX[2 * i - 1], v[1] = ResultPairsX[2 * i];
+                v[2] = ResultPairsZ[2 * i - 1], v[3] = ResultPairsZ[2 * i];
+            } else if (c.code[0] == 'D') {
                 v[0] = DispX[i], v[1] = DispPrimeX[i], v[2] = DispZ[i], v[3] = DispPrimeZ[i];
                 if (c.normalised) NormalisedDispersion(v[0], v[1], v[2], v[3], i);
             } else {
@@ -148,7 +155,7 @@ TEST_F(EpsPhaseSpaceTest, StoredCurvesJoinTheTableValuesOfConsecutivePositions) 
     for (const Segment& s : StrokedSegments(FileLines(eps))) EXPECT_GE(std::min(s.x0, s.x1), 1155);
     // A graph that is not stored is an unreadable graph.
     AnswerBoxes(IDOK);
-    EXPECT_EQ(Write("GC", Path("gc.eps"), 1, 1, 1, 1, 1, false, true, true, false), EpsGraphUnreadable);
+    EXPECT_EQ(Write("GC", Path("gc.eps"), 1, 1, 1, 1, 2, false, true, true, false), EpsGraphUnreadable);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "ABORTING");
     EXPECT_FALSE(std::filesystem::exists(Path("gc.eps")));
@@ -343,6 +350,52 @@ TEST_F(EpsPhaseSpaceTest, RealSpaceSquaresAndChamber) {
     for (std::size_t p = text.find(" 0 setgray"); p != std::string::npos; p = text.find(" 0 setgray", p + 1)) ++grey;
     EXPECT_EQ(grey, 1u);
     EXPECT_EQ(text.find("0 0 1 setrgbcolor"), std::string::npos);
+}
+
+// The dp/p view of the tune window: a square per off-momentum orbit at (dp/p, tune) with the vertical axis
+// from the window's lower tune end, the on-momentum one larger, joined in the order of dp/p; a line window
+// plots phases instead of tunes.
+TEST_F(EpsPhaseSpaceTest, TuneAgainstMomentumPointsStandAtTheirTunes) {
+    const double pi = std::acos(-1.0);
+    WorkingWindow = "ring";
+    ClosedRing = true;
+    OffAxisCount = 3;
+    const double dpp[3] = {0.002, 0, -0.002}, qx[3] = {4.25, 4.3, 4.35}, qz[3] = {4.7, 4.72, 4.74};
+    for (int i = 1; i <= 3; ++i) {
+        OffAxisOrbits[i].DpP = dpp[i - 1];
+        OffAxisOrbits[i].PhaseX = 2 * pi * qx[i - 1];
+        OffAxisOrbits[i].PhaseZ = 2 * pi * qz[i - 1];
+    }
+    const std::string eps = Path("qp.eps");
+    ASSERT_EQ(Write("QP", eps, 0.004, 4.5, 0.004, 5.0, 1, false, true, true, false, false, 0, 0, 4.0, 4.5),
+              EpsWritten);
+    const std::vector<std::string> lines = FileLines(eps);
+    const std::vector<std::string> texts = ShownTexts(lines);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), EpsLabel(4.0, 5)), 1);  // the left lower tune end
+    std::vector<Dot> left, right;
+    for (const Dot& d : Squares(lines, 0)) (d.x < 1100 ? left : right).push_back(d);
+    ASSERT_EQ(left.size(), 3u);
+    ASSERT_EQ(right.size(), 3u);
+    // Sorted by dp/p: -0.002, 0, 0.002. Corners are the centre less the half side (15 on momentum, else 10).
+    for (int k = 0; k < 3; ++k) {
+        const int i = 2 - k;
+        const double h = dpp[i] == 0 ? 15 : 10;
+        EXPECT_NEAR((left[k].x + h - 525) * 0.004 / 525, dpp[i], 1e-5);
+        EXPECT_NEAR((left[k].y + h) * 0.5 / 1050 + 4.0, qx[i], 1e-3);
+        EXPECT_NEAR((right[k].y + h) * 0.5 / 1050 + 4.5, qz[i], 1e-3);
+    }
+    // One joining polyline per graph, through the centres of its three points.
+    int joins = 0;
+    for (std::size_t j = 0; j + 3 < lines.size(); ++j) {
+        if (lines[j] != RgbOf(EpsColourLine5) + " setrgbcolor") continue;
+        const std::vector<Dot>& g = joins == 0 ? left : right;
+        const std::vector<Cmd> c = Commands({lines[j + 1], lines[j + 2], lines[j + 3]});
+        ASSERT_EQ(c.size(), 3u);
+        EXPECT_EQ(c[2].op, " lineto stroke");
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(c[k].x, g[k].x + (k == 1 ? 15 : 10));
+        ++joins;
+    }
+    EXPECT_EQ(joins, 2);
 }
 
 // One file of each family renders with Ghostscript to a non-blank picture of its bounding box.
