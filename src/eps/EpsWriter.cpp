@@ -11,6 +11,7 @@
 #include "eps/EpsTuneDiagram.h"
 #include "eps/EpsGeometry.h"
 #include "eps/EpsLongTwiss.h"
+#include "eps/EpsPhaseSpace.h"
 #include "eps/EpsTwissPlots.h"
 #include "platform/MessageBox.h"
 
@@ -91,6 +92,26 @@ const TBodyEntry Bodies[] = {
          EpsGeometryPlot(status, file, r.Normalised, r.UpperVMin, r.LowerVMin, r.UpperHMax, r.LowerHMax, r.UpperHMin,
                          r.LowerHMin, r.ShowUpper, r.First, r.Last, r.GraphNumber, r.PositionCount,
                          r.HorzGridIntervals, r.AllGraphs, r.Wall);
+     }},
+    // The pair plots pass the left and right graphs in the upper and lower places; the tune window its own
+    // lower tune ends as the vertical minima, the coupling window its fit-vector switch in the wall place.
+    {"DP GI GC QP JR JS FJ",
+     [](int& status, TEpsFile& file, const TEpsRequest& r) {
+         EpsPhaseSpacePlot(status, file, r.UpperVMax, r.LowerVMax, r.UpperVMin, r.LowerVMin, r.UpperHMax,
+                           r.LowerHMax, r.GraphNumber, r.HorzGridIntervals, r.VertGridIntervals, r.AllGraphs,
+                           r.ShowUpper, r.ShowLower, r.Normalised, r.Wall);
+     }},
+    // The distribution and map windows pass the map-point count as the last position, the position as the
+    // graph number and the particle count as the position count.
+    {"D2 D3 PM PN",
+     [](int&, TEpsFile& file, const TEpsRequest& r) {
+         EpsDistributionPlot(file, r.Last, r.UpperVMax, r.LowerVMax, r.UpperHMax, r.LowerHMax, r.GraphNumber,
+                             r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.ShowUpper, r.ShowLower,
+                             r.Normalised, r.Wall);
+     }},
+    {"D1 PO",
+     [](int&, TEpsFile& file, const TEpsRequest& r) {
+         EpsRealSpacePlot(file, r.Last, r.GraphNumber, r.UpperVMax, r.PositionCount, r.HorzGridIntervals, r.Wall);
      }},
 };
 

@@ -51,7 +51,6 @@ void TCouplingWnd::OnCreate_Coup() {
     GraphCount = -1;
     GraphWindowCreate();
     SetCaption("LINEAR  COUPLING");
-    EpsOffered = false;
     const bool fit = FitMode();
     for (int t : {TouchU(2), TouchL(2), TouchL(3), TouchU(7), TouchL(7), TouchU(8), TouchL(8), TouchU(11),
                   TouchL(11), TouchU(12)})

@@ -274,8 +274,6 @@ void TTuneWindow::HandleTouch6U() {
         VertGridIntervals = RealSpaceGrid[1];
         SetDisplayCode("GQ");
     }
-    // The dp/p view has no EPS drawing yet: its Write gives the bitmap.
-    EpsOffered = ShowTunePlane;
     RepaintPlot();
     RefreshViewTouches();
 }

@@ -47,7 +47,6 @@ void TWVectorWnd::OnCreate_WVec() {
     GraphCount = WVectorGraphCount;
     GraphWindowCreate();
     SetCaption("CHROMATIC  VARIABLES  W-VECTOR");
-    EpsOffered = false;
     auto caption = [this](int index, const std::string& text) {
         TouchCaption[2 * index] = text;
         TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;

@@ -1242,4 +1242,23 @@ int OpenDistributionTracking(TComponent* owner) {
     return mrOk;
 }
 
+// Write of the particle view: the EPS file of the real or phase space as shown (the map-point count in the
+// place of the last position, the position in that of the graph number, the particles in that of the
+// position count), or the bitmap of the window.
+void TDistribTranWnd::HandleTouch14L() {
+    if (Busy || LossesView) return;
+    TGraphWindow::HandleTouch14L();
+    if (!OutputConfirmed || ImageOption == 2) return;
+    int result = 3;
+    if (const TGraphEpsWriter& write = GraphEpsWriter())
+        write(result, 1, ElementsTracked, UpperVMax, LowerVMax, -UpperVMax, -LowerVMax, UpperHMax, LowerHMax,
+              -UpperHMax, -LowerHMax, CurrentElement, StoredParticles, false, ShowWall, Settings.EpsPath,
+              NormalisedView, ShowUpper, ShowLower, false, HorzGridIntervals, VertGridIntervals);
+    if (result == 1) return;
+    MessageBox(result == 2   ? "Error when reading temporary graph files"
+               : result == 3 ? "Routine not found for this graph type."
+                             : "Reason not found.",
+               "ERROR", MB_OK | MB_ICONERROR);
+}
+
 }  // namespace latticor

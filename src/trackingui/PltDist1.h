@@ -79,7 +79,7 @@ public:
     void HandleTouch12L() override;
     void HandleTouch13U() override;
     void HandleTouch14U() override {}
-    void HandleTouch14L() override {}
+    void HandleTouch14L() override;
     void HandleTouch16U() override;
     void PaintPlot() override;
     void PaintFooter() override;

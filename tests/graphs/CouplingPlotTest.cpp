@@ -257,15 +257,18 @@ TEST_F(CouplingPlotTest, PrintedPageCarriesTheResonanceTitlesAndScreenshots) {
         for (const char* t : {"Diff. resonance Qx-Qz=2", "Sum resonance Qx+Qz=9", "Re. C", "Im. K"})
             EXPECT_NE(pages[0].find(t), std::string::npos) << t;
     }
-    // Write offers the bitmap only.
+    // Write gives the EPS file of the vectors.
     session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
-        EXPECT_FALSE(d.RadioGroup1->Buttons(1)->Enabled());
+        EXPECT_TRUE(d.RadioGroup1->Buttons(1)->Enabled());
+        d.RadioGroup1->SetItemIndex(1);
         d.OKBtn->Click();
     });
-    const std::string bmp = Path("coupling.bmp");
-    session_->AnswerFileDialog(bmp);
+    const std::string eps = Path("coupling.eps");
+    session_->AnswerFileDialog(eps);
     PressTouch(*w, TouchL(14));
-    EXPECT_TRUE(fs::exists(bmp));
+    const std::string epsText = ReadAll(eps);
+    for (const char* t : {"(Difference resonance Qx-Qz=2) show", "(Sum resonance Qx+Qz=9) show", "(Re. C) show", "525 525 moveto"})
+        EXPECT_NE(epsText.find(t), std::string::npos) << t;
     w->Close();
     ProcessEvents();
     FitState(true, true, true);

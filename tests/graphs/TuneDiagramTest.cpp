@@ -617,18 +617,20 @@ TEST_F(TuneDiagramTest, PrintedPageHoldsTheOrderNoteAndTheEpsFileHoldsLinesAndPo
         const std::string cmd = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage '" + eps + "' >/dev/null 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << "Ghostscript renders the file";
     }
-    // The dp/p view offers the bitmap only.
+    // The dp/p view writes its points and their joining line too.
     PressTouch(*w, TouchU(6));
-    const std::string bmp = Path("tune.bmp");
+    const std::string qp = Path("tune_qp.eps");
     session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
-        EXPECT_FALSE(d.RadioGroup1->Buttons(0)->Enabled());
-        EXPECT_FALSE(d.RadioGroup1->Buttons(1)->Enabled());
-        EXPECT_EQ(d.RadioGroup1->ItemIndex(), 2);
+        EXPECT_TRUE(d.RadioGroup1->Buttons(0)->Enabled());
+        EXPECT_TRUE(d.RadioGroup1->Buttons(1)->Enabled());
+        d.RadioGroup1->SetItemIndex(1);
         d.OKBtn->Click();
     });
-    session_->AnswerFileDialog(bmp);
+    session_->AnswerFileDialog(qp);
     PressTouch(*w, TouchL(14));
-    EXPECT_TRUE(fs::exists(bmp));
+    const std::string qpText = ReadAll(qp);
+    EXPECT_NE(qpText.find("closepath fill"), std::string::npos);
+    EXPECT_NE(qpText.find(" lineto stroke"), std::string::npos);
     EXPECT_TRUE(session_->Messages().empty());
 }
 

@@ -1,0 +1,41 @@
+// EPS bodies of the side-by-side phase-space plots (horizontal plane left, vertical plane right): the stored
+// dispersion, trajectory and W-vector curves (DP, GI, GC), the tune frames (QP), the coupling vectors (JR, JS,
+// FJ), the particle distributions and Poincare maps (D2, D3, PM, PN), and the single real-space graph of the
+// distribution and map windows (D1, PO); with the axis-title writers that these and other pair plots share.
+#pragma once
+
+#include "eps/EpsFile.h"
+
+namespace latticor {
+
+// Numbers at the ends of the horizontal axes and the axis titles, by DisplayCode.
+void EpsPhaseAxisLabelsX(TEpsFile& file, double leftMax, double leftMin, double rightMax, double rightMin,
+                         bool showLeft, bool showRight, bool normalised);
+// The same for the vertical axes.
+void EpsPhaseAxisLabelsY(TEpsFile& file, bool showLeft, bool showRight, double leftMax, double leftMin,
+                         double rightMax, double rightMin, bool normalised);
+
+// DP, GI, GC (stored graphs of families 400, 200, 475), JR, JS, FJ (the coupling record) and QP (frames only).
+// The vertical minima are read for QP only. status: 0, or non-zero when a stored graph could not be read.
+void EpsPhaseSpacePlot(int& status, TEpsFile& file, double upperVMax, double lowerVMax, double leftVMin,
+                       double rightVMin, double upperHMax, double lowerHMax, int graphNumber,
+                       int horzGridIntervals, int vertGridIntervals, bool allGraphs, bool showLeft,
+                       bool showRight, bool normalised, bool showFitVectors);
+
+// D2, D3, PM, PN: the particles (or, for a map of one particle, the map points) at position as small squares,
+// with the chamber walls when showWall. PM and PN with one particle draw mapPoints points of the map store;
+// D2 and D3 always draw from the particle store.
+void EpsDistributionPlot(TEpsFile& file, int mapPoints, double upperVMax, double lowerVMax, double upperHMax,
+                         double lowerHMax, int position, int particleCount, int horzGridIntervals,
+                         int vertGridIntervals, bool showLeft, bool showRight, bool normalised, bool showWall);
+
+// Vertical lines at the walls of position (less turnOffset) in each shown graph, when they fall inside it.
+void EpsPhaseWallLines(TEpsFile& file, int position, int turnOffset, double sxL, double sxR, bool showLeft,
+                       bool showRight);
+
+// D1, PO: the beam cross-section (x, z) in one square graph of full scale vMax, with the chamber walls of
+// position when showWall. PO with one particle draws mapPoints points of the map store.
+void EpsRealSpacePlot(TEpsFile& file, int mapPoints, int position, double vMax, int particleCount,
+                      int gridIntervals, bool showWall);
+
+}  // namespace latticor
