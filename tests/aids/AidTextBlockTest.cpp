@@ -62,8 +62,10 @@ TEST_F(AidTextBlockTest, ReloadRefusals) {
         std::string stamp = c.stamp;
         std::vector<std::string> values = {"kept"};
         EXPECT_EQ(ReloadFromStamp(lines, stamp, c.count, values), c.status) << c.stamp;
-        if (c.status != ReloadDone) EXPECT_EQ(values, std::vector<std::string>{"kept"}) << c.stamp;
-        if (c.status != ReloadDone) EXPECT_NE(std::string(ReloadMessage(c.status)), "");
+        if (c.status != ReloadDone) {
+            EXPECT_EQ(values, std::vector<std::string>{"kept"}) << c.stamp;
+            EXPECT_NE(std::string(ReloadMessage(c.status)), "");
+        }
     }
 }
 

@@ -199,7 +199,9 @@ TEST_F(OrbitCommandsTest, ThreeMagnetBumpOnTheFodoRingIsLocalAndAdds) {
     EXPECT_TRUE(StatusFlags[ClosedOrbitValid]);
     EXPECT_NEAR(OrbitX[2 * 5 - 1], 0.002, 1e-12);
     for (int i = 1; i <= n; ++i)
-        if (i <= 3 || i > 11) EXPECT_NEAR(OrbitX[2 * i - 1], 0.0, 1e-12) << i;
+        if (i <= 3 || i > 11) {
+            EXPECT_NEAR(OrbitX[2 * i - 1], 0.0, 1e-12) << i;
+        }
     EXPECT_EQ(Bump3Input.Kick2, 7) << "the record keeps the entry";
     Screenshot(*Ring_Window, "ring_window_table7_bump.png");
 

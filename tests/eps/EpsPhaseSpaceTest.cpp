@@ -179,7 +179,9 @@ TEST_F(EpsPhaseSpaceTest, FarAndZeroScaledCoordinatesNeverStopTheWriter) {
     EXPECT_TRUE(farSeen);
     // The left vertical scale is 0: every left curve point lies on y = 525.
     for (const Segment& s : StrokedSegments(FileLines(eps)))
-        if (s.colour == RgbOf(EpsColourLine1) && s.x0 < 1100 && s.x0 > -1e8) EXPECT_EQ(s.y0, 525);
+        if (s.colour == RgbOf(EpsColourLine1) && s.x0 < 1100 && s.x0 > -1e8) {
+            EXPECT_EQ(s.y0, 525);
+        }
     // Particles at a zero scale too.
     FillParticles(3, 0);
     EXPECT_EQ(Write("D2", Path("zero.eps"), 0, 0, 0, 0, 1, false, true, true, false, false, 0, 3), EpsWritten);
