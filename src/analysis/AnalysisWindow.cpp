@@ -259,13 +259,7 @@ void TAnalysisWindow::AddHelpItems(TMenuItem* h, bool ring) {
     Add(h, ring ? "AboutQUARN" : "AboutQUARN1", "About QUARN", [this] { ExecAboutQN(); });
 }
 
-void TAnalysisWindow::PrintDsply_Click(TObject*) {
-    if (TableId < 1 || TableId == 14 || TableId == 15) {
-        MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    ExecDataPrintDlg(this);
-}
+void TAnalysisWindow::PrintDsply_Click(TObject*) { PrintShownTable(this); }
 
 void TAnalysisWindow::WriteTRANS_Click(TObject*) { MessageBox("Sorry. Not yet available.", "INFORMATION", MB_OK); }
 

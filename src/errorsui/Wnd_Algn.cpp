@@ -239,13 +239,7 @@ void TAlgn_Window::CopyToClip_Click(TObject*) { CopySelectionToClipboard(); }
 void TAlgn_Window::KopyToNote_Click(TObject*) { CopySelectionToNotebook(); }
 void TAlgn_Window::Contents_Click(TObject*) { ShowHelpContents(); }
 
-void TAlgn_Window::PrntDsply_Click(TObject*) {
-    if (TableId < 1 || TableId == 14 || TableId == 15) {
-        MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    ExecDataPrintDlg(this);
-}
+void TAlgn_Window::PrntDsply_Click(TObject*) { PrintShownTable(this); }
 
 void TAlgn_Window::Prior_Click(TObject*) {
     GiveBackCodes();

@@ -314,13 +314,7 @@ void TKick_Window::CopyClip_Click(TObject*) { CopySelectionToClipboard(); }
 void TKick_Window::KopyNote_Click(TObject*) { CopySelectionToNotebook(); }
 void TKick_Window::Contents_Click(TObject*) { ShowHelpContents(); }
 
-void TKick_Window::PrintDsply_Click(TObject*) {
-    if (TableId < 1 || TableId == 14 || TableId == 15) {
-        MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    ExecDataPrintDlg(this);
-}
+void TKick_Window::PrintDsply_Click(TObject*) { PrintShownTable(this); }
 
 void TKick_Window::Prior_Click(TObject*) {
     GiveBackCodes();

@@ -312,6 +312,14 @@ void TDataPrintDlg::PrintTable() {
 
 int ExecDataPrintDlg(TComponent* window) { return MakeForm<TDataPrintDlg>(window)->ShowModal(); }
 
+void PrintShownTable(TComponent* window, std::initializer_list<int> noTable) {
+    if (TableId < 1 || std::find(noTable.begin(), noTable.end(), TableId) != noTable.end()) {
+        MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    ExecDataPrintDlg(window);
+}
+
 void PrintTextLines(TComponent* owner, const std::vector<std::string>& lines, const std::string& title) {
     TPrinter& printer = *Printer();
     if (!TPrinter::PrintersAvailable() && printer.OutputFileName.empty()) {

@@ -3,6 +3,8 @@
 // columns, column heads, the table's own row painter and the summary box on a page of its own.
 #pragma once
 
+#include <initializer_list>
+
 #include <array>
 #include <string>
 
@@ -39,6 +41,9 @@ public:
 };
 
 int ExecDataPrintDlg(TComponent* window);
+// "Print display...": the print dialog for the table shown, refused under "STOP" when no table is shown or the
+// table is one of noTable (with table 0 and below).
+void PrintShownTable(TComponent* window, std::initializer_list<int> noTable = {14, 15});
 
 // Prints text lines on pages of the printer with the given document title (the notebook's print).
 void PrintTextLines(TComponent* owner, const std::vector<std::string>& lines, const std::string& title);

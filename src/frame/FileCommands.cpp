@@ -233,11 +233,7 @@ void TMain_Window::Inventory_Click(TObject*) { ShowInventory(); }
 void TMain_Window::FindCount_Click(TObject*) { FindAndCount(); }
 
 void TMain_Window::PrintDisp_Click(TObject*) {
-    if (TableId < 1 || TableId == 14 || TableId == 15 || TableId == 31) {
-        MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    ExecDataPrintDlg(this);
+    PrintShownTable(this, {14, 15, 31});
 }
 
 }  // namespace latticor

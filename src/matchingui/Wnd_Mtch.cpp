@@ -289,10 +289,6 @@ void TMtch_Window::Links_Click() {
 
 void TMtch_Window::PrintDsply_Click() {
     Commit({"MV"});
-    if (TableId <= 0 || TableId == 14 || TableId == 15) {
-        MessageBox("No data found for printing", "STOP", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
     TAnalysisWindow::PrintDsply_Click(this);
 }
 
