@@ -70,7 +70,9 @@ void DistributionTurn1000(benchmark::State& state) {
     t.CaptureNominal();
     for (auto _ : state) {
         for (int k = 0; k < Units; ++k) t.StepElement();
-        benchmark::DoNotOptimize(ParticleX[1]);
+        // A copy: given the table entry itself, GCC stores a stale register copy back into it after the turn.
+        const double x1 = ParticleX[1];
+        benchmark::DoNotOptimize(x1);
     }
     if (t.LiveParticles != Particles) state.SkipWithError("particles were lost in the linear ring");
     state.SetItemsProcessed(state.iterations() * Units * Particles);
@@ -97,7 +99,9 @@ void MapTurnReduced(benchmark::State& state) {
     GenerateDistribution(r, s.StoredParticles, s.LiveParticles);
     for (auto _ : state) {
         TrackMapTurn(s);
-        benchmark::DoNotOptimize(ParticleX[1]);
+        // A copy: given the table entry itself, GCC stores a stale register copy back into it after the turn.
+        const double x1 = ParticleX[1];
+        benchmark::DoNotOptimize(x1);
     }
     if (s.LiveParticles != Particles) state.SkipWithError("particles were lost in the ring");
     state.SetItemsProcessed(state.iterations() * Particles * ExtraRowsCount);
