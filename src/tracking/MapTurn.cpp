@@ -8,10 +8,12 @@
 
 #include "beam/OffMomentum.h"
 #include "beam/Tracker.h"
+#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
 #include "optics/KernelHelpers.h"
+#include "optics/MatrixStore.h"
 #include "tracking/ReducedLattice.h"
 
 namespace latticor {
@@ -34,12 +36,36 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 }
 
 // How each reduced row moves a particle: rows the tracker moves by a plain linear map take the same arithmetic
-// here, from a copy of their matrix; the others go through the tracker.
+// here, from a copy of their matrix; so do thick units whose only non-linearity is the sextupole or multipole
+// kick the tracker applies at the mean orbit (ThickKick); the others go through the tracker.
+enum : int { ThickKick = LinearMatrix + 1 };
+
 struct TReducedRow {
     int Kind = NotLinear;
+    bool Uncoupled = false;  // every coupling entry 0: the products leave out the zero terms
     double Length = 0, R56 = 0;
     std::array<double, 36> R{};
+    // ThickKick: the slot, whether the sextupole and multipole kick, their integrated strengths and the roll.
+    int Slot = 0;
+    bool Sextupole = false, Multipole = false;
+    double SextStrength = 0, MultipoleStrength = 0, Roll = 0;
 };
+
+// Entry (r, c), 1-based, of a row-major 6x6 matrix.
+constexpr std::size_t At(int r, int c) { return static_cast<std::size_t>(6 * (r - 1) + (c - 1)); }
+
+// True when the entries that couple the planes (x to z, transverse to l and dp/p to l) are 0 and every
+// entry is finite, so that a product over the remaining entries sums the same terms as the full one.
+bool HasUncoupledPattern(const std::array<double, 36>& R) {
+    static constexpr std::size_t zeros[] = {At(1, 3), At(1, 4), At(1, 5), At(2, 3), At(2, 4), At(2, 5),
+                                            At(3, 1), At(3, 2), At(3, 5), At(4, 1), At(4, 2), At(4, 5),
+                                            At(6, 1), At(6, 2), At(6, 3), At(6, 4)};
+    for (std::size_t k : zeros)
+        if (R[k] != 0.0) return false;
+    for (double a : R)
+        if (!std::isfinite(a)) return false;
+    return true;
+}
 
 void LoadReducedRows(std::vector<TReducedRow>& rows) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
@@ -49,8 +75,85 @@ void LoadReducedRows(std::vector<TReducedRow>& rows) {
         w.Length = UnitLength[k];
         w.R56 = R56[k];
         for (int a = 1; a <= 6; ++a)
-            for (int b = 1; b <= 6; ++b) w.R[static_cast<std::size_t>(6 * (a - 1) + (b - 1))] = RTable(a, b)[k];
+            for (int b = 1; b <= 6; ++b) w.R[At(a, b)] = RTable(a, b)[k];
+        w.Uncoupled = HasUncoupledPattern(w.R);
+        // Non-linear only through its kicks: the tracker applies the matrix and then the thick kicks.
+        if (w.Kind == NotLinear && LinearTrackKind(k, false, true, false) == LinearMatrix) {
+            w.Kind = ThickKick;
+            w.Slot = k;
+            w.Sextupole = SextK[k] != 0;
+            w.Multipole = EMultipoleKnL[k] != 0 && std::abs(MultipoleOrder[k]) >= 3;
+            w.SextStrength = w.Sextupole ? SextKOf(k) * w.Length : 0;
+            w.MultipoleStrength = w.Multipole ? EMultipoleKnLOf(k) : 0;
+            w.Roll = RollAngle[k];
+        }
     }
+}
+
+// o := R v, each entry summed in column order; with the uncoupled pattern the zero terms are left out.
+void ApplyMatrix(const TReducedRow& w, const double* v, double* o) {
+    const double* R = w.R.data();
+    if (w.Uncoupled) {
+        o[0] = R[At(1, 1)] * v[0] + R[At(1, 2)] * v[1] + R[At(1, 6)] * v[5];
+        o[1] = R[At(2, 1)] * v[0] + R[At(2, 2)] * v[1] + R[At(2, 6)] * v[5];
+        o[2] = R[At(3, 3)] * v[2] + R[At(3, 4)] * v[3] + R[At(3, 6)] * v[5];
+        o[3] = R[At(4, 3)] * v[2] + R[At(4, 4)] * v[3] + R[At(4, 6)] * v[5];
+        o[4] = R[At(5, 1)] * v[0] + R[At(5, 2)] * v[1] + R[At(5, 3)] * v[2] + R[At(5, 4)] * v[3] +
+               R[At(5, 5)] * v[4] + R[At(5, 6)] * v[5];
+        o[5] = R[At(6, 5)] * v[4] + R[At(6, 6)] * v[5];
+        return;
+    }
+    for (int a = 0; a < 6; ++a) {
+        double sum = 0;
+        for (int b = 0; b < 6; ++b) sum += R[6 * a + b] * v[b];
+        o[a] = sum;
+    }
+}
+
+// The tracker's thick unit: the matrix, then the kicks at the mean orbit over the body (from the end values
+// and slopes) split in halves around the transport of x, x', z, z' and l.
+void ApplyThickKick(const TReducedRow& w, const double* in, double* out) {
+    ApplyMatrix(w, in, out);
+    const double L = w.Length;
+    auto mean = [L](double f0, double f0p, double f1, double f1p) {
+        return L == 0 ? (f0 + f1) / 2.0 : IntegrateEnds(f0, f0p, f1, f1p, L) / L;
+    };
+    const double xm = mean(in[0], in[1], out[0], out[1]);
+    const double zm = mean(in[2], in[3], out[2], out[3]);
+    double kx = 0, kz = 0;
+    if (w.Sextupole) {
+        double ax, az;
+        MultipoleKick(w.Slot, ax, az, xm, zm, w.SextStrength, w.Roll, true);
+        kx += ax;
+        kz += az;
+    }
+    if (w.Multipole) {
+        double ax, az;
+        MultipoleKick(w.Slot, ax, az, xm, zm, w.MultipoleStrength, w.Roll, true);
+        kx += ax;
+        kz += az;
+    }
+    if (!w.Sextupole && !w.Multipole) return;
+    const double h[6] = {in[0], in[1] + kx / 2.0, in[2], in[3] + kz / 2.0, in[4], in[5]};
+    const double* R = w.R.data();
+    if (w.Uncoupled) {
+        out[0] = R[At(1, 1)] * h[0] + R[At(1, 2)] * h[1] + R[At(1, 6)] * h[5];
+        out[1] = R[At(2, 1)] * h[0] + R[At(2, 2)] * h[1] + R[At(2, 6)] * h[5];
+        out[2] = R[At(3, 3)] * h[2] + R[At(3, 4)] * h[3] + R[At(3, 6)] * h[5];
+        out[3] = R[At(4, 3)] * h[2] + R[At(4, 4)] * h[3] + R[At(4, 6)] * h[5];
+    } else {
+        for (int r = 1; r <= 4; ++r) {
+            double sum = 0;
+            for (int c : {1, 2, 3, 4, 6}) sum += R[At(r, c)] * h[c - 1];
+            out[r - 1] = sum;
+        }
+    }
+    double l = 0;
+    for (int c = 1; c <= 6; ++c) l += R[At(5, c)] * h[c - 1];
+    out[4] = l;
+    out[5] = in[5];
+    out[1] += kx / 2.0;
+    out[3] += kz / 2.0;
 }
 
 // v through the reduced rows; a particle beyond TrackingAperture at a row's exit goes no further.
@@ -61,11 +164,9 @@ void TrackReducedRows(const std::vector<TReducedRow>& rows, std::array<double, 6
         if (w.Kind == LinearDrift) {
             o = {v[0] + w.Length * v[1], v[1], v[2] + w.Length * v[3], v[3], v[4] + w.R56 * v[5], v[5]};
         } else if (w.Kind == LinearMatrix) {
-            for (std::size_t a = 0; a < 6; ++a) {
-                double sum = 0;
-                for (std::size_t b = 0; b < 6; ++b) sum += w.R[6 * a + b] * v[b];
-                o[a] = sum;
-            }
+            ApplyMatrix(w, v.data(), o.data());
+        } else if (w.Kind == ThickKick) {
+            ApplyThickKick(w, v.data(), o.data());
         } else {
             OrbitX[2 * k - 1] = v[0], OrbitX[2 * k] = v[1], OrbitZ[2 * k - 1] = v[2], OrbitZ[2 * k] = v[3];
             OrbitLong[2 * k - 1] = v[4], OrbitLong[2 * k] = v[5];

@@ -128,6 +128,56 @@ TEST_F(MapTurnTest, ReducedTurnEqualsFullLatticeTrackingWithSextupoles) {
     }
 }
 
+TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
+    // Rows of every kind the turn moves itself: uncoupled and coupled stretches with dispersion in both planes,
+    // a rolled sextupole, a bend and a rolled quadrupole with sextupole components (kicks after an uncoupled
+    // and a coupled matrix), normal and skew electrostatic sextupoles and a sextupole of zero length.
+    SetTrackingProtons();
+    for (int c = 0; c < 2; ++c) {
+        QuadK[AddTrackingUnit("QF", "QUADR", 0.4)] = -1.2;
+        const int sf = AddTrackingUnit("SF", "SEXTU", 0.2);
+        SextK[sf] = 15.0, RollAngle[sf] = 0.3;
+        AddTrackingUnit("D", "DRIFT", 0.8);
+        SkewQuadK[AddTrackingUnit("SQ", "SKEWQ", 0.2)] = 0.3;
+        const int qd = AddTrackingUnit("QD", "QUADR", 0.4);
+        QuadK[qd] = 1.2, SextK[qd] = -8.0, RollAngle[qd] = 0.2;
+        for (int order : {3, -3}) {
+            const int e = AddTrackingUnit("EP", "EPOLE", 0.1);
+            MultipoleOrder[e] = order, EMultipoleKnL[e] = 0.5 * order;
+        }
+        SextK[AddTrackingUnit("SZ", "SEXTU", 0.0)] = 5.0;
+        const int bh = AddTrackingUnit("BH", "SBEND", 1.0);
+        BendAngleX[bh] = 0.1, SextK[bh] = 3.0;
+        BendAngleZ[AddTrackingUnit("BV", "SBEND", 1.0)] = 0.05;
+        AddTrackingUnit("D", "DRIFT", 0.8);
+    }
+    for (int i = 1; i <= UnitCount; ++i) NormalisedDef[i] = true;
+    ElemMatrices(false);
+    int status = 0;
+    SaveNominalStrengths(status);
+    ASSERT_EQ(status, OffMomentumDone);
+    int m = 1;
+    BuildReducedLattice(m);
+    ASSERT_EQ(m, 1);
+    // x, x', z, z', dp/p; off momentum the turn rebuilds the reduced rows, which the tracker then crosses
+    const std::vector<std::vector<double>> starts = {
+        {3e-3, -2e-4, 2e-3, 1e-4, 0}, {-1e-2, 1e-3, 5e-3, -2e-3, 2e-3}, {0, 0, 0, 0, -1e-3}};
+    for (const std::vector<double>& c : starts) {
+        s = {};
+        OneParticle(c[0], c[1], c[2], c[3], c[4]);
+        ASSERT_NO_FATAL_FAILURE(Turns(1));
+        const int a = ExtraRowsFirst, e = ExtraRowsLast + 1;
+        OrbitX[2 * a - 1] = c[0], OrbitX[2 * a] = c[1], OrbitZ[2 * a - 1] = c[2], OrbitZ[2 * a] = c[3];
+        OrbitLong[2 * a - 1] = 0, OrbitLong[2 * a] = c[4];
+        TrackElements(a, e, true, true, true, true, false, false, false);
+        // the same arithmetic in the same order: equal, not only close
+        EXPECT_EQ(ParticleX[1], OrbitX[2 * e - 1]);
+        EXPECT_EQ(ParticleX[2], OrbitX[2 * e]);
+        EXPECT_EQ(ParticleZ[1], OrbitZ[2 * e - 1]);
+        EXPECT_EQ(ParticleZ[2], OrbitZ[2 * e]);
+    }
+}
+
 TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
     ASSERT_NO_FATAL_FAILURE(LinearMap(1));
     OneParticle(1e-3, 0, 5e-4, 0);
