@@ -61,11 +61,28 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
     const TIntegralCache cache;  // the integrals below share the set-up of this unit
     UnitOptics o = LoadOptics(i);
     const double hx = CurvatureX(i), hz = CurvatureZ(i);
-    if (hx != 0 || hz != 0)
-        EdgeCorrectedTwiss(i, o.cdpx0, o.cdpz0, o.cax0, o.caz0, o.cgx0, o.cgz0, o.cdpx1, o.cdpz1, o.cax1, o.caz1,
-                           o.cgx1, o.cgz1);
-    const double k = QuadKOf(i);
     const double k2 = SextKOf(i);
+    // The ring forms take every integral of a plane from one set-up; only the integrals some term below uses
+    // are formed: the beta D products and the bend integrals enter through the sextupole strength and the bend
+    // terms of their plane, and an unused one stays 0 and adds an exact 0.
+    const bool withSext = k2 != 0, bendX = BendAngleX[i] != 0, bendZ = BendAngleZ[i] != 0;
+    TPlaneIntegrals px, pz;
+    if (!line) {
+        AnalyticPlaneIntegrals(i, true, withSext || bendX, px);
+        AnalyticPlaneIntegrals(i, false, withSext || bendZ, pz);
+    }
+    if (hx != 0 || hz != 0) {
+        if (px.EdgeCorrected && pz.EdgeCorrected) {
+            o.cdpx0 = px.DispPrime0, o.cax0 = px.Alpha0, o.cgx0 = px.Gamma0;
+            o.cdpx1 = px.DispPrime1, o.cax1 = px.Alpha1, o.cgx1 = px.Gamma1;
+            o.cdpz0 = pz.DispPrime0, o.caz0 = pz.Alpha0, o.cgz0 = pz.Gamma0;
+            o.cdpz1 = pz.DispPrime1, o.caz1 = pz.Alpha1, o.cgz1 = pz.Gamma1;
+        } else {
+            EdgeCorrectedTwiss(i, o.cdpx0, o.cdpz0, o.cax0, o.caz0, o.cgx0, o.cgz0, o.cdpx1, o.cdpz1, o.cax1,
+                               o.caz1, o.cgx1, o.cgz1);
+        }
+    }
+    const double k = QuadKOf(i);
     const double L = o.L;
     const double t1 = TanSafe(EdgeAngle1[i]), t2 = TanSafe(EdgeAngle2[i]);
 
@@ -83,16 +100,13 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
         iBzDx = iBDx;
         iBxDz = iBDz;
     } else {
-        // Only the integrals some term below uses are formed: the beta D products enter through the sextupole
-        // strength and the bend terms of their plane; an unused one stays 0 and adds an exact 0.
-        const bool withSext = k2 != 0, bendX = BendAngleX[i] != 0, bendZ = BendAngleZ[i] != 0;
-        iBx = IntBetaX(i, true);
-        iBz = IntBetaZ(i, true);
-        iBDx = withSext || bendX ? IntBetaDispX(i, true) : 0;
+        iBx = px.Beta;
+        iBz = pz.Beta;
+        iBDx = withSext || bendX ? px.BetaDisp : 0;
         iBxDz = withSext || bendZ
                     ? IntegrateProductEnds(o.bx0, o.dz0, -2 * o.cax0, o.cdpz0, o.bx1, o.dz1, -2 * o.cax1, o.cdpz1, L)
                     : 0;
-        iBDz = withSext || bendZ ? IntBetaDispZ(i, true) : 0;
+        iBDz = withSext || bendZ ? pz.BetaDisp : 0;
         iBzDx = withSext || bendX
                     ? IntegrateProductEnds(o.bz0, o.dx0, -2 * o.caz0, o.cdpx0, o.bz1, o.dx1, -2 * o.caz1, o.cdpx1, L)
                     : 0;
@@ -109,7 +123,7 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
     const double ebz0 = t1 * o.bz0 * wz0, ebz1 = t2 * o.bz1 * wz1;
 
     if (BendAngleX[i] != 0) {
-        const double iGDx = IntGammaDispX(i, true);
+        const double iGDx = line ? IntGammaDispX(i, true) : px.GammaDisp;
         // Boundary terms beta_p D'x (D' copies).
         const double bndX = o.bx0 * o.cdpx0 * wx0 - o.bx1 * o.cdpx1 * wx1;
         const double bndZ = o.bz0 * o.cdpx0 * wz0 - o.bz1 * o.cdpx1 * wz1;
@@ -128,7 +142,7 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
             sz += -k * hx * iBzDx - hx * tz + f0 * ebz0 + f1 * ebz1 - hx * bndZ;
         } else {
             const double iADx = line ? L / 2 * (o.cax0 * o.cdpx0 / o.bx0 + o.cax1 * o.cdpx1 / o.bx1)
-                                     : IntAlphaDispPrimeX(i, true);
+                                     : px.AlphaDispPrime;
             // tan^2 terms (beta_p D'x - 2 alpha_p Dx), stored values.
             const double sqx0 = (o.bx0 * o.dpx0 - 2 * o.ax0 * o.dx0) * wx0;
             const double sqx1 = (o.bx1 * o.dpx1 - 2 * o.ax1 * o.dx1) * wx1;
@@ -142,7 +156,7 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
     }
 
     if (BendAngleZ[i] != 0) {
-        const double iGDz = IntGammaDispZ(i, true);
+        const double iGDz = line ? IntGammaDispZ(i, true) : pz.GammaDisp;
         const double bndX = o.bx0 * o.cdpz0 * wx0 - o.bx1 * o.cdpz1 * wx1;
         const double bndZ = o.bz0 * o.cdpz0 * wz0 - o.bz1 * o.cdpz1 * wz1;
         if (formula == 1) {
@@ -156,7 +170,7 @@ void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
                   hz * bndZ;
         } else {
             const double iADz = line ? L / 2 * (o.caz0 * o.cdpz0 / o.bz0 + o.caz1 * o.cdpz1 / o.bz1)
-                                     : IntAlphaDispPrimeZ(i, true);
+                                     : pz.AlphaDispPrime;
             const double sqx0 = (o.bx0 * o.dpz0 - 2 * o.ax0 * o.dz0) * wx0;
             const double sqx1 = (o.bx1 * o.dpz1 - 2 * o.ax1 * o.dz1) * wx1;
             const double sqz0 = (o.bz0 * o.dpz0 - 2 * o.az0 * o.dz0) * wz0;

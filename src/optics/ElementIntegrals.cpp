@@ -159,25 +159,36 @@ double DriftIntegral(Kind kind, const Ends& e, double hp) {
 // Closed forms inside a body of focusing K (either sign) and source hp (D'' + K D = hp), with the principal
 // solutions C, S at the exit: beta(s) = b0 C^2 - 2 a0 C S + g0 S^2, D(s) = Dt C + dp0 S + hp / K,
 // Dt = d0 - hp / K; the integrals of C^3, C^2 S, C S^2 and S^3 follow from C' = -K S, S' = C, C^2 + K S^2 = 1.
-double BodyIntegral(Kind kind, const Ends& e, double K, double C, double S, double hp) {
+struct BodyTerms {
+    double dt, S3, C3, intC3, intC2S, intCS2, intS3, intBeta;
+};
+
+BodyTerms BodySetup(const Ends& e, double K, double C, double S, double hp) {
+    BodyTerms t;
     const double L = e.L;
-    const double dt = e.d0 - hp / K;
-    const double S3 = S * S * S, C3 = C * C * C;
-    const double intC3 = S - K * S3 / 3;              // integral of C^3
-    const double intC2S = (1 - C3) / (3 * K);         // integral of C^2 S
-    const double intCS2 = S3 / 3;                     // integral of C S^2
-    const double intS3 = (C3 - 3 * C + 2) / (3 * K * K);  // integral of S^3
-    const double intBeta = 0.5 * L * (e.b0 + e.g0 / K) + 0.5 * S * C * (e.b0 - e.g0 / K) - e.a0 * (1 - C * C) / K;
+    t.dt = e.d0 - hp / K;
+    t.S3 = S * S * S;
+    t.C3 = C * C * C;
+    t.intC3 = S - K * t.S3 / 3;                  // integral of C^3
+    t.intC2S = (1 - t.C3) / (3 * K);             // integral of C^2 S
+    t.intCS2 = t.S3 / 3;                         // integral of C S^2
+    t.intS3 = (t.C3 - 3 * C + 2) / (3 * K * K);  // integral of S^3
+    t.intBeta = 0.5 * L * (e.b0 + e.g0 / K) + 0.5 * S * C * (e.b0 - e.g0 / K) - e.a0 * (1 - C * C) / K;
+    return t;
+}
+
+double BodyIntegral(Kind kind, const Ends& e, double K, double C, double S, double hp, const BodyTerms& t) {
+    const double L = e.L, dt = t.dt, S3 = t.S3, C3 = t.C3;
     switch (kind) {
-        case Kind::Beta: return intBeta;
+        case Kind::Beta: return t.intBeta;
         case Kind::Disp: return e.d0 * S + e.dp0 * (1 - C) / K + hp * (L - S) / K;
         case Kind::BetaDisp:
-            return e.b0 * dt * intC3 + (e.b0 * e.dp0 - 2 * e.a0 * dt) * intC2S + (e.g0 * dt - 2 * e.a0 * e.dp0) * intCS2 +
-                   e.g0 * e.dp0 * intS3 + (hp / K) * intBeta;
+            return e.b0 * dt * t.intC3 + (e.b0 * e.dp0 - 2 * e.a0 * dt) * t.intC2S +
+                   (e.g0 * dt - 2 * e.a0 * e.dp0) * t.intCS2 + e.g0 * e.dp0 * t.intS3 + (hp / K) * t.intBeta;
         case Kind::GammaDisp: {
             // gamma(s) = K^2 b0 S^2 + 2 K a0 C S + g0 C^2.
             const double intGamma = 0.5 * K * e.b0 * (L - S * C) + e.a0 * (1 - C * C) + 0.5 * e.g0 * (L + S * C);
-            return e.g0 * dt * intC3 + (e.g0 * e.dp0 / K + 2 * e.a0 * dt) * (1 - C3) / 3 +
+            return e.g0 * dt * t.intC3 + (e.g0 * e.dp0 / K + 2 * e.a0 * dt) * (1 - C3) / 3 +
                    (K * e.b0 * dt + 2 * e.a0 * e.dp0) * K * S3 / 3 + e.b0 * e.dp0 * (C3 - 3 * C + 2) / 3 +
                    (hp / K) * intGamma;
         }
@@ -234,6 +245,7 @@ struct Prepared {
     enum class Form { Zero, None, Drift, Body } form = Form::None;
     Ends e;
     double K = 0, C = 0, S = 0, hp = 0;
+    bool edgeCorrected = false;  // e holds the values inside the pole faces of a magnetic bend
 };
 
 Prepared PrepareQuad(const Ends& e, int i, bool x, double storedK, double k) {
@@ -277,6 +289,7 @@ Prepared PrepareAnalytic(int i, bool x) {
         double K;
         if (magneticBend) {
             EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+            p.edgeCorrected = true;
             const double k = QuadKOf(i);
             K = x ? hx * hx - k : hz * hz + k;
         } else {
@@ -336,7 +349,7 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
     }
     if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
     if (p.form == Prepared::Form::Drift) return DriftIntegral(kind, p.e, p.hp);
-    return BodyIntegral(kind, p.e, p.K, p.C, p.S, p.hp);
+    return BodyIntegral(kind, p.e, p.K, p.C, p.S, p.hp, BodySetup(p.e, p.K, p.C, p.S, p.hp));
 }
 
 }  // namespace
@@ -366,6 +379,35 @@ double IntGammaDispX(int i, bool analytic) { return Integral(Kind::GammaDisp, tr
 double IntGammaDispZ(int i, bool analytic) { return Integral(Kind::GammaDisp, false, i, analytic); }
 double IntAlphaDispPrimeX(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, true, i, analytic); }
 double IntAlphaDispPrimeZ(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, false, i, analytic); }
+
+void AnalyticPlaneIntegrals(int i, bool x, bool withDisp, TPlaneIntegrals& out) {
+    out = TPlaneIntegrals{};
+    Prepared local;
+    const Prepared& p = AnalyticSetup(i, x, local);
+    if (p.form == Prepared::Form::Zero) return;
+    if (p.form == Prepared::Form::None) {
+        out.Beta = NoAnalyticIntegral;
+        if (withDisp) out.BetaDisp = out.GammaDisp = out.AlphaDispPrime = NoAnalyticIntegral;
+        return;
+    }
+    if (p.edgeCorrected) {
+        out.EdgeCorrected = true;
+        out.DispPrime0 = p.e.dp0, out.Alpha0 = p.e.a0, out.Gamma0 = p.e.g0;
+        out.DispPrime1 = p.e.dp1, out.Alpha1 = p.e.a1, out.Gamma1 = p.e.g1;
+    }
+    static constexpr Kind dispKinds[3] = {Kind::BetaDisp, Kind::GammaDisp, Kind::AlphaDispPrime};
+    double* dispOut[3] = {&out.BetaDisp, &out.GammaDisp, &out.AlphaDispPrime};
+    if (p.form == Prepared::Form::Drift) {
+        out.Beta = DriftIntegral(Kind::Beta, p.e, p.hp);
+        if (withDisp)
+            for (int k = 0; k < 3; ++k) *dispOut[k] = DriftIntegral(dispKinds[k], p.e, p.hp);
+        return;
+    }
+    const BodyTerms t = BodySetup(p.e, p.K, p.C, p.S, p.hp);
+    out.Beta = t.intBeta;
+    if (withDisp)
+        for (int k = 0; k < 3; ++k) *dispOut[k] = BodyIntegral(dispKinds[k], p.e, p.K, p.C, p.S, p.hp, t);
+}
 
 void EdgeCorrectedTwissX(int i, double& dispPrime0, double& alpha0, double& gamma0, double& dispPrime1,
                          double& alpha1, double& gamma1) {

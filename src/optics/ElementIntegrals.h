@@ -33,6 +33,17 @@ double IntGammaDispZ(int i, bool analytic);
 double IntAlphaDispPrimeX(int i, bool analytic);  // m
 double IntAlphaDispPrimeZ(int i, bool analytic);
 
+// The closed-form integrals of one plane of unit i formed from one set-up: beta always, beta D, gamma D and
+// alpha D' when withDisp (else 0); each equals the matching Int...(i, true). EdgeCorrected: the unit is a
+// magnetic bend with curvature, and the ends hold D', alpha and gamma just inside its pole faces as
+// EdgeCorrectedTwissX / Z give them.
+struct TPlaneIntegrals {
+    double Beta = 0, BetaDisp = 0, GammaDisp = 0, AlphaDispPrime = 0;
+    bool EdgeCorrected = false;
+    double DispPrime0 = 0, Alpha0 = 0, Gamma0 = 0, DispPrime1 = 0, Alpha1 = 0, Gamma1 = 0;
+};
+void AnalyticPlaneIntegrals(int i, bool x, bool withDisp, TPlaneIntegrals& out);
+
 // The values just inside the pole faces of the bend at position i: its edge lenses applied to copies of D', alpha
 // and gamma at the entrance (0) and, crossed backwards, at the exit (1); beta and D are not changed by a thin
 // lens. X: the horizontal-plane kicks, Z: the vertical-plane kicks.
