@@ -15,37 +15,72 @@ namespace latticor {
 
 double UnitGamma(int i, double AoverM) { return 1.0 + AoverM * KinEnergy[i]; }
 
-void PlaneBlock(double K, double L, double& b11, double& b12, double& b21, double& b22) {
-    if (K == 0.0) {
+namespace {
+
+// The functions of x = sqrt(|K|) L that the plane block and the bend dispersion share, each formed once:
+// s, c = sin x, cos x for K > 0, sinh x, cosh x for K < 0 (unused at K = 0). Below SmallArgument the ratios
+// take the series of the helpers; above it they are the helpers' own quotients of s and c.
+struct PlaneFunctions {
+    double K, L, w, x, s = 0, c = 1;
+    bool small;
+    PlaneFunctions(double k, double l) : K(k), L(l), w(std::sqrt(std::fabs(k))), x(w * l) {
+        small = std::fabs(x) < SmallArgument;
+        if (K > 0.0) {
+            s = std::sin(x);
+            c = std::cos(x);
+        } else if (K < 0.0) {
+            const double ep = std::exp(x), em = std::exp(-x);
+            c = (ep + em) / 2;  // cosh x
+            s = (ep - em) / 2;  // sinh x
+        }
+    }
+};
+
+void BlockOf(const PlaneFunctions& f, double& b11, double& b12, double& b21, double& b22) {
+    if (f.K == 0.0) {
         b11 = b22 = 1.0;
-        b12 = L;
+        b12 = f.L;
         b21 = 0.0;
         return;
     }
-    const double w = std::sqrt(std::fabs(K));
-    const double phi = w * L;
-    if (K > 0.0) {
-        b11 = b22 = std::cos(phi);
-        b12 = L * SinOverX(phi);
-        b21 = -w * std::sin(phi);
+    b11 = b22 = f.c;
+    if (f.K > 0.0) {
+        b12 = f.L * (f.small ? SinOverX(f.x) : f.s / f.x);
+        b21 = -f.w * f.s;
     } else {
-        b11 = b22 = CoshX(phi);
-        b12 = L * SinhOverX(phi);
-        b21 = w * SinhX(phi);
+        b12 = f.L * (f.small ? SinhOverX(f.x) : f.s / f.x);
+        b21 = f.w * f.s;
     }
 }
 
-void BendDispersion(double th, double K, double L, double f, double& d, double& dp, double& u) {
-    const double x = std::sqrt(std::fabs(K)) * L;
-    if (K >= 0.0) {
-        d = f * th * L * OneMinusCosOverX2(x);
-        dp = f * th * SinOverX(x);
-        u = XMinusSinOverX3(x);
+void DispersionOf(const PlaneFunctions& pf, double th, double f, double& d, double& dp, double& u) {
+    const double L = pf.L, x = pf.x;
+    if (pf.K >= 0.0) {
+        d = f * th * L * (pf.small ? OneMinusCosOverX2(x) : (1 - pf.c) / (x * x));
+        dp = f * th * (pf.small ? SinOverX(x) : pf.s / x);
+        u = pf.small ? XMinusSinOverX3(x) : (x - pf.s) / (x * x * x);
     } else {
-        d = -f * th * L * OneMinusCoshOverX2(x);
-        dp = f * th * SinhOverX(x);
-        u = -XMinusSinhOverX3(x);
+        d = -f * th * L * (pf.small ? OneMinusCoshOverX2(x) : (1 - pf.c) / (x * x));
+        dp = f * th * (pf.small ? SinhOverX(x) : pf.s / x);
+        u = -(pf.small ? XMinusSinhOverX3(x) : (x - pf.s) / (x * x * x));
     }
+}
+
+}  // namespace
+
+void PlaneBlock(double K, double L, double& b11, double& b12, double& b21, double& b22) {
+    BlockOf(PlaneFunctions(K, L), b11, b12, b21, b22);
+}
+
+void BendDispersion(double th, double K, double L, double f, double& d, double& dp, double& u) {
+    DispersionOf(PlaneFunctions(K, L), th, f, d, dp, u);
+}
+
+void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b11, double& b12, double& b21,
+                              double& b22, double& d, double& dp, double& u) {
+    const PlaneFunctions pf(K, L);
+    BlockOf(pf, b11, b12, b21, b22);
+    DispersionOf(pf, th, f, d, dp, u);
 }
 
 void SetPathLengthRow(TMatrix6& M, double r56) {
@@ -246,15 +281,16 @@ void BendMatrix(int i, double AoverM) {
     const double Kz = (horizontal ? 0.0 : h * h) + k * fx - SpChKz;
 
     TMatrix6 M = TMatrix6::Identity();
-    SetPlane(M, 1, Kx, L);
-    SetPlane(M, 3, Kz, L);
 
     // Dispersion of the bending plane, D'' + K D = h: D = h L^2 (1 - cos x)/x^2, D' = h L sin(x)/x with
     // x = sqrt(K) L (the hyperbolic forms for K < 0, the limits h L^2/2 and h L for K = 0). Path length
     // of the reference per unit dp/p: -h times the integral of D, giving R56 = -th^2 L u + L/gamma^2 with
     // u = (x - sin x)/x^3, or (sinh x - x)/x^3 for K < 0 (u = 1/6 at K = 0).
     double d, dp, u;
-    BendDispersion(th, horizontal ? Kx : Kz, L, 1.0, d, dp, u);
+    const int bendRow = horizontal ? 1 : 3;
+    PlaneBlockWithDispersion(horizontal ? Kx : Kz, L, th, 1.0, M(bendRow, bendRow), M(bendRow, bendRow + 1),
+                             M(bendRow + 1, bendRow), M(bendRow + 1, bendRow + 1), d, dp, u);
+    SetPlane(M, horizontal ? 3 : 1, horizontal ? Kz : Kx, L);
     if (horizontal) {
         M(1, 6) = d;
         M(2, 6) = dp;

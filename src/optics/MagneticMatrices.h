@@ -20,6 +20,9 @@ void PlaneBlock(double K, double L, double& b11, double& b12, double& b21, doubl
 // for K < 0. f is the relative change of the deflection per dp/p: 1 for a magnet, 2 - beta^2 for an
 // electrostatic bend, whose deflection goes with p v.
 void BendDispersion(double th, double K, double L, double f, double& d, double& dp, double& u);
+// PlaneBlock and BendDispersion of one plane at once, from one evaluation of the functions of sqrt(|K|) L.
+void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b11, double& b12, double& b21,
+                              double& b22, double& d, double& dp, double& u);
 // The path-length row of a bend from its dispersion columns, R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36
 // (symplecticity), and R56 = r56.
 void SetPathLengthRow(TMatrix6& M, double r56);
