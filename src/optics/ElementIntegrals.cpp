@@ -2,6 +2,7 @@
 #include "optics/ElementIntegrals.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 
 #include "core/Accessors.h"
@@ -248,44 +249,46 @@ struct Prepared {
     bool edgeCorrected = false;  // e holds the values inside the pole faces of a magnetic bend
 };
 
-Prepared PrepareQuad(const Ends& e, int i, bool x, double storedK, double k) {
-    Prepared p;
-    p.e = e;
+// A quadrupole body of plane x (stored strength storedK, normalised k) in p, whose ends are set.
+void PrepareQuad(Prepared& p, int i, bool x, double storedK, double k) {
     if (storedK == 0) {
         p.form = Prepared::Form::Drift;
-        return p;
+        return;
     }
     p.form = Prepared::Form::Body;
     p.K = x ? -k : k;
     p.C = x ? R11[i] : R33[i];
     p.S = x ? R12[i] : R34[i];
-    return p;
 }
 
-Prepared PrepareAnalytic(int i, bool x) {
-    Prepared p;
+// p := the set-up of unit i and plane x.
+void PrepareAnalytic(int i, bool x, Prepared& p) {
+    p.form = Prepared::Form::None;
+    p.K = p.C = p.S = p.hp = 0;
+    p.edgeCorrected = false;
     if (UnitLength[i] == 0) {
         p.form = Prepared::Form::Zero;
-        return p;
+        p.e = Ends{};
+        return;
     }
-    Ends e = StoredEnds(i, x);
-    p.e = e;
+    p.e = StoredEnds(i, x);
     const std::string_view type = UnitType[i].view();
     const bool magneticBend = type == "SBEND" || type == "RBEND";
     // The drift-form keys and these are distinct, so the most frequent are tested first.
-    if (type == "QUADR") return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+    if (type == "QUADR") return PrepareQuad(p, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
     if (!magneticBend && IsDriftFormType(type)) {
         p.form = Prepared::Form::Drift;
-        return p;
+        return;
     }
-    if (type == "EQUAD") return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+    if (type == "EQUAD") return PrepareQuad(p, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
     if (magneticBend || type == "EBEND" || type == "EDEFL") {
         double hx, hz;
         Curvatures(i, hx, hz);
         if (hx == 0 && hz == 0) {
-            if (magneticBend) return PrepareQuad(e, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-            return PrepareQuad(e, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
+            if (magneticBend) return PrepareQuad(p, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
+            return PrepareQuad(p, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
         }
+        Ends& e = p.e;
         double K;
         if (magneticBend) {
             EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
@@ -295,19 +298,16 @@ Prepared PrepareAnalytic(int i, bool x) {
         } else {
             K = x ? hx * hx : hz * hz;
         }
-        p.e = e;
         p.hp = x ? hx : -hz;
         // Without net focusing the body is a drift with the source term hp.
         if (K == 0) {
             p.form = Prepared::Form::Drift;
-            return p;
+            return;
         }
         p.form = Prepared::Form::Body;
         p.K = K;
         PrincipalSolutions(K, e.L, p.C, p.S);
-        return p;
     }
-    return p;
 }
 
 // The set-ups kept while an integral cache lives: one per plane, for the last position asked.
@@ -318,14 +318,15 @@ struct CacheSlot {
 };
 CacheSlot CacheX, CacheZ;
 
-const Prepared& AnalyticSetup(int i, bool x, Prepared& local) {
+// The set-up of unit i and plane x: the cache's while one lives, else formed in local.
+const Prepared& AnalyticSetup(int i, bool x, std::optional<Prepared>& local) {
     if (CacheDepth == 0) {
-        local = PrepareAnalytic(i, x);
-        return local;
+        PrepareAnalytic(i, x, local.emplace());
+        return *local;
     }
     CacheSlot& slot = x ? CacheX : CacheZ;
     if (!slot.valid || slot.i != i) {
-        slot.p = PrepareAnalytic(i, x);
+        PrepareAnalytic(i, x, slot.p);
         slot.i = i;
         slot.valid = true;
     }
@@ -340,7 +341,7 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
         if (type == "SBEND" || type == "RBEND") EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
         return NumericalIntegral(kind, e);
     }
-    Prepared local;
+    std::optional<Prepared> local;
     const Prepared& p = AnalyticSetup(i, x, local);
     switch (p.form) {
         case Prepared::Form::Zero: return 0;
@@ -354,16 +355,17 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
 
 }  // namespace
 
+// Forgetting the kept unit is enough: a scratch for another unit starts afresh.
 TIntegralCache::TIntegralCache() {
     if (CacheDepth++ == 0) {
         CacheX.valid = CacheZ.valid = false;
-        Scratch = UnitScratch{};
+        Scratch.i = 0;
     }
 }
 TIntegralCache::~TIntegralCache() {
     if (--CacheDepth == 0) {
         CacheX.valid = CacheZ.valid = false;
-        Scratch = UnitScratch{};
+        Scratch.i = 0;
     }
 }
 
@@ -382,7 +384,7 @@ double IntAlphaDispPrimeZ(int i, bool analytic) { return Integral(Kind::AlphaDis
 
 void AnalyticPlaneIntegrals(int i, bool x, bool withDisp, TPlaneIntegrals& out) {
     out = TPlaneIntegrals{};
-    Prepared local;
+    std::optional<Prepared> local;
     const Prepared& p = AnalyticSetup(i, x, local);
     if (p.form == Prepared::Form::Zero) return;
     if (p.form == Prepared::Form::None) {

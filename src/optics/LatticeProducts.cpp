@@ -30,11 +30,11 @@ void PremultUncoupled(std::size_t o, TMatrix6& M) {
     const double a33 = at(R33), a34 = at(R34), a36 = at(R36), a43 = at(R43), a44 = at(R44), a46 = at(R46);
     const double a51 = at(R51), a52 = at(R52), a53 = at(R53), a54 = at(R54), a55 = at(R55), a56 = at(R56);
     const double a65 = at(R65), a66 = at(R66);
-    double m[36];
-    for (int k = 0; k < 36; ++k) m[k] = M.m[static_cast<std::size_t>(k)];
+    // Column c of the product needs column c of M alone, so the columns are replaced one by one in place.
     double* out = M.m.data();
     for (int c = 0; c < 6; ++c) {
-        const double m1 = m[c], m2 = m[6 + c], m3 = m[12 + c], m4 = m[18 + c], m5 = m[24 + c], m6 = m[30 + c];
+        const double m1 = out[c], m2 = out[6 + c], m3 = out[12 + c], m4 = out[18 + c], m5 = out[24 + c],
+                     m6 = out[30 + c];
         out[c] = a11 * m1 + a12 * m2 + a16 * m6;
         out[6 + c] = a21 * m1 + a22 * m2 + a26 * m6;
         out[12 + c] = a33 * m3 + a34 * m4 + a36 * m6;

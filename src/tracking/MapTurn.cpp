@@ -90,14 +90,19 @@ void LoadReducedRows(std::vector<TReducedRow>& rows) {
     }
 }
 
+// Entries 1-4 of R v for a matrix with the uncoupled pattern, summed in column order without the zero terms.
+void UncoupledTransverse(const double* R, const double* v, double* o) {
+    o[0] = R[At(1, 1)] * v[0] + R[At(1, 2)] * v[1] + R[At(1, 6)] * v[5];
+    o[1] = R[At(2, 1)] * v[0] + R[At(2, 2)] * v[1] + R[At(2, 6)] * v[5];
+    o[2] = R[At(3, 3)] * v[2] + R[At(3, 4)] * v[3] + R[At(3, 6)] * v[5];
+    o[3] = R[At(4, 3)] * v[2] + R[At(4, 4)] * v[3] + R[At(4, 6)] * v[5];
+}
+
 // o := R v, each entry summed in column order; with the uncoupled pattern the zero terms are left out.
 void ApplyMatrix(const TReducedRow& w, const double* v, double* o) {
     const double* R = w.R.data();
     if (w.Uncoupled) {
-        o[0] = R[At(1, 1)] * v[0] + R[At(1, 2)] * v[1] + R[At(1, 6)] * v[5];
-        o[1] = R[At(2, 1)] * v[0] + R[At(2, 2)] * v[1] + R[At(2, 6)] * v[5];
-        o[2] = R[At(3, 3)] * v[2] + R[At(3, 4)] * v[3] + R[At(3, 6)] * v[5];
-        o[3] = R[At(4, 3)] * v[2] + R[At(4, 4)] * v[3] + R[At(4, 6)] * v[5];
+        UncoupledTransverse(R, v, o);
         o[4] = R[At(5, 1)] * v[0] + R[At(5, 2)] * v[1] + R[At(5, 3)] * v[2] + R[At(5, 4)] * v[3] +
                R[At(5, 5)] * v[4] + R[At(5, 6)] * v[5];
         o[5] = R[At(6, 5)] * v[4] + R[At(6, 6)] * v[5];
@@ -137,10 +142,7 @@ void ApplyThickKick(const TReducedRow& w, const double* in, double* out) {
     const double h[6] = {in[0], in[1] + kx / 2.0, in[2], in[3] + kz / 2.0, in[4], in[5]};
     const double* R = w.R.data();
     if (w.Uncoupled) {
-        out[0] = R[At(1, 1)] * h[0] + R[At(1, 2)] * h[1] + R[At(1, 6)] * h[5];
-        out[1] = R[At(2, 1)] * h[0] + R[At(2, 2)] * h[1] + R[At(2, 6)] * h[5];
-        out[2] = R[At(3, 3)] * h[2] + R[At(3, 4)] * h[3] + R[At(3, 6)] * h[5];
-        out[3] = R[At(4, 3)] * h[2] + R[At(4, 4)] * h[3] + R[At(4, 6)] * h[5];
+        UncoupledTransverse(R, h, out);
     } else {
         for (int r = 1; r <= 4; ++r) {
             double sum = 0;

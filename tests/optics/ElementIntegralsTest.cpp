@@ -199,6 +199,61 @@ TEST_F(ElementIntegralsTest, DispersionInsideBendsObeysTheDispersionEquation) {
     }
 }
 
+TEST_F(ElementIntegralsTest, PlaneIntegralsFromOneSetUpEqualTheSingleIntegrals) {
+    struct Single {
+        double (*beta)(int, bool), (*betaDisp)(int, bool), (*gammaDisp)(int, bool), (*alphaDispPrime)(int, bool);
+    };
+    const Single planes[2] = {{IntBetaZ, IntBetaDispZ, IntGammaDispZ, IntAlphaDispPrimeZ},
+                              {IntBetaX, IntBetaDispX, IntGammaDispX, IntAlphaDispPrimeX}};
+    for (const UnitCase& c : Cases) {
+        ResetAllTables();
+        ASSERT_NO_FATAL_FAILURE(SetUpUnit(c));
+        const bool bend = c.angleX != 0 || c.angleZ != 0;
+        for (bool x : {false, true}) {
+            const Single& f = planes[x ? 1 : 0];
+            for (bool withDisp : {false, true}) {
+                TPlaneIntegrals p;
+                {
+                    const TIntegralCache cache;
+                    AnalyticPlaneIntegrals(1, x, withDisp, p);
+                }
+                const std::string what = std::string(c.what) + (x ? ", x" : ", z");
+                // the same expressions from the same set-up: equal, not only close
+                EXPECT_EQ(p.Beta, f.beta(1, true)) << what;
+                EXPECT_EQ(p.BetaDisp, withDisp ? f.betaDisp(1, true) : 0.0) << what;
+                EXPECT_EQ(p.GammaDisp, withDisp ? f.gammaDisp(1, true) : 0.0) << what;
+                EXPECT_EQ(p.AlphaDispPrime, withDisp ? f.alphaDispPrime(1, true) : 0.0) << what;
+                ASSERT_EQ(p.EdgeCorrected, bend) << what;
+                if (!bend) continue;
+                double dp0 = (x ? DispPrimeX : DispPrimeZ)[1], dp1 = (x ? DispPrimeX : DispPrimeZ)[2];
+                double a0 = (x ? AlphaX : AlphaZ)[1], a1 = (x ? AlphaX : AlphaZ)[2];
+                double g0 = (1 + a0 * a0) / (x ? BetaX : BetaZ)[1], g1 = (1 + a1 * a1) / (x ? BetaX : BetaZ)[2];
+                (x ? EdgeCorrectedTwissX : EdgeCorrectedTwissZ)(1, dp0, a0, g0, dp1, a1, g1);
+                EXPECT_EQ(p.DispPrime0, dp0) << what;
+                EXPECT_EQ(p.Alpha0, a0) << what;
+                EXPECT_EQ(p.Gamma0, g0) << what;
+                EXPECT_EQ(p.DispPrime1, dp1) << what;
+                EXPECT_EQ(p.Alpha1, a1) << what;
+                EXPECT_EQ(p.Gamma1, g1) << what;
+            }
+        }
+    }
+    // zero length and a type without a closed form, as the single integrals give them
+    ResetAllTables();
+    SetProtonBeam(1.0);
+    AddUnit(1, "THINQ", "T", 0.5);
+    AddUnit(2, "QUADR", "Q", 0.0);
+    for (int q = 1; q <= 3; ++q) BetaX[q] = BetaZ[q] = 4;
+    ElemMatrices(false);
+    for (int i : {1, 2}) {
+        TPlaneIntegrals p;
+        AnalyticPlaneIntegrals(i, true, true, p);
+        for (double v : {p.Beta, p.BetaDisp, p.GammaDisp, p.AlphaDispPrime})
+            EXPECT_EQ(v, i == 1 ? NoAnalyticIntegral : 0.0);
+        EXPECT_FALSE(p.EdgeCorrected);
+    }
+}
+
 TEST_F(ElementIntegralsTest, ZeroLengthAndTypesWithoutClosedForm) {
     SetProtonBeam(1.0);
     AddUnit(1, "THINQ", "T", 0.5);
