@@ -2,6 +2,7 @@
 // of the equilibrium emittances against the closed forms of the radiation integrals, the radiation table, the
 // refusals and the coupled ring's note, and radiation off giving back the ring of before.
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -13,8 +14,8 @@
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
 #include "frame/Wnd_Main.h"
-#include "optics/ElementIntegrals.h"
 #include "optics/CoupledTestLattice.h"
+#include "optics/ElementIntegrals.h"
 #include "optics/RadiationIntegrals.h"
 
 namespace latticor::testing {
@@ -23,8 +24,8 @@ namespace {
 constexpr double ElectronMass = 0.000510998950;  // GeV
 constexpr double LightSpeed = 299792458.0;       // m/s
 constexpr double Gamma = 3000;
-constexpr double CavityVoltage = 500;    // kV, ten times the loss per turn
-constexpr double CavityFrequency = 100;  // MHz, a transit factor near 0.95 over 0.5 m
+constexpr double CavityVoltage = 500;    // kV, ten times the loss per turn of 48 keV
+constexpr double CavityFrequency = 100;  // MHz, a transit factor near 0.96 over 0.5 m
 
 // C_q = 55 hbar c / (32 sqrt 3 m c^2) of the electron [m], from hbar c (CODATA 2018).
 double QuantumConstant() {
@@ -32,31 +33,29 @@ double QuantumConstant() {
     return 55 * HbarC / (32 * std::sqrt(3.0) * ElectronMass);
 }
 
-// Everything radiation on and off may touch, at every position.
+// Everything radiation on and off may touch, at every position, and the three tunes.
+struct TRingColumn {
+    const char* Name;
+    const PosTable* Table;
+};
+const TRingColumn RingColumns[] = {
+    {"RF voltage", &RFVoltage}, {"synchronous phase", &SyncPhase}, {"RF frequency", &RFFrequency},
+    {"beta x", &BetaX},         {"alpha x", &AlphaX},             {"beta z", &BetaZ},
+    {"alpha z", &AlphaZ},       {"Dx", &DispX},                   {"dDx/ds", &DispPrimeX},
+    {"beta long", &BetaLong},   {"alpha long", &AlphaLong},       {"mu long", &MuLong},
+    {"emittance x", &EmittanceX}, {"emittance z", &EmittanceZ},   {"emittance long", &EmittanceLong},
+    {"dp/p", &MomentumOffset}};
+
 struct TRingState {
-    std::vector<double> Voltage, Phase, Frequency, Bx, Ax, Bz, Az, Dx, Dpx, BL, AL, MuL, EpsX, EpsZ, EpsL, Dpp;
+    std::vector<std::vector<double>> Columns;
     double Qx = 0, Qz = 0, Qs = 0;
 };
 
 TRingState TakeRingState() {
     TRingState s;
-    for (int i = 1; i <= UnitCount + 1; ++i) {
-        s.Voltage.push_back(RFVoltage[i]);
-        s.Phase.push_back(SyncPhase[i]);
-        s.Frequency.push_back(RFFrequency[i]);
-        s.Bx.push_back(BetaX[i]);
-        s.Ax.push_back(AlphaX[i]);
-        s.Bz.push_back(BetaZ[i]);
-        s.Az.push_back(AlphaZ[i]);
-        s.Dx.push_back(DispX[i]);
-        s.Dpx.push_back(DispPrimeX[i]);
-        s.BL.push_back(BetaLong[i]);
-        s.AL.push_back(AlphaLong[i]);
-        s.MuL.push_back(MuLong[i]);
-        s.EpsX.push_back(EmittanceX[i]);
-        s.EpsZ.push_back(EmittanceZ[i]);
-        s.EpsL.push_back(EmittanceLong[i]);
-        s.Dpp.push_back(MomentumOffset[i]);
+    for (const TRingColumn& c : RingColumns) {
+        std::vector<double>& v = s.Columns.emplace_back();
+        for (int i = 1; i <= UnitCount + 1; ++i) v.push_back((*c.Table)[i]);
     }
     s.Qx = TuneX;
     s.Qz = TuneZ;
@@ -73,7 +72,7 @@ protected:
 
     // An isomagnetic ring for electrons at gamma 3000 with its first drift made an RF cavity: the FODO ring of
     // 32 equal sector bends, or the coupled ring of 24 bends with its skew quadrupoles and solenoid.
-    void LoadElectronRing(bool coupled = false) {
+    void LoadElectronRing(bool coupled = false, double voltage = CavityVoltage) {
         if (coupled) {
             BuildSkewRing(ReadSkewCase());
             WorkingWindow = "main";
@@ -93,7 +92,7 @@ protected:
         ASSERT_GT(cavity_, 0);
         UnitType[cavity_] = "RFCAV";
         UnitName[cavity_] = "CAV";
-        RFVoltage[cavity_] = CavityVoltage;
+        RFVoltage[cavity_] = voltage;
         RFFrequency[cavity_] = CavityFrequency;
         NormalisedDef[cavity_] = false;
         SyncPhase[cavity_] = 0;  // the ring dialog puts the phase where the ring is stable
@@ -149,39 +148,69 @@ protected:
     double rho_ = 0;
 };
 
-// Above transition the synchronous phase sits on the falling slope of the gain V sin(phase): the phase at the
-// cavity centre lies between pi/2 and 3 pi/2, the motion is stable, and the synchrotron tune is the small-
-// amplitude Q_s = sqrt(h eta e V T |cos phi_s| / (2 pi beta^2 E)) (Wiedemann 9.2). The phase advance takes the
-// sign of R56, negative above transition.
-void ExpectStableAboveTransition(int cavity, const char* when) {
+// Transit factor T = (1 / L) integral of shape(s) cos(k s) ds of the cavity's default field, the sum of the odd
+// harmonics cos(m pi s / L) normalised to the DC voltage, at k = omega / v.
+double TransitFactor(double L, double k) {
+    const auto& A = Settings.DefaultCavityHarmonics;
+    double S = 0;
+    for (int j = 1; j <= 12; ++j) S += std::sin((2 * j - 1) * std::numbers::pi / 2) * A[j] / (2 * j - 1);
+    double T = 0;
+    for (int j = 1; j <= 12; ++j) {
+        const double a = (2 * j - 1) * std::numbers::pi / L, B = A[j] * (std::numbers::pi / 2) / S;
+        T += B * (std::sin((a - k) * L / 2) / (a - k) + std::sin((a + k) * L / 2) / (a + k));
+    }
+    return T / L;
+}
+
+// Above transition the synchronous phase sits on the falling slope of the gain V T sin(phase): the phase at the
+// cavity centre lies between pi/2 and 3 pi/2, and the loss per turn U0 = V T sin(phase). The synchrotron tune
+// is Q_s = sqrt(h eta e V T |cos phi_s| / (2 pi beta^2 E)) (Wiedemann 9.2) with the one-turn motion thin-lens,
+// 1 - cos(2 pi Q_s) = h eta ... to O(Q_s^2); the phase advance takes the sign of R56, negative above
+// transition. The periodic longitudinal functions close on themselves over the turn.
+void ExpectStableAboveTransition(int cavity, double U0, const char* when) {
     SCOPED_TRACE(when);
     ASSERT_TRUE(LongPeriodicSolution);
     const double gamma = Gamma, beta = std::sqrt(1 - 1 / (gamma * gamma)), v = LightSpeed * beta;
-    const double centre = SyncPhase[cavity] + 2 * std::numbers::pi * CavityFrequency * 1e6 * UnitLength[cavity] / 2 / v;
+    const double L = UnitLength[cavity], k = 2 * std::numbers::pi * CavityFrequency * 1e6 / v;
+    const double centre = SyncPhase[cavity] + k * L / 2, T = TransitFactor(L, k), V = RFVoltage[cavity] * 1e-6;
     EXPECT_LT(std::cos(centre), 0) << "the phase at the cavity centre is " << centre;
+    ExpectClose(V * T * std::sin(centre), U0, 1e-3, 1e-9, "the loss made up; the energy sawtooth moves it by 1e-4");
     ASSERT_GT(GammaTransition, 0);
     EXPECT_LT(GammaTransition, 100) << "the ring runs far above transition";
-    const double C = UnitLength[UnitCount + 1], h = CavityFrequency * 1e6 * C / v;
+    const double C = UnitLength[UnitCount + 1], h = k * C / (2 * std::numbers::pi);
     const double eta = 1 / (GammaTransition * GammaTransition) - 1 / (gamma * gamma);
-    const double E = gamma * ElectronMass, T = 0.96;  // transit factor of the 0.5 m cavity at 100 MHz, 1 to 2 %
-    const double qs = std::sqrt(h * eta * CavityVoltage * 1e-6 * T * std::fabs(std::cos(centre)) /
-                                (2 * std::numbers::pi * beta * beta * E));
+    const double E = gamma * ElectronMass;
+    const double mu2 = 2 * std::numbers::pi * h * eta * V * T * std::fabs(std::cos(centre)) / (beta * beta * E);
+    const double qs = std::acos(1 - mu2 / 2) / (2 * std::numbers::pi);
     EXPECT_LT(TuneY, 0);
-    ExpectClose(-TuneY, qs, 0.03, 0, "smooth approximation with the transit factor to 2 %");
+    ExpectClose(-TuneY, qs, 2e-3, 0, "thin cavity in a smooth arc; the damping of the turn is 3e-5");
+    const int n = UnitCount;
+    ExpectClose(BetaLong[n + 1], BetaLong[1], 1e-9, 0, "periodic beta");
+    ExpectClose(AlphaLong[n + 1], AlphaLong[1], 0, 1e-8, "periodic alpha, rounding over 128 steps");
 }
 
-TEST_F(RadiationRingTest, EquilibriumEmittancesOfTheRadiatingRingAndRadiationOffGivesTheRingBack) {
-    LoadElectronRing();
+// A voltage above the loss per turn is kept; one below it is raised by the command and put back by "OFF".
+struct TVoltageCase {
+    double Voltage;  // kV
+    bool Raised;
+};
+
+class RadiationVoltageTest : public RadiationRingTest, public ::testing::WithParamInterface<TVoltageCase> {};
+
+TEST_P(RadiationVoltageTest, EquilibriumEmittancesOfTheRadiatingRingAndRadiationOffGivesTheRingBack) {
+    const TVoltageCase c = GetParam();
+    LoadElectronRing(false, c.Voltage);
     OpenRing();
-    ExpectStableAboveTransition(cavity_, "without radiation");
+    ExpectStableAboveTransition(cavity_, 0, "without radiation");
     const int n = UnitCount;
     EXPECT_NEAR(MomentumOffset[n + 1], 0, 1e-10) << "the cavity gives no net energy without radiation";
     const TRingState before = TakeRingState();
 
-    // The loss per turn U0 = (2/3) r_e m c^2 gamma^4 I2 stays well below the voltage.
+    // The loss per turn U0 = (2/3) r_e m c^2 gamma^4 I2 against the voltage.
     const double re = 2.8179403262e-15;  // m
     const double U0 = 2.0 / 3.0 * re * ElectronMass * std::pow(Gamma, 4) * 2 * std::numbers::pi / rho_;  // GeV
-    ASSERT_LT(U0, 0.2 * CavityVoltage * 1e-6);
+    if (c.Raised) ASSERT_GT(U0, c.Voltage * 1e-6);
+    else ASSERT_LT(U0, 0.2 * c.Voltage * 1e-6);
 
     // The integrals of the optics the command works on, before radiation.
     double I1 = 0, I2 = 0, I3 = 0, I4x = 0, I4z = 0, I5 = 0;
@@ -208,7 +237,9 @@ TEST_F(RadiationRingTest, EquilibriumEmittancesOfTheRadiatingRingAndRadiationOff
     Screenshot(*Ring_Window, "ring_window_table26_radiation.png");
 
     // The cavity makes up the loss on the stable side.
-    ExpectStableAboveTransition(cavity_, "with radiation");
+    if (c.Raised) EXPECT_GT(RFVoltage[cavity_] * 1e-6 * 0.96, U0) << "raised above the loss";
+    else EXPECT_EQ(RFVoltage[cavity_], c.Voltage);
+    ExpectStableAboveTransition(cavity_, U0, "with radiation");
     EXPECT_NEAR(MomentumOffset[n + 1], 0, 1e-9) << "the loss per turn is made up";
     EXPECT_GT(MomentumOffset[cavity_ + 1], 0) << "the cavity gives ahead what the bends take";
 
@@ -234,32 +265,19 @@ TEST_F(RadiationRingTest, EquilibriumEmittancesOfTheRadiatingRingAndRadiationOff
     EXPECT_FALSE(Ring_Window->EquilibriumEmittances);
     EXPECT_EQ(TableId, 3);
     const TRingState after = TakeRingState();
-    auto same = [](const std::vector<double>& a, const std::vector<double>& b, const char* what) {
-        ASSERT_EQ(a.size(), b.size());
-        for (std::size_t i = 0; i < a.size(); ++i)
-            EXPECT_TRUE(IsClose(b[i], a[i], 1e-12, 1e-12)) << what << " at " << i + 1 << ": " << a[i] << " " << b[i];
-    };
-    same(before.Voltage, after.Voltage, "RF voltage");
-    same(before.Phase, after.Phase, "synchronous phase");
-    same(before.Frequency, after.Frequency, "RF frequency");
-    same(before.Bx, after.Bx, "beta x");
-    same(before.Ax, after.Ax, "alpha x");
-    same(before.Bz, after.Bz, "beta z");
-    same(before.Az, after.Az, "alpha z");
-    same(before.Dx, after.Dx, "Dx");
-    same(before.Dpx, after.Dpx, "dDx/ds");
-    same(before.BL, after.BL, "beta long");
-    same(before.AL, after.AL, "alpha long");
-    same(before.MuL, after.MuL, "mu long");
-    same(before.EpsX, after.EpsX, "emittance x");
-    same(before.EpsZ, after.EpsZ, "emittance z");
-    same(before.EpsL, after.EpsL, "emittance long");
-    same(before.Dpp, after.Dpp, "dp/p");
+    for (std::size_t k = 0; k < std::size(RingColumns); ++k)
+        for (std::size_t i = 0; i < before.Columns[k].size(); ++i)
+            EXPECT_TRUE(IsClose(after.Columns[k][i], before.Columns[k][i], 1e-12, 1e-12))
+                << RingColumns[k].Name << " at " << i + 1 << ": " << before.Columns[k][i] << " "
+                << after.Columns[k][i];
     EXPECT_NEAR(after.Qx, before.Qx, 1e-12);
     EXPECT_NEAR(after.Qz, before.Qz, 1e-12);
     EXPECT_NEAR(after.Qs, before.Qs, 1e-12);
     EXPECT_FALSE(Ring_Window->Item("SyncRad")->Enabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cavity, RadiationVoltageTest, ::testing::Values(TVoltageCase{CavityVoltage, false},
+                                                                         TVoltageCase{40, true}));
 
 // A ring with RF switched off in the ring dialog, or not closed: the "NO ACTION" box, and nothing changes.
 TEST_F(RadiationRingTest, RadiationIsRefusedWithRfOffOrOnAnOpenRing) {
