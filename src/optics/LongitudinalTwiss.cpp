@@ -75,7 +75,11 @@ void PeriodicLongTwiss(double& cosS) {
             if (r < 5 || c < 5) M(r, c) = 0;
     if (n + 3 <= MaxPositions) StoreElemMatrix(M, n + 3);
     LongPeriodicSolution = false;
-    const double m55 = M(5, 5), m56 = M(5, 6), m66 = M(6, 6);
+    // A cavity that makes up the radiation loss damps the turn (det = p0 / p1 < 1); the Twiss functions belong
+    // to the block scaled to det 1, as the propagation divides each step by its det.
+    const double det = M(5, 5) * M(6, 6) - M(5, 6) * M(6, 5);
+    const double scale = det > 0 ? 1 / std::sqrt(det) : 1.0;
+    const double m55 = scale * M(5, 5), m56 = scale * M(5, 6), m66 = scale * M(6, 6);
     cosS = (m55 + m66) / 2;
     if (std::fabs(cosS) >= 1) return;
     const double s = std::copysign(std::sqrt(1 - cosS * cosS), m56);

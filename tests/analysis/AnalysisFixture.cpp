@@ -172,6 +172,14 @@ void AnalysisTest::LoadRefCase(const TRefCase& c) {
     Main_Window->ShowLatticeTable();
 }
 
+void Pick(TRadioButton& r) { Click(r, 6, r.Height() / 2); }
+
+void Screenshot(TForm& f, const std::string& name) {
+    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
+    ProcessEvents();
+    SaveWindowPng(f, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
+}
+
 std::string AnalysisTest::PaintedCell(const TCanvas& canvas, int column, int row) {
     const TRect r = CellRects[column][row];
     std::string found = "<none>";

@@ -38,6 +38,11 @@ TRefOptics ReadRefOptics(const std::string& name);
 // Fills the lattice table with the case and sets a proton beam at its energy (the beam confirmed).
 void BuildRefLattice(const TRefCase& c);
 
+// A radio button hit on its indicator, where a click always lands on the button.
+void Pick(TRadioButton& r);
+// Saves the window as build/screenshots/<name> for a person to look at.
+void Screenshot(TForm& f, const std::string& name);
+
 class AnalysisTest : public LatticorTest {
 protected:
     void SetUp() override;

@@ -1,29 +1,25 @@
 // The ring window's coupling and resonance commands and their dialogs.
 #include <cmath>
-#include <filesystem>
 #include <numbers>
+#include <utility>
 
 #include "AnalysisFixture.h"
 #include "analysis/Dlg_Coup.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
 #include "core/Globals.h"
+#include "core/Random.h"
 #include "core/ShellServices.h"
+#include "errors/StatsRuns.h"
+#include "errorsui/Dlg_Stat.h"
+#include "errorsui/ErrorsWindows.h"
+#include "errorsui/Plt_Stat.h"
 #include "frame/Wnd_Main.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-// A radio button is hit on its indicator, where a click always lands on the button.
-void Pick(TRadioButton& r) { Click(r, 6, r.Height() / 2); }
-
-void Screenshot(TForm& f, const std::string& name) {
-    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
-    SaveWindowPng(f, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
-}
 
 TEST(CouplingDialog, ProposesTheNearestHarmonicsWithTiesToEven) {
     const struct {
@@ -48,6 +44,7 @@ class CouplingTest : public AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
+        if (errorsWindows_) RegisterErrorsWindows();
         ASSERT_TRUE(Start());
         LoadRefCase(ReadRefCase("fodo_sbend"));
     }
@@ -77,6 +74,16 @@ protected:
         session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
         ASSERT_NE(Ring_Window, nullptr);
+    }
+    // With the kick, statistics and statistics-plot windows of the errors library.
+    bool errorsWindows_ = false;
+};
+
+class CouplingStatisticsTest : public CouplingTest {
+protected:
+    void SetUp() override {
+        errorsWindows_ = true;
+        CouplingTest::SetUp();
     }
 };
 
@@ -187,6 +194,92 @@ TEST_F(CouplingTest, DrivingTermsSetTheirCodeAndShowTable25) {
         EXPECT_EQ(DrivingTermSummed, c.summed);
         EXPECT_TRUE(Ring_Window->Item("ResonTable")->Enabled());
     }
+}
+
+// The first-order coefficients of the thin skew kicks held in KickMemory, seen at the ring's entrance:
+// C = (1 / 2 pi) sum K_j sqrt(beta_x beta_z) exp(i [(mu_x -+ mu_z) - (Qx -+ Qz - p) theta_j]) with the azimuth
+// theta_j = 2 pi s_j / C; the modulus does not depend on the sign convention of the phase.
+std::pair<double, double> KickCouplingModuli(int pDiff, int pSum) {
+    const int n = UnitCount;
+    const double C = UnitLength[n + 1];
+    double reM = 0, imM = 0, reP = 0, imP = 0, s = 0;
+    for (int j = 1; j <= n; ++j) {
+        const double k = KickMemory[2 * j - 1];
+        if (k != 0) {
+            const double w = k * std::sqrt(BetaX[j] * BetaZ[j]), theta = 2 * std::numbers::pi * s / C;
+            const double phM = (MuX[j] - MuZ[j]) - (TuneX - TuneZ - pDiff) * theta;
+            const double phP = (MuX[j] + MuZ[j]) - (TuneX + TuneZ - pSum) * theta;
+            reM += w * std::cos(phM);
+            imM += w * std::sin(phM);
+            reP += w * std::cos(phP);
+            imP += w * std::sin(phP);
+        }
+        s += UnitLength[j];
+    }
+    const double f = 1 / (2 * std::numbers::pi);
+    return {f * std::hypot(reM, imM), f * std::hypot(reP, imP)};
+}
+
+// "Statistics for linear coupling...": random skew kicks at every QF, machines made through the statistics
+// dialog, each machine's |C| and |K| in the statistics window.
+TEST_F(CouplingStatisticsTest, LinearCouplingStatisticsFillTheStatisticsWindow) {
+    OpenRing();
+    const double a = 1e-3;  // m-1, rms integrated skew gradient
+    Settings.RandomSkewErrors = TRandomSkewErrors{};
+    Settings.RandomSkewErrors.SeriesName1 = "QF";
+    Settings.RandomSkewErrors.SeriesKick1 = a;
+    StatusFlags[SkewKicksSet] = true;
+    // The harmonics of the last coupling dialog: the nearest to Qx - Qz and Qx + Qz.
+    DiffResonanceP = int(std::nearbyint(TuneX - TuneZ));
+    SumResonanceP = int(std::nearbyint(TuneX + TuneZ));
+    DiffResSummed = false;
+    ASSERT_TRUE(Ring_Window->Item("LinCoupStats")->Enabled());
+    SetFixedClockSeed(1618);
+
+    const int machines = 8;
+    session_->AnswerModal<TStatisticsDlg>([](TStatisticsDlg& d) {
+        EXPECT_EQ(d.Caption(), "STATISTICAL ANALYSIS OF COUPLING");
+        d.RadioButton2->SetChecked(true);
+        TypeText(*d.Edit1, std::to_string(machines));
+        Click(*d.OKBtn);
+    });
+    int shown = 0;
+    std::pair<double, double> last{};
+    session_->AnswerModal<TStatsWnd>([&](TStatsWnd& w) {
+        ++shown;
+        EXPECT_EQ(w.Kind, "JS");
+        EXPECT_EQ(StatSetCount, machines);
+        last = KickCouplingModuli(DiffResonanceP, SumResonanceP);  // the kicks of the last machine
+        Screenshot(w, "statistics-linear-coupling.png");
+        w.Close();
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("LinCoupStats")));
+    ProcessEvents();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(StatusFlags[CouplingValid]);
+    EXPECT_TRUE(StatusFlags[CouplingModesValid]);
+    EXPECT_TRUE(Ring_Window->Item("LinCoupTable")->Enabled());
+    ClearFixedClockSeed();
+
+    // Every machine below the sum of the largest kicks the cut allows (half a kick at each end of a QF).
+    double bound = 0;
+    for (int j = 1; j <= UnitCount; ++j)
+        if (UnitName[j] == "QF")
+            bound += Settings.RandomSkewErrors.Cut * a / 2 *
+                     (std::sqrt(BetaX[j] * BetaZ[j]) + std::sqrt(BetaX[j + 1] * BetaZ[j + 1]));
+    bound /= 2 * std::numbers::pi;
+    for (int m = 1; m <= machines; ++m) {
+        const TStatRecord& r = CouplingStatSets[m];
+        EXPECT_GT(r[1], 0) << m;
+        EXPECT_LT(r[1], bound) << m;
+        EXPECT_GT(r[3], 0) << m;
+        EXPECT_LT(r[3], bound) << m;
+        EXPECT_EQ(r[2], 0) << m;
+        EXPECT_EQ(r[4], 0) << m;
+    }
+    EXPECT_NE(CouplingStatSets[1][1], CouplingStatSets[machines][1]) << "every machine draws kicks of its own";
+    ExpectClose(CouplingStatSets[machines][1], last.first, 1e-9, 0, "first-order |C| of the last machine's kicks");
+    ExpectClose(CouplingStatSets[machines][3], last.second, 1e-9, 0, "first-order |K| of the last machine's kicks");
 }
 
 }  // namespace

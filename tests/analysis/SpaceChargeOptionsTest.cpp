@@ -1,6 +1,5 @@
 // The space-charge dialogs and the space-charge and radiation options of the ring and line windows.
 #include <cmath>
-#include <filesystem>
 #include <numbers>
 
 #include "AnalysisFixture.h"
@@ -17,25 +16,19 @@
 #include "core/WindowRegistry.h"
 #include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
+#include "graphs/GraphWindows.h"
+#include "graphs/Plt_Tune.h"
+#include "graphs/Wnd_Grph.h"
 #include "optics/RadiationIntegrals.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor::testing {
 namespace {
 
-namespace fs = std::filesystem;
 
 constexpr double ProtonMass = 0.938272;  // GeV
 constexpr double LightSpeed = 299792458.0;
 constexpr double ProgramCharge = 1.602189e-19;  // C, the value the dialogs convert with
-
-// A radio button is hit on its indicator, where a click always lands on the button.
-void Pick(TRadioButton& r) { Click(r, 6, r.Height() / 2); }
-
-void Screenshot(TForm& f, const std::string& name) {
-    fs::create_directories(LATTICOR_SCREENSHOT_DIR);
-    SaveWindowPng(f, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
-}
 
 // A proton beam at beta 0.5 in a closed ring of circumference 100 m, as the ring window sees it.
 void ProtonsInHundredMetreRing() {
@@ -302,6 +295,7 @@ class SpChOptionTest : public AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
+        RegisterGraphWindows();
         ASSERT_TRUE(Start());
     }
     void OpenRing() {
@@ -354,6 +348,43 @@ TEST_F(SpChOptionTest, IncoherentSpaceChargeShiftsTheTunesByTheLaslettShiftAndOf
     ExpectClose(bareX - TuneX, shift, 0.02, 0, "Laslett to first order");
     ExpectClose(bareZ - TuneZ, shift, 0.02, 0, "Laslett to first order");
     EXPECT_FALSE(Ring_Window->Item("CohSpch2D_ON")->Enabled()) << "one kind at a time";
+
+    // The tune diagram draws the footprint from the bare working point (first corner) to the depressed one
+    // (third corner), on a square chart of 2 CentrePanelHalfSide pixels.
+    TuneWindow = nullptr;
+    ASSERT_TRUE(Ring_Window->Item("TuneDiag")->Enabled());
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("TuneDiag")));
+    ProcessEvents();
+    ASSERT_NE(TuneWindow, nullptr);
+    TTuneWindow& w = *TuneWindow;
+    auto pixel = [&w](double qx, double qz) {
+        const int side = 2 * CentrePanelHalfSide;
+        return TPoint{CentrePanelX - CentrePanelHalfSide + int(std::nearbyint((qx - w.QxMin) * side / (w.QxMax - w.QxMin))),
+                      MainAxisY + CentrePanelHalfSide - int(std::nearbyint((qz - w.QzMin) * side / (w.QzMax - w.QzMin)))};
+    };
+    auto near = [](TPoint a, TPoint b) { return std::abs(a.X - b.X) <= 1 && std::abs(a.Y - b.Y) <= 1; };
+    const TDrawLogEntry* footprint = nullptr;
+    for (const auto& e : w.Graph->Canvas().DrawLog())
+        if (e.Kind == dkPolygon) footprint = &e;
+    ASSERT_NE(footprint, nullptr) << "the footprint is drawn";
+    ASSERT_EQ(footprint->Points.size(), 4u);
+    EXPECT_TRUE(near(footprint->Points[0], pixel(bareX, bareZ)));
+    EXPECT_TRUE(near(footprint->Points[2], pixel(TuneX, TuneZ)));
+    EXPECT_GE(footprint->Points[0].X - footprint->Points[2].X, 5) << "0.01 of a 600-pixel unit chart";
+    // Scaled to a 0.04 square around the working point, as a user looks at it.
+    w.QxMin = w.QzMin = TuneX - 0.015;
+    w.QxMax = w.QzMax = TuneX + 0.025;
+    w.Graph->Canvas().ClearDrawLog();
+    w.PaintPlot();
+    footprint = nullptr;
+    for (const auto& e : w.Graph->Canvas().DrawLog())
+        if (e.Kind == dkPolygon) footprint = &e;
+    ASSERT_NE(footprint, nullptr);
+    EXPECT_TRUE(near(footprint->Points[0], pixel(bareX, bareZ)));
+    EXPECT_TRUE(near(footprint->Points[2], pixel(TuneX, TuneZ)));
+    Screenshot(w, "tune_diagram_laslett_footprint.png");
+    w.Close();
+    ProcessEvents();
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("AllSpChOFF")));
     EXPECT_FALSE(IncoherentSpaceChargeOn);
     EXPECT_NEAR(TuneX, bareX, 1e-10);
