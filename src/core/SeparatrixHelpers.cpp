@@ -18,6 +18,16 @@ double TriangleArea(const PosPairTable& s, int i) {
 
 }  // namespace
 
+void SeparatrixArm(const PosPairTable& t, int n, double x, int& arm, int& triple) {
+    auto u = [&](int k) { return t[2 * k - 1]; };
+    arm = 0;
+    for (int off = 1; off <= 2; ++off)
+        if (x > 0 ? u(n - off) > u(n - arm) : u(n - off) < u(n - arm)) arm = off;
+    const int groups = n / 3;
+    triple = 1;
+    while (triple < groups && std::fabs(u(3 * triple - arm)) < std::fabs(x)) ++triple;
+}
+
 double TriangleArea1(int i) { return TriangleArea(ResultPairsX, i); }
 double TriangleArea2(int i) { return TriangleArea(ResultPairsLong, i); }
 

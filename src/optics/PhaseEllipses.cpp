@@ -67,17 +67,9 @@ bool Crossing(const PosPairTable& t, int n, double x, double& angle, double& ste
         step = -8888.0;
         return false;
     }
-    int c;
-    if (x > 0) {
-        c = u(n - 1) > u(n) ? 1 : 0;
-        if (u(n - 2) > u(n) && u(n - 2) > u(n - 1)) c = 2;
-    } else {
-        c = u(n - 1) < u(n) ? 1 : 0;
-        if (u(n - 2) < u(n) && u(n - 2) < u(n - 1)) c = 2;
-    }
+    int c = 0, j = 1;
+    SeparatrixArm(t, n, x, c, j);
     const int groups = n / 3;
-    int j = 1;
-    while (!(std::fabs(u(3 * j - c)) >= std::fabs(x)) && j < groups) ++j;
     const int k = 3 * j - c;
     if (std::fabs(u(k)) < std::fabs(x)) {
         step = -8888.0;

@@ -8,6 +8,7 @@
 
 #include "core/Globals.h"
 #include "core/Random.h"
+#include "tracking/SeptumDiagram.h"
 
 namespace latticor {
 
@@ -178,29 +179,22 @@ void GenerateDistribution(const TDistributionRequest& r, int& count, int& live) 
 
 void SeparatrixBeamFill(int& count, int& live, std::uint32_t colour) {
     const TSeparatrixBeam& s = SeparatrixBeam;
+    const std::vector<TSeparatrixPoint> points =
+        SeparatrixBeamPoints(s.OnResSeptumTriple, s.OffResSeptumTriple, s.OnResArm, s.OffResArm);
+    const int corners = int(points.size()) - 4;  // the last four points are the segment's corners
     int n = 0;
-    auto put = [&](double x, double xp, double dpp) {
+    for (const TSeparatrixPoint& q : points) {
         ++n;
-        ParticleX[2 * n - 1] = x;
-        ParticleX[2 * n] = xp;
+        const PosPairTable& t = q.OffRes ? ResultPairsLong : ResultPairsX;
+        const bool corner = n > corners;
+        // the corners taken off resonance are the third and fourth (pairs c + 3 and c + 2)
+        const bool offMomentum = corner ? n > corners + 2 : q.OffRes;
+        ParticleX[2 * n - 1] = t[2 * q.Pair - 1];
+        ParticleX[2 * n] = t[2 * q.Pair] + (corner ? 0.5 * s.SeptumKick : 0.0);
         ParticleZ[2 * n - 1] = ParticleZ[2 * n] = 0;
-        ParticleInfo[n] = TParticleInfo{dpp, static_cast<int>(colour)};
-    };
-    for (int k = 0; k <= 2; ++k) {
-        const int a = k == 0 ? 0 : 2;
-        for (int f = 1; f <= s.OnResSeptumTriple - a; ++f) {
-            const int p = 3 * f - s.OnResArm + k;
-            put(ResultPairsX[2 * p - 1], ResultPairsX[2 * p], s.ResonanceDpP);
-        }
-        for (int f = 1; f <= s.OffResSeptumTriple - a; ++f) {
-            const int p = 3 * f - s.OffResArm + k;
-            put(ResultPairsLong[2 * p - 1], ResultPairsLong[2 * p], s.ExtractDpP);
-        }
+        // ExtractDpP is taken from the resonance: the off-resonance particles are at ResonanceDpP + ExtractDpP
+        ParticleInfo[n] = TParticleInfo{s.ResonanceDpP + (offMomentum ? s.ExtractDpP : 0.0), static_cast<int>(colour)};
     }
-    const int c = 3 * (s.OnResSeptumTriple + 1);
-    for (auto [p, dpp] : {std::pair{c, s.ResonanceDpP}, {c + 1, s.ResonanceDpP}, {c + 3, s.ExtractDpP},
-                          {c + 2, s.ExtractDpP}})
-        put(ResultPairsX[2 * p - 1], ResultPairsX[2 * p] + 0.5 * s.SeptumKick, dpp);
     count = live = n;
 }
 

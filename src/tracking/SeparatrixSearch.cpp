@@ -57,25 +57,44 @@ int KeepFrom(PosPairTable& t, int first, int count, int last) {
     return kept;
 }
 
-// The arm offset (0..2 counted back from point n) of the extreme x among the last three points: the largest
-// for a septum at x > 0, the smallest otherwise, a later point winning ties.
-int ExtremeArm(const PosPairTable& t, int n, double septum) {
-    int c = 0;
-    for (int off = 1; off <= 2; ++off) {
-        const double u = t[2 * (n - off) - 1], best = t[2 * (n - c) - 1];
-        if (septum > 0 ? u > best : u < best) c = off;
-    }
-    return c;
-}
-
-// The first triple k >= 1 whose arm point 3k - arm reaches |septum|, or n div 3 when none does.
-int SeptumTriple(const PosPairTable& t, int n, int arm, double septum) {
-    for (int k = 1; k <= n / 3; ++k)
-        if (std::fabs(t[2 * (3 * k - arm) - 1]) >= std::fabs(septum)) return k;
-    return n / 3;
-}
-
 }  // namespace
+
+std::vector<TSearchMessage> SeparatrixSearchMessages(int code, const TSeparatrixSearch& r) {
+    switch (code) {
+        case SearchChromTooSmall:
+            return {{"The chromaticity dQx/(dp/p) is too small to find resonance.", "NO ACTION"}};
+        case SearchResonanceTooFar:
+            return {{"The resonance is too far away (dp/p>0.007) from central orbit.\r\nMake a tune shift and restart.",
+                     "ABORTING"}};
+        case SearchCannotLocalise: return {{"Aborting. Cannot localise resonance", ""}};
+        case SearchStableAtAperture:
+            return {{"Beam is stable within search aperture of 4 cm(set by program).\r\nTry reducing dp/p to be "
+                     "extracted.",
+                     "STOPPING"}};
+        case SearchOnNotReached: return {{"On-resonance particles have not reached septum.", "RELAX APERTURE"}};
+        case SearchOffNotReached: return {{"Off-resonance particles have not reached septum.", "RELAX APERTURE"}};
+        case SearchNoLaterStep: {
+            std::vector<TSearchMessage> m;
+            if (r.SpiralStepOn == -9999.0)
+                m.push_back({"Problem with on-resonance particle. Two steps are needed after the septum for "
+                             "interpolation.",
+                             "TRY RELAXING APERTURE"});
+            if (r.SpiralStepOff == -9999.0)
+                m.push_back({"Problem with off-resonance particle. Two steps needed after septum for interpolation.",
+                             "TRY RELAXING APERTURE"});
+            return m;
+        }
+        case SearchShortOnSeparatrix:
+            return {{"The on-resonance separatrix is too short: fewer than two triples of turns were kept.\r\nTry "
+                     "relaxing aperture.",
+                     "STOPPING"}};
+        case SearchShortOffSeparatrix:
+            return {{"The off-resonance separatrix is too short: fewer than two triples of turns were kept.\r\nTry "
+                     "relaxing aperture.",
+                     "STOPPING"}};
+        default: return {};
+    }
+}
 
 double ThirdOrderResonantTune(double q) {
     const double n = std::trunc(q), f = q - n;
@@ -236,8 +255,7 @@ int RunSeparatrixSearch(TMapTurnState& s, TSeparatrixSearch& r, const TSearchPol
     // The septum points of both arms, two turns of a particle started on each, and the segment corners.
     r.SeparatricesFound = true;
     const auto septumArm = [&](PosPairTable& t, int n, double dpp, double angle, int& arm, int& triple) {
-        arm = ExtremeArm(t, n, r.SeptumX);
-        triple = SeptumTriple(t, n, arm, r.SeptumX);
+        SeparatrixArm(t, n, r.SeptumX, arm, triple);
         const int q = 3 * triple - arm;
         SetPair(t, q, r.SeptumX, angle);
         ParticleX[1] = r.SeptumX, ParticleX[2] = angle, ParticleZ[1] = ParticleZ[2] = 0;
@@ -249,16 +267,19 @@ int RunSeparatrixSearch(TMapTurnState& s, TSeparatrixSearch& r, const TSearchPol
         }
         return true;
     };
-    if (!septumArm(ResultPairsX, r.OnResPoints, r.ResonanceDpP, r.SeptumAngleOn, r.OnResArm, r.OnResSeptumTriple))
+    if (!septumArm(ResultPairsX, r.OnResPoints, r.ResonanceDpP, r.SeptumAngleOn, r.OnResArm, r.OnResSeptumTriple) ||
+        !septumArm(ResultPairsLong, r.OffResPoints, dpOff, r.SeptumAngleOff, r.OffResArm, r.OffResSeptumTriple))
         return finish(SearchTurnFailed);
+    WriteSegmentCorners(r);
+    return finish(SearchDone);
+}
+
+void WriteSegmentCorners(const TSeparatrixSearch& r) {
     const int c = 3 * (r.OnResSeptumTriple + 1);
     SetPair(ResultPairsX, c, r.SeptumX + 0.001, r.SeptumAngleOn);
     SetPair(ResultPairsX, c + 1, r.SeptumX + r.SpiralStepOn, r.SeptumAngleOnFar);
-    if (!septumArm(ResultPairsLong, r.OffResPoints, dpOff, r.SeptumAngleOff, r.OffResArm, r.OffResSeptumTriple))
-        return finish(SearchTurnFailed);
     SetPair(ResultPairsX, c + 2, r.SeptumX + 0.001, r.SeptumAngleOff);
     SetPair(ResultPairsX, c + 3, r.SeptumX + r.SpiralStepOff, r.SeptumAngleOffFar);
-    return finish(SearchDone);
 }
 
 }  // namespace latticor

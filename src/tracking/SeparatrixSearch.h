@@ -5,6 +5,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "tracking/MapTurn.h"
 
@@ -51,6 +53,21 @@ using TSearchPoll = std::function<bool()>;
 // 1001) and ResultPairsZ, and restores TrackingAperture.
 int RunSeparatrixSearch(TMapTurnState& state, TSeparatrixSearch& r, const TSearchPoll& poll = {},
                         const TMapPointSink& sink = {});
+
+// Writes the four corners of the extracted segment behind the on-resonance septum triple O into pairs 3(O+1) ..
+// 3(O+1)+3 of ResultPairsX: (SeptumX + 1 mm, on-resonance angle), (SeptumX + on step, far angle), the same two
+// off resonance.
+void WriteSegmentCorners(const TSeparatrixSearch& r);
+
+// A message that ends a search or comes with its results; an empty caption stands for the plain message box.
+struct TSearchMessage {
+    std::string Text, Caption;
+    bool operator==(const TSearchMessage&) const = default;
+};
+
+// The messages that a search's end code (and, for SearchNoLaterStep, each sentinel step in r) gives, in the
+// order they are shown; none for SearchDone, SearchStopped and SearchTurnFailed.
+std::vector<TSearchMessage> SeparatrixSearchMessages(int code, const TSeparatrixSearch& r);
 
 // The resonant tune aimed at for a tune q: n + 2/3 when the fractional part is negative or above 0.5, else
 // n + 1/3 (n the integer part, truncated towards zero).

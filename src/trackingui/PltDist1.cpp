@@ -24,10 +24,11 @@
 #include "platform/MessageBox.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/ParticleFileWriter.h"
+#include "tracking/SeptumDiagram.h"
 #include "tracking/SeptumInjection.h"
 #include "trackingui/BeamletRequest.h"
 #include "trackingui/DlgCoord.h"
-#include "trackingui/DlgMSGap.h"
+#include "trackingui/Dlg_Ext2.h"
 #include "trackingui/DlgTrck2.h"
 #include "trackingui/Dlg_NofT.h"
 #include "trackingui/Dlg_Pnts.h"
@@ -236,6 +237,30 @@ void TDistribTranWnd::DrawPoint(double x, double xp, double z, double zp, int po
     DrawGraphPoint(c, PointSize, px, py, colour);
     GraphToPixel(RightPanelX, PanelHalfSide, z, zp, MainAxisY, PanelHalfSide, 0, LowerHMax, LowerVMax, px, py);
     DrawGraphPoint(c, PointSize, px, py, colour);
+}
+
+void TDistribTranWnd::DrawSeparatrixOutline(int e) {
+    if (LiveParticles < StoredParticles - 6) return;
+    TCanvas& c = Graph->Canvas();
+    c.Pen().SetColor(clWhite);
+    c.Pen().SetWidth(1);
+    // Lost particles stay in the outline; the segment only while none is lost.
+    for (const std::vector<int>& line : SeparatrixBeamOutline(SeparatrixBeam.OnResSeptumTriple,
+                                                              SeparatrixBeam.OffResSeptumTriple,
+                                                              LiveParticles == StoredParticles)) {
+        if (line.empty() || *std::max_element(line.begin(), line.end()) > StoredParticles) continue;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const int p = line[k];
+            double x = ParticleX[2 * p - 1], xp = ParticleX[2 * p], z = ParticleZ[2 * p - 1], zp = ParticleZ[2 * p];
+            if (NormalisedView) NormaliseCoords(x, xp, z, zp, e, 0);
+            int px = 0, py = 0;
+            GraphToPixel(LeftPanelX, PanelHalfSide, x, xp, MainAxisY, PanelHalfSide, 0, UpperHMax, UpperVMax, px, py);
+            if (k == 0)
+                c.MoveTo(px, py);
+            else
+                c.LineTo(px, py);
+        }
+    }
 }
 
 void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
@@ -477,6 +502,7 @@ void TDistribTranWnd::PaintPlot() {
             DrawPoint(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], e,
                       static_cast<std::uint32_t>(ParticleInfo[i].Colour));
     if (ProjectionsShown && (RealSpaceView || !Tracker.SeparatrixBeamLoaded)) DrawProjections(e);
+    if (!RealSpaceView && Tracker.SeparatrixBeamLoaded) DrawSeparatrixOutline(e);
     if (!RealSpaceView && Ellipses.AnyShown()) DrawEllipses(e);
     if (!Tracker.SimulationShown && Busy) DrawCalculating();
     if (n > 0 && StatusFlags[GeometryValid]) {

@@ -101,6 +101,8 @@ private:
     void DrawPoint(double x, double xp, double z, double zp, int pos, std::uint32_t colour);
     void DrawWalls(int index, const TPenSpec& pen);
     void DrawEllipses(int e);
+    // The outline of the septum separatrix beam in the left panel, from the stored particles.
+    void DrawSeparatrixOutline(int e);
     void DrawProjections(int e);
     void DrawLosses();
     void UpdateReadouts();

@@ -161,7 +161,7 @@ TEST_F(DistributionGeneratorTest, SeparatrixBeamTakesTheArmsAndCorners) {
     EXPECT_EQ(ParticleX[1], 3 - 1 + 0);  // pair 3f - A + k with f = 1, A = 1, k = 0
     EXPECT_EQ(ParticleInfo[1].MomentumDeviation, 0.001);
     EXPECT_EQ(ParticleX[2 * 5 - 1], -(3 - 2 + 0));
-    EXPECT_EQ(ParticleInfo[5].MomentumDeviation, -0.002);
+    ExpectClose(ParticleInfo[5].MomentumDeviation, 0.001 - 0.002, 1e-15, 0, "off resonance: ResonanceDpP + ExtractDpP");
     const int c = 3 * (4 + 1);
     const int order[4] = {c, c + 1, c + 3, c + 2};
     for (int k = 0; k < 4; ++k) {

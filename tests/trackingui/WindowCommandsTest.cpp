@@ -1,6 +1,7 @@
 // Further commands of the distribution window: the full store refused with 618, the line window's road (no
 // ring commands, no backtracking, the end of the line), and the septum separatrix beam of a hand-filled
 // separatrix record with its gap read-out.
+#include "../tracking/HandMadeSeparatrix.h"
 #include "TrackingWindowFixture.h"
 #include "analysis/InptLine.h"
 #include "analysis/Wnd_Line.h"
@@ -8,9 +9,10 @@
 #include "core/NumberText.h"
 #include "frame/Dlg_GoTo.h"
 #include "frame/Wnd_Main.h"
-#include "trackingui/DlgMSGap.h"
+#include "trackingui/Dlg_Ext2.h"
 #include "trackingui/DlgTrck2.h"
 #include "trackingui/Dlg_Pnts.h"
+#include "tracking/SeptumDiagram.h"
 
 namespace latticor::testing {
 namespace {
@@ -113,7 +115,7 @@ TEST_F(TrackingWindowTest, SeptumSeparatrixBeamFromAHandFilledRecord) {
     const int s = w->StoredParticles;
     const double nearOn = ParticleX[2 * (s - 3) - 1];
     session_->AnswerModal<TMSGap_Dlg>([&](TMSGap_Dlg& d) {
-        EXPECT_EQ(d.Edit1->Text(), StrFixed(nearOn, 10, 6));
+        EXPECT_EQ(d.StaticText[3]->Caption(), StrFixed(nearOn, 10, 6));
         Click(*d.OKBtn);
     });
     Press(*w, TouchL(9));
@@ -122,6 +124,45 @@ TEST_F(TrackingWindowTest, SeptumSeparatrixBeamFromAHandFilledRecord) {
     session_->AnswerMessageBox(1);
     Press(*w, TouchL(9));
     EXPECT_EQ(session_->MessageTexts().back(), "This command is only active for septum separatrix data.");
+}
+
+TEST_F(TrackingWindowTest, SeptumBeamOfASearchPutsTheCornersWhereTheDiagramShowsThem) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    FillHandMadeSeparatrices();
+    const TSeparatrixSearch r = HandMadeSeptumResults(0.012);
+    // Sptrx II: the septum at the map unit itself, so that the beam stays where the diagram is drawn.
+    const auto diagram = SeptumDiagram(r.OnResSeptumTriple, r.OffResSeptumTriple, r.OnResArm, r.OffResArm);
+    StoreSeparatrixBeam(r, 3, 3, 0.002);
+    session_->AnswerModal<TBeam_Dlg>([](TBeam_Dlg& d) {
+        EXPECT_TRUE(d.Septrix->Enabled());
+        Click(*d.Septrix);
+        Click(*d.OKBtn);
+    });
+    Press(*w, TouchU(2));
+    ASSERT_EQ(w->StoredParticles, 14);
+    ASSERT_EQ(w->LiveParticles, 14) << "the segment passes the wall";
+    const int s = w->StoredParticles;
+    const std::vector<std::array<double, 2>>& segment = diagram.back();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(ParticleX[2 * (s - 3 + k) - 1], segment[k][0]) << "corner " << k;
+        // half the kick of 2 mrad at the beam's creation, half after the (here empty) stretch to the unit after it
+        ExpectClose(ParticleX[2 * (s - 3 + k)], segment[k][1] + 0.002, 1e-14, 1e-18, "the whole septum kick");
+    }
+    w->UpperHMax = 0.04, w->UpperVMax = 0.004;
+    w->RepaintPlot();
+    ProcessEvents();
+    SaveWindowPng(*w, Screenshot("septum_separatrix_beam"));
+    // Gap: near on, near off, far on, far off = diagram corners 1, 4, 2, 3.
+    session_->AnswerModal<TMSGap_Dlg>([&](TMSGap_Dlg& d) {
+        EXPECT_EQ(d.StaticText[3]->Caption(), StrFixed(segment[0][0], 10, 6));
+        EXPECT_EQ(d.StaticText[4]->Caption(), StrFixed(segment[3][0], 10, 6));
+        EXPECT_EQ(d.StaticText[5]->Caption(), StrFixed(segment[1][0], 10, 6));
+        EXPECT_EQ(d.StaticText[6]->Caption(), StrFixed(segment[2][0], 10, 6));
+        EXPECT_EQ(Trim(d.StaticText[3]->Caption()), "0.013000");
+        Click(*d.OKBtn);
+    });
+    Press(*w, TouchL(9));
 }
 
 }  // namespace
