@@ -60,6 +60,12 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
         return MapRebuildNoRoomForOrbitUnits;
     }
     RecomputeTrackingOptics(owner);
+    // The nominal strengths of the lattice with its orbit units, which the off-momentum scaling starts from.
+    SaveNominalStrengths(status);
+    if (status != OffMomentumDone) {
+        giveBackName();
+        return MapRebuildStoreUnreadable;
+    }
     status = 1;
     OffMomentumMatrices(status, e, dpp);
     if (status != OffMomentumDone) {

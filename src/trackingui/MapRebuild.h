@@ -14,7 +14,7 @@ class TComponent;
 // Codes of a rebuild beside MapTurnDone and those of the one-turn map (101 off-momentum matrices failed,
 // 618 no room for the reduced rows, 100 the nominal strengths could not be restored).
 enum : int {
-    MapRebuildStoreUnreadable = 1100,  // the lattice of store 191 could not be read back
+    MapRebuildStoreUnreadable = 1100,  // the lattice of store 191 could not be read back, or the strengths saved
     MapRebuildNoRoomForOrbitUnits = 619,
     MapRebuildOrbitNotClosed = 1101,
 };
