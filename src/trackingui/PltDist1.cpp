@@ -12,7 +12,6 @@
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
-#include "core/ParticleFiles.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
@@ -27,16 +26,15 @@
 #include "tracking/SeptumDiagram.h"
 #include "tracking/SeptumInjection.h"
 #include "trackingui/BeamletRequest.h"
-#include "trackingui/DlgCoord.h"
 #include "trackingui/Dlg_Ext2.h"
 #include "trackingui/DlgTrck2.h"
 #include "trackingui/Dlg_NofT.h"
-#include "trackingui/Dlg_Pnts.h"
 #include "trackingui/Dlg_Ramp.h"
 #include "trackingui/Dlg_SpC3.h"
 #include "trackingui/EllipseDrawing.h"
 #include "trackingui/Fit_Elli.h"
 #include "trackingui/Fit_SigM.h"
+#include "trackingui/PointsEntry.h"
 #include "trackingui/TrackingOptics.h"
 
 namespace latticor {
@@ -896,39 +894,9 @@ void TDistribTranWnd::HandleTouch2L() {
         ShowErrorCode("ABORTING", StoreFullCode);
         return;
     }
-    int choice = 0;
-    double mapDpP = 999.0;
-    ExecPoints_Dlg(this, choice, mapDpP);
-    if (choice == PointsSingle) {
-        double x = 0, z = 0, xp = 0, zp = 0, dpp = 0;
-        std::uint32_t colour = 0;
-        int result = 0;
-        ExecSinglePCoord_Dlg(this, x, z, xp, zp, dpp, colour, result);
-        if (result != mrOk) return;
-        if (NormalisedView) DenormaliseCoords(x, xp, z, zp, std::min(CurrentElement, UnitCount), 0);
-        const int i = ++StoredParticles;
-        ++LiveParticles;
-        ParticleX[2 * i - 1] = x, ParticleX[2 * i] = xp, ParticleZ[2 * i - 1] = z, ParticleZ[2 * i] = zp;
-        ParticleInfo[i] = TParticleInfo{dpp, static_cast<int>(colour)};
-    } else if (choice == PointsMapFile || choice == PointsParticleFile) {
-        TOpenDialog open(this);
-        const bool map = choice == PointsMapFile;
-        open.FileName = map ? Settings.MapPath : Settings.ParticlePath;
-        open.InitialDir = Settings.CurrentDir;
-        open.Filter = map ? "Particle coordinates (*.map)|*.MAP|All files (*.*)"
-                          : "Particle coordinates (*.pnt)|*.PNT|All files (*.*)";
-        if (!open.Execute()) return;
-        int status = 0;
-        if (map) ReadMapFile(open.FileName, StoredParticles, LiveParticles, mapDpP, status);
-        else ReadParticleFile(open.FileName, StoredParticles, LiveParticles, status);
-        if (status != 0) {
-            ShowErrorCode("STOP", status);
-            return;
-        }
-    } else {
-        return;
-    }
-    RepaintPlot();
+    if (AddPointsThroughDialogs(this, NormalisedView, std::min(CurrentElement, UnitCount), StoredParticles,
+                                LiveParticles))
+        RepaintPlot();
 }
 
 void TDistribTranWnd::HandleTouch3L() {

@@ -112,6 +112,7 @@ double Invariant(double u, double up, double beta, double alpha) {
 TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSavedAndReadBack) {
     TTranMapWnd* w = OpenMap(1, false);
     ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Ring_Window->Item("MapTrans")->Caption(), "MAPS (transverse)...");
     EXPECT_EQ(w->Caption(), "TRANSVERSE  MAPS");
     EXPECT_TRUE(StatusFlags[CondensedMatricesValid]);
     EXPECT_TRUE(StatusFlags[CondensedTwissValid]);
@@ -208,8 +209,10 @@ TEST_F(MapWindowTest, StopAndBackEndARunAtTheNextTurn) {
     for (bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Back F9");
         if (closeBox) {
+            TableId = 7;  // the closed-orbit table gives way to the lattice table
             w = OpenFromRingWindow(3, false);
             ASSERT_NE(w, nullptr);
+            EXPECT_EQ(TableId, 1);
             AddParticle(*w, 0.002, 0, 0.001, 0, 0);
         }
         QueueUserAction([&] {
@@ -527,6 +530,38 @@ TEST_F(MapWindowTest, SeparatrixSearchAndSeptumDiagramThroughTheWindow) {
     Press(*w, TouchU(11));
     EXPECT_FALSE(w->RealSpaceView);
     EXPECT_EQ(session_->Messages().back().Caption, "NO ACTION");
+
+    // Run/Stop during a search ends it after the test particle that runs: no results, the store empty.
+    session_->ClearMessages();
+    session_->AnswerMessageBox(1);
+    session_->AnswerModal<TSeparatrixDlg>([](TSeparatrixDlg& d) { Click(*d.OKBtn); });
+    QueueUserAction([&] { Click(*w->Touch[TouchU(6)]); });
+    Press(*w, TouchU(7));
+    EXPECT_EQ(session_->Messages().size(), 1u) << "no message after the stop";
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_FALSE(w->SeparatrixMode);
+    EXPECT_FALSE(w->Busy);
+    EXPECT_EQ(w->StoredParticles, 0);
+    EXPECT_EQ(w->TouchCaption[2 * TouchU(6)], "Run");
+}
+
+TEST_F(MapWindowTest, SeparatrixSearchInHighPrecisionCentresOnTheClosedOrbit) {
+    int sx = 0;
+    const std::string lattice = WriteSextupoleRing(Path("sextupole-ring.lat"), 1.5, sx, 0.006);
+    ASSERT_FALSE(lattice.empty());
+    TTranMapWnd* w = OpenMap(sx, true, lattice);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->HighPrecision);
+    const double dx = DispX[sx], ek = KinEnergy[1];
+    session_->AnswerModal<TSeparatrixDlg>([](TSeparatrixDlg& d) { Click(*d.OKBtn); });
+    session_->AnswerMessageBox(1);
+    session_->AnswerModal<TExtr3rdOrder_Dlg>([](TExtr3rdOrder_Dlg& d) { Click(*d.OKBtn); });
+    Press(*w, TouchU(7));
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"INFORMATION"}) << "no precision note";
+    EXPECT_TRUE(w->SeparatricesFound);
+    // The fixed point lies on the off-momentum closed orbit of the resonance, about D dp/p.
+    EXPECT_NEAR(ResultPairsX[1], dx * w->Search.ResonanceDpP, 3e-4);
+    EXPECT_EQ(KinEnergy[1], ek) << "the search's reset gives back the reference energy";
 }
 
 }  // namespace
