@@ -130,7 +130,15 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
             InvalidateResults(17);
             UpdateRingMenus();
         }));
-    Add(calc2, "MapTrans", "Poincare maps...");
+    Add(calc2, "MapTrans", "MAPS (transverse)...", FitHandler("ExecTransverseMaps", [this] {
+            if (RunLauncher("ExecTransverseMaps", this) != 1) return;
+            StatusFlags[CondensedMatricesValid] = StatusFlags[CondensedTwissValid] = true;
+            StatusFlags[SeparatricesValid] = true;
+            InvalidateResults(20);
+            UpdateRingMenus();
+            for (int id : {5, 7, 8, 10, 13, 18, 19, 20, 22, 23, 33})
+                if (TableId == id) TableId = 1;
+        }));
 
     AddSharedTableItems(WndMenu->AddMenu("Tables"), true);
     AddSharedGraphItems(WndMenu->AddMenu("Graphs"), true);

@@ -221,7 +221,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                 continue;
             }
             if (s.StepDpP != s.MatrixDpP) {
-                const int status = RebuildNormalPrecision(s);
+                const int status = s.Rebuild ? s.Rebuild(s) : RebuildNormalPrecision(s);
                 if (status != MapTurnDone) {
                     MultiTurn = multiTurn;
                     return status;
@@ -230,7 +230,8 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                 LoadReducedRows(rows);
             }
             std::array<double, 6> v = {c[0] - s.MapClosedOrbit[0], c[1] - s.MapClosedOrbit[1],
-                                       c[2] - s.MapClosedOrbit[2], c[3] - s.MapClosedOrbit[3], 0.0, s.StepDpP};
+                                       c[2] - s.MapClosedOrbit[2], c[3] - s.MapClosedOrbit[3], 0.0,
+                                       s.HighPrecision ? 0.0 : s.StepDpP};
             TrackReducedRows(rows, v);
             c = {v[0] + s.MapClosedOrbit[0], v[1] + s.MapClosedOrbit[1], v[2] + s.MapClosedOrbit[2],
                  v[3] + s.MapClosedOrbit[3]};

@@ -18,6 +18,10 @@ struct TMapTurnState {
     std::array<double, 4> MapClosedOrbit{};  // x [m], x' [rad], z [m], z' [rad] tracked about
     int MapElement = 1;    // lattice unit at whose entrance the map is taken
     bool SeparatrixMode = false, ShowWall = false, Busy = false;
+    // High precision: particles are tracked about MapClosedOrbit with a longitudinal dp/p of 0, and Rebuild
+    // (when set) replaces the normal-precision rebuild; it returns MapTurnDone or the code that abandons the turn.
+    bool HighPrecision = false;
+    std::function<int(TMapTurnState&)> Rebuild;
 };
 
 // The turn's outcome: done, or a rebuild failed and the caller resets the window (the turn is abandoned:

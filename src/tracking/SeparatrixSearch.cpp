@@ -106,6 +106,8 @@ int RunSeparatrixSearch(TMapTurnState& s, TSeparatrixSearch& r, const TSearchPol
     if (std::fabs(ChromX) < 0.01) return SearchChromTooSmall;
     const double aperture = TrackingAperture;
     const int e = s.MapElement;
+    // The walls of the map unit as the search begins (a high-precision rebuild inserts units before it).
+    const double left = WallsX[2 * e - 1], right = WallsX[2 * e];
     TrackingAperture = r.SearchHalfAperture;
     r.SeparatricesFound = false;
     s.MomentumRampPerTurn = s.FieldRampPerTurn = 0;
@@ -126,6 +128,13 @@ int RunSeparatrixSearch(TMapTurnState& s, TSeparatrixSearch& r, const TSearchPol
     };
     const auto polled = [&] { return !poll || poll(); };
     bool lost = false;
+    // In high precision the centre for dp/p is the off-momentum closed orbit that one turn's rebuild finds.
+    const auto closedOrbitCentre = [&](double dpp, double& x, double& xp) {
+        if (!s.HighPrecision) return true;
+        if (!p.Track(0, 0, dpp, 0xFFFFFF, 1, lost)) return false;
+        x = s.MapClosedOrbit[0], xp = s.MapClosedOrbit[1];
+        return true;
+    };
 
     // The resonance and its centre, the off-momentum orbit of the resonant particle.
     r.ResonanceDpP = (ThirdOrderResonantTune(TuneX) - TuneX) / ChromX;
@@ -133,6 +142,7 @@ int RunSeparatrixSearch(TMapTurnState& s, TSeparatrixSearch& r, const TSearchPol
     const double betaX = BetaX[ExtraRowsFirst];
     double x0 = r.ResonanceDpP * DispX[e], x0p = r.ResonanceDpP * DispPrimeX[e];
     s.TurnCount = 0;
+    if (!closedOrbitCentre(r.ResonanceDpP, x0, x0p)) return finish(SearchTurnFailed);
 
     // Localising: a particle surviving 2000 turns moves the base point round the centre; a lost one shrinks the
     // step until it is below 1 mm.
@@ -179,6 +189,7 @@ int RunSeparatrixSearch(TMapTurnState& s, TSeparatrixSearch& r, const TSearchPol
     // Off resonance: coarse 1 mm and fine 0.1 mm scans for the first lost particle from the orbit outwards.
     const double dpOff = r.ResonanceDpP + r.ExtractDpP;
     x0 = dpOff * DispX[e], x0p = dpOff * DispPrimeX[e];
+    if (!closedOrbitCentre(dpOff, x0, x0p)) return finish(SearchTurnFailed);
     int k = 1;
     for (; k <= 40; ++k) {
         if (!p.Track(x0 + 0.001 * k, x0p, dpOff, 0xFFFF00, 500, lost)) return finish(SearchTurnFailed);
@@ -229,7 +240,6 @@ int RunSeparatrixSearch(TMapTurnState& s, TSeparatrixSearch& r, const TSearchPol
     r.WaitingEmittance = 0;
     for (int m = 335; m <= 666; ++m)
         r.WaitingEmittance = std::max(r.WaitingEmittance, TriangleArea2(3 * m) * 1e6 * 0.31830988618379067154);
-    const double left = WallsX[2 * e - 1], right = WallsX[2 * e];
     r.SeptumX = std::fabs(left) >= std::fabs(right) ? right : left;
     SeptumCrossing(r.SeptumAngleOn, r.SeptumAngleOff, r.SpiralStepOn, r.SpiralStepOff, r.SeptumX, r.OnResPoints,
                    r.OffResPoints);

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numbers>
-#include <utility>
 #include <vector>
 
 #include "beam/OffMomentum.h"
@@ -14,7 +12,6 @@
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
-#include "core/ParticleFiles.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
@@ -28,15 +25,16 @@
 #include "tracking/ParticleFileWriter.h"
 #include "tracking/SeptumDiagram.h"
 #include "tracking/SeptumInjection.h"
-#include "trackingui/DlgCoord.h"
+#include "trackingui/BeamletRequest.h"
 #include "trackingui/Dlg_Ext2.h"
 #include "trackingui/DlgTrck2.h"
 #include "trackingui/Dlg_NofT.h"
-#include "trackingui/Dlg_Pnts.h"
 #include "trackingui/Dlg_Ramp.h"
 #include "trackingui/Dlg_SpC3.h"
+#include "trackingui/EllipseDrawing.h"
 #include "trackingui/Fit_Elli.h"
 #include "trackingui/Fit_SigM.h"
+#include "trackingui/PointsEntry.h"
 #include "trackingui/TrackingOptics.h"
 
 namespace latticor {
@@ -412,41 +410,8 @@ void TDistribTranWnd::DrawProjections(int e) {
 
 void TDistribTranWnd::DrawEllipses(int e) {
     UpdateEllipseOverlays(Ellipses, StoredParticles, e);
-    TCanvas& c = Graph->Canvas();
-    const int h = PanelHalfSide;
-    const int panelX[2] = {LeftPanelX, RightPanelX};
-    const double hScale[2] = {UpperHMax, LowerHMax}, vScale[2] = {UpperVMax, LowerVMax};
-    if (hScale[0] == 0 || vScale[0] == 0 || hScale[1] == 0 || vScale[1] == 0) return;
-    for (int k = EllipseFitted; k <= EllipseCustom; ++k) {
-        if (!Ellipses.Shown(k)) continue;
-        c.Pen().SetColor(TColor(Ellipses.Colour(k)));
-        c.Pen().SetWidth(GraphLineWidth);
-        const auto centre = Ellipses.Centre(k);
-        // The 33 corners of each ellipse in (u, u'), normalised as the points are in the normalised view.
-        std::array<std::array<std::pair<double, double>, 33>, 2> corner;
-        for (int plane = 0; plane < 2; ++plane) {
-            const TEllipseAxes& a = Ellipses.Axes[k][plane];
-            const double ct = std::cos(a.Tilt), st = std::sin(a.Tilt);
-            for (int j = 0; j <= 32; ++j) {
-                const double phi = j * std::numbers::pi / 16;
-                const double X = a.Major * std::cos(phi), Y = a.Minor * std::sin(phi);
-                corner[plane][j] = {centre[2 * plane] + ct * X - st * Y, centre[2 * plane + 1] + st * X + ct * Y};
-            }
-        }
-        std::array<std::array<std::pair<int, int>, 33>, 2> pixel;
-        for (int j = 0; j <= 32; ++j) {
-            double x = corner[0][j].first, xp = corner[0][j].second, z = corner[1][j].first, zp = corner[1][j].second;
-            if (NormalisedView) NormaliseCoords(x, xp, z, zp, e, 0);
-            GraphToPixel(panelX[0], h, x, xp, MainAxisY, h, 0, hScale[0], vScale[0], pixel[0][j].first,
-                         pixel[0][j].second);
-            GraphToPixel(panelX[1], h, z, zp, MainAxisY, h, 0, hScale[1], vScale[1], pixel[1][j].first,
-                         pixel[1][j].second);
-        }
-        for (const auto& polygon : pixel) {
-            c.MoveTo(polygon[0].first, polygon[0].second);
-            for (int j = 1; j <= 32; ++j) c.LineTo(polygon[j].first, polygon[j].second);
-        }
-    }
+    const TPhasePanels p{LeftPanelX, RightPanelX, MainAxisY, PanelHalfSide, {UpperHMax, UpperVMax, LowerHMax, LowerVMax}};
+    DrawEllipseOverlays(Graph->Canvas(), Ellipses, e, NormalisedView, p, GraphLineWidth);
 }
 
 void TDistribTranWnd::DrawCalculating() {
@@ -839,21 +804,8 @@ void TDistribTranWnd::BeamletCentre() {
 }
 
 void TDistribTranWnd::Generate(double dpp, const TCentre& centre, std::uint32_t colour) {
-    TDistributionRequest r;
-    r.Normalised = NormalisedView;
-    r.Beamlets = Beam.Beamlets;
-    r.Xc = centre[0], r.XPc = centre[1], r.Zc = centre[2], r.ZPc = centre[3];
-    r.EmitX = Beam.EmittanceX, r.EmitZ = Beam.EmittanceZ;
-    r.TruncX = Beam.TruncationX, r.TruncZ = Beam.TruncationZ;
-    r.Kind = Beam.Kind;
-    r.Colour = colour;
-    r.C1x = SegmentCorners[0][0], r.C1xp = SegmentCorners[0][1];
-    r.C2x = SegmentCorners[1][0], r.C2xp = SegmentCorners[1][1];
-    r.C3x = SegmentCorners[2][0], r.C3xp = SegmentCorners[2][1];
-    r.C4x = SegmentCorners[3][0], r.C4xp = SegmentCorners[3][1];
-    r.BetaX = Beam.Twiss[0], r.AlphaX = Beam.Twiss[1], r.BetaZ = Beam.Twiss[4], r.AlphaZ = Beam.Twiss[5];
-    r.DpP = dpp;
-    GenerateDistribution(r, StoredParticles, LiveParticles);
+    GenerateDistribution(BeamletRequest(Beam, SegmentCorners, centre, NormalisedView, dpp, colour), StoredParticles,
+                         LiveParticles);
 }
 
 void TDistribTranWnd::HandleTouch2U() {
@@ -942,39 +894,9 @@ void TDistribTranWnd::HandleTouch2L() {
         ShowErrorCode("ABORTING", StoreFullCode);
         return;
     }
-    int choice = 0;
-    double mapDpP = 999.0;
-    ExecPoints_Dlg(this, choice, mapDpP);
-    if (choice == PointsSingle) {
-        double x = 0, z = 0, xp = 0, zp = 0, dpp = 0;
-        std::uint32_t colour = 0;
-        int result = 0;
-        ExecSinglePCoord_Dlg(this, x, z, xp, zp, dpp, colour, result);
-        if (result != mrOk) return;
-        if (NormalisedView) DenormaliseCoords(x, xp, z, zp, std::min(CurrentElement, UnitCount), 0);
-        const int i = ++StoredParticles;
-        ++LiveParticles;
-        ParticleX[2 * i - 1] = x, ParticleX[2 * i] = xp, ParticleZ[2 * i - 1] = z, ParticleZ[2 * i] = zp;
-        ParticleInfo[i] = TParticleInfo{dpp, static_cast<int>(colour)};
-    } else if (choice == PointsMapFile || choice == PointsParticleFile) {
-        TOpenDialog open(this);
-        const bool map = choice == PointsMapFile;
-        open.FileName = map ? Settings.MapPath : Settings.ParticlePath;
-        open.InitialDir = Settings.CurrentDir;
-        open.Filter = map ? "Particle coordinates (*.map)|*.MAP|All files (*.*)"
-                          : "Particle coordinates (*.pnt)|*.PNT|All files (*.*)";
-        if (!open.Execute()) return;
-        int status = 0;
-        if (map) ReadMapFile(open.FileName, StoredParticles, LiveParticles, mapDpP, status);
-        else ReadParticleFile(open.FileName, StoredParticles, LiveParticles, status);
-        if (status != 0) {
-            ShowErrorCode("STOP", status);
-            return;
-        }
-    } else {
-        return;
-    }
-    RepaintPlot();
+    if (AddPointsThroughDialogs(this, NormalisedView, std::min(CurrentElement, UnitCount), StoredParticles,
+                                LiveParticles))
+        RepaintPlot();
 }
 
 void TDistribTranWnd::HandleTouch3L() {

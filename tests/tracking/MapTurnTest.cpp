@@ -1,6 +1,7 @@
 // One turn of the Poincare map on the reduced lattice: the Courant-Snyder invariant and the tune of a single
 // particle over many turns, agreement with full-lattice tracking with sextupoles on and off momentum, the map
 // points and the map file, the loss test at the map unit and the ramps.
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -260,6 +261,38 @@ TEST_F(MapTurnTest, RampsMoveTheMomentumOfEveryStoredParticle) {
         ExpectClose(ParticleInfo[2].MomentumDeviation, c.DpP, 0, 1e-18, "two turns of ramp");
         EXPECT_EQ(s.MatrixDpP, ParticleInfo[1].MomentumDeviation) << "the lattice follows the ramp";
     }
+}
+
+TEST_F(MapTurnTest, HighPrecisionTracksAboutTheRebuiltOrbitWithoutLongitudinalDeviation) {
+    ASSERT_NO_FATAL_FAILURE(LinearMap(1));
+    // A rebuild that only moves the orbit: the particle is tracked about it on the nominal matrices.
+    const std::array<double, 4> orbit{0.002, -1e-4, 0.001, 2e-4};
+    int rebuilds = 0;
+    s.HighPrecision = true;
+    s.Rebuild = [&](TMapTurnState& t) {
+        ++rebuilds;
+        t.MapClosedOrbit = orbit;
+        return MapTurnDone;
+    };
+    OneParticle(0.003, 1e-4, 0.002, 0, 0.004);
+    const std::vector<double> expect =
+        ThroughMatrices(ExtraRowsFirst, ExtraRowsLast + 1, {0.001, 2e-4, 0.001, -2e-4, 0.0, 0.0});
+    ASSERT_NO_FATAL_FAILURE(Turns(1));
+    EXPECT_EQ(rebuilds, 1);
+    EXPECT_EQ(s.MatrixDpP, 0.004);
+    const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
+    for (int k = 0; k < 4; ++k)
+        ExpectClose(got[k], expect[k] + orbit[k], 1e-12, 1e-15, "the deviation from the orbit, dp/p 0 on track");
+    ASSERT_NO_FATAL_FAILURE(Turns(1));
+    EXPECT_EQ(rebuilds, 1) << "the same dp/p needs no second rebuild";
+    // A failed rebuild abandons the turn: the code comes back, no turn is counted, the particle stays.
+    ParticleInfo[1].MomentumDeviation = 0.005;
+    s.Rebuild = [](TMapTurnState&) { return 1234; };
+    const double x = ParticleX[1];
+    EXPECT_EQ(TrackMapTurn(s), 1234);
+    EXPECT_EQ(s.TurnCount, 2);
+    EXPECT_EQ(ParticleX[1], x);
+    EXPECT_EQ(s.MatrixDpP, 0.004);
 }
 
 }  // namespace

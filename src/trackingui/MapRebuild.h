@@ -1,0 +1,37 @@
+// The high-precision rebuild of the Poincare map lattice: for a new dp/p the off-momentum closed orbit is
+// found on the full lattice, the lattice is rebuilt round it at the off-momentum reference momentum and the
+// reduced lattice is made again from the map unit; particles are then tracked about that orbit.
+#pragma once
+
+#include <functional>
+
+#include "tracking/MapTurn.h"
+
+namespace latticor {
+
+class TComponent;
+
+// Codes of a rebuild beside MapTurnDone and those of the one-turn map (101 off-momentum matrices failed,
+// 618 no room for the reduced rows, 100 the nominal strengths could not be restored).
+enum : int {
+    MapRebuildStoreUnreadable = 1100,  // the lattice of store 191 could not be read back, or the strengths saved
+    MapRebuildNoRoomForOrbitUnits = 619,
+    MapRebuildOrbitNotClosed = 1101,
+};
+
+// The reference at position 1 when the map window opened: kinetic energy [GeV per nucleon] and momentum
+// [GeV/c per nucleon]. Every rebuild starts from it, so off-momentum factors never accumulate.
+struct TMapReference {
+    double KinEnergy = 0, Momentum = 0;
+    void Capture();
+    void Restore() const;
+};
+
+// Rebuilds for s.StepDpP: the lattice of store 191 (unitCount units), its optics, the off-momentum closed
+// orbit (closeRefused is asked when a plane did not close: true ends the rebuild with
+// MapRebuildOrbitNotClosed), the lattice and energy profile round that orbit, and the reduced lattice from
+// the map unit; MapClosedOrbit becomes the orbit at the map unit. Returns MapTurnDone or a failure code.
+int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, const TMapReference& reference,
+                         const std::function<bool(double dpp)>& closeRefused);
+
+}  // namespace latticor

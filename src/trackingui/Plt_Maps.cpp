@@ -1,0 +1,965 @@
+// The Poincare map window.
+#include "trackingui/Plt_Maps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "analysis/Wnd_Ring.h"
+#include "beam/OffMomentum.h"
+#include "core/DrawingDefaults.h"
+#include "core/DrawingTools.h"
+#include "core/Layout.h"
+#include "core/NumberText.h"
+#include "core/Reset.h"
+#include "core/ShellServices.h"
+#include "core/TempStore.h"
+#include "datasheet/SheetGeometry.h"
+#include "frame/Wnd_Main.h"
+#include "graphs/GraphKit.h"
+#include "graphs/GraphPrinter.h"
+#include "optics/ArrayStatistics.h"
+#include "platform/MessageBox.h"
+#include "platform/Printer.h"
+#include "tracking/Calc_Bm3.h"
+#include "tracking/ParticleFileWriter.h"
+#include "tracking/ReducedLattice.h"
+#include "tracking/SeptumDiagram.h"
+#include "trackingui/BeamletRequest.h"
+#include "trackingui/Dlg_Extr.h"
+#include "trackingui/Dlg_NofT.h"
+#include "trackingui/Dlg_Rmp2.h"
+#include "trackingui/Dlg__EES.h"
+#include "trackingui/Dlg_sptx.h"
+#include "trackingui/EllipseDrawing.h"
+#include "trackingui/Fit_Elli.h"
+#include "trackingui/Fit_SigM.h"
+#include "trackingui/PointsEntry.h"
+#include "trackingui/Inpt_Map.h"
+#include "trackingui/TrackingOptics.h"
+
+namespace latticor {
+
+namespace {
+constexpr int LatticeStoreKind = 190, LatticeStoreFile = 191;
+constexpr int StrengthFiles[] = {109, 110, 111, 112, 114, 115, 132, 133};
+constexpr int NoBeamCode = 604, StoreFullCode = 618;
+
+bool Within(double v, double range) { return std::fabs(v) <= 1.2 * range; }
+
+// Printer colour of a particle or map point: the screen line colours map to the printer's, all else black.
+TColor PrinterColourOf(std::uint32_t c) {
+    if (MonochromeOutput) return clBlack;
+    const std::uint32_t screen[9] = {ScreenColourLine1, ScreenColourLine2, ScreenColourLine3,
+                                     ScreenColourLine4, ScreenColourLine5, ScreenColourLine6,
+                                     ScreenColourLine7, ScreenColourLine8, ScreenColourGeneralLine};
+    const std::uint32_t printer[9] = {PrinterColourLine1, PrinterColourLine2, PrinterColourLine3,
+                                      PrinterColourLine4, PrinterColourLine5, PrinterColourLine6,
+                                      PrinterColourLine7, PrinterColourLine8, PrinterColourGeneralLine};
+    for (int k = 0; k < 9; ++k)
+        if (c == screen[k]) return TColor(printer[k]);
+    return clBlack;
+}
+
+std::string RangeText(double v) { return FixedText(v, 1, std::fabs(v) < 0.01 ? 5 : 4); }
+
+// The geometry of one picture, on the screen or on a printed page.
+struct TMapPicture {
+    TCanvas* Canvas = nullptr;
+    bool Printer = false;
+    int CentreX = 0, LeftX = 0, RightX = 0, AxisY = 0, CentreHalf = 0, PanelHalf = 0, Point = 2;
+};
+
+// The point (x, x', z, z') in the picture; the view's limits (1.2 times each half-range) decide for all four
+// coordinates in phase space, even in one panel only.
+void PicturePoint(const TTranMapWnd& w, const TMapPicture& p, double x, double xp, double z, double zp, TColor colour,
+                  int normalisePos) {
+    int px = 0, py = 0;
+    if (w.RealSpaceView) {
+        if (!Within(x, w.UpperVMax) || !Within(z, w.LowerVMax)) return;
+        GraphToPixel(p.CentreX, p.CentreHalf, x, z, p.AxisY, p.CentreHalf, 0, w.UpperVMax, w.LowerVMax, px, py);
+        DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
+        return;
+    }
+    if (w.NormalisedView) NormaliseCoords(x, xp, z, zp, normalisePos, 0);
+    if (!Within(x, w.UpperHMax) || !Within(xp, w.UpperVMax) || !Within(z, w.LowerHMax) || !Within(zp, w.LowerVMax))
+        return;
+    if (w.ShowUpper) {
+        GraphToPixel(p.LeftX, p.PanelHalf, x, xp, p.AxisY, p.PanelHalf, 0, w.UpperHMax, w.UpperVMax, px, py);
+        DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
+    }
+    if (w.ShowLower) {
+        GraphToPixel(p.RightX, p.PanelHalf, z, zp, p.AxisY, p.PanelHalf, 0, w.LowerHMax, w.LowerVMax, px, py);
+        DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
+    }
+}
+
+// The separatrices of the last search: on resonance, off resonance with its vertical motion, the waiting beam.
+void PictureSeparatrices(const TTranMapWnd& w, const TMapPicture& p, TColor on, TColor off, int normalisePos) {
+    TCanvas& c = *p.Canvas;
+    int px = 0, py = 0;
+    for (int k = 1; k <= std::min(w.ClipFirst, 2000); ++k) {
+        double x = ResultPairsX[2 * k - 1], xp = ResultPairsX[2 * k], z = 0, zp = 0;
+        if (w.NormalisedView) NormaliseCoords(x, xp, z, zp, normalisePos, 0);
+        if (!Within(x, w.UpperHMax) || !Within(xp, w.UpperVMax)) continue;
+        GraphToPixel(p.LeftX, p.PanelHalf, x, xp, p.AxisY, p.PanelHalf, 0, w.UpperHMax, w.UpperVMax, px, py);
+        DrawGraphPoint(c, p.Point, px, py, on);
+    }
+    auto pairs = [&](int first, int last) {
+        for (int k = first; k <= last; ++k) {
+            double x = ResultPairsLong[2 * k - 1], xp = ResultPairsLong[2 * k];
+            double z = ResultPairsZ[2 * k - 1], zp = ResultPairsZ[2 * k];
+            if (w.NormalisedView) NormaliseCoords(x, xp, z, zp, normalisePos, 0);
+            if (!Within(x, w.UpperHMax) || !Within(xp, w.UpperVMax) || !Within(z, w.LowerHMax) ||
+                !Within(zp, w.LowerVMax))
+                continue;
+            GraphToPixel(p.LeftX, p.PanelHalf, x, xp, p.AxisY, p.PanelHalf, 0, w.UpperHMax, w.UpperVMax, px, py);
+            DrawGraphPoint(c, p.Point, px, py, off);
+            GraphToPixel(p.RightX, p.PanelHalf, z, zp, p.AxisY, p.PanelHalf, 0, w.LowerHMax, w.LowerVMax, px, py);
+            DrawGraphPoint(c, p.Point, px, py, off);
+        }
+    };
+    pairs(1, std::min(w.ClipLast, 1000));
+    pairs(1001, 1251);
+}
+
+// The septum separatrix diagram in the left panel: the three arms of the on-resonance separatrix closed by
+// the off-resonance one, and the extracted segment.
+void PictureSeptumDiagram(const TTranMapWnd& w, const TMapPicture& p) {
+    TCanvas& c = *p.Canvas;
+    const TSeparatrixSearch& r = w.Search;
+    for (const auto& line : SeptumDiagram(r.OnResSeptumTriple, r.OffResSeptumTriple, r.OnResArm, r.OffResArm)) {
+        bool first = true;
+        for (const auto& q : line) {
+            int px = 0, py = 0;
+            GraphToPixel(p.LeftX, p.PanelHalf, q[0], q[1], p.AxisY, p.PanelHalf, 0, w.UpperHMax, w.UpperVMax, px, py);
+            if (first) c.MoveTo(px, py);
+            else c.LineTo(px, py);
+            first = false;
+        }
+    }
+}
+}  // namespace
+
+TTranMapWnd::TTranMapWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetCaption("TRANSVERSE  MAPS");
+    OnCreate = [this](TObject*) { OnCreate_Map(); };
+    OnClose = [this](TObject*, TCloseAction& action) {
+        // The close box acts as Back, also during a run or a search.
+        if (!closed_) CloseWindow();
+        action = caHide;
+    };
+}
+
+TTranMapWnd::~TTranMapWnd() {
+    if (TranMapWnd == this) TranMapWnd = nullptr;
+}
+
+void TTranMapWnd::SetTouch(int index, const std::string& caption) {
+    TouchCaption[2 * index] = caption;
+    TouchCaption[2 * index + 1] = caption.empty() ? std::string() : " " + caption;
+    RefreshTouch(index);
+}
+
+void TTranMapWnd::SetCaptions() {
+    for (int k = 0; k < TouchCount; ++k)
+        if (k != TouchU(15) && k != TouchL(15) && k != TouchU(16)) SetTouch(k, "");
+    SetTouch(TouchU(1), "Scale");
+    SetTouch(TouchU(2), "Beams");
+    SetTouch(TouchL(2), "Points");
+    SetTouch(TouchL(3), "Save Pts");
+    SetTouch(TouchU(4), "Reset");
+    SetTouch(TouchU(5), "Run 1");
+    SetTouch(TouchL(5), "Run #");
+    SetTouch(TouchU(6), Busy ? "Stop" : "Run");
+    SetTouch(TouchU(7), "Sptrx I");
+    SetTouch(TouchL(7), "Sptrx II");
+    SetTouch(TouchU(8), "Dyn Ap.");
+    SetTouch(TouchL(8), "Ramp");
+    SetTouch(TouchU(9), "Fit sig.");
+    SetTouch(TouchU(10), "Fit ellip");
+    SetTouch(TouchL(10), "Stats");
+    SetTouch(TouchU(11), RealSpaceView ? "Phase Sp." : "Real Sp.");
+    SetTouch(TouchL(11), RealSpaceView || !StatusFlags[TwissValid] ? "" : (NormalisedView ? "Unnorm" : "Norm"));
+    SetTouch(TouchU(12), ShowWall ? "NoWall" : "Wall");
+    SetTouch(TouchL(12), TraceOn ? "No trace" : "Trace");
+    SetTouch(TouchU(13), "FFT");
+    SetTouch(TouchU(14), "Print");
+    SetTouch(TouchL(14), "Write");
+}
+
+void TTranMapWnd::OnCreate_Map() {
+    GraphCount = -1;
+    GraphWindowCreate();
+    SetCaption("TRANSVERSE  MAPS");
+    ScaleLayout = 1;
+    SetDisplayCode("PM");
+    TraceOn = false;
+    MultiTurn = false;
+    MapElement = StartPosition;
+    // The half-ranges from the walls of the map unit, normalised with beta at the map position.
+    const int e = std::clamp(MapElement, 1, UnitCount + 1), r = ExtraRowsFirst;
+    double ax = std::max(std::fabs(WallsX[2 * e - 1]), std::fabs(WallsX[2 * e]));
+    double az = std::max(std::fabs(WallsZ[2 * e - 1]), std::fabs(WallsZ[2 * e]));
+    if (ax == 0) ax = 0.05;
+    if (az == 0) az = 0.05;
+    ax /= std::sqrt(BetaX[r]);
+    az /= std::sqrt(BetaZ[r]);
+    NormalisedScales = {ax, ax, az, az};
+    double x = ax, xp = ax, z = az, zp = az;
+    DenormaliseCoords(x, xp, z, zp, r, 0);
+    UnnormalisedScales = {x, std::fabs(xp), z, std::fabs(zp)};
+    UpperHMin = LowerHMin = 0;
+    UpperHMax = UnnormalisedScales[0], UpperVMax = UnnormalisedScales[1];
+    LowerHMax = UnnormalisedScales[2], LowerVMax = UnnormalisedScales[3];
+    HorzGridIntervals = VertGridIntervals = 10;
+    RealSpaceView = false;
+    NormalisedView = false;
+    Panel1->SetVisible(true);
+    Panel3->SetVisible(true);
+    for (TControl* p : std::initializer_list<TControl*>{PanelA, PanelB, PanelC, Panel2}) p->SetVisible(false);
+    RealSpaceCentreX = CentrePanelX - GraphUnit100;
+    Beam = TBeamDefinition{};
+    Beam.TruncationX = SigmasX;
+    Beam.TruncationZ = SigmasZ;
+    Beam.Colour = ScreenColourLine1;
+    BeamletStart = BeamletEnd = TCentre{};
+    Ellipses = TEllipseOverlays{};
+    Ellipses.EllipseSigmasX = SigmasX;
+    Ellipses.EllipseSigmasZ = SigmasZ;
+    Ellipses.MatchedEmittanceX = EmittanceX[1];
+    Ellipses.MatchedEmittanceZ = EmittanceZ[1];
+    Ellipses.CustomTwiss = {BetaX[r], AlphaX[r], EmittanceX[1], BetaZ[r], AlphaZ[r], EmittanceZ[1]};
+    Ellipses.FittedEllipseColour = DefaultScreenColourLine6;
+    Ellipses.MatchedEllipseColour = DefaultScreenColourLine5;
+    Ellipses.CustomEllipseColour = DefaultScreenColourLine2;
+    Search = TSeparatrixSearch{};
+    SeparatricesFound = SeptumDiagramShown = false;
+    int status = 0;
+    SaveNominalStrengths(status);
+    SavedUnitCount = UnitCount;
+    Reference.Capture();
+    Busy = false;
+    ShowWall = false;
+    TrackingSpaceChargeOn = false;
+    SetCaptions();
+    TranMapWnd = this;
+}
+
+bool TTranMapWnd::NoBeam() {
+    if (LiveParticles > 0) return false;
+    ShowErrorCode("NO  ACTION", NoBeamCode);
+    return true;
+}
+
+// ---- Turns and runs --------------------------------------------------------------------------------------------
+
+void TTranMapWnd::DrawPoint(double x, double xp, double z, double zp, std::uint32_t colour) {
+    TMapPicture p;
+    p.Canvas = &Graph->Canvas();
+    p.CentreX = RealSpaceCentreX, p.LeftX = LeftPanelX, p.RightX = RightPanelX, p.AxisY = MainAxisY;
+    p.CentreHalf = CentrePanelHalfSide, p.PanelHalf = PanelHalfSide, p.Point = PointSize;
+    PicturePoint(*this, p, x, xp, z, zp, TColor(colour), ExtraRowsFirst);
+}
+
+void TTranMapWnd::PrepareTurns() {
+    Turn.ShowWall = ShowWall;
+    Turn.Busy = Busy;
+    // The off-axis closing has no second chance here: an orbit that does not close ends the rebuild.
+    if (HighPrecision)
+        Turn.Rebuild = [this](TMapTurnState& s) {
+            return RebuildHighPrecision(s, this, SavedUnitCount, Reference, [](double) { return true; });
+        };
+    else Turn.Rebuild = nullptr;
+}
+
+bool TTranMapWnd::TrackOneTurn() {
+    PrepareTurns();
+    const int status = TrackMapTurn(Turn, [this](int colour, const std::array<double, 4>& c, bool erase) {
+        if (erase && TraceOn) return;
+        DrawPoint(c[0], c[1], c[2], c[3], erase ? ScreenColourBackground : static_cast<std::uint32_t>(colour));
+    });
+    Busy = Turn.Busy;
+    if (status == MapTurnDone) {
+        UpdateReadouts();
+        return true;
+    }
+    // A failed rebuild: its message, then the window reset, except when the nominal strengths are not back.
+    switch (status) {
+        case MapTurnRestoreFailed: ShowErrorCode("ABORTING", 100); return false;
+        case MapRebuildStoreUnreadable: ShowErrorCode("UNEXPECTED FATAL ERROR RESETTING", 100); break;
+        case MapTurnOffMomentumFailed: ShowErrorCode("UNEXPECTED FATAL ERROR RESETTING", 101); break;
+        case MapRebuildNoRoomForOrbitUnits: ShowErrorCode("FATAL ERROR RESETTING", 619); break;
+        case MapRebuildOrbitNotClosed:
+            MessageBox("Off-axis orbit was not closed. Central orbit will be re-set.", "INFORMATION", MB_OK);
+            break;
+        default: ShowErrorCode("FATAL ERROR RESETTING", StoreFullCode); break;
+    }
+    const bool searching = SeparatrixMode;
+    Reset();
+    SeparatrixMode = searching;  // a search ends through its own finish
+    Busy = false;
+    return false;
+}
+
+void TTranMapWnd::RunTurns(int turns) {
+    Ellipses.HideAll();
+    SetTouch(TouchU(6), "Stop");
+    Busy = true;
+    const int target = TurnCount + turns;
+    while (Busy && (turns < 0 || TurnCount < target)) {
+        if (!TrackOneTurn()) break;
+        Application->ProcessMessages();
+        if (closed_) return;
+    }
+    Busy = false;
+    SetTouch(TouchU(6), "Run");
+    if (!TraceOn) RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch5U() {
+    if (Busy || SeparatrixMode || NoBeam()) return;
+    Ellipses.HideAll();
+    Busy = true;
+    TrackOneTurn();
+    Busy = false;
+    if (!TraceOn) RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch5L() {
+    if (Busy || SeparatrixMode || NoBeam()) return;
+    int result = 0, turns = 1;
+    ExecNumOfTurn_Dlg(this, result, turns);
+    if (result != mrOk || turns <= 0) return;
+    RunTurns(turns);
+}
+
+void TTranMapWnd::HandleTouch6U() {
+    if (SeparatrixMode) {
+        SeparatrixMode = false;  // the search ends at its next check
+        return;
+    }
+    if (NoBeam()) return;
+    if (Busy) {
+        Busy = false;
+        SetTouch(TouchU(6), "Run");
+        if (!TraceOn) RepaintPlot();
+        return;
+    }
+    RunTurns(-1);
+}
+
+// ---- Reset, Back -----------------------------------------------------------------------------------------------
+
+void TTranMapWnd::ClearStore() {
+    for (int i = 1; i <= MaxParticles; ++i) {
+        ParticleX[2 * i - 1] = ParticleX[2 * i] = ParticleZ[2 * i - 1] = ParticleZ[2 * i] = 0;
+        ParticleInfo[i] = TParticleInfo{0.0, static_cast<int>(ScreenColourLine1)};
+    }
+    for (int k = 1; k <= MaxMapPoints; ++k) {
+        TMapPoint& p = MapPoints[k];
+        p.X = p.XP = p.Z = p.ZP = 0;
+    }
+    TurnCount = StoredParticles = LiveParticles = 0;
+    MomentumRampPerTurn = FieldRampPerTurn = 0;
+    Turn.StepDpP = Turn.MatrixDpP = 0;
+    Turn.MapClosedOrbit = {0, 0, 0, 0};
+    Ellipses.HideAll();
+}
+
+void TTranMapWnd::RestoreLattice() {
+    UnitCount = SavedUnitCount;
+    PlotPositions = UnitCount + 1;
+    int status = 0, count = 0;
+    LoadTempTables(status, LatticeStoreKind, LatticeStoreFile, count, 1);
+    Reference.Restore();
+    RecomputeTrackingOptics(this);
+}
+
+void TTranMapWnd::Reset(bool keepSeparatrixMode) {
+    if (Busy) {
+        Busy = false;
+        SetTouch(TouchU(6), "Run");
+    }
+    Screen->SetCursor(crHourGlass);
+    const bool searching = SeparatrixMode;
+    SeparatrixMode = false;
+    SeptumDiagramShown = false;
+    RestoreLattice();
+    int status = 0;
+    SaveNominalStrengths(status);
+    int map = MapElement;
+    BuildReducedLattice(map);
+    ClearStore();
+    if (keepSeparatrixMode) SeparatrixMode = searching;
+    Screen->SetCursor(crDefault);
+    RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch4U() { Reset(); }
+
+void TTranMapWnd::CloseWindow() {
+    closed_ = true;
+    Screen->SetCursor(crHourGlass);
+    Busy = false;
+    SeparatrixMode = SeptumDiagramShown = false;
+    ClearStore();
+    RestoreLattice();
+    for (int f : StrengthFiles) {
+        int status = 0, count = 0;
+        LoadTempTables(status, f, f, count, 0);
+    }
+    int map = MapElement;
+    BuildReducedLattice(map);
+    Screen->SetCursor(crDefault);
+}
+
+void TTranMapWnd::HandleTouch16U() {
+    if (closed_) return;
+    CloseWindow();
+    Hide();
+}
+
+// ---- Beams, points, files --------------------------------------------------------------------------------------
+
+void TTranMapWnd::HandleTouch2U() {
+    if (Busy || SeparatrixMode) return;
+    SeptumDiagramShown = false;
+    if (StoredParticles + ParticlesPerBeamlet > MaxParticles) {
+        ShowErrorCode("CANNOT CONTINUE", StoreFullCode);
+        return;
+    }
+    const int r = ExtraRowsFirst;
+    Beam.Twiss = {BetaX[r], AlphaX[r], DispX[r], DispPrimeX[r], BetaZ[r], AlphaZ[r], DispZ[r], DispPrimeZ[r]};
+    int result = 0;
+    ExecBeam_Dlg(this, MapElement, false, Beam, result);
+    if (result != mrOk) return;
+    // The dialog may ask for many beamlets: the store must hold all of them.
+    if (StoredParticles + ParticlesPerBeamlet * Beam.Beamlets > MaxParticles) {
+        ShowErrorCode("CANNOT CONTINUE", StoreFullCode);
+        return;
+    }
+    const TCentre lastStart = BeamletStart, lastEnd = BeamletEnd;
+    BeamletEnd = BeamletStart;
+    double d[4] = {Beam.Twiss[2], Beam.Twiss[3], Beam.Twiss[6], Beam.Twiss[7]};
+    if (NormalisedView) NormalisedDispersion(d[0], d[1], d[2], d[3], r);
+    for (int k = 0; k < 4; ++k) BeamletStart[k] = d[k] * Beam.DpP;
+    if (Beam.Kind == KindSlowExtraction)
+        ExecSegment_Dlg(this, NormalisedView, false, SegmentCorners, BeamletStart[2], BeamletStart[3], result);
+    else
+        ExecBeamletPosn_Dlg(this, NormalisedView, false, BeamletStart, BeamletEnd, lastStart, lastEnd, result);
+    if (result != mrOk) return;
+    Screen->SetCursor(crHourGlass);
+    GenerateDistribution(BeamletRequest(Beam, SegmentCorners, BeamletStart, NormalisedView, Beam.DpP, Beam.Colour),
+                         StoredParticles, LiveParticles);
+    Screen->SetCursor(crDefault);
+    Ellipses.EllipseSigmasX = Beam.TruncationX;
+    Ellipses.EllipseSigmasZ = Beam.TruncationZ;
+    Ellipses.MatchedEmittanceX = Ellipses.CustomTwiss[2] = Beam.EmittanceX;
+    Ellipses.MatchedEmittanceZ = Ellipses.CustomTwiss[5] = Beam.EmittanceZ;
+    RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch2L() {
+    if (Busy || SeparatrixMode) return;
+    SeptumDiagramShown = false;
+    if (StoredParticles + 1 > MaxParticles) {
+        ShowErrorCode("ABORTING", StoreFullCode);
+        return;
+    }
+    if (AddPointsThroughDialogs(this, NormalisedView, ExtraRowsFirst, StoredParticles, LiveParticles)) RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch3L() {
+    if (Busy || SeparatrixMode) return;
+    if (NoBeam()) return;
+    const bool map = StoredParticles == 1;
+    SaveFile->FileName = map ? Settings.MapPath : Settings.ParticlePath;
+    SaveFile->Title = map ? "WRITE PARTICLE COORDINATES (MAP  FILE)" : "WRITE PARTICLE COORDINATES (PNT  FILE)";
+    SaveFile->DefaultExt = map ? "map" : "pnt";
+    SaveFile->Filter = map ? "Particle coordinates (*.map)|*.MAP|All files (*.*)"
+                           : "Particle coordinates (*.pnt)|*.PNT|All files (*.*)";
+    if (!SaveFile->Execute()) return;
+    const int code = map ? WriteMapFile(SaveFile->FileName, TurnCount)
+                         : WriteParticleFile(SaveFile->FileName, StoredParticles);
+    if (code != 0) ShowErrorCode("ERROR - FILE NOT WRITTEN", code);
+    else (map ? Settings.MapPath : Settings.ParticlePath) = SaveFile->FileName;
+}
+
+// ---- Ramps, fits, statistics -----------------------------------------------------------------------------------
+
+void TTranMapWnd::HandleTouch8U() { ShowMessage("Sorry not installed"); }
+
+void TTranMapWnd::HandleTouch13U() { ShowMessage("Sorry not installed"); }
+
+void TTranMapWnd::HandleTouch8L(bool) {
+    if (Busy || SeparatrixMode) return;
+    int result = 0;
+    ExecRamps_Dlg(this, result, MomentumRampPerTurn, FieldRampPerTurn);
+    SeptumDiagramShown = false;
+    if (result == mrOk) RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch9U() {
+    if (Busy || SeparatrixMode || NoBeam()) return;
+    ExecSigmaMatrixDlg(this, ExtraRowsFirst, StoredParticles);
+}
+
+void TTranMapWnd::HandleTouch10U() {
+    if (Busy || SeparatrixMode || NoBeam()) return;
+    if (RealSpaceView) HandleTouch11U();
+    if (NormalisedView) HandleTouch11L();
+    int result = 0;
+    ExecFitEllipseDlg(this, ExtraRowsFirst, StoredParticles, Ellipses, result);
+    if (result == mrOk) RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch10L() {
+    if (Busy || SeparatrixMode || NoBeam()) return;
+    if (!Ellipses.AnyShown()) {
+        MessageBox("To perform statistics, first fit one or more ellipses to particle distribution -see upper button.",
+                   "NO ACTION", MB_OK);
+        return;
+    }
+    const int r = ExtraRowsFirst;
+    UpdateEllipseOverlays(Ellipses, StoredParticles, r);
+    ExecShowStats_Dlg(this, Ellipses, StoredParticles, BetaX[r], AlphaX[r], BetaZ[r], AlphaZ[r]);
+}
+
+// ---- Views -----------------------------------------------------------------------------------------------------
+
+void TTranMapWnd::ShowPanels() {
+    for (TControl* p : std::initializer_list<TControl*>{PanelA, PanelC}) p->SetVisible(RealSpaceView);
+    for (TControl* p : std::initializer_list<TControl*>{Panel1, Panel3}) p->SetVisible(!RealSpaceView);
+}
+
+void TTranMapWnd::HandleTouch1U() {
+    if (Busy || SeparatrixMode) return;
+    TGraphWindow::HandleTouch1U();
+    RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch11U() {
+    if (Busy || SeparatrixMode) return;
+    if (SeptumDiagramShown) {
+        MessageBox("The septum separatrix diagram can only be shown in phase space.", "NO ACTION", MB_OK);
+        return;
+    }
+    TGraphWindow::HandleTouch11U();
+    NormalisedView = false;
+    if (RealSpaceView) {
+        UpperVMax = UnnormalisedScales[0];
+        LowerVMax = UnnormalisedScales[2];
+        ScaleLayout = 3;
+        SetDisplayCode("PO");
+    } else {
+        UpperHMax = UnnormalisedScales[0], UpperVMax = UnnormalisedScales[1];
+        LowerHMax = UnnormalisedScales[2], LowerVMax = UnnormalisedScales[3];
+        ScaleLayout = 1;
+        SetDisplayCode("PM");
+    }
+    ShowPanels();
+    SetCaptions();
+    RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch11L() {
+    if (Busy || SeparatrixMode || RealSpaceView || !StatusFlags[TwissValid]) return;
+    if (SeptumDiagramShown) {
+        MessageBox("The septum separatrix diagram can only be shown unnormalised.", "NO ACTION", MB_OK);
+        return;
+    }
+    TGraphWindow::HandleTouch11L();
+    const int r = ExtraRowsFirst;
+    double dz = 0, dzp = 0;
+    auto convert = [&](double& x, double& xp, double& z, double& zp) {
+        if (NormalisedView) NormaliseCoords(x, xp, z, zp, r, 0);
+        else DenormaliseCoords(x, xp, z, zp, r, 0);
+    };
+    for (auto& c : SegmentCorners) convert(c[0], c[1], dz, dzp);
+    convert(BeamletStart[0], BeamletStart[1], BeamletStart[2], BeamletStart[3]);
+    const auto& s = NormalisedView ? NormalisedScales : UnnormalisedScales;
+    UpperHMax = s[0], UpperVMax = s[1], LowerHMax = s[2], LowerVMax = s[3];
+    SetDisplayCode(NormalisedView ? "PN" : "PM");
+    SetTouch(TouchL(11), NormalisedView ? "Unnorm" : "Norm.");
+    RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch12U() {
+    if (Busy || SeparatrixMode) return;
+    TGraphWindow::HandleTouch12U();
+    SetTouch(TouchU(12), ShowWall ? "NoWall" : "Wall");
+    RepaintPlot();
+}
+
+void TTranMapWnd::HandleTouch12L() {
+    if (Busy || SeparatrixMode) return;
+    TraceOn = !TraceOn;
+    SetTouch(TouchL(12), TraceOn ? "No trace" : "Trace");
+}
+
+// ---- The separatrix search -------------------------------------------------------------------------------------
+
+void TTranMapWnd::HandleTouch7U() {
+    if (Busy) return;
+    if (std::fabs(ChromX) < 0.01) {
+        MessageBox("The chromaticity dQx/(dp/p) is too small to find resonance.", "NO ACTION", MB_OK);
+        return;
+    }
+    if (!HighPrecision)
+        MessageBox("Note that separatrices are best treated with high precision.\r\n"
+                   "High precision can be set on entering the Map Window.",
+                   "INFORMATION", MB_OK);
+    Reset();
+    Search.TestParticleZ = Search.TestParticleZP = 0;
+    int result = 0;
+    ExecSeparatrixDlg(this, result, Search.ExtractDpP, Search.SearchHalfAperture, Search.TestParticleZP,
+                      Search.TestParticleZ);
+    if (result != mrOk) return;
+    const bool trace = TraceOn;
+    const int e = MapElement;
+    ChamberShape1[e] = ChamberShape2[e] = ChamberShape3[e] = ChamberShape4[e] = 'R';
+    const int r = ExtraRowsFirst;
+    ChamberShape1[r] = ChamberShape2[r] = ChamberShape3[r] = ChamberShape4[r] = 'R';
+    SeparatricesFound = false;
+    if (RealSpaceView) HandleTouch11U();
+    if (NormalisedView) HandleTouch11L();
+    if (!ShowWall) HandleTouch12U();
+    if (!TraceOn) HandleTouch12L();
+    SetTouch(TouchU(6), "Stop");
+    Busy = true;
+    PrepareTurns();
+    const int code = RunSeparatrixSearch(
+        Turn, Search,
+        [this] {
+            Application->ProcessMessages();
+            return SeparatrixMode && !closed_;
+        },
+        [this](int colour, const std::array<double, 4>& c, bool erase) {
+            if (erase && TraceOn) return;
+            DrawPoint(c[0], c[1], c[2], c[3], erase ? ScreenColourBackground : static_cast<std::uint32_t>(colour));
+        });
+    if (closed_) return;
+    TraceOn = trace;
+    SetTouch(TouchL(12), TraceOn ? "No trace" : "Trace");
+    FinishSearch(code);
+}
+
+void TTranMapWnd::FinishSearch(int code) {
+    for (const TSearchMessage& m : SeparatrixSearchMessages(code, Search)) {
+        if (m.Caption.empty()) ShowMessage(m.Text);
+        else MessageBox(m.Text, m.Caption, MB_OK);
+    }
+    SeparatricesFound = Search.SeparatricesFound;
+    Busy = false;
+    Reset(true);
+    SetTouch(TouchU(6), "Run");
+    ClipFirst = Search.OnResPoints;
+    ClipLast = Search.OffResPoints;
+    PaintPlot();
+    Graph->Invalidate();
+    if (!SeparatrixMode) return;
+    MessageBox("To view numerical results click \"OK\". \r\n"
+               "The graphics can be saved after the numerical dialogue box is closed ",
+               "INFORMATION", MB_OK);
+    ShowExtr3rdOrder_Dlg(this, Search);
+    SeparatrixMode = false;
+}
+
+void TTranMapWnd::HandleTouch7L() {
+    if (Busy || SeparatrixMode) return;
+    if (!SeparatricesFound) {
+        MessageBox("Either there is no separatrix data or data is incomplete.", "NO ACTION", MB_OK);
+        return;
+    }
+    if (RealSpaceView) HandleTouch11U();
+    if (NormalisedView) HandleTouch11L();
+    if (!ShowWall) HandleTouch12U();
+    const bool trace = TraceOn;
+    TraceOn = false;
+    SeptumDiagramShown = true;
+    PaintPlot();
+    Graph->Invalidate();
+    int result = 0, after = SeparatrixBeam.ElementAfterSeptum;
+    double kick = SeparatrixBeam.SeptumKick;
+    ExecElecExtrSep(this, kick, MapElement, result, after);
+    if (result == mrOk) StoreSeparatrixBeam(Search, MapElement, after, kick);
+    else SeparatrixBeamValid = false;
+    TraceOn = trace;
+}
+
+// ---- Pictures --------------------------------------------------------------------------------------------------
+
+void TTranMapWnd::UpdateReadouts() {
+    const int e = MapElement;
+    const bool inside = e >= 1 && e <= UnitCount;
+    SetReadoutRows(RealSpaceView ? PanelA : Panel1,
+                   {{"Particles at start", std::to_string(StoredParticles)},
+                    {"Particles left", std::to_string(LiveParticles)},
+                    {"Full turns", std::to_string(TurnCount)},
+                    {"dp/p per turn", StrFixed(MomentumRampPerTurn, 12, 10)},
+                    {"dB/B per turn", StrFixed(FieldRampPerTurn, 12, 10)}});
+    SetReadoutRows(RealSpaceView ? PanelC : Panel3,
+                   {{"Observer at:", ""},
+                    {"Name:", inside ? std::string(UnitName[e].view()) : ""},
+                    {"", inside ? std::string(UnitType[e].view()) : ""},
+                    {"", std::to_string(e)}});
+}
+
+void TTranMapWnd::DrawEllipses() {
+    const int r = ExtraRowsFirst;
+    UpdateEllipseOverlays(Ellipses, StoredParticles, r);
+    TPhasePanels p{LeftPanelX, RightPanelX, MainAxisY, PanelHalfSide, {UpperHMax, UpperVMax, LowerHMax, LowerVMax}};
+    DrawEllipseOverlays(Graph->Canvas(), Ellipses, r, NormalisedView, p, GraphLineWidth);
+}
+
+void TTranMapWnd::DrawSeparatrices() {
+    TMapPicture p;
+    p.Canvas = &Graph->Canvas();
+    p.LeftX = LeftPanelX, p.RightX = RightPanelX, p.AxisY = MainAxisY, p.PanelHalf = PanelHalfSide;
+    p.Point = PointSize;
+    PictureSeparatrices(*this, p, TColor(0x00FFFF), clWhite, ExtraRowsFirst);
+}
+
+void TTranMapWnd::PaintPlot() {
+    ClearBox(*Graph, ScreenColourBackground);
+    TCanvas& c = Graph->Canvas();
+    c.Font() = GraphFontBold;
+    c.Font().SetColor(TColor(ScreenColourTitles));
+    c.Brush().SetStyle(bsClear);
+    const int r = ExtraRowsFirst;
+    if (RealSpaceView) {
+        const int h = CentrePanelHalfSide, x0 = RealSpaceCentreX;
+        DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, x0, MainAxisY, h, h, h, h, HorzGridIntervals,
+                      HorzGridIntervals);
+        c.TextOut(x0 - h, MainAxisY + GraphUnit4, StrFixed(-UpperVMax, 8, 4));
+        c.TextOut(x0 + h - c.TextWidth(StrFixed(UpperVMax, 8, 4)), MainAxisY + GraphUnit4, StrFixed(UpperVMax, 8, 4));
+        c.TextOut(x0 + h + GraphUnit10, MainAxisY - GraphUnit10, "Horiz. [m]");
+        c.TextOut(x0 + GraphUnit4, MainAxisY - h, StrFixed(LowerVMax, 8, 4));
+        c.TextOut(x0 + GraphUnit4, MainAxisY + h - c.TextHeight("0"), StrFixed(-LowerVMax, 8, 4));
+        c.TextOut(x0 + GraphUnit4, MainAxisY - h + GraphUnit20, "Vert. [m]");
+        if (ShowWall) {
+            c.Brush().SetStyle(bsClear);
+            DrawChamberCrossSection(c, ScreenPenWall, x0, h, MainAxisY, h, r, UpperVMax, LowerVMax);
+        }
+    } else {
+        const int h = PanelHalfSide;
+        const bool n = NormalisedView;
+        const int panelX[2] = {LeftPanelX, RightPanelX};
+        const bool shown[2] = {ShowUpper, ShowLower};
+        const double hMax[2] = {UpperHMax, LowerHMax}, vMax[2] = {UpperVMax, LowerVMax};
+        const char* hTitle[2] = {n ? "Xn [m1/2]" : "x [m]", n ? "Zn [m1/2]" : "z [m]"};
+        const char* vTitle[2] = {n ? "Xn' [m1/2]" : "x' [rad]", n ? "Zn' [m1/2]" : "z' [rad]"};
+        for (int k = 0; k < 2; ++k) {
+            if (!shown[k]) continue;
+            const int x0 = panelX[k];
+            DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, x0, MainAxisY, h, h, h, h, HorzGridIntervals,
+                          VertGridIntervals);
+            c.Font() = GraphFontBold;
+            c.Font().SetColor(TColor(ScreenColourTitles));
+            c.Brush().SetStyle(bsClear);
+            const std::string right = RangeText(hMax[k]), left = RangeText(-hMax[k]);
+            c.TextOut(x0 - h, MainAxisY + GraphUnit4, left);
+            c.TextOut(x0 + h - c.TextWidth(right), MainAxisY + GraphUnit4, right);
+            c.TextOut(x0 + h - c.TextWidth(hTitle[k]), MainAxisY - GraphUnit20, hTitle[k]);
+            c.TextOut(x0 + GraphUnit4, MainAxisY - h, RangeText(vMax[k]));
+            c.TextOut(x0 + GraphUnit4, MainAxisY + h - c.TextHeight("0"), RangeText(-vMax[k]));
+            c.TextOut(x0 + GraphUnit4, MainAxisY - h + GraphUnit20, vTitle[k]);
+            const bool left0 = k == 0;
+            if (n)
+                DrawTitleBox(c, GraphFontBold, left0 ? "Horizontal, normalised" : "Vertical, normalised",
+                             "phase-space", "", x0, MainAxisY - h - GraphUnit30, 2);
+            else
+                DrawTitleBox(c, GraphFontBold, "", left0 ? "Horizontal phase-space" : "Vertical phase-space", "", x0,
+                             MainAxisY - h - GraphUnit30, 2);
+        }
+        if (ShowWall) {
+            c.Brush().SetStyle(bsClear);
+            DrawPhaseSpaceWalls(c, ScreenPenWall, r, LeftPanelX, MainAxisY, RightPanelX, MainAxisY, h, h, UpperHMax,
+                                LowerHMax);
+        }
+    }
+    UpdateReadouts();
+    if (StatusFlags[GeometryValid] && UnitCount > 0) {
+        ClearBox(*ObserverBox, ScreenColourBackground);
+        DrawLatticeLocator();
+        MoveLocatorMarker(-1, std::clamp(MapElement, 1, UnitCount + 1));
+    }
+    if (RealSpaceView || !SeparatrixMode) {
+        for (int i = 1; i <= StoredParticles; ++i) {
+            const std::uint32_t colour = static_cast<std::uint32_t>(ParticleInfo[i].Colour);
+            if (colour == ScreenColourBackground) continue;
+            DrawPoint(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], colour);
+        }
+        if (!RealSpaceView && Ellipses.AnyShown()) DrawEllipses();
+    } else {
+        DrawSeparatrices();
+    }
+    if (SeptumDiagramShown && !RealSpaceView) {
+        TMapPicture p;
+        p.Canvas = &c;
+        p.LeftX = LeftPanelX, p.AxisY = MainAxisY, p.PanelHalf = PanelHalfSide;
+        SelectPen(c, ScreenPenLine1);
+        PictureSeptumDiagram(*this, p);
+    }
+}
+
+void TTranMapWnd::PaintFooter() { ClearBox(*GraphFooter, ScreenColourBackground); }
+
+void TTranMapWnd::HandleTouch14U() {
+    if (Busy) return;
+    if (LiveParticles <= 0 && StoredParticles > 1) {
+        NoBeam();
+        return;
+    }
+    TGraphWindow::HandleTouch14U();
+    if (OutputConfirmed) PrintGraph();
+}
+
+bool TTranMapWnd::PrintGraph() {
+    if (!StartGraphPrint()) return false;
+    TPrinter& printer = *Printer();
+    TCanvas& c = printer.Canvas();
+    c.SetBkMode(TRANSPARENT);
+    TMapPicture p;
+    p.Canvas = &c;
+    p.Printer = true;
+    p.CentreX = PrntX50, p.LeftX = PrntX24, p.RightX = PrntX76, p.AxisY = PrntY37;
+    p.CentreHalf = PrntLen36, p.PanelHalf = PrntLen24, p.Point = 4 * PointSize;
+    const int e = std::clamp(MapElement, 1, UnitCount + 1);
+    const TPenSpec wallPen = MonochromeOutput ? PrinterBlackPen : PrinterPenWall;
+    c.Font() = PrintFont20;
+    c.Font().SetColor(TColor(PrinterColourTitles));
+    c.Brush().SetStyle(bsClear);
+    if (RealSpaceView) {
+        const int h = p.CentreHalf;
+        DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, p.CentreX, p.AxisY, h, h, h, h,
+                      HorzGridIntervals, HorzGridIntervals);
+        c.TextOut(p.CentreX - h, p.AxisY + h + c.TextHeight("0") / 2, StrFixed(-UpperVMax, 8, 4));
+        c.TextOut(p.CentreX + h - c.TextWidth(StrFixed(UpperVMax, 8, 4)), p.AxisY + h + c.TextHeight("0") / 2,
+                  StrFixed(UpperVMax, 8, 4));
+        c.TextOut(p.CentreX - c.TextWidth("Horiz. [m]") / 2, p.AxisY + h + c.TextHeight("0") / 2, "Horiz. [m]");
+        c.TextOut(p.CentreX - h - c.TextWidth("-0.00000 "), p.AxisY - h, StrFixed(LowerVMax, 8, 4));
+        c.TextOut(p.CentreX - h - c.TextWidth("-0.00000 "), p.AxisY + h - c.TextHeight("0"), StrFixed(-LowerVMax, 8, 4));
+        c.TextOut(p.CentreX - h, p.AxisY - h - 2 * c.TextHeight("0"), "Vert. [m]");
+        if (ShowWall) DrawChamberCrossSection(c, wallPen, p.CentreX, h, p.AxisY, h, e, UpperVMax, LowerVMax);
+    } else {
+        const int h = p.PanelHalf;
+        const bool n = NormalisedView;
+        const int panelX[2] = {p.LeftX, p.RightX};
+        const bool shown[2] = {ShowUpper, ShowLower};
+        const double hMax[2] = {UpperHMax, LowerHMax}, vMax[2] = {UpperVMax, LowerVMax};
+        const char* hTitle[2] = {n ? "Xn [m1/2]" : "x [m]", n ? "Zn [m1/2]" : "z [m]"};
+        const char* vTitle[2] = {n ? "Xn' [m1/2]" : "x' [rad]", n ? "Zn' [m1/2]" : "z' [rad]"};
+        for (int k = 0; k < 2; ++k) {
+            if (!shown[k]) continue;
+            const int x0 = panelX[k];
+            DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, x0, p.AxisY, h, h, h, h,
+                          HorzGridIntervals, VertGridIntervals);
+            c.Font() = PrintFont20;
+            c.Font().SetColor(TColor(PrinterColourTitles));
+            c.Brush().SetStyle(bsClear);
+            const int below = p.AxisY + h + c.TextHeight("0") / 2;
+            const std::string right = RangeText(hMax[k]);
+            c.TextOut(x0 - h, below, RangeText(-hMax[k]));
+            c.TextOut(x0 + h - c.TextWidth(right), below, right);
+            c.TextOut(x0 - c.TextWidth(hTitle[k]) / 2, below, hTitle[k]);
+            const int inset = c.TextHeight("0") / 4;
+            c.TextOut(x0 + inset, p.AxisY - h + inset, RangeText(vMax[k]) + "  " + vTitle[k]);
+            c.TextOut(x0 + inset, p.AxisY + h - c.TextHeight("0") - inset, RangeText(-vMax[k]));
+        }
+        DrawPrinterTitles(*this, c, PrintFont20,
+                          n ? "Horizontal, normalised, phase-space" : "Horizontal phase-space",
+                          n ? "Vertical, normalised, phase-space" : "Vertical phase-space", p.LeftX, p.AxisY, h,
+                          p.RightX, p.AxisY, h);
+        if (ShowWall)
+            DrawPhaseSpaceWalls(c, wallPen, e, p.LeftX, p.AxisY, p.RightX, p.AxisY, h, h, UpperHMax, LowerHMax);
+    }
+    if (StoredParticles == 1) {
+        for (int k = 1; k <= MapPointCount(TurnCount); ++k) {
+            const TMapPoint& m = MapPoints[k];
+            if (static_cast<std::uint32_t>(m.Colour) == ScreenColourBackground) continue;
+            PicturePoint(*this, p, m.X, m.XP, m.Z, m.ZP, PrinterColourOf(static_cast<std::uint32_t>(m.Colour)), e);
+        }
+    } else {
+        for (int i = 1; i <= StoredParticles; ++i) {
+            const std::uint32_t colour = static_cast<std::uint32_t>(ParticleInfo[i].Colour);
+            if (colour == ScreenColourBackground) continue;
+            PicturePoint(*this, p, ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i],
+                         PrinterColourOf(colour), e);
+        }
+    }
+    if (!RealSpaceView) {
+        if (StatusFlags[SeparatricesValid] && !SeptumDiagramShown && ClipFirst > 1)
+            PictureSeparatrices(*this, p, MonochromeOutput ? clBlack : TColor(0x0000FF),
+                                MonochromeOutput ? clBlack : TColor(0xFF0000), e);
+        if (SeptumDiagramShown) {
+            SelectPen(c, MonochromeOutput ? PrinterBlackPen : PrinterPenLine4);
+            PictureSeptumDiagram(*this, p);
+        }
+        if (Ellipses.AnyShown()) {
+            TPhasePanels q{p.LeftX, p.RightX, p.AxisY, p.PanelHalf, {UpperHMax, UpperVMax, LowerHMax, LowerVMax}};
+            DrawEllipseOverlays(c, Ellipses, e, NormalisedView, q, 4 * GraphLineWidth, MonochromeOutput);
+        }
+    }
+    printer.EndDoc();
+    return true;
+}
+
+// Write: the EPS file of the view by its display code, or the bitmap of the window.
+void TTranMapWnd::HandleTouch14L() {
+    if (Busy) return;
+    TGraphWindow::HandleTouch14L();
+    if (!OutputConfirmed || ImageOption == 2) return;
+    int result = 0;
+    const std::string_view code = DisplayCode.view();
+    if (const TGraphEpsWriter& write = GraphEpsWriter()) {
+        if (code == "PO")
+            write(result, 0, TurnCount, UpperVMax, LowerVMax, 0, 0, 0, 0, 0, 0, MapElement, StoredParticles,
+                  AllGraphs, ShowWall, Settings.EpsPath, NormalisedView, ShowUpper, ShowLower, ShowDispersion,
+                  HorzGridIntervals, VertGridIntervals);
+        else if (code == "PM" && SeparatrixMode)
+            write(result, ClipFirst, ClipLast, UpperVMax, LowerVMax, -UpperVMax, -LowerVMax, UpperHMax, LowerHMax,
+                  UpperHMin, LowerHMin, MapElement, -999, AllGraphs, ShowWall, Settings.EpsPath, NormalisedView,
+                  ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
+        else
+            write(result, 1, TurnCount, UpperVMax, LowerVMax, -UpperVMax, -LowerVMax, UpperHMax, LowerHMax,
+                  UpperHMin, LowerHMin, MapElement, StoredParticles, AllGraphs, ShowWall, Settings.EpsPath,
+                  NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
+    }
+    if (result == 1) return;
+    MessageBox(result == 2   ? "Error when reading temporary map files"
+               : result == 3 ? "Routine not found for this graph type."
+                             : "Reason not found.",
+               "ERROR", MB_OK | MB_ICONERROR);
+}
+
+// ---- The command of the ring window ----------------------------------------------------------------------------
+
+int OpenTransverseMaps(TComponent* owner) {
+    auto* ring = dynamic_cast<TRing_Window*>(owner);
+    if (!ClosedRing) {
+        ShowErrorCode("NO ACTION", 601);
+        return mrCancel;
+    }
+    int result = 0, element = ring ? ring->MapStartPosition : 1;
+    bool highPrecision = false;
+    ExecMapInpt_Dlg(owner, result, element, highPrecision);
+    if (result != mrOk) return mrCancel;
+    if (ring) ring->MapStartPosition = element;
+    int map = element;
+    BuildReducedLattice(map);
+    if (map == -1) {
+        ShowErrorCode("NO ACTION", StoreFullCode);
+        return mrCancel;
+    }
+    StampRun();
+    StartPosition = element;
+    TTranMapWnd* w = NewForm<TTranMapWnd>(owner);
+    TranMapWnd = w;
+    w->HighPrecision = highPrecision;
+    w->Show();
+    return mrOk;
+}
+
+}  // namespace latticor
