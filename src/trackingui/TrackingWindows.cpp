@@ -1,13 +1,15 @@
-// Registration of the distribution tracking window.
+// Registration of the distribution tracking window and the single-particle tracking dialog.
 #include "trackingui/TrackingWindows.h"
 
 #include "core/WindowRegistry.h"
+#include "trackingui/DlgTrack.h"
 #include "trackingui/PltDist1.h"
 
 namespace latticor {
 
 void RegisterTrackingWindows() {
     RegisterLauncher("ExecDistributionTracking", [](TComponent* owner) { return OpenDistributionTracking(owner); });
+    RegisterLauncher("ExecTrack_Dlg", [](TComponent* owner) { return OpenSingleParticleTracking(owner); });
 }
 
 }  // namespace latticor
