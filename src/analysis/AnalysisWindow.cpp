@@ -90,6 +90,21 @@ void TAnalysisWindow::Envelope_Click(bool ring) {
     ShowEnvelopeTable();
 }
 
+void TAnalysisWindow::TrackSingle_Click(bool ring) {
+    MultiTurn = ring && ClosedRing;
+    if (ring && !StatusFlags[TrajectoryValid]) FirstStoredTurn = StoredTurns = 1;
+    const int result = RunLauncher("ExecTrack_Dlg", this);
+    if (result != mrOk) return;
+    StampRun();
+    SetDisplayCode("CH");
+    LinearTrajectory = false;
+    StatusFlags[TrajectoryValid] = true;
+    InvalidateResults(5);
+    UpdateWindowMenus();
+    TopRow = -1;
+    ShowTrackingTable();
+}
+
 void TAnalysisWindow::AddSaveItems(TMenuItem* file) {
     Add(file, "SaveFile", "&Save", [this] {
         StampRun();

@@ -88,6 +88,9 @@ protected:
     void UpdateEnvelopeItems();
     // The envelope command: the track question, the envelope dialog and, after OK, table 10.
     void Envelope_Click(bool ring);
+    // The single-particle command: the multi-turn state of the window, the tracking dialog through its launcher
+    // and, unless cancelled, the trajectory marked valid in table 5.
+    void TrackSingle_Click(bool ring);
     // The frame's creation steps after the base creation.
     void AnalysisCreate();
     // The pending-action resume, the last step of the window's creation: the handler of the first code of the

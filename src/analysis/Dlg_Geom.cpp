@@ -128,17 +128,10 @@ void TGeomDlg::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TGeomDlg::OnClick_LoadFromNotebook(TObject*) {
-    const std::vector<std::string> lines = NotebookText();
-    std::string stamp = Edit7->Text();
+    std::vector<std::string> lines;
     std::size_t line = 0;
-    int status = FindStampedBlock(lines, stamp, line);
-    Edit7->SetText(stamp);
     // The six values follow the title; a block cut short by the notebook's end loads nothing.
-    if (status == ReloadDone && line + 8 > lines.size()) status = ReloadBlockShort;
-    if (status != ReloadDone) {
-        MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
+    if (!FindNotebookStamp(*Edit7, 7, lines, line)) return;
     TEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
     for (int k = 0; k < 6; ++k) edits[k]->SetText(BlockLineValue(lines[line + 2 + k]));
 }

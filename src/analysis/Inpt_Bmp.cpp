@@ -297,18 +297,11 @@ void TBumpInput::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TBumpInput::OnClick_LoadFromNotebook(TObject*) {
-    const std::vector<std::string> lines = NotebookText();
-    std::string stamp = StampEdit->Text();
-    std::size_t line = 0;
-    int status = FindStampedBlock(lines, stamp, line);
-    StampEdit->SetText(stamp);
     const std::vector<TEdit*> fields = BlockFields(*this);
+    std::vector<std::string> lines;
+    std::size_t line = 0;
     // The block's values start at its fifth line; a block cut short by the notebook's end loads nothing.
-    if (status == ReloadDone && line + 4 + fields.size() > lines.size()) status = ReloadBlockShort;
-    if (status != ReloadDone) {
-        MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
+    if (!FindNotebookStamp(*StampEdit, 3 + fields.size(), lines, line)) return;
     if (Kind != 2 && (lines[line + 1].empty() || lines[line + 1][0] != static_cast<char>('0' + Kind))) {
         MessageBox("No Action. Data is for wrong bump type", "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
         return;

@@ -97,7 +97,8 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "ResetUndist", "Reset undistorted central orbit");
     Add(calc, "", "-");
     Add(calc, "Envelope", "Envelopes...", [this] { Envelope_Click(false); });
-    Add(calc, "TrackSingle", "Track a single particle...");
+    Add(calc, "TrackSingle", "Tracking single particles...",
+        FitHandler("ExecTrack_Dlg", [this] { TrackSingle_Click(false); }));
     Add(calc, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
         FitHandler("ExecDistributionTracking", [this] {
             if (RunLauncher("ExecDistributionTracking", this) != 1) return;

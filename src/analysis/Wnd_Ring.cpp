@@ -122,7 +122,8 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
         FitHandler("ExecDecoupMatrixQDlg", [this] { DecoupMatTune_Click(this); }));
     Add(calc2, "", "-");
     Add(calc2, "Envelope", "&Envelopes...", [this] { Envelope_Click(true); });
-    Add(calc2, "TrackSingle", "Track a single particle...");
+    Add(calc2, "TrackSingle", "&Tracking single particles...",
+        FitHandler("ExecTrack_Dlg", [this] { TrackSingle_Click(true); }));
     Add(calc2, "TrackDistrTrans", "Tracking distributions (transverse with momentum spread)...",
         FitHandler("ExecDistributionTracking", [this] {
             if (RunLauncher("ExecDistributionTracking", this) != 1) return;

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "optics/ArrayStatistics.h"
+#include "optics/SigmaMatrices.h"
 
 namespace latticor {
 
@@ -94,6 +95,40 @@ void EffectiveTwissFromSigma(double& emitX, double& betaX, double& alphaX, doubl
                    alphaX);
     EffectivePlane(dz * dz * s2 + 1e-6 * s33, 1e-6 * s34 + s2 * dz * dzp, s2 * dzp * dzp + 1e-6 * s44, emitZ, betaZ,
                    alphaZ);
+}
+
+void BeamEllipseTwiss(int a, int ak, bool coupled, TBeamEllipse& h, TBeamEllipse& v) {
+    h = v = {};
+    const double s2 =
+        BetaLong[ak] > 0 ? (1 + AlphaLong[ak] * AlphaLong[ak]) * 1e-6 * EmittanceLong[a] / BetaLong[ak] : 0.0;
+    auto fromSigma = [](TBeamEllipse& p, double s11, double s12, double s22) {
+        double e = 0;
+        p.Valid = TwissFromSigma2(e, p.Beta, p.Alpha, s11, s12, s22) == TwissFromSigmaDone;
+        p.Eps = e * 1e6;
+    };
+    try {
+        if (!coupled && BunchedBeam) {
+            double ex = EmittanceX[a] * 1e-6, bx = BetaX[ak], ax = AlphaX[ak];
+            double ez = EmittanceZ[a] * 1e-6, bz = BetaZ[ak], az = AlphaZ[ak];
+            EffectiveTwiss(ex, bx, ax, s2, DispPrimeZ[ak], DispZ[ak], DispPrimeX[ak], DispX[ak], az, bz, ez);
+            h = {ex * 1e6, bx, ax, true};
+            v = {ez * 1e6, bz, az, true};
+        } else if (!coupled) {
+            h = {EmittanceX[a], BetaX[ak], AlphaX[ak], true};
+            v = {EmittanceZ[a], BetaZ[ak], AlphaZ[ak], true};
+        } else if (BunchedBeam) {
+            double ex = 0, bx = 0, ax = 0, ez = 0, bz = 0, az = 0;
+            EffectiveTwissFromSigma(ex, bx, ax, Sigma44[ak], Sigma34[ak], Sigma33[ak], Sigma22[ak], Sigma12[ak],
+                                    Sigma11[ak], s2, DispPrimeZ[ak], DispZ[ak], DispPrimeX[ak], DispX[ak], az, bz, ez);
+            h = {ex * 1e6, bx, ax, true};
+            v = {ez * 1e6, bz, az, true};
+        } else {
+            fromSigma(h, Sigma11[ak], Sigma12[ak], Sigma22[ak]);
+            fromSigma(v, Sigma33[ak], Sigma34[ak], Sigma44[ak]);
+        }
+    } catch (const UndefinedValue&) {
+        h = v = {};  // no real ellipse at this position
+    }
 }
 
 void BeamEnvelopes(int a, int b) {

@@ -16,6 +16,17 @@ void EffectiveTwissFromSigma(double& emitX, double& betaX, double& alphaX, doubl
                              double s22, double s12, double s11, double s2, double dzp, double dz, double dxp,
                              double dx, double& alphaZ, double& betaZ, double& emitZ);
 
+// One plane's beam ellipse: emittance [pi mm mrad], beta [m] and alpha; Valid false when the plane has none.
+struct TBeamEllipse {
+    double Eps = 0, Beta = 0, Alpha = 0;
+    bool Valid = false;
+};
+// The beam ellipses of both planes at running position a, the optics tables read at lattice position ak (a less
+// its turn offset) and the emittances at a: from the Twiss tables, or from the sigma matrix when coupled, and
+// for a bunched beam with the dispersive part of the momentum spread folded in (EffectiveTwiss). A position
+// without real ellipses leaves both planes not Valid.
+void BeamEllipseTwiss(int a, int ak, bool coupled, TBeamEllipse& h, TBeamEllipse& v);
+
 // Envelope of running positions a..b (nothing when b < a): the centre in EnvelopeCentreX, EnvelopeCentreZ,
 // EnvelopeCentreLong [m]; ResultPairsX and ResultPairsZ pair i = (betatron, dispersive) half-width [m];
 // ResultPairsLong pair i = (half bunch length [m], half momentum spread). With MultiTurn running position i

@@ -531,7 +531,7 @@ struct TSettings {
     double TrackStartX = 0.01, TrackStartXP = 0, TrackStartZ = 0, TrackStartZP = 0;
     double EntryEmittanceX = 1, EntrySigmasX = 2.236, EntryEmittanceZ = 1, EntrySigmasZ = 2.236,
            EntryEmittanceLong = 100, EntrySigmasLong = 2.236;
-    double TrackStartLag = 0, EntryMomentumOffset = 0, EntryMomentumSpread = 0;
+    double TrackStartLag = 0, TrackStartDpP = 0, EntryMomentumOffset = 0, EntryMomentumSpread = 0;
     Table<bool, 1, 5> TrackOptions = MakeTrackOptions();
     double NewWallXLeft = -0.1, NewWallXRight = 0.1, NewWallZLower = -0.1, NewWallZUpper = 0.1;
     double NewHalfGap = 0.1;

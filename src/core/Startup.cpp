@@ -240,7 +240,11 @@ void ReadIniDefaults() {
                                 Real(s.EntryEmittanceX), Real(s.EntryEmittanceZ), Real(s.EntryEmittanceLong),
                                 Real(s.EntrySigmasX), Real(s.EntrySigmasZ), Real(s.EntrySigmasLong)});
     ApplySection(SectionTracking, {Real(s.TrackStartX), Real(s.TrackStartXP), Real(s.TrackStartZ),
-                                   Real(s.TrackStartZP), Real(s.TrackStartLag), Real(s.EntryMomentumOffset),
+                                   Real(s.TrackStartZP), Real(s.TrackStartLag),
+                                   [&s](const std::string& v) {
+                                       Real(s.EntryMomentumOffset)(v);
+                                       Real(s.TrackStartDpP)(v);
+                                   },
                                    Real(s.EntryMomentumSpread)});
     ApplySection(SectionHalfWidths,
                  {Real(s.DefHalfWidthDipole), Real(s.DefHalfWidthQuad), Real(s.DefHalfWidthSext),

@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "beam/Envelopes.h"
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "eps/EpsPrimitives.h"
 #include "eps/EpsWriter.h"
 #include "optics/ArrayStatistics.h"
+#include "optics/PhaseEllipses.h"
+#include "optics/SigmaMatrices.h"
 
 namespace latticor {
 
@@ -161,6 +164,23 @@ void DrawMomentumPoints(TEpsFile& file, double hL, double vL, double vMinL, doub
 }
 
 int TurnOffset(int p) { return MultiTurn && UnitCount > 0 ? ((p - 1) / UnitCount) * UnitCount : 0; }
+
+// "x y op" with both coordinates in the real form, held to the page range.
+void RealPoint(TEpsFile& file, double x, double y, const char* op) {
+    file.Line(EpsReal(RealCoord(x)) + ' ' + EpsReal(RealCoord(y)) + op);
+}
+
+// A closed outline of 32 points (X0 + c1 cos phi - s2 sin phi, Y0 + s1 cos phi + c2 sin phi), phi = k pi / 16:
+// an ellipse of semi-axes a1, a2 tilted by theta, with c1 = a1 cos theta, s1 = a1 sin theta, c2 = a2 cos theta,
+// s2 = a2 sin theta in drawing units.
+void EllipseOutline(TEpsFile& file, double x0, double y0, double c1, double s1, double c2, double s2) {
+    for (int k = 0; k < 32; ++k) {
+        const double phi = k * std::numbers::pi / 16;
+        RealPoint(file, x0 + c1 * std::cos(phi) - s2 * std::sin(phi), y0 + s1 * std::cos(phi) + c2 * std::sin(phi),
+                  k == 0 ? " moveto" : " lineto");
+    }
+    file.Line(" closepath stroke");
+}
 
 void Grids(TEpsFile& file, bool showLeft, bool showRight, int h, int v) {
     if (showLeft) EpsGraphGrid(file, false, LeftCentre, AreaCentreY, Half, Half, Half, Half, h, v);
@@ -415,7 +435,36 @@ void EpsDistributionPlot(TEpsFile& file, int mapPoints, double upperVMax, double
             if (!MonochromeOutput) ParticleColourLines(file, ParticleInfo[i].Colour);
             squares(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i]);
         }
+    } else if (IsCode("AP")) {
+        file.Line(MonochromeOutput ? " 0 setgray" : "1 0 0 setrgbcolor");
+        EpsPhaseSpaceEllipses(file, position, showLeft, showRight, normalised, sxL, syL, sxR, syR);
     }
+    file.Line("grestore");
+}
+
+void EpsPhaseSpaceEllipses(TEpsFile& file, int position, bool showLeft, bool showRight, bool coupled, double sxL,
+                           double syL, double sxR, double syR) {
+    file.Line("gsave");
+    file.Line(MonochromeOutput ? "0 0 0 setrgbcolor" : "1 0 0 setrgbcolor");
+    const int p = position, pk = p - TurnOffset(p);
+    TBeamEllipse h, v;
+    BeamEllipseTwiss(p, pk, coupled, h, v);
+    // One plane: the central ellipse and, with dispersion and a momentum spread, the two displaced ones.
+    auto plane = [&](const TBeamEllipse& e, double sigmas, double centre, double disp, double spreadPart, double sx,
+                     double sy, int areaCentre) {
+        if (!e.Valid || !(e.Beta > 0) || !(e.Eps >= 0)) return;
+        double a1 = 0, a2 = 0, t = 0;
+        EllipseAxesFromTwiss(a1, a2, t, e.Beta, e.Alpha, e.Eps, sigmas);
+        if (!std::isfinite(a1) || !std::isfinite(a2) || !std::isfinite(t)) return;
+        const double c1 = a1 * std::cos(t) * sx, s1 = a1 * std::sin(t) * sy;
+        const double c2 = a2 * std::cos(t) * sy, s2 = a2 * std::sin(t) * sx;
+        EllipseOutline(file, areaCentre + centre * sx, AreaCentreY, c1, s1, c2, s2);
+        if (disp == 0 || spreadPart == 0) return;
+        EllipseOutline(file, areaCentre + (centre - spreadPart) * sx, AreaCentreY, c1, s1, c2, s2);
+        EllipseOutline(file, areaCentre + (centre + spreadPart) * sx, AreaCentreY, c1, s1, c2, s2);
+    };
+    if (showLeft) plane(h, SigmasX, EnvelopeCentreX[p], DispX[pk], ResultPairsX[2 * pk], sxL, syL, LeftCentre);
+    if (showRight) plane(v, SigmasZ, EnvelopeCentreZ[p], DispZ[pk], ResultPairsZ[2 * pk], sxR, syR, RightCentre);
     file.Line("grestore");
 }
 
@@ -487,8 +536,58 @@ void EpsChamberOutline(TEpsFile& file, int position, double s) {
 
 }  // namespace
 
+void EpsRealSpaceBeamShape(TEpsFile& file, int position, bool coupled, bool elliptical, double s) {
+    file.Line("gsave");
+    file.Line(MonochromeOutput ? "0 0 0 setrgbcolor" : "1 0 0 setrgbcolor");
+    const int p = position, pk = p - TurnOffset(p);
+    const double left = EnvelopeCentreX[p] - ResultPairsX[2 * pk - 1], right = EnvelopeCentreX[p] + ResultPairsX[2 * pk - 1];
+    const double lower = EnvelopeCentreZ[p] - ResultPairsZ[2 * pk - 1], upper = EnvelopeCentreZ[p] + ResultPairsZ[2 * pk - 1];
+    double a1 = (right - left) / 2, a2 = (lower - upper) / 2, t = 0;
+    bool shape = true;
+    if (coupled) {
+        // The x-z correlation of the beam; a sub-matrix without a real emittance has no shape.
+        double eps = 0, beta = 0, alpha = 0;
+        shape = TwissFromSigma2(eps, beta, alpha, Sigma11[pk], Sigma13[pk], Sigma33[pk]) == TwissFromSigmaDone;
+        if (shape) {
+            EllipseAxesFromTwiss(a1, a2, t, beta, alpha, eps * 1e6, 1.0);
+            a1 *= SigmasX;
+            a2 *= SigmasZ;
+        }
+    }
+    shape = shape && std::isfinite(a1) && std::isfinite(a2) && std::isfinite(t);
+    const double c1 = a1 * std::cos(t) * s, s1 = a1 * std::sin(t) * s, c2 = a2 * std::cos(t) * s,
+                 s2 = a2 * std::sin(t) * s;
+    auto draw = [&](double xc, double zc) {
+        if (elliptical) {
+            EllipseOutline(file, xc, zc, c1, s1, c2, s2);
+            return;
+        }
+        RealPoint(file, xc + c1 + s2, zc + s1 - c2, " moveto");
+        RealPoint(file, xc + c1 - s2, zc + s1 + c2, " lineto");
+        RealPoint(file, xc - c1 - s2, zc - s1 + c2, " lineto");
+        RealPoint(file, xc - c1 + s2, zc - s1 - c2, " lineto");
+        file.Line(" closepath stroke");
+    };
+    if (shape) {
+        draw(1000 + s * (left + right) / 2, 1000 + s * (lower + upper) / 2);
+        const double px = ResultPairsX[2 * pk], pz = ResultPairsZ[2 * pk];
+        if (!BunchedBeam && MomentumSpread[p] != 0 && (DispX[pk] != 0 || DispZ[pk] != 0)) {
+            const double x1 = 1000 + s * (EnvelopeCentreX[p] + px), z1 = 1000 + s * (EnvelopeCentreZ[p] + pz);
+            const double x2 = 1000 + s * (EnvelopeCentreX[p] - px), z2 = 1000 + s * (EnvelopeCentreZ[p] - pz);
+            draw(x1, z1);
+            draw(x2, z2);
+            if (!MonochromeOutput) file.Line("1 0 1 setrgbcolor");
+            for (int dz : {3, 2, -2, -3}) {
+                RealPoint(file, x1, z1 + dz, " moveto");
+                RealPoint(file, x2, z2 + dz, " lineto stroke");
+            }
+        }
+    }
+    file.Line("grestore");
+}
+
 void EpsRealSpacePlot(TEpsFile& file, int mapPoints, int position, double vMax, int particleCount,
-                      int gridIntervals, bool showWall) {
+                      int gridIntervals, bool showWall, bool coupled, bool elliptical) {
     const double s = ScaleOf(1000, vMax);
     EpsGraphGrid(file, false, 1000, 1000, 1000, 1000, 1000, 1000, gridIntervals, gridIntervals);
     EpsPhaseAxisLabelsX(file, vMax, -vMax, vMax, -vMax, true, false, false);
@@ -499,6 +598,10 @@ void EpsRealSpacePlot(TEpsFile& file, int mapPoints, int position, double vMax, 
     file.Show(IsCode("AR") ? "Beam Ellipses in Real Space" : "Beam Distribution in Real Space");
     file.Line("grestore");
     if (showWall) EpsChamberOutline(file, position, s);
+    if (IsCode("AR")) {
+        EpsRealSpaceBeamShape(file, position, coupled, elliptical, s);
+        return;
+    }
     auto square = [&](double x, double z) { Square(file, Coord(x * s) - 2 + 1000, Coord(z * s) - 2 + 1000, 4, false); };
     if (IsCode("PO") && particleCount == 1) {
         file.Line("gsave");

@@ -1,7 +1,8 @@
 // EPS bodies of the side-by-side phase-space plots (horizontal plane left, vertical plane right): the stored
 // dispersion, trajectory and W-vector curves (DP, GI, GC), the tune frames (QP), the coupling vectors (JR, JS,
-// FJ), the particle distributions and Poincare maps (D2, D3, PM, PN), and the single real-space graph of the
-// distribution and map windows (D1, PO); with the axis-title writers that these and other pair plots share.
+// FJ), the particle distributions and Poincare maps (D2, D3, PM, PN), the envelope's beam ellipses (AP), and
+// the single real-space graph of the distribution, map and envelope windows (D1, PO, AR); with the axis-title
+// writers that these and other pair plots share.
 #pragma once
 
 #include "eps/EpsFile.h"
@@ -24,7 +25,8 @@ void EpsPhaseSpacePlot(int& status, TEpsFile& file, double upperVMax, double low
 
 // D2, D3, PM, PN: the particles (or, for a map of one particle, the map points) at position as small squares,
 // with the chamber walls when showWall. PM and PN with one particle draw mapPoints points of the map store;
-// D2 and D3 always draw from the particle store.
+// D2 and D3 always draw from the particle store. AP: the beam ellipses at position (normalised stands for the
+// coupled beam shapes of the envelope window).
 void EpsDistributionPlot(TEpsFile& file, int mapPoints, double upperVMax, double lowerVMax, double upperHMax,
                          double lowerHMax, int position, int particleCount, int horzGridIntervals,
                          int vertGridIntervals, bool showLeft, bool showRight, bool normalised, bool showWall);
@@ -33,9 +35,20 @@ void EpsDistributionPlot(TEpsFile& file, int mapPoints, double upperVMax, double
 void EpsPhaseWallLines(TEpsFile& file, int position, int turnOffset, double sxL, double sxR, bool showLeft,
                        bool showRight);
 
+// The beam ellipse of each shown plane at position (32 segments), from the Twiss values or, when coupled, the
+// sigma matrix, a bunched beam's dispersive part folded in; with dispersion and a momentum spread also the two
+// ellipses displaced by the momentum-spread half-width. sx, sy: drawing units per metre and per radian.
+void EpsPhaseSpaceEllipses(TEpsFile& file, int position, bool showLeft, bool showRight, bool coupled, double sxL,
+                           double syL, double sxR, double syR);
+
 // D1, PO: the beam cross-section (x, z) in one square graph of full scale vMax, with the chamber walls of
-// position when showWall. PO with one particle draws mapPoints points of the map store.
+// position when showWall. PO with one particle draws mapPoints points of the map store. AR: the envelope's
+// cross-section at position, an ellipse when elliptical else a rectangle, tilted by the x-z correlation when
+// coupled, with its two momentum-spread images and their joining band for an unbunched beam.
 void EpsRealSpacePlot(TEpsFile& file, int mapPoints, int position, double vMax, int particleCount,
-                      int gridIntervals, bool showWall);
+                      int gridIntervals, bool showWall, bool coupled = false, bool elliptical = false);
+
+// The envelope's cross-section of AR at s drawing units per metre about (1000, 1000).
+void EpsRealSpaceBeamShape(TEpsFile& file, int position, bool coupled, bool elliptical, double s);
 
 }  // namespace latticor

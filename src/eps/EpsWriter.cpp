@@ -103,15 +103,18 @@ const TBodyEntry Bodies[] = {
      }},
     // The distribution and map windows pass the map-point count as the last position, the position as the
     // graph number and the particle count as the position count.
-    {"D2 D3 PM PN",
+    {"D2 D3 PM PN AP",
      [](int&, TEpsFile& file, const TEpsRequest& r) {
          EpsDistributionPlot(file, r.Last, r.UpperVMax, r.LowerVMax, r.UpperHMax, r.LowerHMax, r.GraphNumber,
                              r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.ShowUpper, r.ShowLower,
                              r.Normalised, r.Wall);
      }},
-    {"D1 PO",
+    // The envelope window passes its coupled beam shapes as the normalised switch and the elliptical occupancy
+    // as the dispersion switch.
+    {"D1 PO AR",
      [](int&, TEpsFile& file, const TEpsRequest& r) {
-         EpsRealSpacePlot(file, r.Last, r.GraphNumber, r.UpperVMax, r.PositionCount, r.HorzGridIntervals, r.Wall);
+         EpsRealSpacePlot(file, r.Last, r.GraphNumber, r.UpperVMax, r.PositionCount, r.HorzGridIntervals, r.Wall,
+                          r.Normalised, r.ShowDispersion);
      }},
 };
 

@@ -2,8 +2,10 @@
 #include "frame/NotebookBlocks.h"
 
 #include "core/LatticeFile.h"
+#include "core/StampedBlocks.h"
 #include "frame/Notebook.h"
 #include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -29,6 +31,17 @@ std::vector<std::string> NotebookText() {
         return NotebookWnd->RichEdit1->Lines().ToVector();
     }
     return NotebookLines;
+}
+
+bool FindNotebookStamp(TEdit& stampEdit, std::size_t needed, std::vector<std::string>& lines, std::size_t& line) {
+    lines = NotebookText();
+    std::string stamp = stampEdit.Text();
+    int status = FindStampedBlock(lines, stamp, line);
+    stampEdit.SetText(stamp);
+    if (status == ReloadDone && line + needed >= lines.size()) status = ReloadBlockShort;
+    if (status == ReloadDone) return true;
+    MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
+    return false;
 }
 
 }  // namespace latticor

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Controls.h"
 #include "platform/Strings.h"
 
 namespace latticor {
@@ -15,5 +16,9 @@ void CopyBlockToClipboard(const TStrings& block);
 void CopyBlockToNotebook(const TStrings& block);
 // The notebook's lines as the window (or, without it, the lattice's notebook text) holds them.
 std::vector<std::string> NotebookText();
+// The notebook's lines and the line (0-based) of the stamp typed into stampEdit, which is trimmed in place, for
+// a block that reads up to `needed` lines below the stamp's line. A stamp that is missing, of the wrong form or
+// not found, or a block cut short, shows its message under "CANNOT LOAD INPUT" and gives false.
+bool FindNotebookStamp(TEdit& stampEdit, std::size_t needed, std::vector<std::string>& lines, std::size_t& line);
 
 }  // namespace latticor

@@ -28,11 +28,6 @@ int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 bool Finite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
-// One plane's ellipse: emittance [pi mm mrad], beta, alpha; false when the plane has no real ellipse.
-struct TPlaneTwiss {
-    double Eps = 0, Beta = 0, Alpha = 0;
-    bool Valid = false;
-};
 }  // namespace
 
 TEnvelopeTranWnd::TEnvelopeTranWnd(TComponent* owner) : TOrbitGraphWindow(owner) {
@@ -401,38 +396,10 @@ void TEnvelopeTranWnd::DrawPhaseSpaceEllipses(TCanvas& canvas, const TPenSpec& p
     const int ak = a - TurnOffset(a);
     SelectPen(canvas, pen);
     canvas.Brush().SetStyle(bsClear);
-    const double s2 = BetaLong[ak] > 0 ? (1 + AlphaLong[ak] * AlphaLong[ak]) * 1e-6 * EmittanceLong[a] / BetaLong[ak]
-                                       : 0.0;
-    TPlaneTwiss h, v;
-    auto fromSigma = [](TPlaneTwiss& p, double s11, double s12, double s22) {
-        double e = 0;
-        p.Valid = TwissFromSigma2(e, p.Beta, p.Alpha, s11, s12, s22) == TwissFromSigmaDone;
-        p.Eps = e * 1e6;
-    };
-    try {
-        if (!CoupledEnvelope && BunchedBeam) {
-            double ex = EmittanceX[a] * 1e-6, bx = BetaX[ak], ax = AlphaX[ak];
-            double ez = EmittanceZ[a] * 1e-6, bz = BetaZ[ak], az = AlphaZ[ak];
-            EffectiveTwiss(ex, bx, ax, s2, DispPrimeZ[ak], DispZ[ak], DispPrimeX[ak], DispX[ak], az, bz, ez);
-            h = {ex * 1e6, bx, ax, true};
-            v = {ez * 1e6, bz, az, true};
-        } else if (!CoupledEnvelope) {
-            h = {EmittanceX[a], BetaX[ak], AlphaX[ak], true};
-            v = {EmittanceZ[a], BetaZ[ak], AlphaZ[ak], true};
-        } else if (BunchedBeam) {
-            double ex = 0, bx = 0, ax = 0, ez = 0, bz = 0, az = 0;
-            EffectiveTwissFromSigma(ex, bx, ax, Sigma44[ak], Sigma34[ak], Sigma33[ak], Sigma22[ak], Sigma12[ak],
-                                    Sigma11[ak], s2, DispPrimeZ[ak], DispZ[ak], DispPrimeX[ak], DispX[ak], az, bz, ez);
-            h = {ex * 1e6, bx, ax, true};
-            v = {ez * 1e6, bz, az, true};
-        } else {
-            fromSigma(h, Sigma11[ak], Sigma12[ak], Sigma22[ak]);
-            fromSigma(v, Sigma33[ak], Sigma34[ak], Sigma44[ak]);
-        }
-    } catch (const UndefinedValue&) {
-        return;  // no real ellipse at this position
-    }
-    auto panel = [&](const TPlaneTwiss& p, double sigmas, double centre, double disp, double dispHalf, double hMax,
+    TBeamEllipse h, v;
+    BeamEllipseTwiss(a, ak, CoupledEnvelope, h, v);
+    if (!h.Valid && !v.Valid) return;
+    auto panel = [&](const TBeamEllipse& p, double sigmas, double centre, double disp, double dispHalf, double hMax,
                      double vMax, int panelX) {
         if (!p.Valid || !(p.Beta > 0) || !(p.Eps >= 0) || !(hMax > 0) || !(vMax > 0)) return;
         double a1 = 0, a2 = 0, t = 0;

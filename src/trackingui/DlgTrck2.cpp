@@ -60,34 +60,54 @@ void TTrckEnvironDlg::OnCreate_Environ() {
     }
 }
 
-void TTrckEnvironDlg::OnClick_OK(TObject*) {
+TTrackingSwitches KeptTrackingSwitches() {
+    const auto& o = Settings.TrackOptions;
+    return {o[1], o[2], o[3], !o[4], !o[5]};
+}
+
+void KeepTrackingSwitches(const TTrackingSwitches& s, bool withScattering) {
+    auto& o = Settings.TrackOptions;
+    o[1] = s.WithDipoleKicks;
+    o[2] = s.WithMomentumKicks;
+    o[3] = s.WithMisalignments;
+    if (!withScattering) return;
+    o[4] = !s.AverageScatterPosition;
+    o[5] = !s.AverageEnergyLoss;
+}
+
+void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments) {
     const int n = UnitCount;
-    WithDipoleKicks = RadioButton2->Checked();
-    WithMomentumKicks = RadioButton5->Checked();
-    WithMisalignments = RadioButton8->Checked();
     auto clearKicks = [n] {
         for (int i = 1; i <= n; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
         StatusFlags[DipoleKicksSet] = true;
         InvalidateResults(6);
     };
-    if (!WithDipoleKicks) {
+    if (!withDipoleKicks) {
         clearKicks();
-        WithDipoleKicks = true;
     } else if (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet]) {
         clearKicks();
         MessageBox("Existing kicks were not dipole type. Kicks purged.", "WARNING", MB_OK | MB_ICONWARNING);
     }
-    if (!WithMomentumKicks) {
+    if (!withMomentumKicks) {
         for (int i = 1; i <= n; ++i) MomentumKickMemory[i] = 0;
         StatusFlags[MomentumKicksSet] = true;
         InvalidateResults(31);
     }
-    if (!WithMisalignments) {
+    if (!withMisalignments) {
         for (int i = 1; i <= n; ++i)
             MisalignX[i] = MisalignXAngle[i] = MisalignZ[i] = MisalignZAngle[i] = MisalignTilt[i] = 0;
         StatusFlags[MisalignmentsSet] = true;
         InvalidateResults(16);
     }
+}
+
+void TTrckEnvironDlg::OnClick_OK(TObject*) {
+    WithDipoleKicks = RadioButton2->Checked();
+    WithMomentumKicks = RadioButton5->Checked();
+    WithMisalignments = RadioButton8->Checked();
+    PurgeUnusedMemories(WithDipoleKicks, WithMomentumKicks, WithMisalignments);
+    // Deleted kicks leave an empty memory that the next opening proposes to track with.
+    WithDipoleKicks = true;
     if (WorkingWindow == "line") {
         AverageScatterPosition = !CheckBox1->Checked();
         AverageEnergyLoss = !CheckBox2->Checked();

@@ -22,6 +22,20 @@ public:
     void OnClick_OK(TObject* sender);
 };
 
+// The five tracking switches that Settings keeps between runs (there the last two as their opposites:
+// randomised scattered position, randomised straggling).
+struct TTrackingSwitches {
+    bool WithDipoleKicks = false, WithMomentumKicks = false, WithMisalignments = false;
+    bool AverageScatterPosition = false, AverageEnergyLoss = true;
+};
+TTrackingSwitches KeptTrackingSwitches();
+// Keeps the switches in Settings, the two scattering switches only when withScattering.
+void KeepTrackingSwitches(const TTrackingSwitches& s, bool withScattering);
+
+// The memories a run is not to use are emptied: the dipole kicks (also, with a warning, kicks of another kind
+// when dipole kicks are to be used), the momentum kicks and the misalignments, each marked set.
+void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments);
+
 // Shows the dialog with the five switches; returns the modal result in result and the switches as the dialog
 // leaves them (unchanged on Cancel).
 void ExecTrckEnvironDlg(TComponent* owner, bool& withDipoleKicks, bool& withMomentumKicks, int& result,

@@ -71,7 +71,22 @@ TFitEllipseDlg::TFitEllipseDlg(TComponent* owner) : TForm(owner) {
         SetLeft(GraphUnit200 + ScreenUnit100 - GraphUnit10);
     };
     OnShow = [this](TObject* s) { OnShow_Fit(s); };
+    ColorDialog1 = new TColorDialog(this);
+    FitColourBox->OnDblClick = [this](TObject* s) { OnDblClick_Fit(s); };
+    MatchColourBox->OnDblClick = [this](TObject* s) { OnDblClick_Match(s); };
+    CustColourBox->OnDblClick = [this](TObject* s) { OnDblClick_Cust(s); };
 }
+
+void TFitEllipseDlg::ChooseColour(TStaticText* box, std::uint32_t& colour) {
+    ColorDialog1->Color = TColor(colour);
+    if (!ColorDialog1->Execute()) return;
+    colour = ColorDialog1->Color;
+    box->SetColor(TColor(colour));
+}
+
+void TFitEllipseDlg::OnDblClick_Fit(TObject*) { ChooseColour(FitColourBox, State.FittedEllipseColour); }
+void TFitEllipseDlg::OnDblClick_Match(TObject*) { ChooseColour(MatchColourBox, State.MatchedEllipseColour); }
+void TFitEllipseDlg::OnDblClick_Cust(TObject*) { ChooseColour(CustColourBox, State.CustomEllipseColour); }
 
 void TFitEllipseDlg::OnShow_Fit(TObject*) {
     CheckBox1->SetChecked(State.FittedEllipsesShown);

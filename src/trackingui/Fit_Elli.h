@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/Controls.h"
+#include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Strings.h"
 #include "tracking/EllipseStats.h"
@@ -22,11 +23,19 @@ public:
     std::array<TEdit*, 15> Edit{};
     TStaticText *FitColourBox, *MatchColourBox, *CustColourBox;
     TButton *OKBtn, *CancelBtn;
+    TColorDialog* ColorDialog1;
     TEllipseOverlays State;
     int Element = 1;
 
     void OnShow_Fit(TObject* sender);
     void OnClick_OK(TObject* sender);
+    // The colour boxes: a double click chooses the overlay's colour in the colour dialog.
+    void OnDblClick_Fit(TObject* sender);
+    void OnDblClick_Match(TObject* sender);
+    void OnDblClick_Cust(TObject* sender);
+
+private:
+    void ChooseColour(TStaticText* box, std::uint32_t& colour);
 };
 
 // Edits the overlay state (the fitted values excepted) at position element; state changes on result 1 only.

@@ -17,10 +17,13 @@
 #include "core/TempStore.h"
 #include "frame/Dlg_GoTo.h"
 #include "frame/Wnd_Main.h"
+#include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
+#include "graphs/GraphPrinter.h"
 #include "optics/ArrayStatistics.h"
 #include "optics/KernelHelpers.h"
 #include "platform/MessageBox.h"
+#include "platform/Printer.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/ParticleFileWriter.h"
 #include "tracking/SeptumDiagram.h"
@@ -193,12 +196,12 @@ void TDistribTranWnd::OnCreate_Distrib() {
     Tracker.RampStartElement = CurrentElement;
     Tracker.StepDpP = Tracker.MatrixDpP = 0;
     RealSpaceCentreX = CentrePanelX - GraphUnit100;
-    const auto& o = Settings.TrackOptions;
-    Tracker.WithDipoleKicks = o[1];
-    Tracker.WithMomentumKicks = o[2];
-    Tracker.WithMisalignments = o[3];
-    Tracker.AverageScatterPosition = !o[4];
-    Tracker.AverageEnergyLoss = !o[5];
+    const TTrackingSwitches o = KeptTrackingSwitches();
+    Tracker.WithDipoleKicks = o.WithDipoleKicks;
+    Tracker.WithMomentumKicks = o.WithMomentumKicks;
+    Tracker.WithMisalignments = o.WithMisalignments;
+    Tracker.AverageScatterPosition = o.AverageScatterPosition;
+    Tracker.AverageEnergyLoss = o.AverageEnergyLoss;
     SetViewCaptions();
     DistribTranWnd = this;
 }
@@ -217,47 +220,40 @@ bool TDistribTranWnd::NoBeam() {
 
 // ---- Drawing ---------------------------------------------------------------------------------------------------
 
+TDistribTranWnd::TPanels TDistribTranWnd::ScreenPanels() {
+    return {&Graph->Canvas(), false,        MainAxisY,     RealSpaceCentreX, CentrePanelHalfSide,
+            LeftPanelX,       RightPanelX, PanelHalfSide, PointSize};
+}
+
+TDistribTranWnd::TPanels TDistribTranWnd::PrinterPanels(TCanvas& canvas) {
+    return {&canvas, true, PrntY37, PrntX50, PrntLen36, PrntX24, PrntX76, PrntLen24, 4 * PointSize};
+}
+
 void TDistribTranWnd::DrawPoint(double x, double xp, double z, double zp, int pos, std::uint32_t colour) {
-    TCanvas& c = Graph->Canvas();
+    DrawPoint(ScreenPanels(), x, xp, z, zp, pos, colour);
+}
+
+void TDistribTranWnd::DrawPoint(const TPanels& p, double x, double xp, double z, double zp, int pos,
+                                std::uint32_t colour) {
+    TCanvas& c = *p.Canvas;
     int px = 0, py = 0;
     if (RealSpaceView) {
         if (std::fabs(x) > 1.2 * UpperVMax || std::fabs(z) > 1.2 * LowerVMax) return;
-        GraphToPixel(RealSpaceCentreX, CentrePanelHalfSide, x, z, MainAxisY, CentrePanelHalfSide, 0, UpperVMax,
-                     LowerVMax, px, py);
-        DrawGraphPoint(c, PointSize, px, py, colour);
+        GraphToPixel(p.RealX, p.RealHalf, x, z, p.AxisY, p.RealHalf, 0, UpperVMax, LowerVMax, px, py);
+        DrawGraphPoint(c, p.PointSize, px, py, colour);
         return;
     }
     if (NormalisedView) NormaliseCoords(x, xp, z, zp, pos, 0);
     if (std::fabs(x) > 1.2 * UpperHMax || std::fabs(xp) > 1.2 * UpperVMax || std::fabs(z) > 1.2 * LowerHMax ||
         std::fabs(zp) > 1.2 * LowerVMax)
         return;
-    GraphToPixel(LeftPanelX, PanelHalfSide, x, xp, MainAxisY, PanelHalfSide, 0, UpperHMax, UpperVMax, px, py);
-    DrawGraphPoint(c, PointSize, px, py, colour);
-    GraphToPixel(RightPanelX, PanelHalfSide, z, zp, MainAxisY, PanelHalfSide, 0, LowerHMax, LowerVMax, px, py);
-    DrawGraphPoint(c, PointSize, px, py, colour);
-}
-
-void TDistribTranWnd::DrawSeparatrixOutline(int e) {
-    if (LiveParticles < StoredParticles - 6) return;
-    TCanvas& c = Graph->Canvas();
-    c.Pen().SetColor(clWhite);
-    c.Pen().SetWidth(1);
-    // Lost particles stay in the outline; the segment only while none is lost.
-    for (const std::vector<int>& line : SeparatrixBeamOutline(SeparatrixBeam.OnResSeptumTriple,
-                                                              SeparatrixBeam.OffResSeptumTriple,
-                                                              LiveParticles == StoredParticles)) {
-        if (line.empty() || *std::max_element(line.begin(), line.end()) > StoredParticles) continue;
-        for (std::size_t k = 0; k < line.size(); ++k) {
-            const int p = line[k];
-            double x = ParticleX[2 * p - 1], xp = ParticleX[2 * p], z = ParticleZ[2 * p - 1], zp = ParticleZ[2 * p];
-            if (NormalisedView) NormaliseCoords(x, xp, z, zp, e, 0);
-            int px = 0, py = 0;
-            GraphToPixel(LeftPanelX, PanelHalfSide, x, xp, MainAxisY, PanelHalfSide, 0, UpperHMax, UpperVMax, px, py);
-            if (k == 0)
-                c.MoveTo(px, py);
-            else
-                c.LineTo(px, py);
-        }
+    if (ShowUpper) {
+        GraphToPixel(p.LeftX, p.Half, x, xp, p.AxisY, p.Half, 0, UpperHMax, UpperVMax, px, py);
+        DrawGraphPoint(c, p.PointSize, px, py, colour);
+    }
+    if (ShowLower) {
+        GraphToPixel(p.RightX, p.Half, z, zp, p.AxisY, p.Half, 0, LowerHMax, LowerVMax, px, py);
+        DrawGraphPoint(c, p.PointSize, px, py, colour);
     }
 }
 
@@ -369,31 +365,13 @@ void TDistribTranWnd::DrawProjections(int e) {
         for (int k = 0; k < 4; ++k) values[k].push_back(u[k]);
     }
     TCanvas& c = Graph->Canvas();
-    // One staircase along the bottom edge (horizontal axis) or up the left edge (vertical axis) of a panel.
     auto draw = [&](std::array<int, ProjectionBins + 1>& hist, const std::vector<double>& v, double scale, int cx,
                     int halfSide, bool horizontal, int width) {
         if (scale <= 0) return;  // no bins on a zero scale
         ProjectionHistogram(hist, ProjectionBins, scale, v, static_cast<int>(v.size()));
-        const int m = *std::max_element(hist.begin() + 1, hist.end());
-        const int h = halfSide / 2, xl = cx - halfSide, yb = MainAxisY + halfSide;
         c.Pen().SetColor(TColor(horizontal ? ScreenColourLine8 : ScreenColourLine6));
         c.Pen().SetWidth(width);
-        auto bar = [&](int i) { return m == 0 ? 0 : static_cast<int>(std::nearbyint(double(hist[i]) * h / m)); };
-        auto edge = [&](int i) { return static_cast<int>(std::nearbyint(2.0 * halfSide * i * 0.02)); };
-        c.MoveTo(xl, yb);
-        int x = xl, y = yb;
-        for (int i = 1; i <= ProjectionBins; ++i) {
-            if (horizontal) {
-                y = yb - bar(i);
-                c.LineTo(x, y);
-                x = xl + edge(i);
-            } else {
-                x = xl + bar(i);
-                c.LineTo(x, y);
-                y = yb - edge(i);
-            }
-            c.LineTo(x, y);
-        }
+        DrawStaircase(c, hist, cx, MainAxisY, halfSide, horizontal);
     };
     if (RealSpaceView) {
         const int hs = CentrePanelHalfSide, w = 2 * GraphLineWidth;
@@ -408,10 +386,59 @@ void TDistribTranWnd::DrawProjections(int e) {
     draw(HistZp, values[3], LowerVMax, RightPanelX, hs, false, w);
 }
 
+void TDistribTranWnd::DrawStaircase(TCanvas& c, const std::array<int, ProjectionBins + 1>& hist, int cx,
+                                   int axisY, int halfSide, bool horizontal) {
+    const int m = *std::max_element(hist.begin() + 1, hist.end());
+    const int h = halfSide / 2, xl = cx - halfSide, yb = axisY + halfSide;
+    auto bar = [&](int i) { return m == 0 ? 0 : static_cast<int>(std::nearbyint(double(hist[i]) * h / m)); };
+    auto edge = [&](int i) { return static_cast<int>(std::nearbyint(2.0 * halfSide * i * 0.02)); };
+    c.MoveTo(xl, yb);
+    int x = xl, y = yb;
+    for (int i = 1; i <= ProjectionBins; ++i) {
+        if (horizontal) {
+            y = yb - bar(i);
+            c.LineTo(x, y);
+            x = xl + edge(i);
+        } else {
+            x = xl + bar(i);
+            c.LineTo(x, y);
+            y = yb - edge(i);
+        }
+        c.LineTo(x, y);
+    }
+}
+
 void TDistribTranWnd::DrawEllipses(int e) {
     UpdateEllipseOverlays(Ellipses, StoredParticles, e);
-    const TPhasePanels p{LeftPanelX, RightPanelX, MainAxisY, PanelHalfSide, {UpperHMax, UpperVMax, LowerHMax, LowerVMax}};
-    DrawEllipseOverlays(Graph->Canvas(), Ellipses, e, NormalisedView, p, GraphLineWidth);
+    DrawEllipseOutlines(ScreenPanels(), e, false, GraphLineWidth);
+}
+
+void TDistribTranWnd::DrawEllipseOutlines(const TPanels& p, int e, bool black, int width) {
+    const TPhasePanels panels{p.LeftX, p.RightX, p.AxisY, p.Half, {UpperHMax, UpperVMax, LowerHMax, LowerVMax}};
+    DrawEllipseOverlays(*p.Canvas, Ellipses, e, NormalisedView, panels, width, black);
+}
+
+void TDistribTranWnd::DrawSeparatrixOutline(const TPanels& p, int e) {
+    if (LiveParticles < StoredParticles - 6 || UpperHMax == 0 || UpperVMax == 0) return;
+    TCanvas& c = *p.Canvas;
+    // The arms of the stored beam, lost particles included, and the segment only while none is lost; each point
+    // normalised as the particles are in the normalised view.
+    for (const std::vector<int>& line : SeparatrixBeamOutline(SeparatrixBeam.OnResSeptumTriple,
+                                                              SeparatrixBeam.OffResSeptumTriple,
+                                                              LiveParticles == StoredParticles)) {
+        if (line.empty() || *std::max_element(line.begin(), line.end()) > StoredParticles) continue;
+        for (std::size_t k = 0; k < line.size(); ++k) {
+            const int i = line[k];
+            double x = ParticleX[2 * i - 1], xp = ParticleX[2 * i], z = 0, zp = 0;
+            if (NormalisedView) NormaliseCoords(x, xp, z, zp, e, 0);
+            int px = 0, py = 0;
+            GraphToPixel(p.LeftX, p.Half, x, xp, p.AxisY, p.Half, 0, UpperHMax, UpperVMax, px, py);
+            if (k == 0)
+                c.MoveTo(px, py);
+            else
+                c.LineTo(px, py);
+        }
+    }
 }
 
 void TDistribTranWnd::DrawCalculating() {
@@ -500,7 +527,11 @@ void TDistribTranWnd::PaintPlot() {
             DrawPoint(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], e,
                       static_cast<std::uint32_t>(ParticleInfo[i].Colour));
     if (ProjectionsShown && (RealSpaceView || !Tracker.SeparatrixBeamLoaded)) DrawProjections(e);
-    if (!RealSpaceView && Tracker.SeparatrixBeamLoaded) DrawSeparatrixOutline(e);
+    if (!RealSpaceView && Tracker.SeparatrixBeamLoaded) {
+        c.Pen().SetColor(TColor(0xFFFFFF));
+        c.Pen().SetWidth(1);
+        DrawSeparatrixOutline(ScreenPanels(), e);
+    }
     if (!RealSpaceView && Ellipses.AnyShown()) DrawEllipses(e);
     if (!Tracker.SimulationShown && Busy) DrawCalculating();
     if (n > 0 && StatusFlags[GeometryValid]) {
@@ -1169,19 +1200,12 @@ void TDistribTranWnd::HandleTouch13U() {
 // ---- The command of the working windows ------------------------------------------------------------------------
 
 int OpenDistributionTracking(TComponent* owner) {
-    auto& o = Settings.TrackOptions;
-    bool dipole = o[1], momentum = o[2], misalign = o[3];
-    bool averageScatter = !o[4], averageLoss = !o[5];
+    TTrackingSwitches s = KeptTrackingSwitches();
     int result = 0;
-    ExecTrckEnvironDlg(owner, dipole, momentum, result, averageLoss, averageScatter, misalign);
+    ExecTrckEnvironDlg(owner, s.WithDipoleKicks, s.WithMomentumKicks, result, s.AverageEnergyLoss,
+                       s.AverageScatterPosition, s.WithMisalignments);
     if (result != mrOk) return mrCancel;
-    o[1] = dipole;
-    o[2] = momentum;
-    o[3] = misalign;
-    if (WorkingWindow == "line") {
-        o[4] = !averageScatter;
-        o[5] = !averageLoss;
-    }
+    KeepTrackingSwitches(s, WorkingWindow == "line");
     SetDisplayCode("D1");
     StampRun();
     TDistribTranWnd* w = NewForm<TDistribTranWnd>(owner);
@@ -1193,6 +1217,163 @@ int OpenDistributionTracking(TComponent* owner) {
 // Write of the particle view: the EPS file of the real or phase space as shown (the map-point count in the
 // place of the last position, the position in that of the graph number, the particles in that of the
 // position count), or the bitmap of the window.
+void TDistribTranWnd::HandleTouch14U() {
+    OutputConfirmed = false;
+    if (Busy) return;
+    if (LiveParticles <= 0 && !LossesView) {
+        NoBeamMessage();
+        return;
+    }
+    OutputConfirmed = ExecGrphPrntDlg(this) == mrOk;
+    if (OutputConfirmed) PrintGraph();
+}
+
+bool TDistribTranWnd::PrintGraph() {
+    if (!StartGraphPrint()) return false;
+    TPrinter& printer = *Printer();
+    TCanvas& c = printer.Canvas();
+    c.SetBkMode(TRANSPARENT);
+    if (LossesView)
+        PrintLosses(c);
+    else
+        PrintParticleView(c);
+    printer.EndDoc();
+    return true;
+}
+
+void TDistribTranWnd::PrintLosses(TCanvas& c) {
+    const int n = UnitCount, half = PrntLen18 - PrntLen1;
+    for (int axisY : {PrntY19, PrntY63})
+        DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, PrntX1, axisY, 0, PrntLen90, half, half,
+                      HorzGridIntervals, VertGridIntervals);
+    double length = 0;
+    for (int i = 1; i <= n; ++i) length += UnitLength[i];
+    const std::string top = StrSci(LossesScale, 8), bottom = StrSci(-LossesScale, 8), right = StrFixed(length, 12, 4);
+    const TColor titles = TColor(PrinterColourTitles);
+    DrawHorizontalAxisLabels(c, false, PrintFont20, titles, "Dist. [m]", right, "0.0", "Dist. [m]", right, "0.0", PrntX1,
+                             PrntY19, 0, PrntLen90, PrntX1, PrntY63, 0, PrntLen90, PrntLen10, PrntLen1);
+    DrawVerticalAxisLabels(c, false, PrintFont20, titles, "[#]", top, bottom, "[#]", top, bottom, PrntX1, PrntY19, half,
+                           half, PrntX1, PrntY63, half, half, PrntLen10, PrntLen1);
+    DrawPrinterTitles(*this, c, PrintFont30, "Horizontal losses [+ right,- left]", "Vertical losses [+ upper,- lower]",
+                      PrntX1, PrntY19, half, PrntX1, PrntY63, half);
+    if (n < 1 || length <= 0) return;
+    const int baseY = PrntY37 + 2 * PrntLen1;
+    double sum = 0;
+    int xPrev = 0;
+    for (int i = 1; i <= n; ++i) {
+        sum += UnitLength[i];
+        const int x = static_cast<int>(std::nearbyint(PrntLen90 * sum / length));
+        DrawLatticeBarSymbol(c, TColor(PrinterColourBar1), xPrev, x, PrntX1, baseY, 2 * PrntLen1, PrntLen1,
+                             PrntLenHalf, i);
+        xPrev = x;
+    }
+    c.Pen().Assign(BlackPen2);
+    c.MoveTo(PrntX1, baseY);
+    c.LineTo(PrntX1 + PrntLen90, baseY);
+    // Monochrome bars: thin black outlines filled grey.
+    const TPenSpec pen = MonochromeOutput ? TPenSpec{0x000000, 0, PenSolid} : TPenSpec{PrinterColourLine2, 0, PenSolid};
+    TBrush brush;
+    brush.SetColor(TColor(MonochromeOutput ? 0x808080 : PrinterColourLine2));
+    brush.SetStyle(bsSolid);
+    for (auto [table, axisY] : {std::pair{&ResultPairsX, PrntY19}, std::pair{&ResultPairsZ, PrntY63}})
+        for (int member : {1, 2})
+            DrawHistogramBars(c, pen, brush, 1, n, 0, *table, member, PrntX1, axisY, PrntLen90, half, 0, length,
+                              LossesScale);
+}
+
+void TDistribTranWnd::PrintParticleView(TCanvas& c) {
+    const int e = std::min(CurrentElement, UnitCount + 1);
+    const TPanels p = PrinterPanels(c);
+    const TColor titles = TColor(PrinterColourTitles);
+    if (RealSpaceView) {
+        const int h = p.RealHalf;
+        DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, p.RealX, p.AxisY, h, h, h, h,
+                      HorzGridIntervals, VertGridIntervals);
+        DrawHorizontalAxisLabels(c, false, PrintFont20, titles, "Horiz. [m]", StrFixed(UpperVMax, 8, 4),
+                                 StrFixed(-UpperVMax, 8, 4), "", "", "", p.RealX, p.AxisY, h, h, 0, 0, 0, 0, PrntLen10,
+                                 PrntLen1);
+        DrawVerticalAxisLabels(c, false, PrintFont20, titles, "Vert. [m]", StrFixed(LowerVMax, 8, 4),
+                               StrFixed(-LowerVMax, 8, 4), "", "", "", p.RealX, p.AxisY, h, h, 0, 0, 0, 0, PrntLen10,
+                               PrntLen1);
+        if (ShowWall && e >= 1) {
+            TPenSpec wall = PrinterPenWall;
+            if (MonochromeOutput) wall.Color = 0x000000;
+            c.Brush().SetStyle(bsClear);
+            DrawChamberCrossSection(c, wall, p.RealX, h, p.AxisY, h, e, UpperVMax, LowerVMax);
+        }
+    } else {
+        const int h = p.Half;
+        if (ShowUpper)
+            DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, p.LeftX, p.AxisY, h, h, h, h,
+                          HorzGridIntervals, VertGridIntervals);
+        if (ShowLower)
+            DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, p.RightX, p.AxisY, h, h, h, h,
+                          HorzGridIntervals, VertGridIntervals);
+        const bool nv = NormalisedView;
+        auto num = [](double v) { return StrFixed(v, 8, 4); };
+        DrawHorizontalAxisLabels(c, false, PrintFont20, titles, ShowUpper ? (nv ? "Xn [m1/2]" : "x [m]") : "",
+                                 ShowUpper ? num(UpperHMax) : "", ShowUpper ? num(-UpperHMax) : "",
+                                 ShowLower ? (nv ? "Zn [m1/2]" : "z [m]") : "", ShowLower ? num(LowerHMax) : "",
+                                 ShowLower ? num(-LowerHMax) : "", p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h,
+                                 PrntLen10, PrntLen1);
+        DrawVerticalAxisLabels(c, false, PrintFont20, titles, ShowUpper ? (nv ? "Xn' [m1/2]" : "x' [rad]") : "",
+                               ShowUpper ? num(UpperVMax) : "", ShowUpper ? num(-UpperVMax) : "",
+                               ShowLower ? (nv ? "Zn' [m1/2]" : "z' [rad]") : "", ShowLower ? num(LowerVMax) : "",
+                               ShowLower ? num(-LowerVMax) : "", p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h,
+                               PrntLen10, PrntLen1);
+        DrawPrinterTitles(*this, c, PrintFont20, nv ? "Horizontal, normalised, phase-space" : "Horizontal phase-space",
+                          nv ? "Vertical, normalised, phase-space" : "Vertical phase-space", p.LeftX, p.AxisY, h,
+                          p.RightX, p.AxisY, h);
+        if (ShowWall && e >= 1) {
+            c.Brush().SetStyle(bsClear);
+            DrawPhaseSpaceWalls(c, PrinterPenWall, e, p.LeftX, p.AxisY, p.RightX, p.AxisY, h, h, UpperHMax, LowerHMax);
+        }
+    }
+    // Particles in the printer's colour of their screen colour (black for any other colour, or in monochrome).
+    const std::uint32_t screen[9] = {ScreenColourLine1, ScreenColourLine2, ScreenColourLine3,
+                                     ScreenColourLine4, ScreenColourLine5, ScreenColourLine6,
+                                     ScreenColourLine7, ScreenColourLine8, ScreenColourGeneralLine};
+    const std::uint32_t printed[9] = {PrinterColourLine1, PrinterColourLine2, PrinterColourLine3,
+                                      PrinterColourLine4, PrinterColourLine5, PrinterColourLine6,
+                                      PrinterColourLine7, PrinterColourLine8, PrinterColourGeneralLine};
+    for (int i = 1; i <= StoredParticles; ++i) {
+        if (!Tracker.IsLive(i)) continue;
+        std::uint32_t colour = 0x000000;
+        if (!MonochromeOutput)
+            for (int k = 0; k < 9; ++k)
+                if (static_cast<std::uint32_t>(ParticleInfo[i].Colour) == screen[k]) {
+                    colour = printed[k];
+                    break;
+                }
+        DrawPoint(p, ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], e, colour);
+    }
+    // The projections as the last screen paint binned them.
+    auto pen = [](std::uint32_t colour) {
+        return MonochromeOutput ? PrinterBlackPen : TPenSpec{colour, PrinterBlackPen.Width, PenSolid};
+    };
+    if (RealSpaceView) {
+        if (!ProjectionsShown) return;
+        SelectPen(c, pen(PrinterColourLine7));
+        DrawStaircase(c, HistX, p.RealX, p.AxisY, p.RealHalf, true);
+        SelectPen(c, pen(PrinterColourLine5));
+        DrawStaircase(c, HistZ, p.RealX, p.AxisY, p.RealHalf, false);
+        return;
+    }
+    if (ProjectionsShown && !Tracker.SeparatrixBeamLoaded) {
+        SelectPen(c, pen(PrinterColourLine7));
+        DrawStaircase(c, HistX, p.LeftX, p.AxisY, p.Half, true);
+        DrawStaircase(c, HistZ, p.RightX, p.AxisY, p.Half, true);
+        SelectPen(c, pen(PrinterColourLine5));
+        DrawStaircase(c, HistXp, p.LeftX, p.AxisY, p.Half, false);
+        DrawStaircase(c, HistZp, p.RightX, p.AxisY, p.Half, false);
+    }
+    if (Ellipses.AnyShown()) DrawEllipseOutlines(p, e, MonochromeOutput, 4 * GraphLineWidth);
+    if (Tracker.SeparatrixBeamLoaded) {
+        SelectPen(c, MonochromeOutput ? PrinterBlackPen : PrinterPenLine4);
+        DrawSeparatrixOutline(p, e);
+    }
+}
+
 void TDistribTranWnd::HandleTouch14L() {
     if (Busy || LossesView) return;
     TGraphWindow::HandleTouch14L();

@@ -78,11 +78,13 @@ public:
     void HandleTouch12U() override;
     void HandleTouch12L() override;
     void HandleTouch13U() override;
-    void HandleTouch14U() override {}
+    void HandleTouch14U() override;
     void HandleTouch14L() override;
     void HandleTouch16U() override;
     void PaintPlot() override;
     void PaintFooter() override;
+    // The shown view on one printer page (the printer chosen in the print dialog); false when no job started.
+    bool PrintGraph();
 
     // One element step with the window's display; false when the step failed (the window was reset).
     bool StepElement();
@@ -91,6 +93,15 @@ public:
     void RunLoop(const std::function<bool()>& done);
 
 private:
+    // Where a particle view is drawn: the screen's graph or the printed page, with the centres and half sides of
+    // the real-space panel and of the two phase-space panels and the size of a particle point.
+    struct TPanels {
+        TCanvas* Canvas = nullptr;
+        bool Printer = false;
+        int AxisY = 0, RealX = 0, RealHalf = 0, LeftX = 0, RightX = 0, Half = 0, PointSize = 1;
+    };
+    TPanels ScreenPanels();
+    TPanels PrinterPanels(TCanvas& canvas);
     bool closed_ = false;
     void SetTouch(int index, const std::string& caption);
     void SetViewCaptions();
@@ -99,10 +110,18 @@ private:
     void CaptureNominal();
     void DrawCalculating();
     void DrawPoint(double x, double xp, double z, double zp, int pos, std::uint32_t colour);
+    void DrawPoint(const TPanels& p, double x, double xp, double z, double zp, int pos, std::uint32_t colour);
+    // One projection histogram as a staircase along the bottom (horizontal) or up the left edge of a panel.
+    static void DrawStaircase(TCanvas& c, const std::array<int, ProjectionBins + 1>& hist, int cx, int axisY,
+                              int halfSide, bool horizontal);
+    // The ellipses shown, from their axes groups (computed by the screen paint), in colour or black.
+    void DrawEllipseOutlines(const TPanels& p, int e, bool black, int width);
+    // The septum separatrix beam's arms and, with nothing lost, its extracted segment, in the left panel.
+    void DrawSeparatrixOutline(const TPanels& p, int e);
+    void PrintLosses(TCanvas& c);
+    void PrintParticleView(TCanvas& c);
     void DrawWalls(int index, const TPenSpec& pen);
     void DrawEllipses(int e);
-    // The outline of the septum separatrix beam in the left panel, from the stored particles.
-    void DrawSeparatrixOutline(int e);
     void DrawProjections(int e);
     void DrawLosses();
     void UpdateReadouts();

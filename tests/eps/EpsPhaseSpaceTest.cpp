@@ -1,9 +1,11 @@
 // The phase-space pair plots, particle distributions and the real-space view as EPS files: every drawn point
 // read back from the file maps onto the value it plots, and Ghostscript renders one file of each family.
+#include <algorithm>
 #include <climits>
 #include <iostream>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -51,6 +53,19 @@ std::vector<Dot> Squares(const std::vector<std::string>& lines, double side) {
         if (lines[k] != " newpath ") continue;
         const std::vector<Cmd> c = Commands({lines[k + 1]});
         if (c.size() == 1 && c[0].op == " moveto") out.push_back({c[0].x + side / 2, c[0].y + side / 2, colour});
+    }
+    return out;
+}
+
+// The closed outlines of the beam shapes: runs of points that a " closepath stroke" line ends.
+std::vector<std::vector<Cmd>> Outlines(const std::vector<std::string>& lines) {
+    std::vector<std::vector<Cmd>> out;
+    std::vector<Cmd> run;
+    for (const std::string& l : lines) {
+        const std::vector<Cmd> c = Commands({l});
+        if (c.size() == 1 && c[0].op == " moveto") run.clear();
+        if (c.size() == 1 && c[0].op != " lineto stroke") run.push_back(c[0]);
+        if (l == " closepath stroke") out.push_back(run);
     }
     return out;
 }
@@ -352,6 +367,168 @@ TEST_F(EpsPhaseSpaceTest, RealSpaceSquaresAndChamber) {
     for (std::size_t p = text.find(" 0 setgray"); p != std::string::npos; p = text.find(" 0 setgray", p + 1)) ++grey;
     EXPECT_EQ(grey, 1u);
     EXPECT_EQ(text.find("0 0 1 setrgbcolor"), std::string::npos);
+}
+
+// AP: the beam ellipse of each plane at the position, every point on gamma u^2 + 2 alpha u u' + beta u'^2 =
+// N^2 eps; with dispersion and a momentum spread two more displaced by the spread part; a beam centre of half
+// the full scale moves the ellipse to 787.5; coupled and bunched without dispersion equals coupled alone.
+TEST_F(EpsPhaseSpaceTest, BeamEllipsesOfTheEnvelopePhaseSpace) {
+    AnalyseExampleRing();
+    const int p = 3;
+    EmittanceX[p] = 4, EmittanceZ[p] = 1, SigmasX = 2, SigmasZ = 1.5;
+    DispX[p] = 0, DispZ[p] = 0, EnvelopeCentreX[p] = 0, EnvelopeCentreZ[p] = 0;
+    ResultPairsX[2 * p] = 0.002;
+    const double hL = 0.02, vL = 0.004, hR = 0.01, vR = 0.002;
+    const std::string eps = Path("ap.eps");
+    auto write = [&](bool coupled) {
+        DisplayCode = "AP";
+        int status = 0;
+        WriteGraphEps(status, 1, 0, vL, vR, 0, 0, hL, hR, 0, 0, p, 0, false, false, eps, coupled, true, true, false,
+                      4, 4);
+        return status;
+    };
+    ASSERT_EQ(write(false), EpsWritten);
+    std::vector<std::vector<Cmd>> shapes = Outlines(FileLines(eps));
+    ASSERT_EQ(shapes.size(), 2u) << "one ellipse per plane without dispersion";
+    // Each point read back through its graph's scales lies on its plane's ellipse (tolerance: the 23-digit reals).
+    const struct {
+        double beta, alpha, eps, sigmas, h, v, centre;
+    } planes[2] = {{BetaX[p], AlphaX[p], 4, 2, hL, vL, 525}, {BetaZ[p], AlphaZ[p], 1, 1.5, hR, vR, 1680}};
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(shapes[k].size(), 32u);
+        const auto& e = planes[k];
+        const double gamma = (1 + e.alpha * e.alpha) / e.beta, bound = e.sigmas * e.sigmas * e.eps * 1e-6;
+        for (const Cmd& c : shapes[k]) {
+            const double u = (c.x - e.centre) * e.h / 525, up = (c.y - 525) * e.v / 525;
+            EXPECT_NEAR(gamma * u * u + 2 * e.alpha * u * up + e.beta * up * up, bound, 1e-6 * bound);
+        }
+    }
+    // Dispersion with a momentum spread part: three ellipses, the outer two 0.002 m either side.
+    DispX[p] = 1.5;
+    EnvelopeCentreX[p] = 0.5 * hL;
+    ASSERT_EQ(write(false), EpsWritten);
+    shapes = Outlines(FileLines(eps));
+    ASSERT_EQ(shapes.size(), 4u);
+    auto centreX = [](const std::vector<Cmd>& s) {
+        double sum = 0;
+        for (const Cmd& c : s) sum += c.x;
+        return sum / s.size();
+    };
+    EXPECT_NEAR(centreX(shapes[0]), 787.5, 1e-6);
+    EXPECT_NEAR(centreX(shapes[1]) - 787.5, -0.002 * 525 / hL, 1e-6);
+    EXPECT_NEAR(centreX(shapes[2]) - 787.5, 0.002 * 525 / hL, 1e-6);
+    EXPECT_NE(FileLines(eps)[0].find("EPSF"), std::string::npos);
+    // Coupled: the ellipses of the sigma matrix; a bunched beam without dispersion draws the same ones.
+    DispX[p] = DispPrimeX[p] = DispZ[p] = DispPrimeZ[p] = 0;
+    EnvelopeCentreX[p] = 0;
+    Sigma11[p] = 16, Sigma12[p] = -2, Sigma22[p] = 0.5, Sigma33[p] = 9, Sigma34[p] = 1, Sigma44[p] = 0.25;
+    ASSERT_EQ(write(true), EpsWritten);
+    shapes = Outlines(FileLines(eps));
+    ASSERT_EQ(shapes.size(), 2u);
+    BunchedBeam = true;
+    BetaLong[p] = 10, AlphaLong[p] = 0, EmittanceLong[p] = 50;
+    ASSERT_EQ(write(true), EpsWritten);
+    BunchedBeam = false;
+    const std::vector<std::vector<Cmd>> bunched = Outlines(FileLines(eps));
+    ASSERT_EQ(bunched.size(), 2u);
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 32; ++j) {
+            EXPECT_NEAR(bunched[k][j].x, shapes[k][j].x, 1e-9);
+            EXPECT_NEAR(bunched[k][j].y, shapes[k][j].y, 1e-9);
+        }
+    // sigma11 = eps beta [mm2]: the widest point of the horizontal ellipse is sigmas sqrt(sigma11) mm.
+    double widest = 0;
+    for (const Cmd& c : shapes[0]) widest = std::max(widest, std::fabs(c.x - 525) * hL / 525);
+    EXPECT_NEAR(widest, 2 * 4e-3, 2 * 4e-3 * (1 - std::cos(std::numbers::pi / 32)));
+}
+
+// AR: the envelope's cross-section as a rectangle on the envelope edges or an ellipse inside it, the coupled
+// shape tilted by the x-z correlation, the two momentum-spread images of an unbunched beam with their band.
+TEST_F(EpsPhaseSpaceTest, RealSpaceBeamShapeOfTheEnvelope) {
+    AnalyseExampleRing();
+    const int p = 2;
+    EnvelopeCentreX[p] = 0.01, EnvelopeCentreZ[p] = -0.005;
+    ResultPairsX[2 * p - 1] = 0.02, ResultPairsZ[2 * p - 1] = 0.01;
+    ResultPairsX[2 * p] = ResultPairsZ[2 * p] = 0;
+    MomentumSpread[p] = 0;
+    const std::string eps = Path("ar.eps");
+    auto write = [&](bool coupled, bool elliptical) {
+        DisplayCode = "AR";
+        int status = 0;
+        WriteGraphEps(status, 1, 0, 0.05, 0.05, 0, 0, 0, 0, 0, 0, p, 0, false, false, eps, coupled, true, false,
+                      elliptical, 4, 4);
+        return status;
+    };
+    const double s = 1000 / 0.05;
+    ASSERT_EQ(write(false, false), EpsWritten);
+    std::vector<std::string> lines = FileLines(eps);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "(Beam Ellipses in Real Space) show"), lines.end());
+    std::vector<std::vector<Cmd>> shapes = Outlines(lines);
+    ASSERT_EQ(shapes.size(), 1u);
+    ASSERT_EQ(shapes[0].size(), 4u);
+    const double left = 1000 + s * -0.01, right = 1000 + s * 0.03, lower = 1000 + s * -0.015, upper = 1000 + s * 0.005;
+    const double corners[4][2] = {{right, upper}, {right, lower}, {left, lower}, {left, upper}};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(shapes[0][k].x, corners[k][0], 1e-9) << k;
+        EXPECT_NEAR(shapes[0][k].y, corners[k][1], 1e-9) << k;
+    }
+    // Elliptical: 32 points on the ellipse inscribed in that rectangle.
+    ASSERT_EQ(write(false, true), EpsWritten);
+    shapes = Outlines(FileLines(eps));
+    ASSERT_EQ(shapes.size(), 1u);
+    ASSERT_EQ(shapes[0].size(), 32u);
+    for (const Cmd& c : shapes[0]) {
+        const double u = (c.x - (left + right) / 2) / ((right - left) / 2), v = (c.y - (lower + upper) / 2) / ((upper - lower) / 2);
+        EXPECT_NEAR(u * u + v * v, 1, 1e-9);
+    }
+    // Coupled: an x-z correlation tilts the ellipse; its extent in x is sigmas-x times sqrt(sigma11).
+    Sigma11[p] = 4, Sigma13[p] = 1.5, Sigma33[p] = 1, SigmasX = 2, SigmasZ = 2;
+    ASSERT_EQ(write(true, true), EpsWritten);
+    shapes = Outlines(FileLines(eps));
+    ASSERT_EQ(shapes.size(), 1u);
+    double widest = 0;
+    bool tilted = false;
+    for (const Cmd& c : shapes[0]) {
+        widest = std::max(widest, std::fabs(c.x - (left + right) / 2) / s);
+        tilted = tilted || ((c.x - (left + right) / 2) * (c.y - (lower + upper) / 2) > 1);
+    }
+    EXPECT_NEAR(widest, 2 * 2e-3, 4e-3 * (1 - std::cos(std::numbers::pi / 32)));
+    EXPECT_TRUE(tilted) << "a positive correlation leans the ellipse into the first quadrant";
+    // Unbunched with a momentum spread and dispersion: the images at the centre plus and minus the spread parts
+    // and four band lines between them in 1 0 1.
+    ResultPairsX[2 * p] = 0.004, ResultPairsZ[2 * p] = 0.001;
+    MomentumSpread[p] = 0.001;
+    DispX[p] = 1;
+    ASSERT_EQ(write(false, false), EpsWritten);
+    lines = FileLines(eps);
+    shapes = Outlines(lines);
+    ASSERT_EQ(shapes.size(), 3u);
+    EXPECT_NEAR(shapes[1][0].x - shapes[0][0].x, s * 0.004, 1e-9);
+    EXPECT_NEAR(shapes[2][0].y - shapes[0][0].y, -s * 0.001, 1e-9);
+    const auto band = std::find(lines.begin(), lines.end(), "1 0 1 setrgbcolor");
+    ASSERT_NE(band, lines.end());
+    int strokes = 0;
+    for (auto it = band; it != lines.end() && *it != "grestore"; ++it) strokes += it->ends_with(" lineto stroke");
+    EXPECT_EQ(strokes, 4);
+    // Both render to a picture.
+    if (!GhostscriptPresent()) return;
+    for (const char* code : {"AR", "AP"}) {
+        SCOPED_TRACE(code);
+        const std::string file = Path(std::string(code) + "_render.eps");
+        DisplayCode = code;
+        const bool ar = DisplayCode.view() == "AR";
+        const double h = ar ? 0 : 0.01, v = ar ? 0.05 : 0.002;
+        int status = 0;
+        WriteGraphEps(status, 1, 0, v, v, 0, 0, h, h, 0, 0, p, 0, false, true, file, false, true, true, true, 4, 4);
+        ASSERT_EQ(status, EpsWritten);
+        std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
+        const std::string png = std::string(LATTICOR_SCREENSHOT_DIR) + "/eps_envelope_" + code + ".png";
+        EXPECT_EQ(RenderPng(file, png).exitCode, 0);
+        Pixels px;
+        ASSERT_EQ(RenderPixels(file, Path("r.ppm"), px).exitCode, 0);
+        EXPECT_GT(px.NonWhite(), 100);
+        EXPECT_GT(px.Near(255, 0, 0), 0) << "the red beam shape";
+    }
 }
 
 // The dp/p view of the tune window: a square per off-momentum orbit at (dp/p, tune) with the vertical axis

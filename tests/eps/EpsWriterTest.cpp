@@ -109,7 +109,7 @@ TEST_F(EpsWriterTest, CodesWithoutADrawingWriteNothingAndKeepAnOldFile) {
     const std::string eps = Path("old.eps");
     WriteAll(eps, "old picture");
     // No box at all; a box but no body; bodies that other plots bring.
-    for (const char* code : {"EL", "GR", "", "EA", "FA", "EJ", "TS", "CS", "ES", "BS", "AP", "AR"}) {
+    for (const char* code : {"EL", "GR", "", "EA", "FA", "EJ", "TS", "CS", "ES", "BS"}) {
         SetDisplayCode(code);
         EXPECT_EQ(Write(eps), EpsNoRoutine) << code;
         EXPECT_EQ(ReadAll(eps), "old picture") << code;
