@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/SurveyEntry.h"
 #include "core/NumberText.h"
 #include "core/StampedBlocks.h"
 #include "frame/NotebookBlocks.h"
@@ -29,6 +30,23 @@ double Snapped(double v, double low, double high) {
 }
 
 }  // namespace
+
+void CheckSurveyAngles(TInputCheck& in, double& horizontal, TEdit* horizontalEdit, double* roll, TEdit* rollEdit,
+                       double& elevation, TEdit* elevationEdit) {
+    if (!in.Passed()) return;
+    horizontal = Snapped(horizontal, -1e300, 2 * Pi);  // no rounding at 0
+    in.SetCaption("PLEASE RE-EDIT HORIZ. ANGLE");
+    in.Require(horizontal >= 0 && horizontal <= 2 * Pi, 1007, horizontalEdit);
+    if (roll) {
+        *roll = Snapped(*roll, -Pi, Pi);
+        in.SetCaption("PLEASE RE-EDIT ROLL ANGLE");
+        in.Require(*roll >= -Pi && *roll <= Pi, 1008, rollEdit);
+    }
+    elevation = Snapped(elevation, -Pi / 2, Pi / 2);
+    in.SetCaption("PLEASE RE-EDIT ELEVATION");
+    in.Require(elevation >= -Pi / 2 && elevation <= Pi / 2, 1009, elevationEdit);
+    in.SetCaption("PLEASE RE-EDIT");
+}
 
 TGeomDlg::TGeomDlg(TComponent* owner) : TForm(owner), TextBlock(new TStringList) {
     TFormBuilder b(*this, "GeomDlg", "CALCULATION  OF  SURVEY  GEOMETRY", 600, 520);
@@ -87,15 +105,7 @@ void TGeomDlg::OnClick_Compute(TObject*) {
     TEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
     for (int k = 0; k < 6; ++k) v[k] = in.Expression(edits[k]);
     if (!in.Passed()) return;
-    v[3] = Snapped(v[3], -1e300, 2 * Pi);  // no rounding at 0
-    in.SetCaption("PLEASE RE-EDIT HORIZ. ANGLE");
-    in.Require(v[3] >= 0 && v[3] <= 2 * Pi, 1007, Edit4);
-    v[4] = Snapped(v[4], -Pi, Pi);
-    in.SetCaption("PLEASE RE-EDIT ROLL ANGLE");
-    in.Require(v[4] >= -Pi && v[4] <= Pi, 1008, Edit5);
-    v[5] = Snapped(v[5], -Pi / 2, Pi / 2);
-    in.SetCaption("PLEASE RE-EDIT ELEVATION");
-    in.Require(v[5] >= -Pi / 2 && v[5] <= Pi / 2, 1009, Edit6);
+    CheckSurveyAngles(in, v[3], Edit4, &v[4], Edit5, v[5], Edit6);
     if (!in.Passed()) return;
     SurveyX[1] = v[0];
     SurveyX[2] = v[3];
@@ -144,12 +154,7 @@ void ExecGeomDlg(TComponent* mainWindow, int& result) {
     int status = 1;
     LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
     if (status == 1) {
-        Settings.SurveyStartX = SurveyX[1];
-        Settings.SurveyStartAngleH = SurveyX[2];
-        Settings.SurveyStartY = SurveyY[1];
-        Settings.SurveyStartRoll = SurveyY[2];
-        Settings.SurveyStartZ = SurveyZ[1];
-        Settings.SurveyStartElevation = SurveyZ[2];
+        StoreSurveyEntry();
     } else {
         result = status;
     }

@@ -10,6 +10,15 @@
 
 namespace latticor {
 
+class TInputCheck;
+
+// The angles of a survey entry or end point as typed: a value within 1e-5 beyond an end of its range is taken
+// as that end, then the range is checked, bounds included: horizontal 0..2 pi (1007 under "PLEASE RE-EDIT HORIZ.
+// ANGLE"), roll -pi..pi (1008, "PLEASE RE-EDIT ROLL ANGLE", skipped when roll is nullptr), elevation -pi/2..pi/2
+// (1009, "PLEASE RE-EDIT ELEVATION"). The check's caption is "PLEASE RE-EDIT" again afterwards.
+void CheckSurveyAngles(TInputCheck& in, double& horizontal, TEdit* horizontalEdit, double* roll, TEdit* rollEdit,
+                       double& elevation, TEdit* elevationEdit);
+
 class TGeomDlg : public TForm {
 public:
     explicit TGeomDlg(TComponent* owner);

@@ -688,6 +688,23 @@ void TMain_Window::GeomCalc_Click(TObject*) {
     ShowGeometryTable();
 }
 
+void TMain_Window::RunGeometryFit(const char* launcher) {
+    bool confirmedHere = false;
+    if (!AnalysisPreamble(confirmedHere)) return;
+    const int result = RunLauncher(launcher, this);
+    if (result == 2 || result < 0) return;
+    StampRun();
+    StatusFlags[GeometryValid] = true;
+    InvalidateResults(4);
+    UpdateMenus();
+    SetDisplayCode("G");
+    TopRow = 0;
+    ShowGeometryTable();
+}
+
+void TMain_Window::GeomFit1_Click(TObject*) { RunGeometryFit("ExecGeomFit1Dlg"); }
+void TMain_Window::GeomFit2_Click(TObject*) { RunGeometryFit("ExecGeomFit2Dlg"); }
+
 void TMain_Window::ChromForm_Click(TObject*) {
     const auto& dialog = AnalysisDialogs().ChromForm;
     if (dialog && dialog(this) != 2) RefreshDisplay(false);

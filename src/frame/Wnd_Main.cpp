@@ -14,6 +14,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/SurveyEntry.h"
 #include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
@@ -164,6 +165,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     LineCalc->OnClick = [this](TObject* s) { LineCalc_Click(s); };
     MatrixCalc->OnClick = [this](TObject* s) { MatrixCalc_Click(s); };
     GeomCalc->OnClick = [this](TObject* s) { GeomCalc_Click(s); };
+    GeomFit1->OnClick = [this](TObject* s) { GeomFit1_Click(s); };
+    GeomFit2->OnClick = [this](TObject* s) { GeomFit2_Click(s); };
     ChromForm->OnClick = [this](TObject* s) { ChromForm_Click(s); };
     FringeCorr->OnClick = [this](TObject* s) { FringeCorr_Click(s); };
     NewFile->OnClick = [this](TObject* s) { NewFile_Click(s); };
@@ -208,6 +211,8 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (dialogs.InputLine && WorkingWindowRegistered("line")) PendingItems.erase(LineCalc);
     PendingItems.erase(MatrixCalc);
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
+    if (LauncherRegistered("ExecGeomFit1Dlg")) PendingItems.erase(GeomFit1);
+    if (LauncherRegistered("ExecGeomFit2Dlg")) PendingItems.erase(GeomFit2);
     if (GraphWindowRegistered("TGeomWnd")) PendingItems.erase(Geom2D);
     Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
     if (GraphWindowRegistered("TTuneWindow")) PendingItems.erase(TuneDiag);
@@ -348,12 +353,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         IonName = s.DefIonName;
         ParticleIndex = s.DefParticleIndex;
     }
-    Settings.SurveyStartX = SurveyX[1];
-    Settings.SurveyStartAngleH = SurveyX[2];
-    Settings.SurveyStartY = SurveyY[1];
-    Settings.SurveyStartRoll = SurveyY[2];
-    Settings.SurveyStartZ = SurveyZ[1];
-    Settings.SurveyStartElevation = SurveyZ[2];
+    StoreSurveyEntry();
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     ScanLatticeContents();
     if (BeamIonConfirmed) {

@@ -99,6 +99,8 @@ public:
     void LineCalc_Click(TObject* Sender);
     void MatrixCalc_Click(TObject* Sender);
     void GeomCalc_Click(TObject* Sender);
+    void GeomFit1_Click(TObject* Sender);
+    void GeomFit2_Click(TObject* Sender);
     void ChromForm_Click(TObject* Sender);
     void FringeCorr_Click(TObject* Sender);
 
@@ -115,6 +117,8 @@ private:
     void EnterKickWindow(int table, int flag);
     // The ready check and the ion confirmation before an analysis; confirmedHere when this command confirmed it.
     bool AnalysisPreamble(bool& confirmedHere);
+    // Runs a geometry-fit launcher; a finished fit makes the geometry valid and shows it.
+    void RunGeometryFit(const char* launcher);
     // Reads the lattice copy 190 back and returns to the main window's table after a cancelled ring analysis.
     void RestoreAfterAnalysis(int rememberedTable);
     // The optics of the ring and line roads; false when the user stopped in the stability or status dialog.

@@ -8,6 +8,8 @@
 #include "matching/Fit_Dsp.h"
 #include "matching/Fit_Sext.h"
 #include "matching/Fit_Tune.h"
+#include "matching/FitGeom1.h"
+#include "matching/FitGeom2.h"
 
 namespace latticor {
 
@@ -61,6 +63,16 @@ void RegisterMatchingDialogs() {
         int outcome = 2;
         ExecSextFitDlg(owner, outcome);
         return outcome;
+    });
+    RegisterLauncher("ExecGeomFit1Dlg", [](TComponent* owner) {
+        int result = 2;
+        ExecGeomFit1Dlg(owner, result);
+        return result;
+    });
+    RegisterLauncher("ExecGeomFit2Dlg", [](TComponent* owner) {
+        int result = 2;
+        ExecGeomFit2Dlg(owner, result);
+        return result;
     });
 }
 

@@ -47,30 +47,49 @@ TCheckedValue<double> TInputCheck::Expression(TEdit* edit, int code) {
     return {*this, edit, value};
 }
 
+bool TInputCheck::ReadReal(TEdit* edit, double& value) {
+    value = 0;
+    if (!Passed()) return true;
+    int errorPos = 0;
+    const std::string text = Trim(edit->Text());
+    if (!text.empty() && ValDouble(text, value, errorPos) && errorPos == 0) return true;
+    value = 0;
+    return false;
+}
+
+bool TInputCheck::ReadInteger(TEdit* edit, int& value) {
+    value = 0;
+    if (!Passed()) return true;
+    long long v = 0;
+    int errorPos = 0;
+    const std::string text = Trim(edit->Text());
+    if (text.empty() || !ValInt(text, v, errorPos) || errorPos != 0 || v < INT_MIN || v > INT_MAX) return false;
+    value = int(v);
+    return true;
+}
+
 TCheckedValue<double> TInputCheck::Real(TEdit* edit, int code) {
     double value = 0;
-    if (Passed()) {
-        int errorPos = 0;
-        const std::string text = Trim(edit->Text());
-        if (text.empty() || !ValDouble(text, value, errorPos) || errorPos != 0) {
-            value = 0;
-            Fail(edit, code);
-        }
-    }
+    if (!ReadReal(edit, value)) Fail(edit, code);
+    return {*this, edit, value};
+}
+
+TCheckedValue<double> TInputCheck::Real(TEdit* edit, std::string_view text) {
+    double value = 0;
+    if (!ReadReal(edit, value)) Fail(edit, text);
     return {*this, edit, value};
 }
 
 TCheckedValue<int> TInputCheck::Integer(TEdit* edit, int code) {
-    long long value = 0;
-    if (Passed()) {
-        int errorPos = 0;
-        const std::string text = Trim(edit->Text());
-        if (text.empty() || !ValInt(text, value, errorPos) || errorPos != 0 || value < INT_MIN || value > INT_MAX) {
-            value = 0;
-            Fail(edit, code);
-        }
-    }
-    return {*this, edit, int(value)};
+    int value = 0;
+    if (!ReadInteger(edit, value)) Fail(edit, code);
+    return {*this, edit, value};
+}
+
+TCheckedValue<int> TInputCheck::Integer(TEdit* edit, std::string_view text) {
+    int value = 0;
+    if (!ReadInteger(edit, value)) Fail(edit, text);
+    return {*this, edit, value};
 }
 
 TCheckedValue<bool> TInputCheck::Flag(TCheckBox* box) { return {*this, box, box->Checked()}; }

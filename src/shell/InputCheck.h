@@ -95,6 +95,9 @@ public:
     TCheckedValue<double> Real(TEdit* edit, int code = CodeBadValue);
     // An edit's text as a whole number of the integer range; failure: code.
     TCheckedValue<int> Integer(TEdit* edit, int code = CodeBadInteger);
+    // The same two with a failure text of their own (error icon).
+    TCheckedValue<double> Real(TEdit* edit, std::string_view text);
+    TCheckedValue<int> Integer(TEdit* edit, std::string_view text);
     // A check box's state (never fails; for Into).
     TCheckedValue<bool> Flag(TCheckBox* box);
     // The chosen item of a radio group; no item chosen fails with the text (error icon) or the code.
@@ -122,6 +125,9 @@ public:
 
 private:
     void Refocus(TWinControl* field);
+    // Reads the edit's text as a plain number; false (the field failed by fail) when it is none.
+    bool ReadReal(TEdit* edit, double& value);
+    bool ReadInteger(TEdit* edit, int& value);
     TForm& dialog_;
     std::string caption_;
     bool failed_ = false;
