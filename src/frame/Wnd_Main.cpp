@@ -164,6 +164,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     LineCalc->OnClick = [this](TObject* s) { LineCalc_Click(s); };
     MatrixCalc->OnClick = [this](TObject* s) { MatrixCalc_Click(s); };
     GeomCalc->OnClick = [this](TObject* s) { GeomCalc_Click(s); };
+    SynPhaseDefn->OnClick = [this](TObject* s) { SynPhDefn_Click(s); };
     ChromForm->OnClick = [this](TObject* s) { ChromForm_Click(s); };
     FringeCorr->OnClick = [this](TObject* s) { FringeCorr_Click(s); };
     NewFile->OnClick = [this](TObject* s) { NewFile_Click(s); };
@@ -208,6 +209,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (dialogs.InputLine && WorkingWindowRegistered("line")) PendingItems.erase(LineCalc);
     PendingItems.erase(MatrixCalc);
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
+    if (PositionLauncherRegistered("ExecSynPhaseDlg")) PendingItems.erase(SynPhaseDefn);
     if (GraphWindowRegistered("TGeomWnd")) PendingItems.erase(Geom2D);
     Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
     if (GraphWindowRegistered("TTuneWindow")) PendingItems.erase(TuneDiag);

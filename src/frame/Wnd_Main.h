@@ -99,6 +99,8 @@ public:
     void LineCalc_Click(TObject* Sender);
     void MatrixCalc_Click(TObject* Sender);
     void GeomCalc_Click(TObject* Sender);
+    // "Optimise synchronous phase at centre of cavity...": the dialog for the RFCAV unit at the cursor.
+    void SynPhDefn_Click(TObject* Sender);
     void ChromForm_Click(TObject* Sender);
     void FringeCorr_Click(TObject* Sender);
 
