@@ -39,6 +39,12 @@ public:
     void RunStatisticsCommand(const std::string& code);
     // Bumps of 3, 4 or 5 magnets, and the 2-magnet steering (magnets 2).
     void Bump_Click(int magnets);
+    // The orbit states: a new off-axis orbit, a stored one set again, a distorted orbit (resumed by the code
+    // "DO"), and the reset of the central orbit.
+    void OffAxis_Click(TObject* Sender);
+    void ReSetOffAxis_Click(TObject* Sender);
+    void Distorted_Click(TObject* Sender);
+    void ResetCentral_Click(TObject* Sender);
 
     void DEditOn_Click(TObject* Sender);
     void Prior_Click(TObject* Sender);
@@ -91,6 +97,18 @@ protected:
     // The single-particle command: the multi-turn state of the window, the tracking dialog through its launcher
     // and, unless cancelled, the trajectory marked valid in table 5.
     void TrackSingle_Click(bool ring);
+    // Steps of the orbit commands: the recalculation of the lattice with or through the space-charge option,
+    // the one on the new orbit (keepImages: the space-charge images switch is left as it is); the orbit's units
+    // inserted, the analysis, the nominal strengths stored and scaled to dp (false when a failure ended the
+    // command); the orbit found (ring: the closing dialog; line: the track from pair 1) and the nominal
+    // strengths restored (false when a failure ended it); the closing display and message; the cut of a line to
+    // begin at element s.
+    void RecalculateLattice(bool spaceCharge, bool doMatrices, bool doGeometry, bool doTwiss, bool doSigma);
+    void RecalculateOnOrbit(bool keepImages);
+    bool PrepareOrbitLattice(bool withKicks, double dp);
+    bool FindOrbit(bool ring, bool dipoleKicks, double& dp);
+    void ShowOrbitResult(bool ring, int orbitFlag, const char* caption, const std::string& text);
+    void CutLineAt(int s);
     // The frame's creation steps after the base creation.
     void AnalysisCreate();
     // The pending-action resume, the last step of the window's creation: the handler of the first code of the

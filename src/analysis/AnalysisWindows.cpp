@@ -4,6 +4,7 @@
 #include "analysis/CalcOptionDlgs.h"
 #include "analysis/Dlg_Geom.h"
 #include "analysis/DlgSgMat.h"
+#include "analysis/DlgSynPh.h"
 #include "analysis/DlgTrMat.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
@@ -32,6 +33,11 @@ void RegisterAnalysisWindows() {
     RegisterPositionLauncher("ExecTrMat", [](TComponent* owner, int position) {
         ExecTrMat(owner, position);
         return 1;
+    });
+    RegisterPositionLauncher("ExecSynPhaseDlg", [](TComponent* owner, int position) {
+        int result = 2;
+        ExecSynPhaseDlg(owner, position, result);
+        return result;
     });
     RegisterPositionLauncher("ExecSigMat", [](TComponent* owner, int position) {
         ExecSigMat(owner, position);

@@ -90,11 +90,11 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     }));
     Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); }, CtrlKey('A'));
     Add(calc, "", "-");
-    Add(calc, "OffAxisOrbit", "Off-axis orbits...");
-    Add(calc, "ResetCentral", "Reset central orbit");
-    Add(calc, "SetOffAxis", "Set an off-axis orbit as the central orbit...");
-    Add(calc, "Distorted", "Create on a distorted, equilibrium orbit...");
-    Add(calc, "ResetUndist", "Reset undistorted central orbit");
+    Add(calc, "OffAxisOrbit", "Off-axis orbits...", [this] { OffAxis_Click(this); });
+    Add(calc, "ResetCentral", "Reset central orbit", [this] { ResetCentral_Click(this); });
+    Add(calc, "SetOffAxis", "Set an off-axis orbit as the central orbit...", [this] { ReSetOffAxis_Click(this); });
+    Add(calc, "Distorted", "Create on a distorted, equilibrium orbit...", IfAvailable(KickEditorAvailable(), [this] { Distorted_Click(this); }));
+    Add(calc, "ResetUndist", "Reset undistorted central orbit", [this] { ResetCentral_Click(this); });
     Add(calc, "", "-");
     Add(calc, "Envelope", "Envelopes...", [this] { Envelope_Click(false); });
     Add(calc, "TrackSingle", "Tracking single particles...",
@@ -127,7 +127,8 @@ void TLine_Window::LineCreate() {
     ResumePendingAction({{"CB", [this] { BetaMod_Click(this); }},
                          {"TS", [this] { RunStatisticsCommand("TS"); }},
                          {"MS", [this] { RunStatisticsCommand("MS"); }},
-                         {"ES", [this] { RunStatisticsCommand("ES"); }}});
+                         {"ES", [this] { RunStatisticsCommand("ES"); }},
+                         {"DO", [this] { Distorted_Click(this); }}});
 }
 
 void TLine_Window::Recover_Click(TObject*) {

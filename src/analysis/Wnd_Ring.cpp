@@ -81,11 +81,11 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc1, "BetaModStats", "Statistics for betatron modulation...",
         IfAvailable(StatisticsAvailable("BS"), [this] { RunStatisticsCommand("BS"); }));
     Add(calc1, "", "-");
-    Add(calc1, "OffAxisOrbit", "Off-axis orbits...");
-    Add(calc1, "ResetCentral", "Reset central orbit");
-    Add(calc1, "SetOffAxis", "Set an off-axis orbit as the central orbit...");
-    Add(calc1, "Distorted", "Create a distorted, closed orbit...");
-    Add(calc1, "ResetUndist", "Reset undistorted central orbit");
+    Add(calc1, "OffAxisOrbit", "Off-axis orbits...", [this] { OffAxis_Click(this); });
+    Add(calc1, "ResetCentral", "Reset central orbit", [this] { ResetCentral_Click(this); });
+    Add(calc1, "SetOffAxis", "Set an off-axis orbit as the central orbit...", [this] { ReSetOffAxis_Click(this); });
+    Add(calc1, "Distorted", "Create a distorted, closed orbit...", IfAvailable(KickEditorAvailable(), [this] { Distorted_Click(this); }));
+    Add(calc1, "ResetUndist", "Reset undistorted central orbit", [this] { ResetCentral_Click(this); });
 
     TMenuItem* calc2 = WndMenu->AddMenu("Calculations II");
     Add(calc2, "FitTune", "Fit tunes/phase advances...", FitHandler("ExecTuneFitDlg", [this] {
@@ -179,7 +179,8 @@ void TRing_Window::RingCreate() {
                          {"CB", [this] { BetaMod_Click(this); }},
                          {"CS", [this] { RunStatisticsCommand("CS"); }},
                          {"BS", [this] { RunStatisticsCommand("BS"); }},
-                         {"CC", [this] { RunStatisticsCommand("CC"); }}});
+                         {"CC", [this] { RunStatisticsCommand("CC"); }},
+                         {"DO", [this] { Distorted_Click(this); }}});
 }
 
 void TRing_Window::CO_Click(TObject*) {

@@ -83,6 +83,11 @@ void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher)
     PositionLaunchers()[std::string(name)] = std::move(launcher);
 }
 
+bool PositionLauncherRegistered(std::string_view name) {
+    const auto it = PositionLaunchers().find(name);
+    return it != PositionLaunchers().end() && it->second;
+}
+
 int RunPositionLauncher(std::string_view name, TComponent* owner, int position) {
     const auto it = PositionLaunchers().find(name);
     if (it == PositionLaunchers().end() || !it->second) return -1;

@@ -41,6 +41,7 @@ using TPositionLauncher = std::function<int(TComponent* owner, int position)>;
 void RegisterPositionLauncher(std::string_view name, TPositionLauncher launcher);
 // Runs the launcher of name for position; -1 when none is registered.
 int RunPositionLauncher(std::string_view name, TComponent* owner, int position);
+bool PositionLauncherRegistered(std::string_view name);
 // Launchers of dialogs given a caption and a mode ("ExecKickEnvironDlg").
 using TCaptionLauncher = std::function<int(TComponent* owner, std::string_view caption, int mode)>;
 void RegisterCaptionLauncher(std::string_view name, TCaptionLauncher launcher);

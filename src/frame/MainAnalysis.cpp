@@ -705,6 +705,63 @@ void TMain_Window::RunGeometryFit(const char* launcher) {
 void TMain_Window::GeomFit1_Click(TObject*) { RunGeometryFit("ExecGeomFit1Dlg"); }
 void TMain_Window::GeomFit2_Click(TObject*) { RunGeometryFit("ExecGeomFit2Dlg"); }
 
+void TMain_Window::SynPhDefn_Click(TObject*) {
+    if (!RFPresent) {
+        MessageBox("There are no RF cavities in lattice.", "THIS ROUTINE IS NOT APPLICABLE", MB_OK);
+        return;
+    }
+    if (!BeamIonConfirmed) {
+        int confirmed = 0;
+        ConfirmBeamIon(this, confirmed);
+        int limits = 1;
+        CheckBeamLimits(limits);
+        BeamIonConfirmed = limits != 2;
+        if (!BeamIonConfirmed) return;
+    }
+    if (SelRowFirst == 0 && SelColFirst != 0) {
+        MessageBox("Click a box/line to select the cavity that is to be optimised.", "DE-SELECT COLUMNS", MB_OK);
+        return;
+    }
+    const int unit = CursorRow + TopRow - 1;
+    if (unit < 1 || unit > UnitCount || !(UnitType[unit] == "RFCAV")) {
+        MessageBox("Optimisation on central phase applies ONLY to RF cavities", "NO ACTION",
+                   MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (CavityMode[unit] != 0) {
+        MessageBox("The phase in this cavity is determined by a fixed relationship with the upstream cavity given by "
+                   "the \"mode\" parameter.\r\nThe central phase cannot be specified without setting the \"mode = "
+                   "0\".",
+                   "CANNOT CALCULATE", MB_OKCANCEL | MB_ICONWARNING);
+        return;
+    }
+    int status = 1, count = 0;
+    SaveTempTables(status, 190, 190, UnitCount);
+    const int result = RunPositionLauncher("ExecSynPhaseDlg", this, unit);
+    if (result == 3) {
+        MessageBox("Program has been unable to adjust synchronous phase(s).", "RE-SETTING LATTICE",
+                   MB_OK | MB_ICONINFORMATION);
+        LoadTempTables(status, 190, 190, count, -1);
+        return;
+    }
+    if (result != mrOk) {
+        LoadTempTables(status, 190, 190, count, -1);
+        return;
+    }
+    int refreshed = 1;
+    RefreshMatricesAndGeometry(refreshed);
+    if (refreshed == 2) {
+        LoadTempTables(status, 190, 190, count, -1);
+        return;
+    }
+    StatusFlags[MatricesValid] = StatusFlags[GeometryValid] = true;
+    LoadTempTables(status, 190, 190, count, 0);
+    InvalidateResults(2);
+    UpdateMenus();
+    TopRow = 0;
+    ShowLatticeTable();
+}
+
 void TMain_Window::ChromForm_Click(TObject*) {
     const auto& dialog = AnalysisDialogs().ChromForm;
     if (dialog && dialog(this) != 2) RefreshDisplay(false);

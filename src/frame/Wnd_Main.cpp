@@ -167,6 +167,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     GeomCalc->OnClick = [this](TObject* s) { GeomCalc_Click(s); };
     GeomFit1->OnClick = [this](TObject* s) { GeomFit1_Click(s); };
     GeomFit2->OnClick = [this](TObject* s) { GeomFit2_Click(s); };
+    SynPhaseDefn->OnClick = [this](TObject* s) { SynPhDefn_Click(s); };
     ChromForm->OnClick = [this](TObject* s) { ChromForm_Click(s); };
     FringeCorr->OnClick = [this](TObject* s) { FringeCorr_Click(s); };
     NewFile->OnClick = [this](TObject* s) { NewFile_Click(s); };
@@ -213,6 +214,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     if (LauncherRegistered("ExecGeomDlg")) PendingItems.erase(GeomCalc);
     if (LauncherRegistered("ExecGeomFit1Dlg")) PendingItems.erase(GeomFit1);
     if (LauncherRegistered("ExecGeomFit2Dlg")) PendingItems.erase(GeomFit2);
+    if (PositionLauncherRegistered("ExecSynPhaseDlg")) PendingItems.erase(SynPhaseDefn);
     if (GraphWindowRegistered("TGeomWnd")) PendingItems.erase(Geom2D);
     Geom2D->OnClick = [this](TObject*) { ShowGeometry2DGraph(); };
     if (GraphWindowRegistered("TTuneWindow")) PendingItems.erase(TuneDiag);

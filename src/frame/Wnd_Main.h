@@ -101,6 +101,8 @@ public:
     void GeomCalc_Click(TObject* Sender);
     void GeomFit1_Click(TObject* Sender);
     void GeomFit2_Click(TObject* Sender);
+    // "Optimise synchronous phase at centre of cavity...": the dialog for the RFCAV unit at the cursor.
+    void SynPhDefn_Click(TObject* Sender);
     void ChromForm_Click(TObject* Sender);
     void FringeCorr_Click(TObject* Sender);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AnalysisFixture.h"
+#include "OrbitFixture.h"
 #include "analysis/Dlg_Geom.h"
 #include "analysis/Inpt_Bmp.h"
 #include "analysis/InptLine.h"
@@ -39,39 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class OrbitCommandsTest : public AnalysisTest {
-protected:
-    // The example FODO ring in the ring window, with the kick window registered.
-    void OpenRing() {
-        if (!errorsRegistered_) RegisterErrorsWindows();
-        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
-        session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
-        session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
-        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
-        ASSERT_NE(Ring_Window, nullptr);
-        ASSERT_TRUE(StatusFlags[TwissValid]);
-        ASSERT_TRUE(ClosedRing);
-    }
-    // The example FODO ring treated as a transfer line from the periodic entry values the line dialog offers.
-    void OpenLine() {
-        if (!errorsRegistered_) RegisterErrorsWindows();
-        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
-        BetaX[1] = 10;
-        BetaZ[1] = 5;
-        session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
-        session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
-        ASSERT_NE(Line_Window, nullptr);
-        ASSERT_TRUE(StatusFlags[TwissValid]);
-    }
-    static void Screenshot(TForm& form, const std::string& name) {
-        fs::create_directories(LATTICOR_SCREENSHOT_DIR);
-        ProcessEvents();
-        SaveWindowPng(form, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
-    }
-    // Set by a test that registers the errors windows itself, then stand-ins over some of them.
-    bool errorsRegistered_ = false;
-};
+class OrbitCommandsTest : public OrbitWindowTest {};
 
 // The first-order closed orbit of thin dipole kicks at the entrances, from the Twiss table.
 double ClosedOrbitFormula(int i) {
@@ -798,6 +767,36 @@ TEST_F(OrbitCommandsTest, RingSurveyedFromAnEnteredStartClosesOnIt) {
         Click(*d.CancelBtn);
     });
     ASSERT_TRUE(ClickMenu(*Main_Window->GeomCalc));
+}
+
+TEST_F(OrbitCommandsTest, FourBendRingSurveyedFromAnEnteredStartClosesOnIt) {
+    ASSERT_TRUE(Start());
+    TRefCase c;
+    c.Mass = 0.93827208816;
+    c.Energy = c.Mass + 1.0;
+    for (int k = 0; k < 4; ++k) {
+        c.Elements.push_back({"B", "SBEND", 2.0, std::numbers::pi / 2});
+        c.Elements.push_back({"D", "DRIFT", 1.5});
+    }
+    LoadRefCase(c);
+    ASSERT_TRUE(Main_Window->GeomCalc->Enabled());
+    session_->AnswerModal<TGeomDlg>([](TGeomDlg& d) {
+        d.Edit1->SetText("-4");
+        d.Edit2->SetText("7.5");
+        d.Edit3->SetText("1");
+        d.Edit4->SetText("2.5");
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->GeomCalc));
+    const int n = UnitCount;
+    ASSERT_EQ(n, 8);
+    EXPECT_NEAR(SurveyX[2 * (n + 1) - 1], -4, 1e-12);
+    EXPECT_NEAR(SurveyY[2 * (n + 1) - 1], 7.5, 1e-12);
+    EXPECT_NEAR(SurveyZ[2 * (n + 1) - 1], 1, 1e-12);
+    EXPECT_NEAR(std::remainder(SurveyX[2 * (n + 1)] - 2.5, 2 * std::numbers::pi), 0, 1e-12);
+    // Half-way round, after two bends and two drifts, the orbit points the other way.
+    EXPECT_NEAR(std::remainder(SurveyX[2 * 5] - 2.5 - std::numbers::pi, 2 * std::numbers::pi), 0, 1e-12);
+    EXPECT_TRUE(ClosedRing);
 }
 
 }  // namespace
