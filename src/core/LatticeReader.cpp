@@ -235,8 +235,8 @@ bool ReadOldBlock(LineReader& r, int layout) {
 
 }  // namespace
 
-void KeepLatticeState(TStateBackup& b) {
-    b.KeepRowTables();
+void KeepLatticeState(TStateBackup& b, int rows) {
+    b.KeepRowTables(rows);
     b.Keep(RunDate);
     b.Keep(LatticeName);
     b.Keep(TreatedAs);
@@ -352,9 +352,10 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
         status = IoInvalidNumber;
         return;
     }
-    // A read that fails in any way leaves every table and variable as it was before the call.
+    // A read that fails in any way leaves every table and variable as it was before the call. The read writes
+    // rows 1..n + 1 only.
     TStateBackup backup;
-    KeepLatticeState(backup);
+    KeepLatticeState(backup, n + 1);
     RunDate = date;
     LatticeName = name;
     TreatedAs = treated;

@@ -866,6 +866,11 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         UnitCount = 7;
         LatticeName = "before";
         FileFormat = 3.5;
+        // Rows beyond those the file announces, and a result, are kept too.
+        UnitName[2] = "OLD2";
+        UnitName[3] = "OLD3";
+        QuadK[3] = 0.25;
+        BetaX[2] = 7.5;
         WriteAll(Path("e.lat"), c.content);
         int status = -1;
         ReadLatticeFile(Path("e.lat"), status, false);
@@ -876,6 +881,10 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         EXPECT_EQ(FileFormat, 3.5);
         EXPECT_EQ(UnitName[1], BlankName);
         EXPECT_EQ(UnitLength[1], 0.0);
+        EXPECT_EQ(UnitName[2].view(), "OLD2");
+        EXPECT_EQ(UnitName[3].view(), "OLD3");
+        EXPECT_EQ(QuadK[3], 0.25);
+        EXPECT_EQ(BetaX[2], 7.5);
         EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
     }
     int status = -1;
