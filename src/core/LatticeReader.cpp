@@ -279,7 +279,9 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     const int digit = code % 10;
     if (layout == 40 && code >= 410 && !acceptNewer) return StatusNewerFormat;
 
-    for (int i = 1; i <= n; ++i) ReadUnitRecord(r, i, layout);
+    // The first error decides the outcome: the records after it are not read (a short file may announce
+    // thousands of units).
+    for (int i = 1; i <= n && r.Status() == 0; ++i) ReadUnitRecord(r, i, layout);
     if (layout == 20) UnitName[n + 1] = "Exit   ";
     bool countsFit = true;
     if (layout == 40) {

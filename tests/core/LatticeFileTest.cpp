@@ -892,6 +892,23 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
     EXPECT_EQ(status, ENOENT);
 }
 
+// A fuzz finding: a short file that announces 2010 units is refused after its last line, with the tables as
+// they were (before the reader stopped at the first error it read every announced record to the end).
+TEST_F(LatticeFileTest, ShortFileAnnouncingThousandsOfUnitsIsRefusedAndChangesNothing) {
+    ResetAllTables();
+    UnitCount = 2;
+    UnitName[1] = "KEEP1";
+    UnitName[2000] = "KEEP2000";
+    int status = -1;
+    ReadLatticeFile(std::string(LATTICOR_TEST_DATA) + "/../../fuzz/findings/lattice/short-file-announcing-2010-units",
+                    status, true);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(UnitCount, 2);
+    EXPECT_EQ(UnitName[1].view(), "KEEP1");
+    EXPECT_EQ(UnitName[2000].view(), "KEEP2000");
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
 TEST_F(LatticeFileTest, NewerFormatReadsAsFormat40WhenAccepted) {
     WriteAll(Path("n.lat"), Header(417, "1") + Unit40("A") + "1\r\n0\r\n2\r\n");
     int status = -1;
