@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -23,46 +25,42 @@
 namespace latticor::fuzz {
 namespace {
 
-// A multiply-xor hash over four independent 64-bit lanes, fast enough to digest every table after each input.
-struct Hasher {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    void Bytes(const void* p, std::size_t n) {
-        constexpr std::uint64_t m = 0x9e3779b97f4a7c15ULL;
-        const auto* b = static_cast<const unsigned char*>(p);
-        std::uint64_t lane[4] = {h, h ^ 1, h ^ 2, h ^ 3};
-        std::size_t k = 0;
-        for (; k + 32 <= n; k += 32) {
-            std::uint64_t w[4];
-            std::memcpy(w, b + k, 32);
-            for (int j = 0; j < 4; ++j) lane[j] = (lane[j] ^ w[j]) * m;
-        }
-        for (; k < n; ++k) lane[0] = (lane[0] ^ b[k]) * m;
-        h = ((lane[0] * 31 + lane[1]) * 31 + lane[2]) * 31 + lane[3] + n;
-        h ^= h >> 29;
-    }
+template <class T>
+constexpr bool IsSpan = false;
+template <class E>
+constexpr bool IsSpan<std::span<E>> = true;
+
+// Feeds the values of a state object to a sink: numbers as their bytes, texts as their length and characters,
+// records field by field. Padding and the characters beyond a short text's length are no value and are left
+// out, so that two objects that hold the same values give the same bytes.
+template <class Sink>
+struct Values {
+    Sink& sink;
     template <class T>
     void operator()(const T& v) {
         if constexpr (std::is_arithmetic_v<T>) {
-            Bytes(&v, sizeof v);
+            sink.Bytes(&v, sizeof v);
         } else if constexpr (requires { v.view(); }) {
             const auto s = v.view();
             const std::size_t n = s.size();
-            Bytes(&n, sizeof n);
-            Bytes(s.data(), s.size());
+            sink.Bytes(&n, sizeof n);
+            sink.Bytes(s.data(), s.size());
+        } else if constexpr (IsSpan<T>) {
+            for (const auto& e : v) (*this)(e);
         } else if constexpr (requires { T::size; v.begin(); }) {
             using E = std::remove_cvref_t<decltype(*v.begin())>;
             if constexpr (std::is_arithmetic_v<E>) {
-                Bytes(v.begin(), sizeof(E) * T::size);
+                sink.Bytes(v.begin(), sizeof(E) * T::size);
             } else {
                 for (const auto& e : v) (*this)(e);
             }
         } else if constexpr (std::is_same_v<T, std::string>) {
             const std::size_t n = v.size();
-            Bytes(&n, sizeof n);
-            Bytes(v.data(), v.size());
+            sink.Bytes(&n, sizeof n);
+            sink.Bytes(v.data(), v.size());
         } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
             const std::size_t n = v.size();
-            Bytes(&n, sizeof n);
+            sink.Bytes(&n, sizeof n);
             for (const auto& s : v) (*this)(s);
         } else if constexpr (std::is_same_v<T, TParticleInfo>) {
             (*this)(v.MomentumDeviation);
@@ -71,10 +69,22 @@ struct Hasher {
             for (double d : {v.X, v.XP, v.Z, v.ZP}) (*this)(d);
             (*this)(v.Colour);
         } else {
-            static_assert(sizeof(T) == 0, "no digest for this type");
+            static_assert(sizeof(T) == 0, "no values for this type");
         }
     }
 };
+
+struct ByteSink {
+    std::string bytes;
+    void Bytes(const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), n); }
+};
+
+template <class T>
+std::string ValueBytes(const T& v) {
+    ByteSink s;
+    Values<ByteSink>{s}(v);
+    return std::move(s.bytes);
+}
 
 // Finds the first non-finite number.
 struct FiniteCheck {
@@ -87,7 +97,14 @@ struct FiniteCheck {
         if constexpr (std::is_floating_point_v<T>) {
             if (!std::isfinite(v)) bad = true;
         } else if constexpr (requires { T::size; v.begin(); } && !requires { v.view(); }) {
-            for (const auto& e : v) (*this)(e);
+            using E = std::remove_cvref_t<decltype(*v.begin())>;
+            if constexpr (std::is_floating_point_v<E>) {
+                bool finite = true;  // no early exit: the loop stays a plain scan
+                for (E e : v) finite &= std::isfinite(e);
+                bad = !finite;
+            } else {
+                for (const auto& e : v) (*this)(e);
+            }
         } else if constexpr (std::is_same_v<T, TParticleInfo>) {
             (*this)(v.MomentumDeviation);
         } else if constexpr (std::is_same_v<T, TMapPoint>) {
@@ -101,7 +118,8 @@ struct FiniteCheck {
 // their results, the header texts and switches, the beam, the kick, momentum-kick and misalignment memories,
 // the orbits, the particle and map stores and the notebook text. The auxiliary sets are left out: their
 // records hold padding, which no digest of values can cover exactly.
-// rows < MaxPositions: only rows 1..rows of the row tables, and no particle or map store.
+// rows < MaxPositions: only rows 1..rows of the row tables (as a span of their leading slots), and no particle
+// or map store.
 template <class F>
 void ForEachState(F&& f, long rows = MaxPositions) {
     int k = 0;
@@ -110,7 +128,10 @@ void ForEachState(F&& f, long rows = MaxPositions) {
         if (rows >= MaxPositions) {
             f(name.c_str(), t);
         } else {
-            for (long i = 1; i <= rows; ++i) f(name.c_str(), t[i]);
+            // The leading slots as one block: two per row in a pair table.
+            using T = std::remove_reference_t<decltype(t)>;
+            const auto slots = static_cast<std::size_t>(IsPairTable<T> ? 2 * rows : rows);
+            f(name.c_str(), std::span(t.begin(), slots));
         }
     });
 #define LATTICOR_STATE(x) f(#x, x)
@@ -233,28 +254,112 @@ const std::string& WriteInput(const std::uint8_t* data, std::size_t size) {
     return name;
 }
 
-TDigest DigestOf(long rows) {
-    TDigest d;
-    Hasher all;
-    ForEachState(
-        [&](const char* name, const auto& v) {
-            Hasher h;
-            h(v);
-            if (!d.parts.empty() && d.parts.back().first == name) {
-                d.parts.back().second = (d.parts.back().second ^ h.h) * 0x100000001b3ULL;
-            } else {
-                d.parts.emplace_back(name, h.h);
-            }
-            all(h.h);
-        },
-        rows);
-    d.all = all.h;
-    return d;
+// Only the notebook's lines are no plain bytes.
+template <class T>
+constexpr void CheckListType() {
+    static_assert(std::is_same_v<T, std::vector<std::string>>, "a state object of no known kind");
 }
 
-TDigest StateDigest() { return DigestOf(MaxPositions); }
+// The bytes of a state object that a snapshot copies: its own, or those of the slots a span shows.
+template <class T>
+const void* BytesOf(const T& v) {
+    if constexpr (IsSpan<T>) return v.data();
+    else return &v;
+}
+template <class T>
+std::size_t SizeOf(const T& v) {
+    if constexpr (IsSpan<T>) return v.size_bytes();
+    else return sizeof v;
+}
+template <class T>
+constexpr bool Plain = IsSpan<T> || std::is_trivially_copyable_v<T>;
 
-TDigest LatticeDigest() { return DigestOf(std::min<long>(MaxPositions - 1, UnitCount + 3)); }
+// Whether the values of v equal those of the bytes was (of the same size); the bytes may differ in padding and
+// in the characters past a text's end.
+template <class T>
+bool SameValues(const T& v, const unsigned char* was) {
+    if constexpr (IsSpan<T>) {
+        using E = std::remove_cv_t<typename T::element_type>;
+        for (std::size_t k = 0; k < v.size(); ++k)
+            if (!SameValues<E>(v[k], was + k * sizeof(E))) return false;
+        return true;
+    } else {
+        if (std::memcmp(&v, was, sizeof v) == 0) return true;
+        auto copy = std::make_unique<T>();
+        std::memcpy(static_cast<void*>(copy.get()), was, sizeof v);
+        return ValueBytes(v) == ValueBytes(*copy);
+    }
+}
+
+void TSnapshot::Take() {
+    std::size_t bytes = 0;
+    ForEachState(
+        [&](const char*, const auto& v) {
+            if constexpr (Plain<std::remove_cvref_t<decltype(v)>>) bytes += SizeOf(v);
+        },
+        rows_);
+    raw_.resize(bytes);
+    lists_.clear();
+    std::size_t at = 0;
+    ForEachState(
+        [&](const char*, const auto& v) {
+            using T = std::remove_cvref_t<decltype(v)>;
+            if constexpr (Plain<T>) {
+                std::memcpy(raw_.data() + at, BytesOf(v), SizeOf(v));
+                at += SizeOf(v);
+            } else {
+                CheckListType<T>();
+                lists_.push_back(v);
+            }
+        },
+        rows_);
+}
+
+std::string TSnapshot::FirstChange() const {
+    std::string changed;
+    std::size_t at = 0, list = 0;
+    ForEachState(
+        [&](const char* name, const auto& v) {
+            using T = std::remove_cvref_t<decltype(v)>;
+            if constexpr (Plain<T>) {
+                const unsigned char* was = raw_.data() + at;
+                at += SizeOf(v);
+                if (!changed.empty() || std::memcmp(BytesOf(v), was, SizeOf(v)) == 0) return;
+                // The bytes differ: the values may still agree.
+                if (!SameValues(v, was)) changed = name;
+            } else {
+                if (changed.empty() && v != lists_[list]) changed = name;
+                ++list;
+            }
+        },
+        rows_);
+    return changed;
+}
+
+void TSnapshot::Restore() const {
+    std::size_t at = 0, list = 0;
+    ForEachState(
+        [&](const char*, auto&& v) {
+            using T = std::remove_cvref_t<decltype(v)>;
+            if constexpr (Plain<T>) {
+                const unsigned char* was = raw_.data() + at;
+                const std::size_t n = SizeOf(v);
+                at += n;
+                // Only what changed is written: most of the state is as it was.
+                void* live = const_cast<void*>(BytesOf(v));
+                if (std::memcmp(live, was, n) != 0) std::memcpy(live, was, n);
+            } else {
+                v = lists_[list++];
+            }
+        },
+        rows_);
+}
+
+TSnapshot LatticeSnapshot() {
+    TSnapshot s(std::min<long>(MaxPositions - 1, UnitCount + 3));
+    s.Take();
+    return s;
+}
 
 std::string FirstNonFinite() {
     FiniteCheck c;
@@ -271,20 +376,10 @@ void Fail(std::string_view harness, std::string_view reason) {
     std::abort();
 }
 
-void ExpectUnchanged(std::string_view harness, const TDigest& before, int status) {
-    ExpectDigest(harness, before, StateDigest(), status);
-}
-
-void ExpectDigest(std::string_view harness, const TDigest& before, const TDigest& after, int status) {
-    if (after.all == before.all) return;
-    std::string changed = "the tables";
-    for (std::size_t k = 0; k < before.parts.size() && k < after.parts.size(); ++k) {
-        if (before.parts[k] != after.parts[k]) {
-            changed = before.parts[k].first;
-            break;
-        }
-    }
-    Fail(harness, "refused input (status " + std::to_string(status) + ") changed " + changed);
+void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int status) {
+    const std::string changed = before.FirstChange();
+    if (!changed.empty())
+        Fail(harness, "input with status " + std::to_string(status) + " changed " + changed);
 }
 
 void ExpectFinite(std::string_view harness) {

@@ -1,5 +1,5 @@
 // Shared pieces of the fuzz harnesses: a start-up state like the program's, the input handed to a reader as
-// the file it opens, and the checks after every input (the state digest of the global tables, and no Inf or
+// the file it opens, and the checks after every input (a copy of the global tables compared, and no Inf or
 // NaN anywhere after a success).
 #pragma once
 
@@ -7,8 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "core/Globals.h"
 
 namespace latticor::fuzz {
 
@@ -25,17 +26,29 @@ std::string ExamplesDir();
 // Writes the input to this process's scratch file and returns its name.
 const std::string& WriteInput(const std::uint8_t* data, std::size_t size);
 
-// A digest of every global table and variable that a reader writes, with one digest per table so that a
-// finding can name the table that changed.
-struct TDigest {
-    std::uint64_t all = 0;
-    std::vector<std::pair<std::string, std::uint64_t>> parts;
-};
-TDigest StateDigest();
+// A copy of every global table and variable that a reader writes, to tell after an input whether any of them
+// changed (compared by value, table by table, so that a finding names the table that changed). Copying and
+// comparing bytes keeps the check fast enough for every input; only where the bytes differ are the values
+// compared. With rows < MaxPositions only the scalar variables and rows 1..rows of the row tables are kept.
+class TSnapshot {
+public:
+    explicit TSnapshot(long rows = MaxPositions) : rows_(rows) {}
+    // Copies the state as it is now (the buffers of an earlier copy are reused).
+    void Take();
+    // The name of the first table or variable whose value differs from the copy, or an empty text.
+    std::string FirstChange() const;
+    // Writes the copy back into the tables and variables.
+    void Restore() const;
 
-// The same over the scalar variables and rows 1..UnitCount + 3 of the row tables only: for the evaluators,
-// which must change nothing and run too often for the full digest, and for readers that write no row table.
-TDigest LatticeDigest();
+private:
+    long rows_;
+    std::vector<unsigned char> raw_;  // the bytes of every trivially copyable object, in order
+    std::vector<std::vector<std::string>> lists_;  // the others (the notebook's lines)
+};
+
+// Takes the scalar variables and rows 1..UnitCount + 3 of the row tables only: for the evaluators, which must
+// change nothing and run too often for the whole state, and for readers that write no row table.
+TSnapshot LatticeSnapshot();
 
 // The name of the first table holding a non-finite number, or an empty text.
 std::string FirstNonFinite();
@@ -43,9 +56,8 @@ std::string FirstNonFinite();
 // Aborts (a finding) with the reason.
 [[noreturn]] void Fail(std::string_view harness, std::string_view reason);
 
-// The two checks: a refused input left the state as the digest before; a success left no Inf or NaN.
-void ExpectUnchanged(std::string_view harness, const TDigest& before, int status);
-void ExpectDigest(std::string_view harness, const TDigest& before, const TDigest& after, int status);
+// The two checks: a refused input left the state as the snapshot before; a success left no Inf or NaN.
+void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int status);
 void ExpectFinite(std::string_view harness);
 
 }  // namespace latticor::fuzz

@@ -22,6 +22,7 @@ public:
     void Initialize() {
         StartUp();
         LoadBaseLattice(ExamplesDir() + "/fodo-ring.lat");
+        before_ = LatticeSnapshot();
         base_ = new TStateBackup;
         base_->Keep(StatusFlags);
         base_->Keep(KickMemory);
@@ -34,11 +35,11 @@ public:
         StatusFlags[DipoleKicksSet] = data[0] % 3 == 0;
         StatusFlags[QuadKicksSet] = data[0] % 3 == 1;
         StatusFlags[SkewKicksSet] = data[0] % 3 == 2;
-        const TDigest before = LatticeDigest();  // the reader writes no row table: its rows need no digest
+        before_.Take();
         int status = 0;
         read_(WriteInput(data + 1, size - 1), status);
         if (status == StatusSizeMismatch || status == StatusKindMismatch) {
-            ExpectDigest(name_, before, LatticeDigest(), status);
+            ExpectUnchanged(name_, before_, status);
             return;
         }
         ExpectFinite(name_);
@@ -48,6 +49,7 @@ private:
     const char* name_;
     Read read_;
     TStateBackup* base_ = nullptr;
+    TSnapshot before_;  // the reader writes no row table: its rows beyond the lattice need no copy
 };
 
 }  // namespace latticor::fuzz

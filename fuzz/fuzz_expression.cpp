@@ -10,13 +10,13 @@
 using namespace latticor;
 
 namespace {
-fuzz::TDigest fresh;
+fuzz::TSnapshot fresh;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::StartUp();
     fuzz::LoadBaseLattice(fuzz::ExamplesDir() + "/fodo-ring.lat");
-    fresh = fuzz::LatticeDigest();
+    fresh = fuzz::LatticeSnapshot();
     return 0;
 }
 
@@ -27,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EvaluateExpression(text, value, err);
     if (err == 0 && !std::isfinite(value)) fuzz::Fail("expression", "a non-finite value without an error");
     if (err != 0) ExpressionErrorText(err);
-    fuzz::ExpectDigest("expression", fresh, fuzz::LatticeDigest(), err);
+    fuzz::ExpectUnchanged("expression", fresh, err);
     return 0;
 }

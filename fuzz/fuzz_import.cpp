@@ -11,8 +11,8 @@
 using namespace latticor;
 
 namespace {
-TStateBackup* base = nullptr;  // the example ring every input is imported into
-fuzz::TDigest fresh;
+TStateBackup* base = nullptr;  // of the example ring every input is imported into: all but the row tables
+fuzz::TSnapshot fresh;         // the example ring, row tables included
 bool dirty = false;
 }  // namespace
 
@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::StartUp();
     fuzz::LoadBaseLattice(fuzz::ExamplesDir() + "/fodo-ring.lat");
     base = new TStateBackup;
-    KeepLatticeState(*base);
-    fresh = fuzz::StateDigest();
+    KeepLatticeState(*base, 0);
+    fresh.Take();
     return 0;
 }
 
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     if (dirty) {
         base->Restore();
-        fresh = fuzz::StateDigest();  // what the reader must leave a refused input with
+        fresh.Restore();
         dirty = false;
     }
     // 0 and N + 2 lie outside the lattice; the others spread over 1 .. N + 1.

@@ -3,25 +3,27 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "core/AuxSets.h"
 #include "core/LatticeFile.h"
 
 using namespace latticor;
 
 namespace {
-fuzz::TDigest fresh;  // the digest of the state every input starts from
-bool dirty = false;       // the last input was read: the state must be reset
+fuzz::TSnapshot fresh;  // the start-up state every input starts from
+bool dirty = false;     // the last input was read: the state must be reset
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::StartUp();
-    fresh = fuzz::StateDigest();
+    fresh.Take();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (dirty) {
-        fuzz::StartUp();
-        fresh = fuzz::StateDigest();  // what the reader must leave a refused input with
+        // Back to the start-up state: the copy holds everything the reader writes but the auxiliary sets.
+        fresh.Restore();
+        ClearAllAuxSets();
         dirty = false;
     }
     const std::string& file = fuzz::WriteInput(data, size);

@@ -8,13 +8,13 @@
 using namespace latticor;
 
 namespace {
-fuzz::TDigest fresh;
+fuzz::TSnapshot fresh;
 bool dirty = false;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::StartUp();
-    fresh = fuzz::StateDigest();
+    fresh.Take();
     return 0;
 }
 
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     if (dirty) {
         fuzz::StartUp();
-        fresh = fuzz::StateDigest();  // what the reader must leave a refused input with
+        fresh.Take();  // what the reader must leave a refused input with
         dirty = false;
     }
     TMadxDecodeResult result;

@@ -11,7 +11,7 @@
 using namespace latticor;
 
 namespace {
-fuzz::TDigest fresh;
+fuzz::TSnapshot fresh;
 
 bool Lookup(std::string_view name, double& value, int& err) {
     err = 0;
@@ -26,7 +26,7 @@ bool Lookup(std::string_view name, double& value, int& err) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::StartUp();
-    fresh = fuzz::LatticeDigest();
+    fresh = fuzz::LatticeSnapshot();
     return 0;
 }
 
@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (err == 0 && !std::isfinite(value)) fuzz::Fail("madx_expression", "a non-finite value without an error");
     if (err != 0 && MadxListedMessageText(err).empty()) fuzz::Fail("madx_expression", "an error without a message");
     MadxExpressionNames(text);
-    fuzz::ExpectDigest("madx_expression", fresh, fuzz::LatticeDigest(), err);
+    fuzz::ExpectUnchanged("madx_expression", fresh, err);
     return 0;
 }

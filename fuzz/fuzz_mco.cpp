@@ -14,7 +14,7 @@ using namespace latticor;
 
 namespace {
 TStateBackup* base = nullptr;
-fuzz::TDigest fresh;
+fuzz::TSnapshot fresh;
 bool dirty = false;
 }  // namespace
 
@@ -25,15 +25,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     base->Keep(OrbitX);
     base->Keep(OrbitZ);
     base->Keep(Settings.OrbitPath);
-    fresh = fuzz::StateDigest();
+    fresh.Take();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     if (dirty) {
-        base->Restore();
-        fresh = fuzz::StateDigest();
+        base->Restore();  // the example line as the snapshot holds it
         dirty = false;
     }
     int outcome = 0;

@@ -8,20 +8,20 @@
 using namespace latticor;
 
 namespace {
-fuzz::TDigest fresh;
+fuzz::TSnapshot fresh;
 bool dirty = false;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::StartUp();
-    fresh = fuzz::StateDigest();
+    fresh.Take();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (dirty) {
         fuzz::StartUp();
-        fresh = fuzz::StateDigest();  // what the reader must leave a refused input with
+        fresh.Take();  // what the reader must leave a refused input with
         dirty = false;
     }
     TTrace3DDecodeResult result;

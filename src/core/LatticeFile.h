@@ -22,8 +22,9 @@ constexpr int StatusImportCancelled2 = 2002;
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
 constexpr int MaxIntegrationSteps = 999;
 
-// Keeps in b every table and variable that a lattice file carries or its reader writes.
-void KeepLatticeState(TStateBackup& b);
+// Keeps in b every table and variable that a lattice file carries or its reader writes; of the row tables
+// rows 1..rows only (all by default).
+void KeepLatticeState(TStateBackup& b, int rows = MaxPositions);
 
 // The header's version code for the format number F: F x 100 plus the content digit (3 when the beam block is
 // written, else 2 for a compressed lattice, else 0 or 1); 2.0 gives 1 for a checked lattice, else 0.

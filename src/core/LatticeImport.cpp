@@ -72,8 +72,9 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
     // Units beyond the lattice's capacity are dropped: first those of the file that would not fit after the
     // insertion point, then the moved units at the lattice's end.
     const int taken = std::min(m, MaxUnits - insertionIndex + 1);
+    // The move and the read write rows insertionIndex..MaxUnits at most, and none beyond the moved block's end.
     TStateBackup backup;
-    backup.KeepRowTables();
+    backup.KeepRowTables(std::max(n0, insertionIndex) + taken + 1);
     // The moved units take their kicks and misalignments with them; the new rows start without any.
     MoveRowBlock(insertionIndex, std::min(n0, MaxUnits - taken), taken, true);
     for (int j = insertionIndex; j < insertionIndex + taken; ++j) {

@@ -235,8 +235,8 @@ bool ReadOldBlock(LineReader& r, int layout) {
 
 }  // namespace
 
-void KeepLatticeState(TStateBackup& b) {
-    b.KeepRowTables();
+void KeepLatticeState(TStateBackup& b, int rows) {
+    b.KeepRowTables(rows);
     b.Keep(RunDate);
     b.Keep(LatticeName);
     b.Keep(TreatedAs);
@@ -279,7 +279,9 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     const int digit = code % 10;
     if (layout == 40 && code >= 410 && !acceptNewer) return StatusNewerFormat;
 
-    for (int i = 1; i <= n; ++i) ReadUnitRecord(r, i, layout);
+    // The first error decides the outcome: the records after it are not read (a short file may announce
+    // thousands of units).
+    for (int i = 1; i <= n && r.Status() == 0; ++i) ReadUnitRecord(r, i, layout);
     if (layout == 20) UnitName[n + 1] = "Exit   ";
     bool countsFit = true;
     if (layout == 40) {
@@ -352,9 +354,10 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
         status = IoInvalidNumber;
         return;
     }
-    // A read that fails in any way leaves every table and variable as it was before the call.
+    // A read that fails in any way leaves every table and variable as it was before the call. The read writes
+    // rows 1..n + 1 only.
     TStateBackup backup;
-    KeepLatticeState(backup);
+    KeepLatticeState(backup, n + 1);
     RunDate = date;
     LatticeName = name;
     TreatedAs = treated;

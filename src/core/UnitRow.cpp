@@ -1,6 +1,7 @@
 // Row operations over the one description of the lattice row.
 #include "core/UnitRow.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -129,8 +130,42 @@ void TSavedRow::Put(int i) const {
     });
 }
 
-void TStateBackup::KeepRowTables() {
-    ForEachRowTable([&](auto& t, RowRole) { Keep(t); });
+namespace {
+// The slots of rows 1..rows of a table: its first elements.
+template <class T>
+std::size_t LeadingBytes(int rows) {
+    return SlotBytes<T>() * static_cast<std::size_t>(rows);
+}
+}  // namespace
+
+TStateBackup::HeldRows::HeldRows(int n) : rows(n) {
+    std::size_t total = 0;
+    ForEachRowTable([&](auto& t, RowRole) { total += LeadingBytes<std::remove_reference_t<decltype(t)>>(rows); });
+    bytes.resize(total);
+    std::size_t at = 0;
+    ForEachRowTable([&](auto& t, RowRole) {
+        const std::size_t k = LeadingBytes<std::remove_reference_t<decltype(t)>>(rows);
+        std::memcpy(bytes.data() + at, t.begin(), k);
+        at += k;
+    });
+}
+
+void TStateBackup::HeldRows::Restore() const {
+    std::size_t at = 0;
+    ForEachRowTable([&](auto& t, RowRole) {
+        const std::size_t k = LeadingBytes<std::remove_reference_t<decltype(t)>>(rows);
+        std::memcpy(static_cast<void*>(t.begin()), bytes.data() + at, k);
+        at += k;
+    });
+}
+
+void TStateBackup::KeepRowTables(int rows) {
+    rows = std::clamp(rows, 0, MaxPositions);
+    if (rows == MaxPositions) {
+        ForEachRowTable([&](auto& t, RowRole) { Keep(t); });
+    } else if (rows > 0) {
+        held_.push_back(std::make_unique<HeldRows>(rows));
+    }
 }
 
 void TStateBackup::Restore() const {

@@ -152,8 +152,8 @@ public:
     TStateBackup(const TStateBackup&) = delete;
     TStateBackup& operator=(const TStateBackup&) = delete;
 
-    // Keeps every per-position table.
-    void KeepRowTables();
+    // Keeps rows 1..rows of every per-position table (all of them by default); Restore writes back those rows.
+    void KeepRowTables(int rows = MaxPositions);
     template <class T>
     void Keep(T& object) {
         held_.push_back(std::make_unique<HeldObject<T>>(object));
@@ -171,6 +171,13 @@ private:
         void Restore() const override { live = *copy; }
         T& live;
         std::unique_ptr<T> copy;
+    };
+    // Rows 1..rows of every per-position table as one block of bytes (each table's slots lie together).
+    struct HeldRows final : Held {
+        explicit HeldRows(int rows);
+        void Restore() const override;
+        int rows;
+        std::vector<unsigned char> bytes;
     };
     std::vector<std::unique_ptr<Held>> held_;
 };

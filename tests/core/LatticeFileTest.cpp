@@ -866,6 +866,11 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         UnitCount = 7;
         LatticeName = "before";
         FileFormat = 3.5;
+        // Rows beyond those the file announces, and a result, are kept too.
+        UnitName[2] = "OLD2";
+        UnitName[3] = "OLD3";
+        QuadK[3] = 0.25;
+        BetaX[2] = 7.5;
         WriteAll(Path("e.lat"), c.content);
         int status = -1;
         ReadLatticeFile(Path("e.lat"), status, false);
@@ -876,11 +881,32 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         EXPECT_EQ(FileFormat, 3.5);
         EXPECT_EQ(UnitName[1], BlankName);
         EXPECT_EQ(UnitLength[1], 0.0);
+        EXPECT_EQ(UnitName[2].view(), "OLD2");
+        EXPECT_EQ(UnitName[3].view(), "OLD3");
+        EXPECT_EQ(QuadK[3], 0.25);
+        EXPECT_EQ(BetaX[2], 7.5);
         EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
     }
     int status = -1;
     ReadLatticeFile(Path("does-not-exist.lat"), status, false);
     EXPECT_EQ(status, ENOENT);
+}
+
+// A fuzz finding: a short file that announces 2010 units is refused after its last line, with the tables as
+// they were (before the reader stopped at the first error it read every announced record to the end).
+TEST_F(LatticeFileTest, ShortFileAnnouncingThousandsOfUnitsIsRefusedAndChangesNothing) {
+    ResetAllTables();
+    UnitCount = 2;
+    UnitName[1] = "KEEP1";
+    UnitName[2000] = "KEEP2000";
+    int status = -1;
+    ReadLatticeFile(std::string(LATTICOR_TEST_DATA) + "/../../fuzz/findings/lattice/short-file-announcing-2010-units",
+                    status, true);
+    EXPECT_NE(status, 0);
+    EXPECT_EQ(UnitCount, 2);
+    EXPECT_EQ(UnitName[1].view(), "KEEP1");
+    EXPECT_EQ(UnitName[2000].view(), "KEEP2000");
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
 TEST_F(LatticeFileTest, NewerFormatReadsAsFormat40WhenAccepted) {

@@ -150,6 +150,21 @@ TEST_F(UnitRowTest, RollBackRestoresEveryTable) {
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(Mismatches(r, r, r, r), std::set<int>{}) << "row " << r;
 }
 
+// A backup of the leading rows writes back exactly those rows of every table, pair tables included, and
+// leaves the rows beyond them as they are now; no rows keeps nothing.
+TEST_F(UnitRowTest, RollBackOfLeadingRowsRestoresThoseRowsOnly) {
+    for (int rows : {0, 1, 2, 4}) {
+        SCOPED_TRACE(rows);
+        for (int r = 1; r <= 5; ++r) FillRow(r, r);
+        TStateBackup backup;
+        backup.KeepRowTables(rows);
+        for (int r = 1; r <= 5; ++r) FillRow(r, 9);
+        backup.Restore();
+        for (int r = 1; r <= rows; ++r) EXPECT_EQ(Mismatches(r, r, r, r), std::set<int>{}) << "row " << r;
+        for (int r = rows + 1; r <= 5; ++r) EXPECT_EQ(Mismatches(r, 9, 9, 9), std::set<int>{}) << "row " << r;
+    }
+}
+
 TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
     for (int r = 1; r <= 3; ++r) FillRow(r, r);
     int status = 0;

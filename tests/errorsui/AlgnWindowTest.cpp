@@ -425,6 +425,59 @@ TEST_F(AlgnWindowTest, ARightPressDuringMachine38LeavesTheMachinesBefore) {
     ProcessEvents();
 }
 
+// The misaligned-machine run of the window's way back, stopped by a right-button press about halfway and run
+// again to its end, ten times over in the one window: 1,000 machines a run (100 in the test command). The
+// heap in use after the tenth repetition is within 1 % of that after the first. (The way back itself is not
+// repeated here: each return to a working window builds a new one while the one left stays hidden.)
+TEST_F(AlgnWindowTest, MachineRunsStoppedAndResumedTenTimesKeepTheirMemory) {
+    const int machines = FullSoak() ? 1000 : 100;
+    StatPosition = 0;
+    Settings.RandomMisalignErrors.SeriesName = "ALL";
+    Settings.RandomMisalignErrors.ShiftX = 1e-4;
+    TAlgn_Window& w = OpenFromLine("MS");
+    w.ProgressBar->SetMax(100);
+    // The machines a run makes, stopped by a press once the bar passes half when stop is set.
+    auto runMachines = [&](bool stop) {
+        StatSetCount = machines;
+        w.ProgressBar->SetPosition(0);
+        bool pressed = false;
+        TTimer stopper(nullptr);
+        stopper.SetInterval(1);
+        stopper.OnTimer = [&](TObject*) {
+            if (!stop || pressed) return;
+            if (w.ProgressBar->Position() >= 50) {
+                pressed = true;
+                MouseDown(w, 10, 10, mbRight);
+                MouseUp(w, 10, 10, mbRight);
+                return;
+            }
+            // Outlasting its interval, the timer is due at every look of the run before a machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        stopper.SetEnabled(true);
+        int rejected = 0;
+        EXPECT_TRUE(RunStatistics("MS", &w, w.ProgressBar, rejected));
+        stopper.SetEnabled(false);
+        EXPECT_EQ(pressed, stop);
+        ProcessEvents();
+        return StatSetCount;
+    };
+    std::size_t first = 0;
+    for (int rep = 1; rep <= 10; ++rep) {
+        SCOPED_TRACE(rep);
+        const int made = runMachines(true);
+        EXPECT_GE(made, machines / 4);
+        EXPECT_LT(made, machines) << "the press ended the run early";
+        EXPECT_EQ(runMachines(false), machines) << "run again, it makes every machine";
+        for (int k : {1, machines}) EXPECT_GE(OrbitStatSets[k][1], 0.0) << k;
+        if (rep == 1) first = HeapInUse();
+        if (rep == 10) {
+            const double change = (double(HeapInUse()) - double(first)) / double(first);
+            EXPECT_LT(std::abs(change), 0.01) << "heap after the first repetition " << first << " bytes";
+        }
+    }
+}
+
 // The kick window's way back runs the statistics registered with the errors windows: here the line's beta
 // modulation with quadrupole errors prepared in the kick window.
 TEST_F(AlgnWindowTest, TheKickWindowsWayBackRunsTheBetaModulationMachines) {

@@ -231,6 +231,60 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     EXPECT_DOUBLE_EQ(QuadK[2], matchedQF);
 }
 
+// Minimisation runs as a user repeats them: the lattice moved off the solution, Run 1 stopped by the Stop touch
+// after a few cycles and resumed, ten times over. Each run lowers the mismatch or keeps it; the heap in use
+// after the tenth repetition is within 1 % of that after the first.
+TEST_F(MatchingWindowTest, MinimisationStoppedAndResumedTenTimesKeepsItsMemory) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    ASSERT_NE(MinWnd, nullptr);
+    TMinWnd& w = *MinWnd;
+    // A watcher that presses Stop at its cycles-th visit while the run processes its messages.
+    constexpr unsigned Watch = WM_USER + 78;
+    int visits = 0, cycles = 0;
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (!w.Busy) return;
+        if (++visits >= cycles) {
+            MouseDown(*w.Touch[TouchU(3)], 5, 5);
+            MouseUp(*w.Touch[TouchU(3)], 5, 5);
+            return;
+        }
+        PostMessage(&w, Watch);
+    });
+    auto run = [&](int stopAt) {
+        visits = 0;
+        cycles = stopAt;
+        PostMessage(&w, Watch);
+        MouseDown(*w.Touch[TouchU(3)], 5, 5);
+        MouseUp(*w.Touch[TouchU(3)], 5, 5);
+        EXPECT_FALSE(w.Busy);
+        EXPECT_EQ(w.Touch[TouchU(3)]->Caption(), "Run 1");
+        EXPECT_GE(visits, stopAt) << "the run went on until the Stop";
+    };
+    std::size_t first = 0;
+    for (int rep = 1; rep <= 10; ++rep) {
+        SCOPED_TRACE(rep);
+        for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+        RefreshMatchOptics();
+        const double start = MismatchFactor();
+        ASSERT_GT(start, 0.0);
+        run(2);
+        const double stopped = MismatchFactor();
+        EXPECT_LE(stopped, start);
+        run(4);
+        EXPECT_LE(MismatchFactor(), stopped) << "the resumed run goes on from where the stopped one ended";
+        w.Graph->Canvas().ClearDrawLog();
+        w.Graph->Canvas().ClearTextLog();
+        ProcessEvents();
+        if (rep == 1) first = HeapInUse();
+        if (rep == 10) {
+            const double change = (double(HeapInUse()) - double(first)) / double(first);
+            EXPECT_LT(std::abs(change), 0.01) << "heap after the first repetition " << first << " bytes";
+        }
+    }
+}
+
 TEST_F(MatchingWindowTest, RefusalsAndAlreadyMatched) {
     session_->AnswerMessageBox(IDOK);
     ASSERT_TRUE(ClickMenu(Item("Mini")));

@@ -1,16 +1,22 @@
 // The shared fixture's reset and the float comparison helper.
 #include "TestSupport.h"
 
+#include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string_view>
 
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
@@ -103,6 +109,20 @@ const std::string& PrivateConfigHome() { return privateConfig.Dir; }
 
 ScopedConfigHome::ScopedConfigHome(const std::string& dir) { setenv("XDG_CONFIG_HOME", dir.c_str(), 1); }
 ScopedConfigHome::~ScopedConfigHome() { setenv("XDG_CONFIG_HOME", privateConfig.Dir.c_str(), 1); }
+
+#if defined(__SANITIZE_ADDRESS__)
+std::size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+#else
+std::size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+#endif
+
+bool FullSoak() {
+    const char* v = std::getenv("LATTICOR_SOAK");
+    return v && std::string_view(v) == "full";
+}
 
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {
     rlimit old{};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 namespace latticor::testing {
@@ -24,6 +25,13 @@ public:
     ScopedConfigHome(const ScopedConfigHome&) = delete;
     ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
 };
+
+// The heap bytes the program holds now (the sanitizer's count under AddressSanitizer), for the soak tests that
+// compare the memory after repeated long runs.
+std::size_t HeapInUse();
+// Whether the soak tests run at their full size (LATTICOR_SOAK=full in the environment); the test command runs
+// them at a tenth of it.
+bool FullSoak();
 
 // Limits the size of the files this process writes while it lives (the signal of an exceeded limit ignored),
 // so that a test can make any save fail in the middle of its writing, as a full disk does.
