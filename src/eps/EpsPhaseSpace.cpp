@@ -442,6 +442,38 @@ void EpsDistributionPlot(TEpsFile& file, int mapPoints, double upperVMax, double
     file.Line("grestore");
 }
 
+void EpsSeparatrixPoints(TEpsFile& file, int clipFirst, int clipLast, double upperVMax, double lowerVMax,
+                         double upperHMax, double lowerHMax, bool showLeft, bool showRight) {
+    const double sxL = ScaleOf(Half, upperHMax), syL = ScaleOf(Half, upperVMax);
+    const double sxR = ScaleOf(Half, lowerHMax), syR = ScaleOf(Half, lowerVMax);
+    auto within = [](double v, double range) { return std::fabs(v) <= 1.2 * range; };
+    auto square = [&](double u, double up, double sx, double sy, double centre) {
+        Square(file, RealCoord(Coord(u * sx) - 1.0 + centre), RealCoord(Coord(up * sy) - 1.0 + AreaCentreY), 2, true);
+    };
+    file.Line("gsave");
+    if (showLeft) {
+        file.Line(MonochromeOutput ? " 0 setgray" : "1 0 0 setrgbcolor");
+        for (int k = 1; k <= std::min(clipFirst, 2000); ++k) {
+            const double x = ResultPairsX[2 * k - 1], xp = ResultPairsX[2 * k];
+            if (within(x, upperHMax) && within(xp, upperVMax)) square(x, xp, sxL, syL, LeftCentre);
+        }
+    }
+    file.Line(MonochromeOutput ? " 0 setgray" : "0 0 1 setrgbcolor");
+    auto pairs = [&](int first, int last) {
+        for (int k = first; k <= last; ++k) {
+            const double x = ResultPairsLong[2 * k - 1], xp = ResultPairsLong[2 * k];
+            const double z = ResultPairsZ[2 * k - 1], zp = ResultPairsZ[2 * k];
+            if (!within(x, upperHMax) || !within(xp, upperVMax) || !within(z, lowerHMax) || !within(zp, lowerVMax))
+                continue;
+            if (showLeft) square(x, xp, sxL, syL, LeftCentre);
+            if (showRight) square(z, zp, sxR, syR, RightCentre);
+        }
+    };
+    pairs(1, std::min(clipLast, 1000));
+    pairs(1001, 1251);
+    file.Line("grestore");
+}
+
 void EpsPhaseSpaceEllipses(TEpsFile& file, int position, bool showLeft, bool showRight, bool coupled, double sxL,
                            double syL, double sxR, double syR) {
     file.Line("gsave");

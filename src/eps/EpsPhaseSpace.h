@@ -31,6 +31,13 @@ void EpsDistributionPlot(TEpsFile& file, int mapPoints, double upperVMax, double
                          double lowerHMax, int position, int particleCount, int horzGridIntervals,
                          int vertGridIntervals, bool showLeft, bool showRight, bool normalised, bool showWall);
 
+// PM during a separatrix search: the separatrices of the search as the map window shows them, the on-resonance
+// one (pairs 1..clipFirst of ResultPairsX, at most 2000) in the horizontal graph, the off-resonance one and the
+// waiting beam (pairs 1..clipLast, at most 1000, and 1001..1251 of ResultPairsLong and ResultPairsZ) in both;
+// points beyond 1.2 times a half-range are left out, as on the screen.
+void EpsSeparatrixPoints(TEpsFile& file, int clipFirst, int clipLast, double upperVMax, double lowerVMax,
+                         double upperHMax, double lowerHMax, bool showLeft, bool showRight);
+
 // Vertical lines at the walls of position (less turnOffset) in each shown graph, when they fall inside it.
 void EpsPhaseWallLines(TEpsFile& file, int position, int turnOffset, double sxL, double sxR, bool showLeft,
                        bool showRight);

@@ -108,6 +108,10 @@ const TBodyEntry Bodies[] = {
          EpsDistributionPlot(file, r.Last, r.UpperVMax, r.LowerVMax, r.UpperHMax, r.LowerHMax, r.GraphNumber,
                              r.PositionCount, r.HorzGridIntervals, r.VertGridIntervals, r.ShowUpper, r.ShowLower,
                              r.Normalised, r.Wall);
+         // A separatrix search passes -999 particles and its clip range as the first and last positions.
+         if (r.PositionCount == -999)
+             EpsSeparatrixPoints(file, r.First, r.Last, r.UpperVMax, r.LowerVMax, r.UpperHMax, r.LowerHMax,
+                                 r.ShowUpper, r.ShowLower);
      }},
     // The envelope window passes its coupled beam shapes as the normalised switch and the elliptical occupancy
     // as the dispersion switch.

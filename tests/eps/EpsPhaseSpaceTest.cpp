@@ -306,9 +306,32 @@ TEST_F(EpsPhaseSpaceTest, ParticleSquaresStandOnTheirPhaseSpacePoints) {
     EXPECT_NEAR(dots[1].x, 525 - 262.5, 0.5);
     EXPECT_NEAR(dots[1].y, 525 + 262.5, 0.5);
     EXPECT_EQ(dots[1].colour, "1 0 0 setrgbcolor");
-    // A separatrix search passes -999 particles: nothing is drawn.
-    ASSERT_EQ(Write("PM", one, h, v, h, v, 1, false, true, true, false, false, 3, -999), EpsWritten);
-    EXPECT_TRUE(Squares(FileLines(one), 2).empty());
+    // A separatrix search passes -999 particles and its clip range: the separatrices are drawn as on the
+    // screen, the on-resonance one in the horizontal graph, the off-resonance one in both, none of the stored
+    // particles, and nothing beyond 1.2 times a half-range.
+    ResultPairsX[1] = 0.004, ResultPairsX[2] = 0.001;
+    ResultPairsX[3] = -0.002, ResultPairsX[4] = 0;
+    ResultPairsX[5] = 0.5, ResultPairsX[6] = 0;  // far outside the frame
+    ResultPairsX[7] = 0.003, ResultPairsX[8] = 0;  // past the clip
+    ResultPairsLong[1] = 0.001, ResultPairsLong[2] = -0.001, ResultPairsZ[1] = 0.002, ResultPairsZ[2] = 0;
+    ResultPairsLong[2001] = -0.003, ResultPairsLong[2002] = 0, ResultPairsZ[2001] = 0, ResultPairsZ[2002] = 0.001;
+    for (int k = 1002; k <= 1251; ++k) ResultPairsLong[2 * k - 1] = 1;  // the rest of the waiting beam off the frame
+    DisplayCode = "PM";
+    int status = 0;
+    WriteGraphEps(status, 3, 1, v, v, -v, -v, h, h, 0, 0, 1, -999, false, false, one, false, true, true, false, 4, 4);
+    ASSERT_EQ(status, EpsWritten);
+    dots = Squares(FileLines(one), 2);
+    ASSERT_EQ(dots.size(), 6u);  // two on-resonance points, two off-resonance pairs in both graphs
+    EXPECT_NEAR(dots[0].x, 525 + 0.004 * 525 / h, 0.5);
+    EXPECT_NEAR(dots[0].y, 525 + 0.001 * 525 / v, 0.5);
+    EXPECT_NEAR(dots[1].x, 525 - 0.002 * 525 / h, 0.5);
+    EXPECT_EQ(dots[0].colour, "1 0 0 setrgbcolor");
+    EXPECT_NEAR(dots[2].x, 525 + 0.001 * 525 / h, 0.5);
+    EXPECT_NEAR(dots[3].x, 1680 + 0.002 * 525 / h, 0.5);
+    EXPECT_EQ(dots[2].colour, "0 0 1 setrgbcolor");
+    EXPECT_NEAR(dots[4].x, 525 - 0.003 * 525 / h, 0.5);
+    EXPECT_NEAR(dots[5].y, 525 + 0.001 * 525 / v, 0.5);
+    for (int k = 1; k <= 8; ++k) ResultPairsX[k] = 0;
 }
 
 // Wall lines stand at the walls of the position in each graph and are left out beyond the frame.
