@@ -5,7 +5,8 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of allocated bytes; declared here since only clang installs the header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <array>
