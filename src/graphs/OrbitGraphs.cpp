@@ -9,6 +9,7 @@
 #include "core/Layout.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphPrinter.h"
+#include "platform/Printer.h"
 
 namespace latticor {
 
@@ -173,6 +174,25 @@ int TOrbitGraphWindow::WriteEps(bool wall) {
               AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, wall, Settings.EpsPath,
               NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
     return result;
+}
+
+void TOrbitGraphWindow::PaintPlot() {
+    ClearBox(*Graph, ScreenColourBackground);
+    DrawPage(ScreenPage());
+    PaintFooter();
+}
+
+void TOrbitGraphWindow::PaintFooter() { PaintLegendFooter("Graph ", 1); }
+
+bool TOrbitGraphWindow::PrintGraph() {
+    if (!StartGraphPrint()) return false;
+    TPrinter& printer = *Printer();
+    TPage p = PrinterPage();
+    p.Canvas = &printer.Canvas();
+    p.Canvas->SetBkMode(TRANSPARENT);
+    const bool ok = DrawPage(p);
+    printer.EndDoc();
+    return ok;
 }
 
 }  // namespace latticor

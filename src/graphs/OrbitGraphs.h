@@ -49,6 +49,16 @@ public:
     static int TrajectoryStart();
     // Runs the EPS write of the shown plot with the window's fields; result 1 when it was written.
     int WriteEps(bool wall);
+
+    // The window's page on the screen with the legend footer, and on paper; PrintGraph is false when the print
+    // did not start or a stored graph could not be read.
+    void PaintPlot() override;
+    void PaintFooter() override;
+    bool PrintGraph();
+
+protected:
+    // Draws the whole plot onto one page; false when a stored graph could not be read.
+    virtual bool DrawPage(const TPage& p) = 0;
 };
 
 }  // namespace latticor

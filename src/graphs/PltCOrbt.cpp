@@ -292,23 +292,4 @@ bool TCO_Wnd::DrawPage(const TPage& p) {
     return ok;
 }
 
-void TCO_Wnd::PaintPlot() {
-    ClearBox(*Graph, ScreenColourBackground);
-    DrawPage(ScreenPage());
-    PaintFooter();
-}
-
-void TCO_Wnd::PaintFooter() { PaintLegendFooter("Graph ", 1); }
-
-bool TCO_Wnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p = PrinterPage();
-    p.Canvas = &printer.Canvas();
-    p.Canvas->SetBkMode(TRANSPARENT);
-    const bool ok = DrawPage(p);
-    printer.EndDoc();
-    return ok;
-}
-
 }  // namespace latticor

@@ -28,9 +28,6 @@ public:
     void HandleTouch12L() override;
     void HandleTouch14U() override;
     void HandleTouch14L() override;
-    void PaintPlot() override;
-    void PaintFooter() override;
-    bool PrintGraph();
 
     // Vertical bars from the zero line to the orbit (code 'X' horizontal, 'Z' vertical) at the monitors of
     // that plane among positions start..end + 1 inside clipFirst..clipLast.
@@ -41,7 +38,7 @@ public:
 private:
     void ApplyScales();
     void DrawMarkers(const TPage& p);
-    bool DrawPage(const TPage& p);
+    bool DrawPage(const TPage& p) override;
 };
 
 // The newest closed-orbit window.

@@ -534,9 +534,7 @@ void TEnvelopeTranWnd::DrawCrossSectionPage(const TPage& p, const TPenSpec& beam
 
 void TEnvelopeTranWnd::PaintPlot() {
     ClearBox(*Graph, ScreenColourBackground);
-    if (!CrossSectionMode) {
-        DrawEnvelopePage(ScreenPage());
-    } else {
+    if (CrossSectionMode) {
         const int e = std::clamp(CurrentElement, 1, std::max(1, PlotPositions + 1));
         const int ek = e - TurnOffset(e);
         DrawLatticeLocator();
@@ -547,32 +545,24 @@ void TEnvelopeTranWnd::PaintPlot() {
             {"Type :", std::string(UnitType[ek].view())},
             {"Index :", std::to_string(e)}};
         SetReadoutRows(RealSpaceView ? PanelC : Panel3, rows);
-        DrawCrossSectionPage(ScreenPage(), ShapePen ? *ShapePen : GraphPen(std::max(1, CurrentGraph)));
     }
+    DrawPage(ScreenPage());
     PaintFooter();
 }
 
-void TEnvelopeTranWnd::PaintFooter() { PaintLegendFooter("Graph ", 1); }
-
-bool TEnvelopeTranWnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p = PrinterPage();
-    p.Canvas = &printer.Canvas();
-    p.Canvas->SetBkMode(TRANSPARENT);
-    bool ok = true;
-    if (!CrossSectionMode) {
-        ok = DrawEnvelopePage(p);
-    } else {
-        const TPenSpec* printerPens[8] = {&PrinterPenLine1, &PrinterPenLine2, &PrinterPenLine3, &PrinterPenLine4,
-                                          &PrinterPenLine5, &PrinterPenLine6, &PrinterPenLine7, &PrinterPenLine8};
-        const TPenSpec& pen = MonochromeOutput                            ? PrinterBlackPen
-                              : CurrentGraph >= 1 && CurrentGraph <= 8 ? *printerPens[CurrentGraph - 1]
-                                                                        : PrinterPenGeneral;
-        DrawCrossSectionPage(p, pen);
+bool TEnvelopeTranWnd::DrawPage(const TPage& p) {
+    if (!CrossSectionMode) return DrawEnvelopePage(p);
+    if (!p.Printer) {
+        DrawCrossSectionPage(p, ShapePen ? *ShapePen : GraphPen(std::max(1, CurrentGraph)));
+        return true;
     }
-    printer.EndDoc();
-    return ok;
+    const TPenSpec* printerPens[8] = {&PrinterPenLine1, &PrinterPenLine2, &PrinterPenLine3, &PrinterPenLine4,
+                                      &PrinterPenLine5, &PrinterPenLine6, &PrinterPenLine7, &PrinterPenLine8};
+    const TPenSpec& pen = MonochromeOutput                            ? PrinterBlackPen
+                          : CurrentGraph >= 1 && CurrentGraph <= 8 ? *printerPens[CurrentGraph - 1]
+                                                                    : PrinterPenGeneral;
+    DrawCrossSectionPage(p, pen);
+    return true;
 }
 
 }  // namespace latticor

@@ -37,8 +37,6 @@ public:
     void HandleTouch14U() override;
     void HandleTouch14L() override;
     void PaintPlot() override;
-    void PaintFooter() override;
-    bool PrintGraph();
 
     // The real-space beam shape at position d in the panel centred on (cx, cy) with half side half; x full
     // scale xMax, z full scale zMax.
@@ -55,6 +53,7 @@ private:
     void ShowRealSpaceSetup();
     void ShowPhaseSpaceSetup();
     void RefreshModeTouches();
+    bool DrawPage(const TPage& p) override;
     bool DrawEnvelopePage(const TPage& p);
     void DrawCrossSectionPage(const TPage& p, const TPenSpec& beamPen);
 };

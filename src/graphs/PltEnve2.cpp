@@ -147,23 +147,4 @@ bool TEnvelopeLongWnd::DrawPage(const TPage& p) {
     });
 }
 
-void TEnvelopeLongWnd::PaintPlot() {
-    ClearBox(*Graph, ScreenColourBackground);
-    DrawPage(ScreenPage());
-    PaintFooter();
-}
-
-void TEnvelopeLongWnd::PaintFooter() { PaintLegendFooter("Graph ", 1); }
-
-bool TEnvelopeLongWnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p = PrinterPage();
-    p.Canvas = &printer.Canvas();
-    p.Canvas->SetBkMode(TRANSPARENT);
-    const bool ok = DrawPage(p);
-    printer.EndDoc();
-    return ok;
-}
-
 }  // namespace latticor

@@ -19,15 +19,12 @@ public:
     void HandleTouch14U() override;
     void HandleTouch14L() override;
     void OnDblClick_Graph() override;
-    void PaintPlot() override;
-    void PaintFooter() override;
-    bool PrintGraph();
 
     // The vertical axis title of view 5..9.
     static const char* ViewTitle(int view);
 
 private:
-    bool DrawPage(const TPage& p);
+    bool DrawPage(const TPage& p) override;
 };
 
 inline TEnvelopeLongWnd* EnvelopeLongWnd = nullptr;

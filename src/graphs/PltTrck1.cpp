@@ -242,23 +242,4 @@ bool TTrackTranWnd::DrawPage(const TPage& p) {
     });
 }
 
-void TTrackTranWnd::PaintPlot() {
-    ClearBox(*Graph, ScreenColourBackground);
-    DrawPage(ScreenPage());
-    PaintFooter();
-}
-
-void TTrackTranWnd::PaintFooter() { PaintLegendFooter("Graph ", 1); }
-
-bool TTrackTranWnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p = PrinterPage();
-    p.Canvas = &printer.Canvas();
-    p.Canvas->SetBkMode(TRANSPARENT);
-    const bool ok = DrawPage(p);
-    printer.EndDoc();
-    return ok;
-}
-
 }  // namespace latticor

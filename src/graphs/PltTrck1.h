@@ -19,17 +19,14 @@ public:
     void HandleTouch12U() override;
     void HandleTouch14U() override;
     void HandleTouch14L() override;
-    void PaintPlot() override;
-    void PaintFooter() override;
     // Prints the page; false when a stored graph could not be read (the job is then ended).
-    bool PrintGraph();
 
 private:
     // The axis scales of the present view from the scale memories.
     void ApplyScales();
     // Starts the clip range of the graph just read at its trajectory's start position.
     void StartAtTrajectory();
-    bool DrawPage(const TPage& p);
+    bool DrawPage(const TPage& p) override;
 };
 
 // The newest transverse trajectory window.

@@ -100,23 +100,4 @@ bool TTrackLongWnd::DrawPage(const TPage& p) {
     });
 }
 
-void TTrackLongWnd::PaintPlot() {
-    ClearBox(*Graph, ScreenColourBackground);
-    DrawPage(ScreenPage());
-    PaintFooter();
-}
-
-void TTrackLongWnd::PaintFooter() { PaintLegendFooter("Graph ", 1); }
-
-bool TTrackLongWnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p = PrinterPage();
-    p.Canvas = &printer.Canvas();
-    p.Canvas->SetBkMode(TRANSPARENT);
-    const bool ok = DrawPage(p);
-    printer.EndDoc();
-    return ok;
-}
-
 }  // namespace latticor

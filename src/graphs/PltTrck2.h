@@ -17,12 +17,9 @@ public:
     void HandleTouch12U() override {}
     void HandleTouch14U() override;
     void HandleTouch14L() override;
-    void PaintPlot() override;
-    void PaintFooter() override;
-    bool PrintGraph();
 
 private:
-    bool DrawPage(const TPage& p);
+    bool DrawPage(const TPage& p) override;
 };
 
 // The newest longitudinal trajectory window.
