@@ -41,6 +41,63 @@ double ArcTan2Half(double y, double x) {
     return static_cast<double>(t - PiL);
 }
 
+namespace {
+
+// atan of the reduction points 0.5, 1, 1.5 and infinity, each as a leading double and the rest.
+constexpr double AtanHigh[4] = {4.63647609000806093515e-01, 7.85398163397448278999e-01, 9.82793723247329054082e-01,
+                                1.57079632679489655800e+00};
+constexpr double AtanLow[4] = {2.26987774529616870924e-17, 3.06161699786838301793e-17, 1.39033110312309984516e-17,
+                               6.12323399573676603587e-17};
+// Coefficients of atan(t) = t - t^3 (A0 + A1 t^2 + ...) on |t| <= 7/16, a minimax fit.
+constexpr double AtanPoly[11] = {3.33333333333329318027e-01,  -1.99999999998764832476e-01, 1.42857142725034663711e-01,
+                                 -1.11111104054623557880e-01, 9.09088713343650656196e-02,  -7.69187620504482999495e-02,
+                                 6.66107313738753120669e-02,  -5.83357013379057348645e-02, 4.97687799461593236017e-02,
+                                 -3.65315727442169155270e-02, 1.62858201153657823623e-02};
+constexpr double PiHigh = 3.1415926535897931160e+00;
+constexpr double PiLow = 1.2246467991473531772e-16;
+
+// atan of a ratio a >= 0: reduced by atan(a) = atan(c) + atan((a - c) / (1 + a c)) for c = 0, 0.5, 1, 1.5 or
+// infinity, the polynomial taken on the rest in two interleaved halves.
+double ArcTanOfRatio(double a) {
+    int id = -1;
+    if (a >= 7.378697629483821e19) return AtanHigh[3] + AtanLow[3];  // 2^66: atan is pi/2 to rounding
+    if (a >= 0.4375) {
+        if (a < 1.1875) {
+            if (a < 0.6875) {
+                id = 0;
+                a = (2 * a - 1) / (2 + a);
+            } else {
+                id = 1;
+                a = (a - 1) / (a + 1);
+            }
+        } else if (a < 2.4375) {
+            id = 2;
+            a = (a - 1.5) / (1 + 1.5 * a);
+        } else {
+            id = 3;
+            a = -1 / a;
+        }
+    } else if (a < 7.450580596923828e-09) {  // 2^-27: atan(a) is a to rounding
+        return a;
+    }
+    const double z = a * a, w = z * z;
+    const double s1 =
+        z * (AtanPoly[0] +
+             w * (AtanPoly[2] + w * (AtanPoly[4] + w * (AtanPoly[6] + w * (AtanPoly[8] + w * AtanPoly[10])))));
+    const double s2 = w * (AtanPoly[1] + w * (AtanPoly[3] + w * (AtanPoly[5] + w * (AtanPoly[7] + w * AtanPoly[9]))));
+    if (id < 0) return a - a * (s1 + s2);
+    return AtanHigh[id] - ((a * (s1 + s2) - AtanLow[id]) - a);
+}
+
+}  // namespace
+
+double ArcTan2Quick(double y, double x) {
+    if (y == 0 || x == 0 || !std::isfinite(y) || !std::isfinite(x)) return std::atan2(y, x);
+    const double z = ArcTanOfRatio(std::fabs(y / x));
+    if (x > 0) return y > 0 ? z : -z;
+    return y > 0 ? PiHigh - (z - PiLow) : (z - PiLow) - PiHigh;
+}
+
 double CoshX(double x) { return (std::exp(x) + std::exp(-x)) / 2; }
 double SinhX(double x) { return (std::exp(x) - std::exp(-x)) / 2; }
 

@@ -41,13 +41,10 @@ double DampingFactor(int e) {
     return h;
 }
 
-// Phase advance of a step from beta0, alpha0 to beta1 through a matrix with entries m11, m12, in [0, 2 pi).
-double PhaseStep(double m11, double m12, double beta0, double alpha0, double beta1) {
-    const double s = m12 / std::sqrt(beta0 * beta1);
-    const double c = m11 * std::sqrt(beta0 / beta1) - alpha0 * s;
-    // The angle of (c, s) in [0, 2 pi) in double precision (the extended-precision helper costs a third of the
-    // propagation and agrees to rounding).
-    const double a = std::atan2(s, c);
+// Phase advance of a step from beta0, alpha0 through a matrix with entries m11, m12, in [0, 2 pi): the angle of
+// (m11 beta0 - alpha0 m12, m12), which is (cos, sin) of the advance scaled by sqrt(beta0 beta1) > 0.
+double PhaseStep(double m11, double m12, double beta0, double alpha0) {
+    const double a = ArcTan2Quick(m12, m11 * beta0 - alpha0 * m12);
     return a < 0 ? a + 2 * std::numbers::pi : a;
 }
 
@@ -91,7 +88,7 @@ void StepPlane(const PlaneTables& t, int e, double m11, double m12, double m16, 
     g = (1 + alpha1 * alpha1) / beta1;
     t.disp[o + 1] = m11 * d + m12 * s + m16;
     t.dispPrime[o + 1] = m21 * d + m22 * s + m26;
-    t.mu[o + 1] = t.mu[o] + PhaseStep(m11, m12, beta, alpha, beta1);
+    t.mu[o + 1] = t.mu[o] + PhaseStep(m11, m12, beta, alpha);
 }
 
 void CarryBeamState(int e, bool rfCavity, double h) {

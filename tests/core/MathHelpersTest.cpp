@@ -1,7 +1,9 @@
 // Math helpers: arc tangents of a point, the guarded tangent, and the ratios at and around the switch to
 // their Taylor series.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "core/MathHelpers.h"
 #include "support/TestSupport.h"
@@ -36,6 +38,45 @@ TEST_F(MathHelpersTest, ArcTangentsCoverEveryQuadrantAndAxis) {
     }
     EXPECT_EQ(ArcTan2Full(-1, 0), 4.71238898038469);
     EXPECT_EQ(ArcTan2Half(0, -1), Pi);
+}
+
+// The polynomial arc tangent stays within two ulps of the exact angle (long double reference) over every
+// quadrant, ratios from 2^-40 to 2^40 and points near each reduction boundary; zeros, infinities and NaN give
+// exactly the library's value.
+TEST_F(MathHelpersTest, QuickArcTangentAgreesWithTheExactAngle) {
+    double worst = 0;
+    auto check = [&](double y, double x) {
+        const long double exact = atan2l(y, x);
+        const double r = static_cast<double>(exact);
+        const double ulp = std::nextafter(std::fabs(r), INFINITY) - std::fabs(r);
+        const double err = static_cast<double>(std::fabs(static_cast<long double>(ArcTan2Quick(y, x)) - exact) / ulp);
+        worst = std::max(worst, err);
+        if (err > 2) ADD_FAILURE() << "atan2(" << y << ", " << x << ") off by " << err << " ulp";
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const double a = -std::numbers::pi + 2 * std::numbers::pi * (k + 0.37) / 20000;
+        check(std::sin(a), std::cos(a));
+        check(1e-3 * std::sin(a), 1e-3 * std::cos(a));
+    }
+    for (double ratio : {0.4375, 0.6875, 1.1875, 2.4375, 7.450580596923828e-09, 7.378697629483821e19})
+        for (double f : {1 - 1e-15, 1.0, 1 + 1e-15})
+            for (double sx : {1.0, -1.0})
+                for (double sy : {1.0, -1.0}) check(sy * ratio * f, sx);
+    for (int e = -40; e <= 40; ++e)
+        for (double m : {0.3, 0.77, 1.9}) {
+            check(std::ldexp(m, e), 1.0);
+            check(-1.0, std::ldexp(m, e));
+        }
+    EXPECT_LT(worst, 2.0);
+    const double inf = INFINITY, nan = NAN;
+    for (auto [y, x] : {std::pair{0.0, 1.0}, {-0.0, 1.0}, {0.0, -1.0}, {-0.0, -1.0}, {1.0, 0.0}, {-1.0, -0.0},
+                        {inf, 1.0}, {1.0, -inf}, {inf, -inf}, {-inf, inf}}) {
+        const double lib = std::atan2(y, x), quick = ArcTan2Quick(y, x);
+        EXPECT_EQ(lib, quick) << y << ", " << x;
+        EXPECT_EQ(std::signbit(lib), std::signbit(quick)) << y << ", " << x;
+    }
+    EXPECT_TRUE(std::isnan(ArcTan2Quick(nan, 1.0)));
+    EXPECT_TRUE(std::isnan(ArcTan2Quick(1.0, nan)));
 }
 
 TEST_F(MathHelpersTest, TanSafeAndHyperbolics) {
