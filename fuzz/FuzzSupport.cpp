@@ -274,6 +274,28 @@ std::size_t SizeOf(const T& v) {
 template <class T>
 constexpr bool Plain = IsSpan<T> || std::is_trivially_copyable_v<T>;
 
+// Whether n bytes at a and b are equal. The sanitizer's memcmp also reads the shadow of both blocks; the
+// state's tables are never poisoned, so this compare reads them alone, 64 words at a time without a branch
+// inside the block.
+__attribute__((no_sanitize("address", "undefined"))) bool SameBytes(const void* a, const void* b, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(a);
+    const auto* q = static_cast<const unsigned char*>(b);
+    constexpr std::size_t Block = 64 * sizeof(std::uint64_t);
+    for (; n >= Block; n -= Block, p += Block, q += Block) {
+        std::uint64_t diff = 0;
+        for (std::size_t k = 0; k < Block; k += sizeof(std::uint64_t)) {
+            std::uint64_t x, y;
+            __builtin_memcpy(&x, p + k, sizeof x);
+            __builtin_memcpy(&y, q + k, sizeof y);
+            diff |= x ^ y;
+        }
+        if (diff != 0) return false;
+    }
+    unsigned char rest = 0;
+    for (std::size_t k = 0; k < n; ++k) rest |= static_cast<unsigned char>(p[k] ^ q[k]);
+    return rest == 0;
+}
+
 // Whether the values of v equal those of the bytes was (of the same size); the bytes may differ in padding and
 // in the characters past a text's end.
 template <class T>
@@ -291,22 +313,34 @@ bool SameValues(const T& v, const unsigned char* was) {
     }
 }
 
+// The size of one slot of a table or span, 0 for any other object.
+template <class T>
+constexpr std::size_t SlotSize() {
+    if constexpr (IsSpan<T>) return sizeof(typename T::element_type);
+    else if constexpr (requires(const T& t) { T::size; t.begin(); }) return sizeof(*std::declval<const T&>().begin());
+    else return 0;
+}
+
+// Whether n bytes at p are slots of k bytes that all equal the first.
+bool Uniform(const unsigned char* p, std::size_t n, std::size_t k) {
+    return k != 0 && n > k && n % k == 0 && SameBytes(p + k, p, n - k);
+}
+
 void TSnapshot::Take() {
-    std::size_t bytes = 0;
-    ForEachState(
-        [&](const char*, const auto& v) {
-            if constexpr (Plain<std::remove_cvref_t<decltype(v)>>) bytes += SizeOf(v);
-        },
-        rows_);
-    raw_.resize(bytes);
+    // A table whose slots all hold one value (most of a fresh state) keeps that slot only: a later
+    // comparison then reads the live table alone, not a copy of it too.
+    raw_.clear();
+    uniform_.clear();
     lists_.clear();
-    std::size_t at = 0;
     ForEachState(
         [&](const char*, const auto& v) {
             using T = std::remove_cvref_t<decltype(v)>;
             if constexpr (Plain<T>) {
-                std::memcpy(raw_.data() + at, BytesOf(v), SizeOf(v));
-                at += SizeOf(v);
+                const auto* p = static_cast<const unsigned char*>(BytesOf(v));
+                const std::size_t n = SizeOf(v), k = SlotSize<T>();
+                const bool same = Uniform(p, n, k);
+                uniform_.push_back(same);
+                raw_.insert(raw_.end(), p, p + (same ? k : n));
             } else {
                 CheckListType<T>();
                 lists_.push_back(v);
@@ -315,18 +349,31 @@ void TSnapshot::Take() {
         rows_);
 }
 
+namespace {
+// The live bytes of an object equal its kept bytes: a copy of them, or the one slot of a uniform table.
+bool SameAsKept(const unsigned char* live, std::size_t n, const unsigned char* kept, std::size_t k, bool uniform) {
+    if (!uniform) return SameBytes(live, kept, n);
+    return SameBytes(live, kept, k) && SameBytes(live + k, live, n - k);
+}
+}  // namespace
+
 std::string TSnapshot::FirstChange() const {
     std::string changed;
-    std::size_t at = 0, list = 0;
+    std::size_t at = 0, list = 0, object = 0;
     ForEachState(
         [&](const char* name, const auto& v) {
             using T = std::remove_cvref_t<decltype(v)>;
             if constexpr (Plain<T>) {
+                const std::size_t n = SizeOf(v), k = SlotSize<T>();
+                const bool uniform = uniform_[object++];
                 const unsigned char* was = raw_.data() + at;
-                at += SizeOf(v);
-                if (!changed.empty() || std::memcmp(BytesOf(v), was, SizeOf(v)) == 0) return;
+                at += uniform ? k : n;
+                const auto* live = static_cast<const unsigned char*>(BytesOf(v));
+                if (!changed.empty() || SameAsKept(live, n, was, k, uniform)) return;
                 // The bytes differ: the values may still agree.
-                if (!SameValues(v, was)) changed = name;
+                std::vector<unsigned char> whole(was, was + (uniform ? k : n));
+                while (whole.size() < n) whole.insert(whole.end(), was, was + k);
+                if (!SameValues(v, whole.data())) changed = name;
             } else {
                 if (changed.empty() && v != lists_[list]) changed = name;
                 ++list;
@@ -337,17 +384,23 @@ std::string TSnapshot::FirstChange() const {
 }
 
 void TSnapshot::Restore() const {
-    std::size_t at = 0, list = 0;
+    std::size_t at = 0, list = 0, object = 0;
     ForEachState(
         [&](const char*, auto&& v) {
             using T = std::remove_cvref_t<decltype(v)>;
             if constexpr (Plain<T>) {
+                const std::size_t n = SizeOf(v), k = SlotSize<T>();
+                const bool uniform = uniform_[object++];
                 const unsigned char* was = raw_.data() + at;
-                const std::size_t n = SizeOf(v);
-                at += n;
+                at += uniform ? k : n;
                 // Only what changed is written: most of the state is as it was.
-                void* live = const_cast<void*>(BytesOf(v));
-                if (std::memcmp(live, was, n) != 0) std::memcpy(live, was, n);
+                auto* live = static_cast<unsigned char*>(const_cast<void*>(BytesOf(v)));
+                if (SameAsKept(live, n, was, k, uniform)) return;
+                if (!uniform) {
+                    std::memcpy(live, was, n);
+                } else {
+                    for (std::size_t o = 0; o < n; o += k) std::memcpy(live + o, was, k);
+                }
             } else {
                 v = lists_[list++];
             }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace latticor {
@@ -138,23 +139,44 @@ std::size_t LeadingBytes(int rows) {
 }
 }  // namespace
 
+namespace {
+// The block of the last roll-back copy, taken again by the next: a lattice read keeps up to some megabytes of
+// rows, and a fresh block each time costs more in page faults and zero-filling than the copy itself.
+std::unique_ptr<unsigned char[]> SpareBlock;
+std::size_t SpareSize = 0;
+}  // namespace
+
 TStateBackup::HeldRows::HeldRows(int n) : rows(n) {
     std::size_t total = 0;
     ForEachRowTable([&](auto& t, RowRole) { total += LeadingBytes<std::remove_reference_t<decltype(t)>>(rows); });
-    bytes.resize(total);
+    if (SpareBlock && SpareSize >= total) {
+        bytes = std::move(SpareBlock);
+        size = SpareSize;
+        SpareSize = 0;
+    } else {
+        bytes = std::make_unique_for_overwrite<unsigned char[]>(total);
+        size = total;
+    }
     std::size_t at = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         const std::size_t k = LeadingBytes<std::remove_reference_t<decltype(t)>>(rows);
-        std::memcpy(bytes.data() + at, t.begin(), k);
+        std::memcpy(bytes.get() + at, t.begin(), k);
         at += k;
     });
+}
+
+TStateBackup::HeldRows::~HeldRows() {
+    if (size > SpareSize) {
+        SpareBlock = std::move(bytes);
+        SpareSize = size;
+    }
 }
 
 void TStateBackup::HeldRows::Restore() const {
     std::size_t at = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         const std::size_t k = LeadingBytes<std::remove_reference_t<decltype(t)>>(rows);
-        std::memcpy(static_cast<void*>(t.begin()), bytes.data() + at, k);
+        std::memcpy(static_cast<void*>(t.begin()), bytes.get() + at, k);
         at += k;
     });
 }

@@ -175,9 +175,13 @@ private:
     // Rows 1..rows of every per-position table as one block of bytes (each table's slots lie together).
     struct HeldRows final : Held {
         explicit HeldRows(int rows);
+        ~HeldRows() override;
+        HeldRows(const HeldRows&) = delete;
+        HeldRows& operator=(const HeldRows&) = delete;
         void Restore() const override;
         int rows;
-        std::vector<unsigned char> bytes;
+        std::unique_ptr<unsigned char[]> bytes;
+        std::size_t size = 0;  // the block's size, at least the rows' bytes
     };
     std::vector<std::unique_ptr<Held>> held_;
 };

@@ -892,21 +892,30 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
     EXPECT_EQ(status, ENOENT);
 }
 
-// A fuzz finding: a short file that announces 2010 units is refused after its last line, with the tables as
-// they were (before the reader stopped at the first error it read every announced record to the end).
+// Fuzz findings: short files that announce 2010 units are refused after their last line, with the tables as
+// they were (before the reader stopped at the first error it read every announced record to the end; the
+// second took too long in the roll-back copy of the rows it would write). Read twice, so that the second read's
+// roll-back copy is made in the block of the first.
 TEST_F(LatticeFileTest, ShortFileAnnouncingThousandsOfUnitsIsRefusedAndChangesNothing) {
-    ResetAllTables();
-    UnitCount = 2;
-    UnitName[1] = "KEEP1";
-    UnitName[2000] = "KEEP2000";
-    int status = -1;
-    ReadLatticeFile(std::string(LATTICOR_TEST_DATA) + "/../../fuzz/findings/lattice/short-file-announcing-2010-units",
-                    status, true);
-    EXPECT_NE(status, 0);
-    EXPECT_EQ(UnitCount, 2);
-    EXPECT_EQ(UnitName[1].view(), "KEEP1");
-    EXPECT_EQ(UnitName[2000].view(), "KEEP2000");
-    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    for (const char* finding : {"short-file-announcing-2010-units", "short-file-with-mpole-announcing-2010-units"}) {
+        SCOPED_TRACE(finding);
+        ResetAllTables();
+        UnitCount = 2;
+        UnitName[1] = "KEEP1";
+        UnitName[2000] = "KEEP2000";
+        QuadK[2011] = 0.5;
+        for (int pass = 1; pass <= 2; ++pass) {
+            int status = -1;
+            ReadLatticeFile(std::string(LATTICOR_TEST_DATA) + "/../../fuzz/findings/lattice/" + finding, status,
+                            true);
+            EXPECT_NE(status, 0);
+            EXPECT_EQ(UnitCount, 2);
+            EXPECT_EQ(UnitName[1].view(), "KEEP1");
+            EXPECT_EQ(UnitName[2000].view(), "KEEP2000");
+            EXPECT_EQ(QuadK[2011], 0.5);
+            EXPECT_FALSE(StatusFlags[LatticePresent]);
+        }
+    }
 }
 
 TEST_F(LatticeFileTest, NewerFormatReadsAsFormat40WhenAccepted) {

@@ -165,6 +165,33 @@ TEST_F(UnitRowTest, RollBackOfLeadingRowsRestoresThoseRowsOnly) {
     }
 }
 
+// Copies of leading rows reuse the block of an earlier copy: a smaller copy in a larger block, a copy made
+// while another lives (nested roll-backs, the inner one refused) and a larger one after both each write back
+// their own rows.
+TEST_F(UnitRowTest, RollBacksInReusedBlocksRestoreTheirOwnRows) {
+    for (int r = 1; r <= 6; ++r) FillRow(r, r);
+    { TStateBackup big; big.KeepRowTables(6); }  // leaves its block for the next copy
+    TStateBackup outer;
+    outer.KeepRowTables(3);
+    for (int r = 1; r <= 6; ++r) FillRow(r, 8);
+    {
+        TStateBackup inner;
+        inner.KeepRowTables(5);
+        for (int r = 1; r <= 6; ++r) FillRow(r, 9);
+        inner.Restore();
+    }
+    for (int r = 1; r <= 5; ++r) EXPECT_EQ(Mismatches(r, 8, 8, 8), std::set<int>{}) << "inner, row " << r;
+    EXPECT_EQ(Mismatches(6, 9, 9, 9), std::set<int>{});
+    outer.Restore();
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(Mismatches(r, r, r, r), std::set<int>{}) << "outer, row " << r;
+    for (int r = 4; r <= 5; ++r) EXPECT_EQ(Mismatches(r, 8, 8, 8), std::set<int>{}) << "outer, row " << r;
+    TStateBackup last;
+    last.KeepRowTables(MaxPositions - 1);
+    for (int r = 1; r <= 6; ++r) FillRow(r, 2);
+    last.Restore();
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(Mismatches(r, r, r, r), std::set<int>{}) << "last, row " << r;
+}
+
 TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
     for (int r = 1; r <= 3; ++r) FillRow(r, r);
     int status = 0;
