@@ -2,6 +2,7 @@
 #include "optics/LatticeProducts.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "core/Globals.h"
 
@@ -158,12 +159,44 @@ double DispersionCorrectedR56(int i) {
     return R51[i] * DispX[i] + R52[i] * DispPrimeX[i] + R53[i] * DispZ[i] + R54[i] * DispPrimeZ[i] + R56[i];
 }
 
+namespace {
+
+// A unit whose matrix couples nothing and keeps dp/p (R61..R64 and R65 zero, R66 one): its plane blocks
+// multiply the decoupled product exactly as its full matrix multiplies those entries of the full product.
+bool PlainPlaneUnit(int i) {
+    const double coupling = std::fabs(R13[i]) + std::fabs(R14[i]) + std::fabs(R15[i]) + std::fabs(R23[i]) +
+                            std::fabs(R24[i]) + std::fabs(R25[i]) + std::fabs(R31[i]) + std::fabs(R32[i]) +
+                            std::fabs(R35[i]) + std::fabs(R41[i]) + std::fabs(R42[i]) + std::fabs(R45[i]) +
+                            std::fabs(R61[i]) + std::fabs(R62[i]) + std::fabs(R63[i]) + std::fabs(R64[i]);
+    return coupling == 0 && R65[i] == 0 && R66[i] == 1;
+}
+
+}  // namespace
+
 void StoreLatticeProducts(int n) {
     TMatrix6 M;
-    MatrixProductRange(1, n, M);
+    LoadElemMatrix(1, M);
+    // While every unit is plain the decoupled product is the plane blocks of the full one, term for term (its
+    // fixed third rows are row 6 of the full product, which stays (0, 0, 0, 0, 0, 1); a NaN or infinity that
+    // reached it shows there at the end). The first unit's blocks are taken as a drift for a skew quadrupole or
+    // solenoid, so those take the separate product.
+    const std::string_view first = UnitType[1].view();
+    bool plain = first != "SKEWQ" && first != "SOLEN" && PlainPlaneUnit(1);
+    for (int k = 2; k <= n; ++k) {
+        plain = plain && PlainPlaneUnit(k);
+        PremultElemMatrix(k, M);
+    }
     StoreElemMatrix(M, n + 1);
+    plain = plain && M(6, 1) == 0 && M(6, 2) == 0 && M(6, 3) == 0 && M(6, 4) == 0 && M(6, 6) == 1;
     TMatrix6 MX, MZ;
-    DecoupledProductRange(1, n, MX, MZ);
+    if (plain) {
+        MX(1, 1) = M(1, 1); MX(1, 2) = M(1, 2); MX(1, 3) = M(1, 6);
+        MX(2, 1) = M(2, 1); MX(2, 2) = M(2, 2); MX(2, 3) = M(2, 6);
+        MZ(1, 1) = M(3, 3); MZ(1, 2) = M(3, 4); MZ(1, 3) = M(3, 6);
+        MZ(2, 1) = M(4, 3); MZ(2, 2) = M(4, 4); MZ(2, 3) = M(4, 6);
+    } else {
+        DecoupledProductRange(1, n, MX, MZ);
+    }
     StoreDecoupledMatrix(MX, MZ, n + 2);
 }
 

@@ -1,6 +1,8 @@
 // Products of element matrices over stretches of the lattice (with wrap-round), the decoupled and the
 // longitudinal products, and the block routines of the sigma-matrix code.
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 #include "OpticsTestSupport.h"
 #include "core/Globals.h"
@@ -70,6 +72,58 @@ TEST_F(LatticeProductsTest, DecoupledProductTreatsCoupledUnitsAsTheRuleSays) {
     DecoupledProductRange(3, 3, MX, MZ);
     EXPECT_EQ(MX(1, 1), Distinct(3)(1, 1));
     EXPECT_EQ(MZ(2, 2), Distinct(3)(4, 4));
+}
+
+// The stored decoupled product of the whole lattice equals the separate decoupled product entry for entry,
+// whether it is read from the full product (every unit uncoupled with R65 = 0, R66 = 1) or formed apart: a
+// plain lattice, one with a cavity's R65 and R66, a coupled unit, a skew quadrupole first, a NaN in row 5.
+TEST_F(LatticeProductsTest, StoredDecoupledProductEqualsTheSeparateOne) {
+    // Uncoupled matrices: the plane blocks, row 5 in full and R65, R66 of a unit without RF.
+    auto plainUnit = [](int i) {
+        TMatrix6 M = Distinct(i);
+        for (auto [r, c] : {std::pair{1, 3}, {1, 4}, {1, 5}, {2, 3}, {2, 4}, {2, 5}, {3, 1}, {3, 2}, {3, 5},
+                            {4, 1}, {4, 2}, {4, 5}, {6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}})
+            M(r, c) = 0;
+        M(6, 6) = 1;
+        return M;
+    };
+    struct Case {
+        const char* what;
+        int unit;  // 0: none changed
+        void (*change)(TMatrix6&);
+        const char* type;
+    };
+    const Case cases[] = {
+        {"every unit plain", 0, nullptr, "QUADR"},
+        {"a cavity's R65", 4, [](TMatrix6& M) { M(6, 5) = 0.02; }, "RFCAV"},
+        {"an accelerating cavity's R66", 4, [](TMatrix6& M) { M(6, 6) = 0.98; }, "RFCAV"},
+        {"a coupled unit", 3, [](TMatrix6& M) { M(1, 3) = 0.01; }, "QUADR"},
+        {"a skew quadrupole first", 1, [](TMatrix6&) {}, "SKEWQ"},
+        {"a NaN in row 5", 2, [](TMatrix6& M) { M(5, 1) = NAN; }, "QUADR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int n = 7;
+        for (int i = 1; i <= n; ++i) {
+            AddUnit(i, "QUADR", "Q" + std::to_string(i), 0.5);
+            TMatrix6 M = plainUnit(i);
+            if (i == c.unit) {
+                UnitType[i] = c.type;
+                c.change(M);
+            }
+            StoreElemMatrix(M, i);
+        }
+        StoreLatticeProducts(n);
+        TMatrix6 MX, MZ;
+        DecoupledProductRange(1, n, MX, MZ);
+        const TMatrix6 stored = MatrixAt(n + 2);
+        auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+        for (auto [r, c2, want] : {std::tuple{1, 1, MX(1, 1)}, {1, 2, MX(1, 2)}, {1, 6, MX(1, 3)},
+                                   {2, 1, MX(2, 1)}, {2, 2, MX(2, 2)}, {2, 6, MX(2, 3)}, {3, 3, MZ(1, 1)},
+                                   {3, 4, MZ(1, 2)}, {3, 6, MZ(1, 3)}, {4, 3, MZ(2, 1)}, {4, 4, MZ(2, 2)},
+                                   {4, 6, MZ(2, 3)}})
+            EXPECT_TRUE(same(stored(r, c2), want)) << r << c2 << ": " << stored(r, c2) << " against " << want;
+    }
 }
 
 TEST_F(LatticeProductsTest, StoreDecoupledMatrixClearsCrossTermsAndKeepsRowsFiveAndSix) {
