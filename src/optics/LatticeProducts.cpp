@@ -47,7 +47,11 @@ void PremultUncoupled(std::size_t o, TMatrix6& M) {
 
 }  // namespace
 
-void PremultElemMatrix(int i, TMatrix6& M) {
+namespace {
+
+// M := R(i) x M; true when unit i couples nothing and keeps dp/p (R61..R65 zero, R66 one), so that its plane
+// blocks multiply the decoupled product exactly as its full matrix multiplies those entries of the full product.
+bool PremultReportingPlain(int i, TMatrix6& M) {
     if (i < PosTable::low || i > PosTable::high) ThrowRangeError(i, PosTable::low, PosTable::high);
     const std::size_t o = static_cast<std::size_t>(i - PosTable::low);
     auto at = [o](const PosTable& t) { return std::fabs(t.begin()[o]); };
@@ -56,7 +60,7 @@ void PremultElemMatrix(int i, TMatrix6& M) {
                             at(R35) + at(R41) + at(R42) + at(R45) + at(R61) + at(R62) + at(R63) + at(R64);
     if (coupling == 0) {
         PremultUncoupled(o, M);
-        return;
+        return R65.begin()[o] == 0 && R66.begin()[o] == 1;
     }
     TMatrix6 R;
     LoadElemMatrix(i, R);
@@ -85,7 +89,12 @@ void PremultElemMatrix(int i, TMatrix6& M) {
         out[4] = w4;
         out[5] = w5;
     }
+    return false;
 }
+
+}  // namespace
+
+void PremultElemMatrix(int i, TMatrix6& M) { PremultReportingPlain(i, M); }
 
 void MatrixProductRange(int a, int b, TMatrix6& M) {
     LoadElemMatrix(a, M);
@@ -159,20 +168,6 @@ double DispersionCorrectedR56(int i) {
     return R51[i] * DispX[i] + R52[i] * DispPrimeX[i] + R53[i] * DispZ[i] + R54[i] * DispPrimeZ[i] + R56[i];
 }
 
-namespace {
-
-// A unit whose matrix couples nothing and keeps dp/p (R61..R64 and R65 zero, R66 one): its plane blocks
-// multiply the decoupled product exactly as its full matrix multiplies those entries of the full product.
-bool PlainPlaneUnit(int i) {
-    const double coupling = std::fabs(R13[i]) + std::fabs(R14[i]) + std::fabs(R15[i]) + std::fabs(R23[i]) +
-                            std::fabs(R24[i]) + std::fabs(R25[i]) + std::fabs(R31[i]) + std::fabs(R32[i]) +
-                            std::fabs(R35[i]) + std::fabs(R41[i]) + std::fabs(R42[i]) + std::fabs(R45[i]) +
-                            std::fabs(R61[i]) + std::fabs(R62[i]) + std::fabs(R63[i]) + std::fabs(R64[i]);
-    return coupling == 0 && R65[i] == 0 && R66[i] == 1;
-}
-
-}  // namespace
-
 void StoreLatticeProducts(int n) {
     TMatrix6 M;
     LoadElemMatrix(1, M);
@@ -181,11 +176,12 @@ void StoreLatticeProducts(int n) {
     // reached it shows there at the end). The first unit's blocks are taken as a drift for a skew quadrupole or
     // solenoid, so those take the separate product.
     const std::string_view first = UnitType[1].view();
-    bool plain = first != "SKEWQ" && first != "SOLEN" && PlainPlaneUnit(1);
-    for (int k = 2; k <= n; ++k) {
-        plain = plain && PlainPlaneUnit(k);
-        PremultElemMatrix(k, M);
+    bool plain = first != "SKEWQ" && first != "SOLEN";
+    {
+        TMatrix6 spare = TMatrix6::Identity();  // unit 1 starts the product; this only tells whether it is plain
+        plain = PremultReportingPlain(1, spare) && plain;
     }
+    for (int k = 2; k <= n; ++k) plain = PremultReportingPlain(k, M) && plain;
     StoreElemMatrix(M, n + 1);
     plain = plain && M(6, 1) == 0 && M(6, 2) == 0 && M(6, 3) == 0 && M(6, 4) == 0 && M(6, 6) == 1;
     TMatrix6 MX, MZ;
