@@ -24,8 +24,8 @@ double TanSafe(double x);
 double ArcTan2Full(double y, double x);
 // Angle of the point (x, y) in (-pi, pi]; ordinate first.
 double ArcTan2Half(double y, double x);
-// atan2(y, x) from a reduction to four intervals and a fixed odd polynomial, within about an ulp of the exact
-// angle and several times cheaper than the library's; zeros, infinities and NaN take the library's path.
+// atan2(y, x) from a reduction to four intervals and a fixed odd polynomial, within 1.5 ulp of the exact
+// angle at about half the cost of the library's; zeros, infinities and NaN take the library's path.
 double ArcTan2Quick(double y, double x);
 double CoshX(double x);
 double SinhX(double x);
