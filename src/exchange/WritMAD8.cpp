@@ -134,7 +134,7 @@ public:
         } else if (type == "SOLEN") {
             out.push_back(n + ": SOLENOID, L=" + L + ", KS=" + F(SolenoidKOf(i)) + ";");
         } else if (type == "THINQ") {
-            out.push_back(n + ": MULTIPOLE, K1L=" + F(-ThinQuadKLOf(i)) + Tilt(i) + ";");
+            out.push_back(n + ": MULTIPOLE, KNL=" + ComponentList(1, -ThinQuadKLOf(i)) + Tilt(i) + ";");
         } else if (type == "MPOLE") {
             Multipole(i, n);
         } else if (type == "SBEND" || type == "RBEND") {
@@ -183,10 +183,16 @@ private:
         }
         const int c = std::abs(order) - 1;
         const bool skew = order < 0;
-        const double v = MadxMultipoleSign(skew, strict_, c) * MultipoleKnLOf(i);
-        const std::string k = std::to_string(c);
-        r_.FileLines.push_back(n + ": MULTIPOLE, K" + k + "L=" + F(v) + (skew ? ", T" + k : std::string()) + Tilt(i) +
-                               ";");
+        const int sign = skew ? MadxSkewComponentSign(strict_, c) : MadxMultipoleSign(false, strict_, c);
+        r_.FileLines.push_back(n + ": MULTIPOLE, " + (skew ? "KSL=" : "KNL=") +
+                               ComponentList(c, sign * MultipoleKnLOf(i)) + Tilt(i) + ";");
+    }
+
+    // MAD-X's list of multipole components with the single component v of order n: {0, ..., v}.
+    static std::string ComponentList(int n, double v) {
+        std::string list = "{";
+        for (int k = 0; k < n; ++k) list += "0, ";
+        return list + F(v) + "}";
     }
 
     // A bend as an SBEND: the written angle a, the edge angles signed so that MAD-X's h tan E equals the
@@ -279,7 +285,7 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
 
         TMadxWriter w(strictSigns, result);
         auto& out = result.FileLines;
-        out.push_back("TITLE \"" + title + " " + std::string(timeText) + "\";");
+        out.push_back("TITLE, \"" + title + " " + std::string(timeText) + "\";");
         out.emplace_back(Separator);
         out.push_back("BEAM, PARTICLE=" + particle + ", MASS=" + F(RestMass) + ", CHARGE=" + std::to_string(ChargeState) +
                       ", PC=" + F(MassNumber * Momentum[1]) + ";");

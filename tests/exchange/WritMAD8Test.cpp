@@ -93,7 +93,7 @@ class WritMAD8Test : public LatticorTest {};
 
 TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
     BuildEveryType();
-    const std::vector<std::string> head = {"TITLE \"test ring 12:34:56\";", "\r\n",
+    const std::vector<std::string> head = {"TITLE, \"test ring 12:34:56\";", "\r\n",
                                            "BEAM, PARTICLE=proton, MASS=0.938255, CHARGE=1, PC=1.5;", "\r\n"};
     // The definitions, with the lines that differ for strict signs beside them.
     struct Def {
@@ -114,10 +114,10 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {"QS: SBEND, L=0.4, K1=-0.8, K2=-2.5;", "QS: SBEND, L=0.4, K1=-0.8, K2=2.5;"},
         {"SX: SEXTUPOLE, L=0.2, K2=3, TILT=0.1;", "SX: SEXTUPOLE, L=0.2, K2=-3, TILT=-0.1;"},
         {"SO: SOLENOID, L=2, KS=0.4;", ""},
-        {"TQ: MULTIPOLE, K1L=0.05;", ""},
-        {"MP1: MULTIPOLE, K0L=0.001;", "MP1: MULTIPOLE, K0L=-0.001;"},
-        {"MP3: MULTIPOLE, K2L=0.4;", "MP3: MULTIPOLE, K2L=-0.4;"},
-        {"MPS: MULTIPOLE, K1L=0.02, T1;", "MPS: MULTIPOLE, K1L=-0.02, T1;"},
+        {"TQ: MULTIPOLE, KNL={0, 0.05};", ""},
+        {"MP1: MULTIPOLE, KNL={0.001};", "MP1: MULTIPOLE, KNL={-0.001};"},
+        {"MP3: MULTIPOLE, KNL={0, 0, 0.4};", "MP3: MULTIPOLE, KNL={0, 0, -0.4};"},
+        {"MPS: MULTIPOLE, KSL={0, 0.02};", "MPS: MULTIPOLE, KSL={0, -0.02};"},
         {"MP0: MULTIPOLE;", ""},
         {"B: SBEND, L=2, ANGLE=0.1, ", "B: SBEND, L=2, ANGLE=-0.1, "},
         {" K1=0.1, E1=0.05, E2=0.04, ", " K1=0.1, E1=-0.05, E2=-0.04, "},
@@ -290,7 +290,7 @@ TEST_F(WritMAD8Test, SavedFileEndsItsLinesWithCrLf) {
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
     EXPECT_EQ(content, Joined(r.FileLines));
-    EXPECT_TRUE(content.starts_with("TITLE \"test ring 12:34:56\";\r\n\r\n\r\nBEAM, "))
+    EXPECT_TRUE(content.starts_with("TITLE, \"test ring 12:34:56\";\r\n\r\n\r\nBEAM, "))
         << "a separator gives two empty lines";
     for (std::size_t k = 0; k < content.size(); ++k)
         if (content[k] == '\n') {
