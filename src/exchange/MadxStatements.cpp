@@ -64,7 +64,8 @@ std::string WithMissingCommas(std::string_view raw) {
             if (depth == 0 && b > a && IsLetter(raw[a]) && assigns && EndsOperand(last) &&
                 !(e + 1 < raw.size() && raw[e] == '=' && raw[e + 1] == '='))
                 r += ',';
-            r += c;
+            r.append(raw.substr(k, a - k));
+            k = a - 1;
             continue;
         }
         if (c == '"' || c == '\'') quote = c;
