@@ -53,12 +53,8 @@ std::string Joined(const std::vector<std::string>& lines) {
     return s;
 }
 
-// One unit of every type; the names include one to edit, one without a name and repeated ones.
-void BuildEveryType() {
-    int i = 0;
-    Unit(++i, "D1", "DRIFT", 1.5);
-    Unit(++i, "SC", "SCATR", 0.2);
-    Unit(++i, "MX", "MATRX", 0.1);
+// A marker, the monitors and the correctors as units i + 1, i + 2, ...; returns the last unit.
+int MarkerMonitorsCorrectors(int i) {
     Unit(++i, "M1", "MARK", 0);
     Unit(++i, "PH", "HPU", 0);
     Unit(++i, "PHV", "HVPU", 0.1);
@@ -66,6 +62,16 @@ void BuildEveryType() {
     Unit(++i, "CH", "HCORR", 0.2);
     Unit(++i, "CV", "VCORR", 0.2);
     Unit(++i, "CHV", "HVCOR", 0.3);
+    return i;
+}
+
+// One unit of every type; the names include one to edit, one without a name and repeated ones.
+void BuildEveryType() {
+    int i = 0;
+    Unit(++i, "D1", "DRIFT", 1.5);
+    Unit(++i, "SC", "SCATR", 0.2);
+    Unit(++i, "MX", "MATRX", 0.1);
+    i = MarkerMonitorsCorrectors(i);
     QuadK[Unit(++i, "QF-1", "QUADR", 0.5)] = -1.2;
     QuadK[Unit(++i, "QS", "QUADR", 0.4)] = 0.8;
     SextK[i] = 2.5;
@@ -639,13 +645,7 @@ bool ReadExample(const std::string& file) {
 // every order (the skew quadrupole couples, so the ring's tunes are mode tunes).
 int BuildEveryKindRing() {
     int i = BuildRoundTripRing();
-    Unit(++i, "M1", "MARK", 0);
-    Unit(++i, "PH", "HPU", 0);
-    Unit(++i, "PHV", "HVPU", 0.1);
-    Unit(++i, "PV", "VPU", 0);
-    Unit(++i, "CH", "HCORR", 0.2);
-    Unit(++i, "CV", "VCORR", 0.2);
-    Unit(++i, "CHV", "HVCOR", 0.3);
+    i = MarkerMonitorsCorrectors(i);
     QuadK[Unit(++i, "QR", "QUADR", 0.3)] = -0.4, RollAngle[i] = 0.15;
     QuadK[Unit(++i, "QS", "QUADR", 0.3)] = 0.3, SextK[i] = 2;
     SextK[Unit(++i, "SR", "SEXTU", 0.2)] = -1, RollAngle[i] = 0.2;
