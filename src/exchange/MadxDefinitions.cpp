@@ -222,7 +222,7 @@ private:
         else if (k == "HGAP") HalfGap[r_] = V(a);
         else if (k == "FINT") FringeInt[r_] = V(a);
         else if (k == "TILT") RollAngle[r_] = Strict() ? -V(a) : V(a);
-        else if (k == "KS") SolenoidK[r_] = V(a);
+        else if (k == "KS") SolenoidK[r_] = Strict() ? -V(a) : V(a);  // strict signs mirror the rotation
         else if (k == "VOLT") RFVoltage[r_] = 1000.0 * V(a);
         else if (k == "LAG") SyncPhase[r_] = 2 * std::numbers::pi * V(a);
         else if (k == "HARMON") RFFrequency[r_] = V(a), NormalisedDef[r_] = true;

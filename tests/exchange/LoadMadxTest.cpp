@@ -158,7 +158,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
             const bool knlMirrors = e.order == 3;  // normal K2L; the skew K2L and K1L keep their sign
             EXPECT_EQ(MultipoleKnL[i], (knlMirrors ? mirror : 1) * e.knl) << at;
             EXPECT_EQ(MultipoleOrder[i], e.order) << at;
-            EXPECT_EQ(SolenoidK[i], e.ks) << at << ": KS is B/B-rho in both programs";
+            EXPECT_EQ(SolenoidK[i], mirror * e.ks) << at << ": KS is B/B-rho, its rotation mirrored by strict signs";
             ExpectClose(RFVoltage[i], e.volt, Rel, 0, at + " kV");
             ExpectClose(SyncPhase[i], e.phase, Rel, 0, at + " phase");
             EXPECT_EQ(RFFrequency[i], e.freq) << at;
