@@ -504,8 +504,9 @@ TEST_F(WritMAD8Test, MultipolesAreComponentListsAndReadBack) {
     }
 }
 
-// MAD-X's attribute names of the commands and element types the writer uses, as MAD-X 5.09.03 defines them in
-// its command dictionary (src/mad_dict.c of its source; a logical attribute may stand alone as a flag).
+// MAD-X's attribute names of the commands and element types the writer uses, from the command dictionary of
+// MAD-X 5.09.03 (src/mad_dict.c of its source): the commands' lists whole, the elements' lists without their
+// aperture, alignment, slicing and tracking attributes. A logical attribute may stand alone as a flag.
 const std::map<std::string, std::string>& MadxAttributeLists() {
     static const std::map<std::string, std::string> lists = {
         {"title", "dummy"},
