@@ -55,6 +55,7 @@ struct TMadxContext {
     std::vector<TMadxDefinition> Definitions;
     std::unordered_map<std::string, int> DefinitionByName;  // upper-case name -> its last definition
     int HighestRow = 0;                                    // the highest row written
+    bool RbendChord = true;  // an RBEND's L is its chord (MAD-X's RBARC option, on unless the file sets it off)
 
     // Row r is about to be written: refuses (TMadxCapacityExceeded) a row beyond the table.
     void ClaimRow(int r);
@@ -69,6 +70,8 @@ struct TMadxContext {
 // The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with
 // the flag item T<n>; the same sign converts back.
 int MadxMultipoleSign(bool skew, bool strictSigns, int n);
+// The same for the entry n of KSL: knL of order -(n + 1) = sign x the MAD-X value.
+int MadxSkewComponentSign(bool strictSigns, int n);
 
 // Gives every statement its kind, following sequence bodies and the blocks that are skipped; appends the
 // messages of the statements that are not decoded.

@@ -17,11 +17,15 @@ namespace latticor {
 void MadxReadTitle(TMadxContext& c) {
     for (std::size_t k = 0; k < c.Statements.size(); ++k) {
         if (c.Parsed[k].Kind != TMadxKind::Title) continue;
+        // TITLE, "text" or TITLE "text": the text behind the command word and an optional comma.
         const std::string& raw = c.Statements[k].Raw;
-        const std::size_t comma = raw.find(',');
-        if (comma == std::string::npos) continue;
-        std::size_t a = comma + 1;
-        while (a < raw.size() && (raw[a] == ' ' || raw[a] == '\t')) ++a;
+        auto blanks = [&raw](std::size_t a) {
+            while (a < raw.size() && (raw[a] == ' ' || raw[a] == '\t')) ++a;
+            return a;
+        };
+        std::size_t a = blanks(0) + 5;
+        a = blanks(a);
+        if (a < raw.size() && raw[a] == ',') a = blanks(a + 1);
         std::string title;
         if (a < raw.size() && (raw[a] == '"' || raw[a] == '\'')) {
             const std::size_t e = raw.find(raw[a], a + 1);
@@ -173,6 +177,13 @@ constexpr int MultipoleSigns[2][2][5] = {{{1, -1, -1, -1, -1}, {-1, -1, 1, -1, 1
 
 int MadxMultipoleSign(bool skew, bool strictSigns, int n) { return MultipoleSigns[skew][strictSigns][n]; }
 
+// K<n>L=c with T<n> is KNL[n]=c with TILT=pi/(2n+2), which MAD-X turns into KSL[n]=-c. A skew quadrupole (n = 1)
+// takes the sign its thin matrix needs instead: R23 = R41 = knL is MAD-X's KSL[1] = knL, mirrored by strict
+// signs.
+int MadxSkewComponentSign(bool strictSigns, int n) {
+    return n == 1 ? MultipoleSigns[1][strictSigns][n] : -MultipoleSigns[1][strictSigns][n];
+}
+
 namespace {
 
 class TRowBuilder {
@@ -211,24 +222,27 @@ private:
         else if (k == "HGAP") HalfGap[r_] = V(a);
         else if (k == "FINT") FringeInt[r_] = V(a);
         else if (k == "TILT") RollAngle[r_] = Strict() ? -V(a) : V(a);
-        else if (k == "KS") SolenoidK[r_] = V(a);
+        else if (k == "KS") SolenoidK[r_] = Strict() ? -V(a) : V(a);  // strict signs mirror the rotation
         else if (k == "VOLT") RFVoltage[r_] = 1000.0 * V(a);
         else if (k == "LAG") SyncPhase[r_] = 2 * std::numbers::pi * V(a);
         else if (k == "HARMON") RFFrequency[r_] = V(a), NormalisedDef[r_] = true;
         else if (k == "FREQ") RFFrequency[r_] = V(a), NormalisedDef[r_] = false;
         else if (k.size() == 3 && k[0] == 'K' && k[1] >= '0' && k[1] <= '4' && k[2] == 'L') Component(k[1] - '0', V(a), skew_[k[1] - '0']);
-        else if (k == "KNL") Components(a.Value);
-        else if (k == "K1S" || k == "K2S" || k == "KSL") Once(checkMessage_, d_.Name + "Please check this element.");
+        else if (k == "KNL") Components(a.Value, false);
+        else if (k == "KSL") Components(a.Value, true);
+        else if (k == "K1S" || k == "K2S") Once(checkMessage_, d_.Name + "Please check this element.");
         else if (k == "KSI") Once(solenoidMessage_, d_.Name + "Zero-length solenoids are not supported.");
     }
 
-    void Component(int n, double v, bool skew) {
-        MultipoleKnL[r_] = MadxMultipoleSign(skew, Strict(), n) * v;
+    // Component n of value v: K<n>L (with T<n> when skew), or the entry n of KSL when fromList.
+    void Component(int n, double v, bool skew, bool fromList = false) {
+        const int sign = skew && fromList ? MadxSkewComponentSign(Strict(), n) : MadxMultipoleSign(skew, Strict(), n);
+        MultipoleKnL[r_] = sign * v;
         MultipoleOrder[r_] = skew ? -(n + 1) : n + 1;
     }
 
-    // KNL={k0l, k1l, ...}: the normal components; the last non-zero one is kept.
-    void Components(std::string_view list) {
+    // KNL={k0l, k1l, ...} or KSL={k0sl, k1sl, ...}: the normal or skew components; the last non-zero one is kept.
+    void Components(std::string_view list, bool skew) {
         std::string inner = MadxUnquote(list);
         if (!inner.empty() && (inner.front() == '{' || inner.front() == '(')) inner = inner.substr(1);
         if (!inner.empty() && (inner.back() == '}' || inner.back() == ')')) inner.pop_back();
@@ -236,7 +250,7 @@ private:
         for (std::size_t n = 0; n < parts.size() && n <= 4; ++n) {
             if (parts[n].empty()) continue;
             const double v = c_.Value(parts[n], 999.0);
-            if (v != 0) Component(static_cast<int>(n), v, false);
+            if (v != 0) Component(static_cast<int>(n), v, skew, true);
         }
     }
 
@@ -252,7 +266,7 @@ private:
         EdgeAngle1[r_] += half;
         EdgeAngle2[r_] += half;
         const double a = BendAngleX[r_];
-        if (std::fabs(a) < std::numbers::pi / 2) UnitLength[r_] = UnitLength[r_] / SinOverX(a / 2);
+        if (c_.RbendChord && std::fabs(a) < std::numbers::pi / 2) UnitLength[r_] = UnitLength[r_] / SinOverX(a / 2);
     }
 
     TMadxContext& c_;
@@ -263,9 +277,28 @@ private:
     bool checkMessage_ = false, solenoidMessage_ = false;
 };
 
+// The RBARC option as the file leaves it: OPTION, RBARC=FALSE or -RBARC makes an RBEND's L its arc length;
+// MAD-X converts the length when the lattice is used, so the last setting in the file counts.
+bool RbendLengthIsChord(const TMadxContext& c) {
+    bool chord = true;
+    for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
+        if (c.Parsed[k].Kind != TMadxKind::Ignored || MadxCommandWord(c.Statements[k].Text) != "OPTION") continue;
+        const std::vector<std::string> items = SplitMadxItems(c.Statements[k].Text);
+        for (std::size_t j = 1; j < items.size(); ++j) {
+            const TMadxAttribute a = ParseMadxAttribute(items[j]);
+            const std::string v = UpperCase(a.Value);
+            if (a.Key == "RBARC") chord = v != "FALSE" && v != ".FALSE." && v != "0";
+            else if (a.Key.empty() && (v == "RBARC" || v == "+RBARC")) chord = true;
+            else if (a.Key.empty() && v == "-RBARC") chord = false;
+        }
+    }
+    return chord;
+}
+
 }  // namespace
 
 void MadxReadElements(TMadxContext& c) {
+    c.RbendChord = RbendLengthIsChord(c);
     int r = UnitCount + 1;
     // First 12 characters, upper case -> the full name in upper case and as written.
     std::unordered_map<std::string, std::pair<std::string, std::string>> byPrefix;

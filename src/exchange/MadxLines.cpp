@@ -115,6 +115,9 @@ namespace {
 
 enum class TRefer { Entry, Centre, Exit };
 
+// Overlaps up to this length [m] are taken as rounding of the positions in the file.
+constexpr double MadxOverlapTolerance = 1e-6;
+
 struct TSequenceMember {
     std::string Name;
     double At = 999.0;
@@ -187,6 +190,7 @@ void MadxReadSequence(TMadxContext& c) {
         if (header.Kind != TMadxKind::SequenceHeader) continue;
         any = true;
         double length = 10000.0, refpos = 0.0;
+        std::string refposText;
         bool hasLength = false;
         TRefer refer = TRefer::Centre;
         for (const std::string& item : header.Items) {
@@ -196,7 +200,7 @@ void MadxReadSequence(TMadxContext& c) {
                 const double v = c.Value(a.Value, length, ok);
                 if (ok) length = v, hasLength = true;
             } else if (a.Key == "REFPOS") {
-                refpos = c.Value(a.Value, refpos);
+                refposText = MadxUnquote(a.Value);
             } else if (a.Key == "REFER") {
                 const std::string v = UpperCase(MadxUnquote(a.Value));
                 refer = v == "ENTRY" ? TRefer::Entry : v == "EXIT" ? TRefer::Exit : TRefer::Centre;
@@ -218,6 +222,11 @@ void MadxReadSequence(TMadxContext& c) {
             if (!hasAt) c.Messages.push_back(MadxShortText(m.Name) + " has no position AT in the SEQUENCE. Position 999 used.");
             members.push_back(std::move(m));
         }
+        // REFPOS names the member by which an enclosing sequence places this one; it moves nothing inside.
+        if (!refposText.empty() && std::none_of(members.begin(), members.end(), [&](const TSequenceMember& m) {
+                return UpperCase(m.Name) == UpperCase(refposText);
+            }))
+            refpos = c.Value(refposText, refpos);
         ResolvePositions(c, members, length);
         const int n = static_cast<int>(members.size());
         c.ClaimRow(row + 2 * n);
@@ -225,6 +234,13 @@ void MadxReadSequence(TMadxContext& c) {
                          [](const TSequenceMember& a, const TSequenceMember& b) { return a.Position < b.Position; });
         const int first = row;
         double run = refpos;
+        int overlaps = 0;
+        // Positions rounded in the file leave gaps of a few 1e-7 m of either sign; they become drifts of
+        // length 0, and what the next drift loses or gains keeps the positions that follow.
+        auto gap = [&overlaps](double d) {
+            if (d < -MadxOverlapTolerance) ++overlaps;
+            return d < 0 && d >= -MadxOverlapTolerance ? 0.0 : d;
+        };
         for (int j = 0; j < n; ++j) {
             TSequenceMember& m = members[static_cast<std::size_t>(j)];
             const int r = first + 2 * j + 1;
@@ -233,12 +249,17 @@ void MadxReadSequence(TMadxContext& c) {
             double d = m.Position - run;
             if (refer == TRefer::Centre) d -= l / 2;
             if (refer == TRefer::Exit) d -= l;
+            d = gap(d);
             DriftRow(r - 1, d);
-            if (d < 0) c.Messages.push_back(MadxShortText(m.Name) + " overlaps the element in front of it: a drift of negative length.");
             run += d + l;
         }
-        DriftRow(first + 2 * n, length - run);
-        if (length - run < 0) c.Messages.push_back(header.Label + " SEQUENCE members reach beyond its length.");
+        const int inside = overlaps;
+        DriftRow(first + 2 * n, gap(length - run));
+        if (inside > 0)
+            c.Messages.push_back(header.Label + " SEQUENCE: " + std::to_string(inside) +
+                                 " member(s) overlap the element in front by more than 1e-6 m: drifts of negative "
+                                 "length.");
+        if (overlaps > inside) c.Messages.push_back(header.Label + " SEQUENCE members reach beyond its length.");
         row = first + 2 * n + 1;
     }
     if (!any) row = UnitCount + 1;

@@ -36,6 +36,47 @@ std::string WithoutDeclarationWords(std::string_view raw) {
     return std::string(raw.substr(p));
 }
 
+bool EndsOperand(char c) { return IsNameChar(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\''; }
+
+// The statement with a comma put in front of every attribute that stands after a blank instead of a comma
+// ("end: marker at=12.5", "l=1 k1=0.3"): a name followed by "=" or ":=" behind a blank and a complete operand.
+std::string WithMissingCommas(std::string_view raw) {
+    std::string r;
+    r.reserve(raw.size() + 8);
+    int depth = 0;
+    char quote = '\0';
+    char last = '\0';  // the last character before the current run of blanks, outside quotes
+    for (std::size_t k = 0; k < raw.size(); ++k) {
+        const char c = raw[k];
+        if (quote != '\0') {
+            r += c;
+            if (c == quote) quote = '\0', last = c;
+            continue;
+        }
+        if (IsSpace(c)) {
+            std::size_t a = k;
+            while (a < raw.size() && IsSpace(raw[a])) ++a;
+            std::size_t b = a;
+            while (b < raw.size() && IsNameChar(raw[b])) ++b;
+            std::size_t e = b;
+            while (e < raw.size() && IsSpace(raw[e])) ++e;
+            const bool assigns = e < raw.size() && (raw[e] == '=' || (raw[e] == ':' && e + 1 < raw.size() && raw[e + 1] == '='));
+            if (depth == 0 && b > a && IsLetter(raw[a]) && assigns && EndsOperand(last) &&
+                !(e + 1 < raw.size() && raw[e] == '=' && raw[e + 1] == '='))
+                r += ',';
+            r.append(raw.substr(k, a - k));
+            k = a - 1;
+            continue;
+        }
+        if (c == '"' || c == '\'') quote = c;
+        else if (c == '(' || c == '[' || c == '{') ++depth;
+        else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+        r += c;
+        last = c;
+    }
+    return r;
+}
+
 // True when the statement gathered so far opens a braced block at the "{" that follows it.
 bool OpensBlock(std::string_view sofar) {
     const std::string t = UpperCase(WithoutSpaces(sofar));
@@ -47,7 +88,31 @@ class TStatementScanner {
 public:
     explicit TStatementScanner(std::vector<std::string>& messages) : messages_(messages) {}
 
+    // Scans one line; an "&" that ends it (a continuation mark) is dropped.
     void Line(std::string_view line) {
+        Scan(line);
+        if (inBlock_) return;
+        std::size_t e = cur_.size();
+        while (e > 0 && IsSpace(cur_[e - 1])) --e;
+        if (e > 0 && cur_[e - 1] == '&') cur_.erase(e - 1);
+        // The line end separates words like a blank.
+        if (!cur_.empty() && !IsSpace(cur_.back())) cur_ += ' ';
+    }
+
+    std::vector<TMadxStatement> Finish() {
+        if (inBlock_) {
+            messages_.push_back(MadxShortText(WithoutSpaces(cur_)) +
+                                " The block is not closed: the rest of the file is not decoded.");
+            Emit(true, false);
+        } else {
+            Emit(false, false);
+        }
+        if (inComment_) messages_.push_back("A comment opened by /* is not closed: the rest of the file is a comment.");
+        return std::move(out_);
+    }
+
+private:
+    void Scan(std::string_view line) {
         std::size_t i = 0;
         const std::size_t n = line.size();
         while (i < n) {
@@ -94,23 +159,10 @@ public:
         }
     }
 
-    std::vector<TMadxStatement> Finish() {
-        if (inBlock_) {
-            messages_.push_back(MadxShortText(WithoutSpaces(cur_)) +
-                                " The block is not closed: the rest of the file is not decoded.");
-            Emit(true, false);
-        } else {
-            Emit(false, false);
-        }
-        if (inComment_) messages_.push_back("A comment opened by /* is not closed: the rest of the file is a comment.");
-        return std::move(out_);
-    }
-
-private:
     void Emit(bool block, bool closed) {
         TMadxStatement s;
         s.Raw = block ? cur_ : WithoutDeclarationWords(cur_);
-        s.Text = WithoutSpaces(s.Raw);
+        s.Text = WithoutSpaces(block ? s.Raw : WithMissingCommas(s.Raw));
         s.Block = block;
         s.Closed = closed;
         cur_.clear();

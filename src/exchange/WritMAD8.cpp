@@ -24,14 +24,40 @@ constexpr std::string_view Separator = "\r\n";
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// Names MAD-X reads as its own keywords and commands: a unit of such a name would change their meaning.
+// Names MAD-X reads as its own: every command and element type it defines (MAD-X 5 skips a statement whose
+// label is one of them, and a LINE that names it then fails), LINE, MACRO and the constant PI.
+constexpr std::string_view MadxReservedNames =
+    "ADD2EXPR APERTURE ASSIGN BEAM BEAMBEAM BETA0 BLMONITOR CALL CHANGEREF CHANGEREFP0 CHDIR COGUESS COLLIMATOR "
+    "CONSTRAINT COPTION COPYFILE CORRECT COUPLE CRABCAVITY CREATE CYCLE DELETE DESELECT DIPEDGE DISTRIBUTION "
+    "DRIFT DUMPSEQU DYNAP EALIGN ECOLLIMATOR EFCOMP ELECTRON ELSEPARATOR EMIT ENDEDIT ENDMATCH ENDSEQUENCE "
+    "ENDTRACK EOPTION EPRINT ESAVE ETABLE EXEC EXIT EXTRACT FILL FILL_KNOB FIX FLATTEN GBEND GETDISP GETKICK "
+    "GETORBIT GLOBAL GWEIGHT HACDIPOLE HELP HKICKER HMONITOR IBS IMONITOR INSTALL INSTRUMENT ION JACOBIAN KICKER "
+    "LEVEL LMDIF MAKETHIN MARKER MATCH MATRIX MIGRAD MONITOR MOVE MULTIPOLE NEGMUON NLLENS OBSERVE OCTUPOLE "
+    "OPTION PLACEHOLDER PLOT POSITRON POSMUON PRINT PRINTF PROTON PRTCORR PTC_ALIGN PTC_CREATE_LAYOUT "
+    "PTC_CREATE_UNIVERSE PTC_DUMPMAPS PTC_END PTC_ENFORCE6D PTC_EPLACEMENT PTC_EXPORT_XML PTC_KNOB PTC_MOMENTS "
+    "PTC_MOVE_TO_LAYOUT PTC_NORMAL PTC_OBSERVE PTC_ONETURNMAP PTC_PRINTFRAMES PTC_PRINTPARAMETRIC PTC_PUTBEAMBEAM "
+    "PTC_READ_ERRORS PTC_REFRESH_K PTC_REFRESHPARTABLES PTC_SCRIPT PTC_SELECT PTC_SELECT_MOMENT PTC_SETFIELDCOMP "
+    "PTC_SETKNOBVALUE PTC_SETSWITCH PTC_START PTC_TRACK PTC_TRACK_END PTC_TRACK_SHAPE PTC_TRACKLINE PTC_TWISS "
+    "PTC_VARYKNOB PUTDISP PUTKICK PUTORBIT QUADRUPOLE QUIT RBEND RCOLLIMATOR READCORR READMYTABLE READTABLE "
+    "REFLECT REMOVE REMOVEFILE RENAMEFILE REPLACE RESBEAM RESPLOT RETURN RFCAVITY RFMULTIPOLE RIPPLE RMATRIX RUN "
+    "RVIEWER SAVE SAVE_STATE SAVEBETA SBEND SDDSIN SDDSOUT SELECT SELECT_PTC_NORMAL SEQEDIT SEQUENCE SET SETCORR "
+    "SETERR SETPLOT SETVARS SETVARS_CONST SETVARS_KNOB SETVARS_LIN SEXTUPOLE SHOW SHRINK SIMAN SIMPLEX SIXMARKER "
+    "SIXTRACK SLMONITOR SODD SOLENOID SROTATION START STOP SURVEY SXFREAD SXFWRITE SYSTEM TAPER THINWIRE THREADER "
+    "TITLE TKICKER TMATRIX TOUSCHEK TRACK TRANSLATION TWISS USE USE_MACRO USEKICK USEMONITOR VACDIPOLE VALUE VARY "
+    "VKICKER VMONITOR WEIGHT WIRE WRITE XROTATION YROTATION LINE MACRO PI";
+
 bool IsMadxKeyword(const std::string& upper) {
-    static const std::unordered_set<std::string> words = {
-        "DRIFT",    "MARKER",     "SBEND",       "RBEND",   "QUADRUPOLE", "SEXTUPOLE", "OCTUPOLE", "MULTIPOLE",
-        "SOLENOID", "RFCAVITY",   "ELSEPARATOR", "KICKER",  "HKICKER",    "VKICKER",   "MONITOR",  "HMONITOR",
-        "VMONITOR", "RCOLLIMATOR", "ECOLLIMATOR", "MATRIX", "DIPEDGE",    "INSTRUMENT", "PLACEHOLDER", "LINE",
-        "SEQUENCE", "ENDSEQUENCE", "BEAM",       "USE",     "SELECT",     "TWISS",     "SURVEY",   "TITLE",
-        "RETURN",   "CALL",       "EXEC",        "PI"};
+    static const std::unordered_set<std::string> words = [] {
+        std::unordered_set<std::string> w;
+        std::size_t a = 0;
+        while (a < MadxReservedNames.size()) {
+            std::size_t b = MadxReservedNames.find(' ', a);
+            if (b == std::string_view::npos) b = MadxReservedNames.size();
+            if (b > a) w.emplace(MadxReservedNames.substr(a, b - a));
+            a = b + 1;
+        }
+        return w;
+    }();
     return words.count(upper) != 0;
 }
 
@@ -132,9 +158,10 @@ public:
         } else if (type == "SEXTU") {
             out.push_back(n + ": SEXTUPOLE, L=" + L + ", K2=" + F(s * SextKOf(i)) + Tilt(i) + ";");
         } else if (type == "SOLEN") {
-            out.push_back(n + ": SOLENOID, L=" + L + ", KS=" + F(SolenoidKOf(i)) + ";");
+            // The mirror of strict signs turns the solenoid's rotation round.
+            out.push_back(n + ": SOLENOID, L=" + L + ", KS=" + F((strict_ ? -1.0 : 1.0) * SolenoidKOf(i)) + ";");
         } else if (type == "THINQ") {
-            out.push_back(n + ": MULTIPOLE, K1L=" + F(-ThinQuadKLOf(i)) + Tilt(i) + ";");
+            out.push_back(n + ": MULTIPOLE, KNL=" + ComponentList(1, -ThinQuadKLOf(i)) + Tilt(i) + ";");
         } else if (type == "MPOLE") {
             Multipole(i, n);
         } else if (type == "SBEND" || type == "RBEND") {
@@ -183,10 +210,16 @@ private:
         }
         const int c = std::abs(order) - 1;
         const bool skew = order < 0;
-        const double v = MadxMultipoleSign(skew, strict_, c) * MultipoleKnLOf(i);
-        const std::string k = std::to_string(c);
-        r_.FileLines.push_back(n + ": MULTIPOLE, K" + k + "L=" + F(v) + (skew ? ", T" + k : std::string()) + Tilt(i) +
-                               ";");
+        const int sign = skew ? MadxSkewComponentSign(strict_, c) : MadxMultipoleSign(false, strict_, c);
+        r_.FileLines.push_back(n + ": MULTIPOLE, " + (skew ? "KSL=" : "KNL=") +
+                               ComponentList(c, sign * MultipoleKnLOf(i)) + Tilt(i) + ";");
+    }
+
+    // MAD-X's list of multipole components with the single component v of order n: {0, ..., v}.
+    static std::string ComponentList(int n, double v) {
+        std::string list = "{";
+        for (int k = 0; k < n; ++k) list += "0, ";
+        return list + F(v) + "}";
     }
 
     // A bend as an SBEND: the written angle a, the edge angles signed so that MAD-X's h tan E equals the
@@ -279,7 +312,7 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
 
         TMadxWriter w(strictSigns, result);
         auto& out = result.FileLines;
-        out.push_back("TITLE \"" + title + " " + std::string(timeText) + "\";");
+        out.push_back("TITLE, \"" + title + " " + std::string(timeText) + "\";");
         out.emplace_back(Separator);
         out.push_back("BEAM, PARTICLE=" + particle + ", MASS=" + F(RestMass) + ", CHARGE=" + std::to_string(ChargeState) +
                       ", PC=" + F(MassNumber * Momentum[1]) + ";");

@@ -158,7 +158,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
             const bool knlMirrors = e.order == 3;  // normal K2L; the skew K2L and K1L keep their sign
             EXPECT_EQ(MultipoleKnL[i], (knlMirrors ? mirror : 1) * e.knl) << at;
             EXPECT_EQ(MultipoleOrder[i], e.order) << at;
-            EXPECT_EQ(SolenoidK[i], e.ks) << at << ": KS is B/B-rho in both programs";
+            EXPECT_EQ(SolenoidK[i], mirror * e.ks) << at << ": KS is B/B-rho, its rotation mirrored by strict signs";
             ExpectClose(RFVoltage[i], e.volt, Rel, 0, at + " kV");
             ExpectClose(SyncPhase[i], e.phase, Rel, 0, at + " phase");
             EXPECT_EQ(RFFrequency[i], e.freq) << at;
@@ -246,7 +246,8 @@ TEST_F(LoadMadxTest, TitleStatements) {
         {"title, \"FODO ring\";", "FODO ring"},
         {"TITLE,'Booster; version 2';", "Booster; version 2"},
         {"title,   plain words ;", "plain words"},
-        {"title \"no comma\";", before},
+        {"title \"no comma\";", "no comma"},
+        {"TITLE  ,\n  \"over lines\";", "over lines"},
         {"subtitle = 2;", before},
         {"title, \"" + std::string(80, 'x') + "\";", std::string(69, 'x')},
     };
@@ -312,11 +313,19 @@ TEST_F(LoadMadxTest, SequenceRulesForPositionsAndItsEnd) {
          {"s SEQUENCE has no length L: 10000 m is used."}},
         {defs + "s: sequence, l=10;\nqd, at=-2, from=#e;\nqf, at=1, from=#s;\nendsequence;", {0.5, 1, 6, 1, 1.5}, {}},
         {defs + "s: sequence, l=10;\nqf, at=2;\nqd, at=2.5;\nendsequence;", {1.5, 1, -0.5, 1, 7},
-         {"qd overlaps the element in front of it: a drift of negative length."}},
+         {"s SEQUENCE: 1 member(s) overlap the element in front by more than 1e-6 m: drifts of negative length."}},
+        // Overlaps and overruns of rounding give drifts of length 0 and no message; the positions behind stay.
+        {defs + "s: sequence, l=6.9999996;\nqf, at=2;\nqd, at=2.9999997;\nqf, at=4.9999999;\nqd, at=6.5;\nendsequence;",
+         {1.5, 1, 0, 1, 0.9999999, 1, 0.5000001, 1, 0}, {}},
+        {defs + "s: sequence, l=10;\nqf, at=2;\nqd, at=2.5;\nqf, at=3;\nqd, at=3.9999985;\nendsequence;",
+         {1.5, 1, -0.5, 1, -0.5, 1, -1.5e-6, 1, 10 - 4.4999985},
+         {"s SEQUENCE: 3 member(s) overlap the element in front by more than 1e-6 m: drifts of negative length."}},
+        // REFPOS names the member by which an enclosing sequence would place this one.
+        {defs + "s: sequence, l=10, refpos=QD;\nqf, at=2;\nqd, at=7;\nendsequence;", {1.5, 1, 4, 1, 2.5}, {}},
         {defs + "s: sequence, l=10;\nqf, at=2, from=qx;\nqd;\nendsequence;", {998.5, 1, -1, 1, 10 - 999.5},
          {"qd has no position AT in the SEQUENCE. Position 999 used.",
           "qf FROM=qx names no element of the SEQUENCE. Position 999 used.",
-          "qd overlaps the element in front of it: a drift of negative length.",
+          "s SEQUENCE: 1 member(s) overlap the element in front by more than 1e-6 m: drifts of negative length.",
           "s SEQUENCE members reach beyond its length."}},
         {MadxFixture("no_endsequence.madx"), {0.75, 0.5, 1.5, 0.5, 0.75},
          {"cell SEQUENCE has no ENDSEQUENCE: it ends at the last statement."}},

@@ -52,6 +52,18 @@ TEST_F(MadxStatementsTest, GatheringStatements) {
         {"if (x > 1) {\n  y = 2;\n}\nelse { y = 3; }\nqf: quadrupole, l=1;",
          {"if(x>1){y=2;}", "else{y=3;}", "qf:quadrupole,l=1"}, {}},
         {"knl = {1, 2};", {"knl={1,2}"}, {}},
+        // An "&" at the end of a line marks a continuation and is dropped.
+        {"cell: line=(a, &\n b, & ! c\n c &\n);", {"cell:line=(a,b,c)"}, {}},
+        {"x = 1 &\n + 2;", {"x=1+2"}, {}},
+        // An attribute behind a blank instead of a comma gets its comma; blanks inside expressions, brackets
+        // and quotes do not.
+        {"end: marker at=12.5;", {"end:marker,at=12.5"}, {}},
+        {"qf: quadrupole l = 1 k1 := 0.3 * 2;", {"qf:quadrupole,l=1,k1:=0.3*2"}, {}},
+        {"s: sequence, l = circ refer = entry;", {"s:sequence,l=circ,refer=entry"}, {}},
+        {"m: marker\n  at = 2;", {"m:marker,at=2"}, {}},
+        {"x = a  * b; y = (a b = 1);", {"x=a*b", "y=(ab=1)"}, {}},
+        {"print, text=\"a b=c\";", {"print,text=\"ab=c\""}, {}},
+        {"qf: quadrupole, l=1, k1 = 0.3;", {"qf:quadrupole,l=1,k1=0.3"}, {}},
         {"x = 1;\n/* never closed\ny = 2;", {"x=1"},
          {"A comment opened by /* is not closed: the rest of the file is a comment."}},
         {"while (x < 2) {\n x = x + 1;\n", {"while(x<2){x=x+1;"},

@@ -1,19 +1,32 @@
 // The MAD-X writer: the lines of every unit type with both sign choices, the LINE layout, names MAD-X accepts,
-// the problems list, the saved file's CR LF ends, and write-read round trips through the reader and the optics.
+// the problems list, the saved file's CR LF ends, write-read round trips through the reader and the optics, the
+// written statements against MAD-X's own attribute lists, and, where MAD-X is installed, its tunes of the files.
 #include "exchange/WritMAD8.h"
 
+#include <gtest/gtest-spi.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <numbers>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ExchangeTestSupport.h"
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/NumberText.h"
 #include "exchange/LoadMadX.h"
+#include "exchange/MadxStatements.h"
+#include "optics/TengEdwards.h"
 
 namespace latticor::testing {
 namespace {
@@ -40,12 +53,8 @@ std::string Joined(const std::vector<std::string>& lines) {
     return s;
 }
 
-// One unit of every type; the names include one to edit, one without a name and repeated ones.
-void BuildEveryType() {
-    int i = 0;
-    Unit(++i, "D1", "DRIFT", 1.5);
-    Unit(++i, "SC", "SCATR", 0.2);
-    Unit(++i, "MX", "MATRX", 0.1);
+// A marker, the monitors and the correctors as units i + 1, i + 2, ...; returns the last unit.
+int MarkerMonitorsCorrectors(int i) {
     Unit(++i, "M1", "MARK", 0);
     Unit(++i, "PH", "HPU", 0);
     Unit(++i, "PHV", "HVPU", 0.1);
@@ -53,6 +62,16 @@ void BuildEveryType() {
     Unit(++i, "CH", "HCORR", 0.2);
     Unit(++i, "CV", "VCORR", 0.2);
     Unit(++i, "CHV", "HVCOR", 0.3);
+    return i;
+}
+
+// One unit of every type; the names include one to edit, one without a name and repeated ones.
+void BuildEveryType() {
+    int i = 0;
+    Unit(++i, "D1", "DRIFT", 1.5);
+    Unit(++i, "SC", "SCATR", 0.2);
+    Unit(++i, "MX", "MATRX", 0.1);
+    i = MarkerMonitorsCorrectors(i);
     QuadK[Unit(++i, "QF-1", "QUADR", 0.5)] = -1.2;
     QuadK[Unit(++i, "QS", "QUADR", 0.4)] = 0.8;
     SextK[i] = 2.5;
@@ -93,7 +112,7 @@ class WritMAD8Test : public LatticorTest {};
 
 TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
     BuildEveryType();
-    const std::vector<std::string> head = {"TITLE \"test ring 12:34:56\";", "\r\n",
+    const std::vector<std::string> head = {"TITLE, \"test ring 12:34:56\";", "\r\n",
                                            "BEAM, PARTICLE=proton, MASS=0.938255, CHARGE=1, PC=1.5;", "\r\n"};
     // The definitions, with the lines that differ for strict signs beside them.
     struct Def {
@@ -113,11 +132,11 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {"QF_1: QUADRUPOLE, L=0.5, K1=1.2;", ""},
         {"QS: SBEND, L=0.4, K1=-0.8, K2=-2.5;", "QS: SBEND, L=0.4, K1=-0.8, K2=2.5;"},
         {"SX: SEXTUPOLE, L=0.2, K2=3, TILT=0.1;", "SX: SEXTUPOLE, L=0.2, K2=-3, TILT=-0.1;"},
-        {"SO: SOLENOID, L=2, KS=0.4;", ""},
-        {"TQ: MULTIPOLE, K1L=0.05;", ""},
-        {"MP1: MULTIPOLE, K0L=0.001;", "MP1: MULTIPOLE, K0L=-0.001;"},
-        {"MP3: MULTIPOLE, K2L=0.4;", "MP3: MULTIPOLE, K2L=-0.4;"},
-        {"MPS: MULTIPOLE, K1L=0.02, T1;", "MPS: MULTIPOLE, K1L=-0.02, T1;"},
+        {"SO: SOLENOID, L=2, KS=0.4;", "SO: SOLENOID, L=2, KS=-0.4;"},
+        {"TQ: MULTIPOLE, KNL={0, 0.05};", ""},
+        {"MP1: MULTIPOLE, KNL={0.001};", "MP1: MULTIPOLE, KNL={-0.001};"},
+        {"MP3: MULTIPOLE, KNL={0, 0, 0.4};", "MP3: MULTIPOLE, KNL={0, 0, -0.4};"},
+        {"MPS: MULTIPOLE, KSL={0, 0.02};", "MPS: MULTIPOLE, KSL={0, -0.02};"},
         {"MP0: MULTIPOLE;", ""},
         {"B: SBEND, L=2, ANGLE=0.1, ", "B: SBEND, L=2, ANGLE=-0.1, "},
         {" K1=0.1, E1=0.05, E2=0.04, ", " K1=0.1, E1=-0.05, E2=-0.04, "},
@@ -290,7 +309,7 @@ TEST_F(WritMAD8Test, SavedFileEndsItsLinesWithCrLf) {
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove(path);
     EXPECT_EQ(content, Joined(r.FileLines));
-    EXPECT_TRUE(content.starts_with("TITLE \"test ring 12:34:56\";\r\n\r\n\r\nBEAM, "))
+    EXPECT_TRUE(content.starts_with("TITLE, \"test ring 12:34:56\";\r\n\r\n\r\nBEAM, "))
         << "a separator gives two empty lines";
     for (std::size_t k = 0; k < content.size(); ++k)
         if (content[k] == '\n') {
@@ -421,6 +440,407 @@ TEST_F(WritMAD8Test, VerticalBendComesBackAsRolledHorizontalBend) {
         ExpectClose(DispZ[6], dispZ, 1e-12, 1e-15, "the rolled bend also bends upwards");
         ExpectClose(DispX[6], 0, 0, 1e-15, "and not sideways");
     }
+}
+
+TEST_F(WritMAD8Test, MultipolesAreComponentListsAndReadBack) {
+    // Orders -5..5 (0 left out), knL = 0.01 x order, a thin quadrupole and a rolled multipole.
+    struct Case {
+        int order;
+        std::string normal, strict;
+    };
+    const Case cases[] = {
+        {1, "KNL={0.01}", "KNL={-0.01}"},
+        {2, "KNL={0, -0.02}", "KNL={0, -0.02}"},
+        {3, "KNL={0, 0, -0.03}", "KNL={0, 0, 0.03}"},
+        {4, "KNL={0, 0, 0, -0.04}", "KNL={0, 0, 0, -0.04}"},
+        {5, "KNL={0, 0, 0, 0, -0.05}", "KNL={0, 0, 0, 0, 0.05}"},
+        {-1, "KSL={-0.01}", "KSL={-0.01}"},
+        {-2, "KSL={0, -0.02}", "KSL={0, 0.02}"},
+        {-3, "KSL={0, 0, 0.03}", "KSL={0, 0, 0.03}"},
+        {-4, "KSL={0, 0, 0, 0.04}", "KSL={0, 0, 0, -0.04}"},
+        {-5, "KSL={0, 0, 0, 0, 0.05}", "KSL={0, 0, 0, 0, 0.05}"},
+    };
+    auto build = [&] {
+        int i = 0;
+        for (const Case& c : cases) {
+            ++i;
+            MultipoleOrder[Unit(i, "M" + std::to_string(i), "MPOLE", 0)] = c.order;
+            MultipoleKnL[i] = 0.01 * c.order;
+        }
+        ThinQuadKL[Unit(++i, "TQ", "THINQ", 0)] = -0.05;
+        MultipoleOrder[Unit(++i, "MR", "MPOLE", 0)] = 3, MultipoleKnL[i] = 0.2, RollAngle[i] = 0.1;
+        Unit(++i, "D", "DRIFT", 1);
+        LatticeName = "mp";
+        ProtonBeam(1.0);
+        return i;
+    };
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const int n = build();
+        std::vector<TUnitRow> written = Rows(1, n);
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ASSERT_EQ(w.Status, 0);
+        const std::string how = strict ? "strict" : "normal";
+        for (std::size_t k = 0; k < std::size(cases); ++k)
+            EXPECT_EQ(w.FileLines[4 + k], "M" + std::to_string(k + 1) + ": MULTIPOLE, " +
+                                              (strict ? cases[k].strict : cases[k].normal) + ";")
+                << how;
+        EXPECT_EQ(w.FileLines[14], "TQ: MULTIPOLE, KNL={0, 0.05};") << "a thin quadrupole of kL = 0.05 in MAD-X";
+        EXPECT_EQ(w.FileLines[15], std::string("MR: MULTIPOLE, KNL={0, 0, ") + (strict ? "0.2}, TILT=-0.1;" : "-0.2}, TILT=0.1;"));
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
+        ASSERT_EQ(r.ResultCode, MadxDecoded);
+        EXPECT_EQ(UserTitle.str(), "mp 00:00:00") << "the title is read back";
+        ASSERT_EQ(UnitCount, n + 1);
+        for (int i = 1; i <= n; ++i) {
+            TUnitRow e = AsReadBack(written[static_cast<std::size_t>(i - 1)]);
+            const TUnitRow g = RowOf(i);
+            EXPECT_EQ(g.Type, e.Type) << how << " " << e.Name;
+            EXPECT_EQ(g.Order, e.Order) << how << " " << e.Name;
+            EXPECT_EQ(g.KnL, e.KnL) << how << " " << e.Name;
+            EXPECT_EQ(g.Roll, e.Roll) << how << " " << e.Name;
+        }
+    }
+}
+
+// MAD-X's attribute names of the commands and element types the writer uses, from the command dictionary of
+// MAD-X 5.09.03 (src/mad_dict.c of its source): the commands' lists whole, the elements' lists without their
+// aperture, alignment, slicing and tracking attributes. A logical attribute may stand alone as a flag.
+const std::map<std::string, std::string>& MadxAttributeLists() {
+    static const std::map<std::string, std::string> lists = {
+        {"title", "dummy"},
+        {"beam",
+         "particle sequence bunched radiate mass charge energy pc gamma beta brho ex exn ey eyn et sigt sige kbunch "
+         "npart bcurrent freq0 circ dtbyds deltap alfa u0 qs arad bv pdamp n1min"},
+        {"use", "period sequence range survey survtest"},
+        {"select", "flag range class pattern slice step at thick column sequence full clear"},
+        {"twiss",
+         "betx alfx mux bety alfy muy x px y py t pt dx dpx dy dpy wx phix dmux wy phiy dmuy ddx ddpx ddy ddpy r11 "
+         "r12 r21 r22 energy chrom file save table beta0 re11 re12 re13 re14 re15 re16 re21 re22 re23 re24 re25 re26 "
+         "re31 re32 re33 re34 re35 re36 re41 re42 re43 re44 re45 re46 re51 re52 re53 re54 re55 re56 re61 re62 re63 "
+         "re64 re65 re66 centre ripken sectormap sectoracc sectorpure sectortable sectorfile rmatrix sequence line "
+         "range useorbit keeporbit tolerance deltap exact eigenvector eigenfile tapering clorb_tol tap_itter notable"},
+        {"survey", "x0 y0 z0 theta0 phi0 psi0 file table perm_align_survey sequence"},
+        {"return", ""},
+        {"drift", "at l kmax kmin calib polarity slice magnet type tilt from"},
+        {"marker", "at l kmax kmin calib polarity type apertype aperture from"},
+        {"hmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
+        {"vmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
+        {"hkicker", "at l kmax kmin calib polarity tilt lrad kick hkick chkick chflag type from"},
+        {"vkicker", "at l kmax kmin calib polarity tilt lrad kick vkick cvkick cvflag type from"},
+        {"kicker", "at l kmax kmin calib polarity tilt lrad hkick vkick chkick cvkick chflag cvflag type from"},
+        {"quadrupole", "at l kmax kmin calib polarity tilt k1 k1s ktap knl ksl thick type from"},
+        {"sextupole", "at l kmax kmin calib polarity tilt k2 k2s ktap knl ksl type from"},
+        {"sbend",
+         "at l kmax kmin calib polarity angle tilt k0 k0s k1 k1s e1 e2 k2 k2s h1 h2 hgap fint fintx k3 k3s ktap knl "
+         "ksl thick type from"},
+        {"solenoid", "at l kmax kmin calib polarity lrad ks ksi knl ksl thick type from"},
+        {"multipole", "at l kmax kmin calib polarity tilt lrad knl ksl ktap angle type from"},
+        {"rfcavity",
+         "at l kmax kmin calib polarity volt lag freq lagtap betrf pg shunt tfill eloss volterr lagerr harmon nbin "
+         "n_bessel no_cavity_totalpath type from"},
+    };
+    return lists;
+}
+
+std::string LowerCase(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool IsNumber(const std::string& s) {
+    if (s.empty()) return false;
+    char* end = nullptr;
+    std::strtod(s.c_str(), &end);
+    return *end == '\0';
+}
+
+// Checks every statement of a written file against MAD-X's syntax: each command or element type is one MAD-X
+// has, each attribute one of its attributes with a value of its kind, each LINE member and each sequence named
+// defined before, and no multipole written with K0L .. K4L. Returns the name of the LINE.
+std::string ExpectMadxSyntax(const std::vector<std::string>& fileLines, const std::string& what) {
+    std::vector<std::string> messages;
+    const std::vector<TMadxStatement> statements = GatherMadxStatements(Joined(fileLines), messages);
+    EXPECT_TRUE(messages.empty()) << what;
+    EXPECT_TRUE(fileLines.front().starts_with("TITLE, \"")) << what;
+    std::set<std::string> defined;
+    std::string line;
+    for (const TMadxStatement& st : statements) {
+        const std::string at = what + ": " + st.Text;
+        EXPECT_TRUE(st.Closed) << at;
+        std::string text = LowerCase(st.Text);
+        std::string label;
+        if (const std::size_t colon = MadxLabelColon(text); colon != std::string::npos) {
+            label = text.substr(0, colon);
+            text = text.substr(colon + 1);
+        }
+        std::vector<std::string> items = SplitMadxItems(text);
+        const std::string head = items.front();
+        if (head.starts_with("line=(")) {
+            EXPECT_TRUE(text.ends_with(")")) << at;
+            for (const std::string& m : SplitMadxItems(text.substr(6, text.size() - 7)))
+                EXPECT_TRUE(defined.count(m)) << at << ": member " << m << " is not defined";
+            line = label;
+            defined.insert(label);
+            continue;
+        }
+        const auto list = MadxAttributeLists().find(head);
+        if (list == MadxAttributeLists().end()) {
+            ADD_FAILURE() << at << ": MAD-X has no command or element type " << head;
+            continue;
+        }
+        std::set<std::string> names;
+        std::istringstream words(list->second);
+        for (std::string w; words >> w;) names.insert(w);
+        if (!label.empty()) {
+            EXPECT_FALSE(defined.count(label)) << at << ": defined twice";
+            defined.insert(label);
+        }
+        bool columns = false;
+        for (std::size_t k = 1; k < items.size(); ++k) {
+            const TMadxAttribute a = ParseMadxAttribute(items[k]);
+            if (columns && a.Key.empty()) continue;  // the further column names of SELECT, column=...
+            if (head == "title") {
+                EXPECT_TRUE(a.Key.empty() && a.Value.starts_with("\"") && a.Value.ends_with("\"")) << at;
+                continue;
+            }
+            const std::string key = LowerCase(a.Key.empty() ? a.Value : a.Key);
+            EXPECT_TRUE(names.count(key)) << at << ": " << head << " has no attribute " << key;
+            if (a.Key.empty()) continue;
+            const std::string& v = a.Value;
+            columns = key == "column";
+            if (key == "knl" || key == "ksl") {
+                EXPECT_TRUE(v.starts_with("{") && v.ends_with("}")) << at;
+                for (const std::string& c : SplitMadxItems(v.substr(1, v.size() - 2))) EXPECT_TRUE(IsNumber(c)) << at;
+            } else if (key == "file") {
+                EXPECT_TRUE(v.size() > 2 && v.starts_with("\"") && v.ends_with("\"")) << at;
+            } else if (key == "sequence" || key == "period") {
+                EXPECT_EQ(v, line) << at << ": the LINE written above";
+            } else if (key == "particle" || key == "type" || key == "flag" || key == "column") {
+                EXPECT_FALSE(v.empty()) << at;
+            } else {
+                EXPECT_TRUE(IsNumber(v) || (key == "tilt" && v == "pi/2")) << at << ": " << key << "=" << v;
+            }
+        }
+        if (head == "multipole") {
+            for (const char* k : {"k0l=", "k1l=", "k2l=", "k3l=", "k4l="}) EXPECT_EQ(text.find(k), std::string::npos) << at;
+        }
+    }
+    EXPECT_FALSE(line.empty()) << what;
+    return line;
+}
+
+// The example lattices of examples/.
+const char* const Examples[] = {"fodo-ring.lat", "bend-line.lat", "rf-ring.lat"};
+
+bool ReadExample(const std::string& file) {
+    int status = -1;
+    ReadLatticeFile(std::string(LATTICOR_TEST_DATA) + "/../../examples/" + file, status, false);
+    return status == 0 && ComputeMatrices();
+}
+
+// A ring with a unit of every type the writer defines: the round-trip ring, a rolled quadrupole, a quadrupole
+// with a sextupole component, a vertical bend with its way back, monitors, correctors, markers and multipoles of
+// every order (the skew quadrupole couples, so the ring's tunes are mode tunes).
+int BuildEveryKindRing() {
+    int i = BuildRoundTripRing();
+    // Stronger QF keep the coupled ring away from its half-integer stop band.
+    for (int j = 1; j <= i; ++j)
+        if (UnitName[j] == "QF") QuadK[j] = -1.0;
+    i = MarkerMonitorsCorrectors(i);
+    QuadK[Unit(++i, "QR", "QUADR", 0.3)] = 0.2, RollAngle[i] = 0.15;
+    QuadK[Unit(++i, "QS", "QUADR", 0.3)] = -0.1, SextK[i] = 2;
+    SextK[Unit(++i, "SR", "SEXTU", 0.2)] = -1, RollAngle[i] = 0.2;
+    BendAngleZ[Unit(++i, "BV", "SBEND", 0.2)] = 0.02, EdgeAngle1[i] = 0.01;
+    Unit(++i, "D3", "DRIFT", 0.1);
+    BendAngleZ[Unit(++i, "BVN", "SBEND", 0.2)] = -0.02, EdgeAngle2[i] = -0.01;
+    for (int order : {1, -1, 2, -2, 3, -3, 4, -4, 5, -5}) {
+        MultipoleOrder[Unit(++i, "MP" + std::string(order < 0 ? "S" : "N") + std::to_string(std::abs(order)), "MPOLE", 0)] = order;
+        MultipoleKnL[i] = 0.01 / std::abs(order);
+        Unit(++i, "D4", "DRIFT", 0.05);
+    }
+    return i;
+}
+
+TEST_F(WritMAD8Test, WrittenStatementsUseMadxAttributes) {
+    for (bool strict : {false, true}) {
+        const std::string how = strict ? " strict" : " normal";
+        ResetAllTables();
+        BuildEveryType();
+        TMadxFileResult r;
+        MADFile(strict, "12:34:56", r);
+        EXPECT_EQ(ExpectMadxSyntax(r.FileLines, "every type" + how), "test_ring");
+        ResetAllTables();
+        BuildEveryKindRing();
+        MADFile(strict, "12:34:56", r);
+        ExpectMadxSyntax(r.FileLines, "every kind" + how);
+        // A transfer line: TWISS with its entry values.
+        TreatedAs = "transfer line";
+        BetaX[1] = 10, AlphaX[1] = -1, DispX[1] = 0.1, BetaZ[1] = 5;
+        MADFile(strict, "12:34:56", r);
+        ExpectMadxSyntax(r.FileLines, "transfer line" + how);
+        for (const char* e : Examples) {
+            ResetAllTables();
+            ASSERT_TRUE(ReadExample(e)) << e;
+            MADFile(strict, r);
+            ASSERT_EQ(r.Status, 0) << e;
+            ExpectMadxSyntax(r.FileLines, e + how);
+        }
+    }
+    // MAD-X skips a definition whose label is one of its commands (START, MATCH, TRACK, ...): such names get
+    // an underscore.
+    ResetAllTables();
+    Unit(1, "START", "MARK", 0);
+    Unit(2, "match", "DRIFT", 1);
+    Unit(3, "Track", "DRIFT", 1);
+    LatticeName = "L";
+    TMadxFileResult named;
+    MADFile(false, "00:00:00", named);
+    const std::vector<std::string> labels(named.FileLines.begin() + 4, named.FileLines.begin() + 8);
+    EXPECT_EQ(labels, (std::vector<std::string>{"START_: MARKER, TYPE=MM;", "match_: DRIFT, L=1;", "Track_: DRIFT, L=1;",
+                                                "\r\n"}));
+    EXPECT_TRUE(named.NamesEdited);
+    // What the check catches: MAD-X 5 stops at once on an illegal keyword, an unknown element type or an
+    // undefined member.
+    const std::vector<std::string> bad = {"TITLE \"x\";", "M: MULTIPOLE, K1L=0.05;", "Q: QUADR, L=1;", "L: LINE=(M,Q);",
+                                          "USE, sequence=X;"};
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        ExpectMadxSyntax(bad, "bad");
+    }
+    std::string all;
+    for (int k = 0; k < failures.size(); ++k) all += failures.GetTestPartResult(k).message() + std::string("\n");
+    for (const char* m : {"starts_with(\"TITLE, \\\"\")", "multipole has no attribute k1l", "find(k)",
+                          "MAD-X has no command or element type quadr", "member q is not defined", "the LINE written above"})
+        EXPECT_NE(all.find(m), std::string::npos) << m << " in\n" << all;
+}
+
+// The path of an executable named name in a directory of PATH, or empty.
+std::string FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (!path) return {};
+    std::istringstream dirs(path);
+    for (std::string d; std::getline(dirs, d, ':');) {
+        const std::string f = (d.empty() ? std::string(".") : d) + "/" + name;
+        if (::access(f.c_str(), X_OK) == 0 && std::filesystem::is_regular_file(f)) return f;
+    }
+    return {};
+}
+
+// A TFS table of MAD-X: the header values and the last row's columns.
+struct TTfs {
+    std::map<std::string, double> header, last;
+};
+TTfs ReadTfs(const std::string& path) {
+    TTfs t;
+    std::ifstream in(path);
+    std::vector<std::string> columns;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream s(line);
+        std::string first;
+        s >> first;
+        if (first == "@") {
+            std::string name, format, value;
+            s >> name >> format >> value;
+            if (IsNumber(value)) t.header[name] = std::strtod(value.c_str(), nullptr);
+        } else if (first == "*") {
+            for (std::string c; s >> c;) columns.push_back(c);
+        } else if (first != "$" && !columns.empty()) {
+            std::vector<std::string> values{first};
+            for (std::string v; s >> v;) values.push_back(v);
+            for (std::size_t k = 0; k < values.size() && k < columns.size(); ++k)
+                if (IsNumber(values[k])) t.last[columns[k]] = std::strtod(values[k].c_str(), nullptr);
+        }
+    }
+    return t;
+}
+
+// The lattice's tunes (a ring) or phase advances [2 pi] (a line) from the program's optics: the mode tunes of
+// the coupled solution, which are the plain tunes without coupling.
+bool ProgramTunes(double& q1, double& q2) {
+    if (!ComputeMatrices()) return false;
+    const bool line = TreatedAs == "transfer line";
+    WorkingWindow = line ? "line" : "ring";
+    ClosedRing = !line;
+    CouplingElementsPresent = true;
+    int status = 0, failedAt = 0;
+    if (line) {
+        EmittanceX[1] = EmittanceZ[1] = Transmission[1] = 1;
+        TengEdwardsLine(status, failedAt);
+    } else {
+        TengEdwardsRing(status, failedAt);
+    }
+    q1 = TuneMode1, q2 = TuneMode2;
+    if (line) q1 /= 2 * Pi, q2 /= 2 * Pi;
+    return status == 1;
+}
+
+TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsTunes) {
+    const std::string madx = FindOnPath("madx");
+    if (madx.empty()) GTEST_SKIP() << "no madx executable on the PATH: the written files are not run in MAD-X";
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("latticor-madx-run-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    struct Lattice {
+        std::string name;
+        std::function<bool()> build;
+    };
+    const Lattice lattices[] = {
+        // MAD-X's ring TWISS takes a cavity with voltage into its six-dimensional motion, which shifts the
+        // transverse tunes through the dispersion at the cavity; the transverse optics here leave the cavity
+        // a drift, so the cavity of this ring carries no voltage.
+        {"every kind",
+         [] {
+             const int n = BuildEveryKindRing();
+             for (int i = 1; i <= n; ++i) RFVoltage[i] = 0;
+             return ComputeMatrices();
+         }},
+        {Examples[0], [] { return ReadExample(Examples[0]); }},
+        // The fringe-field correction here takes (1 + sin^2 e)/cos e as 1 + 1.5 e^2; at the 15-degree faces of
+        // this line that differs from MAD-X's psi by 1.6e-3 (6e-6 in the vertical phase), so the line is compared
+        // without its fringe field. The faces of the ring above are small enough for the two to agree.
+        {Examples[1],
+         [] {
+             const bool read = ReadExample(Examples[1]);
+             for (int i = 1; i <= UnitCount; ++i) FringeInt[i] = 0;
+             return read;
+         }},
+        {Examples[2], [] { return ReadExample(Examples[2]); }},
+    };
+    for (const Lattice& l : lattices)
+        for (bool strict : {false, true}) {
+            const std::string what = l.name + (strict ? " strict" : " normal");
+            ResetAllTables();
+            ASSERT_TRUE(l.build()) << what;
+            double q1 = 0, q2 = 0;
+            ASSERT_TRUE(ProgramTunes(q1, q2)) << what;
+            TMadxFileResult w;
+            MADFile(strict, w);
+            ASSERT_EQ(w.Status, 0) << what;
+            const std::string name = EditName(LatticeName.view(), w.NamesEdited);
+            std::filesystem::remove(dir / (name + ".twiss"));
+            ASSERT_EQ(SaveMadxFile((dir / "lattice.madx").string(), w.FileLines), 0);
+            const std::string command = "cd '" + dir.string() + "' && '" + madx + "' < lattice.madx > madx.log 2>&1";
+            const int rc = std::system(command.c_str());
+            std::ifstream logFile(dir / "madx.log");
+            const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(rc, 0) << what << "\n" << log;
+            EXPECT_EQ(LowerCase(log).find("fatal"), std::string::npos) << what << "\n" << log;
+            const TTfs t = ReadTfs((dir / (name + ".twiss")).string());
+            const bool line = TreatedAs == "transfer line";
+            const double m1 = line ? t.last.at("MUX") : t.header.at("Q1");
+            const double m2 = line ? t.last.at("MUY") : t.header.at("Q2");
+            // The modes may be numbered the other way round.
+            const bool swapped = std::fabs(q1 - m2) + std::fabs(q2 - m1) < std::fabs(q1 - m1) + std::fabs(q2 - m2);
+            // The file carries 15 digits and MAD-X prints its tunes with 10 to 12.
+            ExpectClose(swapped ? q2 : q1, m1, 0, 1e-7, what + (line ? " horizontal phase advance" : " Q1"));
+            ExpectClose(swapped ? q1 : q2, m2, 0, 1e-7, what + (line ? " vertical phase advance" : " Q2"));
+        }
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
