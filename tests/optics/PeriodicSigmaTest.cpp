@@ -293,12 +293,13 @@ TEST_F(PeriodicSigmaTest, StronglyCoupledRingsCloseOnThemselvesNearResonances) {
     }
 }
 
-// The MAD-X ring converged under the averaging: the same sigma matrix.
+// The MAD-X ring, on which the averaging converged: the same sigma matrix, built in a hyperbolic frame.
 TEST_F(PeriodicSigmaTest, CoupledMadxRingKeepsTheAveragedSigmaMatrix) {
     BuildSkewRing(ReadSkewCase());
     int status = 0, failedAt = 0;
     TengEdwardsRing(status, failedAt);
     ASSERT_EQ(status, 1);
+    EXPECT_LT(Sigma24[1], 0) << "a hyperbolic normal-mode frame at position 1, unlike the rings above";
     EmittanceX[1] = 1;
     EmittanceZ[1] = 0.25;
     TMatrix6 before, limit;
@@ -313,6 +314,46 @@ TEST_F(PeriodicSigmaTest, CoupledMadxRingKeepsTheAveragedSigmaMatrix) {
     // The averaging stopped once T Sigma T^T matched Sigma to 1e-7 of the tracked moments (closure error 1e-14):
     // its remainder, 1.6e-8 of the largest entry here, bounds the agreement.
     ExpectBlocksClose(S, before, 1e-7 * scale, "the averaged sigma matrix");
+}
+
+// A one-turn block whose horizontal rotation (tune 0.31, beta 1) is scaled by s, det = s^2: the periodic part
+// misses closure by about (1 - s^2) of the tracked moments, graded as the averaging graded it.
+TEST_F(PeriodicSigmaTest, ANonSymplecticOneTurnBlockIsGradedByItsClosure) {
+    struct Case {
+        double s;
+        int status;
+    } cases[] = {{1, SigmaDone}, {1 - 2e-5, SigmaPoorClosure}, {1 - 2e-3, SigmaNoConvergence}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        ResetAllTables();
+        SetProtonBeam(1.0);
+        AddUnit(1, "DRIFT", "D", 1.0);
+        const double mx = 2 * std::numbers::pi * 0.31, mz = 2 * std::numbers::pi * 0.17;
+        TMatrix6 T = TMatrix6::Identity();
+        T(1, 1) = T(2, 2) = c.s * std::cos(mx);
+        T(1, 2) = c.s * std::sin(mx);
+        T(2, 1) = -c.s * std::sin(mx);
+        T(3, 3) = T(4, 4) = std::cos(mz);
+        T(3, 4) = std::sin(mz);
+        T(4, 3) = -std::sin(mz);
+        T(1, 6) = 0.1;
+        StoreElemMatrix(T, 1);
+        StoreElemMatrix(T, 2);
+        EmittanceX[1] = EmittanceZ[1] = 1;
+        DispX[1] = 7;
+        int status = 0;
+        PeriodicSigma4(status);
+        EXPECT_EQ(status, c.status);
+        if (c.status == SigmaNoConvergence) {
+            EXPECT_EQ(DispX[1], 7.0) << "no dispersion without a sigma matrix";
+        } else {
+            // Results kept: scaling the rotation keeps its ellipse (beta 1), which one turn shrinks by s^2.
+            ExpectClose(Sigma11[1], 1, 1e-12, 0, "Sigma11 = eps beta");  // rounding
+            ExpectClose(Sigma22[1], 1, 1e-12, 0, "Sigma22 = eps gamma");  // rounding
+            ExpectClose(Sigma11[2], c.s * c.s, 1e-12, 0, "propagated");    // rounding
+            ExpectClose(DispX[1], OneTurnDispersion()[0], 1e-12, 0, "periodic dispersion");  // rounding
+        }
+    }
 }
 
 }  // namespace
