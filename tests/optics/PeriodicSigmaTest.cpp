@@ -244,7 +244,7 @@ void ExpectModeEmittances(const TMatrix6& S, double e1, double e2) {
 }
 
 // Mode tunes within 0.01 of an integer, a half-integer and of each other, and two rings on which the averaging
-// converged, all with skew quadrupoles and a solenoid mixing the planes strongly (mode-mixing angles 0.15 to
+// converged, all with skew quadrupoles and a solenoid mixing the planes strongly (mode-mixing angles 0.1 to
 // 0.6 rad).
 TEST_F(PeriodicSigmaTest, StronglyCoupledRingsCloseOnThemselvesNearResonances) {
     struct Case {
