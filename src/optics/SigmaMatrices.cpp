@@ -61,23 +61,62 @@ void AddScattering(int i, int set) {
     Sigma44[j] += s22;
 }
 
+// The normal-mode frame R of T (x = R u) and its inverse, whose mixing blocks are R's negated; false when T has
+// no frame.
+bool ModeFrame(const TMatrix6& T, TMatrix6& R, TMatrix6& Rinv) {
+    if (!NormalModeFrame(T, R)) return false;
+    Rinv = R;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c)
+            if ((r <= 2) != (c <= 2)) Rinv(r, c) = -R(r, c);
+    return true;
+}
+
+// The part of the tracked start S that the one-turn block T leaves invariant: the limit of averaging S with
+// T S T^T over and over, built at once. In the normal-mode frame (R^-1 T R = diag(A, B)) the map
+// X -> T X T^T turns the parts of U = R^-1 S R^-T by 2 mu1, 2 mu2 and mu1 +- mu2, which the averaging damps by
+// |cos mu| or |cos((mu1 +- mu2)/2)| a pass (slowly near an integer, a half-integer or the difference
+// resonance), and keeps one multiple of each mode's periodic ellipse. For a 2x2 mode block A that ellipse is
+// P = ((A12, (A22 - A11)/2), ((A22 - A11)/2, -A21)) = sin(mu) (beta, -alpha; -alpha, gamma), A P A^T = det(A) P,
+// and tr(adj(P) X) is the invariant of X -> A X A^T that vanishes on the turning parts, so the kept part of a
+// block X is tr(adj(P) X) / (2 det P) P; the mixed blocks of U average to 0. false when T has no frame or a
+// mode is on an integer or half-integer or unstable (|cos mu| >= 1: no periodic ellipse).
+bool InvariantPart(const TMatrix6& T, TMatrix6& S) {
+    TMatrix6 R, Rinv;
+    if (!ModeFrame(T, R, Rinv)) return false;
+    TMatrix6 U = S, TR = T, D = Rinv;
+    Transform(Rinv, U);  // R^-1 S R^-T
+    MultiplyMatrixN(4, R, TR);  // T R
+    MultiplyMatrixN(4, TR, D);  // R^-1 T R
+    for (int m = 1; m <= 3; m += 2) {
+        const double a11 = D(m, m), a12 = D(m, m + 1), a21 = D(m + 1, m), a22 = D(m + 1, m + 1);
+        const double p11 = a12, p12 = (a22 - a11) / 2, p22 = -a21;
+        const double detP = p11 * p22 - p12 * p12;
+        if (!(std::fabs(a11 + a22) < 2) || !(detP > 0)) return false;
+        // tr(adj(P) X) with adj(P) = ((p22, -p12), (-p12, p11)).
+        const double f = (p22 * U(m, m) - 2 * p12 * U(m, m + 1) + p11 * U(m + 1, m + 1)) / (2 * detP);
+        U(m, m) = f * p11;
+        U(m, m + 1) = U(m + 1, m) = f * p12;
+        U(m + 1, m + 1) = f * p22;
+    }
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c)
+            if ((r <= 2) != (c <= 2)) U(r, c) = 0;
+    Transform(R, U);  // R U R^T
+    S = U;
+    return true;
+}
+
 // The tracked start carries arbitrary amounts of the two normal modes: each mode's part of the periodic Sigma is
 // scaled to its emittance (EmittanceX[1] mode 1, EmittanceZ[1] mode 2), Sigma = R diag(e1 B1, e2 B2) R^T in
 // the normal-mode frame R of T, B the periodic mode ellipses of unit determinant. Scaling the whole matrix by
 // its determinant alone would fix only the product of the emittances. false when a mode is missing from the
 // tracked moments or T has no frame (the determinant has no scale either then).
 bool ScaleToModeEmittances(const TMatrix6& T, TMatrix6& S) {
-    TMatrix6 R;
-    if (!NormalModeFrame(T, R)) return false;
-    TMatrix6 Rinv = R, RinvT;
-    for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c)
-            if ((r <= 2) != (c <= 2)) Rinv(r, c) = -R(r, c);
-    TMatrix6 U = Rinv;  // R^-1 S R^-T
-    MultiplyMatrixN(4, S, U);
-    RinvT = Rinv;
-    TransposeMatrixN(4, RinvT);
-    MultiplyMatrixN(4, RinvT, U);
+    TMatrix6 R, Rinv;
+    if (!ModeFrame(T, R, Rinv)) return false;
+    TMatrix6 U = S;
+    Transform(Rinv, U);  // R^-1 S R^-T
     const double e1 = std::sqrt(std::fmax(U(1, 1) * U(2, 2) - U(1, 2) * U(2, 1), 0.0));
     const double e2 = std::sqrt(std::fmax(U(3, 3) * U(4, 4) - U(3, 4) * U(4, 3), 0.0));
     if (!(e1 > 0) || !(e2 > 0)) return false;
@@ -87,11 +126,8 @@ bool ScaleToModeEmittances(const TMatrix6& T, TMatrix6& S) {
             if ((r <= 2) != (c <= 2)) U(r, c) = 0;
             else U(r, c) *= r <= 2 ? f1 : f2;
         }
-    TMatrix6 Rt = R;
-    TransposeMatrixN(4, Rt);
-    S = R;
-    MultiplyMatrixN(4, U, S);  // R U
-    MultiplyMatrixN(4, Rt, S);  // R U R^T
+    Transform(R, U);  // R U R^T
+    S = U;
     return true;
 }
 
@@ -190,34 +226,24 @@ void PeriodicSigma4(int& status) {
             SigmaTable(c, r)[1] = sum[r - 1][c - 1] / Turns;
         }
 
-    // Averaging of Sigma(1) with its one-turn image until they agree.
-    double tol = 1e-6;
-    int reductions = 0;
-    bool poorClosure = false;
-    for (int k = 1;; ++k) {
-        OneTurnSigma();
-        const double d = SigmaClosureError();
-        if (d < 1e-14) break;
-        if (d < tol) {
-            tol *= 0.01;
-            ++reductions;
-        }
-        if (k > 1000) {
-            if (reductions >= 3) break;
-            if (reductions >= 1) {
-                poorClosure = true;
-                break;
-            }
-            status = SigmaNoConvergence;
-            return;
-        }
-        for (int r = 1; r <= 4; ++r)
-            for (int c = 1; c <= 4; ++c)
-                SigmaTable(r, c)[1] = (SigmaTable(r, c)[1] + SigmaTable(r, c)[n + 1]) / 2;
-    }
-
+    // The periodic part of the tracked moments, which averaging Sigma(1) with its one-turn image would reach
+    // only in the limit. Its closure error grades the result as that averaging did: below 1e-10 done,
+    // below 1e-6 a poor closure, above no solution (a non-symplectic one-turn block, or one on a resonance).
     TMatrix6 S;
     LoadSigmaMatrix(1, S);
+    if (!InvariantPart(T, S)) {
+        status = SigmaNoConvergence;
+        return;
+    }
+    StoreSigmaMatrix(S, 1);
+    OneTurnSigma();
+    const double closure = SigmaClosureError();
+    if (!(closure < 1e-6)) {
+        status = SigmaNoConvergence;
+        return;
+    }
+    const bool poorClosure = !(closure < 1e-10);
+
     if (!ScaleToModeEmittances(T, S)) {
         status = SigmaNoConvergence;
         return;

@@ -17,9 +17,10 @@ void PropagateSigma(int a, int b, bool dropCoupling);
 constexpr int SigmaDone = 1, SigmaNoConvergence = 2, SigmaDiverging = 3, SigmaPoorClosure = 4,
               SigmaSingularDispersion = 5;
 // Periodic sigma at position 1 of a coupled ring with the normal-mode emittances EmittanceX[1] (mode 1) and
-// EmittanceZ[1] (mode 2), its propagation and the periodic coupled dispersion. status 1 done; 2 no convergence
-// (or a mode absent from the tracked moments); 3 diverging (nothing written); 4 poor closure (results kept);
-// 5 the one-turn block leaves the dispersion undefined (a tune on an integer): sigma matrices written,
+// EmittanceZ[1] (mode 2), its propagation and the periodic coupled dispersion. status 1 done; 2 no periodic
+// sigma matrix (a mode on an integer or half-integer or unstable, a closure error of 1e-6 or more, or a mode
+// absent from the tracked moments); 3 diverging (nothing written); 4 poor closure (closure error 1e-10 to 1e-6,
+// results kept); 5 the one-turn block leaves the dispersion undefined (a tune on an integer): sigma matrices written,
 // dispersion tables untouched.
 void PeriodicSigma4(int& status);
 // Sigma(N+1) := T Sigma(1) T^T, T the transverse block of slot N+1.

@@ -157,7 +157,7 @@ TEST_F(SigmaMatricesTest, TwissFromSigmaRefusesAPlaneWithoutEmittance) {
     EXPECT_EQ(TwissFromSigma2(eps, beta, alpha, 2, 0, 0.5), TwissFromSigmaDone);
 }
 
-// Tunes of 0.65 in both planes, far from an integer, where the averaging closes quickly.
+// Tunes of 0.65 in both planes.
 TEST_F(SigmaMatricesTest, PeriodicSigmaOfAnUncoupledRingIsTheTwissEllipse) {
     BuildThinFodoRing(5, 5.0, 4.0);
     TMatrix6 M = MatrixAt(UnitCount + 1);
@@ -175,14 +175,14 @@ TEST_F(SigmaMatricesTest, PeriodicSigmaOfAnUncoupledRingIsTheTwissEllipse) {
     PeriodicSigma4(status);
     ASSERT_EQ(status, SigmaDone);
     const TMatrix6 S = SigmaAt(1);
-    ExpectClose(std::sqrt(Det4(S)), 1.0, 1e-9, 0, "sqrt(det) = emittance product");  // closure tolerance
-    // The closure tolerance of the averaging (1e-14 on squares of mm^2) bounds the agreement.
+    ExpectClose(std::sqrt(Det4(S)), 1.0, 1e-12, 0, "sqrt(det) = emittance product");  // rounding
+    // Rounding through the products of the ring.
     for (int p : {1, 7, N + 1}) {
-        ExpectClose(Sigma11[p], 2 * BetaX[p], 1e-6, 0, "Sigma11 = eps beta");
-        ExpectClose(Sigma12[p], -2 * AlphaX[p], 1e-6, 1e-6, "Sigma12 = -eps alpha");
-        ExpectClose(Sigma33[p], 0.5 * BetaZ[p], 1e-6, 0, "Sigma33 = eps beta");
-        ExpectClose(Sigma13[p], 0, 0, 1e-6, "no cross-plane moment");
-        ExpectClose(Sigma24[p], 0, 0, 1e-6, "no cross-plane moment");
+        ExpectClose(Sigma11[p], 2 * BetaX[p], 1e-12, 0, "Sigma11 = eps beta");
+        ExpectClose(Sigma12[p], -2 * AlphaX[p], 1e-12, 1e-12, "Sigma12 = -eps alpha");
+        ExpectClose(Sigma33[p], 0.5 * BetaZ[p], 1e-12, 0, "Sigma33 = eps beta");
+        ExpectClose(Sigma13[p], 0, 0, 1e-12, "no cross-plane moment");
+        ExpectClose(Sigma24[p], 0, 0, 1e-12, "no cross-plane moment");
     }
     ASSERT_NE(dx, 0.0);
     ExpectClose(DispX[1], dx, 1e-12, 0, "periodic dispersion");    // rounding
@@ -200,15 +200,15 @@ TEST_F(SigmaMatricesTest, CoupledRingDispersionAgreesWithMadx) {
     EmittanceZ[1] = 1;
     PeriodicSigma4(status);
     ASSERT_EQ(status, SigmaDone);
-    // MAD-X's dispersion is per PT: Latticor's = beta_rel x MAD-X's; ten printed digits.
+    // MAD-X's dispersion is per PT: Latticor's = beta_rel x MAD-X's; ten printed digits of values up to 3 m.
     const double beta = c.pc / c.energy;
     for (int k = 0; k <= UnitCount; ++k) {
         const SkewRow& r = c.rows[static_cast<std::size_t>(k)];
         const int p = k + 1;
-        ExpectClose(DispX[p], beta * r.dx, 1e-7, 1e-9, "Dx at " + std::to_string(p));
-        ExpectClose(DispPrimeX[p], beta * r.dpx, 1e-7, 1e-9, "Dx' at " + std::to_string(p));
-        ExpectClose(DispZ[p], beta * r.dy, 1e-7, 1e-9, "Dz at " + std::to_string(p));
-        ExpectClose(DispPrimeZ[p], beta * r.dpy, 1e-7, 1e-9, "Dz' at " + std::to_string(p));
+        ExpectClose(DispX[p], beta * r.dx, 0, 1e-8, "Dx at " + std::to_string(p));
+        ExpectClose(DispPrimeX[p], beta * r.dpx, 0, 1e-8, "Dx' at " + std::to_string(p));
+        ExpectClose(DispZ[p], beta * r.dy, 0, 1e-8, "Dz at " + std::to_string(p));
+        ExpectClose(DispPrimeZ[p], beta * r.dpy, 0, 1e-8, "Dz' at " + std::to_string(p));
     }
     // The sigma matrix closes on itself after one turn.
     EXPECT_LT(SigmaClosureError(), 1e-12);
