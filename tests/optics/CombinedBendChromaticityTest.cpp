@@ -1,53 +1,60 @@
-// Chromaticity of rings of combined-function bends with pole-face angles, bending horizontally or vertically:
-// formula 1 against the tune change about the off-momentum closed orbit of an independent nonlinear tracker.
+// Chromaticity of rings and lines of every bend kind (sector, rectangular, combined-function, vertical, negative
+// bends, pole faces of either sign, fringe-field corrections, thin lenses and sextupoles): both formulas, ring and
+// line forms, against the tune or phase-advance change about the off-momentum orbit of an independent nonlinear
+// tracker.
 #include <array>
 #include <cmath>
-#include <string>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "OpticsTestSupport.h"
 #include "TwissTestLattices.h"
 #include "core/Globals.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
+#include "optics/TwissPropagation.h"
 
 namespace latticor::testing {
 namespace {
 
 constexpr double Pi = std::numbers::pi;
 
-// The ring: cells x (QF, D, B, D, QD, D, B, D), bends of 2 pi / (2 cells) with gradient kBend and equal
-// pole-face angles at both ends.
-struct Ring {
+// One element of a cell. k: gradient (Latticor's sign, focusing x by -k); angle: bend angle (a vertical bend
+// turns towards +z for a positive angle); k2: sextupole strength (SextK, or knL of a thin MPOLE); kl: THINQ.
+struct Element {
+    std::string type;
+    double L = 0, k = 0, angle = 0, e1 = 0, e2 = 0, k2 = 0, kl = 0;
     bool vertical = false;
-    double kBend = 0;
-    double edge = 0;
-    int cells = 8;
-    double lQuad = 0.4, kQF = -1.0, kQD = 1.0, lDrift = 0.6, lBend = 2.0;
-    double Angle() const { return 2 * Pi / (2 * cells); }
+    double halfGap = 0, fringe = 0;
 };
 
-void BuildRing(const Ring& r) {
+struct Lattice {
+    std::vector<Element> cell;
+    int cells = 8;
+};
+
+void Build(const Lattice& lat) {
     SetProtonBeam(2.0);
     int i = 0;
-    auto bend = [&] {
-        AddUnit(++i, "SBEND", "B", r.lBend);
-        (r.vertical ? BendAngleZ : BendAngleX)[i] = r.Angle();
-        QuadK[i] = r.kBend;
-        EdgeAngle1[i] = EdgeAngle2[i] = r.edge;
-    };
-    for (int c = 0; c < r.cells; ++c) {
-        AddUnit(++i, "QUADR", "QF", r.lQuad);
-        QuadK[i] = r.kQF;
-        AddUnit(++i, "DRIFT", "D", r.lDrift);
-        bend();
-        AddUnit(++i, "DRIFT", "D", r.lDrift);
-        AddUnit(++i, "QUADR", "QD", r.lQuad);
-        QuadK[i] = r.kQD;
-        AddUnit(++i, "DRIFT", "D", r.lDrift);
-        bend();
-        AddUnit(++i, "DRIFT", "D", r.lDrift);
-    }
+    for (int c = 0; c < lat.cells; ++c)
+        for (std::size_t n = 0; n < lat.cell.size(); ++n) {
+            const Element& e = lat.cell[n];
+            // Units of one name share their matrix: every element of the cell has its own.
+            AddUnit(++i, e.type, "E" + std::to_string(n), e.L);
+            QuadK[i] = e.k;
+            SextK[i] = e.type == "SEXTU" ? e.k2 : 0.0;
+            if (e.type == "MPOLE") {
+                MultipoleOrder[i] = 3;
+                MultipoleKnL[i] = e.k2;
+            }
+            ThinQuadKL[i] = e.kl;
+            (e.vertical ? BendAngleZ : BendAngleX)[i] = e.angle;
+            EdgeAngle1[i] = e.e1;
+            EdgeAngle2[i] = e.e2;
+            HalfGap[i] = e.halfGap;
+            FringeInt[i] = e.fringe;
+        }
     ElemMatrices(false);
 }
 
@@ -55,98 +62,109 @@ void BuildRing(const Ring& r) {
 // Canonical coordinates (u, pu, v, pv), momenta in units of the reference momentum, in the frame of a magnet
 // that bends in its u plane towards -u with curvature h >= 0 (u points out of the bend). Hamiltonian
 //   H = -(1 + h u)(1 + d) + (1 + h u)(pu^2 + pv^2) / (2 (1 + d)) + A(u, v),
-//   A = h u + (h^2 - k) u^2/2 - h k u^3/3 + k v^2/2 + h k u v^2/2,
-// the vector potential of a field whose mid-plane curvature is h - k u exactly and which satisfies Maxwell's
-// equations in the curved frame to this order (k < 0 focuses in u). A quadrupole is h = 0; a drift h = k = 0.
+//   A = h u + (h^2 - k) u^2/2 - h k u^3/3 + k v^2/2 + h k u v^2/2 - k2 u^3/6 + k2 u v^2/2,
+// the vector potential of a field whose mid-plane curvature is h - k u + k2 u^2 / 2 and which satisfies Maxwell's
+// equations in the curved frame to this order (k < 0 focuses in u). A quadrupole or sextupole is h = 0.
 using State = std::array<double, 4>;
 
-State Flow(const State& s, double h, double k, double d) {
+State Flow(const State& s, double h, double k, double k2, double d) {
     const double u = s[0], pu = s[1], v = s[2], pv = s[3], f = 1 + h * u;
     return {f * pu / (1 + d),
             h * (1 + d) - h * (pu * pu + pv * pv) / (2 * (1 + d)) -
-                (h + (h * h - k) * u - h * k * u * u + 0.5 * h * k * v * v),
-            f * pv / (1 + d), -(k * v + h * k * u * v)};
+                (h + (h * h - k) * u - h * k * u * u + 0.5 * h * k * v * v - 0.5 * k2 * (u * u - v * v)),
+            f * pv / (1 + d), -(k * v + h * k * u * v + k2 * u * v)};
 }
 
-void Body(State& s, double h, double k, double L, double d, int steps) {
+void Body(State& s, double h, double k, double k2, double L, double d, int steps) {
     const double ds = L / steps;
+    auto add = [](const State& a, const State& b, double c) {
+        State r;
+        for (int j = 0; j < 4; ++j) r[j] = a[j] + c * b[j];
+        return r;
+    };
     for (int n = 0; n < steps; ++n) {
-        auto add = [&](const State& a, const State& b, double c) {
-            State r;
-            for (int j = 0; j < 4; ++j) r[j] = a[j] + c * b[j];
-            return r;
-        };
-        const State k1 = Flow(s, h, k, d), k2 = Flow(add(s, k1, ds / 2), h, k, d);
-        const State k3 = Flow(add(s, k2, ds / 2), h, k, d), k4 = Flow(add(s, k3, ds), h, k, d);
-        for (int j = 0; j < 4; ++j) s[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+        const State k1 = Flow(s, h, k, k2, d), k2s = Flow(add(s, k1, ds / 2), h, k, k2, d);
+        const State k3 = Flow(add(s, k2s, ds / 2), h, k, k2, d), k4 = Flow(add(s, k3, ds), h, k, k2, d);
+        for (int j = 0; j < 4; ++j) s[j] += ds / 6 * (k1[j] + 2 * k2s[j] + 2 * k3[j] + k4[j]);
     }
 }
 
-// Hard-edge pole face of angle e (positive e removes field on the outside, u > 0). The missing wedge of length
-// u tan(e) takes away the bending kick of the local field h - k u and, in v, the focusing k v of the gradient;
-// the fringe field focuses v by its local field times tan e; its longitudinal component couples v to the slope
-// of u (entering: the effective face angle grows by the slope of u inside the face; leaving: it shrinks).
-void Face(State& s, double h, double k, double e, double d, bool entrance) {
-    const double t = std::tan(e);
-    if (entrance) s[1] += t * s[0] * (h - k * s[0]);
-    const double slope = s[1] / (1 + d);
-    s[3] += -t * s[2] * (h - 2 * k * s[0]) + (entrance ? -h : h) * slope * s[2];
-    if (!entrance) s[1] += t * s[0] * (h - k * s[0]);
+// Hard-edge pole face of angle e (positive e removes field on the outside, u > 0) to second order, about the
+// incoming coordinates: the face map of Brown's second-order theory as MAD-X writes it (TRANSPORT, no pole-face
+// curvature), in canonical momenta, whose kicks do not depend on the momentum. sg = +1 entering, -1 leaving;
+// psi: the fringe-field correction of the vertical lens.
+void Face(State& s, double h, double k, double e, double psi, bool entrance) {
+    const double t = std::tan(e), sec2 = 1 + t * t, sg = entrance ? 1.0 : -1.0, hh = sg * h / 2;
+    const double K1 = -k;
+    const double t211 = K1 * t - (entrance ? 0.0 : h * h * t * t * t / 2);
+    const double t233 = hh * h * t * t * t - K1 * t + (entrance ? h * h * sec2 * t / 2 : 0.0);
+    const double t413 = -K1 * t + (entrance ? 0.0 : h * h * sec2 * t / 2);
+    const double u = s[0], p = s[1], v = s[2], q = s[3];
+    s[0] = u - hh * t * t * u * u + hh * sec2 * v * v;
+    s[1] = p + h * t * u + t211 * u * u + 2 * hh * t * t * u * p + t233 * v * v - 2 * hh * t * t * v * q;
+    s[2] = v + 2 * hh * t * t * u * v;
+    s[3] = q - h * std::tan(e - psi) * v + 2 * t413 * u * v - 2 * hh * t * t * u * q - 2 * hh * sec2 * p * v;
 }
 
-// One cell in the coordinates of the lattice (x, px, z, pz): x to the right, z up; horizontal bends turn
-// towards -x, vertical bends towards +z, so the bend frame of a vertical bend is u = -z, v = x. A magnet of
-// gradient k focuses x by -k and z by +k (quadrupoles and both kinds of bends).
-State TrackCell(State s, const Ring& r, double d) {
-    auto quad = [&](double k) { Body(s, 0, k, r.lQuad, d, 40); };
-    auto drift = [&] { Body(s, 0, 0, r.lDrift, d, 1); };
-    auto bend = [&] {
-        const double h = r.Angle() / r.lBend;
-        // Bend frame: u = x, v = z (horizontal); u = -z, v = x and gradient -k (vertical).
-        State b = r.vertical ? State{-s[2], -s[3], s[0], s[1]} : s;
-        const double k = r.vertical ? -r.kBend : r.kBend;
-        Face(b, h, k, r.edge, d, true);
-        Body(b, h, k, r.lBend, d, 400);
-        Face(b, h, k, r.edge, d, false);
-        s = r.vertical ? State{b[2], b[3], -b[0], -b[1]} : b;
-    };
-    quad(r.kQF);
-    drift();
-    bend();
-    drift();
-    quad(r.kQD);
-    drift();
-    bend();
-    drift();
+// One element in the lattice coordinates (x, px, z, pz): x to the right, z up. A bend's frame is u = sigma w,
+// v the other coordinate, w = x (sigma = sign of the angle) or w = z (sigma = minus its sign), its gradient k
+// for a horizontal bend and -k for a vertical one (a magnet of gradient k focuses x by -k and z by +k).
+void TrackElement(State& s, const Element& e, double d) {
+    if (e.type == "DRIFT") return Body(s, 0, 0, 0, e.L, d, 1);
+    if (e.type == "QUADR") return Body(s, 0, e.k, 0, e.L, d, 40);
+    if (e.type == "SEXTU") return Body(s, 0, 0, e.k2, e.L, d, 20);
+    if (e.type == "THINQ") {
+        s[1] += e.kl * s[0];
+        s[3] -= e.kl * s[2];
+        return;
+    }
+    if (e.type == "MPOLE") {  // thin sextupole: x' += knL (x^2 - z^2) / 2, z' -= knL x z
+        const double x = s[0], z = s[2];
+        s[1] += 0.5 * e.k2 * (x * x - z * z);
+        s[3] -= e.k2 * x * z;
+        return;
+    }
+    const double h = std::fabs(e.angle) / e.L;
+    const double sigma = e.vertical ? (e.angle > 0 ? -1.0 : 1.0) : (e.angle > 0 ? 1.0 : -1.0);
+    const double k = e.vertical ? -e.k : e.k;
+    const double psi = 2 * e.halfGap * e.fringe * h;
+    State b = e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
+    Face(b, h, k, e.e1, psi * (1 + 1.5 * e.e1 * e.e1), true);
+    Body(b, h, k, 0, e.L, d, 200);
+    Face(b, h, k, e.e2, psi * (1 + 1.5 * e.e2 * e.e2), false);
+    s = e.vertical ? State{b[2], b[3], sigma * b[0], sigma * b[1]} : State{sigma * b[0], sigma * b[1], b[2], b[3]};
+}
+
+State TrackCells(State s, const Lattice& lat, int cells, double d) {
+    for (int c = 0; c < cells; ++c)
+        for (const Element& e : lat.cell) TrackElement(s, e, d);
     return s;
 }
 
-struct CellOptics {
-    State orbit{};
-    double muX = 0, muZ = 0;
-};
+using Matrix4 = std::array<std::array<double, 4>, 4>;
 
-// Closed orbit of momentum offset d (Newton) and the phase advances of the linearised cell map about it.
-CellOptics Analyse(const Ring& r, double d) {
-    CellOptics o;
-    double J[4][4];
-    auto jacobian = [&] {
-        const double eps = 1e-7;
-        for (int c = 0; c < 4; ++c) {
-            State a = o.orbit, b = o.orbit;
-            a[c] += eps, b[c] -= eps;
-            const State fa = TrackCell(a, r, d), fb = TrackCell(b, r, d);
-            for (int j = 0; j < 4; ++j) J[j][c] = (fa[j] - fb[j]) / (2 * eps);
-        }
-    };
+Matrix4 Jacobian(const State& at, const Lattice& lat, int cells, double d) {
+    Matrix4 J{};
+    const double eps = 1e-7;
+    for (int c = 0; c < 4; ++c) {
+        State a = at, b = at;
+        a[c] += eps, b[c] -= eps;
+        const State fa = TrackCells(a, lat, cells, d), fb = TrackCells(b, lat, cells, d);
+        for (int j = 0; j < 4; ++j) J[j][c] = (fa[j] - fb[j]) / (2 * eps);
+    }
+    return J;
+}
+
+// Closed orbit of one cell at momentum offset d (Newton) and the phase advances of the linearised cell map.
+void CellPhases(const Lattice& lat, double d, double& muX, double& muZ) {
+    State x{};
     for (int it = 0; it < 4; ++it) {
-        jacobian();
-        const State f = TrackCell(o.orbit, r, d);
-        // (J - 1) dx = x - f(x), Gauss elimination with partial pivoting.
+        const Matrix4 J = Jacobian(x, lat, 1, d);
+        const State f = TrackCells(x, lat, 1, d);
         double A[4][5];
         for (int j = 0; j < 4; ++j) {
             for (int c = 0; c < 4; ++c) A[j][c] = J[j][c] - (j == c ? 1 : 0);
-            A[j][4] = o.orbit[j] - f[j];
+            A[j][4] = x[j] - f[j];
         }
         for (int c = 0; c < 4; ++c) {
             int p = c;
@@ -164,63 +182,159 @@ CellOptics Analyse(const Ring& r, double d) {
             for (int m = c + 1; m < 4; ++m) t -= A[c][m] * dx[m];
             dx[c] = t / A[c][c];
         }
-        for (int j = 0; j < 4; ++j) o.orbit[j] += dx[j];
+        for (int j = 0; j < 4; ++j) x[j] += dx[j];
     }
-    jacobian();
+    const Matrix4 J = Jacobian(x, lat, 1, d);
     auto phase = [](double a, double b, double m12) {
         const double c = (a + b) / 2;
         const double mu = std::atan2(std::copysign(std::sqrt(1 - c * c), m12), c);
         return mu < 0 ? mu + 2 * Pi : mu;
     };
-    o.muX = phase(J[0][0], J[1][1], J[0][1]);
-    o.muZ = phase(J[2][2], J[3][3], J[2][3]);
-    return o;
+    muX = phase(J[0][0], J[1][1], J[0][1]);
+    muZ = phase(J[2][2], J[3][3], J[2][3]);
 }
 
-using CombinedBendChromaticityTest = LatticorTest;
-
-struct Chromaticities {
+struct Pair {
     double x = 0, z = 0;
 };
 
-// Tune change per unit dp/p of the tracked ring, from closed orbits at dp/p = +-1e-5.
-Chromaticities Tracked(const Ring& r) {
+// dQ/(dp/p) of the ring from closed orbits at dp/p = +-1e-5.
+Pair TrackedChromaticity(const Lattice& lat) {
     const double d = 1e-5;
-    const CellOptics p = Analyse(r, d), m = Analyse(r, -d);
-    return {r.cells * (p.muX - m.muX) / (2 * d) / (2 * Pi), r.cells * (p.muZ - m.muZ) / (2 * d) / (2 * Pi)};
+    Pair p, m;
+    CellPhases(lat, d, p.x, p.z);
+    CellPhases(lat, -d, m.x, m.z);
+    return {lat.cells * (p.x - m.x) / (2 * d) / (2 * Pi), lat.cells * (p.z - m.z) / (2 * d) / (2 * Pi)};
 }
 
-TEST_F(CombinedBendChromaticityTest, Formula1FollowsTheTrackedTuneChangeForHorizontalAndVerticalBends) {
-    // Gradient bends with pole faces of 0.2 rad; a vertical ring of gradient k is the horizontal ring of
-    // gradient -k seen from its side (QF and QD exchange roles), so the planes' results swap.
-    struct Case { bool vertical; double kBend; };
-    const Case cases[] = {{false, -0.05}, {true, 0.05}, {false, 0.05}, {true, -0.05}};
-    Chromaticities formula[4];
-    for (int c = 0; c < 4; ++c) {
+// d mu/(dp/p) of the whole lattice as a line from the entry values in slot 1: the orbit starts on the entry
+// dispersion, the linearised map about it is taken in slopes (x' = px / (1 + d) outside magnets), and the
+// phase advance is that of the entry ellipse through it.
+Pair TrackedLinePhases(const Lattice& lat) {
+    auto phases = [&](double d) {
+        const State start = {DispX[1] * d, DispPrimeX[1] * d * (1 + d), DispZ[1] * d, DispPrimeZ[1] * d * (1 + d)};
+        const Matrix4 J = Jacobian(start, lat, lat.cells, d);
+        auto mu = [&](int r, double beta, double alpha) {
+            const double m11 = J[r][r], m12 = J[r][r + 1] * (1 + d);
+            return std::atan2(m12, beta * m11 - alpha * m12);
+        };
+        return Pair{mu(0, BetaX[1], AlphaX[1]), mu(2, BetaZ[1], AlphaZ[1])};
+    };
+    const double d = 1e-5;
+    const Pair p = phases(d), m = phases(-d);
+    auto wrap = [](double a) { return a > Pi ? a - 2 * Pi : a < -Pi ? a + 2 * Pi : a; };
+    return {wrap(p.x - m.x) / (2 * d), wrap(p.z - m.z) / (2 * d)};
+}
+
+Element Drift(double L) { return {"DRIFT", L}; }
+Element Quad(double L, double k) { return {"QUADR", L, k}; }
+Element Bend(const std::string& type, double L, double angle, double k, double e1, double e2, bool vertical = false) {
+    Element e{type, L, k, angle, e1, e2};
+    e.vertical = vertical;
+    return e;
+}
+
+// A FODO cell of two bends: QF, D, B, D, QD, D, B', D.
+Lattice Fodo(const Element& b1, const Element& b2, double kq = 0.8, int cells = 8) {
+    return {{Quad(0.4, -kq), Drift(0.6), b1, Drift(0.6), Quad(0.4, kq), Drift(0.6), b2, Drift(0.6)}, cells};
+}
+
+struct Case {
+    std::string name;
+    Lattice lattice;
+};
+
+std::vector<Case> Cases() {
+    const double a = 2 * Pi / 16;
+    std::vector<Case> c;
+    c.push_back({"sector bends", Fodo(Bend("SBEND", 2, a, 0, 0, 0), Bend("SBEND", 2, a, 0, 0, 0))});
+    c.push_back({"rectangular bends", Fodo(Bend("RBEND", 2, a, 0, a / 2, a / 2), Bend("RBEND", 2, a, 0, a / 2, a / 2))});
+    c.push_back({"combined-function bends, faces 0.2",
+                 Fodo(Bend("SBEND", 2, a, -0.05, 0.2, 0.2), Bend("SBEND", 2, a, -0.05, 0.2, 0.2))});
+    c.push_back({"combined-function bends, negative faces",
+                 Fodo(Bend("SBEND", 2, a, 0.05, -0.15, -0.1), Bend("SBEND", 2, a, 0.05, -0.15, -0.1))});
+    c.push_back({"vertical combined-function bends, unequal faces",
+                 Fodo(Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true), Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true))});
+    c.push_back({"vertical rectangular bends of both signs",
+                 Fodo(Bend("RBEND", 2, a, -0.03, a / 2, a / 2, true), Bend("RBEND", 1.2, -a / 2, 0, -a / 4, -a / 4, true))});
+    c.push_back({"horizontal bends of both signs, fringe fields",
+                 Fodo(Bend("SBEND", 2, a, -0.04, 0.1, 0.25), Bend("SBEND", 1.5, -a / 2, 0.02, 0.08, -0.05))});
+    c.back().lattice.cell[2].halfGap = 0.03, c.back().lattice.cell[2].fringe = 0.5;
+    // Thin quadrupoles, a thin and a thick sextupole and bends with faces.
+    Lattice thin{{{"THINQ", 0, 0, 0, 0, 0, 0, -0.45}, Drift(0.8), Bend("SBEND", 1.6, a, 0, 0.1, 0.1), Drift(0.4),
+                  {"MPOLE", 0, 0, 0, 0, 0, 0.6}, Drift(0.4), {"THINQ", 0, 0, 0, 0, 0, 0, 0.45}, Drift(0.5),
+                  {"SEXTU", 0.2, 0, 0, 0, 0, -1.5}, Drift(0.3), Bend("SBEND", 1.6, a, 0, 0.1, 0.1), Drift(0.8)},
+                 8};
+    c.push_back({"thin lenses and sextupoles", thin});
+    return c;
+}
+
+using ChromaticityTrackingTest = LatticorTest;
+
+constexpr double TrackerTolerance = 1e-5;
+
+TEST_F(ChromaticityTrackingTest, RingFormsFollowTheTrackedTuneChangeOnEveryBendKind) {
+    for (const Case& c : Cases()) {
         ResetAllTables();
-        Ring r;
-        r.vertical = cases[c].vertical, r.kBend = cases[c].kBend, r.edge = 0.2;
-        BuildRing(r);
+        Build(c.lattice);
+        ASSERT_TRUE(AnalyseRing()) << c.name;
+        double mx, mz;
+        CellPhases(c.lattice, 0, mx, mz);
+        ExpectClose(c.lattice.cells * mx / (2 * Pi), TuneX, 1e-8, 0, "the tracker reproduces Qx, " + c.name);
+        ExpectClose(c.lattice.cells * mz / (2 * Pi), TuneZ, 1e-8, 0, "the tracker reproduces Qz, " + c.name);
+        const Pair t = TrackedChromaticity(c.lattice);
+        for (int formula = 1; formula <= 2; ++formula) {
+            (formula == 1 ? RingChromaticity : RingChromaticity2)();
+            const std::string what = "formula " + std::to_string(formula) + ", " + c.name;
+            // The formulas are exact to first order: what is left is the tracker's integration and difference
+            // quotients, some 2e-6 relative.
+            ExpectClose(ChromX, t.x, TrackerTolerance, TrackerTolerance, "dQx/(dp/p), " + what);
+            ExpectClose(ChromZ, t.z, TrackerTolerance, TrackerTolerance, "dQz/(dp/p), " + what);
+        }
+    }
+}
+
+TEST_F(ChromaticityTrackingTest, LineFormsFollowTheTrackedPhaseAdvanceChange) {
+    for (const Case& c : Cases()) {
+        ResetAllTables();
+        Lattice line = c.lattice;
+        line.cells = 2;
+        Build(line);
+        WorkingWindow = "line";
+        ClosedRing = false;
+        BetaX[1] = 7, AlphaX[1] = -0.8, BetaZ[1] = 3, AlphaZ[1] = 0.5;
+        DispX[1] = 0.6, DispPrimeX[1] = -0.1;
+        // The sextupole terms take Dx + Dz in both planes; a vertical dispersion there only couples.
+        const bool sextupoles = c.name == "thin lenses and sextupoles";
+        DispZ[1] = sextupoles ? 0 : 0.2, DispPrimeZ[1] = sextupoles ? 0 : 0.05;
+        int status = 0;
+        PropagateTwiss(1, UnitCount, status);
+        ASSERT_EQ(status, 1) << c.name;
+        const Pair t = TrackedLinePhases(line);
+        for (int formula = 1; formula <= 2; ++formula) {
+            (formula == 1 ? LineChromaticity : LineChromaticity2)();
+            const std::string what = "formula " + std::to_string(formula) + ", " + c.name;
+            ExpectClose(ChromX, t.x, TrackerTolerance, TrackerTolerance, "d mu_x/(dp/p), " + what);
+            ExpectClose(ChromZ, t.z, TrackerTolerance, TrackerTolerance, "d mu_z/(dp/p), " + what);
+        }
+    }
+}
+
+TEST_F(ChromaticityTrackingTest, MirrorRingsExchangeThePlanes) {
+    // A vertical ring of gradient k is the horizontal ring of gradient -k seen from its side, QF and QD swapped.
+    const double a = 2 * Pi / 16;
+    Pair r[2];
+    for (int v = 0; v < 2; ++v) {
+        ResetAllTables();
+        Lattice l = Fodo(Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v), Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v));
+        if (v) std::swap(l.cell[0].k, l.cell[4].k);
+        Build(l);
         ASSERT_TRUE(AnalyseRing());
-        const CellOptics o = Analyse(r, 0);
-        const std::string name = std::string(r.vertical ? "vertical" : "horizontal") + " bends, k " +
-                                 std::to_string(r.kBend);
-        ExpectClose(r.cells * o.muX / (2 * Pi), TuneX, 1e-8, 0, "the tracker reproduces the tunes, " + name);
-        ExpectClose(r.cells * o.muZ / (2 * Pi), TuneZ, 1e-8, 0, "vertical tune, " + name);
-        const Chromaticities t = Tracked(r);
-        RingChromaticity();
-        formula[c] = {ChromX, ChromZ};
-        const double bendPlane = r.vertical ? ChromZ : ChromX, otherPlane = r.vertical ? ChromX : ChromZ;
-        const double tBend = r.vertical ? t.z : t.x, tOther = r.vertical ? t.x : t.z;
-        ExpectClose(bendPlane, tBend, 1e-5, 1e-5, "bend plane: formula 1 is exact for this model, " + name);
-        // The cross-plane terms use end-point quadratures over the 2 m bends, good to 2 % here; a wrong sign of
-        // the edges' gradient term is off by 70 % (k = 0.05) and 170 % (k = -0.05).
-        ExpectClose(otherPlane, tOther, 3e-2, 0, "other plane, " + name);
+        RingChromaticity2();
+        r[v] = {ChromX, ChromZ};
     }
-    for (int c = 0; c < 4; c += 2) {
-        ExpectClose(formula[c + 1].z, formula[c].x, 1e-8, 0, "mirror rings: bend planes agree");
-        ExpectClose(formula[c + 1].x, formula[c].z, 1e-8, 0, "mirror rings: other planes agree");
-    }
+    ExpectClose(r[1].z, r[0].x, 1e-9, 0, "bend planes agree");
+    ExpectClose(r[1].x, r[0].z, 1e-9, 0, "other planes agree");
 }
 
 }  // namespace
