@@ -234,6 +234,17 @@ Element Bend(const std::string& type, double L, double angle, double k, double e
     return e;
 }
 
+// Builds the lattice of cells and sets the beam of a MAD-X case (total energy, rest mass [GeV]).
+void BuildMadx(const Lattice& lat, double energy, double mass) {
+    Build(lat);
+    RestMass = mass;
+    for (int k = 1; k <= UnitCount + 1; ++k) {
+        KinEnergy[k] = energy - mass;
+        Momentum[k] = std::sqrt(energy * energy - mass * mass);
+    }
+    ElemMatrices(false);
+}
+
 // A FODO cell of two bends: QF, D, B, D, QD, D, B', D.
 Lattice Fodo(const Element& b1, const Element& b2, double kq = 0.8, int cells = 8) {
     return {{Quad(0.4, -kq), Drift(0.6), b1, Drift(0.6), Quad(0.4, kq), Drift(0.6), b2, Drift(0.6)}, cells};
@@ -317,6 +328,73 @@ TEST_F(ChromaticityTrackingTest, LineFormsFollowTheTrackedPhaseAdvanceChange) {
             ExpectClose(ChromX, t.x, TrackerTolerance, TrackerTolerance, "d mu_x/(dp/p), " + what);
             ExpectClose(ChromZ, t.z, TrackerTolerance, TrackerTolerance, "d mu_z/(dp/p), " + what);
         }
+    }
+}
+
+// MAD-X's ring_edges (tests/data/madx/ring_edges.madx): combined-function sector bends with unequal pole faces
+// and a sextupole per cell. MAD-X's QUADRUPOLE K1 is -QuadK, SEXTUPOLE K2 is -SextK.
+Lattice RingEdges() {
+    Element sf{"SEXTU", 0.15, 0, 0, 0, 0, -1.2};
+    const Element b = Bend("SBEND", 1.6, 2 * Pi / 24, 0.04, 0.17, 0.05);
+    return {{Quad(0.4, -0.85), Drift(0.45), sf, Drift(0.7), b, Drift(0.7), Quad(0.4, 0.8), Drift(0.45), b, Drift(0.7)},
+            12};
+}
+
+TEST_F(ChromaticityTrackingTest, RingWithPoleFacesAgreesWithTrackingAndMadx) {
+    const Lattice lat = RingEdges();
+    BuildMadx(lat, 2.5, 0.9382720882);
+    ASSERT_TRUE(AnalyseRing());
+    ExpectClose(TuneX, 1.686302546, 1e-9, 0, "MAD-X q1");
+    ExpectClose(TuneZ, 3.338396924, 1e-9, 0, "MAD-X q2");
+    const Pair t = TrackedChromaticity(lat);
+    // MAD-X's dq1, dq2 per PT; per dp/p they are beta_rel times that. MAD-X's off-momentum Twiss divides the body
+    // strengths by 1 + delta but keeps the face lenses h tan(e) of the reference momentum, so its values lack
+    // the faces' share of the natural chromaticity, sum h tan(e) beta_x / (4 pi) and -sum h tan(e) beta_z /
+    // (4 pi) (a tracker with its face lenses held so reproduces MAD-X to 1e-5); with that share the two agree.
+    const double betaRel = 2.317249553 / 2.5;
+    double faceX = 0, faceZ = 0;
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (UnitType[i] != "SBEND") continue;
+        const double h = BendAngleX[i] / UnitLength[i];
+        faceX += h * (std::tan(EdgeAngle1[i]) * BetaX[i] + std::tan(EdgeAngle2[i]) * BetaX[i + 1]) / (4 * Pi);
+        faceZ += h * (std::tan(EdgeAngle1[i]) * BetaZ[i] + std::tan(EdgeAngle2[i]) * BetaZ[i + 1]) / (4 * Pi);
+    }
+    const double madX = betaRel * 13.57522733 + faceX, madZ = betaRel * -4.856393911 - faceZ;
+    ExpectClose(t.x, madX, 2e-5, 0, "tracking against MAD-X with the faces' share, x");
+    ExpectClose(t.z, madZ, 2e-5, 0, "tracking against MAD-X with the faces' share, z");
+    for (int formula = 1; formula <= 2; ++formula) {
+        (formula == 1 ? RingChromaticity : RingChromaticity2)();
+        const std::string what = "formula " + std::to_string(formula);
+        ExpectClose(ChromX, t.x, TrackerTolerance, 0, "dQx/(dp/p) against tracking, " + what);
+        ExpectClose(ChromZ, t.z, TrackerTolerance, 0, "dQz/(dp/p) against tracking, " + what);
+        ExpectClose(ChromX, madX, 2e-5, 0, "dQx/(dp/p) against MAD-X, " + what);
+        ExpectClose(ChromZ, madZ, 2e-5, 0, "dQz/(dp/p) against MAD-X, " + what);
+    }
+}
+
+TEST_F(ChromaticityTrackingTest, LineWithPoleFacesAgreesWithTracking) {
+    // MAD-X's line_rbend (tests/data/madx/line_rbend.madx) from its entry values; MAD-X gives the phase advances
+    // (0.5030928467 and 0.2294148597 turns) but no chromaticity for a line.
+    const Element rb = Bend("SBEND", 1.5, 0.2, 0, 0.1, 0.1), sb = Bend("SBEND", 1.0, -0.15, 0, 0, 0);
+    const Element q1 = Quad(0.3, -1.2), q2 = Quad(0.3, 1.1), q3 = Quad(0.4, -0.7), d1 = Drift(0.8), d2 = Drift(1.7);
+    const Lattice lat{{d1, q1, d1, q2, d2, rb, d1, q3, d1, sb, d2, q1, d1, q2, d1}, 1};
+    BuildMadx(lat, 1.5, 0.9382720882);
+    const double betaRel = 1.170318542 / 1.5;
+    WorkingWindow = "line";
+    ClosedRing = false;
+    BetaX[1] = 10, AlphaX[1] = -1, BetaZ[1] = 5, AlphaZ[1] = 0.5;
+    DispX[1] = betaRel * 0.1, DispPrimeX[1] = betaRel * 0.01;
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    ExpectClose(MuX[UnitCount + 1] / (2 * Pi), 0.5030928467, 1e-9, 0, "MAD-X mux");
+    ExpectClose(MuZ[UnitCount + 1] / (2 * Pi), 0.2294148597, 1e-9, 0, "MAD-X muy");
+    const Pair t = TrackedLinePhases(lat);
+    for (int formula = 1; formula <= 2; ++formula) {
+        (formula == 1 ? LineChromaticity : LineChromaticity2)();
+        const std::string what = "formula " + std::to_string(formula);
+        ExpectClose(ChromX, t.x, TrackerTolerance, 0, "d mu_x/(dp/p), " + what);
+        ExpectClose(ChromZ, t.z, TrackerTolerance, 0, "d mu_z/(dp/p), " + what);
     }
 }
 
