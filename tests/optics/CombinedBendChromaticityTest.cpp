@@ -128,7 +128,8 @@ void TrackElement(State& s, const Element& e, double d) {
     const double sigma = e.vertical ? (e.angle > 0 ? -1.0 : 1.0) : (e.angle > 0 ? 1.0 : -1.0);
     const double k = e.vertical ? -e.k : e.k;
     const double psi = 2 * e.halfGap * e.fringe * h;
-    State b = e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
+    State b =
+        e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
     Face(b, h, k, e.e1, psi * (1 + 1.5 * e.e1 * e.e1), true);
     Body(b, h, k, 0, e.L, d, 200);
     Face(b, h, k, e.e2, psi * (1 + 1.5 * e.e2 * e.e2), false);
@@ -259,22 +260,33 @@ std::vector<Case> Cases() {
     const double a = 2 * Pi / 16;
     std::vector<Case> c;
     c.push_back({"sector bends", Fodo(Bend("SBEND", 2, a, 0, 0, 0), Bend("SBEND", 2, a, 0, 0, 0))});
-    c.push_back({"rectangular bends", Fodo(Bend("RBEND", 2, a, 0, a / 2, a / 2), Bend("RBEND", 2, a, 0, a / 2, a / 2))});
+    c.push_back(
+        {"rectangular bends", Fodo(Bend("RBEND", 2, a, 0, a / 2, a / 2), Bend("RBEND", 2, a, 0, a / 2, a / 2))});
     c.push_back({"combined-function bends, faces 0.2",
                  Fodo(Bend("SBEND", 2, a, -0.05, 0.2, 0.2), Bend("SBEND", 2, a, -0.05, 0.2, 0.2))});
     c.push_back({"combined-function bends, negative faces",
                  Fodo(Bend("SBEND", 2, a, 0.05, -0.15, -0.1), Bend("SBEND", 2, a, 0.05, -0.15, -0.1))});
     c.push_back({"vertical combined-function bends, unequal faces",
                  Fodo(Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true), Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true))});
-    c.push_back({"vertical rectangular bends of both signs",
-                 Fodo(Bend("RBEND", 2, a, -0.03, a / 2, a / 2, true), Bend("RBEND", 1.2, -a / 2, 0, -a / 4, -a / 4, true))});
+    c.push_back(
+        {"vertical rectangular bends of both signs",
+         Fodo(Bend("RBEND", 2, a, -0.03, a / 2, a / 2, true), Bend("RBEND", 1.2, -a / 2, 0, -a / 4, -a / 4, true))});
     c.push_back({"horizontal bends of both signs, fringe fields",
                  Fodo(Bend("SBEND", 2, a, -0.04, 0.1, 0.25), Bend("SBEND", 1.5, -a / 2, 0.02, 0.08, -0.05))});
     c.back().lattice.cell[2].halfGap = 0.03, c.back().lattice.cell[2].fringe = 0.5;
     // Thin quadrupoles, a thin and a thick sextupole and bends with faces.
-    Lattice thin{{{"THINQ", 0, 0, 0, 0, 0, 0, -0.45}, Drift(0.8), Bend("SBEND", 1.6, a, 0, 0.1, 0.1), Drift(0.4),
-                  {"MPOLE", 0, 0, 0, 0, 0, 0.6}, Drift(0.4), {"THINQ", 0, 0, 0, 0, 0, 0, 0.45}, Drift(0.5),
-                  {"SEXTU", 0.2, 0, 0, 0, 0, -1.5}, Drift(0.3), Bend("SBEND", 1.6, a, 0, 0.1, 0.1), Drift(0.8)},
+    Lattice thin{{{"THINQ", 0, 0, 0, 0, 0, 0, -0.45},
+                  Drift(0.8),
+                  Bend("SBEND", 1.6, a, 0, 0.1, 0.1),
+                  Drift(0.4),
+                  {"MPOLE", 0, 0, 0, 0, 0, 0.6},
+                  Drift(0.4),
+                  {"THINQ", 0, 0, 0, 0, 0, 0, 0.45},
+                  Drift(0.5),
+                  {"SEXTU", 0.2, 0, 0, 0, 0, -1.5},
+                  Drift(0.3),
+                  Bend("SBEND", 1.6, a, 0, 0.1, 0.1),
+                  Drift(0.8)},
                  8};
     c.push_back({"thin lenses and sextupoles", thin});
     return c;
@@ -404,7 +416,8 @@ TEST_F(ChromaticityTrackingTest, MirrorRingsExchangeThePlanes) {
     Pair r[2];
     for (int v = 0; v < 2; ++v) {
         ResetAllTables();
-        Lattice l = Fodo(Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v), Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v));
+        Lattice l = Fodo(Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v),
+                         Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v));
         if (v) std::swap(l.cell[0].k, l.cell[4].k);
         Build(l);
         ASSERT_TRUE(AnalyseRing());
