@@ -59,10 +59,17 @@ void BuildRectRing() {
         if (UnitType[i] == "SBEND") EdgeAngle1[i] = EdgeAngle2[i] = BendAngleX[i] / 2;
 }
 
+// Reset tables that keep the test's own directory for the temporary files.
+void ResetKeepingTempFiles() {
+    const std::string stem = Settings.TempFileStem;
+    ResetAllTables();
+    Settings.TempFileStem = stem;
+}
+
 // Tunes of the lattice that build() makes, rebuilt around its closed orbit of
 // momentum deviation dp.
 void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
-    ResetAllTables();
+    ResetKeepingTempFiles();
     build();
     int status = 0;
     InsertOrbitUnits(status, false);
@@ -120,7 +127,7 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfSectorAndRectangularBendRingsGive
     for (const Case& c : {Case{BuildSectorRing, "sector bends"}, Case{BuildRectRing, "rectangular bends"}}) {
         double x = 0, z = 0;
         ASSERT_NO_FATAL_FAILURE(OffAxisChromaticity(c.build, x, z));
-        ResetAllTables();
+        ResetKeepingTempFiles();
         c.build();
         ASSERT_NO_FATAL_FAILURE(AnalyseRing());
         for (void (*form)() : {RingChromaticity, RingChromaticity2}) {
@@ -137,7 +144,7 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfSectorAndRectangularBendRingsGive
 TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheMadxRingWithPoleFaces) {
     double x = 0, z = 0;
     ASSERT_NO_FATAL_FAILURE(OffAxisChromaticity(BuildRingEdges, x, z));
-    ResetAllTables();
+    ResetKeepingTempFiles();
     BuildRingEdges();
     ASSERT_NO_FATAL_FAILURE(AnalyseRing());
     ExpectClose(TuneX, 1.686302546, 1e-9, 0, "MAD-X q1");
