@@ -209,6 +209,19 @@ void BodyDensity(const Body& u, int formula, const Optics& o, double& cx, double
 // The body integrals from the inside values at the entrance; o becomes the inside values at the exit. Panels of
 // at most 0.4 rad of the faster plane's phase keep the 8-point rule far below 1e-12 relative.
 void BodyTerms(const Body& u, int formula, Optics& o, double& cx, double& cz) {
+    if (!u.bend && u.k2 == 0) {
+        // Only -K b: with b(s) = C^2 b0 - 2 C S a0 + S^2 g0, C^2 + K S^2 = 1 and (C S)' = C^2 - K S^2, the
+        // integral of K b is (K b0 (L + C S) - 2 K a0 S^2 + g0 (L - C S)) / 2.
+        auto focusing = [&](double K, const Moment& w) {
+            double c, s, unused1, unused2;
+            PlaneBlock(K, u.L, c, s, unused1, unused2);
+            return -0.5 * (K * w.b * (u.L + c * s) - 2 * K * w.a * s * s + w.g * (u.L - c * s));
+        };
+        cx += focusing(u.Kx, o.x);
+        cz += focusing(u.Kz, o.z);
+        o = BodyAt(u, o, u.L);
+        return;
+    }
     const double w = std::sqrt(std::max(std::fabs(u.Kx), std::fabs(u.Kz)));
     const int panels = std::clamp(static_cast<int>(std::ceil(w * u.L / 0.4)), 1, 10000);
     const double step = u.L / panels;
