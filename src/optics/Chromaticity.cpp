@@ -117,9 +117,10 @@ void ApplyFace(const Body& u, double qBend, double qOther, Optics& o) {
 // fringe-field extent and pole-face curvature), in the bend frame (u, p, v, q) with t = tan e and s = +1 at the
 // entrance, -1 at the exit, about the incoming coordinates:
 //   u += -s h t^2 u^2 / 2 + s h sec^2 e v^2 / 2,
-//   p += qBend u + kb t u^2 + s h t^2 u p + [v^2 terms], with - h^2 t^3 u^2 / 2 more at the exit,
+//   p += qBend u - kb t u^2 + s h t^2 u p + [v^2 terms], with - h^2 t^3 u^2 / 2 more at the exit,
 //   v += s h t^2 u v,
-//   q += qOther v - 2 kb t u v - s h t^2 u q - s h sec^2 e p v, with + h^2 sec^2 e t u v more at the exit.
+//   q += qOther v + 2 kb t u v - s h t^2 u q - s h sec^2 e p v, with + h^2 sec^2 e t u v more at the exit
+// (the wedge u t of field h - kb u that the face removes, and the fringe field's vertical kick in that field).
 // Its linear part does not depend on delta (a field integral gives the same canonical kick at any momentum);
 // about the orbit u = D delta, p = D' delta the quadratic terms change the linear map by dR = 2 T z0. A change
 // dR of a thin map R = [[1, 0], [q, 1]] acts as the perturbation E = R^-1 dR before it (entrance, outside
@@ -184,7 +185,7 @@ Optics BodyAt(const Body& u, const Optics& o, double s) {
 // expanded about the orbit u = D delta: A_u = -2 h kb D, B_u = h D', C_u = h D - 1, A_v = h kb D, C_v = h D - 1;
 // the sextupole adds -k2 (Dx + Dz) to A_x and +k2 (Dx + Dz) to A_z. Formula 2 uses these as they stand. Formula 1
 // writes the bend plane as focusing errors, h^2 counted with the weak focusing, -3 kb h D + h^3 D and h gamma D,
-// plus the end term h [b D'] (bodyEnds); with gamma = K b - a' and b' = -2 a it is the same integral.
+// plus the end term h [b D'] that BodyTerms adds; with gamma = K b - a' and b' = -2 a it is the same integral.
 void BodyDensity(const Body& u, int formula, const Optics& o, double& cx, double& cz) {
     cx += -u.Kx * o.x.b;
     cz += -u.Kz * o.z.b;
