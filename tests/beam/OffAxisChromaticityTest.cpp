@@ -80,12 +80,7 @@ void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
     ASSERT_EQ(status, OffMomentumDone);
     OffMomentumMatrices(status, 1, dp);
     ASSERT_EQ(status, OffMomentumDone);
-    OrbitX[1] = DispX[1] * dp;
-    OrbitX[2] = DispPrimeX[1] * dp;
-    OrbitZ[1] = DispZ[1] * dp;
-    OrbitZ[2] = DispPrimeZ[1] * dp;
-    OrbitLong[1] = 0;
-    OrbitLong[2] = dp;
+    StartOnDispersion(dp);
     TrackElements(1, UnitCount + 1, true, false, true, true, false, false, false);
     bool cx = false, cz = false;
     CloseOffAxisOrbit(cx, cz);
