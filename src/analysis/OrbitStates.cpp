@@ -15,6 +15,7 @@
 #include "analysis/SpaceCharge.h"
 #include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
+#include "beam/OrbitClosure.h"
 #include "beam/OrbitGeometry.h"
 #include "beam/OrbitUnits.h"
 #include "beam/Tracker.h"
@@ -249,14 +250,7 @@ void TAnalysisWindow::OffAxis_Click(TObject*) {
     if (!PrepareOrbitLattice(false, dp)) return;
     const int record = LatticeCopyCount + 1;
     const int n = UnitCount;
-    if (!ring) {
-        OrbitX[1] = DispX[1] * dp;
-        OrbitX[2] = DispPrimeX[1] * dp;
-        OrbitZ[1] = DispZ[1] * dp;
-        OrbitZ[2] = DispPrimeZ[1] * dp;
-        OrbitLong[1] = 0;
-        OrbitLong[2] = dp;
-    }
+    if (!ring) StartOnDispersion(dp);
     if (!FindOrbit(ring, false, dp)) return;
     TOrbitRecord& r = OffAxisOrbits[record];
     r.DpP = dp;

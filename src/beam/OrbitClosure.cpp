@@ -70,6 +70,15 @@ bool ClosePlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx, 
 
 }  // namespace
 
+void StartOnDispersion(double dp) {
+    OrbitX[1] = DispX[1] * dp;
+    OrbitX[2] = DispPrimeX[1] * dp;
+    OrbitZ[1] = DispZ[1] * dp;
+    OrbitZ[2] = DispPrimeZ[1] * dp;
+    OrbitLong[1] = 0;
+    OrbitLong[2] = dp;
+}
+
 double ClosureMeasure(int wx, int wz) {
     const double dx = ClosingError(OrbitX, 1), dxp = ClosingError(OrbitX, 2);
     const double dz = ClosingError(OrbitZ, 1), dzp = ClosingError(OrbitZ, 2);

@@ -11,6 +11,10 @@ constexpr double ClosureTolerance = 5e-10;
 
 // wx (dx^2 + 10 dx'^2) + wz (dz^2 + 10 dz'^2), d the exit minus the start coordinates of the orbit tables.
 double ClosureMeasure(int wx, int wz);
+// Pair 1 of OrbitX, OrbitZ := the dispersion of position 1 times dp, OrbitLong(1) := (0, dp): the start of an
+// off-axis orbit of momentum deviation dp.
+void StartOnDispersion(double dp);
+
 // dx^2 + 10 dx'^2 < 5e-10, and the same vertically.
 bool OrbitClosedX();
 bool OrbitClosedZ();

@@ -1,6 +1,26 @@
 // Paraxial chromaticity of rings and lines by the thin-lens formula (1) and the second formula (2).
+//
+// Both are first-order perturbation sums. About the closed orbit of a particle of momentum deviation delta
+// (x = D delta) the transverse motion of each plane gains, in canonical variables (x, p = p_x / p0), the
+// Hamiltonian density delta (A x^2 + 2 B x p + C p^2) / 2. That changes the tune by delta / (4 pi) times the
+// integral of A beta - 2 B alpha + C gamma. In a line whose entry Twiss values are held, the phase advance of the
+// whole line changes by delta times the integral of A u^2 + 2 B u u' + C u'^2, u the trajectory that ends with
+// u = 0, u' = -1 / sqrt(beta) at the exit: with M the map from s to the exit, (u, u') = (M12, -M11) / sqrt(beta).
+// The ring and line forms therefore share every term; they differ only in the moments (b, a, g) the terms are
+// weighted with, (beta, alpha, gamma) or (u^2, -u u', u'^2), which both move through a unit as W -> M W M^T,
+// W = [[b, -a], [-a, g]].
+//
+// The kinetic term -p^2 delta / 2 (C = -1 everywhere) is written as the focusing term -K b of every unit and
+// lens, K the effective strength (x'' = -K x): over a ring the two integrals are equal, as gamma = K beta - alpha';
+// in a line their difference, -u u' at the entry, is the change of the entry ellipse from slopes to canonical
+// momenta, so that the K form gives the derivative of the phase advance that the line's own Twiss propagation at
+// delta (strengths over 1 + delta, same entry values) gives.
+//
+// Each term is accumulated as c = 4 pi dQ/delta (ring) or d mu/delta (line).
 #include "optics/Chromaticity.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string_view>
@@ -10,204 +30,285 @@
 #include "core/MathHelpers.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/LatticeProducts.h"
+#include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
 
 namespace {
 
-// Optics of one unit: stored values at its entrance (0) and exit (1), and the edge-corrected copies (c).
-struct UnitOptics {
-    double L = 0;
-    double bx0 = 0, ax0 = 0, dx0 = 0, dpx0 = 0, bz0 = 0, az0 = 0, dz0 = 0, dpz0 = 0;
-    double bx1 = 0, ax1 = 0, dx1 = 0, dpx1 = 0, bz1 = 0, az1 = 0, dz1 = 0, dpz1 = 0;
-    double cax0 = 0, caz0 = 0, cgx0 = 0, cgz0 = 0, cdpx0 = 0, cdpz0 = 0;
-    double cax1 = 0, caz1 = 0, cgx1 = 0, cgz1 = 0, cdpx1 = 0, cdpz1 = 0;
+// Moments of one plane: Twiss values (ring forms) or the products of the line's closing trajectory.
+struct Moment {
+    double b = 0, a = 0, g = 0;
 };
 
-UnitOptics LoadOptics(int i) {
-    UnitOptics o;
-    o.L = UnitLength[i];
-    o.bx0 = BetaX[i], o.ax0 = AlphaX[i], o.dx0 = DispX[i], o.dpx0 = DispPrimeX[i];
-    o.bz0 = BetaZ[i], o.az0 = AlphaZ[i], o.dz0 = DispZ[i], o.dpz0 = DispPrimeZ[i];
-    o.bx1 = BetaX[i + 1], o.ax1 = AlphaX[i + 1], o.dx1 = DispX[i + 1], o.dpx1 = DispPrimeX[i + 1];
-    o.bz1 = BetaZ[i + 1], o.az1 = AlphaZ[i + 1], o.dz1 = DispZ[i + 1], o.dpz1 = DispPrimeZ[i + 1];
-    o.cax0 = o.ax0, o.caz0 = o.az0, o.cdpx0 = o.dpx0, o.cdpz0 = o.dpz0;
-    o.cax1 = o.ax1, o.caz1 = o.az1, o.cdpx1 = o.dpx1, o.cdpz1 = o.dpz1;
-    o.cgx0 = (1 + o.ax0 * o.ax0) / o.bx0, o.cgz0 = (1 + o.az0 * o.az0) / o.bz0;
-    o.cgx1 = (1 + o.ax1 * o.ax1) / o.bx1, o.cgz1 = (1 + o.az1 * o.az1) / o.bz1;
-    return o;
+// m W m^T for the 2x2 block m.
+Moment Carry(const Moment& w, double m11, double m12, double m21, double m22) {
+    return {m11 * m11 * w.b - 2 * m11 * m12 * w.a + m12 * m12 * w.g,
+            -m11 * m21 * w.b + (m11 * m22 + m12 * m21) * w.a - m12 * m22 * w.g,
+            m21 * m21 * w.b - 2 * m21 * m22 * w.a + m22 * m22 * w.g};
 }
 
-// The chromatic focusing errors of unit i summed into sx, sz: beta-weighted for the ring forms, per unit
-// length of beta (thin-lens strengths) for the line forms.
-void UnitTerms(int i, int formula, bool line, double& sx, double& sz) {
+// The thin lens x' += q x.
+Moment Lens(const Moment& w, double q) { return Carry(w, 1, 0, q, 1); }
+
+// Moments and dispersion of both planes at one point.
+struct Optics {
+    Moment x, z;
+    double dx = 0, dpx = 0, dz = 0, dpz = 0;
+};
+
+// The body of a QUADR, SEXTU, SBEND or RBEND unit as its matrix has it: effective strengths Kx, Kz, gradient k,
+// sextupole k2, and for a bend the frame of its bending plane. In that frame u points out of the bend, the
+// curvature hb = |h| > 0 and the gradient kb focuses u by -kb: for a horizontal bend u = sign(h) x and kb = k,
+// for a vertical one u = -sign(h) z and kb = -k. D_u = sigma D_w of the lab plane w; hs = hb sigma.
+struct Body {
+    double L = 0, Kx = 0, Kz = 0, k2 = 0;
+    bool bend = false, horizontal = true;
+    double hb = 0, hs = 0, sigma = 0, kb = 0, theta = 0;
+    double qBend1 = 0, qOther1 = 0, t1 = 0, qBend2 = 0, qOther2 = 0, t2 = 0;
+};
+
+// Face lenses as the bend matrix has them: bend plane |h| tan e, other plane -|h| tan(e - psi), psi the fringe
+// correction 2 g Fint |h| (1 + 1.5 e^2).
+void FaceLenses(int i, double hb, double e, double& qBend, double& qOther, double& t) {
+    const double psi = 2.0 * HalfGap[i] * FringeInt[i] * hb * (1.0 + 1.5 * e * e);
+    t = TanSafe(e);
+    qBend = hb * t;
+    qOther = -hb * TanSafe(e - psi);
+}
+
+Body BodyOf(int i) {
+    Body u;
+    u.L = UnitLength[i];
+    const bool magneticBend = UnitType[i] == "SBEND" || UnitType[i] == "RBEND";
+    const double k = UnitType[i] == "SEXTU" ? 0.0 : QuadKOf(i);
+    u.k2 = SextKOf(i);
+    u.Kx = -k;
+    u.Kz = k;
+    if (!magneticBend || (BendAngleX[i] == 0 && BendAngleZ[i] == 0)) return u;
+    u.horizontal = BendAngleX[i] != 0;
+    u.theta = u.horizontal ? BendAngleXOf(i) : BendAngleZOf(i);
+    const double h = u.theta / u.L;
+    if (h == 0) return u;
+    u.bend = true;
+    u.hb = std::fabs(h);
+    u.sigma = u.horizontal ? (h > 0 ? 1.0 : -1.0) : (h > 0 ? -1.0 : 1.0);
+    u.hs = u.hb * u.sigma;
+    u.kb = u.horizontal ? k : -k;
+    (u.horizontal ? u.Kx : u.Kz) += h * h;
+    FaceLenses(i, u.hb, EdgeAngle1[i], u.qBend1, u.qOther1, u.t1);
+    FaceLenses(i, u.hb, EdgeAngle2[i], u.qBend2, u.qOther2, u.t2);
+    return u;
+}
+
+// The face lenses applied to the moments and the dispersion slopes.
+void ApplyFace(const Body& u, double qBend, double qOther, Optics& o) {
+    const double qx = u.horizontal ? qBend : qOther, qz = u.horizontal ? qOther : qBend;
+    o.x = Lens(o.x, qx);
+    o.z = Lens(o.z, qz);
+    o.dpx += qx * o.dx;
+    o.dpz += qz * o.dz;
+}
+
+// Chromatic terms of one hard-edge pole face, from the outside values o, added to cu (bend plane) and cv.
+//
+// The face's second-order map (Brown, SLAC-75; in canonical variables, as MAD-X's fringe map has it without
+// fringe-field extent and pole-face curvature), in the bend frame (u, p, v, q) with t = tan e and s = +1 at the
+// entrance, -1 at the exit, about the incoming coordinates:
+//   u += -s h t^2 u^2 / 2 + s h sec^2 e v^2 / 2,
+//   p += qBend u - kb t u^2 + s h t^2 u p + [v^2 terms], with - h^2 t^3 u^2 / 2 more at the exit,
+//   v += s h t^2 u v,
+//   q += qOther v + 2 kb t u v - s h t^2 u q - s h sec^2 e p v, with + h^2 sec^2 e t u v more at the exit
+// (the wedge u t of field h - kb u that the face removes, and the fringe field's vertical kick in that field).
+// Its linear part does not depend on delta (a field integral gives the same canonical kick at any momentum);
+// about the orbit u = D delta, p = D' delta the quadratic terms change the linear map by dR = 2 T z0. A change
+// dR of a thin map R = [[1, 0], [q, 1]] acts as the perturbation E = R^-1 dR before it (entrance, outside
+// values) or dR R^-1 after it (exit, outside values), which changes 4 pi Q by -E21 b - (E11 - E22) a + E12 g.
+// At the exit the incoming slope is the inside one, D' - qBend D. Collected, with the K form's own term q b of
+// each lens:
+//   bend plane:  qBend b - s h t^2 (b D' - 2 a D) - h t^2 qBend b D + 2 kb t b D
+//   other plane: qOther b + s h (1 + t^2) b D' - 2 s h t^2 a D + h t^2 qOther b D - 2 kb t b D
+// with D, D' of the bend plane (D_u = sigma D_w, so h D_u = hs D_w).
+void FaceTerms(const Body& u, bool entrance, const Optics& o, double& cu, double& cv) {
+    const double s = entrance ? 1.0 : -1.0;
+    const double t = entrance ? u.t1 : u.t2;
+    const double qBend = entrance ? u.qBend1 : u.qBend2, qOther = entrance ? u.qOther1 : u.qOther2;
+    const Moment& wu = u.horizontal ? o.x : o.z;
+    const Moment& wv = u.horizontal ? o.z : o.x;
+    const double d = u.horizontal ? o.dx : o.dz, dp = u.horizontal ? o.dpx : o.dpz;
+    const double t2 = t * t, hd = u.hs * d, hdp = u.hs * dp, kd = 2 * u.kb * t * u.sigma * d;
+    cu += qBend * wu.b - s * t2 * (wu.b * hdp - 2 * wu.a * hd) - t2 * qBend * wu.b * hd + kd * wu.b;
+    cv += qOther * wv.b + s * (1 + t2) * wv.b * hdp - 2 * s * t2 * wv.a * hd + t2 * qOther * wv.b * hd - kd * wv.b;
+}
+
+// Gauss-Legendre nodes and weights on [-1, 1], 8 points.
+constexpr std::array<double, 8> GaussNodes = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                              -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                              0.7966664774136267,  0.9602898564975363};
+constexpr std::array<double, 8> GaussWeights = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                                0.2223810344533745, 0.1012285362903763};
+
+// The body's optics at distance s from its entrance (o: just inside the entrance face).
+Optics BodyAt(const Body& u, const Optics& o, double s) {
+    double x11, x12, x21, x22, z11, z12, z21, z22;
+    PlaneBlock(u.Kx, s, x11, x12, x21, x22);
+    PlaneBlock(u.Kz, s, z11, z12, z21, z22);
+    Optics r;
+    r.x = Carry(o.x, x11, x12, x21, x22);
+    r.z = Carry(o.z, z11, z12, z21, z22);
+    r.dx = x11 * o.dx + x12 * o.dpx;
+    r.dpx = x21 * o.dx + x22 * o.dpx;
+    r.dz = z11 * o.dz + z12 * o.dpz;
+    r.dpz = z21 * o.dz + z22 * o.dpz;
+    if (u.bend) {
+        // D'' + K D = h in x, -h in z (the bend matrix's dispersion columns over the length s).
+        double d, dp, unused;
+        BendDispersion(u.theta * s / u.L, u.horizontal ? u.Kx : u.Kz, s, 1.0, d, dp, unused);
+        if (u.horizontal) {
+            r.dx += d;
+            r.dpx += dp;
+        } else {
+            r.dz -= d;
+            r.dpz -= dp;
+        }
+    }
+    return r;
+}
+
+// Densities of the body terms at one point, added to cx, cz. From the Hamiltonian of a curved magnet with a
+// mid-plane field curvature h - kb u (exact in u to second order, the sextupole part of the curved frame's
+// Maxwell equations included):
+//   H = -(1 + h u)(1 + delta) + (1 + h u)(p^2 + q^2) / (2 (1 + delta)) + h u + (h^2 - kb) u^2 / 2
+//       - h kb u^3 / 3 + kb v^2 / 2 + h kb u v^2 / 2 + [sextupole],
+// expanded about the orbit u = D delta: A_u = -2 h kb D, B_u = h D', C_u = h D - 1, A_v = h kb D, C_v = h D - 1;
+// the sextupole adds -k2 (Dx + Dz) to A_x and +k2 (Dx + Dz) to A_z. Formula 2 uses these as they stand. Formula 1
+// writes the bend plane as focusing errors, h^2 counted with the weak focusing, -3 kb h D + h^3 D and h gamma D,
+// plus the end term h [b D'] that BodyTerms adds; with gamma = K b - a' and b' = -2 a it is the same integral.
+void BodyDensity(const Body& u, int formula, const Optics& o, double& cx, double& cz) {
+    cx += -u.Kx * o.x.b;
+    cz += -u.Kz * o.z.b;
+    if (u.k2 != 0) {
+        const double dsum = o.dx + o.dz;
+        cx += -u.k2 * o.x.b * dsum;
+        cz += u.k2 * o.z.b * dsum;
+    }
+    if (!u.bend) return;
+    const Moment& wu = u.horizontal ? o.x : o.z;
+    const Moment& wv = u.horizontal ? o.z : o.x;
+    const double hd = u.hs * (u.horizontal ? o.dx : o.dz), hdp = u.hs * (u.horizontal ? o.dpx : o.dpz);
+    double& cu = u.horizontal ? cx : cz;
+    double& cv = u.horizontal ? cz : cx;
+    if (formula == 1)
+        cu += -u.hb * u.hb * wu.b - 3 * u.kb * hd * wu.b + u.hb * u.hb * hd * wu.b + hd * wu.g;
+    else
+        cu += -2 * u.kb * hd * wu.b - 2 * wu.a * hdp + hd * wu.g;
+    cv += u.kb * hd * wv.b + hd * wv.g;
+}
+
+// The body integrals from the inside values at the entrance; o becomes the inside values at the exit. Panels of
+// at most 0.4 rad of the faster plane's phase keep the 8-point rule far below 1e-12 relative.
+void BodyTerms(const Body& u, int formula, Optics& o, double& cx, double& cz) {
+    if (!u.bend && u.k2 == 0) {
+        // Only -K b: with b(s) = C^2 b0 - 2 C S a0 + S^2 g0, C^2 + K S^2 = 1 and (C S)' = C^2 - K S^2, the
+        // integral of K b is (K b0 (L + C S) - 2 K a0 S^2 + g0 (L - C S)) / 2.
+        auto focusing = [&](double K, const Moment& w) {
+            double c, s, unused1, unused2;
+            PlaneBlock(K, u.L, c, s, unused1, unused2);
+            return -0.5 * (K * w.b * (u.L + c * s) - 2 * K * w.a * s * s + w.g * (u.L - c * s));
+        };
+        cx += focusing(u.Kx, o.x);
+        cz += focusing(u.Kz, o.z);
+        o = BodyAt(u, o, u.L);
+        return;
+    }
+    const double w = std::sqrt(std::max(std::fabs(u.Kx), std::fabs(u.Kz)));
+    const int panels = std::clamp(static_cast<int>(std::ceil(w * u.L / 0.4)), 1, 10000);
+    const double step = u.L / panels;
+    double sx = 0, sz = 0;
+    for (int p = 0; p < panels; ++p)
+        for (std::size_t n = 0; n < GaussNodes.size(); ++n) {
+            const double s = step * (p + 0.5 * (1 + GaussNodes[n]));
+            double dx = 0, dz = 0;
+            BodyDensity(u, formula, BodyAt(u, o, s), dx, dz);
+            sx += GaussWeights[n] * dx;
+            sz += GaussWeights[n] * dz;
+        }
+    cx += 0.5 * step * sx;
+    cz += 0.5 * step * sz;
+    const Optics exit = BodyAt(u, o, u.L);
+    if (u.bend && formula == 1) {
+        const bool hx = u.horizontal;
+        const double end1 = (hx ? exit.x.b : exit.z.b) * (hx ? exit.dpx : exit.dpz);
+        const double end0 = (hx ? o.x.b : o.z.b) * (hx ? o.dpx : o.dpz);
+        (hx ? cx : cz) += u.hs * (end1 - end0);
+    }
+    o = exit;
+}
+
+// The chromatic terms of unit i added to cx, cz, from the moments and the stored dispersion at its entrance.
+void UnitTerms(int i, int formula, const Moment& wx, const Moment& wz, double& cx, double& cz) {
     const std::string_view type = UnitType[i].view();
     if (type == "THINQ" || (type == "MPOLE" && MultipoleOrder[i] == 2)) {
         const double kl = type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i);
-        sx += -kl * (line ? 1 : BetaX[i]);
-        sz += kl * (line ? 1 : BetaZ[i]);
+        cx += kl * wx.b;
+        cz += -kl * wz.b;
         return;
     }
     if (type == "MPOLE" && MultipoleOrder[i] == 3) {
         const double knl = MultipoleKnLOf(i);
         const double d = DispX[i] + DispZ[i];
-        sx += knl * (line ? 1 : BetaX[i]) * d;
-        sz += -knl * (line ? 1 : BetaZ[i]) * d;
+        cx += -knl * wx.b * d;
+        cz += knl * wz.b * d;
         return;
     }
     if (!(type == "QUADR" || type == "SBEND" || type == "RBEND" || type == "SEXTU")) return;
-
-    const TIntegralCache cache;  // the integrals below share the set-up of this unit
-    UnitOptics o = LoadOptics(i);
-    const double hx = CurvatureX(i), hz = CurvatureZ(i);
-    const double k2 = SextKOf(i);
-    // The ring forms take every integral of a plane from one set-up; only the integrals some term below uses
-    // are formed: the beta D products and the bend integrals enter through the sextupole strength and the bend
-    // terms of their plane, and an unused one stays 0 and adds an exact 0.
-    const bool withSext = k2 != 0, bendX = BendAngleX[i] != 0, bendZ = BendAngleZ[i] != 0;
-    TPlaneIntegrals px, pz;
-    if (!line) {
-        AnalyticPlaneIntegrals(i, true, withSext || bendX, px);
-        AnalyticPlaneIntegrals(i, false, withSext || bendZ, pz);
+    if (UnitLength[i] <= 0) return;
+    const Body u = BodyOf(i);
+    Optics o;
+    o.x = wx;
+    o.z = wz;
+    o.dx = DispX[i], o.dpx = DispPrimeX[i], o.dz = DispZ[i], o.dpz = DispPrimeZ[i];
+    double& cu = !u.bend || u.horizontal ? cx : cz;
+    double& cv = !u.bend || u.horizontal ? cz : cx;
+    if (u.bend) {
+        FaceTerms(u, true, o, cu, cv);
+        ApplyFace(u, u.qBend1, u.qOther1, o);
     }
-    if (hx != 0 || hz != 0) {
-        if (px.EdgeCorrected && pz.EdgeCorrected) {
-            o.cdpx0 = px.DispPrime0, o.cax0 = px.Alpha0, o.cgx0 = px.Gamma0;
-            o.cdpx1 = px.DispPrime1, o.cax1 = px.Alpha1, o.cgx1 = px.Gamma1;
-            o.cdpz0 = pz.DispPrime0, o.caz0 = pz.Alpha0, o.cgz0 = pz.Gamma0;
-            o.cdpz1 = pz.DispPrime1, o.caz1 = pz.Alpha1, o.cgz1 = pz.Gamma1;
-        } else {
-            EdgeCorrectedTwiss(i, o.cdpx0, o.cdpz0, o.cax0, o.caz0, o.cgx0, o.cgz0, o.cdpx1, o.cdpz1, o.cax1,
-                               o.caz1, o.cgx1, o.cgz1);
-        }
-    }
-    const double k = QuadKOf(i);
-    const double L = o.L;
-    const double t1 = TanSafe(EdgeAngle1[i]), t2 = TanSafe(EdgeAngle2[i]);
-
-    // Weights of the two planes at the two ends: beta in the ring forms, 1 in the line forms; the terms that the
-    // ring forms weight by beta are divided by it in the line forms.
-    const double wx0 = line ? 1 / o.bx0 : 1, wx1 = line ? 1 / o.bx1 : 1;
-    const double wz0 = line ? 1 / o.bz0 : 1, wz1 = line ? 1 / o.bz1 : 1;
-
-    double iBx, iBz, iBDx, iBxDz, iBDz, iBzDx;
-    if (line) {
-        iBx = L;
-        iBz = L;
-        iBDx = IntDispX(i, true);
-        iBDz = IntDispZ(i, true);
-        iBzDx = iBDx;
-        iBxDz = iBDz;
-    } else {
-        iBx = px.Beta;
-        iBz = pz.Beta;
-        iBDx = withSext || bendX ? px.BetaDisp : 0;
-        iBxDz = withSext || bendZ
-                    ? IntegrateProductEnds(o.bx0, o.dz0, -2 * o.cax0, o.cdpz0, o.bx1, o.dz1, -2 * o.cax1, o.cdpz1, L)
-                    : 0;
-        iBDz = withSext || bendZ ? pz.BetaDisp : 0;
-        iBzDx = withSext || bendX
-                    ? IntegrateProductEnds(o.bz0, o.dx0, -2 * o.caz0, o.cdpx0, o.bz1, o.dx1, -2 * o.caz1, o.cdpx1, L)
-                    : 0;
-    }
-    // Cross-plane gamma D terms (gamma copies).
-    const double tz = L / 2 * (o.dx0 * o.cgz0 * wz0 + o.dx1 * o.cgz1 * wz1);
-    const double tx = L / 2 * (o.dz0 * o.cgx0 * wx0 + o.dz1 * o.cgx1 * wx1);
-
-    sx += (hx * hx - k) * iBx + k2 * (iBDx + iBxDz);
-    sz += (k + hz * hz) * iBz - k2 * (iBzDx + iBDz);
-
-    // Edge terms of the beta-weighted sums, "t beta" in the ring forms and t in the line forms.
-    const double ebx0 = t1 * o.bx0 * wx0, ebx1 = t2 * o.bx1 * wx1;
-    const double ebz0 = t1 * o.bz0 * wz0, ebz1 = t2 * o.bz1 * wz1;
-
-    if (BendAngleX[i] != 0) {
-        const double iGDx = line ? IntGammaDispX(i, true) : px.GammaDisp;
-        // Boundary terms beta_p D'x (D' copies).
-        const double bndX = o.bx0 * o.cdpx0 * wx0 - o.bx1 * o.cdpx1 * wx1;
-        const double bndZ = o.bz0 * o.cdpx0 * wz0 - o.bz1 * o.cdpx1 * wz1;
-        if (formula == 1) {
-            // Edge factors of a horizontal bend. A pole face of angle e, seen by a particle at x, adds or removes
-            // a wedge of field of length x tan e, where the curvature of the field is h(x) = h - k x (gradient of
-            // the combined-function bend, focusing k negative). The bend-plane kick is therefore
-            // x' = tan(e) x h(x) / (1 + dp/p); about the off-momentum orbit x = Dx dp/p its focusing term is
-            // tan(e) (h - 2 k Dx dp/p) / (1 + dp/p) = tan(e) (h - (h + 2 k Dx) dp/p) to first order, so the
-            // chromatic change of the edge lens is -tan(e) (|h| + 2 k Dx) dp/p, the |h| tan e of the edge lens
-            // of the bend matrices with the gradient term that the orbit offset brings.
-            const double f0 = std::fabs(hx) + 2 * k * o.dx0;
-            const double f1 = std::fabs(hx) + 2 * k * o.dx1;
-            sx += 3 * k * hx * iBDx + hx * hx * iBx - hx * hx * hx * iBDx - hx * iGDx - f0 * ebx0 - f1 * ebx1 +
-                  hx * bndX;
-            sz += -k * hx * iBzDx - hx * tz + f0 * ebz0 + f1 * ebz1 - hx * bndZ;
-        } else {
-            const double iADx = line ? L / 2 * (o.cax0 * o.cdpx0 / o.bx0 + o.cax1 * o.cdpx1 / o.bx1)
-                                     : px.AlphaDispPrime;
-            // tan^2 terms (beta_p D'x - 2 alpha_p Dx), stored values.
-            const double sqx0 = (o.bx0 * o.dpx0 - 2 * o.ax0 * o.dx0) * wx0;
-            const double sqx1 = (o.bx1 * o.dpx1 - 2 * o.ax1 * o.dx1) * wx1;
-            const double sqz0 = (o.bz0 * o.dpx0 - 2 * o.az0 * o.dx0) * wz0;
-            const double sqz1 = (o.bz1 * o.dpx1 - 2 * o.az1 * o.dx1) * wz1;
-            sx += 2 * k * hx * iBDx + 2 * hx * iADx - hx * iGDx - std::fabs(hx) * (ebx0 + ebx1) +
-                  hx * t1 * t1 * sqx0 - hx * t2 * t2 * sqx1;
-            sz += -k * hx * iBzDx - hx * tz + std::fabs(hx) * (ebz0 + ebz1) - hx * t1 * t1 * sqz0 +
-                  hx * t2 * t2 * sqz1 - hx * bndZ;
-        }
-    }
-
-    if (BendAngleZ[i] != 0) {
-        const double iGDz = line ? IntGammaDispZ(i, true) : pz.GammaDisp;
-        const double bndX = o.bx0 * o.cdpz0 * wx0 - o.bx1 * o.cdpz1 * wx1;
-        const double bndZ = o.bz0 * o.cdpz0 * wz0 - o.bz1 * o.cdpz1 * wz1;
-        if (formula == 1) {
-            // Edge factors of a vertical bend: the horizontal ones in the bend's own frame, whose outward axis
-            // is -z (dispersion -Dz) and whose bend-plane gradient is -k (the unit focuses z by +k), so the
-            // gradient term 2 (-k)(-Dz) keeps the sign of the horizontal case.
-            const double g0 = std::fabs(hz) + 2 * k * o.dz0;
-            const double g1 = std::fabs(hz) + 2 * k * o.dz1;
-            sx += g0 * ebx0 + g1 * ebx1 - k * hz * iBxDz + hz * tx + hz * bndX;
-            sz += 3 * k * hz * iBDz + hz * hz * iBz + hz * hz * hz * iBDz + hz * iGDz - g0 * ebz0 - g1 * ebz1 -
-                  hz * bndZ;
-        } else {
-            const double iADz = line ? L / 2 * (o.caz0 * o.cdpz0 / o.bz0 + o.caz1 * o.cdpz1 / o.bz1)
-                                     : pz.AlphaDispPrime;
-            const double sqx0 = (o.bx0 * o.dpz0 - 2 * o.ax0 * o.dz0) * wx0;
-            const double sqx1 = (o.bx1 * o.dpz1 - 2 * o.ax1 * o.dz1) * wx1;
-            const double sqz0 = (o.bz0 * o.dpz0 - 2 * o.az0 * o.dz0) * wz0;
-            const double sqz1 = (o.bz1 * o.dpz1 - 2 * o.az1 * o.dz1) * wz1;
-            sx += std::fabs(hz) * (ebx0 + ebx1) - k * hz * iBxDz + hz * tx + hz * t1 * t1 * sqx0 -
-                  hz * t2 * t2 * sqx1 + hz * bndX;
-            sz += 2 * k * hz * iBDz - 2 * hz * iADz + hz * iGDz - std::fabs(hz) * (ebz0 + ebz1) -
-                  hz * t1 * t1 * sqz0 + hz * t2 * t2 * sqz1;
-        }
+    BodyTerms(u, formula, o, cx, cz);
+    if (u.bend) {
+        ApplyFace(u, u.qBend2, u.qOther2, o);
+        FaceTerms(u, false, o, cu, cv);
     }
 }
+
+Moment TwissMoment(double beta, double alpha) { return {beta, alpha, (1 + alpha * alpha) / beta}; }
 
 void RingForm(int formula) {
-    double sx = 0, sz = 0;
+    double cx = 0, cz = 0;
     ChromX = 0;
     ChromZ = 0;
-    for (int i = 1; i <= UnitCount; ++i) UnitTerms(i, formula, false, sx, sz);
+    for (int i = 1; i <= UnitCount; ++i)
+        UnitTerms(i, formula, TwissMoment(BetaX[i], AlphaX[i]), TwissMoment(BetaZ[i], AlphaZ[i]), cx, cz);
     if (WorkingWindow == "line" || !ClosedRing) {
-        ChromX = -0.5 * sx;
-        ChromZ = -0.5 * sz;
+        ChromX = 0.5 * cx;
+        ChromZ = 0.5 * cz;
     } else {
-        ChromX = -0.25 * (1 / std::numbers::pi) * sx;
-        ChromZ = -0.25 * (1 / std::numbers::pi) * sz;
+        ChromX = 0.25 * (1 / std::numbers::pi) * cx;
+        ChromZ = 0.25 * (1 / std::numbers::pi) * cz;
     }
 }
 
-// Phase advance change at the lattice exit caused by a thin lens q after a stretch of plane block A, R the
-// whole-lattice block, beta0/alpha0/gamma0 the entry values and beta1 the exit value.
-double PhaseShift(double b, double q, double r11, double r12, double a11, double a12, double beta0, double alpha0,
-                  double gamma0, double beta1) {
-    if (std::fabs(b * q) <= 1e-20) return 0;
-    const double u = beta1 / (b * q) + beta0 * r11 * a11 - alpha0 * (r12 * a11 + r11 * a12) + gamma0 * r12 * a12;
-    return std::atan2(-b / u, 1.0);
+// Moments of the closing trajectory at a slot whose 2x2 product from the lattice entrance is a: the map to the
+// exit is r a^-1, (u, u') = (m12, -m11) / sqrt(beta at the exit).
+Moment LineMoment(double r11, double r12, double a11, double a12, double a21, double a22, double betaEnd) {
+    const double det = a11 * a22 - a12 * a21;
+    const double m11 = (r11 * a22 - r12 * a21) / det, m12 = (r12 * a11 - r11 * a12) / det;
+    return {m12 * m12 / betaEnd, m12 * m11 / betaEnd, m11 * m11 / betaEnd};
 }
 
 void LineForm(int formula) {
-    constexpr double delta = 0.001;
     const int n = UnitCount;
     ChromX = 0;
     ChromZ = 0;
@@ -215,20 +316,15 @@ void LineForm(int formula) {
     ax(1, 1) = ax(2, 2) = 1;
     az(1, 1) = az(2, 2) = 1;
     const int m = n + 1;
-    const double gx0 = (1 + AlphaX[1] * AlphaX[1]) / BetaX[1];
-    const double gz0 = (1 + AlphaZ[1] * AlphaZ[1]) / BetaZ[1];
-    for (int i = 1; i <= n - 1; ++i) {
+    double cx = 0, cz = 0;
+    for (int i = 1; i <= n; ++i) {
+        const Moment wx = LineMoment(R11[m], R12[m], ax(1, 1), ax(1, 2), ax(2, 1), ax(2, 2), BetaX[m]);
+        const Moment wz = LineMoment(R33[m], R34[m], az(1, 1), az(1, 2), az(2, 1), az(2, 2), BetaZ[m]);
+        UnitTerms(i, formula, wx, wz, cx, cz);
         PremultPlaneBlocks(i, ax, az);
-        const double bx = R12[m] * ax(1, 1) - R11[m] * ax(1, 2);
-        const double bz = R34[m] * az(1, 1) - R33[m] * az(1, 2);
-        double sx = 0, sz = 0;
-        UnitTerms(i, formula, true, sx, sz);
-        const double qx = delta * sx, qz = delta * sz;
-        ChromX += PhaseShift(bx, qx, R11[m], R12[m], ax(1, 1), ax(1, 2), BetaX[1], AlphaX[1], gx0, BetaX[m]);
-        ChromZ += PhaseShift(bz, qz, R33[m], R34[m], az(1, 1), az(1, 2), BetaZ[1], AlphaZ[1], gz0, BetaZ[m]);
     }
-    ChromX /= delta;
-    ChromZ /= delta;
+    ChromX = cx;
+    ChromZ = cz;
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 
 namespace latticor {
 
-// Ring forms: ChromX, ChromZ from the beta-weighted sums of the chromatic focusing errors; tune derivatives in a
-// closed ring analysed as a ring, phase-advance derivatives [rad] otherwise. 1: thin-lens formula, 2: second.
+// Ring forms: ChromX, ChromZ from the beta-weighted sums of the chromatic errors of bodies, pole faces and thin
+// lenses; tune derivatives in a closed ring analysed as a ring, phase-advance derivatives [rad] otherwise.
+// 1: thin-lens formula (bend bodies as focusing errors), 2: second formula; both first order and exact.
 void RingChromaticity();
 void RingChromaticity2();
-// Line forms: the chromatic errors for dp/p = 0.001 applied as thin lenses, their exact phase shifts at the
-// lattice exit added up; ChromX, ChromZ in rad per unit dp/p.
+// Line forms: the first-order changes of the horizontal and vertical phase advance of the whole line, entry Twiss
+// values held, that the chromatic errors of the units cause; ChromX, ChromZ in rad per unit dp/p.
 void LineChromaticity();
 void LineChromaticity2();
 

@@ -182,12 +182,12 @@ TEST_F(ChromaticityTest, FodoRingFormulasAgreeWithTheTrackedTuneChangeAndTheMadx
     ExpectClose(trackedX, madX, 1e-5, 0, "tracking against MAD-X, x");
     ExpectClose(trackedZ, madZ, 1e-5, 0, "tracking against MAD-X, z");
 
-    // The paraxial formulas are approximations. Horizontally both reproduce the tracked value; vertically the
-    // bends' term in Dx gamma_z is the trapezoid over 2 m bends, good to 0.2 % of the total here.
+    // Both formulas are exact to first order, the bends' integrals included: they reproduce the tracked value
+    // to the difference quotient's accuracy.
     ExpectClose(x1, trackedX, 1e-5, 0, "formula 1, x");
     ExpectClose(x2, trackedX, 1e-5, 0, "formula 2, x");
-    ExpectClose(z1, trackedZ, 3e-3, 0, "formula 1, z");
-    ExpectClose(z2, trackedZ, 3e-3, 0, "formula 2, z");
+    ExpectClose(z1, trackedZ, 1e-5, 0, "formula 1, z");
+    ExpectClose(z2, trackedZ, 1e-5, 0, "formula 2, z");
 }
 
 TEST_F(ChromaticityTest, DriftsOnlyAndOtherUnitKindsGiveNoChromaticity) {
@@ -233,10 +233,9 @@ TEST_F(ChromaticityTest, LineFormsFollowTheChangeOfTheTotalPhaseAdvance) {
     build(0);
     for (void (*form)() : {LineChromaticity, LineChromaticity2}) {
         form();
-        // The line forms add the exact phase shifts of lenses for dp/p = 0.001 one at a time; a shift is not
-        // linear in its lens strength q, and q beta ~ 3e-3 here.
-        ExpectClose(ChromX, (plusX - minusX) / (2 * dpp), 1e-2, 0, "d mu_x/(dp/p)");
-        ExpectClose(ChromZ, (plusZ - minusZ) / (2 * dpp), 1e-2, 0, "d mu_z/(dp/p)");
+        // First-order phase shifts against differences of 1e-6 in dp/p.
+        ExpectClose(ChromX, (plusX - minusX) / (2 * dpp), 1e-7, 0, "d mu_x/(dp/p)");
+        ExpectClose(ChromZ, (plusZ - minusZ) / (2 * dpp), 1e-7, 0, "d mu_z/(dp/p)");
     }
 }
 

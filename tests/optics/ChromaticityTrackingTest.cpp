@@ -1,0 +1,432 @@
+// Chromaticity of rings and lines of every bend kind (sector, rectangular, combined-function, vertical, negative
+// bends, pole faces of either sign, fringe-field corrections, thin lenses and sextupoles): both formulas, ring and
+// line forms, against the tune or phase-advance change about the off-momentum orbit of an independent nonlinear
+// tracker.
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "OpticsTestSupport.h"
+#include "TwissTestLattices.h"
+#include "core/Globals.h"
+#include "optics/Chromaticity.h"
+#include "optics/ElementMatrices.h"
+#include "optics/TwissPropagation.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+// One element of a cell. k: gradient (Latticor's sign, focusing x by -k); angle: bend angle (a vertical bend
+// turns towards +z for a positive angle); k2: sextupole strength (SextK, or knL of a thin MPOLE); kl: THINQ.
+struct Element {
+    std::string type;
+    double L = 0, k = 0, angle = 0, e1 = 0, e2 = 0, k2 = 0, kl = 0;
+    bool vertical = false;
+    double halfGap = 0, fringe = 0;
+};
+
+struct Lattice {
+    std::vector<Element> cell;
+    int cells = 8;
+};
+
+void Build(const Lattice& lat) {
+    SetProtonBeam(2.0);
+    int i = 0;
+    for (int c = 0; c < lat.cells; ++c)
+        for (std::size_t n = 0; n < lat.cell.size(); ++n) {
+            const Element& e = lat.cell[n];
+            // Units of one name share their matrix: every element of the cell has its own.
+            AddUnit(++i, e.type, "E" + std::to_string(n), e.L);
+            QuadK[i] = e.k;
+            SextK[i] = e.type == "SEXTU" ? e.k2 : 0.0;
+            if (e.type == "MPOLE") {
+                MultipoleOrder[i] = 3;
+                MultipoleKnL[i] = e.k2;
+            }
+            ThinQuadKL[i] = e.kl;
+            (e.vertical ? BendAngleZ : BendAngleX)[i] = e.angle;
+            EdgeAngle1[i] = e.e1;
+            EdgeAngle2[i] = e.e2;
+            HalfGap[i] = e.halfGap;
+            FringeInt[i] = e.fringe;
+        }
+    ElemMatrices(false);
+}
+
+// ---- Independent tracker -------------------------------------------------------------------------------
+// Canonical coordinates (u, pu, v, pv), momenta in units of the reference momentum, in the frame of a magnet
+// that bends in its u plane towards -u with curvature h >= 0 (u points out of the bend). Hamiltonian
+//   H = -(1 + h u)(1 + d) + (1 + h u)(pu^2 + pv^2) / (2 (1 + d)) + A(u, v),
+//   A = h u + (h^2 - k) u^2/2 - h k u^3/3 + k v^2/2 + h k u v^2/2 - k2 u^3/6 + k2 u v^2/2,
+// the vector potential of a field whose mid-plane curvature is h - k u + k2 u^2 / 2 and which satisfies Maxwell's
+// equations in the curved frame to this order (k < 0 focuses in u). A quadrupole or sextupole is h = 0.
+using State = std::array<double, 4>;
+
+State Flow(const State& s, double h, double k, double k2, double d) {
+    const double u = s[0], pu = s[1], v = s[2], pv = s[3], f = 1 + h * u;
+    return {f * pu / (1 + d),
+            h * (1 + d) - h * (pu * pu + pv * pv) / (2 * (1 + d)) -
+                (h + (h * h - k) * u - h * k * u * u + 0.5 * h * k * v * v - 0.5 * k2 * (u * u - v * v)),
+            f * pv / (1 + d), -(k * v + h * k * u * v + k2 * u * v)};
+}
+
+void Body(State& s, double h, double k, double k2, double L, double d, int steps) {
+    const double ds = L / steps;
+    auto add = [](const State& a, const State& b, double c) {
+        State r;
+        for (int j = 0; j < 4; ++j) r[j] = a[j] + c * b[j];
+        return r;
+    };
+    for (int n = 0; n < steps; ++n) {
+        const State k1 = Flow(s, h, k, k2, d), k2s = Flow(add(s, k1, ds / 2), h, k, k2, d);
+        const State k3 = Flow(add(s, k2s, ds / 2), h, k, k2, d), k4 = Flow(add(s, k3, ds), h, k, k2, d);
+        for (int j = 0; j < 4; ++j) s[j] += ds / 6 * (k1[j] + 2 * k2s[j] + 2 * k3[j] + k4[j]);
+    }
+}
+
+// Hard-edge pole face of angle e (positive e removes field on the outside, u > 0) to second order, about the
+// incoming coordinates: the face map of Brown's second-order theory as MAD-X writes it (TRANSPORT, no pole-face
+// curvature), in canonical momenta, whose kicks do not depend on the momentum. sg = +1 entering, -1 leaving;
+// psi: the fringe-field correction of the vertical lens.
+void Face(State& s, double h, double k, double e, double psi, bool entrance) {
+    const double t = std::tan(e), sec2 = 1 + t * t, sg = entrance ? 1.0 : -1.0, hh = sg * h / 2;
+    const double K1 = -k;
+    const double t211 = K1 * t - (entrance ? 0.0 : h * h * t * t * t / 2);
+    const double t233 = hh * h * t * t * t - K1 * t + (entrance ? h * h * sec2 * t / 2 : 0.0);
+    const double t413 = -K1 * t + (entrance ? 0.0 : h * h * sec2 * t / 2);
+    const double u = s[0], p = s[1], v = s[2], q = s[3];
+    s[0] = u - hh * t * t * u * u + hh * sec2 * v * v;
+    s[1] = p + h * t * u + t211 * u * u + 2 * hh * t * t * u * p + t233 * v * v - 2 * hh * t * t * v * q;
+    s[2] = v + 2 * hh * t * t * u * v;
+    s[3] = q - h * std::tan(e - psi) * v + 2 * t413 * u * v - 2 * hh * t * t * u * q - 2 * hh * sec2 * p * v;
+}
+
+// One element in the lattice coordinates (x, px, z, pz): x to the right, z up. A bend's frame is u = sigma w,
+// v the other coordinate, w = x (sigma = sign of the angle) or w = z (sigma = minus its sign), its gradient k
+// for a horizontal bend and -k for a vertical one (a magnet of gradient k focuses x by -k and z by +k).
+void TrackElement(State& s, const Element& e, double d) {
+    if (e.type == "DRIFT") return Body(s, 0, 0, 0, e.L, d, 1);
+    if (e.type == "QUADR") return Body(s, 0, e.k, 0, e.L, d, 40);
+    if (e.type == "SEXTU") return Body(s, 0, 0, e.k2, e.L, d, 20);
+    if (e.type == "THINQ") {
+        s[1] += e.kl * s[0];
+        s[3] -= e.kl * s[2];
+        return;
+    }
+    if (e.type == "MPOLE") {  // thin sextupole: x' += knL (x^2 - z^2) / 2, z' -= knL x z
+        const double x = s[0], z = s[2];
+        s[1] += 0.5 * e.k2 * (x * x - z * z);
+        s[3] -= e.k2 * x * z;
+        return;
+    }
+    const double h = std::fabs(e.angle) / e.L;
+    const double sigma = e.vertical ? (e.angle > 0 ? -1.0 : 1.0) : (e.angle > 0 ? 1.0 : -1.0);
+    const double k = e.vertical ? -e.k : e.k;
+    const double psi = 2 * e.halfGap * e.fringe * h;
+    State b =
+        e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
+    Face(b, h, k, e.e1, psi * (1 + 1.5 * e.e1 * e.e1), true);
+    Body(b, h, k, 0, e.L, d, 200);
+    Face(b, h, k, e.e2, psi * (1 + 1.5 * e.e2 * e.e2), false);
+    s = e.vertical ? State{b[2], b[3], sigma * b[0], sigma * b[1]} : State{sigma * b[0], sigma * b[1], b[2], b[3]};
+}
+
+State TrackCells(State s, const Lattice& lat, int cells, double d) {
+    for (int c = 0; c < cells; ++c)
+        for (const Element& e : lat.cell) TrackElement(s, e, d);
+    return s;
+}
+
+using Matrix4 = std::array<std::array<double, 4>, 4>;
+
+Matrix4 Jacobian(const State& at, const Lattice& lat, int cells, double d) {
+    Matrix4 J{};
+    const double eps = 1e-7;
+    for (int c = 0; c < 4; ++c) {
+        State a = at, b = at;
+        a[c] += eps, b[c] -= eps;
+        const State fa = TrackCells(a, lat, cells, d), fb = TrackCells(b, lat, cells, d);
+        for (int j = 0; j < 4; ++j) J[j][c] = (fa[j] - fb[j]) / (2 * eps);
+    }
+    return J;
+}
+
+// Closed orbit of one cell at momentum offset d (Newton) and the phase advances of the linearised cell map.
+void CellPhases(const Lattice& lat, double d, double& muX, double& muZ) {
+    State x{};
+    for (int it = 0; it < 4; ++it) {
+        const Matrix4 J = Jacobian(x, lat, 1, d);
+        const State f = TrackCells(x, lat, 1, d);
+        double A[4][5];
+        for (int j = 0; j < 4; ++j) {
+            for (int c = 0; c < 4; ++c) A[j][c] = J[j][c] - (j == c ? 1 : 0);
+            A[j][4] = x[j] - f[j];
+        }
+        for (int c = 0; c < 4; ++c) {
+            int p = c;
+            for (int j = c + 1; j < 4; ++j)
+                if (std::fabs(A[j][c]) > std::fabs(A[p][c])) p = j;
+            for (int m = 0; m < 5; ++m) std::swap(A[c][m], A[p][m]);
+            for (int j = c + 1; j < 4; ++j) {
+                const double q = A[j][c] / A[c][c];
+                for (int m = c; m < 5; ++m) A[j][m] -= q * A[c][m];
+            }
+        }
+        State dx{};
+        for (int c = 3; c >= 0; --c) {
+            double t = A[c][4];
+            for (int m = c + 1; m < 4; ++m) t -= A[c][m] * dx[m];
+            dx[c] = t / A[c][c];
+        }
+        for (int j = 0; j < 4; ++j) x[j] += dx[j];
+    }
+    const Matrix4 J = Jacobian(x, lat, 1, d);
+    auto phase = [](double a, double b, double m12) {
+        const double c = (a + b) / 2;
+        const double mu = std::atan2(std::copysign(std::sqrt(1 - c * c), m12), c);
+        return mu < 0 ? mu + 2 * Pi : mu;
+    };
+    muX = phase(J[0][0], J[1][1], J[0][1]);
+    muZ = phase(J[2][2], J[3][3], J[2][3]);
+}
+
+struct Pair {
+    double x = 0, z = 0;
+};
+
+// dQ/(dp/p) of the ring from closed orbits at dp/p = +-1e-5.
+Pair TrackedChromaticity(const Lattice& lat) {
+    const double d = 1e-5;
+    Pair p, m;
+    CellPhases(lat, d, p.x, p.z);
+    CellPhases(lat, -d, m.x, m.z);
+    return {lat.cells * (p.x - m.x) / (2 * d) / (2 * Pi), lat.cells * (p.z - m.z) / (2 * d) / (2 * Pi)};
+}
+
+// d mu/(dp/p) of the whole lattice as a line from the entry values in slot 1: the orbit starts on the entry
+// dispersion, the linearised map about it is taken in slopes (x' = px / (1 + d) outside magnets), and the
+// phase advance is that of the entry ellipse through it.
+Pair TrackedLinePhases(const Lattice& lat) {
+    auto phases = [&](double d) {
+        const State start = {DispX[1] * d, DispPrimeX[1] * d * (1 + d), DispZ[1] * d, DispPrimeZ[1] * d * (1 + d)};
+        const Matrix4 J = Jacobian(start, lat, lat.cells, d);
+        auto mu = [&](int r, double beta, double alpha) {
+            const double m11 = J[r][r], m12 = J[r][r + 1] * (1 + d);
+            return std::atan2(m12, beta * m11 - alpha * m12);
+        };
+        return Pair{mu(0, BetaX[1], AlphaX[1]), mu(2, BetaZ[1], AlphaZ[1])};
+    };
+    const double d = 1e-5;
+    const Pair p = phases(d), m = phases(-d);
+    auto wrap = [](double a) { return a > Pi ? a - 2 * Pi : a < -Pi ? a + 2 * Pi : a; };
+    return {wrap(p.x - m.x) / (2 * d), wrap(p.z - m.z) / (2 * d)};
+}
+
+Element Drift(double L) { return {"DRIFT", L}; }
+Element Quad(double L, double k) { return {"QUADR", L, k}; }
+Element Bend(const std::string& type, double L, double angle, double k, double e1, double e2, bool vertical = false) {
+    Element e{type, L, k, angle, e1, e2};
+    e.vertical = vertical;
+    return e;
+}
+
+// Builds the lattice of cells and sets the beam of a MAD-X case (total energy, rest mass [GeV]).
+void BuildMadx(const Lattice& lat, double energy, double mass) {
+    Build(lat);
+    RestMass = mass;
+    for (int k = 1; k <= UnitCount + 1; ++k) {
+        KinEnergy[k] = energy - mass;
+        Momentum[k] = std::sqrt(energy * energy - mass * mass);
+    }
+    ElemMatrices(false);
+}
+
+// A FODO cell of two bends: QF, D, B, D, QD, D, B', D.
+Lattice Fodo(const Element& b1, const Element& b2, double kq = 0.8, int cells = 8) {
+    return {{Quad(0.4, -kq), Drift(0.6), b1, Drift(0.6), Quad(0.4, kq), Drift(0.6), b2, Drift(0.6)}, cells};
+}
+
+struct Case {
+    std::string name;
+    Lattice lattice;
+};
+
+std::vector<Case> Cases() {
+    const double a = 2 * Pi / 16;
+    std::vector<Case> c;
+    c.push_back({"sector bends", Fodo(Bend("SBEND", 2, a, 0, 0, 0), Bend("SBEND", 2, a, 0, 0, 0))});
+    c.push_back(
+        {"rectangular bends", Fodo(Bend("RBEND", 2, a, 0, a / 2, a / 2), Bend("RBEND", 2, a, 0, a / 2, a / 2))});
+    c.push_back({"combined-function bends, faces 0.2",
+                 Fodo(Bend("SBEND", 2, a, -0.05, 0.2, 0.2), Bend("SBEND", 2, a, -0.05, 0.2, 0.2))});
+    c.push_back({"combined-function bends, negative faces",
+                 Fodo(Bend("SBEND", 2, a, 0.05, -0.15, -0.1), Bend("SBEND", 2, a, 0.05, -0.15, -0.1))});
+    c.push_back({"vertical combined-function bends, unequal faces",
+                 Fodo(Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true), Bend("SBEND", 2, a, 0.05, 0.17, 0.05, true))});
+    c.push_back(
+        {"vertical rectangular bends of both signs",
+         Fodo(Bend("RBEND", 2, a, -0.03, a / 2, a / 2, true), Bend("RBEND", 1.2, -a / 2, 0, -a / 4, -a / 4, true))});
+    c.push_back({"horizontal bends of both signs, fringe fields",
+                 Fodo(Bend("SBEND", 2, a, -0.04, 0.1, 0.25), Bend("SBEND", 1.5, -a / 2, 0.02, 0.08, -0.05))});
+    c.back().lattice.cell[2].halfGap = 0.03, c.back().lattice.cell[2].fringe = 0.5;
+    // Thin quadrupoles, a thin and a thick sextupole and bends with faces.
+    Lattice thin{{{"THINQ", 0, 0, 0, 0, 0, 0, -0.45},
+                  Drift(0.8),
+                  Bend("SBEND", 1.6, a, 0, 0.1, 0.1),
+                  Drift(0.4),
+                  {"MPOLE", 0, 0, 0, 0, 0, 0.6},
+                  Drift(0.4),
+                  {"THINQ", 0, 0, 0, 0, 0, 0, 0.45},
+                  Drift(0.5),
+                  {"SEXTU", 0.2, 0, 0, 0, 0, -1.5},
+                  Drift(0.3),
+                  Bend("SBEND", 1.6, a, 0, 0.1, 0.1),
+                  Drift(0.8)},
+                 8};
+    c.push_back({"thin lenses and sextupoles", thin});
+    return c;
+}
+
+using ChromaticityTrackingTest = LatticorTest;
+
+constexpr double TrackerTolerance = 1e-5;
+
+TEST_F(ChromaticityTrackingTest, RingFormsFollowTheTrackedTuneChangeOnEveryBendKind) {
+    for (const Case& c : Cases()) {
+        ResetAllTables();
+        Build(c.lattice);
+        ASSERT_TRUE(AnalyseRing()) << c.name;
+        double mx, mz;
+        CellPhases(c.lattice, 0, mx, mz);
+        ExpectClose(c.lattice.cells * mx / (2 * Pi), TuneX, 1e-8, 0, "the tracker reproduces Qx, " + c.name);
+        ExpectClose(c.lattice.cells * mz / (2 * Pi), TuneZ, 1e-8, 0, "the tracker reproduces Qz, " + c.name);
+        const Pair t = TrackedChromaticity(c.lattice);
+        for (int formula = 1; formula <= 2; ++formula) {
+            (formula == 1 ? RingChromaticity : RingChromaticity2)();
+            const std::string what = "formula " + std::to_string(formula) + ", " + c.name;
+            // The formulas are exact to first order: what is left is the tracker's integration and difference
+            // quotients, some 2e-6 relative.
+            ExpectClose(ChromX, t.x, TrackerTolerance, TrackerTolerance, "dQx/(dp/p), " + what);
+            ExpectClose(ChromZ, t.z, TrackerTolerance, TrackerTolerance, "dQz/(dp/p), " + what);
+        }
+    }
+}
+
+TEST_F(ChromaticityTrackingTest, LineFormsFollowTheTrackedPhaseAdvanceChange) {
+    for (const Case& c : Cases()) {
+        ResetAllTables();
+        Lattice line = c.lattice;
+        line.cells = 2;
+        Build(line);
+        WorkingWindow = "line";
+        ClosedRing = false;
+        BetaX[1] = 7, AlphaX[1] = -0.8, BetaZ[1] = 3, AlphaZ[1] = 0.5;
+        DispX[1] = 0.6, DispPrimeX[1] = -0.1;
+        // The sextupole terms take Dx + Dz in both planes; a vertical dispersion there only couples.
+        const bool sextupoles = c.name == "thin lenses and sextupoles";
+        DispZ[1] = sextupoles ? 0 : 0.2, DispPrimeZ[1] = sextupoles ? 0 : 0.05;
+        int status = 0;
+        PropagateTwiss(1, UnitCount, status);
+        ASSERT_EQ(status, 1) << c.name;
+        const Pair t = TrackedLinePhases(line);
+        for (int formula = 1; formula <= 2; ++formula) {
+            (formula == 1 ? LineChromaticity : LineChromaticity2)();
+            const std::string what = "formula " + std::to_string(formula) + ", " + c.name;
+            ExpectClose(ChromX, t.x, TrackerTolerance, TrackerTolerance, "d mu_x/(dp/p), " + what);
+            ExpectClose(ChromZ, t.z, TrackerTolerance, TrackerTolerance, "d mu_z/(dp/p), " + what);
+        }
+    }
+}
+
+// MAD-X's ring_edges (tests/data/madx/ring_edges.madx): combined-function sector bends with unequal pole faces
+// and a sextupole per cell. MAD-X's QUADRUPOLE K1 is -QuadK, SEXTUPOLE K2 is -SextK.
+Lattice RingEdges() {
+    Element sf{"SEXTU", 0.15, 0, 0, 0, 0, -1.2};
+    const Element b = Bend("SBEND", 1.6, 2 * Pi / 24, 0.04, 0.17, 0.05);
+    return {{Quad(0.4, -0.85), Drift(0.45), sf, Drift(0.7), b, Drift(0.7), Quad(0.4, 0.8), Drift(0.45), b, Drift(0.7)},
+            12};
+}
+
+TEST_F(ChromaticityTrackingTest, RingWithPoleFacesAgreesWithTrackingAndMadx) {
+    const Lattice lat = RingEdges();
+    BuildMadx(lat, 2.5, 0.9382720882);
+    ASSERT_TRUE(AnalyseRing());
+    ExpectClose(TuneX, 1.686302546, 1e-9, 0, "MAD-X q1");
+    ExpectClose(TuneZ, 3.338396924, 1e-9, 0, "MAD-X q2");
+    const Pair t = TrackedChromaticity(lat);
+    // MAD-X's dq1, dq2 per PT; per dp/p they are beta_rel times that. MAD-X's off-momentum Twiss divides the body
+    // strengths by 1 + delta but keeps the face lenses h tan(e) of the reference momentum, so its values lack
+    // the faces' share of the natural chromaticity, sum h tan(e) beta_x / (4 pi) and -sum h tan(e) beta_z /
+    // (4 pi) (a tracker with its face lenses held so reproduces MAD-X to 1e-5); with that share the two agree.
+    const double betaRel = 2.317249553 / 2.5;
+    double faceX = 0, faceZ = 0;
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (UnitType[i] != "SBEND") continue;
+        const double h = BendAngleX[i] / UnitLength[i];
+        faceX += h * (std::tan(EdgeAngle1[i]) * BetaX[i] + std::tan(EdgeAngle2[i]) * BetaX[i + 1]) / (4 * Pi);
+        faceZ += h * (std::tan(EdgeAngle1[i]) * BetaZ[i] + std::tan(EdgeAngle2[i]) * BetaZ[i + 1]) / (4 * Pi);
+    }
+    const double madX = betaRel * 13.57522733 + faceX, madZ = betaRel * -4.856393911 - faceZ;
+    ExpectClose(t.x, madX, 2e-5, 0, "tracking against MAD-X with the faces' share, x");
+    ExpectClose(t.z, madZ, 2e-5, 0, "tracking against MAD-X with the faces' share, z");
+    for (int formula = 1; formula <= 2; ++formula) {
+        (formula == 1 ? RingChromaticity : RingChromaticity2)();
+        const std::string what = "formula " + std::to_string(formula);
+        ExpectClose(ChromX, t.x, TrackerTolerance, 0, "dQx/(dp/p) against tracking, " + what);
+        ExpectClose(ChromZ, t.z, TrackerTolerance, 0, "dQz/(dp/p) against tracking, " + what);
+        ExpectClose(ChromX, madX, 2e-5, 0, "dQx/(dp/p) against MAD-X, " + what);
+        ExpectClose(ChromZ, madZ, 2e-5, 0, "dQz/(dp/p) against MAD-X, " + what);
+    }
+}
+
+TEST_F(ChromaticityTrackingTest, LineWithPoleFacesAgreesWithTracking) {
+    // MAD-X's line_rbend (tests/data/madx/line_rbend.madx) from its entry values; MAD-X gives the phase advances
+    // (0.5030928467 and 0.2294148597 turns) but no chromaticity for a line.
+    const Element rb = Bend("SBEND", 1.5, 0.2, 0, 0.1, 0.1), sb = Bend("SBEND", 1.0, -0.15, 0, 0, 0);
+    const Element q1 = Quad(0.3, -1.2), q2 = Quad(0.3, 1.1), q3 = Quad(0.4, -0.7), d1 = Drift(0.8), d2 = Drift(1.7);
+    const Lattice lat{{d1, q1, d1, q2, d2, rb, d1, q3, d1, sb, d2, q1, d1, q2, d1}, 1};
+    BuildMadx(lat, 1.5, 0.9382720882);
+    const double betaRel = 1.170318542 / 1.5;
+    WorkingWindow = "line";
+    ClosedRing = false;
+    BetaX[1] = 10, AlphaX[1] = -1, BetaZ[1] = 5, AlphaZ[1] = 0.5;
+    DispX[1] = betaRel * 0.1, DispPrimeX[1] = betaRel * 0.01;
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    ExpectClose(MuX[UnitCount + 1] / (2 * Pi), 0.5030928467, 1e-9, 0, "MAD-X mux");
+    ExpectClose(MuZ[UnitCount + 1] / (2 * Pi), 0.2294148597, 1e-9, 0, "MAD-X muy");
+    const Pair t = TrackedLinePhases(lat);
+    for (int formula = 1; formula <= 2; ++formula) {
+        (formula == 1 ? LineChromaticity : LineChromaticity2)();
+        const std::string what = "formula " + std::to_string(formula);
+        ExpectClose(ChromX, t.x, TrackerTolerance, 0, "d mu_x/(dp/p), " + what);
+        ExpectClose(ChromZ, t.z, TrackerTolerance, 0, "d mu_z/(dp/p), " + what);
+    }
+}
+
+TEST_F(ChromaticityTrackingTest, MirrorRingsExchangeThePlanes) {
+    // A vertical ring of gradient k is the horizontal ring of gradient -k seen from its side, QF and QD swapped.
+    const double a = 2 * Pi / 16;
+    Pair r[2];
+    for (int v = 0; v < 2; ++v) {
+        ResetAllTables();
+        Lattice l = Fodo(Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v),
+                         Bend("SBEND", 2, a, v ? 0.05 : -0.05, 0.2, 0.1, v));
+        if (v) std::swap(l.cell[0].k, l.cell[4].k);
+        Build(l);
+        ASSERT_TRUE(AnalyseRing());
+        RingChromaticity2();
+        r[v] = {ChromX, ChromZ};
+    }
+    ExpectClose(r[1].z, r[0].x, 1e-9, 0, "bend planes agree");
+    ExpectClose(r[1].x, r[0].z, 1e-9, 0, "other planes agree");
+}
+
+}  // namespace
+}  // namespace latticor::testing
