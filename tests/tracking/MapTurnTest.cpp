@@ -202,7 +202,7 @@ TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
     ReadMapFile(file, count, live, 0.0, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count, 2200);
-    EXPECT_EQ(ParticleX[2 * 2200 - 1], MapPoints[2200].X);
+    ExpectClose(ParticleX[2 * 2200 - 1], MapPoints[2200].X, 1e-14, 0, "the file keeps 15 significant digits");
     // fewer turns than points: one record per turn; none at all after no turn
     for (int turns : {0, 7}) EXPECT_EQ(Lines(MapFileText(turns)).size(), static_cast<std::size_t>(turns));
 }
