@@ -9,12 +9,10 @@
 #include "beam/OffMomentum.h"
 #include "beam/ParticleColumns.h"
 #include "beam/Tracker.h"
-#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
 #include "optics/KernelHelpers.h"
-#include "optics/MatrixStore.h"
 #include "tracking/ReducedLattice.h"
 
 namespace latticor {
