@@ -1,8 +1,10 @@
 // Speed of the element step of distribution tracking: 10,000 particles on momentum through one turn of a
 // 1000-unit linear ring without drawing, in particles x elements per second, beside the rate of a plain 6x6
-// matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each); and one Poincare map turn of the
-// same beam on the reduced lattice of that ring with ten sextupoles, in particles x reduced rows per second.
+// matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each) and to the same vectors as columns
+// with fused multiply-adds on AVX2, the machine's reference; and one Poincare map turn of the same beam on the
+// reduced lattice of that ring with ten sextupoles, in particles x reduced rows per second.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <array>
 #include <cmath>
@@ -128,6 +130,51 @@ void MatrixReference(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * Particles);
 }
 BENCHMARK(MatrixReference);
+
+// R v over columns of n particles (n a multiple of 8), two vectors of four particles at a time, every
+// multiply-add fused.
+__attribute__((target("avx2,fma"))) void ColumnsTimesMatrix(const std::array<double, 36>& m,
+                                                             std::array<std::vector<double>, 6>& v, int n) {
+    __m256d r[36];
+    for (int k = 0; k < 36; ++k) r[k] = _mm256_set1_pd(m[k]);
+    for (int i = 0; i < n; i += 8) {
+        __m256d x[6], y[6];
+        for (int b = 0; b < 6; ++b) {
+            x[b] = _mm256_loadu_pd(v[b].data() + i);
+            y[b] = _mm256_loadu_pd(v[b].data() + i + 4);
+        }
+        for (int a = 0; a < 6; ++a) {
+            __m256d s = _mm256_mul_pd(r[6 * a], x[0]), t = _mm256_mul_pd(r[6 * a], y[0]);
+            for (int b = 1; b < 6; ++b) {
+                s = _mm256_fmadd_pd(r[6 * a + b], x[b], s);
+                t = _mm256_fmadd_pd(r[6 * a + b], y[b], t);
+            }
+            _mm256_storeu_pd(v[a].data() + i, s);
+            _mm256_storeu_pd(v[a].data() + i + 4, t);
+        }
+    }
+}
+
+void MatrixReferenceSimd(benchmark::State& state) {
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) {
+        state.SkipWithError("the processor has no AVX2 with FMA");
+        return;
+    }
+    std::array<double, 36> m{};
+    for (int k = 0; k < 36; ++k) m[k] = (k % 7 == 0 ? 1.0 : 0.01 * (k % 5));
+    std::array<std::vector<double>, 6> v;
+    for (int c = 0; c < 6; ++c) {
+        v[c].resize(Particles);
+        for (int i = 0; i < Particles; ++i) v[c][i] = 1e-3 * std::sin(i + c);
+    }
+    for (auto _ : state) {
+        ColumnsTimesMatrix(m, v, Particles);
+        benchmark::DoNotOptimize(v[0].data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * Particles);
+}
+BENCHMARK(MatrixReferenceSimd);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "beam/EnergyProfile.h"
+#include "beam/ParticleColumns.h"
 #include "beam/Scatterers.h"
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
@@ -38,12 +39,20 @@ bool Radiates(int p) {
     return false;
 }
 
+// The particle as a column of length 1 for the column steps, which every tracker shares.
+struct TOneParticle {
+    double v[6];
+    double* c[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+    explicit TOneParticle(const Coords in) { std::copy(in, in + 6, v); }
+    void CopyTo(Coords out) const { std::copy(v, v + 6, out); }
+};
+
 void FullMatrix(int p, const Coords in, Coords out) {
-    for (int r = 1; r <= 6; ++r) {
-        double s = 0;
-        for (int c = 1; c <= 6; ++c) s += RTable(r, c)[p] * in[c - 1];
-        out[r - 1] = s;
-    }
+    TColumnMatrix m;
+    m.Load(p);
+    TOneParticle o(in);
+    MatrixColumns(m, o.c, 6, 1);
+    o.CopyTo(out);
 }
 
 void Drift(int p, const Coords in, Coords out) {
@@ -56,43 +65,16 @@ void Drift(int p, const Coords in, Coords out) {
     out[5] = in[5];
 }
 
-// Kick of the non-linear components of a thick element, split in two halves around the linear transport.
-void ThickKicks(int p, const Coords in, Coords out, bool coupling) {
-    const double L = UnitLength[p];
-    double kx = 0, kz = 0;
-    auto mean = [L](double f0, double f0p, double f1, double f1p) {
-        return L == 0 ? (f0 + f1) / 2.0 : IntegrateEnds(f0, f0p, f1, f1p, L) / L;
-    };
-    const double xm = mean(in[0], in[1], out[0], out[1]);
-    const double zm = mean(in[2], in[3], out[2], out[3]);
-    bool any = false;
-    if (SextK[p] != 0) {
-        double ax, az;
-        MultipoleKick(p, ax, az, xm, zm, SextKOf(p) * L, RollAngle[p], coupling);
-        kx += ax;
-        kz += az;
-        any = true;
-    }
-    if (EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3) {
-        double ax, az;
-        MultipoleKick(p, ax, az, xm, zm, EMultipoleKnLOf(p), RollAngle[p], coupling);
-        kx += ax;
-        kz += az;
-        any = true;
-    }
-    if (!any) return;
-    Coords h = {in[0], in[1] + kx / 2.0, in[2], in[3] + kz / 2.0, in[4], in[5]};
-    for (int r = 1; r <= 4; ++r) {
-        double s = 0;
-        for (int c : {1, 2, 3, 4, 6}) s += RTable(r, c)[p] * h[c - 1];
-        out[r - 1] = s;
-    }
-    double l = 0;
-    for (int c = 1; c <= 6; ++c) l += RTable(5, c)[p] * h[c - 1];
-    out[4] = l;
-    out[5] = in[5];
-    out[1] += kx / 2.0;
-    out[3] += kz / 2.0;
+// The element matrix, then the kick of the non-linear components of a thick element split in two halves around
+// the linear transport.
+void ThickElement(int p, const Coords in, Coords out, bool coupling) {
+    TColumnMatrix m;
+    m.Load(p);
+    TColumnKicks k;
+    k.Load(p, coupling);
+    TOneParticle o(in);
+    ThickKickColumns(m, k, o.c, 1);
+    o.CopyTo(out);
 }
 
 void EntryMisalignment(int p, Coords v) {
@@ -366,9 +348,10 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
                     FullMatrix(p, in, out);
                 else
                     Drift(p, in, out);
+            } else if (nonlinear) {
+                ThickElement(p, in, out, coupling);
             } else {
                 FullMatrix(p, in, out);
-                if (nonlinear) ThickKicks(p, in, out, coupling);
             }
             if (misalignments) ExitMisalignment(p, out);
             const int pe = LatticePosition(k);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "beam/ParticleColumns.h"
 #include "beam/Tracker.h"
 #include "core/Globals.h"
 #include "optics/KernelHelpers.h"
@@ -31,6 +32,29 @@ void TDistributionTracker::ClearStore(std::uint32_t colour) {
 
 bool RingTracking() { return ClosedRing && WorkingWindow == "ring"; }
 
+namespace {
+
+// The direct space-charge kicks of particle i over a unit of length L [m]: half the slope kick moves x and z.
+void AddSpaceChargeKicks(double* o, int i, double L) {
+    o[0] += 0.5 * L * SpChKickX[i];
+    o[1] += SpChKickX[i];
+    o[2] += 0.5 * L * SpChKickZ[i];
+    o[3] += SpChKickZ[i];
+}
+
+// The orbit tables end holding the last linearly moved particle's entrance and exit at unit e, as the tracker
+// leaves them.
+void LastParticleToOrbit(int e, const std::array<double, 6>& in, const std::array<double, 6>& out) {
+    const int x = 2 * (e + 1) - 1;
+    OrbitX[2 * e - 1] = in[0], OrbitX[2 * e] = in[1], OrbitZ[2 * e - 1] = in[2];
+    OrbitZ[2 * e] = in[3], OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = in[5];
+    OrbitX[x] = out[0], OrbitX[x + 1] = out[1], OrbitZ[x] = out[2], OrbitZ[x + 1] = out[3];
+    OrbitLong[x] = out[4], OrbitLong[x + 1] = out[5];
+    OrbitX[2 * MaxPositions - 1] = StartPosition;
+}
+
+}  // namespace
+
 void ApplyRampedKick(const TRampedKick& kick, int t) {
     if (kick.Unit < 1 || kick.Turns < 1 || t < 1) return;
     const int tt = std::min(t, kick.Turns);
@@ -50,6 +74,104 @@ int TDistributionTracker::RampTurn() const {
         o = n + s - u1 + 1;  // inside the bump after the wrap
     }
     return n > 0 ? (ElementsTracked + o) / n : 0;
+}
+
+void TDistributionTracker::StepColumns(int e, int kind, const std::array<double, 3>& kicks, TStepObserver* observer) {
+    const double length = UnitLength[e], r56 = R56[e];
+    TColumnMatrix m;
+    TColumnKicks thick;
+    const auto load = [&] {
+        if (kind != LinearDrift) m.Load(e);
+        if (kind == ThickColumnStep) thick.Load(e, true);
+    };
+    load();
+    const auto step = [&](double* const c[6], int rows, int n) {
+        if (kind == LinearDrift) DriftColumns(length, r56, c, n);
+        else if (kind == LinearMatrix) MatrixColumns(m, c, rows, n);
+        else ThickKickColumns(m, thick, c, n);
+    };
+    TApertureTest aperture;
+    aperture.Load(e, ShowWall);
+    double* const px = ParticleX.begin();
+    double* const pz = ParticleZ.begin();
+    const TParticleInfo* const info = ParticleInfo.begin();
+    TParticleColumns b;
+    std::uint8_t flag[ColumnBlock];
+    int last = 0, lastLive = 0;
+    std::array<double, 6> lastIn{}, lastOut{};
+    int i = 1;
+    while (i <= StoredParticles) {
+        // A block of consecutive live particles of one dp/p, as columns with the kicks added.
+        b.N = 0;
+        double d = 0;
+        for (; i <= StoredParticles && b.N < ColumnBlock; ++i) {
+            const TParticleInfo& q = info[i - 1];
+            if (static_cast<std::uint32_t>(q.Colour) == ScreenColourBackground) continue;
+            if (b.N == 0) d = q.MomentumDeviation;
+            else if (!(q.MomentumDeviation == d)) break;
+            const int k = b.N++;
+            b.Index[k] = i;
+            b.C[0][k] = px[2 * i - 2], b.C[1][k] = px[2 * i - 1] + kicks[0];
+            b.C[2][k] = pz[2 * i - 2], b.C[3][k] = pz[2 * i - 1] + kicks[1];
+            b.C[4][k] = 0.0, b.C[5][k] = d + kicks[2];
+        }
+        if (b.N == 0) break;
+        lastLive = b.Index[b.N - 1];
+        StepDpP = d;
+        // The flagged particles take the full loss test, with its tallies, one after the other.
+        const int flagged = ApertureFlags(aperture, b.C[0], b.C[2], flag, b.N);
+        for (int k = 0; flagged > 0 && k < b.N; ++k) {
+            if (!flag[k]) continue;
+            if (ShowWall) {
+                OrbitX[2 * e - 1] = b.C[0][k];
+                OrbitZ[2 * e - 1] = b.C[2][k];
+                if (!HitsChamberWall(e, RollAngle[e])) {
+                    flag[k] = 0;
+                    continue;
+                }
+                if (SeparatrixBeamLoaded && observer) observer->SeparatrixOnWall();
+            }
+            MarkLost(b.Index[k]);
+        }
+        // A momentum at or below zero has no rigidity: the particle is lost rather than rescaled.
+        const bool noRigidity = 1.0 + d <= 0.0;
+        int lastLane = -1;
+        for (int k = b.N - 1; k >= 0; --k) {
+            if (flag[k]) continue;
+            if (!noRigidity) {
+                lastLane = k;
+                break;
+            }
+            flag[k] = 1;
+            MarkLost(b.Index[k]);
+        }
+        if (lastLane < 0) continue;
+        if (d != MatrixDpP) {
+            Nominal.RescalePosition(1, e, d);
+            MatrixDpP = d;
+            load();
+        }
+        for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][lastLane];
+        step(b.Columns, 4, b.N);
+        last = b.Index[lastLane];
+        lastOut = lastIn;
+        double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
+        step(one, 6, 1);
+        if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
+        for (int k = 0; k < b.N; ++k) {
+            if (flag[k]) continue;
+            const int p = b.Index[k];
+            double o[4] = {b.C[0][k], b.C[1][k], b.C[2][k], b.C[3][k]};
+            if (TrackingSpaceChargeOn) AddSpaceChargeKicks(o, p, length);
+            px[2 * p - 2] = o[0], px[2 * p - 1] = o[1], pz[2 * p - 2] = o[2], pz[2 * p - 1] = o[3];
+        }
+    }
+    if (last != 0) {
+        LastParticleToOrbit(e, lastIn, lastOut);
+    } else if (lastLive != 0) {
+        OrbitX[2 * e - 1] = ParticleX[2 * lastLive - 1];
+        OrbitZ[2 * e - 1] = ParticleZ[2 * lastLive - 1];
+    }
 }
 
 int TDistributionTracker::StepElement(TStepObserver* observer) {
@@ -78,18 +200,19 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             for (int i = 1; i <= StoredParticles; ++i)
                 ParticleInfo[i].MomentumDeviation += MomentumRampPerTurn - FieldRampPerTurn;
 
-        // Elements that the tracker moves by a plain linear map take the same arithmetic here, without the
-        // per-particle round trip through the orbit tables.
+        // Elements that the tracker moves by a plain linear map, or by its matrix and thick kicks, take the same
+        // arithmetic here, without the per-particle round trip through the orbit tables.
         const int linear = LinearTrackKind(e, true, true, WithMisalignments);
-        std::array<double, 36> r{};
-        auto loadMatrix = [&] {
-            for (int a = 1; a <= 6; ++a)
-                for (int b = 1; b <= 6; ++b) r[6 * (a - 1) + (b - 1)] = RTable(a, b)[e];
-        };
-        if (linear == LinearMatrix) loadMatrix();
         const double kickX = WithDipoleKicks ? KickMemory[2 * e - 1] : 0.0;
         const double kickZ = WithDipoleKicks ? KickMemory[2 * e] : 0.0;
         const double kickP = WithMomentumKicks ? MomentumKickMemory[e] : 0.0;
+        if (!SimulationShown &&
+            (linear != NotLinear || LinearTrackKind(e, false, true, WithMisalignments) == LinearMatrix)) {
+            StepColumns(e, linear == NotLinear ? ThickColumnStep : linear, {kickX, kickZ, kickP}, observer);
+            return FinishStep();
+        }
+        TColumnMatrix m;
+        if (linear == LinearMatrix) m.Load(e);
         const double r56 = R56[e];
         const int x = 2 * (e + 1) - 1;
         int last = 0;
@@ -126,21 +249,15 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             if (StepDpP != MatrixDpP) {
                 Nominal.RescalePosition(1, e, StepDpP);
                 MatrixDpP = StepDpP;
-                if (linear == LinearMatrix) loadMatrix();
+                if (linear == LinearMatrix) m.Load(e);
             }
             std::array<double, 6> out{};
             if (linear != NotLinear) {
                 const std::array<double, 6> in = {v[0], v[1] + kickX, v[2], v[3] + kickZ, 0.0, StepDpP + kickP};
-                if (linear == LinearDrift) {
-                    const double L = UnitLength[e];
-                    out = {in[0] + L * in[1], in[1], in[2] + L * in[3], in[3], in[4] + r56 * in[5], in[5]};
-                } else {
-                    for (int a = 0; a < 6; ++a) {
-                        double sum = 0;
-                        for (int b = 0; b < 6; ++b) sum += r[6 * a + b] * in[b];
-                        out[a] = sum;
-                    }
-                }
+                out = in;
+                double* c[6] = {&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]};
+                if (linear == LinearDrift) DriftColumns(length, r56, c, 1);
+                else MatrixColumns(m, c, 6, 1);
                 last = i;
                 lastIn = in;
             } else {
@@ -158,12 +275,7 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                 }
                 out = {OrbitX[x], OrbitX[x + 1], OrbitZ[x], OrbitZ[x + 1], OrbitLong[x], OrbitLong[x + 1]};
             }
-            if (TrackingSpaceChargeOn) {
-                out[0] += 0.5 * length * SpChKickX[i];
-                out[1] += SpChKickX[i];
-                out[2] += 0.5 * length * SpChKickZ[i];
-                out[3] += SpChKickZ[i];
-            }
+            if (TrackingSpaceChargeOn) AddSpaceChargeKicks(out.data(), i, length);
             if (linear != NotLinear) lastOut = out;
             if (SimulationShown || linear == NotLinear) {
                 OrbitX[x] = out[0], OrbitX[x + 1] = out[1], OrbitZ[x] = out[2], OrbitZ[x + 1] = out[3];
@@ -183,15 +295,13 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                 ResultPairsZ[x + 1] += q;
             }
         }
-        // The orbit tables end holding the last live particle's entrance and exit, as the tracker leaves them.
-        if (last != 0) {
-            OrbitX[2 * e - 1] = lastIn[0], OrbitX[2 * e] = lastIn[1], OrbitZ[2 * e - 1] = lastIn[2];
-            OrbitZ[2 * e] = lastIn[3], OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = lastIn[5];
-            OrbitX[x] = lastOut[0], OrbitX[x + 1] = lastOut[1], OrbitZ[x] = lastOut[2], OrbitZ[x + 1] = lastOut[3];
-            OrbitLong[x] = lastOut[4], OrbitLong[x + 1] = lastOut[5];
-            OrbitX[2 * MaxPositions - 1] = StartPosition;
-        }
+        if (last != 0) LastParticleToOrbit(e, lastIn, lastOut);
     }
+    return FinishStep();
+}
+
+int TDistributionTracker::FinishStep() {
+    const int e = CurrentElement, n = UnitCount;
     ++ElementsTracked;
     CurrentElement = e + 1;
     if (CurrentElement > n) {

@@ -67,6 +67,15 @@ public:
     bool IsLive(int i) const;
     // Empties the store: every slot 0 with the given colour; counters 0.
     void ClearStore(std::uint32_t colour);
+
+private:
+    // A unit that the tracker moves by its matrix and the thick kicks of its sextupole or multipole component.
+    static constexpr int ThickColumnStep = 3;
+    // The step of element e over the particles as columns (kind LinearDrift, LinearMatrix or ThickColumnStep;
+    // the dipole kicks x', z' and the momentum kick added at the entrance).
+    void StepColumns(int e, int kind, const std::array<double, 3>& kicks, TStepObserver* observer);
+    // The element counter past the step and the end of the run.
+    int FinishStep();
 };
 
 // True when tracking goes round a closed ring (the ring window on a closed ring): past its last unit the beam

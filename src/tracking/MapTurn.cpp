@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "beam/OffMomentum.h"
+#include "beam/ParticleColumns.h"
 #include "beam/Tracker.h"
-#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
 #include "optics/KernelHelpers.h"
-#include "optics/MatrixStore.h"
 #include "tracking/ReducedLattice.h"
 
 namespace latticor {
@@ -35,37 +34,17 @@ int RebuildNormalPrecision(TMapTurnState& s) {
     return MapTurnDone;
 }
 
-// How each reduced row moves a particle: rows the tracker moves by a plain linear map take the same arithmetic
-// here, from a copy of their matrix; so do thick units whose only non-linearity is the sextupole or multipole
-// kick the tracker applies at the mean orbit (ThickKick); the others go through the tracker.
+// How each reduced row moves the particles: rows the tracker moves by a plain linear map take the same
+// arithmetic here, from a copy of their matrix; so do thick units whose only non-linearity is the sextupole or
+// multipole kick the tracker applies at the mean orbit (ThickKick); the others go through the tracker.
 enum : int { ThickKick = LinearMatrix + 1 };
 
 struct TReducedRow {
     int Kind = NotLinear;
-    bool Uncoupled = false;  // every coupling entry 0: the products leave out the zero terms
     double Length = 0, R56 = 0;
-    std::array<double, 36> R{};
-    // ThickKick: the slot, whether the sextupole and multipole kick, their integrated strengths and the roll.
-    int Slot = 0;
-    bool Sextupole = false, Multipole = false;
-    double SextStrength = 0, MultipoleStrength = 0, Roll = 0;
+    TColumnMatrix M;
+    TColumnKicks Kicks;  // ThickKick
 };
-
-// Entry (r, c), 1-based, of a row-major 6x6 matrix.
-constexpr std::size_t At(int r, int c) { return static_cast<std::size_t>(6 * (r - 1) + (c - 1)); }
-
-// True when the entries that couple the planes (x to z, transverse to l and dp/p to l) are 0 and every
-// entry is finite, so that a product over the remaining entries sums the same terms as the full one.
-bool HasUncoupledPattern(const std::array<double, 36>& R) {
-    static constexpr std::size_t zeros[] = {At(1, 3), At(1, 4), At(1, 5), At(2, 3), At(2, 4), At(2, 5),
-                                            At(3, 1), At(3, 2), At(3, 5), At(4, 1), At(4, 2), At(4, 5),
-                                            At(6, 1), At(6, 2), At(6, 3), At(6, 4)};
-    for (std::size_t k : zeros)
-        if (R[k] != 0.0) return false;
-    for (double a : R)
-        if (!std::isfinite(a)) return false;
-    return true;
-}
 
 void LoadReducedRows(std::vector<TReducedRow>& rows) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
@@ -74,112 +53,52 @@ void LoadReducedRows(std::vector<TReducedRow>& rows) {
         w.Kind = LinearTrackKind(k, true, true, false);
         w.Length = UnitLength[k];
         w.R56 = R56[k];
-        for (int a = 1; a <= 6; ++a)
-            for (int b = 1; b <= 6; ++b) w.R[At(a, b)] = RTable(a, b)[k];
-        w.Uncoupled = HasUncoupledPattern(w.R);
+        w.M.Load(k);
         // Non-linear only through its kicks: the tracker applies the matrix and then the thick kicks.
         if (w.Kind == NotLinear && LinearTrackKind(k, false, true, false) == LinearMatrix) {
             w.Kind = ThickKick;
-            w.Slot = k;
-            w.Sextupole = SextK[k] != 0;
-            w.Multipole = EMultipoleKnL[k] != 0 && std::abs(MultipoleOrder[k]) >= 3;
-            w.SextStrength = w.Sextupole ? SextKOf(k) * w.Length : 0;
-            w.MultipoleStrength = w.Multipole ? EMultipoleKnLOf(k) : 0;
-            w.Roll = RollAngle[k];
+            w.Kicks.Load(k, true);
         }
     }
 }
 
-// Entries 1-4 of R v for a matrix with the uncoupled pattern, summed in column order without the zero terms.
-void UncoupledTransverse(const double* R, const double* v, double* o) {
-    o[0] = R[At(1, 1)] * v[0] + R[At(1, 2)] * v[1] + R[At(1, 6)] * v[5];
-    o[1] = R[At(2, 1)] * v[0] + R[At(2, 2)] * v[1] + R[At(2, 6)] * v[5];
-    o[2] = R[At(3, 3)] * v[2] + R[At(3, 4)] * v[3] + R[At(3, 6)] * v[5];
-    o[3] = R[At(4, 3)] * v[2] + R[At(4, 4)] * v[3] + R[At(4, 6)] * v[5];
-}
-
-// o := R v, each entry summed in column order; with the uncoupled pattern the zero terms are left out.
-void ApplyMatrix(const TReducedRow& w, const double* v, double* o) {
-    const double* R = w.R.data();
-    if (w.Uncoupled) {
-        UncoupledTransverse(R, v, o);
-        o[4] = R[At(5, 1)] * v[0] + R[At(5, 2)] * v[1] + R[At(5, 3)] * v[2] + R[At(5, 4)] * v[3] +
-               R[At(5, 5)] * v[4] + R[At(5, 6)] * v[5];
-        o[5] = R[At(6, 5)] * v[4] + R[At(6, 6)] * v[5];
-        return;
-    }
-    for (int a = 0; a < 6; ++a) {
-        double sum = 0;
-        for (int b = 0; b < 6; ++b) sum += R[6 * a + b] * v[b];
-        o[a] = sum;
-    }
-}
-
-// The tracker's thick unit: the matrix, then the kicks at the mean orbit over the body (from the end values
-// and slopes) split in halves around the transport of x, x', z, z' and l.
-void ApplyThickKick(const TReducedRow& w, const double* in, double* out) {
-    ApplyMatrix(w, in, out);
-    const double L = w.Length;
-    auto mean = [L](double f0, double f0p, double f1, double f1p) {
-        return L == 0 ? (f0 + f1) / 2.0 : IntegrateEnds(f0, f0p, f1, f1p, L) / L;
-    };
-    const double xm = mean(in[0], in[1], out[0], out[1]);
-    const double zm = mean(in[2], in[3], out[2], out[3]);
-    double kx = 0, kz = 0;
-    if (w.Sextupole) {
-        double ax, az;
-        MultipoleKick(w.Slot, ax, az, xm, zm, w.SextStrength, w.Roll, true);
-        kx += ax;
-        kz += az;
-    }
-    if (w.Multipole) {
-        double ax, az;
-        MultipoleKick(w.Slot, ax, az, xm, zm, w.MultipoleStrength, w.Roll, true);
-        kx += ax;
-        kz += az;
-    }
-    if (!w.Sextupole && !w.Multipole) return;
-    const double h[6] = {in[0], in[1] + kx / 2.0, in[2], in[3] + kz / 2.0, in[4], in[5]};
-    const double* R = w.R.data();
-    if (w.Uncoupled) {
-        UncoupledTransverse(R, h, out);
-    } else {
-        for (int r = 1; r <= 4; ++r) {
-            double sum = 0;
-            for (int c : {1, 2, 3, 4, 6}) sum += R[At(r, c)] * h[c - 1];
-            out[r - 1] = sum;
-        }
-    }
-    double l = 0;
-    for (int c = 1; c <= 6; ++c) l += R[At(5, c)] * h[c - 1];
-    out[4] = l;
-    out[5] = in[5];
-    out[1] += kx / 2.0;
-    out[3] += kz / 2.0;
-}
-
-// v through the reduced rows; a particle beyond TrackingAperture at a row's exit goes no further.
-void TrackReducedRows(const std::vector<TReducedRow>& rows, std::array<double, 6>& v) {
+// The particles of b through the reduced rows; a particle beyond TrackingAperture at a row's exit goes no
+// further: it leaves the block through done(lane) and the last lane takes its place.
+template <class Done>
+void TrackReducedRows(const std::vector<TReducedRow>& rows, TParticleColumns& b, Done&& done) {
+    std::uint8_t beyond[ColumnBlock];
+    TApertureTest limit;
+    limit.Load(0, false);
     int k = ExtraRowsFirst;
     for (const TReducedRow& w : rows) {
-        std::array<double, 6> o;
+        if (b.N == 0) return;
         if (w.Kind == LinearDrift) {
-            o = {v[0] + w.Length * v[1], v[1], v[2] + w.Length * v[3], v[3], v[4] + w.R56 * v[5], v[5]};
+            DriftColumns(w.Length, w.R56, b.Columns, b.N);
         } else if (w.Kind == LinearMatrix) {
-            ApplyMatrix(w, v.data(), o.data());
+            MatrixColumns(w.M, b.Columns, 6, b.N);
         } else if (w.Kind == ThickKick) {
-            ApplyThickKick(w, v.data(), o.data());
+            ThickKickColumns(w.M, w.Kicks, b.Columns, b.N);
         } else {
-            OrbitX[2 * k - 1] = v[0], OrbitX[2 * k] = v[1], OrbitZ[2 * k - 1] = v[2], OrbitZ[2 * k] = v[3];
-            OrbitLong[2 * k - 1] = v[4], OrbitLong[2 * k] = v[5];
-            TrackElements(k, k + 1, true, true, true, true, false, false, false);
             const int e = k + 1;
-            o = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e], OrbitLong[2 * e - 1],
-                 OrbitLong[2 * e]};
+            for (int j = 0; j < b.N; ++j) {
+                OrbitX[2 * k - 1] = b.C[0][j], OrbitX[2 * k] = b.C[1][j];
+                OrbitZ[2 * k - 1] = b.C[2][j], OrbitZ[2 * k] = b.C[3][j];
+                OrbitLong[2 * k - 1] = b.C[4][j], OrbitLong[2 * k] = b.C[5][j];
+                TrackElements(k, k + 1, true, true, true, true, false, false, false);
+                b.C[0][j] = OrbitX[2 * e - 1], b.C[1][j] = OrbitX[2 * e];
+                b.C[2][j] = OrbitZ[2 * e - 1], b.C[3][j] = OrbitZ[2 * e];
+                b.C[4][j] = OrbitLong[2 * e - 1], b.C[5][j] = OrbitLong[2 * e];
+            }
         }
-        v = o;
         ++k;
-        if (std::fabs(v[0]) > TrackingAperture || std::fabs(v[2]) > TrackingAperture) return;
+        if (ApertureFlags(limit, b.C[0], b.C[2], beyond, b.N) == 0) continue;
+        for (int j = b.N - 1; j >= 0; --j) {
+            if (!beyond[j]) continue;
+            done(j);
+            --b.N;
+            for (int c = 0; c < 6; ++c) b.C[c][j] = b.C[c][b.N];
+            b.Index[j] = b.Index[b.N];
+        }
     }
 }
 
@@ -204,41 +123,83 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
         MultiTurn = false;  // the reduced rows stand behind the lattice, not on a later turn
         std::vector<TReducedRow> rows;
         LoadReducedRows(rows);
-        for (int i = 1; i <= s.StoredParticles; ++i) {
-            const int colour = ParticleInfo[i].Colour;
-            if (static_cast<std::uint32_t>(colour) == ScreenColourBackground) continue;
-            std::array<double, 4> c = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1],
-                                       ParticleZ[2 * i]};
-            s.StepDpP = ParticleInfo[i].MomentumDeviation;
-            if (s.StoredParticles == 1 && s.TurnCount < MaxMapPoints) {
-                TMapPoint& p = MapPoints[s.TurnCount + 1];
-                p.X = c[0], p.XP = c[1], p.Z = c[2], p.ZP = c[3];
+        const auto coordinates = [](int i) {
+            return std::array<double, 4>{ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1],
+                                         ParticleZ[2 * i]};
+        };
+        // Blocks of consecutive live particles of one dp/p move together; each particle is tested at the map
+        // unit, and the lattice rebuilt for a new dp/p, in the order of the store.
+        TParticleColumns b;
+        std::vector<int> block, colours;
+        std::vector<bool> lost;
+        int i = 1;
+        while (i <= s.StoredParticles) {
+            block.clear();
+            for (; i <= s.StoredParticles && static_cast<int>(block.size()) < ColumnBlock; ++i) {
+                const TParticleInfo& q = ParticleInfo[i];
+                if (static_cast<std::uint32_t>(q.Colour) == ScreenColourBackground) continue;
+                if (!block.empty() && !(q.MomentumDeviation == ParticleInfo[block.front()].MomentumDeviation)) break;
+                block.push_back(i);
             }
-            if (sink) sink(colour, c, true);
-            if (LostAtMapUnit(s, c[0], c[2])) {
-                ParticleInfo[i].Colour = static_cast<int>(ScreenColourBackground);
-                --s.LiveParticles;
-                continue;
-            }
-            if (s.StepDpP != s.MatrixDpP) {
-                const int status = s.Rebuild ? s.Rebuild(s) : RebuildNormalPrecision(s);
-                if (status != MapTurnDone) {
-                    MultiTurn = multiTurn;
-                    return status;
+            if (block.empty()) break;
+            s.StepDpP = ParticleInfo[block.front()].MomentumDeviation;
+            colours.assign(block.size(), 0);
+            lost.assign(block.size(), false);
+            b.N = 0;
+            for (std::size_t j = 0; j < block.size(); ++j) {
+                const int p = block[j];
+                colours[j] = ParticleInfo[p].Colour;
+                const std::array<double, 4> c = coordinates(p);
+                if (s.StoredParticles == 1 && s.TurnCount < MaxMapPoints) {
+                    TMapPoint& m = MapPoints[s.TurnCount + 1];
+                    m.X = c[0], m.XP = c[1], m.Z = c[2], m.ZP = c[3];
                 }
-                s.MatrixDpP = s.StepDpP;
-                LoadReducedRows(rows);
+                if (LostAtMapUnit(s, c[0], c[2])) {
+                    ParticleInfo[p].Colour = static_cast<int>(ScreenColourBackground);
+                    --s.LiveParticles;
+                    lost[j] = true;
+                    continue;
+                }
+                if (s.StepDpP != s.MatrixDpP) {
+                    const int status = s.Rebuild ? s.Rebuild(s) : RebuildNormalPrecision(s);
+                    if (status != MapTurnDone) {
+                        if (sink)
+                            for (std::size_t q = 0; q <= j; ++q) sink(colours[q], coordinates(block[q]), true);
+                        MultiTurn = multiTurn;
+                        return status;
+                    }
+                    s.MatrixDpP = s.StepDpP;
+                    LoadReducedRows(rows);
+                }
+                b.Index[b.N++] = p;
             }
-            std::array<double, 6> v = {c[0] - s.MapClosedOrbit[0], c[1] - s.MapClosedOrbit[1],
-                                       c[2] - s.MapClosedOrbit[2], c[3] - s.MapClosedOrbit[3], 0.0,
-                                       s.HighPrecision ? 0.0 : s.StepDpP};
-            TrackReducedRows(rows, v);
-            c = {v[0] + s.MapClosedOrbit[0], v[1] + s.MapClosedOrbit[1], v[2] + s.MapClosedOrbit[2],
-                 v[3] + s.MapClosedOrbit[3]};
-            if (sink) sink(colour, c, false);
-            ParticleX[2 * i - 1] = c[0], ParticleX[2 * i] = c[1];
-            ParticleZ[2 * i - 1] = c[2], ParticleZ[2 * i] = c[3];
-            ParticleInfo[i].MomentumDeviation = s.StepDpP;
+            // The orbit tracked about is the one of the last rebuild.
+            for (int j = 0; j < b.N; ++j) {
+                const std::array<double, 4> c = coordinates(b.Index[j]);
+                for (int a = 0; a < 4; ++a) b.C[a][j] = c[a] - s.MapClosedOrbit[a];
+                b.C[4][j] = 0.0;
+                b.C[5][j] = s.HighPrecision ? 0.0 : s.StepDpP;
+            }
+            const auto store = [&](int j) {
+                const int p = b.Index[j];
+                const std::array<double, 4>& o = s.MapClosedOrbit;
+                ParticleX[2 * p - 1] = b.C[0][j] + o[0], ParticleX[2 * p] = b.C[1][j] + o[1];
+                ParticleZ[2 * p - 1] = b.C[2][j] + o[2], ParticleZ[2 * p] = b.C[3][j] + o[3];
+            };
+            if (sink) {
+                // The sink sees every particle before and after its turn, one particle after the other.
+                std::vector<std::array<double, 4>> before(block.size());
+                for (std::size_t j = 0; j < block.size(); ++j) before[j] = coordinates(block[j]);
+                TrackReducedRows(rows, b, store);
+                for (int j = 0; j < b.N; ++j) store(j);
+                for (std::size_t j = 0; j < block.size(); ++j) {
+                    sink(colours[j], before[j], true);
+                    if (!lost[j]) sink(colours[j], coordinates(block[j]), false);
+                }
+            } else {
+                TrackReducedRows(rows, b, store);
+                for (int j = 0; j < b.N; ++j) store(j);
+            }
         }
         MultiTurn = multiTurn;
         ++s.TurnCount;

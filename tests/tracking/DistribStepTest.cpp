@@ -1,12 +1,15 @@
 // The element step of distribution tracking: linear transport against the element matrices, the wall and
 // amplitude loss tests with their tallies, scatterer losses, the end of a line, direct space charge, ramped
 // kicks and the momentum ramp, and the in-memory restore of the nominal matrices.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "TrackingFixture.h"
 #include "core/Random.h"
+#include "beam/ParticleColumns.h"
 #include "beam/Tracker.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/DirectSpaceCharge.h"
@@ -374,6 +377,112 @@ TEST_F(DistribStepTest, LinearPathMatchesTheTrackerExactly) {
                                             OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
         EXPECT_EQ(tables, lastExit) << "the orbit tables hold the last particle's exit";
     }
+}
+
+// A line of every kind of unit the quick step moves, with sextupole components and a narrow chamber, and a beam of
+// four momenta with particles lost before the start.
+class QuickStepTest : public DistribStepTest {
+protected:
+    void SetUp() override {
+        DistribStepTest::SetUp();
+        SetTrackingProtons();
+        const char* types[] = {"DRIFT", "QUADR", "SBEND", "SKEWQ", "SEXTU", "QUADR", "DRIFT"};
+        for (const char* type : types) {
+            const int i = AddTrackingUnit(std::string("U") + type, type, 0.6);
+            if (std::string(type) == "QUADR") QuadK[i] = i == 2 ? -0.9 : 0.9, SextK[i] = i == 2 ? 3.0 : 0.0;
+            if (std::string(type) == "SBEND") BendAngleX[i] = 0.05;
+            if (std::string(type) == "SKEWQ") SkewQuadK[i] = 0.3;
+            if (std::string(type) == "SEXTU") SextK[i] = 40.0, RollAngle[i] = 0.1;
+            WallsX[2 * i - 1] = WallsZ[2 * i - 1] = -0.004;
+            WallsX[2 * i] = WallsZ[2 * i] = 0.004;
+            ChamberShape1[i] = ChamberShape2[i] = ChamberShape3[i] = ChamberShape4[i] = i % 2 ? 'R' : 'E';
+        }
+        for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+        ElemMatrices(false);
+        WorkingWindow = "line";
+        MatchedBeamAt(1);
+        for (int i = 3; i <= t.StoredParticles; i += 7) t.MarkLost(i);
+        start.assign(ParticleX.begin(), ParticleX.end());
+        startZ.assign(ParticleZ.begin(), ParticleZ.end());
+        live = t.LiveParticles;
+    }
+    // The beam and tallies as they were after SetUp.
+    void Restart() {
+        std::copy(start.begin(), start.end(), ParticleX.begin());
+        std::copy(startZ.begin(), startZ.end(), ParticleZ.begin());
+        for (int i = 1; i <= t.StoredParticles; ++i) ParticleInfo[i].Colour = 0x0000FF;
+        for (int i = 3; i <= t.StoredParticles; i += 7) ParticleInfo[i].Colour = 0x800000;
+        t.LiveParticles = live;
+        t.CurrentElement = 1;
+        t.ElementsTracked = 0;
+        for (PosPairTable* p : {&ResultPairsX, &ResultPairsZ}) p->Fill(0);
+    }
+    // Every particle, its colour and the tallies after the line.
+    std::vector<double> Line(bool shown) {
+        Restart();
+        t.SimulationShown = shown;
+        t.CaptureNominal();
+        for (int k = 0; k < UnitCount; ++k) EXPECT_EQ(t.StepElement(), StepDone);
+        std::vector<double> r;
+        for (int i = 1; i <= t.StoredParticles; ++i) {
+            for (double c : ParticleVector(i)) r.push_back(c);
+            r.push_back(ParticleInfo[i].Colour);
+        }
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) r.push_back(ResultPairsX[k]), r.push_back(ResultPairsZ[k]);
+        r.push_back(t.LiveParticles);
+        return r;
+    }
+    std::vector<double> start, startZ;
+    int live = 0;
+};
+
+TEST_F(QuickStepTest, ShownAndQuickStepsMoveAndLoseTheSameParticles) {
+    const std::vector<double> quick = Line(false);
+    const std::vector<double> shown = Line(true);
+    ASSERT_LT(t.LiveParticles, live) << "the chamber takes some of the beam";
+    ASSERT_GT(t.LiveParticles, 0);
+    EXPECT_EQ(quick, shown) << "the drawn step takes the same arithmetic particle by particle";
+}
+
+TEST_F(QuickStepTest, BaselineAndVectorPathsAgreeToTheLastBits) {
+    UseBaselineColumns(true);
+    const std::vector<double> base = Line(false);
+    UseBaselineColumns(false);
+    const std::vector<double> fast = Line(false);
+    ASSERT_EQ(base.size(), fast.size());
+    // Over the seven units the beam keeps mm and mrad: 1e-14 of the largest coordinate, per unit and coordinate.
+    double scale = 0;
+    for (double c : start) scale = std::max(scale, std::fabs(c));
+    for (std::size_t k = 0; k < base.size(); ++k)
+        ExpectClose(fast[k], base[k], 0, 7 * 1e-14 * scale + 1e-300, "entry " + std::to_string(k));
+}
+
+TEST_F(DistribStepTest, BaselineAndVectorPathsKeepTheBeamStatisticsOverManyTurns) {
+    // A FODO ring with sextupoles in its quadrupoles: last-bit differences grow over the turns, the beam's
+    // moments and the losses stay.
+    ASSERT_TRUE(BuildLinearFodoRing(4));
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitType[i] == "QUADR") SextK[i] = QuadK[i] < 0 ? 6.0 : -9.0;
+    ElemMatrices(false);
+    MatchedBeam(4);
+    const std::vector<double> x0(ParticleX.begin(), ParticleX.end()), z0(ParticleZ.begin(), ParticleZ.end());
+    const auto moments = [&](bool baseline) {
+        UseBaselineColumns(baseline);
+        std::copy(x0.begin(), x0.end(), ParticleX.begin());
+        std::copy(z0.begin(), z0.end(), ParticleZ.begin());
+        t.SimulationShown = false;
+        t.CurrentElement = 1;
+        t.CaptureNominal();
+        for (int k = 0; k < 300 * UnitCount; ++k) t.StepElement();
+        UseBaselineColumns(false);
+        std::array<double, 4> m{};
+        for (int i = 1; i <= t.StoredParticles; ++i)
+            for (int c = 0; c < 4; ++c) m[c] += ParticleVector(i)[c] * ParticleVector(i)[c] / t.StoredParticles;
+        return m;
+    };
+    const std::array<double, 4> base = moments(true), fast = moments(false);
+    EXPECT_EQ(t.LiveParticles, t.StoredParticles);
+    for (int c = 0; c < 4; ++c) ExpectClose(fast[c], base[c], 1e-9, 0, "second moment " + std::to_string(c + 1));
 }
 
 }  // namespace

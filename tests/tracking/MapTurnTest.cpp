@@ -129,10 +129,10 @@ TEST_F(MapTurnTest, ReducedTurnEqualsFullLatticeTrackingWithSextupoles) {
     }
 }
 
-TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
-    // Rows of every kind the turn moves itself: uncoupled and coupled stretches with dispersion in both planes,
-    // a rolled sextupole, a bend and a rolled quadrupole with sextupole components (kicks after an uncoupled
-    // and a coupled matrix), normal and skew electrostatic sextupoles and a sextupole of zero length.
+// Rows of every kind the turn moves itself: uncoupled and coupled stretches with dispersion in both planes, a
+// rolled sextupole, a bend and a rolled quadrupole with sextupole components (kicks after an uncoupled and a
+// coupled matrix), normal and skew electrostatic sextupoles and a sextupole of zero length.
+void BuildEveryRowKind() {
     SetTrackingProtons();
     for (int c = 0; c < 2; ++c) {
         QuadK[AddTrackingUnit("QF", "QUADR", 0.4)] = -1.2;
@@ -156,10 +156,14 @@ TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
     ElemMatrices(false);
     int status = 0;
     SaveNominalStrengths(status);
-    ASSERT_EQ(status, OffMomentumDone);
+    EXPECT_EQ(status, OffMomentumDone);
     int m = 1;
     BuildReducedLattice(m);
-    ASSERT_EQ(m, 1);
+    EXPECT_EQ(m, 1);
+}
+
+TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
+    ASSERT_NO_FATAL_FAILURE(BuildEveryRowKind());
     // x, x', z, z', dp/p; off momentum the turn rebuilds the reduced rows, which the tracker then crosses
     const std::vector<std::vector<double>> starts = {
         {3e-3, -2e-4, 2e-3, 1e-4, 0}, {-1e-2, 1e-3, 5e-3, -2e-3, 2e-3}, {0, 0, 0, 0, -1e-3}};
@@ -177,6 +181,45 @@ TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
         EXPECT_EQ(ParticleZ[1], OrbitZ[2 * e - 1]);
         EXPECT_EQ(ParticleZ[2], OrbitZ[2 * e]);
     }
+}
+
+TEST_F(MapTurnTest, ParticlesOfABlockMoveAsTheTrackerMovesEach) {
+    // 37 particles (vectors and a tail) of one dp/p, two beyond the aperture on the way, some lost before.
+    ASSERT_NO_FATAL_FAILURE(BuildEveryRowKind());
+    TrackingAperture = 0.02;
+    const int n = 37;
+    for (int i = 1; i <= n; ++i) {
+        const double a = 1e-3 * (i % 9 - 4), b = 2e-4 * (i % 5 - 2);
+        ParticleX[2 * i - 1] = i == 5 || i == 30 ? 0.0199 : a, ParticleX[2 * i] = i == 5 || i == 30 ? 0.004 : b;
+        ParticleZ[2 * i - 1] = -0.5 * a, ParticleZ[2 * i] = b;
+        ParticleInfo[i] = TParticleInfo{1e-3, i % 11 == 0 ? 0x800000 : 0x00FF00};
+    }
+    s = {};
+    s.StoredParticles = n, s.LiveParticles = n - 3;  // the turn rebuilds the rows for dp/p once
+    std::vector<std::vector<double>> before;
+    for (int i = 1; i <= n; ++i) before.push_back(ParticleVector(i));
+    ASSERT_NO_FATAL_FAILURE(Turns(1));
+    const int a = ExtraRowsFirst, e = ExtraRowsLast + 1;
+    int beyond = 0;
+    for (int i = 1; i <= n; ++i) {
+        const std::vector<double>& c = before[i - 1];
+        if (i % 11 == 0) {
+            EXPECT_EQ(ParticleVector(i), c) << "a lost particle stays where it was";
+            continue;
+        }
+        OrbitX[2 * a - 1] = c[0], OrbitX[2 * a] = c[1], OrbitZ[2 * a - 1] = c[2], OrbitZ[2 * a] = c[3];
+        OrbitLong[2 * a - 1] = 0, OrbitLong[2 * a] = 1e-3;
+        TrackElements(a, e, true, true, true, true, false, false, false);
+        // The tracker carries only the positions past the aperture.
+        const bool lost = std::fabs(OrbitX[2 * e - 1]) > 0.02 || std::fabs(OrbitZ[2 * e - 1]) > 0.02;
+        beyond += lost;
+        EXPECT_EQ(ParticleX[2 * i - 1], OrbitX[2 * e - 1]) << i;
+        EXPECT_EQ(ParticleZ[2 * i - 1], OrbitZ[2 * e - 1]) << i;
+        if (lost) continue;
+        EXPECT_EQ(ParticleX[2 * i], OrbitX[2 * e]) << i;
+        EXPECT_EQ(ParticleZ[2 * i], OrbitZ[2 * e]) << i;
+    }
+    EXPECT_EQ(beyond, 2);
 }
 
 TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
@@ -202,7 +245,7 @@ TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
     ReadMapFile(file, count, live, 0.0, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(count, 2200);
-    EXPECT_EQ(ParticleX[2 * 2200 - 1], MapPoints[2200].X);
+    ExpectClose(ParticleX[2 * 2200 - 1], MapPoints[2200].X, 1e-14, 0, "the file keeps 15 significant digits");
     // fewer turns than points: one record per turn; none at all after no turn
     for (int turns : {0, 7}) EXPECT_EQ(Lines(MapFileText(turns)).size(), static_cast<std::size_t>(turns));
 }

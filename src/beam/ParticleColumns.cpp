@@ -1,0 +1,156 @@
+// The column steps of the trackers. The vector path is chosen once at run time by our own dispatch: AVX2 with
+// fused multiply-adds (four particles a vector) where the processor and the operating system have them, else
+// the SSE2 baseline that every x86-64 processor has (two particles a vector, separate multiply and add, the
+// arithmetic of the scalar tracker). Both are compiled from ParticleColumnLanes.inc.
+#include "beam/ParticleColumns.h"
+
+#include <immintrin.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "beam/Tracker.h"
+#include "core/Accessors.h"
+#include "core/Globals.h"
+
+namespace latticor {
+
+namespace {
+
+struct TColumnKernels {
+    void (*Matrix)(const TColumnMatrix&, double* const[6], int, int);
+    void (*Drift)(double, double, double* const[6], int);
+    void (*ThickKick)(const TColumnMatrix&, const TColumnKicks&, double* const[6], int);
+    int (*Aperture)(const TApertureTest&, const double*, const double*, std::uint8_t*, int);
+};
+
+inline double Ld(const double* p, double) { return *p; }
+inline void St(double* p, double v) { *p = v; }
+inline double Sp(double a, double) { return a; }
+inline double Abs(double a) { return std::fabs(a); }
+inline bool Not(bool m) { return !m; }
+inline bool Not(int m) { return m == 0; }
+inline int Bits(bool m) { return m ? 1 : 0; }
+inline int Bits(int m) { return m != 0 ? 1 : 0; }
+
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+namespace avx2 {
+using Vec = __m256d;
+using Mask = decltype(Vec{} < Vec{});
+constexpr int Width = 4;
+inline Vec Ld(const double* p, Vec) { return _mm256_loadu_pd(p); }
+inline void St(double* p, Vec v) { _mm256_storeu_pd(p, v); }
+inline Vec Sp(double a, Vec) { return _mm256_set1_pd(a); }
+inline Vec Abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+inline Mask Not(Mask m) { return ~m; }
+inline int Bits(Mask m) { return _mm256_movemask_pd(reinterpret_cast<Vec>(m)); }
+inline Vec Madd(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
+inline double Madd(double a, double b, double c) { return __builtin_fma(a, b, c); }
+using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Sp, latticor::St;
+#include "beam/ParticleColumnLanes.inc"
+}  // namespace avx2
+#pragma GCC pop_options
+
+namespace baseline {
+using Vec = __m128d;
+using Mask = decltype(Vec{} < Vec{});
+constexpr int Width = 2;
+inline Vec Ld(const double* p, Vec) { return _mm_loadu_pd(p); }
+inline void St(double* p, Vec v) { _mm_storeu_pd(p, v); }
+inline Vec Sp(double a, Vec) { return _mm_set1_pd(a); }
+inline Vec Abs(Vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+inline Mask Not(Mask m) { return ~m; }
+inline int Bits(Mask m) { return _mm_movemask_pd(reinterpret_cast<Vec>(m)); }
+inline Vec Madd(Vec a, Vec b, Vec c) { return a * b + c; }
+inline double Madd(double a, double b, double c) { return a * b + c; }
+using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Sp, latticor::St;
+#include "beam/ParticleColumnLanes.inc"
+}  // namespace baseline
+
+bool HasAvx2Fma() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+bool ForceBaseline = false;
+
+bool UseAvx2() {
+    static const bool available = HasAvx2Fma();
+    return available && !ForceBaseline;
+}
+
+const TColumnKernels& Kernels() { return UseAvx2() ? avx2::Kernels : baseline::Kernels; }
+
+constexpr std::size_t At(int r, int c) { return static_cast<std::size_t>(6 * (r - 1) + (c - 1)); }
+
+}  // namespace
+
+void TColumnMatrix::Set(const std::array<double, 36>& r) {
+    R = r;
+    static constexpr std::size_t zeros[] = {At(1, 3), At(1, 4), At(1, 5), At(2, 3), At(2, 4), At(2, 5),
+                                            At(3, 1), At(3, 2), At(3, 5), At(4, 1), At(4, 2), At(4, 5),
+                                            At(6, 1), At(6, 2), At(6, 3), At(6, 4)};
+    Uncoupled = true;
+    for (std::size_t k : zeros)
+        if (R[k] != 0.0) Uncoupled = false;
+    for (double a : R)
+        if (!std::isfinite(a)) Uncoupled = false;
+}
+
+void TColumnMatrix::Load(int p) {
+    std::array<double, 36> r;
+    for (int a = 1; a <= 6; ++a)
+        for (int b = 1; b <= 6; ++b) r[At(a, b)] = RTable(a, b)[p];
+    Set(r);
+}
+
+void TColumnKicks::Load(int p, bool coupling) {
+    Slot = p;
+    Coupling = coupling;
+    Length = UnitLength[p];
+    Sextupole = SextK[p] != 0;
+    Multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
+    SextStrength = Sextupole ? SextKOf(p) * Length : 0;
+    MultipoleStrength = Multipole ? EMultipoleKnLOf(p) : 0;
+    Roll = RollAngle[p];
+    SextupoleFormula = SextK[p] != 0 || MultipoleOrder[p] == 3;
+}
+
+void TApertureTest::Load(int p, bool wall) {
+    Wall = wall;
+    Limit = TrackingAperture;
+    if (!wall) return;
+    const double roll = RollAngle[p];
+    Rolled = roll != 0.0;
+    Cos = Rolled ? std::cos(roll) : 1.0;
+    Sin = Rolled ? std::sin(roll) : 0.0;
+    Left = WallsX[2 * p - 1], Right = WallsX[2 * p], Lower = WallsZ[2 * p - 1], Upper = WallsZ[2 * p];
+    Hx = (Right - Left) / 2.0, Cx = Right - Hx;
+    Hz = (Upper - Lower) / 2.0, Cz = Upper - Hz;
+    const char s = ChamberShape1[p];
+    Shape = PerQuarter;
+    if (ChamberShape2[p] == s && ChamberShape3[p] == s && ChamberShape4[p] == s) {
+        if (s == 'R') Shape = AllRectangle;
+        else if (s == 'E') Shape = AllEllipse;
+        else if (s != 'D' && s != 'S') Shape = NeverOutside;
+    }
+}
+
+void MatrixColumns(const TColumnMatrix& m, double* const c[6], int rows, int n) { Kernels().Matrix(m, c, rows, n); }
+
+void DriftColumns(double L, double r56, double* const c[6], int n) { Kernels().Drift(L, r56, c, n); }
+
+void ThickKickColumns(const TColumnMatrix& m, const TColumnKicks& k, double* const c[6], int n) {
+    Kernels().ThickKick(m, k, c, n);
+}
+
+int ApertureFlags(const TApertureTest& t, const double* x, const double* z, std::uint8_t* flag, int n) {
+    return Kernels().Aperture(t, x, z, flag, n);
+}
+
+const char* ColumnPathName() { return UseAvx2() ? "AVX2+FMA" : "SSE2"; }
+
+void UseBaselineColumns(bool baseline) { ForceBaseline = baseline; }
+
+}  // namespace latticor

@@ -1,0 +1,79 @@
+// The element steps of the trackers on particles laid out as columns (x, x', z, z', l, dp/p, each contiguous),
+// so that one element's step runs over many particles with its matrix and kicks held across the loop. The
+// distribution step, the map turn and the trajectory tracker (one particle, a column of length 1) share them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace latticor {
+
+// Particles moved together by one call of the column steps at most.
+constexpr int ColumnBlock = 256;
+
+// Up to ColumnBlock particles as columns, each with its particle number.
+struct TParticleColumns {
+    TParticleColumns() = default;
+    TParticleColumns(const TParticleColumns&) = delete;
+    TParticleColumns& operator=(const TParticleColumns&) = delete;
+    alignas(64) double C[6][ColumnBlock];
+    int Index[ColumnBlock];
+    int N = 0;
+    double* Columns[6] = {C[0], C[1], C[2], C[3], C[4], C[5]};
+};
+
+// A 6x6 element matrix, row-major, and whether it has the uncoupled pattern: every entry that couples x to z,
+// the transverse planes to l and dp/p to l is 0 and every entry finite, so that the product leaves those terms out.
+struct TColumnMatrix {
+    std::array<double, 36> R{};
+    bool Uncoupled = false;
+    void Set(const std::array<double, 36>& r);
+    // The element matrix of lattice position p.
+    void Load(int p);
+};
+
+// The thick kicks of a unit whose only non-linearity is its sextupole and multipole component: integrated
+// strengths [m-2, m-3 ...], roll [rad], and whether skew multipoles kick (coupling).
+struct TColumnKicks {
+    int Slot = 0;
+    bool Sextupole = false, Multipole = false, Coupling = true;
+    bool SextupoleFormula = true;  // the kick is the sextupole's (x^2 - z^2, -2 x z), whatever the multipole order
+    double SextStrength = 0, MultipoleStrength = 0, Roll = 0;
+    double Length = 0;  // m
+    // The kicks of lattice position p (sextupole strength SextKOf(p) L, multipole EMultipoleKnLOf(p)).
+    void Load(int p, bool coupling);
+    bool Any() const { return Sextupole || Multipole; }
+};
+
+// Rows 1..rows (4 or 6) of R c written over c for the first n particles: each entry summed in column order with
+// fused multiply-adds where the vector path has them (zero terms of an uncoupled matrix left out).
+void MatrixColumns(const TColumnMatrix& m, double* const c[6], int rows, int n);
+// x += L x', z += L z', l += r56 dp/p (L [m], r56 [m]).
+void DriftColumns(double L, double r56, double* const c[6], int n);
+// The matrix, then the kicks at the mean orbit over the body (from the end values and slopes) split in halves
+// around the transport of x, x', z, z' and l.
+void ThickKickColumns(const TColumnMatrix& m, const TColumnKicks& k, double* const c[6], int n);
+
+// The loss test of a particle at the entrance of a unit: against the chamber (walls [m] left, right, lower,
+// upper, turned by roll [rad]) or against the amplitude limit [m].
+struct TApertureTest {
+    bool Wall = false;
+    double Limit = 0;
+    bool Rolled = false;
+    double Cos = 1, Sin = 0;
+    double Left = 0, Right = 0, Lower = 0, Upper = 0, Cx = 0, Hx = 0, Cz = 0, Hz = 0;
+    // How the four chamber quarters are bounded beyond the inscribed diamond: per quarter, or all alike.
+    enum : int { PerQuarter, AllRectangle, AllEllipse, NeverOutside } Shape = PerQuarter;
+    // The chamber of lattice position p (wall true), or the amplitude limit TrackingAperture (wall false).
+    void Load(int p, bool wall);
+};
+// flag[k] := 1 for a particle that may be lost at (x[k], z[k]) and 0 for one that the full test (HitsChamberWall,
+// OutsideAmplitudeLimit) keeps; returns the number flagged. Without walls the flag is the amplitude test itself.
+int ApertureFlags(const TApertureTest& t, const double* x, const double* z, std::uint8_t* flag, int n);
+
+// Name of the column path chosen for this processor ("AVX2+FMA" or "SSE2").
+const char* ColumnPathName();
+// Tests: true runs the baseline path (separate multiply and add) whatever the processor has.
+void UseBaselineColumns(bool baseline);
+
+}  // namespace latticor

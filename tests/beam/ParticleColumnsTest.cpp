@@ -1,0 +1,228 @@
+// The column steps of the trackers: the baseline path is the scalar arithmetic of the tracker, the vector path
+// agrees with it to the last bits, every particle of a block moves as it would alone, and the quick loss flags
+// never keep a particle that the full chamber test loses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "beam/ParticleColumns.h"
+#include "beam/Tracker.h"
+#include "core/Globals.h"
+#include "optics/KernelHelpers.h"
+#include "optics/MatrixStore.h"
+#include "support/TestSupport.h"
+
+namespace latticor::testing {
+namespace {
+
+constexpr int Count = 37;  // vectors of four and of two and a tail
+
+// Columns of Count particles with coordinates of a few mm and mrad and dp/p of a few 1e-3.
+struct TColumns {
+    std::vector<double> v[6];
+    double* c[6];
+    explicit TColumns(unsigned seed) {
+        std::mt19937 g(seed);
+        std::uniform_real_distribution<double> u(-3e-3, 3e-3);
+        for (int a = 0; a < 6; ++a) {
+            v[a].resize(Count);
+            for (double& x : v[a]) x = u(g);
+            c[a] = v[a].data();
+        }
+    }
+    TColumns(const TColumns& o) : TColumns(0) {
+        for (int a = 0; a < 6; ++a) v[a] = o.v[a];
+    }
+    std::array<double, 6> Particle(int j) const {
+        return {v[0][j], v[1][j], v[2][j], v[3][j], v[4][j], v[5][j]};
+    }
+};
+
+// A random matrix; uncoupled: the entries that couple the planes 0.
+TColumnMatrix RandomMatrix(unsigned seed, bool uncoupled) {
+    std::mt19937 g(seed);
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    std::array<double, 36> r;
+    for (double& a : r) a = u(g);
+    if (uncoupled)
+        for (int k : {2, 3, 4, 8, 9, 10, 12, 13, 16, 18, 19, 22, 30, 31, 32, 33}) r[k] = 0;
+    TColumnMatrix m;
+    m.Set(r);
+    return m;
+}
+
+// Moves one particle alone through step (a column of length 1).
+template <class Step>
+std::array<double, 6> Alone(std::array<double, 6> v, Step&& step) {
+    double* c[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+    step(c, 1);
+    return v;
+}
+
+class ParticleColumnsTest : public LatticorTest {
+protected:
+    void TearDown() override { UseBaselineColumns(false); }
+};
+
+TEST_F(ParticleColumnsTest, MatrixPathsAgreeAndEveryParticleMovesAsAlone) {
+    for (bool uncoupled : {false, true}) {
+        const TColumnMatrix m = RandomMatrix(uncoupled ? 7 : 8, uncoupled);
+        ASSERT_EQ(m.Uncoupled, uncoupled);
+        const TColumns start(11);
+        TColumns base(start), fast(start);
+        UseBaselineColumns(true);
+        MatrixColumns(m, base.c, 6, Count);
+        for (int j = 0; j < Count; ++j) {
+            const std::array<double, 6> in = start.Particle(j);
+            for (int a = 0; a < 6; ++a) {
+                double sum = 0;  // the scalar tracker's product, in column order
+                for (int b = 0; b < 6; ++b) sum += m.R[6 * a + b] * in[b];
+                EXPECT_EQ(base.v[a][j], sum) << "baseline row " << a << " particle " << j;
+            }
+        }
+        UseBaselineColumns(false);
+        MatrixColumns(m, fast.c, 6, Count);
+        for (int j = 0; j < Count; ++j) {
+            const std::array<double, 6> in = start.Particle(j);
+            const std::array<double, 6> alone =
+                Alone(in, [&](double* const* c, int n) { MatrixColumns(m, c, 6, n); });
+            for (int a = 0; a < 6; ++a) {
+                EXPECT_EQ(fast.v[a][j], alone[a]) << "a particle in a block moves as it does alone";
+                double scale = 0;
+                for (int b = 0; b < 6; ++b) scale += std::fabs(m.R[6 * a + b] * in[b]);
+                // fused multiply-adds round each of the six terms once less
+                ExpectClose(fast.v[a][j], base.v[a][j], 0, 1e-14 * scale + 1e-300, "row " + std::to_string(a));
+            }
+        }
+        // Four rows leave l and dp/p as they were.
+        TColumns four(start);
+        MatrixColumns(m, four.c, 4, Count);
+        for (int a = 0; a < 6; ++a) EXPECT_EQ(four.v[a], a < 4 ? fast.v[a] : start.v[a]) << "row " << a;
+    }
+}
+
+TEST_F(ParticleColumnsTest, DriftIsTheTrackersDriftOnEveryPath) {
+    const TColumns start(5);
+    for (bool baseline : {true, false}) {
+        UseBaselineColumns(baseline);
+        TColumns d(start);
+        DriftColumns(0.7, 0.03, d.c, Count);
+        for (int j = 0; j < Count; ++j) {
+            EXPECT_EQ(d.v[0][j], start.v[0][j] + 0.7 * start.v[1][j]);
+            EXPECT_EQ(d.v[2][j], start.v[2][j] + 0.7 * start.v[3][j]);
+            EXPECT_EQ(d.v[4][j], start.v[4][j] + 0.03 * start.v[5][j]);
+            for (int a : {1, 3, 5}) EXPECT_EQ(d.v[a][j], start.v[a][j]);
+        }
+    }
+}
+
+TEST_F(ParticleColumnsTest, ThickKicksOfEveryKindMoveBlocksAsSingleParticles) {
+    // A sextupole, rolled or not, of zero length, with a multipole of order 3 beside it, and an order-4
+    // multipole whose kick has no vector form.
+    struct Case {
+        double Length, Sext, Roll;
+        int Order;
+        double KnL;
+    };
+    const Case cases[] = {{0.3, 12.0, 0.0, 0, 0.0}, {0.3, -7.0, 0.4, 0, 0.0}, {0.0, 5.0, 0.0, 0, 0.0},
+                          {0.2, 4.0, 0.1, 3, 0.8},  {0.2, 0.0, 0.0, 4, 2.0},  {0.2, 0.0, 0.2, -3, 1.5}};
+    UnitCount = 1;
+    UnitType[1] = "QUADR";
+    NormalisedDef[1] = true;
+    for (const Case& k : cases) {
+        UnitLength[1] = k.Length;
+        SextK[1] = k.Sext;
+        RollAngle[1] = k.Roll;
+        MultipoleOrder[1] = k.Order;
+        EMultipoleKnL[1] = k.KnL;
+        for (bool uncoupled : {true, false}) {
+            SCOPED_TRACE("L " + std::to_string(k.Length) + " order " + std::to_string(k.Order) +
+                         (uncoupled ? " uncoupled" : " coupled"));
+            const TColumnMatrix m = RandomMatrix(3, uncoupled);
+            TColumnKicks kicks;
+            kicks.Load(1, true);
+            ASSERT_TRUE(kicks.Any());
+            ASSERT_TRUE(std::isfinite(kicks.SextStrength) && std::isfinite(kicks.MultipoleStrength));
+            const TColumns start(9);
+            TColumns base(start), fast(start);
+            UseBaselineColumns(true);
+            ThickKickColumns(m, kicks, base.c, Count);
+            UseBaselineColumns(false);
+            ThickKickColumns(m, kicks, fast.c, Count);
+            for (int j = 0; j < Count; ++j) {
+                const std::array<double, 6> alone = Alone(
+                    start.Particle(j), [&](double* const* c, int n) { ThickKickColumns(m, kicks, c, n); });
+                for (int a = 0; a < 6; ++a) {
+                    EXPECT_EQ(fast.v[a][j], alone[a]) << "particle " << j << " row " << a;
+                    // the kicks are of second order in mm: the matrix terms set the scale of the last bits
+                    ExpectClose(fast.v[a][j], base.v[a][j], 1e-13, 1e-16, "row " + std::to_string(a));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ParticleColumnsTest, QuickLossFlagsKeepOnlyWhatTheChamberTestKeeps) {
+    // Each chamber: the four quarter shapes and the roll; points spread over twice its size.
+    struct Chamber {
+        const char* Shapes;
+        double Roll;
+        bool Exact;  // the flags are the full test itself
+    };
+    const Chamber chambers[] = {{"RRRR", 0.0, true}, {"EEEE", 0.0, true}, {"RRRR", 0.3, true},
+                                {"SSSS", 0.0, false}, {"DDDD", 0.0, false}, {"RERS", 0.2, false},
+                                {"    ", 0.0, true}};
+    UnitCount = 1;
+    UnitType[1] = "QUADR";
+    WallsX[1] = -0.03, WallsX[2] = 0.05, WallsZ[1] = -0.02, WallsZ[2] = 0.02;
+    std::mt19937 g(1);
+    std::uniform_real_distribution<double> ux(-0.07, 0.09), uz(-0.04, 0.04);
+    std::vector<double> x(501), z(501);
+    for (std::size_t k = 0; k < x.size(); ++k) x[k] = ux(g), z[k] = uz(g);
+    x[0] = std::nan(""), z[1] = INFINITY;
+    std::vector<std::uint8_t> flag(x.size());
+    for (const Chamber& c : chambers) {
+        SCOPED_TRACE(std::string("shapes '") + c.Shapes + "' roll " + std::to_string(c.Roll));
+        ChamberShape1[1] = c.Shapes[0], ChamberShape2[1] = c.Shapes[1];
+        ChamberShape3[1] = c.Shapes[2], ChamberShape4[1] = c.Shapes[3];
+        RollAngle[1] = c.Roll;
+        TApertureTest t;
+        t.Load(1, true);
+        const int flagged = ApertureFlags(t, x.data(), z.data(), flag.data(), static_cast<int>(x.size()));
+        int count = 0;
+        for (std::size_t k = 0; k < x.size(); ++k) {
+            OrbitX[1] = x[k], OrbitZ[1] = z[k];
+            const bool lost = HitsChamberWall(1, c.Roll);
+            count += flag[k];
+            if (!flag[k]) {
+                EXPECT_FALSE(lost) << x[k] << " " << z[k];
+            }
+            if (c.Exact) {
+                EXPECT_EQ(flag[k] != 0, lost) << x[k] << " " << z[k];
+            }
+        }
+        EXPECT_EQ(flagged, count);
+    }
+    // Without walls the flag is the amplitude limit.
+    TrackingAperture = 0.03;
+    TApertureTest t;
+    t.Load(1, false);
+    ApertureFlags(t, x.data(), z.data(), flag.data(), static_cast<int>(x.size()));
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        OrbitX[1] = x[k], OrbitZ[1] = z[k];
+        EXPECT_EQ(flag[k] != 0, OutsideAmplitudeLimit(1)) << x[k] << " " << z[k];
+    }
+}
+
+TEST_F(ParticleColumnsTest, TheVectorPathIsChosenFromTheProcessor) {
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    EXPECT_EQ(std::string(ColumnPathName()), avx2 ? "AVX2+FMA" : "SSE2");
+    UseBaselineColumns(true);
+    EXPECT_EQ(std::string(ColumnPathName()), "SSE2");
+}
+
+}  // namespace
+}  // namespace latticor::testing
