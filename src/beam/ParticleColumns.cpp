@@ -29,12 +29,16 @@ inline void St(double* p, double v) { *p = v; }
 inline double Sp(double a, double) { return a; }
 inline double Abs(double a) { return std::fabs(a); }
 inline bool Not(bool m) { return !m; }
-inline bool Not(int m) { return m == 0; }
+inline bool Or(bool a, bool b) { return a | b; }
 inline int Bits(bool m) { return m ? 1 : 0; }
-inline int Bits(int m) { return m != 0 ? 1 : 0; }
 
+// The AVX2 lanes are compiled for that target whatever the baseline; clang and GCC spell it apart.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2,fma")
+#endif
 namespace avx2 {
 using Vec = __m256d;
 using Mask = decltype(Vec{} < Vec{});
@@ -44,13 +48,18 @@ inline void St(double* p, Vec v) { _mm256_storeu_pd(p, v); }
 inline Vec Sp(double a, Vec) { return _mm256_set1_pd(a); }
 inline Vec Abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
 inline Mask Not(Mask m) { return ~m; }
+inline Mask Or(Mask a, Mask b) { return a | b; }
 inline int Bits(Mask m) { return _mm256_movemask_pd(reinterpret_cast<Vec>(m)); }
 inline Vec Madd(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
 inline double Madd(double a, double b, double c) { return __builtin_fma(a, b, c); }
-using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Sp, latticor::St;
+using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Or, latticor::Sp, latticor::St;
 #include "beam/ParticleColumnLanes.inc"
 }  // namespace avx2
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace baseline {
 using Vec = __m128d;
@@ -61,10 +70,11 @@ inline void St(double* p, Vec v) { _mm_storeu_pd(p, v); }
 inline Vec Sp(double a, Vec) { return _mm_set1_pd(a); }
 inline Vec Abs(Vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
 inline Mask Not(Mask m) { return ~m; }
+inline Mask Or(Mask a, Mask b) { return a | b; }
 inline int Bits(Mask m) { return _mm_movemask_pd(reinterpret_cast<Vec>(m)); }
 inline Vec Madd(Vec a, Vec b, Vec c) { return a * b + c; }
 inline double Madd(double a, double b, double c) { return a * b + c; }
-using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Sp, latticor::St;
+using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Or, latticor::Sp, latticor::St;
 #include "beam/ParticleColumnLanes.inc"
 }  // namespace baseline
 
