@@ -9,8 +9,12 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QPaintEvent>
 #include <QStyle>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -53,6 +57,7 @@ public:
             }
             if (e->type() == QEvent::KeyPress && RouteKeyPress(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e)))
                 return true;
+            if (e->type() == QEvent::UpdateRequest && HoldRepaint(static_cast<QWidget*>(receiver))) return true;
             if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
                 RightPresses().push_back(static_cast<QWidget*>(receiver)->window());
         }
@@ -310,7 +315,8 @@ double EmPerCell(const QFont& base) {
 }
 }  // namespace
 
-QFont ToQFont(const TFont& f) {
+namespace {
+QFont MakeQFont(const TFont& f) {
     QFont q(MapFontFamily(f.Name()));
     q.setBold(f.Style().Contains(fsBold));
     q.setItalic(f.Style().Contains(fsItalic));
@@ -325,6 +331,24 @@ QFont ToQFont(const TFont& f) {
         q.setPixelSize(std::max(1, int(std::lround(h * EmPerCell(q)))));
     }
     return q;
+}
+}  // namespace
+
+QFont ToQFont(const TFont& f) {
+    // Drawing code switches among a few fonts; each built once (a positive height needs the face's metrics).
+    struct Entry {
+        std::string name;
+        int style, height;
+        QFont font;
+    };
+    static std::vector<Entry> cache;
+    const int style = (f.Style().Contains(fsBold) ? 1 : 0) | (f.Style().Contains(fsItalic) ? 2 : 0) |
+                      (f.Style().Contains(fsUnderline) ? 4 : 0) | (f.Style().Contains(fsStrikeOut) ? 8 : 0);
+    for (const Entry& e : cache)
+        if (e.height == f.Height() && e.style == style && e.name == f.Name()) return e.font;
+    if (cache.size() >= 32) cache.erase(cache.begin());
+    cache.push_back({f.Name(), style, f.Height(), MakeQFont(f)});
+    return cache.back().font;
 }
 
 QString SymbolToGreek(std::string_view text) {
@@ -479,7 +503,133 @@ TControl* Access::ControlOf(QObject* o) {
     return nullptr;
 }
 
-void CustomWidget::paintEvent(QPaintEvent*) {
+// ---- Frames --------------------------------------------------------------------------------------------------------
+
+namespace {
+
+using FrameClock = std::chrono::steady_clock;
+
+struct FramePacer {
+    bool paced = false;    // a paced message processing is running
+    bool open = false;     // a frame is being drawn: update requests pass
+    FrameClock::time_point lastFrame{}, lastPaced{};
+    std::vector<QPointer<CustomWidget>> pictures;  // widgets whose picture changed since the last frame
+    std::vector<QPointer<QWidget>> windows;        // windows whose update request was held back
+    QTimer* timer = nullptr;
+    long frames = 0;
+};
+
+FramePacer& Pacer() {
+    static FramePacer p;
+    return p;
+}
+
+// The frame period of the display, kept between 1/60 s and 1/30 s.
+FrameClock::duration FramePeriod() {
+    static const FrameClock::duration period = [] {
+        const QScreen* s = QGuiApplication::primaryScreen();
+        const double rate = std::clamp(s ? s->refreshRate() : 60.0, 30.0, 60.0);
+        return std::chrono::duration_cast<FrameClock::duration>(std::chrono::duration<double>(1.0 / rate));
+    }();
+    return period;
+}
+
+// True while a long run processes its messages: it did so less than a few frames ago.
+bool InLongRun(FrameClock::time_point now) {
+    FramePacer& p = Pacer();
+    return p.paced || now - p.lastPaced < 4 * FramePeriod();
+}
+
+void DrawFrame() {
+    FramePacer& p = Pacer();
+    p.lastFrame = FrameClock::now();
+    p.open = true;
+    ++p.frames;
+    std::vector<QPointer<CustomWidget>> pictures;
+    std::vector<QPointer<QWidget>> windows;
+    pictures.swap(p.pictures);
+    windows.swap(p.windows);
+    for (const QPointer<CustomWidget>& w : pictures)
+        if (w) w->UpdateChanged();
+    for (const QPointer<QWidget>& w : windows)
+        if (w) QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    if (!p.paced) p.open = false;
+}
+
+// Arms the frame timer: at once outside long runs, at the next frame during them.
+void ScheduleFrame() {
+    FramePacer& p = Pacer();
+    if (!p.timer) {
+        p.timer = new QTimer(qApp);
+        p.timer->setSingleShot(true);
+        p.timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(p.timer, &QTimer::timeout, [] { DrawFrame(); });
+    }
+    const auto now = FrameClock::now();
+    int ms = 0;
+    if (InLongRun(now)) {
+        const auto due = p.lastFrame + FramePeriod();
+        if (due > now) ms = int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    }
+    if (!p.timer->isActive() || p.timer->remainingTime() > ms) p.timer->start(ms);
+}
+
+}  // namespace
+
+void ProcessMessagesPaced() {
+    EnsureApp();
+    FramePacer& p = Pacer();
+    const bool outer = !p.paced;
+    p.paced = true;
+    p.lastPaced = FrameClock::now();
+    if (outer && p.lastPaced - p.lastFrame >= FramePeriod() && (!p.pictures.empty() || !p.windows.empty()))
+        DrawFrame();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (outer) {
+        p.paced = false;
+        p.open = false;
+        p.lastPaced = FrameClock::now();
+    }
+}
+
+void FlushFrames() {
+    EnsureApp();
+    FramePacer& p = Pacer();
+    if (!p.pictures.empty() || !p.windows.empty()) DrawFrame();
+}
+
+long FramesDrawn() { return Pacer().frames; }
+
+bool HoldRepaint(QWidget* w) {
+    FramePacer& p = Pacer();
+    if (!p.paced || p.open || !w->isWindow()) return false;
+    if (FrameClock::now() - p.lastFrame >= FramePeriod()) {
+        p.open = true;
+        p.lastFrame = FrameClock::now();
+        ++p.frames;
+        return false;
+    }
+    p.windows.emplace_back(w);
+    ScheduleFrame();
+    return true;
+}
+
+void CustomWidget::PictureChanged(const QRect& r) {
+    if (changed_.isEmpty()) {
+        Pacer().pictures.emplace_back(this);
+        ScheduleFrame();
+    }
+    changed_ |= r;
+}
+
+void CustomWidget::UpdateChanged() {
+    const QRect r = changed_ & rect();
+    changed_ = QRect();
+    if (!r.isEmpty()) update(r);
+}
+
+void CustomWidget::paintEvent(QPaintEvent* e) {
+    paintRect_ = e->rect();
     QPainter p(this);
     if (paint) paint(p);
 }
@@ -491,15 +641,15 @@ void CustomWidget::showEvent(QShowEvent*) {
 }
 
 QPainter* CanvasTarget::Begin() { return new QPainter(Device()); }
-void CanvasTarget::End(QPainter* p) { delete p; }
+void CanvasTarget::End(QPainter* p, const QRect&) { delete p; }
 
 ImageTarget::ImageTarget(int w, int h, TColor fill) : image(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32) {
     image.fill(ToQColor(fill));
 }
 
-void ImageTarget::End(QPainter* p) {
+void ImageTarget::End(QPainter* p, const QRect& area) {
     delete p;
-    if (changed) changed();
+    if (changed) changed(area);
 }
 
 void ImageTarget::Resize(int w, int h, TColor fill) {

@@ -17,10 +17,18 @@ using detail::CanvasTarget;
 using detail::ToQColor;
 
 namespace {
-// One drawing operation: a painter set up with the canvas's pen, brush and raster operation.
+// The pixels a shape drawn with a pen of width pen may touch around its outline r.
+QRect Around(const QRect& r, int pen) {
+    const int m = std::max(pen, 1) / 2 + 2;
+    return r.normalized().adjusted(-m, -m, m, m);
+}
+QRect Spanning(int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized(); }
+
+// One drawing operation within area: a painter set up with the canvas's pen, brush and raster operation.
 class Op {
 public:
-    Op(CanvasTarget* t, const TPen& pen, const TBrush& brush, bool usePen, bool useBrush) : t_(t) {
+    Op(CanvasTarget* t, const TPen& pen, const TBrush& brush, bool usePen, bool useBrush, const QRect& area)
+        : t_(t), area_(area) {
         p_ = t_->Begin();
         p_->setRenderHint(QPainter::Antialiasing, false);
         switch (pen.Mode()) {
@@ -67,12 +75,13 @@ public:
             p_->setBrush(Qt::NoBrush);
         }
     }
-    ~Op() { t_->End(p_); }
+    ~Op() { t_->End(p_, area_); }
     QPainter* operator->() { return p_; }
     QPainter& P() { return *p_; }
 
 private:
     CanvasTarget* t_;
+    QRect area_;
     QPainter* p_;
 };
 }  // namespace
@@ -103,7 +112,7 @@ int TCanvas::Height() const { return target_ ? target_->Height() : 0; }
 
 void TCanvas::LineTo(int x, int y) {
     {
-        Op op(target_, pen_, brush_, true, false);
+        Op op(target_, pen_, brush_, true, false, Around(Spanning(penPos_.X, penPos_.Y, x, y), pen_.Width()));
         if (penPos_.X != x || penPos_.Y != y) op->drawLine(penPos_.X, penPos_.Y, x, y);
     }
     LogDraw(dkLine, {penPos_, {x, y}});
@@ -115,7 +124,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
     LogDraw(dkPolyline, points);
-    Op op(target_, pen_, brush_, true, false);
+    Op op(target_, pen_, brush_, true, false, Around(poly.boundingRect(), pen_.Width()));
     op->drawPolyline(poly);
 }
 
@@ -124,7 +133,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
     LogDraw(dkPolygon, points);
-    Op op(target_, pen_, brush_, true, true);
+    Op op(target_, pen_, brush_, true, true, Around(poly.boundingRect(), pen_.Width()));
     op->drawPolygon(poly, Qt::OddEvenFill);
 }
 
@@ -133,7 +142,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
     LogDraw(dkRectangle, {{x1, y1}, {x2, y2}});
-    Op op(target_, pen_, brush_, true, true);
+    Op op(target_, pen_, brush_, true, true, Around(Spanning(x1, y1, x2, y2), pen_.Width()));
     QPen edge = op->pen();
     if (brush_.Style() != bsClear) {
         op->setPen(Qt::NoPen);
@@ -156,14 +165,14 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 void TCanvas::FillRect(const TRect& r) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
     LogDraw(dkFillRect, {{r.Left, r.Top}, {r.Right, r.Bottom}});
-    Op op(target_, pen_, brush_, false, true);
+    Op op(target_, pen_, brush_, false, true, QRect(r.Left, r.Top, r.Width(), r.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (brush_.Style() != bsClear) op->drawRect(QRect(r.Left, r.Top, r.Width(), r.Height()));
 }
 
 void TCanvas::FrameRect(const TRect& r) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, pen_, brush_, false, false, QRect(r.Left, r.Top, r.Width(), r.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     QColor c = ToQColor(brush_.Color());
     op->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
@@ -177,7 +186,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
     LogDraw(dkEllipse, {{x1, y1}, {x2, y2}});
-    Op op(target_, pen_, brush_, true, true);
+    Op op(target_, pen_, brush_, true, true, Around(Spanning(x1, y1, x2, y2), pen_.Width()));
     op->drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
 
@@ -194,10 +203,10 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
         if (!img->valid(x, y)) return;
         TColor v = ColorToRGB(c);
         img->setPixel(x, y, qRgb(GetRValue(v), GetGValue(v), GetBValue(v)));
-        target_->Touched();
+        target_->Touched(QRect(x, y, 1, 1));
         return;
     }
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, pen_, brush_, false, false, QRect(x, y, 1, 1));
     op->fillRect(QRect(x, y, 1, 1), ToQColor(c));
 }
 
@@ -247,13 +256,13 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     Log(text, x, y, nullptr, 0);
     QFont f = detail::ToQFont(font_);
     QString s = detail::DisplayText(text, font_);
-    int w;
+    QFontMetrics fm(f, target_ ? target_->Device() : nullptr);
+    const int w = fm.horizontalAdvance(s);
     {
-        Op op(target_, pen_, brush_, false, false);
+        // Italic and wide glyphs may overhang their advance by a part of the height.
+        Op op(target_, pen_, brush_, false, false, Around(QRect(x, y, w, fm.height()), fm.height() / 2));
         op->setCompositionMode(QPainter::CompositionMode_SourceOver);
         op->setFont(f);
-        QFontMetrics fm(f, op->device());
-        w = fm.horizontalAdvance(s);
         if (BkMode() == OPAQUE) op->fillRect(QRect(x, y, w, fm.height()), ToQColor(brush_.Color()));
         op->setPen(ToQColor(font_.Color()));
         op->drawText(x, y + fm.ascent(), s);
@@ -310,11 +319,12 @@ int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
         return h;
     }
     Log(text, r.Left, r.Top, &r, format);
-    Op op(target_, pen_, brush_, false, false);
+    QRect bound = fm.boundingRect(qr, flags, s);
+    const QRect area = format & DT_NOCLIP ? Around(bound | qr, fm.height() / 2) : qr;
+    Op op(target_, pen_, brush_, false, false, area);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->setFont(f);
     if (!(format & DT_NOCLIP)) op->setClipRect(qr);
-    QRect bound = fm.boundingRect(qr, flags, s);
     if (BkMode() == OPAQUE) op->fillRect(bound, ToQColor(brush_.Color()));
     op->setPen(ToQColor(font_.Color()));
     op->drawText(qr, flags, s);
@@ -325,21 +335,21 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     QImage* img = source.target_ ? source.target_->Image() : nullptr;
     if (!img) return;
     QImage part = img->copy(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height());
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, pen_, brush_, false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), part);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     QImage* img = bitmap.Target()->Image();
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, pen_, brush_, false, false, QRect(QPoint(x, y), img->size()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(x, y, *img);
 }
 
 void TCanvas::StretchDraw(const TRect& dest, const TBitmap& bitmap) {
     QImage* img = bitmap.Target()->Image();
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, pen_, brush_, false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), *img);
 }

@@ -184,13 +184,15 @@ TPaintBox::TPaintBox(TComponent* owner, TWinControl* parent) : TControl(owner, d
     detail::Surface* s = Impl().surface.get();
     auto* w = new CustomWidget;
     w->setFocusPolicy(Qt::NoFocus);
-    s->target.changed = [w] { w->update(); };
-    w->paint = [this, s](QPainter& p) {
+    s->target.changed = [w](const QRect& r) { w->PictureChanged(r); };
+    w->setAttribute(Qt::WA_OpaquePaintEvent);
+    w->paint = [this, s, w](QPainter& p) {
         if (s->needPaint) {
             s->needPaint = false;
             Paint();
         }
-        p.drawImage(0, 0, s->target.image);
+        const QRect r = w->PaintRect();
+        p.drawImage(r, s->target.image, r);
     };
     w->resized = [this, s, w] {
         s->target.Resize(w->width(), w->height(), EffectiveColor(*this));
@@ -1071,7 +1073,8 @@ TImage::TImage(TComponent* owner, TWinControl* parent)
         else if (center_) p.drawImage((w->width() - img.width()) / 2, (w->height() - img.height()) / 2, img);
         else p.drawImage(0, 0, img);
     };
-    if (auto* t = dynamic_cast<detail::ImageTarget*>(picture_->Target())) t->changed = [w] { w->update(); };
+    if (auto* t = dynamic_cast<detail::ImageTarget*>(picture_->Target()))
+        t->changed = [w](const QRect&) { w->PictureChanged(w->rect()); };
     Access::Attach(*this, w, false);
 }
 

@@ -549,7 +549,8 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
                 i.surface->needPaint = false;
                 if (OnPaint) SafeCall([this] { OnPaint(this); });
             }
-            p.drawImage(0, 0, i.surface->target.image);
+            const QRect r = client->PaintRect();
+            p.drawImage(r, i.surface->target.image, r);
         } else {
             p.fillRect(client->rect(), detail::ToQColor(detail::EffectiveColor(*this)));
             if (OnPaint) {
@@ -946,8 +947,8 @@ TCanvas& TForm::Canvas() {
         FormWindow* w = Window(*this);
         i.surface->target.Resize(w->client->width(), w->client->height(), detail::EffectiveColor(*this));
         i.surface->target.image.fill(detail::ToQColor(detail::EffectiveColor(*this)));
-        QWidget* client = w->client;
-        i.surface->target.changed = [client] { client->update(); };
+        auto* client = static_cast<detail::CustomWidget*>(w->client);
+        i.surface->target.changed = [client](const QRect& r) { client->PictureChanged(r); };
         canvas_ = std::make_unique<TCanvas>(&i.surface->target);
         canvas_->Font().Assign(Font());
         canvas_->Brush().SetColor(Color());
@@ -1033,7 +1034,7 @@ void TApplication::Terminate() {
     QCoreApplication::exit(0);
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void TApplication::ProcessMessages() { detail::ProcessMessagesPaced(); }
 
 void TApplication::Minimize() {
     for (QWidget* w : QApplication::topLevelWidgets())

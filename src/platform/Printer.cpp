@@ -27,7 +27,7 @@ public:
     explicit PrinterTarget(TPrinter::Impl& owner) : owner_(owner) {}
     QPaintDevice* Device() override;
     QPainter* Begin() override;
-    void End(QPainter* p) override { p->restore(); }
+    void End(QPainter* p, const QRect&) override { p->restore(); }
     int Width() override;
     int Height() override;
 

@@ -113,12 +113,32 @@ public:
     std::function<void(QPainter&)> paint;
     std::function<void()> resized;
     std::function<void()> shown;
+    // The part of the widget that the running paint brings up to date.
+    const QRect& PaintRect() const { return paintRect_; }
+    // The widget's picture changed in r; the screen shows it at the next frame (see ScheduleFrame).
+    void PictureChanged(const QRect& r);
+    // Asks for the repaint of what changed since the last frame.
+    void UpdateChanged();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
     void showEvent(QShowEvent*) override;
+
+private:
+    QRect paintRect_, changed_;
 };
+
+// Screen updates are paced: pictures that canvases change and windows whose repaint is asked for while a long
+// run processes its messages reach the screen together, at most once a frame of the display.
+// Called by TApplication::ProcessMessages: processes the pending messages, repainting only when a frame is due.
+void ProcessMessagesPaced();
+// Brings every changed picture and waiting window to the screen now (the test API's event processing).
+void FlushFrames();
+// The frames drawn so far (the test API reads it).
+long FramesDrawn();
+// True while a paced message processing holds back the repaint of window w (an update request to it).
+bool HoldRepaint(QWidget* w);
 
 // What a canvas draws on.
 class CanvasTarget {
@@ -126,11 +146,11 @@ public:
     virtual ~CanvasTarget() = default;
     virtual QPaintDevice* Device() = 0;
     virtual QImage* Image() { return nullptr; }
-    // A painter on the device; End finishes it (and tells the owner that the picture changed).
+    // A painter on the device; End finishes it and tells the owner that the picture changed within area.
     virtual QPainter* Begin();
-    virtual void End(QPainter* p);
-    // The picture changed outside a painter.
-    virtual void Touched() {}
+    virtual void End(QPainter* p, const QRect& area);
+    // The picture changed outside a painter, within area.
+    virtual void Touched(const QRect&) {}
     virtual int Width() = 0;
     virtual int Height() = 0;
 };
@@ -141,16 +161,16 @@ public:
     ImageTarget(int w, int h, TColor fill);
     QPaintDevice* Device() override { return &image; }
     QImage* Image() override { return &image; }
-    void End(QPainter* p) override;
-    void Touched() override {
-        if (changed) changed();
+    void End(QPainter* p, const QRect& area) override;
+    void Touched(const QRect& area) override {
+        if (changed) changed(area);
     }
     int Width() override { return image.width(); }
     int Height() override { return image.height(); }
     // Keeps the top-left part of the picture; new area takes fill.
     void Resize(int w, int h, TColor fill);
     QImage image;
-    std::function<void()> changed;
+    std::function<void(const QRect&)> changed;
 };
 
 // A menu item's Qt side.

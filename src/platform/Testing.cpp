@@ -163,9 +163,14 @@ void SetScreenSize(int width, int height) { SetScreenSizeOverride(width, height)
 
 void ProcessEvents() {
     detail::EnsureApp();
-    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    for (int i = 0; i < 3; ++i) {
+        detail::FlushFrames();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     detail::RethrowPendingFailure();
 }
+
+long FramesDrawn() { return detail::FramesDrawn(); }
 
 void QueueUserAction(std::function<void()> action, int rounds) {
     detail::EnsureApp();

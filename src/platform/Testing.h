@@ -95,6 +95,9 @@ void SetScreenSize(int width, int height);
 
 // Handles pending events (paints, queued messages, deferred releases). Throws a failure that a handler met.
 void ProcessEvents();
+// The screen updates drawn so far: changed pictures and windows reach the screen together, once a frame at most
+// while a long run processes its messages.
+long FramesDrawn();
 // Queues a user action (a click, a key) that runs when the program next handles its pending events, as a
 // user's input waits in the queue during a long run; with rounds > 1 it is queued anew that many times first,
 // so that it arrives at the rounds-th handling of pending events.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "AnalysisFixture.h"
+#include "MatchingFixture.h"
 #include "analysis/InptLine.h"
 #include "analysis/Wnd_Line.h"
 #include "core/DrawingDefaults.h"
@@ -36,23 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The FODO line: four quadrupole series between drifts, entry beta 8 m / 3 m, alpha 0.5 / -0.3.
-TRefCase FodoLine() {
-    TRefCase c;
-    c.Mass = 0.938272;
-    c.Energy = 2.0;
-    c.Pc = std::sqrt(c.Energy * c.Energy - c.Mass * c.Mass);
-    const double k1l[4] = {0.35, -0.4, 0.3, -0.25};
-    const char* names[4] = {"QF", "QD", "QF2", "QD2"};
-    for (int q = 0; q < 4; ++q) {
-        c.Elements.push_back({"D" + std::to_string(q + 1), "DRIFT", 2.0});
-        c.Elements.push_back({names[q], "QUADRUPOLE", 0.5, 0, k1l[q]});
-    }
-    c.Elements.push_back({"DEND", "DRIFT", 1.5});
-    return c;
-}
-constexpr double EntryBx = 8, EntryAx = 0.5, EntryBz = 3, EntryAz = -0.3;
-
 // The test's own transport of (beta, alpha) through the line: thick quadrupoles (k < 0 focusing in x) and drifts.
 void Transport(double k, double l, bool x, double& beta, double& alpha) {
     const double K = x ? -k : k;  // focusing strength of the plane
@@ -81,77 +64,6 @@ void ExitOptics(double& bx, double& ax, double& bz, double& az) {
     }
 }
 
-class MatchingWindowTest : public AnalysisTest {
-protected:
-    void SetUp() override {
-        AnalysisTest::SetUp();
-        fs::create_directories(LATTICOR_SCREENSHOT_DIR);
-        RegisterMatchingWindows();
-        RegisterEditorWindows();
-        ASSERT_TRUE(Start());
-        LoadRefCase(FodoLine());
-        session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) {
-            TypeText(*d.Edit1, "8");
-            TypeText(*d.Edit2, "0.5");
-            TypeText(*d.Edit3, "3");
-            TypeText(*d.Edit4, "-0.3");
-            TypeText(*d.Edit5, "0");
-            TypeText(*d.Edit6, "0");
-            TypeText(*d.Edit7, "0");
-            TypeText(*d.Edit8, "0");
-            Click(*d.OKBtn);
-        });
-        ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
-        ASSERT_NE(Line_Window, nullptr);
-        ASSERT_TRUE(ClickMenu(*Line_Window->Item("NMatch")));
-        ProcessEvents();
-        ASSERT_NE(Mtch_Window, nullptr);
-        ASSERT_EQ(WorkingWindow.view(), "mtch");
-    }
-    void TearDown() override {
-        MinWnd = nullptr;
-        Mtch_Window = nullptr;
-        Anal_Window = nullptr;
-        AnalysisTest::TearDown();
-    }
-    TMenuItem& Item(const char* name) { return *Mtch_Window->Item(name); }
-    static void Png(TForm& f, const std::string& name) {
-        ProcessEvents();
-        SaveWindowPng(f, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name + ".png");
-    }
-    // The four quadrupole series as variables, chosen on table 14 through the marks of its double click.
-    void ChooseQuadrupoles() {
-        ASSERT_TRUE(ClickMenu(Item("ChoiceVar")));
-        EXPECT_EQ(TableId, 14);
-        for (int p : {2, 4, 6, 8}) {
-            EXPECT_EQ(MatchCellText[p][6].view(), FreeMark);
-            DoubleCell(9, p);
-            EXPECT_EQ(MatchCellVar[p][6], p / 2);
-        }
-        EXPECT_EQ(MatchVarCount, 4);
-    }
-    // Exit betas and alphas wanted at their present values, weighted 10, on table 15.
-    void WeightExitTwiss(bool accept = true) {
-        session_->AnswerModal<TBoundCond_Dlg>([accept](TBoundCond_Dlg& d) { Click(accept ? *d.OKBtn : *d.CancelBtn); });
-        ASSERT_TRUE(ClickMenu(Item("BoundCon")));
-        if (!accept) return;
-        EXPECT_EQ(TableId, 15);
-        for (int q = 1; q <= 4; ++q) {
-            session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
-                TypeText(*d.Edit1, "10");
-                Click(*d.OKBtn);
-            });
-            DoubleCell(7, 3 * q);
-            EXPECT_EQ(MatchConditions[q][12], 10.0);
-        }
-    }
-    // A double click on screen cell (column, row) of the data panel.
-    void DoubleCell(int column, int row) {
-        const TRect& r = CellRects[column][row];
-        DoubleClick(*Mtch_Window->PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-        ProcessEvents();
-    }
-};
 
 TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     EXPECT_EQ(Mtch_Window->Caption(), "NUMERICAL MATCHING");
@@ -170,33 +82,7 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     EXPECT_EQ(w.Caption(), "MATCHING  BY  MINIMISATION");
     EXPECT_GT(MismatchFactor(), 1.0);
     Png(w, "minimisation_before_run");
-    // A watcher that presses Stop once the factor is below 1e-10, or once a whole cycle has moved nothing (the
-    // steps then are too coarse for the valley: the user divides them by 10 and runs again).
-    constexpr unsigned Watch = WM_USER + 77;
-    double last = -1;
-    int still = 0;
-    w.SetMessageHandler(Watch, [&](TMessage&) {
-        if (!w.Busy) return;
-        // The canvas logs are for the tests that inspect drawings; a long run would only pile them up.
-        w.Graph->Canvas().ClearDrawLog();
-        w.Graph->Canvas().ClearTextLog();
-        const double f = MismatchFactor();
-        still = f == last ? still + 1 : 0;
-        last = f;
-        if (f < 1e-10 || still > 13) {
-            MouseDown(*w.Touch[TouchU(3)], 5, 5);
-            MouseUp(*w.Touch[TouchU(3)], 5, 5);
-            return;
-        }
-        PostMessage(&w, Watch);
-    });
-    for (int round = 0; round < 12 && MismatchFactor() >= 1e-10; ++round) {
-        if (round > 0) w.RunTouch(TouchU(9));
-        still = 0;
-        PostMessage(&w, Watch);
-        MouseDown(*w.Touch[TouchU(3)], 5, 5);
-        MouseUp(*w.Touch[TouchU(3)], 5, 5);
-    }
+    RunOneUntilMatched(w);
     EXPECT_FALSE(w.Busy);
     const double f = MismatchFactor();
     EXPECT_LT(f, 1e-10);

@@ -2,11 +2,15 @@
 // message boxes, exceptions in handlers, the event orders, keys, menus and the smaller controls.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
@@ -618,6 +622,44 @@ TEST(Controls, EditTimerClipboardAndDialogAnswers) {
     session.AnswerColorDialog(0x004800);
     EXPECT_TRUE(colour.Execute());
     EXPECT_EQ(colour.Color, TColor(0x004800));
+}
+
+// A long run that draws a point per step and processes its messages between steps: the screen catches up at
+// most once a display frame, every step's point is in the picture shown at the end, and a Stop posted during the
+// run is answered at the next step.
+TEST(Forms, LongRunRepaintsOncePerFrameAndShowsEveryStep) {
+    Session session;
+    auto form = MakeForm<TSketchForm>(nullptr);
+    form->Show();
+    testing::ProcessEvents();
+    constexpr unsigned Stop = WM_USER + 5;
+    bool busy = true;
+    int stoppedAt = -1, step = 0;
+    form->SetMessageHandler(Stop, [&](TMessage&) { busy = false; });
+    const long framesBefore = testing::FramesDrawn();
+    const auto t0 = std::chrono::steady_clock::now();
+    TCanvas& c = form->Sheet->Canvas();
+    for (; busy && step < 200000; ++step) {
+        c.SetPixel(step % 240, (step / 240) % 90, clRed);
+        if (step == 20000) PostMessage(form.get(), Stop);
+        Application->ProcessMessages();
+        if (!busy) stoppedAt = step;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long frames = testing::FramesDrawn() - framesBefore;
+    EXPECT_EQ(stoppedAt, 20000);
+    EXPECT_GE(frames, 1);
+    EXPECT_LE(frames, long(seconds * 60) + 2) << "at most one frame per 1/60 s over " << seconds << " s";
+    const fs::path png = fs::temp_directory_path() / ("latticor-pacing-" + std::to_string(::getpid()) + ".png");
+    testing::SaveWindowPng(*form, png.string());
+    TBitmap shown;
+    shown.LoadFromFile(png.string());
+    fs::remove(png);
+    const TPoint origin{42 + 2, 190 + 2};  // the sheet's place in the window
+    int missing = 0;
+    for (int k = 0; k <= stoppedAt; ++k)
+        if (shown.Canvas().Pixel(origin.X + k % 240, origin.Y + (k / 240) % 90) != clRed) ++missing;
+    EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

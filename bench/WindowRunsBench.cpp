@@ -1,0 +1,187 @@
+// Speed of the long runs as a user meets them, on the real windows offscreen with the window tests' starts:
+// Run 1 of the minimisation window to the match, 100 turns of distribution tracking with the display on, and the
+// first ring analysis of a run from the main window's command to the painted ring window.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "MatchingFixture.h"
+#include "TrackingWindowFixture.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/ConfirmI.h"
+#include "matching/DirectSearch.h"
+#include "matching/MatchObjective.h"
+#include "trackingui/Dlg_NofT.h"
+
+namespace latticor::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The fixtures' starts outside a test program.
+class MatchingStart : public MatchingWindowTest {
+public:
+    void TestBody() override {}
+    void Begin() { SetUp(); }
+    void End() { TearDown(); }
+    using MatchingWindowTest::RunOneUntilMatched;
+    TMinWnd* OpenMinimisation() {
+        ChooseQuadrupoles();
+        WeightExitTwiss();
+        for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+        RefreshMatchOptics();
+        if (!ClickMenu(Item("Mini"))) return nullptr;
+        ProcessEvents();
+        return MinWnd;
+    }
+};
+
+class TrackingStart : public TrackingWindowTest {
+public:
+    void TestBody() override {}
+    void Begin() { SetUp(); }
+    void End() { TearDown(); }
+    using TrackingWindowTest::AddBeam;
+    using TrackingWindowTest::OpenFromRing;
+    using TrackingWindowTest::Press;
+    Session& Answers() { return *session_; }
+    bool StartWith(const std::string& file) { return Start(file); }
+};
+
+// The direct search that Run 1 runs, without a window: the same cycles from the same start, stopped where the
+// window's watcher stops it (at the end of a variable's search once the factor is below 1e-10, or after 14
+// variables without change; then the steps are divided by 10 and it goes on).
+class TKernelOnly final : public TDirectSearchTrace {
+public:
+    void Tick(int) override {}
+    bool VariableDone(int, int) override {
+        const double f = MismatchFactor();
+        still_ = f == last_ ? still_ + 1 : 0;
+        last_ = f;
+        return !(f < 1e-10 || still_ > 13);
+    }
+    void PassDone(int, double) override {}
+    void NewRun() { still_ = 0; }
+
+private:
+    double last_ = -1;
+    int still_ = 0;
+};
+
+// The search steps that the "x 0.1" touch divides.
+std::vector<double*> SearchSteps() { return {&StepLength, &StepAngle, &StepGradient, &StepSolenoid, &StepScatterer}; }
+
+double KernelOnlySeconds(int runs, const std::vector<double>& start) {
+    for (int p = 2, k = 0; p <= 8; p += 2, ++k) QuadK[p] = start[std::size_t(k)];
+    RefreshMatchOptics();
+    const auto t0 = Clock::now();
+    TKernelOnly trace;
+    for (int run = 0; run < runs && MismatchFactor() >= 1e-10; ++run) {
+        if (run > 0)
+            for (double* s : SearchSteps()) *s *= 0.1;
+        trace.NewRun();
+        TLatticeMatchObjective objective;
+        while (RunDirectCycle(objective, trace) == TDirectCycleEnd::Completed) {
+        }
+    }
+    return Seconds(Clock::now() - t0);
+}
+
+void MinimisationWindowRun1(benchmark::State& state) {
+    double searching = 0, kernel = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MatchingStart start;
+        start.Begin();
+        TMinWnd* w = start.OpenMinimisation();
+        if (!w) {
+            state.SkipWithError("no minimisation window");
+            break;
+        }
+        std::vector<double> k0;
+        for (int p : {2, 4, 6, 8}) k0.push_back(QuadK[p]);
+        std::vector<double> steps;
+        for (double* s : SearchSteps()) steps.push_back(*s);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        const int runs = MatchingStart::RunOneUntilMatched(*w);
+        const double total = Seconds(Clock::now() - t0);
+        state.PauseTiming();
+        if (MismatchFactor() >= 1e-10) state.SkipWithError("not matched");
+        // Each run ends with the window's one-second pause before the display is rescaled.
+        searching += total - runs * 1.0;
+        for (std::size_t k = 0; k < steps.size(); ++k) *SearchSteps()[k] = steps[k];
+        kernel += KernelOnlySeconds(runs, k0);
+        state.counters["runs"] = runs;
+        start.End();
+        state.ResumeTiming();
+    }
+    state.counters["kernel_share"] = searching > 0 ? kernel / searching : 0;
+    state.counters["searching_s"] = benchmark::Counter(searching, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(MinimisationWindowRun1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void DistributionWindow100Turns(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TrackingStart start;
+        start.Begin();
+        TDistribTranWnd* w = start.OpenFromRing();
+        if (!w) {
+            state.SkipWithError("no tracking window");
+            break;
+        }
+        start.AddBeam(*w, 10, 10, 2.0, 1.0, 0.0, 3.0);
+        if (w->StoredParticles != 1000) state.SkipWithError("not 1000 particles");
+        start.Answers().AnswerModal<TNumOfTurn_Dlg>([](TNumOfTurn_Dlg& d) {
+            TypeText(*d.Edit1, "100");
+            Click(*d.OKBtn);
+        });
+        state.ResumeTiming();
+        TrackingStart::Press(*w, TouchL(6));
+        state.PauseTiming();
+        if (w->ElementsTracked != 100 * UnitCount) state.SkipWithError("not 100 turns");
+        state.counters["particle_steps_per_s"] =
+            benchmark::Counter(double(w->ElementsTracked) * w->LiveParticles, benchmark::Counter::kIsRate);
+        start.End();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(DistributionWindow100Turns)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The first iteration is the first ring analysis of this process; each iteration starts the program afresh.
+void FirstRingAnalysis(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TrackingStart start;
+        start.Begin();
+        if (!start.StartWith(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat")) {
+            state.SkipWithError("no program");
+            break;
+        }
+        start.Answers().AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+        start.Answers().AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+        state.ResumeTiming();
+        const bool ok = ClickMenu(*Main_Window->RingCalc);
+        ProcessEvents();
+        state.PauseTiming();
+        if (!ok || !Ring_Window || !Ring_Window->Visible()) state.SkipWithError("no ring window");
+        start.End();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(FirstRingAnalysis)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+}  // namespace latticor::testing
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
