@@ -40,10 +40,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(options, "SROff", "Synchrotron radiation OFF", [this] { SROff_click(this); });
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
-    Add(options, "Prior", "Back to Main Window", [this] {
-        EddyOFF_Click(*this);
-        Prior_Click(this);
-    }, ShortCut(VK_F9, {}));
+    Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
     Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
