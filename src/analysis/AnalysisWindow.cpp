@@ -253,6 +253,12 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
         w->OnClick = [this](TObject*) { ChromVarGrph_Click(this); };
 }
 
+bool TAnalysisWindow::AlreadyOff(bool on, const std::string& option) {
+    if (on) return false;
+    MessageBox(option + " is already OFF. NO ACTION", "INFORMATION", MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
 bool TAnalysisWindow::FormChromaticVariables() {
     if (StatusFlags[ChromaticVarsValid]) return true;
     int status = 1;

@@ -68,6 +68,8 @@ public:
     virtual void RadiationOff() {}
 
 protected:
+    // An OFF command of the menu for an option that is not on: true after its message.
+    static bool AlreadyOff(bool on, const std::string& option);
     // ChromaticVariables when they are not valid; false after its refusal, with the message.
     bool FormChromaticVariables();
     // Adds an item; without a handler the item's command is not in this build and the item stays disabled.
