@@ -12,6 +12,7 @@
 #include "frame/DataPrnt.h"
 #include "frame/TableChoice.h"
 #include "frame/Wnd_Main.h"
+#include "optics/ChromaticVariables.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
@@ -191,8 +192,7 @@ void TAnalysisWindow::AddSharedTableItems(TMenuItem* t, bool ring) {
     Add(t, "EnvelTable", "Envelopes", [this] { ShowEnvelopeTable(); });
     Add(t, "BetaModTable", ring ? "Betatron modulation" : "Betatron modulation, transverse",
         [this] { ShowBetaModulationTable(); });
-    // The chromatic variables need the off-axis orbits, which this build does not hold.
-    Add(t, "ChromVarTable", "Chromatic variables");
+    Add(t, "ChromVarTable", "Chromatic variables", [this] { ChromVarTable_Click(this); });
     if (ring) {
         Add(t, "LinCoupTable", "Linear coupling, diff. and sum resonances, single and summed modes",
             [this] { ShowResonanceTable(); });
@@ -247,7 +247,41 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
     if (ring)
         AddGraph(g, "LinCoupGrph", "Linear coupling, diff. and sum resonances, single and summed modes",
                  "TCouplingWnd", &TQuarn_Window::ShowCouplingGraph);
-    AddGraph(g, "ChromVarGrph", "Chromatic variables", "TWVectorWnd", &TQuarn_Window::ShowWVectorGraph);
+    if (TMenuItem* w = AddGraph(g, "ChromVarGrph", "Chromatic variables", "TWVectorWnd",
+                                &TQuarn_Window::ShowWVectorGraph);
+        w->OnClick)
+        w->OnClick = [this](TObject*) { ChromVarGrph_Click(this); };
+}
+
+bool TAnalysisWindow::AlreadyOff(bool on, const std::string& option) {
+    if (on) return false;
+    MessageBox(option + " is already OFF. NO ACTION", "INFORMATION", MB_OK | MB_ICONINFORMATION);
+    return true;
+}
+
+bool TAnalysisWindow::FormChromaticVariables() {
+    if (StatusFlags[ChromaticVarsValid]) return true;
+    int status = 1;
+    ChromaticVariables(status);
+    if (status != 1) {
+        MessageBox(status == 2 ? "The chromatic variables need an off-axis orbit of non-zero dp/p."
+                               : "Error when reading temporary graph files",
+                   "NO ACTION", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    StatusFlags[ChromaticVarsValid] = true;
+    InvalidateResults(18);
+    return true;
+}
+
+void TAnalysisWindow::ChromVarTable_Click(TObject*) {
+    if (!FormChromaticVariables()) return;
+    ShowChromaticTable();
+    UpdateWindowMenus();
+}
+
+void TAnalysisWindow::ChromVarGrph_Click(TObject*) {
+    if (FormChromaticVariables()) ShowWVectorGraph();
 }
 
 void TAnalysisWindow::AddOutputItems(TMenuItem* o, bool ring) {
@@ -318,8 +352,9 @@ void TAnalysisWindow::DEditOn_Click(TObject*) {
 }
 
 void TAnalysisWindow::Prior_Click(TObject*) {
-    // The ring window switches eddy currents off before it comes here.
+    // Space charge goes first, while the lattice it was switched on for is still in force.
     SpaceChargeOff();
+    EddyCurrentsOff();
     RadiationOff();
     StampRun();
     TableId = 1;

@@ -46,6 +46,9 @@ public:
     void Distorted_Click(TObject* Sender);
     void ResetCentral_Click(TObject* Sender);
 
+    // The chromatic variables, formed first when they are not valid, as table 18 or the W-vector graph.
+    void ChromVarTable_Click(TObject* Sender);
+    void ChromVarGrph_Click(TObject* Sender);
     void DEditOn_Click(TObject* Sender);
     void Prior_Click(TObject* Sender);
     void QuitQN_Click(TObject* Sender);
@@ -59,11 +62,16 @@ public:
     // the edit marker says a cell may have changed.
     void OnDblClick_Data2(TObject* Sender) override;
     virtual void EditFollowUp() = 0;
-    // The window's space-charge-off and radiation-off commands, when the option is on.
+    // The window's space-charge-off, eddy-currents-off and radiation-off commands, when the option is on.
     virtual void SpaceChargeOff() {}
+    virtual void EddyCurrentsOff() {}
     virtual void RadiationOff() {}
 
 protected:
+    // An OFF command of the menu for an option that is not on: true after its message.
+    static bool AlreadyOff(bool on, const std::string& option);
+    // ChromaticVariables when they are not valid; false after its refusal, with the message.
+    bool FormChromaticVariables();
     // Adds an item; without a handler the item's command is not in this build and the item stays disabled.
     TMenuItem* Add(TMenuItem* menu, const std::string& name, const std::string& caption,
                    std::function<void()> handler = {}, TShortCut shortCut = scNone);

@@ -77,8 +77,9 @@ void LatticeGeometryFromStart(int& status) {
 }
 
 // Matrices with incoherent space charge: true when the sequence may go on (MatricesValid set only when the
-// cycles converged by themselves).
-bool SpaceChargeMatrices(int& status, TComponent* owner) {
+// cycles converged by themselves). carried receives the result 3 (magnet gaps unusable) or 4 (unstable) of the
+// convergence step, which has shown its own warning: the sequence goes on and ends with that status.
+bool SpaceChargeMatrices(int& status, int& carried, TComponent* owner) {
     double q = 0;
     int kernel = 1;
     SpaceChargeCycle(q, owner, 3, kernel);
@@ -103,6 +104,7 @@ bool SpaceChargeMatrices(int& status, TComponent* owner) {
         status = CalcSpaceChargeNoConvergence;
         return false;
     }
+    if (applied == 3 || applied == 4) carried = applied;
     return true;
 }
 
@@ -113,6 +115,7 @@ void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry
     std::string reason;
     const int n = UnitCount;
     bool ok = true;
+    int carried = 1;
     if (doMatrices) {
         ok = RunStage(
             [&] {
@@ -123,7 +126,7 @@ void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry
                     ElemMatrices(false);
                     StatusFlags[MatricesValid] = true;
                 } else {
-                    SpaceChargeMatrices(status, owner);
+                    SpaceChargeMatrices(status, carried, owner);
                 }
             },
             status, CalcMatricesFailed, reason);
@@ -181,6 +184,7 @@ void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry
             status, CalcSigmaFailed, reason);
     }
     if (status != 1) Report(status, CalcOpticsText(status), reason);
+    else status = carried;
 }
 
 void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry, bool doTengEdwards,

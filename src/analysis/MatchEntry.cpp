@@ -6,6 +6,7 @@
 #include "analysis/Wnd_Line.h"
 #include "core/Globals.h"
 #include "core/ShellServices.h"
+#include "core/TempStore.h"
 #include "datasheet/MatchMarks.h"
 #include "datasheet/SheetGeometry.h"
 #include "frame/Wnd_Main.h"
@@ -14,6 +15,8 @@
 namespace latticor {
 
 void NMatch_Click(TLine_Window& window) {
+    // The matched lattice becomes the central one, which an off-axis or distorted orbit still returns to.
+    if (RefuseWhileOrbitSet()) return;
     if (SynchrotronRadiationOn)
         MessageBox("Please note that synchrotron radiation will be switched off for matching!",
                    "INFORMATION AND WARNING", MB_OK | MB_ICONINFORMATION);

@@ -6,6 +6,7 @@
 
 #include "analysis/CalcDriver.h"
 #include "analysis/CalcOptionDlgs.h"
+#include "analysis/EddyOption.h"
 #include "analysis/SpChDlgs.h"
 #include "analysis/SpaceCharge.h"
 #include "analysis/Wnd_Line.h"
@@ -312,6 +313,8 @@ void TRing_Window::SROff_click(TObject*) {
 void TRing_Window::SpaceChargeOff() {
     if (IncoherentSpaceChargeOn || CoherentSpaceChargeOn) AllSpChOff_Click(nullptr);
 }
+
+void TRing_Window::EddyCurrentsOff() { EddyOFF_Click(*this); }
 
 void TRing_Window::RadiationOff() {
     if (SynchrotronRadiationOn) SROff_click(nullptr);

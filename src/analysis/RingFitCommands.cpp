@@ -19,7 +19,14 @@ namespace latticor {
 namespace {
 
 // Erases every stored lattice copy 191 .. 190 + LatticeCopyCount and keeps the present lattice as copy 191.
+// While eddy currents are on, 191 holds the lattice that switching them off returns to: the present lattice
+// goes to a store of its own.
 void KeepLatticeAsFirstCopy() {
+    if (CentralLatticeHeld()) {
+        int status = 0;
+        SaveTempTables(status, 190, OrbitStateRecoveryFile, UnitCount);
+        return;
+    }
     for (int k = 1; k <= LatticeCopyCount; ++k) {
         int status = 0, count = 0;
         LoadTempTables(status, 190, 190 + k, count, 0);
@@ -36,8 +43,11 @@ void TRing_Window::FitCoupling_Click(TObject*) {
         ResumePending = false;
     } else {
         if (!RequireClosedRing()) return;
+        // The fitted lattice would become the central one, which an off-axis or distorted orbit still returns to.
+        if (RefuseWhileOrbitSet()) return;
         int status = 0;
-        SaveTempTables(status, 190, 191, UnitCount);
+        if (CentralLatticeHeld()) SaveTempTables(status, 190, OrbitStateRecoveryFile, UnitCount);
+        else SaveTempTables(status, 190, RecoveryLatticeFile, UnitCount);
         // The offer to subdivide the skew quadrupoles and solenoids, when that dialog is in this build.
         const int division = RunCaptionLauncher("ExecDiv_LatticeDlg", this, "C", 0);
         if (division == 2 || division == 3) return;
@@ -87,6 +97,7 @@ void TRing_Window::DecoupMatTune_Click(TObject*) { RunDecoupling("ExecDecoupMatr
 // Both decouplings: the fitted lattice becomes the first copy, the coupled optics are recomputed and the one-turn
 // matrix at the position is shown.
 void TRing_Window::RunDecoupling(const char* launcher, bool tuneControl) {
+    if (RefuseWhileOrbitSet()) return;
     const int outcome = RunLauncher(launcher, this);
     const int p = LauncherSecondResult();
     if (outcome == 3) {

@@ -40,10 +40,14 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     TMenuItem* options = WndMenu->AddMenu("Options");
     Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...", [this] { IncohSpch2D_Click(this); });
     Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...", [this] { CohSpch2D_Click(this); });
-    Add(options, "AllSpchOFF", "All space charge OFF...", [this] { AllSpchOFF_Click(this); });
+    Add(options, "AllSpchOFF", "All space charge OFF...", [this] {
+        if (!AlreadyOff(IncoherentSpaceChargeOn || CoherentSpaceChargeOn, "Space charge")) AllSpchOFF_Click(this);
+    });
     Add(options, "", "-");
     Add(options, "SROn", "Synchrotron radiation ON", [this] { SROn_Click(this); });
-    Add(options, "SROff", "Synchrotron radiation OFF", [this] { SROff_Click(this); });
+    Add(options, "SROff", "Synchrotron radiation OFF", [this] {
+        if (!AlreadyOff(SynchrotronRadiationOn, "Synchrotron radiation")) SROff_Click(this);
+    });
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
     Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));

@@ -31,19 +31,22 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     TMenuItem* options = WndMenu->AddMenu("Options");
     Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...", [this] { IncohSpch2D_Click(this); });
     Add(options, "CohSpch2D_ON", "Coherent space charge (coasting 2D) ON...", [this] { CohSpch2D_Click(this); });
-    Add(options, "AllSpChOFF", "Space charge OFF...", [this] { AllSpChOff_Click(this); });
+    Add(options, "AllSpChOFF", "Space charge OFF...", [this] {
+        if (!AlreadyOff(IncoherentSpaceChargeOn || CoherentSpaceChargeOn, "Space charge")) AllSpChOff_Click(this);
+    });
     Add(options, "", "-");
     Add(options, "EddyON", "Eddy currents (linear ramp) ON...", [this] { EddyON_Click(*this); });
-    Add(options, "EddyOFF", "Eddy currents OFF...", [this] { EddyOFF_Click(*this); });
+    Add(options, "EddyOFF", "Eddy currents OFF...", [this] {
+        if (!AlreadyOff(EddyCurrentsActive, "Eddy currents")) EddyOFF_Click(*this);
+    });
     Add(options, "", "-");
     Add(options, "SROn", "Synchrotron radiation ON...", [this] { SROn_Click(this); });
-    Add(options, "SROff", "Synchrotron radiation OFF", [this] { SROff_click(this); });
+    Add(options, "SROff", "Synchrotron radiation OFF", [this] {
+        if (!AlreadyOff(SynchrotronRadiationOn, "Synchrotron radiation")) SROff_click(this);
+    });
     Add(options, "", "-");
     Add(options, "DEdit", "Direct editing ON/OFF", [this] { DEditOn_Click(this); });
-    Add(options, "Prior", "Back to Main Window", [this] {
-        EddyOFF_Click(*this);
-        Prior_Click(this);
-    }, ShortCut(VK_F9, {}));
+    Add(options, "Prior", "Back to Main Window", [this] { Prior_Click(this); }, ShortCut(VK_F9, {}));
     Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");

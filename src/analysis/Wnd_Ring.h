@@ -44,6 +44,7 @@ public:
     void SROn_Click(TObject* Sender);
     void SROff_click(TObject* Sender);
     void SpaceChargeOff() override;
+    void EddyCurrentsOff() override;
     void RadiationOff() override;
     // The coupling and resonance commands ("JR", "JS", "AT" / "DT").
     void LinCoup_Click(TObject* Sender);

@@ -12,6 +12,7 @@
 #include "beam/Scatterers.h"
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/RfSlices.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
@@ -87,13 +88,12 @@ void IntegrateRfElement(int i, const RfElement& e, double& p, double& phase, con
     const double V = RFVoltage[i];
     const double f = RFFrequencyOf(i);
     const double dx = e.length / e.steps;
-    const int perSlice = e.steps / e.slices;
     double accEff = 0, focusFactor = 0;
     if (!IsCavity(i)) RfqCellFactors(e.length, VaneModulation[i], HalfGap[i], accEff, focusFactor);
     double x = -e.length / 2.0;
     double f1, f2, f3, beta, gamma, field;
     for (int j = 1; j <= e.slices; ++j) {
-        for (int s = 1; s <= perSlice; ++s) {
+        for (int s = 1, count = RfSliceSteps(e.steps, e.slices, j); s <= count; ++s) {
             if (IsCavity(i))
                 CavityGain(e.set, p, phase, x, x + dx, V, f, e.length, f1, f2, beta, gamma, field);
             else

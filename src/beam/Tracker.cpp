@@ -10,6 +10,7 @@
 #include "beam/Scatterers.h"
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/RfSlices.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "optics/MatrixStore.h"
@@ -156,7 +157,6 @@ void TrackRfElementExact(int& k, int p, double x, double xp, double z, double zp
     if (St < 1) St = 1;
     if (rfq) Lt = Sl * UnitLength[p];
     const double D = Lt / St, h = D / 2.0;
-    const int perSlice = St / Sl;
     double s0 = -Lt / 2.0;
     const double V = RFVoltage[p];
     const double f = RFFrequencyOf(p);
@@ -179,7 +179,7 @@ void TrackRfElementExact(int& k, int p, double x, double xp, double z, double zp
     for (int j = 1; j <= Sl; ++j) {
         const int kj = k + j - 1;
         const int pj = p + j - 1;
-        for (int s = 1; s <= perSlice; ++s) {
+        for (int s = 1, count = RfSliceSteps(St, Sl, j); s <= count; ++s) {
             const double s1 = s0 + D;
             double gx, gz, gl, field;
             if (rfq)

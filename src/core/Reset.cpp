@@ -71,8 +71,6 @@ void ResetMatchingState() {
     MatchLinks.Fill(TMatchVar{});
     MatchVarLimits.Fill(0);
     MatchLinkRatio.Fill(0);
-    MatchLimitsAt.Fill(PairTable<6>{});
-    MatchConditions.Fill(Table<double, 1, 12>{});
 }
 
 // The default beam and its kinematics at position 1.

@@ -111,16 +111,18 @@ void LinkMatchCell(int position, int kind, double ratio) {
 }
 
 TMatchClick MatchParamDoubleClick(int position, int column) {
-    if (MatchVarCount >= MaxMatchVars) {
-        MessageBox("Too many variables. The maximum number of matching variables = " + StrInt(MaxMatchVars, 5), "STOP",
-                   MB_OK | MB_ICONERROR);
-        return TMatchClick::Refused;
-    }
     if (column >= 4 && column <= 12) {
         if (position < 1 || position > LastMarkedPosition()) return TMatchClick::Refresh;
         const int kind = column - 3;
         if (MatchCellText[position][kind] == NotApplicableMark) return TMatchClick::Refresh;
-        ToggleMatchVariable(position, kind, MatchCellVar[position][kind] == 0);
+        const bool add = MatchCellVar[position][kind] == 0;
+        // At the limit only a click that would add a variable is refused; a release always goes through.
+        if (add && MatchVarCount >= MaxMatchVars) {
+            MessageBox("Too many variables. The maximum number of matching variables = " + StrInt(MaxMatchVars, 5),
+                       "STOP", MB_OK | MB_ICONERROR);
+            return TMatchClick::Refused;
+        }
+        ToggleMatchVariable(position, kind, add);
         return TMatchClick::Refresh;
     }
     if (column >= 13 && column <= 24) return TMatchClick::CellInput;

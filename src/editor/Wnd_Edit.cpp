@@ -99,7 +99,9 @@ TEdit_Window::TEdit_Window(TComponent* owner) : TQuarn_Window(owner) {
     on(Copylines, &TEdit_Window::CopyLines_Click);
     on(Cutlines, &TEdit_Window::CutLines_Click);
     on(Pastelines, &TEdit_Window::PasteLines_Click);
+    on(Inventory, &TEdit_Window::Inventory_Click);
     on(Gotoline, &TEdit_Window::GoToLine_Click);
+    on(FindCount, &TEdit_Window::FindCount_Click);
     on(Invert, &TEdit_Window::Invert_Click);
     on(Reflect, &TEdit_Window::Reflect_Click);
     on(CheckDecom, &TEdit_Window::CheckDecom_Click);
@@ -113,9 +115,8 @@ TEdit_Window::TEdit_Window(TComponent* owner) : TQuarn_Window(owner) {
     on(SubdivAll, &TEdit_Window::SubDivAll_Click);
     on(Combine, &TEdit_Window::Combine_Click);
     on(ImportQN, &TEdit_Window::ImportQN_Click);
-    // Their dialogs and commands come with the auxiliary-data dialogs and the main window's inventory and find.
-    for (TMenuItem* item : {Inventory, FindCount, Absorbers, Matrices, RFCavity, RFQCell, HelicalDip, ElecBend,
-                            Helical, Wiggler})
+    // Their dialogs come with the auxiliary-data dialogs.
+    for (TMenuItem* item : {Absorbers, Matrices, RFCavity, RFQCell, HelicalDip, ElecBend, Helical, Wiggler})
         item->SetEnabled(false);
     ConnectAuxDataItems();
 
@@ -247,6 +248,8 @@ void TEdit_Window::PasteLines_Click(TObject*) {
 }
 
 void TEdit_Window::GoToLine_Click(TObject*) { ScrollToLine(0, 0); }
+void TEdit_Window::Inventory_Click(TObject*) { ShowInventory(); }
+void TEdit_Window::FindCount_Click(TObject*) { FindAndCount(); }
 
 void TEdit_Window::EncloseInBracket(int count) {
     if (SelRowLast < SelRowFirst) std::swap(SelRowFirst, SelRowLast);

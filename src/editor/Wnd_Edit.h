@@ -36,7 +36,9 @@ public:
     void CopyLines_Click(TObject* Sender);
     void CutLines_Click(TObject* Sender);
     void PasteLines_Click(TObject* Sender);
+    void Inventory_Click(TObject* Sender);
     void GoToLine_Click(TObject* Sender);
+    void FindCount_Click(TObject* Sender);
     void Invert_Click(TObject* Sender);
     void Reflect_Click(TObject* Sender);
     void CheckNodecom_Click(TObject* Sender);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "beam/OrbitGeometry.h"
+#include "core/EpsResults.h"
 #include "core/Accessors.h"
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
@@ -365,7 +366,7 @@ void EpsGeometryPlot(int& status, TEpsFile& file, bool wireFrame, double azimuth
     std::array<int, 26> joins{};
     const int firstGraph = allGraphs ? 1 : graphNo;
     int count = 0, first = 1, last = 1, read = 1;
-    bool filled = false;
+    bool filled = false, leftOut = false;
     auto load = [&](int family, int g, int offset) {
         LoadTempGraph(read, family, family + g, offset, count, first, last, ElemHalfWidthDipole, ElemHalfWidthQuad,
                       ElemHalfWidthSext, ElemHalfWidthRF, ElemHalfWidthSolenoid, ElemHalfWidthThinLens,
@@ -399,7 +400,10 @@ void EpsGeometryPlot(int& status, TEpsFile& file, bool wireFrame, double azimuth
         for (int g = firstGraph; g <= graphNo; ++g) {
             const int offset = joins[static_cast<std::size_t>(shown)];
             const int slots = StoredGraphSlotCount(600 + g);
-            if (slots > 0 && offset + slots > MaxPositions - 2) break;
+            if (slots > 0 && offset + slots > MaxPositions - 2) {
+                leftOut = true;
+                break;
+            }
             if (!load(600, g, offset)) {
                 status = read;
                 return;
@@ -413,7 +417,7 @@ void EpsGeometryPlot(int& status, TEpsFile& file, bool wireFrame, double azimuth
         if (status == 3) return;
     }
     file.Line("grestore");
-    status = 0;
+    status = leftOut ? EpsGraphsLeftOut : 0;
 }
 
 }  // namespace latticor

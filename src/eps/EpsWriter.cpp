@@ -1,6 +1,8 @@
 // The EPS writer: file frame, bounding boxes, dispatch by display code and the stored-graph loop.
 #include "eps/EpsWriter.h"
 
+#include <cmath>
+
 #include "core/Globals.h"
 #include "core/GraphStore.h"
 #include "core/NumberText.h"
@@ -152,6 +154,23 @@ std::optional<std::string> EpsBoundingBoxLine(std::string_view code, bool showUp
     return std::nullopt;
 }
 
+namespace {
+
+// Whether every graph the body of code draws has a positive, finite full scale to divide by.
+bool FullScalesUsable(std::string_view code, const TEpsRequest& r) {
+    auto usable = [](double v) { return v > 0 && std::isfinite(v); };
+    const bool neither = !r.ShowUpper && !r.ShowLower;
+    const bool upper = r.ShowUpper || neither, lower = r.ShowLower || neither;
+    if (CodeIn(code, "GT GZ GB")) return usable(r.UpperVMax) && (!r.ShowDispersion || usable(r.LowerVMax));
+    if (code == "DC") return (!r.ShowUpper || usable(r.UpperVMax)) && (!r.ShowLower || usable(r.LowerVMax));
+    if (CodeIn(code, "GH GK GO GE")) return (!r.ShowUpper || usable(r.UpperVMax)) && (!r.ShowLower || usable(r.LowerVMax));
+    if (CodeIn(code, "E5 E6 E7 E8 E9")) return usable(r.UpperVMax) && (!r.ShowLower || usable(r.LowerVMax));
+    if (code == "L1") return (upper || lower) && usable(r.UpperVMax) && usable(r.UpperHMax);
+    return true;
+}
+
+}  // namespace
+
 void WriteGraphEps(int& status, int first, int last, double upperVMax, double lowerVMax, double upperVMin,
                    double lowerVMin, double upperHMax, double lowerHMax, double upperHMin, double lowerHMin,
                    int graphNumber, int positionCount, bool allGraphs, bool wall, const std::string& fileName,
@@ -198,10 +217,14 @@ void WriteGraphEps(int& status, int first, int last, double upperVMax, double lo
                               .ShowDispersion = showDispersion,
                               .HorzGridIntervals = horzGridIntervals,
                               .VertGridIntervals = vertGridIntervals};
+    if (!FullScalesUsable(code, request)) {
+        status = EpsZeroFullScale;
+        return;
+    }
     const long long headerLines = file.LineCount();
     int bodyStatus = 0;
     body(bodyStatus, file, request);
-    if (bodyStatus != 0) {
+    if (bodyStatus != 0 && bodyStatus != EpsGraphsLeftOut) {
         status = EpsGraphUnreadable;
         return;
     }
@@ -213,15 +236,13 @@ void WriteGraphEps(int& status, int first, int last, double upperVMax, double lo
     file.Line("showpage");
     file.Line("%%EOF");
     const int e = file.WriteTo(fileName);
-    status = e == 0 ? EpsWritten : e;
+    status = e != 0 ? e : bodyStatus == EpsGraphsLeftOut ? EpsGraphsLeftOut : EpsWritten;
 }
 
 void ReportEpsResult(int result, std::string_view otherText) {
     if (result == EpsWritten) return;
-    const std::string_view text = result == EpsGraphUnreadable ? "Error when reading temporary graph files"
-                                  : result == EpsNoRoutine     ? "Routine not found for this graph type."
-                                                               : otherText;
-    MessageBox(text, "ERROR", MB_OK | MB_ICONERROR);
+    const bool known = result >= EpsGraphUnreadable && result <= EpsGraphsLeftOut;
+    MessageBox(known ? EpsResultText(result) : std::string(otherText), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void EpsStoredGraphLoop(int& status, int family, int graphNumber, bool allGraphs, bool replaceHalfWidths,

@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/EpsResults.h"
+
 namespace latticor {
 
-// Results of WriteGraphEps besides the input/output code of a failed write (IoWriteError).
-constexpr int EpsWritten = 1;          // the file was written completely
-constexpr int EpsGraphUnreadable = 2;  // a stored graph could not be read; no file was written
-constexpr int EpsNoRoutine = 3;        // the display code has no EPS drawing (yet); no file was written
+// The results of WriteGraphEps (EpsWritten ..) and their texts (EpsResultText) are in core/EpsResults.h.
 
 // Writes the plot that DisplayCode names as an Encapsulated PostScript file fileName, rebuilt from the stored
 // graphs and the arguments of the window:
@@ -26,7 +25,8 @@ constexpr int EpsNoRoutine = 3;        // the display code has no EPS drawing (y
 // The file is built in memory and written only when the whole plot was drawn: through a new file beside the
 // target, renamed over it, so that a failed write leaves any old file of that name as it was. status:
 // EpsWritten, EpsGraphUnreadable, EpsNoRoutine (no drawing for the code, including codes whose plot has no
-// body), or IoWriteError when the file could not be created, written or renamed.
+// body), EpsZeroFullScale, EpsGraphsLeftOut, or IoWriteError when the file could not be created, written or
+// renamed.
 void WriteGraphEps(int& status, int first, int last, double upperVMax, double lowerVMax, double upperVMin,
                    double lowerVMin, double upperHMax, double lowerHMax, double upperHMin, double lowerHMin,
                    int graphNumber, int positionCount, bool allGraphs, bool wall, const std::string& fileName,
@@ -37,9 +37,8 @@ void WriteGraphEps(int& status, int first, int last, double upperVMax, double lo
 std::optional<std::string> EpsBoundingBoxLine(std::string_view code, bool showUpper, bool showLower,
                                               bool showDispersion);
 
-// Shows the failure of an EPS write under the caption "ERROR": "Error when reading temporary graph files"
-// (EpsGraphUnreadable), "Routine not found for this graph type." (EpsNoRoutine), otherText for any other
-// result but EpsWritten, which shows nothing.
+// Shows the failure of an EPS write under the caption "ERROR": EpsResultText of the result, otherText for a
+// result it does not know; EpsWritten shows nothing.
 void ReportEpsResult(int result, std::string_view otherText = "Reason not found.");
 
 // One stored graph as the loop hands it to a body: its number, the header read from its file, and whether

@@ -71,7 +71,9 @@ public:
 
     void Line(std::string line, int index) {
         lineNo_ = index + 1;
-        if (line.find('&') != std::string::npos || line.find('$') != std::string::npos) {
+        // The namelist marks count outside quotes only: a comment name may hold "&" or "$".
+        const std::string marks = WithoutQuotes(line);
+        if (marks.find('&') != std::string::npos || marks.find('$') != std::string::npos) {
             if (index == 0) {
                 Title = line;
                 HasTitle = true;

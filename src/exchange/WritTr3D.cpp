@@ -122,7 +122,8 @@ private:
     }
 
     // One RFQ cell for the pair RFQC1 + RFQC2: V/r0^2 [kV/mm2] and the accelerating term V Acc [kV], with the
-    // acceleration efficiency of a sinusoidally modulated vane pair.
+    // acceleration efficiency of a sinusoidally modulated vane pair; A(5) carries the ramp bit of the group code,
+    // as the reader takes it back.
     void Rfq(int i, int e) {
         const double a = HalfGap[i], m = VaneModulation[i], V = RFVoltage[i], L = UnitLength[i];
         const double r0 = 500 * (a + m * a);
@@ -131,7 +132,7 @@ private:
         const double q = 2 * std::numbers::pi * a / Lp;
         const double acc = (m * m - 1) / (m * m * BesselI0(q) + BesselI0(m * q));
         Line(i, e, 4, 11, {S(V / (r0 * r0), 12, 6), S(V * acc, 12, 6), S(1000 * L, 12, 4), S(SyncPhase[i] * ToDeg, 12, 4),
-                           UnitGroupCode[i] == 0 ? "1" : "0"});
+                           (UnitGroupCode[i] & 1) != 0 ? "1" : "0"});
     }
 
     TTrace3DFileResult& r_;

@@ -155,7 +155,7 @@ void TMain_Window::EnterKickWindow(int table, int flag) {
     int ready = 2;
     CheckLatticeReady(ready);
     if (ready == 2) return;
-    TableId = -17;
+    TableId = flag == MisalignmentsSet ? -18 : -17;
     RefreshDisplay(false);
     StampRun();
     TableId = table;

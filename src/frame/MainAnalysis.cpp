@@ -469,7 +469,8 @@ bool TMain_Window::RingCoupledOptics() {
     }
     try {
         PeriodicSigma4(sigma);
-        if (sigma == 1) StatusFlags[SigmaValid] = true;
+        // A poor closure keeps complete results, as the recalculation driver does.
+        if (sigma == SigmaDone || sigma == SigmaPoorClosure) StatusFlags[SigmaValid] = true;
     } catch (const std::exception& e) {
         sigma = 2;
         ReportRefusal("Sigma matrices have failed.", e);
@@ -499,10 +500,14 @@ bool TMain_Window::RingCoupledOptics() {
     else if (sigma == 3)
         MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
                    "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == 4)
+    else if (sigma == SigmaPoorClosure)
         MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
                    "\r\nProgram will continue anyway.",
                    "WARNING", MB_OK | MB_ICONINFORMATION);
+    else if (sigma == SigmaSingularDispersion)
+        MessageBox("Unable to establish the periodic dispersion: a tune is on an integer.\r\nThe sigma matrices "
+                   "are not offered.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
     if (!StatusFlags[TengEdwardsValid] || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
         Screen->SetCursor(crDefault);
         const auto& info = AnalysisDialogs().CalcStatus;
@@ -674,11 +679,24 @@ void TMain_Window::MatrixCalc_Click(TObject*) {
 void TMain_Window::GeomCalc_Click(TObject*) {
     bool confirmedHere = false;
     if (!AnalysisPreamble(confirmedHere)) return;
+    int status = 1, count = 0;
+    SaveTempTables(status, 190, 190, UnitCount);
     const int result = RunLauncher("ExecGeomDlg", this);
     if (result == 2 || result < 0) {
+        LoadTempTables(status, 190, 190, count, 0);
         RefreshDisplay(false);
         return;
     }
+    if (result != 1) {
+        // A failed survey restores the lattice tables; the survey tables it overwrote are no longer valid.
+        MessageBox("Error in geometry calculation.", "GEOMETRY ABORTED", MB_OK | MB_ICONERROR);
+        LoadTempTables(status, 190, 190, count, -1);
+        StatusFlags[GeometryValid] = false;
+        UpdateMenus();
+        RefreshDisplay(false);
+        return;
+    }
+    LoadTempTables(status, 190, 190, count, 0);
     StatusFlags[GeometryValid] = true;
     StampRun();
     if (confirmedHere) InvalidateResults(4);

@@ -154,7 +154,13 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     Content->OnClick = [this](TObject* s) { Contents_Click(s); };
     Refs->OnClick = [this](TObject* s) { Refs_Click(s); };
     AboutQUARN->OnClick = [this](TObject* s) { AboutQUARN_Click(s); };
+    LattTable->OnClick = [this](TObject* s) { LattTable_Click(s); };
     MatrixTable->OnClick = [this](TObject* s) { MtrxTable_Click(s); };
+    DKckTable->OnClick = [this](TObject* s) { DKckTable_Click(s); };
+    QKckTable->OnClick = [this](TObject* s) { QuKckTable_Click(s); };
+    SkKckTable->OnClick = [this](TObject* s) { SkKckTable_Click(s); };
+    MomKckTable->OnClick = [this](TObject* s) { MomKckTable_Click(s); };
+    MisAlignTble->OnClick = [this](TObject* s) { MisAlignTble_Click(s); };
     GeomTable->OnClick = [this](TObject* s) { GeomTable_Click(s); };
     GoToLIne->OnClick = [this](TObject* s) { GoToLine_Click(s); };
     CopyClip->OnClick = [this](TObject* s) { CopyClip_Click(s); };
@@ -202,8 +208,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     for (TMenuItem* item :
          {ChromForm, FringeCorr, DipKick, QuadKick, SkewQuad, MomKick, MisAlign, OpenMADX, OpenTrace, RingCalc,
           LineCalc, MatrixCalc, GeomCalc, GeomFit1, GeomFit2, SynPhaseDefn, MagnetAid,
-          RelatData, LattTable, DKckTable, QKckTable, SkKckTable, MomKckTable, MisAlignTble,
-          Geom2D, Geom3D, TuneDiag, WriteFile})
+          RelatData, Geom2D, Geom3D, TuneDiag, WriteFile})
         PendingItems.insert(item);
     BeamLimitsCheck = [this](int& result) { CheckBeamLimits(result); };
     // The analysis commands are live when the analysis windows have installed their dialogs.
@@ -446,6 +451,19 @@ void TMain_Window::Contents_Click(TObject*) { ShowHelpContents(); }
 void TMain_Window::Refs_Click(TObject*) { ShowReferences(); }
 void TMain_Window::AboutQUARN_Click(TObject*) { ExecAboutQN(); }
 void TMain_Window::MtrxTable_Click(TObject*) { ShowMatrixTable(); }
+
+// A lattice table is shown only for a lattice that is checked and not compressed.
+void TMain_Window::ShowCheckedLatticeTable(void (TQuarn_Window::*show)()) {
+    int ready = 2;
+    CheckLatticeReady(ready);
+    if (ready == 1) (this->*show)();
+}
+void TMain_Window::LattTable_Click(TObject*) { ShowCheckedLatticeTable(&TQuarn_Window::ShowLatticeTable); }
+void TMain_Window::DKckTable_Click(TObject*) { ShowCheckedLatticeTable(&TQuarn_Window::ShowDipoleKickTable); }
+void TMain_Window::QuKckTable_Click(TObject*) { ShowCheckedLatticeTable(&TQuarn_Window::ShowQuadKickTable); }
+void TMain_Window::SkKckTable_Click(TObject*) { ShowCheckedLatticeTable(&TQuarn_Window::ShowSkewKickTable); }
+void TMain_Window::MomKckTable_Click(TObject*) { ShowCheckedLatticeTable(&TQuarn_Window::ShowMomentumKickTable); }
+void TMain_Window::MisAlignTble_Click(TObject*) { ShowCheckedLatticeTable(&TQuarn_Window::ShowMisalignmentTable); }
 void TMain_Window::GeomTable_Click(TObject*) { ShowGeometryTable(); }
 void TMain_Window::GoToLine_Click(TObject*) { ScrollToLine(0, 0); }
 void TMain_Window::CopyClip_Click(TObject*) { CopySelectionToClipboard(); }

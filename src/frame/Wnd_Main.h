@@ -75,7 +75,13 @@ public:
     void Contents_Click(TObject* Sender);
     void Refs_Click(TObject* Sender);
     void AboutQUARN_Click(TObject* Sender);
+    void LattTable_Click(TObject* Sender);
     void MtrxTable_Click(TObject* Sender);
+    void DKckTable_Click(TObject* Sender);
+    void QuKckTable_Click(TObject* Sender);
+    void SkKckTable_Click(TObject* Sender);
+    void MomKckTable_Click(TObject* Sender);
+    void MisAlignTble_Click(TObject* Sender);
     void GeomTable_Click(TObject* Sender);
     void GoToLine_Click(TObject* Sender);
     void CopyClip_Click(TObject* Sender);
@@ -113,6 +119,8 @@ private:
     // The import of a lattice through a reading dialog's launcher, after the save prompt and the information box.
     void ImportLattice(std::string_view information, const char* launcher);
     void OpenCommandLineFile();
+    // CheckLatticeReady, then the given table of the base class.
+    void ShowCheckedLatticeTable(void (TQuarn_Window::*show)());
     // Leaves for the kick window with table; a transverse kind clears KickMemory when its flag was not set and
     // becomes the one kind the memory holds. With MisalignmentsSet (table 16) it leaves for the misalignment
     // window instead.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "beam/Envelopes.h"
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -319,10 +320,7 @@ void TEnvelopeTranWnd::HandleTouch14L() {
               CrossSectionMode ? EllipticalBeam : ShowDispersion, HorzGridIntervals, VertGridIntervals);
     SetDisplayCode("GE");
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void TEnvelopeTranWnd::DrawBeamCrossSection(TCanvas& canvas, const TPenSpec& pen, double xMax, double zMax, int d,

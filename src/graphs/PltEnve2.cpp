@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -112,10 +113,7 @@ void TEnvelopeLongWnd::HandleTouch14L() {
               ShowUpper, false, ShowDispersion, HorzGridIntervals, VertGridIntervals);
     SetDisplayCode("EL");
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 bool TEnvelopeLongWnd::DrawPage(const TPage& p) {

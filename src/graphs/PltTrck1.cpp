@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -159,10 +160,7 @@ void TTrackTranWnd::HandleTouch14L() {
     StartAtTrajectory();
     const int result = WriteEps(ShowWall);
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 bool TTrackTranWnd::DrawPage(const TPage& p) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -68,10 +69,7 @@ void TTrackLongWnd::HandleTouch14L() {
     if (!OutputConfirmed || ImageOption == 2) return;
     const int result = WriteEps(false);
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 bool TTrackLongWnd::DrawPage(const TPage& p) {

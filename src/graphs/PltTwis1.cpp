@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "beam/Envelopes.h"
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -117,10 +118,7 @@ void TTwissTranWnd::HandleTouch14L() {
               AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, ShowWall, Settings.EpsPath, false,
               ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void TTwissTranWnd::DrawTwissCurve(TCanvas& canvas, const TPenSpec& pen, int first, int last, int clipFirst,

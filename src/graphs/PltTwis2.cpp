@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/LatticeHelpers.h"
@@ -196,10 +197,7 @@ void TTwissLongWnd::HandleTouch14L() {
               DEScaleDeg, AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, ShowWall, Settings.EpsPath,
               false, k1, k2, k3, HorzGridIntervals, VertGridIntervals);
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void TTwissLongWnd::DrawEllipse(TCanvas& c, int p, int xc, int yc, int half) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -174,10 +175,7 @@ void TDispWnd::HandleTouch14L() {
               AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, false, Settings.EpsPath,
               NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void TDispWnd::CDispGraph(TCanvas& canvas, const TPenSpec& pen, int first, int last, int clipFirst, int clipLast,

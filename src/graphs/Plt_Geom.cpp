@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/GraphStore.h"
@@ -679,9 +680,8 @@ void TGeomWnd::HandleTouch14L() {
               OffsetY, CentreZ, AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, TrackMode,
               Settings.EpsPath, WireMode, ShowGrid, ShowLower, ShowDispersion, HorzGridIntervals, HorzGridIntervals);
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Possible error. Reason not found.",
+    MessageBox(result >= EpsGraphUnreadable && result <= EpsGraphsLeftOut ? EpsResultText(result)
+                                                                           : "Possible error. Reason not found.",
                "ERROR", MB_OK);
 }
 

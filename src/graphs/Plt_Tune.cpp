@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -332,10 +333,7 @@ void TTuneWindow::HandleTouch14L() {
                   NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
     }
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 TPoint TTuneWindow::ChartPixel(double qx, double qz, int L, int y0, int x0) const {

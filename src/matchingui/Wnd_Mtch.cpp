@@ -89,11 +89,11 @@ TMtch_Window::TMtch_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(tables, "Gotoline", "Go to line...", guarded([this] { ScrollToLine(0, 0); }), ShortCut(VK_F3, {}));
     Add(tables, "FindCount", "Find and count...", guarded([this] { FindAndCount(); }));
     TMenuItem* graphs = WndMenu->AddMenu("Graphs");
-    AddGraph(graphs, "Geom2D", "2D Geometry (X,Y);(Z,X);(Y,Z)", "TGeometryWnd", &TQuarn_Window::ShowGeometry2DGraph,
+    AddGraph(graphs, "Geom2D", "2D Geometry (X,Y);(Z,X);(Y,Z)", "TGeomWnd", &TQuarn_Window::ShowGeometry2DGraph,
              CtrlKey('Y'));
-    AddGraph(graphs, "Geom3D", "3D Geometry", "TGeometryWnd", &TQuarn_Window::ShowGeometry3DGraph);
-    AddGraph(graphs, "TwissGrph", "Twiss parameters", "TTwissPlotWnd", &TQuarn_Window::ShowTwissGraph);
-    AddGraph(graphs, "TengGrph", "Teng-Edwards transverse parameters", "TTengPlotWnd",
+    AddGraph(graphs, "Geom3D", "3D Geometry", "TGeomWnd3D", &TQuarn_Window::ShowGeometry3DGraph);
+    AddGraph(graphs, "TwissGrph", "Twiss parameters", "TTwissTranWnd", &TQuarn_Window::ShowTwissGraph);
+    AddGraph(graphs, "TengGrph", "Teng-Edwards transverse parameters", "TTwissTranWnd",
              &TQuarn_Window::ShowTengEdwardsGraph);
     TMenuItem* output = WndMenu->AddMenu("Output");
     Add(output, "PrintDsply", "Print display...", guarded([this] { PrintDsply_Click(); }), CtrlKey('P'));

@@ -9,6 +9,7 @@
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/RfSlices.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "optics/KernelHelpers.h"
@@ -73,14 +74,14 @@ struct StepGains {
     double gx, gz, gl, w, gamma1;
 };
 
-// Integrates ns slices of perSlice steps of ds [m] from s0 on, gains(s0, s1) giving the kicks of the step from
+// Integrates the steps steps of ds [m] from s0 on in ns slices, gains(s0, s1) giving the kicks of the step from
 // s0 to s1, and stores the matrices of the slices at positions i, i + 1, ...
 template <class Gains>
-void IntegrateSlices(int i, int ns, int perSlice, double ds, double s0, StepState st, Gains gains) {
+void IntegrateSlices(int i, int ns, int steps, double ds, double s0, StepState st, Gains gains) {
     const double hs = ds / 2.0;
     for (int j = 1; j <= ns; ++j) {
         double mx[4] = {1, 0, 0, 1}, mz[4] = {1, 0, 0, 1}, ml[4] = {1, 0, 0, 1};
-        for (int n = 0; n < perSlice; ++n) {
+        for (int n = 0, count = RfSliceSteps(steps, ns, j); n < count; ++n) {
             const double s1 = s0 + ds;
             const StepGains g = gains(s0, s1);
             TransverseStep(mx[0], mx[1], mx[2], mx[3], hs, g.gx, g.w, st.bg0);
@@ -117,13 +118,12 @@ void CavityMatrices(int& i, double AoverM) {
     ns = SlicesWithin(i, ns);
     if (steps < 1) steps = 1;
     const double ds = Lc / steps;
-    const int perSlice = steps / ns;
     const double V = RFVoltage[i], f = RFFrequencyOf(i);
     double phi = SyncPhase[i];
     double p;
     const StepState st = EntryState(i, p);
     // The cavity focuses both transverse planes alike.
-    IntegrateSlices(i, ns, perSlice, ds, -Lc / 2.0, st, [&](double from, double to) {
+    IntegrateSlices(i, ns, steps, ds, -Lc / 2.0, st, [&](double from, double to) {
         double gt, gl, beta1, gamma1, gain;
         CavityGainRoutine(set, p, phi, from, to, V, f, Lc, gt, gl, beta1, gamma1, gain);
         return StepGains{gt, gt, gl, beta1 * gamma1, gamma1};
@@ -149,7 +149,6 @@ void RfqCellMatrices(int& i, double AoverM) {
     const int ns = SlicesWithin(i, AuxRFQData.Slices);
     const double Lcell = ns * UnitLength[i];
     const double ds = Lcell / steps;
-    const int perSlice = steps / ns;
     const double Lp = last >= '5' ? 4.0 * Lcell : 2.0 * Lcell;
     double s0 = 0.0;
     switch (last) {
@@ -168,7 +167,7 @@ void RfqCellMatrices(int& i, double AoverM) {
     const double D = m * m * i0a + i0ma;
     const double Aeff = (m * m - 1.0) / D;
     const double X = (i0a + i0ma) / (a * a * D);
-    IntegrateSlices(i, ns, perSlice, ds, s0, st, [&](double from, double to) {
+    IntegrateSlices(i, ns, steps, ds, s0, st, [&](double from, double to) {
         double gx, gz, gl, beta1, gamma1, gain;
         RfqCellGainRoutine(p, phi, gx, from, to, V, f, Lp, Aeff, X, gz, gl, beta1, gamma1, gain);
         return StepGains{gx, gz, gl, beta1 * gamma1, gamma1};

@@ -1,6 +1,7 @@
 // The test API: scripted dialogs and user input delivered as Qt events to the controls' widgets, so that they run
 // through the same routing and handlers as a user's input.
 #include "platform/Testing.h"
+#include "platform/TestingForms.h"
 
 #include <QAbstractScrollArea>
 #include <QCloseEvent>
@@ -479,6 +480,13 @@ void SaveFileDialogPng(const TFileDialog& d, TForm& over, const std::string& fil
     p.end();
     dialog.hide();
     if (!page.save(QString::fromStdString(fileName), "PNG")) throw std::runtime_error("Cannot write \"" + fileName + "\".");
+}
+
+std::vector<TForm*> VisibleForms() {
+    std::vector<TForm*> forms;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (TForm* f = dynamic_cast<TForm*>(Access::ControlOf(w)); f && w->isVisible()) forms.push_back(f);
+    return forms;
 }
 
 }  // namespace latticor::testing

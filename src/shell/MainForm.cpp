@@ -126,9 +126,11 @@ void TMain_Form::WMSwitchWindow(TMessage&) {
 
 void TMain_Form::CreateWorkingWindow(const std::string& wanted) {
     std::string name = wanted;
-    // A window whose library is not part of this build falls back to the main window, so that the user is never
-    // left without a working window.
+    // A window whose library is not part of this build falls back to the main window, after a word to the user,
+    // so that the user is never left without a working window.
     if (!WorkingWindowRegistered(name)) {
+        MessageBox("The \"" + name + "\" working window is not available in this build.\r\nReturning to the main "
+                   "window.", "FAULT", MB_OK | MB_ICONWARNING);
         SetWorkingWindow("main");
         name = "main";
     }

@@ -8,6 +8,7 @@
 
 #include "beam/OffMomentum.h"
 #include "beam/OrbitBumps.h"
+#include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
@@ -931,7 +932,13 @@ void TDistribTranWnd::HandleTouch2L() {
 }
 
 void TDistribTranWnd::HandleTouch3L() {
-    if (Busy || LossesView) return;
+    if (Busy) return;
+    // In the losses view the touch is "Show": the base's dialog of the lattice bars.
+    if (LossesView) {
+        TGraphWindow::HandleTouch3L();
+        RepaintPlot();
+        return;
+    }
     if (NoBeam()) return;
     SaveFile->FileName = Settings.ParticlePath;
     SaveFile->Title = "WRITE PARTICLE COORDINATES (PNT  FILE)";
@@ -1169,7 +1176,7 @@ void TDistribTranWnd::HandleTouch11L() {
 }
 
 void TDistribTranWnd::HandleTouch12U() {
-    if (Busy && !Tracker.SeparatrixBeamLoaded) return;
+    if ((Busy && !Tracker.SeparatrixBeamLoaded) || LossesView) return;
     TGraphWindow::HandleTouch12U();
     RepaintPlot();
 }
@@ -1375,19 +1382,23 @@ void TDistribTranWnd::PrintParticleView(TCanvas& c) {
 }
 
 void TDistribTranWnd::HandleTouch14L() {
-    if (Busy || LossesView) return;
+    if (Busy) return;
     TGraphWindow::HandleTouch14L();
     if (!OutputConfirmed || ImageOption == 2) return;
+    if (!LossesView && LiveParticles <= 0) {
+        NoBeamMessage();
+        return;
+    }
+    // The loss histogram ("L1") spans the lattice length with the losses' full scale.
+    const double vMax = LossesView ? LossesScale : UpperVMax;
+    const double hMax = LossesView ? UnitLength[UnitCount + 1] : UpperHMax;
     int result = 3;
     if (const TGraphEpsWriter& write = GraphEpsWriter())
-        write(result, 1, ElementsTracked, UpperVMax, LowerVMax, -UpperVMax, -LowerVMax, UpperHMax, LowerHMax,
-              -UpperHMax, -LowerHMax, CurrentElement, StoredParticles, false, ShowWall, Settings.EpsPath,
-              NormalisedView, ShowUpper, ShowLower, false, HorzGridIntervals, VertGridIntervals);
+        write(result, 1, ElementsTracked, vMax, LowerVMax, -vMax, -LowerVMax, hMax, LowerHMax, -hMax, -LowerHMax,
+              CurrentElement, StoredParticles, false, ShowWall, Settings.EpsPath, NormalisedView, ShowUpper,
+              ShowLower, false, HorzGridIntervals, VertGridIntervals);
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 }  // namespace latticor

@@ -1,6 +1,8 @@
 // The recalculation driver on its own: the stages it is asked for and no others, the status and message of the
 // first stage that fails with the flags of every stage as the driver leaves them, rings against lines.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "AnalysisFixture.h"
 #include "analysis/CalcDriver.h"
@@ -164,6 +166,26 @@ TEST_F(CalcDriverTest, IncoherentSpaceChargeConvergesOrStopsTheSequence) {
     EXPECT_EQ(session_->MessageTexts()[1], "SPACE CHARGE. Horizontally and/or vertically unstable.");
     EXPECT_FALSE(StatusFlags[MatricesValid]);
     EXPECT_TRUE(StatusFlags[TwissValid]) << "a later stage keeps its flag as it was";
+}
+
+// The convergence step that gives up on bends without a gap has shown its own warning: the sequence goes on
+// and ends with that result, not with success.
+TEST_F(CalcDriverTest, SpaceChargeImagesWithoutMagnetGapsEndTheSequenceWithResult3) {
+    int status = 0;
+    CalcOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1) << "the start values without space charge";
+    IncoherentSpaceChargeOn = true;
+    SpaceChargeImages = SpaceChargeRFCage = true;
+    SpChFormFactor = 1.0;
+    BeamCurrent = 1e-4;
+    for (int i = 1; i <= UnitCount; ++i) HalfGap[i] = 0;
+    session_->AnswerMessageBox(IDOK);
+    CalcOptics(status, nullptr, true, false, true, false);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Dipole magnet gap(s) is/are zero. Resetting!"})
+        << "no second box from the driver";
+    EXPECT_FALSE(StatusFlags[MatricesValid]);
+    EXPECT_TRUE(StatusFlags[TwissValid]) << "the later stages ran";
 }
 
 }  // namespace

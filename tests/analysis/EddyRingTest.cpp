@@ -210,6 +210,30 @@ TEST_F(EddyRingTest, LatticeCopyKeptWhileEddyCurrentsAreOnIsTheOneWithoutUnits) 
     EXPECT_FALSE(IncoherentSpaceChargeOn);
 }
 
+// Back to the main window with space charge switched on over the eddy-current lattice: space charge goes off
+// first, on the lattice it was switched on for, so no subdivision is offered back; then the units go.
+TEST_F(EddyRingTest, BackToMainSwitchesSpaceChargeOffBeforeTheEddyCurrents) {
+    AddSet("QF", "QUADR");
+    OpenRing();
+    const std::vector<std::string> names0 = Names();
+    On("0.1", "0.5");
+    ASSERT_TRUE(EddyCurrentsActive);
+    IncoherentSpaceChargeOn = true;
+    Ring_Window->SpaceChargeUnitCount = UnitCount;
+    int offers = 0;
+    RegisterCaptionLauncher("ExecRevSubDiv_Dlg", [&offers](TComponent*, std::string_view, int) {
+        ++offers;
+        return 2;
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    EXPECT_EQ(offers, 0) << "no subdivision to undo";
+    EXPECT_FALSE(EddyCurrentsActive);
+    EXPECT_FALSE(IncoherentSpaceChargeOn);
+    EXPECT_EQ(Names(), names0);
+    EXPECT_EQ(WorkingWindow.view(), "main");
+}
+
 TEST_F(EddyRingTest, SetFollowsItsMagnetByNameAndOrphanSetsAreDropped) {
     AddSet("QF", "QUADR");
     AddSet("NOSUCH", "QUADR");

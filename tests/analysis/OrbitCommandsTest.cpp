@@ -5,15 +5,18 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <vector>
 
 #include "AnalysisFixture.h"
 #include "OrbitFixture.h"
 #include "analysis/Dlg_Geom.h"
+#include "analysis/DlgTrMat.h"
 #include "analysis/Inpt_Bmp.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
+#include "analysis/MatchEntry.h"
 #include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
 #include "beamui/ConfirmI.h"
@@ -339,6 +342,74 @@ TEST_F(OrbitCommandsTest, RecoveryCopyStaysApartWhileAnOrbitIsSet) {
     OffAxisOrbitOn = false;
     KeepRecoveryLattice(status);
     EXPECT_EQ(status, StatusStoreOk);
+}
+
+// The coupling fit, both decouplings and the matching entry would make a new central lattice: while an orbit is
+// set they are refused, and while eddy currents are on the lattice they change goes beside store 191, which
+// keeps the lattice that switching the orbit or the eddy currents off returns to.
+TEST_F(OrbitCommandsTest, LatticeChangingCommandsLeaveStore191WhileAnOrbitOrEddyCurrentsAreInForce) {
+    OpenRing();
+    const double k1 = QuadK[1];
+    int launched = 0;
+    for (const char* name : {"ExecDecoupMatrixDlg", "ExecDecoupMatrixQDlg", "ExecFitCoupQxzDlg"})
+        RegisterLauncher(name, [&launched](TComponent*) {
+            ++launched;
+            QuadK[1] *= 1.1;  // a decoupled lattice (the coupling question is answered with Cancel below)
+            SetLauncherSecondResult(1);
+            return std::string_view(WorkingWindow.view()) == "ring" ? 1 : 2;
+        });
+    auto store191Quad = [] {
+        const double now = QuadK[1];
+        int status = 0, count = 0;
+        SaveTempTables(status, 190, 799, UnitCount);
+        LoadTempTables(status, 190, RecoveryLatticeFile, count, 1);
+        const double stored = QuadK[1];
+        LoadTempTables(status, 190, 799, count, 2);
+        EXPECT_NEAR(QuadK[1], now, 1e-9 * std::fabs(now));
+        return stored;
+    };
+    struct Command {
+        const char* Name;
+        std::function<void()> Run;
+    };
+    const std::vector<Command> commands = {
+        {"coupling fit", [] { Ring_Window->FitCoupling_Click(nullptr); }},
+        {"decoupling", [] { Ring_Window->DecoupMat_Click(nullptr); }},
+        {"decoupling with tunes", [] { Ring_Window->DecoupMatTune_Click(nullptr); }}};
+    for (const Command& c : commands) {
+        session_->ClearMessages();
+        OffAxisOrbitOn = true;
+        session_->AnswerMessageBox(IDOK);
+        c.Run();
+        OffAxisOrbitOn = false;
+        ASSERT_EQ(session_->Messages().size(), 1u) << c.Name;
+        EXPECT_EQ(session_->Messages()[0].Caption, "NO ACTION") << c.Name;
+        EXPECT_EQ(launched, 0) << c.Name;
+    }
+    for (const Command& c : commands) {
+        // A decoupling ends with the one-turn matrix.
+        if (std::string_view(c.Name) != "coupling fit")
+            session_->AnswerModal<TTrMat>([](TTrMat& d) { Click(*d.OKBtn); });
+        else  // a ring without skew kicks asks for them first
+            session_->AnswerModal([](TForm& f) { f.SetModalResult(mrCancel); });
+        EddyCurrentsActive = true;
+        c.Run();
+        EddyCurrentsActive = false;
+        EXPECT_EQ(store191Quad(), k1) << c.Name << ": store 191 still holds the lattice without eddy currents";
+    }
+    EXPECT_EQ(launched, 2);
+    EXPECT_NE(QuadK[1], k1);
+}
+
+TEST_F(OrbitCommandsTest, MatchingIsRefusedWhileAnOrbitIsSet) {
+    OpenLine();
+    DistortedOrbitOn = true;
+    session_->AnswerMessageBox(IDOK);
+    NMatch_Click(*Line_Window);
+    DistortedOrbitOn = false;
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "NO ACTION");
+    EXPECT_EQ(WorkingWindow.view(), "line");
 }
 
 TEST_F(OrbitCommandsTest, DirectEditingStaysOffWhileAnOrbitIsSet) {

@@ -1,6 +1,7 @@
 // The orbit states of the ring and line windows as a user meets them: off-axis orbits made, stored, set again
 // and reset, distorted orbits of a ring and of a line cut at its start element, their dialogs' bad entries, and
 // the main window's synchronous-phase optimisation of an RF cavity.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -205,6 +206,33 @@ TEST_F(OrbitStatesTest, RingOffAxisOrbitsFollowTheDispersionAndTheResetRestoresT
     EXPECT_EQ(TableId, 3);
     EXPECT_EQ(OffAxisCurrent, 1);
     TLatticeSnapshot::Take().ExpectEqual(central);
+}
+
+// On an off-axis orbit the chromatic variables are formed from the central orbit's Twiss functions kept in the
+// graph store: the table shows them as table 18, and formed once they are kept until a change clears them.
+TEST_F(OrbitStatesTest, ChromaticVariablesOfAnOffAxisOrbitAreFormedForTheirTable) {
+    OpenRing();
+    EXPECT_FALSE(Ring_Window->Item("ChromVarTable")->Enabled()) << "no off-axis orbit yet";
+    const double dp = 1e-3;
+    MakeOffAxis(*Ring_Window, dp);
+    ASSERT_TRUE(Ring_Window->Item("ChromVarTable")->Enabled());
+    StatusFlags[ChromaticVarsValid] = false;
+    ResultPairsX.Fill(0);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ChromVarTable")));
+    EXPECT_EQ(TableId, 18);
+    EXPECT_TRUE(StatusFlags[ChromaticVarsValid]);
+    double largest = 0;
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        ASSERT_TRUE(std::isfinite(ResultPairsX[2 * i - 1]) && std::isfinite(ResultPairsX[2 * i])) << i;
+        largest = std::max(largest, std::fabs(ResultPairsX[2 * i - 1]));
+    }
+    // The beta beat of a FODO ring per unit dp/p is of the order of its natural chromaticity.
+    EXPECT_GT(largest, 0.01);
+    EXPECT_LT(largest, 100.0);
+    // Valid results are not formed again.
+    ResultPairsX[1] = 12345;
+    Ring_Window->ChromVarTable_Click(nullptr);
+    EXPECT_EQ(ResultPairsX[1], 12345);
 }
 
 TEST_F(OrbitStatesTest, NineOrbitsAreStoredTheLastIsOverwrittenAndStoredOrbitsAreSetAgain) {

@@ -2,6 +2,8 @@
 // Twiss stage (a beta that becomes zero partway) that leaves its tables unoffered, bad entries in the input
 // dialogs, a cancelled input that restores the lattice; and the options that recalculate only what they touch.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "AnalysisFixture.h"
 #include "analysis/CalcOptionDlgs.h"
@@ -14,6 +16,7 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
 #include "platform/MessageBox.h"
 #include "datasheet/CellTexts.h"
 #include "frame/Wnd_Main.h"
@@ -124,6 +127,25 @@ TEST_F(RingFailureTest, RefusedTwissStageIsReportedAndItsTablesAreNotOffered) {
     EXPECT_TRUE(StatusFlags[GeometryValid]);
     EXPECT_EQ(TableId, 1);
     EXPECT_FALSE(Ring_Window->CurrentGraph->Enabled());
+}
+
+// A survey that fails is reported, the lattice tables go back to what they were, and no geometry is offered.
+TEST_F(RingFailureTest, FailedGeometryCalculationIsReportedAndRestoresTheTables) {
+    BeamIonConfirmed = true;
+    const double k1 = QuadK[1];
+    RegisterLauncher("ExecGeomDlg", [](TComponent*) {
+        QuadK[1] *= 2;  // what a survey run may have touched before it failed
+        return 3;
+    });
+    StatusFlags[GeometryValid] = true;
+    Main_Window->ShowLatticeTable();
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Main_Window->GeomCalc));
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Error in geometry calculation."});
+    EXPECT_FALSE(StatusFlags[GeometryValid]);
+    EXPECT_FALSE(Main_Window->GeomTable->Enabled());
+    EXPECT_EQ(TableId, 1) << "the geometry table is not shown";
+    EXPECT_EQ(QuadK[1], k1);
 }
 
 TEST_F(RingFailureTest, BadEntriesInTheRingDialogAreRefusedAndNothingIsStored) {

@@ -13,6 +13,7 @@
 #include "beam/PhysicalTables.h"
 #include "beam/Tracker.h"
 #include "core/AuxSets.h"
+#include "core/Reset.h"
 #include "optics/ElementMatrices.h"
 #include "support/TestSupport.h"
 
@@ -182,6 +183,77 @@ TEST_F(TrackerExactTest, CavityTransverseMotionFollowsTheSliceMatrices) {
                            (BetaOf(Momentum[cav + 3]) * GammaOf(Momentum[cav + 3]));
     ExpectClose(det, damping, 1e-9, 0, "each step matrix has determinant bg0/bg1 exactly");
     EXPECT_LT(damping, 0.99);
+}
+
+// A cavity of 0.6 m cut into `slices` units and integrated in `steps` steps: every step is integrated whatever
+// the slicing, so the matrices, the energy profile and the tracker give the cavity of one slice.
+struct SlicedCavityResult {
+    double ExitMomentum = 0;
+    Vec Linear, Tracked;
+};
+
+SlicedCavityResult ThroughSlicedCavity(int slices, int steps) {
+    ResetLatticeData(0, true);
+    SetNamedBeam(1, 0.05);
+    AddUnit("D", "DRIFT", 1.0);
+    int first = 0;
+    for (int j = 0; j < slices; ++j) {
+        const int i = AddUnit("CAV", "RFCAV", 0.6 / slices);
+        if (j == 0) first = i;
+        RFVoltage[i] = 4000.0;
+        RFFrequency[i] = 100.0;
+        NormalisedDef[i] = false;
+        UnitGroupCode[i] = 1;
+    }
+    SyncPhase[first] = -0.86;
+    AddUnit("D2", "DRIFT", 0.5);
+    TCavitySet& set = AuxCavitySets[1];
+    set.Name = "CAV";
+    set.Steps = steps;
+    set.Slices = slices;
+    set.TotalLength = 0.6;
+    for (int k = 1; k <= 12; ++k) set.Harmonics[k] = 0;
+    set.Harmonics[1] = 1.0;
+    ScaleCavityHarmonics(set);
+    RFOn = true;
+    ExactLongTracking = true;
+    int status = 0;
+    EnergyProfile(status, true);
+    EXPECT_EQ(status, ProfileDone);
+    ElemMatrices(false);
+    const Vec v0 = {0.002, -0.0005, -0.001, 0.0008, 0.0, 0.0};
+    OrbitX[1] = v0[0]; OrbitX[2] = v0[1]; OrbitZ[1] = v0[2]; OrbitZ[2] = v0[3]; OrbitLong[1] = 0; OrbitLong[2] = 0;
+    const int n = UnitCount;
+    TrackElements(1, n + 1, false, false, true, true, false, false, false);
+    SlicedCavityResult r;
+    r.ExitMomentum = Momentum[n + 1];
+    r.Tracked = {OrbitX[2 * n + 1], OrbitX[2 * n + 2], OrbitZ[2 * n + 1], OrbitZ[2 * n + 2], OrbitLong[2 * n + 1],
+                 OrbitLong[2 * n + 2]};
+    r.Linear = v0;
+    for (int p = 1; p <= n; ++p) {
+        Vec o(6, 0.0);
+        for (int row = 1; row <= 6; ++row)
+            for (int col = 1; col <= 6; ++col) o[row - 1] += RTable(row, col)[p] * r.Linear[col - 1];
+        r.Linear = o;
+    }
+    return r;
+}
+
+TEST_F(TrackerExactTest, SlicedCavityIntegratesEveryStepInMatricesProfileAndTracking) {
+    for (const int steps : {10, 2, 12}) {
+        const SlicedCavityResult whole = ThroughSlicedCavity(1, steps);
+        const SlicedCavityResult sliced = ThroughSlicedCavity(3, steps);
+        const std::string what = std::to_string(steps) + " steps in 3 slices";
+        EXPECT_GT(whole.ExitMomentum, Momentum[1] * 1.001) << "the cavity accelerates";
+        // The same steps in the same order: equal to rounding.
+        ExpectClose(sliced.ExitMomentum, whole.ExitMomentum, 1e-13, 0, what + ": energy profile");
+        for (int r = 0; r < 4; ++r) {
+            ExpectClose(sliced.Linear[r], whole.Linear[r], 1e-11, 1e-16, what + ": matrices");
+            ExpectClose(sliced.Tracked[r], whole.Tracked[r], 1e-11, 1e-16, what + ": tracking");
+            ExpectClose(sliced.Tracked[r], sliced.Linear[r], 1e-9, 1e-15, what + ": tracking against matrices");
+        }
+        EXPECT_NEAR(sliced.Tracked[5], 0.0, 1e-12) << what << ": the tracked reference keeps the profile's momentum";
+    }
 }
 
 // The cavity against the paraxial equations of motion in its field: momentum gain of the reference, focusing,

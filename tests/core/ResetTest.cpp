@@ -32,6 +32,8 @@ TEST_F(ResetTest, WholeResetGivesTheEmptyLatticeAndTheDefaultBeam) {
     ShowNormalised = false;
     MatchVarCount = 3;
     StepLength = 99;
+    MatchConditions[2][5] = 7.0;
+    MatchLimitsAt[3][4] = 2.5;
     Settings.DefKinEnergy = 1.0;
     Settings.LatticePath = "/data/lattices/fodo.lat";
     ResetLatticeData(0, true);
@@ -50,6 +52,8 @@ TEST_F(ResetTest, WholeResetGivesTheEmptyLatticeAndTheDefaultBeam) {
     EXPECT_TRUE(ShowNormalised);
     EXPECT_EQ(MatchVarCount, 0);
     EXPECT_EQ(StepLength, Settings.DefStepLength);
+    EXPECT_EQ(MatchConditions[2][5], 7.0) << "the variable-choice marks outlive a reset";
+    EXPECT_EQ(MatchLimitsAt[3][4], 2.5);
     EXPECT_EQ(CellTextBuffer, std::string(17, ' '));
     EXPECT_EQ(Settings.CurrentDir, "/data/lattices");
     EXPECT_EQ(Settings.LatticePath, "/data/lattices/*.lat");

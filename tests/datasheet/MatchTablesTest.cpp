@@ -145,6 +145,17 @@ TEST_F(MatchTablesTest, DoubleClickChoosesReleasesAndRefusesTheTwentyFifth) {
     EXPECT_EQ(boxes.Messages()[0].Caption, "STOP");
     EXPECT_EQ(Mark(3, 1), "  Free  ");
     EXPECT_EQ(MatchVarCount, 24);
+
+    // At the limit a release still goes through, and a limit cell still takes its input.
+    MatchVarCount = 0;
+    ASSERT_EQ(MatchParamDoubleClick(2, 9), TMatchClick::Refresh);
+    ASSERT_EQ(Mark(2, 6), " VAR. 1 ");
+    MatchVarCount = 24;
+    EXPECT_EQ(MatchParamDoubleClick(2, 14), TMatchClick::CellInput);
+    EXPECT_EQ(MatchParamDoubleClick(2, 9), TMatchClick::Refresh);
+    EXPECT_EQ(Mark(2, 6), "  Free  ");
+    EXPECT_EQ(MatchVarCount, 23);
+    EXPECT_EQ(boxes.Messages().size(), 1u) << "no second refusal";
 }
 
 }  // namespace

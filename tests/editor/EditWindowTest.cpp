@@ -1,6 +1,7 @@
 // The edit window driven as a user drives it, offscreen: a FODO cell typed into an empty lattice through the
 // cell input, repeated with a bracket, checked and expanded, and taken back to the main window; the line
 // commands with their memories; the element data editor and its summary; screenshots for a person to look at.
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -213,12 +214,19 @@ TEST_F(EditWindowTest, EntriesSpreadToTheSeriesAsTheirColumnSays) {
 TEST_F(EditWindowTest, EveryMenuItemIsEnabled) {
     OpenEditWindow();
     TEdit_Window& w = *window_;
-    for (TMenuItem* item : {w.Prior, w.QuitQN, w.Inslines, w.DelLines, w.Copylines, w.Pastelines, w.Invert, w.Reflect,
-                            w.CheckDecom, w.CheckNodecom, w.Gotoline, w.Content, w.CustomCham, w.CustomGap,
-                            w.Globalrename, w.Repntimes, w.SubdivUnit, w.SubdivAll, w.Combine, w.ImportQN,
-                            w.Absorbers, w.Matrices, w.RFCavity, w.RFQCell, w.HelicalDip, w.ElecBend, w.Helical,
-                            w.Wiggler})
-        EXPECT_TRUE(item->Enabled()) << item->Caption();
+    int items = 0;
+    std::function<void(TMenuItem&)> walk = [&](TMenuItem& menu) {
+        for (int k = 0; k < menu.Count(); ++k) {
+            TMenuItem& item = *menu.Items(k);
+            if (item.IsLine()) continue;
+            ++items;
+            EXPECT_TRUE(item.Enabled()) << item.Caption();
+            if (item.Count() == 0) EXPECT_TRUE(bool(item.OnClick)) << item.Caption() << " has no command";
+            walk(item);
+        }
+    };
+    walk(w.EditWndMenu->Items());
+    EXPECT_EQ(items, 39) << "7 menus and their 32 items";
 }
 
 // ---- Element data editor and summary ------------------------------------------------------------------------

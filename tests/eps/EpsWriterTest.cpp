@@ -184,6 +184,43 @@ TEST_F(EpsWriterTest, ResultsAreReportedUnderError) {
     }
 }
 
+// A graph to be drawn with a full scale of zero would divide by it: the plot is refused and says why, a graph
+// that is not shown may have any scale.
+TEST_F(EpsWriterTest, ZeroFullScaleOfADrawnGraphIsRefusedWithItsReason) {
+    SmallLatticeWithGraphs(1);
+    const std::string eps = Path("old.eps");
+    WriteAll(eps, "old picture");
+    const struct {
+        const char* code;
+        double upper, lower;
+        bool showUpper, showLower, showDispersion;
+        int result;
+    } cases[] = {
+        {"GT", 0, 1, true, true, true, EpsZeroFullScale},
+        {"GT", 10, 0, true, true, true, EpsZeroFullScale},
+        {"GT", 10, 0, true, true, false, EpsWritten},
+        {"DC", 10, 0, true, true, false, EpsZeroFullScale},
+        {"DC", 10, 0, true, false, false, EpsWritten},
+        {"GH", 0, 1, true, true, false, EpsZeroFullScale},
+        {"L1", 0, 0, true, true, false, EpsZeroFullScale},
+        {"L1", 10, 0, true, true, false, EpsWritten},
+    };
+    for (const auto& c : cases) {
+        SetDisplayCode(c.code);
+        const std::string what = std::string(c.code) + " " + std::to_string(c.upper) + " " + std::to_string(c.lower);
+        WriteAll(eps, "old picture");
+        EXPECT_EQ(WriteWindowEps(eps, c.upper, c.lower, 1, false, c.showUpper, c.showLower, c.showDispersion),
+                  c.result)
+            << what;
+        if (c.result != EpsWritten) EXPECT_EQ(ReadAll(eps), "old picture") << what;
+    }
+    boxes_.clear();
+    AnswerBoxes(IDOK);
+    ReportEpsResult(EpsZeroFullScale);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "A graph of this plot has a full scale of zero. Please rescale it first.");
+}
+
 TEST_F(EpsWriterTest, StoredGraphLoopReadsEachGraphWithItsHeader) {
     UnitCount = 2;
     const double quadHalfWidths[] = {0.1, 0.2, 0.3};

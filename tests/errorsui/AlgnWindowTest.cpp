@@ -138,6 +138,32 @@ protected:
     std::optional<ScopedConfigHome> config_;
 };
 
+// The change-over title the main window shows on its way out, for each of its kick and misalignment commands.
+TEST_F(AlgnWindowTest, LeavingTheMainWindowShowsTheTitleOfTheWindowToCome) {
+    struct Case {
+        TMenuItem* TMain_Window::*Item;
+        const char* Title;
+    };
+    for (const Case c : {Case{&TMain_Window::MisAlign, "CHANGING TO MISALIGMENT WINDOW"},
+                         Case{&TMain_Window::DipKick, "CHANGING TO KICK WINDOW"}}) {
+        SetWorkingWindow("main");
+        SendMessage(Main_Form, WM_SWITCHWINDOW, 0, 0);
+        ProcessEvents();
+        TMain_Window& m = *Main_Window;
+        m.UpdateMenus();
+        for (TPaintBox* p : {m.PaintHeader2, m.PaintTitle1, m.PaintTitle2}) p->Canvas().ClearTextLog();
+        ASSERT_TRUE((m.*c.Item)->Enabled());
+        ASSERT_TRUE(ClickMenu(*(m.*c.Item)));
+        std::vector<std::string> titles;
+        for (TPaintBox* p : {m.PaintHeader2, m.PaintTitle1, m.PaintTitle2})
+            for (const TTextLogEntry& e : p->Canvas().TextLog())
+                if (e.Text.find("CHANGING TO") != std::string::npos) titles.push_back(e.Text);
+        ASSERT_FALSE(titles.empty()) << c.Title;
+        for (const std::string& t : titles) EXPECT_NE(t.find(c.Title), std::string::npos) << t;
+        ProcessEvents();
+    }
+}
+
 TEST_F(AlgnWindowTest, MisalignmentsGoToAllUnitsOrASeriesAndAnUnknownNameWarns) {
     TAlgn_Window& w = Open();
     EXPECT_EQ(WorkingWindow, "algn");

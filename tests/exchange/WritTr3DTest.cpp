@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "exchange/ExchangeFiles.h"
+#include "exchange/LoadTr3D.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -250,7 +252,7 @@ TEST_F(WritTr3DTest, RfqPairIsOneElement) {
     const double q = 2 * std::numbers::pi * 0.005 / 0.1;  // 2 pi a / Lp with Lp = 2 x 1 slice x L
     const double acc = 3 / (4 * SeriesI0(q) + SeriesI0(2 * q));
     const std::string head = "CMT(   1)=' RQ ' NT(   1)=11 A(1,   1)=" + StrFixed(100 / (r0 * r0), 12, 6) + " A(2,   1)=";
-    const std::string tail = " A(3,   1)=     50.0000 A(4,   1)=    -90.0000 A(5,   1)=1";
+    const std::string tail = " A(3,   1)=     50.0000 A(4,   1)=    -90.0000 A(5,   1)=0";
     ASSERT_EQ(lines[0].size(), head.size() + 12 + tail.size()) << lines[0];
     EXPECT_EQ(lines[0].substr(0, head.size()), head);
     EXPECT_EQ(lines[0].substr(head.size() + 12), tail);
@@ -258,6 +260,80 @@ TEST_F(WritTr3DTest, RfqPairIsOneElement) {
     EXPECT_NEAR(std::stod(lines[0].substr(head.size(), 12)), 100 * acc, 2e-5);
     EXPECT_EQ(lines[1], "CMT(   3)=' D ' NT(   3)=1 A(1,   3)=    100.0000");
     EXPECT_EQ(r.Elements, 3) << "the number of the RFQC2 stays unused";
+}
+
+// Written and read back, every unit kind that both sides carry gives its unit again, in its place and with its
+// values to the written digits; names holding the namelist marks "&" and "$" do not hide their lines, and an
+// RFQ cell keeps its ramp bit either way.
+TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
+    for (const int ramp : {0, 1}) {
+        int n = 0;
+        auto unit = [&n](const char* name, const char* type, double length) {
+            Unit(++n, name, type, length);
+            return n;
+        };
+        unit("D&1", "DRIFT", 1.25);
+        ThinQuadKL[unit("TQ$", "THINQ", 0)] = 0.8;
+        QuadK[unit("Q&F", "QUADR", 0.3)] = -1.7;
+        SolenoidK[unit("S", "SOLEN", 0.6)] = 0.45;
+        const int cav = unit("C$V", "RFCAV", 0.2);
+        RFVoltage[cav] = 150;
+        SyncPhase[cav] = -30 * Deg;
+        UnitGroupCode[cav] = 1;
+        RollAngle[unit("R", "ROTPL", 0)] = 12 * Deg;
+        const int rfq = unit("RQ", "RFQC1", 0.05);
+        unit("RQ", "RFQC2", 0.05);
+        for (int i : {rfq, rfq + 1}) {
+            HalfGap[i] = 0.005;
+            VaneModulation[i] = 1.5;
+            RFVoltage[i] = 100;
+            SyncPhase[i] = -60 * Deg;
+            UnitGroupCode[i] = ramp;
+        }
+        const int bend = unit("B", "SBEND", 1.5);
+        BendAngleX[bend] = 0.2;
+        UnitCount = n;
+        struct Kept {
+            std::string Type;
+            double Length, Thin, Gradient, Field, Voltage, Phase, Roll, Angle;
+            int Group;
+        };
+        std::vector<Kept> before;
+        for (int i = 1; i <= n; ++i)
+            before.push_back({Trim(UnitType[i].view()), UnitLength[i], ThinQuadKLOf(i), QuadGradientOf(i),
+                              SolenoidFieldOf(i), RFVoltage[i], SyncPhase[i], RollAngle[i], BendAngleXOf(i),
+                              UnitGroupCode[i] & 1});
+        TTrace3DFileResult w;
+        Trace3DFile("00:00:00", w);
+        std::string text;
+        for (const std::string& l : w.FileLines) text += l + "\r\n";
+
+        TTrace3DDecodeResult r;
+        DecodeTrace3DFile(text, r);
+        // The bend comes back between two placeholders for its edges.
+        ASSERT_EQ(UnitCount, n + 2) << text;
+        for (int i = 1; i <= n; ++i) {
+            const int k = i < bend ? i : i + 1;
+            const Kept& b = before[std::size_t(i - 1)];
+            const std::string what = b.Type + " of ramp " + std::to_string(ramp);
+            EXPECT_EQ(Trim(UnitType[k].view()), b.Type) << what;
+            // The file holds lengths in mm and angles in degrees to 4 decimals, strengths to 4 to 6; the bend's
+            // length comes back as its angle times its radius.
+            EXPECT_NEAR(UnitLength[k], b.Length, 1e-5) << what;
+            EXPECT_NEAR(ThinQuadKLOf(k), b.Thin, 1e-6) << what;
+            EXPECT_NEAR(QuadGradientOf(k), b.Gradient, 1e-6) << what;
+            EXPECT_NEAR(SolenoidFieldOf(k), b.Field, 1e-5) << what;
+            EXPECT_NEAR(RollAngle[k], b.Roll, 1e-6) << what;
+            EXPECT_NEAR(BendAngleXOf(k), b.Angle, 1e-6) << what;
+            if (b.Type == "RFCAV") EXPECT_NEAR(RFVoltage[k], b.Voltage, 1e-3) << what;
+            if (b.Type == "RFCAV" || b.Type.starts_with("RFQC")) {
+                EXPECT_NEAR(SyncPhase[k], b.Phase, 1e-6) << what;
+                EXPECT_EQ(UnitGroupCode[k] & 1, b.Group) << what;
+            }
+        }
+        EXPECT_EQ(Trim(UnitType[bend].view()), "EDGE");
+        EXPECT_EQ(Trim(UnitType[bend + 2].view()), "EDGE");
+    }
 }
 
 TEST_F(WritTr3DTest, RfFrequencyMessages) {

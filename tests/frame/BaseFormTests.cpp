@@ -260,6 +260,41 @@ TEST_F(BaseFormTest, UserTitleLineOpensTheDialogExceptOnTheWelcomeScreen) {
     EXPECT_EQ(UserTitle.view(), std::string(69, 'x'));
 }
 
+// The Tables menu brings back the lattice table and shows the kick and misalignment tables of a checked
+// lattice; a lattice not checked gets the reason instead.
+TEST_F(BaseFormTest, TablesMenuShowsTheLatticeKickAndMisalignmentTables) {
+    TMain_Window& w = *window_;
+    UnitCount = 3;
+    for (int i = 1; i <= 3; ++i) {
+        UnitName[i] = "D";
+        UnitType[i] = "DRIFT";
+        UnitLength[i] = 1;
+    }
+    StatusFlags[LatticePresent] = true;
+    StatusFlags[MatricesValid] = true;
+    LatticeChecked = true;
+    w.UpdateMenus();
+    const struct {
+        TMenuItem* Item;
+        int Table;
+    } cases[] = {{w.LattTable, 1},  {w.DKckTable, 6},     {w.QKckTable, 9},
+                 {w.SkKckTable, 21}, {w.MomKckTable, 31}, {w.MisAlignTble, 16}};
+    for (const auto& c : cases) {
+        w.ShowMatrixTable();
+        ASSERT_EQ(TableId, 2);
+        ASSERT_TRUE(c.Item->Enabled()) << c.Item->Caption();
+        EXPECT_TRUE(testing::ClickMenu(*c.Item));
+        EXPECT_EQ(TableId, c.Table) << c.Item->Caption();
+    }
+    LatticeChecked = false;
+    w.ShowMatrixTable();
+    session_->AnswerMessageBox(IDOK);
+    EXPECT_TRUE(testing::ClickMenu(*w.LattTable));
+    EXPECT_EQ(TableId, 2);
+    ASSERT_EQ(session_->MessageCaptions().size(), 1u);
+    EXPECT_EQ(session_->MessageCaptions()[0], "LATTICE HAS NOT BEEN CHECKED AND MAY HAVE ERRORS");
+}
+
 TEST_F(BaseFormTest, MenuItemsFollowTheDatasetFlags) {
     TMain_Window& w = *window_;
     EXPECT_FALSE(w.SaveFile->Enabled());

@@ -9,6 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/Startup.h"
+#include "core/ShellServices.h"
 #include "core/SysColours.h"
 #include "core/WindowRegistry.h"
 #include "shell/MainForm.h"
@@ -97,6 +98,22 @@ TEST_F(ProgramTest, UnknownWindowNameEndsTheProgramLikeQuit) {
     EXPECT_FALSE(fs::exists(runDir));
     EXPECT_TRUE(Application->Terminated());
     ExitCleanUp();
+}
+
+// A known working window that this build does not hold is not opened silently: the user is told, and the
+// main window takes its place.
+TEST_F(ProgramTest, UnregisteredWorkingWindowIsReportedAndTheMainWindowShown) {
+    ASSERT_TRUE(Start());
+    ASSERT_FALSE(WorkingWindowRegistered("ring"));
+    session_->AnswerMessageBox(IDOK);
+    SetWorkingWindow("ring");
+    SendMessage(Main_Form, WM_SWITCHWINDOW);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "FAULT");
+    EXPECT_NE(session_->Messages()[0].Text.find("\"ring\""), std::string::npos) << session_->Messages()[0].Text;
+    EXPECT_EQ(WorkingWindow.view(), "main");
+    EXPECT_NE(Main_Window, nullptr);
+    Quit();
 }
 
 TEST_F(ProgramTest, CommandLineLatticeIsOpenedAtStartUp) {

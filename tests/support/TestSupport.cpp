@@ -150,6 +150,9 @@ void ResetAllTables() {
     SetBeamDefaults();  // the user ions and the other remembered inputs
     for (int c = 1; c <= ColumnCount; ++c) ColumnOrder[c] = c;
     ResetLatticeData(0, true);
+    // The matching marks outlive a reset of the lattice data; every test starts without them.
+    MatchLimitsAt.Fill(PairTable<6>{});
+    MatchConditions.Fill(Table<double, 1, 12>{});
     startDrawing.Restore();
     SeedRandom(20240611);  // a fixed seed: every test sees the same random sequence
     ClearFixedClockSeed();

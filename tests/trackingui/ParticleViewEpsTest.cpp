@@ -12,6 +12,7 @@
 #include "TrackingWindowFixture.h"
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 #include "eps/EpsWriter.h"
 #include "graphs/GraphDialogs.h"
 #include "graphs/Wnd_Grph.h"
@@ -86,6 +87,55 @@ TEST_F(TrackingWindowTest, ParticleViewWritesItsParticlesAsEps) {
     EXPECT_TRUE(session_->Messages().empty());
     std::filesystem::remove_all(dir);
     SetGraphEpsWriter(nullptr);
+}
+
+// The losses view: Write gives the loss histogram over the lattice length at the view's full scale, Show the
+// lattice-bar dialog, the wall touch does nothing; outside it an empty beam refuses Write with message 604.
+TEST_F(TrackingWindowTest, LossesViewWritesTheHistogramShowsTheBarsAndKeepsTheWall) {
+    SetGraphEpsWriter(&WriteGraphEps);
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    const std::string dir = (std::filesystem::temp_directory_path() / ("latticor_lv_" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(dir);
+    auto answerWrite = [&](const std::string& file) {
+        session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
+            d.RadioGroup1->SetItemIndex(1);
+            d.OKBtn->Click();
+        });
+        session_->AnswerFileDialog(file);
+    };
+    ASSERT_EQ(w->LiveParticles, 0);
+    answerWrite(dir + "/empty.eps");
+    session_->AnswerMessageBox(IDOK);
+    Press(*w, TouchL(14));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "NO  ACTION");
+    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(604));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/empty.eps"));
+
+    for (int i = 1; i <= UnitCount + 1; ++i)
+        ResultPairsX[2 * i - 1] = ResultPairsX[2 * i] = ResultPairsZ[2 * i - 1] = ResultPairsZ[2 * i] = 0;
+    ResultPairsX[2 * 3] = 30;
+    Press(*w, TouchL(12));
+    ASSERT_TRUE(w->LossesView);
+    ProcessEvents();
+    const bool wall = w->ShowWall;
+    Press(*w, TouchU(12));
+    EXPECT_EQ(w->ShowWall, wall) << "12U is inert in the losses view";
+
+    session_->AnswerModal<TShowDlg>([](TShowDlg& d) { Click(*d.CancelBtn); });
+    Press(*w, TouchL(3));
+    EXPECT_EQ(session_->PendingModalAnswers(), 0) << "Show opens the lattice-bar dialog";
+
+    answerWrite(dir + "/losses.eps");
+    Press(*w, TouchL(14));
+    std::ifstream in(dir + "/losses.eps", std::ios::binary);
+    const std::string eps(std::istreambuf_iterator<char>(in), {});
+    ASSERT_FALSE(eps.empty()) << "the loss histogram was written";
+    EXPECT_NE(eps.find("Horizontal losses: +ve right wall, -ve left wall"), std::string::npos);
+    // The bar of 30 particles at the full scale of 30 reaches 400 above the upper base line.
+    EXPECT_NE(eps.find(" 1800 lineto"), std::string::npos) << eps.substr(0, 2000);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

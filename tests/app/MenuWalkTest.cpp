@@ -1,0 +1,557 @@
+// Every menu item of every working window, with the whole program and a lattice that holds the datasets the
+// menus need: each item is enabled exactly when its data exist, and an enabled item does something a user sees
+// (a dialog, a message, a file dialog, another window, a table).
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "AnalysisFixture.h"
+#include "aidsui/AidWindows.h"
+#include "analysis/AnalysisWindow.h"
+#include "analysis/DlgClose.h"
+#include "analysis/DlgOffAx.h"
+#include "analysis/InptLine.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Line.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/BeamDataDialogs.h"
+#include "beamui/ConfirmI.h"
+#include "core/Globals.h"
+#include "core/LatticeFile.h"
+#include "core/NumberText.h"
+#include "core/ShellServices.h"
+#include "core/WindowRegistry.h"
+#include "editor/EditorWindows.h"
+#include "editor/LineMemories.h"
+#include "eps/EpsWriter.h"
+#include "errorsui/ErrorsWindows.h"
+#include "exchangeui/ExchangeDialogs.h"
+#include "frame/FrameWindows.h"
+#include "frame/Wnd_Main.h"
+#include "frame/Notebook.h"
+#include "frame/Wnd_Qarn.h"
+#include "graphs/GraphWindows.h"
+#include "graphs/Wnd_Grph.h"
+#include "matching/MatchingDialogs.h"
+#include "matchingui/MatchingWindows.h"
+#include "optics/Survey.h"
+#include "platform/Dialogs.h"
+#include "platform/MessageBox.h"
+#include "platform/TestingForms.h"
+#include "shell/MainForm.h"
+#include "trackingui/TrackingWindows.h"
+
+namespace latticor::testing {
+namespace {
+
+// The leaf items of a menu, as index paths from the bar.
+void Leaves(TMenuItem& menu, std::vector<int>& path, std::vector<std::vector<int>>& out) {
+    for (int k = 0; k < menu.Count(); ++k) {
+        TMenuItem& item = *menu.Items(k);
+        if (item.IsLine()) continue;
+        path.push_back(k);
+        if (item.Count() == 0) out.push_back(path);
+        else Leaves(item, path, out);
+        path.pop_back();
+    }
+}
+
+TMenuItem* ItemAt(TMainMenu& menu, const std::vector<int>& path) {
+    TMenuItem* item = &menu.Items();
+    for (int k : path) {
+        if (k >= item->Count()) return nullptr;
+        item = item->Items(k);
+    }
+    return item;
+}
+
+std::string NameOf(const TMenuItem& item) {
+    std::string name;
+    for (const TMenuItem* i = &item; i && i->ParentItem(); i = i->ParentItem())
+        name = i->Caption() + (name.empty() ? "" : " | " + name);
+    return name;
+}
+
+// The enabled state that the menu-update rules of the ring and line windows give for the items they name, in the
+// present state; the items they do not name are enabled whenever their window is.
+using TRule = std::map<std::string, bool>;
+
+void Set(TRule& r, std::initializer_list<const char*> names, bool on) {
+    for (const char* n : names) r[n] = on;
+}
+
+TRule RingRules() {
+    TRule r;
+    Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "MeasCO", "B3mag", "B4mag", "B5mag", "MapTrans", "CO",
+            "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats", "FitTune", "FitChrom", "FitTuneD",
+            "FitTuneDD", "OffAxisOrbit", "ResetCentral", "SetOffAxis", "Distorted", "ResetUndist", "LinCoup",
+            "LinCoupStats", "ResonDriving", "FitCoupling", "DecoupMat", "DecoupMatTune", "TwissBunchTable",
+            "TwissbunchGrph", "TuneDiag"},
+        true);
+    const double gamma = std::sqrt(std::pow(MassNumber * Momentum[1] / RestMass, 2) + 1);
+    Set(r, {"SROn", "SROff"}, gamma > 500);
+    r["SyncRad"] = SynchrotronRadiationOn;
+    if (TreatedAs.view() == "matched section")
+        Set(r, {"ResetCentral", "SetOffAxis", "ResetUndist", "LinCoup", "LinCoupStats", "ResonDriving", "FitCoupling",
+                "DecoupMat", "DecoupMatTune"},
+            false);
+    if (CoupledAnalysis)
+        Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "Orbitbumps", "B3mag", "B4mag", "B5mag", "CO",
+                "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats", "FitTune", "FitChrom", "FitTuneD",
+                "FitTuneDD", "ResetCentral", "SetOffAxis", "ResetUndist", "LinCoup", "LinCoupStats", "ResonDriving",
+                "FitCoupling", "TwissTranTable", "TwissBunchTable", "NormDispTable", "LinCoupTable", "LinCoupGrph",
+                "ResonTable", "ChromVarTable", "ChromVarGrph"},
+            false);
+    else r["DecoupMatTune"] = false;
+    Set(r, {"SaveFile", "EditEnterKck", "Orbitbumps", "TrackSingle", "TrackDistrTrans", "MapTrans"},
+        !EddyCurrentsActive);
+    if (StatusFlags[TwissValid]) {
+        Set(r, {"TwissTranTable", "TwissTranGrph"}, true);
+        if (BunchedBeam) {
+            Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
+            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, true);
+        } else {
+            r["IncohSpch2D_ON"] = !CoherentSpaceChargeOn;
+            r["CohSpch2D_ON"] = !IncoherentSpaceChargeOn;
+            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, false);
+        }
+        Set(r, {"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+    }
+    Set(r, {"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
+    if (StatusFlags[DipoleKicksSet]) {
+        r["DipKckTable"] = true;
+        Set(r, {"QuadKckTable", "SkQuKckTable"}, false);
+    } else r["DipKckTable"] = false;
+    if (StatusFlags[ClosedOrbitValid]) Set(r, {"COTable", "COGrph", "TrackXYZGrph"}, true);
+    else {
+        Set(r, {"COTable", "COGrph"}, false);
+        r["TrackXYZGrph"] = StatusFlags[TrajectoryValid];
+    }
+    r["BetaModTable"] = StatusFlags[BetaModulationValid];
+    if (StatusFlags[QuadKicksSet]) {
+        Set(r, {"DipKckTable", "SkQuKckTable"}, false);
+        r["QuadKckTable"] = true;
+    } else r["QuadKckTable"] = false;
+    if (StatusFlags[EnvelopesValid]) {
+        Set(r, {"EnvelTable", "EnvelTranGrph"}, true);
+        r["EnvelLongGrph"] = BunchedBeam;
+    } else Set(r, {"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
+    r["ConMtrxTable"] = StatusFlags[CondensedMatricesValid];
+    r["ConTwissTable"] = StatusFlags[CondensedTwissValid];
+    if (StatusFlags[OffAxisOrbitValid]) {
+        Set(r, {"ChromVarTable", "ChromVarGrph"}, true);
+        r["CohSpch2D_ON"] = false;
+    } else Set(r, {"ChromVarTable", "ChromVarGrph"}, false);
+    r["MisAlignTable"] = StatusFlags[MisalignmentsSet];
+    r["LossTable"] = StatusFlags[ParticleLossesValid];
+    Set(r, {"LinCoupTable", "LinCoupGrph"}, StatusFlags[CouplingValid] || StatusFlags[CouplingModesValid]);
+    r["SeptrixTable"] = StatusFlags[SeparatricesValid];
+    if (StatusFlags[SkewKicksSet]) {
+        Set(r, {"DipKckTable", "QuadKckTable"}, false);
+        r["SkQuKckTable"] = true;
+    } else r["SkQuKckTable"] = false;
+    r["ResonTable"] = StatusFlags[DrivingTermsValid];
+    if (StatusFlags[SigmaValid]) Set(r, {"SigmaTable", "Envelope"}, true);
+    else r["SigmaTable"] = false;
+    Set(r, {"TwisslongTable", "TwissLongGrph"}, StatusFlags[LongTwissValid]);
+    r["MomkckTable"] = StatusFlags[MomentumKicksSet];
+    if (StatusFlags[MonitorOrbitValid]) Set(r, {"COTable", "COGrph", "TrackXYZGrph"}, true);
+    Set(r, {"TengTable", "TengGrph"}, StatusFlags[TengEdwardsValid]);
+    if (SynchrotronRadiationOn)
+        Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "MeasCO", "B3mag", "B4mag", "B5mag", "MapTrans", "CO",
+                "CO_stats", "CO_correct", "COCO_Stats", "BetaMod", "BetaModStats", "FitTune", "FitChrom", "FitTuneD",
+                "FitTuneDD", "OffAxisOrbit", "ResetCentral", "SetOffAxis", "Distorted", "ResetUndist", "LinCoup",
+                "LinCoupStats", "ResonDriving", "FitCoupling", "DecoupMat", "DecoupMatTune", "TwissBunchTable",
+                "TwissbunchGrph", "TuneDiag"},
+            false);
+    return r;
+}
+
+TRule LineRules() {
+    TRule r;
+    Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "B2mag", "B3mag", "B4mag", "B5mag", "BetaMod",
+            "BetaModStats", "FitPhase", "FitChrom", "NMatch", "OffAxisOrbit", "ResetCentral", "SetOffAxis",
+            "Distorted", "ResetUndist", "TwissBunchTable", "TwissbunchGrph", "TuneDiag"},
+        true);
+    const double gamma = std::sqrt(std::pow(MassNumber * Momentum[1] / RestMass, 2) + 1);
+    Set(r, {"SROn", "SROff"}, gamma > 500);
+    r["SyncRad"] = SynchrotronRadiationOn;
+    if (CoupledMatrixPresent) r["LineChange"] = false;
+    if (StatusFlags[TwissValid]) {
+        Set(r, {"TwissTranTable", "TwissTranGrph"}, true);
+        if (BunchedBeam) {
+            Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
+            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, true);
+        } else {
+            r["IncohSpch2D_ON"] = !CoherentSpaceChargeOn;
+            r["CohSpch2D_ON"] = !IncoherentSpaceChargeOn;
+            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, false);
+        }
+        Set(r, {"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+    }
+    Set(r, {"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
+    if (StatusFlags[DipoleKicksSet]) {
+        r["DipKckTable"] = true;
+        Set(r, {"QuadKckTable", "SkQuKckTable"}, false);
+    } else r["DipKckTable"] = false;
+    r["BetaModTable"] = StatusFlags[BetaModulationValid];
+    if (StatusFlags[QuadKicksSet]) {
+        Set(r, {"DipKckTable", "SkQuKckTable"}, false);
+        r["QuadKckTable"] = true;
+    } else r["QuadKckTable"] = false;
+    if (StatusFlags[EnvelopesValid]) {
+        Set(r, {"EnvelTable", "EnvelTranGrph"}, true);
+        r["EnvelLongGrph"] = BunchedBeam;
+    } else Set(r, {"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
+    Set(r, {"ChromVarTable", "ChromVarGrph"}, StatusFlags[OffAxisOrbitValid]);
+    if (StatusFlags[SkewKicksSet]) {
+        Set(r, {"DipKckTable", "QuadKckTable"}, false);
+        r["SkQuKckTable"] = true;
+    } else r["SkQuKckTable"] = false;
+    if (StatusFlags[SigmaValid]) Set(r, {"SIGMATable", "Envelope"}, true);
+    else r["SIGMATable"] = false;
+    Set(r, {"TwissLongTable", "TwissLongGrph"}, StatusFlags[LongTwissValid]);
+    if (StatusFlags[TengEdwardsValid]) r["NMatch"] = true;
+    if (SynchrotronRadiationOn)
+        Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "B2mag", "B3mag", "B4mag", "B5mag", "BetaMod",
+                "BetaModStats", "FitPhase", "FitChrom", "NMatch", "OffAxisOrbit", "ResetCentral", "SetOffAxis",
+                "Distorted", "ResetUndist", "TwissBunchTable", "TwissbunchGrph", "TuneDiag"},
+            false);
+    return r;
+}
+
+// The matching window's menu update.
+TRule MtchRules() {
+    TRule r;
+    Set(r, {"TwissTable", "TwissGrph"}, StatusFlags[TwissValid]);
+    Set(r, {"TengTable", "TengGrph"}, StatusFlags[TengEdwardsValid]);
+    return r;
+}
+
+// What a click did.
+struct TEffect {
+    std::vector<std::string> Seen;  // the dialogs, boxes, windows and tables it brought
+    std::string Fault;              // a handler's exception or an unanswered dialog
+};
+
+class MenuWalkTest : public AnalysisTest {
+protected:
+    void SetUp() override {
+        AnalysisTest::SetUp();
+        RegisterExchangeDialogs();
+        RegisterEditorWindows();
+        RegisterBeamDataDialogs();
+        RegisterGraphWindows();
+        RegisterMatchingDialogs();
+        RegisterMatchingWindows();
+        SetGraphEpsWriter(&WriteGraphEps);
+        RegisterErrorsWindows();
+        RegisterAidWindows();
+        RegisterTrackingWindows();
+        // A copy in the test's directory, which the save commands may write.
+        std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat");
+        ASSERT_TRUE(Start((dir_ / "rf-ring.lat").string()));
+        ASSERT_TRUE(StatusFlags[LatticePresent]);
+    }
+
+    // Runs click with every message box it brings answered by No (or OK).
+    static bool AnsweringNo(const std::function<bool()>& click) {
+        const MessageBoxHandler inner = SetMessageBoxHandler([](std::string_view, std::string_view, unsigned flags) {
+            const unsigned kind = flags & 0xF;
+            return kind == MB_YESNO || kind == MB_YESNOCANCEL ? IDNO : IDOK;
+        });
+        const bool done = click();
+        SetMessageBoxHandler(inner);
+        return done;
+    }
+
+    static TForm* Current() { return Main_Form->WorkingWindowInstance(WorkingWindow.view()); }
+
+    // Leaves the present working window for name, as the windows' own commands do.
+    void SwitchTo(const char* name) {
+        TForm* old = Current();
+        SetWorkingWindow(name);
+        SendMessage(Main_Form, WM_SWITCHWINDOW, 0, 0);
+        if (old && old != Current()) old->Close();
+        ProcessEvents();
+    }
+
+    // Closes the windows that a command left open besides the working window and the main form.
+    static void CloseOthers(const std::set<TForm*>& keep) {
+        for (TForm* f : VisibleForms())
+            if (!keep.count(f) && f != Current() && f != Main_Form) f->Close();
+        ProcessEvents();
+    }
+
+    // The main window with the matrices and the geometry of the confirmed beam.
+    void PrepareMain() {
+        if (WorkingWindow.view() != "main") SwitchTo("main");
+        ASSERT_NE(Main_Window, nullptr);
+        if (!StatusFlags[LatticePresent] || !LatticeChecked || LatticeCompressed) {
+            // An earlier click cleared the memory, began a new lattice or went to the editor: the file again.
+            std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat",
+                                       std::filesystem::copy_options::overwrite_existing);
+            session_->AnswerFileDialog((dir_ / "rf-ring.lat").string());
+            // Not saved first.
+            ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->OpenFile); }));
+            ASSERT_TRUE(LatticeChecked);
+            ASSERT_TRUE(StatusFlags[LatticePresent]);
+        }
+        if (!BeamIonConfirmed) session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+        ASSERT_TRUE(ClickMenu(*Main_Window->MatrixCalc));
+        ASSERT_TRUE(StatusFlags[MatricesValid]);
+        // The survey from the stored start.
+        int status = 1;
+        LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
+        StatusFlags[GeometryValid] = true;
+        Main_Window->UpdateMenus();
+    }
+
+    // The datasets of the commands that have run in a ring or line window: the tables behind them hold what the
+    // commands left (zero where nothing ran), which is all their menu items need. The condensed lattice is not
+    // among them: its tables need the condensed lattice's own index.
+    static void MarkResultsPresent() {
+        for (int k : {int(TrajectoryValid), int(ClosedOrbitValid), int(BetaModulationValid), int(EnvelopesValid),
+                      int(ParticleLossesValid),
+                      int(CouplingValid), int(SeparatricesValid), int(DistortedOrbitValid), int(CouplingModesValid),
+                      int(DrivingTermsValid), int(DipoleKicksSet), int(MomentumKicksSet), int(MisalignmentsSet)})
+            StatusFlags[k] = true;
+    }
+
+    // An off-axis orbit of dp/p 1e-4 made through the window's command (the ring closes it, the line takes its
+    // entry values), so that the chromatic variables can be formed.
+    void MakeOffAxisOrbit(TAnalysisWindow& w, bool ring) {
+        session_->AnswerModal<TOffAxisMomDlg>([](TOffAxisMomDlg& d) {
+            d.Edit1->SetText("1E-0004");
+            Click(*d.OKBtn);
+        });
+        if (ring) session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
+        else session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+        ASSERT_TRUE(AnsweringNo([&w] { return ClickMenu(*w.Item("OffAxisOrbit")); }));
+        ASSERT_TRUE(StatusFlags[OffAxisOrbitValid]);
+    }
+
+    void PrepareRing() {
+        PrepareMain();
+        // With the RF, or without it for the off-axis orbit that a ring makes only with the RF off.
+        session_->AnswerModal<TInput_RingDlg1>([this](TInput_RingDlg1& d) {
+            if (!ringRf_) d.RadioGroup1->SetItemIndex(1);
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->RingCalc); }));  // a change of treatment confirmed
+        ASSERT_NE(Ring_Window, nullptr);
+        ASSERT_TRUE(StatusFlags[TwissValid]);
+        if (ringRf_) ASSERT_TRUE(StatusFlags[LongTwissValid]);
+        else MakeOffAxisOrbit(*Ring_Window, true);
+        if (HasFatalFailure()) return;
+        MarkResultsPresent();
+        Ring_Window->UpdateRingMenus();
+    }
+
+    void PrepareLine(bool offAxis = true) {
+        PrepareMain();
+        session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+        ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->LineCalc); }));  // the change of treatment confirmed
+        ASSERT_NE(Line_Window, nullptr);
+        ASSERT_TRUE(StatusFlags[TwissValid]);
+        if (offAxis) MakeOffAxisOrbit(*Line_Window, false);
+        if (HasFatalFailure()) return;
+        MarkResultsPresent();
+        Line_Window->UpdateLineMenus();
+    }
+
+    // The ring window is prepared with its RF on (no off-axis orbit then) or off (with an off-axis orbit).
+    bool ringRf_ = false;
+
+    // The program started again after a Quit command ended it.
+    void Restart() {
+        delete Main_Form;
+        Main_Form = nullptr;
+        Main_Window = nullptr;
+        Ring_Window = nullptr;
+        Line_Window = nullptr;
+        NotebookWnd = nullptr;
+        ResetAllTables();
+        std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat",
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(Start((dir_ / "rf-ring.lat").string()));
+        ASSERT_TRUE(StatusFlags[LatticePresent]);
+    }
+
+    void Prepare(const std::string& name) {
+        if (WorkingWindow.view() == "quit" || !Main_Form) Restart();
+        if (HasFatalFailure()) return;
+        if (std::getenv("LATTICOR_WALK_LOG")) std::fprintf(stderr, "prepare %s\n", name.c_str());
+        if (name == "main") PrepareMain();
+        else if (name == "ring") PrepareRing();
+        else if (name == "line") PrepareLine();
+        else if (name == "mtch") {
+            PrepareLine(false);  // matching is refused while an orbit is set
+            ASSERT_TRUE(ClickMenu(*Line_Window->Item("NMatch")));
+            ProcessEvents();
+        } else if (name == "kick") {
+            PrepareMain();
+            ASSERT_TRUE(ClickMenu(*Main_Window->DipKick));
+            ProcessEvents();
+        } else if (name == "algn") {
+            PrepareMain();
+            ASSERT_TRUE(ClickMenu(*Main_Window->MisAlign));
+            ProcessEvents();
+        } else if (name == "edit") {
+            PrepareMain();
+            ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->EditFile); }));  // not saved first
+            ProcessEvents();
+        } else if (name == "anal") {
+            PrepareMain();
+            SwitchTo("anal");
+        }
+        ASSERT_EQ(WorkingWindow.view(), name);
+        ASSERT_NE(Current(), nullptr);
+        // The copy commands copy a selection: the whole sheet is selected, as a user would before copying.
+        if (auto* sheet = dynamic_cast<TQuarn_Window*>(Current())) sheet->SelectAllAction();
+        ProcessEvents();
+        session_->ClearMessages();
+    }
+
+    // Clicks item with every dialog cancelled (or closed) and every message box answered by its most harmless
+    // button, and says what the user met.
+    TEffect ClickAndSee(TForm& window, TMenuItem& item) {
+        TEffect e;
+        const std::string before(WorkingWindow.view());
+        const int table = TableId;
+        const std::string code(DisplayCode.view());
+        const bool checked = item.Checked();
+        std::set<TForm*> shown;
+        for (TForm* f : VisibleForms()) shown.insert(f);
+        Clipboard()->SetAsText("");
+        const std::size_t notes = NotebookLines.size();
+        const int pasteLines = PasteLineCount;
+        PasteLineCount = 0;
+        auto* sheet = dynamic_cast<TQuarn_Window*>(&window);
+        if (sheet)
+            for (TPaintBox* p : {sheet->PaintData2, sheet->PaintTitle1, sheet->PaintTitle2}) p->Canvas().ClearTextLog();
+        {
+            Session s;
+            std::vector<std::string> boxes;
+            const MessageBoxHandler inner = SetMessageBoxHandler(
+                [&boxes, &e](std::string_view text, std::string_view caption, unsigned flags) -> int {
+                    // A handler's exception reaches the user as an error box under the program's title.
+                    if (caption == Application->Title() && (flags & 0xF0) == MB_ICONERROR)
+                        e.Fault = "exception: " + std::string(text);
+                    boxes.push_back("box \"" + std::string(caption) + "\"");
+                    const unsigned kind = flags & 0xF;
+                    if (kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_RETRYCANCEL) return IDCANCEL;
+                    if (kind == MB_YESNO) return IDNO;
+                    if (kind == MB_ABORTRETRYIGNORE) return IDABORT;
+                    return IDOK;
+                });
+            for (int k = 0; k < 6; ++k)
+                s.AnswerModal([](TForm& f) {
+                    f.SetModalResult(mrCancel);
+                    if (f.Visible()) f.Close();
+                });
+            int files = 0;
+            for (int k = 0; k < 4; ++k)
+                s.AnswerFileDialog([&files](TFileDialog&) {
+                    ++files;
+                    return false;
+                });
+            for (int k = 0; k < 2; ++k) {
+                s.CancelPrintDialog();
+                s.CancelColorDialog();
+            }
+            try {
+                if (!ClickMenu(item)) e.Fault = "not reachable";
+            } catch (const std::exception& x) {
+                e.Fault = x.what();
+            }
+            ProcessEvents();
+            SetMessageBoxHandler(inner);
+            for (const std::string& c : s.ModalCaptions()) e.Seen.push_back("dialog \"" + c + "\"");
+            e.Seen.insert(e.Seen.end(), boxes.begin(), boxes.end());
+            if (files) e.Seen.push_back("file dialog");
+        }
+        if (WorkingWindow.view() != before) e.Seen.push_back("window " + std::string(WorkingWindow.view()));
+        for (TForm* f : VisibleForms())
+            if (!shown.count(f)) e.Seen.push_back("window \"" + f->Caption() + "\"");
+        if (TableId != table) e.Seen.push_back("table " + std::to_string(TableId));
+        if (std::string(DisplayCode.view()) != code) e.Seen.push_back("display code " + std::string(DisplayCode.view()));
+        if (item.Checked() != checked) e.Seen.push_back("check mark");
+        if (!Clipboard()->AsText().empty()) e.Seen.push_back("clipboard text");
+        if (NotebookLines.size() != notes) e.Seen.push_back("notebook lines");
+        if (PasteLineCount != 0) e.Seen.push_back("lines in the paste store");
+        else PasteLineCount = pasteLines;
+        if (sheet && WorkingWindow.view() == before)
+            for (TPaintBox* p : {sheet->PaintData2, sheet->PaintTitle1, sheet->PaintTitle2})
+                if (!p->Canvas().TextLog().empty()) {
+                    e.Seen.push_back("table drawn");
+                    break;
+                }
+        CloseOthers(shown);
+        return e;
+    }
+
+    // Walks every item of the working window name: the enabled state in the prepared window, then each enabled
+    // item clicked in a window prepared anew whenever an earlier click changed what the item needs.
+    void Walk(const std::string& name) {
+        SCOPED_TRACE(name);
+        Prepare(name);
+        if (HasFatalFailure()) return;
+        std::vector<std::vector<int>> paths;
+        std::vector<int> path;
+        ASSERT_NE(Current()->Menu(), nullptr);
+        Leaves(Current()->Menu()->Items(), path, paths);
+        ASSERT_FALSE(paths.empty());
+        const TRule rules = name == "ring" ? RingRules() : name == "line" ? LineRules()
+                                                                                   : name == "mtch" ? MtchRules()
+                                                                                                    : TRule{};
+        std::vector<std::vector<int>> enabled;
+        for (const std::vector<int>& p : paths) {
+            TMenuItem& item = *ItemAt(*Current()->Menu(), p);
+            if (!item.Visible()) continue;  // a recent-file slot without a file
+            bool expected = true;
+            for (const TMenuItem* i = &item; i && i->ParentItem(); i = i->ParentItem())
+                if (const auto rule = rules.find(i->Name()); rule != rules.end()) expected = expected && rule->second;
+            EXPECT_EQ(item.Reachable(), expected)
+                << name << ": \"" << NameOf(item) << "\" is " << (item.Reachable() ? "enabled" : "disabled");
+            if (item.Reachable()) enabled.push_back(p);
+        }
+        for (const std::vector<int>& p : enabled) {
+            TForm* w = Current();
+            TMenuItem* item = w && WorkingWindow.view() == name ? ItemAt(*w->Menu(), p) : nullptr;
+            if (!item || !item->Reachable()) {
+                Prepare(name);
+                if (HasFatalFailure()) return;
+                w = Current();
+                item = ItemAt(*w->Menu(), p);
+            }
+            ASSERT_NE(item, nullptr);
+            const std::string label = NameOf(*item);
+            if (!item->Reachable()) {
+                ADD_FAILURE() << name << ": \"" << label << "\" is disabled in the prepared window";
+                continue;
+            }
+            if (std::getenv("LATTICOR_WALK_LOG")) std::fprintf(stderr, "walk %s: %s\n", name.c_str(), label.c_str());
+            const TEffect e = ClickAndSee(*w, *item);
+            EXPECT_TRUE(e.Fault.empty()) << name << ": \"" << label << "\": " << e.Fault;
+            EXPECT_FALSE(e.Seen.empty()) << name << ": \"" << label << "\" does nothing a user sees";
+        }
+    }
+};
+
+TEST_F(MenuWalkTest, MenuWalkOfEveryWorkingWindow) {
+    for (const char* name : {"main", "edit", "ring", "line", "kick", "algn", "mtch", "anal"}) Walk(name);
+    // The ring once more, analysed with its RF (longitudinal functions, a bunched beam) instead of off axis.
+    ringRf_ = true;
+    Walk("ring");
+}
+
+}  // namespace
+}  // namespace latticor::testing
