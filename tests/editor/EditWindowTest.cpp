@@ -221,7 +221,9 @@ TEST_F(EditWindowTest, EveryMenuItemIsEnabled) {
             if (item.IsLine()) continue;
             ++items;
             EXPECT_TRUE(item.Enabled()) << item.Caption();
-            if (item.Count() == 0) EXPECT_TRUE(bool(item.OnClick)) << item.Caption() << " has no command";
+            if (item.Count() == 0) {
+                EXPECT_TRUE(bool(item.OnClick)) << item.Caption() << " has no command";
+            }
             walk(item);
         }
     };
