@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -500,6 +501,25 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { CheckResize(); }
+    void wheelEvent(QWheelEvent* e) override {
+        if (!form_ || !form_->OnMouseWheel) {
+            e->ignore();
+            return;
+        }
+        const QPoint d = e->angleDelta();
+        TShiftState shift = detail::ShiftFromQt(e->modifiers(), e->buttons());
+        int delta = d.y();
+        // A sideways wheel, or a desktop that turns Shift and the wheel into one, scrolls as Shift and the wheel.
+        if (delta == 0 && d.x() != 0) {
+            delta = d.x();
+            shift = shift | ssShift;
+        }
+        const QPoint g = e->globalPosition().toPoint();
+        bool handled = false;
+        TForm* f = form_;
+        SafeCall([&] { f->OnMouseWheel(f, shift, delta, TPoint{g.x(), g.y()}, handled); });
+        e->accept();
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (!form_) return;
@@ -529,6 +549,15 @@ TWinControl* FirstFocusable(TWinControl& w) {
         if (!wc || !wc->Visible() || !wc->Enabled()) continue;
         if (wc->TabStop() && wc->CanFocus() && Access::Widget(*wc)->focusPolicy() == Qt::StrongFocus) return wc;
         if (TWinControl* inner = FirstFocusable(*wc)) return inner;
+    }
+    return nullptr;
+}
+
+TButton* DefaultButton(TWinControl& w) {
+    for (TControl* c : Access::Children(w)) {
+        if (auto* b = dynamic_cast<TButton*>(c); b && b->Default() && b->Showing() && b->Enabled()) return b;
+        if (auto* wc = dynamic_cast<TWinControl*>(c))
+            if (TButton* inner = DefaultButton(*wc)) return inner;
     }
     return nullptr;
 }
@@ -738,7 +767,9 @@ void TForm::SetVisible(bool v) {
     w->show();
     w->raise();
     w->activateWindow();
-    TWinControl* target = activeControl_ ? activeControl_ : FirstFocusable(*this);
+    // The focus goes to the form's active control, else to its default button, else to its first tab stop.
+    TWinControl* target = activeControl_ ? activeControl_ : DefaultButton(*this);
+    if (!target) target = FirstFocusable(*this);
     if (target && target->CanFocus()) target->SetFocus();
 }
 
