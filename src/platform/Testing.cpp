@@ -13,6 +13,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -444,6 +447,24 @@ void CloseBox(TForm& form) {
     QCloseEvent e;
     QCoreApplication::sendEvent(Access::Widget(form), &e);
     detail::RethrowPendingFailure();
+}
+
+TRect ScrollBarThumb(const TScrollBar& bar) {
+    auto* s = qobject_cast<QScrollBar*>(Access::Widget(bar));
+    if (!s) throw std::logic_error("scroll bar has no widget");
+    QStyleOptionSlider option;
+    option.initFrom(s);
+    option.orientation = s->orientation();
+    option.minimum = s->minimum();
+    option.maximum = s->maximum();
+    option.sliderPosition = s->sliderPosition();
+    option.sliderValue = s->value();
+    option.singleStep = s->singleStep();
+    option.pageStep = s->pageStep();
+    option.upsideDown = s->invertedAppearance();
+    if (s->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    const QRect r = s->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, s);
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 void ClickUpDown(TUpDown& upDown, TUDBtnType button) {

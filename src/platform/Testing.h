@@ -136,6 +136,8 @@ void TypeText(TControl& edit, std::string_view text, bool replace = true);
 bool ClickMenu(TMenuItem& item);
 // The window's close box.
 void CloseBox(TForm& form);
+// Where a scroll bar's thumb is, in the bar's client coordinates.
+TRect ScrollBarThumb(const TScrollBar& bar);
 // A spinner's up (btNext) or down (btPrev) button.
 void ClickUpDown(TUpDown& upDown, TUDBtnType button);
 // Selects a list-box item as a click on it does (with Ctrl for multi-selection).
