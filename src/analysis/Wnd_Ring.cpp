@@ -44,7 +44,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
         EddyOFF_Click(*this);
         Prior_Click(this);
     }, ShortCut(VK_F9, {}));
-    Add(options, "QuitQN", "&Quit QUARN", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
+    Add(options, "QuitQN", "&Quit Latticor", [this] { QuitQN_Click(this); }, CtrlKey('Q'));
 
     TMenuItem* file = WndMenu->AddMenu("File");
     AddSaveItems(file);

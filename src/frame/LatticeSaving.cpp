@@ -73,15 +73,20 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         return;
     }
     SaveFormat = filter.Format;
+    // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
+    const auto oldName = LatticeName;
+    LatticeName = std::filesystem::path(d.FileName).stem().string().substr(0, 18);
     int writeStatus = 0;
     try {
         WriteLatticeFile(d.FileName, writeStatus, omitEddy, filter.ValueMode);
     } catch (...) {
         SaveFormat = 4.0;
+        LatticeName = oldName;
         throw;
     }
     SaveFormat = 4.0;
     if (writeStatus != 0) {
+        LatticeName = oldName;
         ShowErrorCode("ABORTING", writeStatus);
         status = writeStatus;
         return;
@@ -89,7 +94,6 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     status = 0;
     fileName = d.FileName;
     Settings.LatticePath = fileName;
-    LatticeName = std::filesystem::path(fileName).stem().string().substr(0, 18);
     SetDisplayCode("S");
     PaintHeader2->Repaint();
 }

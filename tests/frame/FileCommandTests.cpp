@@ -84,6 +84,7 @@ TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
     EXPECT_TRUE(W().SaveFile->Enabled());
     EXPECT_TRUE(W().FindCount->Enabled());
     testing::SaveWindowPng(W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/opened_lattice.png");
+    testing::SaveWindowPng(W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/desktop-main.png");
 }
 
 TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) {
@@ -96,8 +97,30 @@ TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) 
     ASSERT_TRUE(testing::ClickMenu(*W().ROF[0]));
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
+    EXPECT_EQ(session_->Messages()[0].Text, "Disk read error.\r\nFile: " + bad + "\r\nReading stopped at line 1.")
+        << "the file ends after its first line";
     EXPECT_EQ(RecentFiles.Count(), 0);
     EXPECT_FALSE(W().ROF[0]->Visible());
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) {
+    OpenMainWindow();
+    std::ifstream in(Examples + "/fodo-ring.lat", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), {}), cut;
+    // The header and the first three lines of the units.
+    for (std::size_t p = 0, lines = 0; p < all.size() && lines < 9; ++p) {
+        cut += all[p];
+        if (all[p] == '\n') ++lines;
+    }
+    const std::string file = Path("cut.lat");
+    std::ofstream(file, std::ios::binary) << cut;
+    session_->AnswerMessageBox(IDOK);
+    OpenThroughDialog(file);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    const std::string text = session_->Messages()[0].Text;
+    EXPECT_EQ(text.rfind("Disk read error.\r\nFile: " + file + "\r\nReading stopped at line ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 3), " 9.") << "after the last line there is";
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
@@ -173,7 +196,10 @@ TEST_F(FileCommandTest, SaveAsWritesFormatsFourAndThreePointFiveThatReadBack) {
         EXPECT_EQ(LatticeName.view(), c.File);
         std::ifstream in(file);
         std::string line;
-        for (int k = 0; k < 5; ++k) std::getline(in, line);
+        std::getline(in, line);
+        std::getline(in, line);
+        EXPECT_EQ(line.substr(0, std::string(c.File).size()), c.File) << "the file's header names the lattice";
+        for (int k = 0; k < 3; ++k) std::getline(in, line);
         EXPECT_EQ(line.substr(0, 2), c.VersionPrefix);
 
         int status = -1;
