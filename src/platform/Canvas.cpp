@@ -20,9 +20,10 @@ namespace {
 // One drawing operation: a painter set up with the canvas's pen, brush and raster operation.
 class Op {
 public:
-    Op(CanvasTarget* t, const TPen& pen, const TBrush& brush, bool usePen, bool useBrush) : t_(t) {
+    Op(CanvasTarget* t, const TRect& clip, const TPen& pen, const TBrush& brush, bool usePen, bool useBrush) : t_(t) {
         p_ = t_->Begin();
         p_->setRenderHint(QPainter::Antialiasing, false);
+        if (!clip.IsEmpty()) p_->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
         switch (pen.Mode()) {
             case pmXor: p_->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
             case pmNotXor: p_->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
@@ -103,7 +104,7 @@ int TCanvas::Height() const { return target_ ? target_->Height() : 0; }
 
 void TCanvas::LineTo(int x, int y) {
     {
-        Op op(target_, pen_, brush_, true, false);
+        Op op(target_, clip_, pen_, brush_, true, false);
         if (penPos_.X != x || penPos_.Y != y) op->drawLine(penPos_.X, penPos_.Y, x, y);
     }
     LogDraw(dkLine, {penPos_, {x, y}});
@@ -115,7 +116,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
     LogDraw(dkPolyline, points);
-    Op op(target_, pen_, brush_, true, false);
+    Op op(target_, clip_, pen_, brush_, true, false);
     op->drawPolyline(poly);
 }
 
@@ -124,7 +125,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
     LogDraw(dkPolygon, points);
-    Op op(target_, pen_, brush_, true, true);
+    Op op(target_, clip_, pen_, brush_, true, true);
     op->drawPolygon(poly, Qt::OddEvenFill);
 }
 
@@ -133,7 +134,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
     LogDraw(dkRectangle, {{x1, y1}, {x2, y2}});
-    Op op(target_, pen_, brush_, true, true);
+    Op op(target_, clip_, pen_, brush_, true, true);
     QPen edge = op->pen();
     if (brush_.Style() != bsClear) {
         op->setPen(Qt::NoPen);
@@ -156,14 +157,14 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 void TCanvas::FillRect(const TRect& r) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
     LogDraw(dkFillRect, {{r.Left, r.Top}, {r.Right, r.Bottom}});
-    Op op(target_, pen_, brush_, false, true);
+    Op op(target_, clip_, pen_, brush_, false, true);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (brush_.Style() != bsClear) op->drawRect(QRect(r.Left, r.Top, r.Width(), r.Height()));
 }
 
 void TCanvas::FrameRect(const TRect& r) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, clip_, pen_, brush_, false, false);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     QColor c = ToQColor(brush_.Color());
     op->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
@@ -177,7 +178,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
     LogDraw(dkEllipse, {{x1, y1}, {x2, y2}});
-    Op op(target_, pen_, brush_, true, true);
+    Op op(target_, clip_, pen_, brush_, true, true);
     op->drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
 
@@ -188,7 +189,10 @@ TColor TCanvas::Pixel(int x, int y) const {
     return RGB(qRed(v), qGreen(v), qBlue(v));
 }
 
+void TCanvas::SetClipRect(const TRect& r) { clip_ = r.IsEmpty() ? TRect{0, 0, 0, 0} : r; }
+
 void TCanvas::SetPixel(int x, int y, TColor c) {
+    if (!clip_.IsEmpty() && !clip_.Contains({x, y})) return;
     QImage* img = target_ ? target_->Image() : nullptr;
     if (img) {
         if (!img->valid(x, y)) return;
@@ -197,7 +201,7 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
         target_->Touched();
         return;
     }
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, clip_, pen_, brush_, false, false);
     op->fillRect(QRect(x, y, 1, 1), ToQColor(c));
 }
 
@@ -249,7 +253,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     QString s = detail::DisplayText(text, font_);
     int w;
     {
-        Op op(target_, pen_, brush_, false, false);
+        Op op(target_, clip_, pen_, brush_, false, false);
         op->setCompositionMode(QPainter::CompositionMode_SourceOver);
         op->setFont(f);
         QFontMetrics fm(f, op->device());
@@ -310,7 +314,7 @@ int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
         return h;
     }
     Log(text, r.Left, r.Top, &r, format);
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, clip_, pen_, brush_, false, false);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->setFont(f);
     if (!(format & DT_NOCLIP)) op->setClipRect(qr);
@@ -325,21 +329,21 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     QImage* img = source.target_ ? source.target_->Image() : nullptr;
     if (!img) return;
     QImage part = img->copy(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height());
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, clip_, pen_, brush_, false, false);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), part);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     QImage* img = bitmap.Target()->Image();
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, clip_, pen_, brush_, false, false);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(x, y, *img);
 }
 
 void TCanvas::StretchDraw(const TRect& dest, const TBitmap& bitmap) {
     QImage* img = bitmap.Target()->Image();
-    Op op(target_, pen_, brush_, false, false);
+    Op op(target_, clip_, pen_, brush_, false, false);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), *img);
 }

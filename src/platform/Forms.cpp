@@ -796,6 +796,11 @@ void TForm::PlaceForShow() {
         w->move(std::max(0, area.x() + (area.width() - w->width()) / 2),
                 std::max(0, area.y() + (area.height() - w->height()) / 2));
     }
+    // No window runs past the screen: a sizeable one taller than the screen's work area takes its height, and
+    // each moves up and left as far as it must to fit.
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), workH = GetSystemMetrics(SM_CYFULLSCREEN);
+    if (!w->fixedSize && w->height() > workH && workH > 0) w->SetSize(w->width(), workH);
+    w->move(std::clamp(w->x(), 0, std::max(0, screenW - w->width())), std::clamp(w->y(), 0, std::max(0, workH - w->height())));
     positioned_ = true;
 }
 

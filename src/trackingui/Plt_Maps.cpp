@@ -75,9 +75,11 @@ struct TMapPicture {
 void PicturePoint(const TTranMapWnd& w, const TMapPicture& p, double x, double xp, double z, double zp, TColor colour,
                   int normalisePos) {
     int px = 0, py = 0;
+    auto frame = [&](int centreX, int half) { return TRect{centreX - half, p.AxisY - half, centreX + half, p.AxisY + half}; };
     if (w.RealSpaceView) {
         if (!Within(x, w.UpperVMax) || !Within(z, w.LowerVMax)) return;
         GraphToPixel(p.CentreX, p.CentreHalf, x, z, p.AxisY, p.CentreHalf, 0, w.UpperVMax, w.LowerVMax, px, py);
+        TPlotClip clip(*p.Canvas, frame(p.CentreX, p.CentreHalf));
         DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
         return;
     }
@@ -86,10 +88,12 @@ void PicturePoint(const TTranMapWnd& w, const TMapPicture& p, double x, double x
         return;
     if (w.ShowUpper) {
         GraphToPixel(p.LeftX, p.PanelHalf, x, xp, p.AxisY, p.PanelHalf, 0, w.UpperHMax, w.UpperVMax, px, py);
+        TPlotClip clip(*p.Canvas, frame(p.LeftX, p.PanelHalf));
         DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
     }
     if (w.ShowLower) {
         GraphToPixel(p.RightX, p.PanelHalf, z, zp, p.AxisY, p.PanelHalf, 0, w.LowerHMax, w.LowerVMax, px, py);
+        TPlotClip clip(*p.Canvas, frame(p.RightX, p.PanelHalf));
         DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
     }
 }
