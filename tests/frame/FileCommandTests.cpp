@@ -17,6 +17,7 @@
 #include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
+#include "support/TestSupport.h"
 
 #include "MainWindowFixture.h"
 
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
-    Settings.CurrentDir = Examples;  // the data directory
+    LatticeFolder = Examples;  // the user's lattice folder
     OpenMainWindow();
     EXPECT_TRUE(W().OpenFile->Enabled());
     std::string title, filter, initial;
@@ -122,6 +123,55 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     EXPECT_EQ(text.rfind("Disk read error.\r\nFile: " + file + "\r\nReading stopped at line ", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 3), " 9.") << "after the last line there is";
     EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+TEST_F(FileCommandTest, FileDialogsStartInTheUsersLatticeFolderKeptInTheSettings) {
+    ScopedConfigHome config(dir_.string());
+    int status = 0;
+    ReadSettings(status);
+    ASSERT_EQ(status, 0);
+    SetProgramFolder("/proc/self/exe");
+    ASSERT_EQ(Examples.rfind(ProgramFolder + "/", 0), 0u) << "the examples lie in the program's own folders";
+    const std::string start = LatticeFolder;
+    EXPECT_FALSE(start.empty());
+    OpenMainWindow();
+    std::string initial, proposed;
+    auto note = [&](TFileDialog& d) {
+        initial = d.InitialDir;
+        proposed = d.FileName;
+    };
+    // An example opened from the program's folders leaves the user's folder as it was.
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        note(d);
+        d.FileName = Examples + "/fodo-ring.lat";
+        return true;
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_EQ(initial, start);
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    // Save As starts in the user's folder with the lattice's file name, not among the examples.
+    const fs::path mine = dir_ / "lattices";
+    fs::create_directories(mine);
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        note(d);
+        d.FileName = (mine / "my-ring.lat").string();
+        return true;
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+    EXPECT_EQ(initial, start);
+    EXPECT_EQ(proposed, (fs::path(start) / "fodo-ring.lat").string());
+    EXPECT_EQ(LatticeFolder, mine.string());
+    // The next open starts there, and so does the next run: the settings file keeps the folder.
+    session_->CancelFileDialog();
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_EQ(initial, mine.string());
+    DeleteRunDirectory();
+    SettingsIni.reset();
+    LatticeFolder.clear();
+    ReadSettings(status);
+    EXPECT_EQ(LatticeFolder, mine.string());
+    DeleteRunDirectory();
+    SettingsIni.reset();
 }
 
 TEST_F(FileCommandTest, RecentFilesKeepSevenAndTheMenuShowsFive) {

@@ -228,5 +228,27 @@ TEST(DesktopMouse, WheelReachesTheFormFromAnyControlWithNotchesAndShift) {
     EXPECT_EQ(turns[2], std::make_pair(120, false));
 }
 
+TEST(DesktopSizes, NoWindowRunsPastTheScreen) {
+    Session s;
+    testing::SetScreenSize(1024, 768);
+    // A plot-like window taller than the screen takes the screen's height; one placed low moves up.
+    auto plot = MakeForm<TForm>(nullptr);
+    plot->SetBounds(0, 0, 1014, 773);
+    plot->Show();
+    EXPECT_LE(plot->Height(), 768);
+    EXPECT_LE(testing::WindowRect(*plot).Bottom, 768);
+    auto dialog = MakeForm<TForm>(nullptr);
+    dialog->SetBorderStyle(bsDialog);
+    dialog->SetBounds(60, 200, 870, 685);
+    dialog->Show();
+    EXPECT_EQ(dialog->Height(), 685) << "a dialog keeps the size its controls need";
+    EXPECT_LE(testing::WindowRect(*dialog).Bottom, 768);
+    EXPECT_GE(dialog->Top(), 0);
+    auto wide = MakeForm<TForm>(nullptr);
+    wide->SetBounds(900, 10, 300, 200);
+    wide->Show();
+    EXPECT_LE(testing::WindowRect(*wide).Right, 1024);
+}
+
 }  // namespace
 }  // namespace latticor
