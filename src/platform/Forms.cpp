@@ -744,6 +744,18 @@ void TForm::SetActiveControl(TWinControl* c) {
 
 bool TForm::Active() const { return Window(*this) && Window(*this)->isActiveWindow(); }
 
+// No window runs past the screen: a sizeable one taller than the screen's work area takes its height, and each
+// moves up and left as far as it must to fit, its frame too once the frame is known.
+void KeepOnScreen(FormWindow* w) {
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const QRect frame = w->frameGeometry();
+    const int frameW = frame.width() - w->width(), frameH = frame.height() - w->height();
+    const int maxH = std::min(GetSystemMetrics(SM_CYFULLSCREEN), screenH - frameH);
+    if (!w->fixedSize && w->height() > maxH && maxH > 0) w->SetSize(w->width(), maxH);
+    w->move(std::clamp(w->x(), 0, std::max(0, screenW - frameW - w->width())),
+            std::clamp(w->y(), 0, std::max(0, screenH - frameH - w->height())));
+}
+
 void TForm::SetVisible(bool v) {
     FormWindow* w = Window(*this);
     if (!w) return;
@@ -765,6 +777,7 @@ void TForm::SetVisible(bool v) {
     if (!Impl().visible) return;
     ApplyWindowFlags();
     w->show();
+    KeepOnScreen(w);
     w->raise();
     w->activateWindow();
     // The focus goes to the form's active control, else to its default button, else to its first tab stop.
@@ -785,6 +798,7 @@ TForm* TForm::CentringForm() const {
     return over;
 }
 
+
 void TForm::PlaceForShow() {
     FormWindow* w = Window(*this);
     const bool centred = position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
@@ -796,11 +810,7 @@ void TForm::PlaceForShow() {
         w->move(std::max(0, area.x() + (area.width() - w->width()) / 2),
                 std::max(0, area.y() + (area.height() - w->height()) / 2));
     }
-    // No window runs past the screen: a sizeable one taller than the screen's work area takes its height, and
-    // each moves up and left as far as it must to fit.
-    const int screenW = GetSystemMetrics(SM_CXSCREEN), workH = GetSystemMetrics(SM_CYFULLSCREEN);
-    if (!w->fixedSize && w->height() > workH && workH > 0) w->SetSize(w->width(), workH);
-    w->move(std::clamp(w->x(), 0, std::max(0, screenW - w->width())), std::clamp(w->y(), 0, std::max(0, workH - w->height())));
+    KeepOnScreen(w);
     positioned_ = true;
 }
 
