@@ -126,7 +126,7 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
 }
 
 TEST_F(FileCommandTest, FileDialogsStartInTheUsersLatticeFolderKeptInTheSettings) {
-    ScopedConfigHome config(dir_.string());
+    testing::ScopedConfigHome config(dir_.string());
     int status = 0;
     ReadSettings(status);
     ASSERT_EQ(status, 0);
@@ -162,7 +162,10 @@ TEST_F(FileCommandTest, FileDialogsStartInTheUsersLatticeFolderKeptInTheSettings
     EXPECT_EQ(proposed, (fs::path(start) / "fodo-ring.lat").string());
     EXPECT_EQ(LatticeFolder, mine.string());
     // The next open starts there, and so does the next run: the settings file keeps the folder.
-    session_->CancelFileDialog();
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        note(d);
+        return false;
+    });
     ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
     EXPECT_EQ(initial, mine.string());
     DeleteRunDirectory();
