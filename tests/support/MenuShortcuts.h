@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,8 +39,8 @@ inline void CollectFocusable(TWinControl& w, std::vector<TWinControl*>& out) {
 
 // Presses each shortcut of the window's menu with the focus on the window and on each control that takes it;
 // returns the number of shortcuts checked. Items that are disabled or hidden at the moment are left out (their
-// shortcut rightly does nothing).
-inline int CheckEveryMenuShortcut(TForm& window) {
+// shortcut rightly does nothing), and so are the shortcuts in skip.
+inline int CheckEveryMenuShortcut(TForm& window, const std::vector<TShortCut>& skip = {}) {
     if (!window.Menu()) return 0;
     std::vector<TMenuItem*> items;
     detail_shortcuts::CollectItems(window.Menu()->Items(), items);
@@ -47,7 +48,7 @@ inline int CheckEveryMenuShortcut(TForm& window) {
     detail_shortcuts::CollectFocusable(window, places);
     int checked = 0;
     for (TMenuItem* item : items) {
-        if (!item->Reachable()) continue;
+        if (!item->Reachable() || std::find(skip.begin(), skip.end(), item->GetShortCut()) != skip.end()) continue;
         TNotifyEvent kept = item->OnClick;
         int runs = 0;
         item->OnClick = [&runs](TObject*) { ++runs; };
