@@ -305,7 +305,7 @@ void TAnalysisWindow::AddOutputItems(TMenuItem* o, bool ring) {
 void TAnalysisWindow::AddHelpItems(TMenuItem* h, bool ring) {
     Add(h, ring ? "Content" : "Contents", "Contents", [this] { ShowHelpContents(); }, ShortCut(VK_F1, {}));
     Add(h, ring ? "References1" : "Refs", "References", [this] { ShowReferences(); });
-    Add(h, ring ? "AboutQUARN" : "AboutQUARN1", "About QUARN", [this] { ExecAboutQN(); });
+    Add(h, ring ? "AboutQUARN" : "AboutQUARN1", "About Latticor", [this] { ExecAboutQN(); });
 }
 
 void TAnalysisWindow::PrintDsply_Click(TObject*) { PrintShownTable(this); }

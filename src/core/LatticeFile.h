@@ -46,6 +46,8 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
 // which names no layout; 100 for a file shorter than its layout; otherwise the error number of opening the
 // file. On any non-zero status every table and variable is as it was before the call.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
+// The same; stopLine is the line of the file (from 1) at which reading stopped for status 100 or 106, else 0.
+void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine);
 
 // Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there
 // on move up. status: 0; 2001 / 2002 when the user cancels at the first / second space warning; 1001 for a

@@ -333,6 +333,12 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
 }  // namespace
 
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer) {
+    int stopLine = 0;
+    ReadLatticeFile(fileName, status, acceptNewer, stopLine);
+}
+
+void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine) {
+    stopLine = 0;
     std::string content;
     status = ReadFileBytes(fileName, content);
     if (status != 0) return;
@@ -343,6 +349,7 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
     const int n = r.Int();
     if (r.Status() != 0) {
         status = r.Status();
+        stopLine = r.StatusLine();
         return;
     }
     const int layout = LayoutOf(code);
@@ -364,6 +371,7 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
     UserTitle = title;
     UnitCount = n;
     status = ReadLatticeBody(r, code, n, layout, acceptNewer);
+    if (status == r.Status()) stopLine = r.StatusLine();
     if (status != 0) backup.Restore();
 }
 

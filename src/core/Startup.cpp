@@ -124,6 +124,55 @@ std::string SettingsDirectory() {
     return home + "/.config/Latticor";
 }
 
+namespace {
+std::string HomeFolder() {
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return h;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+std::string DocumentsFolder() {
+    std::error_code ec;
+    const std::string home = HomeFolder();
+    if (home.empty()) return fs::current_path(ec).string();
+    const std::string documents = home + "/Documents";
+    return fs::is_directory(documents, ec) ? documents : home;
+}
+
+bool Within(const std::string& dir, const std::string& root) {
+    return !root.empty() && (dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+                                             dir[root.size()] == '/'));
+}
+}  // namespace
+
+void SetProgramFolder(const std::string& programFile) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(programFile, ec), ec);
+    if (fs::is_symlink(programFile, ec)) p = fs::read_symlink(programFile, ec);
+    p = p.parent_path();
+    // build/src/app/latticor, build/tests/frame/frame_tests: the tree above the build folder is the program's.
+    for (fs::path q = p; q.has_parent_path() && q != q.parent_path(); q = q.parent_path())
+        if (q.filename().string().rfind("build", 0) == 0) {
+            p = q.parent_path();
+            break;
+        }
+    ProgramFolder = p.string();
+}
+
+void NoteLatticeFolder(const std::string& latticeFile) {
+    std::error_code ec;
+    const std::string dir = fs::weakly_canonical(fs::absolute(latticeFile, ec), ec).parent_path().string();
+    const std::string run = Settings.TempFileStem.empty() ? std::string() : fs::path(Settings.TempFileStem).parent_path().string();
+    if (dir.empty() || Within(dir, ProgramFolder) || Within(dir, run)) return;
+    LatticeFolder = dir;
+    if (!SettingsIni) return;
+    try {
+        SettingsIni->WriteString(FoldersSection, "Lattices", dir);
+    } catch (const std::exception&) {
+        // An unwritable settings file forgets the folder at the next start; this run keeps it.
+    }
+}
+
 bool TempDirWritable(const std::string& dir) {
     const std::string name = dir + "/test.tmp";
     {
@@ -164,6 +213,8 @@ void ReadSettings(int& status) {
     TStringList lines;
     SettingsIni->ReadSectionLines(RecentFilesSection, lines);
     for (int k = 0; k < lines.Count(); ++k) RecentFiles.Add(ValueOfLine(lines[k]));
+    LatticeFolder = SettingsIni->ReadString(FoldersSection, "Lattices", "");
+    if (LatticeFolder.empty() || !fs::is_directory(LatticeFolder, ec)) LatticeFolder = DocumentsFolder();
 
     status = 0;
     const std::string dir = MakeRunDirectory();

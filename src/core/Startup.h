@@ -28,6 +28,19 @@ inline constexpr std::string_view RecentFilesSection = "Recently-used files";
 // ~/.config.
 std::string SettingsDirectory();
 
+// The folder where the user's own lattice files are, where the lattice file dialogs start: the last folder a
+// lattice was opened from or saved to outside the program's own folders (kept in the settings file, section
+// "Folders", key "Lattices"), else the user's documents folder ($HOME/Documents, else $HOME).
+inline std::string LatticeFolder;
+inline constexpr std::string_view FoldersSection = "Folders";
+// The program's own folder tree (its examples among them): the folder of the program file, and above it the
+// build and source folders it lies in. Lattices there leave LatticeFolder as it is.
+inline std::string ProgramFolder;
+// Sets ProgramFolder from the path of the program file.
+void SetProgramFolder(const std::string& programFile);
+// Notes the folder of a lattice file just opened or saved (see LatticeFolder) and writes it to the settings file.
+void NoteLatticeFolder(const std::string& latticeFile);
+
 // True when a file "test.tmp" can be created, written, closed and erased in dir.
 bool TempDirWritable(const std::string& dir);
 // Makes the run's private directory under the system temporary directory; empty when none can be made.

@@ -3,6 +3,8 @@
 // the 23-character form. Statuses follow the run-time input/output codes.
 #pragma once
 
+#include <algorithm>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -53,6 +55,8 @@ public:
     void SkipLine();
 
     int Status() const { return status_; }
+    // The line (from 1) at which the first error arose, 0 while there is none.
+    int StatusLine() const { return statusLine_; }
     bool AtEnd() const { return p_ >= s_.size(); }
 
 private:
@@ -62,11 +66,17 @@ private:
     template <class T>
     T Number(bool (*parse)(std::string_view, T&));
     void Fail(int code) {
-        if (status_ == 0) status_ = code;
+        if (status_ != 0) return;
+        status_ = code;
+        const auto end = s_.begin() + std::ptrdiff_t(std::min(p_, s_.size()));
+        statusLine_ = 1 + int(std::count(s_.begin(), end, '\n'));
+        // At the end of a file that ends with a line end, reading stopped after its last line.
+        if (p_ >= s_.size() && !s_.empty() && s_.back() == '\n') --statusLine_;
     }
     std::string s_;
     std::size_t p_ = 0;
     int status_ = 0;
+    int statusLine_ = 0;
 };
 
 // Strict conversion of a number text (optional sign, digits with an optional point, optional exponent);

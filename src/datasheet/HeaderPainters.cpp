@@ -152,11 +152,12 @@ void PaintGeometryHeaders(TCanvas& canvas, int target, int offset) {
 void PaintTrackingHeaders(TCanvas& canvas, int target, int offset) {
     PaintHeads(canvas, target, offset,
                {{4, "Length", "[m]"}, {5, "Misaligned", ""}, {6, "Kick-x", "[rad]"}, {7, "x-Track", "[m]"},
-                {8, "dx/ds-Track", "[rad]"}, {10, "Kick-z", "[rad]"}, {11, "z-Track", "[m]"},
-                {12, "dz/ds-Track", "[rad]"}, {14, "Length", "[m]"}, {15, "x-norm", "[m1/2]"},
+                {8, "dx/ds-Track", "[rad]"}, {9, "Turn", ""}, {10, "Kick-z", "[rad]"}, {11, "z-Track", "[m]"},
+                {12, "dz/ds-Track", "[rad]"}, {13, "Turn", ""}, {14, "Length", "[m]"}, {15, "x-norm", "[m1/2]"},
                 {16, "dx/ds-norm", "[m1/2]"}, {17, "z-norm", "[m1/2]"}, {18, "dz/ds-norm", "[m1/2]"},
-                {20, "Survey-X", "[m]"}, {21, "Survey-Y", "[m]"}, {22, "Survey-Z", "[m]"},
-                {23, "Surv. H. ang.", "[rad]"}, {24, "Surv. Elev.", "[rad]"}, {26, "Kick-dp/p", "[dp/p]"},
+                {19, "Turn", ""}, {20, "Survey-X", "[m]"}, {21, "Survey-Y", "[m]"}, {22, "Survey-Z", "[m]"},
+                {23, "Surv. H. ang.", "[rad]"}, {24, "Surv. Elev.", "[rad]"}, {25, "Turn", ""},
+                {26, "Kick-dp/p", "[dp/p]"},
                 {27, "Lead/Lag", "[m]"}, {28, "On-axis mom.", "[GeV/c]"}, {29, "Mom. dev.", "[dp/p]"},
                 {30, "Ramp on = 1", "off = 0"}, {31, "End", ""}});
 }

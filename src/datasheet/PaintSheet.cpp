@@ -78,12 +78,18 @@ void PaintTableRows(TCanvas& canvas, bool selected, int firstRow, int lastRow, i
 }
 
 void PaintSummaryBox(TCanvas& canvas, bool selected) {
-    PaintSummaryFrame(canvas, 2, selected);
     TSummaryLines lines;
     LayoutSummaryBox(lines, 2);
+    const auto paint = [&] { PaintSummaryLines(canvas, lines); };
+    // The frame is as tall as the lines the box shows.
+    PaintSummaryFrame(canvas, 2, selected, SummaryLinesUsed(paint));
     canvas.Font().Assign(selected ? DataFontBold : DataFont);
     canvas.Font().SetColor(selected ? clYellow : clBlack);
     canvas.SetBkMode(TRANSPARENT);
+    paint();
+}
+
+void PaintSummaryLines(TCanvas& canvas, const TSummaryLines& lines) {
     switch (TableId) {
         case 3:
             if (TreatedAs == "transfer line")

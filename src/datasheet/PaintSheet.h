@@ -3,6 +3,8 @@
 // and on the printed page alike.
 #pragma once
 
+#include "datasheet/SummaryBoxes.h"
+
 namespace latticor {
 
 class TCanvas;
@@ -15,6 +17,8 @@ void PaintTableRows(TCanvas& canvas, bool selected, int firstRow, int lastRow, i
                     int target);
 // The summary box of the current table under its last row.
 void PaintSummaryBox(TCanvas& canvas, bool selected);
+// The lines of the current table's summary box.
+void PaintSummaryLines(TCanvas& canvas, const TSummaryLines& lines);
 // The dotted row lines of the data panel (erased in white while GridLines is off).
 void PaintDataGrid(TCanvas& canvas);
 // The solid column lines of the data panel.

@@ -1,6 +1,7 @@
 // Summary boxes of the data tables.
 #include "datasheet/SummaryBoxes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -25,9 +26,16 @@ constexpr double TwoPi = 2 * 3.14159265358979323846;
 
 enum TAlign { Left, Centre, Right };
 
+// While a box's lines are counted: the last line written so far, else null.
+int* linesUsed = nullptr;
+
 void Put(TCanvas& canvas, const TSummaryLines& lines, int line, int column, const std::string& text,
          TAlign align = Left) {
     if (text.empty()) return;
+    if (linesUsed) {
+        *linesUsed = std::max(*linesUsed, line);
+        return;
+    }
     TRect r = lines[column][line];
     const unsigned h = align == Centre ? DT_CENTER : align == Right ? DT_RIGHT : DT_LEFT;
     canvas.DrawText(text, r, h | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -70,14 +78,27 @@ bool RingForm() { return ClosedRing && WorkingWindow == "ring"; }
 
 }  // namespace
 
-void PaintSummaryFrame(TCanvas& canvas, int target, bool selected) {
+int SummaryLinesUsed(const std::function<void()>& paint) {
+    int used = 0;
+    linesUsed = &used;
+    try {
+        paint();
+    } catch (...) {
+        linesUsed = nullptr;
+        throw;
+    }
+    linesUsed = nullptr;
+    return used;
+}
+
+void PaintSummaryFrame(TCanvas& canvas, int target, bool selected, int lines) {
     if (target == 2) {
         const int R = TableRowCount(TableId) - TopRow;
         const int top = (R + 3) * ScreenUnit20;
         canvas.Brush().Assign(selected ? NavyBrush : WhiteBrush);
         canvas.Pen().Assign(RedPen);
         canvas.Rectangle(ScreenUnit100, top, ScreenUnit500 + ScreenUnit100,
-                         top + ScreenUnit200 + ScreenUnit100 + ScreenUnit20);
+                         top + std::clamp(lines, 1, 16) * ScreenUnit20 + ScreenUnit4);
     } else {
         canvas.Brush().SetStyle(bsClear);
         canvas.Pen().Assign(BlackPen2);
@@ -97,7 +118,8 @@ void LayoutSummaryBox(TSummaryLines& lines, int target) {
                 for (int c = 1; c <= 3; ++c)
                     lines[c][i] = {ScreenUnit100 + ScreenUnit10, top, 3 * ScreenUnit200 - ScreenUnit10, top + u20};
             } else {
-                lines[1][i] = {ScreenUnit100 + ScreenUnit10, top, ScreenUnit200 + ScreenUnit100, top + u20};
+                // A label may run on under the unit column, whose text stands at its right.
+                lines[1][i] = {ScreenUnit100 + ScreenUnit10, top, ScreenUnit500 - ScreenUnit25, top + u20};
                 lines[2][i] = {ScreenUnit200 + ScreenUnit100, top, ScreenUnit500 - ScreenUnit25, top + u20};
                 lines[3][i] = {ScreenUnit500, top, ScreenUnit640 + ScreenUnit10, top + u20};
             }

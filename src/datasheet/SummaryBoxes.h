@@ -2,6 +2,8 @@
 // painters of each box. target 2 is the data panel, 3 a printed page (the box starting at the top margin).
 #pragma once
 
+#include <functional>
+
 #include "core/Tables.h"
 #include "platform/Graphics.h"
 
@@ -12,7 +14,10 @@ class TCanvas;
 // Text rectangles by box column 1..3 and box line 1..16; lines 1 and 2 span the whole box (column 1).
 using TSummaryLines = Table<Table<TRect, 1, 16>, 1, 3>;
 
-void PaintSummaryFrame(TCanvas& canvas, int target, bool selected);
+// The box's frame; on the data panel as tall as its lines (at most 16).
+void PaintSummaryFrame(TCanvas& canvas, int target, bool selected, int lines = 16);
+// The last line that paint writes into the box; it draws nothing meanwhile.
+int SummaryLinesUsed(const std::function<void()>& paint);
 // Fills the line rectangles; on the data panel only while the table's end is in view.
 void LayoutSummaryBox(TSummaryLines& lines, int target);
 

@@ -99,7 +99,7 @@ namespace {
 // One convention box: the sketch and the texts below it.
 TGroupBox* ConventionBox(TFormBuilder& b, bool madx, TPaintBox*& sketch) {
     const int left = madx ? 368 : 8;
-    TGroupBox* g = b.GroupBox(madx ? "MadxBox" : "QuarnBox", madx ? "MADX :" : "QUARN :", {left, 6, 344, 328});
+    TGroupBox* g = b.GroupBox(madx ? "MadxBox" : "QuarnBox", madx ? "MADX :" : "Latticor :", {left, 6, 344, 328});
     TFormBuilder in = b.Inside(g);
     const std::string n = madx ? "Madx" : "Quarn";
     TPaintBox* box = in.PaintBox(n + "Sketch", {8, 20, 328, 118});

@@ -16,7 +16,7 @@ constexpr int BoxWidth = 268, TextWidth = 252;
 TTrace3DConventionBoxes BuildTrace3DConventionBoxes(TFormBuilder& b, bool writer) {
     TTrace3DConventionBoxes boxes{};
     {
-        boxes.GroupBox1 = b.GroupBox("GroupBox1", "QUARN", {8, 6, BoxWidth, Trace3DBoxesBottom - 6});
+        boxes.GroupBox1 = b.GroupBox("GroupBox1", "Latticor", {8, 6, BoxWidth, Trace3DBoxesBottom - 6});
         TFormBuilder in = b.Inside(boxes.GroupBox1);
         TPaintBox* sketch = in.PaintBox("QuarnSketch", {8, 18, TextWidth, 110});
         const TRingSketch style{TRingSketch::OwnSurvey, false, true, 150, "s", "z"};

@@ -25,6 +25,7 @@ void TMain_Window::OpenChosenFile(const std::string& fileName) {
     int result = 0;
     LoadLattice(result, fileName);
     if (result == 1) {
+        NoteLatticeFolder(fileName);
         SetFileName(fileName);
         ShowLatticeTable();
         return;
@@ -42,7 +43,7 @@ void TMain_Window::OpenFile_Click(TObject*) {
     d.Filter = "Lattice files (*.lat)|*.lat;*.LAT|All files (*.*)|*.*";
     d.FilterIndex = 1;
     d.Options = ofHideReadOnly;
-    d.InitialDir = Settings.CurrentDir;
+    d.InitialDir = LatticeFolder;
     d.FileName = "*.lat";
     if (d.Execute()) {
         OpenChosenFile(d.FileName);

@@ -6,6 +6,7 @@
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
+#include "core/Startup.h"
 #include "frame/Notebook.h"
 #include "frame/Wnd_Qarn.h"
 #include "platform/MessageBox.h"
@@ -62,8 +63,9 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         if (!d.Filter.empty()) d.Filter += "|";
         d.Filter += std::string(f.Text) + "|" + f.Patterns;
     }
-    d.InitialDir = Settings.CurrentDir;
-    d.FileName = Settings.LatticePath;
+    // The dialog starts in the user's lattice folder, proposing the lattice's file name there.
+    d.InitialDir = LatticeFolder;
+    d.FileName = (std::filesystem::path(LatticeFolder) / std::filesystem::path(Settings.LatticePath).filename()).string();
     if (!d.Execute()) return;
     const bool omitEddy = EddyCurrentsActive || OffAxisOrbitOn;
     const int index = d.FilterIndex >= 1 && d.FilterIndex <= 5 ? d.FilterIndex : 1;
@@ -73,15 +75,20 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         return;
     }
     SaveFormat = filter.Format;
+    // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
+    const auto oldName = LatticeName;
+    LatticeName = std::filesystem::path(d.FileName).stem().string().substr(0, 18);
     int writeStatus = 0;
     try {
         WriteLatticeFile(d.FileName, writeStatus, omitEddy, filter.ValueMode);
     } catch (...) {
         SaveFormat = 4.0;
+        LatticeName = oldName;
         throw;
     }
     SaveFormat = 4.0;
     if (writeStatus != 0) {
+        LatticeName = oldName;
         ShowErrorCode("ABORTING", writeStatus);
         status = writeStatus;
         return;
@@ -89,7 +96,7 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     status = 0;
     fileName = d.FileName;
     Settings.LatticePath = fileName;
-    LatticeName = std::filesystem::path(fileName).stem().string().substr(0, 18);
+    NoteLatticeFolder(fileName);
     SetDisplayCode("S");
     PaintHeader2->Repaint();
 }

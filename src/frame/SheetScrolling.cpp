@@ -27,6 +27,9 @@ void TQuarn_Window::AttachSheetInteraction() {
     QNTimer1->OnTimer = [this](TObject* s) { OnTimer_Scroll(s); };
     PaintData1->OnDblClick = [this](TObject* s) { OnDblClick_Data1(s); };
     OnKeyDown = [this](TObject* s, WORD& key, TShiftState shift) { OnKeyDown_Sheet(s, key, shift); };
+    OnMouseWheel = [this](TObject* s, TShiftState shift, int delta, TPoint at, bool& handled) {
+        OnMouseWheel_Sheet(s, shift, delta, at, handled);
+    };
     PaintTitle1->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
         OnMouseDown_Title1(s, b, sh, x, y);
     };
@@ -96,6 +99,17 @@ void TQuarn_Window::GoToEndAction() {
     else position = UnitCount - 3;
     VD_Scroll->SetPosition(position);
     OnChangeVD_Scroll(VD_Scroll);
+}
+
+void TQuarn_Window::OnMouseWheel_Sheet(TObject*, TShiftState shift, int delta, TPoint, bool& handled) {
+    if (TableId <= 0) return;
+    wheelRest_ += delta;
+    const int notches = wheelRest_ / 120;
+    wheelRest_ -= notches * 120;
+    handled = true;
+    if (notches == 0) return;
+    if (shift.Keys() == TShiftState(ssShift)) HD_Scroll->SetPosition(HD_Scroll->Position() - notches);
+    else VD_Scroll->SetPosition(VD_Scroll->Position() - 3 * notches);
 }
 
 // ---- Keys --------------------------------------------------------------------------------------------------------

@@ -326,8 +326,8 @@ void TMain_Window::OpenCommandLineFile() {
 }
 
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
-    int status = 0;
-    ReadLatticeFile(fileName, status, false);
+    int status = 0, stopLine = 0;
+    ReadLatticeFile(fileName, status, false, stopLine);
     if (status == StatusNewerFormatFile) {
         const int answer = MessageBox("WARNING - File was made by a more recent version  and may not execute correctly.",
                                       "CONTINUE?", MB_OKCANCEL | MB_ICONQUESTION);
@@ -335,10 +335,16 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
             result = 2;
             return;
         }
-        ReadLatticeFile(fileName, status, true);
+        ReadLatticeFile(fileName, status, true, stopLine);
     }
     if (status != 0) {
-        ShowErrorCode("ABORTING", status);
+        // A file cut short or not a lattice file: the message says which file and where reading stopped.
+        if (stopLine > 0)
+            MessageBox(ErrorCodeText(status) + "\r\nFile: " + fileName + "\r\nReading stopped at line " +
+                           std::to_string(stopLine) + ".",
+                       "ABORTING", MB_OK);
+        else
+            ShowErrorCode("ABORTING", status);
         result = 2;
         return;
     }

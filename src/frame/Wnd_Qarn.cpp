@@ -1,6 +1,8 @@
 // The working-window base form.
 #include "frame/Wnd_Qarn.h"
 
+#include <algorithm>
+
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
@@ -291,9 +293,8 @@ void TQuarn_Window::LayoutPanels() {
     HD_Scroll->SetSmallChange(1);
     HD_Scroll->SetLargeChange(6);
     VD_Scroll->SetMin(0);
-    VD_Scroll->SetMax(5017 - r);
     VD_Scroll->SetSmallChange(1);
-    VD_Scroll->SetLargeChange(r - 1);
+    SetVerticalRange();
 
     SetKeyPreview(true);
     QNTimer1->SetInterval(500);
@@ -311,8 +312,15 @@ void TQuarn_Window::FormResize(TObject*) {
     LayoutPanels();
     LayoutCells(1);
     ScaleDataFonts();
-    VD_Scroll->SetMax(5017 - VisibleRows);
-    VD_Scroll->SetLargeChange(VisibleRows - 1);
+    SetVerticalRange();
+}
+
+void TQuarn_Window::SetVerticalRange() {
+    // The bar spans the rows of the table shown (and the place the sheet stands at), so that its thumb shows
+    // where the sheet stands in the table and dragging it goes there.
+    const int most = 5017 - VisibleRows;
+    VD_Scroll->SetMax(TableId > 0 ? std::clamp(std::max(TableRows, TopRow - 1), 1, most) : most);
+    VD_Scroll->SetLargeChange(std::max(VisibleRows - 1, 1));
 }
 
 void TQuarn_Window::FormClose(TObject*, TCloseAction& action) {
@@ -325,6 +333,7 @@ void TQuarn_Window::RefreshDisplay(bool onlyData) {
     TableRows = TableRowCount(TableId);
     RowOffset = (TableId == 11 || TableId == 12 || TableId == 15) ? ExtraRowsFirst - 1 : 0;
     const int oldColumn = HD_Scroll->Position();
+    SetVerticalRange();
     VD_Scroll->SetPosition(TopRow - 1);
     HD_Scroll->SetPosition(FirstDataColumn - 1);
     if (!onlyData) {

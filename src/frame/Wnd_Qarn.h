@@ -81,6 +81,8 @@ public:
     void FormClose(TObject* Sender, TCloseAction& Action);
     void LayoutPanels();
     void RefreshDisplay(bool onlyData);
+    // The vertical scroll bar's range and page from the table shown.
+    void SetVerticalRange();
     void WMRefreshDisplay(TMessage& msg);
 
     void OnPaint_Header1(TObject* Sender);
@@ -128,6 +130,8 @@ public:
     void ExtendBlockByKey(WORD Key);
     void MoveCursor(int dColumn, int dRow);
     void OnTimer_Scroll(TObject* Sender);
+    // The mouse wheel: three rows a notch, with Shift one column a notch.
+    void OnMouseWheel_Sheet(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled);
     // Brings table row row into view; column a display place 1..44 puts the cursor there, 0 selects the row.
     // A row outside 1..5003 asks for the row with the go-to dialog.
     void ScrollToLine(int row, int column);
@@ -284,6 +288,7 @@ private:
     void ToggleNorm();
     void ToggleNotes();
     void OpenDebugWatches();
+    int wheelRest_ = 0;     // wheel turn short of a notch, kept for the next turn
     bool created_ = false;  // resizes before the base creation has placed the window change no layout
     std::unique_ptr<TStringList> selectionLines_;
     struct Button {

@@ -27,6 +27,21 @@ void GraphToPixel(int x0, int width, double s, double value, int axisY, int half
 // A square point of size pixels centred on (x, y).
 void DrawGraphPoint(TCanvas& canvas, int size, int x, int y, TColor colour);
 
+// While it lives, the canvas draws only inside frame (a plot's area, right and bottom edges included), so that
+// no curve or point runs over the titles and boxes around it.
+class TPlotClip {
+public:
+    TPlotClip(TCanvas& canvas, const TRect& frame) : canvas_(canvas) {
+        canvas_.SetClipRect({frame.Left, frame.Top, frame.Right + 1, frame.Bottom + 1});
+    }
+    ~TPlotClip() { canvas_.ResetClipRect(); }
+    TPlotClip(const TPlotClip&) = delete;
+    TPlotClip& operator=(const TPlotClip&) = delete;
+
+private:
+    TCanvas& canvas_;
+};
+
 // A dashed line with the canvas's pen: dashes of dash pixels separated by gaps of gap pixels; a line shorter
 // than one dash is drawn solid.
 void DrawDashedLine(TCanvas& canvas, int x1, int y1, int x2, int y2, int dash, int gap);

@@ -126,6 +126,7 @@ void TTwissTranWnd::DrawTwissCurve(TCanvas& canvas, const TPenSpec& pen, int fir
                                    int frameWidth, int frameHeight, double hMin, double hMax, double vMax,
                                    bool dashed, int dash) {
     SelectPen(canvas, pen);
+    TPlotClip clip(canvas, {frameLeft, axisY - frameHeight, frameLeft + frameWidth, axisY + frameHeight});
     double s = s0;
     int x = 0, y = 0;
     GraphToPixel(frameLeft, frameWidth, s, table[first], axisY, frameHeight, hMin, hMax, vMax, x, y);
@@ -189,14 +190,21 @@ bool TTwissTranWnd::DrawTwissPage(const TPage& p, bool printer) {
         const int u = GraphUnit10;
         const std::string h1 = code == "GZ" ? "Coupled 1" : code == "GB" ? "Horiz. bunch" : "Horizontal";
         const std::string v1 = code == "GZ" ? "Coupled 2" : code == "GB" ? "Vert. bunch" : "Vertical";
+        // Each box names its curve by the colour and line the curve is drawn with.
+        const TPenSpec* hs[4] = {&ScreenPenLine1, &ScreenPenLine3, &ScreenPenLine5, &ScreenPenLine7};
+        const TPenSpec* vs[4] = {&ScreenPenLine2, &ScreenPenLine4, &ScreenPenLine6, &ScreenPenLine8};
+        const int g = std::clamp(AllGraphs ? 1 : CurrentGraph, 1, 4);
         if (ShowUpper) {
-            DrawTitleBox(c, GraphFontBold, h1, "betatron", "function", PlotLeft, UpperAxisY - HalfFrameHeight, 1);
+            DrawTitleBox(c, GraphFontBold, h1, "betatron", "function", PlotLeft, UpperAxisY - HalfFrameHeight, 1,
+                         hs[g - 1]);
             if (ShowDispersion)
-                DrawTitleBox(c, GraphFontBold, h1, "dispersion", "function", PlotLeft, LowerAxisY - HalfFrameHeight, 1);
+                DrawTitleBox(c, GraphFontBold, h1, "dispersion", "function", PlotLeft, LowerAxisY - HalfFrameHeight, 1,
+                             hs[g - 1]);
         }
         if (ShowLower) {
-            DrawTitleBox(c, GraphFontBold, v1, "betatron", "function", PlotLeft, UpperAxisY - u, 1);
-            if (ShowDispersion) DrawTitleBox(c, GraphFontBold, v1, "dispersion", "function", PlotLeft, LowerAxisY - u, 1);
+            DrawTitleBox(c, GraphFontBold, v1, "betatron", "function", PlotLeft, UpperAxisY - u, 1, vs[g - 1]);
+            if (ShowDispersion)
+                DrawTitleBox(c, GraphFontBold, v1, "dispersion", "function", PlotLeft, LowerAxisY - u, 1, vs[g - 1]);
         }
     } else {
         const std::string upper = code == "GZ"   ? "Teng-Edwards betatron amplitude functions"

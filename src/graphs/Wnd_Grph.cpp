@@ -894,7 +894,8 @@ void TGraphWindow::DrawVerticalAxisLabels(TCanvas& canvas, bool onScreen, const 
 }
 
 void TGraphWindow::DrawTitleBox(TCanvas& canvas, const TFont& font, const std::string& text1,
-                                const std::string& text2, const std::string& text3, int x, int y, int kind) {
+                                const std::string& text2, const std::string& text3, int x, int y, int kind,
+                                const TPenSpec* key) {
     TRect frame;
     int top = 0;
     if (kind == 1) {
@@ -906,10 +907,19 @@ void TGraphWindow::DrawTitleBox(TCanvas& canvas, const TFont& font, const std::s
     } else {
         return;
     }
+    if (key) frame.Bottom += GraphUnit20;
     canvas.Font().Assign(font);
     canvas.Font().SetColor(ScreenColourTitles);
     canvas.Brush().SetColor(ScreenColourTitles);
     canvas.FrameRect(frame);
+    if (key) {
+        TPenSpec pen = *key;
+        pen.Width = std::max(pen.Width, 2);
+        SelectPen(canvas, pen);
+        const int y0 = frame.Bottom - GraphUnit10;
+        canvas.MoveTo(frame.Left + GraphUnit10, y0);
+        canvas.LineTo(frame.Right - GraphUnit10, y0);
+    }
     canvas.SetBkMode(TRANSPARENT);
     const std::string* texts[3] = {&text1, &text2, &text3};
     for (int r = 0; r < 3; ++r) {
@@ -974,12 +984,14 @@ void TGraphWindow::DrawGraphLegend(TCanvas& canvas, const TFont& font, TColor co
     canvas.Font().SetColor(colour);
     canvas.Brush().SetStyle(bsClear);
     const int W = GraphWidth, U2 = GraphUnit2, U20 = GraphUnit20;
-    auto swatch = [&](const TPenSpec& pen, int x1, int x2, bool framed) {
-        if (!framed) return;
-        SelectPen(canvas, pen);
-        canvas.Brush().SetStyle(bsClear);
-        canvas.Rectangle(x1, y, x2, y + U20);
-        canvas.Rectangle(x1 + U2, y + U2, x2 - U2, y + U20 - U2);
+    // A graph's key: a stretch of its line in its pen, across its place and the gap before the text.
+    auto swatch = [&](const TPenSpec& pen, int x1, int x2, bool shown) {
+        if (!shown) return;
+        TPenSpec line = pen;
+        line.Width = std::max(line.Width, 3);
+        SelectPen(canvas, line);
+        canvas.MoveTo(x1 - U20 / 2, y + U20 / 2);
+        canvas.LineTo(x2 + U2, y + U20 / 2);
     };
     auto text = [&](const std::string& t, int x, int width) {
         TRect r{x, y, x + width, y + U20};

@@ -160,8 +160,9 @@ public:
                                 const std::string& lowerTop, const std::string& lowerBottom, int upperX,
                                 int upperAxisY, int upperBelow, int upperAbove, int lowerX, int lowerAxisY,
                                 int lowerBelow, int lowerAbove, int labelWidth, int textUnit);
+    // A framed box of three title lines; with key, a stretch of that curve's line below them names the curve.
     void DrawTitleBox(TCanvas& canvas, const TFont& font, const std::string& text1, const std::string& text2,
-                      const std::string& text3, int x, int y, int kind);
+                      const std::string& text3, int x, int y, int kind, const TPenSpec* key = nullptr);
     void DrawGraphLegend(TCanvas& canvas, const TFont& font, TColor colour, const std::string& prefix, int mode,
                          int x0, int y, int xText);
     // Curves along the lattice and in phase-space panels, bars, chamber walls and cross-sections.

@@ -1,6 +1,7 @@
 // The Qt side of the framework: the application object, key routing, conversions of texts, colours, fonts and
 // keys, the real message box, the palette made from the system colours, and the screen metrics.
 #include <QFontMetricsF>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QPaintEvent>
+#include <QSpacerItem>
 #include <QStyle>
 #include <QTimer>
 
@@ -82,41 +84,7 @@ int QtMessageBox(std::string_view text, std::string_view caption, unsigned flags
     if (NobodyToAnswer())
         throw UnansweredDialog("message box \"" + std::string(caption) + "\" shown with nobody to answer it: " +
                                std::string(text));
-    QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(ToQ(caption));
-    box.setText(ToQ(Normalise(text)));
-    switch (flags & 0xF0) {
-        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
-        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
-        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-        default: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    std::vector<std::pair<QPushButton*, int>> buttons;
-    auto add = [&](const char* label, QMessageBox::ButtonRole role, int id) {
-        buttons.emplace_back(box.addButton(label, role), id);
-    };
-    switch (flags & 0x0F) {
-        case MB_OKCANCEL: add("OK", QMessageBox::AcceptRole, IDOK); add("Cancel", QMessageBox::RejectRole, IDCANCEL); break;
-        case MB_ABORTRETRYIGNORE:
-            add("&Abort", QMessageBox::RejectRole, IDABORT); add("&Retry", QMessageBox::AcceptRole, IDRETRY);
-            add("&Ignore", QMessageBox::AcceptRole, IDIGNORE); break;
-        case MB_YESNOCANCEL:
-            add("&Yes", QMessageBox::YesRole, IDYES); add("&No", QMessageBox::NoRole, IDNO);
-            add("Cancel", QMessageBox::RejectRole, IDCANCEL); break;
-        case MB_YESNO: add("&Yes", QMessageBox::YesRole, IDYES); add("&No", QMessageBox::NoRole, IDNO); break;
-        case MB_RETRYCANCEL: add("&Retry", QMessageBox::AcceptRole, IDRETRY); add("Cancel", QMessageBox::RejectRole, IDCANCEL); break;
-        default: add("OK", QMessageBox::AcceptRole, IDOK); break;
-    }
-    std::size_t def = (flags >> 8) & 0x0F;
-    if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
-    box.exec();
-    for (auto& [b, id] : buttons)
-        if (box.clickedButton() == b) return id;
-    // Closed by its close box: Cancel where there is one, else the only answer the box allows.
-    for (auto& [b, id] : buttons)
-        if (id == IDCANCEL) return id;
-    return (flags & 0x0F) == MB_OK ? IDOK : (flags & 0x0F) == MB_YESNO ? IDNO : buttons.back().second;
+    return RealMessageBox(text, caption, flags, {});
 }
 
 void ApplyPalette() {
@@ -168,17 +136,52 @@ TForm* FormOfWidget(QWidget* w) {
 }
 
 // True when the key opens a menu of the form's menu bar (Alt + a title's letter, F10).
+TMenuItem* TitleOfMenu(QMenu* menu, TForm*& form);
+
 bool MenuKeyOf(QWidget* w, QKeyEvent* ev) {
-    TForm* form = FormOfWidget(w);
+    TForm* form = nullptr;
+    // In an open menu of the bar only Alt with a title's letter is the bar's.
+    if (auto* menu = qobject_cast<QMenu*>(w)) {
+        if (ShiftFromQt(ev->modifiers()).Keys() != TShiftState(ssAlt)) return false;
+        TitleOfMenu(menu, form);
+    } else {
+        form = FormOfWidget(w);
+    }
     WORD key = KeyFromQt(ev->key());
     return form && form->Menu() && key != 0 && form->Menu()->MenuForKey(key, ShiftFromQt(ev->modifiers()));
 }
 
 // Keys: the form's preview first, then the menu's shortcuts, the control's own handler, the menu bar's keys,
 // Enter and Esc.
+// The title of a form's menu bar whose menu (or submenu) menu is, and that form.
+TMenuItem* TitleOfMenu(QMenu* menu, TForm*& form) {
+    form = nullptr;
+    QVariant v = menu->property("latticorMenuItem");
+    auto* title = v.isValid() ? reinterpret_cast<TMenuItem*>(v.value<quintptr>()) : nullptr;
+    while (title && title->ParentItem() && title->ParentItem()->ParentItem()) title = title->ParentItem();
+    if (!title || !title->ParentItem()) return nullptr;
+    auto* bar = qobject_cast<QMenuBar*>(title->ParentItem()->Impl().container.data());
+    form = bar ? FormOfWidget(bar->parentWidget()) : nullptr;
+    return form && form->Menu() && &form->Menu()->Items() == title->ParentItem() ? title : nullptr;
+}
+
+// With the menu of a menu-bar title open, Alt and the letter of another title opens that title's menu; titles
+// sharing the letter take turns (the desktop's rule for a letter underlined twice on one bar).
+bool SharedMenuLetter(QMenu* menu, QKeyEvent* ev) {
+    if (ShiftFromQt(ev->modifiers()).Keys() != TShiftState(ssAlt)) return false;
+    TForm* form = nullptr;
+    TMenuItem* open = TitleOfMenu(menu, form);
+    if (!open) return false;
+    TMenuItem* next = form->Menu()->MenuForKey(KeyFromQt(ev->key()), ShiftFromQt(ev->modifiers()), open);
+    if (!next || next == open) return false;
+    SafeCall([&] { form->Menu()->OpenMenu(next); });
+    return true;
+}
+
 bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
     // The menu bar and its menus handle their own keys; an open menu hands the bar its left and right arrows.
-    if (qobject_cast<QMenuBar*>(w) || qobject_cast<QMenu*>(w)) return false;
+    if (auto* menu = qobject_cast<QMenu*>(w)) return SharedMenuLetter(menu, ev);
+    if (qobject_cast<QMenuBar*>(w)) return false;
     TControl* c = Access::ControlOf(w);
     if (!c) return false;
     WORD key = KeyFromQt(ev->key());
@@ -221,6 +224,56 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
 }
 
 }  // namespace
+
+// Room the window manager's title bar takes beside the caption (icon, minimise, maximise and close buttons).
+constexpr int TitleBarButtonsWidth = 60;
+
+int RealMessageBox(std::string_view text, std::string_view caption, unsigned flags,
+                   const std::function<void(QWidget&)>& whenShown, int* width, int* captionWidth) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(ToQ(caption));
+    box.setText(ToQ(Normalise(text)));
+    switch (flags & 0xF0) {
+        case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+        case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+        case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+        case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QPushButton*, int>> buttons;
+    auto add = [&](const char* label, QMessageBox::ButtonRole role, int id) {
+        buttons.emplace_back(box.addButton(label, role), id);
+    };
+    switch (flags & 0x0F) {
+        case MB_OKCANCEL: add("OK", QMessageBox::AcceptRole, IDOK); add("&Cancel", QMessageBox::RejectRole, IDCANCEL); break;
+        case MB_ABORTRETRYIGNORE:
+            add("&Abort", QMessageBox::RejectRole, IDABORT); add("&Retry", QMessageBox::AcceptRole, IDRETRY);
+            add("&Ignore", QMessageBox::AcceptRole, IDIGNORE); break;
+        case MB_YESNOCANCEL:
+            add("&Yes", QMessageBox::YesRole, IDYES); add("&No", QMessageBox::NoRole, IDNO);
+            add("&Cancel", QMessageBox::RejectRole, IDCANCEL); break;
+        case MB_YESNO: add("&Yes", QMessageBox::YesRole, IDYES); add("&No", QMessageBox::NoRole, IDNO); break;
+        case MB_RETRYCANCEL: add("&Retry", QMessageBox::AcceptRole, IDRETRY); add("&Cancel", QMessageBox::RejectRole, IDCANCEL); break;
+        default: add("OK", QMessageBox::AcceptRole, IDOK); break;
+    }
+    std::size_t def = (flags >> 8) & 0x0F;
+    if (def < buttons.size()) box.setDefaultButton(buttons[def].first);
+    // The box is at least as wide as its caption in the title bar, with room for the frame's buttons.
+    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(box.windowTitle());
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth + 2 * TitleBarButtonsWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    if (whenShown) QTimer::singleShot(0, &box, [&box, &whenShown] { whenShown(box); });
+    box.exec();
+    if (width) *width = box.width();
+    if (captionWidth) *captionWidth = titleWidth;
+    for (auto& [b, id] : buttons)
+        if (box.clickedButton() == b) return id;
+    // Closed by its close box: Cancel where there is one, else the only answer the box allows.
+    for (auto& [b, id] : buttons)
+        if (id == IDCANCEL) return id;
+    return (flags & 0x0F) == MB_OK ? IDOK : (flags & 0x0F) == MB_YESNO ? IDNO : buttons.back().second;
+}
 
 void EnsureApp() {
     if (QApplication::instance()) return;
@@ -498,6 +551,9 @@ TControl* Access::ControlOf(QObject* o) {
     while (o) {
         QVariant v = o->property("latticorControl");
         if (v.isValid()) return reinterpret_cast<TControl*>(v.value<quintptr>());
+        // A window of its own (a message box, a file dialog) is no part of the form it was opened over: its keys
+        // and clicks never reach that form.
+        if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return nullptr;
         o = o->parent();
     }
     return nullptr;

@@ -27,10 +27,12 @@ QRect Spanning(int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QP
 // One drawing operation within area: a painter set up with the canvas's pen, brush and raster operation.
 class Op {
 public:
-    Op(CanvasTarget* t, const TPen& pen, const TBrush& brush, bool usePen, bool useBrush, const QRect& area)
+    Op(CanvasTarget* t, const TRect& clip, const TPen& pen, const TBrush& brush, bool usePen, bool useBrush,
+       const QRect& area)
         : t_(t), area_(area) {
         p_ = t_->Begin();
         p_->setRenderHint(QPainter::Antialiasing, false);
+        if (!clip.IsEmpty()) p_->setClipRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
         switch (pen.Mode()) {
             case pmXor: p_->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
             case pmNotXor: p_->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
@@ -112,7 +114,7 @@ int TCanvas::Height() const { return target_ ? target_->Height() : 0; }
 
 void TCanvas::LineTo(int x, int y) {
     {
-        Op op(target_, pen_, brush_, true, false, Around(Spanning(penPos_.X, penPos_.Y, x, y), pen_.Width()));
+        Op op(target_, clip_, pen_, brush_, true, false, Around(Spanning(penPos_.X, penPos_.Y, x, y), pen_.Width()));
         if (penPos_.X != x || penPos_.Y != y) op->drawLine(penPos_.X, penPos_.Y, x, y);
     }
     LogDraw(dkLine, {penPos_, {x, y}});
@@ -124,7 +126,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
     LogDraw(dkPolyline, points);
-    Op op(target_, pen_, brush_, true, false, Around(poly.boundingRect(), pen_.Width()));
+    Op op(target_, clip_, pen_, brush_, true, false, Around(poly.boundingRect(), pen_.Width()));
     op->drawPolyline(poly);
 }
 
@@ -133,7 +135,7 @@ void TCanvas::Polygon(const std::vector<TPoint>& points) {
     QPolygon poly;
     for (const TPoint& p : points) poly << QPoint(p.X, p.Y);
     LogDraw(dkPolygon, points);
-    Op op(target_, pen_, brush_, true, true, Around(poly.boundingRect(), pen_.Width()));
+    Op op(target_, clip_, pen_, brush_, true, true, Around(poly.boundingRect(), pen_.Width()));
     op->drawPolygon(poly, Qt::OddEvenFill);
 }
 
@@ -142,7 +144,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
     LogDraw(dkRectangle, {{x1, y1}, {x2, y2}});
-    Op op(target_, pen_, brush_, true, true, Around(Spanning(x1, y1, x2, y2), pen_.Width()));
+    Op op(target_, clip_, pen_, brush_, true, true, Around(Spanning(x1, y1, x2, y2), pen_.Width()));
     QPen edge = op->pen();
     if (brush_.Style() != bsClear) {
         op->setPen(Qt::NoPen);
@@ -165,14 +167,14 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
 void TCanvas::FillRect(const TRect& r) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
     LogDraw(dkFillRect, {{r.Left, r.Top}, {r.Right, r.Bottom}});
-    Op op(target_, pen_, brush_, false, true, QRect(r.Left, r.Top, r.Width(), r.Height()));
+    Op op(target_, clip_, pen_, brush_, false, true, QRect(r.Left, r.Top, r.Width(), r.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (brush_.Style() != bsClear) op->drawRect(QRect(r.Left, r.Top, r.Width(), r.Height()));
 }
 
 void TCanvas::FrameRect(const TRect& r) {
     if (r.Width() <= 0 || r.Height() <= 0) return;
-    Op op(target_, pen_, brush_, false, false, QRect(r.Left, r.Top, r.Width(), r.Height()));
+    Op op(target_, clip_, pen_, brush_, false, false, QRect(r.Left, r.Top, r.Width(), r.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     QColor c = ToQColor(brush_.Color());
     op->fillRect(QRect(r.Left, r.Top, r.Width(), 1), c);
@@ -186,7 +188,7 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     if (y2 < y1) std::swap(y1, y2);
     if (x2 - x1 < 1 || y2 - y1 < 1) return;
     LogDraw(dkEllipse, {{x1, y1}, {x2, y2}});
-    Op op(target_, pen_, brush_, true, true, Around(Spanning(x1, y1, x2, y2), pen_.Width()));
+    Op op(target_, clip_, pen_, brush_, true, true, Around(Spanning(x1, y1, x2, y2), pen_.Width()));
     op->drawEllipse(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
 }
 
@@ -197,7 +199,10 @@ TColor TCanvas::Pixel(int x, int y) const {
     return RGB(qRed(v), qGreen(v), qBlue(v));
 }
 
+void TCanvas::SetClipRect(const TRect& r) { clip_ = r.IsEmpty() ? TRect{0, 0, 0, 0} : r; }
+
 void TCanvas::SetPixel(int x, int y, TColor c) {
+    if (!clip_.IsEmpty() && !clip_.Contains({x, y})) return;
     QImage* img = target_ ? target_->Image() : nullptr;
     if (img) {
         if (!img->valid(x, y)) return;
@@ -206,7 +211,7 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
         target_->Touched(QRect(x, y, 1, 1));
         return;
     }
-    Op op(target_, pen_, brush_, false, false, QRect(x, y, 1, 1));
+    Op op(target_, clip_, pen_, brush_, false, false, QRect(x, y, 1, 1));
     op->fillRect(QRect(x, y, 1, 1), ToQColor(c));
 }
 
@@ -260,7 +265,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     const int w = fm.horizontalAdvance(s);
     {
         // Italic and wide glyphs may overhang their advance by a part of the height.
-        Op op(target_, pen_, brush_, false, false, Around(QRect(x, y, w, fm.height()), fm.height() / 2));
+        Op op(target_, clip_, pen_, brush_, false, false, Around(QRect(x, y, w, fm.height()), fm.height() / 2));
         op->setCompositionMode(QPainter::CompositionMode_SourceOver);
         op->setFont(f);
         if (BkMode() == OPAQUE) op->fillRect(QRect(x, y, w, fm.height()), ToQColor(brush_.Color()));
@@ -321,7 +326,7 @@ int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
     Log(text, r.Left, r.Top, &r, format);
     QRect bound = fm.boundingRect(qr, flags, s);
     const QRect area = format & DT_NOCLIP ? Around(bound | qr, fm.height() / 2) : qr;
-    Op op(target_, pen_, brush_, false, false, area);
+    Op op(target_, clip_, pen_, brush_, false, false, area);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->setFont(f);
     if (!(format & DT_NOCLIP)) op->setClipRect(qr);
@@ -335,21 +340,21 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
     QImage* img = source.target_ ? source.target_->Image() : nullptr;
     if (!img) return;
     QImage part = img->copy(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height());
-    Op op(target_, pen_, brush_, false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
+    Op op(target_, clip_, pen_, brush_, false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), part);
 }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     QImage* img = bitmap.Target()->Image();
-    Op op(target_, pen_, brush_, false, false, QRect(QPoint(x, y), img->size()));
+    Op op(target_, clip_, pen_, brush_, false, false, QRect(QPoint(x, y), img->size()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(x, y, *img);
 }
 
 void TCanvas::StretchDraw(const TRect& dest, const TBitmap& bitmap) {
     QImage* img = bitmap.Target()->Image();
-    Op op(target_, pen_, brush_, false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
+    Op op(target_, clip_, pen_, brush_, false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
     op->drawImage(QRect(dest.Left, dest.Top, dest.Width(), dest.Height()), *img);
 }

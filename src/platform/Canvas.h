@@ -75,7 +75,10 @@ public:
     // The size of the drawing surface.
     int Width() const;
     int Height() const;
-    TRect ClipRect() const { return {0, 0, Width(), Height()}; }
+    // Drawing is kept inside the clip rectangle (by default the whole surface) until it is reset.
+    TRect ClipRect() const { return clip_.IsEmpty() ? TRect{0, 0, Width(), Height()} : clip_; }
+    void SetClipRect(const TRect& r);
+    void ResetClipRect() { clip_ = {0, 0, 0, 0}; }
 
     TPoint PenPos() const { return penPos_; }
     void MoveTo(int x, int y) { penPos_ = {x, y}; }
@@ -131,6 +134,7 @@ private:
     TFont font_;
     TPoint penPos_;
     int bkOverride_ = 0;
+    TRect clip_{0, 0, 0, 0};  // empty: no clip
     std::vector<TTextLogEntry> log_;
     std::vector<TDrawLogEntry> drawLog_;
 };

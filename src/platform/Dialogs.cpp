@@ -7,6 +7,9 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
 
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
@@ -64,6 +67,40 @@ QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f) {
     return filters;
 }
 
+bool RealFileDialog(TFileDialog& f, const std::string* typed) {
+    QFileDialog d(QApplication::activeWindow(), ToQ(f.Title), ToQ(f.InitialDir));
+    if (typed) d.setOption(QFileDialog::DontUseNativeDialog, true);
+    const QStringList filters = ConfigureFileDialog(d, f);
+    bool open = false;  // set when the typed name and Enter left the dialog open
+    if (typed) {
+        QTimer::singleShot(0, &d, [&d, &open, typed] {
+            QWidget* box = QApplication::focusWidget();
+            if (!box || !d.isAncestorOf(box)) box = d.findChild<QLineEdit*>("fileNameEdit");
+            if (!box) box = &d;
+            if (auto* edit = qobject_cast<QLineEdit*>(box)) edit->selectAll();
+            for (QChar ch : ToQ(*typed)) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+                QCoreApplication::sendEvent(box, &press);
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            QCoreApplication::sendEvent(box, &enter);
+            QTimer::singleShot(1000, &d, [&d, &open] {
+                open = d.isVisible();
+                d.reject();
+            });
+        });
+    }
+    bool ok = false;
+    if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
+        f.FileName = FromQ(d.selectedFiles().first());
+        int idx = int(filters.indexOf(d.selectedNameFilter()));
+        if (idx >= 0) f.FilterIndex = idx + 1;
+        ok = true;
+    }
+    if (open) throw UnansweredDialog("Enter did not close file dialog \"" + f.Title + "\"");
+    return ok;
+}
+
 }  // namespace detail
 
 TFileDialog::TFileDialog(TComponent* owner, bool save) : TComponent(owner), save_(save) {}
@@ -95,14 +132,7 @@ bool TFileDialog::Execute() {
     } else if (detail::NobodyToAnswer()) {
         throw UnansweredDialog("file dialog \"" + Title + "\" shown with nobody to answer it");
     } else {
-        QFileDialog d(QApplication::activeWindow(), ToQ(Title), ToQ(InitialDir));
-        const QStringList filters = detail::ConfigureFileDialog(d, *this);
-        if (d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty()) {
-            FileName = FromQ(d.selectedFiles().first());
-            int idx = int(filters.indexOf(d.selectedNameFilter()));
-            if (idx >= 0) FilterIndex = idx + 1;
-            ok = true;
-        }
+        ok = detail::RealFileDialog(*this, nullptr);
     }
     if (ok && !DefaultExt.empty() && !FileName.empty() && !HasExtension(FileName)) FileName += "." + DefaultExt;
     return ok;

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -500,6 +501,25 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { CheckResize(); }
+    void wheelEvent(QWheelEvent* e) override {
+        if (!form_ || !form_->OnMouseWheel) {
+            e->ignore();
+            return;
+        }
+        const QPoint d = e->angleDelta();
+        TShiftState shift = detail::ShiftFromQt(e->modifiers(), e->buttons());
+        int delta = d.y();
+        // A sideways wheel, or a desktop that turns Shift and the wheel into one, scrolls as Shift and the wheel.
+        if (delta == 0 && d.x() != 0) {
+            delta = d.x();
+            shift = shift | ssShift;
+        }
+        const QPoint g = e->globalPosition().toPoint();
+        bool handled = false;
+        TForm* f = form_;
+        SafeCall([&] { f->OnMouseWheel(f, shift, delta, TPoint{g.x(), g.y()}, handled); });
+        e->accept();
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         if (!form_) return;
@@ -529,6 +549,15 @@ TWinControl* FirstFocusable(TWinControl& w) {
         if (!wc || !wc->Visible() || !wc->Enabled()) continue;
         if (wc->TabStop() && wc->CanFocus() && Access::Widget(*wc)->focusPolicy() == Qt::StrongFocus) return wc;
         if (TWinControl* inner = FirstFocusable(*wc)) return inner;
+    }
+    return nullptr;
+}
+
+TButton* DefaultButton(TWinControl& w) {
+    for (TControl* c : Access::Children(w)) {
+        if (auto* b = dynamic_cast<TButton*>(c); b && b->Default() && b->Showing() && b->Enabled()) return b;
+        if (auto* wc = dynamic_cast<TWinControl*>(c))
+            if (TButton* inner = DefaultButton(*wc)) return inner;
     }
     return nullptr;
 }
@@ -716,6 +745,18 @@ void TForm::SetActiveControl(TWinControl* c) {
 
 bool TForm::Active() const { return Window(*this) && Window(*this)->isActiveWindow(); }
 
+// No window runs past the screen: a sizeable one taller than the screen's work area takes its height, and each
+// moves up and left as far as it must to fit, its frame too once the frame is known.
+void KeepOnScreen(FormWindow* w) {
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    const QRect frame = w->frameGeometry();
+    const int frameW = frame.width() - w->width(), frameH = frame.height() - w->height();
+    const int maxH = std::min(GetSystemMetrics(SM_CYFULLSCREEN), screenH - frameH);
+    if (!w->fixedSize && w->height() > maxH && maxH > 0) w->SetSize(w->width(), maxH);
+    w->move(std::clamp(w->x(), 0, std::max(0, screenW - frameW - w->width())),
+            std::clamp(w->y(), 0, std::max(0, screenH - frameH - w->height())));
+}
+
 void TForm::SetVisible(bool v) {
     FormWindow* w = Window(*this);
     if (!w) return;
@@ -737,9 +778,12 @@ void TForm::SetVisible(bool v) {
     if (!Impl().visible) return;
     ApplyWindowFlags();
     w->show();
+    KeepOnScreen(w);
     w->raise();
     w->activateWindow();
-    TWinControl* target = activeControl_ ? activeControl_ : FirstFocusable(*this);
+    // The focus goes to the form's active control, else to its default button, else to its first tab stop.
+    TWinControl* target = activeControl_ ? activeControl_ : DefaultButton(*this);
+    if (!target) target = FirstFocusable(*this);
     if (target && target->CanFocus()) target->SetFocus();
 }
 
@@ -755,6 +799,7 @@ TForm* TForm::CentringForm() const {
     return over;
 }
 
+
 void TForm::PlaceForShow() {
     FormWindow* w = Window(*this);
     const bool centred = position_ == poScreenCenter || position_ == poDesktopCenter || position_ == poMainFormCenter ||
@@ -766,6 +811,7 @@ void TForm::PlaceForShow() {
         w->move(std::max(0, area.x() + (area.width() - w->width()) / 2),
                 std::max(0, area.y() + (area.height() - w->height()) / 2));
     }
+    KeepOnScreen(w);
     positioned_ = true;
 }
 

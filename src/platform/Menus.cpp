@@ -182,7 +182,7 @@ void TMenuItem::Click() {
     if (OnClick) OnClick(this);
 }
 
-TMenuItem* TMainMenu::MenuForKey(WORD key, TShiftState shift) {
+TMenuItem* TMainMenu::MenuForKey(WORD key, TShiftState shift, const TMenuItem* open) {
     std::vector<TMenuItem*> titles;
     for (int i = 0; i < root_->Count(); ++i) {
         TMenuItem* t = root_->Items(i);
@@ -192,8 +192,12 @@ TMenuItem* TMainMenu::MenuForKey(WORD key, TShiftState shift) {
     if (key == VK_F10 && shift.Keys().Empty()) return titles.front();
     if (shift.Keys() != TShiftState(ssAlt) || !((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')))
         return nullptr;
-    for (TMenuItem* t : titles)
+    const auto at = std::find(titles.begin(), titles.end(), open);
+    const std::size_t start = at == titles.end() ? 0 : std::size_t(at - titles.begin()) + 1;
+    for (std::size_t k = 0; k < titles.size(); ++k) {
+        TMenuItem* t = titles[(start + k) % titles.size()];
         if (t->AccelKey() == char(key)) return t;
+    }
     return nullptr;
 }
 

@@ -89,7 +89,8 @@ public:
     ~TMainMenu() override;
     TMenuItem& Items() { return *root_; }
     // The title whose menu the key opens (Alt + its letter, or F10), or nullptr when the key is not the bar's.
-    TMenuItem* MenuForKey(WORD key, TShiftState shift);
+    // Titles sharing a letter take turns: with the menu of one of them open (open), the key opens the next.
+    TMenuItem* MenuForKey(WORD key, TShiftState shift, const TMenuItem* open = nullptr);
     // Opens the menu of a title of this bar, its first item highlighted.
     void OpenMenu(TMenuItem* title);
     // Convenience: adds a menu to the bar, or an item to a menu, and returns it.

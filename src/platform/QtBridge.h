@@ -32,6 +32,13 @@ bool NobodyToAnswer();
 // Sets a Qt file dialog up as the framework's dialog f asks (title, directory, mode, filters, default suffix,
 // proposed file); returns the filter texts in their order.
 QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f);
+// The message box a user meets (the Qt box over the active window); whenShown runs once it is up, for the test
+// API to press its keys. The box's width and that of its caption are returned where asked for.
+int RealMessageBox(std::string_view text, std::string_view caption, unsigned flags,
+                   const std::function<void(QWidget&)>& whenShown, int* width = nullptr, int* captionWidth = nullptr);
+// The file dialog a user meets; with typed, the name is typed into its file-name box and Enter pressed there
+// once it is up (the test API's answer), and a dialog that Enter leaves open fails.
+bool RealFileDialog(TFileDialog& f, const std::string* typed);
 // A failure (an unanswered dialog) met inside an event handler; the test API rethrows it.
 void RecordPendingFailure(std::exception_ptr e);
 void RethrowPendingFailure();

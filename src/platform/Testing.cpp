@@ -14,6 +14,11 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTimer>
+#include <QWheelEvent>
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +49,18 @@ bool AnswerFits(unsigned flags, int r) {
 }
 }  // namespace
 
+struct MessageAnswer {
+    int result = 0;
+    bool byKey = false;
+    WORD key = 0;
+    TShiftState shift = {};
+};
+
+// The text a key types.
+QString KeyText(WORD key, TShiftState shift);
+
 struct Session::State {
-    std::deque<int> messageAnswers;
+    std::deque<MessageAnswer> messageAnswers;
     std::vector<MessageRecord> messages;
     std::deque<std::function<void(TForm&)>> modal;
     std::vector<std::string> modalCaptions;
@@ -64,8 +79,37 @@ Session::Session() : state_(new State), previous_(CurrentSession()) {
         state_->messages.push_back(rec);
         if (state_->messageAnswers.empty())
             throw UnansweredDialog("message box \"" + rec.Caption + "\" shown with no answer left: " + rec.Text);
-        int r = state_->messageAnswers.front();
+        const MessageAnswer a = state_->messageAnswers.front();
         state_->messageAnswers.pop_front();
+        if (a.byKey) {
+            const std::size_t index = state_->messages.size() - 1;
+            bool open = false;  // set when the key left the box open
+            int width = 0, captionWidth = 0;
+            const int result = detail::RealMessageBox(
+                text, caption, flags,
+                [a, &open](QWidget& box) {
+                    QWidget* target = QApplication::focusWidget();
+                    if (!target || !box.isAncestorOf(target)) target = box.focusWidget() ? box.focusWidget() : &box;
+                    const QString t = KeyText(a.key, a.shift);
+                    QKeyEvent press(QEvent::KeyPress, detail::KeyToQt(a.key), detail::ModifiersToQt(a.shift), t);
+                    QCoreApplication::sendEvent(target, &press);
+                    QKeyEvent release(QEvent::KeyRelease, detail::KeyToQt(a.key), detail::ModifiersToQt(a.shift), t);
+                    if (QApplication::focusWidget()) QCoreApplication::sendEvent(QApplication::focusWidget(), &release);
+                    // A button pressed by its letter clicks after its pressed look has shown.
+                    QTimer::singleShot(1000, &box, [&box, &open] {
+                        open = box.isVisible();
+                        box.close();
+                    });
+                },
+                &width, &captionWidth);
+            MessageRecord& shown = state_->messages[index];
+            shown.Width = width;
+            shown.CaptionWidth = captionWidth;
+            if (open) throw UnansweredDialog("key did not close message box \"" + rec.Caption + "\": " + rec.Text);
+            shown.Result = result;
+            return result;
+        }
+        const int r = a.result;
         if (!AnswerFits(flags, r))
             throw UnansweredDialog("answer " + std::to_string(r) + " is not a button of message box \"" + rec.Caption +
                                    "\": " + rec.Text);
@@ -90,9 +134,12 @@ Session::~Session() {
 
 Session* Session::Current() { return CurrentSession(); }
 
-void Session::AnswerMessageBox(int result) { state_->messageAnswers.push_back(result); }
+void Session::AnswerMessageBox(int result) { state_->messageAnswers.push_back({result, false, 0, {}}); }
 void Session::AnswerMessageBoxes(std::initializer_list<int> results) {
-    for (int r : results) state_->messageAnswers.push_back(r);
+    for (int r : results) state_->messageAnswers.push_back({r, false, 0, {}});
+}
+void Session::AnswerMessageBoxByKey(WORD key, TShiftState shift) {
+    state_->messageAnswers.push_back({0, true, key, shift});
 }
 const std::vector<MessageRecord>& Session::Messages() const { return state_->messages; }
 std::vector<std::string> Session::MessageTexts() const {
@@ -129,6 +176,9 @@ void Session::AnswerFileDialog(std::string fileName, int filterIndex) {
 }
 void Session::CancelFileDialog() {
     state_->files.push_back([](TFileDialog&) { return false; });
+}
+void Session::AnswerFileDialogByTyping(std::string name) {
+    state_->files.push_back([name](TFileDialog& d) { return detail::RealFileDialog(d, &name); });
 }
 void Session::AnswerFileDialog(std::function<bool(TFileDialog&)> answer) { state_->files.push_back(std::move(answer)); }
 
@@ -274,6 +324,19 @@ void DoubleClick(TControl& c, int x, int y) {
     }
 }
 
+void MouseWheel(TControl& c, int notches, TShiftState shift, int x, int y) {
+    QWidget* w = MouseTarget(c, x, y);
+    const QPointF global = w->mapToGlobal(QPointF(x, y));
+    // A wheel turn goes up from the widget under the mouse until one takes it, as the platform delivers it.
+    for (QWidget* t = w; t; t = t->isWindow() ? nullptr : t->parentWidget()) {
+        QWheelEvent e(t->mapFromGlobal(global), global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      detail::ModifiersToQt(shift), Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(t, &e);
+        detail::RethrowPendingFailure();
+        if (e.isAccepted()) break;
+    }
+}
+
 void Drag(TControl& c, TPoint from, TPoint to, int steps, TMouseButton button) {
     int x0 = from.X, y0 = from.Y;
     auto alive = c.AliveToken();
@@ -307,6 +370,8 @@ QWidget* KeyTarget(TControl& c) {
     return Access::Widget(c);
 }
 
+}  // namespace
+
 QString KeyText(WORD key, TShiftState shift) {
     if (shift.Contains(ssCtrl) || shift.Contains(ssAlt)) return {};
     if (key >= 'A' && key <= 'Z') return QString(QChar(shift.Contains(ssShift) ? key : key - 'A' + 'a'));
@@ -316,6 +381,7 @@ QString KeyText(WORD key, TShiftState shift) {
     return {};
 }
 
+namespace {
 void SendKey(QWidget* w, int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
     QKeyEvent press(QEvent::KeyPress, qtKey, mods, text);
     QCoreApplication::sendEvent(w, &press);
@@ -324,6 +390,7 @@ void SendKey(QWidget* w, int qtKey, Qt::KeyboardModifiers mods, const QString& t
     QCoreApplication::sendEvent(w, &release);
     detail::RethrowPendingFailure();
 }
+
 }  // namespace
 
 void PressKey(TControl& c, WORD key, TShiftState shift) {
@@ -386,6 +453,24 @@ void CloseBox(TForm& form) {
     QCloseEvent e;
     QCoreApplication::sendEvent(Access::Widget(form), &e);
     detail::RethrowPendingFailure();
+}
+
+TRect ScrollBarThumb(const TScrollBar& bar) {
+    auto* s = qobject_cast<QScrollBar*>(Access::Widget(bar));
+    if (!s) throw std::logic_error("scroll bar has no widget");
+    QStyleOptionSlider option;
+    option.initFrom(s);
+    option.orientation = s->orientation();
+    option.minimum = s->minimum();
+    option.maximum = s->maximum();
+    option.sliderPosition = s->sliderPosition();
+    option.sliderValue = s->value();
+    option.singleStep = s->singleStep();
+    option.pageStep = s->pageStep();
+    option.upsideDown = s->invertedAppearance();
+    if (s->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+    const QRect r = s->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, s);
+    return {r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 void ClickUpDown(TUpDown& upDown, TUDBtnType button) {

@@ -25,6 +25,9 @@ struct MessageRecord {
     std::string Text;
     unsigned Flags = 0;
     int Result = 0;
+    // For a box answered by a key: the width of the box as shown and that of its caption in the title bar.
+    int Width = 0;
+    int CaptionWidth = 0;
 };
 
 // One test's control of the dialogs. While it lives: message boxes take the scripted answers in order and are
@@ -40,6 +43,10 @@ public:
     // Message boxes. The answer must be one of the box's buttons, else the box throws UnansweredDialog.
     void AnswerMessageBox(int result);
     void AnswerMessageBoxes(std::initializer_list<int> results);
+    // The next message box is the real one a user meets; once it is shown, this key goes to it as a user's key
+    // would (to the control with its focus). Its result is the button the key pressed; a box that the key does
+    // not close fails the test.
+    void AnswerMessageBoxByKey(WORD key, TShiftState shift = {});
     const std::vector<MessageRecord>& Messages() const;
     // The texts (or captions) of all boxes shown, in order.
     std::vector<std::string> MessageTexts() const;
@@ -68,6 +75,9 @@ public:
     // File dialogs: the next Execute returns ok with this file name (and filter index, when > 0).
     void AnswerFileDialog(std::string fileName, int filterIndex = 0);
     void CancelFileDialog();
+    // Or the real dialog a user meets: once it is shown, name is typed into its file-name box and Enter pressed
+    // there, as a user's keys; a dialog that Enter does not close fails the test.
+    void AnswerFileDialogByTyping(std::string name);
     // Or a function that sees the dialog, may set its fields and returns Execute's result.
     void AnswerFileDialog(std::function<bool(TFileDialog&)> answer);
     // Print and printer set-up dialogs: the next one is accepted with printing into this PDF file, or refused.
@@ -111,6 +121,8 @@ void MouseUp(TControl& c, int x, int y, TMouseButton button = mbLeft, TShiftStat
 void Click(TControl& c, int x = -1, int y = -1, TMouseButton button = mbLeft, TShiftState shift = {});
 // Down, up, double-click, down flagged as double, up.
 void DoubleClick(TControl& c, int x = -1, int y = -1);
+// Turns the mouse wheel over the control by notches (positive away from the user) at x, y (default its centre).
+void MouseWheel(TControl& c, int notches, TShiftState shift = {}, int x = -1, int y = -1);
 // Press at from, moves in steps to to (the mouse is captured: to may lie outside the control), release.
 void Drag(TControl& c, TPoint from, TPoint to, int steps = 4, TMouseButton button = mbLeft);
 
@@ -127,6 +139,8 @@ void TypeText(TControl& edit, std::string_view text, bool replace = true);
 bool ClickMenu(TMenuItem& item);
 // The window's close box.
 void CloseBox(TForm& form);
+// Where a scroll bar's thumb is, in the bar's client coordinates.
+TRect ScrollBarThumb(const TScrollBar& bar);
 // A spinner's up (btNext) or down (btPrev) button.
 void ClickUpDown(TUpDown& upDown, TUDBtnType button);
 // Selects a list-box item as a click on it does (with Ctrl for multi-selection).

@@ -24,6 +24,7 @@ void CloseSplash() {
 
 bool StartProgram(int argc, char** argv, const TStartOptions& options) {
     Application->Initialize(argc, argv);
+    SetProgramFolder("/proc/self/exe");
     SetProcessMessagesHandler([] { Application->ProcessMessages(); });
     RecordSysColours();
     SysColourScheme = DefaultSysColourScheme();

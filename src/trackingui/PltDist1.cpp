@@ -238,10 +238,22 @@ void TDistribTranWnd::DrawPoint(const TPanels& p, double x, double xp, double z,
                                 std::uint32_t colour) {
     TCanvas& c = *p.Canvas;
     int px = 0, py = 0;
+    // A point inside its panel's frame; erasing one puts back the plot's background (grid, axes, walls) there.
+    auto dot = [&](int centreX, int half) {
+        TPlotClip clip(c, {centreX - half, p.AxisY - half, centreX + half, p.AxisY + half});
+        if (!erasing_ || !background_ || p.Printer) {
+            DrawGraphPoint(c, p.PointSize, px, py, colour);
+            return;
+        }
+        const int h = p.PointSize / 2;
+        for (int dx = 0; dx < p.PointSize; ++dx)
+            for (int dy = 0; dy < p.PointSize; ++dy)
+                c.SetPixel(px - h + dx, py - h + dy, background_->Canvas().Pixel(px - h + dx, py - h + dy));
+    };
     if (RealSpaceView) {
         if (std::fabs(x) > 1.2 * UpperVMax || std::fabs(z) > 1.2 * LowerVMax) return;
         GraphToPixel(p.RealX, p.RealHalf, x, z, p.AxisY, p.RealHalf, 0, UpperVMax, LowerVMax, px, py);
-        DrawGraphPoint(c, p.PointSize, px, py, colour);
+        dot(p.RealX, p.RealHalf);
         return;
     }
     if (NormalisedView) NormaliseCoords(x, xp, z, zp, pos, 0);
@@ -250,11 +262,11 @@ void TDistribTranWnd::DrawPoint(const TPanels& p, double x, double xp, double z,
         return;
     if (ShowUpper) {
         GraphToPixel(p.LeftX, p.Half, x, xp, p.AxisY, p.Half, 0, UpperHMax, UpperVMax, px, py);
-        DrawGraphPoint(c, p.PointSize, px, py, colour);
+        dot(p.LeftX, p.Half);
     }
     if (ShowLower) {
         GraphToPixel(p.RightX, p.Half, z, zp, p.AxisY, p.Half, 0, LowerHMax, LowerVMax, px, py);
-        DrawGraphPoint(c, p.PointSize, px, py, colour);
+        dot(p.RightX, p.Half);
     }
 }
 
@@ -484,6 +496,7 @@ void TDistribTranWnd::ShowPanels(bool shown) {
 
 void TDistribTranWnd::PaintPlot() {
     ClearBox(*Graph, ScreenColourBackground);
+    background_.reset();
     TCanvas& c = Graph->Canvas();
     const int n = UnitCount;
     c.Font() = GraphFontBold;
@@ -523,6 +536,9 @@ void TDistribTranWnd::PaintPlot() {
     }
     const int e = std::min(CurrentElement, n + 1);
     if (ShowWall) DrawWalls(e, ScreenPenWall);
+    const TRect all{0, 0, Graph->Width(), Graph->Height()};
+    background_ = std::make_unique<TBitmap>(all.Right, all.Bottom);
+    background_->Canvas().CopyRect(all, c, all);
     for (int i = 1; i <= StoredParticles; ++i)
         if (Tracker.IsLive(i))
             DrawPoint(ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i], e,
@@ -566,8 +582,10 @@ void TDistribTranWnd::PaintFooter() {
 // ---- The element step and the runs -----------------------------------------------------------------------------
 
 void TDistribTranWnd::ParticlePoint(int i, int pos, bool erase) {
+    erasing_ = erase;
     DrawPoint(OrbitX[2 * pos - 1], OrbitX[2 * pos], OrbitZ[2 * pos - 1], OrbitZ[2 * pos], pos,
               erase ? ScreenColourBackground : static_cast<std::uint32_t>(ParticleInfo[i].Colour));
+    erasing_ = false;
 }
 
 void TDistribTranWnd::SeparatrixOnWall() {

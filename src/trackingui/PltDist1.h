@@ -103,6 +103,9 @@ private:
     TPanels ScreenPanels();
     TPanels PrinterPanels(TCanvas& canvas);
     bool closed_ = false;
+    // The plot without its particles, from the last full paint; an erased point shows it again.
+    std::unique_ptr<TBitmap> background_;
+    bool erasing_ = false;
     void SetTouch(int index, const std::string& caption);
     void SetViewCaptions();
     void ClearStoreAndLattice(bool keepSpaceCharge);

@@ -75,9 +75,11 @@ struct TMapPicture {
 void PicturePoint(const TTranMapWnd& w, const TMapPicture& p, double x, double xp, double z, double zp, TColor colour,
                   int normalisePos) {
     int px = 0, py = 0;
+    auto frame = [&](int centreX, int half) { return TRect{centreX - half, p.AxisY - half, centreX + half, p.AxisY + half}; };
     if (w.RealSpaceView) {
         if (!Within(x, w.UpperVMax) || !Within(z, w.LowerVMax)) return;
         GraphToPixel(p.CentreX, p.CentreHalf, x, z, p.AxisY, p.CentreHalf, 0, w.UpperVMax, w.LowerVMax, px, py);
+        TPlotClip clip(*p.Canvas, frame(p.CentreX, p.CentreHalf));
         DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
         return;
     }
@@ -86,10 +88,12 @@ void PicturePoint(const TTranMapWnd& w, const TMapPicture& p, double x, double x
         return;
     if (w.ShowUpper) {
         GraphToPixel(p.LeftX, p.PanelHalf, x, xp, p.AxisY, p.PanelHalf, 0, w.UpperHMax, w.UpperVMax, px, py);
+        TPlotClip clip(*p.Canvas, frame(p.LeftX, p.PanelHalf));
         DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
     }
     if (w.ShowLower) {
         GraphToPixel(p.RightX, p.PanelHalf, z, zp, p.AxisY, p.PanelHalf, 0, w.LowerHMax, w.LowerVMax, px, py);
+        TPlotClip clip(*p.Canvas, frame(p.RightX, p.PanelHalf));
         DrawGraphPoint(*p.Canvas, p.Point, px, py, colour);
     }
 }
@@ -450,14 +454,40 @@ void TTranMapWnd::HandleTouch2U() {
         ExecBeamletPosn_Dlg(this, NormalisedView, false, BeamletStart, BeamletEnd, lastStart, lastEnd, result);
     if (result != mrOk) return;
     Screen->SetCursor(crHourGlass);
+    const int firstNew = StoredParticles + 1;
     GenerateDistribution(BeamletRequest(Beam, SegmentCorners, BeamletStart, NormalisedView, Beam.DpP, Beam.Colour),
                          StoredParticles, LiveParticles);
     Screen->SetCursor(crDefault);
+    if (firstNew == 1) ScaleToBeam(firstNew);
     Ellipses.EllipseSigmasX = Beam.TruncationX;
     Ellipses.EllipseSigmasZ = Beam.TruncationZ;
     Ellipses.MatchedEmittanceX = Ellipses.CustomTwiss[2] = Beam.EmittanceX;
     Ellipses.MatchedEmittanceZ = Ellipses.CustomTwiss[5] = Beam.EmittanceZ;
     RepaintPlot();
+}
+
+void TTranMapWnd::ScaleToBeam(int first) {
+    // Each half-range a round number a quarter above the beam's extent; in the normalised view the two
+    // coordinates of a plane share one, as its ellipses are circles there.
+    std::array<double, 4> u{}, n{};
+    for (int i = first; i <= StoredParticles; ++i) {
+        double v[4] = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i]};
+        for (int k = 0; k < 4; ++k) u[k] = std::max(u[k], std::fabs(v[k]));
+        NormaliseCoords(v[0], v[1], v[2], v[3], ExtraRowsFirst, 0);
+        for (int k = 0; k < 4; ++k) n[k] = std::max(n[k], std::fabs(v[k]));
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (u[k] > 0 && std::isfinite(u[k])) UnnormalisedScales[std::size_t(k)] = NiceAxisStep(1.25 * u[k]);
+        const double plane = std::max(n[k & 2], n[(k & 2) + 1]);
+        if (plane > 0 && std::isfinite(plane)) NormalisedScales[std::size_t(k)] = NiceAxisStep(1.25 * plane);
+    }
+    const auto& s = NormalisedView ? NormalisedScales : UnnormalisedScales;
+    if (RealSpaceView) {
+        UpperVMax = UnnormalisedScales[0];
+        LowerVMax = UnnormalisedScales[2];
+    } else {
+        UpperHMax = s[0], UpperVMax = s[1], LowerHMax = s[2], LowerVMax = s[3];
+    }
 }
 
 void TTranMapWnd::HandleTouch2L() {

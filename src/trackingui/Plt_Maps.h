@@ -97,6 +97,8 @@ private:
     void CloseWindow();
     void RunTurns(int turns);
     void DrawPoint(double x, double xp, double z, double zp, std::uint32_t colour);
+    // The view's scales from the beam of particles first.. of the store (the first beam of an empty store).
+    void ScaleToBeam(int first);
     void DrawEllipses();
     void DrawSeparatrices();
     void UpdateReadouts();

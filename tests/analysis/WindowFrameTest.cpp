@@ -1,18 +1,23 @@
 // The frame of the ring and line windows: the menu update from the flags, direct editing and the re-analysis
 // after a cell edit, quitting by the title bar, Ctrl+A in the line window, and the index double click that
 // shows a matrix.
+#include <filesystem>
+
 #include "AnalysisFixture.h"
 #include "analysis/DlgTrMat.h"
+#include "beamui/ConfirmI.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
 #include "graphs/GraphWindows.h"
 #include "graphs/PltTwis1.h"
 #include "platform/MessageBox.h"
+#include "support/MenuShortcuts.h"
 
 namespace latticor::testing {
 namespace {
@@ -138,6 +143,29 @@ TEST_F(WindowFrameTest, CtrlAInTheLineWindowRunsSaveAs) {
     EXPECT_TRUE(asked) << "the save dialog, not matching";
 }
 
+// Every caption of a menu item names the program Latticor.
+void ExpectNoOldName(TMenuItem& item) {
+    for (int k = 0; k < item.Count(); ++k) {
+        EXPECT_EQ(item.Items(k)->Caption().find("QUARN"), std::string::npos) << item.Items(k)->Caption();
+        ExpectNoOldName(*item.Items(k));
+    }
+}
+
+TEST_F(WindowFrameTest, EveryMenuShortcutWorksWhereverTheFocusSitsAndCaptionsSayLatticor) {
+    OpenRing();
+    EXPECT_EQ(Ring_Window->Item("QuitQN")->Caption(), "&Quit Latticor");
+    ExpectNoOldName(Ring_Window->Menu()->Items());
+    EXPECT_GT(CheckEveryMenuShortcut(*Ring_Window), 3);
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    session_->AnswerMessageBox(IDOK);  // the lattice was last treated as a ring
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    EXPECT_EQ(Line_Window->Item("QuitQN")->Caption(), "Quit Latticor");
+    ExpectNoOldName(Line_Window->Menu()->Items());
+    // Ctrl+A of the line window's keys runs Save As before its menu's m&Atching sees it.
+    EXPECT_GT(CheckEveryMenuShortcut(*Line_Window, {TShortCut(scCtrl | 'A')}), 3);
+}
+
 TEST_F(WindowFrameTest, CellEditInTheLineWindowAsksForTheEntryConditionsAgain) {
     BetaX[1] = 10;
     BetaZ[1] = 5;
@@ -182,6 +210,39 @@ TEST_F(WindowFrameTest, GraphButtonOpensTheTwissPlotOnceItIsRegistered) {
     ASSERT_NE(TwissTranWnd, nullptr);
     EXPECT_TRUE(TwissTranWnd->Visible());
     EXPECT_EQ(DisplayCode.view(), "GT");
+}
+
+// The example ring's Twiss plot: each title box names its curve with a stretch of the curve's own line.
+class TwissLegendTest : public AnalysisTest {};
+
+TEST_F(TwissLegendTest, EachCurveIsNamedByItsColourAndLineAndTheScreenshotIsSaved) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    RegisterGraphWindows();
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    Click(*Ring_Window->CurrentGraph);
+    ASSERT_NE(TwissTranWnd, nullptr);
+    TTwissTranWnd& w = *TwissTranWnd;
+    ProcessEvents();
+    TCanvas& c = w.Graph->Canvas();
+    EXPECT_TRUE(c.HasText("Horizontal"));
+    EXPECT_TRUE(c.HasText("Vertical"));
+    // The boxes stand left of the frame, the horizontal one above the vertical one; each has its curve's colour.
+    auto keyHasColour = [&](int top, TColor colour) {
+        for (int y = top; y < top + 4 * GraphUnit20; ++y)
+            for (int x = PlotLeft - GraphUnit100; x < PlotLeft - GraphUnit10; ++x)
+                if (c.Pixel(x, y) == colour) return true;
+        return false;
+    };
+    const int hTop = UpperAxisY - HalfFrameHeight + GraphUnit60, vTop = UpperAxisY - GraphUnit10 + GraphUnit60;
+    EXPECT_TRUE(keyHasColour(hTop, TColor(ScreenPenLine1.Color))) << "the horizontal curve's colour";
+    EXPECT_FALSE(keyHasColour(hTop, TColor(ScreenPenLine2.Color)));
+    EXPECT_TRUE(keyHasColour(vTop, TColor(ScreenPenLine2.Color))) << "the vertical curve's colour";
+    std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
+    SaveWindowPng(w, std::string(LATTICOR_SCREENSHOT_DIR) + "/desktop-ring-twiss.png");
+    TwissTranWnd = nullptr;
 }
 
 }  // namespace

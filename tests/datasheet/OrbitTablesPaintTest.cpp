@@ -70,7 +70,8 @@ TEST_F(SheetPaintTest, TrackingOverThreeTurnsOfARing) {
     ShowTable(5);
     EXPECT_EQ(TableRows, 13);
     EXPECT_EQ(Title(), "TRACKING (Transverse, On-axis matrices)");
-    EXPECT_EQ(HeadLine(1), (Heads{"Length", "Misaligned", "Kick-x", "x-Track", "dx/ds-Track", None, "Kick-z"}));
+    EXPECT_EQ(HeadLine(1), (Heads{"Length", "Misaligned", "Kick-x", "x-Track", "dx/ds-Track", "Turn", "Kick-z"}))
+        << "every column has a head, the turn columns too";
     // Row 6 is unit 2 of the second stored turn, number 6.
     ExpectCells({
         {6, 4, F(0.5, 4), T(0.5)},

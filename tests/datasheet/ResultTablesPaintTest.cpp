@@ -2,7 +2,9 @@
 // Twiss table.
 #include <string>
 
+#include "core/DrawingTools.h"
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "datasheet/CellTexts.h"
 #include "datasheet/HeaderPainters.h"
 #include "datasheet/PaintSheet.h"
@@ -199,6 +201,15 @@ TEST_F(SheetPaintTest, TwissSummaryBoxesOfLineMatchedSectionAndRing) {
     EXPECT_EQ(BoxText(r, lines, 7, 3), "           -2.500");
     EXPECT_EQ(BoxText(r, lines, 8, 1), "Gamma transition is Infinite");
     EXPECT_EQ(BoxText(r, lines, 8, 3), "<none>");
+    // The red frame is as tall as the box's eight lines, not sixteen.
+    const TDrawLogEntry* frame = nullptr;
+    for (const TDrawLogEntry& e : r.DrawLog())
+        if (e.Kind == dkRectangle && e.PenColor == RedPen.Color() && e.Points.size() == 2) frame = &e;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Points[0].Y, lines[1][1].Top);
+    EXPECT_EQ(frame->Points[1].Y, lines[1][8].Bottom + ScreenUnit4);
+    // A long label is not cut by the unit column: its rectangle reaches to the unit's.
+    EXPECT_EQ(lines[1][9].Right, lines[2][9].Right);
 }
 
 TEST_F(SheetPaintTest, SpaceChargeSummaryFollowsTheRingBox) {

@@ -23,6 +23,7 @@
 #include "editor/DlgElem1.h"
 #include "editor/DlgElem2.h"
 #include "editor/EditorWindows.h"
+#include "support/MenuShortcuts.h"
 #include "editor/InptData.h"
 #include "editor/LineMemories.h"
 #include "editor/PostEdit.h"
@@ -209,6 +210,29 @@ TEST_F(EditWindowTest, EntriesSpreadToTheSeriesAsTheirColumnSays) {
     ProcessEvents();
     EXPECT_EQ(WallsZ[2], 0.07);
     EXPECT_EQ(WallsZ[6], 0.07) << "all units of the same name";
+}
+
+TEST_F(EditWindowTest, DraggingDownTheUnitNumbersSelectsThoseRows) {
+    OpenEditWindow();
+    TypeFodo();
+    TEdit_Window& w = *window_;
+    TopRow = 1;
+    w.RefreshDisplay(false);
+    const int x = ScreenUnit50 / 2, y1 = ScreenUnit20 / 2, y5 = 4 * ScreenUnit20 + ScreenUnit20 / 2;
+    Drag(*w.PaintData1, {x, y1}, {x, y5});
+    EXPECT_EQ(SelRowFirst, 1);
+    EXPECT_EQ(SelRowLast, 5);
+    EXPECT_EQ(SelColFirst, 0) << "whole rows";
+    EXPECT_EQ(CursorRow, 0);
+    // Upwards from row 6 to row 2.
+    Drag(*w.PaintData1, {x, y5 + ScreenUnit20}, {x, y1 + ScreenUnit20});
+    EXPECT_EQ(SelRowFirst, 6);
+    EXPECT_EQ(SelRowLast, 2);
+}
+
+TEST_F(EditWindowTest, EveryMenuShortcutWorksWhereverTheFocusSits) {
+    OpenEditWindow();
+    EXPECT_GT(CheckEveryMenuShortcut(*window_), 3);
 }
 
 TEST_F(EditWindowTest, EveryMenuItemIsEnabled) {

@@ -17,6 +17,7 @@
 #include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
+#include "support/TestSupport.h"
 
 #include "MainWindowFixture.h"
 
@@ -58,7 +59,7 @@ protected:
 };
 
 TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
-    Settings.CurrentDir = Examples;  // the data directory
+    LatticeFolder = Examples;  // the user's lattice folder
     OpenMainWindow();
     EXPECT_TRUE(W().OpenFile->Enabled());
     std::string title, filter, initial;
@@ -84,6 +85,7 @@ TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
     EXPECT_TRUE(W().SaveFile->Enabled());
     EXPECT_TRUE(W().FindCount->Enabled());
     testing::SaveWindowPng(W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/opened_lattice.png");
+    testing::SaveWindowPng(W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/desktop-main.png");
 }
 
 TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) {
@@ -96,9 +98,83 @@ TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) 
     ASSERT_TRUE(testing::ClickMenu(*W().ROF[0]));
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
+    EXPECT_EQ(session_->Messages()[0].Text, "Disk read error.\r\nFile: " + bad + "\r\nReading stopped at line 1.")
+        << "the file ends after its first line";
     EXPECT_EQ(RecentFiles.Count(), 0);
     EXPECT_FALSE(W().ROF[0]->Visible());
     EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) {
+    OpenMainWindow();
+    std::ifstream in(Examples + "/fodo-ring.lat", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), {}), cut;
+    // The header and the first three lines of the units.
+    for (std::size_t p = 0, lines = 0; p < all.size() && lines < 9; ++p) {
+        cut += all[p];
+        if (all[p] == '\n') ++lines;
+    }
+    const std::string file = Path("cut.lat");
+    std::ofstream(file, std::ios::binary) << cut;
+    session_->AnswerMessageBox(IDOK);
+    OpenThroughDialog(file);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    const std::string text = session_->Messages()[0].Text;
+    EXPECT_EQ(text.rfind("Disk read error.\r\nFile: " + file + "\r\nReading stopped at line ", 0), 0u) << text;
+    EXPECT_EQ(text.substr(text.size() - 3), " 9.") << "after the last line there is";
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+TEST_F(FileCommandTest, FileDialogsStartInTheUsersLatticeFolderKeptInTheSettings) {
+    testing::ScopedConfigHome config(dir_.string());
+    int status = 0;
+    ReadSettings(status);
+    ASSERT_EQ(status, 0);
+    SetProgramFolder("/proc/self/exe");
+    ASSERT_EQ(Examples.rfind(ProgramFolder + "/", 0), 0u) << "the examples lie in the program's own folders";
+    const std::string start = LatticeFolder;
+    EXPECT_FALSE(start.empty());
+    OpenMainWindow();
+    std::string initial, proposed;
+    auto note = [&](TFileDialog& d) {
+        initial = d.InitialDir;
+        proposed = d.FileName;
+    };
+    // An example opened from the program's folders leaves the user's folder as it was.
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        note(d);
+        d.FileName = Examples + "/fodo-ring.lat";
+        return true;
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_EQ(initial, start);
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    // Save As starts in the user's folder with the lattice's file name, not among the examples.
+    const fs::path mine = dir_ / "lattices";
+    fs::create_directories(mine);
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        note(d);
+        d.FileName = (mine / "my-ring.lat").string();
+        return true;
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+    EXPECT_EQ(initial, start);
+    EXPECT_EQ(proposed, (fs::path(start) / "fodo-ring.lat").string());
+    EXPECT_EQ(LatticeFolder, mine.string());
+    // The next open starts there, and so does the next run: the settings file keeps the folder.
+    session_->AnswerFileDialog([&](TFileDialog& d) {
+        note(d);
+        return false;
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_EQ(initial, mine.string());
+    DeleteRunDirectory();
+    SettingsIni.reset();
+    LatticeFolder.clear();
+    ReadSettings(status);
+    EXPECT_EQ(LatticeFolder, mine.string());
+    DeleteRunDirectory();
+    SettingsIni.reset();
 }
 
 TEST_F(FileCommandTest, RecentFilesKeepSevenAndTheMenuShowsFive) {
@@ -173,7 +249,10 @@ TEST_F(FileCommandTest, SaveAsWritesFormatsFourAndThreePointFiveThatReadBack) {
         EXPECT_EQ(LatticeName.view(), c.File);
         std::ifstream in(file);
         std::string line;
-        for (int k = 0; k < 5; ++k) std::getline(in, line);
+        std::getline(in, line);
+        std::getline(in, line);
+        EXPECT_EQ(line.substr(0, std::string(c.File).size()), c.File) << "the file's header names the lattice";
+        for (int k = 0; k < 3; ++k) std::getline(in, line);
         EXPECT_EQ(line.substr(0, 2), c.VersionPrefix);
 
         int status = -1;

@@ -46,13 +46,13 @@ protected:
         fs::current_path(oldDir_);
         fs::remove_all(dir_);
     }
-    bool Start(std::vector<std::string> args = {}) {
+    bool Start(std::vector<std::string> args = {}, int splashMilliseconds = 0) {
         args.insert(args.begin(), "latticor");
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         TStartOptions options;
         options.LayoutCells = &LayoutCells;
-        options.SplashMilliseconds = 0;
+        options.SplashMilliseconds = splashMilliseconds;
         return StartProgram(int(argv.size()), argv.data(), options);
     }
     // Quits through the main window's menu, as the user does, then runs the exit clean-up.

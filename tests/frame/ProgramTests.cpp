@@ -3,6 +3,7 @@
 // screenshot of the main window is saved for a person to look at.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "core/WindowRegistry.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
+#include "shell/SplashWd.h"
 #include "datasheet/SheetGeometry.h"
 #include "frame/FrameWindows.h"
 #include "frame/Notebook.h"
@@ -47,6 +49,18 @@ TEST_F(ProgramTest, StartsWithTheMainWindowOnTheWelcomeScreen) {
     EXPECT_EQ(GetSysColor(COLOR_MENU), 0xE0E0E0u);
     Quit();
     EXPECT_EQ(GetSysColor(COLOR_MENU), SavedSysColours[13]) << "the user's colours come back at exit";
+}
+
+TEST_F(ProgramTest, SplashClosesAfterItsWait) {
+    bool shownDuringWait = false;
+    testing::QueueUserAction([&] { shownDuringWait = Splash_Window && Splash_Window->Showing(); });
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Start({}, 300));
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
+    EXPECT_TRUE(shownDuringWait) << "the splash shows while the program starts";
+    EXPECT_EQ(Splash_Window, nullptr) << "and is gone once its wait is over";
+    EXPECT_TRUE(Main_Window->Showing());
+    Quit();
 }
 
 TEST_F(ProgramTest, CustomizeMenuWritesTheSettingsFile) {

@@ -19,6 +19,7 @@
 #include "frame/TableChoice.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
+#include "support/MenuShortcuts.h"
 #include "support/TestSupport.h"
 
 #include "MainWindowFixture.h"
@@ -27,7 +28,7 @@ namespace latticor {
 namespace {
 
 constexpr int Units = 60;
-constexpr int VMax = 5017 - 24;  // vertical scroll maximum with 24 rows
+constexpr int VMax = Units + 1;  // vertical scroll maximum: the table's rows (the units and the exit row)
 
 class SheetTest : public testing::MainWindowTest {
 protected:
@@ -100,7 +101,7 @@ TEST_F(SheetTest, KeysMoveTheSheetAsTheKeyMapSays) {
     const TShiftState none{}, ctrl(ssCtrl), shift(ssShift);
     const Case cases[] = {
         {"page down", 1, 1, 5, 5, VK_NEXT, none, 23, 1, 5, 5},
-        {"page down stops at the maximum", VMax - 5, 1, 5, 5, VK_NEXT, none, VMax + 1, 1, 5, 5},
+        {"page down stops at the end of the table", VMax - 5, 1, 5, 5, VK_NEXT, none, VMax + 1, 1, 5, 5},
         {"page up stops at row 1", 10, 1, 5, 5, VK_PRIOR, none, 1, 1, 5, 5},
         {"page up", 50, 1, 5, 5, VK_PRIOR, none, 28, 1, 5, 5},
         {"ctrl+end goes to the exit row", 1, 1, 5, 5, VK_END, ctrl, Units + 1, 1, 5, 5},
@@ -140,10 +141,11 @@ TEST_F(SheetTest, KeysMoveTheSheetAsTheKeyMapSays) {
     Key(VK_END);
     EXPECT_EQ(FirstDataColumn, 36);
 
-    // Multi-turn rows: ctrl+end and the end button go to the last stored turn.
+    // Multi-turn rows of the tracking table: ctrl+end and the end button go to the last stored turn.
     MultiTurn = true;
     StoredTurns = 3;
     TopRow = 1;
+    TableId = 5;
     W().RefreshDisplay(false);
     Key(VK_END, ctrl);
     EXPECT_EQ(TopRow, 3 * Units + 1);
@@ -152,11 +154,76 @@ TEST_F(SheetTest, KeysMoveTheSheetAsTheKeyMapSays) {
     testing::Click(*W().GoToEnd);
     EXPECT_EQ(TopRow, 3 * Units - 2);
     MultiTurn = false;
+    TableId = 1;
+    W().RefreshDisplay(false);
     testing::Click(*W().GoToEnd);
     EXPECT_EQ(TopRow, Units - 2) << "the last unit stands in screen row 4";
     WorkingWindow = "edit";
     testing::Click(*W().GoToEnd);
     EXPECT_EQ(TopRow, Units - 3) << "the edit window counts the units and leaves the exit row below";
+}
+
+TEST_F(SheetTest, WheelScrollsThreeRowsANotchAndWithShiftAColumn) {
+    struct Case {
+        const char* What;
+        TControl* Over;
+        int Notches;
+        TShiftState Shift;
+        int WantTop, WantFirst;
+    };
+    const Case cases[] = {
+        {"towards the user over the data", W().PaintData2, -1, {}, 14, 5},
+        {"two notches away over the index", W().PaintData1, 2, {}, 5, 5},
+        {"away at the top stops at row 1", W().PaintData2, 5, {}, 1, 5},
+        {"with shift over the column heads", W().PaintTitle2, -2, ssShift, 11, 7},
+        {"with shift back", W().PaintData2, 1, ssShift, 11, 4},
+        {"towards the user at the end stops at the table's end", W().PaintData2, -40, {}, Units + 2, 5},
+    };
+    for (const Case& c : cases) {
+        TopRow = 11;
+        FirstDataColumn = 5;
+        W().RefreshDisplay(false);
+        testing::MouseWheel(*c.Over, c.Notches, c.Shift);
+        EXPECT_EQ(TopRow, c.WantTop) << c.What;
+        EXPECT_EQ(FirstDataColumn, c.WantFirst) << c.What;
+        EXPECT_EQ(W().VD_Scroll->Position(), TopRow - 1) << c.What;
+    }
+}
+
+TEST_F(SheetTest, VerticalThumbShowsWhereTheSheetStandsAndDraggingItScrollsThere) {
+    TScrollBar& bar = *W().VD_Scroll;
+    EXPECT_EQ(bar.Max(), Units + 1) << "the bar spans the table's rows";
+    TopRow = 1;
+    W().RefreshDisplay(false);
+    const TRect top = testing::ScrollBarThumb(bar);
+    TopRow = Units / 2;
+    W().RefreshDisplay(false);
+    const TRect middle = testing::ScrollBarThumb(bar);
+    TopRow = Units + 2;
+    W().RefreshDisplay(false);
+    const TRect end = testing::ScrollBarThumb(bar);
+    EXPECT_LT(top.Top, middle.Top);
+    EXPECT_LT(middle.Top, end.Top);
+    const int centre = (middle.Top + middle.Bottom) / 2;
+    EXPECT_NEAR(centre, bar.Height() / 2, bar.Height() / 10) << "half way down the table, half way down the bar";
+    EXPECT_GT(top.Height(), bar.Height() / 8) << "the thumb's length shows the part of the table in view";
+
+    // Dragging the thumb 200 px down moves the sheet down by that share of the table.
+    TopRow = 1;
+    W().RefreshDisplay(false);
+    const TRect t = testing::ScrollBarThumb(bar);
+    const int x = bar.Width() / 2, y = (t.Top + t.Bottom) / 2;
+    testing::Drag(bar, {x, y}, {x, y + 200}, 8);
+    const int travel = bar.Height() - 2 * bar.Width() - t.Height();  // the track less the arrows and the thumb
+    const int want = 1 + 200 * bar.Max() / std::max(travel, 1);
+    EXPECT_NEAR(TopRow, want, 4);
+    EXPECT_EQ(bar.Position(), TopRow - 1);
+    const TRect after = testing::ScrollBarThumb(bar);
+    EXPECT_NEAR(after.Top - t.Top, 200, 4) << "the thumb followed the mouse";
+}
+
+TEST_F(SheetTest, EveryMenuShortcutWorksWhereverTheFocusSits) {
+    EXPECT_GT(testing::CheckEveryMenuShortcut(W()), 5);
 }
 
 TEST_F(SheetTest, ScrollBarsMoveTheSheetAndRepaintIt) {

@@ -26,11 +26,15 @@ void TrackingWindowTest::TearDown() {
     AnalysisTest::TearDown();
 }
 
-TDistribTranWnd* TrackingWindowTest::OpenFromRing() {
-    if (!Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat")) return nullptr;
+bool TrackingWindowTest::StartInRingWindow() {
+    if (!Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat")) return false;
     session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
     session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
-    if (!ClickMenu(*Main_Window->RingCalc) || !Ring_Window) return nullptr;
+    return ClickMenu(*Main_Window->RingCalc) && Ring_Window;
+}
+
+TDistribTranWnd* TrackingWindowTest::OpenFromRing() {
+    if (!StartInRingWindow()) return nullptr;
     session_->AnswerModal<TTrckEnvironDlg>([](TTrckEnvironDlg& d) { Click(*d.OKBtn); });
     DistribTranWnd = nullptr;
     if (!ClickMenu(*Ring_Window->Item("TrackDistrTrans"))) return nullptr;

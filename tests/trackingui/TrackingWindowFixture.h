@@ -18,6 +18,8 @@ class TrackingWindowTest : public AnalysisTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The example ring analysed in the ring window.
+    bool StartInRingWindow();
     // The example ring in the ring window; then the tracking window through the item (environment accepted).
     TDistribTranWnd* OpenFromRing();
     // Presses and releases a touch as a user's mouse does.

@@ -1,0 +1,254 @@
+// What a desktop user expects of keys, focus and the wheel, driven through the real message box and file dialog
+// a user meets: their keys stay theirs, a dialog opens with the focus on its default button, letters answer a
+// box without Alt, titles sharing a menu letter take turns, and the wheel reaches the form.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Controls.h"
+#include "platform/Dialogs.h"
+#include "platform/Forms.h"
+#include "platform/Menus.h"
+#include "platform/Testing.h"
+
+namespace latticor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Session;
+
+// A dialog over a window: the window counts every key that reaches it (key preview) and every press of its
+// default button, which shows what the test asks for (a message box or a file dialog).
+class TBehindForm : public TForm {
+public:
+    TButton* Other;
+    TButton* Go;
+    TEdit* Entry;
+    TSaveDialog* Save;
+    int KeysSeen = 0, GoPresses = 0;
+    std::function<void()> Action;
+
+    explicit TBehindForm(TComponent* owner) : TForm(owner) {
+        SetCaption("BEHIND");
+        SetClientWidth(400);
+        SetClientHeight(200);
+        Other = new TButton(this);
+        Other->SetCaption("Change beam ion?");
+        Other->SetBounds(10, 10, 150, 28);
+        Entry = new TEdit(this);
+        Entry->SetBounds(10, 50, 150, 22);
+        Go = new TButton(this);
+        Go->SetCaption("Continue");
+        Go->SetDefault(true);
+        Go->SetBounds(200, 150, 100, 30);
+        Go->OnClick = [this](TObject*) {
+            ++GoPresses;
+            if (Action) Action();
+        };
+        Save = new TSaveDialog(this);
+        Save->Title = "Save MAD lattice file";
+        SetKeyPreview(true);
+        OnKeyDown = [this](TObject*, WORD&, TShiftState) { ++KeysSeen; };
+    }
+};
+
+TEST(DesktopKeys, DialogOpensWithTheFocusOnItsDefaultButtonAndEnterPressesIt) {
+    Session s;
+    auto f = MakeForm<TBehindForm>(nullptr);
+    int otherPresses = 0;
+    f->Other->OnClick = [&](TObject*) { ++otherPresses; };
+    f->Go->SetModalResult(mrOk);
+    s.AnswerModal([&](TForm& d) {
+        EXPECT_EQ(d.ActiveControl(), f->Go) << "the default button, not the first tab stop, has the focus";
+        testing::PressKey(d, VK_RETURN);
+    });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_EQ(otherPresses, 0);
+    EXPECT_EQ(f->GoPresses, 1);
+
+    // A form that names its active control keeps the focus there.
+    f->SetActiveControl(f->Entry);
+    f->Hide();
+    s.AnswerModal([&](TForm& d) {
+        EXPECT_EQ(d.ActiveControl(), f->Entry);
+        testing::PressKey(d, VK_RETURN);
+    });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_EQ(f->GoPresses, 2) << "Enter in an edit presses the default button";
+}
+
+TEST(DesktopKeys, MessageBoxKeysPressItsButtonsAndNeverReachTheWindowBehind) {
+    struct Case {
+        unsigned flags;
+        WORD key;
+        int result;
+    };
+    const Case cases[] = {
+        {MB_OK, VK_RETURN, IDOK},
+        {MB_OK, VK_ESCAPE, IDOK},
+        {MB_OKCANCEL, VK_RETURN, IDOK},
+        {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+        {MB_OKCANCEL | MB_DEFBUTTON2, VK_RETURN, IDCANCEL},
+        {MB_YESNOCANCEL, VK_RETURN, IDYES},
+        {MB_YESNOCANCEL, VK_ESCAPE, IDCANCEL},
+        {MB_YESNOCANCEL, 'Y', IDYES},
+        {MB_YESNOCANCEL, 'N', IDNO},
+        {MB_YESNOCANCEL, 'C', IDCANCEL},
+        {MB_YESNO, 'N', IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+        {MB_RETRYCANCEL, 'R', IDRETRY},
+    };
+    Session s;
+    auto f = MakeForm<TBehindForm>(nullptr);
+    f->Show();
+    testing::ProcessEvents();  // the window becomes the active one, which the box opens over
+    ASSERT_TRUE(f->Active());
+    for (const Case& c : cases) {
+        SCOPED_TRACE("flags " + std::to_string(c.flags) + " key " + std::to_string(c.key));
+        int result = 0;
+        f->Action = [&] { result = MessageBox("Wrong entry.", "PLEASE RE-EDIT", c.flags); };
+        f->KeysSeen = f->GoPresses = 0;
+        s.AnswerMessageBoxByKey(c.key);
+        testing::PressKey(*f, VK_RETURN);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(f->GoPresses, 1) << "the key on the box pressed no button of the window behind";
+        EXPECT_EQ(f->KeysSeen, 1) << "only the Enter that opened the box reached the window";
+    }
+    EXPECT_EQ(s.PendingMessageAnswers(), 0);
+}
+
+TEST(DesktopKeys, AKeyThatDoesNotAnswerTheBoxFailsTheTest) {
+    Session s;
+    s.AnswerMessageBoxByKey('Q');
+    EXPECT_THROW(MessageBox("Save first?", "SAVE FIRST?", MB_YESNOCANCEL), UnansweredDialog);
+}
+
+TEST(DesktopKeys, MessageBoxIsNeverNarrowerThanItsCaption) {
+    Session s;
+    for (const char* caption : {"A", "RETURN TO MAIN WINDOW ?", "ATTENTION: THE LATTICE FILE WAS REFUSED BY THE READER"}) {
+        s.AnswerMessageBoxByKey(VK_RETURN);
+        MessageBox("x", caption, MB_OK);
+        const testing::MessageRecord& m = s.Messages().back();
+        EXPECT_GT(m.CaptionWidth, 0);
+        EXPECT_GE(m.Width, m.CaptionWidth + 100) << caption << ": the title bar shows the whole caption";
+    }
+}
+
+TEST(DesktopKeys, EnterInAFileDialogOpenedFromADialogSavesAndOpensNothingElse) {
+    Session s;
+    char templ[] = "/tmp/latticor-keys-XXXXXX";
+    const fs::path dir = mkdtemp(templ);
+    auto f = MakeForm<TBehindForm>(nullptr);
+    int executions = 0;
+    bool saved = false;
+    f->Save->InitialDir = dir.string();
+    f->Save->DefaultExt = "mad";
+    f->Action = [&] {
+        ++executions;
+        saved = f->Save->Execute();
+        if (saved) f->SetModalResult(mrOk);
+    };
+    s.AnswerFileDialogByTyping("lattice");
+    s.AnswerModal([&](TForm& d) {
+        testing::ProcessEvents();  // the dialog becomes the active window, which the file dialog opens over
+        ASSERT_TRUE(d.Active());
+        testing::PressKey(d, VK_RETURN);
+    });
+    EXPECT_EQ(f->ShowModal(), mrOk);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(executions, 1) << "the Enter that closed the file dialog did not reach the dialog below";
+    EXPECT_EQ(f->KeysSeen, 1);
+    EXPECT_EQ(f->Save->FileName, (dir / "lattice.mad").string());
+    fs::remove_all(dir);
+}
+
+// A form with a menu bar whose Options and Output titles share the letter O.
+class TMenuForm : public TForm {
+public:
+    TMainMenu* Menu1;
+    TMenuItem *File, *Options, *Output;
+
+    explicit TMenuForm(TComponent* owner) : TForm(owner) {
+        SetClientWidth(400);
+        SetClientHeight(200);
+        Menu1 = new TMainMenu(this);
+        File = Menu1->AddMenu("&File");
+        Menu1->AddItem(File, "&Open", {});
+        Options = Menu1->AddMenu("&Options");
+        Menu1->AddItem(Options, "&Quit", {});
+        Output = Menu1->AddMenu("O&utput");
+        Menu1->AddItem(Output, "&Print", {});
+        auto* second = Menu1->AddMenu("&Output 2");
+        Menu1->AddItem(second, "&Text", {});
+        SetMenu(Menu1);
+    }
+};
+
+TEST(DesktopKeys, TitlesSharingAMenuLetterTakeTurns) {
+    Session s;
+    auto f = MakeForm<TMenuForm>(nullptr);
+    f->Show();
+    TMenuItem* second = f->Menu1->Items().Items(3);
+    testing::PressKey(*f, 'O', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), f->Options);
+    testing::PressKey(*f, 'O', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), second) << "the second Alt+O reaches the other title with O";
+    testing::PressKey(*f, 'O', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), f->Options) << "presses cycle";
+    testing::PressKey(*f, 'F', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), f->File) << "another title's letter switches menus";
+    testing::PressKey(*f, VK_ESCAPE);
+    testing::PressKey(*f, VK_ESCAPE);
+    EXPECT_EQ(f->Menu1->MenuForKey('U', ssAlt), f->Output);
+}
+
+TEST(DesktopMouse, WheelReachesTheFormFromAnyControlWithNotchesAndShift) {
+    Session s;
+    auto f = MakeForm<TBehindForm>(nullptr);
+    auto* panel = new TPanel(f.get());
+    panel->SetBounds(170, 10, 200, 100);
+    auto* box = new TPaintBox(f.get(), panel);
+    box->SetBounds(5, 5, 190, 90);
+    std::vector<std::pair<int, bool>> turns;
+    f->OnMouseWheel = [&](TObject*, TShiftState shift, int delta, TPoint, bool& handled) {
+        turns.emplace_back(delta, shift.Contains(ssShift));
+        handled = true;
+    };
+    f->Show();
+    testing::MouseWheel(*box, -1);
+    testing::MouseWheel(*box, 2, ssShift);
+    testing::MouseWheel(*panel, 1);
+    ASSERT_EQ(turns.size(), 3u);
+    EXPECT_EQ(turns[0], std::make_pair(-120, false));
+    EXPECT_EQ(turns[1], std::make_pair(240, true));
+    EXPECT_EQ(turns[2], std::make_pair(120, false));
+}
+
+TEST(DesktopSizes, NoWindowRunsPastTheScreen) {
+    Session s;
+    testing::SetScreenSize(1024, 768);
+    // A plot-like window taller than the screen takes the screen's height; one placed low moves up.
+    auto plot = MakeForm<TForm>(nullptr);
+    plot->SetBounds(0, 0, 1014, 773);
+    plot->Show();
+    EXPECT_LE(plot->Height(), 768);
+    EXPECT_LE(testing::WindowRect(*plot).Bottom, 768);
+    auto dialog = MakeForm<TForm>(nullptr);
+    dialog->SetBorderStyle(bsDialog);
+    dialog->SetBounds(60, 200, 870, 685);
+    dialog->Show();
+    EXPECT_EQ(dialog->Height(), 685) << "a dialog keeps the size its controls need";
+    EXPECT_LE(testing::WindowRect(*dialog).Bottom, 768);
+    EXPECT_GE(dialog->Top(), 0);
+    auto wide = MakeForm<TForm>(nullptr);
+    wide->SetBounds(900, 10, 300, 200);
+    wide->Show();
+    EXPECT_LE(testing::WindowRect(*wide).Right, 1024);
+}
+
+}  // namespace
+}  // namespace latticor
