@@ -340,7 +340,8 @@ TEST_F(HostileFilesTest, EveryReaderRefusesOrReadsHostileFilesWithinBounds) {
         std::mt19937_64 random(48);
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         std::vector<std::uint64_t> block(1 << 16);
-        for (int k = 0; k < 50 * 16; ++k) {  // 50 MB in blocks of 64 kB
+        // 50 MB in blocks of 64 kB; a tenth of it in the sanitizer build, where every read is many times slower.
+        for (int k = 0; k < (Sanitized ? 5 : 50) * 16; ++k) {
             for (auto& w : block) w = random();
             out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
         }
