@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The recent-file list and any section read by key must not fail either.
     TStringList lines;
     SettingsIni->ReadSectionLines(RecentFilesSection, lines);
-    if (!std::isfinite(SettingsIni->ReadFloat(SectionBeam, "Mass", 0))) fuzz::Fail("settings", "a key read as no finite number");
+    if (!std::isfinite(SettingsIni->ReadFloat(SectionBeam, "Mass", 0)))
+        fuzz::Fail("settings", "a key read as no finite number");
     SettingsIni.reset();
     return 0;
 }

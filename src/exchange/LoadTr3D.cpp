@@ -293,7 +293,8 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
     // Line by line over the text, one line held at a time, until more units are read than the table holds.
     std::string line;
     int lineNo = 0;
-    for (std::size_t a = 0; a < fileText.size() && reader.Units.size() <= static_cast<std::size_t>(MaxUnits); ++lineNo) {
+    const auto full = [&] { return reader.Units.size() > static_cast<std::size_t>(MaxUnits); };
+    for (std::size_t a = 0; a < fileText.size() && !full(); ++lineNo) {
         std::size_t e = fileText.find('\n', a);
         if (e == std::string_view::npos) e = fileText.size();
         line.assign(fileText.substr(a, e - a));
