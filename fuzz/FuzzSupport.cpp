@@ -86,6 +86,16 @@ std::string ValueBytes(const T& v) {
     return std::move(s.bytes);
 }
 
+// Whether the n numbers at p are all finite: a plain scan without the sanitizer's checks of every load (the
+// tables are never poisoned), as it runs over every table after every accepted input.
+template <class E>
+__attribute__((no_sanitize("address", "undefined"))) bool AllFinite(const E* p, std::size_t n) {
+    // The builtin: std::isfinite, instrumented, would not be inlined into this uninstrumented loop.
+    bool finite = true;  // no early exit: the loop stays a plain scan
+    for (std::size_t k = 0; k < n; ++k) finite &= __builtin_isfinite(p[k]);
+    return finite;
+}
+
 // Finds the first non-finite number.
 struct FiniteCheck {
     std::string name;
@@ -96,12 +106,17 @@ struct FiniteCheck {
         if (bad) return;
         if constexpr (std::is_floating_point_v<T>) {
             if (!std::isfinite(v)) bad = true;
+        } else if constexpr (IsSpan<T>) {
+            using E = std::remove_cv_t<typename T::element_type>;
+            if constexpr (std::is_floating_point_v<E>) {
+                bad = !AllFinite(v.data(), v.size());
+            } else {
+                for (const auto& e : v) (*this)(e);
+            }
         } else if constexpr (requires { T::size; v.begin(); } && !requires { v.view(); }) {
             using E = std::remove_cvref_t<decltype(*v.begin())>;
             if constexpr (std::is_floating_point_v<E>) {
-                bool finite = true;  // no early exit: the loop stays a plain scan
-                for (E e : v) finite &= std::isfinite(e);
-                bad = !finite;
+                bad = !AllFinite(v.begin(), T::size);
             } else {
                 for (const auto& e : v) (*this)(e);
             }
@@ -118,10 +133,10 @@ struct FiniteCheck {
 // their results, the header texts and switches, the beam, the kick, momentum-kick and misalignment memories,
 // the orbits, the particle and map stores and the notebook text. The auxiliary sets are left out: their
 // records hold padding, which no digest of values can cover exactly.
-// rows < MaxPositions: only rows 1..rows of the row tables (as a span of their leading slots), and no particle
-// or map store.
+// rows < MaxPositions: only rows 1..rows of the row tables (as a span of their leading slots), and, unless
+// stores is set, no particle or map store.
 template <class F>
-void ForEachState(F&& f, long rows = MaxPositions) {
+void ForEachState(F&& f, long rows = MaxPositions, bool stores = false) {
     int k = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         const std::string name = "row table " + std::to_string(++k);
@@ -194,7 +209,7 @@ void ForEachState(F&& f, long rows = MaxPositions) {
     LATTICOR_STATE(MisalignTilt);
     LATTICOR_STATE(OrbitX);
     LATTICOR_STATE(OrbitZ);
-    if (rows < MaxPositions) return;
+    if (rows < MaxPositions && !stores) return;
     LATTICOR_STATE(ParticleX);
     LATTICOR_STATE(ParticleZ);
     LATTICOR_STATE(ParticleInfo);
@@ -416,10 +431,12 @@ TSnapshot LatticeSnapshot() {
 
 std::string FirstNonFinite() {
     FiniteCheck c;
-    ForEachState([&](const char* name, const auto& v) {
-        c.current = name;
-        c(v);
-    });
+    ForEachState(
+        [&](const char* name, const auto& v) {
+            c.current = name;
+            c(v);
+        },
+        std::clamp<long>(UnitCount + 3, 1, MaxPositions), true);
     return c.bad ? c.name : std::string();
 }
 

@@ -52,7 +52,8 @@ private:
 // change nothing and run too often for the whole state, and for readers that write no row table.
 TSnapshot LatticeSnapshot();
 
-// The name of the first table holding a non-finite number, or an empty text.
+// The name of the first table holding a non-finite number in the lattice's rows (1..UnitCount + 3, all a
+// reader writes) or anywhere else, or an empty text.
 std::string FirstNonFinite();
 
 // Aborts (a finding) with the reason.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "core/AuxSets.h"
 #include "exchange/LoadMadX.h"
 
 using namespace latticor;
@@ -21,8 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     if (dirty) {
-        fuzz::StartUp();
-        fresh.Take();  // what the reader must leave a refused input with
+        // Back to the start-up state: only what the last input changed is written back.
+        fresh.Restore();
+        ClearAllAuxSets();
         dirty = false;
     }
     TMadxDecodeResult result;

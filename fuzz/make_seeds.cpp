@@ -1,15 +1,19 @@
 // Writes the seeds of the harnesses' corpora that no example or fixture provides, with the program's own
 // writers where there is one: kick, momentum-kick and misalignment files of the example ring, particle and
-// map files, expressions and notebook blocks. Run by hand when a format changes:
+// map files, expressions, notebook blocks and files, settings files and typed numbers. Run by hand when a
+// format changes:
 //   build-fuzz/fuzz/make_seeds fuzz/corpus
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "core/Globals.h"
 #include "core/KickFiles.h"
+#include "core/SettingsFile.h"
+#include "core/Startup.h"
 
 using namespace latticor;
 
@@ -83,5 +87,24 @@ int main(int argc, char** argv) {
     Put("notebook", "block", std::string(1, 3) + "12:34:56\nnotes\n12:34:56\nQUADRUPOLE\nL = 0.5\nK = -1.2\nname\n");
     Put("notebook", "short", std::string(1, 5) + " 01:02:03 \n01:02:03\ntitle\nA = 1\n");
     Put("notebook", "bad", std::string(1, 1) + "1:2\n1:2\nx\n");
+
+    // The settings file as the program writes it, and one with a bad value in each kind of section.
+    const std::string ini = root + "/settings/Latticor.ini";
+    std::remove(ini.c_str());
+    SettingsIni = std::make_unique<TIniFile>(ini);
+    for (void (*write)() : {WriteBeamDefaults, WriteTwissDefaults, WriteTrackingDefaults, WriteHalfWidthDefaults,
+                            WriteLineWidthDefaults, WriteScreenColourDefaults, WritePrintColourDefaults})
+        write();
+    SettingsIni.reset();
+    Put("settings", "bad-values.ini", "[Default beam]\r\nIon=x\r\nIon index no.=1e3\r\nCharge no.=\r\n"
+                                      "Neutron no.=0\r\nMass no.=1\r\nRest mass [GeV]=nan\r\n"
+                                      "Beam current [A]=-inf\r\nK.E.[GeV/u]=1e999\r\nDistribution factor= 1 \r\n"
+                                      "[Line thicknesses]\r\nGraph lines [pixels]=99999999999\r\na=1\r\nb=2\r\n"
+                                      "c=3\r\nd\r\n[Recently-used files]\r\nFile0=/tmp/a.lat\r\n");
+    const std::vector<std::string> typed = {"1.5", " -2.5e-3 ", "+7", "1e400", "nan", "-Infinity", "0x10",
+                                            "1,5", "12", "  ", "4.9e-324"};
+    for (std::size_t k = 0; k < typed.size(); ++k) Put("typed_number", "t" + std::to_string(k), typed[k]);
+    Put("notebook_file", "crlf.txt", "Notes\r\nline 2\r\n\r\nlast");
+    Put("notebook_file", "mixed.txt", "a\rb\nc\r\n\n");
     return 0;
 }

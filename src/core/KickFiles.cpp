@@ -22,10 +22,10 @@ void WriteHead(LineWriter& w, int code) {
 
 // Opens a file of this family and reads its head into code; status is non-zero when reading cannot go on.
 std::unique_ptr<LineReader> ReadHead(const std::string& fileName, int& status, int& code) {
-    std::string content;
-    status = ReadFileBytes(fileName, content);
+    std::shared_ptr<const FileBytes> bytes;
+    status = MapFileBytes(fileName, bytes);
     if (status != 0) return nullptr;
-    auto r = std::make_unique<LineReader>(std::move(content));
+    auto r = std::make_unique<LineReader>(std::move(bytes));
     for (int k = 0; k < 4; ++k) r->Text(255);
     code = r->Int();
     const int n = r->Int();

@@ -17,10 +17,10 @@ namespace latticor {
 
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer) {
     const int n0 = CountUnits();
-    std::string content;
-    status = ReadFileBytes(fileName, content);
+    std::shared_ptr<const FileBytes> bytes;
+    status = MapFileBytes(fileName, bytes);
     if (status != 0) return;
-    LineReader r(std::move(content));
+    LineReader r(std::move(bytes));
     for (int k = 0; k < 4; ++k) r.Text(255);
     const int code = r.Int();
     int m = r.Int();

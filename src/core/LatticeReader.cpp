@@ -339,10 +339,10 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
 
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine) {
     stopLine = 0;
-    std::string content;
-    status = ReadFileBytes(fileName, content);
+    std::shared_ptr<const FileBytes> bytes;
+    status = MapFileBytes(fileName, bytes);
     if (status != 0) return;
-    LineReader r(std::move(content));
+    LineReader r(std::move(bytes));
 
     std::string date = r.Text(12), name = r.Text(18), treated = r.Text(18), title = r.Text(69);
     const int code = r.Int();

@@ -124,6 +124,11 @@ bool ValDouble(std::string_view text, double& value, int& errorPos) {
         errorPos = static_cast<int>(a + (r.ec != std::errc() ? 0 : (r.ptr - t.data())) + 1);
         return false;
     }
+    // "nan", "inf" and "infinity" are no number a user or a file can mean.
+    if (!std::isfinite(v)) {
+        errorPos = static_cast<int>(a + 1);
+        return false;
+    }
     value = v;
     errorPos = 0;
     return true;

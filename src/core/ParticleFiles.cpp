@@ -66,9 +66,10 @@ int ConvertInt(std::string_view token, int& v) {
 // Reads numbers groupwise into the particle store. mapFile: ten numbers per point, else six per particle.
 void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount, bool mapFile, double pointMomentum,
                 int& status) {
-    std::string bytes;
-    status = ReadFileBytes(fileName, bytes);
+    std::shared_ptr<const FileBytes> file;
+    status = MapFileBytes(fileName, file);
     if (status != 0) return;
+    const std::string_view bytes = file->View();
     if (particleCount < 0 || particleCount >= MaxParticles) {
         status = StatusParticleStoreFull;
         return;

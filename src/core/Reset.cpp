@@ -111,7 +111,9 @@ void DeleteNumbered(int first, int last) {
 
 void ResetLatticeData(int from, bool atStartUp) {
     if (from >= 1) {
-        for (int i = from; i <= MaxPositions; ++i) ClearPosition(i);
+        if (from > MaxPositions) return;
+        ClearPosition(from);
+        RepeatRow(from, MaxPositions);
         return;
     }
 

@@ -1,6 +1,11 @@
 // Line reading and writing of the program's own text files.
 #include "core/TextFileIO.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -39,6 +44,48 @@ int ReadFileBytes(const std::string& path, std::string& content) {
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);
     return failed ? IoReadError : 0;
+}
+
+FileBytes::~FileBytes() {
+    if (map_) ::munmap(map_, mapSize_);
+}
+
+int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes) {
+    bytes.reset();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno != 0 ? errno : IoReadError;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return IoReadError;
+    }
+    auto b = std::make_shared<FileBytes>();
+    // A small file is read: mapping it costs more than the copy.
+    constexpr off_t SmallFile = 1 << 16;
+    if (S_ISREG(st.st_mode) && st.st_size > SmallFile) {
+        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+            b->map_ = p;
+            b->mapSize_ = static_cast<std::size_t>(st.st_size);
+            b->view_ = std::string_view(static_cast<const char*>(p), b->mapSize_);
+        }
+    }
+    if (!b->map_) {
+        // A small file, or no mapping (a pipe, a device): read the bytes.
+        if (S_ISREG(st.st_mode)) b->copy_.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[8192];
+        ssize_t n;
+        while ((n = ::read(fd, buf, sizeof buf)) > 0) b->copy_.append(buf, static_cast<std::size_t>(n));
+        if (n < 0) {
+            ::close(fd);
+            return IoReadError;
+        }
+        b->view_ = b->copy_;
+    }
+    ::close(fd);
+    bytes = std::move(b);
+    return 0;
 }
 
 bool ParseReal(std::string_view t, double& v) {
@@ -96,7 +143,7 @@ std::string LineReader::Text(std::size_t maxLength) {
     }
     std::size_t e = p_;
     while (e < s_.size() && !IsLineEnd(s_[e]) && e - p_ < maxLength) ++e;
-    std::string t = s_.substr(p_, e - p_);
+    std::string t(s_.substr(p_, e - p_));
     p_ = e;
     SkipLine();
     return t;
@@ -110,7 +157,7 @@ std::string LineReader::NumberToken() {
     }
     std::size_t e = p_;
     while (e < s_.size() && !IsBlank(s_[e]) && !IsLineEnd(s_[e])) ++e;
-    std::string t = s_.substr(p_, e - p_);
+    std::string t(s_.substr(p_, e - p_));
     p_ = e;
     SkipLine();
     return t;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,13 +39,38 @@ int WriteFileReplacing(const std::string& path, const std::string& content);
 // or IoReadError.
 int ReadFileBytes(const std::string& path, std::string& content);
 
+// The bytes of a file, mapped read-only into memory where the system can (its pages are read as they are used
+// and never copied), else read into memory.
+class FileBytes {
+public:
+    FileBytes() = default;
+    explicit FileBytes(std::string content) : copy_(std::move(content)), view_(copy_) {}
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes();
+    std::string_view View() const { return view_; }
+
+private:
+    friend int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes);
+    void* map_ = nullptr;
+    std::size_t mapSize_ = 0;
+    std::string copy_;
+    std::string_view view_;
+};
+
+// Maps (or reads) the file at path. Returns 0, the system's error number when it cannot be opened, or
+// IoReadError (a directory, a failed read).
+int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes);
+
 // Reads the items of a file one line at a time. A number is taken after blanks and line ends as the characters
 // up to the next blank or line end, and the rest of its line is skipped; a text is the start of its line up to
 // its maximum length. Errors do not stop the reading: Status() keeps the first one (IoInvalidNumber for a
 // malformed number, IoReadError for an item asked beyond the end of the file, which reads as 0 or empty).
+// A copy reads on from the same place without copying the bytes.
 class LineReader {
 public:
-    explicit LineReader(std::string content) : s_(std::move(content)) {}
+    explicit LineReader(std::string content) : LineReader(std::make_shared<const FileBytes>(std::move(content))) {}
+    explicit LineReader(std::shared_ptr<const FileBytes> bytes) : bytes_(std::move(bytes)), s_(bytes_->View()) {}
 
     std::string Text(std::size_t maxLength);
     double Real();
@@ -73,7 +99,8 @@ private:
         // At the end of a file that ends with a line end, reading stopped after its last line.
         if (p_ >= s_.size() && !s_.empty() && s_.back() == '\n') --statusLine_;
     }
-    std::string s_;
+    std::shared_ptr<const FileBytes> bytes_;
+    std::string_view s_;
     std::size_t p_ = 0;
     int status_ = 0;
     int statusLine_ = 0;

@@ -50,6 +50,26 @@ void ZeroRowPart(int i, RowRole role) {
     ForEachRowTable(role, [&](auto& t) { ZeroSlot(t, i); });
 }
 
+void RepeatRow(int first, int last) {
+    if (first >= last) return;
+    if (first < 1) ThrowRangeError(first, 1, MaxPositions);
+    if (last > MaxPositions) ThrowRangeError(last, 1, MaxPositions);
+    ForEachRowTable([&](auto& t, RowRole) {
+        using T = std::remove_reference_t<decltype(t)>;
+        static_assert(T::low == 1, "a per-position table starts at position 1");
+        auto* slot = t.begin();  // slot[k - 1] is t[k]
+        if constexpr (IsPairTable<T>) {
+            const auto a = slot[2 * first - 2], b = slot[2 * first - 1];
+            for (long j = first + 1; j <= last; ++j) {
+                slot[2 * j - 2] = a;
+                slot[2 * j - 1] = b;
+            }
+        } else {
+            std::fill(slot + first, slot + last, slot[first - 1]);
+        }
+    });
+}
+
 void ExchangeRows(int a, int b, bool withInput) {
     ForEachRowTable([&](auto& t, RowRole r) {
         if (Moves(r, withInput)) SwapSlot(t, a, b);

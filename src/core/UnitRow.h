@@ -115,6 +115,8 @@ int RowTableCount(RowRole role);
 void CopyRowPart(int dst, int src, RowRole role);
 // Sets the tables of one role at row i to zero, blank text and false.
 void ZeroRowPart(int i, RowRole role);
+// Copies row first of every per-position table into rows first + 1..last, table by table in one sweep.
+void RepeatRow(int first, int last);
 // Exchanges rows a and b in the unit data and, with withInput, in the kicks and misalignments.
 void ExchangeRows(int a, int b, bool withInput);
 // Moves rows first..last by shift places (negative: towards row 1) in the unit data and, with withInput, in the

@@ -105,11 +105,11 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
 std::string MadxLatticeNameOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result) {
-    std::string content;
-    if (ReadFileBytes(path, content) != 0) return IoReadError;
+    std::shared_ptr<const FileBytes> content;
+    if (MapFileBytes(path, content) != 0) return IoReadError;
     const ShortString<18> previousName = LatticeName;
     LatticeName = MadxLatticeNameOf(path);
-    DecodeMadxFile(content, strictSigns, result);
+    DecodeMadxFile(content->View(), strictSigns, result);
     if (result.Refused) LatticeName = previousName;
     return 0;
 }

@@ -287,27 +287,23 @@ private:
     int lineNo_ = 0;
 };
 
-std::vector<std::string> SplitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t a = 0;
-    while (a < text.size()) {
-        std::size_t e = text.find('\n', a);
-        if (e == std::string_view::npos) e = text.size();
-        std::string line(text.substr(a, e - a));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        a = e + 1;
-    }
-    return lines;
-}
-
 }  // namespace
 
 void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) {
     result = TTrace3DDecodeResult{};
     TReader reader;
-    const std::vector<std::string> lines = SplitLines(fileText);
-    for (std::size_t i = 0; i < lines.size(); ++i) reader.Line(lines[i], static_cast<int>(i));
+    // Line by line over the text, one line held at a time, until more units are read than the table holds.
+    std::string line;
+    int lineNo = 0;
+    const auto full = [&] { return reader.Units.size() > static_cast<std::size_t>(MaxUnits); };
+    for (std::size_t a = 0; a < fileText.size() && !full(); ++lineNo) {
+        std::size_t e = fileText.find('\n', a);
+        if (e == std::string_view::npos) e = fileText.size();
+        line.assign(fileText.substr(a, e - a));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        reader.Line(line, lineNo);
+        a = e + 1;
+    }
     result.Messages = std::move(reader.Messages);
     if (reader.Units.size() > static_cast<std::size_t>(MaxUnits)) {
         result.Refused = true;
@@ -340,9 +336,9 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
 }
 
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
-    std::string content;
-    if (ReadFileBytes(path, content) != 0) return IoReadError;
-    DecodeTrace3DFile(content, result);
+    std::shared_ptr<const FileBytes> content;
+    if (MapFileBytes(path, content) != 0) return IoReadError;
+    DecodeTrace3DFile(content->View(), result);
     if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
     return 0;
 }

@@ -21,52 +21,105 @@ void WriteMember(TMadxContext& c, int r, const std::string& name) {
     if (def == 0) UnitName[r] = name;
 }
 
-// The names a LINE member refers to: "-CELL" and "2*CELL" refer to CELL, "2*(A,B)" to A and B.
-void MemberReferences(std::string_view m, std::vector<std::string>& out) {
-    while (!m.empty() && (m.front() == '-' || m.front() == '+')) m.remove_prefix(1);
+// Brackets nest at most this deep in a LINE member; a deeper member is kept as it is, its references not
+// followed.
+constexpr int MaxLineDepth = 1000;
+
+// The names a LINE member refers to: "-CELL" and "2*CELL" refer to CELL, "2*(A,-B)" to A and B: every run of
+// characters between the separators "(),*" that is no repeat count (followed by "*"), without its signs.
+// One pass over the text; false, and nothing added, when brackets nest deeper than MaxLineDepth.
+bool MemberReferences(std::string_view m, std::vector<std::string>& out) {
+    const std::size_t had = out.size();
     int depth = 0;
-    for (std::size_t k = 0; k < m.size(); ++k) {
-        if (m[k] == '(') ++depth;
-        if (m[k] == ')') --depth;
-        if (m[k] == '*' && depth == 0) {
-            m.remove_prefix(k + 1);
-            break;
+    std::size_t start = 0;
+    for (std::size_t k = 0; k <= m.size(); ++k) {
+        const char c = k < m.size() ? m[k] : ',';
+        if (c != '(' && c != ')' && c != ',' && c != '*') continue;
+        std::string_view name = m.substr(start, k - start);
+        start = k + 1;
+        while (!name.empty() && (name.front() == '-' || name.front() == '+')) name.remove_prefix(1);
+        if (!name.empty() && c != '*') out.push_back(UpperCase(name));
+        if (c == '(' && ++depth > MaxLineDepth) {
+            out.resize(had);
+            return false;
         }
+        if (c == ')') --depth;
     }
-    if (!m.empty() && m.front() == '(') {
-        std::string_view inner = m.substr(1);
-        if (!inner.empty() && inner.back() == ')') inner.remove_suffix(1);
-        for (const std::string& part : SplitMadxItems(inner)) MemberReferences(part, out);
-        return;
-    }
-    if (!m.empty()) out.push_back(UpperCase(m));
+    return true;
 }
 
-// Reports every LINE that contains itself, directly or through other lines.
+// Reports every LINE that contains itself, directly or through other lines: the lines of a cycle of
+// references, found in one pass over them (Tarjan's strongly connected components, with an explicit stack).
 void ReportSelfContainingLines(TMadxContext& c, const std::vector<std::pair<std::string, std::vector<std::string>>>& lines) {
-    std::unordered_map<std::string, std::vector<std::string>> refs;
+    std::unordered_map<std::string, int> index;  // line name -> node
+    for (const auto& [name, members] : lines) index.emplace(UpperCase(name), static_cast<int>(index.size()));
+    const std::size_t n = index.size();
+    std::vector<std::vector<int>> next(n);
+    std::vector<bool> selfLoop(n, false);
+    std::vector<std::string> refs;
     for (const auto& [name, members] : lines) {
-        std::vector<std::string>& r = refs[UpperCase(name)];
-        for (const std::string& m : members) MemberReferences(m, r);
+        const int v = index.at(UpperCase(name));
+        for (const std::string& m : members) {
+            refs.clear();
+            if (!MemberReferences(m, refs)) {
+                c.Messages.push_back(MadxShortText(name) + " LINE nests brackets more than " +
+                                     std::to_string(MaxLineDepth) + " deep: " + MadxShortText(m) +
+                                     " is not expanded.");
+                continue;
+            }
+            for (const std::string& r : refs)
+                if (const auto it = index.find(r); it != index.end()) {
+                    next[static_cast<std::size_t>(v)].push_back(it->second);
+                    if (it->second == v) selfLoop[static_cast<std::size_t>(v)] = true;
+                }
+        }
+    }
+    std::vector<int> order(n, -1), low(n, 0);
+    std::vector<bool> onStack(n, false), cyclic(n, false);
+    std::vector<int> stack;
+    std::vector<std::pair<int, std::size_t>> calls;  // node and its next edge to follow
+    int counter = 0;
+    for (std::size_t root = 0; root < n; ++root) {
+        if (order[root] >= 0) continue;
+        calls.emplace_back(static_cast<int>(root), 0);
+        while (!calls.empty()) {
+            auto& [v, edge] = calls.back();
+            const auto u = static_cast<std::size_t>(v);
+            if (edge == 0 && order[u] < 0) {
+                order[u] = low[u] = counter++;
+                stack.push_back(v);
+                onStack[u] = true;
+            }
+            if (edge < next[u].size()) {
+                const auto w = static_cast<std::size_t>(next[u][edge++]);
+                if (order[w] < 0) calls.emplace_back(static_cast<int>(w), 0);
+                else if (onStack[w]) low[u] = std::min(low[u], order[w]);
+                continue;
+            }
+            if (low[u] == order[u]) {
+                std::vector<int> component;
+                int w;
+                do {
+                    w = stack.back();
+                    stack.pop_back();
+                    onStack[static_cast<std::size_t>(w)] = false;
+                    component.push_back(w);
+                } while (w != v);
+                for (int x : component) cyclic[static_cast<std::size_t>(x)] = component.size() > 1 || selfLoop[u];
+            }
+            const int done = v;
+            calls.pop_back();
+            if (!calls.empty()) {
+                const auto p = static_cast<std::size_t>(calls.back().first);
+                low[p] = std::min(low[p], low[static_cast<std::size_t>(done)]);
+            }
+        }
     }
     std::unordered_set<std::string> reported;
     for (const auto& [name, members] : lines) {
-        const std::string start = UpperCase(name);
-        if (reported.count(start)) continue;
-        std::unordered_set<std::string> seen;
-        std::vector<std::string> todo = refs[start];
-        bool self = false;
-        while (!todo.empty() && !self) {
-            const std::string n = todo.back();
-            todo.pop_back();
-            if (n == start) self = true;
-            if (!seen.insert(n).second) continue;
-            if (const auto it = refs.find(n); it != refs.end()) todo.insert(todo.end(), it->second.begin(), it->second.end());
-        }
-        if (self) {
-            reported.insert(start);
+        const std::string key = UpperCase(name);
+        if (cyclic[static_cast<std::size_t>(index.at(key))] && reported.insert(key).second)
             c.Messages.push_back(MadxShortText(name) + " LINE contains itself and cannot be expanded.");
-        }
     }
 }
 

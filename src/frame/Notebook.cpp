@@ -4,16 +4,23 @@
 #include "frame/DataPrnt.h"
 #include "platform/Printer.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <system_error>
 
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
 #include "platform/FormBuilder.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
 namespace {
+// The largest file the notebook opens: its editor lays out every character, so that a larger file would take
+// long and much memory to show.
+constexpr std::uintmax_t MaxNotebookFile = 1 << 20;
+
 std::string DirectoryOf(const std::string& fileName) {
     const std::string dir = std::filesystem::path(fileName).parent_path().string();
     return dir.empty() ? Settings.CurrentDir : dir;
@@ -110,6 +117,11 @@ void TNotebookWnd::OpenFile_Click(TObject*) {
     OpenDialog1->InitialDir = DirectoryOf(CurrentFileName);
     OpenDialog1->FileName = "*.txt";
     if (!OpenDialog1->Execute()) return;
+    std::error_code ec;
+    if (std::filesystem::file_size(OpenDialog1->FileName, ec) > MaxNotebookFile && !ec) {
+        MessageBox("File too large for the notebook: at most 1 MB can be opened.", "ERROR", MB_OK | MB_ICONERROR);
+        return;
+    }
     RichEdit1->LoadFromFile(OpenDialog1->FileName);
     NotebookLines = RichEdit1->Lines().ToVector();
     CurrentFileName = OpenDialog1->FileName;

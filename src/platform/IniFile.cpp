@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace latticor {
@@ -58,12 +56,12 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Load
 void TIniFile::Load() {
     preamble_.clear();
     sections_.clear();
-    std::ifstream in(fileName_, std::ios::binary);
-    if (!in) return;
-    std::ostringstream ss;
-    ss << in.rdbuf();
     TStringList lines;
-    lines.SetText(ss.str());
+    try {
+        lines.LoadFromFile(fileName_);
+    } catch (const std::runtime_error&) {
+        return;  // no file, or none that can be read: no settings
+    }
     Section* cur = nullptr;
     for (const std::string& raw : lines.Lines()) {
         std::string t = Trim(raw);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "platform/FileSave.h"
@@ -189,10 +189,13 @@ std::string TStrings::Values(std::string_view name) const {
 void TStrings::LoadFromFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("Cannot read file \"" + fileName + "\".");
-    std::string all = ss.str();
+    // Read straight into one text: the lines are its only other copy.
+    std::string all;
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) all.append(buf, static_cast<std::size_t>(in.gcount()));
+    // A directory opens but cannot be read.
+    if (in.bad() || std::filesystem::is_directory(fileName))
+        throw std::runtime_error("Cannot read file \"" + fileName + "\".");
     // A final line end does not open another line.
     SetText(all);
 }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,11 +57,12 @@ public:
     // The value must satisfy the predicate, else code (or text) fails the field.
     TCheckedValue& Satisfies(const std::function<bool(V)>& ok, int code);
     TCheckedValue& Satisfies(const std::function<bool(V)>& ok, std::string_view text);
+    // Both refuse NaN and +Inf (an expression's overflow) as well.
     TCheckedValue& Positive(int code = CodeNotPositive) {
-        return Satisfies([](V v) { return v > 0; }, code);
+        return Satisfies([](V v) { return v > 0 && v <= std::numeric_limits<V>::max(); }, code);
     }
     TCheckedValue& NotNegative(int code = CodeNegative) {
-        return Satisfies([](V v) { return v >= 0; }, code);
+        return Satisfies([](V v) { return v >= 0 && v <= std::numeric_limits<V>::max(); }, code);
     }
     TCheckedValue& AtLeast(V low, int code) {
         return Satisfies([low](V v) { return v >= low; }, code);

@@ -6,6 +6,7 @@
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/TextFileIO.h"
 #include "core/Tables.h"
 #include "support/TestSupport.h"
 
@@ -102,6 +103,30 @@ TEST_F(FoundationsTest, TextsDoNotDependOnTheLocale) {
     EXPECT_TRUE(ValDouble(" 1.25 ", v, pos));
     EXPECT_EQ(v, 1.25);
     std::setlocale(LC_ALL, "C");
+}
+
+// Texts that spell no finite number are refused by the framework's Val (every dialog field and the settings
+// file read through it) and by the strict reader of the program's own files, the value left as it was.
+TEST_F(FoundationsTest, NonFiniteNumberTextsAreRefused) {
+    for (const char* text : {"nan", "NaN", "-nan", "nan(123)", "inf", "-inf", "+INF", "infinity", "Infinity",
+                             "-Infinity", " inf ", "1e999", "-1E+400"}) {
+        SCOPED_TRACE(text);
+        double v = 2.5;
+        int pos = 0;
+        EXPECT_FALSE(ValDouble(text, v, pos));
+        EXPECT_EQ(v, 2.5);
+        EXPECT_GE(pos, 1);
+        EXPECT_FALSE(ParseReal(text, v));
+        EXPECT_EQ(v, 2.5);
+        LineReader r(std::string(text) + "\r\n");
+        EXPECT_EQ(r.Real(), 0.0);
+        EXPECT_NE(r.Status(), 0);
+    }
+    double v = 0;
+    int pos = -1;
+    EXPECT_TRUE(ValDouble(" -1.5e300 ", v, pos));
+    EXPECT_EQ(v, -1.5e300);
+    EXPECT_EQ(pos, 0);
 }
 
 // A C++ locale with a decimal comma, for the stream-based side of the library.

@@ -3,6 +3,7 @@
 #include "core/LatticeFile.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -370,6 +371,35 @@ TEST_F(LatticeFileTest, UncheckedLatticeIsWrittenByteForByte) {
                                        "RRRR", " 1.00000000000000E-0001", z, z, z, "-7", "1",
                                        "1", "0", "2"});
     EXPECT_EQ(ReadAll(Path("fodo.lat")), expected);
+}
+
+// A file far larger than a small one is mapped rather than read: its lattice reads and imports the same.
+TEST_F(LatticeFileTest, ALargeFileReadsAndImportsAsASmallOne) {
+    UnitCount = 2400;
+    for (int i = 1; i <= UnitCount; ++i) {
+        UnitName[i] = "Q" + std::to_string(i);
+        UnitType[i] = i % 2 ? "QUADR" : "DRIFT";
+        UnitLength[i] = i / 8.0;
+        QuadK[i] = i % 2 ? -0.5 - i / 1024.0 : 0;  // exact in 15 digits
+    }
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("big.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    ASSERT_GT(std::filesystem::file_size(Path("big.lat")), 1u << 16) << "more than a small file";
+    ResetAllTables();
+    SetMessageBoxHandler([](std::string_view, std::string_view, unsigned) { return IDOK; });
+    ReadLatticeFile(Path("big.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(UnitCount, 2400);
+    EXPECT_EQ(UnitName[2399].view(), "Q2399");
+    EXPECT_EQ(QuadK[2399], -0.5 - 2399 / 1024.0);
+    EXPECT_EQ(UnitLength[2400], 300.0);
+    ImportLatticeFile(Path("big.lat"), status, 2401, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(CountUnits(), 4800);
+    EXPECT_EQ(UnitName[4799].view(), "Q2399");
+    EXPECT_EQ(QuadK[4799], -0.5 - 2399 / 1024.0);
 }
 
 TEST_F(LatticeFileTest, Format40RoundTripKeepsEveryFieldOfEveryType) {

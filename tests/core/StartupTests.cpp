@@ -248,6 +248,27 @@ TEST_F(StartupTest, SectionsApplyByPositionOnlyWithTheirExactLineCount) {
     EXPECT_EQ(EpsColourLine1, DefaultPrinterColourLine1);
 }
 
+// A real setting written as no finite number keeps its built-in default, as any bad value does; the other
+// lines of its section still apply.
+TEST_F(StartupTest, NonFiniteSettingsKeepTheirDefaults) {
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "infinity", "-Infinity", "1e999"}) {
+        SCOPED_TRACE(text);
+        WriteIni(std::string("[Default beam]\r\nIon=proton\r\nIon index no.=1\r\nCharge no.=1\r\nNeutron no.=0\r\n"
+                             "Mass no.=1\r\nRest mass [GeV]=") +
+                 text + "\r\nBeam current [A]=" + text + "\r\nK.E.[GeV/u]=0.4\r\nDistribution factor=" + text +
+                 "\r\n[Half widths]\r\nA=" + text + "\r\nB=0.35\r\nC=1\r\nD=1\r\nE=1\r\nF=1\r\nG=1\r\nH=1\r\nI=1\r\n");
+        SettingsIni.reset();
+        Start();
+        const TSettings defaults;
+        EXPECT_EQ(Settings.DefRestMass, defaults.DefRestMass);
+        EXPECT_EQ(Settings.DefBeamCurrent, defaults.DefBeamCurrent);
+        EXPECT_EQ(Settings.DefFormFactor, defaults.DefFormFactor);
+        EXPECT_DOUBLE_EQ(Settings.DefKinEnergy, 0.4);
+        EXPECT_EQ(Settings.DefHalfWidthDipole, defaults.DefHalfWidthDipole);
+        EXPECT_DOUBLE_EQ(Settings.DefHalfWidthQuad, 0.35);
+    }
+}
+
 TEST_F(StartupTest, SixteenScreenColoursChangeNothing) {
     std::string screen16 = "[Screen colours]\r\n";
     for (int k = 1; k <= 16; ++k) screen16 += "K" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";

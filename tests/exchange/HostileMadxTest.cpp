@@ -6,6 +6,7 @@
 
 #include "ExchangeTestSupport.h"
 #include "core/Globals.h"
+#include "exchange/MadxStatements.h"
 
 namespace latticor::testing {
 namespace {
@@ -102,6 +103,31 @@ TEST_F(HostileMadxTest, RandomBytesEndInAnOrderlyResult) {
             EXPECT_LE(UnitCount, 5001) << trial;
         }
     }
+}
+
+// LINE members are followed through any nesting up to 1000 brackets; a deeper one is reported, kept as its
+// unit and not followed. Lines that refer to each other in a long chain are checked in one pass.
+TEST_F(HostileMadxTest, DeeplyNestedLinesAreReportedNotFollowed) {
+    const std::string head = "qf: quadrupole, l=1, k1=0.3;\n";
+    const std::string deep = std::string(100000, '(') + "qf" + std::string(100000, ')');
+    const TMadxDecodeResult r = DecodeText(head + "c: line=(" + deep + ");\n", false);
+    EXPECT_EQ(r.Messages, std::vector<std::string>{"c LINE nests brackets more than 1000 deep: " +
+                                                   MadxShortText(deep) + " is not expanded."});
+    EXPECT_EQ(r.ResultCode, MadxDecoded);
+
+    ResetAllTables();
+    const std::string limit = std::string(999, '(') + "qf,2*(-c)" + std::string(999, ')');
+    const TMadxDecodeResult self = DecodeText(head + "c: line=(" + limit + ");\n", false);
+    EXPECT_EQ(self.Messages, std::vector<std::string>{"c LINE contains itself and cannot be expanded."});
+
+    ResetAllTables();
+    std::string chain = head;
+    for (int k = 1; k < 2000; ++k) chain += "l" + std::to_string(k) + ": line=(l" + std::to_string(k + 1) + ");\n";
+    chain += "l2000: line=(qf, l1);\n";
+    const TMadxDecodeResult loop = DecodeText(chain, false);
+    ASSERT_EQ(loop.Messages.size(), 2000u) << "every line of the loop contains itself";
+    EXPECT_EQ(loop.Messages.front(), "l1 LINE contains itself and cannot be expanded.");
+    EXPECT_EQ(loop.Messages.back(), "l2000 LINE contains itself and cannot be expanded.");
 }
 
 TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {

@@ -1,6 +1,7 @@
 // The shared input-dialog check on a dialog declared with the builder: a bad entry shows "PLEASE RE-EDIT" with
 // its numbered message, puts the focus on the field, keeps the dialog open and stores nothing; the checks run
 // in their order and stop at the first failure; a good entry stores every value.
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,25 @@ public:
         const int plane = in.Choice(RadioGroup1, "Please check your choice of plane.");
         if (!in.Commit()) return;
         StoredChoice = plane;
+    }
+};
+
+// One plain real field, stored when it reads.
+class TRealDlg : public TForm {
+public:
+    TEdit* Edit1;
+    TButton *OKBtn, *CancelBtn;
+
+    explicit TRealDlg(TComponent* owner) : TForm(owner) {
+        TFormBuilder b(*this, "RealDlg", "ENTRY", 300, 200);
+        Edit1 = b.Edit("Edit1", {10, 10, 120, 22});
+        OKBtn = b.Button("OKBtn", "OK", {120, 160, 75, 25}, mrOk).Default().OnClick(this, &TRealDlg::OnClick_OK);
+        CancelBtn = b.Button("CancelBtn", "Cancel", {210, 160, 75, 25}, mrCancel).Cancel();
+    }
+    void OnClick_OK(TObject*) {
+        TInputCheck in(*this);
+        in.Real(Edit1).Into(StoredEnergy);
+        in.Commit();
     }
 };
 
@@ -129,6 +149,43 @@ TEST_F(InputCheckTest, AGoodEntryStoresEveryValue) {
     EXPECT_TRUE(StoredRamp);
     EXPECT_EQ(StoredChoice, 1);
     EXPECT_TRUE(session_->Messages().empty());
+}
+
+// A typed NaN or infinity is no value: the field's numbered message, nothing stored. The range checks refuse
+// NaN and +Inf as well, whatever gave them.
+TEST_F(InputCheckTest, NonFiniteNumbersAreRefused) {
+    for (const char* text : {"nan", "NaN", "inf", "-inf", "infinity", "-Infinity", "1e999"}) {
+        SCOPED_TRACE(text);
+        session_->ClearMessages();
+        auto d = MakeForm<TRealDlg>(nullptr);
+        session_->AnswerMessageBox(IDOK);
+        session_->AnswerModal<TRealDlg>([&](TRealDlg& f) {
+            testing::TypeText(*f.Edit1, text);
+            testing::Click(*f.OKBtn);
+        });
+        session_->AnswerModal<TRealDlg>([](TRealDlg& f) { testing::Click(*f.CancelBtn); });
+        EXPECT_EQ(d->ShowModal(), mrCancel);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(CodeBadValue));
+        EXPECT_EQ(StoredEnergy, -1);
+    }
+    struct Case {
+        double Value;
+        bool Positive, NotNegative;
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    for (const Case& c : {Case{inf, false, false}, Case{-inf, false, false}, Case{nan, false, false},
+                          Case{0.0, false, true}, Case{1e308, true, true}}) {
+        SCOPED_TRACE(c.Value);
+        auto d = MakeForm<TRealDlg>(nullptr);
+        for (int k = int(c.Positive) + int(c.NotNegative); k < 2; ++k) session_->AnswerMessageBox(IDOK);
+        TInputCheck positive(*d), notNegative(*d);
+        TCheckedValue<double>(positive, d->Edit1, c.Value).Positive();
+        TCheckedValue<double>(notNegative, d->Edit1, c.Value).NotNegative();
+        EXPECT_EQ(positive.Passed(), c.Positive);
+        EXPECT_EQ(notNegative.Passed(), c.NotNegative);
+        session_->ClearMessages();
+    }
 }
 
 }  // namespace
