@@ -22,17 +22,8 @@ TCavityPerf::TCavityPerf(TComponent* owner) : TRFAidBase(owner, true) {
     TFormBuilder b(*this, "CavityPerf", "RF  CAVITY  PERFORMANCE", 840, 707);
     b.Colour(clSilver).Font("Times New Roman", 13);
     b.At(ScreenUnit200 + ScreenUnit25, ScreenUnit50);
-    auto g1 = b.Inside(b.GroupBox("GroupBox1", "1. SELECT RF CAVITY :", {8, 4, 356, 126}));
-    g1.Label("Index____Cavity name", 10, 18);
-    ListBox1 = g1.ListBox("ListBox1", {8, 36, 340, 82});
-    ListBox1->OnMouseUp = [this](TObject* s, TMouseButton btn, TShiftState sh, int x, int y) {
-        OnMouseUp_ListBox1(s, btn, sh, x, y);
-    };
-    auto g2 = b.Inside(b.GroupBox("GroupBox2", "2.  EDIT CAVITY DATA :", {8, 134, 356, 206}));
-    RadioGroup1 = g2.RadioGroup("RadioGroup1", "At ENTRY, per nucleon:", {8, 16, 200, 56},
-                                {"K.E. [MeV/n]", "Mom. [MeV/c/n] "}, 0);
+    auto g2 = BuildEntryArea(b, "1. SELECT RF CAVITY :", "Index____Cavity name", "2.  EDIT CAVITY DATA :", 206);
     auto onChange = [this](TObject* s) { OnChange_Edit(s); };
-    Edit1 = g2.Edit("Edit1", {8, 78, 200, 24}).Color(PaleCyan).OnChange(onChange);
     const char* labels[4] = {"RF phase at ENTRY [rad] =", "Peak voltage [kV] =", "Frequency [MHz] =",
                              "No. of integr. steps ="};
     TEdit** edits[4] = {&Edit2, &Edit3, &Edit4, &Edit5};
@@ -47,28 +38,19 @@ TCavityPerf::TCavityPerf(TComponent* owner) : TRFAidBase(owner, true) {
     Label9 = g3.Label("Label9", "", {8, 36, 340, 16}).Color(PaleYellow);
     Label8 = g3.Label("Label8", "", {8, 54, 340, 32}).Color(PaleYellow);
     g3.Label("Label11", "To edit this data go to the Edit Window", {8, 88, 340, 16});
-    b.Label("NoteLabel", "ON QUITTING original parameters will be reset.", {8, 462, 190, 30});
-    ComputeBtn = b.Button("ComputeBtn", "COMPUTE", {204, 460, 76, 28}).OnClick(this, &TCavityPerf::OnClick_Compute);
-    QuitBtn = b.Button("QuitBtn", "QUIT", {288, 460, 76, 28}, mrOk).Default();
+    BuildCommandRow(b);
 
     BuildGraphArea(b, 372, 8, {8, 496, 824, 176}, 678);
     auto g4 = b.Inside(b.GroupBox("GroupBox4", "OTHER RESULTS :", {372, 368, 460, 122}));
-    auto result = [&](const char* name, const char* caption, int row, bool symbol, const char* rest) {
-        const int y = 16 + 17 * row;
-        if (symbol) {
-            g4.Label(std::string("Sym") + name, caption, {8, y, 22, 16}).FontName("Symbol");
-            g4.Label(std::string("Cap") + name, rest, {30, y, 320, 16});
-        } else {
-            g4.Label(std::string("Cap") + name, caption, {8, y, 342, 16});
-        }
-        return g4.StaticText(name, "~ ~", {352, y, 100, 16}).Color(PaleYellow).Get();
+    auto result = [&](const char* name, const char* caption, int row, const char* rest = nullptr) {
+        return ResultRow(g4, name, caption, 16 + 17 * row, 16, rest);
     };
-    StaticText5 = result("StaticText5", "Transit time factor, T =", 0, false, "");
-    StaticText11 = result("StaticText11", "Transit angle [rad] =", 1, false, "");
-    StaticText7 = result("StaticText7", "Optimum RF phase at entry to cavity for max. energy gain [rad] =", 2, false, "");
-    StaticText6 = result("StaticText6", "Energy gain at optimum phase [MeV] =", 3, false, "");
-    StaticText10 = result("StaticText10", "bl", 4, true, ", wavelength for synchronism [m] =");
-    StaticText4 = result("StaticText4", "l", 5, true, ", free-space wavelength [m] =");
+    StaticText5 = result("StaticText5", "Transit time factor, T =", 0);
+    StaticText11 = result("StaticText11", "Transit angle [rad] =", 1);
+    StaticText7 = result("StaticText7", "Optimum RF phase at entry to cavity for max. energy gain [rad] =", 2);
+    StaticText6 = result("StaticText6", "Energy gain at optimum phase [MeV] =", 3);
+    StaticText10 = result("StaticText10", "bl", 4, ", wavelength for synchronism [m] =");
+    StaticText4 = result("StaticText4", "l", 5, ", free-space wavelength [m] =");
     OnCreate = [this](TObject* s) { OnCreate_CavityPerf(s); };
     OnShow = [this](TObject* s) { OnShow_CavityPerf(s); };
 }
@@ -76,27 +58,12 @@ TCavityPerf::TCavityPerf(TComponent* owner) : TRFAidBase(owner, true) {
 void TCavityPerf::OnCreate_CavityPerf(TObject*) {
     filling_ = true;
     StepCount = 12;
-    GraphMax = GraphMin = 0;
-    CavityPresent = ResultsShown = false;
-    ListBox1->Items().Clear();
-    for (int i = 1; i <= UnitCount; ++i) {
-        if (UnitType[i] != "RFCAV") continue;
-        CavityPresent = true;
-        ListBox1->Items().Add((StrInt(i, 5) + "___" + std::string(UnitName[i].view())).substr(0, 30));
-    }
-    if (!CavityPresent) ListBox1->Items().Add(NoCavity);
+    CavityPresent = ResetAid(CavityHeads, NoCavity);
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5}) e->SetText("~ ~");
     for (TStaticText* t : {StaticText4, StaticText5, StaticText6, StaticText7, StaticText10, StaticText11})
         t->SetCaption("~ ~");
-    StaticText8->SetCaption("No graph to show");
-    StaticText3->SetCaption("");
-    StaticText9->SetCaption("");
-    RadioGroup1->SetItemIndex(0);
     RadioGroup1->OnClick = [this](TObject* s) { OnClick_RadioGroup1(s); };
-    ResetTable(CavityHeads);
-    Curves = TRFCurves{};
     filling_ = false;
-    for (auto [btn, kind] : GraphButtons) (void)kind;
 }
 
 void TCavityPerf::OnShow_CavityPerf(TObject*) { Label9->SetCaption("Beam ion = " + std::string(IonName.view())); }
@@ -108,25 +75,8 @@ void TCavityPerf::ClearResults() {
 }
 
 void TCavityPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState, int, int) {
-    if (ResultsShown) ClearResults();
-    if (button != mbLeft) return;
-    const int j = ListBox1->ItemIndex();
-    if (j < 0) return;
-    if (!BeamIonConfirmed) {
-        MessageBox("PLease return to main program and select the beam ion.", "NO ACTION", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    if (ListBox1->Items()[0] == NoCavity) {
-        MessageBox("It is necessary to have a cavity in the lattice in order \r\nto have the basic physical data.",
-                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    int n = 0;
-    for (int i = 1, seen = -1; i <= UnitCount; ++i)
-        if (UnitType[i] == "RFCAV" && ++seen == j) {
-            n = i;
-            break;
-        }
+    const int n = PickedUnit(button, NoCavity,
+                             "It is necessary to have a cavity in the lattice in order \r\nto have the basic physical data.");
     if (n == 0) return;
     pickedPosition_ = n;
     const TCavitySelection sel = SelectCavity(n, RadioGroup1->ItemIndex() != 1);
@@ -152,10 +102,6 @@ void TCavityPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState,
 
 void TCavityPerf::OnClick_RadioGroup1(TObject*) {
     ConvertEntryField(Edit1, RadioGroup1->ItemIndex(), 15, 8);
-}
-
-void TCavityPerf::OnChange_Edit(TObject*) {
-    if (!filling_ && ResultsShown) ClearResults();
 }
 
 void TCavityPerf::OnClick_Compute(TObject*) {

@@ -10,11 +10,8 @@ class TCavityPerf : public TRFAidBase {
 public:
     explicit TCavityPerf(TComponent* owner);
 
-    TListBox* ListBox1;
-    TRadioGroup* RadioGroup1;
-    TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5;
+    TEdit *Edit2, *Edit3, *Edit4, *Edit5;
     TLabel *Label8, *Label9, *Label10;
-    TButton *ComputeBtn, *QuitBtn;
     TStaticText *StaticText4, *StaticText5, *StaticText6, *StaticText7, *StaticText10, *StaticText11;
 
     bool CavityPresent = false;
@@ -24,15 +21,13 @@ public:
 
     void OnCreate_CavityPerf(TObject* Sender);
     void OnShow_CavityPerf(TObject* Sender);
-    void OnMouseUp_ListBox1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseUp_ListBox1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void OnClick_RadioGroup1(TObject* Sender);
-    void OnChange_Edit(TObject* Sender);
-    void OnClick_Compute(TObject* Sender);
+    void OnClick_Compute(TObject* Sender) override;
 
 private:
-    void ClearResults();
+    void ClearResults() override;
     int pickedPosition_ = 0;
-    bool filling_ = false;
 };
 
 int ExecCavityPerf(TComponent* owner);

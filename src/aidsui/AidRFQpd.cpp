@@ -11,31 +11,20 @@
 namespace latticor {
 
 namespace {
-constexpr TColor PaleCyan = TColor(0xFFFFDD), PaleYellow = TColor(0xCCFFFF);
+constexpr TColor PaleCyan = TColor(0xFFFFDD);
 constexpr const char* NoRfq = "NO RFQ IN LATTICE";
+constexpr const char* NoRfqMessage =
+    "It is necessary to have an RFQ in the lattice in order \r\nto have the basic physical data.";
 const std::vector<std::string> RfqHeads = {"Step",      "Dist. [m]", "ps [MeV/c]", "Ts [MeV]",  "thi [rad]",
                                            "beta",      "gamma",     "beta.gamma", "Es [MV/m]", "kxL [m-1]",
                                            "kzL [m-1]", "kpsL [m-1]"};
 }  // namespace
 
-bool IsRfqCellType(std::string_view type) {
-    return type.size() == 5 && type.substr(0, 4) == "RFQC" && type[4] >= '1' && type[4] <= '8';
-}
-
 TRFQPerf::TRFQPerf(TComponent* owner) : TRFAidBase(owner, false) {
     TFormBuilder b(*this, "RFQPerf", "RFQ PERIOD PERFORMANCE", 840, 707);
     b.Colour(clSilver).Font("Times New Roman", 13, fsBold);
-    auto g1 = b.Inside(b.GroupBox("GroupBox1", "1. SELECT  RFQ   DATA :", {8, 4, 356, 126}));
-    g1.Label("Index____RFQ cell name", 10, 18);
-    ListBox1 = g1.ListBox("ListBox1", {8, 36, 340, 82});
-    ListBox1->OnMouseUp = [this](TObject* s, TMouseButton btn, TShiftState sh, int x, int y) {
-        OnMouseUp_ListBox1(s, btn, sh, x, y);
-    };
-    auto g2 = b.Inside(b.GroupBox("GroupBox2", "2.  EDIT  PERIOD  DATA :", {8, 134, 356, 272}));
-    RadioGroup1 = g2.RadioGroup("RadioGroup1", "At ENTRY, per nucleon:", {8, 16, 200, 56},
-                                {"K.E. [MeV/n]", "Mom. [MeV/c/n] "}, 0);
+    auto g2 = BuildEntryArea(b, "1. SELECT  RFQ   DATA :", "Index____RFQ cell name", "2.  EDIT  PERIOD  DATA :", 272);
     auto onChange = [this](TObject* s) { OnChange_Edit(s); };
-    Edit1 = g2.Edit("Edit1", {8, 78, 200, 24}).Color(PaleCyan).OnChange(onChange);
     const char* labels[7] = {"RF phase at ENTRY [rad] =", "Peak voltage [kV] =", "Frequency [MHz] =",
                              "No. of integr. steps =",    "Vane modulation, =",  "Period length [m]=",
                              "Inscribed radius of aperture [m]="};
@@ -50,26 +39,17 @@ TRFQPerf::TRFQPerf(TComponent* owner) : TRFAidBase(owner, false) {
     g3.Label("LabelIon", "Beam ion =", {8, 18, 70, 16});
     StaticText2 = g3.StaticText("StaticText2", "", {80, 16, 120, 18});
     g3.Label("LabelNote", "This data can only be changed in the main program.", {8, 32, 340, 14});
-    b.Label("NoteLabel", "ON QUITTING original parameters will be reset.", {8, 462, 190, 30});
-    ComputeBtn = b.Button("ComputeBtn", "COMPUTE", {204, 460, 76, 28}).OnClick(this, &TRFQPerf::OnClick_Compute);
-    QuitBtn = b.Button("QuitBtn", "QUIT", {288, 460, 76, 28}, mrOk).Default();
+    BuildCommandRow(b);
 
     BuildGraphArea(b, 372, 8, {8, 496, 824, 176}, 678);
     auto g4 = b.Inside(b.GroupBox("GroupBox4", "OTHER RESULTS :", {372, 368, 460, 122}));
-    auto result = [&](const char* name, const char* caption, int row, bool symbol, const char* rest) {
-        const int y = 18 + 24 * row;
-        if (symbol) {
-            g4.Label(std::string("Sym") + name, caption, {8, y, 22, 16}).FontName("Symbol");
-            g4.Label(std::string("Cap") + name, rest, {30, y, 320, 16});
-        } else {
-            g4.Label(std::string("Cap") + name, caption, {8, y, 342, 16});
-        }
-        return g4.StaticText(name, "~ ~", {352, y, 100, 18}).Color(PaleYellow).Get();
+    auto result = [&](const char* name, const char* caption, int row, const char* rest = nullptr) {
+        return ResultRow(g4, name, caption, 18 + 24 * row, 18, rest);
     };
-    StaticText5 = result("StaticText5", "Acceleration parameter, A(1,0) =", 0, false, "");
-    StaticText6 = result("StaticText6", "Focusing parameter, A (0,1) =", 1, false, "");
-    StaticText1 = result("StaticText1", "bl", 2, true, ", wavelength for synchronism [m] =");
-    StaticText4 = result("StaticText4", "l", 3, true, ", free-space wavelength [m] =");
+    StaticText5 = result("StaticText5", "Acceleration parameter, A(1,0) =", 0);
+    StaticText6 = result("StaticText6", "Focusing parameter, A (0,1) =", 1);
+    StaticText1 = result("StaticText1", "bl", 2, ", wavelength for synchronism [m] =");
+    StaticText4 = result("StaticText4", "l", 3, ", free-space wavelength [m] =");
     OnCreate = [this](TObject* s) { OnCreate_RFQPerf(s); };
     OnShow = [this](TObject* s) { OnShow_RFQPerf(s); };
     // A click on the dialog's own background acts as the "kps" button.
@@ -79,24 +59,10 @@ TRFQPerf::TRFQPerf(TComponent* owner) : TRFAidBase(owner, false) {
 void TRFQPerf::OnCreate_RFQPerf(TObject*) {
     filling_ = true;
     StepCount = 24;
-    GraphMax = GraphMin = 0;
-    RFQPresent = ResultsShown = false;
-    ListBox1->Items().Clear();
-    for (int i = 1; i <= UnitCount; ++i) {
-        if (!IsRfqCellType(UnitType[i].view())) continue;
-        RFQPresent = true;
-        ListBox1->Items().Add((StrInt(i, 5) + "___" + std::string(UnitName[i].view())).substr(0, 30));
-    }
-    if (!RFQPresent) ListBox1->Items().Add(NoRfq);
+    RFQPresent = ResetAid(RfqHeads, NoRfq);
     for (TEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) e->SetText("~ ~");
     for (TStaticText* t : {StaticText1, StaticText4, StaticText5, StaticText6}) t->SetCaption("~ ~");
-    StaticText8->SetCaption("No graph to show");
-    StaticText3->SetCaption("");
-    StaticText9->SetCaption("");
-    RadioGroup1->SetItemIndex(0);
     RadioGroup1->OnClick = [this](TObject* s) { OnClick_RadioGroup1(s); };
-    ResetTable(RfqHeads);
-    Curves = TRFCurves{};
     filling_ = false;
 }
 
@@ -108,25 +74,7 @@ void TRFQPerf::ClearResults() {
 }
 
 void TRFQPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState, int, int) {
-    if (ResultsShown) ClearResults();
-    if (button != mbLeft) return;
-    const int j = ListBox1->ItemIndex();
-    if (j < 0) return;
-    if (!BeamIonConfirmed) {
-        MessageBox("PLease return to main program and select the beam ion.", "NO ACTION", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    if (ListBox1->Items()[0] == NoRfq) {
-        MessageBox("It is necessary to have an RFQ in the lattice in order \r\nto have the basic physical data.",
-                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    int n = 0;
-    for (int i = 1, seen = -1; i <= UnitCount; ++i)
-        if (IsRfqCellType(UnitType[i].view()) && ++seen == j) {
-            n = i;
-            break;
-        }
+    const int n = PickedUnit(button, NoRfq, NoRfqMessage);
     if (n == 0) return;
     const TRfqSelection sel = SelectRfqCell(n, RadioGroup1->ItemIndex() != 1);
     filling_ = true;
@@ -151,14 +99,9 @@ void TRFQPerf::OnClick_RadioGroup1(TObject*) {
     ConvertEntryField(Edit1, RadioGroup1->ItemIndex(), 14, 6);
 }
 
-void TRFQPerf::OnChange_Edit(TObject*) {
-    if (!filling_ && ResultsShown) ClearResults();
-}
-
 void TRFQPerf::OnClick_Compute(TObject*) {
     if (!RFQPresent) {
-        MessageBox("It is necessary to have an RFQ in the lattice in order \r\nto have the basic physical data.",
-                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        MessageBox(NoRfqMessage, "NO ACTION", MB_OK | MB_ICONINFORMATION);
         return;
     }
     TEdit* fields[8] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};

@@ -11,11 +11,8 @@ class TRFQPerf : public TRFAidBase {
 public:
     explicit TRFQPerf(TComponent* owner);
 
-    TListBox* ListBox1;
-    TRadioGroup* RadioGroup1;
-    TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
+    TEdit *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
     TStaticText *StaticText1, *StaticText2, *StaticText4, *StaticText5, *StaticText6;
-    TButton *ComputeBtn, *QuitBtn;
 
     bool RFQPresent = false;
     int EntryUnit = 0, StepCount = 24;
@@ -23,19 +20,14 @@ public:
 
     void OnCreate_RFQPerf(TObject* Sender);
     void OnShow_RFQPerf(TObject* Sender);
-    void OnMouseUp_ListBox1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void OnMouseUp_ListBox1(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void OnClick_RadioGroup1(TObject* Sender);
-    void OnChange_Edit(TObject* Sender);
-    void OnClick_Compute(TObject* Sender);
+    void OnClick_Compute(TObject* Sender) override;
 
 private:
-    void ClearResults();
-    bool filling_ = false;
+    void ClearResults() override;
 };
 
 int ExecRFQPerf(TComponent* owner);
-
-// True for the unit types of RFQ cells, RFQC1 to RFQC8.
-bool IsRfqCellType(std::string_view type);
 
 }  // namespace latticor

@@ -6,7 +6,6 @@
 #include "aidsui/AidBlocks.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
-#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -50,7 +49,8 @@ std::string BlockLine(const TRow& row, const std::string& text) {
 
 }  // namespace
 
-TCoilDsgnDlg::TCoilDsgnDlg(TComponent* owner) : TForm(owner) {
+TCoilDsgnDlg::TCoilDsgnDlg(TComponent* owner) : TBlockAidForm(owner) {
+    TBlockAidForm* aid = this;
     TFormBuilder b(*this, "CoilDsgnDlg", "WATER-COOLED  COIL  DESIGN  AID...", 716, 604);
     b.Colour(clSilver);
     GroupBox1 = b.GroupBox("GroupBox1", "INTRODUCTION:", {8, 4, 700, 70});
@@ -71,7 +71,7 @@ TCoilDsgnDlg::TCoilDsgnDlg(TComponent* owner) : TForm(owner) {
         in.Label("LabelIn" + std::to_string(k + 1), InputRows[k].Caption, {8, top, 180, 32});
         in.Label("UnitIn" + std::to_string(k + 1), InputRows[k].Unit, {190, top + 4, 62, 18});
         Inputs[k] =
-            in.Edit("Edit" + std::to_string(k + 1), {254, top, 88, 24}).MaxLength(10).OnExit(this, &TCoilDsgnDlg::OnExit_Edit);
+            in.Edit("Edit" + std::to_string(k + 1), {254, top, 88, 24}).MaxLength(10).OnExit(aid, &TBlockAidForm::OnExit_Edit);
     }
     GroupBox3 = b.GroupBox("GroupBox3", "OUTPUT FOR SINGLE WATER CIRCUIT:", {366, 78, 342, 270});
     GroupBox3->SetColor(TColor(0xCCFFFF));
@@ -105,9 +105,9 @@ TCoilDsgnDlg::TCoilDsgnDlg(TComponent* owner) : TForm(owner) {
     ComputeBtn = b.Button("ComputeBtn", "COMPUTE", {8, 568, 90, 28}).Default().OnClick(this, &TCoilDsgnDlg::OnClick_Compute);
     FinishBtn = b.Button("FinishBtn", "QUIT", {104, 568, 70, 28}, mrOk).Cancel();
     Button2 = b.Button("Button2", "Copy data to clipboard", {182, 568, 146, 28})
-                  .OnClick(this, &TCoilDsgnDlg::OnClick_CopyToClipboard);
+                  .OnClick(aid, &TBlockAidForm::OnClick_CopyToClipboard);
     Button3 = b.Button("Button3", "Copy data to notebook", {334, 568, 146, 28})
-                  .OnClick(this, &TCoilDsgnDlg::OnClick_CopyToNotebook);
+                  .OnClick(aid, &TBlockAidForm::OnClick_CopyToNotebook);
     Button1 = b.Button("Button1", "Load from notebook", {486, 568, 120, 28})
                   .OnClick(this, &TCoilDsgnDlg::OnClick_LoadFromNotebook);
     Edit9 = b.Edit("Edit9", {610, 570, 98, 24});
@@ -117,9 +117,7 @@ TCoilDsgnDlg::TCoilDsgnDlg(TComponent* owner) : TForm(owner) {
 void TCoilDsgnDlg::OnCreate_CoilDsgn(TObject*) {
     Material = CoilCopper;
     RadioButton1->SetChecked(true);
-    for (TEdit* e : Inputs) e->SetText("");
-    Edit9->SetText("Paste time stamp");
-    ClearOutputs();
+    ResetFields();
 }
 
 void TCoilDsgnDlg::ClearOutputs() {
@@ -136,21 +134,9 @@ void TCoilDsgnDlg::OnClick_RB2(TObject*) {
     ClearOutputs();
 }
 
-void TCoilDsgnDlg::OnExit_Edit(TObject* sender) {
-    auto* edit = dynamic_cast<TEdit*>(sender);
-    if (!edit || !edit->Modified()) return;
-    edit->SetModified(false);
-    ClearOutputs();
-}
-
 void TCoilDsgnDlg::OnClick_Compute(TObject*) {
     std::array<double, 8> v{};
-    for (int k = 0; k < 8; ++k) {
-        if (ReadPlainNumber(*Inputs[k], v[k])) continue;
-        MessageBox(Messages[k], "FAULT", MB_OK | MB_ICONERROR);
-        FocusAndSelect(Inputs[k]);
-        return;
-    }
+    if (!ReadInputs(v, Messages)) return;
     const TCoilInput input{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
     TCoilResult r;
     if (const TAidFault fault = CoilDesign(input, Material, r)) {
@@ -182,16 +168,6 @@ void TCoilDsgnDlg::DialogStrings() {
         else Block.Add(BlockLine(OutputRows[k], Outputs[k]->Caption()));
     }
     Block.Add("");
-}
-
-void TCoilDsgnDlg::OnClick_CopyToClipboard(TObject*) {
-    DialogStrings();
-    CopyBlockToClipboard(Block);
-}
-
-void TCoilDsgnDlg::OnClick_CopyToNotebook(TObject*) {
-    DialogStrings();
-    CopyBlockToNotebook(Block);
 }
 
 void TCoilDsgnDlg::OnClick_LoadFromNotebook(TObject*) {

@@ -4,37 +4,28 @@
 #include <array>
 
 #include "aids/CoilDesign.h"
-#include "platform/Controls.h"
-#include "platform/Forms.h"
-#include "platform/Strings.h"
+#include "aidsui/BlockAidForm.h"
 
 namespace latticor {
 
-class TCoilDsgnDlg : public TForm {
+class TCoilDsgnDlg : public TBlockAidForm {
 public:
     explicit TCoilDsgnDlg(TComponent* owner);
 
     TGroupBox *GroupBox1, *GroupBox2, *GroupBox3, *GroupBox4, *GroupBox5;  // intro, input, output, response, notes
     TRadioButton *RadioButton1, *RadioButton2;  // Copper, Aluminium
-    std::array<TEdit*, 8> Inputs{};             // Edit1 .. Edit8
     std::array<TStaticText*, 9> Outputs{};      // StaticText1 .. StaticText9
-    TEdit* Edit9;                               // time stamp for the reload
-    TButton *ComputeBtn, *FinishBtn, *Button1, *Button2, *Button3;
-    TStringList Block;
     TCoilMaterial Material = CoilCopper;
 
     void OnCreate_CoilDsgn(TObject* Sender);
     void OnClick_RB1(TObject* Sender);
     void OnClick_RB2(TObject* Sender);
-    void OnExit_Edit(TObject* Sender);
     void OnClick_Compute(TObject* Sender);
-    void DialogStrings();
-    void OnClick_CopyToClipboard(TObject* Sender);
-    void OnClick_CopyToNotebook(TObject* Sender);
+    void DialogStrings() override;
     void OnClick_LoadFromNotebook(TObject* Sender);
 
 private:
-    void ClearOutputs();
+    void ClearOutputs() override;
 };
 
 int ExecCoilDsgnDlg(TComponent* owner);

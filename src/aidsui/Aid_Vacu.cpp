@@ -7,7 +7,6 @@
 #include "aidsui/AidBlocks.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
-#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -55,7 +54,8 @@ std::string BlockLine(const TRow& row, const std::string& text) {
 
 }  // namespace
 
-TVacuumDsgnDlg::TVacuumDsgnDlg(TComponent* owner) : TForm(owner) {
+TVacuumDsgnDlg::TVacuumDsgnDlg(TComponent* owner) : TBlockAidForm(owner) {
+    TBlockAidForm* aid = this;
     TFormBuilder b(*this, "VacuumDsgnDlg", "VACUUM  SYSTEM  DESIGN  AID", 698, 559);
     b.Colour(clSilver);
     GroupBox1 = b.GroupBox("GroupBox1", "INTRODUCTION:", {8, 4, 682, 52});
@@ -71,7 +71,7 @@ TVacuumDsgnDlg::TVacuumDsgnDlg(TComponent* owner) : TForm(owner) {
         if (InputRows[k].Unit[0]) in.Label("UnitIn" + std::to_string(k + 1), InputRows[k].Unit, {198, top + 4, 100, 18});
         Inputs[k] = in.Edit("Edit" + std::to_string(k + 1), {298, top, 78, 24})
                         .MaxLength(10)
-                        .OnExit(this, &TVacuumDsgnDlg::OnExit_Edit);
+                        .OnExit(aid, &TBlockAidForm::OnExit_Edit);
     }
     GroupBox3 = b.GroupBox("GroupBox3", "OUTPUT:", {400, 60, 290, 292});
     GroupBox3->SetColor(TColor(0xCCFFFF));
@@ -105,9 +105,9 @@ TVacuumDsgnDlg::TVacuumDsgnDlg(TComponent* owner) : TForm(owner) {
     ComputeBtn = b.Button("ComputeBtn", "COMPUTE", {8, 526, 90, 28}).Default().OnClick(this, &TVacuumDsgnDlg::OnClick_Compute);
     FinishBtn = b.Button("FinishBtn", "QUIT", {104, 526, 70, 28}, mrCancel).Cancel();
     Button1 = b.Button("Button1", "Copy data to clipboard", {182, 526, 140, 28})
-                  .OnClick(this, &TVacuumDsgnDlg::OnClick_CopyToClipboard);
+                  .OnClick(aid, &TBlockAidForm::OnClick_CopyToClipboard);
     Button3 = b.Button("Button3", "Copy data to notebook", {326, 526, 136, 28})
-                  .OnClick(this, &TVacuumDsgnDlg::OnClick_CopyToNotebook);
+                  .OnClick(aid, &TBlockAidForm::OnClick_CopyToNotebook);
     Button2 = b.Button("Button2", "Load from notebook", {466, 526, 120, 28})
                   .OnClick(this, &TVacuumDsgnDlg::OnClickLoadFromNotebook);
     Edit9 = b.Edit("Edit9", {590, 528, 100, 24});
@@ -115,30 +115,16 @@ TVacuumDsgnDlg::TVacuumDsgnDlg(TComponent* owner) : TForm(owner) {
 }
 
 void TVacuumDsgnDlg::OnCreate_VacuumDsgn(TObject*) {
-    for (TEdit* e : Inputs) e->SetText("");
-    Edit9->SetText("Paste time stamp");
-    ClearOutputs();
+    ResetFields();
 }
 
 void TVacuumDsgnDlg::ClearOutputs() {
     for (TStaticText* t : Outputs) t->SetCaption(AidNoOutput);
 }
 
-void TVacuumDsgnDlg::OnExit_Edit(TObject* sender) {
-    auto* edit = dynamic_cast<TEdit*>(sender);
-    if (!edit || !edit->Modified()) return;
-    edit->SetModified(false);
-    ClearOutputs();
-}
-
 void TVacuumDsgnDlg::OnClick_Compute(TObject*) {
     std::array<double, 8> v{};
-    for (int k = 0; k < 8; ++k) {
-        if (ReadPlainNumber(*Inputs[k], v[k])) continue;
-        MessageBox(Messages[k], "FAULT", MB_OK | MB_ICONERROR);
-        FocusAndSelect(Inputs[k]);
-        return;
-    }
+    if (!ReadInputs(v, Messages)) return;
     const TVacuumInput input{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]};
     if (const TAidFault fault = CheckVacuumValues(input)) {
         ShowAidFault(fault, Inputs[fault.Field - 1]);
@@ -161,16 +147,6 @@ void TVacuumDsgnDlg::DialogStrings() {
     Block.Add("VACUUM SYSTEM DESIGN: OUTPUT");
     for (int k = 0; k < 5; ++k) Block.Add(BlockLine(OutputRows[k], Outputs[k]->Caption()));
     Block.Add("");
-}
-
-void TVacuumDsgnDlg::OnClick_CopyToClipboard(TObject*) {
-    DialogStrings();
-    CopyBlockToClipboard(Block);
-}
-
-void TVacuumDsgnDlg::OnClick_CopyToNotebook(TObject*) {
-    DialogStrings();
-    CopyBlockToNotebook(Block);
 }
 
 void TVacuumDsgnDlg::OnClickLoadFromNotebook(TObject*) {

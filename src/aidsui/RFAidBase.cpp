@@ -21,10 +21,29 @@
 namespace latticor {
 
 namespace {
-constexpr TColor PaleYellow = TColor(0xCCFFFF);
+constexpr TColor PaleCyan = TColor(0xFFFFDD), PaleYellow = TColor(0xCCFFFF);
+}
+
+bool IsRfqCellType(std::string_view type) {
+    return type.size() == 5 && type.substr(0, 4) == "RFQC" && type[4] >= '1' && type[4] <= '8';
 }
 
 TRFAidBase::TRFAidBase(TComponent* owner, bool cavityAid) : TForm(owner), cavityAid_(cavityAid) {}
+
+TFormBuilder TRFAidBase::BuildEntryArea(TFormBuilder& b, const char* selectCaption, const char* listHead,
+                                        const char* editCaption, int editHeight) {
+    auto g1 = b.Inside(b.GroupBox("GroupBox1", selectCaption, {8, 4, 356, 126}));
+    g1.Label(listHead, 10, 18);
+    ListBox1 = g1.ListBox("ListBox1", {8, 36, 340, 82});
+    ListBox1->OnMouseUp = [this](TObject* s, TMouseButton btn, TShiftState sh, int x, int y) {
+        OnMouseUp_ListBox1(s, btn, sh, x, y);
+    };
+    auto g2 = b.Inside(b.GroupBox("GroupBox2", editCaption, {8, 134, 356, editHeight}));
+    RadioGroup1 = g2.RadioGroup("RadioGroup1", "At ENTRY, per nucleon:", {8, 16, 200, 56},
+                                {"K.E. [MeV/n]", "Mom. [MeV/c/n] "}, 0);
+    Edit1 = g2.Edit("Edit1", {8, 78, 200, 24}).Color(PaleCyan).OnChange([this](TObject* s) { OnChange_Edit(s); });
+    return g2;
+}
 
 void TRFAidBase::BuildGraphArea(TFormBuilder& b, int left, int top, TBounds table, int writeTop) {
     b.Label("GraphsLabel", "GRAPHS :", {left, top, 60, 16}).FontStyle(fsBold);
@@ -73,6 +92,69 @@ void TRFAidBase::BuildGraphArea(TFormBuilder& b, int left, int top, TBounds tabl
     b.Label("WriteLabel", "Write data to a comma-delimited ASCII text file (*.txt) :", {table.Left, writeTop + 4, 330, 18});
     WriteBtn = b.Button("WriteBtn", "Write", {table.Left + 334, writeTop, 60, 24}).OnClick(this, &TRFAidBase::OnClick_WriteData);
     SaveFile = new TSaveDialog(this);
+}
+
+void TRFAidBase::BuildCommandRow(TFormBuilder& b) {
+    b.Label("NoteLabel", "ON QUITTING original parameters will be reset.", {8, 462, 190, 30});
+    ComputeBtn = b.Button("ComputeBtn", "COMPUTE", {204, 460, 76, 28}).OnClick([this](TObject* s) { OnClick_Compute(s); });
+    QuitBtn = b.Button("QuitBtn", "QUIT", {288, 460, 76, 28}, mrOk).Default();
+}
+
+TStaticText* TRFAidBase::ResultRow(TFormBuilder& g, const char* name, const char* caption, int y, int valueHeight,
+                                   const char* rest) {
+    if (rest) {
+        g.Label(std::string("Sym") + name, caption, {8, y, 22, 16}).FontName("Symbol");
+        g.Label(std::string("Cap") + name, rest, {30, y, 320, 16});
+    } else {
+        g.Label(std::string("Cap") + name, caption, {8, y, 342, 16});
+    }
+    return g.StaticText(name, "~ ~", {352, y, 100, valueHeight}).Color(PaleYellow).Get();
+}
+
+bool TRFAidBase::IsAidUnit(int i) const {
+    return cavityAid_ ? UnitType[i] == "RFCAV" : IsRfqCellType(UnitType[i].view());
+}
+
+bool TRFAidBase::ResetAid(const std::vector<std::string>& heads, const char* noText) {
+    GraphMax = GraphMin = 0;
+    ResultsShown = false;
+    bool present = false;
+    ListBox1->Items().Clear();
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (!IsAidUnit(i)) continue;
+        present = true;
+        ListBox1->Items().Add((StrInt(i, 5) + "___" + std::string(UnitName[i].view())).substr(0, 30));
+    }
+    if (!present) ListBox1->Items().Add(noText);
+    StaticText8->SetCaption("No graph to show");
+    StaticText3->SetCaption("");
+    StaticText9->SetCaption("");
+    RadioGroup1->SetItemIndex(0);
+    ResetTable(heads);
+    Curves = TRFCurves{};
+    return present;
+}
+
+int TRFAidBase::PickedUnit(TMouseButton button, const char* noText, const char* noMessage) {
+    if (ResultsShown) ClearResults();
+    if (button != mbLeft) return 0;
+    const int j = ListBox1->ItemIndex();
+    if (j < 0) return 0;
+    if (!BeamIonConfirmed) {
+        MessageBox("PLease return to main program and select the beam ion.", "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    if (ListBox1->Items()[0] == noText) {
+        MessageBox(noMessage, "NO ACTION", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    for (int i = 1, seen = -1; i <= UnitCount; ++i)
+        if (IsAidUnit(i) && ++seen == j) return i;
+    return 0;
+}
+
+void TRFAidBase::OnChange_Edit(TObject*) {
+    if (!filling_ && ResultsShown) ClearResults();
 }
 
 TButton* TRFAidBase::GraphButton(TRFGraphKind kind) const {

@@ -11,6 +11,7 @@
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
 #include "errorsui/Dlg_EditPUCR.h"
+#include "errorsui/PickupModes.h"
 #include "optics/ArrayStatistics.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -81,24 +82,14 @@ TCor_CO_Dlg::TCor_CO_Dlg(TComponent* owner) : TForm(owner) {
     RadioButton2 =
         p.RadioButton("RadioButton2", "Correct VERTICAL plane", {12, 44, 300, 22}).OnClick(this, &TCor_CO_Dlg::OnClick_RB2);
 
-    TBuilt<TGroupBox> monitors = b.GroupBox("GroupBox2", "MONITORS :", {12, 92, 340, 120});
-    TFormBuilder m = b.Inside(monitors);
-    RadioButton3 = m.RadioButton("RadioButton3", "Use entries to quadrupoles for positions (backup mode)",
-                                 {12, 20, 320, 22})
-                       .OnClick(this, &TCor_CO_Dlg::OnClick_RB3);
-    RadioButton4 = m.RadioButton("RadioButton4", "Use elements of types HPU, VPU, HVPU", {12, 44, 320, 22}, true)
-                       .OnClick(this, &TCor_CO_Dlg::OnClick_RB4);
-    m.Label("Label1", "Total no. of monitors available", {12, 80, 230, 20});
-    StaticText1 = m.StaticText("StaticText1", "0", {250, 78, 70, 22});
-
-    TBuilt<TGroupBox> correctors = b.GroupBox("GroupBox3", "CORRECTORS :", {368, 92, 340, 120});
-    TFormBuilder c = b.Inside(correctors);
-    RadioButton5 = c.RadioButton("RadioButton5", "Use quadrupoles for positions (backup mode)", {12, 20, 320, 22})
-                       .OnClick(this, &TCor_CO_Dlg::OnClick_RB5);
-    RadioButton6 = c.RadioButton("RadioButton6", "Use elements of types HCORR, VCORR, HVCOR", {12, 44, 320, 22}, true)
-                       .OnClick(this, &TCor_CO_Dlg::OnClick_RB6);
-    c.Label("Label2", "Total no. of correctors available", {12, 80, 230, 20});
-    StaticText2 = c.StaticText("StaticText2", "0", {250, 78, 70, 22});
+    BuildPickupGroup(b, PuRole::Monitor,
+                     {"GroupBox2", {12, 92, 340, 120}, "RadioButton3", "RadioButton4", "Label1", "StaticText1", 78},
+                     [this](TObject* s) { OnClick_RB3(s); }, [this](TObject* s) { OnClick_RB4(s); },
+                     RadioButton3, RadioButton4, StaticText1);
+    BuildPickupGroup(b, PuRole::Corrector,
+                     {"GroupBox3", {368, 92, 340, 120}, "RadioButton5", "RadioButton6", "Label2", "StaticText2", 78},
+                     [this](TObject* s) { OnClick_RB5(s); }, [this](TObject* s) { OnClick_RB6(s); },
+                     RadioButton5, RadioButton6, StaticText2);
 
     b.Label("Label3", "Max. size of \"monitor\" array =", {24, 222, 230, 20});
     StaticText3 = b.StaticText("StaticText3", "103", {262, 220, 70, 22});
@@ -126,8 +117,6 @@ TCor_CO_Dlg::TCor_CO_Dlg(TComponent* owner) : TForm(owner) {
                     .Cancel()
                     .OnClick(this, &TCor_CO_Dlg::OnClick_Cancel);
     b.At(GraphUnit100, GraphUnit40);
-    StaticText1->SetColor(TColor(0x80FFFF));  // RGB(255, 255, 128)
-    StaticText2->SetColor(TColor(0x80FFFF));
     OnShow = [this](TObject* s) { OnShow_Dlg(s); };
 }
 
@@ -137,21 +126,7 @@ void TCor_CO_Dlg::RefreshModes() {
     RadioButton1->SetChecked(plane == 'H');
     RadioButton2->SetChecked(plane != 'H');
     if (StatusFlags[MonitorOrbitValid]) (plane == 'H' ? RadioButton2 : RadioButton1)->SetEnabled(false);
-    struct Mode {
-        PuRole role;
-        TRadioButton *backup, *byType;
-        TStaticText* count;
-    };
-    for (const Mode& mode : {Mode{PuRole::Monitor, RadioButton3, RadioButton4, StaticText1},
-                             Mode{PuRole::Corrector, RadioButton5, RadioButton6, StaticText2}}) {
-        bool& useTypes = Lists.UseTypes(plane, mode.role);
-        const bool present = Lists.TypesPresent(plane, mode.role);
-        if (!present) useTypes = false;
-        mode.byType->SetEnabled(present);
-        mode.byType->SetChecked(useTypes);
-        mode.backup->SetChecked(!useTypes);
-        mode.count->SetCaption(std::to_string(Lists.Count(plane, mode.role, useTypes)));
-    }
+    ShowPickupModes(Lists, {RadioButton3, RadioButton4, StaticText1}, {RadioButton5, RadioButton6, StaticText2});
     updating_ = false;
 }
 

@@ -7,6 +7,7 @@
 #include "errors/StatsRuns.h"
 #include "errorsui/Dlg_EditPUCR.h"
 #include "errorsui/Dlg_Stat.h"
+#include "errorsui/PickupModes.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
@@ -38,23 +39,14 @@ TCor_Stat_Dlg::TCor_Stat_Dlg(TComponent* owner) : TForm(owner) {
     RadioButton6 = p.RadioButton("RadioButton6", "Correct VERTICAL plane", {12, 44, 316, 22})
                        .OnClick(this, &TCor_Stat_Dlg::OnClick_RB6);
 
-    TFormBuilder m = b.Inside(b.GroupBox("GroupBox4", "MONITORS :", {368, 92, 340, 110}));
-    RadioButton10 = m.RadioButton("RadioButton10", "Use entries to quadrupoles for positions (backup mode)",
-                                  {12, 20, 320, 22})
-                        .OnClick(this, &TCor_Stat_Dlg::OnClick_RB10);
-    RadioButton11 = m.RadioButton("RadioButton11", "Use elements of types HPU, VPU, HVPU", {12, 44, 320, 22}, true)
-                        .OnClick(this, &TCor_Stat_Dlg::OnClick_RB11);
-    m.Label("Label3", "Total no. of monitors available", {12, 76, 230, 20});
-    StaticText1 = m.StaticText("StaticText1", "0", {250, 74, 70, 22});
-
-    TFormBuilder c = b.Inside(b.GroupBox("GroupBox5", "CORRECTORS :", {368, 210, 340, 110}));
-    RadioButton12 = c.RadioButton("RadioButton12", "Use quadrupoles for positions (backup mode)", {12, 20, 320, 22})
-                        .OnClick(this, &TCor_Stat_Dlg::OnClick_RB12);
-    RadioButton13 =
-        c.RadioButton("RadioButton13", "Use elements of types HCORR, VCORR, HVCOR", {12, 44, 320, 22}, true)
-            .OnClick(this, &TCor_Stat_Dlg::OnClick_RB13);
-    c.Label("Label4", "Total no. of correctors available", {12, 76, 230, 20});
-    StaticText2 = c.StaticText("StaticText2", "0", {250, 74, 70, 22});
+    BuildPickupGroup(b, PuRole::Monitor,
+                     {"GroupBox4", {368, 92, 340, 110}, "RadioButton10", "RadioButton11", "Label3", "StaticText1", 74},
+                     [this](TObject* s) { OnClick_RB10(s); }, [this](TObject* s) { OnClick_RB11(s); },
+                     RadioButton10, RadioButton11, StaticText1);
+    BuildPickupGroup(b, PuRole::Corrector,
+                     {"GroupBox5", {368, 210, 340, 110}, "RadioButton12", "RadioButton13", "Label4", "StaticText2", 74},
+                     [this](TObject* s) { OnClick_RB12(s); }, [this](TObject* s) { OnClick_RB13(s); },
+                     RadioButton12, RadioButton13, StaticText2);
     EditBtn = b.Button("EditBtn", "Edit monitor and/or corrector lists", {368, 328, 340, 30})
                   .OnClick(this, &TCor_Stat_Dlg::OnClick_Edit);
 
@@ -76,8 +68,6 @@ TCor_Stat_Dlg::TCor_Stat_Dlg(TComponent* owner) : TForm(owner) {
     n.Label("Note4", "- A maximum of 1000 randomly generated orbits can be treated.", {12, 106, 672, 20});
     OKBtn = b.Button("OKBtn", "Compute", {230, 560, 110, 30}).Default().OnClick(this, &TCor_Stat_Dlg::OnClick_OK);
     CancelBtn = b.Button("CancelBtn", "Cancel", {380, 560, 110, 30}, mrCancel).Cancel();
-    StaticText1->SetColor(TColor(0x80FFFF));  // RGB(255, 255, 128)
-    StaticText2->SetColor(TColor(0x80FFFF));
     OnShow = [this](TObject* sender) { OnShow_Dlg(sender); };
 }
 
@@ -86,21 +76,7 @@ void TCor_Stat_Dlg::RefreshOptions() {
     const char plane = Lists.Plane;
     RadioButton5->SetChecked(plane == 'H');
     RadioButton6->SetChecked(plane != 'H');
-    struct Mode {
-        PuRole role;
-        TRadioButton *backup, *byType;
-        TStaticText* count;
-    };
-    for (const Mode& mode : {Mode{PuRole::Monitor, RadioButton10, RadioButton11, StaticText1},
-                             Mode{PuRole::Corrector, RadioButton12, RadioButton13, StaticText2}}) {
-        bool& useTypes = Lists.UseTypes(plane, mode.role);
-        const bool present = Lists.TypesPresent(plane, mode.role);
-        if (!present) useTypes = false;
-        mode.byType->SetEnabled(present);
-        mode.byType->SetChecked(useTypes);
-        mode.backup->SetChecked(!useTypes);
-        mode.count->SetCaption(std::to_string(Lists.Count(plane, mode.role, useTypes)));
-    }
+    ShowPickupModes(Lists, {RadioButton10, RadioButton11, StaticText1}, {RadioButton12, RadioButton13, StaticText2});
     updating_ = false;
 }
 
