@@ -212,7 +212,9 @@ TEST_F(EpsWriterTest, ZeroFullScaleOfADrawnGraphIsRefusedWithItsReason) {
         EXPECT_EQ(WriteWindowEps(eps, c.upper, c.lower, 1, false, c.showUpper, c.showLower, c.showDispersion),
                   c.result)
             << what;
-        if (c.result != EpsWritten) EXPECT_EQ(ReadAll(eps), "old picture") << what;
+        if (c.result != EpsWritten) {
+            EXPECT_EQ(ReadAll(eps), "old picture") << what;
+        }
     }
     boxes_.clear();
     AnswerBoxes(IDOK);

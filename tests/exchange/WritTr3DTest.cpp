@@ -325,7 +325,9 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
             EXPECT_NEAR(SolenoidFieldOf(k), b.Field, 1e-5) << what;
             EXPECT_NEAR(RollAngle[k], b.Roll, 1e-6) << what;
             EXPECT_NEAR(BendAngleXOf(k), b.Angle, 1e-6) << what;
-            if (b.Type == "RFCAV") EXPECT_NEAR(RFVoltage[k], b.Voltage, 1e-3) << what;
+            if (b.Type == "RFCAV") {
+                EXPECT_NEAR(RFVoltage[k], b.Voltage, 1e-3) << what;
+            }
             if (b.Type == "RFCAV" || b.Type.starts_with("RFQC")) {
                 EXPECT_NEAR(SyncPhase[k], b.Phase, 1e-6) << what;
                 EXPECT_EQ(UnitGroupCode[k] & 1, b.Group) << what;
