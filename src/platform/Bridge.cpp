@@ -598,6 +598,8 @@ bool InLongRun(FrameClock::time_point now) {
 
 void DrawFrame() {
     FramePacer& p = Pacer();
+    // A frame drawn between steps serves the one the timer waits for; a change after it arms the timer again.
+    if (p.timer) p.timer->stop();
     p.lastFrame = FrameClock::now();
     p.open = true;
     ++p.frames;

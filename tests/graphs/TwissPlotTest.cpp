@@ -152,9 +152,9 @@ TEST_F(TwissPlotTest, CurvesPassThroughTheTableValuesAtElementBoundaries) {
     ASSERT_NE(w, nullptr);
     const TCanvas& c = w->Graph->Canvas();
     const auto hx = LineEnds(c, ScreenPenLine1.Color), vz = LineEnds(c, ScreenPenLine2.Color);
-    // Two curves (beta, dispersion) of UnitCount segments per plane.
-    EXPECT_EQ(static_cast<int>(hx.size()), 2 * UnitCount);
-    EXPECT_EQ(static_cast<int>(vz.size()), 2 * UnitCount);
+    // Two curves (beta, dispersion) of UnitCount segments per plane, and the key line of each curve's title box.
+    EXPECT_EQ(static_cast<int>(hx.size()), 2 * UnitCount + 2);
+    EXPECT_EQ(static_cast<int>(vz.size()), 2 * UnitCount + 2);
     double s = 0;
     for (int k = 1; k <= UnitCount; ++k) {
         s += UnitLength[k];
@@ -247,7 +247,7 @@ TEST_F(TwissPlotTest, RangeAndClipLimitTheCurvesAndRefuseIndicesOutsideTheLattic
     EXPECT_EQ(w->ClipLast, 9);
     Repaint(*w);
     const auto hx = LineEnds(w->Graph->Canvas(), ScreenPenLine1.Color);
-    EXPECT_EQ(hx.size(), 6u);  // beta and dispersion, three elements each
+    EXPECT_EQ(hx.size(), 8u);  // beta and dispersion, three elements each, and their two title boxes' key lines
     // The clip range is kept in the graph's file and comes back with it.
     w->ClipFirst = w->ClipLast = 0;
     ASSERT_TRUE(w->LoadShownGraph(1));
