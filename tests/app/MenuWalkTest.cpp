@@ -87,6 +87,27 @@ void Set(TRule& r, std::initializer_list<const char*> names, bool on) {
     for (const char* n : names) r[n] = on;
 }
 
+// The rules the ring and line windows share: Twiss, trajectory and dipole-kick items.
+void TwissTrackAndKickRules(TRule& r) {
+    if (StatusFlags[TwissValid]) {
+        Set(r, {"TwissTranTable", "TwissTranGrph"}, true);
+        if (BunchedBeam) {
+            Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
+            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, true);
+        } else {
+            r["IncohSpch2D_ON"] = !CoherentSpaceChargeOn;
+            r["CohSpch2D_ON"] = !IncoherentSpaceChargeOn;
+            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, false);
+        }
+        Set(r, {"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
+    }
+    Set(r, {"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
+    if (StatusFlags[DipoleKicksSet]) {
+        r["DipKckTable"] = true;
+        Set(r, {"QuadKckTable", "SkQuKckTable"}, false);
+    } else r["DipKckTable"] = false;
+}
+
 TRule RingRules() {
     TRule r;
     Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpChOFF", "MeasCO", "B3mag", "B4mag", "B5mag", "MapTrans", "CO",
@@ -112,23 +133,7 @@ TRule RingRules() {
     else r["DecoupMatTune"] = false;
     Set(r, {"SaveFile", "EditEnterKck", "Orbitbumps", "TrackSingle", "TrackDistrTrans", "MapTrans"},
         !EddyCurrentsActive);
-    if (StatusFlags[TwissValid]) {
-        Set(r, {"TwissTranTable", "TwissTranGrph"}, true);
-        if (BunchedBeam) {
-            Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
-            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, true);
-        } else {
-            r["IncohSpch2D_ON"] = !CoherentSpaceChargeOn;
-            r["CohSpch2D_ON"] = !IncoherentSpaceChargeOn;
-            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, false);
-        }
-        Set(r, {"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
-    }
-    Set(r, {"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
-    if (StatusFlags[DipoleKicksSet]) {
-        r["DipKckTable"] = true;
-        Set(r, {"QuadKckTable", "SkQuKckTable"}, false);
-    } else r["DipKckTable"] = false;
+    TwissTrackAndKickRules(r);
     if (StatusFlags[ClosedOrbitValid]) Set(r, {"COTable", "COGrph", "TrackXYZGrph"}, true);
     else {
         Set(r, {"COTable", "COGrph"}, false);
@@ -184,23 +189,7 @@ TRule LineRules() {
     Set(r, {"SROn", "SROff"}, gamma > 500);
     r["SyncRad"] = SynchrotronRadiationOn;
     if (CoupledMatrixPresent) r["LineChange"] = false;
-    if (StatusFlags[TwissValid]) {
-        Set(r, {"TwissTranTable", "TwissTranGrph"}, true);
-        if (BunchedBeam) {
-            Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON"}, false);
-            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, true);
-        } else {
-            r["IncohSpch2D_ON"] = !CoherentSpaceChargeOn;
-            r["CohSpch2D_ON"] = !IncoherentSpaceChargeOn;
-            Set(r, {"TwissBunchTable", "TwissbunchGrph"}, false);
-        }
-        Set(r, {"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
-    }
-    Set(r, {"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
-    if (StatusFlags[DipoleKicksSet]) {
-        r["DipKckTable"] = true;
-        Set(r, {"QuadKckTable", "SkQuKckTable"}, false);
-    } else r["DipKckTable"] = false;
+    TwissTrackAndKickRules(r);
     r["BetaModTable"] = StatusFlags[BetaModulationValid];
     if (StatusFlags[QuadKicksSet]) {
         Set(r, {"DipKckTable", "SkQuKckTable"}, false);
