@@ -87,7 +87,7 @@ void Set(TRule& r, std::initializer_list<const char*> names, bool on) {
     for (const char* n : names) r[n] = on;
 }
 
-// The rules the ring and line windows share: Twiss, trajectory and dipole-kick items.
+// The rules the ring and line windows share: Twiss, trajectory, kick, beta-modulation and envelope items.
 void TwissTrackAndKickRules(TRule& r) {
     if (StatusFlags[TwissValid]) {
         Set(r, {"TwissTranTable", "TwissTranGrph"}, true);
@@ -106,6 +106,15 @@ void TwissTrackAndKickRules(TRule& r) {
         r["DipKckTable"] = true;
         Set(r, {"QuadKckTable", "SkQuKckTable"}, false);
     } else r["DipKckTable"] = false;
+    r["BetaModTable"] = StatusFlags[BetaModulationValid];
+    if (StatusFlags[QuadKicksSet]) {
+        Set(r, {"DipKckTable", "SkQuKckTable"}, false);
+        r["QuadKckTable"] = true;
+    } else r["QuadKckTable"] = false;
+    if (StatusFlags[EnvelopesValid]) {
+        Set(r, {"EnvelTable", "EnvelTranGrph"}, true);
+        r["EnvelLongGrph"] = BunchedBeam;
+    } else Set(r, {"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
 }
 
 TRule RingRules() {
@@ -139,15 +148,6 @@ TRule RingRules() {
         Set(r, {"COTable", "COGrph"}, false);
         r["TrackXYZGrph"] = StatusFlags[TrajectoryValid];
     }
-    r["BetaModTable"] = StatusFlags[BetaModulationValid];
-    if (StatusFlags[QuadKicksSet]) {
-        Set(r, {"DipKckTable", "SkQuKckTable"}, false);
-        r["QuadKckTable"] = true;
-    } else r["QuadKckTable"] = false;
-    if (StatusFlags[EnvelopesValid]) {
-        Set(r, {"EnvelTable", "EnvelTranGrph"}, true);
-        r["EnvelLongGrph"] = BunchedBeam;
-    } else Set(r, {"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
     r["ConMtrxTable"] = StatusFlags[CondensedMatricesValid];
     r["ConTwissTable"] = StatusFlags[CondensedTwissValid];
     if (StatusFlags[OffAxisOrbitValid]) {
@@ -190,15 +190,6 @@ TRule LineRules() {
     r["SyncRad"] = SynchrotronRadiationOn;
     if (CoupledMatrixPresent) r["LineChange"] = false;
     TwissTrackAndKickRules(r);
-    r["BetaModTable"] = StatusFlags[BetaModulationValid];
-    if (StatusFlags[QuadKicksSet]) {
-        Set(r, {"DipKckTable", "SkQuKckTable"}, false);
-        r["QuadKckTable"] = true;
-    } else r["QuadKckTable"] = false;
-    if (StatusFlags[EnvelopesValid]) {
-        Set(r, {"EnvelTable", "EnvelTranGrph"}, true);
-        r["EnvelLongGrph"] = BunchedBeam;
-    } else Set(r, {"EnvelTable", "EnvelTranGrph", "EnvelLongGrph"}, false);
     Set(r, {"ChromVarTable", "ChromVarGrph"}, StatusFlags[OffAxisOrbitValid]);
     if (StatusFlags[SkewKicksSet]) {
         Set(r, {"DipKckTable", "QuadKckTable"}, false);
