@@ -84,7 +84,8 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
         RunFitCommand(*this, {"ExecSextFitDlg", "FC", false, false, {}}, [this] { UpdateLineMenus(); });
     }));
-    Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); }, CtrlKey('A'));
+    // Ctrl+A is the File menu's Save As, as in every working window; matching keeps its underlined A only.
+    Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); });
     Add(calc, "", "-");
     Add(calc, "OffAxisOrbit", "Off-axis orbits...", [this] { OffAxis_Click(this); });
     Add(calc, "ResetCentral", "Reset central orbit", [this] { ResetCentral_Click(this); });
