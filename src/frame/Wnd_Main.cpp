@@ -315,11 +315,7 @@ void TMain_Window::OpenCommandLineFile() {
     SetButtonLook(NormToggle, true);
     SetButtonLook(LayoutCycle, true);
     TableId = 1;
-    TopRow = 1;
-    FirstDataColumn = 1;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    CursorColumn = 2;
+    HomeSheetCursor(2);
     StampRun();
     TableRows = TableRowCount(1);
     SetDisplayCode("SU");
@@ -439,16 +435,7 @@ void TMain_Window::UpdateMenus() {
 void TMain_Window::QuitQN_Click(TObject*) { LeaveForQuit(); }
 
 void TMain_Window::WndProc(TMessage& msg) {
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
-        TQuarn_Window::WndProc(msg);
-        Application->Minimize();
-        return;
-    }
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
-        LeaveForQuit();
-        return;
-    }
-    TQuarn_Window::WndProc(msg);
+    WorkingWndProc(msg, [this] { LeaveForQuit(); });
 }
 
 void TMain_Window::AnalCalc_Click(TObject*) { ShowMessage("Not included in this version. Please download Version 3.5"); }

@@ -525,6 +525,19 @@ void TQuarn_Window::LeaveForQuit() {
     SwitchTo("quit", false);
 }
 
+void TQuarn_Window::WorkingWndProc(TMessage& msg, const std::function<void()>& close) {
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
+        TForm::WndProc(msg);
+        Application->Minimize();
+        return;
+    }
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
+        close();
+        return;
+    }
+    TForm::WndProc(msg);
+}
+
 void TQuarn_Window::SwitchTo(const std::string& name, bool keepPrevious) {
     if (keepPrevious) SetWorkingWindow(name);
     else WorkingWindow = name;
