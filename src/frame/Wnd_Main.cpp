@@ -309,16 +309,11 @@ void TMain_Window::OpenCommandLineFile() {
         return;
     }
     SetFileName(param);
-    CurrentGraph->SetEnabled(false);
-    CurrentGraph->SetColor(clSilver);
-    CurrentGraph->Font().SetColor(clSilver);
-    SetButtonLook(NormToggle, true);
-    SetButtonLook(LayoutCycle, true);
-    TableId = 1;
-    HomeSheetCursor(2);
     StampRun();
-    TableRows = TableRowCount(1);
-    SetDisplayCode("SU");
+    // Shown as a lattice opened from the menu is, from its first row: the sheet, its scroll bars and buttons
+    // take the table's rows.
+    TopRow = 0;
+    ShowLatticeTable();
 }
 
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {

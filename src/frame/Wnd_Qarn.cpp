@@ -209,6 +209,14 @@ void TQuarn_Window::QuarnCreate() {
     SetBounds(0, 0, ScreenWidth, Height());
     SetClientHeight(ScreenUnit640 + ScreenUnit50);
     LayoutPanels();
+    // A window made over a table already shown (the main window when the editor or an analysis window hands the
+    // lattice back) starts with its scroll bars on that table's rows and on the place the sheet stands at.
+    if (TableId > 0) {
+        TableRows = TableRowCount(TableId);
+        SetVerticalRange();
+        VD_Scroll->SetPosition(TopRow - 1);
+        HD_Scroll->SetPosition(FirstDataColumn - 1);
+    }
     created_ = true;
     AttachSheetInteraction();
     if (SheetHooks().Attach) SheetHooks().Attach(*this);
