@@ -3,6 +3,7 @@
 // is copied, moved, saved and cleared everywhere.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -117,6 +118,9 @@ void CopyRowPart(int dst, int src, RowRole role);
 void ZeroRowPart(int i, RowRole role);
 // Copies row first of every per-position table into rows first + 1..last, table by table in one sweep.
 void RepeatRow(int first, int last);
+// Copies the first of count slots of size bytes at p into the others, doubling the filled part with each copy:
+// a few block copies however long the run.
+void RepeatFirstSlot(unsigned char* p, std::size_t size, std::size_t count);
 // Exchanges rows a and b in the unit data and, with withInput, in the kicks and misalignments.
 void ExchangeRows(int a, int b, bool withInput);
 // Moves rows first..last by shift places (negative: towards row 1) in the unit data and, with withInput, in the
