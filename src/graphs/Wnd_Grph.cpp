@@ -120,22 +120,43 @@ TGraphWindow::TGraphWindow(TComponent* owner) : TForm(owner) {
             return;
         }
         const int oldUnit10 = GraphUnit10;
-        if (double(Height()) / Width() < 0.76) GraphWidth = RoundInt(Height() * 1.3157894736842105);
+        const double ratio = double(ContentHeight()) / GraphWidth;
+        if (double(Height()) / Width() < ratio) GraphWidth = RoundInt(Height() / ratio);
         else GraphWidth = Width();
         GraphWidth -= oldUnit10;
-        ComputeGraphUnits();
+        SetGraphScale();
         LayoutGraphWindow();
-        GraphFontBold.SetHeight(GraphUnit20 - GraphUnit2);
-        GraphFont.SetHeight(GraphUnit20 - GraphUnit4);
         RepaintPlot();
     };
 }
 
 TGraphWindow::~TGraphWindow() = default;
 
+int TGraphWindow::ContentHeight() {
+    return 3 * (GraphUnit200 + GraphUnit20) + GraphUnit40 + GraphUnit2 + GraphUnit25 + GraphUnit4;
+}
+
+void TGraphWindow::SetGraphScale() {
+    ComputeGraphUnits();
+    GraphFontBold.SetHeight(GraphUnit20 - GraphUnit2);
+    GraphFont.SetHeight(GraphUnit20 - GraphUnit4);
+}
+
 void TGraphWindow::GraphWindowCreate() {
     Creating = true;
-    SetBounds(0, 0, GraphWidth, RoundInt(0.76 * GraphWidth) + GraphUnit2);
+    // The window ends below the footer and is no taller than the working window it opens from: where the
+    // content does not fit, the whole plot is drawn smaller.
+    if (const auto* working = dynamic_cast<const TForm*>(Owner())) {
+        const int room = working->Height();
+        if (room > 0 && ContentHeight() > room) {
+            while (GraphWidth > 320 && ContentHeight() > room) {
+                --GraphWidth;
+                ComputeGraphUnits();
+            }
+            SetGraphScale();
+        }
+    }
+    SetBounds(0, 0, GraphWidth, ContentHeight());
     for (int i = 0; i < TouchCount; ++i) {
         TouchCaption[2 * i] = DefaultCaptions[i];
         TouchCaption[2 * i + 1] = DefaultCaptions[i][0] ? std::string(" ") + DefaultCaptions[i] : std::string();

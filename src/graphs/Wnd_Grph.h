@@ -131,6 +131,10 @@ public:
 
     // The base part of the creation (the subclass sets StoreBase and GraphCount first).
     void GraphWindowCreate();
+    // The height of a plot window's content, from the plot area's top to the footer's bottom and a margin.
+    static int ContentHeight();
+    // The graph units and plot fonts from GraphWidth.
+    static void SetGraphScale();
     void LayoutGraphWindow();
     // The panel of a touch shows its normal caption again.
     void RefreshTouch(int index);
