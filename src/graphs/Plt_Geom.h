@@ -64,23 +64,24 @@ public:
     // false on an unreadable graph (removed with the warning).
     bool LoadJoinedGraphs();
 
+    // The touches of the upper row, then of the lower row.
     void HandleTouch1U() override;
     void HandleTouch2U() override;
-    void HandleTouch2L() override;
     void HandleTouch3U() override;
     void HandleTouch4U() override;
-    void HandleTouch4L() override;
     void HandleTouch5U() override;
-    void HandleTouch5L() override;
     void HandleTouch6U() override;
-    void HandleTouch6L() override;
     void HandleTouch7U() override;
-    void HandleTouch7L() override;
     void HandleTouch9U() override;
-    void HandleTouch9L() override;
     void HandleTouch10U() override;
-    void HandleTouch10L() override;
     void HandleTouch14U() override;
+    void HandleTouch2L() override;
+    void HandleTouch4L() override;
+    void HandleTouch5L() override;
+    void HandleTouch6L() override;
+    void HandleTouch7L() override;
+    void HandleTouch9L() override;
+    void HandleTouch10L() override;
     void HandleTouch14L() override;
     // The printed page of the two-dimensional views and of the three-dimensional view.
     void PrintGeometry2D();
