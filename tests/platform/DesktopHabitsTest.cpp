@@ -236,7 +236,9 @@ TEST(DesktopKeys, TitlesSharingAMenuLetterTakeTurns) {
     testing::PressKey(*f, 'F', ssAlt);
     EXPECT_EQ(testing::OpenMenu(), f->File) << "another title's letter switches menus";
     testing::PressKey(*f, VK_ESCAPE);
-    testing::PressKey(*f, VK_ESCAPE);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    testing::PressKey(*f, VK_F9);
+    EXPECT_EQ(f->Backs, 1) << "a switch between menus leaves the keyboard with the window";
     EXPECT_EQ(f->Menu1->MenuForKey('U', ssAlt), f->Output);
 }
 
