@@ -212,7 +212,18 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
     const MenuHooks& menus = Menus();
     // The menu bar and its menus handle their own keys; an open menu hands the bar its left and right arrows.
     if (auto* menu = qobject_cast<QMenu*>(w)) return menus.InOpenMenu && menus.InOpenMenu(menu, ev);
-    if (qobject_cast<QMenuBar*>(w)) return false;
+    if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+        // The bar has the keyboard only while one of its menus is open, and then the menu takes the keys. A key
+        // that reaches the bar was left there by a menu that closed (a form often has no control with the focus
+        // for Qt to give it back to): the form takes the keyboard back and the key goes on to it.
+        TForm* form = FormOfWidget(bar->parentWidget());
+        if (!form || QApplication::activePopupWidget()) return false;
+        QWidget* back = form->ActiveControl() ? Access::Widget(*form->ActiveControl()) : Access::Container(*form);
+        if (!back || back == bar) return false;
+        back->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(back, ev);
+        return true;
+    }
     TControl* c = Access::ControlOf(w);
     if (!c) return false;
     WORD key = KeyFromQt(ev->key());

@@ -4,10 +4,12 @@
 #include "platform/Menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 
 #include <algorithm>
 
@@ -80,6 +82,28 @@ std::size_t AccelMark(const std::string& caption) {
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// The bar and its menus without the style's own Alt handling: the layer routes Alt + a letter and F10 itself.
+// Left to the style, a menu closed with Esc hands the keyboard to the bar, which keeps it (a form often has no
+// control with the focus to give it back to), so the form's shortcuts stop; and Alt pressed in an open menu
+// closes it, so a second Alt + a shared letter cannot reach the other title.
+class MenuKeysStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle* MenuStyle() {
+    static QStyle* style = [] {
+        auto* s = new MenuKeysStyle;
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
 }  // namespace
 
 bool TMenuItem::OnMenuBar() const {
@@ -144,6 +168,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     index = std::clamp(index, 0, Count());
     if (!impl_->container) {
         auto* m = new QMenu;
+        m->setStyle(MenuStyle());
         m->setProperty("latticorMenuItem", QVariant::fromValue(quintptr(this)));
         impl_->container = m;
         impl_->action->setMenu(m);
@@ -293,6 +318,7 @@ TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), root_(std::make_uni
     InstallMenuKeys();
     auto* bar = new QMenuBar;
     bar->setNativeMenuBar(false);
+    bar->setStyle(MenuStyle());
     root_->Impl().container = bar;
 }
 

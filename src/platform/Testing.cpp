@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QFileDialog>
@@ -386,6 +387,10 @@ void Drag(TControl& c, TPoint from, TPoint to, int steps, TMouseButton button) {
 namespace {
 QWidget* KeyTarget(TControl& c) {
     if (auto* f = dynamic_cast<TForm*>(&c)) {
+        // A menu bar that took the keyboard has a user's keys too.
+        QWidget* container = Access::Container(*f);
+        if (QWidget* fw = container ? container->window()->focusWidget() : nullptr; qobject_cast<QMenuBar*>(fw))
+            return fw;
         if (f->ActiveControl()) return Access::Widget(*f->ActiveControl());
         return Access::Container(*f);
     }
