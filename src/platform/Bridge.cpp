@@ -378,7 +378,9 @@ using FrameClock = std::chrono::steady_clock;
 struct FramePacer {
     bool paced = false;    // a paced message processing is running
     bool open = false;     // a frame is being drawn: update requests pass
-    FrameClock::time_point lastFrame{}, lastPaced{};
+    bool posted = false;   // something was posted through the layer since the last poll
+    FrameClock::time_point lastFrame{}, lastPaced{}, lastPoll{};
+    std::vector<std::pair<const void*, FrameClock::time_point>> timers;  // the running timers and when they are due
     std::vector<QPointer<CustomWidget>> pictures;  // widgets whose picture changed since the last frame
     std::vector<QPointer<QWidget>> windows;        // windows whose update request was held back
     QTimer* timer = nullptr;
@@ -442,14 +444,46 @@ void ScheduleFrame() {
     if (!p.timer->isActive() || p.timer->remainingTime() > ms) p.timer->start(ms);
 }
 
+// True when a message processing now polls the whole queue: a frame has passed since the last poll, or a
+// timer is due.
+bool PollDue(FrameClock::time_point now) {
+    const FramePacer& p = Pacer();
+    if (now - p.lastPoll >= FramePeriod()) return true;
+    for (const auto& t : p.timers)
+        if (t.second <= now) return true;
+    return false;
+}
+
 }  // namespace
+
+bool FrameDue() {
+    const auto now = FrameClock::now();
+    return now - Pacer().lastFrame >= FramePeriod() && PollDue(now);
+}
 
 void ProcessMessagesPaced() {
     EnsureApp();
     FramePacer& p = Pacer();
     const bool outer = !p.paced;
+    const auto now = FrameClock::now();
+    // Between frames a long run's call costs a clock reading: the queue is polled once a frame, so that input (a
+    // Stop) still answers within one, and when a timer is due. What was posted through the layer since (a
+    // window's own message, a stop) is delivered at once, without a poll of the system's queue.
+    if (outer && !PollDue(now)) {
+        p.lastPaced = now;
+        if (!p.posted) return;
+        p.posted = false;
+        p.paced = true;
+        QCoreApplication::sendPostedEvents();
+        p.paced = false;
+        p.open = false;
+        p.lastPaced = FrameClock::now();
+        return;
+    }
+    p.posted = false;
+    p.lastPoll = now;
     p.paced = true;
-    p.lastPaced = FrameClock::now();
+    p.lastPaced = now;
     if (outer && p.lastPaced - p.lastFrame >= FramePeriod() && (!p.pictures.empty() || !p.windows.empty()))
         DrawFrame();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -467,6 +501,23 @@ void FlushFrames() {
 }
 
 long FramesDrawn() { return Pacer().frames; }
+
+void MessagePosted() { Pacer().posted = true; }
+
+void TimerDueAt(const void* timer, std::chrono::steady_clock::time_point due) {
+    auto& timers = Pacer().timers;
+    for (auto& t : timers)
+        if (t.first == timer) {
+            t.second = due;
+            return;
+        }
+    timers.emplace_back(timer, due);
+}
+
+void TimerStopped(const void* timer) {
+    auto& timers = Pacer().timers;
+    std::erase_if(timers, [timer](const auto& t) { return t.first == timer; });
+}
 
 bool HoldRepaint(QWidget* w) {
     FramePacer& p = Pacer();
@@ -506,6 +557,22 @@ void CustomWidget::resizeEvent(QResizeEvent*) {
 }
 void CustomWidget::showEvent(QShowEvent*) {
     if (shown) shown();
+}
+
+QRect TextMeasures::Of(const TFont& font, const QFontMetrics& fm, const QString& text, int flags, QSize box) {
+    Key k{font.Name(), font.Style().Bits, font.Height(), flags, box.width(), box.height(), text};
+    auto it = measures_.find(k);
+    if (it != measures_.end()) return it->second;
+    if (measures_.size() >= 8192) measures_.clear();
+    const QRect r = flags < 0 ? QRect(0, 0, fm.horizontalAdvance(text), fm.height())
+                              : fm.boundingRect(QRect(QPoint(0, 0), box), flags, text);
+    measures_.emplace(std::move(k), r);
+    return r;
+}
+
+std::size_t TextMeasures::KeyHash::operator()(const Key& k) const {
+    return qHash(k.text) ^ (std::hash<std::string>()(k.font) * 31 + k.style * 131 + std::size_t(k.height) * 8191 +
+                            std::size_t(k.flags) * 524287 + std::size_t(k.w) * 17 + std::size_t(k.h) * 65537);
 }
 
 QPainter* CanvasTarget::Begin() { return new QPainter(Device()); }

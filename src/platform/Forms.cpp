@@ -454,6 +454,7 @@ void TForm::Release() {
             if (!alive.expired()) delete self;
         },
         Qt::QueuedConnection);
+    detail::MessagePosted();
 }
 
 void TForm::CheckModalClose() {
@@ -593,6 +594,7 @@ void PostMessage(TForm* form, unsigned msg, std::intptr_t wParam, std::intptr_t 
             if (!alive.expired()) SafeCall([&] { form->WndProc(m); });
         },
         Qt::QueuedConnection);
+    detail::MessagePosted();
 }
 
 }  // namespace latticor

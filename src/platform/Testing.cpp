@@ -255,6 +255,7 @@ void QueueUserAction(std::function<void()> action, int rounds) {
             else SafeCall(action);
         },
         Qt::QueuedConnection);
+    detail::MessagePosted();
 }
 
 namespace {
