@@ -14,11 +14,13 @@
 #include <QPaintEvent>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -381,6 +383,9 @@ struct FramePacer {
     bool posted = false;   // something was posted through the layer since the last poll
     FrameClock::time_point lastFrame{}, lastPaced{}, lastPoll{};
     std::vector<std::pair<const void*, FrameClock::time_point>> timers;  // the running timers and when they are due
+    std::deque<std::function<void()>> queue;  // what was posted through the layer, in order
+    bool pumpQueued = false;                   // a call that delivers the queue waits in the event loop
+    int pacedLevel = -1;                       // the event-loop level of the paced processing in progress
     std::vector<QPointer<CustomWidget>> pictures;  // widgets whose picture changed since the last frame
     std::vector<QPointer<QWidget>> windows;        // windows whose update request was held back
     QTimer* timer = nullptr;
@@ -444,6 +449,34 @@ void ScheduleFrame() {
     if (!p.timer->isActive() || p.timer->remainingTime() > ms) p.timer->start(ms);
 }
 
+// Delivers what was posted through the layer before this call; what it posts waits for the next delivery.
+void DeliverPosted() {
+    std::deque<std::function<void()>> round;
+    round.swap(Pacer().queue);
+    for (const auto& f : round) f();
+}
+
+// Queues the event-loop call that delivers the layer's queue outside long runs (and in nested loops).
+void ArmPump() {
+    FramePacer& p = Pacer();
+    if (p.pumpQueued) return;
+    p.pumpQueued = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            FramePacer& q = Pacer();
+            q.pumpQueued = false;
+            // A paced processing at this loop level has delivered this round already.
+            if (q.paced && QThread::currentThread()->loopLevel() == q.pacedLevel) {
+                if (!q.queue.empty()) ArmPump();
+                return;
+            }
+            DeliverPosted();
+            if (!q.queue.empty()) ArmPump();
+        },
+        Qt::QueuedConnection);
+}
+
 // True when a message processing now polls the whole queue: a frame has passed since the last poll, or a
 // timer is due.
 bool PollDue(FrameClock::time_point now) {
@@ -471,10 +504,13 @@ void ProcessMessagesPaced() {
     // window's own message, a stop) is delivered at once, without a poll of the system's queue.
     if (outer && !PollDue(now)) {
         p.lastPaced = now;
-        if (!p.posted) return;
+        if (!p.posted && p.queue.empty()) return;
+        const bool queued = p.posted;
         p.posted = false;
         p.paced = true;
-        QCoreApplication::sendPostedEvents();
+        p.pacedLevel = QThread::currentThread()->loopLevel();
+        DeliverPosted();
+        if (queued) QCoreApplication::sendPostedEvents();
         p.paced = false;
         p.open = false;
         p.lastPaced = FrameClock::now();
@@ -483,9 +519,11 @@ void ProcessMessagesPaced() {
     p.posted = false;
     p.lastPoll = now;
     p.paced = true;
+    if (outer) p.pacedLevel = QThread::currentThread()->loopLevel();
     p.lastPaced = now;
     if (outer && p.lastPaced - p.lastFrame >= FramePeriod() && (!p.pictures.empty() || !p.windows.empty()))
         DrawFrame();
+    if (outer) DeliverPosted();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (outer) {
         p.paced = false;
@@ -503,6 +541,12 @@ void FlushFrames() {
 long FramesDrawn() { return Pacer().frames; }
 
 void MessagePosted() { Pacer().posted = true; }
+
+void PostToLayer(std::function<void()> call) {
+    EnsureApp();
+    Pacer().queue.push_back(std::move(call));
+    ArmPump();
+}
 
 void TimerDueAt(const void* timer, std::chrono::steady_clock::time_point due) {
     auto& timers = Pacer().timers;

@@ -106,6 +106,9 @@ bool FrameDue();
 long FramesDrawn();
 // Tells the pacing that something was posted through the layer: the next message processing polls the queue.
 void MessagePosted();
+// Posts a call through the layer: a long run's message processing delivers it at once, the event loop otherwise.
+// Calls arrive in the order posted; one posted by a delivered call waits for the next delivery.
+void PostToLayer(std::function<void()> call);
 // A running timer's next tick, and its end: a message processing polls the queue when a timer is due.
 void TimerDueAt(const void* timer, std::chrono::steady_clock::time_point due);
 void TimerStopped(const void* timer);
