@@ -91,10 +91,11 @@ double KernelOnlySeconds(int runs, const std::vector<double>& start) {
     return Seconds(Clock::now() - t0);
 }
 
+// The clock runs from the first press of Run 1 to the last Stop; what follows each Stop (the closing of the
+// cycle, the optics pass, the window's one-second display hold and the rescaling) is reported apart.
 void MinimisationWindowRun1(benchmark::State& state) {
-    double searching = 0, kernel = 0;
+    double searching = 0, kernel = 0, ending = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         MatchingStart start;
         start.Begin();
         TMinWnd* w = start.OpenMinimisation();
@@ -106,24 +107,23 @@ void MinimisationWindowRun1(benchmark::State& state) {
         for (int p : {2, 4, 6, 8}) k0.push_back(QuadK[p]);
         std::vector<double> steps;
         for (double* s : SearchSteps()) steps.push_back(*s);
-        state.ResumeTiming();
+        double afterStop = 0;
         const auto t0 = Clock::now();
-        const int runs = MatchingStart::RunOneUntilMatched(*w);
-        const double total = Seconds(Clock::now() - t0);
-        state.PauseTiming();
+        const int runs = MatchingStart::RunOneUntilMatched(*w, &afterStop);
+        const double search = Seconds(Clock::now() - t0) - afterStop;
+        state.SetIterationTime(search);
         if (MismatchFactor() >= 1e-10) state.SkipWithError("not matched");
-        // Each run ends with the window's one-second pause before the display is rescaled.
-        searching += total - runs * 1.0;
+        searching += search;
+        ending += afterStop;
         for (std::size_t k = 0; k < steps.size(); ++k) *SearchSteps()[k] = steps[k];
         kernel += KernelOnlySeconds(runs, k0);
         state.counters["runs"] = runs;
         start.End();
-        state.ResumeTiming();
     }
     state.counters["kernel_share"] = searching > 0 ? kernel / searching : 0;
-    state.counters["searching_s"] = benchmark::Counter(searching, benchmark::Counter::kAvgIterations);
+    state.counters["after_stop_s"] = benchmark::Counter(ending, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(MinimisationWindowRun1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(MinimisationWindowRun1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void DistributionWindow100Turns(benchmark::State& state) {
     for (auto _ : state) {

@@ -1,8 +1,10 @@
 // Status-code messages, display code and working-window name, and the small shared services.
 #include "core/ShellServices.h"
 
+#include <algorithm>
 #include <chrono>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 
 #include "core/Globals.h"
@@ -87,10 +89,14 @@ ProcessMessagesHandler SetProcessMessagesHandler(ProcessMessagesHandler handler)
 
 void WaitMilliseconds(int n) {
     using Clock = std::chrono::steady_clock;
-    const auto t0 = Clock::now();
-    do {
+    // Sleeps between the message processings, a few milliseconds at a time, instead of keeping a core busy.
+    const auto end = Clock::now() + std::chrono::milliseconds(n);
+    while (true) {
         if (ProcessMessages()) ProcessMessages()();
-    } while (Clock::now() - t0 < std::chrono::milliseconds(n));
+        const auto now = Clock::now();
+        if (now >= end) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(end - now, std::chrono::milliseconds(4)));
+    }
 }
 
 int DecimalsToFit(int width, int maxDecimals, double x) {

@@ -53,7 +53,7 @@ void FullPass(bool geometry, bool sigma) {
     else CalcOptics(status, nullptr, true, geometry, true, sigma);
 }
 
-// The direct search's progress on the window's graph canvas.
+// The direct search's progress on the window's graph canvas, held back on its panels until a frame shows it.
 class TCanvasTrace final : public TDirectSearchTrace {
 public:
     TCanvasTrace(TMinWnd& w, TCanvas& c) : w_(w), c_(c) {}
@@ -64,44 +64,46 @@ public:
         if (w_.TraceX > GraphWidth - GraphUnit40) {
             w_.TraceX = Home();
             w_.TraceY += 2 * GraphUnit4;
-            c_.MoveTo(w_.TraceX, w_.TraceY);
         }
         if (w_.TraceY > LowerAxisY + HalfFrameHeight - GraphUnit20) {
-            c_.Brush().SetColor(ScreenColourBackground);
-            c_.Brush().SetStyle(bsSolid);
-            c_.FillRect({RightPanelX - GraphUnit20 + 1, UpperAxisY + GraphUnit40 + GraphUnit2, GraphWidth - GraphUnit20 - 1,
-                         LowerAxisY + HalfFrameHeight - 1});
+            w_.DrawOnPanels([](TCanvas& c) {
+                c.Brush().SetColor(ScreenColourBackground);
+                c.Brush().SetStyle(bsSolid);
+                c.FillRect({RightPanelX - GraphUnit20 + 1, UpperAxisY + GraphUnit40 + GraphUnit2,
+                            GraphWidth - GraphUnit20 - 1, LowerAxisY + HalfFrameHeight - 1});
+            });
             w_.TraceX = Home();
             w_.TraceY = GraphUnit200 + GraphUnit20;
-            c_.MoveTo(w_.TraceX, w_.TraceY);
         }
-        SelectPen(c_, pen);
+        const int x = w_.TraceX, y = w_.TraceY;
         w_.TraceX += GraphUnit4;
-        c_.LineTo(w_.TraceX, w_.TraceY);
+        w_.DrawOnPanels([pen, x, y](TCanvas& c) {
+            SelectPen(c, pen);
+            c.MoveTo(x, y);
+            c.LineTo(x + GraphUnit4, y);
+        });
     }
     bool VariableDone(int, int k) override {
-        c_.SetBkMode(TRANSPARENT);
-        Text(c_, StrInt(k, 2), {w_.TraceX, w_.TraceY - GraphUnit10, w_.TraceX + GraphUnit20, w_.TraceY + GraphUnit10},
-             Centred, ScreenColourText, GraphFontBold);
+        const TRect r{w_.TraceX, w_.TraceY - GraphUnit10, w_.TraceX + GraphUnit20, w_.TraceY + GraphUnit10};
+        w_.DrawOnPanels([r, k](TCanvas& c) { Text(c, StrInt(k, 2), r, Centred, ScreenColourText, GraphFontBold); });
         if (w_.TraceX >= GraphWidth - GraphUnit40) {
             w_.TraceX = Home();
             w_.TraceY += 2 * GraphUnit4;
         } else {
             w_.TraceX += GraphUnit20;
         }
-        c_.MoveTo(w_.TraceX, w_.TraceY);
+        if (Application->FrameDue()) w_.ShowRunPanels(c_);
         Application->ProcessMessages();
         return w_.Busy;
     }
     void PassDone(int pass, double factor) override {
-        c_.SetBkMode(TRANSPARENT);
         const int x = Home();
-        Text(c_, "Cycle " + std::to_string(pass) + " Mismatch Factor=" + StrSci(factor, 12),
-             {x, w_.TraceY + GraphUnit2, x + 2 * GraphUnit200, w_.TraceY + GraphUnit2 + GraphUnit20}, LeftLine,
-             ScreenColourText, GraphFontBold);
+        const TRect r{x, w_.TraceY + GraphUnit2, x + 2 * GraphUnit200, w_.TraceY + GraphUnit2 + GraphUnit20};
+        w_.DrawOnPanels([r, text = "Cycle " + std::to_string(pass) + " Mismatch Factor=" + StrSci(factor, 12)](TCanvas& c) {
+            Text(c, text, r, LeftLine, ScreenColourText, GraphFontBold);
+        });
         w_.TraceY += GraphUnit60;
         w_.TraceX = x;
-        c_.MoveTo(w_.TraceX, w_.TraceY);
     }
     static int Home() { return RightPanelX - GraphUnit10 - GraphUnit4; }
 
@@ -184,6 +186,7 @@ void TMinWnd::StartRun(int touch, int run) {
         return;
     }
     Busy = true;
+    curvesStand_ = false;
     SetCaptions(touch, "Stop");
     Touch[touch]->SetCaption("Stop");
     TCanvas& f = GraphFooter->Canvas();
@@ -201,8 +204,10 @@ void TMinWnd::StartRun(int touch, int run) {
     while (Busy) {
         if (run == 1) RunDirectCycle(Graph->Canvas());
         else RunSearchCall(Graph->Canvas(), run);
+        if (Application->FrameDue()) ShowRunPanels(Graph->Canvas());
         Application->ProcessMessages();
     }
+    ShowRunPanels(Graph->Canvas());
     FullPass(true, StatusFlags[SigmaValid]);
     WaitMilliseconds(1000);
     RescaleGraph(DisplayMode);
@@ -231,10 +236,34 @@ void TMinWnd::RunPanels(TCanvas& c) {
     c.Rectangle(GraphUnit10, 0, GraphWidth - GraphUnit20, UpperAxisY - GraphUnit4 + GraphUnit10);
 }
 
-bool TMinWnd::OpenCycle(TCanvas& c, int touch, const char* name, double& factor) {
+void TMinWnd::ClearRunPanels() {
+    panelsCleared_ = true;
+    curvesAfter_ = false;
+    panelDrawing_.clear();
+}
+
+void TMinWnd::DrawOnPanels(std::function<void(TCanvas&)> draw) { panelDrawing_.push_back(std::move(draw)); }
+
+void TMinWnd::ShowRunPanels(TCanvas& c) {
+    if (!panelsCleared_ && panelDrawing_.empty()) return;
+    if (panelsCleared_) RunPanels(c);
+    for (const auto& draw : panelDrawing_) draw(c);
+    // The curves may reach into the panels; they were drawn after the clearing.
+    if (curvesAfter_) DrawDisplayCurves(c, DisplayMode);
+    curvesStand_ = curvesAfter_;
+    panelsCleared_ = curvesAfter_ = false;
+    panelDrawing_.clear();
+}
+
+bool TMinWnd::OpenCycle(TCanvas& c, int touch, const char* name, double& factor, bool held) {
     c.SetBkMode(TRANSPARENT);
     RunStatusText.clear();
-    RunPanels(c);
+    if (held) {
+        ClearRunPanels();
+    } else {
+        RunPanels(c);
+        curvesStand_ = false;
+    }
     factor = MismatchFactor();
     if (factor < MatchedFactor) {
         RunStatusText = "Matched";
@@ -244,26 +273,29 @@ bool TMinWnd::OpenCycle(TCanvas& c, int touch, const char* name, double& factor)
         Touch[touch]->Invalidate();
         return false;
     }
-    const int x = RightPanelX - GraphUnit10, y = UpperAxisY + GraphUnit10 + GraphUnit4;
-    c.SetBkMode(TRANSPARENT);
-    Text(c, "Mismatch Factor=", {x, y, x + GraphUnit100 + GraphUnit20, y + GraphUnit20}, LeftLine, ScreenColourText,
-         GraphFontBold);
-    const int v = x + GraphUnit100 + GraphUnit20;
-    Text(c, StrSci(factor, 12), {v, y, v + GraphUnit100, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+    const auto write = [text = StrSci(factor, 12)](TCanvas& c) {
+        const int x = RightPanelX - GraphUnit10, y = UpperAxisY + GraphUnit10 + GraphUnit4;
+        Text(c, "Mismatch Factor=", {x, y, x + GraphUnit100 + GraphUnit20, y + GraphUnit20}, LeftLine,
+             ScreenColourText, GraphFontBold);
+        const int v = x + GraphUnit100 + GraphUnit20;
+        Text(c, text, {v, y, v + GraphUnit100, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+    };
+    if (held) DrawOnPanels(write);
+    else write(c);
     return true;
 }
 
 void TMinWnd::RunDirectCycle(TCanvas& c) {
     double f = 0;
-    if (!OpenCycle(c, RunTouches[0], RunNames[0], f)) return;
+    if (!OpenCycle(c, RunTouches[0], RunNames[0], f, true)) return;
     TraceX = TCanvasTrace::Home();
     TraceY = GraphUnit200 + GraphUnit20;
-    c.MoveTo(TraceX, TraceY);
     TLatticeMatchObjective objective;
     TCanvasTrace trace(*this, c);
     latticor::RunDirectCycle(objective, trace);
-    RunPanels(c);
-    DrawDisplayCurves(c, DisplayMode);
+    ClearRunPanels();
+    DrawCycleCurves(c);
+    curvesAfter_ = true;
 }
 
 namespace {
@@ -317,7 +349,7 @@ void TMinWnd::WriteFactor(TCanvas& c, double factor) {
 void TMinWnd::RunSearchCall(TCanvas& c, int run) {
     const int touch = RunTouches[run - 1];
     double f = 0;
-    if (!OpenCycle(c, touch, RunNames[run - 1], f)) return;
+    if (!OpenCycle(c, touch, RunNames[run - 1], f, false)) return;
     TLatticeMatchObjective objective;
     TSearchCanvasTrace trace(*this, c, &TMinWnd::WriteFactor);
     int bad = 0;
@@ -511,6 +543,9 @@ void TMinWnd::RescaleGraph(int mode) {
 
 void TMinWnd::PaintPlot() {
     TCanvas& c = Graph->Canvas();
+    // The paint covers whatever was held back for the run panels.
+    panelsCleared_ = curvesAfter_ = curvesStand_ = false;
+    panelDrawing_.clear();
     c.Brush().SetColor(ScreenColourBackground);
     c.Brush().SetStyle(bsSolid);
     c.FillRect({0, 0, c.Width(), c.Height()});
@@ -691,13 +726,13 @@ void TMinWnd::PaintGraph(TCanvas& c) {
     DrawDisplayCurves(c, DisplayMode);
 }
 
-void TMinWnd::DrawDisplayCurves(TCanvas& c, int mode) {
+std::vector<TMinWnd::TCurve> TMinWnd::DisplayCurves(int mode) const {
     // A line of no length gives the horizontal axis no range: the frames stay empty.
-    if (mode < 1 || mode > 3 || !(UpperHMax > UpperHMin)) return;
+    std::vector<TCurve> curves;
+    if (mode < 1 || mode > 3 || !(UpperHMax > UpperHMin)) return curves;
     const int n = UnitCount, h = FrameUnitHeight;
     std::vector<double> v(static_cast<std::size_t>(n) + 2);
     const auto curve = [&](const TPenSpec& pen, int base, int height, double vMax, auto value) {
-        SelectPen(c, pen);
         std::vector<TPoint> points;
         points.reserve(static_cast<std::size_t>(n) + 1);
         double s = 0;
@@ -706,7 +741,7 @@ void TMinWnd::DrawDisplayCurves(TCanvas& c, int mode) {
             const int x = FrameLeft + RoundInt((s - UpperHMin) * FrameWidth / (UpperHMax - UpperHMin));
             points.push_back({x, base - RoundInt(height * value(i + 1) / vMax)});
         }
-        c.Polyline(points);
+        curves.push_back({pen, std::move(points)});
     };
     if (mode == 1) {
         curve(ScreenPenLine1, UpperFrameY, 2 * h, UpperVMax, [](int i) { return BetaX[i]; });
@@ -728,6 +763,30 @@ void TMinWnd::DrawDisplayCurves(TCanvas& c, int mode) {
         envelope(ScreenPenLine1, UpperFrameY - h, UpperVMax, EnvelopeCentreX, ResultPairsX);
         envelope(ScreenPenLine2, LowerFrameY, LowerVMax, EnvelopeCentreZ, ResultPairsZ);
     }
+    return curves;
+}
+
+void TMinWnd::DrawDisplayCurves(TCanvas& c, int mode) {
+    for (const TCurve& curve : DisplayCurves(mode)) {
+        SelectPen(c, curve.Pen);
+        c.Polyline(curve.Points);
+    }
+}
+
+void TMinWnd::DrawCycleCurves(TCanvas& c) {
+    std::vector<TCurve> curves = DisplayCurves(DisplayMode);
+    const auto same = [](const TCurve& a, const TCurve& b) {
+        return a.Pen.Color == b.Pen.Color && a.Pen.Width == b.Pen.Width && a.Pen.Style == b.Pen.Style &&
+               a.Points == b.Points;
+    };
+    // Opaque curves drawn again in the same order over themselves change no pixel.
+    if (curvesStand_ && std::equal(curves.begin(), curves.end(), lastCurves_.begin(), lastCurves_.end(), same)) return;
+    for (const TCurve& curve : curves) {
+        SelectPen(c, curve.Pen);
+        c.Polyline(curve.Points);
+    }
+    lastCurves_ = std::move(curves);
+    curvesStand_ = true;
 }
 
 }  // namespace latticor

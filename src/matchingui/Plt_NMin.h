@@ -2,7 +2,9 @@
 // the optics along the line, with the touches that run the minimisers, scale the steps and save the lattice.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "graphs/Wnd_Grph.h"
 
@@ -49,6 +51,11 @@ public:
     void RescaleGraph(int mode);
     // The curves of one graph kind.
     void DrawDisplayCurves(TCanvas& canvas, int mode);
+    struct TCurve {
+        TPenSpec Pen;
+        std::vector<TPoint> Points;
+    };
+    std::vector<TCurve> DisplayCurves(int mode) const;
     // Ends a run in progress: captions back to "Run 1" .. "Run 4", the stop hint erased.
     void StopRun();
     // One cycle of the direct search with its progress drawn on the graph canvas.
@@ -60,10 +67,17 @@ public:
     // A direction as a star of n rays under the factor box, its largest component in yellow.
     void DrawDirectionStar(TCanvas& canvas, const double* direction, int n);
 
+    // Run 1's drawing on its panels (the trace panel, the factor box and the top strip), which the closing of
+    // each cycle clears again: it is held back and drawn when a frame is due and when the run ends.
+    void ClearRunPanels();
+    void DrawOnPanels(std::function<void(TCanvas&)> draw);
+    void ShowRunPanels(TCanvas& canvas);
+
 private:
     void StartRun(int touch, int run);
-    // The opening of every run's cycle; false when the factor says the line is matched.
-    bool OpenCycle(TCanvas& canvas, int touch, const char* name, double& factor);
+    // The opening of every run's cycle; false when the factor says the line is matched. With held the panels'
+    // drawing is held back (ClearRunPanels).
+    bool OpenCycle(TCanvas& canvas, int touch, const char* name, double& factor, bool held);
     // Rewrites the value box of the opening with factor.
     void WriteFactor(TCanvas& canvas, double factor);
     void RunPanels(TCanvas& canvas);
@@ -71,6 +85,15 @@ private:
     void PaintTable(TCanvas& c);
     void PaintHelp(TCanvas& c);
     void PaintGraph(TCanvas& c);
+
+    // The curves that closed a direct-search cycle, drawn after them when the run goes on.
+    void DrawCycleCurves(TCanvas& canvas);
+
+    bool panelsCleared_ = false;  // the panels' clearing is held back
+    bool curvesAfter_ = false;    // the curves were drawn after that clearing
+    std::vector<std::function<void(TCanvas&)>> panelDrawing_;
+    std::vector<TCurve> lastCurves_;  // the curves last drawn by DrawCycleCurves
+    bool curvesStand_ = false;        // nothing was drawn over them since
 };
 
 inline TMinWnd* MinWnd = nullptr;

@@ -134,6 +134,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() { detail::ProcessMessagesPaced(); }
+bool TApplication::FrameDue() const { return detail::FrameDue(); }
 
 void TApplication::Minimize() {
     for (QWidget* w : QApplication::topLevelWidgets())

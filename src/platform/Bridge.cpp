@@ -14,11 +14,13 @@
 #include <QPaintEvent>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -378,7 +380,12 @@ using FrameClock = std::chrono::steady_clock;
 struct FramePacer {
     bool paced = false;    // a paced message processing is running
     bool open = false;     // a frame is being drawn: update requests pass
-    FrameClock::time_point lastFrame{}, lastPaced{};
+    bool posted = false;   // something was posted through the layer since the last poll
+    FrameClock::time_point lastFrame{}, lastPaced{}, lastPoll{};
+    std::vector<std::pair<const void*, FrameClock::time_point>> timers;  // the running timers and when they are due
+    std::deque<std::function<void()>> queue;  // what was posted through the layer, in order
+    bool pumpQueued = false;                   // a call that delivers the queue waits in the event loop
+    int pacedLevel = -1;                       // the event-loop level of the paced processing in progress
     std::vector<QPointer<CustomWidget>> pictures;  // widgets whose picture changed since the last frame
     std::vector<QPointer<QWidget>> windows;        // windows whose update request was held back
     QTimer* timer = nullptr;
@@ -442,16 +449,81 @@ void ScheduleFrame() {
     if (!p.timer->isActive() || p.timer->remainingTime() > ms) p.timer->start(ms);
 }
 
+// Delivers what was posted through the layer before this call; what it posts waits for the next delivery.
+void DeliverPosted() {
+    std::deque<std::function<void()>> round;
+    round.swap(Pacer().queue);
+    for (const auto& f : round) f();
+}
+
+// Queues the event-loop call that delivers the layer's queue outside long runs (and in nested loops).
+void ArmPump() {
+    FramePacer& p = Pacer();
+    if (p.pumpQueued) return;
+    p.pumpQueued = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            FramePacer& q = Pacer();
+            q.pumpQueued = false;
+            // A paced processing at this loop level has delivered this round already.
+            if (q.paced && QThread::currentThread()->loopLevel() == q.pacedLevel) {
+                if (!q.queue.empty()) ArmPump();
+                return;
+            }
+            DeliverPosted();
+            if (!q.queue.empty()) ArmPump();
+        },
+        Qt::QueuedConnection);
+}
+
+// True when a message processing now polls the whole queue: a frame has passed since the last poll, or a
+// timer is due.
+bool PollDue(FrameClock::time_point now) {
+    const FramePacer& p = Pacer();
+    if (now - p.lastPoll >= FramePeriod()) return true;
+    for (const auto& t : p.timers)
+        if (t.second <= now) return true;
+    return false;
+}
+
 }  // namespace
+
+bool FrameDue() {
+    const auto now = FrameClock::now();
+    return now - Pacer().lastFrame >= FramePeriod() && PollDue(now);
+}
 
 void ProcessMessagesPaced() {
     EnsureApp();
     FramePacer& p = Pacer();
     const bool outer = !p.paced;
+    const auto now = FrameClock::now();
+    // Between frames a long run's call costs a clock reading: the queue is polled once a frame, so that input (a
+    // Stop) still answers within one, and when a timer is due. What was posted through the layer since (a
+    // window's own message, a stop) is delivered at once, without a poll of the system's queue.
+    if (outer && !PollDue(now)) {
+        p.lastPaced = now;
+        if (!p.posted && p.queue.empty()) return;
+        const bool queued = p.posted;
+        p.posted = false;
+        p.paced = true;
+        p.pacedLevel = QThread::currentThread()->loopLevel();
+        DeliverPosted();
+        if (queued) QCoreApplication::sendPostedEvents();
+        p.paced = false;
+        p.open = false;
+        p.lastPaced = FrameClock::now();
+        return;
+    }
+    p.posted = false;
+    p.lastPoll = now;
     p.paced = true;
-    p.lastPaced = FrameClock::now();
+    if (outer) p.pacedLevel = QThread::currentThread()->loopLevel();
+    p.lastPaced = now;
     if (outer && p.lastPaced - p.lastFrame >= FramePeriod() && (!p.pictures.empty() || !p.windows.empty()))
         DrawFrame();
+    if (outer) DeliverPosted();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (outer) {
         p.paced = false;
@@ -467,6 +539,29 @@ void FlushFrames() {
 }
 
 long FramesDrawn() { return Pacer().frames; }
+
+void MessagePosted() { Pacer().posted = true; }
+
+void PostToLayer(std::function<void()> call) {
+    EnsureApp();
+    Pacer().queue.push_back(std::move(call));
+    ArmPump();
+}
+
+void TimerDueAt(const void* timer, std::chrono::steady_clock::time_point due) {
+    auto& timers = Pacer().timers;
+    for (auto& t : timers)
+        if (t.first == timer) {
+            t.second = due;
+            return;
+        }
+    timers.emplace_back(timer, due);
+}
+
+void TimerStopped(const void* timer) {
+    auto& timers = Pacer().timers;
+    std::erase_if(timers, [timer](const auto& t) { return t.first == timer; });
+}
 
 bool HoldRepaint(QWidget* w) {
     FramePacer& p = Pacer();
@@ -506,6 +601,22 @@ void CustomWidget::resizeEvent(QResizeEvent*) {
 }
 void CustomWidget::showEvent(QShowEvent*) {
     if (shown) shown();
+}
+
+QRect TextMeasures::Of(const TFont& font, const QFontMetrics& fm, const QString& text, int flags, QSize box) {
+    Key k{font.Name(), font.Style().Bits, font.Height(), flags, box.width(), box.height(), text};
+    auto it = measures_.find(k);
+    if (it != measures_.end()) return it->second;
+    if (measures_.size() >= 8192) measures_.clear();
+    const QRect r = flags < 0 ? QRect(0, 0, fm.horizontalAdvance(text), fm.height())
+                              : fm.boundingRect(QRect(QPoint(0, 0), box), flags, text);
+    measures_.emplace(std::move(k), r);
+    return r;
+}
+
+std::size_t TextMeasures::KeyHash::operator()(const Key& k) const {
+    return qHash(k.text) ^ (std::hash<std::string>()(k.font) * 31 + k.style * 131 + std::size_t(k.height) * 8191 +
+                            std::size_t(k.flags) * 524287 + std::size_t(k.w) * 17 + std::size_t(k.h) * 65537);
 }
 
 QPainter* CanvasTarget::Begin() { return new QPainter(Device()); }

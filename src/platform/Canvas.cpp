@@ -116,42 +116,9 @@ WideLineStamps& Stamps() {
     return s;
 }
 
-// What a text measures in a font: its advance, or its bounding box in a rectangle of a size by a layout's flags
-// (relative to the rectangle). Laying a text out is the dearest part of drawing it, and the labels and values
-// of a window are written with the same texts again and again.
-class TextMeasures {
-public:
-    QRect Of(const TFont& font, const QFontMetrics& fm, const QString& text, int flags, QSize box) {
-        Key k{font.Name(), font.Style().Bits, font.Height(), flags, box.width(), box.height(), text};
-        auto it = measures_.find(k);
-        if (it != measures_.end()) return it->second;
-        if (measures_.size() >= 8192) measures_.clear();
-        const QRect r = flags < 0 ? QRect(0, 0, fm.horizontalAdvance(text), fm.height())
-                                  : fm.boundingRect(QRect(QPoint(0, 0), box), flags, text);
-        measures_.emplace(std::move(k), r);
-        return r;
-    }
-
-private:
-    struct Key {
-        std::string font;
-        unsigned style;
-        int height, flags, w, h;
-        QString text;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        std::size_t operator()(const Key& k) const {
-            return qHash(k.text) ^ (std::hash<std::string>()(k.font) * 31 + k.style * 131 + std::size_t(k.height) * 8191 +
-                                    std::size_t(k.flags) * 524287 + std::size_t(k.w) * 17 + std::size_t(k.h) * 65537);
-        }
-    };
-    std::unordered_map<Key, QRect, KeyHash> measures_;
-};
-
 // Measures on image targets only: their resolution is the same for all.
 QRect Measure(CanvasTarget* t, const TFont& font, const QFontMetrics& fm, const QString& text, int flags, QSize box) {
-    static TextMeasures measures;
+    static detail::TextMeasures measures;
     if (!DirectImage(t)) return flags < 0 ? QRect(0, 0, fm.horizontalAdvance(text), fm.height())
                                           : fm.boundingRect(QRect(QPoint(0, 0), box), flags, text);
     return measures.Of(font, fm, text, flags, box);
@@ -489,7 +456,10 @@ int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
         return h;
     }
     Log(text, r.Left, r.Top, &r, format);
-    QRect bound = Measure(target_, font_, fm, s, flags, qr.size()).translated(qr.topLeft());
+    // A clipped text on a transparent background is laid out once: the drawing gives its bounds. Otherwise the
+    // bounds are needed before it (the background under the text, the area a text beyond its rectangle changes).
+    const bool boundFirst = BkMode() == OPAQUE || (format & DT_NOCLIP);
+    QRect bound = boundFirst ? Measure(target_, font_, fm, s, flags, qr.size()).translated(qr.topLeft()) : QRect();
     const QRect area = format & DT_NOCLIP ? Around(bound | qr, fm.height() / 2) : qr;
     Op op(target_, clip_, pen_, brush_, false, false, area);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -497,7 +467,8 @@ int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
     if (!(format & DT_NOCLIP)) op->setClipRect(qr);
     if (BkMode() == OPAQUE) op->fillRect(bound, ToQColor(brush_.Color()));
     op->setPen(ToQColor(font_.Color()));
-    op->drawText(qr, flags, s);
+    if (boundFirst) op->drawText(qr, flags, s);
+    else op->drawText(qr, flags, s, &bound);
     return bound.height();
 }
 

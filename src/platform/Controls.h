@@ -458,6 +458,7 @@ public:
 
 private:
     void Restart();
+    void Due();
     struct Impl;
     std::unique_ptr<Impl> impl_;
     bool enabled_ = true;

@@ -454,6 +454,7 @@ void TForm::Release() {
             if (!alive.expired()) delete self;
         },
         Qt::QueuedConnection);
+    detail::MessagePosted();
 }
 
 void TForm::CheckModalClose() {
@@ -588,11 +589,9 @@ void PostMessage(TForm* form, unsigned msg, std::intptr_t wParam, std::intptr_t 
     detail::EnsureApp();
     std::weak_ptr<bool> alive = form->AliveToken();
     TMessage m{msg, wParam, lParam, 0};
-    QMetaObject::invokeMethod(
-        qApp, [alive, form, m]() mutable {
-            if (!alive.expired()) SafeCall([&] { form->WndProc(m); });
-        },
-        Qt::QueuedConnection);
+    detail::PostToLayer([alive, form, m]() mutable {
+        if (!alive.expired()) SafeCall([&] { form->WndProc(m); });
+    });
 }
 
 }  // namespace latticor

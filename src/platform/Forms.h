@@ -410,8 +410,12 @@ public:
     void Run();
     void Terminate();
     bool Terminated() const { return terminated_; }
-    // Handles every pending event.
+    // Handles the pending events. During a long run the queue is looked at once a frame, and at once when
+    // something was posted through the layer or a timer is due.
     void ProcessMessages();
+    // True when the next ProcessMessages brings the screen up to date: drawing that a long run overwrites at
+    // its next step need only be done when this holds.
+    bool FrameDue() const;
     void Minimize();
     void Restore();
     const std::string& Title() const { return title_; }

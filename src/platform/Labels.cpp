@@ -11,6 +11,16 @@ namespace latticor {
 
 using namespace detail::kit;
 
+namespace {
+
+// The advance and height of a caption in a font on the screen: captions change far more often than their texts.
+QRect CaptionExtent(const TFont& font, const QString& text) {
+    static detail::TextMeasures extents;
+    return extents.Of(font, QFontMetrics(ToQFont(font)), text, -1, {});
+}
+
+}  // namespace
+
 // ---- TLabel --------------------------------------------------------------------------------------------------------
 
 TLabel::TLabel(TComponent* owner, TWinControl* parent) : TControl(owner, detail::DefaultParent(owner, parent)) {
@@ -30,10 +40,8 @@ TLabel::TLabel(TComponent* owner, TWinControl* parent) : TControl(owner, detail:
 
 void TLabel::AdjustSize() {
     if (!autoSize_ || wordWrap_ || !Access::Widget(*this)) return;
-    QFontMetrics fm(ToQFont(Font()));
-    QString t = WithoutAccel(ToQ(Caption()));
-    int w = t.isEmpty() ? 0 : fm.horizontalAdvance(t);
-    SetBounds(Left(), Top(), w, fm.height());
+    const QRect r = CaptionExtent(Font(), WithoutAccel(ToQ(Caption())));
+    SetBounds(Left(), Top(), r.width(), r.height());
 }
 
 void TLabel::SetAutoSize(bool v) { autoSize_ = v; AdjustSize(); }
@@ -71,9 +79,9 @@ TStaticText::TStaticText(TComponent* owner, TWinControl* parent) : TWinControl(o
 
 void TStaticText::AdjustSize() {
     if (!autoSize_ || !Access::Widget(*this)) return;
-    QFontMetrics fm(ToQFont(Font()));
-    int extra = border_ == sbsNone ? 0 : 2;
-    SetBounds(Left(), Top(), fm.horizontalAdvance(DisplayText(Caption(), Font())) + extra, fm.height() + extra);
+    const QRect r = CaptionExtent(Font(), DisplayText(Caption(), Font()));
+    const int extra = border_ == sbsNone ? 0 : 2;
+    SetBounds(Left(), Top(), r.width() + extra, r.height() + extra);
 }
 
 void TStaticText::SetBorderStyle(TStaticBorderStyle b) { border_ = b; AdjustSize(); Invalidate(); }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,11 +16,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"
@@ -97,10 +100,42 @@ private:
 void ProcessMessagesPaced();
 // Brings every changed picture and waiting window to the screen now (the test API's event processing).
 void FlushFrames();
+// True when the next message processing brings the screen up to date (see TApplication::FrameDue).
+bool FrameDue();
 // The frames drawn so far (the test API reads it).
 long FramesDrawn();
+// Tells the pacing that something was posted through the layer: the next message processing polls the queue.
+void MessagePosted();
+// Posts a call through the layer: a long run's message processing delivers it at once, the event loop otherwise.
+// Calls arrive in the order posted; one posted by a delivered call waits for the next delivery.
+void PostToLayer(std::function<void()> call);
+// A running timer's next tick, and its end: a message processing polls the queue when a timer is due.
+void TimerDueAt(const void* timer, std::chrono::steady_clock::time_point due);
+void TimerStopped(const void* timer);
 // True while a paced message processing holds back the repaint of window w (an update request to it).
 bool HoldRepaint(QWidget* w);
+
+// What a text measures in a font: its advance, or its bounding box in a rectangle of a size by a layout's flags
+// (relative to the rectangle; flags < 0 for the advance). Laying a text out is the dearest part of drawing it,
+// and the labels and values of a window are written with the same texts again and again. One store serves
+// metrics of one resolution.
+class TextMeasures {
+public:
+    QRect Of(const TFont& font, const QFontMetrics& fm, const QString& text, int flags, QSize box);
+
+private:
+    struct Key {
+        std::string font;
+        unsigned style;
+        int height, flags, w, h;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const;
+    };
+    std::unordered_map<Key, QRect, KeyHash> measures_;
+};
 
 // What a canvas draws on.
 class CanvasTarget {

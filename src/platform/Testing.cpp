@@ -248,13 +248,10 @@ long FramesDrawn() { return detail::FramesDrawn(); }
 
 void QueueUserAction(std::function<void()> action, int rounds) {
     detail::EnsureApp();
-    QMetaObject::invokeMethod(
-        qApp,
-        [action = std::move(action), rounds]() mutable {
-            if (rounds > 1) QueueUserAction(std::move(action), rounds - 1);
-            else SafeCall(action);
-        },
-        Qt::QueuedConnection);
+    detail::PostToLayer([action = std::move(action), rounds]() mutable {
+        if (rounds > 1) QueueUserAction(std::move(action), rounds - 1);
+        else SafeCall(action);
+    });
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/ControlKit.h"
+#include "platform/QtBridge.h"
 
 namespace latticor {
 
@@ -20,15 +21,27 @@ struct TTimer::Impl {
 TTimer::TTimer(TComponent* owner) : TComponent(owner) {
     detail::EnsureApp();
     impl_ = std::make_unique<Impl>();
-    QObject::connect(&impl_->timer, &QTimer::timeout, [this] { SafeCall([this] { Tick(); }); });
+    QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
+        Due();
+        SafeCall([this] { Tick(); });
+    });
     Restart();
 }
 
-TTimer::~TTimer() = default;
+TTimer::~TTimer() { detail::TimerStopped(this); }
 
 void TTimer::Restart() {
     impl_->timer.stop();
-    if (enabled_ && interval_ > 0) impl_->timer.start(interval_);
+    detail::TimerStopped(this);
+    if (enabled_ && interval_ > 0) {
+        impl_->timer.start(interval_);
+        Due();
+    }
+}
+
+// Tells the message processing of a long run when the next tick is due, so that it polls for it on time.
+void TTimer::Due() {
+    detail::TimerDueAt(this, std::chrono::steady_clock::now() + std::chrono::milliseconds(interval_));
 }
 
 void TTimer::SetEnabled(bool v) {

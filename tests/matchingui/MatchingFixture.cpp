@@ -1,12 +1,16 @@
 // Run 1 of the minimisation window driven to the match, as the window tests and benchmarks press it.
 #include "MatchingFixture.h"
 
+#include <chrono>
+
 #include "matching/MatchObjective.h"
 
 namespace latticor::testing {
 
-int MatchingWindowTest::RunOneUntilMatched(TMinWnd& w) {
+int MatchingWindowTest::RunOneUntilMatched(TMinWnd& w, double* afterStop) {
+    using Clock = std::chrono::steady_clock;
     constexpr unsigned Watch = WM_USER + 77;
+    Clock::time_point stopped{};
     double last = -1;
     int still = 0;
     w.SetMessageHandler(Watch, [&](TMessage&) {
@@ -18,6 +22,7 @@ int MatchingWindowTest::RunOneUntilMatched(TMinWnd& w) {
         still = f == last ? still + 1 : 0;
         last = f;
         if (f < 1e-10 || still > 13) {
+            stopped = Clock::now();
             MouseDown(*w.Touch[TouchU(3)], 5, 5);
             MouseUp(*w.Touch[TouchU(3)], 5, 5);
             return;
@@ -31,6 +36,9 @@ int MatchingWindowTest::RunOneUntilMatched(TMinWnd& w) {
         PostMessage(&w, Watch);
         MouseDown(*w.Touch[TouchU(3)], 5, 5);
         MouseUp(*w.Touch[TouchU(3)], 5, 5);
+        if (afterStop && stopped != Clock::time_point{})
+            *afterStop += std::chrono::duration<double>(Clock::now() - stopped).count();
+        stopped = {};
     }
     w.SetMessageHandler(Watch, nullptr);
     return runs;

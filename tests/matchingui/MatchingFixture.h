@@ -118,8 +118,9 @@ protected:
     }
     // Run 1 pressed until the mismatch factor is below 1e-10: a watcher presses Stop once it is, or once a whole
     // cycle has moved nothing (the steps then are too coarse for the valley: the steps are divided by 10 and Run 1
-    // pressed again), at most 12 times. Returns the number of runs.
-    static int RunOneUntilMatched(TMinWnd& w);
+    // pressed again), at most 12 times. Returns the number of runs; with afterStop, adds the seconds from each
+    // Stop to the end of its run (the closing of the cycle, the optics pass, the display hold, the rescaling).
+    static int RunOneUntilMatched(TMinWnd& w, double* afterStop = nullptr);
 };
 
 }  // namespace latticor::testing

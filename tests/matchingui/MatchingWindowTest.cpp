@@ -1,8 +1,10 @@
 // Numerical matching as a user runs it: a FODO transfer line with its quadrupoles moved off a known solution,
 // variables chosen on table 14, exit conditions weighted on table 15, Run 1 in the minimisation window, and back
 // to the line window; the refusals, the dialogs' checks, the step touches and the links table.
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "MatchingFixture.h"
 #include "analysis/InptLine.h"
@@ -309,6 +311,8 @@ TEST_F(MatchingWindowTest, StopDuringFirstPassAndCloseBoxStops) {
     });
     PostMessage(&w, StopMsg);
     w.Graph->Canvas().ClearDrawLog();
+    // A frame is due when the run starts, so that the strokes before the stop are shown.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     MouseDown(*w.Touch[TouchU(3)], 5, 5);
     MouseUp(*w.Touch[TouchU(3)], 5, 5);
     EXPECT_FALSE(w.Busy);

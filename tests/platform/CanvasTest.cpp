@@ -326,6 +326,10 @@ TEST(Canvas, TextsMeasureByTheirOwnFontAndLayout) {
             EXPECT_NEAR(right - left + 1, w, 3) << height;
             const int expected = align == DT_LEFT ? 10 : align == DT_RIGHT ? 190 - w : 10 + (180 - w) / 2;
             EXPECT_NEAR(left, expected, 3) << "align " << align << ", height " << height;
+            // On an opaque background the bounds are measured before drawing: the same as the drawing's own.
+            c.Brush().SetStyle(bsSolid);
+            r = Rect(10, 5, 190, 55);
+            EXPECT_EQ(c.DrawText("Mismatch", r, align | DT_SINGLELINE | DT_VCENTER), drawnHeight) << height;
         }
     }
 }
