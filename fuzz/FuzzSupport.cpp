@@ -89,11 +89,24 @@ std::string ValueBytes(const T& v) {
 
 // Whether the n numbers at p are all finite: a plain scan without the sanitizer's checks of every load (the
 // tables are never poisoned), as it runs over every table after every accepted input.
+// The particle and map stores' records are scanned so too, their numbers field by field.
+template <class E>
+constexpr bool FiniteScan =
+    std::is_floating_point_v<E> || std::is_same_v<E, TParticleInfo> || std::is_same_v<E, TMapPoint>;
 template <class E>
 __attribute__((no_sanitize("address", "undefined"))) bool AllFinite(const E* p, std::size_t n) {
     // The builtin: std::isfinite, instrumented, would not be inlined into this uninstrumented loop.
     bool finite = true;  // no early exit: the loop stays a plain scan
-    for (std::size_t k = 0; k < n; ++k) finite &= __builtin_isfinite(p[k]);
+    for (std::size_t k = 0; k < n; ++k) {
+        if constexpr (std::is_same_v<E, TParticleInfo>) {
+            finite &= __builtin_isfinite(p[k].MomentumDeviation);
+        } else if constexpr (std::is_same_v<E, TMapPoint>) {
+            finite &= __builtin_isfinite(p[k].X) & __builtin_isfinite(p[k].XP) & __builtin_isfinite(p[k].Z) &
+                      __builtin_isfinite(p[k].ZP);
+        } else {
+            finite &= __builtin_isfinite(p[k]);
+        }
+    }
     return finite;
 }
 
@@ -109,14 +122,14 @@ struct FiniteCheck {
             if (!std::isfinite(v)) bad = true;
         } else if constexpr (IsSpan<T>) {
             using E = std::remove_cv_t<typename T::element_type>;
-            if constexpr (std::is_floating_point_v<E>) {
+            if constexpr (FiniteScan<E>) {
                 bad = !AllFinite(v.data(), v.size());
             } else {
                 for (const auto& e : v) (*this)(e);
             }
         } else if constexpr (requires { T::size; v.begin(); } && !requires { v.view(); }) {
             using E = std::remove_cvref_t<decltype(*v.begin())>;
-            if constexpr (std::is_floating_point_v<E>) {
+            if constexpr (FiniteScan<E>) {
                 bad = !AllFinite(v.begin(), T::size);
             } else {
                 for (const auto& e : v) (*this)(e);
@@ -421,23 +434,38 @@ std::string TSnapshot::FirstChange() const {
     return changed;
 }
 
-void TSnapshot::Restore() const {
+void TSnapshot::Restore(long rows) const {
     std::size_t at = 0, list = 0, object = 0;
+    // The row tables come first; of these only the slots of rows 1..rows are written back.
+    const std::size_t rowTables = static_cast<std::size_t>(
+        RowTableCount(RowRole::UnitData) + RowTableCount(RowRole::UnitInput) + RowTableCount(RowRole::Result));
+    const auto last = static_cast<std::size_t>(std::clamp<long>(rows, 0, MaxPositions));
     ForEachState(
         [&](const char*, auto&& v) {
             using T = std::remove_cvref_t<decltype(v)>;
             if constexpr (Plain<T>) {
-                const std::size_t n = SizeOf(v), k = SlotSize<T>();
-                const std::size_t b = before_[object++];
+                std::size_t n = SizeOf(v), b = before_[object];
+                const std::size_t k = SlotSize<T>();
                 const unsigned char* was = raw_.data() + at;
                 at += KeptSize(n, k, b);
+                if constexpr (!IsSpan<T> && requires { v.begin(); }) {
+                    if (object < rowTables) {
+                        // Two slots per row in a pair table. The kept bytes before the tail are whole slots.
+                        constexpr std::size_t perRow = IsPairTable<T> ? 2 : 1;
+                        n = std::min(n, last * perRow * k);
+                        b = std::min(b, n);
+                    }
+                }
+                ++object;
                 // Only what changed is written: most of the state is as it was.
                 auto* live = static_cast<unsigned char*>(const_cast<void*>(BytesOf(v)));
                 if (SameAsKept(live, n, was, k, b)) return;
                 std::memcpy(live, was, b);
-                if (b == n) return;
-                std::memcpy(live + b, was + b, k);
-                RepeatFirstSlot(live + b, k, (n - b) / k);
+                if constexpr (SlotSize<T>() > 0) {  // only a table has a uniform tail
+                    if (b == n) return;
+                    std::memcpy(live + b, was + b, k);
+                    RepeatFirstSlot(live + b, k, (n - b) / k);
+                }
             } else {
                 v = lists_[list++];
             }

@@ -38,8 +38,9 @@ public:
     void Take();
     // The name of the first table or variable whose value differs from the copy, or an empty text.
     std::string FirstChange() const;
-    // Writes the copy back into the tables and variables.
-    void Restore() const;
+    // Writes the copy back into the tables and variables; with rows given (a copy of whole tables), only rows
+    // 1..rows of the row tables, for a reader that writes none beyond them: the rest is neither read nor written.
+    void Restore(long rows = MaxPositions) const;
 
 private:
     long rows_;

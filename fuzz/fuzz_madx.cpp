@@ -22,8 +22,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     if (dirty) {
-        // Back to the start-up state: only what the last input changed is written back.
-        fresh.Restore();
+        // Back to the start-up state: only what the last input changed is written back, of the row tables only
+        // the rows of the lattice it decoded and the three behind it (the reader writes no other).
+        fresh.Restore(UnitCount + 3);
         ClearAllAuxSets();
         dirty = false;
     }

@@ -6,7 +6,6 @@
 
 #include "core/AuxSets.h"
 #include "core/LatticeHelpers.h"
-#include "core/Reset.h"
 #include "core/UnitRow.h"
 
 namespace latticor {
@@ -29,19 +28,6 @@ PosTable& SigmaTable(int r, int c) {
     if (r < 1 || r > 4) ThrowRangeError(r, 1, 4);
     if (c < 1 || c > 4) ThrowRangeError(c, 1, 4);
     return *t[r - 1][c - 1];
-}
-
-int CountUnits() {
-    int n = 0;
-    const auto* type = UnitType.begin();  // type[i - 1] is UnitType[i]; the loop stays inside the table
-    for (int i = MaxUnits + 1; i >= 1; --i) {
-        if (!(type[i - 1] == BlankType)) {
-            n = i;
-            break;
-        }
-    }
-    ResetLatticeData(n + 1, false);
-    return n;
 }
 
 void CopyUnitRow(int dst, int src) {

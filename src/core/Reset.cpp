@@ -1,5 +1,6 @@
-// Reset of the global tables to the empty lattice, deletion of the run's temporary files by category, and
-// the clearing of the dataset flags that depend on a changed dataset.
+// Reset of the global tables to the empty lattice, the unit count that clears the rows behind the lattice,
+// deletion of the run's temporary files by category, and the clearing of the dataset flags that depend on a
+// changed dataset.
 #include "core/Reset.h"
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "core/AuxSets.h"
@@ -108,6 +110,24 @@ void DeleteNumbered(int first, int last) {
 }
 
 }  // namespace
+
+int CountUnits() {
+    int n = 0;
+    const auto* type = UnitType.begin();  // type[i - 1] is UnitType[i]; the loop stays inside the table
+    const std::string_view blank = BlankType.view();
+    for (int i = MaxUnits + 1; i >= 1; --i) {
+        // Character by character: a plain loop over the rows, with no call to a compare per row.
+        const std::string_view t = type[i - 1].view();
+        bool same = t.size() == blank.size();
+        for (std::size_t k = 0; same && k < t.size(); ++k) same = t[k] == blank[k];
+        if (!same) {
+            n = i;
+            break;
+        }
+    }
+    ResetLatticeData(n + 1, false);
+    return n;
+}
 
 void ResetLatticeData(int from, bool atStartUp) {
     if (from >= 1) {

@@ -2,15 +2,46 @@
 // small parsers of one statement's parts.
 #include "exchange/MadxStatements.h"
 
+#include <array>
+
 #include "core/NumberText.h"
 
 namespace latticor {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsNameChar(char c) { return IsLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '.'; }
+// The classes of a character, looked up in one table: the scanners ask them of every character of a file.
+enum : unsigned char {
+    Space = 1,       // a blank, tab, carriage return, vertical tab or form feed
+    Letter = 2,      // A-Z, a-z
+    NameChar = 4,    // a letter, a digit, "_" or "."
+    ScanMark = 8,    // a character the statement scanner acts on: quotes, "!", "/", ";", braces
+    CommaMark = 16,  // one the comma insertion acts on: blanks, quotes, brackets
+};
+constexpr std::array<unsigned char, 256> CharClasses = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        const bool name = letter || (c >= '0' && c <= '9') || c == '_' || c == '.';
+        const bool scan = c == '"' || c == '\'' || c == '!' || c == '/' || c == ';' || c == '{' || c == '}';
+        const bool comma = space || c == '"' || c == '\'' || c == '(' || c == '[' || c == '{' || c == ')' ||
+                           c == ']' || c == '}';
+        t[c] = static_cast<unsigned char>((space ? Space : 0) | (letter ? Letter : 0) | (name ? NameChar : 0) |
+                                          (scan ? ScanMark : 0) | (comma ? CommaMark : 0));
+    }
+    return t;
+}();
+bool Is(char c, unsigned char classes) { return (CharClasses[static_cast<unsigned char>(c)] & classes) != 0; }
+bool IsSpace(char c) { return Is(c, Space); }
+bool IsLetter(char c) { return Is(c, Letter); }
+bool IsNameChar(char c) { return Is(c, NameChar); }
+
+// The end of the run of characters from i on that belong to none of the classes.
+std::size_t RunEnd(std::string_view s, std::size_t i, unsigned char classes) {
+    while (i < s.size() && !Is(s[i], classes)) ++i;
+    return i;
+}
 
 std::string WithoutSpaces(std::string_view s) {
     std::string r;
@@ -51,6 +82,13 @@ std::string WithMissingCommas(std::string_view raw) {
         if (quote != '\0') {
             r += c;
             if (c == quote) quote = '\0', last = c;
+            continue;
+        }
+        // A run of characters that are no blank, quote or bracket is copied as it stands.
+        if (const std::size_t e = RunEnd(raw, k, CommaMark); e > k) {
+            r.append(raw.substr(k, e - k));
+            last = raw[e - 1];
+            k = e - 1;
             continue;
         }
         if (IsSpace(c)) {
@@ -121,6 +159,12 @@ private:
                 if (e == std::string_view::npos) return;
                 i = e + 2;
                 inComment_ = false;
+                continue;
+            }
+            // A run of characters the scanner does not act on is gathered as it stands.
+            if (const std::size_t e = RunEnd(line, i, ScanMark); e > i) {
+                cur_.append(line.substr(i, e - i));
+                i = e;
                 continue;
             }
             const char c = line[i];

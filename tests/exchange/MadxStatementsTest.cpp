@@ -64,6 +64,9 @@ TEST_F(MadxStatementsTest, GatheringStatements) {
         {"x = a  * b; y = (a b = 1);", {"x=a*b", "y=(ab=1)"}, {}},
         {"print, text=\"a b=c\";", {"print,text=\"ab=c\""}, {}},
         {"qf: quadrupole, l=1, k1 = 0.3;", {"qf:quadrupole,l=1,k1=0.3"}, {}},
+        {"qf: quadrupole, l=f(a) k1=2;", {"qf:quadrupole,l=f(a),k1=2"}, {}},
+        // Bytes beyond ASCII are characters like any other.
+        {"c\xc3\xa9ll: marker at=1; x=\xff;", {"c\xc3\xa9ll:marker,at=1", "x=\xff"}, {}},
         {"x = 1;\n/* never closed\ny = 2;", {"x=1"},
          {"A comment opened by /* is not closed: the rest of the file is a comment."}},
         {"while (x < 2) {\n x = x + 1;\n", {"while(x<2){x=x+1;"},
