@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -256,13 +257,20 @@ void LoadBaseLattice(const std::string& path) {
 }
 
 const std::string& WriteInput(const std::uint8_t* data, std::size_t size) {
+    // One descriptor for the whole run: each input is written over the last and the file cut to its size.
     static const std::string name = [] {
         std::string n = ScratchName();
         std::atexit([] { std::remove(ScratchName().c_str()); });
         return n;
     }();
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f || (size && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+    static const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::size_t done = 0;
+    while (fd >= 0 && done < size) {
+        const ssize_t k = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (k <= 0) break;
+        done += static_cast<std::size_t>(k);
+    }
+    if (fd < 0 || done != size || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
         std::perror(name.c_str());
         std::abort();
     }
@@ -336,16 +344,27 @@ constexpr std::size_t SlotSize() {
     else return 0;
 }
 
-// Whether n bytes at p are slots of k bytes that all equal the first.
-bool Uniform(const unsigned char* p, std::size_t n, std::size_t k) {
-    return k != 0 && n > k && n % k == 0 && SameBytes(p + k, p, n - k);
+// The bytes of the n bytes at p (slots of k bytes) that lie before their uniform tail: the longest run of
+// slots at the end that all equal the last one (n when there is no such run of two slots or more).
+std::size_t BeforeUniformTail(const unsigned char* p, std::size_t n, std::size_t k) {
+    if (k == 0 || n % k != 0 || n < 2 * k) return n;
+    const unsigned char* last = p + n - k;
+    std::size_t start = n - k;
+    // Whole blocks of slots first, then slot by slot.
+    constexpr std::size_t Slots = 64;
+    for (const unsigned char* q; start >= Slots * k; start -= Slots * k) {
+        q = p + start - Slots * k;
+        if (!SameBytes(q, last, k) || !SameBytes(q + k, q, (Slots - 1) * k)) break;
+    }
+    while (start >= k && SameBytes(p + start - k, last, k)) start -= k;
+    return start + k == n ? n : start;
 }
 
 void TSnapshot::Take() {
-    // A table whose slots all hold one value (most of a fresh state) keeps that slot only: a later
-    // comparison then reads the live table alone, not a copy of it too.
+    // A table whose last slots all hold one value (the unused rows, most of a fresh state) keeps that value
+    // once: a later comparison then reads the live table alone there, not a copy of it too.
     raw_.clear();
-    uniform_.clear();
+    before_.clear();
     lists_.clear();
     ForEachState(
         [&](const char*, const auto& v) {
@@ -353,9 +372,9 @@ void TSnapshot::Take() {
             if constexpr (Plain<T>) {
                 const auto* p = static_cast<const unsigned char*>(BytesOf(v));
                 const std::size_t n = SizeOf(v), k = SlotSize<T>();
-                const bool same = Uniform(p, n, k);
-                uniform_.push_back(same);
-                raw_.insert(raw_.end(), p, p + (same ? k : n));
+                const std::size_t b = BeforeUniformTail(p, n, k);
+                before_.push_back(b);
+                raw_.insert(raw_.end(), p, p + (b == n ? n : b + k));
             } else {
                 CheckListType<T>();
                 lists_.push_back(v);
@@ -365,11 +384,15 @@ void TSnapshot::Take() {
 }
 
 namespace {
-// The live bytes of an object equal its kept bytes: a copy of them, or the one slot of a uniform table.
-bool SameAsKept(const unsigned char* live, std::size_t n, const unsigned char* kept, std::size_t k, bool uniform) {
-    if (!uniform) return SameBytes(live, kept, n);
-    return SameBytes(live, kept, k) && SameBytes(live + k, live, n - k);
+// The live bytes of an object (n, slots of k) equal its kept bytes: the b bytes before the tail as copied,
+// then every slot of the tail equal to the kept one.
+bool SameAsKept(const unsigned char* live, std::size_t n, const unsigned char* kept, std::size_t k, std::size_t b) {
+    if (!SameBytes(live, kept, b)) return false;
+    if (b == n) return true;
+    return SameBytes(live + b, kept + b, k) && SameBytes(live + b + k, live + b, n - b - k);
 }
+// The bytes an object keeps: b, and one slot of k for its tail.
+std::size_t KeptSize(std::size_t n, std::size_t k, std::size_t b) { return b == n ? n : b + k; }
 }  // namespace
 
 std::string TSnapshot::FirstChange() const {
@@ -380,14 +403,14 @@ std::string TSnapshot::FirstChange() const {
             using T = std::remove_cvref_t<decltype(v)>;
             if constexpr (Plain<T>) {
                 const std::size_t n = SizeOf(v), k = SlotSize<T>();
-                const bool uniform = uniform_[object++];
+                const std::size_t b = before_[object++];
                 const unsigned char* was = raw_.data() + at;
-                at += uniform ? k : n;
+                at += KeptSize(n, k, b);
                 const auto* live = static_cast<const unsigned char*>(BytesOf(v));
-                if (!changed.empty() || SameAsKept(live, n, was, k, uniform)) return;
+                if (!changed.empty() || SameAsKept(live, n, was, k, b)) return;
                 // The bytes differ: the values may still agree.
-                std::vector<unsigned char> whole(was, was + (uniform ? k : n));
-                while (whole.size() < n) whole.insert(whole.end(), was, was + k);
+                std::vector<unsigned char> whole(was, was + KeptSize(n, k, b));
+                while (whole.size() < n) whole.insert(whole.end(), was + b, was + b + k);
                 if (!SameValues(v, whole.data())) changed = name;
             } else {
                 if (changed.empty() && v != lists_[list]) changed = name;
@@ -405,17 +428,16 @@ void TSnapshot::Restore() const {
             using T = std::remove_cvref_t<decltype(v)>;
             if constexpr (Plain<T>) {
                 const std::size_t n = SizeOf(v), k = SlotSize<T>();
-                const bool uniform = uniform_[object++];
+                const std::size_t b = before_[object++];
                 const unsigned char* was = raw_.data() + at;
-                at += uniform ? k : n;
+                at += KeptSize(n, k, b);
                 // Only what changed is written: most of the state is as it was.
                 auto* live = static_cast<unsigned char*>(const_cast<void*>(BytesOf(v)));
-                if (SameAsKept(live, n, was, k, uniform)) return;
-                if (!uniform) {
-                    std::memcpy(live, was, n);
-                } else {
-                    for (std::size_t o = 0; o < n; o += k) std::memcpy(live + o, was, k);
-                }
+                if (SameAsKept(live, n, was, k, b)) return;
+                std::memcpy(live, was, b);
+                if (b == n) return;
+                std::memcpy(live + b, was + b, k);
+                RepeatFirstSlot(live + b, k, (n - b) / k);
             } else {
                 v = lists_[list++];
             }

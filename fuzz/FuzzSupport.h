@@ -29,8 +29,8 @@ const std::string& WriteInput(const std::uint8_t* data, std::size_t size);
 // A copy of every global table and variable that a reader writes, to tell after an input whether any of them
 // changed (compared by value, table by table, so that a finding names the table that changed). Copying and
 // comparing bytes keeps the check fast enough for every input; only where the bytes differ are the values
-// compared. A table whose slots all hold one value is kept as that slot. With rows < MaxPositions only the
-// scalar variables and rows 1..rows of the row tables are kept.
+// compared. The last slots of a table that all hold one value are kept as one slot. With rows < MaxPositions
+// only the scalar variables and rows 1..rows of the row tables are kept.
 class TSnapshot {
 public:
     explicit TSnapshot(long rows = MaxPositions) : rows_(rows) {}
@@ -44,7 +44,9 @@ public:
 private:
     long rows_;
     std::vector<unsigned char> raw_;  // the bytes of every trivially copyable object, in order
-    std::vector<bool> uniform_;       // per such object: its slots all held one value, and raw_ keeps one
+    // Per such object: the bytes raw_ keeps as they were; the slots after them all held one value, which raw_
+    // keeps once.
+    std::vector<std::size_t> before_;
     std::vector<std::vector<std::string>> lists_;  // the others (the notebook's lines)
 };
 

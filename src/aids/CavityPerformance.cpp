@@ -28,17 +28,8 @@ double RunCavitySteps(const TCavityInput& in, double entryPhase, TRFCurves* curv
     const double g0 = RFGammaOfMomentum(ion, p);
     const double e0 = (g0 - 1.0) * mevPerNucleon;
     if (curves) {
-        TRFCurves& c = *curves;
-        c.Steps = n;
-        const double b0 = std::sqrt(1.0 - 1.0 / (g0 * g0));
-        c.DistCurve[1] = s;
-        c.MomentumCurve[1] = 1000.0 * p;
-        c.PhaseCurve[1] = phase;
-        c.FieldCurve[1] = 0;
-        c.GammaCurve[1] = g0;
-        c.BetaCurve[1] = b0;
-        c.BetaGammaCurve[1] = b0 * g0;
-        c.EnergyCurve[1] = e0;
+        curves->Steps = n;
+        curves->Record(1, s, p, phase, 0, std::sqrt(1.0 - 1.0 / (g0 * g0)), g0, mevPerNucleon);
     }
     TRFIonLoan loan(ion, &in.Harmonics);
     double kxz = 0, kps = 0, beta = 0, gamma = g0, Es = 0;
@@ -46,17 +37,9 @@ double RunCavitySteps(const TCavityInput& in, double entryPhase, TRFCurves* curv
         const double sEnd = s + h;
         CavityGain(0, p, phase, s, sEnd, in.PeakVoltage, in.Frequency, L, kxz, kps, beta, gamma, Es);
         if (curves) {
-            TRFCurves& c = *curves;
-            c.DistCurve[k + 1] = sEnd;
-            c.MomentumCurve[k + 1] = 1000.0 * p;
-            c.PhaseCurve[k + 1] = phase;
-            c.FieldCurve[k + 1] = 0.001 * Es;
-            c.BetaCurve[k + 1] = beta;
-            c.GammaCurve[k + 1] = gamma;
-            c.BetaGammaCurve[k + 1] = beta * gamma;
-            c.EnergyCurve[k + 1] = (gamma - 1.0) * mevPerNucleon;
-            c.KxzCurve[k + 1] = kxz;
-            c.KpsCurve[k + 1] = kps;
+            curves->Record(k + 1, sEnd, p, phase, 0.001 * Es, beta, gamma, mevPerNucleon);
+            curves->KxzCurve[k + 1] = kxz;
+            curves->KpsCurve[k + 1] = kps;
         }
         s = sEnd;
     }

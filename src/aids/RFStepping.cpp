@@ -36,6 +36,18 @@ double RFEnergyOfMomentum(const TRFIon& ion, double momentum) {
     return (RFGammaOfMomentum(ion, momentum) - 1.0) * ion.RestMass / ion.MassNumber;
 }
 
+void TRFCurves::Record(int k, double s, double p, double phase, double field, double beta, double gamma,
+                       double mevPerNucleon) {
+    DistCurve[k] = s;
+    MomentumCurve[k] = 1000.0 * p;
+    PhaseCurve[k] = phase;
+    FieldCurve[k] = field;
+    BetaCurve[k] = beta;
+    GammaCurve[k] = gamma;
+    BetaGammaCurve[k] = beta * gamma;
+    EnergyCurve[k] = (gamma - 1.0) * mevPerNucleon;
+}
+
 double IntegrateFieldSeen(const TRFCurve& E, int n, double h) {
     switch (n) {
         case 1: return h * (E[1] + E[2]) / 2.0;

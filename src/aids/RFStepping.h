@@ -40,6 +40,11 @@ struct TRFCurves {
     TRFCurve KxzCurve;        // cavity: transverse focusing of the step, kx L = kz L [1/m]
     TRFCurve KxCurve, KzCurve;// RFQ: horizontal and vertical focusing of the step [1/m]
     TRFCurve KpsCurve;        // longitudinal focusing of the step [1/m]
+
+    // Point k of the ion: distance s [m], momentum p per nucleon [GeV/c], phase [rad], field [MV/m], its beta
+    // and gamma; the kinetic energy from gamma and the rest energy per nucleon [MeV].
+    void Record(int k, double s, double p, double phase, double field, double beta, double gamma,
+                double mevPerNucleon);
 };
 
 // Integral of the field curve E1 .. E(n+1) at spacing h [MV/m x m = MV]: trapezoid (n = 1), Simpson (2),

@@ -172,16 +172,11 @@ TEddy_Window::TEddy_Window(TComponent* owner) : TGraphWindow(owner) {
         GraphCount = -1;
         GraphWindowCreate();
         SetCaption("FIELD  DISTORTION  DUE  TO  EDDY  CURRENTS");
-        auto caption = [this](int index, const std::string& text) {
-            TouchCaption[2 * index] = text;
-            TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;
-        };
-        caption(TouchU(3), "Options");
-        caption(TouchU(6), "Step +1");
-        caption(TouchU(7), "Step+24");
-        for (int t : {TouchU(2), TouchL(2), TouchL(3), TouchL(7), TouchU(8), TouchL(8), TouchU(11), TouchL(11),
-                      TouchU(12)})
-            caption(t, "");
+        SetTouch(TouchU(3), "Options");
+        SetTouch(TouchU(6), "Step +1");
+        SetTouch(TouchU(7), "Step+24");
+        ClearTouches({TouchU(2), TouchL(2), TouchL(3), TouchL(7), TouchU(8), TouchL(8), TouchU(11), TouchL(11),
+                      TouchU(12)});
         const char* names1[5] = {"Name:", "Type:", "Index:", "Vacuum pipe:", "Magnet yoke:"};
         const char* names2[5] = {"Start time [s]:", "Time interval [s]:", "Last curve [s]:", "No. of last curve:",
                                  "Ramp [T/s]:"};
@@ -378,26 +373,34 @@ void TEddy_Window::DrawPage(const TPage& p) {
                            p.Axis, H, H, b, a);
     auto timeX = [&](double t) { return p.RightCentre - H + Pixel((t - LowerHMin) * 2 * H / (LowerHMax - LowerHMin)); };
     auto fieldY = [&](double B) { return p.Axis - Pixel(H * B / LowerVMax); };
-    SelectPen(c, *p.Ramp);
-    c.MoveTo(p.RightCentre - H, fieldY(StartField));
-    c.LineTo(timeX(0), fieldY(StartField));
-    c.LineTo(timeX(RampDuration), fieldY(EndField));
-    c.LineTo(p.RightCentre + H, fieldY(EndField));
-    SelectPen(c, *p.Curve);
-    for (int s = 1; s <= StepNo; ++s) {
-        const TEddySamples& e = ErrorProfiles[s];
-        for (int k = 1; k <= EddySampleCount; ++k) {
-            const int x = p.LeftCentre + Pixel(H * SampleX[k] / UpperHMax);
-            const int y = p.Axis - Pixel(H * std::clamp(e[k] / UpperVMax, -4.0, 4.0));
-            if (k == 1) c.MoveTo(x, y);
-            else c.LineTo(x, y);
+    const TPlotFrame left{p.LeftCentre, p.Axis, H, H, H, H}, right{rightAxisX, p.Axis, Pixel(0.4 * H), Pixel(1.6 * H),
+                                                                   H, H};
+    DrawInFrame(c, right, [&] {
+        SelectPen(c, *p.Ramp);
+        c.MoveTo(p.RightCentre - H, fieldY(StartField));
+        c.LineTo(timeX(0), fieldY(StartField));
+        c.LineTo(timeX(RampDuration), fieldY(EndField));
+        c.LineTo(p.RightCentre + H, fieldY(EndField));
+    });
+    DrawInFrame(c, left, [&] {
+        SelectPen(c, *p.Curve);
+        for (int s = 1; s <= StepNo; ++s) {
+            const TEddySamples& e = ErrorProfiles[s];
+            for (int k = 1; k <= EddySampleCount; ++k) {
+                const int x = p.LeftCentre + Pixel(H * SampleX[k] / UpperHMax);
+                const int y = p.Axis - Pixel(H * std::clamp(e[k] / UpperVMax, -4.0, 4.0));
+                if (k == 1) c.MoveTo(x, y);
+                else c.LineTo(x, y);
+            }
         }
-    }
-    for (int s = 1; s <= StepNo; ++s) {
-        double B = 0;
-        if (MarkerField(StepTimes[s], ErrorProfiles[s][11], B))
-            DrawGraphPoint(c, p.PointSize, timeX(StepTimes[s]), fieldY(B), p.MarkerColour);
-    }
+    });
+    DrawInFrame(c, right, [&] {
+        for (int s = 1; s <= StepNo; ++s) {
+            double B = 0;
+            if (MarkerField(StepTimes[s], ErrorProfiles[s][11], B))
+                DrawGraphPoint(c, p.PointSize, timeX(StepTimes[s]), fieldY(B), p.MarkerColour);
+        }
+    });
 }
 
 void TEddy_Window::PaintPlot() {

@@ -63,18 +63,9 @@ public:
     // is drawn (t outside the right frame, or the field beyond its scale during the ramp).
     bool MarkerField(double t, double e, double& B) const;
 
-    void HandleTouch2U() override {}
-    void HandleTouch2L() override {}
     void HandleTouch3U() override;
-    void HandleTouch3L() override {}
     void HandleTouch6U() override;
     void HandleTouch7U() override;
-    void HandleTouch7L() override {}
-    void HandleTouch8U() override {}
-    void HandleTouch8L(bool) override {}
-    void HandleTouch11U() override {}
-    void HandleTouch11L() override {}
-    void HandleTouch12U() override {}
     void HandleTouch14U() override;
     void HandleTouch14L() override;
     void PaintPlot() override;

@@ -5,6 +5,7 @@
 
 #include "analysis/InptEnvl.h"
 #include "core/Globals.h"
+#include "datasheet/SheetGeometry.h"
 #include "core/Reset.h"
 #include "core/TempStore.h"
 #include "core/ShellServices.h"
@@ -19,7 +20,11 @@ namespace latticor {
 
 TShortCut CtrlKey(char key) { return ShortCut(WORD(key), ssCtrl); }
 
-TAnalysisWindow::TAnalysisWindow(TComponent* owner) : TQuarn_Window(owner) { WndMenu = new TMainMenu(this); }
+TAnalysisWindow::TAnalysisWindow(TComponent* owner) : TQuarn_Window(owner) {
+    Font().SetName("Times New Roman");
+    Font().SetHeight(-16);
+    WndMenu = new TMainMenu(this);
+}
 
 TMenuItem* TAnalysisWindow::Item(const std::string& name) const {
     const auto it = items_.find(name);
@@ -117,6 +122,17 @@ void TAnalysisWindow::AddSaveItems(TMenuItem* file) {
         std::string name;
         SaveLatticeAs(status, name);
     }, CtrlKey('A'));
+}
+
+void TAnalysisWindow::AddErrorEditorItems(TMenuItem* file, const char* dipoleName, const char* momentumCaption) {
+    TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
+    const bool kick = KickEditorAvailable();
+    Add(kicks, dipoleName, "Dipole...", IfAvailable(kick, [this] { DipKck_Click(this); }));
+    Add(kicks, "QuadKck", "Quadrupole...", IfAvailable(kick, [this] { QuadKck_Click(this); }));
+    Add(kicks, "SkQuKck", "Skew quadrupole...", IfAvailable(kick, [this] { SkQuKck_Click(this); }));
+    Add(kicks, "MomKick", momentumCaption, IfAvailable(kick, [this] { MomKick_Click(this); }));
+    Add(file, "MisAlign", "Edit and enter misalignments...",
+        IfAvailable(WorkingWindowRegistered("algn"), [this] { MisAlign_Click(this); }));
 }
 
 void TAnalysisWindow::UpdateRadiationItems() {
@@ -358,11 +374,7 @@ void TAnalysisWindow::Prior_Click(TObject*) {
     RadiationOff();
     StampRun();
     TableId = 1;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 2;
-    FirstDataColumn = 1;
+    HomeSheetCursor(2);
     SetButtonLook(NormToggle, true);
     SetButtonLook(LayoutCycle, true);
     SwitchTo("main", true);
@@ -371,16 +383,7 @@ void TAnalysisWindow::Prior_Click(TObject*) {
 void TAnalysisWindow::QuitQN_Click(TObject*) { LeaveForQuit(); }
 
 void TAnalysisWindow::WndProc(TMessage& msg) {
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
-        TQuarn_Window::WndProc(msg);
-        Application->Minimize();
-        return;
-    }
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
-        LeaveForQuit();
-        return;
-    }
-    TQuarn_Window::WndProc(msg);
+    WorkingWndProc(msg, [this] { LeaveForQuit(); });
 }
 
 }  // namespace latticor

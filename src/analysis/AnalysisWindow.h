@@ -93,6 +93,9 @@ protected:
     void EnableAll(std::initializer_list<const char*> names, bool on);
     // The Save and Save As items of the File menu: both stamp the run first.
     void AddSaveItems(TMenuItem* file);
+    // The File menu's entries to the kick and misalignment windows; the windows name the dipole item and caption
+    // the momentum item each in their own way.
+    void AddErrorEditorItems(TMenuItem* file, const char* dipoleName, const char* momentumCaption);
     // Menu states both windows derive alike: the radiation items from the beam's gamma, the space-charge and
     // bunch items once the Twiss functions are valid, the kick tables (one kind of kick at a time) and the
     // envelope items.
@@ -100,6 +103,9 @@ protected:
     void UpdateValidTwissItems();
     void UpdateKickTableItems();
     void UpdateEnvelopeItems();
+    // The kick-environment dialog of a command on kicks (caption, the command's display code): false when the
+    // command stops, cancelled or handed to the kick window of editKicks to prepare the kicks.
+    bool KickEnvironmentChosen(const char* caption, const char* code, void (TAnalysisWindow::*editKicks)(TObject*));
     // The envelope command: the track question, the envelope dialog and, after OK, table 10.
     void Envelope_Click(bool ring);
     // The single-particle command: the multi-turn state of the window, the tracking dialog through its launcher

@@ -76,6 +76,19 @@ void LatticeGeometryFromStart(int& status) {
     LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
 }
 
+// The geometry stage of both sequences: GeometryValid only for a geometry that was made.
+bool GeometryStage(int& status, std::string& reason) {
+    StatusFlags[GeometryValid] = false;
+    return RunStage(
+        [&] {
+            int g = 1;
+            LatticeGeometryFromStart(g);
+            if (g != 1) status = CalcGeometryFailed;
+            else StatusFlags[GeometryValid] = true;
+        },
+        status, CalcGeometryFailed, reason);
+}
+
 // Matrices with incoherent space charge: true when the sequence may go on (MatricesValid set only when the
 // cycles converged by themselves). carried receives the result 3 (magnet gaps unusable) or 4 (unstable) of the
 // convergence step, which has shown its own warning: the sequence goes on and ends with that status.
@@ -131,17 +144,7 @@ void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry
             },
             status, CalcMatricesFailed, reason);
     }
-    if (ok && doGeometry) {
-        StatusFlags[GeometryValid] = false;
-        ok = RunStage(
-            [&] {
-                int g = 1;
-                LatticeGeometryFromStart(g);
-                if (g != 1) status = CalcGeometryFailed;
-                else StatusFlags[GeometryValid] = true;
-            },
-            status, CalcGeometryFailed, reason);
-    }
+    if (ok && doGeometry) ok = GeometryStage(status, reason);
     if (ok && doTwiss) {
         StatusFlags[TwissValid] = false;
         ok = RunStage(
@@ -205,17 +208,7 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
             },
             status, CalcMatricesFailed, reason);
     }
-    if (ok && doGeometry) {
-        StatusFlags[GeometryValid] = false;
-        ok = RunStage(
-            [&] {
-                int g = 1;
-                LatticeGeometryFromStart(g);
-                if (g != 1) status = CalcGeometryFailed;
-                else StatusFlags[GeometryValid] = true;
-            },
-            status, CalcGeometryFailed, reason);
-    }
+    if (ok && doGeometry) ok = GeometryStage(status, reason);
     if (!ok) {
         Report(status, CalcCoupledText(status), reason);
         return;

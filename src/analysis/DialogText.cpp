@@ -7,6 +7,7 @@
 #include "frame/Notebook.h"
 #include "platform/MessageBox.h"
 #include "platform/Dialogs.h"
+#include "platform/FormBuilder.h"
 
 namespace latticor {
 
@@ -42,6 +43,18 @@ bool FindNotebookBlock(TEdit& stampEdit, int needed, int& j, const char* shortTe
     if (j < 0 || j == count - 1) return refuse("Time stamp not found in Notebook");
     if (j + needed >= count) return refuse(shortText);
     return true;
+}
+
+void AddClosingErrorRows(TFormBuilder& g, const std::array<TLabel**, 5>& labels,
+                         const std::array<TStaticText**, 5>& texts) {
+    const char* offsets[5] = {"Offset in X-coordinate     [m] =", "Offset in Y-coordinate     [m] =",
+                              "Offset in Z-coordinate     [m] =", "Offset in horizontal angle    [rad] =",
+                              "Offset in elevation angle     [rad] ="};
+    for (int k = 0; k < 5; ++k) {
+        *labels[k] = g.Label("Label" + std::to_string(k + 1), offsets[k], {12, 22 + 28 * k, 230, 18});
+        *texts[k] =
+            g.StaticText("StaticText" + std::to_string(k + 1), "", {246, 20 + 28 * k, 90, 20}).Border(sbsSunken);
+    }
 }
 
 }  // namespace latticor

@@ -1,7 +1,8 @@
 // The text blocks of the analysis dialogs: the time-stamp line, and copying a block to the clipboard or the
-// notebook.
+// notebook; and the closing-error rows that the ring dialogs show.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "core/ClockText.h"
@@ -9,6 +10,8 @@
 #include "platform/Strings.h"
 
 namespace latticor {
+
+class TFormBuilder;
 
 // Replaces the clipboard's text with the lines joined by CR LF.
 void CopyBlockToClipboard(const TStringList& lines);
@@ -20,5 +23,11 @@ void CopyBlockToNotebook(const TStringList& lines);
 // last, or a block shorter than `needed` lines (shortText).
 bool FindNotebookBlock(TEdit& stampEdit, int needed, int& j,
                        const char* shortText = "The notebook block after this time stamp is incomplete.");
+
+// The five rows of a ring's closing errors (offsets in X, Y, Z, horizontal angle, elevation angle) built with
+// g inside their group box: a label "Label1".."Label5" and a sunken static text "StaticText1".."StaticText5"
+// each, stored through labels and texts.
+void AddClosingErrorRows(TFormBuilder& g, const std::array<TLabel**, 5>& labels,
+                         const std::array<TStaticText**, 5>& texts);
 
 }  // namespace latticor

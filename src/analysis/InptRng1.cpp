@@ -28,16 +28,8 @@ TInput_RingDlg1::TInput_RingDlg1(TComponent* owner, bool coupledForm) : TForm(ow
     b.Font("Arial", -12);
     GroupBox1 = b.GroupBox("GroupBox1", "1. GEOMETRY - CLOSING ERRORS", {8, 8, 664, 176});
     auto g1 = b.Inside(GroupBox1);
-    const char* offsets[5] = {"Offset in X-coordinate     [m] =", "Offset in Y-coordinate     [m] =",
-                              "Offset in Z-coordinate     [m] =", "Offset in horizontal angle    [rad] =",
-                              "Offset in elevation angle     [rad] ="};
-    TLabel** labels[5] = {&Label1, &Label2, &Label3, &Label4, &Label5};
-    TStaticText** texts[5] = {&StaticText1, &StaticText2, &StaticText3, &StaticText4, &StaticText5};
-    for (int k = 0; k < 5; ++k) {
-        *labels[k] = g1.Label("Label" + std::to_string(k + 1), offsets[k], {12, 22 + 28 * k, 230, 18});
-        *texts[k] = g1.StaticText("StaticText" + std::to_string(k + 1), "", {246, 20 + 28 * k, 90, 20})
-                        .Border(sbsSunken);
-    }
+    AddClosingErrorRows(g1, {&Label1, &Label2, &Label3, &Label4, &Label5},
+                        {&StaticText1, &StaticText2, &StaticText3, &StaticText4, &StaticText5});
     Label6 = g1.Label("Label6", "", {350, 22, 306, 18}).FontStyle({fsBold});
     Label7 = g1.Label("Label7", "", {350, 48, 306, 18});
     Label8 = g1.Label("Label8", "", {350, 74, 306, 18});

@@ -34,12 +34,7 @@ void NMatch_Click(TLine_Window& window) {
     DirectEditing = false;
     SetDisplayCode("MM");
     TableId = -15;
-    ArrangeColumns(0, 0, 0);
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 4;
-    FirstDataColumn = 1;
+    ResetSheetView();
     window.SwitchTo("mtch", true);
 }
 

@@ -346,18 +346,26 @@ void TLine_Window::AllSpchOFF_Click(TObject*) {
     ShowTwissTable();
 }
 
+namespace {
+
+// Radiation on or off in a line: the energy profile again; false after the message when the beam stops.
+bool SwitchLineRadiation(bool on) {
+    SynchrotronRadiationOn = on;
+    int status = 1;
+    EnergyProfile(status, true);
+    if (status == 1) return true;
+    MessageBox("Beam appears to have been stopped. Data may be corrupted.", "UNKNOWN FAULT", MB_OK | MB_ICONERROR);
+    return false;
+}
+
+}  // namespace
+
 void TLine_Window::SROn_Click(TObject*) {
     if (SynchrotronRadiationOn) {
         MessageBox("Synchrotron radiation is already ON. NO ACTION", "INFORMATION", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    SynchrotronRadiationOn = true;
-    int status = 1;
-    EnergyProfile(status, true);
-    if (status != 1) {
-        MessageBox("Beam appears to have been stopped. Data may be corrupted.", "UNKNOWN FAULT", MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (!SwitchLineRadiation(true)) return;
     UpdateLineMenus();
     InvalidateResults(3);
     ShowRadiationTable();
@@ -365,13 +373,7 @@ void TLine_Window::SROn_Click(TObject*) {
 
 void TLine_Window::SROff_Click(TObject*) {
     if (!SynchrotronRadiationOn) return;
-    SynchrotronRadiationOn = false;
-    int status = 1;
-    EnergyProfile(status, true);
-    if (status != 1) {
-        MessageBox("Beam appears to have been stopped. Data may be corrupted.", "UNKNOWN FAULT", MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (!SwitchLineRadiation(false)) return;
     UpdateLineMenus();
     ShowTwissTable();
 }

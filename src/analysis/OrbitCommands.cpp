@@ -101,12 +101,7 @@ void EnterEditor(TAnalysisWindow& window, const TEditorEntry& e) {
     window.RefreshDisplay(false);
     StampRun();
     TableId = e.Table;
-    ArrangeColumns(0, 0, 0);
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 4;
-    FirstDataColumn = 1;
+    ResetSheetView();
     // The three kick kinds share one memory: it held another kind unless this kind's flag is set.
     if (e.SharedMemory && !StatusFlags[e.Flag])
         for (int i = 1; i <= 2 * UnitCount; ++i) KickMemory[i] = 0;
@@ -135,17 +130,23 @@ void TAnalysisWindow::ResumePendingAction(std::initializer_list<TResumeEntry> ta
     }
 }
 
+bool TAnalysisWindow::KickEnvironmentChosen(const char* caption, const char* code,
+                                            void (TAnalysisWindow::*editKicks)(TObject*)) {
+    const int result = RunCaptionLauncher("ExecKickEnvironDlg", this, caption, 2);
+    if (result == 2 || result < 0) return false;
+    SetDisplayCode(code);
+    if (result == 4) {
+        (this->*editKicks)(this);
+        return false;
+    }
+    return true;
+}
+
 void TAnalysisWindow::BetaMod_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
     } else {
-        const int result = RunCaptionLauncher("ExecKickEnvironDlg", this, "BETATRON MODULATION", 2);
-        if (result == 2 || result < 0) return;
-        SetDisplayCode("CB");
-        if (result == 4) {
-            QuadKck_Click(this);
-            return;
-        }
+        if (!KickEnvironmentChosen("BETATRON MODULATION", "CB", &TAnalysisWindow::QuadKck_Click)) return;
     }
     Screen->SetCursor(crHourGlass);
     MultiTurn = false;

@@ -146,16 +146,8 @@ TMatrixOnlyDlg::TMatrixOnlyDlg(TComponent* owner) : TForm(owner) {
     b.Font("Arial", -12);
     GroupBox1 = b.GroupBox("GroupBox1", "1. GEOMETRY - CLOSING ERRORS", {8, 8, 544, 176});
     auto g = b.Inside(GroupBox1);
-    const char* offsets[5] = {"Offset in X-coordinate     [m] =", "Offset in Y-coordinate     [m] =",
-                              "Offset in Z-coordinate     [m] =", "Offset in horizontal angle    [rad] =",
-                              "Offset in elevation angle     [rad] ="};
-    TLabel** labels[5] = {&Label1, &Label2, &Label3, &Label4, &Label5};
-    TStaticText** texts[5] = {&StaticText1, &StaticText2, &StaticText3, &StaticText4, &StaticText5};
-    for (int k = 0; k < 5; ++k) {
-        *labels[k] = g.Label("Label" + std::to_string(k + 1), offsets[k], {12, 22 + 28 * k, 230, 18});
-        *texts[k] =
-            g.StaticText("StaticText" + std::to_string(k + 1), "", {246, 20 + 28 * k, 90, 20}).Border(sbsSunken);
-    }
+    AddClosingErrorRows(g, {&Label1, &Label2, &Label3, &Label4, &Label5},
+                        {&StaticText1, &StaticText2, &StaticText3, &StaticText4, &StaticText5});
     Label6 = g.Label("Label6", "", {350, 22, 190, 18}).FontStyle({fsBold});
     Label7 = b.Label("Label7", "Lattice contains matrices that cannot be treated", {16, 192, 520, 18});
     Label8 = b.Label("Label8", "by the analytic methods available in this program.", {16, 212, 520, 18});

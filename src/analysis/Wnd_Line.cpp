@@ -26,6 +26,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "datasheet/StatusBoxes.h"
+#include "frame/MainAnalysis.h"
 #include "frame/Wnd_Main.h"
 
 namespace latticor {
@@ -34,8 +35,6 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     SetName("Line_Window");
     SetCaption("TRANSFER LINES");
     SetColor(clNavy);
-    Font().SetName("Times New Roman");
-    Font().SetHeight(-16);
 
     TMenuItem* options = WndMenu->AddMenu("Options");
     Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...", [this] { IncohSpch2D_Click(this); });
@@ -56,14 +55,7 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     TMenuItem* file = WndMenu->AddMenu("File");
     AddSaveItems(file);
     Add(file, "", "-");
-    TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
-    const bool kick = KickEditorAvailable();
-    Add(kicks, "DipKck", "Dipole...", IfAvailable(kick, [this] { DipKck_Click(this); }));
-    Add(kicks, "QuadKck", "Quadrupole...", IfAvailable(kick, [this] { QuadKck_Click(this); }));
-    Add(kicks, "SkQuKck", "Skew quadrupole...", IfAvailable(kick, [this] { SkQuKck_Click(this); }));
-    Add(kicks, "MomKick", "Momentum ...", IfAvailable(kick, [this] { MomKick_Click(this); }));
-    Add(file, "MisAlign", "Edit and enter misalignments...",
-        IfAvailable(WorkingWindowRegistered("algn"), [this] { MisAlign_Click(this); }));
+    AddErrorEditorItems(file, "DipKck", "Momentum ...");
     Add(file, "", "-");
     Add(file, "LineRecovery", "Recover original lattice...", [this] { Recover_Click(this); });
     Add(file, "LineChange", "Change input for line...", [this] { ChangeInput_Click(this); });
@@ -92,7 +84,8 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(calc, "FitChrom", "Fit chromaticies...", FitHandler("ExecSextFitDlg", [this] {
         RunFitCommand(*this, {"ExecSextFitDlg", "FC", false, false, {}}, [this] { UpdateLineMenus(); });
     }));
-    Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); }, CtrlKey('A'));
+    // Ctrl+A is the File menu's Save As, as in every working window; matching keeps its underlined A only.
+    Add(calc, "NMatch", "m&Atching", [this] { NMatch_Click(*this); });
     Add(calc, "", "-");
     Add(calc, "OffAxisOrbit", "Off-axis orbits...", [this] { OffAxis_Click(this); });
     Add(calc, "ResetCentral", "Reset central orbit", [this] { ResetCentral_Click(this); });
@@ -135,11 +128,11 @@ void TLine_Window::LineCreate() {
                          {"DO", [this] { Distorted_Click(this); }}});
 }
 
-void TLine_Window::Recover_Click(TObject*) {
-    Screen->SetCursor(crHourGlass);
-    int status = 1, count = UnitCount;
-    LoadTempTables(status, 190, 190, count, 1);
-    if (status == StatusStoreOk) UnitCount = count;
+namespace {
+
+// A lattice taken back from the store or edited: present and checked, its results void but for the flags 26
+// and 27, the off-axis and distorted orbits given up.
+void LineLatticeRestored() {
     StatusFlags[LatticePresent] = true;
     for (int k = 4; k <= 39; ++k)
         if (k < 26 || k > 27) StatusFlags[k] = false;
@@ -147,26 +140,19 @@ void TLine_Window::Recover_Click(TObject*) {
     LatticeChecked = true;
     LatticeCompressed = false;
     OffAxisOrbitOn = DistortedOrbitOn = false;
-    Screen->SetCursor(crDefault);
-    ChangeInput_Click(this);
-}
-
-namespace {
-
-// The sigma matrix at the entrance from the Twiss values and emittances at position 1, the planes uncoupled.
-void EntrySigmaFromTwiss() {
-    for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[1] = 0;
-    const double ex = EmittanceX[1], ez = EmittanceZ[1];
-    Sigma11[1] = ex * BetaX[1];
-    Sigma12[1] = Sigma21[1] = -ex * AlphaX[1];
-    Sigma22[1] = ex * (1 + AlphaX[1] * AlphaX[1]) / BetaX[1];
-    Sigma33[1] = ez * BetaZ[1];
-    Sigma34[1] = Sigma43[1] = -ez * AlphaZ[1];
-    Sigma44[1] = ez * (1 + AlphaZ[1] * AlphaZ[1]) / BetaZ[1];
 }
 
 }  // namespace
+
+void TLine_Window::Recover_Click(TObject*) {
+    Screen->SetCursor(crHourGlass);
+    int status = 1, count = UnitCount;
+    LoadTempTables(status, 190, 190, count, 1);
+    if (status == StatusStoreOk) UnitCount = count;
+    LineLatticeRestored();
+    Screen->SetCursor(crDefault);
+    ChangeInput_Click(this);
+}
 
 void TLine_Window::ChangeInput_Click(TObject*) {
     const int n = UnitCount;
@@ -221,7 +207,7 @@ void TLine_Window::ChangeInput_Click(TObject*) {
     } else {
         PropagateCoupledDispersion(1, n);
     }
-    EntrySigmaFromTwiss();
+    StoreEntrySigma();
     PropagateSigma(1, n, false);
     bool bounded = true;
     for (int r = 1; r <= 4; ++r)
@@ -243,12 +229,7 @@ void TLine_Window::ChangeInput_Click(TObject*) {
     SetDisplayCode("L");
     TreatedAs = "transfer line";
     MultiTurn = false;
-    ArrangeColumns(0, 0, 0);
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 4;
-    FirstDataColumn = 1;
+    ResetSheetView();
     LatticeCopyCount = OffAxisCount = OffAxisCurrent = 1;
     OffAxisOrbits[1].PhaseX = MuX[n + 1];
     OffAxisOrbits[1].PhaseZ = MuZ[n + 1];
@@ -293,13 +274,7 @@ void TLine_Window::UpdateLineMenus() {
 }
 
 void TLine_Window::LineEdited() {
-    StatusFlags[LatticePresent] = true;
-    for (int k = 4; k <= 39; ++k)
-        if (k < 26 || k > 27) StatusFlags[k] = false;
-    StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
-    LatticeChecked = true;
-    LatticeCompressed = false;
-    OffAxisOrbitOn = DistortedOrbitOn = false;
+    LineLatticeRestored();
     // The entry conditions are asked for again and the line recomputed with the edited lattice.
     int result = 2;
     ExecInput_LineDlg(this, result, "TWISS  INPUT");

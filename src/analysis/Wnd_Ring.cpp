@@ -25,8 +25,6 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     SetName("Ring_Window");
     SetCaption("RINGS AND MATCHED SECTIONS");
     SetColor(clMaroon);
-    Font().SetName("Times New Roman");
-    Font().SetHeight(-16);
 
     TMenuItem* options = WndMenu->AddMenu("Options");
     Add(options, "IncohSpch2D_ON", "Incoherent space charge (coasting 2D) ON...", [this] { IncohSpch2D_Click(this); });
@@ -52,14 +50,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     TMenuItem* file = WndMenu->AddMenu("File");
     AddSaveItems(file);
     Add(file, "", "-");
-    TMenuItem* kicks = AddSubmenu(file, "EditEnterKck", "Edit and enter kicks");
-    const bool kick = KickEditorAvailable();
-    Add(kicks, "DipoleKck", "Dipole...", IfAvailable(kick, [this] { DipKck_Click(this); }));
-    Add(kicks, "QuadKck", "Quadrupole...", IfAvailable(kick, [this] { QuadKck_Click(this); }));
-    Add(kicks, "SkQuKck", "Skew quadrupole...", IfAvailable(kick, [this] { SkQuKck_Click(this); }));
-    Add(kicks, "MomKick", "Momentum...", IfAvailable(kick, [this] { MomKick_Click(this); }));
-    Add(file, "MisAlign", "Edit and enter misalignments...",
-        IfAvailable(WorkingWindowRegistered("algn"), [this] { MisAlign_Click(this); }));
+    AddErrorEditorItems(file, "DipoleKck", "Momentum...");
     Add(file, "MeasCO", "Import a measured closed-orbit file...",
         IfAvailable(LauncherRegistered("ExecMCO_Dlg"), [this] { MeasCO_Click(this); }));
     Add(file, "", "-");
@@ -191,13 +182,7 @@ void TRing_Window::CO_Click(TObject*) {
         ResumePending = false;
     } else {
         if (!RequireClosedRing()) return;
-        const int result = RunCaptionLauncher("ExecKickEnvironDlg", this, "CLOSED ORBIT", 2);
-        if (result == 2 || result < 0) return;
-        SetDisplayCode("CO");
-        if (result == 4) {
-            DipKck_Click(this);
-            return;
-        }
+        if (!KickEnvironmentChosen("CLOSED ORBIT", "CO", &TAnalysisWindow::DipKck_Click)) return;
     }
     Screen->SetCursor(crHourGlass);
     MultiTurn = false;
@@ -364,12 +349,7 @@ void TRing_Window::RecalculateRing() {
     StampRun();
     TreatedAs = ClosedRing ? "circular machine" : "matched section";
     SetDisplayCode("R");
-    ArrangeColumns(0, 0, 0);
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 4;
-    FirstDataColumn = 1;
+    ResetSheetView();
     UpdateRingMenus();
     if (StatusFlags[TwissValid]) ShowTwissTable();
     else if (StatusFlags[SigmaValid]) ShowSigmaTable();

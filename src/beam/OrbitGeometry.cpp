@@ -12,6 +12,7 @@
 #include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/OrbitAxis.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -57,8 +58,10 @@ Vec3 PoleFacePoint(const Frame& f, double x, double z, double t, bool exitSide, 
     if (exitSide) t = -t;
     const double ax = BendAngleXOf(bend), az = BendAngleZOf(bend);
     Vec3 P = PlainPoint(f, x, z);
-    if (az > EdgeBendEps) return Add(P, z * t, f.a);
-    if (az < -EdgeBendEps) return Add(P, -z * t, f.a);
+    // The face lies u tan(e) ahead, u the offset away from the centre of the bend: +x for a horizontal bend
+    // turning left, -z for a vertical one turning up.
+    if (az > EdgeBendEps) return Add(P, -z * t, f.a);
+    if (az < -EdgeBendEps) return Add(P, z * t, f.a);
     if (ax > EdgeBendEps) return Add(P, x * t, f.a);
     if (ax < -EdgeBendEps) return Add(P, -x * t, f.a);
     return P;
@@ -157,6 +160,20 @@ void KickUnitsOf(int i, int& hk, int& vk) {
 // The unit at i becomes a sector bend that follows the orbit from its entrance to its exit; chord [m] is the
 // straight distance between the two orbit points, D the momentum divisor.
 void BendAlongOrbit(int i, double chord, double D, bool distorted) {
+    // The orbit's slopes just inside the field: a bend's pole faces act on the orbit as the lenses |h| tan(e)
+    // of its bend plane and -|h| tan(e) of the other plane at the planes of the unit's ends, where x'(i),
+    // x'(i+1) are taken.
+    double xp0 = XP(i), xp1 = XP(i + 1), zp0 = ZP(i), zp1 = ZP(i + 1);
+    if (IsMagneticBend(i) && Bent(i)) {
+        const bool horizontal0 = BendAngleX[i] != 0;
+        const double ha = std::fabs(horizontal0 ? BendAngleXOf(i) : BendAngleZOf(i)) / UnitLength[i];
+        const double t1 = ha * TanSafe(EdgeAngle1[i]), t2 = ha * TanSafe(EdgeAngle2[i]);
+        const double sx = horizontal0 ? 1.0 : -1.0;
+        xp0 += sx * t1 * X(i);
+        xp1 -= sx * t2 * X(i + 1);
+        zp0 -= sx * t1 * Z(i);
+        zp1 += sx * t2 * Z(i + 1);
+    }
     UnitType[i] = "SBEND";
     const double dxp = XP(i + 1) - XP(i), dzp = ZP(i + 1) - ZP(i);
     double theta;
@@ -180,14 +197,21 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
         BendAngleZ[i] = horizontal ? 0.0 : field;
     }
     const double L = UnitLength[i];
-    const double xm = IntegrateEnds(X(i), XP(i), X(i + 1), XP(i + 1), L) / L;
+    const double xm = IntegrateEnds(X(i), xp0, X(i + 1), xp1, L) / L;
     // Gradient with the sextupole's feed-down; the same expression in either definition, the field one being
     // Brho times the normalised one.
     QuadK[i] = (QuadK[i] + xm * SextK[i]) / D;
     SextK[i] /= D;
+    AxisOffset[2 * i - 1] = AxisOffset[2 * i] = AxisSlope[2 * i - 1] = AxisSlope[2 * i] = 0;
     if (!Bent(i)) return;
+    // The orbit's path through the field about the magnet's own axis, for the focusing that changes along it.
+    const bool horizontal = BendAngleX[i] != 0;
+    AxisOffset[2 * i - 1] = horizontal ? X(i) : Z(i);
+    AxisOffset[2 * i] = horizontal ? X(i + 1) : Z(i + 1);
+    AxisSlope[2 * i - 1] = horizontal ? xp0 : zp0;
+    AxisSlope[2 * i] = horizontal ? xp1 : zp1;
     // Pole faces measured from the orbit, by the sign of the bend angle.
-    if (BendAngleX[i] != 0) {
+    if (horizontal) {
         const double s = BendAngleXOf(i) > 0 ? 1.0 : -1.0;
         EdgeAngle1[i] += s * XP(i);
         EdgeAngle2[i] -= s * XP(i + 1);

@@ -14,7 +14,8 @@ void OrbitPoint(double& X, double& Y, double& Z, double& angle, double& elevatio
                 double& d3, int pos, int shift);
 // The orbit point of running position pos on the pole face of the bend at lattice position `bend`, for
 // t = tan(edge angle) (negated on the exit side): the plain point O + x xhat + z zhat moved along the beam
-// direction by x t for a horizontal bend (against it for a negative bend) or z t for a vertical one.
+// direction by x t for a horizontal bend (against it for a negative bend), by -z t for a vertical one turning
+// up (z t turning down): the offset away from the bend's centre times t.
 void EdgeOrbitPoint(double& X, double& Y, double& Z, double t, bool exitSide, int bend, int pos, int shift);
 
 // Rebuilds the lattice tables around the orbit in OrbitX and OrbitZ (momentum deviation dp; distorted: the
@@ -22,8 +23,10 @@ void EdgeOrbitPoint(double& X, double& Y, double& Z, double t, bool exitSide, in
 // by the momentum divisor 1 + dp + MomentumOffset (thin quadrupoles relative to position 1), the inserted
 // thin units take the feed-down strengths of their parents and the fringe terms of gradient magnets, and
 // QUADR, SEXTU, SBEND, RBEND and thick MPOLE units become sector bends that follow the orbit's deflection, with
-// the sextupole feed-down in their gradient; for a distorted orbit the kicks of such a bend move into its own
-// HK and VK units. Zero-length magnets keep their type and have their strengths divided like thin multipoles.
+// the sextupole feed-down at the orbit's mean offset in their gradient (the offset's cubic through the ends,
+// with the slopes inside the pole faces) and the orbit's offsets and slopes from the magnet's axis in AxisOffset
+// and AxisSlope, from which the bend matrix takes the focusing change along the orbit; for a distorted orbit
+// the kicks of such a bend move into its own HK and VK units. Zero-length magnets keep their type and have their strengths divided like thin multipoles.
 // Points are taken on the survey of the lattice as it stands on entry. UnitCount, the survey and the walls
 // are not changed.
 void OrbitGeometry(bool distorted, double dp);

@@ -1,13 +1,13 @@
 // The "other basic data" dialog.
 #include "beamui/OtherDat.h"
 
-#include <ctime>
 #include <utility>
 #include <string>
 
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
+#include "core/ClockText.h"
 #include "core/Layout.h"
 #include "core/NotebookService.h"
 #include "core/NumberText.h"
@@ -48,15 +48,6 @@ constexpr const char* RowTexts[16][2] = {
 };
 
 std::string Number12(double x) { return StrFixed(x, 12, 6); }
-
-std::string TimeOfDay() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &t);
-    return text;
-}
 
 // The beam working values that the time of flight leaves at the last unit's energy.
 struct TBeamScalars {
@@ -205,7 +196,7 @@ void TOtherDataDlg::OnClick_Compute(TObject*) {
 
 void TOtherDataDlg::BuildDataLines() {
     DataLines.Clear();
-    DataLines.Add(TimeOfDay());
+    DataLines.Add(TimeOfDayText());
     DataLines.Add("OTHER BASIC DATA:");
     for (int k = 0; k < 16; ++k)
         DataLines.Add(NameLabels[k]->Caption() + " " + UnitLabels[k]->Caption() + ResultTexts[k]->Caption());

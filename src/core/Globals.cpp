@@ -33,8 +33,9 @@ PosTable& SigmaTable(int r, int c) {
 
 int CountUnits() {
     int n = 0;
+    const auto* type = UnitType.begin();  // type[i - 1] is UnitType[i]; the loop stays inside the table
     for (int i = MaxUnits + 1; i >= 1; --i) {
-        if (!(UnitType[i] == BlankType)) {
+        if (!(type[i - 1] == BlankType)) {
             n = i;
             break;
         }

@@ -65,6 +65,16 @@ bool ReadAuxCount(LineReader& r, int& n) {
 }
 
 // The block of a format 4.x file with content digit 3; false when a table count, or a step or slice count, is out of range.
+// The beam particle and its current.
+void ReadBeamParticle(LineReader& r) {
+    IonName = r.Text(14);
+    ParticleIndex = r.Int();
+    RestMass = r.Real();
+    ChargeState = r.Int();
+    NeutronCount = r.Int();
+    BeamCurrent = r.Real();
+}
+
 bool ReadBlock40(LineReader& r) {
     for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
                         &AlphaLong})
@@ -87,12 +97,7 @@ bool ReadBlock40(LineReader& r) {
     EnvelopeMomentumOffset[1] = MomentumOffset[1];
     MomentumSpread[1] = r.Real();
     BunchedBeam = r.Flag();
-    IonName = r.Text(14);
-    ParticleIndex = r.Int();
-    RestMass = r.Real();
-    ChargeState = r.Int();
-    NeutronCount = r.Int();
-    BeamCurrent = r.Real();
+    ReadBeamParticle(r);
     SpChFormFactor = r.Real();
     KinEnergy[1] = r.Real();
     UserIonName1 = r.Text(14);
@@ -217,12 +222,7 @@ bool ReadOldBlock(LineReader& r, int layout) {
         Settings.EntryMomentumOffset = r.Real();
         Settings.EntryMomentumSpread = r.Real();
     }
-    IonName = r.Text(14);
-    ParticleIndex = r.Int();
-    RestMass = r.Real();
-    ChargeState = r.Int();
-    NeutronCount = r.Int();
-    BeamCurrent = r.Real();
+    ReadBeamParticle(r);
     if (layout < 33) return true;
     SpChFormFactor = r.Real();
     KinEnergy[1] = r.Real();

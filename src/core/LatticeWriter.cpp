@@ -113,6 +113,18 @@ void WriteHelixSet(LineWriter& w, const THelixSet& h) {
     w.Int(h.Sense);
 }
 
+// The beam particle, its current and its kinetic energy at the entrance.
+void WriteBeamParticle(LineWriter& w) {
+    w.Text(IonName.view());
+    w.Int(ParticleIndex);
+    w.Real(RestMass);
+    w.Int(ChargeState);
+    w.Int(NeutronCount);
+    w.Real(BeamCurrent);
+    w.Real(SpChFormFactor);
+    w.Real(KinEnergy[1]);
+}
+
 void WriteBody40(LineWriter& w, bool omitAux, int mode) {
     auto conv = [mode](int i, double stored, ValueOf norm, ValueOf field) {
         if (mode == 1) return norm(i);
@@ -191,14 +203,7 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
     w.Real(MomentumOffset[1]);
     w.Real(MomentumSpread[1]);
     w.Flag(BunchedBeam);
-    w.Text(IonName.view());
-    w.Int(ParticleIndex);
-    w.Real(RestMass);
-    w.Int(ChargeState);
-    w.Int(NeutronCount);
-    w.Real(BeamCurrent);
-    w.Real(SpChFormFactor);
-    w.Real(KinEnergy[1]);
+    WriteBeamParticle(w);
     w.Text(UserIonName1.view());
     w.Real(UserIonMass1);
     w.Int(UserIonCharge1);
@@ -327,14 +332,7 @@ void WriteBody35(LineWriter& w, bool omitAux) {
     w.Real(SigmasZ);
     w.Real(MomentumOffset[1]);
     w.Real(MomentumSpread[1]);
-    w.Text(IonName.view());
-    w.Int(ParticleIndex);
-    w.Real(RestMass);
-    w.Int(ChargeState);
-    w.Int(NeutronCount);
-    w.Real(BeamCurrent);
-    w.Real(SpChFormFactor);
-    w.Real(KinEnergy[1]);
+    WriteBeamParticle(w);
 
     int n = AuxCount(FreeEddySet(), omitAux);
     w.Int(n);

@@ -15,26 +15,6 @@ PosTable* const StrengthFields[] = {&BendAngleX, &BendAngleZ, &QuadK,      &Sext
                                     &MultipoleKnL, &SkewQuadK, &SolenoidK, &EBendAngleX, &EBendAngleZ,
                                     &EQuadK,     &EMultipoleKnL, &RFFrequency};
 
-// The strength field of a logical column, or nullptr.
-PosTable* StrengthField(int column) {
-    switch (column) {
-        case 5: return &BendAngleX;
-        case 6: return &BendAngleZ;
-        case 9: return &QuadK;
-        case 10: return &SextK;
-        case 11: return &ThinQuadKL;
-        case 12: return &MultipoleKnL;
-        case 14: return &SkewQuadK;
-        case 15: return &SolenoidK;
-        case 18: return &EBendAngleX;
-        case 19: return &EBendAngleZ;
-        case 20: return &EQuadK;
-        case 21: return &EMultipoleKnL;
-        case 24: return &RFFrequency;
-        default: return nullptr;
-    }
-}
-
 bool IsType(int i, std::initializer_list<const char*> keys) {
     for (const char* k : keys)
         if (UnitType[i] == k) return true;
@@ -106,6 +86,25 @@ void CopyColumn(int j, int i, int pos, bool copyPerUnit) {
 }
 
 }  // namespace
+
+PosTable* StrengthField(int column) {
+    switch (column) {
+        case 5: return &BendAngleX;
+        case 6: return &BendAngleZ;
+        case 9: return &QuadK;
+        case 10: return &SextK;
+        case 11: return &ThinQuadKL;
+        case 12: return &MultipoleKnL;
+        case 14: return &SkewQuadK;
+        case 15: return &SolenoidK;
+        case 18: return &EBendAngleX;
+        case 19: return &EBendAngleZ;
+        case 20: return &EQuadK;
+        case 21: return &EMultipoleKnL;
+        case 24: return &RFFrequency;
+        default: return nullptr;
+    }
+}
 
 void SetUnitParameter(int row, int column, int count, bool sheetRelative, bool copyPerUnit) {
     if (column == 2 && ShowAlias) return;

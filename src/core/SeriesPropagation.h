@@ -2,7 +2,13 @@
 // field of one unit is carried to every other member, and a renamed unit takes over its new series' data.
 #pragma once
 
+#include "core/Globals.h"
+
 namespace latticor {
+
+// The strength table of a logical column of the lattice table (bend angles, gradients, multipoles, solenoid,
+// electric elements, RF frequency), or nullptr for any other column.
+PosTable* StrengthField(int column);
 
 // Carries the value of one column of one unit to the other members of its series among units 1..count.
 // sheetRelative: row and column are a screen row and column of the data sheet; otherwise row is the lattice

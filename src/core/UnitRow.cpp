@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace latticor {
@@ -50,6 +51,14 @@ void ZeroRowPart(int i, RowRole role) {
     ForEachRowTable(role, [&](auto& t) { ZeroSlot(t, i); });
 }
 
+void RepeatFirstSlot(unsigned char* p, std::size_t size, std::size_t count) {
+    for (std::size_t filled = 1; filled < count;) {
+        const std::size_t k = std::min(filled, count - filled);
+        std::memcpy(p + filled * size, p, k * size);
+        filled += k;
+    }
+}
+
 void RepeatRow(int first, int last) {
     if (first >= last) return;
     if (first < 1) ThrowRangeError(first, 1, MaxPositions);
@@ -57,16 +66,12 @@ void RepeatRow(int first, int last) {
     ForEachRowTable([&](auto& t, RowRole) {
         using T = std::remove_reference_t<decltype(t)>;
         static_assert(T::low == 1, "a per-position table starts at position 1");
-        auto* slot = t.begin();  // slot[k - 1] is t[k]
-        if constexpr (IsPairTable<T>) {
-            const auto a = slot[2 * first - 2], b = slot[2 * first - 1];
-            for (long j = first + 1; j <= last; ++j) {
-                slot[2 * j - 2] = a;
-                slot[2 * j - 1] = b;
-            }
-        } else {
-            std::fill(slot + first, slot + last, slot[first - 1]);
-        }
+        using V = std::remove_cvref_t<decltype(*t.begin())>;
+        static_assert(std::is_trivially_copyable_v<V>);
+        constexpr std::size_t per = IsPairTable<T> ? 2 : 1;  // slots per position
+        auto* slot = t.begin();                               // slot[per * (k - 1)] is position k's first slot
+        RepeatFirstSlot(reinterpret_cast<unsigned char*>(slot + per * (first - 1)), per * sizeof(V),
+                        static_cast<std::size_t>(last - first + 1));
     });
 }
 

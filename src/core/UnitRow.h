@@ -3,11 +3,13 @@
 // is copied, moved, saved and cleared everywhere.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 
 namespace latticor {
 
@@ -70,6 +72,8 @@ void ForEachRowTable(F&& f) {
     f(MisalignXAngle, I);
     f(MisalignZAngle, I);
     f(MisalignTilt, I);
+    f(AxisOffset, I);
+    f(AxisSlope, I);
 
     for (PosTable* t : {&R11, &R12, &R13, &R14, &R15, &R16, &R21, &R22, &R23, &R24, &R25, &R26, &R31, &R32, &R33,
                         &R34, &R35, &R36, &R41, &R42, &R43, &R44, &R45, &R46, &R51, &R52, &R53, &R54, &R55, &R56,
@@ -117,6 +121,9 @@ void CopyRowPart(int dst, int src, RowRole role);
 void ZeroRowPart(int i, RowRole role);
 // Copies row first of every per-position table into rows first + 1..last, table by table in one sweep.
 void RepeatRow(int first, int last);
+// Copies the first of count slots of size bytes at p into the others, doubling the filled part with each copy:
+// a few block copies however long the run.
+void RepeatFirstSlot(unsigned char* p, std::size_t size, std::size_t count);
 // Exchanges rows a and b in the unit data and, with withInput, in the kicks and misalignments.
 void ExchangeRows(int a, int b, bool withInput);
 // Moves rows first..last by shift places (negative: towards row 1) in the unit data and, with withInput, in the

@@ -83,19 +83,8 @@ void PaintTengEdwardsRows(TCanvas& c, int r1, int r2, int c1, int c2, int t) {
 
 void PaintBoundaryRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {
     const bool screen = target == 1;
-    int rowBase = screen ? TopRow - 1 : firstRow - 9;
-    const int columnBase = screen ? FirstDataColumn - 1 : target - 3;
-    const bool filter = !screen && !PrintAllTypes;
     const TColor found = canvas.Brush().Color();
-    for (int r = firstRow; r <= lastRow; ++r) {
-        if (r > ExtraRowsCount) break;
-        if (filter && OmitFromPrint(r)) {
-            ++rowBase;
-            continue;
-        }
-        const int line = r - rowBase;
-        if (screen && (line < 1 || line > VisibleRows)) continue;
-        if (!screen) LayoutPrintRow(line);
+    ForEachShownRow(firstRow, lastRow, ExtraRowsCount, target, true, [&](int r, int line, int columnBase) {
         if (canvas.Brush().Color() == clWhite && r % 3 != 1) canvas.Brush().SetColor(BoundaryTint);
         for (int n = 4; n <= 7; ++n) {
             const int c = ColumnOrder[n] - columnBase;
@@ -108,7 +97,7 @@ void PaintBoundaryRows(TCanvas& canvas, int firstRow, int lastRow, int firstColu
         }
         canvas.Brush().SetColor(found);
         if (screen && SelRowFirst == 0 && SelColFirst == 0) PaintRowUnderline(canvas, 2, true);
-    }
+    });
 }
 
 bool PaintResultTableRows(TCanvas& c, int r1, int r2, int c1, int c2, int t) {

@@ -1,6 +1,7 @@
 // Row-painter frame and the row painters of the lattice, matrix, Twiss and geometry tables.
 #include "datasheet/RowPainters.h"
 
+#include <functional>
 #include <string>
 
 #include "core/Globals.h"
@@ -11,14 +12,14 @@
 
 namespace latticor {
 
-void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target,
-                      int lastLogical, TScreenCellFunction cell, bool typeFilter) {
+void ForEachShownRow(int firstRow, int lastRow, int rowLimit, int target, bool typeFilter,
+                     const std::function<void(int row, int line, int columnBase)>& paint) {
     const bool screen = target == 1;
     int rowBase = screen ? TopRow - 1 : firstRow - 9;
     const int columnBase = screen ? FirstDataColumn - 1 : target - 3;
     const bool filter = typeFilter && !screen && !PrintAllTypes;
     for (int r = firstRow; r <= lastRow; ++r) {
-        if (r > TableRows) break;
+        if (r > rowLimit) break;
         if (filter && OmitFromPrint(r)) {
             ++rowBase;
             continue;
@@ -26,6 +27,14 @@ void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColum
         const int line = r - rowBase;
         if (screen && (line < 1 || line > VisibleRows)) continue;
         if (!screen) LayoutPrintRow(line);
+        paint(r, line, columnBase);
+    }
+}
+
+void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target,
+                      int lastLogical, TScreenCellFunction cell, bool typeFilter) {
+    const bool screen = target == 1;
+    ForEachShownRow(firstRow, lastRow, TableRows, target, typeFilter, [&](int r, int line, int columnBase) {
         for (int n = 4; n <= lastLogical; ++n) {
             const int c = ColumnOrder[n] - columnBase;
             if (c < firstColumn || c > lastColumn || c < 4 || c > 10) continue;
@@ -35,7 +44,7 @@ void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColum
             const unsigned align = content->Centred ? DT_CENTER : DT_RIGHT;
             canvas.DrawText(content->Text.substr(0, CellWidth), rect, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
-    }
+    });
 }
 
 void PaintStoredLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {

@@ -4,6 +4,7 @@
 // show the display places k + 4 .. k + 10. Font, colours and background mode are the caller's.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "datasheet/TableCellTexts.h"
@@ -15,6 +16,11 @@ class TCanvas;
 // The painted cell of logical column n of a table row; nothing when the cell stays empty.
 using TScreenCellFunction = std::optional<TPaintedCell> (*)(int row, int n);
 
+// Calls paint for the rows firstRow..lastRow (none beyond rowLimit) that the target shows: on the screen the
+// rows in the visible lines, on a printed page each row (with typeFilter, those the type filter keeps) with its
+// print line laid out. line is the screen or print line, columnBase what a display place less gives its column.
+void ForEachShownRow(int firstRow, int lastRow, int rowLimit, int target, bool typeFilter,
+                     const std::function<void(int row, int line, int columnBase)>& paint);
 // Runs the frame over logical columns 4..lastLogical: rows beyond TableRows are not painted, on a printed page
 // with the type filter on (and typeFilter set) the left-out units take no line, and each cell is drawn as one
 // line of at most 17 characters, right-aligned (or centred) and vertically centred in its rectangle.

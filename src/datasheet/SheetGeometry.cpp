@@ -90,6 +90,19 @@ void ArrangeColumns(int mode, int from, int to) {
     ColumnOrder[moved] = to;
 }
 
+void HomeSheetCursor(int column) {
+    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    CursorRow = 1;
+    TopRow = 1;
+    CursorColumn = column;
+    FirstDataColumn = 1;
+}
+
+void ResetSheetView() {
+    ArrangeColumns(0, 0, 0);
+    HomeSheetCursor(4);
+}
+
 int PlaceOfScreenColumn(int column) { return column <= 3 ? column : FirstDataColumn + column - 1; }
 
 int ScreenColumnOfPlace(int place) { return place <= 3 ? place : place - FirstDataColumn + 1; }

@@ -36,6 +36,11 @@ int TableRowCount(int id);
 void TableColumnRange(int id, int& count, int& lastPlace);
 // Mode 0 sets the column order of the current table; mode -1 moves the column at place from to place to.
 void ArrangeColumns(int mode, int from, int to);
+// Clears the selection and puts the cursor in row 1 and the given screen column, the sheet scrolled to its top
+// and its first data column.
+void HomeSheetCursor(int column);
+// Sets the column order of the current table and puts the cursor on the first data cell (HomeSheetCursor(4)).
+void ResetSheetView();
 // True for the tables that have a summary box below their last row.
 bool HasSummaryBox();
 // True when the current table has a summary box and it lies on screen (two free rows under the table).

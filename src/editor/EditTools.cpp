@@ -152,11 +152,7 @@ bool TEdit_Window::CheckForSubdivision(TObject* Sender) {
 }
 
 void TEdit_Window::FinishSubdivision() {
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 2;
-    FirstDataColumn = 1;
+    HomeSheetCursor(2);
     UnitCount = MaxUnits;
     LatticeChecked = false;
     LatticeCompressed = false;

@@ -10,6 +10,7 @@
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "core/QNParser.h"
+#include "core/SeriesPropagation.h"
 #include "core/ShellServices.h"
 #include "datasheet/CellTexts.h"
 #include "platform/FormBuilder.h"
@@ -35,26 +36,6 @@ std::string Trim(const std::string& s) {
 // The logical column of the cursor cell.
 int CellColumnOfCursor() {
     return CursorColumn <= 3 ? CursorColumn : LogicalColumnAt(CursorColumn + FirstDataColumn - 1);
-}
-
-// The strength table of a logical column of table 1, or nullptr.
-PosTable* StrengthOfColumn(int c) {
-    switch (c) {
-        case 5: return &BendAngleX;
-        case 6: return &BendAngleZ;
-        case 9: return &QuadK;
-        case 10: return &SextK;
-        case 11: return &ThinQuadKL;
-        case 12: return &MultipoleKnL;
-        case 14: return &SkewQuadK;
-        case 15: return &SolenoidK;
-        case 18: return &EBendAngleX;
-        case 19: return &EBendAngleZ;
-        case 20: return &EQuadK;
-        case 21: return &EMultipoleKnL;
-        case 24: return &RFFrequency;
-        default: return nullptr;
-    }
 }
 
 PosTable* const Strengths[] = {&BendAngleX, &BendAngleZ, &QuadK,       &SextK,       &SkewQuadK,
@@ -112,7 +93,7 @@ void ApplyLength(int i, double v) {
 
 // Applies value v to logical column c of the lattice table; false when the user cancelled a confirmation.
 bool ApplyLatticeValue(int i, int c, double v) {
-    if (PosTable* f = StrengthOfColumn(c)) {
+    if (PosTable* f = StrengthField(c)) {
         if (NormalisedDef[i] != ShowNormalised) {
             bool others = false;
             for (PosTable* s : Strengths)

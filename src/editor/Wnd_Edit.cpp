@@ -148,16 +148,7 @@ void TEdit_Window::EditCreate() {
 }
 
 void TEdit_Window::WndProc(TMessage& msg) {
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
-        TQuarn_Window::WndProc(msg);
-        Application->Minimize();
-        return;
-    }
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
-        LeaveForQuit();
-        return;
-    }
-    TQuarn_Window::WndProc(msg);
+    WorkingWndProc(msg, [this] { LeaveForQuit(); });
 }
 
 bool TEdit_Window::TargetRows(int& first, int& last, const char* refusal, const char* caption) {
@@ -317,11 +308,7 @@ void TEdit_Window::CheckNodecom_Click(TObject* Sender) {
         }
         return;
     }
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 2;
-    FirstDataColumn = 1;
+    HomeSheetCursor(2);
     TableRows = TableRowCount(1);
     RefreshDisplay(true);
     LatticeChecked = true;
@@ -351,11 +338,7 @@ void TEdit_Window::CheckDecom_Click(TObject* Sender) {
             LatticeCompressed = false;
             return;
         }
-        SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-        CursorRow = 1;
-        TopRow = 1;
-        CursorColumn = 2;
-        FirstDataColumn = 1;
+        HomeSheetCursor(2);
         RefreshDisplay(true);
     }
     if (helical)
@@ -380,11 +363,7 @@ void TEdit_Window::Prior_Click(TObject*) {
     BeamIonConfirmed = false;
     StampRun();
     TableId = 1;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 2;
-    FirstDataColumn = 1;
+    HomeSheetCursor(2);
     StatusFlags[LatticePresent] = UnitCount >= 1;
     LabelClosingRows();
     TableRows = TableRowCount(TableId);

@@ -452,13 +452,10 @@ void BackSubstituteSVD(int rows, int columns) {
 
 void SolveCorrectorsLSQ(int& status, double& sigma, int monitorCount, int correctorCount,
                         const TCorrectionInts& correctorStatus, const TCorrectionInts& monitorStatus, int method) {
-    status = 1;
     TFittedIndex fitted;
     int nv = 0;
-    if (!PrepareFit(monitorCount, correctorCount, correctorStatus, monitorStatus, sigma, fitted, nv)) {
-        status = 3;
-        return;
-    }
+    status = PrepareFit(monitorCount, correctorCount, correctorStatus, monitorStatus, sigma, fitted, nv) ? 1 : 3;
+    if (status == 3) return;
     const double weight = 1 / (sigma * sigma);  // the same for every monitor: it cancels from the solution
     TSolverMatrix& a = SolverMatrix;
     for (int i = 1; i <= nv; ++i) {
@@ -500,13 +497,10 @@ void SolveCorrectorsLSQ(int& status, double& sigma, int monitorCount, int correc
 
 void SolveCorrectorsSVD(int& status, double& sigma, int monitorCount, int correctorCount,
                         const TCorrectionInts& correctorStatus, const TCorrectionInts& monitorStatus) {
-    status = 1;
     TFittedIndex fitted;
     int nv = 0;
-    if (!PrepareFit(monitorCount, correctorCount, correctorStatus, monitorStatus, sigma, fitted, nv)) {
-        status = 3;
-        return;
-    }
+    status = PrepareFit(monitorCount, correctorCount, correctorStatus, monitorStatus, sigma, fitted, nv) ? 1 : 3;
+    if (status == 3) return;
     const double t = 1 / sigma;
     // The monitorCount x nv design matrix and the weighted readings.
     for (int m = 1; m <= monitorCount; ++m) {

@@ -273,14 +273,25 @@ void MakeMisAlignTrackStatsSets(const TStatsRunHooks& hooks) {
     });
 }
 
-void MakeCOStatsSets(const TStatsRunHooks& hooks) {
-    if (!RandomErrorsPresent(Kind::Dipole, false)) return;
+namespace {
+
+// The start of a closed-orbit run: random dipole errors present, the systematic series names trimmed and the
+// orbit sums prepared; false when the run cannot start (after the integer-tune message where it says so).
+bool StartClosedOrbitRun(TClosedOrbitSums& sums) {
+    if (!RandomErrorsPresent(Kind::Dipole, false)) return false;
     TrimSystematicNames(Kind::Dipole);
-    static TClosedOrbitSums sums;
     if (!sums.Prepare()) {
         IntegerTuneMessage();
-        return;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+void MakeCOStatsSets(const TStatsRunHooks& hooks) {
+    static TClosedOrbitSums sums;
+    if (!StartClosedOrbitRun(sums)) return;
     TRun run(hooks, 100);
     for (int m = 1; m <= run.Asked(); ++m) {
         if (run.Stop(m, 0)) return;
@@ -294,13 +305,8 @@ void MakeCOStatsSets(const TStatsRunHooks& hooks) {
 
 void MakeCOCOStatsSets(const TStatsRunHooks& hooks, int& rejected) {
     rejected = 0;
-    if (!RandomErrorsPresent(Kind::Dipole, false)) return;
-    TrimSystematicNames(Kind::Dipole);
     static TClosedOrbitSums sums;
-    if (!sums.Prepare()) {
-        IntegerTuneMessage();
-        return;
-    }
+    if (!StartClosedOrbitRun(sums)) return;
     StoredTurns = 1;
     MultiTurn = false;
     const int N = UnitCount;

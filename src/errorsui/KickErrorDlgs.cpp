@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <numbers>
 
+#include "core/ClockText.h"
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
@@ -22,15 +22,6 @@ namespace {
 constexpr int NameLength = 12;
 constexpr const char* StampPrompt = "Paste time stamp";
 constexpr const char* LoadCaption = "CANNOT LOAD INPUT";
-
-std::string TimeOfDay() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &t);
-    return text;
-}
 
 // The text after the first "=" of a block line (the whole line when it holds none).
 std::string AfterEquals(const std::string& line) {
@@ -180,7 +171,7 @@ void TKickErrorDlg::OnClick_AddErrors(TObject*) {
 }
 
 std::vector<std::string> TKickErrorDlg::BuildNotebookBlock() const {
-    std::vector<std::string> block{TimeOfDay(), title_};
+    std::vector<std::string> block{TimeOfDayText(), title_};
     if (random_) {
         const bool uniform = RadioGroup1->ItemIndex() == 1;
         block.push_back(uniform ? "Uniform band distributions" : "Truncated gaussian distributions");

@@ -16,10 +16,26 @@
 namespace latticor {
 
 namespace {
-constexpr int StatusSaveCancelled = -99;
+
+constexpr TMemoryFileTexts MisalignFileTexts = {
+    {"Before creating a new misalignemnt file, would you like to save the present file?",
+     "Before opening a new misalignemnt file, would you like to save the present file?",
+     "Before purging the memory, would you like to save the present misalignemnt file?"},
+    {"Create new misalignemnt file anyway?", "Input new kick misalignemnt anyway?", "Purge memory anyway?"},
+    "MISALIGNMENTS NOT SAVED",
+    "Before purging the memory, would you like to save the present misalignment file?",
+    "SAVE MISALIGNMENTS FIRST?",
+    "MISALIGNMENT FILE NOT SAVED",
+};
+
+// Purging clears the five misalignment tables and both misalignment sets.
+const TMemoryFile MisalignFile = {
+    &MisalignFileTexts, &TSettings::MisalignPath, &ReadMisalignFile, &WriteMisalignFile, &PurgeMisalignmentMemory,
+};
+
 }  // namespace
 
-TAlgn_Window::TAlgn_Window(TComponent* owner) : TQuarn_Window(owner) {
+TAlgn_Window::TAlgn_Window(TComponent* owner) : TErrorMemoryWindow(owner) {
     SetName("Algn_Window");
     SetCaption("EDITING MISALIGNMENT FILES");
     SetColor(clTeal);
@@ -60,6 +76,7 @@ TAlgn_Window::TAlgn_Window(TComponent* owner) : TQuarn_Window(owner) {
     SaveAlignDlg->DefaultExt = "mis";
     OpenAlignDlg = new TOpenDialog(this);
     OpenAlignDlg->SetName("OpenAlignDlg");
+    UseMemoryFile(MisalignFile, SaveAlignDlg, OpenAlignDlg);
 
     auto on = [this](TMenuItem* item, void (TAlgn_Window::*handler)(TObject*)) {
         item->OnClick = [this, handler](TObject* s) { (this->*handler)(s); };
@@ -93,122 +110,14 @@ TAlgn_Window::~TAlgn_Window() {
 
 void TAlgn_Window::AlgnCreate() {
     Algn_Window = this;
-    SavedDisplayCode = DisplayCode.str();
-    SavedPrevDisplayCode = PrevDisplayCode.str();
-    for (TPanel* toggle : {NormToggle, LayoutCycle}) {
-        toggle->Font().SetColor(clSilver);
-        toggle->SetEnabled(false);
-    }
+    KeepOpenerCodes();
 }
 
-void TAlgn_Window::GiveBackCodes() {
-    DisplayCode = SavedDisplayCode;
-    PrevDisplayCode = SavedPrevDisplayCode;
-}
+void TAlgn_Window::ShowMemoryTable() { ShowMisalignmentTable(); }
 
-void TAlgn_Window::WndProc(TMessage& msg) {
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
-        TQuarn_Window::WndProc(msg);
-        Application->Minimize();
-        return;
-    }
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
-        // The close box asks the misalignment file's question as the quit item does.
-        QuitQN_Click(this);
-        return;
-    }
-    TQuarn_Window::WndProc(msg);
-}
+bool TAlgn_Window::PurgeMisalignments(char kind) { return PurgeMemory(kind); }
 
-bool TAlgn_Window::PurgeMisalignments(char kind) {
-    const std::string_view code = DisplayCode.view();
-    if (code != "S" && code != "X") {
-        const char* question =
-            kind == 'N'   ? "Before creating a new misalignemnt file, would you like to save the present file?"
-            : kind == 'O' ? "Before opening a new misalignemnt file, would you like to save the present file?"
-                          : "Before purging the memory, would you like to save the present misalignemnt file?";
-        const int answer = MessageBox(question, "SAVE FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return false;
-        if (answer == IDYES) {
-            int status = 0;
-            SaveMisalignFileAs(status);
-            if (status == 0) {
-                SetDisplayCode("S");
-            } else {
-                const char* anyway = kind == 'N'   ? "Create new misalignemnt file anyway?"
-                                     : kind == 'O' ? "Input new kick misalignemnt anyway?"
-                                                   : "Purge memory anyway?";
-                if (MessageBox(anyway, "MISALIGNMENTS NOT SAVED", MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
-                    return false;
-            }
-        }
-    }
-    if (DisplayCode.view() != "X") PurgeMisalignmentMemory();
-    RefreshDisplay(true);
-    SetDisplayCode("X");
-    return true;
-}
-
-void TAlgn_Window::SaveMisalignFileAs(int& status) {
-    SaveAlignDlg->InitialDir = Settings.CurrentDir;
-    SaveAlignDlg->FileName = Settings.MisalignPath;
-    if (!SaveAlignDlg->Execute()) {
-        status = StatusSaveCancelled;
-        return;
-    }
-    WriteMisalignFile(SaveAlignDlg->FileName, status);
-}
-
-void TAlgn_Window::NewFile_Click(TObject*) { PurgeMisalignments('N'); }
-
-void TAlgn_Window::OpenFile_Click(TObject*) {
-    if (!PurgeMisalignments('O')) return;
-    OpenAlignDlg->FileName = Settings.MisalignPath;
-    OpenAlignDlg->InitialDir = Settings.CurrentDir;
-    if (OpenAlignDlg->Execute()) {
-        const std::string fileName = OpenAlignDlg->FileName;
-        int status = 0;
-        ReadMisalignFile(fileName, status);
-        if (status == 0) {
-            Settings.MisalignPath = fileName;
-            SetDisplayCode("O");
-        } else {
-            ShowErrorCode("ABORTING", status);
-        }
-    }
-    const std::string code = DisplayCode.str(), previous = PrevDisplayCode.str();
-    ShowMisalignmentTable();
-    DisplayCode = code;
-    PrevDisplayCode = previous;
-}
-
-void TAlgn_Window::SaveFile_Click(TObject* Sender) {
-    const std::string& name = Settings.MisalignPath;
-    // A name that is still a pattern such as "*.mis" names no file yet.
-    if (name.size() < 5 || name[name.size() - 5] == '*') {
-        SaveAsFile_Click(Sender);
-        return;
-    }
-    int status = 0;
-    WriteMisalignFile(name, status);
-    if (status == 0)
-        SetDisplayCode("S");
-    else
-        ShowErrorCode("ABORTING", status);
-}
-
-void TAlgn_Window::SaveAsFile_Click(TObject*) {
-    int status = 0;
-    SaveMisalignFileAs(status);
-    if (status == 0) {
-        Settings.MisalignPath = SaveAlignDlg->FileName;
-        SetDisplayCode("S");
-    } else {
-        ShowErrorCode("ABORTING", status);
-    }
-}
-
-void TAlgn_Window::Xpurge_Click(TObject*) { PurgeMisalignments('X'); }
+void TAlgn_Window::SaveMisalignFileAs(int& status) { SaveMemoryFileAs(status); }
 
 void TAlgn_Window::Random_Click(TObject*) {
     int result = 0;
@@ -217,8 +126,7 @@ void TAlgn_Window::Random_Click(TObject*) {
     RandomizeFromClock();
     const TRandomMisalignErrors& e = Settings.RandomMisalignErrors;
     AddRandomMisalignments(e.SeriesName.view(), e.Cut, e.ShiftX, e.ShiftZ, e.AngleX, e.AngleZ, e.Tilt);
-    RefreshDisplay(true);
-    SetDisplayCode("K");
+    ErrorsAdded();
 }
 
 void TAlgn_Window::Systematic_Click(TObject*) {
@@ -228,74 +136,21 @@ void TAlgn_Window::Systematic_Click(TObject*) {
     RandomizeFromClock();
     const TSystemMisalignErrors& e = Settings.SystemMisalignErrors;
     AddSystematicMisalignments(e.SeriesName.view(), e.ShiftX, e.ShiftZ, e.AngleX, e.AngleZ, e.Tilt);
-    RefreshDisplay(true);
-    SetDisplayCode("K");
+    ErrorsAdded();
 }
 
-void TAlgn_Window::Inventory_Click(TObject*) { ShowInventory(); }
 void TAlgn_Window::Gotoline_Click(TObject*) { ScrollToLine(0, 0); }
 void TAlgn_Window::Findcount_Click(TObject*) { FindAndCount(); }
 void TAlgn_Window::CopyToClip_Click(TObject*) { CopySelectionToClipboard(); }
 void TAlgn_Window::KopyToNote_Click(TObject*) { CopySelectionToNotebook(); }
-void TAlgn_Window::Contents_Click(TObject*) { ShowHelpContents(); }
 
 void TAlgn_Window::PrntDsply_Click(TObject*) { PrintShownTable(this); }
 
-void TAlgn_Window::Prior_Click(TObject*) {
-    GiveBackCodes();
-    const std::string prior = PrevWorkingWindow.str();
-    if (prior == "ring" || prior == "line") {
-        WorkingWindow = prior;
-        TableId = 3;
-        if (DisplayCode.view() == "MS") {
-            ProgressBar->SetMin(0);
-            ProgressBar->SetMax(100);
-            ProgressBar->SetStep(1);
-            ProgressBar->SetPosition(0);
-            ProgressPanel->SetVisible(true);
-            ProgressPanel->Repaint();
-            int rejected = 0;
-            RunStatistics("MS", this, ProgressBar, rejected);
-            ProgressPanel->SetVisible(false);
-            TableId = StatSetCount > 0 ? 5 : 3;
-        }
-    } else {
-        WorkingWindow = "main";
-        TableId = 1;
-    }
-    StampRun();
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    TopRow = 1;
-    CursorRow = 1;
-    FirstDataColumn = 1;
-    CursorColumn = 2;
-    SwitchTo(WorkingWindow.str(), false);
-}
-
-bool TAlgn_Window::AllowQuit() {
-    const std::string_view code = DisplayCode.view();
-    if (code != "S" && code != "X") {
-        const int answer =
-            MessageBox("Before purging the memory, would you like to save the present misalignment file?",
-                       "SAVE MISALIGNMENTS FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return false;
-        if (answer == IDYES) {
-            int status = 0;
-            SaveMisalignFileAs(status);
-            if (status == 0)
-                SetDisplayCode("S");
-            else if (MessageBox("Purge memory anyway?", "MISALIGNMENT FILE NOT SAVED",
-                                MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
-                return false;
-        }
-    }
-    return AskSaveBeforeClose();
-}
-
-void TAlgn_Window::QuitQN_Click(TObject*) {
-    if (!AllowQuit()) return;
-    GiveBackCodes();
-    SwitchTo("quit", false);
+void TAlgn_Window::ResumePendingAction() {
+    if (DisplayCode.view() != "MS") return;
+    int rejected = 0;
+    RunStatisticsShown("MS", rejected);
+    TableId = StatSetCount > 0 ? 5 : 3;
 }
 
 }  // namespace latticor

@@ -5,13 +5,12 @@
 
 #include <string>
 
-#include "frame/Wnd_Qarn.h"
-#include "platform/Dialogs.h"
+#include "errorsui/ErrorMemoryWindow.h"
 #include "platform/Menus.h"
 
 namespace latticor {
 
-class TAlgn_Window : public TQuarn_Window {
+class TAlgn_Window : public TErrorMemoryWindow {
 public:
     explicit TAlgn_Window(TComponent* owner);
     ~TAlgn_Window() override;
@@ -25,11 +24,9 @@ public:
     TSaveDialog* SaveAlignDlg;
     TOpenDialog* OpenAlignDlg;
 
-    // DisplayCode and PrevDisplayCode at creation; "MS" is the line window's pending statistics run.
-    std::string SavedDisplayCode, SavedPrevDisplayCode;
-
+    // The creation steps after the base's; a SavedDisplayCode "MS" is the line window's pending statistics run,
+    // which going back runs.
     void AlgnCreate();
-    void WndProc(TMessage& msg) override;
 
     // kind 'N' new, 'O' open, 'X' purge: asks to save unless the memory is saved or purged, then clears the
     // misalignments and both misalignment sets. False when the user cancelled.
@@ -37,27 +34,17 @@ public:
     // Asks for a file and writes the misalignments: status 0, the writer's status, or -99 when cancelled.
     void SaveMisalignFileAs(int& status);
 
-    void Prior_Click(TObject* Sender);
-    void QuitQN_Click(TObject* Sender);
-    void NewFile_Click(TObject* Sender);
-    void OpenFile_Click(TObject* Sender);
-    void SaveFile_Click(TObject* Sender);
-    void SaveAsFile_Click(TObject* Sender);
-    void Xpurge_Click(TObject* Sender);
     void Random_Click(TObject* Sender);
     void Systematic_Click(TObject* Sender);
-    void Inventory_Click(TObject* Sender);
     void Gotoline_Click(TObject* Sender);
     void Findcount_Click(TObject* Sender);
     void PrntDsply_Click(TObject* Sender);
     void CopyToClip_Click(TObject* Sender);
     void KopyToNote_Click(TObject* Sender);
-    void Contents_Click(TObject* Sender);
 
-private:
-    void GiveBackCodes();
-    // The save question of the quit item and the close box, then the lattice's; true when the program may end.
-    bool AllowQuit();
+protected:
+    void ShowMemoryTable() override;
+    void ResumePendingAction() override;
 };
 
 inline TAlgn_Window* Algn_Window = nullptr;

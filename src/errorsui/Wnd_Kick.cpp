@@ -17,7 +17,6 @@ namespace latticor {
 
 namespace {
 
-constexpr int StatusSaveCancelled = -99;
 constexpr const char* KickFilter = "Kick files (*.kck)|*.kck;*.KCK|All files (*.*)|*.*";
 
 // The pending action of a restored DisplayCode: the table the prior window shows, and whether random machines
@@ -33,9 +32,48 @@ constexpr TPendingAction PendingActions[] = {
     {"CC", 7, true, true},   {"ES", 8, true, false},  {"BS", 8, true, true},  {"JS", 19, true, false},
 };
 
+constexpr TMemoryFileTexts KickFileTexts = {
+    {"Before creating a new kick file, would you like to save the present file?",
+     "Before opening a new kick file, would you like to save the present file?",
+     "Before purging the memory, would you like to save the present kick file?"},
+    {"Create new kick file anyway?", "Input new kick file anyway?", "Purge memory anyway?"},
+    "KICK FILE NOT SAVED",
+    "Before purging the memory, would you like to save the present kick file?",
+    "SAVE KICKS FIRST?",
+    "KICK FILE NOT SAVED",
+};
+
+// Purging clears the memory of the window's kind and the six stored kick error sets.
+const TMemoryFile TransverseKickFile = {
+    &KickFileTexts,
+    &TSettings::KickPath,
+    [](const std::string& fileName, int& status) {
+        int kind = 0;
+        ReadKickFile(fileName, status, kind);
+    },
+    [](const std::string& fileName, int& status) { WriteKickFile(fileName, status); },
+    [] {
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+        ResetKickErrorSets();
+    },
+};
+const TMemoryFile MomentumKickFile = {
+    &KickFileTexts,
+    &TSettings::MomKickPath,
+    [](const std::string& fileName, int& status) {
+        int kind = 0;
+        ReadMomentumKickFile(fileName, status, kind);
+    },
+    [](const std::string& fileName, int& status) { WriteMomentumKickFile(fileName, status); },
+    [] {
+        for (int i = 1; i <= UnitCount + 1; ++i) MomentumKickMemory[i] = 0;
+        ResetKickErrorSets();
+    },
+};
+
 }  // namespace
 
-TKick_Window::TKick_Window(TComponent* owner) : TQuarn_Window(owner) {
+TKick_Window::TKick_Window(TComponent* owner) : TErrorMemoryWindow(owner) {
     SetName("Kick_Window");
     SetCaption("KICK FILE EDITING");
     SetColor(clGreen);
@@ -115,26 +153,20 @@ TKick_Window::~TKick_Window() {
 void TKick_Window::KickCreate() {
     Kick_Window = this;
     kindTable_ = TableId;
-    SavedDisplayCode = DisplayCode.str();
-    SavedPrevDisplayCode = PrevDisplayCode.str();
-    for (TPanel* toggle : {NormToggle, LayoutCycle}) {
-        toggle->Font().SetColor(clSilver);
-        toggle->SetEnabled(false);
-    }
+    KeepOpenerCodes();
     if (MomentumKind()) {
         Random->SetEnabled(false);
         Systematic->SetEnabled(false);
+        SaveKickDlg->DefaultExt = "dpk";
+        UseMemoryFile(MomentumKickFile, SaveKickDlg, OpenKickDlg);
+    } else {
+        UseMemoryFile(TransverseKickFile, SaveKickDlg, OpenKickDlg);
     }
 }
 
 bool TKick_Window::MomentumKind() const { return kindTable_ == 31; }
 
-std::string& TKick_Window::LastFileName() const { return MomentumKind() ? Settings.MomKickPath : Settings.KickPath; }
-
-void TKick_Window::ShowKindTable() {
-    // The selector would set the table's display code, which here records the state of the memory against the
-    // file ("O" opened, "X" purged); that state is kept.
-    const std::string code = DisplayCode.str(), previous = PrevDisplayCode.str();
+void TKick_Window::ShowMemoryTable() {
     switch (kindTable_) {
         case 6: ShowDipoleKickTable(); break;
         case 9: ShowQuadKickTable(); break;
@@ -142,130 +174,11 @@ void TKick_Window::ShowKindTable() {
         case 31: ShowMomentumKickTable(); break;
         default: RefreshDisplay(false); break;
     }
-    DisplayCode = code;
-    PrevDisplayCode = previous;
 }
 
-void TKick_Window::GiveBackCodes() {
-    DisplayCode = SavedDisplayCode;
-    PrevDisplayCode = SavedPrevDisplayCode;
-}
+bool TKick_Window::PurgeKickMemory(char mode) { return PurgeMemory(mode); }
 
-void TKick_Window::WndProc(TMessage& msg) {
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
-        TQuarn_Window::WndProc(msg);
-        Application->Minimize();
-        return;
-    }
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
-        // The close box asks the kick file's question as the quit item does, so unsaved kicks are not lost.
-        QuitQN_Click(this);
-        return;
-    }
-    TQuarn_Window::WndProc(msg);
-}
-
-bool TKick_Window::PurgeKickMemory(char mode) {
-    const std::string_view code = DisplayCode.view();
-    if (code != "S" && code != "X") {
-        const char* question = mode == 'N'   ? "Before creating a new kick file, would you like to save the present file?"
-                               : mode == 'O' ? "Before opening a new kick file, would you like to save the present file?"
-                                             : "Before purging the memory, would you like to save the present kick file?";
-        const int answer = MessageBox(question, "SAVE FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return false;
-        if (answer == IDYES) {
-            int status = 0;
-            SaveKickFileAs(status);
-            if (status == 0) {
-                SetDisplayCode("S");
-            } else {
-                const char* anyway = mode == 'N'   ? "Create new kick file anyway?"
-                                     : mode == 'O' ? "Input new kick file anyway?"
-                                                   : "Purge memory anyway?";
-                if (MessageBox(anyway, "KICK FILE NOT SAVED", MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return false;
-            }
-        }
-    }
-    if (DisplayCode.view() != "X") {
-        if (MomentumKind()) {
-            for (int i = 1; i <= UnitCount + 1; ++i) MomentumKickMemory[i] = 0;
-        } else {
-            for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
-        }
-        ResetKickErrorSets();
-    }
-    RefreshDisplay(true);
-    SetDisplayCode("X");
-    return true;
-}
-
-void TKick_Window::SaveKickFileAs(int& status) {
-    SaveKickDlg->InitialDir = Settings.CurrentDir;
-    SaveKickDlg->FileName = LastFileName();
-    SaveKickDlg->DefaultExt = MomentumKind() ? "dpk" : "kck";
-    if (!SaveKickDlg->Execute()) {
-        status = StatusSaveCancelled;
-        return;
-    }
-    if (MomentumKind())
-        WriteMomentumKickFile(SaveKickDlg->FileName, status);
-    else
-        WriteKickFile(SaveKickDlg->FileName, status);
-}
-
-void TKick_Window::NewFile_Click(TObject*) { PurgeKickMemory('N'); }
-
-void TKick_Window::OpenFile_Click(TObject*) {
-    if (!PurgeKickMemory('O')) return;
-    OpenKickDlg->FileName = LastFileName();
-    OpenKickDlg->InitialDir = Settings.CurrentDir;
-    if (OpenKickDlg->Execute()) {
-        const std::string fileName = OpenKickDlg->FileName;
-        int status = 0, kind = 0;
-        if (MomentumKind())
-            ReadMomentumKickFile(fileName, status, kind);
-        else
-            ReadKickFile(fileName, status, kind);
-        if (status == 0) {
-            LastFileName() = fileName;
-            SetDisplayCode("O");
-        } else {
-            ShowErrorCode("ABORTING", status);
-        }
-    }
-    ShowKindTable();
-}
-
-void TKick_Window::SaveFile_Click(TObject* Sender) {
-    const std::string& name = LastFileName();
-    // The initial name is a pattern such as "*.kck": there is no file to save to yet.
-    if (name.size() < 5 || name[name.size() - 5] == '*') {
-        SaveAsFile_Click(Sender);
-        return;
-    }
-    int status = 0;
-    if (MomentumKind())
-        WriteMomentumKickFile(name, status);
-    else
-        WriteKickFile(name, status);
-    if (status == 0)
-        SetDisplayCode("S");
-    else
-        ShowErrorCode("ABORTING", status);
-}
-
-void TKick_Window::SaveAsFile_Click(TObject*) {
-    int status = 0;
-    SaveKickFileAs(status);
-    if (status == 0) {
-        LastFileName() = SaveKickDlg->FileName;
-        SetDisplayCode("S");
-    } else {
-        ShowErrorCode("ABORTING", status);
-    }
-}
-
-void TKick_Window::Xpurge_Click(TObject*) { PurgeKickMemory('X'); }
+void TKick_Window::SaveKickFileAs(int& status) { SaveMemoryFileAs(status); }
 
 void TKick_Window::Random_Click(TObject*) {
     int result = 0;
@@ -283,8 +196,7 @@ void TKick_Window::Random_Click(TObject*) {
         case 9: ApplyRandomQuadKicks(s.RandomQuadErrors); break;
         default: ApplyRandomSkewKicks(s.RandomSkewErrors); break;
     }
-    RefreshDisplay(true);
-    SetDisplayCode("K");
+    ErrorsAdded();
 }
 
 void TKick_Window::Systematic_Click(TObject*) {
@@ -303,81 +215,31 @@ void TKick_Window::Systematic_Click(TObject*) {
         case 9: ApplySystemQuadKicks(s.SystemQuadErrors); break;
         default: ApplySystemSkewKicks(s.SystemSkewErrors); break;
     }
-    RefreshDisplay(true);
-    SetDisplayCode("K");
+    ErrorsAdded();
 }
 
-void TKick_Window::Inventory_Click(TObject*) { ShowInventory(); }
 void TKick_Window::GotoLine_Click(TObject*) { ScrollToLine(0, 0); }
 void TKick_Window::FindCount_Click(TObject*) { FindAndCount(); }
 void TKick_Window::CopyClip_Click(TObject*) { CopySelectionToClipboard(); }
 void TKick_Window::KopyNote_Click(TObject*) { CopySelectionToNotebook(); }
-void TKick_Window::Contents_Click(TObject*) { ShowHelpContents(); }
 
 void TKick_Window::PrintDsply_Click(TObject*) { PrintShownTable(this); }
 
-void TKick_Window::Prior_Click(TObject*) {
-    GiveBackCodes();
-    const std::string prior = PrevWorkingWindow.str();
-    if (prior == "ring" || prior == "line") {
-        WorkingWindow = prior;
-        TableId = 3;
-        for (const TPendingAction& a : PendingActions) {
-            if (DisplayCode.view() != a.Code) continue;
-            if (!a.Statistics) {
-                TableId = a.Table;
-                break;
-            }
-            // The runs are those the ring and line windows start, registered by the statistics code.
-            if (!StatisticsRunRegistered(a.Code)) break;
-            ProgressBar->SetMin(0);
-            ProgressBar->SetMax(100);
-            ProgressBar->SetStep(1);
-            ProgressPanel->SetVisible(true);
-            ProgressPanel->Repaint();
-            int rejected = 0;
-            RunStatistics(a.Code, this, ProgressBar, rejected);
-            ProgressPanel->SetVisible(false);
-            if (a.CountsRejected) StartPosition = rejected;
-            if (StatSetCount > 0) TableId = a.Table;
-            break;
+void TKick_Window::ResumePendingAction() {
+    for (const TPendingAction& a : PendingActions) {
+        if (DisplayCode.view() != a.Code) continue;
+        if (!a.Statistics) {
+            TableId = a.Table;
+            return;
         }
-    } else {
-        WorkingWindow = "main";
-        TableId = 1;
+        // The runs are those the ring and line windows start, registered by the statistics code.
+        if (!StatisticsRunRegistered(a.Code)) return;
+        int rejected = 0;
+        RunStatisticsShown(a.Code, rejected);
+        if (a.CountsRejected) StartPosition = rejected;
+        if (StatSetCount > 0) TableId = a.Table;
+        return;
     }
-    StampRun();
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    TopRow = 1;
-    CursorRow = 1;
-    FirstDataColumn = 1;
-    CursorColumn = 2;
-    SwitchTo(WorkingWindow.str(), false);
-}
-
-bool TKick_Window::AllowQuit() {
-    const std::string_view code = DisplayCode.view();
-    if (code != "S" && code != "X") {
-        const int answer = MessageBox("Before purging the memory, would you like to save the present kick file?",
-                                      "SAVE KICKS FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return false;
-        if (answer == IDYES) {
-            int status = 0;
-            SaveKickFileAs(status);
-            if (status == 0)
-                SetDisplayCode("S");
-            else if (MessageBox("Purge memory anyway?", "KICK FILE NOT SAVED", MB_YESNOCANCEL | MB_ICONQUESTION) !=
-                     IDYES)
-                return false;
-        }
-    }
-    return AskSaveBeforeClose();
-}
-
-void TKick_Window::QuitQN_Click(TObject*) {
-    if (!AllowQuit()) return;
-    GiveBackCodes();
-    SwitchTo("quit", false);
 }
 
 }  // namespace latticor

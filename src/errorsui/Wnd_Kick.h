@@ -3,17 +3,14 @@
 // systematic errors, before the window that opened it takes the kicks up again.
 #pragma once
 
-#include <functional>
 #include <string>
-#include <string_view>
 
-#include "frame/Wnd_Qarn.h"
-#include "platform/Dialogs.h"
+#include "errorsui/ErrorMemoryWindow.h"
 #include "platform/Menus.h"
 
 namespace latticor {
 
-class TKick_Window : public TQuarn_Window {
+class TKick_Window : public TErrorMemoryWindow {
 public:
     explicit TKick_Window(TComponent* owner);
     ~TKick_Window() override;
@@ -27,11 +24,7 @@ public:
     TSaveDialog* SaveKickDlg;
     TOpenDialog* OpenKickDlg;
 
-    // DisplayCode and PrevDisplayCode at creation: the opener's pending action, given back on leaving.
-    std::string SavedDisplayCode, SavedPrevDisplayCode;
-
     void KickCreate();
-    void WndProc(TMessage& msg) override;
 
     // mode 'N' new, 'O' open, 'X' purge: asks to save unless the memory is saved or purged, then clears the
     // memory of the window's kind and the six kick error sets. False when the caller must stop.
@@ -40,35 +33,23 @@ public:
     // the dialog was cancelled.
     void SaveKickFileAs(int& status);
 
-    void Prior_Click(TObject* Sender);
-    void QuitQN_Click(TObject* Sender);
-    void NewFile_Click(TObject* Sender);
-    void OpenFile_Click(TObject* Sender);
-    void SaveFile_Click(TObject* Sender);
-    void SaveAsFile_Click(TObject* Sender);
-    void Xpurge_Click(TObject* Sender);
     void Random_Click(TObject* Sender);
     void Systematic_Click(TObject* Sender);
-    void Inventory_Click(TObject* Sender);
     void GotoLine_Click(TObject* Sender);
     void FindCount_Click(TObject* Sender);
     void PrintDsply_Click(TObject* Sender);
     void CopyClip_Click(TObject* Sender);
     void KopyNote_Click(TObject* Sender);
-    void Contents_Click(TObject* Sender);
 
     // The table of the kind the window edits, taken from TableId at creation: 6, 9, 21 or 31.
     int KindTable() const { return kindTable_; }
 
+protected:
+    void ShowMemoryTable() override;
+    void ResumePendingAction() override;
+
 private:
     bool MomentumKind() const;
-    // The last file name of the window's file kind in Settings.
-    std::string& LastFileName() const;
-    void ShowKindTable();
-    void GiveBackCodes();
-    // The kick file's save question of the quit item and the close box, then the lattice's; true when the
-    // program may end.
-    bool AllowQuit();
     int kindTable_ = 6;
 };
 

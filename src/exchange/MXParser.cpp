@@ -9,6 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/QNParser.h"
 #include "core/Tables.h"
 #include "core/TextFileIO.h"
 
@@ -525,36 +526,18 @@ void EvaluateMadxExpression(std::string_view text, double& value, int& err) {
 
 std::string MadxParserMessageText(int err) {
     switch (err) {
-        case 2: return "Error. Empty input string.";
         case 3: return "Error. Unrecognised tokens in string. " + CellTextBuffer;
-        case 4: return "Error. Closing bracket in place of opening bracket.";
-        case 5: return "Syntax error.";
-        case 6: return "Error. Too many opening brackets.";
-        case 7: return "Error. Too many closing brackets.";
         case 8: return "Error. Division by zero. " + CellTextBuffer;
         case 9: return "Error. Variable defined through itself. " + CellTextBuffer;
         case 10: return "Error. Double **. " + CellTextBuffer;
         case 11: return "Error. Double //. " + CellTextBuffer;
         case 12: return "Error. Multiplication error.";
-        case 13: return "String to float point number conversion error.";
-        case 14: return "Empty set of brackets.";
-        case 15: return "Error. * or / found directly after opening bracket.";
-        case 16: return "Error. Square root found with a negative argument.";
-        case 17: return "Error. Logarithm found with argument <= 0.";
-        case 18: return "Array variables need a positive, non-zero index.";
-        case 19: return "Tan function is approaching infinity.";
-        case 20: return "Expression to be parsed is too big.";
-        case 21: return "Augument of ARCSIN must be in range -1 to +1.";
-        case 22: return "Augument of ARCCOS must be in range -1 to +1.";
-        case 23: return "Augument of ARCTANH must be in range -1 to +1.";
         case 24: return "Error. Number too large. " + CellTextBuffer;
         case 25: return "Scientific notation. Exponent missing. " + CellTextBuffer;
-        case 26: return "Array variables need integer arguments.";
-        case 27: return "Error. The argument of ARCCOSH must be >= 1.";
-        case 31: return "Cannot calculate a negative base raised to a fractional power.";
-        case 32: return "Overflow/underflow in exponential function.";
-        case 34: return "Cannot read number.";
-        case 35: return "Scientific notation. Exponent cannot be fractional.";
+        // The codes whose texts are the lattice evaluator's.
+        case 2: case 4: case 5: case 6: case 7: case 13: case 14: case 15: case 16: case 17: case 18: case 19:
+        case 20: case 21: case 22: case 23: case 26: case 27: case 31: case 32: case 34: case 35:
+            return ExpressionErrorText(err);
         default: return "Undefined error.";
     }
 }

@@ -1,4 +1,4 @@
-// The launchers of the exchange dialogs.
+// The launchers of the exchange dialogs and their message list.
 #include "exchangeui/ExchangeDialogs.h"
 
 #include "core/WindowRegistry.h"
@@ -7,8 +7,18 @@
 #include "exchangeui/WritData.h"
 #include "exchangeui/WritMAD8.h"
 #include "exchangeui/WritTr3D.h"
+#include "platform/Controls.h"
 
 namespace latticor {
+
+void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines) {
+    TStrings& items = list.Items();
+    items.BeginUpdate();
+    items.Clear();
+    for (const std::string& line : lines) items.Add(line);
+    items.EndUpdate();
+    list.SetItemIndex(items.Count() - 1);
+}
 
 void RegisterExchangeDialogs() {
     RegisterLauncher("ExecLoadMADXDlg", [](TComponent* owner) {

@@ -5,6 +5,7 @@
 #include "core/ShellServices.h"
 #include "core/TextFileIO.h"
 #include "exchange/LoadMadX.h"
+#include "exchangeui/ExchangeDialogs.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor {
@@ -65,12 +66,7 @@ void TLoadMADXDlg::Load(bool strict) {
     ResultCode = r.ResultCode;
     BeamItems = r.BeamItems;
     MessageList = r.Messages;
-    TStrings& items = ListBox1->Items();
-    items.BeginUpdate();
-    items.Clear();
-    for (const std::string& line : MadxResultLines(r, StrictSigns)) items.Add(line);
-    items.EndUpdate();
-    ListBox1->SetItemIndex(items.Count() - 1);
+    ShowMessageLines(*ListBox1, MadxResultLines(r, StrictSigns));
     NormBtn->SetEnabled(false);
     StrictBtn->SetEnabled(false);
 }

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "exchange/WritMAD8.h"
+#include "exchangeui/ExchangeDialogs.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 
@@ -49,12 +50,7 @@ void TMADXDlg::Build(bool strict) {
     // A refused lattice (empty, or a strength that cannot be converted) leaves nothing to save.
     FileReady = r.Status == 0 ? 1 : 2;
     OKSaveBtn->SetEnabled(FileReady == 1);
-    TStrings& items = ListBox1->Items();
-    items.BeginUpdate();
-    items.Clear();
-    for (const std::string& line : MessageList) items.Add(line);
-    items.EndUpdate();
-    ListBox1->SetItemIndex(items.Count() - 1);
+    ShowMessageLines(*ListBox1, MessageList);
 }
 
 void TMADXDlg::OnClick_Normal(TObject*) { Build(false); }

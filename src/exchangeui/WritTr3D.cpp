@@ -5,6 +5,7 @@
 #include "core/ShellServices.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/WritMAD8.h"
+#include "exchangeui/ExchangeDialogs.h"
 #include "exchange/WritTr3D.h"
 #include "exchangeui/MadxConventions.h"
 #include "platform/FormBuilder.h"
@@ -47,12 +48,7 @@ void TTrace3D_Dlg::Continue_Click(TObject*) {
     FileLines = r.FileLines;
     MessageList = r.Messages;
     FileReady = r.Status == 0;
-    TStrings& items = ListBox1->Items();
-    items.BeginUpdate();
-    items.Clear();
-    for (const std::string& line : MessageList) items.Add(line);
-    items.EndUpdate();
-    ListBox1->SetItemIndex(items.Count() - 1);
+    ShowMessageLines(*ListBox1, MessageList);
 }
 
 void TTrace3D_Dlg::OnClick_Save(TObject*) {

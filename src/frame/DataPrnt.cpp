@@ -39,25 +39,6 @@ void Cell(TCanvas& c, const std::string& text, TRect r, unsigned align) {
     c.SetBkMode(TRANSPARENT);
     c.DrawText(text, r, align | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
-// The box painters of the current table on a printed page, chosen as on the screen.
-void PaintSummaryBoxOn(TCanvas& canvas, const TSummaryLines& lines) {
-    switch (TableId) {
-        case 3:
-            if (TreatedAs == "transfer line") PaintTransferLineSummary(canvas, lines);
-            else if (TreatedAs == "circular machine") PaintRingSummary(canvas, lines);
-            else if (TreatedAs == "matched section") PaintMatchedSectionSummary(canvas, lines);
-            break;
-        case 7:
-        case 33: PaintClosedOrbitSummary(canvas, lines); break;
-        case 5: PaintTrackingSummary(canvas, lines); break;
-        case 28: PaintLongSummary(canvas, lines); break;
-        case 34: PaintTengEdwardsSummary(canvas, lines); break;
-        case 10: PaintEnvelopeSummary(canvas, lines); break;
-        default: break;
-    }
-    if ((TableId == 3 || TableId == 5 || TableId == 7) && (IncoherentSpaceChargeOn || CoherentSpaceChargeOn))
-        PaintSpaceChargeSummary(canvas, lines);
-}
 }  // namespace
 
 TDataPrintDlg::TDataPrintDlg(TComponent* owner) : TForm(owner) {
@@ -306,7 +287,7 @@ void TDataPrintDlg::PrintTable() {
         PaintSummaryFrame(c, 3, false);
         TSummaryLines lines;
         LayoutSummaryBox(lines, 3);
-        PaintSummaryBoxOn(c, lines);
+        PaintSummaryLines(c, lines);
     }
 }
 

@@ -122,11 +122,7 @@ void TMain_Window::EditFile_Click(TObject* Sender) {
     ArrangeColumns(0, 0, 0);
     const int mode = DefinitionModeSummary();
     ShowNormalised = mode == 0 || mode == 1 || mode == 3;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 4;
-    FirstDataColumn = 1;
+    HomeSheetCursor(4);
     LatticeChecked = LatticeCompressed = BeamIonConfirmed = false;
     HandOverToEditor("E");
 }
@@ -160,12 +156,7 @@ void TMain_Window::EnterKickWindow(int table, int flag) {
     RefreshDisplay(false);
     StampRun();
     TableId = table;
-    ArrangeColumns(0, 0, 0);
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 4;
-    FirstDataColumn = 1;
+    ResetSheetView();
     if (flag != MomentumKicksSet && flag != MisalignmentsSet) {
         // The memory holds one transverse kind at a time, the exit position N + 1 included.
         if (!StatusFlags[flag])

@@ -80,6 +80,35 @@ void ShowGeometryFromStart() {
     LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
 }
 
+// The element matrices and the geometry, each made unless it is valid.
+void MakeMatricesAndGeometry() {
+    if (!StatusFlags[MatricesValid]) {
+        TWaitCursor wait;
+        ElemMatrices(false);
+        StatusFlags[MatricesValid] = true;
+    }
+    if (!StatusFlags[GeometryValid]) {
+        ShowGeometryFromStart();
+        StatusFlags[GeometryValid] = true;
+    }
+}
+
+// The calculation status dialog after a stage that was not made, the cursor back to normal first: false when
+// the user stops there.
+bool CalcStatusAccepted(TComponent* owner) {
+    Screen->SetCursor(crDefault);
+    const auto& info = AnalysisDialogs().CalcStatus;
+    return !(info && info(owner) == 2);
+}
+
+// A geometry just made: the menus, the display code and the geometry table from its top.
+void ShowNewGeometry(TMain_Window& window) {
+    window.UpdateMenus();
+    SetDisplayCode("G");
+    TopRow = 0;
+    window.ShowGeometryTable();
+}
+
 // The table the ring or line window opens with.
 int NewWindowTable() {
     const bool twiss = StatusFlags[TwissValid], sigma = StatusFlags[SigmaValid];
@@ -255,12 +284,7 @@ void TMain_Window::CompleteAnalysis(const char* windowName) {
     EddyCurrentsActive = false;
     OffAxisOrbitOn = DistortedOrbitOn = false;
     CommonRFFrequency = FindCommonRFFrequency();
-    ArrangeColumns(0, 0, 0);
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 4;
-    FirstDataColumn = 1;
+    ResetSheetView();
     int status = 1;
     SaveTempTables(status, 190, 190, UnitCount);
     KeepRecoveryLattice(status);
@@ -310,15 +334,7 @@ void TMain_Window::RingCalc_Click(TObject*) {
                 return;
             }
     }
-    if (!StatusFlags[MatricesValid]) {
-        TWaitCursor wait;
-        ElemMatrices(false);
-        StatusFlags[MatricesValid] = true;
-    }
-    if (!StatusFlags[GeometryValid]) {
-        ShowGeometryFromStart();
-        StatusFlags[GeometryValid] = true;
-    }
+    MakeMatricesAndGeometry();
     SetWorkingWindow("ring");
     const int remembered = TableId;
     TableId = -14;
@@ -437,9 +453,7 @@ bool TMain_Window::RingUncoupledOptics() {
         const auto& stab = AnalysisDialogs().StabMessage;
         if (stab && stab(this, cosX, cosZ, cosS) == 2) return false;
     } else if (refused) {
-        Screen->SetCursor(crDefault);
-        const auto& info = AnalysisDialogs().CalcStatus;
-        if (info && info(this) == 2) return false;
+        if (!CalcStatusAccepted(this)) return false;
     }
     return true;
 }
@@ -509,9 +523,7 @@ bool TMain_Window::RingCoupledOptics() {
                    "are not offered.",
                    "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
     if (!StatusFlags[TengEdwardsValid] || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
-        Screen->SetCursor(crDefault);
-        const auto& info = AnalysisDialogs().CalcStatus;
-        if (info && info(this) == 2) return false;
+        if (!CalcStatusAccepted(this)) return false;
     }
     return true;
 }
@@ -532,15 +544,7 @@ void TMain_Window::LineCalc_Click(TObject*) {
                    "a TRANSFER LINE.\r\nPlease confirm this change.",
                    "WARNING", MB_OKCANCEL | MB_ICONINFORMATION) != IDOK)
         return;
-    if (!StatusFlags[MatricesValid]) {
-        TWaitCursor wait;
-        ElemMatrices(false);
-        StatusFlags[MatricesValid] = true;
-    }
-    if (!StatusFlags[GeometryValid]) {
-        ShowGeometryFromStart();
-        StatusFlags[GeometryValid] = true;
-    }
+    MakeMatricesAndGeometry();
     const int remembered = TableId;
     TableId = -13;
     RefreshDisplay(false);
@@ -652,9 +656,7 @@ bool TMain_Window::LineOptics() {
     }
     const bool transverseFlag = transverseOk && (coupled ? StatusFlags[TengEdwardsValid] : StatusFlags[TwissValid]);
     if (!transverseFlag || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
-        Screen->SetCursor(crDefault);
-        const auto& info = AnalysisDialogs().CalcStatus;
-        if (info && info(this) == 2) return false;
+        if (!CalcStatusAccepted(this)) return false;
     }
     return true;
 }
@@ -700,10 +702,7 @@ void TMain_Window::GeomCalc_Click(TObject*) {
     StatusFlags[GeometryValid] = true;
     StampRun();
     if (confirmedHere) InvalidateResults(4);
-    UpdateMenus();
-    SetDisplayCode("G");
-    TopRow = 0;
-    ShowGeometryTable();
+    ShowNewGeometry(*this);
 }
 
 void TMain_Window::RunGeometryFit(const char* launcher) {
@@ -714,10 +713,7 @@ void TMain_Window::RunGeometryFit(const char* launcher) {
     StampRun();
     StatusFlags[GeometryValid] = true;
     InvalidateResults(4);
-    UpdateMenus();
-    SetDisplayCode("G");
-    TopRow = 0;
-    ShowGeometryTable();
+    ShowNewGeometry(*this);
 }
 
 void TMain_Window::GeomFit1_Click(TObject*) { RunGeometryFit("ExecGeomFit1Dlg"); }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/Globals.h"
+#include "datasheet/SheetGeometry.h"
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -69,11 +70,7 @@ void TMain_Window::ImportLattice(std::string_view information, const char* launc
     StatusFlags[LatticePresent] = true;
     InvalidateResults(1);
     UpdateMenus();
-    TopRow = 1;
-    CursorRow = 1;
-    CursorColumn = 2;
-    FirstDataColumn = 1;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
+    HomeSheetCursor(2);
     Elements->SetCaption(ReleasedCaption(Elements));
     ShowLatticeTable();
 }

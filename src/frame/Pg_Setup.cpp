@@ -32,28 +32,35 @@ TPageSetUpDlg::TPageSetUpDlg(TComponent* owner) : TForm(owner) {
     CB4 = g2.CheckBox("CB4", "Black and white", {12, 40, 200, 22});
     OKBtn = b.Button("OKBtn", "OK", {120, 286, 85, 28}).Default().OnClick(this, &TPageSetUpDlg::OK_Click);
     CancelBtn = b.Button("CancelBtn", "Cancel", {215, 286, 85, 28}, mrCancel).Cancel();
-    const bool landscape = Printer()->Orientation() == poLandscape;
-    CB1->SetChecked(!landscape);
-    CB2->SetChecked(landscape);
-    CB3->SetChecked(!MonochromeOutput);
-    CB4->SetChecked(MonochromeOutput);
-    CB1->OnClick = [this](TObject*) { CB2->SetChecked(!CB1->Checked()); };
-    CB2->OnClick = [this](TObject*) { CB1->SetChecked(!CB2->Checked()); };
-    CB3->OnClick = [this](TObject*) { CB4->SetChecked(!CB3->Checked()); };
-    CB4->OnClick = [this](TObject*) { CB3->SetChecked(!CB4->Checked()); };
+    LinkPrintChoices(CB1, CB2, CB3, CB4);
 }
 
 void TPageSetUpDlg::OK_Click(TObject*) {
-    TInputCheck in(*this);
-    TEdit* edits[4] = {Edit1, Edit2, Edit3, Edit4};
+    if (ApplyPrintChoices(*this, {Edit1, Edit2, Edit3, Edit4}, CB1, CB3)) SetModalResult(mrOk);
+}
+
+void LinkPrintChoices(TCheckBox* portrait, TCheckBox* landscape, TCheckBox* colour, TCheckBox* mono) {
+    const bool across = Printer()->Orientation() == poLandscape;
+    portrait->SetChecked(!across);
+    landscape->SetChecked(across);
+    colour->SetChecked(!MonochromeOutput);
+    mono->SetChecked(MonochromeOutput);
+    portrait->OnClick = [=](TObject*) { landscape->SetChecked(!portrait->Checked()); };
+    landscape->OnClick = [=](TObject*) { portrait->SetChecked(!landscape->Checked()); };
+    colour->OnClick = [=](TObject*) { mono->SetChecked(!colour->Checked()); };
+    mono->OnClick = [=](TObject*) { colour->SetChecked(!mono->Checked()); };
+}
+
+bool ApplyPrintChoices(TForm& dialog, TEdit* const (&margins)[4], TCheckBox* portrait, TCheckBox* colour) {
+    TInputCheck in(dialog);
     double cm[4];
-    for (int i = 0; i < 4; ++i) cm[i] = in.Real(edits[i]).NotNegative();
-    if (!in.Passed()) return;
-    int* margins[4] = {&PageMarginLeft, &PageMarginRight, &PageMarginTop, &PageMarginBottom};
-    for (int i = 0; i < 4; ++i) *margins[i] = static_cast<int>(std::nearbyint(cm[i] * 10));
-    MonochromeOutput = !CB3->Checked();
-    Printer()->SetOrientation(CB1->Checked() ? poPortrait : poLandscape);
-    SetModalResult(mrOk);
+    for (int i = 0; i < 4; ++i) cm[i] = in.Real(margins[i]).NotNegative();
+    if (!in.Passed()) return false;
+    int* pageMargins[4] = {&PageMarginLeft, &PageMarginRight, &PageMarginTop, &PageMarginBottom};
+    for (int i = 0; i < 4; ++i) *pageMargins[i] = static_cast<int>(std::nearbyint(cm[i] * 10));
+    MonochromeOutput = !colour->Checked();
+    Printer()->SetOrientation(portrait->Checked() ? poPortrait : poLandscape);
+    return true;
 }
 
 int ExecPageSetUpDlg(TComponent* owner) { return MakeForm<TPageSetUpDlg>(owner)->ShowModal(); }

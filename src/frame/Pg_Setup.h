@@ -18,4 +18,12 @@ public:
 
 int ExecPageSetUpDlg(TComponent* owner);
 
+// The print choices of a dialog: the portrait and landscape boxes and the colour and black-and-white boxes
+// exclude each other; they start from the printer's orientation and MonochromeOutput.
+void LinkPrintChoices(TCheckBox* portrait, TCheckBox* landscape, TCheckBox* colour, TCheckBox* mono);
+// Takes the four margin boxes [cm] (left, right, top, bottom) into the page margins and the choices into
+// MonochromeOutput and the printer's orientation; false (and nothing taken) when a margin is not a
+// non-negative number.
+bool ApplyPrintChoices(TForm& dialog, TEdit* const (&margins)[4], TCheckBox* portrait, TCheckBox* colour);
+
 }  // namespace latticor

@@ -2,12 +2,12 @@
 // columns, dragging a data-column header to another place, the "All" button, the repainting of only the
 // cells whose highlight changes, and the text block of the selection for the clipboard and the notebook.
 #include <algorithm>
-#include <ctime>
 #include <string>
 
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
+#include "core/ClockText.h"
 #include "core/Layout.h"
 #include "datasheet/CellTexts.h"
 #include "datasheet/IndexPanel.h"
@@ -33,15 +33,6 @@ int IndexColumnAt(int x) {
 int DataColumnAt(int x) { return std::min(x / ScreenUnit100 + 4, 10); }
 
 int ShownRows() { return std::clamp(VisibleRows, 0, MaxVisibleRows); }
-
-std::string TimeOfDay() {
-    const std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &t);
-    return text;
-}
 
 // Width of a display place in a copied line.
 std::size_t CopyWidth(int place) {
@@ -530,7 +521,7 @@ void TQuarn_Window::BuildSelectionText() {
     TStringList& lines = *SelectionLines();
     lines.Clear();
     if (SummaryBoxSelected) {
-        lines.Add(TimeOfDay());
+        lines.Add(TimeOfDayText());
         lines.Add("SUMMARY CHART");
         lines.Add("");
         return;
@@ -564,7 +555,7 @@ void TQuarn_Window::BuildSelectionText() {
         lines.Add(CellTextBuffer);
         return;
     }
-    lines.Add(TimeOfDay());
+    lines.Add(TimeOfDayText());
     lines.Add("DATA SELECTED FROM SCREEN");
     for (int row = rowFrom; row <= rowTo; ++row) {
         std::string line;

@@ -131,11 +131,7 @@ void TQuarn_Window::ChooseTable(int id) {
     const bool keepView =
         id != 11 && id != 12 && TopRow >= 1 && TopRow <= UnitCount && TopRow <= 5004 - VisibleRows;
     if (!keepView) {
-        SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-        TopRow = 1;
-        FirstDataColumn = 1;
-        CursorRow = 1;
-        CursorColumn = 2;
+        HomeSheetCursor(2);
     }
     RefreshDisplay(false);
     if (choice->Code) SetDisplayCode(choice->Code);

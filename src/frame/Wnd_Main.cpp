@@ -309,20 +309,11 @@ void TMain_Window::OpenCommandLineFile() {
         return;
     }
     SetFileName(param);
-    CurrentGraph->SetEnabled(false);
-    CurrentGraph->SetColor(clSilver);
-    CurrentGraph->Font().SetColor(clSilver);
-    SetButtonLook(NormToggle, true);
-    SetButtonLook(LayoutCycle, true);
-    TableId = 1;
-    TopRow = 1;
-    FirstDataColumn = 1;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    CursorColumn = 2;
     StampRun();
-    TableRows = TableRowCount(1);
-    SetDisplayCode("SU");
+    // Shown as a lattice opened from the menu is, from its first row: the sheet, its scroll bars and buttons
+    // take the table's rows.
+    TopRow = 0;
+    ShowLatticeTable();
 }
 
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
@@ -439,16 +430,7 @@ void TMain_Window::UpdateMenus() {
 void TMain_Window::QuitQN_Click(TObject*) { LeaveForQuit(); }
 
 void TMain_Window::WndProc(TMessage& msg) {
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
-        TQuarn_Window::WndProc(msg);
-        Application->Minimize();
-        return;
-    }
-    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
-        LeaveForQuit();
-        return;
-    }
-    TQuarn_Window::WndProc(msg);
+    WorkingWndProc(msg, [this] { LeaveForQuit(); });
 }
 
 void TMain_Window::AnalCalc_Click(TObject*) { ShowMessage("Not included in this version. Please download Version 3.5"); }

@@ -209,6 +209,14 @@ void TQuarn_Window::QuarnCreate() {
     SetBounds(0, 0, ScreenWidth, Height());
     SetClientHeight(ScreenUnit640 + ScreenUnit50);
     LayoutPanels();
+    // A window made over a table already shown (the main window when the editor or an analysis window hands the
+    // lattice back) starts with its scroll bars on that table's rows and on the place the sheet stands at.
+    if (TableId > 0) {
+        TableRows = TableRowCount(TableId);
+        SetVerticalRange();
+        VD_Scroll->SetPosition(TopRow - 1);
+        HD_Scroll->SetPosition(FirstDataColumn - 1);
+    }
     created_ = true;
     AttachSheetInteraction();
     if (SheetHooks().Attach) SheetHooks().Attach(*this);
@@ -523,6 +531,19 @@ void TQuarn_Window::QuitUp() {
 void TQuarn_Window::LeaveForQuit() {
     if (!AskSaveBeforeClose()) return;
     SwitchTo("quit", false);
+}
+
+void TQuarn_Window::WorkingWndProc(TMessage& msg, const std::function<void()>& close) {
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_MINIMIZE) {
+        TForm::WndProc(msg);
+        Application->Minimize();
+        return;
+    }
+    if (msg.Msg == WM_SYSCOMMAND && msg.WParam == SC_CLOSE) {
+        close();
+        return;
+    }
+    TForm::WndProc(msg);
 }
 
 void TQuarn_Window::SwitchTo(const std::string& name, bool keepPrevious) {

@@ -250,6 +250,9 @@ protected:
     void MakeButton(TPanel* button, std::function<void()> action);
     // Ends the program after the save prompt, which can cancel it.
     void LeaveForQuit();
+    // A working window's message procedure: the minimise box minimises the program, the close box runs close
+    // (the window's quit command) in place of closing the window.
+    void WorkingWndProc(TMessage& msg, const std::function<void()>& close);
 
 private:
     // The sheet's mouse, key, scroll-bar, timer and button handlers.

@@ -153,27 +153,29 @@ void TGraphWindow::DrawWallCurves(TCanvas& canvas, const TPenSpec& pen, int star
     SelectPen(canvas, pen);
     auto plane = [&](const PosPairTable& walls, const PosTable& beta, int x0, int axisY, int width, int halfHeight,
                      double hMin, double hMax, double vMax) {
-        for (int member : {2, 1}) {
-            auto wall = [&](int j, int normAt) {
-                const double w = member == 1 ? First(walls, j) : Second(walls, j);
-                return normalised ? w / std::sqrt(beta[normAt]) : w;
-            };
-            double s = s0;
-            int x = 0, y = 0;
-            const int k0 = start - TurnOffset(start);
-            GraphToPixel(x0, width, s, wall(k0, k0), axisY, halfHeight, hMin, hMax, vMax, x, y);
-            canvas.MoveTo(x, y);
-            for (int j = start; j <= end; ++j) {
-                const int o = TurnOffset(j);
-                s += UnitLength[j - o];
-                GraphToPixel(x0, width, s, wall(j - o, j + 1 - o), axisY, halfHeight, hMin, hMax, vMax, x, y);
-                canvas.LineTo(x, y);
-                if (j == end) continue;
-                const int next = j + 1 - TurnOffset(j + 1);
-                GraphToPixel(x0, width, s, wall(next, next), axisY, halfHeight, hMin, hMax, vMax, x, y);
-                canvas.LineTo(x, y);
+        DrawInFrame(canvas, {x0, axisY, 0, width, halfHeight, halfHeight}, [&] {
+            for (int member : {2, 1}) {
+                auto wall = [&](int j, int normAt) {
+                    const double w = member == 1 ? First(walls, j) : Second(walls, j);
+                    return normalised ? w / std::sqrt(beta[normAt]) : w;
+                };
+                double s = s0;
+                int x = 0, y = 0;
+                const int k0 = start - TurnOffset(start);
+                GraphToPixel(x0, width, s, wall(k0, k0), axisY, halfHeight, hMin, hMax, vMax, x, y);
+                canvas.MoveTo(x, y);
+                for (int j = start; j <= end; ++j) {
+                    const int o = TurnOffset(j);
+                    s += UnitLength[j - o];
+                    GraphToPixel(x0, width, s, wall(j - o, j + 1 - o), axisY, halfHeight, hMin, hMax, vMax, x, y);
+                    canvas.LineTo(x, y);
+                    if (j == end) continue;
+                    const int next = j + 1 - TurnOffset(j + 1);
+                    GraphToPixel(x0, width, s, wall(next, next), axisY, halfHeight, hMin, hMax, vMax, x, y);
+                    canvas.LineTo(x, y);
+                }
             }
-        }
+        });
     };
     if (ShowUpper)
         plane(WallsX, BetaX, upperX0, upperAxisY, upperWidth, upperHalfHeight, upperHMin, upperHMax, upperVMax);

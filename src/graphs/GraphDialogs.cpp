@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "frame/Pg_Setup.h"
 #include "shell/InputCheck.h"
 #include "graphs/GraphKit.h"
 #include "platform/FormBuilder.h"
@@ -417,28 +418,11 @@ TGrphPrntDlg::TGrphPrntDlg(TComponent* owner) : TForm(owner) {
     Print = b.Button("Print", "Print", {180, 320, 85, 28}).Default().OnClick(this, &TGrphPrntDlg::Print_OnClick);
     Cancel = b.Button("Cancel", "Cancel", {275, 320, 85, 28}, mrCancel).Cancel();
     PrntSetUp = b.Button("PrntSetUp", "Choose printer", {10, 320, 140, 28}).OnClick(this, &TGrphPrntDlg::OnClick_Printer);
-    const bool landscape = Printer()->Orientation() == poLandscape;
-    CB1->SetChecked(!landscape);
-    CB2->SetChecked(landscape);
-    CB3->SetChecked(!MonochromeOutput);
-    CB4->SetChecked(MonochromeOutput);
-    CB1->OnClick = [this](TObject*) { CB2->SetChecked(!CB1->Checked()); };
-    CB2->OnClick = [this](TObject*) { CB1->SetChecked(!CB2->Checked()); };
-    CB3->OnClick = [this](TObject*) { CB4->SetChecked(!CB3->Checked()); };
-    CB4->OnClick = [this](TObject*) { CB3->SetChecked(!CB4->Checked()); };
+    LinkPrintChoices(CB1, CB2, CB3, CB4);
 }
 
 void TGrphPrntDlg::Print_OnClick(TObject*) {
-    TInputCheck in(*this);
-    double cm[4];
-    TEdit* edits[4] = {Edit1, Edit2, Edit3, Edit4};
-    for (int i = 0; i < 4; ++i) cm[i] = in.Real(edits[i]).NotNegative();
-    if (!in.Passed()) return;
-    int* margins[4] = {&PageMarginLeft, &PageMarginRight, &PageMarginTop, &PageMarginBottom};
-    for (int i = 0; i < 4; ++i) *margins[i] = static_cast<int>(std::nearbyint(cm[i] * 10));
-    MonochromeOutput = !CB3->Checked();
-    Printer()->SetOrientation(CB1->Checked() ? poPortrait : poLandscape);
-    SetModalResult(mrOk);
+    if (ApplyPrintChoices(*this, {Edit1, Edit2, Edit3, Edit4}, CB1, CB3)) SetModalResult(mrOk);
 }
 
 void TGrphPrntDlg::OnClick_Printer(TObject*) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/NumberText.h"
+#include "platform/PixelBlocks.h"
 
 namespace latticor {
 
@@ -72,8 +73,7 @@ void GraphToPixel(int x0, int width, double s, double value, int axisY, int half
 
 void DrawGraphPoint(TCanvas& canvas, int size, int x, int y, TColor colour) {
     const int h = size / 2;
-    for (int c = 0; c < size; ++c)
-        for (int r = 0; r < size; ++r) canvas.SetPixel(x - h + c, y - h + r, colour);
+    SetPixels(canvas, {x - h, y - h, x - h + size, y - h + size}, colour);
 }
 
 void DrawDashedLine(TCanvas& canvas, int x1, int y1, int x2, int y2, int dash, int gap) {

@@ -27,6 +27,12 @@ void GraphToPixel(int x0, int width, double s, double value, int axisY, int half
 // A square point of size pixels centred on (x, y).
 void DrawGraphPoint(TCanvas& canvas, int size, int x, int y, TColor colour);
 
+// One frame of a plot: the crossing of its axes (X, Y) and its extents left, right, below and above [pixels].
+struct TPlotFrame {
+    int X = 0, Y = 0, Left = 0, Right = 0, Below = 0, Above = 0;
+    TRect Rect() const { return {X - Left, Y - Above, X + Right, Y + Below}; }
+};
+
 // While it lives, the canvas draws only inside frame (a plot's area, right and bottom edges included), so that
 // no curve or point runs over the titles and boxes around it.
 class TPlotClip {

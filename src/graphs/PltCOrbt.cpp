@@ -34,7 +34,7 @@ void TCO_Wnd::OnCreate_CO() {
     SetTouch(TouchU(3), measured ? "" : "Horiz.");
     SetTouch(TouchL(12), measured ? "" : "Pu-Cr");
     SetTouch(TouchU(4), "COCorr.");
-    SetTouch(TouchU(11), "");
+    ClearTouches({TouchU(11)});
     InitPickupCorrectorLists(Lists);
     MinCorrectors = 1;
     MaxCorrectors = 2;
@@ -45,21 +45,9 @@ void TCO_Wnd::OnCreate_CO() {
     ScaleMemory[0] = ScaleMemory[1] = l;
     if (StatusFlags[TwissValid]) OrbitPlotLimit(ln, OrbitX, OrbitZ, 1, PlotPositions, 1, true);
     NormScaleMemory[0] = NormScaleMemory[1] = ln > 0 ? ln : 1.0;
-    const double length = UnitLength[UnitCount + 1];
-    RealSpaceHRange = {0, length > 0 ? length : 1.0};
-    RealSpaceGrid = {10, 4};
     RealSpaceView = true;
     NormalisedView = ShowWall = ShowPickupsCorrectors = false;
-    ScaleLayout = 2;
     StartPosition = 1;
-    ClipFirst = 1;
-    ClipLast = PlotPositions;
-    UpperHMin = LowerHMin = RealSpaceHRange[0];
-    UpperHMax = LowerHMax = RealSpaceHRange[1];
-    UpperVMax = ScaleMemory[0];
-    LowerVMax = ScaleMemory[1];
-    HorzGridIntervals = 10;
-    VertGridIntervals = 4;
     if (measured) {
         MeasuredOrbitHorizontal = false;
         for (int i = 1; i <= UnitCount; ++i)
@@ -67,7 +55,7 @@ void TCO_Wnd::OnCreate_CO() {
         ShowUpper = MeasuredOrbitHorizontal;
         ShowLower = !MeasuredOrbitHorizontal;
     }
-    LayoutGraphWindow();
+    OpenAlongS(UnitLength[UnitCount + 1], 1, ScaleMemory[0], ScaleMemory[1]);
     CO_Wnd = this;
 }
 
@@ -133,17 +121,7 @@ void TCO_Wnd::HandleTouch4U() {
     if (StatusFlags[MonitorOrbitValid]) Lists.Plane = MeasuredOrbitHorizontal ? 'H' : 'V';
     int result = 0;
     ExecCor_CO_Dlg(this, result, Lists, MinCorrectors, MaxCorrectors, CorrectionMethod);
-    if (GraphCount > 24) {
-        MessageBox("The graph storage memory is full (25 graphs).\r\nThe oldest graph will be erased to make space.",
-                   "INFORMATION", MB_OK | MB_ICONINFORMATION);
-        CurrentGraph = 1;
-        AllGraphs = false;
-        GraphSaved = false;
-        HandleTouch8L(true);
-    }
-    GraphCount = GraphCount + 1;
-    SaveGraph(GraphCount);
-    CurrentGraph = GraphCount;
+    StoreNewGraph();
     GraphSaved = false;
     RepaintPlot();
 }
@@ -155,8 +133,8 @@ void TCO_Wnd::HandleTouch14U() {
 
 void TCO_Wnd::HandleTouch14L() {
     TGraphWindow::HandleTouch14L();
-    if (!OutputConfirmed || ImageOption == 2) return;
-    const int result = WriteEps(ShowWall);
+    if (!EpsChosen()) return;
+    const int result = WriteEps(ShowWall, ShowDispersion);
     if (result == 1) return;
     ShowErrorCode("ABORTING", result == 2 ? 100 : result == 3 ? 1012 : 9999);
 }
@@ -182,7 +160,7 @@ void TCO_Wnd::DrawMonitorBars(TCanvas& canvas, const TPenSpec& pen, char code, b
     }
 }
 
-void TCO_Wnd::DrawMarkers(const TPage& p) {
+void TCO_Wnd::DrawMarkers(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
     c.Font().Assign(DataFontItalic);
     c.SetBkMode(TRANSPARENT);
@@ -239,27 +217,17 @@ void TCO_Wnd::DrawMarkers(const TPage& p) {
     }
 }
 
-bool TCO_Wnd::DrawPage(const TPage& p) {
+bool TCO_Wnd::DrawPage(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
     const bool n = NormalisedView, printer = p.Printer;
     const std::string unit = n ? "[m1/2]" : "[m]";
     DrawRealSpaceFrame(p, unit, unit, 1);
-    if (!printer) {
-        if (ShowUpper)
-            DrawTitleBox(c, GraphFontBold, "Horizontal", n ? "normalised" : "closed", n ? "closed orbit" : "orbit",
-                         PlotLeft, UpperAxisY - HalfFrameHeight, 1);
-        if (ShowLower)
-            DrawTitleBox(c, GraphFontBold, "Vertical", n ? "normalised" : "closed", n ? "closed orbit" : "orbit",
-                         PlotLeft, LowerAxisY - HalfFrameHeight, 1);
-    } else {
-        DrawPrinterTitles(*this, c, PrintFont30,
-                          ShowUpper ? (n ? "Horizontal normalised closed orbit" : "Horizontal closed orbit") : "",
-                          ShowLower ? (n ? "Vertical normalised closed orbit" : "Vertical closed orbit") : "",
-                          p.Left, p.UpperAxis, p.HalfHeight, p.Left, p.LowerAxis, p.HalfHeight);
-    }
-    TPage bars = p;
-    bars.BarColour2 = bars.BarColour1;
-    DrawPlaneBars(bars);
+    DrawFrameTitles(p, false,
+                    {"Horizontal", n ? "normalised" : "closed", n ? "closed orbit" : "orbit",
+                     n ? "Horizontal normalised closed orbit" : "Horizontal closed orbit"},
+                    {"Vertical", n ? "normalised" : "closed", n ? "closed orbit" : "orbit",
+                     n ? "Vertical normalised closed orbit" : "Vertical closed orbit"});
+    DrawPlaneBars(p, false);
     if (!printer) {
         if (ShowWall)
             DrawWallCurves(c, ScreenPenWall, RangeFirst, RangeLast, UpperHMin, n, p.Left, p.UpperAxis, p.Width,
@@ -276,16 +244,18 @@ bool TCO_Wnd::DrawPage(const TPage& p) {
             const int axis = code == 'X' ? p.UpperAxis : p.LowerAxis;
             const double hMin = code == 'X' ? UpperHMin : LowerHMin, hMax = code == 'X' ? UpperHMax : LowerHMax;
             const double vMax = code == 'X' ? UpperVMax : LowerVMax;
-            if (curve)
-                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, hMin, code, n, p.Left, axis,
-                                 p.Width, p.HalfHeight, hMin, hMax, vMax);
-            if (measured) {
-                TPenSpec wide = pen;
-                wide.Width = 3 * pen.Width;
-                DrawMonitorBars(c, wide, code, n, p.Left, axis, p.Width, p.HalfHeight, hMin, hMax, vMax, RangeFirst,
-                                RangeLast, ClipFirst, ClipLast);
-                SelectPen(c, pen);
-            }
+            DrawInFrame(c, code == 'X' ? p.UpperFrame() : p.LowerFrame(), [&] {
+                if (curve)
+                    DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, hMin, code, n, p.Left, axis,
+                                     p.Width, p.HalfHeight, hMin, hMax, vMax);
+                if (measured) {
+                    TPenSpec wide = pen;
+                    wide.Width = 3 * pen.Width;
+                    DrawMonitorBars(c, wide, code, n, p.Left, axis, p.Width, p.HalfHeight, hMin, hMax, vMax,
+                                    RangeFirst, RangeLast, ClipFirst, ClipLast);
+                    SelectPen(c, pen);
+                }
+            });
         }
     });
     if (ok && !printer && ShowPickupsCorrectors) DrawMarkers(p);

@@ -22,7 +22,6 @@ public:
     void OnCreate_CO();
     void HandleTouch3U() override;
     void HandleTouch4U() override;
-    void HandleTouch11U() override {}
     void HandleTouch11L() override;
     void HandleTouch12U() override;
     void HandleTouch12L() override;
@@ -37,8 +36,8 @@ public:
 
 private:
     void ApplyScales();
-    void DrawMarkers(const TPage& p);
-    bool DrawPage(const TPage& p) override;
+    void DrawMarkers(const TPlotPage& p);
+    bool DrawPage(const TPlotPage& p) override;
 };
 
 // The newest closed-orbit window.

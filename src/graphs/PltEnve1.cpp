@@ -423,7 +423,7 @@ void TEnvelopeTranWnd::DrawPhaseSpaceEllipses(TCanvas& canvas, const TPenSpec& p
         panel(v, SigmasZ, EnvelopeCentreZ[a], DispZ[ak], ResultPairsZ[2 * ak], zMax, zpMax, rightX);
 }
 
-bool TEnvelopeTranWnd::DrawEnvelopePage(const TPage& p) {
+bool TEnvelopeTranWnd::DrawEnvelopePage(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
     DrawRealSpaceFrame(p, "[m]", "[m]", 1);
     if (!p.Printer) {
@@ -436,7 +436,7 @@ bool TEnvelopeTranWnd::DrawEnvelopePage(const TPage& p) {
                           ShowLower ? "Vertical beam envelopes" : "", p.Left, p.UpperAxis, p.HalfHeight, p.Left,
                           p.LowerAxis, p.HalfHeight);
     }
-    DrawPlaneBars(p);
+    DrawPlaneBars(p, true);
     if (ShowWall)
         DrawWallCurves(c, p.Printer ? PrinterPenWall : ScreenPenWall, RangeFirst, RangeLast, UpperHMin, false, p.Left,
                        p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax, p.Left, p.LowerAxis,
@@ -451,17 +451,21 @@ bool TEnvelopeTranWnd::DrawEnvelopePage(const TPage& p) {
     return ForEachShownGraph(p.Printer, [&](int g, const TPenSpec& pen) {
         if (!p.Printer) ShapePen = &GraphPen(g);
         if (ShowUpper)
-            for (char code : {'A', 'B', 'C', 'D', 'E'})
-                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, code, false, p.Left,
-                                 p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+            DrawInFrame(c, p.UpperFrame(), [&] {
+                for (char code : {'A', 'B', 'C', 'D', 'E'})
+                    DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, code, false,
+                                     p.Left, p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+            });
         if (ShowLower)
-            for (char code : {'F', 'G', 'H', 'I', 'J'})
-                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, code, false, p.Left,
-                                 p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+            DrawInFrame(c, p.LowerFrame(), [&] {
+                for (char code : {'F', 'G', 'H', 'I', 'J'})
+                    DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, code, false,
+                                     p.Left, p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+            });
     });
 }
 
-void TEnvelopeTranWnd::DrawCrossSectionPage(const TPage& p, const TPenSpec& beamPen) {
+void TEnvelopeTranWnd::DrawCrossSectionPage(const TPlotPage& p, const TPenSpec& beamPen) {
     TCanvas& c = *p.Canvas;
     const int e = std::clamp(CurrentElement, 1, std::max(1, PlotPositions + 1));
     const int ek = e - TurnOffset(e);
@@ -476,9 +480,9 @@ void TEnvelopeTranWnd::DrawCrossSectionPage(const TPage& p, const TPenSpec& beam
         DrawGraphGrid(c, grid, axis, false, false, cx, cy, half, half, half, half, HorzGridIntervals, HorzGridIntervals);
         DrawHorizontalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "Horiz. [m]" : "",
                                  Num(UpperVMax), Num(-UpperVMax), "", "", "", cx, cy, half, half, 0, 0, 0, 0,
-                                 p.LabelWidth, p.Unit);
+                                 p.HLabelWidth, p.Unit);
         DrawVerticalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, "Vert. [m]", Num(LowerVMax), Num(-LowerVMax),
-                               "", "", "", cx, cy, half, half, 0, 0, 0, 0, p.LabelWidth, p.Unit);
+                               "", "", "", cx, cy, half, half, 0, 0, 0, 0, p.HLabelWidth, p.Unit);
         c.Font().Assign(p.Printer ? PrintFont30 : GraphFontBold);
         c.Font().SetColor(p.TitleColour);
         if (p.Printer)
@@ -500,12 +504,12 @@ void TEnvelopeTranWnd::DrawCrossSectionPage(const TPage& p, const TPenSpec& beam
                                  ShowUpper ? Num(UpperHMax) : "", ShowUpper ? Num(-UpperHMax) : "",
                                  ShowLower ? "z [m]" : "", ShowLower ? Num(LowerHMax) : "",
                                  ShowLower ? Num(-LowerHMax) : "", p.LeftCentre, p.PanelAxis, half, half,
-                                 p.RightCentre, p.PanelAxis, half, half, p.LabelWidth, p.Unit);
+                                 p.RightCentre, p.PanelAxis, half, half, p.HLabelWidth, p.Unit);
         DrawVerticalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "x' [rad]" : "",
                                ShowUpper ? Num(UpperVMax) : "", ShowUpper ? Num(-UpperVMax) : "",
                                ShowLower ? "z' [rad]" : "", ShowLower ? Num(LowerVMax) : "",
                                ShowLower ? Num(-LowerVMax) : "", p.LeftCentre, p.PanelAxis, half, half,
-                               p.RightCentre, p.PanelAxis, half, half, p.LabelWidth, p.Unit);
+                               p.RightCentre, p.PanelAxis, half, half, p.HLabelWidth, p.Unit);
         if (!p.Printer) {
             const int ty = MainAxisY - PanelHalfSide - GraphUnit30;
             if (ShowUpper) DrawTitleBox(c, GraphFontBold, "Horizontal phase-space", "aperture", "", LeftPanelX, ty, 2);
@@ -548,7 +552,7 @@ void TEnvelopeTranWnd::PaintPlot() {
     PaintFooter();
 }
 
-bool TEnvelopeTranWnd::DrawPage(const TPage& p) {
+bool TEnvelopeTranWnd::DrawPage(const TPlotPage& p) {
     if (!CrossSectionMode) return DrawEnvelopePage(p);
     if (!p.Printer) {
         DrawCrossSectionPage(p, ShapePen ? *ShapePen : GraphPen(std::max(1, CurrentGraph)));

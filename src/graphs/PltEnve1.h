@@ -53,9 +53,9 @@ private:
     void ShowRealSpaceSetup();
     void ShowPhaseSpaceSetup();
     void RefreshModeTouches();
-    bool DrawPage(const TPage& p) override;
-    bool DrawEnvelopePage(const TPage& p);
-    void DrawCrossSectionPage(const TPage& p, const TPenSpec& beamPen);
+    bool DrawPage(const TPlotPage& p) override;
+    bool DrawEnvelopePage(const TPlotPage& p);
+    void DrawCrossSectionPage(const TPlotPage& p, const TPenSpec& beamPen);
 };
 
 inline TEnvelopeTranWnd* EnvelopeTranWnd = nullptr;

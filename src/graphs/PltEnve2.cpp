@@ -116,7 +116,7 @@ void TEnvelopeLongWnd::HandleTouch14L() {
     MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
 }
 
-bool TEnvelopeLongWnd::DrawPage(const TPage& p) {
+bool TEnvelopeLongWnd::DrawPage(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
     const bool upper = ShowUpper, lower = ShowLower;
     ShowUpper = true;
@@ -128,7 +128,7 @@ bool TEnvelopeLongWnd::DrawPage(const TPage& p) {
     else
         DrawPrinterTitles(*this, c, PrintFont30, "Longitudinal bunch envelope", "", p.Left, p.UpperAxis,
                           p.HalfHeight, p.Left, p.LowerAxis, p.HalfHeight);
-    DrawPlaneBars(p);
+    DrawPlaneBars(p, true);
     ShowUpper = upper;
     ShowLower = lower;
     c.Font().Assign(DataFontItalic);
@@ -139,9 +139,11 @@ bool TEnvelopeLongWnd::DrawPage(const TPage& p) {
                   clNone);
     const int view = std::clamp(ScaleLayout, 5, 9) - 5;
     return ForEachShownGraph(p.Printer, [&](int, const TPenSpec& pen) {
-        for (const char code : ViewCodes[view])
-            DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, code, false, p.Left,
-                             p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+        DrawInFrame(c, p.UpperFrame(), [&] {
+            for (const char code : ViewCodes[view])
+                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, code, false, p.Left,
+                                 p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+        });
     });
 }
 

@@ -24,7 +24,7 @@ public:
     static const char* ViewTitle(int view);
 
 private:
-    bool DrawPage(const TPage& p) override;
+    bool DrawPage(const TPlotPage& p) override;
 };
 
 inline TEnvelopeLongWnd* EnvelopeLongWnd = nullptr;

@@ -17,10 +17,6 @@
 
 namespace latticor {
 
-namespace {
-std::string Num(double x) { return FixedText(x, 8, 4); }
-}  // namespace
-
 TTrackTranWnd::TTrackTranWnd(TComponent* owner) : TOrbitGraphWindow(owner) {
     OnCreate = [this](TObject*) { OnCreate_Track(); };
 }
@@ -46,20 +42,8 @@ void TTrackTranWnd::OnCreate_Track() {
         const double m = std::max(n1, n2);
         NormScaleMemory = {m, m, m, m};
     }
-    const double length = StoredTurns * UnitLength[UnitCount + 1];
-    RealSpaceHRange = {0, length > 0 ? length : 1.0};
-    RealSpaceGrid = {10, 4};
     PhaseSpaceGrid = {10, 10};
-    ScaleLayout = 2;
-    ClipFirst = TrajectoryStart();
-    ClipLast = PlotPositions;
-    UpperHMin = LowerHMin = RealSpaceHRange[0];
-    UpperHMax = LowerHMax = RealSpaceHRange[1];
-    UpperVMax = ScaleMemory[0];
-    LowerVMax = ScaleMemory[2];
-    HorzGridIntervals = 10;
-    VertGridIntervals = 4;
-    LayoutGraphWindow();
+    OpenAlongS(StoredTurns * UnitLength[UnitCount + 1], TrajectoryStart(), ScaleMemory[0], ScaleMemory[2]);
     TrackTranWnd = this;
 }
 
@@ -156,33 +140,23 @@ void TTrackTranWnd::HandleTouch14U() {
 
 void TTrackTranWnd::HandleTouch14L() {
     TGraphWindow::HandleTouch14L();
-    if (!OutputConfirmed || ImageOption == 2) return;
+    if (!EpsChosen()) return;
     StartAtTrajectory();
-    const int result = WriteEps(ShowWall);
-    if (result == 1) return;
-    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
+    ReportEps(WriteEps(ShowWall, ShowDispersion));
 }
 
-bool TTrackTranWnd::DrawPage(const TPage& p) {
+bool TTrackTranWnd::DrawPage(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
     const bool n = NormalisedView, printer = p.Printer;
     if (RealSpaceView) {
         const std::string unit = n ? "[m1/2]" : "[m]";
         DrawRealSpaceFrame(p, unit, unit, 1);
-        if (!printer) {
-            if (ShowUpper)
-                DrawTitleBox(c, GraphFontBold, "Horizontal", n ? "normalised" : "beam", "track", PlotLeft,
-                             UpperAxisY - HalfFrameHeight, 1);
-            if (ShowLower)
-                DrawTitleBox(c, GraphFontBold, "Vertical", n ? "normalised" : "beam", "track", PlotLeft,
-                             LowerAxisY - HalfFrameHeight, 1);
-        } else {
-            DrawPrinterTitles(*this, c, PrintFont30,
-                              ShowUpper ? (n ? "Horizontal normalised trajectory" : "Horizontal trajectory") : "",
-                              ShowLower ? (n ? "Vertical normalised trajectory" : "Vertical trajectory") : "",
-                              p.Left, p.UpperAxis, p.HalfHeight, p.Left, p.LowerAxis, p.HalfHeight);
-        }
-        DrawPlaneBars(p);
+        DrawFrameTitles(p, false,
+                        {"Horizontal", n ? "normalised" : "beam", "track",
+                         n ? "Horizontal normalised trajectory" : "Horizontal trajectory"},
+                        {"Vertical", n ? "normalised" : "beam", "track",
+                         n ? "Vertical normalised trajectory" : "Vertical trajectory"});
+        DrawPlaneBars(p, true);
         if (ShowWall && !printer)
             DrawWallCurves(c, ScreenPenWall, RangeFirst, RangeLast, UpperHMin, n, p.Left, p.UpperAxis, p.Width,
                            p.HalfHeight, UpperHMin, UpperHMax, UpperVMax, p.Left, p.LowerAxis, p.Width, p.HalfHeight,
@@ -191,52 +165,40 @@ bool TTrackTranWnd::DrawPage(const TPage& p) {
         return ForEachShownGraph(printer, [&](int, const TPenSpec& pen) {
             StartAtTrajectory();
             if (ShowUpper)
-                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, 'X', n, p.Left,
-                                 p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+                DrawInFrame(c, p.UpperFrame(), [&] {
+                    DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, 'X', n, p.Left,
+                                     p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+                });
             if (ShowLower)
-                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, 'Z', n, p.Left,
-                                 p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+                DrawInFrame(c, p.LowerFrame(), [&] {
+                    DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, 'Z', n, p.Left,
+                                     p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+                });
         });
     }
-    const TPenSpec& grid = printer ? PrinterPenGrid : ScreenPenGrid;
-    const TPenSpec& axis = printer ? PrinterPenAxis : ScreenPenAxis;
-    if (ShowUpper)
-        DrawGraphGrid(c, grid, axis, false, false, p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.HalfSide,
-                      p.HalfSide, HorzGridIntervals, VertGridIntervals);
-    if (ShowLower)
-        DrawGraphGrid(c, grid, axis, false, false, p.RightCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.HalfSide,
-                      p.HalfSide, HorzGridIntervals, VertGridIntervals);
-    DrawHorizontalAxisLabels(c, !printer, *p.Font, p.TitleColour, n ? "Xn [m1/2]" : "x [m]", Num(UpperHMax),
-                             Num(-UpperHMax), n ? "Zn [m1/2]" : "z [m]", Num(LowerHMax), Num(-LowerHMax),
-                             p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.RightCentre, p.PanelAxis,
-                             p.HalfSide, p.HalfSide, p.LabelWidth, p.Unit);
     const std::string xp = printer ? (n ? "Xn'[m1/2]" : "x'[rad]") : (n ? "Xn' [m1/2]" : "x' [rad]");
     const std::string zp = printer ? (n ? "Zn'[m1/2]" : "z'[rad]") : (n ? "Zn' [m1/2]" : "z' [rad]");
-    DrawVerticalAxisLabels(c, !printer, *p.Font, p.TitleColour, xp, Num(UpperVMax), Num(-UpperVMax), zp,
-                           Num(LowerVMax), Num(-LowerVMax), p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide,
-                           p.RightCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.LabelWidth, p.Unit);
-    if (!printer) {
-        const int y = MainAxisY - PanelHalfSide - GraphUnit30;
-        if (ShowUpper)
-            DrawTitleBox(c, GraphFontBold, n ? "Horizontal, normalised" : "Horizontal phase-space",
-                         n ? "phase-space" : "trajectory", n ? "trajectory" : "", LeftPanelX, y, 2);
-        if (ShowLower)
-            DrawTitleBox(c, GraphFontBold, n ? "Vertical, normalised" : "Vertical phase-space",
-                         n ? "phase-space" : "trajectory", n ? "trajectory" : "", RightPanelX, y, 2);
-    } else {
-        DrawPrinterTitles(*this, c, PrintFont30,
-                          n ? "Horizontal normalised phase-space trajectory" : "Horizontal phase-space trajectory",
-                          n ? "Vertical normalised phase-space trajectory" : "Vertical phase-space trajectory",
-                          p.LeftCentre, p.PanelAxis, p.HalfSide, p.RightCentre, p.PanelAxis, p.HalfSide);
-    }
+    DrawFrames(p, true, PhaseSpace(n ? "Xn [m1/2]" : "x [m]", xp, UpperHMax, UpperVMax),
+               PhaseSpace(n ? "Zn [m1/2]" : "z [m]", zp, LowerHMax, LowerVMax));
+    DrawFrameTitles(p, true,
+                    {n ? "Horizontal, normalised" : "Horizontal phase-space", n ? "phase-space" : "trajectory",
+                     n ? "trajectory" : "",
+                     n ? "Horizontal normalised phase-space trajectory" : "Horizontal phase-space trajectory"},
+                    {n ? "Vertical, normalised" : "Vertical phase-space", n ? "phase-space" : "trajectory",
+                     n ? "trajectory" : "",
+                     n ? "Vertical normalised phase-space trajectory" : "Vertical phase-space trajectory"});
     return ForEachShownGraph(printer, [&](int, const TPenSpec& pen) {
         StartAtTrajectory();
         if (ShowUpper)
-            DrawPhaseSpaceCurve(c, pen, ClipFirst, ClipLast, 'X', n, p.LeftCentre, p.PanelAxis, p.HalfSide,
-                                p.HalfSide, UpperHMax, UpperVMax);
+            DrawInFrame(c, p.Panel(true), [&] {
+                DrawPhaseSpaceCurve(c, pen, ClipFirst, ClipLast, 'X', n, p.LeftCentre, p.PanelAxis, p.HalfSide,
+                                    p.HalfSide, UpperHMax, UpperVMax);
+            });
         if (ShowLower)
-            DrawPhaseSpaceCurve(c, pen, ClipFirst, ClipLast, 'Z', n, p.RightCentre, p.PanelAxis, p.HalfSide,
-                                p.HalfSide, LowerHMax, LowerVMax);
+            DrawInFrame(c, p.Panel(false), [&] {
+                DrawPhaseSpaceCurve(c, pen, ClipFirst, ClipLast, 'Z', n, p.RightCentre, p.PanelAxis, p.HalfSide,
+                                    p.HalfSide, LowerHMax, LowerVMax);
+            });
     });
 }
 

@@ -19,14 +19,13 @@ public:
     void HandleTouch12U() override;
     void HandleTouch14U() override;
     void HandleTouch14L() override;
-    // Prints the page; false when a stored graph could not be read (the job is then ended).
 
 private:
     // The axis scales of the present view from the scale memories.
     void ApplyScales();
     // Starts the clip range of the graph just read at its trajectory's start position.
     void StartAtTrajectory();
-    bool DrawPage(const TPage& p) override;
+    bool DrawPage(const TPlotPage& p) override;
 };
 
 // The newest transverse trajectory window.

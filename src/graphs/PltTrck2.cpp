@@ -36,24 +36,10 @@ void TTrackLongWnd::OnCreate_Track() {
     GraphWindowCreate();
     SetCaption("LONGITUDINAL  TRAJECTORY  PLOTS");
     SetTouch(TouchU(3), "Upper");
-    SetTouch(TouchU(11), "");
-    SetTouch(TouchL(11), "");
-    SetTouch(TouchU(12), "");
+    ClearTouches({TouchU(11), TouchL(11), TouchU(12)});
     ScaleMemory[0] = MemberScale(PlotPositions, 1);
     ScaleMemory[1] = MemberScale(PlotPositions, 2);
-    const double length = StoredTurns * UnitLength[UnitCount + 1];
-    RealSpaceHRange = {0, length > 0 ? length : 1.0};
-    RealSpaceGrid = {10, 4};
-    ScaleLayout = 2;
-    ClipFirst = TrajectoryStart();
-    ClipLast = PlotPositions;
-    UpperHMin = LowerHMin = RealSpaceHRange[0];
-    UpperHMax = LowerHMax = RealSpaceHRange[1];
-    UpperVMax = ScaleMemory[0];
-    LowerVMax = ScaleMemory[1];
-    HorzGridIntervals = 10;
-    VertGridIntervals = 4;
-    LayoutGraphWindow();
+    OpenAlongS(StoredTurns * UnitLength[UnitCount + 1], TrajectoryStart(), ScaleMemory[0], ScaleMemory[1]);
     TrackLongWnd = this;
 }
 
@@ -66,35 +52,26 @@ void TTrackLongWnd::HandleTouch14U() {
 
 void TTrackLongWnd::HandleTouch14L() {
     TGraphWindow::HandleTouch14L();
-    if (!OutputConfirmed || ImageOption == 2) return;
-    const int result = WriteEps(false);
-    if (result == 1) return;
-    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
+    if (EpsChosen()) ReportEps(WriteEps(false, ShowDispersion));
 }
 
-bool TTrackLongWnd::DrawPage(const TPage& p) {
+bool TTrackLongWnd::DrawPage(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
     DrawRealSpaceFrame(p, "[m]", "[0/00]", 1000);
-    if (!p.Printer) {
-        if (ShowUpper)
-            DrawTitleBox(c, GraphFontBold, "Lead/lag wrt", "synchronous", "particle", PlotLeft,
-                         UpperAxisY - HalfFrameHeight, 1);
-        if (ShowLower)
-            DrawTitleBox(c, GraphFontBold, "dp/p wrt", "synchronous", "particle", PlotLeft,
-                         LowerAxisY - HalfFrameHeight, 1);
-    } else {
-        DrawPrinterTitles(*this, c, PrintFont30, ShowUpper ? "Lead/lag [m] wrt synchronous particle" : "",
-                          ShowLower ? "Relative momentum deviation wrt synchronous particle" : "", p.Left,
-                          p.UpperAxis, p.HalfHeight, p.Left, p.LowerAxis, p.HalfHeight);
-    }
-    DrawPlaneBars(p);
+    DrawFrameTitles(p, false, {"Lead/lag wrt", "synchronous", "particle", "Lead/lag [m] wrt synchronous particle"},
+                    {"dp/p wrt", "synchronous", "particle", "Relative momentum deviation wrt synchronous particle"});
+    DrawPlaneBars(p, true);
     return ForEachShownGraph(p.Printer, [&](int, const TPenSpec& pen) {
         if (ShowUpper)
-            DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, 'Y', false, p.Left,
-                             p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+            DrawInFrame(c, p.UpperFrame(), [&] {
+                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, 'Y', false, p.Left,
+                                 p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+            });
         if (ShowLower)
-            DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, PerMilleMomentum, false,
-                             p.Left, p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+            DrawInFrame(c, p.LowerFrame(), [&] {
+                DrawProfileCurve(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, LowerHMin, PerMilleMomentum,
+                                 false, p.Left, p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+            });
     });
 }
 

@@ -12,14 +12,11 @@ public:
 
     void OnCreate_Track();
     void HandleTouch3U() override;
-    void HandleTouch11U() override {}
-    void HandleTouch11L() override {}
-    void HandleTouch12U() override {}
     void HandleTouch14U() override;
     void HandleTouch14L() override;
 
 private:
-    bool DrawPage(const TPage& p) override;
+    bool DrawPage(const TPlotPage& p) override;
 };
 
 // The newest longitudinal trajectory window.

@@ -23,7 +23,6 @@ namespace latticor {
 namespace {
 constexpr double LightSpeed = 299792458.0;  // m/s
 int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
-std::string Num(double x) { return FixedText(x, 8, 4); }
 // Relativistic gamma and beta of the reference particle at position i (also left in RelGamma and RelBeta).
 void Kinematics(int i, double& gamma, double& beta) {
     gamma = MassNumber * KinEnergy[i] / RestMass + 1;
@@ -33,16 +32,10 @@ void Kinematics(int i, double& gamma, double& beta) {
 }
 }  // namespace
 
-struct TTwissLongWnd::TPage {
-    TCanvas* Canvas = nullptr;
-    bool OnScreen = true;
-    int Left = 0, Width = 0, AxisY = 0, Height = 0;
-    int PanelX[3] = {0, 0, 0}, PanelY = 0, PanelHalf = 0;
-    int Unit = 10, HorzBox = 100, VertBox = 100, PanelUnit = 6, PanelBox = 100;
+// The three phase-space panels below the beta frame: centres, axis, half side, label unit and box, font.
+struct TTwissLongWnd::TPanels {
+    int X[3] = {0, 0, 0}, Y = 0, Half = 0, Unit = 6, Box = 100;
     const TFont* Font = nullptr;
-    const TFont* PanelFont = nullptr;
-    TColor TitleColour = 0, BarColour = 0;
-    int BarHeight = 20, BarDash = 6, BarGap = 10;
 };
 
 double TTwissLongWnd::EnergyFromMomentum(double dpp, int i) {
@@ -67,17 +60,11 @@ void TTwissLongWnd::OnCreate_Long() {
     GraphCount = TwissGraphCount;
     GraphWindowCreate();
     SetCaption("LONGITUDINAL  TWISS  PLOT");
-    auto caption = [this](int index, const std::string& text) {
-        TouchCaption[2 * index] = text;
-        TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;
-    };
-    caption(TouchL(4), "GoTo");
-    caption(TouchU(5), "Step +");
-    caption(TouchL(5), "Step -");
-    caption(TouchU(9), "dE-dt");
-    caption(TouchU(11), "");
-    caption(TouchL(11), "");
-    caption(TouchU(12), "");
+    SetTouch(TouchL(4), "GoTo");
+    SetTouch(TouchU(5), "Step +");
+    SetTouch(TouchL(5), "Step -");
+    SetTouch(TouchU(9), "dE-dt");
+    ClearTouches({TouchU(11), TouchL(11), TouchU(12)});
     const int n = UnitCount;
     UpperVMax = NiceAxisStep(ArrayMax(BetaLong, 1, n));
     UpperHMin = 0;
@@ -230,46 +217,58 @@ void TTwissLongWnd::DrawEllipse(TCanvas& c, int p, int xc, int yc, int half) {
     c.Polyline(pts);
 }
 
-bool TTwissLongWnd::DrawPage(const TPage& p, bool printer) {
+TTwissLongWnd::TPanels TTwissLongWnd::PanelsOf(const TPlotPage& p) const {
+    TPanels q;
+    if (p.Printer) {
+        q.Half = PrntLen10 + 4 * PrntLen1;
+        q.Y = PrntY63 - 5 * PrntLen1;
+        q.X[0] = PrntX1 + PrntLen10;
+        q.X[1] = PrntX1 + RoundInt(0.5 * PrntLen90);
+        q.X[2] = PrntX1 + PrntLen90 - PrntLen10;
+        q.Unit = 2 * PrntLenHalf;
+        q.Box = q.Half;
+        q.Font = &PrintFont20;
+    } else {
+        q.Y = LowerAxisY - GraphUnit20;
+        q.Half = GraphUnit100;
+        q.X[0] = PlotLeft + GraphUnit100;
+        q.X[1] = PlotLeft + 2 * GraphUnit200 + GraphUnit25;
+        q.X[2] = PlotLeft + PlotWidth - GraphUnit100;
+        q.Unit = GraphUnit4 + GraphUnit2;
+        q.Box = GraphUnit100;
+        q.Font = &GraphFont;
+    }
+    return q;
+}
+
+bool TTwissLongWnd::DrawPage(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
-    const TPenSpec& grid = printer ? PrinterPenGrid : ScreenPenGrid;
-    const TPenSpec& axis = printer ? PrinterPenAxis : ScreenPenAxis;
-    DrawGraphGrid(c, grid, axis, false, false, p.Left, p.AxisY, 0, p.Width, 0, p.Height, HorzGridIntervals,
-                  VertGridIntervals);
-    for (int x : p.PanelX)
-        DrawGraphGrid(c, grid, axis, false, false, x, p.PanelY, p.PanelHalf, p.PanelHalf, p.PanelHalf, p.PanelHalf, 4, 4);
-    const bool upper = ShowUpper, lower = ShowLower;
-    ShowUpper = true;
-    DrawHorizontalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, "Dist. [m]", Num(UpperHMax), Num(UpperHMin), "", "",
-                             "", p.Left, p.AxisY, 0, p.Width, p.Left, p.AxisY, 0, p.Width, p.HorzBox, p.Unit);
-    DrawVerticalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, "[m]", Num(UpperVMax), Num(0.5 * UpperVMax), "", "",
-                           "", p.Left, p.AxisY, 0, p.Height, p.Left, p.AxisY, 0, p.Height, p.VertBox, p.Unit);
+    const bool printer = p.Printer;
+    const TPanels q = PanelsOf(p);
+    const TPlotFrame beta = p.MainFrame();
+    auto panel = [&](int k) { return TPlotFrame{q.X[k], q.Y, q.Half, q.Half, q.Half, q.Half}; };
+    DrawFrameGrid(p, beta);
+    for (int x : q.X)
+        DrawGraphGrid(c, p.GridPen(), p.AxisPen(), false, false, x, q.Y, q.Half, q.Half, q.Half, q.Half, 4, 4);
+    DrawFrameLabels(p, beta, AmplitudeLabels(UpperHMin, UpperHMax, UpperVMax));
     if (CommonRFFrequency < 0 && PhaseSpaceKind == 3) PhaseSpaceKind = -1;
     const int kind = PhaseSpaceKind;
     const std::string hUnit = kind == 2 ? "dt[ns]" : kind == 3 ? "thi[deg]" : "ds[m]";
     const std::string vUnit = kind == 2 || kind == 3 ? "dE[keV]" : "dp/p";
     const double hs = kind == 2 ? DtScale : kind == 3 ? PhaseDegScale : DsScale;
     const double vs = kind == 2 ? DEScaleDt : kind == 3 ? DEScaleDeg : DppScale;
-    const auto code = std::string(DisplayCode.view());
-    DisplayCode = "ZZ";
-    for (int x : p.PanelX) {
-        DrawHorizontalAxisLabels(c, p.OnScreen, *p.PanelFont, p.TitleColour, hUnit, Num(hs), Num(-hs), "", "", "", x,
-                                 p.PanelY, p.PanelHalf, p.PanelHalf, x, p.PanelY, p.PanelHalf, p.PanelHalf, p.PanelBox,
-                                 p.PanelUnit);
-        DrawVerticalAxisLabels(c, p.OnScreen, *p.PanelFont, p.TitleColour, vUnit, Num(vs), Num(-vs), "", "", "", x,
-                               p.PanelY, p.PanelHalf, p.PanelHalf, x, p.PanelY, p.PanelHalf, p.PanelHalf, p.PanelBox,
-                               p.PanelUnit);
-    }
-    DisplayCode = code;
-    ShowUpper = upper;
-    ShowLower = lower;
+    TPlotPage small = p;
+    small.Font = q.Font;
+    small.Unit = q.Unit;
+    small.HLabelWidth = small.VLabelWidth = q.Box;
+    for (int k = 0; k < 3; ++k) DrawFrameLabels(small, panel(k), PhaseSpace(hUnit, vUnit, hs, vs));
     // Values and captions of the three panels.
     const int positions[3] = {1, CurrentElement, UnitCount + 1};
     const char* captions[3] = {"Entry", "Position index=", "Exit"};
     c.Font().Assign(*p.Font);
     c.SetBkMode(TRANSPARENT);
     for (int k = 0; k < 3; ++k) {
-        const int xP = p.PanelX[k], y = p.PanelY, pos = positions[k];
+        const int xP = q.X[k], y = q.Y, pos = positions[k];
         const std::string caption = k == 1 ? captions[k] + StrInt(pos) : captions[k];
         if (!printer) {
             c.Font().SetColor(p.TitleColour);
@@ -285,17 +284,17 @@ bool TTwissLongWnd::DrawPage(const TPage& p, bool printer) {
             c.TextOut(xP - GraphUnit100 - GraphUnit20, y + GraphUnit100 + GraphUnit30 + GraphUnit4,
                       "Emittance [pi mm mrad] =" + StrFixed(EmittanceLong[pos], 10, 3));
         } else {
-            const int q = p.PanelHalf, l1 = PrntLen1;
+            const int h = q.Half, l1 = PrntLen1;
             c.Font().SetColor(PrinterColourTitles);
-            c.TextOut(xP - l1, y + q + l1, caption);
+            c.TextOut(xP - l1, y + h + l1, caption);
             const std::string texts[4] = {"Number of sigma=" + FloatToStr(SigmasLong),
                                           "Emittance [pi mm mrad] =" + StrFixed(EmittanceLong[pos], 10, 3),
                                           "Beta-y [m] =" + StrFixed(BetaLong[pos], 12, 2),
                                           "Alpha-y =" + StrFixed(AlphaLong[pos], 12, 5)};
-            for (int t = 0; t < 4; ++t) c.TextOut(xP - q, y + q + (3 + 2 * t) * l1 + PrntLenHalf, texts[t]);
+            for (int t = 0; t < 4; ++t) c.TextOut(xP - h, y + h + (3 + 2 * t) * l1 + PrntLenHalf, texts[t]);
         }
     }
-    DrawLatticeBar(c, p.BarColour, p.Left, p.Width, p.AxisY, p.BarHeight, p.BarDash, p.BarGap);
+    DrawLatticeBar(c, p.BarColour1, p.Left, p.Width, beta.Y, p.BarHeight, p.BarDash, p.BarGap);
     const std::string kindText = kind == 2 ? "dE v dt" : kind == 3 ? "dE v deg" : "dp/p v ds";
     if (!printer) {
         DrawTitleBox(c, GraphFontBold, "Longitudinal", "betatron", "amplitude", PlotLeft, UpperAxisY - HalfFrameHeight, 1);
@@ -305,34 +304,35 @@ bool TTwissLongWnd::DrawPage(const TPage& p, bool printer) {
                                   : kind == 3 ? "Phase space:         dE[keV] versus thi[deg]"
                                               : "Phase space:         dp/p versus ds[m]";
         DrawPrinterTitles(*this, c, PrintFont30, "Longitudinal betatron amplitude function", lower, PrntX1,
-                          p.AxisY - p.Height / 2, p.Height / 2, PrntX1, PrntY63, PrntLen18 + PrntLen1);
+                          beta.Y - beta.Above / 2, beta.Above / 2, PrntX1, PrntY63, PrntLen18 + PrntLen1);
     }
-    if (GraphCount <= 0) return true;
-    const int first = AllGraphs ? 1 : CurrentGraph, last = AllGraphs ? GraphCount : CurrentGraph;
-    const TPenSpec* printerPens[8] = {&PrinterPenLine1, &PrinterPenLine2, &PrinterPenLine3, &PrinterPenLine4,
-                                      &PrinterPenLine5, &PrinterPenLine6, &PrinterPenLine7, &PrinterPenLine8};
     int width = 1;
-    for (int g = first; g <= last; ++g) {
-        if (!LoadShownGraph(g)) return false;
-        const TPenSpec& pen = !printer ? GraphPen(g)
-                              : MonochromeOutput ? PrinterBlackPen
-                              : g <= 8 ? *printerPens[g - 1] : PrinterPenGeneral;
+    const bool ok = ForEachShownGraph(printer, [&](int, const TPenSpec& pen) {
         width = pen.Width;
-        SelectPen(c, pen);
-        double s = UpperHMin;
-        int x = 0, y = 0;
-        GraphToPixel(p.Left, p.Width, s, BetaLong[RangeFirst], p.AxisY, p.Height, UpperHMin, UpperHMax, UpperVMax, x, y);
-        c.MoveTo(x, y);
-        for (int k = RangeFirst; k <= RangeLast; ++k) {
-            s += UnitLength[k];
-            GraphToPixel(p.Left, p.Width, s, BetaLong[k + 1], p.AxisY, p.Height, UpperHMin, UpperHMax, UpperVMax, x, y);
-            if (k > ClipLast) break;
-            if (k < ClipFirst) c.MoveTo(x, y);
-            else c.LineTo(x, y);
-        }
-        SelectPen(c, pen);
-        for (int k = 0; k < 3; ++k) DrawEllipse(c, positions[k], p.PanelX[k], p.PanelY, p.PanelHalf);
-    }
+        DrawInFrame(c, beta, [&] {
+            SelectPen(c, pen);
+            double s = UpperHMin;
+            int x = 0, y = 0;
+            GraphToPixel(p.Left, p.Width, s, BetaLong[RangeFirst], beta.Y, beta.Above, UpperHMin, UpperHMax,
+                         UpperVMax, x, y);
+            c.MoveTo(x, y);
+            for (int k = RangeFirst; k <= RangeLast; ++k) {
+                s += UnitLength[k];
+                GraphToPixel(p.Left, p.Width, s, BetaLong[k + 1], beta.Y, beta.Above, UpperHMin, UpperHMax,
+                             UpperVMax, x, y);
+                if (k > ClipLast) break;
+                if (k < ClipFirst) c.MoveTo(x, y);
+                else c.LineTo(x, y);
+            }
+        });
+        for (int k = 0; k < 3; ++k)
+            DrawInFrame(c, panel(k), [&] {
+                SelectPen(c, pen);
+                DrawEllipse(c, positions[k], q.X[k], q.Y, q.Half);
+            });
+    });
+    if (!ok) return false;
+    if (GraphCount <= 0) return true;
     // Connectors from the panels to their places on the lattice.
     const double span = UpperHMax - UpperHMin;
     auto connector = [&](TColor colour, int x0, int y0, int yMid, int x1, int y1) {
@@ -344,86 +344,33 @@ bool TTwissLongWnd::DrawPage(const TPage& p, bool printer) {
         c.LineTo(x1, yMid);
         c.LineTo(x1, y1);
     };
-    const int top = p.PanelY - p.PanelHalf;
+    const int top = q.Y - q.Half;
     const int exitX = p.Left + 1 + RoundInt(PathLengthBetween(RangeFirst, RangeLast + 1) * p.Width / span);
     const int chosenX = p.Left + RoundInt(PathLengthBetween(RangeFirst, CurrentElement) * p.Width / span);
     if (!printer) {
-        connector(clYellow, p.PanelX[0], top, LowerAxisY - GraphUnit100 - GraphUnit40, p.Left - 1,
+        connector(clYellow, q.X[0], top, LowerAxisY - GraphUnit100 - GraphUnit40, p.Left - 1,
                   LowerAxisY - GraphUnit200 + GraphUnit10);
-        connector(clYellow, p.PanelX[2], top, LowerAxisY - GraphUnit100 - GraphUnit40, exitX,
+        connector(clYellow, q.X[2], top, LowerAxisY - GraphUnit100 - GraphUnit40, exitX,
                   LowerAxisY - GraphUnit200 + GraphUnit10);
-        connector(clLime, p.PanelX[1], top, LowerAxisY - GraphUnit100 - GraphUnit50, chosenX,
+        connector(clLime, q.X[1], top, LowerAxisY - GraphUnit100 - GraphUnit50, chosenX,
                   UpperAxisY - HalfFrameHeight);
     } else {
-        connector(clBlack, p.PanelX[0], top, top - 3 * PrntLen1, p.Left - 1, p.AxisY);
-        connector(clBlack, p.PanelX[2], top, top - 3 * PrntLen1, exitX, p.AxisY);
-        connector(clBlack, p.PanelX[1], top, top - 4 * PrntLen1, chosenX, p.AxisY);
+        connector(clBlack, q.X[0], top, top - 3 * PrntLen1, p.Left - 1, beta.Y);
+        connector(clBlack, q.X[2], top, top - 3 * PrntLen1, exitX, beta.Y);
+        connector(clBlack, q.X[1], top, top - 4 * PrntLen1, chosenX, beta.Y);
     }
     return true;
-}
-
-void TTwissLongWnd::PaintPlot() {
-    ClearBox(*Graph, ScreenColourBackground);
-    TPage p;
-    p.Canvas = &Graph->Canvas();
-    p.Left = PlotLeft;
-    p.Width = PlotWidth;
-    p.AxisY = MainAxisY;
-    p.Height = 2 * HalfFrameHeight;
-    p.PanelY = LowerAxisY - GraphUnit20;
-    p.PanelHalf = GraphUnit100;
-    p.PanelX[0] = PlotLeft + GraphUnit100;
-    p.PanelX[1] = PlotLeft + 2 * GraphUnit200 + GraphUnit25;
-    p.PanelX[2] = PlotLeft + PlotWidth - GraphUnit100;
-    p.Unit = GraphUnit10;
-    p.HorzBox = p.VertBox = p.PanelBox = GraphUnit100;
-    p.PanelUnit = GraphUnit4 + GraphUnit2;
-    p.Font = &GraphFontBold;
-    p.PanelFont = &GraphFont;
-    p.TitleColour = ScreenColourTitles;
-    p.BarColour = ScreenColourBar1;
-    p.BarHeight = GraphUnit20;
-    p.BarDash = GraphUnit4 + GraphUnit2;
-    p.BarGap = GraphUnit10;
-    DrawPage(p, false);
-    PaintFooter();
 }
 
 void TTwissLongWnd::PaintFooter() {
     PaintLegendFooter("Graph ", 1);
 }
 
-bool TTwissLongWnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p;
-    p.Canvas = &printer.Canvas();
-    p.OnScreen = false;
-    p.Left = PrntX1;
-    p.Width = PrntLen90;
-    p.AxisY = PrntY37;
-    p.Height = 2 * PrntLen18;
-    p.PanelHalf = PrntLen10 + 4 * PrntLen1;
-    p.PanelY = PrntY63 - 5 * PrntLen1;
-    p.PanelX[0] = PrntX1 + PrntLen10;
-    p.PanelX[1] = PrntX1 + RoundInt(0.5 * PrntLen90);
-    p.PanelX[2] = PrntX1 + PrntLen90 - PrntLen10;
-    p.Unit = PrntLen1;
-    p.HorzBox = 2 * PrntLen10;
-    p.VertBox = PrntLen10;
-    p.PanelUnit = 2 * PrntLenHalf;
-    p.PanelBox = p.PanelHalf;
-    p.Font = &PrintFont20;
-    p.PanelFont = &PrintFont20;
-    p.TitleColour = PrinterColourTitles;
-    p.BarColour = PrinterColourBar1;
-    p.BarHeight = 2 * PrntLen1;
-    p.BarDash = PrntLen1;
-    p.BarGap = PrntLenHalf;
-    p.Canvas->SetBkMode(TRANSPARENT);
-    const bool ok = DrawPage(p, true);
-    printer.EndDoc();
-    return ok;
+TGraphWindow::TPlotPage TTwissLongWnd::PrinterPage() {
+    TPlotPage p = TGraphWindow::PrinterPage();
+    p.HLabelWidth = 2 * PrntLen10;
+    p.VLabelWidth = PrntLen10;
+    return p;
 }
 
 }  // namespace latticor

@@ -23,14 +23,10 @@ public:
     void HandleTouch5U() override;
     void HandleTouch5L() override;
     void HandleTouch9U() override;
-    void HandleTouch11U() override {}
-    void HandleTouch11L() override {}
-    void HandleTouch12U() override {}
     void HandleTouch14U() override;
     void HandleTouch14L() override;
-    void PaintPlot() override;
     void PaintFooter() override;
-    bool PrintGraph();
+    TPlotPage PrinterPage() override;
 
     // Energy half width [keV] of a momentum half width at position i: dE = beta^2 E_total dp/p, E_total the
     // total energy per nucleon.
@@ -38,9 +34,12 @@ public:
     // RF phase [deg] of a length ds [m] at position i: 360 degrees per RF period.
     static double DegreesFromLength(double ds, int i);
 
+protected:
+    bool DrawPage(const TPlotPage& p) override;
+
 private:
-    struct TPage;
-    bool DrawPage(const TPage& p, bool printer);
+    struct TPanels;
+    TPanels PanelsOf(const TPlotPage& p) const;
     void DrawEllipse(TCanvas& c, int position, int xc, int yc, int half);
 };
 

@@ -20,19 +20,15 @@
 namespace latticor {
 
 namespace {
-std::string Num(double x) { return FixedText(x, 8, 4); }
 std::string Value(double x) { return FixedText(x, 8, 5); }
 }  // namespace
 
-// One drawing of the two panels, on screen or on paper.
-struct TCouplingWnd::TPage {
-    TCanvas* Canvas = nullptr;
-    bool OnScreen = true;
-    int LeftX = 0, RightX = 0, AxisY = 0, Half = 0, Unit = 10, LabelWidth = 100;
-    const TFont* Font = nullptr;
+// One drawing of the two panels, on screen or on paper: the page and the fonts, colours and pens of the
+// vectors.
+struct TCouplingWnd::TVectorStyle {
     const TFont* VectorFont = nullptr;
-    TColor TitleColour = 0, TextColour = 0, ChainTextColour = 0;
-    TPenSpec Grid, Axis, Initial, Chain, Final;
+    TColor TextColour = 0, ChainTextColour = 0;
+    TPenSpec Initial, Chain, Final;
 };
 
 TCouplingWnd::TCouplingWnd(TComponent* owner) : TGraphWindow(owner) {
@@ -41,26 +37,20 @@ TCouplingWnd::TCouplingWnd(TComponent* owner) : TGraphWindow(owner) {
 
 bool TCouplingWnd::FitMode() { return DisplayCode.view() == "FJ"; }
 
-void TCouplingWnd::SetTouchCaption(int index, const std::string& text) {
-    TouchCaption[2 * index] = text;
-    TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;
-}
-
 void TCouplingWnd::OnCreate_Coup() {
     StoreBase = 0;
     GraphCount = -1;
     GraphWindowCreate();
     SetCaption("LINEAR  COUPLING");
     const bool fit = FitMode();
-    for (int t : {TouchU(2), TouchL(2), TouchL(3), TouchU(7), TouchL(7), TouchU(8), TouchL(8), TouchU(11),
-                  TouchL(11), TouchU(12)})
-        SetTouchCaption(t, "");
-    SetTouchCaption(TouchU(3), "Diff");
-    SetTouchCaption(TouchL(4), fit ? "" : "GoTo");
-    SetTouchCaption(TouchU(5), fit ? "" : "Step +");
-    SetTouchCaption(TouchL(5), fit ? "" : "Step -");
-    SetTouchCaption(TouchU(6), fit ? "Tag" : "");
-    SetTouchCaption(TouchL(6), fit ? "Vectors" : "");
+    ClearTouches({TouchU(2), TouchL(2), TouchL(3), TouchU(7), TouchL(7), TouchU(8), TouchL(8), TouchU(11),
+                  TouchL(11), TouchU(12)});
+    SetTouch(TouchU(3), "Diff");
+    SetTouch(TouchL(4), fit ? "" : "GoTo");
+    SetTouch(TouchU(5), fit ? "" : "Step +");
+    SetTouch(TouchL(5), fit ? "" : "Step -");
+    SetTouch(TouchU(6), fit ? "Tag" : "");
+    SetTouch(TouchL(6), fit ? "Vectors" : "");
     const TCouplingData& d = CouplingData;
     if (DisplayCode.view() == "JR") {
         double first = 0, second = 0;
@@ -90,22 +80,7 @@ void TCouplingWnd::OnCreate_Coup() {
     CouplingWnd = this;
 }
 
-void TCouplingWnd::HandleTouch3U() {
-    std::string next;
-    if (ShowUpper && ShowLower) {
-        ShowLower = false;
-        next = "Sum";
-    } else if (ShowUpper) {
-        ShowUpper = false;
-        ShowLower = true;
-        next = "Both";
-    } else {
-        ShowUpper = ShowLower = true;
-        next = "Diff";
-    }
-    SetTouchCaption(TouchU(3), next);
-    RepaintPlot();
-}
+void TCouplingWnd::HandleTouch3U() { CyclePlanes(TouchU(3), {"Diff", "Sum", "Both"}); }
 
 void TCouplingWnd::HandleTouch4L() {
     if (FitMode()) return;
@@ -162,41 +137,23 @@ void TCouplingWnd::HandleTouch6L() {
     RepaintPlot();
 }
 
-void TCouplingWnd::DrawPage(const TPage& p) {
+void TCouplingWnd::DrawPage(const TPlotPage& p, const TVectorStyle& v) {
     TCanvas& c = *p.Canvas;
     TCouplingData& d = CouplingData;
     const bool fit = FitMode();
-    const int h = p.Half, Y = p.AxisY, u = p.Unit;
-    if (ShowUpper) DrawGraphGrid(c, p.Grid, p.Axis, false, false, p.LeftX, Y, h, h, h, h, HorzGridIntervals,
-                                 VertGridIntervals);
-    if (ShowLower) DrawGraphGrid(c, p.Grid, p.Axis, false, false, p.RightX, Y, h, h, h, h, HorzGridIntervals,
-                                 VertGridIntervals);
+    const int h = p.HalfSide, Y = p.PanelAxis, u = p.Unit;
     const std::string diffP = StrInt(DiffResonanceP), sumP = StrInt(SumResonanceP);
-    if (p.OnScreen) {
-        const int ty = Y - h - GraphUnit30;
-        if (ShowUpper)
-            DrawTitleBox(c, GraphFontBold, "Difference resonance", DiffResSummed ? "(summed mode)" : "(single mode)",
-                         DiffResSummed ? "Qx-Qz=p summed over all p" : "Qx-Qz=" + diffP, p.LeftX, ty, 2);
-        if (ShowLower)
-            DrawTitleBox(c, GraphFontBold, "Sum resonance", SumResSummed ? "(summed mode)" : "(single mode)",
-                         SumResSummed ? "Qx+Qz=p summed over all p" : "Qx+Qz=" + sumP, p.RightX, ty, 2);
-    } else {
-        DrawPrinterTitles(*this, c, PrintFont30,
-                          !ShowUpper       ? ""
-                          : DiffResSummed ? "Diff. resonance Qx-Qz=p summed over all p"
-                                          : "Diff. resonance Qx-Qz=" + diffP,
-                          !ShowLower      ? ""
-                          : SumResSummed ? "Sum resonance Qx+Qz=p summed over all p"
-                                         : "Sum resonance Qx+Qz=" + sumP,
-                          p.LeftX, Y, h, p.RightX, Y, h);
-    }
-    DrawHorizontalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, DiffResSummed ? "Re. CA" : "Re. C",
-                             Num(UpperHMax), Num(-UpperHMax), SumResSummed ? "Re. KA" : "Re. K", Num(LowerHMax),
-                             Num(-LowerHMax), p.LeftX, Y, h, h, p.RightX, Y, h, h, p.LabelWidth, u);
-    DrawVerticalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, DiffResSummed ? "Im. CA" : "Im. C",
-                           Num(UpperVMax), Num(-UpperVMax), SumResSummed ? "Im. KA" : "Im. K", Num(LowerVMax),
-                           Num(-LowerVMax), p.LeftX, Y, h, h, p.RightX, Y, h, h, p.LabelWidth, u);
-    if (p.OnScreen && !fit) {
+    DrawFrames(p, true,
+               PhaseSpace(DiffResSummed ? "Re. CA" : "Re. C", DiffResSummed ? "Im. CA" : "Im. C", UpperHMax, UpperVMax),
+               PhaseSpace(SumResSummed ? "Re. KA" : "Re. K", SumResSummed ? "Im. KA" : "Im. K", LowerHMax, LowerVMax));
+    DrawFrameTitles(p, true,
+                    {"Difference resonance", DiffResSummed ? "(summed mode)" : "(single mode)",
+                     DiffResSummed ? "Qx-Qz=p summed over all p" : "Qx-Qz=" + diffP,
+                     DiffResSummed ? "Diff. resonance Qx-Qz=p summed over all p" : "Diff. resonance Qx-Qz=" + diffP},
+                    {"Sum resonance", SumResSummed ? "(summed mode)" : "(single mode)",
+                     SumResSummed ? "Qx+Qz=p summed over all p" : "Qx+Qz=" + sumP,
+                     SumResSummed ? "Sum resonance Qx+Qz=p summed over all p" : "Sum resonance Qx+Qz=" + sumP});
+    if (p.OnScreen() && !fit) {
         d.CoupPosition = CurrentElement;
         d.InitialReC = OrbitX[2 * CurrentElement - 1];
         d.InitialImC = OrbitX[2 * CurrentElement];
@@ -205,11 +162,11 @@ void TCouplingWnd::DrawPage(const TPage& p) {
     }
     auto tip = [&](bool upper, double re, double im) {
         int x = 0, y = 0;
-        GraphToPixel(upper ? p.LeftX : p.RightX, h, re, im, Y, h, 0, upper ? UpperHMax : LowerHMax,
+        GraphToPixel(upper ? p.LeftCentre : p.RightCentre, h, re, im, Y, h, 0, upper ? UpperHMax : LowerHMax,
                      upper ? UpperVMax : LowerVMax, x, y);
         return TPoint{x, y};
     };
-    c.Font().Assign(*p.VectorFont);
+    c.Font().Assign(*v.VectorFont);
     c.SetBkMode(TRANSPARENT);
     auto text = [&](int x, int y, const std::string& t, TColor colour) {
         c.Font().SetColor(colour);
@@ -217,19 +174,21 @@ void TCouplingWnd::DrawPage(const TPage& p) {
         c.TextOut(x, y, t);
     };
     auto vector = [&](bool upper, const TPenSpec& pen, double re, double im, const std::string& tag) {
-        const int cx = upper ? p.LeftX : p.RightX;
+        const int cx = upper ? p.LeftCentre : p.RightCentre;
         const TPoint t = tip(upper, re, im);
-        SelectPen(c, pen);
-        c.MoveTo(cx, Y);
-        c.LineTo(t.X, t.Y);
+        DrawInFrame(c, p.Panel(upper), [&] {
+            SelectPen(c, pen);
+            c.MoveTo(cx, Y);
+            c.LineTo(t.X, t.Y);
+        });
         if (!d.ShowTags) return;
         // On screen the tag stands beside the tip ("Final" at the centre), on paper at the vector's middle.
-        if (!p.OnScreen) text((cx + t.X) / 2, (Y + t.Y) / 2, tag, p.TextColour);
-        else if (tag == "Initial") text(t.X + u, t.Y, tag, p.TextColour);
-        else text(cx + u, Y, tag, p.TextColour);
+        if (p.Printer) text((cx + t.X) / 2, (Y + t.Y) / 2, tag, v.TextColour);
+        else if (tag == "Initial") text(t.X + u, t.Y, tag, v.TextColour);
+        else text(cx + u, Y, tag, v.TextColour);
     };
-    if (ShowUpper) vector(true, p.Initial, d.InitialReC, d.InitialImC, "Initial");
-    if (ShowLower) vector(false, p.Initial, d.InitialReK, d.InitialImK, "Initial");
+    if (ShowUpper) vector(true, v.Initial, d.InitialReC, d.InitialImC, "Initial");
+    if (ShowLower) vector(false, v.Initial, d.InitialReK, d.InitialImK, "Initial");
     if (!fit) return;
     if (ShowCorrections) {
         const bool drawn[7] = {false, CoupFitDiff, CoupFitDiff, CoupFitSum, CoupFitSum, CoupFitTunes, CoupFitTunes};
@@ -241,41 +200,52 @@ void TCouplingWnd::DrawPage(const TPage& p) {
                 im += d.FitContribution[k][j + 1];
                 if (!drawn[k]) continue;
                 const TPoint to = tip(upper, re, im);
-                SelectPen(c, p.Chain);
-                c.MoveTo(from.X, from.Y);
-                c.LineTo(to.X, to.Y);
-                if (d.ShowTags) text((from.X + to.X) / 2, (from.Y + to.Y) / 2, StrInt(k), p.ChainTextColour);
+                DrawInFrame(c, p.Panel(upper), [&] {
+                    SelectPen(c, v.Chain);
+                    c.MoveTo(from.X, from.Y);
+                    c.LineTo(to.X, to.Y);
+                });
+                if (d.ShowTags) text((from.X + to.X) / 2, (from.Y + to.Y) / 2, StrInt(k), v.ChainTextColour);
                 from = to;
             }
         };
         if (ShowUpper) chain(true, 1, d.InitialReC, d.InitialImC);
         if (ShowLower) chain(false, 3, d.InitialReK, d.InitialImK);
     }
-    if (ShowUpper) vector(true, p.Final, d.FinalReC, d.FinalImC, "Final");
-    if (ShowLower) vector(false, p.Final, d.FinalReK, d.FinalImK, "Final");
+    if (ShowUpper) vector(true, v.Final, d.FinalReC, d.FinalImC, "Final");
+    if (ShowLower) vector(false, v.Final, d.FinalReK, d.FinalImK, "Final");
+}
+
+TCouplingWnd::TVectorStyle TCouplingWnd::ScreenStyle() {
+    TVectorStyle v;
+    v.VectorFont = &GraphFont;
+    v.TextColour = ScreenColourText;
+    v.ChainTextColour = 0x00FFFF;
+    v.Initial = {ScreenColourLine3, 2, PenSolid};
+    v.Chain = {ScreenColourGeneralLine, 2, PenSolid};
+    v.Final = {ScreenColourLine2, 2, PenSolid};
+    return v;
+}
+
+TCouplingWnd::TVectorStyle TCouplingWnd::PrinterStyle() {
+    TVectorStyle v;
+    v.VectorFont = &PrintFont15;
+    v.TextColour = v.ChainTextColour = clBlack;
+    v.Initial = MonochromeOutput ? PrinterBlackPen : PrinterPenLine4;
+    v.Chain = MonochromeOutput ? PrinterBlackPen : PrinterPenLine7;
+    // The final vectors keep a pen of their own in black and white, so they stand apart from the chain.
+    v.Final = MonochromeOutput ? PrinterPenLine8 : PrinterPenLine6;
+    return v;
+}
+
+bool TCouplingWnd::DrawPage(const TPlotPage& p) {
+    DrawPage(p, p.Printer ? PrinterStyle() : ScreenStyle());
+    return true;
 }
 
 void TCouplingWnd::PaintPlot() {
     ClearBox(*Graph, ScreenColourBackground);
-    TPage p;
-    p.Canvas = &Graph->Canvas();
-    p.LeftX = LeftPanelX;
-    p.RightX = RightPanelX;
-    p.AxisY = MainAxisY;
-    p.Half = PanelHalfSide;
-    p.Unit = GraphUnit10;
-    p.LabelWidth = GraphUnit100;
-    p.Font = &GraphFontBold;
-    p.VectorFont = &GraphFont;
-    p.TitleColour = ScreenColourTitles;
-    p.TextColour = ScreenColourText;
-    p.ChainTextColour = 0x00FFFF;
-    p.Grid = ScreenPenGrid;
-    p.Axis = ScreenPenAxis;
-    p.Initial = {ScreenColourLine3, 2, PenSolid};
-    p.Chain = {ScreenColourGeneralLine, 2, PenSolid};
-    p.Final = {ScreenColourLine2, 2, PenSolid};
-    DrawPage(p);
+    DrawPage(ScreenPage());
     if (!UnitCount) return;
     DrawLatticeLocator();
     MoveLocatorMarker(0, std::clamp(CurrentElement, 1, UnitCount + 1));
@@ -320,32 +290,10 @@ void TCouplingWnd::HandleTouch14L() {
                "ERROR", MB_OK | MB_ICONERROR);
 }
 
-bool TCouplingWnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p;
-    p.Canvas = &printer.Canvas();
-    p.OnScreen = false;
-    p.LeftX = PrntX24;
-    p.RightX = PrntX76;
-    p.AxisY = PrntY37;
-    p.Half = PrntLen24;
-    p.Unit = PrntLen1;
-    p.LabelWidth = 2 * PrntLen10;
-    p.Font = &PrintFont20;
-    p.VectorFont = &PrintFont15;
-    p.TitleColour = PrinterColourTitles;
-    p.TextColour = p.ChainTextColour = clBlack;
-    p.Grid = PrinterPenGrid;
-    p.Axis = PrinterPenAxis;
-    p.Initial = MonochromeOutput ? PrinterBlackPen : PrinterPenLine4;
-    p.Chain = MonochromeOutput ? PrinterBlackPen : PrinterPenLine7;
-    // The final vectors keep a pen of their own in black and white, so they stand apart from the chain.
-    p.Final = MonochromeOutput ? PrinterPenLine8 : PrinterPenLine6;
-    p.Canvas->SetBkMode(TRANSPARENT);
-    DrawPage(p);
-    printer.EndDoc();
-    return true;
+TGraphWindow::TPlotPage TCouplingWnd::PrinterPage() {
+    TPlotPage p = TGraphWindow::PrinterPage();
+    p.HLabelWidth = p.VLabelWidth = 2 * PrntLen10;
+    return p;
 }
 
 }  // namespace latticor

@@ -20,16 +20,6 @@ public:
     // Display code "FJ": the window shows a coupling fit.
     static bool FitMode();
 
-    void HandleTouch2U() override {}
-    void HandleTouch2L() override {}
-    void HandleTouch3L() override {}
-    void HandleTouch7U() override {}
-    void HandleTouch7L() override {}
-    void HandleTouch8U() override {}
-    void HandleTouch8L(bool) override {}
-    void HandleTouch11U() override {}
-    void HandleTouch11L() override {}
-    void HandleTouch12U() override {}
     void HandleTouch3U() override;
     void HandleTouch4L() override;
     void HandleTouch5U() override;
@@ -40,12 +30,16 @@ public:
     void HandleTouch14L() override;
     void PaintPlot() override;
     void PaintFooter() override;
-    bool PrintGraph();
+    TPlotPage PrinterPage() override;
+
+protected:
+    bool DrawPage(const TPlotPage& p) override;
 
 private:
-    struct TPage;
-    void DrawPage(const TPage& p);
-    void SetTouchCaption(int index, const std::string& text);
+    struct TVectorStyle;
+    static TVectorStyle ScreenStyle();
+    static TVectorStyle PrinterStyle();
+    void DrawPage(const TPlotPage& p, const TVectorStyle& v);
 };
 
 inline TCouplingWnd* CouplingWnd = nullptr;

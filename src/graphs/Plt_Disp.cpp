@@ -18,25 +18,11 @@
 namespace latticor {
 
 namespace {
-std::string Num(double x) { return FixedText(x, 8, 4); }
 double MaxMagnitude(const PosTable& a, const PosTable& b, int n) {
     return std::max(std::max(std::fabs(ArrayMax(a, 1, n)), std::fabs(ArrayMin(a, 1, n))),
                     std::max(std::fabs(ArrayMax(b, 1, n)), std::fabs(ArrayMin(b, 1, n))));
 }
 }  // namespace
-
-struct TDispWnd::TPage {
-    TCanvas* Canvas = nullptr;
-    bool OnScreen = true;
-    // Real space: frame left, width, the two axes and the half height; phase space: the two panel centres on
-    // one axis and the half side.
-    int Left = 0, Width = 0, UpperAxis = 0, LowerAxis = 0, HalfHeight = 0;
-    int LeftCentre = 0, RightCentre = 0, PanelAxis = 0, HalfSide = 0;
-    int Unit = 10, LabelWidth = 100;
-    const TFont* Font = nullptr;
-    TColor TitleColour = 0, BarColour = 0;
-    int BarHeight = 20, BarDash = 6, BarGap = 10;
-};
 
 TDispWnd::TDispWnd(TComponent* owner) : TGraphWindow(owner) {
     OnCreate = [this](TObject*) { OnCreate_Disp(); };
@@ -47,15 +33,10 @@ void TDispWnd::OnCreate_Disp() {
     GraphCount = TwissGraphCount;
     GraphWindowCreate();
     SetCaption("DISPERSION PLOTS");
-    auto caption = [this](int index, const std::string& text) {
-        TouchCaption[2 * index] = text;
-        TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;
-    };
-    caption(TouchU(2), "");
-    caption(TouchL(3), "");
-    caption(TouchU(12), "");
-    caption(TouchU(4), "Horiz.");
-    caption(TouchU(11), "Real Sp.");
+    ClearTouches({TouchU(2), TouchU(12)});
+    SetTouch(TouchL(3), "");
+    SetTouch(TouchU(4), "Horiz.");
+    SetTouch(TouchU(11), "Real Sp.");
     const int n = PlotPositions;
     const double ds = NiceAxisStep(MaxMagnitude(DispX, DispZ, n));
     const double dps = NiceAxisStep(MaxMagnitude(DispPrimeX, DispPrimeZ, n));
@@ -110,24 +91,7 @@ void TDispWnd::HandleTouch3L() {
     if (RealSpaceView) TGraphWindow::HandleTouch3L();
 }
 
-void TDispWnd::HandleTouch4U() {
-    std::string next;
-    if (ShowUpper && ShowLower) {
-        ShowLower = false;
-        next = "Vert.";
-    } else if (ShowUpper) {
-        ShowUpper = false;
-        ShowLower = true;
-        next = "Hor+Vert";
-    } else {
-        ShowUpper = ShowLower = true;
-        next = "Horiz.";
-    }
-    TouchCaption[2 * TouchU(4)] = next;
-    TouchCaption[2 * TouchU(4) + 1] = " " + next;
-    if (IdentBox->Visible()) OnClick_Hide();
-    RepaintPlot();
-}
+void TDispWnd::HandleTouch4U() { CyclePlanes(TouchU(4), {"Horiz.", "Vert.", "Hor+Vert"}); }
 
 void TDispWnd::HandleTouch11U() {
     TGraphWindow::HandleTouch11U();
@@ -168,14 +132,7 @@ void TDispWnd::HandleTouch14U() {
 
 void TDispWnd::HandleTouch14L() {
     TGraphWindow::HandleTouch14L();
-    if (!OutputConfirmed || ImageOption == 2) return;
-    int result = 3;
-    if (const TGraphEpsWriter& write = GraphEpsWriter())
-        write(result, RangeFirst, RangeLast, UpperVMax, LowerVMax, 0, 0, UpperHMax, LowerHMax, UpperHMin, LowerHMin,
-              AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, false, Settings.EpsPath,
-              NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
-    if (result == 1) return;
-    MessageBox(EpsResultText(result), "ERROR", MB_OK | MB_ICONERROR);
+    if (EpsChosen()) ReportEps(WriteEps(false, ShowDispersion));
 }
 
 void TDispWnd::CDispGraph(TCanvas& canvas, const TPenSpec& pen, int first, int last, int clipFirst, int clipLast,
@@ -214,171 +171,58 @@ void TDispWnd::PDispGraph(TCanvas& canvas, const TPenSpec& pen, int first, int l
     }
 }
 
-bool TDispWnd::DrawPage(const TPage& p, bool printer) {
+bool TDispWnd::DrawPage(const TPlotPage& p) {
     TCanvas& c = *p.Canvas;
-    const TPenSpec& grid = printer ? PrinterPenGrid : ScreenPenGrid;
-    const TPenSpec& axis = printer ? PrinterPenAxis : ScreenPenAxis;
-    const int a = p.Unit, b = p.LabelWidth;
+    const bool n = NormalisedView;
     if (RealSpaceView) {
-        if (ShowUpper)
-            DrawGraphGrid(c, grid, axis, false, false, p.Left, p.UpperAxis, 0, p.Width, p.HalfHeight, p.HalfHeight,
-                          HorzGridIntervals, VertGridIntervals);
-        if (ShowLower)
-            DrawGraphGrid(c, grid, axis, false, false, p.Left, p.LowerAxis, 0, p.Width, p.HalfHeight, p.HalfHeight,
-                          HorzGridIntervals, VertGridIntervals);
-        DrawHorizontalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, "Dist. [m]", Num(UpperHMax), Num(UpperHMin),
-                                 "Dist. [m]", Num(LowerHMax), Num(LowerHMin), p.Left, p.UpperAxis, 0, p.Width, p.Left,
-                                 p.LowerAxis, 0, p.Width, b, a);
-        const std::string unit = NormalisedView ? "[m1/2]" : "[m]";
-        DrawVerticalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, unit, Num(UpperVMax), Num(-UpperVMax), unit,
-                               Num(LowerVMax), Num(-LowerVMax), p.Left, p.UpperAxis, p.HalfHeight, p.HalfHeight,
-                               p.Left, p.LowerAxis, p.HalfHeight, p.HalfHeight, b, a);
-        if (!printer) {
-            const std::string l2 = NormalisedView ? "normalised" : "dispersion";
-            const std::string l3 = NormalisedView ? "dispersion" : "function";
-            if (ShowUpper) DrawTitleBox(c, GraphFontBold, "Horizontal", l2, l3, PlotLeft, UpperAxisY - HalfFrameHeight, 1);
-            if (ShowLower) DrawTitleBox(c, GraphFontBold, "Vertical", l2, l3, PlotLeft, LowerAxisY - HalfFrameHeight, 1);
-        } else {
-            DrawPrinterTitles(*this, c, PrintFont30,
-                              NormalisedView ? "Horizontal normalised dispersion" : "Horizontal dispersion function",
-                              NormalisedView ? "Vertical normalised dispersion" : "Vertical dispersion function",
-                              p.Left, p.UpperAxis, p.HalfHeight, p.Left, p.LowerAxis, p.HalfHeight);
-        }
-        // Each bar shows the monitors and correctors of its own plane.
-        const bool hm = ShowHMonitors, vm = ShowVMonitors, hc = ShowHCorrectors, vc = ShowVCorrectors;
-        double s = UpperHMin;
-        for (int k = RangeFirst; k <= RangeLast && k <= UnitCount; ++k) {
-            const int x1 = static_cast<int>(std::nearbyint((s - UpperHMin) * p.Width / (UpperHMax - UpperHMin)));
-            s += UnitLength[k];
-            const int x2 = static_cast<int>(std::nearbyint((s - UpperHMin) * p.Width / (UpperHMax - UpperHMin)));
-            if (ShowUpper) {
-                ShowVMonitors = ShowVCorrectors = false;
-                DrawLatticeBarSymbol(c, p.BarColour, x1, x2, p.Left, p.UpperAxis, p.BarHeight, p.BarDash, p.BarGap, k);
-                ShowVMonitors = vm;
-                ShowVCorrectors = vc;
-            }
-            if (ShowLower) {
-                ShowHMonitors = ShowHCorrectors = false;
-                DrawLatticeBarSymbol(c, p.BarColour, x1, x2, p.Left, p.LowerAxis, p.BarHeight, p.BarDash, p.BarGap, k);
-                ShowHMonitors = hm;
-                ShowHCorrectors = hc;
-            }
-        }
+        const std::string unit = n ? "[m1/2]" : "[m]";
+        DrawFrames(p, false, AlongS(unit, UpperHMin, UpperHMax, UpperVMax),
+                   AlongS(unit, LowerHMin, LowerHMax, LowerVMax));
+        const std::string l2 = n ? "normalised" : "dispersion", l3 = n ? "dispersion" : "function";
+        DrawFrameTitles(p, false,
+                        {"Horizontal", l2, l3,
+                         n ? "Horizontal normalised dispersion" : "Horizontal dispersion function"},
+                        {"Vertical", l2, l3, n ? "Vertical normalised dispersion" : "Vertical dispersion function"});
+        DrawPlaneBars(p, false);
     } else {
-        if (ShowUpper)
-            DrawGraphGrid(c, grid, axis, false, false, p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.HalfSide,
-                          p.HalfSide, HorzGridIntervals, VertGridIntervals);
-        if (ShowLower)
-            DrawGraphGrid(c, grid, axis, false, false, p.RightCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.HalfSide,
-                          p.HalfSide, HorzGridIntervals, VertGridIntervals);
-        const bool n = NormalisedView;
-        DrawHorizontalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, n ? "Dn x [m1/2]" : "Dx [m]", Num(UpperHMax),
-                                 Num(-UpperHMax), n ? "Dn z [m1/2]" : "Dz [m]", Num(LowerHMax), Num(-LowerHMax),
-                                 p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.RightCentre, p.PanelAxis,
-                                 p.HalfSide, p.HalfSide, b, a);
-        DrawVerticalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, n ? "Dn'x [m1/2]" : "D'x [rad]",
-                               Num(UpperVMax), Num(-UpperVMax), n ? "Dn'z [m1/2]" : "D'z [rad]", Num(LowerVMax),
-                               Num(-LowerVMax), p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide, p.RightCentre,
-                               p.PanelAxis, p.HalfSide, p.HalfSide, b, a);
-        if (!printer) {
-            const int y = MainAxisY - PanelHalfSide - GraphUnit30;
-            if (ShowUpper)
-                DrawTitleBox(c, GraphFontBold, n ? "Horizontal, normalised" : "Horizontal",
-                             n ? "dispersion" : "dispersion function", "", LeftPanelX, y, 2);
-            if (ShowLower)
-                DrawTitleBox(c, GraphFontBold, n ? "Vertical, normalised" : "Vertical",
-                             n ? "dispersion" : "dispersion function", "", RightPanelX, y, 2);
-        } else {
-            DrawPrinterTitles(*this, c, PrintFont30,
-                              n ? "Horizontal normalised dispersion" : "Horizontal dispersion function",
-                              n ? "Vertical normalised dispersion" : "Vertical dispersion function", p.LeftCentre,
-                              p.PanelAxis, p.HalfSide, p.RightCentre, p.PanelAxis, p.HalfSide);
-        }
+        DrawFrames(p, true,
+                   PhaseSpace(n ? "Dn x [m1/2]" : "Dx [m]", n ? "Dn'x [m1/2]" : "D'x [rad]", UpperHMax, UpperVMax),
+                   PhaseSpace(n ? "Dn z [m1/2]" : "Dz [m]", n ? "Dn'z [m1/2]" : "D'z [rad]", LowerHMax, LowerVMax));
+        DrawFrameTitles(p, true,
+                        {n ? "Horizontal, normalised" : "Horizontal", n ? "dispersion" : "dispersion function", "",
+                         n ? "Horizontal normalised dispersion" : "Horizontal dispersion function"},
+                        {n ? "Vertical, normalised" : "Vertical", n ? "dispersion" : "dispersion function", "",
+                         n ? "Vertical normalised dispersion" : "Vertical dispersion function"});
     }
-    if (GraphCount <= 0) return true;
-    const int first = AllGraphs ? 1 : CurrentGraph, last = AllGraphs ? GraphCount : CurrentGraph;
-    const TPenSpec* printerPens[8] = {&PrinterPenLine1, &PrinterPenLine2, &PrinterPenLine3, &PrinterPenLine4,
-                                      &PrinterPenLine5, &PrinterPenLine6, &PrinterPenLine7, &PrinterPenLine8};
-    for (int g = first; g <= last; ++g) {
-        if (!LoadShownGraph(g)) return false;
-        const TPenSpec& pen = !printer ? GraphPen(g)
-                              : MonochromeOutput ? PrinterBlackPen
-                              : g <= 8 ? *printerPens[g - 1] : PrinterPenGeneral;
+    return ForEachShownGraph(p.Printer, [&](int, const TPenSpec& pen) {
         if (RealSpaceView) {
             if (ShowUpper)
-                CDispGraph(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, true, p.Left, p.UpperAxis,
-                           p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+                DrawInFrame(c, p.UpperFrame(), [&] {
+                    CDispGraph(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, true, p.Left,
+                               p.UpperAxis, p.Width, p.HalfHeight, UpperHMin, UpperHMax, UpperVMax);
+                });
             if (ShowLower)
-                CDispGraph(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, false, p.Left, p.LowerAxis,
-                           p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+                DrawInFrame(c, p.LowerFrame(), [&] {
+                    CDispGraph(c, pen, RangeFirst, RangeLast, ClipFirst, ClipLast, UpperHMin, false, p.Left,
+                               p.LowerAxis, p.Width, p.HalfHeight, LowerHMin, LowerHMax, LowerVMax);
+                });
         } else {
             if (ShowUpper)
-                PDispGraph(c, pen, ClipFirst, ClipLast, true, p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide,
-                           UpperHMax, UpperVMax);
+                DrawInFrame(c, p.Panel(true), [&] {
+                    PDispGraph(c, pen, ClipFirst, ClipLast, true, p.LeftCentre, p.PanelAxis, p.HalfSide, p.HalfSide,
+                               UpperHMax, UpperVMax);
+                });
             if (ShowLower)
-                PDispGraph(c, pen, ClipFirst, ClipLast, false, p.RightCentre, p.PanelAxis, p.HalfSide, p.HalfSide,
-                           LowerHMax, LowerVMax);
+                DrawInFrame(c, p.Panel(false), [&] {
+                    PDispGraph(c, pen, ClipFirst, ClipLast, false, p.RightCentre, p.PanelAxis, p.HalfSide,
+                               p.HalfSide, LowerHMax, LowerVMax);
+                });
         }
-    }
-    return true;
-}
-
-void TDispWnd::PaintPlot() {
-    ClearBox(*Graph, ScreenColourBackground);
-    TPage p;
-    p.Canvas = &Graph->Canvas();
-    p.Left = PlotLeft;
-    p.Width = PlotWidth;
-    p.UpperAxis = UpperAxisY;
-    p.LowerAxis = LowerAxisY;
-    p.HalfHeight = HalfFrameHeight;
-    p.LeftCentre = LeftPanelX;
-    p.RightCentre = RightPanelX;
-    p.PanelAxis = MainAxisY;
-    p.HalfSide = PanelHalfSide;
-    p.Unit = GraphUnit10;
-    p.LabelWidth = GraphUnit100;
-    p.Font = &GraphFontBold;
-    p.TitleColour = ScreenColourTitles;
-    p.BarColour = ScreenColourBar1;
-    p.BarHeight = GraphUnit20;
-    p.BarDash = GraphUnit4 + GraphUnit2;
-    p.BarGap = GraphUnit10;
-    DrawPage(p, false);
-    PaintFooter();
+    });
 }
 
 void TDispWnd::PaintFooter() {
     PaintLegendFooter("Graph ", 1);
-}
-
-bool TDispWnd::PrintGraph() {
-    if (!StartGraphPrint()) return false;
-    TPrinter& printer = *Printer();
-    TPage p;
-    p.Canvas = &printer.Canvas();
-    p.OnScreen = false;
-    p.Left = PrntX1;
-    p.Width = PrntLen90;
-    p.UpperAxis = PrntY19;
-    p.LowerAxis = PrntY63;
-    p.HalfHeight = PrntLen18;
-    p.LeftCentre = PrntX24;
-    p.RightCentre = PrntX76;
-    p.PanelAxis = PrntY37;
-    p.HalfSide = PrntLen24;
-    p.Unit = PrntLen1;
-    p.LabelWidth = RealSpaceView ? PrntLen10 : 2 * PrntLen10;
-    p.Font = &PrintFont20;
-    p.TitleColour = PrinterColourTitles;
-    p.BarColour = PrinterColourBar1;
-    p.BarHeight = 2 * PrntLen1;
-    p.BarDash = PrntLen1;
-    p.BarGap = PrntLenHalf;
-    p.Canvas->SetBkMode(TRANSPARENT);
-    const bool ok = DrawPage(p, true);
-    printer.EndDoc();
-    return ok;
 }
 
 }  // namespace latticor

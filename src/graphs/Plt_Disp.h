@@ -11,17 +11,13 @@ public:
     explicit TDispWnd(TComponent* owner);
 
     void OnCreate_Disp();
-    void HandleTouch2U() override {}
     void HandleTouch3L() override;
     void HandleTouch4U() override;
     void HandleTouch11U() override;
     void HandleTouch11L() override;
-    void HandleTouch12U() override {}
     void HandleTouch14U() override;
     void HandleTouch14L() override;
-    void PaintPlot() override;
     void PaintFooter() override;
-    bool PrintGraph();
 
     // Dispersion of one plane along s, joining the values at the element boundaries, clipped.
     void CDispGraph(TCanvas& canvas, const TPenSpec& pen, int first, int last, int clipFirst, int clipLast,
@@ -31,9 +27,10 @@ public:
     void PDispGraph(TCanvas& canvas, const TPenSpec& pen, int first, int last, bool horizontal, int centreX,
                     int centreY, int halfWidth, int halfHeight, double hMax, double vMax);
 
+protected:
+    bool DrawPage(const TPlotPage& p) override;
+
 private:
-    struct TPage;
-    bool DrawPage(const TPage& p, bool printer);
     void RestoreScales();
     // D (and D') of a plane at position i, normalised when asked; false where the normalisation is undefined.
     bool Value(bool horizontal, int i, double& d, double& dp) const;

@@ -472,19 +472,23 @@ void TGeomWnd::HandleTouch1U() {
     RepaintPlot();
 }
 
+bool TGeomWnd::LoadSingleGraph(const char* none, const std::string& what, int& count) {
+    if (!NeedsGraph(none)) return false;
+    if (AllGraphs) {
+        MessageBox("Select lattice graphs individually to " + what + ".  Select \"Single\" and restart.", "NO ACTION",
+                   MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    if (LoadGraph(CurrentGraph, count)) return true;
+    LoadShownGraph(CurrentGraph);
+    return false;
+}
+
 void TGeomWnd::HandleTouch2U() {
     if (Is3D()) return;
-    if (!NeedsGraph("There is no graph left in the memory to display.")) return;
-    if (AllGraphs) {
-        MessageBox("Select lattice graphs individually to change the range displayed.  Select \"Single\" and restart.",
-                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
     int count = 0;
-    if (!LoadGraph(CurrentGraph, count)) {
-        LoadShownGraph(CurrentGraph);
+    if (!LoadSingleGraph("There is no graph left in the memory to display.", "change the range displayed", count))
         return;
-    }
     int first = ClipFirst, last = std::min(ClipLast, count - 1);
     if (ExecLatRangeDlg(this, first, last) != mrOk) return;
     // The range is written into the graph with it.
@@ -497,17 +501,8 @@ void TGeomWnd::HandleTouch2U() {
 }
 
 void TGeomWnd::HandleTouch2L() {
-    if (!NeedsGraph("There is no graph left in the memory to adjust.")) return;
-    if (AllGraphs) {
-        MessageBox("Select lattice graphs individually to set magnet widths.  Select \"Single\" and restart.",
-                   "NO ACTION", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
     int count = 0;
-    if (!LoadGraph(CurrentGraph, count)) {
-        LoadShownGraph(CurrentGraph);
-        return;
-    }
+    if (!LoadSingleGraph("There is no graph left in the memory to adjust.", "set magnet widths", count)) return;
     double* shared[9] = {&ElemHalfWidthDipole, &ElemHalfWidthQuad,  &ElemHalfWidthSext,
                          &ElemHalfWidthRF,     &ElemHalfWidthSolenoid, &ElemHalfWidthThinLens,
                          &ElemHalfWidthMonitor, &ElemHalfWidthEBend, &ElemHalfWidthEQuad};

@@ -64,23 +64,24 @@ public:
     // false on an unreadable graph (removed with the warning).
     bool LoadJoinedGraphs();
 
+    // The touches of the upper row, then of the lower row.
     void HandleTouch1U() override;
     void HandleTouch2U() override;
-    void HandleTouch2L() override;
     void HandleTouch3U() override;
     void HandleTouch4U() override;
-    void HandleTouch6U() override;
-    void HandleTouch6L() override;
-    void HandleTouch7U() override;
-    void HandleTouch7L() override;
-    void HandleTouch9U() override;
-    void HandleTouch9L() override;
-    void HandleTouch10U() override;
-    void HandleTouch10L() override;
-    void HandleTouch4L() override;
     void HandleTouch5U() override;
-    void HandleTouch5L() override;
+    void HandleTouch6U() override;
+    void HandleTouch7U() override;
+    void HandleTouch9U() override;
+    void HandleTouch10U() override;
     void HandleTouch14U() override;
+    void HandleTouch2L() override;
+    void HandleTouch4L() override;
+    void HandleTouch5L() override;
+    void HandleTouch6L() override;
+    void HandleTouch7L() override;
+    void HandleTouch9L() override;
+    void HandleTouch10L() override;
     void HandleTouch14L() override;
     // The printed page of the two-dimensional views and of the three-dimensional view.
     void PrintGeometry2D();
@@ -104,6 +105,9 @@ private:
     void SetPassFrame(bool printing);
     // View coordinates (u, v, depth) of slots 1 .. last + 1 and the depth order of units first .. last.
     void ProjectSlots(int first, int last, const std::function<void(int, double&, double&, double&)>& point);
+    // The pass frame and the survey points of units first .. last (limited to the tables) projected; false
+    // when no unit is left.
+    bool ProjectSurvey(bool printing, int& first, int& last);
     bool OutsideClip(const TPoint& a, const TPoint& b) const;
     bool IsJoin(int i) const;
     void DrawSolid(TCanvas& canvas, const TOutline& outline, const TFaceFactors& factors, int n, int mode,
@@ -133,6 +137,9 @@ private:
     bool LoadGraph(int g, int& count);
     void UpdatePanel();
     bool NeedsGraph(const char* text);
+    // The current graph read for a change of one graph alone (refused for all graphs with the message that
+    // names what); false when there is none, all are shown or it could not be read.
+    bool LoadSingleGraph(const char* none, const std::string& what, int& count);
     void ClampToGraph(int& x, int& y) const;
     std::string ViewCode() const;
 };

@@ -165,18 +165,23 @@ void TGeomWnd::DrawScatterer(TCanvas& canvas, const TOutline& outline, const TFa
     if (factors[6] >= 0) canvas.Polygon({P(5), P(6), P(7), P(8)});
 }
 
-void TGeomWnd::DrawLatticeSolids(TCanvas& canvas, const TPenSpec& pen, bool printing, int mode, int first,
-                                 int last, int dash, int gap, int& status) {
-    status = 0;
+bool TGeomWnd::ProjectSurvey(bool printing, int& first, int& last) {
     SetPassFrame(printing);
     first = std::max(first, 1);
     last = std::min(last, MaxPositions - 1);
-    if (last < first) return;
+    if (last < first) return false;
     ProjectSlots(first, last, [](int i, double& X, double& Y, double& Z) {
         X = SurveyX[2 * i - 1];
         Y = SurveyY[2 * i - 1];
         Z = SurveyZ[2 * i - 1];
     });
+    return true;
+}
+
+void TGeomWnd::DrawLatticeSolids(TCanvas& canvas, const TPenSpec& pen, bool printing, int mode, int first,
+                                 int last, int dash, int gap, int& status) {
+    status = 0;
+    if (!ProjectSurvey(printing, first, last)) return;
     SelectPen(canvas, pen);
     const TColor brush = StoreFlag ? pen.Color : printing ? clWhite : ScreenColourBackground;
     const double a = Azimuth, e = PolarAngle;
@@ -298,15 +303,7 @@ void TGeomWnd::DrawLatticeSolids(TCanvas& canvas, const TPenSpec& pen, bool prin
 }
 
 void TGeomWnd::DrawRadiationFans(TCanvas& canvas, const TPenSpec& pen, bool printing, int, int first, int last) {
-    SetPassFrame(printing);
-    first = std::max(first, 1);
-    last = std::min(last, MaxPositions - 1);
-    if (last < first) return;
-    ProjectSlots(first, last, [](int i, double& X, double& Y, double& Z) {
-        X = SurveyX[2 * i - 1];
-        Y = SurveyY[2 * i - 1];
-        Z = SurveyZ[2 * i - 1];
-    });
+    if (!ProjectSurvey(printing, first, last)) return;
     SelectPen(canvas, pen);
     const TColor fan = RGB(0, 0xFF, 0xFF);
     TOutline outline{};

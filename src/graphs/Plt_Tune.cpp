@@ -73,15 +73,9 @@ void SortByX(std::vector<TPoint>& points) {
 
 }  // namespace
 
-// The geometry and tools of one drawing of the window: on screen or on the printed page.
-struct TTuneWindow::TPage {
-    TCanvas* Canvas = nullptr;
-    bool OnScreen = true;
-    int SquareX = 0, SquareY = 0, SquareHalf = 0;          // tune diagram square: centre and half side
-    int LeftX = 0, RightX = 0, PanelY = 0, PanelHalf = 0;  // dp/p panels: centres and half side
-    int Unit = 10, LabelWidth = 100;
-    const TFont* Font = nullptr;
-    TColor TitleColour = 0;
+// What one drawing of the window adds to its page: the tune diagram square, the points and the pens.
+struct TTuneWindow::TTuneStyle {
+    int SquareX = 0, SquareY = 0, SquareHalf = 0;  // tune diagram square: centre and half side
     int PointSize = 4, BigPoint = 5;
     TColor PointColour = PointYellow, PanelPointColour = 0;
     const TPenSpec* GridPen = nullptr;
@@ -101,21 +95,15 @@ bool TTuneWindow::ResonanceKind() {
     return w == "main" || (w == "ring" && ClosedRing);
 }
 
-void TTuneWindow::SetTouchCaption(int index, const std::string& text) {
-    TouchCaption[2 * index] = text;
-    TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;
-}
-
 void TTuneWindow::OnCreate_Tune() {
     GraphCount = -1;
     GraphWindowCreate();
-    for (int t : {TouchU(2), TouchL(2), TouchL(3), TouchU(8), TouchL(8), TouchU(11), TouchL(11), TouchU(12),
-                  TouchL(12)})
-        SetTouchCaption(t, "");
-    SetTouchCaption(TouchU(6), "Q-dp/p");
+    ClearTouches({TouchU(2), TouchL(2), TouchL(3), TouchU(8), TouchL(8), TouchU(11), TouchL(11), TouchU(12),
+                  TouchL(12)});
+    SetTouch(TouchU(6), "Q-dp/p");
     const bool resonances = ResonanceKind();
-    SetTouchCaption(TouchU(7), resonances ? "Reson +" : "");
-    SetTouchCaption(TouchL(7), resonances ? "Reson -" : "");
+    SetTouch(TouchU(7), resonances ? "Reson +" : "");
+    SetTouch(TouchL(7), resonances ? "Reson -" : "");
     SavedGraphLineWidth = GraphLineWidth;
     SavedAxisLineWidth = AxisLineWidth;
     SavedGridLineWidth = GridLineWidth;
@@ -236,14 +224,7 @@ void TTuneWindow::HandleTouch1U() {
             LowerVMax = c;
             LowerVMin = d;
         }
-        if (line != GraphLineWidth) {
-            GraphLineWidth = line;
-            for (TPenSpec* p : {&ScreenPenLine1, &ScreenPenLine2, &ScreenPenLine3, &ScreenPenLine4, &ScreenPenLine5,
-                                &ScreenPenLine6, &ScreenPenLine7, &ScreenPenLine8, &ScreenPenGeneral})
-                p->Width = line;
-        }
-        if (axis != AxisLineWidth) ScreenPenAxis.Width = AxisLineWidth = axis;
-        if (grid != GridLineWidth) ScreenPenGrid.Width = GridLineWidth = grid;
+        SetLineWidths(line, axis, grid);
         HorzGridIntervals = h;
         VertGridIntervals = v;
     }
@@ -258,19 +239,19 @@ void TTuneWindow::HandleTouch6U() {
     const bool resonances = ResonanceKind();
     if (ShowTunePlane) {
         ShowTunePlane = false;
-        SetTouchCaption(TouchU(6), "Qh-Qv");
-        SetTouchCaption(TouchU(7), "");
-        SetTouchCaption(TouchL(7), "");
-        SetTouchCaption(TouchU(3), ShowUpper && ShowLower ? "Horiz." : ShowUpper ? "Vert." : "Hor+Vert");
+        SetTouch(TouchU(6), "Qh-Qv");
+        SetTouch(TouchU(7), "");
+        SetTouch(TouchL(7), "");
+        SetTouch(TouchU(3), ShowUpper && ShowLower ? "Horiz." : ShowUpper ? "Vert." : "Hor+Vert");
         HorzGridIntervals = PhaseSpaceGrid[0];
         VertGridIntervals = PhaseSpaceGrid[1];
         SetDisplayCode("QP");
     } else {
         ShowTunePlane = true;
-        SetTouchCaption(TouchU(3), "");
-        SetTouchCaption(TouchU(6), "Q-dp/p");
-        SetTouchCaption(TouchU(7), resonances ? "Reson +" : "");
-        SetTouchCaption(TouchL(7), resonances ? "Reson -" : "");
+        SetTouch(TouchU(3), "");
+        SetTouch(TouchU(6), "Q-dp/p");
+        SetTouch(TouchU(7), resonances ? "Reson +" : "");
+        SetTouch(TouchL(7), resonances ? "Reson -" : "");
         HorzGridIntervals = RealSpaceGrid[0];
         VertGridIntervals = RealSpaceGrid[1];
         SetDisplayCode("GQ");
@@ -280,22 +261,7 @@ void TTuneWindow::HandleTouch6U() {
 }
 
 void TTuneWindow::HandleTouch3U() {
-    if (ShowTunePlane) return;
-    std::string next;
-    if (ShowUpper && ShowLower) {
-        ShowLower = false;
-        next = "Vert.";
-    } else if (ShowUpper) {
-        ShowUpper = false;
-        ShowLower = true;
-        next = "Hor+Vert";
-    } else {
-        ShowUpper = ShowLower = true;
-        next = "Horiz.";
-    }
-    SetTouchCaption(TouchU(3), next);
-    RepaintPlot();
-    RefreshTouch(TouchU(3));
+    if (!ShowTunePlane) CyclePlanes(TouchU(3), {"Horiz.", "Vert.", "Hor+Vert"});
 }
 
 void TTuneWindow::HandleTouch7U() {
@@ -312,7 +278,7 @@ void TTuneWindow::HandleTouch7L() {
 
 void TTuneWindow::HandleTouch14U() {
     TGraphWindow::HandleTouch14U();
-    if (OutputConfirmed) PrintTuneWindow();
+    if (OutputConfirmed) PrintGraph();
 }
 
 void TTuneWindow::HandleTouch14L() {
@@ -362,21 +328,21 @@ void TTuneWindow::DrawDifferenceResonances(TCanvas& canvas, const TPenSpec& pen,
     }
 }
 
-void TTuneWindow::DrawResonanceLines(const TPage& p) {
+void TTuneWindow::DrawResonanceLines(const TPlotPage& p, const TTuneStyle& t) {
     const TTuneChart chart{QxMin, QxMax, QzMin, QzMax};
     if (!chart.Valid()) return;
     TCanvas& c = *p.Canvas;
-    const int L = 2 * p.SquareHalf, x0 = p.SquareX - p.SquareHalf, y0 = p.SquareY + p.SquareHalf;
+    const int L = 2 * t.SquareHalf, x0 = t.SquareX - t.SquareHalf, y0 = t.SquareY + t.SquareHalf;
     for (int n = std::min(MaxResonanceOrder, 9); n >= 1; --n) {
         int width = 1;
         if (n == 2) {
-            TPenSpec& dpen = p.OnScreen ? ScreenOrderPen(2, true, width) : PrinterOrderPen(2, true, width);
+            TPenSpec& dpen = p.OnScreen() ? ScreenOrderPen(2, true, width) : PrinterOrderPen(2, true, width);
             dpen.Width = width;
-            const int dash = p.OnScreen ? GraphUnit10 : 3 * PrntLen1;
-            const int gap = p.OnScreen ? GraphUnit4 + GraphUnit2 : 2 * PrntLen1;
+            const int dash = p.OnScreen() ? GraphUnit10 : 3 * PrntLen1;
+            const int gap = p.OnScreen() ? GraphUnit4 + GraphUnit2 : 2 * PrntLen1;
             DrawDifferenceResonances(c, dpen, dash, gap, L, y0, x0);
         }
-        TPenSpec& pen = p.OnScreen ? ScreenOrderPen(n, false, width) : PrinterOrderPen(n, false, width);
+        TPenSpec& pen = p.OnScreen() ? ScreenOrderPen(n, false, width) : PrinterOrderPen(n, false, width);
         pen.Width = width;
         DrawSumResonances(c, pen, n, L, y0, x0);
     }
@@ -415,17 +381,17 @@ void TTuneWindow::DrawOrderLegend(TCanvas& canvas, const TFont& font, int highes
     }
 }
 
-void TTuneWindow::DrawTuneDiagramView(const TPage& p) {
+void TTuneWindow::DrawTuneDiagramView(const TPlotPage& p, const TTuneStyle& t) {
     TCanvas& c = *p.Canvas;
     const bool tunes = ResonanceKind();
-    const int h = p.SquareHalf, L = 2 * h, x0 = p.SquareX - h, y0 = p.SquareY + h;
-    DrawGraphGrid(c, *p.GridPen, *p.GridPen, false, false, x0, y0, 0, L, 0, L, HorzGridIntervals,
+    const int h = t.SquareHalf, L = 2 * h, x0 = t.SquareX - h, y0 = t.SquareY + h;
+    DrawGraphGrid(c, *t.GridPen, *t.GridPen, false, false, x0, y0, 0, L, 0, L, HorzGridIntervals,
                   HorzGridIntervals);
     c.Font().Assign(*p.Font);
     c.Font().SetColor(p.TitleColour);
     auto text = [&](const std::string& t, TRect r) { DrawLabel(c, t, r, DT_CENTER, clNone); };
-    const int cx = p.SquareX, cy = p.SquareY;
-    if (p.OnScreen) {
+    const int cx = t.SquareX, cy = t.SquareY;
+    if (p.OnScreen()) {
         text(tunes ? "Horizontal Tune" : "Horizontal Phase [rad]",
              {cx - GraphUnit100, cy + h, cx + GraphUnit100, cy + h + GraphUnit40});
         const int left = cx - h - GraphUnit100, right = cx - h;
@@ -451,82 +417,75 @@ void TTuneWindow::DrawTuneDiagramView(const TPage& p) {
         text(Limit(QxMax), {PrntX50 + h - t10, cy + h, PrntX50 + h, cy + h + 2 * u});
     }
     const bool chartValid = QxMax != QxMin && QzMax != QzMin;
-    if (tunes) DrawResonanceLines(p);
-    if (WorkingWindow.view() == "main" || !chartValid) return;
-    const int N = UnitCount;
-    std::vector<TPoint> points;
-    for (int i = 1; i <= OffAxisCount; ++i) {
-        const TOrbitRecord& r = OffAxisOrbits[i];
-        const TPoint q = ChartPixel(Shown(r.PhaseX, tunes), Shown(r.PhaseZ, tunes), L, y0, x0);
-        DrawGraphPoint(c, r.DpP == 0 ? p.BigPoint : p.PointSize, q.X, q.Y, p.PointColour);
-        points.push_back(q);
-    }
-    SortByX(points);
-    if (points.size() > 1) {
-        SelectPen(c, *p.JoinPen);
-        c.Polyline(points);
-    }
-    const TPoint C = ChartPixel(Shown(MuX[N + 1], tunes), Shown(MuZ[N + 1], tunes), L, y0, x0);
-    if (IncoherentSpaceChargeOn && !OffAxisOrbitOn) {
-        const TOrbitRecord& r1 = OffAxisOrbits[1];
-        const double ax = Shown(r1.PhaseX, tunes), az = Shown(r1.PhaseZ, tunes);
-        const double cxq = Shown(MuX[N + 1], tunes), czq = Shown(MuZ[N + 1], tunes);
-        const double dqx = cxq - ax, dqz = czq - az;
-        // One factor 0.6 for each plane: 0.4 = 1 - 0.6 and 0.1 = 0.25 (1 - 0.6).
-        const TPoint A = ChartPixel(ax, az, L, y0, x0);
-        const TPoint B = ChartPixel(cxq - 0.1 * dqx, czq - 0.4 * dqz, L, y0, x0);
-        const TPoint D = ChartPixel(cxq - 0.4 * dqx, czq - 0.1 * dqz, L, y0, x0);
-        for (const TPoint& q : {A, C, B, D}) DrawGraphPoint(c, p.PointSize, q.X, q.Y, p.PointColour);
-        c.Brush().Assign(*p.FootprintBrush);
-        SelectPen(c, *p.FootprintPen);
-        c.Polygon({A, B, C, D});
-    } else if (CoherentSpaceChargeOn) {
-        DrawGraphPoint(c, p.PointSize, C.X, C.Y, p.PointColour);
-        if (!points.empty()) {
-            SelectPen(c, *p.JoinPen);
-            c.MoveTo(points.front().X, points.front().Y);
-            c.LineTo(C.X, C.Y);
+    // The lines and points stay inside the square.
+    DrawInFrame(c, {x0, y0, 0, L, 0, L}, [&] {
+        if (tunes) DrawResonanceLines(p, t);
+        if (WorkingWindow.view() == "main" || !chartValid) return;
+        const int N = UnitCount;
+        std::vector<TPoint> points;
+        for (int i = 1; i <= OffAxisCount; ++i) {
+            const TOrbitRecord& r = OffAxisOrbits[i];
+            const TPoint q = ChartPixel(Shown(r.PhaseX, tunes), Shown(r.PhaseZ, tunes), L, y0, x0);
+            DrawGraphPoint(c, r.DpP == 0 ? t.BigPoint : t.PointSize, q.X, q.Y, t.PointColour);
+            points.push_back(q);
         }
-    }
+        SortByX(points);
+        if (points.size() > 1) {
+            SelectPen(c, *t.JoinPen);
+            c.Polyline(points);
+        }
+        const TPoint C = ChartPixel(Shown(MuX[N + 1], tunes), Shown(MuZ[N + 1], tunes), L, y0, x0);
+        if (IncoherentSpaceChargeOn && !OffAxisOrbitOn) {
+            const TOrbitRecord& r1 = OffAxisOrbits[1];
+            const double ax = Shown(r1.PhaseX, tunes), az = Shown(r1.PhaseZ, tunes);
+            const double cxq = Shown(MuX[N + 1], tunes), czq = Shown(MuZ[N + 1], tunes);
+            const double dqx = cxq - ax, dqz = czq - az;
+            // One factor 0.6 for each plane: 0.4 = 1 - 0.6 and 0.1 = 0.25 (1 - 0.6).
+            const TPoint A = ChartPixel(ax, az, L, y0, x0);
+            const TPoint B = ChartPixel(cxq - 0.1 * dqx, czq - 0.4 * dqz, L, y0, x0);
+            const TPoint D = ChartPixel(cxq - 0.4 * dqx, czq - 0.1 * dqz, L, y0, x0);
+            for (const TPoint& q : {A, C, B, D}) DrawGraphPoint(c, t.PointSize, q.X, q.Y, t.PointColour);
+            c.Brush().Assign(*t.FootprintBrush);
+            SelectPen(c, *t.FootprintPen);
+            c.Polygon({A, B, C, D});
+        } else if (CoherentSpaceChargeOn) {
+            DrawGraphPoint(c, t.PointSize, C.X, C.Y, t.PointColour);
+            if (!points.empty()) {
+                SelectPen(c, *t.JoinPen);
+                c.MoveTo(points.front().X, points.front().Y);
+                c.LineTo(C.X, C.Y);
+            }
+        }
+    });
 }
 
-void TTuneWindow::DrawMomentumView(const TPage& p) {
+void TTuneWindow::DrawMomentumView(const TPlotPage& p, const TTuneStyle& t) {
     TCanvas& c = *p.Canvas;
     const bool tunes = ResonanceKind();
-    const int S = p.PanelHalf, Y = p.PanelY;
-    if (ShowUpper)
-        DrawGraphGrid(c, *p.GridPen, *p.AxisPen, false, false, p.LeftX, Y, S, S, S, S, HorzGridIntervals,
-                      VertGridIntervals);
-    if (ShowLower)
-        DrawGraphGrid(c, *p.GridPen, *p.AxisPen, false, false, p.RightX, Y, S, S, S, S, HorzGridIntervals,
-                      VertGridIntervals);
-    DrawHorizontalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, "dp/p", Num(UpperHMax), Num(-UpperHMax), "dp/p",
-                             Num(LowerHMax), Num(-LowerHMax), p.LeftX, Y, S, S, p.RightX, Y, S, S, p.LabelWidth,
-                             p.Unit);
-    DrawVerticalAxisLabels(c, p.OnScreen, *p.Font, p.TitleColour, tunes ? "Qx" : "mux", Num(UpperVMax),
-                           Num(UpperVMin), tunes ? "Qz" : "muz", Num(LowerVMax), Num(LowerVMin), p.LeftX, Y, S, S,
-                           p.RightX, Y, S, S, p.LabelWidth, p.Unit);
+    const int S = p.HalfSide, Y = p.PanelAxis;
+    auto labels = [&](const std::string& unit, double hMax, double vMax, double vMin) {
+        TFrameLabels l = PhaseSpace("dp/p", unit, hMax, vMax);
+        l.VBottom = Num(vMin);
+        return l;
+    };
+    DrawFrames(p, true, labels(tunes ? "Qx" : "mux", UpperHMax, UpperVMax, UpperVMin),
+               labels(tunes ? "Qz" : "muz", LowerHMax, LowerVMax, LowerVMin));
     // The mean of each tune axis stands in place of the origin's "0".
     c.Font().Assign(*p.Font);
     c.Font().SetColor(p.TitleColour);
-    const TColor back = p.OnScreen ? TColor(ScreenColourBackground) : clWhite;
+    const TColor back = p.OnScreen() ? TColor(ScreenColourBackground) : clWhite;
     auto centre = [&](int x, double mx, double mn) {
         const int u = p.Unit;
-        const TRect r = p.OnScreen ? TRect{x - GraphUnit100 - GraphUnit10, Y, x - GraphUnit10, Y + GraphUnit20}
+        const TRect r = p.OnScreen() ? TRect{x - GraphUnit100 - GraphUnit10, Y, x - GraphUnit10, Y + GraphUnit20}
                                    : TRect{x - PrntLen10 - u, Y, x - u, Y + 2 * u};
         DrawLabel(c, Num((mx + mn) / 2), r, DT_RIGHT, back);
     };
-    if (ShowUpper) centre(p.LeftX, UpperVMax, UpperVMin);
-    if (ShowLower) centre(p.RightX, LowerVMax, LowerVMin);
+    if (ShowUpper) centre(p.LeftCentre, UpperVMax, UpperVMin);
+    if (ShowLower) centre(p.RightCentre, LowerVMax, LowerVMin);
     const std::string what = tunes ? " tune versus" : " phase versus";
-    if (p.OnScreen) {
-        const int ty = Y - S - GraphUnit30;
-        if (ShowUpper) DrawTitleBox(c, GraphFontBold, "Horizontal" + what, "momentum deviation", "", p.LeftX, ty, 2);
-        if (ShowLower) DrawTitleBox(c, GraphFontBold, "Vertical" + what, "momentum deviation", "", p.RightX, ty, 2);
-    } else {
-        DrawPrinterTitles(*this, c, PrintFont30, "Horizontal" + what + " momentum deviation",
-                          "Vertical" + what + " momentum deviation", p.LeftX, Y, S, p.RightX, Y, S);
-    }
+    DrawFrameTitles(p, true,
+                    {"Horizontal" + what, "momentum deviation", "", "Horizontal" + what + " momentum deviation"},
+                    {"Vertical" + what, "momentum deviation", "", "Vertical" + what + " momentum deviation"});
     if (WorkingWindow.view() == "main") return;
     const int N = UnitCount;
     const bool spaceCharge = IncoherentSpaceChargeOn || CoherentSpaceChargeOn;
@@ -547,46 +506,59 @@ void TTuneWindow::DrawMomentumView(const TPage& p) {
             points.resize(std::max<std::size_t>(points.size(), 2));
             points[1] = pixel(OffAxisOrbits[OffAxisCount].DpP, Shown(horizontal ? MuX[N + 1] : MuZ[N + 1], tunes));
             points.resize(2);
-            for (const TPoint& q : points) DrawGraphPoint(c, p.PointSize, q.X, q.Y, p.PanelPointColour);
+            for (const TPoint& q : points) DrawGraphPoint(c, t.PointSize, q.X, q.Y, t.PanelPointColour);
         } else {
             for (const TPoint& q : points)
-                DrawGraphPoint(c, q.X == X ? p.BigPoint : p.PointSize, q.X, q.Y, p.PanelPointColour);
+                DrawGraphPoint(c, q.X == X ? t.BigPoint : t.PointSize, q.X, q.Y, t.PanelPointColour);
         }
         if (points.size() > 1) {
-            SelectPen(c, *p.JoinPen);
+            SelectPen(c, *t.JoinPen);
             c.Polyline(points);
         }
     };
-    if (ShowUpper) panel(p.LeftX, UpperHMax, UpperVMax, UpperVMin, true);
-    if (ShowLower) panel(p.RightX, LowerHMax, LowerVMax, LowerVMin, false);
+    if (ShowUpper) DrawInFrame(c, p.Panel(true), [&] { panel(p.LeftCentre, UpperHMax, UpperVMax, UpperVMin, true); });
+    if (ShowLower)
+        DrawInFrame(c, p.Panel(false), [&] { panel(p.RightCentre, LowerHMax, LowerVMax, LowerVMin, false); });
 }
 
-void TTuneWindow::PaintPlot() {
-    ClearBox(*Graph, ScreenColourBackground);
-    TPage p;
-    p.Canvas = &Graph->Canvas();
-    p.SquareX = CentrePanelX;
-    p.SquareY = MainAxisY;
-    p.SquareHalf = CentrePanelHalfSide;
-    p.LeftX = LeftPanelX;
-    p.RightX = RightPanelX;
-    p.PanelY = MainAxisY;
-    p.PanelHalf = PanelHalfSide;
-    p.Unit = GraphUnit10;
-    p.LabelWidth = GraphUnit100;
-    p.Font = &GraphFontBold;
-    p.TitleColour = ScreenColourTitles;
-    p.PointSize = GraphUnit4;
-    p.BigPoint = GraphUnit4 + 1;
-    p.PanelPointColour = ScreenColourLine1;
-    p.GridPen = &ScreenPenGrid;
-    p.AxisPen = &ScreenPenAxis;
-    p.JoinPen = &ScreenPenLine5;
-    p.FootprintPen = &ScreenPenLine1;
-    p.FootprintBrush = &WhiteBrush;
-    if (ShowTunePlane) DrawTuneDiagramView(p);
-    else DrawMomentumView(p);
-    PaintFooter();
+TTuneWindow::TTuneStyle TTuneWindow::ScreenStyle() {
+    TTuneStyle t;
+    t.SquareX = CentrePanelX;
+    t.SquareY = MainAxisY;
+    t.SquareHalf = CentrePanelHalfSide;
+    t.PointSize = GraphUnit4;
+    t.BigPoint = GraphUnit4 + 1;
+    t.PanelPointColour = ScreenColourLine1;
+    t.GridPen = &ScreenPenGrid;
+    t.AxisPen = &ScreenPenAxis;
+    t.JoinPen = &ScreenPenLine5;
+    t.FootprintPen = &ScreenPenLine1;
+    t.FootprintBrush = &WhiteBrush;
+    return t;
+}
+
+TTuneWindow::TTuneStyle TTuneWindow::PrinterStyle() const {
+    TTuneStyle t;
+    t.SquareX = PrntX50;
+    t.SquareY = PrntY37;
+    t.SquareHalf = PrntLen36;
+    const int b = RoundInt(0.5 * PrntLen1);
+    t.PointSize = PrntLen1;
+    t.BigPoint = PrntLen1 + b;
+    t.PointColour = t.PanelPointColour = MonochromeOutput ? TColor(clBlack) : TColor(PrinterColourLine1);
+    t.GridPen = &PrinterPenGrid;
+    t.AxisPen = ShowTunePlane ? &PrinterPenGrid : &PrinterPenAxis;
+    t.JoinPen = MonochromeOutput ? &PrinterBlackPen : &PrinterPenLine5;
+    t.FootprintPen = MonochromeOutput ? &PrinterBlackPen : &PrinterPenLine1;
+    t.FootprintBrush = MonochromeOutput ? &BlackBrush : &LavenderBrush;
+    return t;
+}
+
+bool TTuneWindow::DrawPage(const TPlotPage& p) {
+    const TTuneStyle t = p.Printer ? PrinterStyle() : ScreenStyle();
+    if (ShowTunePlane) DrawTuneDiagramView(p, t);
+    else DrawMomentumView(p, t);
+    return true;
 }
 
 void TTuneWindow::PaintFooter() {
@@ -595,48 +567,23 @@ void TTuneWindow::PaintFooter() {
         DrawOrderLegend(GraphFooter->Canvas(), GraphFont, MaxResonanceOrder, -GraphUnit10, 0, ScreenColourText);
 }
 
-void TTuneWindow::PrintTuneWindow() {
-    if (!StartGraphPrint()) return;
-    TPrinter& printer = *Printer();
-    TPage p;
-    p.Canvas = &printer.Canvas();
-    p.OnScreen = false;
-    p.SquareX = PrntX50;
-    p.SquareY = PrntY37;
-    p.SquareHalf = PrntLen36;
-    p.LeftX = PrntX24;
-    p.RightX = PrntX76;
-    p.PanelY = PrntY37;
-    p.PanelHalf = PrntLen24;
-    p.Unit = PrntLen1;
-    p.LabelWidth = PrntLen10;
-    p.Font = &PrintFont20;
-    p.TitleColour = PrinterColourTitles;
-    const int b = RoundInt(0.5 * PrntLen1);
-    p.PointSize = PrntLen1;
-    p.BigPoint = PrntLen1 + b;
-    p.PointColour = p.PanelPointColour = MonochromeOutput ? TColor(clBlack) : TColor(PrinterColourLine1);
-    p.GridPen = &PrinterPenGrid;
-    p.AxisPen = ShowTunePlane ? &PrinterPenGrid : &PrinterPenAxis;
-    p.JoinPen = MonochromeOutput ? &PrinterBlackPen : &PrinterPenLine5;
-    p.FootprintPen = MonochromeOutput ? &PrinterBlackPen : &PrinterPenLine1;
-    p.FootprintBrush = MonochromeOutput ? &BlackBrush : &LavenderBrush;
-    TCanvas& c = printer.Canvas();
-    c.SetBkMode(TRANSPARENT);
-    if (ShowTunePlane) {
-        DrawTuneDiagramView(p);
-        // On paper a note of the highest order replaces the legend.
-        c.Font().Assign(PrintFont20);
-        c.Font().SetColor(PrinterColourTitles);
-        const int left = PrntX50 + PrntLen36, right = left + PrntLen10 + 2 * PrntLen1;
-        const int top = PrntY37 - 3 * PrntLen1, hgt = 2 * PrntLen1;
-        const std::string lines[3] = {"Up to", "order", StrInt(MaxResonanceOrder, 3)};
-        for (int k = 0; k < 3; ++k)
-            DrawLabel(c, lines[k], {left, top + k * hgt, right, top + (k + 1) * hgt}, DT_CENTER, clNone);
-    } else {
-        DrawMomentumView(p);
-    }
-    printer.EndDoc();
+TGraphWindow::TPlotPage TTuneWindow::PrinterPage() {
+    TPlotPage p = TGraphWindow::PrinterPage();
+    p.HLabelWidth = p.VLabelWidth = PrntLen10;
+    return p;
+}
+
+void TTuneWindow::FinishPrintedPage(const TPlotPage& p) {
+    if (!ShowTunePlane) return;
+    // On paper a note of the highest order replaces the legend.
+    TCanvas& c = *p.Canvas;
+    c.Font().Assign(PrintFont20);
+    c.Font().SetColor(PrinterColourTitles);
+    const int left = PrntX50 + PrntLen36, right = left + PrntLen10 + 2 * PrntLen1;
+    const int top = PrntY37 - 3 * PrntLen1, hgt = 2 * PrntLen1;
+    const std::string lines[3] = {"Up to", "order", StrInt(MaxResonanceOrder, 3)};
+    for (int k = 0; k < 3; ++k)
+        DrawLabel(c, lines[k], {left, top + k * hgt, right, top + (k + 1) * hgt}, DT_CENTER, clNone);
 }
 
 }  // namespace latticor

@@ -25,23 +25,14 @@ public:
     static bool ResonanceKind();
 
     void HandleTouch1U() override;
-    void HandleTouch2U() override {}
-    void HandleTouch2L() override {}
-    void HandleTouch3L() override {}
     void HandleTouch3U() override;
     void HandleTouch6U() override;
     void HandleTouch7U() override;
     void HandleTouch7L() override;
-    void HandleTouch8U() override {}
-    void HandleTouch8L(bool) override {}
-    void HandleTouch11U() override {}
-    void HandleTouch11L() override {}
-    void HandleTouch12U() override {}
     void HandleTouch14U() override;
     void HandleTouch14L() override;
-    void PaintPlot() override;
     void PaintFooter() override;
-    void PrintTuneWindow();
+    TPlotPage PrinterPage() override;
 
     // The resonance lines of one order n (sum lines) and the dashed difference lines, in the square of side L
     // with bottom-left corner (x0, y0).
@@ -50,14 +41,19 @@ public:
     // The footer strip naming the pen of each order up to highestOrder.
     void DrawOrderLegend(TCanvas& canvas, const TFont& font, int highestOrder, int xOffset, int y, TColor colour);
 
+protected:
+    bool DrawPage(const TPlotPage& p) override;
+    void FinishPrintedPage(const TPlotPage& p) override;
+
 private:
-    struct TPage;
+    struct TTuneStyle;
+    static TTuneStyle ScreenStyle();
+    TTuneStyle PrinterStyle() const;
     void SetDefaultLimits();
-    void DrawTuneDiagramView(const TPage& p);
-    void DrawMomentumView(const TPage& p);
-    void DrawResonanceLines(const TPage& p);
+    void DrawTuneDiagramView(const TPlotPage& p, const TTuneStyle& t);
+    void DrawMomentumView(const TPlotPage& p, const TTuneStyle& t);
+    void DrawResonanceLines(const TPlotPage& p, const TTuneStyle& t);
     void RefreshViewTouches();
-    void SetTouchCaption(int index, const std::string& text);
     // The pixel of (qx, qz) in the square of side L with bottom-left corner (x0, y0).
     TPoint ChartPixel(double qx, double qz, int L, int y0, int x0) const;
 };

@@ -14,26 +14,20 @@ public:
     explicit TWVectorWnd(TComponent* owner);
 
     void OnCreate_WVec();
-    void HandleTouch2U() override {}
-    void HandleTouch3L() override {}
-    void HandleTouch11U() override {}
-    void HandleTouch11L() override {}
-    void HandleTouch12U() override {}
     void HandleTouch3U() override;
     void HandleTouch14U() override;
     void HandleTouch14L() override;
     void PaintPlot() override;
     void PaintFooter() override;
-    bool PrintGraph();
+    TPlotPage PrinterPage() override;
 
     // The curve of one plane ('H': ResultPairsX, 'V': ResultPairsZ) through positions first .. last + 1, b
     // along x and a along y about the panel centre (x0, axisY).
     void DrawWVectorCurve(TCanvas& canvas, const TPenSpec& pen, int first, int last, char plane, int x0, int axisY,
                           int halfWidth, int halfHeight, double hMax, double vMax);
 
-private:
-    struct TPage;
-    bool DrawPage(const TPage& p, bool printer);
+protected:
+    bool DrawPage(const TPlotPage& p) override;
 };
 
 inline TWVectorWnd* WVectorWnd = nullptr;

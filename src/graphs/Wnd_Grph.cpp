@@ -1,4 +1,6 @@
-// The plot-window base: layout, touches, store, identification, keys and the drawing kit.
+// The plot-window base: the form, its layout and touch panels, the graph store, element identification, the
+// keys and the closing; the standard touch actions are in GraphTouches.cpp, the drawing routines in
+// GraphFrames.cpp and LatticeBar.cpp.
 #include "graphs/Wnd_Grph.h"
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphPrinter.h"
-#include "optics/ArrayStatistics.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "platform/System.h"
@@ -119,22 +120,43 @@ TGraphWindow::TGraphWindow(TComponent* owner) : TForm(owner) {
             return;
         }
         const int oldUnit10 = GraphUnit10;
-        if (double(Height()) / Width() < 0.76) GraphWidth = RoundInt(Height() * 1.3157894736842105);
+        const double ratio = double(ContentHeight()) / GraphWidth;
+        if (double(Height()) / Width() < ratio) GraphWidth = RoundInt(Height() / ratio);
         else GraphWidth = Width();
         GraphWidth -= oldUnit10;
-        ComputeGraphUnits();
+        SetGraphScale();
         LayoutGraphWindow();
-        GraphFontBold.SetHeight(GraphUnit20 - GraphUnit2);
-        GraphFont.SetHeight(GraphUnit20 - GraphUnit4);
         RepaintPlot();
     };
 }
 
 TGraphWindow::~TGraphWindow() = default;
 
+int TGraphWindow::ContentHeight() {
+    return 3 * (GraphUnit200 + GraphUnit20) + GraphUnit40 + GraphUnit2 + GraphUnit25 + GraphUnit4;
+}
+
+void TGraphWindow::SetGraphScale() {
+    ComputeGraphUnits();
+    GraphFontBold.SetHeight(GraphUnit20 - GraphUnit2);
+    GraphFont.SetHeight(GraphUnit20 - GraphUnit4);
+}
+
 void TGraphWindow::GraphWindowCreate() {
     Creating = true;
-    SetBounds(0, 0, GraphWidth, RoundInt(0.76 * GraphWidth) + GraphUnit2);
+    // The window ends below the footer and is no taller than the working window it opens from: where the
+    // content does not fit, the whole plot is drawn smaller.
+    if (const auto* working = dynamic_cast<const TForm*>(Owner())) {
+        const int room = working->Height();
+        if (room > 0 && ContentHeight() > room) {
+            while (GraphWidth > 320 && ContentHeight() > room) {
+                --GraphWidth;
+                ComputeGraphUnits();
+            }
+            SetGraphScale();
+        }
+    }
+    SetBounds(0, 0, GraphWidth, ContentHeight());
     for (int i = 0; i < TouchCount; ++i) {
         TouchCaption[2 * i] = DefaultCaptions[i];
         TouchCaption[2 * i + 1] = DefaultCaptions[i][0] ? std::string(" ") + DefaultCaptions[i] : std::string();
@@ -161,6 +183,10 @@ void TGraphWindow::GraphWindowCreate() {
         CurrentGraph = 1;
         return;
     }
+    StoreNewGraph();
+}
+
+void TGraphWindow::StoreNewGraph() {
     if (GraphCount >= 25) {
         MessageBox("The graph storage memory is full (25 graphs).\r\nThe oldest graph will be erased to make space.",
                    "INFORMATION", MB_OK | MB_ICONINFORMATION);
@@ -267,7 +293,24 @@ void TGraphWindow::RefreshTouch(int index) {
     Touch[index]->SetCaption(TouchCaption[2 * index]);
 }
 
+void TGraphWindow::SetTouch(int index, const std::string& text) {
+    TouchCaption[2 * index] = text;
+    TouchCaption[2 * index + 1] = text.empty() ? std::string() : " " + text;
+    RefreshTouch(index);
+}
+
+void TGraphWindow::ClearTouches(std::initializer_list<int> touches) {
+    for (int t : touches) {
+        SetTouch(t, "");
+        inert_[t] = true;
+    }
+}
+
 void TGraphWindow::RunTouch(int index) {
+    if (index >= 0 && index < TouchCount && inert_[index]) {
+        RefreshTouch(index);
+        return;
+    }
     switch (index) {
         case TouchU(1): HandleTouch1U(); break;
         case TouchU(2): HandleTouch2U(); break;
@@ -383,162 +426,6 @@ void TGraphWindow::OnClick_Hide(TObject*) {
     c.LineTo(MarkerLine[2], MarkerLine[3]);
 }
 
-void TGraphWindow::HandleTouch1U() {
-    if (Busy || ScaleLayout < 0 || ScaleLayout > 9) return;
-    double s1 = 0, s2 = 0, s3 = 0, s4 = 0;
-    switch (ScaleLayout) {
-        case 0: case 2: s1 = UpperVMax; s3 = LowerVMax; break;
-        case 1: s1 = UpperVMax; s2 = UpperHMax; s3 = LowerVMax; s4 = LowerHMax; break;
-        case 3: s1 = LowerVMax; s2 = UpperVMax; break;
-        case 4: s1 = UpperVMax; s3 = LowerVMax; s4 = LowerHMax; break;
-        default: s1 = UpperVMax; break;
-    }
-    const std::string_view code = DisplayCode.view();
-    const bool pointShown = code == "D1" || code == "D2" || code == "D3" || code == "PO" || code == "PM" ||
-                            code == "PN";
-    int line = GraphLineWidth, axis = AxisLineWidth, grid = GridLineWidth, wall = WallLineWidth, point = PointSize;
-    int h = HorzGridIntervals, v = VertGridIntervals;
-    if (ExecScalesDlg(this, pointShown, ScaleLayout, s1, s2, s3, s4, line, axis, grid, h, v, wall, point) != 1)
-        return;
-    switch (ScaleLayout) {
-        case 0: case 2: UpperVMax = s1; LowerVMax = s3; break;
-        case 1: UpperVMax = s1; UpperHMax = s2; LowerVMax = s3; LowerHMax = s4; break;
-        case 3: LowerVMax = s1; UpperVMax = s2; break;
-        case 4: UpperVMax = s1; LowerVMax = s3; LowerHMax = s4; break;
-        default: UpperVMax = s1; break;
-    }
-    PointSize = point;
-    if (line != GraphLineWidth) {
-        GraphLineWidth = line;
-        for (TPenSpec* p : {&ScreenPenLine1, &ScreenPenLine2, &ScreenPenLine3, &ScreenPenLine4, &ScreenPenLine5,
-                            &ScreenPenLine6, &ScreenPenLine7, &ScreenPenLine8, &ScreenPenGeneral})
-            p->Width = line;
-    }
-    if (axis != AxisLineWidth) ScreenPenAxis.Width = AxisLineWidth = axis;
-    if (grid != GridLineWidth) ScreenPenGrid.Width = GridLineWidth = grid;
-    if (wall != WallLineWidth) ScreenPenWall.Width = WallLineWidth = wall;
-    HorzGridIntervals = h;
-    VertGridIntervals = v;
-    if (NormalisedView) {
-        if (ScaleLayout == 1) NormScaleMemory = {UpperHMax, UpperVMax, LowerHMax, LowerVMax};
-        else if (ScaleLayout <= 3) {
-            NormScaleMemory[0] = UpperVMax;
-            NormScaleMemory[2] = LowerVMax;
-        } else {
-            return;
-        }
-    } else if (ScaleLayout == 1) {
-        ScaleMemory[0] = UpperHMax;
-        ScaleMemory[1] = UpperVMax;
-        ScaleMemory[2] = LowerHMax;
-        ScaleMemory[3] = LowerVMax;
-    } else if (ScaleLayout <= 3) {
-        ScaleMemory[0] = UpperVMax;
-        ScaleMemory[2] = LowerVMax;
-    } else if (ScaleLayout == 4) {
-        ScaleMemory[1] = UpperVMax;
-        ScaleMemory[2] = LowerHMax;
-        ScaleMemory[3] = LowerVMax;
-    } else {
-        ScaleMemory[ScaleLayout - 4] = UpperVMax;
-    }
-    if (IdentBox->Visible()) OnClick_Hide();
-    if (ScaleLayout != 4) RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch2U() {
-    if (GraphCount == 0) {
-        ShowErrorCode("NO ACTION", 1013);
-        return;
-    }
-    RangeEditFirst = RangeFirst;
-    RangeEditLast = RangeLast;
-    if (ExecLatRangeDlg(this, RangeEditFirst, RangeEditLast) != 1) return;
-    RangeFirst = RangeEditFirst;
-    RangeLast = RangeEditLast;
-    CurrentElement = RangeFirst;
-    UpperHMin = LowerHMin = PathLengthBetween(1, RangeFirst);
-    UpperHMax = LowerHMax = UpperHMin + PathLengthBetween(RangeFirst, RangeLast + 1);
-    if (IdentBox->Visible()) OnClick_Hide();
-    RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch2L() {
-    if (GraphCount == 0) {
-        ShowErrorCode("NO ACTION", 1013);
-        return;
-    }
-    if (AllGraphs) {
-        MessageBox("Select the graphs individually for clipping. Press \"Single\" and restart.", "NO ACTION", MB_OK);
-        return;
-    }
-    int first = ClipFirst, last = ClipLast;
-    if (ExecClippingDlg(this, first, last) != 1) return;
-    // The tables hold the last painted graph, which need not be the current one; read the current one first.
-    if (!LoadShownGraph(CurrentGraph)) return;
-    ClipFirst = first;
-    ClipLast = last;
-    CurrentElement = ClipFirst;
-    SaveGraph(CurrentGraph);
-    if (IdentBox->Visible()) OnClick_Hide();
-    RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch3L() {
-    if (ExecShowDlg(this) != 1) return;
-    if (IdentBox->Visible()) OnClick_Hide();
-    RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch6U() {
-    AllGraphs = !AllGraphs;
-    TouchCaption[2 * TouchU(6)] = AllGraphs ? "Single" : "All";
-    TouchCaption[2 * TouchU(6) + 1] = AllGraphs ? " Single" : " All";
-    if (IdentBox->Visible()) OnClick_Hide();
-    RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch7U() {
-    if (GraphCount == 0) {
-        MessageBox("There is no graph left in the memory.", "NO ACTION", MB_OK);
-        return;
-    }
-    if (AllGraphs) {
-        AllGraphs = false;
-        TouchCaption[2 * TouchU(6)] = "All";
-        TouchCaption[2 * TouchU(6) + 1] = " All";
-        RefreshTouch(TouchU(6));
-    }
-    if (CurrentGraph < GraphCount) ++CurrentGraph;
-    if (IdentBox->Visible()) OnClick_Hide();
-    RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch7L() {
-    if (GraphCount == 0) {
-        MessageBox("There is no graph left in the memory.", "NO ACTION", MB_OK);
-        return;
-    }
-    if (AllGraphs) {
-        AllGraphs = false;
-        TouchCaption[2 * TouchU(6)] = "All";
-        TouchCaption[2 * TouchU(6) + 1] = " All";
-        RefreshTouch(TouchU(6));
-    }
-    if (CurrentGraph > 1) --CurrentGraph;
-    if (IdentBox->Visible()) OnClick_Hide();
-    RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch8U() {
-    if (GraphCount == 0) {
-        MessageBox("There is no graph left in the memory to save.", "NO ACTION", MB_OK);
-        return;
-    }
-    GraphSaved = true;
-    GraphFooter->Invalidate();
-}
-
 void TGraphWindow::HandleTouch8L(bool Internal) {
     if (GraphCount <= 0) return;
     int count = 0, c1 = 0, c2 = 0, status = 0;
@@ -586,93 +473,6 @@ bool TGraphWindow::LoadShownGraph(int g) {
     return false;
 }
 
-void TGraphWindow::HandleTouch11U() {
-    RealSpaceView = !RealSpaceView;
-    TouchCaption[2 * TouchU(11)] = RealSpaceView ? "Phase Sp." : "Real Sp.";
-    TouchCaption[2 * TouchU(11) + 1] = " " + TouchCaption[2 * TouchU(11)];
-}
-
-void TGraphWindow::HandleTouch11L() {
-    NormalisedView = !NormalisedView;
-    TouchCaption[2 * TouchL(11)] = NormalisedView ? "Unnorm." : "Norm.";
-    TouchCaption[2 * TouchL(11) + 1] = " " + TouchCaption[2 * TouchL(11)];
-}
-
-void TGraphWindow::HandleTouch12U() {
-    ShowWall = !ShowWall;
-    TouchCaption[2 * TouchU(12)] = ShowWall ? "NoWall" : "Wall";
-    TouchCaption[2 * TouchU(12) + 1] = " " + TouchCaption[2 * TouchU(12)];
-}
-
-void TGraphWindow::HandleTouch14U() {
-    OutputConfirmed = false;
-    if (Busy) return;
-    if (GraphCount == 0) {
-        MessageBox("There is no graph in the memory to print.", "NO ACTION", MB_OK);
-        return;
-    }
-    OutputConfirmed = ExecGrphPrntDlg(this) == 1;
-}
-
-void TGraphWindow::HandleTouch14L() {
-    OutputConfirmed = false;
-    if (Busy) return;
-    if (GraphCount == 0) {
-        MessageBox("There is no graph left in the memory to write.", "NO ACTION", MB_OK);
-        return;
-    }
-    int option = -1;
-    const int result = ExecWriteGrphDlg(this, option, EpsOffered);
-    ImageOption = result == 1 ? option : -1;
-    if (result != 1 || ImageOption == -1) return;
-    SaveFile->InitialDir = Settings.CurrentDir;
-    if (ImageOption == 0 || ImageOption == 1) {
-        MonochromeOutput = ImageOption == 0;
-        SaveFile->FileName = Settings.EpsPath;
-        SaveFile->Title = "WRITE GRAPH IMAGE (EPS  FILE)";
-        SaveFile->DefaultExt = "eps";
-        SaveFile->Filter = "Encapsulated postscript files (*.eps)|*.EPS|All files (*.*)|*.*";
-        if (SaveFile->Execute()) {
-            Settings.EpsPath = SaveFile->FileName;
-            OutputConfirmed = true;
-        }
-        return;
-    }
-    MonochromeOutput = false;
-    TBitmap bitmap(GraphWidth, GraphAreaHeight);
-    const int w = GraphWidth - GraphUnit10;
-    bitmap.Canvas().CopyRect({1, 1, w, GraphAreaHeight}, Graph->Canvas(), {1, 1, w, GraphAreaHeight});
-    SaveFile->Title = "WRITE GRAPH IMAGE (BPM  FILE)";
-    SaveFile->FileName = Settings.BitmapPath;
-    SaveFile->DefaultExt = "bmp";
-    SaveFile->Filter = "Bitmap files (*.bmp)|*.BMP|All files (*.*)|*.*";
-    if (SaveFile->Execute()) {
-        try {
-            bitmap.SaveToFile(SaveFile->FileName);
-            OutputConfirmed = true;
-        } catch (const std::exception&) {
-            ShowErrorCode("ERROR", 101);
-        }
-    }
-}
-
-void TGraphWindow::HandleTouch15U() {
-    if (Busy) return;
-    ShowHelpFile("Latticor.hlp");
-}
-
-void TGraphWindow::HandleTouch15L() {
-    if (Busy) return;
-    ExecColoursDlg(this);
-    SetColor(ScreenColourBackground);
-    RepaintPlot();
-}
-
-void TGraphWindow::HandleTouch16U() {
-    if (Busy) return;
-    Close();
-}
-
 void TGraphWindow::OnKeyDown_Graph(WORD& key, TShiftState) {
     if (key == 120) RunTouch(TouchU(16));
     if (key == 112) RunTouch(TouchU(15));
@@ -699,336 +499,6 @@ void TGraphWindow::OnClose_Graph(TCloseAction& action) {
             BetaZ[i] = EnvelopeCentreZ[i];
         }
     QNTimer2->SetEnabled(false);
-}
-
-void TGraphWindow::DrawLatticeBarSymbol(TCanvas& canvas, TColor colour, int X1, int X2, int x0, int ay, int H,
-                                        int dash, int gap, int index) {
-    const int hh = RoundInt(0.5 * H);
-    const int xl = x0 + X1, xr = x0 + X2, xm = x0 + RoundInt((X1 + X2) * 0.5);
-    canvas.Brush().SetColor(colour);
-    canvas.Brush().SetStyle(bsSolid);
-    canvas.Pen().SetColor(colour);
-    canvas.Pen().SetWidth(1);
-    canvas.Pen().SetStyle(psSolid);
-    auto rect = [&](int a, int b, int from = INT32_MIN, int to = INT32_MIN) {
-        if (from == INT32_MIN) { from = xl; to = xr + 1; }
-        canvas.FillRect({from, std::min(a, b), to, std::max(a, b)});
-    };
-    auto line = [&](int a, int b, int c, int d) {
-        canvas.MoveTo(a, b);
-        canvas.LineTo(c, d);
-    };
-    auto amber = [&] {
-        canvas.Pen().SetColor(0x00AAFF);
-        canvas.Brush().SetColor(0x00AAFF);
-    };
-    auto outer = [&](int from, int to) {
-        rect(ay - H, ay - hh, from, to);
-        rect(ay + hh, ay + H, from, to);
-    };
-    const int q4 = RoundInt(0.25 * H);
-    auto inner = [&](int from, int to) {
-        rect(ay - hh - q4, ay - q4, from, to);
-        rect(ay + q4, ay + hh + q4, from, to);
-    };
-    auto monitor = [&] {
-        line(xl, ay - hh, xr, ay - hh);
-        line(xr, ay + hh, xl, ay + hh);
-        line(xm, ay - hh, xm, ay - H);
-        line(xm, ay + hh, xm, ay + H);
-    };
-    const std::string_view t = UnitType[index].view();
-    if (t == "DRIFT" || t == "MARK ") return;
-    if (t == "QUADR" || t == "EQUAD") {
-        const double k = t == "QUADR" ? QuadK[index] : EQuadK[index];
-        if (k > 0) rect(ay, ay + H);
-        else rect(ay - H, ay);
-    } else if (t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL") {
-        rect(ay - H, ay + H);
-    } else if (t == "THINQ") {
-        line(xl, ay, xl, ThinQuadKL[index] > 0 ? ay + H : ay - H);
-    } else if (t == "SKEWQ" && ShowSkewQuads) {
-        const int sgn = SkewQuadK[index] <= 0 ? -1 : 1;
-        canvas.Polygon({{xl, ay}, {xl, ay + sgn * H}, {xm, ay + sgn * hh}, {xr, ay + sgn * H}, {xr, ay}});
-    } else if ((t == "SEXTU" && ShowSextupoles) || (t == "EPOLE" && ShowMultipoles)) {
-        canvas.Polygon({{xl, ay}, {xm, ay + H}, {xr, ay}, {xm, ay - H}});
-    } else if (t == "MPOLE" && ShowMultipoles) {
-        line(xl, ay - H, xl, ay + H);
-    } else if (t == "SOLEN" && ShowSolenoids) {
-        rect(ay - H, ay - hh);
-        rect(ay + hh, ay + H);
-    } else if (t == "MHELB") {
-        canvas.Pen().SetWidth(4);
-        line(xl, ay + H, xr, ay);
-        line(xl, ay, xr, ay - H);
-    } else if (t == "DWIGG") {
-        const int q = RoundInt((X2 + 1 - X1) * 0.25);
-        rect(ay - hh, ay + H, xl, xl + q);
-        rect(ay - H, ay + hh, xl + q, xl + 3 * q);
-        rect(ay - hh, ay + H, xl + 3 * q, xl + 4 * q);
-    } else if (t == "MHELQ" || t == "EHELQ") {
-        canvas.Pen().SetWidth(3);
-        line(xl, ay + H, xr, ay + hh);
-        line(xl, ay + hh, xr, ay);
-        line(xl, ay, xr, ay - hh);
-        line(xl, ay - hh, xr, ay - H);
-    } else if (t == "RFCAV") {
-        canvas.Pen().SetColor(0x00AAFF);
-        canvas.Pen().SetWidth(4);
-        line(xl, ay - H, xr, ay - H);
-        line(xl, ay + H, xr, ay + H);
-        const int parity = CavityGroupParity(index);
-        auto sameGroup = [&](int j) {
-            return j >= 1 && j <= UnitCount && UnitType[j].view() == "RFCAV" && CavityGroupParity(j) == parity;
-        };
-        const int u4 = GraphUnit4, u2 = GraphUnit2;
-        if (!sameGroup(index - 1)) {
-            canvas.MoveTo(xl + u4, ay - hh + u2);
-            canvas.LineTo(xl, ay - hh + u2);
-            canvas.LineTo(xl, ay - H);
-            canvas.MoveTo(xl + u4, ay + hh - u2);
-            canvas.LineTo(xl, ay + hh - u2);
-            canvas.LineTo(xl, ay + H);
-        }
-        if (index == UnitCount || !sameGroup(index + 1)) {
-            canvas.MoveTo(xr - u4, ay - hh + u2);
-            canvas.LineTo(xr, ay - hh + u2);
-            canvas.LineTo(xr, ay - H);
-            canvas.MoveTo(xr - u4, ay + hh - u2);
-            canvas.LineTo(xr, ay + hh - u2);
-            canvas.LineTo(xr, ay + H);
-        }
-    } else if (t == "RFQC1" || t == "RFQC2") {
-        amber();
-        if (t == "RFQC1") {
-            outer(xl, xm + 1);
-            inner(xm, xr + 1);
-        } else {
-            inner(xl, xm + 1);
-            outer(xm, xr + 1);
-        }
-    } else if (t == "RFQC3" || t == "RFQC6" || t == "RFQC7") {
-        amber();
-        outer(xl, xr + 1);
-    } else if (t == "RFQC4" || t == "RFQC5" || t == "RFQC8") {
-        amber();
-        inner(xl, xr + 1);
-    } else if (((t == "HPU  " || t == "HVPU ") && ShowHMonitors) || ((t == "VPU  " || t == "HVPU ") && ShowVMonitors)) {
-        monitor();
-    } else if (((t == "HCORR" || t == "HVCOR") && ShowHCorrectors) ||
-               ((t == "VCORR" || t == "HVCOR") && ShowVCorrectors)) {
-        canvas.FillRect({xl, ay - hh, xr, ay + hh});
-    } else if (t == "SCATR") {
-        canvas.Brush().SetColor(WhiteCrossBrush.Color());
-        canvas.Brush().SetStyle(WhiteCrossBrush.Style());
-        canvas.FillRect({xl, ay - H, xr + 1, ay + H});
-        canvas.Brush().SetStyle(bsSolid);
-    } else if (t == "MATRX") {
-        DrawDashedLine(canvas, xl, ay + hh, xr + 1, ay + hh, dash, gap);
-        DrawDashedLine(canvas, xl, ay - hh, xr + 1, ay - hh, dash, gap);
-    }
-}
-
-void TGraphWindow::DrawLatticeBar(TCanvas& canvas, TColor colour, int x0, int width, int axisY, int height,
-                                  int dash, int gap) {
-    double s = UpperHMin;
-    const double span = UpperHMax - UpperHMin;
-    for (int k = RangeFirst; k <= RangeLast && k <= UnitCount; ++k) {
-        const int x1 = RoundInt((s - UpperHMin) * width / span);
-        s += UnitLength[k];
-        const int x2 = RoundInt((s - UpperHMin) * width / span);
-        DrawLatticeBarSymbol(canvas, colour, x1, x2, x0, axisY, height, dash, gap, k);
-    }
-}
-
-void TGraphWindow::DrawHorizontalAxisLabels(TCanvas& canvas, bool onScreen, const TFont& font, TColor colour,
-                                            const std::string& upperTitle, const std::string& upperRight,
-                                            const std::string& upperLeft, const std::string& lowerTitle,
-                                            const std::string& lowerRight, const std::string& lowerLeft, int upperX,
-                                            int upperAxisY, int upperLeftShift, int upperWidth, int lowerX,
-                                            int lowerAxisY, int lowerLeftShift, int lowerWidth, int b, int a) {
-    canvas.Font().Assign(font);
-    canvas.Font().SetColor(colour);
-    const TColor back = onScreen ? TColor(ScreenColourBackground) : clWhite;
-    auto frame = [&](const std::string& title, const std::string& right, const std::string& left, int x, int y,
-                     int shift, int width) {
-        DrawLabel(canvas, title, {x + width - b, y - 5 * a, x + width, y - 2 * a}, DT_RIGHT, back);
-        DrawLabel(canvas, right, {x + width - b, y + 2 * a, x + width, y + 4 * a}, DT_RIGHT, back);
-        DrawLabel(canvas, left, {x - shift, y + 2 * a, x - shift + b, y + 4 * a}, DT_LEFT, back);
-    };
-    if (ShowUpper) frame(upperTitle, upperRight, upperLeft, upperX, upperAxisY, upperLeftShift, upperWidth);
-    if ((lowerX != upperX || lowerAxisY != upperAxisY) && ShowLower)
-        frame(lowerTitle, lowerRight, lowerLeft, lowerX, lowerAxisY, lowerLeftShift, lowerWidth);
-}
-
-void TGraphWindow::DrawVerticalAxisLabels(TCanvas& canvas, bool onScreen, const TFont& font, TColor colour,
-                                          const std::string& upperTitle, const std::string& upperTop,
-                                          const std::string& upperBottom, const std::string& lowerTitle,
-                                          const std::string& lowerTop, const std::string& lowerBottom, int upperX,
-                                          int upperAxisY, int upperBelow, int upperAbove, int lowerX, int lowerAxisY,
-                                          int lowerBelow, int lowerAbove, int b, int a) {
-    canvas.Font().Assign(font);
-    canvas.Font().SetColor(colour);
-    const TColor back = onScreen ? TColor(ScreenColourBackground) : clWhite;
-    const std::string_view code = DisplayCode.view();
-    if (ShowUpper) {
-        const int x = upperX, y = upperAxisY;
-        auto at = [&](const std::string& t, int top, int bottom) {
-            DrawLabel(canvas, t, {x - b - a, top, x - a, bottom}, DT_RIGHT, back);
-        };
-        at(upperTitle, y - upperAbove + 2 * a, y - upperAbove + 4 * a);
-        at(upperTop, y - upperAbove, y - upperAbove + 2 * a);
-        if (code == "GT" || code == "GL") at(upperBottom, y - upperAbove / 2 - a, y - upperAbove / 2 + a);
-        else at(upperBottom, y + upperBelow - 2 * a, y + upperBelow);
-        if (code != "GQ") at("0", y, y + 2 * a);
-    }
-    if ((lowerX == upperX && lowerAxisY == upperAxisY) || !ShowDispersion || !ShowLower) return;
-    const int x = lowerX, y = lowerAxisY;
-    auto at = [&](const std::string& t, int top, int bottom) {
-        DrawLabel(canvas, t, {x - b - a, top, x - a, bottom}, DT_RIGHT, back);
-    };
-    at(lowerTitle, y - lowerAbove + 2 * a, y - lowerAbove + 5 * a);
-    at(lowerTop, y - lowerAbove, y - lowerAbove + 2 * a);
-    at(lowerBottom, y + lowerBelow - 2 * a, y + lowerBelow);
-    at("0", y, y + 2 * a);
-}
-
-void TGraphWindow::DrawTitleBox(TCanvas& canvas, const TFont& font, const std::string& text1,
-                                const std::string& text2, const std::string& text3, int x, int y, int kind,
-                                const TPenSpec* key) {
-    TRect frame;
-    int top = 0;
-    if (kind == 1) {
-        frame = {x - GraphUnit100, y + GraphUnit60, x - GraphUnit10, y + 2 * GraphUnit60};
-        top = y + GraphUnit60;
-    } else if (kind == 2) {
-        frame = {x - GraphUnit100, y - GraphUnit40, x + GraphUnit100, y - GraphUnit40 + GraphUnit60};
-        top = y - GraphUnit40;
-    } else {
-        return;
-    }
-    if (key) frame.Bottom += GraphUnit20;
-    canvas.Font().Assign(font);
-    canvas.Font().SetColor(ScreenColourTitles);
-    canvas.Brush().SetColor(ScreenColourTitles);
-    canvas.FrameRect(frame);
-    if (key) {
-        TPenSpec pen = *key;
-        pen.Width = std::max(pen.Width, 2);
-        SelectPen(canvas, pen);
-        const int y0 = frame.Bottom - GraphUnit10;
-        canvas.MoveTo(frame.Left + GraphUnit10, y0);
-        canvas.LineTo(frame.Right - GraphUnit10, y0);
-    }
-    canvas.SetBkMode(TRANSPARENT);
-    const std::string* texts[3] = {&text1, &text2, &text3};
-    for (int r = 0; r < 3; ++r) {
-        TRect row{frame.Left, top + r * GraphUnit20, frame.Right, top + (r + 1) * GraphUnit20};
-        canvas.SetBkMode(TRANSPARENT);
-        canvas.DrawText(*texts[r], row, DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    }
-}
-
-TPoint TGraphWindow::LocatorPoint(int i) const {
-    return {RoundInt((SurveyX[2 * i - 1] - LocatorCentreX) * LocatorScale) + GraphUnit50 + GraphUnit25,
-            GraphUnit50 + GraphUnit4 - RoundInt((SurveyY[2 * i - 1] - LocatorCentreY) * LocatorScale)};
-}
-
-void TGraphWindow::DrawLatticeLocator() {
-    TCanvas& c = ObserverBox->Canvas();
-    DrawGraphGrid(c, ScreenPenGrid, ScreenPenGrid, false, false, GraphUnit25, GraphUnit100 + GraphUnit4, 0,
-                  GraphUnit100, 0, GraphUnit100, 4, 4);
-    const int n = UnitCount;
-    const double xmax = PairArrayMax(SurveyX, 1, n, 1), xmin = PairArrayMin(SurveyX, 1, n, 1);
-    const double ymax = PairArrayMax(SurveyY, 1, n, 1), ymin = PairArrayMin(SurveyY, 1, n, 1);
-    const double dX = xmax - xmin, dY = ymax - ymin;
-    LocatorCentreX = xmin + dX / 2;
-    LocatorCentreY = ymin + dY / 2;
-    // A plan without extent in one direction takes its scale from the other; none at all gives 1 pixel per m.
-    if (GraphUnit100 / (dY + 0.001) <= (GraphUnit100 + GraphUnit50) / (dX + 0.001))
-        LocatorScale = dY > 0 ? GraphUnit100 / dY : 1.0;
-    else
-        LocatorScale = dX > 0 ? (GraphUnit100 + GraphUnit50) / dX : 1.0;
-    for (int pass = 0; pass < 2; ++pass) {
-        c.Pen().SetColor(pass == 0 ? 0x00FFFF : 0x800000);
-        c.Pen().SetWidth(pass == 0 ? 2 * GraphUnit4 : GraphUnit4 + GraphUnit2);
-        c.Pen().SetStyle(psSolid);
-        for (int i = 1; i <= n; ++i) {
-            const TPoint a = LocatorPoint(i), b = LocatorPoint(i + 1);
-            c.MoveTo(a.X, a.Y);
-            c.LineTo(b.X, b.Y);
-        }
-    }
-}
-
-void TGraphWindow::MoveLocatorMarker(int oldIndex, int newIndex) {
-    TCanvas& c = ObserverBox->Canvas();
-    const int size = GraphUnit4 + GraphUnit2;
-    if (oldIndex >= 1) {
-        const TPoint p = LocatorPoint(oldIndex);
-        DrawGraphPoint(c, size, p.X, p.Y, ScreenColourBackground);
-    }
-    const TPoint p = LocatorPoint(newIndex);
-    DrawGraphPoint(c, size, p.X, p.Y, 255);
-}
-
-std::string TGraphWindow::StoreStatusText() const {
-    const int m = GraphSaved ? GraphCount : GraphCount - 1;
-    return "Graphs: Saved =" + StrInt(m, 2) + ", Temp.=" + (GraphSaved ? "0" : "1") +
-           ", Showing=" + (AllGraphs ? std::string("All") : StrInt(CurrentGraph, 2));
-}
-
-void TGraphWindow::DrawGraphLegend(TCanvas& canvas, const TFont& font, TColor colour, const std::string& prefix,
-                                   int mode, int x0, int y, int xText) {
-    canvas.Font().Assign(font);
-    canvas.Font().SetColor(colour);
-    canvas.Brush().SetStyle(bsClear);
-    const int W = GraphWidth, U2 = GraphUnit2, U20 = GraphUnit20;
-    // A graph's key: a stretch of its line in its pen, across its place and the gap before the text.
-    auto swatch = [&](const TPenSpec& pen, int x1, int x2, bool shown) {
-        if (!shown) return;
-        TPenSpec line = pen;
-        line.Width = std::max(line.Width, 3);
-        SelectPen(canvas, line);
-        canvas.MoveTo(x1 - U20 / 2, y + U20 / 2);
-        canvas.LineTo(x2 + U2, y + U20 / 2);
-    };
-    auto text = [&](const std::string& t, int x, int width) {
-        TRect r{x, y, x + width, y + U20};
-        canvas.SetBkMode(TRANSPARENT);
-        canvas.DrawText(t, r, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
-    };
-    if (mode == 0 || mode == 1) {
-        const int n = std::min(CurrentGraph, 9);
-        for (int k = 1; k <= 9; ++k) {
-            const TPenSpec& pen = mode == 0 ? ScreenPenLine1 : GraphPen(k);
-            const int x1 = x0 + RoundInt((0.08 * (k - 1) + 0.03) * W), x2 = x0 + RoundInt((0.08 * (k - 1) + 0.04) * W);
-            swatch(pen, x1, x2, AllGraphs || k == n);
-            text(k == 9 ? std::string("Above") : prefix + StrInt(k, 2), x2 + U2, GraphUnit60 + GraphUnit10);
-        }
-    } else if (mode == 2) {
-        const int n = std::min(CurrentGraph, 5);
-        const TPenSpec* first[5] = {&ScreenPenLine1, &ScreenPenLine3, &ScreenPenLine5, &ScreenPenLine7,
-                                    &ScreenPenLine7};
-        const TPenSpec* second[5] = {&ScreenPenLine2, &ScreenPenLine4, &ScreenPenLine6, &ScreenPenLine8,
-                                     &ScreenPenLine8};
-        for (int k = 1; k <= 5; ++k)
-            swatch(*first[k - 1], x0 + RoundInt((0.15 * (k - 1) + 0.03) * W),
-                   x0 + RoundInt((0.15 * (k - 1) + 0.04) * W), AllGraphs || k == n);
-        for (int k = 1; k <= 5; ++k) {
-            const int x2 = x0 + RoundInt((0.15 * (k - 1) + 0.06) * W);
-            swatch(*second[k - 1], x0 + RoundInt((0.15 * (k - 1) + 0.05) * W), x2, AllGraphs || k == n);
-            text(k == 5 ? std::string("Above") : prefix + StrInt(k, 2), x2 + U2, GraphUnit60 + GraphUnit20);
-        }
-    }
-    text(StoreStatusText(), xText, 2 * GraphUnit200);
-}
-
-void TGraphWindow::PaintLegendFooter(const std::string& prefix, int mode) {
-    // The footer shows the window behind it, as a paint box does that paints no background of its own.
-    ClearBox(*GraphFooter, ScreenColourBackground);
-    if (GraphCount <= 0) return;
-    DrawGraphLegend(GraphFooter->Canvas(), GraphFont, ScreenColourText, prefix, mode, -GraphUnit10, 0, RightPanelX);
 }
 
 void TGraphWindow::SetReadoutRows(TPanel* panel, const std::vector<std::pair<std::string, std::string>>& rows) {

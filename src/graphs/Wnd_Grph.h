@@ -1,16 +1,19 @@
 // The base form of every plot window: the plot area, the footer legend, the 30 touch panels with their
 // standard actions (scale, range, clip, show, the graph store, view toggles, print, write, help, colours,
-// back), element identification by double click, the keys, and the frame and lattice-bar drawing kit.
+// back), element identification by double click, the keys, and the page, frame, label, title, curve-loop,
+// legend and lattice-bar routines that every plot draws with.
 #pragma once
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/Globals.h"
+#include "graphs/GraphKit.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -41,8 +44,50 @@ using TGraphEpsWriter = std::function<void(int& result, int first, int last, dou
 void SetGraphEpsWriter(TGraphEpsWriter writer);
 const TGraphEpsWriter& GraphEpsWriter();
 
+// The texts of a frame's axis labels, and where the vertical ones stand.
+struct TFrameLabels {
+    std::string HTitle, HRight, HLeft, VTitle, VTop, VBottom;
+    // Height of the vertical title's box in label units.
+    int VTitleRows = 2;
+    // The lower vertical label at half height (frames whose vertical axis starts at zero).
+    bool VBottomAtMiddle = false;
+    // "0" at the origin.
+    bool Zero = true;
+};
+
+// The title of a frame: three lines of a title box on the screen, one line on paper.
+struct TFrameTitle {
+    std::string Line1, Line2, Line3, Printed;
+};
+
 class TGraphWindow : public TForm {
 public:
+    // Where and with what one drawing of a plot is made: on the screen or on the printed page.
+    struct TPlotPage {
+        TCanvas* Canvas = nullptr;
+        bool Printer = false;
+        // Frames along s: left edge, width, the upper and lower axes and their half height; side-by-side
+        // panels: the two centres on one axis and the half side.
+        int Left = 0, Width = 0, UpperAxis = 0, LowerAxis = 0, HalfHeight = 0;
+        int LeftCentre = 0, RightCentre = 0, PanelAxis = 0, HalfSide = 0;
+        // The label unit and the box widths of the horizontal and the vertical axis labels.
+        int Unit = 10, HLabelWidth = 100, VLabelWidth = 100;
+        const TFont* Font = nullptr;
+        TColor TitleColour = 0, BarColour1 = 0, BarColour2 = 0;
+        int BarHeight = 20, BarDash = 6, BarGap = 10;
+
+        bool OnScreen() const { return !Printer; }
+        const TPenSpec& GridPen() const;
+        const TPenSpec& AxisPen() const;
+        // The upper and lower frames along s, the frame of full height above the panel axis, and a panel.
+        TPlotFrame UpperFrame() const { return {Left, UpperAxis, 0, Width, HalfHeight, HalfHeight}; }
+        TPlotFrame LowerFrame() const { return {Left, LowerAxis, 0, Width, HalfHeight, HalfHeight}; }
+        TPlotFrame MainFrame() const { return {Left, PanelAxis, 0, Width, 0, 2 * HalfHeight}; }
+        TPlotFrame Panel(bool left) const {
+            return {left ? LeftCentre : RightCentre, PanelAxis, HalfSide, HalfSide, HalfSide, HalfSide};
+        }
+    };
+
     explicit TGraphWindow(TComponent* owner);
     ~TGraphWindow() override;
 
@@ -86,9 +131,24 @@ public:
 
     // The base part of the creation (the subclass sets StoreBase and GraphCount first).
     void GraphWindowCreate();
+    // The height of a plot window's content, from the plot area's top to the footer's bottom and a margin.
+    static int ContentHeight();
+    // The graph units and plot fonts from GraphWidth.
+    static void SetGraphScale();
     void LayoutGraphWindow();
     // The panel of a touch shows its normal caption again.
     void RefreshTouch(int index);
+    // Sets the normal and pressed caption of a touch (and shows it).
+    void SetTouch(int index, const std::string& text);
+    // Touches that do nothing in this plot: their captions are cleared and a press only raises the panel.
+    void ClearTouches(std::initializer_list<int> touches);
+    // The plane cycle of touch index: both -> upper only -> lower only -> both; the caption names the view
+    // that the next press gives (captions[0] both, [1] upper only, [2] lower only).
+    void CyclePlanes(int index, const std::string (&captions)[3]);
+    // Stores the present tables as a new graph, erasing the oldest first when the store is full.
+    void StoreNewGraph();
+    // The widths of the screen pens from the line, axis and grid widths of a scale dialog.
+    static void SetLineWidths(int line, int axis, int grid);
 
     virtual void OnMsDwn_Graph(TMouseButton button, TShiftState shift, int x, int y);
     virtual void OnMsMove_Graph(TShiftState, int, int) {}
@@ -126,10 +186,13 @@ public:
     virtual void HandleTouch15L();
     virtual void HandleTouch16U();
 
-    // The whole plot (Graph and GraphFooter), and the footer alone.
-    virtual void PaintPlot() {}
+    // The whole plot (Graph and GraphFooter): cleared, the screen page drawn, the footer; and the footer alone.
+    virtual void PaintPlot();
     virtual void PaintFooter() {}
     void RepaintPlot();
+    // Prints the page on the printer; false when the print did not start or a stored graph could not be read
+    // (the job is then ended).
+    bool PrintGraph();
 
     // Runs the touch operation of a panel as its release does.
     void RunTouch(int index);
@@ -142,6 +205,40 @@ public:
     bool LoadShownGraph(int g);
     // Writes the present tables as stored graph number g.
     void SaveGraph(int g);
+
+    // The page of the screen plot, and of the printed one (on the printer's canvas, after StartGraphPrint).
+    virtual TPlotPage ScreenPage();
+    virtual TPlotPage PrinterPage();
+    // Grid and axes of a frame with the page's pens and the window's grid intervals.
+    void DrawFrameGrid(const TPlotPage& p, const TPlotFrame& f);
+    // The axis labels of a frame: the horizontal title above the right end and the limits below both ends,
+    // the vertical title and limits left of the vertical axis.
+    void DrawFrameLabels(const TPlotPage& p, const TPlotFrame& f, const TFrameLabels& labels);
+    // The grids and axis labels of the shown frames along s (upper, lower) or of the shown panels (left, right).
+    void DrawFrames(const TPlotPage& p, bool panels, const TFrameLabels& upper, const TFrameLabels& lower);
+    // The labels of a frame along s: "Dist. [m]" and the s range below, unit and +-vMax left of the frame.
+    static TFrameLabels AlongS(const std::string& unit, double hMin, double hMax, double vMax);
+    // The labels of the frame of full height above the panel axis (amplitude functions): the s range, "[m]"
+    // and vMax with its half at half height.
+    static TFrameLabels AmplitudeLabels(double hMin, double hMax, double vMax);
+    // The labels of a phase-space panel: +-hMax below, +-vMax left of the vertical axis.
+    static TFrameLabels PhaseSpace(const std::string& hTitle, const std::string& vTitle, double hMax, double vMax);
+    // The titles of the shown frames: on the screen title boxes beside the frames along s (panels false) or
+    // above the panels, on paper one line above each.
+    void DrawFrameTitles(const TPlotPage& p, bool panels, const TFrameTitle& upper, const TFrameTitle& lower);
+    // Draws the curves and points of one frame: the canvas is clipped to the frame while draw runs, so that
+    // nothing runs over the labels, titles and boxes around it.
+    static void DrawInFrame(TCanvas& canvas, const TPlotFrame& f, const std::function<void()>& draw);
+    // Loads each shown stored graph and hands it to draw with its pen; false when one could not be read.
+    bool ForEachShownGraph(bool printer, const std::function<void(int g, const TPenSpec& pen)>& draw);
+    // The lattice bar of each shown frame along s over RangeFirst..RangeLast, each without the other plane's
+    // monitors and correctors; with alternate, odd turns in BarColour2.
+    void DrawPlaneBars(const TPlotPage& p, bool alternate);
+    // True when the Write touch chose an EPS file; the EPS file of the plot with the window's fields (wall and
+    // dispersion flags as given), the writer's result (1 written); a failed write reported under "ERROR".
+    bool EpsChosen() const { return OutputConfirmed && ImageOption != 2; }
+    int WriteEps(bool wall, bool dispersion);
+    static void ReportEps(int result);
 
     // Drawing kit.
     void DrawLatticeBarSymbol(TCanvas& canvas, TColor colour, int x1, int x2, int x0, int axisY, int height,
@@ -198,6 +295,10 @@ public:
     std::string StoreStatusText() const;
 
 protected:
+    // Draws the whole plot onto one page; false when a stored graph could not be read. The printed page is
+    // finished by FinishPrintedPage (a legend or a note below the frames).
+    virtual bool DrawPage(const TPlotPage&) { return true; }
+    virtual void FinishPrintedPage(const TPlotPage&) {}
     // The rows of a read-out panel, a name and a value each (labels made on first use); an empty value hides
     // its label.
     void SetReadoutRows(TPanel* panel, const std::vector<std::pair<std::string, std::string>>& rows);
@@ -212,6 +313,15 @@ protected:
 
 private:
     std::map<TPanel*, std::vector<std::pair<TLabel*, TLabel*>>> readouts_;
+    std::array<bool, TouchCount> inert_{};
+    // Graph + (step 1) and Graph - (step -1).
+    void StepGraph(int step);
+    // The labels of one frame's horizontal and vertical axis.
+    static void DrawHorizontalLabels(TCanvas& canvas, TColor back, const std::string& title,
+                                     const std::string& right, const std::string& left, int x, int y, int shift,
+                                     int width, int b, int a);
+    static void DrawVerticalLabels(TCanvas& canvas, TColor back, const TFrameLabels& labels, int x, int y, int below,
+                                   int above, int b, int a);
 };
 
 }  // namespace latticor

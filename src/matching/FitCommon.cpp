@@ -11,6 +11,7 @@
 #include "optics/Chromaticity.h"
 #include "optics/MatrixStore.h"
 #include "optics/ElementMatrices.h"
+#include "platform/Controls.h"
 #include "optics/SpaceChargeMatrices.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
@@ -108,12 +109,17 @@ void EraseFitTables(const std::vector<int>& kinds) {
     }
 }
 
-int RestoreFitTables(const std::vector<int>& kinds) {
+bool ReadBackFitTables(const std::vector<int>& kinds) {
     for (int kind : kinds) {
         int status = 0, count = 0;
         LoadTempTables(status, kind, kind, count, -1);
-        if (status != StatusStoreOk) return FitRestoreFailed;
+        if (status != StatusStoreOk) return false;
     }
+    return true;
+}
+
+int RestoreFitTables(const std::vector<int>& kinds) {
+    if (!ReadBackFitTables(kinds)) return FitRestoreFailed;
     double cosX = 0, cosZ = 0;
     FitOpticsUpdate(cosX, cosZ);
     if (FitPropagate() != 1) return FitRestoreFailed;
@@ -152,6 +158,16 @@ int InventoryPosition(const std::string& entry) {
     } catch (...) {
         return 0;
     }
+}
+
+int ClickedInventoryUnit(TListBox& list, std::string& entry, const std::function<void()>& clearStatus) {
+    const int index = list.ItemIndex();
+    if (index < 0 || index >= list.Items().Count()) return 0;
+    entry = list.Items()[index];
+    if (entry.size() >= 20) return 0;
+    clearStatus();
+    const int i = InventoryPosition(entry);
+    return i >= 1 && i <= UnitCount ? i : 0;
 }
 
 double FitDeterminant(int m, const TFitMatrix& a) {

@@ -3,10 +3,13 @@
 // the inventory of units a fit may vary.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace latticor {
+
+class TListBox;
 
 // Outcomes of a fit launcher.
 constexpr int FitAccepted = 1;     // OK: the fitted strengths stay, the copies are erased
@@ -38,6 +41,9 @@ bool FitSeesRing();
 void SaveFitTables(const std::vector<int>& kinds);
 // Erases the copies.
 void EraseFitTables(const std::vector<int>& kinds);
+// Reads the copies back in order (each erased as it is read); false at the first read that fails (later copies
+// are kept).
+bool ReadBackFitTables(const std::vector<int>& kinds);
 // Reads the copies back in order (each erased as it is read), then optics update and propagation. Returns
 // FitRestored, or FitRestoreFailed at the first read or propagation that fails (later copies are kept).
 int RestoreFitTables(const std::vector<int>& kinds);
@@ -52,6 +58,9 @@ int FitLauncherOutcome(int modalResult, bool computed, const std::vector<int>& k
 std::vector<std::string> FitInventory(bool (*accept)(int));
 // The position of an inventory entry (its text before the first "_"); 0 for the "none" entry.
 int InventoryPosition(const std::string& entry);
+// The click on an inventory list: its entry and the unit's position, 0 when it chose no unit of the lattice. An
+// entry short enough to name a unit clears the dialog's status first (clearStatus), whatever its position.
+int ClickedInventoryUnit(TListBox& list, std::string& entry, const std::function<void()>& clearStatus);
 
 // Small square systems of the fits, [row][column] 0-based, m = 2, 3 or 4.
 using TFitMatrix = double[4][4];

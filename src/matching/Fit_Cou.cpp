@@ -11,7 +11,6 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/ShellServices.h"
-#include "core/TempStore.h"
 #include "matching/CouplingFit.h"
 #include "matching/FitCommon.h"
 #include "platform/FormBuilder.h"
@@ -364,13 +363,9 @@ void TFitCoupQxz2Dlg::ClearStatus() {
 void TFitCoupQxz2Dlg::OnChange_EditBox(TObject*) { ClearStatus(); }
 
 void TFitCoupQxz2Dlg::OnClick_ListBox1(TObject*) {
-    const int index = ListBox1->ItemIndex();
-    if (index < 0 || index >= ListBox1->Items().Count()) return;
-    const std::string entry = ListBox1->Items()[index];
-    if (entry.size() >= 20) return;
-    ClearStatus();
-    const int i = InventoryPosition(entry);
-    if (i < 1 || i > UnitCount) return;
+    std::string entry;
+    const int i = ClickedInventoryUnit(*ListBox1, entry, [this] { ClearStatus(); });
+    if (i == 0) return;
     // The rows the skew list fills: 1 to 4 with both resonances, 1 and 2 with the difference alone, else 3, 4.
     const int first = FitGroupDiff ? 1 : 3, last = FitGroupDiff && !FitGroupSum ? 2 : 4;
     if (NextUnitSlot < first || NextUnitSlot > last) NextUnitSlot = first;
@@ -494,13 +489,9 @@ void ExecFitCoupQxz2Dlg(TComponent* owner, int& outcome, bool& difference, bool&
         outcome = result == 2 && !d->FitComputed ? FitUnchanged : FitAccepted;
         return;
     }
-    for (int kind : CouplingFitKinds) {
-        int status = 0, count = 0;
-        LoadTempTables(status, kind, kind, count, -1);
-        if (status != StatusStoreOk) {
-            outcome = FitRestoreFailed;
-            return;
-        }
+    if (!ReadBackFitTables(CouplingFitKinds)) {
+        outcome = FitRestoreFailed;
+        return;
     }
     int status = 0;
     CalcOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid], StatusFlags[TwissValid],

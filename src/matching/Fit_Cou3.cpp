@@ -9,7 +9,6 @@
 #include "analysis/CalcDriver.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
-#include "core/TempStore.h"
 #include "matching/CouplingFit.h"
 #include "matching/DecouplingFit.h"
 #include "matching/FitCommon.h"
@@ -130,13 +129,9 @@ void TDecoupMatrixDlg::ClearResults() {
 void TDecoupMatrixDlg::OnChange_EditBox(TObject*) { ClearResults(); }
 
 void TDecoupMatrixDlg::OnClick_ListBox1(TObject*) {
-    const int index = ListBox1->ItemIndex();
-    if (index < 0 || index >= ListBox1->Items().Count()) return;
-    const std::string entry = ListBox1->Items()[index];
-    if (entry.size() >= 20) return;
-    ClearResults();
-    const int i = InventoryPosition(entry);
-    if (i < 1 || i > UnitCount) return;
+    std::string entry;
+    const int i = ClickedInventoryUnit(*ListBox1, entry, [this] { ClearResults(); });
+    if (i == 0) return;
     UnitEdit(NextUnitSlot)->SetText(entry.substr(0, entry.find('_')));
     StepEdit(NextUnitSlot)->SetText(FitNumberText(std::max(0.001 * std::fabs(CouplingStrength(i)), 0.001)));
     NextUnitSlot = NextUnitSlot % 4 + 1;
@@ -190,13 +185,9 @@ void ExecDecoupMatrixDlg(TComponent* owner, int& outcome, int& position) {
         if (outcome == FitAccepted) position = d->DecoupPosition;
         return;
     }
-    for (int kind : DecouplingKinds) {
-        int status = 0, count = 0;
-        LoadTempTables(status, kind, kind, count, -1);
-        if (status != StatusStoreOk) {
-            outcome = FitRestoreFailed;
-            return;
-        }
+    if (!ReadBackFitTables(DecouplingKinds)) {
+        outcome = FitRestoreFailed;
+        return;
     }
     int status = 0;
     CalcCoupledOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid],

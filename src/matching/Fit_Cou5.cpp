@@ -9,7 +9,6 @@
 #include "analysis/CalcDriver.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
-#include "core/TempStore.h"
 #include "matching/CouplingFit.h"
 #include "matching/DecouplingFit.h"
 #include "matching/FitCommon.h"
@@ -255,13 +254,9 @@ void ExecDecoupMatrixQDlg(TComponent* owner, int& result, int& position) {
         return;
     }
     // Any other way out reads the saved strengths back, each in the mode that reports a failure.
-    for (int kind : DecouplingTuneKinds) {
-        int status = 0, count = 0;
-        LoadTempTables(status, kind, kind, count, -1);
-        if (status != StatusStoreOk) {
-            result = 4;
-            return;
-        }
+    if (!ReadBackFitTables(DecouplingTuneKinds)) {
+        result = 4;
+        return;
     }
     int status = 0;
     CalcCoupledOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid],

@@ -161,13 +161,9 @@ void TDxTuneFitDlg::ClearStatus() {
 void TDxTuneFitDlg::OnChange_EditBox(TObject*) { ClearStatus(); }
 
 void TDxTuneFitDlg::OnClick_ListBox1(TObject*) {
-    const int index = ListBox1->ItemIndex();
-    if (index < 0 || index >= ListBox1->Items().Count()) return;
-    const std::string entry = ListBox1->Items()[index];
-    if (entry.size() >= 20) return;
-    ClearStatus();
-    const int i = InventoryPosition(entry);
-    if (i < 1 || i > UnitCount) return;
+    std::string entry;
+    const int i = ClickedInventoryUnit(*ListBox1, entry, [this] { ClearStatus(); });
+    if (i == 0) return;
     UnitEdit(NextUnitSlot)->SetText(entry.substr(0, entry.find('_')));
     StepEdit(NextUnitSlot)->SetText(FitNumberText(std::max(0.001 * std::fabs(GradientValue(i)), 0.001)));
     NextUnitSlot = NextUnitSlot % m_ + 1;

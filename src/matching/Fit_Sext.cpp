@@ -14,7 +14,6 @@ namespace latticor {
 
 namespace {
 constexpr int SextKind = 110;
-constexpr int CodeZeroStep = 1011;  // "Parameter cannot be zero."
 bool AcceptSextupole(int i) { return IsSextupoleUnit(i); }
 }  // namespace
 
@@ -43,31 +42,14 @@ void TSextFitDlg::OnClick_Compute(TObject*) {
     TInputCheck in(*this);
     const double cx = in.Expression(Edit1, CodeBadValue);
     const double cz = in.Expression(Edit2, CodeBadValue);
-    const int u1 = in.Integer(Edit3, CodeBadInteger);
-    const int u2 = in.Integer(Edit4, CodeBadInteger);
-    in.Require(u1 >= 1 && u1 <= UnitCount, CodeOutOfRange, Edit3);
-    in.Require(u2 >= 1 && u2 <= UnitCount, CodeOutOfRange, Edit4);
-    in.Require(in.Passed() && IsSextupoleUnit(u1), "First unit/series does not have a kk-gradient value.", Edit3,
-               "PLEASE RE-EDIT", MB_ICONERROR);
-    in.Require(in.Passed() && IsSextupoleUnit(u2), "Second unit/series does not have a kk-gradient value.", Edit4,
-               "PLEASE RE-EDIT", MB_ICONERROR);
-    const double s1 = in.Real(Edit5, CodeBadValue);
-    const double s2 = in.Real(Edit6, CodeBadValue);
-    in.Require(s1 != 0, CodeZeroStep, Edit5);
-    in.Require(s2 != 0, CodeZeroStep, Edit6);
-    if (!in.Passed()) return;
+    int u1 = 0, u2 = 0;
+    double s1 = 0, s2 = 0;
+    if (!ReadUnitsAndSteps(in, &AcceptSextupole, "kk-gradient", u1, u2, s1, s2)) return;
     DesiredChromX = cx;
     DesiredChromZ = cz;
     Screen->SetCursor(crHourGlass);
     FitComputed = true;
-    TChromFitRequest r;
-    r.Unit1 = u1;
-    r.Unit2 = u2;
-    r.Step1 = s1;
-    r.Step2 = s2;
-    r.DesiredX = cx;
-    r.DesiredZ = cz;
-    LastFitResult = RunChromFit(r) ? 2 : 1;
+    LastFitResult = RunChromFit({u1, u2, s1, s2, cx, cz}) ? 2 : 1;
     ShowStatus(cx, cz, ChromX, ChromZ, cx - ChromX, cz - ChromZ);
     Screen->SetCursor(crDefault);
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "core/Globals.h"
@@ -128,13 +129,9 @@ void TTuneFitDlg::ClearStatus() {
 void TTuneFitDlg::OnChange_EditBox(TObject*) { ClearStatus(); }
 
 void TTuneFitDlg::OnClick_ListBox1(TObject*) {
-    const int index = ListBox1->ItemIndex();
-    if (index < 0 || index >= ListBox1->Items().Count()) return;
-    const std::string entry = ListBox1->Items()[index];
-    if (entry.size() >= 20) return;
-    ClearStatus();
-    const int i = InventoryPosition(entry);
-    if (i < 1 || i > UnitCount) return;
+    std::string entry;
+    const int i = ClickedInventoryUnit(*ListBox1, entry, [this] { ClearStatus(); });
+    if (i == 0) return;
     const double step = ProposedStep(i);
     if (FillFirstUnit) {
         Edit3->SetText(TrimmedInventoryHead(entry));
@@ -162,38 +159,38 @@ void TTuneFitDlg::ShowStatus(double desiredX, double desiredZ, double obtainedX,
     FillFirstUnit = true;
 }
 
+bool TTuneFitDlg::ReadUnitsAndSteps(TInputCheck& in, bool (*accept)(int), const char* strength, int& u1, int& u2,
+                                    double& s1, double& s2) {
+    u1 = in.Integer(Edit3, CodeBadInteger);
+    u2 = in.Integer(Edit4, CodeBadInteger);
+    in.Require(u1 >= 1 && u1 <= UnitCount, CodeOutOfRange, Edit3);
+    in.Require(u2 >= 1 && u2 <= UnitCount, CodeOutOfRange, Edit4);
+    in.Require(in.Passed() && accept(u1), std::string("First unit/series does not have a ") + strength + " value.",
+               Edit3, "PLEASE RE-EDIT", MB_ICONERROR);
+    in.Require(in.Passed() && accept(u2), std::string("Second unit/series does not have a ") + strength + " value.",
+               Edit4, "PLEASE RE-EDIT", MB_ICONERROR);
+    s1 = in.Real(Edit5, CodeBadValue);
+    s2 = in.Real(Edit6, CodeBadValue);
+    in.Require(s1 != 0, CodeZeroStep, Edit5);
+    in.Require(s2 != 0, CodeZeroStep, Edit6);
+    return in.Passed();
+}
+
 void TTuneFitDlg::OnClick_Compute(TObject*) {
     TInputCheck in(*this);
     const double qx = in.Expression(Edit1, CodeBadValue);
     const double qz = in.Expression(Edit2, CodeBadValue);
     in.Require(qx > 0, CodeNotPositive, Edit1);
     in.Require(qz > 0, CodeNotPositive, Edit2);
-    const int u1 = in.Integer(Edit3, CodeBadInteger);
-    const int u2 = in.Integer(Edit4, CodeBadInteger);
-    in.Require(u1 >= 1 && u1 <= UnitCount, CodeOutOfRange, Edit3);
-    in.Require(u2 >= 1 && u2 <= UnitCount, CodeOutOfRange, Edit4);
-    in.Require(in.Passed() && IsGradientUnit(u1), "First unit/series does not have a k-gradient value.", Edit3,
-               "PLEASE RE-EDIT", MB_ICONERROR);
-    in.Require(in.Passed() && IsGradientUnit(u2), "Second unit/series does not have a k-gradient value.", Edit4,
-               "PLEASE RE-EDIT", MB_ICONERROR);
-    const double s1 = in.Real(Edit5, CodeBadValue);
-    const double s2 = in.Real(Edit6, CodeBadValue);
-    in.Require(s1 != 0, CodeZeroStep, Edit5);
-    in.Require(s2 != 0, CodeZeroStep, Edit6);
-    if (!in.Passed()) return;
+    int u1 = 0, u2 = 0;
+    double s1 = 0, s2 = 0;
+    if (!ReadUnitsAndSteps(in, &AcceptGradient, "k-gradient", u1, u2, s1, s2)) return;
     DesiredQx = qx;
     DesiredQz = qz;
 
     Screen->SetCursor(crHourGlass);
     FitComputed = true;
-    TTuneFitRequest r;
-    r.Unit1 = u1;
-    r.Unit2 = u2;
-    r.Step1 = s1;
-    r.Step2 = s2;
-    r.DesiredX = qx;
-    r.DesiredZ = qz;
-    LastFitResult = RunTuneFit(r);
+    LastFitResult = RunTuneFit({u1, u2, s1, s2, qx, qz});
     ShowStatus(DesiredQx, DesiredQz, TuneX, TuneZ, TuneX - DesiredQx, TuneZ - DesiredQz);
     Screen->SetCursor(crDefault);
 }

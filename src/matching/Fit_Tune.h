@@ -6,6 +6,8 @@
 
 namespace latticor {
 
+class TInputCheck;
+
 class TTuneFitDlg : public TForm {
 public:
     explicit TTuneFitDlg(TComponent* owner);
@@ -37,6 +39,10 @@ protected:
     // a ring or of a line, the present values as targets, no units chosen and both steps set to step.
     void FillInputs(bool (*accept)(int), const TTargetCaptions& ring, const TTargetCaptions& line, double targetX,
                     double targetZ, const char* step);
+    // The units and steps of a Compute: lattice positions that accept() takes (the refusals name the strength,
+    // such as "k-gradient"), steps not zero; false when a field was refused.
+    bool ReadUnitsAndSteps(TInputCheck& in, bool (*accept)(int), const char* strength, int& u1, int& u2, double& s1,
+                           double& s2);
     // The step an inventory click proposes for the unit at i.
     virtual double ProposedStep(int i) const;
     // The status rows after a Compute.

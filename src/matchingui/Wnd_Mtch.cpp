@@ -310,11 +310,7 @@ void TMtch_Window::Prior_Click() {
     SetDisplayCode("MM");
     TableId = 3;
     StartPosition = 1;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = 0;
-    CursorRow = 1;
-    CursorColumn = 2;
-    TopRow = 1;
-    FirstDataColumn = 1;
+    HomeSheetCursor(2);
     RowOffset = 0;
     SetButtonLook(CurrentGraph, true);
     SetButtonLook(NormToggle, false);

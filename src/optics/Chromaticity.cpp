@@ -24,6 +24,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <vector>
 
 #include "core/Accessors.h"
 #include "core/Globals.h"
@@ -142,40 +143,51 @@ void FaceTerms(const Body& u, bool entrance, const Optics& o, double& cu, double
     cv += qOther * wv.b + s * (1 + t2) * wv.b * hdp - 2 * s * t2 * wv.a * hd + t2 * qOther * wv.b * hd - kd * wv.b;
 }
 
-// Gauss-Legendre nodes and weights on [-1, 1], 8 points.
-constexpr std::array<double, 8> GaussNodes = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
-                                              -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
-                                              0.7966664774136267,  0.9602898564975363};
-constexpr std::array<double, 8> GaussWeights = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
-                                                0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
-                                                0.2223810344533745, 0.1012285362903763};
+// The body's plane blocks and bend-plane dispersion (from zero) over the distance s from its entrance.
+struct BodyBlock {
+    double x11, x12, x21, x22, z11, z12, z21, z22, d = 0, dp = 0;
+};
 
-// The body's optics at distance s from its entrance (o: just inside the entrance face).
-Optics BodyAt(const Body& u, const Optics& o, double s) {
-    double x11, x12, x21, x22, z11, z12, z21, z22;
-    PlaneBlock(u.Kx, s, x11, x12, x21, x22);
-    PlaneBlock(u.Kz, s, z11, z12, z21, z22);
-    Optics r;
-    r.x = Carry(o.x, x11, x12, x21, x22);
-    r.z = Carry(o.z, z11, z12, z21, z22);
-    r.dx = x11 * o.dx + x12 * o.dpx;
-    r.dpx = x21 * o.dx + x22 * o.dpx;
-    r.dz = z11 * o.dz + z12 * o.dpz;
-    r.dpz = z21 * o.dz + z22 * o.dpz;
+BodyBlock BlockAt(const Body& u, double s) {
+    BodyBlock b;
+    PlaneBlock(u.Kx, s, b.x11, b.x12, b.x21, b.x22);
+    PlaneBlock(u.Kz, s, b.z11, b.z12, b.z21, b.z22);
     if (u.bend) {
         // D'' + K D = h in x, -h in z (the bend matrix's dispersion columns over the length s).
-        double d, dp, unused;
-        BendDispersion(u.theta * s / u.L, u.horizontal ? u.Kx : u.Kz, s, 1.0, d, dp, unused);
-        if (u.horizontal) {
-            r.dx += d;
-            r.dpx += dp;
-        } else {
-            r.dz -= d;
-            r.dpz -= dp;
-        }
+        double unused;
+        BendDispersion(u.theta * s / u.L, u.horizontal ? u.Kx : u.Kz, s, 1.0, b.d, b.dp, unused);
+        if (!u.horizontal) b.d = -b.d, b.dp = -b.dp;
     }
+    return b;
+}
+
+// The optics o carried through the block b.
+Optics Through(const Body& u, const Optics& o, const BodyBlock& b) {
+    Optics r;
+    r.x = Carry(o.x, b.x11, b.x12, b.x21, b.x22);
+    r.z = Carry(o.z, b.z11, b.z12, b.z21, b.z22);
+    r.dx = b.x11 * o.dx + b.x12 * o.dpx + (u.horizontal ? b.d : 0.0);
+    r.dpx = b.x21 * o.dx + b.x22 * o.dpx + (u.horizontal ? b.dp : 0.0);
+    r.dz = b.z11 * o.dz + b.z12 * o.dpz + (u.horizontal ? 0.0 : b.d);
+    r.dpz = b.z21 * o.dz + b.z22 * o.dpz + (u.horizontal ? 0.0 : b.dp);
     return r;
 }
+
+// The body's optics at distance s from its entrance (o: just inside the entrance face).
+Optics BodyAt(const Body& u, const Optics& o, double s) { return Through(u, o, BlockAt(u, s)); }
+
+// The blocks at the quadrature nodes and at the exit of the last body integrated, kept for the next body of the
+// same strengths and length (the bends of a ring are mostly alike).
+struct NodeBlocks {
+    double L = -1, Kx = 0, Kz = 0, theta = 0;
+    bool bend = false, horizontal = true;
+    std::vector<BodyBlock> nodes;
+    BodyBlock exit{};
+    bool Fits(const Body& u) const {
+        return L == u.L && Kx == u.Kx && Kz == u.Kz && theta == u.theta && bend == u.bend &&
+               horizontal == u.horizontal;
+    }
+};
 
 // Densities of the body terms at one point, added to cx, cz. From the Hamiltonian of a curved magnet with a
 // mid-plane field curvature h - kb u (exact in u to second order, the sextupole part of the curved frame's
@@ -209,7 +221,7 @@ void BodyDensity(const Body& u, int formula, const Optics& o, double& cx, double
 
 // The body integrals from the inside values at the entrance; o becomes the inside values at the exit. Panels of
 // at most 0.4 rad of the faster plane's phase keep the 8-point rule far below 1e-12 relative.
-void BodyTerms(const Body& u, int formula, Optics& o, double& cx, double& cz) {
+void BodyTerms(const Body& u, int formula, NodeBlocks& cache, Optics& o, double& cx, double& cz) {
     if (!u.bend && u.k2 == 0) {
         // Only -K b: with b(s) = C^2 b0 - 2 C S a0 + S^2 g0, C^2 + K S^2 = 1 and (C S)' = C^2 - K S^2, the
         // integral of K b is (K b0 (L + C S) - 2 K a0 S^2 + g0 (L - C S)) / 2.
@@ -226,18 +238,24 @@ void BodyTerms(const Body& u, int formula, Optics& o, double& cx, double& cz) {
     const double w = std::sqrt(std::max(std::fabs(u.Kx), std::fabs(u.Kz)));
     const int panels = std::clamp(static_cast<int>(std::ceil(w * u.L / 0.4)), 1, 10000);
     const double step = u.L / panels;
+    if (!cache.Fits(u)) {
+        cache.L = u.L, cache.Kx = u.Kx, cache.Kz = u.Kz, cache.theta = u.theta;
+        cache.bend = u.bend, cache.horizontal = u.horizontal;
+        cache.nodes.clear();
+        for (int p = 0; p < panels; ++p)
+            for (double node : GaussNodes) cache.nodes.push_back(BlockAt(u, step * (p + 0.5 * (1 + node))));
+        cache.exit = BlockAt(u, u.L);
+    }
     double sx = 0, sz = 0;
-    for (int p = 0; p < panels; ++p)
-        for (std::size_t n = 0; n < GaussNodes.size(); ++n) {
-            const double s = step * (p + 0.5 * (1 + GaussNodes[n]));
-            double dx = 0, dz = 0;
-            BodyDensity(u, formula, BodyAt(u, o, s), dx, dz);
-            sx += GaussWeights[n] * dx;
-            sz += GaussWeights[n] * dz;
-        }
+    for (std::size_t j = 0; j < cache.nodes.size(); ++j) {
+        double dx = 0, dz = 0;
+        BodyDensity(u, formula, Through(u, o, cache.nodes[j]), dx, dz);
+        sx += GaussWeights[j % GaussNodes.size()] * dx;
+        sz += GaussWeights[j % GaussNodes.size()] * dz;
+    }
     cx += 0.5 * step * sx;
     cz += 0.5 * step * sz;
-    const Optics exit = BodyAt(u, o, u.L);
+    const Optics exit = Through(u, o, cache.exit);
     if (u.bend && formula == 1) {
         const bool hx = u.horizontal;
         const double end1 = (hx ? exit.x.b : exit.z.b) * (hx ? exit.dpx : exit.dpz);
@@ -248,7 +266,8 @@ void BodyTerms(const Body& u, int formula, Optics& o, double& cx, double& cz) {
 }
 
 // The chromatic terms of unit i added to cx, cz, from the moments and the stored dispersion at its entrance.
-void UnitTerms(int i, int formula, const Moment& wx, const Moment& wz, double& cx, double& cz) {
+void UnitTerms(int i, int formula, NodeBlocks& cache, const Moment& wx, const Moment& wz, double& cx,
+               double& cz) {
     const std::string_view type = UnitType[i].view();
     if (type == "THINQ" || (type == "MPOLE" && MultipoleOrder[i] == 2)) {
         const double kl = type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i);
@@ -276,7 +295,7 @@ void UnitTerms(int i, int formula, const Moment& wx, const Moment& wz, double& c
         FaceTerms(u, true, o, cu, cv);
         ApplyFace(u, u.qBend1, u.qOther1, o);
     }
-    BodyTerms(u, formula, o, cx, cz);
+    BodyTerms(u, formula, cache, o, cx, cz);
     if (u.bend) {
         ApplyFace(u, u.qBend2, u.qOther2, o);
         FaceTerms(u, false, o, cu, cv);
@@ -289,8 +308,9 @@ void RingForm(int formula) {
     double cx = 0, cz = 0;
     ChromX = 0;
     ChromZ = 0;
+    NodeBlocks cache;
     for (int i = 1; i <= UnitCount; ++i)
-        UnitTerms(i, formula, TwissMoment(BetaX[i], AlphaX[i]), TwissMoment(BetaZ[i], AlphaZ[i]), cx, cz);
+        UnitTerms(i, formula, cache, TwissMoment(BetaX[i], AlphaX[i]), TwissMoment(BetaZ[i], AlphaZ[i]), cx, cz);
     if (WorkingWindow == "line" || !ClosedRing) {
         ChromX = 0.5 * cx;
         ChromZ = 0.5 * cz;
@@ -317,10 +337,11 @@ void LineForm(int formula) {
     az(1, 1) = az(2, 2) = 1;
     const int m = n + 1;
     double cx = 0, cz = 0;
+    NodeBlocks cache;
     for (int i = 1; i <= n; ++i) {
         const Moment wx = LineMoment(R11[m], R12[m], ax(1, 1), ax(1, 2), ax(2, 1), ax(2, 2), BetaX[m]);
         const Moment wz = LineMoment(R33[m], R34[m], az(1, 1), az(1, 2), az(2, 1), az(2, 2), BetaZ[m]);
-        UnitTerms(i, formula, wx, wz, cx, cz);
+        UnitTerms(i, formula, cache, wx, wz, cx, cz);
         PremultPlaneBlocks(i, ax, az);
     }
     ChromX = cx;

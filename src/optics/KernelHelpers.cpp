@@ -2,8 +2,13 @@
 #include "optics/KernelHelpers.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
 
 #include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/GroupCodes.h"
+#include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
 
 namespace latticor {
@@ -127,6 +132,53 @@ double BesselI0(double x) {
     return std::exp(ax) / std::sqrt(ax) *
            (0.39894228 + y * (0.01328592 + y * (0.00225319 + y * (-0.00157565 + y * (0.00916281 +
             y * (-0.02057706 + y * (0.02635537 + y * (-0.01647633 + y * 0.00392377))))))));
+}
+
+bool IsRFUnit(int e) {
+    const std::string_view t = UnitType[e].view();
+    return t == "RFCAV" || IsRfqCellKey(t);
+}
+
+double BetaGammaAt(int k) {
+    if (RestMass == 0) RefuseUndefined("The rest mass of the beam particle is zero.");
+    const double p = MassNumber * Momentum[k] * (1 + MomentumOffset[k]) / RestMass;
+    const double g = std::sqrt(p * p + 1);
+    return g * std::sqrt(1 - 1 / (g * g));
+}
+
+double RFDampingFactor(int e, const char* functions) {
+    const double b0 = BetaGammaAt(e);
+    if (b0 == 0)
+        RefuseUndefined(std::string("The beam momentum at an RF unit is zero; the ") + functions + " are undefined.");
+    const double h = BetaGammaAt(e + 1) / b0;
+    if (!(h > 0))
+        RefuseUndefined(std::string("The beam momentum after an RF unit is zero; the ") + functions +
+                        " are undefined.");
+    return h;
+}
+
+bool PropagationRange(int& a, int& b, int& status) {
+    if (b < a) {
+        status = 2;
+        return false;
+    }
+    status = 1;
+    if (a == b) {
+        a = 1;
+        b = UnitCount;
+    }
+    return true;
+}
+
+int ScatterGroupAt(int i, int& set) {
+    set = -1;
+    int count = 1;
+    if (UnitType[i] == "SCATR" && ScatterersOn) {
+        set = ScatterSetOfUnit(i);
+        const int parity = ScatterGroupParity(i);
+        while (i + count <= UnitCount && ScatterGroupParity(i + count) == parity) ++count;
+    }
+    return count;
 }
 
 }  // namespace latticor

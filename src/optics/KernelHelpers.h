@@ -1,6 +1,6 @@
 // Small routines of the optics kernel shared with other subsystems: bend sagittas, the convergence measure of
 // the space-charge iteration, the image-force coefficient look-ups, the chamber-wall and amplitude loss tests
-// of distribution tracking, and the modified Bessel function I0.
+// of distribution tracking, the modified Bessel function I0, and the steps the Twiss propagations share.
 #pragma once
 
 #include "core/Globals.h"
@@ -25,5 +25,19 @@ bool HitsChamberWall(int i, double roll);
 bool OutsideAmplitudeLimit(int i);
 // Modified Bessel function I0 (Abramowitz and Stegun 9.8.1 and 9.8.2).
 double BesselI0(double x);
+
+// True when the unit at e is an RF cavity or an RFQ cell.
+bool IsRFUnit(int e);
+// beta gamma of the reference particle at the entrance of position k (momentum per nucleon with its offset).
+double BetaGammaAt(int k);
+// Ratio of exit to entrance beta gamma of the RF unit at e, the adiabatic damping of the phase-space area;
+// functions names what a zero momentum leaves undefined in the refusal ("Twiss functions").
+double RFDampingFactor(int e, const char* functions);
+// The range of a propagation from a to b: status 2 and false when b < a; else status 1, and a = b stands for
+// the whole lattice 1..N.
+bool PropagationRange(int& a, int& b, int& status);
+// The scatterer group that begins at position i when scatterers are on: its unit count and its scatterer set
+// (1 and -1 for any other unit).
+int ScatterGroupAt(int i, int& set);
 
 }  // namespace latticor

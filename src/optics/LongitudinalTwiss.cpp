@@ -9,10 +9,10 @@
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
-#include "core/GroupCodes.h"
 #include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
 #include "optics/ElementMatrices.h"
+#include "optics/KernelHelpers.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 
@@ -22,29 +22,6 @@ namespace {
 
 TCavitySectionGainFn SectionGain = nullptr;
 TScatterLongGrowthFn LongGrowth = nullptr;
-
-bool IsRFUnit(int e) {
-    const std::string_view t = UnitType[e].view();
-    return t == "RFCAV" || IsRfqCellKey(t);
-}
-
-// beta gamma of the reference particle at the entrance of position k.
-double BetaGammaAt(int k) {
-    if (RestMass == 0) RefuseUndefined("The rest mass of the beam particle is zero.");
-    const double p = MassNumber * Momentum[k] * (1 + MomentumOffset[k]) / RestMass;
-    const double g = std::sqrt(p * p + 1);
-    return g * std::sqrt(1 - 1 / (g * g));
-}
-
-// Ratio of exit to entrance beta gamma of the RF unit at e: the adiabatic damping of the phase-space area.
-double DampingFactor(int e) {
-    const double b0 = BetaGammaAt(e);
-    if (b0 == 0) RefuseUndefined("The beam momentum at an RF unit is zero; the longitudinal functions are undefined.");
-    const double h = BetaGammaAt(e + 1) / b0;
-    if (!(h > 0))
-        RefuseUndefined("The beam momentum after an RF unit is zero; the longitudinal functions are undefined.");
-    return h;
-}
 
 void CheckBeta(double beta, int pos) {
     if (!(beta > 0) || !std::isfinite(beta))
@@ -89,32 +66,19 @@ void PeriodicLongTwiss(double& cosS) {
 }
 
 void PropagateLongTwiss(int a, int b, int& status) {
-    if (b < a) {
-        status = 2;
-        return;
-    }
-    status = 1;
     const int n = UnitCount;
     const bool whole = a == b || (a == 1 && b == n);
-    if (a == b) {
-        a = 1;
-        b = n;
-    }
+    if (!PropagationRange(a, b, status)) return;
     CheckBeta(BetaLong[a], a);
     double gL = (1 + AlphaLong[a] * AlphaLong[a]) / BetaLong[a];
     MuLong[a] = 0;
     int i = a;
     while (i <= b) {
         int set = -1;
-        int count = 1;
-        if (UnitType[i] == "SCATR" && ScatterersOn) {
-            set = ScatterSetOfUnit(i);
-            const int parity = ScatterGroupParity(i);
-            while (i + count <= n && ScatterGroupParity(i + count) == parity) ++count;
-        }
+        const int count = ScatterGroupAt(i, set);
         for (int e = i; e < i + count; ++e) {
             const double c = DispersionCorrectedR56(e);
-            const double A = IsRFUnit(e) ? DampingFactor(e) : 1.0;
+            const double A = IsRFUnit(e) ? RFDampingFactor(e, "longitudinal functions") : 1.0;
             const double beta = BetaLong[e], alpha = AlphaLong[e];
             const double r55 = R55[e], r65 = R65[e], r66 = R66[e];
             const double beta1 = A * (r55 * r55 * beta - 2 * r55 * c * alpha + c * c * gL);
@@ -166,7 +130,7 @@ void BackPropagateLongTwiss(int from, int to, int& status) {
     for (int i = from; i >= to + 1; --i) {
         const int e = i - 1;
         const double c = DispersionCorrectedR56(e);
-        const double f = IsRFUnit(e) ? 1 / DampingFactor(e) : 1.0;
+        const double f = IsRFUnit(e) ? 1 / RFDampingFactor(e, "longitudinal functions") : 1.0;
         const double beta = BetaLong[i], alpha = AlphaLong[i];
         const double r55 = R55[e], r65 = R65[e], r66 = R66[e];
         const double beta0 = f * (r66 * r66 * beta + 2 * r66 * c * alpha + c * c * gL);

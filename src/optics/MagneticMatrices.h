@@ -4,6 +4,8 @@
 // Strength convention: a quadrupole with k < 0 [m-2] focuses horizontally; a positive bend angle turns left.
 #pragma once
 
+#include <array>
+
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -26,6 +28,14 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
 // The path-length row of a bend from its dispersion columns, R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36
 // (symplecticity), and R56 = r56.
 void SetPathLengthRow(TMatrix6& M, double r56);
+
+// Gauss-Legendre nodes and weights on [-1, 1], 8 points (exact for polynomials up to degree 15).
+inline constexpr std::array<double, 8> GaussNodes = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
+                                                     -0.1834346424956498, 0.1834346424956498,  0.5255324099163290,
+                                                     0.7966664774136267,  0.9602898564975363};
+inline constexpr std::array<double, 8> GaussWeights = {0.1012285362903763, 0.2223810344533745, 0.3137066458778873,
+                                                       0.3626837833783620, 0.3626837833783620, 0.3137066458778873,
+                                                       0.2223810344533745, 0.1012285362903763};
 
 // Drift of the unit's length (sets RelGamma; never rolled).
 void DriftMatrix(int i, double AoverM);

@@ -7,39 +7,15 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/AuxSets.h"
 #include "core/Globals.h"
-#include "core/GroupCodes.h"
-#include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
+#include "optics/KernelHelpers.h"
 
 namespace latticor {
 
 namespace {
 
 TScatterTwissGrowthFn ScatterGrowth = nullptr;
-
-bool IsRFUnit(int e) {
-    const std::string_view t = UnitType[e].view();
-    return t == "RFCAV" || IsRfqCellKey(t);
-}
-
-// beta gamma of the reference particle at the entrance of position k (momentum per nucleon with its offset).
-double BetaGammaAt(int k) {
-    if (RestMass == 0) RefuseUndefined("The rest mass of the beam particle is zero.");
-    const double p = MassNumber * Momentum[k] * (1 + MomentumOffset[k]) / RestMass;
-    const double g = std::sqrt(p * p + 1);
-    return g * std::sqrt(1 - 1 / (g * g));
-}
-
-// Ratio of exit to entrance momentum of the RF unit at position e.
-double DampingFactor(int e) {
-    const double b0 = BetaGammaAt(e);
-    if (b0 == 0) RefuseUndefined("The beam momentum at an RF unit is zero; the Twiss functions are undefined.");
-    const double h = BetaGammaAt(e + 1) / b0;
-    if (!(h > 0)) RefuseUndefined("The beam momentum after an RF unit is zero; the Twiss functions are undefined.");
-    return h;
-}
 
 // Phase advance of a step from beta0, alpha0 through a matrix with entries m11, m12, in [0, 2 pi): the angle of
 // (m11 beta0 - alpha0 m12, m12), which is (cos, sin) of the advance scaled by sqrt(beta0 beta1) > 0.
@@ -154,16 +130,8 @@ void PeriodicTwiss(double& cosX, double& cosZ) {
 }
 
 void PropagateTwiss(int a, int b, int& status) {
-    if (b < a) {
-        status = 2;
-        return;
-    }
-    status = 1;
+    if (!PropagationRange(a, b, status)) return;
     const int n = UnitCount;
-    if (a == b) {
-        a = 1;
-        b = n;
-    }
     CheckBeta(BetaX[a], a);
     CheckBeta(BetaZ[a], a);
     double gX = (1 + AlphaX[a] * AlphaX[a]) / BetaX[a];
@@ -188,15 +156,10 @@ void PropagateTwiss(int a, int b, int& status) {
             continue;
         }
         int set = -1;
-        int count = 1;
-        if (UnitType[i] == "SCATR" && ScatterersOn) {
-            set = ScatterSetOfUnit(i);
-            const int parity = ScatterGroupParity(i);
-            while (i + count <= n && ScatterGroupParity(i + count) == parity) ++count;
-        }
+        const int count = ScatterGroupAt(i, set);
         for (int e = i; e < i + count; ++e) {
             const bool rf = IsRFUnit(e);
-            const double h = rf ? DampingFactor(e) : 1.0;
+            const double h = rf ? RFDampingFactor(e, "Twiss functions") : 1.0;
             const std::size_t o = SlotOf(e);
             StepPlane(tx, e, r11[o], r12[o], r16[o], r21[o], r22[o], r26[o], h, gX);
             StepPlane(tz, e, r33[o], r34[o], r36[o], r43[o], r44[o], r46[o], h, gZ);
@@ -245,7 +208,7 @@ void BackPropagateTwiss(int from, int to, int& status) {
     for (int i = from; i >= to + 1; --i) {
         const int e = i - 1;
         double f = 1.0;
-        if (IsRFUnit(e)) f = 1.0 / DampingFactor(e);
+        if (IsRFUnit(e)) f = 1.0 / RFDampingFactor(e, "Twiss functions");
         // The inverse of a unit-determinant 2x2 block [[m11, m12], [m21, m22]] is [[m22, -m12], [-m21, m11]].
         const std::size_t oi = SlotOf(i), oe = SlotOf(e);
         auto back = [&](const PlaneTables& t, double m11, double m12, double m16, double m21, double m22,

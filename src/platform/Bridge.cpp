@@ -1,5 +1,6 @@
-// The Qt side of the framework: the application object, key routing, conversions of texts, colours, fonts and
-// keys, the real message box, the palette made from the system colours, and the screen metrics.
+// The Qt bridge: the application object and its event hooks, conversions of texts, colours and fonts, the
+// real message box, the palette made from the system colours, the screen metrics, and the paced screen updates
+// of custom-drawn widgets and pictures. It calls nothing of the controls, forms or menus above it.
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -21,9 +22,9 @@
 #include <map>
 #include <vector>
 
-#include "platform/Controls.h"
-#include "platform/Menus.h"
+#include "platform/MessageBox.h"
 #include "platform/QtBridge.h"
+#include "platform/Strings.h"
 #include "platform/System.h"
 
 namespace latticor::detail {
@@ -43,8 +44,14 @@ std::vector<QPointer<QWidget>>& RightPresses() {
     return v;
 }
 
-bool RouteKeyPress(QWidget* w, QKeyEvent* ev);
-bool MenuKeyOf(QWidget* w, QKeyEvent* ev);
+struct EventHooks {
+    KeyEventHook shortcutOverride, keyPress;
+    std::function<void(QWidget*)> focus;
+};
+EventHooks& Hooks() {
+    static EventHooks h;
+    return h;
+}
 
 class LApplication : public QApplication {
 public:
@@ -53,11 +60,14 @@ public:
         if (receiver->isWidgetType()) {
             // The menu bar's keys come as ordinary key presses (below), not through Qt's own mnemonics, so that
             // the form and its controls see them first.
-            if (e->type() == QEvent::ShortcutOverride && MenuKeyOf(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e))) {
+            const EventHooks& h = Hooks();
+            if (e->type() == QEvent::ShortcutOverride && h.shortcutOverride &&
+                h.shortcutOverride(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e))) {
                 e->accept();
                 return true;
             }
-            if (e->type() == QEvent::KeyPress && RouteKeyPress(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e)))
+            if (e->type() == QEvent::KeyPress && h.keyPress &&
+                h.keyPress(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e)))
                 return true;
             if (e->type() == QEvent::UpdateRequest && HoldRepaint(static_cast<QWidget*>(receiver))) return true;
             if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton)
@@ -128,101 +138,6 @@ int ScreenMetric(int index) {
     }
 }
 
-TForm* FormOfWidget(QWidget* w) {
-    TControl* c = Access::ControlOf(w);
-    if (!c) return nullptr;
-    if (auto* f = dynamic_cast<TForm*>(c)) return f;
-    return c->ParentForm();
-}
-
-// True when the key opens a menu of the form's menu bar (Alt + a title's letter, F10).
-TMenuItem* TitleOfMenu(QMenu* menu, TForm*& form);
-
-bool MenuKeyOf(QWidget* w, QKeyEvent* ev) {
-    TForm* form = nullptr;
-    // In an open menu of the bar only Alt with a title's letter is the bar's.
-    if (auto* menu = qobject_cast<QMenu*>(w)) {
-        if (ShiftFromQt(ev->modifiers()).Keys() != TShiftState(ssAlt)) return false;
-        TitleOfMenu(menu, form);
-    } else {
-        form = FormOfWidget(w);
-    }
-    WORD key = KeyFromQt(ev->key());
-    return form && form->Menu() && key != 0 && form->Menu()->MenuForKey(key, ShiftFromQt(ev->modifiers()));
-}
-
-// Keys: the form's preview first, then the menu's shortcuts, the control's own handler, the menu bar's keys,
-// Enter and Esc.
-// The title of a form's menu bar whose menu (or submenu) menu is, and that form.
-TMenuItem* TitleOfMenu(QMenu* menu, TForm*& form) {
-    form = nullptr;
-    QVariant v = menu->property("latticorMenuItem");
-    auto* title = v.isValid() ? reinterpret_cast<TMenuItem*>(v.value<quintptr>()) : nullptr;
-    while (title && title->ParentItem() && title->ParentItem()->ParentItem()) title = title->ParentItem();
-    if (!title || !title->ParentItem()) return nullptr;
-    auto* bar = qobject_cast<QMenuBar*>(title->ParentItem()->Impl().container.data());
-    form = bar ? FormOfWidget(bar->parentWidget()) : nullptr;
-    return form && form->Menu() && &form->Menu()->Items() == title->ParentItem() ? title : nullptr;
-}
-
-// With the menu of a menu-bar title open, Alt and the letter of another title opens that title's menu; titles
-// sharing the letter take turns (the desktop's rule for a letter underlined twice on one bar).
-bool SharedMenuLetter(QMenu* menu, QKeyEvent* ev) {
-    if (ShiftFromQt(ev->modifiers()).Keys() != TShiftState(ssAlt)) return false;
-    TForm* form = nullptr;
-    TMenuItem* open = TitleOfMenu(menu, form);
-    if (!open) return false;
-    TMenuItem* next = form->Menu()->MenuForKey(KeyFromQt(ev->key()), ShiftFromQt(ev->modifiers()), open);
-    if (!next || next == open) return false;
-    SafeCall([&] { form->Menu()->OpenMenu(next); });
-    return true;
-}
-
-bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
-    // The menu bar and its menus handle their own keys; an open menu hands the bar its left and right arrows.
-    if (auto* menu = qobject_cast<QMenu*>(w)) return SharedMenuLetter(menu, ev);
-    if (qobject_cast<QMenuBar*>(w)) return false;
-    TControl* c = Access::ControlOf(w);
-    if (!c) return false;
-    WORD key = KeyFromQt(ev->key());
-    if (key == 0) return false;
-    TShiftState shift = ShiftFromQt(ev->modifiers());
-    TForm* form = dynamic_cast<TForm*>(c);
-    if (!form) form = c->ParentForm();
-    auto alive = c->AliveToken();
-    bool handled = false;
-    if (form && form != c && form->KeyPreview() && form->OnKeyDown) {
-        WORD k = key;
-        SafeCall([&] { form->KeyDown(k, shift); });
-        if (k == 0 || alive.expired()) return true;
-        key = k;
-    }
-    if (form && form->Menu()) {
-        if (TMenuItem* item = form->Menu()->Items().FindShortCut(ShortCut(key, shift))) {
-            SafeCall([&] { item->Click(); });
-            return true;
-        }
-    }
-    if (auto* wc = dynamic_cast<TWinControl*>(c); wc && wc->OnKeyDown) {
-        WORD k = key;
-        SafeCall([&] { wc->KeyDown(k, shift); });
-        if (k == 0 || alive.expired()) return true;
-        key = k;
-    }
-    if (form && form->Menu()) {
-        if (TMenuItem* title = form->Menu()->MenuForKey(key, shift)) {
-            SafeCall([&] { form->Menu()->OpenMenu(title); });
-            return true;
-        }
-    }
-    if (form && (key == VK_RETURN || key == VK_ESCAPE) && !dynamic_cast<TRichEdit*>(c)) {
-        SafeCall([&] { handled = form->HandleDialogKey(key, shift); });
-        if (handled) return true;
-    }
-    RethrowPendingFailure();
-    return false;
-}
-
 }  // namespace
 
 // Room the window manager's title bar takes beside the caption (icon, minimise, maximise and close buttons).
@@ -282,7 +197,6 @@ void EnsureApp() {
     SetSysColorListener([] { ApplyPalette(); });
     ApplyPalette();
     SetScreenMetricsProvider(ScreenMetric);
-    SetBusyCursorHandler([](bool busy) { ScreenInstance().SetCursor(busy ? crHourGlass : crDefault); });
     if (!SetMessageBoxHandler({})) {
         SetMessageBoxHandler(QtMessageBox);
     } else {
@@ -291,12 +205,13 @@ void EnsureApp() {
         SetMessageBoxHandler(h);
     }
     QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
-        auto* wc = dynamic_cast<TWinControl*>(Access::ControlOf(now));
-        if (!wc) return;
-        TForm* f = wc->ParentForm();
-        if (f && f != wc) Access::FormFocus(*f, wc);
+        if (Hooks().focus) Hooks().focus(now);
     });
 }
+
+void SetShortcutOverrideHook(KeyEventHook hook) { Hooks().shortcutOverride = std::move(hook); }
+void SetKeyPressHook(KeyEventHook hook) { Hooks().keyPress = std::move(hook); }
+void SetFocusHook(std::function<void(QWidget*)> hook) { Hooks().focus = std::move(hook); }
 
 bool NobodyToAnswer() {
     EnsureApp();
@@ -452,111 +367,6 @@ QString WithoutAccel(const QString& text) {
         r += text[i];
     }
     return r;
-}
-
-WORD KeyFromQt(int k) {
-    if (k >= Qt::Key_A && k <= Qt::Key_Z) return WORD(k);
-    if (k >= Qt::Key_0 && k <= Qt::Key_9) return WORD(k);
-    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return WORD(VK_F1 + (k - Qt::Key_F1));
-    switch (k) {
-        case Qt::Key_Backspace: return VK_BACK;
-        case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-        case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Shift: return VK_SHIFT;
-        case Qt::Key_Control: return VK_CONTROL;
-        case Qt::Key_Alt: return VK_MENU;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_Space: return VK_SPACE;
-        case Qt::Key_PageUp: return VK_PRIOR;
-        case Qt::Key_PageDown: return VK_NEXT;
-        case Qt::Key_End: return VK_END;
-        case Qt::Key_Home: return VK_HOME;
-        case Qt::Key_Left: return VK_LEFT;
-        case Qt::Key_Up: return VK_UP;
-        case Qt::Key_Right: return VK_RIGHT;
-        case Qt::Key_Down: return VK_DOWN;
-        case Qt::Key_Insert: return VK_INSERT;
-        case Qt::Key_Delete: return VK_DELETE;
-        default: return 0;
-    }
-}
-
-int KeyToQt(WORD vk) {
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;
-    if (vk >= VK_F1 && vk <= VK_F12) return Qt::Key_F1 + (vk - VK_F1);
-    switch (vk) {
-        case VK_BACK: return Qt::Key_Backspace;
-        case VK_TAB: return Qt::Key_Tab;
-        case VK_RETURN: return Qt::Key_Return;
-        case VK_SHIFT: return Qt::Key_Shift;
-        case VK_CONTROL: return Qt::Key_Control;
-        case VK_MENU: return Qt::Key_Alt;
-        case VK_ESCAPE: return Qt::Key_Escape;
-        case VK_SPACE: return Qt::Key_Space;
-        case VK_PRIOR: return Qt::Key_PageUp;
-        case VK_NEXT: return Qt::Key_PageDown;
-        case VK_END: return Qt::Key_End;
-        case VK_HOME: return Qt::Key_Home;
-        case VK_LEFT: return Qt::Key_Left;
-        case VK_UP: return Qt::Key_Up;
-        case VK_RIGHT: return Qt::Key_Right;
-        case VK_DOWN: return Qt::Key_Down;
-        case VK_INSERT: return Qt::Key_Insert;
-        case VK_DELETE: return Qt::Key_Delete;
-        default: return vk;
-    }
-}
-
-TShiftState ShiftFromQt(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
-    TShiftState s;
-    if (m & Qt::ShiftModifier) s = s | ssShift;
-    if (m & Qt::AltModifier) s = s | ssAlt;
-    if (m & Qt::ControlModifier) s = s | ssCtrl;
-    if (b & Qt::LeftButton) s = s | ssLeft;
-    if (b & Qt::RightButton) s = s | ssRight;
-    if (b & Qt::MiddleButton) s = s | ssMiddle;
-    return s;
-}
-
-Qt::KeyboardModifiers ModifiersToQt(TShiftState s) {
-    Qt::KeyboardModifiers m;
-    if (s.Contains(ssShift)) m |= Qt::ShiftModifier;
-    if (s.Contains(ssAlt)) m |= Qt::AltModifier;
-    if (s.Contains(ssCtrl)) m |= Qt::ControlModifier;
-    return m;
-}
-
-Qt::CursorShape CursorToQt(TCursor c) {
-    switch (c) {
-        case crNone: return Qt::BlankCursor;
-        case crCross: return Qt::CrossCursor;
-        case crIBeam: return Qt::IBeamCursor;
-        case crSizeNESW: return Qt::SizeBDiagCursor;
-        case crSizeNS: case crVSplit: return Qt::SizeVerCursor;
-        case crSizeNWSE: return Qt::SizeFDiagCursor;
-        case crSizeWE: case crHSplit: return Qt::SizeHorCursor;
-        case crUpArrow: return Qt::UpArrowCursor;
-        case crHourGlass: return Qt::WaitCursor;
-        case crDrag: case crMultiDrag: return Qt::DragMoveCursor;
-        case crNoDrop: case crNo: return Qt::ForbiddenCursor;
-        case crAppStart: return Qt::BusyCursor;
-        case crHelp: return Qt::WhatsThisCursor;
-        case crHandPoint: return Qt::PointingHandCursor;
-        case crSizeAll: return Qt::SizeAllCursor;
-        default: return Qt::ArrowCursor;
-    }
-}
-
-TControl* Access::ControlOf(QObject* o) {
-    while (o) {
-        QVariant v = o->property("latticorControl");
-        if (v.isValid()) return reinterpret_cast<TControl*>(v.value<quintptr>());
-        // A window of its own (a message box, a file dialog) is no part of the form it was opened over: its keys
-        // and clicks never reach that form.
-        if (o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) return nullptr;
-        o = o->parent();
-    }
-    return nullptr;
 }
 
 // ---- Frames --------------------------------------------------------------------------------------------------------

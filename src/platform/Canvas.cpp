@@ -6,9 +6,12 @@
 #include <QFontMetrics>
 #include <QPainterPath>
 
+#include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/FileSave.h"
+#include "platform/PixelBlocks.h"
 #include "platform/QtBridge.h"
 
 namespace latticor {
@@ -23,6 +26,136 @@ QRect Around(const QRect& r, int pen) {
     return r.normalized().adjusted(-m, -m, m, m);
 }
 QRect Spanning(int x1, int y1, int x2, int y2) { return QRect(QPoint(x1, y1), QPoint(x2, y2)).normalized(); }
+
+QRgb ToRgb(TColor c) {
+    const TColor v = ColorToRGB(c);
+    return qRgb(GetRValue(v), GetGValue(v), GetBValue(v));
+}
+
+// The picture of a target that its canvas may write into directly (a 32-bit image), or null.
+QImage* DirectImage(CanvasTarget* t) {
+    QImage* img = t ? t->Image() : nullptr;
+    return img && img->format() == QImage::Format_RGB32 ? img : nullptr;
+}
+
+// The part of r inside the image and the clip rectangle (an empty clip is none).
+QRect Writable(const QImage& img, const TRect& clip, const TRect& r) {
+    int left = std::max(r.Left, 0), top = std::max(r.Top, 0);
+    int right = std::min(r.Right, img.width()), bottom = std::min(r.Bottom, img.height());
+    if (!clip.IsEmpty()) {
+        left = std::max(left, clip.Left), top = std::max(top, clip.Top);
+        right = std::min(right, clip.Right), bottom = std::min(bottom, clip.Bottom);
+    }
+    return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
+}
+
+// The first pixel of row y of a 32-bit image whose bits are at bits, with bpl bytes a row.
+QRgb* Row(uchar* bits, qsizetype bpl, int y) { return reinterpret_cast<QRgb*>(bits + y * bpl); }
+
+// The pixels a line drawn with a wide pen covers, kept per shape (its extent and the pen width) as runs of pixels
+// relative to its start. A wide pen is stroked as an outline with round caps, which costs far more than filling
+// the runs; long runs draw the same shapes over and over (a progress trace, a chamber outline per element).
+class WideLineStamps {
+public:
+    struct Run {
+        int dy, x0, x1;  // row and columns [x0, x1) from the start point
+    };
+    const std::vector<Run>& Of(int dx, int dy, int width) {
+        const Key k{dx, dy, width};
+        auto it = stamps_.find(k);
+        if (it != stamps_.end()) return it->second;
+        if (stamps_.size() >= 4096) stamps_.clear();
+        return stamps_.emplace(k, Stroke(dx, dy, width)).first->second;
+    }
+
+private:
+    struct Key {
+        int dx, dy, width;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return std::hash<long long>()((static_cast<long long>(k.dx) * 1000003 + k.dy) * 131 + k.width);
+        }
+    };
+    // Strokes the line once, as the canvas's painter would, into a clear image and reads back what it covered.
+    static std::vector<Run> Stroke(int dx, int dy, int width) {
+        const int m = width + 4, ox = m + std::max(0, -dx), oy = m + std::max(0, -dy);
+        QImage img(std::abs(dx) + 2 * m, std::abs(dy) + 2 * m, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing, false);
+            QPen pen(Qt::black);
+            pen.setWidth(width);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            p.setPen(pen);
+            p.drawLine(ox, oy, ox + dx, oy + dy);
+        }
+        std::vector<Run> runs;
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width();) {
+                if (!qAlpha(row[x])) {
+                    ++x;
+                    continue;
+                }
+                const int x0 = x;
+                while (x < img.width() && qAlpha(row[x])) ++x;
+                runs.push_back({y - oy, x0 - ox, x - ox});
+            }
+        }
+        return runs;
+    }
+    std::unordered_map<Key, std::vector<Run>, KeyHash> stamps_;
+};
+
+WideLineStamps& Stamps() {
+    static WideLineStamps s;
+    return s;
+}
+
+// What a text measures in a font: its advance, or its bounding box in a rectangle of a size by a layout's flags
+// (relative to the rectangle). Laying a text out is the dearest part of drawing it, and the labels and values
+// of a window are written with the same texts again and again.
+class TextMeasures {
+public:
+    QRect Of(const TFont& font, const QFontMetrics& fm, const QString& text, int flags, QSize box) {
+        Key k{font.Name(), font.Style().Bits, font.Height(), flags, box.width(), box.height(), text};
+        auto it = measures_.find(k);
+        if (it != measures_.end()) return it->second;
+        if (measures_.size() >= 8192) measures_.clear();
+        const QRect r = flags < 0 ? QRect(0, 0, fm.horizontalAdvance(text), fm.height())
+                                  : fm.boundingRect(QRect(QPoint(0, 0), box), flags, text);
+        measures_.emplace(std::move(k), r);
+        return r;
+    }
+
+private:
+    struct Key {
+        std::string font;
+        unsigned style;
+        int height, flags, w, h;
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            return qHash(k.text) ^ (std::hash<std::string>()(k.font) * 31 + k.style * 131 + std::size_t(k.height) * 8191 +
+                                    std::size_t(k.flags) * 524287 + std::size_t(k.w) * 17 + std::size_t(k.h) * 65537);
+        }
+    };
+    std::unordered_map<Key, QRect, KeyHash> measures_;
+};
+
+// Measures on image targets only: their resolution is the same for all.
+QRect Measure(CanvasTarget* t, const TFont& font, const QFontMetrics& fm, const QString& text, int flags, QSize box) {
+    static TextMeasures measures;
+    if (!DirectImage(t)) return flags < 0 ? QRect(0, 0, fm.horizontalAdvance(text), fm.height())
+                                          : fm.boundingRect(QRect(QPoint(0, 0), box), flags, text);
+    return measures.Of(font, fm, text, flags, box);
+}
 
 // One drawing operation within area: a painter set up with the canvas's pen, brush and raster operation.
 class Op {
@@ -113,8 +246,24 @@ int TCanvas::Width() const { return target_ ? target_->Width() : 0; }
 int TCanvas::Height() const { return target_ ? target_->Height() : 0; }
 
 void TCanvas::LineTo(int x, int y) {
-    {
-        Op op(target_, clip_, pen_, brush_, true, false, Around(Spanning(penPos_.X, penPos_.Y, x, y), pen_.Width()));
+    const QRect area = Around(Spanning(penPos_.X, penPos_.Y, x, y), pen_.Width());
+    QImage* img = DirectImage(target_);
+    const TPenMode mode = pen_.Mode();
+    if (img && pen_.Width() > 1 && pen_.Style() != psClear && (mode == pmCopy || mode == pmBlack || mode == pmWhite)) {
+        // An opaque wide line: its shape's pixels filled directly.
+        if (penPos_.X != x || penPos_.Y != y) {
+            const QRgb c = ToRgb(mode == pmBlack ? clBlack : mode == pmWhite ? clWhite : pen_.Color());
+            const QRect in = Writable(*img, clip_, {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+            for (const WideLineStamps::Run& r : Stamps().Of(x - penPos_.X, y - penPos_.Y, pen_.Width())) {
+                const int row = penPos_.Y + r.dy;
+                const int x0 = std::max(penPos_.X + r.x0, in.left()), x1 = std::min(penPos_.X + r.x1, in.right() + 1);
+                if (row < in.top() || row > in.bottom() || x0 >= x1) continue;
+                std::fill_n(Row(img->bits(), img->bytesPerLine(), row) + x0, x1 - x0, c);
+            }
+            target_->Touched(area);
+        }
+    } else {
+        Op op(target_, clip_, pen_, brush_, true, false, area);
         if (penPos_.X != x || penPos_.Y != y) op->drawLine(penPos_.X, penPos_.Y, x, y);
     }
     LogDraw(dkLine, {penPos_, {x, y}});
@@ -206,13 +355,29 @@ void TCanvas::SetPixel(int x, int y, TColor c) {
     QImage* img = target_ ? target_->Image() : nullptr;
     if (img) {
         if (!img->valid(x, y)) return;
-        TColor v = ColorToRGB(c);
-        img->setPixel(x, y, qRgb(GetRValue(v), GetGValue(v), GetBValue(v)));
+        img->setPixel(x, y, ToRgb(c));
         target_->Touched(QRect(x, y, 1, 1));
         return;
     }
     Op op(target_, clip_, pen_, brush_, false, false, QRect(x, y, 1, 1));
     op->fillRect(QRect(x, y, 1, 1), ToQColor(c));
+}
+
+void SetPixels(TCanvas& canvas, const TRect& r, TColor c) {
+    if (r.IsEmpty()) return;
+    CanvasTarget* target = canvas.Target();
+    if (QImage* img = DirectImage(target)) {
+        const QRect in = Writable(*img, canvas.ClipRect(), r);
+        if (in.isEmpty()) return;
+        const QRgb v = ToRgb(c);
+        uchar* bits = img->bits();
+        for (int y = in.top(); y <= in.bottom(); ++y) std::fill_n(Row(bits, img->bytesPerLine(), y) + in.left(), in.width(), v);
+        target->Touched(in);
+        return;
+    }
+    // Printed pages and other pictures take the pixels one by one.
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) canvas.SetPixel(x, y, c);
 }
 
 void TCanvas::LogDraw(TDrawKind kind, std::vector<TPoint> points) {
@@ -262,7 +427,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
     QFont f = detail::ToQFont(font_);
     QString s = detail::DisplayText(text, font_);
     QFontMetrics fm(f, target_ ? target_->Device() : nullptr);
-    const int w = fm.horizontalAdvance(s);
+    const int w = Measure(target_, font_, fm, s, -1, {}).width();
     {
         // Italic and wide glyphs may overhang their advance by a part of the height.
         Op op(target_, clip_, pen_, brush_, false, false, Around(QRect(x, y, w, fm.height()), fm.height() / 2));
@@ -324,7 +489,7 @@ int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
         return h;
     }
     Log(text, r.Left, r.Top, &r, format);
-    QRect bound = fm.boundingRect(qr, flags, s);
+    QRect bound = Measure(target_, font_, fm, s, flags, qr.size()).translated(qr.topLeft());
     const QRect area = format & DT_NOCLIP ? Around(bound | qr, fm.height() / 2) : qr;
     Op op(target_, clip_, pen_, brush_, false, false, area);
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -339,6 +504,27 @@ int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {
 void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& sourceRect) {
     QImage* img = source.target_ ? source.target_->Image() : nullptr;
     if (!img) return;
+    QImage* to = DirectImage(target_);
+    if (to && img->format() == QImage::Format_RGB32 && dest.Width() == sourceRect.Width() &&
+        dest.Height() == sourceRect.Height() && !sourceRect.IsEmpty() && sourceRect.Left >= 0 && sourceRect.Top >= 0 &&
+        sourceRect.Right <= img->width() && sourceRect.Bottom <= img->height()) {
+        // Unscaled between two opaque pictures: the rows are copied as they are.
+        const QRect in = Writable(*to, clip_, dest);
+        if (in.isEmpty()) return;
+        const int sx = sourceRect.Left + in.left() - dest.Left, sy = sourceRect.Top - dest.Top;
+        // Within one picture, a copy downwards goes from the bottom row up so that no row is read after it is written.
+        const bool upwards = img == to && sy < 0;
+        uchar* bits = to->bits();
+        const uchar* from = img->constBits();
+        for (int k = 0; k < in.height(); ++k) {
+            const int y = upwards ? in.bottom() - k : in.top() + k;
+            std::memmove(Row(bits, to->bytesPerLine(), y) + in.left(),
+                         reinterpret_cast<const QRgb*>(from + (y + sy) * img->bytesPerLine()) + sx,
+                         std::size_t(in.width()) * 4);
+        }
+        target_->Touched(in);
+        return;
+    }
     QImage part = img->copy(sourceRect.Left, sourceRect.Top, sourceRect.Width(), sourceRect.Height());
     Op op(target_, clip_, pen_, brush_, false, false, QRect(dest.Left, dest.Top, dest.Width(), dest.Height()));
     op->setCompositionMode(QPainter::CompositionMode_SourceOver);

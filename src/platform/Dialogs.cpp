@@ -11,10 +11,11 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "platform/Answers.h"
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
+#include "platform/DialogsQt.h"
 #include "platform/QtBridge.h"
-#include "platform/Testing.h"
 
 namespace latticor {
 
@@ -124,7 +125,7 @@ std::string TFileDialog::FilterPatterns(int i) const {
 
 bool TFileDialog::Execute() {
     bool ok = false;
-    if (testing::Session* s = testing::Session::Current()) {
+    if (detail::ScriptedAnswers* s = detail::CurrentAnswers()) {
         std::function<bool(TFileDialog&)> answer;
         if (!s->TakeFileAnswer(answer))
             throw UnansweredDialog("file dialog \"" + Title + "\" shown with no answer left");
@@ -139,7 +140,7 @@ bool TFileDialog::Execute() {
 }
 
 bool TColorDialog::Execute() {
-    if (testing::Session* s = testing::Session::Current()) {
+    if (detail::ScriptedAnswers* s = detail::CurrentAnswers()) {
         bool ok = false;
         TColor c = Color;
         if (!s->TakeColorAnswer(ok, c)) throw UnansweredDialog("colour dialog shown with no answer left");

@@ -1,467 +1,24 @@
-// Components, controls, forms, window messages, the application and the screen over Qt widgets.
+// Forms over Qt top-level windows: placement, border styles and the menu bar, showing and the focus, Enter and
+// Esc for the dialog buttons, modal runs with their results, closing, the form canvas and window messages.
 #include "platform/Forms.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMenuBar>
-#include <QMouseEvent>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
 
-#include "platform/Controls.h"
-#include "platform/Menus.h"
-#include "platform/QtBridge.h"
+#include "platform/Answers.h"
+#include "platform/Canvas.h"
+#include "platform/ControlImpl.h"
 #include "platform/System.h"
-#include "platform/Testing.h"
 
 namespace latticor {
 
 using detail::Access;
 using detail::ControlImpl;
-
-// ---- Dispatch ------------------------------------------------------------------------------------------------------
-
-void SafeCall(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const UnansweredDialog&) {
-        detail::RecordPendingFailure(std::current_exception());
-    } catch (const std::exception& e) {
-        try {
-            ApplicationInstance().ShowException(e);
-        } catch (const UnansweredDialog&) {
-            detail::RecordPendingFailure(std::current_exception());
-        }
-    } catch (...) {
-        try {
-            ApplicationInstance().ShowException(std::runtime_error("Unknown error"));
-        } catch (const UnansweredDialog&) {
-            detail::RecordPendingFailure(std::current_exception());
-        }
-    }
-}
-
-// ---- TComponent ----------------------------------------------------------------------------------------------------
-
-TComponent::TComponent(TComponent* owner) : owner_(owner) {
-    if (owner_) owner_->components_.push_back(this);
-}
-
-TComponent::~TComponent() {
-    *alive_ = false;
-    DestroyComponents();
-    if (owner_) {
-        auto& v = owner_->components_;
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    }
-}
-
-void TComponent::DestroyComponents() {
-    while (!components_.empty()) {
-        TComponent* c = components_.back();
-        c->owner_ = nullptr;
-        components_.pop_back();
-        delete c;
-    }
-}
-
-// ---- Helpers -------------------------------------------------------------------------------------------------------
-
-namespace detail {
-
-TWinControl* DefaultParent(TComponent* owner, TWinControl* parent) {
-    return parent ? parent : dynamic_cast<TWinControl*>(owner);
-}
-
-TColor EffectiveColor(const TControl& c) {
-    const ControlImpl& i = Access::Impl(c);
-    if (i.parentColor && i.parent) return EffectiveColor(*i.parent);
-    return i.color;
-}
-
-namespace {
-// Turns the mouse events of a control's widget into the framework's events.
-class MouseFilter : public QObject {
-public:
-    MouseFilter(TControl* c, QObject* parent) : QObject(parent), ctrl_(c) {}
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        QEvent::Type t = e->type();
-        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonRelease && t != QEvent::MouseButtonDblClick &&
-            t != QEvent::MouseMove)
-            return false;
-        if (inner_) return false;
-        ControlImpl& impl = Access::Impl(*ctrl_);
-        auto* me = static_cast<QMouseEvent*>(e);
-        auto* mw = static_cast<QWidget*>(o);
-        QWidget* base = impl.container ? impl.container.data() : impl.widget.data();
-        QPoint p = me->position().toPoint();
-        if (base && mw != base && base->isAncestorOf(mw)) p = mw->mapTo(base, p);
-        bool enabled = true;
-        for (const TControl* c = ctrl_; c; c = c->Parent())
-            if (!c->Enabled()) enabled = false;
-        if (!enabled) return !impl.native;
-        TMouseButton b = me->button() == Qt::RightButton ? mbRight : me->button() == Qt::MiddleButton ? mbMiddle : mbLeft;
-        TShiftState sh = ShiftFromQt(me->modifiers(), me->buttons());
-        auto alive = ctrl_->AliveToken();
-        TControl* c = ctrl_;
-        switch (t) {
-            case QEvent::MouseButtonPress:
-                impl.pressed = b == mbLeft;
-                SafeCall([&] { c->MouseDown(b, sh, p.x(), p.y()); });
-                return !impl.native;
-            case QEvent::MouseButtonDblClick:
-                impl.pressed = false;
-                if (impl.native) {
-                    inner_ = true;
-                    QCoreApplication::sendEvent(o, e);
-                    inner_ = false;
-                    if (alive.expired()) return true;
-                }
-                SafeCall([&] { c->DblClick(); });
-                if (!alive.expired()) SafeCall([&] { c->MouseDown(b, sh | ssDouble, p.x(), p.y()); });
-                return true;
-            case QEvent::MouseMove:
-                SafeCall([&] { c->MouseMove(sh, p.x(), p.y()); });
-                return !impl.native;
-            default: {
-                if (impl.native) {
-                    inner_ = true;
-                    QCoreApplication::sendEvent(o, e);
-                    inner_ = false;
-                    if (!alive.expired()) SafeCall([&] { c->MouseUp(b, sh, p.x(), p.y()); });
-                    return true;
-                }
-                bool click = impl.pressed && b == mbLeft && mw->rect().contains(me->position().toPoint());
-                impl.pressed = false;
-                if (click) SafeCall([&] { c->Click(); });
-                if (!alive.expired()) SafeCall([&] { c->MouseUp(b, sh, p.x(), p.y()); });
-                return true;
-            }
-        }
-    }
-
-private:
-    TControl* ctrl_;
-    bool inner_ = false;
-};
-}  // namespace
-
-void Access::Attach(TControl& c, QWidget* w, bool native, QWidget* mouseWidget) {
-    ControlImpl& impl = *c.impl_;
-    impl.widget = w;
-    if (!impl.container) impl.container = w;
-    impl.native = native;
-    impl.mouseWidget = mouseWidget ? mouseWidget : w;
-    w->setProperty("latticorControl", QVariant::fromValue(quintptr(&c)));
-    impl.mouseWidget->installEventFilter(new MouseFilter(&c, w));
-    impl.mouseWidget->setMouseTracking(true);
-    if (impl.parent) {
-        Access::Children(*impl.parent).push_back(&c);
-        w->setParent(Access::Container(*impl.parent));
-        if (impl.parentFont) {
-            impl.propagating = true;
-            impl.font.Assign(impl.parent->Font());
-            impl.propagating = false;
-        }
-        w->setVisible(impl.visible);
-    }
-    if (native) w->setFont(ToQFont(impl.font));
-}
-
-}  // namespace detail
-
-// ---- TControl ------------------------------------------------------------------------------------------------------
-
-TControl::TControl(TComponent* owner, TWinControl* parent)
-    : TComponent(owner), impl_(std::make_unique<ControlImpl>()) {
-    detail::EnsureApp();
-    impl_->self = this;
-    impl_->parent = parent;
-    impl_->font.OnChange = [this] {
-        if (!impl_->propagating) impl_->parentFont = false;
-        if (impl_->native && impl_->widget) impl_->widget->setFont(detail::ToQFont(impl_->font));
-        if (impl_->widget) impl_->widget->update();
-        FontChanged();
-        PropagateParentLook();
-    };
-}
-
-TControl::~TControl() {
-    DestroyComponents();
-    if (impl_->parent) {
-        auto& v = Access::Children(*impl_->parent);
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    }
-    if (impl_->widget) {
-        impl_->widget->setProperty("latticorControl", QVariant());
-        delete impl_->widget.data();
-    }
-}
-
-void TControl::PropagateParentLook() {
-    auto* wc = dynamic_cast<TWinControl*>(this);
-    if (!wc) return;
-    for (TControl* child : Access::Children(*wc)) {
-        ControlImpl& ci = *child->impl_;
-        if (ci.parentFont && !ci.font.SameAs(impl_->font)) {
-            ci.propagating = true;
-            ci.font.Assign(impl_->font);
-            ci.propagating = false;
-        }
-        if (ci.parentColor) {
-            if (ci.widget) ci.widget->update();
-            child->ColorChanged();
-            child->PropagateParentLook();
-        }
-    }
-}
-
-TWinControl* TControl::Parent() const { return impl_->parent; }
-
-void TControl::SetParent(TWinControl* parent) {
-    if (parent == impl_->parent) return;
-    if (impl_->parent) {
-        auto& v = Access::Children(*impl_->parent);
-        v.erase(std::remove(v.begin(), v.end(), this), v.end());
-    }
-    impl_->parent = parent;
-    if (!impl_->widget) return;
-    if (parent) {
-        Access::Children(*parent).push_back(this);
-        QRect g = impl_->widget->geometry();
-        impl_->widget->setParent(Access::Container(*parent));
-        impl_->widget->setGeometry(g);
-        if (impl_->parentFont) {
-            impl_->propagating = true;
-            impl_->font.Assign(parent->Font());
-            impl_->propagating = false;
-        }
-        impl_->widget->setVisible(impl_->visible);
-    } else {
-        impl_->widget->setParent(nullptr);
-    }
-}
-
-TForm* TControl::ParentForm() const {
-    const TControl* c = this;
-    while (c) {
-        if (auto* f = dynamic_cast<const TForm*>(c)) return const_cast<TForm*>(f);
-        c = c->impl_->parent;
-    }
-    return nullptr;
-}
-
-int TControl::Left() const { return impl_->widget ? impl_->widget->x() : 0; }
-int TControl::Top() const { return impl_->widget ? impl_->widget->y() : 0; }
-int TControl::Width() const { return impl_->widget ? impl_->widget->width() : 0; }
-int TControl::Height() const { return impl_->widget ? impl_->widget->height() : 0; }
-void TControl::SetLeft(int v) { SetBounds(v, Top(), Width(), Height()); }
-void TControl::SetTop(int v) { SetBounds(Left(), v, Width(), Height()); }
-void TControl::SetWidth(int v) { SetBounds(Left(), Top(), v, Height()); }
-void TControl::SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
-
-void TControl::SetBounds(int left, int top, int width, int height) {
-    if (impl_->widget) impl_->widget->setGeometry(left, top, std::max(width, 0), std::max(height, 0));
-}
-
-int TControl::ClientWidth() const { return impl_->container ? impl_->container->width() : Width(); }
-int TControl::ClientHeight() const { return impl_->container ? impl_->container->height() : Height(); }
-
-TPoint TControl::ClientToScreen(TPoint p) const {
-    QWidget* w = impl_->container ? impl_->container.data() : impl_->widget.data();
-    if (!w) return p;
-    QPoint g = w->mapToGlobal(QPoint(p.X, p.Y));
-    return {g.x(), g.y()};
-}
-
-TPoint TControl::ScreenToClient(TPoint p) const {
-    QWidget* w = impl_->container ? impl_->container.data() : impl_->widget.data();
-    if (!w) return p;
-    QPoint g = w->mapFromGlobal(QPoint(p.X, p.Y));
-    return {g.x(), g.y()};
-}
-
-bool TControl::Visible() const { return impl_->visible; }
-
-void TControl::SetVisible(bool v) {
-    impl_->visible = v;
-    if (impl_->widget) impl_->widget->setVisible(v);
-}
-
-bool TControl::Showing() const {
-    for (const TControl* c = this; c; c = c->impl_->parent)
-        if (!c->impl_->visible) return false;
-    return true;
-}
-
-bool TControl::Enabled() const { return impl_->enabled; }
-
-void TControl::SetEnabled(bool v) {
-    impl_->enabled = v;
-    if (impl_->widget) {
-        impl_->widget->setEnabled(v);
-        impl_->widget->update();
-    }
-}
-
-TColor TControl::Color() const { return detail::EffectiveColor(*this); }
-
-void TControl::SetColor(TColor c) {
-    impl_->color = c;
-    impl_->parentColor = false;
-    if (impl_->widget) impl_->widget->update();
-    ColorChanged();
-    PropagateParentLook();
-}
-
-bool TControl::ParentColor() const { return impl_->parentColor; }
-
-void TControl::SetParentColor(bool v) {
-    impl_->parentColor = v;
-    if (impl_->widget) impl_->widget->update();
-    ColorChanged();
-    PropagateParentLook();
-}
-
-TFont& TControl::Font() { return impl_->font; }
-const TFont& TControl::Font() const { return impl_->font; }
-bool TControl::ParentFont() const { return impl_->parentFont; }
-
-void TControl::SetParentFont(bool v) {
-    impl_->parentFont = v;
-    if (v && impl_->parent) {
-        impl_->propagating = true;
-        impl_->font.Assign(impl_->parent->Font());
-        impl_->propagating = false;
-    }
-}
-
-const std::string& TControl::Caption() const { return impl_->caption; }
-
-void TControl::SetCaption(std::string caption) {
-    if (caption == impl_->caption) return;
-    impl_->caption = std::move(caption);
-    if (impl_->widget) impl_->widget->update();
-    CaptionChanged();
-}
-
-const std::string& TControl::Hint() const { return impl_->hint; }
-
-void TControl::SetHint(std::string hint) {
-    impl_->hint = std::move(hint);
-    if (impl_->widget) impl_->widget->setToolTip(impl_->showHint ? detail::ToQ(impl_->hint) : QString());
-}
-
-bool TControl::ShowHint() const { return impl_->showHint; }
-
-void TControl::SetShowHint(bool v) {
-    impl_->showHint = v;
-    SetHint(impl_->hint);
-}
-
-TCursor TControl::Cursor() const { return impl_->cursor; }
-
-void TControl::SetCursor(TCursor c) {
-    impl_->cursor = c;
-    if (impl_->mouseWidget) impl_->mouseWidget->setCursor(detail::CursorToQt(c));
-}
-
-void TControl::Invalidate() {
-    if (impl_->onInvalidate) impl_->onInvalidate();
-    if (impl_->widget) impl_->widget->update();
-}
-
-void TControl::Repaint() {
-    if (impl_->onInvalidate) impl_->onInvalidate();
-    if (impl_->widget) {
-        if (impl_->widget->isVisible()) impl_->widget->repaint();
-        else impl_->widget->update();
-    }
-}
-
-void TControl::Update() {
-    if (impl_->widget && impl_->widget->isVisible()) impl_->widget->repaint();
-}
-
-void TControl::BringToFront() {
-    if (impl_->widget) impl_->widget->raise();
-}
-
-void TControl::SendToBack() {
-    if (impl_->widget) impl_->widget->lower();
-}
-
-void TControl::Click() {
-    if (OnClick) OnClick(this);
-}
-void TControl::DblClick() {
-    if (OnDblClick) OnDblClick(this);
-}
-void TControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
-    if (OnMouseDown) OnMouseDown(this, b, s, x, y);
-}
-void TControl::MouseMove(TShiftState s, int x, int y) {
-    if (OnMouseMove) OnMouseMove(this, s, x, y);
-}
-void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
-    if (OnMouseUp) OnMouseUp(this, b, s, x, y);
-}
-
-// ---- TWinControl ---------------------------------------------------------------------------------------------------
-
-TWinControl::TWinControl(TComponent* owner, TWinControl* parent) : TControl(owner, parent) {}
-
-TWinControl::~TWinControl() {
-    while (!controls_.empty()) delete controls_.back();
-    if (TForm* f = ParentForm()) f->ControlDestroyed(this);
-}
-
-bool TWinControl::TabStop() const { return Impl().tabStop; }
-
-void TWinControl::SetTabStop(bool v) {
-    Impl().tabStop = v;
-    if (QWidget* w = Access::Widget(*this)) {
-        if (!v) w->setFocusPolicy(Qt::ClickFocus);
-        else if (w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::StrongFocus);
-    }
-}
-
-bool TWinControl::CanFocus() const {
-    QWidget* w = Access::Widget(*this);
-    if (!w || w->focusPolicy() == Qt::NoFocus) return false;
-    for (const TControl* c = this; c; c = c->Parent())
-        if (!c->Visible() || !c->Enabled()) return false;
-    return true;
-}
-
-bool TWinControl::Focused() const {
-    TForm* f = ParentForm();
-    return f && f->ActiveControl() == this;
-}
-
-void TWinControl::SetFocus() {
-    TForm* f = ParentForm();
-    if (f && f != this) f->FocusChanged(this);
-    if (QWidget* w = Access::Widget(*this)) w->setFocus(Qt::OtherFocusReason);
-}
-
-void TWinControl::DoEnter() {
-    if (OnEnter) OnEnter(this);
-}
-void TWinControl::DoExit() {
-    if (OnExit) OnExit(this);
-}
-void TWinControl::KeyDown(WORD& key, TShiftState shift) {
-    if (OnKeyDown) OnKeyDown(this, key, shift);
-}
-void TWinControl::KeyUp(WORD& key, TShiftState shift) {
-    if (OnKeyUp) OnKeyUp(this, key, shift);
-}
 
 // ---- TForm ---------------------------------------------------------------------------------------------------------
 
@@ -553,11 +110,19 @@ TWinControl* FirstFocusable(TWinControl& w) {
     return nullptr;
 }
 
-TButton* DefaultButton(TWinControl& w) {
+// True when the key presses the control, shown and enabled, as a dialog's button.
+bool AnswersDialogKey(const TWinControl& c, WORD key, bool focused) {
+    const auto& answers = Access::Impl(c).answersDialogKey;
+    return answers && answers(key, focused) && c.Showing() && c.Enabled();
+}
+
+// The first usable control, depth first, that the key presses as a dialog's button.
+TWinControl* DialogKeyButton(TWinControl& w, WORD key) {
     for (TControl* c : Access::Children(w)) {
-        if (auto* b = dynamic_cast<TButton*>(c); b && b->Default() && b->Showing() && b->Enabled()) return b;
-        if (auto* wc = dynamic_cast<TWinControl*>(c))
-            if (TButton* inner = DefaultButton(*wc)) return inner;
+        auto* wc = dynamic_cast<TWinControl*>(c);
+        if (!wc) continue;
+        if (AnswersDialogKey(*wc, key, false)) return wc;
+        if (TWinControl* inner = DialogKeyButton(*wc, key)) return inner;
     }
     return nullptr;
 }
@@ -571,6 +136,9 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
     Impl().visible = false;
     Impl().color = clBtnFace;
     Impl().parentFont = false;
+    Impl().focusChanged = [this](TWinControl* to) { FocusChanged(to); };
+    Impl().controlDestroyed = [this](TWinControl* c) { ControlDestroyed(c); };
+    Impl().dialogKey = [this](WORD key, TShiftState shift) { return HandleDialogKey(key, shift); };
     client->paint = [this, client](QPainter& p) {
         ControlImpl& i = Impl();
         if (i.surface) {
@@ -728,7 +296,7 @@ void TForm::SetMenu(TMainMenu* menu) {
         w->menuBar = nullptr;
     }
     if (menu) {
-        auto* bar = static_cast<QMenuBar*>(menu->Items().Impl().container.data());
+        auto* bar = static_cast<QMenuBar*>(detail::Menus().BarOf(*menu));
         bar->setParent(w);
         bar->show();
         w->menuBar = bar;
@@ -782,7 +350,7 @@ void TForm::SetVisible(bool v) {
     w->raise();
     w->activateWindow();
     // The focus goes to the form's active control, else to its default button, else to its first tab stop.
-    TWinControl* target = activeControl_ ? activeControl_ : DefaultButton(*this);
+    TWinControl* target = activeControl_ ? activeControl_ : DialogKeyButton(*this, VK_RETURN);
     if (!target) target = FirstFocusable(*this);
     if (target && target->CanFocus()) target->SetFocus();
 }
@@ -837,33 +405,13 @@ void TForm::ControlDestroyed(TWinControl* c) {
 }
 
 bool TForm::HandleDialogKey(WORD key, TShiftState) {
-    std::vector<TButton*> buttons;
-    std::function<void(TWinControl&)> collect = [&](TWinControl& w) {
-        for (TControl* c : Access::Children(w)) {
-            if (auto* b = dynamic_cast<TButton*>(c)) buttons.push_back(b);
-            if (auto* wc = dynamic_cast<TWinControl*>(c)) collect(*wc);
-        }
-    };
-    collect(*this);
-    auto usable = [](TButton* b) { return b->Showing() && b->Enabled(); };
-    if (key == VK_RETURN) {
-        if (auto* focused = dynamic_cast<TButton*>(activeControl_); focused && usable(focused)) {
-            focused->Click();
-            return true;
-        }
-        for (TButton* b : buttons)
-            if (b->Default() && usable(b)) {
-                b->Click();
-                return true;
-            }
-    } else if (key == VK_ESCAPE) {
-        for (TButton* b : buttons)
-            if (b->Cancel() && usable(b)) {
-                b->Click();
-                return true;
-            }
-    }
-    return false;
+    if (key != VK_RETURN && key != VK_ESCAPE) return false;
+    TWinControl* button = nullptr;
+    if (key == VK_RETURN && activeControl_ && AnswersDialogKey(*activeControl_, key, true)) button = activeControl_;
+    if (!button) button = DialogKeyButton(*this, key);
+    if (!button) return false;
+    button->Click();
+    return true;
 }
 
 void TForm::SetModalResult(int r) {
@@ -959,7 +507,7 @@ int TForm::ShowModal() {
     } guard{this, alive};
     if (w) w->setWindowModality(Qt::ApplicationModal);
     Show();
-    if (testing::Session* s = testing::Session::Current()) {
+    if (detail::ScriptedAnswers* s = detail::CurrentAnswers()) {
         for (;;) {
             std::function<void(TForm&)> answer;
             if (!s->TakeModalAnswer(answer, Caption()))
@@ -1045,77 +593,6 @@ void PostMessage(TForm* form, unsigned msg, std::intptr_t wParam, std::intptr_t 
             if (!alive.expired()) SafeCall([&] { form->WndProc(m); });
         },
         Qt::QueuedConnection);
-}
-
-// ---- Application and screen ----------------------------------------------------------------------------------------
-
-TApplication& ApplicationInstance() {
-    detail::EnsureApp();
-    static TApplication app;
-    return app;
-}
-
-TScreen& ScreenInstance() {
-    detail::EnsureApp();
-    static TScreen screen;
-    return screen;
-}
-
-void TApplication::Initialize(int argc, char** argv) {
-    detail::EnsureApp();
-    if (argc > 0 && argv) params_.assign(argv, argv + argc);
-}
-
-std::string TApplication::ParamStr(int i) const {
-    return i >= 0 && i < int(params_.size()) ? params_[std::size_t(i)] : std::string();
-}
-
-void TApplication::Run() {
-    if (terminated_ || !mainForm_) return;
-    QApplication::exec();
-}
-
-void TApplication::Terminate() {
-    terminated_ = true;
-    QCoreApplication::exit(0);
-}
-
-void TApplication::ProcessMessages() { detail::ProcessMessagesPaced(); }
-
-void TApplication::Minimize() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible()) w->showMinimized();
-    if (OnMinimize) SafeCall([this] { OnMinimize(nullptr); });
-}
-
-void TApplication::Restore() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isMinimized()) w->showNormal();
-}
-
-void TApplication::ShowException(const std::exception& e) {
-    std::string msg = e.what();
-    if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
-    MessageBox(msg, title_, MB_OK | MB_ICONERROR);
-}
-
-bool TApplication::RightButtonPressed(const TControl& window) {
-    ProcessMessages();
-    QWidget* w = Access::Widget(window);
-    return w && detail::TakeRightPress(w->window());
-}
-
-int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
-int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
-
-void TScreen::SetCursor(TCursor c) {
-    cursor_ = c;
-    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    if (c != crDefault) QApplication::setOverrideCursor(QCursor(detail::CursorToQt(c)));
-}
-
-TForm* TScreen::ActiveForm() const {
-    return dynamic_cast<TForm*>(Access::ControlOf(QApplication::activeWindow()));
 }
 
 }  // namespace latticor

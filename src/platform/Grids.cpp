@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "platform/ControlImpl.h"
 #include "platform/QtBridge.h"
 
 namespace latticor {

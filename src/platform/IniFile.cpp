@@ -6,17 +6,26 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <stdexcept>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 
 namespace latticor {
 
 namespace {
-std::string Trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
+// The places a, b of s narrowed to leave out leading and trailing blanks.
+void Narrow(std::string_view s, std::size_t& a, std::size_t& b) {
     while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
     while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
-    return std::string(s.substr(a, b - a));
 }
+
+std::string_view TrimmedView(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    Narrow(s, a, b);
+    return s.substr(a, b - a);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
 
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -53,34 +62,68 @@ bool ParseInt(const std::string& t, int& v) {
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
 
+TIniFile::Entry TIniFile::EntryOf(std::string raw) {
+    Entry e;
+    const std::string_view s = raw;
+    std::size_t a = 0, b = s.size();
+    Narrow(s, a, b);
+    const std::size_t eq = s.find('=', a);
+    if (a < b && s[a] != ';' && eq != std::string_view::npos && s.size() <= std::numeric_limits<std::uint32_t>::max()) {
+        std::size_t ka = a, kb = eq, va = eq + 1, vb = b;
+        Narrow(s, ka, kb);
+        Narrow(s, va, vb);
+        e.keyAt = std::uint32_t(ka);
+        e.keyLength = std::uint32_t(kb - ka);
+        e.valueAt = std::uint32_t(va);
+        e.valueLength = std::uint32_t(vb - va);
+    }
+    e.raw = std::move(raw);
+    return e;
+}
+
+TIniFile::Entry TIniFile::Assignment(std::string_view key, std::string_view value) {
+    Entry e;
+    e.raw.reserve(key.size() + 1 + value.size());
+    e.raw.append(key).append("=").append(value);
+    e.keyLength = std::uint32_t(key.size());
+    e.valueAt = std::uint32_t(key.size() + 1);
+    e.valueLength = std::uint32_t(value.size());
+    return e;
+}
+
 void TIniFile::Load() {
     preamble_.clear();
     sections_.clear();
-    TStringList lines;
-    try {
-        lines.LoadFromFile(fileName_);
-    } catch (const std::runtime_error&) {
-        return;  // no file, or none that can be read: no settings
-    }
+    // Read a line at a time, so that only the lines are held and not the file's text besides.
+    std::ifstream in(fileName_, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(fileName_, ec)) return;  // no file, or none that can be read
     Section* cur = nullptr;
-    for (const std::string& raw : lines.Lines()) {
-        std::string t = Trim(raw);
+    auto take = [&](std::string raw) {
+        const std::string_view t = TrimmedView(raw);
         if (t.size() >= 2 && t.front() == '[') {
-            auto close = t.find(']');
-            if (close != std::string::npos) {
-                sections_.push_back({Trim(std::string_view(t).substr(1, close - 1)), {}});
+            const auto close = t.find(']');
+            if (close != std::string_view::npos) {
+                sections_.push_back({Trim(t.substr(1, close - 1)), {}});
                 cur = &sections_.back();
-                continue;
+                return;
             }
         }
-        if (!cur) { preamble_.push_back(raw); continue; }
-        Entry e{raw, {}, {}};
-        auto eq = t.find('=');
-        if (!t.empty() && t[0] != ';' && eq != std::string::npos) {
-            e.key = Trim(std::string_view(t).substr(0, eq));
-            e.value = Trim(std::string_view(t).substr(eq + 1));
-        }
-        cur->entries.push_back(std::move(e));
+        if (!cur) preamble_.push_back(std::move(raw));
+        else cur->entries.push_back(EntryOf(std::move(raw)));
+    };
+    // CR LF, CR and LF each end a line; a final line end opens no other line.
+    std::string segment;
+    while (std::getline(in, segment)) {
+        if (!segment.empty() && segment.back() == '\r') segment.pop_back();
+        std::size_t a = 0;
+        for (std::size_t r; (r = segment.find('\r', a)) != std::string::npos; a = r + 1)
+            take(segment.substr(a, r - a));
+        take(a == 0 ? std::move(segment) : segment.substr(a));
+    }
+    if (in.bad()) {
+        preamble_.clear();
+        sections_.clear();
     }
 }
 
@@ -127,7 +170,7 @@ TIniFile::Section* TIniFile::Find(std::string_view section) {
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     if (const Section* s = Find(section))
         for (const auto& e : s->entries)
-            if (!e.key.empty() && SameText(e.key, key)) return e.value;
+            if (!e.key().empty() && SameText(e.key(), key)) return std::string(e.value());
     return std::string(def);
 }
 
@@ -158,21 +201,20 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         sections_.push_back({std::string(section), {}});
         s = &sections_.back();
     }
-    std::string k = Trim(key), v = Trim(value);
-    Entry ne{k + "=" + v, k, v};
+    const std::string_view k = TrimmedView(key), v = TrimmedView(value);
     bool done = false;
     for (auto& e : s->entries)
-        if (!e.key.empty() && SameText(e.key, k)) {
-            ne.key = e.key;
-            ne.raw = e.key + "=" + v;
-            e = ne;
+        if (!e.key().empty() && SameText(e.key(), k)) {
+            // The key keeps its spelling in the file.
+            e = Assignment(std::string(e.key()), v);
             done = true;
             break;
         }
     if (!done) {
+        const Entry ne = Assignment(k, v);
         // New keys go after the last non-blank line of the section.
         std::size_t at = s->entries.size();
-        while (at > 0 && Trim(s->entries[at - 1].raw).empty()) --at;
+        while (at > 0 && TrimmedView(s->entries[at - 1].raw).empty()) --at;
         s->entries.insert(s->entries.begin() + std::ptrdiff_t(at), ne);
     }
     Save();
@@ -197,7 +239,7 @@ bool TIniFile::SectionExists(std::string_view section) const { return Find(secti
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
     if (const Section* s = Find(section))
         for (const auto& e : s->entries)
-            if (!e.key.empty() && SameText(e.key, key)) return true;
+            if (!e.key().empty() && SameText(e.key(), key)) return true;
     return false;
 }
 
@@ -213,7 +255,7 @@ void TIniFile::ReadSection(std::string_view section, TStrings& keys) const {
     keys.Clear();
     if (const Section* s = Find(section))
         for (const auto& e : s->entries)
-            if (!e.key.empty()) keys.Add(e.key);
+            if (!e.key().empty()) keys.Add(std::string(e.key()));
     keys.EndUpdate();
 }
 
@@ -222,7 +264,7 @@ void TIniFile::ReadSectionValues(std::string_view section, TStrings& lines) cons
     lines.Clear();
     if (const Section* s = Find(section))
         for (const auto& e : s->entries)
-            if (!e.key.empty()) lines.Add(e.key + "=" + e.value);
+            if (!e.key().empty()) lines.Add(std::string(e.key()) + "=" + std::string(e.value()));
     lines.EndUpdate();
 }
 
@@ -231,7 +273,7 @@ void TIniFile::ReadSectionLines(std::string_view section, TStrings& lines) const
     lines.Clear();
     if (const Section* s = Find(section))
         for (const auto& e : s->entries)
-            if (!Trim(e.raw).empty()) lines.Add(e.raw);
+            if (!TrimmedView(e.raw).empty()) lines.Add(e.raw);
     lines.EndUpdate();
 }
 
@@ -248,7 +290,7 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
     Section* s = Find(section);
     if (!s) return;
     for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-        if (!it->key.empty() && SameText(it->key, key)) {
+        if (!it->key().empty() && SameText(it->key(), key)) {
             s->entries.erase(it);
             Save();
             return;

@@ -5,6 +5,7 @@
 // read.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -55,11 +56,19 @@ public:
     void Update(const std::function<void()>& writes);
 
 private:
+    // A line of a section: its key and value are kept as places in the line, so that a big file costs little
+    // more than its text.
     struct Entry {
         std::string raw;  // the line as read or written
-        std::string key;  // trimmed key; empty for a line that is not an entry
-        std::string value;
+        std::uint32_t keyAt = 0, keyLength = 0, valueAt = 0, valueLength = 0;
+        // The trimmed key, empty for a line that is not an entry, and the trimmed value.
+        std::string_view key() const { return std::string_view(raw).substr(keyAt, keyLength); }
+        std::string_view value() const { return std::string_view(raw).substr(valueAt, valueLength); }
     };
+    // The entry of a line read: the trimmed texts around its first "=", unless it is blank or a ";" comment.
+    static Entry EntryOf(std::string raw);
+    // The entry "key=value" written.
+    static Entry Assignment(std::string_view key, std::string_view value);
     struct Section {
         std::string name;
         std::vector<Entry> entries;

@@ -1,15 +1,19 @@
 // Menus over Qt actions: each item is an action, an item with subitems also carries a submenu; the main menu's
-// root holds the menu bar. Shortcuts are matched by the layer's key routing, so they run the same Click.
+// root holds the menu bar. The keys of the bar (shortcuts, Alt + a title's letter, F10) are handed to the
+// layer's key routing here, so that a shortcut runs the same Click.
 #include "platform/Menus.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProxyStyle>
 
 #include <algorithm>
 
+#include "platform/ControlImpl.h"
 #include "platform/QtBridge.h"
 
 namespace latticor {
@@ -78,6 +82,28 @@ std::size_t AccelMark(const std::string& caption) {
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// The bar and its menus without the style's own Alt handling: the layer routes Alt + a letter and F10 itself.
+// Left to the style, a menu closed with Esc hands the keyboard to the bar, which keeps it (a form often has no
+// control with the focus to give it back to), so the form's shortcuts stop; and Alt pressed in an open menu
+// closes it, so a second Alt + a shared letter cannot reach the other title.
+class MenuKeysStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+QStyle* MenuStyle() {
+    static QStyle* style = [] {
+        auto* s = new MenuKeysStyle;
+        s->setParent(qApp);
+        return s;
+    }();
+    return style;
+}
 }  // namespace
 
 bool TMenuItem::OnMenuBar() const {
@@ -142,6 +168,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     index = std::clamp(index, 0, Count());
     if (!impl_->container) {
         auto* m = new QMenu;
+        m->setStyle(MenuStyle());
         m->setProperty("latticorMenuItem", QVariant::fromValue(quintptr(this)));
         impl_->container = m;
         impl_->action->setMenu(m);
@@ -214,9 +241,84 @@ void TMainMenu::OpenMenu(TMenuItem* title) {
     }
 }
 
+// ---- The menu bar's keys ---------------------------------------------------------------------------------------
+
+namespace {
+
+using detail::FormOfWidget;
+using detail::KeyFromQt;
+using detail::ShiftFromQt;
+
+// The title of a form's menu bar whose menu (or submenu) menu is, and that form.
+TMenuItem* TitleOfMenu(QMenu* menu, TForm*& form) {
+    form = nullptr;
+    QVariant v = menu->property("latticorMenuItem");
+    auto* title = v.isValid() ? reinterpret_cast<TMenuItem*>(v.value<quintptr>()) : nullptr;
+    while (title && title->ParentItem() && title->ParentItem()->ParentItem()) title = title->ParentItem();
+    if (!title || !title->ParentItem()) return nullptr;
+    auto* bar = qobject_cast<QMenuBar*>(title->ParentItem()->Impl().container.data());
+    form = bar ? FormOfWidget(bar->parentWidget()) : nullptr;
+    return form && form->Menu() && &form->Menu()->Items() == title->ParentItem() ? title : nullptr;
+}
+
+// True when the key opens a menu of the form's menu bar (Alt + a title's letter, F10).
+bool MenuKeyOf(QWidget* w, QKeyEvent* ev) {
+    TForm* form = nullptr;
+    // In an open menu of the bar only Alt with a title's letter is the bar's.
+    if (auto* menu = qobject_cast<QMenu*>(w)) {
+        if (ShiftFromQt(ev->modifiers()).Keys() != TShiftState(ssAlt)) return false;
+        TitleOfMenu(menu, form);
+    } else {
+        form = FormOfWidget(w);
+    }
+    WORD key = KeyFromQt(ev->key());
+    return form && form->Menu() && key != 0 && form->Menu()->MenuForKey(key, ShiftFromQt(ev->modifiers()));
+}
+
+// With the menu of a menu-bar title open, Alt and the letter of another title opens that title's menu; titles
+// sharing the letter take turns (the desktop's rule for a letter underlined twice on one bar).
+bool SharedMenuLetter(QMenu* menu, QKeyEvent* ev) {
+    if (ShiftFromQt(ev->modifiers()).Keys() != TShiftState(ssAlt)) return false;
+    TForm* form = nullptr;
+    TMenuItem* open = TitleOfMenu(menu, form);
+    if (!open) return false;
+    TMenuItem* next = form->Menu()->MenuForKey(KeyFromQt(ev->key()), ShiftFromQt(ev->modifiers()), open);
+    if (!next || next == open) return false;
+    SafeCall([&] { form->Menu()->OpenMenu(next); });
+    return true;
+}
+
+bool ShortCutKey(TForm& form, WORD key, TShiftState shift) {
+    TMenuItem* item = form.Menu()->Items().FindShortCut(ShortCut(key, shift));
+    if (!item) return false;
+    SafeCall([&] { item->Click(); });
+    return true;
+}
+
+bool TitleKey(TForm& form, WORD key, TShiftState shift) {
+    TMenuItem* title = form.Menu()->MenuForKey(key, shift);
+    if (!title) return false;
+    SafeCall([&] { form.Menu()->OpenMenu(title); });
+    return true;
+}
+
+void InstallMenuKeys() {
+    static const bool installed = [] {
+        detail::SetShortcutOverrideHook(MenuKeyOf);
+        detail::SetMenuHooks({SharedMenuLetter, ShortCutKey, TitleKey,
+                              [](TMainMenu& m) -> QWidget* { return m.Items().Impl().container.data(); }});
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), root_(std::make_unique<TMenuItem>(nullptr)) {
+    InstallMenuKeys();
     auto* bar = new QMenuBar;
     bar->setNativeMenuBar(false);
+    bar->setStyle(MenuStyle());
     root_->Impl().container = bar;
 }
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "platform/Answers.h"
 #include "platform/Dialogs.h"
 #include "platform/QtBridge.h"
-#include "platform/Testing.h"
 
 namespace latticor {
 
@@ -168,7 +168,7 @@ bool ChoosePdfFile(TComponent* owner) {
 
 // A test's answer to a print or set-up dialog; false when the dialog was refused.
 bool TestAnswer(const char* what) {
-    testing::Session* s = testing::Session::Current();
+    detail::ScriptedAnswers* s = detail::CurrentAnswers();
     bool ok = false;
     std::string file;
     if (!s->TakePrintAnswer(ok, file)) throw UnansweredDialog(std::string(what) + " shown with no answer left");
@@ -177,7 +177,7 @@ bool TestAnswer(const char* what) {
 }
 
 bool RunPrintDialog(TComponent* owner, const char* what, bool setup) {
-    if (testing::Session::Current()) return TestAnswer(what);
+    if (detail::CurrentAnswers()) return TestAnswer(what);
     if (detail::NobodyToAnswer()) throw UnansweredDialog(std::string(what) + " shown with nobody to answer it");
     if (!TPrinter::PrintersAvailable()) return ChoosePdfFile(owner);
     QPrinter& printer = Printer()->Internal()->printer;

@@ -1,13 +1,15 @@
-// Private to the widget layer: the Qt side of controls, canvases and dialogs, and the conversions between the
-// framework's values (8-bit texts, 0x00BBGGRR colours, fonts, keys) and Qt's. Never included outside src/platform.
+// Private to the widget layer: the Qt bridge. The application object and its event hooks, the conversions
+// between the framework's values (8-bit texts, 0x00BBGGRR colours, fonts) and Qt's, the real message box,
+// the paced screen updates, custom-drawn widgets and the pictures canvases draw on. It knows no control or form:
+// the layers above hand it their event handlers. Never included outside src/platform.
 #pragma once
 
 #include <QAction>
 #include <QApplication>
 #include <QColor>
-#include <QFileDialog>
 #include <QFont>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QString>
@@ -19,9 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Canvas.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/Graphics.h"
+#include "platform/MessageBox.h"
 
 namespace latticor::detail {
 
@@ -29,16 +30,16 @@ namespace latticor::detail {
 void EnsureApp();
 // True where no person can answer a dialog (the offscreen and minimal platforms).
 bool NobodyToAnswer();
-// Sets a Qt file dialog up as the framework's dialog f asks (title, directory, mode, filters, default suffix,
-// proposed file); returns the filter texts in their order.
-QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f);
 // The message box a user meets (the Qt box over the active window); whenShown runs once it is up, for the test
 // API to press its keys. The box's width and that of its caption are returned where asked for.
 int RealMessageBox(std::string_view text, std::string_view caption, unsigned flags,
                    const std::function<void(QWidget&)>& whenShown, int* width = nullptr, int* captionWidth = nullptr);
-// The file dialog a user meets; with typed, the name is typed into its file-name box and Enter pressed there
-// once it is up (the test API's answer), and a dialog that Enter leaves open fails.
-bool RealFileDialog(TFileDialog& f, const std::string* typed);
+// The application's events that the form layer answers: a key about to become a Qt shortcut (true takes it
+// as an ordinary key press), a key press (true when it was handled) and the focus moving to a widget.
+using KeyEventHook = std::function<bool(QWidget*, QKeyEvent*)>;
+void SetShortcutOverrideHook(KeyEventHook hook);
+void SetKeyPressHook(KeyEventHook hook);
+void SetFocusHook(std::function<void(QWidget*)> hook);
 // A failure (an unanswered dialog) met inside an event handler; the test API rethrows it.
 void RecordPendingFailure(std::exception_ptr e);
 void RethrowPendingFailure();
@@ -61,57 +62,11 @@ QString DisplayText(std::string_view text, const TFont& f);
 // A caption without its accelerator marks: each "&" dropped, "&&" kept as one "&".
 QString WithoutAccel(const QString& text);
 
-WORD KeyFromQt(int qtKey);
-int KeyToQt(WORD vk);
-TShiftState ShiftFromQt(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton);
-Qt::KeyboardModifiers ModifiersToQt(TShiftState s);
-Qt::CursorShape CursorToQt(TCursor c);
 
 struct Surface;
 
-// A control's Qt side.
-struct ControlImpl {
-    TControl* self = nullptr;
-    QPointer<QWidget> widget;    // the control's widget (a form's top-level window)
-    QPointer<QWidget> container; // where children are placed (the widget, or a form's client area)
-    QPointer<QWidget> mouseWidget;
-    TWinControl* parent = nullptr;
-    std::string caption, hint;
-    TColor color = clBtnFace;
-    bool parentColor = false;
-    TFont font;
-    bool parentFont = true;
-    bool propagating = false;
-    bool visible = true;
-    bool enabled = true;
-    bool showHint = true;
-    bool native = false;      // a Qt control that handles the mouse itself
-    bool pressed = false;     // a button went down here and has not come up
-    bool tabStop = true;
-    TCursor cursor = crDefault;
-    std::function<void()> onInvalidate;  // a paint box's request for OnPaint
-    std::unique_ptr<Surface> surface;    // the picture of a paint box or form canvas
-};
-
-// The parent a control gets when none is given: its owner, when that can hold controls.
-TWinControl* DefaultParent(TComponent* owner, TWinControl* parent);
-// The colour a control shows (its parent's while ParentColor holds).
-TColor EffectiveColor(const TControl& c);
 // Takes the note of a right-button press on a top-level window (see TApplication::RightButtonPressed).
 bool TakeRightPress(QWidget* window);
-
-struct Access {
-    static ControlImpl& Impl(const TControl& c) { return *c.impl_; }
-    static QWidget* Widget(const TControl& c) { return c.impl_->widget; }
-    static QWidget* Container(const TControl& c) { return c.impl_->container; }
-    // The control whose widget w is (or lies in).
-    static TControl* ControlOf(QObject* w);
-    // Makes w the control's widget: tags it, places it in the parent and applies the state.
-    static void Attach(TControl& c, QWidget* w, bool native, QWidget* mouseWidget = nullptr);
-    static std::vector<TControl*>& Children(TWinControl& w) { return w.controls_; }
-    static void FormFocus(TForm& f, TWinControl* to) { f.FocusChanged(to); }
-    static void*& ModalLoop(TForm& f) { return f.modalLoop_; }
-};
 
 // A widget drawn by its control (panels, labels, bevels, paint boxes, form client areas).
 class CustomWidget : public QWidget {

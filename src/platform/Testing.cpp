@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QFileDialog>
@@ -24,6 +25,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "platform/Answers.h"
+#include "platform/ControlImpl.h"
+#include "platform/DialogsQt.h"
 #include "platform/QtBridge.h"
 #include "platform/System.h"
 
@@ -59,7 +63,24 @@ struct MessageAnswer {
 // The text a key types.
 QString KeyText(WORD key, TShiftState shift);
 
+// The session's answers as the dialogs ask for them.
+class SessionAnswers : public detail::ScriptedAnswers {
+public:
+    explicit SessionAnswers(Session& s) : s_(s) {}
+    bool TakeModalAnswer(std::function<void(TForm&)>& out, const std::string& caption) override {
+        return s_.TakeModalAnswer(out, caption);
+    }
+    bool TakeFileAnswer(std::function<bool(TFileDialog&)>& out) override { return s_.TakeFileAnswer(out); }
+    bool TakeColorAnswer(bool& ok, TColor& color) override { return s_.TakeColorAnswer(ok, color); }
+    bool TakePrintAnswer(bool& ok, std::string& pdfFile) override { return s_.TakePrintAnswer(ok, pdfFile); }
+
+private:
+    Session& s_;
+};
+
 struct Session::State {
+    explicit State(Session& s) : answers(s) {}
+    SessionAnswers answers;
     std::deque<MessageAnswer> messageAnswers;
     std::vector<MessageRecord> messages;
     std::deque<std::function<void(TForm&)>> modal;
@@ -70,9 +91,10 @@ struct Session::State {
     MessageBoxHandler previousHandler;
 };
 
-Session::Session() : state_(new State), previous_(CurrentSession()) {
+Session::Session() : state_(new State(*this)), previous_(CurrentSession()) {
     detail::EnsureApp();
     CurrentSession() = this;
+    detail::SetCurrentAnswers(&state_->answers);
     detail::SetCanvasLogEnabled(true);
     state_->previousHandler = SetMessageBoxHandler([this](std::string_view text, std::string_view caption, unsigned flags) {
         MessageRecord rec{std::string(caption), std::string(text), flags, 0};
@@ -121,6 +143,7 @@ Session::Session() : state_(new State), previous_(CurrentSession()) {
 Session::~Session() {
     SetMessageBoxHandler(state_->previousHandler);
     CurrentSession() = previous_;
+    detail::SetCurrentAnswers(previous_ ? &previous_->state_->answers : nullptr);
     detail::SetCanvasLogEnabled(previous_ != nullptr);
     if (!previous_) ClearScreenSizeOverride();
     delete state_;
@@ -364,6 +387,10 @@ void Drag(TControl& c, TPoint from, TPoint to, int steps, TMouseButton button) {
 namespace {
 QWidget* KeyTarget(TControl& c) {
     if (auto* f = dynamic_cast<TForm*>(&c)) {
+        // A menu bar that took the keyboard has a user's keys too.
+        QWidget* container = Access::Container(*f);
+        if (QWidget* fw = container ? container->window()->focusWidget() : nullptr; qobject_cast<QMenuBar*>(fw))
+            return fw;
         if (f->ActiveControl()) return Access::Widget(*f->ActiveControl());
         return Access::Container(*f);
     }

@@ -162,8 +162,10 @@ TEST_F(WindowFrameTest, EveryMenuShortcutWorksWhereverTheFocusSitsAndCaptionsSay
     ASSERT_NE(Line_Window, nullptr);
     EXPECT_EQ(Line_Window->Item("QuitQN")->Caption(), "Quit Latticor");
     ExpectNoOldName(Line_Window->Menu()->Items());
-    // Ctrl+A of the line window's keys runs Save As before its menu's m&Atching sees it.
-    EXPECT_GT(CheckEveryMenuShortcut(*Line_Window, {TShortCut(scCtrl | 'A')}), 3);
+    // Ctrl+A is Save As, and only Save As shows it: matching is reached by its underlined letter.
+    EXPECT_EQ(ShortCutToText(Line_Window->Item("SaveAsFile")->GetShortCut()), "Ctrl+A");
+    EXPECT_EQ(Line_Window->Item("NMatch")->GetShortCut(), scNone);
+    EXPECT_GT(CheckEveryMenuShortcut(*Line_Window), 3);
 }
 
 TEST_F(WindowFrameTest, CellEditInTheLineWindowAsksForTheEntryConditionsAgain) {

@@ -1,11 +1,14 @@
 // Chromaticity from off-axis closed orbits, as the ring window's off-axis orbit
 // command builds them (thin units inserted, strengths scaled to the momentum,
 // the orbit closed and the lattice rebuilt around it), against the chromaticity
-// formulas and MAD-X.
+// formulas and an independent hard-edge tracker.
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "HardEdgeTracker.h"
 #include "OrbitFixtures.h"
 #include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
@@ -24,33 +27,6 @@ namespace latticor::testing {
 namespace {
 
 constexpr double Pi = std::numbers::pi;
-
-// MAD-X's ring_edges (tests/data/madx/ring_edges.madx): 12 cells of QF, D1, SF,
-// D2, B, D2, QD, D1, B, D2 with combined-function sector bends of unequal pole
-// faces, 2.5 GeV total energy protons.
-void BuildRingEdges() {
-    SetNamedBeam(1, 1.0);
-    KinEnergy[1] = 2.5 - RestMass;
-    for (int c = 0; c < 12; ++c) {
-        auto bend = [] {
-            const int b = AddUnit("B", "SBEND", 1.6);
-            BendAngleX[b] = 2 * Pi / 24;
-            QuadK[b] = 0.04;
-            EdgeAngle1[b] = 0.17;
-            EdgeAngle2[b] = 0.05;
-        };
-        QuadK[AddUnit("QF", "QUADR", 0.4)] = -0.85;
-        AddUnit("D1", "DRIFT", 0.45);
-        SextK[AddUnit("SF", "SEXTU", 0.15)] = -1.2;
-        AddUnit("D2", "DRIFT", 0.7);
-        bend();
-        AddUnit("D2", "DRIFT", 0.7);
-        QuadK[AddUnit("QD", "QUADR", 0.4)] = 0.8;
-        AddUnit("D1", "DRIFT", 0.45);
-        bend();
-        AddUnit("D2", "DRIFT", 0.7);
-    }
-}
 
 void BuildSectorRing() { BuildFodoRing(8); }
 void BuildRectRing() {
@@ -136,23 +112,83 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfSectorAndRectangularBendRingsGive
     }
 }
 
-TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheMadxRingWithPoleFaces) {
-    double x = 0, z = 0;
-    ASSERT_NO_FATAL_FAILURE(OffAxisChromaticity(BuildRingEdges, x, z));
-    ResetKeepingTempFiles();
-    BuildRingEdges();
-    ASSERT_NO_FATAL_FAILURE(AnalyseRing());
-    ExpectClose(TuneX, 1.686302546, 1e-9, 0, "MAD-X q1");
-    ExpectClose(TuneZ, 3.338396924, 1e-9, 0, "MAD-X q2");
-    // The rebuilt lattice keeps the bends' gradient as it is about the new orbit;
-    // the gradient's share of the curved frame's sextupole-like field (h k u^3 /
-    // 3, h k u v^2 / 2) and of the faces' field at the orbit are not in it, which
-    // leaves it 2e-4 (x) and 5e-3 (z) from the first-order value here. MAD-X's
-    // dq1, dq2 with the faces' share of the natural chromaticity added (see the
-    // optics tests) give that value too.
-    RingChromaticity2();
-    ExpectClose(x, ChromX, 1e-3, 0, "off-axis orbits against formula 2, x");
-    ExpectClose(z, ChromZ, 1e-2, 0, "off-axis orbits against formula 2, z");
+// Builds the ring of tracked cells in the tables for 2.5 GeV total energy protons.
+const TrackedRing* BuiltRing = nullptr;
+void BuildTrackedRing() {
+    SetNamedBeam(1, 1.0);
+    KinEnergy[1] = 2.5 - RestMass;
+    for (int c = 0; c < BuiltRing->cells; ++c)
+        for (std::size_t n = 0; n < BuiltRing->cell.size(); ++n) {
+            const TrackedElement& e = BuiltRing->cell[n];
+            const int i = AddUnit("E" + std::to_string(n), e.type, e.L);
+            QuadK[i] = e.K;
+            SextK[i] = e.S;
+            (e.vertical ? BendAngleZ : BendAngleX)[i] = e.angle;
+            EdgeAngle1[i] = e.e1;
+            EdgeAngle2[i] = e.e2;
+        }
+}
+
+// MAD-X's ring_edges (tests/data/madx/ring_edges.madx): 12 cells of QF, D1, SF, D2, B, D2, QD, D1, B, D2 with
+// combined-function sector bends of unequal pole faces.
+TrackedRing RingEdgesCells() {
+    const TrackedElement b{"SBEND", 1.6, 0.04, 2 * Pi / 24, 0.17, 0.05};
+    return {{{"QUADR", 0.4, -0.85}, {"DRIFT", 0.45}, {"SEXTU", 0.15, 0, 0, 0, 0, -1.2}, {"DRIFT", 0.7}, b,
+             {"DRIFT", 0.7}, {"QUADR", 0.4, 0.8}, {"DRIFT", 0.45}, b, {"DRIFT", 0.7}},
+            12};
+}
+
+// Rings of combined-function bends with pole faces, and a thick sextupole, whose off-momentum closed orbits
+// pass off the magnets' axes.
+std::vector<std::pair<std::string, TrackedRing>> OffAxisRings() {
+    std::vector<std::pair<std::string, TrackedRing>> rings;
+    rings.push_back({"ring_edges", RingEdgesCells()});
+    auto variant = [&](const std::string& name, double K, double e1, double e2, double S, bool vertical) {
+        TrackedRing r = RingEdgesCells();
+        for (TrackedElement& e : r.cell)
+            if (e.type == "SBEND") e.K = K, e.e1 = e1, e.e2 = e2, e.S = S, e.vertical = vertical;
+        rings.push_back({name, r});
+    };
+    variant("sextupole field in the bends", 0.04, 0.17, 0.05, -0.4, false);
+    variant("focusing bends, negative faces", -0.04, -0.12, 0.2, 0, false);
+    // (Without the sextupole, whose feed-down on the vertical dispersion would couple the planes.)
+    variant("vertical combined-function bends", 0.04, 0.17, 0.05, 0, true);
+    rings.back().second.cell[2].S = 0;
+    TrackedRing mixed = RingEdgesCells();
+    mixed.cell[8].angle = -Pi / 24, mixed.cell[8].e1 = 0.1, mixed.cell[8].K = -0.02;
+    mixed.cell[4].angle = 5 * Pi / 24;
+    rings.push_back({"bends of both signs", mixed});
+    return rings;
+}
+
+// The off-axis route against the tracker and the first-order theory. MAD-X's dq1, dq2 of ring_edges (12.583 and
+// -4.501 per dp/p against 13.147 and -4.888 here) differ because its off-momentum Twiss keeps the faces' lenses
+// h tan(e) at the reference momentum, leaving out their share of the natural chromaticity (the optics tests add
+// that share back and meet MAD-X to 2e-5).
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsAgreeWithHardEdgeTracking) {
+    for (const auto& [name, ring] : OffAxisRings()) {
+        SCOPED_TRACE(name);
+        BuiltRing = &ring;
+        double tx = 0, tz = 0;
+        TrackedChromaticity(ring, 1e-6, tx, tz);
+        double x = 0, z = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisChromaticity(BuildTrackedRing, x, z));
+        ResetKeepingTempFiles();
+        BuildTrackedRing();
+        ASSERT_NO_FATAL_FAILURE(AnalyseRing());
+        if (name == "ring_edges") {
+            ExpectClose(TuneX, 1.686302546, 1e-9, 0, "MAD-X q1");
+            ExpectClose(TuneZ, 3.338396924, 1e-9, 0, "MAD-X q2");
+        }
+        RingChromaticity2();
+        // The tracker's faces are planes that the particle crosses, its bodies integrated: what is left of the
+        // first-order theory is its integration and difference quotients, below 1e-7.
+        ExpectClose(ChromX, tx, 1e-7, 0, "tracker against formula 2, x");
+        ExpectClose(ChromZ, tz, 1e-7, 0, "tracker against formula 2, z");
+        // The rebuilt lattice is exact to first order in the orbit but for some 5e-6 relative on gradient bends.
+        ExpectClose(x, tx, 1e-5, 2e-5, "off-axis orbits against the tracker, x");
+        ExpectClose(z, tz, 1e-5, 2e-5, "off-axis orbits against the tracker, z");
+    }
 }
 
 }  // namespace

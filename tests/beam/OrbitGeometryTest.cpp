@@ -153,7 +153,7 @@ TEST_F(OrbitGeometryTest, PoleFacePointsAndUntouchedSurvey) {
             {3, -x(3) * std::tan(0.08), "exit face of a positive bend"},
             {4, -x(4) * std::tan(0.05), "entry face of a negative bend"},
             {5, 0.0, "after a bend without exit edge"},
-            {6, z * std::tan(0.04), "entry face of a vertical bend"},
+            {6, -z * std::tan(0.04), "entry face of a vertical bend turning up, on its outer side below"},
             {9, 0.0, "bend without entry edge"},
             {N + 1, -x(N + 1) * std::tan(0.06), "exit of the lattice after a bend's exit face"},
         };

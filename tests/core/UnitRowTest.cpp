@@ -80,9 +80,9 @@ TEST_F(UnitRowTest, TheDescriptionHoldsEveryTableOnceWithItsRole) {
         if constexpr (IsPairTable<std::remove_reference_t<decltype(t)>>) ++pairs;
     });
     EXPECT_EQ(RowTableCount(RowRole::UnitData), 37);
-    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 7);
+    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 9);
     EXPECT_EQ(RowTableCount(RowRole::Result), 36 + 16 + 16 + 9 + 9);
-    EXPECT_EQ(pairs, 2 + 1 + 9) << "walls; kicks; orbits, survey and result pairs";
+    EXPECT_EQ(pairs, 2 + 1 + 2 + 9) << "walls; kicks; the orbit's path through a magnet; orbits, survey and result pairs";
 }
 
 TEST_F(UnitRowTest, CopyMoveAndExchangeKeepEveryTable) {
@@ -127,7 +127,7 @@ TEST_F(UnitRowTest, ClearedRowsAreNewUnitsWithoutKicks) {
     EXPECT_EQ(RFFrequency[4], 0.0);
     EXPECT_EQ(KickMemory[7], 0.0);
     EXPECT_EQ(MisalignTilt[4], 0.0);
-    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 37 + 7 + 36 + 1 + 0.25) << "results are not a unit's to clear";
+    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 37 + 9 + 36 + 1 + 0.25) << "results are not a unit's to clear";
 
     ResetLatticeData(3, false);
     int k = 0;

@@ -36,6 +36,7 @@
 #include "platform/Testing.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
+#include "support/MenuShortcuts.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -202,6 +203,10 @@ TEST_F(AlgnWindowTest, MisalignmentsGoToAllUnitsOrASeriesAndAnUnknownNameWarns) 
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"WARNING"});
     EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"No members of series were found in the lattice"});
     EXPECT_EQ(MisalignX[2], before);
+}
+
+TEST_F(AlgnWindowTest, EveryMenuShortcutWorksWhereverTheFocusSits) {
+    EXPECT_EQ(CheckEveryMenuShortcut(Open()), 10);
 }
 
 TEST_F(AlgnWindowTest, ADoubleClickedCellStoresItsValue) {

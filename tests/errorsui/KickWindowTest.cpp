@@ -30,6 +30,7 @@
 #include "platform/Testing.h"
 #include "shell/MainForm.h"
 #include "shell/Program.h"
+#include "support/MenuShortcuts.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -161,6 +162,17 @@ TEST_F(KickWindowTest, EachKickItemShowsTheTableOfItsKind) {
         ProcessEvents();
         EXPECT_EQ(WorkingWindow, "main");
         EXPECT_EQ(TableId, 1);
+    }
+}
+
+TEST_F(KickWindowTest, EveryMenuShortcutWorksWhereverTheFocusSits) {
+    // A transverse kind and the momentum kind, whose error items are off (their shortcuts are none anyway).
+    for (MainItem item : {&TMain_Window::DipKick, &TMain_Window::MomKick}) {
+        TKick_Window& w = Open(item);
+        SCOPED_TRACE(TableId);
+        EXPECT_EQ(CheckEveryMenuShortcut(w), 11);
+        ASSERT_TRUE(ClickMenu(*w.Prior));
+        ProcessEvents();
     }
 }
 

@@ -296,7 +296,7 @@ protected:
     void Feed(const std::vector<TReader>& readers, const std::string& what, const fs::path& path) {
         for (const TReader& r : readers) Feed(r, what, path);
     }
-    void Feed(const TReader& r, const std::string& what, const fs::path& path, bool bounded = true) {
+    void Feed(const TReader& r, const std::string& what, const fs::path& path) {
         SCOPED_TRACE(r.Name + ": " + what);
         LoadRing();
         NotebookLines = {"kept"};
@@ -313,7 +313,7 @@ protected:
             EXPECT_EQ(FirstNonFinite(), -1) << "a file read left Inf or NaN in a table";
         }
         // Generous bounds for a shared machine: the reads take far less in the optimised build.
-        if (!Sanitized && bounded) {
+        if (!Sanitized) {
             EXPECT_LT(seconds, 10.0);
             EXPECT_LT(PeakMemoryKb() - memoryBefore, 200L * 1024) << "the read held more than 200 MB";
         }
@@ -339,17 +339,15 @@ TEST_F(HostileFilesTest, EveryReaderRefusesOrReadsHostileFilesWithinBounds) {
     {
         std::mt19937_64 random(48);
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        std::vector<std::uint64_t> block(1 << 16);
+        std::vector<std::uint64_t> block(1 << 13);
         // 50 MB in blocks of 64 kB; a tenth of it in the sanitizer build, where every read is many times slower.
         for (int k = 0; k < (Sanitized ? 5 : 50) * 16; ++k) {
             for (auto& w : block) w = random();
             out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));
         }
     }
-    // The statement gatherers of the MAD-X and TRACE-3D readers and the settings file's entries still hold
-    // several times such a file (about 1 GB, 0.4 GB and 1 GB): their bounds are not yet met.
-    for (const TReader& r : readers)
-        Feed(r, "50 MB of random bytes", file, r.Name != "MAD-X" && r.Name != "TRACE-3D" && r.Name != "settings");
+    ASSERT_EQ(fs::file_size(file), (Sanitized ? 5u : 50u) << 20);
+    Feed(readers, "50 MB of random bytes", file);
     WriteAll(file, std::string(1 << 20, '\0'));
     Feed(readers, "a megabyte of NUL bytes", file);
     for (const TReader& r : readers) {

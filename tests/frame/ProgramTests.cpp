@@ -145,6 +145,27 @@ TEST_F(ProgramTest, CommandLineLatticeIsOpenedAtStartUp) {
     Quit();
 }
 
+TEST_F(ProgramTest, CommandLineLatticeSetsTheVerticalBarToItsRowsAndDraggingItScrolls) {
+    testing::SetScreenSize(1024, 768);
+    ASSERT_TRUE(Start({std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"}));
+    TScrollBar& bar = *Main_Window->VD_Scroll;
+    ASSERT_GT(TableRows, 2 * VisibleRows) << "a table longer than two screens";
+    EXPECT_EQ(bar.Max(), TableRows) << "the bar spans the table's rows";
+    EXPECT_EQ(bar.Position(), 0);
+    EXPECT_EQ(bar.LargeChange(), VisibleRows - 1);
+    const TRect t = testing::ScrollBarThumb(bar);
+    EXPECT_GT(t.Height(), 8) << "the thumb's length shows the part of the table in view";
+
+    const int x = bar.Width() / 2, y = (t.Top + t.Bottom) / 2;
+    testing::Drag(bar, {x, y}, {x, y + 200}, 8);
+    const int travel = bar.Height() - 2 * bar.Width() - t.Height();  // the track less the arrows and the thumb
+    EXPECT_NEAR(TopRow, 1 + 200 * bar.Max() / std::max(travel, 1), 4);
+    EXPECT_EQ(bar.Position(), TopRow - 1);
+    EXPECT_NEAR(testing::ScrollBarThumb(bar).Top - t.Top, 200, 4) << "the thumb followed the mouse";
+    session_->AnswerMessageBox(IDNO);
+    Quit();
+}
+
 TEST_F(ProgramTest, CommandLineFileWithAnotherExtensionAsksFirst) {
     session_->AnswerMessageBox(IDNO);
     ASSERT_TRUE(Start({"lattice.txt"}));

@@ -222,6 +222,22 @@ TEST_F(SheetTest, VerticalThumbShowsWhereTheSheetStandsAndDraggingItScrollsThere
     EXPECT_NEAR(after.Top - t.Top, 200, 4) << "the thumb followed the mouse";
 }
 
+TEST_F(SheetTest, AWindowMadeOverAShownTableStartsWithItsBarsOnIt) {
+    // As when the editor hands the lattice back: the main window is made again over the lattice table, with the
+    // row count the editor left behind.
+    TopRow = 20;
+    FirstDataColumn = 3;
+    TableRows = MaxPositions - 1;
+    window_.reset();
+    Main_Window = nullptr;
+    PrevWorkingWindow = "edit";
+    OpenMainWindow();
+    EXPECT_EQ(TableRows, Units + 1);
+    EXPECT_EQ(W().VD_Scroll->Max(), Units + 1) << "the bar spans the table's rows";
+    EXPECT_EQ(W().VD_Scroll->Position(), 19);
+    EXPECT_EQ(W().HD_Scroll->Position(), 2);
+}
+
 TEST_F(SheetTest, EveryMenuShortcutWorksWhereverTheFocusSits) {
     EXPECT_GT(testing::CheckEveryMenuShortcut(W()), 5);
 }

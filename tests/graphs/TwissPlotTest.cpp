@@ -58,7 +58,7 @@ TEST_F(TwissPlotTest, OpensThroughTheGraphOpenerAtItsDesignSizeWithItsScales) {
     EXPECT_EQ(w->Caption(), "TRANSVERSE  TWISS PLOTS");
     EXPECT_EQ(DisplayCode.view(), "GT");
     EXPECT_EQ(w->Width(), GraphWidth);
-    EXPECT_EQ(w->Height(), static_cast<int>(std::nearbyint(0.76 * GraphWidth)) + GraphUnit2);
+    EXPECT_EQ(w->Height(), TGraphWindow::ContentHeight());
     EXPECT_EQ(w->Graph->Height(), w->GraphAreaHeight);
     // Full scales: the next axis step above the largest beta and dispersion magnitude of both planes.
     const double b = std::max(ArrayMax(BetaX, 1, UnitCount), ArrayMax(BetaZ, 1, UnitCount));

@@ -30,6 +30,7 @@
 #include "matchingui/Plt_NMin.h"
 #include "matchingui/Wnd_Mtch.h"
 #include "matching/Dlg_Lnk1.h"
+#include "support/MenuShortcuts.h"
 
 namespace latticor::testing {
 namespace {
@@ -620,6 +621,16 @@ TEST_F(MatchingWindowTest, AnalyticWindowCommandsGoBack) {
     ASSERT_TRUE(ClickMenu(*Anal_Window->Item("Quit_QUARN")));
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
     EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
+TEST_F(MatchingWindowTest, EveryMenuShortcutOfTheMatchingWindowsWorksWhereverTheFocusSits) {
+    EXPECT_GE(CheckEveryMenuShortcut(*Mtch_Window), 8);
+    ASSERT_TRUE(ClickMenu(Item("Prior")));
+    ProcessEvents();
+    Line_Window->SwitchTo("anal", true);
+    ProcessEvents();
+    ASSERT_NE(Anal_Window, nullptr);
+    EXPECT_EQ(CheckEveryMenuShortcut(*Anal_Window), 7);
 }
 
 TEST_F(MatchingWindowTest, ScatterersSwitchRowsNineAndTenToEmittances) {

@@ -6,9 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <algorithm>
 #include <vector>
 
 #include "platform/Canvas.h"
+#include "platform/PixelBlocks.h"
 #include "platform/Testing.h"
 
 namespace latticor {
@@ -225,6 +228,106 @@ TEST(Canvas, BitmapCopiesAPaintBoxAndSavesAsBmp) {
     EXPECT_EQ(back.Width(), 10);
     EXPECT_EQ(back.Canvas().Pixel(7, 7), clTeal);
     EXPECT_THROW(back.SaveToFile("/nonexistent-dir/x.bmp"), std::runtime_error);
+}
+
+// Every pixel of two same-sized pictures, as the first place they differ ("" where none does).
+std::string FirstDifference(const TCanvas& a, const TCanvas& b) {
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            if (a.Pixel(x, y) != b.Pixel(x, y)) return std::to_string(x) + "," + std::to_string(y);
+    return "";
+}
+
+TEST(Canvas, WideLinesCoverWhatTheirStrokedOutlineCovers) {
+    // A wide line is filled from its shape's pixels; a two-point polyline is stroked as its outline each time.
+    // Shapes are drawn at many places, inside a clip and across the picture's edges, first and again.
+    for (int width : {2, 3, 4, 6, 9}) {
+        for (const TRect clip : {Rect(0, 0, 0, 0), Rect(7, 5, 50, 41)}) {
+            TBitmap filled(64, 48), stroked(64, 48);
+            for (TCanvas* c : {&filled.Canvas(), &stroked.Canvas()}) {
+                c->Pen().SetWidth(width);
+                c->SetClipRect(clip);
+            }
+            int k = 0;
+            for (int dx : {-13, -4, 0, 1, 5, 17})
+                for (int dy : {-9, -1, 0, 3, 11}) {
+                    const int x = (k * 37) % 70 - 3, y = (k * 23) % 54 - 3;
+                    const TColor colour = TColor(0x010203 * (k % 50 + 1));
+                    ++k;
+                    for (int again = 0; again < 2; ++again) {
+                        const int ax = again ? 63 - x : x, ay = again ? 47 - y : y;
+                        filled.Canvas().Pen().SetColor(colour);
+                        filled.Canvas().MoveTo(ax, ay);
+                        filled.Canvas().LineTo(ax + dx, ay + dy);
+                        stroked.Canvas().Pen().SetColor(colour);
+                        if (dx || dy) stroked.Canvas().Polyline({{ax, ay}, {ax + dx, ay + dy}});
+                    }
+                }
+            EXPECT_EQ(FirstDifference(filled.Canvas(), stroked.Canvas()), "")
+                << "width " << width << ", clip " << clip.Right;
+        }
+    }
+}
+
+TEST(Canvas, PixelBlocksAndUnscaledCopiesKeepTheClipAndTheEdges) {
+    TBitmap blocks(30, 20), single(30, 20), source(30, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) source.Canvas().SetPixel(x, y, TColor(x * 8 + y * 0x100 * 12));
+    const TRect clip = Rect(3, 2, 25, 16);
+    const TRect cases[] = {Rect(-2, -2, 4, 4), Rect(10, 5, 13, 8), Rect(22, 12, 33, 23), Rect(5, 5, 5, 9)};
+    blocks.Canvas().SetClipRect(clip);
+    single.Canvas().SetClipRect(clip);
+    for (const TRect& r : cases) {
+        SetPixels(blocks.Canvas(), r, clRed);
+        for (int y = r.Top; y < r.Bottom; ++y)
+            for (int x = r.Left; x < r.Right; ++x) single.Canvas().SetPixel(x, y, clRed);
+    }
+    EXPECT_EQ(FirstDifference(blocks.Canvas(), single.Canvas()), "");
+
+    // An unscaled copy takes the source's pixels, inside the clip only; a downward copy within one picture
+    // copies what was there before.
+    TBitmap copy(30, 20);
+    copy.Canvas().SetClipRect(clip);
+    copy.Canvas().CopyRect(Rect(1, 1, 21, 11), source.Canvas(), Rect(6, 4, 26, 14));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const bool in = clip.Contains({x, y}) && x >= 1 && x < 21 && y >= 1 && y < 11;
+            ASSERT_EQ(copy.Canvas().Pixel(x, y), in ? source.Canvas().Pixel(x + 5, y + 3) : clWhite) << x << "," << y;
+        }
+    TBitmap within(30, 20);
+    within.Canvas().CopyRect(Rect(0, 0, 30, 20), source.Canvas(), Rect(0, 0, 30, 20));
+    within.Canvas().CopyRect(Rect(2, 3, 22, 18), within.Canvas(), Rect(0, 0, 20, 15));
+    for (int y = 3; y < 18; ++y)
+        for (int x = 2; x < 22; ++x) ASSERT_EQ(within.Canvas().Pixel(x, y), source.Canvas().Pixel(x - 2, y - 3));
+}
+
+TEST(Canvas, TextsMeasureByTheirOwnFontAndLayout) {
+    // The same text in one rectangle, in different fonts and alignments: each measures and lands by its own.
+    TBitmap bmp(200, 60);
+    TCanvas& c = bmp.Canvas();
+    c.Brush().SetStyle(bsClear);
+    for (unsigned align : {unsigned(DT_LEFT), unsigned(DT_CENTER), unsigned(DT_RIGHT)}) {
+        for (int height : {-11, -23}) {
+            c.Brush().SetColor(clWhite);
+            c.Brush().SetStyle(bsSolid);
+            c.FillRect(Rect(0, 0, 200, 60));
+            c.Brush().SetStyle(bsClear);
+            c.Font().SetHeight(height);
+            c.Font().SetColor(clBlack);
+            TRect r = Rect(10, 5, 190, 55);
+            const int drawnHeight = c.DrawText("Mismatch", r, align | DT_SINGLELINE | DT_VCENTER);
+            EXPECT_GE(drawnHeight, c.TextHeight("Mismatch"));
+            EXPECT_LT(drawnHeight, c.TextHeight("Mismatch") + 4) << height;
+            int left = 200, right = -1;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 200; ++x)
+                    if (c.Pixel(x, y) != clWhite) left = std::min(left, x), right = std::max(right, x);
+            const int w = c.TextWidth("Mismatch");
+            EXPECT_NEAR(right - left + 1, w, 3) << height;
+            const int expected = align == DT_LEFT ? 10 : align == DT_RIGHT ? 190 - w : 10 + (180 - w) / 2;
+            EXPECT_NEAR(left, expected, 3) << "align " << align << ", height " << height;
+        }
+    }
 }
 
 }  // namespace

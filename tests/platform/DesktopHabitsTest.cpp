@@ -171,6 +171,8 @@ class TMenuForm : public TForm {
 public:
     TMainMenu* Menu1;
     TMenuItem *File, *Options, *Output;
+    TPaintBox* Sheet;
+    int Backs = 0;
 
     explicit TMenuForm(TComponent* owner) : TForm(owner) {
         SetClientWidth(400);
@@ -178,6 +180,7 @@ public:
         Menu1 = new TMainMenu(this);
         File = Menu1->AddMenu("&File");
         Menu1->AddItem(File, "&Open", {});
+        Menu1->AddItem(File, "&Back", [this](TObject*) { ++Backs; }, ShortCut(VK_F9, {}));
         Options = Menu1->AddMenu("&Options");
         Menu1->AddItem(Options, "&Quit", {});
         Output = Menu1->AddMenu("O&utput");
@@ -185,8 +188,34 @@ public:
         auto* second = Menu1->AddMenu("&Output 2");
         Menu1->AddItem(second, "&Text", {});
         SetMenu(Menu1);
+        Sheet = new TPaintBox(this, this);
+        Sheet->SetBounds(10, 10, 300, 150);
     }
 };
+
+// Esc closes a menu opened by its letter and leaves the keyboard with the window: its shortcuts go on working, and
+// so they do after a click on a control that takes no focus.
+TEST(DesktopKeys, ShortCutsWorkAfterAMenuClosedWithEscape) {
+    Session s;
+    auto f = MakeForm<TMenuForm>(nullptr);
+    f->Show();
+    for (WORD letter : {'F', 'O', 'U'}) {
+        SCOPED_TRACE(std::string("Alt+") + char(letter));
+        const int before = f->Backs;
+        testing::PressKey(*f, letter, ssAlt);
+        ASSERT_NE(testing::OpenMenu(), nullptr);
+        testing::PressKey(*f, VK_ESCAPE);
+        EXPECT_EQ(testing::OpenMenu(), nullptr);
+        testing::PressKey(*f, VK_F9);
+        EXPECT_EQ(f->Backs, before + 1) << "F9 right after Esc";
+        testing::Click(*f->Sheet);
+        testing::PressKey(*f, VK_F9);
+        EXPECT_EQ(f->Backs, before + 2) << "F9 after a click on the sheet";
+        testing::PressKey(*f, VK_ESCAPE);
+        testing::PressKey(*f, VK_F9);
+        EXPECT_EQ(f->Backs, before + 3) << "F9 after a second Esc";
+    }
+}
 
 TEST(DesktopKeys, TitlesSharingAMenuLetterTakeTurns) {
     Session s;
@@ -199,10 +228,17 @@ TEST(DesktopKeys, TitlesSharingAMenuLetterTakeTurns) {
     EXPECT_EQ(testing::OpenMenu(), second) << "the second Alt+O reaches the other title with O";
     testing::PressKey(*f, 'O', ssAlt);
     EXPECT_EQ(testing::OpenMenu(), f->Options) << "presses cycle";
+    // A real keyboard sends the Alt press on its own first; it leaves the open menu open.
+    testing::PressKey(*f, VK_MENU, ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), f->Options);
+    testing::PressKey(*f, 'O', ssAlt);
+    EXPECT_EQ(testing::OpenMenu(), second) << "Alt pressed apart, then O";
     testing::PressKey(*f, 'F', ssAlt);
     EXPECT_EQ(testing::OpenMenu(), f->File) << "another title's letter switches menus";
     testing::PressKey(*f, VK_ESCAPE);
-    testing::PressKey(*f, VK_ESCAPE);
+    EXPECT_EQ(testing::OpenMenu(), nullptr);
+    testing::PressKey(*f, VK_F9);
+    EXPECT_EQ(f->Backs, 1) << "a switch between menus leaves the keyboard with the window";
     EXPECT_EQ(f->Menu1->MenuForKey('U', ssAlt), f->Output);
 }
 

@@ -12,8 +12,9 @@ foreach(f IN LISTS sources)
   string(FIND "${f}" "${ROOT}/src/platform/" in_platform)
   get_filename_component(name "${f}" NAME)
   if(in_platform EQUAL 0)
-    # Inside the layer only its .cpp files and the private bridge header may include Qt.
-    if(NOT name MATCHES "\\.h$" OR name STREQUAL "QtBridge.h")
+    # Inside the layer only its .cpp files and its private headers (the Qt bridge, the controls' Qt side and
+    # what the control families share, the Qt file dialog) may include Qt.
+    if(NOT name MATCHES "\\.h$" OR name MATCHES "^(QtBridge|ControlImpl|ControlKit|DialogsQt)\\.h$")
       continue()
     endif()
   endif()

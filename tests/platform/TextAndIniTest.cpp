@@ -132,6 +132,23 @@ TEST_F(TempDir, IniReadsSectionsByPositionAndByKey) {
     EXPECT_EQ(sections.ToVector(), (std::vector<std::string>{"Default beam", "Line thicknesses", "Empty"}));
 }
 
+TEST_F(TempDir, IniSplitsLinesAtCrLfCrAndLfAndKeepsThemOnWrite) {
+    fs::path p = dir_ / "Latticor.ini";
+    WriteAll(p, "[A]\rK1 = one \r\n\r\nK2=two\r\r[B]\n = no key\nK3=x=y\r");
+    TIniFile ini(p.string());
+    EXPECT_EQ(ini.ReadString("A", "K1", "-"), "one");
+    EXPECT_EQ(ini.ReadString("A", "K2", "-"), "two");
+    TStringList lines;
+    ini.ReadSectionLines("A", lines);
+    EXPECT_EQ(lines.ToVector(), (std::vector<std::string>{"K1 = one ", "K2=two"}));
+    TStringList keys;
+    ini.ReadSection("B", keys);
+    EXPECT_EQ(keys.ToVector(), (std::vector<std::string>{"K3"})) << "a line with an empty key is no entry";
+    EXPECT_EQ(ini.ReadString("B", "k3", "-"), "x=y") << "the value runs from the first \"=\"";
+    ini.WriteString("B", "K3", " z ");
+    EXPECT_EQ(ReadAll(p), "[A]\r\nK1 = one \r\n\r\nK2=two\r\n\r\n[B]\r\n = no key\r\nK3=z\r\n");
+}
+
 TEST_F(TempDir, IniReadingNeverCreatesTheFile) {
     fs::path p = dir_ / "absent.ini";
     TIniFile ini(p.string());
