@@ -24,8 +24,6 @@ namespace latticor {
 
 namespace {
 
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 // A figure as the page writes it: fixed point with 6 decimals in 12 characters.
 std::string Figure(double x) { return FixedText(x, 12, 6); }
 // EPS strings hold at most 12 characters of a formatted number.
