@@ -64,10 +64,12 @@ function(latticor_library dir)
   endif()
 endfunction()
 
-# latticor_tests(<dir> DEPS <libs...> [GUI]): the test program <dir>_tests from every source of tests/<dir>,
-# registered with CTest under the prefix "<dir>." so that `ctest -R <dir>` runs one library's tests.
+# latticor_tests(<dir> DEPS <libs...> [GUI] [PAINT <gtest filter>]): the test program <dir>_tests from every source
+# of tests/<dir>, registered with CTest under the prefix "<dir>." so that `ctest -R <dir>` runs one library's tests.
+# The tests that only restate painting (every "*Screenshot*" test, and those PAINT names: pixel comparisons of
+# windows and plots) carry the label "paint", which the sanitizer tree leaves out (`ctest -LE paint`).
 function(latticor_tests dir)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "PAINT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -82,7 +84,14 @@ function(latticor_tests dir)
   if(ARG_GUI)
     list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
-  gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60
+  set(paint "*Screenshot*")
+  if(ARG_PAINT)
+    string(APPEND paint ":${ARG_PAINT}")
+  endif()
+  gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60 TEST_FILTER "-${paint}"
                        PROPERTIES ${props}
+                       DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60 TEST_FILTER "${paint}"
+                       PROPERTIES ${props} LABELS paint
                        DISCOVERY_MODE PRE_TEST)
 endfunction()
