@@ -14,6 +14,11 @@ set(LATTICOR_PCH_HEADERS_test ${LATTICOR_STD_HEADERS} <gtest/gtest.h>)
 # its kind. Sources with options of their own stay out of both (mark them before the call or after: the build
 # files are generated at the end).
 function(latticor_speedups target kind)
+  # Test programs carry line tables only: enough for every failure report and sanitizer stack trace, while the
+  # variable locations of the large test bodies cost about a third of their compile time.
+  if(kind STREQUAL "test")
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
   # In the sanitizer tree the libraries the fuzz harnesses link carry libFuzzer's coverage too; clang accepts a
   # precompiled header only from a compile with the same sanitizers.
   if(LATTICOR_SANITIZE AND target IN_LIST LATTICOR_FUZZED_LIBS)
@@ -31,6 +36,7 @@ function(latticor_speedups target kind)
     target_include_directories(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     if(kind STREQUAL "test")
       target_link_libraries(${pch} PRIVATE GTest::gtest)
+      target_compile_options(${pch} PRIVATE -g1)
     elseif(kind STREQUAL "fuzzed")
       target_compile_options(${pch} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
