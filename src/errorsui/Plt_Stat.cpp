@@ -385,7 +385,7 @@ struct TStatsWnd::TPage {
     const TPenSpec *GridPen = nullptr, *AxisPen = nullptr, *VectorPen = nullptr, *AveragePen = nullptr;
 };
 
-void TStatsWnd::DrawPage(const TPage& p) const {
+void TStatsWnd::PaintPage(const TPage& p) const {
     TCanvas& cv = *p.Canvas;
     cv.SetBkMode(TRANSPARENT);
     const bool scr = p.OnScreen;
@@ -582,7 +582,7 @@ void TStatsWnd::PaintPlot() {
     p.AxisPen = &ScreenPenAxis;
     p.VectorPen = &ScreenPenLine6;
     p.AveragePen = &ScreenPenLine5;
-    DrawPage(p);
+    PaintPage(p);
     PaintFooter();
 }
 
@@ -617,7 +617,7 @@ bool TStatsWnd::PrintGraph() {
     p.AxisPen = &PrinterPenAxis;
     p.VectorPen = &PrinterPenLine2;
     p.AveragePen = &PrinterPenLine3;
-    DrawPage(p);
+    PaintPage(p);
     printer.EndDoc();
     return true;
 }
