@@ -159,7 +159,7 @@ void FirstRingAnalysis(benchmark::State& state) {
         state.PauseTiming();
         TrackingStart start;
         start.Begin();
-        if (!start.StartWith(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat")) {
+        if (!start.StartWith(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat"))) {
             state.SkipWithError("no program");
             break;
         }

@@ -1,5 +1,58 @@
 # Helpers shared by the per-directory build files.
 
+# The standard headers most sources include, precompiled once per tree and shared by every target of a kind:
+# kernels get these alone, windows the platform's form headers too, test programs GoogleTest too.
+set(LATTICOR_STD_HEADERS <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <filesystem> <fstream>
+    <functional> <memory> <numbers> <optional> <sstream> <stdexcept> <string> <string_view> <utility> <vector>)
+set(LATTICOR_PCH_HEADERS_kernel ${LATTICOR_STD_HEADERS})
+set(LATTICOR_PCH_HEADERS_fuzzed ${LATTICOR_STD_HEADERS})
+set(LATTICOR_PCH_HEADERS_window ${LATTICOR_STD_HEADERS} <platform/Forms.h> <platform/Controls.h>
+    <platform/FormBuilder.h> <platform/MessageBox.h>)
+set(LATTICOR_PCH_HEADERS_test ${LATTICOR_STD_HEADERS} <gtest/gtest.h>)
+
+# latticor_speedups(<target> <kernel|window|test>): a unity build of the target and the precompiled headers of
+# its kind. Sources with options of their own stay out of both (mark them before the call or after: the build
+# files are generated at the end).
+function(latticor_speedups target kind)
+  # Test programs carry line tables only: enough for every failure report and sanitizer stack trace, while the
+  # variable locations of the large test bodies cost about a third of their compile time.
+  if(kind STREQUAL "test")
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
+  # In the sanitizer tree the libraries the fuzz harnesses link carry libFuzzer's coverage too; clang accepts a
+  # precompiled header only from a compile with the same sanitizers.
+  if(LATTICOR_SANITIZE AND target IN_LIST LATTICOR_FUZZED_LIBS)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+    set(kind fuzzed)
+  endif()
+  if(NOT LATTICOR_UNITY)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  set(pch latticor_pch_${kind})
+  if(NOT TARGET ${pch})
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/${pch}.cpp CONTENT "")
+    add_library(${pch} OBJECT ${CMAKE_BINARY_DIR}/${pch}.cpp)
+    target_include_directories(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+    if(kind STREQUAL "test")
+      target_link_libraries(${pch} PRIVATE GTest::gtest)
+      target_compile_options(${pch} PRIVATE -g1)
+    elseif(kind STREQUAL "fuzzed")
+      target_compile_options(${pch} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
+    target_precompile_headers(${pch} PRIVATE ${LATTICOR_PCH_HEADERS_${kind}})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
+# latticor_own_options(<sources...> OPTIONS <options...>): compile these sources (of the current directory) with
+# extra options, alone: outside the unity sources and without the shared precompiled header.
+function(latticor_own_options)
+  cmake_parse_arguments(ARG "" "" "OPTIONS" ${ARGN})
+  set_source_files_properties(${ARG_UNPARSED_ARGUMENTS} PROPERTIES COMPILE_OPTIONS "${ARG_OPTIONS}"
+                              SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # latticor_library(<dir> DEPS <libs...>): the static library latticor_<dir> from every source of src/<dir>.
 function(latticor_library dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
@@ -10,12 +63,19 @@ function(latticor_library dir)
   add_library(latticor_${dir} STATIC ${sources})
   target_include_directories(latticor_${dir} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(latticor_${dir} PUBLIC ${ARG_DEPS})
+  if("latticor_platform" IN_LIST ARG_DEPS)
+    latticor_speedups(latticor_${dir} window)
+  else()
+    latticor_speedups(latticor_${dir} kernel)
+  endif()
 endfunction()
 
-# latticor_tests(<dir> DEPS <libs...> [GUI]): the test program <dir>_tests from every source of tests/<dir>,
-# registered with CTest under the prefix "<dir>." so that `ctest -R <dir>` runs one library's tests.
+# latticor_tests(<dir> DEPS <libs...> [GUI] [PAINT <gtest filter>]): the test program <dir>_tests from every source
+# of tests/<dir>, registered with CTest under the prefix "<dir>." so that `ctest -R <dir>` runs one library's tests.
+# The tests that only restate painting (every "*Screenshot*" test, and those PAINT names: pixel comparisons of
+# windows and plots) carry the label "paint", which the sanitizer tree leaves out (`ctest -LE paint`).
 function(latticor_tests dir)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "PAINT" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
@@ -24,12 +84,20 @@ function(latticor_tests dir)
   target_include_directories(${dir}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${dir}_tests PRIVATE ${ARG_DEPS} latticor_testsupport GTest::gtest GTest::gtest_main)
   target_compile_definitions(${dir}_tests PRIVATE LATTICOR_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  latticor_speedups(${dir}_tests test)
   # One value per property: a list value would be split on its way to the discovery script.
   set(props ENVIRONMENT "LATTICOR_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   if(ARG_GUI)
     list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
-  gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60
+  set(paint "*Screenshot*")
+  if(ARG_PAINT)
+    string(APPEND paint ":${ARG_PAINT}")
+  endif()
+  gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60 TEST_FILTER "-${paint}"
                        PROPERTIES ${props}
+                       DISCOVERY_MODE PRE_TEST)
+  gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60 TEST_FILTER "${paint}"
+                       PROPERTIES ${props} LABELS paint
                        DISCOVERY_MODE PRE_TEST)
 endfunction()

@@ -348,7 +348,7 @@ void TEddy_Window::HandleTouch14L() {
     if (status != 1) MessageBox("Cannot write file", "ERROR", MB_OK | MB_ICONERROR);
 }
 
-void TEddy_Window::DrawPage(const TPage& p) {
+void TEddy_Window::PaintPage(const TPage& p) {
     TCanvas& c = *p.Canvas;
     const int H = p.HalfSide, a = p.Unit, b = p.LabelWidth;
     const int rightAxisX = p.RightCentre - Pixel(0.6 * H);
@@ -421,7 +421,7 @@ void TEddy_Window::PaintPlot() {
     p.AxisPen = &ScreenPenAxis;
     p.Curve = &ScreenPenLine1;
     p.Ramp = &ScreenPenLine2;
-    DrawPage(p);
+    PaintPage(p);
     PaintFooter();
 }
 
@@ -448,7 +448,7 @@ bool TEddy_Window::PrintEddyGraph() {
     p.Curve = MonochromeOutput ? &PrinterBlackPen : &PrinterPenLine1;
     p.Ramp = MonochromeOutput ? &PrinterBlackPen : &PrinterPenLine2;
     p.Canvas->SetBkMode(TRANSPARENT);
-    DrawPage(p);
+    PaintPage(p);
     printer.EndDoc();
     return true;
 }

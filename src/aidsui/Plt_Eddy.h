@@ -76,7 +76,7 @@ private:
     void SetScales();
     void ShowInfo();
     struct TPage;
-    void DrawPage(const TPage& p);
+    void PaintPage(const TPage& p);
 };
 
 inline TEddy_Window* Eddy_Window = nullptr;

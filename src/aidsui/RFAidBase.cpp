@@ -289,7 +289,6 @@ TPen PenOf(const TPenSpec& spec, int width) {
     p.SetStyle(spec.Style == PenDot ? psDot : spec.Style == PenDash ? psDash : psSolid);
     return p;
 }
-int RoundInt(double x) { return int(Round(x)); }
 }  // namespace
 
 void TRFAidBase::OnClick_Print(TObject*) {

@@ -9,6 +9,8 @@ namespace latticor {
 
 // Round to the nearest integer, halves to even (the framework's Round).
 long long Round(double x);
+// Round to the nearest int, halves to even: a pixel from a coordinate.
+inline int RoundInt(double x) { return static_cast<int>(Round(x)); }
 // Truncate towards zero.
 long long Trunc(double x);
 // Fractional part, sign kept: x - Trunc(x).

@@ -281,7 +281,7 @@ void SetBeamDefaults() {
 void ReadIniDefaults() {
     if (!SettingsIni) return;
     TSettings& s = Settings;
-    ApplySection(SectionBeam, {[&s](const std::string& v) { s.DefIonName = v; }, Integer(s.DefParticleIndex),
+    ApplySection(SectionBeam, {[](const std::string& v) { Settings.DefIonName = v; }, Integer(s.DefParticleIndex),
                                Integer(s.DefChargeState), Integer(s.DefNeutronCount), Integer(s.DefMassNumber),
                                Real(s.DefRestMass), Real(s.DefBeamCurrent), Real(s.DefKinEnergy),
                                Real(s.DefFormFactor)});
@@ -292,9 +292,9 @@ void ReadIniDefaults() {
                                 Real(s.EntrySigmasX), Real(s.EntrySigmasZ), Real(s.EntrySigmasLong)});
     ApplySection(SectionTracking, {Real(s.TrackStartX), Real(s.TrackStartXP), Real(s.TrackStartZ),
                                    Real(s.TrackStartZP), Real(s.TrackStartLag),
-                                   [&s](const std::string& v) {
-                                       Real(s.EntryMomentumOffset)(v);
-                                       Real(s.TrackStartDpP)(v);
+                                   [](const std::string& v) {
+                                       Real(Settings.EntryMomentumOffset)(v);
+                                       Real(Settings.TrackStartDpP)(v);
                                    },
                                    Real(s.EntryMomentumSpread)});
     ApplySection(SectionHalfWidths,

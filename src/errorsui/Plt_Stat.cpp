@@ -24,8 +24,6 @@ namespace latticor {
 
 namespace {
 
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
-
 // A figure as the page writes it: fixed point with 6 decimals in 12 characters.
 std::string Figure(double x) { return FixedText(x, 12, 6); }
 // EPS strings hold at most 12 characters of a formatted number.
@@ -387,7 +385,7 @@ struct TStatsWnd::TPage {
     const TPenSpec *GridPen = nullptr, *AxisPen = nullptr, *VectorPen = nullptr, *AveragePen = nullptr;
 };
 
-void TStatsWnd::DrawPage(const TPage& p) const {
+void TStatsWnd::PaintPage(const TPage& p) const {
     TCanvas& cv = *p.Canvas;
     cv.SetBkMode(TRANSPARENT);
     const bool scr = p.OnScreen;
@@ -584,7 +582,7 @@ void TStatsWnd::PaintPlot() {
     p.AxisPen = &ScreenPenAxis;
     p.VectorPen = &ScreenPenLine6;
     p.AveragePen = &ScreenPenLine5;
-    DrawPage(p);
+    PaintPage(p);
     PaintFooter();
 }
 
@@ -619,7 +617,7 @@ bool TStatsWnd::PrintGraph() {
     p.AxisPen = &PrinterPenAxis;
     p.VectorPen = &PrinterPenLine2;
     p.AveragePen = &PrinterPenLine3;
-    DrawPage(p);
+    PaintPage(p);
     printer.EndDoc();
     return true;
 }

@@ -81,7 +81,7 @@ public:
 
 private:
     struct TPage;
-    void DrawPage(const TPage& p) const;
+    void PaintPage(const TPage& p) const;
     const TFigures& Shown(bool upper) const { return Figures[PrimaryQuantity ? 0 : 1][upper ? 0 : 1]; }
     void SetTouch(int index, const std::string& text);
     int Column(bool upper) const;

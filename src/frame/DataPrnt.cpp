@@ -26,7 +26,6 @@
 namespace latticor {
 
 namespace {
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 bool* const FamilyFlags[14] = {&PrintDipoles,    &PrintQuads,     &PrintSextupoles, &PrintSkewQuads, &PrintMultipoles,
                                &PrintSolenoids,  &PrintRFCavities, &PrintRFQs,      &PrintWigglers,  &PrintDrifts,
                                &PrintHMonitors,  &PrintVMonitors, &PrintHCorrectors, &PrintVCorrectors};

@@ -200,7 +200,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     MisAlign->OnClick = [this](TObject* s) { MisAlign_Click(s); };
     // The design aids live above the frame and open through their launchers.
     for (auto [item, launcher] : AidLaunchers(*this))
-        item->OnClick = [launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
+        item->OnClick = [launcher = launcher](TObject*) { RunLauncher(launcher, Application->MainForm()); };
     EddyCalc->OnClick = [this](TObject*) { RunLauncher("ExecEddyCurrentDlg", this); };
 
     // The commands of these items belong to the kick, misalignment, exchange, analysis, table, graph, aid and

@@ -15,10 +15,6 @@
 
 namespace latticor {
 
-namespace {
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
-}  // namespace
-
 const TPenSpec& TGraphWindow::TPlotPage::GridPen() const { return Printer ? PrinterPenGrid : ScreenPenGrid; }
 const TPenSpec& TGraphWindow::TPlotPage::AxisPen() const { return Printer ? PrinterPenAxis : ScreenPenAxis; }
 

@@ -8,10 +8,6 @@
 
 namespace latticor {
 
-namespace {
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
-}  // namespace
-
 void SelectPen(TCanvas& canvas, const TPenSpec& pen) {
     canvas.Pen().SetColor(pen.Color);
     canvas.Pen().SetWidth(pen.Width);

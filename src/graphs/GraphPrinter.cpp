@@ -1,4 +1,5 @@
 // The printed page of a plot.
+#include "core/NumberText.h"
 #include "graphs/GraphPrinter.h"
 
 #include <cmath>
@@ -13,7 +14,6 @@
 namespace latticor {
 
 namespace {
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 }
 
 bool StartPrintJob(TComponent* owner, const std::string& title) {

@@ -7,15 +7,12 @@
 #include "core/DrawingTools.h"
 #include "core/GroupCodes.h"
 #include "core/Layout.h"
+#include "core/NumberText.h"
 #include "graphs/GraphKit.h"
 #include "graphs/Wnd_Grph.h"
 #include "optics/ArrayStatistics.h"
 
 namespace latticor {
-
-namespace {
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
-}  // namespace
 
 void TGraphWindow::DrawLatticeBarSymbol(TCanvas& canvas, TColor colour, int X1, int X2, int x0, int ay, int H,
                                         int dash, int gap, int index) {

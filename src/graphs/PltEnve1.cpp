@@ -1,4 +1,5 @@
 // The transverse envelope plot window.
+#include "core/NumberText.h"
 #include "graphs/PltEnve1.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@ namespace latticor {
 
 namespace {
 std::string Num(double x) { return FixedText(x, 8, 4); }
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 bool Finite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }

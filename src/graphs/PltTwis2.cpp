@@ -22,7 +22,6 @@ namespace latticor {
 
 namespace {
 constexpr double LightSpeed = 299792458.0;  // m/s
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 // Relativistic gamma and beta of the reference particle at position i (also left in RelGamma and RelBeta).
 void Kinematics(int i, double& gamma, double& beta) {
     gamma = MassNumber * KinEnergy[i] / RestMass + 1;

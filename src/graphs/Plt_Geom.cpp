@@ -25,7 +25,6 @@ namespace latticor {
 
 namespace {
 constexpr double MinimumField = 0.2;  // [m] the smallest field of view a zoom gives
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 }
 
 TGeomWnd::TGeomWnd(TComponent* owner) : TGraphWindow(owner) {

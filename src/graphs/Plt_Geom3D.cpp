@@ -9,6 +9,7 @@
 #include "core/Accessors.h"
 #include "core/DrawingDefaults.h"
 #include "core/GraphStore.h"
+#include "core/NumberText.h"
 #include "datasheet/SheetGeometry.h"
 #include "graphs/GraphKit.h"
 #include "graphs/Plt_Geom.h"
@@ -17,7 +18,6 @@ namespace latticor {
 
 namespace {
 
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 // The type of slot i as the pass sees it: the stored graph's record where the current lattice ends.
 std::string_view SlotType(int i) { return i <= UnitCount ? UnitType[i].view() : GraphUnitType[i].view(); }

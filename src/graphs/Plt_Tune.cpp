@@ -28,7 +28,6 @@ namespace {
 constexpr double Pi = std::numbers::pi;
 constexpr TColor PointYellow = 0x00FFFF;
 
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 double Int(double x) { return std::trunc(x); }
 std::string Limit(double v) { return FixedText(v, 9, 4); }
 std::string Num(double v) { return FixedText(v, 8, 4); }

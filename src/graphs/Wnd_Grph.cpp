@@ -26,7 +26,6 @@
 namespace latticor {
 
 namespace {
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 TGraphEpsWriter& EpsWriterSlot() {
     static TGraphEpsWriter writer;
     return writer;

@@ -29,7 +29,6 @@ namespace {
 constexpr int RunTouches[4] = {TouchU(3), TouchL(3), TouchU(4), TouchL(4)};
 const char* const RunNames[4] = {"Run 1", "Run 2", "Run 3", "Run 4"};
 
-int RoundInt(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 void Text(TCanvas& c, const std::string& s, TRect r, unsigned format, TColor colour, const TFont& font) {
     c.Font().Assign(font);

@@ -25,7 +25,7 @@ protected:
     // The example ring, an electron beam of 3 GeV total energy, the periodic Twiss functions and dispersion.
     void LoadElectronRing() {
         int status = -1;
-        ReadLatticeFile(std::string(LATTICOR_TEST_DATA) + "/../../examples/fodo-ring.lat", status, false);
+        ReadLatticeFile(std::string(LATTICOR_TEST_DATA "/../../examples/fodo-ring.lat"), status, false);
         ASSERT_EQ(status, 0);
         ParticleIndex = 2;
         IonName = "electron";

@@ -47,7 +47,7 @@ void Fill(const std::array<TEdit*, 8>& edits, std::initializer_list<const char*>
 }
 
 TEST_F(AidDialogTest, VacuumAidComputesTheCaseCopiesAndReloadsByStamp) {
-    session_->AnswerModal<TVacuumDsgnDlg>([this](TVacuumDsgnDlg& d) {
+    session_->AnswerModal<TVacuumDsgnDlg>([](TVacuumDsgnDlg& d) {
         EXPECT_EQ(d.Outputs[0]->Caption(), "~ ~");
         EXPECT_EQ(d.Edit9->Text(), "Paste time stamp");
         Fill(d.Inputs, {"10", "100", "0.05", "0.05", "1000", "1E-9", "300", "28"});
@@ -145,7 +145,7 @@ TEST_F(AidDialogTest, ReloadRefusesBadStampsAndShortBlocksWithoutFillingFields) 
 }
 
 TEST_F(AidDialogTest, CoilAidComputesTheCopperCaseAndReloadsTheMaterial) {
-    session_->AnswerModal<TCoilDsgnDlg>([this](TCoilDsgnDlg& d) {
+    session_->AnswerModal<TCoilDsgnDlg>([](TCoilDsgnDlg& d) {
         EXPECT_TRUE(d.ComputeBtn->Default()) << "Enter in a field computes";
         EXPECT_TRUE(d.FinishBtn->Cancel());
         Fill(d.Inputs, {"10", "10", "5", "1", "50", "5", "25", "300"});
@@ -267,7 +267,7 @@ TEST_F(AidDialogTest, ScatteringAidRefusesThePromptTextsAndKeepsTheAngleOnCancel
 TEST_F(AidDialogTest, CostChartOnA1024PixelLayoutRestoresTheSharedPens) {
     ScreenPenGrid = {0x808080, 3, PenDot};
     ScreenPenLine1 = {0x0000FF, 2, PenSolid};
-    session_->AnswerModal<TMgntCostWnd>([this](TMgntCostWnd& w) {
+    session_->AnswerModal<TMgntCostWnd>([](TMgntCostWnd& w) {
         testing::ProcessEvents();
         const TCostLayoutUnits u = CurrentCostLayoutUnits();
         const TMagnetCostChart chart = MagnetCostChart(u);

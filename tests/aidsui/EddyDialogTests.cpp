@@ -74,7 +74,7 @@ void FillRamp(TEddyRamp_Dlg& d, const char* a, const char* b, const char* c, con
 
 TEST_F(EddyDialogTest, RampDialogShowsTheCallersValuesAndReturnsTheEditedOnes) {
     TRamp r;
-    session_->AnswerModal<TEddyRamp_Dlg>([this](TEddyRamp_Dlg& d) {
+    session_->AnswerModal<TEddyRamp_Dlg>([](TEddyRamp_Dlg& d) {
         EXPECT_EQ(d.Caption(), "RAMP  DATA");
         EXPECT_EQ(d.Edit1->Text(), "0.1");
         EXPECT_EQ(d.Edit2->Text(), "0.5");

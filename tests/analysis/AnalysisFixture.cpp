@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 TRefCase ReadRefCase(const std::string& name) {
     TRefCase c;
-    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx/" + name + ".txt");
+    std::ifstream in(LATTICOR_TEST_DATA "/madx/" + name + ".txt");
     EXPECT_TRUE(in.good()) << name;
     std::string line;
     while (std::getline(in, line)) {
@@ -51,7 +51,7 @@ TRefCase ReadRefCase(const std::string& name) {
 
 TRefOptics ReadRefOptics(const std::string& name) {
     TRefOptics r;
-    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx_" + name + ".txt");
+    std::ifstream in(LATTICOR_TEST_DATA "/madx_" + name + ".txt");
     EXPECT_TRUE(in.good()) << name;
     std::string line;
     bool summary = false;
@@ -177,7 +177,7 @@ void Pick(TRadioButton& r) { Click(r, 6, r.Height() / 2); }
 void Screenshot(TForm& f, const std::string& name) {
     fs::create_directories(LATTICOR_SCREENSHOT_DIR);
     ProcessEvents();
-    SaveWindowPng(f, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
+    SaveWindowPng(f, LATTICOR_SCREENSHOT_DIR "/" + name);
 }
 
 std::string AnalysisTest::PaintedCell(const TCanvas& canvas, int column, int row) {

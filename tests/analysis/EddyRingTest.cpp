@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         AnalysisTest::SetUp();
         RegisterAidWindows();
-        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat")));
     }
     // A chamber-only set for the magnets named name: 1.5 mm walls, pole width 0.1 m, chamber time constants
     // of a few milliseconds.

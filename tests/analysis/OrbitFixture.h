@@ -22,7 +22,7 @@ protected:
     // The example FODO ring in the ring window, with the kick window registered.
     void OpenRing() {
         if (!errorsRegistered_) RegisterErrorsWindows();
-        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat")));
         session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
         session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
@@ -33,7 +33,7 @@ protected:
     // The example FODO ring treated as a transfer line from the periodic entry values the line dialog offers.
     void OpenLine() {
         if (!errorsRegistered_) RegisterErrorsWindows();
-        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+        ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat")));
         BetaX[1] = 10;
         BetaZ[1] = 5;
         session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
@@ -45,7 +45,7 @@ protected:
     static void Screenshot(TForm& form, const std::string& name) {
         std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
         ProcessEvents();
-        SaveWindowPng(form, std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name);
+        SaveWindowPng(form, LATTICOR_SCREENSHOT_DIR "/" + name);
     }
     // Set by a test that registers the errors windows itself, then stand-ins over some of them.
     bool errorsRegistered_ = false;

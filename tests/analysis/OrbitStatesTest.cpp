@@ -27,8 +27,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // What the central lattice and its entry hold, to compare a reset with.
 struct TLatticeSnapshot {
     int Count = 0;

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+#include "support/TestSupport.h"
+
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 // Integration step [m]; halving it changes the chromaticities of the test rings below 1e-10.
 constexpr double Step = 0.004;
 

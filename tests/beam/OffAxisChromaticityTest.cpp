@@ -26,8 +26,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 void BuildSectorRing() { BuildFodoRing(8); }
 void BuildRectRing() {
     BuildFodoRing(8);

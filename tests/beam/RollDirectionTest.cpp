@@ -16,8 +16,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 struct Layout {
     std::vector<double> matrix, track, survey;
 };

@@ -38,7 +38,7 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    static std::string DataPath(const std::string& name) { return std::string(LATTICOR_TEST_DATA) + "/" + name; }
+    static std::string DataPath(const std::string& name) { return LATTICOR_TEST_DATA "/" + name; }
 
     static std::string ReadAll(const std::string& path) {
         std::ifstream f(path, std::ios::binary);

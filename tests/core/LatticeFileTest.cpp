@@ -936,7 +936,7 @@ TEST_F(LatticeFileTest, ShortFileAnnouncingThousandsOfUnitsIsRefusedAndChangesNo
         QuadK[2011] = 0.5;
         for (int pass = 1; pass <= 2; ++pass) {
             int status = -1;
-            ReadLatticeFile(std::string(LATTICOR_TEST_DATA) + "/../../fuzz/findings/lattice/" + finding, status,
+            ReadLatticeFile(std::string(LATTICOR_TEST_DATA "/../../fuzz/findings/lattice/") + finding, status,
                             true);
             EXPECT_NE(status, 0);
             EXPECT_EQ(UnitCount, 2);

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 std::string ScreenshotPath(const std::string& name) {
     fs::create_directories(LATTICOR_SCREENSHOT_DIR);
-    return std::string(LATTICOR_SCREENSHOT_DIR) + "/" + name;
+    return LATTICOR_SCREENSHOT_DIR "/" + name;
 }
 
 TPoint CellCentre(int column, int row) {

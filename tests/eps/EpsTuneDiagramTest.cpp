@@ -16,8 +16,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 class EpsTuneDiagramTest : public EpsTest {
 protected:
     void SetUp() override {

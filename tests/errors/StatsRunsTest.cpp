@@ -21,7 +21,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 constexpr double Cut = 2.236;
 
 // Variance of a Gaussian of unit rms truncated at +-c: 1 - 2 c phi(c) / (2 Phi(c) - 1).

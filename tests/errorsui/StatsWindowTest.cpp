@@ -28,7 +28,6 @@ namespace latticor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double Pi = std::numbers::pi;
 
 std::string ScreenshotPath(const std::string& name) {
     fs::create_directories(LATTICOR_SCREENSHOT_DIR);

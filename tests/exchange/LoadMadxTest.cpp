@@ -14,7 +14,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 // Decoded values are computed from the file's numbers in one or two operations.
 constexpr double Rel = 1e-14;
 

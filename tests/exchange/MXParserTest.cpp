@@ -13,8 +13,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // Variables of the cases: A = 2, B = -3, K.QF = 0.25, NOVALUE fails with code 13.
 bool Lookup(std::string_view name, double& v, int& err) {
     static const std::map<std::string, double, std::less<>> values = {{"A", 2.0}, {"B", -3.0}, {"K.QF", 0.25},

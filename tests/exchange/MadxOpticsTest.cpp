@@ -15,7 +15,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 // MAD-X prints ten significant digits, a relative rounding of at most 5e-10.
 constexpr double MadxRel = 1e-9;
 // Two decodings of the same lattice give the same matrices up to the rounding of a few operations.

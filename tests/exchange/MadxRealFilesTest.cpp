@@ -13,7 +13,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 // Decoded values are computed from the file's numbers in a few operations.
 constexpr double Rel = 1e-14;
 

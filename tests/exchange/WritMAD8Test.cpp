@@ -31,8 +31,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 int Unit(int i, const std::string& name, const std::string& type, double length) {
     CopyUnitRow(i, 0);
     UnitName[i] = name;

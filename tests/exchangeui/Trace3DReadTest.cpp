@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 constexpr double Deg = std::numbers::pi / 180;
 
-std::string Fixture(const std::string& name) { return std::string(LATTICOR_TEST_DATA) + "/trace3d/" + name; }
+std::string Fixture(const std::string& name) { return LATTICOR_TEST_DATA "/trace3d/" + name; }
 
 std::vector<std::string> ItemsOf(TListBox& list) {
     std::vector<std::string> v;
@@ -344,7 +344,7 @@ TEST_F(Trace3DReadTest, Screenshot) {
         session_->AnswerFileDialog(Fixture("malformed.t3d"));
         Click(*d.ContinueBtn);
         ProcessEvents();
-        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/trace3d_load_dialog.png");
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR "/trace3d_load_dialog.png"));
         Click(*d.OKSaveBtn);
     });
     int result = 0;

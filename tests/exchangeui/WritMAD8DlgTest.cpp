@@ -183,7 +183,7 @@ TEST_F(WritMAD8DlgTest, LaunchersOpenBothDialogs) {
     session_->AnswerModal<TMADXDlg>([](TMADXDlg& d) { Click(*d.CancelBtn); });
     EXPECT_EQ(RunLauncher("ExecMADXDlg", nullptr), 2);
     session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
-        session_->AnswerFileDialog(std::string(LATTICOR_TEST_DATA) + "/madx/fodo_sbend.madx");
+        session_->AnswerFileDialog(std::string(LATTICOR_TEST_DATA "/madx/fodo_sbend.madx"));
         Click(*d.StrictBtn);
         Click(*d.OKLoadBtn);
     });
@@ -225,7 +225,7 @@ TEST_F(WritMAD8DlgTest, Screenshot) {
     session_->AnswerModal<TMADXDlg>([&](TMADXDlg& d) {
         Click(*d.NormalBtn);
         ProcessEvents();
-        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/madx_write_dialog.png");
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR "/madx_write_dialog.png"));
         Click(*d.CancelBtn);
     });
     int result = 0;

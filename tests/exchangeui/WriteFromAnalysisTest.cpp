@@ -44,7 +44,7 @@ protected:
 
 TEST_F(WriteFromAnalysisTest, RingWindowWritesTheRingThatReadsBackWithItsTunes) {
     RegisterExchangeDialogs();
-    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat")));
     session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
     session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
     ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));

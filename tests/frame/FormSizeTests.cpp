@@ -115,7 +115,7 @@ TEST_F(FormSizeTest, EveryFormOpensAtItsDesignSizeWithItsControlsInside) {
             EXPECT_NEAR(r.Left, (1024 - r.Width()) / 2, 3) << "centred on the screen";
             EXPECT_NEAR(r.Top, (1024 - r.Height()) / 2, 3);
         }
-        testing::SaveWindowPng(*form, std::string(LATTICOR_SCREENSHOT_DIR) + "/form_" + entry.Name + ".png");
+        testing::SaveWindowPng(*form, std::string(LATTICOR_SCREENSHOT_DIR "/form_") + entry.Name + ".png");
         form.reset();
         Main_Window = nullptr;
         NotebookWnd = nullptr;

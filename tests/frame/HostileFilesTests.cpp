@@ -185,7 +185,7 @@ protected:
             }
         });
         int status = 0;
-        ReadLatticeFile(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat", status, true);
+        ReadLatticeFile(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat"), status, true);
         ASSERT_EQ(status, 0);
         StatusFlags[QuadKicksSet] = true;
     }
@@ -374,7 +374,7 @@ TEST_F(HostileFilesTest, EveryReaderRefusesOrReadsHostileFilesWithinBounds) {
     // The example ring's file, announcing 5001 units and holding 6000 (its first unit's record repeated).
     {
         std::vector<std::string> lines;
-        std::ifstream in(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat", std::ios::binary);
+        std::ifstream in(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat"), std::ios::binary);
         for (std::string l; std::getline(in, l);) lines.push_back(l);
         ASSERT_GT(lines.size(), 20u);
         std::string text;

@@ -24,7 +24,6 @@ namespace latticor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double Pi = std::numbers::pi;
 
 int Round(double x) { return static_cast<int>(std::nearbyint(x)); }
 

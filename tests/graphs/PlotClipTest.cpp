@@ -14,8 +14,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 class PlotClipTest : public GraphWindowTest {
 protected:
     static std::vector<TColor> Pixels(const TCanvas& c) {

@@ -20,7 +20,6 @@ namespace latticor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double Pi = std::numbers::pi;
 
 struct TChart {
     double QxMin, QxMax, QzMin, QzMax;

@@ -165,7 +165,7 @@ TEST_F(CouplingFitTest, DifferenceSumAndBothReachTheWantedCoefficients) {
                 EXPECT_LE(std::fabs(K(p, 0) - c.wanted[2]), 1e-6);
                 EXPECT_LE(std::fabs(K(p, 1) - c.wanted[3]), 1e-6);
             }
-            SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/coupling_fit_" +
+            SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR "/coupling_fit_") +
                                  (c.difference ? "d" : "") + (c.sum ? "s" : "") + ".png");
             Click(*d.Button1);
         });
@@ -233,7 +233,7 @@ TEST_F(CouplingFitTest, WithTuneControlTheFitStopsBelowTheResidualAndTheRingHasT
             obtainedQx = TuneX;
             obtainedQz = TuneZ;
             EXPECT_EQ(d.Obtained[4]->Caption(), FitNumberText(TuneX));
-            if (sum) SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/coupling_fit_dst.png");
+            if (sum) SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR "/coupling_fit_dst.png"));
             Click(*d.Button1);
         });
         ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitCoupling")));
@@ -320,7 +320,7 @@ TEST_F(CouplingFitTest, ChoiceDialogHarmonicsAndTheTunesAloneLeadToTheTuneFit) {
         Click(*d.CheckBox2);
         EXPECT_TRUE(d.GroupBox1->Visible());
         EXPECT_TRUE(d.RadioButton1->Checked());
-        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/coupling_choice.png");
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR "/coupling_choice.png"));
         TypeText(*d.Edit1, "x");
         session_->AnswerMessageBox(IDOK);
         Click(*d.OKBtn);
@@ -411,14 +411,14 @@ TEST_F(CouplingFitTest, DecouplingClearsTheCouplingBlockAtTheChosenPosition) {
         Click(*d.Button1);
         EXPECT_TRUE(session_->Messages().empty()) << session_->MessageTexts()[0];
         EXPECT_EQ(d.Residual[0]->Caption(), FitNumberText(-std::stod(d.Obtained[0]->Caption())));
-        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/decoupling.png");
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR "/decoupling.png"));
         Click(*d.Button2);
     });
     int shownEntry = 0, shownExit = 0;
     session_->AnswerModal<TTrMat>([&](TTrMat& m) {
         shownEntry = m.EntryIndex;
         shownExit = m.ExitIndex;
-        SaveWindowPng(m, std::string(LATTICOR_SCREENSHOT_DIR) + "/decoupling_matrix.png");
+        SaveWindowPng(m, std::string(LATTICOR_SCREENSHOT_DIR "/decoupling_matrix.png"));
         CloseBox(m);
     });
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMat")));
@@ -546,7 +546,7 @@ TEST_F(DecouplingTuneTest, FitDecouplesAtThePositionWithTheWantedModeTunesAndOkK
         EXPECT_EQ(d.Desired[4]->Caption(), FitNumberText(q1));
         EXPECT_EQ(d.Residual[4]->Caption(), FitNumberText(TuneMode1 - q1));
         EXPECT_EQ(d.ListBox2->ItemIndex(), -1);
-        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/decoupling_tune.png");
+        SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR "/decoupling_tune.png"));
         Click(*d.OKBtn);
     });
     session_->AnswerModal<TTrMat>([&](TTrMat& m) { CloseBox(m); });

@@ -22,7 +22,6 @@ namespace latticor::testing {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr double Pi = std::numbers::pi;
 
 // One element of a fixture: name, type, length [m], horizontal and vertical bend [rad].
 struct TUnit {

@@ -371,7 +371,7 @@ TEST_F(MatchingWindowTest, LinksTableTexts) {
 
 TEST_F(MatchingWindowTest, RightButtonLinksACellToTheNewestVariable) {
     ASSERT_TRUE(ClickMenu(Item("ChoiceVar")));
-    const auto rightPress = [this](int column, int row) {
+    const auto rightPress = [](int column, int row) {
         const TRect& r = CellRects[column][row];
         MouseDown(*Mtch_Window->PaintData2, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2, mbRight);
         ProcessEvents();

@@ -15,8 +15,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 class BetatronModulationTest : public LatticorTest {
 protected:
     void SetUp() override {

@@ -16,8 +16,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 using ChromaticityTest = LatticorTest;
 
 void BothRingForms(double& x1, double& z1, double& x2, double& z2) {

@@ -18,8 +18,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // One element of a cell. k: gradient (Latticor's sign, focusing x by -k); angle: bend angle (a vertical bend
 // turns towards +z for a positive angle); k2: sextupole strength (SextK, or knL of a thin MPOLE); kl: THINQ.
 struct Element {

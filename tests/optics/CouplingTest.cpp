@@ -18,8 +18,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 class CouplingTest : public LatticorTest {
 protected:
     void TearDown() override { SetBusyCursorHandler({}); }

@@ -17,8 +17,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 // The plane block of strength K (positive focuses) written out here, independent of the library.
 void Block(TMatrix6& M, int first, double K, double L) {
     double c, s12, s21;

@@ -10,7 +10,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 using GeometryOutlinesTest = LatticorTest;
 
 TEST_F(GeometryOutlinesTest, StraightBoxAndSquarePrism) {

@@ -15,8 +15,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 class LongitudinalTwissTest : public LatticorTest {
 protected:
     void TearDown() override { SetCavitySectionGain(nullptr); }

@@ -15,7 +15,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 using RadiationIntegralsTest = LatticorTest;
 
 // MAD-X's summary of fodo_sbend.

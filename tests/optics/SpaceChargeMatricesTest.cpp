@@ -11,7 +11,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
 constexpr double C = 299792458.0;
 
 class SpaceChargeMatricesTest : public LatticorTest {

@@ -15,8 +15,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 using SurveyTest = LatticorTest;
 
 double X(int i) { return SurveyX[2 * i - 1]; }

@@ -17,8 +17,6 @@
 namespace latticor::testing {
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-
 using TwissPropagationTest = LatticorTest;
 
 TEST_F(TwissPropagationTest, ThinLensFodoRingMatchesTheClosedForms) {

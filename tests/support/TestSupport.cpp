@@ -4,7 +4,15 @@
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+// GCC names AddressSanitizer builds by a macro, clang 14 only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define LATTICOR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LATTICOR_ASAN 1
+#endif
+#endif
+#if defined(LATTICOR_ASAN)
 // The sanitizer runtime's count of allocated bytes; declared here since only clang installs the header.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -111,7 +119,7 @@ const std::string& PrivateConfigHome() { return privateConfig.Dir; }
 ScopedConfigHome::ScopedConfigHome(const std::string& dir) { setenv("XDG_CONFIG_HOME", dir.c_str(), 1); }
 ScopedConfigHome::~ScopedConfigHome() { setenv("XDG_CONFIG_HOME", privateConfig.Dir.c_str(), 1); }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LATTICOR_ASAN)
 std::size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
 #else
 std::size_t HeapInUse() {

@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <numbers>
 #include <string>
 
 namespace latticor::testing {
+
+constexpr double Pi = std::numbers::pi;
 
 // Resets every global table, switch and setting to the start-up state (an empty lattice, the default beam),
 // installs a message-box handler that fails the test on any unexpected message box, and seeds the generator.
