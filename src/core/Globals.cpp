@@ -30,24 +30,6 @@ PosTable& SigmaTable(int r, int c) {
     return *t[r - 1][c - 1];
 }
 
-void CopyUnitRow(int dst, int src) {
-    if (src > 0) {
-        CopyRowPart(dst, src, RowRole::UnitData);
-        return;
-    }
-    ZeroRowPart(dst, RowRole::UnitData);
-    UnitName[dst] = BlankName;
-    UnitType[dst] = BlankType;
-    NormalisedDef[dst] = true;
-    HalfGap[dst] = Settings.NewHalfGap;
-    SolenoidEnd1[dst] = Settings.NewSolenoidEnd1;
-    SolenoidEnd2[dst] = Settings.NewSolenoidEnd2;
-    for (auto* c : {&ChamberShape1, &ChamberShape2, &ChamberShape3, &ChamberShape4}) (*c)[dst] = Settings.NewChamberShape;
-    WallsX[2 * dst - 1] = Settings.NewWallXLeft;
-    WallsX[2 * dst] = Settings.NewWallXRight;
-    WallsZ[2 * dst - 1] = Settings.NewWallZLower;
-    WallsZ[2 * dst] = Settings.NewWallZUpper;
-}
 
 int UnitNamed(int i) {
     for (char c : UnitName[i].view())

@@ -219,4 +219,23 @@ void TStateBackup::Restore() const {
     for (const auto& h : held_) h->Restore();
 }
 
+void CopyUnitRow(int dst, int src) {
+    if (src > 0) {
+        CopyRowPart(dst, src, RowRole::UnitData);
+        return;
+    }
+    ZeroRowPart(dst, RowRole::UnitData);
+    UnitName[dst] = BlankName;
+    UnitType[dst] = BlankType;
+    NormalisedDef[dst] = true;
+    HalfGap[dst] = Settings.NewHalfGap;
+    SolenoidEnd1[dst] = Settings.NewSolenoidEnd1;
+    SolenoidEnd2[dst] = Settings.NewSolenoidEnd2;
+    for (auto* c : {&ChamberShape1, &ChamberShape2, &ChamberShape3, &ChamberShape4}) (*c)[dst] = Settings.NewChamberShape;
+    WallsX[2 * dst - 1] = Settings.NewWallXLeft;
+    WallsX[2 * dst] = Settings.NewWallXRight;
+    WallsZ[2 * dst - 1] = Settings.NewWallZLower;
+    WallsZ[2 * dst] = Settings.NewWallZUpper;
+}
+
 }  // namespace latticor

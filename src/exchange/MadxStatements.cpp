@@ -2,6 +2,7 @@
 // small parsers of one statement's parts.
 #include "exchange/MadxStatements.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/NumberText.h"
@@ -37,17 +38,36 @@ bool IsSpace(char c) { return Is(c, Space); }
 bool IsLetter(char c) { return Is(c, Letter); }
 bool IsNameChar(char c) { return Is(c, NameChar); }
 
-// The end of the run of characters from i on that belong to none of the classes.
-std::size_t RunEnd(std::string_view s, std::size_t i, unsigned char classes) {
-    while (i < s.size() && !Is(s[i], classes)) ++i;
+// The scans of a run of characters run over every character of a file; their edges and compares say nothing
+// of the input, so the fuzz build's coverage leaves them out (and they stay calls, not inlined into its callers).
+#if defined(__clang__)
+#define LATTICOR_UNCOVERED __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define LATTICOR_UNCOVERED
+#endif
+
+// The end of the run of characters from i on that belong to none of the classes (inside: to one of them).
+LATTICOR_UNCOVERED std::size_t RunEnd(std::string_view s, std::size_t i, unsigned char classes, bool inside = false) {
+    while (i < s.size() && Is(s[i], classes) == inside) ++i;
     return i;
 }
 
+// Drops the blanks of t in place, run by run.
+void DropSpaces(std::string& t) {
+    std::size_t w = RunEnd(t, 0, Space);
+    for (std::size_t i = w; i < t.size();) {
+        i = RunEnd(t, i, Space, true);
+        const std::size_t e = RunEnd(t, i, Space);
+        std::copy(t.begin() + i, t.begin() + e, t.begin() + w);  // w <= i: a forward copy
+        w += e - i;
+        i = e;
+    }
+    t.resize(w);
+}
+
 std::string WithoutSpaces(std::string_view s) {
-    std::string r;
-    r.reserve(s.size());
-    for (char c : s)
-        if (!IsSpace(c)) r += c;
+    std::string r(s);
+    DropSpaces(r);
     return r;
 }
 
@@ -206,7 +226,8 @@ private:
     void Emit(bool block, bool closed) {
         TMadxStatement s;
         s.Raw = block ? cur_ : WithoutDeclarationWords(cur_);
-        s.Text = WithoutSpaces(block ? s.Raw : WithMissingCommas(s.Raw));
+        s.Text = block ? s.Raw : WithMissingCommas(s.Raw);
+        DropSpaces(s.Text);
         s.Block = block;
         s.Closed = closed;
         cur_.clear();

@@ -65,6 +65,8 @@ TEST_F(MadxStatementsTest, GatheringStatements) {
         {"print, text=\"a b=c\";", {"print,text=\"ab=c\""}, {}},
         {"qf: quadrupole, l=1, k1 = 0.3;", {"qf:quadrupole,l=1,k1=0.3"}, {}},
         {"qf: quadrupole, l=f(a) k1=2;", {"qf:quadrupole,l=f(a),k1=2"}, {}},
+        // Runs of mixed blanks in front, inside and behind; inside quotes too.
+        {"\t x \t=\v1 \r;  y=\"a \t b\"\f;z", {"x=1", "y=\"ab\"", "z"}, {}},
         // Bytes beyond ASCII are characters like any other.
         {"c\xc3\xa9ll: marker at=1; x=\xff;", {"c\xc3\xa9ll:marker,at=1", "x=\xff"}, {}},
         {"x = 1;\n/* never closed\ny = 2;", {"x=1"},
