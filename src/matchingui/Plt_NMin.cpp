@@ -765,12 +765,14 @@ std::vector<TMinWnd::TCurve> TMinWnd::DisplayCurves(int mode) const {
     return curves;
 }
 
-void TMinWnd::DrawDisplayCurves(TCanvas& c, int mode) {
-    for (const TCurve& curve : DisplayCurves(mode)) {
+void TMinWnd::DrawCurves(TCanvas& c, const std::vector<TCurve>& curves) {
+    for (const TCurve& curve : curves) {
         SelectPen(c, curve.Pen);
         c.Polyline(curve.Points);
     }
 }
+
+void TMinWnd::DrawDisplayCurves(TCanvas& c, int mode) { DrawCurves(c, DisplayCurves(mode)); }
 
 void TMinWnd::DrawCycleCurves(TCanvas& c) {
     std::vector<TCurve> curves = DisplayCurves(DisplayMode);
@@ -780,10 +782,7 @@ void TMinWnd::DrawCycleCurves(TCanvas& c) {
     };
     // Opaque curves drawn again in the same order over themselves change no pixel.
     if (curvesStand_ && std::equal(curves.begin(), curves.end(), lastCurves_.begin(), lastCurves_.end(), same)) return;
-    for (const TCurve& curve : curves) {
-        SelectPen(c, curve.Pen);
-        c.Polyline(curve.Points);
-    }
+    DrawCurves(c, curves);
     lastCurves_ = std::move(curves);
     curvesStand_ = true;
 }

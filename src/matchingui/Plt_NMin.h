@@ -86,6 +86,7 @@ private:
     void PaintHelp(TCanvas& c);
     void PaintGraph(TCanvas& c);
 
+    static void DrawCurves(TCanvas& canvas, const std::vector<TCurve>& curves);
     // The curves that closed a direct-search cycle, drawn after them when the run goes on.
     void DrawCycleCurves(TCanvas& canvas);
 
