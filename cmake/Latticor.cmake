@@ -10,14 +10,20 @@ set(LATTICOR_PCH_HEADERS_window ${LATTICOR_STD_HEADERS} <platform/Forms.h> <plat
     <platform/FormBuilder.h> <platform/MessageBox.h>)
 set(LATTICOR_PCH_HEADERS_test ${LATTICOR_STD_HEADERS} <gtest/gtest.h>)
 
+# The test code is optimised less than the libraries it tests (-O1; unoptimised in the sanitizer tree): its
+# bodies are mostly calls and checks, and optimising them costs more compile time than they run.
+if(LATTICOR_SANITIZE)
+  set(LATTICOR_TEST_OPTIONS -O0)
+else()
+  set(LATTICOR_TEST_OPTIONS -O1)
+endif()
+
 # latticor_speedups(<target> <kernel|window|test>): a unity build of the target and the precompiled headers of
 # its kind. Sources with options of their own stay out of both (mark them before the call or after: the build
 # files are generated at the end).
 function(latticor_speedups target kind)
-  # Test programs carry line tables only: enough for every failure report and sanitizer stack trace, while the
-  # variable locations of the large test bodies cost about a third of their compile time.
   if(kind STREQUAL "test")
-    target_compile_options(${target} PRIVATE -g1)
+    target_compile_options(${target} PRIVATE ${LATTICOR_TEST_OPTIONS})
   endif()
   # In the sanitizer tree the libraries the fuzz harnesses link carry libFuzzer's coverage too; clang accepts a
   # precompiled header only from a compile with the same sanitizers.
@@ -36,7 +42,7 @@ function(latticor_speedups target kind)
     target_include_directories(${pch} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     if(kind STREQUAL "test")
       target_link_libraries(${pch} PRIVATE GTest::gtest)
-      target_compile_options(${pch} PRIVATE -g1)
+      target_compile_options(${pch} PRIVATE ${LATTICOR_TEST_OPTIONS})
     elseif(kind STREQUAL "fuzzed")
       target_compile_options(${pch} PRIVATE -fsanitize=fuzzer-no-link)
     endif()
@@ -72,6 +78,7 @@ endfunction()
 
 # latticor_tests(<dir> DEPS <libs...> [GUI] [PAINT <gtest filter>]): the test program <dir>_tests from every source
 # of tests/<dir>, registered with CTest under the prefix "<dir>." so that `ctest -R <dir>` runs one library's tests.
+# In the sanitizer tree (LATTICOR_TESTS_PER_SUITE) each test suite is one CTest test, its tests run in one process.
 # The tests that only restate painting (every "*Screenshot*" test, and those PAINT names: pixel comparisons of
 # windows and plots) carry the label "paint", which the sanitizer tree leaves out (`ctest -LE paint`).
 function(latticor_tests dir)
@@ -93,6 +100,28 @@ function(latticor_tests dir)
   set(paint "*Screenshot*")
   if(ARG_PAINT)
     string(APPEND paint ":${ARG_PAINT}")
+  endif()
+  if(LATTICOR_TESTS_PER_SUITE)
+    set(program $<TARGET_FILE:${dir}_tests>)
+    set(suites ${CMAKE_CURRENT_BINARY_DIR}/${dir}_suites.cmake)
+    set(script ${PROJECT_SOURCE_DIR}/cmake/SuiteTests.cmake)
+    set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${dir}_suites_include.cmake)
+    file(GENERATE OUTPUT ${include_file} CONTENT "if(EXISTS [==[${program}]==])
+  if(NOT EXISTS [==[${suites}]==] OR [==[${program}]==] IS_NEWER_THAN [==[${suites}]==]
+     OR [==[${script}]==] IS_NEWER_THAN [==[${suites}]==])
+    set(PROGRAM [==[${program}]==])
+    set(PREFIX [==[${dir}.]==])
+    set(OUTPUT [==[${suites}]==])
+    set(PAINT [==[${paint}]==])
+    set(DATA [==[${PROJECT_SOURCE_DIR}/tests/data]==])
+    set(GUI ${ARG_GUI})
+    include([==[${script}]==])
+  endif()
+  include([==[${suites}]==])
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+    return()
   endif()
   gtest_discover_tests(${dir}_tests TEST_PREFIX "${dir}." DISCOVERY_TIMEOUT 60 TEST_FILTER "-${paint}"
                        PROPERTIES ${props}

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -636,6 +637,8 @@ TEST(Forms, LongRunRepaintsOncePerFrameAndShowsEveryStep) {
     bool busy = true;
     int stoppedAt = -1, step = 0;
     form->SetMessageHandler(Stop, [&](TMessage&) { busy = false; });
+    // A frame drawn just before (by an earlier test in this process) must not hold back the run's first one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     const long framesBefore = testing::FramesDrawn();
     const auto t0 = std::chrono::steady_clock::now();
     TCanvas& c = form->Sheet->Canvas();
