@@ -148,9 +148,10 @@ struct FiniteCheck {
 // the orbits, the particle and map stores and the notebook text. The auxiliary sets are left out: their
 // records hold padding, which no digest of values can cover exactly.
 // rows < MaxPositions: only rows 1..rows of the row tables (as a span of their leading slots), and, unless
-// stores is set, no particle or map store.
+// stores is set, no particle or map store; without memories, not the memories and orbits in whole either
+// (their rows 1..rows are among the row tables).
 template <class F>
-void ForEachState(F&& f, long rows = MaxPositions, bool stores = false) {
+void ForEachState(F&& f, long rows = MaxPositions, bool stores = false, bool memories = true) {
     int k = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         const std::string name = "row table " + std::to_string(++k);
@@ -214,6 +215,7 @@ void ForEachState(F&& f, long rows = MaxPositions, bool stores = false) {
     LATTICOR_STATE(IonName);
     LATTICOR_STATE(UserIonName1);
     LATTICOR_STATE(UserIonName2);
+    if (rows < MaxPositions && !memories) return;
     LATTICOR_STATE(KickMemory);
     LATTICOR_STATE(MomentumKickMemory);
     LATTICOR_STATE(MisalignX);
@@ -309,6 +311,9 @@ std::size_t SizeOf(const T& v) {
 }
 template <class T>
 constexpr bool Plain = IsSpan<T> || std::is_trivially_copyable_v<T>;
+// The tables of one or two slots per lattice position: all of them row tables.
+template <class T>
+constexpr bool IsPositionTable = std::is_same_v<T, PosTable> || std::is_same_v<T, PosPairTable>;
 
 // Whether n bytes at a and b are equal. The sanitizer's memcmp also reads the shadow of both blocks; the
 // state's tables are never poisoned, so this compare reads them alone, 64 words at a time without a branch
@@ -449,7 +454,8 @@ void TSnapshot::Restore(long rows) const {
                 const unsigned char* was = raw_.data() + at;
                 at += KeptSize(n, k, b);
                 if constexpr (!IsSpan<T> && requires { v.begin(); }) {
-                    if (object < rowTables) {
+                    // A row table, or a memory or orbit listed again in whole: the same rows are written.
+                    if (object < rowTables || IsPositionTable<T>) {
                         // Two slots per row in a pair table. The kept bytes before the tail are whole slots.
                         constexpr std::size_t perRow = IsPairTable<T> ? 2 : 1;
                         n = std::min(n, last * perRow * k);
@@ -479,14 +485,15 @@ TSnapshot LatticeSnapshot() {
     return s;
 }
 
-std::string FirstNonFinite() {
+std::string FirstNonFinite(TFiniteScope scope) {
     FiniteCheck c;
+    const bool all = scope == TFiniteScope::Everything;
     ForEachState(
         [&](const char* name, const auto& v) {
             c.current = name;
             c(v);
         },
-        std::clamp<long>(UnitCount + 3, 1, MaxPositions), true);
+        std::clamp<long>(UnitCount + 3, 1, MaxPositions), all, all);
     return c.bad ? c.name : std::string();
 }
 
@@ -502,8 +509,8 @@ void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int stat
         Fail(harness, "input with status " + std::to_string(status) + " changed " + changed);
 }
 
-void ExpectFinite(std::string_view harness) {
-    const std::string bad = FirstNonFinite();
+void ExpectFinite(std::string_view harness, TFiniteScope scope) {
+    const std::string bad = FirstNonFinite(scope);
     if (!bad.empty()) Fail(harness, "accepted input left Inf or NaN in " + bad);
 }
 
