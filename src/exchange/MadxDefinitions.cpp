@@ -79,7 +79,7 @@ void MadxReadBeam(TMadxContext& c) {
     std::size_t k = 0;
     while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
     if (k == c.Parsed.size()) return;
-    const std::vector<std::string> items = SplitMadxItems(c.Statements[k].Text);
+    const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
     std::string particle, energy, pc;
     bool hasParticle = false, hasEnergy = false, hasPc = false;
     for (std::size_t j = 1; j < items.size(); ++j) {
@@ -243,10 +243,10 @@ private:
 
     // KNL={k0l, k1l, ...} or KSL={k0sl, k1sl, ...}: the normal or skew components; the last non-zero one is kept.
     void Components(std::string_view list, bool skew) {
-        std::string inner = MadxUnquote(list);
-        if (!inner.empty() && (inner.front() == '{' || inner.front() == '(')) inner = inner.substr(1);
-        if (!inner.empty() && (inner.back() == '}' || inner.back() == ')')) inner.pop_back();
-        const std::vector<std::string> parts = SplitMadxItems(inner);
+        std::string_view inner = MadxUnquote(list);
+        if (!inner.empty() && (inner.front() == '{' || inner.front() == '(')) inner.remove_prefix(1);
+        if (!inner.empty() && (inner.back() == '}' || inner.back() == ')')) inner.remove_suffix(1);
+        const std::vector<std::string_view> parts = SplitMadxItems(inner);
         for (std::size_t n = 0; n < parts.size() && n <= 4; ++n) {
             if (parts[n].empty()) continue;
             const double v = c_.Value(parts[n], 999.0);
@@ -283,7 +283,7 @@ bool RbendLengthIsChord(const TMadxContext& c) {
     bool chord = true;
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
         if (c.Parsed[k].Kind != TMadxKind::Ignored || MadxCommandWord(c.Statements[k].Text) != "OPTION") continue;
-        const std::vector<std::string> items = SplitMadxItems(c.Statements[k].Text);
+        const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
         for (std::size_t j = 1; j < items.size(); ++j) {
             const TMadxAttribute a = ParseMadxAttribute(items[j]);
             const std::string v = UpperCase(a.Value);
@@ -324,7 +324,8 @@ void MadxReadElements(TMadxContext& c) {
                                  ", not decoded.");
             continue;
         }
-        for (const std::string& item : p.Items) d.Attributes.push_back(ParseMadxAttribute(item));
+        d.Attributes.reserve(d.Attributes.size() + p.Items.size());
+        for (const std::string_view item : p.Items) d.Attributes.push_back(ParseMadxAttribute(item));
         c.ClaimRow(r);
         if (kind && !kind->Message.empty()) c.Messages.push_back(d.Name + std::string(kind->Message));
         d.Row = r;

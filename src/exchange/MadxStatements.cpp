@@ -18,6 +18,8 @@ enum : unsigned char {
     NameChar = 4,    // a letter, a digit, "_" or "."
     ScanMark = 8,    // a character the statement scanner acts on: quotes, "!", "/", ";", braces
     CommaMark = 16,  // one the comma insertion acts on: blanks, quotes, brackets
+    ItemMark = 32,   // one the item split acts on: quotes, brackets, ","
+    LabelMark = 64,  // one the label-colon search acts on: quotes, brackets, "=", ",", ":"
 };
 constexpr std::array<unsigned char, 256> CharClasses = [] {
     std::array<unsigned char, 256> t{};
@@ -26,10 +28,14 @@ constexpr std::array<unsigned char, 256> CharClasses = [] {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         const bool name = letter || (c >= '0' && c <= '9') || c == '_' || c == '.';
         const bool scan = c == '"' || c == '\'' || c == '!' || c == '/' || c == ';' || c == '{' || c == '}';
-        const bool comma = space || c == '"' || c == '\'' || c == '(' || c == '[' || c == '{' || c == ')' ||
-                           c == ']' || c == '}';
+        const bool bracket = c == '(' || c == '[' || c == '{' || c == ')' || c == ']' || c == '}';
+        const bool quote = c == '"' || c == '\'';
+        const bool comma = space || quote || bracket;
+        const bool item = quote || bracket || c == ',';
+        const bool label = item || c == '=' || c == ':';
         t[c] = static_cast<unsigned char>((space ? Space : 0) | (letter ? Letter : 0) | (name ? NameChar : 0) |
-                                          (scan ? ScanMark : 0) | (comma ? CommaMark : 0));
+                                          (scan ? ScanMark : 0) | (comma ? CommaMark : 0) | (item ? ItemMark : 0) |
+                                          (label ? LabelMark : 0));
     }
     return t;
 }();
@@ -52,22 +58,18 @@ LATTICOR_UNCOVERED std::size_t RunEnd(std::string_view s, std::size_t i, unsigne
     return i;
 }
 
-// Drops the blanks of t in place, run by run.
-void DropSpaces(std::string& t) {
-    std::size_t w = RunEnd(t, 0, Space);
-    for (std::size_t i = w; i < t.size();) {
-        i = RunEnd(t, i, Space, true);
-        const std::size_t e = RunEnd(t, i, Space);
-        std::copy(t.begin() + i, t.begin() + e, t.begin() + w);  // w <= i: a forward copy
-        w += e - i;
-        i = e;
+// Appends the characters of s that are no blank, run by run.
+void AppendWithoutSpaces(std::string& r, std::string_view s) {
+    for (std::size_t i = RunEnd(s, 0, Space, true); i < s.size();) {
+        const std::size_t e = RunEnd(s, i, Space);
+        r.append(s.substr(i, e - i));
+        i = RunEnd(s, e, Space, true);
     }
-    t.resize(w);
 }
 
 std::string WithoutSpaces(std::string_view s) {
-    std::string r(s);
-    DropSpaces(r);
+    std::string r;
+    AppendWithoutSpaces(r, s);
     return r;
 }
 
@@ -79,8 +81,9 @@ std::string WithoutDeclarationWords(std::string_view raw) {
         while (a < raw.size() && IsSpace(raw[a])) ++a;
         std::size_t b = a;
         while (b < raw.size() && IsLetter(raw[b])) ++b;
-        const std::string word = UpperCase(raw.substr(a, b - a));
-        const bool declaration = word == "CONST" || word == "REAL" || word == "INT" || word == "SHARED";
+        const std::string_view word = raw.substr(a, b - a);
+        const bool declaration = SameTextNoCase(word, "CONST") || SameTextNoCase(word, "REAL") ||
+                                 SameTextNoCase(word, "INT") || SameTextNoCase(word, "SHARED");
         if (!declaration || b >= raw.size() || !IsSpace(raw[b])) break;
         p = b;
     }
@@ -89,48 +92,48 @@ std::string WithoutDeclarationWords(std::string_view raw) {
 
 bool EndsOperand(char c) { return IsNameChar(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\''; }
 
-// The statement with a comma put in front of every attribute that stands after a blank instead of a comma
-// ("end: marker at=12.5", "l=1 k1=0.3"): a name followed by "=" or ":=" behind a blank and a complete operand.
-std::string WithMissingCommas(std::string_view raw) {
+// The statement without its blanks, and with a comma put in front of every attribute that stood after a blank
+// instead of a comma ("end: marker at=12.5", "l=1 k1=0.3"): a name followed by "=" or ":=" behind a blank and a
+// complete operand.
+std::string CompactStatement(std::string_view raw) {
     std::string r;
     r.reserve(raw.size() + 8);
     int depth = 0;
-    char quote = '\0';
     char last = '\0';  // the last character before the current run of blanks, outside quotes
-    for (std::size_t k = 0; k < raw.size(); ++k) {
-        const char c = raw[k];
-        if (quote != '\0') {
-            r += c;
-            if (c == quote) quote = '\0', last = c;
-            continue;
-        }
+    for (std::size_t k = 0; k < raw.size();) {
         // A run of characters that are no blank, quote or bracket is copied as it stands.
         if (const std::size_t e = RunEnd(raw, k, CommaMark); e > k) {
             r.append(raw.substr(k, e - k));
             last = raw[e - 1];
-            k = e - 1;
+            k = e;
+            continue;
+        }
+        const char c = raw[k];
+        if (c == '"' || c == '\'') {
+            // The quoted text up to its closing quote or the end of the statement.
+            const std::size_t close = raw.find(c, k + 1);
+            const std::size_t e = close == std::string_view::npos ? raw.size() : close + 1;
+            AppendWithoutSpaces(r, raw.substr(k, e - k));
+            last = c;
+            k = e;
             continue;
         }
         if (IsSpace(c)) {
-            std::size_t a = k;
-            while (a < raw.size() && IsSpace(raw[a])) ++a;
-            std::size_t b = a;
-            while (b < raw.size() && IsNameChar(raw[b])) ++b;
-            std::size_t e = b;
-            while (e < raw.size() && IsSpace(raw[e])) ++e;
+            const std::size_t a = RunEnd(raw, k, Space, true);
+            const std::size_t b = RunEnd(raw, a, NameChar, true);
+            const std::size_t e = RunEnd(raw, b, Space, true);
             const bool assigns = e < raw.size() && (raw[e] == '=' || (raw[e] == ':' && e + 1 < raw.size() && raw[e + 1] == '='));
             if (depth == 0 && b > a && IsLetter(raw[a]) && assigns && EndsOperand(last) &&
                 !(e + 1 < raw.size() && raw[e] == '=' && raw[e + 1] == '='))
                 r += ',';
-            r.append(raw.substr(k, a - k));
-            k = a - 1;
+            k = a;
             continue;
         }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '(' || c == '[' || c == '{') ++depth;
+        if (c == '(' || c == '[' || c == '{') ++depth;
         else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
         r += c;
         last = c;
+        ++k;
     }
     return r;
 }
@@ -226,8 +229,7 @@ private:
     void Emit(bool block, bool closed) {
         TMadxStatement s;
         s.Raw = block ? cur_ : WithoutDeclarationWords(cur_);
-        s.Text = block ? s.Raw : WithMissingCommas(s.Raw);
-        DropSpaces(s.Text);
+        s.Text = block ? WithoutSpaces(s.Raw) : CompactStatement(s.Raw);
         s.Block = block;
         s.Closed = closed;
         cur_.clear();
@@ -272,26 +274,25 @@ void NextToken(std::string& s, std::string& token) {
     s.erase(0, b);
 }
 
-std::vector<std::string> SplitMadxItems(std::string_view s) {
-    std::vector<std::string> items;
+std::vector<std::string_view> SplitMadxItems(std::string_view s) {
+    std::vector<std::string_view> items;
     int depth = 0;
-    char quote = '\0';
     std::size_t start = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
+    for (std::size_t k = RunEnd(s, 0, ItemMark); k < s.size(); k = RunEnd(s, k + 1, ItemMark)) {
         const char c = s[k];
-        if (quote != '\0') {
-            if (c == quote) quote = '\0';
-            continue;
-        }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '(' || c == '[' || c == '{') ++depth;
-        else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-        else if (c == ',' && depth == 0) {
-            items.emplace_back(s.substr(start, k - start));
+        if (c == '"' || c == '\'') {
+            k = s.find(c, k + 1);  // a quoted text splits nothing
+            if (k == std::string_view::npos) break;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            items.push_back(s.substr(start, k - start));
             start = k + 1;
         }
     }
-    items.emplace_back(s.substr(start));
+    items.push_back(s.substr(start));
     return items;
 }
 
@@ -314,7 +315,7 @@ TMadxAttribute ParseMadxAttribute(std::string_view item) {
 
 std::size_t MadxLabelColon(std::string_view s) {
     int depth = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
+    for (std::size_t k = RunEnd(s, 0, LabelMark); k < s.size(); k = RunEnd(s, k + 1, LabelMark)) {
         const char c = s[k];
         if (c == '(' || c == '[' || c == '{') ++depth;
         else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
@@ -335,10 +336,9 @@ std::string MadxShortText(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, n)) + "...";
 }
 
-std::string MadxUnquote(std::string_view s) {
-    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
-        return std::string(s.substr(1, s.size() - 2));
-    return std::string(s);
+std::string_view MadxUnquote(std::string_view s) {
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) return s.substr(1, s.size() - 2);
+    return s;
 }
 
 }  // namespace latticor
