@@ -439,12 +439,18 @@ std::string TSnapshot::FirstChange() const {
     return changed;
 }
 
-void TSnapshot::Restore(long rows) const {
+void TSnapshot::Restore(long rows) const { Restore(rows, rows); }
+
+void TSnapshot::Restore(long rows, long resultRows) const {
     std::size_t at = 0, list = 0, object = 0;
-    // The row tables come first; of these only the slots of rows 1..rows are written back.
-    const std::size_t rowTables = static_cast<std::size_t>(
-        RowTableCount(RowRole::UnitData) + RowTableCount(RowRole::UnitInput) + RowTableCount(RowRole::Result));
+    // The row tables come first, the unit data and input before the results; of these only the slots of rows
+    // 1..rows (1..resultRows of the results) are written back.
+    const auto unitTables =
+        static_cast<std::size_t>(RowTableCount(RowRole::UnitData) + RowTableCount(RowRole::UnitInput));
+    const std::size_t rowTables = unitTables + static_cast<std::size_t>(RowTableCount(RowRole::Result));
     const auto last = static_cast<std::size_t>(std::clamp<long>(rows, 0, MaxPositions));
+    const auto lastResult = static_cast<std::size_t>(std::clamp<long>(resultRows, 0, MaxPositions));
+    const bool whole = last == MaxPositions && lastResult == MaxPositions;
     ForEachState(
         [&](const char*, auto&& v) {
             using T = std::remove_cvref_t<decltype(v)>;
@@ -453,13 +459,16 @@ void TSnapshot::Restore(long rows) const {
                 const std::size_t k = SlotSize<T>();
                 const unsigned char* was = raw_.data() + at;
                 at += KeptSize(n, k, b);
-                if constexpr (!IsSpan<T> && requires { v.begin(); }) {
-                    // A row table, or a memory or orbit listed again in whole: the same rows are written.
-                    if (object < rowTables || IsPositionTable<T>) {
+                if constexpr (!IsSpan<T> && SlotSize<T>() > 0) {
+                    if (object < rowTables) {
                         // Two slots per row in a pair table. The kept bytes before the tail are whole slots.
                         constexpr std::size_t perRow = IsPairTable<T> ? 2 : 1;
-                        n = std::min(n, last * perRow * k);
+                        n = std::min(n, (object < unitTables ? last : lastResult) * perRow * k);
                         b = std::min(b, n);
+                    } else if (!whole) {
+                        // A memory or orbit listed again in whole (its rows are written back above), or a particle
+                        // or map store, which a reader of a lattice alone does not write.
+                        n = b = 0;
                     }
                 }
                 ++object;

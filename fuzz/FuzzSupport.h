@@ -39,9 +39,11 @@ public:
     // The name of the first table or variable whose value differs from the copy, or an empty text.
     std::string FirstChange() const;
     // Writes the copy back into the tables and variables; with rows given (a copy of whole tables), only rows
-    // 1..rows of the row tables (the memories and orbits among them), for a reader that writes none beyond
-    // them: the rest is neither read nor written.
+    // 1..rows of the row tables (the memories and orbits among them) and rows 1..resultRows of those of the
+    // results, and no particle or map store, for a reader of a lattice that writes none beyond them: the rest
+    // is neither read nor written.
     void Restore(long rows = MaxPositions) const;
+    void Restore(long rows, long resultRows) const;
 
 private:
     long rows_;

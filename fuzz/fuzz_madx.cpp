@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     if (dirty) {
         // Back to the start-up state: only what the last input changed is written back, of the row tables only
-        // the rows of the lattice it decoded and the three behind it (the reader writes no other, and no
-        // auxiliary set).
-        fresh.Restore(UnitCount + 3);
+        // the rows of the lattice it decoded and the three behind it, of the results only the beam's row 1 (the
+        // reader writes no other, and no auxiliary set). Anything else left behind would show as a change at
+        // the next refused input.
+        fresh.Restore(UnitCount + 3, 1);
         dirty = false;
     }
     TMadxDecodeResult result;
