@@ -152,20 +152,16 @@ bool ValInt(std::string_view text, long long& value, int& errorPos) {
     return true;
 }
 
-namespace {
-char UpperLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
 std::string UpperCase(std::string_view s) {
     std::string r(s);
-    for (char& c : r) c = UpperLetter(c);
+    for (char& c : r) c = UpperCaseLetter(c);
     return r;
 }
 
 bool SameTextNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
-        if (UpperLetter(a[k]) != UpperLetter(b[k])) return false;
+        if (UpperCaseLetter(a[k]) != UpperCaseLetter(b[k])) return false;
     return true;
 }
 

@@ -36,6 +36,7 @@ bool ValDouble(std::string_view text, double& value, int& errorPos);
 bool ValInt(std::string_view text, long long& value, int& errorPos);
 
 // Upper-case and trimming of 8-bit texts (ASCII letters only change case).
+inline char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string UpperCase(std::string_view s);
 // a and b, or s and the front of s, equal as UpperCase makes them, without the copies.
 bool SameTextNoCase(std::string_view a, std::string_view b);

@@ -13,10 +13,7 @@ namespace latticor {
 
 std::size_t TNoCaseHash::operator()(std::string_view s) const {
     std::size_t h = 14695981039346656037ull;  // FNV-1a over the upper-case letters
-    for (char c : s) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    }
+    for (char c : s) h = (h ^ static_cast<unsigned char>(UpperCaseLetter(c))) * 1099511628211ull;
     return h;
 }
 

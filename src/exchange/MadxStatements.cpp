@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/NumberText.h"
 
@@ -58,18 +59,21 @@ LATTICOR_UNCOVERED std::size_t RunEnd(std::string_view s, std::size_t i, unsigne
     return i;
 }
 
-// Appends the characters of s that are no blank, run by run.
-void AppendWithoutSpaces(std::string& r, std::string_view s) {
+// Copies the characters of s that are no blank to out, run by run; returns their number.
+std::size_t CopyWithoutSpaces(std::string_view s, char* out) {
+    std::size_t n = 0;
     for (std::size_t i = RunEnd(s, 0, Space, true); i < s.size();) {
         const std::size_t e = RunEnd(s, i, Space);
-        r.append(s.substr(i, e - i));
+        std::memcpy(out + n, s.data() + i, e - i);
+        n += e - i;
         i = RunEnd(s, e, Space, true);
     }
+    return n;
 }
 
 std::string WithoutSpaces(std::string_view s) {
-    std::string r;
-    AppendWithoutSpaces(r, s);
+    std::string r(s.size(), '\0');
+    r.resize(CopyWithoutSpaces(s, r.data()));
     return r;
 }
 
@@ -96,14 +100,17 @@ bool EndsOperand(char c) { return IsNameChar(c) || c == ')' || c == ']' || c == 
 // instead of a comma ("end: marker at=12.5", "l=1 k1=0.3"): a name followed by "=" or ":=" behind a blank and a
 // complete operand.
 std::string CompactStatement(std::string_view raw) {
-    std::string r;
-    r.reserve(raw.size() + 8);
+    // A comma put in stands for the blanks dropped behind it: the text never grows.
+    std::string r(raw.size(), '\0');
+    char* out = r.data();
+    std::size_t w = 0;
     int depth = 0;
     char last = '\0';  // the last character before the current run of blanks, outside quotes
     for (std::size_t k = 0; k < raw.size();) {
         // A run of characters that are no blank, quote or bracket is copied as it stands.
         if (const std::size_t e = RunEnd(raw, k, CommaMark); e > k) {
-            r.append(raw.substr(k, e - k));
+            std::memcpy(out + w, raw.data() + k, e - k);
+            w += e - k;
             last = raw[e - 1];
             k = e;
             continue;
@@ -113,7 +120,7 @@ std::string CompactStatement(std::string_view raw) {
             // The quoted text up to its closing quote or the end of the statement.
             const std::size_t close = raw.find(c, k + 1);
             const std::size_t e = close == std::string_view::npos ? raw.size() : close + 1;
-            AppendWithoutSpaces(r, raw.substr(k, e - k));
+            w += CopyWithoutSpaces(raw.substr(k, e - k), out + w);
             last = c;
             k = e;
             continue;
@@ -125,24 +132,28 @@ std::string CompactStatement(std::string_view raw) {
             const bool assigns = e < raw.size() && (raw[e] == '=' || (raw[e] == ':' && e + 1 < raw.size() && raw[e + 1] == '='));
             if (depth == 0 && b > a && IsLetter(raw[a]) && assigns && EndsOperand(last) &&
                 !(e + 1 < raw.size() && raw[e] == '=' && raw[e + 1] == '='))
-                r += ',';
+                out[w++] = ',';
             k = a;
             continue;
         }
         if (c == '(' || c == '[' || c == '{') ++depth;
         else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-        r += c;
+        out[w++] = c;
         last = c;
         ++k;
     }
+    r.resize(w);
     return r;
 }
 
-// True when the statement gathered so far opens a braced block at the "{" that follows it.
-bool OpensBlock(std::string_view sofar) {
-    const std::string t = UpperCase(WithoutSpaces(sofar));
-    return t.starts_with("IF(") || t.starts_with("ELSEIF(") || t == "ELSE" || t.starts_with("WHILE(") ||
-           (t.find(':') != std::string::npos && t.ends_with("MACRO="));
+// Whether the text ends with the upper-case word w when its blanks are dropped and its letters upper-cased.
+bool EndsWithoutSpaces(std::string_view s, std::string_view w) {
+    std::size_t e = s.size();
+    for (std::size_t k = w.size(); k > 0; --k) {
+        while (e > 0 && IsSpace(s[e - 1])) --e;
+        if (e == 0 || UpperCaseLetter(s[--e]) != w[k - 1]) return false;
+    }
+    return true;
 }
 
 class TStatementScanner {
@@ -155,7 +166,11 @@ public:
         if (inBlock_) return;
         std::size_t e = cur_.size();
         while (e > 0 && IsSpace(cur_[e - 1])) --e;
-        if (e > 0 && cur_[e - 1] == '&') cur_.erase(e - 1);
+        if (e > 0 && cur_[e - 1] == '&') {
+            cur_.erase(e - 1);
+            headEnd_ = std::min(headEnd_, cur_.size());
+            colonFrom_ = std::min(colonFrom_, cur_.size());
+        }
         // The line end separates words like a blank.
         if (!cur_.empty() && !IsSpace(cur_.back())) cur_ += ' ';
     }
@@ -217,13 +232,32 @@ private:
                 ++i;
                 continue;
             }
-            if (c == '{' && OpensBlock(cur_)) {
+            if (c == '{' && OpensBlock()) {
                 inBlock_ = true;
                 depth_ = 1;
             }
             cur_ += c;
             ++i;
         }
+    }
+
+    // True when the statement gathered so far opens a braced block at the "{" that follows it: without its
+    // blanks and in upper case it begins with IF(, ELSEIF( or WHILE(, is ELSE, or holds a ":" and ends with
+    // MACRO=. The statement only grows until it is emitted, so its head and the place of its first ":" are
+    // looked for once, not at every brace.
+    bool OpensBlock() {
+        for (; head_.size() < 7 && headEnd_ < cur_.size(); ++headEnd_)
+            if (!IsSpace(cur_[headEnd_])) head_ += UpperCaseLetter(cur_[headEnd_]);
+        const std::string_view h = head_;
+        // Fewer than 7 characters in head_ are all the statement has.
+        if (h.starts_with("IF(") || h.starts_with("ELSEIF(") || h.starts_with("WHILE(") || h == "ELSE") return true;
+        if (!EndsWithoutSpaces(cur_, "MACRO=")) return false;
+        if (!colon_) {
+            const std::size_t at = cur_.find(':', colonFrom_);
+            colon_ = at != std::string::npos;
+            colonFrom_ = cur_.size();
+        }
+        return colon_;
     }
 
     void Emit(bool block, bool closed) {
@@ -233,6 +267,9 @@ private:
         s.Block = block;
         s.Closed = closed;
         cur_.clear();
+        head_.clear();
+        headEnd_ = colonFrom_ = 0;
+        colon_ = false;
         inBlock_ = false;
         depth_ = 0;
         if (!s.Text.empty()) out_.push_back(std::move(s));
@@ -241,6 +278,10 @@ private:
     std::vector<std::string>& messages_;
     std::vector<TMadxStatement> out_;
     std::string cur_;
+    std::string head_;          // the first up to 7 characters of cur_ that are no blanks, upper case
+    std::size_t headEnd_ = 0;   // the end of the part of cur_ head_ was taken from
+    std::size_t colonFrom_ = 0;  // the part of cur_ from here on is not yet searched for a ":"
+    bool colon_ = false;        // cur_ holds a ":"
     bool inComment_ = false;
     bool inBlock_ = false;
     int depth_ = 0;
