@@ -37,7 +37,7 @@ struct TMadxParsed {
 };
 
 struct TMadxDefinition {
-    std::string Name, Upper;
+    std::string Name;
     std::string Keyword;                      // the MAD-X type keyword it derives from, upper case
     std::vector<TMadxAttribute> Attributes;  // those of the element it derives from first
     int Row = 0;
@@ -54,7 +54,7 @@ struct TNoCaseEqual {
     bool operator()(std::string_view a, std::string_view b) const;
 };
 template <class V>
-using TNoCaseMap = std::unordered_map<std::string, V, TNoCaseHash, TNoCaseEqual>;
+using TNoCaseMap = std::unordered_map<std::string_view, V, TNoCaseHash, TNoCaseEqual>;
 
 // Thrown when the decoding would write beyond the lattice table.
 struct TMadxCapacityExceeded {};
@@ -67,7 +67,7 @@ struct TMadxContext {
     TMadxSymbols Symbols;
     int BeamItems = 0;
     std::vector<TMadxDefinition> Definitions;
-    TNoCaseMap<int> DefinitionByName;  // upper-case name -> its last definition
+    TNoCaseMap<int> DefinitionByName;  // name (a view into its statement) -> its last definition
     int HighestRow = 0;                                    // the highest row written
     bool RbendChord = true;  // an RBEND's L is its chord (MAD-X's RBARC option, on unless the file sets it off)
 

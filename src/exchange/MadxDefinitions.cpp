@@ -163,9 +163,10 @@ constexpr TElementKind ElementKinds[] = {
     {"DIPEDGE", "MARK", " Dipole edge angles are not supported as individual elements. Edit by hand."},
 };
 
+// The kind of a keyword in any letter case.
 const TElementKind* FindElementKind(std::string_view keyword) {
     for (const TElementKind& k : ElementKinds)
-        if (k.Keyword == keyword) return &k;
+        if (SameTextNoCase(k.Keyword, keyword)) return &k;
     return nullptr;
 }
 
@@ -300,21 +301,19 @@ bool RbendLengthIsChord(const TMadxContext& c) {
 void MadxReadElements(TMadxContext& c) {
     c.RbendChord = RbendLengthIsChord(c);
     int r = UnitCount + 1;
-    // First 12 characters, upper case -> the full name in upper case and as written.
-    std::unordered_map<std::string, std::pair<std::string, std::string>> byPrefix;
+    // First 12 characters -> the first full name with them, as written (letter case not counted).
+    TNoCaseMap<std::string_view> byPrefix;
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
         const TMadxParsed& p = c.Parsed[k];
         if (p.Kind != TMadxKind::Definition && !(p.Kind == TMadxKind::SequenceMember && !p.Label.empty())) continue;
         TMadxDefinition d;
         d.Name = p.Label;
-        d.Upper = UpperCase(p.Label);
-        const std::string keyword = UpperCase(p.Head);
-        const TElementKind* kind = FindElementKind(keyword);
+        const TElementKind* kind = FindElementKind(p.Head);
         std::string_view type;
         if (kind) {
-            d.Keyword = keyword;
+            d.Keyword = kind->Keyword;
             type = kind->Type;
-        } else if (const auto parent = c.DefinitionByName.find(keyword); parent != c.DefinitionByName.end()) {
+        } else if (const auto parent = c.DefinitionByName.find(p.Head); parent != c.DefinitionByName.end()) {
             const TMadxDefinition& pd = c.Definitions[static_cast<std::size_t>(parent->second)];
             d.Keyword = pd.Keyword;
             d.Attributes = pd.Attributes;
@@ -330,15 +329,15 @@ void MadxReadElements(TMadxContext& c) {
         if (kind && !kind->Message.empty()) c.Messages.push_back(d.Name + std::string(kind->Message));
         d.Row = r;
         TRowBuilder(c, d, r).Build(type);
-        const std::string prefix = d.Upper.substr(0, 12);
-        if (const auto same = byPrefix.find(prefix); same != byPrefix.end() && same->second.first != d.Upper)
-            c.Messages.push_back(d.Name + " has the same first 12 characters as " + same->second.second +
+        const std::string_view prefix = p.Label.substr(0, 12);
+        if (const auto same = byPrefix.find(prefix); same != byPrefix.end() && !SameTextNoCase(same->second, p.Label))
+            c.Messages.push_back(d.Name + " has the same first 12 characters as " + std::string(same->second) +
                                  ": both units are named " + UnitName[r].str() + ".");
         else
-            byPrefix.emplace(prefix, std::make_pair(d.Upper, d.Name));
-        if (c.DefinitionByName.count(d.Upper))
+            byPrefix.emplace(prefix, p.Label);
+        if (c.DefinitionByName.count(p.Label))
             c.Messages.push_back(d.Name + " is defined again. The last definition is used.");
-        c.DefinitionByName[d.Upper] = static_cast<int>(c.Definitions.size());
+        c.DefinitionByName[p.Label] = static_cast<int>(c.Definitions.size());
         c.Definitions.push_back(std::move(d));
         ++r;
     }
