@@ -148,9 +148,10 @@ struct FiniteCheck {
 // the orbits, the particle and map stores and the notebook text. The auxiliary sets are left out: their
 // records hold padding, which no digest of values can cover exactly.
 // rows < MaxPositions: only rows 1..rows of the row tables (as a span of their leading slots), and, unless
-// stores is set, no particle or map store.
+// stores is set, no particle or map store; without memories, not the memories and orbits in whole either
+// (their rows 1..rows are among the row tables).
 template <class F>
-void ForEachState(F&& f, long rows = MaxPositions, bool stores = false) {
+void ForEachState(F&& f, long rows = MaxPositions, bool stores = false, bool memories = true) {
     int k = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         const std::string name = "row table " + std::to_string(++k);
@@ -214,6 +215,7 @@ void ForEachState(F&& f, long rows = MaxPositions, bool stores = false) {
     LATTICOR_STATE(IonName);
     LATTICOR_STATE(UserIonName1);
     LATTICOR_STATE(UserIonName2);
+    if (rows < MaxPositions && !memories) return;
     LATTICOR_STATE(KickMemory);
     LATTICOR_STATE(MomentumKickMemory);
     LATTICOR_STATE(MisalignX);
@@ -309,6 +311,9 @@ std::size_t SizeOf(const T& v) {
 }
 template <class T>
 constexpr bool Plain = IsSpan<T> || std::is_trivially_copyable_v<T>;
+// The tables of one or two slots per lattice position: all of them row tables.
+template <class T>
+constexpr bool IsPositionTable = std::is_same_v<T, PosTable> || std::is_same_v<T, PosPairTable>;
 
 // Whether n bytes at a and b are equal. The sanitizer's memcmp also reads the shadow of both blocks; the
 // state's tables are never poisoned, so this compare reads them alone, 64 words at a time without a branch
@@ -434,12 +439,18 @@ std::string TSnapshot::FirstChange() const {
     return changed;
 }
 
-void TSnapshot::Restore(long rows) const {
+void TSnapshot::Restore(long rows) const { Restore(rows, rows); }
+
+void TSnapshot::Restore(long rows, long resultRows) const {
     std::size_t at = 0, list = 0, object = 0;
-    // The row tables come first; of these only the slots of rows 1..rows are written back.
-    const std::size_t rowTables = static_cast<std::size_t>(
-        RowTableCount(RowRole::UnitData) + RowTableCount(RowRole::UnitInput) + RowTableCount(RowRole::Result));
+    // The row tables come first, the unit data and input before the results; of these only the slots of rows
+    // 1..rows (1..resultRows of the results) are written back.
+    const auto unitTables =
+        static_cast<std::size_t>(RowTableCount(RowRole::UnitData) + RowTableCount(RowRole::UnitInput));
+    const std::size_t rowTables = unitTables + static_cast<std::size_t>(RowTableCount(RowRole::Result));
     const auto last = static_cast<std::size_t>(std::clamp<long>(rows, 0, MaxPositions));
+    const auto lastResult = static_cast<std::size_t>(std::clamp<long>(resultRows, 0, MaxPositions));
+    const bool whole = last == MaxPositions && lastResult == MaxPositions;
     ForEachState(
         [&](const char*, auto&& v) {
             using T = std::remove_cvref_t<decltype(v)>;
@@ -448,12 +459,16 @@ void TSnapshot::Restore(long rows) const {
                 const std::size_t k = SlotSize<T>();
                 const unsigned char* was = raw_.data() + at;
                 at += KeptSize(n, k, b);
-                if constexpr (!IsSpan<T> && requires { v.begin(); }) {
+                if constexpr (!IsSpan<T> && SlotSize<T>() > 0) {
                     if (object < rowTables) {
                         // Two slots per row in a pair table. The kept bytes before the tail are whole slots.
                         constexpr std::size_t perRow = IsPairTable<T> ? 2 : 1;
-                        n = std::min(n, last * perRow * k);
+                        n = std::min(n, (object < unitTables ? last : lastResult) * perRow * k);
                         b = std::min(b, n);
+                    } else if (!whole) {
+                        // A memory or orbit listed again in whole (its rows are written back above), or a particle
+                        // or map store, which a reader of a lattice alone does not write.
+                        n = b = 0;
                     }
                 }
                 ++object;
@@ -479,14 +494,15 @@ TSnapshot LatticeSnapshot() {
     return s;
 }
 
-std::string FirstNonFinite() {
+std::string FirstNonFinite(TFiniteScope scope) {
     FiniteCheck c;
+    const bool all = scope == TFiniteScope::Everything;
     ForEachState(
         [&](const char* name, const auto& v) {
             c.current = name;
             c(v);
         },
-        std::clamp<long>(UnitCount + 3, 1, MaxPositions), true);
+        std::clamp<long>(UnitCount + 3, 1, MaxPositions), all, all);
     return c.bad ? c.name : std::string();
 }
 
@@ -502,8 +518,8 @@ void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int stat
         Fail(harness, "input with status " + std::to_string(status) + " changed " + changed);
 }
 
-void ExpectFinite(std::string_view harness) {
-    const std::string bad = FirstNonFinite();
+void ExpectFinite(std::string_view harness, TFiniteScope scope) {
+    const std::string bad = FirstNonFinite(scope);
     if (!bad.empty()) Fail(harness, "accepted input left Inf or NaN in " + bad);
 }
 

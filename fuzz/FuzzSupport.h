@@ -39,8 +39,11 @@ public:
     // The name of the first table or variable whose value differs from the copy, or an empty text.
     std::string FirstChange() const;
     // Writes the copy back into the tables and variables; with rows given (a copy of whole tables), only rows
-    // 1..rows of the row tables, for a reader that writes none beyond them: the rest is neither read nor written.
+    // 1..rows of the row tables (the memories and orbits among them) and rows 1..resultRows of those of the
+    // results, and no particle or map store, for a reader of a lattice that writes none beyond them: the rest
+    // is neither read nor written.
     void Restore(long rows = MaxPositions) const;
+    void Restore(long rows, long resultRows) const;
 
 private:
     long rows_;
@@ -55,15 +58,19 @@ private:
 // change nothing and run too often for the whole state, and for readers that write no row table.
 TSnapshot LatticeSnapshot();
 
+// Where a finite check looks: everywhere, or only at what a reader of a lattice alone can write (the lattice's
+// rows 1..UnitCount + 3 of the row tables and the variables, not the memories, orbits and stores in whole).
+enum class TFiniteScope { Everything, Lattice };
+
 // The name of the first table holding a non-finite number in the lattice's rows (1..UnitCount + 3, all a
-// reader writes) or anywhere else, or an empty text.
-std::string FirstNonFinite();
+// reader writes) or, with Everything, anywhere else, or an empty text.
+std::string FirstNonFinite(TFiniteScope scope = TFiniteScope::Everything);
 
 // Aborts (a finding) with the reason.
 [[noreturn]] void Fail(std::string_view harness, std::string_view reason);
 
 // The two checks: a refused input left the state as the snapshot before; a success left no Inf or NaN.
 void ExpectUnchanged(std::string_view harness, const TSnapshot& before, int status);
-void ExpectFinite(std::string_view harness);
+void ExpectFinite(std::string_view harness, TFiniteScope scope = TFiniteScope::Everything);
 
 }  // namespace latticor::fuzz

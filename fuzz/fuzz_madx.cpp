@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "core/AuxSets.h"
 #include "exchange/LoadMadX.h"
 
 using namespace latticor;
@@ -23,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     if (dirty) {
         // Back to the start-up state: only what the last input changed is written back, of the row tables only
-        // the rows of the lattice it decoded and the three behind it (the reader writes no other).
-        fresh.Restore(UnitCount + 3);
-        ClearAllAuxSets();
+        // the rows of the lattice it decoded and the three behind it, of the results only the beam's row 1 (the
+        // reader writes no other, and no auxiliary set). Anything else left behind would show as a change at
+        // the next refused input.
+        fresh.Restore(UnitCount + 3, 1);
         dirty = false;
     }
     TMadxDecodeResult result;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     dirty = true;
-    fuzz::ExpectFinite("madx");
+    fuzz::ExpectFinite("madx", fuzz::TFiniteScope::Lattice);
     MadxResultLines(result, (data[0] & 1) != 0);
     return 0;
 }

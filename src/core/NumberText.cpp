@@ -154,9 +154,19 @@ bool ValInt(std::string_view text, long long& value, int& errorPos) {
 
 std::string UpperCase(std::string_view s) {
     std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : r) c = UpperCaseLetter(c);
     return r;
+}
+
+bool SameTextNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (UpperCaseLetter(a[k]) != UpperCaseLetter(b[k])) return false;
+    return true;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view front) {
+    return s.size() >= front.size() && SameTextNoCase(s.substr(0, front.size()), front);
 }
 
 std::string TrimRight(std::string_view s) {

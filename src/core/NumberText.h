@@ -36,7 +36,11 @@ bool ValDouble(std::string_view text, double& value, int& errorPos);
 bool ValInt(std::string_view text, long long& value, int& errorPos);
 
 // Upper-case and trimming of 8-bit texts (ASCII letters only change case).
+inline char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string UpperCase(std::string_view s);
+// a and b, or s and the front of s, equal as UpperCase makes them, without the copies.
+bool SameTextNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view s, std::string_view front);
 std::string Trim(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string TrimLeft(std::string_view s);

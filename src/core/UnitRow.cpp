@@ -12,17 +12,6 @@ namespace latticor {
 namespace {
 
 template <class T>
-void ZeroSlot(T& t, int i) {
-    if constexpr (IsPairTable<T>) {
-        t[2 * i - 1] = 0;
-        t[2 * i] = 0;
-    } else {
-        using V = std::remove_cvref_t<decltype(t[i])>;
-        t[i] = V{};
-    }
-}
-
-template <class T>
 void SwapSlot(T& t, int a, int b) {
     using std::swap;
     if constexpr (IsPairTable<T>) {
@@ -35,6 +24,37 @@ void SwapSlot(T& t, int a, int b) {
 
 bool Moves(RowRole r, bool withInput) { return r == RowRole::UnitData || (withInput && r == RowRole::UnitInput); }
 
+// Calls f(table) for the tables of one role, the role known at compile time so that no other table is visited.
+template <RowRole Role, class F>
+void ForEachRowTableOf(F&& f) {
+    ForEachRowTable([&](auto& t, RowRole r) {
+        if (r == Role) f(t);
+    });
+}
+
+// Calls the generic f with the role as a compile-time constant.
+template <class F>
+void WithRole(RowRole role, F&& f) {
+    switch (role) {
+        case RowRole::UnitData: f(std::integral_constant<RowRole, RowRole::UnitData>()); break;
+        case RowRole::UnitInput: f(std::integral_constant<RowRole, RowRole::UnitInput>()); break;
+        case RowRole::Result: f(std::integral_constant<RowRole, RowRole::Result>()); break;
+    }
+}
+
+// Position i refused unless it is one of the tables' (every per-position table has MaxPositions of them).
+void CheckPosition(long i) {
+    if (i < 1 || i > MaxPositions) ThrowRangeError(i, 1, MaxPositions);
+}
+
+// The first slot of position i in a table, i checked by CheckPosition: the table's own checked access would
+// check it again for every table of the row.
+template <class T>
+auto* FirstSlot(T& t, int i) {
+    return t.begin() + (IsPairTable<T> ? 2 * (i - 1) : i - 1);
+}
+constexpr int SlotsPerPosition(bool pair) { return pair ? 2 : 1; }
+
 }  // namespace
 
 int RowTableCount(RowRole role) {
@@ -44,11 +64,25 @@ int RowTableCount(RowRole role) {
 }
 
 void CopyRowPart(int dst, int src, RowRole role) {
-    ForEachRowTable(role, [&](auto& t) { CopyRowSlot(t, dst, src); });
+    CheckPosition(dst);
+    CheckPosition(src);
+    WithRole(role, [&](auto r) {
+        ForEachRowTableOf<r()>([&](auto& t) {
+            using T = std::remove_reference_t<decltype(t)>;
+            std::copy_n(FirstSlot(t, src), SlotsPerPosition(IsPairTable<T>), FirstSlot(t, dst));
+        });
+    });
 }
 
 void ZeroRowPart(int i, RowRole role) {
-    ForEachRowTable(role, [&](auto& t) { ZeroSlot(t, i); });
+    CheckPosition(i);
+    WithRole(role, [&](auto r) {
+        ForEachRowTableOf<r()>([&](auto& t) {
+            using T = std::remove_reference_t<decltype(t)>;
+            using V = std::remove_cvref_t<decltype(*t.begin())>;
+            std::fill_n(FirstSlot(t, i), SlotsPerPosition(IsPairTable<T>), V{});
+        });
+    });
 }
 
 void RepeatFirstSlot(unsigned char* p, std::size_t size, std::size_t count) {

@@ -11,13 +11,21 @@
 
 namespace latticor {
 
+std::size_t TNoCaseHash::operator()(std::string_view s) const {
+    std::size_t h = 14695981039346656037ull;  // FNV-1a over the upper-case letters
+    for (char c : s) h = (h ^ static_cast<unsigned char>(UpperCaseLetter(c))) * 1099511628211ull;
+    return h;
+}
+
+bool TNoCaseEqual::operator()(std::string_view a, std::string_view b) const { return SameTextNoCase(a, b); }
+
 void TMadxContext::ClaimRow(int r) {
     if (r > MaxPositions) throw TMadxCapacityExceeded{};
     HighestRow = std::max(HighestRow, r);
 }
 
 int TMadxContext::DefinitionRow(std::string_view name) const {
-    const auto it = DefinitionByName.find(UpperCase(name));
+    const auto it = DefinitionByName.find(name);
     return it == DefinitionByName.end() ? 0 : Definitions[static_cast<std::size_t>(it->second)].Row;
 }
 
@@ -72,11 +80,11 @@ bool IsVariableName(std::string_view name) {
 void ClassifyMadxStatements(TMadxContext& c) {
     const int n = static_cast<int>(c.Statements.size());
     c.Parsed.assign(static_cast<std::size_t>(n), TMadxParsed{});
-    std::unordered_set<std::string> labels;  // upper-case labels of the definitions so far
+    std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual> labels;  // the labels of the definitions so far
     int sequence = -1;                       // the open sequence header, or -1
     std::string_view skipUntil;              // the command that ends a skipped block
     int skipStart = -1;
-    auto endSequence = [&](const std::string& why) {
+    auto endSequence = [&](const char* why) {
         c.Messages.push_back(MadxShortText(c.Parsed[static_cast<std::size_t>(sequence)].Label) +
                              " SEQUENCE has no ENDSEQUENCE: " + why);
         sequence = -1;
@@ -84,7 +92,7 @@ void ClassifyMadxStatements(TMadxContext& c) {
     for (int k = 0; k < n; ++k) {
         const TMadxStatement& st = c.Statements[static_cast<std::size_t>(k)];
         TMadxParsed& p = c.Parsed[static_cast<std::size_t>(k)];
-        const std::string& s = st.Text;
+        const std::string_view s = st.Text;
         if (!skipUntil.empty()) {
             p.Kind = TMadxKind::Ignored;
             if (MadxCommandWord(s) == skipUntil) skipUntil = {};
@@ -98,31 +106,28 @@ void ClassifyMadxStatements(TMadxContext& c) {
         }
         if (const std::size_t colon = MadxLabelColon(s); colon != std::string::npos) {
             p.Label = s.substr(0, colon);
-            std::vector<std::string> items = SplitMadxItems(std::string_view(s).substr(colon + 1));
-            p.Head = items.front();
-            items.erase(items.begin());
-            p.Items = std::move(items);
-            const std::string head = UpperCase(p.Head);
-            if (head.starts_with("LINE=") || head.starts_with("LINE:=")) {
+            p.Items = SplitMadxItems(s.substr(colon + 1));
+            p.Head = p.Items.front();
+            p.Items.erase(p.Items.begin());
+            if (StartsWithNoCase(p.Head, "LINE=") || StartsWithNoCase(p.Head, "LINE:=")) {
                 p.Kind = TMadxKind::Line;
-            } else if (head == "SEQUENCE") {
+            } else if (SameTextNoCase(p.Head, "SEQUENCE")) {
                 if (sequence >= 0) endSequence("it ends in front of the next SEQUENCE.");
                 p.Kind = TMadxKind::SequenceHeader;
                 sequence = k;
             } else {
                 p.Kind = sequence >= 0 ? TMadxKind::SequenceMember : TMadxKind::Definition;
                 p.Sequence = sequence;
-                labels.insert(UpperCase(p.Label));
+                labels.insert(p.Label);
             }
             continue;
         }
         if (const std::size_t eq = s.find('='); eq != std::string::npos) {
-            std::string name = s.substr(0, eq);
+            std::string_view name = s.substr(0, eq);
             const bool deferred = !name.empty() && name.back() == ':';
-            if (deferred) name.pop_back();
-            const std::string upper = UpperCase(name);
+            if (deferred) name.remove_suffix(1);
             if (!name.empty() && name.find(',') == std::string::npos && name.find(':') == std::string::npos &&
-                upper != "RANGE" && upper != "LINE") {
+                !SameTextNoCase(name, "RANGE") && !SameTextNoCase(name, "LINE")) {
                 if (IsVariableName(name)) {
                     p.Kind = TMadxKind::Assignment;
                     p.Label = name;
@@ -147,11 +152,10 @@ void ClassifyMadxStatements(TMadxContext& c) {
         const bool command = IsPassedOver(word) || !blockEnd.empty() || word == "CALL" || word == "EXEC" ||
                              word == "SYSTEM";
         if (sequence >= 0 && !command) {
-            std::vector<std::string> items = SplitMadxItems(s);
             p.Kind = TMadxKind::SequenceMember;
-            p.Head = items.front();
-            items.erase(items.begin());
-            p.Items = std::move(items);
+            p.Items = SplitMadxItems(s);
+            p.Head = p.Items.front();
+            p.Items.erase(p.Items.begin());
             p.Sequence = sequence;
             continue;
         }

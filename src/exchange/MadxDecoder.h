@@ -26,21 +26,35 @@ enum class TMadxKind {
     EndSequence,
 };
 
+// The parts are views into the statement's Text, which stays as it is while the context lives.
 struct TMadxParsed {
     TMadxKind Kind = TMadxKind::Ignored;
-    std::string Label;               // the text before the label colon
-    std::string Head;                // keyword, command word, member name, or a variable's value text
-    std::vector<std::string> Items;  // the attribute items after the head
+    std::string_view Label;               // the text before the label colon
+    std::string_view Head;                // keyword, command word, member name, or a variable's value text
+    std::vector<std::string_view> Items;  // the attribute items after the head
     bool Deferred = false;           // an assignment with ":="
     int Sequence = -1;               // the statement index of the header a member belongs to
 };
 
 struct TMadxDefinition {
-    std::string Name, Upper;
+    std::string Name;
     std::string Keyword;                      // the MAD-X type keyword it derives from, upper case
     std::vector<TMadxAttribute> Attributes;  // those of the element it derives from first
     int Row = 0;
 };
+
+// Hash and equality of names without letter case: a map keyed by upper-case names is searched with a name as
+// written.
+struct TNoCaseHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+};
+struct TNoCaseEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+};
+template <class V>
+using TNoCaseMap = std::unordered_map<std::string_view, V, TNoCaseHash, TNoCaseEqual>;
 
 // Thrown when the decoding would write beyond the lattice table.
 struct TMadxCapacityExceeded {};
@@ -53,7 +67,7 @@ struct TMadxContext {
     TMadxSymbols Symbols;
     int BeamItems = 0;
     std::vector<TMadxDefinition> Definitions;
-    std::unordered_map<std::string, int> DefinitionByName;  // upper-case name -> its last definition
+    TNoCaseMap<int> DefinitionByName;  // name (a view into its statement) -> its last definition
     int HighestRow = 0;                                    // the highest row written
     bool RbendChord = true;  // an RBEND's L is its chord (MAD-X's RBARC option, on unless the file sets it off)
 

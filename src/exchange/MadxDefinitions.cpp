@@ -79,7 +79,7 @@ void MadxReadBeam(TMadxContext& c) {
     std::size_t k = 0;
     while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
     if (k == c.Parsed.size()) return;
-    const std::vector<std::string> items = SplitMadxItems(c.Statements[k].Text);
+    const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
     std::string particle, energy, pc;
     bool hasParticle = false, hasEnergy = false, hasPc = false;
     for (std::size_t j = 1; j < items.size(); ++j) {
@@ -163,9 +163,10 @@ constexpr TElementKind ElementKinds[] = {
     {"DIPEDGE", "MARK", " Dipole edge angles are not supported as individual elements. Edit by hand."},
 };
 
+// The kind of a keyword in any letter case.
 const TElementKind* FindElementKind(std::string_view keyword) {
     for (const TElementKind& k : ElementKinds)
-        if (k.Keyword == keyword) return &k;
+        if (SameTextNoCase(k.Keyword, keyword)) return &k;
     return nullptr;
 }
 
@@ -243,10 +244,10 @@ private:
 
     // KNL={k0l, k1l, ...} or KSL={k0sl, k1sl, ...}: the normal or skew components; the last non-zero one is kept.
     void Components(std::string_view list, bool skew) {
-        std::string inner = MadxUnquote(list);
-        if (!inner.empty() && (inner.front() == '{' || inner.front() == '(')) inner = inner.substr(1);
-        if (!inner.empty() && (inner.back() == '}' || inner.back() == ')')) inner.pop_back();
-        const std::vector<std::string> parts = SplitMadxItems(inner);
+        std::string_view inner = MadxUnquote(list);
+        if (!inner.empty() && (inner.front() == '{' || inner.front() == '(')) inner.remove_prefix(1);
+        if (!inner.empty() && (inner.back() == '}' || inner.back() == ')')) inner.remove_suffix(1);
+        const std::vector<std::string_view> parts = SplitMadxItems(inner);
         for (std::size_t n = 0; n < parts.size() && n <= 4; ++n) {
             if (parts[n].empty()) continue;
             const double v = c_.Value(parts[n], 999.0);
@@ -283,7 +284,7 @@ bool RbendLengthIsChord(const TMadxContext& c) {
     bool chord = true;
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
         if (c.Parsed[k].Kind != TMadxKind::Ignored || MadxCommandWord(c.Statements[k].Text) != "OPTION") continue;
-        const std::vector<std::string> items = SplitMadxItems(c.Statements[k].Text);
+        const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
         for (std::size_t j = 1; j < items.size(); ++j) {
             const TMadxAttribute a = ParseMadxAttribute(items[j]);
             const std::string v = UpperCase(a.Value);
@@ -300,21 +301,19 @@ bool RbendLengthIsChord(const TMadxContext& c) {
 void MadxReadElements(TMadxContext& c) {
     c.RbendChord = RbendLengthIsChord(c);
     int r = UnitCount + 1;
-    // First 12 characters, upper case -> the full name in upper case and as written.
-    std::unordered_map<std::string, std::pair<std::string, std::string>> byPrefix;
+    // First 12 characters -> the first full name with them, as written (letter case not counted).
+    TNoCaseMap<std::string_view> byPrefix;
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
         const TMadxParsed& p = c.Parsed[k];
         if (p.Kind != TMadxKind::Definition && !(p.Kind == TMadxKind::SequenceMember && !p.Label.empty())) continue;
         TMadxDefinition d;
         d.Name = p.Label;
-        d.Upper = UpperCase(p.Label);
-        const std::string keyword = UpperCase(p.Head);
-        const TElementKind* kind = FindElementKind(keyword);
+        const TElementKind* kind = FindElementKind(p.Head);
         std::string_view type;
         if (kind) {
-            d.Keyword = keyword;
+            d.Keyword = kind->Keyword;
             type = kind->Type;
-        } else if (const auto parent = c.DefinitionByName.find(keyword); parent != c.DefinitionByName.end()) {
+        } else if (const auto parent = c.DefinitionByName.find(p.Head); parent != c.DefinitionByName.end()) {
             const TMadxDefinition& pd = c.Definitions[static_cast<std::size_t>(parent->second)];
             d.Keyword = pd.Keyword;
             d.Attributes = pd.Attributes;
@@ -324,20 +323,21 @@ void MadxReadElements(TMadxContext& c) {
                                  ", not decoded.");
             continue;
         }
-        for (const std::string& item : p.Items) d.Attributes.push_back(ParseMadxAttribute(item));
+        d.Attributes.reserve(d.Attributes.size() + p.Items.size());
+        for (const std::string_view item : p.Items) d.Attributes.push_back(ParseMadxAttribute(item));
         c.ClaimRow(r);
         if (kind && !kind->Message.empty()) c.Messages.push_back(d.Name + std::string(kind->Message));
         d.Row = r;
         TRowBuilder(c, d, r).Build(type);
-        const std::string prefix = d.Upper.substr(0, 12);
-        if (const auto same = byPrefix.find(prefix); same != byPrefix.end() && same->second.first != d.Upper)
-            c.Messages.push_back(d.Name + " has the same first 12 characters as " + same->second.second +
+        const std::string_view prefix = p.Label.substr(0, 12);
+        if (const auto same = byPrefix.find(prefix); same != byPrefix.end() && !SameTextNoCase(same->second, p.Label))
+            c.Messages.push_back(d.Name + " has the same first 12 characters as " + std::string(same->second) +
                                  ": both units are named " + UnitName[r].str() + ".");
         else
-            byPrefix.emplace(prefix, std::make_pair(d.Upper, d.Name));
-        if (c.DefinitionByName.count(d.Upper))
+            byPrefix.emplace(prefix, p.Label);
+        if (c.DefinitionByName.count(p.Label))
             c.Messages.push_back(d.Name + " is defined again. The last definition is used.");
-        c.DefinitionByName[d.Upper] = static_cast<int>(c.Definitions.size());
+        c.DefinitionByName[p.Label] = static_cast<int>(c.Definitions.size());
         c.Definitions.push_back(std::move(d));
         ++r;
     }

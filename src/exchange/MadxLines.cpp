@@ -14,7 +14,7 @@ namespace {
 
 // Row r becomes the unit of a beam-line member: a copy of its definition under the definition's name, or a unit
 // of that name with a blank type when nothing defines it.
-void WriteMember(TMadxContext& c, int r, const std::string& name) {
+void WriteMember(TMadxContext& c, int r, std::string_view name) {
     c.ClaimRow(r);
     const int def = c.DefinitionRow(name);
     CopyUnitRow(r, def);
@@ -28,7 +28,7 @@ constexpr int MaxLineDepth = 1000;
 // The names a LINE member refers to: "-CELL" and "2*CELL" refer to CELL, "2*(A,-B)" to A and B: every run of
 // characters between the separators "(),*" that is no repeat count (followed by "*"), without its signs.
 // One pass over the text; false, and nothing added, when brackets nest deeper than MaxLineDepth.
-bool MemberReferences(std::string_view m, std::vector<std::string>& out) {
+bool MemberReferences(std::string_view m, std::vector<std::string_view>& out) {
     const std::size_t had = out.size();
     int depth = 0;
     std::size_t start = 0;
@@ -38,7 +38,7 @@ bool MemberReferences(std::string_view m, std::vector<std::string>& out) {
         std::string_view name = m.substr(start, k - start);
         start = k + 1;
         while (!name.empty() && (name.front() == '-' || name.front() == '+')) name.remove_prefix(1);
-        if (!name.empty() && c != '*') out.push_back(UpperCase(name));
+        if (!name.empty() && c != '*') out.push_back(name);
         if (c == '(' && ++depth > MaxLineDepth) {
             out.resize(had);
             return false;
@@ -48,18 +48,21 @@ bool MemberReferences(std::string_view m, std::vector<std::string>& out) {
     return true;
 }
 
+// The LINEs by name, each with its members.
+using TMadxLines = std::vector<std::pair<std::string_view, std::vector<std::string_view>>>;
+
 // Reports every LINE that contains itself, directly or through other lines: the lines of a cycle of
 // references, found in one pass over them (Tarjan's strongly connected components, with an explicit stack).
-void ReportSelfContainingLines(TMadxContext& c, const std::vector<std::pair<std::string, std::vector<std::string>>>& lines) {
-    std::unordered_map<std::string, int> index;  // line name -> node
-    for (const auto& [name, members] : lines) index.emplace(UpperCase(name), static_cast<int>(index.size()));
+void ReportSelfContainingLines(TMadxContext& c, const TMadxLines& lines) {
+    std::unordered_map<std::string_view, int, TNoCaseHash, TNoCaseEqual> index;  // line name -> node
+    for (const auto& [name, members] : lines) index.emplace(name, static_cast<int>(index.size()));
     const std::size_t n = index.size();
     std::vector<std::vector<int>> next(n);
     std::vector<bool> selfLoop(n, false);
-    std::vector<std::string> refs;
+    std::vector<std::string_view> refs;
     for (const auto& [name, members] : lines) {
-        const int v = index.at(UpperCase(name));
-        for (const std::string& m : members) {
+        const int v = index.at(name);
+        for (const std::string_view m : members) {
             refs.clear();
             if (!MemberReferences(m, refs)) {
                 c.Messages.push_back(MadxShortText(name) + " LINE nests brackets more than " +
@@ -67,7 +70,7 @@ void ReportSelfContainingLines(TMadxContext& c, const std::vector<std::pair<std:
                                      " is not expanded.");
                 continue;
             }
-            for (const std::string& r : refs)
+            for (const std::string_view r : refs)
                 if (const auto it = index.find(r); it != index.end()) {
                     next[static_cast<std::size_t>(v)].push_back(it->second);
                     if (it->second == v) selfLoop[static_cast<std::size_t>(v)] = true;
@@ -115,10 +118,9 @@ void ReportSelfContainingLines(TMadxContext& c, const std::vector<std::pair<std:
             }
         }
     }
-    std::unordered_set<std::string> reported;
+    std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual> reported;
     for (const auto& [name, members] : lines) {
-        const std::string key = UpperCase(name);
-        if (cyclic[static_cast<std::size_t>(index.at(key))] && reported.insert(key).second)
+        if (cyclic[static_cast<std::size_t>(index.at(name))] && reported.insert(name).second)
             c.Messages.push_back(MadxShortText(name) + " LINE contains itself and cannot be expanded.");
     }
 }
@@ -127,13 +129,13 @@ void ReportSelfContainingLines(TMadxContext& c, const std::vector<std::pair<std:
 
 void MadxReadLines(TMadxContext& c) {
     int row = UnitCount + 1;
-    std::vector<std::pair<std::string, std::vector<std::string>>> lines;
+    TMadxLines lines;
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
         const TMadxParsed& p = c.Parsed[k];
         if (p.Kind != TMadxKind::Line) continue;
-        const std::string& s = c.Statements[k].Text;
-        const std::string rest = s.substr(MadxLabelColon(s) + 1);
-        std::string list;
+        const std::string_view s = c.Statements[k].Text;
+        const std::string_view rest = s.substr(MadxLabelColon(s) + 1);
+        std::string_view list;
         const std::size_t open = rest.find('(');
         if (open == std::string::npos) {
             list = rest.substr(rest.find('=') + 1);
@@ -153,10 +155,9 @@ void MadxReadLines(TMadxContext& c) {
                 list = rest.substr(open + 1, close - open - 1);
             }
         }
-        std::vector<std::string> members;
-        for (std::string& m : SplitMadxItems(list))
-            if (!m.empty()) members.push_back(std::move(m));
-        for (const std::string& m : members) WriteMember(c, row++, m);
+        std::vector<std::string_view> members = SplitMadxItems(list);
+        std::erase(members, std::string_view());
+        for (const std::string_view m : members) WriteMember(c, row++, m);
         lines.emplace_back(p.Label, std::move(members));
     }
     ReportSelfContainingLines(c, lines);
@@ -246,7 +247,7 @@ void MadxReadSequence(TMadxContext& c) {
         std::string refposText;
         bool hasLength = false;
         TRefer refer = TRefer::Centre;
-        for (const std::string& item : header.Items) {
+        for (const std::string_view item : header.Items) {
             const TMadxAttribute a = ParseMadxAttribute(item);
             if (a.Key == "L" || a.Key == "LENGTH") {
                 bool ok = true;
@@ -259,7 +260,7 @@ void MadxReadSequence(TMadxContext& c) {
                 refer = v == "ENTRY" ? TRefer::Entry : v == "EXIT" ? TRefer::Exit : TRefer::Centre;
             }
         }
-        if (!hasLength) c.Messages.push_back(header.Label + " SEQUENCE has no length L: 10000 m is used.");
+        if (!hasLength) c.Messages.push_back(std::string(header.Label) + " SEQUENCE has no length L: 10000 m is used.");
         std::vector<TSequenceMember> members;
         for (std::size_t k = h + 1; k < c.Parsed.size(); ++k) {
             const TMadxParsed& p = c.Parsed[k];
@@ -267,7 +268,7 @@ void MadxReadSequence(TMadxContext& c) {
             TSequenceMember m;
             m.Name = p.Label.empty() ? p.Head : p.Label;
             bool hasAt = false;
-            for (const std::string& item : p.Items) {
+            for (const std::string_view item : p.Items) {
                 const TMadxAttribute a = ParseMadxAttribute(item);
                 if (a.Key == "AT") m.At = c.Value(a.Value, 999.0), hasAt = true;
                 if (a.Key == "FROM") m.From = MadxUnquote(a.Value);
@@ -309,10 +310,10 @@ void MadxReadSequence(TMadxContext& c) {
         const int inside = overlaps;
         DriftRow(first + 2 * n, gap(length - run));
         if (inside > 0)
-            c.Messages.push_back(header.Label + " SEQUENCE: " + std::to_string(inside) +
+            c.Messages.push_back(std::string(header.Label) + " SEQUENCE: " + std::to_string(inside) +
                                  " member(s) overlap the element in front by more than 1e-6 m: drifts of negative "
                                  "length.");
-        if (overlaps > inside) c.Messages.push_back(header.Label + " SEQUENCE members reach beyond its length.");
+        if (overlaps > inside) c.Messages.push_back(std::string(header.Label) + " SEQUENCE members reach beyond its length.");
         row = first + 2 * n + 1;
     }
     if (!any) row = UnitCount + 1;

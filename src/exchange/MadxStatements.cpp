@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/NumberText.h"
 
@@ -18,6 +19,8 @@ enum : unsigned char {
     NameChar = 4,    // a letter, a digit, "_" or "."
     ScanMark = 8,    // a character the statement scanner acts on: quotes, "!", "/", ";", braces
     CommaMark = 16,  // one the comma insertion acts on: blanks, quotes, brackets
+    ItemMark = 32,   // one the item split acts on: quotes, brackets, ","
+    LabelMark = 64,  // one the label-colon search acts on: quotes, brackets, "=", ",", ":"
 };
 constexpr std::array<unsigned char, 256> CharClasses = [] {
     std::array<unsigned char, 256> t{};
@@ -26,10 +29,14 @@ constexpr std::array<unsigned char, 256> CharClasses = [] {
         const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
         const bool name = letter || (c >= '0' && c <= '9') || c == '_' || c == '.';
         const bool scan = c == '"' || c == '\'' || c == '!' || c == '/' || c == ';' || c == '{' || c == '}';
-        const bool comma = space || c == '"' || c == '\'' || c == '(' || c == '[' || c == '{' || c == ')' ||
-                           c == ']' || c == '}';
+        const bool bracket = c == '(' || c == '[' || c == '{' || c == ')' || c == ']' || c == '}';
+        const bool quote = c == '"' || c == '\'';
+        const bool comma = space || quote || bracket;
+        const bool item = quote || bracket || c == ',';
+        const bool label = item || c == '=' || c == ':';
         t[c] = static_cast<unsigned char>((space ? Space : 0) | (letter ? Letter : 0) | (name ? NameChar : 0) |
-                                          (scan ? ScanMark : 0) | (comma ? CommaMark : 0));
+                                          (scan ? ScanMark : 0) | (comma ? CommaMark : 0) | (item ? ItemMark : 0) |
+                                          (label ? LabelMark : 0));
     }
     return t;
 }();
@@ -52,22 +59,21 @@ LATTICOR_UNCOVERED std::size_t RunEnd(std::string_view s, std::size_t i, unsigne
     return i;
 }
 
-// Drops the blanks of t in place, run by run.
-void DropSpaces(std::string& t) {
-    std::size_t w = RunEnd(t, 0, Space);
-    for (std::size_t i = w; i < t.size();) {
-        i = RunEnd(t, i, Space, true);
-        const std::size_t e = RunEnd(t, i, Space);
-        std::copy(t.begin() + i, t.begin() + e, t.begin() + w);  // w <= i: a forward copy
-        w += e - i;
-        i = e;
+// Copies the characters of s that are no blank to out, run by run; returns their number.
+std::size_t CopyWithoutSpaces(std::string_view s, char* out) {
+    std::size_t n = 0;
+    for (std::size_t i = RunEnd(s, 0, Space, true); i < s.size();) {
+        const std::size_t e = RunEnd(s, i, Space);
+        std::memcpy(out + n, s.data() + i, e - i);
+        n += e - i;
+        i = RunEnd(s, e, Space, true);
     }
-    t.resize(w);
+    return n;
 }
 
 std::string WithoutSpaces(std::string_view s) {
-    std::string r(s);
-    DropSpaces(r);
+    std::string r(s.size(), '\0');
+    r.resize(CopyWithoutSpaces(s, r.data()));
     return r;
 }
 
@@ -79,8 +85,9 @@ std::string WithoutDeclarationWords(std::string_view raw) {
         while (a < raw.size() && IsSpace(raw[a])) ++a;
         std::size_t b = a;
         while (b < raw.size() && IsLetter(raw[b])) ++b;
-        const std::string word = UpperCase(raw.substr(a, b - a));
-        const bool declaration = word == "CONST" || word == "REAL" || word == "INT" || word == "SHARED";
+        const std::string_view word = raw.substr(a, b - a);
+        const bool declaration = SameTextNoCase(word, "CONST") || SameTextNoCase(word, "REAL") ||
+                                 SameTextNoCase(word, "INT") || SameTextNoCase(word, "SHARED");
         if (!declaration || b >= raw.size() || !IsSpace(raw[b])) break;
         p = b;
     }
@@ -89,57 +96,64 @@ std::string WithoutDeclarationWords(std::string_view raw) {
 
 bool EndsOperand(char c) { return IsNameChar(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\''; }
 
-// The statement with a comma put in front of every attribute that stands after a blank instead of a comma
-// ("end: marker at=12.5", "l=1 k1=0.3"): a name followed by "=" or ":=" behind a blank and a complete operand.
-std::string WithMissingCommas(std::string_view raw) {
-    std::string r;
-    r.reserve(raw.size() + 8);
+// The statement without its blanks, and with a comma put in front of every attribute that stood after a blank
+// instead of a comma ("end: marker at=12.5", "l=1 k1=0.3"): a name followed by "=" or ":=" behind a blank and a
+// complete operand.
+std::string CompactStatement(std::string_view raw) {
+    // A comma put in stands for the blanks dropped behind it: the text never grows.
+    std::string r(raw.size(), '\0');
+    char* out = r.data();
+    std::size_t w = 0;
     int depth = 0;
-    char quote = '\0';
     char last = '\0';  // the last character before the current run of blanks, outside quotes
-    for (std::size_t k = 0; k < raw.size(); ++k) {
-        const char c = raw[k];
-        if (quote != '\0') {
-            r += c;
-            if (c == quote) quote = '\0', last = c;
-            continue;
-        }
+    for (std::size_t k = 0; k < raw.size();) {
         // A run of characters that are no blank, quote or bracket is copied as it stands.
         if (const std::size_t e = RunEnd(raw, k, CommaMark); e > k) {
-            r.append(raw.substr(k, e - k));
+            std::memcpy(out + w, raw.data() + k, e - k);
+            w += e - k;
             last = raw[e - 1];
-            k = e - 1;
+            k = e;
+            continue;
+        }
+        const char c = raw[k];
+        if (c == '"' || c == '\'') {
+            // The quoted text up to its closing quote or the end of the statement.
+            const std::size_t close = raw.find(c, k + 1);
+            const std::size_t e = close == std::string_view::npos ? raw.size() : close + 1;
+            w += CopyWithoutSpaces(raw.substr(k, e - k), out + w);
+            last = c;
+            k = e;
             continue;
         }
         if (IsSpace(c)) {
-            std::size_t a = k;
-            while (a < raw.size() && IsSpace(raw[a])) ++a;
-            std::size_t b = a;
-            while (b < raw.size() && IsNameChar(raw[b])) ++b;
-            std::size_t e = b;
-            while (e < raw.size() && IsSpace(raw[e])) ++e;
+            const std::size_t a = RunEnd(raw, k, Space, true);
+            const std::size_t b = RunEnd(raw, a, NameChar, true);
+            const std::size_t e = RunEnd(raw, b, Space, true);
             const bool assigns = e < raw.size() && (raw[e] == '=' || (raw[e] == ':' && e + 1 < raw.size() && raw[e + 1] == '='));
             if (depth == 0 && b > a && IsLetter(raw[a]) && assigns && EndsOperand(last) &&
                 !(e + 1 < raw.size() && raw[e] == '=' && raw[e + 1] == '='))
-                r += ',';
-            r.append(raw.substr(k, a - k));
-            k = a - 1;
+                out[w++] = ',';
+            k = a;
             continue;
         }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '(' || c == '[' || c == '{') ++depth;
+        if (c == '(' || c == '[' || c == '{') ++depth;
         else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-        r += c;
+        out[w++] = c;
         last = c;
+        ++k;
     }
+    r.resize(w);
     return r;
 }
 
-// True when the statement gathered so far opens a braced block at the "{" that follows it.
-bool OpensBlock(std::string_view sofar) {
-    const std::string t = UpperCase(WithoutSpaces(sofar));
-    return t.starts_with("IF(") || t.starts_with("ELSEIF(") || t == "ELSE" || t.starts_with("WHILE(") ||
-           (t.find(':') != std::string::npos && t.ends_with("MACRO="));
+// Whether the text ends with the upper-case word w when its blanks are dropped and its letters upper-cased.
+bool EndsWithoutSpaces(std::string_view s, std::string_view w) {
+    std::size_t e = s.size();
+    for (std::size_t k = w.size(); k > 0; --k) {
+        while (e > 0 && IsSpace(s[e - 1])) --e;
+        if (e == 0 || UpperCaseLetter(s[--e]) != w[k - 1]) return false;
+    }
+    return true;
 }
 
 class TStatementScanner {
@@ -152,7 +166,11 @@ public:
         if (inBlock_) return;
         std::size_t e = cur_.size();
         while (e > 0 && IsSpace(cur_[e - 1])) --e;
-        if (e > 0 && cur_[e - 1] == '&') cur_.erase(e - 1);
+        if (e > 0 && cur_[e - 1] == '&') {
+            cur_.erase(e - 1);
+            headEnd_ = std::min(headEnd_, cur_.size());
+            colonFrom_ = std::min(colonFrom_, cur_.size());
+        }
         // The line end separates words like a blank.
         if (!cur_.empty() && !IsSpace(cur_.back())) cur_ += ' ';
     }
@@ -214,7 +232,7 @@ private:
                 ++i;
                 continue;
             }
-            if (c == '{' && OpensBlock(cur_)) {
+            if (c == '{' && OpensBlock()) {
                 inBlock_ = true;
                 depth_ = 1;
             }
@@ -223,14 +241,35 @@ private:
         }
     }
 
+    // True when the statement gathered so far opens a braced block at the "{" that follows it: without its
+    // blanks and in upper case it begins with IF(, ELSEIF( or WHILE(, is ELSE, or holds a ":" and ends with
+    // MACRO=. The statement only grows until it is emitted, so its head and the place of its first ":" are
+    // looked for once, not at every brace.
+    bool OpensBlock() {
+        for (; head_.size() < 7 && headEnd_ < cur_.size(); ++headEnd_)
+            if (!IsSpace(cur_[headEnd_])) head_ += UpperCaseLetter(cur_[headEnd_]);
+        const std::string_view h = head_;
+        // Fewer than 7 characters in head_ are all the statement has.
+        if (h.starts_with("IF(") || h.starts_with("ELSEIF(") || h.starts_with("WHILE(") || h == "ELSE") return true;
+        if (!EndsWithoutSpaces(cur_, "MACRO=")) return false;
+        if (!colon_) {
+            const std::size_t at = cur_.find(':', colonFrom_);
+            colon_ = at != std::string::npos;
+            colonFrom_ = cur_.size();
+        }
+        return colon_;
+    }
+
     void Emit(bool block, bool closed) {
         TMadxStatement s;
         s.Raw = block ? cur_ : WithoutDeclarationWords(cur_);
-        s.Text = block ? s.Raw : WithMissingCommas(s.Raw);
-        DropSpaces(s.Text);
+        s.Text = block ? WithoutSpaces(s.Raw) : CompactStatement(s.Raw);
         s.Block = block;
         s.Closed = closed;
         cur_.clear();
+        head_.clear();
+        headEnd_ = colonFrom_ = 0;
+        colon_ = false;
         inBlock_ = false;
         depth_ = 0;
         if (!s.Text.empty()) out_.push_back(std::move(s));
@@ -239,6 +278,10 @@ private:
     std::vector<std::string>& messages_;
     std::vector<TMadxStatement> out_;
     std::string cur_;
+    std::string head_;          // the first up to 7 characters of cur_ that are no blanks, upper case
+    std::size_t headEnd_ = 0;   // the end of the part of cur_ head_ was taken from
+    std::size_t colonFrom_ = 0;  // the part of cur_ from here on is not yet searched for a ":"
+    bool colon_ = false;        // cur_ holds a ":"
     bool inComment_ = false;
     bool inBlock_ = false;
     int depth_ = 0;
@@ -272,26 +315,25 @@ void NextToken(std::string& s, std::string& token) {
     s.erase(0, b);
 }
 
-std::vector<std::string> SplitMadxItems(std::string_view s) {
-    std::vector<std::string> items;
+std::vector<std::string_view> SplitMadxItems(std::string_view s) {
+    std::vector<std::string_view> items;
     int depth = 0;
-    char quote = '\0';
     std::size_t start = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
+    for (std::size_t k = RunEnd(s, 0, ItemMark); k < s.size(); k = RunEnd(s, k + 1, ItemMark)) {
         const char c = s[k];
-        if (quote != '\0') {
-            if (c == quote) quote = '\0';
-            continue;
-        }
-        if (c == '"' || c == '\'') quote = c;
-        else if (c == '(' || c == '[' || c == '{') ++depth;
-        else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
-        else if (c == ',' && depth == 0) {
-            items.emplace_back(s.substr(start, k - start));
+        if (c == '"' || c == '\'') {
+            k = s.find(c, k + 1);  // a quoted text splits nothing
+            if (k == std::string_view::npos) break;
+        } else if (c == '(' || c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            items.push_back(s.substr(start, k - start));
             start = k + 1;
         }
     }
-    items.emplace_back(s.substr(start));
+    items.push_back(s.substr(start));
     return items;
 }
 
@@ -314,7 +356,7 @@ TMadxAttribute ParseMadxAttribute(std::string_view item) {
 
 std::size_t MadxLabelColon(std::string_view s) {
     int depth = 0;
-    for (std::size_t k = 0; k < s.size(); ++k) {
+    for (std::size_t k = RunEnd(s, 0, LabelMark); k < s.size(); k = RunEnd(s, k + 1, LabelMark)) {
         const char c = s[k];
         if (c == '(' || c == '[' || c == '{') ++depth;
         else if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
@@ -335,10 +377,9 @@ std::string MadxShortText(std::string_view s, std::size_t n) {
     return std::string(s.substr(0, n)) + "...";
 }
 
-std::string MadxUnquote(std::string_view s) {
-    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front())
-        return std::string(s.substr(1, s.size() - 2));
-    return std::string(s);
+std::string_view MadxUnquote(std::string_view s) {
+    if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) return s.substr(1, s.size() - 2);
+    return s;
 }
 
 }  // namespace latticor

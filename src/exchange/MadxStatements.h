@@ -27,8 +27,8 @@ std::vector<TMadxStatement> GatherMadxStatements(std::string_view fileText, std:
 // Without such a character s becomes empty and the token is empty.
 void NextToken(std::string& s, std::string& token);
 
-// The items of s separated by commas outside brackets and quotes.
-std::vector<std::string> SplitMadxItems(std::string_view s);
+// The items of s separated by commas outside brackets and quotes (views into s).
+std::vector<std::string_view> SplitMadxItems(std::string_view s);
 
 // One item of an attribute list: "key=value" or "key:=value" (Key in upper case, ":" dropped), or a flag item
 // without "=" (Key empty, Value the item).
@@ -48,7 +48,7 @@ std::string MadxCommandWord(std::string_view s);
 // s cut to n characters, with "..." when it was longer (for messages that quote input).
 std::string MadxShortText(std::string_view s, std::size_t n = 40);
 
-// s without a pair of enclosing double or single quotes.
-std::string MadxUnquote(std::string_view s);
+// s without a pair of enclosing double or single quotes (a view into s).
+std::string_view MadxUnquote(std::string_view s);
 
 }  // namespace latticor

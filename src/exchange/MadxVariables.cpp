@@ -8,6 +8,7 @@
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/TextFileIO.h"
 #include "exchange/MXParser.h"
 
 namespace latticor {
@@ -44,18 +45,26 @@ const std::vector<std::string>& TMadxSymbols::NamesOf(int e) {
 
 TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, int point, TMemo& memo) {
     TValue r;
-    EvaluateMadxExpression(text, r.Value, r.Err, [&](std::string_view upper, double& value, int& err) {
-        const int k = LookupAt(upper, point);
+    // The lookup reaches its state through one pointer, which the function object keeps without an allocation.
+    struct TScope {
+        TMadxSymbols& Symbols;
+        int Point;
+        TMemo& Memo;
+    } scope{*this, point, memo};
+    EvaluateMadxExpression(text, r.Value, r.Err, [s = &scope](std::string_view upper, double& value, int& err) {
+        TMadxSymbols& self = s->Symbols;
+        TMemo& m = s->Memo;
+        const int k = self.LookupAt(upper, s->Point);
         if (k < 0) return false;
-        const TEntry& en = entries_[static_cast<std::size_t>(k)];
+        const TEntry& en = self.entries_[static_cast<std::size_t>(k)];
         if (!en.Deferred) {
             value = en.Value;
             err = en.Err;
             return true;
         }
-        const auto it = memo.find(k);
-        err = it == memo.end() ? MadxErrSelfReference : it->second.Err;
-        value = it == memo.end() ? 0.0 : it->second.Value;
+        const auto it = m.find(k);
+        err = it == m.end() ? MadxErrSelfReference : it->second.Err;
+        value = it == m.end() ? 0.0 : it->second.Value;
         return true;
     });
     return r;
@@ -139,6 +148,11 @@ void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
 }
 
 void TMadxSymbols::EvaluateFinal(std::string_view text, double& value, int& err) {
+    // A plain number, most attribute values, names no variable: its value is the evaluator's first answer.
+    if (ParseReal(text, value)) {
+        err = 0;
+        return;
+    }
     const TValue r = EvaluateWithNames(text, MadxExpressionNames(text), FinalPoint, finalMemo_);
     value = r.Value;
     err = r.Err;

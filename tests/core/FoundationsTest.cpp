@@ -87,6 +87,26 @@ TEST_F(FoundationsTest, NumberTexts) {
     EXPECT_EQ(FloatToStr(2.5e15), "2.5E15");
 }
 
+// Texts compare without letter case as their UpperCase copies do: ASCII letters only, whole texts or fronts.
+TEST_F(FoundationsTest, TextsCompareWithoutLetterCaseAsTheirUpperCaseCopies) {
+    struct Case {
+        std::string_view a, b;
+        bool same, starts;  // a equals b, a starts with b
+    };
+    const Case cases[] = {
+        {"Line:=(a)", "LINE:=", false, true}, {"sequence", "SEQUENCE", true, true}, {"SEQ", "SEQUENCE", false, false},
+        {"", "", true, true},                 {"qf", "", false, true},              {"a_b.1", "A_B.1", true, true},
+        {"[", "{", false, false},             {"@", "`", false, false},             {"\xe9", "\xc9", false, false},
+        {"ab", "aB", true, true},             {"z", "Z", true, true},               {"{", "[", false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SameTextNoCase(c.a, c.b), c.same) << c.a << " " << c.b;
+        EXPECT_EQ(SameTextNoCase(c.a, c.b), UpperCase(c.a) == UpperCase(c.b)) << c.a << " " << c.b;
+        EXPECT_EQ(StartsWithNoCase(c.a, c.b), c.starts) << c.a << " " << c.b;
+        EXPECT_EQ(StartsWithNoCase(c.a, c.b), UpperCase(c.a).starts_with(UpperCase(c.b))) << c.a << " " << c.b;
+    }
+}
+
 TEST_F(FoundationsTest, TextsDoNotDependOnTheLocale) {
     const char* found = nullptr;
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})

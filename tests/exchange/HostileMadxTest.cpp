@@ -121,6 +121,12 @@ TEST_F(HostileMadxTest, DeeplyNestedLinesAreReportedNotFollowed) {
     EXPECT_EQ(self.Messages, std::vector<std::string>{"c LINE contains itself and cannot be expanded."});
 
     ResetAllTables();
+    const TMadxDecodeResult cased = DecodeText(head + "Ring: line=(qf, arc);\nARC: line=(QF, RING);\n", false);
+    EXPECT_EQ(cased.Messages, (std::vector<std::string>{"Ring LINE contains itself and cannot be expanded.",
+                                                        "ARC LINE contains itself and cannot be expanded."}))
+        << "names refer to each other in any letter case";
+
+    ResetAllTables();
     std::string chain = head;
     for (int k = 1; k < 2000; ++k) chain += "l" + std::to_string(k) + ": line=(l" + std::to_string(k + 1) + ");\n";
     chain += "l2000: line=(qf, l1);\n";

@@ -91,9 +91,9 @@ TEST_F(MadxStatementsTest, GatheringStatements) {
 }
 
 TEST_F(MadxStatementsTest, PartsOfAStatement) {
-    const std::vector<std::string> items = {"a", "b=(1,2)", "c=\"x,y\"", "{d,e}", ""};
+    const std::vector<std::string_view> items = {"a", "b=(1,2)", "c=\"x,y\"", "{d,e}", ""};
     EXPECT_EQ(SplitMadxItems("a,b=(1,2),c=\"x,y\",{d,e},"), items);
-    const std::vector<std::string> open = {"l=(0.5,k1=0.3"};
+    const std::vector<std::string_view> open = {"l=(0.5,k1=0.3"};
     EXPECT_EQ(SplitMadxItems("l=(0.5,k1=0.3"), open);
 
     TMadxAttribute a = ParseMadxAttribute("k1:=kqf*2");

@@ -574,12 +574,12 @@ std::string ExpectMadxSyntax(const std::vector<std::string>& fileLines, const st
             label = text.substr(0, colon);
             text = text.substr(colon + 1);
         }
-        std::vector<std::string> items = SplitMadxItems(text);
-        const std::string head = items.front();
+        const std::vector<std::string_view> items = SplitMadxItems(text);
+        const std::string head(items.front());
         if (head.starts_with("line=(")) {
             EXPECT_TRUE(text.ends_with(")")) << at;
-            for (const std::string& m : SplitMadxItems(text.substr(6, text.size() - 7)))
-                EXPECT_TRUE(defined.count(m)) << at << ": member " << m << " is not defined";
+            for (const std::string_view m : SplitMadxItems(std::string_view(text).substr(6, text.size() - 7)))
+                EXPECT_TRUE(defined.count(std::string(m))) << at << ": member " << m << " is not defined";
             line = label;
             defined.insert(label);
             continue;
@@ -611,7 +611,8 @@ std::string ExpectMadxSyntax(const std::vector<std::string>& fileLines, const st
             columns = key == "column";
             if (key == "knl" || key == "ksl") {
                 EXPECT_TRUE(v.starts_with("{") && v.ends_with("}")) << at;
-                for (const std::string& c : SplitMadxItems(v.substr(1, v.size() - 2))) EXPECT_TRUE(IsNumber(c)) << at;
+                for (const std::string_view c : SplitMadxItems(std::string_view(v).substr(1, v.size() - 2)))
+                    EXPECT_TRUE(IsNumber(std::string(c))) << at;
             } else if (key == "file") {
                 EXPECT_TRUE(v.size() > 2 && v.starts_with("\"") && v.ends_with("\"")) << at;
             } else if (key == "sequence" || key == "period") {

@@ -394,6 +394,17 @@ TEST_F(HostileFilesTest, EveryReaderRefusesOrReadsHostileFilesWithinBounds) {
     Feed(readers, "a LINE nested 100,000 brackets deep", file);
     WriteAll(file, "x = " + deep + "1" + shut + ";\nq: quadrupole, l=x, k1=0.1;\nring: line=(q);\n");
     Feed(readers, "an expression nested 100,000 brackets deep", file);
+    // A statement of a million braces, each asked whether it opens a block: behind as many blanks, and after
+    // "MACRO=" (a tenth of them in the sanitizer build). Asked of a copy of the whole statement at every brace,
+    // the reads took time as the square of the braces: minutes here.
+    const std::size_t many = Sanitized ? 100'000 : 1'000'000;
+    WriteAll(file, "q: quadrupole, l=1, k1=0.1;\n" + std::string(many, ' ') + "x = " + std::string(many, '{') +
+                       ";\nring: line=(q);\n");
+    Feed(readers, "a statement of a million braces behind a million blanks", file);
+    std::string macros = "q: quadrupole, l=1, k1=0.1;\n";
+    for (std::size_t k = 0; k < many / 4; ++k) macros += "macro = {";
+    WriteAll(file, macros + ";\nring: line=(q);\n");
+    Feed(readers, "a statement of 250,000 MACRO={", file);
 }
 
 // Every number of a reader's own file replaced, one at a time, by the texts of non-finite numbers: the file is
