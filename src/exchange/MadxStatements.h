@@ -16,7 +16,7 @@ struct TMadxStatement {
     bool Closed = true;  // ended by ";" (a block by its closing brace)
 };
 
-// The statements of a file's text in file order. Lines end with LF or CR LF. "!" and "//" end a line,
+// The statements of a file's text in file order. Lines end with LF, CR LF or CR. "!" and "//" end a line,
 // "/* ... */" hides its text (also within a line); a ";" inside a comment or a quoted text splits nothing; a
 // statement without ";" goes on with the next line. Leading CONST, REAL, INT and SHARED words are dropped.
 // Appends a message for a comment or block that the end of the file leaves open.

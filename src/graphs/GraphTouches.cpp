@@ -230,8 +230,9 @@ void TGraphWindow::HandleTouch14L() {
         try {
             bitmap.SaveToFile(SaveFile->FileName);
             OutputConfirmed = true;
-        } catch (const std::exception&) {
-            ShowErrorCode("ERROR", 101);
+        } catch (const std::exception& e) {
+            // The file and the reason.
+            MessageBox(e.what(), "ERROR", MB_OK);
         }
     }
 }

@@ -2,6 +2,7 @@
 // normal and strict signs, the beam, the title, lines, sequences, the result codes and their texts.
 #include "exchange/LoadMadX.h"
 
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -390,7 +391,7 @@ TEST_F(LoadMadxTest, ResultCodesAndTheirTexts) {
 TEST_F(LoadMadxTest, FileThatCannotBeReadLeavesEverything) {
     LatticeName = "before";
     TMadxDecodeResult r;
-    EXPECT_EQ(LoadMadxFile("/nonexistent/dir/ring.madx", false, r), 100);
+    EXPECT_EQ(LoadMadxFile("/nonexistent/dir/ring.madx", false, r), ENOENT) << "the system's reason";
     EXPECT_EQ(LatticeName.str(), "before");
     EXPECT_EQ(UnitCount, 0);
     EXPECT_EQ(r.ResultCode, MadxNotLoaded);
