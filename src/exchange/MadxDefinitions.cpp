@@ -15,34 +15,27 @@
 namespace latticor {
 
 void MadxReadTitle(TMadxContext& c) {
-    for (std::size_t k = 0; k < c.Statements.size(); ++k) {
-        if (c.Parsed[k].Kind != TMadxKind::Title) continue;
-        // TITLE, "text" or TITLE "text": the text behind the command word and an optional comma.
-        const std::string& raw = c.Statements[k].Raw;
-        auto blanks = [&raw](std::size_t a) {
-            while (a < raw.size() && (raw[a] == ' ' || raw[a] == '\t')) ++a;
-            return a;
-        };
-        std::size_t a = blanks(0) + 5;
-        a = blanks(a);
-        if (a < raw.size() && raw[a] == ',') a = blanks(a + 1);
-        std::string title;
-        if (a < raw.size() && (raw[a] == '"' || raw[a] == '\'')) {
-            const std::size_t e = raw.find(raw[a], a + 1);
-            title = raw.substr(a + 1, e == std::string::npos ? std::string::npos : e - a - 1);
-        } else {
-            title = TrimRight(raw.substr(a));
-        }
-        UserTitle = title;
-        return;
+    if (c.Title.empty()) return;
+    // TITLE, "text" or TITLE "text": the text behind the command word and an optional comma.
+    const std::string& raw = c.Title;
+    auto blanks = [&raw](std::size_t a) {
+        while (a < raw.size() && (raw[a] == ' ' || raw[a] == '\t')) ++a;
+        return a;
+    };
+    std::size_t a = blanks(0) + 5;
+    a = blanks(a);
+    if (a < raw.size() && raw[a] == ',') a = blanks(a + 1);
+    std::string title;
+    if (a < raw.size() && (raw[a] == '"' || raw[a] == '\'')) {
+        const std::size_t e = raw.find(raw[a], a + 1);
+        title = raw.substr(a + 1, e == std::string::npos ? std::string::npos : e - a - 1);
+    } else {
+        title = TrimRight(raw.substr(a));
     }
+    UserTitle = title;
 }
 
-void MadxReadVariables(TMadxContext& c) {
-    for (const TMadxParsed& p : c.Parsed)
-        if (p.Kind == TMadxKind::Assignment) c.Symbols.Add(p.Label, p.Head, p.Deferred);
-    c.Symbols.EvaluateAll(c.Messages);
-}
+void MadxReadVariables(TMadxContext& c) { c.Symbols.EvaluateAll(c.Messages); }
 
 namespace {
 
@@ -79,7 +72,7 @@ void MadxReadBeam(TMadxContext& c) {
     std::size_t k = 0;
     while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
     if (k == c.Parsed.size()) return;
-    const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
+    const std::vector<std::string_view> items = SplitMadxItems(c.Parsed[k].Text);
     std::string particle, energy, pc;
     bool hasParticle = false, hasEnergy = false, hasPc = false;
     for (std::size_t j = 1; j < items.size(); ++j) {
@@ -282,9 +275,9 @@ private:
 // MAD-X converts the length when the lattice is used, so the last setting in the file counts.
 bool RbendLengthIsChord(const TMadxContext& c) {
     bool chord = true;
-    for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
-        if (c.Parsed[k].Kind != TMadxKind::Ignored || MadxCommandWord(c.Statements[k].Text) != "OPTION") continue;
-        const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
+    for (const TMadxParsed& p : c.Parsed) {
+        if (p.Kind != TMadxKind::Option) continue;
+        const std::vector<std::string_view> items = SplitMadxItems(p.Text);
         for (std::size_t j = 1; j < items.size(); ++j) {
             const TMadxAttribute a = ParseMadxAttribute(items[j]);
             const std::string v = UpperCase(a.Value);
