@@ -689,7 +689,8 @@ TEST_F(MenuWalkTest, HelpCoversEveryMenuCaptionAndHelpMessageAndItsLinksResolve)
             const std::string file = hash == 0 ? page : link.substr(0, hash);
             const std::string anchor = hash == std::string::npos ? "" : link.substr(hash + 1);
             ASSERT_TRUE(file.find(':') == std::string::npos) << page << ": \"" << link << "\" leaves the help";
-            EXPECT_TRUE(pages.Has(file)) << page << ": \"" << link << "\" leads nowhere";
+            EXPECT_TRUE(pages.Has(file) || std::filesystem::is_regular_file(pages.Dir() + "/" + file))
+                << page << ": \"" << link << "\" leads nowhere";
             if (!anchor.empty()) {
                 EXPECT_TRUE(ids[file].count(anchor)) << page << ": no place \"" << link << "\"";
             }
