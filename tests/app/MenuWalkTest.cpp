@@ -600,20 +600,36 @@ void Captions(TMenuItem& menu, std::vector<TMenuItem*>& out) {
     }
 }
 
-// The texts of the sources that send the user to the help (a string literal that says "See HELP" or "See Help").
+// The texts of the sources that send the user to the help (a string literal that says "See HELP" or "See Help"),
+// with their escapes for line ends and quotes read as a reader sees them.
 std::vector<std::string> MessagesReferringToHelp() {
     std::vector<std::string> found;
-    const std::regex literal(R"re("((?:[^"\\]|\\.)*?[Ss]ee (?:HELP|Help)\b(?:[^"\\]|\\.)*)")re");
     for (const auto& e : std::filesystem::recursive_directory_iterator(LATTICOR_SOURCE_DIR "/src")) {
         if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
         const std::string code = ReadFile(e.path());
-        for (std::sregex_iterator m(code.begin(), code.end(), literal), end; m != end; ++m) {
-            std::string text = (*m)[1];
-            for (const char* escape : {"\\r\\n", "\\n", "\\r"})
-                for (std::size_t at; (at = text.find(escape)) != std::string::npos;)
-                    text.replace(at, std::string_view(escape).size(), " ");
-            for (std::size_t at; (at = text.find("\\\"")) != std::string::npos;) text.replace(at, 2, "\"");
-            found.push_back(Squeezed(text));
+        for (std::size_t k = 0; k < code.size(); ++k) {
+            if (code[k] == '/' && k + 1 < code.size() && code[k + 1] == '/') {
+                k = code.find('\n', k);
+                if (k == std::string::npos) break;
+                continue;
+            }
+            if (code[k] == '\'' && k + 2 < code.size()) {  // a character literal
+                k += code[k + 1] == '\\' ? 3 : 2;
+                continue;
+            }
+            if (code[k] != '"') continue;
+            std::string text;
+            for (++k; k < code.size() && code[k] != '"'; ++k) {
+                if (code[k] != '\\' || k + 1 >= code.size()) {
+                    text += code[k];
+                    continue;
+                }
+                const char next = code[++k];
+                text += next == 'r' || next == 'n' || next == 't' ? ' ' : next;
+            }
+            if (text.find("See HELP") != std::string::npos || text.find("See Help") != std::string::npos ||
+                text.find("see HELP") != std::string::npos)
+                found.push_back(Squeezed(text));
         }
     }
     return found;
