@@ -19,7 +19,7 @@
 #include "frame/Notebook.h"
 #include "frame/RefQuarn.h"
 #include "frame/UserTitl.h"
-#include "platform/System.h"
+#include "platform/HelpWindow.h"
 
 namespace latticor {
 
@@ -636,7 +636,7 @@ void TQuarn_Window::OpenDebugWatches() {
     dialog->ShowModal();
 }
 
-void TQuarn_Window::ShowHelpContents() { ShowHelpFile("Latticor.hlp"); }
+void TQuarn_Window::ShowHelpContents() { latticor::ShowHelpContents(); }
 
 void TQuarn_Window::ShowReferences() { ExecReferenceQN(this); }
 

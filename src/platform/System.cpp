@@ -1,9 +1,5 @@
-// Screen metrics and help-file call.
+// Screen metrics and the busy cursor.
 #include "platform/System.h"
-
-#include <string>
-
-#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -51,10 +47,5 @@ void ShowBusyCursor(bool busy) {
 }
 
 void SetBusyCursorHandler(std::function<void(bool)> handler) { BusyHandler() = std::move(handler); }
-
-void ShowHelpFile(std::string_view fileName) {
-    MessageBox("The help file \"" + std::string(fileName) + "\" is not available.", "HELP",
-               MB_OK | MB_ICONINFORMATION);
-}
 
 }  // namespace latticor

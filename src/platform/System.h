@@ -1,9 +1,8 @@
-// Screen metrics and the help-file call of the form framework. Qt-free; the widget layer supplies the real
+// Screen metrics and the busy cursor of the form framework. Qt-free; the widget layer supplies the real
 // screen size, a test may set its own.
 #pragma once
 
 #include <functional>
-#include <string_view>
 
 namespace latticor {
 
@@ -23,8 +22,5 @@ void SetScreenMetricsProvider(std::function<int(int index)> provider);
 // what shows it; without a handler nothing is shown.
 void ShowBusyCursor(bool busy);
 void SetBusyCursorHandler(std::function<void(bool busy)> handler);
-
-// Where the program opens its help file: says in a message box that the help file is not available.
-void ShowHelpFile(std::string_view fileName);
 
 }  // namespace latticor
