@@ -170,8 +170,9 @@ const TElementKind* FindElementKind(std::string_view keyword) {
     return nullptr;
 }
 
-// knL and order of a component K<n>L of value v: [skew][strict][n] = {sign of v, order}.
-constexpr int MultipoleSigns[2][2][5] = {{{1, -1, -1, -1, -1}, {-1, -1, 1, -1, 1}},
+// knL and order of a component K<n>L of value v: [skew][strict][n] = {sign of v, order}. A thin dipole KNL={w}
+// bends as ANGLE=w does, which is the program's thin dipole -w (+w with strict signs, as ANGLE turns round).
+constexpr int MultipoleSigns[2][2][5] = {{{-1, -1, -1, -1, -1}, {1, -1, 1, -1, 1}},
                                          {{-1, 1, 1, 1, 1}, {-1, -1, 1, -1, 1}}};
 
 }  // namespace

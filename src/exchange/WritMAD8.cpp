@@ -208,6 +208,15 @@ private:
             r_.FileLines.push_back(n + ": MULTIPOLE" + Tilt(i) + ";");
             return;
         }
+        // A vertical thin dipole, written as a horizontal one rolled by pi/2 (MAD-X's survey bends by KNL[0] and
+        // TILT, not by KSL[0]), as a vertical bend is: KNL[0] = -knL bends upwards at TILT=pi/2 with either sign
+        // choice, and strict signs mirror only the unit's own roll.
+        if (order == -1) {
+            const double roll = strict_ ? -RollAngle[i] : RollAngle[i];
+            r_.FileLines.push_back(n + ": MULTIPOLE, KNL=" + ComponentList(0, -MultipoleKnLOf(i)) + ", TILT=" +
+                                   (roll != 0 ? F(std::numbers::pi / 2 + roll) : "Pi/2") + ";");
+            return;
+        }
         const int c = std::abs(order) - 1;
         const bool skew = order < 0;
         const int sign = skew ? MadxSkewComponentSign(strict_, c) : MadxMultipoleSign(false, strict_, c);

@@ -299,6 +299,13 @@ double CompactionIntegral() {
             if (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ix += IntDispX(i, true) * CurvatureX(i);
             // The vertical dispersion obeys D'' + K D = -h: its integral enters with the opposite sign.
             if (BendAngleZ[i] != 0 || EBendAngleZ[i] != 0) iz -= IntDispZ(i, true) * CurvatureZ(i);
+        } else if (type == "MPOLE" && (MultipoleOrder[i] == 1 || MultipoleOrder[i] == -1)) {
+            // A thin dipole turns the reference by knL towards +x (order 1) or +z (order -1) of its rolled
+            // frame: the orbit of the dispersion D along that axis is knL D shorter, and I1 gains -knL D, which
+            // is -(R51 Dx + R53 Dz).
+            const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+            const double d = MultipoleOrder[i] == 1 ? c * DispX[i] + s * DispZ[i] : -s * DispX[i] + c * DispZ[i];
+            ix -= MultipoleKnLOf(i) * d;
         } else if (type == "DWIGG") {
             const double h = CurvatureX(i);
             const int k = WigglerSetOfUnit(i);

@@ -1,7 +1,7 @@
 // Decoded MAD-X lattices through the optics kernel: the reference ring and line completed as the user would in
 // the Edit Window give MAD-X's tunes and betas with either sign choice, strict signs mirror the survey, a ring of
-// rectangular bends equals its sector-bend form with pole faces, and the three reference points of a sequence
-// give one optics.
+// rectangular bends equals its sector-bend form with pole faces, the three reference points of a sequence
+// give one optics, and rings bent by thin dipoles give MAD-X's dispersion, transition energy and survey.
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -11,6 +11,7 @@
 
 #include "ExchangeTestSupport.h"
 #include "core/Globals.h"
+#include "optics/Survey.h"
 
 namespace latticor::testing {
 namespace {
@@ -119,6 +120,79 @@ TEST_F(MadxOpticsTest, SequenceReferencePointsGiveOneOptics) {
     }
     ExpectSameOptics(optics[1], optics[0], SameRel, "refer=entry against refer=centre");
     ExpectSameOptics(optics[2], optics[0], SameRel, "refer=exit against refer=centre");
+}
+
+// MAD-X's results of a ring of tests/data/madx_<name>.txt: the summary and the rows of some elements.
+struct TMadxRing {
+    double q1 = 0, q2 = 0, gammatr = 0, pc = 0, energy = 0;
+    struct Row {
+        int element = 0;  // counted after the start marker
+        std::string keyword;
+        double betx = 0, bety = 0, dx = 0, dpx = 0, dy = 0, dpy = 0, x = 0, y = 0, z = 0, theta = 0, phi = 0;
+    };
+    std::vector<Row> rows;
+};
+
+TMadxRing ReadMadxRing(const std::string& name) {
+    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    TMadxRing t;
+    bool summary = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        if (!summary) {
+            s >> t.q1 >> t.q2 >> t.gammatr >> t.pc >> t.energy;
+            summary = true;
+            continue;
+        }
+        TMadxRing::Row r;
+        s >> r.element >> r.keyword >> r.betx >> r.bety >> r.dx >> r.dpx >> r.dy >> r.dpy >> r.x >> r.y >> r.z >> r.theta >>
+            r.phi;
+        t.rows.push_back(r);
+    }
+    return t;
+}
+
+TEST_F(MadxOpticsTest, ThinDipoleRingsGiveMadxDispersionTransitionEnergyAndSurvey) {
+    // MAD-X's values are printed to 16 digits; the two codes' sums differ in their last few bits.
+    constexpr double rel = 1e-10, floor = 1e-12;
+    for (const std::string ring : {"thin_dipole_ring", "thin_dipoles_only"})
+        for (bool strict : {false, true}) {
+            const std::string what = ring + (strict ? " strict" : " normal");
+            const TMadxRing madx = ReadMadxRing("madx_" + ring + ".txt");
+            ResetAllTables();
+            ASSERT_EQ(DecodeFixture(ring + ".madx", strict).ResultCode, MadxDecoded) << what;
+            // The cell, the unit standing for the repetition and the blank unit.
+            const int cell = UnitCount - 2;
+            RepeatUnits(cell, 16);
+            Survey();
+            EXPECT_TRUE(ClosedRing) << what << ": the ring closes";
+            ExpectClose(ClosingErrorAngleH, 0, 0, 1e-13, what + ": closing angle");
+            ExpectClose(std::hypot(ClosingErrorX, ClosingErrorY, ClosingErrorZ), 0, 0, 1e-12, what + ": closing error");
+            ASSERT_TRUE(AnalyseRingOptics()) << what;
+            ExpectClose(TuneX, madx.q1, rel, 0, what + ": q1");
+            ExpectClose(TuneZ, madx.q2, rel, 0, what + ": q2");
+            ExpectClose(MomentumCompaction(), madx.gammatr, rel, 0, what + ": gamma_t");
+            const double beta = madx.pc / madx.energy;  // dispersion per dp/p = beta x per PT
+            // Strict signs mirror the horizontal plane; the survey then lies as MAD-X's, otherwise it is its mirror image.
+            const double m = strict ? -1 : 1;
+            for (const TMadxRing::Row& r : madx.rows) {
+                const int p = r.element + 1;  // the exit of element k is the entrance of position k + 1
+                const std::string at = what + " " + r.keyword + " " + std::to_string(r.element) + ": ";
+                ExpectClose(BetaX[p], r.betx, rel, 0, at + "betx");
+                ExpectClose(BetaZ[p], r.bety, rel, 0, at + "bety");
+                ExpectClose(DispX[p], m * beta * r.dx, rel, floor, at + "dx");
+                ExpectClose(DispPrimeX[p], m * beta * r.dpx, rel, floor, at + "dpx");
+                ExpectClose(DispZ[p], beta * r.dy, rel, floor, at + "dy");
+                ExpectClose(DispPrimeZ[p], beta * r.dpy, rel, floor, at + "dpy");
+                ExpectClose(SurveyX[2 * p - 1], r.z, rel, floor, at + "survey along the start direction");
+                ExpectClose(SurveyY[2 * p - 1], -m * r.x, rel, floor, at + "survey sideways");
+                ExpectClose(SurveyZ[2 * p - 1], r.y, rel, floor, at + "survey height");
+                ExpectClose(std::remainder(SurveyX[2 * p] + m * r.theta, 2 * Pi), 0, 0, 1e-13, at + "heading");
+                ExpectClose(SurveyZ[2 * p], r.phi, 0, 1e-13, at + "elevation");
+            }
+        }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {"SX: SEXTUPOLE, L=0.2, K2=3, TILT=0.1;", "SX: SEXTUPOLE, L=0.2, K2=-3, TILT=-0.1;"},
         {"SO: SOLENOID, L=2, KS=0.4;", "SO: SOLENOID, L=2, KS=-0.4;"},
         {"TQ: MULTIPOLE, KNL={0, 0.05};", ""},
-        {"MP1: MULTIPOLE, KNL={0.001};", "MP1: MULTIPOLE, KNL={-0.001};"},
+        {"MP1: MULTIPOLE, KNL={-0.001};", "MP1: MULTIPOLE, KNL={0.001};"},
         {"MP3: MULTIPOLE, KNL={0, 0, 0.4};", "MP3: MULTIPOLE, KNL={0, 0, -0.4};"},
         {"MPS: MULTIPOLE, KSL={0, 0.02};", "MPS: MULTIPOLE, KSL={0, -0.02};"},
         {"MP0: MULTIPOLE;", ""},
@@ -447,12 +447,12 @@ TEST_F(WritMAD8Test, MultipolesAreComponentListsAndReadBack) {
         std::string normal, strict;
     };
     const Case cases[] = {
-        {1, "KNL={0.01}", "KNL={-0.01}"},
+        {1, "KNL={-0.01}", "KNL={0.01}"},
         {2, "KNL={0, -0.02}", "KNL={0, -0.02}"},
         {3, "KNL={0, 0, -0.03}", "KNL={0, 0, 0.03}"},
         {4, "KNL={0, 0, 0, -0.04}", "KNL={0, 0, 0, -0.04}"},
         {5, "KNL={0, 0, 0, 0, -0.05}", "KNL={0, 0, 0, 0, 0.05}"},
-        {-1, "KSL={-0.01}", "KSL={-0.01}"},
+        {-1, "KNL={0.01}, TILT=Pi/2", "KNL={0.01}, TILT=Pi/2"},
         {-2, "KSL={0, -0.02}", "KSL={0, 0.02}"},
         {-3, "KSL={0, 0, 0.03}", "KSL={0, 0, 0.03}"},
         {-4, "KSL={0, 0, 0, 0.04}", "KSL={0, 0, 0, -0.04}"},
@@ -493,6 +493,8 @@ TEST_F(WritMAD8Test, MultipolesAreComponentListsAndReadBack) {
         ASSERT_EQ(UnitCount, n + 1);
         for (int i = 1; i <= n; ++i) {
             TUnitRow e = AsReadBack(written[static_cast<std::size_t>(i - 1)]);
+            // A vertical thin dipole comes back as the horizontal one rolled by pi/2 (by -pi/2 when mirrored).
+            if (e.Order == -1) e.Order = 1, e.KnL = strict ? -e.KnL : e.KnL, e.Roll = strict ? -Pi / 2 : Pi / 2;
             const TUnitRow g = RowOf(i);
             EXPECT_EQ(g.Type, e.Type) << how << " " << e.Name;
             EXPECT_EQ(g.Order, e.Order) << how << " " << e.Name;
