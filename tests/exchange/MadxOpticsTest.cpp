@@ -1,15 +1,19 @@
 // Decoded MAD-X lattices through the optics kernel: the reference ring and line completed as the user would in
 // the Edit Window give MAD-X's tunes and betas with either sign choice, strict signs mirror the survey, a ring of
 // rectangular bends equals its sector-bend form with pole faces, the three reference points of a sequence
-// give one optics, and rings bent by thin dipoles give MAD-X's dispersion, transition energy and survey.
+// give one optics, rings bent by thin dipoles give MAD-X's dispersion, transition energy and survey, and thin
+// multipoles of every order kick as MAD-X's.
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ExchangeTestSupport.h"
+#include "beam/Tracker.h"
+#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "optics/Survey.h"
 
@@ -193,6 +197,61 @@ TEST_F(MadxOpticsTest, ThinDipoleRingsGiveMadxDispersionTransitionEnergyAndSurve
                 ExpectClose(SurveyZ[2 * p], r.phi, 0, 1e-13, at + "elevation");
             }
         }
+}
+
+TEST_F(MadxOpticsTest, ThinMultipolesKickAsMadxWithEitherSignChoice) {
+    // The MAD-8 form of a rolled component, K<n>L=v with the flag T<n>, is KNL[n]=v with TILT=pi/(2n + 2).
+    const std::map<std::string, std::string> mad8 = {
+        {"t0", "k0l=0.001, t0"}, {"t1", "k1l=0.03, t1"}, {"t2", "k2l=50, t2"}, {"t3", "k3l=3000, t3"}, {"t4", "k4l=2e5, t4"}};
+    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx_multipole_kicks.txt");
+    ASSERT_TRUE(in.good());
+    int rows = 0;
+    double beta = 0;  // dispersion-like terms per dp/p = beta x per PT, with MAD-X's proton mass
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (beta == 0) {
+            double pc = 0, energy = 0;
+            std::istringstream(line) >> pc >> energy;
+            beta = pc / energy;
+            continue;
+        }
+        ++rows;
+        const std::size_t end = line.find(';') + 1;
+        const std::string definition = line.substr(0, end), name = line.substr(0, line.find(':'));
+        std::istringstream numbers(line.substr(end));
+        double px = 0, py = 0, re26 = 0, re46 = 0, re51 = 0, re53 = 0;
+        numbers >> px >> py >> re26 >> re46 >> re51 >> re53;
+        std::vector<std::string> forms = {definition};
+        if (mad8.count(name)) forms.push_back(name + ": multipole, " + mad8.at(name) + ";");
+        for (const std::string& form : forms)
+            for (bool strict : {false, true}) {
+                const std::string what = form + (strict ? " strict" : " normal");
+                ResetAllTables();
+                DecodeText("beam, particle=proton, energy=2.0;\n" + form + "\n", strict);
+                ASSERT_EQ(UnitType[1].str(), "MPOLE") << what;
+                ASSERT_TRUE(ComputeMatrices()) << what;
+                const double m = strict ? -1 : 1;  // strict signs mirror x
+                const double x = m * 1e-3, z = 2e-3;
+                const int order = MultipoleOrder[1];
+                double kx = 0, kz = 0;
+                if (std::abs(order) == 1) {
+                    // MAD-X's thin dipole bends the reference: no kick on the orbit, and R56 = beta^2 re56.
+                    ExpectClose(R26[1], m * beta * re26, 1e-15, 1e-18, what + ": R26");
+                    ExpectClose(R46[1], beta * re46, 1e-15, 1e-18, what + ": R46");
+                    ExpectClose(R51[1], m * beta * re51, 1e-15, 1e-18, what + ": R51");
+                    ExpectClose(R53[1], beta * re53, 1e-15, 1e-18, what + ": R53");
+                } else if (std::abs(order) == 2) {
+                    kx = R21[1] * x + R23[1] * z;
+                    kz = R41[1] * x + R43[1] * z;
+                } else {
+                    MultipoleKick(1, kx, kz, x, z, MultipoleKnLOf(1), RollAngle[1], true);
+                }
+                // The tracker's kicks of orders 4 and 5 take 1/6 and 1/24 to seven digits (0.1666667, 0.0416667).
+                ExpectClose(kx, m * px, 5e-6, 1e-20, what + ": horizontal kick");
+                ExpectClose(kz, py, 5e-6, 1e-20, what + ": vertical kick");
+            }
+    }
+    EXPECT_EQ(rows, 20);
 }
 
 }  // namespace
