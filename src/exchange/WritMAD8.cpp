@@ -336,10 +336,13 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
                       "k1l,k2l;");
         const std::string file = "TWISS, save, file=\"" + line + ".twiss\"";
         if (TreatedAs == "transfer line") {
-            const double d = strictSigns ? -1.0 : 1.0;
+            // MAD-X's dispersion is per PT = beta dp/p, beta that of the BEAM statement above.
+            const double pc = MassNumber * Momentum[1], beta = pc / std::hypot(pc, RestMass);
+            const double f = beta > 0 ? 1 / beta : 1.0;
+            const double d = strictSigns ? -f : f;
             out.push_back(file + ", betx=" + F(BetaX[1]) + ", alfx=" + F(AlphaX[1]) + ", dx=" + F(d * DispX[1]) +
                           ", dpx=" + F(d * DispPrimeX[1]) + ", bety=" + F(BetaZ[1]) + ", alfy=" + F(AlphaZ[1]) +
-                          ", dy=" + F(DispZ[1]) + ", dpy=" + F(DispPrimeZ[1]) + ";");
+                          ", dy=" + F(f * DispZ[1]) + ", dpy=" + F(f * DispPrimeZ[1]) + ";");
         } else {
             out.push_back(file + ";");
         }
