@@ -326,6 +326,7 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
                         std::copy(in, in + 6, out);
                         out[1] += R26[p] * in[5];
                         out[3] += R46[p] * in[5];
+                        out[4] += R51[p] * in[0] + R53[p] * in[2];
                     }
                 } else if (n == 2) {
                     FullMatrix(p, in, out);

@@ -90,7 +90,7 @@ struct TMadxContext {
 };
 
 // The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with
-// the flag item T<n>; the same sign converts back.
+// the flag item T<n> (the component rolled by pi/(2n + 2)); the same sign converts back.
 int MadxMultipoleSign(bool skew, bool strictSigns, int n);
 // The same for the entry n of KSL: knL of order -(n + 1) = sign x the MAD-X value.
 int MadxSkewComponentSign(bool strictSigns, int n);

@@ -163,20 +163,19 @@ const TElementKind* FindElementKind(std::string_view keyword) {
     return nullptr;
 }
 
-// knL and order of a component K<n>L of value v: [skew][strict][n] = {sign of v, order}.
-constexpr int MultipoleSigns[2][2][5] = {{{1, -1, -1, -1, -1}, {-1, -1, 1, -1, 1}},
-                                         {{-1, 1, 1, 1, 1}, {-1, -1, 1, -1, 1}}};
+// The sign of knL for a component K<n>L of value v: [skew][strict][n]. The kick x' - i z' of a thin multipole is
+// (knL - i knL_skew) (x + iz)^n / n! in the program and -(KNL[n] + i KSL[n]) (x + iy)^n / n! in MAD-X, in the
+// same x and z (y): a normal component changes its sign, a skew one keeps it (a thin dipole KNL={w} bends as
+// ANGLE=w does, which is the program's thin dipole -w). A skew flag T<n> rolls K<n>L by pi/(2n + 2), which is
+// MAD-X's KSL[n] = -v. Strict signs mirror x (x to -x), which makes knL (-1)^n KNL[n] and (-1)^n KSL[n].
+constexpr int MultipoleSigns[2][2][5] = {{{-1, -1, -1, -1, -1}, {1, -1, 1, -1, 1}},
+                                         {{-1, -1, -1, -1, -1}, {-1, 1, -1, 1, -1}}};
 
 }  // namespace
 
 int MadxMultipoleSign(bool skew, bool strictSigns, int n) { return MultipoleSigns[skew][strictSigns][n]; }
 
-// K<n>L=c with T<n> is KNL[n]=c with TILT=pi/(2n+2), which MAD-X turns into KSL[n]=-c. A skew quadrupole (n = 1)
-// takes the sign its thin matrix needs instead: R23 = R41 = knL is MAD-X's KSL[1] = knL, mirrored by strict
-// signs.
-int MadxSkewComponentSign(bool strictSigns, int n) {
-    return n == 1 ? MultipoleSigns[1][strictSigns][n] : -MultipoleSigns[1][strictSigns][n];
-}
+int MadxSkewComponentSign(bool strictSigns, int n) { return -MultipoleSigns[1][strictSigns][n]; }
 
 namespace {
 

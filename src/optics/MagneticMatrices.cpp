@@ -300,11 +300,15 @@ void MultipoleMatrix(int i) {
     switch (n) {
         case 2: M(2, 1) = knL; M(4, 3) = -knL; break;
         case -2: M(2, 3) = M(4, 1) = knL; break;
-        // A positive knL deflects towards +x (to the right) or +z (upwards), as the survey lays it out: the
-        // thin limit of a bend of angle -knL horizontally and +knL vertically.
+        // A positive knL deflects towards +x (to the right) or +z (upwards), as the survey lays it out: a bend
+        // of angle -knL horizontally, +knL vertically, to first order in its angle w as its length L goes to 0:
+        // R16 = w L/2 and R56 = L/gamma^2 - w^2 L/6 vanish, R26 = w (R46 = -w), and the path-length row
+        // R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36 keeps the matrix symplectic. The body focusing w^2/L
+        // is of second order in w and belongs to a bend's length, which a thin dipole does not have.
         case 1: M(2, 6) = -knL; break;
         default: M(4, 6) = -knL; break;  // n = -1
     }
+    if (n == 1 || n == -1) SetPathLengthRow(M, 0.0);
     StoreElemMatrix(M, i);
     RollIfSet(i);
 }
