@@ -3,6 +3,7 @@
 // conventions of the normal and the strict reading.
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <unordered_map>
 
 #include "beam/Kinematics.h"
@@ -46,22 +47,17 @@ struct TBeamParticle {
 constexpr TBeamParticle BeamParticles[] = {{"PROTON", 1}, {"ELECTRON", 2}, {"POSMUON", 7}, {"NEGMUON", 8}};
 
 // Sets the beam energy from a total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle;
-// false (beam unchanged) when the value does not define a moving particle.
-bool SetBeamEnergy(double value, bool fromEnergy) {
+// false (beam unchanged) when the value does not define a moving particle, with the reason in refusal when its
+// kinematics are refused.
+bool SetBeamEnergy(double value, bool fromEnergy, std::string& refusal) {
     const double A = MassNumberOfSpecies(ParticleIndex);
     if (A <= 0) return false;
-    if (fromEnergy) {
-        if (!(value > RestMass)) return false;
-        KinEnergy[1] = (value - RestMass) / A;
-    } else {
-        if (!(value > 0)) return false;
-        Momentum[1] = value / A;
-    }
-    try {
-        ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
-    } catch (const UndefinedValue&) {
-        return false;
-    }
+    if (fromEnergy ? !(value > RestMass) : !(value > 0)) return false;
+    const double perNucleon = fromEnergy ? (value - RestMass) / A : value / A;
+    refusal = KinematicsRefusal(perNucleon, fromEnergy);
+    if (!refusal.empty()) return false;
+    (fromEnergy ? KinEnergy[1] : Momentum[1]) = perNucleon;
+    ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
     return true;
 }
 
@@ -105,22 +101,27 @@ void MadxReadBeam(TMadxContext& c) {
     }
     if (hasEnergy) {
         bool ok = true;
+        std::string refusal;
         const double e = c.Value(energy, 0, ok);
-        if (ok && SetBeamEnergy(e, true)) {
+        if (ok && SetBeamEnergy(e, true, refusal)) {
             ++c.BeamItems;
             return;
         }
         if (ok)
             c.Messages.push_back("BEAM ENERGY=" + MadxShortText(energy) +
-                                 " is not above the rest mass. The beam energy is unchanged.");
+                                 (refusal.empty() ? " is not above the rest mass." : ": " + refusal) +
+                                 " The beam energy is unchanged.");
     }
     if (hasPc) {
         bool ok = true;
+        std::string refusal;
         const double p = c.Value(pc, 0, ok);
-        if (ok && SetBeamEnergy(p, false)) {
+        if (ok && SetBeamEnergy(p, false, refusal)) {
             ++c.BeamItems;
         } else if (ok) {
-            c.Messages.push_back("BEAM PC=" + MadxShortText(pc) + " is not positive. The beam energy is unchanged.");
+            c.Messages.push_back("BEAM PC=" + MadxShortText(pc) +
+                                 (refusal.empty() ? " is not positive." : ": " + refusal) +
+                                 " The beam energy is unchanged.");
         }
     }
 }

@@ -231,6 +231,11 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         {"beam, particle=proton, energy=x, pc=3;", "proton", std::sqrt(9 + mp * mp) - mp, 3, 2,
          {"Error. Unrecognised tokens in string. X"}},
         {"beam;\nbeam, particle=electron;", "proton", 1.0, -1, 0, {}},
+        {"beam, particle=proton, pc=1.3e153;", "proton", 1.0, -1, 1,
+         {"BEAM PC=1.3e153: Momentum too high: the beam kinematics are not finite. The beam energy is unchanged."}},
+        {"beam, particle=proton, energy=1e160;", "proton", 1.0, -1, 1,
+         {"BEAM ENERGY=1e160: Kinetic energy too high: the beam kinematics are not finite. The beam energy is "
+          "unchanged."}},
     };
     for (const Case& c : cases) {
         ResetAllTables();
