@@ -229,15 +229,7 @@ void SkewQuadMatrix(int i, double AoverM) {
     RollIfSet(i);
 }
 
-void SolenoidMatrix(int i, double AoverM) {
-    if (SolenoidK[i] == 0.0) {
-        DriftMatrix(i, AoverM);
-        return;
-    }
-    const double gamma = UnitGamma(i, AoverM);
-    RelGamma = gamma;
-    const double L = UnitLength[i];
-    const double K = SolenoidKOf(i);  // B / (B rho) [1/m]
+TMatrix6 SolenoidBlock(double K, double L, int end1, int end2) {
     const double theta = K * L;
     const double c = std::cos(theta), s = std::sin(theta);
     const double sOverK = L * SinOverX(theta);
@@ -264,21 +256,37 @@ void SolenoidMatrix(int i, double AoverM) {
         }
     };
     TMatrix6 M = body, E;
-    if (endKick(SolenoidEnd1[i], 1.0, E)) MultiplyMatrixN(4, E, M);  // M := B x E1
-    if (endKick(SolenoidEnd2[i], -1.0, E)) {
+    if (endKick(end1, 1.0, E)) MultiplyMatrixN(4, E, M);  // M := B x E1
+    if (endKick(end2, -1.0, E)) {
         MultiplyMatrixN(4, M, E);  // E := E2 x M
         M = E;
     }
-    TMatrix6 out = LongitudinalIdentity(L, gamma);
+    TMatrix6 out = TMatrix6::Identity();
     for (int r = 1; r <= 4; ++r)
         for (int cc = 1; cc <= 4; ++cc) {
             const bool cross = (r <= 2) != (cc <= 2);
             out(r, cc) = cross ? -M(r, cc) : M(r, cc);
         }
-    StoreElemMatrix(out, i);
-    const bool slotted = std::abs(SolenoidEnd1[i]) == 1 || std::abs(SolenoidEnd2[i]) == 1;
-    if (slotted) RollIfSet(i);
+    return out;
 }
+
+void SolenoidMatrix(int i, double AoverM) {
+    if (SolenoidK[i] == 0.0) {
+        DriftMatrix(i, AoverM);
+        return;
+    }
+    const double gamma = UnitGamma(i, AoverM);
+    RelGamma = gamma;
+    const double L = UnitLength[i];
+    const TMatrix6 block = SolenoidBlock(SolenoidKOf(i), L, SolenoidEnd1[i], SolenoidEnd2[i]);
+    TMatrix6 out = LongitudinalIdentity(L, gamma);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) out(r, c) = block(r, c);
+    StoreElemMatrix(out, i);
+    if (SolenoidSlotted(i)) RollIfSet(i);
+}
+
+bool SolenoidSlotted(int i) { return std::abs(SolenoidEnd1[i]) == 1 || std::abs(SolenoidEnd2[i]) == 1; }
 
 void ThinQuadMatrix(int i) {
     const double kL = ThinQuadKLOf(i);
