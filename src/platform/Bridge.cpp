@@ -158,8 +158,11 @@ int RealMessageBox(std::string_view text, std::string_view caption, unsigned fla
         default: box.setIcon(QMessageBox::NoIcon); break;
     }
     std::vector<std::pair<QPushButton*, int>> buttons;
+    // The underlined letters are answered by the key routing, as in the program's own dialogs.
     auto add = [&](const char* label, QMessageBox::ButtonRole role, int id) {
-        buttons.emplace_back(box.addButton(label, role), id);
+        QPushButton* b = box.addButton(label, role);
+        b->setShortcut(QKeySequence());
+        buttons.emplace_back(b, id);
     };
     switch (flags & 0x0F) {
         case MB_OKCANCEL: add("OK", QMessageBox::AcceptRole, IDOK); add("&Cancel", QMessageBox::RejectRole, IDCANCEL); break;

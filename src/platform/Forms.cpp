@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QWheelEvent>
 
@@ -13,6 +15,7 @@
 #include "platform/Answers.h"
 #include "platform/Canvas.h"
 #include "platform/ControlImpl.h"
+#include "platform/Controls.h"
 #include "platform/System.h"
 
 namespace latticor {
@@ -100,14 +103,38 @@ protected:
 
 FormWindow* Window(const TForm& f) { return static_cast<FormWindow*>(Access::Widget(f)); }
 
-TWinControl* FirstFocusable(TWinControl& w) {
+// The first usable control in tab order, depth first, that takes the focus and meets the test.
+template <class Test>
+TWinControl* FirstInTabOrder(TWinControl& w, const Test& test) {
     for (TControl* c : Access::Children(w)) {
         auto* wc = dynamic_cast<TWinControl*>(c);
         if (!wc || !wc->Visible() || !wc->Enabled()) continue;
-        if (wc->TabStop() && wc->CanFocus() && Access::Widget(*wc)->focusPolicy() == Qt::StrongFocus) return wc;
-        if (TWinControl* inner = FirstFocusable(*wc)) return inner;
+        if (wc->TabStop() && wc->CanFocus() && Access::Widget(*wc)->focusPolicy() == Qt::StrongFocus && test(*wc))
+            return wc;
+        if (TWinControl* inner = FirstInTabOrder(*wc, test)) return inner;
     }
     return nullptr;
+}
+
+TWinControl* FirstFocusable(TWinControl& w) {
+    return FirstInTabOrder(w, [](TWinControl&) { return true; });
+}
+
+// A control that takes the user's typing: an edit or text editor that is not read-only, an editable combo box.
+bool EditableField(TWinControl& c) {
+    if (auto* e = dynamic_cast<TEdit*>(&c)) return !e->ReadOnly();
+    if (auto* r = dynamic_cast<TRichEdit*>(&c)) return !r->ReadOnly();
+    if (auto* b = dynamic_cast<TComboBox*>(&c)) return b->Style() == csDropDown;
+    return false;
+}
+
+// Selects the whole text of a one-line field that selects on entry, so that typing replaces it.
+void SelectForTyping(TWinControl& c) {
+    if (auto* e = dynamic_cast<TEdit*>(&c)) {
+        if (e->AutoSelect()) e->SelectAll();
+    } else if (auto* b = qobject_cast<QComboBox*>(Access::Widget(c)); b && b->lineEdit()) {
+        b->lineEdit()->selectAll();
+    }
 }
 
 // True when the key presses the control, shown and enabled, as a dialog's button.
@@ -332,6 +359,8 @@ void TForm::SetVisible(bool v) {
         bool was = Impl().visible;
         Impl().visible = false;
         w->hide();
+        // Shown again, the form starts from its first field as it did the first time.
+        if (was) activeControl_ = nullptr;
         if (was && OnHide) SafeCall([this] { OnHide(this); });
         return;
     }
@@ -349,10 +378,16 @@ void TForm::SetVisible(bool v) {
     KeepOnScreen(w);
     w->raise();
     w->activateWindow();
-    // The focus goes to the form's active control, else to its default button, else to its first tab stop.
-    TWinControl* target = activeControl_ ? activeControl_ : DialogKeyButton(*this, VK_RETURN);
+    // The keyboard goes to the control the program named (ActiveControl, or a SetFocus while the form was
+    // hidden or in OnShow), else to the first field that takes typing, its text selected, else to the default
+    // button, else to the first tab stop.
+    TWinControl* target = activeControl_ && activeControl_->CanFocus() ? activeControl_ : nullptr;
+    if (!target) target = FirstInTabOrder(*this, EditableField);
+    if (!target) target = DialogKeyButton(*this, VK_RETURN);
     if (!target) target = FirstFocusable(*this);
-    if (target && target->CanFocus()) target->SetFocus();
+    if (!target) return;
+    target->SetFocus();
+    SelectForTyping(*target);
 }
 
 TForm* TForm::CentringForm() const {
