@@ -124,6 +124,8 @@ void ApplyPalette() {
 }
 
 int ScreenMetric(int index) {
+    if (index == SM_CYCAPTION)
+        return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return index == SM_CXSCREEN || index == SM_CXFULLSCREEN ? 1024 : 768;
     QRect all = s->geometry(), avail = s->availableGeometry();
@@ -131,11 +133,8 @@ int ScreenMetric(int index) {
         case SM_CXSCREEN: return all.width();
         case SM_CYSCREEN: return all.height();
         case SM_CXFULLSCREEN: return avail.width();
-        case SM_CYFULLSCREEN: {
-            // The client height of a maximised window: the work area less a caption.
-            int caption = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
-            return avail.height() - caption;
-        }
+        // The client height of a maximised window: the work area less a caption.
+        case SM_CYFULLSCREEN: return avail.height() - ScreenMetric(SM_CYCAPTION);
         default: return 0;
     }
 }

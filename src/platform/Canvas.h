@@ -3,6 +3,7 @@
 // without their last pixel). A canvas can log every text it draws, so that tests read labels without pixels.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ std::string ShownText(std::string_view text, const TFont& font);
 std::string ResolvedFontFamily(const TFont& font);
 // The pixel size of the character (em) height drawn for a font.
 int FontPixelSize(const TFont& font);
+// Makes the font smaller, a pixel of character height at a time, until every one of the texts is at most width
+// pixels wide in it (or the font is 6 pixels high); a font in which they fit is left as it is.
+void FitFontToWidth(TFont& font, std::initializer_list<std::string_view> texts, int width);
 
 class TCanvas {
 public:

@@ -35,6 +35,9 @@ public:
     QSize lastClient{-1, -1};
 
     bool fixedSize = false;  // a border the user cannot drag: the window keeps the size the program gives it
+    // Shown before the window manager framed it: kept on the screen once more when the frame is known.
+    bool placing = false;
+    void PlaceWhenFramed();
 
     int MenuHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
     // Gives the window (client area and menu bar) the size w x h, also when its border fixes the size.
@@ -60,7 +63,11 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { CheckResize(); }
+    void resizeEvent(QResizeEvent*) override {
+        CheckResize();
+        PlaceWhenFramed();
+    }
+    void moveEvent(QMoveEvent*) override { PlaceWhenFramed(); }
     void wheelEvent(QWheelEvent* e) override {
         if (!form_ || !form_->OnMouseWheel) {
             e->ignore();
@@ -89,6 +96,7 @@ protected:
     void changeEvent(QEvent* e) override {
         if (!form_) return;
         if (e->type() == QEvent::ActivationChange) {
+            PlaceWhenFramed();
             TNotifyEvent& h = isActiveWindow() ? form_->OnActivate : form_->OnDeactivate;
             if (h) SafeCall([&] { h(form_); });
         } else if (e->type() == QEvent::WindowStateChange) {
@@ -340,17 +348,60 @@ void TForm::SetActiveControl(TWinControl* c) {
 
 bool TForm::Active() const { return Window(*this) && Window(*this)->isActiveWindow(); }
 
+namespace {
+// The first shown form up the owner chain of a dialog: the window it was opened from.
+TForm* OpeningWindow(const TForm& dialog) {
+    for (TComponent* o = dialog.Owner(); o; o = o->Owner())
+        if (auto* c = dynamic_cast<TControl*>(o); c && c->ParentForm() && c->ParentForm() != &dialog &&
+                                                   Window(*c->ParentForm())->isVisible())
+            return c->ParentForm();
+    TForm* main = ApplicationInstance().MainForm();
+    return main && main != &dialog && Window(*main)->isVisible() ? main : nullptr;
+}
+
 // No window runs past the screen: a sizeable one taller than the screen's work area takes its height, and each
-// moves up and left as far as it must to fit, its frame too once the frame is known.
+// moves up and left as far as it must to fit with its frame (the one the window manager is going to give it,
+// while it has none yet). A modal dialog stays within the window it was opened from where it fits there.
 void KeepOnScreen(FormWindow* w) {
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-    const QRect frame = w->frameGeometry();
-    const int frameW = frame.width() - w->width(), frameH = frame.height() - w->height();
+    const QMargins frame = detail::WindowFrameMargins(w);
+    const int frameW = frame.left() + frame.right(), frameH = frame.top() + frame.bottom();
     const int maxH = std::min(GetSystemMetrics(SM_CYFULLSCREEN), screenH - frameH);
     if (!w->fixedSize && w->height() > maxH && maxH > 0) w->SetSize(w->width(), maxH);
-    w->move(std::clamp(w->x(), 0, std::max(0, screenW - frameW - w->width())),
-            std::clamp(w->y(), 0, std::max(0, screenH - frameH - w->height())));
+    QRect area(0, 0, screenW, screenH);
+    if (TForm* opener = w->form_ && w->form_->Modal() ? OpeningWindow(*w->form_) : nullptr) {
+        const QRect inside = detail::WindowFrameRect(Window(*opener)).intersected(area);
+        if (w->width() + frameW <= inside.width() && w->height() + frameH <= inside.height()) area = inside;
+    }
+    w->move(std::clamp(w->x(), area.left(), std::max(area.left(), area.right() + 1 - frameW - w->width())),
+            std::clamp(w->y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameH - w->height())));
 }
+
+void FormWindow::PlaceWhenFramed() {
+    if (!placing || frameGeometry() == geometry()) return;
+    placing = false;
+    KeepOnScreen(this);
+}
+}  // namespace
+
+namespace detail {
+QMargins WindowFrameMargins(const QWidget* w) {
+    static QMargins seen;
+    if (w->windowFlags() & Qt::FramelessWindowHint) return {};
+    const QRect g = w->geometry(), f = w->frameGeometry();
+    if (f != g)
+        return seen = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    if (!seen.isNull()) return seen;
+    return {1, GetSystemMetrics(SM_CYCAPTION), 1, 1};
+}
+
+QRect WindowFrameRect(const QWidget* w) {
+    const QRect f = w->frameGeometry();
+    if (f != w->geometry()) return f;
+    const QMargins m = WindowFrameMargins(w);
+    return {f.topLeft(), QSize(f.width() + m.left() + m.right(), f.height() + m.top() + m.bottom())};
+}
+}  // namespace detail
 
 void TForm::SetVisible(bool v) {
     FormWindow* w = Window(*this);
@@ -376,6 +427,7 @@ void TForm::SetVisible(bool v) {
     ApplyWindowFlags();
     w->show();
     KeepOnScreen(w);
+    w->placing = true;
     w->raise();
     w->activateWindow();
     // The keyboard goes to the control the program named (ActiveControl, or a SetFocus while the form was

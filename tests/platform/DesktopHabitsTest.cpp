@@ -386,5 +386,43 @@ TEST(DesktopSizes, NoWindowRunsPastTheScreen) {
     EXPECT_LE(testing::WindowRect(*wide).Right, 1024);
 }
 
+TEST(DesktopSizes, AModalDialogStaysInsideTheWindowItOpensFromWhereItFits) {
+    Session s;
+    testing::SetScreenSize(1024, 768);
+    auto window = MakeForm<TForm>(nullptr);
+    window->SetBounds(0, 0, 900, 560);
+    window->Show();
+    const TRect outer = testing::WindowRect(*window);
+    struct TCase {
+        TRect bounds;  // where the dialog was designed to stand, and its size
+        bool inside;   // it fits into the window, so it is kept inside; else only on the screen
+    };
+    const TCase cases[] = {{{60, 450, 420, 300}, true},   // designed below the window's bottom
+                           {{700, 40, 320, 200}, true},   // past its right edge
+                           {{20, 300, 400, 700}, false}};  // taller than the window
+    for (const TCase& c : cases) {
+        auto dialog = NewForm<TForm>(window.get());
+        dialog->SetBorderStyle(bsDialog);
+        dialog->SetBounds(c.bounds.Left, c.bounds.Top, c.bounds.Right, c.bounds.Bottom);
+        TRect placed{};
+        s.AnswerModal([&](TForm& d) {
+            placed = testing::WindowRect(d);
+            d.SetModalResult(mrCancel);
+        });
+        dialog->ShowModal();
+        SCOPED_TRACE(std::to_string(c.bounds.Left) + ", " + std::to_string(c.bounds.Top));
+        EXPECT_EQ(placed.Width(), c.bounds.Right + testing::WindowRect(*dialog).Width() - dialog->Width());
+        EXPECT_GE(placed.Top, 0);
+        EXPECT_LE(placed.Bottom, 768);
+        EXPECT_LE(placed.Right, 1024);
+        if (c.inside) {
+            EXPECT_GE(placed.Left, outer.Left);
+            EXPECT_GE(placed.Top, outer.Top);
+            EXPECT_LE(placed.Right, outer.Right);
+            EXPECT_LE(placed.Bottom, outer.Bottom);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace latticor
