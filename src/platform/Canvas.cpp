@@ -204,11 +204,11 @@ int FontPixelSize(const TFont& font) {
     return detail::ToQFont(font).pixelSize();
 }
 
-void FitFontToWidth(TFont& font, std::initializer_list<std::string_view> texts, int width) {
+void FitFontToWidth(TFont& font, const std::vector<std::string>& texts, int width) {
     detail::EnsureApp();
     for (int px = FontPixelSize(font); px > 6; --px) {
         const QFontMetrics fm(detail::ToQFont(font));
-        if (std::all_of(texts.begin(), texts.end(), [&](std::string_view t) {
+        if (std::all_of(texts.begin(), texts.end(), [&](const std::string& t) {
                 return fm.horizontalAdvance(detail::WithoutAccel(detail::DisplayText(t, font))) <= width;
             }))
             return;

@@ -3,7 +3,6 @@
 // without their last pixel). A canvas can log every text it draws, so that tests read labels without pixels.
 #pragma once
 
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -61,7 +60,7 @@ std::string ResolvedFontFamily(const TFont& font);
 int FontPixelSize(const TFont& font);
 // Makes the font smaller, a pixel of character height at a time, until every one of the texts is at most width
 // pixels wide in it (or the font is 6 pixels high); a font in which they fit is left as it is.
-void FitFontToWidth(TFont& font, std::initializer_list<std::string_view> texts, int width);
+void FitFontToWidth(TFont& font, const std::vector<std::string>& texts, int width);
 
 class TCanvas {
 public:

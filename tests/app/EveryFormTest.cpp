@@ -329,11 +329,18 @@ void SheetTextFaults(const std::string& where, TPaintBox& box, std::vector<std::
         font.SetName(e.FontName);
         font.SetHeight(e.FontHeight);
         font.SetStyle(e.FontStyle);
-        const TSize size = Measured(font, e.Text);
+        // The blanks that pad a text on the side it is aligned away from take no room that shows.
+        std::string shown = e.Text;
+        if (e.InRect && (e.Format & (DT_RIGHT | DT_CENTER))) shown.erase(0, shown.find_first_not_of(' '));
+        if (!e.InRect || !(e.Format & DT_RIGHT)) shown.erase(shown.find_last_not_of(' ') + 1);
+        const TSize size = Measured(font, shown);
         if (e.InRect) {
             if (size.cx > e.Rect.Width())
                 faults.push_back(where + ": \"" + e.Text + "\" needs " + std::to_string(size.cx) + " px, its box " +
                                  RectText(e.Rect) + " is " + std::to_string(e.Rect.Width()) + " px wide");
+            if (e.Rect.Right > box.Width())
+                faults.push_back(where + ": the box " + RectText(e.Rect) + " of \"" + e.Text +
+                                 "\" runs past the paint box's width " + std::to_string(box.Width()));
             continue;
         }
         const TPlaced p{e.Text, {e.X, e.Y, e.X + size.cx, e.Y + size.cy}};
@@ -776,7 +783,8 @@ TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox
             if (auto* sheet = dynamic_cast<TQuarn_Window*>(&f)) {
                 const std::pair<const char*, TPaintBox*> boxes[] = {
                     {"header", sheet->PaintHeader1}, {"file header", sheet->PaintHeader2},
-                    {"index titles", sheet->PaintTitle1}, {"column titles", sheet->PaintTitle2}};
+                    {"index titles", sheet->PaintTitle1}, {"column titles", sheet->PaintTitle2},
+                    {"index columns", sheet->PaintData1},  {"data", sheet->PaintData2}};
                 for (const auto& [name, box] : boxes) box->Canvas().ClearTextLog();
                 sheet->RefreshDisplay(false);
                 ProcessEvents();
