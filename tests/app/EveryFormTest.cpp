@@ -356,6 +356,58 @@ void SheetTextFaults(const std::string& where, TPaintBox& box, std::vector<std::
     }
 }
 
+// Faults of the column titles: a title written into the box that holds a column's number.
+void NumberBoxFaults(TQuarn_Window& sheet, std::vector<std::string>& faults) {
+    for (const TTextLogEntry& e : sheet.PaintTitle2->Canvas().TextLog()) {
+        if (!e.InRect || e.Text.find_first_not_of(' ') == std::string::npos) continue;
+        TFont font;
+        font.SetName(e.FontName);
+        font.SetHeight(e.FontHeight);
+        font.SetStyle(e.FontStyle);
+        const TSize size = Measured(font, e.Text);
+        const int left = e.Format & DT_CENTER ? e.Rect.Left + (e.Rect.Width() - size.cx) / 2
+                         : e.Format & DT_RIGHT ? e.Rect.Right - size.cx
+                                               : e.Rect.Left;
+        const int top = e.Format & DT_VCENTER ? e.Rect.Top + (e.Rect.Height() - size.cy) / 2 : e.Rect.Top;
+        const TRect drawn{left, top, left + size.cx, top + size.cy};
+        for (int j = 1; j <= 7; ++j) {
+            const TRect box = sheet.ColumnNumberBox(j);
+            if (e.Rect == box) continue;
+            if (drawn.Left < box.Right && box.Left < drawn.Right && drawn.Top < box.Bottom && box.Top < drawn.Bottom)
+                faults.push_back("column titles: \"" + e.Text + "\" " + RectText(drawn) +
+                                 " is written into the number box " + RectText(box));
+        }
+    }
+}
+
+// Faults of the column titles of every table, normalised and not, scrolled through all its columns.
+void EveryTableTitleFaults(TQuarn_Window& sheet, std::vector<std::string>& faults) {
+    const int table = TableId, first = FirstDataColumn;
+    const bool normalised = ShowNormalised;
+    for (int id = 1; id <= 34; ++id)
+        for (const bool nm : {true, false})
+            for (int offset = 0; offset < ColumnCount; offset += 7) {
+                TableId = id;
+                ShowNormalised = nm;
+                FirstDataColumn = offset + 1;
+                ArrangeColumns(0, 0, 0);
+                sheet.PaintTitle2->Canvas().ClearTextLog();
+                sheet.PaintTitle2->Repaint();
+                ProcessEvents();
+                std::vector<std::string> found;
+                SheetTextFaults("column titles", *sheet.PaintTitle2, found);
+                NumberBoxFaults(sheet, found);
+                for (const std::string& f : found)
+                    faults.push_back("table " + std::to_string(id) + (nm ? " normalised" : "") + ", from column " +
+                                     std::to_string(offset + 4) + ": " + f);
+            }
+    TableId = table;
+    FirstDataColumn = first;
+    ShowNormalised = normalised;
+    ArrangeColumns(0, 0, 0);
+    sheet.RefreshDisplay(false);
+}
+
 // One form to open: the working window it is opened from, and how the program opens it there. The dialogs it
 // shows are cancelled, or with accept answered by Enter, where the form comes after a dialog.
 struct TOpening {
@@ -789,8 +841,14 @@ TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox
                 sheet->RefreshDisplay(false);
                 ProcessEvents();
                 for (const auto& [name, box] : boxes) SheetTextFaults(name, *box, faults);
+                NumberBoxFaults(*sheet, faults);
             }
         });
+        // The column titles of every table the sheet can show.
+        Prepare("main");
+        std::vector<std::string> faults;
+        EveryTableTitleFaults(dynamic_cast<TQuarn_Window&>(*Current()), faults);
+        for (const std::string& f : faults) ADD_FAILURE() << f;
     }
 }
 
