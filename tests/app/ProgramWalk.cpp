@@ -161,12 +161,7 @@ void ProgramWalkTest::PrepareLine(bool offAxis) {
 
 // The program started again after a Quit command ended it.
 void ProgramWalkTest::Restart() {
-    delete Main_Form;
-    Main_Form = nullptr;
-    Main_Window = nullptr;
-    Ring_Window = nullptr;
-    Line_Window = nullptr;
-    NotebookWnd = nullptr;
+    EndProgram();
     ResetAllTables();
     std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat",
                                std::filesystem::copy_options::overwrite_existing);
