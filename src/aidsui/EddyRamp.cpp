@@ -14,7 +14,7 @@ namespace latticor {
 
 namespace {
 
-constexpr int CodeUnreadable = 1004, CodeNotPositive = 1005;
+constexpr int CodeUnreadable = 1004;
 
 // Momentum per nucleon of kinetic energy ek per nucleon of the beam particle, or the reverse.
 double Converted(double v, bool toMomentum) {

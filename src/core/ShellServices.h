@@ -13,6 +13,9 @@ namespace latticor {
 std::string ErrorCodeText(int code);
 // Shows the message of code in a box with the given caption and an OK button; returns the box's result.
 int ShowErrorCode(std::string_view caption, int code);
+// The codes of a negative value where none may be, shared by the input checks of the dialogs and the aids.
+inline constexpr int CodeNotPositive = 1005;  // "Parameter cannot be negative or zero."
+inline constexpr int CodeNegative = 1006;     // "Parameter cannot be negative."
 
 // PrevDisplayCode := DisplayCode; DisplayCode := the first 2 characters of code.
 void SetDisplayCode(std::string_view code);

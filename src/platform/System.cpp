@@ -17,10 +17,14 @@ Metrics& State() {
 
 int GetSystemMetrics(int index) {
     Metrics& m = State();
+    if (index == SM_CYCAPTION) return m.provider ? m.provider(index) : 0;
     if (index != SM_CXSCREEN && index != SM_CYSCREEN && index != SM_CXFULLSCREEN && index != SM_CYFULLSCREEN)
         return 0;
     bool horizontal = index == SM_CXSCREEN || index == SM_CXFULLSCREEN;
-    if (m.overridden) return horizontal ? m.width : m.height;
+    if (m.overridden) {
+        if (index == SM_CYFULLSCREEN) return m.height - GetSystemMetrics(SM_CYCAPTION);
+        return horizontal ? m.width : m.height;
+    }
     if (m.provider) return m.provider(index);
     return horizontal ? 1024 : 768;
 }
