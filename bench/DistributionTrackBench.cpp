@@ -1,8 +1,11 @@
 // Speed of the element step of distribution tracking: 10,000 particles on momentum through one turn of a
-// 1000-unit linear ring without drawing, in particles x elements per second, beside the rate of a plain 6x6
-// matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each) and to the same vectors as columns
-// with fused multiply-adds on AVX2, the machine's reference; and one Poincare map turn of the same beam on the
-// reduced lattice of that ring with ten sextupoles, in particles x reduced rows per second.
+// 1000-unit ring without drawing, in particles x elements per second: the linear ring of thick quadrupoles, the
+// same focusing as thin quadrupoles (MPOLE of order 2, as read from MAD-X) between drifts, the linear ring with
+// every quadrupole shifted and rolled, and the linear ring with an RF cavity every 100 units tracked exactly;
+// beside the rate of a plain 6x6 matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each) and
+// to the same vectors as columns with fused multiply-adds on AVX2, the machine's reference; and one Poincare
+// map turn of the same beam on the reduced lattice of that ring with ten sextupoles, in particles x reduced
+// rows per second.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -10,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
 #include "optics/ElementMatrices.h"
@@ -47,6 +51,8 @@ void BuildLinearRing() {
         ChamberShape1[i] = ChamberShape2[i] = ChamberShape3[i] = ChamberShape4[i] = 'R';
     }
     UnitCount = Units;
+    for (PosTable* t : {&MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt}) t->Fill(0);
+    RFPresent = RFOn = ExactLongTracking = false;
     for (int i = 1; i <= Units + 1; ++i) {
         KinEnergy[i] = ek;
         Momentum[i] = p;
@@ -58,9 +64,58 @@ void BuildLinearRing() {
     ScreenColourBackground = 0x800000;
 }
 
-void DistributionTurn1000(benchmark::State& state) {
+// The linear ring with its quadrupoles as thin MPOLE units of order 2 (k L of the thick one) between drifts
+// that take the quadrupoles' length.
+void BuildThinRing() {
     BuildLinearRing();
+    for (int i = 1; i <= Units; ++i) {
+        if (UnitType[i] == "QUADR") {
+            UnitType[i] = "MPOLE";
+            MultipoleOrder[i] = 2;
+            MultipoleKnL[i] = QuadK[i] * UnitLength[i];
+            NormalisedDef[i] = true;
+            QuadK[i] = 0;
+            UnitLength[i] = 0;
+        } else {
+            UnitLength[i] = 1.4;
+        }
+    }
+    ElemMatrices(false);
+}
+
+// The linear ring with every quadrupole shifted by some 20 um, tilted by some 20 urad and rolled by some 0.2 mrad.
+void BuildMisalignedRing() {
+    BuildLinearRing();
+    for (int i = 1; i <= Units; ++i) {
+        if (UnitType[i] != "QUADR") continue;
+        MisalignX[i] = 2e-5 * std::sin(i), MisalignZ[i] = 2e-5 * std::cos(i);
+        MisalignXAngle[i] = 2e-5 * std::sin(3.0 * i), MisalignZAngle[i] = 2e-5 * std::cos(3.0 * i);
+        MisalignTilt[i] = 2e-4 * std::sin(7.0 * i);
+    }
+}
+
+// The linear ring with every hundredth unit, a drift, an RF cavity of 100 kV at 10 MHz on the crest of no net
+// gain, with RF on and the exact longitudinal tracking.
+void BuildCavityRing() {
+    BuildLinearRing();
+    InstallRFStepRoutines();
+    for (int i = 2; i <= Units; i += 100) {
+        UnitType[i] = "RFCAV";
+        UnitName[i] = "CAV";
+        RFVoltage[i] = 100.0;
+        RFFrequency[i] = 10.0;
+        NormalisedDef[i] = false;
+        SyncPhase[i] = 0;
+    }
+    RFPresent = RFOn = true;
+    ExactLongTracking = true;
+    ElemMatrices(false);
+}
+
+void DistributionTurn(benchmark::State& state, void (*build)(), bool misalignments) {
+    build();
     TDistributionTracker t;
+    t.WithMisalignments = misalignments;
     TDistributionRequest r;
     r.Kind = KindGaussian;
     r.Beamlets = Particles / ParticlesPerBeamlet;
@@ -76,10 +131,18 @@ void DistributionTurn1000(benchmark::State& state) {
         const double x1 = ParticleX[1];
         benchmark::DoNotOptimize(x1);
     }
-    if (t.LiveParticles != Particles) state.SkipWithError("particles were lost in the linear ring");
+    if (t.LiveParticles != Particles) state.SkipWithError("particles were lost in the ring");
     state.SetItemsProcessed(state.iterations() * Units * Particles);
 }
+
+void DistributionTurn1000(benchmark::State& state) { DistributionTurn(state, BuildLinearRing, false); }
 BENCHMARK(DistributionTurn1000)->Unit(benchmark::kMillisecond);
+void DistributionTurnThin1000(benchmark::State& state) { DistributionTurn(state, BuildThinRing, false); }
+BENCHMARK(DistributionTurnThin1000)->Unit(benchmark::kMillisecond);
+void DistributionTurnMisaligned1000(benchmark::State& state) { DistributionTurn(state, BuildMisalignedRing, true); }
+BENCHMARK(DistributionTurnMisaligned1000)->Unit(benchmark::kMillisecond);
+void DistributionTurnCavities1000(benchmark::State& state) { DistributionTurn(state, BuildCavityRing, false); }
+BENCHMARK(DistributionTurnCavities1000)->Unit(benchmark::kMillisecond);
 
 void MapTurnReduced(benchmark::State& state) {
     BuildLinearRing();

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/ShellServices.h"
+
 namespace latticor {
 
 struct TAidFault {
@@ -27,12 +29,10 @@ inline TAidFault MessageFault(int field, std::string message, std::string_view c
     return TAidFault{field, 0, std::move(message), caption};
 }
 
-// Message numbers of ShowErrorCode used by the aids.
+// Message numbers of ShowErrorCode used by the aids (with CodeNotPositive and CodeNegative of ShellServices.h).
 enum : int {
     CodeNotInteger = 1002,     // "Cannot decipher integer number."
     CodeNotNumber = 1004,      // "Cannot decipher parameter value."
-    CodeNotPositive = 1005,    // "Parameter cannot be negative or zero."
-    CodeNegative = 1006,       // "Parameter cannot be negative."
     CodePhaseRange = 1008,     // "Angle/phase should be in range -Pi to +Pi."
 };
 

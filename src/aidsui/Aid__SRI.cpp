@@ -126,6 +126,11 @@ bool TSRI_Dlg::TakeEnergy() {
         return false;
     }
     const bool energy = RadioGroup1->ItemIndex() != 1;
+    if (const std::string refusal = KinematicsRefusal(value, energy); !refusal.empty()) {
+        MessageBox(refusal, "PLEASE RE-EDIT", MB_OK | MB_ICONERROR);
+        FocusAndSelect(Edit1);
+        return false;
+    }
     if (energy) KinEnergy[1] = value;
     else Momentum[1] = value;
     ParticleKinematics(KinEnergy[1], Momentum[1], energy);

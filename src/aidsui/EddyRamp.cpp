@@ -1,6 +1,8 @@
 // The ramp data dialog for eddy currents.
 #include "aidsui/EddyRamp.h"
 
+#include <string>
+
 #include "aidsui/AidBlocks.h"
 #include "beam/Kinematics.h"
 #include "core/NumberText.h"
@@ -12,7 +14,7 @@ namespace latticor {
 
 namespace {
 
-constexpr int CodeUnreadable = 1004, CodeNotPositive = 1005;
+constexpr int CodeUnreadable = 1004;
 
 // Momentum per nucleon of kinetic energy ek per nucleon of the beam particle, or the reverse.
 double Converted(double v, bool toMomentum) {
@@ -73,7 +75,8 @@ void TEddyRamp_Dlg::OnClick_RB12(TObject* sender) {
     Label2->SetCaption(toMomentum ? "Final momentum [GeV/c /nucleon] =" : "Final energy [GeV/nucleon] =");
     for (TEdit* e : {Edit1, Edit2}) {
         double v = 0;
-        if (ReadPlainNumber(*e, v)) e->SetText(StrFixed(Converted(v, toMomentum), 10, 6));
+        if (ReadPlainNumber(*e, v) && KinematicsRefusal(v, toMomentum).empty())
+            e->SetText(StrFixed(Converted(v, toMomentum), 10, 6));
     }
 }
 
@@ -97,6 +100,10 @@ void TEddyRamp_Dlg::OnClick_OK(TObject*) {
     };
     if (!(v[0] > 0)) return refuse(Edit1, CodeNotPositive);
     if (!(v[1] > 0)) return refuse(Edit2, CodeNotPositive);
+    for (int k = 0; k < 2; ++k) {
+        const std::string why = KinematicsRefusal(v[k], EnergyMode);
+        if (!why.empty()) return refuseText(fields[k], why);
+    }
     if (v[0] == v[1]) return refuseText(Edit1, "There is no ramp. Start and end of ramp are equal.");
     if (!(v[2] > 0)) return refuse(Edit3, CodeNotPositive);
     if (!(v[3] > 0)) return refuse(Edit4, CodeNotPositive);

@@ -24,7 +24,7 @@ namespace latticor {
 
 namespace {
 
-constexpr int CodeUnreadable = 1004, CodeNotPositive = 1005;
+constexpr int CodeUnreadable = 1004;
 constexpr TColor MarkerColour = TColor(0x00FFFF);
 
 int Pixel(double x) { return static_cast<int>(std::lround(x)); }

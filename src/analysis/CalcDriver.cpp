@@ -236,6 +236,7 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
                 }
                 if (teng == 3) return;
                 TengEdwardsModes();
+                if (IsRing()) RingModeChromaticity();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
                 PropagateCoupledDispersion(1, n);

@@ -27,10 +27,6 @@ namespace latticor {
 
 namespace {
 
-void ClearKicks() {
-    for (int i = 1; i <= UnitCount + 1; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
-}
-
 bool KicksHeld() {
     for (int i = 1; i <= UnitCount + 1; ++i)
         if (KickMemory[2 * i - 1] != 0 || KickMemory[2 * i] != 0) return true;
@@ -120,7 +116,7 @@ void EddyON_Click(TRing_Window& w) {
 
     StatusFlags[DipoleKicksSet] = true;
     InvalidateResults(6);
-    ClearKicks();
+    ClearKickMemory();
 
     Table<TSetStrengths, 1, AuxSetCount> strengths;
     for (int j = 1; j <= n; ++j) {
@@ -202,12 +198,12 @@ void EddyON_Click(TRing_Window& w) {
 void EddyOFF_Click(TRing_Window& w) {
     if (!EddyCurrentsActive) return;
     EddyCurrentsActive = false;
-    ClearKicks();
+    ClearKickMemory();
     Screen->SetCursor(crHourGlass);
     int status = 0, count = UnitCount;
     LoadTempTables(status, 190, 191, count, 1);
     if (status == 1) UnitCount = count;
-    ClearKicks();
+    ClearKickMemory();
     StatusFlags[LatticePresent] = true;
     // Eddy data, sigma, longitudinal Twiss and Teng-Edwards stay as they were.
     for (int k = 4; k <= 39; ++k)

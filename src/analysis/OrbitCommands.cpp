@@ -103,8 +103,7 @@ void EnterEditor(TAnalysisWindow& window, const TEditorEntry& e) {
     TableId = e.Table;
     ResetSheetView();
     // The three kick kinds share one memory: it held another kind unless this kind's flag is set.
-    if (e.SharedMemory && !StatusFlags[e.Flag])
-        for (int i = 1; i <= 2 * UnitCount; ++i) KickMemory[i] = 0;
+    if (e.SharedMemory && !StatusFlags[e.Flag]) ClearKickMemory();
     StatusFlags[e.Flag] = true;
     InvalidateResults(e.Flag + 1);
     // The skew-quadrupole kicks clear the results built on them and keep their own flag.
@@ -223,8 +222,9 @@ void TAnalysisWindow::Bump_Click(int magnets) {
     if (result == 2) return;
     StoreBumpRecord(magnets, r);
     std::vector<double> saved;
-    // The kick memory in use while the bump is added to it (graph file 651 of the stores of this command).
-    if (add) saved.assign(&KickMemory[1], &KickMemory[1] + 2 * UnitCount);
+    // The kick memory in use while the bump is added to it (graph file 651 of the stores of this command), the
+    // exit N + 1 included.
+    if (add) saved.assign(&KickMemory[1], &KickMemory[1] + 2 * (UnitCount + 1));
     Screen->SetCursor(crHourGlass);
     int status = OrbitDone;
     const char plane = r.Plane;
@@ -249,7 +249,7 @@ void TAnalysisWindow::Bump_Click(int magnets) {
         const int member = plane == 'H' ? 0 : 1;
         std::vector<double> bump(static_cast<std::size_t>(magnets));
         for (int k = 0; k < magnets; ++k) bump[k] = KickMemory[2 * r.Kick[k] - 1 + member];
-        for (int i = 1; i <= 2 * n; ++i) KickMemory[i] = saved[i - 1];
+        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = saved[i - 1];
         for (int k = 0; k < magnets; ++k) KickMemory[2 * r.Kick[k] - 1 + member] += bump[k];
         StartPosition = 1;
         EndPosition = n + 1;

@@ -102,10 +102,6 @@ void ClearOrbitInputs() {
     }
 }
 
-void ClearKicks() {
-    for (int i = 1; i <= 2 * UnitCount; ++i) KickMemory[i] = 0;
-}
-
 void ClearFlags(int from) {
     for (int k = from; k <= 39; ++k) StatusFlags[k] = false;
 }
@@ -310,7 +306,7 @@ bool TAnalysisWindow::PrepareOrbitLattice(bool withKicks, double dp) {
         ResetCentral_Click(this);
         return false;
     }
-    if (!withKicks) ClearKicks();
+    if (!withKicks) ClearKickMemory();
     ClearOrbitInputs();
     CalcOptics(status, this, true, true, true, false);
     SaveReferenceTwissGraph(status);
@@ -451,9 +447,9 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
             DipKck_Click(this);
             return;
         }
-        if (result == DistortNoKicks) ClearKicks();
+        if (result == DistortNoKicks) ClearKickMemory();
         if (result == DistortWithKicks && (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet])) {
-            ClearKicks();
+            ClearKickMemory();
             ShowErrorCode("KICKS PURGED", 603);
         }
     }

@@ -224,7 +224,7 @@ void TRing_Window::MeasCO_Click(TObject*) {
     for (int i = 1; i <= 2 * (n + 1); ++i) OrbitX[i] = OrbitZ[i] = 0;
     if (RunLauncher("ExecMCO_Dlg", this) != 1) return;
     SetDisplayCode("IC");
-    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    ClearKickMemory();
     StatusFlags[DipoleKicksSet] = true;
     StatusFlags[MonitorOrbitValid] = true;
     InvalidateResults(33);

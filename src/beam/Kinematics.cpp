@@ -27,37 +27,85 @@ const TSpecies& NamedSpecies(int code) {
     return kNamedSpecies[code - 1];
 }
 
-int MassNumberOfSpecies(int code) {
+int MassNumberOfSpecies(int code) { return MassNumberOfSpecies(code, NeutronCount); }
+
+int MassNumberOfSpecies(int code, int neutrons) {
     if (code < FirstUserIonCode) return (code == 4 || code == 5) ? 2 : (code == 6 ? 3 : 1);
     if (code == FirstUserIonCode) return UserIonA1;
     if (code == FirstUserIonCode + 1) return UserIonA2;
-    return NeutronCount + (code - FirstElementCode + 1);  // N + Z
+    return neutrons + (code - FirstElementCode + 1);  // N + Z
 }
+
+namespace {
+
+struct TKinematics {
+    double gamma = 0, beta = 0, Ek = 0, p = 0, magRigidity = 0, elecRigidity = 0;
+};
+
+enum class Refusal { None, Charge, Mass, NegativeEnergy, NegativeMomentum, EnergyTooHigh, MomentumTooHigh };
+
+// The kinematics of value (Ek or p) for mass number A, rest mass M and charge state q, or why they are undefined.
+Refusal Evaluate(double value, bool fromEnergy, int A, double M, int q, TKinematics& k) {
+    if (q == 0) return Refusal::Charge;
+    if (A <= 0 || !(M > 0)) return Refusal::Mass;
+    if (fromEnergy) {
+        if (value < 0) return Refusal::NegativeEnergy;
+        k.Ek = value;
+        k.gamma = A * value / M + 1.0;
+        k.beta = std::sqrt(1.0 - 1.0 / (k.gamma * k.gamma));
+        k.p = M * k.beta * k.gamma / A;
+    } else {
+        if (value < 0) return Refusal::NegativeMomentum;
+        k.p = value;
+        const double x = A * value / M;
+        k.gamma = std::sqrt(x * x + 1.0);
+        k.Ek = (k.gamma - 1.0) * M / A;
+        k.beta = std::sqrt(1.0 - 1.0 / (k.gamma * k.gamma));
+    }
+    const double aq = std::abs(q);
+    k.magRigidity = A * 1e9 * k.p / (aq * static_cast<double>(SpeedOfLight));
+    k.elecRigidity = A * 1e6 * k.Ek * (k.gamma + 1.0) / (k.gamma * aq);  // = p v / q
+    for (double v : {k.gamma, k.beta, k.Ek, k.p, k.magRigidity, k.elecRigidity})
+        if (!std::isfinite(v)) return fromEnergy ? Refusal::EnergyTooHigh : Refusal::MomentumTooHigh;
+    return Refusal::None;
+}
+
+std::string RefusalText(Refusal r) {
+    switch (r) {
+        case Refusal::None: return "";
+        case Refusal::Charge: return "The beam has charge state 0: its rigidity is undefined.";
+        case Refusal::Mass: return "The beam particle has no positive mass: its kinematics are undefined.";
+        case Refusal::NegativeEnergy: return "Negative kinetic energy: the beam kinematics are undefined.";
+        case Refusal::NegativeMomentum: return "Negative momentum: the beam kinematics are undefined.";
+        case Refusal::EnergyTooHigh: return "Kinetic energy too high: the beam kinematics are not finite.";
+        case Refusal::MomentumTooHigh: return "Momentum too high: the beam kinematics are not finite.";
+    }
+    return "";
+}
+
+}  // namespace
 
 void ParticleKinematics(double& Ek, double& p, bool fromEnergy) {
     const int A = MassNumberOfSpecies(ParticleIndex);
+    TKinematics k;
+    const Refusal r = Evaluate(fromEnergy ? Ek : p, fromEnergy, A, RestMass, ChargeState, k);
+    if (r != Refusal::None) RefuseUndefined(RefusalText(r));
     MassNumber = A;
-    const double M = RestMass;
-    if (ChargeState == 0) RefuseUndefined("The beam has charge state 0: its rigidity is undefined.");
-    if (A <= 0 || !(M > 0)) RefuseUndefined("The beam particle has no positive mass: its kinematics are undefined.");
-    double gamma;
-    if (fromEnergy) {
-        if (Ek < 0) RefuseUndefined("Negative kinetic energy: the beam kinematics are undefined.");
-        gamma = A * Ek / M + 1.0;
-        const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
-        p = M * beta * gamma / A;
-        RelBeta = beta;
-    } else {
-        if (p < 0) RefuseUndefined("Negative momentum: the beam kinematics are undefined.");
-        const double x = A * p / M;
-        gamma = std::sqrt(x * x + 1.0);
-        Ek = (gamma - 1.0) * M / A;
-        RelBeta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
-    }
-    RelGamma = gamma;
-    const double q = std::abs(ChargeState);
-    MagRigidity = A * 1e9 * p / (q * static_cast<double>(SpeedOfLight));
-    ElecRigidity = A * 1e6 * Ek * (gamma + 1.0) / (gamma * q);  // = p v / q
+    if (fromEnergy) p = k.p;
+    else Ek = k.Ek;
+    RelBeta = k.beta;
+    RelGamma = k.gamma;
+    MagRigidity = k.magRigidity;
+    ElecRigidity = k.elecRigidity;
+}
+
+std::string KinematicsRefusal(double value, bool fromEnergy, int A, double M, int q) {
+    TKinematics k;
+    return RefusalText(Evaluate(value, fromEnergy, A, M, q, k));
+}
+
+std::string KinematicsRefusal(double value, bool fromEnergy) {
+    return KinematicsRefusal(value, fromEnergy, MassNumberOfSpecies(ParticleIndex), RestMass, ChargeState);
 }
 
 double TimeOfFlight(int a, int b) {
@@ -88,6 +136,8 @@ bool BeamEntryUsable(bool fromEnergy) {
         reason = "The beam particle has no mass." "\r\n" "Please re-define the beam.";
     else if (fromEnergy ? !(KinEnergy[1] > 0) : !(Momentum[1] > 0))
         reason = "The beam energy is zero." "\r\n" "Please enter an energy above zero.";
+    else if (!KinematicsRefusal(fromEnergy ? KinEnergy[1] : Momentum[1], fromEnergy).empty())
+        reason = "The beam energy is too high: its kinematics are not finite." "\r\n" "Please enter a lower energy.";
     if (reason.empty()) return true;
     MessageBox(reason, "ERROR", MB_OK | MB_ICONERROR);
     return false;

@@ -2,6 +2,7 @@
 // momentum per nucleon, Lorentz factors, rigidities) and its time of flight along the lattice.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace latticor {
@@ -22,15 +23,22 @@ constexpr int FirstUserIonCode = 9;
 constexpr int FirstElementCode = 11;
 // The named species of code 1..8; a range error for other codes.
 const TSpecies& NamedSpecies(int code);
-// Mass number A of species code k (user ions from their definitions, elements as neutrons + Z).
+// Mass number A of species code k (user ions from their definitions, elements as neutrons + Z), with the
+// neutron number of the beam or the one given.
 int MassNumberOfSpecies(int code);
+int MassNumberOfSpecies(int code, int neutrons);
 
 // Kinematics of the reference particle. Ek kinetic energy per nucleon [GeV/u], p momentum per nucleon
 // [GeV/c per nucleon]; fromEnergy true computes p from Ek, false Ek from p. Writes MassNumber, RelGamma, RelBeta,
 // MagRigidity [T m] and ElecRigidity [kV], both rigidities without the charge sign. A charge state of 0, a rest
-// mass or mass number that is not positive, or a negative energy or momentum make the kinematics undefined and
-// are refused (UndefinedValue).
+// mass or mass number that is not positive, a negative energy or momentum, or one so high that a result would
+// not be a finite number make the kinematics undefined and are refused (UndefinedValue) with nothing written.
 void ParticleKinematics(double& Ek, double& p, bool fromEnergy);
+// Why ParticleKinematics would refuse the entry value (Ek when fromEnergy, else p) of the beam particle, or of
+// a particle of mass number A, rest mass M [GeV] and charge state q; empty when it accepts it. Callers that
+// take a value into the tables ask first, so that a refused value leaves them as they were.
+std::string KinematicsRefusal(double value, bool fromEnergy);
+std::string KinematicsRefusal(double value, bool fromEnergy, int A, double M, int q);
 
 // Time [s] that the reference particle takes from the entrance of position a to the exit of position b, from
 // the kinetic energies in KinEnergy. Leaves the kinematics of the last energy used in the beam scalars. A

@@ -6,6 +6,7 @@
 
 #include "beam/Tracker.h"
 #include "core/Globals.h"
+#include "core/Reset.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 
@@ -55,12 +56,8 @@ struct Kick {
 // Clears every kick pair 1..N + 1 (the exit may hold the last unit's exit kick) and every OrbitLong pair 1..N,
 // and stores the kicks in the plane's member.
 void StoreKicks(std::initializer_list<Kick> kicks, char plane) {
-    const int N = UnitCount;
-    for (int i = 1; i <= N; ++i) {
-        KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
-        OrbitLong[2 * i - 1] = OrbitLong[2 * i] = 0;
-    }
-    KickMemory[2 * N + 1] = KickMemory[2 * N + 2] = 0;
+    ClearKickMemory();
+    for (int i = 1; i <= 2 * UnitCount; ++i) OrbitLong[i] = 0;
     for (const Kick& k : kicks) KickMemory[2 * k.position - Member(plane)] = k.theta;
 }
 

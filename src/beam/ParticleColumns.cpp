@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "beam/Tracker.h"
 #include "core/Accessors.h"
@@ -21,6 +22,12 @@ struct TColumnKernels {
     void (*Matrix)(const TColumnMatrix&, double* const[6], int, int);
     void (*Drift)(double, double, double* const[6], int);
     void (*ThickKick)(const TColumnMatrix&, const TColumnKicks&, double* const[6], int);
+    void (*ThinKick)(const TThinKick&, double* const[6], int);
+    void (*DipoleKick)(const double[4], double* const[6], int);
+    void (*MisalignEntry)(const TMisalignment&, double* const[6], int);
+    void (*MisalignExit)(const TMisalignment&, double* const[6], int);
+    void (*RfBlock)(const TRfBlocks&, double* const[6], int, int);
+    void (*MomentumGain)(double, double* const[6], int);
     int (*Aperture)(const TApertureTest&, const double*, const double*, std::uint8_t*, int);
 };
 
@@ -115,16 +122,42 @@ void TColumnMatrix::Load(int p) {
     Set(r);
 }
 
+void TThinKick::Set(int p, double strength, double roll, bool coupling) {
+    Strength = strength;
+    Rolled = roll != 0;
+    Cos = Rolled ? std::cos(roll) : 1.0;
+    Sin = Rolled ? std::sin(roll) : 0.0;
+    const int n = MultipoleOrder[p];
+    if (SextK[p] != 0 || n == 3) Formula = Sextupole;
+    else if (n == 4) Formula = Octupole;
+    else if (n == 5) Formula = Decapole;
+    else if (coupling && n == -3) Formula = SkewSextupole;
+    else if (coupling && n == -4) Formula = SkewOctupole;
+    else if (coupling && n == -5) Formula = SkewDecapole;
+    else Formula = None;
+}
+
 void TColumnKicks::Load(int p, bool coupling) {
-    Slot = p;
-    Coupling = coupling;
     Length = UnitLength[p];
     Sextupole = SextK[p] != 0;
     Multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    SextStrength = Sextupole ? SextKOf(p) * Length : 0;
-    MultipoleStrength = Multipole ? EMultipoleKnLOf(p) : 0;
-    Roll = RollAngle[p];
-    SextupoleFormula = SextK[p] != 0 || MultipoleOrder[p] == 3;
+    Sext.Set(p, Sextupole ? SextKOf(p) * Length : 0, RollAngle[p], coupling);
+    Multi.Set(p, Multipole ? EMultipoleKnLOf(p) : 0, RollAngle[p], coupling);
+}
+
+void TMisalignment::Load(int p) {
+    X = MisalignX[p], XAngle = MisalignXAngle[p], Z = MisalignZ[p], ZAngle = MisalignZAngle[p];
+    const double t = MisalignTilt[p];
+    Tilted = t != 0;
+    Cos = Tilted ? std::cos(t) : 1.0;
+    Sin = Tilted ? std::sin(t) : 0.0;
+}
+
+void TRfBlocks::Load(int p) {
+    X[0] = R11[p], X[1] = R12[p], X[2] = R21[p], X[3] = R22[p];
+    Z[0] = R33[p], Z[1] = R34[p], Z[2] = R43[p], Z[3] = R44[p];
+    L[0] = R55[p], L[1] = R56[p], L[2] = R65[p], L[3] = R66[p];
+    OffsetIn = MomentumOffset[p], OffsetOut = MomentumOffset[p + 1];
 }
 
 void TApertureTest::Load(int p, bool wall) {
@@ -154,6 +187,23 @@ void DriftColumns(double L, double r56, double* const c[6], int n) { Kernels().D
 void ThickKickColumns(const TColumnMatrix& m, const TColumnKicks& k, double* const c[6], int n) {
     Kernels().ThickKick(m, k, c, n);
 }
+
+void ThinKickColumns(const TThinKick& k, double* const c[6], int n) { Kernels().ThinKick(k, c, n); }
+
+void ThinKickAt(const TThinKick& k, double x, double z, double& kx, double& kz) {
+    // One particle takes the scalar lanes, which both paths share.
+    baseline::WithFormula(k.Formula, [&](auto f) { baseline::KickLanes<decltype(f)::value>(k, x, z, kx, kz); });
+}
+
+void DipoleKickColumns(const double r[4], double* const c[6], int n) { Kernels().DipoleKick(r, c, n); }
+
+void MisalignEntryColumns(const TMisalignment& m, double* const c[6], int n) { Kernels().MisalignEntry(m, c, n); }
+
+void MisalignExitColumns(const TMisalignment& m, double* const c[6], int n) { Kernels().MisalignExit(m, c, n); }
+
+void RfBlockColumns(const TRfBlocks& b, double* const c[6], int rows, int n) { Kernels().RfBlock(b, c, rows, n); }
+
+void MomentumGainColumns(double gain, double* const c[6], int n) { Kernels().MomentumGain(gain, c, n); }
 
 int ApertureFlags(const TApertureTest& t, const double* x, const double* z, std::uint8_t* flag, int n) {
     return Kernels().Aperture(t, x, z, flag, n);

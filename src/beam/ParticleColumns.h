@@ -32,17 +32,46 @@ struct TColumnMatrix {
     void Load(int p);
 };
 
+// The thin kick of a sextupole or multipole component on (x, z): the expansion of the component's order
+// (skew orders only with coupling; a sextupole strength of the unit makes it the sextupole's whatever the
+// order), its integrated strength [m-(n-1)] and its roll [rad].
+struct TThinKick {
+    enum : int { None, Sextupole, Octupole, Decapole, SkewSextupole, SkewOctupole, SkewDecapole } Formula = None;
+    double Strength = 0;
+    bool Rolled = false;
+    double Cos = 1, Sin = 0;
+    // The kick of lattice position p (its SextK and MultipoleOrder choose the expansion).
+    void Set(int p, double strength, double roll, bool coupling);
+};
+
 // The thick kicks of a unit whose only non-linearity is its sextupole and multipole component: integrated
-// strengths [m-2, m-3 ...], roll [rad], and whether skew multipoles kick (coupling).
+// strengths [m-2, m-3 ...] and roll [rad] of its two thin kicks, which take the expansion its position gives.
 struct TColumnKicks {
-    int Slot = 0;
-    bool Sextupole = false, Multipole = false, Coupling = true;
-    bool SextupoleFormula = true;  // the kick is the sextupole's (x^2 - z^2, -2 x z), whatever the multipole order
-    double SextStrength = 0, MultipoleStrength = 0, Roll = 0;
+    bool Sextupole = false, Multipole = false;
+    TThinKick Sext, Multi;
     double Length = 0;  // m
     // The kicks of lattice position p (sextupole strength SextKOf(p) L, multipole EMultipoleKnLOf(p)).
     void Load(int p, bool coupling);
     bool Any() const { return Sextupole || Multipole; }
+};
+
+// The shifts [m] and angles [rad] of a misaligned unit and its tilt [rad] about the beam axis: particles enter
+// its frame shifted by minus the offsets and turned by the tilt, and leave it turned back and shifted back.
+struct TMisalignment {
+    double X = 0, XAngle = 0, Z = 0, ZAngle = 0;
+    bool Tilted = false;
+    double Cos = 1, Sin = 0;
+    // The misalignment of lattice position p.
+    void Load(int p);
+};
+
+// The step of an RF cavity or RFQ cell by its matrix blocks about the momentum offsets at its ends (dp/p
+// taken relative to OffsetIn, OffsetOut added at the exit): R11 .. R22, R33 .. R44, R55 .. R66 row by row.
+struct TRfBlocks {
+    double X[4]{}, Z[4]{}, L[4]{};
+    double OffsetIn = 0, OffsetOut = 0;
+    // The blocks of lattice position p.
+    void Load(int p);
 };
 
 // Rows 1..rows (4 or 6) of R c written over c for the first n particles: each entry summed in column order with
@@ -53,6 +82,20 @@ void DriftColumns(double L, double r56, double* const c[6], int n);
 // The matrix, then the kicks at the mean orbit over the body (from the end values and slopes) split in halves
 // around the transport of x, x', z, z' and l.
 void ThickKickColumns(const TColumnMatrix& m, const TColumnKicks& k, double* const c[6], int n);
+// x' += kx, z' += kz of the thin kick at (x, z).
+void ThinKickColumns(const TThinKick& k, double* const c[6], int n);
+// The thin kick (kx, kz) [rad] of one particle at (x, z) [m].
+void ThinKickAt(const TThinKick& k, double x, double z, double& kx, double& kz);
+// A thin dipole's step from r = {R26, R46, R51, R53}: x' += R26 dp/p, z' += R46 dp/p and the path l += R51 x +
+// R53 z.
+void DipoleKickColumns(const double r[4], double* const c[6], int n);
+// Into the frame of a misaligned unit (entry) and out of it (exit); only x, x', z, z' change.
+void MisalignEntryColumns(const TMisalignment& m, double* const c[6], int n);
+void MisalignExitColumns(const TMisalignment& m, double* const c[6], int n);
+// The RF blocks on x, x', z, z' and, with rows 6, on l and dp/p.
+void RfBlockColumns(const TRfBlocks& b, double* const c[6], int rows, int n);
+// dp/p += gain.
+void MomentumGainColumns(double gain, double* const c[6], int n);
 
 // The loss test of a particle at the entrance of a unit: against the chamber (walls [m] left, right, lower,
 // upper, turned by roll [rad]) or against the amplitude limit [m].

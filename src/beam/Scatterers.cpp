@@ -1,7 +1,10 @@
 // Scattering of tracked particles and of beams in scatterers.
 #include "beam/Scatterers.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "beam/ScatterPhysics.h"
@@ -70,31 +73,139 @@ void ScatterParticleMC(double& cx, double& cs, double& cz, double theta0, double
     cz = oz + (c * os + sn * ox) * az;
 }
 
+namespace {
+
+// The values of one passage through the scatterer of set `set` at lattice position p, and the mean energy loss.
+struct TScatterPass {
+    int Set = 0;
+    double P0 = 0;  // reference momentum at the entrance [GeV/c per nucleon]
+    int A = 1;
+    double M = 0, L = 0;
+    double X0 = 0, Lcoll = 0, Linel = 0, Lel = 0;
+    int Steps = 1;
+    double D = 0;  // m
+    bool Vacuum = true;
+
+    TScatterPass(int p, int set) : Set(set), P0(Momentum[p]), A(MassNumber), M(RestMass), L(UnitLength[p]) {
+        const TScatterSet& sd = AuxScatterSets[set];
+        ScatterLengths(set, X0, Lcoll, Linel, Lel);
+        Steps = sd.Steps < 1 ? 1 : sd.Steps;
+        D = L / Steps;
+        Vacuum = sd.Material == "Vacuum" || Linel == 0;
+    }
+    // Lorentz factors and kinetic energy [GeV/u] at the entrance of a particle of dp/p dp.
+    void Entrance(double dp, double& gamma, double& beta, double& E0) const {
+        gamma = std::sqrt(std::pow(A * (1.0 + dp) * P0 / M, 2) + 1.0);
+        E0 = (gamma - 1.0) * M / A;
+        beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
+    }
+    // After thickness t [m] from the entrance energy E0: false when the particle stops (below 1 MeV/u), else its
+    // Lorentz factors and dp/p.
+    bool SlowDown(double E0, double t, double& gamma, double& beta, double& dp) const {
+        const double E = E0 - ProtonStoppingPower(Set, A, t, E0);
+        if (E < 0.001) return false;
+        gamma = A * E / M + 1.0;
+        beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
+        dp = (M * beta * gamma / A - P0) / P0;
+        return true;
+    }
+    // Transmission behind the scatterer for a path of length s [m] through it.
+    double TransmissionAfter(int p, double s) const {
+        return Vacuum ? Transmission[p] : Transmission[p] * std::exp(-s / Linel);
+    }
+};
+
+}  // namespace
+
+void ScatterColumns(int p, bool noStraggling, double* const c[6], int rows, int n, int* status,
+                    double* transmission) {
+    const int set = ScatterSetOfUnit(p);
+    if (set < 1) {
+        std::fill(status, status + n, static_cast<int>(ScatterNoSet));
+        return;
+    }
+    const TScatterPass pass(p, set);
+    const double P1 = Momentum[p + 1], P0 = pass.P0, L = pass.L, D = pass.D;
+    const double last = L - (pass.Steps - 1) * D;
+    // The energy loss depends on dp/p alone: particles of one dp/p share it.
+    bool known = false, slow = false, stopped = false;
+    std::uint64_t knownDp = 0;
+    double exitDp = 0, sigma = 0;
+    bool haveSigma = false;
+    for (int j = 0; j < n; ++j) {
+        const double dpIn = c[5][j];
+        if (!known || std::bit_cast<std::uint64_t>(dpIn) != knownDp) {
+            known = true;
+            knownDp = std::bit_cast<std::uint64_t>(dpIn);
+            double gamma, beta, E0, dp = dpIn;
+            pass.Entrance(dpIn, gamma, beta, E0);
+            slow = E0 < 0.001;
+            stopped = slow;
+            for (int k = 1; !stopped && k <= pass.Steps - 1; ++k) stopped = !pass.SlowDown(E0, k * D, gamma, beta, dp);
+            if (!stopped) stopped = !pass.SlowDown(E0, L, gamma, beta, dp);
+            exitDp = dp;
+        }
+        // The codes in the order of the particle-by-particle passage: too slow, turned back, stopped on the way.
+        const double cs = 1.0 / std::sqrt(1.0 + std::pow(c[1][j], 2) + std::pow(c[3][j], 2));
+        if (slow || !(cs > 0) || stopped || !(P1 > 0)) {
+            status[j] = !slow && !(cs > 0) ? ScatterTurnedBack : ScatterStopped;
+            continue;
+        }
+        const double cx = c[1][j] * cs, cz = c[3][j] * cs;
+        double x = c[0][j], z = c[2][j], s = 0;
+        for (int k = 1; k <= pass.Steps - 1; ++k) AdvanceInScatterer(x, s, z, cx, cs, cz, D);
+        AdvanceInScatterer(x, s, z, cx, cs, cz, last);
+        c[0][j] = x, c[1][j] = cx / cs, c[2][j] = z, c[3][j] = cz / cs;
+        double delta = 0;
+        if (!noStraggling) {
+            if (!haveSigma) {
+                const double E1 = KinEnergy[p + 1];
+                RelGamma = pass.A * E1 / pass.M + 1.0;
+                RelBeta = std::sqrt(1.0 - 1.0 / (RelGamma * RelGamma));
+                sigma = std::sqrt(StragglingMomentumVariance(set, L, E1));
+                haveSigma = true;
+            }
+            delta = TruncGaussRandom(2.0, sigma);
+        }
+        if (rows == 6) {
+            c[4][j] = c[4][j] + R56[p] * dpIn;
+            c[5][j] = (exitDp + delta - (P1 - P0) / P0) * P0 / P1;
+        }
+        transmission[j] = Transmission[p + 1] = pass.TransmissionAfter(p, s);
+        status[j] = ScatterDone;
+    }
+}
+
 void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, int& status) {
+    if (noScattering) {
+        // Without random angles the passage is the column step's for one particle.
+        double v[6] = {OrbitX[2 * k - 1], OrbitX[2 * k], OrbitZ[2 * k - 1],
+                       OrbitZ[2 * k],     OrbitLong[2 * k - 1], OrbitLong[2 * k]};
+        double* const c[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+        double transmission = 0;
+        ScatterColumns(p, noStraggling, c, 6, 1, &status, &transmission);
+        if (status != ScatterDone) return;
+        OrbitX[2 * k + 1] = v[0], OrbitX[2 * k + 2] = v[1], OrbitZ[2 * k + 1] = v[2], OrbitZ[2 * k + 2] = v[3];
+        OrbitLong[2 * k + 1] = v[4], OrbitLong[2 * k + 2] = v[5];
+        return;
+    }
     status = ScatterDone;
     const int set = ScatterSetOfUnit(p);
     if (set < 1) {
         status = ScatterNoSet;
         return;
     }
-    const TScatterSet& sd = AuxScatterSets[set];
-    const double P0 = Momentum[p];
-    const int A = MassNumber;
-    const double M = RestMass;
-    const double L = UnitLength[p];
-    double X0, Lcoll, Linel, Lel;
-    ScatterLengths(set, X0, Lcoll, Linel, Lel);
-
+    const TScatterPass pass(p, set);
+    const double P0 = pass.P0, L = pass.L;
     double dp = OrbitLong[2 * k];
-    double gamma = std::sqrt(std::pow(A * (1.0 + dp) * P0 / M, 2) + 1.0);
-    const double E0 = (gamma - 1.0) * M / A;
-    double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
+    double gamma, beta, E0;
+    pass.Entrance(dp, gamma, beta, E0);
     if (E0 < 0.001) {
         status = ScatterStopped;
         return;
     }
-    const int n = sd.Steps < 1 ? 1 : sd.Steps;
-    const double D = L / n;
+    const int n = pass.Steps;
+    const double D = pass.D;
     double cs = 1.0 / std::sqrt(1.0 + std::pow(OrbitX[2 * k], 2) + std::pow(OrbitZ[2 * k], 2));
     if (!(cs > 0)) {
         status = ScatterTurnedBack;
@@ -104,24 +215,15 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
     double x = OrbitX[2 * k - 1], z = OrbitZ[2 * k - 1], s = 0;
 
     auto scatter = [&](double step) {
-        if (noScattering) return;
-        const double pIon = A * (1.0 + dp) * P0;
+        const double pIon = pass.A * (1.0 + dp) * P0;
         const double theta0 = HighlandAngle(set, pIon, beta, step);
         const double thetaEl = ElasticScatterAngle(set, pIon);
-        ScatterParticleMC(cx, cs, cz, theta0, ElasticEventProbability(Lel, step), thetaEl);
-    };
-    auto slowDown = [&](double thickness) {
-        const double E = E0 - ProtonStoppingPower(set, A, thickness, E0);
-        if (E < 0.001) return false;
-        gamma = A * E / M + 1.0;
-        beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
-        dp = (M * beta * gamma / A - P0) / P0;
-        return true;
+        ScatterParticleMC(cx, cs, cz, theta0, ElasticEventProbability(pass.Lel, step), thetaEl);
     };
     for (int j = 1; j <= n - 1; ++j) {
         scatter(D);
         AdvanceInScatterer(x, s, z, cx, cs, cz, D);
-        if (!slowDown(j * D)) {
+        if (!pass.SlowDown(E0, j * D, gamma, beta, dp)) {
             status = ScatterStopped;
             return;
         }
@@ -129,7 +231,7 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
     const double last = L - (n - 1) * D;
     scatter(last);
     AdvanceInScatterer(x, s, z, cx, cs, cz, last);
-    if (!slowDown(L)) {
+    if (!pass.SlowDown(E0, L, gamma, beta, dp)) {
         status = ScatterStopped;
         return;
     }
@@ -152,17 +254,13 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
     double delta = 0;
     if (!noStraggling) {
         const double E1 = KinEnergy[p + 1];
-        RelGamma = A * E1 / M + 1.0;
+        RelGamma = pass.A * E1 / pass.M + 1.0;
         RelBeta = std::sqrt(1.0 - 1.0 / (RelGamma * RelGamma));
         const double sigma = std::sqrt(StragglingMomentumVariance(set, L, E1));
         delta = TruncGaussRandom(2.0, sigma);
     }
     OrbitLong[2 * k + 2] = (dp + delta - (P1 - P0) / P0) * P0 / P1;
-
-    if (sd.Material == "Vacuum" || Linel == 0)
-        Transmission[p + 1] = Transmission[p];
-    else
-        Transmission[p + 1] = Transmission[p] * std::exp(-s / Linel);
+    Transmission[p + 1] = pass.TransmissionAfter(p, s);
 }
 
 int ScatterSliceNumber(int q, int set) {

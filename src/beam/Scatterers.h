@@ -16,6 +16,14 @@ enum : int {
 // k+1 and Transmission[p+1]. noScattering: no angles; noStraggling: no random energy straggling.
 void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, int& status);
 
+// The SCATR unit p without random angles for the first n particles of c (x, x', z, z', l, dp/p): each goes
+// straight along its direction, loses the mean energy and, unless noStraggling, draws its energy straggling, one
+// particle after the other. status[j] := ScatterDone or the code that loses particle j (then its columns are
+// left as they were); for a particle through, transmission[j] := the transmission behind the unit along its
+// path, which Transmission[p+1] keeps for the last one. With rows 4, l and dp/p are left as they were.
+void ScatterColumns(int p, bool noStraggling, double* const c[6], int rows, int n, int* status,
+                    double* transmission);
+
 // One random change of the direction cosines (cx, cs, cz) (cs along the beam) by multiple scattering of rms
 // projected angle theta0 and, for protons, a nuclear elastic scattering of probability pElastic and rms
 // projected angle thetaElastic. Draws three uniform numbers, five with an elastic event.

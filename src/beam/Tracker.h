@@ -15,20 +15,8 @@ constexpr double LostMarker = 999.0;
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments);
 
-// How TrackElements moves a particle through lattice position p with these switches, where that is a plain
-// linear map of (x, x', z, z', l, dp/p): LinearDrift (x += L x', z += L z', l += R56 dp/p), LinearMatrix (the
-// element matrix alone), or NotLinear. Lets a caller moving many particles apply the same arithmetic itself.
-enum : int { NotLinear = 0, LinearDrift = 1, LinearMatrix = 2 };
-int LinearTrackKind(int p, bool nonlinear, bool coupling, bool misalignments);
-
 // Thin kick [rad] of the sextupole or multipole at lattice position p with integrated strength `strength`,
 // rolled by roll [rad], for a particle at (x, z) [m]; skew multipoles kick only with coupling.
 void MultipoleKick(int p, double& kx, double& kz, double x, double z, double strength, double roll, bool coupling);
-
-// Exact tracking through the RF cavity (RFQ cell) that starts at running position k, lattice position p, from
-// the entrance coordinates (x, x', z, z') and l, dp/p of pair k; writes the pair after every slice and leaves k
-// at the running position of the last slice.
-void TrackCavityExact(int& k, int p, double x, double xp, double z, double zp);
-void TrackRfqExact(int& k, int p, double x, double xp, double z, double zp);
 
 }  // namespace latticor

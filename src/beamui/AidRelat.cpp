@@ -127,6 +127,8 @@ bool TRelativisticDlg::AcceptEdit1(bool computing) {
     value.Positive();
     if (!in.Passed()) return false;
     const bool fromEnergy = RadioGroup1->ItemIndex() != 1;
+    const std::string refusal = KinematicsRefusal(value.Value(), fromEnergy);
+    if (!in.Require(refusal.empty(), refusal, Edit1)) return false;
     (fromEnergy ? KinEnergy[1] : Momentum[1]) = value.Value();
     ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
     return true;

@@ -1,6 +1,8 @@
 // The entry energy dialog.
 #include "beamui/Dlg__KEM.h"
 
+#include <string>
+
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
@@ -46,6 +48,8 @@ bool TKEMDlg::TakeEntry() {
     const double value = in.Expression(Edit1).NotNegative().Positive();
     if (!in.Passed()) return false;
     const bool energy = RadioGroup1->ItemIndex() != 1;
+    const std::string refusal = KinematicsRefusal(value, energy);
+    if (!in.Require(refusal.empty(), refusal, Edit1)) return false;
     if (energy) KinEnergy[1] = value;
     else Momentum[1] = value;
     ParticleKinematics(KinEnergy[1], Momentum[1], energy);

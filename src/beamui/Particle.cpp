@@ -2,6 +2,7 @@
 #include "beamui/Particle.h"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "beam/Kinematics.h"
@@ -235,6 +236,11 @@ void TParticleDlg::OnClick_OKBtn(TObject*) {
     // A charge state of 0 (a user ion read from an old file) leaves the rigidities undefined.
     TInputCheck in(*this);
     in.Require(ShownInteger(ST1) != 0, CodeZero, ListBox1);
+    // The entry energy must keep finite kinematics for the chosen particle (a user ion of a tiny mass).
+    const int code = ListBox1->ItemIndex() + 1;
+    const std::string refusal = KinematicsRefusal(KinEnergy[1], true, MassNumberOfSpecies(code, ShownInteger(ST2)),
+                                                  std::atof(ST4->Caption().c_str()), ShownInteger(ST1));
+    in.Require(refusal.empty(), refusal, ListBox1);
 }
 
 void ExecParticleDlg(TComponent* owner, int& result) {

@@ -2,6 +2,7 @@
 // and the import of a file's units at an insertion point of the lattice being edited.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.0
 constexpr int StatusOutOfRange = 1003;      // a count in the file would exceed the lattice or a table
 constexpr int StatusImportCancelled1 = 2001;
 constexpr int StatusImportCancelled2 = 2002;
+constexpr int StatusShortLength = 2003;     // a unit length above zero but too short to compute with
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
@@ -42,12 +44,16 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
 
 // Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.0 without
 // acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the
-// steps or slices of a set outside their ranges; 106 for a malformed number or a version code of 360 to 399,
+// steps or slices of a set outside their ranges; 2003 for a unit length above zero but below
+// ShortestUnitLength (ShortUnitLengthText); 106 for a malformed number or a version code of 360 to 399,
 // which names no layout; 100 for a file shorter than its layout; otherwise the error number of opening the
 // file. On any non-zero status every table and variable is as it was before the call.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
 // The same; stopLine is the line of the file (from 1) at which reading stopped for status 100 or 106, else 0.
-void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine);
+// accept, when given, runs after a read that succeeded, on the tables as read: 0 keeps them, any other value is
+// the status with which the read is refused, every table and variable put back as it was.
+void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine,
+                     const std::function<int()>& accept = {});
 
 // Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there
 // on move up. status: 0; 2001 / 2002 when the user cancels at the first / second space warning; 1001 for a

@@ -12,6 +12,14 @@ namespace latticor {
 // True for the RFQ cell type keys RFQC1 .. RFQC8.
 bool IsRfqCellKey(std::string_view t);
 
+// The shortest unit length [m] other than zero. Over a shorter unit the squared curvature of a bend of up to
+// 2.1 rad exceeds the range of numbers (from L below 1.6e-154 m) and the matrices are not finite; the bound
+// leaves room for the strengths the curvature is multiplied with.
+constexpr double ShortestUnitLength = 1e-150;
+constexpr const char* ShortUnitLengthText = "Elements cannot have lengths between 0 and 1E-150 m.";
+// True for a length above zero but below ShortestUnitLength.
+constexpr bool UnitLengthTooShort(double L) { return L > 0 && L < ShortestUnitLength; }
+
 // Distance [m] along the reference path from the entrance of the lower position to that of the higher.
 double PathLengthBetween(int a, int b);
 // Greatest UnitLength of the class: 'C' SKEWQ and SOLEN, 'D' SBEND and RBEND, any other letter all units.

@@ -308,6 +308,8 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
         default: break;
     }
     for (int i = 1; i <= n; ++i) ConvertUnit(i, layout);
+    for (int i = 1; i <= n; ++i)
+        if (UnitLengthTooShort(UnitLength[i])) return StatusShortLength;
     if (layout < 31) {
         IonName = Settings.DefIonName;
         ParticleIndex = Settings.DefParticleIndex;
@@ -337,7 +339,8 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer)
     ReadLatticeFile(fileName, status, acceptNewer, stopLine);
 }
 
-void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine) {
+void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer, int& stopLine,
+                     const std::function<int()>& accept) {
     stopLine = 0;
     std::shared_ptr<const FileBytes> bytes;
     status = MapFileBytes(fileName, bytes);
@@ -372,6 +375,7 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     UnitCount = n;
     status = ReadLatticeBody(r, code, n, layout, acceptNewer);
     if (status == r.Status()) stopLine = r.StatusLine();
+    if (status == 0 && accept) status = accept();
     if (status != 0) backup.Restore();
 }
 

@@ -280,6 +280,10 @@ void ClearDownstream() {
 }
 }  // namespace
 
+void ClearKickMemory() {
+    for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+}
+
 void InvalidateResults(int d) {
     switch (d) {
         case 1:

@@ -10,5 +10,8 @@ void DeleteTempFiles(bool latticeCopies, bool trajectories, bool orbits, bool tw
                      bool geometry);
 // d: number of the data-sheet table whose dataset changed.
 void InvalidateResults(int d);
+// Clears both members of every transverse kick in KickMemory, positions 1..N + 1: the lattice exit N + 1
+// holds the exit half of the last unit's error kicks.
+void ClearKickMemory();
 
 }  // namespace latticor

@@ -20,6 +20,10 @@ std::string FileErrorText(int code, std::string_view path);
 // Shows FileErrorText in a box with the given caption and an OK button; returns the box's result.
 int ShowFileError(std::string_view caption, int code, std::string_view path);
 
+// The codes of a negative value where none may be, shared by the input checks of the dialogs and the aids.
+inline constexpr int CodeNotPositive = 1005;  // "Parameter cannot be negative or zero."
+inline constexpr int CodeNegative = 1006;     // "Parameter cannot be negative."
+
 // PrevDisplayCode := DisplayCode; DisplayCode := the first 2 characters of code.
 void SetDisplayCode(std::string_view code);
 // PrevWorkingWindow := WorkingWindow; WorkingWindow := the first 5 characters of name.

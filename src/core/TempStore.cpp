@@ -2,6 +2,7 @@
 #include "core/TempStore.h"
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "core/Globals.h"
@@ -222,6 +223,33 @@ void ReadUnitData(LineReader& r, int i) {
     });
 }
 
+// A whole-row copy of a lattice rebuilt about an off-axis or distorted orbit also holds the orbit's path through
+// its magnets: after the units, the marker line and, per unit, AxisOffset[2i-1], AxisOffset[2i],
+// AxisSlope[2i-1], AxisSlope[2i]. A lattice without a path is stored without them, so that a copy without the
+// block (every copy of a central lattice) reads back with no path.
+constexpr std::string_view AxisPathMarker = "AXIS PATH";
+
+bool HasAxisPath(int count) {
+    for (int k = 1; k <= 2 * count; ++k)
+        if (AxisOffset[k] != 0 || AxisSlope[k] != 0) return true;
+    return false;
+}
+
+void WriteAxisPath(LineWriter& w, int count) {
+    if (!HasAxisPath(count)) return;
+    w.Text(AxisPathMarker);
+    for (int i = 1; i <= count; ++i)
+        for (double v : {AxisOffset[2 * i - 1], AxisOffset[2 * i], AxisSlope[2 * i - 1], AxisSlope[2 * i]}) w.Real(v);
+}
+
+void ReadAxisPath(LineReader& r, int count) {
+    for (int k = 1; k <= 2 * count; ++k) AxisOffset[k] = AxisSlope[k] = 0;
+    if (r.AtEnd() || r.Text(AxisPathMarker.size()) != AxisPathMarker) return;
+    for (int i = 1; i <= count; ++i)
+        for (double* v : {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i]})
+            *v = r.Real();
+}
+
 }  // namespace
 
 std::string TempFileName(int fileNumber) { return Settings.TempFileStem + StrInt(fileNumber, 3) + ".tmp"; }
@@ -243,6 +271,7 @@ void SaveTempTables(int& status, int kind, int fileNumber, int count) {
         if (whole) WriteUnitData(w, i);
         for (Field f : fields) WriteField(w, f, i);
     }
+    if (whole) WriteAxisPath(w, count);
     const std::string name = TempFileName(fileNumber);
     const int e = WriteFileReplacing(name, w.Content());
     if (e != 0) ReportStoreFailure(e, status, name);
@@ -268,6 +297,7 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
         if (whole) ReadUnitData(r, i);
         for (Field f : fields) ReadField(r, f, i);
     }
+    if (whole && r.Status() == 0) ReadAxisPath(r, n);
     count = n;
     if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
     if (mode != 1) std::remove(name.c_str());

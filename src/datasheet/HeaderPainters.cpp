@@ -6,6 +6,7 @@
 
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "core/NumberText.h"
 #include "datasheet/SheetGeometry.h"
 #include "platform/Canvas.h"
@@ -35,7 +36,18 @@ void DrawHeaderLine(TCanvas& canvas, bool screen, int line, int offset, const TH
             format |= DT_CENTER | DT_VCENTER;
         else
             format |= h.UnitLeft ? (DT_LEFT | DT_VCENTER) : DT_CENTER;
+        if (!screen) {
+            canvas.DrawText(text, r, format);
+            continue;
+        }
+        // On the screen the unit line leaves the column number's box at its right free, and a text wider than
+        // its room is written in a face small enough to fit.
+        if (!quantity) r.Right -= ScreenUnit10 + ScreenUnit4;
+        TFont face;
+        face.Assign(canvas.Font());
+        FitFontToWidth(canvas.Font(), {text}, r.Width());
         canvas.DrawText(text, r, format);
+        canvas.Font().Assign(face);
     }
 }
 

@@ -1,7 +1,9 @@
 // Painting of the index panel and the closing-row labels.
 #include "datasheet/IndexPanel.h"
 
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
@@ -90,6 +92,17 @@ void PaintRowUnderline(TCanvas& canvas, int panel, bool red) {
 void PaintIndexCells(TCanvas& canvas, bool highlighted, int rowFrom, int rowTo, int colFrom, int colTo) {
     canvas.Font().Assign(highlighted ? DataFontBold : DataFont);
     canvas.Font().SetColor(highlighted ? clYellow : clBlack);
+    // The types are written in one face for the whole lattice, small enough for its widest type to stay in the
+    // type column.
+    TFont rowFont, typeFont;
+    rowFont.Assign(canvas.Font());
+    typeFont.Assign(rowFont);
+    if (colTo == 3 && TableId != 15) {
+        std::set<std::string> types;
+        for (int p = 1; p <= UnitCount && p <= MaxPositions; ++p) types.insert(std::string(UnitType[p].view()));
+        const TRect& cell = CellRects[3][1];
+        FitFontToWidth(typeFont, std::vector<std::string>(types.begin(), types.end()), cell.Right - cell.Left);
+    }
     canvas.Brush().SetStyle(bsClear);
     for (int i = rowFrom; i <= rowTo && i <= TableRows; ++i) {
         const int s = i - TopRow + 1;
@@ -102,7 +115,11 @@ void PaintIndexCells(TCanvas& canvas, bool highlighted, int rowFrom, int rowTo, 
             if (colFrom < 3 && colTo >= 2)
                 TextInCell(canvas, ShowAlias ? std::string(UnitAlias[p].view()) : std::string(UnitName[p].view()), 2, s,
                            DT_LEFT);
-            if (colTo == 3) TextInCell(canvas, std::string(UnitType[p].view()), 3, s, DT_LEFT);
+            if (colTo == 3) {
+                canvas.Font().Assign(typeFont);
+                TextInCell(canvas, std::string(UnitType[p].view()), 3, s, DT_LEFT);
+                canvas.Font().Assign(rowFont);
+            }
         } else {
             const TFont keep = [&] {
                 TFont f;

@@ -18,7 +18,9 @@ void LayoutCells(int /*mode*/) {
         CellRects[1][r] = {u2, top, u50 - 1, bottom};
         CellRects[2][r] = {u50 + u2, top, u50 + u100 + u40 - 1, bottom};
         CellRects[3][r] = {u200 - u10 + u2, top, u200 - u10 + u2 + u60 - u4, bottom};
-        for (int c = 4; c <= SheetColumns; ++c) CellRects[c][r] = {(c - 4) * u100 + u2, top, (c - 3) * u100 - 1, bottom};
+        // The last column ends with the sheet where the rounded units put it a pixel or two past.
+        for (int c = 4; c <= SheetColumns; ++c)
+            CellRects[c][r] = {(c - 4) * u100 + u2, top, std::min((c - 3) * u100, ScreenUnit500 + u200) - 1, bottom};
     }
 }
 

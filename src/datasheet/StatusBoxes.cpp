@@ -132,7 +132,10 @@ void PaintStatus(TCanvas& canvas) {
             canvas.Brush().SetStyle(bsClear);
             canvas.Font().Assign(DataFontBold);
             canvas.Font().SetColor(clWhite);
-            canvas.TextOut(cell.Left, cell.Top, text);
+            // A face wider than the box was laid out for is drawn smaller, so that the whole text stays inside.
+            FitFontToWidth(canvas.Font(), {text}, w);
+            TRect box = cell;
+            canvas.DrawText(text, box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
 }
 
@@ -190,8 +193,9 @@ void PaintSelectionBox(TCanvas& canvas) {
     canvas.Brush().SetStyle(bsClear);
     canvas.Font().Assign(DataFontBold);
     canvas.Font().SetColor(clYellow);
-    if (!line1.empty()) canvas.TextOut(r1.Left, r1.Top, line1);
-    if (!line2.empty()) canvas.TextOut(r2.Left, r2.Top, line2);
+    FitFontToWidth(canvas.Font(), {line1, line2}, r1.Width());
+    for (auto [line, r] : {std::pair{line1, r1}, std::pair{line2, r2}})
+        if (!line.empty()) canvas.DrawText(line, r, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 }  // namespace latticor

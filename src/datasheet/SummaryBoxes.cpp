@@ -251,6 +251,14 @@ void PaintTengEdwardsSummary(TCanvas& canvas, const TSummaryLines& lines) {
     Put(canvas, lines, 5, 1, ring ? "Teng-Edwards tunes:" : "Teng-Edwards phase advances:");
     Row(canvas, lines, 6, "Mode 1 quasi-horizontal", ring ? "Q1 = " : "[rad] =", Fx(TuneMode1, 17, 6), Centre);
     Row(canvas, lines, 7, "Mode 2 quasi-vertical", ring ? "Q2 = " : "[rad] =", Fx(TuneMode2, 17, 6), Centre);
+    // The ring road leaves the modes' chromaticities (of their phase advances in a matched section); a line
+    // has none.
+    if (WorkingWindow != "ring") return;
+    Put(canvas, lines, 9, 1, "Teng-Edwards chromaticities:");
+    Row(canvas, lines, 10, "Mode 1 quasi-horizontal", ring ? "dQ1/dp/p = " : "dmu1/dp/p = ", Fx(ChromX, 17, 3),
+        Centre);
+    Row(canvas, lines, 11, "Mode 2 quasi-vertical", ring ? "dQ2/dp/p = " : "dmu2/dp/p = ", Fx(ChromZ, 17, 3),
+        Centre);
 }
 
 void PaintClosedOrbitSummary(TCanvas& canvas, const TSummaryLines& lines) {

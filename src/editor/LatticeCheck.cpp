@@ -182,6 +182,7 @@ std::string LatticeFaultText(int code) {
         case 44:
             return "The inscribed circle radius (half gap) in an electrostatic element must be greater than "
                    "zero.\r\nPlease check other electrostatic elements.";
+        case 45: return ShortUnitLengthText;
         default: return "";
     }
 }
@@ -238,6 +239,7 @@ private:
 
     bool Unit(int c) {
         if (UnitLength[c] < 0) return Fail(1, c, 4);
+        if (UnitLengthTooShort(UnitLength[c])) return Fail(45, c, 4);
         if (HalfGap[c] < 0) return FailAt(18, c, 30);
         UnitType[c] = Upper(UnitType[c].view());
         for (auto* s : {&ChamberShape1, &ChamberShape2, &ChamberShape3, &ChamberShape4}) {

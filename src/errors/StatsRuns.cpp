@@ -9,6 +9,7 @@
 #include "beam/Tracker.h"
 #include "core/DrawingDefaults.h"
 #include "core/Random.h"
+#include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "errors/CorrectorSelection.h"
 #include "errors/ErrorKicks.h"
@@ -73,7 +74,7 @@ void TrimSystematicNames(Kind kind) {
 
 // The machine's kicks: KickMemory cleared and refilled from the stored sets; it then holds the one kind.
 void ApplyErrors(Kind kind) {
-    for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+    ClearKickMemory();
     StatusFlags[DipoleKicksSet] = kind == Kind::Dipole;
     StatusFlags[QuadKicksSet] = kind == Kind::Quad;
     StatusFlags[SkewKicksSet] = kind == Kind::Skew;
@@ -505,7 +506,7 @@ void ClearStatsErrors(std::string_view code) {
         s.SystemMisalignErrors.SeriesName = system.SeriesName;
         return;
     }
-    for (int k = 1; k <= 2 * UnitCount; ++k) KickMemory[k] = 0;
+    ClearKickMemory();
     if (code == "ES" || code == "BS")
         ClearNumbers(s.RandomQuadErrors, s.SystemQuadErrors);
     else if (code == "JS")

@@ -3,6 +3,7 @@
 
 #include "core/Globals.h"
 #include "core/Layout.h"
+#include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
 
@@ -39,16 +40,6 @@ void TKickEnvironDlg::OnShow_KickEnvironDlg(TObject*) {
         Label3->SetCaption("..");
     }
 }
-
-namespace {
-
-// Clears both members of every kick, the lattice exit N + 1 included: it holds the exit half of the last unit's
-// error kicks.
-void ClearKickMemory() {
-    for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
-}
-
-}  // namespace
 
 void TKickEnvironDlg::OnClick_Continue(TObject*) {
     const int result = RadioButton1->Checked()   ? KickEnvironEdit

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/KickFiles.h"
 #include "core/Random.h"
+#include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
 #include "errors/ErrorKicks.h"
@@ -53,7 +54,7 @@ const TMemoryFile TransverseKickFile = {
     },
     [](const std::string& fileName, int& status) { WriteKickFile(fileName, status); },
     [] {
-        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+        ClearKickMemory();
         ResetKickErrorSets();
     },
 };

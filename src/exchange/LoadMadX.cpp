@@ -59,8 +59,7 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
     c.StrictSigns = strictSigns;
     c.HighestRow = base;
     try {
-        c.Statements = GatherMadxStatements(fileText, c.Messages);
-        ClassifyMadxStatements(c);
+        ClassifyMadxStatements(fileText, c);
         MadxReadTitle(c);
         MadxReadVariables(c);
         MadxReadBeam(c);

@@ -3,6 +3,7 @@
 #include "exchange/MadxDecoder.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "core/Globals.h"
@@ -77,32 +78,68 @@ bool IsVariableName(std::string_view name) {
 
 }  // namespace
 
-void ClassifyMadxStatements(TMadxContext& c) {
-    const int n = static_cast<int>(c.Statements.size());
-    c.Parsed.assign(static_cast<std::size_t>(n), TMadxParsed{});
-    std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual> labels;  // the labels of the definitions so far
-    int sequence = -1;                       // the open sequence header, or -1
-    std::string_view skipUntil;              // the command that ends a skipped block
-    int skipStart = -1;
-    auto endSequence = [&](const char* why) {
-        c.Messages.push_back(MadxShortText(c.Parsed[static_cast<std::size_t>(sequence)].Label) +
-                             " SEQUENCE has no ENDSEQUENCE: " + why);
-        sequence = -1;
-    };
-    for (int k = 0; k < n; ++k) {
-        const TMadxStatement& st = c.Statements[static_cast<std::size_t>(k)];
-        TMadxParsed& p = c.Parsed[static_cast<std::size_t>(k)];
-        const std::string_view s = st.Text;
-        if (!skipUntil.empty()) {
+namespace {
+
+// The kinds of the statements one by one as the scanner hands them on, with what the kind of the next one depends
+// on: the open sequence, the block being skipped and the labels defined so far.
+class TMadxClassifier {
+public:
+    explicit TMadxClassifier(TMadxContext& c) : c_(c) {}
+
+    void Add(const TMadxStatement& st) {
+        // The text goes to the store; a statement that nothing reads later gives its place back.
+        const std::size_t mark = c_.TextStore.size();
+        if (st.Text.size() > c_.TextStore.capacity() - mark) throw std::length_error("The statement store is full.");
+        c_.TextStore.append(st.Text);
+        TMadxParsed p;
+        p.Text = std::string_view(c_.TextStore).substr(mark);
+        Classify(st, p);
+        if (p.Kind == TMadxKind::Ignored && MadxCommandWord(p.Text) == "OPTION") p.Kind = TMadxKind::Option;
+        switch (p.Kind) {
+            case TMadxKind::Assignment: c_.Symbols.Add(p.Label, p.Head, p.Deferred); break;
+            case TMadxKind::Title:
+                if (c_.Title.empty()) c_.Title = st.Raw;
+                c_.TextStore.resize(mark);
+                break;
+            case TMadxKind::Beam:
+            case TMadxKind::Definition:
+            case TMadxKind::Line:
+            case TMadxKind::SequenceHeader:
+            case TMadxKind::SequenceMember:
+            case TMadxKind::Option:
+                if (p.Kind == TMadxKind::SequenceHeader) sequence_ = static_cast<int>(c_.Parsed.size());
+                c_.Parsed.push_back(p);
+                break;
+            default: c_.TextStore.resize(mark); break;
+        }
+    }
+
+    void Finish() {
+        if (sequence_ >= 0) EndSequence("it ends at the last statement.");
+        if (!skipUntil_.empty())
+            c_.Messages.push_back(skipWord_ + " Block has no " + std::string(skipUntil_) +
+                                  ": the rest of the file is not decoded.");
+    }
+
+private:
+    void EndSequence(const char* why) {
+        c_.Messages.push_back(MadxShortText(c_.Parsed[static_cast<std::size_t>(sequence_)].Label) +
+                              " SEQUENCE has no ENDSEQUENCE: " + why);
+        sequence_ = -1;
+    }
+
+    void Classify(const TMadxStatement& st, TMadxParsed& p) {
+        const std::string_view s = p.Text;
+        if (!skipUntil_.empty()) {
             p.Kind = TMadxKind::Ignored;
-            if (MadxCommandWord(s) == skipUntil) skipUntil = {};
-            continue;
+            if (MadxCommandWord(s) == skipUntil_) skipUntil_ = {};
+            return;
         }
         if (st.Block) {
             p.Kind = TMadxKind::Reported;
-            c.Messages.push_back(MadxShortText(s.substr(0, s.find('{'))) +
-                                 " MACRO, IF and WHILE blocks are not decoded.");
-            continue;
+            c_.Messages.push_back(MadxShortText(s.substr(0, s.find('{'))) +
+                                  " MACRO, IF and WHILE blocks are not decoded.");
+            return;
         }
         if (const std::size_t colon = MadxLabelColon(s); colon != std::string::npos) {
             p.Label = s.substr(0, colon);
@@ -112,15 +149,14 @@ void ClassifyMadxStatements(TMadxContext& c) {
             if (StartsWithNoCase(p.Head, "LINE=") || StartsWithNoCase(p.Head, "LINE:=")) {
                 p.Kind = TMadxKind::Line;
             } else if (SameTextNoCase(p.Head, "SEQUENCE")) {
-                if (sequence >= 0) endSequence("it ends in front of the next SEQUENCE.");
+                if (sequence_ >= 0) EndSequence("it ends in front of the next SEQUENCE.");
                 p.Kind = TMadxKind::SequenceHeader;
-                sequence = k;
             } else {
-                p.Kind = sequence >= 0 ? TMadxKind::SequenceMember : TMadxKind::Definition;
-                p.Sequence = sequence;
-                labels.insert(p.Label);
+                p.Kind = sequence_ >= 0 ? TMadxKind::SequenceMember : TMadxKind::Definition;
+                p.Sequence = sequence_;
+                labels_.insert(p.Label);
             }
-            continue;
+            return;
         }
         if (const std::size_t eq = s.find('='); eq != std::string::npos) {
             std::string_view name = s.substr(0, eq);
@@ -135,29 +171,29 @@ void ClassifyMadxStatements(TMadxContext& c) {
                     p.Deferred = deferred;
                 } else {
                     p.Kind = TMadxKind::Reported;
-                    c.Messages.push_back(MadxShortText(name) +
-                                         " Assignment to an element parameter or to an unknown name is not decoded. "
-                                         "Edit by hand.");
+                    c_.Messages.push_back(MadxShortText(name) +
+                                          " Assignment to an element parameter or to an unknown name is not decoded. "
+                                          "Edit by hand.");
                 }
-                continue;
+                return;
             }
         }
         const std::string word = MadxCommandWord(s);
         if (word == "ENDSEQUENCE") {
-            p.Kind = sequence >= 0 ? TMadxKind::EndSequence : TMadxKind::Ignored;
-            sequence = -1;
-            continue;
+            p.Kind = sequence_ >= 0 ? TMadxKind::EndSequence : TMadxKind::Ignored;
+            sequence_ = -1;
+            return;
         }
         const std::string_view blockEnd = BlockEnd(word);
         const bool command = IsPassedOver(word) || !blockEnd.empty() || word == "CALL" || word == "EXEC" ||
                              word == "SYSTEM";
-        if (sequence >= 0 && !command) {
+        if (sequence_ >= 0 && !command) {
             p.Kind = TMadxKind::SequenceMember;
             p.Items = SplitMadxItems(s);
             p.Head = p.Items.front();
             p.Items.erase(p.Items.begin());
-            p.Sequence = sequence;
-            continue;
+            p.Sequence = sequence_;
+            return;
         }
         p.Kind = TMadxKind::Reported;
         if (word == "BEAM") {
@@ -167,24 +203,39 @@ void ClassifyMadxStatements(TMadxContext& c) {
         } else if (IsPassedOver(word)) {
             p.Kind = TMadxKind::Ignored;
         } else if (!blockEnd.empty()) {
-            c.Messages.push_back(word + " ... " + std::string(blockEnd) + " Block not decoded.");
-            skipUntil = blockEnd;
-            skipStart = k;
+            c_.Messages.push_back(word + " ... " + std::string(blockEnd) + " Block not decoded.");
+            skipUntil_ = blockEnd;
+            skipWord_ = word;
         } else if (word == "CALL") {
-            c.Messages.push_back(MadxShortText(s) + " Other files are not read. Add their statements to this file.");
+            c_.Messages.push_back(MadxShortText(s) + " Other files are not read. Add their statements to this file.");
         } else if (word == "EXEC" || word == "SYSTEM") {
-            c.Messages.push_back(MadxShortText(s) + " Not executed.");
-        } else if (labels.count(word)) {
-            c.Messages.push_back(MadxShortText(word) +
-                                 " Parameters changed outside the element definition are not decoded. Edit by hand.");
+            c_.Messages.push_back(MadxShortText(s) + " Not executed.");
+        } else if (labels_.count(word)) {
+            c_.Messages.push_back(MadxShortText(word) +
+                                  " Parameters changed outside the element definition are not decoded. Edit by hand.");
         } else {
-            c.Messages.push_back(MadxShortText(word.empty() ? s : word) + " Unknown command, not decoded.");
+            c_.Messages.push_back(MadxShortText(word.empty() ? s : word) + " Unknown command, not decoded.");
         }
     }
-    if (sequence >= 0) endSequence("it ends at the last statement.");
-    if (!skipUntil.empty())
-        c.Messages.push_back(MadxCommandWord(c.Statements[static_cast<std::size_t>(skipStart)].Text) +
-                             " Block has no " + std::string(skipUntil) + ": the rest of the file is not decoded.");
+
+    TMadxContext& c_;
+    std::unordered_set<std::string_view, TNoCaseHash, TNoCaseEqual> labels_;  // the labels of the definitions so far
+    int sequence_ = -1;          // the index in Parsed of the open sequence header, or -1
+    std::string_view skipUntil_;  // the command that ends a skipped block
+    std::string skipWord_;        // the command that began it
+};
+
+}  // namespace
+
+void ClassifyMadxStatements(std::string_view fileText, TMadxContext& c) {
+    c.TextStore.clear();
+    c.TextStore.reserve(fileText.size());
+    TMadxClassifier classifier(c);
+    // The scanner's messages (a comment or block left open) come first, as they concern the whole file.
+    std::vector<std::string> scanMessages;
+    ScanMadxStatements(fileText, scanMessages, [&classifier](const TMadxStatement& st) { classifier.Add(st); });
+    classifier.Finish();
+    c.Messages.insert(c.Messages.begin(), scanMessages.begin(), scanMessages.end());
 }
 
 }  // namespace latticor

@@ -1,8 +1,9 @@
-// The state of one MAD-X decoding and its steps: the statements with the kind each one has, the message list,
-// the variable table, the element definitions decoded so far and the guard that keeps every row the decoder
-// writes inside the lattice table. The steps run in the order of DecodeMadxFile (LoadMadX.h).
+// The state of one MAD-X decoding and its steps: the statements the later steps read, with the kind each one has,
+// the message list, the variable table, the element definitions decoded so far and the guard that keeps every row
+// the decoder writes inside the lattice table. The steps run in the order of DecodeMadxFile (LoadMadX.h).
 #pragma once
 
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -24,16 +25,19 @@ enum class TMadxKind {
     SequenceHeader,  // label: SEQUENCE, attributes
     SequenceMember,  // a statement of a sequence body; with a label it is a definition as well
     EndSequence,
+    Option,          // OPTION, which the element step reads for RBARC
 };
 
-// The parts are views into the statement's Text, which stays as it is while the context lives.
+// A statement a later step reads. Its Text (without white space) is kept in the context's text store; the parts
+// are views into it.
 struct TMadxParsed {
     TMadxKind Kind = TMadxKind::Ignored;
+    std::string_view Text;
     std::string_view Label;               // the text before the label colon
     std::string_view Head;                // keyword, command word, member name, or a variable's value text
     std::vector<std::string_view> Items;  // the attribute items after the head
     bool Deferred = false;           // an assignment with ":="
-    int Sequence = -1;               // the statement index of the header a member belongs to
+    int Sequence = -1;               // the index in Parsed of the header a member belongs to
 };
 
 struct TMadxDefinition {
@@ -61,8 +65,12 @@ struct TMadxCapacityExceeded {};
 
 struct TMadxContext {
     bool StrictSigns = false;
-    std::vector<TMadxStatement> Statements;
-    std::vector<TMadxParsed> Parsed;
+    // The texts of the statements that are kept (assignments and those in Parsed), one after the other; reserved
+    // at the size of the file, which they never exceed, so that views into it stay valid.
+    std::string TextStore;
+    // The statements the steps after the classification read, in file order; assignments are in Symbols.
+    std::deque<TMadxParsed> Parsed;
+    std::string Title;  // the first TITLE statement as written (blanks kept)
     std::vector<std::string> Messages;
     TMadxSymbols Symbols;
     int BeamItems = 0;
@@ -82,18 +90,19 @@ struct TMadxContext {
 };
 
 // The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with
-// the flag item T<n>; the same sign converts back.
+// the flag item T<n> (the component rolled by pi/(2n + 2)); the same sign converts back.
 int MadxMultipoleSign(bool skew, bool strictSigns, int n);
 // The same for the entry n of KSL: knL of order -(n + 1) = sign x the MAD-X value.
 int MadxSkewComponentSign(bool strictSigns, int n);
 
-// Gives every statement its kind, following sequence bodies and the blocks that are skipped; appends the
-// messages of the statements that are not decoded.
-void ClassifyMadxStatements(TMadxContext& c);
+// Scans fileText and gives every statement its kind, following sequence bodies and the blocks that are skipped:
+// assignments go to the variable table, the statements the later steps read to Parsed; appends the messages of
+// the scan and of the statements that are not decoded.
+void ClassifyMadxStatements(std::string_view fileText, TMadxContext& c);
 
-// The title from the first TITLE statement with a comma.
+// The title from the first TITLE statement.
 void MadxReadTitle(TMadxContext& c);
-// Collects and evaluates the variable table.
+// Evaluates the variable table.
 void MadxReadVariables(TMadxContext& c);
 // The beam particle and energy of the first BEAM statement; sets BeamItems.
 void MadxReadBeam(TMadxContext& c);

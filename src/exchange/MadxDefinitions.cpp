@@ -3,6 +3,7 @@
 // conventions of the normal and the strict reading.
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <unordered_map>
 
 #include "beam/Kinematics.h"
@@ -15,34 +16,27 @@
 namespace latticor {
 
 void MadxReadTitle(TMadxContext& c) {
-    for (std::size_t k = 0; k < c.Statements.size(); ++k) {
-        if (c.Parsed[k].Kind != TMadxKind::Title) continue;
-        // TITLE, "text" or TITLE "text": the text behind the command word and an optional comma.
-        const std::string& raw = c.Statements[k].Raw;
-        auto blanks = [&raw](std::size_t a) {
-            while (a < raw.size() && (raw[a] == ' ' || raw[a] == '\t')) ++a;
-            return a;
-        };
-        std::size_t a = blanks(0) + 5;
-        a = blanks(a);
-        if (a < raw.size() && raw[a] == ',') a = blanks(a + 1);
-        std::string title;
-        if (a < raw.size() && (raw[a] == '"' || raw[a] == '\'')) {
-            const std::size_t e = raw.find(raw[a], a + 1);
-            title = raw.substr(a + 1, e == std::string::npos ? std::string::npos : e - a - 1);
-        } else {
-            title = TrimRight(raw.substr(a));
-        }
-        UserTitle = title;
-        return;
+    if (c.Title.empty()) return;
+    // TITLE, "text" or TITLE "text": the text behind the command word and an optional comma.
+    const std::string& raw = c.Title;
+    auto blanks = [&raw](std::size_t a) {
+        while (a < raw.size() && (raw[a] == ' ' || raw[a] == '\t')) ++a;
+        return a;
+    };
+    std::size_t a = blanks(0) + 5;
+    a = blanks(a);
+    if (a < raw.size() && raw[a] == ',') a = blanks(a + 1);
+    std::string title;
+    if (a < raw.size() && (raw[a] == '"' || raw[a] == '\'')) {
+        const std::size_t e = raw.find(raw[a], a + 1);
+        title = raw.substr(a + 1, e == std::string::npos ? std::string::npos : e - a - 1);
+    } else {
+        title = TrimRight(raw.substr(a));
     }
+    UserTitle = title;
 }
 
-void MadxReadVariables(TMadxContext& c) {
-    for (const TMadxParsed& p : c.Parsed)
-        if (p.Kind == TMadxKind::Assignment) c.Symbols.Add(p.Label, p.Head, p.Deferred);
-    c.Symbols.EvaluateAll(c.Messages);
-}
+void MadxReadVariables(TMadxContext& c) { c.Symbols.EvaluateAll(c.Messages); }
 
 namespace {
 
@@ -53,22 +47,17 @@ struct TBeamParticle {
 constexpr TBeamParticle BeamParticles[] = {{"PROTON", 1}, {"ELECTRON", 2}, {"POSMUON", 7}, {"NEGMUON", 8}};
 
 // Sets the beam energy from a total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle;
-// false (beam unchanged) when the value does not define a moving particle.
-bool SetBeamEnergy(double value, bool fromEnergy) {
+// false (beam unchanged) when the value does not define a moving particle, with the reason in refusal when its
+// kinematics are refused.
+bool SetBeamEnergy(double value, bool fromEnergy, std::string& refusal) {
     const double A = MassNumberOfSpecies(ParticleIndex);
     if (A <= 0) return false;
-    if (fromEnergy) {
-        if (!(value > RestMass)) return false;
-        KinEnergy[1] = (value - RestMass) / A;
-    } else {
-        if (!(value > 0)) return false;
-        Momentum[1] = value / A;
-    }
-    try {
-        ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
-    } catch (const UndefinedValue&) {
-        return false;
-    }
+    if (fromEnergy ? !(value > RestMass) : !(value > 0)) return false;
+    const double perNucleon = fromEnergy ? (value - RestMass) / A : value / A;
+    refusal = KinematicsRefusal(perNucleon, fromEnergy);
+    if (!refusal.empty()) return false;
+    (fromEnergy ? KinEnergy[1] : Momentum[1]) = perNucleon;
+    ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
     return true;
 }
 
@@ -79,7 +68,7 @@ void MadxReadBeam(TMadxContext& c) {
     std::size_t k = 0;
     while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
     if (k == c.Parsed.size()) return;
-    const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
+    const std::vector<std::string_view> items = SplitMadxItems(c.Parsed[k].Text);
     std::string particle, energy, pc;
     bool hasParticle = false, hasEnergy = false, hasPc = false;
     for (std::size_t j = 1; j < items.size(); ++j) {
@@ -112,22 +101,27 @@ void MadxReadBeam(TMadxContext& c) {
     }
     if (hasEnergy) {
         bool ok = true;
+        std::string refusal;
         const double e = c.Value(energy, 0, ok);
-        if (ok && SetBeamEnergy(e, true)) {
+        if (ok && SetBeamEnergy(e, true, refusal)) {
             ++c.BeamItems;
             return;
         }
         if (ok)
             c.Messages.push_back("BEAM ENERGY=" + MadxShortText(energy) +
-                                 " is not above the rest mass. The beam energy is unchanged.");
+                                 (refusal.empty() ? " is not above the rest mass." : ": " + refusal) +
+                                 " The beam energy is unchanged.");
     }
     if (hasPc) {
         bool ok = true;
+        std::string refusal;
         const double p = c.Value(pc, 0, ok);
-        if (ok && SetBeamEnergy(p, false)) {
+        if (ok && SetBeamEnergy(p, false, refusal)) {
             ++c.BeamItems;
         } else if (ok) {
-            c.Messages.push_back("BEAM PC=" + MadxShortText(pc) + " is not positive. The beam energy is unchanged.");
+            c.Messages.push_back("BEAM PC=" + MadxShortText(pc) +
+                                 (refusal.empty() ? " is not positive." : ": " + refusal) +
+                                 " The beam energy is unchanged.");
         }
     }
 }
@@ -170,20 +164,19 @@ const TElementKind* FindElementKind(std::string_view keyword) {
     return nullptr;
 }
 
-// knL and order of a component K<n>L of value v: [skew][strict][n] = {sign of v, order}.
-constexpr int MultipoleSigns[2][2][5] = {{{1, -1, -1, -1, -1}, {-1, -1, 1, -1, 1}},
-                                         {{-1, 1, 1, 1, 1}, {-1, -1, 1, -1, 1}}};
+// The sign of knL for a component K<n>L of value v: [skew][strict][n]. The kick x' - i z' of a thin multipole is
+// (knL - i knL_skew) (x + iz)^n / n! in the program and -(KNL[n] + i KSL[n]) (x + iy)^n / n! in MAD-X, in the
+// same x and z (y): a normal component changes its sign, a skew one keeps it (a thin dipole KNL={w} bends as
+// ANGLE=w does, which is the program's thin dipole -w). A skew flag T<n> rolls K<n>L by pi/(2n + 2), which is
+// MAD-X's KSL[n] = -v. Strict signs mirror x (x to -x), which makes knL (-1)^n KNL[n] and (-1)^n KSL[n].
+constexpr int MultipoleSigns[2][2][5] = {{{-1, -1, -1, -1, -1}, {1, -1, 1, -1, 1}},
+                                         {{-1, -1, -1, -1, -1}, {-1, 1, -1, 1, -1}}};
 
 }  // namespace
 
 int MadxMultipoleSign(bool skew, bool strictSigns, int n) { return MultipoleSigns[skew][strictSigns][n]; }
 
-// K<n>L=c with T<n> is KNL[n]=c with TILT=pi/(2n+2), which MAD-X turns into KSL[n]=-c. A skew quadrupole (n = 1)
-// takes the sign its thin matrix needs instead: R23 = R41 = knL is MAD-X's KSL[1] = knL, mirrored by strict
-// signs.
-int MadxSkewComponentSign(bool strictSigns, int n) {
-    return n == 1 ? MultipoleSigns[1][strictSigns][n] : -MultipoleSigns[1][strictSigns][n];
-}
+int MadxSkewComponentSign(bool strictSigns, int n) { return -MultipoleSigns[1][strictSigns][n]; }
 
 namespace {
 
@@ -290,9 +283,9 @@ private:
 // MAD-X converts the length when the lattice is used, so the last setting in the file counts.
 bool RbendLengthIsChord(const TMadxContext& c) {
     bool chord = true;
-    for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
-        if (c.Parsed[k].Kind != TMadxKind::Ignored || MadxCommandWord(c.Statements[k].Text) != "OPTION") continue;
-        const std::vector<std::string_view> items = SplitMadxItems(c.Statements[k].Text);
+    for (const TMadxParsed& p : c.Parsed) {
+        if (p.Kind != TMadxKind::Option) continue;
+        const std::vector<std::string_view> items = SplitMadxItems(p.Text);
         for (std::size_t j = 1; j < items.size(); ++j) {
             const TMadxAttribute a = ParseMadxAttribute(items[j]);
             const std::string v = UpperCase(a.Value);

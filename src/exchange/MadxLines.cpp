@@ -133,7 +133,7 @@ void MadxReadLines(TMadxContext& c) {
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
         const TMadxParsed& p = c.Parsed[k];
         if (p.Kind != TMadxKind::Line) continue;
-        const std::string_view s = c.Statements[k].Text;
+        const std::string_view s = p.Text;
         const std::string_view rest = s.substr(MadxLabelColon(s) + 1);
         std::string_view list;
         const std::size_t open = rest.find('(');

@@ -78,8 +78,8 @@ std::string WithoutSpaces(std::string_view s) {
     return r;
 }
 
-// Drops the declaration words in front of an assignment ("const real a = 1").
-std::string WithoutDeclarationWords(std::string_view raw) {
+// The statement behind the declaration words in front of an assignment ("const real a = 1").
+std::string_view WithoutDeclarationWords(std::string_view raw) {
     std::size_t p = 0;
     while (true) {
         std::size_t a = p;
@@ -92,7 +92,7 @@ std::string WithoutDeclarationWords(std::string_view raw) {
         if (!declaration || b >= raw.size() || !IsSpace(raw[b])) break;
         p = b;
     }
-    return std::string(raw.substr(p));
+    return raw.substr(p);
 }
 
 bool EndsOperand(char c) { return IsNameChar(c) || c == ')' || c == ']' || c == '}' || c == '"' || c == '\''; }
@@ -100,9 +100,9 @@ bool EndsOperand(char c) { return IsNameChar(c) || c == ')' || c == ']' || c == 
 // The statement without its blanks, and with a comma put in front of every attribute that stood after a blank
 // instead of a comma ("end: marker at=12.5", "l=1 k1=0.3"): a name followed by "=" or ":=" behind a blank and a
 // complete operand.
-std::string CompactStatement(std::string_view raw) {
+void CompactStatement(std::string_view raw, std::string& r) {
     // A comma put in stands for the blanks dropped behind it: the text never grows.
-    std::string r(raw.size(), '\0');
+    r.resize(raw.size());
     char* out = r.data();
     std::size_t w = 0;
     int depth = 0;
@@ -144,7 +144,6 @@ std::string CompactStatement(std::string_view raw) {
         ++k;
     }
     r.resize(w);
-    return r;
 }
 
 // Whether the text ends with the upper-case word w when its blanks are dropped and its letters upper-cased.
@@ -159,7 +158,8 @@ bool EndsWithoutSpaces(std::string_view s, std::string_view w) {
 
 class TStatementScanner {
 public:
-    explicit TStatementScanner(std::vector<std::string>& messages) : messages_(messages) {}
+    TStatementScanner(std::vector<std::string>& messages, const TMadxStatementSink& sink)
+        : messages_(messages), sink_(sink) {}
 
     // Scans one line; an "&" that ends it (a continuation mark) is dropped.
     void Line(std::string_view line) {
@@ -176,7 +176,7 @@ public:
         if (!cur_.empty() && !IsSpace(cur_.back())) cur_ += ' ';
     }
 
-    std::vector<TMadxStatement> Finish() {
+    void Finish() {
         if (inBlock_) {
             messages_.push_back(MadxShortText(WithoutSpaces(cur_)) +
                                 " The block is not closed: the rest of the file is not decoded.");
@@ -185,7 +185,6 @@ public:
             Emit(false, false);
         }
         if (inComment_) messages_.push_back("A comment opened by /* is not closed: the rest of the file is a comment.");
-        return std::move(out_);
     }
 
 private:
@@ -263,22 +262,29 @@ private:
 
     void Emit(bool block, bool closed) {
         TMadxStatement s;
-        s.Raw = block ? cur_ : WithoutDeclarationWords(cur_);
-        s.Text = block ? WithoutSpaces(s.Raw) : CompactStatement(s.Raw);
+        s.Raw = block ? std::string_view(cur_) : WithoutDeclarationWords(cur_);
+        if (block) {
+            text_.resize(s.Raw.size());
+            text_.resize(CopyWithoutSpaces(s.Raw, text_.data()));
+        } else {
+            CompactStatement(s.Raw, text_);
+        }
+        s.Text = text_;
         s.Block = block;
         s.Closed = closed;
+        if (!s.Text.empty()) sink_(s);
         cur_.clear();
         head_.clear();
         headEnd_ = colonFrom_ = 0;
         colon_ = false;
         inBlock_ = false;
         depth_ = 0;
-        if (!s.Text.empty()) out_.push_back(std::move(s));
     }
 
     std::vector<std::string>& messages_;
-    std::vector<TMadxStatement> out_;
+    const TMadxStatementSink& sink_;
     std::string cur_;
+    std::string text_;          // the compacted text of the statement being handed on
     std::string head_;          // the first up to 7 characters of cur_ that are no blanks, upper case
     std::size_t headEnd_ = 0;   // the end of the part of cur_ head_ was taken from
     std::size_t colonFrom_ = 0;  // the part of cur_ from here on is not yet searched for a ":"
@@ -290,11 +296,11 @@ private:
 
 }  // namespace
 
-std::vector<TMadxStatement> GatherMadxStatements(std::string_view text, std::vector<std::string>& messages) {
-    TStatementScanner scanner(messages);
+void ScanMadxStatements(std::string_view text, std::vector<std::string>& messages, const TMadxStatementSink& sink) {
+    TStatementScanner scanner(messages, sink);
     std::string_view line;
     for (std::size_t a = 0; NextTextLine(text, a, line);) scanner.Line(line);
-    return scanner.Finish();
+    scanner.Finish();
 }
 
 void NextToken(std::string& s, std::string& token) {

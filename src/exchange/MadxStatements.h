@@ -3,24 +3,28 @@
 // reader shared with the TRACE-3D reader.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace latticor {
 
+// One statement as the scanner hands it on; the views are valid during that call only.
 struct TMadxStatement {
-    std::string Raw;     // as written, comments removed, blanks kept, without the final ";"
-    std::string Text;    // the same without white space
-    bool Block = false;  // a braced block (MACRO, IF, ELSE, WHILE) gathered whole
-    bool Closed = true;  // ended by ";" (a block by its closing brace)
+    std::string_view Raw;   // as written, comments removed, blanks kept, without the final ";"
+    std::string_view Text;  // the same without white space
+    bool Block = false;     // a braced block (MACRO, IF, ELSE, WHILE) gathered whole
+    bool Closed = true;     // ended by ";" (a block by its closing brace)
 };
+using TMadxStatementSink = std::function<void(const TMadxStatement&)>;
 
-// The statements of a file's text in file order. Lines end with LF, CR LF or CR. "!" and "//" end a line,
-// "/* ... */" hides its text (also within a line); a ";" inside a comment or a quoted text splits nothing; a
-// statement without ";" goes on with the next line. Leading CONST, REAL, INT and SHARED words are dropped.
-// Appends a message for a comment or block that the end of the file leaves open.
-std::vector<TMadxStatement> GatherMadxStatements(std::string_view fileText, std::vector<std::string>& messages);
+// Hands the statements of a file's text to sink in file order; a statement's Text is never longer than the part
+// of the file it comes from. Lines end with LF, CR LF or CR. "!" and "//" end a line, "/* ... */" hides its text
+// (also within a line); a ";" inside a comment or a quoted text splits nothing; a statement without ";" goes on
+// with the next line. Leading CONST, REAL, INT and SHARED words are dropped. Appends a message for a comment or
+// block that the end of the file leaves open.
+void ScanMadxStatements(std::string_view fileText, std::vector<std::string>& messages, const TMadxStatementSink& sink);
 
 // Takes the next numeric token off the front of s: the characters in front of the first of "$", "+", "-",
 // ".", the digits, "E" and "e" are removed, then the run of such characters is the token and is removed too.

@@ -1,89 +1,120 @@
-// The MAD-X variable table: lookup by upper-case name and place in the file, and the evaluation of deferred
-// assignments through their dependencies with an explicit stack, so that long chains need no deep recursion
-// and a variable that needs itself is reported instead of looping.
+// The MAD-X variable table: lookup by name without letter case through an open-addressing index, and the
+// evaluation of deferred assignments through their dependencies with an explicit stack, so that long chains need
+// no deep recursion and a variable that needs itself is reported instead of looping.
 #include "exchange/MadxVariables.h"
-
-#include <algorithm>
-#include <unordered_set>
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
 #include "exchange/MXParser.h"
+#include "exchange/MadxDecoder.h"
 
 namespace latticor {
 
+int TMadxSymbols::FindName(std::string_view name) const {
+    if (index_.empty()) return -1;
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = TNoCaseHash{}(name) & mask;; i = (i + 1) & mask) {
+        const int n = index_[i];
+        if (n < 0 || SameTextNoCase(names_[static_cast<std::size_t>(n)].Text, name)) return n;
+    }
+}
+
+int TMadxSymbols::AddName(std::string_view name) {
+    const int n = static_cast<int>(names_.size());
+    names_.push_back(TName{name});
+    // At most half of the slots are taken, so that a search ends soon at a free one.
+    if (index_.size() < 2 * names_.size()) {
+        index_.assign(std::max<std::size_t>(64, 2 * index_.size()), -1);
+        for (std::size_t k = 0; k < names_.size() - 1; ++k) {
+            std::size_t i = TNoCaseHash{}(names_[k].Text) & (index_.size() - 1);
+            while (index_[i] >= 0) i = (i + 1) & (index_.size() - 1);
+            index_[i] = static_cast<std::int32_t>(k);
+        }
+    }
+    std::size_t i = TNoCaseHash{}(name) & (index_.size() - 1);
+    while (index_[i] >= 0) i = (i + 1) & (index_.size() - 1);
+    index_[i] = n;
+    return n;
+}
+
 int TMadxSymbols::Add(std::string_view name, std::string_view valueText, bool deferred) {
-    TEntry e;
-    e.Name = std::string(name);
-    e.Upper = UpperCase(name);
-    e.Text = std::string(valueText);
-    e.ValueText = e.Text;
-    e.Deferred = deferred;
+    int n = FindName(name);
+    if (n < 0) n = AddName(name);
     const int k = Count();
-    byName_[e.Upper].push_back(k);
-    entries_.push_back(std::move(e));
+    TEntry e;
+    e.Text = valueText;
+    e.Name = n;
+    e.Deferred = deferred;
+    entries_.push_back(e);
+    names_[static_cast<std::size_t>(n)].Last = k;
+    evaluated_ = false;
     return k;
 }
 
-int TMadxSymbols::LookupAt(std::string_view upper, int point) const {
-    const auto it = byName_.find(std::string(upper));
-    if (it == byName_.end()) return -1;
-    const std::vector<int>& v = it->second;
-    const auto after = std::lower_bound(v.begin(), v.end(), point);
-    return after == v.begin() ? -1 : *(after - 1);
+std::string TMadxSymbols::ValueText(int k) const {
+    const TEntry& e = Entry(k);
+    return evaluated_ && e.Err == 0 ? FloatToStr(e.Value) : std::string(e.Text);
 }
 
-const std::vector<std::string>& TMadxSymbols::NamesOf(int e) {
-    TEntry& en = entries_[static_cast<std::size_t>(e)];
-    if (!en.NamesScanned) {
-        en.Names = MadxExpressionNames(en.Text);
-        en.NamesScanned = true;
-    }
-    return en.Names;
+int TMadxSymbols::Lookup(std::string_view name, bool atEnd) const {
+    const int n = FindName(name);
+    if (n < 0) return -1;
+    const TName& v = names_[static_cast<std::size_t>(n)];
+    return atEnd ? v.Last : v.Current;
 }
 
-TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, int point, TMemo& memo) {
+bool TMadxSymbols::Known(int e, bool atEnd, const TMemo& memo) const {
+    return atEnd ? entries_[static_cast<std::size_t>(e)].Evaluated : memo.count(e) != 0;
+}
+
+TMadxSymbols::TValue TMadxSymbols::Stored(int e, bool atEnd, const TMemo& memo) const {
+    if (!atEnd) return memo.at(e);
+    const TEntry& en = entries_[static_cast<std::size_t>(e)];
+    return {en.Err, en.Value};
+}
+
+TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, bool atEnd, TMemo& memo) {
     TValue r;
     // The lookup reaches its state through one pointer, which the function object keeps without an allocation.
     struct TScope {
         TMadxSymbols& Symbols;
-        int Point;
+        bool AtEnd;
         TMemo& Memo;
-    } scope{*this, point, memo};
-    EvaluateMadxExpression(text, r.Value, r.Err, [s = &scope](std::string_view upper, double& value, int& err) {
-        TMadxSymbols& self = s->Symbols;
-        TMemo& m = s->Memo;
-        const int k = self.LookupAt(upper, s->Point);
+    } scope{*this, atEnd, memo};
+    EvaluateMadxExpression(text, r.Value, r.Err, [s = &scope](std::string_view name, double& value, int& err) {
+        const TMadxSymbols& self = s->Symbols;
+        const int k = self.Lookup(name, s->AtEnd);
         if (k < 0) return false;
         const TEntry& en = self.entries_[static_cast<std::size_t>(k)];
-        if (!en.Deferred) {
-            value = en.Value;
-            err = en.Err;
+        if (en.Deferred && !self.Known(k, s->AtEnd, s->Memo)) {
+            err = MadxErrSelfReference;
+            value = 0.0;
             return true;
         }
-        const auto it = m.find(k);
-        err = it == m.end() ? MadxErrSelfReference : it->second.Err;
-        value = it == m.end() ? 0.0 : it->second.Value;
+        const TValue v = en.Deferred ? self.Stored(k, s->AtEnd, s->Memo) : TValue{en.Err, en.Value};
+        value = v.Value;
+        err = v.Err;
         return true;
     });
     return r;
 }
 
-TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, int point, TMemo& memo) {
+TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, bool atEnd, TMemo& memo) {
     const TEntry& top = entries_[static_cast<std::size_t>(e)];
     if (!top.Deferred) return {top.Err, top.Value};
-    if (const auto it = memo.find(e); it != memo.end()) return it->second;
+    if (Known(e, atEnd, memo)) return Stored(e, atEnd, memo);
     std::vector<int> stack{e};
-    std::unordered_set<int> open{e};
+    entries_[static_cast<std::size_t>(e)].Open = true;
     while (!stack.empty()) {
         const int t = stack.back();
+        TEntry& en = entries_[static_cast<std::size_t>(t)];
         int next = -1;
         bool cycle = false;
-        for (const std::string& name : NamesOf(t)) {
-            const int k = LookupAt(name, point);
-            if (k < 0 || !entries_[static_cast<std::size_t>(k)].Deferred || memo.count(k)) continue;
-            if (open.count(k)) {
+        for (const std::string& name : MadxExpressionNames(en.Text)) {
+            const int k = Lookup(name, atEnd);
+            if (k < 0 || !entries_[static_cast<std::size_t>(k)].Deferred || Known(k, atEnd, memo)) continue;
+            if (entries_[static_cast<std::size_t>(k)].Open) {
                 cycle = true;
             } else {
                 next = k;
@@ -92,59 +123,61 @@ TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, int point, TMemo& memo) {
         }
         if (next >= 0) {
             stack.push_back(next);
-            open.insert(next);
+            entries_[static_cast<std::size_t>(next)].Open = true;
             continue;
         }
-        memo[t] = cycle ? TValue{MadxErrSelfReference, 0.0}
-                        : Evaluate(entries_[static_cast<std::size_t>(t)].Text, point, memo);
-        open.erase(t);
+        const TValue v = cycle ? TValue{MadxErrSelfReference, 0.0} : Evaluate(en.Text, atEnd, memo);
+        if (atEnd) {
+            en.Value = v.Value;
+            en.Err = static_cast<std::int16_t>(v.Err);
+            en.Evaluated = true;
+        } else {
+            memo[t] = v;
+        }
+        en.Open = false;
         stack.pop_back();
     }
-    return memo[e];
+    return Stored(e, atEnd, memo);
 }
 
-TMadxSymbols::TValue TMadxSymbols::EvaluateWithNames(std::string_view text, const std::vector<std::string>& names,
-                                                     int point, TMemo& memo) {
-    for (const std::string& name : names) {
-        const int k = LookupAt(name, point);
-        if (k >= 0) ValueAt(k, point, memo);
+TMadxSymbols::TValue TMadxSymbols::EvaluateWithNames(std::string_view text, bool atEnd, TMemo& memo) {
+    for (const std::string& name : MadxExpressionNames(text)) {
+        const int k = Lookup(name, atEnd);
+        if (k >= 0) ValueAt(k, atEnd, memo);
     }
-    return Evaluate(text, point, memo);
+    return Evaluate(text, atEnd, memo);
 }
 
 void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
-    finalMemo_.clear();
+    for (TName& n : names_) n.Current = -1, n.InDeferred = false;
+    for (TEntry& en : entries_) en.Evaluated = false;
     // A deferred value found at one place stays valid further on until a name it may depend on (a name in some
     // deferred expression) is assigned again.
-    std::unordered_set<std::string> deferredNames;
-    for (int e = 0; e < Count(); ++e)
-        if (entries_[static_cast<std::size_t>(e)].Deferred)
-            for (const std::string& name : NamesOf(e)) deferredNames.insert(name);
+    for (const TEntry& en : entries_)
+        if (en.Deferred)
+            for (const std::string& name : MadxExpressionNames(en.Text))
+                if (const int n = FindName(name); n >= 0) names_[static_cast<std::size_t>(n)].InDeferred = true;
     TMemo memo;
     for (int e = 0; e < Count(); ++e) {
         TEntry& en = entries_[static_cast<std::size_t>(e)];
         if (!en.Deferred) {
-            const std::vector<std::string> names = NamesOf(e);
-            const TValue r = EvaluateWithNames(en.Text, names, e, memo);
-            en.Err = r.Err;
+            const TValue r = EvaluateWithNames(en.Text, false, memo);
+            en.Err = static_cast<std::int16_t>(r.Err);
             en.Value = r.Value;
         }
-        if (deferredNames.count(en.Upper)) memo.clear();
+        TName& n = names_[static_cast<std::size_t>(en.Name)];
+        n.Current = e;
+        if (n.InDeferred) memo.clear();
     }
     for (int e = 0; e < Count(); ++e) {
         TEntry& en = entries_[static_cast<std::size_t>(e)];
-        if (en.Deferred) {
-            const TValue r = ValueAt(e, FinalPoint, finalMemo_);
-            en.Err = r.Err;
-            en.Value = r.Value;
-        }
-        if (en.Err == 0) {
-            en.ValueText = FloatToStr(en.Value);
-        } else {
-            CellTextBuffer = UpperCase(std::string_view(en.Text).substr(0, 255));
+        if (en.Deferred) ValueAt(e, true, unusedMemo_);
+        if (en.Err != 0) {
+            CellTextBuffer = UpperCase(en.Text.substr(0, 255));
             messages.push_back(MadxListedMessageText(en.Err));
         }
     }
+    evaluated_ = true;
 }
 
 void TMadxSymbols::EvaluateFinal(std::string_view text, double& value, int& err) {
@@ -153,16 +186,16 @@ void TMadxSymbols::EvaluateFinal(std::string_view text, double& value, int& err)
         err = 0;
         return;
     }
-    const TValue r = EvaluateWithNames(text, MadxExpressionNames(text), FinalPoint, finalMemo_);
+    const TValue r = EvaluateWithNames(text, true, unusedMemo_);
     value = r.Value;
     err = r.Err;
     if (err != 0) CellTextBuffer = UpperCase(text.substr(0, 255));
 }
 
-bool TMadxSymbols::FinalValue(std::string_view upperName, double& value, int& err) {
-    const int k = LookupAt(upperName, FinalPoint);
+bool TMadxSymbols::FinalValue(std::string_view name, double& value, int& err) {
+    const int k = Lookup(name, true);
     if (k < 0) return false;
-    const TValue r = ValueAt(k, FinalPoint, finalMemo_);
+    const TValue r = ValueAt(k, true, unusedMemo_);
     value = r.Value;
     err = r.Err;
     return true;

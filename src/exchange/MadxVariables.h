@@ -3,6 +3,8 @@
 // element parameter take their final values. Names are compared without letter case.
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,52 +14,71 @@ namespace latticor {
 
 class TMadxSymbols {
 public:
-    // Appends an assignment (value text without the final ";") and returns its index, counted from 0.
+    // Appends an assignment (value text without the final ";") and returns its index, counted from 0. The table
+    // keeps views of both texts: they stay unchanged while the table lives.
     int Add(std::string_view name, std::string_view valueText, bool deferred);
     int Count() const { return static_cast<int>(entries_.size()); }
-    const std::string& Name(int k) const { return entries_.at(static_cast<std::size_t>(k)).Name; }
-    // The value text: the expression as written, replaced by the result in the general number format once the
+    std::string_view Name(int k) const { return names_[static_cast<std::size_t>(Entry(k).Name)].Text; }
+    // The value text: the expression as written, or the result in the general number format once the
     // assignment has been evaluated successfully.
-    const std::string& ValueText(int k) const { return entries_.at(static_cast<std::size_t>(k)).ValueText; }
-    bool Deferred(int k) const { return entries_.at(static_cast<std::size_t>(k)).Deferred; }
+    std::string ValueText(int k) const;
+    bool Deferred(int k) const { return Entry(k).Deferred; }
     // The error code of assignment k after EvaluateAll (0 when it has a value).
-    int Error(int k) const { return entries_.at(static_cast<std::size_t>(k)).Err; }
+    int Error(int k) const { return Entry(k).Err; }
 
     // Evaluates every assignment, the immediate ones in file order first; appends one message per failing
     // assignment, in file order. A variable whose value needs itself fails with code 9.
     void EvaluateAll(std::vector<std::string>& messages);
     // Evaluates text with the final values of the variables (after EvaluateAll).
     void EvaluateFinal(std::string_view text, double& value, int& err);
-    // The final value of the variable of that upper-case name; false when there is none.
-    bool FinalValue(std::string_view upperName, double& value, int& err);
+    // The final value of the variable of that name; false when there is none.
+    bool FinalValue(std::string_view name, double& value, int& err);
 
 private:
+    // One assignment; large files hold millions, so it is kept small.
     struct TEntry {
-        std::string Name, Upper, Text, ValueText;
-        bool Deferred = false;
-        bool NamesScanned = false;
-        std::vector<std::string> Names;
-        int Err = 0;
+        std::string_view Text;
         double Value = 0;
+        std::int32_t Name = 0;  // the index of its name
+        std::int16_t Err = 0;
+        bool Deferred = false;
+        bool Evaluated = false;  // the value and error are final
+        bool Open = false;       // on the chain of deferred values being evaluated
+    };
+    // One name: the assignments to it are found through its last one, and through the last one in front of
+    // the place in the file that the first pass has reached.
+    struct TName {
+        std::string_view Text;
+        std::int32_t Last = -1;
+        std::int32_t Current = -1;
+        bool InDeferred = false;  // some deferred expression names it
     };
     struct TValue {
         int Err = 0;
         double Value = 0;
     };
+    // Deferred values as seen from the first pass's place in the file.
     using TMemo = std::unordered_map<int, TValue>;
-    static constexpr int FinalPoint = 0x7fffffff;
 
-    // The last assignment of the name before entry point, or -1.
-    int LookupAt(std::string_view upper, int point) const;
-    const std::vector<std::string>& NamesOf(int e);
-    // Value of assignment e as seen from point; deferred results are kept in memo.
-    TValue ValueAt(int e, int point, TMemo& memo);
-    TValue Evaluate(std::string_view text, int point, TMemo& memo);
-    TValue EvaluateWithNames(std::string_view text, const std::vector<std::string>& names, int point, TMemo& memo);
+    const TEntry& Entry(int k) const { return entries_.at(static_cast<std::size_t>(k)); }
+    int FindName(std::string_view name) const;
+    int AddName(std::string_view name);
+    // The assignment a name stands for: the last one at the end of the file (atEnd), else the last one in
+    // front of the first pass's place; -1 when there is none.
+    int Lookup(std::string_view name, bool atEnd) const;
+    bool Known(int e, bool atEnd, const TMemo& memo) const;
+    TValue Stored(int e, bool atEnd, const TMemo& memo) const;
+    // The value of assignment e; deferred results are kept (in memo for the first pass, in the entries at the
+    // end of the file).
+    TValue ValueAt(int e, bool atEnd, TMemo& memo);
+    TValue Evaluate(std::string_view text, bool atEnd, TMemo& memo);
+    TValue EvaluateWithNames(std::string_view text, bool atEnd, TMemo& memo);
 
-    std::vector<TEntry> entries_;
-    std::unordered_map<std::string, std::vector<int>> byName_;
-    TMemo finalMemo_;
+    std::deque<TEntry> entries_;
+    std::deque<TName> names_;
+    std::vector<std::int32_t> index_;  // open addressing over names_, -1 for a free slot; a power of two long
+    TMemo unusedMemo_;                  // passed where the end of the file is asked, which needs no memo
+    bool evaluated_ = false;            // EvaluateAll has run since the last Add
 };
 
 }  // namespace latticor

@@ -208,6 +208,15 @@ private:
             r_.FileLines.push_back(n + ": MULTIPOLE" + Tilt(i) + ";");
             return;
         }
+        // A vertical thin dipole, written as a horizontal one rolled by pi/2 (MAD-X's survey bends by KNL[0] and
+        // TILT, not by KSL[0]), as a vertical bend is: KNL[0] = -knL bends upwards at TILT=pi/2 with either sign
+        // choice, and strict signs mirror only the unit's own roll.
+        if (order == -1) {
+            const double roll = strict_ ? -RollAngle[i] : RollAngle[i];
+            r_.FileLines.push_back(n + ": MULTIPOLE, KNL=" + ComponentList(0, -MultipoleKnLOf(i)) + ", TILT=" +
+                                   (roll != 0 ? F(std::numbers::pi / 2 + roll) : "Pi/2") + ";");
+            return;
+        }
         const int c = std::abs(order) - 1;
         const bool skew = order < 0;
         const int sign = skew ? MadxSkewComponentSign(strict_, c) : MadxMultipoleSign(false, strict_, c);
@@ -327,10 +336,13 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
                       "k1l,k2l;");
         const std::string file = "TWISS, save, file=\"" + line + ".twiss\"";
         if (TreatedAs == "transfer line") {
-            const double d = strictSigns ? -1.0 : 1.0;
+            // MAD-X's dispersion is per PT = beta dp/p, beta that of the BEAM statement above.
+            const double pc = MassNumber * Momentum[1], beta = pc / std::hypot(pc, RestMass);
+            const double f = beta > 0 ? 1 / beta : 1.0;
+            const double d = strictSigns ? -f : f;
             out.push_back(file + ", betx=" + F(BetaX[1]) + ", alfx=" + F(AlphaX[1]) + ", dx=" + F(d * DispX[1]) +
                           ", dpx=" + F(d * DispPrimeX[1]) + ", bety=" + F(BetaZ[1]) + ", alfy=" + F(AlphaZ[1]) +
-                          ", dy=" + F(DispZ[1]) + ", dpy=" + F(DispPrimeZ[1]) + ";");
+                          ", dy=" + F(f * DispZ[1]) + ", dpy=" + F(f * DispPrimeZ[1]) + ";");
         } else {
             out.push_back(file + ";");
         }

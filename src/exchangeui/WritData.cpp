@@ -50,8 +50,7 @@ TWriteData_Dlg::TWriteData_Dlg(TComponent* owner) : TForm(owner) {
     RadioGroup1 = b.RadioGroup("RadioGroup1", "4.  SELECT DATA SEPARATOR FOR FILE:", {right, top + 52, width, 78},
                                {"Space", "Comma", "Tab (use for MS-EXCEL)"}, 0);
     OKBtn = b.Button("OKBtn", "OK", {right, top + 136, 100, 26}, mrOk).Default().OnClick(this, &TWriteData_Dlg::OnClick_OK);
-    // Below the client area: Esc is the way to cancel.
-    CancelBtn = b.Button("CancelBtn", "Cancel", {right + 110, 540, 100, 26}, mrCancel).Cancel();
+    CancelBtn = b.Button("CancelBtn", "Cancel", {right + 110, top + 136, 100, 26}, mrCancel).Cancel();
     GroupBox1 = b.GroupBox("GroupBox1", "NOTES:", {right, top + 168, width, 529 - top - 174});
     TFormBuilder notes = b.Inside(GroupBox1);
     notes.Label("Note1", "- A data file can contain any number of items providing they are from the same group.",

@@ -66,7 +66,7 @@ TDataPrintDlg::TDataPrintDlg(TComponent* owner) : TForm(owner) {
         CB[i] = g3.CheckBox("CB" + std::to_string(i), FamilyCaptions[i - 1],
                             {8 + 180 * ((i - 1) / 7), 42 + 22 * ((i - 1) % 7), 170, 22});
     g3.Label("Note3", "[All outputs include Markers, Rotation Planes, Scatterers and User-defined matrices.]",
-             {8, 196, 364, 28});
+             {8, 194, 364, 30});
     OKBtn = b.Button("OKBtn", "Print", {300, 318, 80, 28}).Default().OnClick(this, &TDataPrintDlg::OK_Click);
     CancelBtn = b.Button("CancelBtn", "Cancel", {390, 318, 80, 28}, mrCancel).Cancel();
     PageBtn = b.Button("PageBtn", "PageSetUp", {8, 318, 100, 28}).OnClick([this](TObject*) { ExecPageSetUpDlg(this); });

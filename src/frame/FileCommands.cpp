@@ -159,8 +159,7 @@ void TMain_Window::EnterKickWindow(int table, int flag) {
     ResetSheetView();
     if (flag != MomentumKicksSet && flag != MisalignmentsSet) {
         // The memory holds one transverse kind at a time, the exit position N + 1 included.
-        if (!StatusFlags[flag])
-            for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+        if (!StatusFlags[flag]) ClearKickMemory();
         for (int other : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)}) StatusFlags[other] = false;
     }
     StatusFlags[flag] = true;

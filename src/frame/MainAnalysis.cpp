@@ -472,6 +472,7 @@ bool TMain_Window::RingCoupledOptics() {
                 teng = 3;
             } else {
                 TengEdwardsModes();
+                RingModeChromaticity();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
             }

@@ -12,6 +12,7 @@
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
 #include "platform/FormBuilder.h"
+#include "platform/HelpWindow.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
@@ -63,7 +64,7 @@ TNotebookWnd::TNotebookWnd(TComponent* owner) : TForm(owner) {
         setup.Execute();
     });
     HelpMenu = MainMenu1->AddMenu("Help");
-    Contents = TMainMenu::AddItem(HelpMenu, "Contents", [](TObject*) {}, ShortCut(VK_F1, {}));
+    Contents = TMainMenu::AddItem(HelpMenu, "Contents", [](TObject*) { ShowHelpContents(); }, ShortCut(VK_F1, {}));
     SetMenu(MainMenu1);
 
     OpenDialog1 = new TOpenDialog(this);

@@ -438,9 +438,8 @@ void TQuarn_Window::OnMouseDown_Title2(TObject*, TMouseButton button, TShiftStat
     if (SkipPress()) return;
     if (button != mbLeft || TableId <= 0) return;
     const int c = DataColumnAt(std::max(x, 0)), j = c - 3;
-    const int u100 = ScreenUnit100;
-    const bool numberBox = ScreenUnit25 < y && y < ScreenUnit40 - ScreenUnit2 &&
-                           j * u100 - ScreenUnit10 - ScreenUnit4 < x && x < j * u100;
+    const TRect box = j >= 1 && j <= 7 ? ColumnNumberBox(j) : TRect{};
+    const bool numberBox = box.Top < y && y < box.Bottom && box.Left < x && x < box.Right;
     UnmarkSelection();
     const TSheetMarks before = CurrentMarks();
     SelColFirst = SelColLast = PlaceOfScreenColumn(c);

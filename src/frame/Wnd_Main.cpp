@@ -6,6 +6,7 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "beam/EnergyProfile.h"
@@ -31,6 +32,7 @@
 namespace latticor {
 
 constexpr int StatusNewerFormatFile = 1001;
+constexpr int StatusEntryRefused = 2004;  // the file's beam has undefined kinematics: it is not taken
 
 void StampRun() {
     const std::time_t now = std::time(nullptr);
@@ -316,29 +318,10 @@ void TMain_Window::OpenCommandLineFile() {
     ShowLatticeTable();
 }
 
-void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
-    int status = 0, stopLine = 0;
-    ReadLatticeFile(fileName, status, false, stopLine);
-    if (status == StatusNewerFormatFile) {
-        const int answer = MessageBox("WARNING - File was made by a more recent version  and may not execute correctly.",
-                                      "CONTINUE?", MB_OKCANCEL | MB_ICONQUESTION);
-        if (answer != IDOK) {
-            result = 2;
-            return;
-        }
-        ReadLatticeFile(fileName, status, true, stopLine);
-    }
-    if (status != 0) {
-        // A file cut short or not a lattice file: the message says which file and where reading stopped.
-        if (stopLine > 0)
-            MessageBox(FileErrorText(status, fileName) + "\r\nReading stopped at line " +
-                           std::to_string(stopLine) + ".",
-                       "ABORTING", MB_OK);
-        else
-            ShowFileError("ABORTING", status, fileName);
-        result = 2;
-        return;
-    }
+namespace {
+
+// Settings' defaults for the entry values and the beam that a lattice file leaves at zero.
+void ApplyEntryDefaults() {
     const TSettings& s = Settings;
     if (BetaX[1] == 0) BetaX[1] = s.EntryBetaX;
     if (BetaZ[1] == 0) BetaZ[1] = s.EntryBetaZ;
@@ -356,6 +339,46 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         NeutronCount = s.DefNeutronCount;
         IonName = s.DefIonName;
         ParticleIndex = s.DefParticleIndex;
+    }
+}
+
+}  // namespace
+
+void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
+    int status = 0, stopLine = 0;
+    // The file's entry values, defaults where it has none; a beam whose kinematics are undefined refuses the file.
+    std::string refusal;
+    const auto accept = [&refusal] {
+        ApplyEntryDefaults();
+        refusal = KinematicsRefusal(KinEnergy[1], true);
+        return refusal.empty() ? 0 : StatusEntryRefused;
+    };
+    ReadLatticeFile(fileName, status, false, stopLine, accept);
+    if (status == StatusNewerFormatFile) {
+        const int answer = MessageBox("WARNING - File was made by a more recent version  and may not execute correctly.",
+                                      "CONTINUE?", MB_OKCANCEL | MB_ICONQUESTION);
+        if (answer != IDOK) {
+            result = 2;
+            return;
+        }
+        ReadLatticeFile(fileName, status, true, stopLine, accept);
+    }
+    if (status == StatusShortLength) refusal = ShortUnitLengthText;
+    if (status == StatusEntryRefused || status == StatusShortLength) {
+        MessageBox(refusal + "\r\nFile: " + fileName, "ABORTING", MB_OK);
+        result = 2;
+        return;
+    }
+    if (status != 0) {
+        // A file cut short or not a lattice file: the message says which file and where reading stopped.
+        if (stopLine > 0)
+            MessageBox(FileErrorText(status, fileName) + "\r\nReading stopped at line " + std::to_string(stopLine) +
+                           ".",
+                       "ABORTING", MB_OK);
+        else
+            ShowFileError("ABORTING", status, fileName);
+        result = 2;
+        return;
     }
     StoreSurveyEntry();
     ParticleKinematics(KinEnergy[1], Momentum[1], true);

@@ -19,7 +19,7 @@
 #include "frame/Notebook.h"
 #include "frame/RefQuarn.h"
 #include "frame/UserTitl.h"
-#include "platform/System.h"
+#include "platform/HelpWindow.h"
 
 namespace latticor {
 
@@ -285,6 +285,8 @@ void TQuarn_Window::LayoutPanels() {
         c->Font().SetSize(points);
 
     for (TPanel* p : {AliasToggle, NormToggle, LayoutCycle, Serial_Ver, Elements}) p->SetCaption(ReleasedCaption(p));
+    // The narrow buttons beside the scroll bar write their word in a face small enough to stay inside them.
+    for (TPanel* p : {SelectAll, GoToTop, GoToEnd}) FitFontToWidth(p->Font(), {p->Caption()}, p->Width() - u4);
 
     for (TPanel* p : {AliasToggle, GridToggle, NotesToggle, SelectAll, GoToTop, GoToEnd, KeyAccess, DebugWtch,
                       Serial_Ver, Elements, Disclaimer})
@@ -391,15 +393,21 @@ void TQuarn_Window::OnPaint_Header2(TObject*) {
     c.TextOut(u4, u40, "User title:");
     c.TextOut(u800 - u40, u2, "Date of run:");
     c.TextOut(u800 - u40, u20 + 1, "Time of run:");
+    // The values start at their column, or a blank after the longest label where a wider face needs the room.
+    const int gap = c.TextWidth(" ");
+    const int left = std::max({u80, u4 + c.TextWidth("File name :") + gap, u4 + c.TextWidth("Treated as:") + gap,
+                               u4 + c.TextWidth("User title:") + gap});
+    const int right =
+        std::max(u800 + u40, u800 - u40 + std::max(c.TextWidth("Date of run:"), c.TextWidth("Time of run:")) + gap);
     c.Font().Assign(DataFontBold);
     c.Font().SetColor(clBlack);
-    c.TextOut(u80, u2, std::string(LatticeName.view()));
-    c.TextOut(u80, u20 + 1, std::string(TreatedAs.view()));
+    c.TextOut(left, u2, std::string(LatticeName.view()));
+    c.TextOut(left, u20 + 1, std::string(TreatedAs.view()));
     c.Font().SetColor(clGreen);
-    c.TextOut(u80, u40, std::string(UserTitle.view()));
+    c.TextOut(left, u40, std::string(UserTitle.view()));
     c.Font().SetColor(clBlack);
-    c.TextOut(u800 + u40, u2, std::string(RunDate.view()));
-    c.TextOut(u800 + u40, u20 + 1, std::string(RunTime.view()));
+    c.TextOut(right, u2, std::string(RunDate.view()));
+    c.TextOut(right, u20 + 1, std::string(RunTime.view()));
     std::string title;
     TableTitle(title);
     const int centre = ScreenUnit500 - ScreenUnit30;
@@ -456,8 +464,7 @@ void TQuarn_Window::OnPaint_Title1(TObject*) {
 void TQuarn_Window::OnPaint_Title2(TObject*) {
     if (TableId == 0) return;
     TCanvas& c = PaintTitle2->Canvas();
-    const int u2 = ScreenUnit2, u4 = ScreenUnit4, u10 = ScreenUnit10, u25 = ScreenUnit25, u40 = ScreenUnit40,
-              u100 = ScreenUnit100;
+    const int u2 = ScreenUnit2, u40 = ScreenUnit40, u100 = ScreenUnit100;
     c.Brush().SetColor(clWhite);
     c.FillRect({0, 0, ScreenUnit500 + ScreenUnit200, u40});
     if (TableId <= -30 && TableId >= -36) {
@@ -481,14 +488,19 @@ void TQuarn_Window::OnPaint_Title2(TObject*) {
     c.Font().Assign(TimesFont);
     c.Font().SetColor(clWhite);
     for (int j = 1; j <= 7; ++j) {
+        TRect box = ColumnNumberBox(j);
         c.Brush().Assign(GreyBrush);
-        c.FillRect({j * u100 - u10 - u4, u25, j * u100, u40 - u2});
+        c.FillRect(box);
         c.Brush().SetStyle(bsClear);
-        const int place = FirstDataColumn + j + 2;
-        c.TextOut(place < 10 ? j * u100 - u10 + u2 : j * u100 - u10 - u4, u25, std::to_string(place));
+        c.DrawText(std::to_string(FirstDataColumn + j + 2), box, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     c.Brush().SetStyle(bsClear);
     PaintColumnHeaders(c, 1, FirstDataColumn - 1);
+}
+
+TRect TQuarn_Window::ColumnNumberBox(int j) const {
+    const int right = std::min(j * ScreenUnit100, ScreenUnit500 + ScreenUnit200);
+    return {right - ScreenUnit10 - ScreenUnit4, ScreenUnit25, right, ScreenUnit40 - ScreenUnit2};
 }
 
 void TQuarn_Window::OnPaint_Data1(TObject*) {
@@ -636,7 +648,7 @@ void TQuarn_Window::OpenDebugWatches() {
     dialog->ShowModal();
 }
 
-void TQuarn_Window::ShowHelpContents() { ShowHelpFile("Latticor.hlp"); }
+void TQuarn_Window::ShowHelpContents() { latticor::ShowHelpContents(); }
 
 void TQuarn_Window::ShowReferences() { ExecReferenceQN(this); }
 

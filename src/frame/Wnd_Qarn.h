@@ -89,6 +89,9 @@ public:
     void OnPaint_Header2(TObject* Sender);
     void OnPaint_Title1(TObject* Sender);
     void OnPaint_Title2(TObject* Sender);
+    // The grey box holding the number of screen data column j (1..7) in the column titles, at the column's right
+    // edge; the last column's box ends with the titles where rounding of the screen units puts the column past them.
+    TRect ColumnNumberBox(int j) const;
     void OnPaint_Data1(TObject* Sender);
     void OnPaint_Data2(TObject* Sender);
     void OnPaint_QuitQn(TObject* Sender);

@@ -11,9 +11,9 @@
 #include "core/ShellServices.h"
 #include "graphs/GraphDialogs.h"
 #include "graphs/Wnd_Grph.h"
+#include "platform/HelpWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
-#include "platform/System.h"
 
 namespace latticor {
 
@@ -239,7 +239,7 @@ void TGraphWindow::HandleTouch14L() {
 
 void TGraphWindow::HandleTouch15U() {
     if (Busy) return;
-    ShowHelpFile("Latticor.hlp");
+    ShowHelpContents();
 }
 
 void TGraphWindow::HandleTouch15L() {

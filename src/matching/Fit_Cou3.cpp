@@ -24,7 +24,7 @@ bool AcceptCoupling(int i) { return IsCouplingUnit(i); }
 }  // namespace
 
 TDecoupMatrixDlg::TDecoupMatrixDlg(TComponent* owner) : TForm(owner) {
-    TFormBuilder b(*this, "DecoupMatrixDlg", "4-PARAMETER FIT TO DECOUPLE SINGLE-TURN MATRIX", 660, 772);
+    TFormBuilder b(*this, "DecoupMatrixDlg", "4-PARAMETER FIT TO DECOUPLE SINGLE-TURN MATRIX", 660, 740);
     b.Font("Arial", -12);
     auto changed = [this](TObject* s) { OnChange_EditBox(s); };
 
@@ -39,7 +39,8 @@ TDecoupMatrixDlg::TDecoupMatrixDlg(TComponent* owner) : TForm(owner) {
     g2.Label("Label4", "OR enter directly below the indices and increments to be used", {12, 102, 600, 20});
     ListBox1 = g2.ListBox("ListBox1", {320, 16, 310, 80}).OnClick([this](TObject* s) { OnClick_ListBox1(s); });
 
-    GroupBox3 = b.GroupBox("GroupBox3", "3. UNITS/SERIES AND STEP-SIZES TO BE USED:", {8, 206, 644, 250});
+    // Rows of 26 pixels, so that the dialog fits a screen of 768 lines.
+    GroupBox3 = b.GroupBox("GroupBox3", "3. UNITS/SERIES AND STEP-SIZES TO BE USED:", {8, 206, 644, 232});
     auto g3 = b.Inside(GroupBox3);
     const char* unitText[4] = {"Index of 1st unit or unit in 1st series  =", "Index of 2nd unit or unit in 2nd series  =",
                                "Index of 3rd unit or unit in 3rd series =", "Index of 4th unit or unit in 4th series ="};
@@ -52,15 +53,15 @@ TDecoupMatrixDlg::TDecoupMatrixDlg(TComponent* owner) : TForm(owner) {
     TEdit** units[4] = {&Edit3, &Edit4, &Edit9, &Edit12};
     TEdit** steps[4] = {&Edit5, &Edit6, &Edit10, &Edit13};
     for (int k = 0; k < 4; ++k) {
-        g3.Label(unitLabel[k], unitText[k], {12, 22 + 28 * k, 340, 20});
-        *units[k] = g3.Edit(unitEdit[k], {360, 18 + 28 * k, 120, 24}).OnChange(changed);
-        g3.Label(stepLabel[k], stepText[k], {12, 22 + 28 * (4 + k), 340, 20});
-        *steps[k] = g3.Edit(stepEdit[k], {360, 18 + 28 * (4 + k), 120, 24}).OnChange(changed);
+        g3.Label(unitLabel[k], unitText[k], {12, 22 + 26 * k, 340, 20});
+        *units[k] = g3.Edit(unitEdit[k], {360, 18 + 26 * k, 120, 24}).OnChange(changed);
+        g3.Label(stepLabel[k], stepText[k], {12, 22 + 26 * (4 + k), 340, 20});
+        *steps[k] = g3.Edit(stepEdit[k], {360, 18 + 26 * (4 + k), 120, 24}).OnChange(changed);
     }
 
-    Button1 = b.Button("Button1", "(Re-) Compute", {260, 464, 140, 28}).OnClick(this, &TDecoupMatrixDlg::OnClick_Compute);
+    Button1 = b.Button("Button1", "(Re-) Compute", {260, 446, 140, 28}).OnClick(this, &TDecoupMatrixDlg::OnClick_Compute);
 
-    GroupBox4 = b.GroupBox("GroupBox4", "STATUS OF OFF-AXIS MATRIX ELEMENTS:", {8, 500, 644, 104});
+    GroupBox4 = b.GroupBox("GroupBox4", "STATUS OF OFF-AXIS MATRIX ELEMENTS:", {8, 482, 644, 104});
     auto g4 = b.Inside(GroupBox4);
     g4.Label("Label11", "Desired values  =", {12, 38, 150, 20});
     g4.Label("Label14", "Obtained values  =", {12, 58, 150, 20});
@@ -78,18 +79,18 @@ TDecoupMatrixDlg::TDecoupMatrixDlg(TComponent* owner) : TForm(owner) {
         Residual[k] = g4.Label(residualNames[k], "", {left, 78, 110, 20}).Alignment(taRightJustify);
     }
 
-    Button2 = b.Button("Button2", "OK - accept new values", {8, 612, 180, 30}, mrOk).Default();
-    Button3 = b.Button("Button3", "Reset original values", {196, 612, 180, 30})
+    Button2 = b.Button("Button2", "OK - accept new values", {8, 594, 180, 30}, mrOk).Default();
+    Button3 = b.Button("Button3", "Reset original values", {196, 594, 180, 30})
                   .Cancel()
                   .OnClick(this, &TDecoupMatrixDlg::OnClick_Reset);
-    GroupBox5 = b.GroupBox("GroupBox5", "NOTES:", {8, 652, 644, 112});
+    GroupBox5 = b.GroupBox("GroupBox5", "NOTES:", {8, 632, 644, 100});
     auto g5 = b.Inside(GroupBox5);
     g5.Label("Label1", "- In general, the matrices will only be decoupled at the specified point and for a limited "
-                       "surrounding region.", {10, 18, 624, 32}).WordWrap(true);
+                       "surrounding region.", {10, 16, 624, 30}).WordWrap(true);
     g5.Label("Label2", "- At other places in the ring, the effects of  coupling may still exist and may be stronger "
-                       "than before.", {10, 50, 624, 32}).WordWrap(true);
+                       "than before.", {10, 46, 624, 30}).WordWrap(true);
     g5.Label("Label20", "- In particular, the closest coupling resonance to the working point may be stronger.",
-             {10, 82, 624, 20});
+             {10, 76, 624, 20});
 
     OnCreate = [this](TObject*) {
         SetPosition(poScreenCenter);

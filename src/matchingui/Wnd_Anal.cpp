@@ -27,7 +27,7 @@ TAnal_Window::TAnal_Window(TComponent* owner) : TAnalysisWindow(owner) {
     Add(tables, "Choose", "Choose another solution...", back);
     Add(WndMenu->AddMenu("Graphs"), "TwissGraph", "Twiss parameters", back, CtrlKey('T'));
     Add(WndMenu->AddMenu("Output"), "PrintDsply", "&Print display...", back, CtrlKey('P'));
-    Add(WndMenu->AddMenu("Help"), "Contents", "Contents", back, ShortCut(VK_F1, {}));
+    Add(WndMenu->AddMenu("Help"), "Contents", "Contents", [this] { ShowHelpContents(); }, ShortCut(VK_F1, {}));
     SetMenu(WndMenu);
     OnCreate = [this](TObject*) {
         QuarnCreate();
@@ -39,8 +39,8 @@ TAnal_Window::~TAnal_Window() {
     if (Anal_Window == this) Anal_Window = nullptr;
 }
 
-// The analytic calculations are not part of the program; each command asks for the previous window and the
-// switch is made at once, so that no command leaves the user in a window that does nothing.
+// The analytic calculations are not part of the program; each command but the help asks for the previous window
+// and the switch is made at once, so that no command leaves the user in a window that does nothing.
 void TAnal_Window::Back() { SwitchTo(std::string(PrevWorkingWindow.view()), false); }
 
 }  // namespace latticor

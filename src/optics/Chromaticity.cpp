@@ -16,6 +16,12 @@
 // momenta, so that the K form gives the derivative of the phase advance that the line's own Twiss propagation at
 // delta (strengths over 1 + delta, same entry values) gives.
 //
+// In a coupled ring the same holds mode by mode with the 4x4 beta matrix B_k of each normal mode, 4 pi dQ_k =
+// integral of tr(S B_k) for the Hessian S of the Hamiltonian density; B_k moves as M B M^T. The uncoupled forms are
+// the case B_1 = diag(W_x, 0), B_2 = diag(0, W_z). Every term is computed in the frame of its unit (rolled units,
+// skew quadrupoles), and the x-z entries of S appear where the orbit of one plane passes a magnet off its axis in
+// the other: a vertical offset in a normal sextupole, in a horizontal bend.
+//
 // Each term is accumulated as c = 4 pi dQ/delta (ring) or d mu/delta (line).
 #include "optics/Chromaticity.h"
 
@@ -33,6 +39,8 @@
 #include "optics/LatticeProducts.h"
 #include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
+#include "optics/SigmaMatrices.h"
+#include "optics/TengEdwards.h"
 
 namespace latticor {
 
@@ -50,19 +58,132 @@ Moment Carry(const Moment& w, double m11, double m12, double m21, double m22) {
             m21 * m21 * w.b - 2 * m21 * m22 * w.a + m22 * m22 * w.g};
 }
 
-// The thin lens x' += q x.
-Moment Lens(const Moment& w, double q) { return Carry(w, 1, 0, q, 1); }
+// A 2x2 block of one plane.
+struct Block {
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1;
+};
 
-// Moments and dispersion of both planes at one point.
-struct Optics {
+// The symmetric 4x4 moment matrix of one mode in (x, x', z, z'): its plane blocks W_x, W_z (b = B11, a = -B12,
+// g = B22) and its coupling block, B(x, z), B(x, z'), B(x', z), B(x', z').
+struct Moments {
     Moment x, z;
+    double xz = 0, xq = 0, pz = 0, pq = 0;
+};
+
+// B carried by the block-diagonal map diag(mx, mz): the plane blocks by their own, the coupling block as
+// mx X mz^T (a zero one stays zero).
+Moments Carry(const Moments& w, const Block& mx, const Block& mz) {
+    Moments r;
+    r.x = Carry(w.x, mx.m11, mx.m12, mx.m21, mx.m22);
+    r.z = Carry(w.z, mz.m11, mz.m12, mz.m21, mz.m22);
+    if (w.xz == 0 && w.xq == 0 && w.pz == 0 && w.pq == 0) return r;
+    const double y11 = mx.m11 * w.xz + mx.m12 * w.pz, y12 = mx.m11 * w.xq + mx.m12 * w.pq;
+    const double y21 = mx.m21 * w.xz + mx.m22 * w.pz, y22 = mx.m21 * w.xq + mx.m22 * w.pq;
+    r.xz = y11 * mz.m11 + y12 * mz.m12;
+    r.xq = y11 * mz.m21 + y12 * mz.m22;
+    r.pz = y21 * mz.m11 + y22 * mz.m12;
+    r.pq = y21 * mz.m21 + y22 * mz.m22;
+    return r;
+}
+
+using Matrix4 = std::array<std::array<double, 4>, 4>;
+
+Matrix4 Full(const Moments& w) {
+    Matrix4 B{};
+    B[0][0] = w.x.b, B[0][1] = B[1][0] = -w.x.a, B[1][1] = w.x.g;
+    B[2][2] = w.z.b, B[2][3] = B[3][2] = -w.z.a, B[3][3] = w.z.g;
+    B[0][2] = B[2][0] = w.xz, B[0][3] = B[3][0] = w.xq, B[1][2] = B[2][1] = w.pz, B[1][3] = B[3][1] = w.pq;
+    return B;
+}
+
+Moments Reduced(const Matrix4& B) {
+    Moments w;
+    w.x = {B[0][0], -0.5 * (B[0][1] + B[1][0]), B[1][1]};
+    w.z = {B[2][2], -0.5 * (B[2][3] + B[3][2]), B[3][3]};
+    w.xz = 0.5 * (B[0][2] + B[2][0]);
+    w.xq = 0.5 * (B[0][3] + B[3][0]);
+    w.pz = 0.5 * (B[1][2] + B[2][1]);
+    w.pq = 0.5 * (B[1][3] + B[3][1]);
+    return w;
+}
+
+// tr(-J E B), J the symplectic unit [[0, 1], [-1, 0]] in each plane: the change of 4 pi Q of the mode of B that
+// the perturbation I + delta E of the map acting where B stands makes.
+double PerturbationTrace(const Matrix4& E, const Matrix4& B) {
+    double t = 0;
+    for (int j = 0; j < 4; ++j) t += -E[1][j] * B[j][0] + E[0][j] * B[j][1] - E[3][j] * B[j][2] + E[2][j] * B[j][3];
+    return t;
+}
+
+// Moments and dispersion at one point: of the two normal modes (count 2), or of the planes of uncoupled optics
+// (count 1: w[0] holds W_x and W_z, no coupling block), whose x-block terms go to the first sum and whose
+// z-block terms to the second.
+struct Optics {
+    std::array<Moments, 2> w;
+    std::size_t count = 2;
     double dx = 0, dpx = 0, dz = 0, dpz = 0;
 };
 
-// The body of a QUADR, SEXTU, SBEND or RBEND unit as its matrix has it: effective strengths Kx, Kz, gradient k,
-// sextupole k2, and for a bend the frame of its bending plane. In that frame u points out of the bend, the
-// curvature hb = |h| > 0 and the gradient kb focuses u by -kb: for a horizontal bend u = sign(h) x and kb = k,
-// for a vertical one u = -sign(h) z and kb = -k. D_u = sigma D_w of the lab plane w; hs = hb sigma.
+using Sums = std::array<double, 2>;
+
+// Adds the terms of moments k, parted into those of its x block, its z block and its coupling block.
+void Add(const Optics& o, std::size_t k, double x, double z, double cross, Sums& c) {
+    if (o.count == 1) {
+        c[0] += x;
+        c[1] += z;
+    } else {
+        c[k] += x + z + cross;
+    }
+}
+
+// The planes of uncoupled optics as two modes, W_x alone and W_z alone.
+Optics AsModes(const Optics& o) {
+    if (o.count == 2) return o;
+    Optics r = o;
+    r.count = 2;
+    r.w[0] = {o.w[0].x, {}};
+    r.w[1] = {{}, o.w[0].z};
+    return r;
+}
+
+// The optics carried by the transverse 4x4 block of M, and the dispersion by its dispersion column when
+// withDispersion.
+Optics Mapped(const Optics& o, const TMatrix6& M, bool withDispersion) {
+    Optics r;
+    r.count = o.count;
+    for (std::size_t k = 0; k < o.count; ++k) {
+        const Matrix4 B = Full(o.w[k]);
+        Matrix4 MB{}, out{};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int l = 0; l < 4; ++l) MB[i][j] += M(i + 1, l + 1) * B[l][j];
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (int l = 0; l < 4; ++l) out[i][j] += MB[i][l] * M(j + 1, l + 1);
+        r.w[k] = Reduced(out);
+    }
+    const double d[4] = {o.dx, o.dpx, o.dz, o.dpz};
+    double e[4];
+    for (int i = 0; i < 4; ++i) {
+        e[i] = withDispersion ? M(i + 1, 6) : 0.0;
+        for (int j = 0; j < 4; ++j) e[i] += M(i + 1, j + 1) * d[j];
+    }
+    r.dx = e[0], r.dpx = e[1], r.dz = e[2], r.dpz = e[3];
+    return r;
+}
+
+// The optics in the frame of a unit rolled by a (x_unit = cos a x + sin a z, the matrices' roll).
+Optics InUnitFrame(const Optics& o, double a) {
+    TMatrix6 rot;
+    RotationMatrix6(rot, a);
+    return Mapped(AsModes(o), rot, false);
+}
+
+// The body of a QUADR, SEXTU, SBEND, RBEND or SKEWQ unit (in its own frame) as its matrix has it: effective
+// strengths Kx, Kz, gradient k, sextupole k2, and for a bend the frame of its bending plane. In that frame u
+// points out of the bend, the curvature hb = |h| > 0 and the gradient kb focuses u by -kb: for a horizontal bend
+// u = sign(h) x and kb = k, for a vertical one u = -sign(h) z and kb = -k. D_u = sigma D_w of the lab plane w;
+// hs = hb sigma.
 struct Body {
     double L = 0, Kx = 0, Kz = 0, k2 = 0;
     bool bend = false, horizontal = true;
@@ -82,8 +203,15 @@ void FaceLenses(int i, double hb, double e, double& qBend, double& qOther, doubl
 Body BodyOf(int i) {
     Body u;
     u.L = UnitLength[i];
-    const bool magneticBend = UnitType[i] == "SBEND" || UnitType[i] == "RBEND";
-    const double k = UnitType[i] == "SEXTU" ? 0.0 : QuadKOf(i);
+    const std::string_view type = UnitType[i].view();
+    if (type == "SKEWQ") {
+        const double k = SkewQuadKOf(i);
+        u.Kx = -k;
+        u.Kz = k;
+        return u;
+    }
+    const bool magneticBend = type == "SBEND" || type == "RBEND";
+    const double k = type == "SEXTU" ? 0.0 : QuadKOf(i);
     u.k2 = SextKOf(i);
     u.Kx = -k;
     u.Kz = k;
@@ -106,52 +234,94 @@ Body BodyOf(int i) {
 // The face lenses applied to the moments and the dispersion slopes.
 void ApplyFace(const Body& u, double qBend, double qOther, Optics& o) {
     const double qx = u.horizontal ? qBend : qOther, qz = u.horizontal ? qOther : qBend;
-    o.x = Lens(o.x, qx);
-    o.z = Lens(o.z, qz);
+    for (std::size_t k = 0; k < o.count; ++k) o.w[k] = Carry(o.w[k], {1, 0, qx, 1}, {1, 0, qz, 1});
     o.dpx += qx * o.dx;
     o.dpz += qz * o.dz;
 }
 
-// Chromatic terms of one hard-edge pole face, from the outside values o, added to cu (bend plane) and cv.
+// Chromatic terms of one hard-edge pole face, from the outside values o, added to c.
 //
 // The face's second-order map (Brown, SLAC-75; in canonical variables, as MAD-X's fringe map has it without
 // fringe-field extent and pole-face curvature), in the bend frame (u, p, v, q) with t = tan e and s = +1 at the
 // entrance, -1 at the exit, about the incoming coordinates:
 //   u += -s h t^2 u^2 / 2 + s h sec^2 e v^2 / 2,
-//   p += qBend u - kb t u^2 + s h t^2 u p + [v^2 terms], with - h^2 t^3 u^2 / 2 more at the exit,
+//   p += qBend u - kb t u^2 + s h t^2 u p + (kb t + s h^2 t^3 / 2) v^2 - s h t^2 v q, with - h^2 t^3 u^2 / 2 more
+//        at the exit and + h^2 sec^2 e t v^2 / 2 more at the entrance,
 //   v += s h t^2 u v,
 //   q += qOther v + 2 kb t u v - s h t^2 u q - s h sec^2 e p v, with + h^2 sec^2 e t u v more at the exit
 // (the wedge u t of field h - kb u that the face removes, and the fringe field's vertical kick in that field).
 // Its linear part does not depend on delta (a field integral gives the same canonical kick at any momentum);
 // about the orbit u = D delta, p = D' delta the quadratic terms change the linear map by dR = 2 T z0. A change
 // dR of a thin map R = [[1, 0], [q, 1]] acts as the perturbation E = R^-1 dR before it (entrance, outside
-// values) or dR R^-1 after it (exit, outside values), which changes 4 pi Q by -E21 b - (E11 - E22) a + E12 g.
-// At the exit the incoming slope is the inside one, D' - qBend D. Collected, with the K form's own term q b of
-// each lens:
+// values) or dR R^-1 after it (exit, outside values), which changes 4 pi Q by tr(-J E B) = -E21 b - (E11 - E22)
+// a + E12 g in one plane. At the exit the incoming slopes are the inside ones, D' - q D. Collected, with the K
+// form's own term q b of each lens:
 //   bend plane:  qBend b - s h t^2 (b D' - 2 a D) - h t^2 qBend b D + 2 kb t b D
 //   other plane: qOther b + s h (1 + t^2) b D' - 2 s h t^2 a D + h t^2 qOther b D - 2 kb t b D
-// with D, D' of the bend plane (D_u = sigma D_w, so h D_u = hs D_w).
-void FaceTerms(const Body& u, bool entrance, const Optics& o, double& cu, double& cv) {
+// with D, D' of the bend plane (D_u = sigma D_w, so h D_u = hs D_w). An orbit off the axis of the other plane
+// (v = Dv delta, q = Dv' delta) adds the coupling entries of dR, whose terms CrossFaceTerms adds.
+void FaceTerms(const Body& u, bool entrance, const Optics& o, Sums& c) {
     const double s = entrance ? 1.0 : -1.0;
     const double t = entrance ? u.t1 : u.t2;
     const double qBend = entrance ? u.qBend1 : u.qBend2, qOther = entrance ? u.qOther1 : u.qOther2;
-    const Moment& wu = u.horizontal ? o.x : o.z;
-    const Moment& wv = u.horizontal ? o.z : o.x;
     const double d = u.horizontal ? o.dx : o.dz, dp = u.horizontal ? o.dpx : o.dpz;
     const double t2 = t * t, hd = u.hs * d, hdp = u.hs * dp, kd = 2 * u.kb * t * u.sigma * d;
-    cu += qBend * wu.b - s * t2 * (wu.b * hdp - 2 * wu.a * hd) - t2 * qBend * wu.b * hd + kd * wu.b;
-    cv += qOther * wv.b + s * (1 + t2) * wv.b * hdp - 2 * s * t2 * wv.a * hd + t2 * qOther * wv.b * hd - kd * wv.b;
+    for (std::size_t k = 0; k < o.count; ++k) {
+        const Moment& wu = u.horizontal ? o.w[k].x : o.w[k].z;
+        const Moment& wv = u.horizontal ? o.w[k].z : o.w[k].x;
+        const double cu = qBend * wu.b - s * t2 * (wu.b * hdp - 2 * wu.a * hd) - t2 * qBend * wu.b * hd + kd * wu.b;
+        const double cv = qOther * wv.b + s * (1 + t2) * wv.b * hdp - 2 * s * t2 * wv.a * hd +
+                          t2 * qOther * wv.b * hd - kd * wv.b;
+        Add(o, k, u.horizontal ? cu : cv, u.horizontal ? cv : cu, 0, c);
+    }
+}
+
+// The terms of the face map's coupling entries (see FaceTerms), from the outside values o, added to c.
+void CrossFaceTerms(const Body& u, bool entrance, const Optics& o, Sums& c) {
+    const double s = entrance ? 1.0 : -1.0;
+    const double t = entrance ? u.t1 : u.t2;
+    const double qBend = entrance ? u.qBend1 : u.qBend2, qOther = entrance ? u.qOther1 : u.qOther2;
+    const double dv = u.horizontal ? o.dz : o.dx, dpv = u.horizontal ? o.dpz : o.dpx;
+    const double v0 = dv, q0 = entrance ? dpv : dpv - qOther * dv;
+    // Uncoupled planes have no coupling block for these terms to weigh.
+    if ((v0 == 0 && q0 == 0) || o.count == 1) return;
+    const double h = u.hb, kb = u.kb, t2 = t * t, sec2 = 1 + t2;
+    Matrix4 dR{};
+    dR[0][2] = s * h * sec2 * v0;
+    dR[1][2] = 2 * (kb * t + s * h * h * t2 * t / 2 + (entrance ? h * h * sec2 * t / 2 : 0.0)) * v0 - s * h * t2 * q0;
+    dR[1][3] = -s * h * t2 * v0;
+    dR[2][0] = s * h * t2 * v0;
+    dR[3][0] = (2 * kb * t + (entrance ? 0.0 : h * h * sec2 * t)) * v0 - s * h * t2 * q0;
+    dR[3][1] = -s * h * sec2 * v0;
+    // E = R^-1 dR (entrance) or dR R^-1 (exit), R^-1 the lenses of strengths -qBend and -qOther.
+    Matrix4 E = dR;
+    if (entrance) {
+        for (int j = 0; j < 4; ++j) E[1][j] -= qBend * dR[0][j], E[3][j] -= qOther * dR[2][j];
+    } else {
+        for (int i = 0; i < 4; ++i) E[i][0] -= qBend * dR[i][1], E[i][2] -= qOther * dR[i][3];
+    }
+    // The lab coordinates of the frame's u, p, v, q with their signs.
+    const int lab[4] = {u.horizontal ? 0 : 2, u.horizontal ? 1 : 3, u.horizontal ? 2 : 0, u.horizontal ? 3 : 1};
+    const double sign[4] = {u.sigma, u.sigma, 1, 1};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const Matrix4 B = Full(o.w[k]);
+        Matrix4 Bf{};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) Bf[i][j] = sign[i] * sign[j] * B[lab[i]][lab[j]];
+        c[k] += PerturbationTrace(E, Bf);
+    }
 }
 
 // The body's plane blocks and bend-plane dispersion (from zero) over the distance s from its entrance.
 struct BodyBlock {
-    double x11, x12, x21, x22, z11, z12, z21, z22, d = 0, dp = 0;
+    Block x, z;
+    double d = 0, dp = 0;
 };
 
 BodyBlock BlockAt(const Body& u, double s) {
     BodyBlock b;
-    PlaneBlock(u.Kx, s, b.x11, b.x12, b.x21, b.x22);
-    PlaneBlock(u.Kz, s, b.z11, b.z12, b.z21, b.z22);
+    PlaneBlock(u.Kx, s, b.x.m11, b.x.m12, b.x.m21, b.x.m22);
+    PlaneBlock(u.Kz, s, b.z.m11, b.z.m12, b.z.m21, b.z.m22);
     if (u.bend) {
         // D'' + K D = h in x, -h in z (the bend matrix's dispersion columns over the length s).
         double unused;
@@ -161,20 +331,15 @@ BodyBlock BlockAt(const Body& u, double s) {
     return b;
 }
 
-// The optics o carried through the block b.
-Optics Through(const Body& u, const Optics& o, const BodyBlock& b) {
-    Optics r;
-    r.x = Carry(o.x, b.x11, b.x12, b.x21, b.x22);
-    r.z = Carry(o.z, b.z11, b.z12, b.z21, b.z22);
-    r.dx = b.x11 * o.dx + b.x12 * o.dpx + (u.horizontal ? b.d : 0.0);
-    r.dpx = b.x21 * o.dx + b.x22 * o.dpx + (u.horizontal ? b.dp : 0.0);
-    r.dz = b.z11 * o.dz + b.z12 * o.dpz + (u.horizontal ? 0.0 : b.d);
-    r.dpz = b.z21 * o.dz + b.z22 * o.dpz + (u.horizontal ? 0.0 : b.dp);
-    return r;
+// r := the optics o carried through the block b.
+void Through(const Body& u, const Optics& o, const BodyBlock& b, Optics& r) {
+    r.count = o.count;
+    for (std::size_t k = 0; k < o.count; ++k) r.w[k] = Carry(o.w[k], b.x, b.z);
+    r.dx = b.x.m11 * o.dx + b.x.m12 * o.dpx + (u.horizontal ? b.d : 0.0);
+    r.dpx = b.x.m21 * o.dx + b.x.m22 * o.dpx + (u.horizontal ? b.dp : 0.0);
+    r.dz = b.z.m11 * o.dz + b.z.m12 * o.dpz + (u.horizontal ? 0.0 : b.d);
+    r.dpz = b.z.m21 * o.dz + b.z.m22 * o.dpz + (u.horizontal ? 0.0 : b.dp);
 }
-
-// The body's optics at distance s from its entrance (o: just inside the entrance face).
-Optics BodyAt(const Body& u, const Optics& o, double s) { return Through(u, o, BlockAt(u, s)); }
 
 // The blocks at the quadrature nodes and at the exit of the last body integrated, kept for the next body of the
 // same strengths and length (the bends of a ring are mostly alike).
@@ -189,50 +354,60 @@ struct NodeBlocks {
     }
 };
 
-// Densities of the body terms at one point, added to cx, cz. From the Hamiltonian of a curved magnet with a
+// Densities of the body terms at one point, added to c. From the Hamiltonian of a curved magnet with a
 // mid-plane field curvature h - kb u (exact in u to second order, the sextupole part of the curved frame's
 // Maxwell equations included):
 //   H = -(1 + h u)(1 + delta) + (1 + h u)(p^2 + q^2) / (2 (1 + delta)) + h u + (h^2 - kb) u^2 / 2
 //       - h kb u^3 / 3 + kb v^2 / 2 + h kb u v^2 / 2 + [sextupole],
-// expanded about the orbit u = D delta: A_u = -2 h kb D, B_u = h D', C_u = h D - 1, A_v = h kb D, C_v = h D - 1;
-// the sextupole adds -k2 (Dx + Dz) to A_x and +k2 (Dx + Dz) to A_z. Formula 2 uses these as they stand. Formula 1
-// writes the bend plane as focusing errors, h^2 counted with the weak focusing, -3 kb h D + h^3 D and h gamma D,
-// plus the end term h [b D'] that BodyTerms adds; with gamma = K b - a' and b' = -2 a it is the same integral.
-void BodyDensity(const Body& u, int formula, const Optics& o, double& cx, double& cz) {
-    cx += -u.Kx * o.x.b;
-    cz += -u.Kz * o.z.b;
-    if (u.k2 != 0) {
-        const double dsum = o.dx + o.dz;
-        cx += -u.k2 * o.x.b * dsum;
-        cz += u.k2 * o.z.b * dsum;
+// expanded about the orbit u = Du delta, p = Du' delta, v = Dv delta, q = Dv' delta: A_u = -2 h kb Du,
+// B_u = h Du', C_u = h Du - 1, A_v = h kb Du, C_v = h Du - 1, and the coupling entries S_uv = h kb Dv,
+// S_uq = h Dv'. The sextupole, -k2 (x^3 - 3 x z^2) / 6, adds -k2 Dx to A_x, +k2 Dx to A_z and S_xz = k2 Dz: a
+// vertical offset in it is a skew gradient, which couples and changes no tune of an uncoupled ring. Formula 2
+// uses these as they stand. Formula 1 writes the bend plane as focusing errors, h^2 counted with the weak
+// focusing, -3 kb h D + h^3 D and h gamma D, plus the end term h [b D'] that BodyTerms adds; with gamma = K b - a'
+// and b' = -2 a it is the same integral.
+void BodyDensity(const Body& u, int formula, const Optics& o, double weight, Sums& c) {
+    for (std::size_t k = 0; k < o.count; ++k) {
+        const Moments& w = o.w[k];
+        double cx = -u.Kx * w.x.b, cz = -u.Kz * w.z.b, cross = 0;
+        if (u.k2 != 0) {
+            cx += -u.k2 * w.x.b * o.dx;
+            cz += u.k2 * w.z.b * o.dx;
+            cross += 2 * u.k2 * o.dz * w.xz;
+        }
+        if (u.bend) {
+            const Moment& wu = u.horizontal ? w.x : w.z;
+            const Moment& wv = u.horizontal ? w.z : w.x;
+            const double hd = u.hs * (u.horizontal ? o.dx : o.dz), hdp = u.hs * (u.horizontal ? o.dpx : o.dpz);
+            const double cu = formula == 1
+                                  ? -u.hb * u.hb * wu.b - 3 * u.kb * hd * wu.b + u.hb * u.hb * hd * wu.b + hd * wu.g
+                                  : -2 * u.kb * hd * wu.b - 2 * wu.a * hdp + hd * wu.g;
+            const double cv = u.kb * hd * wv.b + hd * wv.g;
+            (u.horizontal ? cx : cz) += cu;
+            (u.horizontal ? cz : cx) += cv;
+            // 2 (S_uv B_uv + S_uq B_uq) with B_uv = sigma B(x, z) and B_uq = sigma B(x, z') or sigma B(z, x').
+            const double dv = u.horizontal ? o.dz : o.dx, dpv = u.horizontal ? o.dpz : o.dpx;
+            cross += 2 * u.hs * (u.kb * dv * w.xz + dpv * (u.horizontal ? w.xq : w.pz));
+        }
+        Add(o, k, weight * cx, weight * cz, weight * cross, c);
     }
-    if (!u.bend) return;
-    const Moment& wu = u.horizontal ? o.x : o.z;
-    const Moment& wv = u.horizontal ? o.z : o.x;
-    const double hd = u.hs * (u.horizontal ? o.dx : o.dz), hdp = u.hs * (u.horizontal ? o.dpx : o.dpz);
-    double& cu = u.horizontal ? cx : cz;
-    double& cv = u.horizontal ? cz : cx;
-    if (formula == 1)
-        cu += -u.hb * u.hb * wu.b - 3 * u.kb * hd * wu.b + u.hb * u.hb * hd * wu.b + hd * wu.g;
-    else
-        cu += -2 * u.kb * hd * wu.b - 2 * wu.a * hdp + hd * wu.g;
-    cv += u.kb * hd * wv.b + hd * wv.g;
 }
 
 // The body integrals from the inside values at the entrance; o becomes the inside values at the exit. Panels of
 // at most 0.4 rad of the faster plane's phase keep the 8-point rule far below 1e-12 relative.
-void BodyTerms(const Body& u, int formula, NodeBlocks& cache, Optics& o, double& cx, double& cz) {
+void BodyTerms(const Body& u, int formula, NodeBlocks& cache, Optics& o, Sums& c) {
     if (!u.bend && u.k2 == 0) {
         // Only -K b: with b(s) = C^2 b0 - 2 C S a0 + S^2 g0, C^2 + K S^2 = 1 and (C S)' = C^2 - K S^2, the
         // integral of K b is (K b0 (L + C S) - 2 K a0 S^2 + g0 (L - C S)) / 2.
         auto focusing = [&](double K, const Moment& w) {
-            double c, s, unused1, unused2;
-            PlaneBlock(K, u.L, c, s, unused1, unused2);
-            return -0.5 * (K * w.b * (u.L + c * s) - 2 * K * w.a * s * s + w.g * (u.L - c * s));
+            double cc, ss, unused1, unused2;
+            PlaneBlock(K, u.L, cc, ss, unused1, unused2);
+            return -0.5 * (K * w.b * (u.L + cc * ss) - 2 * K * w.a * ss * ss + w.g * (u.L - cc * ss));
         };
-        cx += focusing(u.Kx, o.x);
-        cz += focusing(u.Kz, o.z);
-        o = BodyAt(u, o, u.L);
+        for (std::size_t k = 0; k < o.count; ++k) Add(o, k, focusing(u.Kx, o.w[k].x), focusing(u.Kz, o.w[k].z), 0, c);
+        Optics exit;
+        Through(u, o, BlockAt(u, u.L), exit);
+        o = exit;
         return;
     }
     const double w = std::sqrt(std::max(std::fabs(u.Kx), std::fabs(u.Kz)));
@@ -246,78 +421,134 @@ void BodyTerms(const Body& u, int formula, NodeBlocks& cache, Optics& o, double&
             for (double node : GaussNodes) cache.nodes.push_back(BlockAt(u, step * (p + 0.5 * (1 + node))));
         cache.exit = BlockAt(u, u.L);
     }
-    double sx = 0, sz = 0;
+    Sums sum{};
+    Optics at;
     for (std::size_t j = 0; j < cache.nodes.size(); ++j) {
-        double dx = 0, dz = 0;
-        BodyDensity(u, formula, Through(u, o, cache.nodes[j]), dx, dz);
-        sx += GaussWeights[j % GaussNodes.size()] * dx;
-        sz += GaussWeights[j % GaussNodes.size()] * dz;
+        Through(u, o, cache.nodes[j], at);
+        BodyDensity(u, formula, at, GaussWeights[j % GaussNodes.size()], sum);
     }
-    cx += 0.5 * step * sx;
-    cz += 0.5 * step * sz;
-    const Optics exit = Through(u, o, cache.exit);
+    for (std::size_t k = 0; k < 2; ++k) c[k] += 0.5 * step * sum[k];
+    Optics exit;
+    Through(u, o, cache.exit, exit);
     if (u.bend && formula == 1) {
         const bool hx = u.horizontal;
-        const double end1 = (hx ? exit.x.b : exit.z.b) * (hx ? exit.dpx : exit.dpz);
-        const double end0 = (hx ? o.x.b : o.z.b) * (hx ? o.dpx : o.dpz);
-        (hx ? cx : cz) += u.hs * (end1 - end0);
+        for (std::size_t k = 0; k < o.count; ++k) {
+            const double end1 = (hx ? exit.w[k].x.b : exit.w[k].z.b) * (hx ? exit.dpx : exit.dpz);
+            const double end0 = (hx ? o.w[k].x.b : o.w[k].z.b) * (hx ? o.dpx : o.dpz);
+            const double term = u.hs * (end1 - end0);
+            Add(o, k, hx ? term : 0, hx ? 0 : term, 0, c);
+        }
     }
     o = exit;
 }
 
-// The chromatic terms of unit i added to cx, cz, from the moments and the stored dispersion at its entrance.
-void UnitTerms(int i, int formula, NodeBlocks& cache, const Moment& wx, const Moment& wz, double& cx,
-               double& cz) {
+// A thin lens of strength kl (x' += kl x, z' -= kl z) in the K form.
+void ThinQuadTerms(double kl, const Optics& o, Sums& c) {
+    for (std::size_t k = 0; k < o.count; ++k) Add(o, k, kl * o.w[k].x.b, -kl * o.w[k].z.b, 0, c);
+}
+
+// The solenoid at position i from its matrix: its map in slopes at the momentum deviation delta is that of the
+// strength K / (1 + delta), so E = M^-1 dM/d delta = -M^-1 K dM/dK, taken as a central difference of relative
+// step 1e-5 (truncation and rounding both near 1e-11 relative).
+void SolenoidTerms(int i, const Optics& o, Sums& c) {
+    const double K = SolenoidKOf(i);
+    if (K == 0 || UnitLength[i] <= 0) return;
+    const double step = 1e-5;
+    const TMatrix6 M = SolenoidBlock(K, UnitLength[i], SolenoidEnd1[i], SolenoidEnd2[i]);
+    const TMatrix6 up = SolenoidBlock(K * (1 + step), UnitLength[i], SolenoidEnd1[i], SolenoidEnd2[i]);
+    const TMatrix6 down = SolenoidBlock(K * (1 - step), UnitLength[i], SolenoidEnd1[i], SolenoidEnd2[i]);
+    double m[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int q = 0; q < 4; ++q) m[r][q] = M(r + 1, q + 1);
+    if (!Invert4x4(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1],
+                   m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]))
+        return;
+    Matrix4 E{};
+    for (int r = 0; r < 4; ++r)
+        for (int q = 0; q < 4; ++q)
+            for (int l = 0; l < 4; ++l) E[r][q] -= m[r][l] * (up(l + 1, q + 1) - down(l + 1, q + 1)) / (2 * step);
+    const Optics modes = AsModes(o);
+    for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(modes.w[k]));
+}
+
+// The chromatic terms of unit i added to c, from the optics at its entrance in the lab frame. coupled: the
+// skew quadrupoles and solenoids count (the coupled form; the uncoupled optics treat them as drifts).
+void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics& entry, Sums& c) {
     const std::string_view type = UnitType[i].view();
-    if (type == "THINQ" || (type == "MPOLE" && MultipoleOrder[i] == 2)) {
-        const double kl = type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i);
-        cx += kl * wx.b;
-        cz += -kl * wz.b;
+    const int order = type == "MPOLE" ? MultipoleOrder[i] : 0;
+    const bool thinQuad = type == "THINQ" || order == 2 || (coupled && order == -2);
+    const bool thinSext = order == 3 || order == -3;
+    const bool body = type == "QUADR" || type == "SBEND" || type == "RBEND" || type == "SEXTU" ||
+                      (coupled && type == "SKEWQ");
+    const bool solenoid = coupled && type == "SOLEN";
+    if (!thinQuad && !thinSext && !body && !solenoid) return;
+    // The frame of the unit: its roll, the skew quadrupole's turn of 45 degrees; a solenoid turns only slotted.
+    double roll = RollAngle[i];
+    if (type == "SKEWQ" || order == -2) roll += std::numbers::pi / 4;
+    if (solenoid && !SolenoidSlotted(i)) roll = 0;
+    Optics rolled;
+    if (roll != 0) rolled = InUnitFrame(entry, roll);
+    const Optics& o = roll == 0 ? entry : rolled;
+    if (thinQuad) {
+        ThinQuadTerms(type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i), o, c);
         return;
     }
-    if (type == "MPOLE" && MultipoleOrder[i] == 3) {
+    if (thinSext) {
+        // -knL (x^3 - 3 x z^2) / 6, or -knL (3 x^2 z - z^3) / 6 for the skew one, the kicks of the tracker.
         const double knl = MultipoleKnLOf(i);
-        const double d = DispX[i] + DispZ[i];
-        cx += -knl * wx.b * d;
-        cz += knl * wz.b * d;
+        const double normal = order == 3 ? o.dx : o.dz, skew = order == 3 ? o.dz : -o.dx;
+        for (std::size_t k = 0; k < o.count; ++k)
+            Add(o, k, -knl * normal * o.w[k].x.b, knl * normal * o.w[k].z.b, 2 * knl * skew * o.w[k].xz, c);
         return;
     }
-    if (!(type == "QUADR" || type == "SBEND" || type == "RBEND" || type == "SEXTU")) return;
+    if (solenoid) {
+        SolenoidTerms(i, o, c);
+        return;
+    }
     if (UnitLength[i] <= 0) return;
     const Body u = BodyOf(i);
-    Optics o;
-    o.x = wx;
-    o.z = wz;
-    o.dx = DispX[i], o.dpx = DispPrimeX[i], o.dz = DispZ[i], o.dpz = DispPrimeZ[i];
-    double& cu = !u.bend || u.horizontal ? cx : cz;
-    double& cv = !u.bend || u.horizontal ? cz : cx;
+    Optics inside = o;
     if (u.bend) {
-        FaceTerms(u, true, o, cu, cv);
-        ApplyFace(u, u.qBend1, u.qOther1, o);
+        FaceTerms(u, true, inside, c);
+        CrossFaceTerms(u, true, inside, c);
+        ApplyFace(u, u.qBend1, u.qOther1, inside);
     }
-    BodyTerms(u, formula, cache, o, cx, cz);
+    BodyTerms(u, formula, cache, inside, c);
     if (u.bend) {
-        ApplyFace(u, u.qBend2, u.qOther2, o);
-        FaceTerms(u, false, o, cu, cv);
+        ApplyFace(u, u.qBend2, u.qOther2, inside);
+        FaceTerms(u, false, inside, c);
+        CrossFaceTerms(u, false, inside, c);
     }
 }
 
 Moment TwissMoment(double beta, double alpha) { return {beta, alpha, (1 + alpha * alpha) / beta}; }
 
+// The plane moments of uncoupled optics and the stored dispersion at position i.
+Optics PlaneOptics(int i, const Moment& x, const Moment& z) {
+    Optics o;
+    o.count = 1;
+    o.w[0].x = x;
+    o.w[0].z = z;
+    o.dx = DispX[i], o.dpx = DispPrimeX[i], o.dz = DispZ[i], o.dpz = DispPrimeZ[i];
+    return o;
+}
+
+// c = 4 pi dQ / delta to the tune derivatives of a closed ring analysed as a ring, else to d mu / delta [rad].
+double Scaled(double c) {
+    if (WorkingWindow == "line" || !ClosedRing) return 0.5 * c;
+    return 0.25 * (1 / std::numbers::pi) * c;
+}
+
 void RingForm(int formula) {
-    double cx = 0, cz = 0;
+    Sums c{};
     ChromX = 0;
     ChromZ = 0;
     NodeBlocks cache;
     for (int i = 1; i <= UnitCount; ++i)
-        UnitTerms(i, formula, cache, TwissMoment(BetaX[i], AlphaX[i]), TwissMoment(BetaZ[i], AlphaZ[i]), cx, cz);
-    if (WorkingWindow == "line" || !ClosedRing) {
-        ChromX = 0.5 * cx;
-        ChromZ = 0.5 * cz;
-    } else {
-        ChromX = 0.25 * (1 / std::numbers::pi) * cx;
-        ChromZ = 0.25 * (1 / std::numbers::pi) * cz;
-    }
+        UnitTerms(i, formula, false, cache,
+                  PlaneOptics(i, TwissMoment(BetaX[i], AlphaX[i]), TwissMoment(BetaZ[i], AlphaZ[i])), c);
+    ChromX = Scaled(c[0]);
+    ChromZ = Scaled(c[1]);
 }
 
 // Moments of the closing trajectory at a slot whose 2x2 product from the lattice entrance is a: the map to the
@@ -336,16 +567,16 @@ void LineForm(int formula) {
     ax(1, 1) = ax(2, 2) = 1;
     az(1, 1) = az(2, 2) = 1;
     const int m = n + 1;
-    double cx = 0, cz = 0;
+    Sums c{};
     NodeBlocks cache;
     for (int i = 1; i <= n; ++i) {
         const Moment wx = LineMoment(R11[m], R12[m], ax(1, 1), ax(1, 2), ax(2, 1), ax(2, 2), BetaX[m]);
         const Moment wz = LineMoment(R33[m], R34[m], az(1, 1), az(1, 2), az(2, 1), az(2, 2), BetaZ[m]);
-        UnitTerms(i, formula, cache, wx, wz, cx, cz);
+        UnitTerms(i, formula, false, cache, PlaneOptics(i, wx, wz), c);
         PremultPlaneBlocks(i, ax, az);
     }
-    ChromX = cx;
-    ChromZ = cz;
+    ChromX = c[0];
+    ChromZ = c[1];
 }
 
 }  // namespace
@@ -354,6 +585,36 @@ void RingChromaticity() { RingForm(1); }
 void RingChromaticity2() { RingForm(2); }
 void LineChromaticity() { LineForm(1); }
 void LineChromaticity2() { LineForm(2); }
+
+bool RingModeChromaticity() {
+    ChromX = 0;
+    ChromZ = 0;
+    const int n = UnitCount;
+    TMatrix6 T, B1, B2;
+    LoadElemMatrix(n + 1, T);
+    double d[4];
+    if (!NormalModeBetaMatrices(T, B1, B2) || !PeriodicDispersion4(T, n + 1, d)) return false;
+    Optics o;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const TMatrix6& B = k == 0 ? B1 : B2;
+        Matrix4 b{};
+        for (int r = 0; r < 4; ++r)
+            for (int q = 0; q < 4; ++q) b[r][q] = B(r + 1, q + 1);
+        o.w[k] = Reduced(b);
+    }
+    o.dx = d[0], o.dpx = d[1], o.dz = d[2], o.dpz = d[3];
+    Sums c{};
+    NodeBlocks cache;
+    for (int i = 1; i <= n; ++i) {
+        UnitTerms(i, 2, true, cache, o, c);
+        TMatrix6 M;
+        LoadElemMatrix(i, M);
+        o = Mapped(o, M, true);
+    }
+    ChromX = Scaled(c[0]);
+    ChromZ = Scaled(c[1]);
+    return true;
+}
 
 void EdgeCorrectedTwiss(int i, double& dispPrimeX0, double& dispPrimeZ0, double& alphaX0, double& alphaZ0,
                         double& gammaX0, double& gammaZ0, double& dispPrimeX1, double& dispPrimeZ1,

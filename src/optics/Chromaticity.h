@@ -7,13 +7,22 @@ namespace latticor {
 
 // Ring forms: ChromX, ChromZ from the beta-weighted sums of the chromatic errors of bodies, pole faces and thin
 // lenses; tune derivatives in a closed ring analysed as a ring, phase-advance derivatives [rad] otherwise.
-// 1: thin-lens formula (bend bodies as focusing errors), 2: second formula; both first order and exact.
+// 1: thin-lens formula (bend bodies as focusing errors), 2: second formula; both first order and exact. Every
+// unit counts in its own frame (its roll); a sextupole focuses by its offset in the plane of its field, the
+// horizontal dispersion for a normal one and the vertical for a skew one. Skew quadrupoles and solenoids count
+// nothing: the uncoupled optics treat them as drifts.
 void RingChromaticity();
 void RingChromaticity2();
 // Line forms: the first-order changes of the horizontal and vertical phase advance of the whole line, entry Twiss
 // values held, that the chromatic errors of the units cause; ChromX, ChromZ in rad per unit dp/p.
 void LineChromaticity();
 void LineChromaticity2();
+// Coupled ring: ChromX, ChromZ := the derivatives of the normal-mode tunes TuneMode1, TuneMode2 with respect to
+// dp/p (of the total mode phase advances [rad] when the ring is not analysed as a closed ring), from the mode beta
+// matrices of the one-turn matrix at position 1 and the periodic coupled dispersion; every unit counts in its own
+// frame, skew quadrupoles and solenoids included. false, both 0, when the one-turn matrix has no stable normal
+// modes or leaves the dispersion undefined.
+bool RingModeChromaticity();
 
 // The edge lenses of the bend at position i applied to copies of D', alpha and gamma of both planes at the
 // entrance (0) and, crossed backwards, at the exit (1).

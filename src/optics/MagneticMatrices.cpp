@@ -229,15 +229,7 @@ void SkewQuadMatrix(int i, double AoverM) {
     RollIfSet(i);
 }
 
-void SolenoidMatrix(int i, double AoverM) {
-    if (SolenoidK[i] == 0.0) {
-        DriftMatrix(i, AoverM);
-        return;
-    }
-    const double gamma = UnitGamma(i, AoverM);
-    RelGamma = gamma;
-    const double L = UnitLength[i];
-    const double K = SolenoidKOf(i);  // B / (B rho) [1/m]
+TMatrix6 SolenoidBlock(double K, double L, int end1, int end2) {
     const double theta = K * L;
     const double c = std::cos(theta), s = std::sin(theta);
     const double sOverK = L * SinOverX(theta);
@@ -264,21 +256,37 @@ void SolenoidMatrix(int i, double AoverM) {
         }
     };
     TMatrix6 M = body, E;
-    if (endKick(SolenoidEnd1[i], 1.0, E)) MultiplyMatrixN(4, E, M);  // M := B x E1
-    if (endKick(SolenoidEnd2[i], -1.0, E)) {
+    if (endKick(end1, 1.0, E)) MultiplyMatrixN(4, E, M);  // M := B x E1
+    if (endKick(end2, -1.0, E)) {
         MultiplyMatrixN(4, M, E);  // E := E2 x M
         M = E;
     }
-    TMatrix6 out = LongitudinalIdentity(L, gamma);
+    TMatrix6 out = TMatrix6::Identity();
     for (int r = 1; r <= 4; ++r)
         for (int cc = 1; cc <= 4; ++cc) {
             const bool cross = (r <= 2) != (cc <= 2);
             out(r, cc) = cross ? -M(r, cc) : M(r, cc);
         }
-    StoreElemMatrix(out, i);
-    const bool slotted = std::abs(SolenoidEnd1[i]) == 1 || std::abs(SolenoidEnd2[i]) == 1;
-    if (slotted) RollIfSet(i);
+    return out;
 }
+
+void SolenoidMatrix(int i, double AoverM) {
+    if (SolenoidK[i] == 0.0) {
+        DriftMatrix(i, AoverM);
+        return;
+    }
+    const double gamma = UnitGamma(i, AoverM);
+    RelGamma = gamma;
+    const double L = UnitLength[i];
+    const TMatrix6 block = SolenoidBlock(SolenoidKOf(i), L, SolenoidEnd1[i], SolenoidEnd2[i]);
+    TMatrix6 out = LongitudinalIdentity(L, gamma);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) out(r, c) = block(r, c);
+    StoreElemMatrix(out, i);
+    if (SolenoidSlotted(i)) RollIfSet(i);
+}
+
+bool SolenoidSlotted(int i) { return std::abs(SolenoidEnd1[i]) == 1 || std::abs(SolenoidEnd2[i]) == 1; }
 
 void ThinQuadMatrix(int i) {
     const double kL = ThinQuadKLOf(i);
@@ -300,11 +308,15 @@ void MultipoleMatrix(int i) {
     switch (n) {
         case 2: M(2, 1) = knL; M(4, 3) = -knL; break;
         case -2: M(2, 3) = M(4, 1) = knL; break;
-        // A positive knL deflects towards +x (to the right) or +z (upwards), as the survey lays it out: the
-        // thin limit of a bend of angle -knL horizontally and +knL vertically.
+        // A positive knL deflects towards +x (to the right) or +z (upwards), as the survey lays it out: a bend
+        // of angle -knL horizontally, +knL vertically, to first order in its angle w as its length L goes to 0:
+        // R16 = w L/2 and R56 = L/gamma^2 - w^2 L/6 vanish, R26 = w (R46 = -w), and the path-length row
+        // R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36 keeps the matrix symplectic. The body focusing w^2/L
+        // is of second order in w and belongs to a bend's length, which a thin dipole does not have.
         case 1: M(2, 6) = -knL; break;
         default: M(4, 6) = -knL; break;  // n = -1
     }
+    if (n == 1 || n == -1) SetPathLengthRow(M, 0.0);
     StoreElemMatrix(M, i);
     RollIfSet(i);
 }

@@ -47,6 +47,11 @@ void QuadMatrix(int i, double AoverM);
 void SkewQuadMatrix(int i, double AoverM);
 // Hard-edge solenoid body between its end-plate kicks (round hole, horizontal or vertical slot, none).
 void SolenoidMatrix(int i, double AoverM);
+// Its transverse 4x4 block (the rest the identity), unrolled, for K = B / (B rho) [1/m] over L [m] and the end
+// codes of SolenoidEnd1, SolenoidEnd2 (0 round hole, 1 horizontal slot, -1 vertical slot, -999 no end field).
+TMatrix6 SolenoidBlock(double K, double L, int end1, int end2);
+// Whether an end of the solenoid at position i is a slot: only then its roll turns its matrix.
+bool SolenoidSlotted(int i);
 // Thin quadrupole of integrated strength kL [m-1].
 void ThinQuadMatrix(int i);
 // Thin multipole of order MultipoleOrder (2 quadrupole, -2 skew quadrupole, 1 and -1 dipoles; higher orders

@@ -3,6 +3,8 @@
 // through the full transverse blocks, and one plane's emittance and Twiss values from its sigma entries.
 #pragma once
 
+#include "optics/MatrixStore.h"
+
 namespace latticor {
 
 // rms projected multiple-scattering angle [rad] of a layer t [m] of the material of scatterer set `set` for a
@@ -23,6 +25,9 @@ constexpr int SigmaDone = 1, SigmaNoConvergence = 2, SigmaDiverging = 3, SigmaPo
 // results kept); 5 the one-turn block leaves the dispersion undefined (a tune on an integer): sigma matrices written,
 // dispersion tables untouched.
 void PeriodicSigma4(int& status);
+// The periodic dispersion (D, D', Dz, Dz') of the one-turn 4x4 block T (upper-left of T) whose dispersion column
+// is that of the matrix tables at slot; false when the block leaves it undefined (a tune on an integer).
+bool PeriodicDispersion4(const TMatrix6& T, int slot, double (&d)[4]);
 // Sigma(N+1) := T Sigma(1) T^T, T the transverse block of slot N+1.
 void OneTurnSigma();
 // Sum over the 16 entries of (Sigma(1) - Sigma(N+1))^2.

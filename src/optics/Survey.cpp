@@ -26,6 +26,10 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 double Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vec3 Unit(const Vec3& a) {
+    const double n = std::sqrt(Dot(a, a));
+    return {a[0] / n, a[1] / n, a[2] / n};
+}
 Vec3 Combine(double p, const Vec3& a, double q, const Vec3& b, double r, const Vec3& c) {
     return {p * a[0] + q * b[0] + r * c[0], p * a[1] + q * b[1] + r * c[1], p * a[2] + q * b[2] + r * c[2]};
 }
@@ -211,10 +215,12 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
             P = {SurveyX[2 * (i + 1) - 1], SurveyY[2 * (i + 1) - 1], SurveyZ[2 * (i + 1) - 1]};
         }
 
+        // The frame is made orthonormal again at every unit: each roll makes one axis the cross product of the
+        // other two, which adds their rounding errors, so that they would grow geometrically along the lattice.
         const Vec3 tNew = Combine(step.b[0], ur, step.b[1], t, step.b[2], vr);
         const Vec3 urNew = Combine(step.a[0], ur, step.a[1], t, step.a[2], vr);
-        t = tNew;
-        ur = urNew;
+        t = Unit(tNew);
+        ur = Unit(Combine(1, urNew, -Dot(urNew, t), t, 0, t));
         vr = Cross(ur, t);
 
         const double theta = ArcTan2Full(t[1], t[0]);
@@ -293,6 +299,13 @@ double CompactionIntegral() {
             if (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ix += IntDispX(i, true) * CurvatureX(i);
             // The vertical dispersion obeys D'' + K D = -h: its integral enters with the opposite sign.
             if (BendAngleZ[i] != 0 || EBendAngleZ[i] != 0) iz -= IntDispZ(i, true) * CurvatureZ(i);
+        } else if (type == "MPOLE" && (MultipoleOrder[i] == 1 || MultipoleOrder[i] == -1)) {
+            // A thin dipole turns the reference by knL towards +x (order 1) or +z (order -1) of its rolled
+            // frame: the orbit of the dispersion D along that axis is knL D shorter, and I1 gains -knL D, which
+            // is -(R51 Dx + R53 Dz).
+            const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+            const double d = MultipoleOrder[i] == 1 ? c * DispX[i] + s * DispZ[i] : -s * DispX[i] + c * DispZ[i];
+            ix -= MultipoleKnLOf(i) * d;
         } else if (type == "DWIGG") {
             const double h = CurvatureX(i);
             const int k = WigglerSetOfUnit(i);

@@ -9,11 +9,10 @@ namespace latticor {
 // closing errors, ClosedRing, RepeatsForRing and the total length UnitLength[N+1]. status is 1.
 void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0, double psi0, double phi0);
 
-// I1 = the integral of D h ds [m] over the bending units, wigglers and helical dipoles of the propagated
-// dispersion (the vertical dispersion with the sign of its own equation D'' + K D = -h).
+// I1 = the integral of D h ds [m] over the bending units, wigglers, helical dipoles and thin dipoles of the
+// propagated dispersion (the vertical dispersion with the sign of its own equation D'' + K D = -h).
 double CompactionIntegral();
-// Transition gamma sqrt(C / I1), I1 = the integral of D h ds over the bending units of the propagated
-// dispersion; -1 when I1 < 0, 0 when I1 = 0.
+// Transition gamma sqrt(C / I1), I1 = CompactionIntegral(); -1 when I1 < 0, 0 when I1 = 0.
 double MomentumCompaction();
 
 }  // namespace latticor

@@ -144,6 +144,33 @@ bool NormalModeFrame(const TMatrix6& T, TMatrix6& R) {
     return true;
 }
 
+bool NormalModeBetaMatrices(const TMatrix6& T, TMatrix6& B1, TMatrix6& B2) {
+    double M[16];
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = T(r, c);
+    Frame f;
+    Block2 A, B;
+    double b1, a1, b2, a2;
+    if (!Decompose(M, f, A, B) || !PeriodicMode(A, b1, a1) || !PeriodicMode(B, b2, a2)) return false;
+    const TMatrix6 R = FrameMatrix(f, false);
+    // R W R^T for W the mode's Twiss matrix in its own plane.
+    auto beta = [&R](int first, double b, double a) {
+        const double w[2][2] = {{b, -a}, {-a, (1 + a * a) / b}};
+        TMatrix6 out;
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 4; ++c) {
+                double sum = 0;
+                for (int j = 0; j < 2; ++j)
+                    for (int k = 0; k < 2; ++k) sum += R(r, first + j) * w[j][k] * R(c, first + k);
+                out(r, c) = sum;
+            }
+        return out;
+    };
+    B1 = beta(1, b1, a1);
+    B2 = beta(3, b2, a2);
+    return true;
+}
+
 void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,
                          double M22, double M23, double M24, double M31, double M32, double M33, double M34,
                          double M41, double M42, double M43, double M44) {

@@ -124,6 +124,8 @@ void ApplyPalette() {
 }
 
 int ScreenMetric(int index) {
+    if (index == SM_CYCAPTION)
+        return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return index == SM_CXSCREEN || index == SM_CXFULLSCREEN ? 1024 : 768;
     QRect all = s->geometry(), avail = s->availableGeometry();
@@ -131,11 +133,8 @@ int ScreenMetric(int index) {
         case SM_CXSCREEN: return all.width();
         case SM_CYSCREEN: return all.height();
         case SM_CXFULLSCREEN: return avail.width();
-        case SM_CYFULLSCREEN: {
-            // The client height of a maximised window: the work area less a caption.
-            int caption = QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
-            return avail.height() - caption;
-        }
+        // The client height of a maximised window: the work area less a caption.
+        case SM_CYFULLSCREEN: return avail.height() - ScreenMetric(SM_CYCAPTION);
         default: return 0;
     }
 }
@@ -158,8 +157,11 @@ int RealMessageBox(std::string_view text, std::string_view caption, unsigned fla
         default: box.setIcon(QMessageBox::NoIcon); break;
     }
     std::vector<std::pair<QPushButton*, int>> buttons;
+    // The underlined letters are answered by the key routing, as in the program's own dialogs.
     auto add = [&](const char* label, QMessageBox::ButtonRole role, int id) {
-        buttons.emplace_back(box.addButton(label, role), id);
+        QPushButton* b = box.addButton(label, role);
+        b->setShortcut(QKeySequence());
+        buttons.emplace_back(b, id);
     };
     switch (flags & 0x0F) {
         case MB_OKCANCEL: add("OK", QMessageBox::AcceptRole, IDOK); add("&Cancel", QMessageBox::RejectRole, IDCANCEL); break;

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <unordered_map>
@@ -202,6 +203,18 @@ std::string ResolvedFontFamily(const TFont& font) {
 int FontPixelSize(const TFont& font) {
     detail::EnsureApp();
     return detail::ToQFont(font).pixelSize();
+}
+
+void FitFontToWidth(TFont& font, const std::vector<std::string>& texts, int width) {
+    detail::EnsureApp();
+    for (int px = FontPixelSize(font); px > 6; --px) {
+        const QFontMetrics fm(detail::ToQFont(font));
+        if (std::all_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return fm.horizontalAdvance(detail::WithoutAccel(detail::DisplayText(t, font))) <= width;
+            }))
+            return;
+        font.SetHeight(-(px - 1));
+    }
 }
 
 TCanvas::TCanvas(CanvasTarget* target) : target_(target) {

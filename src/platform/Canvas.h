@@ -58,6 +58,9 @@ std::string ShownText(std::string_view text, const TFont& font);
 std::string ResolvedFontFamily(const TFont& font);
 // The pixel size of the character (em) height drawn for a font.
 int FontPixelSize(const TFont& font);
+// Makes the font smaller, a pixel of character height at a time, until every one of the texts is at most width
+// pixels wide in it (or the font is 6 pixels high); a font in which they fit is left as it is.
+void FitFontToWidth(TFont& font, const std::vector<std::string>& texts, int width);
 
 class TCanvas {
 public:

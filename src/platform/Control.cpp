@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -206,8 +208,34 @@ MenuHooks& MenuHooksStore() {
     return h;
 }
 
+// A letter or digit answers a dialog as the desktop's dialogs do: with Alt it presses the button whose caption
+// underlines it, and alone too while every control of the window that takes the focus is a button (a message
+// box, a question answered by Yes or No). True when a button took the key.
+bool PressUnderlinedButton(QWidget* window, const QKeyEvent* ev) {
+    const int key = ev->key();
+    const bool letter = (key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9);
+    const Qt::KeyboardModifiers mods = ev->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (!window || !letter || (mods != Qt::NoModifier && mods != Qt::AltModifier)) return false;
+    QPushButton* match = nullptr;
+    bool onlyButtons = true;
+    for (QWidget* c : window->findChildren<QWidget*>()) {
+        if (c->window() != window || !c->isVisibleTo(window) || !c->isEnabled() || !(c->focusPolicy() & Qt::TabFocus))
+            continue;
+        auto* b = qobject_cast<QPushButton*>(c);
+        if (!b) {
+            onlyButtons = false;
+            continue;
+        }
+        const QKeySequence mnemonic = QKeySequence::mnemonic(b->text());
+        if (!match && !mnemonic.isEmpty() && mnemonic[0].key() == key) match = b;
+    }
+    if (!match || (mods == Qt::NoModifier && !onlyButtons)) return false;
+    match->click();
+    return true;
+}
+
 // Keys: the form's preview first, then the menu's shortcuts, the control's own handler, the menu bar's keys,
-// Enter and Esc.
+// Enter, Esc and the buttons' underlined letters. A message box takes the same letters.
 bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
     const MenuHooks& menus = Menus();
     // The menu bar and its menus handle their own keys; an open menu hands the bar its left and right arrows.
@@ -225,7 +253,7 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
         return true;
     }
     TControl* c = Access::ControlOf(w);
-    if (!c) return false;
+    if (!c) return qobject_cast<QMessageBox*>(w->window()) && PressUnderlinedButton(w->window(), ev);
     WORD key = KeyFromQt(ev->key());
     if (key == 0) return false;
     TShiftState shift = ShiftFromQt(ev->modifiers());
@@ -252,6 +280,10 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
         const std::function<bool(WORD, TShiftState)> dialogKey = Access::Impl(*form).dialogKey;
         if (dialogKey) SafeCall([&] { handled = dialogKey(key, shift); });
         if (handled) return true;
+    }
+    if (form && PressUnderlinedButton(Access::Widget(*form), ev)) {
+        RethrowPendingFailure();
+        return true;
     }
     RethrowPendingFailure();
     return false;

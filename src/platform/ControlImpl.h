@@ -63,6 +63,13 @@ TWinControl* DefaultParent(TComponent* owner, TWinControl* parent);
 TColor EffectiveColor(const TControl& c);
 // The form of the control whose widget w is (or lies in).
 TForm* FormOfWidget(QWidget* w);
+// The room the window manager's frame takes round a top-level window on each side: its own frame once the
+// window manager has framed it, else the frame it gave the last window it framed, else a title bar of the
+// style's height with borders of a pixel (the frame of a display without a window manager, as the tests' one).
+QMargins WindowFrameMargins(const QWidget* window);
+// Where a top-level window lies on the screen with that frame: once framed, as the window manager shows it;
+// before, with the frame's corner where the window was placed.
+QRect WindowFrameRect(const QWidget* window);
 
 struct Access {
     static ControlImpl& Impl(const TControl& c) { return *c.impl_; }

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QWheelEvent>
 
@@ -13,6 +15,7 @@
 #include "platform/Answers.h"
 #include "platform/Canvas.h"
 #include "platform/ControlImpl.h"
+#include "platform/Controls.h"
 #include "platform/System.h"
 
 namespace latticor {
@@ -32,6 +35,9 @@ public:
     QSize lastClient{-1, -1};
 
     bool fixedSize = false;  // a border the user cannot drag: the window keeps the size the program gives it
+    // Shown before the window manager framed it: kept on the screen once more when the frame is known.
+    bool placing = false;
+    void PlaceWhenFramed();
 
     int MenuHeight() const { return menuBar ? menuBar->sizeHint().height() : 0; }
     // Gives the window (client area and menu bar) the size w x h, also when its border fixes the size.
@@ -57,7 +63,11 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { CheckResize(); }
+    void resizeEvent(QResizeEvent*) override {
+        CheckResize();
+        PlaceWhenFramed();
+    }
+    void moveEvent(QMoveEvent*) override { PlaceWhenFramed(); }
     void wheelEvent(QWheelEvent* e) override {
         if (!form_ || !form_->OnMouseWheel) {
             e->ignore();
@@ -86,6 +96,7 @@ protected:
     void changeEvent(QEvent* e) override {
         if (!form_) return;
         if (e->type() == QEvent::ActivationChange) {
+            PlaceWhenFramed();
             TNotifyEvent& h = isActiveWindow() ? form_->OnActivate : form_->OnDeactivate;
             if (h) SafeCall([&] { h(form_); });
         } else if (e->type() == QEvent::WindowStateChange) {
@@ -100,14 +111,38 @@ protected:
 
 FormWindow* Window(const TForm& f) { return static_cast<FormWindow*>(Access::Widget(f)); }
 
-TWinControl* FirstFocusable(TWinControl& w) {
+// The first usable control in tab order, depth first, that takes the focus and meets the test.
+template <class Test>
+TWinControl* FirstInTabOrder(TWinControl& w, const Test& test) {
     for (TControl* c : Access::Children(w)) {
         auto* wc = dynamic_cast<TWinControl*>(c);
         if (!wc || !wc->Visible() || !wc->Enabled()) continue;
-        if (wc->TabStop() && wc->CanFocus() && Access::Widget(*wc)->focusPolicy() == Qt::StrongFocus) return wc;
-        if (TWinControl* inner = FirstFocusable(*wc)) return inner;
+        if (wc->TabStop() && wc->CanFocus() && Access::Widget(*wc)->focusPolicy() == Qt::StrongFocus && test(*wc))
+            return wc;
+        if (TWinControl* inner = FirstInTabOrder(*wc, test)) return inner;
     }
     return nullptr;
+}
+
+TWinControl* FirstFocusable(TWinControl& w) {
+    return FirstInTabOrder(w, [](TWinControl&) { return true; });
+}
+
+// A control that takes the user's typing: an edit or text editor that is not read-only, an editable combo box.
+bool EditableField(TWinControl& c) {
+    if (auto* e = dynamic_cast<TEdit*>(&c)) return !e->ReadOnly();
+    if (auto* r = dynamic_cast<TRichEdit*>(&c)) return !r->ReadOnly();
+    if (auto* b = dynamic_cast<TComboBox*>(&c)) return b->Style() == csDropDown;
+    return false;
+}
+
+// Selects the whole text of a one-line field that selects on entry, so that typing replaces it.
+void SelectForTyping(TWinControl& c) {
+    if (auto* e = dynamic_cast<TEdit*>(&c)) {
+        if (e->AutoSelect()) e->SelectAll();
+    } else if (auto* b = qobject_cast<QComboBox*>(Access::Widget(c)); b && b->lineEdit()) {
+        b->lineEdit()->selectAll();
+    }
 }
 
 // True when the key presses the control, shown and enabled, as a dialog's button.
@@ -313,17 +348,60 @@ void TForm::SetActiveControl(TWinControl* c) {
 
 bool TForm::Active() const { return Window(*this) && Window(*this)->isActiveWindow(); }
 
+namespace {
+// The first shown form up the owner chain of a dialog: the window it was opened from.
+TForm* OpeningWindow(const TForm& dialog) {
+    for (TComponent* o = dialog.Owner(); o; o = o->Owner())
+        if (auto* c = dynamic_cast<TControl*>(o); c && c->ParentForm() && c->ParentForm() != &dialog &&
+                                                   Window(*c->ParentForm())->isVisible())
+            return c->ParentForm();
+    TForm* main = ApplicationInstance().MainForm();
+    return main && main != &dialog && Window(*main)->isVisible() ? main : nullptr;
+}
+
 // No window runs past the screen: a sizeable one taller than the screen's work area takes its height, and each
-// moves up and left as far as it must to fit, its frame too once the frame is known.
+// moves up and left as far as it must to fit with its frame (the one the window manager is going to give it,
+// while it has none yet). A modal dialog stays within the window it was opened from where it fits there.
 void KeepOnScreen(FormWindow* w) {
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
-    const QRect frame = w->frameGeometry();
-    const int frameW = frame.width() - w->width(), frameH = frame.height() - w->height();
+    const QMargins frame = detail::WindowFrameMargins(w);
+    const int frameW = frame.left() + frame.right(), frameH = frame.top() + frame.bottom();
     const int maxH = std::min(GetSystemMetrics(SM_CYFULLSCREEN), screenH - frameH);
     if (!w->fixedSize && w->height() > maxH && maxH > 0) w->SetSize(w->width(), maxH);
-    w->move(std::clamp(w->x(), 0, std::max(0, screenW - frameW - w->width())),
-            std::clamp(w->y(), 0, std::max(0, screenH - frameH - w->height())));
+    QRect area(0, 0, screenW, screenH);
+    if (TForm* opener = w->form_ && w->form_->Modal() ? OpeningWindow(*w->form_) : nullptr) {
+        const QRect inside = detail::WindowFrameRect(Window(*opener)).intersected(area);
+        if (w->width() + frameW <= inside.width() && w->height() + frameH <= inside.height()) area = inside;
+    }
+    w->move(std::clamp(w->x(), area.left(), std::max(area.left(), area.right() + 1 - frameW - w->width())),
+            std::clamp(w->y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameH - w->height())));
 }
+
+void FormWindow::PlaceWhenFramed() {
+    if (!placing || frameGeometry() == geometry()) return;
+    placing = false;
+    KeepOnScreen(this);
+}
+}  // namespace
+
+namespace detail {
+QMargins WindowFrameMargins(const QWidget* w) {
+    static QMargins seen;
+    if (w->windowFlags() & Qt::FramelessWindowHint) return {};
+    const QRect g = w->geometry(), f = w->frameGeometry();
+    if (f != g)
+        return seen = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    if (!seen.isNull()) return seen;
+    return {1, GetSystemMetrics(SM_CYCAPTION), 1, 1};
+}
+
+QRect WindowFrameRect(const QWidget* w) {
+    const QRect f = w->frameGeometry();
+    if (f != w->geometry()) return f;
+    const QMargins m = WindowFrameMargins(w);
+    return {f.topLeft(), QSize(f.width() + m.left() + m.right(), f.height() + m.top() + m.bottom())};
+}
+}  // namespace detail
 
 void TForm::SetVisible(bool v) {
     FormWindow* w = Window(*this);
@@ -332,6 +410,8 @@ void TForm::SetVisible(bool v) {
         bool was = Impl().visible;
         Impl().visible = false;
         w->hide();
+        // Shown again, the form starts from its first field as it did the first time.
+        if (was) activeControl_ = nullptr;
         if (was && OnHide) SafeCall([this] { OnHide(this); });
         return;
     }
@@ -347,12 +427,19 @@ void TForm::SetVisible(bool v) {
     ApplyWindowFlags();
     w->show();
     KeepOnScreen(w);
+    w->placing = true;
     w->raise();
     w->activateWindow();
-    // The focus goes to the form's active control, else to its default button, else to its first tab stop.
-    TWinControl* target = activeControl_ ? activeControl_ : DialogKeyButton(*this, VK_RETURN);
+    // The keyboard goes to the control the program named (ActiveControl, or a SetFocus while the form was
+    // hidden or in OnShow), else to the first field that takes typing, its text selected, else to the default
+    // button, else to the first tab stop.
+    TWinControl* target = activeControl_ && activeControl_->CanFocus() ? activeControl_ : nullptr;
+    if (!target) target = FirstInTabOrder(*this, EditableField);
+    if (!target) target = DialogKeyButton(*this, VK_RETURN);
     if (!target) target = FirstFocusable(*this);
-    if (target && target->CanFocus()) target->SetFocus();
+    if (!target) return;
+    target->SetFocus();
+    SelectForTyping(*target);
 }
 
 TForm* TForm::CentringForm() const {

@@ -1,9 +1,5 @@
-// Screen metrics and help-file call.
+// Screen metrics and the busy cursor.
 #include "platform/System.h"
-
-#include <string>
-
-#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -21,10 +17,14 @@ Metrics& State() {
 
 int GetSystemMetrics(int index) {
     Metrics& m = State();
+    if (index == SM_CYCAPTION) return m.provider ? m.provider(index) : 0;
     if (index != SM_CXSCREEN && index != SM_CYSCREEN && index != SM_CXFULLSCREEN && index != SM_CYFULLSCREEN)
         return 0;
     bool horizontal = index == SM_CXSCREEN || index == SM_CXFULLSCREEN;
-    if (m.overridden) return horizontal ? m.width : m.height;
+    if (m.overridden) {
+        if (index == SM_CYFULLSCREEN) return m.height - GetSystemMetrics(SM_CYCAPTION);
+        return horizontal ? m.width : m.height;
+    }
     if (m.provider) return m.provider(index);
     return horizontal ? 1024 : 768;
 }
@@ -51,10 +51,5 @@ void ShowBusyCursor(bool busy) {
 }
 
 void SetBusyCursorHandler(std::function<void(bool)> handler) { BusyHandler() = std::move(handler); }
-
-void ShowHelpFile(std::string_view fileName) {
-    MessageBox("The help file \"" + std::string(fileName) + "\" is not available.", "HELP",
-               MB_OK | MB_ICONINFORMATION);
-}
 
 }  // namespace latticor

@@ -554,8 +554,9 @@ std::string WindowTitle(const TForm& form) {
 TRect WindowRect(const TForm& form) {
     QWidget* w = Access::Widget(form);
     if (!w) return {};
-    const QRect g = w->frameGeometry();
-    return {g.x(), g.y(), g.x() + g.width(), g.y() + g.height()};
+    // Without a window manager the window is framed as the layer expects.
+    const QRect f = detail::WindowFrameRect(w);
+    return {f.x(), f.y(), f.x() + f.width(), f.y() + f.height()};
 }
 
 void SaveWindowPng(TForm& form, const std::string& fileName) {

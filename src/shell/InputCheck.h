@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ShellServices.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/MessageBox.h"
@@ -43,8 +44,7 @@ class TInputCheck;
 inline constexpr int CodeBadInteger = 1002;  // "Cannot decipher integer number."
 inline constexpr int CodeOutOfRange = 1003;  // "Index out of range of lattice."
 inline constexpr int CodeBadValue = 1004;    // "Cannot decipher parameter value."
-inline constexpr int CodeNotPositive = 1005; // "Parameter cannot be negative or zero."
-inline constexpr int CodeNegative = 1006;    // "Parameter cannot be negative."
+// CodeNotPositive and CodeNegative: see core/ShellServices.h.
 
 // One field's value with the checks that follow its reading; each check runs only while nothing failed.
 template <class V>

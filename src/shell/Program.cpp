@@ -8,6 +8,7 @@
 #include "core/ShellServices.h"
 #include "core/Startup.h"
 #include "core/SysColours.h"
+#include "platform/HelpWindow.h"
 #include "shell/MainForm.h"
 #include "shell/SplashWd.h"
 
@@ -63,6 +64,7 @@ bool StartProgram(int argc, char** argv, const TStartOptions& options) {
 
 int RunProgram() {
     Application->Run();
+    FreeHelpWindow();
     ExitCleanUp();
     return 0;
 }

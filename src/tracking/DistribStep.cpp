@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "beam/ParticleColumns.h"
+#include "beam/Scatterers.h"
 #include "beam/Tracker.h"
 #include "core/Globals.h"
 #include "optics/KernelHelpers.h"
@@ -42,6 +43,15 @@ void AddSpaceChargeKicks(double* o, int i, double L) {
     o[3] += SpChKickZ[i];
 }
 
+// Books the weight q that unit e takes out of the beam at result pair x = 2 (e + 1) - 1 of both planes: off
+// the first member, onto the second.
+void BookTransmissionLoss(int x, double q) {
+    ResultPairsX[x] -= q;
+    ResultPairsZ[x] -= q;
+    ResultPairsX[x + 1] += q;
+    ResultPairsZ[x + 1] += q;
+}
+
 // The orbit tables end holding the last linearly moved particle's entrance and exit at unit e, as the tracker
 // leaves them.
 void LastParticleToOrbit(int e, const std::array<double, 6>& in, const std::array<double, 6>& out) {
@@ -76,27 +86,21 @@ int TDistributionTracker::RampTurn() const {
     return n > 0 ? (ElementsTracked + o) / n : 0;
 }
 
-void TDistributionTracker::StepColumns(int e, int kind, const std::array<double, 3>& kicks, TStepObserver* observer) {
-    const double length = UnitLength[e], r56 = R56[e];
-    TColumnMatrix m;
-    TColumnKicks thick;
-    const auto load = [&] {
-        if (kind != LinearDrift) m.Load(e);
-        if (kind == ThickColumnStep) thick.Load(e, true);
-    };
-    load();
-    const auto step = [&](double* const c[6], int rows, int n) {
-        if (kind == LinearDrift) DriftColumns(length, r56, c, n);
-        else if (kind == LinearMatrix) MatrixColumns(m, c, rows, n);
-        else ThickKickColumns(m, thick, c, n);
-    };
+void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches,
+                                       const std::array<double, 3>& kicks, TStepObserver* observer) {
+    const double length = UnitLength[e];
+    // A scatterer's losses and tallies come particle by particle from its codes; it is never run twice.
+    const bool scatterer = unit.Kind == TStepKind::Scatter;
+    const int x = 2 * (e + 1) - 1;
     TApertureTest aperture;
     aperture.Load(e, ShowWall);
     double* const px = ParticleX.begin();
     double* const pz = ParticleZ.begin();
     const TParticleInfo* const info = ParticleInfo.begin();
-    TParticleColumns b;
+    TParticleColumns b, entry;
     std::uint8_t flag[ColumnBlock];
+    int codes[ColumnBlock];
+    double through[ColumnBlock];
     int last = 0, lastLive = 0;
     std::array<double, 6> lastIn{}, lastOut{};
     int i = 1;
@@ -135,35 +139,55 @@ void TDistributionTracker::StepColumns(int e, int kind, const std::array<double,
         }
         // A momentum at or below zero has no rigidity: the particle is lost rather than rescaled.
         const bool noRigidity = 1.0 + d <= 0.0;
-        int lastLane = -1;
-        for (int k = b.N - 1; k >= 0; --k) {
+        // The particles still live move on, closed up in their order.
+        int n = 0;
+        for (int k = 0; k < b.N; ++k) {
             if (flag[k]) continue;
-            if (!noRigidity) {
-                lastLane = k;
-                break;
+            if (noRigidity) {
+                MarkLost(b.Index[k]);
+                continue;
             }
-            flag[k] = 1;
-            MarkLost(b.Index[k]);
+            if (n != k) {
+                for (int c = 0; c < 6; ++c) b.C[c][n] = b.C[c][k];
+                b.Index[n] = b.Index[k];
+            }
+            ++n;
         }
-        if (lastLane < 0) continue;
+        b.N = n;
+        if (n == 0) continue;
         if (d != MatrixDpP) {
             Nominal.RescalePosition(1, e, d);
             MatrixDpP = d;
-            load();
+            unit.Load(e, switches);
         }
-        for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][lastLane];
-        step(b.Columns, 4, b.N);
-        last = b.Index[lastLane];
-        lastOut = lastIn;
-        double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
-        step(one, 6, 1);
-        if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
-        for (int k = 0; k < b.N; ++k) {
-            if (flag[k]) continue;
+        if (!scatterer) {
+            for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][n - 1];
+            unit.Move(b.Columns, 4, n);
+            last = b.Index[n - 1];
+            lastOut = lastIn;
+            double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
+            unit.Move(one, 6, 1);
+            if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
+        } else {
+            for (int c = 0; c < 6; ++c) std::copy(b.C[c], b.C[c] + n, entry.C[c]);
+            unit.Move(b.Columns, 6, n, codes, through);
+        }
+        for (int k = 0; k < n; ++k) {
             const int p = b.Index[k];
+            if (scatterer && codes[k] != ScatterDone) {
+                BookTransmissionLoss(x, 0.25 * Transmission[e]);
+                MarkLost(p);
+                continue;
+            }
             double o[4] = {b.C[0][k], b.C[1][k], b.C[2][k], b.C[3][k]};
             if (TrackingSpaceChargeOn) AddSpaceChargeKicks(o, p, length);
             px[2 * p - 2] = o[0], px[2 * p - 1] = o[1], pz[2 * p - 2] = o[2], pz[2 * p - 1] = o[3];
+            if (scatterer) {
+                BookTransmissionLoss(x, 0.25 * (Transmission[e] - through[k]));
+                last = p;
+                for (int c = 0; c < 6; ++c) lastIn[c] = entry.C[c][k], lastOut[c] = b.C[c][k];
+                if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), p, length);
+            }
         }
     }
     if (last != 0) {
@@ -200,20 +224,21 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             for (int i = 1; i <= StoredParticles; ++i)
                 ParticleInfo[i].MomentumDeviation += MomentumRampPerTurn - FieldRampPerTurn;
 
-        // Elements that the tracker moves by a plain linear map, or by its matrix and thick kicks, take the same
-        // arithmetic here, without the per-particle round trip through the orbit tables.
-        const int linear = LinearTrackKind(e, true, true, WithMisalignments);
+        // The unit's step, chosen once: every unit but a scatterer drawing random angles moves the particles as
+        // columns, with the tracker's arithmetic and without the per-particle round trip through the orbit tables.
+        const TTrackSwitches switches{true, true, AverageScatterPosition, AverageEnergyLoss, WithMisalignments};
+        TUnitStep unit;
+        unit.Load(e, switches);
         const double kickX = WithDipoleKicks ? KickMemory[2 * e - 1] : 0.0;
         const double kickZ = WithDipoleKicks ? KickMemory[2 * e] : 0.0;
         const double kickP = WithMomentumKicks ? MomentumKickMemory[e] : 0.0;
-        if (!SimulationShown &&
-            (linear != NotLinear || LinearTrackKind(e, false, true, WithMisalignments) == LinearMatrix)) {
-            StepColumns(e, linear == NotLinear ? ThickColumnStep : linear, {kickX, kickZ, kickP}, observer);
+        if (!SimulationShown && unit.Columns()) {
+            StepColumns(e, unit, switches, {kickX, kickZ, kickP}, observer);
             return FinishStep();
         }
-        TColumnMatrix m;
-        if (linear == LinearMatrix) m.Load(e);
-        const double r56 = R56[e];
+        // Drawn particle by particle: the column step for one particle, or the tracker for a scatterer.
+        const bool scatterer = unit.Kind == TStepKind::Scatter || unit.Kind == TStepKind::ScatterRandom;
+        const bool direct = !scatterer;
         const int x = 2 * (e + 1) - 1;
         int last = 0;
         std::array<double, 6> lastIn{}, lastOut{};
@@ -224,7 +249,7 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                                              ParticleZ[2 * i]};
             OrbitX[2 * e - 1] = v[0];
             OrbitZ[2 * e - 1] = v[2];
-            if (linear == NotLinear || SimulationShown) {
+            if (!direct || SimulationShown) {
                 OrbitX[2 * e] = v[1];
                 OrbitZ[2 * e] = v[3];
                 OrbitLong[2 * e - 1] = 0;
@@ -249,15 +274,14 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             if (StepDpP != MatrixDpP) {
                 Nominal.RescalePosition(1, e, StepDpP);
                 MatrixDpP = StepDpP;
-                if (linear == LinearMatrix) m.Load(e);
+                unit.Load(e, switches);
             }
             std::array<double, 6> out{};
-            if (linear != NotLinear) {
+            if (direct) {
                 const std::array<double, 6> in = {v[0], v[1] + kickX, v[2], v[3] + kickZ, 0.0, StepDpP + kickP};
                 out = in;
                 double* c[6] = {&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]};
-                if (linear == LinearDrift) DriftColumns(length, r56, c, 1);
-                else MatrixColumns(m, c, 6, 1);
+                unit.Move(c, 6, 1);
                 last = i;
                 lastIn = in;
             } else {
@@ -265,19 +289,15 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                               WithMomentumKicks, WithMisalignments);
                 last = 0;
                 if (OrbitX[x] == LostMarker) {
-                    const double q = 0.25 * Transmission[e];
-                    ResultPairsX[x] -= q;
-                    ResultPairsZ[x] -= q;
-                    ResultPairsX[x + 1] += q;
-                    ResultPairsZ[x + 1] += q;
+                    BookTransmissionLoss(x, 0.25 * Transmission[e]);
                     MarkLost(i);
                     continue;
                 }
                 out = {OrbitX[x], OrbitX[x + 1], OrbitZ[x], OrbitZ[x + 1], OrbitLong[x], OrbitLong[x + 1]};
             }
             if (TrackingSpaceChargeOn) AddSpaceChargeKicks(out.data(), i, length);
-            if (linear != NotLinear) lastOut = out;
-            if (SimulationShown || linear == NotLinear) {
+            if (direct) lastOut = out;
+            if (SimulationShown || !direct) {
                 OrbitX[x] = out[0], OrbitX[x + 1] = out[1], OrbitZ[x] = out[2], OrbitZ[x + 1] = out[3];
                 OrbitLong[x] = out[4], OrbitLong[x + 1] = out[5];
             }
@@ -286,13 +306,9 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             ParticleX[2 * i] = out[1];
             ParticleZ[2 * i - 1] = out[2];
             ParticleZ[2 * i] = out[3];
-            if (UnitType[e] == "SCATR") {
+            if (scatterer) {
                 ParticleInfo[i].MomentumDeviation = StepDpP;
-                const double q = 0.25 * (Transmission[e] - Transmission[e + 1]);
-                ResultPairsX[x] -= q;
-                ResultPairsZ[x] -= q;
-                ResultPairsX[x + 1] += q;
-                ResultPairsZ[x + 1] += q;
+                BookTransmissionLoss(x, 0.25 * (Transmission[e] - Transmission[e + 1]));
             }
         }
         if (last != 0) LastParticleToOrbit(e, lastIn, lastOut);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "beam/UnitSteps.h"
 #include "tracking/NominalStrengths.h"
 
 namespace latticor {
@@ -69,11 +70,10 @@ public:
     void ClearStore(std::uint32_t colour);
 
 private:
-    // A unit that the tracker moves by its matrix and the thick kicks of its sextupole or multipole component.
-    static constexpr int ThickColumnStep = 3;
-    // The step of element e over the particles as columns (kind LinearDrift, LinearMatrix or ThickColumnStep;
-    // the dipole kicks x', z' and the momentum kick added at the entrance).
-    void StepColumns(int e, int kind, const std::array<double, 3>& kicks, TStepObserver* observer);
+    // The step of element e over the particles as columns, by the unit's step loaded with these switches (the
+    // dipole kicks x', z' and the momentum kick added at the entrance).
+    void StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches, const std::array<double, 3>& kicks,
+                     TStepObserver* observer);
     // The element counter past the step and the end of the run.
     int FinishStep();
 };

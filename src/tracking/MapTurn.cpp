@@ -8,7 +8,7 @@
 
 #include "beam/OffMomentum.h"
 #include "beam/ParticleColumns.h"
-#include "beam/Tracker.h"
+#include "beam/UnitSteps.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
@@ -34,63 +34,24 @@ int RebuildNormalPrecision(TMapTurnState& s) {
     return MapTurnDone;
 }
 
-// How each reduced row moves the particles: rows the tracker moves by a plain linear map take the same
-// arithmetic here, from a copy of their matrix; so do thick units whose only non-linearity is the sextupole or
-// multipole kick the tracker applies at the mean orbit (ThickKick); the others go through the tracker.
-enum : int { ThickKick = LinearMatrix + 1 };
-
-struct TReducedRow {
-    int Kind = NotLinear;
-    double Length = 0, R56 = 0;
-    TColumnMatrix M;
-    TColumnKicks Kicks;  // ThickKick
-};
-
-void LoadReducedRows(std::vector<TReducedRow>& rows) {
+// Each reduced row moves the particles by its unit's step, as the tracker takes it (non-linear kicks and
+// coupling on, no random scattering, no misalignments), loaded once per rebuild.
+void LoadReducedRows(std::vector<TUnitStep>& rows) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
-    for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
-        TReducedRow& w = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
-        w.Kind = LinearTrackKind(k, true, true, false);
-        w.Length = UnitLength[k];
-        w.R56 = R56[k];
-        w.M.Load(k);
-        // Non-linear only through its kicks: the tracker applies the matrix and then the thick kicks.
-        if (w.Kind == NotLinear && LinearTrackKind(k, false, true, false) == LinearMatrix) {
-            w.Kind = ThickKick;
-            w.Kicks.Load(k, true);
-        }
-    }
+    const TTrackSwitches switches{true, true, true, true, false};
+    for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) rows[static_cast<std::size_t>(k - ExtraRowsFirst)].Load(k, switches);
 }
 
 // The particles of b through the reduced rows; a particle beyond TrackingAperture at a row's exit goes no
 // further: it leaves the block through done(lane) and the last lane takes its place.
 template <class Done>
-void TrackReducedRows(const std::vector<TReducedRow>& rows, TParticleColumns& b, Done&& done) {
+void TrackReducedRows(std::vector<TUnitStep>& rows, TParticleColumns& b, Done&& done) {
     std::uint8_t beyond[ColumnBlock];
     TApertureTest limit;
     limit.Load(0, false);
-    int k = ExtraRowsFirst;
-    for (const TReducedRow& w : rows) {
+    for (TUnitStep& w : rows) {
         if (b.N == 0) return;
-        if (w.Kind == LinearDrift) {
-            DriftColumns(w.Length, w.R56, b.Columns, b.N);
-        } else if (w.Kind == LinearMatrix) {
-            MatrixColumns(w.M, b.Columns, 6, b.N);
-        } else if (w.Kind == ThickKick) {
-            ThickKickColumns(w.M, w.Kicks, b.Columns, b.N);
-        } else {
-            const int e = k + 1;
-            for (int j = 0; j < b.N; ++j) {
-                OrbitX[2 * k - 1] = b.C[0][j], OrbitX[2 * k] = b.C[1][j];
-                OrbitZ[2 * k - 1] = b.C[2][j], OrbitZ[2 * k] = b.C[3][j];
-                OrbitLong[2 * k - 1] = b.C[4][j], OrbitLong[2 * k] = b.C[5][j];
-                TrackElements(k, k + 1, true, true, true, true, false, false, false);
-                b.C[0][j] = OrbitX[2 * e - 1], b.C[1][j] = OrbitX[2 * e];
-                b.C[2][j] = OrbitZ[2 * e - 1], b.C[3][j] = OrbitZ[2 * e];
-                b.C[4][j] = OrbitLong[2 * e - 1], b.C[5][j] = OrbitLong[2 * e];
-            }
-        }
-        ++k;
+        w.Move(b.Columns, 6, b.N);
         if (ApertureFlags(limit, b.C[0], b.C[2], beyond, b.N) == 0) continue;
         for (int j = b.N - 1; j >= 0; --j) {
             if (!beyond[j]) continue;
@@ -121,7 +82,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                 ParticleInfo[i].MomentumDeviation += s.MomentumRampPerTurn - s.FieldRampPerTurn;
         const bool multiTurn = MultiTurn;
         MultiTurn = false;  // the reduced rows stand behind the lattice, not on a later turn
-        std::vector<TReducedRow> rows;
+        std::vector<TUnitStep> rows;
         LoadReducedRows(rows);
         const auto coordinates = [](int i) {
             return std::array<double, 4>{ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1],

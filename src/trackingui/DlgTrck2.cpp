@@ -77,8 +77,8 @@ void KeepTrackingSwitches(const TTrackingSwitches& s, bool withScattering) {
 
 void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool withMisalignments) {
     const int n = UnitCount;
-    auto clearKicks = [n] {
-        for (int i = 1; i <= n; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
+    auto clearKicks = [] {
+        ClearKickMemory();
         StatusFlags[DipoleKicksSet] = true;
         InvalidateResults(6);
     };

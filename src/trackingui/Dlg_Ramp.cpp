@@ -9,6 +9,7 @@
 #include "analysis/DialogText.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/Reset.h"
 #include "core/StampedBlocks.h"
 #include "frame/Notebook.h"
 #include "platform/FormBuilder.h"
@@ -116,8 +117,7 @@ void TRamping_Dlg::OnClick_OK(TObject*) {
         r.Turns = turns[k];
         if (r.Unit >= 1) r.Plane = CheckBox[2 * k + 1]->Checked() ? 1 : 2;
     }
-    if (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet])
-        for (int i = 1; i <= UnitCount; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
+    if (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet]) ClearKickMemory();
     for (TRampedKick& r : Kicks) {
         if (r.Unit < 1) {
             r.Start = 0;

@@ -75,7 +75,8 @@ TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
         r.KickPlanes = b[4];
         auto c = ReadoutLabels(*this, pc, {"Name :", "Alias :", "Type :", "Index :"});
         r.Name = c[0], r.Alias = c[1], r.Type = c[2], r.Index = c[3];
-        for (TLabel* l : c) l->SetLeft(52);
+        // The element's name, alias, type and index stand nearer their captions and end inside the panel.
+        for (TLabel* l : c) l->SetBounds(52, l->Top(), 84, l->Height());
     };
     readouts(PanelA, PanelB, PanelC, RealReadouts);
     readouts(Panel1, Panel2, Panel3, PhaseReadouts);

@@ -116,6 +116,7 @@ TEST_F(EddyDialogTest, RampDialogRefusesBadInputWithTheFocusOnTheField) {
         {"0.1", "0.5", " ", "0.02", 3, "Cannot decipher parameter value."},
         {"0", "0.5", "0.5", "0.02", 1, "Parameter cannot be negative or zero."},
         {"0.1", "-1", "0.5", "0.02", 2, "Parameter cannot be negative or zero."},
+        {"0.1", "1e160", "0.5", "0.02", 2, "Momentum too high: the beam kinematics are not finite."},
         {"0.3", "0.3", "0.5", "0.02", 1, "There is no ramp. Start and end of ramp are equal."},
         {"0.1", "0.5", "0", "0.02", 3, "Parameter cannot be negative or zero."},
         {"0.1", "0.5", "0.5", "0", 4, "Parameter cannot be negative or zero."},

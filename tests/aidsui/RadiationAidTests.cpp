@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "aidsui/Aid__SRI.h"
 #include "beam/EnergyProfile.h"
@@ -84,11 +85,19 @@ TEST_F(RadiationAidTest, ComputesTheRingAndQuittingPutsTheBeamBack) {
 
 TEST_F(RadiationAidTest, ZeroEnergyIsRefusedAndALatticeWithoutBendingLeavesTheOutputsEmpty) {
     session_->AnswerModal<TSRI_Dlg>([this](TSRI_Dlg& d) {
-        testing::TypeText(*d.Edit1, "0");
-        session_->AnswerMessageBox(IDOK);
-        testing::Click(*d.Button3);
-        EXPECT_EQ(session_->MessageTexts().back(), "Parameter cannot be negative or zero.");
-        EXPECT_EQ(KinEnergy[1], 3.0) << "the old energy is kept";
+        const std::pair<const char*, const char*> refused[] = {
+            {"0", "Parameter cannot be negative or zero."},
+            {"1e160", "Kinetic energy too high: the beam kinematics are not finite."},
+        };
+        for (const auto& [text, message] : refused) {
+            SCOPED_TRACE(text);
+            testing::TypeText(*d.Edit1, text);
+            session_->AnswerMessageBox(IDOK);
+            testing::Click(*d.Button3);
+            EXPECT_EQ(session_->MessageTexts().back(), message);
+            EXPECT_EQ(KinEnergy[1], 3.0) << "the old energy is kept";
+            EXPECT_TRUE(d.Edit1->Focused());
+        }
         for (int i = 1; i <= UnitCount; ++i)
             if (UnitType[i] == "SBEND" || UnitType[i] == "RBEND") UnitType[i] = "DRIFT";
         testing::TypeText(*d.Edit1, "3");

@@ -95,15 +95,17 @@ void AnalysisTest::SetUp() {
     SetScreenSize(1024, 1024);
 }
 
+void AnalysisTest::EndProgram() {
+    delete Main_Form;
+    Main_Form = nullptr;
+    Main_Window = nullptr;
+    Ring_Window = nullptr;
+    Line_Window = nullptr;
+    NotebookWnd = nullptr;
+}
+
 void AnalysisTest::TearDown() {
-    if (Main_Form) {
-        delete Main_Form;
-        Main_Form = nullptr;
-        Main_Window = nullptr;
-        Ring_Window = nullptr;
-        Line_Window = nullptr;
-        NotebookWnd = nullptr;
-    }
+    if (Main_Form) EndProgram();
     if (SettingsIni) {
         if (!Settings.TempFileStem.empty()) DeleteRunDirectory();
         ExitCleanUp();

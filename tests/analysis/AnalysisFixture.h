@@ -47,6 +47,8 @@ class AnalysisTest : public LatticorTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Deletes the program's main form, and with it its windows, and forgets them.
+    static void EndProgram();
     // Starts the program, with a lattice file when given.
     bool Start(const std::string& latticeFile = {});
     // Fills the lattice table with the case (a proton beam at its energy), checked and present, and brings the

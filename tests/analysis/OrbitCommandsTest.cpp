@@ -24,6 +24,7 @@
 #include "core/Globals.h"
 #include "core/Random.h"
 #include "core/TempStore.h"
+#include "core/UnitRow.h"
 #include "core/WindowRegistry.h"
 #include "errors/CalcLat7.h"
 #include "errors/StatsRuns.h"
@@ -32,6 +33,7 @@
 #include "errorsui/Dlg_Stat.h"
 #include "errorsui/ErrorsWindows.h"
 #include "errorsui/Inpt_MCO.h"
+#include "errorsui/KickErrorDlgs.h"
 #include "errorsui/Plt_Stat.h"
 #include "errorsui/Wnd_Kick.h"
 #include "frame/NotebookBlocks.h"
@@ -78,6 +80,53 @@ TEST_F(OrbitCommandsTest, DipoleEditorClearsAnotherKindAndComesBack) {
     EXPECT_EQ(KickMemory[5], 1e-4);
     ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
     ProcessEvents();
+}
+
+// The example ring turned so that its first unit, QF, is the last: the exit half of QF's error kicks then lies
+// at the lattice exit N + 1.
+void TurnFirstUnitToTheEnd() {
+    const int n = UnitCount;
+    TSavedRow first;
+    first.Take(1);
+    MoveRowBlock(2, n, -1, true);
+    first.Put(n);
+}
+
+TEST_F(OrbitCommandsTest, AnotherKindsEditorClearsTheExitKickOfTheLastUnit) {
+    OpenRing(TurnFirstUnitToTheEnd);
+    const int n = UnitCount;
+    ASSERT_EQ(UnitName[n].view(), "QF");
+    // A systematic excitation error of 1 % in the quadrupole kick editor.
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("QuadKck")));
+    ProcessEvents();
+    ASSERT_NE(Kick_Window, nullptr);
+    session_->AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
+        TypeText(*d.Field("For ALL units with a quadrupole component. Express error as fraction of excitation ="),
+                 "0.01");
+        Click(*d.AddBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Systematic));
+    ASSERT_NE(KickMemory[2 * (n + 1) - 1], 0.0) << "the exit half of QF's error";
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    // The dipole kick editor, nothing entered, back.
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
+    ProcessEvents();
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "ring");
+    // The closed orbit of the kicks in memory: there are none.
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        d.RadioButton2->SetChecked(true);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
+    ProcessEvents();
+    ASSERT_TRUE(StatusFlags[ClosedOrbitValid]);
+    for (int i = 1; i <= n + 1; ++i) {
+        EXPECT_EQ(OrbitX[2 * i - 1], 0.0) << i;
+        EXPECT_EQ(OrbitZ[2 * i - 1], 0.0) << i;
+    }
 }
 
 TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
@@ -177,10 +226,13 @@ TEST_F(OrbitCommandsTest, ThreeMagnetBumpOnTheFodoRingIsLocalAndAdds) {
     EXPECT_EQ(Bump3Input.Kick2, 7) << "the record keeps the entry";
     Screenshot(*Ring_Window, "ring_window_table7_bump.png");
 
-    // Added to the kicks in memory: the second bump's kicks are summed in and the orbits superpose.
+    // Added to the kicks in memory: the second bump's kicks are summed in and the orbits superpose; a kick at the
+    // lattice exit N + 1 (the exit half of the last unit's error kicks) stays.
+    KickMemory[2 * (n + 1) - 1] = 3e-5;
     std::vector<double> kicks(&KickMemory[1], &KickMemory[1] + 2 * n);
     AnswerBump3(*session_, 7, 11, 15, 9, 0.001, true);
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
+    EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 3e-5);
     std::vector<double> total(&KickMemory[1], &KickMemory[1] + 2 * n);
     AnswerBump3(*session_, 7, 11, 15, 9, 0.001, false);
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "AnalysisFixture.h"
@@ -19,10 +20,12 @@ namespace latticor::testing {
 
 class OrbitWindowTest : public AnalysisTest {
 protected:
-    // The example FODO ring in the ring window, with the kick window registered.
-    void OpenRing() {
+    // The example FODO ring in the ring window, with the kick window registered; edit changes the lattice read
+    // from the file before the ring window takes it.
+    void OpenRing(const std::function<void()>& edit = {}) {
         if (!errorsRegistered_) RegisterErrorsWindows();
         ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat")));
+        if (edit) edit();
         session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
         session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));

@@ -3,6 +3,7 @@
 // the main window's synchronous-phase optimisation of an RF cavity.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "beam/UnitInsertion.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/TempStore.h"
 #include "platform/MessageBox.h"
 #include "platform/Testing.h"
@@ -317,6 +319,117 @@ TEST_F(OrbitStatesTest, NineOrbitsAreStoredTheLastIsOverwrittenAndStoredOrbitsAr
     Reset(*Ring_Window);
     TLatticeSnapshot::Take().ExpectEqual(central);
 }
+
+// The tunes and the beta functions of the lattice in memory, to compare a recalled lattice with.
+struct TRingOptics {
+    double Qx = 0, Qz = 0;
+    std::vector<double> BetaX, BetaZ;
+    static TRingOptics Take() {
+        TRingOptics o{TuneX, TuneZ, {}, {}};
+        for (int i = 1; i <= UnitCount + 1; ++i) {
+            o.BetaX.push_back(latticor::BetaX[i]);
+            o.BetaZ.push_back(latticor::BetaZ[i]);
+        }
+        return o;
+    }
+    void ExpectEqual(const TRingOptics& o) const {
+        EXPECT_EQ(Qx, o.Qx);
+        EXPECT_EQ(Qz, o.Qz);
+        EXPECT_EQ(BetaX, o.BetaX);
+        EXPECT_EQ(BetaZ, o.BetaZ);
+    }
+    // A lattice of computed values comes back within the 15 digits of its copy; the path of another orbit
+    // moves the tunes by some 1e-8.
+    void ExpectNear(const TRingOptics& o) const {
+        ExpectClose(Qx, o.Qx, 1e-12, 0, "Qx");
+        ExpectClose(Qz, o.Qz, 1e-12, 0, "Qz");
+        ASSERT_EQ(BetaX.size(), o.BetaX.size());
+        for (std::size_t i = 0; i < BetaX.size(); ++i) {
+            ExpectClose(BetaX[i], o.BetaX[i], 1e-11, 0, "beta x");
+            ExpectClose(BetaZ[i], o.BetaZ[i], 1e-11, 0, "beta z");
+        }
+    }
+};
+
+// The example ring with a gradient k = 0.05 m-2 in every sector bend and pole faces of `edge` rad: an off-axis
+// orbit through such bends has a path whose focusing change the bend matrix takes.
+std::function<void()> CombinedFunctionBends(double edge) {
+    return [edge] {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i].view() == "SBEND") {
+                QuadK[i] = 0.05;
+                EdgeAngle1[i] = EdgeAngle2[i] = edge;
+            }
+    };
+}
+
+class OrbitPathTest : public OrbitStatesTest, public ::testing::WithParamInterface<double> {
+protected:
+    void SetStored(int record) {
+        session_->AnswerModal<TSelectOffAxisDlg>([record](TSelectOffAxisDlg& d) {
+            d.RadioButton[record]->SetChecked(true);
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SetOffAxis")));
+        ASSERT_EQ(OffAxisCurrent, record);
+    }
+};
+
+TEST_P(OrbitPathTest, ResetGivesBackTheCentralOpticsBitForBit) {
+    OpenRing(CombinedFunctionBends(GetParam()));
+    const TRingOptics central = TRingOptics::Take();
+    MakeOffAxis(*Ring_Window, 2e-3);
+    ASSERT_NE(TuneX, central.Qx);
+    Reset(*Ring_Window);
+    TRingOptics::Take().ExpectEqual(central);
+}
+
+TEST_P(OrbitPathTest, AStoredOrbitIsSetAgainWithItsOwnPath) {
+    OpenRing(CombinedFunctionBends(GetParam()));
+    MakeOffAxis(*Ring_Window, 2e-3);
+    const TRingOptics second = TRingOptics::Take();
+    MakeOffAxis(*Ring_Window, -2e-3);
+    const TRingOptics third = TRingOptics::Take();
+    SetStored(2);
+    TRingOptics::Take().ExpectNear(second);
+    SetStored(3);
+    TRingOptics::Take().ExpectNear(third);
+}
+
+// The orbit's path through the units 1..N: offset and slope at the entry and the exit of each.
+std::vector<double> AxisPath() {
+    std::vector<double> p;
+    for (int k = 1; k <= 2 * UnitCount; ++k) {
+        p.push_back(AxisOffset[k]);
+        p.push_back(AxisSlope[k]);
+    }
+    return p;
+}
+
+// Back in the main window the lattice of the off-axis orbit stays with its path and becomes the central lattice
+// of the next ring analysis, to which a reset returns.
+TEST_P(OrbitPathTest, TheLatticeKeptFromAnOffAxisOrbitKeepsItsPath) {
+    OpenRing(CombinedFunctionBends(GetParam()));
+    MakeOffAxis(*Ring_Window, 2e-3);
+    const std::vector<double> kept = AxisPath();
+    ASSERT_NE(kept, std::vector<double>(kept.size(), 0.0));
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    EXPECT_EQ(AxisPath(), kept);
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_EQ(AxisPath(), kept);
+    MakeOffAxis(*Ring_Window, -1e-3);
+    Reset(*Ring_Window);
+    const std::vector<double> back = AxisPath();
+    ASSERT_EQ(back.size(), kept.size());
+    // The lattice copy keeps 15 significant digits.
+    for (std::size_t k = 0; k < kept.size(); ++k) ExpectClose(back[k], kept[k], 1e-14, 1e-300, "path");
+}
+
+INSTANTIATE_TEST_SUITE_P(SectorBendsAndPoleFaces, OrbitPathTest, ::testing::Values(0.0, 0.05));
 
 TEST_F(OrbitStatesTest, LineOffAxisOrbitStartsOnTheDispersion) {
     OpenLine();

@@ -111,9 +111,8 @@ TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
     EXPECT_GT(fs::file_size(png), 1000u);
 }
 
-TEST_F(AnalysisTest, CoupledRingOpensOnTheTengEdwardsTableWithTheModeTunes) {
-    ASSERT_TRUE(Start());
-    const SkewCase c = ReadSkewCase();
+// The shared coupled ring taken from the main window into the ring window, analysed as coupled.
+void OpenCoupledRing(Session& session, const SkewCase& c) {
     BuildSkewRing(c);
     WorkingWindow = "main";
     StatusFlags[LatticePresent] = true;
@@ -124,7 +123,7 @@ TEST_F(AnalysisTest, CoupledRingOpensOnTheTengEdwardsTableWithTheModeTunes) {
     ScanLatticeContents();
     ASSERT_TRUE(CouplingElementsPresent);
     Main_Window->UpdateMenus();
-    session_->AnswerModal<TInput_RingDlg2>([](TInput_RingDlg2& d) {
+    session.AnswerModal<TInput_RingDlg2>([](TInput_RingDlg2& d) {
         EXPECT_TRUE(d.GroupBox5->Visible());
         EXPECT_EQ(d.GroupBox4->Caption(), "3. UNDERLYING UNCOUPLED EMITTANCES :");
         Click(*d.RadioGroup2->Buttons(1), 8, 10);
@@ -133,6 +132,29 @@ TEST_F(AnalysisTest, CoupledRingOpensOnTheTengEdwardsTableWithTheModeTunes) {
     });
     ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
     ASSERT_NE(Ring_Window, nullptr);
+}
+
+// The texts painted into the ring window's data panel with the table's end in view.
+std::vector<std::string> SummaryTexts() {
+    Ring_Window->GoToEndAction();
+    TCanvas& data = Ring_Window->PaintData2->Canvas();
+    data.ClearTextLog();
+    Ring_Window->RefreshDisplay(false);
+    std::vector<std::string> texts;
+    for (const TTextLogEntry& t : data.TextLog()) texts.push_back(t.Text);
+    return texts;
+}
+
+bool Shows(const std::vector<std::string>& texts, const std::string& text) {
+    for (const std::string& t : texts)
+        if (t == text) return true;
+    return false;
+}
+
+TEST_F(AnalysisTest, CoupledRingOpensOnTheTengEdwardsTableWithTheModeTunes) {
+    ASSERT_TRUE(Start());
+    const SkewCase c = ReadSkewCase();
+    ASSERT_NO_FATAL_FAILURE(OpenCoupledRing(*session_, c));
     EXPECT_TRUE(CoupledAnalysis);
     EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
     EXPECT_TRUE(StatusFlags[SigmaValid]);
@@ -150,6 +172,28 @@ TEST_F(AnalysisTest, CoupledRingOpensOnTheTengEdwardsTableWithTheModeTunes) {
     for (const TTextLogEntry& t : data.TextLog())
         if (t.Text.find(StrFixed(TuneMode1, 17, 6).substr(6)) != std::string::npos) mode1 = true;
     EXPECT_TRUE(mode1) << "the summary box shows the mode 1 tune";
+}
+
+TEST_F(AnalysisTest, CoupledRingRoadsKeepAndShowTheChromaticityOfTheNormalModes) {
+    ASSERT_TRUE(Start());
+    const SkewCase c = ReadSkewCase();
+    // PTC's dq1, dq2 (exact model) per PT, times beta_rel; to its ten digits and integration.
+    const double betaRel = c.pc / c.energy, dq1 = betaRel * -2.220289434, dq2 = betaRel * -2.473923407;
+    ChromX = ChromZ = 7;
+    ASSERT_NO_FATAL_FAILURE(OpenCoupledRing(*session_, c));
+    ExpectClose(ChromX, dq1, 1e-5, 0, "the ring command's mode 1 chromaticity");
+    ExpectClose(ChromZ, dq2, 1e-5, 0, "the ring command's mode 2 chromaticity");
+    const std::vector<std::string> box = SummaryTexts();
+    EXPECT_TRUE(Shows(box, "Teng-Edwards chromaticities:"));
+    EXPECT_TRUE(Shows(box, "dQ1/dp/p = "));
+    EXPECT_TRUE(Shows(box, StrFixed(ChromX, 17, 3))) << "the summary box shows the mode 1 chromaticity";
+    EXPECT_TRUE(Shows(box, StrFixed(ChromZ, 17, 3))) << "the summary box shows the mode 2 chromaticity";
+    // The ring window's recalculation finds them again.
+    ChromX = ChromZ = 7;
+    Ring_Window->RecalculateRing();
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    ExpectClose(ChromX, dq1, 1e-5, 0, "the recalculated mode 1 chromaticity");
+    ExpectClose(ChromZ, dq2, 1e-5, 0, "the recalculated mode 2 chromaticity");
 }
 
 TEST_F(AnalysisTest, RfRingShowsTheLongitudinalTableAndTheSynchrotronTune) {

@@ -1,18 +1,22 @@
 // Every menu item of every working window, with the whole program and a lattice that holds the datasets the
 // menus need: each item is enabled exactly when its data exist, and an enabled item does something a user sees
-// (a dialog, a message, a file dialog, another window, a table).
+// (a dialog, a message, a file dialog, another window, a table). The help pages tell of every item and of every
+// message that sends the user to the help, and F1 opens them in every working window.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "AnalysisFixture.h"
+#include "ProgramWalk.h"
 #include "aidsui/AidWindows.h"
 #include "analysis/AnalysisWindow.h"
 #include "analysis/DlgClose.h"
@@ -26,7 +30,6 @@
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
-#include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
 #include "editor/EditorWindows.h"
 #include "editor/LineMemories.h"
@@ -42,7 +45,9 @@
 #include "matching/MatchingDialogs.h"
 #include "matchingui/MatchingWindows.h"
 #include "optics/Survey.h"
+#include "core/ShellServices.h"
 #include "platform/Dialogs.h"
+#include "platform/HelpWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/TestingForms.h"
 #include "shell/MainForm.h"
@@ -221,185 +226,8 @@ struct TEffect {
     std::string Fault;              // a handler's exception or an unanswered dialog
 };
 
-class MenuWalkTest : public AnalysisTest {
+class MenuWalkTest : public ProgramWalkTest {
 protected:
-    void SetUp() override {
-        AnalysisTest::SetUp();
-        RegisterExchangeDialogs();
-        RegisterEditorWindows();
-        RegisterBeamDataDialogs();
-        RegisterGraphWindows();
-        RegisterMatchingDialogs();
-        RegisterMatchingWindows();
-        SetGraphEpsWriter(&WriteGraphEps);
-        RegisterErrorsWindows();
-        RegisterAidWindows();
-        RegisterTrackingWindows();
-        // A copy in the test's directory, which the save commands may write.
-        std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat");
-        ASSERT_TRUE(Start((dir_ / "rf-ring.lat").string()));
-        ASSERT_TRUE(StatusFlags[LatticePresent]);
-    }
-
-    // Runs click with every message box it brings answered by No (or OK).
-    static bool AnsweringNo(const std::function<bool()>& click) {
-        const MessageBoxHandler inner = SetMessageBoxHandler([](std::string_view, std::string_view, unsigned flags) {
-            const unsigned kind = flags & 0xF;
-            return kind == MB_YESNO || kind == MB_YESNOCANCEL ? IDNO : IDOK;
-        });
-        const bool done = click();
-        SetMessageBoxHandler(inner);
-        return done;
-    }
-
-    static TForm* Current() { return Main_Form->WorkingWindowInstance(WorkingWindow.view()); }
-
-    // Leaves the present working window for name, as the windows' own commands do.
-    void SwitchTo(const char* name) {
-        TForm* old = Current();
-        SetWorkingWindow(name);
-        SendMessage(Main_Form, WM_SWITCHWINDOW, 0, 0);
-        if (old && old != Current()) old->Close();
-        ProcessEvents();
-    }
-
-    // Closes the windows that a command left open besides the working window and the main form.
-    static void CloseOthers(const std::set<TForm*>& keep) {
-        for (TForm* f : VisibleForms())
-            if (!keep.count(f) && f != Current() && f != Main_Form) f->Close();
-        ProcessEvents();
-    }
-
-    // The main window with the matrices and the geometry of the confirmed beam.
-    void PrepareMain() {
-        if (WorkingWindow.view() != "main") SwitchTo("main");
-        ASSERT_NE(Main_Window, nullptr);
-        if (!StatusFlags[LatticePresent] || !LatticeChecked || LatticeCompressed) {
-            // An earlier click cleared the memory, began a new lattice or went to the editor: the file again.
-            std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat",
-                                       std::filesystem::copy_options::overwrite_existing);
-            session_->AnswerFileDialog((dir_ / "rf-ring.lat").string());
-            // Not saved first.
-            ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->OpenFile); }));
-            ASSERT_TRUE(LatticeChecked);
-            ASSERT_TRUE(StatusFlags[LatticePresent]);
-        }
-        if (!BeamIonConfirmed) session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
-        ASSERT_TRUE(ClickMenu(*Main_Window->MatrixCalc));
-        ASSERT_TRUE(StatusFlags[MatricesValid]);
-        // The survey from the stored start.
-        int status = 1;
-        LatticeGeometry(status, SurveyX[1], SurveyY[1], SurveyZ[1], SurveyX[2], SurveyY[2], SurveyZ[2]);
-        StatusFlags[GeometryValid] = true;
-        Main_Window->UpdateMenus();
-    }
-
-    // The datasets of the commands that have run in a ring or line window: the tables behind them hold what the
-    // commands left (zero where nothing ran), which is all their menu items need. The condensed lattice is not
-    // among them: its tables need the condensed lattice's own index.
-    static void MarkResultsPresent() {
-        for (int k : {int(TrajectoryValid), int(ClosedOrbitValid), int(BetaModulationValid), int(EnvelopesValid),
-                      int(ParticleLossesValid),
-                      int(CouplingValid), int(SeparatricesValid), int(DistortedOrbitValid), int(CouplingModesValid),
-                      int(DrivingTermsValid), int(DipoleKicksSet), int(MomentumKicksSet), int(MisalignmentsSet)})
-            StatusFlags[k] = true;
-    }
-
-    // An off-axis orbit of dp/p 1e-4 made through the window's command (the ring closes it, the line takes its
-    // entry values), so that the chromatic variables can be formed.
-    void MakeOffAxisOrbit(TAnalysisWindow& w, bool ring) {
-        session_->AnswerModal<TOffAxisMomDlg>([](TOffAxisMomDlg& d) {
-            d.Edit1->SetText("1E-0004");
-            Click(*d.OKBtn);
-        });
-        if (ring) session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
-        else session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        ASSERT_TRUE(AnsweringNo([&w] { return ClickMenu(*w.Item("OffAxisOrbit")); }));
-        ASSERT_TRUE(StatusFlags[OffAxisOrbitValid]);
-    }
-
-    void PrepareRing() {
-        PrepareMain();
-        // With the RF, or without it for the off-axis orbit that a ring makes only with the RF off.
-        session_->AnswerModal<TInput_RingDlg1>([this](TInput_RingDlg1& d) {
-            if (!ringRf_) d.RadioGroup1->SetItemIndex(1);
-            Click(*d.OKBtn);
-        });
-        ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->RingCalc); }));  // a change of treatment confirmed
-        ASSERT_NE(Ring_Window, nullptr);
-        ASSERT_TRUE(StatusFlags[TwissValid]);
-        if (ringRf_) ASSERT_TRUE(StatusFlags[LongTwissValid]);
-        else MakeOffAxisOrbit(*Ring_Window, true);
-        if (HasFatalFailure()) return;
-        MarkResultsPresent();
-        Ring_Window->UpdateRingMenus();
-    }
-
-    void PrepareLine(bool offAxis = true) {
-        PrepareMain();
-        session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->LineCalc); }));  // the change of treatment confirmed
-        ASSERT_NE(Line_Window, nullptr);
-        ASSERT_TRUE(StatusFlags[TwissValid]);
-        if (offAxis) MakeOffAxisOrbit(*Line_Window, false);
-        if (HasFatalFailure()) return;
-        MarkResultsPresent();
-        Line_Window->UpdateLineMenus();
-    }
-
-    // The ring window is prepared with its RF on (no off-axis orbit then) or off (with an off-axis orbit).
-    bool ringRf_ = false;
-
-    // The program started again after a Quit command ended it.
-    void Restart() {
-        delete Main_Form;
-        Main_Form = nullptr;
-        Main_Window = nullptr;
-        Ring_Window = nullptr;
-        Line_Window = nullptr;
-        NotebookWnd = nullptr;
-        ResetAllTables();
-        std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat",
-                                   std::filesystem::copy_options::overwrite_existing);
-        ASSERT_TRUE(Start((dir_ / "rf-ring.lat").string()));
-        ASSERT_TRUE(StatusFlags[LatticePresent]);
-    }
-
-    void Prepare(const std::string& name) {
-        if (WorkingWindow.view() == "quit" || !Main_Form) Restart();
-        if (HasFatalFailure()) return;
-        if (std::getenv("LATTICOR_WALK_LOG")) std::fprintf(stderr, "prepare %s\n", name.c_str());
-        if (name == "main") PrepareMain();
-        else if (name == "ring") PrepareRing();
-        else if (name == "line") PrepareLine();
-        else if (name == "mtch") {
-            PrepareLine(false);  // matching is refused while an orbit is set
-            ASSERT_TRUE(ClickMenu(*Line_Window->Item("NMatch")));
-            ProcessEvents();
-        } else if (name == "kick") {
-            PrepareMain();
-            ASSERT_TRUE(ClickMenu(*Main_Window->DipKick));
-            ProcessEvents();
-        } else if (name == "algn") {
-            PrepareMain();
-            ASSERT_TRUE(ClickMenu(*Main_Window->MisAlign));
-            ProcessEvents();
-        } else if (name == "edit") {
-            PrepareMain();
-            ASSERT_TRUE(AnsweringNo([] { return ClickMenu(*Main_Window->EditFile); }));  // not saved first
-            ProcessEvents();
-        } else if (name == "anal") {
-            PrepareMain();
-            SwitchTo("anal");
-        }
-        ASSERT_EQ(WorkingWindow.view(), name);
-        ASSERT_NE(Current(), nullptr);
-        // The copy commands copy a selection: the whole sheet is selected, as a user would before copying.
-        if (auto* sheet = dynamic_cast<TQuarn_Window*>(Current())) sheet->SelectAllAction();
-        ProcessEvents();
-        session_->ClearMessages();
-    }
-
     // Clicks item with every dialog cancelled (or closed) and every message box answered by its most harmless
     // button, and says what the user met.
     TEffect ClickAndSee(TForm& window, TMenuItem& item) {
@@ -531,6 +359,211 @@ TEST_F(MenuWalkTest, MenuWalkOfEveryWorkingWindow) {
     // The ring once more, analysed with its RF (longitudinal functions, a bunched beam) instead of off axis.
     ringRf_ = true;
     Walk("ring");
+}
+
+
+// ---- The help pages ------------------------------------------------------------------------------------------------
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs of blanks, tabs and line ends as one blank.
+std::string Squeezed(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The text a reader sees in a page: the tags dropped, the entities replaced, blanks squeezed.
+std::string PageText(const std::string& html) {
+    std::string text;
+    for (std::size_t k = 0; k < html.size(); ++k) {
+        if (html[k] == '<') {
+            k = html.find('>', k);
+            if (k == std::string::npos) break;
+            text += ' ';
+        } else text += html[k];
+    }
+    for (const auto& [entity, ch] : std::initializer_list<std::pair<std::string, std::string>>{
+             {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}})
+        for (std::size_t at = 0; (at = text.find(entity, at)) != std::string::npos; at += ch.size())
+            text.replace(at, entity.size(), ch);
+    return Squeezed(text);
+}
+
+// A menu caption as the menu shows it: each "&" dropped, "&&" kept as one "&".
+std::string Shown(const std::string& caption) {
+    std::string out;
+    for (std::size_t k = 0; k < caption.size(); ++k) {
+        if (caption[k] == '&' && k + 1 < caption.size()) ++k;
+        out += caption[k];
+    }
+    return out;
+}
+
+// Every menu item of the window (titles and submenus too), separators and recent-file slots left out.
+void Captions(TMenuItem& menu, std::vector<TMenuItem*>& out) {
+    for (int k = 0; k < menu.Count(); ++k) {
+        TMenuItem& item = *menu.Items(k);
+        if (item.IsLine()) continue;
+        if (Main_Window && std::find(std::begin(Main_Window->ROF), std::end(Main_Window->ROF), &item) !=
+                               std::end(Main_Window->ROF))
+            continue;
+        out.push_back(&item);
+        Captions(item, out);
+    }
+}
+
+// The texts of the sources that send the user to the help (a string literal that says "See HELP" or "See Help"),
+// with their escapes for line ends and quotes read as a reader sees them.
+std::vector<std::string> MessagesReferringToHelp() {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(LATTICOR_SOURCE_DIR "/src")) {
+        if (e.path().extension() != ".cpp" && e.path().extension() != ".h") continue;
+        const std::string code = ReadFile(e.path());
+        for (std::size_t k = 0; k < code.size(); ++k) {
+            if (code[k] == '/' && k + 1 < code.size() && code[k + 1] == '/') {
+                k = code.find('\n', k);
+                if (k == std::string::npos) break;
+                continue;
+            }
+            if (code[k] == '\'' && k + 2 < code.size()) {  // a character literal
+                k += code[k + 1] == '\\' ? 3 : 2;
+                continue;
+            }
+            if (code[k] != '"') continue;
+            std::string text;
+            for (++k; k < code.size() && code[k] != '"'; ++k) {
+                if (code[k] != '\\' || k + 1 >= code.size()) {
+                    text += code[k];
+                    continue;
+                }
+                const char next = code[++k];
+                text += next == 'r' || next == 'n' || next == 't' ? ' ' : next;
+            }
+            if (text.find("See HELP") != std::string::npos || text.find("See Help") != std::string::npos ||
+                text.find("see HELP") != std::string::npos)
+                found.push_back(Squeezed(text));
+        }
+    }
+    return found;
+}
+
+class HelpPages {
+public:
+    HelpPages() : dir_(HelpDirectory()) {
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().extension() == ".html") html_[e.path().filename().string()] = ReadFile(e.path());
+    }
+    bool Has(const std::string& page) const { return html_.count(page) != 0; }
+    std::string Text(const std::string& page) const { return Has(page) ? PageText(html_.at(page)) : ""; }
+    const std::map<std::string, std::string>& Html() const { return html_; }
+    std::string Dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    std::map<std::string, std::string> html_;
+};
+
+// The page of each working window, in the order of the menu walk.
+const std::vector<std::pair<std::string, std::string>> WindowPages{
+    {"main", "main.html"}, {"edit", "edit.html"},     {"ring", "ring.html"},     {"line", "line.html"},
+    {"kick", "kick.html"}, {"algn", "misalign.html"}, {"mtch", "matching.html"}, {"anal", "analytic.html"}};
+
+TEST_F(MenuWalkTest, HelpCoversEveryMenuCaptionAndHelpMessageAndItsLinksResolve) {
+    const HelpPages pages;
+    ASSERT_FALSE(pages.Dir().empty());
+    ASSERT_TRUE(pages.Has("index.html"));
+    // Each caption of each working window's menu, quoted on the window's page.
+    for (const auto& [name, page] : WindowPages) {
+        SCOPED_TRACE(name);
+        Prepare(name);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(pages.Has(page)) << page;
+        const std::string text = pages.Text(page);
+        std::vector<TMenuItem*> items;
+        Captions(Current()->Menu()->Items(), items);
+        ASSERT_GT(items.size(), 5u);
+        for (TMenuItem* item : items)
+            EXPECT_NE(text.find(Squeezed(Shown(item->Caption()))), std::string::npos)
+                << page << " does not hold \"" << Shown(item->Caption()) << "\" (" << NameOf(*item) << ")";
+    }
+    // Each message that sends the user to the help, quoted on the page of messages.
+    const std::string messages = pages.Text("messages.html");
+    const std::vector<std::string> referring = MessagesReferringToHelp();
+    EXPECT_GE(referring.size(), 5u);
+    for (const std::string& m : referring)
+        EXPECT_NE(messages.find(m), std::string::npos) << "messages.html does not hold \"" << m << "\"";
+    // Each status code that has a message of its own, with its message.
+    const std::string unknown = ErrorCodeText(0);
+    for (int code = -10; code <= 2000; ++code) {
+        const std::string m = ErrorCodeText(code);
+        if (m == unknown) continue;
+        const std::size_t at = messages.find(Squeezed(m));
+        EXPECT_NE(at, std::string::npos) << "messages.html does not hold status " << code << " \"" << m << "\"";
+        if (at != std::string::npos) {
+            EXPECT_NE(messages.rfind(std::to_string(code), at), std::string::npos) << "status " << code;
+        }
+    }
+    // Each link leads to a page of the folder and, with an anchor, to a place that page names; every page is
+    // reached from another.
+    const std::regex href(R"re(href="([^"]*)")re"), id(R"re(\bid="([^"]*)")re");
+    std::map<std::string, std::set<std::string>> ids;
+    for (const auto& [page, html] : pages.Html())
+        for (std::sregex_iterator m(html.begin(), html.end(), id), end; m != end; ++m) ids[page].insert((*m)[1]);
+    std::set<std::string> linked;
+    for (const auto& [page, html] : pages.Html()) {
+        for (std::sregex_iterator m(html.begin(), html.end(), href), end; m != end; ++m) {
+            const std::string link = (*m)[1];
+            const std::size_t hash = link.find('#');
+            const std::string file = hash == 0 ? page : link.substr(0, hash);
+            const std::string anchor = hash == std::string::npos ? "" : link.substr(hash + 1);
+            ASSERT_TRUE(file.find(':') == std::string::npos) << page << ": \"" << link << "\" leaves the help";
+            EXPECT_TRUE(pages.Has(file) || std::filesystem::is_regular_file(pages.Dir() + "/" + file))
+                << page << ": \"" << link << "\" leads nowhere";
+            if (!anchor.empty()) {
+                EXPECT_TRUE(ids[file].count(anchor)) << page << ": no place \"" << link << "\"";
+            }
+            if (file != page) linked.insert(file);
+        }
+    }
+    for (const auto& [page, html] : pages.Html())
+        if (page != "index.html") {
+            EXPECT_TRUE(linked.count(page)) << page << " is reached from no page";
+        }
+}
+
+TEST_F(MenuWalkTest, F1InEveryWorkingWindowOpensTheHelpOnItsContents) {
+    for (const char* name : {"main", "edit", "ring", "line", "kick", "algn", "mtch", "anal"}) {
+        SCOPED_TRACE(name);
+        Prepare(name);
+        if (HasFatalFailure()) return;
+        TForm* w = Current();
+        if (THelpWindow* h = HelpWindowInstance()) {
+            h->FollowLink("start.html");
+            h->Close();
+        }
+        ProcessEvents();
+        PressKey(*w, VK_F1);
+        ProcessEvents();
+        THelpWindow* help = HelpWindowInstance();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->Visible());
+        EXPECT_EQ(help->Page(), "index.html");
+        EXPECT_EQ(WorkingWindow.view(), name);  // the working window stays
+        EXPECT_TRUE(w->Visible());
+        EXPECT_TRUE(session_->Messages().empty());
+    }
+    FreeHelpWindow();
 }
 
 }  // namespace

@@ -108,6 +108,58 @@ TEST_F(KinematicsTest, ChargeStateZeroIsRefused) {
     EXPECT_EQ(Momentum[2], 123) << "a refused profile leaves the tables as they were";
 }
 
+// An energy or momentum whose kinematics would not be finite numbers is refused before anything is written; the
+// largest values that stay finite are taken.
+TEST_F(KinematicsTest, EntriesWithKinematicsBeyondTheRangeOfNumbersAreRefused) {
+    struct Case {
+        const char* Name;
+        double Value;
+        bool FromEnergy;
+        double Mass;  // GeV, the user ion's
+        const char* Refusal;  // empty: taken
+    };
+    const Case cases[] = {
+        {"proton momentum whose gamma overflows", 1.3e154, false, 0,
+         "Momentum too high: the beam kinematics are not finite."},
+        {"proton momentum whose electric rigidity overflows", 1.3e153, false, 0,
+         "Momentum too high: the beam kinematics are not finite."},
+        {"proton energy whose electric rigidity overflows", 1e154, true, 0,
+         "Kinetic energy too high: the beam kinematics are not finite."},
+        {"a user ion of a subnormal mass", 1.0, true, 1e-320,
+         "Kinetic energy too high: the beam kinematics are not finite."},
+        {"a high but finite proton momentum", 1e150, false, 0, ""},
+        {"a high but finite proton energy", 1e150, true, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Mass > 0) {
+            ParticleIndex = FirstUserIonCode;
+            UserIonA1 = 1;
+            RestMass = c.Mass;
+            ChargeState = 1;
+        } else {
+            SetNamedBeam(1, 1.0);
+        }
+        double E = 1.0, p = 1.696, entry = c.Value;
+        (c.FromEnergy ? E : p) = entry;
+        RelGamma = RelBeta = MagRigidity = ElecRigidity = 7;
+        EXPECT_EQ(KinematicsRefusal(c.Value, c.FromEnergy), c.Refusal);
+        if (*c.Refusal) {
+            try {
+                ParticleKinematics(E, p, c.FromEnergy);
+                ADD_FAILURE() << "taken";
+            } catch (const UndefinedValue& e) {
+                EXPECT_EQ(std::string(e.what()), c.Refusal);
+            }
+            EXPECT_EQ((c.FromEnergy ? p : E), c.FromEnergy ? 1.696 : 1.0) << "nothing written";
+            for (double v : {RelGamma, RelBeta, MagRigidity, ElecRigidity}) EXPECT_EQ(v, 7);
+        } else {
+            ParticleKinematics(E, p, c.FromEnergy);
+            for (double v : {E, p, RelGamma, RelBeta, MagRigidity, ElecRigidity}) EXPECT_TRUE(std::isfinite(v));
+        }
+    }
+}
+
 TEST_F(KinematicsTest, ZeroEntryEnergyIsRefused) {
     for (bool fromEnergy : {true, false}) {
         ResetAllTables();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <random>
 #include <string>
 #include <vector>
@@ -120,8 +121,8 @@ TEST_F(ParticleColumnsTest, DriftIsTheTrackersDriftOnEveryPath) {
 }
 
 TEST_F(ParticleColumnsTest, ThickKicksOfEveryKindMoveBlocksAsSingleParticles) {
-    // A sextupole, rolled or not, of zero length, with a multipole of order 3 beside it, and an order-4
-    // multipole whose kick has no vector form.
+    // A sextupole, rolled or not, of zero length, with a multipole of order 3 beside it, and multipoles of
+    // order 4 and skew order 3 alone.
     struct Case {
         double Length, Sext, Roll;
         int Order;
@@ -145,7 +146,7 @@ TEST_F(ParticleColumnsTest, ThickKicksOfEveryKindMoveBlocksAsSingleParticles) {
             TColumnKicks kicks;
             kicks.Load(1, true);
             ASSERT_TRUE(kicks.Any());
-            ASSERT_TRUE(std::isfinite(kicks.SextStrength) && std::isfinite(kicks.MultipoleStrength));
+            ASSERT_TRUE(std::isfinite(kicks.Sext.Strength) && std::isfinite(kicks.Multi.Strength));
             const TColumns start(9);
             TColumns base(start), fast(start);
             UseBaselineColumns(true);
@@ -162,6 +163,114 @@ TEST_F(ParticleColumnsTest, ThickKicksOfEveryKindMoveBlocksAsSingleParticles) {
                 }
             }
         }
+    }
+}
+
+TEST_F(ParticleColumnsTest, ThinKicksOfEveryOrderFollowTheMultipoleExpansionOnBothPaths) {
+    // Order n (negative: skew), integrated strength, roll, coupling, a sextupole strength on the unit.
+    struct Case {
+        int Order;
+        double KnL, Roll;
+        bool Coupling;
+        double Sext;
+    };
+    const Case cases[] = {{3, 20, 0, true, 0},    {3, 20, 0.4, true, 0},  {4, 300, 0, true, 0},
+                          {4, 300, -0.3, true, 0}, {5, 2e3, 0, true, 0},   {5, 2e3, 0.2, true, 0},
+                          {-3, 15, 0, true, 0},    {-3, 15, 0.5, true, 0}, {-4, 200, 0.1, true, 0},
+                          {-5, 1e3, 0, true, 0},   {-5, 1e3, -0.7, true, 0},
+                          {-4, 200, 0, false, 0},  // skew orders kick only with coupling
+                          {4, 300, 0.2, true, 2},  // a sextupole strength makes the kick the sextupole's
+                          {6, 50, 0, true, 0}};    // orders beyond 5 do not kick
+    UnitCount = 1;
+    UnitType[1] = "MPOLE";
+    for (const Case& k : cases) {
+        SCOPED_TRACE("order " + std::to_string(k.Order) + " roll " + std::to_string(k.Roll) +
+                     (k.Coupling ? "" : " uncoupled") + (k.Sext != 0 ? " with sextupole" : ""));
+        MultipoleOrder[1] = k.Order;
+        SextK[1] = k.Sext;
+        TThinKick kick;
+        kick.Set(1, k.KnL, k.Roll, k.Coupling);
+        const TColumns start(21);
+        TColumns base(start), fast(start);
+        UseBaselineColumns(true);
+        ThinKickColumns(kick, base.c, Count);
+        UseBaselineColumns(false);
+        ThinKickColumns(kick, fast.c, Count);
+        // The expansion in the rolled frame: (n - 1)! (kx - i kz) = g w^(n-1) for normal orders and
+        // (n - 1)! (kz + i kx) = g w^(n-1) for skew ones, w = r + i s; a sextupole strength takes n = 3.
+        const int n = k.Sext != 0 ? 3 : std::abs(k.Order);
+        const bool skew = k.Sext == 0 && k.Order < 0;
+        const bool kicks = n >= 3 && n <= 5 && (!skew || k.Coupling);
+        const double factorial = n == 3 ? 2 : (n == 4 ? 6 : 24);
+        const double cr = std::cos(k.Roll), sr = std::sin(k.Roll);
+        for (int j = 0; j < Count; ++j) {
+            const double x = start.v[0][j], z = start.v[2][j];
+            const std::complex<double> w(cr * x + sr * z, -sr * x + cr * z);
+            const std::complex<double> f = kicks ? k.KnL * std::pow(w, n - 1) / factorial : 0.0;
+            const double ax = skew ? f.imag() : f.real(), az = skew ? f.real() : -f.imag();
+            const double kx = cr * ax - sr * az, kz = sr * ax + cr * az;
+            double gx = 0, gz = 0;
+            ThinKickAt(kick, x, z, gx, gz);
+            // the tracker's 1/6 and 1/24 are written with seven digits
+            const double scale = std::abs(f) + 1e-300;
+            ExpectClose(gx, kx, 0, 1e-6 * scale, "kx, particle " + std::to_string(j));
+            ExpectClose(gz, kz, 0, 1e-6 * scale, "kz, particle " + std::to_string(j));
+            EXPECT_EQ(base.v[1][j], start.v[1][j] + gx) << "particle " << j;
+            EXPECT_EQ(base.v[3][j], start.v[3][j] + gz) << "particle " << j;
+            for (int a = 0; a < 6; ++a) {
+                // no fused multiply-adds in the kick: the paths agree bit for bit
+                EXPECT_EQ(fast.v[a][j], base.v[a][j]) << "particle " << j << " row " << a;
+                if (a != 1 && a != 3) {
+                    EXPECT_EQ(fast.v[a][j], start.v[a][j]) << "only the slopes change";
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ParticleColumnsTest, MisalignedFramesTakeTheUnitsAxisToZeroAndBack) {
+    struct Case {
+        double X, XAngle, Z, ZAngle, Tilt;
+    };
+    const Case cases[] = {{2e-3, 0, -1e-3, 0, 0}, {0, 1e-4, 0, -2e-4, 0}, {0, 0, 0, 0, 0.3},
+                          {1e-3, -5e-5, 5e-4, 1e-4, -0.2}};
+    UnitCount = 1;
+    UnitType[1] = "QUADR";
+    for (const Case& k : cases) {
+        SCOPED_TRACE("tilt " + std::to_string(k.Tilt) + " x " + std::to_string(k.X));
+        MisalignX[1] = k.X, MisalignXAngle[1] = k.XAngle, MisalignZ[1] = k.Z, MisalignZAngle[1] = k.ZAngle;
+        MisalignTilt[1] = k.Tilt;
+        TMisalignment m;
+        m.Load(1);
+        // Particle 0 on the unit's axis, particle 1 a = 1 mm beside it in x; the others spread.
+        TColumns start(31);
+        const double a = 1e-3;
+        for (int j : {0, 1}) {
+            start.v[0][j] = k.X + (j == 1 ? a : 0.0), start.v[1][j] = k.XAngle;
+            start.v[2][j] = k.Z, start.v[3][j] = k.ZAngle;
+        }
+        TColumns base(start), fast(start);
+        UseBaselineColumns(true);
+        MisalignEntryColumns(m, base.c, Count);
+        UseBaselineColumns(false);
+        MisalignEntryColumns(m, fast.c, Count);
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(fast.v[r][0], 0.0) << "the axis enters at zero, row " << r;
+        // the tilt turns the frame: a point beside the axis in x enters at (a cos t, -a sin t)
+        ExpectClose(fast.v[0][1], a * std::cos(k.Tilt), 1e-12, 0, "x beside the axis");
+        ExpectClose(fast.v[2][1], -a * std::sin(k.Tilt), 1e-12, 1e-18, "z beside the axis");
+        MisalignExitColumns(m, fast.c, Count);
+        for (int j = 0; j < Count; ++j)
+            for (int r = 0; r < 6; ++r) {
+                if (r >= 4) {
+                    EXPECT_EQ(base.v[r][j], start.v[r][j]) << "l and dp/p stay";
+                }
+                // in and out again rounds the mm-sized values in the last bits only
+                ExpectClose(fast.v[r][j], start.v[r][j], 0, r < 4 ? 1e-17 : 0, "round trip, row " + std::to_string(r));
+            }
+        UseBaselineColumns(true);
+        MisalignExitColumns(m, base.c, Count);
+        for (int j = 0; j < Count; ++j)
+            for (int r = 0; r < 6; ++r) EXPECT_EQ(fast.v[r][j], base.v[r][j]) << "both paths, particle " << j;
     }
 }
 

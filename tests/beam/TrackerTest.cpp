@@ -1,5 +1,5 @@
-// The trajectory tracker against the element matrices: linear transport, losses, multi-turn tracking and
-// the non-linear and coupling switches.
+// The trajectory tracker against the element matrices: linear transport, losses, multi-turn tracking, the
+// path length through a thin dipole and the non-linear and coupling switches.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -150,6 +150,28 @@ TEST_F(TrackerTest, NonlinearAndCouplingSwitches) {
     const auto a = Pair(2), b = Pair(3);
     ExpectClose(b[1] - a[1], 1.0 * (a[0] * a[0] - a[2] * a[2]), 1e-12, 0, "horizontal kick");
     ExpectClose(b[3] - a[3], -2.0 * a[0] * a[2], 1e-12, 0, "vertical kick");
+}
+
+TEST_F(TrackerTest, ThinDipoleShortensThePathOnTheInsideOfItsTurn) {
+    // A thin dipole of knL turns the reference by knL towards +x (order 1) or +z (order -1) of its rolled frame;
+    // a particle displaced by r towards that side travels knL r less and arrives ahead, l growing by knL r.
+    const double knl = 0.02, x = 0.003, z = -0.002;
+    struct Case { int order; double roll; };
+    for (const Case c : {Case{1, 0}, Case{-1, 0}, Case{1, 0.4}, Case{-1, 0.4}}) {
+        ResetAllTables();
+        FillPhysicalTables();
+        SetNamedBeam(1, 0.5);
+        const int m = AddUnit("K", "MPOLE", 0.0);
+        MultipoleOrder[m] = c.order;
+        MultipoleKnL[m] = knl;
+        RollAngle[m] = c.roll;
+        Prepare();
+        Start({x, 0, z, 0, 0, 0});
+        TrackElements(1, 2, false, true, true, true, false, false, false);
+        const double cs = std::cos(c.roll), sn = std::sin(c.roll);
+        const double r = c.order == 1 ? cs * x + sn * z : -sn * x + cs * z;
+        ExpectClose(Pair(2)[4], knl * r, 1e-14, 0, "order " + std::to_string(c.order) + " roll " + std::to_string(c.roll));
+    }
 }
 
 TEST_F(TrackerTest, MisalignedQuadrupoleAndDrift) {

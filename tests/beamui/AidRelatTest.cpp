@@ -117,6 +117,8 @@ TEST_F(AidRelatTest, BadEntriesAreRefusedWithTheFocusBackInTheField) {
         {"2*", false, "Cannot decipher parameter value."},
         {"-1", false, "Parameter cannot be negative."},
         {"0", false, "Parameter cannot be negative or zero."},
+        {"1e160", true, "Kinetic energy too high: the beam kinematics are not finite."},
+        {"1e160", false, "Kinetic energy too high: the beam kinematics are not finite."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.compute ? " computed" : " left"));

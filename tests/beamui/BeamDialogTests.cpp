@@ -39,6 +39,25 @@ protected:
         ExecParticleDlg(nullptr, result);
         return result;
     }
+    // Chooses the first user ion and OKs the particle dialog, which must refuse it with message and keep the proton.
+    void ExpectTheFirstUserIonRefused(const std::string& message) {
+        session_->AnswerMessageBox(IDOK);
+        int shownResult = -1;
+        const int result = RunParticleDlg([&](TParticleDlg& d) {
+            testing::ClickListItem(*d.ListBox1, 8);
+            testing::Click(*d.OKBtn);
+            shownResult = d.ModalResult();
+            testing::Click(*d.CancelBtn);
+        });
+        EXPECT_EQ(shownResult, mrNone) << "the dialog stays open";
+        EXPECT_EQ(result, mrCancel);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->Messages()[0].Text, message);
+        EXPECT_EQ(ParticleIndex, 1);
+        EXPECT_EQ(ChargeState, 1);
+        EXPECT_GT(RestMass, 0.9);
+    }
     std::unique_ptr<testing::Session> session_;
 };
 
@@ -167,21 +186,13 @@ TEST_F(BeamDialogTest, UserIonIsDefinedKeptOnCancelAndUsable) {
 
 TEST_F(BeamDialogTest, AUserIonOfChargeZeroIsNotTakenAsTheBeam) {
     UserIonCharge1 = 0;  // as an old lattice file may carry it
-    session_->AnswerMessageBox(IDOK);
-    int shownResult = -1;
-    const int result = RunParticleDlg([&](TParticleDlg& d) {
-        testing::ClickListItem(*d.ListBox1, 8);
-        testing::Click(*d.OKBtn);
-        shownResult = d.ModalResult();
-        testing::Click(*d.CancelBtn);
-    });
-    EXPECT_EQ(shownResult, mrNone) << "the dialog stays open";
-    EXPECT_EQ(result, mrCancel);
-    ASSERT_EQ(session_->Messages().size(), 1u);
-    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
-    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(1011));
-    EXPECT_EQ(ParticleIndex, 1);
-    EXPECT_EQ(ChargeState, 1);
+    ExpectTheFirstUserIonRefused(ErrorCodeText(1011));
+}
+
+// A user ion whose mass shows as zero in the dialog (below its six decimals) would leave the kinematics undefined.
+TEST_F(BeamDialogTest, AUserIonWithoutKinematicsIsNotTakenAsTheBeam) {
+    UserIonMass1 = 1e-7;
+    ExpectTheFirstUserIonRefused("The beam particle has no positive mass: its kinematics are undefined.");
 }
 
 TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {
@@ -274,6 +285,39 @@ TEST_F(BeamDialogTest, EnergyDialogRefusesNegativeAndZeroEntries) {
         EXPECT_EQ(session_->Messages().back().Text, ErrorCodeText(c.Code));
         EXPECT_EQ(session_->Messages().size(), std::size_t(c.Boxes));
         EXPECT_DOUBLE_EQ(KinEnergy[1], 0.2) << "nothing stored";
+    }
+}
+
+TEST_F(BeamDialogTest, EnergyDialogRefusesEntriesWhoseKinematicsAreNotFinite) {
+    const struct {
+        int Item;  // 0 kinetic energy, 1 momentum
+        const char* Text;
+        const char* Message;
+    } cases[] = {{1, "1.3e153", "Momentum too high: the beam kinematics are not finite."},
+                 {0, "1e160", "Kinetic energy too high: the beam kinematics are not finite."}};
+    const double E0 = KinEnergy[1], p0 = Momentum[1], gamma0 = RelGamma, brho0 = MagRigidity;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        bool open = false, focused = false, unchanged = false;
+        session_->AnswerModal<TKEMDlg>([&](TKEMDlg& d) {
+            d.RadioGroup1->SetItemIndex(c.Item);
+            testing::TypeText(*d.Edit1, c.Text);
+            testing::Click(*d.OKBtn);
+            open = d.ModalResult() == mrNone;
+            focused = d.ActiveControl() == d.Edit1;
+            unchanged = KinEnergy[1] == E0 && Momentum[1] == p0 && RelGamma == gamma0 && MagRigidity == brho0;
+            testing::Click(*d.CancelBtn);
+        });
+        int result = 0;
+        ExecKEMDlg(nullptr, result);
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(focused);
+        EXPECT_TRUE(unchanged) << "nothing stored";
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->Messages()[0].Text, c.Message);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "FileTestSupport.h"
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 
 namespace latticor::testing {
 namespace {
@@ -102,6 +103,52 @@ TEST_F(TempStoreTest, LatticeCopyKindsShareTheirLayoutWithOrbits) {
     EXPECT_EQ(UnitName[1], "A");
     EXPECT_EQ(OrbitZ[2], -4e-3);
     EXPECT_TRUE(std::filesystem::exists(TempFileName(192))) << "mode 1 keeps the file";
+}
+
+// A lattice rebuilt about an orbit keeps the orbit's path through its magnets after the units; a copy without
+// a path has the layout of one without the block and clears a path in memory when read.
+TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
+    UnitCount = 2;
+    UnitName[1] = "B";
+    const double path[8] = {1e-3, 2e-3, -1.0 / 3.0 * 1e-3, 4e-4, 0, 0, 0, 0};
+    for (int k = 1; k <= 4; ++k) {
+        AxisOffset[k] = path[2 * (k - 1)];
+        AxisSlope[k] = path[2 * (k - 1) + 1];
+    }
+    int status = 0;
+    SaveTempTables(status, 190, 192, 2);
+    ASSERT_EQ(status, 1);
+    const auto lines = Lines(ReadAll(TempFileName(192)));
+    ASSERT_EQ(lines.size(), 1u + 2u * 40u + 1u + 2u * 4u);
+    EXPECT_EQ(lines[81], "AXIS PATH");
+    EXPECT_EQ(lines[82], " 1.00000000000000E-0003") << "offset at the entry of unit 1";
+    AxisOffset.Fill(0);
+    AxisSlope.Fill(0);
+    UnitName[1] = "X";
+    int count = 0;
+    LoadTempTables(status, 190, 192, count, 1);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(UnitName[1], "B");
+    for (int k = 1; k <= 4; ++k) {
+        ExpectClose(AxisOffset[k], path[2 * (k - 1)], 1e-14, 1e-300, "offset");
+        ExpectClose(AxisSlope[k], path[2 * (k - 1) + 1], 1e-14, 1e-300, "slope");
+    }
+
+    AxisOffset.Fill(0);
+    AxisSlope.Fill(0);
+    SaveTempTables(status, 190, 191, 2);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(Lines(ReadAll(TempFileName(191))).size(), 1u + 2u * 40u) << "no path, no block";
+    AxisOffset[3] = 5e-3;
+    LoadTempTables(status, 190, 191, count, 1);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(AxisOffset[3], 0.0) << "the copy's lattice has no path";
+    LoadTempTables(status, 190, 192, count, 1);
+    EXPECT_EQ(AxisOffset[1], 1e-3);
+    AxisOffset[1] = 7e-3;
+    SaveTempTables(status, 109, 149, 2);
+    LoadTempTables(status, 109, 149, count, 1);
+    EXPECT_EQ(AxisOffset[1], 7e-3) << "a single table leaves the path alone";
 }
 
 TEST_F(TempStoreTest, SingleTableKindsHoldOnlyTheirTable) {

@@ -202,7 +202,18 @@ TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
     LoadTempTables(status, 100, 101, count, -1);
     ASSERT_EQ(status, 1);
     EXPECT_EQ(count, 3);
-    for (int r = 1; r <= 3; ++r) EXPECT_EQ(Mismatches(r, r, 8, 8, FileRel), std::set<int>{}) << "row " << r;
+    // The orbit's path through a magnet comes back with the unit data; the kicks and misalignments stay.
+    int offsetPlace = 0, slopePlace = 0, k = 0;
+    ForEachRowTable([&](auto& t, RowRole) {
+        ++k;
+        if (static_cast<const void*>(&t) == &AxisOffset) offsetPlace = k;
+        if (static_cast<const void*>(&t) == &AxisSlope) slopePlace = k;
+    });
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(Mismatches(r, r, 8, 8, FileRel), (std::set<int>{offsetPlace, slopePlace})) << "row " << r;
+        EXPECT_TRUE(HoldsSlot(AxisOffset, r, offsetPlace, r, FileRel)) << "row " << r;
+        EXPECT_TRUE(HoldsSlot(AxisSlope, r, slopePlace, r, FileRel)) << "row " << r;
+    }
 }
 
 // The tables that the format 4.0 record fills from its group of four, by type key; every other unit table is

@@ -212,6 +212,47 @@ TEST_F(SheetPaintTest, TwissSummaryBoxesOfLineMatchedSectionAndRing) {
     EXPECT_EQ(lines[1][9].Right, lines[2][9].Right);
 }
 
+TEST_F(SheetPaintTest, TengEdwardsSummaryBoxShowsTheModeChromaticitiesOfTheRingRoad) {
+    FillTwiss();
+    TuneMode1 = 2.8121471;
+    TuneMode2 = 2.4086488;
+    ChromX = -2.1089043;
+    ChromZ = -2.3498142;
+    StatusFlags[TengEdwardsValid] = true;
+    ShowTable(34);
+    TSummaryLines lines;
+    LayoutSummaryBox(lines, 2);
+    struct Road {
+        const char* window;
+        bool closed;
+        const char* mode1;
+        const char* mode2;
+    };
+    for (const Road& road : {Road{"ring", true, "dQ1/dp/p = ", "dQ2/dp/p = "},
+                             Road{"ring", false, "dmu1/dp/p = ", "dmu2/dp/p = "}, Road{"line", false, "", ""}}) {
+        SCOPED_TRACE(std::string(road.window) + (road.closed ? " closed" : " open"));
+        WorkingWindow = road.window;
+        ClosedRing = road.closed;
+        TBitmap sheet(700, 480);
+        PaintDataSheet(sheet.Canvas());
+        const TCanvas& c = sheet.Canvas();
+        EXPECT_EQ(BoxText(c, lines, 6, 1), "Mode 1 quasi-horizontal");
+        if (*road.mode1 == 0) {
+            // A coupled line's road has no chromaticity.
+            EXPECT_EQ(BoxText(c, lines, 9, 1), "<none>");
+            EXPECT_EQ(BoxText(c, lines, 10, 3), "<none>");
+            continue;
+        }
+        EXPECT_EQ(BoxText(c, lines, 9, 1), "Teng-Edwards chromaticities:");
+        EXPECT_EQ(BoxText(c, lines, 10, 1), "Mode 1 quasi-horizontal");
+        EXPECT_EQ(BoxText(c, lines, 10, 2), road.mode1);
+        EXPECT_EQ(BoxText(c, lines, 10, 3), "           -2.109");
+        EXPECT_EQ(BoxText(c, lines, 11, 1), "Mode 2 quasi-vertical");
+        EXPECT_EQ(BoxText(c, lines, 11, 2), road.mode2);
+        EXPECT_EQ(BoxText(c, lines, 11, 3), "           -2.350");
+    }
+}
+
 TEST_F(SheetPaintTest, SpaceChargeSummaryFollowsTheRingBox) {
     FillTwiss();
     ShowTable(3);

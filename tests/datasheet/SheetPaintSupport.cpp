@@ -82,7 +82,9 @@ void SheetPaintTest::ConfirmProtonBeam() {
 const TTextLogEntry* SheetPaintTest::EntryIn(const TCanvas& canvas, const TRect& r) {
     const TTextLogEntry* found = nullptr;
     for (const TTextLogEntry& e : canvas.TextLog())
-        if (e.InRect && e.Rect == r) found = &e;
+        if (e.InRect && e.Rect.Left == r.Left && e.Rect.Top == r.Top && e.Rect.Bottom == r.Bottom &&
+            e.Rect.Right <= r.Right && e.Rect.Right > r.Left)
+            found = &e;
     return found;
 }
 

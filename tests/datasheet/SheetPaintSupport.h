@@ -20,7 +20,8 @@ protected:
     // Confirms a 1 GeV/u proton beam: energies and momenta along the lattice.
     void ConfirmProtonBeam();
 
-    // The text last drawn into exactly this rectangle; "<none>" when nothing was.
+    // The text last drawn into this rectangle, or into its left part (a heading leaves the column number's box
+    // at the cell's end free); "<none>" when nothing was.
     static std::string TextIn(const TCanvas& canvas, const TRect& r);
     // The text drawn in data cell (screen column c, screen row r).
     static std::string CellAt(const TCanvas& canvas, int c, int r);

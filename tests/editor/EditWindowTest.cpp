@@ -344,6 +344,8 @@ TEST_F(ElementDialogTest, ARefusedOkLeavesTheUnitByteForByte) {
         {"both planes", [](TElementDlg2& d) { return d.Edit7; }, "0.05", "Cannot bend in both planes at the same time."},
         {"bad length", [](TElementDlg2& d) { return d.Edit4; }, "1.0.0", "Cannot decipher parameter value."},
         {"negative length", [](TElementDlg2& d) { return d.Edit4; }, "-1", "Parameter cannot be negative."},
+        {"length too short to compute with", [](TElementDlg2& d) { return d.Edit4; }, "1e-320",
+         "Elements cannot have lengths between 0 and 1E-150 m."},
         {"walls", [](TElementDlg2& d) { return d.Edit16; }, "-0.1", "Horizontal aperture is negative or zero."},
         {"form", [](TElementDlg2& d) { return d.Edit21; }, "RRS", "4th quadrant contains illegal character."},
         {"negative gap", [](TElementDlg2& d) { return d.Edit8; }, "-0.01",

@@ -209,6 +209,8 @@ TEST_F(EditorKernelTest, EachFaultGivesItsCodeRowAndCursorColumn) {
     };
     const Case cases[] = {
         {"negative length", {{"DRIFT"}, {"DRIFT", -1}}, 1, 2, 4},
+        {"length too short to compute with",
+         {{"DRIFT"}, {"SBEND", 1e-320, [](int i) { BendAngleX[i] = 0.1; }}}, 45, 2, 4},
         {"zero-length quadrupole", {{"QUADR", 0}}, 2, 1, 4},
         {"closing line first", {{"))  2", 0}}, 3, 1, 3},
         {"bracket left open", {{"((", 0}, {"DRIFT"}}, 4, 3, 3},
@@ -264,6 +266,7 @@ TEST_F(EditorKernelTest, EachFaultGivesItsCodeRowAndCursorColumn) {
     EXPECT_EQ(LatticeFaultCaption(5, 12), "FAULT IN LATTICE DATA : IN UNIT    12");
     EXPECT_EQ(LatticeFaultCaption(26, 3), "WARNING FOR LATTICE DATA : IN UNIT     3");
     EXPECT_EQ(LatticeFaultText(6), "Edge angles in sector dipoles are restricted to +/-0.7 radian.");
+    EXPECT_EQ(LatticeFaultText(45), "Elements cannot have lengths between 0 and 1E-150 m.");
 }
 
 TEST_F(EditorKernelTest, CheckNormalisesTypesAndDerivesValues) {

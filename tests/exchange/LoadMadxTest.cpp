@@ -1,5 +1,6 @@
 // Decoding MAD-X files into the lattice table: comments and statements, variables, every element keyword with
-// normal and strict signs, the beam, the title, lines, sequences, the result codes and their texts.
+// normal and strict signs, flagged multipole components, the beam, the title, lines, sequences, the result codes
+// and their texts.
 #include "exchange/LoadMadX.h"
 
 #include <cerrno>
@@ -95,7 +96,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"rbe", "SBEND", rbLength, -0.2, 0.09, 0.1, 0, 0, 0, 0},
         {"so", "SOLEN", 2, 0, 0, 0, 0, 0, 0, 0, 0.5},
         {"mp", "MPOLE", 0, 0, 0, 0, 0, 0, -0.4, 3},
-        {"mps", "MPOLE", 0, 0, 0, 0, 0, 0, 0.4, -3},
+        {"mps", "MPOLE", 0, 0, 0, 0, 0, 0, -0.4, -3},
         {"mk", "MPOLE", 0, 0, 0, 0, 0, 0, -0.02, 2},
         {"rc", "DRIFT", 0.3, 0, 0, 0, 0, 0, 0, 0},
         {"ec", "DRIFT", 0.2, 0, 0, 0, 0, 0, 0, 0},
@@ -170,6 +171,22 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
     }
 }
 
+TEST_F(LoadMadxTest, FlaggedComponentIsTheSkewComponentOfTheOppositeSign) {
+    // K<n>L=v with T<n> is KNL[n]=v rolled by pi/(2n + 2), which MAD-X makes KSL[n]=-v: one unit.
+    const char* const zeros[] = {"", "0, ", "0, 0, ", "0, 0, 0, ", "0, 0, 0, 0, "};
+    for (bool strict : {false, true})
+        for (int n = 0; n <= 4; ++n) {
+            const std::string k = std::to_string(n), what = "order " + k + (strict ? " strict" : " normal");
+            ResetAllTables();
+            DecodeText("a: multipole, k" + k + "l=0.25, t" + k + ";\nb: multipole, ksl={" + zeros[n] + "-0.25};\n",
+                       strict);
+            EXPECT_EQ(MultipoleOrder[1], -(n + 1)) << what;
+            EXPECT_EQ(MultipoleOrder[2], -(n + 1)) << what;
+            EXPECT_EQ(MultipoleKnL[1], MultipoleKnL[2]) << what;
+            EXPECT_EQ(std::fabs(MultipoleKnL[1]), 0.25) << what;
+        }
+}
+
 TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
     const TMadxDecodeResult r = DecodeText(
         "twelve.chars.a: drift, l=1;\ntwelve.chars.b: drift, l=2;\n"
@@ -215,6 +232,11 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         {"beam, particle=proton, energy=x, pc=3;", "proton", std::sqrt(9 + mp * mp) - mp, 3, 2,
          {"Error. Unrecognised tokens in string. X"}},
         {"beam;\nbeam, particle=electron;", "proton", 1.0, -1, 0, {}},
+        {"beam, particle=proton, pc=1.3e153;", "proton", 1.0, -1, 1,
+         {"BEAM PC=1.3e153: Momentum too high: the beam kinematics are not finite. The beam energy is unchanged."}},
+        {"beam, particle=proton, energy=1e160;", "proton", 1.0, -1, 1,
+         {"BEAM ENERGY=1e160: Kinetic energy too high: the beam kinematics are not finite. The beam energy is "
+          "unchanged."}},
     };
     for (const Case& c : cases) {
         ResetAllTables();

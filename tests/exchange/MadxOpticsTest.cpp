@@ -1,16 +1,21 @@
 // Decoded MAD-X lattices through the optics kernel: the reference ring and line completed as the user would in
 // the Edit Window give MAD-X's tunes and betas with either sign choice, strict signs mirror the survey, a ring of
-// rectangular bends equals its sector-bend form with pole faces, and the three reference points of a sequence
-// give one optics.
+// rectangular bends equals its sector-bend form with pole faces, the three reference points of a sequence
+// give one optics, rings bent by thin dipoles give MAD-X's dispersion, transition energy and survey, and thin
+// multipoles of every order kick as MAD-X's.
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "ExchangeTestSupport.h"
+#include "beam/Tracker.h"
+#include "core/Accessors.h"
 #include "core/Globals.h"
+#include "optics/Survey.h"
 
 namespace latticor::testing {
 namespace {
@@ -119,6 +124,134 @@ TEST_F(MadxOpticsTest, SequenceReferencePointsGiveOneOptics) {
     }
     ExpectSameOptics(optics[1], optics[0], SameRel, "refer=entry against refer=centre");
     ExpectSameOptics(optics[2], optics[0], SameRel, "refer=exit against refer=centre");
+}
+
+// MAD-X's results of a ring of tests/data/madx_<name>.txt: the summary and the rows of some elements.
+struct TMadxRing {
+    double q1 = 0, q2 = 0, gammatr = 0, pc = 0, energy = 0;
+    struct Row {
+        int element = 0;  // counted after the start marker
+        std::string keyword;
+        double betx = 0, bety = 0, dx = 0, dpx = 0, dy = 0, dpy = 0, x = 0, y = 0, z = 0, theta = 0, phi = 0;
+    };
+    std::vector<Row> rows;
+};
+
+TMadxRing ReadMadxRing(const std::string& name) {
+    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/" + name);
+    EXPECT_TRUE(in.good()) << name;
+    TMadxRing t;
+    bool summary = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        if (!summary) {
+            s >> t.q1 >> t.q2 >> t.gammatr >> t.pc >> t.energy;
+            summary = true;
+            continue;
+        }
+        TMadxRing::Row r;
+        s >> r.element >> r.keyword >> r.betx >> r.bety >> r.dx >> r.dpx >> r.dy >> r.dpy >> r.x >> r.y >> r.z >> r.theta >>
+            r.phi;
+        t.rows.push_back(r);
+    }
+    return t;
+}
+
+TEST_F(MadxOpticsTest, ThinDipoleRingsGiveMadxDispersionTransitionEnergyAndSurvey) {
+    // MAD-X's values are printed to 16 digits; the two codes' sums differ in their last few bits.
+    constexpr double rel = 1e-10, floor = 1e-12;
+    for (const std::string ring : {"thin_dipole_ring", "thin_dipoles_only"})
+        for (bool strict : {false, true}) {
+            const std::string what = ring + (strict ? " strict" : " normal");
+            const TMadxRing madx = ReadMadxRing("madx_" + ring + ".txt");
+            ResetAllTables();
+            ASSERT_EQ(DecodeFixture(ring + ".madx", strict).ResultCode, MadxDecoded) << what;
+            // The cell, the unit standing for the repetition and the blank unit.
+            const int cell = UnitCount - 2;
+            RepeatUnits(cell, 16);
+            Survey();
+            EXPECT_TRUE(ClosedRing) << what << ": the ring closes";
+            ExpectClose(ClosingErrorAngleH, 0, 0, 1e-13, what + ": closing angle");
+            ExpectClose(std::hypot(ClosingErrorX, ClosingErrorY, ClosingErrorZ), 0, 0, 1e-12, what + ": closing error");
+            ASSERT_TRUE(AnalyseRingOptics()) << what;
+            ExpectClose(TuneX, madx.q1, rel, 0, what + ": q1");
+            ExpectClose(TuneZ, madx.q2, rel, 0, what + ": q2");
+            ExpectClose(MomentumCompaction(), madx.gammatr, rel, 0, what + ": gamma_t");
+            const double beta = madx.pc / madx.energy;  // dispersion per dp/p = beta x per PT
+            // Strict signs mirror the horizontal plane; the survey then lies as MAD-X's, otherwise it is its mirror image.
+            const double m = strict ? -1 : 1;
+            for (const TMadxRing::Row& r : madx.rows) {
+                const int p = r.element + 1;  // the exit of element k is the entrance of position k + 1
+                const std::string at = what + " " + r.keyword + " " + std::to_string(r.element) + ": ";
+                ExpectClose(BetaX[p], r.betx, rel, 0, at + "betx");
+                ExpectClose(BetaZ[p], r.bety, rel, 0, at + "bety");
+                ExpectClose(DispX[p], m * beta * r.dx, rel, floor, at + "dx");
+                ExpectClose(DispPrimeX[p], m * beta * r.dpx, rel, floor, at + "dpx");
+                ExpectClose(DispZ[p], beta * r.dy, rel, floor, at + "dy");
+                ExpectClose(DispPrimeZ[p], beta * r.dpy, rel, floor, at + "dpy");
+                ExpectClose(SurveyX[2 * p - 1], r.z, rel, floor, at + "survey along the start direction");
+                ExpectClose(SurveyY[2 * p - 1], -m * r.x, rel, floor, at + "survey sideways");
+                ExpectClose(SurveyZ[2 * p - 1], r.y, rel, floor, at + "survey height");
+                ExpectClose(std::remainder(SurveyX[2 * p] + m * r.theta, 2 * Pi), 0, 0, 1e-13, at + "heading");
+                ExpectClose(SurveyZ[2 * p], r.phi, 0, 1e-13, at + "elevation");
+            }
+        }
+}
+
+TEST_F(MadxOpticsTest, ThinMultipolesKickAsMadxWithEitherSignChoice) {
+    // The MAD-8 form of a rolled component, K<n>L=v with the flag T<n>, is KNL[n]=v with TILT=pi/(2n + 2).
+    const std::map<std::string, std::string> mad8 = {
+        {"t0", "k0l=0.001, t0"}, {"t1", "k1l=0.03, t1"}, {"t2", "k2l=50, t2"}, {"t3", "k3l=3000, t3"}, {"t4", "k4l=2e5, t4"}};
+    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx_multipole_kicks.txt");
+    ASSERT_TRUE(in.good());
+    int rows = 0;
+    double beta = 0;  // dispersion-like terms per dp/p = beta x per PT, with MAD-X's proton mass
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        if (beta == 0) {
+            double pc = 0, energy = 0;
+            std::istringstream(line) >> pc >> energy;
+            beta = pc / energy;
+            continue;
+        }
+        ++rows;
+        const std::size_t end = line.find(';') + 1;
+        const std::string definition = line.substr(0, end), name = line.substr(0, line.find(':'));
+        std::istringstream numbers(line.substr(end));
+        double px = 0, py = 0, re26 = 0, re46 = 0, re51 = 0, re53 = 0;
+        numbers >> px >> py >> re26 >> re46 >> re51 >> re53;
+        std::vector<std::string> forms = {definition};
+        if (mad8.count(name)) forms.push_back(name + ": multipole, " + mad8.at(name) + ";");
+        for (const std::string& form : forms)
+            for (bool strict : {false, true}) {
+                const std::string what = form + (strict ? " strict" : " normal");
+                ResetAllTables();
+                DecodeText("beam, particle=proton, energy=2.0;\n" + form + "\n", strict);
+                ASSERT_EQ(UnitType[1].str(), "MPOLE") << what;
+                ASSERT_TRUE(ComputeMatrices()) << what;
+                const double m = strict ? -1 : 1;  // strict signs mirror x
+                const double x = m * 1e-3, z = 2e-3;
+                const int order = MultipoleOrder[1];
+                double kx = 0, kz = 0;
+                if (std::abs(order) == 1) {
+                    // MAD-X's thin dipole bends the reference: no kick on the orbit, and R56 = beta^2 re56.
+                    ExpectClose(R26[1], m * beta * re26, 1e-15, 1e-18, what + ": R26");
+                    ExpectClose(R46[1], beta * re46, 1e-15, 1e-18, what + ": R46");
+                    ExpectClose(R51[1], m * beta * re51, 1e-15, 1e-18, what + ": R51");
+                    ExpectClose(R53[1], beta * re53, 1e-15, 1e-18, what + ": R53");
+                } else if (std::abs(order) == 2) {
+                    kx = R21[1] * x + R23[1] * z;
+                    kz = R41[1] * x + R43[1] * z;
+                } else {
+                    MultipoleKick(1, kx, kz, x, z, MultipoleKnLOf(1), RollAngle[1], true);
+                }
+                // The tracker's kicks of orders 4 and 5 take 1/6 and 1/24 to seven digits (0.1666667, 0.0416667).
+                ExpectClose(kx, m * px, 5e-6, 1e-20, what + ": horizontal kick");
+                ExpectClose(kz, py, 5e-6, 1e-20, what + ": vertical kick");
+            }
+    }
+    EXPECT_EQ(rows, 20);
 }
 
 }  // namespace

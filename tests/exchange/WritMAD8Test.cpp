@@ -1,6 +1,7 @@
 // The MAD-X writer: the lines of every unit type with both sign choices, the LINE layout, names MAD-X accepts,
 // the problems list, the saved file's CR LF ends, write-read round trips through the reader and the optics, the
-// written statements against MAD-X's own attribute lists, and, where MAD-X is installed, its tunes of the files.
+// written statements against MAD-X's own attribute lists, and, where MAD-X is installed, its tunes, dispersion,
+// transition gamma and survey of the files.
 #include "exchange/WritMAD8.h"
 
 #include <gtest/gtest-spi.h>
@@ -26,6 +27,8 @@
 #include "core/NumberText.h"
 #include "exchange/LoadMadX.h"
 #include "exchange/MadxStatements.h"
+#include "optics/SigmaMatrices.h"
+#include "optics/Survey.h"
 #include "optics/TengEdwards.h"
 
 namespace latticor::testing {
@@ -132,7 +135,7 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {"SX: SEXTUPOLE, L=0.2, K2=3, TILT=0.1;", "SX: SEXTUPOLE, L=0.2, K2=-3, TILT=-0.1;"},
         {"SO: SOLENOID, L=2, KS=0.4;", "SO: SOLENOID, L=2, KS=-0.4;"},
         {"TQ: MULTIPOLE, KNL={0, 0.05};", ""},
-        {"MP1: MULTIPOLE, KNL={0.001};", "MP1: MULTIPOLE, KNL={-0.001};"},
+        {"MP1: MULTIPOLE, KNL={-0.001};", "MP1: MULTIPOLE, KNL={0.001};"},
         {"MP3: MULTIPOLE, KNL={0, 0, 0.4};", "MP3: MULTIPOLE, KNL={0, 0, -0.4};"},
         {"MPS: MULTIPOLE, KSL={0, 0.02};", "MPS: MULTIPOLE, KSL={0, -0.02};"},
         {"MP0: MULTIPOLE;", ""},
@@ -222,8 +225,10 @@ TEST_F(WritMAD8Test, KicksTransferLineTwissAndParticles) {
     LatticeName = "TL";
     TreatedAs = "transfer line";
     BetaX[1] = 10, AlphaX[1] = -1, DispX[1] = 0.1, DispPrimeX[1] = 0.01, BetaZ[1] = 5, AlphaZ[1] = 0.5;
+    DispZ[1] = 0.02;
     SurveyX[1] = 1, SurveyX[2] = 0.5, SurveyY[1] = 2, SurveyY[2] = 0.1, SurveyZ[1] = 3, SurveyZ[2] = 0.2;
     IonName = "muon+";
+    RestMass = 0.6, MassNumber = 1, Momentum[1] = 0.8;  // beta 0.8
     for (bool strict : {false, true}) {
         TMadxFileResult r;
         MADFile(strict, "00:00:00", r);
@@ -232,8 +237,9 @@ TEST_F(WritMAD8Test, KicksTransferLineTwissAndParticles) {
         EXPECT_EQ(r.FileLines[4], "CH: HKICKER, L=0.2, KICK:=" + s + "0.001;") << "a horizontal kick mirrors";
         EXPECT_EQ(r.FileLines[5], "CHV: KICKER, L=0.3, HKICK:=" + s + "0.002, VKICK:=-0.003;");
         EXPECT_EQ(r.FileLines[7], "TL: LINE=(CH,CHV);");
-        EXPECT_EQ(r.FileLines[12], "TWISS, save, file=\"TL.twiss\", betx=10, alfx=-1, dx=" + s + "0.1, dpx=" + s +
-                                       "0.01, bety=5, alfy=0.5, dy=0, dpy=0;");
+        // MAD-X's dispersion is per PT: the program's per dp/p over beta.
+        EXPECT_EQ(r.FileLines[12], "TWISS, save, file=\"TL.twiss\", betx=10, alfx=-1, dx=" + s + "0.125, dpx=" + s +
+                                       "0.0125, bety=5, alfy=0.5, dy=0.025, dpy=0;");
         EXPECT_EQ(r.FileLines[13], "SURVEY, x0=-1, y0=3, z0=2, theta0=-2.0707963267949, phi0=3.34159265358979, "
                                    "psi0=0.1, file=\"TL.svy\", sequence=TL;");
         EXPECT_FALSE(r.NamesEdited);
@@ -447,16 +453,16 @@ TEST_F(WritMAD8Test, MultipolesAreComponentListsAndReadBack) {
         std::string normal, strict;
     };
     const Case cases[] = {
-        {1, "KNL={0.01}", "KNL={-0.01}"},
+        {1, "KNL={-0.01}", "KNL={0.01}"},
         {2, "KNL={0, -0.02}", "KNL={0, -0.02}"},
         {3, "KNL={0, 0, -0.03}", "KNL={0, 0, 0.03}"},
         {4, "KNL={0, 0, 0, -0.04}", "KNL={0, 0, 0, -0.04}"},
         {5, "KNL={0, 0, 0, 0, -0.05}", "KNL={0, 0, 0, 0, 0.05}"},
-        {-1, "KSL={-0.01}", "KSL={-0.01}"},
+        {-1, "KNL={0.01}, TILT=Pi/2", "KNL={0.01}, TILT=Pi/2"},
         {-2, "KSL={0, -0.02}", "KSL={0, 0.02}"},
-        {-3, "KSL={0, 0, 0.03}", "KSL={0, 0, 0.03}"},
-        {-4, "KSL={0, 0, 0, 0.04}", "KSL={0, 0, 0, -0.04}"},
-        {-5, "KSL={0, 0, 0, 0, 0.05}", "KSL={0, 0, 0, 0, 0.05}"},
+        {-3, "KSL={0, 0, -0.03}", "KSL={0, 0, -0.03}"},
+        {-4, "KSL={0, 0, 0, -0.04}", "KSL={0, 0, 0, 0.04}"},
+        {-5, "KSL={0, 0, 0, 0, -0.05}", "KSL={0, 0, 0, 0, -0.05}"},
     };
     auto build = [&] {
         int i = 0;
@@ -493,6 +499,8 @@ TEST_F(WritMAD8Test, MultipolesAreComponentListsAndReadBack) {
         ASSERT_EQ(UnitCount, n + 1);
         for (int i = 1; i <= n; ++i) {
             TUnitRow e = AsReadBack(written[static_cast<std::size_t>(i - 1)]);
+            // A vertical thin dipole comes back as the horizontal one rolled by pi/2 (by -pi/2 when mirrored).
+            if (e.Order == -1) e.Order = 1, e.KnL = strict ? -e.KnL : e.KnL, e.Roll = strict ? -Pi / 2 : Pi / 2;
             const TUnitRow g = RowOf(i);
             EXPECT_EQ(g.Type, e.Type) << how << " " << e.Name;
             EXPECT_EQ(g.Order, e.Order) << how << " " << e.Name;
@@ -560,12 +568,19 @@ bool IsNumber(const std::string& s) {
 // defined before, and no multipole written with K0L .. K4L. Returns the name of the LINE.
 std::string ExpectMadxSyntax(const std::vector<std::string>& fileLines, const std::string& what) {
     std::vector<std::string> messages;
-    const std::vector<TMadxStatement> statements = GatherMadxStatements(Joined(fileLines), messages);
+    struct TKept {
+        std::string Text;
+        bool Closed;
+    };
+    std::vector<TKept> statements;
+    ScanMadxStatements(Joined(fileLines), messages, [&statements](const TMadxStatement& st) {
+        statements.push_back({std::string(st.Text), st.Closed});
+    });
     EXPECT_TRUE(messages.empty()) << what;
     EXPECT_TRUE(fileLines.front().starts_with("TITLE, \"")) << what;
     std::set<std::string> defined;
     std::string line;
-    for (const TMadxStatement& st : statements) {
+    for (const TKept& st : statements) {
         const std::string at = what + ": " + st.Text;
         EXPECT_TRUE(st.Closed) << at;
         std::string text = LowerCase(st.Text);
@@ -758,27 +773,52 @@ TTfs ReadTfs(const std::string& path) {
     return t;
 }
 
-// The lattice's tunes (a ring) or phase advances [2 pi] (a line) from the program's optics: the mode tunes of
-// the coupled solution, which are the plain tunes without coupling.
-bool ProgramTunes(double& q1, double& q2) {
+// Clears the voltage of every cavity and recomputes the matrices.
+bool WithoutCavityVoltage() {
+    for (int i = 1; i <= UnitCount; ++i) RFVoltage[i] = 0;
+    return ComputeMatrices();
+}
+
+// What the program gives of a lattice as MAD-X gives it: the tunes of a ring (the mode tunes of the coupled
+// solution, which are the plain tunes without coupling) or the phase advances [2 pi] of a line, the dispersion
+// (D, D', Dz, Dz') at the end (a ring's periodic coupled dispersion), a ring's transition gamma and the survey's
+// end point (X, Y, Z [m]) and direction there (a unit vector) laid out from the origin along +X.
+struct TProgramOptics {
+    double q1 = 0, q2 = 0, gammaT = 0;
+    double disp[4] = {};
+    double end[3] = {}, direction[3] = {};
+};
+bool ProgramOptics(TProgramOptics& o) {
     if (!ComputeMatrices()) return false;
     const bool line = TreatedAs == "transfer line";
     WorkingWindow = line ? "line" : "ring";
     ClosedRing = !line;
     CouplingElementsPresent = true;
     int status = 0, failedAt = 0;
+    EmittanceX[1] = EmittanceZ[1] = Transmission[1] = 1;
     if (line) {
-        EmittanceX[1] = EmittanceZ[1] = Transmission[1] = 1;
         TengEdwardsLine(status, failedAt);
+        PropagateCoupledDispersion(1, UnitCount);
     } else {
         TengEdwardsRing(status, failedAt);
+        int sigma = 0;
+        PeriodicSigma4(sigma);
+        if (sigma != SigmaDone) return false;
     }
-    q1 = TuneMode1, q2 = TuneMode2;
-    if (line) q1 /= 2 * Pi, q2 /= 2 * Pi;
+    o.q1 = TuneMode1, o.q2 = TuneMode2;
+    if (line) o.q1 /= 2 * Pi, o.q2 /= 2 * Pi;
+    const int e = UnitCount + 1;
+    o.disp[0] = DispX[e], o.disp[1] = DispPrimeX[e], o.disp[2] = DispZ[e], o.disp[3] = DispPrimeZ[e];
+    int geometry = 0;
+    LatticeGeometry(geometry, 0, 0, 0, 0, 0, 0);
+    if (!line) o.gammaT = MomentumCompaction();
+    o.end[0] = SurveyX[2 * e - 1], o.end[1] = SurveyY[2 * e - 1], o.end[2] = SurveyZ[2 * e - 1];
+    const double h = SurveyX[2 * e], v = SurveyZ[2 * e];
+    o.direction[0] = std::cos(h) * std::cos(v), o.direction[1] = std::sin(h) * std::cos(v), o.direction[2] = std::sin(v);
     return status == 1;
 }
 
-TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsTunes) {
+TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
     const std::string madx = FindOnPath("madx");
     if (madx.empty()) GTEST_SKIP() << "no madx executable on the PATH: the written files are not run in MAD-X";
     const std::filesystem::path dir =
@@ -788,15 +828,23 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsTunes) {
         std::string name;
         std::function<bool()> build;
     };
+    auto thinRing = [](const char* file, const char* name) {
+        return [file, name] {
+            if (DecodeFixture(file, false).ResultCode != MadxDecoded) return false;
+            RepeatUnits(UnitCount - 2, 16);
+            LatticeName = name;
+            TreatedAs = "circular machine";
+            return ComputeMatrices();
+        };
+    };
     const Lattice lattices[] = {
         // MAD-X's ring TWISS takes a cavity with voltage into its six-dimensional motion, which shifts the
-        // transverse tunes through the dispersion at the cavity; the transverse optics here leave the cavity
-        // a drift, so the cavity of this ring carries no voltage.
+        // transverse tunes and the dispersion through the dispersion at the cavity; the transverse optics here
+        // leave the cavity a drift, so the cavities of the rings carry no voltage.
         {"every kind",
          [] {
-             const int n = BuildEveryKindRing();
-             for (int i = 1; i <= n; ++i) RFVoltage[i] = 0;
-             return ComputeMatrices();
+             BuildEveryKindRing();
+             return WithoutCavityVoltage();
          }},
         {Examples[0], [] { return ReadExample(Examples[0]); }},
         // The fringe-field correction here takes (1 + sin^2 e)/cos e as 1 + 1.5 e^2; at the 15-degree faces of
@@ -808,20 +856,23 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsTunes) {
              for (int i = 1; i <= UnitCount; ++i) FringeInt[i] = 0;
              return read;
          }},
-        {Examples[2], [] { return ReadExample(Examples[2]); }},
+        {Examples[2], [] { return ReadExample(Examples[2]) && WithoutCavityVoltage(); }},
+        {"thin dipole ring", thinRing("thin_dipole_ring.madx", "thinsbend")},
+        {"thin dipoles only", thinRing("thin_dipoles_only.madx", "thinonly")},
     };
     for (const Lattice& l : lattices)
         for (bool strict : {false, true}) {
             const std::string what = l.name + (strict ? " strict" : " normal");
             ResetAllTables();
             ASSERT_TRUE(l.build()) << what;
-            double q1 = 0, q2 = 0;
-            ASSERT_TRUE(ProgramTunes(q1, q2)) << what;
+            TProgramOptics p;
+            ASSERT_TRUE(ProgramOptics(p)) << what;
             TMadxFileResult w;
             MADFile(strict, w);
             ASSERT_EQ(w.Status, 0) << what;
             const std::string name = EditName(LatticeName.view(), w.NamesEdited);
             std::filesystem::remove(dir / (name + ".twiss"));
+            std::filesystem::remove(dir / (name + ".svy"));
             ASSERT_EQ(SaveMadxFile((dir / "lattice.madx").string(), w.FileLines), 0);
             const std::string command = "cd '" + dir.string() + "' && '" + madx + "' < lattice.madx > madx.log 2>&1";
             const int rc = std::system(command.c_str());
@@ -830,14 +881,37 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsTunes) {
             EXPECT_EQ(rc, 0) << what << "\n" << log;
             EXPECT_EQ(LowerCase(log).find("fatal"), std::string::npos) << what << "\n" << log;
             const TTfs t = ReadTfs((dir / (name + ".twiss")).string());
+            const TTfs sv = ReadTfs((dir / (name + ".svy")).string());
             const bool line = TreatedAs == "transfer line";
             const double m1 = line ? t.last.at("MUX") : t.header.at("Q1");
             const double m2 = line ? t.last.at("MUY") : t.header.at("Q2");
             // The modes may be numbered the other way round.
-            const bool swapped = std::fabs(q1 - m2) + std::fabs(q2 - m1) < std::fabs(q1 - m1) + std::fabs(q2 - m2);
+            const bool swapped = std::fabs(p.q1 - m2) + std::fabs(p.q2 - m1) < std::fabs(p.q1 - m1) + std::fabs(p.q2 - m2);
             // The file carries 15 digits and MAD-X prints its tunes with 10 to 12.
-            ExpectClose(swapped ? q2 : q1, m1, 0, 1e-7, what + (line ? " horizontal phase advance" : " Q1"));
-            ExpectClose(swapped ? q1 : q2, m2, 0, 1e-7, what + (line ? " vertical phase advance" : " Q2"));
+            ExpectClose(swapped ? p.q2 : p.q1, m1, 0, 1e-7, what + (line ? " horizontal phase advance" : " Q1"));
+            ExpectClose(swapped ? p.q1 : p.q2, m2, 0, 1e-7, what + (line ? " vertical phase advance" : " Q2"));
+            // MAD-X prints ten significant digits; the coupled dispersion of the two codes agrees to 3e-9.
+            if (!line) {
+                ExpectClose(p.gammaT, t.header.at("GAMMATR"), 1e-9, 0, what + " gamma_t");
+            }
+            const double beta = t.header.at("PC") / t.header.at("ENERGY");  // dispersion per dp/p = beta x per PT
+            const double mirror = strict ? -1 : 1;                            // strict signs mirror x
+            const char* const dispersion[] = {"DX", "DPX", "DY", "DPY"};
+            for (int k = 0; k < 4; ++k)
+                ExpectClose(p.disp[k], (k < 2 ? mirror : 1) * beta * t.last.at(dispersion[k]), 1e-8, 1e-9,
+                            what + " " + dispersion[k] + " at the end");
+            // The written SURVEY starts upside down (phi0 = pi) along +X: MAD-X's X, Y, Z are the program's X, -Z
+            // and -Y, where MAD-X's lattice is the mirror image, or +Y, where strict signs make it bend as the
+            // program's does.
+            auto inMadx = [&](const double (&v)[3], int k) { return k == 0 ? v[0] : k == 1 ? -v[2] : -mirror * v[1]; };
+            const double theta = sv.last.at("THETA"), phi = sv.last.at("PHI");
+            const double direction[3] = {std::sin(theta) * std::cos(phi), std::sin(phi), std::cos(theta) * std::cos(phi)};
+            for (int k = 0; k < 3; ++k) {
+                const std::string axis = std::string(1, static_cast<char>('X' + k));
+                ExpectClose(inMadx(p.end, k), sv.last.at(axis), 1e-9, 1e-9, what + " survey end " + axis);
+                // The angles are printed to ten digits too, and MAD-X's direction angle runs up to 11 rad here.
+                ExpectClose(inMadx(p.direction, k), direction[k], 0, 1e-8, what + " direction at the end, " + axis);
+            }
         }
     std::filesystem::remove_all(dir);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "AnalysisFixture.h"
@@ -102,10 +103,22 @@ TEST_F(WriteFromAnalysisTest, LineWindowWritesItsEntryConditions) {
     AnswerWriteDialog(true, file);
     ASSERT_TRUE(ClickMenu(*write));
     const std::string text = FileText(file);
-    EXPECT_NE(text.find(", betx=10, alfx=-1, dx=-0.2, dpx=-0.02, bety=5, alfy=0.5, dy=0, dpy=0;\r\n"),
-              std::string::npos)
-        << "strict signs mirror the horizontal dispersion\n"
-        << text;
+    const std::string head = ", betx=10, alfx=-1, dx=";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    std::istringstream values(text.substr(at + head.size()));
+    double dx = 0, dpx = 0;
+    std::string between, rest;
+    values >> dx;
+    std::getline(values, between, '=');
+    values >> dpx;
+    std::getline(values, rest, '\n');
+    // MAD-X's dispersion is per PT, the dialog's per dp/p over beta = pc / E of the reference line's 1.5 GeV
+    // protons; strict signs mirror the horizontal dispersion.
+    const double beta = 1.17031854146844 / 1.5;
+    ExpectClose(dx, -0.2 / beta, 1e-13, 0, "dx per PT");
+    ExpectClose(dpx, -0.02 / beta, 1e-13, 0, "dpx per PT");
+    EXPECT_EQ(rest, ", bety=5, alfy=0.5, dy=0, dpy=0;\r") << text;
 }
 
 }  // namespace

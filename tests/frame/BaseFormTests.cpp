@@ -10,6 +10,7 @@
 #include "datasheet/StatusBoxes.h"
 #include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
+#include "platform/HelpWindow.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
@@ -324,9 +325,12 @@ TEST_F(BaseFormTest, MenuItemsFollowTheDatasetFlags) {
     session_->AnswerMessageBox(IDOK);
     EXPECT_TRUE(testing::ClickMenu(*w.AnalCalc));
     EXPECT_EQ(session_->MessageTexts().back(), "Not included in this version. Please download Version 3.5");
-    session_->AnswerMessageBox(IDOK);
+    // The help opens in a window of its own, without a box.
     EXPECT_TRUE(testing::ClickMenu(*w.Content));
-    ASSERT_EQ(session_->Messages().size(), 2u);
+    EXPECT_EQ(session_->Messages().size(), 1u);
+    ASSERT_NE(HelpWindowInstance(), nullptr);
+    EXPECT_TRUE(HelpWindowInstance()->Visible());
+    FreeHelpWindow();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
@@ -192,6 +193,46 @@ TEST_F(FileCommandTest, ASaveThatTheSystemRefusesNamesTheFileAndTheReasonAndKeep
     std::ifstream in(locked, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before) << "the read-only file is kept";
     EXPECT_TRUE(fs::is_directory(Path("taken.lat")));
+}
+
+// A file whose beam has kinematics beyond the range of numbers, or whose unit is too short to compute with, is
+// refused as a whole with the reason and the file's name.
+TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
+    struct Case {
+        const char* Name;
+        double EntryEnergy, Length;  // of the entry and of unit 3
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"energy.lat", 1e160, 2.0, "Kinetic energy too high: the beam kinematics are not finite."},
+        {"negative.lat", -1.0, 2.0, "Negative kinetic energy: the beam kinematics are undefined."},
+        {"short.lat", 1.0, 1e-320, "Elements cannot have lengths between 0 and 1E-150 m."},
+    };
+    OpenMainWindow();
+    SaveFormat = 4.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int status = 0;
+        ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
+        ASSERT_EQ(status, 0);
+        KinEnergy[1] = c.EntryEnergy;
+        UnitLength[3] = c.Length;
+        const std::string file = Path(c.Name);
+        WriteLatticeFile(file, status, false, 0);
+        ASSERT_EQ(status, 0);
+        ResetLatticeData(0, false);
+        const double energy = KinEnergy[1], length = UnitLength[3];
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        OpenThroughDialog(file);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
+        EXPECT_EQ(session_->Messages()[0].Text, std::string(c.Text) + "\r\nFile: " + file);
+        EXPECT_FALSE(StatusFlags[LatticePresent]);
+        EXPECT_EQ(UnitCount, 0);
+        EXPECT_EQ(KinEnergy[1], energy) << "nothing of the file is taken";
+        EXPECT_EQ(UnitLength[3], length);
+    }
 }
 
 TEST_F(FileCommandTest, FileDialogsStartInTheUsersLatticeFolderKeptInTheSettings) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "core/Startup.h"
 #include "core/ShellServices.h"
 #include "core/SysColours.h"
@@ -207,9 +208,11 @@ TEST_F(ProgramTest, MainWindowScreenshotAt1024x768) {
     testing::SaveWindowPng(*Main_Window, png);
     EXPECT_GT(fs::file_size(png), 1000u);
     // The column at place 6 dragged by its number box to place 8, then a block dragged over the cells.
-    testing::Drag(*Main_Window->PaintTitle2, {293, 30}, {450, 20});
+    const int u100 = ScreenUnit100, u20 = ScreenUnit20;
+    testing::Drag(*Main_Window->PaintTitle2, {3 * u100 - ScreenUnit4, 30}, {4 * u100 + ScreenUnit50, 20});
     EXPECT_EQ(SelColFirst, 8);
-    testing::Drag(*Main_Window->PaintData2, {150, 50}, {450, 130});
+    testing::Drag(*Main_Window->PaintData2, {u100 + ScreenUnit50, 2 * u20 + u20 / 2},
+                  {4 * u100 + ScreenUnit50, 6 * u20 + u20 / 2});
     EXPECT_EQ(SelRowFirst, 3);
     EXPECT_EQ(SelColLast, 8);
     testing::SaveWindowPng(*Main_Window, std::string(LATTICOR_SCREENSHOT_DIR) + "/main_window_selection.png");

@@ -17,6 +17,7 @@
 #include "graphs/GraphTestSupport.h"
 #include "graphs/PltTwis1.h"
 #include "optics/ArrayStatistics.h"
+#include "platform/HelpWindow.h"
 #include "platform/Printer.h"
 
 namespace latticor::testing {
@@ -442,8 +443,13 @@ TEST_F(TwissPlotTest, KeysRunTheirTouchesAndBackClosesTheWindow) {
     EXPECT_FALSE(w->OutputConfirmed);
     w->Busy = false;
     session_->AnswerMessageBox(IDOK);
-    PressKey(*w, 112);  // F1: help
-    EXPECT_NE(session_->MessageTexts().back().find("not available"), std::string::npos);
+    const std::size_t boxes = session_->Messages().size();
+    PressKey(*w, 112);  // F1: the help window on its contents
+    ASSERT_NE(HelpWindowInstance(), nullptr);
+    EXPECT_TRUE(HelpWindowInstance()->Visible());
+    EXPECT_EQ(HelpWindowInstance()->Page(), "index.html");
+    EXPECT_EQ(session_->Messages().size(), boxes);
+    FreeHelpWindow();
     PressKey(*w, 120);  // F9: back
     ProcessEvents();
     EXPECT_FALSE(w->Visible());

@@ -1,7 +1,10 @@
 // Chromaticity of rings and lines of every bend kind (sector, rectangular, combined-function, vertical, negative
-// bends, pole faces of either sign, fringe-field corrections, thin lenses and sextupoles): both formulas, ring and
-// line forms, against the tune or phase-advance change about the off-momentum orbit of an independent nonlinear
-// tracker.
+// bends, pole faces of either sign, fringe-field corrections, thin lenses and sextupoles, sextupoles in vertical
+// dispersion): both formulas, ring and line forms, against the tune or phase-advance change about the
+// off-momentum orbit of an independent nonlinear tracker and against PTC; and the normal-mode chromaticity of
+// coupled rings (skew and rolled quadrupoles, solenoids) against the mode tunes of the tracked off-momentum
+// one-turn map and against PTC.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -13,23 +16,28 @@
 #include "core/Globals.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
+#include "optics/TengEdwards.h"
 #include "optics/TwissPropagation.h"
 
 namespace latticor::testing {
 namespace {
 
-// One element of a cell. k: gradient (Latticor's sign, focusing x by -k); angle: bend angle (a vertical bend
-// turns towards +z for a positive angle); k2: sextupole strength (SextK, or knL of a thin MPOLE); kl: THINQ.
+// One element of a cell. k: gradient (Latticor's sign, focusing x by -k; SkewQuadK of a SKEWQ); angle: bend
+// angle (a vertical bend turns towards +z for a positive angle); k2: sextupole strength (SextK, or knL of a thin
+// MPOLE of the given order, 3 or -3); kl: THINQ; ks: SolenoidK (round-hole ends); roll: RollAngle.
 struct Element {
     std::string type;
     double L = 0, k = 0, angle = 0, e1 = 0, e2 = 0, k2 = 0, kl = 0;
     bool vertical = false;
-    double halfGap = 0, fringe = 0;
+    double halfGap = 0, fringe = 0, ks = 0, roll = 0;
+    int order = 3;
 };
 
+// cells repeats of cell; refine multiplies the tracker's integration steps.
 struct Lattice {
     std::vector<Element> cell;
     int cells = 8;
+    int refine = 1;
 };
 
 void Build(const Lattice& lat) {
@@ -40,12 +48,14 @@ void Build(const Lattice& lat) {
             const Element& e = lat.cell[n];
             // Units of one name share their matrix: every element of the cell has its own.
             AddUnit(++i, e.type, "E" + std::to_string(n), e.L);
-            QuadK[i] = e.k;
+            (e.type == "SKEWQ" ? SkewQuadK : QuadK)[i] = e.k;
             SextK[i] = e.type == "SEXTU" ? e.k2 : 0.0;
             if (e.type == "MPOLE") {
-                MultipoleOrder[i] = 3;
+                MultipoleOrder[i] = e.order;
                 MultipoleKnL[i] = e.k2;
             }
+            SolenoidK[i] = e.ks;
+            RollAngle[i] = e.roll;
             ThinQuadKL[i] = e.kl;
             (e.vertical ? BendAngleZ : BendAngleX)[i] = e.angle;
             EdgeAngle1[i] = e.e1;
@@ -73,7 +83,8 @@ State Flow(const State& s, double h, double k, double k2, double d) {
             f * pv / (1 + d), -(k * v + h * k * u * v + k2 * u * v)};
 }
 
-void Body(State& s, double h, double k, double k2, double L, double d, int steps) {
+template <class F>
+void Integrate(State& s, F flow, double L, int steps) {
     const double ds = L / steps;
     auto add = [](const State& a, const State& b, double c) {
         State r;
@@ -81,10 +92,26 @@ void Body(State& s, double h, double k, double k2, double L, double d, int steps
         return r;
     };
     for (int n = 0; n < steps; ++n) {
-        const State k1 = Flow(s, h, k, k2, d), k2s = Flow(add(s, k1, ds / 2), h, k, k2, d);
-        const State k3 = Flow(add(s, k2s, ds / 2), h, k, k2, d), k4 = Flow(add(s, k3, ds), h, k, k2, d);
+        const State k1 = flow(s), k2s = flow(add(s, k1, ds / 2));
+        const State k3 = flow(add(s, k2s, ds / 2)), k4 = flow(add(s, k3, ds));
         for (int j = 0; j < 4; ++j) s[j] += ds / 6 * (k1[j] + 2 * k2s[j] + 2 * k3[j] + k4[j]);
     }
+}
+
+void Body(State& s, double h, double k, double k2, double L, double d, int steps) {
+    Integrate(s, [&](const State& q) { return Flow(q, h, k, k2, d); }, L, steps);
+}
+
+// Inside a solenoid of K = B / (B rho), in canonical coordinates (the hard edges then need no kicks):
+//   H = ((px + K z / 2)^2 + (pz - K x / 2)^2) / (2 (1 + d)), so that x'' = K z' / (1 + d), z'' = -K x' / (1 + d).
+void Solenoid(State& s, double K, double L, double d, int steps) {
+    Integrate(
+        s,
+        [&](const State& q) {
+            const double a = K / 2, px = q[1] + a * q[2], pz = q[3] - a * q[0];
+            return State{px / (1 + d), a * pz / (1 + d), pz / (1 + d), -a * px / (1 + d)};
+        },
+        L, steps);
 }
 
 // Hard-edge pole face of angle e (positive e removes field on the outside, u > 0) to second order, about the
@@ -107,13 +134,33 @@ void Face(State& s, double h, double k, double e, double psi, bool entrance) {
 // One element in the lattice coordinates (x, px, z, pz): x to the right, z up. A bend's frame is u = sigma w,
 // v the other coordinate, w = x (sigma = sign of the angle) or w = z (sigma = minus its sign), its gradient k
 // for a horizontal bend and -k for a vertical one (a magnet of gradient k focuses x by -k and z by +k).
-void TrackElement(State& s, const Element& e, double d) {
+// A rolled element (a SKEWQ: its quadrupole rolled by 45 degrees more) is the element in coordinates turned by
+// the roll, x_e = cos a x + sin a z.
+void TrackElement(State& s, const Element& e, double d, int refine) {
+    const double roll = e.roll + (e.type == "SKEWQ" ? Pi / 4 : 0);
+    if (roll != 0) {
+        Element own = e;
+        own.roll = 0;
+        if (e.type == "SKEWQ") own.type = "QUADR";
+        const double c = std::cos(roll), sn = std::sin(roll);
+        State t = {c * s[0] + sn * s[2], c * s[1] + sn * s[3], -sn * s[0] + c * s[2], -sn * s[1] + c * s[3]};
+        TrackElement(t, own, d, refine);
+        s = {c * t[0] - sn * t[2], c * t[1] - sn * t[3], sn * t[0] + c * t[2], sn * t[1] + c * t[3]};
+        return;
+    }
     if (e.type == "DRIFT") return Body(s, 0, 0, 0, e.L, d, 1);
-    if (e.type == "QUADR") return Body(s, 0, e.k, 0, e.L, d, 40);
-    if (e.type == "SEXTU") return Body(s, 0, 0, e.k2, e.L, d, 20);
+    if (e.type == "QUADR") return Body(s, 0, e.k, 0, e.L, d, 40 * refine);
+    if (e.type == "SEXTU") return Body(s, 0, 0, e.k2, e.L, d, 20 * refine);
+    if (e.type == "SOLEN") return Solenoid(s, e.ks, e.L, d, 40 * refine);
     if (e.type == "THINQ") {
         s[1] += e.kl * s[0];
         s[3] -= e.kl * s[2];
+        return;
+    }
+    if (e.type == "MPOLE" && e.order == -3) {  // thin skew sextupole: x' += knL x z, z' += knL (x^2 - z^2) / 2
+        const double x = s[0], z = s[2];
+        s[1] += e.k2 * x * z;
+        s[3] += 0.5 * e.k2 * (x * x - z * z);
         return;
     }
     if (e.type == "MPOLE") {  // thin sextupole: x' += knL (x^2 - z^2) / 2, z' -= knL x z
@@ -129,22 +176,21 @@ void TrackElement(State& s, const Element& e, double d) {
     State b =
         e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
     Face(b, h, k, e.e1, psi * (1 + 1.5 * e.e1 * e.e1), true);
-    Body(b, h, k, 0, e.L, d, 200);
+    Body(b, h, k, 0, e.L, d, 200 * refine);
     Face(b, h, k, e.e2, psi * (1 + 1.5 * e.e2 * e.e2), false);
     s = e.vertical ? State{b[2], b[3], sigma * b[0], sigma * b[1]} : State{sigma * b[0], sigma * b[1], b[2], b[3]};
 }
 
 State TrackCells(State s, const Lattice& lat, int cells, double d) {
     for (int c = 0; c < cells; ++c)
-        for (const Element& e : lat.cell) TrackElement(s, e, d);
+        for (const Element& e : lat.cell) TrackElement(s, e, d, lat.refine);
     return s;
 }
 
 using Matrix4 = std::array<std::array<double, 4>, 4>;
 
-Matrix4 Jacobian(const State& at, const Lattice& lat, int cells, double d) {
+Matrix4 Jacobian(const State& at, const Lattice& lat, int cells, double d, double eps = 1e-7) {
     Matrix4 J{};
-    const double eps = 1e-7;
     for (int c = 0; c < 4; ++c) {
         State a = at, b = at;
         a[c] += eps, b[c] -= eps;
@@ -154,11 +200,11 @@ Matrix4 Jacobian(const State& at, const Lattice& lat, int cells, double d) {
     return J;
 }
 
-// Closed orbit of one cell at momentum offset d (Newton) and the phase advances of the linearised cell map.
-void CellPhases(const Lattice& lat, double d, double& muX, double& muZ) {
+// Closed orbit of one cell at momentum offset d (Newton).
+State ClosedOrbit(const Lattice& lat, double d, double eps) {
     State x{};
     for (int it = 0; it < 4; ++it) {
-        const Matrix4 J = Jacobian(x, lat, 1, d);
+        const Matrix4 J = Jacobian(x, lat, 1, d, eps);
         const State f = TrackCells(x, lat, 1, d);
         double A[4][5];
         for (int j = 0; j < 4; ++j) {
@@ -183,7 +229,13 @@ void CellPhases(const Lattice& lat, double d, double& muX, double& muZ) {
         }
         for (int j = 0; j < 4; ++j) x[j] += dx[j];
     }
-    const Matrix4 J = Jacobian(x, lat, 1, d);
+    return x;
+}
+
+// Closed orbit of one cell at momentum offset d and the phase advances of the linearised cell map, both from
+// differences of eps.
+void CellPhases(const Lattice& lat, double d, double& muX, double& muZ, double eps = 1e-7) {
+    const Matrix4 J = Jacobian(ClosedOrbit(lat, d, eps), lat, 1, d, eps);
     auto phase = [](double a, double b, double m12) {
         const double c = (a + b) / 2;
         const double mu = std::atan2(std::copysign(std::sqrt(1 - c * c), m12), c);
@@ -204,6 +256,55 @@ Pair TrackedChromaticity(const Lattice& lat) {
     CellPhases(lat, d, p.x, p.z);
     CellPhases(lat, -d, m.x, m.z);
     return {lat.cells * (p.x - m.x) / (2 * d) / (2 * Pi), lat.cells * (p.z - m.z) / (2 * d) / (2 * Pi)};
+}
+
+// d f/(dp/p) of the tunes f(d) [turns, per cell or per ring] from their central differences at dp/p = +-h and
+// +-2h in Richardson's combination, whose truncation goes with h^4; each difference is taken modulo one turn.
+template <class F>
+Pair TuneDerivative(F tunes, double h) {
+    auto wrap = [](double a) { return a - std::nearbyint(a); };
+    auto difference = [&](double d) {
+        const Pair p = tunes(d), m = tunes(-d);
+        return Pair{wrap(p.x - m.x), wrap(p.z - m.z)};
+    };
+    const Pair a = difference(h), b = difference(2 * h);
+    return {(8 * a.x - b.x) / (12 * h), (8 * a.z - b.z) / (12 * h)};
+}
+
+// dQ/(dp/p) of a ring of cells from the cell's tracked phase advances at dp/p = +-1e-4 and +-2e-4, the maps
+// from differences of 1e-5 (their rounding, 1e-11, and their third-order terms far below 1e-9).
+Pair PreciseTrackedChromaticity(const Lattice& lat) {
+    const Pair c = TuneDerivative(
+        [&](double d) {
+            Pair mu;
+            CellPhases(lat, d, mu.x, mu.z, 1e-5);
+            return Pair{mu.x / (2 * Pi), mu.z / (2 * Pi)};
+        },
+        1e-4);
+    return {lat.cells * c.x, lat.cells * c.z};
+}
+
+// The phase of a 2x2 mode block in turns, [0, 1), the sine's sign from its (1, 2) entry.
+double BlockTune(double a11, double a22, double a12) {
+    const double c = (a11 + a22) / 2;
+    const double mu = std::atan2(std::copysign(std::sqrt(1 - c * c), a12), c) / (2 * Pi);
+    return mu < 0 ? mu + 1 : mu;
+}
+
+// The fractional tunes of the normal modes of the tracked one-turn map (the lattice's one cell is the whole
+// ring) about the closed orbit of dp/p = d, the modes named by the program's normal-mode frame.
+Pair TrackedModeTunes(const Lattice& lat, double d) {
+    const double eps = 1e-5;
+    const Matrix4 J = Jacobian(ClosedOrbit(lat, d, eps), lat, 1, d, eps);
+    TMatrix6 T = TMatrix6::Identity(), R;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) T(r + 1, c + 1) = J[r][c];
+    EXPECT_TRUE(NormalModeFrame(T, R));
+    TMatrix6 Ri = R;
+    EXPECT_TRUE(Invert4x4(Ri(1, 1), Ri(1, 2), Ri(1, 3), Ri(1, 4), Ri(2, 1), Ri(2, 2), Ri(2, 3), Ri(2, 4), Ri(3, 1),
+                          Ri(3, 2), Ri(3, 3), Ri(3, 4), Ri(4, 1), Ri(4, 2), Ri(4, 3), Ri(4, 4)));
+    const TMatrix6 U = Mul(Ri, Mul(T, R));
+    return {BlockTune(U(1, 1), U(2, 2), U(1, 2)), BlockTune(U(3, 3), U(4, 4), U(3, 4))};
 }
 
 // d mu/(dp/p) of the whole lattice as a line from the entry values in slot 1: the orbit starts on the entry
@@ -287,6 +388,13 @@ std::vector<Case> Cases() {
                   Drift(0.8)},
                  8};
     c.push_back({"thin lenses and sextupoles", thin});
+    // A quadrupole turned by a quarter turn is one of the other sign, a bend turned by a half turn bends the other
+    // way, by a quarter turn vertically; each unit in its own frame.
+    Lattice rolled = Fodo(Bend("SBEND", 2, a, -0.05, 0.2, 0.1), Bend("SBEND", 2, a, 0.03, 0.1, 0.15));
+    rolled.cell[0].k = 0.8, rolled.cell[0].roll = Pi / 2;
+    rolled.cell[2].roll = Pi;
+    rolled.cell[6].roll = -Pi / 2;
+    c.push_back({"quadrupoles and bends rolled by quarter and half turns", rolled});
     return c;
 }
 
@@ -325,9 +433,8 @@ TEST_F(ChromaticityTrackingTest, LineFormsFollowTheTrackedPhaseAdvanceChange) {
         ClosedRing = false;
         BetaX[1] = 7, AlphaX[1] = -0.8, BetaZ[1] = 3, AlphaZ[1] = 0.5;
         DispX[1] = 0.6, DispPrimeX[1] = -0.1;
-        // The sextupole terms take Dx + Dz in both planes; a vertical dispersion there only couples.
-        const bool sextupoles = c.name == "thin lenses and sextupoles";
-        DispZ[1] = sextupoles ? 0 : 0.2, DispPrimeZ[1] = sextupoles ? 0 : 0.05;
+        // A vertical dispersion in the sextupoles only couples.
+        DispZ[1] = 0.2, DispPrimeZ[1] = 0.05;
         int status = 0;
         PropagateTwiss(1, UnitCount, status);
         ASSERT_EQ(status, 1) << c.name;
@@ -424,6 +531,199 @@ TEST_F(ChromaticityTrackingTest, MirrorRingsExchangeThePlanes) {
     }
     ExpectClose(r[1].z, r[0].x, 1e-9, 0, "bend planes agree");
     ExpectClose(r[1].x, r[0].z, 1e-9, 0, "other planes agree");
+}
+
+// ---- Sextupoles in vertical dispersion; coupled rings ----------------------------------------------------------
+
+constexpr double ProtonRest = 0.9382720882;
+
+// MAD-X's ring_dogleg (tests/data/madx/ring_dogleg.madx): 8 FODO cells, each with a vertical dog-leg of
+// +-0.05 rad and inside it two thick sextupoles and a thin skew one of KSL = ksl (MPOLE of order -3, knL = ksl);
+// 2 GeV total energy protons. MAD-X's vertical bend, TILT = pi/2 of a positive ANGLE, turns down.
+Lattice Dogleg(double ksl) {
+    const Element vb1 = Bend("SBEND", 0.5, -0.05, 0, 0, 0, true), vb2 = Bend("SBEND", 0.5, 0.05, 0, 0, 0, true);
+    const Element sf{"SEXTU", 0.2, 0, 0, 0, 0, -2.0}, sd{"SEXTU", 0.2, 0, 0, 0, 0, 3.0};
+    Element sk{"MPOLE", 0, 0, 0, 0, 0, ksl};
+    sk.order = -3;
+    const Element b = Bend("SBEND", 2.0, 2 * Pi / 16, 0, 0, 0);
+    return {{Quad(0.4, -0.8), Drift(0.6), b, Drift(0.6), vb1, Drift(0.4), sf, Drift(0.4), sk, Drift(0.4), sd,
+             Drift(0.4), vb2, Drift(0.6), Quad(0.4, 0.8), Drift(0.6), b, Drift(0.6)},
+            8, 2};
+}
+
+TEST_F(ChromaticityTrackingTest, SextupolesInVerticalDispersionAgreeWithTrackingAndPtc) {
+    // PTC (exact model) gives dq1, dq2 per PT; per dp/p they are beta_rel times that. A case without PTC's values
+    // (0) has the skew sextupole as the normal one rolled by 30 degrees, which the tracker turns the same way.
+    const double betaRel = 0.8831259096;
+    struct DoglegCase {
+        std::string name;
+        Lattice lattice;
+        double ptcX, ptcZ;
+    };
+    Lattice rolled = Dogleg(0);
+    rolled.cell[8].order = 3;
+    rolled.cell[8].k2 = -1.5;
+    rolled.cell[8].roll = Pi / 6;
+    const std::vector<DoglegCase> cases = {
+        {"normal sextupoles", Dogleg(0), -7.232359374, 1.184418156},
+        {"and a skew sextupole", Dogleg(1.5), -6.968659736, 0.3221411219},
+        {"and a rolled sextupole", rolled, 0, 0},
+    };
+    for (const DoglegCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAllTables();
+        BuildMadx(c.lattice, 2.0, ProtonRest);
+        ASSERT_TRUE(AnalyseRing());
+        ExpectClose(TuneX, 3.614234745, 1e-9, 0, "MAD-X q1");
+        ExpectClose(TuneZ, 2.395248239, 1e-9, 0, "MAD-X q2");
+        const Pair t = PreciseTrackedChromaticity(c.lattice);
+        for (int formula = 1; formula <= 2; ++formula) {
+            (formula == 1 ? RingChromaticity : RingChromaticity2)();
+            const std::string what = "formula " + std::to_string(formula);
+            // The tracker's integration and difference quotients: some 1e-8 here.
+            ExpectClose(ChromX, t.x, 1e-7, 1e-8, "dQx/(dp/p) against tracking, " + what);
+            ExpectClose(ChromZ, t.z, 1e-7, 1e-8, "dQz/(dp/p) against tracking, " + what);
+            if (c.ptcX == 0) continue;
+            // PTC integrates its thick sextupoles in 10 steps: 1e-6.
+            ExpectClose(ChromX, betaRel * c.ptcX, 1e-6, 0, "dQx/(dp/p) against PTC, " + what);
+            ExpectClose(ChromZ, betaRel * c.ptcZ, 1e-6, 0, "dQz/(dp/p) against PTC, " + what);
+        }
+    }
+}
+
+// MAD-X's ring_skew (shared reference): 12 FODO cells, two skew quadrupoles and a solenoid; 3 GeV protons.
+Lattice RingSkew() {
+    const Element qf = Quad(0.4, -0.9), qd = Quad(0.4, 0.9), b = Bend("SBEND", 1.8, 2 * Pi / 24, 0, 0, 0);
+    const Element d1 = Drift(0.6), dh = Drift(0.25);
+    Element sq1{"SKEWQ", 0.1, 0.15}, sq2{"SKEWQ", 0.1, -0.06}, so{"SOLEN", 0.6};
+    so.ks = 0.3;
+    const std::vector<Element> cell = {qf, d1, b, d1, qd, d1, b, d1};
+    Lattice r{{}, 1, 2};
+    auto add = [&r](const std::vector<Element>& part) { r.cell.insert(r.cell.end(), part.begin(), part.end()); };
+    for (int c = 0; c < 5; ++c) add(cell);
+    add({qf, dh, sq1, dh, b, d1, qd, so, b, d1});
+    for (int c = 0; c < 5; ++c) add(cell);
+    add({qf, d1, b, dh, sq2, dh, qd, d1, b, d1});
+    return r;
+}
+
+// MAD-X's ring_coupled (tests/data/madx/ring_coupled.madx): 8 FODO cells of nearly equal tunes made strongly
+// coupled by a solenoid, a skew quadrupole and a rolled quadrupole, with rectangular and vertical bends and normal
+// and skew sextupoles in the coupled dispersion; 2.5 GeV protons. MAD-X's TILT is the roll; its thin multipole of
+// KNL = {0, 0, 0.4}, KSL = {0, 0, 0.3} is an MPOLE of order 3 with knL = -0.4 and one of order -3 with knL = 0.3.
+Lattice RingCoupled() {
+    const Element qf = Quad(0.4, -1.15), qd = Quad(0.4, 1.15);
+    Element qt = Quad(0.3, -0.35), sq{"SKEWQ", 0.2, 0.15}, so{"SOLEN", 1.0};
+    qt.roll = 0.3;
+    so.ks = 0.4;
+    const Element b = Bend("SBEND", 1.6, 2 * Pi / 16, 0, Pi / 16, Pi / 16), bs = Bend("SBEND", 1.6, 2 * Pi / 16, 0, 0, 0);
+    const Element vb = Bend("SBEND", 0.5, -0.04, 0, 0, 0, true);
+    const Element sf{"SEXTU", 0.2, 0, 0, 0, 0, -1.8}, sd{"SEXTU", 0.2, 0, 0, 0, 0, 2.6};
+    const Element mn{"MPOLE", 0, 0, 0, 0, 0, -0.4};
+    Element ms{"MPOLE", 0, 0, 0, 0, 0, 0.3};
+    ms.order = -3;
+    const Element d1 = Drift(0.5), d2 = Drift(0.3);
+    const std::vector<Element> cell = {qf, d1, b, d2, sf, d2, qd, d1, bs, d1};
+    Lattice r{{}, 1, 2};
+    auto add = [&r](const std::vector<Element>& part) { r.cell.insert(r.cell.end(), part.begin(), part.end()); };
+    add(cell);
+    add(cell);
+    add({qf, d2, sq, d2, b, d2, sf, d2, qd, so, bs, d1});
+    add(cell);
+    add({qf, d1, b, d2, mn, ms, d2, qd, d2, qt, d2, bs, d1});
+    add(cell);
+    add({qf, d1, vb, d2, sd, d2, qd, d1, bs, d2, vb, d2});
+    add(cell);
+    return r;
+}
+
+struct CoupledCase {
+    std::string name;
+    Lattice lattice;
+    double energy, betaRel, q1, q2, ptc1, ptc2;
+};
+
+// The MAD-X tunes q1, q2 and PTC's dq1, dq2 (exact model, per PT) of each ring's normal modes.
+std::vector<CoupledCase> CoupledCases() {
+    return {{"ring_skew", RingSkew(), 3.0, 2.849499165 / 3.0, 2.812147141, 2.408648832, -2.220289434, -2.473923407},
+            {"ring_coupled", RingCoupled(), 2.5, 0.926899821, 2.367821552, 2.167821355, -5.892006647, -3.955409396}};
+}
+
+TEST_F(ChromaticityTrackingTest, CoupledRingsGiveTheChromaticityOfTheirNormalModes) {
+    for (const CoupledCase& c : CoupledCases()) {
+        SCOPED_TRACE(c.name);
+        ResetAllTables();
+        BuildMadx(c.lattice, c.energy, ProtonRest);
+        WorkingWindow = "ring";
+        ClosedRing = true;
+        int status = 0, failedAt = 0;
+        TengEdwardsRing(status, failedAt);
+        ASSERT_EQ(status, 1);
+        ExpectClose(TuneMode1, c.q1, 1e-9, 0, "MAD-X q1");
+        ExpectClose(TuneMode2, c.q2, 1e-9, 0, "MAD-X q2");
+        // The tracker's one-turn map has the program's normal modes, to its integration's 2e-9.
+        const Pair q = TrackedModeTunes(c.lattice, 0);
+        ExpectClose(q.x, TuneMode1 - std::floor(TuneMode1), 0, 1e-8, "tracked mode 1 tune");
+        ExpectClose(q.z, TuneMode2 - std::floor(TuneMode2), 0, 1e-8, "tracked mode 2 tune");
+        const Pair t = TuneDerivative([&](double d) { return TrackedModeTunes(c.lattice, d); }, 1e-4);
+        ASSERT_TRUE(RingModeChromaticity());
+        // The tracker's integration and difference quotients: some 4e-8.
+        ExpectClose(ChromX, t.x, 1e-6, 0, "dQ1/(dp/p) against the tracked mode tunes");
+        ExpectClose(ChromZ, t.z, 1e-6, 0, "dQ2/(dp/p) against the tracked mode tunes");
+        // PTC integrates its thick magnets in 10 steps and prints ten digits.
+        ExpectClose(ChromX, c.betaRel * c.ptc1, 1e-5, 0, "dQ1/(dp/p) against PTC");
+        ExpectClose(ChromZ, c.betaRel * c.ptc2, 1e-5, 0, "dQ2/(dp/p) against PTC");
+    }
+}
+
+TEST_F(ChromaticityTrackingTest, ModeChromaticityDoesNotDependOnWhereTheRingStarts) {
+    // Started elsewhere the one-turn matrix has other mode beta matrices, from a rotation frame or from a
+    // hyperbolic one (det(m + nbar) < 0: everywhere tried in ring_skew, nowhere in ring_coupled); the modes'
+    // chromaticity stays.
+    int frames[2] = {0, 0};
+    for (const CoupledCase& c : CoupledCases()) {
+        const std::size_t n = c.lattice.cell.size();
+        double first[2] = {0, 0};
+        for (std::size_t start = 0; start < n; start += 7) {
+            SCOPED_TRACE(c.name + " from element " + std::to_string(start));
+            Lattice turned = c.lattice;
+            std::rotate(turned.cell.begin(), turned.cell.begin() + static_cast<std::ptrdiff_t>(start),
+                        turned.cell.end());
+            ResetAllTables();
+            BuildMadx(turned, c.energy, ProtonRest);
+            WorkingWindow = "ring";
+            ClosedRing = true;
+            int status = 0, failedAt = 0;
+            TengEdwardsRing(status, failedAt);
+            ASSERT_EQ(status, 1);
+            ++frames[Sigma24[1] < 0 ? 1 : 0];
+            ASSERT_TRUE(RingModeChromaticity());
+            if (start == 0) {
+                first[0] = ChromX, first[1] = ChromZ;
+                continue;
+            }
+            // Rounding through some hundred products and the quadrature: 1e-10.
+            ExpectClose(ChromX, first[0], 1e-10, 0, "mode 1");
+            ExpectClose(ChromZ, first[1], 1e-10, 0, "mode 2");
+        }
+    }
+    EXPECT_GT(frames[0], 0) << "starts with a rotation frame";
+    EXPECT_GT(frames[1], 0) << "starts with a hyperbolic frame";
+}
+
+TEST_F(ChromaticityTrackingTest, UncoupledRingsGiveTheFormulasAsNormalModes) {
+    // With no coupling the normal modes are the planes, and the mode form sums what the formulas sum.
+    for (const Case& c : Cases()) {
+        ResetAllTables();
+        Build(c.lattice);
+        ASSERT_TRUE(AnalyseRing()) << c.name;
+        RingChromaticity2();
+        const double x = ChromX, z = ChromZ;
+        ASSERT_TRUE(RingModeChromaticity()) << c.name;
+        // The mode form carries its moments and dispersion through the unit matrices itself: 1e-10.
+        ExpectClose(ChromX, x, 1e-10, 0, "mode 1, " + c.name);
+        ExpectClose(ChromZ, z, 1e-10, 0, "mode 2, " + c.name);
+    }
 }
 
 }  // namespace

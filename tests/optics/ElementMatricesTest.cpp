@@ -230,6 +230,8 @@ TEST_F(ElementMatricesTest, ThinLensesAndMultipoles) {
         e(c.row, c.col) = c.sign * 0.2;
         if (c.order == 2) e(4, 3) = -0.2;
         if (c.order == -2) e(4, 1) = 0.2;
+        if (c.order == 1) e(5, 1) = 0.2;  // the path-length terms R51 = -R26, R53 = -R46
+        if (c.order == -1) e(5, 3) = 0.2;
         EXPECT_EQ(M.m, e.m) << "order " << c.order;
     }
     for (int order : {3, -4, 5, 0}) {
@@ -238,6 +240,35 @@ TEST_F(ElementMatricesTest, ThinLensesAndMultipoles) {
         MultipoleKnL[1] = 7.0;
         RollAngle[1] = 0.4;
         EXPECT_EQ(Build().m, TMatrix6::Identity().m) << "order " << order << " has no first-order effect";
+    }
+}
+
+TEST_F(ElementMatricesTest, ThinDipoleIsTheShortBendToFirstOrderInItsAngle) {
+    // A thin dipole of strength s bends as a bend of angle -s horizontally (order 1) and +s vertically (order -1).
+    // The part of a bend's matrix that is odd in its angle a, (B(a) - B(-a)) / 2a, is the thin dipole's matrix
+    // per unit angle as the length goes to 0; the body focusing a^2/L is even and drops out.
+    const double s = 0.05, a = 1e-4, L = 1e-9;
+    struct Case { int order; double roll; };
+    for (const Case c : {Case{1, 0}, Case{-1, 0}, Case{1, 0.3}, Case{-1, -1.1}}) {
+        AddUnit(1, "MPOLE", "T", 0.0);
+        MultipoleOrder[1] = c.order;
+        MultipoleKnL[1] = s;
+        RollAngle[1] = c.roll;
+        const TMatrix6 thin = Build();
+        auto bend = [&](double angle) {
+            AddUnit(1, "SBEND", "B", L);
+            (c.order == 1 ? BendAngleX : BendAngleZ)[1] = angle;
+            RollAngle[1] = c.roll;
+            return Build();
+        };
+        const TMatrix6 plus = bend(a), minus = bend(-a);
+        const double angle = c.order == 1 ? -s : s;
+        TMatrix6 expected = TMatrix6::Identity();
+        for (int k = 0; k < 36; ++k) expected.m[k] += angle * (plus.m[k] - minus.m[k]) / (2 * a);
+        const std::string what = "order " + std::to_string(c.order) + " roll " + std::to_string(c.roll);
+        // The odd part carries terms of relative order a^2 and absolute order s L.
+        ExpectMatrixClose(thin, expected, 0, 1e-9, what + ": the short bend's odd part");
+        EXPECT_LT(SymplecticError(thin, 6), 1e-14) << what;
     }
 }
 

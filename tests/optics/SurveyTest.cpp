@@ -124,6 +124,35 @@ TEST_F(SurveyTest, RingOfSixteenBendsClosesAndItsTransitionGammaIsTheDispersionI
     ExpectClose(MomentumCompaction(), std::sqrt(UnitLength[e] / i1), 1e-9, 0, "gamma_t = sqrt(C / I1)");
 }
 
+TEST_F(SurveyTest, RingOfManyRolledUnitsClosesToRounding) {
+    // 64 cells of a thin dipole turning left by 2 pi / 64 and a closed vertical bump of thin dipoles rolled by
+    // +-pi/2 (up w, down 2 w, up w, 1 m apart): every roll swaps the frame's axes, whose rounding must not grow.
+    const int cells = 64;
+    const double w = 0.02;
+    int i = 0;
+    auto dipole = [&](double knl, double roll) {
+        AddUnit(++i, "MPOLE", "K", 0.0);
+        MultipoleOrder[i] = 1;
+        MultipoleKnL[i] = knl;
+        RollAngle[i] = roll;
+        AddUnit(++i, "DRIFT", "D", 1.0);
+    };
+    for (int c = 0; c < cells; ++c) {
+        dipole(-2 * Pi / cells, 0);
+        dipole(w, Pi / 2);
+        dipole(2 * w, -Pi / 2);
+        dipole(w, Pi / 2);
+    }
+    Geometry();
+    EXPECT_TRUE(ClosedRing);
+    const double gap = std::hypot(ClosingErrorX, ClosingErrorY, ClosingErrorZ);
+    EXPECT_LT(gap, 1e-12) << "closing error of a ring of 256 m";
+    EXPECT_LT(std::fabs(ClosingErrorAngleH) + std::fabs(ClosingErrorAngleV), 1e-13);
+    const double top = Z(5 + 8 * (cells / 2));  // behind the first metre of the bump half way round
+    // The rounding of the 256 units before it.
+    ExpectClose(top, std::sin(w), 0, 1e-13, "the bump rises by sin w over its first metre");
+}
+
 TEST_F(SurveyTest, FodoSbendRingTransitionGammaAgreesWithTheMadxReference) {
     BuildFodoSbendRing(16);
     Geometry();

@@ -1,6 +1,7 @@
 // What a desktop user expects of keys, focus and the wheel, driven through the real message box and file dialog
-// a user meets: their keys stay theirs, a dialog opens with the focus on its default button, letters answer a
-// box without Alt, titles sharing a menu letter take turns, and the wheel reaches the form.
+// a user meets: their keys stay theirs, a dialog opens in its first field or on its default button, underlined
+// letters answer a box or a dialog of buttons without Alt, titles sharing a menu letter take turns, and the wheel
+// reaches the form.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -56,29 +57,128 @@ public:
     }
 };
 
-TEST(DesktopKeys, DialogOpensWithTheFocusOnItsDefaultButtonAndEnterPressesIt) {
+TEST(DesktopKeys, DialogOpensInItsFirstFieldWithTheTextSelectedElseOnItsDefaultButton) {
+    // How the form is set up before it is shown, which control must have the keyboard then, and what Enter
+    // there gives: the default button's OK, or the focused other button's Abort.
+    struct Case {
+        const char* what;
+        std::function<void(TBehindForm&)> setUp;
+        std::function<TWinControl*(TBehindForm&)> focus;
+        int enter;
+    };
+    const Case cases[] = {
+        {"a field", [](TBehindForm&) {}, [](TBehindForm& f) { return f.Entry; }, mrOk},
+        {"a read-only field only", [](TBehindForm& f) { f.Entry->SetReadOnly(true); },
+         [](TBehindForm& f) { return f.Go; }, mrOk},
+        {"a hidden field only", [](TBehindForm& f) { f.Entry->Hide(); }, [](TBehindForm& f) { return f.Go; }, mrOk},
+        {"a disabled field only", [](TBehindForm& f) { f.Entry->SetEnabled(false); },
+         [](TBehindForm& f) { return f.Go; }, mrOk},
+        {"no default button and no field",
+         [](TBehindForm& f) {
+             f.Entry->Hide();
+             f.Go->SetDefault(false);
+         },
+         [](TBehindForm& f) { return f.Other; }, mrAbort},
+        {"an active control named by the program", [](TBehindForm& f) { f.SetActiveControl(f.Other); },
+         [](TBehindForm& f) { return f.Other; }, mrAbort},
+    };
+    Session s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto f = MakeForm<TBehindForm>(nullptr);
+        f->Entry->SetText("12.5");
+        f->Go->SetModalResult(mrOk);
+        f->Other->SetModalResult(mrAbort);
+        c.setUp(*f);
+        TWinControl* expected = c.focus(*f);
+        s.AnswerModal([&](TForm& d) {
+            EXPECT_EQ(d.ActiveControl(), expected);
+            EXPECT_TRUE(expected->Focused());
+            testing::PressKey(d, VK_RETURN);
+        });
+        EXPECT_EQ(f->ShowModal(), c.enter);
+        EXPECT_EQ(f->GoPresses, c.enter == mrOk ? 1 : 0);
+    }
+}
+
+TEST(DesktopKeys, TypingIntoADialogReplacesItsFieldAndShownAgainItStartsThereAgain) {
     Session s;
     auto f = MakeForm<TBehindForm>(nullptr);
-    int otherPresses = 0;
-    f->Other->OnClick = [&](TObject*) { ++otherPresses; };
     f->Go->SetModalResult(mrOk);
-    s.AnswerModal([&](TForm& d) {
-        EXPECT_EQ(d.ActiveControl(), f->Go) << "the default button, not the first tab stop, has the focus";
-        testing::PressKey(d, VK_RETURN);
-    });
-    EXPECT_EQ(f->ShowModal(), mrOk);
-    EXPECT_EQ(otherPresses, 0);
-    EXPECT_EQ(f->GoPresses, 1);
+    f->Other->SetModalResult(mrOk);
+    for (const char* old : {"1", "Untitled - click here to edit"}) {
+        SCOPED_TRACE(old);
+        f->Entry->SetText(old);
+        s.AnswerModal([&](TForm& d) {
+            ASSERT_EQ(d.ActiveControl(), f->Entry);
+            EXPECT_EQ(f->Entry->SelLength(), int(std::string(old).size())) << "the whole text is selected";
+            for (WORD k : {WORD('1'), WORD('0'), WORD('0')}) testing::PressKey(d, k);
+            EXPECT_EQ(f->Entry->Text(), "100");
+            // The user moves on to another control before closing; the next opening starts in the field.
+            f->Other->SetFocus();
+            testing::PressKey(d, VK_RETURN);
+        });
+        EXPECT_EQ(f->ShowModal(), mrOk);
+    }
+    EXPECT_EQ(f->GoPresses, 0) << "Enter on the focused other button pressed it, not the default one";
+}
 
-    // A form that names its active control keeps the focus there.
-    f->SetActiveControl(f->Entry);
-    f->Hide();
-    s.AnswerModal([&](TForm& d) {
-        EXPECT_EQ(d.ActiveControl(), f->Entry);
-        testing::PressKey(d, VK_RETURN);
-    });
-    EXPECT_EQ(f->ShowModal(), mrOk);
-    EXPECT_EQ(f->GoPresses, 2) << "Enter in an edit presses the default button";
+// A question whose only controls are buttons with underlined letters, and the same with a field.
+class TQuestionForm : public TForm {
+public:
+    TButton *Yes, *No;
+    TEdit* Field = nullptr;
+    TQuestionForm(TComponent* owner, bool withField) : TForm(owner) {
+        SetClientWidth(300);
+        SetClientHeight(120);
+        Yes = new TButton(this);
+        Yes->SetCaption("&Yes");
+        Yes->SetModalResult(mrYes);
+        Yes->SetDefault(true);
+        Yes->SetBounds(40, 80, 90, 28);
+        No = new TButton(this);
+        No->SetCaption("&No");
+        No->SetModalResult(mrNo);
+        No->SetCancel(true);
+        No->SetBounds(150, 80, 90, 28);
+        if (withField) {
+            Field = new TEdit(this);
+            Field->SetBounds(40, 20, 200, 24);
+        }
+    }
+};
+
+TEST(DesktopKeys, UnderlinedLettersPressButtonsAloneInAButtonOnlyDialogAndWithAltInAnyDialog) {
+    struct Case {
+        bool withField;
+        WORD key;
+        TShiftState shift;
+        int result;  // 0: the key leaves the dialog open
+        const char* typed;
+    };
+    const Case cases[] = {
+        {false, 'N', {}, mrNo, ""},         {false, 'Y', {}, mrYes, ""},
+        {false, 'N', ssShift, mrNo, ""},    {false, 'N', ssAlt, mrNo, ""},
+        {false, 'Q', {}, 0, ""},            {false, 'N', ssCtrl, 0, ""},
+        {true, 'N', {}, 0, "n"},            {true, 'N', ssAlt, mrNo, ""},
+        {true, 'Y', ssAlt, mrYes, ""},
+    };
+    Session s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << (c.withField ? "with a field, " : "buttons only, ") << char(c.key)
+                                          << " shift " << c.shift.Bits);
+        auto f = MakeForm<TQuestionForm>(nullptr, c.withField);
+        s.AnswerModal([&](TForm& d) {
+            testing::PressKey(d, c.key, c.shift);
+            if (c.result != 0) return;
+            EXPECT_EQ(d.ModalResult(), 0);
+            if (f->Field) {
+                EXPECT_EQ(f->Field->Text(), c.typed) << "the letter is typed into the field";
+            }
+            d.SetModalResult(mrCancel);
+        });
+        EXPECT_EQ(f->ShowModal(), c.result == 0 ? mrCancel : c.result);
+    }
 }
 
 TEST(DesktopKeys, MessageBoxKeysPressItsButtonsAndNeverReachTheWindowBehind) {
@@ -284,6 +384,44 @@ TEST(DesktopSizes, NoWindowRunsPastTheScreen) {
     wide->SetBounds(900, 10, 300, 200);
     wide->Show();
     EXPECT_LE(testing::WindowRect(*wide).Right, 1024);
+}
+
+TEST(DesktopSizes, AModalDialogStaysInsideTheWindowItOpensFromWhereItFits) {
+    Session s;
+    testing::SetScreenSize(1024, 768);
+    auto window = MakeForm<TForm>(nullptr);
+    window->SetBounds(0, 0, 900, 560);
+    window->Show();
+    const TRect outer = testing::WindowRect(*window);
+    struct TCase {
+        TRect bounds;  // where the dialog was designed to stand, and its size
+        bool inside;   // it fits into the window, so it is kept inside; else only on the screen
+    };
+    const TCase cases[] = {{{60, 450, 420, 300}, true},   // designed below the window's bottom
+                           {{700, 40, 320, 200}, true},   // past its right edge
+                           {{20, 300, 400, 700}, false}};  // taller than the window
+    for (const TCase& c : cases) {
+        auto dialog = NewForm<TForm>(window.get());
+        dialog->SetBorderStyle(bsDialog);
+        dialog->SetBounds(c.bounds.Left, c.bounds.Top, c.bounds.Right, c.bounds.Bottom);
+        TRect placed{};
+        s.AnswerModal([&](TForm& d) {
+            placed = testing::WindowRect(d);
+            d.SetModalResult(mrCancel);
+        });
+        dialog->ShowModal();
+        SCOPED_TRACE(std::to_string(c.bounds.Left) + ", " + std::to_string(c.bounds.Top));
+        EXPECT_EQ(placed.Width(), c.bounds.Right + testing::WindowRect(*dialog).Width() - dialog->Width());
+        EXPECT_GE(placed.Top, 0);
+        EXPECT_LE(placed.Bottom, 768);
+        EXPECT_LE(placed.Right, 1024);
+        if (c.inside) {
+            EXPECT_GE(placed.Left, outer.Left);
+            EXPECT_GE(placed.Top, outer.Top);
+            EXPECT_LE(placed.Right, outer.Right);
+            EXPECT_LE(placed.Bottom, outer.Bottom);
+        }
+    }
 }
 
 }  // namespace

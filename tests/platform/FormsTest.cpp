@@ -428,7 +428,8 @@ TEST(Forms, ScreenSizeIsSettableForLayouts) {
     Session session;
     testing::SetScreenSize(1024, 600);
     EXPECT_EQ(Screen->Width(), 1024);
-    EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 600);
+    EXPECT_GT(GetSystemMetrics(SM_CYCAPTION), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CYFULLSCREEN), 600 - GetSystemMetrics(SM_CYCAPTION)) << "the screen less a title bar";
     auto form = MakeForm<TForm>(nullptr);
     form->SetBounds(0, 0, 300, 400);
     form->SetPosition(poScreenCenter);

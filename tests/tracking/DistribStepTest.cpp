@@ -9,8 +9,12 @@
 
 #include "TrackingFixture.h"
 #include "core/Random.h"
+#include "beam/BeamFixtures.h"
+#include "beam/EnergyProfile.h"
 #include "beam/ParticleColumns.h"
+#include "beam/PhysicalTables.h"
 #include "beam/Tracker.h"
+#include "beam/UnitSteps.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/DirectSpaceCharge.h"
 #include "tracking/DistribStep.h"
@@ -329,74 +333,139 @@ TEST_F(DistribStepTest, SeptumSideAndTest) {
 }
 
 
-TEST_F(DistribStepTest, LinearPathMatchesTheTrackerExactly) {
-    // Drift-like, thick-matrix and coupled elements, with dipole and momentum kicks and momentum spread.
+TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
+    // Drift-like, thick-matrix and coupled elements, thin multipoles of every order, thick kicks of a higher
+    // order, an RF cavity and an RFQ cell, and a foil, with dipole and momentum kicks and momentum spread.
     SetTrackingProtons();
-    const char* types[] = {"DRIFT", "QUADR", "SBEND", "SKEWQ", "SOLEN", "HCORR", "SEXTU"};
-    for (const char* type : types) {
-        const int i = AddTrackingUnit(std::string("U") + type, type, 0.6);
-        if (std::string(type) == "QUADR") QuadK[i] = -0.9;
-        if (std::string(type) == "SBEND") BendAngleX[i] = 0.05;
-        if (std::string(type) == "SKEWQ") SkewQuadK[i] = 0.3;
-        if (std::string(type) == "SOLEN") SolenoidK[i] = 0.4;
-        if (std::string(type) == "SEXTU") SextK[i] = 4.0;
-        KickMemory[2 * i - 1] = 1e-4 * i;
-        KickMemory[2 * i] = -2e-4 * i;
+    FillPhysicalTables();
+    InstallRFStepRoutines();
+    struct Unit {
+        const char* Type;
+        double Length;
+        void (*Set)(int);
+    };
+    const Unit units[] = {
+        {"DRIFT", 0.6, [](int) {}},
+        {"QUADR", 0.6, [](int i) { QuadK[i] = -0.9; }},
+        {"SBEND", 0.6, [](int i) { BendAngleX[i] = 0.05; }},
+        {"SKEWQ", 0.6, [](int i) { SkewQuadK[i] = 0.3; }},
+        {"SOLEN", 0.6, [](int i) { SolenoidK[i] = 0.4; }},
+        {"HCORR", 0.6, [](int) {}},
+        {"SEXTU", 0.6, [](int i) { SextK[i] = 4.0; }},
+        {"MPOLE", 0.0, [](int i) { MultipoleOrder[i] = 1, MultipoleKnL[i] = 1e-3; }},
+        {"MPOLE", 0.0, [](int i) { MultipoleOrder[i] = -1, MultipoleKnL[i] = 1e-3, RollAngle[i] = 0.3; }},
+        {"MPOLE", 0.0, [](int i) { MultipoleOrder[i] = 2, MultipoleKnL[i] = -0.4; }},
+        {"MPOLE", 0.0, [](int i) { MultipoleOrder[i] = -2, MultipoleKnL[i] = 0.2; }},
+        {"MPOLE", 0.0, [](int i) { MultipoleOrder[i] = 3, MultipoleKnL[i] = 30, RollAngle[i] = 0.2; }},
+        {"MPOLE", 0.0, [](int i) { MultipoleOrder[i] = 4, MultipoleKnL[i] = 500; }},
+        {"MPOLE", 0.0, [](int i) { MultipoleOrder[i] = -5, MultipoleKnL[i] = 4e3, RollAngle[i] = -0.1; }},
+        {"EPOLE", 0.2, [](int i) { MultipoleOrder[i] = 4, EMultipoleKnL[i] = 200, RollAngle[i] = 0.1; }},
+        {"RFCAV", 0.5, [](int i) { RFVoltage[i] = 500, RFFrequency[i] = 50, SyncPhase[i] = 0.4; }},
+        {"RFQC1", 0.1, [](int i) { RFVoltage[i] = 100, RFFrequency[i] = 200, HalfGap[i] = 0.05, VaneModulation[i] = 1.5; }},
+        {"SCATR", 0.002, [](int i) { UnitName[i] = "FOIL"; }},
+    };
+    for (const Unit& u : units) {
+        const int i = AddTrackingUnit(std::string("U") + u.Type, u.Type, u.Length);
+        NormalisedDef[i] = UnitType[i] != "RFCAV" && UnitType[i] != "RFQC1";
+        u.Set(i);
+        KickMemory[2 * i - 1] = 1e-4 * (i % 3 - 1);
+        KickMemory[2 * i] = i % 2 ? -2e-4 : 2e-4;
         MomentumKickMemory[i] = 1e-5;
+        MisalignX[i] = 2e-4 * std::sin(i), MisalignZ[i] = 1e-4 * std::cos(i);
+        MisalignXAngle[i] = 1e-5 * i, MisalignZAngle[i] = -1e-5 * i, MisalignTilt[i] = 0.02 * (i % 4);
     }
+    AddScatterSet("FOIL", "Water", 10, 18.015, 1.0, 36.08, 59.9, 83.3, 3);
+    RFPresent = RFOn = true;
     for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
-    ElemMatrices(false);
     WorkingWindow = "line";
     MatchedBeamAt(1);
     t.WithDipoleKicks = t.WithMomentumKicks = true;
-    t.CaptureNominal();
-    TNominalStrengths reference;
-    for (int e = 1; e <= UnitCount; ++e) {
-        SCOPED_TRACE(std::string(UnitType[e].view()));
-        std::vector<std::vector<double>> expect;
-        reference.Capture();
-        for (int i = 1; i <= t.StoredParticles; ++i) {
-            const double dpp = ParticleInfo[i].MomentumDeviation;
-            reference.RescalePosition(1, e, dpp);
-            OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
-            OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
-            OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
-            TrackElements(e, e + 1, true, true, true, true, true, true, false);
-            expect.push_back({OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
+    // The energy straggling in the foil is drawn: from one seed, particle after particle, on both sides.
+    t.AverageEnergyLoss = false;
+    const std::vector<double> x0(ParticleX.begin(), ParticleX.end()), z0(ParticleZ.begin(), ParticleZ.end());
+    for (bool misaligned : {false, true})
+        for (bool exactRf : {false, true}) {
+            ExactLongTracking = exactRf;
+            ElemMatrices(false);
+            t.WithMisalignments = misaligned;
+            std::copy(x0.begin(), x0.end(), ParticleX.begin());
+            std::copy(z0.begin(), z0.end(), ParticleZ.begin());
+            t.CaptureNominal();
+            TNominalStrengths reference;
+            for (int e = 1; e <= UnitCount; ++e) {
+                SCOPED_TRACE(std::string(UnitType[e].view()) + " at " + std::to_string(e) +
+                             (misaligned ? " misaligned" : "") + (exactRf ? " exact RF" : ""));
+                TUnitStep step;
+                step.Load(e, {true, true, t.AverageScatterPosition, t.AverageEnergyLoss, misaligned});
+                EXPECT_TRUE(step.Columns()) << "moved as columns";
+                std::vector<std::vector<double>> expect;
+                reference.Capture();
+                SeedRandom(99);
+                for (int i = 1; i <= t.StoredParticles; ++i) {
+                    const double dpp = ParticleInfo[i].MomentumDeviation;
+                    reference.RescalePosition(1, e, dpp);
+                    OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
+                    OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
+                    OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
+                    TrackElements(e, e + 1, true, true, true, false, true, true, misaligned);
+                    expect.push_back({OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
+                }
+                reference.Restore();
+                const std::vector<double> lastExit = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
+                                                      OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+                t.CurrentElement = e;
+                SeedRandom(99);
+                t.StepElement();
+                ASSERT_EQ(t.LiveParticles, t.StoredParticles);
+                for (int i = 1; i <= t.StoredParticles; ++i) {
+                    const std::vector<double> got = ParticleVector(i);
+                    for (int c = 0; c < 4; ++c)
+                        EXPECT_EQ(got[c], expect[i - 1][c]) << "particle " << i << " coordinate " << c;
+                }
+                const std::vector<double> tables = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
+                                                    OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+                EXPECT_EQ(tables, lastExit) << "the orbit tables hold the last particle's exit";
+            }
         }
-        reference.Restore();
-        const std::vector<double> lastExit = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
-                                              OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
-        t.CurrentElement = e;
-        t.StepElement();
-        for (int i = 1; i <= t.StoredParticles; ++i) {
-            const std::vector<double> got = ParticleVector(i);
-            for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], expect[i - 1][c]) << "particle " << i << " coordinate " << c;
-        }
-        const std::vector<double> tables = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
-                                            OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
-        EXPECT_EQ(tables, lastExit) << "the orbit tables hold the last particle's exit";
-    }
 }
 
-// A line of every kind of unit the quick step moves, with sextupole components and a narrow chamber, and a beam of
-// four momenta with particles lost before the start.
+// A line of every kind of unit the quick step moves, with sextupole components, thin multipoles, an RF cavity
+// tracked exactly, a foil that draws the energy straggling, every unit misaligned and a narrow chamber, and a
+// beam of four momenta with particles lost before the start.
 class QuickStepTest : public DistribStepTest {
 protected:
     void SetUp() override {
         DistribStepTest::SetUp();
         SetTrackingProtons();
-        const char* types[] = {"DRIFT", "QUADR", "SBEND", "SKEWQ", "SEXTU", "QUADR", "DRIFT"};
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+        const char* types[] = {"DRIFT", "QUADR", "SBEND", "SKEWQ", "SEXTU", "MPOLE",
+                               "MPOLE", "RFCAV", "SCATR", "QUADR", "DRIFT"};
         for (const char* type : types) {
-            const int i = AddTrackingUnit(std::string("U") + type, type, 0.6);
-            if (std::string(type) == "QUADR") QuadK[i] = i == 2 ? -0.9 : 0.9, SextK[i] = i == 2 ? 3.0 : 0.0;
-            if (std::string(type) == "SBEND") BendAngleX[i] = 0.05;
-            if (std::string(type) == "SKEWQ") SkewQuadK[i] = 0.3;
-            if (std::string(type) == "SEXTU") SextK[i] = 40.0, RollAngle[i] = 0.1;
+            const std::string t = type;
+            const int i = AddTrackingUnit("U" + t, type, t == "MPOLE" ? 0.0 : (t == "SCATR" ? 0.002 : 0.6));
+            if (t == "QUADR") QuadK[i] = i == 2 ? -0.9 : 0.9, SextK[i] = i == 2 ? 3.0 : 0.0;
+            if (t == "SBEND") BendAngleX[i] = 0.05;
+            if (t == "SKEWQ") SkewQuadK[i] = 0.3;
+            if (t == "SEXTU") SextK[i] = 40.0, RollAngle[i] = 0.1;
+            if (t == "MPOLE") {
+                NormalisedDef[i] = true;
+                MultipoleOrder[i] = i == 6 ? 2 : -3;
+                MultipoleKnL[i] = i == 6 ? -0.3 : 40.0;
+                RollAngle[i] = i == 6 ? 0.0 : 0.2;
+            }
+            if (t == "RFCAV") RFVoltage[i] = 500, RFFrequency[i] = 50, SyncPhase[i] = 0.4, NormalisedDef[i] = false;
+            if (t == "SCATR") UnitName[i] = "FOIL";
             WallsX[2 * i - 1] = WallsZ[2 * i - 1] = -0.004;
             WallsX[2 * i] = WallsZ[2 * i] = 0.004;
             ChamberShape1[i] = ChamberShape2[i] = ChamberShape3[i] = ChamberShape4[i] = i % 2 ? 'R' : 'E';
+            MisalignX[i] = 2e-4 * std::sin(i), MisalignZ[i] = 1e-4 * std::cos(i);
+            MisalignXAngle[i] = 1e-5 * i, MisalignZAngle[i] = -1e-5 * i, MisalignTilt[i] = 0.02 * (i % 4);
         }
+        AddScatterSet("FOIL", "Water", 10, 18.015, 1.0, 36.08, 59.9, 83.3, 3);
+        RFPresent = RFOn = ExactLongTracking = true;
+        t.WithMisalignments = true;
+        t.AverageEnergyLoss = false;
         for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
         ElemMatrices(false);
         WorkingWindow = "line";
@@ -420,6 +489,7 @@ protected:
     // Every particle, its colour and the tallies after the line.
     std::vector<double> Line(bool shown) {
         Restart();
+        SeedRandom(3);
         t.SimulationShown = shown;
         t.CaptureNominal();
         for (int k = 0; k < UnitCount; ++k) EXPECT_EQ(t.StepElement(), StepDone);
@@ -450,11 +520,11 @@ TEST_F(QuickStepTest, BaselineAndVectorPathsAgreeToTheLastBits) {
     UseBaselineColumns(false);
     const std::vector<double> fast = Line(false);
     ASSERT_EQ(base.size(), fast.size());
-    // Over the seven units the beam keeps mm and mrad: 1e-14 of the largest coordinate, per unit and coordinate.
+    // Over the units the beam keeps mm and mrad: 1e-14 of the largest coordinate, per unit and coordinate.
     double scale = 0;
     for (double c : start) scale = std::max(scale, std::fabs(c));
     for (std::size_t k = 0; k < base.size(); ++k)
-        ExpectClose(fast[k], base[k], 0, 7 * 1e-14 * scale + 1e-300, "entry " + std::to_string(k));
+        ExpectClose(fast[k], base[k], 0, UnitCount * 1e-14 * scale + 1e-300, "entry " + std::to_string(k));
 }
 
 TEST_F(DistribStepTest, BaselineAndVectorPathsKeepTheBeamStatisticsOverManyTurns) {

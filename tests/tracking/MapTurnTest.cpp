@@ -129,9 +129,10 @@ TEST_F(MapTurnTest, ReducedTurnEqualsFullLatticeTrackingWithSextupoles) {
     }
 }
 
-// Rows of every kind the turn moves itself: uncoupled and coupled stretches with dispersion in both planes, a
-// rolled sextupole, a bend and a rolled quadrupole with sextupole components (kicks after an uncoupled and a
-// coupled matrix), normal and skew electrostatic sextupoles and a sextupole of zero length.
+// Rows of every kind the turn moves: uncoupled and coupled stretches with dispersion in both planes, a rolled
+// sextupole, a bend and a rolled quadrupole with sextupole components (kicks after an uncoupled and a coupled
+// matrix), normal and skew electrostatic multipoles of orders 3 to 5, a sextupole of zero length and thin
+// multipoles of every order, normal and skew.
 void BuildEveryRowKind() {
     SetTrackingProtons();
     for (int c = 0; c < 2; ++c) {
@@ -145,6 +146,15 @@ void BuildEveryRowKind() {
         for (int order : {3, -3}) {
             const int e = AddTrackingUnit("EP", "EPOLE", 0.1);
             MultipoleOrder[e] = order, EMultipoleKnL[e] = 0.5 * order;
+        }
+        for (int order : {4, -5}) {
+            const int e = AddTrackingUnit("EH", "EPOLE", 0.0);
+            MultipoleOrder[e] = order, EMultipoleKnL[e] = 20.0 * order, RollAngle[e] = 0.1;
+        }
+        for (int order : {3, 4, 5, -3, -4, -5}) {
+            const int t = AddTrackingUnit("MP", "MPOLE", 0.0);
+            MultipoleOrder[t] = order, MultipoleKnL[t] = 5.0 * order * std::abs(order);
+            RollAngle[t] = order % 2 ? 0.15 : 0.0;
         }
         SextK[AddTrackingUnit("SZ", "SEXTU", 0.0)] = 5.0;
         const int bh = AddTrackingUnit("BH", "SBEND", 1.0);

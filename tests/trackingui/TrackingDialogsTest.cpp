@@ -37,6 +37,7 @@ TEST_F(TrackingWindowTest, EnvironmentDeletesOrPurgesKicks) {
         SCOPED_TRACE(c.Track ? (c.QuadKicks ? "track with quadrupole kicks" : "track") : "delete");
         session_->ClearMessages();
         KickMemory[3] = 0.002;
+        KickMemory[2 * (UnitCount + 1) - 1] = 0.001;  // the exit half of the last unit's error kicks
         StatusFlags[QuadKicksSet] = c.QuadKicks;
         if (c.Warning) session_->AnswerMessageBox(1);
         session_->AnswerModal<TTrckEnvironDlg>([&](TTrckEnvironDlg& d) {
@@ -48,6 +49,7 @@ TEST_F(TrackingWindowTest, EnvironmentDeletesOrPurgesKicks) {
         ExecTrckEnvironDlg(nullptr, dip, mom, result, loss, scat, mis);
         EXPECT_EQ(result, 1);
         EXPECT_EQ(KickMemory[3], c.Purged ? 0.0 : 0.002);
+        EXPECT_EQ(KickMemory[2 * (UnitCount + 1) - 1], c.Purged ? 0.0 : 0.001);
         EXPECT_TRUE(dip) << "the next opening proposes tracking with the kicks";
         EXPECT_TRUE(mom && mis && loss && scat) << "unchanged switches stay";
         EXPECT_FALSE(c.Purged && StatusFlags[QuadKicksSet]);

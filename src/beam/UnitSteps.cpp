@@ -1,0 +1,231 @@
+// The step of one unit over particles held as columns (see UnitSteps.h).
+#include "beam/UnitSteps.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string_view>
+
+#include "beam/EnergyProfile.h"
+#include "beam/Scatterers.h"
+#include "beam/Tracker.h"
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/LatticeHelpers.h"
+#include "core/RfSlices.h"
+#include "optics/MatrixStore.h"
+
+namespace latticor {
+
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+bool IsType(int p, std::initializer_list<std::string_view> types) {
+    const std::string_view t = UnitType[p].view();
+    return std::find(types.begin(), types.end(), t) != types.end();
+}
+
+}  // namespace
+
+bool IsDriftLike(int p) { return IsType(p, {"DRIFT", "MARK", "HPU", "VPU", "HCORR", "VCORR", "HVPU", "HVCOR"}); }
+
+bool RadiatingType(int p) { return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL", "DWIGG", "MHELB"}); }
+
+void TRfExact::Load(int p, bool rfq) {
+    Rfq = rfq;
+    Position = p;
+    Set = -1;
+    if (rfq) {
+        Slices = AuxRFQData.Slices;
+        Steps = AuxRFQData.Steps;
+    } else {
+        Set = CavitySetOfUnit(p);
+        if (Set >= 1) {
+            Slices = AuxCavitySets[Set].Slices;
+            Steps = AuxCavitySets[Set].Steps;
+            Length = AuxCavitySets[Set].TotalLength;
+        } else {
+            Slices = 1;
+            Steps = 12;
+            Length = UnitLength[p];
+        }
+    }
+    Slices = std::clamp(Slices, 1, std::max(1, UnitCount + 1 - p));
+    if (Steps < 1) Steps = 1;
+    if (rfq) Length = Slices * UnitLength[p];
+    Voltage = RFVoltage[p];
+    FrequencyMHz = RFFrequencyOf(p);
+    Lambda = 299.792458 / FrequencyMHz;
+    AccEff = FocusFactor = 0;
+    if (rfq) RfqCellFactors(Length, VaneModulation[p], HalfGap[p], AccEff, FocusFactor);
+}
+
+// The step matrices of both planes come from the focusing impulse of each integration step (half drift, thin
+// kick with the slope scaled by bg0/bg1, half drift).
+void TRfExact::Integrate(double l, double d, int slices,
+                         const std::function<void(int, const TSliceExit&)>& sink) const {
+    const int p = Position;
+    const double D = Length / Steps, h = D / 2.0;
+    double s0 = -Length / 2.0;
+    const double V = Voltage, f = FrequencyMHz, lambda = Lambda;
+    const double A = MassNumber, M = RestMass;
+    double P = (1.0 + d) * Momentum[p];
+    double gamma = std::sqrt(std::pow(A * P / M, 2) + 1.0);
+    double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
+    double bg0 = beta * gamma;
+    double phi = -kTwoPi * l / (beta * lambda) + SyncPhase[p];
+    TSliceExit e{{1, 0, 0, 1}, {1, 0, 0, 1}, l, d};
+    auto premult = [h](double* m, double g, double bg0_, double bg1) {
+        const double a = h * g / bg1;
+        Premult2x2(m[0], m[1], m[2], m[3], 1.0 + a, h * (1.0 + a) + h * bg0_ / bg1, g / bg1, a + bg0_ / bg1);
+    };
+    for (int j = 1; j <= slices; ++j) {
+        const int pj = p + j - 1;
+        for (int s = 1, count = RfSliceSteps(Steps, Slices, j); s <= count; ++s) {
+            const double s1 = s0 + D;
+            double gx, gz, gl, field;
+            if (Rfq) {
+                RfqCellGain(P, phi, gx, s0, s1, V, f, Length, AccEff, FocusFactor, gz, gl, beta, gamma, field);
+            } else {
+                CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field);
+                gz = gx;
+            }
+            const double bg1 = beta * gamma;
+            premult(e.X, gx, bg0, bg1);
+            premult(e.Z, gz, bg0, bg1);
+            s0 = s1;
+            bg0 = bg1;
+        }
+        // Lag behind the synchronous phase in RF periods, taken from the range -1/2..1/2 and then moved by
+        // the whole periods that keep it nearest to the lag at the slice entrance (both phases are wrapped
+        // to -pi..pi, so their plain difference can jump by a period).
+        const double lj = e.L;
+        const double bl = beta * lambda;
+        double lag = std::remainder(phi - SyncPhase[pj + 1], kTwoPi) / kTwoPi;
+        lag += std::nearbyint(-lj / bl - lag);
+        e.L = -bl * lag;
+        e.D = (P - Momentum[pj + 1]) / Momentum[pj + 1];
+        sink(j, e);
+    }
+}
+
+void TUnitStep::Load(int p, const TTrackSwitches& s) {
+    Position = p;
+    Misaligned = Radiates = false;
+    rfKnown_ = false;
+    if (IsDriftLike(p)) {
+        Kind = TStepKind::Drift;
+        length_ = UnitLength[p], r56_ = R56[p];
+        return;
+    }
+    const std::string_view t = UnitType[p].view();
+    if (t == "SCATR") {
+        Kind = s.NoScattering ? TStepKind::Scatter : TStepKind::ScatterRandom;
+        noStraggling_ = s.NoStraggling;
+        return;
+    }
+    Misaligned = s.Misalignments;
+    if (Misaligned) Misalignment.Load(p);
+    const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
+    const auto matrix = [&](TStepKind kind) {
+        Kind = kind;
+        matrix_.Load(p);
+    };
+    const auto drift = [&] {
+        Kind = TStepKind::Drift;
+        length_ = UnitLength[p], r56_ = R56[p];
+    };
+    if ((cavity || rfq) && RFOn && RFVoltage[p] != 0 && ExactLongTracking) {
+        Kind = TStepKind::RfExact;
+        Rf.Load(p, rfq);
+    } else if (cavity || rfq) {
+        Kind = TStepKind::RfBlocks;
+        blocks_.Load(p);
+    } else if (t == "MPOLE") {
+        const int n = MultipoleOrder[p];
+        if (n == 1 || n == -1) {
+            if (RollAngle[p] != 0) {
+                matrix(TStepKind::Matrix);
+            } else {
+                Kind = TStepKind::DipoleKick;
+                dipole_[0] = R26[p], dipole_[1] = R46[p], dipole_[2] = R51[p], dipole_[3] = R53[p];
+            }
+        } else if (n == 2 || (n == -2 && s.Coupling)) {
+            matrix(TStepKind::Matrix);
+        } else if (n == -2) {
+            drift();
+        } else if (s.Nonlinear) {
+            Kind = TStepKind::ThinKick;
+            thin_.Set(p, MultipoleKnLOf(p), RollAngle[p], s.Coupling);
+        } else {
+            Kind = TStepKind::Identity;
+        }
+    } else if (t == "SKEWQ" || t == "SOLEN") {
+        if (s.Coupling) matrix(TStepKind::Matrix);
+        else drift();
+    } else if (s.Nonlinear) {
+        kicks_.Load(p, s.Coupling);
+        // Without kick strengths the thick step is the matrix's, term by term.
+        matrix(kicks_.Any() ? TStepKind::ThickKick : TStepKind::Matrix);
+    } else {
+        matrix(TStepKind::Matrix);
+    }
+    if (SynchrotronRadiationOn && RadiatingType(p)) {
+        Radiates = true;
+        RadiationGain = MomentumOffset[p + 1] - MomentumOffset[p];
+    }
+}
+
+void TUnitStep::RfExactColumns(double* const c[6], int rows, int n) {
+    for (int j = 0; j < n; ++j) {
+        const std::uint64_t l = std::bit_cast<std::uint64_t>(c[4][j]), d = std::bit_cast<std::uint64_t>(c[5][j]);
+        if (!rfKnown_ || l != rfL_ || d != rfD_) {
+            Rf.Integrate(c[4][j], c[5][j], 1, [&](int, const TRfExact::TSliceExit& e) { rfExit_ = e; });
+            rfKnown_ = true, rfL_ = l, rfD_ = d;
+        }
+        const TRfExact::TSliceExit& e = rfExit_;
+        const double x = c[0][j], xp = c[1][j], z = c[2][j], zp = c[3][j];
+        c[0][j] = e.X[0] * x + e.X[1] * xp;
+        c[1][j] = e.X[2] * x + e.X[3] * xp;
+        c[2][j] = e.Z[0] * z + e.Z[1] * zp;
+        c[3][j] = e.Z[2] * z + e.Z[3] * zp;
+        if (rows == 6) c[4][j] = e.L, c[5][j] = e.D;
+    }
+}
+
+void TUnitStep::Move(double* const c[6], int rows, int n, int* status, double* transmission) {
+    if (Misaligned) MisalignEntryColumns(Misalignment, c, n);
+    switch (Kind) {
+        case TStepKind::Drift: DriftColumns(length_, r56_, c, n); break;
+        case TStepKind::Matrix: MatrixColumns(matrix_, c, rows, n); break;
+        case TStepKind::ThickKick: ThickKickColumns(matrix_, kicks_, c, n); break;
+        case TStepKind::Identity: break;
+        case TStepKind::ThinKick: ThinKickColumns(thin_, c, n); break;
+        case TStepKind::DipoleKick: DipoleKickColumns(dipole_, c, n); break;
+        case TStepKind::RfBlocks: RfBlockColumns(blocks_, c, rows, n); break;
+        case TStepKind::RfExact: RfExactColumns(c, rows, n); break;
+        case TStepKind::ScatterRandom: throw std::logic_error("a scatterer drawing angles is no column step");
+        case TStepKind::Scatter: {
+            int codes[ColumnBlock];
+            double through[ColumnBlock];
+            for (int i = 0; i < n; i += ColumnBlock) {
+                const int m = std::min(ColumnBlock, n - i);
+                double* const part[6] = {c[0] + i, c[1] + i, c[2] + i, c[3] + i, c[4] + i, c[5] + i};
+                int* const st = status ? status + i : codes;
+                double* const tr = transmission ? transmission + i : through;
+                ScatterColumns(Position, noStraggling_, part, rows, m, st, tr);
+                for (int j = 0; j < m; ++j)
+                    if (st[j] != ScatterDone) part[0][j] = part[2][j] = part[4][j] = LostMarker;
+            }
+            break;
+        }
+    }
+    if (Misaligned) MisalignExitColumns(Misalignment, c, n);
+    if (Radiates && rows == 6) MomentumGainColumns(RadiationGain, c, n);
+}
+
+}  // namespace latticor

@@ -1,0 +1,97 @@
+// The step of one unit over particles held as columns: how the unit moves particles, decided once from its type
+// and the tracking switches with its values loaded, and the step itself. The trajectory tracker (one particle),
+// the distribution step and the map turn all move particles through it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "beam/ParticleColumns.h"
+
+namespace latticor {
+
+// The switches of TrackElements that choose a unit's step.
+struct TTrackSwitches {
+    bool Nonlinear = true, Coupling = true;
+    bool NoScattering = true, NoStraggling = true;
+    bool Misalignments = false;
+};
+
+// How a unit moves particles.
+enum class TStepKind : int {
+    Drift,          // x += L x', z += L z', l += R56 dp/p
+    Matrix,         // the element matrix
+    ThickKick,      // the matrix with the thick kicks of its sextupole and multipole components
+    Identity,       // a thin multipole of order 3 and more without non-linear kicks
+    ThinKick,       // a thin multipole's kick
+    DipoleKick,     // a thin dipole's dispersive kick and path length
+    RfBlocks,       // an RF cavity or RFQ cell by its matrix blocks
+    RfExact,        // an RF cavity or RFQ cell integrated step by step at each particle's phase and momentum
+    Scatter,        // a scatterer without random angles
+    ScatterRandom,  // a scatterer that draws random angles: particle by particle, in the order of the particles
+};
+
+// The exact step through an RF cavity or RFQ cell from the entrance of its first slice: the element's values
+// and the integration of its slices for one phase and momentum.
+struct TRfExact {
+    bool Rfq = false;
+    int Position = 0, Set = -1;
+    int Slices = 1, Steps = 12;
+    double Length = 0;  // of the whole element, m
+    double Voltage = 0, FrequencyMHz = 0, Lambda = 0, AccEff = 0, FocusFactor = 0;
+    // The cavity (rfq false) or RFQ cell starting at lattice position p.
+    void Load(int p, bool rfq);
+    // Slices 1..slices for a particle entering at lead/lag l [m] with dp/p d: after slice j, sink(j, e) with the
+    // slice's exit.
+    struct TSliceExit {
+        double X[4], Z[4];  // the transverse 2x2 matrices from the entrance, row by row
+        double L, D;        // lead/lag [m] and dp/p
+    };
+    void Integrate(double l, double d, int slices, const std::function<void(int, const TSliceExit&)>& sink) const;
+};
+
+// The step of one unit: its kind and values, loaded once per unit and turn.
+class TUnitStep {
+public:
+    TStepKind Kind = TStepKind::Drift;
+    int Position = 0;
+    // Into the unit's frame before its own step and out of it after (every unit but drift-like ones and
+    // scatterers, with misalignments on).
+    bool Misaligned = false;
+    TMisalignment Misalignment;
+    // The radiation loss, added to dp/p after the step: MomentumOffset[p+1] - MomentumOffset[p].
+    bool Radiates = false;
+    double RadiationGain = 0;
+    TRfExact Rf;
+
+    // The step of lattice position p as TrackElements takes it with these switches.
+    void Load(int p, const TTrackSwitches& s);
+    // Whether Move takes the unit (all but ScatterRandom, which TrackElements takes particle by particle).
+    bool Columns() const { return Kind != TStepKind::ScatterRandom; }
+    // Moves the first n particles of c through the unit; with rows 4, l and dp/p need not come out moved. A
+    // scatterer writes the ScatterDone code or the code that loses each particle to status (then x, z and l
+    // := LostMarker) and the transmission behind it along the particle's path to transmission, when given.
+    void Move(double* const c[6], int rows, int n, int* status = nullptr, double* transmission = nullptr);
+
+private:
+    double length_ = 0, r56_ = 0;
+    double dipole_[4] = {};  // a thin dipole's R26, R46, R51, R53
+    bool noStraggling_ = true;
+    TColumnMatrix matrix_;
+    TColumnKicks kicks_;
+    TThinKick thin_;
+    TRfBlocks blocks_;
+    // The exit of the first slice for the last phase and momentum met (particles of one dp/p at one phase
+    // share it).
+    bool rfKnown_ = false;
+    std::uint64_t rfL_ = 0, rfD_ = 0;
+    TRfExact::TSliceExit rfExit_{};
+    void RfExactColumns(double* const c[6], int rows, int n);
+};
+
+// True for the types TrackElements moves as drifts (DRIFT, MARK, the monitors and correctors).
+bool IsDriftLike(int p);
+// True for the types that lose energy by synchrotron radiation (bends, deflectors, wigglers, helical dipoles).
+bool RadiatingType(int p);
+
+}  // namespace latticor

@@ -1,0 +1,856 @@
+// Every dialog and window of the program, opened as the program opens it from the working window it belongs to:
+// each dialog starts with the keyboard in its first field (its text selected) or on its default button, and
+// each form fits a small and a large screen with every text inside its box. The walk checks against the sources
+// that no form class was left out.
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "ProgramWalk.h"
+#include "aidsui/AidCostM.h"
+#include "aidsui/AidEddy.h"
+#include "aidsui/AidMMEmm.h"
+#include "aidsui/AidRFCav.h"
+#include "aidsui/AidRFQpd.h"
+#include "aidsui/Aid_Coil.h"
+#include "aidsui/Aid_Vacu.h"
+#include "aidsui/Aid__SRI.h"
+#include "aidsui/Aux_Eddy.h"
+#include "aidsui/EddyRamp.h"
+#include "aidsui/Highland.h"
+#include "aidsui/Plt_Eddy.h"
+#include "analysis/CalcOptionDlgs.h"
+#include "analysis/DlgClos2.h"
+#include "analysis/DlgClose.h"
+#include "analysis/DlgDisCO.h"
+#include "analysis/DlgDisTr.h"
+#include "analysis/DlgOffA2.h"
+#include "analysis/DlgOffAx.h"
+#include "analysis/DlgSgMat.h"
+#include "analysis/DlgSynPh.h"
+#include "analysis/DlgTrMat.h"
+#include "analysis/Dlg_Coup.h"
+#include "analysis/Dlg_Geom.h"
+#include "analysis/InptEnvl.h"
+#include "analysis/InptLine.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Inpt_Bmp.h"
+#include "analysis/Pt_PtTrM.h"
+#include "analysis/SpChDlgs.h"
+#include "analysis/SpaceCharge.h"
+#include "analysis/Stab_Msg.h"
+#include "analysis/Wnd_Line.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/AidRelat.h"
+#include "beamui/ConfirmI.h"
+#include "beamui/Dlg__KEM.h"
+#include "beamui/Ion_Defn.h"
+#include "beamui/OtherDat.h"
+#include "beamui/Particle.h"
+#include "core/Layout.h"
+#include "core/WindowRegistry.h"
+#include "datasheet/SheetGeometry.h"
+#include "editor/Aux_Cavi.h"
+#include "editor/Aux_EBen.h"
+#include "editor/Aux_Heli.h"
+#include "editor/Aux_Matr.h"
+#include "editor/Aux_Scat.h"
+#include "editor/Aux_Wigg.h"
+#include "editor/Aux__RFQ.h"
+#include "editor/Div_Unit.h"
+#include "editor/Div__All.h"
+#include "editor/DlgElem1.h"
+#include "editor/DlgElem2.h"
+#include "editor/DlgUndoD.h"
+#include "editor/Dlg_DivL.h"
+#include "editor/InptData.h"
+#include "editor/Mag_HGap.h"
+#include "editor/PostEdit.h"
+#include "editor/Vac_Cham.h"
+#include "editor/Vac_Form.h"
+#include "editor/Wnd_Edit.h"
+#include "errorsui/Dlg_COCO.h"
+#include "errorsui/Dlg_EditPUCR.h"
+#include "errorsui/Dlg_Kick.h"
+#include "errorsui/Dlg_Sta3.h"
+#include "errorsui/Dlg_Stat.h"
+#include "errorsui/Inpt_MCO.h"
+#include "errorsui/KickErrorDlgs.h"
+#include "errorsui/Plt_Stat.h"
+#include "errorsui/Wnd_Algn.h"
+#include "errorsui/Wnd_Kick.h"
+#include "exchangeui/LoadMadX.h"
+#include "exchangeui/LoadTr3D.h"
+#include "exchangeui/WritData.h"
+#include "exchangeui/WritMAD8.h"
+#include "exchangeui/WritTr3D.h"
+#include "frame/DataPrnt.h"
+#include "frame/Dlg_GoTo.h"
+#include "frame/Inventor.h"
+#include "frame/Notebook.h"
+#include "frame/Pg_Setup.h"
+#include "frame/RefQuarn.h"
+#include "frame/UserTitl.h"
+#include "frame/Wnd_Main.h"
+#include "graphs/DlgTScal.h"
+#include "graphs/GeomDialogs.h"
+#include "graphs/GraphDialogs.h"
+#include "graphs/Inpt_Bm1.h"
+#include "graphs/PltCOrbt.h"
+#include "graphs/PltEnve1.h"
+#include "graphs/PltEnve2.h"
+#include "graphs/PltTrck1.h"
+#include "graphs/PltTrck2.h"
+#include "graphs/PltTwis1.h"
+#include "graphs/PltTwis2.h"
+#include "graphs/Plt_Coup.h"
+#include "graphs/Plt_Disp.h"
+#include "graphs/Plt_Geom.h"
+#include "graphs/Plt_Tune.h"
+#include "graphs/Plt_WVec.h"
+#include "matching/Dlg_Lnk1.h"
+#include "matching/FitGeom1.h"
+#include "matching/FitGeom2.h"
+#include "matching/Fit_Cou.h"
+#include "matching/Fit_Cou3.h"
+#include "matching/Fit_Cou5.h"
+#include "matching/Fit_Dsp.h"
+#include "matching/Fit_Sext.h"
+#include "matching/Fit_Tune.h"
+#include "matchingui/Dlg_BCon.h"
+#include "matchingui/Dlg_Link.h"
+#include "matchingui/Dlg_Step.h"
+#include "matchingui/Plt_NMin.h"
+#include "matchingui/Wnd_Anal.h"
+#include "matchingui/Wnd_Mtch.h"
+#include "platform/Canvas.h"
+#include "platform/Controls.h"
+#include "platform/Grids.h"
+#include "platform/HelpWindow.h"
+#include "platform/MessageBox.h"
+#include "platform/TestingForms.h"
+#include "shell/SplashWd.h"
+#include "tracking/SeparatrixSearch.h"
+#include "trackingui/DlgBmlet.h"
+#include "trackingui/DlgCoord.h"
+#include "trackingui/DlgTrack.h"
+#include "trackingui/DlgTrck2.h"
+#include "trackingui/Dlg_Beam.h"
+#include "trackingui/Dlg_Ext2.h"
+#include "trackingui/Dlg_Extr.h"
+#include "trackingui/Dlg_NofT.h"
+#include "trackingui/Dlg_Pnts.h"
+#include "trackingui/Dlg_Ramp.h"
+#include "trackingui/Dlg_Rmp2.h"
+#include "trackingui/Dlg_Segm.h"
+#include "trackingui/Dlg_SpC3.h"
+#include "trackingui/Dlg__EES.h"
+#include "trackingui/Dlg__MTI.h"
+#include "trackingui/Dlg_sptx.h"
+#include "trackingui/Fit_Elli.h"
+#include "trackingui/Fit_SigM.h"
+#include "trackingui/Inpt_Map.h"
+#include "trackingui/PltDist1.h"
+#include "trackingui/Plt_Maps.h"
+
+namespace latticor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The class name of a form, without its namespace.
+std::string ClassOf(const TForm& f) {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(f).name(), nullptr, nullptr, &status),
+                                                std::free);
+    std::string s = status == 0 ? name.get() : typeid(f).name();
+    const auto colon = s.rfind("::");
+    return colon == std::string::npos ? s : s.substr(colon + 2);
+}
+
+// Every form class of the program and the class it derives from, read from the sources.
+std::map<std::string, std::string> FormClassesInSources() {
+    std::map<std::string, std::string> base;
+    const std::regex decl(R"(class\s+(T\w+)\s*(?:final\s*)?:\s*public\s+(T\w+))");
+    for (const auto& entry : fs::recursive_directory_iterator(LATTICOR_SOURCE_DIR "/src")) {
+        if (entry.path().extension() != ".h" && entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string s = text.str();
+        for (auto m = std::sregex_iterator(s.begin(), s.end(), decl); m != std::sregex_iterator(); ++m)
+            base[(*m)[1]] = (*m)[2];
+    }
+    std::map<std::string, std::string> forms;
+    for (const auto& [cls, parent] : base) {
+        std::string p = parent;
+        while (p != "TForm" && base.count(p)) p = base.at(p);
+        if (p == "TForm") forms[cls] = parent;
+    }
+    return forms;
+}
+
+// The controls of a form in tab order: each control, then the controls inside it.
+void InTabOrder(TWinControl& w, std::vector<TControl*>& out) {
+    for (int k = 0; k < w.ControlCount(); ++k) {
+        TControl* c = w.Controls(k);
+        out.push_back(c);
+        if (auto* inner = dynamic_cast<TWinControl*>(c)) InTabOrder(*inner, out);
+    }
+}
+
+bool Usable(TControl& c) {
+    auto* wc = dynamic_cast<TWinControl*>(&c);
+    return wc && wc->CanFocus() && wc->TabStop();
+}
+
+// A control that takes the user's typing.
+bool TakesTyping(TControl& c) {
+    if (auto* e = dynamic_cast<TEdit*>(&c)) return !e->ReadOnly();
+    if (auto* r = dynamic_cast<TRichEdit*>(&c)) return !r->ReadOnly();
+    if (auto* b = dynamic_cast<TComboBox*>(&c)) return b->Style() == csDropDown;
+    return false;
+}
+
+std::string NameOf(const TControl* c) {
+    if (!c) return "nothing";
+    return c->Name().empty() ? "\"" + c->Caption() + "\"" : c->Name();
+}
+
+// Where the keyboard of a dialog just opened must be, and where it is.
+std::string FocusFault(TForm& d) {
+    std::vector<TControl*> controls;
+    InTabOrder(d, controls);
+    TWinControl* field = nullptr;
+    TWinControl* defaultButton = nullptr;
+    for (TControl* c : controls) {
+        if (!Usable(*c)) continue;
+        if (!field && TakesTyping(*c)) field = static_cast<TWinControl*>(c);
+        if (auto* b = dynamic_cast<TButton*>(c); b && b->Default() && !defaultButton) defaultButton = b;
+    }
+    TWinControl* focus = d.ActiveControl();
+    if (focus && !focus->Focused()) return NameOf(focus) + " is the active control without the keyboard";
+    if (field) {
+        if (focus != field) return "the keyboard is on " + NameOf(focus) + ", not in the first field " + NameOf(field);
+        if (auto* e = dynamic_cast<TEdit*>(field); e && e->SelLength() != int(e->Text().size()))
+            return "the text of " + NameOf(field) + " is not selected";
+        return {};
+    }
+    if (defaultButton && focus != defaultButton)
+        return "the keyboard is on " + NameOf(focus) + ", not on the default button " + NameOf(defaultButton);
+    if (!focus && std::any_of(controls.begin(), controls.end(), [](TControl* c) { return Usable(*c); }))
+        return "nothing has the keyboard";
+    return {};
+}
+
+// The width and height that a text takes in a font, as the layer draws it; with a wrap width, the height of the
+// text broken into lines of that width.
+TSize Measured(const TFont& font, const std::string& text, int wrapWidth = 0) {
+    static TBitmap bitmap(4, 4);
+    TCanvas& c = bitmap.Canvas();
+    c.Font().Assign(font);
+    TRect r{0, 0, wrapWidth > 0 ? wrapWidth : 10000, 10};
+    c.DrawText(text, r, DT_CALCRECT | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+    return {r.Width(), r.Height()};
+}
+
+std::string RectText(const TRect& r) {
+    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + ", " +
+           std::to_string(r.Bottom) + ")";
+}
+
+// The room a control's caption has beside what the control draws round it (a button's frame, a check box's
+// box, a group's frame).
+int CaptionRoom(const TControl& c) {
+    if (dynamic_cast<const TButton*>(&c)) return c.Width() - 6;
+    if (dynamic_cast<const TCheckBox*>(&c) || dynamic_cast<const TRadioButton*>(&c)) return c.Width() - 20;
+    if (dynamic_cast<const TGroupBox*>(&c) || dynamic_cast<const TRadioGroup*>(&c)) return c.Width() - 16;
+    if (dynamic_cast<const TPanel*>(&c)) return c.Width() - 4;
+    return c.Width();
+}
+
+bool HasCaption(const TControl& c) {
+    return dynamic_cast<const TLabel*>(&c) || dynamic_cast<const TStaticText*>(&c) ||
+           dynamic_cast<const TButton*>(&c) || dynamic_cast<const TCheckBox*>(&c) ||
+           dynamic_cast<const TRadioButton*>(&c) || dynamic_cast<const TGroupBox*>(&c) ||
+           dynamic_cast<const TRadioGroup*>(&c) || dynamic_cast<const TPanel*>(&c);
+}
+
+// Faults of one control and those inside it: a control outside its parent's client area, a caption larger than
+// its control.
+void LayoutFaults(TWinControl& parent, std::vector<std::string>& faults) {
+    const TRect area = parent.ClientRect();
+    for (int k = 0; k < parent.ControlCount(); ++k) {
+        TControl& c = *parent.Controls(k);
+        if (!c.Visible() || c.Width() <= 0 || c.Height() <= 0) continue;
+        const TRect b = c.BoundsRect();
+        if (b.Left < area.Left || b.Top < area.Top || b.Right > area.Right || b.Bottom > area.Bottom)
+            faults.push_back(NameOf(&c) + " at " + RectText(b) + " lies outside " + NameOf(&parent) + " " +
+                             RectText(area));
+        if (HasCaption(c) && !c.Caption().empty()) {
+            auto* label = dynamic_cast<TLabel*>(&c);
+            const bool wraps = label && label->WordWrap();
+            const TSize size = Measured(c.Font(), c.Caption(), wraps ? c.Width() : 0);
+            const bool fits = wraps ? size.cy <= c.Height() : size.cx <= CaptionRoom(c) && size.cy <= c.Height() + 4;
+            if (!fits)
+                faults.push_back("\"" + c.Caption() + "\" needs " + std::to_string(size.cx) + " x " +
+                                 std::to_string(size.cy) + " px, " + NameOf(&c) + " gives it " +
+                                 std::to_string(CaptionRoom(c)) + " x " + std::to_string(c.Height()));
+        }
+        if (auto* inner = dynamic_cast<TWinControl*>(&c)) LayoutFaults(*inner, faults);
+    }
+}
+
+// Faults of the texts a data sheet painted: a text drawn into a box and larger than it, a text running past the
+// paint box, texts written over each other.
+void SheetTextFaults(const std::string& where, TPaintBox& box, std::vector<std::string>& faults) {
+    const TCanvas& canvas = box.Canvas();
+    struct TPlaced {
+        std::string Text;
+        TRect Box;
+    };
+    std::vector<TPlaced> placed;
+    for (const TTextLogEntry& e : canvas.TextLog()) {
+        if (e.Text.find_first_not_of(' ') == std::string::npos) continue;
+        TFont font;
+        font.SetName(e.FontName);
+        font.SetHeight(e.FontHeight);
+        font.SetStyle(e.FontStyle);
+        // The blanks that pad a text on the side it is aligned away from take no room that shows.
+        std::string shown = e.Text;
+        if (e.InRect && (e.Format & (DT_RIGHT | DT_CENTER))) shown.erase(0, shown.find_first_not_of(' '));
+        if (!e.InRect || !(e.Format & DT_RIGHT)) shown.erase(shown.find_last_not_of(' ') + 1);
+        const TSize size = Measured(font, shown);
+        if (e.InRect) {
+            if (size.cx > e.Rect.Width())
+                faults.push_back(where + ": \"" + e.Text + "\" needs " + std::to_string(size.cx) + " px, its box " +
+                                 RectText(e.Rect) + " is " + std::to_string(e.Rect.Width()) + " px wide");
+            if (e.Rect.Right > box.Width())
+                faults.push_back(where + ": the box " + RectText(e.Rect) + " of \"" + e.Text +
+                                 "\" runs past the paint box's width " + std::to_string(box.Width()));
+            continue;
+        }
+        const TPlaced p{e.Text, {e.X, e.Y, e.X + size.cx, e.Y + size.cy}};
+        if (p.Box.Right > box.Width())
+            faults.push_back(where + ": \"" + p.Text + "\" " + RectText(p.Box) + " runs past the box's width " +
+                             std::to_string(box.Width()));
+        for (const TPlaced& q : placed)
+            if (q.Text != p.Text && p.Box.Left < q.Box.Right && q.Box.Left < p.Box.Right && p.Box.Top < q.Box.Bottom &&
+                q.Box.Top < p.Box.Bottom)
+                faults.push_back(where + ": \"" + p.Text + "\" " + RectText(p.Box) + " runs into \"" + q.Text + "\" " +
+                                 RectText(q.Box));
+        placed.push_back(p);
+    }
+}
+
+// Faults of the column titles: a title written into the box that holds a column's number.
+void NumberBoxFaults(TQuarn_Window& sheet, std::vector<std::string>& faults) {
+    for (const TTextLogEntry& e : sheet.PaintTitle2->Canvas().TextLog()) {
+        if (!e.InRect || e.Text.find_first_not_of(' ') == std::string::npos) continue;
+        TFont font;
+        font.SetName(e.FontName);
+        font.SetHeight(e.FontHeight);
+        font.SetStyle(e.FontStyle);
+        const TSize size = Measured(font, e.Text);
+        const int left = e.Format & DT_CENTER ? e.Rect.Left + (e.Rect.Width() - size.cx) / 2
+                         : e.Format & DT_RIGHT ? e.Rect.Right - size.cx
+                                               : e.Rect.Left;
+        const int top = e.Format & DT_VCENTER ? e.Rect.Top + (e.Rect.Height() - size.cy) / 2 : e.Rect.Top;
+        const TRect drawn{left, top, left + size.cx, top + size.cy};
+        for (int j = 1; j <= 7; ++j) {
+            const TRect box = sheet.ColumnNumberBox(j);
+            if (e.Rect == box) continue;
+            if (drawn.Left < box.Right && box.Left < drawn.Right && drawn.Top < box.Bottom && box.Top < drawn.Bottom)
+                faults.push_back("column titles: \"" + e.Text + "\" " + RectText(drawn) +
+                                 " is written into the number box " + RectText(box));
+        }
+    }
+}
+
+// Faults of the column titles of every table, normalised and not, scrolled through all its columns.
+void EveryTableTitleFaults(TQuarn_Window& sheet, std::vector<std::string>& faults) {
+    const int table = TableId, first = FirstDataColumn;
+    const bool normalised = ShowNormalised;
+    for (int id = 1; id <= 34; ++id)
+        for (const bool nm : {true, false})
+            for (int offset = 0; offset < ColumnCount; offset += 7) {
+                TableId = id;
+                ShowNormalised = nm;
+                FirstDataColumn = offset + 1;
+                ArrangeColumns(0, 0, 0);
+                sheet.PaintTitle2->Canvas().ClearTextLog();
+                sheet.PaintTitle2->Repaint();
+                ProcessEvents();
+                std::vector<std::string> found;
+                SheetTextFaults("column titles", *sheet.PaintTitle2, found);
+                NumberBoxFaults(sheet, found);
+                for (const std::string& f : found)
+                    faults.push_back("table " + std::to_string(id) + (nm ? " normalised" : "") + ", from column " +
+                                     std::to_string(offset + 4) + ": " + f);
+            }
+    TableId = table;
+    FirstDataColumn = first;
+    ShowNormalised = normalised;
+    ArrangeColumns(0, 0, 0);
+    sheet.RefreshDisplay(false);
+}
+
+// One form to open: the working window it is opened from, and how the program opens it there. The dialogs it
+// shows are cancelled, or with accept answered by Enter, where the form comes after a dialog.
+struct TOpening {
+    const char* window;
+    std::function<void(TForm& window)> open;
+    bool accept = false;
+};
+
+TEdit_Window* EditWindow(TForm& w) { return dynamic_cast<TEdit_Window*>(&w); }
+TErrorMemoryWindow& Errors(TForm& w) { return dynamic_cast<TErrorMemoryWindow&>(w); }
+
+// Every dialog of the program, through its opening routine, and the modeless windows.
+std::vector<TOpening> Openings() {
+    static int r = 0, n = 0, i = 0;
+    static double x = 0, y = 0, z = 0, u = 0, v = 0;
+    static bool b1 = false, b2 = false, b3 = false, b4 = false, b5 = false;
+    static char c1 = 'R', c2 = 'R', c3 = 'R', c4 = 'R';
+    auto show = [](TForm* f) {
+        f->Show();
+        ProcessEvents();
+    };
+    return {
+        // The main window.
+        {"main", [](TForm& w) { ExecUsrTitle(&w, r); }},
+        {"main", [](TForm& w) { ExecKEMDlg(&w, r); }},
+        {"main", [](TForm& w) { ExecChromFormDlg(&w, r); }},
+        {"main", [](TForm& w) { ExecFringeDlg(&w, r); }},
+        {"main", [](TForm& w) { ExecGeomDlg(&w, r); }},
+        {"main", [](TForm& w) { ExecSynPhaseDlg(&w, 3, r); }},
+        {"main", [](TForm& w) { ExecGeomFit1Dlg(&w, r); }},
+        {"main", [](TForm& w) { ExecGeomFit2Dlg(&w, r); }},
+        {"main", [](TForm& w) { ExecMgntCostWnd(&w); }},
+        {"main", [](TForm& w) { ExecCoilDsgnDlg(&w); }},
+        {"main", [](TForm& w) { ExecVacuumDsgnDlg(&w); }},
+        {"main", [](TForm& w) { ExecEddyCurrentDlg(&w); }},
+        {"main", [](TForm& w) { ExecECSummary_Dlg(&w); }},
+        // The eddy-current data of a bend and a quadrupole, which their sets name.
+        {"main",
+         [](TForm& w) {
+             AuxEddySets[1].Name = UnitName[5].view();
+             ExecEddyInputD_Dlg(&w, 5, n, r);
+         }},
+        {"main",
+         [](TForm& w) {
+             AuxEddySets[2].Name = UnitName[1].view();
+             ExecEddyInputQ_Dlg(&w, 1, n, r);
+         }},
+        {"main", [](TForm& w) { ExecEddyRamp_Dlg(&w, r, x, y, z, u, b1); }},
+        {"main", [](TForm& w) { ExecEddyReset_Dlg(&w, x, y, b1, b2, 1); }},
+        {"main", [](TForm& w) { ExecCavityPerf(&w); }},
+        {"main", [](TForm& w) { ExecRFQPerf(&w); }},
+        {"main", [](TForm& w) { ExecEmBlowUpDlg(&w); }},
+        {"main", [](TForm& w) { ExecHighland_Dlg(&w, r, x); }},
+        {"main", [](TForm& w) { ExecRelativisticDlg(&w, r); }},
+        {"main", [](TForm& w) { ExecOtherDataDlg(&w); }},
+        {"main", [](TForm& w) { ExecParticleDlg(&w, r); }},
+        {"main", [](TForm& w) { MakeForm<TIonDefn>(&w)->ShowModal(); }},
+        {"main", [](TForm& w) { ConfirmBeamIon(&w, r); }},
+        {"main", [](TForm& w) { ExecLoadMADXDlg(&w, r, n); }},
+        {"main", [](TForm& w) { ExecTrace3DDlg(&w, r); }},
+        {"main", [](TForm& w) { ExecMADXDlg(&w, r); }},
+        {"main", [](TForm& w) { ExecTrace3D_Dlg(&w, r); }},
+        {"main", [](TForm& w) { ExecWriteData_Dlg(&w, r); }},
+        {"main", [](TForm& w) { ExecDataPrintDlg(&w); }},
+        {"main", [](TForm& w) { ExecPageSetUpDlg(&w); }},
+        {"main", [](TForm& w) { ExecLineDialog(&w, r, n); }},
+        {"main", [](TForm& w) { ExecInventoryWnd(&w); }},
+        {"main", [](TForm& w) { ExecReferenceQN(&w); }},
+        {"main", [](TForm&) { ShowHelpContents(); }},
+        {"main", [](TForm& w) { dynamic_cast<TQuarn_Window&>(w).ExecAboutQN(); }},
+        {"main", [](TForm& w) { dynamic_cast<TQuarn_Window&>(w).FindAndCount(); }},
+        {"main", [](TForm& w) { Click(*dynamic_cast<TQuarn_Window&>(w).DebugWtch); }},
+        {"main", [](TForm& w) { ExecShowDlg(&w); }},
+        {"main", [](TForm& w) { ExecColoursDlg(&w); }},
+        {"main", [](TForm& w) { ExecGrphPrntDlg(&w); }},
+        {"main", [](TForm& w) { ExecWriteGrphDlg(&w, n); }},
+        {"main", [](TForm& w) { ExecLatRangeDlg(&w, n, i); }},
+        {"main", [](TForm& w) { ExecClippingDlg(&w, n, i); }},
+        {"main", [](TForm& w) { ExecInptBeamDlg1(&w, b1, r); }},
+        {"main", [](TForm& w) { ExecZoomDlg(&w, b1, x, y, z, n, i, r); }},
+        {"main",
+         [](TForm& w) {
+             static std::array<double, 9> widths{};
+             std::array<double*, 9> p{};
+             for (std::size_t k = 0; k < p.size(); ++k) p[k] = &widths[k];
+             ExecWidth_Dlg(&w, p);
+         }},
+        {"main",
+         [](TForm& w) {
+             int a = 1, g = 1, h = 5, vi = 5, wall = 1, point = 2;
+             ExecScalesDlg(&w, true, 2, x, y, z, u, n, a, g, h, vi, wall, point);
+         }},
+        {"main",
+         [](TForm& w) {
+             int a = 1, g = 1, h = 5, vi = 5;
+             ExecTuneScaleDlg(&w, 1, x, y, z, u, v, n, a, g, h, vi);
+         }},
+        {"main", [show](TForm& w) { show(NotebookWnd ? NotebookWnd : NewForm<TNotebookWnd>(&w)); }},
+        {"main", [show](TForm&) { show(NewForm<TSplash_Window>(nullptr)); }},
+        {"main", [show](TForm& w) { show(NewForm<TGeomWnd>(&w)); }},
+        {"main", [show](TForm& w) { show(NewForm<TTuneWindow>(&w)); }},
+        {"main",
+         [](TForm& w) {
+             AuxEddySets[1].Name = UnitName[5].view();
+             ShowEddyWindow(&w, 5, 1);
+             ProcessEvents();
+         }},
+
+        // The editor.
+        {"edit", [](TForm& w) { ExecAuxCavDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecElecBendDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecHelicalBDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecHelicalQDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecAuxMatrDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecAuxScatDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecWigglerBDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecAuxRFQDlg(&w, r); }},
+        {"edit", [](TForm& w) { ExecNumberSlices(&w, r, n); }},
+        {"edit", [](TForm& w) { ExecMaxSlice(&w, r, x); }},
+        {"edit", [](TForm& w) { ExecElementDlg1(&w, 1); }},
+        {"edit", [](TForm& w) { ExecElementDlg2(&w, 1); }},
+        {"edit", [](TForm& w) { ExecRevSubDiv_Dlg(&w); }},
+        {"edit", [](TForm& w) { ExecDiv_LatticeDlg(&w, r, 'Q'); }},
+        // Typing into a cell of the sheet, its cursor on the first length.
+        {"edit",
+         [](TForm& w) {
+             HomeSheetCursor(4);
+             ExecInputDialog(&w);
+         }},
+        {"edit", [](TForm& w) { ExecCustomGapDlg(&w, 1, 6, r, UnitCount); }},
+        {"edit", [](TForm& w) { ExecCustomChamDlg(&w, 1, 6, r, UnitCount); }},
+        {"edit", [](TForm& w) { ExecVacFormDlg(&w, 1, c1, c2, c3, c4, r); }},
+        {"edit", [](TForm& w) { ExecAfterEditDlg(&w); }},
+        {"edit", [](TForm& w) { EditWindow(w)->GlobalRename_Click(nullptr); }},
+        {"edit", [](TForm& w) { EditWindow(w)->RepNTimes_Click(nullptr); }},
+
+        // The ring window.
+        {"ring", [](TForm& w) { ExecInput_RingDlg1(&w, r); }},
+        {"ring", [](TForm& w) { ExecInput_RingDlg2(&w, r, b1); }},
+        {"ring", [](TForm& w) { ExecSREm_Dlg(&w, r, b1); }},
+        {"ring", [](TForm& w) { ExecOffAxisClosingDlg1(&w, x, r); }},
+        {"ring", [](TForm& w) { ExecOffAxisClosingDlg2(&w, x, r); }},
+        {"ring", [](TForm& w) { ExecDistortedCO_Dlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecDistortedTr_Dlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecSelectOffAxisDlg(&w, n); }},
+        {"ring", [](TForm& w) { ExecOffAxisMomDlg(&w, r, x); }},
+        {"ring", [](TForm& w) { ExecSigMat(&w, 1); }},
+        {"ring", [](TForm& w) { ExecTrMat(&w, 1); }},
+        {"ring",
+         [](TForm& w) {
+             TMatrix6 m{};
+             ExecPointToPointMatrix(&w, 1, 6, m);
+         }},
+        {"ring", [](TForm& w) { ExecDlg_LinCoup(&w, r, n, i, b1, b2); }},
+        {"ring", [](TForm& w) { ExecNonLinResDlg(&w, r, n, i, r, b1); }},
+        {"ring", [](TForm& w) { ExecEnvelopeDlg(&w, r); }},
+        {"ring",
+         [](TForm& w) {
+             static TBumpRecord bump;
+             ExecBumpInput(&w, r, 3, bump, b1);
+         }},
+        {"ring",
+         [](TForm& w) {
+             static TBumpRecord steering;
+             ExecSteeringWnd(&w, r, steering, b1);
+         }},
+        {"ring", [](TForm& w) { ExecPt_PtTrMDlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecIncohSpCh_Dlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecCohSpCh_Dlg(&w, r); }},
+        {"ring",
+         [](TForm& w) {
+             auto d = MakeForm<TSpChConv_Dlg>(&w);
+             d->Q = 0.5;
+             d->Cycles = 3;
+             d->ShowModal();
+         }},
+        {"ring", [](TForm& w) { ExecStabMessage(&w, r, 1.2, 0.5, 0.5); }},
+        {"ring", [](TForm& w) { ExecCalcStatus_Dlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecMatrixOnlyDlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecTuneFitDlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecSextFitDlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecDxTuneFitDlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecDxDDxTuneFitDlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecFitCoupQxzDlg(&w, r, b1, b2, b3); }},
+        // A skew kick, the coupling that the sum-resonance fit needs.
+        {"ring",
+         [](TForm& w) {
+             KickMemory[11] = 1e-4;
+             ExecFitCoupQxz2Dlg(&w, r, b1, b2, b3);
+             KickMemory[11] = 0;
+         }},
+        {"ring", [](TForm& w) { ExecDecoupMatrixDlg(&w, r, n); }},
+        {"ring", [](TForm& w) { ExecDecoupMatrixQDlg(&w, r, n); }},
+        {"ring", [](TForm& w) { ExecStatisticsDlg(&w, r); }},
+        {"ring",
+         [](TForm& w) {
+             static TPickupCorrectorLists lists;
+             int lo = 1, hi = 2, method = 1;
+             ExecCor_CO_Dlg(&w, r, lists, lo, hi, method);
+         }},
+        {"ring",
+         [](TForm& w) {
+             static TPickupCorrectorLists lists;
+             ExecEditPUCR_Dlg(&w, r, lists);
+         }},
+        {"ring",
+         [](TForm& w) {
+             static TPickupCorrectorLists lists;
+             int method = 1, count = 1;
+             ExecCor_Stat_Dlg(&w, r, lists, method, count);
+         }},
+        {"ring", [](TForm& w) { ExecMCO_Dlg(&w, r); }},
+        {"ring", [](TForm& w) { ExecSRI_Dlg(&w); }},
+        {"ring",
+         [](TForm& w) {
+             double lead = 0, dpp = 0;
+             ExecTrack_Dlg(&w, x, y, z, u, lead, dpp, b1, b2, b3, b4, b5, r);
+         }},
+        {"ring", [](TForm& w) { ExecTrckEnvironDlg(&w, b1, b2, r, b3, b4, b5); }},
+        {"ring",
+         [](TForm& w) {
+             static TBeamDefinition beam;
+             ExecBeam_Dlg(&w, 1, true, beam, r);
+         }},
+        {"ring",
+         [](TForm& w) {
+             TCentre start{}, end{};
+             const TCentre last{};
+             ExecBeamletPosn_Dlg(&w, false, true, start, end, last, last, r);
+         }},
+        {"ring", [](TForm& w) { ExecMSGap_Dlg(&w, 0.01, 0.02, 0.03, 0.04); }},
+        {"ring",
+         [](TForm& w) {
+             int turns = 1;
+             ExecNumOfTurn_Dlg(&w, r, turns);
+         }},
+        {"ring", [](TForm& w) { ExecPoints_Dlg(&w, n, x); }},
+        {"ring",
+         [](TForm& w) {
+             std::array<TRampedKick, 4> kicks{};
+             ExecRamping_Dlg(&w, r, true, kicks, x, y);
+         }},
+        {"ring", [](TForm& w) { ExecRamps_Dlg(&w, r, x, y); }},
+        {"ring",
+         [](TForm& w) {
+             TSegmentCorners corners{};
+             ExecSegment_Dlg(&w, false, true, corners, x, y, r);
+         }},
+        {"ring",
+         [](TForm& w) {
+             int element = 1;
+             ExecDirectSpCh_Dlg(&w, element, r, 10, x);
+         }},
+        {"ring", [](TForm& w) { ExecElecExtrSep(&w, x, 1, r, n); }},
+        {"ring",
+         [](TForm& w) {
+             static TInjectionParams params;
+             ExecMTI_Dlg(&w, r, params);
+         }},
+        {"ring", [](TForm& w) { ExecSeparatrixDlg(&w, r, x, y, z, u); }},
+        {"ring", [](TForm& w) { ShowExtr3rdOrder_Dlg(&w, TSeparatrixSearch{}); }},
+        {"ring",
+         [](TForm& w) {
+             static TEllipseOverlays state;
+             ExecFitEllipseDlg(&w, 1, 100, state, r);
+         }},
+        {"ring",
+         [](TForm& w) {
+             static TEllipseOverlays state;
+             ExecShowStats_Dlg(&w, state, 0, 10, 0, 10, 0);
+         }},
+        {"ring", [](TForm& w) { ExecSigmaMatrixDlg(&w, 1, 0); }},
+        {"ring", [](TForm& w) { ExecMapInpt_Dlg(&w, r, n, b1); }},
+        {"ring",
+         [](TForm& w) {
+             double dpp = 0;
+             std::uint32_t colour = 0;
+             ExecSinglePCoord_Dlg(&w, x, y, z, u, dpp, colour, r);
+         }},
+        {"ring", [show](TForm& w) { show(NewForm<TTwissTranWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TTwissLongWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TDispWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TCouplingWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TTrackTranWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TTrackLongWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TCO_Wnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TEnvelopeTranWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TEnvelopeLongWnd>(&w)); }},
+        {"ring", [show](TForm& w) { show(NewForm<TWVectorWnd>(&w)); }},
+        {"ring", [](TForm& w) { ShowStatisticsWindow(&w, 1, 'x'); }},
+        {"ring", [](TForm& w) { RunLauncher("ExecDistributionTracking", &w); }, true},
+        {"ring", [](TForm& w) { RunLauncher("ExecTransverseMaps", &w); }, true},
+
+        // The kick and misalignment windows.
+        {"kick", [](TForm& w) { ExecRandomDipDlg(&w, Errors(w).SavedDisplayCode, r); }},
+        {"kick", [](TForm& w) { ExecSystemDipDlg(&w, r); }},
+        {"kick", [](TForm& w) { ExecRandomQuDlg(&w, Errors(w).SavedDisplayCode, r); }},
+        {"kick", [](TForm& w) { ExecSystemQuDlg(&w, r); }},
+        {"kick", [](TForm& w) { ExecRandomSkDlg(&w, Errors(w).SavedDisplayCode, r); }},
+        {"kick", [](TForm& w) { ExecSystemSkDlg(&w, r); }},
+        {"kick", [](TForm& w) { ExecKickEnvironDlg(&w, "KICK ENVIRONMENT", 1, r); }},
+        {"algn", [](TForm& w) { ExecRandomMisAlgnDlg(&w, Errors(w).SavedDisplayCode, r); }},
+        {"algn", [](TForm& w) { ExecSystemMisAlgnDlg(&w, r); }},
+
+        // The line and matching windows.
+        {"line", [](TForm& w) { ExecInput_LineDlg(&w, r, "TRANSFER LINE"); }},
+        {"mtch", [](TForm& w) { ExecBoundCond_Dlg(&w, r); }},
+        {"mtch", [](TForm& w) { ExecSteps_Dlg(&w); }},
+        {"mtch", [](TForm& w) { ExecLinks_Dlg(&w); }},
+        {"mtch", [](TForm& w) { ExecLink_Dlg(&w, x, 1, r, 1); }},
+        {"mtch", [show](TForm& w) { show(NewForm<TMinWnd>(&w)); }},
+    };
+}
+
+// What one opening met: the forms it showed (dialogs while they were up, windows once shown) and the faults.
+struct TSeen {
+    std::set<std::string> Classes;
+    std::vector<std::string> Faults;
+};
+
+class EveryFormTest : public ProgramWalkTest {
+protected:
+    using TInspect = std::function<void(TForm& form, bool modal, std::vector<std::string>& faults)>;
+
+    // Opens every form from its working window, inspects each dialog while it is up and each window once it
+    // is shown, and checks that the walk left out no form class of the sources.
+    void WalkEveryForm(const TInspect& inspect) {
+        TSeen seen;
+        std::string prepared;
+        for (const std::string name : {"main", "edit", "ring", "kick", "algn", "line", "mtch", "anal"}) {
+            SCOPED_TRACE(name);
+            Prepare(name);
+            if (HasFatalFailure()) return;
+            TForm& window = *Current();
+            Look(window, false, inspect, seen);
+            const std::vector<TOpening> openings = Openings();
+            for (std::size_t k = 0; k < openings.size(); ++k)
+                if (openings[k].window == name)
+                    Open(window, openings[k], name + (" #" + std::to_string(k)), inspect, seen);
+        }
+        Look(*Main_Form, false, inspect, seen);
+        for (const std::string& f : seen.Faults) ADD_FAILURE() << f;
+        // Every form class of the sources was shown, or a class derived from it was.
+        std::set<std::string> covered = seen.Classes;
+        const auto forms = FormClassesInSources();
+        for (const std::string& c : seen.Classes)
+            for (std::string p = c; forms.count(p); p = forms.at(p)) covered.insert(forms.at(p));
+        for (const auto& [cls, parent] : forms)
+            EXPECT_TRUE(covered.count(cls)) << cls << " was never opened by the walk";
+    }
+
+    void Look(TForm& f, bool modal, const TInspect& inspect, TSeen& seen) {
+        seen.Classes.insert(ClassOf(f));
+        std::vector<std::string> faults;
+        inspect(f, modal, faults);
+        for (const std::string& x : faults) seen.Faults.push_back(ClassOf(f) + " \"" + f.Caption() + "\": " + x);
+    }
+
+    // Opens one form with every dialog inspected and cancelled, every message box answered by its most harmless
+    // button and every file, print and colour dialog refused, then closes the windows it left.
+    void Open(TForm& window, const TOpening& o, const std::string& label, const TInspect& inspect, TSeen& seen) {
+        std::set<TForm*> before;
+        for (TForm* f : VisibleForms()) before.insert(f);
+        Session s;
+        const MessageBoxHandler inner = SetMessageBoxHandler([&](std::string_view text, std::string_view caption,
+                                                                 unsigned flags) -> int {
+            if (caption == Application->Title() && (flags & 0xF0) == MB_ICONERROR)
+                seen.Faults.push_back(label + ": an exception: " + std::string(text));
+            const unsigned kind = flags & 0xF;
+            if (kind == MB_OKCANCEL || kind == MB_YESNOCANCEL || kind == MB_RETRYCANCEL) return IDCANCEL;
+            if (kind == MB_YESNO) return IDNO;
+            if (kind == MB_ABORTRETRYIGNORE) return IDABORT;
+            return IDOK;
+        });
+        for (int k = 0; k < 8; ++k)
+            s.AnswerModal([&](TForm& d) {
+                ProcessEvents();
+                Look(d, true, inspect, seen);
+                if (o.accept) PressKey(d, VK_RETURN);
+                if (d.ModalResult() != mrNone) return;
+                d.SetModalResult(mrCancel);
+                if (d.Visible()) d.Close();
+            });
+        for (int k = 0; k < 4; ++k) {
+            s.AnswerFileDialog([](TFileDialog&) { return false; });
+            s.CancelPrintDialog();
+            s.CancelColorDialog();
+        }
+        try {
+            o.open(window);
+            ProcessEvents();
+            for (TForm* f : VisibleForms())
+                if (!before.count(f)) {
+                    Look(*f, false, inspect, seen);
+                    f->Close();
+                }
+            ProcessEvents();
+        } catch (const std::exception& x) {
+            seen.Faults.push_back(label + ": opening failed: " + x.what());
+        }
+        SetMessageBoxHandler(inner);
+    }
+};
+
+TEST_F(EveryFormTest, DialogFocusOfEveryDialog) {
+    WalkEveryForm([](TForm& f, bool modal, std::vector<std::string>& faults) {
+        if (!modal) return;
+        if (std::string fault = FocusFault(f); !fault.empty()) faults.push_back(fault);
+    });
+}
+
+TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox) {
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SetScreenSize(width, height);
+        Restart();
+        if (HasFatalFailure()) return;
+        const TRect screen{0, 0, width, height};
+        WalkEveryForm([screen](TForm& f, bool, std::vector<std::string>& faults) {
+            const TRect r = WindowRect(f);
+            if (r.Left < screen.Left || r.Top < screen.Top || r.Right > screen.Right || r.Bottom > screen.Bottom)
+                faults.push_back("the window at " + RectText(r) + " runs off the screen " + RectText(screen));
+            LayoutFaults(f, faults);
+            // A working window's sheet, painted afresh.
+            if (auto* sheet = dynamic_cast<TQuarn_Window*>(&f)) {
+                const std::pair<const char*, TPaintBox*> boxes[] = {
+                    {"header", sheet->PaintHeader1}, {"file header", sheet->PaintHeader2},
+                    {"index titles", sheet->PaintTitle1}, {"column titles", sheet->PaintTitle2},
+                    {"index columns", sheet->PaintData1},  {"data", sheet->PaintData2}};
+                for (const auto& [name, box] : boxes) box->Canvas().ClearTextLog();
+                sheet->RefreshDisplay(false);
+                ProcessEvents();
+                for (const auto& [name, box] : boxes) SheetTextFaults(name, *box, faults);
+                NumberBoxFaults(*sheet, faults);
+            }
+        });
+        // The column titles of every table the sheet can show.
+        Prepare("main");
+        std::vector<std::string> faults;
+        EveryTableTitleFaults(dynamic_cast<TQuarn_Window&>(*Current()), faults);
+        for (const std::string& f : faults) ADD_FAILURE() << f;
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing
