@@ -173,6 +173,15 @@ void NoteLatticeFolder(const std::string& latticeFile) {
     }
 }
 
+std::string FileDialogFolder(const std::string& lastFile) {
+    const fs::path p(lastFile);
+    std::error_code ec;
+    if (!lastFile.empty() && lastFile.find('*') == std::string::npos && p.has_parent_path() &&
+        fs::is_directory(p.parent_path(), ec))
+        return p.parent_path().string();
+    return LatticeFolder;
+}
+
 bool TempDirWritable(const std::string& dir) {
     const std::string name = dir + "/test.tmp";
     {

@@ -11,6 +11,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/Startup.h"
 #include "core/TempStore.h"
 #include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
@@ -431,6 +432,46 @@ TEST_F(TwissPlotTest, WriteTouchSavesTheBitmapAtThePlotSizeAndTheEpsFile) {
     EXPECT_EQ(text.rfind("%!PS-Adobe", 0), 0u);
     EXPECT_NE(text.find("(Dist. [m]) show"), std::string::npos);
     EXPECT_TRUE(session_->Messages().empty());
+}
+
+TEST_F(TwissPlotTest, ImageFileDialogsStartInTheLatticeFolderThenWhereTheLastImageWent) {
+    AnalyseExampleRing();
+    TTwissTranWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    // The program runs in its own folder; the user's lattices are elsewhere.
+    Settings.CurrentDir = fs::current_path().string();
+    Settings.EpsPath = Settings.CurrentDir + "/*.eps";
+    Settings.BitmapPath = Settings.CurrentDir + "/*.bmp";
+    const fs::path lattices = Path("lattices"), pictures = Path("pictures");
+    fs::create_directories(lattices);
+    fs::create_directories(pictures);
+    const struct Keep {
+        std::string folder = LatticeFolder;
+        ~Keep() { LatticeFolder = folder; }
+    } keep;
+    LatticeFolder = lattices.string();
+    struct Case {
+        int option;  // 1 EPS in colour, 2 bitmap
+        const char* file;
+    };
+    for (const Case& c : {Case{1, "plot.eps"}, Case{2, "plot.bmp"}}) {
+        for (const fs::path& expected : {lattices, pictures}) {
+            session_->AnswerModal<TWriteGrphDlg>([&c](TWriteGrphDlg& d) {
+                d.RadioGroup1->SetItemIndex(c.option);
+                d.OKBtn->Click();
+            });
+            std::string initial;
+            session_->AnswerFileDialog([&](TFileDialog& f) {
+                initial = f.InitialDir;
+                f.FileName = (pictures / c.file).string();
+                return true;
+            });
+            PressTouch(*w, TouchL(14));
+            EXPECT_EQ(initial, expected.string()) << c.file;
+            EXPECT_TRUE(fs::exists(pictures / c.file)) << c.file;
+        }
+    }
+    EXPECT_EQ(Settings.BitmapPath, (pictures / "plot.bmp").string());
 }
 
 TEST_F(TwissPlotTest, KeysRunTheirTouchesAndBackClosesTheWindow) {
