@@ -19,6 +19,7 @@
 #include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphPrinter.h"
+#include "platform/Canvas.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "platform/System.h"
@@ -248,10 +249,10 @@ void TGraphWindow::LayoutGraphWindow() {
                             U800 + C + U40,
                             U800 + C + U100 + U2};
     const int fontSize = RoundInt(11.0 * W / 1024);
+    touchFontSize_ = fontSize;
     for (int i = 0; i < TouchCount; ++i) {
         TPanel* p = Touch[i];
         p->SetCaption(TouchCaption[2 * i]);
-        p->Font().SetSize(fontSize);
         if (i == TouchU(1) || i == TouchU(16)) {
             p->SetBounds(column[i + 1], GraphAreaHeight, U60, U40 + U2);
         } else if (i < 16) {
@@ -260,6 +261,7 @@ void TGraphWindow::LayoutGraphWindow() {
             p->SetBounds(column[i - 16 + 2], TouchLowerTop, U60, U20);
         }
     }
+    for (int i = 0; i < TouchCount; ++i) FitTouchFont(i);
     IdentBox->Font().SetSize(fontSize);
     MarkerLine[2] = RoundInt(0.5 * W);
     MarkerLine[3] = RoundInt(0.1 * W);
@@ -289,7 +291,25 @@ void TGraphWindow::LayoutGraphWindow() {
 
 void TGraphWindow::RefreshTouch(int index) {
     Touch[index]->SetBevelOuter(bvRaised);
+    FitTouchFont(index);
     Touch[index]->SetCaption(TouchCaption[2 * index]);
+}
+
+void TGraphWindow::FitTouchFont(int index) {
+    TPanel& p = *Touch[index];
+    p.Font().SetSize(touchFontSize_);
+    if (p.Width() <= 0) return;  // not laid out yet
+    TBitmap scratch(1, 1);
+    TCanvas& c = scratch.Canvas();
+    c.Font() = p.Font();
+    const int room = p.Width() - 2 * p.BevelWidth() - 2;
+    int size = touchFontSize_;
+    const auto width = [&] {
+        c.Font().SetSize(size);
+        return std::max(c.TextWidth(TouchCaption[2 * index]), c.TextWidth(TouchCaption[2 * index + 1]));
+    };
+    while (size > 6 && width() > room) --size;
+    p.Font().SetSize(size);
 }
 
 void TGraphWindow::SetTouch(int index, const std::string& text) {

@@ -314,6 +314,10 @@ protected:
 private:
     std::map<TPanel*, std::vector<std::pair<TLabel*, TLabel*>>> readouts_;
     std::array<bool, TouchCount> inert_{};
+    int touchFontSize_ = 11;  // the touches' font size in points at the window's scale
+    // The font of touch index at the window's size, or smaller where its caption (released or held) would not
+    // fit inside the bevel otherwise.
+    void FitTouchFont(int index);
     // Graph + (step 1) and Graph - (step -1).
     void StepGraph(int step);
     // The labels of one frame's horizontal and vertical axis.

@@ -300,6 +300,9 @@ void TDistribTranWnd::UpdateReadouts() {
         r->Index->SetCaption(std::to_string(e));
     }
     KicksRamped();
+    StatusLine->SetCaption(std::string(DisplayCode.view() == "D1" ? "Real space" : "Phase space") +
+                           "   Particles: " + std::to_string(StoredParticles) + " stored, " +
+                           std::to_string(LiveParticles) + " live   Element: " + std::to_string(e));
 }
 
 void TDistribTranWnd::ShowPanels(bool shown) {
@@ -378,13 +381,13 @@ void TDistribTranWnd::PaintFooter() {
     // Navy, so that the yellow legend reads.
     ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& c = GraphFooter->Canvas();
-    c.Font() = GraphFont;
-    c.Font().SetColor(clWhite);
     c.Brush().SetStyle(bsClear);
-    std::string text = std::string(DisplayCode.view() == "D1" ? "Real space" : "Phase space") +
-                       "   Particles: " + std::to_string(StoredParticles) + " stored, " +
-                       std::to_string(LiveParticles) + " live   Element: " + std::to_string(CurrentElement);
-    c.TextOut(GraphUnit25, GraphUnit4, text);
+    // The status line lies over the left of the footer, in the footer's font.
+    StatusLine->Font() = GraphFont;
+    StatusLine->Font().SetColor(clWhite);
+    StatusLine->SetBounds(GraphFooter->Left() + GraphUnit25, GraphFooter->Top() + GraphUnit4,
+                          ScreenWidth - GraphUnit200 - GraphUnit50, GraphUnit20);
+    UpdateReadouts();
     // The space-charge legend, centred in the right end of the footer; the injection sketch goes without it.
     if (InjectionSketchShown) return;
     c.Font() = DataFontBold;

@@ -51,6 +51,9 @@ public:
     };
     // Real space in PanelA, PanelB, PanelC; phase space in Panel1, Panel2, Panel3.
     TReadouts RealReadouts{}, PhaseReadouts{};
+    // The status line over the footer: the view, the particle counts and the element at the beam, set with the
+    // read-outs at every step.
+    TLabel* StatusLine = nullptr;
     // Scales of real space (position, angle) and of normalised phase space.
     double RealScale = 0.05, AngleScale = 0.005, NormScale = 0.01;
 

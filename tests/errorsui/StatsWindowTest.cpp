@@ -368,6 +368,41 @@ TEST_F(StatsWindowTest, LocalCouplingVectorsAndTheirAverageDirection) {
     EXPECT_NE(eps.find("(Im.C  ) show\r\n(" + FixedText(S, 8, 6) + ") show"), std::string::npos);
 }
 
+TEST_F(StatsWindowTest, FooterCountsStayInTheFooterClearOfEachOther) {
+    FillOrbitSets(20);
+    for (int m = 1; m <= 20; ++m) CouplingStatSets[m][1] = CouplingStatSets[m][2] = 0.001 * m;
+    struct Case {
+        const char* code;
+        int position;
+        const char* second;
+    };
+    for (const Case& c : {Case{"TS", 0, "No. of bins ="}, Case{"JS", 7, "No. of horiz. divisions ="}}) {
+        SCOPED_TRACE(c.code);
+        TStatsWnd& w = Open(c.code, c.position, 20);
+        TCanvas& footer = w.GraphFooter->Canvas();
+        footer.ClearTextLog();
+        w.PaintFooter();
+        const auto& log = footer.TextLog();
+        std::vector<std::string> texts;
+        for (const TTextLogEntry& t : log) texts.push_back(t.Text);
+        EXPECT_EQ(texts, (std::vector<std::string>{"No. of vert. divisions =", std::to_string(w.VertGridIntervals),
+                                                   c.second, std::to_string(w.HorzGridIntervals)}));
+        const TRect inside{0, 0, w.GraphFooter->Width(), w.GraphFooter->Height()};
+        for (std::size_t i = 0; i < log.size(); ++i) {
+            const TRect a = DrawnTextBox(log[i]);
+            EXPECT_TRUE(a.Left >= inside.Left && a.Top >= inside.Top && a.Right <= inside.Right &&
+                        a.Bottom <= inside.Bottom)
+                << "\"" << log[i].Text << "\" leaves the footer under the touch row";
+            for (std::size_t j = i + 1; j < log.size(); ++j) {
+                const TRect b = DrawnTextBox(log[j]);
+                EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
+                    << "\"" << log[i].Text << "\" and \"" << log[j].Text << "\" overlap";
+            }
+        }
+        window_.reset();
+    }
+}
+
 TEST_F(StatsWindowTest, EpsPageHasItsHeaderBoxesAndBarsOfTheCounts) {
     const int n = 50;
     FillOrbitSets(n);

@@ -482,6 +482,106 @@ TEST_F(MatchingWindowTest, RunsTwoToFourLowerTheFactorAndStopAtTheWorkingPoint) 
     }
 }
 
+bool Apart(const TRect& a, const TRect& b) {
+    return a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top;
+}
+
+// Run 1's trace as a user sees it frame by frame: the line "Cycle n Mismatch Factor=" after a pass stays inside
+// the trace panel and clear of the numbers of the variables.
+TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+    RefreshMatchOptics();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    TCanvas& c = w.Graph->Canvas();
+    constexpr unsigned Watch = WM_USER + 81;
+    const auto cycleLines = [&c] {
+        int n = 0;
+        for (const TTextLogEntry& e : c.TextLog()) n += e.Text.starts_with("Cycle ");
+        return n;
+    };
+    // Every held drawing is shown at once; once the first pass has written its line, the run is stopped during
+    // the second pass, which ends the cycle.
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (!w.Busy) return;
+        w.ShowRunPanels(c);
+        if (cycleLines() > 0) {
+            MouseDown(*w.Touch[TouchU(3)], 5, 5);
+            MouseUp(*w.Touch[TouchU(3)], 5, 5);
+            return;
+        }
+        PostMessage(&w, Watch);
+    });
+    c.ClearTextLog();
+    PostMessage(&w, Watch);
+    MouseDown(*w.Touch[TouchU(3)], 5, 5);
+    MouseUp(*w.Touch[TouchU(3)], 5, 5);
+    w.SetMessageHandler(Watch, nullptr);
+    ASSERT_FALSE(w.Busy);
+    std::vector<TRect> numbers, lines;
+    for (const TTextLogEntry& e : c.TextLog()) {
+        if (e.Text.starts_with("Cycle ")) lines.push_back(DrawnTextBox(e));
+        else if (e.InRect && e.Text.size() == 2 && e.Rect.Left >= RightPanelX - GraphUnit20) numbers.push_back(DrawnTextBox(e));
+    }
+    ASSERT_FALSE(lines.empty());
+    ASSERT_GE(numbers.size(), 4u) << "the numbers of the four variables";
+    const TRect panel{RightPanelX - GraphUnit20, UpperAxisY + GraphUnit40, GraphWidth - GraphUnit20, LowerAxisY + HalfFrameHeight};
+    for (const TRect& l : lines) {
+        EXPECT_TRUE(l.Left > panel.Left && l.Right < panel.Right && l.Top > panel.Top && l.Bottom < panel.Bottom)
+            << "a cycle line from x " << l.Left << " to " << l.Right << " leaves the trace panel";
+        for (const TRect& n : numbers) EXPECT_TRUE(Apart(l, n)) << "a cycle line at y " << l.Top << " over a number at y " << n.Top;
+    }
+}
+
+// Runs 2 to 4 write the factor again at every step: each time on a cleared box, never a heading over a heading.
+TEST_F(MatchingWindowTest, FactorBoxIsClearedBeforeItsHeadingIsWrittenAgain) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+    RefreshMatchOptics();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    TCanvas& c = w.Graph->Canvas();
+    constexpr unsigned Watch = WM_USER + 82;
+    int calls = 0;
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (!w.Busy) return;
+        if (++calls < 20) {
+            PostMessage(&w, Watch);
+            return;
+        }
+        MouseDown(*w.Touch[TouchL(3)], 5, 5);
+        MouseUp(*w.Touch[TouchL(3)], 5, 5);
+    });
+    c.ClearTextLog();
+    c.ClearDrawLog();
+    PostMessage(&w, Watch);
+    MouseDown(*w.Touch[TouchL(3)], 5, 5);
+    MouseUp(*w.Touch[TouchL(3)], 5, 5);
+    w.SetMessageHandler(Watch, nullptr);
+    ASSERT_FALSE(w.Busy);
+    std::vector<TRect> headings;
+    for (const TTextLogEntry& e : c.TextLog())
+        if (e.Text.starts_with("Mismatch Factor=")) headings.push_back(DrawnTextBox(e));
+    ASSERT_GE(headings.size(), 3u) << "the factor is written at the opening and at the steps";
+    const auto covers = [](const TDrawLogEntry& d, const TRect& t) {
+        if ((d.Kind != dkFillRect && d.Kind != dkRectangle) || d.BrushStyle != bsSolid ||
+            d.BrushColor != TColor(ScreenColourBackground) || d.Points.size() != 2)
+            return false;
+        const TPoint a = d.Points[0], b = d.Points[1];
+        return std::min(a.X, b.X) <= t.Left && std::max(a.X, b.X) >= t.Right && std::min(a.Y, b.Y) <= t.Top &&
+               std::max(a.Y, b.Y) >= t.Bottom;
+    };
+    for (const TRect& h : headings) {
+        int clearings = 0;
+        for (const TDrawLogEntry& d : c.DrawLog()) clearings += covers(d, h);
+        EXPECT_GE(clearings, int(headings.size())) << "a heading drawn " << headings.size() << " times on a box cleared "
+                                                  << clearings << " times smears";
+    }
+}
+
 TEST_F(MatchingWindowTest, SimplexRefusesAPinnedVariable) {
     ChooseQuadrupoles();
     WeightExitTwiss();

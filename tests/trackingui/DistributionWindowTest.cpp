@@ -62,6 +62,44 @@ TEST_F(TrackingWindowTest, OpensFromTheRingWindowWithItsTouches) {
     EXPECT_EQ(Settings.LatticePath, name);
 }
 
+TEST_F(TrackingWindowTest, EveryTouchCaptionFitsItsPanelInBothViews) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    for (int view = 0; view < 2; ++view) {
+        SCOPED_TRACE(w->RealSpaceView ? "real space" : "phase space");
+        for (int i = 0; i < TouchCount; ++i) {
+            TPanel& p = *w->Touch[i];
+            TBitmap scratch(1, 1);
+            TCanvas& c = scratch.Canvas();
+            c.Font() = p.Font();
+            const int room = p.Width() - 2 * p.BevelWidth();
+            for (const std::string& caption : {w->TouchCaption[2 * i], w->TouchCaption[2 * i + 1]})
+                EXPECT_LE(c.TextWidth(caption), room) << "\"" << caption << "\" is clipped";
+        }
+        Press(*w, TouchU(11));
+    }
+}
+
+// The status line under the touches names the element that the read-out panel shows, during a run too.
+TEST_F(TrackingWindowTest, StatusLineFollowsTheElementDuringARun) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 7, 1);
+    std::vector<std::pair<std::string, std::string>> seen;  // the status line and the index read-out
+    const auto look = [&] { seen.emplace_back(w->StatusLine->Caption(), w->RealReadouts.Index->Caption()); };
+    for (int round : {3, 6, 9}) QueueUserAction(look, round);
+    QueueUserAction([&] { Click(*w->Touch[TouchU(6)]); }, 10);
+    Press(*w, TouchU(6));
+    ASSERT_FALSE(w->Busy);
+    look();
+    ASSERT_EQ(seen.size(), 4u);
+    for (const auto& [status, index] : seen) {
+        EXPECT_TRUE(status.ends_with("Element: " + index)) << status << " while the name box shows unit " << index;
+        EXPECT_NE(status.find("100 stored, 100 live"), std::string::npos) << status;
+    }
+    EXPECT_NE(seen.front().second, seen.back().second) << "the run moved on";
+}
+
 TEST_F(TrackingWindowTest, MatchedBeamKeepsItsEmittanceOverAThousandTurns) {
     TDistribTranWnd* w = OpenFromRing();
     ASSERT_NE(w, nullptr);
