@@ -85,6 +85,37 @@ void TDistribTranWnd::DrawPoint(const TPanels& p, double x, double xp, double z,
     }
 }
 
+void TDistribTranWnd::DrawParticleViewLabels(const TPanels& p, const TFont& font, TColor colour, int labelWidth,
+                                             int textUnit) {
+    TCanvas& c = *p.Canvas;
+    const bool onScreen = !p.Printer;
+    const auto num = [](double v) { return StrFixed(v, 8, 4); };
+    if (RealSpaceView) {
+        // One panel, passed as both frames: the label routines draw it once.
+        const int h = p.RealHalf;
+        DrawHorizontalAxisLabels(c, onScreen, font, colour, "Horiz. [m]", num(UpperVMax), num(-UpperVMax), "Horiz. [m]",
+                                 num(UpperVMax), num(-UpperVMax), p.RealX, p.AxisY, h, h, p.RealX, p.AxisY, h, h,
+                                 labelWidth, textUnit);
+        DrawVerticalAxisLabels(c, onScreen, font, colour, "Vert. [m]", num(LowerVMax), num(-LowerVMax), "Vert. [m]",
+                               num(LowerVMax), num(-LowerVMax), p.RealX, p.AxisY, h, h, p.RealX, p.AxisY, h, h,
+                               labelWidth, textUnit);
+        return;
+    }
+    // A plane that is not shown keeps its panel bare.
+    const bool nv = NormalisedView;
+    const int h = p.Half;
+    const auto upper = [&](const std::string& s) { return ShowUpper ? s : std::string(); };
+    const auto lower = [&](const std::string& s) { return ShowLower ? s : std::string(); };
+    DrawHorizontalAxisLabels(c, onScreen, font, colour, upper(nv ? "Xn [m1/2]" : "x [m]"), upper(num(UpperHMax)),
+                             upper(num(-UpperHMax)), lower(nv ? "Zn [m1/2]" : "z [m]"), lower(num(LowerHMax)),
+                             lower(num(-LowerHMax)), p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h, labelWidth,
+                             textUnit);
+    DrawVerticalAxisLabels(c, onScreen, font, colour, upper(nv ? "Xn' [m1/2]" : "x' [rad]"), upper(num(UpperVMax)),
+                           upper(num(-UpperVMax)), lower(nv ? "Zn' [m1/2]" : "z' [rad]"), lower(num(LowerVMax)),
+                           lower(num(-LowerVMax)), p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h, labelWidth,
+                           textUnit);
+}
+
 void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
     if (index < 1 || index > UnitCount + 1) return;
     TCanvas& c = Graph->Canvas();
@@ -328,29 +359,29 @@ void TDistribTranWnd::PaintPlot() {
         DrawLosses();
         return;
     }
-    auto scaleText = [](double v) { return FixedText(v, 1, v < 0.01 ? 5 : 3); };
+    const TColor titles = TColor(ScreenColourTitles);
     if (RealSpaceView) {
         const int h = CentrePanelHalfSide;
         DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, RealSpaceCentreX, MainAxisY, h, h, h, h,
                       HorzGridIntervals, VertGridIntervals);
-        c.Font().SetColor(clWhite);
-        c.TextOut(RealSpaceCentreX + h + GraphUnit10, MainAxisY - GraphUnit10, "x [m]");
-        c.TextOut(RealSpaceCentreX + GraphUnit60, MainAxisY - h + GraphUnit4, "z [m]");
-        c.TextOut(RealSpaceCentreX + h - GraphUnit50, MainAxisY + h + GraphUnit4, scaleText(UpperVMax));
-        c.TextOut(RealSpaceCentreX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(LowerVMax));
+        DrawParticleViewLabels(ScreenPanels(), GraphFontBold, titles, GraphUnit100, GraphUnit10);
     } else {
         const int h = PanelHalfSide;
-        for (int x0 : {LeftPanelX, RightPanelX})
-            DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, x0, MainAxisY, h, h, h, h, HorzGridIntervals,
-                          VertGridIntervals);
-        c.Font().SetColor(clWhite);
+        if (ShowUpper)
+            DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, LeftPanelX, MainAxisY, h, h, h, h,
+                          HorzGridIntervals, VertGridIntervals);
+        if (ShowLower)
+            DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, RightPanelX, MainAxisY, h, h, h, h,
+                          HorzGridIntervals, VertGridIntervals);
+        DrawParticleViewLabels(ScreenPanels(), GraphFontBold, titles, GraphUnit100, GraphUnit10);
         const bool nv = NormalisedView;
-        c.TextOut(LeftPanelX - GraphUnit25, MainAxisY - h - GraphUnit25, nv ? "X'  -  X [m^0.5]" : "x' [rad]  -  x [m]");
-        c.TextOut(RightPanelX - GraphUnit25, MainAxisY - h - GraphUnit25, nv ? "Z'  -  Z [m^0.5]" : "z' [rad]  -  z [m]");
-        c.TextOut(LeftPanelX + h - GraphUnit50, MainAxisY + GraphUnit4, scaleText(UpperHMax));
-        c.TextOut(LeftPanelX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(UpperVMax));
-        c.TextOut(RightPanelX + h - GraphUnit50, MainAxisY + GraphUnit4, scaleText(LowerHMax));
-        c.TextOut(RightPanelX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(LowerVMax));
+        const int top = MainAxisY - h - GraphUnit30;
+        if (ShowUpper)
+            DrawTitleBox(c, GraphFontBold, nv ? "Horizontal, normalised" : "", nv ? "phase-space" : "Horizontal phase-space",
+                         "", LeftPanelX, top, 2);
+        if (ShowLower)
+            DrawTitleBox(c, GraphFontBold, nv ? "Vertical, normalised" : "", nv ? "phase-space" : "Vertical phase-space",
+                         "", RightPanelX, top, 2);
     }
     const int e = std::min(CurrentElement, n + 1);
     if (ShowWall) DrawWalls(e, ScreenPenWall);

@@ -124,6 +124,9 @@ private:
     void DrawEllipseOutlines(const TPanels& p, int e, bool black, int width);
     // The septum separatrix beam's arms and, with nothing lost, its extracted segment, in the left panel.
     void DrawSeparatrixOutline(const TPanels& p, int e);
+    // The labelled ranges of the particle view on its panels, on screen or on the printed page: real space
+    // "Horiz. [m]" and "Vert. [m]", phase space the coordinates of each shown plane.
+    void DrawParticleViewLabels(const TPanels& p, const TFont& font, TColor colour, int labelWidth, int textUnit);
     void PrintLosses(TCanvas& c);
     void PrintParticleView(TCanvas& c);
     void DrawWalls(int index, const TPenSpec& pen);
