@@ -413,19 +413,22 @@ void TDistribTranWnd::PaintFooter() {
     ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& c = GraphFooter->Canvas();
     c.Brush().SetStyle(bsClear);
-    // The status line lies over the left of the footer, in the footer's font.
+    // The legend's box is the right end of the footer itself (the window can be narrower than the screen), the
+    // status line lies over the rest of it, in the footer's font.
+    const int legendLeft = GraphFooter->Width() - GraphUnit200;
     StatusLine->Font() = GraphFont;
     StatusLine->Font().SetColor(clWhite);
     StatusLine->SetBounds(GraphFooter->Left() + GraphUnit25, GraphFooter->Top() + GraphUnit4,
-                          ScreenWidth - GraphUnit200 - GraphUnit50, GraphUnit20);
+                          legendLeft - 2 * GraphUnit25, GraphUnit20);
     UpdateReadouts();
-    // The space-charge legend, centred in the right end of the footer; the injection sketch goes without it.
+    // The space-charge legend, centred in its box; the injection sketch goes without it.
     if (InjectionSketchShown) return;
     c.Font() = DataFontBold;
     c.Font().SetColor(TColor(0x00FFFF));
     const std::string legend = TrackingSpaceChargeOn ? "Space charge ON" : "Space charge OFF";
-    const int left = ScreenWidth - GraphUnit200;
-    c.TextOut(left + (GraphUnit200 - c.TextWidth(legend)) / 2, (GraphUnit20 - c.TextHeight(legend)) / 2, legend);
+    const int width = c.TextWidth(legend);
+    const int x = std::min(legendLeft + (GraphUnit200 - width) / 2, GraphFooter->Width() - GraphUnit4 - width);
+    c.TextOut(x, (GraphUnit20 - c.TextHeight(legend)) / 2, legend);
 }
 
 // ---- Views -----------------------------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The distribution tracking window on its road from the ring window: opening, the touches, beams, steps and
 // runs (Run #, Stop through the queue, GoTo), Back and the close box restoring the lattice, losses, the
 // particle file, and screenshots of both views.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "TrackingWindowFixture.h"
 #include "analysis/InptRng1.h"
@@ -99,6 +101,42 @@ TEST_F(TrackingWindowTest, StatusLineFollowsTheElementDuringARun) {
     }
     EXPECT_NE(seen.front().second, seen.back().second) << "the run moved on";
 }
+
+// At either screen the footer's texts end inside the footer, which is narrower than the screen, and the status
+// line ends before the space-charge legend begins.
+class TrackingFooterTest : public TrackingWindowTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(TrackingFooterTest, LegendAndStatusLineStayInsideTheFooter) {
+    SetScreenSize(GetParam().first, GetParam().second);
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 1, 2);
+    for (bool spaceCharge : {false, true}) {
+        TrackingSpaceChargeOn = spaceCharge;
+        TCanvas& c = w->GraphFooter->Canvas();
+        c.ClearTextLog();
+        w->RepaintPlot();
+        ProcessEvents();
+        const auto& log = c.TextLog();
+        const auto it = std::find_if(log.begin(), log.end(),
+                                     [](const TTextLogEntry& e) { return e.Text.starts_with("Space charge"); });
+        ASSERT_NE(it, log.end());
+        const TRect legend = DrawnTextBox(*it);
+        EXPECT_LE(legend.Right, w->GraphFooter->Width()) << it->Text;
+        const TLabel& status = *w->StatusLine;
+        EXPECT_LE(status.Left() + status.Width(), w->GraphFooter->Left() + legend.Left);
+        TBitmap scratch(1, 1);
+        scratch.Canvas().Font() = status.Font();
+        EXPECT_LE(scratch.Canvas().TextWidth(status.Caption()), status.Width()) << status.Caption();
+    }
+    TrackingSpaceChargeOn = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TrackingFooterTest,
+                         ::testing::Values(std::pair{1024, 768}, std::pair{1600, 1000}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST_F(TrackingWindowTest, MatchedBeamKeepsItsEmittanceOverAThousandTurns) {
     TDistribTranWnd* w = OpenFromRing();
