@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -662,10 +663,21 @@ void TMinWnd::PaintHelp(TCanvas& c) {
                            {GraphUnit40, "Stop matching before", true},
                            {0, "selecting any of the above.", true},
                            {GraphUnit40, "Click BACK to edit variables, etc.", true}};
+    // The bold graph font, or a smaller one where the widest shown line would be cut off at the panel's edge.
+    TFont font;
+    font.Assign(GraphFontBold);
+    const auto widest = [&] {
+        c.Font().Assign(font);
+        int w = 0;
+        for (const TLine& l : lines)
+            if (l.Shown) w = std::max(w, c.TextWidth(l.Text));
+        return w;
+    };
+    while (std::abs(font.Height()) > 6 && widest() > x2 - x1) font.SetHeight(font.Height() + (font.Height() > 0 ? -1 : 1));
     for (const TLine& l : lines) {
         if (!l.Shown) continue;
         y += l.Gap;
-        Text(c, l.Text, {x1, y, x2, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+        Text(c, l.Text, {x1, y, x2, y + GraphUnit20}, LeftLine, ScreenColourText, font);
         y += GraphUnit20;
     }
 }

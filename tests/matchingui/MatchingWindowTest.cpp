@@ -5,11 +5,13 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "MatchingFixture.h"
 #include "analysis/InptLine.h"
 #include "analysis/Wnd_Line.h"
 #include "core/DrawingDefaults.h"
+#include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/TempStore.h"
@@ -493,45 +495,66 @@ TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
     WeightExitTwiss();
     for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
     RefreshMatchOptics();
-    ASSERT_TRUE(ClickMenu(Item("Mini")));
-    TMinWnd& w = *MinWnd;
-    TCanvas& c = w.Graph->Canvas();
-    constexpr unsigned Watch = WM_USER + 81;
-    const auto cycleLines = [&c] {
-        int n = 0;
-        for (const TTextLogEntry& e : c.TextLog()) n += e.Text.starts_with("Cycle ");
-        return n;
-    };
-    // Every held drawing is shown at once; once the first pass has written its line, the run is stopped during
-    // the second pass, which ends the cycle.
-    w.SetMessageHandler(Watch, [&](TMessage&) {
-        if (!w.Busy) return;
-        w.ShowRunPanels(c);
-        if (cycleLines() > 0) {
-            MouseDown(*w.Touch[TouchU(3)], 5, 5);
-            MouseUp(*w.Touch[TouchU(3)], 5, 5);
-            return;
-        }
+    // At the narrower screen (the working area of a 1,024 x 768 screen under a title bar) a line does not fit the
+    // panel and is written on two.
+    for (const auto& [width, height] : {std::pair{1024, 729}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SetScreenSize(width, height);
+        ScaleToScreen();
+        CreateDrawingTools();
+        ASSERT_TRUE(ClickMenu(Item("Mini")));
+        TMinWnd& w = *MinWnd;
+        TCanvas& c = w.Graph->Canvas();
+        constexpr unsigned Watch = WM_USER + 81;
+        const auto cycleLines = [&c] {
+            int n = 0;
+            for (const TTextLogEntry& e : c.TextLog()) n += e.Text.starts_with("Cycle ");
+            return n;
+        };
+        // Every held drawing is shown at once; once the first pass has written its line, the run is stopped
+        // during the second pass, which ends the cycle.
+        w.SetMessageHandler(Watch, [&](TMessage&) {
+            if (!w.Busy) return;
+            w.ShowRunPanels(c);
+            if (cycleLines() > 0) {
+                MouseDown(*w.Touch[TouchU(3)], 5, 5);
+                MouseUp(*w.Touch[TouchU(3)], 5, 5);
+                return;
+            }
+            PostMessage(&w, Watch);
+        });
+        c.ClearTextLog();
         PostMessage(&w, Watch);
-    });
-    c.ClearTextLog();
-    PostMessage(&w, Watch);
-    MouseDown(*w.Touch[TouchU(3)], 5, 5);
-    MouseUp(*w.Touch[TouchU(3)], 5, 5);
-    w.SetMessageHandler(Watch, nullptr);
-    ASSERT_FALSE(w.Busy);
-    std::vector<TRect> numbers, lines;
-    for (const TTextLogEntry& e : c.TextLog()) {
-        if (e.Text.starts_with("Cycle ")) lines.push_back(DrawnTextBox(e));
-        else if (e.InRect && e.Text.size() == 2 && e.Rect.Left >= RightPanelX - GraphUnit20) numbers.push_back(DrawnTextBox(e));
-    }
-    ASSERT_FALSE(lines.empty());
-    ASSERT_GE(numbers.size(), 4u) << "the numbers of the four variables";
-    const TRect panel{RightPanelX - GraphUnit20, UpperAxisY + GraphUnit40, GraphWidth - GraphUnit20, LowerAxisY + HalfFrameHeight};
-    for (const TRect& l : lines) {
-        EXPECT_TRUE(l.Left > panel.Left && l.Right < panel.Right && l.Top > panel.Top && l.Bottom < panel.Bottom)
-            << "a cycle line from x " << l.Left << " to " << l.Right << " leaves the trace panel";
-        for (const TRect& n : numbers) EXPECT_TRUE(Apart(l, n)) << "a cycle line at y " << l.Top << " over a number at y " << n.Top;
+        MouseDown(*w.Touch[TouchU(3)], 5, 5);
+        MouseUp(*w.Touch[TouchU(3)], 5, 5);
+        w.SetMessageHandler(Watch, nullptr);
+        ASSERT_FALSE(w.Busy);
+        // The cycle lines with the factors written under them, and the variable numbers.
+        std::vector<TRect> numbers, lines;
+        const auto& log = c.TextLog();
+        for (std::size_t k = 0; k < log.size(); ++k) {
+            const TTextLogEntry& e = log[k];
+            if (!e.InRect || e.Rect.Left < RightPanelX - GraphUnit20 || e.Rect.Top <= UpperAxisY + GraphUnit40) continue;
+            if (e.Text.starts_with("Cycle ")) {
+                lines.push_back(DrawnTextBox(e));
+                if (e.Text.ends_with("=") && k + 1 < log.size()) lines.push_back(DrawnTextBox(log[k + 1]));
+            } else if (e.Text.size() == 2) {
+                numbers.push_back(DrawnTextBox(e));
+            }
+        }
+        ASSERT_FALSE(lines.empty());
+        ASSERT_GE(numbers.size(), 4u) << "the numbers of the four variables";
+        const TRect panel{RightPanelX - GraphUnit20, UpperAxisY + GraphUnit40, GraphWidth - GraphUnit20,
+                          LowerAxisY + HalfFrameHeight};
+        for (const TRect& l : lines) {
+            EXPECT_TRUE(l.Left > panel.Left && l.Right < panel.Right && l.Top > panel.Top && l.Bottom < panel.Bottom)
+                << "a cycle line from x " << l.Left << " to " << l.Right << " leaves the trace panel";
+            for (const TRect& n : numbers)
+                EXPECT_TRUE(Apart(l, n)) << "a cycle line at y " << l.Top << " over a number at y " << n.Top;
+        }
+        MouseDown(*w.Touch[TouchU(16)], 5, 5);
+        MouseUp(*w.Touch[TouchU(16)], 5, 5);
+        ProcessEvents();
     }
 }
 
@@ -579,6 +602,37 @@ TEST_F(MatchingWindowTest, FactorBoxIsClearedBeforeItsHeadingIsWrittenAgain) {
         for (const TDrawLogEntry& d : c.DrawLog()) clearings += covers(d, h);
         EXPECT_GE(clearings, int(headings.size())) << "a heading drawn " << headings.size() << " times on a box cleared "
                                                   << clearings << " times smears";
+    }
+}
+
+// The help beside the graphs is written whole inside its panel at either screen (the first the working area of a
+// 1,024 x 768 screen under a title bar, where the narrower font face is used): no line runs past the end of the
+// room it is given.
+TEST_F(MatchingWindowTest, HelpLinesFitTheirPanelAtEitherScreen) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (const auto& [width, height] : {std::pair{1024, 729}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SetScreenSize(width, height);
+        ScaleToScreen();
+        CreateDrawingTools();
+        ASSERT_TRUE(ClickMenu(Item("Mini")));
+        TMinWnd& w = *MinWnd;
+        TCanvas& c = w.Graph->Canvas();
+        c.ClearTextLog();
+        w.RepaintPlot();
+        ProcessEvents();
+        int lines = 0;
+        for (const TTextLogEntry& e : c.TextLog()) {
+            if (!e.InRect || e.Rect.Left != RightPanelX || e.Rect.Top <= UpperAxisY + GraphUnit40) continue;
+            ++lines;
+            const TRect box = DrawnTextBox(e);
+            EXPECT_LE(box.Right, e.Rect.Right) << "\"" << e.Text << "\" is cut off";
+        }
+        EXPECT_GE(lines, 12) << "the help lines";
+        MouseDown(*w.Touch[TouchU(16)], 5, 5);
+        MouseUp(*w.Touch[TouchU(16)], 5, 5);
+        ProcessEvents();
     }
 }
 
