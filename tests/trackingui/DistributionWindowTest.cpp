@@ -64,24 +64,6 @@ TEST_F(TrackingWindowTest, OpensFromTheRingWindowWithItsTouches) {
     EXPECT_EQ(Settings.LatticePath, name);
 }
 
-TEST_F(TrackingWindowTest, EveryTouchCaptionFitsItsPanelInBothViews) {
-    TDistribTranWnd* w = OpenFromRing();
-    ASSERT_NE(w, nullptr);
-    for (int view = 0; view < 2; ++view) {
-        SCOPED_TRACE(w->RealSpaceView ? "real space" : "phase space");
-        for (int i = 0; i < TouchCount; ++i) {
-            TPanel& p = *w->Touch[i];
-            TBitmap scratch(1, 1);
-            TCanvas& c = scratch.Canvas();
-            c.Font() = p.Font();
-            const int room = p.Width() - 2 * p.BevelWidth();
-            for (const std::string& caption : {w->TouchCaption[2 * i], w->TouchCaption[2 * i + 1]})
-                EXPECT_LE(c.TextWidth(caption), room) << "\"" << caption << "\" is clipped";
-        }
-        Press(*w, TouchU(11));
-    }
-}
-
 // The status line under the touches names the element that the read-out panel shows, during a run too.
 TEST_F(TrackingWindowTest, StatusLineFollowsTheElementDuringARun) {
     TDistribTranWnd* w = OpenFromRing();
@@ -102,13 +84,28 @@ TEST_F(TrackingWindowTest, StatusLineFollowsTheElementDuringARun) {
     EXPECT_NE(seen.front().second, seen.back().second) << "the run moved on";
 }
 
-// At either screen the footer's texts end inside the footer, which is narrower than the screen, and the status
-// line ends before the space-charge legend begins.
-class TrackingFooterTest : public TrackingWindowTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+TEST_P(TrackingScreenTest, EveryTouchCaptionFitsItsPanelInBothViews) {
+    TDistribTranWnd* w = OpenAtScreen();
+    ASSERT_NE(w, nullptr);
+    for (int view = 0; view < 2; ++view) {
+        SCOPED_TRACE(w->RealSpaceView ? "real space" : "phase space");
+        for (int i = 0; i < TouchCount; ++i) {
+            TPanel& p = *w->Touch[i];
+            TBitmap scratch(1, 1);
+            TCanvas& c = scratch.Canvas();
+            c.Font() = p.Font();
+            const int room = p.Width() - 2 * p.BevelWidth();
+            for (const std::string& caption : {w->TouchCaption[2 * i], w->TouchCaption[2 * i + 1]})
+                EXPECT_LE(c.TextWidth(caption), room) << "\"" << caption << "\" is clipped";
+        }
+        Press(*w, TouchU(11));
+    }
+}
 
-TEST_P(TrackingFooterTest, LegendAndStatusLineStayInsideTheFooter) {
-    SetScreenSize(GetParam().first, GetParam().second);
-    TDistribTranWnd* w = OpenFromRing();
+// The footer's texts end inside the footer, which is narrower than the screen, and the status line ends before the
+// space-charge legend begins.
+TEST_P(TrackingScreenTest, LegendAndStatusLineStayInsideTheFooter) {
+    TDistribTranWnd* w = OpenAtScreen();
     ASSERT_NE(w, nullptr);
     AddBeam(*w, 1, 2);
     for (bool spaceCharge : {false, true}) {
@@ -132,8 +129,8 @@ TEST_P(TrackingFooterTest, LegendAndStatusLineStayInsideTheFooter) {
     TrackingSpaceChargeOn = false;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, TrackingFooterTest,
-                         ::testing::Values(std::pair{1024, 768}, std::pair{1600, 1000}),
+INSTANTIATE_TEST_SUITE_P(Screens, TrackingScreenTest,
+                         ::testing::Values(std::pair{1024, 729}, std::pair{1600, 1000}),
                          [](const auto& info) {
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });

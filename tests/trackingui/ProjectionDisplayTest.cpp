@@ -77,8 +77,8 @@ TEST_F(TrackingWindowTest, ProjectionsCountTheLiveParticlesOverTheScales) {
 
 // The panels on screen carry what the printed page carries: the titles of the phase-space panels, the axis
 // titles and the ranges with four decimals, none of them over another.
-TEST_F(TrackingWindowTest, ParticlePanelsShowTheirTitlesAndLabelledRanges) {
-    TDistribTranWnd* w = OpenFromRing();
+TEST_P(TrackingScreenTest, ParticlePanelsShowTheirTitlesAndLabelledRanges) {
+    TDistribTranWnd* w = OpenAtScreen();
     ASSERT_NE(w, nullptr);
     AddBeam(*w, 1, 2);
     const auto F = [](double v) { return StrFixed(v, 8, 4); };
@@ -135,7 +135,7 @@ TEST_F(TrackingWindowTest, ParticlePanelsShowTheirTitlesAndLabelledRanges) {
                 EXPECT_LE(boxes[k].Bottom, MainAxisY - PanelHalfSide) << expected[k];
         }
     }
-    SaveWindowPng(*w, Screenshot("distribution_normalised_labels"));
+    SaveWindowPng(*w, Screenshot("distribution_normalised_labels_" + std::to_string(GetParam().first)));
 }
 
 TEST_F(TrackingWindowTest, ReadoutsAndTheSpaceChargeLegend) {
