@@ -73,10 +73,7 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     // The Save dialog starts in the user's lattice folder, not in the working folder of the program.
     const fs::path folder = fs::temp_directory_path() / "latticor-madx-folder";
     fs::create_directories(folder);
-    const struct Keep {
-        std::string folder = LatticeFolder;
-        ~Keep() { LatticeFolder = folder; }
-    } keep;
+    const RestoreOnExit keep(LatticeFolder);
     LatticeFolder = folder.string();
     Settings.CurrentDir = fs::current_path().string();
     const fs::path file = folder / "latticor-madx-dialog.txt";

@@ -445,10 +445,7 @@ TEST_F(TwissPlotTest, ImageFileDialogsStartInTheLatticeFolderThenWhereTheLastIma
     const fs::path lattices = Path("lattices"), pictures = Path("pictures");
     fs::create_directories(lattices);
     fs::create_directories(pictures);
-    const struct Keep {
-        std::string folder = LatticeFolder;
-        ~Keep() { LatticeFolder = folder; }
-    } keep;
+    const RestoreOnExit keep(LatticeFolder);
     LatticeFolder = lattices.string();
     struct Case {
         int option;  // 1 EPS in colour, 2 bitmap

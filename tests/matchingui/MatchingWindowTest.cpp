@@ -11,7 +11,6 @@
 #include "analysis/InptLine.h"
 #include "analysis/Wnd_Line.h"
 #include "core/DrawingDefaults.h"
-#include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/TempStore.h"
@@ -495,15 +494,8 @@ TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
     WeightExitTwiss();
     for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
     RefreshMatchOptics();
-    // At the narrower screen (the working area of a 1,024 x 768 screen under a title bar) a line does not fit the
-    // panel and is written on two.
-    for (const auto& [width, height] : {std::pair{1024, 729}, std::pair{1600, 1000}}) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        SetScreenSize(width, height);
-        ScaleToScreen();
-        CreateDrawingTools();
-        ASSERT_TRUE(ClickMenu(Item("Mini")));
-        TMinWnd& w = *MinWnd;
+    // At the narrower screen a line does not fit the panel and is written on two.
+    AtEachScreen([&](TMinWnd& w) {
         TCanvas& c = w.Graph->Canvas();
         constexpr unsigned Watch = WM_USER + 81;
         const auto cycleLines = [&c] {
@@ -534,7 +526,8 @@ TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
         const auto& log = c.TextLog();
         for (std::size_t k = 0; k < log.size(); ++k) {
             const TTextLogEntry& e = log[k];
-            if (!e.InRect || e.Rect.Left < RightPanelX - GraphUnit20 || e.Rect.Top <= UpperAxisY + GraphUnit40) continue;
+            if (!e.InRect || e.Rect.Left < RightPanelX - GraphUnit20 || e.Rect.Top <= UpperAxisY + GraphUnit40)
+                continue;
             if (e.Text.starts_with("Cycle ")) {
                 lines.push_back(DrawnTextBox(e));
                 if (e.Text.ends_with("=") && k + 1 < log.size()) lines.push_back(DrawnTextBox(log[k + 1]));
@@ -552,10 +545,7 @@ TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
             for (const TRect& n : numbers)
                 EXPECT_TRUE(Apart(l, n)) << "a cycle line at y " << l.Top << " over a number at y " << n.Top;
         }
-        MouseDown(*w.Touch[TouchU(16)], 5, 5);
-        MouseUp(*w.Touch[TouchU(16)], 5, 5);
-        ProcessEvents();
-    }
+    });
 }
 
 // Runs 2 to 4 write the factor again at every step: each time on a cleared box, never a heading over a heading.
@@ -605,19 +595,12 @@ TEST_F(MatchingWindowTest, FactorBoxIsClearedBeforeItsHeadingIsWrittenAgain) {
     }
 }
 
-// The help beside the graphs is written whole inside its panel at either screen (the first the working area of a
-// 1,024 x 768 screen under a title bar, where the narrower font face is used): no line runs past the end of the
+// The help beside the graphs is written whole inside its panel at either screen: no line runs past the end of the
 // room it is given.
 TEST_F(MatchingWindowTest, HelpLinesFitTheirPanelAtEitherScreen) {
     ChooseQuadrupoles();
     WeightExitTwiss();
-    for (const auto& [width, height] : {std::pair{1024, 729}, std::pair{1600, 1000}}) {
-        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-        SetScreenSize(width, height);
-        ScaleToScreen();
-        CreateDrawingTools();
-        ASSERT_TRUE(ClickMenu(Item("Mini")));
-        TMinWnd& w = *MinWnd;
+    AtEachScreen([&](TMinWnd& w) {
         TCanvas& c = w.Graph->Canvas();
         c.ClearTextLog();
         w.RepaintPlot();
@@ -630,10 +613,7 @@ TEST_F(MatchingWindowTest, HelpLinesFitTheirPanelAtEitherScreen) {
             EXPECT_LE(box.Right, e.Rect.Right) << "\"" << e.Text << "\" is cut off";
         }
         EXPECT_GE(lines, 12) << "the help lines";
-        MouseDown(*w.Touch[TouchU(16)], 5, 5);
-        MouseUp(*w.Touch[TouchU(16)], 5, 5);
-        ProcessEvents();
-    }
+    });
 }
 
 TEST_F(MatchingWindowTest, SimplexRefusesAPinnedVariable) {
