@@ -10,6 +10,7 @@
 #include "core/NumberText.h"
 #include "core/QNParser.h"
 #include "core/ShellServices.h"
+#include "core/Startup.h"
 #include "platform/Canvas.h"
 #include "platform/FormBuilder.h"
 #include "core/DrawingDefaults.h"
@@ -375,7 +376,7 @@ void TRFAidBase::OnClick_BitMap(TObject*) {
         ComputeFirst("NO GRAPH TO STORE");
         return;
     }
-    SaveFile->InitialDir = Settings.CurrentDir;
+    SaveFile->InitialDir = FileDialogFolder(Settings.BitmapPath);
     SaveFile->FileName = Settings.BitmapPath;
     SaveFile->Title = "WRITE GRAPH IMAGE (BPM  FILE)";
     SaveFile->DefaultExt = "bmp";
