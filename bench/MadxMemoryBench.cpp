@@ -2,42 +2,12 @@
 // of one assignment repeated, of millions of distinct variables, of deferred chains and of a ring's sequence
 // with its strength file. The program counts every allocation through its own operator new.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
+#include "HeapCount.h"
 #include "core/Globals.h"
 #include "exchange/LoadMadX.h"
-
-namespace {
-
-std::size_t LiveBytes = 0;
-std::size_t PeakBytes = 0;
-
-void* Allocate(std::size_t n) {
-    void* p = std::malloc(n == 0 ? 1 : n);
-    if (!p) throw std::bad_alloc();
-    LiveBytes += malloc_usable_size(p);
-    if (LiveBytes > PeakBytes) PeakBytes = LiveBytes;
-    return p;
-}
-
-void Release(void* p) noexcept {
-    if (!p) return;
-    LiveBytes -= malloc_usable_size(p);
-    std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return Allocate(n); }
-void* operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -100,10 +70,10 @@ void DecodeMeasured(benchmark::State& state, const std::string& file) {
     std::size_t peak = 0;
     TMadxDecodeResult r;
     for (auto _ : state) {
-        const std::size_t before = LiveBytes;
-        PeakBytes = LiveBytes;
+        const std::size_t before = bench::HeapCount.LiveBytes;
+        bench::HeapCount.PeakBytes = before;
         DecodeMadxFile(file, false, r);
-        peak = PeakBytes - before;
+        peak = bench::HeapCount.PeakBytes - before;
         benchmark::DoNotOptimize(r.ResultCode);
         state.PauseTiming();
         ClearLattice();

@@ -3,11 +3,8 @@
 // element matrices, Twiss propagation, line chromaticity). Heap allocations per evaluation are counted.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "FodoBenchLattice.h"
+#include "HeapCount.h"
 #include "beam/BeamServices.h"
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
@@ -17,26 +14,6 @@
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
 #include "optics/TwissPropagation.h"
-
-namespace {
-std::atomic<long> Allocations{0};
-}  // namespace
-
-namespace {
-void* CountedAllocation(std::size_t n) {
-    ++Allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void Release(void* p) noexcept { std::free(p); }
-}  // namespace
-
-void* operator new(std::size_t n) { return CountedAllocation(n); }
-void* operator new[](std::size_t n) { return CountedAllocation(n); }
-void operator delete(void* p) noexcept { Release(p); }
-void operator delete[](void* p) noexcept { Release(p); }
-void operator delete(void* p, std::size_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace {
 
@@ -65,13 +42,13 @@ void MatchEvaluation500(benchmark::State& state) {
     RecalcMatchOptics();
     long allocations = 0, evaluations = 0;
     for (auto _ : state) {
-        const long before = Allocations.load();
+        const long before = bench::HeapCount.Allocations;
         bool ok = false;
         StepMatchVariable(ok, 1, h);
         h = -h;
         RecalcMatchOptics();
         benchmark::DoNotOptimize(MismatchFactor());
-        allocations += Allocations.load() - before;
+        allocations += bench::HeapCount.Allocations - before;
         ++evaluations;
     }
     state.counters["allocations_per_evaluation"] = double(allocations) / double(evaluations ? evaluations : 1);

@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "core/QNParser.h"
 #include "core/ShellServices.h"
+#include "core/Startup.h"
 #include "core/TextFileIO.h"
 #include "platform/Canvas.h"
 #include "platform/FormBuilder.h"
@@ -374,7 +375,7 @@ void TRFAidBase::OnClick_BitMap(TObject*) {
         ComputeFirst("NO GRAPH TO STORE");
         return;
     }
-    SaveFile->InitialDir = Settings.CurrentDir;
+    SaveFile->InitialDir = FileDialogFolder(Settings.BitmapPath);
     SaveFile->FileName = Settings.BitmapPath;
     SaveFile->Title = "WRITE GRAPH IMAGE (BPM  FILE)";
     SaveFile->DefaultExt = "bmp";

@@ -258,11 +258,23 @@ void SetProgramFolder(const std::string& programFile) {
     ProgramFolder = p.string();
 }
 
-void NoteLatticeFolder(const std::string& latticeFile) {
+namespace {
+// The folder of a file, made absolute and canonical as far as it exists.
+std::string FolderOf(const std::string& file) {
     std::error_code ec;
-    const std::string dir = fs::weakly_canonical(fs::absolute(latticeFile, ec), ec).parent_path().string();
-    const std::string run = Settings.TempFileStem.empty() ? std::string() : fs::path(Settings.TempFileStem).parent_path().string();
-    if (dir.empty() || Within(dir, ProgramFolder) || Within(dir, run)) return;
+    return fs::weakly_canonical(fs::absolute(file, ec), ec).parent_path().string();
+}
+// Whether a folder is one of the user's: neither the program's own folder nor this run's temporary folder.
+bool UsersFolder(const std::string& dir) {
+    const std::string run =
+        Settings.TempFileStem.empty() ? std::string() : fs::path(Settings.TempFileStem).parent_path().string();
+    return !dir.empty() && !Within(dir, ProgramFolder) && !Within(dir, run);
+}
+}  // namespace
+
+void NoteLatticeFolder(const std::string& latticeFile) {
+    const std::string dir = FolderOf(latticeFile);
+    if (!UsersFolder(dir)) return;
     LatticeFolder = dir;
     if (!SettingsIni) return;
     try {
@@ -270,6 +282,13 @@ void NoteLatticeFolder(const std::string& latticeFile) {
     } catch (const std::exception&) {
         // An unwritable settings file forgets the folder at the next start; this run keeps it.
     }
+}
+
+std::string FileDialogFolder(const std::string& lastFile) {
+    if (lastFile.empty() || lastFile.find('*') != std::string::npos) return LatticeFolder;
+    const std::string dir = FolderOf(lastFile);
+    std::error_code ec;
+    return UsersFolder(dir) && fs::is_directory(dir, ec) ? dir : LatticeFolder;
 }
 
 bool TempDirWritable(const std::string& dir) {

@@ -595,11 +595,20 @@ void TStatsWnd::PaintFooter() {
     cv.Brush().SetStyle(bsClear);
     cv.Font().Assign(DataFont);
     cv.Font().SetColor(clWhite);
-    const int x = CentrePanelX - GraphUnit160 - GraphUnit20, v = CentrePanelX - GraphUnit50;
-    cv.TextOut(x, -GraphUnit2, "No. of vert. divisions =");
-    cv.TextOut(v, -GraphUnit2, StrInt(VertGridIntervals, 6));
-    cv.TextOut(x, GraphUnit10, LocalCoupling() ? "No. of horiz. divisions =" : "No. of bins =");
-    cv.TextOut(v, GraphUnit10, StrInt(HorzGridIntervals, 6));
+    // Both counts on one line in the middle of the footer, each after its label in a field of six digits: two
+    // lines of this font do not fit the footer's height.
+    const int y = std::max(0, (GraphFooter->Height() - cv.TextHeight("N")) / 2);
+    const int field = cv.TextWidth("000000"), gap = GraphUnit30;
+    int x = CentrePanelX - GraphUnit160 - GraphUnit20;
+    const auto pair = [&](const std::string& label, int count) {
+        cv.TextOut(x, y, label);
+        x += cv.TextWidth(label);
+        const std::string digits = std::to_string(count);
+        cv.TextOut(x + field - cv.TextWidth(digits), y, digits);
+        x += field + gap;
+    };
+    pair("No. of vert. divisions =", VertGridIntervals);
+    pair(LocalCoupling() ? "No. of horiz. divisions =" : "No. of bins =", HorzGridIntervals);
 }
 
 bool TStatsWnd::PrintGraph() {

@@ -352,7 +352,6 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
         out.push_back("RETURN;");
 
         auto& m = result.Messages;
-        m.push_back("MADX file created.");
         m.push_back("Please note when comparing outputs that MAD uses slightly different definitions of the Twiss");
         m.push_back("     functions.");
         m.push_back("Please note that MAD uses (Dp/p)(v/c) as the momentum error, which will cause differences for ");

@@ -17,6 +17,8 @@ struct TMadxFileResult {
 };
 
 inline constexpr std::string_view MadxWriteCaption = "WRITE  THE  EQUIVALENT  MADX  LATTICE  FILE";
+// Shown once the file is written (the list of problems and actions is built before any file is chosen).
+inline constexpr std::string_view MadxCreatedMessage = "MADX file created.";
 inline constexpr std::string_view MadxSelectSignsMessage =
     "Please select \"Normal signs\" or \"Strict signs\" or \"Cancel\" to quit.";
 // The warning (caption "WARNING", OK and Cancel, information icon) to show before MADFile when

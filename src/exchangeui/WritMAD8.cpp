@@ -2,7 +2,9 @@
 #include "exchangeui/WritMAD8.h"
 
 #include "core/Globals.h"
+#include "core/NumberText.h"
 #include "core/ShellServices.h"
+#include "core/Startup.h"
 #include "exchange/WritMAD8.h"
 #include "exchangeui/ExchangeDialogs.h"
 #include "platform/FormBuilder.h"
@@ -62,8 +64,13 @@ void TMADXDlg::OnClick_Save(TObject*) {
         SetModalResult(mrNone);
         return;
     }
-    SaveDialog1->InitialDir = Settings.CurrentDir;
-    SaveDialog1->FileName = "*.txt";
+    // The dialog proposes a text file named after the lattice; a name typed without an extension gets ".txt".
+    SaveDialog1->InitialDir = FileDialogFolder(Settings.MadxPath);
+    std::string name = Trim(LatticeName.str());
+    for (char& c : name)
+        if (c == '/') c = '_';
+    SaveDialog1->FileName = name.empty() ? std::string("*.txt") : name + ".txt";
+    SaveDialog1->DefaultExt = "txt";
     if (!SaveDialog1->Execute()) return;
     const int status = SaveMadxFile(SaveDialog1->FileName, FileLines);
     if (status != 0) {
@@ -71,6 +78,7 @@ void TMADXDlg::OnClick_Save(TObject*) {
         return;
     }
     Settings.MadxPath = SaveDialog1->FileName;
+    ShowMessage(MadxCreatedMessage);
 }
 
 void ExecMADXDlg(TComponent* owner, int& modalResult) {

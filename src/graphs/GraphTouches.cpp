@@ -9,6 +9,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/Layout.h"
 #include "core/ShellServices.h"
+#include "core/Startup.h"
 #include "graphs/GraphDialogs.h"
 #include "graphs/Wnd_Grph.h"
 #include "platform/HelpWindow.h"
@@ -205,9 +206,9 @@ void TGraphWindow::HandleTouch14L() {
     const int result = ExecWriteGrphDlg(this, option, EpsOffered);
     ImageOption = result == 1 ? option : -1;
     if (result != 1 || ImageOption == -1) return;
-    SaveFile->InitialDir = Settings.CurrentDir;
     if (ImageOption == 0 || ImageOption == 1) {
         MonochromeOutput = ImageOption == 0;
+        SaveFile->InitialDir = FileDialogFolder(Settings.EpsPath);
         SaveFile->FileName = Settings.EpsPath;
         SaveFile->Title = "WRITE GRAPH IMAGE (EPS  FILE)";
         SaveFile->DefaultExt = "eps";
@@ -223,12 +224,14 @@ void TGraphWindow::HandleTouch14L() {
     const int w = GraphWidth - GraphUnit10;
     bitmap.Canvas().CopyRect({1, 1, w, GraphAreaHeight}, Graph->Canvas(), {1, 1, w, GraphAreaHeight});
     SaveFile->Title = "WRITE GRAPH IMAGE (BPM  FILE)";
+    SaveFile->InitialDir = FileDialogFolder(Settings.BitmapPath);
     SaveFile->FileName = Settings.BitmapPath;
     SaveFile->DefaultExt = "bmp";
     SaveFile->Filter = "Bitmap files (*.bmp)|*.BMP|All files (*.*)|*.*";
     if (SaveFile->Execute()) {
         try {
             bitmap.SaveToFile(SaveFile->FileName);
+            Settings.BitmapPath = SaveFile->FileName;
             OutputConfirmed = true;
         } catch (const std::exception& e) {
             // The file and the reason.

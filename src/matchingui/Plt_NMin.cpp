@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -45,6 +46,18 @@ double SumLength() {
     return s;
 }
 
+// The factor box under the matching table: its inside cleared, then "Mismatch Factor=" and the factor in one
+// line, so that writing it again never draws the heading over itself.
+void WriteFactorBox(TCanvas& c, double factor, TColor colour) {
+    c.Brush().SetColor(ScreenColourBackground);
+    c.Brush().SetStyle(bsSolid);
+    c.FillRect({RightPanelX - GraphUnit20 + 1, UpperAxisY + GraphUnit10 + 1, GraphWidth - GraphUnit20 - 1,
+                UpperAxisY + GraphUnit40 - 1});
+    const int y = UpperAxisY + GraphUnit10 + GraphUnit4;
+    Text(c, "Mismatch Factor=" + StrSci(factor, 12), {RightPanelX - GraphUnit10, y, GraphWidth - GraphUnit40, y + GraphUnit20},
+         LeftLine, colour, GraphFontBold);
+}
+
 // An optics pass of matrices and Twiss functions, with geometry and sigma matrices when asked for.
 void FullPass(bool geometry, bool sigma) {
     int status = 1;
@@ -64,16 +77,7 @@ public:
             w_.TraceX = Home();
             w_.TraceY += 2 * GraphUnit4;
         }
-        if (w_.TraceY > LowerAxisY + HalfFrameHeight - GraphUnit20) {
-            w_.DrawOnPanels([](TCanvas& c) {
-                c.Brush().SetColor(ScreenColourBackground);
-                c.Brush().SetStyle(bsSolid);
-                c.FillRect({RightPanelX - GraphUnit20 + 1, UpperAxisY + GraphUnit40 + GraphUnit2,
-                            GraphWidth - GraphUnit20 - 1, LowerAxisY + HalfFrameHeight - 1});
-            });
-            w_.TraceX = Home();
-            w_.TraceY = GraphUnit200 + GraphUnit20;
-        }
+        if (w_.TraceY > LowerAxisY + HalfFrameHeight - GraphUnit20) Restart();
         const int x = w_.TraceX, y = w_.TraceY;
         w_.TraceX += GraphUnit4;
         w_.DrawOnPanels([pen, x, y](TCanvas& c) {
@@ -96,15 +100,40 @@ public:
         return w_.Busy;
     }
     void PassDone(int pass, double factor) override {
-        const int x = Home();
-        const TRect r{x, w_.TraceY + GraphUnit2, x + 2 * GraphUnit200, w_.TraceY + GraphUnit2 + GraphUnit20};
-        w_.DrawOnPanels([r, text = "Cycle " + std::to_string(pass) + " Mismatch Factor=" + StrSci(factor, 12)](TCanvas& c) {
-            Text(c, text, r, LeftLine, ScreenColourText, GraphFontBold);
+        // Under the row of variable numbers (their boxes reach GraphUnit10 below the trace) and inside the trace
+        // panel; when the line is too wide for the panel, the factor goes on a second line.
+        const int x = Home(), right = GraphWidth - GraphUnit20 - GraphUnit4;
+        const std::string head = "Cycle " + std::to_string(pass) + " Mismatch Factor=", value = StrSci(factor, 12);
+        c_.Font().Assign(GraphFontBold);
+        const bool split = c_.TextWidth(head + value) > right - x;
+        const std::vector<std::string> lines = split ? std::vector<std::string>{head, value}
+                                                     : std::vector<std::string>{head + value};
+        // Lines that would run out of the bottom of the panel start a cleared panel.
+        if (w_.TraceY + GraphUnit10 + GraphUnit2 + int(lines.size()) * GraphUnit20 > LowerAxisY + HalfFrameHeight - 1)
+            Restart();
+        const int top = w_.TraceY + GraphUnit10 + GraphUnit2;
+        w_.DrawOnPanels([x, right, top, lines](TCanvas& c) {
+            int y = top;
+            for (const std::string& line : lines) {
+                Text(c, line, {x, y, right, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+                y += GraphUnit20;
+            }
         });
-        w_.TraceY += GraphUnit60;
+        w_.TraceY += GraphUnit60 + (split ? GraphUnit20 : 0);
         w_.TraceX = x;
     }
     static int Home() { return RightPanelX - GraphUnit10 - GraphUnit4; }
+    // The trace panel cleared and the pen back at its start.
+    void Restart() {
+        w_.DrawOnPanels([](TCanvas& c) {
+            c.Brush().SetColor(ScreenColourBackground);
+            c.Brush().SetStyle(bsSolid);
+            c.FillRect({RightPanelX - GraphUnit20 + 1, UpperAxisY + GraphUnit40 + GraphUnit2, GraphWidth - GraphUnit20 - 1,
+                        LowerAxisY + HalfFrameHeight - 1});
+        });
+        w_.TraceX = Home();
+        w_.TraceY = GraphUnit200 + GraphUnit20;
+    }
 
 private:
     TMinWnd& w_;
@@ -272,13 +301,7 @@ bool TMinWnd::OpenCycle(TCanvas& c, int touch, const char* name, double& factor,
         Touch[touch]->Invalidate();
         return false;
     }
-    const auto write = [text = StrSci(factor, 12)](TCanvas& c) {
-        const int x = RightPanelX - GraphUnit10, y = UpperAxisY + GraphUnit10 + GraphUnit4;
-        Text(c, "Mismatch Factor=", {x, y, x + GraphUnit100 + GraphUnit20, y + GraphUnit20}, LeftLine,
-             ScreenColourText, GraphFontBold);
-        const int v = x + GraphUnit100 + GraphUnit20;
-        Text(c, text, {v, y, v + GraphUnit100, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
-    };
+    const auto write = [factor](TCanvas& c) { WriteFactorBox(c, factor, TColor(ScreenColourText)); };
     if (held) DrawOnPanels(write);
     else write(c);
     return true;
@@ -335,15 +358,7 @@ void ClearLowerPanel(TCanvas& c) {
 
 }  // namespace
 
-void TMinWnd::WriteFactor(TCanvas& c, double factor) {
-    const int x = RightPanelX - GraphUnit10 + GraphUnit100 + GraphUnit20, y = UpperAxisY + GraphUnit10 + GraphUnit4;
-    c.Brush().SetColor(ScreenColourBackground);
-    c.Brush().SetStyle(bsSolid);
-    c.FillRect({x, y, x + GraphUnit100, y + GraphUnit20});
-    // The label runs a little into the value box: it is written again over the cleared part.
-    Text(c, "Mismatch Factor=", {RightPanelX - GraphUnit10, y, x, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
-    Text(c, StrSci(factor, 12), {x, y, x + GraphUnit100, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
-}
+void TMinWnd::WriteFactor(TCanvas& c, double factor) { WriteFactorBox(c, factor, TColor(ScreenColourText)); }
 
 void TMinWnd::RunSearchCall(TCanvas& c, int run) {
     const int touch = RunTouches[run - 1];
@@ -557,10 +572,8 @@ void TMinWnd::PaintPlot() {
     c.Rectangle(RightPanelX - GraphUnit20, UpperAxisY + GraphUnit10, GraphWidth - GraphUnit20, LowerAxisY + HalfFrameHeight);
     c.Rectangle(RightPanelX - GraphUnit20, UpperAxisY + GraphUnit10, GraphWidth - GraphUnit20, UpperAxisY + GraphUnit40);
     PaintTable(c);
-    const int y = UpperAxisY + GraphUnit10 + GraphUnit4;
-    Text(c, "Mismatch Factor=" + StrSci(MismatchFactor(), 12),
-         {RightPanelX - GraphUnit10, y, GraphWidth - GraphUnit40, y + GraphUnit20}, LeftLine, ScreenColourLine1,
-         GraphFontBold);
+    WriteFactorBox(c, MismatchFactor(), TColor(ScreenColourLine1));
+    c.Brush().SetStyle(bsClear);
     PaintHelp(c);
     PaintGraph(c);
 }
@@ -650,10 +663,21 @@ void TMinWnd::PaintHelp(TCanvas& c) {
                            {GraphUnit40, "Stop matching before", true},
                            {0, "selecting any of the above.", true},
                            {GraphUnit40, "Click BACK to edit variables, etc.", true}};
+    // The bold graph font, or a smaller one where the widest shown line would be cut off at the panel's edge.
+    TFont font;
+    font.Assign(GraphFontBold);
+    const auto widest = [&] {
+        c.Font().Assign(font);
+        int w = 0;
+        for (const TLine& l : lines)
+            if (l.Shown) w = std::max(w, c.TextWidth(l.Text));
+        return w;
+    };
+    while (std::abs(font.Height()) > 6 && widest() > x2 - x1) font.SetHeight(font.Height() + (font.Height() > 0 ? -1 : 1));
     for (const TLine& l : lines) {
         if (!l.Shown) continue;
         y += l.Gap;
-        Text(c, l.Text, {x1, y, x2, y + GraphUnit20}, LeftLine, ScreenColourText, GraphFontBold);
+        Text(c, l.Text, {x1, y, x2, y + GraphUnit20}, LeftLine, ScreenColourText, font);
         y += GraphUnit20;
     }
 }

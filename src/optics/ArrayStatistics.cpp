@@ -156,7 +156,10 @@ double PickupRmsDev(int start, int end, bool horizontal, double v) {
     return count == 0 ? NoPickupValue : std::sqrt(s / count);
 }
 
-double NiceAxisStep(double x) {
+namespace {
+// The ladder value 0.10 D .. 1.00 D (D a power of ten) that is the first above |x|, a value on the ladder and an
+// exact power of ten >= 1 returned unchanged: the step of an axis whose ends the range rounding adds itself.
+double LadderStep(double x) {
     // Decades, the step and the ladder are formed in extended precision, as the axis values are meant to be the
     // decimal ones (0.6, not the double 6 x 0.1).
     const double a = std::fabs(x);
@@ -177,9 +180,28 @@ double NiceAxisStep(double x) {
     }
     return static_cast<double>(step);
 }
+}  // namespace
+
+double NiceAxisStep(double x) {
+    const long double a = std::fabs(x);
+    if (a == 0 || !std::isfinite(x)) return 1;
+    // D: the power of ten with 0.1 D <= |x| < D, formed in extended precision so that the ladder values are the
+    // decimal ones; a power of ten itself falls in the decade above it.
+    long double d = 1;
+    while (d <= a) d *= 10;
+    while (d > 10 * a) d *= 0.1L;
+    // The first of 0.10 D, 0.15 D, .. 1.00 D that leaves a tenth of a ladder step (0.005 D) above |x|; above
+    // 0.995 D that is 1.5 D, the first value of the next decade's ladder with room.
+    const long double room = 0.005L * d;
+    for (int i = 2; i <= 20; ++i) {
+        const long double step = static_cast<long double>(i) * d / 20;
+        if (step >= a + room) return static_cast<double>(step);
+    }
+    return static_cast<double>(1.5L * d);
+}
 
 void NiceAxisRange(double& max, double& min) {
-    const double s = NiceAxisStep(static_cast<double>((static_cast<long double>(max) - min) * 0.1L));
+    const double s = LadderStep(static_cast<double>((static_cast<long double>(max) - min) * 0.1L));
     const double b = std::trunc(max);
     const double d = std::trunc((max - b) / s);
     const double m = b + s * (d + 1);

@@ -37,8 +37,9 @@ double PickupSpan(int start, int end, bool horizontal);
 double PickupMean(int start, int end, bool horizontal);
 double PickupRmsDev(int start, int end, bool horizontal, double v);
 
-// The next value of the ladder 0.10 D, 0.15 D, .. 1.00 D above |x| (D a power of ten); an exact power of ten
-// >= 1 is returned unchanged, 0 gives 1.
+// The full scale of an axis for a largest magnitude |x|: the first value of the ladder 0.10 D, 0.15 D, .. 1.00 D
+// (D a power of ten) at least a tenth of a ladder step above |x|, so that a curve's maximum lies inside the
+// frame (0.3 gives 0.35, 10 gives 15, 23.4 gives 25); 0 gives 1.
 double NiceAxisStep(double x);
 // Rounds max and min to an axis of 11 steps.
 void NiceAxisRange(double& max, double& min);

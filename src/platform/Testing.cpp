@@ -26,6 +26,7 @@
 #include <stdexcept>
 
 #include "platform/Answers.h"
+#include "platform/Canvas.h"
 #include "platform/ControlImpl.h"
 #include "platform/DialogsQt.h"
 #include "platform/QtBridge.h"
@@ -590,6 +591,26 @@ void SaveFileDialogPng(const TFileDialog& d, TForm& over, const std::string& fil
     p.end();
     dialog.hide();
     if (!page.save(QString::fromStdString(fileName), "PNG")) throw std::runtime_error("Cannot write \"" + fileName + "\".");
+}
+
+TRect DrawnTextBox(const TTextLogEntry& e) {
+    TBitmap scratch(1, 1);
+    TCanvas& c = scratch.Canvas();
+    c.Font().SetName(e.FontName);
+    c.Font().SetHeight(e.FontHeight);
+    c.Font().SetStyle(e.FontStyle);
+    if (!e.InRect) return {e.X, e.Y, e.X + c.TextWidth(e.Text), e.Y + c.TextHeight(e.Text)};
+    TRect size = e.Rect;
+    c.DrawText(e.Text, size, (e.Format & ~DT_WORDBREAK) | DT_CALCRECT);
+    const int w = size.Width(), h = size.Height();
+    const TRect& r = e.Rect;
+    const int left = e.Format & DT_CENTER ? r.Left + (r.Width() - w) / 2 : e.Format & DT_RIGHT ? r.Right - w : r.Left;
+    int top = r.Top;
+    if (e.Format & DT_SINGLELINE) {
+        if (e.Format & DT_VCENTER) top = r.Top + (r.Height() - h) / 2;
+        else if (e.Format & DT_BOTTOM) top = r.Bottom - h;
+    }
+    return {left, top, left + w, top + h};
 }
 
 std::vector<TForm*> VisibleForms() {

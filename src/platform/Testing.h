@@ -149,6 +149,11 @@ void DoubleClickListItem(TListBox& list, int index);
 // One timer tick.
 void FireTimer(TTimer& timer);
 
+// The box a logged text takes on its canvas: the cell of a TextOut at its position, or the text of a DrawText
+// laid out in its rectangle by the format (a text wider than its rectangle reaches beyond it), so that a test
+// can tell texts that overlap or leave their boxes.
+TRect DrawnTextBox(const TTextLogEntry& text);
+
 // What the window manager shows: the title bar's text, and the window's place on the screen with its frame.
 std::string WindowTitle(const TForm& form);
 TRect WindowRect(const TForm& form);

@@ -100,12 +100,7 @@ void TDistribTranWnd::PrintParticleView(TCanvas& c) {
         const int h = p.RealHalf;
         DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, p.RealX, p.AxisY, h, h, h, h,
                       HorzGridIntervals, VertGridIntervals);
-        DrawHorizontalAxisLabels(c, false, PrintFont20, titles, "Horiz. [m]", StrFixed(UpperVMax, 8, 4),
-                                 StrFixed(-UpperVMax, 8, 4), "", "", "", p.RealX, p.AxisY, h, h, 0, 0, 0, 0, PrntLen10,
-                                 PrntLen1);
-        DrawVerticalAxisLabels(c, false, PrintFont20, titles, "Vert. [m]", StrFixed(LowerVMax, 8, 4),
-                               StrFixed(-LowerVMax, 8, 4), "", "", "", p.RealX, p.AxisY, h, h, 0, 0, 0, 0, PrntLen10,
-                               PrntLen1);
+        DrawParticleViewLabels(p, PrintFont20, titles, PrntLen10, PrntLen1);
         if (ShowWall && e >= 1) {
             TPenSpec wall = PrinterPenWall;
             if (MonochromeOutput) wall.Color = 0x000000;
@@ -121,17 +116,7 @@ void TDistribTranWnd::PrintParticleView(TCanvas& c) {
             DrawGraphGrid(c, PrinterPenGrid, PrinterPenAxis, false, false, p.RightX, p.AxisY, h, h, h, h,
                           HorzGridIntervals, VertGridIntervals);
         const bool nv = NormalisedView;
-        auto num = [](double v) { return StrFixed(v, 8, 4); };
-        DrawHorizontalAxisLabels(c, false, PrintFont20, titles, ShowUpper ? (nv ? "Xn [m1/2]" : "x [m]") : "",
-                                 ShowUpper ? num(UpperHMax) : "", ShowUpper ? num(-UpperHMax) : "",
-                                 ShowLower ? (nv ? "Zn [m1/2]" : "z [m]") : "", ShowLower ? num(LowerHMax) : "",
-                                 ShowLower ? num(-LowerHMax) : "", p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h,
-                                 PrntLen10, PrntLen1);
-        DrawVerticalAxisLabels(c, false, PrintFont20, titles, ShowUpper ? (nv ? "Xn' [m1/2]" : "x' [rad]") : "",
-                               ShowUpper ? num(UpperVMax) : "", ShowUpper ? num(-UpperVMax) : "",
-                               ShowLower ? (nv ? "Zn' [m1/2]" : "z' [rad]") : "", ShowLower ? num(LowerVMax) : "",
-                               ShowLower ? num(-LowerVMax) : "", p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h,
-                               PrntLen10, PrntLen1);
+        DrawParticleViewLabels(p, PrintFont20, titles, PrntLen10, PrntLen1);
         DrawPrinterTitles(*this, c, PrintFont20, nv ? "Horizontal, normalised, phase-space" : "Horizontal phase-space",
                           nv ? "Vertical, normalised, phase-space" : "Vertical phase-space", p.LeftX, p.AxisY, h,
                           p.RightX, p.AxisY, h);

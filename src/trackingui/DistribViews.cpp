@@ -85,6 +85,37 @@ void TDistribTranWnd::DrawPoint(const TPanels& p, double x, double xp, double z,
     }
 }
 
+void TDistribTranWnd::DrawParticleViewLabels(const TPanels& p, const TFont& font, TColor colour, int labelWidth,
+                                             int textUnit) {
+    TCanvas& c = *p.Canvas;
+    const bool onScreen = !p.Printer;
+    const auto num = [](double v) { return StrFixed(v, 8, 4); };
+    if (RealSpaceView) {
+        // One panel, passed as both frames: the label routines draw it once.
+        const int h = p.RealHalf;
+        DrawHorizontalAxisLabels(c, onScreen, font, colour, "Horiz. [m]", num(UpperVMax), num(-UpperVMax), "Horiz. [m]",
+                                 num(UpperVMax), num(-UpperVMax), p.RealX, p.AxisY, h, h, p.RealX, p.AxisY, h, h,
+                                 labelWidth, textUnit);
+        DrawVerticalAxisLabels(c, onScreen, font, colour, "Vert. [m]", num(LowerVMax), num(-LowerVMax), "Vert. [m]",
+                               num(LowerVMax), num(-LowerVMax), p.RealX, p.AxisY, h, h, p.RealX, p.AxisY, h, h,
+                               labelWidth, textUnit);
+        return;
+    }
+    // A plane that is not shown keeps its panel bare.
+    const bool nv = NormalisedView;
+    const int h = p.Half;
+    const auto upper = [&](const std::string& s) { return ShowUpper ? s : std::string(); };
+    const auto lower = [&](const std::string& s) { return ShowLower ? s : std::string(); };
+    DrawHorizontalAxisLabels(c, onScreen, font, colour, upper(nv ? "Xn [m1/2]" : "x [m]"), upper(num(UpperHMax)),
+                             upper(num(-UpperHMax)), lower(nv ? "Zn [m1/2]" : "z [m]"), lower(num(LowerHMax)),
+                             lower(num(-LowerHMax)), p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h, labelWidth,
+                             textUnit);
+    DrawVerticalAxisLabels(c, onScreen, font, colour, upper(nv ? "Xn' [m1/2]" : "x' [rad]"), upper(num(UpperVMax)),
+                           upper(num(-UpperVMax)), lower(nv ? "Zn' [m1/2]" : "z' [rad]"), lower(num(LowerVMax)),
+                           lower(num(-LowerVMax)), p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h, labelWidth,
+                           textUnit);
+}
+
 void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
     if (index < 1 || index > UnitCount + 1) return;
     TCanvas& c = Graph->Canvas();
@@ -300,6 +331,9 @@ void TDistribTranWnd::UpdateReadouts() {
         r->Index->SetCaption(std::to_string(e));
     }
     KicksRamped();
+    StatusLine->SetCaption(std::string(DisplayCode.view() == "D1" ? "Real space" : "Phase space") +
+                           "   Particles: " + std::to_string(StoredParticles) + " stored, " +
+                           std::to_string(LiveParticles) + " live   Element: " + std::to_string(e));
 }
 
 void TDistribTranWnd::ShowPanels(bool shown) {
@@ -325,29 +359,29 @@ void TDistribTranWnd::PaintPlot() {
         DrawLosses();
         return;
     }
-    auto scaleText = [](double v) { return FixedText(v, 1, v < 0.01 ? 5 : 3); };
+    const TColor titles = TColor(ScreenColourTitles);
     if (RealSpaceView) {
         const int h = CentrePanelHalfSide;
         DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, RealSpaceCentreX, MainAxisY, h, h, h, h,
                       HorzGridIntervals, VertGridIntervals);
-        c.Font().SetColor(clWhite);
-        c.TextOut(RealSpaceCentreX + h + GraphUnit10, MainAxisY - GraphUnit10, "x [m]");
-        c.TextOut(RealSpaceCentreX + GraphUnit60, MainAxisY - h + GraphUnit4, "z [m]");
-        c.TextOut(RealSpaceCentreX + h - GraphUnit50, MainAxisY + h + GraphUnit4, scaleText(UpperVMax));
-        c.TextOut(RealSpaceCentreX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(LowerVMax));
+        DrawParticleViewLabels(ScreenPanels(), GraphFontBold, titles, GraphUnit100, GraphUnit10);
     } else {
         const int h = PanelHalfSide;
-        for (int x0 : {LeftPanelX, RightPanelX})
-            DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, x0, MainAxisY, h, h, h, h, HorzGridIntervals,
-                          VertGridIntervals);
-        c.Font().SetColor(clWhite);
+        if (ShowUpper)
+            DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, LeftPanelX, MainAxisY, h, h, h, h,
+                          HorzGridIntervals, VertGridIntervals);
+        if (ShowLower)
+            DrawGraphGrid(c, ScreenPenGrid, ScreenPenAxis, false, false, RightPanelX, MainAxisY, h, h, h, h,
+                          HorzGridIntervals, VertGridIntervals);
+        DrawParticleViewLabels(ScreenPanels(), GraphFontBold, titles, GraphUnit100, GraphUnit10);
         const bool nv = NormalisedView;
-        c.TextOut(LeftPanelX - GraphUnit25, MainAxisY - h - GraphUnit25, nv ? "X'  -  X [m^0.5]" : "x' [rad]  -  x [m]");
-        c.TextOut(RightPanelX - GraphUnit25, MainAxisY - h - GraphUnit25, nv ? "Z'  -  Z [m^0.5]" : "z' [rad]  -  z [m]");
-        c.TextOut(LeftPanelX + h - GraphUnit50, MainAxisY + GraphUnit4, scaleText(UpperHMax));
-        c.TextOut(LeftPanelX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(UpperVMax));
-        c.TextOut(RightPanelX + h - GraphUnit50, MainAxisY + GraphUnit4, scaleText(LowerHMax));
-        c.TextOut(RightPanelX + GraphUnit4, MainAxisY - h + GraphUnit4, scaleText(LowerVMax));
+        const int top = MainAxisY - h - GraphUnit30;
+        if (ShowUpper)
+            DrawTitleBox(c, GraphFontBold, nv ? "Horizontal, normalised" : "", nv ? "phase-space" : "Horizontal phase-space",
+                         "", LeftPanelX, top, 2);
+        if (ShowLower)
+            DrawTitleBox(c, GraphFontBold, nv ? "Vertical, normalised" : "", nv ? "phase-space" : "Vertical phase-space",
+                         "", RightPanelX, top, 2);
     }
     const int e = std::min(CurrentElement, n + 1);
     if (ShowWall) DrawWalls(e, ScreenPenWall);
@@ -378,20 +412,23 @@ void TDistribTranWnd::PaintFooter() {
     // Navy, so that the yellow legend reads.
     ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& c = GraphFooter->Canvas();
-    c.Font() = GraphFont;
-    c.Font().SetColor(clWhite);
     c.Brush().SetStyle(bsClear);
-    std::string text = std::string(DisplayCode.view() == "D1" ? "Real space" : "Phase space") +
-                       "   Particles: " + std::to_string(StoredParticles) + " stored, " +
-                       std::to_string(LiveParticles) + " live   Element: " + std::to_string(CurrentElement);
-    c.TextOut(GraphUnit25, GraphUnit4, text);
-    // The space-charge legend, centred in the right end of the footer; the injection sketch goes without it.
+    // The legend's box is the right end of the footer itself (the window can be narrower than the screen), the
+    // status line lies over the rest of it, in the footer's font.
+    const int legendLeft = GraphFooter->Width() - GraphUnit200;
+    StatusLine->Font() = GraphFont;
+    StatusLine->Font().SetColor(clWhite);
+    StatusLine->SetBounds(GraphFooter->Left() + GraphUnit25, GraphFooter->Top() + GraphUnit4,
+                          legendLeft - 2 * GraphUnit25, GraphUnit20);
+    UpdateReadouts();
+    // The space-charge legend, centred in its box; the injection sketch goes without it.
     if (InjectionSketchShown) return;
     c.Font() = DataFontBold;
     c.Font().SetColor(TColor(0x00FFFF));
     const std::string legend = TrackingSpaceChargeOn ? "Space charge ON" : "Space charge OFF";
-    const int left = ScreenWidth - GraphUnit200;
-    c.TextOut(left + (GraphUnit200 - c.TextWidth(legend)) / 2, (GraphUnit20 - c.TextHeight(legend)) / 2, legend);
+    const int width = c.TextWidth(legend);
+    const int x = std::min(legendLeft + (GraphUnit200 - width) / 2, GraphFooter->Width() - GraphUnit4 - width);
+    c.TextOut(x, (GraphUnit20 - c.TextHeight(legend)) / 2, legend);
 }
 
 // ---- Views -----------------------------------------------------------------------------------------------------

@@ -80,6 +80,9 @@ TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     };
     readouts(PanelA, PanelB, PanelC, RealReadouts);
     readouts(Panel1, Panel2, Panel3, PhaseReadouts);
+    StatusLine = new TLabel(this, this);
+    StatusLine->SetTransparent(true);
+    StatusLine->SetAutoSize(false);
     OnCreate = [this](TObject*) { OnCreate_Distrib(); };
     OnClose = [this](TObject*, TCloseAction& action) {
         // The close box acts as Back, also during a run, so the lattice never stays rescaled or subdivided.

@@ -51,6 +51,9 @@ public:
     };
     // Real space in PanelA, PanelB, PanelC; phase space in Panel1, Panel2, Panel3.
     TReadouts RealReadouts{}, PhaseReadouts{};
+    // The status line over the footer: the view, the particle counts and the element at the beam, set with the
+    // read-outs at every step.
+    TLabel* StatusLine = nullptr;
     // Scales of real space (position, angle) and of normalised phase space.
     double RealScale = 0.05, AngleScale = 0.005, NormScale = 0.01;
 
@@ -121,6 +124,9 @@ private:
     void DrawEllipseOutlines(const TPanels& p, int e, bool black, int width);
     // The septum separatrix beam's arms and, with nothing lost, its extracted segment, in the left panel.
     void DrawSeparatrixOutline(const TPanels& p, int e);
+    // The labelled ranges of the particle view on its panels, on screen or on the printed page: real space
+    // "Horiz. [m]" and "Vert. [m]", phase space the coordinates of each shown plane.
+    void DrawParticleViewLabels(const TPanels& p, const TFont& font, TColor colour, int labelWidth, int textUnit);
     void PrintLosses(TCanvas& c);
     void PrintParticleView(TCanvas& c);
     void DrawWalls(int index, const TPenSpec& pen);

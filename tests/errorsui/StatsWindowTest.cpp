@@ -9,6 +9,7 @@
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DrawingDefaults.h"
@@ -366,6 +367,49 @@ TEST_F(StatsWindowTest, LocalCouplingVectorsAndTheirAverageDirection) {
               std::string::npos);
     EXPECT_NE(eps.find("0 1 0 setrgbcolor"), std::string::npos);
     EXPECT_NE(eps.find("(Im.C  ) show\r\n(" + FixedText(S, 8, 6) + ") show"), std::string::npos);
+}
+
+TEST_F(StatsWindowTest, FooterCountsStayInTheFooterClearOfEachOther) {
+    FillOrbitSets(20);
+    for (int m = 1; m <= 20; ++m) CouplingStatSets[m][1] = CouplingStatSets[m][2] = 0.001 * m;
+    struct Case {
+        const char* code;
+        int position;
+        const char* second;
+    };
+    // At the working area of a 1,024 x 768 screen under a title bar (the narrower font face) and at 1,600 x 1,000.
+    for (const auto& [width, height] : {std::pair{1024, 729}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SetScreenSize(width, height);
+        ScaleToScreen();
+        CreateDrawingTools();
+        LayoutCells(1);
+        for (const Case& c : {Case{"TS", 0, "No. of bins ="}, Case{"JS", 7, "No. of horiz. divisions ="}}) {
+            SCOPED_TRACE(c.code);
+            TStatsWnd& w = Open(c.code, c.position, 20);
+            TCanvas& footer = w.GraphFooter->Canvas();
+            footer.ClearTextLog();
+            w.PaintFooter();
+            const auto& log = footer.TextLog();
+            std::vector<std::string> texts;
+            for (const TTextLogEntry& t : log) texts.push_back(t.Text);
+            EXPECT_EQ(texts, (std::vector<std::string>{"No. of vert. divisions =", std::to_string(w.VertGridIntervals),
+                                                       c.second, std::to_string(w.HorzGridIntervals)}));
+            const TRect inside{0, 0, w.GraphFooter->Width(), w.GraphFooter->Height()};
+            for (std::size_t i = 0; i < log.size(); ++i) {
+                const TRect a = DrawnTextBox(log[i]);
+                EXPECT_TRUE(a.Left >= inside.Left && a.Top >= inside.Top && a.Right <= inside.Right &&
+                            a.Bottom <= inside.Bottom)
+                    << "\"" << log[i].Text << "\" leaves the footer under the touch row";
+                for (std::size_t j = i + 1; j < log.size(); ++j) {
+                    const TRect b = DrawnTextBox(log[j]);
+                    EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
+                        << "\"" << log[i].Text << "\" and \"" << log[j].Text << "\" overlap";
+                }
+            }
+            window_.reset();
+        }
+    }
 }
 
 TEST_F(StatsWindowTest, EpsPageHasItsHeaderBoxesAndBarsOfTheCounts) {

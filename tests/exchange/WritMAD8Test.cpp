@@ -183,8 +183,8 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         "sequence=test_ring;",
         "RETURN;",
     };
+    // Nothing is written yet: the list does not say that a file was created.
     const std::vector<std::string> messages = {
-        "MADX file created.",
         "Please note when comparing outputs that MAD uses slightly different definitions of the Twiss",
         "     functions.",
         "Please note that MAD uses (Dp/p)(v/c) as the momentum error, which will cause differences for ",

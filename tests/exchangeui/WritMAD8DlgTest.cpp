@@ -3,6 +3,7 @@
 // the launchers and a screenshot.
 #include "exchangeui/WritMAD8.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "ExchangeTestSupport.h"
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
+#include "core/Startup.h"
 #include "core/WindowRegistry.h"
 #include "exchange/LoadMadX.h"
 #include "exchange/WritMAD8.h"
@@ -68,7 +70,13 @@ protected:
 
 TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     BuildRing();
-    const fs::path file = fs::temp_directory_path() / "latticor-madx-dialog.txt";
+    // The Save dialog starts in the user's lattice folder, not in the working folder of the program.
+    const fs::path folder = fs::temp_directory_path() / "latticor-madx-folder";
+    fs::create_directories(folder);
+    const RestoreOnExit keep(LatticeFolder);
+    LatticeFolder = folder.string();
+    Settings.CurrentDir = fs::current_path().string();
+    const fs::path file = folder / "latticor-madx-dialog.txt";
     fs::remove(file);
     std::vector<std::string> normalLines, strictLines, listed;
     session_->AnswerModal<TMADXDlg>([&](TMADXDlg& d) {
@@ -88,14 +96,22 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
         listed = ItemsOf(*d.ListBox1);
         EXPECT_EQ(d.ListBox1->ItemIndex(), d.ListBox1->Items().Count() - 1);
         EXPECT_TRUE(d.NamesEdited);
+        const std::vector<std::string> shown = session_->MessageTexts();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "MADX file created."), 0);
+        EXPECT_FALSE(fs::exists(file)) << "no file and no word of one yet";
         session_->AnswerFileDialog([&](TFileDialog& f) {
             EXPECT_EQ(f.Title, "Save MAD lattice file");
-            EXPECT_EQ(f.FileName, "*.txt");
+            EXPECT_EQ(f.InitialDir, folder.string());
+            EXPECT_EQ(f.FileName, "small.txt") << "the dialog proposes the text file it names";
             EXPECT_EQ(f.Filter, "Text files|*.txt|All files|*.*|MAD files|*.mad");
-            f.FileName = file.string();
+            // A name typed without an extension is saved as the text file the list speaks of.
+            f.FileName = (folder / "latticor-madx-dialog").string();
             return true;
         });
+        session_->AnswerMessageBox(IDOK);
         Click(*d.OKSaveBtn);
+        EXPECT_EQ(session_->MessageTexts().back(), "MADX file created.");
+        EXPECT_TRUE(fs::exists(file));
     });
     int result = 0;
     ExecMADXDlg(nullptr, result);
@@ -112,7 +128,8 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     for (const std::string& l : normalLines) content += l + "\r\n";
     EXPECT_EQ(FileText(file), content);
     EXPECT_EQ(Settings.MadxPath, file.string());
-    const std::vector<std::string> problems(listed.begin() + 5, listed.end());
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), "MADX file created."), 0);
+    const std::vector<std::string> problems(listed.begin() + 4, listed.end());
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "One or more names have been edited to remove characters not accepted by MAD.",
                             "  6.  SKEWQ not supported in MAD. Replaced by a drift space.", " ",
@@ -144,7 +161,7 @@ TEST_F(WritMAD8DlgTest, SliceWarningEmptyLatticeAndCancelledSave) {
     int result = 0;
     ExecMADXDlg(nullptr, result);
     EXPECT_EQ(result, 1) << "the dialog closes although nothing was saved";
-    ASSERT_EQ(session_->Messages().size(), 1u);
+    ASSERT_EQ(session_->Messages().size(), 1u) << "no word of a file created";
     EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
     EXPECT_EQ(session_->Messages()[0].Flags, unsigned(MB_OKCANCEL | MB_ICONINFORMATION));
     EXPECT_EQ(session_->Messages()[0].Text, std::string(MadxSliceWarning));

@@ -38,6 +38,7 @@ protected:
         session_->AnswerModal<TMADXDlg>([this, strict, file](TMADXDlg& d) {
             Click(strict ? *d.StrictBtn : *d.NormalBtn);
             session_->AnswerFileDialog(file.string());
+            session_->AnswerMessageBox(IDOK);  // "MADX file created."
             Click(*d.OKSaveBtn);
         });
     }

@@ -54,6 +54,40 @@ TEST_F(DispersionPlotTest, PhaseSpaceTraceRunsThroughEveryBoundaryOfTheTable) {
     EXPECT_NE(FindText(w->GraphFooter->Canvas(), "Graph  1"), nullptr);
 }
 
+// Scales a table so that its largest magnitude over positions 1..N+1 is exactly top.
+void ScaleToTop(PosTable& t, double top) {
+    int k = 1;
+    for (int i = 1; i <= UnitCount + 1; ++i)
+        if (std::fabs(t[i]) > std::fabs(t[k])) k = i;
+    const double f = top / std::fabs(t[k]);
+    for (int i = 1; i <= UnitCount + 1; ++i) t[i] *= f;
+    t[k] = std::copysign(top, t[k]);
+}
+
+TEST_F(DispersionPlotTest, MaximaOnAScaleStepStayInsideTheFrames) {
+    AnalyseExampleRing();
+    ScaleToTop(DispX, 0.3);
+    ScaleToTop(DispPrimeX, 0.03);
+    TDispWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_GT(w->UpperHMax, 0.3);
+    EXPECT_GT(w->UpperVMax, 0.03);
+    // Every point of the traces lies inside its panel, clear of the frame.
+    const auto ends = LineEnds(w->Graph->Canvas(), ScreenPenLine1.Color);
+    ASSERT_FALSE(ends.empty());
+    for (const TPoint& e : ends) {
+        const int centre = std::abs(e.X - LeftPanelX) < std::abs(e.X - RightPanelX) ? LeftPanelX : RightPanelX;
+        EXPECT_LT(std::abs(e.X - centre), PanelHalfSide - 2) << e.X;
+        EXPECT_LT(std::abs(e.Y - MainAxisY), PanelHalfSide - 2) << e.Y;
+    }
+    PressTouch(*w, TouchU(11));
+    Repaint(*w);
+    for (const TPoint& e : LineEnds(w->Graph->Canvas(), ScreenPenLine1.Color)) {
+        const int axis = std::abs(e.Y - UpperAxisY) < std::abs(e.Y - LowerAxisY) ? UpperAxisY : LowerAxisY;
+        EXPECT_LT(std::abs(e.Y - axis), HalfFrameHeight - 2) << "the curve along s reaches " << e.Y;
+    }
+}
+
 TEST_F(DispersionPlotTest, RealSpaceAndNormalisedViewsKeepTheirOwnScales) {
     AnalyseExampleRing();
     TDispWnd* w = Open();

@@ -11,6 +11,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/Startup.h"
 #include "core/TempStore.h"
 #include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
@@ -432,6 +433,53 @@ TEST_F(TwissPlotTest, WriteTouchSavesTheBitmapAtThePlotSizeAndTheEpsFile) {
     EXPECT_EQ(text.rfind("%!PS-Adobe", 0), 0u);
     EXPECT_NE(text.find("(Dist. [m]) show"), std::string::npos);
     EXPECT_TRUE(session_->Messages().empty());
+}
+
+TEST_F(TwissPlotTest, ImageFileDialogsStartInTheLatticeFolderThenWhereTheLastImageWent) {
+    // The run's temporary files in a folder of their own, as in a real run, not in the folder of the user's files.
+    fs::create_directories(Path("run"));
+    Settings.TempFileStem = Path("run") + "/QN123";
+    AnalyseExampleRing();
+    TTwissTranWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    // The program runs in its own folder; the user's lattices are elsewhere.
+    Settings.CurrentDir = fs::current_path().string();
+    const fs::path lattices = Path("lattices"), pictures = Path("pictures");
+    fs::create_directories(lattices);
+    fs::create_directories(pictures);
+    const RestoreOnExit keepLattices(LatticeFolder), keepProgram(ProgramFolder);
+    LatticeFolder = lattices.string();
+    ProgramFolder = Path("program");
+    fs::create_directories(ProgramFolder);
+    struct Case {
+        int option;  // 1 EPS in colour, 2 bitmap
+        std::string* last;
+        const char* file;
+    };
+    for (const Case& c : {Case{1, &Settings.EpsPath, "plot.eps"}, Case{2, &Settings.BitmapPath, "plot.bmp"}}) {
+        // The last file as the settings may hold it before the user's first image: a pattern in the working
+        // folder, a file in the program's own folder; then the image just written in the user's folder.
+        const std::string pattern = Settings.CurrentDir + "/*" + fs::path(c.file).extension().string();
+        const std::string inProgram = ProgramFolder + "/" + c.file;
+        for (const auto& [last, expected] :
+             {std::pair{pattern, lattices}, std::pair{inProgram, lattices}, std::pair{std::string(), pictures}}) {
+            if (!last.empty()) *c.last = last;
+            session_->AnswerModal<TWriteGrphDlg>([&c](TWriteGrphDlg& d) {
+                d.RadioGroup1->SetItemIndex(c.option);
+                d.OKBtn->Click();
+            });
+            std::string initial;
+            session_->AnswerFileDialog([&](TFileDialog& f) {
+                initial = f.InitialDir;
+                f.FileName = (pictures / c.file).string();
+                return true;
+            });
+            PressTouch(*w, TouchL(14));
+            EXPECT_EQ(initial, expected.string()) << c.file << " after " << last;
+            EXPECT_TRUE(fs::exists(pictures / c.file)) << c.file;
+        }
+        EXPECT_EQ(*c.last, (pictures / c.file).string());
+    }
 }
 
 TEST_F(TwissPlotTest, KeysRunTheirTouchesAndBackClosesTheWindow) {

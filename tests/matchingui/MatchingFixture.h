@@ -5,12 +5,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "AnalysisFixture.h"
 #include "analysis/InptLine.h"
 #include "analysis/Wnd_Line.h"
+#include "core/DrawingTools.h"
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/MatchMarks.h"
 #include "datasheet/SheetGeometry.h"
@@ -108,6 +112,23 @@ protected:
             });
             DoubleCell(7, 3 * q);
             EXPECT_EQ(MatchConditions[q][12], 10.0);
+        }
+    }
+    // The minimisation window at each of two screens, opened with the drawing tools and units of the screen, the
+    // check run on it and the window left by Back: the working area of a 1,024 x 768 screen under a title bar
+    // (where the narrower font face is used), then a 1,600 x 1,000 screen.
+    void AtEachScreen(const std::function<void(TMinWnd&)>& check) {
+        for (const auto& [width, height] : {std::pair{1024, 729}, std::pair{1600, 1000}}) {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+            SetScreenSize(width, height);
+            ScaleToScreen();
+            CreateDrawingTools();
+            ASSERT_TRUE(ClickMenu(Item("Mini")));
+            ASSERT_NE(MinWnd, nullptr);
+            check(*MinWnd);
+            MouseDown(*MinWnd->Touch[TouchU(16)], 5, 5);
+            MouseUp(*MinWnd->Touch[TouchU(16)], 5, 5);
+            ProcessEvents();
         }
     }
     // A double click on screen cell (column, row) of the data panel.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "MatchingFixture.h"
 #include "analysis/InptLine.h"
@@ -480,6 +481,139 @@ TEST_F(MatchingWindowTest, RunsTwoToFourLowerTheFactorAndStopAtTheWorkingPoint) 
                 << "direction star";
         }
     }
+}
+
+bool Apart(const TRect& a, const TRect& b) {
+    return a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top;
+}
+
+// Run 1's trace as a user sees it frame by frame: the line "Cycle n Mismatch Factor=" after a pass stays inside
+// the trace panel and clear of the numbers of the variables.
+TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+    RefreshMatchOptics();
+    // At the narrower screen a line does not fit the panel and is written on two.
+    AtEachScreen([&](TMinWnd& w) {
+        TCanvas& c = w.Graph->Canvas();
+        constexpr unsigned Watch = WM_USER + 81;
+        const auto cycleLines = [&c] {
+            int n = 0;
+            for (const TTextLogEntry& e : c.TextLog()) n += e.Text.starts_with("Cycle ");
+            return n;
+        };
+        // Every held drawing is shown at once; once the first pass has written its line, the run is stopped
+        // during the second pass, which ends the cycle.
+        w.SetMessageHandler(Watch, [&](TMessage&) {
+            if (!w.Busy) return;
+            w.ShowRunPanels(c);
+            if (cycleLines() > 0) {
+                MouseDown(*w.Touch[TouchU(3)], 5, 5);
+                MouseUp(*w.Touch[TouchU(3)], 5, 5);
+                return;
+            }
+            PostMessage(&w, Watch);
+        });
+        c.ClearTextLog();
+        PostMessage(&w, Watch);
+        MouseDown(*w.Touch[TouchU(3)], 5, 5);
+        MouseUp(*w.Touch[TouchU(3)], 5, 5);
+        w.SetMessageHandler(Watch, nullptr);
+        ASSERT_FALSE(w.Busy);
+        // The cycle lines with the factors written under them, and the variable numbers.
+        std::vector<TRect> numbers, lines;
+        const auto& log = c.TextLog();
+        for (std::size_t k = 0; k < log.size(); ++k) {
+            const TTextLogEntry& e = log[k];
+            if (!e.InRect || e.Rect.Left < RightPanelX - GraphUnit20 || e.Rect.Top <= UpperAxisY + GraphUnit40)
+                continue;
+            if (e.Text.starts_with("Cycle ")) {
+                lines.push_back(DrawnTextBox(e));
+                if (e.Text.ends_with("=") && k + 1 < log.size()) lines.push_back(DrawnTextBox(log[k + 1]));
+            } else if (e.Text.size() == 2) {
+                numbers.push_back(DrawnTextBox(e));
+            }
+        }
+        ASSERT_FALSE(lines.empty());
+        ASSERT_GE(numbers.size(), 4u) << "the numbers of the four variables";
+        const TRect panel{RightPanelX - GraphUnit20, UpperAxisY + GraphUnit40, GraphWidth - GraphUnit20,
+                          LowerAxisY + HalfFrameHeight};
+        for (const TRect& l : lines) {
+            EXPECT_TRUE(l.Left > panel.Left && l.Right < panel.Right && l.Top > panel.Top && l.Bottom < panel.Bottom)
+                << "a cycle line from x " << l.Left << " to " << l.Right << " leaves the trace panel";
+            for (const TRect& n : numbers)
+                EXPECT_TRUE(Apart(l, n)) << "a cycle line at y " << l.Top << " over a number at y " << n.Top;
+        }
+    });
+}
+
+// Runs 2 to 4 write the factor again at every step: each time on a cleared box, never a heading over a heading.
+TEST_F(MatchingWindowTest, FactorBoxIsClearedBeforeItsHeadingIsWrittenAgain) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+    RefreshMatchOptics();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    TCanvas& c = w.Graph->Canvas();
+    constexpr unsigned Watch = WM_USER + 82;
+    int calls = 0;
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (!w.Busy) return;
+        if (++calls < 20) {
+            PostMessage(&w, Watch);
+            return;
+        }
+        MouseDown(*w.Touch[TouchL(3)], 5, 5);
+        MouseUp(*w.Touch[TouchL(3)], 5, 5);
+    });
+    c.ClearTextLog();
+    c.ClearDrawLog();
+    PostMessage(&w, Watch);
+    MouseDown(*w.Touch[TouchL(3)], 5, 5);
+    MouseUp(*w.Touch[TouchL(3)], 5, 5);
+    w.SetMessageHandler(Watch, nullptr);
+    ASSERT_FALSE(w.Busy);
+    std::vector<TRect> headings;
+    for (const TTextLogEntry& e : c.TextLog())
+        if (e.Text.starts_with("Mismatch Factor=")) headings.push_back(DrawnTextBox(e));
+    ASSERT_GE(headings.size(), 3u) << "the factor is written at the opening and at the steps";
+    const auto covers = [](const TDrawLogEntry& d, const TRect& t) {
+        if ((d.Kind != dkFillRect && d.Kind != dkRectangle) || d.BrushStyle != bsSolid ||
+            d.BrushColor != TColor(ScreenColourBackground) || d.Points.size() != 2)
+            return false;
+        const TPoint a = d.Points[0], b = d.Points[1];
+        return std::min(a.X, b.X) <= t.Left && std::max(a.X, b.X) >= t.Right && std::min(a.Y, b.Y) <= t.Top &&
+               std::max(a.Y, b.Y) >= t.Bottom;
+    };
+    for (const TRect& h : headings) {
+        int clearings = 0;
+        for (const TDrawLogEntry& d : c.DrawLog()) clearings += covers(d, h);
+        EXPECT_GE(clearings, int(headings.size())) << "a heading drawn " << headings.size() << " times on a box cleared "
+                                                  << clearings << " times smears";
+    }
+}
+
+// The help beside the graphs is written whole inside its panel at either screen: no line runs past the end of the
+// room it is given.
+TEST_F(MatchingWindowTest, HelpLinesFitTheirPanelAtEitherScreen) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    AtEachScreen([&](TMinWnd& w) {
+        TCanvas& c = w.Graph->Canvas();
+        c.ClearTextLog();
+        w.RepaintPlot();
+        ProcessEvents();
+        int lines = 0;
+        for (const TTextLogEntry& e : c.TextLog()) {
+            if (!e.InRect || e.Rect.Left != RightPanelX || e.Rect.Top <= UpperAxisY + GraphUnit40) continue;
+            ++lines;
+            const TRect box = DrawnTextBox(e);
+            EXPECT_LE(box.Right, e.Rect.Right) << "\"" << e.Text << "\" is cut off";
+        }
+        EXPECT_GE(lines, 12) << "the help lines";
+    });
 }
 
 TEST_F(MatchingWindowTest, SimplexRefusesAPinnedVariable) {

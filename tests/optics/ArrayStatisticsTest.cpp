@@ -53,8 +53,12 @@ TEST_F(ArrayStatisticsTest, AxisStepsAndRanges) {
     struct Case {
         double x, step;
     };
-    for (const Case& c : {Case{0, 1}, Case{-3, 3.5}, Case{10, 10}, Case{5, 5.5}, Case{1, 1}, Case{0.1, 0.15},
-                          Case{0.5, 0.5}, Case{0.023, 0.025}, Case{730, 750}})
+    // A value on the ladder, a power of ten among them, gets the next value up; one that would lie within a tenth
+    // of a ladder step below a value gets the one after it.
+    for (const Case& c : {Case{0, 1}, Case{-3, 3.5}, Case{10, 15}, Case{5, 5.5}, Case{1, 1.5}, Case{0.1, 0.15},
+                          Case{0.5, 0.55}, Case{0.023, 0.025}, Case{730, 750}, Case{0.3, 0.35}, Case{0.03, 0.035},
+                          Case{-0.3, 0.35}, Case{20, 25}, Case{23.4, 25}, Case{100, 150}, Case{0.0017, 0.002},
+                          Case{0.149, 0.2}, Case{0.99, 1}, Case{0.999, 1.5}, Case{9.97, 15}, Case{2e-7, 2.5e-7}})
         ExpectClose(NiceAxisStep(c.x), c.step, 1e-15, 0, "step of " + std::to_string(c.x));
     double mx = 7, mn = 1;
     NiceAxisRange(mx, mn);

@@ -31,6 +31,20 @@ public:
     ScopedConfigHome& operator=(const ScopedConfigHome&) = delete;
 };
 
+// Gives a global its value back when the scope ends, for a test that points it elsewhere for a while.
+template <class T>
+class RestoreOnExit {
+public:
+    explicit RestoreOnExit(T& value) : value_(value), kept_(value) {}
+    ~RestoreOnExit() { value_ = kept_; }
+    RestoreOnExit(const RestoreOnExit&) = delete;
+    RestoreOnExit& operator=(const RestoreOnExit&) = delete;
+
+private:
+    T& value_;
+    T kept_;
+};
+
 // The heap bytes the program holds now (the sanitizer's count under AddressSanitizer), for the soak tests that
 // compare the memory after repeated long runs.
 std::size_t HeapInUse();

@@ -1,8 +1,10 @@
 // The distribution tracking window on its road from the ring window: opening, the touches, beams, steps and
 // runs (Run #, Stop through the queue, GoTo), Back and the close box restoring the lattice, losses, the
 // particle file, and screenshots of both views.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <utility>
 
 #include "TrackingWindowFixture.h"
 #include "analysis/InptRng1.h"
@@ -61,6 +63,77 @@ TEST_F(TrackingWindowTest, OpensFromTheRingWindowWithItsTouches) {
     EXPECT_FALSE(w->Visible());
     EXPECT_EQ(Settings.LatticePath, name);
 }
+
+// The status line under the touches names the element that the read-out panel shows, during a run too.
+TEST_F(TrackingWindowTest, StatusLineFollowsTheElementDuringARun) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 7, 1);
+    std::vector<std::pair<std::string, std::string>> seen;  // the status line and the index read-out
+    const auto look = [&] { seen.emplace_back(w->StatusLine->Caption(), w->RealReadouts.Index->Caption()); };
+    for (int round : {3, 6, 9}) QueueUserAction(look, round);
+    QueueUserAction([&] { Click(*w->Touch[TouchU(6)]); }, 10);
+    Press(*w, TouchU(6));
+    ASSERT_FALSE(w->Busy);
+    look();
+    ASSERT_EQ(seen.size(), 4u);
+    for (const auto& [status, index] : seen) {
+        EXPECT_TRUE(status.ends_with("Element: " + index)) << status << " while the name box shows unit " << index;
+        EXPECT_NE(status.find("100 stored, 100 live"), std::string::npos) << status;
+    }
+    EXPECT_NE(seen.front().second, seen.back().second) << "the run moved on";
+}
+
+TEST_P(TrackingScreenTest, EveryTouchCaptionFitsItsPanelInBothViews) {
+    TDistribTranWnd* w = OpenAtScreen();
+    ASSERT_NE(w, nullptr);
+    for (int view = 0; view < 2; ++view) {
+        SCOPED_TRACE(w->RealSpaceView ? "real space" : "phase space");
+        for (int i = 0; i < TouchCount; ++i) {
+            TPanel& p = *w->Touch[i];
+            TBitmap scratch(1, 1);
+            TCanvas& c = scratch.Canvas();
+            c.Font() = p.Font();
+            const int room = p.Width() - 2 * p.BevelWidth();
+            for (const std::string& caption : {w->TouchCaption[2 * i], w->TouchCaption[2 * i + 1]})
+                EXPECT_LE(c.TextWidth(caption), room) << "\"" << caption << "\" is clipped";
+        }
+        Press(*w, TouchU(11));
+    }
+}
+
+// The footer's texts end inside the footer, which is narrower than the screen, and the status line ends before the
+// space-charge legend begins.
+TEST_P(TrackingScreenTest, LegendAndStatusLineStayInsideTheFooter) {
+    TDistribTranWnd* w = OpenAtScreen();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 1, 2);
+    for (bool spaceCharge : {false, true}) {
+        TrackingSpaceChargeOn = spaceCharge;
+        TCanvas& c = w->GraphFooter->Canvas();
+        c.ClearTextLog();
+        w->RepaintPlot();
+        ProcessEvents();
+        const auto& log = c.TextLog();
+        const auto it = std::find_if(log.begin(), log.end(),
+                                     [](const TTextLogEntry& e) { return e.Text.starts_with("Space charge"); });
+        ASSERT_NE(it, log.end());
+        const TRect legend = DrawnTextBox(*it);
+        EXPECT_LE(legend.Right, w->GraphFooter->Width()) << it->Text;
+        const TLabel& status = *w->StatusLine;
+        EXPECT_LE(status.Left() + status.Width(), w->GraphFooter->Left() + legend.Left);
+        TBitmap scratch(1, 1);
+        scratch.Canvas().Font() = status.Font();
+        EXPECT_LE(scratch.Canvas().TextWidth(status.Caption()), status.Width()) << status.Caption();
+    }
+    TrackingSpaceChargeOn = false;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TrackingScreenTest,
+                         ::testing::Values(std::pair{1024, 729}, std::pair{1600, 1000}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST_F(TrackingWindowTest, MatchedBeamKeepsItsEmittanceOverAThousandTurns) {
     TDistribTranWnd* w = OpenFromRing();

@@ -8,6 +8,7 @@
 
 #include "TrackingWindowFixture.h"
 #include "core/Layout.h"
+#include "core/NumberText.h"
 #include "optics/ArrayStatistics.h"
 #include "trackingui/Dlg__MTI.h"
 
@@ -72,6 +73,69 @@ TEST_F(TrackingWindowTest, ProjectionsCountTheLiveParticlesOverTheScales) {
     int inBins = 0;
     for (int i = 1; i <= 50; ++i) inBins += w->HistXp[i];
     EXPECT_GT(inBins, n / 2) << "the normalised beam fills the normalised scale";
+}
+
+// The panels on screen carry what the printed page carries: the titles of the phase-space panels, the axis
+// titles and the ranges with four decimals, none of them over another.
+TEST_P(TrackingScreenTest, ParticlePanelsShowTheirTitlesAndLabelledRanges) {
+    TDistribTranWnd* w = OpenAtScreen();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 1, 2);
+    const auto F = [](double v) { return StrFixed(v, 8, 4); };
+    struct View {
+        const char* name;
+        int touch;  // pressed before looking, -1 none
+        bool phase;
+    };
+    for (const View& v : {View{"real space", -1, false}, View{"phase space", TouchU(11), true},
+                          View{"normalised phase space", TouchL(11), true}}) {
+        SCOPED_TRACE(v.name);
+        if (v.touch >= 0) Press(*w, v.touch);
+        TCanvas& c = w->Graph->Canvas();
+        c.ClearTextLog();
+        w->RepaintPlot();
+        ProcessEvents();
+        std::vector<std::string> expected;
+        if (!v.phase) {
+            expected = {"Horiz. [m]", F(w->UpperVMax), F(-w->UpperVMax), "Vert. [m]", F(w->LowerVMax), F(-w->LowerVMax)};
+        } else {
+            const bool nv = w->NormalisedView;
+            EXPECT_EQ(nv, v.touch == TouchL(11));
+            expected = {nv ? "Xn [m1/2]" : "x [m]",   F(w->UpperHMax), F(-w->UpperHMax), nv ? "Zn [m1/2]" : "z [m]",
+                        F(w->LowerHMax),             F(-w->LowerHMax), nv ? "Xn' [m1/2]" : "x' [rad]", F(w->UpperVMax),
+                        F(-w->UpperVMax),            nv ? "Zn' [m1/2]" : "z' [rad]", F(w->LowerVMax), F(-w->LowerVMax),
+                        nv ? "Horizontal, normalised" : "Horizontal phase-space",
+                        nv ? "Vertical, normalised" : "Vertical phase-space"};
+            if (nv) expected.insert(expected.end(), {"phase-space", "phase-space"});
+        }
+        // Equal texts (a range shared by two panels) must be drawn once for each.
+        std::vector<TRect> boxes;
+        std::vector<bool> used(c.TextLog().size(), false);
+        for (const std::string& t : expected) {
+            const auto& log = c.TextLog();
+            std::size_t k = 0;
+            while (k < log.size() && (used[k] || log[k].Text != t)) ++k;
+            ASSERT_LT(k, log.size()) << "\"" << t << "\" is not drawn (often enough)";
+            used[k] = true;
+            boxes.push_back(DrawnTextBox(log[k]));
+        }
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const TRect& a = boxes[i];
+            EXPECT_TRUE(a.Left >= 0 && a.Top >= 0 && a.Right <= w->Graph->Width() && a.Bottom <= w->Graph->Height())
+                << expected[i];
+            for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+                const TRect& b = boxes[j];
+                EXPECT_TRUE(a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top)
+                    << "\"" << expected[i] << "\" over \"" << expected[j] << "\"";
+            }
+        }
+        // The titles stand above their panels.
+        if (v.phase) {
+            for (std::size_t k = 12; k < expected.size(); ++k)
+                EXPECT_LE(boxes[k].Bottom, MainAxisY - PanelHalfSide) << expected[k];
+        }
+    }
+    SaveWindowPng(*w, Screenshot("distribution_normalised_labels_" + std::to_string(GetParam().first)));
 }
 
 TEST_F(TrackingWindowTest, ReadoutsAndTheSpaceChargeLegend) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "AnalysisFixture.h"
 #include "core/Globals.h"
@@ -29,6 +30,16 @@ protected:
                  double dpp = 0.0, double trunc = 3.0);
     static std::string Screenshot(const std::string& name);
     static std::string Text(double v);
+};
+
+// The window at two screens (width, height): the working area of a 1,024 x 768 screen under a title bar, where
+// the narrower font face is used, and a 1,600 x 1,000 screen. A test sets the screen before it opens the window.
+class TrackingScreenTest : public TrackingWindowTest, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    TDistribTranWnd* OpenAtScreen() {
+        SetScreenSize(GetParam().first, GetParam().second);
+        return OpenFromRing();
+    }
 };
 
 }  // namespace latticor::testing
