@@ -83,10 +83,12 @@ int main(int argc, char** argv) {
                                            "log10(100)+exp(1)", "asin(2)", "(1+(2*(3-BAD)))", "BIG*BIG",
                                            "sinh(1)-cosh(1)+tanh(1)", "-(-(-KQF))"};
     for (std::size_t k = 0; k < madx.size(); ++k) Put("madx_expression", "m" + std::to_string(k), madx[k]);
-    // The count byte, the stamp line, then the notebook.
-    Put("notebook", "block", std::string(1, 3) + "12:34:56\nnotes\n12:34:56\nQUADRUPOLE\nL = 0.5\nK = -1.2\nname\n");
-    Put("notebook", "short", std::string(1, 5) + " 01:02:03 \n01:02:03\ntitle\nA = 1\n");
-    Put("notebook", "bad", std::string(1, 1) + "1:2\n1:2\nx\n");
+    // The count byte, the stamp line, the title line, then the notebook.
+    Put("notebook", "block",
+        std::string(1, 3) + "12:34:56\nQUADRUPOLE\nnotes\n12:34:56\nSEXTUPOLE\nL = 1\n12:34:56\nQUADRUPOLE\n"
+                            "L = 0.5\nK = -1.2\nname\n");
+    Put("notebook", "short", std::string(1, 5) + " 01:02:03 \ntitle\n01:02:03\ntitle\nA = 1\n");
+    Put("notebook", "bad", std::string(1, 1) + "1:2\nx\n1:2\nx\n");
 
     // The settings file as the program writes it, and one with a bad value in each kind of section.
     const std::string ini = root + "/settings/Latticor.ini";

@@ -3,10 +3,10 @@
 
 namespace latticor {
 
-int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, int count,
+int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, std::string_view title, int count,
                     std::vector<std::string>& values) {
     std::size_t j = 0;
-    const int status = FindStampedBlock(lines, stamp, j);
+    const int status = FindStampedBlock(lines, stamp, j, title);
     if (status != ReloadDone) return status;
     // A block cut short fills no field rather than some of them.
     if (j + 1 + std::size_t(count) >= lines.size()) return ReloadBlockShort;

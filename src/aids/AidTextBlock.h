@@ -9,11 +9,11 @@
 
 namespace latticor {
 
-// Reloads count values from the block of stamp in lines: stamp is trimmed of blanks and control characters at
-// both ends (the caller writes it back); the first line holding it is line j, the values are the texts after the
-// first "=" of lines j + 2 .. j + 1 + count (the whole line when it has no "="). values is filled only with
-// ReloadDone.
-int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, int count,
+// Reloads count values from the block of stamp and title in lines: stamp is trimmed of blanks and control
+// characters at both ends (the caller writes it back); the block's stamp line is line j (the first holding the
+// stamp above a title ending with title), the values are the texts after the first "=" of lines
+// j + 2 .. j + 1 + count (the whole line when it has no "="). values is filled only with ReloadDone.
+int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, std::string_view title, int count,
                     std::vector<std::string>& values);
 
 }  // namespace latticor

@@ -8,9 +8,9 @@
 
 namespace latticor {
 
-bool LoadBlockFromNotebook(TEdit& stampEdit, int count, std::vector<std::string>& values) {
+bool LoadBlockFromNotebook(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values) {
     std::string stamp = stampEdit.Text();
-    const int status = ReloadFromStamp(NotebookText(), stamp, count, values);
+    const int status = ReloadFromStamp(NotebookText(), stamp, title, count, values);
     stampEdit.SetText(stamp);
     if (status == ReloadDone) return true;
     MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);

@@ -35,6 +35,9 @@ std::string ModeLabel(bool isDipole, int e) {
     return "T " + std::to_string(TransverseOrder(isDipole, a)) + "," + std::to_string(j) + " =";
 }
 
+// The ending of the titles of the dipole's and the quadrupole's blocks: either loads into the other.
+constexpr const char* EddyBlockTitle = "EDDY CURRENT INPUT/RESULTS- can be reloaded, do not re-format";
+
 }  // namespace
 
 TEddyInputDlg::TEddyInputDlg(TComponent* owner, bool isDipole) : TForm(owner), IsDipole(isDipole) {
@@ -286,8 +289,7 @@ void TEddyInputDlg::OnClick_OK(TObject*) {
 void TEddyInputDlg::DialogStrings() {
     Block.Clear();
     Block.Add(TimeStampText());
-    Block.Add(IsDipole ? "DIPOLE EDDY CURRENT INPUT/RESULTS- can be reloaded, do not re-format"
-                       : "QUAD EDDY CURRENT INPUT/RESULTS- can be reloaded, do not re-format");
+    Block.Add(std::string(IsDipole ? "DIPOLE " : "QUAD ") + EddyBlockTitle);
     Block.Add(StaticText1->Caption());
     Block.Add((IsDipole ? "Dipole half gap [m]=" : "Inscribed radius [m]=") + Edit3->Text());
     Block.Add("Left/lower wall [m]=" + Edit1->Text());
@@ -333,9 +335,9 @@ void TEddyInputDlg::OnClick_Notebook(TObject*) {
 void TEddyInputDlg::OnClick_Load(TObject*) {
     // Values from the line after the title on: the unit, the half gap, the walls, the chamber, the yoke kind.
     std::vector<std::string> values;
-    if (!LoadBlockFromNotebook(*Edit12, 7, values)) return;
+    if (!LoadBlockFromNotebook(*Edit12, EddyBlockTitle, 7, values)) return;
     const bool laminated = values[6] == "Laminated yoke";
-    if (!LoadBlockFromNotebook(*Edit12, laminated ? 13 : 10, values)) return;
+    if (!LoadBlockFromNotebook(*Edit12, EddyBlockTitle, laminated ? 13 : 10, values)) return;
     std::vector<TEdit*> fields = {Edit3, Edit1, Edit2, Edit4, Edit5};
     if (laminated) fields.insert(fields.end(), {Edit6, Edit7, Edit8, Edit9, Edit10, Edit11});
     else fields.insert(fields.end(), {Edit6, Edit9, Edit11});

@@ -47,6 +47,8 @@ std::string BlockLine(const TRow& row, const std::string& text) {
     return std::string(row.Caption) + " " + row.Unit + text;
 }
 
+constexpr const char* CoilBlockTitle = "WATER-COOLED COIL DESIGN: INPUT- can be reloaded, do not re-format";
+
 }  // namespace
 
 TCoilDsgnDlg::TCoilDsgnDlg(TComponent* owner) : TBlockAidForm(owner) {
@@ -158,7 +160,7 @@ void TCoilDsgnDlg::OnClick_Compute(TObject*) {
 void TCoilDsgnDlg::DialogStrings() {
     Block.Clear();
     Block.Add(TimeStampText());
-    Block.Add("WATER-COOLED COIL DESIGN: INPUT- can be reloaded, do not re-format");
+    Block.Add(CoilBlockTitle);
     for (int k = 0; k < 8; ++k) Block.Add(BlockLine(InputRows[k], Inputs[k]->Text()));
     Block.Add(std::string("Conductor material: ") + (RadioButton2->Checked() ? "Aluminium" : "Copper"));
     Block.Add("");
@@ -172,7 +174,7 @@ void TCoilDsgnDlg::DialogStrings() {
 
 void TCoilDsgnDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> values;
-    if (!LoadBlockFromNotebook(*Edit9, 9, values)) return;
+    if (!LoadBlockFromNotebook(*Edit9, CoilBlockTitle, 9, values)) return;
     SetLoadedInputs({Inputs.begin(), Inputs.end()}, values);
     if (values[8].find("Copper") != std::string::npos) {
         RadioButton1->SetChecked(true);

@@ -52,6 +52,8 @@ std::string BlockLine(const TRow& row, const std::string& text) {
     return std::string(row.Caption) + (row.Unit[0] ? std::string(" ") + row.Unit : std::string()) + text;
 }
 
+constexpr const char* VacuumBlockTitle = "VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format";
+
 }  // namespace
 
 TVacuumDsgnDlg::TVacuumDsgnDlg(TComponent* owner) : TBlockAidForm(owner) {
@@ -141,7 +143,7 @@ void TVacuumDsgnDlg::OnClick_Compute(TObject*) {
 void TVacuumDsgnDlg::DialogStrings() {
     Block.Clear();
     Block.Add(TimeStampText());
-    Block.Add("VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format");
+    Block.Add(VacuumBlockTitle);
     for (int k = 0; k < 8; ++k) Block.Add(BlockLine(InputRows[k], Inputs[k]->Text()));
     Block.Add("");
     Block.Add("VACUUM SYSTEM DESIGN: OUTPUT");
@@ -151,7 +153,7 @@ void TVacuumDsgnDlg::DialogStrings() {
 
 void TVacuumDsgnDlg::OnClickLoadFromNotebook(TObject*) {
     std::vector<std::string> values;
-    if (!LoadBlockFromNotebook(*Edit9, 8, values)) return;
+    if (!LoadBlockFromNotebook(*Edit9, VacuumBlockTitle, 8, values)) return;
     SetLoadedInputs({Inputs.begin(), Inputs.end()}, values);
     ClearOutputs();
 }

@@ -7,6 +7,7 @@
 #include "aidsui/AidBlocks.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
+#include "core/EpsResults.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
@@ -345,7 +346,7 @@ void TEddy_Window::HandleTouch14L() {
     if (!OutputConfirmed || (ImageOption != 0 && ImageOption != 1)) return;
     int status = 0;
     WriteEddyEps(status, Settings.EpsPath);
-    if (status != 1) MessageBox("Cannot write file", "ERROR", MB_OK | MB_ICONERROR);
+    if (status != EpsWritten) MessageBox(EpsResultText(status), "ERROR", MB_OK | MB_ICONERROR);
 }
 
 void TEddy_Window::PaintPage(const TPage& p) {
@@ -531,7 +532,8 @@ void TEddy_Window::BuildEddyEps(TEpsFile& f) const {
 void TEddy_Window::WriteEddyEps(int& status, const std::string& fileName) {
     TEpsFile file;
     BuildEddyEps(file);
-    status = file.WriteTo(fileName) == 0 ? 1 : 0;
+    const int e = file.WriteTo(fileName);
+    status = e == 0 ? EpsWritten : EpsFileFailure(e);
 }
 
 TEddy_Window* ShowEddyWindow(TForm* owner, int position, int k) {

@@ -55,7 +55,7 @@ public:
     // Computes the errors of the current step, draws its curve and marker and keeps the curve.
     void ComputeEddyStep();
     bool PrintEddyGraph();
-    // Writes the EPS file of the plot; status 1 when it was written.
+    // Writes the EPS file of the plot; status EpsWritten (1), or EpsFileFailure of the file's status.
     void WriteEddyEps(int& status, const std::string& fileName);
     // The EPS text of the plot (MonochromeOutput chooses black or colour).
     void BuildEddyEps(TEpsFile& file) const;

@@ -1,8 +1,6 @@
 // The step table, graphs and files of the RF aids.
 #include "aidsui/RFAidBase.h"
 
-#include <fstream>
-
 #include "aids/RFDataFile.h"
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
@@ -11,6 +9,7 @@
 #include "core/QNParser.h"
 #include "core/ShellServices.h"
 #include "core/Startup.h"
+#include "core/TextFileIO.h"
 #include "platform/Canvas.h"
 #include "platform/FormBuilder.h"
 #include "core/DrawingDefaults.h"
@@ -415,12 +414,9 @@ void TRFAidBase::OnClick_WriteData(TObject*) {
     SaveFile->DefaultExt = "txt";
     SaveFile->Filter = "Text files (*.txt)|*.txt|All files (*.*)|*.*";
     if (!SaveFile->Execute()) return;
-    std::ofstream out(SaveFile->FileName, std::ios::binary | std::ios::trunc);
-    if (out) out << RFDataFileText(Curves, cavityAid_);
-    if (out) out.close();
-    if (!out) {
-        // The run-time code of a file that cannot be created or written.
-        ShowErrorCode("ABORTING", 101);
+    // Through a new file beside the old one, so that a failed write keeps the old file.
+    if (const int status = WriteFileReplacing(SaveFile->FileName, RFDataFileText(Curves, cavityAid_)); status != 0) {
+        ShowFileError("ABORTING", status, SaveFile->FileName);
         return;
     }
     Settings.TextPath = SaveFile->FileName;

@@ -1,9 +1,10 @@
 // Text blocks of the analysis dialogs.
 #include "analysis/DialogText.h"
 
-#include <algorithm>
+#include <vector>
 
 #include "core/NumberText.h"
+#include "core/StampedBlocks.h"
 #include "frame/Notebook.h"
 #include "platform/MessageBox.h"
 #include "platform/Dialogs.h"
@@ -24,24 +25,20 @@ void CopyBlockToNotebook(const TStringList& lines) {
     if (NotebookWnd) NotebookWnd->AppendLines(lines);
 }
 
-bool FindNotebookBlock(TEdit& stampEdit, int needed, int& j, const char* shortText) {
-    const std::string stamp = Trim(stampEdit.Text());
+bool FindNotebookBlock(TEdit& stampEdit, std::string_view title, int needed, int& j, const char* shortText) {
+    std::string stamp = stampEdit.Text();
+    std::size_t line = 0;
+    const int status = FindStampedBlock(NotebookWnd ? NotebookWnd->RichEdit1->Lines().ToVector()
+                                                    : std::vector<std::string>(),
+                                        stamp, line, title);
     stampEdit.SetText(stamp);
     auto refuse = [](const char* text) {
         MessageBox(text, "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
         return false;
     };
-    if (stamp.empty() || stamp == "Paste time stamp") return refuse("Please paste/enter a time stamp from the Notebook");
-    if (std::count(stamp.begin(), stamp.end(), ':') != 2 || stamp.size() >= 12)
-        return refuse("Time stamp does not have recognised format");
-    if (!NotebookWnd) return refuse("Time stamp not found in Notebook");
-    const TStrings& lines = NotebookWnd->RichEdit1->Lines();
-    const int count = lines.Count();
-    j = -1;
-    for (int k = 0; k < count && j < 0; ++k)
-        if (lines[k].find(stamp) != std::string::npos) j = k;
-    if (j < 0 || j == count - 1) return refuse("Time stamp not found in Notebook");
-    if (j + needed >= count) return refuse(shortText);
+    if (status != ReloadDone) return refuse(ReloadMessage(status));
+    j = static_cast<int>(line);
+    if (j + needed >= NotebookWnd->RichEdit1->Lines().Count()) return refuse(shortText);
     return true;
 }
 

@@ -116,10 +116,14 @@ void TGeomDlg::OnClick_Compute(TObject*) {
     SetModalResult(mrOk);
 }
 
+namespace {
+constexpr const char* GeometryBlockTitle = "SURVEY GEOMETRY INPUT- can be reloaded, do not re-format";
+}  // namespace
+
 void TGeomDlg::DialogStrings() {
     TextBlock->Clear();
     TextBlock->Add(TimeStampText());
-    TextBlock->Add("SURVEY GEOMETRY INPUT- can be reloaded, do not re-format");
+    TextBlock->Add(GeometryBlockTitle);
     const TLabel* names[6] = {Label1, Label2, Label3, Label4, Label5, Label6};
     const TLabel* units[6] = {Label12, Label13, Label14, Label15, Label16, Label17};
     const TEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
@@ -141,7 +145,7 @@ void TGeomDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> lines;
     std::size_t line = 0;
     // The six values follow the title; a block cut short by the notebook's end loads nothing.
-    if (!FindNotebookStamp(*Edit7, 7, lines, line)) return;
+    if (!FindNotebookStamp(*Edit7, GeometryBlockTitle, 7, lines, line)) return;
     TEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
     for (int k = 0; k < 6; ++k) edits[k]->SetText(BlockLineValue(lines[line + 2 + k]));
 }

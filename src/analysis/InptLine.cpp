@@ -21,6 +21,7 @@ constexpr TColor InputColour = TColor(0xFFFFDD);
 PosTable* const TwissTables[11] = {nullptr,     &BetaX,      &AlphaX,    &BetaZ,    &AlphaZ, &DispX,
                                    &DispPrimeX, &DispZ,      &DispPrimeZ, &BetaLong, &AlphaLong};
 
+constexpr const char* LineBlockTitle = "LINE INPUT DATA: - can be reloaded, do not re-format";
 }  // namespace
 
 TInput_LineDlg::TInput_LineDlg(TComponent* owner, std::string caption)
@@ -235,7 +236,7 @@ void TInput_LineDlg::DialogStrings() {
     TStringList& l = *lines_;
     l.Clear();
     l.Add(TimeOfDayText());
-    l.Add("LINE INPUT DATA: - can be reloaded, do not re-format");
+    l.Add(LineBlockTitle);
     for (int k = 1; k <= 10; ++k) l.Add(RowLabel[k]->Caption() + " " + UnitLabel[k]->Caption() + TwissEdit[k]->Text());
     l.Add("EMITTANCE DATA - 1 sigma values");
     l.Add(Label12->Caption() + " " + Label31->Caption() + Edit11->Text());
@@ -260,7 +261,7 @@ void TInput_LineDlg::OnClick_CopyToNotebook(TObject*) {
 void TInput_LineDlg::OnClick_LoadFromNotebook(TObject*) {
     int j = 0;
     // A block cut short in the notebook is refused rather than read past the notebook's end.
-    if (!FindNotebookBlock(*Edit16, 17, j, "Time stamp not found in Notebook")) return;
+    if (!FindNotebookBlock(*Edit16, LineBlockTitle, 17, j, "Time stamp not found in Notebook")) return;
     const TStrings& lines = NotebookWnd->RichEdit1->Lines();
     auto after = [&lines](int k) {
         const std::string s = lines[k];

@@ -275,11 +275,16 @@ void TBumpInput::OnClick_OK(TObject*) {
     SetModalResult(mrOk);
 }
 
+namespace {
+// The title of the two magnets' block, and the ending of the titles of the bumps of three and four kicks.
+constexpr const char* MagnetBlockTitle = "2-MAGNET INPUT DATA: - can be reloaded, do not re-format";
+constexpr const char* BumpBlockTitle = "-BUMP INPUT DATA: - can be reloaded, do not re-format";
+}  // namespace
+
 void TBumpInput::BuildNotebookBlock() {
     NotebookBlock->Clear();
     NotebookBlock->Add(TimeStampText());
-    NotebookBlock->Add(Kind == 2 ? "2-MAGNET INPUT DATA: - can be reloaded, do not re-format"
-                                 : std::to_string(Kind) + "-BUMP INPUT DATA: - can be reloaded, do not re-format");
+    NotebookBlock->Add(Kind == 2 ? std::string(MagnetBlockTitle) : std::to_string(Kind) + BumpBlockTitle);
     NotebookBlock->Add(DeleteRadio->Checked() ? "Delete existing kicks" : "Add to kicks");
     NotebookBlock->Add(HorizontalRadio->Checked() ? "Horizontal" : "Vertical");
     for (TEdit* f : BlockFields(*this)) NotebookBlock->Add(FieldLabel(*this, f) + " " + f->Text());
@@ -301,7 +306,10 @@ void TBumpInput::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> lines;
     std::size_t line = 0;
     // The block's values start at its fifth line; a block cut short by the notebook's end loads nothing.
-    if (!FindNotebookStamp(*StampEdit, 3 + fields.size(), lines, line)) return;
+    // Any bump's block is found, so that one of another number of kicks is named as such.
+    if (!FindNotebookStamp(*StampEdit, Kind == 2 ? MagnetBlockTitle : BumpBlockTitle, 3 + fields.size(), lines,
+                           line))
+        return;
     if (Kind != 2 && (lines[line + 1].empty() || lines[line + 1][0] != static_cast<char>('0' + Kind))) {
         MessageBox("No Action. Data is for wrong bump type", "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
         return;

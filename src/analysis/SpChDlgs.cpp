@@ -51,6 +51,11 @@ void ShowCage(TSpChDlgBase& d, bool scalingGroup) {
     d.Edit2->SetVisible(false);
 }
 
+// The titles of the blocks of the two dialogs.
+constexpr const char* IncoherentBlockTitle =
+    "DATA INPUT FOR INCOHERENT 2D SPACE CHARGE- can be reloaded, do not re-format";
+constexpr const char* CoherentBlockTitle = "DATA INPUT FOR COHERENT 2D SPACE CHARGE- can be reloaded, do not re-format";
+
 }  // namespace
 
 TSpChDlgBase::TSpChDlgBase(TComponent* owner) : TForm(owner) {}
@@ -167,8 +172,8 @@ void TSpChDlgBase::RefuseBlock(const char* text, TWinControl* focus) {
     lines_->Clear();
 }
 
-bool TSpChDlgBase::FindBlock(int needed, int& j) {
-    return FindNotebookBlock(*Edit10, needed, j);
+bool TSpChDlgBase::FindBlock(std::string_view title, int needed, int& j) {
+    return FindNotebookBlock(*Edit10, title, needed, j);
 }
 
 void TSpChDlgBase::StoreEntryValues(double ex, double ez, double dp) {
@@ -354,7 +359,7 @@ void TIncohSpCh_Dlg::DialogStrings() {
     TStringList& l = *lines_;
     l.Clear();
     l.Add(TimeOfDayText());
-    l.Add("DATA INPUT FOR INCOHERENT 2D SPACE CHARGE- can be reloaded, do not re-format");
+    l.Add(IncoherentBlockTitle);
     const TRadioButton* buttons[4] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
     for (int k = 0; k < 4; ++k)
         if (buttons[k]->Checked()) l.Add(Distributions[k].BlockText);
@@ -379,11 +384,11 @@ void TIncohSpCh_Dlg::DialogStrings() {
 
 void TIncohSpCh_Dlg::OnClick_LoadFromNotebook(TObject*) {
     int j = 0;
-    if (!FindBlock(7, j)) return;
+    if (!FindBlock(IncoherentBlockTitle, 7, j)) return;
     const TStrings& lines = NotebookWnd->RichEdit1->Lines();
     const bool images = lines[j + 7] == "Include images";
     const bool cage = images && lines.Count() > j + 8 && lines[j + 8] == "Include rf cage";
-    if (!FindBlock(cage ? 10 : images ? 8 : 7, j)) return;
+    if (!FindBlock(IncoherentBlockTitle, cage ? 10 : images ? 8 : 7, j)) return;
     TRadioButton* buttons[4] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
     for (int k = 0; k < 4; ++k) buttons[k]->SetChecked(lines[j + 2] == Distributions[k].BlockText);
     LoadCurrentLine(lines[j + 3]);
@@ -476,7 +481,7 @@ void TCohSpCh_Dlg::DialogStrings() {
     TStringList& l = *lines_;
     l.Clear();
     l.Add(TimeOfDayText());
-    l.Add("DATA INPUT FOR COHERENT 2D SPACE CHARGE- can be reloaded, do not re-format");
+    l.Add(CoherentBlockTitle);
     l.Add(CurrentLine());
     if (!RadioButton9->Checked() && !RadioButton10->Checked()) return RefuseBlock(CageChoiceText, RadioButton9);
     if (RadioButton9->Checked()) {
@@ -493,10 +498,10 @@ void TCohSpCh_Dlg::DialogStrings() {
 
 void TCohSpCh_Dlg::OnClick_LoadFromNotebook(TObject*) {
     int j = 0;
-    if (!FindBlock(3, j)) return;
+    if (!FindBlock(CoherentBlockTitle, 3, j)) return;
     const TStrings& lines = NotebookWnd->RichEdit1->Lines();
     const bool cage = lines[j + 3] == "Include rf cage";
-    if (cage && !FindBlock(8, j)) return;
+    if (cage && !FindBlock(CoherentBlockTitle, 8, j)) return;
     LoadCurrentLine(lines[j + 2]);
     if (cage) {
         RadioButton9->SetChecked(true);

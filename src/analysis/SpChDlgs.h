@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -51,9 +52,9 @@ protected:
     void LoadCurrentLine(const std::string& line);
     // An unmade choice while the block is made: its box, the focus, modal result 0 and an empty block.
     void RefuseBlock(const char* text, TWinControl* focus);
-    // The block from the time stamp in Edit10 when it holds `needed` lines after the stamp line: j, the index
-    // of the stamp line; false after the "CANNOT LOAD INPUT" box.
-    bool FindBlock(int needed, int& j);
+    // The block of the title from the time stamp in Edit10 when it holds `needed` lines after the stamp line: j,
+    // the index of the stamp line; false after the "CANNOT LOAD INPUT" box.
+    bool FindBlock(std::string_view title, int needed, int& j);
     // Stores the entry emittances and momentum spread into the settings and position 1, the offset 0.
     void StoreEntryValues(double ex, double ez, double dp);
     std::unique_ptr<TStringList> lines_;

@@ -12,7 +12,11 @@ constexpr int EpsGraphUnreadable = 2;  // a stored graph could not be read; no f
 constexpr int EpsNoRoutine = 3;        // the display code has no EPS drawing (yet); no file was written
 constexpr int EpsZeroFullScale = 4;    // a graph to be drawn has a full scale of zero; no file was written
 constexpr int EpsGraphsLeftOut = 5;    // written, without the stored geometries that do not fit the tables
-// What a plot window says about an EPS result other than EpsWritten ("Reason not found." for other codes).
+// The result of a file that could not be written: the file routine's status (the system's error number, a
+// status of the file checks or IoWriteError) negated, so that no status reads as one of the results above.
+constexpr int EpsFileFailure(int fileStatus) { return -fileStatus; }
+// What a plot window says about an EPS result other than EpsWritten: for a file that could not be written the
+// reason and the file the plot windows write (Settings.EpsPath); "Reason not found." for other codes.
 std::string EpsResultText(int result);
 
 }  // namespace latticor

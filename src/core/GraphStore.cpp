@@ -95,8 +95,9 @@ void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipF
                 w.Real(Element(it, j));
         }
     }
-    const int e = WriteFileReplacing(TempFileName(fileNumber), w.Content());
-    if (e != 0) ReportStoreFailure(e, status);
+    const std::string name = TempFileName(fileNumber);
+    const int e = WriteFileReplacing(name, w.Content());
+    if (e != 0) ReportStoreFailure(e, status, name);
 }
 
 void SaveReferenceTwissGraph(int& status) {
@@ -119,7 +120,7 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
             status = StatusStoreFailed;
         return;
     }
-    if (e != 0) return ReportStoreFailure(e, status);
+    if (e != 0) return ReportStoreFailure(e, status, name);
     LineReader r(std::move(content));
     const int n = r.Int();
     if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);

@@ -26,6 +26,9 @@ enum Kind : int {
 constexpr int MaxTokens = 60;
 constexpr int MaxTokenText = 60;
 constexpr int CodeIndexTooLarge = 1003;
+// A quotient by zero, and a product, sum or square beyond the range of real numbers.
+constexpr int CodeDivisionByZero = 28;
+constexpr int CodeTooLarge = 29;
 
 struct Token {
     int kind = 0;
@@ -281,22 +284,22 @@ double EvaluateFlatTokens() {
     while (k < w.count) {
         if (w[k].kind == KTimes || w[k].kind == KDivide) {
             const double a = w[k - 1].value, b = w[k + 1].value;
-            if (w[k].kind == KDivide && b == 0.0) Fail(25);
-            w[k - 1].value = Finite(w[k].kind == KTimes ? a * b : a / b, 25);
+            if (w[k].kind == KDivide && b == 0.0) Fail(CodeDivisionByZero);
+            w[k - 1].value = Finite(w[k].kind == KTimes ? a * b : a / b, CodeTooLarge);
             DeleteTokens(w, k, 2);
         } else {
             k += 2;
         }
     }
     double v = w[1].value;
-    for (k = 2; k < w.count; k += 2) v = Finite(w[k].kind == KPlus ? v + w[k + 1].value : v - w[k + 1].value, 25);
+    for (k = 2; k < w.count; k += 2) v = Finite(w[k].kind == KPlus ? v + w[k + 1].value : v - w[k + 1].value, CodeTooLarge);
     return v;
 }
 
 double ApplyFunction(int kind, double x) {
     constexpr double pi = std::numbers::pi;
     switch (kind) {
-        case KSqr: return Finite(x * x, 25);
+        case KSqr: return Finite(x * x, CodeTooLarge);
         case KSqrt:
             if (x < 0) Fail(16);
             return std::sqrt(x);
@@ -337,7 +340,7 @@ double ApplyFunction(int kind, double x) {
         case KArcCosh:
             if (x < 1) Fail(27);
             return std::acosh(x);
-        default: Fail(25);
+        default: Fail(5);
     }
 }
 
@@ -429,8 +432,11 @@ std::string ExpressionErrorText(int code) {
         case 21: return "Augument of ARCSIN must be in range -1 to +1.";
         case 22: return "Augument of ARCCOS must be in range -1 to +1.";
         case 23: return "Augument of ARCTANH must be in range -1 to +1.";
+        case 25: return "Scientific notation. Exponent missing.";
         case 26: return "Array variables need integer arguments.";
         case 27: return "Error. The argument of ARCCOSH must be >= 1.";
+        case CodeDivisionByZero: return "Error. Division by zero.";
+        case CodeTooLarge: return "Error. Number too large.";
         case 31: return "Cannot calculate a negative base raised to a fractional power.";
         case 32: return "Overflow/underflow in exponential function.";
         case 34: return "Cannot read number.";

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/Globals.h"
+#include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
@@ -60,11 +61,22 @@ std::string ErrorCodeText(int code) {
         case -4: return "WARNING - line name does not match current name.";
         case -5: return "Lattice sizes do not match.";
         case -6: return "Kick type in file does not match current type.";
-        default: return "Unexpected error. Reason not found.";
+        default: break;
     }
+    // The system's reason for a file that could not be opened or saved, and the file checks' own statuses.
+    if (std::string text = FileStatusText(code); !text.empty()) return text;
+    return "Unexpected error. Reason not found.";
 }
 
 int ShowErrorCode(std::string_view caption, int code) { return MessageBox(ErrorCodeText(code), caption, MB_OK); }
+
+std::string FileErrorText(int code, std::string_view path) {
+    return ErrorCodeText(code) + "\r\nFile: " + std::string(path);
+}
+
+int ShowFileError(std::string_view caption, int code, std::string_view path) {
+    return MessageBox(FileErrorText(code, path), caption, MB_OK);
+}
 
 void SetDisplayCode(std::string_view code) {
     PrevDisplayCode = DisplayCode;

@@ -9,10 +9,17 @@
 
 namespace latticor {
 
-// The fixed message of a status code ("Unexpected error. Reason not found." for an unknown code).
+// The fixed message of a status code: the program's own codes, the system's reason for its error numbers that
+// file routines return ("Permission denied.") and the texts of the file checks (platform/FileAccess.h);
+// "Unexpected error. Reason not found." for any other code.
 std::string ErrorCodeText(int code);
 // Shows the message of code in a box with the given caption and an OK button; returns the box's result.
 int ShowErrorCode(std::string_view caption, int code);
+// The message of a file routine's status: the code's text and, on a line of its own, the file ("File: path").
+std::string FileErrorText(int code, std::string_view path);
+// Shows FileErrorText in a box with the given caption and an OK button; returns the box's result.
+int ShowFileError(std::string_view caption, int code, std::string_view path);
+
 // The codes of a negative value where none may be, shared by the input checks of the dialogs and the aids.
 inline constexpr int CodeNotPositive = 1005;  // "Parameter cannot be negative or zero."
 inline constexpr int CodeNegative = 1006;     // "Parameter cannot be negative."

@@ -22,26 +22,38 @@ const char* ReloadMessage(int status) {
         case ReloadBadStamp: return "Time stamp does not have recognised format";
         case ReloadStampNotFound: return "Time stamp not found in Notebook";
         case ReloadBlockShort: return "The block under this time stamp in the Notebook is incomplete";
+        case ReloadOtherBlock:
+            return "The block under this time stamp in the Notebook holds the input of another window";
         default: return "";
     }
 }
 
 namespace {
 bool Blank(unsigned char c) { return c <= ' '; }
+
+std::string_view Trimmed(std::string_view s) {
+    while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
+    return s;
+}
 }  // namespace
 
-int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, std::size_t& line) {
-    std::size_t b = 0, e = stamp.size();
-    while (b < e && Blank(stamp[b])) ++b;
-    while (e > b && Blank(stamp[e - 1])) --e;
-    stamp = stamp.substr(b, e - b);
+int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, std::size_t& line,
+                     std::string_view title) {
+    stamp = std::string(Trimmed(stamp));
     if (stamp.empty() || stamp == "Paste time stamp") return ReloadNoStamp;
     if (std::count(stamp.begin(), stamp.end(), ':') != 2 || stamp.size() > 11) return ReloadBadStamp;
-    std::size_t j = 0;
-    while (j < lines.size() && lines[j].find(stamp) == std::string::npos) ++j;
-    if (j + 1 >= lines.size()) return ReloadStampNotFound;
-    line = j;
-    return ReloadDone;
+    title = Trimmed(title);
+    bool stamped = false;
+    for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
+        if (lines[j].find(stamp) == std::string::npos) continue;
+        stamped = true;
+        if (Trimmed(lines[j + 1]).ends_with(title)) {
+            line = j;
+            return ReloadDone;
+        }
+    }
+    return stamped ? ReloadOtherBlock : ReloadStampNotFound;
 }
 
 std::string BlockLineValue(const std::string& line) {

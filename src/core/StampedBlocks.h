@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace latticor {
@@ -19,13 +20,17 @@ enum : int {
     ReloadBadStamp = 2,       // not exactly two ":" or longer than 11 characters
     ReloadStampNotFound = 3,  // no line holds it, or only the last line does
     ReloadBlockShort = 4,     // the block under the stamp has fewer lines than the reader needs
+    ReloadOtherBlock = 5,     // every line holding the stamp heads a block of another title
 };
 // The message of a status other than ReloadDone (shown under "CANNOT LOAD INPUT").
 const char* ReloadMessage(int status);
 
 // Trims stamp of blanks and control characters at both ends (the caller writes it back), checks its form and
-// finds the first line holding it: line (0-based) is that line, the block's title is line + 1.
-int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, std::size_t& line);
+// finds the first line holding it whose next line, the block's title, ends with title (blanks and control
+// characters at its ends aside): line (0-based) is that line. Blocks of several windows written within one
+// second share a stamp; the title tells them apart, and a family of titles may share the ending searched.
+int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, std::size_t& line,
+                     std::string_view title);
 
 // The value of a block line: its text after the first "=", the whole line when it has none.
 std::string BlockLineValue(const std::string& line);

@@ -21,7 +21,10 @@
 #include "core/NumberText.h"
 #include "core/Random.h"
 #include "core/SettingsFile.h"
+#include "core/ShellServices.h"
 #include "core/SysColours.h"
+#include "platform/FileAccess.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -37,36 +40,114 @@ std::string ValueOfLine(const std::string& line) {
     return eq == std::string::npos ? line : line.substr(eq + 1);
 }
 
-using Setter = std::function<void(const std::string&)>;
+// The values a setting accepts: a closed or half-open interval, and for an integer whether 0 is left out.
+struct TRange {
+    double Low, High;
+    bool LowOpen = false, HighOpen = false, NonZero = false;
+    bool Holds(double x) const {
+        return (LowOpen ? x > Low : x >= Low) && (HighOpen ? x < High : x <= High) && !(NonZero && x == 0);
+    }
+    // The interval as a user reads it.
+    std::string Text() const {
+        const std::string lo = FloatToStr(Low), hi = FloatToStr(High);
+        std::string t = LowOpen ? "above " + lo + (HighOpen ? " and below " : " and at most ") + hi
+                                : HighOpen ? "from " + lo + " to below " + hi : "from " + lo + " to " + hi;
+        return NonZero ? t + ", not 0" : t;
+    }
+};
 
-Setter Real(double& v) {
-    return [&v](const std::string& s) {
-        double x = 0;
-        int pos = 0;
-        if (ValDouble(Trim(s), x, pos)) v = x;
-    };
+// Why a line's value was not taken.
+enum class TValueFault { None, Unreadable, OutOfRange };
+
+// What a line of a section sets: it takes the value text and tells why it refused it, if it did.
+struct TSetter {
+    std::function<TValueFault(const std::string&)> Take;
+    std::string Range;  // the values it accepts, "" for any text
+};
+
+TSetter Text(TIonName& v) {
+    return {[&v](const std::string& s) {
+                v = s;
+                return TValueFault::None;
+            },
+            ""};
 }
-Setter Integer(int& v) {
-    return [&v](const std::string& s) {
-        long long x = 0;
-        int pos = 0;
-        if (ValInt(Trim(s), x, pos) && x >= -2147483648LL && x <= 2147483647LL) v = int(x);
-    };
+TSetter Real(double& v, TRange r) {
+    return {[&v, r](const std::string& s) {
+                double x = 0;
+                int pos = 0;
+                if (!ValDouble(Trim(s), x, pos)) return TValueFault::Unreadable;
+                if (!r.Holds(x)) return TValueFault::OutOfRange;
+                v = x;
+                return TValueFault::None;
+            },
+            r.Text()};
 }
-Setter Colour(std::uint32_t& v) {
-    return [&v](const std::string& s) {
-        long long x = 0;
-        int pos = 0;
-        if (ValInt(Trim(s), x, pos) && x >= 0 && x <= 0xFFFFFFFFLL) v = std::uint32_t(x);
-    };
+// Two settings read from one line.
+TSetter Real(double& v, double& w, TRange r) {
+    TSetter one = Real(v, r);
+    return {[one, &v, &w](const std::string& s) {
+                const TValueFault f = one.Take(s);
+                if (f == TValueFault::None) w = v;
+                return f;
+            },
+            one.Range};
+}
+TSetter Integer(int& v, TRange r) {
+    return {[&v, r](const std::string& s) {
+                long long x = 0;
+                int pos = 0;
+                if (!ValInt(Trim(s), x, pos)) return TValueFault::Unreadable;
+                if (!r.Holds(double(x))) return TValueFault::OutOfRange;
+                v = int(x);
+                return TValueFault::None;
+            },
+            r.Text()};
+}
+TSetter Colour(std::uint32_t& v) {
+    return {[&v](const std::string& s) {
+                long long x = 0;
+                int pos = 0;
+                if (!ValInt(Trim(s), x, pos)) return TValueFault::Unreadable;
+                if (x < 0 || x > 0xFFFFFF) return TValueFault::OutOfRange;
+                v = std::uint32_t(x);
+                return TValueFault::None;
+            },
+            "a colour from 0 to 16777215"};
 }
 
-// Applies a section by position when it holds exactly as many lines as there are setters.
-void ApplySection(std::string_view section, const std::vector<Setter>& setters) {
+// The line as a note shows it: trimmed, and cut when it is long.
+std::string NoteLine(const std::string& line) {
+    std::string t = Trim(line);
+    return t.size() > 60 ? t.substr(0, 57) + "..." : t;
+}
+
+// Applies a section by position when it holds exactly as many lines as there are setters; a section of
+// another number of lines is noted and not applied. A value that does not read as a number, or lies outside its
+// range, leaves its setting at the built-in default and is noted.
+void ApplySection(std::string_view section, const std::vector<TSetter>& setters) {
     TStringList lines;
     SettingsIni->ReadSectionLines(section, lines);
-    if (lines.Count() != int(setters.size())) return;
-    for (int k = 0; k < lines.Count(); ++k) setters[std::size_t(k)](ValueOfLine(lines[k]));
+    const std::string head = "[" + std::string(section) + "]";
+    if (lines.Count() != int(setters.size())) {
+        if (lines.Count() > 0)
+            SettingsFileNotes.push_back(head + ": " + std::to_string(lines.Count()) +
+                                        (lines.Count() == 1 ? " line where " : " lines where ") +
+                                        std::to_string(setters.size()) + " are read: none of them is used.");
+        return;
+    }
+    for (int k = 0; k < lines.Count(); ++k) {
+        const TSetter& set = setters[std::size_t(k)];
+        switch (set.Take(ValueOfLine(lines[k]))) {
+            case TValueFault::None: break;
+            case TValueFault::Unreadable:
+                SettingsFileNotes.push_back(head + " " + NoteLine(lines[k]) + ": not a number.");
+                break;
+            case TValueFault::OutOfRange:
+                SettingsFileNotes.push_back(head + " " + NoteLine(lines[k]) + ": must be " + set.Range + ".");
+                break;
+        }
+    }
 }
 
 // The characters 3 to 8 of a temporary file's name are digits or the characters of a number text.
@@ -137,6 +218,24 @@ std::string DocumentsFolder() {
     if (home.empty()) return fs::current_path(ec).string();
     const std::string documents = home + "/Documents";
     return fs::is_directory(documents, ec) ? documents : home;
+}
+
+// Notes why the settings file was not read, when it was not.
+void NoteUnreadSettingsFile() {
+    const int status = SettingsIni->LoadStatus();
+    if (status == 0) return;
+    const std::string& name = SettingsIni->FileName();
+    std::string why;
+    if (status == StatusFileTooLarge) {
+        std::error_code ec;
+        why = "It holds " + std::to_string(fs::file_size(name, ec)) + " bytes, far more than the program writes (" +
+              std::to_string(TIniFile::DefaultMaxBytes) + " bytes are the most it reads).";
+    } else {
+        why = ErrorCodeText(status);
+    }
+    SettingsFileNotes.push_back("The settings file " + name + " has not been read. " + why +
+                                "\r\nThe program starts with its built-in defaults and keeps the file as it is: "
+                                "changes to the defaults are not saved in this run.");
 }
 
 bool Within(const std::string& dir, const std::string& root) {
@@ -229,6 +328,8 @@ void ReadSettings(int& status) {
     const std::string settingsDir = SettingsDirectory();
     fs::create_directories(settingsDir, ec);
     SettingsIni = std::make_unique<TIniFile>(settingsDir + "/" + std::string(SettingsFileName));
+    SettingsFileNotes.clear();
+    NoteUnreadSettingsFile();
     TStringList lines;
     SettingsIni->ReadSectionLines(RecentFilesSection, lines);
     for (int k = 0; k < lines.Count(); ++k) RecentFiles.Add(ValueOfLine(lines[k]));
@@ -299,34 +400,58 @@ void SetBeamDefaults() {
 
 void ReadIniDefaults() {
     if (!SettingsIni) return;
+    const std::size_t notesBefore = SettingsFileNotes.size();
     TSettings& s = Settings;
-    ApplySection(SectionBeam, {[](const std::string& v) { Settings.DefIonName = v; }, Integer(s.DefParticleIndex),
-                               Integer(s.DefChargeState), Integer(s.DefNeutronCount), Integer(s.DefMassNumber),
-                               Real(s.DefRestMass), Real(s.DefBeamCurrent), Real(s.DefKinEnergy),
-                               Real(s.DefFormFactor)});
-    ApplySection(SectionTwiss, {Real(s.EntryBetaX), Real(s.EntryAlphaX), Real(s.EntryBetaZ), Real(s.EntryAlphaZ),
-                                Real(s.EntryBetaLong), Real(s.EntryAlphaLong), Real(s.EntryDispX),
-                                Real(s.EntryDispPrimeX), Real(s.EntryDispZ), Real(s.EntryDispPrimeZ),
-                                Real(s.EntryEmittanceX), Real(s.EntryEmittanceZ), Real(s.EntryEmittanceLong),
-                                Real(s.EntrySigmasX), Real(s.EntrySigmasZ), Real(s.EntrySigmasLong)});
-    ApplySection(SectionTracking, {Real(s.TrackStartX), Real(s.TrackStartXP), Real(s.TrackStartZ),
-                                   Real(s.TrackStartZP), Real(s.TrackStartLag),
-                                   [](const std::string& v) {
-                                       Real(Settings.EntryMomentumOffset)(v);
-                                       Real(Settings.TrackStartDpP)(v);
-                                   },
-                                   Real(s.EntryMomentumSpread)});
+    // The ranges keep every later calculation defined: a charged beam of positive mass and energy, positive
+    // beta functions and sigma numbers, momentum deviations above -1, line widths the scale dialog allows.
+    constexpr double Big = 1e6;
+    const TRange positive{0, Big, true}, notNegative{0, Big}, anyValue{-Big, Big}, metres{-1e3, 1e3},
+        sigmas{0, 100, true}, offset{-1, 1}, angle{-1, 1}, halfWidth{0, 10}, deviation{-1, 1, true, true},
+        spread{0, 1, false, true};
+    ApplySection(SectionBeam,
+                 {Text(s.DefIonName), Integer(s.DefParticleIndex, {1, 102}),
+                  Integer(s.DefChargeState, {-200, 200, false, false, true}), Integer(s.DefNeutronCount, {0, 300}),
+                  Integer(s.DefMassNumber, {1, 500}), Real(s.DefRestMass, {0, 1000, true}),
+                  Real(s.DefBeamCurrent, notNegative), Real(s.DefKinEnergy, positive), Real(s.DefFormFactor, {1, 2})});
+    ApplySection(SectionTwiss, {Real(s.EntryBetaX, positive), Real(s.EntryAlphaX, anyValue),
+                                Real(s.EntryBetaZ, positive), Real(s.EntryAlphaZ, anyValue),
+                                Real(s.EntryBetaLong, positive), Real(s.EntryAlphaLong, anyValue),
+                                Real(s.EntryDispX, metres), Real(s.EntryDispPrimeX, metres), Real(s.EntryDispZ, metres),
+                                Real(s.EntryDispPrimeZ, metres), Real(s.EntryEmittanceX, positive),
+                                Real(s.EntryEmittanceZ, positive), Real(s.EntryEmittanceLong, notNegative),
+                                Real(s.EntrySigmasX, sigmas), Real(s.EntrySigmasZ, sigmas),
+                                Real(s.EntrySigmasLong, sigmas)});
+    ApplySection(SectionTracking, {Real(s.TrackStartX, offset), Real(s.TrackStartXP, angle),
+                                   Real(s.TrackStartZ, offset), Real(s.TrackStartZP, angle),
+                                   Real(s.TrackStartLag, metres),
+                                   Real(s.EntryMomentumOffset, s.TrackStartDpP, deviation),
+                                   Real(s.EntryMomentumSpread, spread)});
     ApplySection(SectionHalfWidths,
-                 {Real(s.DefHalfWidthDipole), Real(s.DefHalfWidthQuad), Real(s.DefHalfWidthSext),
-                  Real(s.DefHalfWidthThinLens), Real(s.DefHalfWidthRF), Real(s.DefHalfWidthSolenoid),
-                  Real(s.DefHalfWidthMonitor), Real(s.DefHalfWidthEBend), Real(s.DefHalfWidthEQuad)});
-    ApplySection(SectionLines, {Integer(GraphLineWidth), Integer(AxisLineWidth), Integer(GridLineWidth),
-                                Integer(WallLineWidth), Integer(PointSize)});
-    std::vector<Setter> screen, printer;
+                 {Real(s.DefHalfWidthDipole, halfWidth), Real(s.DefHalfWidthQuad, halfWidth),
+                  Real(s.DefHalfWidthSext, halfWidth), Real(s.DefHalfWidthThinLens, halfWidth),
+                  Real(s.DefHalfWidthRF, halfWidth), Real(s.DefHalfWidthSolenoid, halfWidth),
+                  Real(s.DefHalfWidthMonitor, halfWidth), Real(s.DefHalfWidthEBend, halfWidth),
+                  Real(s.DefHalfWidthEQuad, halfWidth)});
+    ApplySection(SectionLines, {Integer(GraphLineWidth, {1, 10}), Integer(AxisLineWidth, {1, 10}),
+                                Integer(GridLineWidth, {1, 5}), Integer(WallLineWidth, {1, 10}),
+                                Integer(PointSize, {1, 10})});
+    std::vector<TSetter> screen, printer;
     for (int k = 0; k < ScreenColourItems; ++k) screen.push_back(Colour(*DefaultScreenColours()[k]));
     for (int k = 0; k < PrinterColourItems; ++k) printer.push_back(Colour(*DefaultPrinterColours()[k]));
     ApplySection(SectionScreenColours, screen);
     ApplySection(SectionPrintColours, printer);
+    if (SettingsFileNotes.size() > notesBefore)
+        SettingsFileNotes.insert(SettingsFileNotes.begin() + std::ptrdiff_t(notesBefore),
+                                 "These lines of the settings file " + SettingsIni->FileName() +
+                                     " cannot be used: their settings keep the built-in defaults.");
+}
+
+void ShowSettingsFileNotes() {
+    if (SettingsFileNotes.empty()) return;
+    std::string text;
+    for (const std::string& note : SettingsFileNotes) text += (text.empty() ? "" : "\r\n") + note;
+    SettingsFileNotes.clear();
+    MessageBox(text, "SETTINGS FILE", MB_OK | MB_ICONWARNING);
 }
 
 void DeleteRunDirectory() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/IniFile.h"
 #include "platform/Strings.h"
@@ -18,6 +19,13 @@ constexpr int StatusNoTempDirectory = 1000;
 
 // The settings file, open from ReadSettings to the exit clean-up.
 inline std::unique_ptr<TIniFile> SettingsIni;
+// What the start-up found wrong with the settings file, one note each: a file that was not read and why, values
+// that did not read as numbers or lay outside their ranges. Filled by ReadSettings and ReadIniDefaults, shown and
+// cleared by ShowSettingsFileNotes.
+inline std::vector<std::string> SettingsFileNotes;
+// Shows the notes in one message box captioned "SETTINGS FILE", when there are any.
+void ShowSettingsFileNotes();
+
 // Lattice-file paths shown by the recent-file menu; read at start-up and written back at exit.
 inline TStringList RecentFiles;
 
@@ -51,7 +59,8 @@ bool TempDirWritable(const std::string& dir);
 std::string MakeRunDirectory();
 
 // Sets CurrentDir and LatticePath, opens the settings file in SettingsDirectory (making the directory when it
-// is missing), reads RecentFiles, makes the run's temporary
+// is missing; a file that is no regular file, cannot be read or is far larger than any the program writes is
+// not read, and that is noted in SettingsFileNotes), reads RecentFiles, makes the run's temporary
 // directory and TempFileStem, then sets the drawing and layout defaults. status: 0, or 1000 when no writable
 // temporary directory exists (nothing after the directory search is then done).
 void ReadSettings(int& status);
@@ -59,7 +68,9 @@ void ReadSettings(int& status);
 // inputs.
 void SetBeamDefaults();
 // Applies the sections "Default beam" to "Print colours" of the settings file, each only when it holds exactly
-// its number of lines, line k setting variable k.
+// its number of lines, line k setting variable k. A value that is no number, or one outside the range of its
+// setting (a charge state of 0, a negative energy, a line width of thousands of pixels), leaves the setting at
+// its built-in default and is noted in SettingsFileNotes.
 void ReadIniDefaults();
 
 // Deletes the run's temporary files and directory, and the program's files older than a day in the run

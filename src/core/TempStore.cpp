@@ -254,8 +254,9 @@ void ReadAxisPath(LineReader& r, int count) {
 
 std::string TempFileName(int fileNumber) { return Settings.TempFileStem + StrInt(fileNumber, 3) + ".tmp"; }
 
-void ReportStoreFailure(int code, int& status) {
-    ShowErrorCode("ABORTING", code);
+void ReportStoreFailure(int code, int& status, std::string_view file) {
+    if (file.empty()) ShowErrorCode("ABORTING", code);
+    else ShowFileError("ABORTING", code, file);
     status = StatusStoreFailed;
 }
 
@@ -271,8 +272,9 @@ void SaveTempTables(int& status, int kind, int fileNumber, int count) {
         for (Field f : fields) WriteField(w, f, i);
     }
     if (whole) WriteAxisPath(w, count);
-    const int e = WriteFileReplacing(TempFileName(fileNumber), w.Content());
-    if (e != 0) ReportStoreFailure(e, status);
+    const std::string name = TempFileName(fileNumber);
+    const int e = WriteFileReplacing(name, w.Content());
+    if (e != 0) ReportStoreFailure(e, status, name);
 }
 
 void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode) {
@@ -284,7 +286,7 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
         if (e == 0) std::remove(name.c_str());
         return;
     }
-    if (e != 0) return ReportStoreFailure(e, status);
+    if (e != 0) return ReportStoreFailure(e, status, name);
     LineReader r(std::move(content));
     const int n = r.Int();
     if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);

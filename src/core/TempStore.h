@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace latticor {
 
@@ -19,8 +20,9 @@ constexpr int StatusStoreOk = 1;
 constexpr int StatusStoreFailed = 3;
 constexpr int StoreCodeOutOfRange = 1003;  // "Index out of range of lattice."
 
-// Shows the error code under "ABORTING" and sets status to StatusStoreFailed.
-void ReportStoreFailure(int code, int& status);
+// Shows the error code under "ABORTING" (with the file it concerns, when one is given) and sets status to
+// StatusStoreFailed.
+void ReportStoreFailure(int code, int& status, std::string_view file = {});
 
 // Writes the tables of the data kind for units 1..count to the file of that number. status 1, or 3 after an
 // input/output error, which is shown under "ABORTING". A whole-row kind (100, 190 to 201) also keeps the path

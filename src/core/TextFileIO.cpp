@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "core/NumberText.h"
+#include "platform/FileAccess.h"
 #include "platform/FileSave.h"
 
 namespace latticor {
@@ -35,15 +37,8 @@ int WriteFileReplacing(const std::string& path, const std::string& content) {
 }
 
 int ReadFileBytes(const std::string& path, std::string& content) {
-    content.clear();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return errno != 0 ? errno : IoReadError;
-    char buf[8192];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) content.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? IoReadError : 0;
+    const int e = ReadRegularFile(path, content);
+    return e == EIO ? IoReadError : e;
 }
 
 FileBytes::~FileBytes() {
@@ -52,17 +47,17 @@ FileBytes::~FileBytes() {
 
 int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes) {
     bytes.reset();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno != 0 ? errno : IoReadError;
+    int fd = -1;
+    if (const int e = OpenRegularFile(path, fd); e != 0) return e;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return IoReadError;
     }
     auto b = std::make_shared<FileBytes>();
     // A small file is read: mapping it costs more than the copy.
     constexpr off_t SmallFile = 1 << 16;
-    if (S_ISREG(st.st_mode) && st.st_size > SmallFile) {
+    if (st.st_size > SmallFile) {
         void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
@@ -72,14 +67,17 @@ int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& byte
         }
     }
     if (!b->map_) {
-        // A small file, or no mapping (a pipe, a device): read the bytes.
-        if (S_ISREG(st.st_mode)) b->copy_.reserve(static_cast<std::size_t>(st.st_size));
+        // A small file, or one the system cannot map: read the bytes.
+        b->copy_.reserve(static_cast<std::size_t>(st.st_size));
         char buf[8192];
         ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) > 0) b->copy_.append(buf, static_cast<std::size_t>(n));
-        if (n < 0) {
-            ::close(fd);
-            return IoReadError;
+        while ((n = ::read(fd, buf, sizeof buf)) != 0) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                ::close(fd);
+                return IoReadError;
+            }
+            b->copy_.append(buf, static_cast<std::size_t>(n));
         }
         b->view_ = b->copy_;
     }
@@ -131,9 +129,37 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
+bool NextTextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+    if (at >= text.size()) {
+        line = {};
+        return false;
+    }
+    std::size_t e = at;
+    while (e < text.size() && !IsLineEnd(text[e])) ++e;
+    line = text.substr(at, e - at);
+    if (e < text.size() && text[e++] == '\r' && e < text.size() && text[e] == '\n') ++e;
+    at = e;
+    return true;
+}
+
 void LineReader::SkipLine() {
-    while (p_ < s_.size() && s_[p_] != '\n') ++p_;
-    if (p_ < s_.size()) ++p_;
+    std::string_view line;
+    NextTextLine(s_, p_, line);
+}
+
+void LineReader::Fail(int code) {
+    if (status_ != 0) return;
+    status_ = code;
+    // The line of the place where reading stopped; at the end of a file that ends with a line end, reading
+    // stopped after its last line.
+    const std::size_t stop = std::min(p_, s_.size());
+    int line = 0;
+    std::string_view text;
+    for (std::size_t at = 0; NextTextLine(s_, at, text);) {
+        ++line;
+        if (stop < at) break;
+    }
+    statusLine_ = std::max(line, 1);
 }
 
 std::string LineReader::Text(std::size_t maxLength) {

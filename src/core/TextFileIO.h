@@ -35,8 +35,9 @@ private:
 // writing, flushing or closing fails.
 int WriteFileReplacing(const std::string& path, const std::string& content);
 
-// Reads the whole file as bytes into content. Returns 0, the system's error number when it cannot be opened,
-// or IoReadError.
+// Reads the whole file as bytes into content. Returns 0, the reason it is not read (a path that is no regular
+// file is refused before anything is read: EISDIR, StatusNotRegularFile, or the system's error number when it
+// cannot be opened; see platform/FileAccess.h), or IoReadError.
 int ReadFileBytes(const std::string& path, std::string& content);
 
 // The bytes of a file, mapped read-only into memory where the system can (its pages are read as they are used
@@ -58,13 +59,17 @@ private:
     std::string_view view_;
 };
 
-// Maps (or reads) the file at path. Returns 0, the system's error number when it cannot be opened, or
-// IoReadError (a directory, a failed read).
+// Maps (or reads) the file at path. Returns 0, the reason it is not read as ReadFileBytes gives it, or
+// IoReadError for a failed read.
 int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes);
+
+// The line of text that starts at at: line is its text without its end, and at moves past that end. CR LF, CR
+// and LF each end a line; the last line may have none. False, with line empty, at the end of the text.
+bool NextTextLine(std::string_view text, std::size_t& at, std::string_view& line);
 
 // Reads the items of a file one line at a time. A number is taken after blanks and line ends as the characters
 // up to the next blank or line end, and the rest of its line is skipped; a text is the start of its line up to
-// its maximum length. Errors do not stop the reading: Status() keeps the first one (IoInvalidNumber for a
+// its maximum length. Lines end in CR LF, CR or LF. Errors do not stop the reading: Status() keeps the first one (IoInvalidNumber for a
 // malformed number, IoReadError for an item asked beyond the end of the file, which reads as 0 or empty).
 // A copy reads on from the same place without copying the bytes.
 class LineReader {
@@ -91,14 +96,7 @@ private:
     // failure noted in the status.
     template <class T>
     T Number(bool (*parse)(std::string_view, T&));
-    void Fail(int code) {
-        if (status_ != 0) return;
-        status_ = code;
-        const auto end = s_.begin() + std::ptrdiff_t(std::min(p_, s_.size()));
-        statusLine_ = 1 + int(std::count(s_.begin(), end, '\n'));
-        // At the end of a file that ends with a line end, reading stopped after its last line.
-        if (p_ >= s_.size() && !s_.empty() && s_.back() == '\n') --statusLine_;
-    }
+    void Fail(int code);
     std::shared_ptr<const FileBytes> bytes_;
     std::string_view s_;
     std::size_t p_ = 0;

@@ -158,11 +158,12 @@ void TAuxUnitDlg::OnClick_CopyToNotebook(TObject*) {
     CopyBlockToNotebook(TextBlock);
 }
 
-bool TAuxUnitDlg::LoadStampedBlock(TEdit& stampEdit, int count, std::vector<std::string>& values) {
+bool TAuxUnitDlg::LoadStampedBlock(TEdit& stampEdit, std::string_view title, int count,
+                                   std::vector<std::string>& values) {
     const std::vector<std::string> lines = NotebookText();
     std::string stamp = stampEdit.Text();
     std::size_t k = 0;
-    const int status = FindStampedBlock(lines, stamp, k);
+    const int status = FindStampedBlock(lines, stamp, k, title);
     stampEdit.SetText(stamp);
     if (status != ReloadDone) {
         MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Globals.h"
@@ -77,11 +78,11 @@ protected:
     // Builds TextBlock (dialogs with a text block).
     virtual void DialogStrings() {}
 
-    // Reads count values of the block whose stamp stampEdit holds: lines k + 2 .. k + 1 + count after the line k
-    // of the stamp, each the text after the first "=" without surrounding blanks, a line beyond the notebook's end
-    // reading as empty. On a bad or unknown stamp the message is
-    // shown under "CANNOT LOAD INPUT" and false returned, with only the stamp field changed.
-    bool LoadStampedBlock(TEdit& stampEdit, int count, std::vector<std::string>& values);
+    // Reads count values of the block whose stamp stampEdit holds above the title: lines k + 2 .. k + 1 + count
+    // after the line k of the stamp, each the text after the first "=" without surrounding blanks, a line beyond
+    // the notebook's end reading as empty. On a bad or unknown stamp, or one above other titles only, the message
+    // is shown under "CANNOT LOAD INPUT" and false returned, with only the stamp field changed.
+    bool LoadStampedBlock(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values);
     // The block's first two lines: the time stamp and the title.
     void StartTextBlock(const std::string& title);
 

@@ -146,8 +146,12 @@ void TAuxCavDlg::OnClick_Default(TObject* Sender) {
     OnClick_Save(Sender);
 }
 
+namespace {
+constexpr const char* CavityBlockTitle = "AUXILIARY CAVITY DATA: INPUT- can be reloaded, do not re-format";
+}  // namespace
+
 void TAuxCavDlg::DialogStrings() {
-    StartTextBlock("AUXILIARY CAVITY DATA: INPUT- can be reloaded, do not re-format");
+    StartTextBlock(CavityBlockTitle);
     for (int k = 0; k < 12; ++k) TextBlock.Add(HarmonicLabels[k]->Caption() + HarmonicEdits[k]->Text());
     TextBlock.Add("Integration steps =" + Edit14->Text());
     TextBlock.Add("Subdivision of cavity =" + Edit15->Text());
@@ -156,7 +160,7 @@ void TAuxCavDlg::DialogStrings() {
 
 void TAuxCavDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> values;
-    if (!LoadStampedBlock(*Edit16, 14, values)) return;
+    if (!LoadStampedBlock(*Edit16, CavityBlockTitle, 14, values)) return;
     for (int k = 0; k < 12; ++k) HarmonicEdits[k]->SetText(values[std::size_t(k)]);
     Edit14->SetText(values[12]);
     Edit15->SetText(values[13]);

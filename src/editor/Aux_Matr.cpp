@@ -193,8 +193,12 @@ void TAuxMatrDlg::OnClick_Save(TObject*) {
     SetUnitParameter(CurrentIndex, ColumnOrder[3], UnitCount, false, false);
 }
 
+namespace {
+constexpr const char* MatrixBlockTitle = "AUXILIARY MATRIX DATA: INPUT- can be reloaded, do not re-format";
+}  // namespace
+
 void TAuxMatrDlg::DialogStrings() {
-    StartTextBlock("AUXILIARY MATRIX DATA: INPUT- can be reloaded, do not re-format");
+    StartTextBlock(MatrixBlockTitle);
     for (int k = 0; k < 36; ++k) TextBlock.Add(MatrixLabels[k]->Caption() + MatrixEdits[k]->Text());
     for (int k = 0; k < 7; ++k) TextBlock.Add(ShiftLabels[k]->Caption() + ShiftEdits[k]->Text());
     TextBlock.Add("");
@@ -202,7 +206,7 @@ void TAuxMatrDlg::DialogStrings() {
 
 void TAuxMatrDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> values;
-    if (!LoadStampedBlock(*Edit44, 43, values)) return;
+    if (!LoadStampedBlock(*Edit44, MatrixBlockTitle, 43, values)) return;
     for (int k = 0; k < 36; ++k) MatrixEdits[k]->SetText(values[std::size_t(k)]);
     for (int k = 0; k < 7; ++k) ShiftEdits[k]->SetText(values[std::size_t(36 + k)]);
 }

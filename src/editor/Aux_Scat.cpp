@@ -252,8 +252,12 @@ void TAuxScatDlg::OnClick_Delete(TObject*) {
     SetStatusGood("Deleted. Unit set to \"DRIFT\"", "Change unit?");
 }
 
+namespace {
+constexpr const char* ScattererBlockTitle = "AUXILIARY SCATTERER DATA: INPUT- can be reloaded, do not re-format";
+}  // namespace
+
 void TAuxScatDlg::DialogStrings() {
-    StartTextBlock("AUXILIARY SCATTERER DATA: INPUT- can be reloaded, do not re-format");
+    StartTextBlock(ScattererBlockTitle);
     const int item = RadioGroup1->ItemIndex();
     if (item >= 0) TextBlock.Add(std::string("Material = ") + UpperCase(Materials[item].Name));
     TextBlock.Add("Density [g/cm^3] =" + Edit5->Text());
@@ -268,7 +272,7 @@ void TAuxScatDlg::DialogStrings() {
 
 void TAuxScatDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> values;
-    if (!LoadStampedBlock(*Edit16, 8, values)) return;
+    if (!LoadStampedBlock(*Edit16, ScattererBlockTitle, 8, values)) return;
     const std::string material = Trim(values[0]);
     int item = VacuumItem;
     for (int k = 0; k < VacuumItem; ++k)

@@ -284,7 +284,7 @@ void TEdit_Window::ImportQN_Click(TObject*) {
     }
     if (status == StatusImportCancelled1 || status == StatusImportCancelled2) return;
     if (status != 0) {
-        ShowErrorCode("ABORTING", status);
+        ShowFileError("ABORTING", status, file);
         return;
     }
     MarkElementGroups();

@@ -70,7 +70,7 @@ void TEpsFile::Show(std::string_view text) { Line("(" + EpsEscapeText(text) + ")
 void TEpsFile::LineWidth(int units) { Line(StrInt(units, 2) + " setlinewidth"); }
 
 int TEpsFile::WriteTo(const std::string& path) const {
-    return WriteFileReplacing(path, content_) == 0 ? 0 : IoWriteError;
+    return WriteFileReplacing(path, content_);
 }
 
 }  // namespace latticor

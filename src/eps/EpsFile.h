@@ -43,9 +43,9 @@ public:
     const std::string& Content() const { return content_; }
     long long LineCount() const { return lines_; }
 
-    // Writes the lines to path through a new file beside it that is renamed over the old one. Returns 0, or
-    // IoWriteError when the file cannot be created, written or renamed; an old file of that name is then
-    // left as it was.
+    // Writes the lines to path through a new file beside it that is renamed over the old one. Returns 0, or the
+    // status of WriteFileReplacing when the file cannot be created, written or renamed (the system's error
+    // number, a status of the file checks, or IoWriteError); an old file of that name is then left as it was.
     int WriteTo(const std::string& path) const;
 
 private:

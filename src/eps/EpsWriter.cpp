@@ -236,12 +236,12 @@ void WriteGraphEps(int& status, int first, int last, double upperVMax, double lo
     file.Line("showpage");
     file.Line("%%EOF");
     const int e = file.WriteTo(fileName);
-    status = e != 0 ? e : bodyStatus == EpsGraphsLeftOut ? EpsGraphsLeftOut : EpsWritten;
+    status = e != 0 ? EpsFileFailure(e) : bodyStatus == EpsGraphsLeftOut ? EpsGraphsLeftOut : EpsWritten;
 }
 
 void ReportEpsResult(int result, std::string_view otherText) {
     if (result == EpsWritten) return;
-    const bool known = result >= EpsGraphUnreadable && result <= EpsGraphsLeftOut;
+    const bool known = (result >= EpsGraphUnreadable && result <= EpsGraphsLeftOut) || result < 0;
     MessageBox(known ? EpsResultText(result) : std::string(otherText), "ERROR", MB_OK | MB_ICONERROR);
 }
 

@@ -25,8 +25,8 @@ namespace latticor {
 // The file is built in memory and written only when the whole plot was drawn: through a new file beside the
 // target, renamed over it, so that a failed write leaves any old file of that name as it was. status:
 // EpsWritten, EpsGraphUnreadable, EpsNoRoutine (no drawing for the code, including codes whose plot has no
-// body), EpsZeroFullScale, EpsGraphsLeftOut, or IoWriteError when the file could not be created, written or
-// renamed.
+// body), EpsZeroFullScale, EpsGraphsLeftOut, or EpsFileFailure of the file routine's status when the file could
+// not be created, written or renamed.
 void WriteGraphEps(int& status, int first, int last, double upperVMax, double lowerVMax, double upperVMin,
                    double lowerVMin, double upperHMax, double lowerHMax, double upperHMin, double lowerHMin,
                    int graphNumber, int positionCount, bool allGraphs, bool wall, const std::string& fileName,

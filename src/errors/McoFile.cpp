@@ -1,12 +1,16 @@
 // Reader of measured closed-orbit files and the texts of its outcomes.
 #include "errors/McoFile.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "platform/FileAccess.h"
 
 namespace latticor {
 
@@ -97,11 +101,19 @@ private:
 
 }  // namespace
 
-void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal) {
+void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int* fileStatus) {
     outcome = McoLoaded;
-    std::FILE* f = std::fopen(fileName.c_str(), "rb");
-    if (!f) {
+    if (fileStatus) *fileStatus = 0;
+    auto fileFailed = [&](int status) {
         outcome = McoFileError;
+        if (fileStatus) *fileStatus = status;
+    };
+    int fd = -1;
+    if (const int e = OpenRegularFile(fileName, fd); e != 0) return fileFailed(e);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        fileFailed(ErrnoOr(EIO));
+        ::close(fd);
         return;
     }
     McoPlacer placer(horizontal);
@@ -115,7 +127,7 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal) {
         }
         if (got < sizeof block) {
             if (std::ferror(f)) {
-                outcome = McoFileError;
+                fileFailed(ErrnoOr(EIO));
                 going = false;
             }
             break;
@@ -124,7 +136,7 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal) {
     if (going && placer.HasReading()) placer.Place(true, outcome);
     const bool closed = std::fclose(f) == 0;
     if (outcome != McoLoaded) return;
-    if (!closed) outcome = McoFileError;
+    if (!closed) fileFailed(ErrnoOr(EIO));
     else if (placer.MonitorsLeft()) outcome = McoFewerReadings;
     else Settings.OrbitPath = fileName;
 }

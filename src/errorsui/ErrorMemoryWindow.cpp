@@ -100,7 +100,7 @@ void TErrorMemoryWindow::OpenFile_Click(TObject*) {
             LastFileName() = fileName;
             SetDisplayCode("O");
         } else {
-            ShowErrorCode("ABORTING", status);
+            ShowFileError("ABORTING", status, fileName);
         }
     }
     // The table selector would set the table's display code, which here records the state of the memory
@@ -123,7 +123,7 @@ void TErrorMemoryWindow::SaveFile_Click(TObject* Sender) {
     if (status == 0)
         SetDisplayCode("S");
     else
-        ShowErrorCode("ABORTING", status);
+        ShowFileError("ABORTING", status, name);
 }
 
 void TErrorMemoryWindow::SaveAsFile_Click(TObject*) {
@@ -132,8 +132,10 @@ void TErrorMemoryWindow::SaveAsFile_Click(TObject*) {
     if (status == 0) {
         LastFileName() = saveDlg_->FileName;
         SetDisplayCode("S");
+    } else if (status == StatusSaveCancelled) {
+        ShowErrorCode("ABORTING", status);  // no file was chosen
     } else {
-        ShowErrorCode("ABORTING", status);
+        ShowFileError("ABORTING", status, saveDlg_->FileName);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 #include "errors/McoFile.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -64,10 +65,12 @@ void TMCO_Dlg::OnClick_Load(TObject*) {
         ShowOutcome(McoUserAbortText, false);
         return;
     }
-    int outcome = 0;
-    ReadMcoFile(outcome, OpenDialog1->FileName, HorizontalReadings);
+    int outcome = 0, fileStatus = 0;
+    ReadMcoFile(outcome, OpenDialog1->FileName, HorizontalReadings, &fileStatus);
     lastOutcome_ = outcome;
     ShowOutcome(McoOutcomeText(outcome), outcome == McoLoaded);
+    // The file and why it could not be read.
+    if (fileStatus != 0) ShowFileError("FAULT", fileStatus, OpenDialog1->FileName);
 }
 
 void TMCO_Dlg::OnClick_Plane(TObject*) {

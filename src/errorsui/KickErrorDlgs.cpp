@@ -9,6 +9,7 @@
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
+#include "core/StampedBlocks.h"
 #include "frame/Notebook.h"
 #include "platform/Dialogs.h"
 #include "platform/FormBuilder.h"
@@ -205,16 +206,15 @@ void TKickErrorDlg::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TKickErrorDlg::OnClick_LoadFromNotebook(TObject*) {
-    const std::string stamp = Trim(StampEdit->Text());
-    StampEdit->SetText(stamp);
-    auto refuse = [](const char* text) { MessageBox(text, LoadCaption, MB_OK | MB_ICONINFORMATION); };
-    if (stamp.empty() || stamp == StampPrompt) return refuse("Please paste/enter a time stamp from the Notebook");
-    if (std::count(stamp.begin(), stamp.end(), ':') != 2 || stamp.size() >= 12)
-        return refuse("Time stamp does not have recognised format");
     const std::vector<std::string> lines = NotebookText();
+    std::string stamp = StampEdit->Text();
     std::size_t j = 0;
-    while (j < lines.size() && lines[j].find(stamp) == std::string::npos) ++j;
-    if (j + 1 >= lines.size()) return refuse("Time stamp not found in Notebook");
+    const int status = FindStampedBlock(lines, stamp, j, title_);
+    StampEdit->SetText(stamp);
+    if (status != ReloadDone) {
+        MessageBox(ReloadMessage(status), LoadCaption, MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     // Line j + k of the notebook is line k + 1 of the block; a block cut short leaves the missing fields as they
     // are rather than reading past the notebook's end.
     auto line = [&](std::size_t k, std::string& out) {

@@ -251,7 +251,8 @@ void TStatsWnd::HandleTouch14L() {
     TEpsFile file;
     WriteEpsPage(file);
     // The file is written beside the old one and renamed over it: a failed write keeps the previous file.
-    if (file.WriteTo(Settings.EpsPath) != 0) MessageBox("Error while writing file", "ERROR", MB_OK);
+    if (const int e = file.WriteTo(Settings.EpsPath); e != 0)
+        MessageBox("Error while writing file\r\n" + FileErrorText(e, Settings.EpsPath), "ERROR", MB_OK);
 }
 
 // ---- Texts --------------------------------------------------------------------------------------------------

@@ -105,7 +105,7 @@ std::string MadxLatticeNameOf(const std::string& path) { return std::filesystem:
 
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result) {
     std::shared_ptr<const FileBytes> content;
-    if (MapFileBytes(path, content) != 0) return IoReadError;
+    if (const int e = MapFileBytes(path, content); e != 0) return e;
     const ShortString<18> previousName = LatticeName;
     LatticeName = MadxLatticeNameOf(path);
     DecodeMadxFile(content->View(), strictSigns, result);

@@ -28,7 +28,7 @@ struct TMadxDecodeResult {
 inline constexpr std::string_view MadxLoadCaption = "LOAD AND  DECODE  A  MADX  LATTICE  FILE";
 inline constexpr std::string_view MadxCapacityMessage = " The lattice needs more than 5001 units. Nothing has been loaded.";
 
-// Decodes fileText (lines ending with LF or CR LF) with normal or strict signs into the lattice table, from
+// Decodes fileText (lines ending with LF, CR LF or CR) with normal or strict signs into the lattice table, from
 // row UnitCount + 1 (the caller has emptied the lattice): sets UserTitle, the beam particle and entry energy,
 // the units and UnitCount, and fills result. When the lattice would need more than 5001 units or rows beyond
 // the table, nothing is loaded: the table, UnitCount, the title and the beam are as before and the result is
@@ -36,8 +36,8 @@ inline constexpr std::string_view MadxCapacityMessage = " The lattice needs more
 void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResult& result);
 
 // Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension
-// (18 characters at most). Returns 0, or the read-error code 100 when the file cannot be read (the tables and
-// result are then untouched).
+// (18 characters at most). Returns 0, or the status of MapFileBytes when the file is not read (a path that is
+// no regular file, a file that cannot be opened or read; the tables and result are then untouched).
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result);
 
 // The lattice name given by a file path: the file name without directory and extension.

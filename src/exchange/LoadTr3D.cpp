@@ -294,20 +294,17 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
     TReader reader;
     // Line by line over the text, one line held at a time, until more units are read than the table holds.
     std::string line;
+    std::string_view text;
     int lineNo = 0;
     const auto full = [&] { return reader.Units.size() > static_cast<std::size_t>(MaxUnits); };
-    for (std::size_t a = 0; a < fileText.size() && !full(); ++lineNo) {
-        std::size_t e = fileText.find('\n', a);
-        if (e == std::string_view::npos) e = fileText.size();
-        line.assign(fileText.substr(a, e - a));
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (std::size_t a = 0; !full() && NextTextLine(fileText, a, text); ++lineNo) {
+        line.assign(text);
         reader.Line(line, lineNo);
-        a = e + 1;
     }
     result.Messages = std::move(reader.Messages);
-    if (reader.Units.size() > static_cast<std::size_t>(MaxUnits)) {
+    if (reader.Units.size() > static_cast<std::size_t>(MaxUnits) || reader.Units.empty()) {
         result.Refused = true;
-        result.Messages.push_back(std::string(Trace3DCapacityMessage));
+        result.Messages.push_back(std::string(reader.Units.empty() ? Trace3DNoElementMessage : Trace3DCapacityMessage));
         return;
     }
     // A second load within the same dialog replaces what the first one wrote.
@@ -337,7 +334,7 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
 
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
     std::shared_ptr<const FileBytes> content;
-    if (MapFileBytes(path, content) != 0) return IoReadError;
+    if (const int e = MapFileBytes(path, content); e != 0) return e;
     DecodeTrace3DFile(content->View(), result);
     if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
     return 0;

@@ -17,7 +17,7 @@ enum : int {
 };
 
 struct TTrace3DDecodeResult {
-    bool Refused = false;               // the file would need more than 5001 units: nothing loaded
+    bool Refused = false;               // the file holds no element or needs more than 5001 units: nothing loaded
     int Units = 0;                      // units created
     std::vector<std::string> Messages;  // the problems, in file order
 };
@@ -25,15 +25,17 @@ struct TTrace3DDecodeResult {
 inline constexpr std::string_view Trace3DLoadCaption = "LOAD  AND DECODE  A TRACE-3D  FILE";
 inline constexpr std::string_view Trace3DCapacityMessage =
     " The file needs more than 5001 units. Nothing has been loaded.";
+inline constexpr std::string_view Trace3DNoElementMessage =
+    " The file holds no element line. Nothing has been loaded: the lattice is as it was.";
 
-// Decodes fileText (lines ending with LF or CR LF) into the lattice table from position 1: the rows that the
+// Decodes fileText (lines ending with LF, CR LF or CR) into the lattice table from position 1: the rows that the
 // table held before (1..UnitCount) are cleared first, UserTitle is set from a title line and UnitCount
-// becomes the number of units created. When the file needs more than 5001 units nothing changes and the
-// result is refused with the capacity message.
+// becomes the number of units created. When the file holds no element, or needs more than 5001 units, nothing
+// changes and the result is refused with its message.
 void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result);
 
 // Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension.
-// Returns 0, or the read-error code 100 when the file cannot be read (the tables are then untouched). A
+// Returns 0, or the status of MapFileBytes when the file is not read (the tables are then untouched). A
 // refused file keeps the lattice name as it was.
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result);
 

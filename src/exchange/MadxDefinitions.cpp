@@ -203,6 +203,14 @@ public:
 
 private:
     double V(const TMadxAttribute& a) { return c_.Value(a.Value, 999.0); }
+    // The value in the lattice's unit, factor times the file's: a value whose conversion is no finite number is
+    // listed as too large and read as one that cannot be evaluated.
+    double V(const TMadxAttribute& a, double factor) {
+        const double v = V(a);
+        if (std::isfinite(v * factor)) return v * factor;
+        c_.Messages.push_back("Error. Number too large. " + UpperCase(a.Value));
+        return 999.0 * factor;
+    }
     bool Strict() const { return c_.StrictSigns; }
 
     void Apply(const TMadxAttribute& a) {
@@ -217,8 +225,8 @@ private:
         else if (k == "FINT") FringeInt[r_] = V(a);
         else if (k == "TILT") RollAngle[r_] = Strict() ? -V(a) : V(a);
         else if (k == "KS") SolenoidK[r_] = Strict() ? -V(a) : V(a);  // strict signs mirror the rotation
-        else if (k == "VOLT") RFVoltage[r_] = 1000.0 * V(a);
-        else if (k == "LAG") SyncPhase[r_] = 2 * std::numbers::pi * V(a);
+        else if (k == "VOLT") RFVoltage[r_] = V(a, 1000.0);
+        else if (k == "LAG") SyncPhase[r_] = V(a, 2 * std::numbers::pi);
         else if (k == "HARMON") RFFrequency[r_] = V(a), NormalisedDef[r_] = true;
         else if (k == "FREQ") RFFrequency[r_] = V(a), NormalisedDef[r_] = false;
         else if (k.size() == 3 && k[0] == 'K' && k[1] >= '0' && k[1] <= '4' && k[2] == 'L') Component(k[1] - '0', V(a), skew_[k[1] - '0']);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/NumberText.h"
+#include "core/TextFileIO.h"
 
 namespace latticor {
 
@@ -297,15 +298,8 @@ private:
 
 void ScanMadxStatements(std::string_view text, std::vector<std::string>& messages, const TMadxStatementSink& sink) {
     TStatementScanner scanner(messages, sink);
-    std::size_t a = 0;
-    while (a < text.size()) {
-        std::size_t e = text.find('\n', a);
-        if (e == std::string_view::npos) e = text.size();
-        std::string_view line = text.substr(a, e - a);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        scanner.Line(line);
-        a = e + 1;
-    }
+    std::string_view line;
+    for (std::size_t a = 0; NextTextLine(text, a, line);) scanner.Line(line);
     scanner.Finish();
 }
 

@@ -20,10 +20,10 @@ struct TMadxStatement {
 using TMadxStatementSink = std::function<void(const TMadxStatement&)>;
 
 // Hands the statements of a file's text to sink in file order; a statement's Text is never longer than the part
-// of the file it comes from. Lines end with LF or CR LF. "!" and "//" end a line, "/* ... */" hides its text (also
-// within a line); a ";" inside a comment or a quoted text splits nothing; a statement without ";" goes on with the
-// next line. Leading CONST, REAL, INT and SHARED words are dropped. Appends a message for a comment or block that
-// the end of the file leaves open.
+// of the file it comes from. Lines end with LF, CR LF or CR. "!" and "//" end a line, "/* ... */" hides its text
+// (also within a line); a ";" inside a comment or a quoted text splits nothing; a statement without ";" goes on
+// with the next line. Leading CONST, REAL, INT and SHARED words are dropped. Appends a message for a comment or
+// block that the end of the file leaves open.
 void ScanMadxStatements(std::string_view fileText, std::vector<std::string>& messages, const TMadxStatementSink& sink);
 
 // Takes the next numeric token off the front of s: the characters in front of the first of "$", "+", "-",

@@ -3,7 +3,6 @@
 
 #include "core/Globals.h"
 #include "core/ShellServices.h"
-#include "core/TextFileIO.h"
 #include "exchange/LoadMadX.h"
 #include "exchangeui/ExchangeDialogs.h"
 #include "platform/FormBuilder.h"
@@ -58,9 +57,9 @@ void TLoadMADXDlg::Load(bool strict) {
     }
     StrictSigns = strict;
     TMadxDecodeResult r;
-    if (LoadMadxFile(path, StrictSigns, r) != 0) {
+    if (const int e = LoadMadxFile(path, StrictSigns, r); e != 0) {
         // Nothing was read: the user may choose another file.
-        ShowErrorCode("FAULT", IoReadError);
+        ShowFileError("FAULT", e, path);
         return;
     }
     ResultCode = r.ResultCode;

@@ -3,7 +3,6 @@
 
 #include "core/Globals.h"
 #include "core/ShellServices.h"
-#include "core/TextFileIO.h"
 #include "exchange/LoadTr3D.h"
 #include "exchangeui/MadxConventions.h"
 #include "platform/FormBuilder.h"
@@ -46,9 +45,9 @@ void TTrace3DDlg::OnClick_Load(TObject*) {
         return;
     }
     TTrace3DDecodeResult r;
-    if (LoadTrace3DFile(path, r) != 0) {
+    if (const int e = LoadTrace3DFile(path, r); e != 0) {
         // Nothing was read and the lattice is as it was: the user may choose another file.
-        ShowErrorCode("FAULT", IoReadError);
+        ShowFileError("FAULT", e, path);
         return;
     }
     if (!r.Refused) ResultCode = Trace3DDecoded;

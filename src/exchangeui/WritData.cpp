@@ -137,7 +137,7 @@ void TWriteData_Dlg::OnClick_OK(TObject*) {
         return;
     }
     if (status != 0) {
-        ShowErrorCode("ABORTING", status);
+        ShowFileError("ABORTING", status, SaveFile->FileName);
         return;
     }
     Settings.ExportPath = SaveFile->FileName;

@@ -74,7 +74,7 @@ void TMADXDlg::OnClick_Save(TObject*) {
     if (!SaveDialog1->Execute()) return;
     const int status = SaveMadxFile(SaveDialog1->FileName, FileLines);
     if (status != 0) {
-        ShowErrorCode("FAULT", status);
+        ShowFileError("FAULT", status, SaveDialog1->FileName);
         return;
     }
     Settings.MadxPath = SaveDialog1->FileName;

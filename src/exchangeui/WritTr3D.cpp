@@ -62,7 +62,7 @@ void TTrace3D_Dlg::OnClick_Save(TObject*) {
     if (!SaveDialog1->Execute()) return;
     const int status = SaveLinesReplacing(SaveDialog1->FileName, FileLines);
     if (status != 0) {
-        ShowErrorCode("FAULT", status);
+        ShowFileError("FAULT", status, SaveDialog1->FileName);
         return;
     }
     Settings.Trace3DPath = SaveDialog1->FileName;

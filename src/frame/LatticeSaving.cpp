@@ -49,7 +49,7 @@ void TQuarn_Window::SaveLattice() {
     SaveFormat = 4.0;
     int status = 0;
     WriteLatticeFile(name, status, false, 0);
-    if (status != 0) ShowErrorCode("ABORTING", status);
+    if (status != 0) ShowFileError("ABORTING", status, name);
     else SetDisplayCode("S");
 }
 
@@ -89,7 +89,7 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     SaveFormat = 4.0;
     if (writeStatus != 0) {
         LatticeName = oldName;
-        ShowErrorCode("ABORTING", writeStatus);
+        ShowFileError("ABORTING", writeStatus, d.FileName);
         status = writeStatus;
         return;
     }

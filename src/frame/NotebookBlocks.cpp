@@ -33,10 +33,11 @@ std::vector<std::string> NotebookText() {
     return NotebookLines;
 }
 
-bool FindNotebookStamp(TEdit& stampEdit, std::size_t needed, std::vector<std::string>& lines, std::size_t& line) {
+bool FindNotebookStamp(TEdit& stampEdit, std::string_view title, std::size_t needed, std::vector<std::string>& lines,
+                       std::size_t& line) {
     lines = NotebookText();
     std::string stamp = stampEdit.Text();
-    int status = FindStampedBlock(lines, stamp, line);
+    int status = FindStampedBlock(lines, stamp, line, title);
     stampEdit.SetText(stamp);
     if (status == ReloadDone && line + needed >= lines.size()) status = ReloadBlockShort;
     if (status == ReloadDone) return true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -16,9 +17,11 @@ void CopyBlockToClipboard(const TStrings& block);
 void CopyBlockToNotebook(const TStrings& block);
 // The notebook's lines as the window (or, without it, the lattice's notebook text) holds them.
 std::vector<std::string> NotebookText();
-// The notebook's lines and the line (0-based) of the stamp typed into stampEdit, which is trimmed in place, for
-// a block that reads up to `needed` lines below the stamp's line. A stamp that is missing, of the wrong form or
-// not found, or a block cut short, shows its message under "CANNOT LOAD INPUT" and gives false.
-bool FindNotebookStamp(TEdit& stampEdit, std::size_t needed, std::vector<std::string>& lines, std::size_t& line);
+// The notebook's lines and the line (0-based) of the stamp typed into stampEdit, which is trimmed in place, above
+// a title ending with title, for a block that reads up to `needed` lines below the stamp's line. A stamp that is
+// missing, of the wrong form or not found, a stamp found above other titles only, or a block cut short, shows its
+// message under "CANNOT LOAD INPUT" and gives false.
+bool FindNotebookStamp(TEdit& stampEdit, std::string_view title, std::size_t needed, std::vector<std::string>& lines,
+                       std::size_t& line);
 
 }  // namespace latticor

@@ -372,11 +372,11 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     if (status != 0) {
         // A file cut short or not a lattice file: the message says which file and where reading stopped.
         if (stopLine > 0)
-            MessageBox(ErrorCodeText(status) + "\r\nFile: " + fileName + "\r\nReading stopped at line " +
-                           std::to_string(stopLine) + ".",
+            MessageBox(FileErrorText(status, fileName) + "\r\nReading stopped at line " + std::to_string(stopLine) +
+                           ".",
                        "ABORTING", MB_OK);
         else
-            ShowErrorCode("ABORTING", status);
+            ShowFileError("ABORTING", status, fileName);
         result = 2;
         return;
     }

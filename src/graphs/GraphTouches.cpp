@@ -233,8 +233,9 @@ void TGraphWindow::HandleTouch14L() {
             bitmap.SaveToFile(SaveFile->FileName);
             Settings.BitmapPath = SaveFile->FileName;
             OutputConfirmed = true;
-        } catch (const std::exception&) {
-            ShowErrorCode("ERROR", 101);
+        } catch (const std::exception& e) {
+            // The file and the reason.
+            MessageBox(e.what(), "ERROR", MB_OK);
         }
     }
 }

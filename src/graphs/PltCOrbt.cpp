@@ -7,6 +7,7 @@
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/Layout.h"
+#include "core/EpsResults.h"
 #include "core/ShellServices.h"
 #include "errorsui/Dlg_COCO.h"
 #include "graphs/GraphKit.h"
@@ -136,7 +137,8 @@ void TCO_Wnd::HandleTouch14L() {
     if (!EpsChosen()) return;
     const int result = WriteEps(ShowWall, ShowDispersion);
     if (result == 1) return;
-    ShowErrorCode("ABORTING", result == 2 ? 100 : result == 3 ? 1012 : 9999);
+    if (result == 2 || result == 3) ShowErrorCode("ABORTING", result == 2 ? 100 : 1012);
+    else MessageBox(EpsResultText(result), "ABORTING", MB_OK);
 }
 
 void TCO_Wnd::DrawMonitorBars(TCanvas& canvas, const TPenSpec& pen, char code, bool normalised, int x0, int axisY,

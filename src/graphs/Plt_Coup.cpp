@@ -283,11 +283,7 @@ void TCouplingWnd::HandleTouch14L() {
         write(result, RangeFirst, RangeLast, UpperVMax, LowerVMax, -UpperVMax, -LowerVMax, UpperHMax, LowerHMax,
               UpperHMin, LowerHMin, CurrentGraph, PlotPositions, AllGraphs, ShowCorrections, Settings.EpsPath,
               NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
-    if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary graph files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found",
-               "ERROR", MB_OK | MB_ICONERROR);
+    ReportEps(result);
 }
 
 TGraphWindow::TPlotPage TCouplingWnd::PrinterPage() {

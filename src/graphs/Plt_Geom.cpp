@@ -674,9 +674,7 @@ void TGeomWnd::HandleTouch14L() {
               OffsetY, CentreZ, AllGraphs ? GraphCount : CurrentGraph, PlotPositions, AllGraphs, TrackMode,
               Settings.EpsPath, WireMode, ShowGrid, ShowLower, ShowDispersion, HorzGridIntervals, HorzGridIntervals);
     if (result == 1) return;
-    MessageBox(result >= EpsGraphUnreadable && result <= EpsGraphsLeftOut ? EpsResultText(result)
-                                                                           : "Possible error. Reason not found.",
-               "ERROR", MB_OK);
+    MessageBox(EpsResultText(result), "ERROR", MB_OK);
 }
 
 void TGeomWnd::HandleTouch11U() {

@@ -124,11 +124,15 @@ void TGeomFit1Dlg::OnClick_Finished(TObject*) {
     StoreSurveyEntry();
 }
 
+namespace {
+constexpr const char* FitBlockTitle = "FITTING LATTICE TO END-POINT-can be reloaded, do not re-format";
+}  // namespace
+
 void TGeomFit1Dlg::DialogStrings() {
     TStringList& block = *NotebookBlock;
     block.Clear();
     block.Add(TimeStampText());
-    block.Add("FITTING LATTICE TO END-POINT-can be reloaded, do not re-format");
+    block.Add(FitBlockTitle);
     block.Add("ENTRY-POINT");
     const int entryRows[5] = {0, 1, 2, 3, 5};
     for (int k : entryRows)
@@ -152,7 +156,7 @@ void TGeomFit1Dlg::OnClick_LoadFromNotebook(TObject*) {
     const std::vector<std::string> lines = NotebookText();
     std::string stamp = Edit13->Text();
     std::size_t j = 0;
-    const int status = FindStampedBlock(lines, stamp, j);
+    const int status = FindStampedBlock(lines, stamp, j, FitBlockTitle);
     Edit13->SetText(stamp);
     if (status != ReloadDone) {
         MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);

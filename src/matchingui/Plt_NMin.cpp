@@ -494,7 +494,7 @@ void TMinWnd::HandleTouch14U() {
     int status = 0;
     WriteLatticeFile(SaveFile->FileName, status, false, 0);
     if (status != 0) {
-        ShowErrorCode("ABORTING", status);
+        ShowFileError("ABORTING", status, SaveFile->FileName);
         return;
     }
     SetDisplayCode("S");

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "platform/FileAccess.h"
 #include "platform/FileSave.h"
 #include "platform/PixelBlocks.h"
 #include "platform/QtBridge.h"
@@ -570,6 +571,15 @@ void TBitmap::Assign(const TBitmap& other) {
     impl_->target.image = other.impl_->target.image.copy();
 }
 
+namespace {
+// The message of a bitmap file that cannot be read or written: the file and, where there is one, the reason.
+std::runtime_error BitmapFileError(const char* what, const std::string& fileName, int status) {
+    const std::string reason = FileStatusText(status);
+    return std::runtime_error(std::string(what) + " bitmap file \"" + fileName + "\"" +
+                              (reason.empty() ? "." : ": " + reason));
+}
+}  // namespace
+
 void TBitmap::SaveToFile(const std::string& fileName) const {
     std::string lower;
     for (char c : fileName) lower += char(std::tolower(static_cast<unsigned char>(c)));
@@ -577,15 +587,18 @@ void TBitmap::SaveToFile(const std::string& fileName) const {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!impl_->target.image.save(&buffer, format) ||
-        SaveFileReplacing(fileName, std::string_view(bytes.constData(), std::size_t(bytes.size()))) != 0)
-        throw std::runtime_error("Cannot write bitmap file \"" + fileName + "\".");
+    if (!impl_->target.image.save(&buffer, format)) throw BitmapFileError("Cannot write", fileName, 0);
+    if (const int e = SaveFileReplacing(fileName, std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        e != 0)
+        throw BitmapFileError("Cannot write", fileName, e);
 }
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
+    std::string bytes;
+    if (const int e = ReadRegularFile(fileName, bytes); e != 0) throw BitmapFileError("Cannot read", fileName, e);
     QImage img;
-    if (!img.load(QString::fromStdString(fileName)))
-        throw std::runtime_error("Cannot read bitmap file \"" + fileName + "\".");
+    if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<qsizetype>(bytes.size())))
+        throw BitmapFileError("Cannot read", fileName, 0);
     impl_->target.image = img.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -1,6 +1,8 @@
 // Atomic replacement of a file: unique new file beside the target, write, fsync, rename.
 #include "platform/FileSave.h"
 
+#include "platform/FileAccess.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -15,8 +17,6 @@
 namespace latticor {
 
 namespace {
-
-int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
 // The file a save writes: the target of a symbolic link, else the path itself.
 std::string ResolvedTarget(const std::string& path) {
@@ -73,6 +73,8 @@ int SaveFileReplacing(const std::string& path, std::string_view content, bool* w
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty()) return EISDIR;
+    // A read-only file, a directory or a device in the target's place is kept: no new file is even made.
+    if (const int e = CheckReplaceable(target); e != 0) return e;
     // A hidden name beside the target; a very long name falls back to a short one of the program's own.
     std::string fresh = (dir == "/" ? "" : dir) + "/." + (base.size() > 200 ? std::string("latticor-save") : base) +
                         ".XXXXXX";
@@ -103,7 +105,10 @@ int SaveFileReplacing(const std::string& path, std::string_view content, bool* w
 }
 
 void SaveFileReplacingOrThrow(const std::string& path, std::string_view content) {
-    if (SaveFileReplacing(path, content) != 0) throw std::runtime_error("Cannot write file \"" + path + "\".");
+    if (const int e = SaveFileReplacing(path, content); e != 0) {
+        const std::string reason = FileStatusText(e);
+        throw std::runtime_error("Cannot write file \"" + path + "\"" + (reason.empty() ? "." : ": " + reason));
+    }
 }
 
 }  // namespace latticor

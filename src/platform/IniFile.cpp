@@ -6,9 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <limits>
+#include <stdexcept>
+
+#include "platform/FileAccess.h"
+#include "platform/FileSave.h"
 
 namespace latticor {
 
@@ -25,7 +26,33 @@ std::string_view TrimmedView(std::string_view s) {
     return s.substr(a, b - a);
 }
 
-std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
+
+// The name of a section header line ("[name]" after blanks, anything after the "]" ignored).
+bool HeaderName(std::string_view line, std::string_view& name) {
+    const std::string_view t = TrimmedView(line);
+    if (t.size() < 2 || t.front() != '[') return false;
+    const auto close = t.find(']');
+    if (close == std::string_view::npos) return false;
+    name = TrimmedView(t.substr(1, close - 1));
+    return true;
+}
+
+// The trimmed key and value around the first "=" of an entry line; false for a blank line, a ";" comment, a
+// line without "=" and one with an empty key.
+bool EntryOf(std::string_view line, std::string_view& key, std::string_view& value) {
+    std::size_t a = 0, b = line.size();
+    Narrow(line, a, b);
+    if (a == b || line[a] == ';') return false;
+    const std::size_t eq = line.find('=', a);
+    if (eq == std::string_view::npos || eq >= b) return false;
+    std::size_t ka = a, kb = eq, va = eq + 1, vb = b;
+    Narrow(line, ka, kb);
+    Narrow(line, va, vb);
+    if (ka == kb) return false;
+    key = line.substr(ka, kb - ka);
+    value = line.substr(va, vb - va);
+    return true;
+}
 
 bool SameText(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -60,71 +87,68 @@ bool ParseInt(const std::string& t, int& v) {
 }
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) { Load(); }
+TIniFile::TIniFile(std::string fileName, std::size_t maxBytes) : fileName_(std::move(fileName)) { Load(maxBytes); }
 
-TIniFile::Entry TIniFile::EntryOf(std::string raw) {
-    Entry e;
-    const std::string_view s = raw;
-    std::size_t a = 0, b = s.size();
-    Narrow(s, a, b);
-    const std::size_t eq = s.find('=', a);
-    if (a < b && s[a] != ';' && eq != std::string_view::npos && s.size() <= std::numeric_limits<std::uint32_t>::max()) {
-        std::size_t ka = a, kb = eq, va = eq + 1, vb = b;
-        Narrow(s, ka, kb);
-        Narrow(s, va, vb);
-        e.keyAt = std::uint32_t(ka);
-        e.keyLength = std::uint32_t(kb - ka);
-        e.valueAt = std::uint32_t(va);
-        e.valueLength = std::uint32_t(vb - va);
+void TIniFile::Load(std::size_t maxBytes) {
+    text_.clear();
+    loadStatus_ = 0;
+    std::string bytes;
+    const int e = ReadRegularFile(fileName_, bytes, maxBytes);
+    if (e == ENOENT) return;  // no file yet: the first save makes it
+    if (e != 0) {
+        loadStatus_ = e;
+        return;
     }
-    e.raw = std::move(raw);
-    return e;
-}
-
-TIniFile::Entry TIniFile::Assignment(std::string_view key, std::string_view value) {
-    Entry e;
-    e.raw.reserve(key.size() + 1 + value.size());
-    e.raw.append(key).append("=").append(value);
-    e.keyLength = std::uint32_t(key.size());
-    e.valueAt = std::uint32_t(key.size() + 1);
-    e.valueLength = std::uint32_t(value.size());
-    return e;
-}
-
-void TIniFile::Load() {
-    preamble_.clear();
-    sections_.clear();
-    // Read a line at a time, so that only the lines are held and not the file's text besides.
-    std::ifstream in(fileName_, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(fileName_, ec)) return;  // no file, or none that can be read
-    Section* cur = nullptr;
-    auto take = [&](std::string raw) {
-        const std::string_view t = TrimmedView(raw);
-        if (t.size() >= 2 && t.front() == '[') {
-            const auto close = t.find(']');
-            if (close != std::string_view::npos) {
-                sections_.push_back({Trim(t.substr(1, close - 1)), {}});
-                cur = &sections_.back();
-                return;
-            }
+    // CR LF, CR and LF each end a line; the text keeps LF alone, and a final line end opens no other line.
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < bytes.size(); ++r) {
+        const char c = bytes[r];
+        if (c == '\r') {
+            bytes[w++] = '\n';
+            if (r + 1 < bytes.size() && bytes[r + 1] == '\n') ++r;
+        } else {
+            bytes[w++] = c;
         }
-        if (!cur) preamble_.push_back(std::move(raw));
-        else cur->entries.push_back(EntryOf(std::move(raw)));
-    };
-    // CR LF, CR and LF each end a line; a final line end opens no other line.
-    std::string segment;
-    while (std::getline(in, segment)) {
-        if (!segment.empty() && segment.back() == '\r') segment.pop_back();
-        std::size_t a = 0;
-        for (std::size_t r; (r = segment.find('\r', a)) != std::string::npos; a = r + 1)
-            take(segment.substr(a, r - a));
-        take(a == 0 ? std::move(segment) : segment.substr(a));
     }
-    if (in.bad()) {
-        preamble_.clear();
-        sections_.clear();
+    bytes.resize(w);
+    if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
+    bytes.shrink_to_fit();
+    text_ = std::move(bytes);
+}
+
+std::size_t TIniFile::FindLine(std::size_t from, std::size_t to,
+                               const std::function<bool(std::string_view, std::size_t)>& f) const {
+    const std::string_view t = text_;
+    for (std::size_t at = from; at < to;) {
+        std::size_t end = t.find('\n', at);
+        if (end == std::string_view::npos) end = t.size();
+        if (f(t.substr(at, end - at), at)) return at;
+        at = end + 1;
     }
+    return std::string::npos;
+}
+
+TIniFile::SectionSpan TIniFile::Find(std::string_view section) const {
+    SectionSpan s;
+    FindLine(0, text_.size(), [&](std::string_view line, std::size_t at) {
+        std::string_view name;
+        if (!HeaderName(line, name)) return false;
+        if (s) {
+            s.End = at;
+            return true;
+        }
+        if (SameText(name, section)) s = {at, at + line.size() + 1, text_.size()};
+        return false;
+    });
+    return s;
+}
+
+std::size_t TIniFile::FindEntry(const SectionSpan& s, std::string_view key) const {
+    if (!s) return std::string::npos;
+    return FindLine(s.Body, s.End, [&](std::string_view line, std::size_t) {
+        std::string_view k, v;
+        return EntryOf(line, k, v) && SameText(k, key);
+    });
 }
 
 void TIniFile::Save() {
@@ -133,13 +157,22 @@ void TIniFile::Save() {
         return;
     }
     changed_ = false;
-    TStringList out;
-    for (const auto& l : preamble_) out.Add(l);
-    for (const auto& s : sections_) {
-        out.Add("[" + s.name + "]");
-        for (const auto& e : s.entries) out.Add(e.raw);
+    if (loadStatus_ != 0) {
+        const std::string reason = FileStatusText(loadStatus_);
+        throw std::runtime_error("The settings file \"" + fileName_ + "\" was not read" +
+                                 (reason.empty() ? "" : " (" + reason + ")") +
+                                 ", so it is kept as it is and the change is not saved.");
     }
-    out.SaveToFile(fileName_);
+    std::string out;
+    out.reserve(text_.size() + text_.size() / 8);
+    FindLine(0, text_.size(), [&](std::string_view line, std::size_t) {
+        std::string_view name;
+        if (HeaderName(line, name)) out.append("[").append(name).append("]");
+        else out.append(line);
+        out.append("\r\n");
+        return false;
+    });
+    SaveFileReplacingOrThrow(fileName_, out);
 }
 
 void TIniFile::UpdateFile() { Save(); }
@@ -155,23 +188,13 @@ void TIniFile::Update(const std::function<void()>& writes) {
     if (--updating_ == 0 && changed_) Save();
 }
 
-const TIniFile::Section* TIniFile::Find(std::string_view section) const {
-    for (const auto& s : sections_)
-        if (SameText(s.name, section)) return &s;
-    return nullptr;
-}
-
-TIniFile::Section* TIniFile::Find(std::string_view section) {
-    for (auto& s : sections_)
-        if (SameText(s.name, section)) return &s;
-    return nullptr;
-}
-
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-    if (const Section* s = Find(section))
-        for (const auto& e : s->entries)
-            if (!e.key().empty() && SameText(e.key(), key)) return std::string(e.value());
-    return std::string(def);
+    const std::size_t at = FindEntry(Find(section), key);
+    if (at == std::string::npos) return std::string(def);
+    const std::string_view t = text_;
+    std::string_view k, v;
+    EntryOf(t.substr(at, t.find('\n', at) - at), k, v);
+    return std::string(v);
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
@@ -196,26 +219,31 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-    Section* s = Find(section);
+    SectionSpan s = Find(section);
     if (!s) {
-        sections_.push_back({std::string(section), {}});
-        s = &sections_.back();
+        s.Header = text_.size();
+        text_.append("[").append(section).append("]\n");
+        s.Body = s.End = text_.size();
     }
     const std::string_view k = TrimmedView(key), v = TrimmedView(value);
-    bool done = false;
-    for (auto& e : s->entries)
-        if (!e.key().empty() && SameText(e.key(), k)) {
-            // The key keeps its spelling in the file.
-            e = Assignment(std::string(e.key()), v);
-            done = true;
-            break;
-        }
-    if (!done) {
-        const Entry ne = Assignment(k, v);
+    if (const std::size_t at = FindEntry(s, k); at != std::string::npos) {
+        // The key keeps its spelling in the file.
+        const std::size_t end = text_.find('\n', at);
+        std::string_view oldKey, oldValue;
+        EntryOf(std::string_view(text_).substr(at, end - at), oldKey, oldValue);
+        std::string line;
+        line.append(oldKey).append("=").append(v);
+        text_.replace(at, end - at, line);
+    } else {
         // New keys go after the last non-blank line of the section.
-        std::size_t at = s->entries.size();
-        while (at > 0 && TrimmedView(s->entries[at - 1].raw).empty()) --at;
-        s->entries.insert(s->entries.begin() + std::ptrdiff_t(at), ne);
+        std::size_t insertAt = s.Body;
+        FindLine(s.Body, s.End, [&](std::string_view line, std::size_t at) {
+            if (!TrimmedView(line).empty()) insertAt = at + line.size() + 1;
+            return false;
+        });
+        std::string line;
+        line.append(k).append("=").append(v).append("\n");
+        text_.insert(insertAt, line);
     }
     Save();
 }
@@ -234,67 +262,70 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
     WriteString(section, key, value ? "1" : "0");
 }
 
-bool TIniFile::SectionExists(std::string_view section) const { return Find(section) != nullptr; }
+bool TIniFile::SectionExists(std::string_view section) const { return bool(Find(section)); }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
-    if (const Section* s = Find(section))
-        for (const auto& e : s->entries)
-            if (!e.key().empty() && SameText(e.key(), key)) return true;
-    return false;
+    return FindEntry(Find(section), key) != std::string::npos;
 }
 
 void TIniFile::ReadSections(TStrings& names) const {
     names.BeginUpdate();
     names.Clear();
-    for (const auto& s : sections_) names.Add(s.name);
+    FindLine(0, text_.size(), [&](std::string_view line, std::size_t) {
+        std::string_view name;
+        if (HeaderName(line, name)) names.Add(std::string(name));
+        return false;
+    });
     names.EndUpdate();
 }
 
 void TIniFile::ReadSection(std::string_view section, TStrings& keys) const {
     keys.BeginUpdate();
     keys.Clear();
-    if (const Section* s = Find(section))
-        for (const auto& e : s->entries)
-            if (!e.key().empty()) keys.Add(std::string(e.key()));
+    if (const SectionSpan s = Find(section))
+        FindLine(s.Body, s.End, [&](std::string_view line, std::size_t) {
+            std::string_view k, v;
+            if (EntryOf(line, k, v)) keys.Add(std::string(k));
+            return false;
+        });
     keys.EndUpdate();
 }
 
 void TIniFile::ReadSectionValues(std::string_view section, TStrings& lines) const {
     lines.BeginUpdate();
     lines.Clear();
-    if (const Section* s = Find(section))
-        for (const auto& e : s->entries)
-            if (!e.key().empty()) lines.Add(std::string(e.key()) + "=" + std::string(e.value()));
+    if (const SectionSpan s = Find(section))
+        FindLine(s.Body, s.End, [&](std::string_view line, std::size_t) {
+            std::string_view k, v;
+            if (EntryOf(line, k, v)) lines.Add(std::string(k) + "=" + std::string(v));
+            return false;
+        });
     lines.EndUpdate();
 }
 
 void TIniFile::ReadSectionLines(std::string_view section, TStrings& lines) const {
     lines.BeginUpdate();
     lines.Clear();
-    if (const Section* s = Find(section))
-        for (const auto& e : s->entries)
-            if (!TrimmedView(e.raw).empty()) lines.Add(e.raw);
+    if (const SectionSpan s = Find(section))
+        FindLine(s.Body, s.End, [&](std::string_view line, std::size_t) {
+            if (!TrimmedView(line).empty()) lines.Add(std::string(line));
+            return false;
+        });
     lines.EndUpdate();
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-    for (auto it = sections_.begin(); it != sections_.end(); ++it)
-        if (SameText(it->name, section)) {
-            sections_.erase(it);
-            Save();
-            return;
-        }
+    const SectionSpan s = Find(section);
+    if (!s) return;
+    text_.erase(s.Header, s.End - s.Header);
+    Save();
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    Section* s = Find(section);
-    if (!s) return;
-    for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-        if (!it->key().empty() && SameText(it->key(), key)) {
-            s->entries.erase(it);
-            Save();
-            return;
-        }
+    const std::size_t at = FindEntry(Find(section), key);
+    if (at == std::string::npos) return;
+    text_.erase(at, text_.find('\n', at) + 1 - at);
+    Save();
 }
 
 }  // namespace latticor

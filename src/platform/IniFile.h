@@ -1,15 +1,14 @@
 // Our own reader and writer of Windows INI-format settings files. Qt-free.
 // Section and key names compare without regard to ASCII case; keys and values are trimmed of blanks. A file is
 // read once when opened and saved through SaveFileReplacing after every change, or once for a whole group of
-// changes made inside Update; reading never creates it. Lines end in CR LF when written and in CR LF or LF when
-// read.
+// changes made inside Update; reading never creates it. Lines end in CR LF when written and in CR LF, CR or LF
+// when read. The file's text is held as it was read, so that it costs little more memory than its size.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Strings.h"
 
@@ -17,8 +16,15 @@ namespace latticor {
 
 class TIniFile {
 public:
-    explicit TIniFile(std::string fileName);
+    // The largest file read: far above any settings file the program writes.
+    static constexpr std::size_t DefaultMaxBytes = std::size_t(1) << 20;
+
+    explicit TIniFile(std::string fileName, std::size_t maxBytes = DefaultMaxBytes);
     const std::string& FileName() const { return fileName_; }
+    // 0 when the file was read or does not exist, else why it was not read (the statuses of ReadRegularFile,
+    // platform/FileAccess.h: StatusFileTooLarge, StatusNotRegularFile, EISDIR, EACCES, ...). The file then reads
+    // as empty, and it is kept: every save throws instead of writing over it.
+    int LoadStatus() const { return loadStatus_; }
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // The whole trimmed value as a decimal (or $/0x hexadecimal) integer, else def.
@@ -56,32 +62,27 @@ public:
     void Update(const std::function<void()>& writes);
 
 private:
-    // A line of a section: its key and value are kept as places in the line, so that a big file costs little
-    // more than its text.
-    struct Entry {
-        std::string raw;  // the line as read or written
-        std::uint32_t keyAt = 0, keyLength = 0, valueAt = 0, valueLength = 0;
-        // The trimmed key, empty for a line that is not an entry, and the trimmed value.
-        std::string_view key() const { return std::string_view(raw).substr(keyAt, keyLength); }
-        std::string_view value() const { return std::string_view(raw).substr(valueAt, valueLength); }
+    // A section in the text: the start of its header line, of its first line and the end of its last line
+    // (Header is npos for a section that is not there).
+    struct SectionSpan {
+        std::size_t Header = std::string::npos, Body = 0, End = 0;
+        explicit operator bool() const { return Header != std::string::npos; }
     };
-    // The entry of a line read: the trimmed texts around its first "=", unless it is blank or a ";" comment.
-    static Entry EntryOf(std::string raw);
-    // The entry "key=value" written.
-    static Entry Assignment(std::string_view key, std::string_view value);
-    struct Section {
-        std::string name;
-        std::vector<Entry> entries;
-    };
-    const Section* Find(std::string_view section) const;
-    Section* Find(std::string_view section);
-    void Load();
+    // The first section of the name.
+    SectionSpan Find(std::string_view section) const;
+    // Calls f(line) for each line of [from, to) of the text with its start, until f returns true; returns the
+    // start of the line that stopped it, else npos.
+    std::size_t FindLine(std::size_t from, std::size_t to,
+                         const std::function<bool(std::string_view line, std::size_t at)>& f) const;
+    // The start of the line of the first entry of key in the section, else npos.
+    std::size_t FindEntry(const SectionSpan& s, std::string_view key) const;
+    void Load(std::size_t maxBytes);
     // Saves now, or marks the file changed while an update is open.
     void Save();
 
     std::string fileName_;
-    std::vector<std::string> preamble_;  // lines before the first section
-    std::vector<Section> sections_;
+    std::string text_;  // the lines of the file, each ended by LF
+    int loadStatus_ = 0;
     int updating_ = 0;
     bool changed_ = false;
 };

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
+#include "platform/FileAccess.h"
 #include "platform/FileSave.h"
 
 namespace latticor {
@@ -187,15 +186,12 @@ std::string TStrings::Values(std::string_view name) const {
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open file \"" + fileName + "\".");
-    // Read straight into one text: the lines are its only other copy.
+    // One text read straight from the file: the lines are its only other copy.
     std::string all;
-    char buf[65536];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) all.append(buf, static_cast<std::size_t>(in.gcount()));
-    // A directory opens but cannot be read.
-    if (in.bad() || std::filesystem::is_directory(fileName))
-        throw std::runtime_error("Cannot read file \"" + fileName + "\".");
+    if (const int e = ReadRegularFile(fileName, all); e != 0) {
+        const std::string reason = FileStatusText(e);
+        throw std::runtime_error("Cannot read file \"" + fileName + "\"" + (reason.empty() ? "." : ": " + reason));
+    }
     // A final line end does not open another line.
     SetText(all);
 }

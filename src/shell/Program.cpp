@@ -57,6 +57,8 @@ bool StartProgram(int argc, char** argv, const TStartOptions& options) {
     NewForm<TMain_Form>(nullptr);
     WaitMilliseconds(options.SplashMilliseconds);
     CloseSplash();
+    // Over the main window, where the splash form cannot hide it.
+    ShowSettingsFileNotes();
     return true;
 }
 

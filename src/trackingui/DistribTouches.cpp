@@ -289,7 +289,7 @@ void TDistribTranWnd::HandleTouch3L() {
     SaveFile->Filter = "Particle coordinates (*.pnt)|*.PNT|All files (*.*)";
     if (!SaveFile->Execute()) return;
     const int code = WriteParticleFile(SaveFile->FileName, StoredParticles);
-    if (code != 0) ShowErrorCode("ERROR - FILE NOT WRITTEN", code);
+    if (code != 0) ShowFileError("ERROR - FILE NOT WRITTEN", code, SaveFile->FileName);
     else Settings.ParticlePath = SaveFile->FileName;
 }
 

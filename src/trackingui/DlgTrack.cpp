@@ -226,11 +226,16 @@ void TTrack_Dlg::OnClick_OKBtn(TObject*) {
     SetModalResult(mrOk);
 }
 
+namespace {
+constexpr const char* TrackBlockTitle =
+    "DATA INPUT FOR SINGLE-PARTICLE TRACKING- can be reloaded, do not re-format";
+}  // namespace
+
 void TTrack_Dlg::DialogStrings() {
     TStringList& t = *dialogText_;
     t.Clear();
     t.Add(TimeOfDayText());
-    t.Add("DATA INPUT FOR SINGLE-PARTICLE TRACKING- can be reloaded, do not re-format");
+    t.Add(TrackBlockTitle);
     const TLabel* labels[7] = {Label1, Label2, Label3, Label4, Label5, Label6, Label7};
     const TEdit* edits[7] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
     for (int k = 0; k < 7; ++k) t.Add(labels[k]->Caption() + edits[k]->Text());
@@ -261,7 +266,7 @@ void TTrack_Dlg::OnClick_CopyToNotebook(TObject*) {
 void TTrack_Dlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> lines;
     std::size_t j = 0;
-    if (!FindNotebookStamp(*Edit10, 0, lines, j)) return;
+    if (!FindNotebookStamp(*Edit10, TrackBlockTitle, 0, lines, j)) return;
     // Line j + m of the block, empty beyond the notebook's end.
     auto line = [&](std::size_t m) { return j + m < lines.size() ? lines[j + m] : std::string(); };
     auto after = [](const std::string& t) {

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "analysis/DialogText.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
+#include "core/StampedBlocks.h"
 #include "frame/Notebook.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -128,11 +130,15 @@ void TRamping_Dlg::OnClick_OK(TObject*) {
     SetModalResult(mrOk);
 }
 
+namespace {
+constexpr const char* RampBlockTitle = "RAMPING";
+}  // namespace
+
 TStringList TRamping_Dlg::TextBlock() const {
     TStringList b;
     const std::string blank = "\r\n";
     b.Add(TimeOfDayText());
-    b.Add("RAMPING");
+    b.Add(RampBlockTitle);
     b.Add(blank);
     b.Add("RAMPING GLOBAL PARAMETERS :");
     b.Add("Relative momentum ramp of whole beam per turn = " + Edit[17]->Text());
@@ -155,21 +161,18 @@ void TRamping_Dlg::OnClick_CopyToClipBoard(TObject*) { CopyBlockToClipboard(Text
 void TRamping_Dlg::OnClick_CopyToNotebook(TObject*) { CopyBlockToNotebook(TextBlock()); }
 
 void TRamping_Dlg::OnClick_LoadFromNotebook(TObject*) {
-    const std::string stamp = Trim(Edit[19]->Text());
+    const std::vector<std::string> lines =
+        NotebookWnd ? NotebookWnd->RichEdit1->Lines().ToVector() : std::vector<std::string>();
+    std::string stamp = Edit[19]->Text();
+    std::size_t s = 0;
+    const int status = FindStampedBlock(lines, stamp, s, RampBlockTitle);
     Edit[19]->SetText(stamp);
-    auto refuse = [](const char* text) { MessageBox(text, "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION); };
-    if (stamp.empty() || stamp == "Paste time stamp") return refuse("Please paste/enter a time stamp from the Notebook");
-    if (std::count(stamp.begin(), stamp.end(), ':') != 2 || stamp.size() >= 12)
-        return refuse("Time stamp does not have recognised format");
-    if (!NotebookWnd) return refuse("Time stamp not found in Notebook");
-    const TStrings& lines = NotebookWnd->RichEdit1->Lines();
-    const int count = lines.Count();
-    int s = -1;
-    for (int k = 0; k < count && s < 0; ++k)
-        if (lines[k].find(stamp) != std::string::npos) s = k;
-    if (s < 0 || s == count - 1) return refuse("Time stamp not found in Notebook");
+    if (status != ReloadDone) {
+        MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
     // Line s + m of the block (1-based m as the block counts them), empty beyond the notebook's end.
-    auto line = [&](int m) { return s + m - 1 < count ? lines[s + m - 1] : std::string(); };
+    auto line = [&](std::size_t m) { return s + m - 1 < lines.size() ? lines[s + m - 1] : std::string(); };
     auto after = [](const std::string& t) {
         const auto eq = t.find('=');
         return eq == std::string::npos ? std::string() : t.substr(eq + 1);

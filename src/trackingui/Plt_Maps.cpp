@@ -12,6 +12,7 @@
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
+#include "core/EpsResults.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "datasheet/SheetGeometry.h"
@@ -512,7 +513,7 @@ void TTranMapWnd::HandleTouch3L() {
     if (!SaveFile->Execute()) return;
     const int code = map ? WriteMapFile(SaveFile->FileName, TurnCount)
                          : WriteParticleFile(SaveFile->FileName, StoredParticles);
-    if (code != 0) ShowErrorCode("ERROR - FILE NOT WRITTEN", code);
+    if (code != 0) ShowFileError("ERROR - FILE NOT WRITTEN", code, SaveFile->FileName);
     else (map ? Settings.MapPath : Settings.ParticlePath) = SaveFile->FileName;
 }
 
@@ -958,10 +959,8 @@ void TTranMapWnd::HandleTouch14L() {
                   NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
     }
     if (result == 1) return;
-    MessageBox(result == 2   ? "Error when reading temporary map files"
-               : result == 3 ? "Routine not found for this graph type."
-                             : "Reason not found.",
-               "ERROR", MB_OK | MB_ICONERROR);
+    MessageBox(result == 2 ? std::string("Error when reading temporary map files") : EpsResultText(result), "ERROR",
+               MB_OK | MB_ICONERROR);
 }
 
 // ---- The command of the ring window ----------------------------------------------------------------------------

@@ -6,8 +6,10 @@
 #include "core/Globals.h"
 #include "core/ParticleFiles.h"
 #include "core/ShellServices.h"
+#include "core/TextFileIO.h"
 #include "optics/ArrayStatistics.h"
 #include "platform/Dialogs.h"
+#include "platform/FileAccess.h"
 #include "trackingui/DlgCoord.h"
 #include "trackingui/Dlg_Pnts.h"
 
@@ -38,11 +40,17 @@ bool AddPointsThroughDialogs(TComponent* owner, bool normalised, int position, i
     open.Filter = map ? "Particle coordinates (*.map)|*.MAP|All files (*.*)"
                       : "Particle coordinates (*.pnt)|*.PNT|All files (*.*)";
     if (!open.Execute()) return false;
+    // A malformed number's status is its position (1 to 33), which shares its values with the system's reasons
+    // for a file that cannot be opened: those are asked first.
+    if (const int e = CheckRegularFile(open.FileName); e != 0) {
+        ShowFileError("STOP", e, open.FileName);
+        return false;
+    }
     int status = 0;
     if (map) ReadMapFile(open.FileName, stored, live, mapDpP, status);
     else ReadParticleFile(open.FileName, stored, live, status);
     if (status != 0) {
-        ShowErrorCode("STOP", status);
+        ShowFileError("STOP", status <= NumberTokenLength + 1 ? IoInvalidNumber : status, open.FileName);
         return false;
     }
     return true;

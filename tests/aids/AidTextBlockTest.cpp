@@ -22,46 +22,56 @@ TEST_F(AidTextBlockTest, StampIsHoursMinutesSecondsWithLeadingZeros) {
     EXPECT_EQ(TimeStampText(std::mktime(&t)), "03:04:05");
 }
 
-TEST_F(AidTextBlockTest, ReloadTakesTheTextAfterTheFirstEqualsOfTheFirstBlock) {
+// Blocks of several windows written within one second share their stamp: the first block of the title is read.
+TEST_F(AidTextBlockTest, ReloadTakesTheTextAfterTheFirstEqualsOfTheFirstBlockOfItsTitle) {
     const std::vector<std::string> lines = {"notes",
                                             "10:11:12",
-                                            "INPUT- can be reloaded, do not re-format",
+                                            "WATER-COOLED COIL DESIGN: INPUT- can be reloaded, do not re-format",
+                                            "Pump separation [m] =5",
+                                            "",
+                                            "10:11:12",
+                                            "  VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format\r",
                                             "Pump separation [m] =10",
                                             "Hand edited =abc=def",
                                             "no equals sign",
                                             "",
                                             "10:11:12",
-                                            "INPUT- can be reloaded, do not re-format",
+                                            "VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format",
                                             "Pump separation [m] =99",
                                             "x =1",
                                             "y =2"};
     std::string stamp = " \t10:11:12\r\n";
     std::vector<std::string> values;
-    ASSERT_EQ(ReloadFromStamp(lines, stamp, 3, values), ReloadDone);
+    ASSERT_EQ(ReloadFromStamp(lines, stamp, "VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format", 3, values),
+              ReloadDone);
     EXPECT_EQ(stamp, "10:11:12");
-    EXPECT_EQ(values, (std::vector<std::string>{"10", "abc=def", "no equals sign"})) << "the first block wins";
+    EXPECT_EQ(values, (std::vector<std::string>{"10", "abc=def", "no equals sign"}))
+        << "the first block of the title wins";
 }
 
 TEST_F(AidTextBlockTest, ReloadRefusals) {
     const std::vector<std::string> lines = {"10:11:12", "title", "a =1", "b =2", "09:00:00"};
     struct Case {
         const char* stamp;
+        const char* title;
         int count;
         int status;
     };
-    const Case cases[] = {{"", 2, ReloadNoStamp},
-                          {"Paste time stamp", 2, ReloadNoStamp},
-                          {"10:11", 2, ReloadBadStamp},
-                          {"10:11:12 today", 2, ReloadBadStamp},
-                          {"1:2:3:4", 2, ReloadBadStamp},
-                          {"09:00:00", 2, ReloadStampNotFound},  // only on the last line
-                          {"08:00:00", 2, ReloadStampNotFound},
-                          {"10:11:12", 4, ReloadBlockShort},
-                          {"10:11:12", 2, ReloadDone}};
+    const Case cases[] = {{"", "title", 2, ReloadNoStamp},
+                          {"Paste time stamp", "title", 2, ReloadNoStamp},
+                          {"10:11", "title", 2, ReloadBadStamp},
+                          {"10:11:12 today", "title", 2, ReloadBadStamp},
+                          {"1:2:3:4", "title", 2, ReloadBadStamp},
+                          {"09:00:00", "title", 2, ReloadStampNotFound},  // only on the last line
+                          {"08:00:00", "title", 2, ReloadStampNotFound},
+                          {"10:11:12", "title", 4, ReloadBlockShort},
+                          {"10:11:12", "other title", 2, ReloadOtherBlock},
+                          {"10:11:12", "titles", 2, ReloadOtherBlock},
+                          {"10:11:12", "title", 2, ReloadDone}};
     for (const Case& c : cases) {
         std::string stamp = c.stamp;
         std::vector<std::string> values = {"kept"};
-        EXPECT_EQ(ReloadFromStamp(lines, stamp, c.count, values), c.status) << c.stamp;
+        EXPECT_EQ(ReloadFromStamp(lines, stamp, c.title, c.count, values), c.status) << c.stamp << " " << c.title;
         if (c.status != ReloadDone) {
             EXPECT_EQ(values, std::vector<std::string>{"kept"}) << c.stamp;
             EXPECT_NE(std::string(ReloadMessage(c.status)), "");

@@ -178,11 +178,15 @@ TEST_F(SpChDialogTest, CoherentDialogWithoutCageStoresOnlyTheCurrent) {
     Screenshot(*d, "coherent_space_charge_dialog.png");
 }
 
-// A block copied to the notebook and loaded into a fresh dialog gives the same choices and entries.
+// A block copied to the notebook and loaded into a fresh dialog gives the same choices and entries. Blocks
+// copied within one second share their stamp: each dialog reads its own block, whatever block comes first.
 TEST_F(SpChDialogTest, BothBlocksRoundTripThroughTheNotebook) {
     ASSERT_NE(NotebookWnd, nullptr);
+    TStrings& notebook = NotebookWnd->RichEdit1->Lines();
+    notebook.Clear();
+    auto incoherent = MakeForm<TIncohSpCh_Dlg>(nullptr);
     {
-        auto d = MakeForm<TIncohSpCh_Dlg>(nullptr);
+        auto& d = incoherent;
         Pick(*d->RadioButton4);
         Pick(*d->RadioButton8);
         TypeText(*d->Edit1, "3.5E10");
@@ -196,23 +200,10 @@ TEST_F(SpChDialogTest, BothBlocksRoundTripThroughTheNotebook) {
         TypeText(*d->Edit2, "0.035");
         Click(*d->Button3);
         ASSERT_GT(d->Lines().Count(), 0);
-        const std::string stamp = d->Lines()[0];
-        auto e = MakeForm<TIncohSpCh_Dlg>(nullptr);
-        TypeText(*e->Edit10, stamp);
-        Click(*e->Button1);
-        EXPECT_TRUE(e->RadioButton4->Checked());
-        EXPECT_TRUE(e->RadioButton8->Checked());
-        ExpectClose(e->NumberOfParticles, 3.5e10, 1e-9, 0, "the particle number read back");
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit3->Text()), 2.5);
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit4->Text()), 1.5);
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit5->Text()), 0.001);
-        EXPECT_TRUE(e->RadioButton5->Checked());
-        EXPECT_TRUE(e->RadioButton9->Checked());
-        EXPECT_TRUE(e->RadioButton12->Checked());
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit2->Text()), 0.035);
     }
+    auto coherent = MakeForm<TCohSpCh_Dlg>(nullptr);
     {
-        auto d = MakeForm<TCohSpCh_Dlg>(nullptr);
+        auto& d = coherent;
         TypeText(*d->Edit1, "0.125");
         Pick(*d->RadioButton9);
         Pick(*d->RadioButton11);
@@ -220,22 +211,73 @@ TEST_F(SpChDialogTest, BothBlocksRoundTripThroughTheNotebook) {
         TypeText(*d->Edit3, "4");
         TypeText(*d->Edit4, "6");
         TypeText(*d->Edit5, "0.002");
-        NotebookWnd->RichEdit1->Lines().Clear();  // the first block may carry the same time stamp
         Click(*d->Button3);
-        const std::string stamp = d->Lines()[0];
-        auto e = MakeForm<TCohSpCh_Dlg>(nullptr);
-        TypeText(*e->Edit10, stamp);
-        Click(*e->Button1);
-        EXPECT_TRUE(e->RadioButton7->Checked());
-        EXPECT_DOUBLE_EQ(e->Current, 0.125);
-        EXPECT_TRUE(e->RadioButton9->Checked());
-        EXPECT_TRUE(e->RadioButton11->Checked());
-        EXPECT_TRUE(e->GroupBox3->Visible());
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit2->Text()), 0.05);
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit3->Text()), 4);
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit4->Text()), 6);
-        EXPECT_DOUBLE_EQ(std::stod(e->Edit5->Text()), 0.002);
+        ASSERT_GT(d->Lines().Count(), 0);
     }
+    // Both blocks under one stamp, in both orders.
+    const std::string stamp = "12:34:56";
+    auto stamped = [&](const TStringList& block) {
+        std::vector<std::string> v = block.ToVector();
+        v[0] = stamp;
+        return v;
+    };
+    for (bool coherentFirst : {true, false}) {
+        SCOPED_TRACE(coherentFirst ? "the coherent block first" : "the incoherent block first");
+        notebook.Clear();
+        for (const TStringList* block : {coherentFirst ? &coherent->Lines() : &incoherent->Lines(),
+                                         coherentFirst ? &incoherent->Lines() : &coherent->Lines()})
+            for (const std::string& l : stamped(*block)) notebook.Add(l);
+        {
+            auto e = MakeForm<TIncohSpCh_Dlg>(nullptr);
+            TypeText(*e->Edit10, stamp);
+            Click(*e->Button1);
+            EXPECT_TRUE(e->RadioButton4->Checked());
+            EXPECT_TRUE(e->RadioButton8->Checked());
+            ExpectClose(e->NumberOfParticles, 3.5e10, 1e-9, 0, "the particle number read back");
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit3->Text()), 2.5);
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit4->Text()), 1.5);
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit5->Text()), 0.001);
+            EXPECT_TRUE(e->RadioButton5->Checked());
+            EXPECT_TRUE(e->RadioButton9->Checked());
+            EXPECT_TRUE(e->RadioButton12->Checked());
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit2->Text()), 0.035);
+        }
+        {
+            auto e = MakeForm<TCohSpCh_Dlg>(nullptr);
+            TypeText(*e->Edit10, stamp);
+            Click(*e->Button1);
+            EXPECT_TRUE(e->RadioButton7->Checked());
+            EXPECT_DOUBLE_EQ(e->Current, 0.125);
+            EXPECT_TRUE(e->RadioButton9->Checked());
+            EXPECT_TRUE(e->RadioButton11->Checked());
+            EXPECT_TRUE(e->GroupBox3->Visible());
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit2->Text()), 0.05);
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit3->Text()), 4);
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit4->Text()), 6);
+            EXPECT_DOUBLE_EQ(std::stod(e->Edit5->Text()), 0.002);
+        }
+    }
+}
+
+// A stamp found above another window's block only is refused with its own message, and no entry changes.
+TEST_F(SpChDialogTest, AStampOfAnotherWindowsBlockOnlyIsRefused) {
+    ASSERT_NE(NotebookWnd, nullptr);
+    TStrings& notebook = NotebookWnd->RichEdit1->Lines();
+    notebook.Clear();
+    for (const char* l : {"12:34:56", "SURVEY GEOMETRY INPUT- can be reloaded, do not re-format", "X =1", "Y =2",
+                          "Z =3", "A =4", "B =5", "C =6", "D =7", "E =8", "F =9", ""})
+        notebook.Add(l);
+    auto e = MakeForm<TCohSpCh_Dlg>(nullptr);
+    const std::string before = e->Edit3->Text();
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDOK);
+    TypeText(*e->Edit10, "12:34:56");
+    Click(*e->Button1);
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"CANNOT LOAD INPUT"});
+    EXPECT_EQ(session_->MessageTexts(),
+              std::vector<std::string>{
+                  "The block under this time stamp in the Notebook holds the input of another window"});
+    EXPECT_EQ(e->Edit3->Text(), before);
 }
 
 TEST_F(SpChDialogTest, UnmadeChoiceCopiesNothing) {

@@ -3,6 +3,7 @@
 // (a dialog, a message, a file dialog, another window, a table). The help pages tell of every item and of every
 // message that sends the user to the help, and F1 opens them in every working window.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@
 #include "optics/Survey.h"
 #include "core/ShellServices.h"
 #include "platform/Dialogs.h"
+#include "platform/FileAccess.h"
 #include "platform/HelpWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/TestingForms.h"
@@ -503,11 +505,13 @@ TEST_F(MenuWalkTest, HelpCoversEveryMenuCaptionAndHelpMessageAndItsLinksResolve)
     EXPECT_GE(referring.size(), 5u);
     for (const std::string& m : referring)
         EXPECT_NE(messages.find(m), std::string::npos) << "messages.html does not hold \"" << m << "\"";
-    // Each status code that has a message of its own, with its message.
+    // Each status code that has a message of its own, with its message; the system's reasons for its error
+    // numbers are the system's texts, which the page names as such.
     const std::string unknown = ErrorCodeText(0);
+    EXPECT_NE(messages.find(Squeezed(ErrorCodeText(ENOENT))), std::string::npos) << "a system's reason";
     for (int code = -10; code <= 2000; ++code) {
         const std::string m = ErrorCodeText(code);
-        if (m == unknown) continue;
+        if (m == unknown || (code < StatusNotRegularFile && m == FileStatusText(code))) continue;
         const std::size_t at = messages.find(Squeezed(m));
         EXPECT_NE(at, std::string::npos) << "messages.html does not hold status " << code << " \"" << m << "\"";
         if (at != std::string::npos) {

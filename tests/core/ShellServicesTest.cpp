@@ -1,4 +1,5 @@
 // Status-code messages, display code and working-window name, and the small shared services.
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -6,6 +7,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
+#include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
@@ -64,8 +66,30 @@ TEST_F(ShellServicesTest, EveryCodeHasItsMessage) {
         {-6, "Kick type in file does not match current type."},
     };
     for (const auto& [code, text] : table) EXPECT_EQ(ErrorCodeText(code), text) << code;
-    for (int code : {0, 1, 2, 99, 107, 612, 613, 614, 615, 616, 617, 623, 629, 999, 1015, -1, -7})
+    for (int code : {0, 612, 613, 614, 615, 616, 617, 623, 629, 999, 1015, 1019, 4000, -1, -7})
         EXPECT_EQ(ErrorCodeText(code), "Unexpected error. Reason not found.") << code;
+}
+
+// A file that cannot be opened or saved says why: the system's reason for its error numbers (the program's codes
+// 100 to 106 keep their texts), the file checks' own reasons, and the file on a line of its own.
+TEST_F(ShellServicesTest, FileFailuresNameTheFileAndTheSystemsReason) {
+    const std::pair<int, const char*> table[] = {
+        {ENOENT, "No such file or directory."},
+        {EACCES, "Permission denied."},
+        {EISDIR, "Is a directory."},
+        {ENOTDIR, "Not a directory."},
+        {EROFS, "Read-only file system."},
+        {ENOSPC, "No space left on device."},
+        {StatusReadOnlyFile, "The file is read-only: it has been kept as it was."},
+        {StatusNotRegularFile, "This is not a regular file (it is a device, a FIFO or a socket): only regular "
+                               "files are read and written."},
+        {StatusFileTooLarge, "The file is far larger than any file of its kind: it has not been read."},
+        {100, "Disk read error."},
+        {101, "Disk write error."},
+        {106, "Invalid numeric format."},
+    };
+    for (const auto& [code, text] : table) EXPECT_EQ(ErrorCodeText(code), text) << code;
+    EXPECT_EQ(FileErrorText(EACCES, "/data/ring.lat"), "Permission denied.\r\nFile: /data/ring.lat");
 }
 
 TEST_F(ShellServicesTest, ShowErrorCodeShowsTheTextUnderTheCallersCaption) {

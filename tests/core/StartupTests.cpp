@@ -3,9 +3,11 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "core/DrawingDefaults.h"
@@ -16,6 +18,7 @@
 #include "core/Startup.h"
 #include "core/TempStore.h"
 #include "platform/IniFile.h"
+#include "platform/MessageBox.h"
 #include "platform/System.h"
 #include "support/TestSupport.h"
 
@@ -267,6 +270,116 @@ TEST_F(StartupTest, NonFiniteSettingsKeepTheirDefaults) {
         EXPECT_EQ(Settings.DefHalfWidthDipole, defaults.DefHalfWidthDipole);
         EXPECT_DOUBLE_EQ(Settings.DefHalfWidthQuad, 0.35);
     }
+}
+
+// A value outside the range of its setting falls back to the built-in default, as one that is no number does,
+// and the start-up names each such line; the other lines of the section still apply.
+TEST_F(StartupTest, ValuesOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
+    const std::string beam = "[Default beam]\r\nIon=carbon\r\nIon index no.=6\r\nCharge no.=6\r\nNeutron no.=6\r\n"
+                             "Mass no.=12\r\nRest mass [GeV]=11.17\r\nBeam current [A]=0.5\r\nK.E.[GeV/u]=0.4\r\n"
+                             "Distribution factor=1.5\r\n";
+    const std::string lines = "[Line thicknesses]\r\nGraph lines [pixels]=3\r\nGraph axes [pixels]=4\r\n"
+                              "Grid lines [pixel]=2\r\nChamber wall [pixel]=5\r\nGraph points [pixels]=6\r\n";
+    struct Case {
+        std::string Good, Bad;  // a line of the sections above and what it becomes
+        std::function<bool()> KeptDefault;
+        std::string Note;
+    };
+    const TSettings d;
+    const Case cases[] = {
+        {"Rest mass [GeV]=11.17", "Rest mass [GeV]=-0.938", [&] { return Settings.DefRestMass == d.DefRestMass; },
+         "[Default beam] Rest mass [GeV]=-0.938: must be above 0 and at most 1000."},
+        {"K.E.[GeV/u]=0.4", "K.E.[GeV/u]=-1", [&] { return Settings.DefKinEnergy == d.DefKinEnergy; },
+         "[Default beam] K.E.[GeV/u]=-1: must be above 0 and at most 1000000."},
+        {"K.E.[GeV/u]=0.4", "K.E.[GeV/u]=1e308", [&] { return Settings.DefKinEnergy == d.DefKinEnergy; },
+         "[Default beam] K.E.[GeV/u]=1e308: must be above 0 and at most 1000000."},
+        {"Charge no.=6", "Charge no.=0", [&] { return Settings.DefChargeState == d.DefChargeState; },
+         "[Default beam] Charge no.=0: must be from -200 to 200, not 0."},
+        {"Ion index no.=6", "Ion index no.=999", [&] { return Settings.DefParticleIndex == d.DefParticleIndex; },
+         "[Default beam] Ion index no.=999: must be from 1 to 102."},
+        {"Distribution factor=1.5", "Distribution factor=7",
+         [&] { return Settings.DefFormFactor == d.DefFormFactor; },
+         "[Default beam] Distribution factor=7: must be from 1 to 2."},
+        {"Graph lines [pixels]=3", "Graph lines [pixels]=2147483647", [] { return GraphLineWidth == 1; },
+         "[Line thicknesses] Graph lines [pixels]=2147483647: must be from 1 to 10."},
+        {"Grid lines [pixel]=2", "Grid lines [pixel]=-2147483648", [] { return GridLineWidth == 1; },
+         "[Line thicknesses] Grid lines [pixel]=-2147483648: must be from 1 to 5."},
+        {"Graph points [pixels]=6", "Graph points [pixels]=six", [] { return PointSize == 2; },
+         "[Line thicknesses] Graph points [pixels]=six: not a number."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Bad);
+        std::string text = beam + lines;
+        text.replace(text.find(c.Good), c.Good.size(), c.Bad);
+        WriteIni(text);
+        SettingsIni.reset();
+        Start();
+        EXPECT_TRUE(c.KeptDefault());
+        ASSERT_EQ(SettingsFileNotes.size(), 2u);
+        EXPECT_EQ(SettingsFileNotes[0], "These lines of the settings file " + iniPath_.string() +
+                                            " cannot be used: their settings keep the built-in defaults.");
+        EXPECT_EQ(SettingsFileNotes[1], c.Note);
+        // The other lines of both sections apply.
+        EXPECT_EQ(Settings.DefIonName.view(), "carbon");
+        EXPECT_EQ(Settings.DefMassNumber, 12);
+        EXPECT_EQ(WallLineWidth, 5);
+    }
+    // A section of another number of lines than the program writes is used not at all, and named.
+    {
+        std::string text = beam + lines;
+        text.erase(text.find("Graph points [pixels]=6\r\n"));
+        WriteIni(text);
+        SettingsIni.reset();
+        Start();
+        EXPECT_EQ(WallLineWidth, 2) << "the built-in default";
+        EXPECT_EQ(Settings.DefMassNumber, 12);
+        ASSERT_EQ(SettingsFileNotes.size(), 2u);
+        EXPECT_EQ(SettingsFileNotes[1], "[Line thicknesses]: 4 lines where 5 are read: none of them is used.");
+    }
+    // The notes are shown once, in one box, over the main window.
+    std::vector<std::string> shown;
+    SetMessageBoxHandler([&](std::string_view text, std::string_view caption, unsigned) {
+        shown.push_back(std::string(caption) + "|" + std::string(text));
+        return IDOK;
+    });
+    ShowSettingsFileNotes();
+    ShowSettingsFileNotes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("SETTINGS FILE|These lines of the settings file ", 0), 0u) << shown[0];
+}
+
+// A settings file far larger than any the program writes, and one that is no regular file, are not read: the
+// built-in defaults stand, the start-up says why, and no later write replaces the file.
+TEST_F(StartupTest, ASettingsFileNotReadIsNamedAndKept) {
+    const std::string big = "[Line thicknesses]\r\nGraph lines [pixels]=3\r\nGraph axes [pixels]=4\r\n"
+                            "Grid lines [pixel]=2\r\nChamber wall [pixel]=5\r\nGraph points [pixels]=6\r\n" +
+                            std::string(3 << 20, ';');
+    WriteIni(big);
+    const auto start = std::chrono::steady_clock::now();
+    Start();
+    EXPECT_EQ(GraphLineWidth, 1);
+    ASSERT_EQ(SettingsFileNotes.size(), 1u);
+    EXPECT_EQ(SettingsFileNotes[0], "The settings file " + iniPath_.string() + " has not been read. It holds " +
+                                        std::to_string(big.size()) +
+                                        " bytes, far more than the program writes (1048576 bytes are the most it "
+                                        "reads).\r\nThe program starts with its built-in defaults and keeps the file "
+                                        "as it is: changes to the defaults are not saved in this run.");
+    EXPECT_THROW(WriteLineWidthDefaults(), std::runtime_error);
+    RecentFiles.Add("/data/a.lat");
+    ExitCleanUp();
+    EXPECT_EQ(IniText(), big) << "the file stays as it was";
+
+    fs::remove(iniPath_);
+    {
+        testing::FifoWithoutWriter fifo(iniPath_.string());
+        Start();
+        ASSERT_EQ(SettingsFileNotes.size(), 1u);
+        EXPECT_NE(SettingsFileNotes[0].find("This is not a regular file"), std::string::npos) << SettingsFileNotes[0];
+        ExitCleanUp();
+        EXPECT_EQ(fs::status(iniPath_).type(), fs::file_type::fifo);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.5) << "the start waited on the settings file";
 }
 
 TEST_F(StartupTest, SixteenScreenColoursChangeNothing) {

@@ -181,7 +181,7 @@ TEST_F(TempStoreTest, ModesAndFailures) {
     EXPECT_EQ(status, 3);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, "ABORTING");
-    EXPECT_EQ(boxes_[0].text, "Unexpected error. Reason not found.");
+    EXPECT_EQ(boxes_[0].text, "No such file or directory.\r\nFile: " + TempFileName(333)) << "the system's reason";
 
     // A read that fails in mode -1 is reported as a failure and keeps the file.
     WriteAll(TempFileName(334), "2\r\n 1.0E+0000\r\n");

@@ -892,6 +892,8 @@ TEST_F(AuxDataTest, BadOrUnknownStampsCannotLoad) {
         {"14:05:09 abc", {"14:05:09 abc", "title", "A1  =3"}, "Time stamp does not have recognised format"},
         {"14:05:09", {}, "Time stamp not found in Notebook"},
         {"14:05:09", {"note", "A1  =3", "14:05:09"}, "Time stamp not found in Notebook"},
+        {"14:05:09", {"14:05:09", "AUXILIARY MATRIX DATA: INPUT- can be reloaded, do not re-format", "A1  =3"},
+         "The block under this time stamp in the Notebook holds the input of another window"},
     };
     Run<TAuxCavDlg>(window_->RFCavity, [&](TAuxCavDlg& d) {
         for (const auto& c : cases) {
@@ -907,7 +909,7 @@ TEST_F(AuxDataTest, BadOrUnknownStampsCannotLoad) {
             EXPECT_EQ(d.HarmonicEdits[0]->Text(), "1.8") << "the fields stay";
         }
         // A block cut short leaves the missing fields empty, for Save to refuse.
-        NotebookLines = {"10:00:00", "title", "A1  =2.5"};
+        NotebookLines = {"10:00:00", "AUXILIARY CAVITY DATA: INPUT- can be reloaded, do not re-format", "A1  =2.5"};
         d.Edit16->SetText("10:00:00");
         Click(*d.Button1);
         EXPECT_EQ(d.HarmonicEdits[0]->Text(), "2.5");

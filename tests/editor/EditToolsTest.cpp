@@ -4,6 +4,7 @@
 // with its undo as the ring window calls them.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <numbers>
@@ -843,12 +844,33 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
         Put({{"A", "DRIFT", 1}, {"Q", "QUADR", 0.3}, {"B", "DRIFT", 1}});
         session_->ClearMessages();
         for (int a : c.answers) session_->AnswerMessageBox(a);
-        Import(Variant("v.lat", c.line, c.text));
+        const std::string file = Variant("v.lat", c.line, c.text);
+        Import(file);
         EXPECT_EQ(session_->Messages().size(), c.answers.size());
         EXPECT_EQ(LastCaption(), c.caption);
-        EXPECT_EQ(LastText(), c.message);
+        // A refusal names the file.
+        EXPECT_EQ(LastText(), std::string(c.message) + (LastCaption() == "ABORTING" ? "\r\nFile: " + file : ""));
         EXPECT_EQ(CountUnits(), c.units);
         EXPECT_EQ(UnitName[c.units == 3 ? 2 : 4], "Q");
+    }
+    // A path the system refuses, or that is no regular file, is named with the reason; nothing waits on a FIFO.
+    {
+        const FifoWithoutWriter fifo(dir_ + "/pipe.lat");
+        std::filesystem::create_directory(dir_ + "/folder.lat");
+        const std::pair<std::string, std::string> refused[] = {
+            {fifo.Path(), "This is not a regular file (it is a device, a FIFO or a socket): only regular files are "
+                          "read and written."},
+            {dir_ + "/folder.lat", "Is a directory."},
+            {dir_ + "/missing.lat", "No such file or directory."}};
+        for (const auto& [file, reason] : refused) {
+            SCOPED_TRACE(file);
+            Put({{"A", "DRIFT", 1}, {"Q", "QUADR", 0.3}, {"B", "DRIFT", 1}});
+            session_->ClearMessages();
+            session_->AnswerMessageBox(IDOK);
+            Import(file);
+            EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{reason + "\r\nFile: " + file});
+            EXPECT_EQ(CountUnits(), 3);
+        }
     }
 
     // Room for fewer units than the file holds: the warnings, Cancel changes nothing, OK takes what fits.
@@ -866,8 +888,9 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
     // A count beyond the file's records is found before any warning.
     session_->ClearMessages();
     session_->AnswerMessageBox(IDOK);
-    Import(Variant("short.lat", 6, "5"));
-    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Disk read error."});
+    const std::string shortFile = Variant("short.lat", 6, "5");
+    Import(shortFile);
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Disk read error.\r\nFile: " + shortFile});
     EXPECT_EQ(CountUnits(), 5000);
     session_->AnswerMessageBoxes({IDOK, IDOK});
     TopRow = 4991;

@@ -1,6 +1,7 @@
 // The EPS text: quoting of texts (also read back by a PostScript interpreter), comment texts, number forms,
 // coordinates, statement lines and the atomic write.
 #include <cmath>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -110,11 +111,10 @@ TEST_F(EpsFileTest, WriteReplacesTheFileOrLeavesItAndReportsADiskWriteError) {
     WriteAll(target, "old");
     EXPECT_EQ(f.WriteTo(target), 0);
     EXPECT_EQ(ReadAll(target), "%!PS-Adobe-2.0 EPSF-2.0\r\n");
-    // A missing directory: the system's "no such file" (2) would read as a stored graph that could not be read.
-    EXPECT_EQ(f.WriteTo(Path("no-such-dir/plot.eps")), IoWriteError);
-    // A directory in the way of the rename: the new file is removed again.
+    // A missing directory, and a directory in the way: the system's reasons, and no new file is left.
+    EXPECT_EQ(f.WriteTo(Path("no-such-dir/plot.eps")), ENOENT);
     fs::create_directories(Path("taken.eps/inside"));
-    EXPECT_EQ(f.WriteTo(Path("taken.eps")), IoWriteError);
+    EXPECT_EQ(f.WriteTo(Path("taken.eps")), EISDIR);
     EXPECT_TRUE(fs::is_directory(Path("taken.eps/inside")));
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;

@@ -1,5 +1,6 @@
 // The EPS file frame: bounding boxes, header and trailer, the codes without a drawing, failures that leave
 // any old file as it was, the report of the results, and the stored-graph loop.
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,10 +156,11 @@ TEST_F(EpsWriterTest, ExistingFileIsReplacedAndWritingItAgainSucceeds) {
     EXPECT_EQ(FilesInDir(), 2);
 }
 
-TEST_F(EpsWriterTest, FileThatCannotBeCreatedIsADiskWriteError) {
+// The system's reason comes back negated, so that "no such file" (2) never reads as an unreadable graph.
+TEST_F(EpsWriterTest, FileThatCannotBeCreatedGivesTheSystemsReason) {
     SmallLatticeWithGraphs(1);
     SetDisplayCode("GT");
-    EXPECT_EQ(Write(Path("missing/plot.eps")), IoWriteError);
+    EXPECT_EQ(Write(Path("missing/plot.eps")), EpsFileFailure(ENOENT));
 }
 
 TEST_F(EpsWriterTest, ResultsAreReportedUnderError) {
@@ -170,9 +172,11 @@ TEST_F(EpsWriterTest, ResultsAreReportedUnderError) {
         {EpsGraphUnreadable, "Reason not found.", "Error when reading temporary graph files"},
         {EpsNoRoutine, "Reason not found.", "Routine not found for this graph type."},
         {IoWriteError, "Reason not found.", "Reason not found."},
+        {EpsFileFailure(EISDIR), "Reason not found.", "Is a directory.\r\nFile: /data/plot.eps"},
         {0, "Possible error. Reason not found.", "Possible error. Reason not found."},
     };
     AnswerBoxes(IDOK);
+    Settings.EpsPath = "/data/plot.eps";
     ReportEpsResult(EpsWritten);
     EXPECT_TRUE(boxes_.empty()) << "a written file is not reported";
     for (const auto& c : cases) {

@@ -205,7 +205,8 @@ TEST_F(KickErrorDialogTest, NotebookBlockRoundTripsEveryFieldOfEveryDialog) {
 }
 
 TEST_F(KickErrorDialogTest, StampRefusalsChangeNoField) {
-    NotebookLines = {"10:11:12", "SYSTEMATIC DIPOLE KICK DATA", "13:14:15"};
+    NotebookLines = {"11:00:00", "RANDOM DIPOLE KICK DATA: INPUT- can be reloaded, do not re-format", "10:11:12",
+                     "SYSTEMATIC DIPOLE KICK DATA: INPUT- can be reloaded, do not re-format", "13:14:15"};
     struct Case {
         const char* stamp;
         const char* message;
@@ -217,6 +218,7 @@ TEST_F(KickErrorDialogTest, StampRefusalsChangeNoField) {
         {"10:11:12.345", "Time stamp does not have recognised format"},
         {"09:09:09", "Time stamp not found in Notebook"},
         {"13:14:15", "Time stamp not found in Notebook"},  // only on the last line
+        {"11:00:00", "The block under this time stamp in the Notebook holds the input of another window"},
     };
     auto d = MakeSystemDipDlg(nullptr);
     d->Show();

@@ -267,7 +267,7 @@ TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
     TableId = 1;
     ASSERT_TRUE(ClickMenu(*d.OpenFile));
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ABORTING"});
-    EXPECT_EQ(session_->MessageTexts()[0], "Kick type in file does not match current type.");
+    EXPECT_EQ(session_->MessageTexts()[0], "Kick type in file does not match current type.\r\nFile: " + file);
     EXPECT_EQ(KickMemory[5], 0.0) << "the memory stays purged";
     EXPECT_EQ(KickMemory[3], 0.0) << "nothing read from the quadrupole file";
     EXPECT_EQ(DisplayCode, "X") << "the table shown again keeps the state of the memory";

@@ -105,6 +105,32 @@ TEST_F(McoDialogTest, ContinueIsRefusedUntilALoadPlacedEveryReading) {
     EXPECT_EQ(Settings.OrbitPath, good);
 }
 
+// A file that cannot be read keeps its outcome text, and a box names the file and the system's reason; a FIFO
+// without a writer is refused at once.
+TEST_F(McoDialogTest, AFileThatCannotBeReadIsNamedWithTheReason) {
+    const testing::FifoWithoutWriter fifo((dir_ / "fifo.mco").string());
+    const std::string folder = (dir_ / "folder.mco").string(), missing = (dir_ / "missing.mco").string();
+    fs::create_directories(folder);
+    const struct {
+        std::string file, reason;
+    } cases[] = {{missing, "No such file or directory."},
+                 {folder, "Is a directory."},
+                 {fifo.Path(), "This is not a regular file (it is a device, a FIFO or a socket): only regular files "
+                               "are read and written."}};
+    Run([&](TMCO_Dlg& d) {
+        for (const auto& c : cases) {
+            session_->ClearMessages();
+            session_->AnswerFileDialog(c.file);
+            session_->AnswerMessageBox(IDOK);
+            testing::Click(*d.LoadBtn);
+            EXPECT_EQ(d.StaticText1->Caption(), "File manipulation error.") << c.file;
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"FAULT"}) << c.file;
+            EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{c.reason + "\r\nFile: " + c.file});
+        }
+        testing::Click(*d.CancelBtn);
+    });
+}
+
 TEST_F(McoDialogTest, AChangeOfPlaneOrCancelDiscardsTheReadings) {
     const std::string one = File("one.mco", "0.004");
     const std::string two = File("two.mco", "0.001 0.002");

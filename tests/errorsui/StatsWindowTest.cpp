@@ -509,7 +509,8 @@ TEST_F(StatsWindowTest, EpsRendersAndAFailedWriteKeepsThePreviousFile) {
     session_->AnswerFileDialog(good);
     session_->AnswerMessageBox(IDOK);
     Press(w, TouchL(14));
-    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Error while writing file"});
+    EXPECT_EQ(session_->MessageTexts(),
+              std::vector<std::string>{"Error while writing file\r\nIs a directory.\r\nFile: " + good});
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ERROR"});
     EXPECT_EQ(ReadAll(good + "/old"), "old");
 }

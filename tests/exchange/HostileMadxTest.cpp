@@ -1,5 +1,6 @@
 // MAD-X files the reader cannot decode fully: each gives its messages and no crash or hang, and a file whose
 // lattice does not fit the table leaves every table as it was before reading.
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +84,19 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
         for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(UnitName[i].str(), c.units[static_cast<std::size_t>(i - 1)]) << c.name;
         EXPECT_EQ(QuadK[1], c.firstK) << c.name;
     }
+}
+
+// Values that are finite in the file but not once converted to the lattice's units are listed as too large and
+// read as values that cannot be evaluated, leaving every table finite.
+TEST_F(HostileMadxTest, ValuesWhoseConversionOverflowsAreListed) {
+    const TMadxDecodeResult r =
+        DecodeText("c: rfcavity, l=1, volt=2e307, lag=1.7976931348623157e308, harmon=4;\nr: line=(c);\n", false);
+    EXPECT_EQ(r.Messages, (std::vector<std::string>{"Error. Number too large. 2E307",
+                                                    "Error. Number too large. 1.7976931348623157E308"}));
+    ASSERT_EQ(UnitCount, 2);
+    EXPECT_EQ(RFVoltage[1], 999000.0);
+    EXPECT_DOUBLE_EQ(SyncPhase[1], 2 * std::numbers::pi * 999);
+    EXPECT_EQ(RFFrequency[1], 4);
 }
 
 // Bytes that are no MAD-X at all, and random mixtures of MAD-X's own characters: the decoder ends with a result

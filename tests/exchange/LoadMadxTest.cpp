@@ -3,6 +3,7 @@
 // and their texts.
 #include "exchange/LoadMadX.h"
 
+#include <cerrno>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -412,7 +413,7 @@ TEST_F(LoadMadxTest, ResultCodesAndTheirTexts) {
 TEST_F(LoadMadxTest, FileThatCannotBeReadLeavesEverything) {
     LatticeName = "before";
     TMadxDecodeResult r;
-    EXPECT_EQ(LoadMadxFile("/nonexistent/dir/ring.madx", false, r), 100);
+    EXPECT_EQ(LoadMadxFile("/nonexistent/dir/ring.madx", false, r), ENOENT) << "the system's reason";
     EXPECT_EQ(LatticeName.str(), "before");
     EXPECT_EQ(UnitCount, 0);
     EXPECT_EQ(r.ResultCode, MadxNotLoaded);

@@ -166,7 +166,7 @@ TEST_F(LoadMadXDlgTest, CancelledChoiceUnreadableFileAndOkBeforeLoading) {
     ExecLoadMADXDlg(nullptr, result, beam);
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->Messages()[0].Caption, "FAULT");
-    EXPECT_EQ(session_->Messages()[0].Text, "Disk read error.");
+    EXPECT_EQ(session_->Messages()[0].Text, "No such file or directory.\r\nFile: /nonexistent/dir/ring.madx");
     EXPECT_EQ(result, MadxDecoded);
     EXPECT_EQ(LatticeName.str(), "lines");
 

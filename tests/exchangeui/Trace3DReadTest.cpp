@@ -282,7 +282,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     EXPECT_EQ(result, 1);
     ASSERT_FALSE(session_->Messages().empty());
     EXPECT_EQ(session_->Messages().back().Caption, "FAULT");
-    EXPECT_EQ(session_->Messages().back().Text, "Disk read error.");
+    EXPECT_EQ(session_->Messages().back().Text, "No such file or directory.\r\nFile: /nonexistent/dir/line.t3d");
 
     // More than 5001 units: listed, nothing loaded, the lattice as before the press.
     const fs::path big = fs::temp_directory_path() / "latticor-too-large.t3d";
@@ -307,7 +307,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     EXPECT_EQ(UnitName[1].str(), "U-6-1");
     EXPECT_EQ(LatticeName.str(), "doublet");
 
-    // A file without element lines: decoded, no units.
+    // A file without element lines: refused with its message, the lattice and its name as they were.
     const fs::path empty = fs::temp_directory_path() / "latticor-no-elements.t3d";
     {
         std::ofstream out(empty);
@@ -316,12 +316,16 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
         session_->AnswerFileDialog(empty.string());
         Click(*d.ContinueBtn);
+        lines = ItemsOf(*d.ListBox1);
         Click(*d.OKSaveBtn);
     });
     ExecTrace3DDlg(nullptr, result);
     fs::remove(empty);
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(UnitCount, 0);
+    EXPECT_EQ(Problems(lines), std::vector<std::string>{std::string(Trace3DNoElementMessage)});
+    EXPECT_EQ(result, 2) << "nothing decoded";
+    EXPECT_EQ(UnitCount, 3);
+    EXPECT_EQ(UnitName[1].str(), "U-6-1");
+    EXPECT_EQ(LatticeName.str(), "doublet");
 
     // Cancel after a load: result 2, and the main window purges what was read.
     session_->AnswerMessageBox(IDOK);

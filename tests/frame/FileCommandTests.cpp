@@ -2,7 +2,9 @@
 // saving in both formats, the "SAVE FIRST?" answers on quitting and the other paths that lose changes, and the
 // hand-over to the edit window.
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,6 +126,73 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     EXPECT_EQ(text.rfind("Disk read error.\r\nFile: " + file + "\r\nReading stopped at line ", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 3), " 9.") << "after the last line there is";
     EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+// A lattice path that is no regular file, or one the system cannot open, is refused before anything is read,
+// and the message names the file and the reason; nothing waits on a FIFO that no one writes.
+TEST_F(FileCommandTest, AnOpenThatTheSystemRefusesNamesTheFileAndTheReason) {
+    OpenMainWindow();
+    testing::FifoWithoutWriter fifo(Path("pipe.lat"));
+    // The devices under names of lattice files, as the open dialog adds ".lat" to a name without extension.
+    fs::create_symlink("/dev/null", Path("null.lat"));
+    fs::create_symlink("/dev/zero", Path("zero.lat"));
+    fs::create_directory(Path("folder.lat"));
+    const std::string notRegular =
+        "This is not a regular file (it is a device, a FIFO or a socket): only regular files are read and written.";
+    const std::pair<std::string, std::string> cases[] = {
+        {fifo.Path(), notRegular},
+        {Path("null.lat"), notRegular},
+        {Path("zero.lat"), notRegular},
+        {Path("folder.lat"), "Is a directory."},
+        {Path("missing.lat"), "No such file or directory."},
+        {Path("missing/ring.lat"), "No such file or directory."},
+    };
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file);
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        const auto start = std::chrono::steady_clock::now();
+        OpenThroughDialog(file);
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
+        EXPECT_EQ(session_->Messages()[0].Text, reason + "\r\nFile: " + file);
+        EXPECT_FALSE(StatusFlags[LatticePresent]);
+    }
+}
+
+// A save that fails for a reason of the system names the file and the reason, and a read-only file is kept.
+TEST_F(FileCommandTest, ASaveThatTheSystemRefusesNamesTheFileAndTheReasonAndKeepsTheFile) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    const std::string locked = CopyOfExample("locked.lat");
+    ::chmod(locked.c_str(), 0444);
+    fs::create_directories(Path("taken.lat"));
+    const std::pair<std::string, std::string> cases[] = {
+        {locked, "The file is read-only: it has been kept as it was."},
+        {Path("taken.lat"), "Is a directory."},
+        {Path("missing/ring.lat"), "No such file or directory."},
+        {Path("ring.lat/inside.lat"), "Not a directory."},
+    };
+    const std::string before = [&] {
+        std::ifstream in(locked, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    QuadK[1] *= 1.5;
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file);
+        session_->ClearMessages();
+        session_->AnswerFileDialog(file, 1);
+        session_->AnswerMessageBox(IDOK);
+        ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
+        EXPECT_EQ(session_->Messages()[0].Text, reason + "\r\nFile: " + file);
+        EXPECT_NE(DisplayCode.view(), "S");
+    }
+    std::ifstream in(locked, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before) << "the read-only file is kept";
+    EXPECT_TRUE(fs::is_directory(Path("taken.lat")));
 }
 
 // A file whose beam has kinematics beyond the range of numbers, or whose unit is too short to compute with, is

@@ -29,6 +29,7 @@
 #include "exchange/WritMAD8.h"
 #include "exchange/WritTr3D.h"
 #include "frame/Notebook.h"
+#include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 #include "platform/Strings.h"
 #include "platform/Testing.h"
@@ -121,32 +122,13 @@ std::vector<double> RealSettings() {
             s.DefHalfWidthEQuad};
 }
 
-// The peak resident memory since the last ResetPeakMemory, in kB (the system's high-water mark).
-long PeakMemoryKb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-long CurrentMemoryKb() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
-void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+const bool Sanitized = SanitizerBuild();
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
+// Whether the status of a kick, momentum kick or misalignment read says that it refused the file: a size or kind
+// that does not match, or a file that could not be opened (its values stay after a malformed number).
+bool RefusedKickRead(int s) {
+    return s == StatusSizeMismatch || s == StatusKindMismatch || (s > 0 && s < 100) || s == StatusNotRegularFile;
+}
 
 // One reader: a file of its kind, and its read of a path, true when it refused the file (every table must
 // then be as before).
@@ -191,6 +173,21 @@ protected:
     }
 
     std::vector<TReader> Readers() {
+        // The lattice sample: the example line of 11 units as the program saves it, so that every field of
+        // its units is reached.
+        const std::string lat = (dir_ / "s.lat").string();
+        {
+            ResetAllTables();
+            int status = 0;
+            ReadLatticeFile(std::string(LATTICOR_EXAMPLES "/bend-line.lat"), status, true);
+            EXPECT_EQ(status, 0);
+            const double format = SaveFormat;
+            SaveFormat = 4.0;
+            WriteLatticeFile(lat, status, false, 0);
+            SaveFormat = format;
+            EXPECT_EQ(status, 0);
+            EXPECT_GT(fs::file_size(lat), 4000u) << "the lattice sample holds its units";
+        }
         LoadRing();
         for (int i = 1; i <= UnitCount; ++i) {
             KickMemory[2 * i - 1] = 1e-4 * (i % 3);
@@ -198,12 +195,11 @@ protected:
             MisalignX[i] = 1e-3 * (i % 2);
         }
         const std::string kick = (dir_ / "s.kck").string(), dpk = (dir_ / "s.dpk").string(),
-                          mis = (dir_ / "s.mis").string(), lat = (dir_ / "s.lat").string();
+                          mis = (dir_ / "s.mis").string();
         int status = 0;
         WriteKickFile(kick, status);
         WriteMomentumKickFile(dpk, status);
         WriteMisalignFile(mis, status);
-        WriteLatticeFile(lat, status, false, 0);
         TMadxFileResult madx;
         MADFile(false, "12:00:00", madx);
         TTrace3DFileResult t3d;
@@ -228,7 +224,7 @@ protected:
             return [f](const std::string& p) {
                 int s = 0, kind = 0;
                 f(p, s, kind);
-                return s == StatusSizeMismatch || s == StatusKindMismatch || (s > 0 && s < 100);
+                return RefusedKickRead(s);
             };
         };
         r.push_back({"kick", read(kick), kickLike(ReadKickFile)});
@@ -236,7 +232,7 @@ protected:
         r.push_back({"misalignment", read(mis), [](const std::string& p) {
                          int s = 0;
                          ReadMisalignFile(p, s);
-                         return s == StatusSizeMismatch || s == StatusKindMismatch || (s > 0 && s < 100);
+                         return RefusedKickRead(s);
                      }});
         r.push_back({"particle", "1e-3 0 -2e-3 1e-4 0 255\n0 0 0 0 1e-3 65280\n", [](const std::string& p) {
                          int count = 0, live = 0, s = 0;
@@ -405,6 +401,55 @@ TEST_F(HostileFilesTest, EveryReaderRefusesOrReadsHostileFilesWithinBounds) {
     for (std::size_t k = 0; k < many / 4; ++k) macros += "macro = {";
     WriteAll(file, macros + ";\nring: line=(q);\n");
     Feed(readers, "a statement of 250,000 MACRO={", file);
+}
+
+// A device, a FIFO that no process writes and a directory are refused by every reader at once, before it reads:
+// no read waits on the FIFO or reads the endless device, and no table changes.
+TEST_F(HostileFilesTest, EveryReaderRefusesWhatIsNoRegularFile) {
+    const std::vector<TReader> readers = Readers();
+    const FifoWithoutWriter fifo((dir_ / "fifo").string());
+    for (const std::string& path : {std::string("/dev/zero"), fifo.Path(), dir_.string()}) {
+        for (const TReader& r : readers) {
+            SCOPED_TRACE(r.Name + ": " + path);
+            LoadRing();
+            NotebookLines = {"kept"};
+            shown_.clear();
+            const std::uint64_t before = StateDigest();
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_TRUE(r.Read(path)) << "not refused";
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+            EXPECT_EQ(StateDigest(), before) << "a refused file changed the tables";
+        }
+    }
+}
+
+// Every reader's own file with CR LF, LF or CR line ends is read, and to the same tables and settings.
+TEST_F(HostileFilesTest, EveryTextReaderTakesLfCrLfAndCrAlike) {
+    const std::vector<TReader> readers = Readers();
+    const fs::path file = dir_ / "ends";
+    for (const TReader& r : readers) {
+        std::vector<std::string> lines;
+        std::size_t at = 0;
+        for (std::size_t e; (e = r.Sample.find('\n', at)) != std::string::npos; at = e + 1)
+            lines.push_back(r.Sample.substr(at, e - at - (e > at && r.Sample[e - 1] == '\r')));
+        ASSERT_EQ(at, r.Sample.size()) << r.Name << ": the sample ends its last line";
+        std::vector<std::uint64_t> digests;
+        for (const char* end : {"\r\n", "\n", "\r"}) {
+            SCOPED_TRACE(r.Name + ": line ends " + (end[0] == '\n' ? "LF" : end[1] ? "CR LF" : "CR"));
+            LoadRing();
+            NotebookLines = {"kept"};
+            shown_.clear();
+            WriteAll(file, Joined(lines, end));
+            const bool refused = r.Read(file.string());
+            EXPECT_FALSE(refused) << "refused";
+            TDigest d;
+            d.Value(StateDigest());
+            for (double v : RealSettings()) d.Value(v);
+            digests.push_back(d.h);
+        }
+        EXPECT_EQ(digests[1], digests[0]) << r.Name << ": LF read otherwise than CR LF";
+        EXPECT_EQ(digests[2], digests[0]) << r.Name << ": CR read otherwise than CR LF";
+    }
 }
 
 // Every number of a reader's own file replaced, one at a time, by the texts of non-finite numbers: the file is

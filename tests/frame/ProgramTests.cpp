@@ -64,6 +64,26 @@ TEST_F(ProgramTest, SplashClosesAfterItsWait) {
     Quit();
 }
 
+// Settings that cannot be used are named in one box when the program has started; their settings keep the
+// built-in defaults.
+TEST_F(ProgramTest, TheStartNamesSettingsThatCannotBeUsed) {
+    fs::create_directories(dir_ / "Latticor");
+    std::ofstream(dir_ / "Latticor" / "Latticor.ini", std::ios::binary)
+        << "[Line thicknesses]\r\nGraph lines [pixels]=-2147483648\r\nGraph axes [pixels]=3\r\n"
+           "Grid lines [pixel]=1\r\nChamber wall [pixel]=2\r\nGraph points [pixels]=2\r\n";
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "SETTINGS FILE");
+    EXPECT_EQ(session_->Messages()[0].Text,
+              "These lines of the settings file " + (dir_ / "Latticor" / "Latticor.ini").string() +
+                  " cannot be used: their settings keep the built-in defaults.\r\n"
+                  "[Line thicknesses] Graph lines [pixels]=-2147483648: must be from 1 to 10.");
+    EXPECT_EQ(GraphLineWidth, 1);
+    EXPECT_EQ(AxisLineWidth, 3);
+    Quit();
+}
+
 TEST_F(ProgramTest, CustomizeMenuWritesTheSettingsFile) {
     ASSERT_TRUE(Start());
     GraphLineWidth = 3;

@@ -269,6 +269,18 @@ TEST_F(CouplingPlotTest, PrintedPageCarriesTheResonanceTitlesAndScreenshots) {
     const std::string epsText = ReadAll(eps);
     for (const char* t : {"(Difference resonance Qx-Qz=2) show", "(Sum resonance Qx+Qz=9) show", "(Re. C) show", "525 525 moveto"})
         EXPECT_NE(epsText.find(t), std::string::npos) << t;
+    // An EPS file that cannot be made names the file and the system's reason.
+    session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
+        d.RadioGroup1->SetItemIndex(1);
+        d.OKBtn->Click();
+    });
+    const std::string missing = Path("no-folder/coupling.eps");
+    session_->AnswerFileDialog(missing);
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDOK);
+    PressTouch(*w, TouchL(14));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ERROR"});
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"No such file or directory.\r\nFile: " + missing});
     w->Close();
     ProcessEvents();
     FitState(true, true, true);

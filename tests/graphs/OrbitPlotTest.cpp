@@ -377,6 +377,31 @@ TEST_F(ClosedOrbitPlotTest, MarksShowMonitorStatusAndKickedCorrectors) {
     SaveWindowPng(*w, ScreenshotPath("closed-orbit-marks.png"));
 }
 
+// An EPS file that cannot be made names the file and the system's reason; a plot of a zero full scale is refused
+// with its reason; neither leaves a file.
+TEST_F(ClosedOrbitPlotTest, RefusedEpsFilesSayWhy) {
+    SeededOrbit();
+    TCO_Wnd* w = OpenCO();
+    ASSERT_NE(w, nullptr);
+    auto writeEps = [&](const std::string& path) {
+        session_->ClearMessages();
+        session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
+            d.RadioGroup1->SetItemIndex(1);
+            d.OKBtn->Click();
+        });
+        session_->AnswerFileDialog(path);
+        session_->AnswerMessageBox(IDOK);
+        PressTouch(*w, TouchL(14));
+        EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ABORTING"}) << path;
+        EXPECT_FALSE(fs::exists(path)) << path;
+        return session_->MessageTexts().empty() ? std::string() : session_->MessageTexts()[0];
+    };
+    const std::string missing = Path("no-folder/orbit.eps");
+    EXPECT_EQ(writeEps(missing), "No such file or directory.\r\nFile: " + missing);
+    w->UpperVMax = 0;
+    EXPECT_EQ(writeEps(Path("orbit.eps")), "A graph of this plot has a full scale of zero. Please rescale it first.");
+}
+
 TEST_F(ClosedOrbitPlotTest, MeasuredVerticalOrbitShowsBarsInTheLowerFrameOnly) {
     BuildRing();
     for (int i = 1; i <= UnitCount + 1; ++i) OrbitX[2 * i - 1] = OrbitZ[2 * i - 1] = 0;

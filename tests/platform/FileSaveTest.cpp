@@ -1,5 +1,6 @@
 // The atomic file save and the writers of the layer that go through it: the new content replaces the old only
-// when it was written whole, the old file keeps its permissions, and a failure is reported.
+// when it was written whole, the old file keeps its permissions, a read-only file is kept, and a failure is
+// reported; and the readers of the layer, which read regular files only.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,7 @@
 
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
+#include "platform/FileAccess.h"
 #include "platform/FileSave.h"
 #include "platform/Forms.h"
 #include "platform/IniFile.h"
@@ -149,6 +152,85 @@ TEST_F(FileSaveTest, EveryWriterOfTheLayerSavesAtomically) {
         EXPECT_EQ(ModeOf(p), 0600u) << c.What;
     }
     EXPECT_EQ(Names(dir_), (std::vector<std::string>{"list.txt", "notes.txt", "plot.bmp", "set.ini"}));
+}
+
+// A read-only file (even for the system's own user, whom the system lets write anything) and a FIFO in the
+// target's place are kept: the save is refused before any new file is made, and says why.
+TEST_F(FileSaveTest, AReadOnlyFileOrAFifoIsKeptAndTheSaveSaysWhy) {
+    const fs::path locked = dir_ / "locked.lat";
+    WriteAll(locked, "old content");
+    chmod(locked.c_str(), 0444);
+    EXPECT_EQ(SaveFileReplacing(locked.string(), "new content"), StatusReadOnlyFile);
+    EXPECT_EQ(ReadAll(locked), "old content");
+    EXPECT_EQ(ModeOf(locked), 0444u);
+    try {
+        TStringList{"new"}.SaveToFile(locked.string());
+        ADD_FAILURE() << "a read-only file was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + locked.string() +
+                                             "\": The file is read-only: it has been kept as it was.");
+    }
+    {
+        testing::FifoWithoutWriter fifo((dir_ / "pipe.lat").string());
+        EXPECT_EQ(SaveFileReplacing(fifo.Path(), "new content"), StatusNotRegularFile);
+        struct stat st {};
+        ASSERT_EQ(::stat(fifo.Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO stays in its place";
+    }
+    EXPECT_EQ(Names(dir_), std::vector<std::string>{"locked.lat"}) << "no new file beside it";
+    chmod(locked.c_str(), 0644);
+    EXPECT_EQ(SaveFileReplacing(locked.string(), "new content"), 0);
+    EXPECT_EQ(ReadAll(locked), "new content");
+}
+
+// Every reader of the layer reads only a regular file: a device, a FIFO that no one writes and a directory are
+// refused at once with the reason, and nothing waits on the FIFO.
+TEST_F(FileSaveTest, EveryReaderOfTheLayerRefusesWhatIsNoRegularFile) {
+    testing::FifoWithoutWriter fifo((dir_ / "pipe").string());
+    const struct {
+        std::string Path;
+        int Status;
+        const char* Reason;
+    } paths[] = {
+        {"/dev/zero", StatusNotRegularFile,
+         "This is not a regular file (it is a device, a FIFO or a socket): only regular files are read and written."},
+        {"/dev/null", StatusNotRegularFile,
+         "This is not a regular file (it is a device, a FIFO or a socket): only regular files are read and written."},
+        {fifo.Path(), StatusNotRegularFile,
+         "This is not a regular file (it is a device, a FIFO or a socket): only regular files are read and written."},
+        {dir_.string(), EISDIR, "Is a directory."},
+        {(dir_ / "missing").string(), ENOENT, "No such file or directory."},
+    };
+    auto form = MakeForm<TForm>(nullptr);
+    auto* rich = new TRichEdit(form.get(), form.get());
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.Path);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(CheckRegularFile(p.Path), p.Status);
+        std::string content = "stale";
+        EXPECT_EQ(ReadRegularFile(p.Path, content), p.Status);
+        EXPECT_TRUE(content.empty());
+        int fd = -2;
+        EXPECT_EQ(OpenRegularFile(p.Path, fd), p.Status);
+        EXPECT_EQ(fd, -1);
+        const std::string reason = std::string(": ") + p.Reason;
+        auto refused = [&](const std::function<void()>& read, const std::string& message) {
+            try {
+                read();
+                ADD_FAILURE() << "read: " << message;
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), message);
+            }
+        };
+        refused([&] { TStringList().LoadFromFile(p.Path); }, "Cannot read file \"" + p.Path + "\"" + reason);
+        refused([&] { rich->LoadFromFile(p.Path); }, "Cannot read file \"" + p.Path + "\"" + reason);
+        refused([&] { TBitmap().LoadFromFile(p.Path); }, "Cannot read bitmap file \"" + p.Path + "\"" + reason);
+        TIniFile ini(p.Path);
+        EXPECT_EQ(ini.LoadStatus(), p.Status == ENOENT ? 0 : p.Status) << "a missing file is only not there yet";
+        EXPECT_FALSE(ini.SectionExists("Default beam"));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0) << "a reader waited on the path";
+    }
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <sstream>
 #include <string>
 
+#include "platform/FileAccess.h"
 #include "platform/IniFile.h"
 #include "platform/Strings.h"
+#include "support/TestSupport.h"
 
 namespace latticor {
 namespace {
@@ -173,6 +175,42 @@ TEST_F(TempDir, IniWritesReplaceAddEraseAndKeepOtherLines) {
     EXPECT_FALSE(again.SectionExists("Recently-used files"));
     again.DeleteKey("Half widths", "Solenoid [m]");
     EXPECT_FALSE(TIniFile(p.string()).ValueExists("Half widths", "Solenoid [m]"));
+}
+
+// A file far larger than any settings file is not read, and no write replaces it: the write says why.
+TEST_F(TempDir, IniLeavesAFarTooLargeFileUnreadAndKeepsIt) {
+    const fs::path p = dir_ / "big.ini";
+    const std::string text = "[Line thicknesses]\r\nGraph lines [pixels]=3\r\n;" + std::string(TIniFile::DefaultMaxBytes, 'x');
+    WriteAll(p, text);
+    TIniFile ini(p.string());
+    EXPECT_EQ(ini.LoadStatus(), StatusFileTooLarge);
+    EXPECT_EQ(ini.ReadInteger("Line thicknesses", "Graph lines [pixels]", 1), 1) << "nothing of it is read";
+    try {
+        ini.WriteInteger("Line thicknesses", "Graph lines [pixels]", 2);
+        ADD_FAILURE() << "the file was written over";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("was not read"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadAll(p), text);
+}
+
+// A settings file just within the limit, of the shortest entries, is held in little more memory than its text:
+// a line's text, not a string and a record per line.
+TEST_F(TempDir, IniHoldsLittleMoreThanItsText) {
+    if (testing::SanitizerBuild()) GTEST_SKIP() << "the sanitizer's memory is no measure";
+    const fs::path p = dir_ / "long.ini";
+    std::string text = "[Recently-used files]\n";
+    while (text.size() + 4 <= TIniFile::DefaultMaxBytes) text += "k=1\n";
+    WriteAll(p, text);
+    testing::ResetPeakMemory();
+    const long before = testing::CurrentMemoryKb();
+    long peak = 0;
+    {
+        TIniFile ini(p.string());
+        EXPECT_EQ(ini.ReadString("Recently-used files", "K", ""), "1");
+        peak = testing::PeakMemoryKb();
+    }
+    EXPECT_LT(peak - before, 4 * 1024) << "kB held to read a 1 MB file";
 }
 
 TEST_F(TempDir, IniParsesNumbersStrictly) {

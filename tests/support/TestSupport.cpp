@@ -1,9 +1,12 @@
 // The shared fixture's reset and the float comparison helper.
 #include "TestSupport.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 // GCC names AddressSanitizer builds by a macro, clang 14 only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
 #define LATTICOR_ASAN 1
@@ -18,12 +21,14 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -128,6 +133,27 @@ std::size_t HeapInUse() {
 }
 #endif
 
+namespace {
+long StatusFieldKb(std::string_view field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    return 0;
+}
+}  // namespace
+
+long CurrentMemoryKb() { return StatusFieldKb("VmRSS:"); }
+long PeakMemoryKb() { return StatusFieldKb("VmHWM:"); }
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+bool SanitizerBuild() {
+#if defined(LATTICOR_ASAN)
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool FullSoak() {
     const char* v = std::getenv("LATTICOR_SOAK");
     return v && std::string_view(v) == "full";
@@ -148,6 +174,29 @@ FileSizeLimit::~FileSizeLimit() {
     rlimit old{oldSoft_, oldHard_};
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler_);
+}
+
+FifoWithoutWriter::FifoWithoutWriter(std::string path, int graceMilliseconds) : path_(std::move(path)) {
+    ::unlink(path_.c_str());
+    if (::mkfifo(path_.c_str(), 0600) != 0) std::perror(("latticor tests: mkfifo " + path_).c_str());
+    rescuer_ = std::thread([this, graceMilliseconds] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMilliseconds);
+        while (!done_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Releases any reader waiting in its open until the FIFO goes: opening for writing succeeds only while
+        // a reader waits.
+        while (!done_) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+}
+
+FifoWithoutWriter::~FifoWithoutWriter() {
+    done_ = true;
+    rescuer_.join();
+    ::unlink(path_.c_str());
 }
 
 void ResetAllTables() {

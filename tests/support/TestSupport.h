@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <numbers>
 #include <string>
+#include <thread>
 
 namespace latticor::testing {
 
@@ -46,6 +48,14 @@ private:
 // The heap bytes the program holds now (the sanitizer's count under AddressSanitizer), for the soak tests that
 // compare the memory after repeated long runs.
 std::size_t HeapInUse();
+// The resident memory of the process now and its peak since the last ResetPeakMemory, in kB (the system's
+// counts); a test compares them around a read to bound what the read held.
+long CurrentMemoryKb();
+long PeakMemoryKb();
+void ResetPeakMemory();
+// Whether this is the sanitizer build, whose memory and times are many times those of the optimised build.
+bool SanitizerBuild();
+
 // Whether the soak tests run at their full size (LATTICOR_SOAK=full in the environment); the test command runs
 // them at a tenth of it.
 bool FullSoak();
@@ -62,6 +72,23 @@ public:
 private:
     unsigned long oldSoft_, oldHard_;
     void (*oldHandler_)(int);
+};
+
+// A FIFO that no process writes, made at path while it lives (and removed afterwards). A reader that opens it
+// as a file would wait for ever; after a grace time a writer opens and closes it once, so that such a reader
+// finds an empty file instead and the test that waits on it fails by its time rather than hanging.
+class FifoWithoutWriter {
+public:
+    explicit FifoWithoutWriter(std::string path, int graceMilliseconds = 2000);
+    ~FifoWithoutWriter();
+    FifoWithoutWriter(const FifoWithoutWriter&) = delete;
+    FifoWithoutWriter& operator=(const FifoWithoutWriter&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    std::atomic<bool> done_{false};
+    std::thread rescuer_;
 };
 
 class LatticorTest : public ::testing::Test {

@@ -1,0 +1,108 @@
+// The file checks of the readers and writers: regular files only, opened without waiting, and the texts of
+// their refusals.
+#include "platform/FileAccess.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace latticor {
+
+namespace {
+
+// The reason a file of this mode is not read or replaced, 0 for a regular file.
+int KindStatus(mode_t mode) {
+    if (S_ISREG(mode)) return 0;
+    return S_ISDIR(mode) ? EISDIR : StatusNotRegularFile;
+}
+
+}  // namespace
+
+int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+std::string FileStatusText(int code) {
+    switch (code) {
+        case StatusNotRegularFile:
+            return "This is not a regular file (it is a device, a FIFO or a socket): only regular files are read "
+                   "and written.";
+        case StatusReadOnlyFile: return "The file is read-only: it has been kept as it was.";
+        case StatusFileTooLarge: return "The file is far larger than any file of its kind: it has not been read.";
+        default: break;
+    }
+    // The program's own codes 100 to 106 share their numbers with network errors no file routine gives.
+    if (code <= 0 || (code >= 100 && code <= 106) || code >= 1000) return {};
+    const char* description = ::strerrordesc_np(code);
+    return description ? std::string(description) + "." : std::string();
+}
+
+int CheckRegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return ErrnoOr(ENOENT);
+    return KindStatus(st.st_mode);
+}
+
+int OpenRegularFile(const std::string& path, int& fd) {
+    fd = -1;
+    if (const int e = CheckRegularFile(path); e != 0) return e;
+    // Without waiting: a FIFO swapped in after the check opens at once and is refused below.
+    const int f = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f < 0) return ErrnoOr(EIO);
+    struct stat st {};
+    const int e = ::fstat(f, &st) != 0 ? ErrnoOr(EIO) : KindStatus(st.st_mode);
+    if (e == 0 && ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK) == 0) {
+        fd = f;
+        return 0;
+    }
+    const int reason = e != 0 ? e : ErrnoOr(EIO);
+    ::close(f);
+    return reason;
+}
+
+int ReadRegularFile(const std::string& path, std::string& content, std::size_t maxBytes) {
+    content.clear();
+    int fd = -1;
+    if (const int e = OpenRegularFile(path, fd); e != 0) return e;
+    struct stat st {};
+    int status = 0;
+    if (::fstat(fd, &st) != 0) {
+        status = ErrnoOr(EIO);
+    } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        status = StatusFileTooLarge;
+    } else {
+        content.reserve(static_cast<std::size_t>(st.st_size));
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                status = ErrnoOr(EIO);
+                break;
+            }
+            // A file that grows while it is read is held to the same limit.
+            if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
+                status = StatusFileTooLarge;
+                break;
+            }
+            content.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (status != 0) std::string().swap(content);
+    return status;
+}
+
+int CheckReplaceable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : ErrnoOr(EIO);
+    if (const int e = KindStatus(st.st_mode); e != 0) return e;
+    // No write bit at all is read-only for every user (the system's own user too, whom access lets write).
+    if ((st.st_mode & 0222) == 0) return StatusReadOnlyFile;
+    if (::access(path.c_str(), W_OK) != 0) return errno == EACCES ? StatusReadOnlyFile : ErrnoOr(EIO);
+    return 0;
+}
+
+}  // namespace latticor

@@ -1,0 +1,43 @@
+// The checks every reader and writer of the program makes before it touches a file: only a regular file is
+// read or replaced, a FIFO or device is refused before anything can wait on it, a read-only file is kept, and
+// each refusal has a status whose text names the reason. Qt-free: core and the layer both use it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace latticor {
+
+// Statuses of the file routines besides the system's error numbers (which keep their own values).
+constexpr int StatusNotRegularFile = 1016;  // a FIFO, device or socket where a file was expected
+constexpr int StatusReadOnlyFile = 1017;    // a save that would replace a read-only file
+constexpr int StatusFileTooLarge = 1018;    // a file above the size its reader accepts
+
+// The system's error number of the call that just failed, fallback when it names none.
+int ErrnoOr(int fallback);
+
+// The text of a file status: the system's description of an error number ("Permission denied."), or the text
+// of one of the statuses above; empty for any other code.
+std::string FileStatusText(int code);
+
+// 0 when path names a regular file (symbolic links followed), else why not: the system's error number (ENOENT,
+// EACCES, ENOTDIR, ...), EISDIR for a directory, StatusNotRegularFile for anything else.
+int CheckRegularFile(const std::string& path);
+
+// Opens path for reading when it is a regular file. The open never waits, even on a FIFO put in the file's
+// place after the check, and what it opened is checked again. Returns 0 with fd open (close-on-exec), else the
+// reason as CheckRegularFile gives it, fd then -1.
+int OpenRegularFile(const std::string& path, int& fd);
+
+// Reads a regular file whole into content. Returns 0, the reason it cannot be opened (as OpenRegularFile),
+// StatusFileTooLarge when it holds more than maxBytes (nothing is read then), or the system's error number of
+// a failed read; content is empty unless the status is 0.
+int ReadRegularFile(const std::string& path, std::string& content, std::size_t maxBytes = SIZE_MAX);
+
+// 0 when a save may put a new file at path: nothing is there, or a regular file that is not read-only. Else
+// EISDIR for a directory, StatusNotRegularFile for another kind of file, StatusReadOnlyFile for a file without
+// write permission, or the system's error number of the look-up.
+int CheckReplaceable(const std::string& path);
+
+}  // namespace latticor
