@@ -62,7 +62,9 @@ enum class TValueFault { None, Unreadable, OutOfRange };
 // What a line of a section sets: it takes the value text and tells why it refused it, if it did.
 struct TSetter {
     std::function<TValueFault(const std::string&)> Take;
-    std::string Range;  // the values it accepts, "" for any text
+    TRange Range{0, 0};                 // the values it accepts, written out only for a note
+    const char* FixedRange = nullptr;  // or these words for them
+    std::string RangeText() const { return FixedRange ? FixedRange : Range.Text(); }
 };
 
 TSetter Text(TIonName& v) {
@@ -70,6 +72,7 @@ TSetter Text(TIonName& v) {
                 v = s;
                 return TValueFault::None;
             },
+            {0, 0},
             ""};
 }
 TSetter Real(double& v, TRange r) {
@@ -81,7 +84,7 @@ TSetter Real(double& v, TRange r) {
                 v = x;
                 return TValueFault::None;
             },
-            r.Text()};
+            r};
 }
 // Two settings read from one line.
 TSetter Real(double& v, double& w, TRange r) {
@@ -102,7 +105,7 @@ TSetter Integer(int& v, TRange r) {
                 v = int(x);
                 return TValueFault::None;
             },
-            r.Text()};
+            r};
 }
 TSetter Colour(std::uint32_t& v) {
     return {[&v](const std::string& s) {
@@ -113,13 +116,18 @@ TSetter Colour(std::uint32_t& v) {
                 v = std::uint32_t(x);
                 return TValueFault::None;
             },
+            {0, 0},
             "a colour from 0 to 16777215"};
 }
 
 // The line as a note shows it: trimmed, and cut when it is long.
 std::string NoteLine(const std::string& line) {
     std::string t = Trim(line);
-    return t.size() > 60 ? t.substr(0, 57) + "..." : t;
+    if (t.size() > 60) {
+        t.resize(57);
+        t += "...";
+    }
+    return t;
 }
 
 // Applies a section by position when it holds exactly as many lines as there are setters; a section of
@@ -144,7 +152,7 @@ void ApplySection(std::string_view section, const std::vector<TSetter>& setters)
                 SettingsFileNotes.push_back(head + " " + NoteLine(lines[k]) + ": not a number.");
                 break;
             case TValueFault::OutOfRange:
-                SettingsFileNotes.push_back(head + " " + NoteLine(lines[k]) + ": must be " + set.Range + ".");
+                SettingsFileNotes.push_back(head + " " + NoteLine(lines[k]) + ": must be " + set.RangeText() + ".");
                 break;
         }
     }
