@@ -520,10 +520,18 @@ void TGraphWindow::OnClose_Graph(TCloseAction& action) {
     QNTimer2->SetEnabled(false);
 }
 
+void TGraphWindow::PlaceReadoutRow(TLabel& name, TLabel& value, int r, int valueLeft) {
+    const int rowHeight = std::max(1, (InfoPanelHeight - GraphUnit4) / 5);
+    const int top = GraphUnit2 + r * rowHeight;
+    name.SetBounds(GraphUnit4, top, InfoPanelWidth - GraphUnit10, rowHeight);
+    const int panelWidth = value.Parent() ? value.Parent()->Width() : InfoPanelWidth;
+    value.SetBounds(valueLeft, top, std::min(InfoPanelWidth - InfoValueLeft + GraphUnit20, panelWidth - valueLeft - GraphUnit2),
+                    rowHeight);
+    for (TLabel* l : {&name, &value}) l->Font().SetSize(RoundInt(9.0 * GraphWidth / 1024));
+}
+
 void TGraphWindow::SetReadoutRows(TPanel* panel, const std::vector<std::pair<std::string, std::string>>& rows) {
     auto& labels = readouts_[panel];
-    const int rowHeight = std::max(1, (InfoPanelHeight - GraphUnit4) / 5);
-    const int fontSize = RoundInt(9.0 * GraphWidth / 1024);
     while (labels.size() < rows.size()) {
         TLabel* name = new TLabel(this, panel);
         TLabel* value = new TLabel(this, panel);
@@ -532,10 +540,7 @@ void TGraphWindow::SetReadoutRows(TPanel* panel, const std::vector<std::pair<std
     for (std::size_t r = 0; r < labels.size(); ++r) {
         auto [name, value] = labels[r];
         const bool used = r < rows.size();
-        const int top = GraphUnit2 + static_cast<int>(r) * rowHeight;
-        name->SetBounds(GraphUnit4, top, InfoPanelWidth - GraphUnit10, rowHeight);
-        value->SetBounds(InfoValueLeft - GraphUnit25, top, InfoPanelWidth - InfoValueLeft + GraphUnit20, rowHeight);
-        for (TLabel* l : {name, value}) l->Font().SetSize(fontSize);
+        PlaceReadoutRow(*name, *value, static_cast<int>(r), InfoValueLeft - GraphUnit25);
         name->SetCaption(used ? rows[r].first : std::string());
         name->SetVisible(used);
         value->SetCaption(used ? rows[r].second : std::string());

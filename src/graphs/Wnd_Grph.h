@@ -302,6 +302,9 @@ protected:
     // The rows of a read-out panel, a name and a value each (labels made on first use); an empty value hides
     // its label.
     void SetReadoutRows(TPanel* panel, const std::vector<std::pair<std::string, std::string>>& rows);
+    // Places row r of a read-out panel at the window's scale: the name at the left, the value from valueLeft to
+    // the panel's right edge, rows of a fifth of the info panel's height, in a face scaled with the window.
+    void PlaceReadoutRow(TLabel& name, TLabel& value, int r, int valueLeft);
     // Clears a paint box to a colour.
     static void ClearBox(TPaintBox& box, TColor colour);
     // The footer of a plot with stored graphs: cleared, then the legend of the stored graphs under prefix.

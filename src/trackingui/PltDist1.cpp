@@ -43,40 +43,37 @@ constexpr int NoBeamCode = 604;
 
 void NoBeamMessage() { ShowErrorCode("NO  ACTION", NoBeamCode); }
 
-// The caption and value labels of a read-out panel, one row per caption; the captions are returned in names.
-std::vector<TLabel*> ReadoutLabels(TGraphWindow& w, TPanel* panel, std::initializer_list<const char*> names,
-                                   std::vector<TLabel*>* captions = nullptr) {
+}  // namespace
+
+std::vector<TLabel*> TDistribTranWnd::ReadoutLabels(TPanel* panel, std::initializer_list<const char*> names,
+                                                    bool nearCaptions, std::vector<TLabel*>* captions) {
     std::vector<TLabel*> values;
     int row = 0;
     for (const char* n : names) {
-        TLabel* name = new TLabel(&w, panel);
+        TLabel* name = new TLabel(this, panel);
         name->SetCaption(n);
-        name->SetBounds(6, 4 + 16 * row, 110, 15);
         if (captions) captions->push_back(name);
-        TLabel* value = new TLabel(&w, panel);
-        value->SetBounds(112, 4 + 16 * row, 92, 15);
+        TLabel* value = new TLabel(this, panel);
         values.push_back(value);
-        ++row;
+        readoutRows_.push_back({name, value, row++, nearCaptions});
     }
     return values;
 }
-}  // namespace
 
 TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
     auto readouts = [this](TPanel* pa, TPanel* pb, TPanel* pc, TReadouts& r) {
         std::vector<TLabel*> ca, cb;
-        auto a = ReadoutLabels(*this, pa, {"Particles at start", "Particles left", "", "dp/p per turn", "dB/B per turn"},
-                               &ca);
+        auto a = ReadoutLabels(pa, {"Particles at start", "Particles left", "", "dp/p per turn", "dB/B per turn"},
+                               false, &ca);
         r.Stored = a[0], r.Live = a[1], r.TurnsCaption = ca[2], r.Turns = a[2], r.MomentumRamp = a[3];
         r.FieldRamp = a[4];
-        auto b = ReadoutLabels(*this, pb, {"", "", "", "", ""}, &cb);
+        auto b = ReadoutLabels(pb, {"", "", "", "", ""}, false, &cb);
         for (int k = 0; k < 4; ++k) r.KickCaption[k] = cb[k], r.Kick[k] = b[k];
         r.KickPlanes = b[4];
-        auto c = ReadoutLabels(*this, pc, {"Name :", "Alias :", "Type :", "Index :"});
+        // The element's name, alias, type and index stand nearer their captions.
+        auto c = ReadoutLabels(pc, {"Name :", "Alias :", "Type :", "Index :"}, true);
         r.Name = c[0], r.Alias = c[1], r.Type = c[2], r.Index = c[3];
-        // The element's name, alias, type and index stand nearer their captions and end inside the panel.
-        for (TLabel* l : c) l->SetBounds(52, l->Top(), 84, l->Height());
     };
     readouts(PanelA, PanelB, PanelC, RealReadouts);
     readouts(Panel1, Panel2, Panel3, PhaseReadouts);
@@ -141,6 +138,8 @@ void TDistribTranWnd::OnCreate_Distrib() {
     Tracker.SimulationShown = true;
     ProjectionsShown = false;
     GraphWindowCreate();
+    for (const TReadoutRow& r : readoutRows_)
+        PlaceReadoutRow(*r.Name, *r.Value, r.Row, r.NearCaption ? GraphUnit50 : InfoValueLeft - GraphUnit25);
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
     ScaleLayout = 3;
     double hx = 0, hz = 0;

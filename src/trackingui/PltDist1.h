@@ -51,6 +51,17 @@ public:
     };
     // Real space in PanelA, PanelB, PanelC; phase space in Panel1, Panel2, Panel3.
     TReadouts RealReadouts{}, PhaseReadouts{};
+    // Every row of the read-out panels, placed at the window's scale once the window is laid out.
+    struct TReadoutRow {
+        TLabel *Name, *Value;
+        int Row;
+        bool NearCaption;  // the value stands nearer its caption (the element panel)
+    };
+    std::vector<TReadoutRow> readoutRows_;
+    // The caption and value labels of a read-out panel, one row per caption; the captions are returned in
+    // captions.
+    std::vector<TLabel*> ReadoutLabels(TPanel* panel, std::initializer_list<const char*> names, bool nearCaptions,
+                                       std::vector<TLabel*>* captions = nullptr);
     // The status line over the footer: the view, the particle counts and the element at the beam, set with the
     // read-outs at every step.
     TLabel* StatusLine = nullptr;

@@ -102,6 +102,35 @@ TEST_P(TrackingScreenTest, EveryTouchCaptionFitsItsPanelInBothViews) {
     }
 }
 
+// Every read-out label lies inside its panel and its text fits the label, in both views, with the widest values
+// the panels show (a ramp of ten decimals, a full element name).
+TEST_P(TrackingScreenTest, ReadoutsStayInsideTheirPanels) {
+    TDistribTranWnd* w = OpenAtScreen();
+    ASSERT_NE(w, nullptr);
+    AddBeam(*w, 1, 2);
+    for (int view = 0; view < 2; ++view) {
+        SCOPED_TRACE(w->RealSpaceView ? "real space" : "phase space");
+        for (const TDistribTranWnd::TReadouts* r : {&w->RealReadouts, &w->PhaseReadouts}) {
+            r->FieldRamp->SetCaption("-0.0000000001");
+            r->Name->SetCaption("QFOCUS123456");
+        }
+        for (TPanel* p : {w->PanelA, w->PanelB, w->PanelC, w->Panel1, w->Panel2, w->Panel3}) {
+            if (!p->Visible()) continue;
+            for (int k = 0; k < p->ControlCount(); ++k) {
+                TControl& c = *p->Controls(k);
+                const std::string at = "\"" + c.Caption() + "\" in its panel of " + std::to_string(p->Width()) + " x " +
+                                       std::to_string(p->Height());
+                EXPECT_LE(c.Left() + c.Width(), p->Width()) << at;
+                EXPECT_LE(c.Top() + c.Height(), p->Height()) << at;
+                TBitmap scratch(1, 1);
+                scratch.Canvas().Font() = c.Font();
+                EXPECT_LE(scratch.Canvas().TextWidth(c.Caption()), c.Width()) << at;
+            }
+        }
+        Press(*w, TouchU(11));
+    }
+}
+
 // The footer's texts end inside the footer, which is narrower than the screen, and the status line ends before the
 // space-charge legend begins.
 TEST_P(TrackingScreenTest, LegendAndStatusLineStayInsideTheFooter) {
