@@ -94,7 +94,6 @@ public:
         TMadxParsed p;
         p.Text = std::string_view(c_.TextStore).substr(mark);
         Classify(st, p);
-        if (p.Kind == TMadxKind::Ignored && MadxCommandWord(p.Text) == "OPTION") p.Kind = TMadxKind::Option;
         switch (p.Kind) {
             case TMadxKind::Assignment: c_.Symbols.Add(p.Label, p.Head, p.Deferred); break;
             case TMadxKind::Title:
@@ -108,7 +107,7 @@ public:
             case TMadxKind::SequenceMember:
             case TMadxKind::Option:
                 if (p.Kind == TMadxKind::SequenceHeader) sequence_ = static_cast<int>(c_.Parsed.size());
-                c_.Parsed.push_back(p);
+                c_.Parsed.push_back(std::move(p));
                 break;
             default: c_.TextStore.resize(mark); break;
         }
@@ -131,8 +130,10 @@ private:
     void Classify(const TMadxStatement& st, TMadxParsed& p) {
         const std::string_view s = p.Text;
         if (!skipUntil_.empty()) {
-            p.Kind = TMadxKind::Ignored;
-            if (MadxCommandWord(s) == skipUntil_) skipUntil_ = {};
+            // The statements of a skipped block are passed over; an OPTION among them still counts.
+            const std::string word = MadxCommandWord(s);
+            p.Kind = word == "OPTION" ? TMadxKind::Option : TMadxKind::Ignored;
+            if (word == skipUntil_) skipUntil_ = {};
             return;
         }
         if (st.Block) {
@@ -201,7 +202,7 @@ private:
         } else if (word == "TITLE") {
             p.Kind = TMadxKind::Title;
         } else if (IsPassedOver(word)) {
-            p.Kind = TMadxKind::Ignored;
+            p.Kind = word == "OPTION" ? TMadxKind::Option : TMadxKind::Ignored;
         } else if (!blockEnd.empty()) {
             c_.Messages.push_back(word + " ... " + std::string(blockEnd) + " Block not decoded.");
             skipUntil_ = blockEnd;

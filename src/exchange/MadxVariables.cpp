@@ -57,42 +57,41 @@ std::string TMadxSymbols::ValueText(int k) const {
     return evaluated_ && e.Err == 0 ? FloatToStr(e.Value) : std::string(e.Text);
 }
 
-int TMadxSymbols::Lookup(std::string_view name, bool atEnd) const {
+int TMadxSymbols::Lookup(std::string_view name, const TMemo* memo) const {
     const int n = FindName(name);
     if (n < 0) return -1;
     const TName& v = names_[static_cast<std::size_t>(n)];
-    return atEnd ? v.Last : v.Current;
+    return memo ? v.Current : v.Last;
 }
 
-bool TMadxSymbols::Known(int e, bool atEnd, const TMemo& memo) const {
-    return atEnd ? entries_[static_cast<std::size_t>(e)].Evaluated : memo.count(e) != 0;
+bool TMadxSymbols::Known(int e, const TMemo* memo) const {
+    return memo ? memo->count(e) != 0 : entries_[static_cast<std::size_t>(e)].Evaluated;
 }
 
-TMadxSymbols::TValue TMadxSymbols::Stored(int e, bool atEnd, const TMemo& memo) const {
-    if (!atEnd) return memo.at(e);
+TMadxSymbols::TValue TMadxSymbols::Stored(int e, const TMemo* memo) const {
+    if (memo) return memo->at(e);
     const TEntry& en = entries_[static_cast<std::size_t>(e)];
     return {en.Err, en.Value};
 }
 
-TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, bool atEnd, TMemo& memo) {
+TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, TMemo* memo) {
     TValue r;
     // The lookup reaches its state through one pointer, which the function object keeps without an allocation.
     struct TScope {
         TMadxSymbols& Symbols;
-        bool AtEnd;
-        TMemo& Memo;
-    } scope{*this, atEnd, memo};
+        TMemo* Memo;
+    } scope{*this, memo};
     EvaluateMadxExpression(text, r.Value, r.Err, [s = &scope](std::string_view name, double& value, int& err) {
         const TMadxSymbols& self = s->Symbols;
-        const int k = self.Lookup(name, s->AtEnd);
+        const int k = self.Lookup(name, s->Memo);
         if (k < 0) return false;
         const TEntry& en = self.entries_[static_cast<std::size_t>(k)];
-        if (en.Deferred && !self.Known(k, s->AtEnd, s->Memo)) {
+        if (en.Deferred && !self.Known(k, s->Memo)) {
             err = MadxErrSelfReference;
             value = 0.0;
             return true;
         }
-        const TValue v = en.Deferred ? self.Stored(k, s->AtEnd, s->Memo) : TValue{en.Err, en.Value};
+        const TValue v = en.Deferred ? self.Stored(k, s->Memo) : TValue{en.Err, en.Value};
         value = v.Value;
         err = v.Err;
         return true;
@@ -100,10 +99,10 @@ TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, bool atEnd, T
     return r;
 }
 
-TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, bool atEnd, TMemo& memo) {
+TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, TMemo* memo) {
     const TEntry& top = entries_[static_cast<std::size_t>(e)];
     if (!top.Deferred) return {top.Err, top.Value};
-    if (Known(e, atEnd, memo)) return Stored(e, atEnd, memo);
+    if (Known(e, memo)) return Stored(e, memo);
     std::vector<int> stack{e};
     entries_[static_cast<std::size_t>(e)].Open = true;
     while (!stack.empty()) {
@@ -112,8 +111,8 @@ TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, bool atEnd, TMemo& memo) {
         int next = -1;
         bool cycle = false;
         for (const std::string& name : MadxExpressionNames(en.Text)) {
-            const int k = Lookup(name, atEnd);
-            if (k < 0 || !entries_[static_cast<std::size_t>(k)].Deferred || Known(k, atEnd, memo)) continue;
+            const int k = Lookup(name, memo);
+            if (k < 0 || !entries_[static_cast<std::size_t>(k)].Deferred || Known(k, memo)) continue;
             if (entries_[static_cast<std::size_t>(k)].Open) {
                 cycle = true;
             } else {
@@ -126,26 +125,26 @@ TMadxSymbols::TValue TMadxSymbols::ValueAt(int e, bool atEnd, TMemo& memo) {
             entries_[static_cast<std::size_t>(next)].Open = true;
             continue;
         }
-        const TValue v = cycle ? TValue{MadxErrSelfReference, 0.0} : Evaluate(en.Text, atEnd, memo);
-        if (atEnd) {
+        const TValue v = cycle ? TValue{MadxErrSelfReference, 0.0} : Evaluate(en.Text, memo);
+        if (memo) {
+            (*memo)[t] = v;
+        } else {
             en.Value = v.Value;
             en.Err = static_cast<std::int16_t>(v.Err);
             en.Evaluated = true;
-        } else {
-            memo[t] = v;
         }
         en.Open = false;
         stack.pop_back();
     }
-    return Stored(e, atEnd, memo);
+    return Stored(e, memo);
 }
 
-TMadxSymbols::TValue TMadxSymbols::EvaluateWithNames(std::string_view text, bool atEnd, TMemo& memo) {
+TMadxSymbols::TValue TMadxSymbols::EvaluateWithNames(std::string_view text, TMemo* memo) {
     for (const std::string& name : MadxExpressionNames(text)) {
-        const int k = Lookup(name, atEnd);
-        if (k >= 0) ValueAt(k, atEnd, memo);
+        const int k = Lookup(name, memo);
+        if (k >= 0) ValueAt(k, memo);
     }
-    return Evaluate(text, atEnd, memo);
+    return Evaluate(text, memo);
 }
 
 void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
@@ -161,7 +160,7 @@ void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
     for (int e = 0; e < Count(); ++e) {
         TEntry& en = entries_[static_cast<std::size_t>(e)];
         if (!en.Deferred) {
-            const TValue r = EvaluateWithNames(en.Text, false, memo);
+            const TValue r = EvaluateWithNames(en.Text, &memo);
             en.Err = static_cast<std::int16_t>(r.Err);
             en.Value = r.Value;
         }
@@ -171,7 +170,7 @@ void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
     }
     for (int e = 0; e < Count(); ++e) {
         TEntry& en = entries_[static_cast<std::size_t>(e)];
-        if (en.Deferred) ValueAt(e, true, unusedMemo_);
+        if (en.Deferred) ValueAt(e, nullptr);
         if (en.Err != 0) {
             CellTextBuffer = UpperCase(en.Text.substr(0, 255));
             messages.push_back(MadxListedMessageText(en.Err));
@@ -186,16 +185,16 @@ void TMadxSymbols::EvaluateFinal(std::string_view text, double& value, int& err)
         err = 0;
         return;
     }
-    const TValue r = EvaluateWithNames(text, true, unusedMemo_);
+    const TValue r = EvaluateWithNames(text, nullptr);
     value = r.Value;
     err = r.Err;
     if (err != 0) CellTextBuffer = UpperCase(text.substr(0, 255));
 }
 
 bool TMadxSymbols::FinalValue(std::string_view name, double& value, int& err) {
-    const int k = Lookup(name, true);
+    const int k = Lookup(name, nullptr);
     if (k < 0) return false;
-    const TValue r = ValueAt(k, true, unusedMemo_);
+    const TValue r = ValueAt(k, nullptr);
     value = r.Value;
     err = r.Err;
     return true;

@@ -57,27 +57,27 @@ private:
         int Err = 0;
         double Value = 0;
     };
-    // Deferred values as seen from the first pass's place in the file.
+    // Deferred values as seen from the first pass's place in the file. The routines below take a memo for the
+    // first pass and none (nullptr) at the end of the file, where the entries keep their own final values.
     using TMemo = std::unordered_map<int, TValue>;
 
     const TEntry& Entry(int k) const { return entries_.at(static_cast<std::size_t>(k)); }
     int FindName(std::string_view name) const;
     int AddName(std::string_view name);
-    // The assignment a name stands for: the last one at the end of the file (atEnd), else the last one in
+    // The assignment a name stands for: the last one at the end of the file (no memo), else the last one in
     // front of the first pass's place; -1 when there is none.
-    int Lookup(std::string_view name, bool atEnd) const;
-    bool Known(int e, bool atEnd, const TMemo& memo) const;
-    TValue Stored(int e, bool atEnd, const TMemo& memo) const;
+    int Lookup(std::string_view name, const TMemo* memo) const;
+    bool Known(int e, const TMemo* memo) const;
+    TValue Stored(int e, const TMemo* memo) const;
     // The value of assignment e; deferred results are kept (in memo for the first pass, in the entries at the
     // end of the file).
-    TValue ValueAt(int e, bool atEnd, TMemo& memo);
-    TValue Evaluate(std::string_view text, bool atEnd, TMemo& memo);
-    TValue EvaluateWithNames(std::string_view text, bool atEnd, TMemo& memo);
+    TValue ValueAt(int e, TMemo* memo);
+    TValue Evaluate(std::string_view text, TMemo* memo);
+    TValue EvaluateWithNames(std::string_view text, TMemo* memo);
 
     std::deque<TEntry> entries_;
     std::deque<TName> names_;
     std::vector<std::int32_t> index_;  // open addressing over names_, -1 for a free slot; a power of two long
-    TMemo unusedMemo_;                  // passed where the end of the file is asked, which needs no memo
     bool evaluated_ = false;            // EvaluateAll has run since the last Add
 };
 
