@@ -147,12 +147,12 @@ void LineReader::SkipLine() {
     NextTextLine(s_, p_, line);
 }
 
-void LineReader::Fail(int code) {
+void LineReader::Fail(int code, std::size_t at) {
     if (status_ != 0) return;
     status_ = code;
     // The line of the place where reading stopped; at the end of a file that ends with a line end, reading
     // stopped after its last line.
-    const std::size_t stop = std::min(p_, s_.size());
+    const std::size_t stop = std::min(at, s_.size());
     int line = 0;
     std::string_view text;
     for (std::size_t at = 0; NextTextLine(s_, at, text);) {
@@ -175,8 +175,9 @@ std::string LineReader::Text(std::size_t maxLength) {
     return t;
 }
 
-std::string LineReader::NumberToken() {
+std::string LineReader::NumberToken(std::size_t& start) {
     while (p_ < s_.size() && (IsBlank(s_[p_]) || IsLineEnd(s_[p_]))) ++p_;
+    start = p_;
     if (AtEnd()) {
         Fail(IoReadError);
         return {};
@@ -195,11 +196,12 @@ T LineReader::Number(bool (*parse)(std::string_view, T&)) {
         Fail(IoReadError);
         return T{};
     }
-    const std::string t = NumberToken();
+    std::size_t start = 0;
+    const std::string t = NumberToken(start);
     if (t.empty()) return T{};
     T v{};
     if (!parse(t, v)) {
-        Fail(IoInvalidNumber);
+        Fail(IoInvalidNumber, start);  // the line of the malformed token, not the one after it
         return T{};
     }
     return v;

@@ -91,12 +91,15 @@ public:
     bool AtEnd() const { return p_ >= s_.size(); }
 
 private:
-    std::string NumberToken();
+    // The next token; start is where it begins.
+    std::string NumberToken(std::size_t& start);
     // The next number token converted by parse; 0 at the end of the text or for a token parse refuses, the
     // failure noted in the status.
     template <class T>
     T Number(bool (*parse)(std::string_view, T&));
-    void Fail(int code);
+    // Notes the first failure and the line of the place at.
+    void Fail(int code, std::size_t at);
+    void Fail(int code) { Fail(code, p_); }
     std::shared_ptr<const FileBytes> bytes_;
     std::string_view s_;
     std::size_t p_ = 0;

@@ -149,6 +149,27 @@ TEST_F(FoundationsTest, NonFiniteNumberTextsAreRefused) {
     EXPECT_EQ(pos, 0);
 }
 
+// The line named for a failed read: a malformed number's own line, whatever line end the file uses; an item
+// asked beyond the end, the last line.
+TEST_F(FoundationsTest, AFailedReadNamesTheLineWhereItStopped) {
+    struct Case {
+        const char* text;
+        int reads, status, line;
+    };
+    const Case cases[] = {
+        {"1\nabc\n2\n", 2, IoInvalidNumber, 2},       {"1\r\n2\r\n  x7\r\n", 3, IoInvalidNumber, 3},
+        {"1\n\n\nabc", 2, IoInvalidNumber, 4},        {"1\n2\n", 3, IoReadError, 2},
+        {"1\n2", 3, IoReadError, 2},                   {"abc def\n2\n", 1, IoInvalidNumber, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        LineReader r(c.text);
+        for (int k = 0; k < c.reads; ++k) r.Int();
+        EXPECT_EQ(r.Status(), c.status);
+        EXPECT_EQ(r.StatusLine(), c.line);
+    }
+}
+
 // A C++ locale with a decimal comma, for the stream-based side of the library.
 struct CommaPunct : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
