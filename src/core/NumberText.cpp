@@ -181,6 +181,12 @@ std::string TrimLeft(std::string_view s) {
     return std::string(s.substr(a));
 }
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string_view TrimmedView(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimmedView(s)); }
 
 }  // namespace latticor

@@ -41,7 +41,9 @@ std::string UpperCase(std::string_view s);
 // a and b, or s and the front of s, equal as UpperCase makes them, without the copies.
 bool SameTextNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view s, std::string_view front);
+// Without leading and trailing blanks and control characters; TrimmedView is the same part of s, not copied.
 std::string Trim(std::string_view s);
+std::string_view TrimmedView(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string TrimLeft(std::string_view s);
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/NumberText.h"
+
 namespace latticor {
 
 std::string TimeStampText(std::time_t when) {
@@ -28,27 +30,17 @@ const char* ReloadMessage(int status) {
     }
 }
 
-namespace {
-bool Blank(unsigned char c) { return c <= ' '; }
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && Blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && Blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-}  // namespace
-
 int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, std::size_t& line,
                      std::string_view title) {
-    stamp = std::string(Trimmed(stamp));
+    stamp = std::string(TrimmedView(stamp));
     if (stamp.empty() || stamp == "Paste time stamp") return ReloadNoStamp;
     if (std::count(stamp.begin(), stamp.end(), ':') != 2 || stamp.size() > 11) return ReloadBadStamp;
-    title = Trimmed(title);
+    title = TrimmedView(title);
     bool stamped = false;
     for (std::size_t j = 0; j + 1 < lines.size(); ++j) {
         if (lines[j].find(stamp) == std::string::npos) continue;
         stamped = true;
-        if (Trimmed(lines[j + 1]).ends_with(title)) {
+        if (TrimmedView(lines[j + 1]).ends_with(title)) {
             line = j;
             return ReloadDone;
         }

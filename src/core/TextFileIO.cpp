@@ -1,9 +1,7 @@
 // Line reading and writing of the program's own text files.
 #include "core/TextFileIO.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,40 +46,26 @@ FileBytes::~FileBytes() {
 int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes) {
     bytes.reset();
     int fd = -1;
-    if (const int e = OpenRegularFile(path, fd); e != 0) return e;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return IoReadError;
-    }
+    std::uintmax_t size = 0;
+    if (const int e = OpenRegularFile(path, fd, &size); e != 0) return e;
     auto b = std::make_shared<FileBytes>();
     // A small file is read: mapping it costs more than the copy.
-    constexpr off_t SmallFile = 1 << 16;
-    if (st.st_size > SmallFile) {
-        void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    constexpr std::uintmax_t SmallFile = 1 << 16;
+    if (size > SmallFile && size <= SIZE_MAX) {
+        const auto length = static_cast<std::size_t>(size);
+        void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
-            ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
+            ::madvise(p, length, MADV_SEQUENTIAL);
             b->map_ = p;
-            b->mapSize_ = static_cast<std::size_t>(st.st_size);
-            b->view_ = std::string_view(static_cast<const char*>(p), b->mapSize_);
+            b->mapSize_ = length;
+            b->view_ = std::string_view(static_cast<const char*>(p), length);
         }
     }
-    if (!b->map_) {
-        // A small file, or one the system cannot map: read the bytes.
-        b->copy_.reserve(static_cast<std::size_t>(st.st_size));
-        char buf[8192];
-        ssize_t n;
-        while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ::close(fd);
-                return IoReadError;
-            }
-            b->copy_.append(buf, static_cast<std::size_t>(n));
-        }
-        b->view_ = b->copy_;
-    }
+    // A small file, or one the system cannot map: read the bytes.
+    const int e = b->map_ ? 0 : ReadRestOfFile(fd, b->copy_, size);
     ::close(fd);
+    if (e != 0) return IoReadError;
+    if (!b->map_) b->view_ = b->copy_;
     bytes = std::move(b);
     return 0;
 }

@@ -208,7 +208,8 @@ private:
     double V(const TMadxAttribute& a, double factor) {
         const double v = V(a);
         if (std::isfinite(v * factor)) return v * factor;
-        c_.Messages.push_back("Error. Number too large. " + UpperCase(a.Value));
+        CellTextBuffer = UpperCase(a.Value);
+        MadxParserMessage(c_.Messages, MadxErrNotFinite);
         return 999.0 * factor;
     }
     bool Strict() const { return c_.StrictSigns; }

@@ -574,9 +574,7 @@ void TBitmap::Assign(const TBitmap& other) {
 namespace {
 // The message of a bitmap file that cannot be read or written: the file and, where there is one, the reason.
 std::runtime_error BitmapFileError(const char* what, const std::string& fileName, int status) {
-    const std::string reason = FileStatusText(status);
-    return std::runtime_error(std::string(what) + " bitmap file \"" + fileName + "\"" +
-                              (reason.empty() ? "." : ": " + reason));
+    return std::runtime_error(FileFailureText(std::string(what) + " bitmap file", fileName, status));
 }
 }  // namespace
 

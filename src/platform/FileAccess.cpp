@@ -38,13 +38,18 @@ std::string FileStatusText(int code) {
     return description ? std::string(description) + "." : std::string();
 }
 
+std::string FileFailureText(std::string_view what, const std::string& fileName, int status) {
+    const std::string reason = FileStatusText(status);
+    return std::string(what) + " \"" + fileName + "\"" + (reason.empty() ? "." : ": " + reason);
+}
+
 int CheckRegularFile(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return ErrnoOr(ENOENT);
     return KindStatus(st.st_mode);
 }
 
-int OpenRegularFile(const std::string& path, int& fd) {
+int OpenRegularFile(const std::string& path, int& fd, std::uintmax_t* size) {
     fd = -1;
     if (const int e = CheckRegularFile(path); e != 0) return e;
     // Without waiting: a FIFO swapped in after the check opens at once and is refused below.
@@ -54,6 +59,7 @@ int OpenRegularFile(const std::string& path, int& fd) {
     const int e = ::fstat(f, &st) != 0 ? ErrnoOr(EIO) : KindStatus(st.st_mode);
     if (e == 0 && ::fcntl(f, F_SETFL, ::fcntl(f, F_GETFL) & ~O_NONBLOCK) == 0) {
         fd = f;
+        if (size) *size = static_cast<std::uintmax_t>(st.st_size);
         return 0;
     }
     const int reason = e != 0 ? e : ErrnoOr(EIO);
@@ -61,47 +67,41 @@ int OpenRegularFile(const std::string& path, int& fd) {
     return reason;
 }
 
+int ReadRestOfFile(int fd, std::string& content, std::uintmax_t expected, std::size_t maxBytes) {
+    if (expected > maxBytes - content.size()) return StatusFileTooLarge;
+    content.reserve(content.size() + static_cast<std::size_t>(expected));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return ErrnoOr(EIO);
+        }
+        if (static_cast<std::size_t>(n) > maxBytes - content.size()) return StatusFileTooLarge;
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
 int ReadRegularFile(const std::string& path, std::string& content, std::size_t maxBytes) {
     content.clear();
     int fd = -1;
-    if (const int e = OpenRegularFile(path, fd); e != 0) return e;
-    struct stat st {};
-    int status = 0;
-    if (::fstat(fd, &st) != 0) {
-        status = ErrnoOr(EIO);
-    } else if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        status = StatusFileTooLarge;
-    } else {
-        content.reserve(static_cast<std::size_t>(st.st_size));
-        char buf[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n == 0) break;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                status = ErrnoOr(EIO);
-                break;
-            }
-            // A file that grows while it is read is held to the same limit.
-            if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
-                status = StatusFileTooLarge;
-                break;
-            }
-            content.append(buf, static_cast<std::size_t>(n));
-        }
-    }
+    std::uintmax_t size = 0;
+    if (const int e = OpenRegularFile(path, fd, &size); e != 0) return e;
+    const int status = ReadRestOfFile(fd, content, size, maxBytes);
     ::close(fd);
     if (status != 0) std::string().swap(content);
     return status;
 }
 
-int CheckReplaceable(const std::string& path) {
+int CheckReplaceable(const std::string& path, unsigned* mode) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : ErrnoOr(EIO);
     if (const int e = KindStatus(st.st_mode); e != 0) return e;
     // No write bit at all is read-only for every user (the system's own user too, whom access lets write).
     if ((st.st_mode & 0222) == 0) return StatusReadOnlyFile;
     if (::access(path.c_str(), W_OK) != 0) return errno == EACCES ? StatusReadOnlyFile : ErrnoOr(EIO);
+    if (mode) *mode = st.st_mode & 07777;
     return 0;
 }
 

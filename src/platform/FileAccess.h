@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace latticor {
 
@@ -21,14 +22,23 @@ int ErrnoOr(int fallback);
 // of one of the statuses above; empty for any other code.
 std::string FileStatusText(int code);
 
+// A failure naming the file and, when there is one, the text of its status: what "\"file\": reason." or
+// what "\"file\"." (what is "Cannot read file", for instance).
+std::string FileFailureText(std::string_view what, const std::string& fileName, int status);
+
 // 0 when path names a regular file (symbolic links followed), else why not: the system's error number (ENOENT,
 // EACCES, ENOTDIR, ...), EISDIR for a directory, StatusNotRegularFile for anything else.
 int CheckRegularFile(const std::string& path);
 
 // Opens path for reading when it is a regular file. The open never waits, even on a FIFO put in the file's
-// place after the check, and what it opened is checked again. Returns 0 with fd open (close-on-exec), else the
-// reason as CheckRegularFile gives it, fd then -1.
-int OpenRegularFile(const std::string& path, int& fd);
+// place after the check, and what it opened is checked again. Returns 0 with fd open (close-on-exec) and, when
+// size is given, the file's size at the open; else the reason as CheckRegularFile gives it, fd then -1.
+int OpenRegularFile(const std::string& path, int& fd, std::uintmax_t* size = nullptr);
+
+// Appends what is left to read of the open file fd to content, room made for expected bytes first. Returns 0,
+// StatusFileTooLarge when content would pass maxBytes (a file that grows while it is read is held to it too),
+// or the system's error number of a failed read.
+int ReadRestOfFile(int fd, std::string& content, std::uintmax_t expected, std::size_t maxBytes = SIZE_MAX);
 
 // Reads a regular file whole into content. Returns 0, the reason it cannot be opened (as OpenRegularFile),
 // StatusFileTooLarge when it holds more than maxBytes (nothing is read then), or the system's error number of
@@ -37,7 +47,8 @@ int ReadRegularFile(const std::string& path, std::string& content, std::size_t m
 
 // 0 when a save may put a new file at path: nothing is there, or a regular file that is not read-only. Else
 // EISDIR for a directory, StatusNotRegularFile for another kind of file, StatusReadOnlyFile for a file without
-// write permission, or the system's error number of the look-up.
-int CheckReplaceable(const std::string& path);
+// write permission, or the system's error number of the look-up. When a file is there and mode is given, mode
+// receives its permission bits; else mode is left as it was.
+int CheckReplaceable(const std::string& path, unsigned* mode = nullptr);
 
 }  // namespace latticor

@@ -29,10 +29,8 @@ std::string ResolvedTarget(const std::string& path) {
     return r;
 }
 
-// The permission bits of the saved file: the old file's, or those of an ordinary creation.
-mode_t ModeFor(const std::string& target) {
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+// The permission bits of an ordinary creation.
+unsigned CreationMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
@@ -73,8 +71,10 @@ int SaveFileReplacing(const std::string& path, std::string_view content, bool* w
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     if (base.empty()) return EISDIR;
-    // A read-only file, a directory or a device in the target's place is kept: no new file is even made.
-    if (const int e = CheckReplaceable(target); e != 0) return e;
+    // A read-only file, a directory or a device in the target's place is kept: no new file is even made. The
+    // saved file has the old file's permission bits, else those of an ordinary creation.
+    unsigned mode = CreationMode();
+    if (const int e = CheckReplaceable(target, &mode); e != 0) return e;
     // A hidden name beside the target; a very long name falls back to a short one of the program's own.
     std::string fresh = (dir == "/" ? "" : dir) + "/." + (base.size() > 200 ? std::string("latticor-save") : base) +
                         ".XXXXXX";
@@ -88,7 +88,7 @@ int SaveFileReplacing(const std::string& path, std::string_view content, bool* w
         if (writeFailed) *writeFailed = duringWrite;
         return error;
     };
-    if (::fchmod(fd, ModeFor(target)) != 0) {
+    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
         const int e = ErrnoOr(EIO);
         ::close(fd);
         return fail(e, false);
@@ -105,10 +105,8 @@ int SaveFileReplacing(const std::string& path, std::string_view content, bool* w
 }
 
 void SaveFileReplacingOrThrow(const std::string& path, std::string_view content) {
-    if (const int e = SaveFileReplacing(path, content); e != 0) {
-        const std::string reason = FileStatusText(e);
-        throw std::runtime_error("Cannot write file \"" + path + "\"" + (reason.empty() ? "." : ": " + reason));
-    }
+    if (const int e = SaveFileReplacing(path, content); e != 0)
+        throw std::runtime_error(FileFailureText("Cannot write file", path, e));
 }
 
 }  // namespace latticor

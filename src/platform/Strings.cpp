@@ -188,10 +188,8 @@ std::string TStrings::Values(std::string_view name) const {
 void TStrings::LoadFromFile(const std::string& fileName) {
     // One text read straight from the file: the lines are its only other copy.
     std::string all;
-    if (const int e = ReadRegularFile(fileName, all); e != 0) {
-        const std::string reason = FileStatusText(e);
-        throw std::runtime_error("Cannot read file \"" + fileName + "\"" + (reason.empty() ? "." : ": " + reason));
-    }
+    if (const int e = ReadRegularFile(fileName, all); e != 0)
+        throw std::runtime_error(FileFailureText("Cannot read file", fileName, e));
     // A final line end does not open another line.
     SetText(all);
 }

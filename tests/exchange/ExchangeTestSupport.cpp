@@ -8,11 +8,20 @@
 #include "beam/BeamServices.h"
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
+#include "exchange/MadxStatements.h"
 #include "optics/ElementMatrices.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
 
 namespace latticor::testing {
+
+std::vector<TScannedStatement> ScannedStatements(std::string_view text, std::vector<std::string>& messages) {
+    std::vector<TScannedStatement> kept;
+    ScanMadxStatements(text, messages, [&kept](const TMadxStatement& st) {
+        kept.push_back({std::string(st.Raw), std::string(st.Text), st.Closed});
+    });
+    return kept;
+}
 
 std::string MadxFixture(const std::string& name) {
     std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx/" + name, std::ios::binary);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exchange/LoadMadX.h"
@@ -15,6 +16,13 @@ std::string MadxFixture(const std::string& name);
 // Decodes a fixture into the (reset) lattice table.
 TMadxDecodeResult DecodeFixture(const std::string& name, bool strict);
 TMadxDecodeResult DecodeText(const std::string& text, bool strict);
+
+// The statements the scanner finds in text, kept past the scan; the scanner's messages go to messages.
+struct TScannedStatement {
+    std::string Raw, Text;
+    bool Closed = false;
+};
+std::vector<TScannedStatement> ScannedStatements(std::string_view text, std::vector<std::string>& messages);
 
 // Units 1..n become `times` copies of units 1..n in a row (the user's repetition in the Edit Window);
 // UnitCount is n x times and the rows behind are cleared.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ExchangeTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -74,26 +75,15 @@ TEST_F(MadxStatementsTest, GatheringStatements) {
         {"while (x < 2) {\n x = x + 1;\n", {"while(x<2){x=x+1;"},
          {"while(x<2){x=x+1; The block is not closed: the rest of the file is not decoded."}},
     };
-    struct TKept {
-        std::string Raw, Text;
-        bool Closed;
-    };
-    auto scan = [](std::string_view text, std::vector<std::string>& messages) {
-        std::vector<TKept> kept;
-        ScanMadxStatements(text, messages, [&kept](const TMadxStatement& st) {
-            kept.push_back({std::string(st.Raw), std::string(st.Text), st.Closed});
-        });
-        return kept;
-    };
     for (const Case& c : cases) {
         std::vector<std::string> messages;
         std::vector<std::string> texts;
-        for (const TKept& st : scan(c.text, messages)) texts.push_back(st.Text);
+        for (const TScannedStatement& st : ScannedStatements(c.text, messages)) texts.push_back(st.Text);
         EXPECT_EQ(texts, c.statements) << c.text;
         EXPECT_EQ(messages, c.messages) << c.text;
     }
     std::vector<std::string> messages;
-    const std::vector<TKept> s = scan("TITLE, \"A  ring\" ;\nx=1", messages);
+    const std::vector<TScannedStatement> s = ScannedStatements("TITLE, \"A  ring\" ;\nx=1", messages);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].Raw, "TITLE, \"A  ring\" ");
     EXPECT_TRUE(s[0].Closed);

@@ -568,19 +568,12 @@ bool IsNumber(const std::string& s) {
 // defined before, and no multipole written with K0L .. K4L. Returns the name of the LINE.
 std::string ExpectMadxSyntax(const std::vector<std::string>& fileLines, const std::string& what) {
     std::vector<std::string> messages;
-    struct TKept {
-        std::string Text;
-        bool Closed;
-    };
-    std::vector<TKept> statements;
-    ScanMadxStatements(Joined(fileLines), messages, [&statements](const TMadxStatement& st) {
-        statements.push_back({std::string(st.Text), st.Closed});
-    });
+    const std::vector<TScannedStatement> statements = ScannedStatements(Joined(fileLines), messages);
     EXPECT_TRUE(messages.empty()) << what;
     EXPECT_TRUE(fileLines.front().starts_with("TITLE, \"")) << what;
     std::set<std::string> defined;
     std::string line;
-    for (const TKept& st : statements) {
+    for (const TScannedStatement& st : statements) {
         const std::string at = what + ": " + st.Text;
         EXPECT_TRUE(st.Closed) << at;
         std::string text = LowerCase(st.Text);
