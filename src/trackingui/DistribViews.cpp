@@ -344,6 +344,8 @@ void TDistribTranWnd::ShowPanels(bool shown) {
 }
 
 void TDistribTranWnd::PaintPlot() {
+    // The read-outs and the status line follow the run's state at every repaint, whichever view is drawn.
+    UpdateReadouts();
     ClearBox(*Graph, ScreenColourBackground);
     background_.reset();
     TCanvas& c = Graph->Canvas();
@@ -405,7 +407,17 @@ void TDistribTranWnd::PaintPlot() {
         DrawLatticeLocator();
         MoveLocatorMarker(0, e);
     }
-    UpdateReadouts();
+}
+
+int TDistribTranWnd::FooterLegendLeft() const { return GraphFooter->Width() - GraphUnit200; }
+
+void TDistribTranWnd::PlaceStatusLine() {
+    // The legend's box is the right end of the footer itself (the window can be narrower than the screen), the
+    // status line lies over the rest of it, in the footer's font.
+    StatusLine->Font() = GraphFont;
+    StatusLine->Font().SetColor(clWhite);
+    StatusLine->SetBounds(GraphFooter->Left() + GraphUnit25, GraphFooter->Top() + GraphUnit4,
+                          FooterLegendLeft() - 2 * GraphUnit25, GraphUnit20);
 }
 
 void TDistribTranWnd::PaintFooter() {
@@ -413,14 +425,7 @@ void TDistribTranWnd::PaintFooter() {
     ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& c = GraphFooter->Canvas();
     c.Brush().SetStyle(bsClear);
-    // The legend's box is the right end of the footer itself (the window can be narrower than the screen), the
-    // status line lies over the rest of it, in the footer's font.
-    const int legendLeft = GraphFooter->Width() - GraphUnit200;
-    StatusLine->Font() = GraphFont;
-    StatusLine->Font().SetColor(clWhite);
-    StatusLine->SetBounds(GraphFooter->Left() + GraphUnit25, GraphFooter->Top() + GraphUnit4,
-                          legendLeft - 2 * GraphUnit25, GraphUnit20);
-    UpdateReadouts();
+    const int legendLeft = FooterLegendLeft();
     // The space-charge legend, centred in its box; the injection sketch goes without it.
     if (InjectionSketchShown) return;
     c.Font() = DataFontBold;
