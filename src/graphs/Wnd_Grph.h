@@ -319,8 +319,14 @@ private:
     std::array<bool, TouchCount> inert_{};
     int touchFontSize_ = 11;  // the touches' font size in points at the window's scale
     // The font of touch index at the window's size, or smaller where its caption (released or held) would not
-    // fit inside the bevel otherwise.
+    // fit inside the bevel otherwise; fitted again only when a caption, the panel's width or the size changed
+    // (a press and a release refresh the touch).
     void FitTouchFont(int index);
+    struct TTouchFit {
+        std::string Released, Held;
+        int Width = 0, Size = 0;
+    };
+    std::array<TTouchFit, TouchCount> touchFits_{};
     // Graph + (step 1) and Graph - (step -1).
     void StepGraph(int step);
     // The labels of one frame's horizontal and vertical axis.
