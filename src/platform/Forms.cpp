@@ -349,12 +349,19 @@ void TForm::SetActiveControl(TWinControl* c) {
 bool TForm::Active() const { return Window(*this) && Window(*this)->isActiveWindow(); }
 
 namespace {
+// The form of the first control up the owner chain of form that lies on another form (on a shown one with
+// shownOnly), or nullptr.
+TForm* OwnerChainForm(const TForm& form, bool shownOnly) {
+    for (TComponent* o = form.Owner(); o; o = o->Owner())
+        if (auto* c = dynamic_cast<TControl*>(o); c && c->ParentForm() && c->ParentForm() != &form &&
+                                                   (!shownOnly || Window(*c->ParentForm())->isVisible()))
+            return c->ParentForm();
+    return nullptr;
+}
+
 // The first shown form up the owner chain of a dialog: the window it was opened from.
 TForm* OpeningWindow(const TForm& dialog) {
-    for (TComponent* o = dialog.Owner(); o; o = o->Owner())
-        if (auto* c = dynamic_cast<TControl*>(o); c && c->ParentForm() && c->ParentForm() != &dialog &&
-                                                   Window(*c->ParentForm())->isVisible())
-            return c->ParentForm();
+    if (TForm* opener = OwnerChainForm(dialog, true)) return opener;
     TForm* main = ApplicationInstance().MainForm();
     return main && main != &dialog && Window(*main)->isVisible() ? main : nullptr;
 }
@@ -447,13 +454,11 @@ TForm* TForm::CentringForm() const {
     if (position_ == poMainFormCenter) {
         over = ApplicationInstance().MainForm();
     } else if (position_ == poOwnerFormCenter) {
-        for (TComponent* o = Owner(); o && !over; o = o->Owner())
-            if (auto* c = dynamic_cast<TControl*>(o)) over = c->ParentForm();
+        over = OwnerChainForm(*this, false);
     }
     if (over == this || (over && !Window(*over)->isVisible())) over = nullptr;
     return over;
 }
-
 
 void TForm::PlaceForShow() {
     FormWindow* w = Window(*this);
