@@ -257,6 +257,12 @@ public:
                                 const std::string& lowerTop, const std::string& lowerBottom, int upperX,
                                 int upperAxisY, int upperBelow, int upperAbove, int lowerX, int lowerAxisY,
                                 int lowerBelow, int lowerAbove, int labelWidth, int textUnit);
+    // The range labels of a view drawn on panels (the grids are the caller's). Real space: the one panel at
+    // (realX, axisY) of half side realHalf, "Horiz. [m]" and +-UpperVMax below it, "Vert. [m]" and +-LowerVMax at
+    // its left. Phase space: the panel of each shown plane, horizontal at leftX and vertical at rightX, of half side
+    // half, with the coordinates (normalised ones in the normalised view) and +-HMax below, +-VMax at the left.
+    void DrawViewPanelLabels(TCanvas& canvas, bool onScreen, const TFont& font, TColor colour, int axisY, int realX,
+                             int realHalf, int leftX, int rightX, int half, int labelWidth, int textUnit);
     // A framed box of three title lines; with key, a stretch of that curve's line below them names the curve.
     void DrawTitleBox(TCanvas& canvas, const TFont& font, const std::string& text1, const std::string& text2,
                       const std::string& text3, int x, int y, int kind, const TPenSpec* key = nullptr);
