@@ -214,7 +214,7 @@ TForm::~TForm() {
             if (auto* child = dynamic_cast<FormWindow*>(o)) child->setParent(nullptr, child->windowFlags());
     }
     while (!Access::Children(*this).empty()) delete Access::Children(*this).back();
-    activeControl_ = nullptr;
+    activeControl_ = namedControl_ = nullptr;
     if (ApplicationInstance().MainForm() == this) ApplicationInstance().SetMainForm(nullptr);
     canvas_.reset();
 }
@@ -342,6 +342,7 @@ void TForm::SetMenu(TMainMenu* menu) {
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
+    namedControl_ = c != this ? c : nullptr;
     if (c && c != this) c->SetFocus();
     else activeControl_ = c;
 }
@@ -417,8 +418,9 @@ void TForm::SetVisible(bool v) {
         bool was = Impl().visible;
         Impl().visible = false;
         w->hide();
-        // Shown again, the form starts from its first field as it did the first time.
-        if (was) activeControl_ = nullptr;
+        // Shown again, the form starts from the control the program named, else from its first field as it did
+        // the first time.
+        if (was) activeControl_ = namedControl_;
         if (was && OnHide) SafeCall([this] { OnHide(this); });
         return;
     }
@@ -494,6 +496,7 @@ void TForm::FocusChanged(TWinControl* to) {
 
 void TForm::ControlDestroyed(TWinControl* c) {
     if (activeControl_ == c) activeControl_ = nullptr;
+    if (namedControl_ == c) namedControl_ = nullptr;
 }
 
 bool TForm::HandleDialogKey(WORD key, TShiftState) {
