@@ -197,11 +197,7 @@ TEST_F(SheetPaintTest, TypeFaceFollowsTheWidestTypeFromPaintToPaint) {
         PaintIndexCells(index.Canvas(), false, 1, UnitCount, 3, 3);
         int height = 0, types = 0;
         for (const TTextLogEntry& e : index.Canvas().TextLog()) {
-            TBitmap scratch(1, 1);
-            scratch.Canvas().Font().SetName(e.FontName);
-            scratch.Canvas().Font().SetHeight(e.FontHeight);
-            scratch.Canvas().Font().SetStyle(e.FontStyle);
-            EXPECT_LE(scratch.Canvas().TextWidth(e.Text), room) << "\"" << e.Text << "\" runs out of its cell";
+            EXPECT_LE(TextWidth(LoggedFont(e), e.Text), room) << "\"" << e.Text << "\" runs out of its cell";
             if (types++ > 0) {
                 EXPECT_EQ(e.FontHeight, height) << "\"" << e.Text << "\" in a face of its own";
             }
