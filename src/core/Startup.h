@@ -48,9 +48,10 @@ inline std::string ProgramFolder;
 void SetProgramFolder(const std::string& programFile);
 // Notes the folder of a lattice file just opened or saved (see LatticeFolder) and writes it to the settings file.
 void NoteLatticeFolder(const std::string& latticeFile);
-// Where a dialog for the program's other files (pictures, EPS and exchange files) starts: the folder of the last
-// such file chosen (lastFile, when it names a file in a folder that exists and is, as for LatticeFolder, neither
-// the program's own folder nor the run's temporary one), else LatticeFolder.
+// Where three save dialogs start, each with the last file of its own kind as lastFile: a plot's picture (EPS or
+// bitmap file), an RF aid's bitmap and the MAD-X lattice file. That is the folder of lastFile when it names a file
+// in a folder that exists and is, as for LatticeFolder, neither the program's own folder nor the run's temporary
+// one, else LatticeFolder. The other file dialogs set their own start (most Settings.CurrentDir).
 std::string FileDialogFolder(const std::string& lastFile);
 
 // True when a file "test.tmp" can be created, written, closed and erased in dir.

@@ -1,6 +1,8 @@
 // Painting of the index panel and the closing-row labels.
 #include "datasheet/IndexPanel.h"
 
+#include <algorithm>
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +58,41 @@ const TBrush* IndexFamilyBrush(int p) {
 
 namespace {
 
+// The types are written in one face for the whole lattice, small enough for its widest type to stay in the type
+// column of the given width. The selection repaints index cells at every move of the mouse, so each fitted face
+// (plain and highlighted) is kept until the lattice's types, the row face or the column's width change.
+const TFont& TypeFace(const TFont& rowFace, int width) {
+    struct TFitted {
+        TFont Row, Face;
+        int Width = -1;
+        std::vector<TTypeKey> Types;  // UnitType[1..UnitCount] when the face was fitted
+    };
+    static std::array<TFitted, 2> kept;
+    static std::size_t next = 0;
+    const int n = std::clamp(UnitCount, 0, MaxPositions);
+    const auto sameTypes = [n](const std::vector<TTypeKey>& types) {
+        if (types.size() != static_cast<std::size_t>(n)) return false;
+        for (int p = 1; p <= n; ++p)
+            if (types[p - 1].view() != UnitType[p].view()) return false;
+        return true;
+    };
+    auto entry = std::find_if(kept.begin(), kept.end(),
+                              [&](const TFitted& f) { return f.Width == width && f.Row.SameAs(rowFace); });
+    if (entry != kept.end() && sameTypes(entry->Types)) return entry->Face;
+    if (entry == kept.end()) entry = kept.begin() + (next++ % kept.size());
+    entry->Row.Assign(rowFace);
+    entry->Width = width;
+    entry->Types.clear();
+    std::set<std::string> distinct;
+    for (int p = 1; p <= n; ++p) {
+        entry->Types.push_back(UnitType[p]);
+        distinct.insert(std::string(UnitType[p].view()));
+    }
+    entry->Face.Assign(rowFace);
+    FitFontToWidth(entry->Face, std::vector<std::string>(distinct.begin(), distinct.end()), width);
+    return entry->Face;
+}
+
 void SetName(int position, const char* name, const char* alias) {
     if (position < 1 || position > MaxPositions) return;
     UnitName[position] = name;
@@ -92,16 +129,12 @@ void PaintRowUnderline(TCanvas& canvas, int panel, bool red) {
 void PaintIndexCells(TCanvas& canvas, bool highlighted, int rowFrom, int rowTo, int colFrom, int colTo) {
     canvas.Font().Assign(highlighted ? DataFontBold : DataFont);
     canvas.Font().SetColor(highlighted ? clYellow : clBlack);
-    // The types are written in one face for the whole lattice, small enough for its widest type to stay in the
-    // type column.
     TFont rowFont, typeFont;
     rowFont.Assign(canvas.Font());
     typeFont.Assign(rowFont);
     if (colTo == 3 && TableId != 15) {
-        std::set<std::string> types;
-        for (int p = 1; p <= UnitCount && p <= MaxPositions; ++p) types.insert(std::string(UnitType[p].view()));
         const TRect& cell = CellRects[3][1];
-        FitFontToWidth(typeFont, std::vector<std::string>(types.begin(), types.end()), cell.Right - cell.Left);
+        typeFont.Assign(TypeFace(rowFont, cell.Right - cell.Left));
     }
     canvas.Brush().SetStyle(bsClear);
     for (int i = rowFrom; i <= rowTo && i <= TableRows; ++i) {

@@ -153,6 +153,29 @@ void TGraphWindow::DrawVerticalAxisLabels(TCanvas& canvas, bool onScreen, const 
     DrawVerticalLabels(canvas, back, lower, lowerX, lowerAxisY, lowerBelow, lowerAbove, b, a);
 }
 
+void TGraphWindow::DrawViewPanelLabels(TCanvas& canvas, bool onScreen, const TFont& font, TColor colour, int axisY,
+                                       int realX, int realHalf, int leftX, int rightX, int half, int labelWidth,
+                                       int textUnit) {
+    const auto num = [](double v) { return StrFixed(v, 8, 4); };
+    if (RealSpaceView) {
+        // One panel, passed as both frames: the label routines draw it once.
+        const int h = realHalf;
+        DrawHorizontalAxisLabels(canvas, onScreen, font, colour, "Horiz. [m]", num(UpperVMax), num(-UpperVMax), "", "",
+                                 "", realX, axisY, h, h, realX, axisY, h, h, labelWidth, textUnit);
+        DrawVerticalAxisLabels(canvas, onScreen, font, colour, "Vert. [m]", num(LowerVMax), num(-LowerVMax), "", "", "",
+                               realX, axisY, h, h, realX, axisY, h, h, labelWidth, textUnit);
+        return;
+    }
+    // The label routines leave the panel of a plane that is not shown bare.
+    const bool nv = NormalisedView;
+    DrawHorizontalAxisLabels(canvas, onScreen, font, colour, nv ? "Xn [m1/2]" : "x [m]", num(UpperHMax),
+                             num(-UpperHMax), nv ? "Zn [m1/2]" : "z [m]", num(LowerHMax), num(-LowerHMax), leftX, axisY,
+                             half, half, rightX, axisY, half, half, labelWidth, textUnit);
+    DrawVerticalAxisLabels(canvas, onScreen, font, colour, nv ? "Xn' [m1/2]" : "x' [rad]", num(UpperVMax),
+                           num(-UpperVMax), nv ? "Zn' [m1/2]" : "z' [rad]", num(LowerVMax), num(-LowerVMax), leftX,
+                           axisY, half, half, rightX, axisY, half, half, labelWidth, textUnit);
+}
+
 void TGraphWindow::DrawFrames(const TPlotPage& p, bool panels, const TFrameLabels& upper,
                               const TFrameLabels& lower) {
     const TPlotFrame u = panels ? p.Panel(true) : p.UpperFrame(), l = panels ? p.Panel(false) : p.LowerFrame();

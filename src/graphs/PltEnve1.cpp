@@ -25,7 +25,6 @@
 namespace latticor {
 
 namespace {
-std::string Num(double x) { return FixedText(x, 8, 4); }
 bool Finite(std::initializer_list<double> values) {
     return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
 }
@@ -478,11 +477,7 @@ void TEnvelopeTranWnd::DrawCrossSectionPage(const TPlotPage& p, const TPenSpec& 
         const int cx = p.Printer ? PrntX50 : CentrePanelX, cy = p.PanelAxis,
                   half = p.Printer ? PrntLen36 : CentrePanelHalfSide;
         DrawGraphGrid(c, grid, axis, false, false, cx, cy, half, half, half, half, HorzGridIntervals, HorzGridIntervals);
-        DrawHorizontalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "Horiz. [m]" : "",
-                                 Num(UpperVMax), Num(-UpperVMax), "", "", "", cx, cy, half, half, 0, 0, 0, 0,
-                                 p.HLabelWidth, p.Unit);
-        DrawVerticalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, "Vert. [m]", Num(LowerVMax), Num(-LowerVMax),
-                               "", "", "", cx, cy, half, half, 0, 0, 0, 0, p.HLabelWidth, p.Unit);
+        DrawViewPanelLabels(c, !p.Printer, *p.Font, p.TitleColour, cy, cx, half, 0, 0, 0, p.HLabelWidth, p.Unit);
         c.Font().Assign(p.Printer ? PrintFont30 : GraphFontBold);
         c.Font().SetColor(p.TitleColour);
         if (p.Printer)
@@ -500,16 +495,8 @@ void TEnvelopeTranWnd::DrawCrossSectionPage(const TPlotPage& p, const TPenSpec& 
         if (ShowLower)
             DrawGraphGrid(c, grid, axis, false, false, p.RightCentre, p.PanelAxis, half, half, half, half,
                           HorzGridIntervals, VertGridIntervals);
-        DrawHorizontalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "x [m]" : "",
-                                 ShowUpper ? Num(UpperHMax) : "", ShowUpper ? Num(-UpperHMax) : "",
-                                 ShowLower ? "z [m]" : "", ShowLower ? Num(LowerHMax) : "",
-                                 ShowLower ? Num(-LowerHMax) : "", p.LeftCentre, p.PanelAxis, half, half,
-                                 p.RightCentre, p.PanelAxis, half, half, p.HLabelWidth, p.Unit);
-        DrawVerticalAxisLabels(c, !p.Printer, *p.Font, p.TitleColour, ShowUpper ? "x' [rad]" : "",
-                               ShowUpper ? Num(UpperVMax) : "", ShowUpper ? Num(-UpperVMax) : "",
-                               ShowLower ? "z' [rad]" : "", ShowLower ? Num(LowerVMax) : "",
-                               ShowLower ? Num(-LowerVMax) : "", p.LeftCentre, p.PanelAxis, half, half,
-                               p.RightCentre, p.PanelAxis, half, half, p.HLabelWidth, p.Unit);
+        DrawViewPanelLabels(c, !p.Printer, *p.Font, p.TitleColour, p.PanelAxis, 0, 0, p.LeftCentre, p.RightCentre,
+                            half, p.HLabelWidth, p.Unit);
         if (!p.Printer) {
             const int ty = MainAxisY - PanelHalfSide - GraphUnit30;
             if (ShowUpper) DrawTitleBox(c, GraphFontBold, "Horizontal phase-space", "aperture", "", LeftPanelX, ty, 2);

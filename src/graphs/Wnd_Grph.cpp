@@ -297,19 +297,16 @@ void TGraphWindow::RefreshTouch(int index) {
 
 void TGraphWindow::FitTouchFont(int index) {
     TPanel& p = *Touch[index];
+    const std::string& released = TouchCaption[2 * index];
+    const std::string& held = TouchCaption[2 * index + 1];
+    TTouchFit& fit = touchFits_[index];
+    if (p.Width() > 0 && fit.Width == p.Width() && fit.Size == touchFontSize_ && fit.Released == released &&
+        fit.Held == held)
+        return;
     p.Font().SetSize(touchFontSize_);
     if (p.Width() <= 0) return;  // not laid out yet
-    TBitmap scratch(1, 1);
-    TCanvas& c = scratch.Canvas();
-    c.Font() = p.Font();
-    const int room = p.Width() - 2 * p.BevelWidth() - 2;
-    int size = touchFontSize_;
-    const auto width = [&] {
-        c.Font().SetSize(size);
-        return std::max(c.TextWidth(TouchCaption[2 * index]), c.TextWidth(TouchCaption[2 * index + 1]));
-    };
-    while (size > 6 && width() > room) --size;
-    p.Font().SetSize(size);
+    FitFontToWidth(p.Font(), {released, held}, p.Width() - 2 * p.BevelWidth() - 2);
+    fit = {released, held, p.Width(), touchFontSize_};
 }
 
 void TGraphWindow::SetTouch(int index, const std::string& text) {

@@ -257,6 +257,12 @@ public:
                                 const std::string& lowerTop, const std::string& lowerBottom, int upperX,
                                 int upperAxisY, int upperBelow, int upperAbove, int lowerX, int lowerAxisY,
                                 int lowerBelow, int lowerAbove, int labelWidth, int textUnit);
+    // The range labels of a view drawn on panels (the grids are the caller's). Real space: the one panel at
+    // (realX, axisY) of half side realHalf, "Horiz. [m]" and +-UpperVMax below it, "Vert. [m]" and +-LowerVMax at
+    // its left. Phase space: the panel of each shown plane, horizontal at leftX and vertical at rightX, of half side
+    // half, with the coordinates (normalised ones in the normalised view) and +-HMax below, +-VMax at the left.
+    void DrawViewPanelLabels(TCanvas& canvas, bool onScreen, const TFont& font, TColor colour, int axisY, int realX,
+                             int realHalf, int leftX, int rightX, int half, int labelWidth, int textUnit);
     // A framed box of three title lines; with key, a stretch of that curve's line below them names the curve.
     void DrawTitleBox(TCanvas& canvas, const TFont& font, const std::string& text1, const std::string& text2,
                       const std::string& text3, int x, int y, int kind, const TPenSpec* key = nullptr);
@@ -319,8 +325,14 @@ private:
     std::array<bool, TouchCount> inert_{};
     int touchFontSize_ = 11;  // the touches' font size in points at the window's scale
     // The font of touch index at the window's size, or smaller where its caption (released or held) would not
-    // fit inside the bevel otherwise.
+    // fit inside the bevel otherwise; fitted again only when a caption, the panel's width or the size changed
+    // (a press and a release refresh the touch).
     void FitTouchFont(int index);
+    struct TTouchFit {
+        std::string Released, Held;
+        int Width = 0, Size = 0;
+    };
+    std::array<TTouchFit, TouchCount> touchFits_{};
     // Graph + (step 1) and Graph - (step -1).
     void StepGraph(int step);
     // The labels of one frame's horizontal and vertical axis.

@@ -666,14 +666,10 @@ void TMinWnd::PaintHelp(TCanvas& c) {
     // The bold graph font, or a smaller one where the widest shown line would be cut off at the panel's edge.
     TFont font;
     font.Assign(GraphFontBold);
-    const auto widest = [&] {
-        c.Font().Assign(font);
-        int w = 0;
-        for (const TLine& l : lines)
-            if (l.Shown) w = std::max(w, c.TextWidth(l.Text));
-        return w;
-    };
-    while (std::abs(font.Height()) > 6 && widest() > x2 - x1) font.SetHeight(font.Height() + (font.Height() > 0 ? -1 : 1));
+    std::vector<std::string> shown;
+    for (const TLine& l : lines)
+        if (l.Shown) shown.emplace_back(l.Text);
+    FitFontToWidth(font, shown, x2 - x1);
     for (const TLine& l : lines) {
         if (!l.Shown) continue;
         y += l.Gap;

@@ -159,8 +159,8 @@ int RealMessageBox(std::string_view text, std::string_view caption, unsigned fla
     std::vector<std::pair<QPushButton*, int>> buttons;
     // The underlined letters are answered by the key routing, as in the program's own dialogs.
     auto add = [&](const char* label, QMessageBox::ButtonRole role, int id) {
-        QPushButton* b = box.addButton(label, role);
-        b->setShortcut(QKeySequence());
+        QPushButton* b = box.addButton(QString(), role);
+        SetButtonText(*b, label);
         buttons.emplace_back(b, id);
     };
     switch (flags & 0x0F) {
@@ -371,6 +371,11 @@ QString WithoutAccel(const QString& text) {
         r += text[i];
     }
     return r;
+}
+
+void SetButtonText(QPushButton& button, const QString& text) {
+    button.setText(text);
+    button.setShortcut(QKeySequence());
 }
 
 // ---- Frames --------------------------------------------------------------------------------------------------------

@@ -39,10 +39,8 @@ void TButton::SetDefault(bool v) {
 
 void TButton::CaptionChanged() {
     // A caption in the "Symbol" font shows its Greek letters.
-    auto* b = Q<QPushButton>(*this);
-    b->setText(Font().Name() == "Symbol" ? DisplayText(Caption(), Font()) : ToQ(Caption()));
-    // The underlined letter is the key routing's (see PressUnderlinedButton), not a Qt shortcut of its own.
-    b->setShortcut(QKeySequence());
+    detail::SetButtonText(*Q<QPushButton>(*this),
+                          Font().Name() == "Symbol" ? DisplayText(Caption(), Font()) : ToQ(Caption()));
 }
 void TButton::FontChanged() {
     SetTextColor(Q<QWidget>(*this), Font().Color());

@@ -281,12 +281,9 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
         if (dialogKey) SafeCall([&] { handled = dialogKey(key, shift); });
         if (handled) return true;
     }
-    if (form && PressUnderlinedButton(Access::Widget(*form), ev)) {
-        RethrowPendingFailure();
-        return true;
-    }
+    const bool pressed = form && PressUnderlinedButton(Access::Widget(*form), ev);
     RethrowPendingFailure();
-    return false;
+    return pressed;
 }
 
 // The focus moved to widget now: the form of its control hears of it.

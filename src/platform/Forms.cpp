@@ -214,7 +214,7 @@ TForm::~TForm() {
             if (auto* child = dynamic_cast<FormWindow*>(o)) child->setParent(nullptr, child->windowFlags());
     }
     while (!Access::Children(*this).empty()) delete Access::Children(*this).back();
-    activeControl_ = nullptr;
+    activeControl_ = namedControl_ = nullptr;
     if (ApplicationInstance().MainForm() == this) ApplicationInstance().SetMainForm(nullptr);
     canvas_.reset();
 }
@@ -342,6 +342,7 @@ void TForm::SetMenu(TMainMenu* menu) {
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
+    namedControl_ = c != this ? c : nullptr;
     if (c && c != this) c->SetFocus();
     else activeControl_ = c;
 }
@@ -349,12 +350,19 @@ void TForm::SetActiveControl(TWinControl* c) {
 bool TForm::Active() const { return Window(*this) && Window(*this)->isActiveWindow(); }
 
 namespace {
+// The form of the first control up the owner chain of form that lies on another form (on a shown one with
+// shownOnly), or nullptr.
+TForm* OwnerChainForm(const TForm& form, bool shownOnly) {
+    for (TComponent* o = form.Owner(); o; o = o->Owner())
+        if (auto* c = dynamic_cast<TControl*>(o); c && c->ParentForm() && c->ParentForm() != &form &&
+                                                   (!shownOnly || Window(*c->ParentForm())->isVisible()))
+            return c->ParentForm();
+    return nullptr;
+}
+
 // The first shown form up the owner chain of a dialog: the window it was opened from.
 TForm* OpeningWindow(const TForm& dialog) {
-    for (TComponent* o = dialog.Owner(); o; o = o->Owner())
-        if (auto* c = dynamic_cast<TControl*>(o); c && c->ParentForm() && c->ParentForm() != &dialog &&
-                                                   Window(*c->ParentForm())->isVisible())
-            return c->ParentForm();
+    if (TForm* opener = OwnerChainForm(dialog, true)) return opener;
     TForm* main = ApplicationInstance().MainForm();
     return main && main != &dialog && Window(*main)->isVisible() ? main : nullptr;
 }
@@ -410,8 +418,9 @@ void TForm::SetVisible(bool v) {
         bool was = Impl().visible;
         Impl().visible = false;
         w->hide();
-        // Shown again, the form starts from its first field as it did the first time.
-        if (was) activeControl_ = nullptr;
+        // Shown again, the form starts from the control the program named, else from its first field as it did
+        // the first time.
+        if (was) activeControl_ = namedControl_;
         if (was && OnHide) SafeCall([this] { OnHide(this); });
         return;
     }
@@ -447,13 +456,11 @@ TForm* TForm::CentringForm() const {
     if (position_ == poMainFormCenter) {
         over = ApplicationInstance().MainForm();
     } else if (position_ == poOwnerFormCenter) {
-        for (TComponent* o = Owner(); o && !over; o = o->Owner())
-            if (auto* c = dynamic_cast<TControl*>(o)) over = c->ParentForm();
+        over = OwnerChainForm(*this, false);
     }
     if (over == this || (over && !Window(*over)->isVisible())) over = nullptr;
     return over;
 }
-
 
 void TForm::PlaceForShow() {
     FormWindow* w = Window(*this);
@@ -489,6 +496,7 @@ void TForm::FocusChanged(TWinControl* to) {
 
 void TForm::ControlDestroyed(TWinControl* c) {
     if (activeControl_ == c) activeControl_ = nullptr;
+    if (namedControl_ == c) namedControl_ = nullptr;
 }
 
 bool TForm::HandleDialogKey(WORD key, TShiftState) {

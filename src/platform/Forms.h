@@ -371,6 +371,9 @@ private:
     bool keyPreview_ = false;
     TMainMenu* menu_ = nullptr;
     TWinControl* activeControl_ = nullptr;
+    // The control the program named with SetActiveControl: a hidden form shown again starts there, while the
+    // user's own moves of the focus are forgotten at the hide.
+    TWinControl* namedControl_ = nullptr;
     int modalResult_ = 0;
     bool modal_ = false;
     bool created_ = false;

@@ -210,7 +210,7 @@ void ShowHelpContents() {
     if (first) w = NewForm<THelpWindow>(nullptr);
     w->ShowPage("");
     if (first || !w->Visible()) {
-        // Beside the window the user works in: at the right of the screen, below the title bars.
+        // At the right edge of the screen, below the title bars.
         const int sw = GetSystemMetrics(SM_CXSCREEN);
         w->SetLeft(std::max(0, sw - w->Width() - 8));
         w->SetTop(32);

@@ -54,7 +54,8 @@ private:
     std::unique_ptr<View> view_;
 };
 
-// Opens the help window on its contents, beside the active window; the window is made once and reused.
+// Opens the help window on its contents, at the right edge of the screen below the title bars (where it was left
+// while it stays shown); the window is made once and reused.
 // Without the help pages a message box says where they were looked for.
 void ShowHelpContents();
 // The help window, or nullptr while none has been opened.

@@ -27,6 +27,8 @@
 #include "platform/Graphics.h"
 #include "platform/MessageBox.h"
 
+class QPushButton;
+
 namespace latticor::detail {
 
 // Creates the Qt application on first use (and installs the message-box handler, palette and screen hooks).
@@ -64,6 +66,9 @@ QString SymbolToGreek(std::string_view text);
 QString DisplayText(std::string_view text, const TFont& f);
 // A caption without its accelerator marks: each "&" dropped, "&&" kept as one "&".
 QString WithoutAccel(const QString& text);
+// Sets a push button's text. Its underlined letter is answered by the key routing (PressUnderlinedButton), so the
+// button gets no Qt shortcut of its own from the "&".
+void SetButtonText(QPushButton& button, const QString& text);
 
 
 struct Surface;

@@ -593,12 +593,25 @@ void SaveFileDialogPng(const TFileDialog& d, TForm& over, const std::string& fil
     if (!page.save(QString::fromStdString(fileName), "PNG")) throw std::runtime_error("Cannot write \"" + fileName + "\".");
 }
 
+int TextWidth(const TFont& font, std::string_view text) {
+    TBitmap scratch(1, 1);
+    scratch.Canvas().Font().Assign(font);
+    return scratch.Canvas().TextWidth(text);
+}
+
+TFont LoggedFont(const TTextLogEntry& e) {
+    TFont font;
+    font.SetName(e.FontName);
+    font.SetHeight(e.FontHeight);
+    font.SetStyle(e.FontStyle);
+    font.SetColor(e.Color);
+    return font;
+}
+
 TRect DrawnTextBox(const TTextLogEntry& e) {
     TBitmap scratch(1, 1);
     TCanvas& c = scratch.Canvas();
-    c.Font().SetName(e.FontName);
-    c.Font().SetHeight(e.FontHeight);
-    c.Font().SetStyle(e.FontStyle);
+    c.Font().Assign(LoggedFont(e));
     if (!e.InRect) return {e.X, e.Y, e.X + c.TextWidth(e.Text), e.Y + c.TextHeight(e.Text)};
     TRect size = e.Rect;
     c.DrawText(e.Text, size, (e.Format & ~DT_WORDBREAK) | DT_CALCRECT);

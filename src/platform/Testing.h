@@ -149,6 +149,9 @@ void DoubleClickListItem(TListBox& list, int index);
 // One timer tick.
 void FireTimer(TTimer& timer);
 
+// The width of a text in a font as the layer draws it, and the font a logged text was drawn in.
+int TextWidth(const TFont& font, std::string_view text);
+TFont LoggedFont(const TTextLogEntry& text);
 // The box a logged text takes on its canvas: the cell of a TextOut at its position, or the text of a DrawText
 // laid out in its rectangle by the format (a text wider than its rectangle reaches beyond it), so that a test
 // can tell texts that overlap or leave their boxes.

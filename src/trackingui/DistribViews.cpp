@@ -87,33 +87,8 @@ void TDistribTranWnd::DrawPoint(const TPanels& p, double x, double xp, double z,
 
 void TDistribTranWnd::DrawParticleViewLabels(const TPanels& p, const TFont& font, TColor colour, int labelWidth,
                                              int textUnit) {
-    TCanvas& c = *p.Canvas;
-    const bool onScreen = !p.Printer;
-    const auto num = [](double v) { return StrFixed(v, 8, 4); };
-    if (RealSpaceView) {
-        // One panel, passed as both frames: the label routines draw it once.
-        const int h = p.RealHalf;
-        DrawHorizontalAxisLabels(c, onScreen, font, colour, "Horiz. [m]", num(UpperVMax), num(-UpperVMax), "Horiz. [m]",
-                                 num(UpperVMax), num(-UpperVMax), p.RealX, p.AxisY, h, h, p.RealX, p.AxisY, h, h,
-                                 labelWidth, textUnit);
-        DrawVerticalAxisLabels(c, onScreen, font, colour, "Vert. [m]", num(LowerVMax), num(-LowerVMax), "Vert. [m]",
-                               num(LowerVMax), num(-LowerVMax), p.RealX, p.AxisY, h, h, p.RealX, p.AxisY, h, h,
-                               labelWidth, textUnit);
-        return;
-    }
-    // A plane that is not shown keeps its panel bare.
-    const bool nv = NormalisedView;
-    const int h = p.Half;
-    const auto upper = [&](const std::string& s) { return ShowUpper ? s : std::string(); };
-    const auto lower = [&](const std::string& s) { return ShowLower ? s : std::string(); };
-    DrawHorizontalAxisLabels(c, onScreen, font, colour, upper(nv ? "Xn [m1/2]" : "x [m]"), upper(num(UpperHMax)),
-                             upper(num(-UpperHMax)), lower(nv ? "Zn [m1/2]" : "z [m]"), lower(num(LowerHMax)),
-                             lower(num(-LowerHMax)), p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h, labelWidth,
-                             textUnit);
-    DrawVerticalAxisLabels(c, onScreen, font, colour, upper(nv ? "Xn' [m1/2]" : "x' [rad]"), upper(num(UpperVMax)),
-                           upper(num(-UpperVMax)), lower(nv ? "Zn' [m1/2]" : "z' [rad]"), lower(num(LowerVMax)),
-                           lower(num(-LowerVMax)), p.LeftX, p.AxisY, h, h, p.RightX, p.AxisY, h, h, labelWidth,
-                           textUnit);
+    DrawViewPanelLabels(*p.Canvas, !p.Printer, font, colour, p.AxisY, p.RealX, p.RealHalf, p.LeftX, p.RightX, p.Half,
+                        labelWidth, textUnit);
 }
 
 void TDistribTranWnd::DrawWalls(int index, const TPenSpec& pen) {
@@ -344,6 +319,8 @@ void TDistribTranWnd::ShowPanels(bool shown) {
 }
 
 void TDistribTranWnd::PaintPlot() {
+    // The read-outs and the status line follow the run's state at every repaint, whichever view is drawn.
+    UpdateReadouts();
     ClearBox(*Graph, ScreenColourBackground);
     background_.reset();
     TCanvas& c = Graph->Canvas();
@@ -405,7 +382,17 @@ void TDistribTranWnd::PaintPlot() {
         DrawLatticeLocator();
         MoveLocatorMarker(0, e);
     }
-    UpdateReadouts();
+}
+
+int TDistribTranWnd::FooterLegendLeft() const { return GraphFooter->Width() - GraphUnit200; }
+
+void TDistribTranWnd::PlaceStatusLine() {
+    // The legend's box is the right end of the footer itself (the window can be narrower than the screen), the
+    // status line lies over the rest of it, in the footer's font.
+    StatusLine->Font() = GraphFont;
+    StatusLine->Font().SetColor(clWhite);
+    StatusLine->SetBounds(GraphFooter->Left() + GraphUnit25, GraphFooter->Top() + GraphUnit4,
+                          FooterLegendLeft() - 2 * GraphUnit25, GraphUnit20);
 }
 
 void TDistribTranWnd::PaintFooter() {
@@ -413,14 +400,7 @@ void TDistribTranWnd::PaintFooter() {
     ClearBox(*GraphFooter, ScreenColourBackground);
     TCanvas& c = GraphFooter->Canvas();
     c.Brush().SetStyle(bsClear);
-    // The legend's box is the right end of the footer itself (the window can be narrower than the screen), the
-    // status line lies over the rest of it, in the footer's font.
-    const int legendLeft = GraphFooter->Width() - GraphUnit200;
-    StatusLine->Font() = GraphFont;
-    StatusLine->Font().SetColor(clWhite);
-    StatusLine->SetBounds(GraphFooter->Left() + GraphUnit25, GraphFooter->Top() + GraphUnit4,
-                          legendLeft - 2 * GraphUnit25, GraphUnit20);
-    UpdateReadouts();
+    const int legendLeft = FooterLegendLeft();
     // The space-charge legend, centred in its box; the injection sketch goes without it.
     if (InjectionSketchShown) return;
     c.Font() = DataFontBold;

@@ -81,6 +81,11 @@ TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     StatusLine->SetTransparent(true);
     StatusLine->SetAutoSize(false);
     OnCreate = [this](TObject*) { OnCreate_Distrib(); };
+    const auto baseResize = OnResize;
+    OnResize = [this, baseResize](TObject* s) {
+        if (baseResize) baseResize(s);
+        PlaceStatusLine();
+    };
     OnClose = [this](TObject*, TCloseAction& action) {
         // The close box acts as Back, also during a run, so the lattice never stays rescaled or subdivided.
         if (!closed_) {
@@ -140,6 +145,7 @@ void TDistribTranWnd::OnCreate_Distrib() {
     GraphWindowCreate();
     for (const TReadoutRow& r : readoutRows_)
         PlaceReadoutRow(*r.Name, *r.Value, r.Row, r.NearCaption ? GraphUnit50 : InfoValueLeft - GraphUnit25);
+    PlaceStatusLine();
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
     ScaleLayout = 3;
     double hx = 0, hz = 0;

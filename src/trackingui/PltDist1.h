@@ -145,6 +145,10 @@ private:
     void DrawProjections(int e);
     void DrawLosses();
     void UpdateReadouts();
+    // The left end of the space-charge legend's box in the footer, and the status line placed over the footer
+    // before it (at the window's creation and at each resize).
+    int FooterLegendLeft() const;
+    void PlaceStatusLine();
     void ShowPanels(bool shown);
     bool NoBeam();
     // Back: the lattice, unit count and file name restored; the window hides.

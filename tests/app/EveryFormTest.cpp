@@ -325,10 +325,7 @@ void SheetTextFaults(const std::string& where, TPaintBox& box, std::vector<std::
     std::vector<TPlaced> placed;
     for (const TTextLogEntry& e : canvas.TextLog()) {
         if (e.Text.find_first_not_of(' ') == std::string::npos) continue;
-        TFont font;
-        font.SetName(e.FontName);
-        font.SetHeight(e.FontHeight);
-        font.SetStyle(e.FontStyle);
+        const TFont font = LoggedFont(e);
         // The blanks that pad a text on the side it is aligned away from take no room that shows.
         std::string shown = e.Text;
         if (e.InRect && (e.Format & (DT_RIGHT | DT_CENTER))) shown.erase(0, shown.find_first_not_of(' '));
@@ -360,10 +357,7 @@ void SheetTextFaults(const std::string& where, TPaintBox& box, std::vector<std::
 void NumberBoxFaults(TQuarn_Window& sheet, std::vector<std::string>& faults) {
     for (const TTextLogEntry& e : sheet.PaintTitle2->Canvas().TextLog()) {
         if (!e.InRect || e.Text.find_first_not_of(' ') == std::string::npos) continue;
-        TFont font;
-        font.SetName(e.FontName);
-        font.SetHeight(e.FontHeight);
-        font.SetStyle(e.FontStyle);
+        const TFont font = LoggedFont(e);
         const TSize size = Measured(font, e.Text);
         const int left = e.Format & DT_CENTER ? e.Rect.Left + (e.Rect.Width() - size.cx) / 2
                          : e.Format & DT_RIGHT ? e.Rect.Right - size.cx

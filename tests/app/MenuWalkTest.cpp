@@ -496,8 +496,8 @@ TEST_F(MenuWalkTest, HelpCoversEveryMenuCaptionAndHelpMessageAndItsLinksResolve)
         Captions(Current()->Menu()->Items(), items);
         ASSERT_GT(items.size(), 5u);
         for (TMenuItem* item : items)
-            EXPECT_NE(text.find(Squeezed(Shown(item->Caption()))), std::string::npos)
-                << page << " does not hold \"" << Shown(item->Caption()) << "\" (" << NameOf(*item) << ")";
+            EXPECT_NE(text.find("\"" + Squeezed(Shown(item->Caption())) + "\""), std::string::npos)
+                << page << " does not quote \"" << Shown(item->Caption()) << "\" (" << NameOf(*item) << ")";
     }
     // Each message that sends the user to the help, quoted on the page of messages.
     const std::string messages = pages.Text("messages.html");
@@ -505,18 +505,15 @@ TEST_F(MenuWalkTest, HelpCoversEveryMenuCaptionAndHelpMessageAndItsLinksResolve)
     EXPECT_GE(referring.size(), 5u);
     for (const std::string& m : referring)
         EXPECT_NE(messages.find(m), std::string::npos) << "messages.html does not hold \"" << m << "\"";
-    // Each status code that has a message of its own, with its message; the system's reasons for its error
-    // numbers are the system's texts, which the page names as such.
+    // Each status code that has a message of its own, in a row of its own beside its quoted message; the
+    // system's reasons for its error numbers are the system's texts, which the page names as such.
     const std::string unknown = ErrorCodeText(0);
     EXPECT_NE(messages.find(Squeezed(ErrorCodeText(ENOENT))), std::string::npos) << "a system's reason";
     for (int code = -10; code <= 2000; ++code) {
         const std::string m = ErrorCodeText(code);
         if (m == unknown || (code < StatusNotRegularFile && m == FileStatusText(code))) continue;
-        const std::size_t at = messages.find(Squeezed(m));
-        EXPECT_NE(at, std::string::npos) << "messages.html does not hold status " << code << " \"" << m << "\"";
-        if (at != std::string::npos) {
-            EXPECT_NE(messages.rfind(std::to_string(code), at), std::string::npos) << "status " << code;
-        }
+        EXPECT_NE(messages.find(" " + std::to_string(code) + " \"" + Squeezed(m) + "\""), std::string::npos)
+            << "messages.html has no row of status " << code << " \"" << m << "\"";
     }
     // Each link leads to a page of the folder and, with an anchor, to a place that page names; every page is
     // reached from another.

@@ -1,10 +1,13 @@
 // Table 1 on the data sheet: title, column heads, painted rows and cell texts, before and after the beam ion
 // is confirmed, names and aliases, normalised and field form.
+#include <cstdlib>
 #include <string>
 
 #include "core/Globals.h"
+#include "core/Layout.h"
 #include "datasheet/CellTexts.h"
 #include "datasheet/HeaderPainters.h"
+#include "datasheet/IndexPanel.h"
 #include "datasheet/PaintSheet.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/SheetPaintSupport.h"
@@ -182,6 +185,32 @@ TEST_F(SheetPaintTest, NameAliasAndTypeColumnsAsText) {
     EXPECT_EQ(CellTextBuffer, "Empty");
     CellText(6, 7, true);
     EXPECT_EQ(CellTextBuffer, NoDataText);
+}
+
+// The types share one face that keeps the widest inside the type column, also when a type changes between two
+// paints of the cells alone (a selection repaints them so), and the face grows back once the wide type is gone.
+TEST_F(SheetPaintTest, TypeFaceFollowsTheWidestTypeFromPaintToPaint) {
+    const int room = CellRects[3][1].Right - CellRects[3][1].Left;
+    const auto paintedFace = [&](const char* widest) {
+        SCOPED_TRACE(widest);
+        TBitmap index(ScreenUnit250, VisibleRows * ScreenUnit20);
+        PaintIndexCells(index.Canvas(), false, 1, UnitCount, 3, 3);
+        int height = 0, types = 0;
+        for (const TTextLogEntry& e : index.Canvas().TextLog()) {
+            EXPECT_LE(TextWidth(LoggedFont(e), e.Text), room) << "\"" << e.Text << "\" runs out of its cell";
+            if (types++ > 0) {
+                EXPECT_EQ(e.FontHeight, height) << "\"" << e.Text << "\" in a face of its own";
+            }
+            height = e.FontHeight;
+        }
+        EXPECT_EQ(types, UnitCount);
+        return std::abs(height);
+    };
+    const int usual = paintedFace("SBEND");
+    UnitType[3] = "WWWWW";
+    EXPECT_LT(paintedFace("WWWWW"), usual);
+    UnitType[3] = "SBEND";
+    EXPECT_EQ(paintedFace("SBEND"), usual);
 }
 
 }  // namespace

@@ -81,6 +81,13 @@ TEST(DesktopKeys, DialogOpensInItsFirstFieldWithTheTextSelectedElseOnItsDefaultB
          [](TBehindForm& f) { return f.Other; }, mrAbort},
         {"an active control named by the program", [](TBehindForm& f) { f.SetActiveControl(f.Other); },
          [](TBehindForm& f) { return f.Other; }, mrAbort},
+        {"an active control named by the program while shown, then the form hidden",
+         [](TBehindForm& f) {
+             f.Show();
+             f.SetActiveControl(f.Other);
+             f.Hide();
+         },
+         [](TBehindForm& f) { return f.Other; }, mrAbort},
     };
     Session s;
     for (const Case& c : cases) {

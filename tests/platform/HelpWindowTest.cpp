@@ -33,7 +33,7 @@ TEST_F(HelpWindowTest, TheHelpPagesAreFoundBesideTheProgramOrInTheBuildTree) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/index.html"));
 }
 
-TEST_F(HelpWindowTest, OpensOnTheContentsBesideTheWorkingWindowAndIsReused) {
+TEST_F(HelpWindowTest, OpensOnTheContentsAtTheScreensRightEdgeAndIsReused) {
     TForm working(nullptr);
     working.SetCaption("MAIN");
     working.SetBounds(0, 0, 1024, 740);
@@ -48,9 +48,12 @@ TEST_F(HelpWindowTest, OpensOnTheContentsBesideTheWorkingWindowAndIsReused) {
     EXPECT_EQ(w->PageTitle(), "Latticor Help: Contents");
     EXPECT_FALSE(w->Modal());
     EXPECT_TRUE(session_.Messages().empty());
-    // Within the screen, and leaving most of the working window's width to it.
+    // At the screen's right edge below the title bars, within the screen, and leaving most of the working
+    // window's width to it.
     EXPECT_GE(w->Left(), 0);
     EXPECT_LE(w->Left() + w->Width(), 1024);
+    EXPECT_GE(w->Left() + w->Width(), 1024 - 16) << "the right edge of the screen";
+    EXPECT_GT(w->Top(), 0) << "below the title bars";
     EXPECT_LE(w->Top() + w->Height(), 768);
     EXPECT_GE(w->Width(), 600);
     EXPECT_GE(w->Height(), 500);

@@ -91,12 +91,9 @@ TEST_P(TrackingScreenTest, EveryTouchCaptionFitsItsPanelInBothViews) {
         SCOPED_TRACE(w->RealSpaceView ? "real space" : "phase space");
         for (int i = 0; i < TouchCount; ++i) {
             TPanel& p = *w->Touch[i];
-            TBitmap scratch(1, 1);
-            TCanvas& c = scratch.Canvas();
-            c.Font() = p.Font();
             const int room = p.Width() - 2 * p.BevelWidth();
             for (const std::string& caption : {w->TouchCaption[2 * i], w->TouchCaption[2 * i + 1]})
-                EXPECT_LE(c.TextWidth(caption), room) << "\"" << caption << "\" is clipped";
+                EXPECT_LE(TextWidth(p.Font(), caption), room) << "\"" << caption << "\" is clipped";
         }
         Press(*w, TouchU(11));
     }
@@ -122,9 +119,7 @@ TEST_P(TrackingScreenTest, ReadoutsStayInsideTheirPanels) {
                                        std::to_string(p->Height());
                 EXPECT_LE(c.Left() + c.Width(), p->Width()) << at;
                 EXPECT_LE(c.Top() + c.Height(), p->Height()) << at;
-                TBitmap scratch(1, 1);
-                scratch.Canvas().Font() = c.Font();
-                EXPECT_LE(scratch.Canvas().TextWidth(c.Caption()), c.Width()) << at;
+                EXPECT_LE(TextWidth(c.Font(), c.Caption()), c.Width()) << at;
             }
         }
         Press(*w, TouchU(11));
@@ -151,9 +146,7 @@ TEST_P(TrackingScreenTest, LegendAndStatusLineStayInsideTheFooter) {
         EXPECT_LE(legend.Right, w->GraphFooter->Width()) << it->Text;
         const TLabel& status = *w->StatusLine;
         EXPECT_LE(status.Left() + status.Width(), w->GraphFooter->Left() + legend.Left);
-        TBitmap scratch(1, 1);
-        scratch.Canvas().Font() = status.Font();
-        EXPECT_LE(scratch.Canvas().TextWidth(status.Caption()), status.Width()) << status.Caption();
+        EXPECT_LE(TextWidth(status.Font(), status.Caption()), status.Width()) << status.Caption();
     }
     TrackingSpaceChargeOn = false;
 }
