@@ -386,7 +386,9 @@ void TDistribTranWnd::PaintPlot() {
 
 int TDistribTranWnd::FooterLegendLeft() const { return GraphFooter->Width() - GraphUnit200; }
 
-void TDistribTranWnd::PlaceStatusLine() {
+void TDistribTranWnd::PlaceTexts() {
+    for (const TReadoutRow& r : readoutRows_)
+        PlaceReadoutRow(*r.Name, *r.Value, r.Row, r.NearCaption ? GraphUnit50 : InfoValueLeft - GraphUnit25);
     // The legend's box is the right end of the footer itself (the window can be narrower than the screen), the
     // status line lies over the rest of it, in the footer's font.
     StatusLine->Font() = GraphFont;

@@ -84,7 +84,7 @@ TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     const auto baseResize = OnResize;
     OnResize = [this, baseResize](TObject* s) {
         if (baseResize) baseResize(s);
-        PlaceStatusLine();
+        PlaceTexts();
     };
     OnClose = [this](TObject*, TCloseAction& action) {
         // The close box acts as Back, also during a run, so the lattice never stays rescaled or subdivided.
@@ -143,9 +143,7 @@ void TDistribTranWnd::OnCreate_Distrib() {
     Tracker.SimulationShown = true;
     ProjectionsShown = false;
     GraphWindowCreate();
-    for (const TReadoutRow& r : readoutRows_)
-        PlaceReadoutRow(*r.Name, *r.Value, r.Row, r.NearCaption ? GraphUnit50 : InfoValueLeft - GraphUnit25);
-    PlaceStatusLine();
+    PlaceTexts();
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
     ScaleLayout = 3;
     double hx = 0, hz = 0;

@@ -145,10 +145,11 @@ private:
     void DrawProjections(int e);
     void DrawLosses();
     void UpdateReadouts();
-    // The left end of the space-charge legend's box in the footer, and the status line placed over the footer
-    // before it (at the window's creation and at each resize).
+    // The left end of the space-charge legend's box in the footer. PlaceTexts sets the read-out rows in their
+    // panels and the status line over the footer before that box, at the window's scale (at the window's
+    // creation and at each resize).
     int FooterLegendLeft() const;
-    void PlaceStatusLine();
+    void PlaceTexts();
     void ShowPanels(bool shown);
     bool NoBeam();
     // Back: the lattice, unit count and file name restored; the window hides.

@@ -114,6 +114,14 @@ protected:
             EXPECT_EQ(MatchConditions[q][12], 10.0);
         }
     }
+    // The quadrupoles as variables and the exit Twiss weighted, then the quadrupoles moved off the solution by
+    // factor; the wanted values stay those of the solution.
+    void DetuneMatchedSection(double factor) {
+        ChooseQuadrupoles();
+        WeightExitTwiss();
+        for (int p : {2, 4, 6, 8}) QuadK[p] *= factor;
+        RefreshMatchOptics();
+    }
     // The minimisation window at each of two screens, opened with the drawing tools and units of the screen, the
     // check run on it and the window left by Back: the working area of a 1,024 x 768 screen under a title bar
     // (where the narrower font face is used), then a 1,600 x 1,000 screen.

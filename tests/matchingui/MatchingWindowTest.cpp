@@ -293,10 +293,7 @@ TEST_F(MatchingWindowTest, DialogChecksAndStepTouches) {
 }
 
 TEST_F(MatchingWindowTest, StopDuringFirstPassAndCloseBoxStops) {
-    ChooseQuadrupoles();
-    WeightExitTwiss();
-    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.05;
-    RefreshMatchOptics();
+    DetuneMatchedSection(1.05);
     ASSERT_TRUE(ClickMenu(Item("Mini")));
     TMinWnd& w = *MinWnd;
     const double k6 = QuadK[6], k8 = QuadK[8];
@@ -428,10 +425,7 @@ TEST_F(MatchingWindowTest, RightButtonLinksACellToTheNewestVariable) {
 // Runs 2 to 4 on the FODO line: each lowers the factor; a stop queued during the run ends the call at the run's
 // working point, recalculated; the window's drawings of the run (spread bars, direction star) on its canvas.
 TEST_F(MatchingWindowTest, RunsTwoToFourLowerTheFactorAndStopAtTheWorkingPoint) {
-    ChooseQuadrupoles();
-    WeightExitTwiss();
-    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
-    RefreshMatchOptics();
+    DetuneMatchedSection(1.03);
     ASSERT_TRUE(ClickMenu(Item("Mini")));
     TMinWnd& w = *MinWnd;
     struct TRun {
@@ -490,10 +484,7 @@ bool Apart(const TRect& a, const TRect& b) {
 // Run 1's trace as a user sees it frame by frame: the line "Cycle n Mismatch Factor=" after a pass stays inside
 // the trace panel and clear of the numbers of the variables.
 TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
-    ChooseQuadrupoles();
-    WeightExitTwiss();
-    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
-    RefreshMatchOptics();
+    DetuneMatchedSection(1.03);
     // At the narrower screen a line does not fit the panel and is written on two.
     AtEachScreen([&](TMinWnd& w) {
         TCanvas& c = w.Graph->Canvas();
@@ -550,10 +541,7 @@ TEST_F(MatchingWindowTest, RunOneCycleLinesKeepClearOfTheVariableNumbers) {
 
 // Runs 2 to 4 write the factor again at every step: each time on a cleared box, never a heading over a heading.
 TEST_F(MatchingWindowTest, FactorBoxIsClearedBeforeItsHeadingIsWrittenAgain) {
-    ChooseQuadrupoles();
-    WeightExitTwiss();
-    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
-    RefreshMatchOptics();
+    DetuneMatchedSection(1.03);
     ASSERT_TRUE(ClickMenu(Item("Mini")));
     TMinWnd& w = *MinWnd;
     TCanvas& c = w.Graph->Canvas();

@@ -100,13 +100,17 @@ TEST_P(TrackingScreenTest, EveryTouchCaptionFitsItsPanelInBothViews) {
 }
 
 // Every read-out label lies inside its panel and its text fits the label, in both views, with the widest values
-// the panels show (a ramp of ten decimals, a full element name).
+// the panels show (a ramp of ten decimals, a full element name); so too after the user makes the window smaller.
 TEST_P(TrackingScreenTest, ReadoutsStayInsideTheirPanels) {
     TDistribTranWnd* w = OpenAtScreen();
     ASSERT_NE(w, nullptr);
     AddBeam(*w, 1, 2);
-    for (int view = 0; view < 2; ++view) {
-        SCOPED_TRACE(w->RealSpaceView ? "real space" : "phase space");
+    for (int view = 0; view < 4; ++view) {
+        if (view == 2) {
+            w->SetBounds(w->Left(), w->Top(), w->Width() * 2 / 3, w->Height() * 2 / 3);
+            ProcessEvents();
+        }
+        SCOPED_TRACE(std::string(view < 2 ? "" : "smaller, ") + (w->RealSpaceView ? "real space" : "phase space"));
         for (const TDistribTranWnd::TReadouts* r : {&w->RealReadouts, &w->PhaseReadouts}) {
             r->FieldRamp->SetCaption("-0.0000000001");
             r->Name->SetCaption("QFOCUS123456");
