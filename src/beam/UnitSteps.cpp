@@ -128,8 +128,10 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         noStraggling_ = s.NoStraggling;
         return;
     }
-    Misaligned = s.Misalignments;
-    if (Misaligned) Misalignment.Load(p);
+    if (s.Misalignments) {
+        Misalignment.Load(p);
+        Misaligned = Misalignment.Any();
+    }
     const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
     const auto matrix = [&](TStepKind kind) {
         Kind = kind;
@@ -159,8 +161,9 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         } else if (n == -2) {
             drift();
         } else if (s.Nonlinear) {
-            Kind = TStepKind::ThinKick;
             thin_.Set(p, MultipoleKnLOf(p), RollAngle[p], s.Coupling);
+            // An order without an expansion, or a skew one without coupling, kicks nothing.
+            Kind = thin_.Formula == TThinKick::None ? TStepKind::Identity : TStepKind::ThinKick;
         } else {
             Kind = TStepKind::Identity;
         }

@@ -170,6 +170,37 @@ TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
     EXPECT_EQ(rf.Kind, TStepKind::RfExact);
 }
 
+TEST_F(UnitStepsTest, UnitsThatChangeNothingTakeNoStep) {
+    // A thin multipole whose order has no expansion, or a skew one without coupling, is the identity.
+    struct Pole {
+        int Order;
+        bool Coupling;
+        TStepKind Kind;
+    };
+    for (const Pole& c : {Pole{6, true, TStepKind::Identity}, Pole{-4, false, TStepKind::Identity},
+                          Pole{-4, true, TStepKind::ThinKick}, Pole{4, false, TStepKind::ThinKick}}) {
+        int p = 1;
+        while (!(UnitType[p] == "MPOLE" && MultipoleOrder[p] == c.Order)) ++p;
+        TUnitStep step;
+        step.Load(p, TTrackSwitches{true, c.Coupling, true, true, false});
+        EXPECT_EQ(step.Kind, c.Kind) << "order " << c.Order << (c.Coupling ? " with coupling" : "");
+    }
+    // With misalignments on, a unit enters its frame only when one of its shifts, angles or its tilt is set.
+    PosTable* const tables[] = {&MisalignX, &MisalignXAngle, &MisalignZ, &MisalignZAngle, &MisalignTilt};
+    const int q = 1;
+    ASSERT_EQ(UnitType[q], "QUADR");
+    for (PosTable* t : tables) (*t)[q] = 0;
+    TUnitStep step;
+    step.Load(q, TTrackSwitches{true, true, true, true, true});
+    EXPECT_FALSE(step.Misaligned) << "no misalignment values";
+    for (PosTable* t : tables) {
+        (*t)[q] = 1e-4;
+        step.Load(q, TTrackSwitches{true, true, true, true, true});
+        EXPECT_TRUE(step.Misaligned) << "one value set";
+        (*t)[q] = 0;
+    }
+}
+
 TEST_F(UnitStepsTest, OnlyAScattererDrawingAnglesIsLeftToTheTracker) {
     for (bool noScattering : {true, false}) {
         const TTrackSwitches s{true, true, noScattering, false, true};
