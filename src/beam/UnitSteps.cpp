@@ -29,11 +29,13 @@ bool IsType(int p, std::initializer_list<std::string_view> types) {
     return std::find(types.begin(), types.end(), t) != types.end();
 }
 
-}  // namespace
-
+// The types TrackElements moves as drifts (DRIFT, MARK, the monitors and correctors).
 bool IsDriftLike(int p) { return IsType(p, {"DRIFT", "MARK", "HPU", "VPU", "HCORR", "VCORR", "HVPU", "HVCOR"}); }
 
+// The types that lose energy by synchrotron radiation (bends, deflectors, wigglers, helical dipoles).
 bool RadiatingType(int p) { return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL", "DWIGG", "MHELB"}); }
+
+}  // namespace
 
 void TRfExact::Load(int p, bool rfq) {
     Rfq = rfq;

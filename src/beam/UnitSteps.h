@@ -90,9 +90,4 @@ private:
     void RfExactColumns(double* const c[6], int rows, int n);
 };
 
-// True for the types TrackElements moves as drifts (DRIFT, MARK, the monitors and correctors).
-bool IsDriftLike(int p);
-// True for the types that lose energy by synchrotron radiation (bends, deflectors, wigglers, helical dipoles).
-bool RadiatingType(int p);
-
 }  // namespace latticor
