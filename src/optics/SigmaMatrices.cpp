@@ -121,6 +121,27 @@ bool ScaleToModeEmittances(const TMatrix6& T, TMatrix6& S) {
     return true;
 }
 
+// The periodic dispersion (D, D', Dz, Dz') of the one-turn matrix T from its 4x4 block and its dispersion column;
+// false when the block leaves it undefined (a tune on an integer).
+bool PeriodicDispersion4(const TMatrix6& T, double (&d)[4]) {
+    // D = -(T - I)^-1 (R16, R26, R36, R46). det(T - I) vanishes with a tune on an integer.
+    double A[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) A[r][c] = T(r + 1, c + 1) - (r == c ? 1.0 : 0.0);
+    const double detA = Det4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0],
+                               A[2][1], A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]);
+    // Far below (2 pi dQ)^4 of any tune that a ring can be analysed at.
+    if (!(std::fabs(detA) > 1e-12) ||
+        !Invert4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0], A[2][1],
+                   A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]))
+        return false;
+    for (int r = 0; r < 4; ++r) {
+        d[r] = 0;
+        for (int c = 0; c < 4; ++c) d[r] -= A[r][c] * T(c + 1, 6);
+    }
+    return true;
+}
+
 }  // namespace
 
 void SetHighlandAngle(THighlandAngleFn fn) { Highland = fn; }
@@ -185,31 +206,12 @@ void PropagateCoupledDispersion(int a, int b) {
     }
 }
 
-bool PeriodicDispersion4(const TMatrix6& T, int slot, double (&d)[4]) {
-    // D = -(T - I)^-1 (R16, R26, R36, R46). det(T - I) vanishes with a tune on an integer.
-    double A[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) A[r][c] = T(r + 1, c + 1) - (r == c ? 1.0 : 0.0);
-    const double detA = Det4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0],
-                               A[2][1], A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]);
-    // Far below (2 pi dQ)^4 of any tune that a ring can be analysed at.
-    if (!(std::fabs(detA) > 1e-12) ||
-        !Invert4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0], A[2][1],
-                   A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]))
-        return false;
-    for (int r = 0; r < 4; ++r) {
-        d[r] = 0;
-        for (int c = 0; c < 4; ++c) d[r] -= A[r][c] * RTable(c + 1, 6)[slot];
-    }
-    return true;
-}
-
 bool PeriodicCoupledDispersion() {
     const int n = UnitCount;
     TMatrix6 T;
-    LoadElemMatrix4(n + 1, T);
+    LoadElemMatrix(n + 1, T);
     double d[4];
-    if (!PeriodicDispersion4(T, n + 1, d)) return false;
+    if (!PeriodicDispersion4(T, d)) return false;
     DispX[1] = d[0];
     DispPrimeX[1] = d[1];
     DispZ[1] = d[2];
