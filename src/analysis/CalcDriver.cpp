@@ -236,10 +236,13 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
                 }
                 if (teng == 3) return;
                 TengEdwardsModes();
-                if (IsRing()) RingModeChromaticity();
+                // A line carries its entry dispersion; a ring takes its periodic one, with which the modes'
+                // chromaticity weighs the units (a tune on an integer leaves it undefined).
+                if (!IsRing()) PropagateCoupledDispersion(1, n);
+                else if (PeriodicCoupledDispersion()) RingModeChromaticity();
+                else ChromX = ChromZ = 0;
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
-                PropagateCoupledDispersion(1, n);
             },
             stage, 3, reason);
         if (stage != 1) teng = 3;

@@ -42,7 +42,7 @@ struct TKinematics {
     double gamma = 0, beta = 0, Ek = 0, p = 0, magRigidity = 0, elecRigidity = 0;
 };
 
-enum class Refusal { None, Charge, Mass, NegativeEnergy, NegativeMomentum, EnergyTooHigh, MomentumTooHigh };
+using Refusal = TKinematicsRefusal;
 
 // The kinematics of value (Ek or p) for mass number A, rest mass M and charge state q, or why they are undefined.
 Refusal Evaluate(double value, bool fromEnergy, int A, double M, int q, TKinematics& k) {
@@ -105,7 +105,12 @@ std::string KinematicsRefusal(double value, bool fromEnergy, int A, double M, in
 }
 
 std::string KinematicsRefusal(double value, bool fromEnergy) {
-    return KinematicsRefusal(value, fromEnergy, MassNumberOfSpecies(ParticleIndex), RestMass, ChargeState);
+    return RefusalText(KinematicsRefusalKind(value, fromEnergy));
+}
+
+TKinematicsRefusal KinematicsRefusalKind(double value, bool fromEnergy) {
+    TKinematics k;
+    return Evaluate(value, fromEnergy, MassNumberOfSpecies(ParticleIndex), RestMass, ChargeState, k);
 }
 
 double TimeOfFlight(int a, int b) {
@@ -129,14 +134,16 @@ double TimeOfFlight(int a, int b) {
 }
 
 bool BeamEntryUsable(bool fromEnergy) {
+    const double value = fromEnergy ? KinEnergy[1] : Momentum[1];
+    const Refusal r = KinematicsRefusalKind(value, fromEnergy);
     std::string reason;
-    if (ChargeState == 0)
+    if (r == Refusal::Charge)
         reason = "The beam particle has charge state 0." "\r\n" "Please choose a charged beam.";
-    else if (!(RestMass > 0) || MassNumberOfSpecies(ParticleIndex) <= 0)
+    else if (r == Refusal::Mass)
         reason = "The beam particle has no mass." "\r\n" "Please re-define the beam.";
-    else if (fromEnergy ? !(KinEnergy[1] > 0) : !(Momentum[1] > 0))
+    else if (!(value > 0))  // zero, a negative value and one that is not a number
         reason = "The beam energy is zero." "\r\n" "Please enter an energy above zero.";
-    else if (!KinematicsRefusal(fromEnergy ? KinEnergy[1] : Momentum[1], fromEnergy).empty())
+    else if (r != Refusal::None)
         reason = "The beam energy is too high: its kinematics are not finite." "\r\n" "Please enter a lower energy.";
     if (reason.empty()) return true;
     MessageBox(reason, "ERROR", MB_OK | MB_ICONERROR);

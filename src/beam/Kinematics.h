@@ -39,6 +39,10 @@ void ParticleKinematics(double& Ek, double& p, bool fromEnergy);
 // take a value into the tables ask first, so that a refused value leaves them as they were.
 std::string KinematicsRefusal(double value, bool fromEnergy);
 std::string KinematicsRefusal(double value, bool fromEnergy, int A, double M, int q);
+// The kind of that refusal for the beam particle: checked in this order, a charge state of 0, a mass that is
+// not positive, a negative value, kinematics that are not finite.
+enum class TKinematicsRefusal { None, Charge, Mass, NegativeEnergy, NegativeMomentum, EnergyTooHigh, MomentumTooHigh };
+TKinematicsRefusal KinematicsRefusalKind(double value, bool fromEnergy);
 
 // Time [s] that the reference particle takes from the entrance of position a to the exit of position b, from
 // the kinetic energies in KinEnergy. Leaves the kinematics of the last energy used in the beam scalars. A
@@ -46,7 +50,8 @@ std::string KinematicsRefusal(double value, bool fromEnergy, int A, double M, in
 double TimeOfFlight(int a, int b);
 
 // Checks that the beam definition and the entry energy (fromEnergy) or momentum allow a calculation: charge
-// state not 0, entry value above 0. Shows the reason under "ERROR" and returns false when they do not.
+// state not 0, a positive mass, entry value above 0 with finite kinematics. Shows the reason under "ERROR" and
+// returns false when they do not.
 bool BeamEntryUsable(bool fromEnergy);
 
 }  // namespace latticor

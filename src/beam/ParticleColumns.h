@@ -63,6 +63,8 @@ struct TMisalignment {
     double Cos = 1, Sin = 0;
     // The misalignment of lattice position p.
     void Load(int p);
+    // Whether any shift, angle or the tilt is not 0.
+    bool Any() const { return X != 0 || XAngle != 0 || Z != 0 || ZAngle != 0 || Tilted; }
 };
 
 // The step of an RF cavity or RFQ cell by its matrix blocks about the momentum offsets at its ends (dp/p

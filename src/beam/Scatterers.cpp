@@ -109,6 +109,14 @@ struct TScatterPass {
         dp = (M * beta * gamma / A - P0) / P0;
         return true;
     }
+    // The rms momentum deviation that the energy straggling adds over the scatterer at lattice position p, with
+    // the beam scalars RelGamma, RelBeta set to the exit energy on which it is taken.
+    double StragglingSigma(int p) const {
+        const double E1 = KinEnergy[p + 1];
+        RelGamma = A * E1 / M + 1.0;
+        RelBeta = std::sqrt(1.0 - 1.0 / (RelGamma * RelGamma));
+        return std::sqrt(StragglingMomentumVariance(Set, L, E1));
+    }
     // Transmission behind the scatterer for a path of length s [m] through it.
     double TransmissionAfter(int p, double s) const {
         return Vacuum ? Transmission[p] : Transmission[p] * std::exp(-s / Linel);
@@ -159,10 +167,7 @@ void ScatterColumns(int p, bool noStraggling, double* const c[6], int rows, int 
         double delta = 0;
         if (!noStraggling) {
             if (!haveSigma) {
-                const double E1 = KinEnergy[p + 1];
-                RelGamma = pass.A * E1 / pass.M + 1.0;
-                RelBeta = std::sqrt(1.0 - 1.0 / (RelGamma * RelGamma));
-                sigma = std::sqrt(StragglingMomentumVariance(set, L, E1));
+                sigma = pass.StragglingSigma(p);
                 haveSigma = true;
             }
             delta = TruncGaussRandom(2.0, sigma);
@@ -252,13 +257,7 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
         return;
     }
     double delta = 0;
-    if (!noStraggling) {
-        const double E1 = KinEnergy[p + 1];
-        RelGamma = pass.A * E1 / pass.M + 1.0;
-        RelBeta = std::sqrt(1.0 - 1.0 / (RelGamma * RelGamma));
-        const double sigma = std::sqrt(StragglingMomentumVariance(set, L, E1));
-        delta = TruncGaussRandom(2.0, sigma);
-    }
+    if (!noStraggling) delta = TruncGaussRandom(2.0, pass.StragglingSigma(p));
     OrbitLong[2 * k + 2] = (dp + delta - (P1 - P0) / P0) * P0 / P1;
     Transmission[p + 1] = pass.TransmissionAfter(p, s);
 }

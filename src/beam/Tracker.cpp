@@ -59,12 +59,6 @@ void TrackRfSlices(int& k, const TUnitStep& u, const TOneParticle& o) {
 
 }  // namespace
 
-void MultipoleKick(int p, double& kx, double& kz, double x, double z, double strength, double roll, bool coupling) {
-    TThinKick k;
-    k.Set(p, strength, roll, coupling);
-    ThinKickAt(k, x, z, kx, kz);
-}
-
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments) {
     const TTrackSwitches switches{nonlinear, coupling, noScattering, noStraggling, misalignments};
@@ -95,13 +89,12 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             TOneParticle o;
             ReadPair(k, o.v);
             if (step.Kind == TStepKind::RfExact) {
-                // Every slice is tracked and written; the unit's frame holds around the whole element.
+                // Every slice is tracked and written; the unit's frame holds around the whole element. Its slices
+                // are units of the cavity or RFQ cell, which lose nothing by radiation.
                 if (step.Misaligned) MisalignEntryColumns(step.Misalignment, o.c, 1);
                 TrackRfSlices(k, step, o);
                 ReadPair(k + 1, o.v);
                 if (step.Misaligned) MisalignExitColumns(step.Misalignment, o.c, 1);
-                const int pe = LatticePosition(k);
-                if (SynchrotronRadiationOn && RadiatingType(pe)) o.v[5] += MomentumOffset[pe + 1] - MomentumOffset[pe];
             } else {
                 step.Move(o.c, 6, 1);
             }

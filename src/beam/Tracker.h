@@ -15,8 +15,4 @@ constexpr double LostMarker = 999.0;
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments);
 
-// Thin kick [rad] of the sextupole or multipole at lattice position p with integrated strength `strength`,
-// rolled by roll [rad], for a particle at (x, z) [m]; skew multipoles kick only with coupling.
-void MultipoleKick(int p, double& kx, double& kz, double x, double z, double strength, double roll, bool coupling);
-
 }  // namespace latticor

@@ -29,11 +29,13 @@ bool IsType(int p, std::initializer_list<std::string_view> types) {
     return std::find(types.begin(), types.end(), t) != types.end();
 }
 
-}  // namespace
-
+// The types TrackElements moves as drifts (DRIFT, MARK, the monitors and correctors).
 bool IsDriftLike(int p) { return IsType(p, {"DRIFT", "MARK", "HPU", "VPU", "HCORR", "VCORR", "HVPU", "HVCOR"}); }
 
+// The types that lose energy by synchrotron radiation (bends, deflectors, wigglers, helical dipoles).
 bool RadiatingType(int p) { return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL", "DWIGG", "MHELB"}); }
+
+}  // namespace
 
 void TRfExact::Load(int p, bool rfq) {
     Rfq = rfq;
@@ -128,8 +130,10 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         noStraggling_ = s.NoStraggling;
         return;
     }
-    Misaligned = s.Misalignments;
-    if (Misaligned) Misalignment.Load(p);
+    if (s.Misalignments) {
+        Misalignment.Load(p);
+        Misaligned = Misalignment.Any();
+    }
     const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
     const auto matrix = [&](TStepKind kind) {
         Kind = kind;
@@ -159,8 +163,9 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         } else if (n == -2) {
             drift();
         } else if (s.Nonlinear) {
-            Kind = TStepKind::ThinKick;
             thin_.Set(p, MultipoleKnLOf(p), RollAngle[p], s.Coupling);
+            // An order without an expansion, or a skew one without coupling, kicks nothing.
+            Kind = thin_.Formula == TThinKick::None ? TStepKind::Identity : TStepKind::ThinKick;
         } else {
             Kind = TStepKind::Identity;
         }

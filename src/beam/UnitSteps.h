@@ -22,7 +22,8 @@ enum class TStepKind : int {
     Drift,          // x += L x', z += L z', l += R56 dp/p
     Matrix,         // the element matrix
     ThickKick,      // the matrix with the thick kicks of its sextupole and multipole components
-    Identity,       // a thin multipole of order 3 and more without non-linear kicks
+    Identity,       // a thin multipole of order 3 and more that kicks nothing (non-linear kicks off, an order
+                    // above 5, a skew one without coupling)
     ThinKick,       // a thin multipole's kick
     DipoleKick,     // a thin dipole's dispersive kick and path length
     RfBlocks,       // an RF cavity or RFQ cell by its matrix blocks
@@ -55,8 +56,8 @@ class TUnitStep {
 public:
     TStepKind Kind = TStepKind::Drift;
     int Position = 0;
-    // Into the unit's frame before its own step and out of it after (every unit but drift-like ones and
-    // scatterers, with misalignments on).
+    // Into the unit's frame before its own step and out of it after (with misalignments on, every unit but
+    // drift-like ones and scatterers that has a shift, an angle or a tilt).
     bool Misaligned = false;
     TMisalignment Misalignment;
     // The radiation loss, added to dp/p after the step: MomentumOffset[p+1] - MomentumOffset[p].
@@ -88,10 +89,5 @@ private:
     TRfExact::TSliceExit rfExit_{};
     void RfExactColumns(double* const c[6], int rows, int n);
 };
-
-// True for the types TrackElements moves as drifts (DRIFT, MARK, the monitors and correctors).
-bool IsDriftLike(int p);
-// True for the types that lose energy by synchrotron radiation (bends, deflectors, wigglers, helical dipoles).
-bool RadiatingType(int p);
 
 }  // namespace latticor

@@ -472,7 +472,10 @@ bool TMain_Window::RingCoupledOptics() {
                 teng = 3;
             } else {
                 TengEdwardsModes();
-                RingModeChromaticity();
+                // The modes' chromaticity weighs the units with the periodic dispersion, which a tune on an
+                // integer leaves undefined.
+                if (PeriodicCoupledDispersion()) RingModeChromaticity();
+                else ChromX = ChromZ = 0;
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
             }

@@ -39,7 +39,6 @@
 #include "optics/LatticeProducts.h"
 #include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
-#include "optics/SigmaMatrices.h"
 #include "optics/TengEdwards.h"
 
 namespace latticor {
@@ -88,30 +87,32 @@ Moments Carry(const Moments& w, const Block& mx, const Block& mz) {
 
 using Matrix4 = std::array<std::array<double, 4>, 4>;
 
-Matrix4 Full(const Moments& w) {
-    Matrix4 B{};
-    B[0][0] = w.x.b, B[0][1] = B[1][0] = -w.x.a, B[1][1] = w.x.g;
-    B[2][2] = w.z.b, B[2][3] = B[3][2] = -w.z.a, B[3][3] = w.z.g;
-    B[0][2] = B[2][0] = w.xz, B[0][3] = B[3][0] = w.xq, B[1][2] = B[2][1] = w.pz, B[1][3] = B[3][1] = w.pq;
+// B as the upper-left 4x4 block of a matrix.
+TMatrix6 Full(const Moments& w) {
+    TMatrix6 B;
+    B(1, 1) = w.x.b, B(1, 2) = B(2, 1) = -w.x.a, B(2, 2) = w.x.g;
+    B(3, 3) = w.z.b, B(3, 4) = B(4, 3) = -w.z.a, B(4, 4) = w.z.g;
+    B(1, 3) = B(3, 1) = w.xz, B(1, 4) = B(4, 1) = w.xq, B(2, 3) = B(3, 2) = w.pz, B(2, 4) = B(4, 2) = w.pq;
     return B;
 }
 
-Moments Reduced(const Matrix4& B) {
+Moments Reduced(const TMatrix6& B) {
     Moments w;
-    w.x = {B[0][0], -0.5 * (B[0][1] + B[1][0]), B[1][1]};
-    w.z = {B[2][2], -0.5 * (B[2][3] + B[3][2]), B[3][3]};
-    w.xz = 0.5 * (B[0][2] + B[2][0]);
-    w.xq = 0.5 * (B[0][3] + B[3][0]);
-    w.pz = 0.5 * (B[1][2] + B[2][1]);
-    w.pq = 0.5 * (B[1][3] + B[3][1]);
+    w.x = {B(1, 1), -0.5 * (B(1, 2) + B(2, 1)), B(2, 2)};
+    w.z = {B(3, 3), -0.5 * (B(3, 4) + B(4, 3)), B(4, 4)};
+    w.xz = 0.5 * (B(1, 3) + B(3, 1));
+    w.xq = 0.5 * (B(1, 4) + B(4, 1));
+    w.pz = 0.5 * (B(2, 3) + B(3, 2));
+    w.pq = 0.5 * (B(2, 4) + B(4, 2));
     return w;
 }
 
 // tr(-J E B), J the symplectic unit [[0, 1], [-1, 0]] in each plane: the change of 4 pi Q of the mode of B that
 // the perturbation I + delta E of the map acting where B stands makes.
-double PerturbationTrace(const Matrix4& E, const Matrix4& B) {
+double PerturbationTrace(const Matrix4& E, const TMatrix6& B) {
     double t = 0;
-    for (int j = 0; j < 4; ++j) t += -E[1][j] * B[j][0] + E[0][j] * B[j][1] - E[3][j] * B[j][2] + E[2][j] * B[j][3];
+    for (int j = 0; j < 4; ++j)
+        t += -E[1][j] * B(j + 1, 1) + E[0][j] * B(j + 1, 2) - E[3][j] * B(j + 1, 3) + E[2][j] * B(j + 1, 4);
     return t;
 }
 
@@ -146,37 +147,23 @@ Optics AsModes(const Optics& o) {
     return r;
 }
 
-// The optics carried by the transverse 4x4 block of M, and the dispersion by its dispersion column when
-// withDispersion.
-Optics Mapped(const Optics& o, const TMatrix6& M, bool withDispersion) {
-    Optics r;
-    r.count = o.count;
-    for (std::size_t k = 0; k < o.count; ++k) {
-        const Matrix4 B = Full(o.w[k]);
-        Matrix4 MB{}, out{};
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                for (int l = 0; l < 4; ++l) MB[i][j] += M(i + 1, l + 1) * B[l][j];
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                for (int l = 0; l < 4; ++l) out[i][j] += MB[i][l] * M(j + 1, l + 1);
-        r.w[k] = Reduced(out);
-    }
-    const double d[4] = {o.dx, o.dpx, o.dz, o.dpz};
-    double e[4];
-    for (int i = 0; i < 4; ++i) {
-        e[i] = withDispersion ? M(i + 1, 6) : 0.0;
-        for (int j = 0; j < 4; ++j) e[i] += M(i + 1, j + 1) * d[j];
-    }
-    r.dx = e[0], r.dpx = e[1], r.dz = e[2], r.dpz = e[3];
-    return r;
-}
-
-// The optics in the frame of a unit rolled by a (x_unit = cos a x + sin a z, the matrices' roll).
+// The optics in the frame of a unit rolled by a (x_unit = cos a x + sin a z, the matrices' roll): the moments as
+// Rot B Rot^T, the dispersion as Rot D.
 Optics InUnitFrame(const Optics& o, double a) {
     TMatrix6 rot;
     RotationMatrix6(rot, a);
-    return Mapped(AsModes(o), rot, false);
+    Optics r = AsModes(o);
+    for (Moments& w : r.w) {
+        TMatrix6 B = Full(w);
+        TransformMatrix4(rot, B);
+        w = Reduced(B);
+    }
+    const double d[4] = {o.dx, o.dpx, o.dz, o.dpz};
+    double e[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) e[i] += rot(i + 1, j + 1) * d[j];
+    r.dx = e[0], r.dpx = e[1], r.dz = e[2], r.dpz = e[3];
+    return r;
 }
 
 // The body of a QUADR, SEXTU, SBEND, RBEND or SKEWQ unit (in its own frame) as its matrix has it: effective
@@ -304,10 +291,10 @@ void CrossFaceTerms(const Body& u, bool entrance, const Optics& o, Sums& c) {
     const int lab[4] = {u.horizontal ? 0 : 2, u.horizontal ? 1 : 3, u.horizontal ? 2 : 0, u.horizontal ? 3 : 1};
     const double sign[4] = {u.sigma, u.sigma, 1, 1};
     for (std::size_t k = 0; k < 2; ++k) {
-        const Matrix4 B = Full(o.w[k]);
-        Matrix4 Bf{};
+        const TMatrix6 B = Full(o.w[k]);
+        TMatrix6 Bf;
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) Bf[i][j] = sign[i] * sign[j] * B[lab[i]][lab[j]];
+            for (int j = 0; j < 4; ++j) Bf(i + 1, j + 1) = sign[i] * sign[j] * B(lab[i] + 1, lab[j] + 1);
         c[k] += PerturbationTrace(E, Bf);
     }
 }
@@ -533,6 +520,18 @@ Optics PlaneOptics(int i, const Moment& x, const Moment& z) {
     return o;
 }
 
+// The moments of the two normal modes at position i from its stored frame and mode Twiss values, and the stored
+// dispersion; false when the stored values give no mode beta matrices.
+bool ModeOptics(int i, Optics& o) {
+    TMatrix6 B1, B2;
+    if (!ModeBetaMatrices(i, B1, B2)) return false;
+    o.count = 2;
+    o.w[0] = Reduced(B1);
+    o.w[1] = Reduced(B2);
+    o.dx = DispX[i], o.dpx = DispPrimeX[i], o.dz = DispZ[i], o.dpz = DispPrimeZ[i];
+    return true;
+}
+
 // c = 4 pi dQ / delta to the tune derivatives of a closed ring analysed as a ring, else to d mu / delta [rad].
 double Scaled(double c) {
     if (WorkingWindow == "line" || !ClosedRing) return 0.5 * c;
@@ -589,27 +588,12 @@ void LineChromaticity2() { LineForm(2); }
 bool RingModeChromaticity() {
     ChromX = 0;
     ChromZ = 0;
-    const int n = UnitCount;
-    TMatrix6 T, B1, B2;
-    LoadElemMatrix(n + 1, T);
-    double d[4];
-    if (!NormalModeBetaMatrices(T, B1, B2) || !PeriodicDispersion4(T, n + 1, d)) return false;
-    Optics o;
-    for (std::size_t k = 0; k < 2; ++k) {
-        const TMatrix6& B = k == 0 ? B1 : B2;
-        Matrix4 b{};
-        for (int r = 0; r < 4; ++r)
-            for (int q = 0; q < 4; ++q) b[r][q] = B(r + 1, q + 1);
-        o.w[k] = Reduced(b);
-    }
-    o.dx = d[0], o.dpx = d[1], o.dz = d[2], o.dpz = d[3];
     Sums c{};
     NodeBlocks cache;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= UnitCount; ++i) {
+        Optics o;
+        if (!ModeOptics(i, o)) return false;
         UnitTerms(i, 2, true, cache, o, c);
-        TMatrix6 M;
-        LoadElemMatrix(i, M);
-        o = Mapped(o, M, true);
     }
     ChromX = Scaled(c[0]);
     ChromZ = Scaled(c[1]);

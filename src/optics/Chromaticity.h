@@ -19,9 +19,9 @@ void LineChromaticity();
 void LineChromaticity2();
 // Coupled ring: ChromX, ChromZ := the derivatives of the normal-mode tunes TuneMode1, TuneMode2 with respect to
 // dp/p (of the total mode phase advances [rad] when the ring is not analysed as a closed ring), from the mode beta
-// matrices of the one-turn matrix at position 1 and the periodic coupled dispersion; every unit counts in its own
-// frame, skew quadrupoles and solenoids included. false, both 0, when the one-turn matrix has no stable normal
-// modes or leaves the dispersion undefined.
+// matrices that the stored Teng-Edwards frame and mode Twiss values give at each position and the stored coupled
+// dispersion (PeriodicCoupledDispersion); every unit counts in its own frame, skew quadrupoles and solenoids
+// included. false, both 0, when the stored values give no mode beta matrices at some position.
 bool RingModeChromaticity();
 
 // The edge lenses of the bend at position i applied to copies of D', alpha and gamma of both planes at the

@@ -270,6 +270,16 @@ void TransposeMatrixN(int n, TMatrix6& M) {
         }
 }
 
+void TransformMatrix4(const TMatrix6& M, TMatrix6& S) {
+    TMatrix6 P = M;
+    MultiplyMatrixN(4, S, P);  // M S
+    TMatrix6 Mt = M;
+    TransposeMatrixN(4, Mt);
+    MultiplyMatrixN(4, Mt, P);  // M S M^T
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) S(r, c) = P(r, c);
+}
+
 void StoreSigmaMatrix(const TMatrix6& M, int i) {
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[i] = M(r, c);

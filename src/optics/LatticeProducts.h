@@ -39,6 +39,8 @@ void CopyElemMatrix(int src, int dst);
 void MultiplyMatrixN(int n, const TMatrix6& B, TMatrix6& A);
 // Transposes the upper-left n x n block in place; nothing for n < 2 or n > 6.
 void TransposeMatrixN(int n, TMatrix6& M);
+// S := M S M^T over the upper-left 4x4 blocks; the other entries of S keep their values.
+void TransformMatrix4(const TMatrix6& M, TMatrix6& S);
 // Sigma11[i] .. Sigma44[i] := the upper-left 4x4 block of M.
 void StoreSigmaMatrix(const TMatrix6& M, int i);
 // The upper-left 4x4 block of M := the sigma matrix of position i; the other entries of M keep their values.

@@ -23,16 +23,6 @@ bool DropsToDrift(int i) {
     return t == "SKEWQ" || t == "SOLEN" || (t == "MPOLE" && MultipoleOrder[i] == -2);
 }
 
-// Sigma := M Sigma M^T over the 4x4 blocks.
-void Transform(const TMatrix6& M, TMatrix6& S) {
-    TMatrix6 P = M;
-    MultiplyMatrixN(4, S, P);  // M Sigma
-    TMatrix6 Mt = M;
-    TransposeMatrixN(4, Mt);
-    MultiplyMatrixN(4, Mt, P);  // M Sigma M^T
-    S = P;
-}
-
 void ZeroSigma(int i) {
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c) SigmaTable(r, c)[i] = 0;
@@ -85,7 +75,7 @@ bool InvariantPart(const TMatrix6& T, TMatrix6& S) {
     TMatrix6 R, Rinv;
     if (!ModeFrame(T, R, Rinv)) return false;
     TMatrix6 U = S, TR = T, D = Rinv;
-    Transform(Rinv, U);  // R^-1 S R^-T
+    TransformMatrix4(Rinv, U);  // R^-1 S R^-T
     MultiplyMatrixN(4, R, TR);  // T R
     MultiplyMatrixN(4, TR, D);  // R^-1 T R
     for (int m = 1; m <= 3; m += 2) {
@@ -102,7 +92,7 @@ bool InvariantPart(const TMatrix6& T, TMatrix6& S) {
     for (int r = 1; r <= 4; ++r)
         for (int c = 1; c <= 4; ++c)
             if ((r <= 2) != (c <= 2)) U(r, c) = 0;
-    Transform(R, U);  // R U R^T
+    TransformMatrix4(R, U);  // R U R^T
     S = U;
     return true;
 }
@@ -116,7 +106,7 @@ bool ScaleToModeEmittances(const TMatrix6& T, TMatrix6& S) {
     TMatrix6 R, Rinv;
     if (!ModeFrame(T, R, Rinv)) return false;
     TMatrix6 U = S;
-    Transform(Rinv, U);  // R^-1 S R^-T
+    TransformMatrix4(Rinv, U);  // R^-1 S R^-T
     const double e1 = std::sqrt(std::fmax(U(1, 1) * U(2, 2) - U(1, 2) * U(2, 1), 0.0));
     const double e2 = std::sqrt(std::fmax(U(3, 3) * U(4, 4) - U(3, 4) * U(4, 3), 0.0));
     if (!(e1 > 0) || !(e2 > 0)) return false;
@@ -126,8 +116,29 @@ bool ScaleToModeEmittances(const TMatrix6& T, TMatrix6& S) {
             if ((r <= 2) != (c <= 2)) U(r, c) = 0;
             else U(r, c) *= r <= 2 ? f1 : f2;
         }
-    Transform(R, U);  // R U R^T
+    TransformMatrix4(R, U);  // R U R^T
     S = U;
+    return true;
+}
+
+// The periodic dispersion (D, D', Dz, Dz') of the one-turn matrix T from its 4x4 block and its dispersion column;
+// false when the block leaves it undefined (a tune on an integer).
+bool PeriodicDispersion4(const TMatrix6& T, double (&d)[4]) {
+    // D = -(T - I)^-1 (R16, R26, R36, R46). det(T - I) vanishes with a tune on an integer.
+    double A[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) A[r][c] = T(r + 1, c + 1) - (r == c ? 1.0 : 0.0);
+    const double detA = Det4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0],
+                               A[2][1], A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]);
+    // Far below (2 pi dQ)^4 of any tune that a ring can be analysed at.
+    if (!(std::fabs(detA) > 1e-12) ||
+        !Invert4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0], A[2][1],
+                   A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]))
+        return false;
+    for (int r = 0; r < 4; ++r) {
+        d[r] = 0;
+        for (int c = 0; c < 4; ++c) d[r] -= A[r][c] * T(c + 1, 6);
+    }
     return true;
 }
 
@@ -150,7 +161,7 @@ void PropagateSigma(int a, int b, bool dropCoupling) {
         }
         TMatrix6 S;
         LoadSigmaMatrix(i, S);
-        Transform(M, S);
+        TransformMatrix4(M, S);
         StoreSigmaMatrix(S, i + 1);
         if (ScatterersOn && UnitType[i] == "SCATR") {
             const int set = ScatterSetOfUnit(i);
@@ -164,7 +175,7 @@ void OneTurnSigma() {
     TMatrix6 T, S;
     LoadElemMatrix4(n + 1, T);
     LoadSigmaMatrix(1, S);
-    Transform(T, S);
+    TransformMatrix4(T, S);
     StoreSigmaMatrix(S, n + 1);
 }
 
@@ -195,22 +206,17 @@ void PropagateCoupledDispersion(int a, int b) {
     }
 }
 
-bool PeriodicDispersion4(const TMatrix6& T, int slot, double (&d)[4]) {
-    // D = -(T - I)^-1 (R16, R26, R36, R46). det(T - I) vanishes with a tune on an integer.
-    double A[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) A[r][c] = T(r + 1, c + 1) - (r == c ? 1.0 : 0.0);
-    const double detA = Det4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0],
-                               A[2][1], A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]);
-    // Far below (2 pi dQ)^4 of any tune that a ring can be analysed at.
-    if (!(std::fabs(detA) > 1e-12) ||
-        !Invert4x4(A[0][0], A[0][1], A[0][2], A[0][3], A[1][0], A[1][1], A[1][2], A[1][3], A[2][0], A[2][1],
-                   A[2][2], A[2][3], A[3][0], A[3][1], A[3][2], A[3][3]))
-        return false;
-    for (int r = 0; r < 4; ++r) {
-        d[r] = 0;
-        for (int c = 0; c < 4; ++c) d[r] -= A[r][c] * RTable(c + 1, 6)[slot];
-    }
+bool PeriodicCoupledDispersion() {
+    const int n = UnitCount;
+    TMatrix6 T;
+    LoadElemMatrix(n + 1, T);
+    double d[4];
+    if (!PeriodicDispersion4(T, d)) return false;
+    DispX[1] = d[0];
+    DispPrimeX[1] = d[1];
+    DispZ[1] = d[2];
+    DispPrimeZ[1] = d[3];
+    PropagateCoupledDispersion(1, n);
     return true;
 }
 
@@ -270,16 +276,10 @@ void PeriodicSigma4(int& status) {
     StoreSigmaMatrix(S, 1);
     PropagateSigma(1, n, false);
 
-    double d[4];
-    if (!PeriodicDispersion4(T, n + 1, d)) {
+    if (!PeriodicCoupledDispersion()) {
         status = SigmaSingularDispersion;
         return;
     }
-    DispX[1] = d[0];
-    DispPrimeX[1] = d[1];
-    DispZ[1] = d[2];
-    DispPrimeZ[1] = d[3];
-    PropagateCoupledDispersion(1, n);
     status = poorClosure ? SigmaPoorClosure : SigmaDone;
 }
 

@@ -25,9 +25,10 @@ constexpr int SigmaDone = 1, SigmaNoConvergence = 2, SigmaDiverging = 3, SigmaPo
 // results kept); 5 the one-turn block leaves the dispersion undefined (a tune on an integer): sigma matrices written,
 // dispersion tables untouched.
 void PeriodicSigma4(int& status);
-// The periodic dispersion (D, D', Dz, Dz') of the one-turn 4x4 block T (upper-left of T) whose dispersion column
-// is that of the matrix tables at slot; false when the block leaves it undefined (a tune on an integer).
-bool PeriodicDispersion4(const TMatrix6& T, int slot, double (&d)[4]);
+// The periodic dispersion (D, D', Dz, Dz') of a coupled ring at position 1 from the one-turn matrix of slot N+1,
+// and from it that of positions 2..N+1 through the full transverse blocks; false, with the dispersion tables
+// untouched, when the one-turn block leaves it undefined (a tune on an integer).
+bool PeriodicCoupledDispersion();
 // Sigma(N+1) := T Sigma(1) T^T, T the transverse block of slot N+1.
 void OneTurnSigma();
 // Sum over the 16 entries of (Sigma(1) - Sigma(N+1))^2.

@@ -144,31 +144,19 @@ bool NormalModeFrame(const TMatrix6& T, TMatrix6& R) {
     return true;
 }
 
-bool NormalModeBetaMatrices(const TMatrix6& T, TMatrix6& B1, TMatrix6& B2) {
-    double M[16];
-    for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c) M[4 * (r - 1) + (c - 1)] = T(r, c);
-    Frame f;
-    Block2 A, B;
-    double b1, a1, b2, a2;
-    if (!Decompose(M, f, A, B) || !PeriodicMode(A, b1, a1) || !PeriodicMode(B, b2, a2)) return false;
-    const TMatrix6 R = FrameMatrix(f, false);
-    // R W R^T for W the mode's Twiss matrix in its own plane.
-    auto beta = [&R](int first, double b, double a) {
-        const double w[2][2] = {{b, -a}, {-a, (1 + a * a) / b}};
-        TMatrix6 out;
-        for (int r = 1; r <= 4; ++r)
-            for (int c = 1; c <= 4; ++c) {
-                double sum = 0;
-                for (int j = 0; j < 2; ++j)
-                    for (int k = 0; k < 2; ++k) sum += R(r, first + j) * w[j][k] * R(c, first + k);
-                out(r, c) = sum;
-            }
-        return out;
+bool ModeBetaMatrices(int p, TMatrix6& B1, TMatrix6& B2) {
+    const TMatrix6 R = FrameMatrix(FrameAt(p), false);
+    // R W R^T for W the mode's Twiss matrix [[beta, -alpha], [-alpha, gamma]] in its own plane.
+    auto beta = [&R](int first, double b, double a, TMatrix6& B) {
+        if (!(b > 0) || !std::isfinite(b) || !std::isfinite(a)) return false;
+        B = TMatrix6{};
+        B(first, first) = b;
+        B(first, first + 1) = B(first + 1, first) = -a;
+        B(first + 1, first + 1) = (1 + a * a) / b;
+        TransformMatrix4(R, B);
+        return true;
     };
-    B1 = beta(1, b1, a1);
-    B2 = beta(3, b2, a2);
-    return true;
+    return beta(1, BetaX[p], AlphaX[p], B1) && beta(3, BetaZ[p], AlphaZ[p], B2);
 }
 
 void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,

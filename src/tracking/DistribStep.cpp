@@ -172,6 +172,7 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
             for (int c = 0; c < 6; ++c) std::copy(b.C[c], b.C[c] + n, entry.C[c]);
             unit.Move(b.Columns, 6, n, codes, through);
         }
+        int lastThrough = -1;
         for (int k = 0; k < n; ++k) {
             const int p = b.Index[k];
             if (scatterer && codes[k] != ScatterDone) {
@@ -184,10 +185,14 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
             px[2 * p - 2] = o[0], px[2 * p - 1] = o[1], pz[2 * p - 2] = o[2], pz[2 * p - 1] = o[3];
             if (scatterer) {
                 BookTransmissionLoss(x, 0.25 * (Transmission[e] - through[k]));
-                last = p;
-                for (int c = 0; c < 6; ++c) lastIn[c] = entry.C[c][k], lastOut[c] = b.C[c][k];
-                if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), p, length);
+                lastThrough = k;
             }
+        }
+        // The block's last particle through the scatterer, its exit with the kicks its stored coordinates took.
+        if (lastThrough >= 0) {
+            last = b.Index[lastThrough];
+            for (int c = 0; c < 6; ++c) lastIn[c] = entry.C[c][lastThrough], lastOut[c] = b.C[c][lastThrough];
+            if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
         }
     }
     if (last != 0) {

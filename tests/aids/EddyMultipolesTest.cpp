@@ -7,7 +7,7 @@
 
 #include "AidsFixtures.h"
 #include "aids/EddyMultipoles.h"
-#include "beam/Tracker.h"
+#include "beam/ParticleColumns.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -28,7 +28,9 @@ protected:
     void ThinKick(int order, double knl, double roll, double x, double z, double& dx, double& dz) const {
         const double c = std::cos(roll), s = std::sin(roll);
         double kr = 0, ks = 0;
-        MultipoleKick(position[order], kr, ks, c * x + s * z, -s * x + c * z, knl, 0.0, false);
+        TThinKick kick;
+        kick.Set(position[order], knl, 0.0, false);
+        ThinKickAt(kick, c * x + s * z, -s * x + c * z, kr, ks);
         dx = c * kr - s * ks;
         dz = s * kr + c * ks;
     }

@@ -9,7 +9,9 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "optics/TwissPropagation.h"
+#include "optics/CoupledTestLattice.h"
 #include "platform/MessageBox.h"
+#include "support/TestSupport.h"
 
 namespace latticor::testing {
 namespace {
@@ -135,6 +137,20 @@ TEST_F(CalcDriverTest, LinesPropagateFromTheirEntryValuesWithoutTransitionEnergy
     EXPECT_EQ(status, 1);
     EXPECT_FALSE(StatusFlags[LongTwissValid]);
     EXPECT_TRUE(session_->Messages().empty());
+}
+
+TEST_F(CalcDriverTest, CoupledRingsTakeTheirPeriodicDispersionWithoutTheSigmaStage) {
+    ResetAllTables();
+    const SkewCase c = ReadSkewCase();
+    BuildSkewRing(c);
+    // The entrance holds a dispersion left from elsewhere, which the ring's own must replace.
+    DispX[1] = 0.7, DispPrimeX[1] = -0.1, DispZ[1] = 0.2, DispPrimeZ[1] = 0.05;
+    int status = 0;
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_FALSE(StatusFlags[SigmaValid]) << "the sigma stage was not asked for";
+    ExpectMadxDispersion(c);
 }
 
 TEST_F(CalcDriverTest, IncoherentSpaceChargeConvergesOrStopsTheSequence) {

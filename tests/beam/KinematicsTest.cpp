@@ -179,6 +179,47 @@ TEST_F(KinematicsTest, ZeroEntryEnergyIsRefused) {
     }
 }
 
+TEST_F(KinematicsTest, ARefusedEntryNamesItsReason) {
+    struct Case {
+        const char* Name;
+        double Value;
+        bool FromEnergy;
+        int Charge;
+        double Mass;  // GeV; 0: the proton's
+        const char* Reason;  // the first line of the box
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"charge state 0", 1.0, true, 0, 0, "The beam particle has charge state 0."},
+        {"no rest mass", 1.0, false, 1, -1, "The beam particle has no mass."},
+        {"zero energy", 0.0, true, 1, 0, "The beam energy is zero."},
+        {"negative momentum", -2.0, false, 1, 0, "The beam energy is zero."},
+        {"energy not a number", nan, true, 1, 0, "The beam energy is zero."},
+        {"energy beyond the numbers", 1e154, true, 1, 0, "The beam energy is too high: its kinematics are not finite."},
+        {"momentum beyond the numbers", 1.3e154, false, 1, 0,
+         "The beam energy is too high: its kinematics are not finite."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetAllTables();
+        SetNamedBeam(1, c.Value);
+        Momentum[1] = c.Value;
+        ChargeState = c.Charge;
+        if (c.Mass != 0) RestMass = c.Mass;
+        AddUnit("D", "DRIFT", 1.0);
+        std::vector<std::string> shown;
+        SetMessageBoxHandler([&](std::string_view text, std::string_view caption, unsigned) {
+            shown.push_back(std::string(caption) + ": " + std::string(text.substr(0, text.find('\r'))));
+            return 1;
+        });
+        int status = 0;
+        EnergyProfile(status, c.FromEnergy);
+        EXPECT_EQ(status, ProfileRefused);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], std::string("ERROR: ") + c.Reason);
+    }
+}
+
 TEST_F(KinematicsTest, TimeOfFlightToAStoppedBeamIsRefused) {
     SetNamedBeam(1, 0.1);
     AddUnit("D1", "DRIFT", 2.0);

@@ -10,6 +10,7 @@
 
 #include "BeamFixtures.h"
 #include "beam/EnergyProfile.h"
+#include "beam/ParticleColumns.h"
 #include "beam/PhysicalTables.h"
 #include "beam/Tracker.h"
 #include "core/AuxSets.h"
@@ -500,6 +501,13 @@ std::complex<double> ExpectedKick(int n, double g, double theta, double x, doubl
     return k;
 }
 
+// The thin kick (kx, kz) [rad] at (x, z) [m] of the multipole at p of integrated strength g rolled by roll [rad].
+void ThinKickOf(int p, double& kx, double& kz, double x, double z, double g, double roll, bool coupling) {
+    TThinKick k;
+    k.Set(p, g, roll, coupling);
+    ThinKickAt(k, x, z, kx, kz);
+}
+
 TEST_F(TrackerExactTest, MultipoleKickFollowsTheFieldExpansion) {
     const int p = AddUnit("M", "MPOLE", 0.0);
     for (int n : {3, 4, 5, -3, -4, -5}) {
@@ -508,7 +516,7 @@ TEST_F(TrackerExactTest, MultipoleKickFollowsTheFieldExpansion) {
                 MultipoleOrder[p] = n;
                 const double x = 0.013, z = -0.007, g = 37.0;
                 double kx, kz;
-                MultipoleKick(p, kx, kz, x, z, g, theta, coupling);
+                ThinKickOf(p, kx, kz, x, z, g, theta, coupling);
                 std::complex<double> e = ExpectedKick(n, g, theta, x, z);
                 if (n < 0 && !coupling) e = 0;
                 const double scale = std::abs(ExpectedKick(n, g, theta, x, z));
@@ -527,8 +535,8 @@ TEST_F(TrackerExactTest, MultipoleKickFollowsTheFieldExpansion) {
     SetNamedBeam(1, 0.5);
     Prepare();
     double kx0, kz0, kx1, kz1;
-    MultipoleKick(p, kx0, kz0, x0, 0, g, 0, false);
-    MultipoleKick(p, kx1, kz1, x0 + d, d, g, 0, false);
+    ThinKickOf(p, kx0, kz0, x0, 0, g, 0, false);
+    ThinKickOf(p, kx1, kz1, x0 + d, d, g, 0, false);
     ExpectClose((kx1 - kx0) / d, R21[q], 1e-4, 0, "feed-down to a normal quadrupole, horizontal");
     ExpectClose((kz1 - kz0) / d, R43[q], 1e-4, 0, "and vertical");
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ExchangeTestSupport.h"
-#include "beam/Tracker.h"
+#include "beam/ParticleColumns.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
 #include "optics/Survey.h"
@@ -244,7 +244,9 @@ TEST_F(MadxOpticsTest, ThinMultipolesKickAsMadxWithEitherSignChoice) {
                     kx = R21[1] * x + R23[1] * z;
                     kz = R41[1] * x + R43[1] * z;
                 } else {
-                    MultipoleKick(1, kx, kz, x, z, MultipoleKnLOf(1), RollAngle[1], true);
+                    TThinKick kick;
+                    kick.Set(1, MultipoleKnLOf(1), RollAngle[1], true);
+                    ThinKickAt(kick, x, z, kx, kz);
                 }
                 // The tracker's kicks of orders 4 and 5 take 1/6 and 1/24 to seven digits (0.1666667, 0.0416667).
                 ExpectClose(kx, m * px, 5e-6, 1e-20, what + ": horizontal kick");

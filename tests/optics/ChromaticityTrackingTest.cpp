@@ -16,6 +16,7 @@
 #include "core/Globals.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
+#include "optics/SigmaMatrices.h"
 #include "optics/TengEdwards.h"
 #include "optics/TwissPropagation.h"
 
@@ -659,6 +660,7 @@ TEST_F(ChromaticityTrackingTest, CoupledRingsGiveTheChromaticityOfTheirNormalMod
         int status = 0, failedAt = 0;
         TengEdwardsRing(status, failedAt);
         ASSERT_EQ(status, 1);
+        ASSERT_TRUE(PeriodicCoupledDispersion());
         ExpectClose(TuneMode1, c.q1, 1e-9, 0, "MAD-X q1");
         ExpectClose(TuneMode2, c.q2, 1e-9, 0, "MAD-X q2");
         // The tracker's one-turn map has the program's normal modes, to its integration's 2e-9.
@@ -696,6 +698,7 @@ TEST_F(ChromaticityTrackingTest, ModeChromaticityDoesNotDependOnWhereTheRingStar
             int status = 0, failedAt = 0;
             TengEdwardsRing(status, failedAt);
             ASSERT_EQ(status, 1);
+            ASSERT_TRUE(PeriodicCoupledDispersion());
             ++frames[Sigma24[1] < 0 ? 1 : 0];
             ASSERT_TRUE(RingModeChromaticity());
             if (start == 0) {
@@ -719,8 +722,13 @@ TEST_F(ChromaticityTrackingTest, UncoupledRingsGiveTheFormulasAsNormalModes) {
         ASSERT_TRUE(AnalyseRing()) << c.name;
         RingChromaticity2();
         const double x = ChromX, z = ChromZ;
+        int status = 0, failedAt = 0;
+        TengEdwardsRing(status, failedAt);
+        ASSERT_EQ(status, 1) << c.name;
+        ASSERT_TRUE(PeriodicCoupledDispersion()) << c.name;
         ASSERT_TRUE(RingModeChromaticity()) << c.name;
-        // The mode form carries its moments and dispersion through the unit matrices itself: 1e-10.
+        // The mode form weighs with the Teng-Edwards solution and the coupled dispersion, each carried through
+        // the unit matrices apart from the uncoupled ones: 1e-10.
         ExpectClose(ChromX, x, 1e-10, 0, "mode 1, " + c.name);
         ExpectClose(ChromZ, z, 1e-10, 0, "mode 2, " + c.name);
     }

@@ -69,4 +69,17 @@ void BuildSkewRing(const SkewCase& c) {
     ClosedRing = true;
 }
 
+void ExpectMadxDispersion(const SkewCase& c) {
+    // MAD-X's dispersion is per PT: Latticor's = beta_rel x MAD-X's; ten printed digits of values up to 3 m.
+    const double beta = c.pc / c.energy;
+    for (int k = 0; k <= UnitCount; ++k) {
+        const SkewRow& r = c.rows[static_cast<std::size_t>(k)];
+        const int p = k + 1;
+        ExpectClose(DispX[p], beta * r.dx, 0, 1e-8, "Dx at " + std::to_string(p));
+        ExpectClose(DispPrimeX[p], beta * r.dpx, 0, 1e-8, "Dx' at " + std::to_string(p));
+        ExpectClose(DispZ[p], beta * r.dy, 0, 1e-8, "Dz at " + std::to_string(p));
+        ExpectClose(DispPrimeZ[p], beta * r.dpy, 0, 1e-8, "Dz' at " + std::to_string(p));
+    }
+}
+
 }  // namespace latticor::testing

@@ -24,5 +24,7 @@ SkewCase ReadSkewCase();
 // The ring with MAD-X's strengths mapped (QuadK = -K1, SkewQuadK = +K1S, SolenoidK = KS, both codes taking
 // KS = B / (B rho)), its matrices computed, analysed as a closed ring.
 void BuildSkewRing(const SkewCase& c);
+// The dispersion tables of every position against MAD-X's.
+void ExpectMadxDispersion(const SkewCase& c);
 
 }  // namespace latticor::testing

@@ -200,16 +200,7 @@ TEST_F(SigmaMatricesTest, CoupledRingDispersionAgreesWithMadx) {
     EmittanceZ[1] = 1;
     PeriodicSigma4(status);
     ASSERT_EQ(status, SigmaDone);
-    // MAD-X's dispersion is per PT: Latticor's = beta_rel x MAD-X's; ten printed digits of values up to 3 m.
-    const double beta = c.pc / c.energy;
-    for (int k = 0; k <= UnitCount; ++k) {
-        const SkewRow& r = c.rows[static_cast<std::size_t>(k)];
-        const int p = k + 1;
-        ExpectClose(DispX[p], beta * r.dx, 0, 1e-8, "Dx at " + std::to_string(p));
-        ExpectClose(DispPrimeX[p], beta * r.dpx, 0, 1e-8, "Dx' at " + std::to_string(p));
-        ExpectClose(DispZ[p], beta * r.dy, 0, 1e-8, "Dz at " + std::to_string(p));
-        ExpectClose(DispPrimeZ[p], beta * r.dpy, 0, 1e-8, "Dz' at " + std::to_string(p));
-    }
+    ExpectMadxDispersion(c);
     // The sigma matrix closes on itself after one turn.
     EXPECT_LT(SigmaClosureError(), 1e-12);
 }

@@ -335,7 +335,11 @@ TEST_F(DistribStepTest, SeptumSideAndTest) {
 
 TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
     // Drift-like, thick-matrix and coupled elements, thin multipoles of every order, thick kicks of a higher
-    // order, an RF cavity and an RFQ cell, and a foil, with dipole and momentum kicks and momentum spread.
+    // order, an RF cavity and an RFQ cell, and a foil, with dipole and momentum kicks and momentum spread. The
+    // tracker moves each particle through the same unit step, so this holds the distribution step's own part to
+    // it: the blocks of one dp/p with their rescaled matrices, the kicks added before the step, the vector lanes
+    // against the scalar tail, the draws in the order of the particles and the last particle in the orbit
+    // tables. The unit steps themselves are held to closed forms in the beam tests.
     SetTrackingProtons();
     FillPhysicalTables();
     InstallRFStepRoutines();
