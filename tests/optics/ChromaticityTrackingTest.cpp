@@ -650,17 +650,28 @@ std::vector<CoupledCase> CoupledCases() {
             {"ring_coupled", RingCoupled(), 2.5, 0.926899821, 2.367821552, 2.167821355, -5.892006647, -3.955409396}};
 }
 
+// The normal modes of the ring in the tables and their periodic dispersion, as the ring drivers give them before
+// the modes' chromaticity.
+void AnalyseNormalModes() {
+    int status = 0, failedAt = 0;
+    TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1);
+    ASSERT_TRUE(PeriodicCoupledDispersion());
+}
+
+// The same for a ring built from a MAD-X lattice of protons of the given energy.
+void AnalyseCoupledRing(const Lattice& lattice, double energy) {
+    ResetAllTables();
+    BuildMadx(lattice, energy, ProtonRest);
+    WorkingWindow = "ring";
+    ClosedRing = true;
+    AnalyseNormalModes();
+}
+
 TEST_F(ChromaticityTrackingTest, CoupledRingsGiveTheChromaticityOfTheirNormalModes) {
     for (const CoupledCase& c : CoupledCases()) {
         SCOPED_TRACE(c.name);
-        ResetAllTables();
-        BuildMadx(c.lattice, c.energy, ProtonRest);
-        WorkingWindow = "ring";
-        ClosedRing = true;
-        int status = 0, failedAt = 0;
-        TengEdwardsRing(status, failedAt);
-        ASSERT_EQ(status, 1);
-        ASSERT_TRUE(PeriodicCoupledDispersion());
+        ASSERT_NO_FATAL_FAILURE(AnalyseCoupledRing(c.lattice, c.energy));
         ExpectClose(TuneMode1, c.q1, 1e-9, 0, "MAD-X q1");
         ExpectClose(TuneMode2, c.q2, 1e-9, 0, "MAD-X q2");
         // The tracker's one-turn map has the program's normal modes, to its integration's 2e-9.
@@ -691,14 +702,7 @@ TEST_F(ChromaticityTrackingTest, ModeChromaticityDoesNotDependOnWhereTheRingStar
             Lattice turned = c.lattice;
             std::rotate(turned.cell.begin(), turned.cell.begin() + static_cast<std::ptrdiff_t>(start),
                         turned.cell.end());
-            ResetAllTables();
-            BuildMadx(turned, c.energy, ProtonRest);
-            WorkingWindow = "ring";
-            ClosedRing = true;
-            int status = 0, failedAt = 0;
-            TengEdwardsRing(status, failedAt);
-            ASSERT_EQ(status, 1);
-            ASSERT_TRUE(PeriodicCoupledDispersion());
+            ASSERT_NO_FATAL_FAILURE(AnalyseCoupledRing(turned, c.energy));
             ++frames[Sigma24[1] < 0 ? 1 : 0];
             ASSERT_TRUE(RingModeChromaticity());
             if (start == 0) {
@@ -722,10 +726,8 @@ TEST_F(ChromaticityTrackingTest, UncoupledRingsGiveTheFormulasAsNormalModes) {
         ASSERT_TRUE(AnalyseRing()) << c.name;
         RingChromaticity2();
         const double x = ChromX, z = ChromZ;
-        int status = 0, failedAt = 0;
-        TengEdwardsRing(status, failedAt);
-        ASSERT_EQ(status, 1) << c.name;
-        ASSERT_TRUE(PeriodicCoupledDispersion()) << c.name;
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(AnalyseNormalModes());
         ASSERT_TRUE(RingModeChromaticity()) << c.name;
         // The mode form weighs with the Teng-Edwards solution and the coupled dispersion, each carried through
         // the unit matrices apart from the uncoupled ones: 1e-10.
