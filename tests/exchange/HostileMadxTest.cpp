@@ -200,5 +200,50 @@ TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
     }
 }
 
+
+// A unit longer than 0 but shorter than 1e-150 m is refused at the import as the lattice file refuses it; a unit
+// of that length that the lines do not use is not imported and refuses nothing.
+TEST_F(HostileMadxTest, UnitsTooShortToComputeWithLoadNothing) {
+    struct Case {
+        std::string name, text;
+        std::string refusal;  // empty: loaded
+    };
+    const std::string head = "title, 'new title';\nbeam, particle=electron, energy=1;\nq: quadrupole, l=1, k1=0.3;\n";
+    const std::string refused = "Elements cannot have lengths between 0 and 1E-150 m. ";
+    const Case cases[] = {
+        {"a drift of 1e-160 m", head + "d: drift, l=1e-160;\nc: line=(q, d);",
+         refused + "d: L=1E-160 m. Nothing has been loaded."},
+        {"a derived quadrupole of 1e-200 m", head + "qs: q, l=1e-200;\nc: line=(q, qs, q);",
+         refused + "qs: L=1E-200 m. Nothing has been loaded."},
+        {"a sequence member of 5e-151 m",
+         head + "m: marker, l=5e-151;\nc: sequence, l=3;\nq, at=1;\nm, at=2;\nendsequence;",
+         refused + "m: L=5E-151 m. Nothing has been loaded."},
+        {"a drift of 1e-150 m", head + "d: drift, l=1e-150;\nc: line=(q, d);", ""},
+        {"a drift of 0 m", head + "d: drift, l=0;\nc: line=(q, d);", ""},
+        {"an unused drift of 1e-160 m", head + "d: drift, l=1e-160;\nc: line=(q, q);", ""},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        UserTitle = "before";
+        KinEnergy[1] = 1.5;
+        const std::string ion = IonName.str();
+        const TMadxDecodeResult r = DecodeText(c.text, false);
+        EXPECT_EQ(r.Refused, !c.refusal.empty()) << c.name;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.ResultCode, MadxDecoded) << c.name;
+            EXPECT_GE(UnitCount, 2) << c.name;
+            EXPECT_EQ(IonName.str(), "electron") << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.ResultCode, MadxNoElements) << c.name;
+        EXPECT_EQ(r.Messages, std::vector<std::string>{c.refusal}) << c.name;
+        EXPECT_EQ(UnitCount, 0) << c.name;
+        EXPECT_TRUE(RowsCleared(1, MaxPositions)) << c.name;
+        EXPECT_EQ(UserTitle.str(), "before") << c.name;
+        EXPECT_EQ(IonName.str(), ion) << c.name;
+        EXPECT_EQ(KinEnergy[1], 1.5) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace latticor::testing
