@@ -1,6 +1,7 @@
-// The TRACE-3D reader: a line scanner that picks the title, finds every element entry NT=code with its values
-// A(1) to A(5), and turns each into lattice units, from TRACE-3D's mm, degrees, gauss and signs to the
-// program's m, rad, T and signs. The units are gathered first and written only when they all fit.
+// The TRACE-3D reader: a line scanner that picks the title and the beam values the cavities need, finds every
+// element entry NT=code with its values A(1) to A(5), and turns each into lattice units, from TRACE-3D's mm,
+// degrees, gauss and signs to the program's m, rad, T and signs. The units are gathered first and written only
+// when they all fit.
 #include "exchange/LoadTr3D.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // The TRACE-3D writer: the beam namelist lines, one element line per TRACE-3D element with its number (bends
 // and skew quadrupoles write three elements, an RFQ cell pair one), the control lines, and the problems list.
-// TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep theirs.
+// TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep theirs, and it
+// counts a cavity's phase from the crest at its centre.
 #include "exchange/WritTr3D.h"
 
 #include <cmath>

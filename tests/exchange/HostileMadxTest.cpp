@@ -150,6 +150,22 @@ TEST_F(HostileMadxTest, DeeplyNestedLinesAreReportedNotFollowed) {
     EXPECT_EQ(loop.Messages.back(), "l2000 LINE contains itself and cannot be expanded.");
 }
 
+// A refused decoding of a text read with the title "before", the beam ion and an entry energy of 1.5 GeV: its
+// last message is refusal, and the table, the title and the beam are as they were.
+void ExpectNothingLoaded(const TMadxDecodeResult& r, const std::string& refusal, const std::string& ion,
+                         const std::string& name) {
+    EXPECT_EQ(r.ResultCode, MadxNoElements) << name;
+    EXPECT_EQ(r.BeamItems, 0) << name;
+    ASSERT_FALSE(r.Messages.empty()) << name;
+    EXPECT_EQ(r.Messages.back(), refusal) << name;
+    EXPECT_EQ(UnitCount, 0) << name;
+    EXPECT_TRUE(RowsCleared(1, MaxPositions)) << name;
+    EXPECT_EQ(UserTitle.str(), "before") << name;
+    EXPECT_EQ(IonName.str(), ion) << name;
+    EXPECT_EQ(KinEnergy[1], 1.5) << name;
+    EXPECT_EQ(MadxResultLines(r, false)[r.Messages.size() + 1], " No elements could be decoded.") << name;
+}
+
 TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
     struct Case {
         std::string name, text;
@@ -181,16 +197,7 @@ TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
         const TMadxDecodeResult r = DecodeText(c.text, false);
         EXPECT_EQ(r.Refused, c.refused) << c.name;
         if (c.refused) {
-            EXPECT_EQ(r.ResultCode, MadxNoElements) << c.name;
-            EXPECT_EQ(r.BeamItems, 0) << c.name;
-            ASSERT_FALSE(r.Messages.empty()) << c.name;
-            EXPECT_EQ(r.Messages.back(), " The lattice needs more than 5001 units. Nothing has been loaded.") << c.name;
-            EXPECT_EQ(UnitCount, 0) << c.name;
-            EXPECT_TRUE(RowsCleared(1, MaxPositions)) << c.name;
-            EXPECT_EQ(UserTitle.str(), "before") << c.name;
-            EXPECT_EQ(IonName.str(), ion) << c.name;
-            EXPECT_EQ(KinEnergy[1], 1.5) << c.name;
-            EXPECT_EQ(MadxResultLines(r, false)[r.Messages.size() + 1], " No elements could be decoded.") << c.name;
+            ExpectNothingLoaded(r, " The lattice needs more than 5001 units. Nothing has been loaded.", ion, c.name);
         } else {
             EXPECT_EQ(r.ResultCode, MadxDecoded) << c.name;
             EXPECT_EQ(UnitCount, c.units) << c.name;
@@ -235,13 +242,8 @@ TEST_F(HostileMadxTest, UnitsTooShortToComputeWithLoadNothing) {
             EXPECT_EQ(IonName.str(), "electron") << c.name;
             continue;
         }
-        EXPECT_EQ(r.ResultCode, MadxNoElements) << c.name;
-        EXPECT_EQ(r.Messages, std::vector<std::string>{c.refusal}) << c.name;
-        EXPECT_EQ(UnitCount, 0) << c.name;
-        EXPECT_TRUE(RowsCleared(1, MaxPositions)) << c.name;
-        EXPECT_EQ(UserTitle.str(), "before") << c.name;
-        EXPECT_EQ(IonName.str(), ion) << c.name;
-        EXPECT_EQ(KinEnergy[1], 1.5) << c.name;
+        EXPECT_EQ(r.Messages.size(), 1u) << c.name;
+        ExpectNothingLoaded(r, c.refusal, ion, c.name);
     }
 }
 

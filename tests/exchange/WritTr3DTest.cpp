@@ -382,6 +382,16 @@ double CrestMinusEntry(double f, double L, double kinEnergy) {
     return 2 * Pi * f * 1e6 * L / (2 * BetaOfProtons(kinEnergy) * 299792458.0) - Pi / 2;
 }
 
+// The energy profile of the lattice for protons entering with 10 MeV, with the RF on.
+void ProfileFor10MeVProtons() {
+    RFOn = true;
+    KinEnergy[1] = 0.010;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+}
+
 // A drift, cavities of voltage V [kV], length L [m] and frequency f [MHz] with the given entry phases [rad]
 // and a drift between them, and a drift, for protons entering with 10 MeV; the energy profile computed.
 void BuildCavityLine(double V, double L, double f, std::initializer_list<double> phases) {
@@ -393,12 +403,7 @@ void BuildCavityLine(double V, double L, double f, std::initializer_list<double>
         Unit(++i, "D", "DRIFT", 0.5);
     }
     UnitCount = i;
-    RFOn = true;
-    KinEnergy[1] = 0.010;
-    ParticleKinematics(KinEnergy[1], Momentum[1], true);
-    int status = 0;
-    EnergyProfile(status, true);
-    ASSERT_EQ(status, ProfileDone);
+    ProfileFor10MeVProtons();
 }
 
 // The energy gain [GeV] of the cavity at position i of the line built.
@@ -456,19 +461,11 @@ TEST_F(WritTr3DTest, CavityReadsItsFrequencyAndItsPhaseAtTheEntrance) {
     EXPECT_EQ(RFFrequencyOf(2), 352.2);
     ExpectClose(SyncPhase[2], std::remainder(-30 * Deg - CrestMinusEntry(352.2, 0.062, 0.010), 2 * Pi), 0, 1e-12,
                 "entry phase");
-    RFOn = true;
-    KinEnergy[1] = 0.010;
-    ParticleKinematics(KinEnergy[1], Momentum[1], true);
-    int status = 0;
-    EnergyProfile(status, true);
-    ASSERT_EQ(status, ProfileDone);
+    ProfileFor10MeVProtons();
     const double gain = GainAt(2);
     ResetAllTables();
     DecodeTrace3DFile(file(0, beam), r);
-    RFOn = true;
-    KinEnergy[1] = 0.010;
-    ParticleKinematics(KinEnergy[1], Momentum[1], true);
-    EnergyProfile(status, true);
+    ProfileFor10MeVProtons();
     // The speed grows by 2 % inside this cavity, which moves its crest by about 1.5 degrees.
     ExpectClose(gain / GainAt(2), std::cos(30 * Deg), 0, 0.02, "-30 degrees of TRACE-3D accelerate as cos 30");
     EXPECT_GT(gain, 0.2e-3) << "the cavity accelerates";
