@@ -150,6 +150,15 @@ TEST_F(HostileMadxTest, DeeplyNestedLinesAreReportedNotFollowed) {
     EXPECT_EQ(loop.Messages.back(), "l2000 LINE contains itself and cannot be expanded.");
 }
 
+// Decodes text from reset tables with the title "before" and an entry energy of 1.5 GeV; ion is the beam's ion.
+TMadxDecodeResult DecodeFromKnownState(const std::string& text, std::string& ion) {
+    ResetAllTables();
+    UserTitle = "before";
+    KinEnergy[1] = 1.5;
+    ion = IonName.str();
+    return DecodeText(text, false);
+}
+
 // A refused decoding of a text read with the title "before", the beam ion and an entry energy of 1.5 GeV: its
 // last message is refusal, and the table, the title and the beam are as they were.
 void ExpectNothingLoaded(const TMadxDecodeResult& r, const std::string& refusal, const std::string& ion,
@@ -190,11 +199,8 @@ TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
         {"a sequence of 2500 members", sequence(2500), true, 0},
     };
     for (const Case& c : cases) {
-        ResetAllTables();
-        UserTitle = "before";
-        KinEnergy[1] = 1.5;
-        const std::string ion = IonName.str();
-        const TMadxDecodeResult r = DecodeText(c.text, false);
+        std::string ion;
+        const TMadxDecodeResult r = DecodeFromKnownState(c.text, ion);
         EXPECT_EQ(r.Refused, c.refused) << c.name;
         if (c.refused) {
             ExpectNothingLoaded(r, " The lattice needs more than 5001 units. Nothing has been loaded.", ion, c.name);
@@ -230,11 +236,8 @@ TEST_F(HostileMadxTest, UnitsTooShortToComputeWithLoadNothing) {
         {"an unused drift of 1e-160 m", head + "d: drift, l=1e-160;\nc: line=(q, q);", ""},
     };
     for (const Case& c : cases) {
-        ResetAllTables();
-        UserTitle = "before";
-        KinEnergy[1] = 1.5;
-        const std::string ion = IonName.str();
-        const TMadxDecodeResult r = DecodeText(c.text, false);
+        std::string ion;
+        const TMadxDecodeResult r = DecodeFromKnownState(c.text, ion);
         EXPECT_EQ(r.Refused, !c.refusal.empty()) << c.name;
         if (c.refusal.empty()) {
             EXPECT_EQ(r.ResultCode, MadxDecoded) << c.name;
