@@ -459,6 +459,15 @@ double CavityEntryPhase(int i, double fMHz) {
     return WrapPhase(phase);
 }
 
+double CrestPhaseOffset(double fMHz, double L, double beta) {
+    return kTwoPi * 1e6 * fMHz * L / (2 * beta * kC) - kPi / 2;
+}
+
+double RfElementExitMomentum(int i, double p, double phase) {
+    IntegrateRfElement(i, RfElementAt(i), p, phase, [](int) {});
+    return p;
+}
+
 void CavityGain(int set, double& p, double& phase, double x0, double x1, double V, double fMHz, double L,
                 double& focus1, double& focus2, double& beta, double& gamma, double& exitField) {
     const double A = MassNumber, M = RestMass;

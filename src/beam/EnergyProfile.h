@@ -41,6 +41,15 @@ double CavitySectionGain(int a, int b);
 // RF phase [rad, -pi..pi] at the entrance of the RFCAV at position i, for frequency fMHz.
 double CavityEntryPhase(int i, double fMHz);
 
+// The phase of a cavity measured from the crest at its centre (energy gain as cos) minus its entry phase (gain
+// as the sine at the entrance), for frequency fMHz, length L [m] and beta of the particle: the RF phase advances
+// by omega L / (2 v) from the entrance to the centre, and sin(x) = cos(x - pi/2).
+double CrestPhaseOffset(double fMHz, double L, double beta);
+
+// Momentum [GeV/c per nucleon] at the exit of the RF element (cavity or RFQ cell) at position i for momentum p
+// and RF phase phase [rad] at its entrance, integrated as the energy profile integrates it.
+double RfElementExitMomentum(int i, double p, double phase);
+
 // One integration step from x0 to x1 [m, from the cavity centre; the cavity spans -L/2..L/2] of a cavity of
 // peak voltage V [kV], frequency fMHz and length L [m], with the field profile of cavity set `set` (the
 // default profile for set < 1). Advances p [GeV/c per nucleon] and phase [rad]; returns the transverse

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "core/Globals.h"
+#include "core/LatticeHelpers.h"
+#include "core/NumberText.h"
 #include "core/TextFileIO.h"
 #include "exchange/MadxDecoder.h"
 
@@ -81,6 +83,13 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
                 result.ResultCode = MadxDecoded;
             }
             if (UnitCount > MaxUnits) throw TMadxCapacityExceeded{};
+            // A unit too short to compute with is refused as the lattice file refuses it.
+            for (int r = base + 1; r <= UnitCount && !result.Refused; ++r)
+                if (UnitLengthTooShort(UnitLength[r])) {
+                    c.Messages.push_back(std::string(ShortUnitLengthText) + " " + Trim(UnitName[r].view()) + ": L=" +
+                                         FloatToStr(UnitLength[r]) + " m. Nothing has been loaded.");
+                    result.Refused = true;
+                }
         }
         result.BeamItems = c.BeamItems;
     } catch (const TMadxCapacityExceeded&) {

@@ -21,7 +21,8 @@ struct TMadxDecodeResult {
     int ResultCode = MadxNotLoaded;
     int BeamItems = 0;                  // 0..2: particle and energy set by the BEAM statement
     std::vector<std::string> Messages;  // the decoder's messages, in the order they arose
-    bool Refused = false;               // the lattice needs more units than the table holds; nothing loaded
+    bool Refused = false;               // the lattice needs more units than the table holds, or holds a unit
+                                        // too short to compute with; nothing loaded
 };
 
 // Caption of the loading dialog and the captions of its buttons.
@@ -31,8 +32,9 @@ inline constexpr std::string_view MadxCapacityMessage = " The lattice needs more
 // Decodes fileText (lines ending with LF, CR LF or CR) with normal or strict signs into the lattice table, from
 // row UnitCount + 1 (the caller has emptied the lattice): sets UserTitle, the beam particle and entry energy,
 // the units and UnitCount, and fills result. When the lattice would need more than 5001 units or rows beyond
-// the table, nothing is loaded: the table, UnitCount, the title and the beam are as before and the result is
-// MadxNoElements with the capacity message.
+// the table, or a unit would be longer than 0 but shorter than ShortestUnitLength, nothing is loaded: the table,
+// UnitCount, the title and the beam are as before and the result is MadxNoElements with the capacity message
+// or the lattice file's refusal of the short unit.
 void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResult& result);
 
 // Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension

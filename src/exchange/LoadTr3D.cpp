@@ -1,12 +1,15 @@
-// The TRACE-3D reader: a line scanner that picks the title, finds every element entry NT=code with its values
-// A(1) to A(5), and turns each into lattice units, from TRACE-3D's mm, degrees, gauss and signs to the
-// program's m, rad, T and signs. The units are gathered first and written only when they all fit.
+// The TRACE-3D reader: a line scanner that picks the title and the beam values the cavities need, finds every
+// element entry NT=code with its values A(1) to A(5), and turns each into lattice units, from TRACE-3D's mm,
+// degrees, gauss and signs to the program's m, rad, T and signs. The units are gathered first and written only
+// when they all fit.
 #include "exchange/LoadTr3D.h"
 
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <utility>
 
+#include "beam/EnergyProfile.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
@@ -62,12 +65,19 @@ std::vector<std::size_t> EntryStarts(const std::string& s) {
     return at;
 }
 
+// The beam values of the namelist that the cavities need: ER, the rest energy, and W, the kinetic energy of the
+// whole ion at the entrance [MeV], Q, the charge state, and FREQ [MHz]; NaN where the file does not give one.
+struct TNamelistBeam {
+    double ER = std::nan(""), W = std::nan(""), Q = std::nan(""), Freq = std::nan("");
+};
+
 class TReader {
 public:
     std::vector<TReadUnit> Units;
     std::vector<std::string> Messages;
     std::string Title;
     bool HasTitle = false;
+    TNamelistBeam Beam;
 
     void Line(std::string line, int index) {
         lineNo_ = index + 1;
@@ -84,6 +94,7 @@ public:
         if (semicolon != std::string::npos) line.erase(semicolon);
         if (Trim(line).empty()) return;
         const std::string text = WithoutQuotes(UpperCase(line));
+        BeamValues(text);
         const std::vector<std::size_t> starts = EntryStarts(text);
         for (std::size_t k = 0; k < starts.size(); ++k) {
             const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : text.size();
@@ -92,6 +103,25 @@ public:
     }
 
 private:
+    // ER=, W=, Q= and FREQ= of an upper-case line, each at the line start or after a blank or comma.
+    void BeamValues(const std::string& text) {
+        const std::pair<std::string_view, double*> keys[] = {
+            {"ER", &Beam.ER}, {"W", &Beam.W}, {"Q", &Beam.Q}, {"FREQ", &Beam.Freq}};
+        for (const auto& [key, value] : keys)
+            for (std::size_t p = text.find(key); p != std::string::npos; p = text.find(key, p + 1)) {
+                if (p > 0 && !IsBlank(text[p - 1])) continue;
+                std::size_t e = p + key.size();
+                while (e < text.size() && (text[e] == ' ' || text[e] == '\t')) ++e;
+                if (e == text.size() || text[e] != '=') continue;
+                std::string rest = text.substr(e + 1), token;
+                NextToken(rest, token);
+                double v = 0;
+                int pos = 0;
+                if (ValDouble(token, v, pos) && std::isfinite(v)) *value = v;
+                else Note(std::string(key) + " is no number (" + MadxShortText(token, 20) + "). It is not used.");
+            }
+    }
+
     std::string Where() const { return "File line " + std::to_string(lineNo_) + ": "; }
     void Note(const std::string& what) { Messages.push_back(Where() + what); }
 
@@ -247,7 +277,7 @@ private:
                 TReadUnit& u = Add(name, "RFCAV");
                 u.Length = A[2] / 1000;
                 u.Voltage = A[1] * A[2];  // MV/m times mm gives kV
-                u.Phase = A[3] * Deg;
+                u.Phase = A[3] * Deg;     // from the crest at the centre until the namelist's beam is known
                 u.GroupCode = 1;
                 break;
             }
@@ -286,6 +316,71 @@ private:
 
     int lineNo_ = 0;
 };
+
+// The beam particle replaced by the file's (rest mass M [GeV] and charge state q of the whole ion, mass number
+// 1) while the reader carries the energy through the cavities; put back when it goes out of scope.
+class TFileParticle {
+public:
+    TFileParticle(double M, int q) {
+        RestMass = M;
+        MassNumber = 1;
+        ChargeState = q;
+    }
+    ~TFileParticle() {
+        RestMass = mass_;
+        MassNumber = a_;
+        ChargeState = charge_;
+        RelGamma = gamma_;
+        RelBeta = beta_;
+    }
+    TFileParticle(const TFileParticle&) = delete;
+    TFileParticle& operator=(const TFileParticle&) = delete;
+
+private:
+    double mass_ = RestMass, gamma_ = RelGamma, beta_ = RelBeta;
+    int a_ = MassNumber, charge_ = ChargeState;
+};
+
+// The cavities' frequency, the namelist's FREQ, and their entry phases: TRACE-3D measures a cavity's phase from
+// the crest at its centre, this program from the sine at its entrance, which differ by the phase advance to the
+// centre at the particle's speed there. The speed follows from ER and W at the entrance, and through each
+// cavity from the program's own integration of it for the file's particle.
+void CavityEntryPhases(const TNamelistBeam& b, std::vector<std::string>& messages) {
+    bool cavities = false;
+    for (int k = 1; k <= UnitCount; ++k) cavities = cavities || UnitType[k] == "RFCAV";
+    if (!cavities) return;
+    const bool given = b.Freq >= 0;
+    if (!given) messages.push_back("The file gives no FREQ: the RF cavities hold no frequency (a static field).");
+    const double f = given ? b.Freq : 0;
+    for (int k = 1; k <= UnitCount; ++k)
+        if (UnitType[k] == "RFCAV") RFFrequency[k] = f, NormalisedDef[k] = false;
+    const double twoPi = 2 * std::numbers::pi;
+    if (f == 0) {
+        // A static field has no phase advance: only the sine and the cosine differ.
+        for (int k = 1; k <= UnitCount; ++k)
+            if (UnitType[k] == "RFCAV") SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(0, 0, 1), twoPi);
+        return;
+    }
+    if (!(b.ER > 0) || !(b.W > 0) || !(std::fabs(b.Q) >= 1)) {
+        messages.push_back("The file gives no energy W, rest energy ER or charge state Q: the phases of the RF "
+                           "cavities are taken as they stand, from the crest at the centre.");
+        return;
+    }
+    const double M = b.ER / 1000, g0 = 1 + b.W / b.ER;
+    const TFileParticle particle(M, static_cast<int>(std::lround(b.Q)));
+    double p = M * std::sqrt(g0 * g0 - 1);  // GeV/c of the whole ion
+    for (int k = 1; k <= UnitCount; ++k) {
+        if (UnitType[k] != "RFCAV") continue;
+        if (!(p > 0)) {
+            messages.push_back("The beam stops before the RF cavity at position " + std::to_string(k) +
+                               ": its phase and those behind it are taken as they stand.");
+            return;
+        }
+        const double gamma = std::hypot(p / M, 1.0), beta = std::sqrt(1 - 1 / (gamma * gamma));
+        SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(f, UnitLength[k], beta), twoPi);
+        if (RFVoltage[k] != 0 && UnitLength[k] > 0) p = RfElementExitMomentum(k, p, SyncPhase[k]);
+    }
+}
 
 }  // namespace
 
@@ -330,6 +425,7 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
     }
     UnitCount = k;
     result.Units = k;
+    CavityEntryPhases(reader.Beam, result.Messages);
 }
 
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {

@@ -2,6 +2,7 @@
 // variable table, the beam particle and energy, and one lattice row per element definition, with the sign
 // conventions of the normal and the strict reading.
 #include <cmath>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <unordered_map>
@@ -46,6 +47,41 @@ struct TBeamParticle {
 };
 constexpr TBeamParticle BeamParticles[] = {{"PROTON", 1}, {"ELECTRON", 2}, {"POSMUON", 7}, {"NEGMUON", 8}};
 
+// The species code of a MAD-X particle name: MAD-X's own names of the catalogue's particles, or a name of the
+// catalogue as the MAD-X writer writes it (blanks as "_", any letter case); 0 for another particle.
+int BeamParticleCode(std::string_view name) {
+    const std::string upper = UpperCase(MadxUnquote(name));
+    for (const TBeamParticle& b : BeamParticles)
+        if (upper == b.Key) return b.Code;
+    for (int code = 1; code <= FirstUserIonCode - 1; ++code) {
+        std::string own = UpperCase(NamedSpecies(code).Name);
+        for (char& ch : own)
+            if (ch == ' ') ch = '_';
+        if (upper == own) return code;
+    }
+    return 0;
+}
+
+// The ways BEAM gives the energy, in the order MAD-X takes them (the first one given counts): the value as a
+// total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle, and the reason a refused value
+// gives when its kinematics are not refused.
+struct TBeamEnergyKey {
+    std::string_view Key;
+    bool FromEnergy;
+    double (*Whole)(double v);
+    std::string_view NotUsable;
+};
+constexpr TBeamEnergyKey BeamEnergyKeys[] = {
+    {"ENERGY", true, [](double v) { return v; }, " is not above the rest mass."},
+    {"PC", false, [](double v) { return v; }, " is not positive."},
+    {"GAMMA", true, [](double v) { return v * RestMass; }, " is not above 1."},
+    {"BETA", true, [](double v) { return v > 0 ? RestMass / std::sqrt(1 - v * v) : std::nan(""); },
+     " is not between 0 and 1."},
+    // B rho = p / (q e): p [GeV/c] = B rho [T m] |q| c 1e-9.
+    {"BRHO", false, [](double v) { return v * std::abs(ChargeState) * static_cast<double>(SpeedOfLight) * 1e-9; },
+     " is not positive."},
+};
+
 // Sets the beam energy from a total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle;
 // false (beam unchanged) when the value does not define a moving particle, with the reason in refusal when its
 // kinematics are refused.
@@ -69,60 +105,55 @@ void MadxReadBeam(TMadxContext& c) {
     while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
     if (k == c.Parsed.size()) return;
     const std::vector<std::string_view> items = SplitMadxItems(c.Parsed[k].Text);
-    std::string particle, energy, pc;
-    bool hasParticle = false, hasEnergy = false, hasPc = false;
+    std::string particle, massAndCharge;
+    bool hasParticle = false;
+    std::string energy[std::size(BeamEnergyKeys)];
+    bool hasEnergy[std::size(BeamEnergyKeys)] = {};
     for (std::size_t j = 1; j < items.size(); ++j) {
         const TMadxAttribute a = ParseMadxAttribute(items[j]);
         if (a.Key == "PARTICLE") particle = a.Value, hasParticle = true;
-        if (a.Key == "ENERGY") energy = a.Value, hasEnergy = true;
-        if (a.Key == "PC") pc = a.Value, hasPc = true;
+        if (a.Key == "MASS" || a.Key == "CHARGE") massAndCharge += ", " + a.Key + "=" + MadxShortText(a.Value);
+        for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e)
+            if (a.Key == BeamEnergyKeys[e].Key) energy[e] = a.Value, hasEnergy[e] = true;
+    }
+    // A particle the program does not know, or one given by its mass and charge alone, would give the energy to
+    // the wrong particle: the beam stays as it was. MAD-X takes MASS and CHARGE only for such particles.
+    const int code = hasParticle ? BeamParticleCode(particle) : 0;
+    if (hasParticle && code == 0) {
+        c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(particle) + massAndCharge +
+                             " is not supported. The beam is unchanged.");
+        return;
+    }
+    if (!hasParticle && !massAndCharge.empty()) {
+        c.Messages.push_back("BEAM" + massAndCharge.substr(1) +
+                             ": a particle given by its mass and charge is not supported. The beam is unchanged.");
+        return;
     }
     if (hasParticle) {
-        const std::string name = UpperCase(MadxUnquote(particle));
-        bool known = false;
-        for (const TBeamParticle& b : BeamParticles) {
-            if (name != b.Key) continue;
-            const TSpecies& s = NamedSpecies(b.Code);
-            IonName = std::string(s.Name);
-            RestMass = s.RestMass;
-            ChargeState = s.ChargeState;
-            ChargeSign = s.ChargeState < 0 ? -1 : 1;
-            ParticleIndex = b.Code;
-            MassNumber = s.MassNumber;
-            NeutronCount = s.Neutrons;
-            ++c.BeamItems;
-            known = true;
-        }
-        // The energy of another particle would give this particle a wrong energy: the beam stays as it was.
-        if (!known) {
-            c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(particle) + " is not supported. The beam is unchanged.");
-            return;
-        }
+        const TSpecies& s = NamedSpecies(code);
+        IonName = std::string(s.Name);
+        RestMass = s.RestMass;
+        ChargeState = s.ChargeState;
+        ChargeSign = s.ChargeState < 0 ? -1 : 1;
+        ParticleIndex = code;
+        MassNumber = s.MassNumber;
+        NeutronCount = s.Neutrons;
+        ++c.BeamItems;
     }
-    if (hasEnergy) {
+    for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e) {
+        if (!hasEnergy[e]) continue;
+        const TBeamEnergyKey& key = BeamEnergyKeys[e];
         bool ok = true;
         std::string refusal;
-        const double e = c.Value(energy, 0, ok);
-        if (ok && SetBeamEnergy(e, true, refusal)) {
+        const double v = c.Value(energy[e], 0, ok);
+        if (ok && SetBeamEnergy(key.Whole(v), key.FromEnergy, refusal)) {
             ++c.BeamItems;
             return;
         }
         if (ok)
-            c.Messages.push_back("BEAM ENERGY=" + MadxShortText(energy) +
-                                 (refusal.empty() ? " is not above the rest mass." : ": " + refusal) +
+            c.Messages.push_back("BEAM " + std::string(key.Key) + "=" + MadxShortText(energy[e]) +
+                                 (refusal.empty() ? std::string(key.NotUsable) : ": " + refusal) +
                                  " The beam energy is unchanged.");
-    }
-    if (hasPc) {
-        bool ok = true;
-        std::string refusal;
-        const double p = c.Value(pc, 0, ok);
-        if (ok && SetBeamEnergy(p, false, refusal)) {
-            ++c.BeamItems;
-        } else if (ok) {
-            c.Messages.push_back("BEAM PC=" + MadxShortText(pc) +
-                                 (refusal.empty() ? " is not positive." : ": " + refusal) +
-                                 " The beam energy is unchanged.");
-        }
     }
 }
 
@@ -189,12 +220,21 @@ public:
         UnitName[r_] = d_.Name;
         UnitType[r_] = type;
         NormalisedDef[r_] = true;
-        for (const TMadxAttribute& a : d_.Attributes)
+        for (const TMadxAttribute& a : d_.Attributes) {
             if (a.Key.empty() && a.Value.size() == 2 && (a.Value[0] == 'T' || a.Value[0] == 't') &&
                 a.Value[1] >= '0' && a.Value[1] <= '4')
                 skew_[a.Value[1] - '0'] = true;
+            // T<n>=angle: the component K<n>L rolled by that angle.
+            if (a.Key.size() == 2 && a.Key[0] == 'T' && a.Key[1] >= '0' && a.Key[1] <= '4') {
+                const int n = a.Key[1] - '0';
+                tilt_[n] = V(a);
+                tilted_[n] = true;
+                skew_[n] = false;
+            }
+        }
         for (const TMadxAttribute& a : d_.Attributes)
             if (!a.Key.empty()) Apply(a);
+        if (componentRoll_ != 0) RollAngle[r_] += Strict() ? -componentRoll_ : componentRoll_;
         const double side = angle_ < 0 ? -1.0 : 1.0;  // MAD-X's edge focusing is h tan E with h signed
         EdgeAngle1[r_] = side * e1_;
         EdgeAngle2[r_] = side * e2_;
@@ -239,6 +279,7 @@ private:
 
     // Component n of value v: K<n>L (with T<n> when skew), or the entry n of KSL when fromList.
     void Component(int n, double v, bool skew, bool fromList = false) {
+        componentRoll_ = !fromList && tilted_[n] ? tilt_[n] : 0;
         const int sign = skew && fromList ? MadxSkewComponentSign(Strict(), n) : MadxMultipoleSign(skew, Strict(), n);
         MultipoleKnL[r_] = sign * v;
         MultipoleOrder[r_] = skew ? -(n + 1) : n + 1;
@@ -277,6 +318,9 @@ private:
     int r_;
     double angle_ = 0, e1_ = 0, e2_ = 0;
     bool skew_[5] = {};
+    bool tilted_[5] = {};
+    double tilt_[5] = {};
+    double componentRoll_ = 0;  // the roll [rad] of the component kept, on top of the element's TILT
     bool checkMessage_ = false, solenoidMessage_ = false;
 };
 

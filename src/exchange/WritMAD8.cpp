@@ -212,9 +212,8 @@ private:
         // TILT, not by KSL[0]), as a vertical bend is: KNL[0] = -knL bends upwards at TILT=pi/2 with either sign
         // choice, and strict signs mirror only the unit's own roll.
         if (order == -1) {
-            const double roll = strict_ ? -RollAngle[i] : RollAngle[i];
-            r_.FileLines.push_back(n + ": MULTIPOLE, KNL=" + ComponentList(0, -MultipoleKnLOf(i)) + ", TILT=" +
-                                   (roll != 0 ? F(std::numbers::pi / 2 + roll) : "Pi/2") + ";");
+            r_.FileLines.push_back(n + ": MULTIPOLE, KNL=" + ComponentList(0, -MultipoleKnLOf(i)) + VerticalTilt(i) +
+                                   ";");
             return;
         }
         const int c = std::abs(order) - 1;
@@ -231,6 +230,13 @@ private:
         return list + F(v) + "}";
     }
 
+    // ", TILT=" of a unit that bends upwards, written as one that bends sideways rolled by pi/2 on top of its
+    // own roll (negated with strict signs).
+    std::string VerticalTilt(int i) const {
+        if (RollAngle[i] == 0) return ", TILT=Pi/2";
+        return ", TILT=" + F(std::numbers::pi / 2 + (strict_ ? -RollAngle[i] : RollAngle[i]));
+    }
+
     // A bend as an SBEND: the written angle a, the edge angles signed so that MAD-X's h tan E equals the
     // program's |h| tan e, the sextupole component with the sign choice.
     void Bend(int i, const std::string& n, const std::string& L) {
@@ -240,7 +246,7 @@ private:
         else if (strict_) a = -BendAngleXOf(i);
         else a = BendAngleXOf(i), kk = -kk;
         const double side = a < 0 ? -1.0 : 1.0;
-        const std::string tilt = vertical ? ", TILT=Pi/2, " : RollAngle[i] != 0 ? Tilt(i) + ", " : ", ";
+        const std::string tilt = (vertical ? VerticalTilt(i) : Tilt(i)) + ", ";
         r_.FileLines.push_back(n + ": SBEND, L=" + L + ", ANGLE=" + F(a) + ", ");
         r_.FileLines.push_back(" K1=" + F(-QuadKOf(i)) + ", E1=" + F(side * EdgeAngle1[i]) + ", E2=" +
                                F(side * EdgeAngle2[i]) + tilt);

@@ -1,12 +1,14 @@
 // The TRACE-3D writer: the beam namelist lines, one element line per TRACE-3D element with its number (bends
 // and skew quadrupoles write three elements, an RFQ cell pair one), the control lines, and the problems list.
-// TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep theirs.
+// TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep theirs, and it
+// counts a cavity's phase from the crest at its centre.
 #include "exchange/WritTr3D.h"
 
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 
+#include "beam/EnergyProfile.h"
 #include "core/Accessors.h"
 #include "core/ClockText.h"
 #include "core/Globals.h"
@@ -57,7 +59,7 @@ public:
             Line(i, e + 2, 3, 15, {"-45", "1", "0", "0"});
         } else if (type == "RFCAV") {
             if (L == 0) return Drift(i, e, ". RF cavity of zero length replaced by a drift space.");
-            Line(i, e, 4, 12, {S(0.001 * RFVoltage[i] / L, 12, 6), mm, S(SyncPhase[i] * ToDeg, 12, 4)});
+            Line(i, e, 4, 12, {S(0.001 * RFVoltage[i] / L, 12, 6), mm, S(CrestPhase(i) * ToDeg, 12, 4)});
         } else if (type == "RFQC1") {
             Rfq(i, e);
         } else if (type == "RFQC2") {
@@ -88,6 +90,23 @@ private:
         int k = 0;
         for (const std::string& v : values) line += " A(" + std::to_string(++k) + "," + n + ")=" + v;
         r_.FileLines.push_back(line);
+    }
+
+    // The phase [rad] of the cavity at i as TRACE-3D measures it, from the crest at the cavity's centre, with the
+    // frequency and the beam energy at the cavity; the entry phase where the energy there is not known.
+    double CrestPhase(int i) {
+        const double f = RFFrequencyOf(i), entry = CavityEntryPhase(i, f);
+        double beta = 1;
+        if (f != 0) {
+            if (!(KinEnergy[i] > 0) || !(RestMass > 0)) {
+                r_.Messages.push_back(StrInt(i, 4) + ". RF cavity without a beam energy at its entrance. " +
+                                      "Its entry phase is written unconverted.");
+                return entry;
+            }
+            const double gamma = MassNumber * KinEnergy[i] / RestMass + 1;
+            beta = std::sqrt(1 - 1 / (gamma * gamma));
+        }
+        return std::remainder(entry + CrestPhaseOffset(f, UnitLength[i], beta), 2 * std::numbers::pi);
     }
 
     // A unit that would divide by zero as its own element: a drift of its length, and the message.

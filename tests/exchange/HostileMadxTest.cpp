@@ -150,6 +150,31 @@ TEST_F(HostileMadxTest, DeeplyNestedLinesAreReportedNotFollowed) {
     EXPECT_EQ(loop.Messages.back(), "l2000 LINE contains itself and cannot be expanded.");
 }
 
+// Decodes text from reset tables with the title "before" and an entry energy of 1.5 GeV; ion is the beam's ion.
+TMadxDecodeResult DecodeFromKnownState(const std::string& text, std::string& ion) {
+    ResetAllTables();
+    UserTitle = "before";
+    KinEnergy[1] = 1.5;
+    ion = IonName.str();
+    return DecodeText(text, false);
+}
+
+// A refused decoding of a text read with the title "before", the beam ion and an entry energy of 1.5 GeV: its
+// last message is refusal, and the table, the title and the beam are as they were.
+void ExpectNothingLoaded(const TMadxDecodeResult& r, const std::string& refusal, const std::string& ion,
+                         const std::string& name) {
+    EXPECT_EQ(r.ResultCode, MadxNoElements) << name;
+    EXPECT_EQ(r.BeamItems, 0) << name;
+    ASSERT_FALSE(r.Messages.empty()) << name;
+    EXPECT_EQ(r.Messages.back(), refusal) << name;
+    EXPECT_EQ(UnitCount, 0) << name;
+    EXPECT_TRUE(RowsCleared(1, MaxPositions)) << name;
+    EXPECT_EQ(UserTitle.str(), "before") << name;
+    EXPECT_EQ(IonName.str(), ion) << name;
+    EXPECT_EQ(KinEnergy[1], 1.5) << name;
+    EXPECT_EQ(MadxResultLines(r, false)[r.Messages.size() + 1], " No elements could be decoded.") << name;
+}
+
 TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
     struct Case {
         std::string name, text;
@@ -174,29 +199,54 @@ TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
         {"a sequence of 2500 members", sequence(2500), true, 0},
     };
     for (const Case& c : cases) {
-        ResetAllTables();
-        UserTitle = "before";
-        KinEnergy[1] = 1.5;
-        const std::string ion = IonName.str();
-        const TMadxDecodeResult r = DecodeText(c.text, false);
+        std::string ion;
+        const TMadxDecodeResult r = DecodeFromKnownState(c.text, ion);
         EXPECT_EQ(r.Refused, c.refused) << c.name;
         if (c.refused) {
-            EXPECT_EQ(r.ResultCode, MadxNoElements) << c.name;
-            EXPECT_EQ(r.BeamItems, 0) << c.name;
-            ASSERT_FALSE(r.Messages.empty()) << c.name;
-            EXPECT_EQ(r.Messages.back(), " The lattice needs more than 5001 units. Nothing has been loaded.") << c.name;
-            EXPECT_EQ(UnitCount, 0) << c.name;
-            EXPECT_TRUE(RowsCleared(1, MaxPositions)) << c.name;
-            EXPECT_EQ(UserTitle.str(), "before") << c.name;
-            EXPECT_EQ(IonName.str(), ion) << c.name;
-            EXPECT_EQ(KinEnergy[1], 1.5) << c.name;
-            EXPECT_EQ(MadxResultLines(r, false)[r.Messages.size() + 1], " No elements could be decoded.") << c.name;
+            ExpectNothingLoaded(r, " The lattice needs more than 5001 units. Nothing has been loaded.", ion, c.name);
         } else {
             EXPECT_EQ(r.ResultCode, MadxDecoded) << c.name;
             EXPECT_EQ(UnitCount, c.units) << c.name;
             EXPECT_EQ(UserTitle.str(), "new title") << c.name;
             EXPECT_EQ(IonName.str(), "electron") << c.name;
         }
+    }
+}
+
+
+// A unit longer than 0 but shorter than 1e-150 m is refused at the import as the lattice file refuses it; a unit
+// of that length that the lines do not use is not imported and refuses nothing.
+TEST_F(HostileMadxTest, UnitsTooShortToComputeWithLoadNothing) {
+    struct Case {
+        std::string name, text;
+        std::string refusal;  // empty: loaded
+    };
+    const std::string head = "title, 'new title';\nbeam, particle=electron, energy=1;\nq: quadrupole, l=1, k1=0.3;\n";
+    const std::string refused = "Elements cannot have lengths between 0 and 1E-150 m. ";
+    const Case cases[] = {
+        {"a drift of 1e-160 m", head + "d: drift, l=1e-160;\nc: line=(q, d);",
+         refused + "d: L=1E-160 m. Nothing has been loaded."},
+        {"a derived quadrupole of 1e-200 m", head + "qs: q, l=1e-200;\nc: line=(q, qs, q);",
+         refused + "qs: L=1E-200 m. Nothing has been loaded."},
+        {"a sequence member of 5e-151 m",
+         head + "m: marker, l=5e-151;\nc: sequence, l=3;\nq, at=1;\nm, at=2;\nendsequence;",
+         refused + "m: L=5E-151 m. Nothing has been loaded."},
+        {"a drift of 1e-150 m", head + "d: drift, l=1e-150;\nc: line=(q, d);", ""},
+        {"a drift of 0 m", head + "d: drift, l=0;\nc: line=(q, d);", ""},
+        {"an unused drift of 1e-160 m", head + "d: drift, l=1e-160;\nc: line=(q, q);", ""},
+    };
+    for (const Case& c : cases) {
+        std::string ion;
+        const TMadxDecodeResult r = DecodeFromKnownState(c.text, ion);
+        EXPECT_EQ(r.Refused, !c.refusal.empty()) << c.name;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(r.ResultCode, MadxDecoded) << c.name;
+            EXPECT_GE(UnitCount, 2) << c.name;
+            EXPECT_EQ(IonName.str(), "electron") << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.Messages.size(), 1u) << c.name;
+        ExpectNothingLoaded(r, c.refusal, ion, c.name);
     }
 }
 

@@ -212,7 +212,7 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
     struct Case {
         std::string text;
         std::string ion;
-        double kinEnergy, momentum;  // per nucleon; momentum < 0: not checked
+        double kinEnergy, momentum;  // per nucleon; a value < 0: not checked
         int items;
         std::vector<std::string> messages;
     };
@@ -237,6 +237,33 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         {"beam, particle=proton, energy=1e160;", "proton", 1.0, -1, 1,
          {"BEAM ENERGY=1e160: Kinetic energy too high: the beam kinematics are not finite. The beam energy is "
           "unchanged."}},
+        // GAMMA, BETA and BRHO as MAD-X takes them, after ENERGY and PC and in this order.
+        {"beam, particle=proton, gamma=3;", "proton", 2 * mp, -1, 2, {}},
+        {"beam, particle=proton, beta=0.9;", "proton", mp * (1 / std::sqrt(0.19) - 1), -1, 2, {}},
+        {"beam, particle=proton, brho=10;", "proton", -1, 2.99792458, 2, {}},
+        {"beam, particle=electron, brho=10;", "electron", -1, 2.99792458, 2, {}},
+        {"beam, particle=proton, gamma=3, energy=5;", "proton", 5 - mp, -1, 2, {}},
+        {"beam, particle=proton, brho=10, pc=5;", "proton", -1, 5, 2, {}},
+        {"beam, particle=proton, brho=10, beta=0.9, gamma=3;", "proton", 2 * mp, -1, 2, {}},
+        {"beam, particle=proton, brho=10, beta=0.9;", "proton", mp * (1 / std::sqrt(0.19) - 1), -1, 2, {}},
+        {"beam, particle=proton, gamma=0.5, brho=10;", "proton", -1, 2.99792458, 2,
+         {"BEAM GAMMA=0.5 is not above 1. The beam energy is unchanged."}},
+        {"beam, particle=proton, beta=1.5;", "proton", 1.0, -1, 1,
+         {"BEAM BETA=1.5 is not between 0 and 1. The beam energy is unchanged."}},
+        {"beam, particle=proton, beta=-0.5;", "proton", 1.0, -1, 1,
+         {"BEAM BETA=-0.5 is not between 0 and 1. The beam energy is unchanged."}},
+        {"beam, particle=proton, brho=-2;", "proton", 1.0, -1, 1,
+         {"BEAM BRHO=-2 is not positive. The beam energy is unchanged."}},
+        // MAD-X takes MASS and CHARGE only for a particle it does not know; the program keeps its beam then.
+        {"beam, particle=proton, mass=2, charge=3, pc=5;", "proton", -1, 5, 2, {}},
+        {"beam, particle=carbon, mass=11.17, charge=6, brho=10;", "proton", 1.0, -1, 0,
+         {"BEAM PARTICLE=carbon, MASS=11.17, CHARGE=6 is not supported. The beam is unchanged."}},
+        {"beam, mass=11.17, charge=6, pc=5;", "proton", 1.0, -1, 0,
+         {"BEAM MASS=11.17, CHARGE=6: a particle given by its mass and charge is not supported. The beam is "
+          "unchanged."}},
+        // The catalogue's particles as the MAD-X writer names them, the momentum of the whole ion.
+        {"beam, particle=deuteron, mass=1.875580996, charge=1, pc=4;", "deuteron", -1, 2, 2, {}},
+        {"beam, particle=H_minus, mass=0.939277008, charge=-1, pc=2;", "H minus", -1, 2, 2, {}},
     };
     for (const Case& c : cases) {
         ResetAllTables();
@@ -245,7 +272,9 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         EXPECT_EQ(r.BeamItems, c.items) << c.text;
         EXPECT_EQ(r.Messages, c.messages) << c.text;
         EXPECT_EQ(IonName.str(), c.ion) << c.text;
-        ExpectClose(KinEnergy[1], c.kinEnergy, 1e-12, 1e-15, c.text + ": kinetic energy per nucleon");
+        if (c.kinEnergy >= 0) {
+            ExpectClose(KinEnergy[1], c.kinEnergy, 1e-12, 1e-15, c.text + ": kinetic energy per nucleon");
+        }
         if (c.momentum >= 0) {
             ExpectClose(Momentum[1], c.momentum, 1e-14, 0, c.text + ": momentum per nucleon");
         }

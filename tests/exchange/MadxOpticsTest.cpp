@@ -200,9 +200,19 @@ TEST_F(MadxOpticsTest, ThinDipoleRingsGiveMadxDispersionTransitionEnergyAndSurve
 }
 
 TEST_F(MadxOpticsTest, ThinMultipolesKickAsMadxWithEitherSignChoice) {
-    // The MAD-8 form of a rolled component, K<n>L=v with the flag T<n>, is KNL[n]=v with TILT=pi/(2n + 2).
-    const std::map<std::string, std::string> mad8 = {
-        {"t0", "k0l=0.001, t0"}, {"t1", "k1l=0.03, t1"}, {"t2", "k2l=50, t2"}, {"t3", "k3l=3000, t3"}, {"t4", "k4l=2e5, t4"}};
+    // The MAD-8 forms of a rolled component: K<n>L=v with the flag T<n> is KNL[n]=v with TILT=pi/(2n + 2), and
+    // with T<n>=angle it is KNL[n]=v with TILT=angle (KSL[n]=v is KNL[n]=v rolled by -pi/(2n + 2)).
+    const std::map<std::string, std::vector<std::string>> mad8 = {
+        {"t0", {"k0l=0.001, t0", "k0l=0.001, t0=pi/2"}},
+        {"r0", {"k0l=0.001, t0=0.4"}},
+        {"t1", {"k1l=0.03, t1", "k1l=0.03, t1=pi/4"}},
+        {"r1", {"k1l=0.03, t1=0.25"}},
+        {"t2", {"k2l=50, t2", "k2l=50, t2=pi/6"}},
+        {"r2", {"k2l=50, t2=0.3"}},
+        {"t3", {"k3l=3000, t3", "k3l=3000, t3=pi/8"}},
+        {"r3", {"k3l=3000, t3=-pi/8-0.2"}},
+        {"t4", {"k4l=2e5, t4", "k4l=2e5, t4=pi/10"}},
+        {"r4", {"k4l=2e5, t4=0.5"}}};
     std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx_multipole_kicks.txt");
     ASSERT_TRUE(in.good());
     int rows = 0;
@@ -222,7 +232,8 @@ TEST_F(MadxOpticsTest, ThinMultipolesKickAsMadxWithEitherSignChoice) {
         double px = 0, py = 0, re26 = 0, re46 = 0, re51 = 0, re53 = 0;
         numbers >> px >> py >> re26 >> re46 >> re51 >> re53;
         std::vector<std::string> forms = {definition};
-        if (mad8.count(name)) forms.push_back(name + ": multipole, " + mad8.at(name) + ";");
+        if (mad8.count(name))
+            for (const std::string& f : mad8.at(name)) forms.push_back(name + ": multipole, " + f + ";");
         for (const std::string& form : forms)
             for (bool strict : {false, true}) {
                 const std::string what = form + (strict ? " strict" : " normal");

@@ -411,38 +411,45 @@ TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
 }
 
 TEST_F(WritMAD8Test, VerticalBendComesBackAsRolledHorizontalBend) {
-    auto build = [] {
-        int i = 0;
-        Unit(++i, "D", "DRIFT", 1);
-        BendAngleZ[Unit(++i, "BV", "SBEND", 2)] = 0.1;
-        EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.03;
-        Unit(++i, "D", "DRIFT", 1);
-        QuadK[Unit(++i, "Q", "QUADR", 0.5)] = -0.6;
-        Unit(++i, "D", "DRIFT", 1);
-        LatticeName = "vline";
-        TreatedAs = "transfer line";
-        ProtonBeam(1.0);
-    };
-    build();
-    ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
-    const TOptics original = OpticsNow();
-    const double dispZ = DispZ[6];
-    EXPECT_LT(dispZ, -0.01) << "an upward bend gives a negative vertical dispersion";
-    for (bool strict : {false, true}) {
+    // The bend's own roll: none, small, large and negative.
+    for (const double roll : {0.0, 0.1, 1.0, -0.3}) {
+        auto build = [roll] {
+            int i = 0;
+            Unit(++i, "D", "DRIFT", 1);
+            BendAngleZ[Unit(++i, "BV", "SBEND", 2)] = 0.1;
+            EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.03, RollAngle[i] = roll;
+            Unit(++i, "D", "DRIFT", 1);
+            QuadK[Unit(++i, "Q", "QUADR", 0.5)] = -0.6;
+            Unit(++i, "D", "DRIFT", 1);
+            LatticeName = "vline";
+            TreatedAs = "transfer line";
+            ProtonBeam(1.0);
+        };
         ResetAllTables();
         build();
-        TMadxFileResult w;
-        MADFile(strict, "00:00:00", w);
-        ResetAllTables();
-        ASSERT_EQ(DecodeText(Joined(w.FileLines), strict).ResultCode, MadxDecoded);
-        RepeatUnits(5, 1);
-        EXPECT_EQ(BendAngleZ[2], 0);
-        EXPECT_EQ(BendAngleX[2], strict ? 0.1 : -0.1);
-        ExpectClose(RollAngle[2], strict ? -Pi / 2 : Pi / 2, 1e-15, 0, "TILT=Pi/2");
         ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
-        ExpectSameOptics(OpticsNow(), original, 1e-12, strict ? "strict" : "normal");
-        ExpectClose(DispZ[6], dispZ, 1e-12, 1e-15, "the rolled bend also bends upwards");
-        ExpectClose(DispX[6], 0, 0, 1e-15, "and not sideways");
+        const TOptics original = OpticsNow();
+        const double dispX = DispX[6], dispZ = DispZ[6];
+        EXPECT_LT(dispZ, -0.01) << "an upward bend gives a negative vertical dispersion";
+        for (bool strict : {false, true}) {
+            const std::string how = std::string(strict ? "strict" : "normal") + ", roll " + FloatToStr(roll);
+            ResetAllTables();
+            build();
+            TMadxFileResult w;
+            MADFile(strict, "00:00:00", w);
+            ResetAllTables();
+            ASSERT_EQ(DecodeText(Joined(w.FileLines), strict).ResultCode, MadxDecoded) << how;
+            RepeatUnits(5, 1);
+            EXPECT_EQ(BendAngleZ[2], 0) << how;
+            EXPECT_EQ(BendAngleX[2], strict ? 0.1 : -0.1) << how;
+            // Strict signs read TILT negated: the bend's roll comes back on top of -pi/2 (to the 15 digits written).
+            ExpectClose(RollAngle[2], strict ? roll - Pi / 2 : roll + Pi / 2, 1e-14, 1e-15, how + ": TILT");
+            ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
+            ExpectSameOptics(OpticsNow(), original, 1e-12, how);
+            // The file carries 15 digits; the dispersion of a 0.1 rad bend is of order 0.1 m.
+            ExpectClose(DispZ[6], dispZ, 1e-12, 1e-15, how + ": the rolled bend bends upwards as before");
+            ExpectClose(DispX[6], dispX, 1e-12, 1e-15, how + ": and sideways as much as before");
+        }
     }
 }
 
@@ -820,6 +827,7 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
     struct Lattice {
         std::string name;
         std::function<bool()> build;
+        bool gammaT = true;  // the program's transition gamma is compared
     };
     auto thinRing = [](const char* file, const char* name) {
         return [file, name] {
@@ -839,6 +847,18 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
              BuildEveryKindRing();
              return WithoutCavityVoltage();
          }},
+        // The vertical bends rolled by their own angle: MAD-X's TILT holds pi/2 and the roll.
+        {"rolled vertical bends",
+         [] {
+             BuildEveryKindRing();
+             for (int i = 1; i <= UnitCount; ++i)
+                 if (UnitName[i] == "BV") RollAngle[i] = 0.1;
+                 else if (UnitName[i] == "BVN") RollAngle[i] = -1.0;
+             LatticeName = "vrolled";
+             return WithoutCavityVoltage();
+         },
+         // The program's momentum compaction does not yet take the roll of a bend.
+         false},
         {Examples[0], [] { return ReadExample(Examples[0]); }},
         // The fringe-field correction here takes (1 + sin^2 e)/cos e as 1 + 1.5 e^2; at the 15-degree faces of
         // this line that differs from MAD-X's psi by 1.6e-3 (6e-6 in the vertical phase), so the line is compared
@@ -884,7 +904,7 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
             ExpectClose(swapped ? p.q2 : p.q1, m1, 0, 1e-7, what + (line ? " horizontal phase advance" : " Q1"));
             ExpectClose(swapped ? p.q1 : p.q2, m2, 0, 1e-7, what + (line ? " vertical phase advance" : " Q2"));
             // MAD-X prints ten significant digits; the coupled dispersion of the two codes agrees to 3e-9.
-            if (!line) {
+            if (!line && l.gammaT) {
                 ExpectClose(p.gammaT, t.header.at("GAMMATR"), 1e-9, 0, what + " gamma_t");
             }
             const double beta = t.header.at("PC") / t.header.at("ENERGY");  // dispersion per dp/p = beta x per PT

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "beam/EnergyProfile.h"
+#include "beam/Kinematics.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
@@ -155,6 +157,7 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          },
          {"CMT(   1)=' S ' NT(   1)=5 A(1,   1)=   1500.0000 A(2,   1)=    300.0000"},
          {"   1. Solenoid has slots or free-ends. Not supported by Trace. Replaced by round ends."}, 1},
+        // An entry phase of -30 degrees for 1 GeV protons: the phase advances by 13.7233 degrees to the centre.
         {"cavity",
          [] {
              Unit(1, "C", "RFCAV", 0.1, false);
@@ -163,7 +166,7 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
              SyncPhase[1] = -30 * Deg;
              UnitCount = 1;
          },
-         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=    -30.0000"}, {}, 1},
+         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=   -106.2767"}, {}, 1},
         {"skew quadrupole, then a drift",
          [] {
              Unit(1, "SQ", "SKEWQ", 0.2, false);
@@ -280,6 +283,7 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
         RFVoltage[cav] = 150;
         SyncPhase[cav] = -30 * Deg;
         UnitGroupCode[cav] = 1;
+        NormalisedDef[cav] = false, RFFrequency[cav] = 300;
         RollAngle[unit("R", "ROTPL", 0)] = 12 * Deg;
         const int rfq = unit("RQ", "RFQC1", 0.05);
         unit("RQ", "RFQC2", 0.05);
@@ -293,6 +297,8 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
         const int bend = unit("B", "SBEND", 1.5);
         BendAngleX[bend] = 0.2;
         UnitCount = n;
+        // 10 MeV protons all along: the file's W is the energy at the cavity.
+        for (int i = 1; i <= n + 1; ++i) KinEnergy[i] = 0.010;
         struct Kept {
             std::string Type;
             double Length, Thin, Gradient, Field, Voltage, Phase, Roll, Angle;
@@ -344,6 +350,7 @@ TEST_F(WritTr3DTest, RfFrequencyMessages) {
     Unit(2, "C2", "RFCAV", 0.1, false);
     RFVoltage[2] = 10, RFFrequency[2] = 400;
     UnitCount = 2;
+    for (int i = 1; i <= 3; ++i) KinEnergy[i] = 1.0;  // the energy profile of 1 GeV protons
     TTrace3DFileResult r;
     Trace3DFile("00:00:00", r);
     EXPECT_EQ(r.FileLines[5], "FREQ=  200.000000");
@@ -352,6 +359,155 @@ TEST_F(WritTr3DTest, RfFrequencyMessages) {
     RFFrequency[2] = 200;
     Trace3DFile("00:00:00", r);
     EXPECT_EQ(r.Messages, std::vector<std::string>({"Trace-3D file written.", "No problems encountered."}));
+    // Without the energy profile the speed at the second cavity is not known.
+    KinEnergy[2] = 0;
+    Trace3DFile("00:00:00", r);
+    EXPECT_EQ(r.Messages, std::vector<std::string>({"   2. RF cavity without a beam energy at its entrance. Its entry "
+                                                    "phase is written unconverted.",
+                                                    "Trace-3D file written."}));
+}
+
+// RF cavities for 10 MeV protons: the program holds a cavity's phase at its entrance (gain as its sine there),
+// TRACE-3D from the crest at the centre (gain as its cosine), so that the two differ by the phase advance to the
+// centre, omega L / (2 v), and 90 degrees.
+constexpr double Mp = 0.938255;  // GeV, the program's proton
+
+double BetaOfProtons(double kinEnergy) {
+    const double g = 1 + kinEnergy / Mp;
+    return std::sqrt(1 - 1 / (g * g));
+}
+
+// TRACE-3D's phase [rad] less the program's for a cavity of frequency f [MHz] and length L [m].
+double CrestMinusEntry(double f, double L, double kinEnergy) {
+    return 2 * Pi * f * 1e6 * L / (2 * BetaOfProtons(kinEnergy) * 299792458.0) - Pi / 2;
+}
+
+// The energy profile of the lattice for protons entering with 10 MeV, with the RF on.
+void ProfileFor10MeVProtons() {
+    RFOn = true;
+    KinEnergy[1] = 0.010;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+}
+
+// A drift, cavities of voltage V [kV], length L [m] and frequency f [MHz] with the given entry phases [rad]
+// and a drift between them, and a drift, for protons entering with 10 MeV; the energy profile computed.
+void BuildCavityLine(double V, double L, double f, std::initializer_list<double> phases) {
+    int i = 0;
+    Unit(++i, "D", "DRIFT", 0.5);
+    for (const double phase : phases) {
+        Unit(++i, "C", "RFCAV", L, false);
+        RFVoltage[i] = V, RFFrequency[i] = f, SyncPhase[i] = phase, UnitGroupCode[i] = 1;
+        Unit(++i, "D", "DRIFT", 0.5);
+    }
+    UnitCount = i;
+    ProfileFor10MeVProtons();
+}
+
+// The energy gain [GeV] of the cavity at position i of the line built.
+double GainAt(int i) { return KinEnergy[i + 1] - KinEnergy[i]; }
+
+// A(3) of element e of a built file, in rad.
+double WrittenPhase(const TTrace3DFileResult& r, int e) {
+    const std::string line = ElementLines(r).at(static_cast<std::size_t>(e - 1));
+    const std::size_t a = line.find("A(3,");
+    return std::stod(line.substr(line.find('=', a) + 1)) * Deg;
+}
+
+TEST_F(WritTr3DTest, CavityPhaseIsWrittenFromTheCrestAtTheCentre) {
+    // 1.5 MV over 0.25 m at 352.2 MHz and -30 degrees at the entrance: the program's cavity decelerates.
+    BuildCavityLine(1500, 0.25, 352.2, {-30 * Deg});
+    EXPECT_LT(GainAt(2), -1e-4) << "the entry phase of -30 degrees lies on the decelerating side";
+    TTrace3DFileResult r;
+    Trace3DFile("00:00:00", r);
+    const double expected = std::remainder(-30 * Deg + CrestMinusEntry(352.2, 0.25, 0.010), 2 * Pi);
+    // A(3) is written in degrees to 4 decimals.
+    ExpectClose(WrittenPhase(r, 2), expected, 0, 1e-6, "TRACE-3D phase of the cavity");
+    EXPECT_LT(std::cos(WrittenPhase(r, 2)), -0.4) << "TRACE-3D decelerates as the program does";
+    EXPECT_EQ(r.Messages, std::vector<std::string>({"Trace-3D file written.", "No problems encountered."}));
+
+    // The program's own integration: a weak cavity (1.5 kV) gains as the cosine of the TRACE-3D phase written.
+    const double crest = -CrestMinusEntry(352.2, 0.25, 0.010);
+    ResetAllTables();
+    BuildCavityLine(1.5, 0.25, 352.2, {crest});
+    const double top = GainAt(2);
+    EXPECT_GT(top, 0);
+    for (const double trace : {-30.0, 60.0, 90.0, 150.0, -120.0}) {
+        ResetAllTables();
+        BuildCavityLine(1.5, 0.25, 352.2, {crest + trace * Deg});
+        // The speed grows by 1e-4 of itself inside the cavity, which moves the crest by 0.02 degrees.
+        ExpectClose(GainAt(2) / top, std::cos(trace * Deg), 0, 1e-3, "gain at " + FloatToStr(trace) + " degrees");
+        TTrace3DFileResult w;
+        Trace3DFile("00:00:00", w);
+        ExpectClose(WrittenPhase(w, 2), std::remainder(trace * Deg, 2 * Pi), 0, 1e-6,
+                    "written phase of " + FloatToStr(trace) + " degrees");
+    }
+}
+
+TEST_F(WritTr3DTest, CavityReadsItsFrequencyAndItsPhaseAtTheEntrance) {
+    // 6 MV/m over 62 mm at -30 degrees from the crest, for 10 MeV protons at 352.2 MHz.
+    auto file = [](double phaseDeg, const std::string& beam) {
+        return "&DATA\n" + beam + " NT(1)=1 A(1,1)=500\n NT(2)=12 A(1,2)=6 A(2,2)=62 A(3,2)=" + FloatToStr(phaseDeg) +
+               "\n NT(3)=1 A(1,3)=500\n&END\n";
+    };
+    const std::string beam = "ER=  938.255000 Q=1\nW=   10.000000 XI=    0.000000\nFREQ=  352.200000\n";
+    TTrace3DDecodeResult r;
+    DecodeTrace3DFile(file(-30, beam), r);
+    ASSERT_EQ(UnitCount, 3);
+    EXPECT_FALSE(r.Refused);
+    EXPECT_EQ(r.Messages, std::vector<std::string>{});
+    EXPECT_EQ(RFFrequencyOf(2), 352.2);
+    ExpectClose(SyncPhase[2], std::remainder(-30 * Deg - CrestMinusEntry(352.2, 0.062, 0.010), 2 * Pi), 0, 1e-12,
+                "entry phase");
+    ProfileFor10MeVProtons();
+    const double gain = GainAt(2);
+    ResetAllTables();
+    DecodeTrace3DFile(file(0, beam), r);
+    ProfileFor10MeVProtons();
+    // The speed grows by 2 % inside this cavity, which moves its crest by about 1.5 degrees.
+    ExpectClose(gain / GainAt(2), std::cos(30 * Deg), 0, 0.02, "-30 degrees of TRACE-3D accelerate as cos 30");
+    EXPECT_GT(gain, 0.2e-3) << "the cavity accelerates";
+
+    // Without FREQ the cavity holds no frequency, a static field at the crest's phase; without W no speed.
+    struct Case {
+        std::string beam;
+        double frequency, phase;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"ER=  938.255000 Q=1\nW=   10.000000\n", 0, 60 * Deg,
+         {"The file gives no FREQ: the RF cavities hold no frequency (a static field)."}},
+        {"FREQ=  352.2\n", 352.2, -30 * Deg,
+         {"The file gives no energy W, rest energy ER or charge state Q: the phases of the RF cavities are taken as "
+          "they stand, from the crest at the centre."}},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        DecodeTrace3DFile(file(-30, c.beam), r);
+        EXPECT_EQ(r.Messages, c.messages) << c.beam;
+        EXPECT_EQ(RFFrequencyOf(2), c.frequency) << c.beam;
+        ExpectClose(SyncPhase[2], c.phase, 0, 1e-15, c.beam + ": entry phase");
+    }
+}
+
+TEST_F(WritTr3DTest, CavityPhasesComeBackThroughAFile) {
+    // Two strong cavities: the second one's phase needs the energy the first one gives.
+    BuildCavityLine(1500, 0.25, 352.2, {-30 * Deg, 20 * Deg});
+    ASSERT_GT(std::fabs(GainAt(2)), 1e-4);
+    TTrace3DFileResult w;
+    Trace3DFile("00:00:00", w);
+    std::string text;
+    for (const std::string& l : w.FileLines) text += l + "\r\n";
+    ResetAllTables();
+    TTrace3DDecodeResult r;
+    DecodeTrace3DFile(text, r);
+    ASSERT_EQ(UnitCount, 5);
+    // Phases are written in degrees to 4 decimals, fields and energies to 6.
+    ExpectClose(SyncPhase[2], -30 * Deg, 0, 2e-6, "first cavity");
+    ExpectClose(SyncPhase[4], 20 * Deg, 0, 2e-6, "second cavity");
+    EXPECT_EQ(RFFrequencyOf(4), 352.2);
 }
 
 // A strength that needs the beam's rigidity cannot be written without a charge: refused, no file lines.

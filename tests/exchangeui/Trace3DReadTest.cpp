@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ExchangeTestSupport.h"
+#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/WindowRegistry.h"
@@ -143,7 +144,12 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
              EXPECT_EQ(UnitType[1].str(), "RFCAV");
              ExpectClose(UnitLength[1], 0.1, exact, 0, "100 mm");
              ExpectClose(RFVoltage[1], 200, exact, 0, "2 MV/m over 100 mm");
-             ExpectClose(SyncPhase[1], -30 * Deg, exact, 0, "degrees to rad");
+             // -30 degrees from the crest at the centre; the phase advances by omega L / (2 v) from the entrance
+             // to the centre for 10 MeV protons at 200 MHz.
+             const double g = 1 + 10 / 938.255, beta = std::sqrt(1 - 1 / (g * g));
+             const double advance = 2 * Pi * 200e6 * 0.1 / (2 * beta * 299792458.0);
+             ExpectClose(SyncPhase[1], -30 * Deg - advance + 90 * Deg, 1e-14, 0, "entry phase");  // a few roundings
+             EXPECT_EQ(RFFrequencyOf(1), 200) << "the file's FREQ in MHz";
              EXPECT_EQ(UnitGroupCode[1], 1);
          }},
         {"rfq.t3d", 3,
