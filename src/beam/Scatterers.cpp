@@ -10,6 +10,7 @@
 #include "beam/ScatterPhysics.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/GroupCodes.h"
 #include "core/MathHelpers.h"
 #include "core/LatticeHelpers.h"
 #include "core/Random.h"
@@ -262,14 +263,7 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
     Transmission[p + 1] = pass.TransmissionAfter(p, s);
 }
 
-int ScatterSliceNumber(int q, int set) {
-    const int slices = AuxScatterSets[set].Slices;
-    int n = 1;
-    while (n < slices && q - n >= 1 && UnitType[q - n] == "SCATR" && UnitName[q - n] == UnitName[q] &&
-           UnitGroupCode[q - n] == UnitGroupCode[q])
-        ++n;
-    return n;
-}
+int ScatterSliceNumber(int q, int set) { return SliceNumber(q, AuxScatterSets[set].Slices); }
 
 void ThickScatterGrowth(double& emitX, double& betaX, double& alphaX, double& gammaX, double& emitZ,
                         double& betaZ, double& alphaZ, double& gammaZ, double th2, double t) {
