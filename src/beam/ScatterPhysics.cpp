@@ -1,6 +1,7 @@
 // Scatterer material physics.
 #include "beam/ScatterPhysics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "beam/PhysicalTables.h"
@@ -17,6 +18,78 @@ double BetaOfEnergy(int A, double E) {
     return std::sqrt(1.0 - 1.0 / (gamma * gamma));
 }
 
+// The range table of one material as a smooth curve: ln R is a cubic Hermite in ln E between grid points,
+// with the slope at each grid point taken from the parabola through it and its neighbours (one-sided at the
+// ends) and limited so that the curve rises monotonically (Fritsch and Carlson, SIAM J. Numer. Anal. 17 (1980)
+// 238). The stopping power dE/dR is then continuous across the grid points, where interpolating the range
+// linearly in energy holds it constant between them and lets it jump at each.
+class TRangeCurve {
+public:
+    explicit TRangeCurve(int row) : energy_(ProtonRangeTable[1]), range_(ProtonRangeTable[row]) {}
+
+    // Range [g/cm2] at E in the interval of grid points n-1 .. n.
+    double RangeAt(int n, double E) const {
+        const double u0 = std::log(energy_[n - 1]), h = std::log(energy_[n]) - u0;
+        return std::exp(Cubic(n, (std::log(E) - u0) / h));
+    }
+    // Energy [GeV] at range R in the interval of grid points m-1 .. m: the cubic solved by Newton's method,
+    // kept inside the interval by bisection.
+    double EnergyAt(int m, double R) const {
+        const double y = std::log(R), y0 = std::log(range_[m - 1]), y1 = std::log(range_[m]);
+        double lo = 0, hi = 1, t = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
+        for (int it = 0; it < 60; ++it) {
+            const double f = Cubic(m, t) - y;
+            if (f > 0) hi = t;
+            else lo = t;
+            const double d = CubicSlope(m, t);
+            double next = d > 0 ? t - f / d : 0.5 * (lo + hi);
+            if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+            if (std::fabs(next - t) < 1e-15) {
+                t = next;
+                break;
+            }
+            t = next;
+        }
+        const double u0 = std::log(energy_[m - 1]), h = std::log(energy_[m]) - u0;
+        return std::exp(u0 + t * h);
+    }
+
+private:
+    const Table<double, 1, RangeGridPoints>& energy_;
+    const Table<double, 1, RangeGridPoints>& range_;
+
+    double U(int n) const { return std::log(energy_[n]); }
+    double Y(int n) const { return std::log(range_[n]); }
+    double Secant(int n) const { return (Y(n + 1) - Y(n)) / (U(n + 1) - U(n)); }  // over n .. n+1
+    // d ln R / d ln E at grid point n.
+    double NodeSlope(int n) const {
+        if (n == 1 || n == RangeGridPoints) {
+            const int a = n == 1 ? 1 : n - 2;  // the three points a, a+1, a+2
+            const double h0 = U(a + 1) - U(a), h1 = U(a + 2) - U(a + 1), d0 = Secant(a), d1 = Secant(a + 1);
+            const double m = n == 1 ? ((2 * h0 + h1) * d0 - h0 * d1) / (h0 + h1)
+                                    : ((2 * h1 + h0) * d1 - h1 * d0) / (h0 + h1);
+            const double edge = n == 1 ? d0 : d1;
+            return std::clamp(m, 0.0, 3.0 * edge);
+        }
+        const double h0 = U(n) - U(n - 1), h1 = U(n + 1) - U(n), d0 = Secant(n - 1), d1 = Secant(n);
+        const double m = (h1 * d0 + h0 * d1) / (h0 + h1);
+        return std::clamp(m, 0.0, 3.0 * std::min(d0, d1));
+    }
+    // ln R at the fraction t of the interval n-1 .. n in ln E, and its derivative in t.
+    double Cubic(int n, double t) const {
+        const double h = U(n) - U(n - 1);
+        const double t2 = t * t, t3 = t2 * t;
+        return (2 * t3 - 3 * t2 + 1) * Y(n - 1) + (t3 - 2 * t2 + t) * h * NodeSlope(n - 1) +
+               (-2 * t3 + 3 * t2) * Y(n) + (t3 - t2) * h * NodeSlope(n);
+    }
+    double CubicSlope(int n, double t) const {
+        const double h = U(n) - U(n - 1);
+        const double t2 = t * t;
+        return (6 * t2 - 6 * t) * Y(n - 1) + (3 * t2 - 4 * t + 1) * h * NodeSlope(n - 1) +
+               (-6 * t2 + 6 * t) * Y(n) + (3 * t2 - 2 * t) * h * NodeSlope(n);
+    }
+};
+
 // Energy loss by the range table of `row`: range at E, minus the thickness in g/cm2, back to an energy.
 double RangeTableLoss(int row, double t, double density, double E, bool& aboveTable) {
     const auto& energy = ProtonRangeTable[1];
@@ -29,14 +102,12 @@ double RangeTableLoss(int row, double t, double density, double E, bool& aboveTa
         return 0;
     }
     if (n == 1) return E;
-    const double h = (E - energy[n - 1]) / (energy[n] - energy[n - 1]);
-    const double R = range[n - 1] + h * (range[n] - range[n - 1]);
-    const double Rr = R - 100.0 * t * density;
+    const TRangeCurve curve(row);
+    const double Rr = curve.RangeAt(n, E) - 100.0 * t * density;
     int m = 1;
     while (m <= RangeGridPoints && !(Rr < range[m])) ++m;
     if (m == 1) return E;
-    const double h2 = (Rr - range[m - 1]) / (range[m] - range[m - 1]);
-    return E - (energy[m - 1] + h2 * (energy[m] - energy[m - 1]));
+    return E - curve.EnergyAt(m, Rr);
 }
 
 }  // namespace

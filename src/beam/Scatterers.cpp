@@ -10,6 +10,7 @@
 #include "beam/ScatterPhysics.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/GroupCodes.h"
 #include "core/MathHelpers.h"
 #include "core/LatticeHelpers.h"
 #include "core/Random.h"
@@ -39,6 +40,19 @@ void FromSigma(double s11, double s12, double s22, double& emit, double& beta, d
 
 // Cut of the two-plane Gaussian at 4 sigma: 1 - exp(-8).
 constexpr double kGaussCut = 0.99966454;
+
+// A momentum deviation of rms sigma from the energy straggling: a Gaussian cut at 2 of its own sigmas, whose
+// width is widened so that the rms of what is drawn is sigma (a Gaussian cut at +-a keeps the variance
+// 1 - 2 a phi(a) / (2 Phi(a) - 1) of its own).
+constexpr double kStragglingCut = 2.0;
+
+double StragglingDeviation(double sigma) {
+    static const double keptRms = [] {
+        const double a = kStragglingCut, phi = std::exp(-a * a / 2.0) / std::sqrt(2.0 * std::numbers::pi);
+        return std::sqrt(1.0 - 2.0 * a * phi / std::erf(a / std::sqrt(2.0)));  // 2 Phi(a) - 1 = erf(a / sqrt 2)
+    }();
+    return TruncGaussRandom(kStragglingCut, sigma / keptRms);
+}
 
 }  // namespace
 
@@ -170,7 +184,7 @@ void ScatterColumns(int p, bool noStraggling, double* const c[6], int rows, int 
                 sigma = pass.StragglingSigma(p);
                 haveSigma = true;
             }
-            delta = TruncGaussRandom(2.0, sigma);
+            delta = StragglingDeviation(sigma);
         }
         if (rows == 6) {
             c[4][j] = c[4][j] + R56[p] * dpIn;
@@ -219,9 +233,12 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
     double cx = OrbitX[2 * k] * cs, cz = OrbitZ[2 * k] * cs;
     double x = OrbitX[2 * k - 1], z = OrbitZ[2 * k - 1], s = 0;
 
+    // The Highland angle holds for a whole thickness and does not add over steps: each step takes the share of
+    // its length in the variance of the whole scatterer's angle, at the momentum it has reached.
+    const double T = pass.L * std::max(1, AuxScatterSets[set].Slices);
     auto scatter = [&](double step) {
         const double pIon = pass.A * (1.0 + dp) * P0;
-        const double theta0 = HighlandAngle(set, pIon, beta, step);
+        const double theta0 = HighlandAngle(set, pIon, beta, T) * std::sqrt(step / T);
         const double thetaEl = ElasticScatterAngle(set, pIon);
         ScatterParticleMC(cx, cs, cz, theta0, ElasticEventProbability(pass.Lel, step), thetaEl);
     };
@@ -257,19 +274,12 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
         return;
     }
     double delta = 0;
-    if (!noStraggling) delta = TruncGaussRandom(2.0, pass.StragglingSigma(p));
+    if (!noStraggling) delta = StragglingDeviation(pass.StragglingSigma(p));
     OrbitLong[2 * k + 2] = (dp + delta - (P1 - P0) / P0) * P0 / P1;
     Transmission[p + 1] = pass.TransmissionAfter(p, s);
 }
 
-int ScatterSliceNumber(int q, int set) {
-    const int slices = AuxScatterSets[set].Slices;
-    int n = 1;
-    while (n < slices && q - n >= 1 && UnitType[q - n] == "SCATR" && UnitName[q - n] == UnitName[q] &&
-           UnitGroupCode[q - n] == UnitGroupCode[q])
-        ++n;
-    return n;
-}
+int ScatterSliceNumber(int q, int set) { return SliceNumber(q, AuxScatterSets[set].Slices); }
 
 void ThickScatterGrowth(double& emitX, double& betaX, double& alphaX, double& gammaX, double& emitZ,
                         double& betaZ, double& alphaZ, double& gammaZ, double th2, double t) {

@@ -41,12 +41,13 @@ void WritePair(int k, const Coords v) {
 
 int LatticePosition(int k) { return (MultiTurn && UnitCount > 0) ? ((k - 1) % UnitCount) + 1 : k; }
 
-// Tracks the particle of pair k, turned into the element's frame as o, through every slice of the exact RF
-// element of step u: writes the pair after each slice and leaves k at the running position of the last slice.
+// Tracks the particle of pair k, turned into the element's frame as o, through the slices of the exact RF
+// element of step u from the one at k on: writes the pair after each slice and leaves k at the running position
+// of the last slice.
 void TrackRfSlices(int& k, const TUnitStep& u, const TOneParticle& o) {
     const double x = o.v[0], xp = o.v[1], z = o.v[2], zp = o.v[3];
     u.Rf.Integrate(o.v[4], o.v[5], u.Rf.Slices, [&](int j, const TRfExact::TSliceExit& e) {
-        const int kj = k + j - 1;
+        const int kj = k + j - u.Rf.FirstSlice;
         OrbitX[2 * kj + 1] = e.X[0] * x + e.X[1] * xp;
         OrbitX[2 * kj + 2] = e.X[2] * x + e.X[3] * xp;
         OrbitZ[2 * kj + 1] = e.Z[0] * z + e.Z[1] * zp;
@@ -54,7 +55,7 @@ void TrackRfSlices(int& k, const TUnitStep& u, const TOneParticle& o) {
         OrbitLong[2 * kj + 1] = e.L;
         OrbitLong[2 * kj + 2] = e.D;
     });
-    k += u.Rf.Slices - 1;
+    k += u.Rf.Slices - u.Rf.FirstSlice;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/GroupCodes.h"
 #include "core/LatticeHelpers.h"
 #include "core/RfSlices.h"
 #include "optics/MatrixStore.h"
@@ -39,7 +40,6 @@ bool RadiatingType(int p) { return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL"
 
 void TRfExact::Load(int p, bool rfq) {
     Rfq = rfq;
-    Position = p;
     Set = -1;
     if (rfq) {
         Slices = AuxRFQData.Slices;
@@ -56,23 +56,30 @@ void TRfExact::Load(int p, bool rfq) {
             Length = UnitLength[p];
         }
     }
-    Slices = std::clamp(Slices, 1, std::max(1, UnitCount + 1 - p));
+    // The element's values are those of its first unit, as the element matrices and the energy profile take them.
+    FirstSlice = SliceNumber(p, std::max(Slices, 1));
+    Position = p - FirstSlice + 1;
+    Slices = std::clamp(Slices, FirstSlice, std::max(FirstSlice, UnitCount + 1 - Position));
     if (Steps < 1) Steps = 1;
-    if (rfq) Length = Slices * UnitLength[p];
-    Voltage = RFVoltage[p];
-    FrequencyMHz = RFFrequencyOf(p);
+    const int p0 = Position;
+    if (rfq) Length = Slices * UnitLength[p0];
+    Voltage = RFVoltage[p0];
+    FrequencyMHz = RFFrequencyOf(p0);
     Lambda = 299.792458 / FrequencyMHz;
     AccEff = FocusFactor = 0;
-    if (rfq) RfqCellFactors(Length, VaneModulation[p], HalfGap[p], AccEff, FocusFactor);
+    if (rfq) RfqCellFactors(Length, VaneModulation[p0], HalfGap[p0], AccEff, FocusFactor);
 }
 
 // The step matrices of both planes come from the focusing impulse of each integration step (half drift, thin
-// kick with the slope scaled by bg0/bg1, half drift).
-void TRfExact::Integrate(double l, double d, int slices,
+// kick with the slope scaled by bg0/bg1, half drift). A later slice starts where the steps of the slices before
+// it end, at the reference momentum and phase of its own entrance.
+void TRfExact::Integrate(double l, double d, int last,
                          const std::function<void(int, const TSliceExit&)>& sink) const {
-    const int p = Position;
+    const int p = Position + FirstSlice - 1;
     const double D = Length / Steps, h = D / 2.0;
-    double s0 = -Length / 2.0;
+    int before = 0;
+    for (int j = 1; j < FirstSlice; ++j) before += RfSliceSteps(Steps, Slices, j);
+    double s0 = -Length / 2.0 + before * D;
     const double V = Voltage, f = FrequencyMHz, lambda = Lambda;
     const double A = MassNumber, M = RestMass;
     double P = (1.0 + d) * Momentum[p];
@@ -85,8 +92,8 @@ void TRfExact::Integrate(double l, double d, int slices,
         const double a = h * g / bg1;
         Premult2x2(m[0], m[1], m[2], m[3], 1.0 + a, h * (1.0 + a) + h * bg0_ / bg1, g / bg1, a + bg0_ / bg1);
     };
-    for (int j = 1; j <= slices; ++j) {
-        const int pj = p + j - 1;
+    for (int j = FirstSlice; j <= last; ++j) {
+        const int pj = Position + j - 1;
         for (int s = 1, count = RfSliceSteps(Steps, Slices, j); s <= count; ++s) {
             const double s1 = s0 + D;
             double gx, gz, gl, field;
@@ -189,7 +196,7 @@ void TUnitStep::RfExactColumns(double* const c[6], int rows, int n) {
     for (int j = 0; j < n; ++j) {
         const std::uint64_t l = std::bit_cast<std::uint64_t>(c[4][j]), d = std::bit_cast<std::uint64_t>(c[5][j]);
         if (!rfKnown_ || l != rfL_ || d != rfD_) {
-            Rf.Integrate(c[4][j], c[5][j], 1, [&](int, const TRfExact::TSliceExit& e) { rfExit_ = e; });
+            Rf.Integrate(c[4][j], c[5][j], Rf.FirstSlice, [&](int, const TRfExact::TSliceExit& e) { rfExit_ = e; });
             rfKnown_ = true, rfL_ = l, rfD_ = d;
         }
         const TRfExact::TSliceExit& e = rfExit_;

@@ -32,23 +32,24 @@ enum class TStepKind : int {
     ScatterRandom,  // a scatterer that draws random angles: particle by particle, in the order of the particles
 };
 
-// The exact step through an RF cavity or RFQ cell from the entrance of its first slice: the element's values
+// The exact step through an RF cavity or RFQ cell from the entrance of one of its slices: the element's values
 // and the integration of its slices for one phase and momentum.
 struct TRfExact {
     bool Rfq = false;
-    int Position = 0, Set = -1;
+    int Position = 0, Set = -1;  // the element's first unit and its cavity set
+    int FirstSlice = 1;          // the slice the step starts at
     int Slices = 1, Steps = 12;
     double Length = 0;  // of the whole element, m
     double Voltage = 0, FrequencyMHz = 0, Lambda = 0, AccEff = 0, FocusFactor = 0;
-    // The cavity (rfq false) or RFQ cell starting at lattice position p.
+    // The cavity (rfq false) or RFQ cell of which lattice position p is a slice, from p's entrance on.
     void Load(int p, bool rfq);
-    // Slices 1..slices for a particle entering at lead/lag l [m] with dp/p d: after slice j, sink(j, e) with the
-    // slice's exit.
+    // Slices FirstSlice..last for a particle entering slice FirstSlice at lead/lag l [m] with dp/p d: after
+    // slice j, sink(j, e) with the slice's exit.
     struct TSliceExit {
         double X[4], Z[4];  // the transverse 2x2 matrices from the entrance, row by row
         double L, D;        // lead/lag [m] and dp/p
     };
-    void Integrate(double l, double d, int slices, const std::function<void(int, const TSliceExit&)>& sink) const;
+    void Integrate(double l, double d, int last, const std::function<void(int, const TSliceExit&)>& sink) const;
 };
 
 // The step of one unit: its kind and values, loaded once per unit and turn.
@@ -82,7 +83,7 @@ private:
     TColumnKicks kicks_;
     TThinKick thin_;
     TRfBlocks blocks_;
-    // The exit of the first slice for the last phase and momentum met (particles of one dp/p at one phase
+    // The exit of the unit's slice for the last phase and momentum met (particles of one dp/p at one phase
     // share it).
     bool rfKnown_ = false;
     std::uint64_t rfL_ = 0, rfD_ = 0;

@@ -88,4 +88,12 @@ int WigglerGroupParity(int i) { return Parity(i, 4); }
 int HelDipoleGroupParity(int i) { return Parity(i, 5); }
 int HelQuadGroupParity(int i) { return Parity(i, 6); }
 
+int SliceNumber(int q, int slices) {
+    int n = 1;
+    while (n < slices && q - n >= 1 && UnitType[q - n] == UnitType[q] && UnitName[q - n] == UnitName[q] &&
+           UnitGroupCode[q - n] == UnitGroupCode[q])
+        ++n;
+    return n;
+}
+
 }  // namespace latticor

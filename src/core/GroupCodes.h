@@ -15,5 +15,8 @@ int ScatterGroupParity(int i);
 int WigglerGroupParity(int i);
 int HelDipoleGroupParity(int i);
 int HelQuadGroupParity(int i);
+// Slice number (1..slices) of the unit at lattice position q within its element of `slices` slices: 1 plus the
+// directly preceding units of its type, name and group code, at most slices - 1 of them.
+int SliceNumber(int q, int slices);
 
 }  // namespace latticor

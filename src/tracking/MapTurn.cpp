@@ -35,11 +35,17 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 }
 
 // Each reduced row moves the particles by its unit's step, as the tracker takes it (non-linear kicks and
-// coupling on, no random scattering, no misalignments), loaded once per rebuild.
+// coupling on, no random scattering, no misalignments), loaded once per rebuild. A row that copies one slice
+// of an RF element tracked exactly integrates that slice of the lattice's element, at the reference momenta
+// and phases of the lattice.
 void LoadReducedRows(std::vector<TUnitStep>& rows) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
     const TTrackSwitches switches{true, true, true, true, false};
-    for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) rows[static_cast<std::size_t>(k - ExtraRowsFirst)].Load(k, switches);
+    for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
+        TUnitStep& row = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
+        row.Load(k, switches);
+        if (row.Kind == TStepKind::RfExact && ReducedRowUnit(k) > 0) row.Load(ReducedRowUnit(k), switches);
+    }
 }
 
 // The particles of b through the reduced rows; a particle beyond TrackingAperture at a row's exit goes no

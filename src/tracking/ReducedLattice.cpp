@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/UnitRow.h"
@@ -11,6 +13,9 @@
 
 namespace latticor {
 namespace {
+
+// The lattice unit of each reduced row of the last build, from ExtraRowsFirst on (0 for a stretch).
+std::vector<int> RowUnits;
 
 PosTable* const RowValues[ReducedRowValueCount] = {
     &BetaX,      &AlphaX, &MuX,          &BetaZ,      &AlphaZ,        &MuZ,           &DispX,     &DispPrimeX,
@@ -55,6 +60,13 @@ void ReverseSlots(int a, int b) {
 
 }  // namespace
 
+int ReducedRowUnit(int row) {
+    const long j = static_cast<long>(row) - ExtraRowsFirst;
+    if (j < 0 || j >= static_cast<long>(RowUnits.size())) return 0;
+    const int unit = RowUnits[static_cast<std::size_t>(j)];
+    return unit <= UnitCount ? unit : 0;
+}
+
 bool IsReducedStopUnit(int i, int mapPosition) {
     return SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition;
 }
@@ -63,6 +75,8 @@ void BuildReducedLattice(int& MapPosition) {
     const int n = UnitCount;
     const int base = n + 3;
     int k = 1, d = 1, m = 1;
+    RowUnits.clear();
+    std::vector<int> units;
     for (int i = 1; i <= n; ++i) {
         // The reduced rows, their exit and the two product slots stay inside the tables.
         if (base + k + 4 >= MaxPositions) {
@@ -72,9 +86,11 @@ void BuildReducedLattice(int& MapPosition) {
         if (IsReducedStopUnit(i, MapPosition)) {
             if (d < i) {
                 StoreStretch(base + k, d, i - 1, k);
+                units.push_back(0);
                 ++k;
             }
             CopyUnitToSlot(base + k, i);
+            units.push_back(i);
             if (i == MapPosition) m = k;
             ++k;
             d = i + 1;
@@ -83,6 +99,7 @@ void BuildReducedLattice(int& MapPosition) {
                 CopyUnitToSlot(base + k, n);
             else
                 StoreStretch(base + k, d, n, k);
+            units.push_back(d == n ? n : 0);
             ++k;
         }
     }
@@ -97,6 +114,7 @@ void BuildReducedLattice(int& MapPosition) {
         ReverseSlots(ExtraRowsFirst, ExtraRowsFirst + m - 2);
         ReverseSlots(ExtraRowsFirst + m - 1, ExtraRowsLast);
         ReverseSlots(ExtraRowsFirst, ExtraRowsLast);
+        std::rotate(units.begin(), units.begin() + (m - 1), units.end());
         // The exit is the map unit's entrance one turn later: its optics with the phases of one turn added.
         CopyUnitRow(exitSlot, 0);
         CopyRowValues(exitSlot, ExtraRowsFirst);
@@ -107,6 +125,7 @@ void BuildReducedLattice(int& MapPosition) {
         CopyRowValues(exitSlot, n + 1);
     }
     UnitName[exitSlot] = "EXIT";
+    RowUnits = std::move(units);
 
     // The lattice's range products wrap at UnitCount, so the reduced rows are multiplied here.
     TMatrix6 M, MX, MZ;

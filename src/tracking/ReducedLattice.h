@@ -13,6 +13,10 @@ constexpr int ReducedRowValueCount = 17;
 // and optics of the lattice must be current.
 void BuildReducedLattice(int& MapPosition);
 
+// The lattice unit that reduced row `row` copies (the map unit and the non-linear units), 0 for a condensed
+// stretch or a row outside the reduced lattice last built.
+int ReducedRowUnit(int row);
+
 // True when unit i ends a linear stretch of the reduced lattice for a map taken at mapPosition: a sextupole
 // strength, a multipole of order 3 or more (normal or skew), or the map unit itself.
 bool IsReducedStopUnit(int i, int mapPosition);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "beam/Kinematics.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 
 namespace latticor::testing {
@@ -59,6 +60,33 @@ inline int AddScatterSet(const std::string& unit, const std::string& material, i
     s.Slices = slices;
     s.NuclearSlope = 0;
     return k;
+}
+
+// Appends a cavity "CAV" of total length 0.6 m cut into `slices` units, integrated in `steps` steps, with the
+// field profile A1 = 1, A3 = a3 of the first cavity set; RF on and tracked exactly. Returns its first slice.
+inline int AddSlicedCavity(int slices, int steps, double VkV, double fMHz, double phase, double a3 = 0) {
+    int first = 0;
+    for (int j = 0; j < slices; ++j) {
+        const int i = AddUnit("CAV", "RFCAV", 0.6 / slices);
+        if (j == 0) first = i;
+        RFVoltage[i] = VkV;
+        RFFrequency[i] = fMHz;
+        NormalisedDef[i] = false;
+        UnitGroupCode[i] = 1;
+    }
+    SyncPhase[first] = phase;
+    TCavitySet& set = AuxCavitySets[1];
+    set.Name = "CAV";
+    set.Steps = steps;
+    set.Slices = slices;
+    set.TotalLength = 0.6;
+    for (int k = 1; k <= 12; ++k) set.Harmonics[k] = 0;
+    set.Harmonics[1] = 1.0;
+    set.Harmonics[2] = a3;
+    ScaleCavityHarmonics(set);
+    RFOn = true;
+    ExactLongTracking = true;
+    return first;
 }
 
 }  // namespace latticor::testing

@@ -1,6 +1,7 @@
 // Scatterer physics: range table, Highland angle, elastic scattering, straggling, energy loss, and the
 // Monte-Carlo passage of tracked particles.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "BeamFixtures.h"
@@ -8,6 +9,7 @@
 #include "beam/PhysicalTables.h"
 #include "beam/ScatterPhysics.h"
 #include "beam/Scatterers.h"
+#include "beam/Tracker.h"
 #include "core/Random.h"
 #include "support/TestSupport.h"
 
@@ -135,48 +137,128 @@ TEST_F(ScatterTest, EnergyLossByTableAndByBetheBloch) {
     EXPECT_NEAR(BetheBlochLoss(6, 10, 12, b, 1.0, 18.015) / S0, 3.0, 1e-12);
 }
 
-// Tracks n particles from the axis through one SCATR unit and returns the rms of x' and z'.
-void RmsAngles(int n, double& rmsX, double& rmsZ) {
+// Tracks n particles from the axis through the SCATR units 1..units and returns the rms of x' and z'.
+void RmsAngles(int n, int units, double& rmsX, double& rmsZ) {
     double sx = 0, sz = 0;
+    const int e = units + 1;
     for (int i = 0; i < n; ++i) {
-        for (int k = 1; k <= 4; ++k) {
-            OrbitX[k] = 0;
-            OrbitZ[k] = 0;
-            OrbitLong[k] = 0;
-        }
-        int status = 0;
-        ScatterThroughElement(1, 1, false, true, status);
-        EXPECT_EQ(status, ScatterDone);
-        sx += OrbitX[4] * OrbitX[4];
-        sz += OrbitZ[4] * OrbitZ[4];
+        OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = OrbitLong[1] = OrbitLong[2] = 0;
+        TrackElements(1, e, false, false, false, true, false, false, false);
+        EXPECT_LT(std::abs(OrbitX[2 * e - 1]), 1.0) << "the particle crosses";
+        sx += OrbitX[2 * e] * OrbitX[2 * e];
+        sz += OrbitZ[2 * e] * OrbitZ[2 * e];
     }
     rmsX = std::sqrt(sx / n);
     rmsZ = std::sqrt(sz / n);
 }
 
-TEST_F(ScatterTest, MonteCarloReproducesTheRmsAngle) {
-    SetNamedBeam(1, 0.5);
-    IonName = "proton beam";  // no nuclear elastic scattering in this test
-    AddUnit("S", "SCATR", 0.001);
-    AddUnit("D", "DRIFT", 1.0);
-    const int s = SetOf(kCopper);
-    ScatterersOn = true;
-    int status = 0;
-    EnergyProfile(status, true);
-    ASSERT_EQ(status, ProfileDone);
+TEST_F(ScatterTest, MonteCarloGivesTheHighlandAngleOfTheWholeScattererInAnyNumberOfSteps) {
+    // The Highland angle of a thickness does not add over steps (its logarithm): the steps share the variance
+    // of the whole scatterer's angle, over all its slices.
+    const Material aluminium = {"Aluminium", 13, 26.98, 2.699, 24.01, 69.7, 107.2};
+    struct Case {
+        const Material* M;
+        double E, Thickness;  // GeV, m
+        int Slices, Steps;
+    };
+    const Case cases[] = {
+        {&kCopper, 0.5, 0.001, 1, 1}, {&kCopper, 0.5, 0.001, 1, 10},      {&aluminium, 0.1, 0.001, 1, 1},
+        {&aluminium, 0.1, 0.001, 1, 10}, {&aluminium, 0.1, 0.001, 1, 100}, {&aluminium, 0.1, 0.001, 2, 5},
+    };
     const int n = 20000;
     // The two-plane Gaussian cut at 4 sigma has a per-plane variance of theta0^2 (1 - 9 e^-8 / (1 - e^-8)).
     const double cut = std::sqrt(1 - 9 * std::exp(-8.0) / (1 - std::exp(-8.0)));
     const double statistical = 3.0 / std::sqrt(2.0 * n);  // three standard errors of an rms
-    for (int steps : {1, 10}) {
-        SCOPED_TRACE(steps);
-        AuxScatterSets[s].Steps = steps;
-        const double g = 1 + 0.5 / RestMass, b = std::sqrt(1 - 1 / (g * g)), p = RestMass * b * g;
-        const double theta0 = HighlandAngle(s, p, b, 0.001 / steps) * std::sqrt(steps) * cut;
+    for (const Case& k : cases) {
+        ResetAllTables();
+        FillPhysicalTables();
+        SCOPED_TRACE(std::string(k.M->name) + ", " + std::to_string(k.Slices) + " slices of " +
+                     std::to_string(k.Steps) + " steps");
+        SetNamedBeam(1, k.E);
+        IonName = "proton beam";  // no nuclear elastic scattering in this test
+        for (int j = 0; j < k.Slices; ++j) AddUnit("S", "SCATR", k.Thickness / k.Slices);
+        AddUnit("D", "DRIFT", 1.0);
+        const int s = SetOf(*k.M);
+        AuxScatterSets[s].Steps = k.Steps;
+        AuxScatterSets[s].Slices = k.Slices;
+        ScatterersOn = true;
+        int status = 0;
+        EnergyProfile(status, true);
+        ASSERT_EQ(status, ProfileDone);
+        const double g = 1 + k.E / RestMass, b = std::sqrt(1 - 1 / (g * g)), p = RestMass * b * g;
+        const double theta0 = HighlandAngle(s, p, b, k.Thickness) * cut;
+        SeedRandom(11);
         double rx, rz;
-        RmsAngles(n, rx, rz);
-        ExpectClose(rx, theta0, statistical + 0.002, 0, "statistics plus the energy loss over the steps");
-        ExpectClose(rz, theta0, statistical + 0.002, 0, "same");
+        RmsAngles(n, k.Slices, rx, rz);
+        // statistics, and the energy loss over the slab, which widens the angle of the later steps (up to 1.6 %
+        // in the variance of 0.1 GeV protons in 1 mm of aluminium)
+        ExpectClose(rx, theta0, statistical + 0.006, 0, "horizontal");
+        ExpectClose(rz, theta0, statistical + 0.006, 0, "vertical");
+    }
+}
+
+TEST_F(ScatterTest, DrawnStragglingHasTheBohrWidthAsItsRms) {
+    // The deviation is drawn from a Gaussian cut at 2 sigma, which alone would keep 0.88 of the width.
+    SetNamedBeam(1, 0.2);
+    IonName = "proton beam";
+    AddUnit("S", "SCATR", 0.01);
+    AddUnit("D", "DRIFT", 1.0);
+    const int s = SetOf(kCopper);
+    AuxScatterSets[s].Steps = 4;
+    ScatterersOn = true;
+    UnitGroupCode[1] = 1;  // the reference follows the loss
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    const double width = std::sqrt(StragglingMomentumVariance(s, 0.01, KinEnergy[2])) * Momentum[1] / Momentum[2];
+    const int n = 40000;
+    const double statistical = 3.0 / std::sqrt(2.0 * n);  // three standard errors of an rms
+    for (bool noScattering : {true, false}) {
+        SCOPED_TRACE(noScattering ? "straight path" : "scattered path");
+        SeedRandom(5);
+        std::vector<double> dp;
+        double mean = 0;
+        for (int i = 0; i < n; ++i) {
+            OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = OrbitLong[1] = OrbitLong[2] = 0;
+            ScatterThroughElement(1, 1, noScattering, false, status);
+            ASSERT_EQ(status, ScatterDone);
+            dp.push_back(OrbitLong[4]);
+            mean += OrbitLong[4] / n;
+        }
+        double var = 0;
+        for (double d : dp) var += (d - mean) * (d - mean) / n;
+        ExpectClose(std::sqrt(var), width, statistical, 0, "rms of the drawn momentum deviations");
+        ExpectClose(mean, 0, 0, 4 * width / std::sqrt(n), "about the slowed reference: four standard errors");
+    }
+}
+
+TEST_F(ScatterTest, TableStoppingPowerIsContinuousAndFollowsBetheBetweenGridPoints) {
+    // The stopping power of a thin slab, dE / (rho t), read from the range table, against the Bethe-Bloch
+    // formula between 10 MeV and 1 GeV and across each grid point. A range interpolated linearly in energy
+    // holds the stopping power constant between grid points: 7 % below Bethe at 50 MeV, jumps of 11 %.
+    const Material aluminium = {"Aluminium", 13, 26.98, 2.699, 24.01, 69.7, 107.2};
+    const Material iron = {"Iron", 26, 55.845, 7.874, 13.84, 81.7, 132.1};
+    SetNamedBeam(1, 0.1);
+    for (const Material* m : {&aluminium, &kCopper, &iron, &kCarbon}) {
+        SCOPED_TRACE(m->name);
+        ResetAllTables();
+        FillPhysicalTables();
+        SetNamedBeam(1, 0.1);
+        const int s = SetOf(*m);
+        const double t = 1e-7 / m->density;  // 1e-5 g/cm2: the stopping power does not change across it
+        const auto stopping = [&](double E) { return ProtonStoppingPower(s, 1, t, E) / (100 * t * m->density); };
+        for (double E = 0.01; E < 0.999; E *= 1.013) {
+            const double g = 1 + E / RestMass, b = std::sqrt(1 - 1 / (g * g));
+            const double bethe = BetheBlochLoss(1, m->Z, 1, b, m->density, m->A) / (100 * m->density);
+            // the table's Bethe ranges take the tabulated mean excitation energies, the formula 16 eV Z^0.9
+            ExpectClose(stopping(E), bethe, 0.02, 0, "at " + std::to_string(E) + " GeV");
+        }
+        for (int n = 12; n < RangeGridPoints; ++n) {
+            const double E = ProtonRangeTable[1][n];
+            // the stopping power's own change over 2e-6 of the energy
+            ExpectClose(stopping(E * (1 + 1e-6)), stopping(E * (1 - 1e-6)), 1e-4, 0,
+                        "across the grid point " + std::to_string(E) + " GeV");
+        }
     }
 }
 

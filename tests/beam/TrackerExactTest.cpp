@@ -13,6 +13,7 @@
 #include "beam/ParticleColumns.h"
 #include "beam/PhysicalTables.h"
 #include "beam/Tracker.h"
+#include "beam/UnitSteps.h"
 #include "core/AuxSets.h"
 #include "core/Reset.h"
 #include "optics/ElementMatrices.h"
@@ -121,28 +122,8 @@ Vec Integrate(const FieldModel& m, double s0, double s1, double psi, double p, d
 int SlicedCavityLine(double E, double VkV, double fMHz, double phase) {
     SetNamedBeam(1, E);
     AddUnit("D", "DRIFT", 1.0);
-    int first = 0;
-    for (int j = 0; j < 3; ++j) {
-        const int i = AddUnit("CAV", "RFCAV", 0.2);
-        if (j == 0) first = i;
-        RFVoltage[i] = VkV;
-        RFFrequency[i] = fMHz;
-        NormalisedDef[i] = false;
-        UnitGroupCode[i] = 1;
-    }
-    SyncPhase[first] = phase;
+    const int first = AddSlicedCavity(3, 180, VkV, fMHz, phase, 0.15);
     AddUnit("D2", "DRIFT", 0.5);
-    TCavitySet& set = AuxCavitySets[1];
-    set.Name = "CAV";
-    set.Steps = 180;
-    set.Slices = 3;
-    set.TotalLength = 0.6;
-    for (int k = 1; k <= 12; ++k) set.Harmonics[k] = 0;
-    set.Harmonics[1] = 1.0;
-    set.Harmonics[2] = 0.15;
-    ScaleCavityHarmonics(set);
-    RFOn = true;
-    ExactLongTracking = true;
     return first;
 }
 
@@ -197,27 +178,8 @@ SlicedCavityResult ThroughSlicedCavity(int slices, int steps) {
     ResetLatticeData(0, true);
     SetNamedBeam(1, 0.05);
     AddUnit("D", "DRIFT", 1.0);
-    int first = 0;
-    for (int j = 0; j < slices; ++j) {
-        const int i = AddUnit("CAV", "RFCAV", 0.6 / slices);
-        if (j == 0) first = i;
-        RFVoltage[i] = 4000.0;
-        RFFrequency[i] = 100.0;
-        NormalisedDef[i] = false;
-        UnitGroupCode[i] = 1;
-    }
-    SyncPhase[first] = -0.86;
+    AddSlicedCavity(slices, steps, 4000.0, 100.0, -0.86);
     AddUnit("D2", "DRIFT", 0.5);
-    TCavitySet& set = AuxCavitySets[1];
-    set.Name = "CAV";
-    set.Steps = steps;
-    set.Slices = slices;
-    set.TotalLength = 0.6;
-    for (int k = 1; k <= 12; ++k) set.Harmonics[k] = 0;
-    set.Harmonics[1] = 1.0;
-    ScaleCavityHarmonics(set);
-    RFOn = true;
-    ExactLongTracking = true;
     int status = 0;
     EnergyProfile(status, true);
     EXPECT_EQ(status, ProfileDone);
@@ -254,6 +216,67 @@ TEST_F(TrackerExactTest, SlicedCavityIntegratesEveryStepInMatricesProfileAndTrac
             ExpectClose(sliced.Tracked[r], sliced.Linear[r], 1e-9, 1e-15, what + ": tracking against matrices");
         }
         EXPECT_NEAR(sliced.Tracked[5], 0.0, 1e-12) << what << ": the tracked reference keeps the profile's momentum";
+    }
+}
+
+TEST_F(TrackerExactTest, SlicesOfAnExactRfElementStepAsTheTrackerThroughTheWholeElement) {
+    // The column step takes one unit, so a slice inside the element starts from its own entrance: at the
+    // reference momentum and phase there and at the steps that the slices before it end with.
+    struct Element {
+        const char* What;
+        bool Rfq;
+        int Slices, Steps;
+    };
+    const Element elements[] = {
+        {"cavity of 4 slices in 13 steps", false, 4, 13},
+        {"cavity of 3 slices in 180 steps", false, 3, 180},
+        {"RFQ cell of 2 slices", true, 2, 60},
+    };
+    // lead/lag [m] and dp/p: on the reference, ahead and faster, behind and slower
+    const double particles[][2] = {{0, 0}, {0.004, 1e-3}, {-0.006, -2e-3}};
+    for (const Element& k : elements) {
+        ResetAllTables();
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+        SetNamedBeam(1, 0.05);
+        AddUnit("D", "DRIFT", 0.3);
+        int first = 0;
+        if (k.Rfq) {
+            for (int j = 0; j < k.Slices; ++j) {
+                const int i = AddUnit("RQ", "RFQC1", 0.05);
+                RFVoltage[i] = 100, RFFrequency[i] = 200, VaneModulation[i] = 1.5, HalfGap[i] = 0.005;
+                NormalisedDef[i] = false;
+                UnitGroupCode[i] = 1;
+                if (j == 0) first = i;
+            }
+            SyncPhase[first] = -0.5;
+            AuxRFQData.Slices = k.Slices, AuxRFQData.Steps = k.Steps;
+            RFOn = ExactLongTracking = true;
+        } else {
+            first = AddSlicedCavity(k.Slices, k.Steps, 4000.0, 100.0, -0.86, 0.15);
+        }
+        AddUnit("D2", "DRIFT", 0.5);
+        Prepare();
+        ASSERT_GT(std::abs(Momentum[first + k.Slices] - Momentum[first]), 1e-4 * Momentum[first]) << k.What;
+        for (const auto& q : particles) {
+            const std::string what =
+                std::string(k.What) + ", l " + std::to_string(q[0]) + ", dp/p " + std::to_string(q[1]);
+            StartAt(first, {1e-3, -2e-4, -5e-4, 3e-4, q[0], q[1]});
+            Track(first, first + 1);
+            double v[6] = {1e-3, -2e-4, -5e-4, 3e-4, q[0], q[1]};
+            double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+            for (int j = 1; j <= k.Slices; ++j) {
+                TUnitStep step;
+                step.Load(first + j - 1, {false, false, true, true, false});
+                ASSERT_EQ(step.Kind, TStepKind::RfExact) << what;
+                step.Move(col, 6, 1);
+                const Vec tracked = Pair(first + j);
+                for (int r = 0; r < 6; ++r)
+                    // the slice's start from l and dp/p instead of the running phase and momentum: rounding
+                    ExpectClose(v[r], tracked[r], 1e-12, 1e-15,
+                                what + ": slice " + std::to_string(j) + " row " + std::to_string(r + 1));
+            }
+        }
     }
 }
 

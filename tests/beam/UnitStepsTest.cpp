@@ -71,6 +71,7 @@ protected:
         QuadK[q] = 1.1, SextK[q] = -6, MultipoleOrder[q] = 4, EMultipoleKnL[q] = 40, RollAngle[q] = 0.15;
         const int c = add("RFCAV", 0.5);
         RFVoltage[c] = 300, RFFrequency[c] = 50, SyncPhase[c] = 0.3, NormalisedDef[c] = false;
+        const int sliced = AddSlicedCavity(3, 13, 4000.0, 100.0, 0.3, 0.15);
         const int r = add("RFQC1", 0.1);
         RFVoltage[r] = 100, RFFrequency[r] = 200, HalfGap[r] = 0.005, VaneModulation[r] = 1.5, SyncPhase[r] = 0.2;
         NormalisedDef[r] = false;
@@ -81,6 +82,9 @@ protected:
             MisalignX[i] = 1e-4 * std::sin(i), MisalignZ[i] = 1e-4 * std::cos(i);
             MisalignXAngle[i] = 1e-5 * i, MisalignZAngle[i] = -2e-5 * i, MisalignTilt[i] = i % 3 ? 0.01 * i : 0;
         }
+        // The tracker holds a misaligned element's frame around all its slices, a unit step around its one.
+        for (int i = sliced; i < sliced + 3; ++i)
+            MisalignX[i] = MisalignZ[i] = MisalignXAngle[i] = MisalignZAngle[i] = MisalignTilt[i] = 0;
         double ek = 1.0, momentum = 0;
         ParticleKinematics(ek, momentum, true);
         for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -104,9 +108,9 @@ std::array<std::vector<double>, 6> Block() {
 }
 
 TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
-    // The tracker moves its one particle through the same step (all but the foil without a set and the slices
-    // of the exact RF step, which it takes itself), so this compares the block with a column of one: the vector
-    // lanes against the scalar tail, and the caches of one phase and momentum (exact RF) and of one dp/p (the
+    // The tracker moves its one particle through the same step (all but the foil without a set), so this
+    // compares the block with a column of one: the vector lanes against the scalar tail, each slice of a sliced
+    // cavity from its own entrance, and the caches of one phase and momentum (exact RF) and of one dp/p (the
     // foil's energy loss) against particles that differ. The steps themselves are held to closed forms below.
     // The switches of TrackElements with the RF tracking and the radiation loss.
     struct Switches {

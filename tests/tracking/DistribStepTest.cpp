@@ -433,6 +433,42 @@ TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
         }
 }
 
+TEST_F(DistribStepTest, SlicedExactCavityStepsAsTheTrackerThroughTheWholeCavity) {
+    // Each element step starts its particles on the reference phase at their dp/p; on the reference momentum
+    // they then cross every slice of the cavity as the tracker crosses the whole cavity.
+    SetTrackingProtons(0.05);
+    InstallRFStepRoutines();
+    AddTrackingUnit("D", "DRIFT", 0.5);
+    const int cav = AddSlicedCavity(4, 13, 4000.0, 100.0, -0.86, 0.15);
+    AddTrackingUnit("D", "DRIFT", 0.5);
+    for (int i = cav; i < cav + 4; ++i)
+        WallsX[2 * i - 1] = WallsZ[2 * i - 1] = -0.1, WallsX[2 * i] = WallsZ[2 * i] = 0.1;
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    ElemMatrices(false);
+    ASSERT_GT(Momentum[cav + 4], Momentum[cav] * 1.01) << "the cavity accelerates";
+    WorkingWindow = "line";
+    const double starts[][4] = {{2e-3, -1e-4, -1e-3, 3e-4}, {-4e-3, 5e-4, 2e-3, -2e-4}, {0, 1e-3, 0, -1e-3}};
+    for (int i = 1; i <= 3; ++i) Put(i, starts[i - 1][0], starts[i - 1][1], starts[i - 1][2], starts[i - 1][3]);
+    t.StoredParticles = t.LiveParticles = 3;
+    t.CaptureNominal();
+    for (int k = 0; k < UnitCount; ++k) ASSERT_EQ(t.StepElement(), StepDone);
+    ASSERT_EQ(t.LiveParticles, 3);
+    for (int i = 1; i <= 3; ++i) {
+        const double* v = starts[i - 1];
+        OrbitX[1] = v[0], OrbitX[2] = v[1], OrbitZ[1] = v[2], OrbitZ[2] = v[3];
+        OrbitLong[1] = OrbitLong[2] = 0;
+        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false);
+        const int e = UnitCount + 1;
+        const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
+        for (int c = 0; c < 4; ++c)
+            // the slices restarted from l = 0 and dp/p = 0, where the tracker carries l, dp/p of order 1e-15
+            ExpectClose(ParticleVector(i)[c], want[c], 1e-12, 1e-16,
+                        "particle " + std::to_string(i) + " coordinate " + std::to_string(c + 1));
+    }
+}
+
 // A line of every kind of unit the quick step moves, with sextupole components, thin multipoles, an RF cavity
 // tracked exactly, a foil that draws the energy straggling, every unit misaligned and a narrow chamber, and a
 // beam of four momenta with particles lost before the start.

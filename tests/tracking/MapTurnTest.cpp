@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "TrackingFixture.h"
+#include "beam/BeamFixtures.h"
+#include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
 #include "beam/Tracker.h"
 #include "core/FileTestSupport.h"
@@ -190,6 +192,50 @@ TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
         EXPECT_EQ(ParticleX[2], OrbitX[2 * e]);
         EXPECT_EQ(ParticleZ[1], OrbitZ[2 * e - 1]);
         EXPECT_EQ(ParticleZ[2], OrbitZ[2 * e]);
+    }
+}
+
+TEST_F(MapTurnTest, MapAtASliceOfAnExactCavityMovesThroughThatSliceAsTheTracker) {
+    // A ring with a cavity of four slices tracked exactly, the map taken inside it: the map unit's row takes
+    // the lattice's slice from its own entrance, and the stretch behind it the rest of the turn.
+    SetTrackingProtons(0.05);
+    InstallRFStepRoutines();
+    QuadK[AddTrackingUnit("QF", "QUADR", 0.4)] = -1.2;
+    AddTrackingUnit("D", "DRIFT", 1.0);
+    const int cav = AddSlicedCavity(4, 13, 400.0, 100.0, -0.5, 0.15);
+    QuadK[AddTrackingUnit("QD", "QUADR", 0.4)] = 1.2;
+    AddTrackingUnit("D", "DRIFT", 1.0);
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    ElemMatrices(false);
+    ASSERT_GT(Momentum[cav + 4], Momentum[cav] * 1.001) << "the cavity accelerates";
+    const int map = cav + 1;
+    s.MapElement = map;
+    int m = map;
+    BuildReducedLattice(m);
+    ASSERT_EQ(m, map);
+    SaveNominalStrengths(status);
+    ASSERT_EQ(status, OffMomentumDone);
+    for (const double dpp : {0.0, 1e-3, -2e-3}) {
+        const std::vector<double> c = {2e-3, -1e-4, -1e-3, 3e-4};
+        OneParticle(c[0], c[1], c[2], c[3], dpp);
+        ASSERT_NO_FATAL_FAILURE(Turns(1));
+        // The tracker through the lattice's slice, then over the rows behind the map unit.
+        OrbitX[2 * map - 1] = c[0], OrbitX[2 * map] = c[1], OrbitZ[2 * map - 1] = c[2], OrbitZ[2 * map] = c[3];
+        OrbitLong[2 * map - 1] = 0, OrbitLong[2 * map] = dpp;
+        TrackElements(map, map + 1, true, true, true, true, false, false, false);
+        const int a = ExtraRowsFirst + 1, e = ExtraRowsLast + 1;
+        OrbitX[2 * a - 1] = OrbitX[2 * map + 1], OrbitX[2 * a] = OrbitX[2 * map + 2];
+        OrbitZ[2 * a - 1] = OrbitZ[2 * map + 1], OrbitZ[2 * a] = OrbitZ[2 * map + 2];
+        OrbitLong[2 * a - 1] = OrbitLong[2 * map + 1], OrbitLong[2 * a] = OrbitLong[2 * map + 2];
+        TrackElements(a, e, true, true, true, true, false, false, false);
+        const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
+        const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
+        for (int q = 0; q < 4; ++q)
+            // one slice and the condensed rows, the same steps: rounding
+            ExpectClose(got[q], want[q], 1e-12, 1e-16,
+                        "dp/p " + std::to_string(dpp) + " coordinate " + std::to_string(q + 1));
     }
 }
 
