@@ -417,6 +417,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
     const bool ring = WorkingWindow.view() == "ring";
     if (ResumePending) {
         ResumePending = false;
+        PurgeForeignKicks(DipoleKicksSet);
     } else {
         const bool spaceCharge = (IncoherentSpaceChargeOn && SpaceChargeImages) || CoherentSpaceChargeOn;
         if (ring && !RequireClosedRing()) return;
@@ -448,10 +449,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
             return;
         }
         if (result == DistortNoKicks) ClearKickMemory();
-        if (result == DistortWithKicks && (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet])) {
-            ClearKickMemory();
-            ShowErrorCode("KICKS PURGED", 603);
-        }
+        if (result == DistortWithKicks) PurgeForeignKicks(DipoleKicksSet);
     }
     KeepCentralEntry();
     if (!ring) {
