@@ -755,6 +755,30 @@ TEST_F(OrbitStatesTest, DistortedLineFromElementTenBeginsThere) {
     TLatticeSnapshot::Take().ExpectEqual(central);
 }
 
+TEST_F(OrbitStatesTest, LineCutAtItsStartKeepsTheKicksAtItsExit) {
+    OpenLine();
+    const int n = UnitCount;
+    StatusFlags[DipoleKicksSet] = true;
+    KickMemory[2 * 12 - 1] = 2e-4;  // at the entrance of unit 12, which becomes unit 3
+    KickMemory[2 * (n + 1) - 1] = 1e-4;  // the exit half of the last unit's error
+    KickMemory[2 * (n + 1)] = -3e-4;
+    session_->AnswerModal<TDistortedTr_Dlg>([](TDistortedTr_Dlg& d) {
+        d.RadioButton1->SetChecked(true);
+        d.Edit2->SetText("10");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("Distorted")));
+    ASSERT_TRUE(DistortedOrbitOn);
+    const int cut = n - 9;
+    ASSERT_GE(UnitCount, cut);
+    EXPECT_EQ(KickMemory[2 * (UnitCount + 1) - 1], 1e-4) << "at the exit of the cut line";
+    EXPECT_EQ(KickMemory[2 * (UnitCount + 1)], -3e-4);
+    EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 0.0) << "nothing left beyond it";
+    Reset(*Line_Window);
+}
+
 TEST_F(OrbitStatesTest, SynchronousPhaseFoundGivesTheWantedCentrePhase) {
     ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat"));
     int cavity = 1;
