@@ -92,41 +92,57 @@ void TurnFirstUnitToTheEnd() {
     first.Put(n);
 }
 
-TEST_F(OrbitCommandsTest, AnotherKindsEditorClearsTheExitKickOfTheLastUnit) {
-    OpenRing(TurnFirstUnitToTheEnd);
-    const int n = UnitCount;
-    ASSERT_EQ(UnitName[n].view(), "QF");
-    // A systematic excitation error of 1 % in the quadrupole kick editor.
+// A 1 % systematic excitation error of every quadrupole entered in the quadrupole kick editor of the ring window.
+void EnterQuadrupoleExcitationError(Session& s) {
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("QuadKck")));
     ProcessEvents();
     ASSERT_NE(Kick_Window, nullptr);
-    session_->AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
+    ASSERT_EQ(Kick_Window->KindTable(), 9);
+    s.AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
         TypeText(*d.Field("For ALL units with a quadrupole component. Express error as fraction of excitation ="),
                  "0.01");
         Click(*d.AddBtn);
     });
     ASSERT_TRUE(ClickMenu(*Kick_Window->Systematic));
-    ASSERT_NE(KickMemory[2 * (n + 1) - 1], 0.0) << "the exit half of QF's error";
-    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
-    ProcessEvents();
-    // The dipole kick editor, nothing entered, back.
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
-    ProcessEvents();
     ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
     ProcessEvents();
     ASSERT_EQ(WorkingWindow.view(), "ring");
-    // The closed orbit of the kicks in memory: there are none.
-    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+}
+
+bool KickMemoryEmpty() {
+    for (int k = 1; k <= 2 * (UnitCount + 1); ++k)
+        if (KickMemory[k] != 0) return false;
+    return true;
+}
+
+// The closed orbit with the kicks in memory, which hold no dipole kick: zero round the ring.
+void ExpectZeroClosedOrbitOfExistingKicks(Session& s) {
+    s.AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
         d.RadioButton2->SetChecked(true);
         Click(*d.OKBtn);
     });
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
     ProcessEvents();
     ASSERT_TRUE(StatusFlags[ClosedOrbitValid]);
-    for (int i = 1; i <= n + 1; ++i) {
+    for (int i = 1; i <= UnitCount + 1; ++i) {
         EXPECT_EQ(OrbitX[2 * i - 1], 0.0) << i;
         EXPECT_EQ(OrbitZ[2 * i - 1], 0.0) << i;
     }
+}
+
+TEST_F(OrbitCommandsTest, AnotherKindsEditorClearsTheExitKickOfTheLastUnit) {
+    OpenRing(TurnFirstUnitToTheEnd);
+    const int n = UnitCount;
+    ASSERT_EQ(UnitName[n].view(), "QF");
+    EnterQuadrupoleExcitationError(*session_);
+    ASSERT_NE(KickMemory[2 * (n + 1) - 1], 0.0) << "the exit half of QF's error";
+    // The dipole kick editor, nothing entered, back.
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
+    ProcessEvents();
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "ring");
+    ExpectZeroClosedOrbitOfExistingKicks(*session_);
 }
 
 TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
@@ -168,29 +184,6 @@ TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
     EXPECT_EQ(session_->Messages()[1].Text.rfind("There is no closed orbit in memory to correct.", 0), 0u);
 }
 
-// A 1 % systematic excitation error of every quadrupole entered in the quadrupole kick editor of the ring window.
-void EnterQuadrupoleExcitationError(Session& s) {
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("QuadKck")));
-    ProcessEvents();
-    ASSERT_NE(Kick_Window, nullptr);
-    ASSERT_EQ(Kick_Window->KindTable(), 9);
-    s.AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
-        TypeText(*d.Field("For ALL units with a quadrupole component. Express error as fraction of excitation ="),
-                 "0.01");
-        Click(*d.AddBtn);
-    });
-    ASSERT_TRUE(ClickMenu(*Kick_Window->Systematic));
-    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
-    ProcessEvents();
-    ASSERT_EQ(WorkingWindow.view(), "ring");
-}
-
-bool KickMemoryEmpty() {
-    for (int k = 1; k <= 2 * (UnitCount + 1); ++k)
-        if (KickMemory[k] != 0) return false;
-    return true;
-}
-
 TEST_F(OrbitCommandsTest, ClosedOrbitNeverTakesQuadrupoleKicksForDipoleKicks) {
     OpenRing();
     EnterQuadrupoleExcitationError(*session_);
@@ -225,18 +218,7 @@ TEST_F(OrbitCommandsTest, ClosedOrbitNeverTakesQuadrupoleKicksForDipoleKicks) {
     EXPECT_TRUE(KickMemoryEmpty());
     ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
     ProcessEvents();
-    // The closed orbit of the (no) dipole kicks is zero round the ring.
-    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
-        d.RadioButton2->SetChecked(true);
-        Click(*d.OKBtn);
-    });
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
-    ProcessEvents();
-    ASSERT_TRUE(StatusFlags[ClosedOrbitValid]);
-    for (int i = 1; i <= UnitCount + 1; ++i) {
-        EXPECT_EQ(OrbitX[2 * i - 1], 0.0) << i;
-        EXPECT_EQ(OrbitZ[2 * i - 1], 0.0) << i;
-    }
+    ExpectZeroClosedOrbitOfExistingKicks(*session_);
     EXPECT_EQ(session_->Messages().size(), 1u) << "nothing more to purge";
 }
 
