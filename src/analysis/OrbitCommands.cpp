@@ -2,6 +2,7 @@
 // resume, the betatron modulation, the statistics frame and the orbit bumps.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "analysis/AnalysisWindow.h"
 #include "analysis/Inpt_Bmp.h"
@@ -22,19 +23,22 @@ namespace latticor {
 
 namespace {
 
-// One editor entry: the transition title, the table the editor shows, the flag of the kind, whether the kind
-// shares KickMemory with the other kick kinds, whether the menus are updated and the editor window.
+// One editor entry: the transition title, the table the editor shows and its display code, the flag of the kind,
+// whether the kind shares KickMemory with the other kick kinds, whether the menus are updated and the editor
+// window.
 struct TEditorEntry {
-    int Title, Table, Flag;
+    int Title, Table;
+    const char* TableCode;
+    int Flag;
     bool SharedMemory, MenuUpdate;
     const char* Target;
 };
 
-constexpr TEditorEntry DipoleEntry{-17, 6, DipoleKicksSet, true, true, "kick"};
-constexpr TEditorEntry QuadEntry{-17, 9, QuadKicksSet, true, true, "kick"};
-constexpr TEditorEntry SkewEntry{-17, 21, SkewKicksSet, true, true, "kick"};
-constexpr TEditorEntry MomentumEntry{-17, 31, MomentumKicksSet, false, true, "kick"};
-constexpr TEditorEntry MisalignEntry{-18, 16, MisalignmentsSet, false, false, "algn"};
+constexpr TEditorEntry DipoleEntry{-17, 6, "DK", DipoleKicksSet, true, true, "kick"};
+constexpr TEditorEntry QuadEntry{-17, 9, "QK", QuadKicksSet, true, true, "kick"};
+constexpr TEditorEntry SkewEntry{-17, 21, "SK", SkewKicksSet, true, true, "kick"};
+constexpr TEditorEntry MomentumEntry{-17, 31, "MK", MomentumKicksSet, false, true, "kick"};
+constexpr TEditorEntry MisalignEntry{-18, 16, "MA", MisalignmentsSet, false, false, "algn"};
 
 // A statistics command: the precondition of a closed ring, the editor of result 4, the two flags set (in
 // order), whether the statistics window gets an observation position, the dialog launcher, and whether the
@@ -62,6 +66,25 @@ constexpr std::array<TStatisticsCommand, 6> StatisticsCommands{{
 const TStatisticsCommand* FindStatisticsCommand(const std::string& code) {
     for (const TStatisticsCommand& c : StatisticsCommands)
         if (code == c.Code) return &c;
+    return nullptr;
+}
+
+// The editor through which each command that resumes on the return from an editor gets its data, besides the
+// statistics commands above.
+struct TPendingEditor {
+    const char* Code;
+    const TEditorEntry* Editor;
+};
+
+constexpr TPendingEditor PendingEditors[] = {
+    {"CO", &DipoleEntry}, {"DO", &DipoleEntry}, {"CB", &QuadEntry},
+    {"JR", &SkewEntry},   {"JS", &SkewEntry},   {"FJ", &SkewEntry},
+};
+
+const TEditorEntry* PendingEditorOf(std::string_view code) {
+    if (const TStatisticsCommand* c = FindStatisticsCommand(std::string(code))) return c->Editor;
+    for (const TPendingEditor& p : PendingEditors)
+        if (code == p.Code) return p.Editor;
     return nullptr;
 }
 
@@ -97,6 +120,10 @@ bool TAnalysisWindow::RequireClosedRing() {
 namespace {
 
 void EnterEditor(TAnalysisWindow& window, const TEditorEntry& e) {
+    // A pending command is resumed only from its own editor: another editor's kicks or misalignments are not
+    // its data, so entering that editor ends the command's chain.
+    const TEditorEntry* pending = PendingEditorOf(DisplayCode.view());
+    if (pending && pending != &e) SetDisplayCode(e.TableCode);
     TableId = e.Title;
     window.RefreshDisplay(false);
     StampRun();
@@ -144,6 +171,7 @@ bool TAnalysisWindow::KickEnvironmentChosen(const char* caption, const char* cod
 void TAnalysisWindow::BetaMod_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
+        PurgeForeignKicks(QuadKicksSet);
     } else {
         if (!KickEnvironmentChosen("BETATRON MODULATION", "CB", &TAnalysisWindow::QuadKck_Click)) return;
     }
@@ -223,7 +251,8 @@ void TAnalysisWindow::Bump_Click(int magnets) {
     StoreBumpRecord(magnets, r);
     std::vector<double> saved;
     // The kick memory in use while the bump is added to it (graph file 651 of the stores of this command), the
-    // exit N + 1 included.
+    // exit N + 1 included; a bump adds to dipole kicks only.
+    if (add) PurgeForeignKicks(DipoleKicksSet);
     if (add) saved.assign(&KickMemory[1], &KickMemory[1] + 2 * (UnitCount + 1));
     Screen->SetCursor(crHourGlass);
     int status = OrbitDone;

@@ -417,6 +417,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
     const bool ring = WorkingWindow.view() == "ring";
     if (ResumePending) {
         ResumePending = false;
+        PurgeForeignKicks(DipoleKicksSet);
     } else {
         const bool spaceCharge = (IncoherentSpaceChargeOn && SpaceChargeImages) || CoherentSpaceChargeOn;
         if (ring && !RequireClosedRing()) return;
@@ -448,10 +449,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
             return;
         }
         if (result == DistortNoKicks) ClearKickMemory();
-        if (result == DistortWithKicks && (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet])) {
-            ClearKickMemory();
-            ShowErrorCode("KICKS PURGED", 603);
-        }
+        if (result == DistortWithKicks) PurgeForeignKicks(DipoleKicksSet);
     }
     KeepCentralEntry();
     if (!ring) {
@@ -506,15 +504,14 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
 void TAnalysisWindow::CutLineAt(int s) {
     const int n = UnitCount;
     Screen->SetCursor(crHourGlass);
-    for (int i = 1; i <= n - s + 1; ++i) {
-        CopyUnitRow(i, i + s - 1);
+    for (int i = 1; i <= n - s + 1; ++i) CopyUnitRow(i, i + s - 1);
+    for (int i = n - s + 2; i <= n; ++i) CopyUnitRow(i, 0);
+    // The kicks move with their units, those of the lattice exit N + 1 to the new exit.
+    for (int i = 1; i <= n - s + 2; ++i) {
         KickMemory[2 * i - 1] = KickMemory[2 * (i + s - 1) - 1];
         KickMemory[2 * i] = KickMemory[2 * (i + s - 1)];
     }
-    for (int i = n - s + 2; i <= n; ++i) {
-        CopyUnitRow(i, 0);
-        KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
-    }
+    for (int i = n - s + 3; i <= n + 1; ++i) KickMemory[2 * i - 1] = KickMemory[2 * i] = 0;
     for (PosTable* t : {&BetaX, &AlphaX, &BetaLong, &AlphaLong, &BetaZ, &AlphaZ, &DispX, &DispPrimeX, &DispZ,
                         &DispPrimeZ, &KinEnergy, &Momentum, &MomentumOffset})
         (*t)[1] = (*t)[s];

@@ -49,6 +49,7 @@ void TRing_Window::LinCoup_Click(TObject*) {
     if (ResumePending) {
         // Back from the skew-kick editor: the subdivision and kick questions were answered before.
         ResumePending = false;
+        PurgeForeignKicks(SkewKicksSet);
     } else {
         if (!RequireClosedRing()) return;
         int keepStatus = 0;

@@ -41,6 +41,7 @@ void TRing_Window::FitCoupling_Click(TObject*) {
     if (ResumePending) {
         // Back from the skew-kick editor: the questions were answered before the hand-over.
         ResumePending = false;
+        PurgeForeignKicks(SkewKicksSet);
     } else {
         if (!RequireClosedRing()) return;
         // The fitted lattice would become the central one, which an off-axis or distorted orbit still returns to.

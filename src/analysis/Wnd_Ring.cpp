@@ -180,6 +180,7 @@ void TRing_Window::RingCreate() {
 void TRing_Window::CO_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
+        PurgeForeignKicks(DipoleKicksSet);
     } else {
         if (!RequireClosedRing()) return;
         if (!KickEnvironmentChosen("CLOSED ORBIT", "CO", &TAnalysisWindow::DipKck_Click)) return;

@@ -101,6 +101,11 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             }
             WritePair(k + 1, o.v);
         }
+        // The lattice exit N + 1 holds the exit half of the last unit's error kicks: they act after unit N.
+        if (dipoleKicks && p == UnitCount) {
+            OrbitX[2 * k + 2] += KickMemory[2 * p + 1];
+            OrbitZ[2 * k + 2] += KickMemory[2 * p + 2];
+        }
         if (std::abs(OrbitX[2 * k + 1]) > TrackingAperture || std::abs(OrbitZ[2 * k + 1]) > TrackingAperture)
             lost = true;
     }

@@ -11,7 +11,8 @@ constexpr double LostMarker = 999.0;
 // Tracks the particle of orbit pair `start` through the elements at running positions start .. end-1 and
 // writes pairs start+1 .. end of OrbitX (x [m], x' [rad]), OrbitZ (z, z') and OrbitLong (l [m], dp/p). In
 // multi-turn mode running position k is lattice position ((k - 1) mod N) + 1. Afterwards the first member of
-// pair 5003 of OrbitX holds StartPosition.
+// pair 5003 of OrbitX holds StartPosition. Dipole kicks of the kick memory act at the entrance of each unit, and
+// those of the lattice exit N + 1 after unit N.
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments);
 

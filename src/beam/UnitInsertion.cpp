@@ -6,9 +6,10 @@
 namespace latticor {
 
 void MoveUnitRowsUp(int first, int k, bool withKicks) {
-    for (int j = UnitCount; j >= first; --j) {
-        CopyUnitRow(j + k, j);
-        if (withKicks) {
+    for (int j = UnitCount; j >= first; --j) CopyUnitRow(j + k, j);
+    // The kicks move with their units, those of the lattice exit N + 1 to the new exit.
+    if (withKicks) {
+        for (int j = UnitCount + 1; j >= first; --j) {
             KickMemory[2 * (j + k) - 1] = KickMemory[2 * j - 1];
             KickMemory[2 * (j + k)] = KickMemory[2 * j];
         }

@@ -51,6 +51,9 @@ void WriteKickFile(const std::string& fileName, int& status) {
         w.Real(KickMemory[2 * i - 1]);
         w.Real(KickMemory[2 * i]);
     }
+    // The lattice exit N + 1 after the units: readers that stop at N read the units as before.
+    w.Real(KickMemory[2 * UnitCount + 1]);
+    w.Real(KickMemory[2 * UnitCount + 2]);
     status = WriteFileReplacing(fileName, w.Content());
 }
 
@@ -90,6 +93,11 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
     for (int i = 1; i <= UnitCount; ++i) {
         KickMemory[2 * i - 1] = r->Real();
         KickMemory[2 * i] = r->Real();
+    }
+    // The kicks of the lattice exit N + 1 follow in files that keep them; an older file ends before them.
+    if (!r->NoItemLeft()) {
+        KickMemory[2 * UnitCount + 1] = r->Real();
+        KickMemory[2 * UnitCount + 2] = r->Real();
     }
     status = r->Status();
     if (status == 0 && FormatOfKindCode(code, digit) > 4.0) status = StatusNewerFormat;

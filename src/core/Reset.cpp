@@ -13,6 +13,7 @@
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
 
@@ -282,6 +283,19 @@ void ClearDownstream() {
 
 void ClearKickMemory() {
     for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
+}
+
+bool KickMemoryHeldByOther(int flag) {
+    for (int kind : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)})
+        if (kind != flag && StatusFlags[kind]) return true;
+    return false;
+}
+
+bool PurgeForeignKicks(int flag) {
+    if (!KickMemoryHeldByOther(flag)) return false;
+    ClearKickMemory();
+    ShowErrorCode("KICKS PURGED", 603);
+    return true;
 }
 
 void InvalidateResults(int d) {

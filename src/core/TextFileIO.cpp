@@ -126,6 +126,12 @@ bool NextTextLine(std::string_view text, std::size_t& at, std::string_view& line
     return true;
 }
 
+bool LineReader::NoItemLeft() const {
+    for (std::size_t e = p_; e < s_.size(); ++e)
+        if (!IsBlank(s_[e]) && !IsLineEnd(s_[e])) return false;
+    return true;
+}
+
 void LineReader::SkipLine() {
     std::string_view line;
     NextTextLine(s_, p_, line);

@@ -89,6 +89,8 @@ public:
     // The line (from 1) at which the first error arose, 0 while there is none.
     int StatusLine() const { return statusLine_; }
     bool AtEnd() const { return p_ >= s_.size(); }
+    // True when nothing but blanks and line ends is left.
+    bool NoItemLeft() const;
 
 private:
     // The next token; start is where it begins.

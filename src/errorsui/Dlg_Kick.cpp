@@ -50,14 +50,13 @@ void TKickEnvironDlg::OnClick_Continue(TObject*) {
         ClearKickMemory();
         return;
     }
+    // The kick kind of the asking command: the memory it uses must hold that kind.
     const std::string& c = Caption();
-    const bool dipole = StatusFlags[DipoleKicksSet], quad = StatusFlags[QuadKicksSet],
-               skew = StatusFlags[SkewKicksSet];
-    const bool wrong = (c == "BETATRON MODULATION" && (dipole || skew)) || (c == "CLOSED ORBIT" && (quad || skew)) ||
-                       (c == "BETATRON COUPLING" && (dipole || quad));
-    if (!wrong) return;
-    ClearKickMemory();
-    ShowErrorCode("KICKS PURGED", 603);
+    const int kind = c == "BETATRON MODULATION" ? int(QuadKicksSet)
+                     : c == "CLOSED ORBIT"      ? int(DipoleKicksSet)
+                     : c == "BETATRON COUPLING" || c == "ADD KICKS BEFORE FITTING COUPLING" ? int(SkewKicksSet)
+                                                                                              : -1;
+    if (kind >= 0) PurgeForeignKicks(kind);
 }
 
 void ExecKickEnvironDlg(TComponent* window, const std::string& caption, int mode, int& result) {

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/Reset.h"
 #include "errors/StatsRuns.h"
 #include "errorsui/Dlg_EditPUCR.h"
 #include "errorsui/Dlg_Stat.h"
@@ -145,7 +146,7 @@ void ExecCor_Stat_Dlg(TComponent* owner, int& result, TPickupCorrectorLists& lis
         result = mrCancel;
         return;
     }
-    if (result == StatsUseStored && (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet])) {
+    if (result == StatsUseStored && KickMemoryHeldByOther(DipoleKicksSet)) {
         MessageBox("Abort. Existing kicks were not of dipole type.", "NO ACTION", MB_OK | MB_ICONWARNING);
         result = mrCancel;
         return;

@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/Reset.h"
 #include "errors/StatsRuns.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -114,12 +115,13 @@ void ExecStatisticsDlg(TComponent* owner, int& result) {
         ClearStatsErrors(code);
         return;
     }
-    const bool dipole = StatusFlags[DipoleKicksSet], quad = StatusFlags[QuadKicksSet], skew = StatusFlags[SkewKicksSet];
     const char* refusal = nullptr;
-    if ((code == "TS" || code == "CS") && (quad || skew)) refusal = "Abort. Existing kicks were not of dipole type.";
-    if ((code == "ES" || code == "BS") && (dipole || skew))
+    if ((code == "TS" || code == "CS") && KickMemoryHeldByOther(DipoleKicksSet))
+        refusal = "Abort. Existing kicks were not of dipole type.";
+    if ((code == "ES" || code == "BS") && KickMemoryHeldByOther(QuadKicksSet))
         refusal = "Abort. Existing kicks were not of quadrupole type.";
-    if (code == "JS" && (dipole || quad)) refusal = "Abort. Existing kicks were not of skew quadrupole type.";
+    if (code == "JS" && KickMemoryHeldByOther(SkewKicksSet))
+        refusal = "Abort. Existing kicks were not of skew quadrupole type.";
     if (refusal) {
         MessageBox(refusal, "NO ACTION", MB_OK | MB_ICONWARNING);
         result = mrCancel;

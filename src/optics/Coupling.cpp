@@ -88,7 +88,9 @@ std::vector<CouplingSource> CouplingSources(int n) {
         }
         return s;
     };
-    for (int j = 1; j <= n; ++j) {
+    // The kick memory's skew kicks at the entrances, and at the lattice exit N + 1 the exit half of the last
+    // unit's errors.
+    for (int j = 1; j <= n + 1; ++j) {
         const double b0 = std::sqrt(BetaX[j] * BetaZ[j]);
         if (KickMemory[2 * j - 1] != 0) {
             CouplingSource s = at(j, 0);
@@ -97,6 +99,7 @@ std::vector<CouplingSource> CouplingSources(int n) {
             s.termZ = std::sqrt(BetaZ[j]) * KickMemory[2 * j - 1] * DispX[j];
             out.push_back(s);
         }
+        if (j > n) break;
         const std::string_view t = UnitType[j].view();
         const double L = UnitLength[j];
         if (t == "MPOLE") {

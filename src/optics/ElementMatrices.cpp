@@ -118,6 +118,22 @@ void ApplyQuadKicks(int i) {
     }
 }
 
+void ApplyExitQuadKicks() {
+    const int n = UnitCount;
+    if (n < 1) return;
+    const double kx = KickMemory[2 * n + 1], kz = KickMemory[2 * n + 2];
+    // The kick follows the unit: x' += kx x and z' += kz z act on the rows of the unit's matrix.
+    for (int c = 1; c <= 6; ++c) {
+        if (kx != 0.0) RTable(2, c)[n] += kx * RTable(1, c)[n];
+        if (kz != 0.0) RTable(4, c)[n] += kz * RTable(3, c)[n];
+    }
+}
+
+void ApplyAllQuadKicks() {
+    for (int i = 1; i <= UnitCount; ++i) ApplyQuadKicks(i);
+    ApplyExitQuadKicks();
+}
+
 bool ReuseEarlierMatrix(int i) {
     if (UnitName[i] == BlankName) return false;
     for (int e = 1; e < i; ++e) {
@@ -161,8 +177,7 @@ void ElemMatrices(bool withKicks) {
             if (!(UnitName[k] == BlankName) && RollAngle[k] == RollAngle[k]) index->FirstOrRecord(k);
     }
 
-    if (withKicks && StatusFlags[QuadKicksSet])
-        for (int i = 1; i <= N; ++i) ApplyQuadKicks(i);
+    if (withKicks && StatusFlags[QuadKicksSet]) ApplyAllQuadKicks();
 
     if (N < 1) return;
     StoreLatticeProducts(N);
@@ -174,7 +189,9 @@ void ElemMatrix(int i, bool withKicks) {
     const double AoverM = MassNumber / RestMass;
     int pos = i;
     Build(DispatchOf(UnitType[i].view()).builder, pos, AoverM);
-    if (withKicks && StatusFlags[QuadKicksSet]) ApplyQuadKicks(i);
+    if (!withKicks || !StatusFlags[QuadKicksSet]) return;
+    ApplyQuadKicks(i);
+    if (i == UnitCount) ApplyExitQuadKicks();
 }
 
 }  // namespace latticor

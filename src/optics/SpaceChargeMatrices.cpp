@@ -175,8 +175,7 @@ void ElemMatricesSpaceCharge(int& status, bool withKicks) {
             case ScBuilder::Plain: break;
         }
     }
-    if (withKicks && StatusFlags[QuadKicksSet])
-        for (int i = 1; i <= n; ++i) ApplyQuadKicks(i);
+    if (withKicks && StatusFlags[QuadKicksSet]) ApplyAllQuadKicks();
     if (n >= 1) StoreLatticeProducts(n);
     status = 1;
 }

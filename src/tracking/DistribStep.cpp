@@ -87,7 +87,8 @@ int TDistributionTracker::RampTurn() const {
 }
 
 void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches,
-                                       const std::array<double, 3>& kicks, TStepObserver* observer) {
+                                       const std::array<double, 3>& kicks, const std::array<double, 2>& exitKicks,
+                                       TStepObserver* observer) {
     const double length = UnitLength[e];
     // A scatterer's losses and tallies come particle by particle from its codes; it is never run twice.
     const bool scatterer = unit.Kind == TStepKind::Scatter;
@@ -167,10 +168,16 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
             lastOut = lastIn;
             double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
             unit.Move(one, 6, 1);
+            lastOut[1] += exitKicks[0];
+            lastOut[3] += exitKicks[1];
             if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
         } else {
             for (int c = 0; c < 6; ++c) std::copy(b.C[c], b.C[c] + n, entry.C[c]);
             unit.Move(b.Columns, 6, n, codes, through);
+        }
+        for (int k = 0; k < n; ++k) {
+            b.C[1][k] += exitKicks[0];
+            b.C[3][k] += exitKicks[1];
         }
         int lastThrough = -1;
         for (int k = 0; k < n; ++k) {
@@ -237,8 +244,11 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
         const double kickX = WithDipoleKicks ? KickMemory[2 * e - 1] : 0.0;
         const double kickZ = WithDipoleKicks ? KickMemory[2 * e] : 0.0;
         const double kickP = WithMomentumKicks ? MomentumKickMemory[e] : 0.0;
+        // The kicks of the lattice exit N + 1 act after the last unit, as in the tracker.
+        const bool atExit = WithDipoleKicks && e == UnitCount;
+        const double exitX = atExit ? KickMemory[2 * e + 1] : 0.0, exitZ = atExit ? KickMemory[2 * e + 2] : 0.0;
         if (!SimulationShown && unit.Columns()) {
-            StepColumns(e, unit, switches, {kickX, kickZ, kickP}, observer);
+            StepColumns(e, unit, switches, {kickX, kickZ, kickP}, {exitX, exitZ}, observer);
             return FinishStep();
         }
         // Drawn particle by particle: the column step for one particle, or the tracker for a scatterer.
@@ -287,6 +297,8 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                 out = in;
                 double* c[6] = {&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]};
                 unit.Move(c, 6, 1);
+                out[1] += exitX;
+                out[3] += exitZ;
                 last = i;
                 lastIn = in;
             } else {

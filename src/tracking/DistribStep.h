@@ -71,9 +71,9 @@ public:
 
 private:
     // The step of element e over the particles as columns, by the unit's step loaded with these switches (the
-    // dipole kicks x', z' and the momentum kick added at the entrance).
+    // dipole kicks x', z' and the momentum kick added at the entrance, the exit kicks x', z' after the step).
     void StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches, const std::array<double, 3>& kicks,
-                     TStepObserver* observer);
+                     const std::array<double, 2>& exitKicks, TStepObserver* observer);
     // The element counter past the step and the end of the run.
     int FinishStep();
 };

@@ -84,7 +84,7 @@ void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool with
     };
     if (!withDipoleKicks) {
         clearKicks();
-    } else if (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet]) {
+    } else if (KickMemoryHeldByOther(DipoleKicksSet)) {
         clearKicks();
         MessageBox("Existing kicks were not dipole type. Kicks purged.", "WARNING", MB_OK | MB_ICONWARNING);
     }

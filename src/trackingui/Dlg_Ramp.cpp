@@ -117,7 +117,7 @@ void TRamping_Dlg::OnClick_OK(TObject*) {
         r.Turns = turns[k];
         if (r.Unit >= 1) r.Plane = CheckBox[2 * k + 1]->Checked() ? 1 : 2;
     }
-    if (StatusFlags[QuadKicksSet] || StatusFlags[SkewKicksSet]) ClearKickMemory();
+    if (KickMemoryHeldByOther(DipoleKicksSet)) ClearKickMemory();
     for (TRampedKick& r : Kicks) {
         if (r.Unit < 1) {
             r.Start = 0;

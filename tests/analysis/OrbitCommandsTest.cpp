@@ -92,41 +92,57 @@ void TurnFirstUnitToTheEnd() {
     first.Put(n);
 }
 
-TEST_F(OrbitCommandsTest, AnotherKindsEditorClearsTheExitKickOfTheLastUnit) {
-    OpenRing(TurnFirstUnitToTheEnd);
-    const int n = UnitCount;
-    ASSERT_EQ(UnitName[n].view(), "QF");
-    // A systematic excitation error of 1 % in the quadrupole kick editor.
+// A 1 % systematic excitation error of every quadrupole entered in the quadrupole kick editor of the ring window.
+void EnterQuadrupoleExcitationError(Session& s) {
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("QuadKck")));
     ProcessEvents();
     ASSERT_NE(Kick_Window, nullptr);
-    session_->AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
+    ASSERT_EQ(Kick_Window->KindTable(), 9);
+    s.AnswerModal<TKickErrorDlg>([](TKickErrorDlg& d) {
         TypeText(*d.Field("For ALL units with a quadrupole component. Express error as fraction of excitation ="),
                  "0.01");
         Click(*d.AddBtn);
     });
     ASSERT_TRUE(ClickMenu(*Kick_Window->Systematic));
-    ASSERT_NE(KickMemory[2 * (n + 1) - 1], 0.0) << "the exit half of QF's error";
-    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
-    ProcessEvents();
-    // The dipole kick editor, nothing entered, back.
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
-    ProcessEvents();
     ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
     ProcessEvents();
     ASSERT_EQ(WorkingWindow.view(), "ring");
-    // The closed orbit of the kicks in memory: there are none.
-    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+}
+
+bool KickMemoryEmpty() {
+    for (int k = 1; k <= 2 * (UnitCount + 1); ++k)
+        if (KickMemory[k] != 0) return false;
+    return true;
+}
+
+// The closed orbit with the kicks in memory, which hold no dipole kick: zero round the ring.
+void ExpectZeroClosedOrbitOfExistingKicks(Session& s) {
+    s.AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
         d.RadioButton2->SetChecked(true);
         Click(*d.OKBtn);
     });
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
     ProcessEvents();
     ASSERT_TRUE(StatusFlags[ClosedOrbitValid]);
-    for (int i = 1; i <= n + 1; ++i) {
+    for (int i = 1; i <= UnitCount + 1; ++i) {
         EXPECT_EQ(OrbitX[2 * i - 1], 0.0) << i;
         EXPECT_EQ(OrbitZ[2 * i - 1], 0.0) << i;
     }
+}
+
+TEST_F(OrbitCommandsTest, AnotherKindsEditorClearsTheExitKickOfTheLastUnit) {
+    OpenRing(TurnFirstUnitToTheEnd);
+    const int n = UnitCount;
+    ASSERT_EQ(UnitName[n].view(), "QF");
+    EnterQuadrupoleExcitationError(*session_);
+    ASSERT_NE(KickMemory[2 * (n + 1) - 1], 0.0) << "the exit half of QF's error";
+    // The dipole kick editor, nothing entered, back.
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
+    ProcessEvents();
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "ring");
+    ExpectZeroClosedOrbitOfExistingKicks(*session_);
 }
 
 TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
@@ -166,6 +182,44 @@ TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
     EXPECT_EQ(session_->Messages()[0].Caption, "INFORMATION");
     EXPECT_EQ(session_->Messages()[0].Text.rfind("To correct the closed orbit held in memory:", 0), 0u);
     EXPECT_EQ(session_->Messages()[1].Text.rfind("There is no closed orbit in memory to correct.", 0), 0u);
+}
+
+TEST_F(OrbitCommandsTest, ClosedOrbitNeverTakesQuadrupoleKicksForDipoleKicks) {
+    OpenRing();
+    EnterQuadrupoleExcitationError(*session_);
+    ASSERT_FALSE(KickMemoryEmpty());
+    // The closed orbit with the existing kicks: they are of another kind and purged.
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        d.RadioButton2->SetChecked(true);
+        Click(*d.OKBtn);
+    });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("CO")));
+    ProcessEvents();
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "KICKS PURGED");
+    ASSERT_TRUE(StatusFlags[ClosedOrbitValid]);
+    EXPECT_TRUE(KickMemoryEmpty());
+    ASSERT_EQ(DisplayCode.view(), "CO");
+
+    // The quadrupole editor again: coming back does not resume the closed orbit on the quadrupole kicks.
+    EnterQuadrupoleExcitationError(*session_);
+    EXPECT_FALSE(StatusFlags[ClosedOrbitValid]) << "no closed orbit from quadrupole kicks";
+    EXPECT_TRUE(StatusFlags[QuadKicksSet]);
+    EXPECT_FALSE(StatusFlags[DipoleKicksSet]);
+    EXPECT_FALSE(KickMemoryEmpty()) << "the quadrupole errors stay";
+    EXPECT_EQ(session_->Messages().size(), 1u);
+
+    // The dipole editor shows no dipole kicks.
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
+    ProcessEvents();
+    ASSERT_NE(Kick_Window, nullptr);
+    EXPECT_EQ(Kick_Window->KindTable(), 6);
+    EXPECT_TRUE(KickMemoryEmpty());
+    ASSERT_TRUE(ClickMenu(*Kick_Window->Prior));
+    ProcessEvents();
+    ExpectZeroClosedOrbitOfExistingKicks(*session_);
+    EXPECT_EQ(session_->Messages().size(), 1u) << "nothing more to purge";
 }
 
 TEST_F(OrbitCommandsTest, ClosedOrbitOfAMatchedSectionIsRefused) {
@@ -241,6 +295,28 @@ TEST_F(OrbitCommandsTest, ThreeMagnetBumpOnTheFodoRingIsLocalAndAdds) {
     }
     EXPECT_NE(total[2 * 3 - 2], 0.0) << "the first bump's kick stays";
     EXPECT_NE(total[2 * 15 - 2], 0.0) << "the second bump's kick is added";
+}
+
+TEST_F(OrbitCommandsTest, BumpIsAddedToDipoleKicksOnly) {
+    OpenRing();
+    const int n = UnitCount;
+    StatusFlags[DipoleKicksSet] = false;
+    StatusFlags[QuadKicksSet] = true;
+    KickMemory[2 * 2 - 1] = 1e-3;
+    KickMemory[2 * (n + 1) - 1] = 2e-3;
+    AnswerBump3(*session_, 3, 7, 11, 5, 0.002, true);
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "KICKS PURGED");
+    EXPECT_TRUE(StatusFlags[DipoleKicksSet]);
+    EXPECT_EQ(KickMemory[2 * 2 - 1], 0.0) << "the quadrupole kicks are not added to";
+    EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 0.0);
+    EXPECT_NEAR(OrbitX[2 * 5 - 1], 0.002, 1e-12);
+    for (int i = 1; i <= n; ++i)
+        if (i <= 3 || i > 11) {
+            EXPECT_NEAR(OrbitX[2 * i - 1], 0.0, 1e-12) << i;  // the bump's own rounding
+        }
 }
 
 TEST_F(OrbitCommandsTest, TooFewUnitsRefuseTheBump) {

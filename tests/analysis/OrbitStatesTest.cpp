@@ -721,6 +721,20 @@ TEST_F(OrbitStatesTest, DistortedClosedOrbitOfAShiftedQuadrupoleIsItsTwoKicks) {
     TLatticeSnapshot::Take().ExpectEqual(central);
 }
 
+// The distorted trajectory of the line from element 10, tracked with the kicks in memory or without kicks (the
+// dialog's preset), the entered Twiss values taken as they are offered.
+void StartDistortedLineAtTen(Session& s, bool withKicks) {
+    s.AnswerModal<TDistortedTr_Dlg>([withKicks](TDistortedTr_Dlg& d) {
+        EXPECT_TRUE(d.RadioButton3->Checked());
+        if (withKicks) d.RadioButton1->SetChecked(true);
+        d.Edit2->SetText("10");
+        Click(*d.OKBtn);
+    });
+    s.AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+    s.AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("Distorted")));
+}
+
 TEST_F(OrbitStatesTest, DistortedLineFromElementTenBeginsThere) {
     OpenLine();
     const int n = UnitCount;
@@ -729,14 +743,7 @@ TEST_F(OrbitStatesTest, DistortedLineFromElementTenBeginsThere) {
     const double beta10 = BetaX[10], alphaZ10 = AlphaZ[10], disp10 = DispX[10], dispP10 = DispPrimeX[10];
     const double surveyX10 = SurveyX[19], angle10 = SurveyX[20], surveyY10 = SurveyY[19];
     const double momentum10 = Momentum[10];
-    session_->AnswerModal<TDistortedTr_Dlg>([](TDistortedTr_Dlg& d) {
-        EXPECT_TRUE(d.RadioButton3->Checked());
-        d.Edit2->SetText("10");
-        Click(*d.OKBtn);
-    });
-    session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-    session_->AnswerMessageBox(IDOK);
-    ASSERT_TRUE(ClickMenu(*Line_Window->Item("Distorted")));
+    StartDistortedLineAtTen(*session_, false);
     ASSERT_TRUE(DistortedOrbitOn);
     EXPECT_EQ(UnitCount, n - 9);
     EXPECT_EQ(UnitName[1].str(), name10);
@@ -753,6 +760,23 @@ TEST_F(OrbitStatesTest, DistortedLineFromElementTenBeginsThere) {
     EXPECT_EQ(TableId, 22);
     Reset(*Line_Window);
     TLatticeSnapshot::Take().ExpectEqual(central);
+}
+
+TEST_F(OrbitStatesTest, LineCutAtItsStartKeepsTheKicksAtItsExit) {
+    OpenLine();
+    const int n = UnitCount;
+    StatusFlags[DipoleKicksSet] = true;
+    KickMemory[2 * 12 - 1] = 2e-4;  // at the entrance of unit 12, which becomes unit 3
+    KickMemory[2 * (n + 1) - 1] = 1e-4;  // the exit half of the last unit's error
+    KickMemory[2 * (n + 1)] = -3e-4;
+    StartDistortedLineAtTen(*session_, true);
+    ASSERT_TRUE(DistortedOrbitOn);
+    const int cut = n - 9;
+    ASSERT_GE(UnitCount, cut);
+    EXPECT_EQ(KickMemory[2 * (UnitCount + 1) - 1], 1e-4) << "at the exit of the cut line";
+    EXPECT_EQ(KickMemory[2 * (UnitCount + 1)], -3e-4);
+    EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 0.0) << "nothing left beyond it";
+    Reset(*Line_Window);
 }
 
 TEST_F(OrbitStatesTest, SynchronousPhaseFoundGivesTheWantedCentrePhase) {

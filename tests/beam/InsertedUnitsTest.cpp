@@ -136,6 +136,21 @@ TEST_F(InsertedUnitsTest, KickUnitsCarryTheKicksAndTheKickPairsMove) {
     }
 }
 
+TEST_F(InsertedUnitsTest, LatticeExitKicksMoveToTheNewExit) {
+    Build(Drifts(10));
+    KickMemory[7] = 1e-3;    // horizontal kick of U4: two units go in before it
+    KickMemory[21] = 4e-4;   // the lattice exit 11
+    KickMemory[22] = -5e-4;
+    int status = 0;
+    InsertOrbitUnits(status, true);
+    ASSERT_EQ(status, OrbitUnitsInserted);
+    ASSERT_EQ(UnitCount, 12);
+    EXPECT_EQ(KickMemory[25], 4e-4) << "at the new exit 13";
+    EXPECT_EQ(KickMemory[26], -5e-4);
+    EXPECT_EQ(KickMemory[21], 0.0) << "position 11 is now the entrance of U9, which has no kick";
+    EXPECT_EQ(KickMemory[22], 0.0);
+}
+
 TEST_F(InsertedUnitsTest, OrbitUnitsStopWhenTheLatticeIsFull) {
     struct Case {
         const char* what;

@@ -194,6 +194,41 @@ TEST_F(TrackerTest, MisalignedQuadrupoleAndDrift) {
     EXPECT_NE(OrbitX[5], Through(1, 3, {0.001, 0.001, 0, 0, 0, 0})[0]);
 }
 
+TEST_F(TrackerTest, ExitKicksActAfterTheLastUnitOfEveryTurn) {
+    // A ring whose last unit is a quadrupole: the exit half of its error kicks sits at the lattice exit N + 1.
+    const double angle = 2 * 3.141592653589793 / 4;
+    for (int c = 0; c < 4; ++c) {
+        AddUnit("D", "DRIFT", 1.0);
+        BendAngleX[AddUnit("B", "SBEND", 2.0)] = angle;
+        QuadK[AddUnit("QD", "QUADR", 0.3)] = 1.5;
+        AddUnit("D", "DRIFT", 1.0);
+        QuadK[AddUnit("QF", "QUADR", 0.3)] = -1.5;
+    }
+    Prepare();
+    const int N = UnitCount;
+    const double entryX = 2e-4, entryZ = -1e-4, exitX = 1e-4, exitZ = 3e-4;
+    KickMemory[1] = entryX;
+    KickMemory[2] = entryZ;
+    KickMemory[2 * N + 1] = exitX;
+    KickMemory[2 * N + 2] = exitZ;
+    const std::vector<double> v0 = {0.001, 0.0002, -0.0005, 0.0001, 0.0, 0.0};
+    for (const int turns : {1, 3}) {
+        MultiTurn = turns > 1;
+        Start(v0);
+        TrackElements(1, turns * N + 1, false, false, true, true, true, false, false);
+        // Each turn: the entrance kicks, the units, then the exit kicks.
+        std::vector<double> v = v0;
+        for (int t = 1; t <= turns; ++t) {
+            v[1] += entryX;
+            v[3] += entryZ;
+            v = Through(1, N + 1, v);
+            v[1] += exitX;
+            v[3] += exitZ;
+        }
+        ExpectPairs(Pair(turns * N + 1), v, std::to_string(turns) + " turns");
+    }
+}
+
 TEST_F(TrackerTest, EmptyRangeWritesOnlyTheStartMarker) {
     AddUnit("D", "DRIFT", 1.0);
     Prepare();

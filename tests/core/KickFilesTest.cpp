@@ -2,6 +2,7 @@
 #include "core/KickFiles.h"
 
 #include <string>
+#include <vector>
 
 #include "FileTestSupport.h"
 #include "core/Globals.h"
@@ -37,7 +38,7 @@ TEST_F(KickFilesTest, KickCodeFollowsTheKindBeingEditedWithQuadrupolesFirst) {
         WriteKickFile(Path("k.kck"), status);
         ASSERT_EQ(status, 0);
         const auto lines = Lines(ReadAll(Path("k.kck")));
-        ASSERT_EQ(lines.size(), 6u + 6u);
+        ASSERT_EQ(lines.size(), 6u + 8u);  // the head, units 1..3 and the lattice exit
         EXPECT_EQ(lines[4], c.code);
         EXPECT_EQ(lines[5], "3");
         EXPECT_EQ(lines[0], "05-06-2026");
@@ -102,6 +103,40 @@ std::string KickFile(const std::string& code, const std::string& n, const std::v
     std::string s = "d\nl\nt\nu\n" + code + "\n" + n + "\n";
     for (const auto& v : values) s += v + "\n";
     return s;
+}
+
+TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesReadAsBefore) {
+    StatusFlags[QuadKicksSet] = true;
+    KickMemory[7] = 2.5e-4;
+    KickMemory[8] = -1.5e-4;
+    int status = -1;
+    WriteKickFile(Path("k.kck"), status);
+    ASSERT_EQ(status, 0);
+    const auto lines = Lines(ReadAll(Path("k.kck")));
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[12], " 2.50000000000000E-0004");
+    EXPECT_EQ(lines[13], "-1.50000000000000E-0004");
+    const std::vector<std::string> six = {"1e-3", "2e-3", "3e-3", "4e-3", "5e-3", "6e-3"};
+    struct Case {
+        std::string name, content;
+        double exitX, exitZ;
+    };
+    const Case cases[] = {
+        {"a file that keeps the exit", ReadAll(Path("k.kck")), 2.5e-4, -1.5e-4},
+        {"an older file ending after unit N", KickFile("400", "3", six), 9.0, 9.0},
+        {"an older file with blank lines at its end", KickFile("400", "3", six) + "\r\n  \r\n", 9.0, 9.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KickMemory.Fill(9.0);
+        WriteAll(Path("x.kck"), c.content);
+        int code = 0;
+        ReadKickFile(Path("x.kck"), status, code);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(KickMemory[7], c.exitX);
+        EXPECT_EQ(KickMemory[8], c.exitZ);
+        EXPECT_EQ(KickMemory[9], 9.0) << "nothing beyond the exit";
+    }
 }
 
 TEST_F(KickFilesTest, KickReaderStatuses) {

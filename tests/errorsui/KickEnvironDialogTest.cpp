@@ -71,7 +71,8 @@ TEST_F(KickEnvironDialogTest, ResultsAndThePurgeOfKicksOfAWrongKind) {
         {"BETATRON COUPLING", 3, SkewKicksSet, 2, 6, false},
         {"BETATRON COUPLING", 3, QuadKicksSet, 2, 6, true},
         {"BETATRON COUPLING", 3, DipoleKicksSet, 1, 4, true},
-        {"ADD KICKS BEFORE FITTING COUPLING", 3, DipoleKicksSet, 2, 6, false},
+        {"ADD KICKS BEFORE FITTING COUPLING", 3, SkewKicksSet, 2, 6, false},
+        {"ADD KICKS BEFORE FITTING COUPLING", 3, DipoleKicksSet, 2, 6, true},  // the fit takes them as skew kicks
         {"CLOSED ORBIT", 2, QuadKicksSet, 0, 2, false},
     };
     for (const Case& c : cases) {

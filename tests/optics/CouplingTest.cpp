@@ -135,6 +135,34 @@ TEST_F(CouplingTest, LatticeWithoutSourcesGivesStatusThreeAndTheUncoupledDispers
     EXPECT_EQ(status, 3) << "nothing drives Qx = p";
 }
 
+TEST_F(CouplingTest, SkewKickAtTheLatticeExitActsAsAtTheEntrance) {
+    // The exit of the last unit is the entrance of the first: a skew kick held at N + 1 (the exit half of the
+    // last unit's error) couples a single harmonic as the same kick held at position 1.
+    BuildFodoSbendRing(16);
+    const int n = UnitCount;
+    UnitLength[n + 1] = 16 * 7.0;
+    ASSERT_TRUE(AnalyseRing());
+    const int pDiff = static_cast<int>(std::nearbyint(TuneX - TuneZ)), pSum = static_cast<int>(std::nearbyint(TuneX + TuneZ));
+    auto coefficients = [&](int position) {
+        KickMemory.Fill(0.0);
+        KickMemory[2 * position - 1] = 2e-3;
+        KickMemory[2 * position] = 2e-3;
+        int status = 0;
+        LinearCoupling(status, pDiff, pSum, 1, n + 1, true, true);
+        EXPECT_EQ(status, 1) << "kick at " << position;
+        std::vector<double> out;
+        for (int i = 1; i <= 2 * (n + 1); ++i) {
+            out.push_back(OrbitX[i]);
+            out.push_back(OrbitZ[i]);
+        }
+        return out;
+    };
+    const std::vector<double> entrance = coefficients(1), exit = coefficients(n + 1);
+    ASSERT_NE(entrance[0], 0.0);
+    for (std::size_t k = 0; k < entrance.size(); ++k)
+        ExpectClose(exit[k], entrance[k], 1e-11, 1e-15, "same coefficient");  // phases 2 pi p apart: rounding
+}
+
 TEST_F(CouplingTest, RotationAngleAndDispersionTiltRules) {
     UnitCount = 2;
     TuneX = 3.25;

@@ -777,6 +777,30 @@ TEST_F(ElementPassTest, EachPlaneGetsItsOwnQuadrupoleKick) {
     }
 }
 
+TEST_F(ElementPassTest, LatticeExitKicksFollowTheLastUnit) {
+    AddUnit(1, "QUADR", "Q", 0.5);
+    QuadK[1] = -1.0;
+    AddUnit(2, "SBEND", "B", 1.0);
+    BendAngleX[2] = 0.1;
+    ElemMatrices(false);
+    const TMatrix6 first = MatrixAt(1), last = MatrixAt(2);
+    StatusFlags[QuadKicksSet] = true;
+    KickMemory[5] = 0.02;
+    KickMemory[6] = -0.01;
+    TMatrix6 K = TMatrix6::Identity();
+    K(2, 1) = 0.02;
+    K(4, 3) = -0.01;
+    ElemMatrices(true);
+    // Tolerances: one rounding per entry of each product.
+    ExpectMatrixClose(MatrixAt(2), Mul(K, last), 1e-15, 1e-16, "K x R: the kick after the last unit");
+    EXPECT_EQ(MatrixAt(1).m, first.m);
+    ExpectMatrixClose(MatrixAt(3), Mul(K, Mul(last, first)), 1e-14, 1e-15, "the product holds the exit kick");
+    ElemMatrix(2, true);
+    ExpectMatrixClose(MatrixAt(2), Mul(K, last), 1e-15, 1e-16, "the single-unit routine kicks alike");
+    ElemMatrix(1, true);
+    EXPECT_EQ(MatrixAt(1).m, first.m);
+}
+
 TEST_F(ElementPassTest, ProductsBehindTheLastUnit) {
     AddUnit(1, "QUADR", "QF", 0.5);
     QuadK[1] = -1.2;

@@ -81,6 +81,40 @@ TEST_F(DistribStepTest, OneTurnEqualsTheMatrixProduct) {
     }
 }
 
+TEST_F(DistribStepTest, LatticeExitKicksActAfterTheLastUnitShownOrNot) {
+    ASSERT_TRUE(BuildLinearFodoRing(6));
+    const int n = UnitCount;
+    MatchedBeam(2);
+    std::vector<std::vector<double>> start;
+    for (int i = 1; i <= t.StoredParticles; ++i) start.push_back(ParticleVector(i));
+    const double entryX = 2e-4, entryZ = -1e-4, exitX = 3e-4, exitZ = 5e-4;
+    KickMemory[1] = entryX;
+    KickMemory[2] = entryZ;
+    KickMemory[2 * n + 1] = exitX;
+    KickMemory[2 * n + 2] = exitZ;
+    t.WithDipoleKicks = true;
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown particle by particle" : "as columns");
+        t.SimulationShown = shown;
+        for (int i = 1; i <= t.StoredParticles; ++i)
+            Put(i, start[i - 1][0], start[i - 1][1], start[i - 1][2], start[i - 1][3]);
+        t.CaptureNominal();
+        for (int k = 0; k < n; ++k) ASSERT_EQ(t.StepElement(), StepDone);
+        for (int i = 1; i <= t.StoredParticles; ++i) {
+            std::vector<double> v = start[i - 1];
+            v[1] += entryX;
+            v[3] += entryZ;
+            v = ThroughMatrices(1, n + 1, v);
+            v[1] += exitX;
+            v[3] += exitZ;
+            const std::vector<double> got = ParticleVector(i);
+            for (int c = 0; c < 4; ++c)
+                ExpectClose(got[c], v[c], 1e-10, 1e-16, "particle " + std::to_string(i) + " coordinate " +
+                                                            std::to_string(c + 1));  // rounding of the products
+        }
+    }
+}
+
 TEST_F(DistribStepTest, RightWallLossesAreBookedAtTheirPosition) {
     ASSERT_TRUE(BuildLinearFodoRing(2));
     const int p = 3;
@@ -378,6 +412,9 @@ TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
         MisalignX[i] = 2e-4 * std::sin(i), MisalignZ[i] = 1e-4 * std::cos(i);
         MisalignXAngle[i] = 1e-5 * i, MisalignZAngle[i] = -1e-5 * i, MisalignTilt[i] = 0.02 * (i % 4);
     }
+    // The exit kicks of the lattice exit N + 1, after the foil.
+    KickMemory[2 * UnitCount + 1] = 3e-4;
+    KickMemory[2 * UnitCount + 2] = -1e-4;
     AddScatterSet("FOIL", "Water", 10, 18.015, 1.0, 36.08, 59.9, 83.3, 3);
     RFPresent = RFOn = true;
     for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
