@@ -17,6 +17,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/RfSlices.h"
 #include "optics/MatrixStore.h"
+#include "optics/RFMatrices.h"
 
 namespace latticor {
 
@@ -63,7 +64,12 @@ void TRfExact::Load(int p, bool rfq) {
     FrequencyMHz = RFFrequencyOf(p);
     Lambda = 299.792458 / FrequencyMHz;
     AccEff = FocusFactor = 0;
-    if (rfq) RfqCellFactors(Length, VaneModulation[p], HalfGap[p], AccEff, FocusFactor);
+    Period = Length;
+    Start = -Length / 2.0;
+    if (rfq) {
+        RfqCellSpan(UnitType[p].view(), Length, Period, Start);
+        RfqCellFactors(Period, VaneModulation[p], HalfGap[p], AccEff, FocusFactor);
+    }
 }
 
 // The step matrices of both planes come from the focusing impulse of each integration step (half drift, thin
@@ -72,7 +78,7 @@ void TRfExact::Integrate(double l, double d, int slices,
                          const std::function<void(int, const TSliceExit&)>& sink) const {
     const int p = Position;
     const double D = Length / Steps, h = D / 2.0;
-    double s0 = -Length / 2.0;
+    double s0 = Start;
     const double V = Voltage, f = FrequencyMHz, lambda = Lambda;
     const double A = MassNumber, M = RestMass;
     double P = (1.0 + d) * Momentum[p];
@@ -91,7 +97,7 @@ void TRfExact::Integrate(double l, double d, int slices,
             const double s1 = s0 + D;
             double gx, gz, gl, field;
             if (Rfq) {
-                RfqCellGain(P, phi, gx, s0, s1, V, f, Length, AccEff, FocusFactor, gz, gl, beta, gamma, field);
+                RfqCellGain(P, phi, gx, s0, s1, V, f, Period, AccEff, FocusFactor, gz, gl, beta, gamma, field);
             } else {
                 CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field);
                 gz = gx;
