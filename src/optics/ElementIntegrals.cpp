@@ -24,6 +24,11 @@ struct Ends {
     double b1 = 0, a1 = 0, g1 = 0, d1 = 0, dp1 = 0;
 };
 
+bool IsBendType(std::string_view t) { return t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL"; }
+
+// A bend with a roll: its body and pole faces act in its own frame x_u = c x + s z, z_u = -s x + c z.
+bool RolledBend(int i) { return RollAngle[i] != 0 && IsBendType(UnitType[i].view()); }
+
 Ends StoredEnds(int i, bool x) {
     Ends e;
     e.L = UnitLength[i];
@@ -41,13 +46,25 @@ Ends StoredEnds(int i, bool x) {
     e.dp1 = dispPrime[i + 1];
     e.g0 = (1 + e.a0 * e.a0) / e.b0;
     e.g1 = (1 + e.a1 * e.a1) / e.b1;
+    if (RolledBend(i)) {
+        // The dispersion the bend acts on is that of its own frame.
+        const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+        auto own = [&](const PosTable& dx, const PosTable& dz, int k) {
+            return x ? c * dx[k] + s * dz[k] : -s * dx[k] + c * dz[k];
+        };
+        e.d0 = own(DispX, DispZ, i);
+        e.dp0 = own(DispPrimeX, DispPrimeZ, i);
+        e.d1 = own(DispX, DispZ, i + 1);
+        e.dp1 = own(DispPrimeX, DispPrimeZ, i + 1);
+    }
     return e;
 }
 
-// The thin lenses of one pole face of angle e for the bending curvature h, as in the bend matrices: the bend
-// plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field correction
-// |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap. False when e - psi is exactly 0.
-bool ComputeFaceLenses(int i, double h, double e, double& qBend, double& qOther) {
+}  // namespace
+
+// The bend plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field
+// correction |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap.
+bool PoleFaceLenses(int i, double h, double e, double& qBend, double& qOther) {
     const double psi = std::fabs(h) * (2 * HalfGap[i]) * FringeInt[i] * (1 + 1.5 * e * e);
     const double ep = e - psi;
     if (ep == 0) return false;
@@ -55,6 +72,8 @@ bool ComputeFaceLenses(int i, double h, double e, double& qBend, double& qOther)
     qOther = -std::fabs(h) * TanSafe(ep);
     return true;
 }
+
+namespace {
 
 // While an integral cache lives: the curvatures and face lenses of the last unit asked, which every integral
 // and edge correction of that unit needs again.
@@ -87,7 +106,7 @@ void Curvatures(int i, double& hx, double& hz) {
 }
 
 bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
-    if (CacheDepth == 0 || Scratch.i != i) return ComputeFaceLenses(i, h, e, qBend, qOther);
+    if (CacheDepth == 0 || Scratch.i != i) return PoleFaceLenses(i, h, e, qBend, qOther);
     for (UnitScratch::Face& f : Scratch.faces) {
         if (f.valid && f.h == h && f.e == e) {
             qBend = f.qBend;
@@ -98,13 +117,13 @@ bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
             f.valid = true;
             f.h = h;
             f.e = e;
-            f.lens = ComputeFaceLenses(i, h, e, f.qBend, f.qOther);
+            f.lens = PoleFaceLenses(i, h, e, f.qBend, f.qOther);
             qBend = f.qBend;
             qOther = f.qOther;
             return f.lens;
         }
     }
-    return ComputeFaceLenses(i, h, e, qBend, qOther);
+    return PoleFaceLenses(i, h, e, qBend, qOther);
 }
 
 void KickEntrance(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
@@ -118,13 +137,11 @@ void KickExit(double q, double beta, double disp, double& dispPrime, double& alp
     gamma = (1 + alpha * alpha) / beta;
 }
 
-// Edge lenses of the bend at i on one plane's copies (xPlane: the horizontal plane).
-void EdgeCorrect(int i, bool xPlane, double& dp0, double& a0, double& g0, double& dp1, double& a1, double& g1) {
+// Edge lenses of the bend at i on one plane's copies (xPlane: the horizontal plane), with beta and D at its ends.
+void EdgeCorrect(int i, bool xPlane, double b0, double d0, double b1, double d1, double& dp0, double& a0,
+                 double& g0, double& dp1, double& a1, double& g1) {
     double hx, hz;
     Curvatures(i, hx, hz);
-    const PosTable& beta = xPlane ? BetaX : BetaZ;
-    const PosTable& disp = xPlane ? DispX : DispZ;
-    const double b0 = beta[i], b1 = beta[i + 1], d0 = disp[i], d1 = disp[i + 1];
     for (int bendPlane = 0; bendPlane < 2; ++bendPlane) {
         const double h = bendPlane == 0 ? hx : hz;
         if (h == 0) continue;
@@ -291,7 +308,7 @@ void PrepareAnalytic(int i, bool x, Prepared& p) {
         Ends& e = p.e;
         double K;
         if (magneticBend) {
-            EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+            EdgeCorrect(i, x, e.b0, e.d0, e.b1, e.d1, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
             p.edgeCorrected = true;
             const double k = QuadKOf(i);
             K = x ? hx * hx - k : hz * hz + k;
@@ -333,14 +350,7 @@ const Prepared& AnalyticSetup(int i, bool x, std::optional<Prepared>& local) {
     return slot.p;
 }
 
-double Integral(Kind kind, bool x, int i, bool analytic) {
-    if (!analytic) {
-        if (UnitLength[i] == 0) return 0;
-        Ends e = StoredEnds(i, x);
-        const std::string_view type = UnitType[i].view();
-        if (type == "SBEND" || type == "RBEND") EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
-        return NumericalIntegral(kind, e);
-    }
+double AnalyticIntegral(Kind kind, bool x, int i) {
     std::optional<Prepared> local;
     const Prepared& p = AnalyticSetup(i, x, local);
     switch (p.form) {
@@ -351,6 +361,29 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
     if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
     if (p.form == Prepared::Form::Drift) return DriftIntegral(kind, p.e, p.hp);
     return BodyIntegral(kind, p.e, p.K, p.C, p.S, p.hp, BodySetup(p.e, p.K, p.C, p.S, p.hp));
+}
+
+double FrameIntegral(Kind kind, bool x, int i, bool analytic) {
+    if (!analytic) {
+        if (UnitLength[i] == 0) return 0;
+        Ends e = StoredEnds(i, x);
+        const std::string_view type = UnitType[i].view();
+        if (type == "SBEND" || type == "RBEND")
+            EdgeCorrect(i, x, e.b0, e.d0, e.b1, e.d1, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+        return NumericalIntegral(kind, e);
+    }
+    return AnalyticIntegral(kind, x, i);
+}
+
+double Integral(Kind kind, bool x, int i, bool analytic) {
+    // The dispersion inside a rolled bend is that of its own frame turned back into the plane asked.
+    if (kind == Kind::Disp && RolledBend(i)) {
+        const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+        const double ix = FrameIntegral(kind, true, i, analytic), iz = FrameIntegral(kind, false, i, analytic);
+        if (ix == NoAnalyticIntegral || iz == NoAnalyticIntegral) return NoAnalyticIntegral;
+        return x ? c * ix - s * iz : s * ix + c * iz;
+    }
+    return FrameIntegral(kind, x, i, analytic);
 }
 
 }  // namespace
@@ -381,6 +414,8 @@ double IntGammaDispX(int i, bool analytic) { return Integral(Kind::GammaDisp, tr
 double IntGammaDispZ(int i, bool analytic) { return Integral(Kind::GammaDisp, false, i, analytic); }
 double IntAlphaDispPrimeX(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, true, i, analytic); }
 double IntAlphaDispPrimeZ(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, false, i, analytic); }
+
+double UnitFrameIntDisp(int i, bool x) { return AnalyticIntegral(Kind::Disp, x, i); }
 
 void AnalyticPlaneIntegrals(int i, bool x, bool withDisp, TPlaneIntegrals& out) {
     out = TPlaneIntegrals{};
@@ -413,12 +448,14 @@ void AnalyticPlaneIntegrals(int i, bool x, bool withDisp, TPlaneIntegrals& out) 
 
 void EdgeCorrectedTwissX(int i, double& dispPrime0, double& alpha0, double& gamma0, double& dispPrime1,
                          double& alpha1, double& gamma1) {
-    EdgeCorrect(i, true, dispPrime0, alpha0, gamma0, dispPrime1, alpha1, gamma1);
+    EdgeCorrect(i, true, BetaX[i], DispX[i], BetaX[i + 1], DispX[i + 1], dispPrime0, alpha0, gamma0, dispPrime1,
+                alpha1, gamma1);
 }
 
 void EdgeCorrectedTwissZ(int i, double& dispPrime0, double& alpha0, double& gamma0, double& dispPrime1,
                          double& alpha1, double& gamma1) {
-    EdgeCorrect(i, false, dispPrime0, alpha0, gamma0, dispPrime1, alpha1, gamma1);
+    EdgeCorrect(i, false, BetaZ[i], DispZ[i], BetaZ[i + 1], DispZ[i + 1], dispPrime0, alpha0, gamma0, dispPrime1,
+                alpha1, gamma1);
 }
 
 }  // namespace latticor
