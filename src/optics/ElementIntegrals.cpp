@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
+#include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -363,6 +364,57 @@ double AnalyticIntegral(Kind kind, bool x, int i) {
     return BodyIntegral(kind, p.e, p.K, p.C, p.S, p.hp, BodySetup(p.e, p.K, p.C, p.S, p.hp));
 }
 
+// The entrance face of the magnetic bend at i on plane x (true) or z of its own frame: the kicks of both
+// curvatures added, as EdgeCorrect gives them.
+double EntranceLens(int i, bool xPlane) {
+    double hx, hz;
+    Curvatures(i, hx, hz);
+    double q = 0;
+    for (int bendPlane = 0; bendPlane < 2; ++bendPlane) {
+        const double h = bendPlane == 0 ? hx : hz;
+        double qBend = 0, qOther = 0;
+        if (h != 0 && FaceLenses(i, h, EdgeAngle1[i], qBend, qOther)) q += (bendPlane == 0) == xPlane ? qBend : qOther;
+    }
+    return q;
+}
+
+// The integral of beta of the lab plane x (true) or z through the rolled bend at i, for that plane's motion at
+// the entrance: its point enters the frame's x_u with c and z_u with -s (z: s and c), each plane of the frame
+// carries it through its face lens and body, and the lab plane takes c^2 of the one and s^2 of the other (z: s^2
+// and c^2). Gauss-Legendre in four panels of eight nodes on the closed-form solutions. NoAnalyticIntegral when
+// the frame's planes have no closed form.
+double RolledBendBetaIntegral(int i, bool x) {
+    const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+    const double weight[2] = {x ? c * c : s * s, x ? s * s : c * c};
+    const bool magnetic = UnitType[i] == "SBEND" || UnitType[i] == "RBEND";
+    double K[2], q[2];
+    for (int a = 0; a < 2; ++a) {
+        std::optional<Prepared> local;
+        const Prepared& p = AnalyticSetup(i, a == 0, local);
+        if (p.form == Prepared::Form::Zero) return 0;
+        if (p.form == Prepared::Form::None) return NoAnalyticIntegral;
+        K[a] = p.form == Prepared::Form::Drift ? 0.0 : p.K;
+        q[a] = magnetic ? EntranceLens(i, a == 0) : 0.0;
+    }
+    const Ends e = StoredEnds(i, x);
+    const int panels = 4;
+    const double step = e.L / panels;
+    double sum = 0;
+    for (int panel = 0; panel < panels; ++panel)
+        for (std::size_t n = 0; n < GaussNodes.size(); ++n) {
+            const double at = step * (panel + 0.5 * (1 + GaussNodes[n]));
+            double v0 = 0, v1 = 0;  // the lab plane's cosine- and sine-like solutions at `at`
+            for (int a = 0; a < 2; ++a) {
+                double C = 1, S = at;
+                if (K[a] != 0) PrincipalSolutions(K[a], at, C, S);
+                v0 += weight[a] * (C + q[a] * S);
+                v1 += weight[a] * S;
+            }
+            sum += 0.5 * step * GaussWeights[n] * (e.b0 * v0 * v0 - 2 * e.a0 * v0 * v1 + e.g0 * v1 * v1);
+        }
+    return sum;
+}
+
 double FrameIntegral(Kind kind, bool x, int i, bool analytic) {
     if (!analytic) {
         if (UnitLength[i] == 0) return 0;
@@ -383,6 +435,7 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
         if (ix == NoAnalyticIntegral || iz == NoAnalyticIntegral) return NoAnalyticIntegral;
         return x ? c * ix - s * iz : s * ix + c * iz;
     }
+    if (kind == Kind::Beta && analytic && RolledBend(i)) return RolledBendBetaIntegral(i, x);
     return FrameIntegral(kind, x, i, analytic);
 }
 

@@ -36,7 +36,8 @@ double IntAlphaDispPrimeZ(int i, bool analytic);
 // A bend rolled by its RollAngle acts in its own frame x_u = c x + s z, z_u = -s x + c z (c, s of the roll):
 // IntDispX and IntDispZ integrate its dispersion there and turn the result back into the plane asked, while
 // UnitFrameIntDisp gives the closed-form integral of the frame's own plane x (true) or z. Both equal the lab
-// integral for a unit without roll.
+// integral for a unit without roll. The analytic IntBetaX and IntBetaZ of a rolled bend follow each lab plane's
+// motion through the two planes of the frame.
 double UnitFrameIntDisp(int i, bool x);  // m^2
 
 // The thin lenses of one pole face of angle e [rad] of the bend at position i for the bending curvature h [m-1],

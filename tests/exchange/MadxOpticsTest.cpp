@@ -15,6 +15,7 @@
 #include "beam/ParticleColumns.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "optics/ElementIntegrals.h"
 #include "optics/RadiationIntegrals.h"
 #include "optics/SigmaMatrices.h"
 #include "optics/Survey.h"
@@ -202,14 +203,19 @@ TEST_F(MadxOpticsTest, ThinDipoleRingsGiveMadxDispersionTransitionEnergyAndSurve
         }
 }
 
-// The radiation integrals of the lattice in the tables, I1 .. I5 with I4 and I5 by plane.
+// The radiation integrals of the lattice in the tables, I1 .. I5 with I4 and I5 by plane, and the integrals of
+// beta over the lattice, from which the radiation data take the mean betas.
 struct TRadiation {
-    double I1 = 0, I2 = 0, I3 = 0, I4x = 0, I4z = 0, I5 = 0, I5x = 0, I5z = 0;
+    double I1 = 0, I2 = 0, I3 = 0, I4x = 0, I4z = 0, I5 = 0, I5x = 0, I5z = 0, BetaX = 0, BetaZ = 0;
 };
 TRadiation RadiationNow() {
     TRadiation r;
     RadiationIntegralsBends(r.I1, r.I2, r.I3);
     RadiationIntegralsTwiss(r.I4x, r.I4z, r.I5, r.I5x, r.I5z);
+    for (int i = 1; i <= UnitCount; ++i) {
+        r.BetaX += IntBetaX(i, true);
+        r.BetaZ += IntBetaZ(i, true);
+    }
     return r;
 }
 
@@ -295,6 +301,8 @@ TEST_F(MadxOpticsTest, RolledBendsGiveMadxTransitionEnergyAndTheirOwnFramesRadia
         ExpectClose(rolled.I4z, upright.I4z, same, floor, "I4z");
         ExpectClose(rolled.I5x, upright.I5x, same, floor, "I5x");
         ExpectClose(rolled.I5z, upright.I5z, same, floor, "I5z");
+        ExpectClose(rolled.BetaX, upright.BetaX, same, 0, "integral of beta x");
+        ExpectClose(rolled.BetaZ, upright.BetaZ, same, 0, "integral of beta z");
         if (std::string(k.File) != "ring_vertical") continue;
         // Bent only vertically, the ring is MAD-X's ring bent horizontally with its quadrupoles' signs swapped,
         // whose integrals MAD-X gives (it takes those of a tilted bend as horizontal): the vertical plane here

@@ -289,6 +289,28 @@ TEST_F(ElementIntegralsTest, RolledBendIntegratesTheDispersionOfItsOwnFrame) {
             }
 }
 
+TEST_F(ElementIntegralsTest, BendRolledByQuarterTurnsIntegratesBetaInTheTurnedPlanes) {
+    // Turned by a quarter turn a bend's frame plane x_u lies on the lab's z and z_u on x: the lab planes with
+    // each other's Twiss values integrate what the upright planes do; a half turn keeps each plane.
+    for (const UnitCase& u : Cases)
+        for (double roll : {Pi / 2, -Pi / 2, Pi}) {
+            if (std::string(u.type) != "SBEND") continue;
+            SCOPED_TRACE(std::string(u.what) + ", roll " + std::to_string(roll));
+            ResetAllTables();
+            SetUpUnit(u);
+            const double ix = IntBetaX(1, true), iz = IntBetaZ(1, true);
+            const bool swapped = roll != Pi;
+            RollAngle[1] = roll;
+            if (swapped) {
+                std::swap(BetaX[1], BetaZ[1]);
+                std::swap(AlphaX[1], AlphaZ[1]);
+            }
+            // Eight-node Gauss-Legendre on four panels of these bodies, and the roll's cosine of 6e-17.
+            ExpectClose(IntBetaX(1, true), swapped ? iz : ix, 1e-13, 0, "lab x");
+            ExpectClose(IntBetaZ(1, true), swapped ? ix : iz, 1e-13, 0, "lab z");
+        }
+}
+
 TEST_F(ElementIntegralsTest, ZeroLengthAndTypesWithoutClosedForm) {
     SetProtonBeam(1.0);
     AddUnit(1, "THINQ", "T", 0.5);
