@@ -7,6 +7,7 @@
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
+#include "optics/RFMatrices.h"
 
 namespace latticor {
 

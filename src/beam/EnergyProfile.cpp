@@ -88,16 +88,20 @@ void IntegrateRfElement(int i, const RfElement& e, double& p, double& phase, con
     const double V = RFVoltage[i];
     const double f = RFFrequencyOf(i);
     const double dx = e.length / e.steps;
-    double accEff = 0, focusFactor = 0;
-    if (!IsCavity(i)) RfqCellFactors(e.length, VaneModulation[i], HalfGap[i], accEff, focusFactor);
-    double x = -e.length / 2.0;
+    // A cavity is integrated over its length from its centre's -L/2; an RFQ cell over its stretch of the vane
+    // period, as its matrices are.
+    double accEff = 0, focusFactor = 0, period = e.length, x = -e.length / 2.0;
+    if (!IsCavity(i)) {
+        RfqCellSpan(UnitType[i].view(), e.length, period, x);
+        RfqCellFactors(period, VaneModulation[i], HalfGap[i], accEff, focusFactor);
+    }
     double f1, f2, f3, beta, gamma, field;
     for (int j = 1; j <= e.slices; ++j) {
         for (int s = 1, count = RfSliceSteps(e.steps, e.slices, j); s <= count; ++s) {
             if (IsCavity(i))
                 CavityGain(e.set, p, phase, x, x + dx, V, f, e.length, f1, f2, beta, gamma, field);
             else
-                RfqCellGain(p, phase, f1, x, x + dx, V, f, e.length, accEff, focusFactor, f2, f3, beta, gamma,
+                RfqCellGain(p, phase, f1, x, x + dx, V, f, period, accEff, focusFactor, f2, f3, beta, gamma,
                             field);
             x += dx;
         }
@@ -583,13 +587,5 @@ void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1,
 }
 
 void InstallRFStepRoutines() { SetRFStepRoutines(&CavityGain, &RfqCellGain); }
-
-void RfqCellFactors(double L, double m, double a, double& accEff, double& focusFactor) {
-    if (a == 0) RefuseUndefined("An RFQ cell has aperture 0: its field is undefined.");
-    const double k = kTwoPi / L;
-    const double D = m * m * BesselI0(k * a) + BesselI0(m * k * a);
-    accEff = (m * m - 1.0) / D;
-    focusFactor = (BesselI0(k * a) + BesselI0(m * k * a)) / (a * a * D);
-}
 
 }  // namespace latticor

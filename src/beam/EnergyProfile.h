@@ -65,10 +65,6 @@ void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1,
                  double accEff, double focusFactor, double& focusZ, double& focusLong, double& beta,
                  double& gamma, double& exitField);
 
-// Acceleration efficiency and focusing term [m-2] of an RFQ cell of period L [m], vane modulation m and
-// aperture a [m].
-void RfqCellFactors(double L, double m, double a, double& accEff, double& focusFactor);
-
 // Installs CavityGain and RfqCellGain as the step routines of the RF element matrices.
 void InstallRFStepRoutines();
 

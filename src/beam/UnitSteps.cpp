@@ -18,6 +18,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/RfSlices.h"
 #include "optics/MatrixStore.h"
+#include "optics/RFMatrices.h"
 
 namespace latticor {
 
@@ -67,7 +68,12 @@ void TRfExact::Load(int p, bool rfq) {
     FrequencyMHz = RFFrequencyOf(p0);
     Lambda = 299.792458 / FrequencyMHz;
     AccEff = FocusFactor = 0;
-    if (rfq) RfqCellFactors(Length, VaneModulation[p0], HalfGap[p0], AccEff, FocusFactor);
+    Period = Length;
+    Start = -Length / 2.0;
+    if (rfq) {
+        RfqCellSpan(UnitType[p0].view(), Length, Period, Start);
+        RfqCellFactors(Period, VaneModulation[p0], HalfGap[p0], AccEff, FocusFactor);
+    }
 }
 
 // The step matrices of both planes come from the focusing impulse of each integration step (half drift, thin
@@ -79,7 +85,7 @@ void TRfExact::Integrate(double l, double d, int last,
     const double D = Length / Steps, h = D / 2.0;
     int before = 0;
     for (int j = 1; j < FirstSlice; ++j) before += RfSliceSteps(Steps, Slices, j);
-    double s0 = -Length / 2.0 + before * D;
+    double s0 = Start + before * D;
     const double V = Voltage, f = FrequencyMHz, lambda = Lambda;
     const double A = MassNumber, M = RestMass;
     double P = (1.0 + d) * Momentum[p];
@@ -98,7 +104,7 @@ void TRfExact::Integrate(double l, double d, int last,
             const double s1 = s0 + D;
             double gx, gz, gl, field;
             if (Rfq) {
-                RfqCellGain(P, phi, gx, s0, s1, V, f, Length, AccEff, FocusFactor, gz, gl, beta, gamma, field);
+                RfqCellGain(P, phi, gx, s0, s1, V, f, Period, AccEff, FocusFactor, gz, gl, beta, gamma, field);
             } else {
                 CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field);
                 gz = gx;

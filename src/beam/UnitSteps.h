@@ -40,6 +40,9 @@ struct TRfExact {
     int FirstSlice = 1;          // the slice the step starts at
     int Slices = 1, Steps = 12;
     double Length = 0;  // of the whole element, m
+    // The field period [m] and the axial coordinate of the entrance [m, from the period's centre]: a cavity's
+    // length and -Length / 2, an RFQ cell's vane period and its stretch of it.
+    double Period = 0, Start = 0;
     double Voltage = 0, FrequencyMHz = 0, Lambda = 0, AccEff = 0, FocusFactor = 0;
     // The cavity (rfq false) or RFQ cell of which lattice position p is a slice, from p's entrance on.
     void Load(int p, bool rfq);

@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
+#include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -23,6 +24,11 @@ struct Ends {
     double b0 = 0, a0 = 0, g0 = 0, d0 = 0, dp0 = 0;
     double b1 = 0, a1 = 0, g1 = 0, d1 = 0, dp1 = 0;
 };
+
+bool IsBendType(std::string_view t) { return t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL"; }
+
+// A bend with a roll: its body and pole faces act in its own frame x_u = c x + s z, z_u = -s x + c z.
+bool RolledBend(int i) { return RollAngle[i] != 0 && IsBendType(UnitType[i].view()); }
 
 Ends StoredEnds(int i, bool x) {
     Ends e;
@@ -41,13 +47,25 @@ Ends StoredEnds(int i, bool x) {
     e.dp1 = dispPrime[i + 1];
     e.g0 = (1 + e.a0 * e.a0) / e.b0;
     e.g1 = (1 + e.a1 * e.a1) / e.b1;
+    if (RolledBend(i)) {
+        // The dispersion the bend acts on is that of its own frame.
+        const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+        auto own = [&](const PosTable& dx, const PosTable& dz, int k) {
+            return x ? c * dx[k] + s * dz[k] : -s * dx[k] + c * dz[k];
+        };
+        e.d0 = own(DispX, DispZ, i);
+        e.dp0 = own(DispPrimeX, DispPrimeZ, i);
+        e.d1 = own(DispX, DispZ, i + 1);
+        e.dp1 = own(DispPrimeX, DispPrimeZ, i + 1);
+    }
     return e;
 }
 
-// The thin lenses of one pole face of angle e for the bending curvature h, as in the bend matrices: the bend
-// plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field correction
-// |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap. False when e - psi is exactly 0.
-bool ComputeFaceLenses(int i, double h, double e, double& qBend, double& qOther) {
+}  // namespace
+
+// The bend plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field
+// correction |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap.
+bool PoleFaceLenses(int i, double h, double e, double& qBend, double& qOther) {
     const double psi = std::fabs(h) * (2 * HalfGap[i]) * FringeInt[i] * (1 + 1.5 * e * e);
     const double ep = e - psi;
     if (ep == 0) return false;
@@ -55,6 +73,8 @@ bool ComputeFaceLenses(int i, double h, double e, double& qBend, double& qOther)
     qOther = -std::fabs(h) * TanSafe(ep);
     return true;
 }
+
+namespace {
 
 // While an integral cache lives: the curvatures and face lenses of the last unit asked, which every integral
 // and edge correction of that unit needs again.
@@ -87,7 +107,7 @@ void Curvatures(int i, double& hx, double& hz) {
 }
 
 bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
-    if (CacheDepth == 0 || Scratch.i != i) return ComputeFaceLenses(i, h, e, qBend, qOther);
+    if (CacheDepth == 0 || Scratch.i != i) return PoleFaceLenses(i, h, e, qBend, qOther);
     for (UnitScratch::Face& f : Scratch.faces) {
         if (f.valid && f.h == h && f.e == e) {
             qBend = f.qBend;
@@ -98,13 +118,13 @@ bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
             f.valid = true;
             f.h = h;
             f.e = e;
-            f.lens = ComputeFaceLenses(i, h, e, f.qBend, f.qOther);
+            f.lens = PoleFaceLenses(i, h, e, f.qBend, f.qOther);
             qBend = f.qBend;
             qOther = f.qOther;
             return f.lens;
         }
     }
-    return ComputeFaceLenses(i, h, e, qBend, qOther);
+    return PoleFaceLenses(i, h, e, qBend, qOther);
 }
 
 void KickEntrance(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
@@ -118,13 +138,11 @@ void KickExit(double q, double beta, double disp, double& dispPrime, double& alp
     gamma = (1 + alpha * alpha) / beta;
 }
 
-// Edge lenses of the bend at i on one plane's copies (xPlane: the horizontal plane).
-void EdgeCorrect(int i, bool xPlane, double& dp0, double& a0, double& g0, double& dp1, double& a1, double& g1) {
+// Edge lenses of the bend at i on one plane's copies (xPlane: the horizontal plane), with beta and D at its ends.
+void EdgeCorrect(int i, bool xPlane, double b0, double d0, double b1, double d1, double& dp0, double& a0,
+                 double& g0, double& dp1, double& a1, double& g1) {
     double hx, hz;
     Curvatures(i, hx, hz);
-    const PosTable& beta = xPlane ? BetaX : BetaZ;
-    const PosTable& disp = xPlane ? DispX : DispZ;
-    const double b0 = beta[i], b1 = beta[i + 1], d0 = disp[i], d1 = disp[i + 1];
     for (int bendPlane = 0; bendPlane < 2; ++bendPlane) {
         const double h = bendPlane == 0 ? hx : hz;
         if (h == 0) continue;
@@ -291,7 +309,7 @@ void PrepareAnalytic(int i, bool x, Prepared& p) {
         Ends& e = p.e;
         double K;
         if (magneticBend) {
-            EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+            EdgeCorrect(i, x, e.b0, e.d0, e.b1, e.d1, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
             p.edgeCorrected = true;
             const double k = QuadKOf(i);
             K = x ? hx * hx - k : hz * hz + k;
@@ -333,14 +351,7 @@ const Prepared& AnalyticSetup(int i, bool x, std::optional<Prepared>& local) {
     return slot.p;
 }
 
-double Integral(Kind kind, bool x, int i, bool analytic) {
-    if (!analytic) {
-        if (UnitLength[i] == 0) return 0;
-        Ends e = StoredEnds(i, x);
-        const std::string_view type = UnitType[i].view();
-        if (type == "SBEND" || type == "RBEND") EdgeCorrect(i, x, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
-        return NumericalIntegral(kind, e);
-    }
+double AnalyticIntegral(Kind kind, bool x, int i) {
     std::optional<Prepared> local;
     const Prepared& p = AnalyticSetup(i, x, local);
     switch (p.form) {
@@ -351,6 +362,81 @@ double Integral(Kind kind, bool x, int i, bool analytic) {
     if (kind == Kind::SqrtBeta) return NoAnalyticIntegral;
     if (p.form == Prepared::Form::Drift) return DriftIntegral(kind, p.e, p.hp);
     return BodyIntegral(kind, p.e, p.K, p.C, p.S, p.hp, BodySetup(p.e, p.K, p.C, p.S, p.hp));
+}
+
+// The entrance face of the magnetic bend at i on plane x (true) or z of its own frame: the kicks of both
+// curvatures added, as EdgeCorrect gives them.
+double EntranceLens(int i, bool xPlane) {
+    double hx, hz;
+    Curvatures(i, hx, hz);
+    double q = 0;
+    for (int bendPlane = 0; bendPlane < 2; ++bendPlane) {
+        const double h = bendPlane == 0 ? hx : hz;
+        double qBend = 0, qOther = 0;
+        if (h != 0 && FaceLenses(i, h, EdgeAngle1[i], qBend, qOther)) q += (bendPlane == 0) == xPlane ? qBend : qOther;
+    }
+    return q;
+}
+
+// The integral of beta of the lab plane x (true) or z through the rolled bend at i, for that plane's motion at
+// the entrance: its point enters the frame's x_u with c and z_u with -s (z: s and c), each plane of the frame
+// carries it through its face lens and body, and the lab plane takes c^2 of the one and s^2 of the other (z: s^2
+// and c^2). Gauss-Legendre in four panels of eight nodes on the closed-form solutions. NoAnalyticIntegral when
+// the frame's planes have no closed form.
+double RolledBendBetaIntegral(int i, bool x) {
+    const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+    const double weight[2] = {x ? c * c : s * s, x ? s * s : c * c};
+    const bool magnetic = UnitType[i] == "SBEND" || UnitType[i] == "RBEND";
+    double K[2], q[2];
+    for (int a = 0; a < 2; ++a) {
+        std::optional<Prepared> local;
+        const Prepared& p = AnalyticSetup(i, a == 0, local);
+        if (p.form == Prepared::Form::Zero) return 0;
+        if (p.form == Prepared::Form::None) return NoAnalyticIntegral;
+        K[a] = p.form == Prepared::Form::Drift ? 0.0 : p.K;
+        q[a] = magnetic ? EntranceLens(i, a == 0) : 0.0;
+    }
+    const Ends e = StoredEnds(i, x);
+    const int panels = 4;
+    const double step = e.L / panels;
+    double sum = 0;
+    for (int panel = 0; panel < panels; ++panel)
+        for (std::size_t n = 0; n < GaussNodes.size(); ++n) {
+            const double at = step * (panel + 0.5 * (1 + GaussNodes[n]));
+            double v0 = 0, v1 = 0;  // the lab plane's cosine- and sine-like solutions at `at`
+            for (int a = 0; a < 2; ++a) {
+                double C = 1, S = at;
+                if (K[a] != 0) PrincipalSolutions(K[a], at, C, S);
+                v0 += weight[a] * (C + q[a] * S);
+                v1 += weight[a] * S;
+            }
+            sum += 0.5 * step * GaussWeights[n] * (e.b0 * v0 * v0 - 2 * e.a0 * v0 * v1 + e.g0 * v1 * v1);
+        }
+    return sum;
+}
+
+double FrameIntegral(Kind kind, bool x, int i, bool analytic) {
+    if (!analytic) {
+        if (UnitLength[i] == 0) return 0;
+        Ends e = StoredEnds(i, x);
+        const std::string_view type = UnitType[i].view();
+        if (type == "SBEND" || type == "RBEND")
+            EdgeCorrect(i, x, e.b0, e.d0, e.b1, e.d1, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+        return NumericalIntegral(kind, e);
+    }
+    return AnalyticIntegral(kind, x, i);
+}
+
+double Integral(Kind kind, bool x, int i, bool analytic) {
+    // The dispersion inside a rolled bend is that of its own frame turned back into the plane asked.
+    if (kind == Kind::Disp && RolledBend(i)) {
+        const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+        const double ix = FrameIntegral(kind, true, i, analytic), iz = FrameIntegral(kind, false, i, analytic);
+        if (ix == NoAnalyticIntegral || iz == NoAnalyticIntegral) return NoAnalyticIntegral;
+        return x ? c * ix - s * iz : s * ix + c * iz;
+    }
+    if (kind == Kind::Beta && analytic && RolledBend(i)) return RolledBendBetaIntegral(i, x);
+    return FrameIntegral(kind, x, i, analytic);
 }
 
 }  // namespace
@@ -381,6 +467,8 @@ double IntGammaDispX(int i, bool analytic) { return Integral(Kind::GammaDisp, tr
 double IntGammaDispZ(int i, bool analytic) { return Integral(Kind::GammaDisp, false, i, analytic); }
 double IntAlphaDispPrimeX(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, true, i, analytic); }
 double IntAlphaDispPrimeZ(int i, bool analytic) { return Integral(Kind::AlphaDispPrime, false, i, analytic); }
+
+double UnitFrameIntDisp(int i, bool x) { return AnalyticIntegral(Kind::Disp, x, i); }
 
 void AnalyticPlaneIntegrals(int i, bool x, bool withDisp, TPlaneIntegrals& out) {
     out = TPlaneIntegrals{};
@@ -413,12 +501,14 @@ void AnalyticPlaneIntegrals(int i, bool x, bool withDisp, TPlaneIntegrals& out) 
 
 void EdgeCorrectedTwissX(int i, double& dispPrime0, double& alpha0, double& gamma0, double& dispPrime1,
                          double& alpha1, double& gamma1) {
-    EdgeCorrect(i, true, dispPrime0, alpha0, gamma0, dispPrime1, alpha1, gamma1);
+    EdgeCorrect(i, true, BetaX[i], DispX[i], BetaX[i + 1], DispX[i + 1], dispPrime0, alpha0, gamma0, dispPrime1,
+                alpha1, gamma1);
 }
 
 void EdgeCorrectedTwissZ(int i, double& dispPrime0, double& alpha0, double& gamma0, double& dispPrime1,
                          double& alpha1, double& gamma1) {
-    EdgeCorrect(i, false, dispPrime0, alpha0, gamma0, dispPrime1, alpha1, gamma1);
+    EdgeCorrect(i, false, BetaZ[i], DispZ[i], BetaZ[i + 1], DispZ[i + 1], dispPrime0, alpha0, gamma0, dispPrime1,
+                alpha1, gamma1);
 }
 
 }  // namespace latticor

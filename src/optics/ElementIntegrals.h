@@ -33,6 +33,18 @@ double IntGammaDispZ(int i, bool analytic);
 double IntAlphaDispPrimeX(int i, bool analytic);  // m
 double IntAlphaDispPrimeZ(int i, bool analytic);
 
+// A bend rolled by its RollAngle acts in its own frame x_u = c x + s z, z_u = -s x + c z (c, s of the roll):
+// IntDispX and IntDispZ integrate its dispersion there and turn the result back into the plane asked, while
+// UnitFrameIntDisp gives the closed-form integral of the frame's own plane x (true) or z. Both equal the lab
+// integral for a unit without roll. The analytic IntBetaX and IntBetaZ of a rolled bend follow each lab plane's
+// motion through the two planes of the frame.
+double UnitFrameIntDisp(int i, bool x);  // m^2
+
+// The thin lenses of one pole face of angle e [rad] of the bend at position i for the bending curvature h [m-1],
+// as in its matrix: the bend plane gets x' += qBend x, the other plane z' += qOther z. False when the face,
+// corrected for its fringe field, has the angle 0 and no lens.
+bool PoleFaceLenses(int i, double h, double e, double& qBend, double& qOther);
+
 // The closed-form integrals of one plane of unit i formed from one set-up: beta always, beta D, gamma D and
 // alpha D' when withDisp (else 0); each equals the matching Int...(i, true). EdgeCorrected: the unit is a
 // magnetic bend with curvature, and the ends hold D', alpha and gamma just inside its pole faces as

@@ -90,7 +90,7 @@ void PropagateLongTwiss(int a, int b, int& status) {
             const double s = c / std::sqrt(beta * beta1);
             const double co = r55 * std::sqrt(beta / beta1) - alpha * s;
             MuLong[e + 1] = MuLong[e] + ArcTan2Half(s, co);
-            EmittanceLong[e + 1] = UnitType[e] == "RFCAV" ? EmittanceLong[e] / A : EmittanceLong[e];
+            EmittanceLong[e + 1] = EmittanceLong[e] / A;
         }
         if (set >= 1 && !(AuxScatterSets[set].Material == "Vacuum")) {
             if (LongGrowth == nullptr)
@@ -139,7 +139,7 @@ void BackPropagateLongTwiss(int from, int to, int& status) {
         BetaLong[e] = beta0;
         AlphaLong[e] = alpha0;
         gL = (1 + alpha0 * alpha0) / beta0;
-        EmittanceLong[e] = UnitType[e] == "RFCAV" ? EmittanceLong[i] / f : EmittanceLong[i];
+        EmittanceLong[e] = EmittanceLong[i] / f;
     }
 }
 

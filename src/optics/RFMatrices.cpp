@@ -101,6 +101,30 @@ void SetRFStepRoutines(TCavityGainFn cavityGain, TRfqCellGainFn rfqCellGain) {
     RfqCellGainRoutine = rfqCellGain;
 }
 
+bool RfqCellSpan(std::string_view key, double Lcell, double& Lp, double& s0) {
+    const char last = key.empty() ? ' ' : key.back();
+    if (last < '1' || last > '8') return false;
+    Lp = last >= '5' ? 4.0 * Lcell : 2.0 * Lcell;
+    switch (last) {
+        case '1': case '5': s0 = -Lp / 2.0; break;
+        case '3': case '6': s0 = -Lp / 4.0; break;
+        case '4': case '8': s0 = Lp / 4.0; break;
+        default: s0 = 0.0; break;  // '2', '7'
+    }
+    return true;
+}
+
+// The vane field of modulation m over the aperture a: A = (m^2 - 1) / D and X = (I0(k a) + I0(m k a)) / (a^2 D),
+// D = m^2 I0(k a) + I0(m k a), k = 2 pi / Lp (the two-term potential of the vanes).
+void RfqCellFactors(double Lp, double m, double a, double& accEff, double& focusFactor) {
+    if (a == 0) RefuseUndefined("An RFQ cell has aperture 0: its field is undefined.");
+    const double k = 2.0 * std::numbers::pi / Lp;
+    const double i0a = BesselI0(k * a), i0ma = BesselI0(m * k * a);
+    const double D = m * m * i0a + i0ma;
+    accEff = (m * m - 1.0) / D;
+    focusFactor = (i0a + i0ma) / (a * a * D);
+}
+
 void CavityMatrices(int& i, double AoverM) {
     if (!RFOn || RFVoltage[i] == 0.0) {
         InactiveRFMatrix(i, AoverM);
@@ -136,37 +160,24 @@ void RfqCellMatrices(int& i, double AoverM) {
         InactiveRFMatrix(i, AoverM);
         return;
     }
-    const auto key = UnitType[i].view();
-    const char last = key.empty() ? ' ' : key.back();
-    if (last < '1' || last > '8') {
+    const int steps = std::max(1, AuxRFQData.Steps);
+    const int ns = SlicesWithin(i, AuxRFQData.Slices);
+    const double Lcell = ns * UnitLength[i];
+    const double ds = Lcell / steps;
+    double Lp = 0.0, s0 = 0.0;
+    if (!RfqCellSpan(UnitType[i].view(), Lcell, Lp, s0)) {
         ShowMessage("RFQ integration limit error.");
         return;
     }
     if (RfqCellGainRoutine == nullptr) throw std::logic_error("RFQ cell step routine not installed");
     const double a = HalfGap[i];
     if (a <= 0.0) RefuseUndefined("An RFQ cell needs a positive aperture (position " + std::to_string(i) + ").");
-    const int steps = std::max(1, AuxRFQData.Steps);
-    const int ns = SlicesWithin(i, AuxRFQData.Slices);
-    const double Lcell = ns * UnitLength[i];
-    const double ds = Lcell / steps;
-    const double Lp = last >= '5' ? 4.0 * Lcell : 2.0 * Lcell;
-    double s0 = 0.0;
-    switch (last) {
-        case '1': case '5': s0 = -Lp / 2.0; break;
-        case '3': case '6': s0 = -Lp / 4.0; break;
-        case '4': case '8': s0 = Lp / 4.0; break;
-        default: s0 = 0.0; break;  // '2', '7'
-    }
     const double V = RFVoltage[i], f = RFFrequencyOf(i);
     double phi = SyncPhase[i];
     double p;
     const StepState st = EntryState(i, p);
-    const double m = VaneModulation[i];
-    const double kr = 2.0 * std::numbers::pi / Lp;
-    const double i0a = BesselI0(kr * a), i0ma = BesselI0(m * kr * a);
-    const double D = m * m * i0a + i0ma;
-    const double Aeff = (m * m - 1.0) / D;
-    const double X = (i0a + i0ma) / (a * a * D);
+    double Aeff = 0.0, X = 0.0;
+    RfqCellFactors(Lp, VaneModulation[i], a, Aeff, X);
     IntegrateSlices(i, ns, steps, ds, s0, st, [&](double from, double to) {
         double gx, gz, gl, beta1, gamma1, gain;
         RfqCellGainRoutine(p, phi, gx, from, to, V, f, Lp, Aeff, X, gz, gl, beta1, gamma1, gain);

@@ -3,6 +3,8 @@
 // kernel, which installs its step routines here (the beam library sits above this one).
 #pragma once
 
+#include <string_view>
+
 namespace latticor {
 
 // One integration step of an RF cavity from s0 to s1 [m, from the cavity centre], voltage V [kV], frequency
@@ -19,6 +21,14 @@ using TRfqCellGainFn = void (*)(double& p, double& phi, double& gx, double s0, d
 
 // Installs the beam kernel's step routines; either may be null (the builders then refuse an active cavity).
 void SetRFStepRoutines(TCavityGainFn cavityGain, TRfqCellGainFn rfqCellGain);
+
+// Where an RFQ cell of length Lcell [m] lies in its vane-modulation period: the period Lp [m] (two cells for
+// RFQC1 .. RFQC4, four for RFQC5 .. RFQC8) and the axial coordinate s0 [m, from the period's centre] of the cell's
+// entrance, by the key's digit. False for a key that ends in no digit 1 .. 8.
+bool RfqCellSpan(std::string_view key, double Lcell, double& Lp, double& s0);
+
+// Acceleration efficiency and focusing term [m-2] of RFQ vanes of period Lp [m], modulation m and aperture a [m].
+void RfqCellFactors(double Lp, double m, double a, double& accEff, double& focusFactor);
 
 // RF cavity: fills its slices from position i and sets i to the last one. A cavity that is off (RF off or no
 // voltage) is a drift, or the space-charge quadrupole when space charge is on.

@@ -2,6 +2,7 @@
 #include "optics/RadiationIntegrals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string_view>
 
@@ -9,7 +10,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
-#include "optics/Chromaticity.h"
+#include "optics/ElementIntegrals.h"
 #include "optics/Survey.h"
 
 namespace latticor {
@@ -103,48 +104,144 @@ void RadiationIntegralsBends(double& I1, double& I2, double& I3) {
     }
 }
 
-// A vertical bend is the horizontal case turned by 90 degrees: its bend-plane dispersion is Dt = -Dz (the
-// vertical equation D'' + K D = -h becomes Dt'' + K Dt = h) and its bend-plane focusing is -k, so K = h^2 + k
-// and I4 takes h^3 (1 + 2 k / h^2) <Dt> L - h^2 (Dt0 tan e1 + Dt1 tan e2).
 void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5) {
     double I5x = 0, I5z = 0;
     RadiationIntegralsTwiss(I4x, I4z, I5, I5x, I5z);
 }
 
+namespace {
+
+// Phase-space vectors (x, x', z, z') and the symmetric matrices of their invariants.
+using Vec4 = std::array<double, 4>;
+using Mat4 = std::array<std::array<double, 4>, 4>;
+
+// The frame of a bend: x_t in its bend plane, where D'' + K D = h with K = h^2 - kt, and y_t the other plane.
+// A horizontal bend rolled by psi has x_t = x_u = c x + s z and y_t = z_u = -s x + c z; a vertical one has
+// x_t = -z_u (its vertical dispersion obeys D'' + K D = -h) and y_t = x_u, and its bend-plane gradient is -k.
+struct BendFrame {
+    double c = 1, s = 0;
+    bool horizontal = true;
+    // (x_t, y_t) of the lab point (x, z).
+    void Apply(double x, double z, double& t, double& y) const {
+        const double xu = c * x + s * z, zu = -s * x + c * z;
+        t = horizontal ? xu : -zu;
+        y = horizontal ? zu : xu;
+    }
+    Vec4 Of(const Vec4& v) const {
+        Vec4 r;
+        Apply(v[0], v[2], r[0], r[2]);
+        Apply(v[1], v[3], r[1], r[3]);
+        return r;
+    }
+    // G in the frame: the invariant v^T G v of a lab vector v, with v = F^T w for the frame's vector w.
+    Mat4 Of(const Mat4& G) const {
+        Mat4 cols{}, r{};
+        for (int j = 0; j < 4; ++j) {
+            const Vec4 col = Of(Vec4{G[0][j], G[1][j], G[2][j], G[3][j]});
+            for (int k = 0; k < 4; ++k) cols[k][j] = col[k];
+        }
+        for (int k = 0; k < 4; ++k) {
+            const Vec4 row = Of(cols[k]);
+            for (int j = 0; j < 4; ++j) r[k][j] = row[j];
+        }
+        return r;
+    }
+};
+
+// The entrance face of a bend as the thin lens E: t' += qt t, y' += qy y. A vector becomes E v, an invariant
+// matrix E^-T G E^-1.
+void EntranceLens(double qt, double qy, Vec4& v) {
+    v[1] += qt * v[0];
+    v[3] += qy * v[2];
+}
+void EntranceLens(double qt, double qy, Mat4& G) {
+    const double q[2] = {qt, qy};
+    for (int p = 0; p < 2; ++p) {
+        const int a = 2 * p, b = a + 1;
+        for (int j = 0; j < 4; ++j) G[a][j] -= q[p] * G[b][j];
+        for (int j = 0; j < 4; ++j) G[j][a] -= q[p] * G[j][b];
+    }
+}
+
+// The invariant matrices of the two planes at position i: [[gamma, alpha], [alpha, beta]] of each.
+void PlaneInvariants(int i, Mat4& Gx, Mat4& Gz) {
+    Gx = Mat4{};
+    Gz = Mat4{};
+    const double ax = AlphaX[i], az = AlphaZ[i];
+    Gx[0][0] = (1 + ax * ax) / BetaX[i], Gx[0][1] = Gx[1][0] = ax, Gx[1][1] = BetaX[i];
+    Gz[2][2] = (1 + az * az) / BetaZ[i], Gz[2][3] = Gz[3][2] = az, Gz[3][3] = BetaZ[i];
+}
+
+// The mean over the body of H = (D + w)^T G (D + w), w the bend's own dispersion in its plane x_t; G's blocks in
+// x_t weigh the terms that the plane's H0 = gamma D^2 + 2 alpha D D' + beta D'^2 has in gamma, alpha, beta.
+double MeanInvariant(const Mat4& G, const Vec4& D, double h, double L, const BodyFunctions& f) {
+    Vec4 GD{};
+    double H0 = 0;
+    for (int k = 0; k < 4; ++k) {
+        for (int j = 0; j < 4; ++j) GD[k] += G[k][j] * D[j];
+        H0 += D[k] * GD[k];
+    }
+    return H0 + 2 * h * L * (-GD[0] * f.f2 + GD[1] * f.f3) +
+           h * h * L * L * (G[0][0] * f.f5 - G[0][1] * L * f.f3 * f.f3 + G[1][1] * f.f4);
+}
+
+}  // namespace
+
+// Each magnetic bend counts in its own frame, rolled by its RollAngle: I4 = h^3 (1 - 2 kt / h^2) <D_t> L
+// - h^2 (D_t0 tan e1 + D_t1 tan e2) with the bend-plane dispersion D_t (Sands), shared between I4x and I4z as
+// the lab dispersions Dx and Dz make up D_t; I5x and I5z integrate |h|^3 times the invariant of the horizontal
+// and of the vertical motion that the dispersion D at each point of the body would have.
 void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5, double& I5x, double& I5z) {
     const int n = UnitCount;
     I4x = I4z = I5 = I5x = I5z = 0;
     for (int i = 1; i <= n; ++i) {
         const std::string_view t = UnitType[i].view();
         if (t != "RBEND" && t != "SBEND") continue;
-        double ax0 = AlphaX[i], az0 = AlphaZ[i], dpx0 = DispPrimeX[i], dpz0 = DispPrimeZ[i];
-        double ax1 = AlphaX[i + 1], az1 = AlphaZ[i + 1], dpx1 = DispPrimeX[i + 1], dpz1 = DispPrimeZ[i + 1];
-        double gx0 = (1 + ax0 * ax0) / BetaX[i], gz0 = (1 + az0 * az0) / BetaZ[i];
-        double gx1 = (1 + ax1 * ax1) / BetaX[i + 1], gz1 = (1 + az1 * az1) / BetaZ[i + 1];
-        EdgeCorrectedTwiss(i, dpx0, dpz0, ax0, az0, gx0, gz0, dpx1, dpz1, ax1, az1, gx1, gz1);
-        const bool horizontal = BendAngleX[i] != 0;
-        const double h = horizontal ? CurvatureX(i) : CurvatureZ(i);
+        BendFrame F;
+        F.horizontal = BendAngleX[i] != 0;
+        const double h = F.horizontal ? CurvatureX(i) : CurvatureZ(i);
         if (h == 0) continue;
+        F.c = std::cos(RollAngle[i]), F.s = std::sin(RollAngle[i]);
+        Vec4 D = F.Of(Vec4{DispX[i], DispPrimeX[i], DispZ[i], DispPrimeZ[i]});
+        double Dt1 = 0, Dy1 = 0;
+        F.Apply(DispX[i + 1], DispZ[i + 1], Dt1, Dy1);
+        Mat4 Gx, Gz;
+        PlaneInvariants(i, Gx, Gz);
+        Gx = F.Of(Gx);
+        Gz = F.Of(Gz);
+        // The faces' lenses of each curvature of the unit, in its own frame as its matrix has them.
+        const double hu[2] = {CurvatureX(i), CurvatureZ(i)};
+        for (int b = 0; b < 2; ++b) {
+            double qBend = 0, qOther = 0;
+            if (hu[b] == 0 || !PoleFaceLenses(i, hu[b], EdgeAngle1[i], qBend, qOther)) continue;
+            // qBend acts in the curvature's own plane: x_u for CurvatureX, z_u for CurvatureZ.
+            const bool inT = (b == 0) == F.horizontal;
+            const double qt = inT ? qBend : qOther, qy = inT ? qOther : qBend;
+            EntranceLens(qt, qy, D);
+            EntranceLens(qt, qy, Gx);
+            EntranceLens(qt, qy, Gz);
+        }
         const double kq = QuadKOf(i);
-        const double k = horizontal ? kq : -kq;  // bend-plane gradient in the horizontal sign rule
+        const double k = F.horizontal ? kq : -kq;  // bend-plane gradient in the horizontal sign rule
         const double K = h * h - k;
-        const double sign = horizontal ? 1.0 : -1.0;
-        const double beta0 = horizontal ? BetaX[i] : BetaZ[i];
-        const double alpha0 = horizontal ? ax0 : az0;
-        const double gamma0 = horizontal ? gx0 : gz0;
-        const double D0 = sign * (horizontal ? DispX[i] : DispZ[i]);
-        const double D1 = sign * (horizontal ? DispX[i + 1] : DispZ[i + 1]);
-        const double Dp0 = sign * (horizontal ? dpx0 : dpz0);
         const double L = UnitLength[i];
+        const double tan1 = TanSafe(EdgeAngle1[i]), tan2 = TanSafe(EdgeAngle2[i]);
         const BodyFunctions f = BodyOf(K, L);
-        const double meanD = D0 * f.f1 + Dp0 * L * f.f3 + h * L * f.f2;
-        const double i4 = h * h * h * (1 - 2 * k / (h * h)) * meanD * L -
-                          h * h * (D0 * TanSafe(EdgeAngle1[i]) + D1 * TanSafe(EdgeAngle2[i]));
-        (horizontal ? I4x : I4z) += i4;
-        const double H0 = gamma0 * D0 * D0 + 2 * alpha0 * D0 * Dp0 + beta0 * Dp0 * Dp0;
-        const double meanH = H0 + 2 * h * L * (-(gamma0 * D0 + alpha0 * Dp0) * f.f2 + (alpha0 * D0 + beta0 * Dp0) * f.f3) +
-                             h * h * L * L * (gamma0 * f.f5 - alpha0 * L * f.f3 * f.f3 + beta0 * f.f4);
-        (horizontal ? I5x : I5z) += std::fabs(h * h * h) * meanH * L;
+        const double meanD = D[0] * f.f1 + D[1] * L * f.f3 + h * L * f.f2;
+        const double i4 = h * h * h * (1 - 2 * k / (h * h)) * meanD * L - h * h * (D[0] * tan1 + Dt1 * tan2);
+        // The lab dispersions are Dx = mx D_t + ox D_y and Dz = mz D_t + oz D_y; the terms of I4 are linear in
+        // the dispersion, and each lab plane takes its share mx (mx I4(D_t) + ox I4(D_y)).
+        double mx = 0, mz = 0, ox = 0, oz = 0;
+        F.horizontal ? (mx = F.c, mz = F.s, ox = -F.s, oz = F.c) : (mx = F.s, mz = -F.c, ox = F.c, oz = F.s);
+        double i4y = 0;
+        if (RollAngle[i] != 0) {
+            i4y = h * (h * h - 2 * k) * UnitFrameIntDisp(i, !F.horizontal) - h * h * (D[2] * tan1 + Dy1 * tan2);
+        }
+        I4x += mx * (mx * i4 + ox * i4y);
+        I4z += mz * (mz * i4 + oz * i4y);
+        const double h3L = std::fabs(h * h * h) * L;
+        I5x += h3L * MeanInvariant(Gx, D, h, L, f);
+        I5z += h3L * MeanInvariant(Gz, D, h, L, f);
     }
     I5 = I5x + I5z;
 }

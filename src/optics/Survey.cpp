@@ -296,9 +296,10 @@ double CompactionIntegral() {
         const std::string_view type = UnitType[i].view();
         int next = i + 1;
         if (type == "RBEND" || type == "SBEND" || type == "EBEND" || type == "EDEFL") {
-            if (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ix += IntDispX(i, true) * CurvatureX(i);
-            // The vertical dispersion obeys D'' + K D = -h: its integral enters with the opposite sign.
-            if (BendAngleZ[i] != 0 || EBendAngleZ[i] != 0) iz -= IntDispZ(i, true) * CurvatureZ(i);
+            // Each curvature weighs the dispersion of the bend's own, rolled frame; the vertical dispersion
+            // obeys D'' + K D = -h, so its integral enters with the opposite sign.
+            if (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ix += UnitFrameIntDisp(i, true) * CurvatureX(i);
+            if (BendAngleZ[i] != 0 || EBendAngleZ[i] != 0) iz -= UnitFrameIntDisp(i, false) * CurvatureZ(i);
         } else if (type == "MPOLE" && (MultipoleOrder[i] == 1 || MultipoleOrder[i] == -1)) {
             // A thin dipole turns the reference by knL towards +x (order 1) or +z (order -1) of its rolled
             // frame: the orbit of the dispersion D along that axis is knL D shorter, and I1 gains -knL D, which

@@ -67,9 +67,11 @@ void StepPlane(const PlaneTables& t, int e, double m11, double m12, double m16, 
     t.mu[o + 1] = t.mu[o] + PhaseStep(m11, m12, beta, alpha);
 }
 
-void CarryBeamState(int e, bool rfCavity, double h) {
-    EmittanceX[e + 1] = rfCavity ? EmittanceX[e] / h : EmittanceX[e];
-    EmittanceZ[e + 1] = rfCavity ? EmittanceZ[e] / h : EmittanceZ[e];
+// The beam state behind unit e: an RF unit of exit-to-entrance momentum ratio h damps both emittances by 1/h,
+// as the determinant 1/h of its matrix does; every other unit passes them with h = 1.
+void CarryBeamState(int e, double h) {
+    EmittanceX[e + 1] = EmittanceX[e] / h;
+    EmittanceZ[e + 1] = EmittanceZ[e] / h;
     if (!BunchedBeam) MomentumSpread[e + 1] = MomentumSpread[e];
     Transmission[e + 1] = Transmission[e];
 }
@@ -151,7 +153,7 @@ void PropagateTwiss(int a, int b, int& status) {
             const double L = UnitLength[i];
             StepPlane(tx, i, 1, L, 0, 0, 1, 0, 1, gX);
             StepPlane(tz, i, 1, L, 0, 0, 1, 0, 1, gZ);
-            CarryBeamState(i, false, 1);
+            CarryBeamState(i, 1);
             ++i;
             continue;
         }
@@ -163,7 +165,7 @@ void PropagateTwiss(int a, int b, int& status) {
             const std::size_t o = SlotOf(e);
             StepPlane(tx, e, r11[o], r12[o], r16[o], r21[o], r22[o], r26[o], h, gX);
             StepPlane(tz, e, r33[o], r34[o], r36[o], r43[o], r44[o], r46[o], h, gZ);
-            CarryBeamState(e, UnitType[e] == "RFCAV", h);
+            CarryBeamState(e, h);
         }
         if (set != -1 && !(AuxScatterSets[set].Material == "Vacuum")) {
             if (ScatterGrowth == nullptr)
@@ -225,13 +227,8 @@ void BackPropagateTwiss(int from, int to, int& status) {
         };
         back(XTables(), R11[e], R12[e], R16[e], R21[e], R22[e], R26[e], gX);
         back(ZTables(), R33[e], R34[e], R36[e], R43[e], R44[e], R46[e], gZ);
-        if (UnitType[e] == "RFCAV") {
-            EmittanceX[e] = EmittanceX[i] / f;
-            EmittanceZ[e] = EmittanceZ[i] / f;
-        } else {
-            EmittanceX[e] = EmittanceX[i];
-            EmittanceZ[e] = EmittanceZ[i];
-        }
+        EmittanceX[e] = EmittanceX[i] / f;
+        EmittanceZ[e] = EmittanceZ[i] / f;
     }
 }
 

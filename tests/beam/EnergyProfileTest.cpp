@@ -9,6 +9,10 @@
 #include "beam/EnergyProfile.h"
 #include "beam/PhysicalTables.h"
 #include "beam/ScatterPhysics.h"
+#include "core/AuxSets.h"
+#include "optics/ElementMatrices.h"
+#include "optics/LongitudinalTwiss.h"
+#include "optics/TwissPropagation.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
@@ -132,6 +136,92 @@ TEST_F(EnergyProfileTest, UnboundedStepCountsAreRefusedBeforeAnyTableIsWritten) 
             EXPECT_EQ(KinEnergy[i + 1], -7) << "nothing written";
         }
     }
+}
+
+// Accelerating RFQ cells behind a drift: 5 MeV protons, 100 kV vanes of modulation 2 and aperture 3 mm, cells
+// of 0.05 m at the frequency whose half RF wavelength beta lambda / 2 is one cell, entry phase -0.5 rad.
+class RfqCellChainTest : public EnergyProfileTest {
+protected:
+    void Build(const std::vector<std::string>& keys, int slices) {
+        SetNamedBeam(1, 0.005);
+        AddUnit("D", "DRIFT", 0.1);
+        const double gamma = 1 + 0.005 / RestMass, beta = std::sqrt(1 - 1 / (gamma * gamma));
+        for (const std::string& key : keys)
+            for (int j = 0; j < slices; ++j) {
+                const int i = AddUnit("Q" + key, key, 0.05 / slices);
+                RFVoltage[i] = 100, RFFrequency[i] = 1e-6 * beta * c / 0.1, NormalisedDef[i] = false;
+                VaneModulation[i] = 2, HalfGap[i] = 0.003, SyncPhase[i] = -0.5, UnitGroupCode[i] = 1;
+            }
+        AddUnit("D", "DRIFT", 0.1);
+        AuxRFQData.Slices = slices;
+        AuxRFQData.Steps = 24;
+        RFPresent = RFOn = true;
+        InstallRFStepRoutines();
+        ASSERT_EQ(Profile(), ProfileDone);
+        ElemMatrices(false);
+    }
+};
+
+TEST_F(RfqCellChainTest, EachKindOfCellGivesItsMatricesTheProfilesMomentum) {
+    // The transverse blocks damp the slopes by beta gamma in / out, the longitudinal one alike.
+    for (const char* key : {"RFQC1", "RFQC2", "RFQC3", "RFQC4", "RFQC5", "RFQC6", "RFQC7", "RFQC8"})
+        for (int slices : {1, 3}) {
+            SCOPED_TRACE(std::string(key) + " in " + std::to_string(slices) + " slices");
+            ResetAllTables();
+            FillPhysicalTables();
+            Build({key}, slices);
+            const int first = 2, last = 1 + slices;
+            ASSERT_GT(std::abs(Momentum[last + 1] / Momentum[first] - 1), 1e-4) << "the cell changes the energy";
+            for (int i = first; i <= last; ++i) {
+                const double ratio = Momentum[i] / Momentum[i + 1];
+                // The same steps with the same rounding: agreement to a few units of 1e-16 per step.
+                ExpectClose(R11[i] * R22[i] - R12[i] * R21[i], ratio, 1e-12, 0, "horizontal determinant");
+                ExpectClose(R33[i] * R44[i] - R34[i] * R43[i], ratio, 1e-12, 0, "vertical determinant");
+                ExpectClose(R55[i] * R66[i] - R56[i] * R65[i], ratio, 1e-12, 0, "longitudinal determinant");
+            }
+        }
+}
+
+TEST_F(RfqCellChainTest, TwissThroughAcceleratingCellsFollowTheirMatrices) {
+    std::vector<std::string> keys;
+    for (int j = 0; j < 10; ++j) keys.insert(keys.end(), {"RFQC1", "RFQC2"});
+    Build(keys, 1);
+    const int n = UnitCount;
+    BetaX[1] = 1.5, AlphaX[1] = 0.4, BetaZ[1] = 0.8, AlphaZ[1] = -0.3;
+    EmittanceX[1] = 10, EmittanceZ[1] = 6, Transmission[1] = 1;
+    int status = 0;
+    PropagateTwiss(1, n, status);
+    ASSERT_EQ(status, 1);
+    ASSERT_LT(Momentum[1] / Momentum[n + 1], 0.97) << "the cells accelerate";
+    // The beam's sigma matrix of each plane carried through the unit matrices themselves.
+    struct Plane {
+        const char* Name;
+        PosTable &Beta, &Alpha, &Emittance;
+        PosTable &M11, &M12, &M21, &M22;
+    };
+    const Plane planes[] = {{"x", BetaX, AlphaX, EmittanceX, R11, R12, R21, R22},
+                            {"z", BetaZ, AlphaZ, EmittanceZ, R33, R34, R43, R44}};
+    for (const Plane& k : planes) {
+        SCOPED_TRACE(k.Name);
+        const double e0 = k.Emittance[1], b0 = k.Beta[1], a0 = k.Alpha[1];
+        double s11 = e0 * b0, s12 = -e0 * a0, s22 = e0 * (1 + a0 * a0) / b0;
+        for (int i = 1; i <= n; ++i) {
+            const double m11 = k.M11[i], m12 = k.M12[i], m21 = k.M21[i], m22 = k.M22[i];
+            const double t11 = m11 * m11 * s11 + 2 * m11 * m12 * s12 + m12 * m12 * s22;
+            const double t12 = m11 * m21 * s11 + (m11 * m22 + m12 * m21) * s12 + m12 * m22 * s22;
+            const double t22 = m21 * m21 * s11 + 2 * m21 * m22 * s12 + m22 * m22 * s22;
+            s11 = t11, s12 = t12, s22 = t22;
+            // Rounding of 22 two-by-two products: 1e-12 relative.
+            ExpectClose(k.Emittance[i + 1] * k.Beta[i + 1], s11, 1e-12, 0, "beam size squared");
+            ExpectClose(-k.Emittance[i + 1] * k.Alpha[i + 1], s12, 1e-12, 1e-15, "correlation");
+        }
+        ExpectClose(k.Emittance[n + 1], std::sqrt(s11 * s22 - s12 * s12), 1e-12, 0, "emittance from sigma");
+        ExpectClose(k.Emittance[n + 1] * Momentum[n + 1], e0 * Momentum[1], 1e-12, 0, "eps beta gamma conserved");
+    }
+    BetaLong[1] = 2, AlphaLong[1] = 0.1, EmittanceLong[1] = 4;
+    PropagateLongTwiss(1, n, status);
+    ASSERT_EQ(status, 1);
+    ExpectClose(EmittanceLong[n + 1] * Momentum[n + 1], 4 * Momentum[1], 1e-12, 0, "longitudinal eps beta gamma");
 }
 
 TEST_F(EnergyProfileTest, CavityWithoutRampRaisesTheOffset) {

@@ -17,6 +17,7 @@
 #include "core/AuxSets.h"
 #include "core/Reset.h"
 #include "optics/ElementMatrices.h"
+#include "optics/RFMatrices.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -408,7 +409,7 @@ struct RfqCase {
 
 TEST_F(TrackerExactTest, RfqCellAgreesWithTheEquationsOfMotion) {
     const RfqCase cases[] = {
-        {0.005, 100.0, 300.0, 1.2, 2.0, 0.01, 0.002, 0.002, "near synchronism"},
+        {0.005, 100.0, 150.0, 1.2, 2.0, 0.01, 0.002, 0.002, "near synchronism"},
         {0.005, 100.0, 250.0, -2.0, 1.6, 0.008, -0.003, -0.001, "far from synchronism"},
     };
     for (const RfqCase& k : cases) {
@@ -433,7 +434,8 @@ TEST_F(TrackerExactTest, RfqCellAgreesWithTheEquationsOfMotion) {
         RFOn = true;
         ExactLongTracking = true;
         Prepare();
-        const double L = 0.1, q = 2 * pi / L, V = k.V * 1e-6;
+        // An RFQC1 cell of two slices of 0.05 m is the first half of a vane period of two cells.
+        const double L = 0.2, q = 2 * pi / L, V = k.V * 1e-6;
         const double i0a = std::cyl_bessel_i(0.0, q * k.a), i0ma = std::cyl_bessel_i(0.0, k.m * q * k.a);
         const double Aeff = (k.m * k.m - 1) / (k.m * k.m * i0a + i0ma);
         const double X = (i0a + i0ma) / (k.m * k.m * i0a + i0ma) / (k.a * k.a);
@@ -445,11 +447,11 @@ TEST_F(TrackerExactTest, RfqCellAgreesWithTheEquationsOfMotion) {
         fm.ez = [=](double s) { return V * X + V * Aeff * q * q / 4 * std::cos(q * s); };
         fm.omega = 2 * pi * k.f * 1e6;
         const double lambda = c / (k.f * 1e6), p0 = Momentum[2];
-        const Vec ref = Integrate(fm, -L / 2, L / 2, SyncPhase[2], p0, 0, 0, 0, 0);
+        const Vec ref = Integrate(fm, -L / 2, 0, SyncPhase[2], p0, 0, 0, 0, 0);
         ExpectClose(Momentum[4], ref[1], 1e-7, 0, std::string(k.what) + ": reference momentum");
         ASSERT_GT(std::abs(Momentum[4] - p0), 1e-5 * p0) << k.what << ": the cell changes the energy";
         const double P = (1 + k.dp) * p0;
-        const Vec y = Integrate(fm, -L / 2, L / 2, SyncPhase[2] - 2 * pi * k.l / (BetaOf(P) * lambda), P, 1e-3,
+        const Vec y = Integrate(fm, -L / 2, 0, SyncPhase[2] - 2 * pi * k.l / (BetaOf(P) * lambda), P, 1e-3,
                                 0, 1e-3, 0);
         Start({0, 0, 0, 0, 0, 0});
         OrbitX[3] = 1e-3; OrbitX[4] = 0; OrbitZ[3] = 1e-3; OrbitZ[4] = 0;

@@ -15,7 +15,11 @@
 #include "beam/ParticleColumns.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "optics/ElementIntegrals.h"
+#include "optics/RadiationIntegrals.h"
+#include "optics/SigmaMatrices.h"
 #include "optics/Survey.h"
+#include "optics/TengEdwards.h"
 
 namespace latticor::testing {
 namespace {
@@ -197,6 +201,120 @@ TEST_F(MadxOpticsTest, ThinDipoleRingsGiveMadxDispersionTransitionEnergyAndSurve
                 ExpectClose(SurveyZ[2 * p], r.phi, 0, 1e-13, at + "elevation");
             }
         }
+}
+
+// The radiation integrals of the lattice in the tables, I1 .. I5 with I4 and I5 by plane, and the integrals of
+// beta over the lattice, from which the radiation data take the mean betas.
+struct TRadiation {
+    double I1 = 0, I2 = 0, I3 = 0, I4x = 0, I4z = 0, I5 = 0, I5x = 0, I5z = 0, BetaX = 0, BetaZ = 0;
+};
+TRadiation RadiationNow() {
+    TRadiation r;
+    RadiationIntegralsBends(r.I1, r.I2, r.I3);
+    RadiationIntegralsTwiss(r.I4x, r.I4z, r.I5, r.I5x, r.I5z);
+    for (int i = 1; i <= UnitCount; ++i) {
+        r.BetaX += IntBetaX(i, true);
+        r.BetaZ += IntBetaZ(i, true);
+    }
+    return r;
+}
+
+// A ring of MAD-X bends rolled about their axes, decoded and analysed as the ring window does: uncoupled, or
+// through its normal modes and their coupled dispersion. The transition gamma is stored as the ring command
+// stores it.
+bool AnalyseRolledRing(bool coupled) {
+    Survey();
+    if (!coupled) {
+        if (!AnalyseRingOptics()) return false;
+    } else {
+        if (!ComputeMatrices()) return false;
+        WorkingWindow = "ring";
+        ClosedRing = true;
+        int status = 0, failedAt = 0;
+        TengEdwardsRing(status, failedAt);
+        if (status != 1 || !PeriodicCoupledDispersion()) return false;
+    }
+    GammaTransition = MomentumCompaction();
+    return true;
+}
+
+// The program's own form of MAD-X's vertical bends (horizontal bends turned up by a roll of pi/2): a vertical
+// angle of the opposite sign, which gives the same R36 > 0, and no roll.
+int TurnVerticalBendsUpright() {
+    int turned = 0;
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitType[i] == "SBEND" && RollAngle[i] == Pi / 2 && BendAngleX[i] != 0) {
+            BendAngleZ[i] = -BendAngleX[i];
+            BendAngleX[i] = 0;
+            RollAngle[i] = 0;
+            ++turned;
+        }
+    return turned;
+}
+
+// ring_vbump decodes into its cell (8 units), its bump cell (14) and the units standing for the line of one bump
+// and seven cells: the user puts the line together.
+void AssembleBumpRing() {
+    ASSERT_EQ(UnitName[23].str(), "bump");
+    const int cell = 8, bump = 14, far = 100;
+    for (int j = 1; j <= cell + bump; ++j) CopyUnitRow(far + j, j);
+    for (int j = 1; j <= bump; ++j) CopyUnitRow(j, far + cell + j);
+    for (int c = 0; c < 7; ++c)
+        for (int j = 1; j <= cell; ++j) CopyUnitRow(bump + c * cell + j, far + j);
+    UnitCount = bump + 7 * cell;
+    for (int r = UnitCount + 1; r <= far + cell + bump + 2; ++r) CopyUnitRow(r, 0);
+}
+
+TEST_F(MadxOpticsTest, RolledBendsGiveMadxTransitionEnergyAndTheirOwnFramesRadiationIntegrals) {
+    struct Case {
+        const char* File;
+        double GammaTr;  // MAD-X twiss, which PTC's gamma_tr matches to 1e-12
+        bool Coupled;
+        int VerticalBends;  // of the decoded lattice, before the repetition
+    };
+    const Case cases[] = {{"ring_vertical", 1.974347368887429, false, 2},
+                          {"ring_dogleg", 2.533085193712691, false, 2},
+                          {"ring_vbump", 1.841182724977359, false, 3},
+                          {"ring_rolled", 1.618322800559234, true, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.File);
+        ResetAllTables();
+        ASSERT_EQ(DecodeFixture(std::string(k.File) + ".madx", false).ResultCode, MadxDecoded);
+        if (UnitName[UnitCount - 1].str() == "8*cell") RepeatUnits(UnitCount - 2, 8);
+        else ASSERT_NO_FATAL_FAILURE(AssembleBumpRing());
+        ASSERT_TRUE(AnalyseRolledRing(k.Coupled));
+        // MAD-X prints 16 digits; the sums of the two codes differ in their last bits.
+        ExpectClose(GammaTransition, k.GammaTr, 1e-10, 0, "gamma_t");
+        if (k.Coupled) continue;
+        // The same ring written with the program's own vertical bends has the same integrals, plane by plane.
+        const TRadiation rolled = RadiationNow();
+        EXPECT_EQ(TurnVerticalBendsUpright() > 0, k.VerticalBends > 0);
+        ASSERT_TRUE(AnalyseRolledRing(false));
+        ExpectClose(GammaTransition, k.GammaTr, 1e-10, 0, "gamma_t of the upright form");
+        const TRadiation upright = RadiationNow();
+        // A roll of pi/2 turns by cos(pi/2) = 6e-17 into the other plane: rounding alone.
+        constexpr double same = 1e-12, floor = 1e-14;
+        ExpectClose(rolled.I1, upright.I1, same, floor, "I1");
+        ExpectClose(rolled.I2, upright.I2, same, floor, "I2");
+        ExpectClose(rolled.I3, upright.I3, same, floor, "I3");
+        ExpectClose(rolled.I4x, upright.I4x, same, floor, "I4x");
+        ExpectClose(rolled.I4z, upright.I4z, same, floor, "I4z");
+        ExpectClose(rolled.I5x, upright.I5x, same, floor, "I5x");
+        ExpectClose(rolled.I5z, upright.I5z, same, floor, "I5z");
+        ExpectClose(rolled.BetaX, upright.BetaX, same, 0, "integral of beta x");
+        ExpectClose(rolled.BetaZ, upright.BetaZ, same, 0, "integral of beta z");
+        if (std::string(k.File) != "ring_vertical") continue;
+        // Bent only vertically, the ring is MAD-X's ring bent horizontally with its quadrupoles' signs swapped,
+        // whose integrals MAD-X gives (it takes those of a tilted bend as horizontal): the vertical plane here
+        // has what the horizontal plane has there.
+        ExpectClose(rolled.I1, 14.77662843048677, 1e-10, 0, "I1 against MAD-X synch_1");
+        ExpectClose(rolled.I2, 1.233700550136170, 1e-10, 0, "I2 against synch_2");
+        ExpectClose(rolled.I3, 0.2422365365648424, 1e-10, 0, "I3 against synch_3");
+        ExpectClose(rolled.I4z, 0.5696854569952905, 1e-10, 0, "I4z against synch_4");
+        ExpectClose(rolled.I5z, 0.2799728049754640, 1e-10, 0, "I5z against synch_5");
+        ExpectClose(rolled.I4x, 0, 0, 1e-14, "no horizontal dispersion");
+        ExpectClose(rolled.I5x, 0, 0, 1e-14, "no horizontal dispersion");
+    }
 }
 
 TEST_F(MadxOpticsTest, ThinMultipolesKickAsMadxWithEitherSignChoice) {

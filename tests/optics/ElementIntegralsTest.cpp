@@ -254,6 +254,63 @@ TEST_F(ElementIntegralsTest, PlaneIntegralsFromOneSetUpEqualTheSingleIntegrals) 
     }
 }
 
+TEST_F(ElementIntegralsTest, RolledBendIntegratesTheDispersionOfItsOwnFrame) {
+    // A rolled bend is its upright self in the frame x_u = c x + s z, z_u = -s x + c z: upright, its integrals of
+    // the frame's dispersion; rolled, the lab dispersion turned into that frame, and the integrals turned back.
+    const double Du[4] = {0.8, -0.05, 0.3, 0.02};  // D, D' of x_u and z_u at the entrance
+    const double Du1[4] = {0.9, 0.04, 0.35, 0.01};  // at the exit, for the end-point rule
+    for (const UnitCase& u : Cases)
+        for (double roll : {0.3, Pi / 2, -2.5})
+            for (bool analytic : {true, false}) {
+                if (std::string(u.type) != "SBEND") continue;
+                SCOPED_TRACE(std::string(u.what) + ", roll " + std::to_string(roll) +
+                             (analytic ? ", analytic" : ", numerical"));
+                auto fill = [](int i, const double* d, double c, double s) {
+                    DispX[i] = c * d[0] - s * d[2], DispPrimeX[i] = c * d[1] - s * d[3];
+                    DispZ[i] = s * d[0] + c * d[2], DispPrimeZ[i] = s * d[1] + c * d[3];
+                };
+                ResetAllTables();
+                SetUpUnit(u);
+                fill(1, Du, 1, 0);
+                fill(2, Du1, 1, 0);
+                const double ix = IntDispX(1, analytic), iz = IntDispZ(1, analytic);
+                const double c = std::cos(roll), s = std::sin(roll);
+                RollAngle[1] = roll;
+                fill(1, Du, c, s);
+                fill(2, Du1, c, s);
+                // Rounding of the turned sums: 1e-14 relative to the larger of the two.
+                const double scale = std::hypot(ix, iz);
+                ExpectClose(IntDispX(1, analytic), c * ix - s * iz, 0, 1e-14 * scale, "lab x");
+                ExpectClose(IntDispZ(1, analytic), s * ix + c * iz, 0, 1e-14 * scale, "lab z");
+                if (analytic) {
+                    ExpectClose(UnitFrameIntDisp(1, true), ix, 0, 1e-14 * scale, "own frame x");
+                    ExpectClose(UnitFrameIntDisp(1, false), iz, 0, 1e-14 * scale, "own frame z");
+                }
+            }
+}
+
+TEST_F(ElementIntegralsTest, BendRolledByQuarterTurnsIntegratesBetaInTheTurnedPlanes) {
+    // Turned by a quarter turn a bend's frame plane x_u lies on the lab's z and z_u on x: the lab planes with
+    // each other's Twiss values integrate what the upright planes do; a half turn keeps each plane.
+    for (const UnitCase& u : Cases)
+        for (double roll : {Pi / 2, -Pi / 2, Pi}) {
+            if (std::string(u.type) != "SBEND") continue;
+            SCOPED_TRACE(std::string(u.what) + ", roll " + std::to_string(roll));
+            ResetAllTables();
+            SetUpUnit(u);
+            const double ix = IntBetaX(1, true), iz = IntBetaZ(1, true);
+            const bool swapped = roll != Pi;
+            RollAngle[1] = roll;
+            if (swapped) {
+                std::swap(BetaX[1], BetaZ[1]);
+                std::swap(AlphaX[1], AlphaZ[1]);
+            }
+            // Eight-node Gauss-Legendre on four panels of these bodies, and the roll's cosine of 6e-17.
+            ExpectClose(IntBetaX(1, true), swapped ? iz : ix, 1e-13, 0, "lab x");
+            ExpectClose(IntBetaZ(1, true), swapped ? ix : iz, 1e-13, 0, "lab z");
+        }
+}
+
 TEST_F(ElementIntegralsTest, ZeroLengthAndTypesWithoutClosedForm) {
     SetProtonBeam(1.0);
     AddUnit(1, "THINQ", "T", 0.5);

@@ -1,6 +1,6 @@
 // Synchrotron-radiation integrals: an isomagnetic ring against 2 pi / rho and 2 pi / rho^2, the FODO ring of
-// sector bends against MAD-X's synch_1 .. synch_5, the same ring bent vertically, an imaginary transition
-// energy, and wigglers with and without their sets.
+// sector bends against MAD-X's synch_1 .. synch_5, the same ring bent vertically or turned about its axis, an
+// imaginary transition energy, and wigglers with and without their sets.
 #include <cmath>
 #include <numbers>
 
@@ -83,6 +83,82 @@ TEST_F(RadiationIntegralsTest, VerticalBendsGiveTheVerticalIntegralsOfTheTurnedR
     EXPECT_EQ(J4x, 0.0);
     ExpectClose(J4z, I4x, 1e-12, 0, "I4 of the vertical bends");  // rounding
     ExpectClose(J5, I5, 1e-12, 0, "I5");                           // rounding
+}
+
+TEST_F(RadiationIntegralsTest, RingTurnedAboutItsAxisKeepsItsIntegralsInTheTurnedPlanes) {
+    // Every unit of the FODO ring with pole faces rolled by the same angle: a half turn leaves each plane as it
+    // was, a quarter turn either way swaps the two.
+    auto build = [](double roll) {
+        ResetAllTables();
+        BuildFodoSbendRing(16);
+        for (int i = 1; i <= UnitCount; ++i) {
+            EdgeAngle1[i] = UnitType[i] == "SBEND" ? 0.08 : 0.0;
+            EdgeAngle2[i] = UnitType[i] == "SBEND" ? 0.03 : 0.0;
+            RollAngle[i] = roll;
+        }
+        ElemMatrices(false);
+        AnalyseWithCompaction();
+    };
+    struct Integrals {
+        double gammaT, I1, I4x, I4z, I5x, I5z;
+    };
+    auto integrals = [] {
+        Integrals r{GammaTransition, 0, 0, 0, 0, 0};
+        double I2 = 0, I3 = 0, I5 = 0;
+        RadiationIntegralsBends(r.I1, I2, I3);
+        RadiationIntegralsTwiss(r.I4x, r.I4z, I5, r.I5x, r.I5z);
+        return r;
+    };
+    build(0);
+    const Integrals upright = integrals();
+    ASSERT_GT(upright.gammaT, 0.0);
+    const struct {
+        double Roll;
+        bool Swapped;
+    } cases[] = {{Pi, false}, {Pi / 2, true}, {-Pi / 2, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("roll " + std::to_string(k.Roll));
+        build(k.Roll);
+        const Integrals t = integrals();
+        // The roll's cosine or sine of 6e-17 and 1e-16 couple the planes by rounding alone.
+        constexpr double rel = 1e-12, floor = 1e-14;
+        ExpectClose(t.gammaT, upright.gammaT, rel, 0, "gamma_t");
+        ExpectClose(t.I1, upright.I1, rel, 0, "I1");
+        ExpectClose(k.Swapped ? t.I4z : t.I4x, upright.I4x, rel, floor, "I4 of the bend plane");
+        ExpectClose(k.Swapped ? t.I4x : t.I4z, upright.I4z, rel, floor, "I4 of the other plane");
+        ExpectClose(k.Swapped ? t.I5z : t.I5x, upright.I5x, rel, floor, "I5 of the bend plane");
+        ExpectClose(k.Swapped ? t.I5x : t.I5z, upright.I5z, rel, floor, "I5 of the other plane");
+    }
+}
+
+TEST_F(RadiationIntegralsTest, DispersionAcrossTheBendPlaneExcitesTheOtherPlane) {
+    // A photon emitted where the dispersion has a part across the bend plane kicks that plane's motion, whose
+    // invariant H = gamma D^2 + 2 alpha D D' + beta D'^2 a bend without gradient or faces carries unchanged.
+    struct Case {
+        const char* What;
+        bool Horizontal;
+    };
+    for (const Case& k : {Case{"horizontal bend, vertical dispersion", true},
+                          Case{"vertical bend, horizontal dispersion", false}}) {
+        SCOPED_TRACE(k.What);
+        ResetAllTables();
+        SetProtonBeam(1.0);
+        AddUnit(1, "SBEND", "B", 1.2);
+        (k.Horizontal ? BendAngleX : BendAngleZ)[1] = 0.1;
+        BetaX[1] = 7, AlphaX[1] = 0.6, BetaZ[1] = 3, AlphaZ[1] = -0.4;
+        const double D = 0.3, Dp = 0.02;
+        (k.Horizontal ? DispZ : DispX)[1] = D;
+        (k.Horizontal ? DispPrimeZ : DispPrimeX)[1] = Dp;
+        BetaX[2] = BetaX[1], BetaZ[2] = BetaZ[1];  // the exit values are read only for the faces
+        double I4x = 0, I4z = 0, I5 = 0, I5x = 0, I5z = 0;
+        RadiationIntegralsTwiss(I4x, I4z, I5, I5x, I5z);
+        const double beta = k.Horizontal ? BetaZ[1] : BetaX[1], alpha = k.Horizontal ? AlphaZ[1] : AlphaX[1];
+        const double H = (1 + alpha * alpha) / beta * D * D + 2 * alpha * D * Dp + beta * Dp * Dp;
+        const double h = 0.1 / 1.2;
+        ExpectClose(k.Horizontal ? I5z : I5x, h * h * h * 1.2 * H, 1e-14, 0, "I5 of the other plane");  // rounding
+        ExpectClose(I5, I5x + I5z, 1e-15, 0, "I5 sums the planes");
+        EXPECT_EQ(k.Horizontal ? I4z : I4x, 0.0) << "no curvature in the other plane";
+    }
 }
 
 TEST_F(RadiationIntegralsTest, ImaginaryTransitionEnergyKeepsTheNegativeCompaction) {

@@ -233,7 +233,7 @@ TEST_F(TwissPropagationTest, DriftStepsAndRangeRules) {
     EXPECT_DOUBLE_EQ(TuneX, MuX[5]) << "not a closed ring: the tune holds the phase in radians";
 }
 
-TEST_F(TwissPropagationTest, RFCavityShrinksEmittancesAndRfqCellKeepsThem) {
+TEST_F(TwissPropagationTest, RFCavityAndRfqCellShrinkEmittancesByTheMomentumRatio) {
     // Hand-written unit matrices of an accelerating gap: the momentum grows by a factor 1.2 across it.
     for (const char* type : {"RFCAV", "RFQC3"}) {
         ResetAllTables();
@@ -248,8 +248,8 @@ TEST_F(TwissPropagationTest, RFCavityShrinksEmittancesAndRfqCellKeepsThem) {
         ASSERT_EQ(status, 1);
         ExpectClose(BetaX[2], 1.2 * 4, 1e-12, 0, std::string(type) + ": beta scaled by the momentum ratio");
         ExpectClose(AlphaX[2], 1.2 * 0.5, 1e-12, 0, std::string(type) + ": alpha scaled likewise");
-        const bool cavity = std::string(type) == "RFCAV";
-        ExpectClose(EmittanceX[2], cavity ? 3 / 1.2 : 3.0, 1e-12, 0, std::string(type) + ": emittance");
+        ExpectClose(EmittanceX[2], 3 / 1.2, 1e-12, 0, std::string(type) + ": emittance");
+        ExpectClose(EmittanceZ[2], 2 / 1.2, 1e-12, 0, std::string(type) + ": vertical emittance");
         EXPECT_DOUBLE_EQ(EmittanceZ[3], EmittanceZ[2]) << "slot N+2 holds the last value";
     }
 }
