@@ -59,8 +59,8 @@ void SynchrotronRadiationData(const TRadiationInput& in, TRadiationData& out) {
     const double q = kQuantumConstant / (kE * M * 1e9);
     const double g = q * g2;
     d.EnergySpread = std::sqrt(g * I.I3 / (d.Js * I.I2));
-    d.Ex = I.I4x != 0 ? g * I.I5 / (d.Jx * I.I2) : std::numbers::pi * q * in.MeanBetaX / in.RingLength;
-    d.Ez = I.I4z != 0 ? g * I.I5 / (d.Jz * I.I2) : std::numbers::pi * q * in.MeanBetaZ / in.RingLength;
+    d.Ex = I.I4x != 0 ? g * I.I5x / (d.Jx * I.I2) : std::numbers::pi * q * in.MeanBetaX / in.RingLength;
+    d.Ez = I.I4z != 0 ? g * I.I5z / (d.Jz * I.I2) : std::numbers::pi * q * in.MeanBetaZ / in.RingLength;
     out = d;
 }
 

@@ -16,6 +16,8 @@ struct TRadiationIntegrals {
     double I4x = 0;  // [1/m]
     double I4z = 0;  // [1/m]
     double I5 = 0;   // [1/m]
+    double I5x = 0;  // [1/m], the share of I5 in the horizontal plane's invariant
+    double I5z = 0;  // [1/m], the share in the vertical plane's invariant
 };
 
 struct TRadiationInput {

@@ -148,7 +148,7 @@ void TSRI_Dlg::OnClick_Compute(TObject*) {
     if (!TakeEnergy()) return;
     TRadiationIntegrals I;
     RadiationIntegralsBends(I.I1, I.I2, I.I3);
-    RadiationIntegralsTwiss(I.I4x, I.I4z, I.I5);
+    RadiationIntegralsTwiss(I.I4x, I.I4z, I.I5, I.I5x, I.I5z);
     EmptyOutputs();
     const double integrals[6] = {I.I1, I.I2, I.I3, I.I4x, I.I4z, I.I5};
     for (int k = 0; k < 6; ++k) Outputs[k]->SetText(StrFixed(integrals[k], 12, 6));

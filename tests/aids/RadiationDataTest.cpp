@@ -88,6 +88,7 @@ protected:
             I.I3 += L * h3;
             I.I4x += i4 * L / (3 * n) / (rho * rho * rho);
             I.I5 += i5 * L / (3 * n) * h3;
+            I.I5x = I.I5;
         }
         return I;
     }
@@ -143,6 +144,25 @@ TEST_F(RadiationDataTest, VerticalEmittanceWithoutVerticalBending) {
     SynchrotronRadiationData(in, d);
     const double q = kCq * 1e6;  // Cq of the electron in mm mrad per m
     ExpectClose(d.Ez, std::numbers::pi * q * in.MeanBetaZ / C, 1e-3, 0, "pi Cq <beta_z>/C");
+}
+
+// With bends in both planes each emittance is excited by the share of I5 in its own plane's invariant: a weak
+// vertical dog-leg in a horizontal ring gives a vertical emittance in proportion to its own small share.
+TEST_F(RadiationDataTest, EachPlanesEmittanceTakesItsOwnShareOfI5) {
+    TRadiationInput in;
+    in.Integrals = {0.1, 0.5, 0.08, 0.01, 0.002, 0.0021, 0.002, 0.0001};
+    in.MassNumber = 1;
+    in.ChargeState = -1;
+    in.RestMass = ElectronMassGeV;
+    in.KinEnergy = 2.0;
+    in.RevolutionTime = 1e-6;
+    in.RingLength = 300;
+    TRadiationData d;
+    SynchrotronRadiationData(in, d);
+    ASSERT_EQ(d.Status, RadiationDone);
+    const TRadiationIntegrals& I = in.Integrals;
+    ExpectClose(d.Ez / d.Ex, (I.I5z / d.Jz) / (I.I5x / d.Jx), 1e-14, 0, "eps = Cq gamma^2 I5(plane) / (J I2)");
+    EXPECT_LT(d.Ez, d.Ex / 10) << "the dog-leg's share is a twentieth of the main bends'";
 }
 
 TEST_F(RadiationDataTest, CasesWithoutAValueLeaveTheOutputs) {

@@ -243,9 +243,10 @@ TEST_F(TrackerExactTest, SlicesOfAnExactRfElementStepAsTheTrackerThroughTheWhole
         AddUnit("D", "DRIFT", 0.3);
         int first = 0;
         if (k.Rfq) {
+            // Two slices make one cell of 0.1 m, half of its vane period: 470 MHz is near synchronism at 50 MeV.
             for (int j = 0; j < k.Slices; ++j) {
                 const int i = AddUnit("RQ", "RFQC1", 0.05);
-                RFVoltage[i] = 100, RFFrequency[i] = 200, VaneModulation[i] = 1.5, HalfGap[i] = 0.005;
+                RFVoltage[i] = 100, RFFrequency[i] = 470, VaneModulation[i] = 1.5, HalfGap[i] = 0.005;
                 NormalisedDef[i] = false;
                 UnitGroupCode[i] = 1;
                 if (j == 0) first = i;
