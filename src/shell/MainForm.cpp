@@ -28,6 +28,15 @@ int IndexOfName(std::string_view name) {
     return -1;
 }
 
+// True when the form or a form it owns (at any depth) is shown.
+bool ShowsAWindow(const TForm& form) {
+    if (form.Visible()) return true;
+    for (int k = 0; k < form.ComponentCount(); ++k)
+        if (const auto* owned = dynamic_cast<const TForm*>(form.Components(k)); owned && ShowsAWindow(*owned))
+            return true;
+    return false;
+}
+
 }  // namespace
 
 TMain_Form::TMain_Form(TComponent* owner) : TForm(owner) {
@@ -98,6 +107,7 @@ void TMain_Form::On_Create(TObject*) {
     SysColourScheme[2] = 0x800080;
     ApplySysColourScheme();
     instances_[0] = CreateRegisteredWindow("main", this);
+    shown_ = instances_[0];
     if (instances_[0]) instances_[0]->Show();
 }
 
@@ -140,8 +150,27 @@ void TMain_Form::CreateWorkingWindow(const std::string& wanted) {
         ApplySysColourScheme();
     }
     TForm* w = CreateRegisteredWindow(name, this);
+    // Every other instance is now a replaced window; the one that sent the switch is still in its handler.
+    const TForm* leaving = shown_;
+    for (TForm*& old : instances_)
+        if (old && old != w) {
+            replaced_.push_back({old, old->AliveToken()});
+            old = nullptr;
+        }
     instances_[IndexOfName(name)] = w;
+    shown_ = w;
     if (w) w->Show();
+    ReleaseReplacedWindows(leaving);
+}
+
+void TMain_Form::ReleaseReplacedWindows(const TForm* leaving) {
+    std::vector<TReplaced> waiting;
+    for (const TReplaced& r : replaced_) {
+        if (r.Alive.expired()) continue;
+        if (r.Window == leaving || ShowsAWindow(*r.Window)) waiting.push_back(r);
+        else r.Window->Release();
+    }
+    replaced_ = std::move(waiting);
 }
 
 void TMain_Form::EndProgram() {
