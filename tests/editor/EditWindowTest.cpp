@@ -405,6 +405,17 @@ protected:
         ClearWindowRegistry();
         fs::remove_all(dir_);
     }
+    // Starts the program at a screen of 1024 x 1024, with the lattice file when one is given.
+    bool Start(std::string latticeFile = {}) {
+        SetScreenSize(1024, 1024);
+        std::string program = "latticor";
+        std::vector<char*> argv = {program.data()};
+        if (!latticeFile.empty()) argv.push_back(latticeFile.data());
+        TStartOptions options;
+        options.LayoutCells = &LayoutCells;
+        options.SplashMilliseconds = 0;
+        return StartProgram(int(argv.size()), argv.data(), options);
+    }
     std::unique_ptr<Session> session_;
     fs::path dir_;
     std::optional<ScopedConfigHome> config_;
@@ -413,13 +424,7 @@ protected:
 // Quitting from the editor asks "SAVE FIRST?" for the lattice being edited, by each way of quitting; the file
 // saved holds the units of the lattice, not every row of the sheet.
 TEST_F(EditorProgramTest, QuittingWithAnEditedLatticeAsksToSaveItFirst) {
-    SetScreenSize(1024, 1024);
-    std::string program = "latticor", example = std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat";
-    char* argv[] = {program.data(), example.data()};
-    TStartOptions options;
-    options.LayoutCells = &LayoutCells;
-    options.SplashMilliseconds = 0;
-    ASSERT_TRUE(StartProgram(2, argv, options));
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
     ASSERT_NE(Main_Window, nullptr);
     const int units = UnitCount;
     ASSERT_GT(units, 1);
@@ -475,13 +480,7 @@ TEST_F(EditorProgramTest, QuittingWithAnEditedLatticeAsksToSaveItFirst) {
 }
 
 TEST_F(EditorProgramTest, QuittingANewLatticeWithNothingTypedAsksNothing) {
-    SetScreenSize(1024, 1024);
-    char arg0[] = "latticor";
-    char* argv[] = {arg0};
-    TStartOptions options;
-    options.LayoutCells = &LayoutCells;
-    options.SplashMilliseconds = 0;
-    ASSERT_TRUE(StartProgram(1, argv, options));
+    ASSERT_TRUE(Start());
     session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) { Click(*d.OKButton); });
     ASSERT_TRUE(ClickMenu(*Main_Window->NewFile));
     auto* edit = dynamic_cast<TEdit_Window*>(Main_Form->WorkingWindowInstance("edit"));
@@ -492,13 +491,7 @@ TEST_F(EditorProgramTest, QuittingANewLatticeWithNothingTypedAsksNothing) {
 }
 
 TEST_F(EditorProgramTest, TheExpandedLatticeReturnsToTheMainWindowAndCanBeSaved) {
-    SetScreenSize(1024, 1024);
-    char arg0[] = "latticor";
-    char* argv[] = {arg0};
-    TStartOptions options;
-    options.LayoutCells = &LayoutCells;
-    options.SplashMilliseconds = 0;
-    ASSERT_TRUE(StartProgram(1, argv, options));
+    ASSERT_TRUE(Start());
     ASSERT_NE(Main_Window, nullptr);
     ASSERT_TRUE(LauncherRegistered("ExecInputDialog")) << "the editor offers its dialogs to the data sheet";
 
