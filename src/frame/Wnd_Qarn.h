@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -303,6 +304,7 @@ private:
     void ToggleNorm();
     void ToggleNotes();
     void OpenDebugWatches();
+    TFormsToRelease plots_;  // the plot windows opened from this window, released once closed
     int wheelRest_ = 0;     // wheel turn short of a notch, kept for the next turn
     bool created_ = false;  // resizes before the base creation has placed the window change no layout
     std::unique_ptr<TStringList> selectionLines_;

@@ -28,15 +28,6 @@ int IndexOfName(std::string_view name) {
     return -1;
 }
 
-// True when the form or a form it owns (at any depth) is shown.
-bool ShowsAWindow(const TForm& form) {
-    if (form.Visible()) return true;
-    for (int k = 0; k < form.ComponentCount(); ++k)
-        if (const auto* owned = dynamic_cast<const TForm*>(form.Components(k)); owned && ShowsAWindow(*owned))
-            return true;
-    return false;
-}
-
 }  // namespace
 
 TMain_Form::TMain_Form(TComponent* owner) : TForm(owner) {
@@ -154,23 +145,14 @@ void TMain_Form::CreateWorkingWindow(const std::string& wanted) {
     const TForm* leaving = shown_;
     for (TForm*& old : instances_)
         if (old && old != w) {
-            replaced_.push_back({old, old->AliveToken()});
+            replaced_.Add(*old);
             old = nullptr;
         }
     instances_[IndexOfName(name)] = w;
     shown_ = w;
     if (w) w->Show();
-    ReleaseReplacedWindows(leaving);
-}
-
-void TMain_Form::ReleaseReplacedWindows(const TForm* leaving) {
-    std::vector<TReplaced> waiting;
-    for (const TReplaced& r : replaced_) {
-        if (r.Alive.expired()) continue;
-        if (r.Window == leaving || ShowsAWindow(*r.Window)) waiting.push_back(r);
-        else r.Window->Release();
-    }
-    replaced_ = std::move(waiting);
+    // A replaced window goes once nothing of it is shown; the one leaving waits for a later switch.
+    replaced_.ReleaseUnused(leaving);
 }
 
 void TMain_Form::EndProgram() {

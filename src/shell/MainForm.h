@@ -2,10 +2,8 @@
 // working window and switches between them on the message WM_SWITCHWINDOW, or ends the program on "quit".
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -51,19 +49,14 @@ public:
 
 private:
     void CreateWorkingWindow(const std::string& name);
-    // Releases each replaced working window that nothing uses any more: hidden, with no window of its own (a
-    // plot, a tool window) shown. The window leaving by the switch under way is still running the handler that
-    // sent it and waits for a later switch.
-    void ReleaseReplacedWindows(const TForm* leaving);
     void EndProgram();
     TForm* notebook_ = nullptr;
     TForm* instances_[8] = {};
     TForm* shown_ = nullptr;  // the working window made by the latest switch
-    struct TReplaced {
-        TForm* Window;
-        std::weak_ptr<bool> Alive;
-    };
-    std::vector<TReplaced> replaced_;
+    // The replaced working windows, each released once hidden with no window of its own (a plot, a tool
+    // window) shown; the window leaving by a switch is still running the handler that sent it and waits for a
+    // later switch.
+    TFormsToRelease replaced_;
 };
 
 inline TMain_Form* Main_Form = nullptr;

@@ -270,6 +270,37 @@ TEST_F(WindowFrameTest, APlotLeftOpenKeepsItsRingWindowUntilItIsClosed) {
     EXPECT_TRUE(ringAlive.expired());
 }
 
+TEST_F(WindowFrameTest, PlottingAgainAndAgainKeepsOneClosedPlotAndEveryOpenOne) {
+    RegisterGraphWindows();
+    OpenRing();
+    auto plot = [this] {
+        Click(*Ring_Window->CurrentGraph);
+        ProcessEvents();
+        return TwissTranWnd;
+    };
+    auto closedPlot = [&] {
+        TForm* p = plot();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->Visible());
+        p->Close();
+        ProcessEvents();
+    };
+    closedPlot();
+    const int alive = WindowsAlive(*Main_Form);
+    for (int k = 2; k <= 20; ++k) {
+        closedPlot();
+        ASSERT_LE(WindowsAlive(*Main_Form), alive) << "plot " << k;
+    }
+    // A plot still on the screen stays when the next one opens.
+    TForm* first = plot();
+    const std::weak_ptr<bool> firstAlive = first->AliveToken();
+    TForm* second = plot();
+    EXPECT_NE(first, second);
+    ASSERT_FALSE(firstAlive.expired());
+    EXPECT_TRUE(first->Visible());
+    EXPECT_TRUE(second->Visible());
+}
+
 // The example ring's Twiss plot: each title box names its curve with a stretch of the curve's own line.
 class TwissLegendTest : public AnalysisTest {};
 
