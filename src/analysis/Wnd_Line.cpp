@@ -118,6 +118,10 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
+TLine_Window::~TLine_Window() {
+    if (Line_Window == this) Line_Window = nullptr;
+}
+
 void TLine_Window::LineCreate() {
     Line_Window = this;
     AnalysisCreate();

@@ -8,6 +8,7 @@ namespace latticor {
 class TLine_Window : public TAnalysisWindow {
 public:
     explicit TLine_Window(TComponent* owner);
+    ~TLine_Window() override;
 
     int SpaceChargeUnitCount = 0;
 

@@ -147,6 +147,10 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
+TRing_Window::~TRing_Window() {
+    if (Ring_Window == this) Ring_Window = nullptr;
+}
+
 bool TRing_Window::RequireClosedRing() {
     if (ClosedRing) return true;
     ShowErrorCode("NO ACTION", 601);

@@ -11,6 +11,7 @@ namespace latticor {
 class TRing_Window : public TAnalysisWindow {
 public:
     explicit TRing_Window(TComponent* owner);
+    ~TRing_Window() override;
 
     int SpaceChargeUnitCount = 0;
     int MapStartPosition = 1;

@@ -668,8 +668,9 @@ struct TTwissPoint {
     int Index = 0;
 };
 
-// The largest position in 1..5002 whose type is not BlankType (0 when none); clears every per-position table
-// from the position after it upward.
+// The largest position in 1..5002 whose type is not BlankType (0 when none); changes nothing.
+int LastUnitRow();
+// LastUnitRow, and clears every per-position table from the position after it upward.
 int CountUnits();
 // src > 0 copies every lattice-row field of row src into row dst; src = 0 clears row dst to a new unit.
 void CopyUnitRow(int dst, int src);

@@ -112,7 +112,7 @@ void DeleteNumbered(int first, int last) {
 
 }  // namespace
 
-int CountUnits() {
+int LastUnitRow() {
     int n = 0;
     const auto* type = UnitType.begin();  // type[i - 1] is UnitType[i]; the loop stays inside the table
     const std::string_view blank = BlankType.view();
@@ -126,6 +126,11 @@ int CountUnits() {
             break;
         }
     }
+    return n;
+}
+
+int CountUnits() {
+    const int n = LastUnitRow();
     ResetLatticeData(n + 1, false);
     return n;
 }

@@ -372,6 +372,22 @@ void TEdit_Window::Prior_Click(TObject*) {
 
 void TEdit_Window::QuitQN_Click(TObject*) { LeaveForQuit(); }
 
+bool TEdit_Window::LatticeUnsaved() const { return LastUnitRow() >= 1 && !SavedOrPurgedCode(DisplayCode.view()); }
+
+void TEdit_Window::SaveBeforeClose(int& status) {
+    // While the lattice is typed the sheet counts every row; the file gets the rows up to the last unit, as the
+    // way back to the main window counts them. The editor's count returns for a user who stays.
+    const int shown = UnitCount;
+    if (!LatticeChecked && !LatticeCompressed) UnitCount = LastUnitRow();
+    try {
+        TQuarn_Window::SaveBeforeClose(status);
+    } catch (...) {
+        UnitCount = shown;
+        throw;
+    }
+    UnitCount = shown;
+}
+
 void TEdit_Window::Contents_Click(TObject*) { ShowHelpContents(); }
 
 }  // namespace latticor

@@ -70,6 +70,11 @@ public:
     // Puts a bracket pair with count around the target lines and selects it.
     void EncloseInBracket(int count);
 
+protected:
+    // The lattice typed so far, which the close prompt offers to save before quitting.
+    bool LatticeUnsaved() const override;
+    void SaveBeforeClose(int& status) override;
+
 private:
     // The target rows of a line command: the selected rows, else the cursor line; false (after the refusal text
     // under caption) when only columns are selected.

@@ -18,10 +18,7 @@ constexpr int StatusSaveCancelled = -99;
 
 int ModeIndex(char mode) { return mode == 'N' ? 0 : mode == 'O' ? 1 : 2; }
 
-bool SavedOrPurged() {
-    const std::string_view code = DisplayCode.view();
-    return code == "S" || code == "X";
-}
+bool SavedOrPurged() { return TQuarn_Window::SavedOrPurgedCode(DisplayCode.view()); }
 
 }  // namespace
 
@@ -40,6 +37,10 @@ void TErrorMemoryWindow::KeepOpenerCodes() {
         toggle->Font().SetColor(clSilver);
         toggle->SetEnabled(false);
     }
+}
+
+bool TErrorMemoryWindow::LatticeUnsaved() const {
+    return StatusFlags[LatticePresent] && !SavedOrPurgedCode(SavedDisplayCode);
 }
 
 void TErrorMemoryWindow::GiveBackCodes() {

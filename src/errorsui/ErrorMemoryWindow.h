@@ -62,6 +62,8 @@ protected:
     void ErrorsAdded();
     // Runs the statistics run of a code under the progress panel; the rejected-machine count comes back.
     void RunStatisticsShown(const char* code, int& rejected);
+    // The lattice's own state is in the code it had when the window opened.
+    bool LatticeUnsaved() const override;
 
     // Selects the table of the memory again.
     virtual void ShowMemoryTable() = 0;

@@ -30,7 +30,7 @@ constexpr TSaveFilter SaveFilters[] = {
     {"All files (*.*)", "*.*", 4.0, 0},
 };
 
-bool NothingUnsaved() { return DisplayCode.view() == "S" || DisplayCode.view() == "X"; }
+bool NothingUnsaved() { return TQuarn_Window::SavedOrPurgedCode(DisplayCode.view()); }
 
 void HideNotebook() {
     if (NotebookWnd && NotebookWnd->Visible()) NotebookWnd->Hide();
@@ -138,16 +138,24 @@ void TQuarn_Window::PurgeLattice() {
     if (NotebookWnd) NotebookWnd->SyncFromLines();
 }
 
+bool TQuarn_Window::SavedOrPurgedCode(std::string_view displayCode) { return displayCode == "S" || displayCode == "X"; }
+
+bool TQuarn_Window::LatticeUnsaved() const { return StatusFlags[LatticePresent] && !NothingUnsaved(); }
+
+void TQuarn_Window::SaveBeforeClose(int& status) {
+    std::string fileName;
+    SaveLatticeAs(status, fileName);
+}
+
 bool TQuarn_Window::AskSaveBeforeClose() {
     HideNotebook();
-    if (!StatusFlags[LatticePresent] || NothingUnsaved()) return true;
+    if (!LatticeUnsaved()) return true;
     const int answer = MessageBox("Before closing, would you like to save this lattice and Notebook?", "SAVE FIRST?",
                                   MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDNO) return true;
     if (answer != IDYES) return false;
     int status = 0;
-    std::string fileName;
-    SaveLatticeAs(status, fileName);
+    SaveBeforeClose(status);
     if (status == 0) return true;
     return MessageBox("Lattice was not saved. Quit anyway?", "SAVE NOT COMPLETED", MB_YESNOCANCEL | MB_ICONQUESTION) ==
            IDYES;

@@ -234,7 +234,13 @@ void TQuarn_Window::CurrentGraphAction() {
 void TQuarn_Window::OpenGraph(const char* windowClass, const char* code) {
     if (!GraphWindowRegistered(windowClass)) return;
     if (code) SetDisplayCode(code);
-    if (TForm* window = CreateRegisteredWindow(GraphKey(windowClass), this)) window->Show();
+    // Each plot opens as a new window; the ones closed before go, so that plotting again and again keeps
+    // memory flat.
+    plots_.ReleaseUnused();
+    if (TForm* window = CreateRegisteredWindow(GraphKey(windowClass), this)) {
+        plots_.Add(*window);
+        window->Show();
+    }
 }
 
 void TQuarn_Window::ShowGeometry2DGraph() { OpenGraph("TGeomWnd", "G1"); }

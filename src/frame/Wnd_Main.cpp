@@ -245,6 +245,10 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     };
 }
 
+TMain_Window::~TMain_Window() {
+    if (Main_Window == this) Main_Window = nullptr;
+}
+
 namespace {
 
 // Back to the on-axis orbit of a single pass without space charge.

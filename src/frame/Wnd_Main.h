@@ -16,6 +16,7 @@ namespace latticor {
 class TMain_Window : public TQuarn_Window {
 public:
     explicit TMain_Window(TComponent* owner);
+    ~TMain_Window() override;
 
     TMainMenu* MainWndMenu;
     TMenuItem *Options, *SetPartKEM, *ChromForm, *FringeCorr, *N1, *Quit_QUARN;

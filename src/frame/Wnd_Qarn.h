@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Dialogs.h"
@@ -151,6 +153,8 @@ public:
     bool AskSaveFirst(char kind);
     // True when the window may close: nothing unsaved, or the user's answer allows it.
     bool AskSaveBeforeClose();
+    // True for the display codes after a save ("S") or a purge ("X").
+    static bool SavedOrPurgedCode(std::string_view displayCode);
 
     // Find, inventory and go-to.
     // Asks for a name, alias or type (wild cards "?") and selects each matching unit in turn.
@@ -253,6 +257,12 @@ protected:
     void MakeButton(TPanel* button, std::function<void()> action);
     // Ends the program after the save prompt, which can cancel it.
     void LeaveForQuit();
+    // Whether closing would lose lattice changes: a lattice present, neither saved nor purged since. The editor,
+    // which clears the present flag while the lattice is typed, counts the rows typed; the error windows, whose
+    // display code speaks of their own file, look at the code the lattice had when they opened.
+    virtual bool LatticeUnsaved() const;
+    // The save of the close prompt: SaveLatticeAs here; status 0 written.
+    virtual void SaveBeforeClose(int& status);
     // A working window's message procedure: the minimise box minimises the program, the close box runs close
     // (the window's quit command) in place of closing the window.
     void WorkingWndProc(TMessage& msg, const std::function<void()>& close);
@@ -294,6 +304,7 @@ private:
     void ToggleNorm();
     void ToggleNotes();
     void OpenDebugWatches();
+    TFormsToRelease plots_;  // the plot windows opened from this window, released once closed
     int wheelRest_ = 0;     // wheel turn short of a notch, kept for the next turn
     bool created_ = false;  // resizes before the base creation has placed the window change no layout
     std::unique_ptr<TStringList> selectionLines_;

@@ -552,6 +552,25 @@ void TForm::Release() {
     detail::MessagePosted();
 }
 
+bool TForm::ShowsAWindow() const {
+    if (Visible()) return true;
+    for (int k = 0; k < ComponentCount(); ++k)
+        if (const auto* owned = dynamic_cast<const TForm*>(Components(k)); owned && owned->ShowsAWindow()) return true;
+    return false;
+}
+
+void TFormsToRelease::Add(TForm& form) { held_.push_back({&form, form.AliveToken()}); }
+
+void TFormsToRelease::ReleaseUnused(const TForm* spare) {
+    std::vector<Held> kept;
+    for (const Held& h : held_) {
+        if (h.Alive.expired()) continue;
+        if (h.Form == spare || h.Form->ShowsAWindow()) kept.push_back(h);
+        else h.Form->Release();
+    }
+    held_ = std::move(kept);
+}
+
 void TForm::CheckModalClose() {
     if (modalResult_ == 0) return;
     TCloseAction a = caNone;

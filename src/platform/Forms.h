@@ -317,6 +317,9 @@ public:
     void Close();
     // Destroys the form once the current event has been handled.
     void Release();
+    // True when the form or a form it owns, at any depth, is shown: whether anything still uses a form kept
+    // after it was hidden.
+    bool ShowsAWindow() const;
     bool CloseQuery();
     // Brings the form to the front and activates it.
     void SetFocus() override;
@@ -402,6 +405,22 @@ std::unique_ptr<T> MakeForm(A&&... args) {
 std::intptr_t SendMessage(TForm* form, unsigned msg, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
 // Queues the message; it runs when the event loop next runs (if the form still exists).
 void PostMessage(TForm* form, unsigned msg, std::intptr_t wParam = 0, std::intptr_t lParam = 0);
+
+// Forms kept after their use, each released once nothing uses it any more (ShowsAWindow false): the working
+// windows a switch replaced, the plots a window opened.
+class TFormsToRelease {
+public:
+    void Add(TForm& form);
+    // Releases every form held that is not spare and shows no window; keeps the others for a later call.
+    void ReleaseUnused(const TForm* spare = nullptr);
+
+private:
+    struct Held {
+        TForm* Form;
+        std::weak_ptr<bool> Alive;
+    };
+    std::vector<Held> held_;
+};
 
 // ---- Application and screen ----------------------------------------------------------------------------------------
 

@@ -98,6 +98,7 @@ void TMain_Form::On_Create(TObject*) {
     SysColourScheme[2] = 0x800080;
     ApplySysColourScheme();
     instances_[0] = CreateRegisteredWindow("main", this);
+    shown_ = instances_[0];
     if (instances_[0]) instances_[0]->Show();
 }
 
@@ -140,8 +141,18 @@ void TMain_Form::CreateWorkingWindow(const std::string& wanted) {
         ApplySysColourScheme();
     }
     TForm* w = CreateRegisteredWindow(name, this);
+    // Every other instance is now a replaced window; the one that sent the switch is still in its handler.
+    const TForm* leaving = shown_;
+    for (TForm*& old : instances_)
+        if (old && old != w) {
+            replaced_.Add(*old);
+            old = nullptr;
+        }
     instances_[IndexOfName(name)] = w;
+    shown_ = w;
     if (w) w->Show();
+    // A replaced window goes once nothing of it is shown; the one leaving waits for a later switch.
+    replaced_.ReleaseUnused(leaving);
 }
 
 void TMain_Form::EndProgram() {

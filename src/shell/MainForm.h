@@ -52,6 +52,11 @@ private:
     void EndProgram();
     TForm* notebook_ = nullptr;
     TForm* instances_[8] = {};
+    TForm* shown_ = nullptr;  // the working window made by the latest switch
+    // The replaced working windows, each released once hidden with no window of its own (a plot, a tool
+    // window) shown; the window leaving by a switch is still running the handler that sent it and waits for a
+    // later switch.
+    TFormsToRelease replaced_;
 };
 
 inline TMain_Form* Main_Form = nullptr;

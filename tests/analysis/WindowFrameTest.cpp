@@ -17,6 +17,7 @@
 #include "graphs/GraphWindows.h"
 #include "graphs/PltTwis1.h"
 #include "platform/MessageBox.h"
+#include "shell/MainForm.h"
 #include "support/MenuShortcuts.h"
 
 namespace latticor::testing {
@@ -212,6 +213,92 @@ TEST_F(WindowFrameTest, GraphButtonOpensTheTwissPlotOnceItIsRegistered) {
     ASSERT_NE(TwissTranWnd, nullptr);
     EXPECT_TRUE(TwissTranWnd->Visible());
     EXPECT_EQ(DisplayCode.view(), "GT");
+}
+
+// The windows alive under owner: each form it owns, with the forms those own.
+int WindowsAlive(const TComponent& owner) {
+    int n = 0;
+    for (int k = 0; k < owner.ComponentCount(); ++k)
+        if (const auto* form = dynamic_cast<const TForm*>(owner.Components(k))) n += 1 + WindowsAlive(*form);
+    return n;
+}
+
+// Ring analysis and back to the main window, by the keys a user presses.
+void RingRound(Session& session) {
+    session.AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    PressKey(*Main_Window, 'R', ssCtrl);
+    ProcessEvents();
+    ASSERT_NE(Ring_Window, nullptr);
+    ASSERT_TRUE(Ring_Window->Visible());
+    PressKey(*Ring_Window, VK_F9);
+    ProcessEvents();
+    ASSERT_NE(Main_Window, nullptr);
+    ASSERT_TRUE(Main_Window->Visible());
+}
+
+TEST_F(WindowFrameTest, RoundsOfAnalysisLeaveAsManyWindowsAliveAsTheFirst) {
+    RingRound(*session_);
+    const int alive = WindowsAlive(*Main_Form);
+    for (int round = 2; round <= 40; ++round) {
+        RingRound(*session_);
+        ASSERT_LE(WindowsAlive(*Main_Form), alive) << "round " << round;
+    }
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_EQ(WorkingWindow.view(), "main");
+}
+
+TEST_F(WindowFrameTest, APlotLeftOpenKeepsItsRingWindowUntilItIsClosed) {
+    RegisterGraphWindows();
+    OpenRing();
+    Click(*Ring_Window->CurrentGraph);
+    ASSERT_NE(TwissTranWnd, nullptr);
+    TForm& plot = *TwissTranWnd;
+    const std::weak_ptr<bool> plotAlive = plot.AliveToken(), ringAlive = Ring_Window->AliveToken();
+    PressKey(*Ring_Window, VK_F9);
+    ProcessEvents();
+    ASSERT_TRUE(Main_Window->Visible());
+    // The plot stays on the screen over the next rounds, with the window it was opened from.
+    for (int round = 1; round <= 3; ++round) {
+        RingRound(*session_);
+        ASSERT_FALSE(plotAlive.expired()) << "round " << round;
+        EXPECT_TRUE(plot.Visible()) << "round " << round;
+    }
+    EXPECT_FALSE(ringAlive.expired());
+    plot.Close();
+    RingRound(*session_);
+    EXPECT_TRUE(plotAlive.expired()) << "released once the plot was closed";
+    EXPECT_TRUE(ringAlive.expired());
+}
+
+TEST_F(WindowFrameTest, PlottingAgainAndAgainKeepsOneClosedPlotAndEveryOpenOne) {
+    RegisterGraphWindows();
+    OpenRing();
+    auto plot = [this] {
+        Click(*Ring_Window->CurrentGraph);
+        ProcessEvents();
+        return TwissTranWnd;
+    };
+    auto closedPlot = [&] {
+        TForm* p = plot();
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->Visible());
+        p->Close();
+        ProcessEvents();
+    };
+    closedPlot();
+    const int alive = WindowsAlive(*Main_Form);
+    for (int k = 2; k <= 20; ++k) {
+        closedPlot();
+        ASSERT_LE(WindowsAlive(*Main_Form), alive) << "plot " << k;
+    }
+    // A plot still on the screen stays when the next one opens.
+    TForm* first = plot();
+    const std::weak_ptr<bool> firstAlive = first->AliveToken();
+    TForm* second = plot();
+    EXPECT_NE(first, second);
+    ASSERT_FALSE(firstAlive.expired());
+    EXPECT_TRUE(first->Visible());
+    EXPECT_TRUE(second->Visible());
 }
 
 // The example ring's Twiss plot: each title box names its curve with a stretch of the curve's own line.

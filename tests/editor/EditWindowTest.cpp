@@ -405,19 +405,93 @@ protected:
         ClearWindowRegistry();
         fs::remove_all(dir_);
     }
+    // Starts the program at a screen of 1024 x 1024, with the lattice file when one is given.
+    bool Start(std::string latticeFile = {}) {
+        SetScreenSize(1024, 1024);
+        std::string program = "latticor";
+        std::vector<char*> argv = {program.data()};
+        if (!latticeFile.empty()) argv.push_back(latticeFile.data());
+        TStartOptions options;
+        options.LayoutCells = &LayoutCells;
+        options.SplashMilliseconds = 0;
+        return StartProgram(int(argv.size()), argv.data(), options);
+    }
     std::unique_ptr<Session> session_;
     fs::path dir_;
     std::optional<ScopedConfigHome> config_;
 };
 
+// Quitting from the editor asks "SAVE FIRST?" for the lattice being edited, by each way of quitting; the file
+// saved holds the units of the lattice, not every row of the sheet.
+TEST_F(EditorProgramTest, QuittingWithAnEditedLatticeAsksToSaveItFirst) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    ASSERT_NE(Main_Window, nullptr);
+    const int units = UnitCount;
+    ASSERT_GT(units, 1);
+    int quads = 0;
+    for (int i = 1; i <= units; ++i) quads += UnitName[i] == UnitName[1];
+
+    PressKey(*Main_Window, 'E', ssCtrl);
+    ProcessEvents();
+    auto* edit = dynamic_cast<TEdit_Window*>(Main_Form->WorkingWindowInstance("edit"));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->Visible());
+    TypeCell(*edit, *session_, 1, 4, "0.3");
+    ASSERT_EQ(UnitLength[1], 0.3);
+    const std::vector<std::string> asked = {"SAVE FIRST?"};
+
+    // Ctrl+Q, Cancel: the editor stays, every row still editable.
+    session_->AnswerMessageBox(IDCANCEL);
+    PressKey(*edit, 'Q', ssCtrl);
+    ProcessEvents();
+    ASSERT_EQ(session_->MessageCaptions(), asked);
+    EXPECT_EQ(session_->MessageTexts().back(), "Before closing, would you like to save this lattice and Notebook?");
+    EXPECT_EQ(WorkingWindow.view(), "edit");
+    EXPECT_TRUE(edit->Visible());
+    EXPECT_EQ(UnitCount, MaxPositions - 1);
+
+    // Options > Quit, Yes, the file dialog cancelled, No to "Quit anyway?": the editor stays as it was.
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDYES, IDNO});
+    session_->CancelFileDialog();
+    ASSERT_TRUE(ClickMenu(*edit->QuitQN));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>({"SAVE FIRST?", "SAVE NOT COMPLETED"}));
+    ASSERT_EQ(WorkingWindow.view(), "edit");
+    EXPECT_EQ(UnitCount, MaxPositions - 1);
+
+    // The close box, Yes and a file: the lattice is written, then the program ends.
+    session_->ClearMessages();
+    const std::string saved = (dir_ / "edited.lat").string();
+    session_->AnswerMessageBox(IDYES);
+    session_->AnswerFileDialog(saved, 1);
+    CloseBox(*edit);
+    EXPECT_EQ(session_->MessageCaptions(), asked);
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+    ASSERT_TRUE(fs::exists(saved));
+
+    ResetLatticeData(0, false);
+    int status = -1;
+    ReadLatticeFile(saved, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(UnitCount, units) << "the units of the lattice, not the rows of the sheet";
+    int changed = 0;
+    for (int i = 1; i <= UnitCount; ++i) changed += UnitName[i] == UnitName[1] && UnitLength[i] == 0.3;
+    EXPECT_EQ(changed, quads) << "the new length went to every unit of the name";
+}
+
+TEST_F(EditorProgramTest, QuittingANewLatticeWithNothingTypedAsksNothing) {
+    ASSERT_TRUE(Start());
+    session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) { Click(*d.OKButton); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->NewFile));
+    auto* edit = dynamic_cast<TEdit_Window*>(Main_Form->WorkingWindowInstance("edit"));
+    ASSERT_NE(edit, nullptr);
+    PressKey(*edit, 'Q', ssCtrl);
+    EXPECT_TRUE(session_->MessageCaptions().empty());
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
 TEST_F(EditorProgramTest, TheExpandedLatticeReturnsToTheMainWindowAndCanBeSaved) {
-    SetScreenSize(1024, 1024);
-    char arg0[] = "latticor";
-    char* argv[] = {arg0};
-    TStartOptions options;
-    options.LayoutCells = &LayoutCells;
-    options.SplashMilliseconds = 0;
-    ASSERT_TRUE(StartProgram(1, argv, options));
+    ASSERT_TRUE(Start());
     ASSERT_NE(Main_Window, nullptr);
     ASSERT_TRUE(LauncherRegistered("ExecInputDialog")) << "the editor offers its dialogs to the data sheet";
 

@@ -431,6 +431,39 @@ void KickWindowTest::CheckLeaving(bool closeBox) {
 TEST_F(KickWindowTest, TheCloseBoxAsksSaveKicksFirst) { CheckLeaving(true); }
 TEST_F(KickWindowTest, TheQuitItemAsksSaveKicksFirst) { CheckLeaving(false); }
 
+// The lattice's question on quitting follows the lattice's own state, which the kick file's code does not tell:
+// a saved or purged kick memory still asks for a changed lattice; a saved lattice is not asked for.
+TEST_F(KickWindowTest, QuittingAsksForTheLatticeByItsOwnState) {
+    struct Case {
+        const char* name;
+        const char* latticeCode;  // the display code when the kick window opens
+        const char* kickCode;     // its code when the user quits
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"kicks saved, lattice changed", "O", "S", true},
+        {"kicks purged, lattice changed", "SU", "X", true},
+        {"kicks saved, lattice saved", "S", "S", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayCode = c.latticeCode;
+        TKick_Window& w = Open(&TMain_Window::DipKick);
+        DisplayCode = c.kickCode;
+        session_->ClearMessages();
+        if (c.asked) session_->AnswerMessageBox(IDCANCEL);
+        ASSERT_TRUE(ClickMenu(*w.QuitQN));
+        ProcessEvents();
+        EXPECT_EQ(session_->MessageCaptions(), c.asked ? std::vector<std::string>{"SAVE FIRST?"} : std::vector<std::string>{});
+        EXPECT_EQ(WorkingWindow, c.asked ? "kick" : "quit");
+        if (WorkingWindow != "kick") break;
+        EXPECT_EQ(DisplayCode, c.kickCode) << "refused: the window keeps its own code";
+        ASSERT_TRUE(ClickMenu(*w.Prior));
+        ProcessEvents();
+        EXPECT_EQ(DisplayCode, c.latticeCode);
+    }
+}
+
 // "Back to prior Window": the codes held at creation come back, and the restored code decides the prior
 // window's table (a pending statistics run generates its machines first).
 TEST_F(KickWindowTest, BackToPriorWindowRestoresTheCodesAndTheTable) {
