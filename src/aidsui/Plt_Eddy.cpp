@@ -168,6 +168,7 @@ struct TEddy_Window::TPage {
 };
 
 TEddy_Window::TEddy_Window(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-eddy.html");
     OnCreate = [this](TObject*) {
         StoreBase = 0;
         GraphCount = -1;

@@ -32,6 +32,7 @@
 namespace latticor {
 
 TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
+    SetHelpPage("line.html");
     SetName("Line_Window");
     SetCaption("TRANSFER LINES");
     SetColor(clNavy);

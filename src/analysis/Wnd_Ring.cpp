@@ -22,6 +22,7 @@
 namespace latticor {
 
 TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
+    SetHelpPage("ring.html");
     SetName("Ring_Window");
     SetCaption("RINGS AND MATCHED SECTIONS");
     SetColor(clMaroon);

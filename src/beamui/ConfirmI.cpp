@@ -47,14 +47,18 @@ void TIonConfirmDlg::OnCreate_IonConfirm(TObject*) {
     if (!ScatterersPresent) StaticText5->Font().SetColor(clGrayText);
 }
 
+// Back from either change, the focus goes to "Continue", so that Enter goes on rather than opening the
+// change again.
 void TIonConfirmDlg::OnClick_ChangeIon(TObject*) {
     ExecParticleDlg(OwnerWindow, IonResult);
     StaticText1->SetCaption(" Current beam ion is a " + IonName.str() + " ");
+    ContinueBtn->SetFocus();
 }
 
 void TIonConfirmDlg::OnClick_ChangeKE(TObject*) {
     ExecKEMDlg(OwnerWindow, EnergyResult);
     StaticText2->SetCaption(" K.E. at entry is " + StrFixed(KinEnergy[1], 15, 9) + " [Gev/n] ");
+    ContinueBtn->SetFocus();
 }
 
 void TIonConfirmDlg::OnClick_ContinueBtn(TObject*) {

@@ -22,6 +22,7 @@
 namespace latticor {
 
 TEdit_Window::TEdit_Window(TComponent* owner) : TQuarn_Window(owner) {
+    SetHelpPage("edit.html");
     SetName("Edit_Window");
     SetCaption("EDIT WINDOW");
     SetColor(clOlive);

@@ -43,6 +43,7 @@ constexpr double InversePi = 0.3183098861837907;
 }  // namespace
 
 TStatsWnd::TStatsWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-statistics.html");
     OnCreate = [this](TObject*) { OnCreate_Stats(); };
     OnClose = [this](TObject*, TCloseAction& action) { OnClose_Stats(action); };
 }

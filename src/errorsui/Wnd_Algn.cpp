@@ -36,6 +36,7 @@ const TMemoryFile MisalignFile = {
 }  // namespace
 
 TAlgn_Window::TAlgn_Window(TComponent* owner) : TErrorMemoryWindow(owner) {
+    SetHelpPage("misalign.html");
     SetName("Algn_Window");
     SetCaption("EDITING MISALIGNMENT FILES");
     SetColor(clTeal);

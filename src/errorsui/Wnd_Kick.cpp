@@ -75,6 +75,7 @@ const TMemoryFile MomentumKickFile = {
 }  // namespace
 
 TKick_Window::TKick_Window(TComponent* owner) : TErrorMemoryWindow(owner) {
+    SetHelpPage("kick.html");
     SetName("Kick_Window");
     SetCaption("KICK FILE EDITING");
     SetColor(clGreen);

@@ -56,6 +56,7 @@ std::array<std::pair<TMenuItem*, const char*>, 4> AidLaunchers(TMain_Window& w) 
 }  // namespace
 
 TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
+    SetHelpPage("main.html");
     SetName("Main_Window");
     SetCaption("MAIN WINDOW");
     SetColor(clPurple);

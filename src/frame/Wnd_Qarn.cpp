@@ -20,6 +20,7 @@
 #include "frame/RefQuarn.h"
 #include "frame/UserTitl.h"
 #include "platform/HelpWindow.h"
+#include "platform/Menus.h"
 
 namespace latticor {
 
@@ -648,7 +649,11 @@ void TQuarn_Window::OpenDebugWatches() {
     dialog->ShowModal();
 }
 
-void TQuarn_Window::ShowHelpContents() { latticor::ShowHelpContents(); }
+// The Help menu's "Contents" opens the contents; its key, F1, the page of this window.
+void TQuarn_Window::ShowHelpContents() {
+    if (RunningByShortCut()) ShowHelpPage(HelpPageHere(), this);
+    else latticor::ShowHelpContents();
+}
 
 void TQuarn_Window::ShowReferences() { ExecReferenceQN(this); }
 

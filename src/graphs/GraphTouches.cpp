@@ -242,7 +242,7 @@ void TGraphWindow::HandleTouch14L() {
 
 void TGraphWindow::HandleTouch15U() {
     if (Busy) return;
-    ShowHelpContents();
+    ShowHelpPage(HelpPageHere(), this);
 }
 
 void TGraphWindow::HandleTouch15L() {

@@ -23,6 +23,7 @@ constexpr TColor MarkGreen = 0x00FF00, MarkGrey = 0xC0C0C0, MarkRed = 0x0000FF, 
 }  // namespace
 
 TCO_Wnd::TCO_Wnd(TComponent* owner) : TOrbitGraphWindow(owner) {
+    SetHelpPage("plot-orbit.html");
     OnCreate = [this](TObject*) { OnCreate_CO(); };
 }
 

@@ -31,6 +31,7 @@ bool Finite(std::initializer_list<double> values) {
 }  // namespace
 
 TEnvelopeTranWnd::TEnvelopeTranWnd(TComponent* owner) : TOrbitGraphWindow(owner) {
+    SetHelpPage("plot-envelope.html");
     OnCreate = [this](TObject*) { OnCreate_Envelope(); };
 }
 

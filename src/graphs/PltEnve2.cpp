@@ -29,6 +29,7 @@ const char* TEnvelopeLongWnd::ViewTitle(int view) {
 }
 
 TEnvelopeLongWnd::TEnvelopeLongWnd(TComponent* owner) : TOrbitGraphWindow(owner) {
+    SetHelpPage("plot-longenvelope.html");
     OnCreate = [this](TObject*) { OnCreate_Envelope(); };
 }
 

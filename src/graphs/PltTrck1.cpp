@@ -18,6 +18,7 @@
 namespace latticor {
 
 TTrackTranWnd::TTrackTranWnd(TComponent* owner) : TOrbitGraphWindow(owner) {
+    SetHelpPage("plot-trajectory.html");
     OnCreate = [this](TObject*) { OnCreate_Track(); };
 }
 

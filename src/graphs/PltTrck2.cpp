@@ -27,6 +27,7 @@ constexpr char PerMilleMomentum = '@';
 }  // namespace
 
 TTrackLongWnd::TTrackLongWnd(TComponent* owner) : TOrbitGraphWindow(owner) {
+    SetHelpPage("plot-longtrajectory.html");
     OnCreate = [this](TObject*) { OnCreate_Track(); };
 }
 

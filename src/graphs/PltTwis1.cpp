@@ -18,6 +18,7 @@
 namespace latticor {
 
 TTwissTranWnd::TTwissTranWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-twiss.html");
     OnCreate = [this](TObject*) { OnCreate_Twiss(); };
 }
 

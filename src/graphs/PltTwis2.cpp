@@ -51,6 +51,7 @@ double TTwissLongWnd::DegreesFromLength(double ds, int i) {
 }
 
 TTwissLongWnd::TTwissLongWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-longtwiss.html");
     OnCreate = [this](TObject*) { OnCreate_Long(); };
 }
 

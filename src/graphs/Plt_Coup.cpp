@@ -32,6 +32,7 @@ struct TCouplingWnd::TVectorStyle {
 };
 
 TCouplingWnd::TCouplingWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-coupling.html");
     OnCreate = [this](TObject*) { OnCreate_Coup(); };
 }
 

@@ -25,6 +25,7 @@ double MaxMagnitude(const PosTable& a, const PosTable& b, int n) {
 }  // namespace
 
 TDispWnd::TDispWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-dispersion.html");
     OnCreate = [this](TObject*) { OnCreate_Disp(); };
 }
 

@@ -28,6 +28,7 @@ constexpr double MinimumField = 0.2;  // [m] the smallest field of view a zoom g
 }
 
 TGeomWnd::TGeomWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-geometry.html");
     OnCreate = [this](TObject*) { OnCreate_Geom(); };
     OnClose = [this](TObject*, TCloseAction& action) {
         if (TrackMode) SetDisplayCode("GR");

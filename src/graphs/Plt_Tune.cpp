@@ -85,6 +85,7 @@ struct TTuneWindow::TTuneStyle {
 };
 
 TTuneWindow::TTuneWindow(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-tune.html");
     OnCreate = [this](TObject*) { OnCreate_Tune(); };
     OnClose = [this](TObject*, TCloseAction& action) { OnClose_Tune(action); };
 }

@@ -29,6 +29,7 @@ double Extent(int n, int column) {
 }  // namespace
 
 TWVectorWnd::TWVectorWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-wvector.html");
     OnCreate = [this](TObject*) { OnCreate_WVec(); };
 }
 

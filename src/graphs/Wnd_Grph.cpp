@@ -54,6 +54,7 @@ void SetGraphEpsWriter(TGraphEpsWriter writer) { EpsWriterSlot() = std::move(wri
 const TGraphEpsWriter& GraphEpsWriter() { return EpsWriterSlot(); }
 
 TGraphWindow::TGraphWindow(TComponent* owner) : TForm(owner) {
+    SetHelpPage("plots.html");
     SetCaption("Graph Window");
     SetColor(0x800000);
     Font().SetName("Times New Roman");

@@ -143,6 +143,7 @@ private:
 }  // namespace
 
 TMinWnd::TMinWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-minimisation.html");
     OnCreate = [this](TObject*) { OnCreate_Min(); };
 }
 

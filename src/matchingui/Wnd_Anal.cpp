@@ -6,6 +6,7 @@
 namespace latticor {
 
 TAnal_Window::TAnal_Window(TComponent* owner) : TAnalysisWindow(owner) {
+    SetHelpPage("analytic.html");
     SetName("Anal_Window");
     SetCaption("ANALYTIC MATCHING");
     SetColor(clTeal);

@@ -38,6 +38,7 @@ const char* MatchConditionLabel(int q) {
 }
 
 TMtch_Window::TMtch_Window(TComponent* owner) : TAnalysisWindow(owner) {
+    SetHelpPage("matching.html");
     SetName("Mtch_Window");
     SetCaption("NUMERICAL MATCHING");
     SetColor(clNavy);

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QPaintEvent>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QSpacerItem>
 #include <QStyle>
 #include <QThread>
@@ -54,6 +57,33 @@ EventHooks& Hooks() {
     static EventHooks h;
     return h;
 }
+
+// The style of the program's controls: the platform's own, with a dotted mark round the button, check box or
+// radio button that has the keyboard, drawn at all times (the style alone draws it only after Tab has been
+// pressed in the window, and in its highlight colour, which the program's colours can make invisible).
+class FocusMarkStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_FrameFocusRect) DrawMark(option, option->rect, painter);
+        else QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_PushButton && (option->state & State_HasFocus))
+            DrawMark(option, subElementRect(SE_PushButtonFocusRect, option, widget), painter);
+    }
+
+private:
+    static void DrawMark(const QStyleOption* option, const QRect& r, QPainter* painter) {
+        painter->save();
+        painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
+        painter->restore();
+    }
+};
 
 class LApplication : public QApplication {
 public:
@@ -198,6 +228,7 @@ void EnsureApp() {
     if (QApplication::instance()) return;
     new LApplication(argcStore, argvStore);
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new FocusMarkStyle);
     SetSysColorListener([] { ApplyPalette(); });
     ApplyPalette();
     SetScreenMetricsProvider(ScreenMetric);

@@ -13,6 +13,7 @@
 
 #include "platform/ControlImpl.h"
 #include "platform/Forms.h"
+#include "platform/HelpWindow.h"
 #include "platform/System.h"
 
 namespace latticor {
@@ -268,6 +269,14 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
         key = k;
     }
     if (form && form->Menu() && menus.ShortCut && menus.ShortCut(*form, key, shift)) return true;
+    // F1 that no menu item takes opens the help on the page of the form, of its window, or of the window beneath
+    // the dialog.
+    if (form && key == VK_F1 && shift.Keys().Empty()) {
+        if (const std::string page = form->HelpPageHere(); !page.empty()) {
+            SafeCall([&] { ShowHelpPage(page, form); });
+            return true;
+        }
+    }
     auto* wc = dynamic_cast<TWinControl*>(c);
     if (wc && wc->OnKeyDown) {
         WORD k = key;

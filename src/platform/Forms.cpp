@@ -594,6 +594,12 @@ void TForm::SetPopupParent(TForm* parent) {
     if (shown) w->show();
 }
 
+std::string TForm::HelpPageHere() const {
+    for (const TComponent* c = this; c; c = c->Owner())
+        if (auto* f = dynamic_cast<const TForm*>(c); f && !f->helpPage_.empty()) return f->helpPage_;
+    return modal_ ? pageBeneath_ : "";
+}
+
 bool TForm::BlockedByModal() const {
     const FormWindow* w = Window(*this);
     QWidget* modal = QApplication::activeModalWidget();
@@ -620,6 +626,9 @@ int TForm::ShowModal() {
             if (FormWindow* w = Window(*f)) w->setWindowModality(Qt::NonModal);
         }
     } guard{this, alive};
+    pageBeneath_.clear();
+    if (QWidget* active = QApplication::activeWindow(); active && active != w)
+        if (TForm* beneath = detail::FormOfWidget(active)) pageBeneath_ = beneath->HelpPageHere();
     if (w) w->setWindowModality(Qt::ApplicationModal);
     Show();
     if (detail::ScriptedAnswers* s = detail::CurrentAnswers()) {

@@ -304,6 +304,13 @@ public:
     void SetKeyPreview(bool v) { keyPreview_ = v; }
     TMainMenu* Menu() const { return menu_; }
     void SetMenu(TMainMenu* menu);
+    // The help page of the form (a file of the help folder, "ring.html"): F1 pressed in the form, or in a dialog
+    // of it that has no page of its own, opens the help there. "" for none.
+    const std::string& HelpPage() const { return helpPage_; }
+    void SetHelpPage(std::string page) { helpPage_ = std::move(page); }
+    // The page F1 opens here: the form's own, else that of the nearest form owning it that has one, else (for a
+    // modal dialog) that of the window that was active when the dialog was shown.
+    std::string HelpPageHere() const;
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* c);
     bool Active() const;
@@ -373,6 +380,8 @@ private:
     TPosition position_ = poDesigned;
     bool keyPreview_ = false;
     TMainMenu* menu_ = nullptr;
+    std::string helpPage_;
+    std::string pageBeneath_;
     TWinControl* activeControl_ = nullptr;
     // The control the program named with SetActiveControl: a hidden form shown again starts there, while the
     // user's own moves of the focus are forgotten at the hide.

@@ -2,9 +2,11 @@
 // back, forward) and a find field. One window serves the whole run; every Help command brings it back.
 #include "platform/HelpWindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenuBar>
+#include <QPointer>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/ControlImpl.h"
+#include "platform/Controls.h"
 #include "platform/MessageBox.h"
 #include "platform/System.h"
 
@@ -36,6 +39,112 @@ std::vector<QString> HelpFolders() {
 }
 
 constexpr int ButtonRow = 36;  // the height of the row of buttons above the page
+
+// The title of the window over a page: "Latticor Help - Ring window"; the contents' own title already names the
+// help.
+QString CaptionForPage(const QString& title) {
+    QString t = title;
+    if (t.startsWith("Latticor Help: ")) t = t.mid(15);
+    return t.isEmpty() ? QStringLiteral("Latticor Help") : "Latticor Help - " + t;
+}
+
+// A widget the user works with: a control that takes the keyboard (buttons, fields, lists, scroll bars), a
+// panel that acts as a button, a menu bar. Pictures, labels and plain panels are not.
+bool IsWorkingControl(QWidget* w) {
+    if (qobject_cast<QMenuBar*>(w)) return true;
+    TControl* c = detail::Access::ControlOf(w);
+    if (!c || detail::Access::Widget(*c) != w || dynamic_cast<TForm*>(c) || !c->Enabled()) return false;
+    if (auto* p = dynamic_cast<TPanel*>(c)) return bool(p->OnMouseUp) || bool(p->OnClick);
+    if (dynamic_cast<TPaintBox*>(c) || dynamic_cast<TLabel*>(c) || dynamic_cast<TGroupBox*>(c)) return false;
+    return w->focusPolicy() != Qt::NoFocus;
+}
+
+// The places on the screen of the working controls of every window shown but the help window; those of other
+// windows that the window in front (the one the help is asked from) hides wholly are left out.
+std::vector<QRect> WorkingControlRects(const QWidget* help, const QWidget* front) {
+    const QRect hidden = front ? detail::WindowFrameRect(front) : QRect();
+    std::vector<QRect> rects;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == help || !top->isVisible() || !detail::FormOfWidget(top)) continue;
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+            if (w->isWindow() || !w->isVisible() || !IsWorkingControl(w)) continue;
+            const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+            if (top != front && hidden.contains(r)) continue;
+            rects.push_back(r);
+        }
+    }
+    return rects;
+}
+
+// The frames of the other windows shown.
+std::vector<QRect> WindowRects(const QWidget* help) {
+    std::vector<QRect> rects;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != help && top->isVisible() && detail::FormOfWidget(top)) rects.push_back(detail::WindowFrameRect(top));
+    return rects;
+}
+
+// Finds a place for the framed window of a client size between the smallest and the largest that meets none of
+// the rectangles: at the right edge of the screen, else at the left, as high as it can stand, and as large as it
+// can be. Places it there and returns true, or returns false.
+bool PlaceClearOf(THelpWindow& w, const std::vector<QRect>& rects, QSize largest, QSize smallest) {
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    const QMargins frame = detail::WindowFrameMargins(detail::Access::Widget(w));
+    constexpr int Step = 8;  // the pixels between the places and sizes tried
+    for (int h = largest.height(); h >= smallest.height(); h -= Step) {
+        const int framedHeight = h + frame.top() + frame.bottom();
+        for (int width = largest.width(); width >= smallest.width(); width -= Step) {
+            const int framedWidth = width + frame.left() + frame.right();
+            for (const int left : {sw - framedWidth - 8, 8}) {
+                if (left < 0) continue;
+                for (int top = 32; top + framedHeight <= sh; top += Step) {
+                    const QRect r(left, top, framedWidth, framedHeight);
+                    if (std::none_of(rects.begin(), rects.end(), [&](const QRect& c) { return c.intersects(r); })) {
+                        w.SetBounds(left, top, width, h);
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Places the help window where it covers no other window, when a page of a readable size fits beside them; else
+// where it covers none of their working controls, at its full width and down to two thirds of its height; else
+// at the right edge of the screen below the title bars.
+void PlaceHelpWindow(THelpWindow& w, int width, int height, const QWidget* front) {
+    const QWidget* widget = detail::Access::Widget(w);
+    const int lowest = std::max(height * 2 / 3, std::min(height, 300));
+    const QSize largest(width, height);
+    if (PlaceClearOf(w, WindowRects(widget), largest, QSize(std::min(width, 560), lowest))) return;
+    if (PlaceClearOf(w, WorkingControlRects(widget, front), largest, QSize(width, lowest))) return;
+    w.SetBounds(std::max(0, GetSystemMetrics(SM_CXSCREEN) - width - 8), 32, width, height);
+}
+
+// Keeps the help window, opened from a modal dialog as a window of the dialog's, on the screen when the dialog
+// goes: it becomes a window of its own again.
+class DialogWatch : public QObject {
+public:
+    DialogWatch(QWidget* dialog, THelpWindow* help) : QObject(dialog), help_(help), alive_(help->AliveToken()) {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Hide || alive_.expired()) return false;
+        QWidget* w = detail::Access::Widget(*help_);
+        const bool closedByUser = w->isHidden();
+        help_->SetPopupParent(nullptr);
+        if (!closedByUser) help_->Show();
+        deleteLater();
+        return false;
+    }
+
+private:
+    THelpWindow* help_;
+    std::weak_ptr<bool> alive_;
+};
 
 }  // namespace
 
@@ -74,7 +183,6 @@ THelpWindow::THelpWindow(TComponent* owner) : TForm(owner), view_(std::make_uniq
     FindEdit->SetBounds(310, 6, 170, 25);
     FindBtn = button("FindBtn", "Find &next", 486, 80);
     FindNote = new TLabel(this, this);
-    FindNote->SetBounds(574, 10, 90, 17);
     FindNote->SetCaption("");
 
     QWidget* client = detail::Access::Container(*this);
@@ -85,6 +193,7 @@ THelpWindow::THelpWindow(TComponent* owner) : TForm(owner), view_(std::make_uniq
     view_->browser->setSearchPaths({view_->folder});
     QObject::connect(view_->browser, &QTextBrowser::sourceChanged, [this](const QUrl&) {
         FindNote->SetCaption("");
+        SetCaption(detail::FromQ(CaptionForPage(view_->browser->documentTitle())));
         UpdateButtons();
     });
     QObject::connect(view_->browser, &QTextBrowser::historyChanged, [this] { UpdateButtons(); });
@@ -132,6 +241,11 @@ THelpWindow::~THelpWindow() {
 }
 
 void THelpWindow::PlaceControls() {
+    // The find field gives up width to keep the row inside a narrow window.
+    const int field = std::clamp(ClientWidth() - 488, 64, 170);
+    FindEdit->SetBounds(310, 6, field, 25);
+    FindBtn->SetBounds(316 + field, 6, 80, 25);
+    FindNote->SetBounds(404 + field, 10, 76, 17);
     if (view_ && view_->browser)
         view_->browser->setGeometry(0, ButtonRow, std::max(ClientWidth(), 1), std::max(ClientHeight() - ButtonRow, 1));
 }
@@ -146,9 +260,9 @@ void THelpWindow::ShowPage(std::string_view page) {
     const int hash = name.indexOf('#');
     QUrl url = QUrl::fromLocalFile(view_->folder + "/" + (hash < 0 ? name : name.left(hash)));
     if (hash >= 0) url.setFragment(name.mid(hash + 1));
-    if (view_->browser->source() == url) view_->browser->reload();
-    else view_->browser->setSource(url);
-    // The contents (or any page opened from a Help command) starts at its top.
+    // The page being read stays where it is; another page opens at its top, or at its anchor.
+    if (view_->browser->source() == url) return;
+    view_->browser->setSource(url);
     if (hash < 0) view_->browser->moveCursor(QTextCursor::Start);
 }
 
@@ -197,7 +311,9 @@ std::string THelpWindow::SelectedText() const {
     return detail::FromQ(view_->browser->textCursor().selectedText());
 }
 
-void ShowHelpContents() {
+void ShowHelpContents() { ShowHelpPage(""); }
+
+void ShowHelpPage(std::string_view page, TForm* from) {
     if (HelpDirectory().empty()) {
         std::string where;
         for (const QString& f : HelpFolders()) where += "\r\n" + detail::FromQ(QDir::cleanPath(f));
@@ -208,12 +324,20 @@ void ShowHelpContents() {
     THelpWindow*& w = Instance();
     const bool first = !w;
     if (first) w = NewForm<THelpWindow>(nullptr);
-    w->ShowPage("");
+    const std::string file = std::string(page.substr(0, page.find('#')));
+    if (!file.empty() && !QFileInfo(detail::ToQ(HelpDirectory() + "/" + file)).isFile()) page = "";
+    w->ShowPage(page);
     if (first || !w->Visible()) {
-        // At the right edge of the screen, below the title bars.
-        const int sw = GetSystemMetrics(SM_CXSCREEN);
-        w->SetLeft(std::max(0, sw - w->Width() - 8));
-        w->SetTop(32);
+        const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+        QWidget* front = from ? detail::Access::Widget(*from) : QApplication::activeWindow();
+        if (front && front->window() == detail::Access::Widget(*w)) front = nullptr;
+        PlaceHelpWindow(*w, std::min(720, sw - 40), std::min(640, sh - 90), front ? front->window() : nullptr);
+    }
+    // Over a modal dialog the help is a window of the dialog's, so that it can be read and used while the
+    // dialog is up.
+    if (from && from->Modal() && from != w) {
+        w->SetPopupParent(from);
+        new DialogWatch(detail::Access::Widget(*from), w);
     }
     w->Show();
     w->SetFocus();

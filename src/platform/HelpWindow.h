@@ -54,10 +54,13 @@ private:
     std::unique_ptr<View> view_;
 };
 
-// Opens the help window on its contents, at the right edge of the screen below the title bars (where it was left
-// while it stays shown); the window is made once and reused.
-// Without the help pages a message box says where they were looked for.
+// Opens the help window on its contents; ShowHelpPage(page, from) on page, for F1 pressed in the form from
+// (a modal dialog's page can be read while the dialog is up). A window shown anew is placed where it covers no
+// control of the other windows on the screen when there is room, else at the right edge of the screen below the
+// title bars; while it stays shown it stays where it was left. A page already shown keeps its place in the text.
+// The window is made once and reused; without the help pages a message box says where they were looked for.
 void ShowHelpContents();
+void ShowHelpPage(std::string_view page, TForm* from = nullptr);
 // The help window, or nullptr while none has been opened.
 THelpWindow* HelpWindowInstance();
 // Destroys the help window (at the program's end).

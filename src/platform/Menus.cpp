@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ControlImpl.h"
 #include "platform/QtBridge.h"
@@ -288,9 +289,18 @@ bool SharedMenuLetter(QMenu* menu, QKeyEvent* ev) {
     return true;
 }
 
+bool& ByShortCut() {
+    static bool running = false;
+    return running;
+}
+
 bool ShortCutKey(TForm& form, WORD key, TShiftState shift) {
     TMenuItem* item = form.Menu()->Items().FindShortCut(ShortCut(key, shift));
     if (!item) return false;
+    struct Running {
+        bool kept = std::exchange(ByShortCut(), true);
+        ~Running() { ByShortCut() = kept; }
+    } running;
     SafeCall([&] { item->Click(); });
     return true;
 }
@@ -313,6 +323,8 @@ void InstallMenuKeys() {
 }
 
 }  // namespace
+
+bool RunningByShortCut() { return ByShortCut(); }
 
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), root_(std::make_unique<TMenuItem>(nullptr)) {
     InstallMenuKeys();

@@ -19,6 +19,8 @@ constexpr TShortCut ShortCut(WORD key, TShiftState shift) {
 }
 // "Ctrl+O", "F3", ...
 std::string ShortCutToText(TShortCut s);
+// True while a menu item runs because its shortcut key was pressed, false when it was chosen in its menu.
+bool RunningByShortCut();
 
 namespace detail {
 struct MenuItemImpl;

@@ -61,6 +61,7 @@ std::vector<TLabel*> TDistribTranWnd::ReadoutLabels(TPanel* panel, std::initiali
 }
 
 TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-distribution.html");
     SetCaption("TRANSVERSE  DISTRIBUTION  TRACKING");
     auto readouts = [this](TPanel* pa, TPanel* pb, TPanel* pc, TReadouts& r) {
         std::vector<TLabel*> ca, cb;

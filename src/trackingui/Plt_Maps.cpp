@@ -147,6 +147,7 @@ void PictureSeptumDiagram(const TTranMapWnd& w, const TMapPicture& p) {
 }  // namespace
 
 TTranMapWnd::TTranMapWnd(TComponent* owner) : TGraphWindow(owner) {
+    SetHelpPage("plot-map.html");
     SetCaption("TRANSVERSE  MAPS");
     OnCreate = [this](TObject*) { OnCreate_Map(); };
     OnClose = [this](TObject*, TCloseAction& action) {

@@ -32,6 +32,8 @@
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
 #include "core/WindowRegistry.h"
+#include "datasheet/HeaderPainters.h"
+#include "datasheet/SheetGeometry.h"
 #include "editor/EditorWindows.h"
 #include "editor/LineMemories.h"
 #include "eps/EpsWriter.h"
@@ -47,6 +49,7 @@
 #include "matchingui/MatchingWindows.h"
 #include "optics/Survey.h"
 #include "core/ShellServices.h"
+#include "platform/Canvas.h"
 #include "platform/Dialogs.h"
 #include "platform/FileAccess.h"
 #include "platform/HelpWindow.h"
@@ -543,8 +546,9 @@ TEST_F(MenuWalkTest, HelpCoversEveryMenuCaptionAndHelpMessageAndItsLinksResolve)
         }
 }
 
-TEST_F(MenuWalkTest, F1InEveryWorkingWindowOpensTheHelpOnItsContents) {
-    for (const char* name : {"main", "edit", "ring", "line", "kick", "algn", "mtch", "anal"}) {
+TEST_F(MenuWalkTest, F1InEveryWorkingWindowOpensTheHelpOnItsPageAndTheMenuOnTheContents) {
+    const HelpPages pages;
+    for (const auto& [name, page] : WindowPages) {
         SCOPED_TRACE(name);
         Prepare(name);
         if (HasFatalFailure()) return;
@@ -559,12 +563,78 @@ TEST_F(MenuWalkTest, F1InEveryWorkingWindowOpensTheHelpOnItsContents) {
         THelpWindow* help = HelpWindowInstance();
         ASSERT_NE(help, nullptr);
         EXPECT_TRUE(help->Visible());
-        EXPECT_EQ(help->Page(), "index.html");
+        EXPECT_EQ(help->Page(), page);
+        // The title names the page: "Latticor Help - Ring window".
+        EXPECT_EQ(help->Caption(), "Latticor Help - " + help->PageTitle());
         EXPECT_EQ(WorkingWindow.view(), name);  // the working window stays
         EXPECT_TRUE(w->Visible());
         EXPECT_TRUE(session_->Messages().empty());
+        // The Help menu's "Contents" opens the contents, and F1 again the window's page.
+        std::vector<TMenuItem*> items;
+        Captions(w->Menu()->Items(), items);
+        const auto contents = std::find_if(items.begin(), items.end(), [](TMenuItem* i) {
+            return i->Caption() == "Contents" && i->ParentItem() && i->ParentItem()->Caption() == "Help";
+        });
+        ASSERT_NE(contents, items.end());
+        EXPECT_TRUE(ClickMenu(**contents));
+        EXPECT_EQ(help->Page(), "index.html");
+        EXPECT_EQ(help->Caption(), "Latticor Help - Contents");
+        PressKey(*w, VK_F1);
+        EXPECT_EQ(help->Page(), page);
     }
     FreeHelpWindow();
+}
+
+// The quantities the data sheet's column heads show, each with the units it is shown in, for every table, as the
+// sheet paints them (quantity on the first header line, unit on the second).
+std::map<std::string, std::set<std::string>> SheetHeadUnits() {
+    LayoutCells(1);
+    TBitmap picture(2000, 400);
+    TCanvas& canvas = picture.Canvas();
+    std::map<std::string, std::set<std::string>> units;
+    const int kept = TableId;
+    for (int id = 1; id <= 34; ++id) {
+        TableId = id;
+        for (int offset = 0; offset < ColumnCount; ++offset) {
+            canvas.ClearTextLog();
+            PaintColumnHeaders(canvas, 1, offset);
+            std::map<int, std::string> quantity, unit;
+            for (const TTextLogEntry& e : canvas.TextLog())
+                for (int c = 4; c <= SheetColumns; ++c) {
+                    if (e.Rect.Left == CellRects[c][1].Left && e.Rect.Top == CellRects[c][1].Top) quantity[c] = e.Text;
+                    if (e.Rect.Left == CellRects[c][2].Left && e.Rect.Top == CellRects[c][2].Top) unit[c] = e.Text;
+                }
+            for (const auto& [c, q] : quantity) units[q].insert(unit[c]);
+        }
+    }
+    TableId = kept;
+    return units;
+}
+
+TEST_F(MenuWalkTest, TheHelpGivesEachColumnHeadItQuotesInTheUnitTheSheetShows) {
+    Prepare("ring");
+    if (HasFatalFailure()) return;
+    const std::map<std::string, std::set<std::string>> units = SheetHeadUnits();
+    ASSERT_EQ(units.at("Kick-x"), std::set<std::string>{"[rad]"});
+    ASSERT_EQ(units.at("Beta-x"), std::set<std::string>{"[m]"});
+    const HelpPages pages;
+    // Every column head quoted with a unit ("Kick-x" [rad]) is given the unit the sheet shows it in.
+    const std::regex quoted(R"re("([^"]+)" (\[[^\]]*\]))re");
+    std::map<std::string, std::set<std::string>> quotedOn;
+    for (const auto& [page, html] : pages.Html()) {
+        const std::string text = pages.Text(page);
+        for (std::sregex_iterator m(text.begin(), text.end(), quoted), end; m != end; ++m) {
+            const auto head = units.find((*m)[1]);
+            if (head == units.end()) continue;
+            quotedOn[page].insert(head->first);
+            EXPECT_TRUE(head->second.count((*m)[2])) << page << " gives \"" << head->first << "\" in " << (*m)[2];
+        }
+    }
+    // The pages that tell the units of the kicks quote the heads of the kick tables.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> kickPages{
+        {"kick.html", {"Kick-x", "Kick-z", "Quad-kick-x", "Quad-kick-z"}}, {"main.html", {"Kick-x", "Kick-z"}}};
+    for (const auto& [page, heads] : kickPages)
+        for (const std::string& head : heads) EXPECT_TRUE(quotedOn[page].count(head)) << page << " " << head;
 }
 
 }  // namespace

@@ -344,6 +344,27 @@ TEST_F(BeamDialogTest, ConfirmationRefusesOnlyWhenBothDialogsWereCancelled) {
     EXPECT_EQ(session_->ModalCaptions()[0], "CONFIRM BEAM ION");
 }
 
+TEST_F(BeamDialogTest, EnterAfterAChangeContinuesRatherThanOpeningTheChangeAgain) {
+    for (const bool energy : {false, true}) {
+        SCOPED_TRACE(energy ? "Change KE/momentum?" : "Change beam ion?");
+        int shown = -1;
+        const std::size_t before = session_->ModalCaptions().size();
+        session_->AnswerModal<TIonConfirmDlg>([&](TIonConfirmDlg& d) {
+            testing::Click(energy ? *d.Button2 : *d.Button1);
+            EXPECT_EQ(d.ActiveControl(), d.ContinueBtn);
+            testing::PressKey(d, VK_RETURN);
+            shown = d.ModalResult();
+        });
+        if (energy) session_->AnswerModal<TKEMDlg>([](TKEMDlg& d) { testing::Click(*d.OKBtn); });
+        else session_->AnswerModal<TParticleDlg>([](TParticleDlg& d) { testing::Click(*d.OKBtn); });
+        int result = 0;
+        SetBeamIonAndEnergy(nullptr, result);
+        EXPECT_EQ(shown, mrOk) << "Enter pressed \"Continue\"";
+        EXPECT_EQ(result, mrOk);
+        EXPECT_EQ(session_->ModalCaptions().size(), before + 2) << "no second change dialog";
+    }
+}
+
 TEST_F(BeamDialogTest, ConfirmationGreysWhatTheLatticeDoesNotNeed) {
     RFPresent = false;
     ScatterersPresent = true;

@@ -402,6 +402,65 @@ TEST_F(TwissPlotTest, PrintingWritesAPdfPageWithTheTitlesOfThePlot) {
     EXPECT_FALSE(fs::exists(other));
 }
 
+TEST_F(TwissPlotTest, ArrowKeysInTheImageFilesDialogChooseAnOptionAndEnterWritesIt) {
+    AnalyseExampleRing();
+    TTwissTranWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    struct Case {
+        std::vector<WORD> Keys;
+        int Option;  // the item chosen: 0, 1 EPS files, 2 the bitmap
+    };
+    const Case cases[] = {{{VK_DOWN}, 1},
+                          {{VK_DOWN, VK_DOWN}, 2},
+                          {{VK_DOWN, VK_DOWN, VK_DOWN}, 2},
+                          {{VK_UP}, 0},
+                          {{VK_RIGHT, VK_RIGHT, VK_LEFT}, 1}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        const std::string file = Path("keys" + std::to_string(n++) + (c.Option == 2 ? ".bmp" : ".eps"));
+        session_->AnswerModal<TWriteGrphDlg>([&c](TWriteGrphDlg& d) {
+            EXPECT_EQ(d.ActiveControl(), d.OKBtn);
+            for (WORD key : c.Keys) PressKey(d, key);
+            EXPECT_EQ(d.RadioGroup1->ItemIndex(), c.Option);
+            // The focus is on the option chosen, where it shows, and Enter presses OK.
+            EXPECT_EQ(d.ActiveControl(), d.RadioGroup1->Buttons(c.Option));
+            PressKey(d, VK_RETURN);
+        });
+        session_->AnswerFileDialog(file);
+        PressTouch(*w, TouchL(14));
+        EXPECT_TRUE(fs::exists(file));
+    }
+    EXPECT_TRUE(session_->Messages().empty());
+}
+
+TEST_F(TwissPlotTest, TheHelpOpensClearOfTheTouchesOnALargeScreen) {
+    SetScreenSize(1600, 1000);
+    ScaleToScreen();
+    LayoutCells(1);
+    AnalyseExampleRing();
+    TTwissTranWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    PressTouch(*w, TouchU(15));
+    ProcessEvents();
+    THelpWindow* help = HelpWindowInstance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->Page(), "plot-twiss.html");
+    const TPoint client = help->ClientToScreen({0, 0});
+    const TRect covered{help->Left(), help->Top(), client.X + help->ClientWidth(), client.Y + help->ClientHeight()};
+    EXPECT_LE(covered.Right, 1600);
+    EXPECT_LE(covered.Bottom, 1000);
+    EXPECT_GE(help->ClientHeight(), 400) << "still a page to read";
+    for (TPanel* touch : w->Touch) {
+        if (!touch || !touch->Visible()) continue;
+        const TPoint at = touch->ClientToScreen({0, 0});
+        const bool apart = at.X >= covered.Right || at.X + touch->Width() <= covered.Left || at.Y >= covered.Bottom ||
+                           at.Y + touch->Height() <= covered.Top;
+        EXPECT_TRUE(apart) << "the help covers \"" << touch->Caption() << "\"";
+    }
+    FreeHelpWindow();
+}
+
 TEST_F(TwissPlotTest, WriteTouchSavesTheBitmapAtThePlotSizeAndTheEpsFile) {
     AnalyseExampleRing();
     TTwissTranWnd* w = Open();
@@ -492,10 +551,11 @@ TEST_F(TwissPlotTest, KeysRunTheirTouchesAndBackClosesTheWindow) {
     w->Busy = false;
     session_->AnswerMessageBox(IDOK);
     const std::size_t boxes = session_->Messages().size();
-    PressKey(*w, 112);  // F1: the help window on its contents
+    PressKey(*w, 112);  // F1: the help window on the plot's page
     ASSERT_NE(HelpWindowInstance(), nullptr);
     EXPECT_TRUE(HelpWindowInstance()->Visible());
-    EXPECT_EQ(HelpWindowInstance()->Page(), "index.html");
+    EXPECT_EQ(HelpWindowInstance()->Page(), "plot-twiss.html");
+    EXPECT_EQ(HelpWindowInstance()->Caption(), "Latticor Help - Transverse Twiss plot");
     EXPECT_EQ(session_->Messages().size(), boxes);
     FreeHelpWindow();
     PressKey(*w, 120);  // F9: back

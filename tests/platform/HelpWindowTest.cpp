@@ -1,5 +1,6 @@
-// The help window on the program's own pages: opened on the contents and reused, links, back and forward by
-// buttons and keys, find in the page, a size that fits a 1024 x 768 screen, and not modal.
+// The help window on the program's own pages: opened on the contents or on a form's page by F1 (from a dialog
+// too) and reused, its title naming the page, links, back and forward by buttons and keys, find in the page, a
+// size that fits a 1024 x 768 screen, a place clear of the other windows' controls, and not modal.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -124,6 +125,120 @@ TEST_F(HelpWindowTest, FindSelectsTheNextMatchAndWrapsAroundOrSaysNotFound) {
     testing::Click(*w.FindBtn);
     EXPECT_EQ(w.FindNote->Caption(), "Not found");
     EXPECT_EQ(w.SelectedText(), "pen");
+}
+
+TEST_F(HelpWindowTest, APageOpensUnderItsTitleAndThePageBeingReadKeepsItsPlace) {
+    struct Case {
+        const char* Page;
+        const char* Shown;
+        const char* Caption;
+    };
+    const Case cases[] = {{"start.html", "start.html", "Latticor Help - Getting started"},
+                          {"", "index.html", "Latticor Help - Contents"},
+                          {"no-such-page.html", "index.html", "Latticor Help - Contents"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Page);
+        ShowHelpPage(c.Page);
+        THelpWindow& w = *HelpWindowInstance();
+        EXPECT_EQ(w.Page(), c.Shown);
+        EXPECT_EQ(w.Caption(), c.Caption);
+    }
+    THelpWindow& w = *HelpWindowInstance();
+    w.FollowLink("start.html");
+    EXPECT_EQ(w.Caption(), "Latticor Help - Getting started");
+    testing::PressKey(w, VK_LEFT, {ssAlt});
+    EXPECT_EQ(w.Caption(), "Latticor Help - Contents");
+    // Asked for again, the page being read stays where the reader is.
+    ShowHelpPage("start.html");
+    ASSERT_TRUE(w.FindInPage("example"));
+    ShowHelpPage("start.html");
+    EXPECT_EQ(w.SelectedText(), "example");
+    EXPECT_TRUE(w.CanGoBack());
+}
+
+TEST_F(HelpWindowTest, F1OpensThePageOfTheFormOrOfTheWindowBeneathADialog) {
+    TForm window(nullptr);
+    window.SetHelpPage("start.html");
+    window.SetBounds(0, 0, 400, 300);
+    window.Show();
+    testing::ProcessEvents();
+    testing::PressKey(window, VK_F1);
+    ASSERT_NE(HelpWindowInstance(), nullptr);
+    EXPECT_EQ(HelpWindowInstance()->Page(), "start.html");
+    HelpWindowInstance()->Close();
+    // A dialog without a page of its own: F1 in it opens its window's page, and the help can be used while the
+    // dialog is up and stays when the dialog goes.
+    TForm dialog(nullptr);
+    dialog.SetCaption("A DIALOG");
+    TButton* ok = new TButton(&dialog, &dialog);
+    ok->SetModalResult(mrOk);
+    bool usable = false;
+    session_.AnswerModal([&](TForm& d) {
+        EXPECT_EQ(d.HelpPageHere(), "start.html");
+        HelpWindowInstance()->FollowLink("index.html");
+        testing::PressKey(d, VK_F1);
+        THelpWindow* help = HelpWindowInstance();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->Page(), "start.html");
+        usable = help->Visible() && !help->BlockedByModal();
+        testing::Click(*ok);
+    });
+    window.SetFocus();
+    testing::ProcessEvents();
+    EXPECT_EQ(dialog.ShowModal(), mrOk);
+    testing::ProcessEvents();
+    EXPECT_TRUE(usable);
+    ASSERT_NE(HelpWindowInstance(), nullptr);
+    EXPECT_TRUE(HelpWindowInstance()->Visible());
+    // A dialog with a page of its own opens that one.
+    dialog.SetHelpPage("index.html");
+    EXPECT_EQ(dialog.HelpPageHere(), "index.html");
+    TForm owned(&window);
+    EXPECT_EQ(owned.HelpPageHere(), "start.html") << "the page of the owner";
+}
+
+TEST_F(HelpWindowTest, OpensWhereItCoversNoButtonOfTheWindowsShownWhenThereIsRoom) {
+    testing::SetScreenSize(1600, 1000);
+    // A window across the screen with a row of buttons along its foot and a column at the right, as the plots
+    // have, and a window with buttons along its top: the usual place of the help would cover some of them.
+    TForm plot(nullptr);
+    plot.SetBounds(0, 0, 1600, 960);
+    std::vector<TButton*> buttons;
+    for (int i = 0; i < 16; ++i) {
+        auto* b = new TButton(&plot, &plot);
+        b->SetBounds(20 + 98 * i, 620, 90, 40);
+        buttons.push_back(b);
+    }
+    for (int j = 0; j < 3; ++j) {
+        auto* b = new TButton(&plot, &plot);
+        b->SetBounds(1480, 200 + 60 * j, 100, 40);
+        buttons.push_back(b);
+    }
+    plot.Show();
+    testing::ProcessEvents();
+    ShowHelpContents();
+    testing::ProcessEvents();
+    THelpWindow& w = *HelpWindowInstance();
+    const TPoint client = w.ClientToScreen({0, 0});
+    const TRect covered{w.Left(), w.Top(), client.X + w.ClientWidth(), client.Y + w.ClientHeight()};
+    EXPECT_GE(covered.Left, 0);
+    EXPECT_LE(covered.Right, 1600);
+    EXPECT_LE(covered.Bottom, 1000);
+    EXPECT_GE(w.ClientHeight(), 400) << "room for a page";
+    for (TButton* b : buttons) {
+        const TPoint at = b->ClientToScreen({0, 0});
+        EXPECT_TRUE(at.X >= covered.Right || at.X + b->Width() <= covered.Left || at.Y >= covered.Bottom ||
+                    at.Y + b->Height() <= covered.Top)
+            << "covers the button at " << at.X << ", " << at.Y;
+    }
+    // With no room at all it goes to the right edge of the screen as before.
+    w.Close();
+    auto* everywhere = new TButton(&plot, &plot);
+    everywhere->SetBounds(0, 0, 1600, 960);
+    ShowHelpContents();
+    testing::ProcessEvents();
+    EXPECT_GE(w.Left() + w.Width(), 1600 - 16);
+    EXPECT_GT(w.Top(), 0);
 }
 
 }  // namespace
