@@ -116,10 +116,14 @@ private:
 bool SameUnit(int e, int i) {
     bool same = KinEnergy[e] == KinEnergy[i] && Momentum[e] == Momentum[i] &&
                 MomentumOffset[e] == MomentumOffset[i];
+    // The energy tables above have checked e and i: the slots are read directly.
     const auto equal = [&](auto& t) {
-        if constexpr (IsPairTable<std::remove_reference_t<decltype(t)>>)
-            same = same && t[2 * e - 1] == t[2 * i - 1] && t[2 * e] == t[2 * i];
-        else same = same && t[e] == t[i];
+        using TableT = std::remove_reference_t<decltype(t)>;
+        constexpr long width = IsPairTable<TableT> ? 2 : 1;
+        if (!same) return;
+        const auto* a = t.begin() + (width * e - (width - 1) - TableT::low);
+        const auto* b = t.begin() + (width * i - (width - 1) - TableT::low);
+        for (long k = 0; k < width && same; ++k) same = a[k] == b[k];
     };
     ForEachRowTable(RowRole::UnitData, equal);
     equal(AxisOffset);
