@@ -239,8 +239,7 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
                 // A line carries its entry dispersion; a ring takes its periodic one, with which the modes'
                 // chromaticity weighs the units (a tune on an integer leaves it undefined).
                 if (!IsRing()) PropagateCoupledDispersion(1, n);
-                else if (PeriodicCoupledDispersion()) RingModeChromaticity();
-                else ChromX = ChromZ = 0;
+                else PeriodicModeChromaticity();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
             },

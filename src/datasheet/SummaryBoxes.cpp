@@ -15,6 +15,7 @@
 #include "datasheet/CellTexts.h"
 #include "datasheet/SheetGeometry.h"
 #include "optics/ArrayStatistics.h"
+#include "optics/Chromaticity.h"
 #include "optics/Survey.h"
 #include "platform/Canvas.h"
 
@@ -254,11 +255,11 @@ void PaintTengEdwardsSummary(TCanvas& canvas, const TSummaryLines& lines) {
     // The ring road leaves the modes' chromaticities (of their phase advances in a matched section); a line
     // has none.
     if (WorkingWindow != "ring") return;
+    // A tune on an integer leaves the periodic dispersion, and with it the chromaticities, undefined.
+    const auto value = [](double c) { return ModeChromaticityFailed ? std::string("   not calculated") : Fx(c, 17, 3); };
     Put(canvas, lines, 9, 1, "Teng-Edwards chromaticities:");
-    Row(canvas, lines, 10, "Mode 1 quasi-horizontal", ring ? "dQ1/dp/p = " : "dmu1/dp/p = ", Fx(ChromX, 17, 3),
-        Centre);
-    Row(canvas, lines, 11, "Mode 2 quasi-vertical", ring ? "dQ2/dp/p = " : "dmu2/dp/p = ", Fx(ChromZ, 17, 3),
-        Centre);
+    Row(canvas, lines, 10, "Mode 1 quasi-horizontal", ring ? "dQ1/dp/p = " : "dmu1/dp/p = ", value(ChromX), Centre);
+    Row(canvas, lines, 11, "Mode 2 quasi-vertical", ring ? "dQ2/dp/p = " : "dmu2/dp/p = ", value(ChromZ), Centre);
 }
 
 void PaintClosedOrbitSummary(TCanvas& canvas, const TSummaryLines& lines) {

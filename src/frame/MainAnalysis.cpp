@@ -472,10 +472,7 @@ bool TMain_Window::RingCoupledOptics() {
                 teng = 3;
             } else {
                 TengEdwardsModes();
-                // The modes' chromaticity weighs the units with the periodic dispersion, which a tune on an
-                // integer leaves undefined.
-                if (PeriodicCoupledDispersion()) RingModeChromaticity();
-                else ChromX = ChromZ = 0;
+                PeriodicModeChromaticity();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
             }

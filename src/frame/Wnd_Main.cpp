@@ -270,6 +270,9 @@ void TMain_Window::MainCreate() {
         DeleteTempFiles(true, true, true, true, true, true, false);
         for (int k = 4; k <= 39; ++k) StatusFlags[k] = false;
         StatusFlags[2] = false;
+        // Matrices built on an off-axis or distorted orbit take that orbit's offsets; the lattice kept here is
+        // the central one of the next analysis, whose matrices are built without them.
+        if (OffAxisOrbitOn || DistortedOrbitOn) StatusFlags[MatricesValid] = false;
         StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
         InvalidateResults(3);
         LatticeCompressed = false;

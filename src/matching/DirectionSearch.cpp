@@ -9,11 +9,18 @@ namespace {
 constexpr double ConjGradTolerance = 1e-11;
 constexpr double VectorDirTolerance = 1e-10;
 constexpr int ScanHalfWidth = 40;
+constexpr double MinGradientShrink = 1e-6;  // finer differences would drown in the rounding of the factor
 
 // The end of a call: the objective at x, recalculated, so that the tables and the next opening describe x.
 void Settle(TMatchObjective& objective, const TMatchPoint& x) {
     SetMatchPoint(objective, x);
     objective.Recalculate();
+}
+
+bool Vanishes(const TMatchPoint& gradient, int n) {
+    for (int i = 1; i <= n; ++i)
+        if (gradient[i] != 0) return false;
+    return true;
 }
 }  // namespace
 
@@ -25,14 +32,21 @@ void MismatchGradient(TMatchObjective& objective, double f0, double scale, TMatc
         grad[i] = 0;
         if (h == 0) continue;
         // The same move and undo as the minimisers make, so that limits, links and series take part.
-        for (const double s : {h, -h}) {
+        double f[2] = {0, 0};
+        bool moved[2] = {false, false};
+        for (int k = 0; k < 2; ++k) {
+            const double s = k == 0 ? h : -h;
             if (!objective.Step(i, s)) continue;
             objective.Recalculate();
-            const double f1 = objective.Factor();
+            f[k] = objective.Factor();
             objective.Step(i, -s);
-            grad[i] = (f1 - f0) / s;
-            break;
+            moved[k] = true;
         }
+        // Central where both moves are allowed: its error h^2 f'''/6 stays below the gradient where the
+        // one-sided error h f''/2 of a steeply curved factor can exceed it. At a limit one side remains.
+        if (moved[0] && moved[1]) grad[i] = (f[0] - f[1]) / (2 * h);
+        else if (moved[0]) grad[i] = (f[0] - f0) / h;
+        else if (moved[1]) grad[i] = (f0 - f[1]) / h;
     }
 }
 
@@ -42,20 +56,42 @@ TSearchEnd RunConjGradCycle(TMatchObjective& objective, TSearchTrace& trace) {
     const int n = objective.VariableCount();
     bool polakRibiere = false;
     TMatchPoint P{}, xi{}, g{}, h{};
+    // The difference step follows sqrt(F) and is cut tenfold whenever a line search finds no descent: a
+    // direction that does not lead downhill comes from a gradient estimate that the curvature has spoiled.
+    double shrink = 1;
+    // The steepest descent at P from a gradient of the given step scale; false when the gradient is 0.
+    const auto steepest = [&](double scale) {
+        MismatchGradient(objective, f, scale, P, xi);
+        if (Vanishes(xi, n)) return false;
+        for (int i = 1; i <= n; ++i) xi[i] = -xi[i], g[i] = xi[i], h[i] = xi[i];
+        return true;
+    };
     while (true) {
         polakRibiere = !polakRibiere;
         const double root = std::sqrt(f);
-        const double scale = root >= 1 ? 0.1 : 0.1 * root;
-        MismatchGradient(objective, f, scale, P, xi);
-        for (int i = 1; i <= n; ++i) xi[i] = -xi[i], g[i] = xi[i], h[i] = xi[i];
+        double scale = (root >= 1 ? 0.1 : 0.1 * root) * shrink;
+        if (!steepest(scale)) {
+            Settle(objective, P);
+            return TSearchEnd::GradientVanished;
+        }
         double fNew = f;
         for (int it = 1; it <= 2 * n; ++it) {
             double xmin = 0, fmin = -1;
             LineMinimise(objective, P, xi, f, ConjGradTolerance, xmin, fmin);
-            for (int i = 1; i <= n; ++i) xi[i] *= xmin, P[i] += xi[i];
-            SetMatchPoint(objective, P);
+            TMatchPoint trial = P;
+            for (int i = 1; i <= n; ++i) trial[i] += xmin * xi[i];
+            SetMatchPoint(objective, trial);
             objective.Recalculate();
             fNew = objective.Factor();
+            // A line search that finds no descent leaves the working point where it was.
+            const bool descent = fNew < f;
+            if (descent) {
+                for (int i = 1; i <= n; ++i) xi[i] *= xmin;
+                P = trial;
+            } else {
+                Settle(objective, P);
+                fNew = f;
+            }
             trace.ShowFactor(fNew);
             if (!trace.Proceed()) {
                 Settle(objective, P);
@@ -64,6 +100,16 @@ TSearchEnd RunConjGradCycle(TMatchObjective& objective, TSearchTrace& trace) {
             if (fNew < MatchedFactor) {
                 Settle(objective, P);
                 return TSearchEnd::Matched;
+            }
+            if (!descent && shrink > MinGradientShrink) {
+                // Steepest descent again, from a finer gradient.
+                shrink *= 0.1;
+                scale *= 0.1;
+                if (!steepest(scale)) {
+                    Settle(objective, P);
+                    return TSearchEnd::GradientVanished;
+                }
+                continue;
             }
             MismatchGradient(objective, fNew, scale, P, xi);
             double gg = 0, dgg = 0;

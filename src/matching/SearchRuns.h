@@ -33,16 +33,17 @@ enum class TSearchEnd {
 
 // Run 2: a downhill simplex around the current point (steps BaseStep x min(1, sqrt F)).
 TSearchEnd RunSimplexCycle(TMatchObjective& objective, TSearchTrace& trace, int& badVariable);
-// Run 3: conjugate gradients from forward differences, Polak-Ribiere and Fletcher-Reeves in alternate cycles
-// of 2n line searches (tolerance 1e-11).
+// Run 3: conjugate gradients from central differences, Polak-Ribiere and Fletcher-Reeves in alternate cycles
+// of 2n line searches (tolerance 1e-11); a line search without descent restarts from a finer gradient.
 TSearchEnd RunConjGradCycle(TMatchObjective& objective, TSearchTrace& trace);
 // Run 4: line searches along each variable's own value (tolerance 1e-10), then a scan along the cycle's
 // displacement.
 TSearchEnd RunVectorDirCycle(TMatchObjective& objective, TSearchTrace& trace);
 
-// The forward-difference gradient at the objective's current point, whose factor is f0: each variable is moved
-// by its gradient step times scale and moved back with the objective's own moves (a refused step is taken the
-// other way; a variable that can move neither way has derivative 0). P receives the point. The objective's
+// The difference gradient at the objective's current point, whose factor is f0: each variable is moved by its
+// gradient step times scale both ways and moved back with the objective's own moves, the central difference
+// where both moves are allowed, the one-sided one where a limit refuses one (a variable that can move neither
+// way has derivative 0). P receives the point. The objective's
 // factor afterwards describes the last trial point.
 void MismatchGradient(TMatchObjective& objective, double f0, double scale, TMatchPoint& P, TMatchPoint& grad);
 

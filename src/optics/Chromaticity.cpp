@@ -39,6 +39,7 @@
 #include "optics/LatticeProducts.h"
 #include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
+#include "optics/SigmaMatrices.h"
 #include "optics/TengEdwards.h"
 
 namespace latticor {
@@ -598,6 +599,13 @@ bool RingModeChromaticity() {
     ChromX = Scaled(c[0]);
     ChromZ = Scaled(c[1]);
     return true;
+}
+
+bool PeriodicModeChromaticity() {
+    const bool done = PeriodicCoupledDispersion() && RingModeChromaticity();
+    if (!done) ChromX = ChromZ = 0;
+    ModeChromaticityFailed = !done;
+    return done;
 }
 
 void EdgeCorrectedTwiss(int i, double& dispPrimeX0, double& dispPrimeZ0, double& alphaX0, double& alphaZ0,

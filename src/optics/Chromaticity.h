@@ -23,6 +23,12 @@ void LineChromaticity2();
 // dispersion (PeriodicCoupledDispersion); every unit counts in its own frame, skew quadrupoles and solenoids
 // included. false, both 0, when the stored values give no mode beta matrices at some position.
 bool RingModeChromaticity();
+// Set by PeriodicModeChromaticity when the coupled ring road could not compute the modes' chromaticities (a
+// tune on an integer): ChromX, ChromZ then hold no result.
+inline bool ModeChromaticityFailed = false;
+// Coupled ring: the periodic coupled dispersion, then RingModeChromaticity. false when either cannot be had
+// (a tune on an integer), with ChromX = ChromZ = 0; ModeChromaticityFailed tells the displays which.
+bool PeriodicModeChromaticity();
 
 // The edge lenses of the bend at position i applied to copies of D', alpha and gamma of both planes at the
 // entrance (0) and, crossed backwards, at the exit (1).

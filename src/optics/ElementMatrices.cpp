@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
+#include "core/UnitRow.h"
 #include "optics/ElectricMatrices.h"
 #include "optics/HelicalMatrices.h"
 #include "optics/LatticeProducts.h"
@@ -108,6 +110,27 @@ private:
     std::array<int, Size> slots_;
 };
 
+// Whether position i holds the same unit as position e, so that e's matrix is i's: every table of the unit's
+// definition, the path of the reference orbit through it, and the energy at its entrance are equal. Units
+// that share a name but not their data (an off-axis rebuild keeps the names) are built each on its own.
+bool SameUnit(int e, int i) {
+    bool same = KinEnergy[e] == KinEnergy[i] && Momentum[e] == Momentum[i] &&
+                MomentumOffset[e] == MomentumOffset[i];
+    // The energy tables above have checked e and i: the slots are read directly.
+    const auto equal = [&](auto& t) {
+        using TableT = std::remove_reference_t<decltype(t)>;
+        constexpr long width = IsPairTable<TableT> ? 2 : 1;
+        if (!same) return;
+        const auto* a = t.begin() + (width * e - (width - 1) - TableT::low);
+        const auto* b = t.begin() + (width * i - (width - 1) - TableT::low);
+        for (long k = 0; k < width && same; ++k) same = a[k] == b[k];
+    };
+    ForEachRowTable(RowRole::UnitData, equal);
+    equal(AxisOffset);
+    equal(AxisSlope);
+    return same;
+}
+
 }  // namespace
 
 void ApplyQuadKicks(int i) {
@@ -138,6 +161,7 @@ bool ReuseEarlierMatrix(int i) {
     if (UnitName[i] == BlankName) return false;
     for (int e = 1; e < i; ++e) {
         if (UnitName[e] == UnitName[i] && RollAngle[e] == RollAngle[i]) {
+            if (!SameUnit(e, i)) return false;
             CopyElemMatrix(e, i);
             return true;
         }
@@ -166,7 +190,7 @@ void ElemMatrices(bool withKicks) {
         const bool named = !(UnitName[i] == BlankName) && RollAngle[i] == RollAngle[i];  // a NaN roll never matches
         const int first = named ? index->FirstOrRecord(i) : 0;
         const bool tryReuse = d.reuse == Reuse::Always || (d.reuse == Reuse::ConstantEnergy && constantEnergy);
-        if (tryReuse && first != 0) {
+        if (tryReuse && first != 0 && SameUnit(first, i)) {
             CopyElemMatrix(first, i);
             continue;
         }

@@ -8,6 +8,7 @@
 #include "analysis/CalcDriver.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "optics/Chromaticity.h"
 #include "optics/TwissPropagation.h"
 #include "optics/CoupledTestLattice.h"
 #include "platform/MessageBox.h"
@@ -151,6 +152,52 @@ TEST_F(CalcDriverTest, CoupledRingsTakeTheirPeriodicDispersionWithoutTheSigmaSta
     ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
     EXPECT_FALSE(StatusFlags[SigmaValid]) << "the sigma stage was not asked for";
     ExpectMadxDispersion(c);
+}
+
+// A coupled ring whose horizontal tune lies within 5e-8 of an integer has no periodic dispersion: the modes'
+// chromaticities are not computed, and the ring says so rather than offering 0; a ring away from the integer
+// computes them again.
+TEST_F(CalcDriverTest, CoupledRingOnAnIntegerTuneHasNoModeChromaticity) {
+    const auto ring = [](double fractionalTuneX) {
+        UnitCount = 1;
+        CopyUnitRow(1, 0);
+        UnitType[1] = "MATRX";
+        UnitName[1] = "TURN";
+        UnitLength[1] = 20;
+        CountUnits();
+        const int k = FreeMatrixSet();
+        AuxMatrixSets[k] = TMatrixSet{};
+        AuxMatrixSets[k].Name = "TURN";
+        auto& m = AuxMatrixSets[k].Matrix;
+        const double beta[2] = {10, 6}, mu[2] = {2 * Pi * fractionalTuneX, 2 * Pi * 0.31};
+        for (int p = 0; p < 2; ++p) {
+            const int r = 1 + 2 * p;  // first row of the plane's block
+            const auto at = [&m](int row, int col) -> double& { return m[6 * (row - 1) + col]; };
+            at(r, r) = at(r + 1, r + 1) = std::cos(mu[p]);
+            at(r, r + 1) = beta[p] * std::sin(mu[p]);
+            at(r + 1, r) = -std::sin(mu[p]) / beta[p];
+        }
+        m[6 * 0 + 6] = 0.5;  // R16: the ring bends
+        ScanLatticeContents();
+    };
+    for (const double q : {5e-8, 0.27}) {
+        SCOPED_TRACE("fractional horizontal tune " + std::to_string(q));
+        ResetAllTables();
+        BuildRefLattice(ReadRefCase("fodo_sbend"));  // the beam
+        WorkingWindow = "ring";
+        ring(q);
+        ChromX = ChromZ = 7;
+        int status = 0;
+        CalcCoupledOptics(status, nullptr, true, true, true, false);
+        ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+        EXPECT_EQ(ModeChromaticityFailed, q < 1e-3);
+        if (q < 1e-3) {
+            EXPECT_EQ(ChromX, 0);
+            EXPECT_EQ(ChromZ, 0);
+        } else {
+            EXPECT_NE(ChromX, 7);
+        }
+    }
 }
 
 TEST_F(CalcDriverTest, IncoherentSpaceChargeConvergesOrStopsTheSequence) {

@@ -208,6 +208,34 @@ TEST_F(OrbitStatesTest, RingOffAxisOrbitsFollowTheDispersionAndTheResetRestoresT
     TLatticeSnapshot::Take().ExpectEqual(central);
 }
 
+// The rebuilt lattice of an off-axis orbit, handed back to the main window, gives its positions their own
+// angles, lengths and gradients under the central names: the ring command and the ring window's recalculation
+// give it one optics, and so does the lattice with every unit renamed.
+class OffAxisRoadsTest : public OrbitStatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(OffAxisRoadsTest, OffAxisLatticeKeptByTheMainWindowHasOneOpticsByEveryRoad) {
+    const bool renamed = GetParam();
+    OpenRing();
+    MakeOffAxis(*Ring_Window, 2e-3);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    if (renamed)
+        for (int i = 1; i <= UnitCount; ++i) UnitName[i] = "U" + std::to_string(i);
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_TRUE(StatusFlags[TwissValid]);
+    const double qx = TuneX, qz = TuneZ, r33 = R33[1];
+    Ring_Window->RecalculateRing();
+    ASSERT_TRUE(StatusFlags[TwissValid]);
+    EXPECT_EQ(R33[1], r33) << "position 1's vertical block, built alike by both roads";
+    // The same matrices give the same tunes; 1e-12 for the rounding of the periodic solution.
+    EXPECT_NEAR(TuneX, qx, 1e-12);
+    EXPECT_NEAR(TuneZ, qz, 1e-12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OffAxisRoadsTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Renamed" : "CentralNames"; });
+
 // On an off-axis orbit the chromatic variables are formed from the central orbit's Twiss functions kept in the
 // graph store: the table shows them as table 18, and formed once they are kept until a change clears them.
 TEST_F(OrbitStatesTest, ChromaticVariablesOfAnOffAxisOrbitAreFormedForTheirTable) {

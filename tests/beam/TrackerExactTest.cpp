@@ -661,8 +661,9 @@ TEST_F(TrackerExactTest, RadiatingUnitsLoseTheClassicalEnergy) {
             loss += U / E;
         }
         ExpectClose(Pair(p + 1)[5], v[5], 2e-5, 1e-15, "position " + std::to_string(p) + ": older e in the constant");
-        // The 1e-5 difference of the constant reaches x and l through the dispersion: rho x 1e-5 x U / E.
-        for (int r = 0; r < 5; ++r) ExpectClose(Pair(p + 1)[r], v[r], 1e-9, 1e-8, "transverse and l");
+        // The 1e-5 difference of the constant reaches x and l through the dispersion, which the alternating
+        // quadrupoles raise to 76 m: 76 m x 1e-5 x 4 U / E is 7e-8.
+        for (int r = 0; r < 5; ++r) ExpectClose(Pair(p + 1)[r], v[r], 1e-9, 1e-7, "transverse and l");
     }
     ExpectClose(-Pair(UnitCount + 1)[5], loss, 2e-5, 0, "the particle loses what the reference loses");
     SynchrotronRadiationOn = false;

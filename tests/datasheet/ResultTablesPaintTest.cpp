@@ -12,6 +12,7 @@
 #include "datasheet/SheetPaintSupport.h"
 #include "datasheet/SummaryBoxes.h"
 #include "datasheet/TableCatalogue.h"
+#include "optics/Chromaticity.h"
 
 namespace latticor::testing {
 namespace {
@@ -251,6 +252,17 @@ TEST_F(SheetPaintTest, TengEdwardsSummaryBoxShowsTheModeChromaticitiesOfTheRingR
         EXPECT_EQ(BoxText(c, lines, 11, 2), road.mode2);
         EXPECT_EQ(BoxText(c, lines, 11, 3), "           -2.350");
     }
+    // A tune on an integer left them uncomputed: the box says so instead of showing the zeros the road left.
+    ChromX = ChromZ = 0;
+    ModeChromaticityFailed = true;
+    WorkingWindow = "ring";
+    ClosedRing = true;
+    TBitmap sheet(700, 480);
+    PaintDataSheet(sheet.Canvas());
+    EXPECT_EQ(BoxText(sheet.Canvas(), lines, 9, 1), "Teng-Edwards chromaticities:");
+    EXPECT_EQ(BoxText(sheet.Canvas(), lines, 10, 3), "   not calculated");
+    EXPECT_EQ(BoxText(sheet.Canvas(), lines, 11, 3), "   not calculated");
+    ModeChromaticityFailed = false;
 }
 
 TEST_F(SheetPaintTest, SpaceChargeSummaryFollowsTheRingBox) {

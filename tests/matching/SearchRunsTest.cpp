@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "beam/Kinematics.h"
+#include "core/Globals.h"
 #include "matching/LineSearch.h"
+#include "matching/MatchObjective.h"
 #include "matching/SearchRuns.h"
+#include "support/TestSupport.h"
 
 namespace latticor::testing {
 namespace {
@@ -208,7 +212,7 @@ TEST(ConjGradTest, GradientUsesTheObjectivesMovesAndUndoesThem) {
     EXPECT_DOUBLE_EQ(P[1], 1);
     EXPECT_DOUBLE_EQ(P[2], 2);
     EXPECT_NEAR(g[1], 3, 1e-9);
-    EXPECT_NEAR(g[2], 4 + 1e-4, 1e-9);  // forward difference of x^2 with h = 0.01 x 0.01
+    EXPECT_NEAR(g[2], 4, 1e-9);  // the central difference of x^2 has no truncation error; 1e-9 for rounding
     EXPECT_EQ(g[3], 0);
 }
 
@@ -289,6 +293,73 @@ TEST(LineSearchTest, BracketHoldsTheMinimumAndFailsWithoutPoints) {
     LineMinimise(pinned, P, D, pinned.Factor(), 1e-10, xmin, fmin);
     EXPECT_EQ(xmin, 0);
     EXPECT_EQ(fmin, -1);
+}
+
+// A FODO line QF-D-QD-D matched through its two gradients to the exit values that the design gradients give
+// from a mismatched entry: the lattice objective of the matching window, whose factor is 0 at the design
+// gradients and curves steeply around them (beta functions of tens of metres).
+class FodoLineMatchTest : public LatticorTest {
+protected:
+    static constexpr double KF = -1.1, KD = 1.0;  // m-2, focusing negative
+    void SetUp() override {
+        LatticorTest::SetUp();
+        const char* types[4] = {"QUADR", "DRIFT", "QUADR", "DRIFT"};
+        const char* names[4] = {"QF", "D1", "QD", "D2"};
+        const double lengths[4] = {0.5, 2.0, 0.5, 2.0};
+        for (int i = 1; i <= 4; ++i) {
+            CopyUnitRow(i, 0);
+            UnitType[i] = types[i - 1];
+            UnitName[i] = names[i - 1];
+            UnitLength[i] = lengths[i - 1];
+        }
+        UnitCount = 4;
+        CountUnits();
+        RestMass = 0.93827208816;
+        MassNumber = 1;
+        ChargeState = 1;
+        ChargeSign = 1;
+        KinEnergy[1] = 1.0;
+        ParticleKinematics(KinEnergy[1], Momentum[1], true);
+        ScanLatticeContents();
+        WorkingWindow = "line";
+        QuadK[1] = KF;
+        QuadK[3] = KD;
+        BetaX[1] = 30, AlphaX[1] = 1, BetaZ[1] = 5, AlphaZ[1] = -1;
+        RecalcMatchOptics();
+        const int exit = UnitCount + 1, wanted = UnitCount + 3;
+        BetaX[wanted] = BetaX[exit], AlphaX[wanted] = AlphaX[exit];
+        BetaZ[wanted] = BetaZ[exit], AlphaZ[wanted] = AlphaZ[exit];
+        WeightExitBetaX = WeightExitBetaZ = WeightExitAlphaX = WeightExitAlphaZ = 1;
+        MatchVarCount = 2;
+        MatchVars[1] = {1, 6};
+        MatchVars[2] = {3, 6};
+        for (int i = 1; i <= 2; ++i) MatchVarLimits[2 * i - 1] = -10, MatchVarLimits[2 * i] = 10;
+    }
+};
+
+// From starts on both sides of the design gradients Run 3 reaches a matched factor: the gradient it follows
+// points downhill however sharply the factor curves, where a one-sided difference held it at one point for
+// good (at factors between 4e-13 and 0.25). Beyond 1.2 x the design lies another valley, with a minimum of 275.
+TEST_F(FodoLineMatchTest, ConjugateGradientsMatchFromStartsAroundTheSolution) {
+    TLatticeMatchObjective objective;
+    objective.Recalculate();
+    ASSERT_LT(objective.Factor(), 1e-24) << "the design gradients match";
+    for (double start : {0.7, 0.8, 0.9, 1.05, 1.1}) {
+        SCOPED_TRACE("start at " + std::to_string(start) + " x the design gradients");
+        QuadK[1] = start * KF;
+        QuadK[3] = start * KD;
+        objective.Recalculate();
+        const double f0 = objective.Factor();
+        TBudget budget(400);
+        TSearchEnd end = TSearchEnd::Stopped;
+        for (int call = 0; call < 50 && budget.left > 0; ++call) {
+            end = RunConjGradCycle(objective, budget);
+            if (end != TSearchEnd::Stopped) break;
+        }
+        EXPECT_TRUE(end == TSearchEnd::Matched || end == TSearchEnd::AlreadyMatched)
+            << "factor " << objective.Factor() << " from " << f0 << " at k = " << QuadK[1] << ", " << QuadK[3];
+        EXPECT_LT(objective.Factor(), MatchedFactor);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "OpticsTestSupport.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
 #include "optics/RFMatrices.h"
@@ -691,63 +692,79 @@ TEST_F(ElementMatricesTest, RollsTurnTheElementAboutTheBeamAxis) {
 
 class ElementPassTest : public ElementMatricesTest {
 protected:
+    // Two quadrupoles of one name, alike unless a case changes the second, at one energy throughout.
     void TwoQuads(double roll2) {
         AddUnit(1, "QUADR", "Q", 0.5);
         AddUnit(2, "QUADR", "Q", 0.5);
-        QuadK[1] = -1.0;
-        QuadK[2] = 2.0;  // a series member whose stored strength differs
+        QuadK[1] = QuadK[2] = -1.0;
         RollAngle[2] = roll2;
+        for (int k = 1; k <= 4; ++k) AxisOffset[k] = AxisSlope[k] = 0;
+        for (int i = 2; i <= 3; ++i) KinEnergy[i] = KinEnergy[1];
     }
 };
 
-TEST_F(ElementPassTest, SeriesReuseAtConstantEnergy) {
-    TwoQuads(0.0);
-    ElemMatrices(false);
-    EXPECT_EQ(MatrixAt(2).m, MatrixAt(1).m);
-
-    TwoQuads(0.1);
-    ElemMatrices(false);
-    ExpectMatrixClose(MatrixAt(2), Rolled(QuadClosedForm(2.0, 0.5, gamma), 0.1), 1e-14, 1e-15, "other roll");
-
-    TwoQuads(0.0);
-    OffAxisOrbitOn = true;
-    ElemMatrices(false);
-    ExpectMatrixClose(MatrixAt(2), QuadClosedForm(2.0, 0.5, gamma), 1e-14, 1e-15, "off-axis orbit: own data");
-    OffAxisOrbitOn = false;
-
-    TwoQuads(0.0);
-    KinEnergy[3] = 0.6;  // the energy at the exit differs from the entrance
-    ElemMatrices(false);
-    ExpectMatrixClose(MatrixAt(2), QuadClosedForm(2.0, 0.5, gamma), 1e-14, 1e-15, "changing energy: own data");
-
-    TwoQuads(0.0);
-    UnitName[1] = UnitName[2] = BlankName;
-    KinEnergy[3] = KinEnergy[1];
-    ElemMatrices(false);
-    ExpectMatrixClose(MatrixAt(2), QuadClosedForm(2.0, 0.5, gamma), 1e-14, 1e-15, "blank names: never reused");
-    EXPECT_FALSE(ReuseEarlierMatrix(2));
+// A series member takes the first member's matrix only when it is that unit at that energy: whatever differs
+// (its strength, length, the orbit's path through it, its entry energy) gives it its own matrix. The switches
+// that keep the pass from reusing at all (an orbit, an energy that changes along the lattice) leave the
+// members alike, each built.
+TEST_F(ElementPassTest, SeriesMembersShareAMatrixOnlyWhenTheyAreAlike) {
+    const struct {
+        const char* what;
+        void (*edit)();
+        bool alike;         // ReuseEarlierMatrix copies
+        bool shared;        // the pass copies
+        double k2, roll2, T2;  // what the second member's own matrix is built from (T2 its kinetic energy)
+    } cases[] = {
+        {"alike", [] {}, true, true, -1.0, 0.0, 0.5},
+        {"own strength", [] { QuadK[2] = 2.0; }, false, false, 2.0, 0.0, 0.5},
+        {"own length", [] { UnitLength[2] = 0.5 + 1e-12; }, false, false, -1.0, 0.0, 0.5},
+        {"own axis path", [] { AxisOffset[3] = 1e-3; }, false, false, -1.0, 0.0, 0.5},
+        {"own entry energy", [] { KinEnergy[2] = 0.6; }, false, false, -1.0, 0.0, 0.6},
+        {"other roll", [] { RollAngle[2] = 0.1; }, false, false, -1.0, 0.1, 0.5},
+        {"off-axis orbit", [] { OffAxisOrbitOn = true; }, true, false, -1.0, 0.0, 0.5},
+        {"changing energy", [] { KinEnergy[3] = 0.6; }, true, false, -1.0, 0.0, 0.5},
+        {"blank names", [] { UnitName[1] = UnitName[2] = BlankName; }, false, false, -1.0, 0.0, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoQuads(0.0);
+        c.edit();
+        ElemMatrices(false);
+        if (c.shared) {
+            EXPECT_EQ(MatrixAt(2).m, MatrixAt(1).m);
+        } else {
+            TMatrix6 own = QuadClosedForm(c.k2, UnitLength[2], 1.0 + MassNumber / RestMass * c.T2);
+            if (c.roll2 != 0) own = Rolled(own, c.roll2);
+            ExpectMatrixClose(MatrixAt(2), own, 1e-14, 1e-15, "the member's own data");
+        }
+        EXPECT_EQ(ReuseEarlierMatrix(2), c.alike);
+        OffAxisOrbitOn = false;
+    }
 }
 
-TEST_F(ElementPassTest, UserMatricesAndHelicalQuadrupolesAreAlwaysReused) {
+// User matrices and helical quadrupoles share whatever the energy does along the lattice, but only between
+// members alike at one energy: a unit of another type under the same name keeps its own matrix.
+TEST_F(ElementPassTest, UserMatricesAndHelicalQuadrupolesAreReusedWhateverTheEnergyProfile) {
     AddUnit(1, "MATRX", "M", 1.0);
     AddUnit(2, "DRIFT", "D", 1.0);
     AddUnit(3, "MATRX", "M", 1.0);
-    KinEnergy[3] = 0.9;
-    KinEnergy[4] = 0.9;
+    KinEnergy[4] = 0.9;  // the energy at the exit differs: no reuse at constant energy
     AuxMatrixSets[1].Name = "M";
     AuxMatrixSets[1].Matrix[2] = 0.7;
     ElemMatrices(false);
     EXPECT_EQ(MatrixAt(3).m, MatrixAt(1).m);
     AuxMatrixSets[1].Matrix[2] = 0.3;
     EXPECT_TRUE(ReuseEarlierMatrix(3));
-    EXPECT_EQ(MatrixAt(3)(1, 2), 0.7);
+    EXPECT_EQ(MatrixAt(3)(1, 2), 0.7) << "a copy of the first member";
+    KinEnergy[3] = 0.9;
+    EXPECT_FALSE(ReuseEarlierMatrix(3)) << "another entry energy";
 
-    // The first unit of the name wins, whatever its type.
     AddUnit(1, "DRIFT", "H", 2.0);
     AddUnit(2, "MHELQ", "H", 0.3);
     QuadK[2] = 1.0;
     ElemMatrices(false);
-    EXPECT_EQ(MatrixAt(2).m, MatrixAt(1).m);
+    EXPECT_FALSE(ReuseEarlierMatrix(2)) << "another type under the same name";
+    EXPECT_NE(MatrixAt(2)(1, 2), MatrixAt(1)(1, 2));
 }
 
 TEST_F(ElementPassTest, EachPlaneGetsItsOwnQuadrupoleKick) {
