@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,7 +308,8 @@ TEST_F(TrackingWindowTest, AnUnreadablePointsFileSaysPermissionDenied) {
     ::chmod(file.c_str(), 0);
     // The file checks of a user without the system's rights: root reads every file otherwise.
     const auto user = static_cast<uid_t>(::setfsuid(65534));
-    if (::access(file.c_str(), R_OK) == 0) {
+    if (const int fd = ::open(file.c_str(), O_RDONLY); fd >= 0) {
+        ::close(fd);
         ::setfsuid(user);
         GTEST_SKIP() << "the file checks cannot be made as another user here";
     }
