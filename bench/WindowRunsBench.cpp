@@ -18,6 +18,7 @@
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
 #include "beamui/ConfirmI.h"
+#include "core/LatticeFile.h"
 #include "frame/Notebook.h"
 #include "matching/DirectSearch.h"
 #include "matching/MatchObjective.h"
