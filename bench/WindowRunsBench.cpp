@@ -184,7 +184,7 @@ void FirstRingAnalysis(benchmark::State& state) {
 }
 BENCHMARK(FirstRingAnalysis)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-// Opening a notebook file of n short lines (ten and a hundred thousand: 90 kB and 1 MB) through the notebook's
+// Opening a notebook file of n short lines (ten and a hundred thousand: 60 and 690 kB) through the notebook's
 // File Open, from the answered file dialog to the lines in the editor and the notebook text.
 void NotebookOpen(benchmark::State& state) {
     Session session;
@@ -194,7 +194,7 @@ void NotebookOpen(benchmark::State& state) {
                                  .string();
     {
         std::ofstream out(file, std::ios::binary);
-        for (int k = 0; k < state.range(0); ++k) out << "line " << k << "\r\n";
+        for (int k = 0; k < state.range(0); ++k) out << k << "\r\n";
     }
     for (auto _ : state) {
         session.AnswerFileDialog(file);
