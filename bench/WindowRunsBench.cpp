@@ -1,17 +1,25 @@
 // Speed of the long runs as a user meets them, on the real windows offscreen with the window tests' starts:
-// Run 1 of the minimisation window to the match, 100 turns of distribution tracking with the display on, and the
-// first ring analysis of a run from the main window's command to the painted ring window.
+// Run 1 of the minimisation window to the match, 100 turns of distribution tracking with the display on, the
+// first ring analysis of a run from the main window's command to the painted ring window, and the opening of a
+// long notebook file.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "MatchingFixture.h"
 #include "TrackingWindowFixture.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
 #include "beamui/ConfirmI.h"
+#include "core/LatticeFile.h"
+#include "frame/Notebook.h"
 #include "matching/DirectSearch.h"
 #include "matching/MatchObjective.h"
 #include "trackingui/Dlg_NofT.h"
@@ -175,6 +183,27 @@ void FirstRingAnalysis(benchmark::State& state) {
     }
 }
 BENCHMARK(FirstRingAnalysis)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// Opening a notebook file of n short lines (ten and a hundred thousand: 60 and 690 kB) through the notebook's
+// File Open, from the answered file dialog to the lines in the editor and the notebook text.
+void NotebookOpen(benchmark::State& state) {
+    Session session;
+    auto notebook = MakeForm<TNotebookWnd>(nullptr);
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("latticor-notebook-bench-" + std::to_string(::getpid()) + ".txt"))
+                                 .string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int k = 0; k < state.range(0); ++k) out << k << "\r\n";
+    }
+    for (auto _ : state) {
+        session.AnswerFileDialog(file);
+        if (!ClickMenu(*notebook->OpenFile) || NotebookLines.size() != static_cast<std::size_t>(state.range(0)))
+            state.SkipWithError("not opened");
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(NotebookOpen)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace latticor::testing

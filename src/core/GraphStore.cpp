@@ -75,7 +75,8 @@ void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipF
                    double hwQuad, double hwSext, double hwRF, double hwSolenoid, double hwThinLens, double hwMonitor,
                    double hwEBend, double hwEQuad, bool flag) {
     status = StatusStoreOk;
-    if (count < 0 || count > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
+    const std::string name = TempFileName(fileNumber);
+    if (count < 0 || count > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status, name);
     LineWriter w;
     w.Int(count);
     w.Int(clipFirst);
@@ -95,7 +96,6 @@ void SaveTempGraph(int& status, int family, int fileNumber, int count, int clipF
                 w.Real(Element(it, j));
         }
     }
-    const std::string name = TempFileName(fileNumber);
     const int e = WriteFileReplacing(name, w.Content());
     if (e != 0) ReportStoreFailure(e, status, name);
 }
@@ -112,7 +112,7 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
     status = StatusStoreOk;
     const std::string name = TempFileName(fileNumber);
     std::string content;
-    const int e = ReadFileBytes(name, content);
+    const int e = ReadFileBytes(name, content, MaxTempStoreBytes);
     if (mode == 0) {
         if (e == 0)
             std::remove(name.c_str());
@@ -123,8 +123,9 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
     if (e != 0) return ReportStoreFailure(e, status, name);
     LineReader r(std::move(content));
     const int n = r.Int();
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
-    if (n < 0 || offset < 0 || offset + n > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
+    if (n < 0 || offset < 0 || offset + n > MaxPositions)
+        return ReportStoreFailure(StoreCodeOutOfRange, status, name);
     count = n;
     clipFirst = r.Int();
     clipLast = r.Int();
@@ -144,13 +145,13 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
             }
         }
     }
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
     if (mode < 0) std::remove(name.c_str());
 }
 
 int StoredGraphSlotCount(int fileNumber) {
     std::string content;
-    if (ReadFileBytes(TempFileName(fileNumber), content) != 0) return -1;
+    if (ReadFileBytes(TempFileName(fileNumber), content, MaxTempStoreBytes) != 0) return -1;
     LineReader r(std::move(content));
     const int n = r.Int();
     return r.Status() == 0 ? n : -1;

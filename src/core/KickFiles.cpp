@@ -1,7 +1,9 @@
 // Kick, momentum-kick and misalignment files.
 #include "core/KickFiles.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
@@ -34,6 +36,18 @@ std::unique_ptr<LineReader> ReadHead(const std::string& fileName, int& status, i
     else if (n != UnitCount)
         status = StatusSizeMismatch;
     return r;
+}
+
+// Reads count reals after the head into values; 0, or the status of the read. With kindByFirstValue, a file of
+// another kind that carries a code of this family after its head (a lattice file's 400 to 403 in a kick file's
+// place) is refused by its kind: it holds a unit's name where the first value stands.
+int ReadValues(LineReader& r, int count, std::vector<double>& values, bool kindByFirstValue) {
+    values.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
+    for (int k = 0; k < count; ++k) {
+        values[static_cast<std::size_t>(k)] = r.Real();
+        if (kindByFirstValue && k == 0 && r.Status() == IoInvalidNumber) return StatusKindMismatch;
+    }
+    return r.Status() != 0 ? r.Status() : r.FileChanged();
 }
 
 // Format number of a kind code: (code - digit) / 100, so that 413 is format 4.1.
@@ -90,17 +104,24 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
         status = StatusKindMismatch;
         return;
     }
-    for (int i = 1; i <= UnitCount; ++i) {
-        KickMemory[2 * i - 1] = r->Real();
-        KickMemory[2 * i] = r->Real();
-    }
-    // The kicks of the lattice exit N + 1 follow in files that keep them; an older file ends before them.
+    // The memory changes only when the whole file has been read. The kicks of the lattice exit N + 1 follow
+    // the units in files that keep them; an older file ends before them and leaves N + 1 as it was.
+    std::vector<double> v, exit;
+    status = ReadValues(*r, 2 * UnitCount, v, true);
+    if (status != 0) return;
     if (!r->NoItemLeft()) {
-        KickMemory[2 * UnitCount + 1] = r->Real();
-        KickMemory[2 * UnitCount + 2] = r->Real();
+        status = ReadValues(*r, 2, exit, false);
+        if (status != 0) return;
     }
-    status = r->Status();
-    if (status == 0 && FormatOfKindCode(code, digit) > 4.0) status = StatusNewerFormat;
+    for (int i = 1; i <= UnitCount; ++i) {
+        KickMemory[2 * i - 1] = v[2 * i - 2];
+        KickMemory[2 * i] = v[2 * i - 1];
+    }
+    if (!exit.empty()) {
+        KickMemory[2 * UnitCount + 1] = exit[0];
+        KickMemory[2 * UnitCount + 2] = exit[1];
+    }
+    if (FormatOfKindCode(code, digit) > 4.0) status = StatusNewerFormat;
 }
 
 void ReadMomentumKickFile(const std::string& fileName, int& status, int& kindCode) {
@@ -112,9 +133,11 @@ void ReadMomentumKickFile(const std::string& fileName, int& status, int& kindCod
         status = StatusKindMismatch;
         return;
     }
-    for (int i = 1; i <= UnitCount; ++i) MomentumKickMemory[i] = r->Real();
-    status = r->Status();
-    if (status == 0 && FormatOfKindCode(code, 3) > 4.0) status = StatusNewerFormat;
+    std::vector<double> v;
+    status = ReadValues(*r, UnitCount, v, true);
+    if (status != 0) return;
+    for (int i = 1; i <= UnitCount; ++i) MomentumKickMemory[i] = v[i - 1];
+    if (FormatOfKindCode(code, 3) > 4.0) status = StatusNewerFormat;
 }
 
 void ReadMisalignFile(const std::string& fileName, int& status) {
@@ -126,15 +149,18 @@ void ReadMisalignFile(const std::string& fileName, int& status) {
         status = StatusKindMismatch;
         return;
     }
+    std::vector<double> v;
+    status = ReadValues(*r, 5 * UnitCount, v, false);
+    if (status != 0) return;
     for (int i = 1; i <= UnitCount; ++i) {
-        MisalignX[i] = r->Real();
-        MisalignZ[i] = r->Real();
-        MisalignXAngle[i] = r->Real();
-        MisalignZAngle[i] = r->Real();
-        MisalignTilt[i] = r->Real();
+        const double* m = &v[5 * static_cast<std::size_t>(i - 1)];
+        MisalignX[i] = m[0];
+        MisalignZ[i] = m[1];
+        MisalignXAngle[i] = m[2];
+        MisalignZAngle[i] = m[3];
+        MisalignTilt[i] = m[4];
     }
-    status = r->Status();
-    if (status == 0 && format > 4) status = StatusNewerFormat;
+    if (format > 4) status = StatusNewerFormat;
 }
 
 }  // namespace latticor

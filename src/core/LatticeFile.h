@@ -19,6 +19,7 @@ constexpr int StatusOutOfRange = 1003;      // a count in the file would exceed 
 constexpr int StatusImportCancelled1 = 2001;
 constexpr int StatusImportCancelled2 = 2002;
 constexpr int StatusShortLength = 2003;     // a unit length above zero but too short to compute with
+constexpr int StatusLongLength = 2005;      // a unit length above LongestUnitLength (2004 is the main window's)
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
@@ -45,9 +46,10 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
 // Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.0 without
 // acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the
 // steps or slices of a set outside their ranges; 2003 for a unit length above zero but below
-// ShortestUnitLength (ShortUnitLengthText); 106 for a malformed number or a version code of 360 to 399,
-// which names no layout; 100 for a file shorter than its layout; otherwise the error number of opening the
-// file. On any non-zero status every table and variable is as it was before the call.
+// ShortestUnitLength (ShortUnitLengthText); 2005 for one above LongestUnitLength (LongUnitLengthText); 106
+// for a malformed number or a version code of 360 to 399, which names no layout; 100 for a file shorter than
+// its layout; StatusFileChanged for a file that changed while it was read; otherwise the error number of
+// opening the file. On any non-zero status every table and variable is as it was before the call.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
 // The same; stopLine is the line of the file (from 1) at which reading stopped for status 100 or 106, else 0.
 // accept, when given, runs after a read that succeeded, on the tables as read: 0 keeps them, any other value is

@@ -19,6 +19,11 @@ constexpr double ShortestUnitLength = 1e-150;
 constexpr const char* ShortUnitLengthText = "Elements cannot have lengths between 0 and 1E-150 m.";
 // True for a length above zero but below ShortestUnitLength.
 constexpr bool UnitLengthTooShort(double L) { return L > 0 && L < ShortestUnitLength; }
+// The longest unit length [m]: beyond the circumference of any ring, and short enough that its square times the
+// optics functions stays far within the range of numbers.
+constexpr double LongestUnitLength = 1e6;
+constexpr const char* LongUnitLengthText = "Elements cannot be longer than 1E6 m.";
+constexpr bool UnitLengthTooLong(double L) { return L > LongestUnitLength; }
 
 // Distance [m] along the reference path from the entrance of the lower position to that of the higher.
 double PathLengthBetween(int a, int b);

@@ -82,6 +82,7 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
         ReadUnitRecord(r, j, layout);
     }
     status = r.Status();
+    if (status == 0) status = r.FileChanged();
     if (status != 0) {
         backup.Restore();
         return;

@@ -308,8 +308,10 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
         default: break;
     }
     for (int i = 1; i <= n; ++i) ConvertUnit(i, layout);
-    for (int i = 1; i <= n; ++i)
+    for (int i = 1; i <= n; ++i) {
         if (UnitLengthTooShort(UnitLength[i])) return StatusShortLength;
+        if (UnitLengthTooLong(UnitLength[i])) return StatusLongLength;
+    }
     if (layout < 31) {
         IonName = Settings.DefIonName;
         ParticleIndex = Settings.DefParticleIndex;
@@ -374,6 +376,7 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     UserTitle = title;
     UnitCount = n;
     status = ReadLatticeBody(r, code, n, layout, acceptNewer);
+    if (status == 0) status = r.FileChanged();
     if (status == r.Status()) stopLine = r.StatusLine();
     if (status == 0 && accept) status = accept();
     if (status != 0) backup.Restore();

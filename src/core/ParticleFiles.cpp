@@ -131,6 +131,11 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
             }
         }
     }
+    // Nothing is kept of a file that another program changed while it was read.
+    if (const int e = file->Changed(); e != 0) {
+        status = e;
+        return;
+    }
     int lost = 0;
     for (int p = particleCount + 1; p <= particleCount + k; ++p) {
         if (ParticleInfo[p].Colour == LostMarkColour) {

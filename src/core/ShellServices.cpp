@@ -70,12 +70,14 @@ std::string ErrorCodeText(int code) {
 
 int ShowErrorCode(std::string_view caption, int code) { return MessageBox(ErrorCodeText(code), caption, MB_OK); }
 
-std::string FileErrorText(int code, std::string_view path) {
-    return ErrorCodeText(code) + "\r\nFile: " + std::string(path);
+std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit) {
+    const std::string text = code == StatusFileTooLarge && sizeLimit > 0 ? FileStatusText(code, sizeLimit)
+                                                                          : ErrorCodeText(code);
+    return text + "\r\nFile: " + std::string(path);
 }
 
-int ShowFileError(std::string_view caption, int code, std::string_view path) {
-    return MessageBox(FileErrorText(code, path), caption, MB_OK);
+int ShowFileError(std::string_view caption, int code, std::string_view path, std::uintmax_t sizeLimit) {
+    return MessageBox(FileErrorText(code, path, sizeLimit), caption, MB_OK);
 }
 
 void SetDisplayCode(std::string_view code) {

@@ -3,6 +3,7 @@
 // filter of printed tables, and swap and shift helpers.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,10 @@ std::string ErrorCodeText(int code);
 // Shows the message of code in a box with the given caption and an OK button; returns the box's result.
 int ShowErrorCode(std::string_view caption, int code);
 // The message of a file routine's status: the code's text and, on a line of its own, the file ("File: path").
-std::string FileErrorText(int code, std::string_view path);
+// The reader's size limit in bytes, when given, is named in the text of a file refused as too large.
+std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit = 0);
 // Shows FileErrorText in a box with the given caption and an OK button; returns the box's result.
-int ShowFileError(std::string_view caption, int code, std::string_view path);
+int ShowFileError(std::string_view caption, int code, std::string_view path, std::uintmax_t sizeLimit = 0);
 
 // The codes of a negative value where none may be, shared by the input checks of the dialogs and the aids.
 inline constexpr int CodeNotPositive = 1005;  // "Parameter cannot be negative or zero."

@@ -256,13 +256,14 @@ std::string TempFileName(int fileNumber) { return Settings.TempFileStem + StrInt
 
 void ReportStoreFailure(int code, int& status, std::string_view file) {
     if (file.empty()) ShowErrorCode("ABORTING", code);
-    else ShowFileError("ABORTING", code, file);
+    else ShowFileError("ABORTING", code, file, MaxTempStoreBytes);
     status = StatusStoreFailed;
 }
 
 void SaveTempTables(int& status, int kind, int fileNumber, int count) {
     status = StatusStoreOk;
-    if (count < 0 || count > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
+    const std::string name = TempFileName(fileNumber);
+    if (count < 0 || count > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status, name);
     const std::vector<Field> fields = FieldsOfKind(kind);
     LineWriter w;
     w.Int(count);
@@ -272,7 +273,6 @@ void SaveTempTables(int& status, int kind, int fileNumber, int count) {
         for (Field f : fields) WriteField(w, f, i);
     }
     if (whole) WriteAxisPath(w, count);
-    const std::string name = TempFileName(fileNumber);
     const int e = WriteFileReplacing(name, w.Content());
     if (e != 0) ReportStoreFailure(e, status, name);
 }
@@ -281,7 +281,7 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     status = StatusStoreOk;
     const std::string name = TempFileName(fileNumber);
     std::string content;
-    const int e = ReadFileBytes(name, content);
+    const int e = ReadFileBytes(name, content, MaxTempStoreBytes);
     if (mode == 0) {
         if (e == 0) std::remove(name.c_str());
         return;
@@ -289,8 +289,8 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     if (e != 0) return ReportStoreFailure(e, status, name);
     LineReader r(std::move(content));
     const int n = r.Int();
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
-    if (n < 0 || n > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
+    if (n < 0 || n > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status, name);
     const std::vector<Field> fields = FieldsOfKind(kind);
     const bool whole = StoresWholeRow(kind);
     for (int i = 1; i <= n; ++i) {
@@ -299,7 +299,7 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
     }
     if (whole && r.Status() == 0) ReadAxisPath(r, n);
     count = n;
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status);
+    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
     if (mode != 1) std::remove(name.c_str());
 }
 

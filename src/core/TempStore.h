@@ -3,6 +3,7 @@
 // three characters + ".tmp", in the run's private directory; the graph store shares the number space.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,11 @@ constexpr int StatusStoreOk = 1;
 constexpr int StatusStoreFailed = 3;
 constexpr int StoreCodeOutOfRange = 1003;  // "Index out of range of lattice."
 
-// Shows the error code under "ABORTING" (with the file it concerns, when one is given) and sets status to
-// StatusStoreFailed.
+// The largest store read back: a whole lattice of 5002 rows with all its fields takes some 10 MB.
+constexpr std::size_t MaxTempStoreBytes = std::size_t(64) << 20;
+
+// Shows the error code under "ABORTING" (with the file it concerns, when one is given; a file refused as too
+// large with MaxTempStoreBytes) and sets status to StatusStoreFailed.
 void ReportStoreFailure(int code, int& status, std::string_view file = {});
 
 // Writes the tables of the data kind for units 1..count to the file of that number. status 1, or 3 after an

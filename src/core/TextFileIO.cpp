@@ -1,15 +1,19 @@
 // Line reading and writing of the program's own text files.
 #include "core/TextFileIO.h"
 
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "core/NumberText.h"
 #include "platform/FileAccess.h"
@@ -31,41 +35,166 @@ void LineWriter::Flag(bool b) { Text(b ? "1" : "0"); }
 int WriteFileReplacing(const std::string& path, const std::string& content) {
     bool duringWrite = false;
     const int e = SaveFileReplacing(path, content, &duringWrite);
-    return e == 0 ? 0 : duringWrite ? IoWriteError : e;
+    // A full disk is named as such, as every other writer names it.
+    if (duringWrite && e != ENOSPC && e != EDQUOT) return IoWriteError;
+    return e;
 }
 
-int ReadFileBytes(const std::string& path, std::string& content) {
-    const int e = ReadRegularFile(path, content);
+int ReadFileBytes(const std::string& path, std::string& content, std::size_t maxBytes) {
+    const int e = ReadRegularFile(path, content, maxBytes);
     return e == EIO ? IoReadError : e;
 }
 
-FileBytes::~FileBytes() {
-    if (map_) ::munmap(map_, mapSize_);
+namespace {
+
+// The mappings in use, for the bus-error handler: a page of a mapped file that was cut short after the open
+// raises SIGBUS when it is read. The handler puts zero pages in the place of the lost part and notes the cut, so
+// that the read goes on over NUL bytes and the reader refuses the file afterwards.
+struct MappedRange {
+    std::atomic<bool> used{false};
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::size_t> length{0};
+    std::atomic<bool> cut{false};
+};
+constexpr int MappedRanges = 64;
+MappedRange Ranges[MappedRanges];
+struct sigaction PreviousBusAction {};
+std::uintptr_t PageSize = 4096;
+
+void OnBusError(int sig, siginfo_t* info, void* context) {
+    const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+    for (MappedRange& r : Ranges) {
+        const std::uintptr_t begin = r.begin.load();
+        const std::size_t length = r.length.load();
+        if (begin == 0 || at < begin || at - begin >= length) continue;
+        const std::uintptr_t page = at & ~(PageSize - 1);
+        void* p = ::mmap(reinterpret_cast<void*>(page), begin + length - page, PROT_READ,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (p == MAP_FAILED) break;
+        r.cut.store(true);
+        return;
+    }
+    // Not a page of ours: what would have happened without this handler.
+    if ((PreviousBusAction.sa_flags & SA_SIGINFO) != 0 && PreviousBusAction.sa_sigaction) {
+        PreviousBusAction.sa_sigaction(sig, info, context);
+        return;
+    }
+    if (PreviousBusAction.sa_handler != SIG_DFL && PreviousBusAction.sa_handler != SIG_IGN &&
+        PreviousBusAction.sa_handler) {
+        PreviousBusAction.sa_handler(sig);
+        return;
+    }
+    // The faulting access runs again and ends the program as before; a signal sent by a program is sent again.
+    ::signal(SIGBUS, SIG_DFL);
+    if (info->si_code <= 0) ::raise(sig);
 }
 
-int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes) {
+bool InstallBusErrorHandler() {
+    PageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    struct sigaction a {};
+    a.sa_sigaction = &OnBusError;
+    a.sa_flags = SA_SIGINFO;
+    sigemptyset(&a.sa_mask);
+    return ::sigaction(SIGBUS, &a, &PreviousBusAction) == 0;
+}
+
+// A free place for a mapping in the handler's list, -1 when none is left (the file is then read instead).
+int ClaimMappedRange(const void* p, std::size_t length) {
+    static const bool installed = InstallBusErrorHandler();
+    if (!installed) return -1;
+    for (int k = 0; k < MappedRanges; ++k) {
+        bool expected = false;
+        if (!Ranges[k].used.compare_exchange_strong(expected, true)) continue;
+        Ranges[k].cut.store(false);
+        Ranges[k].length.store(length);
+        Ranges[k].begin.store(reinterpret_cast<std::uintptr_t>(p));
+        return k;
+    }
+    return -1;
+}
+
+void ReleaseMappedRange(int k) {
+    Ranges[k].begin.store(0);
+    Ranges[k].length.store(0);
+    Ranges[k].used.store(false);
+}
+
+// The size and the modification and status-change times of the open file fd, in ns; false when it cannot be
+// asked.
+bool FileStamp(int fd, unsigned long long (&stamp)[3]) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    auto ns = [](const timespec& t) {
+        return static_cast<unsigned long long>(t.tv_sec) * 1000000000ull + static_cast<unsigned long long>(t.tv_nsec);
+    };
+    stamp[0] = static_cast<unsigned long long>(st.st_size);
+    stamp[1] = ns(st.st_mtim);
+    stamp[2] = ns(st.st_ctim);
+    return true;
+}
+
+bool SameStamp(int fd, const unsigned long long (&before)[3]) {
+    unsigned long long now[3] = {};
+    return FileStamp(fd, now) && now[0] == before[0] && now[1] == before[1] && now[2] == before[2];
+}
+
+FileOpenedHook OpenedHook = nullptr;
+
+}  // namespace
+
+FileOpenedHook SetFileOpenedHook(FileOpenedHook hook) { return std::exchange(OpenedHook, hook); }
+
+FileBytes::~FileBytes() {
+    if (map_) ::munmap(map_, mapSize_);
+    if (slot_ >= 0) ReleaseMappedRange(slot_);
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int FileBytes::Changed() const {
+    if (!map_) return 0;
+    return Ranges[slot_].cut.load() || !SameStamp(fd_, stamp_) ? StatusFileChanged : 0;
+}
+
+int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes, std::size_t maxBytes) {
     bytes.reset();
     int fd = -1;
     std::uintmax_t size = 0;
     if (const int e = OpenRegularFile(path, fd, &size); e != 0) return e;
+    if (size > maxBytes) {
+        ::close(fd);
+        return StatusFileTooLarge;
+    }
     auto b = std::make_shared<FileBytes>();
+    const bool stamped = FileStamp(fd, b->stamp_);
     // A small file is read: mapping it costs more than the copy.
     constexpr std::uintmax_t SmallFile = 1 << 16;
-    if (size > SmallFile && size <= SIZE_MAX) {
+    if (stamped && size > SmallFile && size <= SIZE_MAX) {
         const auto length = static_cast<std::size_t>(size);
         void* p = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
-            ::madvise(p, length, MADV_SEQUENTIAL);
-            b->map_ = p;
-            b->mapSize_ = length;
-            b->view_ = std::string_view(static_cast<const char*>(p), length);
+            b->slot_ = ClaimMappedRange(p, length);
+            if (b->slot_ < 0) {
+                ::munmap(p, length);
+            } else {
+                ::madvise(p, length, MADV_SEQUENTIAL);
+                b->map_ = p;
+                b->mapSize_ = length;
+                b->fd_ = fd;
+                b->view_ = std::string_view(static_cast<const char*>(p), length);
+            }
         }
     }
-    // A small file, or one the system cannot map: read the bytes.
-    const int e = b->map_ ? 0 : ReadRestOfFile(fd, b->copy_, size);
+    if (OpenedHook) OpenedHook(path);
+    if (b->map_) {
+        bytes = std::move(b);
+        return 0;
+    }
+    // A small file, or one the system cannot map: read the bytes, and only those the file held throughout.
+    int e = ReadRestOfFile(fd, b->copy_, size, maxBytes);
+    if (e == 0 && (!stamped || !SameStamp(fd, b->stamp_) || b->copy_.size() != size)) e = StatusFileChanged;
     ::close(fd);
-    if (e != 0) return IoReadError;
-    if (!b->map_) b->view_ = b->copy_;
+    if (e != 0) return e == StatusFileTooLarge || e == StatusFileChanged ? e : IoReadError;
+    b->view_ = b->copy_;
     bytes = std::move(b);
     return 0;
 }

@@ -6,10 +6,13 @@
 #include <algorithm>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "platform/FileAccess.h"
 
 namespace latticor {
 
@@ -31,17 +34,19 @@ private:
 };
 
 // Writes content to path through SaveFileReplacing, so that a failed save leaves the previous file intact.
-// Returns 0, the system's error number when the file cannot be created or renamed, or IoWriteError when
-// writing, flushing or closing fails.
+// Returns 0, the system's error number when the file cannot be created or renamed or the disk is full (ENOSPC,
+// EDQUOT), or IoWriteError when writing, flushing or closing fails otherwise.
 int WriteFileReplacing(const std::string& path, const std::string& content);
 
 // Reads the whole file as bytes into content. Returns 0, the reason it is not read (a path that is no regular
 // file is refused before anything is read: EISDIR, StatusNotRegularFile, or the system's error number when it
-// cannot be opened; see platform/FileAccess.h), or IoReadError.
-int ReadFileBytes(const std::string& path, std::string& content);
+// cannot be opened; see platform/FileAccess.h), StatusFileTooLarge for a file of more than maxBytes (refused
+// before anything is read), or IoReadError.
+int ReadFileBytes(const std::string& path, std::string& content, std::size_t maxBytes = SIZE_MAX);
 
 // The bytes of a file, mapped read-only into memory where the system can (its pages are read as they are used
-// and never copied), else read into memory.
+// and never copied), else read into memory. A mapped file that another program cuts short while it is read does
+// not end the program: the pages it lost read as NUL bytes, and Changed() says so.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -50,18 +55,32 @@ public:
     FileBytes& operator=(const FileBytes&) = delete;
     ~FileBytes();
     std::string_view View() const { return view_; }
+    // True when the bytes are the file's pages rather than a copy.
+    bool Mapped() const { return map_ != nullptr; }
+    // 0 while the bytes are those the file held when it was opened, else StatusFileChanged: a mapped file was cut
+    // short, written or resized since. A reader asks once it has taken what it needs and before it keeps it.
+    int Changed() const;
 
 private:
-    friend int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes);
+    friend int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes, std::size_t maxBytes);
     void* map_ = nullptr;
     std::size_t mapSize_ = 0;
+    int fd_ = -1;                  // the mapped file, kept open to see whether it changes
+    int slot_ = -1;                // the mapping's place among those the bus-error handler knows
+    unsigned long long stamp_[3] = {};  // size, modification and status-change times (ns) at the open
     std::string copy_;
     std::string_view view_;
 };
 
-// Maps (or reads) the file at path. Returns 0, the reason it is not read as ReadFileBytes gives it, or
-// IoReadError for a failed read.
-int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes);
+// Maps (or reads) the file at path. Returns 0, the reason it is not read as ReadFileBytes gives it,
+// StatusFileTooLarge for a file of more than maxBytes (refused before anything is read), StatusFileChanged for
+// a file that changed while it was read into memory, or IoReadError for a failed read.
+int MapFileBytes(const std::string& path, std::shared_ptr<const FileBytes>& bytes, std::size_t maxBytes = SIZE_MAX);
+
+// Tests only: called with the path of each file MapFileBytes has opened, before its bytes are used (a test cuts
+// the file short there); nullptr for none. Returns the previous hook.
+using FileOpenedHook = void (*)(const std::string& path);
+FileOpenedHook SetFileOpenedHook(FileOpenedHook hook);
 
 // The line of text that starts at at: line is its text without its end, and at moves past that end. CR LF, CR
 // and LF each end a line; the last line may have none. False, with line empty, at the end of the text.
@@ -85,7 +104,10 @@ public:
     void Chars(char* out, int n);
     void SkipLine();
 
-    int Status() const { return status_; }
+    // The first error; StatusFileChanged instead when the file changed under the reader, the likely cause.
+    int Status() const { return status_ != 0 && FileChanged() != 0 ? StatusFileChanged : status_; }
+    // 0 while the file's bytes are those it held at the open, else StatusFileChanged (see FileBytes::Changed).
+    int FileChanged() const { return bytes_->Changed(); }
     // The line (from 1) at which the first error arose, 0 while there is none.
     int StatusLine() const { return statusLine_; }
     bool AtEnd() const { return p_ >= s_.size(); }

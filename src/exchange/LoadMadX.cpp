@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
@@ -114,10 +115,22 @@ std::string MadxLatticeNameOf(const std::string& path) { return std::filesystem:
 
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result) {
     std::shared_ptr<const FileBytes> content;
-    if (const int e = MapFileBytes(path, content); e != 0) return e;
+    if (const int e = MapFileBytes(path, content, MaxMadxFileBytes); e != 0) return e;
+    // The pages of a mapped file are read during the decoding: when the file changes meanwhile, every table is
+    // put back as it was.
+    TStateBackup backup;
+    if (content->Mapped()) KeepLatticeState(backup);
+    const TBeamSnapshot beam;
     const ShortString<18> previousName = LatticeName;
     LatticeName = MadxLatticeNameOf(path);
     DecodeMadxFile(content->View(), strictSigns, result);
+    if (const int e = content->Changed(); e != 0) {
+        backup.Restore();
+        beam.Restore();
+        LatticeName = previousName;
+        result = TMadxDecodeResult{};
+        return e;
+    }
     if (result.Refused) LatticeName = previousName;
     return 0;
 }

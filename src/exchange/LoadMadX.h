@@ -3,6 +3,7 @@
 // sign convention, calls these routines and shows their results.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,15 @@ inline constexpr std::string_view MadxCapacityMessage = " The lattice needs more
 // or the lattice file's refusal of the short unit.
 void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResult& result);
 
+// The largest MAD-X file read: a lattice of 5001 units with its definitions, expressions and comments takes a
+// few MB; the longest sequence files in use hold some tens of MB.
+constexpr std::size_t MaxMadxFileBytes = std::size_t(128) << 20;
+
 // Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension
 // (18 characters at most). Returns 0, or the status of MapFileBytes when the file is not read (a path that is
-// no regular file, a file that cannot be opened or read; the tables and result are then untouched).
+// no regular file, a file that cannot be opened or read, a file of more than MaxMadxFileBytes; the tables and
+// result are then untouched), or StatusFileChanged when the file changed while it was decoded (the tables and
+// result are then as before).
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result);
 
 // The lattice name given by a file path: the file name without directory and extension.

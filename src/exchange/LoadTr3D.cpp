@@ -11,6 +11,7 @@
 
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
 #include "exchange/MadxStatements.h"
@@ -430,8 +431,17 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
 
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
     std::shared_ptr<const FileBytes> content;
-    if (const int e = MapFileBytes(path, content); e != 0) return e;
+    if (const int e = MapFileBytes(path, content, MaxTrace3DFileBytes); e != 0) return e;
+    // The pages of a mapped file are read during the decoding: when the file changes meanwhile, every table is
+    // put back as it was.
+    TStateBackup backup;
+    if (content->Mapped()) KeepLatticeState(backup);
     DecodeTrace3DFile(content->View(), result);
+    if (const int e = content->Changed(); e != 0) {
+        backup.Restore();
+        result = TTrace3DDecodeResult{};
+        return e;
+    }
     if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
     return 0;
 }

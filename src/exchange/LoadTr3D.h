@@ -3,6 +3,7 @@
 // chooses the file, calls these routines and shows their list.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,13 @@ inline constexpr std::string_view Trace3DNoElementMessage =
 // changes and the result is refused with its message.
 void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result);
 
+// The largest TRACE-3D file read: the program's own input holds at most a few hundred elements, some tens of kB.
+constexpr std::size_t MaxTrace3DFileBytes = std::size_t(16) << 20;
+
 // Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension.
-// Returns 0, or the status of MapFileBytes when the file is not read (the tables are then untouched). A
-// refused file keeps the lattice name as it was.
+// Returns 0, or the status of MapFileBytes when the file is not read (a file of more than MaxTrace3DFileBytes
+// included; the tables are then untouched), or StatusFileChanged when the file changed while it was decoded (the
+// tables are then as before). A refused file keeps the lattice name as it was.
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result);
 
 // The closing lines of the dialog's list after a load.

@@ -59,7 +59,7 @@ void TLoadMADXDlg::Load(bool strict) {
     TMadxDecodeResult r;
     if (const int e = LoadMadxFile(path, StrictSigns, r); e != 0) {
         // Nothing was read: the user may choose another file.
-        ShowFileError("FAULT", e, path);
+        ShowFileError("FAULT", e, path, MaxMadxFileBytes);
         return;
     }
     ResultCode = r.ResultCode;

@@ -47,7 +47,7 @@ void TTrace3DDlg::OnClick_Load(TObject*) {
     TTrace3DDecodeResult r;
     if (const int e = LoadTrace3DFile(path, r); e != 0) {
         // Nothing was read and the lattice is as it was: the user may choose another file.
-        ShowFileError("FAULT", e, path);
+        ShowFileError("FAULT", e, path, MaxTrace3DFileBytes);
         return;
     }
     if (!r.Refused) ResultCode = Trace3DDecoded;

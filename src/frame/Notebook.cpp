@@ -6,11 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
+#include "platform/FileAccess.h"
 #include "platform/FormBuilder.h"
 #include "platform/HelpWindow.h"
 #include "platform/MessageBox.h"
@@ -20,7 +21,7 @@ namespace latticor {
 namespace {
 // The largest file the notebook opens: its editor lays out every character, so that a larger file would take
 // long and much memory to show.
-constexpr std::uintmax_t MaxNotebookFile = 1 << 20;
+constexpr std::size_t MaxNotebookFile = 1 << 20;
 
 std::string DirectoryOf(const std::string& fileName) {
     const std::string dir = std::filesystem::path(fileName).parent_path().string();
@@ -118,14 +119,20 @@ void TNotebookWnd::OpenFile_Click(TObject*) {
     OpenDialog1->InitialDir = DirectoryOf(CurrentFileName);
     OpenDialog1->FileName = "*.txt";
     if (!OpenDialog1->Execute()) return;
-    std::error_code ec;
-    if (std::filesystem::file_size(OpenDialog1->FileName, ec) > MaxNotebookFile && !ec) {
-        MessageBox("File too large for the notebook: at most 1 MB can be opened.", "ERROR", MB_OK | MB_ICONERROR);
+    const std::string name = OpenDialog1->FileName;
+    // The limit holds on the read itself: a file that grows after its size was seen is refused as well.
+    std::string text;
+    if (const int e = ReadRegularFile(name, text, MaxNotebookFile); e != 0) {
+        MessageBox(e == StatusFileTooLarge ? "File too large for the notebook: \"" + name +
+                                                 "\" holds more than 1 MB, the most it opens."
+                                           : FileFailureText("Cannot read file", name, e),
+                   "ERROR", MB_OK | MB_ICONERROR);
         return;
     }
-    RichEdit1->LoadFromFile(OpenDialog1->FileName);
+    // The whole text in one change: the editor's change handler copies the lines once, not once a line.
+    RichEdit1->SetText(text);
     NotebookLines = RichEdit1->Lines().ToVector();
-    CurrentFileName = OpenDialog1->FileName;
+    CurrentFileName = name;
 }
 
 void TNotebookWnd::SaveFile_Click(TObject* sender) {

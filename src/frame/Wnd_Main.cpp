@@ -372,7 +372,8 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         ReadLatticeFile(fileName, status, true, stopLine, accept);
     }
     if (status == StatusShortLength) refusal = ShortUnitLengthText;
-    if (status == StatusEntryRefused || status == StatusShortLength) {
+    if (status == StatusLongLength) refusal = LongUnitLengthText;
+    if (status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength) {
         MessageBox(refusal + "\r\nFile: " + fileName, "ABORTING", MB_OK);
         result = 2;
         return;

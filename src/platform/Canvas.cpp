@@ -574,7 +574,8 @@ void TBitmap::Assign(const TBitmap& other) {
 namespace {
 // The message of a bitmap file that cannot be read or written: the file and, where there is one, the reason.
 std::runtime_error BitmapFileError(const char* what, const std::string& fileName, int status) {
-    return std::runtime_error(FileFailureText(std::string(what) + " bitmap file", fileName, status));
+    return std::runtime_error(FileFailureText(std::string(what) + " bitmap file", fileName, status,
+                                              status == StatusFileTooLarge ? TBitmap::MaxBitmapFileBytes : 0));
 }
 }  // namespace
 
@@ -593,7 +594,8 @@ void TBitmap::SaveToFile(const std::string& fileName) const {
 
 void TBitmap::LoadFromFile(const std::string& fileName) {
     std::string bytes;
-    if (const int e = ReadRegularFile(fileName, bytes); e != 0) throw BitmapFileError("Cannot read", fileName, e);
+    if (const int e = ReadRegularFile(fileName, bytes, MaxBitmapFileBytes); e != 0)
+        throw BitmapFileError("Cannot read", fileName, e);
     QImage img;
     if (!img.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<qsizetype>(bytes.size())))
         throw BitmapFileError("Cannot read", fileName, 0);

@@ -3,6 +3,7 @@
 // without their last pixel). A canvas can log every text it draws, so that tests read labels without pixels.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -160,9 +161,13 @@ public:
     TCanvas& Canvas();
     const TCanvas& Canvas() const;
     void Assign(const TBitmap& other);
-    // Throw std::runtime_error when the file cannot be written or read.
+    // Throw std::runtime_error when the file cannot be written or read. A file of more than MaxBitmapFileBytes is
+    // refused before it is read.
     void SaveToFile(const std::string& fileName) const;
     void LoadFromFile(const std::string& fileName);
+    // The largest bitmap file read: a 24-bit picture of 8,000 x 8,000 pixels takes 192 MB; screens and printed
+    // pages take a few tens of MB at most.
+    static constexpr std::size_t MaxBitmapFileBytes = std::size_t(256) << 20;
 
     detail::CanvasTarget* Target() const;
 

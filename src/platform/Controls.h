@@ -3,6 +3,8 @@
 // spinners, rich edits, images, and timers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -388,6 +390,7 @@ public:
     TStrings& Lines();
     // The whole text, lines separated by CR LF.
     std::string Text() const;
+    // Replaces the text, however many lines it holds, in one change (one OnChange).
     void SetText(std::string_view t);
     void Clear();
     int SelStart() const;
@@ -411,8 +414,9 @@ public:
     void CopyToClipboard();
     void CutToClipboard();
     void PasteFromClipboard();
-    // Reads and writes the lines as a text file (see TStrings).
-    void LoadFromFile(const std::string& fileName) { Lines().LoadFromFile(fileName); }
+    // Reads and writes the lines as a text file (see TStrings); the read takes the file in one change and
+    // refuses a file of more than maxBytes before reading it (std::runtime_error naming the file and the limit).
+    void LoadFromFile(const std::string& fileName, std::size_t maxBytes = SIZE_MAX);
     void SaveToFile(const std::string& fileName) const;
     TNotifyEvent OnChange;
 

@@ -7,8 +7,10 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/ControlKit.h"
+#include "platform/FileAccess.h"
 
 namespace latticor {
 
@@ -136,6 +138,19 @@ public:
         w_->clear();
         w_->emptyLine = false;
     }
+    // Replaces the lines by those of text (split as SetText splits) in one change of the document.
+    void Replace(std::string_view text) {
+        TStringList lines;
+        lines.SetText(text);
+        std::string joined;
+        joined.reserve(text.size());
+        for (int i = 0; i < lines.Count(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += lines.Get(i);
+        }
+        w_->emptyLine = lines.Count() == 1 && joined.empty();
+        w_->setPlainText(ToQ(joined));
+    }
 
 private:
     RichWidget* w_;
@@ -172,7 +187,14 @@ std::string TRichEdit::Text() const {
     return r;
 }
 
-void TRichEdit::SetText(std::string_view t) { lines_->SetText(t); }
+void TRichEdit::SetText(std::string_view t) { static_cast<RichLines&>(*lines_).Replace(t); }
+
+void TRichEdit::LoadFromFile(const std::string& fileName, std::size_t maxBytes) {
+    std::string all;
+    if (const int e = ReadRegularFile(fileName, all, maxBytes); e != 0)
+        throw std::runtime_error(FileFailureText("Cannot read file", fileName, e, e == StatusFileTooLarge ? maxBytes : 0));
+    SetText(all);
+}
 void TRichEdit::Clear() { lines_->Clear(); }
 
 int TRichEdit::SelStart() const { return Q<QPlainTextEdit>(*this)->textCursor().selectionStart(); }

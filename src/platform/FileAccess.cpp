@@ -23,13 +23,21 @@ int KindStatus(mode_t mode) {
 
 int ErrnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
-std::string FileStatusText(int code) {
+std::string FileStatusText(int code, std::uintmax_t sizeLimit) {
+    if (code == StatusFileTooLarge && sizeLimit > 0) {
+        const std::uintmax_t mb = sizeLimit >> 20;
+        const std::string limit = mb > 0 && mb << 20 == sizeLimit ? std::to_string(mb) + " MB"
+                                                                  : std::to_string(sizeLimit) + " bytes";
+        return "The file holds more than " + limit + ", far more than any file of its kind: it has not been read.";
+    }
     switch (code) {
         case StatusNotRegularFile:
             return "This is not a regular file (it is a device, a FIFO or a socket): only regular files are read "
                    "and written.";
         case StatusReadOnlyFile: return "The file is read-only: it has been kept as it was.";
         case StatusFileTooLarge: return "The file is far larger than any file of its kind: it has not been read.";
+        case StatusFileChanged:
+            return "The file was changed by another program while it was read: nothing has been taken from it.";
         default: break;
     }
     // The program's own codes 100 to 106 share their numbers with network errors no file routine gives.
@@ -38,8 +46,9 @@ std::string FileStatusText(int code) {
     return description ? std::string(description) + "." : std::string();
 }
 
-std::string FileFailureText(std::string_view what, const std::string& fileName, int status) {
-    const std::string reason = FileStatusText(status);
+std::string FileFailureText(std::string_view what, const std::string& fileName, int status,
+                            std::uintmax_t sizeLimit) {
+    const std::string reason = FileStatusText(status, sizeLimit);
     return std::string(what) + " \"" + fileName + "\"" + (reason.empty() ? "." : ": " + reason);
 }
 

@@ -14,17 +14,20 @@ namespace latticor {
 constexpr int StatusNotRegularFile = 1016;  // a FIFO, device or socket where a file was expected
 constexpr int StatusReadOnlyFile = 1017;    // a save that would replace a read-only file
 constexpr int StatusFileTooLarge = 1018;    // a file above the size its reader accepts
+constexpr int StatusFileChanged = 1019;     // a file that another program cut short or rewrote during the read
 
 // The system's error number of the call that just failed, fallback when it names none.
 int ErrnoOr(int fallback);
 
 // The text of a file status: the system's description of an error number ("Permission denied."), or the text
-// of one of the statuses above; empty for any other code.
-std::string FileStatusText(int code);
+// of one of the statuses above; empty for any other code. A reader's size limit in bytes, when given, is named in
+// the text of StatusFileTooLarge.
+std::string FileStatusText(int code, std::uintmax_t sizeLimit = 0);
 
 // A failure naming the file and, when there is one, the text of its status: what "\"file\": reason." or
-// what "\"file\"." (what is "Cannot read file", for instance).
-std::string FileFailureText(std::string_view what, const std::string& fileName, int status);
+// what "\"file\"." (what is "Cannot read file", for instance); sizeLimit as for FileStatusText.
+std::string FileFailureText(std::string_view what, const std::string& fileName, int status,
+                            std::uintmax_t sizeLimit = 0);
 
 // 0 when path names a regular file (symbolic links followed), else why not: the system's error number (ENOENT,
 // EACCES, ENOTDIR, ...), EISDIR for a directory, StatusNotRegularFile for anything else.

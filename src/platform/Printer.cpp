@@ -8,11 +8,16 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/Answers.h"
 #include "platform/Dialogs.h"
+#include "platform/FileAccess.h"
 #include "platform/QtBridge.h"
 
 namespace latticor {
@@ -60,6 +65,18 @@ int PrinterTarget::Width() { return owner_.PageRect().width(); }
 int PrinterTarget::Height() { return owner_.PageRect().height(); }
 }  // namespace
 
+namespace {
+// Why a PDF file cannot be created at path: the system's reason, 0 when it names none.
+int PdfFileStatus(const std::string& path) {
+    const bool existed = ::access(path.c_str(), F_OK) == 0;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return ErrnoOr(EIO);
+    ::close(fd);
+    if (!existed) ::unlink(path.c_str());
+    return 0;
+}
+}  // namespace
+
 TPrinter::TPrinter() : impl_(std::make_unique<Impl>()) {
     detail::EnsureApp();
     impl_->printer.setResolution(PrintResolution);
@@ -92,10 +109,16 @@ void TPrinter::BeginDoc() {
         m.printer.setOutputFileName(QString());
         m.pdfFile.clear();
     }
+    // A read-only file, a folder or a device in the PDF file's place is kept and named with its reason.
+    if (!m.pdfFile.empty())
+        if (const int e = CheckReplaceable(m.pdfFile); e != 0)
+            throw std::runtime_error(FileFailureText("Cannot start printing on PDF file", m.pdfFile, e));
     m.painter = std::make_unique<QPainter>();
     if (!m.painter->begin(&m.printer)) {
         m.painter.reset();
-        throw std::runtime_error("Cannot start printing on " + PrinterName() + ".");
+        if (m.pdfFile.empty()) throw std::runtime_error("Cannot start printing on " + PrinterName() + ".");
+        throw std::runtime_error(
+            FileFailureText("Cannot start printing on PDF file", m.pdfFile, PdfFileStatus(m.pdfFile)));
     }
     m.aborted = false;
     m.pages = 1;

@@ -29,6 +29,7 @@
 #include "platform/Canvas.h"
 #include "platform/ControlImpl.h"
 #include "platform/DialogsQt.h"
+#include "platform/Printer.h"
 #include "platform/QtBridge.h"
 #include "platform/System.h"
 
@@ -90,10 +91,16 @@ struct Session::State {
     std::deque<std::pair<bool, TColor>> colors;
     std::deque<std::pair<bool, std::string>> prints;
     MessageBoxHandler previousHandler;
+    // The printer's job settings as the session found them: the printer is one for the whole process.
+    std::string printerFile, printerTitle;
+    TPrinterOrientation printerOrientation = poPortrait;
 };
 
 Session::Session() : state_(new State(*this)), previous_(CurrentSession()) {
     detail::EnsureApp();
+    state_->printerFile = Printer()->OutputFileName;
+    state_->printerTitle = Printer()->Title;
+    state_->printerOrientation = Printer()->Orientation();
     CurrentSession() = this;
     detail::SetCurrentAnswers(&state_->answers);
     detail::SetCanvasLogEnabled(true);
@@ -147,6 +154,9 @@ Session::~Session() {
     detail::SetCurrentAnswers(previous_ ? &previous_->state_->answers : nullptr);
     detail::SetCanvasLogEnabled(previous_ != nullptr);
     if (!previous_) ClearScreenSizeOverride();
+    Printer()->OutputFileName = state_->printerFile;
+    Printer()->Title = state_->printerTitle;
+    Printer()->SetOrientation(state_->printerOrientation);
     delete state_;
     try {
         detail::RethrowPendingFailure();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include <unistd.h>
+
 #include "core/Globals.h"
 #include "core/ParticleFiles.h"
 #include "core/ShellServices.h"
@@ -41,11 +43,13 @@ bool AddPointsThroughDialogs(TComponent* owner, bool normalised, int position, i
                       : "Particle coordinates (*.pnt)|*.PNT|All files (*.*)";
     if (!open.Execute()) return false;
     // A malformed number's status is its position (1 to 33), which shares its values with the system's reasons
-    // for a file that cannot be opened: those are asked first.
-    if (const int e = CheckRegularFile(open.FileName); e != 0) {
+    // for a file that cannot be opened (a file its user may not read, too): the file is opened first.
+    int fd = -1;
+    if (const int e = OpenRegularFile(open.FileName, fd); e != 0) {
         ShowFileError("STOP", e, open.FileName);
         return false;
     }
+    ::close(fd);
     int status = 0;
     if (map) ReadMapFile(open.FileName, stored, live, mapDpP, status);
     else ReadParticleFile(open.FileName, stored, live, status);

@@ -1,11 +1,17 @@
 // Kick, momentum-kick and misalignment files: round trips, exact head lines and every reader status.
 #include "core/KickFiles.h"
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "FileTestSupport.h"
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 
 namespace latticor::testing {
 namespace {
@@ -153,8 +159,8 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
         {"newer format", KickFile("411", "3", six), true, false, 1001, true},
         {"momentum-kick file", KickFile("403", "3", six), true, true, -6, false},
         {"misalignment file", KickFile("4", "3", six), true, true, -6, false},
-        {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), true, false, 106, true},
-        {"file ends early", KickFile("401", "3", {"1e-3", "2e-3"}), true, false, 100, true},
+        {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), true, false, 106, false},
+        {"file ends early", KickFile("401", "3", {"1e-3", "2e-3"}), true, false, 100, false},
         {"bad head", KickFile("40a", "3", six), true, false, 106, false},
     };
     for (const Case& c : cases) {
@@ -205,6 +211,90 @@ TEST_F(KickFilesTest, MomentumKickAndMisalignmentReaderStatuses) {
     WriteAll(Path("x.mis"), KickFile("4", "3", std::vector<std::string>(14, "0.5")));
     ReadMisalignFile(Path("x.mis"), status);
     EXPECT_EQ(status, 100);
+}
+
+// A lattice file carries the codes 400 to 403 after its head, as kick and momentum-kick files do: opened as one of
+// them, it is refused by its kind and the memory keeps what it held, instead of taking the unit records' numbers.
+TEST_F(KickFilesTest, ALatticeFileIsRefusedByItsKindAndLeavesTheMemoryAsItWas) {
+    // A lattice file of the program's own, its code and unit count set to those of the kick files here.
+    std::vector<std::string> lines;
+    {
+        std::ifstream in(DataPath("format33.lat"), std::ios::binary);
+        for (std::string l; std::getline(in, l);) lines.push_back(l.substr(0, l.find('\r')));
+    }
+    ASSERT_GT(lines.size(), 6u + 3u);
+    lines[5] = "3";
+    int status = 0;
+    const struct {
+        const char* code;
+        int kind;  // the flag of the kick kind edited, -1 for the momentum kicks
+    } cases[] = {{"400", QuadKicksSet}, {"401", DipoleKicksSet}, {"402", SkewKicksSet}, {"403", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        lines[4] = c.code;
+        std::string text;
+        for (const std::string& l : lines) text += l + "\r\n";
+        WriteAll(Path("as-kicks.lat"), text);
+        KickMemory.Fill(9.0);
+        MomentumKickMemory.Fill(9.0);
+        StatusFlags[DipoleKicksSet] = StatusFlags[QuadKicksSet] = StatusFlags[SkewKicksSet] = false;
+        int code = 0;
+        status = 0;
+        if (c.kind >= 0) {
+            StatusFlags[c.kind] = true;
+            ReadKickFile(Path("as-kicks.lat"), status, code);
+        } else {
+            ReadMomentumKickFile(Path("as-kicks.lat"), status, code);
+        }
+        EXPECT_EQ(status, StatusKindMismatch);
+        for (int i = 1; i <= 2 * UnitCount; ++i) EXPECT_EQ(KickMemory[i], 9.0) << i;
+        for (int i = 1; i <= UnitCount; ++i) EXPECT_EQ(MomentumKickMemory[i], 9.0) << i;
+    }
+}
+
+// A disk of its own, 16 kB of memory, filled up; empty when it cannot be made (not the system's user).
+class FullDisk {
+public:
+    explicit FullDisk(const std::string& dir) : dir_(dir) {
+        std::filesystem::create_directories(dir_);
+        if (::mount("latticor-full", dir_.c_str(), "tmpfs", 0, "size=16k") != 0) return;
+        mounted_ = true;
+        std::ofstream filler(dir_ + "/filler", std::ios::binary);
+        const std::string block(512, 'f');
+        for (int k = 0; k < 1000 && filler.write(block.data(), 512) && filler.flush(); ++k) {
+        }
+    }
+    ~FullDisk() {
+        if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+// Every save of the kick family and of the lattice to a full disk names the reason as the other writers do, and
+// leaves no file behind.
+TEST_F(KickFilesTest, ASaveToAFullDiskSaysNoSpaceLeft) {
+    const FullDisk disk(Path("full"));
+    if (!disk.Mounted()) GTEST_SKIP() << "no disk of its own can be made here";
+    const struct {
+        const char* name;
+        void (*write)(const std::string&, int&);
+    } writers[] = {{"kick", &WriteKickFile},
+                   {"momentum kick", &WriteMomentumKickFile},
+                   {"misalignment", &WriteMisalignFile},
+                   {"lattice", [](const std::string& p, int& s) { WriteLatticeFile(p, s, false, 0); }}};
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.name);
+        const std::string file = Path("full/saved");
+        int status = 0;
+        w.write(file, status);
+        EXPECT_EQ(status, ENOSPC);
+        EXPECT_EQ(ErrorCodeText(status), "No space left on device.");
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
 }
 
 }  // namespace

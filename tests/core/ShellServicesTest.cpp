@@ -66,7 +66,7 @@ TEST_F(ShellServicesTest, EveryCodeHasItsMessage) {
         {-6, "Kick type in file does not match current type."},
     };
     for (const auto& [code, text] : table) EXPECT_EQ(ErrorCodeText(code), text) << code;
-    for (int code : {0, 612, 613, 614, 615, 616, 617, 623, 629, 999, 1015, 1019, 4000, -1, -7})
+    for (int code : {0, 612, 613, 614, 615, 616, 617, 623, 629, 999, 1015, 1020, 4000, -1, -7})
         EXPECT_EQ(ErrorCodeText(code), "Unexpected error. Reason not found.") << code;
 }
 
@@ -84,12 +84,22 @@ TEST_F(ShellServicesTest, FileFailuresNameTheFileAndTheSystemsReason) {
         {StatusNotRegularFile, "This is not a regular file (it is a device, a FIFO or a socket): only regular "
                                "files are read and written."},
         {StatusFileTooLarge, "The file is far larger than any file of its kind: it has not been read."},
+        {StatusFileChanged, "The file was changed by another program while it was read: nothing has been taken "
+                            "from it."},
         {100, "Disk read error."},
         {101, "Disk write error."},
         {106, "Invalid numeric format."},
     };
     for (const auto& [code, text] : table) EXPECT_EQ(ErrorCodeText(code), text) << code;
     EXPECT_EQ(FileErrorText(EACCES, "/data/ring.lat"), "Permission denied.\r\nFile: /data/ring.lat");
+    // A reader's size limit is named in its refusal; other codes keep their texts with it.
+    const std::pair<std::uintmax_t, const char*> limits[] = {
+        {std::uintmax_t(128) << 20, "128 MB"}, {std::uintmax_t(1) << 20, "1 MB"}, {1000, "1000 bytes"}};
+    for (const auto& [limit, text] : limits)
+        EXPECT_EQ(FileErrorText(StatusFileTooLarge, "/data/big.seq", limit),
+                  std::string("The file holds more than ") + text +
+                      ", far more than any file of its kind: it has not been read.\r\nFile: /data/big.seq");
+    EXPECT_EQ(FileErrorText(EACCES, "/data/ring.lat", 1000), "Permission denied.\r\nFile: /data/ring.lat");
 }
 
 TEST_F(ShellServicesTest, ShowErrorCodeShowsTheTextUnderTheCallersCaption) {

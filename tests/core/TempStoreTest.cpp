@@ -2,6 +2,7 @@
 #include "core/TempStore.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "FileTestSupport.h"
@@ -188,17 +189,26 @@ TEST_F(TempStoreTest, ModesAndFailures) {
     LoadTempTables(status, 104, 334, count, -1);
     EXPECT_EQ(status, 3);
     EXPECT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[1].text, "Disk read error.");
+    EXPECT_EQ(boxes_[1].text, "Disk read error.\r\nFile: " + TempFileName(334)) << "the store it concerns";
     EXPECT_TRUE(std::filesystem::exists(TempFileName(334)));
 
     WriteAll(TempFileName(335), "1\r\nabc\r\n");
     LoadTempTables(status, 104, 335, count, 1);
     EXPECT_EQ(status, 3);
-    EXPECT_EQ(boxes_.back().text, "Invalid numeric format.");
+    EXPECT_EQ(boxes_.back().text, "Invalid numeric format.\r\nFile: " + TempFileName(335));
 
     WriteAll(TempFileName(336), "5004\r\n");
     LoadTempTables(status, 104, 336, count, 1);
     EXPECT_EQ(status, 3) << "more units than the tables hold";
+    EXPECT_EQ(boxes_.back().text, "Index out of range of lattice.\r\nFile: " + TempFileName(336));
+
+    // A store far larger than any the program writes is refused before it is read, with its file and the limit.
+    std::ofstream(TempFileName(338)).put('1');
+    std::filesystem::resize_file(TempFileName(338), MaxTempStoreBytes + 1);
+    LoadTempTables(status, 104, 338, count, 1);
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(boxes_.back().text, "The file holds more than 64 MB, far more than any file of its kind: it has not "
+                                  "been read.\r\nFile: " + TempFileName(338));
 
     Settings.TempFileStem = dir_ + "/no-such-dir/QN123";
     SaveTempTables(status, 104, 101, 0);

@@ -195,8 +195,8 @@ TEST_F(FileCommandTest, ASaveThatTheSystemRefusesNamesTheFileAndTheReasonAndKeep
     EXPECT_TRUE(fs::is_directory(Path("taken.lat")));
 }
 
-// A file whose beam has kinematics beyond the range of numbers, or whose unit is too short to compute with, is
-// refused as a whole with the reason and the file's name.
+// A file whose beam has kinematics beyond the range of numbers, or whose unit is too short or too long to compute
+// with, is refused as a whole with the reason and the file's name.
 TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
     struct Case {
         const char* Name;
@@ -207,6 +207,8 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
         {"energy.lat", 1e160, 2.0, "Kinetic energy too high: the beam kinematics are not finite."},
         {"negative.lat", -1.0, 2.0, "Negative kinetic energy: the beam kinematics are undefined."},
         {"short.lat", 1.0, 1e-320, "Elements cannot have lengths between 0 and 1E-150 m."},
+        {"long.lat", 1.0, 1e308, "Elements cannot be longer than 1E6 m."},
+        {"longer.lat", 1.0, 1.5e6, "Elements cannot be longer than 1E6 m."},
     };
     OpenMainWindow();
     SaveFormat = 4.0;

@@ -21,6 +21,7 @@
 #include "core/LatticeFile.h"
 #include "core/ParticleFiles.h"
 #include "core/SettingsFile.h"
+#include "core/TextFileIO.h"
 #include "core/Startup.h"
 #include "core/UnitRow.h"
 #include "errors/McoFile.h"
@@ -124,11 +125,9 @@ std::vector<double> RealSettings() {
 
 const bool Sanitized = SanitizerBuild();
 
-// Whether the status of a kick, momentum kick or misalignment read says that it refused the file: a size or kind
-// that does not match, or a file that could not be opened (its values stay after a malformed number).
-bool RefusedKickRead(int s) {
-    return s == StatusSizeMismatch || s == StatusKindMismatch || (s > 0 && s < 100) || s == StatusNotRegularFile;
-}
+// Whether the status of a kick, momentum kick or misalignment read says that it refused the file: any status but
+// that of a newer format, whose values are read.
+bool RefusedKickRead(int s) { return s != 0 && s != StatusNewerFormat; }
 
 // One reader: a file of its kind, and its read of a path, true when it refused the file (every table must
 // then be as before).
@@ -479,6 +478,118 @@ TEST_F(HostileFilesTest, NonFiniteNumbersInEveryNumericFieldAreRefused) {
             k = e;
         }
         EXPECT_GT(field, 0) << r.Name << ": the sample holds numbers";
+    }
+}
+
+// The file that CutToAThird cuts, once it has been opened by the program's file routine.
+std::string& CutPath() {
+    static std::string path;
+    return path;
+}
+void CutToAThird(const std::string& path) {
+    if (path == CutPath()) fs::resize_file(path, fs::file_size(path) / 3);
+}
+
+// Another program cuts a file short while a reader has it open: its own file as it is (read into memory) and
+// grown past 64 KiB with empty lines (mapped, its pages read during the decoding). Every reader refuses the file
+// and leaves every table as it was; none ends the program.
+TEST_F(HostileFilesTest, EveryReaderRefusesAFileCutShortWhileItIsRead) {
+    const std::vector<TReader> readers = Readers();
+    const fs::path file = dir_ / "cut";
+    CutPath() = file.string();
+    const FileOpenedHook previous = SetFileOpenedHook(&CutToAThird);
+    for (const TReader& r : readers) {
+        // These read through a stream of their own or the editor, with nothing of the file mapped.
+        if (r.Name == "notebook" || r.Name == "settings" || r.Name == "mco") continue;
+        std::string grown = r.Sample;
+        while (grown.size() < (std::size_t(1) << 17)) grown += "\r\n";
+        for (const std::string* content : {&r.Sample, static_cast<const std::string*>(&grown)}) {
+            SCOPED_TRACE(r.Name + (content == &grown ? ", mapped" : ", read"));
+            LoadRing();
+            NotebookLines = {"kept"};
+            shown_.clear();
+            WriteAll(file, *content);
+            const std::uint64_t before = StateDigest();
+            EXPECT_TRUE(r.Read(file.string())) << "not refused";
+            EXPECT_EQ(StateDigest(), before) << "a file cut short changed the tables";
+        }
+    }
+    SetFileOpenedHook(previous);
+}
+
+// The readers of foreign lattices refuse a file above their limit at once, before anything is read (a sparse file
+// just above it, which would otherwise be decoded as that many NUL bytes).
+TEST_F(HostileFilesTest, ForeignLatticeReadersRefuseFilesAboveTheirLimit) {
+    const struct {
+        const char* name;
+        std::size_t limit;
+        std::function<int(const std::string&)> read;
+    } cases[] = {{"MAD-X", MaxMadxFileBytes,
+                  [](const std::string& p) {
+                      TMadxDecodeResult result;
+                      return LoadMadxFile(p, false, result);
+                  }},
+                 {"TRACE-3D", MaxTrace3DFileBytes, [](const std::string& p) {
+                      TTrace3DDecodeResult result;
+                      return LoadTrace3DFile(p, result);
+                  }}};
+    const fs::path file = dir_ / "huge";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadRing();
+        WriteAll(file, "q: quadrupole, l=1, k1=0.1;\nring: line=(q);\n");
+        fs::resize_file(file, c.limit + 1);
+        const std::uint64_t before = StateDigest();
+        EXPECT_EQ(c.read(file.string()), StatusFileTooLarge);
+        EXPECT_EQ(StateDigest(), before);
+    }
+}
+
+// The notebook opens a file of ten thousand lines in one change of its text, not one a line (each of which copied
+// the whole text: time as the square of the lines); it opens a file of 1 MB and refuses a larger one with its name.
+TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
+    LoadRing();
+    notebook_ = MakeForm<TNotebookWnd>(nullptr);
+    int changes = 0;
+    const TNotifyEvent handler = notebook_->RichEdit1->OnChange;
+    notebook_->RichEdit1->OnChange = [&changes, handler](TObject* sender) {
+        ++changes;
+        handler(sender);
+    };
+    const fs::path file = dir_ / "notes.txt";
+    std::string text;
+    for (int k = 0; k < 10'000; ++k) text += "line " + std::to_string(k) + "\r\n";
+    WriteAll(file, text);
+    session_->AnswerFileDialog(file.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+    EXPECT_LE(changes, 2);
+    ASSERT_EQ(NotebookLines.size(), 10'000u);
+    EXPECT_EQ(NotebookLines.back(), "line 9999");
+    EXPECT_EQ(notebook_->RichEdit1->Lines().Count(), 10'000);
+    EXPECT_TRUE(shown_.empty());
+
+    const struct {
+        std::size_t size;
+        bool opened;
+    } sizes[] = {{std::size_t(1) << 20, true}, {(std::size_t(1) << 20) + 1, false}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size);
+        NotebookLines = {"kept"};
+        notebook_->SyncFromLines();
+        shown_.clear();
+        WriteAll(file, std::string(c.size - 2, 'n') + "\r\n");
+        session_->AnswerFileDialog(file.string());
+        ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+        if (c.opened) {
+            EXPECT_TRUE(shown_.empty());
+            ASSERT_EQ(NotebookLines.size(), 1u);
+            EXPECT_EQ(NotebookLines[0].size(), c.size - 2);
+        } else {
+            ASSERT_EQ(shown_.size(), 1u);
+            EXPECT_EQ(shown_[0], "File too large for the notebook: \"" + file.string() +
+                                     "\" holds more than 1 MB, the most it opens.");
+            EXPECT_EQ(NotebookLines, std::vector<std::string>{"kept"});
+        }
     }
 }
 

@@ -233,5 +233,53 @@ TEST_F(FileSaveTest, EveryReaderOfTheLayerRefusesWhatIsNoRegularFile) {
     }
 }
 
+// A bitmap and a rich edit's text above their limits are refused before a byte is read (the files are sparse),
+// naming the file and the limit; a rich edit's text comes in one change however many lines it holds.
+TEST_F(FileSaveTest, ReadsAboveTheirLimitAreRefusedWithTheLimitAndTextsComeInOneChange) {
+    const std::string big = (dir_ / "big").string();
+    std::ofstream(big).put('B');
+    auto refusal = [](const std::function<void()>& read) {
+        try {
+            read();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("read");
+    };
+    std::filesystem::resize_file(big, TBitmap::MaxBitmapFileBytes + 1);
+    EXPECT_EQ(refusal([&] { TBitmap().LoadFromFile(big); }),
+              "Cannot read bitmap file \"" + big +
+                  "\": The file holds more than 256 MB, far more than any file of its kind: it has not been read.");
+    auto form = MakeForm<TForm>(nullptr);
+    auto* rich = new TRichEdit(form.get(), form.get());
+    int changes = 0;
+    rich->OnChange = [&changes](TObject*) { ++changes; };
+    std::filesystem::resize_file(big, 1001);
+    EXPECT_EQ(refusal([&] { rich->LoadFromFile(big, 1000); }),
+              "Cannot read file \"" + big +
+                  "\": The file holds more than 1000 bytes, far more than any file of its kind: it has not been read.");
+    EXPECT_EQ(changes, 0);
+    // The lines split as a string list splits them: a last line end opens no line, a lone empty line is one.
+    const struct {
+        std::string text;
+        std::vector<std::string> lines;
+    } texts[] = {{"a\r\nb\nc\rd\r\n", {"a", "b", "c", "d"}}, {"\r\n", {""}}, {"", {}}, {"x\r\n\r\n", {"x", ""}}};
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.text);
+        changes = 0;
+        std::ofstream(big, std::ios::binary | std::ios::trunc) << t.text;
+        rich->LoadFromFile(big);
+        EXPECT_EQ(rich->Lines().ToVector(), t.lines);
+        EXPECT_LE(changes, 1);
+    }
+    std::string many;
+    for (int k = 0; k < 5000; ++k) many += std::to_string(k) + "\r\n";
+    changes = 0;
+    rich->SetText(many);
+    EXPECT_EQ(rich->Lines().Count(), 5000);
+    EXPECT_EQ(rich->Lines().Get(4999), "4999");
+    EXPECT_EQ(changes, 1);
+}
+
 }  // namespace
 }  // namespace latticor

@@ -134,5 +134,50 @@ TEST_F(PrinterTest, DialogsTakeTheTestsAnswersAndAreNeverLeftWaiting) {
     EXPECT_THROW(print.Execute(), UnansweredDialog);
 }
 
+// A PDF file that cannot be written is named in the refusal with the reason: a folder that does not exist, a
+// folder where the file should be, a read-only file.
+TEST_F(PrinterTest, APdfFileThatCannotBeWrittenIsNamedWithItsReason) {
+    const std::string readOnly = dir_ + "/kept.pdf";
+    std::ofstream(readOnly) << "old";
+    fs::permissions(readOnly, fs::perms::owner_read);
+    const struct {
+        std::string file;
+        const char* reason;
+    } cases[] = {{dir_ + "/missing/page.pdf", "No such file or directory."},
+                 {dir_, "Is a directory."},
+                 {readOnly, "The file is read-only: it has been kept as it was."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Printer()->OutputFileName = c.file;
+        try {
+            Printer()->BeginDoc();
+            ADD_FAILURE() << "printing started";
+            Printer()->Abort();
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot start printing on PDF file \"" + c.file + "\": " + c.reason);
+        }
+        EXPECT_FALSE(Printer()->Printing());
+    }
+    EXPECT_EQ(ReadAll(readOnly), "old");
+}
+
+// The printer is one for the whole process: a test that points it at a file of its own, names a job or turns the
+// page leaves it as it found it, so that the next test's first print asks for its file again.
+TEST_F(PrinterTest, ASessionLeavesThePrinterAsItFoundIt) {
+    Printer()->Title = "before";
+    {
+        testing::Session inner;
+        inner.AnswerPrintDialog(dir_ + "/gone/chosen.pdf");
+        TPrintDialog print(nullptr);
+        EXPECT_TRUE(print.Execute());
+        Printer()->Title = "a job of the test";
+        Printer()->SetOrientation(poLandscape);
+    }
+    EXPECT_EQ(Printer()->OutputFileName, "");
+    EXPECT_EQ(Printer()->Title, "before");
+    EXPECT_EQ(Printer()->Orientation(), poPortrait);
+    Printer()->Title.clear();
+}
+
 }  // namespace
 }  // namespace latticor

@@ -4,6 +4,11 @@
 #include <cmath>
 #include <fstream>
 
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "TrackingWindowFixture.h"
 #include "core/NumberText.h"
 #include "frame/Dlg_GoTo.h"
@@ -291,6 +296,41 @@ TEST_F(TrackingWindowTest, FileBeamInADiscGetsTheSpaceChargeKickOfAUniformCurren
     }
     // 2000 point charges on a regular pattern: the interior field is linear to a few percent.
     ExpectClose(sxy / sxx, expect, 0.05, 0, "dx' = mu0 I L x / (2 pi (gamma^2 - 1) B rho a^2)");
+}
+
+// A particle or map file its user may not read is refused with the system's reason and the file, not as a number
+// it could not decipher; nothing is added.
+TEST_F(TrackingWindowTest, AnUnreadablePointsFileSaysPermissionDenied) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    const std::string file = (dir_ / "locked.pnt").string();
+    std::ofstream(file) << "0 0 0 0 0 255\r\n";
+    ::chmod(file.c_str(), 0);
+    // The file checks of a user without the system's rights: root reads every file otherwise.
+    const auto user = static_cast<uid_t>(::setfsuid(65534));
+    if (const int fd = ::open(file.c_str(), O_RDONLY); fd >= 0) {
+        ::close(fd);
+        ::setfsuid(user);
+        GTEST_SKIP() << "the file checks cannot be made as another user here";
+    }
+    for (const bool map : {false, true}) {
+        SCOPED_TRACE(map ? "map file" : "particle file");
+        const int stored = w->StoredParticles;
+        session_->ClearMessages();
+        session_->AnswerModal<TPoints_Dlg>([map](TPoints_Dlg& d) {
+            Click(map ? *d.RadioButton3 : *d.RadioButton2);
+            if (map) TypeText(*d.Edit1, "0");
+            Click(*d.OKBtn);
+        });
+        session_->AnswerFileDialog(file);
+        session_->AnswerMessageBox(IDOK);
+        Press(*w, TouchL(2));
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "STOP");
+        EXPECT_EQ(session_->Messages()[0].Text, "Permission denied.\r\nFile: " + file);
+        EXPECT_EQ(w->StoredParticles, stored);
+    }
+    ::setfsuid(user);
 }
 
 TEST_F(TrackingWindowTest, RampingDialogChecksWritesKicksAndReloadsItsBlock) {
