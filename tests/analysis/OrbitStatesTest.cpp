@@ -12,6 +12,7 @@
 #include "AnalysisFixture.h"
 #include "OrbitFixture.h"
 #include "analysis/DlgClose.h"
+#include "analysis/Dlg_Coup.h"
 #include "analysis/DlgClos2.h"
 #include "analysis/DlgDisCO.h"
 #include "analysis/DlgDisTr.h"
@@ -24,6 +25,7 @@
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/TempStore.h"
+#include "errorsui/Dlg_Kick.h"
 #include "platform/MessageBox.h"
 #include "platform/Testing.h"
 
@@ -720,6 +722,36 @@ TEST_F(OrbitStatesTest, DistortedClosedOrbitOfAShiftedQuadrupoleIsItsTwoKicks) {
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ResetUndist")));
     EXPECT_FALSE(DistortedOrbitOn);
     TLatticeSnapshot::Take().ExpectEqual(central);
+}
+
+TEST_F(OrbitStatesTest, CouplingOnADistortedOrbitTakesNoDipoleKicksForSkewOnes) {
+    OpenRing();
+    const int n = UnitCount;
+    int q = 1;
+    while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+    ASSERT_LT(q, n);
+    // A shifted quadrupole's two dipole kicks; the distorted orbit keeps them in the memory, no kind's flag set.
+    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
+    StatusFlags[DipoleKicksSet] = true;
+    session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
+    ASSERT_TRUE(DistortedOrbitOn);
+    session_->ClearMessages();
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        Pick(*d.RadioButton2);
+        Click(*d.OKBtn);
+    });
+    session_->AnswerModal<TDlg_LinCoup>([](TDlg_LinCoup& d) { Click(*d.OKBtn); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("LinCoup")));
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{"No skew quadrupole or solenoid excitation has been found in this lattice."}))
+        << "the ring has no skew source";
+    EXPECT_FALSE(StatusFlags[CouplingValid]);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ResetUndist")));
 }
 
 // The distorted trajectory of the line from element start, tracked with the kicks in memory or without kicks
