@@ -114,8 +114,7 @@ void EddyON_Click(TRing_Window& w) {
     const double brhoStart = RigidityAt(w.RampStartMomentum), brhoEnd = RigidityAt(w.RampEndMomentum);
     ParticleKinematics(entryEnergy, entryMomentum, true);
 
-    StatusFlags[DipoleKicksSet] = true;
-    InvalidateResults(6);
+    SetKickMemoryKind(DipoleKicksSet);
     ClearKickMemory();
 
     Table<TSetStrengths, 1, AuxSetCount> strengths;

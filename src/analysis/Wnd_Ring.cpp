@@ -202,8 +202,7 @@ void TRing_Window::CO_Click(TObject*) {
     }
     StampRun();
     SetDisplayCode("CO");
-    StatusFlags[DipoleKicksSet] = true;
-    InvalidateResults(6);
+    SetKickMemoryKind(DipoleKicksSet);
     LinearTrajectory = true;
     StatusFlags[ClosedOrbitValid] = true;
     InvalidateResults(7);

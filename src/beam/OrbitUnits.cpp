@@ -13,9 +13,10 @@ namespace {
 
 std::string OrbitName(int number, std::string_view tag) { return InsertedUnitName(number, 5, '%', tag); }
 
-// Pass 1: an HK and a VK unit before every unit with a dipole kick.
+// Pass 1: an HK and a VK unit before every unit with a dipole kick, and after the last unit for the kick of the
+// lattice exit N + 1 (the exit half of the last unit's error).
 bool InsertKickUnits(int& status) {
-    for (int i = 1; i <= UnitCount; ++i) {
+    for (int i = 1; i <= UnitCount + 1; ++i) {
         if (KickMemory[2 * i - 1] == 0 && KickMemory[2 * i] == 0) continue;
         if (UnitCount >= 5000) {
             status = OrbitUnitsNoRoom;

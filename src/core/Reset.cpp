@@ -303,6 +303,11 @@ bool PurgeForeignKicks(int flag) {
     return true;
 }
 
+void SetKickMemoryKind(int flag) {
+    StatusFlags[flag] = true;
+    InvalidateResults(flag + 1);
+}
+
 void InvalidateResults(int d) {
     switch (d) {
         case 1:

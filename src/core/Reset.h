@@ -19,5 +19,8 @@ bool KickMemoryHeldByOther(int flag);
 // Clears KickMemory, with the "KICKS PURGED" box, when another kind than that of flag holds it, so that a
 // command working on flag's kind never takes those values for its own; true when it did.
 bool PurgeForeignKicks(int flag);
+// Marks KickMemory as holding the kicks of flag's kind (DipoleKicksSet, QuadKicksSet or SkewKicksSet): sets
+// flag and clears the other kinds' flags and the results built on the memory.
+void SetKickMemoryKind(int flag);
 
 }  // namespace latticor

@@ -89,10 +89,11 @@ std::vector<CouplingSource> CouplingSources(int n) {
         return s;
     };
     // The kick memory's skew kicks at the entrances, and at the lattice exit N + 1 the exit half of the last
-    // unit's errors.
+    // unit's errors; only while the memory holds skew kicks, since the kinds share it.
+    const bool skewKicks = StatusFlags[SkewKicksSet];
     for (int j = 1; j <= n + 1; ++j) {
         const double b0 = std::sqrt(BetaX[j] * BetaZ[j]);
-        if (KickMemory[2 * j - 1] != 0) {
+        if (skewKicks && KickMemory[2 * j - 1] != 0) {
             CouplingSource s = at(j, 0);
             s.K = KickMemory[2 * j - 1] * b0;
             s.termX = -std::sqrt(BetaX[j]) * KickMemory[2 * j] * DispZ[j];

@@ -79,8 +79,7 @@ void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool with
     const int n = UnitCount;
     auto clearKicks = [] {
         ClearKickMemory();
-        StatusFlags[DipoleKicksSet] = true;
-        InvalidateResults(6);
+        SetKickMemoryKind(DipoleKicksSet);
     };
     if (!withDipoleKicks) {
         clearKicks();

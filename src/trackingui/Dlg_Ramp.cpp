@@ -117,16 +117,21 @@ void TRamping_Dlg::OnClick_OK(TObject*) {
         r.Turns = turns[k];
         if (r.Unit >= 1) r.Plane = CheckBox[2 * k + 1]->Checked() ? 1 : 2;
     }
-    if (KickMemoryHeldByOther(DipoleKicksSet)) ClearKickMemory();
+    // Ramped kicks are dipole kicks: another kind's kicks are cleared, and once the memory changed it holds
+    // dipole kicks only.
+    bool changed = KickMemoryHeldByOther(DipoleKicksSet);
+    if (changed) ClearKickMemory();
     for (TRampedKick& r : Kicks) {
         if (r.Unit < 1) {
             r.Start = 0;
             r.Turns = 0;
         } else {
             KickMemory[r.Plane == 1 ? 2 * r.Unit - 1 : 2 * r.Unit] = r.Start;
+            changed = true;
         }
         if (r.Turns == 0) r.End = r.Start;
     }
+    if (changed) SetKickMemoryKind(DipoleKicksSet);
     SetModalResult(mrOk);
 }
 

@@ -6,11 +6,13 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AnalysisFixture.h"
 #include "OrbitFixture.h"
 #include "analysis/DlgClose.h"
+#include "analysis/Dlg_Coup.h"
 #include "analysis/DlgClos2.h"
 #include "analysis/DlgDisCO.h"
 #include "analysis/DlgDisTr.h"
@@ -23,6 +25,7 @@
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/TempStore.h"
+#include "errorsui/Dlg_Kick.h"
 #include "platform/MessageBox.h"
 #include "platform/Testing.h"
 
@@ -749,13 +752,43 @@ TEST_F(OrbitStatesTest, DistortedClosedOrbitOfAShiftedQuadrupoleIsItsTwoKicks) {
     TLatticeSnapshot::Take().ExpectEqual(central);
 }
 
-// The distorted trajectory of the line from element 10, tracked with the kicks in memory or without kicks (the
-// dialog's preset), the entered Twiss values taken as they are offered.
-void StartDistortedLineAtTen(Session& s, bool withKicks) {
-    s.AnswerModal<TDistortedTr_Dlg>([withKicks](TDistortedTr_Dlg& d) {
+TEST_F(OrbitStatesTest, CouplingOnADistortedOrbitTakesNoDipoleKicksForSkewOnes) {
+    OpenRing();
+    const int n = UnitCount;
+    int q = 1;
+    while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+    ASSERT_LT(q, n);
+    // A shifted quadrupole's two dipole kicks; the distorted orbit keeps them in the memory, no kind's flag set.
+    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
+    StatusFlags[DipoleKicksSet] = true;
+    session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
+    ASSERT_TRUE(DistortedOrbitOn);
+    session_->ClearMessages();
+    session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
+        Pick(*d.RadioButton2);
+        Click(*d.OKBtn);
+    });
+    session_->AnswerModal<TDlg_LinCoup>([](TDlg_LinCoup& d) { Click(*d.OKBtn); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("LinCoup")));
+    EXPECT_EQ(session_->MessageTexts(),
+              (std::vector<std::string>{"No skew quadrupole or solenoid excitation has been found in this lattice."}))
+        << "the ring has no skew source";
+    EXPECT_FALSE(StatusFlags[CouplingValid]);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ResetUndist")));
+}
+
+// The distorted trajectory of the line from element start, tracked with the kicks in memory or without kicks
+// (the dialog's preset), the entered Twiss values taken as they are offered.
+void StartDistortedLineAt(Session& s, int start, bool withKicks) {
+    s.AnswerModal<TDistortedTr_Dlg>([start, withKicks](TDistortedTr_Dlg& d) {
         EXPECT_TRUE(d.RadioButton3->Checked());
         if (withKicks) d.RadioButton1->SetChecked(true);
-        d.Edit2->SetText("10");
+        d.Edit2->SetText(std::to_string(start));
         Click(*d.OKBtn);
     });
     s.AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
@@ -771,7 +804,7 @@ TEST_F(OrbitStatesTest, DistortedLineFromElementTenBeginsThere) {
     const double beta10 = BetaX[10], alphaZ10 = AlphaZ[10], disp10 = DispX[10], dispP10 = DispPrimeX[10];
     const double surveyX10 = SurveyX[19], angle10 = SurveyX[20], surveyY10 = SurveyY[19];
     const double momentum10 = Momentum[10];
-    StartDistortedLineAtTen(*session_, false);
+    StartDistortedLineAt(*session_, 10, false);
     ASSERT_TRUE(DistortedOrbitOn);
     EXPECT_EQ(UnitCount, n - 9);
     EXPECT_EQ(UnitName[1].str(), name10);
@@ -797,7 +830,7 @@ TEST_F(OrbitStatesTest, LineCutAtItsStartKeepsTheKicksAtItsExit) {
     KickMemory[2 * 12 - 1] = 2e-4;  // at the entrance of unit 12, which becomes unit 3
     KickMemory[2 * (n + 1) - 1] = 1e-4;  // the exit half of the last unit's error
     KickMemory[2 * (n + 1)] = -3e-4;
-    StartDistortedLineAtTen(*session_, true);
+    StartDistortedLineAt(*session_, 10, true);
     ASSERT_TRUE(DistortedOrbitOn);
     const int cut = n - 9;
     ASSERT_GE(UnitCount, cut);
@@ -805,6 +838,44 @@ TEST_F(OrbitStatesTest, LineCutAtItsStartKeepsTheKicksAtItsExit) {
     EXPECT_EQ(KickMemory[2 * (UnitCount + 1)], -3e-4);
     EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 0.0) << "nothing left beyond it";
     Reset(*Line_Window);
+}
+
+TEST_F(OrbitStatesTest, DistortedLineTakesTheKickAtItsExit) {
+    OpenLine();
+    const int n = UnitCount;
+    // Only the exit half of the last unit's error: a horizontal and a vertical kick at N + 1.
+    const double theta = 2e-4, phi = -1e-4;
+    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    KickMemory[2 * (n + 1) - 1] = theta;
+    KickMemory[2 * (n + 1)] = phi;
+    StatusFlags[DipoleKicksSet] = true;
+    const double angle = SurveyX[2 * (n + 1)], elevation = SurveyZ[2 * (n + 1)];
+    const double dispPX = DispPrimeX[n + 1], dispPZ = DispPrimeZ[n + 1];
+    StartDistortedLineAt(*session_, 1, true);
+    ASSERT_TRUE(DistortedOrbitOn);
+    ASSERT_EQ(UnitCount, n + 2) << "a kick unit pair after the last unit";
+    for (auto [i, order, tag, kick] : {std::tuple{n + 1, 1, "HK", theta}, std::tuple{n + 2, -1, "VK", phi}}) {
+        EXPECT_EQ(UnitType[i].str(), "MPOLE") << tag;
+        EXPECT_EQ(MultipoleOrder[i], order) << tag;
+        EXPECT_EQ(OrbitUnitTag(i), tag);
+        EXPECT_EQ(MultipoleKnL[i], kick) << tag << ": the kick, on the orbit's momentum";
+    }
+    const int exit = UnitCount + 1;
+    EXPECT_EQ(OrbitX[2 * exit], theta);
+    EXPECT_EQ(OrbitZ[2 * exit], phi);
+    // The new central orbit leaves along the kicked track: turned by -x' (x points to the right of the beam)
+    // and raised by z'; an off-momentum particle is kicked by theta / (1 + dp/p), so D' changes by -theta.
+    struct TExitCase {
+        const char* What;
+        double Before, After, Change;
+    };
+    for (const TExitCase& c : {TExitCase{"survey angle", angle, SurveyX[2 * exit], -theta},
+                               TExitCase{"elevation", elevation, SurveyZ[2 * exit], phi},
+                               TExitCase{"D'x", dispPX, DispPrimeX[exit], -theta},
+                               TExitCase{"D'z", dispPZ, DispPrimeZ[exit], -phi}})
+        EXPECT_NEAR(c.After - c.Before, c.Change, 1e-12) << c.What << ": one thin kick to rounding";
+    Reset(*Line_Window);
+    EXPECT_EQ(UnitCount, n);
 }
 
 TEST_F(OrbitStatesTest, SynchronousPhaseFoundGivesTheWantedCentrePhase) {

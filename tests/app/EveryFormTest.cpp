@@ -586,12 +586,15 @@ std::vector<TOpening> Openings() {
         {"ring", [](TForm& w) { ExecDxTuneFitDlg(&w, r); }},
         {"ring", [](TForm& w) { ExecDxDDxTuneFitDlg(&w, r); }},
         {"ring", [](TForm& w) { ExecFitCoupQxzDlg(&w, r, b1, b2, b3); }},
-        // A skew kick, the coupling that the sum-resonance fit needs.
+        // A skew kick, the coupling that the sum-resonance fit needs, held as skew kicks.
         {"ring",
          [](TForm& w) {
+             const bool skew = StatusFlags[SkewKicksSet];
              KickMemory[11] = 1e-4;
+             StatusFlags[SkewKicksSet] = true;
              ExecFitCoupQxz2Dlg(&w, r, b1, b2, b3);
              KickMemory[11] = 0;
+             StatusFlags[SkewKicksSet] = skew;
          }},
         {"ring", [](TForm& w) { ExecDecoupMatrixDlg(&w, r, n); }},
         {"ring", [](TForm& w) { ExecDecoupMatrixQDlg(&w, r, n); }},

@@ -136,7 +136,7 @@ TEST_F(InsertedUnitsTest, KickUnitsCarryTheKicksAndTheKickPairsMove) {
     }
 }
 
-TEST_F(InsertedUnitsTest, LatticeExitKicksMoveToTheNewExit) {
+TEST_F(InsertedUnitsTest, LatticeExitKicksGetUnitsAfterTheLastUnitAndMoveToTheNewExit) {
     Build(Drifts(10));
     KickMemory[7] = 1e-3;    // horizontal kick of U4: two units go in before it
     KickMemory[21] = 4e-4;   // the lattice exit 11
@@ -144,11 +144,17 @@ TEST_F(InsertedUnitsTest, LatticeExitKicksMoveToTheNewExit) {
     int status = 0;
     InsertOrbitUnits(status, true);
     ASSERT_EQ(status, OrbitUnitsInserted);
-    ASSERT_EQ(UnitCount, 12);
-    EXPECT_EQ(KickMemory[25], 4e-4) << "at the new exit 13";
-    EXPECT_EQ(KickMemory[26], -5e-4);
-    EXPECT_EQ(KickMemory[21], 0.0) << "position 11 is now the entrance of U9, which has no kick";
-    EXPECT_EQ(KickMemory[22], 0.0);
+    const std::vector<std::string> names = {"U1", "U2", "U3", "%%%%6HK", "%%%%6VK", "U4", "U5", "U6",
+                                            "U7", "U8", "U9", "U10", "%%%15HK", "%%%15VK"};
+    ASSERT_EQ(Names(), names) << "the exit's pair after the last unit, named by the new exit 15";
+    EXPECT_EQ(MultipoleKnL[13], 4e-4);
+    EXPECT_EQ(MultipoleKnL[14], -5e-4);
+    EXPECT_EQ(KickMemory[29], 4e-4) << "at the new exit 15";
+    EXPECT_EQ(KickMemory[30], -5e-4);
+    for (int i = 11; i <= 14; ++i) {
+        EXPECT_EQ(KickMemory[2 * i - 1], 0.0) << "U9, U10 and the new units have no kick: " << i;
+        EXPECT_EQ(KickMemory[2 * i], 0.0) << i;
+    }
 }
 
 TEST_F(InsertedUnitsTest, OrbitUnitsStopWhenTheLatticeIsFull) {
@@ -156,28 +162,31 @@ TEST_F(InsertedUnitsTest, OrbitUnitsStopWhenTheLatticeIsFull) {
         const char* what;
         int n;
         Unit at3, at5;
-        bool kick, fringe;
+        int kickAt;  // the kicked position, 0 for none, -1 for the lattice exit N + 1
+        bool fringe;
         int status, finalCount;
     };
     const Case cases[] = {
-        {"thin quadrupole at 5000 units", 5000, {"THINQ"}, {"DRIFT"}, false, false, OrbitUnitsNoRoom, 5000},
-        {"thin quadrupole at 4999 units", 4999, {"THINQ"}, {"DRIFT"}, false, false, OrbitUnitsInserted, 5001},
-        {"second thin quadrupole beyond room", 4998, {"THINQ"}, {"THINQ"}, false, false, OrbitUnitsNoRoom, 5000},
-        {"quadrupole multipole at 4998 units", 4998, {"MPOLE", 0, 2}, {"DRIFT"}, false, false,
+        {"thin quadrupole at 5000 units", 5000, {"THINQ"}, {"DRIFT"}, 0, false, OrbitUnitsNoRoom, 5000},
+        {"thin quadrupole at 4999 units", 4999, {"THINQ"}, {"DRIFT"}, 0, false, OrbitUnitsInserted, 5001},
+        {"second thin quadrupole beyond room", 4998, {"THINQ"}, {"THINQ"}, 0, false, OrbitUnitsNoRoom, 5000},
+        {"quadrupole multipole at 4998 units", 4998, {"MPOLE", 0, 2}, {"DRIFT"}, 0, false,
          OrbitUnitsNoRoomMultipole, 4998},
-        {"dipole multipole at 4998 units", 4998, {"MPOLE", 0, 1}, {"DRIFT"}, false, false, OrbitUnitsNoRoomMultipole,
+        {"dipole multipole at 4998 units", 4998, {"MPOLE", 0, 1}, {"DRIFT"}, 0, false, OrbitUnitsNoRoomMultipole,
          4998},
-        {"quadrupole multipole at 4997 units", 4997, {"MPOLE", 0, 2}, {"DRIFT"}, false, false, OrbitUnitsInserted,
+        {"quadrupole multipole at 4997 units", 4997, {"MPOLE", 0, 2}, {"DRIFT"}, 0, false, OrbitUnitsInserted,
          4999},
-        {"octupole at 4997 units", 4997, {"MPOLE", 0, 4}, {"DRIFT"}, false, false, OrbitUnitsInserted, 5001},
-        {"decapole at 4997 units", 4997, {"MPOLE", 0, 5}, {"DRIFT"}, false, false, OrbitUnitsNoRoomMultipole, 4997},
-        {"decapole at 4996 units", 4996, {"MPOLE", 0, 5}, {"DRIFT"}, false, false, OrbitUnitsInserted, 5001},
-        {"kick at 5000 units", 5000, {"DRIFT"}, {"DRIFT"}, true, false, OrbitUnitsNoRoom, 5000},
+        {"octupole at 4997 units", 4997, {"MPOLE", 0, 4}, {"DRIFT"}, 0, false, OrbitUnitsInserted, 5001},
+        {"decapole at 4997 units", 4997, {"MPOLE", 0, 5}, {"DRIFT"}, 0, false, OrbitUnitsNoRoomMultipole, 4997},
+        {"decapole at 4996 units", 4996, {"MPOLE", 0, 5}, {"DRIFT"}, 0, false, OrbitUnitsInserted, 5001},
+        {"kick at 5000 units", 5000, {"DRIFT"}, {"DRIFT"}, 3, false, OrbitUnitsNoRoom, 5000},
         // The kick units fit, but the multipole test that follows refuses any MPOLE once 4998 units are reached.
-        {"kick at 4999 units", 4999, {"DRIFT"}, {"DRIFT"}, true, false, OrbitUnitsNoRoomMultipole, 5001},
-        {"kick at 4995 units", 4995, {"DRIFT"}, {"DRIFT"}, true, false, OrbitUnitsInserted, 4997},
-        {"fringe at 5000 units", 5000, {"QUADR", 0.2}, {"DRIFT"}, false, true, OrbitUnitsNoRoom, 5000},
-        {"fringe at 4999 units", 4999, {"QUADR", 0.2}, {"DRIFT"}, false, true, OrbitUnitsInserted, 5001},
+        {"kick at 4999 units", 4999, {"DRIFT"}, {"DRIFT"}, 3, false, OrbitUnitsNoRoomMultipole, 5001},
+        {"kick at 4995 units", 4995, {"DRIFT"}, {"DRIFT"}, 3, false, OrbitUnitsInserted, 4997},
+        {"exit kick at 5000 units", 5000, {"DRIFT"}, {"DRIFT"}, -1, false, OrbitUnitsNoRoom, 5000},
+        {"exit kick at 4995 units", 4995, {"DRIFT"}, {"DRIFT"}, -1, false, OrbitUnitsInserted, 4997},
+        {"fringe at 5000 units", 5000, {"QUADR", 0.2}, {"DRIFT"}, 0, true, OrbitUnitsNoRoom, 5000},
+        {"fringe at 4999 units", 4999, {"QUADR", 0.2}, {"DRIFT"}, 0, true, OrbitUnitsInserted, 5001},
     };
     for (const Case& c : cases) {
         ResetAllTables();
@@ -187,11 +196,11 @@ TEST_F(InsertedUnitsTest, OrbitUnitsStopWhenTheLatticeIsFull) {
             QuadK[i] = u.quadK;
             MultipoleOrder[i] = u.order;
         }
-        if (c.kick) KickMemory[5] = 1e-4;
+        if (c.kickAt != 0) KickMemory[2 * (c.kickAt < 0 ? c.n + 1 : c.kickAt) - 1] = 1e-4;
         WorkingWindow = "line";
         QuadFringeCorrection = c.fringe;
         int status = 0;
-        InsertOrbitUnits(status, c.kick);
+        InsertOrbitUnits(status, c.kickAt != 0);
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_EQ(UnitCount, c.finalCount) << c.what;
     }

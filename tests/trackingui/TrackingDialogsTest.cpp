@@ -11,6 +11,7 @@
 
 #include "TrackingWindowFixture.h"
 #include "core/NumberText.h"
+#include "core/Reset.h"
 #include "frame/Dlg_GoTo.h"
 #include "frame/Notebook.h"
 #include "tracking/Calc_Bm3.h"
@@ -396,6 +397,39 @@ TEST_F(TrackingWindowTest, RampingDialogChecksWritesKicksAndReloadsItsBlock) {
     w->Tracker.MomentumRampPerTurn = 0;
     for (int k = 0; k < 2 * UnitCount + 1; ++k) Press(*w, TouchU(5));
     ExpectClose(KickMemory[2 * 7], 0.001 * (1 - 2 / 4.0), 1e-12, 1e-18, "two of four ramp turns");
+}
+
+TEST_F(TrackingWindowTest, RampedKicksLeaveTheKickMemoryToDipoleKicks) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    // The kind whose flag held the memory (-1: none), and whether its kick at unit 3 is kept.
+    struct Case {
+        const char* What;
+        int Kind;
+        bool Kept;
+    };
+    for (const Case& c : {Case{"no kind", -1, true}, Case{"dipole kicks", DipoleKicksSet, true},
+                          Case{"quadrupole errors", QuadKicksSet, false}, Case{"skew errors", SkewKicksSet, false}}) {
+        for (int k : {DipoleKicksSet, QuadKicksSet, SkewKicksSet}) StatusFlags[k] = k == c.Kind;
+        StatusFlags[ClosedOrbitValid] = true;
+        ClearKickMemory();
+        KickMemory[2 * 3 - 1] = 2e-3;
+        session_->AnswerModal<TRamping_Dlg>([](TRamping_Dlg& d) {
+            TypeText(*d.Edit[1], "7");
+            d.CheckBox[1]->SetChecked(false);
+            d.CheckBox[2]->SetChecked(true);
+            TypeText(*d.Edit[5], "0.001");
+            Click(*d.OKBtn);
+        });
+        Press(*w, TouchL(8));
+        EXPECT_TRUE(session_->MessageTexts().empty()) << c.What << ": the ramp clears without a word";
+        EXPECT_EQ(KickMemory[2 * 7], 0.001) << c.What;
+        EXPECT_EQ(KickMemory[2 * 3 - 1], c.Kept ? 2e-3 : 0.0) << c.What;
+        EXPECT_TRUE(StatusFlags[DipoleKicksSet]) << c.What << ": the memory holds dipole kicks";
+        EXPECT_FALSE(StatusFlags[QuadKicksSet]) << c.What << ": no command may take them for quadrupole errors";
+        EXPECT_FALSE(StatusFlags[SkewKicksSet]) << c.What << ": nor for skew errors";
+        EXPECT_FALSE(StatusFlags[ClosedOrbitValid]) << c.What << ": the closed orbit was of other kicks";
+    }
 }
 
 TEST_F(TrackingWindowTest, InjectionChecksTheStoreAndBooksSeptumLosses) {
