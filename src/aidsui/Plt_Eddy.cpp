@@ -542,7 +542,7 @@ TEddy_Window* ShowEddyWindow(TForm* owner, int position, int k) {
     w->Position = position;
     w->SetNumber = k;
     w->SetPopupParent(owner);
-    Eddy_Window = w;
+    w->KeepPointerIn(Eddy_Window);
     w->Show();
     return w;
 }

@@ -18,12 +18,10 @@ namespace latticor {
 
 void RegisterAnalysisWindows() {
     RegisterWorkingWindow("ring", [](TComponent* owner) -> TForm* {
-        Ring_Window = NewForm<TRing_Window>(owner);
-        return Ring_Window;
+        return NewForm<TRing_Window>(owner);
     });
     RegisterWorkingWindow("line", [](TComponent* owner) -> TForm* {
-        Line_Window = NewForm<TLine_Window>(owner);
-        return Line_Window;
+        return NewForm<TLine_Window>(owner);
     });
     RegisterLauncher("ExecGeomDlg", [](TComponent* owner) {
         int result = 2;

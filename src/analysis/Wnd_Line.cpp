@@ -119,12 +119,10 @@ TLine_Window::TLine_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
-TLine_Window::~TLine_Window() {
-    if (Line_Window == this) Line_Window = nullptr;
-}
+TLine_Window::~TLine_Window() = default;
 
 void TLine_Window::LineCreate() {
-    Line_Window = this;
+    KeepPointerIn(Line_Window);
     AnalysisCreate();
     ResumePendingAction({{"CB", [this] { BetaMod_Click(this); }},
                          {"TS", [this] { RunStatisticsCommand("TS"); }},

@@ -148,9 +148,7 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
-TRing_Window::~TRing_Window() {
-    if (Ring_Window == this) Ring_Window = nullptr;
-}
+TRing_Window::~TRing_Window() = default;
 
 bool TRing_Window::RequireClosedRing() {
     if (ClosedRing) return true;
@@ -159,7 +157,7 @@ bool TRing_Window::RequireClosedRing() {
 }
 
 void TRing_Window::RingCreate() {
-    Ring_Window = this;
+    KeepPointerIn(Ring_Window);
     AnalysisCreate();
     // A coupling fit handed over to the skew-kick editor resumes on the return.
     if (DisplayCode.view() == "FJ" && LauncherRegistered("ExecFitCoupQxzDlg")) {

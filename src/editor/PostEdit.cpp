@@ -42,10 +42,8 @@ void TAfterEditDlg::OnCreate_AfterEdit(TObject*) {
 
 int ExecAfterEditDlg(TComponent* owner) {
     auto dialog = MakeForm<TAfterEditDlg>(owner);
-    AfterEditDlg = dialog.get();
-    const int result = dialog->ShowModal();
-    AfterEditDlg = nullptr;
-    return result;
+    dialog->KeepPointerIn(AfterEditDlg);
+    return dialog->ShowModal();
 }
 
 }  // namespace latticor

@@ -127,12 +127,10 @@ TEdit_Window::TEdit_Window(TComponent* owner) : TQuarn_Window(owner) {
     };
 }
 
-TEdit_Window::~TEdit_Window() {
-    if (Edit_Window == this) Edit_Window = nullptr;
-}
+TEdit_Window::~TEdit_Window() = default;
 
 void TEdit_Window::EditCreate() {
-    Edit_Window = this;
+    KeepPointerIn(Edit_Window);
     ScatterersOn = ScatterersPresent = RFOn = RFPresent = BunchedBeam = true;
     RotationPlanesOn = RotationPlanesPresent = CouplingElementsOn = CouplingElementsPresent = true;
     BracketCount = 0;

@@ -52,7 +52,6 @@ void RegisterErrorsWindows() {
             w->RejectedCount = rejected;
             w->PlaneChar = plane;
             w->ShowModal();
-            StatsWnd = nullptr;
         },
         [] { return StatSetCount; });
     RegisterLauncher("ExecMCO_Dlg", [](TComponent* owner) {

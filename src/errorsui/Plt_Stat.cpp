@@ -56,7 +56,7 @@ void TStatsWnd::SetTouch(int index, const std::string& text) {
 }
 
 void TStatsWnd::OnCreate_Stats() {
-    StatsWnd = this;
+    KeepPointerIn(StatsWnd);
     GraphCount = -1;
     GraphWindowCreate();
     SetCaption("STATISTICAL PLOTS");

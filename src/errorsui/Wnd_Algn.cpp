@@ -105,12 +105,10 @@ TAlgn_Window::TAlgn_Window(TComponent* owner) : TErrorMemoryWindow(owner) {
     };
 }
 
-TAlgn_Window::~TAlgn_Window() {
-    if (Algn_Window == this) Algn_Window = nullptr;
-}
+TAlgn_Window::~TAlgn_Window() = default;
 
 void TAlgn_Window::AlgnCreate() {
-    Algn_Window = this;
+    KeepPointerIn(Algn_Window);
     KeepOpenerCodes();
 }
 

@@ -148,12 +148,10 @@ TKick_Window::TKick_Window(TComponent* owner) : TErrorMemoryWindow(owner) {
     };
 }
 
-TKick_Window::~TKick_Window() {
-    if (Kick_Window == this) Kick_Window = nullptr;
-}
+TKick_Window::~TKick_Window() = default;
 
 void TKick_Window::KickCreate() {
-    Kick_Window = this;
+    KeepPointerIn(Kick_Window);
     kindTable_ = TableId;
     KeepOpenerCodes();
     if (MomentumKind()) {

@@ -24,12 +24,12 @@ void InstallNotebookAppender() {
 
 void RegisterFrameWindows() {
     RegisterWorkingWindow("main", [](TComponent* owner) -> TForm* {
-        Main_Window = NewForm<TMain_Window>(owner);
-        return Main_Window;
+        return NewForm<TMain_Window>(owner);
     });
     RegisterWorkingWindow("notebook", [](TComponent* owner) -> TForm* {
-        NotebookWnd = NewForm<TNotebookWnd>(owner);
-        return NotebookWnd;
+        auto* w = NewForm<TNotebookWnd>(owner);
+        w->KeepPointerIn(NotebookWnd);
+        return w;
     });
     RegisterLauncher("ExecDataPrintDlg", [](TComponent* owner) { return ExecDataPrintDlg(owner); });
     InstallNotebookAppender();

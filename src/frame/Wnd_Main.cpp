@@ -246,9 +246,7 @@ TMain_Window::TMain_Window(TComponent* owner) : TQuarn_Window(owner) {
     };
 }
 
-TMain_Window::~TMain_Window() {
-    if (Main_Window == this) Main_Window = nullptr;
-}
+TMain_Window::~TMain_Window() = default;
 
 namespace {
 
@@ -263,7 +261,7 @@ void SwitchOffOrbitsAndSpaceCharge() {
 }  // namespace
 
 void TMain_Window::MainCreate() {
-    Main_Window = this;
+    KeepPointerIn(Main_Window);
     SetFileName("Empty");
     const std::string_view prev = PrevWorkingWindow.view();
     if (prev == "ring" || prev == "line") {

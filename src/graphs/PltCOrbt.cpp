@@ -58,7 +58,7 @@ void TCO_Wnd::OnCreate_CO() {
         ShowLower = !MeasuredOrbitHorizontal;
     }
     OpenAlongS(UnitLength[UnitCount + 1], 1, ScaleMemory[0], ScaleMemory[1]);
-    CO_Wnd = this;
+    KeepPointerIn(CO_Wnd);
 }
 
 void TCO_Wnd::ApplyScales() {

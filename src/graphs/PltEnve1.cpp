@@ -97,7 +97,7 @@ void TEnvelopeTranWnd::OnCreate_Envelope() {
     EllipticalBeam = true;
     Busy = false;
     LayoutGraphWindow();
-    EnvelopeTranWnd = this;
+    KeepPointerIn(EnvelopeTranWnd);
 }
 
 void TEnvelopeTranWnd::StopAnimation() {

@@ -66,7 +66,7 @@ void TEnvelopeLongWnd::OnCreate_Envelope() {
     LowerVMax = ScaleMemory[3];
     ShowLower = false;
     LayoutGraphWindow();
-    EnvelopeLongWnd = this;
+    KeepPointerIn(EnvelopeLongWnd);
 }
 
 void TEnvelopeLongWnd::HandleTouch9U() {

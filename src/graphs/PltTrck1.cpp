@@ -45,7 +45,7 @@ void TTrackTranWnd::OnCreate_Track() {
     }
     PhaseSpaceGrid = {10, 10};
     OpenAlongS(StoredTurns * UnitLength[UnitCount + 1], TrajectoryStart(), ScaleMemory[0], ScaleMemory[2]);
-    TrackTranWnd = this;
+    KeepPointerIn(TrackTranWnd);
 }
 
 void TTrackTranWnd::ApplyScales() {

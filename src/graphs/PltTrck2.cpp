@@ -41,7 +41,7 @@ void TTrackLongWnd::OnCreate_Track() {
     ScaleMemory[0] = MemberScale(PlotPositions, 1);
     ScaleMemory[1] = MemberScale(PlotPositions, 2);
     OpenAlongS(StoredTurns * UnitLength[UnitCount + 1], TrajectoryStart(), ScaleMemory[0], ScaleMemory[1]);
-    TrackLongWnd = this;
+    KeepPointerIn(TrackLongWnd);
 }
 
 void TTrackLongWnd::HandleTouch3U() { CyclePlanes(TouchU(3), {"Upper", "Lower", "Both"}); }

@@ -64,7 +64,7 @@ void TTwissTranWnd::OnCreate_Twiss() {
     HorzGridIntervals = 10;
     VertGridIntervals = 4;
     LayoutGraphWindow();
-    TwissTranWnd = this;
+    KeepPointerIn(TwissTranWnd);
 }
 
 void TTwissTranWnd::HandleTouch3U() {

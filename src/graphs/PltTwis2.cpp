@@ -99,7 +99,7 @@ void TTwissLongWnd::OnCreate_Long() {
     PhaseSpaceKind = 1;
     SetDisplayCode("GL");
     LayoutGraphWindow();
-    TwissLongWnd = this;
+    KeepPointerIn(TwissLongWnd);
 }
 
 void TTwissLongWnd::OnDblClick_Graph() {

@@ -78,7 +78,7 @@ void TCouplingWnd::OnCreate_Coup() {
     ShowCorrections = false;
     CouplingData.ShowTags = true;
     HandleTouch6L();
-    CouplingWnd = this;
+    KeepPointerIn(CouplingWnd);
 }
 
 void TCouplingWnd::HandleTouch3U() { CyclePlanes(TouchU(3), {"Diff", "Sum", "Both"}); }

@@ -59,7 +59,7 @@ void TDispWnd::OnCreate_Disp() {
     RealSpaceView = false;
     HorzGridIntervals = VertGridIntervals = 10;
     LayoutGraphWindow();
-    DispWnd = this;
+    KeepPointerIn(DispWnd);
 }
 
 bool TDispWnd::Value(bool horizontal, int i, double& d, double& dp) const {

@@ -92,7 +92,7 @@ void TGeomWnd::OnCreate_Geom() {
     SetCursor(crArrow);
     ScaleLayout = -1;
     LayoutGraphWindow();
-    GeomWnd = this;
+    KeepPointerIn(GeomWnd);
 }
 
 void TGeomWnd::UpdatePanel() {

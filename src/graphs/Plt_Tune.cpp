@@ -116,7 +116,7 @@ void TTuneWindow::OnCreate_Tune() {
     VertGridIntervals = RealSpaceGrid[1];
     SetDefaultLimits();
     LayoutGraphWindow();
-    TuneWindow = this;
+    KeepPointerIn(TuneWindow);
 }
 
 void TTuneWindow::SetDefaultLimits() {

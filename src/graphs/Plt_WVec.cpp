@@ -46,7 +46,7 @@ void TWVectorWnd::OnCreate_WVec() {
     HorzGridIntervals = VertGridIntervals = 10;
     LayoutGraphWindow();
     Panel1->SetVisible(true);
-    WVectorWnd = this;
+    KeepPointerIn(WVectorWnd);
 }
 
 void TWVectorWnd::HandleTouch3U() { CyclePlanes(TouchU(3), {"Horiz.", "Vert.", "Hor+Vert"}); }

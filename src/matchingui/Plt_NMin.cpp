@@ -147,9 +147,7 @@ TMinWnd::TMinWnd(TComponent* owner) : TGraphWindow(owner) {
     OnCreate = [this](TObject*) { OnCreate_Min(); };
 }
 
-TMinWnd::~TMinWnd() {
-    if (MinWnd == this) MinWnd = nullptr;
-}
+TMinWnd::~TMinWnd() = default;
 
 void TMinWnd::SetCaptions(int touch, const std::string& text) {
     TouchCaption[2 * touch] = text;
@@ -160,7 +158,7 @@ void TMinWnd::OnCreate_Min() {
     GraphCount = -1;
     GraphWindowCreate();
     SetCaption("MATCHING  BY  MINIMISATION");
-    MinWnd = this;
+    KeepPointerIn(MinWnd);
     for (int i = 0; i < TouchCount; ++i) SetCaptions(i, "");
     SetCaptions(TouchU(1), "Scale");
     for (int r = 0; r < 4; ++r) SetCaptions(RunTouches[r], RunNames[r]);

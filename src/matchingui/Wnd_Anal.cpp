@@ -32,13 +32,11 @@ TAnal_Window::TAnal_Window(TComponent* owner) : TAnalysisWindow(owner) {
     SetMenu(WndMenu);
     OnCreate = [this](TObject*) {
         QuarnCreate();
-        Anal_Window = this;
+        KeepPointerIn(Anal_Window);
     };
 }
 
-TAnal_Window::~TAnal_Window() {
-    if (Anal_Window == this) Anal_Window = nullptr;
-}
+TAnal_Window::~TAnal_Window() = default;
 
 // The analytic calculations are not part of the program; each command but the help asks for the previous window
 // and the switch is made at once, so that no command leaves the user in a window that does nothing.

@@ -117,14 +117,12 @@ TMtch_Window::TMtch_Window(TComponent* owner) : TAnalysisWindow(owner) {
     };
 }
 
-TMtch_Window::~TMtch_Window() {
-    if (Mtch_Window == this) Mtch_Window = nullptr;
-}
+TMtch_Window::~TMtch_Window() = default;
 
 bool TMtch_Window::RunActive() { return MinWnd != nullptr && MinWnd->Busy; }
 
 void TMtch_Window::OnCreate_Mtch() {
-    Mtch_Window = this;
+    KeepPointerIn(Mtch_Window);
     EnableMtchMenus();
     const bool scatterers = ScatterersPresent && ScatterersOn;
     ScatUseEmittances = scatterers;
@@ -278,7 +276,6 @@ void TMtch_Window::Mini_Click() {
     TableId = -15;
     RefreshDisplay(false);
     TMinWnd* w = NewForm<TMinWnd>(this);
-    MinWnd = w;
     w->Show();
 }
 

@@ -204,6 +204,7 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
 }
 
 TForm::~TForm() {
+    for (const auto& clear : pointersToClear_) clear();
     if (OnDestroy) SafeCall([this] { OnDestroy(this); });
     if (modalLoop_) static_cast<QEventLoop*>(modalLoop_)->quit();
     if (FormWindow* w = Window(*this)) {

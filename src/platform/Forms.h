@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Graphics.h"
@@ -336,6 +337,17 @@ public:
     void SetPopupParent(TForm* parent);
     // True while a modal form other than this one is shown that this form is not a window of.
     bool BlockedByModal() const;
+    // Points slot, a global that outlives every form, at this form, and clears it when this form is destroyed
+    // unless it points at another form by then: a global pointer to a window never outlives the window.
+    template <class T>
+    void KeepPointerIn(T*& slot) {
+        static_assert(std::is_base_of_v<TForm, T>);
+        T* self = static_cast<T*>(this);
+        slot = self;
+        pointersToClear_.push_back([&slot, self] {
+            if (slot == self) slot = nullptr;
+        });
+    }
 
     // A canvas over the client area, drawn beneath the controls.
     TCanvas& Canvas();
@@ -395,6 +407,7 @@ private:
     void* modalLoop_ = nullptr;
     std::unique_ptr<TCanvas> canvas_;
     std::vector<std::pair<unsigned, std::function<void(TMessage&)>>> messageHandlers_;
+    std::vector<std::function<void()>> pointersToClear_;
 };
 
 template <class T, class... A>

@@ -236,9 +236,7 @@ THelpWindow::THelpWindow(TComponent* owner) : TForm(owner), view_(std::make_uniq
     UpdateButtons();
 }
 
-THelpWindow::~THelpWindow() {
-    if (Instance() == this) Instance() = nullptr;
-}
+THelpWindow::~THelpWindow() = default;
 
 void THelpWindow::PlaceControls() {
     // The find field gives up width to keep the row inside a narrow window.
@@ -323,7 +321,7 @@ void ShowHelpPage(std::string_view page, TForm* from) {
     }
     THelpWindow*& w = Instance();
     const bool first = !w;
-    if (first) w = NewForm<THelpWindow>(nullptr);
+    if (first) NewForm<THelpWindow>(nullptr)->KeepPointerIn(w);
     const std::string file = std::string(page.substr(0, page.find('#')));
     if (!file.empty() && !QFileInfo(detail::ToQ(HelpDirectory() + "/" + file)).isFile()) page = "";
     w->ShowPage(page);

@@ -79,12 +79,10 @@ TMain_Form::TMain_Form(TComponent* owner) : TForm(owner) {
     OnCreate = [this](TObject* s) { On_Create(s); };
 }
 
-TMain_Form::~TMain_Form() {
-    if (Main_Form == this) Main_Form = nullptr;
-}
+TMain_Form::~TMain_Form() = default;
 
 void TMain_Form::On_Create(TObject*) {
-    Main_Form = this;
+    KeepPointerIn(Main_Form);
     Application->SetMainForm(this);
     SetBounds(ScreenUnit100, ScreenUnit80, ScreenUnit250 + ScreenUnit50, 2 * ScreenUnit200);
     SetPosition(poScreenCenter);

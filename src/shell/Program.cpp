@@ -19,7 +19,6 @@ void CloseSplash() {
     if (!Splash_Window) return;
     Splash_Window->Hide();
     delete Splash_Window;
-    Splash_Window = nullptr;
 }
 }  // namespace
 
@@ -31,7 +30,7 @@ bool StartProgram(int argc, char** argv, const TStartOptions& options) {
     SysColourScheme = DefaultSysColourScheme();
     ApplySysColourScheme();
 
-    Splash_Window = NewForm<TSplash_Window>(nullptr);
+    NewForm<TSplash_Window>(nullptr)->KeepPointerIn(Splash_Window);
     Splash_Window->Show();
     Splash_Window->Repaint();
 

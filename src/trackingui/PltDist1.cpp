@@ -97,9 +97,7 @@ TDistribTranWnd::TDistribTranWnd(TComponent* owner) : TGraphWindow(owner) {
     };
 }
 
-TDistribTranWnd::~TDistribTranWnd() {
-    if (DistribTranWnd == this) DistribTranWnd = nullptr;
-}
+TDistribTranWnd::~TDistribTranWnd() = default;
 
 void TDistribTranWnd::SetTouch(int index, const std::string& caption) {
     TouchCaption[2 * index] = caption;
@@ -197,7 +195,7 @@ void TDistribTranWnd::OnCreate_Distrib() {
     Tracker.AverageScatterPosition = o.AverageScatterPosition;
     Tracker.AverageEnergyLoss = o.AverageEnergyLoss;
     SetViewCaptions();
-    DistribTranWnd = this;
+    KeepPointerIn(DistribTranWnd);
 }
 
 void TDistribTranWnd::CaptureNominal() {
@@ -364,7 +362,6 @@ int OpenDistributionTracking(TComponent* owner) {
     SetDisplayCode("D1");
     StampRun();
     TDistribTranWnd* w = NewForm<TDistribTranWnd>(owner);
-    DistribTranWnd = w;
     w->Show();
     return mrOk;
 }

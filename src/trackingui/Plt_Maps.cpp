@@ -157,9 +157,7 @@ TTranMapWnd::TTranMapWnd(TComponent* owner) : TGraphWindow(owner) {
     };
 }
 
-TTranMapWnd::~TTranMapWnd() {
-    if (TranMapWnd == this) TranMapWnd = nullptr;
-}
+TTranMapWnd::~TTranMapWnd() = default;
 
 void TTranMapWnd::SetTouch(int index, const std::string& caption) {
     TouchCaption[2 * index] = caption;
@@ -249,7 +247,7 @@ void TTranMapWnd::OnCreate_Map() {
     ShowWall = false;
     TrackingSpaceChargeOn = false;
     SetCaptions();
-    TranMapWnd = this;
+    KeepPointerIn(TranMapWnd);
 }
 
 bool TTranMapWnd::NoBeam() {
@@ -986,7 +984,6 @@ int OpenTransverseMaps(TComponent* owner) {
     StampRun();
     StartPosition = element;
     TTranMapWnd* w = NewForm<TTranMapWnd>(owner);
-    TranMapWnd = w;
     w->HighPrecision = highPrecision;
     w->Show();
     return mrOk;

@@ -16,6 +16,12 @@
 #include "frame/Wnd_Main.h"
 #include "graphs/GraphWindows.h"
 #include "graphs/PltTwis1.h"
+#include "graphs/PltTwis2.h"
+#include "graphs/Plt_Coup.h"
+#include "graphs/Plt_Disp.h"
+#include "graphs/Plt_Geom.h"
+#include "graphs/Plt_Tune.h"
+#include "graphs/Plt_WVec.h"
 #include "platform/MessageBox.h"
 #include "shell/MainForm.h"
 #include "support/MenuShortcuts.h"
@@ -299,6 +305,46 @@ TEST_F(WindowFrameTest, PlottingAgainAndAgainKeepsOneClosedPlotAndEveryOpenOne) 
     ASSERT_FALSE(firstAlive.expired());
     EXPECT_TRUE(first->Visible());
     EXPECT_TRUE(second->Visible());
+}
+
+// A plot closed and released when the next one opens leaves no pointer to itself behind.
+TEST_F(WindowFrameTest, APlotReleasedByTheNextOneLeavesItsPointerNull) {
+    struct Case {
+        const char* name;
+        void (TQuarn_Window::*open)();
+        TForm* (*kept)();
+    };
+    const Case cases[] = {
+        {"Twiss", &TQuarn_Window::ShowTwissGraph, []() -> TForm* { return TwissTranWnd; }},
+        {"longitudinal Twiss", &TQuarn_Window::ShowLongTwissGraph, []() -> TForm* { return TwissLongWnd; }},
+        {"dispersion", &TQuarn_Window::ShowDispersionGraph, []() -> TForm* { return DispWnd; }},
+        {"geometry", &TQuarn_Window::ShowGeometry2DGraph, []() -> TForm* { return GeomWnd; }},
+        {"tune diagram", &TQuarn_Window::ShowTuneDiagram, []() -> TForm* { return TuneWindow; }},
+        {"coupling", &TQuarn_Window::ShowCouplingGraph, []() -> TForm* { return CouplingWnd; }},
+        {"W vector", &TQuarn_Window::ShowWVectorGraph, []() -> TForm* { return WVectorWnd; }},
+    };
+    RegisterGraphWindows();
+    OpenRing();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        (Ring_Window->*c.open)();
+        ProcessEvents();
+        TForm* plot = c.kept();
+        ASSERT_NE(plot, nullptr);
+        ASSERT_TRUE(plot->Visible());
+        const std::weak_ptr<bool> plotAlive = plot->AliveToken();
+        plot->Close();
+        ProcessEvents();
+        // The next plot is of another kind, so that nothing points the global at a new window.
+        const Case& next = &c == &cases[0] ? cases[1] : cases[0];
+        (Ring_Window->*next.open)();
+        ProcessEvents();
+        ASSERT_TRUE(plotAlive.expired()) << "the closed plot is released";
+        EXPECT_EQ(c.kept(), nullptr);
+        EXPECT_NE(next.kept(), nullptr);
+        next.kept()->Close();
+        ProcessEvents();
+    }
 }
 
 // The example ring's Twiss plot: each title box names its curve with a stretch of the curve's own line.

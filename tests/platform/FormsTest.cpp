@@ -424,6 +424,34 @@ TEST(Forms, CloseHidesAndWindowMessagesRunSynchronouslyOrQueued) {
     EXPECT_EQ(owner->ComponentCount(), 0) << "caFree releases the form";
 }
 
+// A global pointer kept by a form is cleared when the form goes, however it goes, but not when it points at a
+// newer form by then.
+TSketchForm* KeptSketch = nullptr;
+
+TEST(Forms, AKeptPointerIsClearedWithItsFormUnlessANewerFormTookIt) {
+    Session session;
+    auto owner = MakeForm<TForm>(nullptr);
+    auto* released = NewForm<TSketchForm>(owner.get());
+    released->KeepPointerIn(KeptSketch);
+    EXPECT_EQ(KeptSketch, released);
+    released->Release();
+    testing::ProcessEvents();
+    EXPECT_EQ(KeptSketch, nullptr) << "a released form";
+
+    auto* older = NewForm<TSketchForm>(owner.get());
+    older->KeepPointerIn(KeptSketch);
+    auto newer = MakeForm<TSketchForm>(nullptr);
+    newer->KeepPointerIn(KeptSketch);
+    delete older;
+    EXPECT_EQ(KeptSketch, newer.get()) << "the older form leaves the newer one's pointer";
+    newer.reset();
+    EXPECT_EQ(KeptSketch, nullptr) << "a deleted form";
+
+    NewForm<TSketchForm>(owner.get())->KeepPointerIn(KeptSketch);
+    owner.reset();
+    EXPECT_EQ(KeptSketch, nullptr) << "a form destroyed with its owner";
+}
+
 TEST(Forms, ScreenSizeIsSettableForLayouts) {
     Session session;
     testing::SetScreenSize(1024, 600);
