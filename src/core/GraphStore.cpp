@@ -2,6 +2,7 @@
 #include "core/GraphStore.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,31 +122,49 @@ void LoadTempGraph(int& status, int family, int fileNumber, int offset, int& cou
         return;
     }
     if (e != 0) return ReportStoreFailure(e, status, name);
-    LineReader r(std::move(content));
-    const int n = r.Int();
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
+    // The whole graph is read once without storing; only a graph read to its end changes the tables.
+    const auto bytes = std::make_shared<const FileBytes>(std::move(content));
+    LineReader check(bytes);
+    const int n = check.Int();
+    if (check.Status() != 0) return ReportStoreFailure(check.Status(), status, name);
     if (n < 0 || offset < 0 || offset + n > MaxPositions)
         return ReportStoreFailure(StoreCodeOutOfRange, status, name);
-    count = n;
-    clipFirst = r.Int();
-    clipLast = r.Int();
-    for (double* hw : {&hwDipole, &hwQuad, &hwSext, &hwRF, &hwSolenoid, &hwThinLens, &hwMonitor, &hwEBend, &hwEQuad})
-        *hw = r.Real();
-    flag = r.Flag();
     const std::vector<Item> items = ReadTargets(family, mode);
-    for (int j = offset + 1; j <= offset + n; ++j) {
-        for (const Item& it : items) {
-            if (it.kind == Item::Type) {
-                GraphUnitType[j] = r.Text(5);
-                if (j <= UnitCount) UnitType[j] = GraphUnitType[j];
-            } else if (it.kind == Item::Drop) {
-                r.Real();
-            } else {
-                Element(it, j) = r.Real();
+    auto readGraph = [&](LineReader& r, bool store) {
+        const int first = r.Int(), last = r.Int();
+        double hw[9];
+        for (double& h : hw) h = r.Real();
+        const bool f = r.Flag();
+        if (store) {
+            count = n;
+            clipFirst = first;
+            clipLast = last;
+            double* out[9] = {&hwDipole, &hwQuad, &hwSext, &hwRF, &hwSolenoid, &hwThinLens, &hwMonitor, &hwEBend,
+                              &hwEQuad};
+            for (int k = 0; k < 9; ++k) *out[k] = hw[k];
+            flag = f;
+        }
+        for (int j = offset + 1; j <= offset + n; ++j) {
+            for (const Item& it : items) {
+                if (it.kind == Item::Type) {
+                    const std::string t = r.Text(5);
+                    if (!store) continue;
+                    GraphUnitType[j] = t;
+                    if (j <= UnitCount) UnitType[j] = GraphUnitType[j];
+                } else if (it.kind == Item::Drop) {
+                    r.Real();
+                } else {
+                    const double v = r.Real();
+                    if (store) Element(it, j) = v;
+                }
             }
         }
-    }
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
+    };
+    readGraph(check, false);
+    if (check.Status() != 0) return ReportStoreFailure(check.Status(), status, name);
+    LineReader r(bytes);
+    r.Int();
+    readGraph(r, true);
     if (mode < 0) std::remove(name.c_str());
 }
 

@@ -67,7 +67,7 @@ int ConvertInt(std::string_view token, int& v) {
 void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount, bool mapFile, double pointMomentum,
                 int& status) {
     std::shared_ptr<const FileBytes> file;
-    status = MapFileBytes(fileName, file);
+    status = MapFileBytes(fileName, file, MaxParticleFileBytes);
     if (status != 0) return;
     const std::string_view bytes = file->View();
     if (particleCount < 0 || particleCount >= MaxParticles) {

@@ -2,6 +2,7 @@
 #include "core/TempStore.h"
 
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -139,31 +140,26 @@ void WriteField(LineWriter& w, Field f, int i) {
     }
 }
 
-void ReadField(LineReader& r, Field f, int i) {
-    if (PosTable* t = RealTable(f)) {
-        (*t)[i] = r.Real();
-        return;
-    }
-    if (PosIntTable* t = IntTable(f)) {
-        (*t)[i] = r.Int();
-        return;
-    }
-    if (double* p = PairElement(f, i)) {
-        *p = r.Real();
-        return;
-    }
+// Reads the field of unit i; into the tables only when store is set, otherwise the lines are only passed over.
+void ReadField(LineReader& r, Field f, int i, bool store) {
+    auto put = [store](auto& target, auto value) {
+        if (store) target = value;
+    };
+    if (PosTable* t = RealTable(f)) return put((*t)[i], r.Real());
+    if (PosIntTable* t = IntTable(f)) return put((*t)[i], r.Int());
+    if (double* p = PairElement(f, i)) return put(*p, r.Real());
     switch (f) {
-        case FName: UnitName[i] = r.Text(12); break;
-        case FAlias: UnitAlias[i] = r.Text(30); break;
-        case FType: UnitType[i] = r.Text(5); break;
-        case FNormalised: NormalisedDef[i] = r.Flag(); break;
+        case FName: put(UnitName[i], r.Text(12)); break;
+        case FAlias: put(UnitAlias[i], r.Text(30)); break;
+        case FType: put(UnitType[i], r.Text(5)); break;
+        case FNormalised: put(NormalisedDef[i], r.Flag()); break;
         case FChambers: {
             char c[4] = {ChamberShape1[i], ChamberShape2[i], ChamberShape3[i], ChamberShape4[i]};
             r.Chars(c, 4);
-            ChamberShape1[i] = c[0];
-            ChamberShape2[i] = c[1];
-            ChamberShape3[i] = c[2];
-            ChamberShape4[i] = c[3];
+            put(ChamberShape1[i], c[0]);
+            put(ChamberShape2[i], c[1]);
+            put(ChamberShape3[i], c[2]);
+            put(ChamberShape4[i], c[3]);
             break;
         }
         default: break;
@@ -208,17 +204,28 @@ void WriteUnitData(LineWriter& w, int i) {
         }
     });
 }
-void ReadUnitData(LineReader& r, int i) {
+// Reads the unit data of row i; into the tables only when store is set.
+void ReadUnitData(LineReader& r, int i, bool store) {
     ForEachRowTable(RowRole::UnitData, [&](auto& t) {
         using T = std::remove_reference_t<decltype(t)>;
         if constexpr (std::is_same_v<T, ChamberTable>) {
-            if (&t == &ChamberShape1) ReadField(r, FChambers, i);
-            else if (!IsChamberTable(&t)) ReadItem(r, t[i]);
+            if (&t == &ChamberShape1) {
+                ReadField(r, FChambers, i, store);
+            } else if (!IsChamberTable(&t)) {
+                char v = t[i];
+                ReadItem(r, v);
+                if (store) t[i] = v;
+            }
         } else if constexpr (IsPairTable<T>) {
-            t[2 * i - 1] = r.Real();
-            t[2 * i] = r.Real();
+            const double a = r.Real(), b = r.Real();
+            if (store) {
+                t[2 * i - 1] = a;
+                t[2 * i] = b;
+            }
         } else {
-            ReadItem(r, t[i]);
+            auto v = t[i];
+            ReadItem(r, v);
+            if (store) t[i] = v;
         }
     });
 }
@@ -242,12 +249,27 @@ void WriteAxisPath(LineWriter& w, int count) {
         for (double v : {AxisOffset[2 * i - 1], AxisOffset[2 * i], AxisSlope[2 * i - 1], AxisSlope[2 * i]}) w.Real(v);
 }
 
-void ReadAxisPath(LineReader& r, int count) {
-    for (int k = 1; k <= 2 * count; ++k) AxisOffset[k] = AxisSlope[k] = 0;
+// Reads the orbit path after the units (none: a zero path); into the tables only when store is set.
+void ReadAxisPath(LineReader& r, int count, bool store) {
+    if (store)
+        for (int k = 1; k <= 2 * count; ++k) AxisOffset[k] = AxisSlope[k] = 0;
     if (r.AtEnd() || r.Text(AxisPathMarker.size()) != AxisPathMarker) return;
     for (int i = 1; i <= count; ++i)
-        for (double* v : {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i]})
-            *v = r.Real();
+        for (double* v : {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i]}) {
+            const double x = r.Real();
+            if (store) *v = x;
+        }
+}
+
+// Reads the units 1..n of a store of the kind after its count; into the tables only when store is set.
+void ReadStoredUnits(LineReader& r, int kind, int n, bool store) {
+    const std::vector<Field> fields = FieldsOfKind(kind);
+    const bool whole = StoresWholeRow(kind);
+    for (int i = 1; i <= n; ++i) {
+        if (whole) ReadUnitData(r, i, store);
+        for (Field f : fields) ReadField(r, f, i, store);
+    }
+    if (whole && r.Status() == 0) ReadAxisPath(r, n, store);
 }
 
 }  // namespace
@@ -287,19 +309,18 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
         return;
     }
     if (e != 0) return ReportStoreFailure(e, status, name);
-    LineReader r(std::move(content));
-    const int n = r.Int();
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
+    // The whole store is read once without storing; only a store read to its end changes the tables.
+    const auto bytes = std::make_shared<const FileBytes>(std::move(content));
+    LineReader check(bytes);
+    const int n = check.Int();
+    if (check.Status() != 0) return ReportStoreFailure(check.Status(), status, name);
     if (n < 0 || n > MaxPositions) return ReportStoreFailure(StoreCodeOutOfRange, status, name);
-    const std::vector<Field> fields = FieldsOfKind(kind);
-    const bool whole = StoresWholeRow(kind);
-    for (int i = 1; i <= n; ++i) {
-        if (whole) ReadUnitData(r, i);
-        for (Field f : fields) ReadField(r, f, i);
-    }
-    if (whole && r.Status() == 0) ReadAxisPath(r, n);
+    ReadStoredUnits(check, kind, n, false);
+    if (check.Status() != 0) return ReportStoreFailure(check.Status(), status, name);
+    LineReader r(bytes);
+    r.Int();
+    ReadStoredUnits(r, kind, n, true);
     count = n;
-    if (r.Status() != 0) return ReportStoreFailure(r.Status(), status, name);
     if (mode != 1) std::remove(name.c_str());
 }
 

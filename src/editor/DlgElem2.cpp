@@ -462,6 +462,7 @@ void TElementDlg2::OnClick_OK(TObject*) {
     TInputCheck in(*this);
     const double length = in.Real(Edit4).NotNegative();
     in.Require(!UnitLengthTooShort(length), ShortUnitLengthText, Edit4);
+    in.Require(!UnitLengthTooLong(length), LongUnitLengthText, Edit4);
     const double roll = t == "RFCAV" ? RollAngle[i] : in.Real(Edit19).Value();
     const double left = in.Real(Edit15), right = in.Real(Edit16), lower = in.Real(Edit17), upper = in.Real(Edit18);
     in.Require(right - left > 0, "Horizontal aperture is negative or zero.", Edit16, "PLEASE RE-EDIT");

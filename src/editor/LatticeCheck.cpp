@@ -183,6 +183,7 @@ std::string LatticeFaultText(int code) {
             return "The inscribed circle radius (half gap) in an electrostatic element must be greater than "
                    "zero.\r\nPlease check other electrostatic elements.";
         case 45: return ShortUnitLengthText;
+        case 46: return LongUnitLengthText;
         default: return "";
     }
 }
@@ -240,6 +241,7 @@ private:
     bool Unit(int c) {
         if (UnitLength[c] < 0) return Fail(1, c, 4);
         if (UnitLengthTooShort(UnitLength[c])) return Fail(45, c, 4);
+        if (UnitLengthTooLong(UnitLength[c])) return Fail(46, c, 4);
         if (HalfGap[c] < 0) return FailAt(18, c, 30);
         UnitType[c] = Upper(UnitType[c].view());
         for (auto* s : {&ChamberShape1, &ChamberShape2, &ChamberShape3, &ChamberShape4}) {

@@ -84,13 +84,16 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
                 result.ResultCode = MadxDecoded;
             }
             if (UnitCount > MaxUnits) throw TMadxCapacityExceeded{};
-            // A unit too short to compute with is refused as the lattice file refuses it.
-            for (int r = base + 1; r <= UnitCount && !result.Refused; ++r)
-                if (UnitLengthTooShort(UnitLength[r])) {
-                    c.Messages.push_back(std::string(ShortUnitLengthText) + " " + Trim(UnitName[r].view()) + ": L=" +
-                                         FloatToStr(UnitLength[r]) + " m. Nothing has been loaded.");
+            // A unit too short or too long to compute with is refused as the lattice file refuses it.
+            for (int r = base + 1; r <= UnitCount && !result.Refused; ++r) {
+                const double L = UnitLength[r];
+                if (UnitLengthTooShort(L) || UnitLengthTooLong(L)) {
+                    c.Messages.push_back(std::string(UnitLengthTooShort(L) ? ShortUnitLengthText : LongUnitLengthText) +
+                                         " " + Trim(UnitName[r].view()) + ": L=" + FloatToStr(L) +
+                                         " m. Nothing has been loaded.");
                     result.Refused = true;
                 }
+            }
         }
         result.BeamItems = c.BeamItems;
     } catch (const TMadxCapacityExceeded&) {

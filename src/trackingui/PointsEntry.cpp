@@ -54,7 +54,8 @@ bool AddPointsThroughDialogs(TComponent* owner, bool normalised, int position, i
     if (map) ReadMapFile(open.FileName, stored, live, mapDpP, status);
     else ReadParticleFile(open.FileName, stored, live, status);
     if (status != 0) {
-        ShowFileError("STOP", status <= NumberTokenLength + 1 ? IoInvalidNumber : status, open.FileName);
+        ShowFileError("STOP", status <= NumberTokenLength + 1 ? IoInvalidNumber : status, open.FileName,
+                      MaxParticleFileBytes);
         return false;
     }
     return true;

@@ -137,6 +137,55 @@ TEST_F(GraphStoreTest, GeometryReadsAtAnOffset) {
     EXPECT_EQ(Load(600, 601, MaxPositions - 2, h, 1), 3) << "the graph would run past the tables";
 }
 
+// A stored graph cut short is refused as a whole: the header, the points and the type keys stay as they were.
+TEST_F(GraphStoreTest, AGraphCutShortLeavesTheTablesAndHeaderAsTheyWere) {
+    struct Case {
+        const char* name;
+        int family, droppedLines;  // lines dropped at the end of the store
+    };
+    const Case cases[] = {
+        {"Twiss functions cut in the last point", 400, 3},
+        {"geometry cut in the second point", 600, 15},
+        {"header cut in its half-widths", 400, 32},
+    };
+    AnswerBoxes(IDOK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitCount = 3;
+        for (int i = 1; i <= 3; ++i) {
+            BetaX[i] = 10.0 + i;
+            DispX[i] = 0.5;
+            UnitType[i] = "QUADR";
+            UnitLength[i] = 1.5;
+            SurveyX[2 * i - 1] = 3.0 * i;
+        }
+        ASSERT_EQ(Save(c.family, 401, 3), 1);
+        std::string cut = ReadAll(TempFileName(401));
+        for (int k = 0; k < c.droppedLines; ++k) cut.resize(cut.rfind("\r\n", cut.size() - 3) + 2);
+        WriteAll(TempFileName(401), cut);
+
+        for (int i = 1; i <= 3; ++i) {
+            BetaX[i] = -1.0;
+            DispX[i] = -2.0;
+            UnitType[i] = "DRIFT";
+            GraphUnitType[i] = "DRIFT";
+            UnitLength[i] = 7.0;
+            SurveyX[2 * i - 1] = -3.0;
+        }
+        ASSERT_EQ(Save(c.family, 402, 3), 1);
+        Header h;
+        EXPECT_EQ(Load(c.family, 401, 0, h, 1), 3);
+        EXPECT_EQ(boxes_.back().text, "Disk read error.\r\nFile: " + TempFileName(401));
+        EXPECT_EQ(h.count, -1);
+        EXPECT_EQ(h.first, -1);
+        EXPECT_EQ(h.hw[0], 0.0);
+        EXPECT_FALSE(h.flag);
+        for (int i = 1; i <= 3; ++i) EXPECT_EQ(GraphUnitType[i].str(), "DRIFT") << i;
+        ASSERT_EQ(Save(c.family, 403, 3), 1);
+        EXPECT_EQ(ReadAll(TempFileName(403)), ReadAll(TempFileName(402))) << "the graph's tables as they were";
+    }
+}
+
 TEST_F(GraphStoreTest, ModesForMissingFiles) {
     Header h;
     EXPECT_EQ(Load(400, 401, 0, h, 0), 3) << "mode 0 fails without a message";

@@ -355,7 +355,6 @@ TEST_F(StartupTest, ASettingsFileNotReadIsNamedAndKept) {
                             "Grid lines [pixel]=2\r\nChamber wall [pixel]=5\r\nGraph points [pixels]=6\r\n" +
                             std::string(3 << 20, ';');
     WriteIni(big);
-    const auto start = std::chrono::steady_clock::now();
     Start();
     EXPECT_EQ(GraphLineWidth, 1);
     ASSERT_EQ(SettingsFileNotes.size(), 1u);
@@ -371,15 +370,15 @@ TEST_F(StartupTest, ASettingsFileNotReadIsNamedAndKept) {
 
     fs::remove(iniPath_);
     {
-        testing::FifoWithoutWriter fifo(iniPath_.string());
+        // A grace far beyond the test's run: only a reader that waits in its open is still there to be released.
+        testing::FifoWithoutWriter fifo(iniPath_.string(), 60000);
         Start();
         ASSERT_EQ(SettingsFileNotes.size(), 1u);
         EXPECT_NE(SettingsFileNotes[0].find("This is not a regular file"), std::string::npos) << SettingsFileNotes[0];
         ExitCleanUp();
+        EXPECT_EQ(fifo.ReadersReleased(), 0) << "the start or the exit waited on the settings file";
         EXPECT_EQ(fs::status(iniPath_).type(), fs::file_type::fifo);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.5) << "the start waited on the settings file";
 }
 
 TEST_F(StartupTest, SixteenScreenColoursChangeNothing) {

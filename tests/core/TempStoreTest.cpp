@@ -171,6 +171,64 @@ TEST_F(TempStoreTest, SingleTableKindsHoldOnlyTheirTable) {
     EXPECT_FALSE(std::filesystem::exists(TempFileName(149)));
 }
 
+// A store cut short (a full disk, another program) is refused as a whole: neither a unit, the orbit path nor
+// the count is taken from it.
+TEST_F(TempStoreTest, AStoreCutShortLeavesTheTablesAsTheyWere) {
+    struct Case {
+        const char* name;
+        int kind;
+        int droppedLines;  // at the end of the store; -1 cuts it in the middle of a line half-way through
+    };
+    const Case cases[] = {
+        {"whole rows cut in the second unit", 100, 50},
+        {"whole rows cut half-way in a line", 100, -1},
+        {"one table cut before its last unit", 104, 1},
+        {"lattice copy cut in its orbit path", 190, 2},
+    };
+    AnswerBoxes(IDOK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitCount = 3;
+        for (int i = 1; i <= 3; ++i) {
+            UnitName[i] = "STORED";
+            UnitType[i] = "QUADR";
+            UnitLength[i] = 0.25 * i;
+            QuadK[i] = -0.5;
+            OrbitX[2 * i - 1] = 1e-3;
+            AxisOffset[2 * i - 1] = 2e-3;
+        }
+        int status = 0;
+        SaveTempTables(status, c.kind, 101, 3);
+        ASSERT_EQ(status, 1);
+        std::string cut = ReadAll(TempFileName(101));
+        if (c.droppedLines < 0) {
+            cut.resize(cut.size() / 2);
+        } else {
+            for (int k = 0; k < c.droppedLines; ++k) cut.resize(cut.rfind("\r\n", cut.size() - 3) + 2);
+        }
+        WriteAll(TempFileName(101), cut);
+
+        for (int i = 1; i <= 3; ++i) {
+            UnitName[i] = "PRESENT";
+            UnitLength[i] = 9.0;
+            QuadK[i] = 0.1;
+            OrbitX[2 * i - 1] = -4e-3;
+            AxisOffset[2 * i - 1] = -5e-3;
+        }
+        SaveTempTables(status, 190, 150, 3);
+        ASSERT_EQ(status, 1);
+        int count = 77;
+        LoadTempTables(status, c.kind, 101, count, 1);
+        EXPECT_EQ(status, 3);
+        EXPECT_EQ(boxes_.back().caption, "ABORTING");
+        EXPECT_TRUE(boxes_.back().text.ends_with("\r\nFile: " + TempFileName(101))) << boxes_.back().text;
+        EXPECT_EQ(count, 77);
+        SaveTempTables(status, 190, 151, 3);
+        ASSERT_EQ(status, 1);
+        EXPECT_EQ(ReadAll(TempFileName(151)), ReadAll(TempFileName(150))) << "every table of the units as it was";
+    }
+}
+
 TEST_F(TempStoreTest, ModesAndFailures) {
     AnswerBoxes(IDOK);
     int status = 0, count = 5;

@@ -346,6 +346,8 @@ TEST_F(ElementDialogTest, ARefusedOkLeavesTheUnitByteForByte) {
         {"negative length", [](TElementDlg2& d) { return d.Edit4; }, "-1", "Parameter cannot be negative."},
         {"length too short to compute with", [](TElementDlg2& d) { return d.Edit4; }, "1e-320",
          "Elements cannot have lengths between 0 and 1E-150 m."},
+        {"length too long to compute with", [](TElementDlg2& d) { return d.Edit4; }, "1e308",
+         "Elements cannot be longer than 1E6 m."},
         {"walls", [](TElementDlg2& d) { return d.Edit16; }, "-0.1", "Horizontal aperture is negative or zero."},
         {"form", [](TElementDlg2& d) { return d.Edit21; }, "RRS", "4th quadrant contains illegal character."},
         {"negative gap", [](TElementDlg2& d) { return d.Edit8; }, "-0.01",

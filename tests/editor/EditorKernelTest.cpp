@@ -211,6 +211,8 @@ TEST_F(EditorKernelTest, EachFaultGivesItsCodeRowAndCursorColumn) {
         {"negative length", {{"DRIFT"}, {"DRIFT", -1}}, 1, 2, 4},
         {"length too short to compute with",
          {{"DRIFT"}, {"SBEND", 1e-320, [](int i) { BendAngleX[i] = 0.1; }}}, 45, 2, 4},
+        {"length too long to compute with", {{"DRIFT"}, {"DRIFT", 1e308}}, 46, 2, 4},
+        {"length just above 1E6 m", {{"DRIFT"}, {"QUADR", 1.000001e6, [](int i) { QuadK[i] = -1e-12; }}}, 46, 2, 4},
         {"zero-length quadrupole", {{"QUADR", 0}}, 2, 1, 4},
         {"closing line first", {{"))  2", 0}}, 3, 1, 3},
         {"bracket left open", {{"((", 0}, {"DRIFT"}}, 4, 3, 3},
@@ -267,6 +269,7 @@ TEST_F(EditorKernelTest, EachFaultGivesItsCodeRowAndCursorColumn) {
     EXPECT_EQ(LatticeFaultCaption(26, 3), "WARNING FOR LATTICE DATA : IN UNIT     3");
     EXPECT_EQ(LatticeFaultText(6), "Edge angles in sector dipoles are restricted to +/-0.7 radian.");
     EXPECT_EQ(LatticeFaultText(45), "Elements cannot have lengths between 0 and 1E-150 m.");
+    EXPECT_EQ(LatticeFaultText(46), "Elements cannot be longer than 1E6 m.");
 }
 
 TEST_F(EditorKernelTest, CheckNormalisesTypesAndDerivesValues) {

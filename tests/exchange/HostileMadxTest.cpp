@@ -214,15 +214,16 @@ TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
 }
 
 
-// A unit longer than 0 but shorter than 1e-150 m is refused at the import as the lattice file refuses it; a unit
-// of that length that the lines do not use is not imported and refuses nothing.
-TEST_F(HostileMadxTest, UnitsTooShortToComputeWithLoadNothing) {
+// A unit longer than 0 but shorter than 1e-150 m, or longer than 1e6 m, is refused at the import as the lattice
+// file refuses it; a unit of such a length that the lines do not use is not imported and refuses nothing.
+TEST_F(HostileMadxTest, UnitsTooShortOrTooLongToComputeWithLoadNothing) {
     struct Case {
         std::string name, text;
         std::string refusal;  // empty: loaded
     };
     const std::string head = "title, 'new title';\nbeam, particle=electron, energy=1;\nq: quadrupole, l=1, k1=0.3;\n";
     const std::string refused = "Elements cannot have lengths between 0 and 1E-150 m. ";
+    const std::string tooLong = "Elements cannot be longer than 1E6 m. ";
     const Case cases[] = {
         {"a drift of 1e-160 m", head + "d: drift, l=1e-160;\nc: line=(q, d);",
          refused + "d: L=1E-160 m. Nothing has been loaded."},
@@ -234,6 +235,12 @@ TEST_F(HostileMadxTest, UnitsTooShortToComputeWithLoadNothing) {
         {"a drift of 1e-150 m", head + "d: drift, l=1e-150;\nc: line=(q, d);", ""},
         {"a drift of 0 m", head + "d: drift, l=0;\nc: line=(q, d);", ""},
         {"an unused drift of 1e-160 m", head + "d: drift, l=1e-160;\nc: line=(q, q);", ""},
+        {"a drift of 1e308 m", head + "d: drift, l=1e308;\nc: line=(q, d);",
+         tooLong + "d: L=1E308 m. Nothing has been loaded."},
+        {"a derived drift of 2e6 m", head + "d: drift, l=1;\nd2: d, l=2e6;\nc: line=(q, d2, d);",
+         tooLong + "d2: L=2000000 m. Nothing has been loaded."},
+        {"a drift of 1e6 m", head + "d: drift, l=1e6;\nc: line=(q, d);", ""},
+        {"an unused drift of 1e308 m", head + "d: drift, l=1e308;\nc: line=(q, q);", ""},
     };
     for (const Case& c : cases) {
         std::string ion;

@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,7 +131,8 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
 // and the message names the file and the reason; nothing waits on a FIFO that no one writes.
 TEST_F(FileCommandTest, AnOpenThatTheSystemRefusesNamesTheFileAndTheReason) {
     OpenMainWindow();
-    testing::FifoWithoutWriter fifo(Path("pipe.lat"));
+    // A grace far beyond the test's run: only a reader that waits in its open is still there to be released.
+    testing::FifoWithoutWriter fifo(Path("pipe.lat"), 60000);
     // The devices under names of lattice files, as the open dialog adds ".lat" to a name without extension.
     fs::create_symlink("/dev/null", Path("null.lat"));
     fs::create_symlink("/dev/zero", Path("zero.lat"));
@@ -151,9 +151,9 @@ TEST_F(FileCommandTest, AnOpenThatTheSystemRefusesNamesTheFileAndTheReason) {
         SCOPED_TRACE(file);
         session_->ClearMessages();
         session_->AnswerMessageBox(IDOK);
-        const auto start = std::chrono::steady_clock::now();
+        const int released = fifo.ReadersReleased();
         OpenThroughDialog(file);
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+        EXPECT_EQ(fifo.ReadersReleased(), released) << "the open waited on the path";
         ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
         EXPECT_EQ(session_->Messages()[0].Text, reason + "\r\nFile: " + file);

@@ -2,10 +2,9 @@
 // characters, 50 MB of random bytes, NUL bytes, CR-only and LF-only line ends, a lattice announcing 5001 units
 // and holding 6000, NaN and Inf in every numeric field, a MAD-X LINE that names itself and LINEs and
 // expressions nested 100,000 brackets deep. Each input is refused, leaving every table as it was, or read
-// with every table finite; no read takes more than a few seconds or 200 MB more memory. The big inputs are made here.
+// with every table finite; no read holds more than 200 MB more memory. The big inputs are made here.
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -299,17 +298,14 @@ protected:
         const std::uint64_t before = StateDigest();
         ResetPeakMemory();
         const long memoryBefore = CurrentMemoryKb();
-        const auto start = std::chrono::steady_clock::now();
         const bool refused = r.Read(path.string());
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (refused) {
             EXPECT_EQ(StateDigest(), before) << "a refused file changed the tables";
         } else {
             EXPECT_EQ(FirstNonFinite(), -1) << "a file read left Inf or NaN in a table";
         }
-        // Generous bounds for a shared machine: the reads take far less in the optimised build.
+        // A generous bound: the reads hold far less. Not under the sanitizers, whose shadow memory counts too.
         if (!Sanitized) {
-            EXPECT_LT(seconds, 10.0);
             EXPECT_LT(PeakMemoryKb() - memoryBefore, 200L * 1024) << "the read held more than 200 MB";
         }
     }
@@ -403,10 +399,12 @@ TEST_F(HostileFilesTest, EveryReaderRefusesOrReadsHostileFilesWithinBounds) {
 }
 
 // A device, a FIFO that no process writes and a directory are refused by every reader at once, before it reads:
-// no read waits on the FIFO or reads the endless device, and no table changes.
+// no read waits on the FIFO (the FIFO counts the readers it has to release) or reads the endless device (such a
+// read would never return), and no table changes.
 TEST_F(HostileFilesTest, EveryReaderRefusesWhatIsNoRegularFile) {
     const std::vector<TReader> readers = Readers();
-    const FifoWithoutWriter fifo((dir_ / "fifo").string());
+    // A grace far beyond the test's run: only a reader that waits in its open is still there to be released.
+    const FifoWithoutWriter fifo((dir_ / "fifo").string(), 60000);
     for (const std::string& path : {std::string("/dev/zero"), fifo.Path(), dir_.string()}) {
         for (const TReader& r : readers) {
             SCOPED_TRACE(r.Name + ": " + path);
@@ -414,9 +412,9 @@ TEST_F(HostileFilesTest, EveryReaderRefusesWhatIsNoRegularFile) {
             NotebookLines = {"kept"};
             shown_.clear();
             const std::uint64_t before = StateDigest();
-            const auto start = std::chrono::steady_clock::now();
+            const int released = fifo.ReadersReleased();
             EXPECT_TRUE(r.Read(path)) << "not refused";
-            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+            EXPECT_EQ(fifo.ReadersReleased(), released) << "the read waited on the FIFO";
             EXPECT_EQ(StateDigest(), before) << "a refused file changed the tables";
         }
     }

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -186,7 +185,8 @@ TEST_F(FileSaveTest, AReadOnlyFileOrAFifoIsKeptAndTheSaveSaysWhy) {
 // Every reader of the layer reads only a regular file: a device, a FIFO that no one writes and a directory are
 // refused at once with the reason, and nothing waits on the FIFO.
 TEST_F(FileSaveTest, EveryReaderOfTheLayerRefusesWhatIsNoRegularFile) {
-    testing::FifoWithoutWriter fifo((dir_ / "pipe").string());
+    // A grace far beyond the test's run: only a reader that waits in its open is still there to be released.
+    testing::FifoWithoutWriter fifo((dir_ / "pipe").string(), 60000);
     const struct {
         std::string Path;
         int Status;
@@ -205,7 +205,7 @@ TEST_F(FileSaveTest, EveryReaderOfTheLayerRefusesWhatIsNoRegularFile) {
     auto* rich = new TRichEdit(form.get(), form.get());
     for (const auto& p : paths) {
         SCOPED_TRACE(p.Path);
-        const auto start = std::chrono::steady_clock::now();
+        const int released = fifo.ReadersReleased();
         EXPECT_EQ(CheckRegularFile(p.Path), p.Status);
         std::string content = "stale";
         EXPECT_EQ(ReadRegularFile(p.Path, content), p.Status);
@@ -228,8 +228,7 @@ TEST_F(FileSaveTest, EveryReaderOfTheLayerRefusesWhatIsNoRegularFile) {
         TIniFile ini(p.Path);
         EXPECT_EQ(ini.LoadStatus(), p.Status == ENOENT ? 0 : p.Status) << "a missing file is only not there yet";
         EXPECT_FALSE(ini.SectionExists("Default beam"));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 1.0) << "a reader waited on the path";
+        EXPECT_EQ(fifo.ReadersReleased(), released) << "a reader waited on the path";
     }
 }
 

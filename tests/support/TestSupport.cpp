@@ -187,7 +187,10 @@ FifoWithoutWriter::FifoWithoutWriter(std::string path, int graceMilliseconds) : 
         // a reader waits.
         while (!done_) {
             const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) ::close(fd);
+            if (fd >= 0) {
+                ++released_;
+                ::close(fd);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });

@@ -75,8 +75,10 @@ private:
 };
 
 // A FIFO that no process writes, made at path while it lives (and removed afterwards). A reader that opens it
-// as a file would wait for ever; after a grace time a writer opens and closes it once, so that such a reader
-// finds an empty file instead and the test that waits on it fails by its time rather than hanging.
+// as a file would wait for ever; after a grace time a writer opens and closes it, so that such a reader finds an
+// empty file instead of hanging, and ReadersReleased counts each such opening: a test asks whether it rose over a
+// read. (A reader that has the FIFO open only for an instant, to see what it is, is counted only if the grace
+// time is over then; a test that counts gives a grace far beyond its own run.)
 class FifoWithoutWriter {
 public:
     explicit FifoWithoutWriter(std::string path, int graceMilliseconds = 2000);
@@ -84,10 +86,12 @@ public:
     FifoWithoutWriter(const FifoWithoutWriter&) = delete;
     FifoWithoutWriter& operator=(const FifoWithoutWriter&) = delete;
     const std::string& Path() const { return path_; }
+    int ReadersReleased() const { return released_; }
 
 private:
     std::string path_;
     std::atomic<bool> done_{false};
+    std::atomic<int> released_{0};
     std::thread rescuer_;
 };
 

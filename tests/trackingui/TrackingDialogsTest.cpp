@@ -2,6 +2,7 @@
 // number of turns, the beam, segment and points dialogs, direct space charge with its subdivision, ramping
 // with its notebook block, and multi-turn injection; screenshots of each.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include <fcntl.h>
@@ -11,6 +12,7 @@
 
 #include "TrackingWindowFixture.h"
 #include "core/NumberText.h"
+#include "core/ParticleFiles.h"
 #include "core/Reset.h"
 #include "frame/Dlg_GoTo.h"
 #include "frame/Notebook.h"
@@ -332,6 +334,35 @@ TEST_F(TrackingWindowTest, AnUnreadablePointsFileSaysPermissionDenied) {
         EXPECT_EQ(w->StoredParticles, stored);
     }
     ::setfsuid(user);
+}
+
+// A particle or map file far larger than any of its kind is refused before it is read (the file is sparse: read,
+// it would pass as that many separators), with the file and the limit; nothing is added.
+TEST_F(TrackingWindowTest, APointsFileAboveItsLimitIsRefusedWithTheLimit) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    const std::string file = (dir_ / "huge.pnt").string();
+    std::ofstream(file) << "0.001 0 0 0 0 255\r\n";
+    std::filesystem::resize_file(file, MaxParticleFileBytes + 1);
+    for (const bool map : {false, true}) {
+        SCOPED_TRACE(map ? "map file" : "particle file");
+        const int stored = w->StoredParticles, live = w->LiveParticles;
+        session_->ClearMessages();
+        session_->AnswerModal<TPoints_Dlg>([map](TPoints_Dlg& d) {
+            Click(map ? *d.RadioButton3 : *d.RadioButton2);
+            if (map) TypeText(*d.Edit1, "0");
+            Click(*d.OKBtn);
+        });
+        session_->AnswerFileDialog(file);
+        session_->AnswerMessageBox(IDOK);
+        Press(*w, TouchL(2));
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "STOP");
+        EXPECT_EQ(session_->Messages()[0].Text, "The file holds more than 64 MB, far more than any file of its kind: "
+                                                "it has not been read.\r\nFile: " + file);
+        EXPECT_EQ(w->StoredParticles, stored);
+        EXPECT_EQ(w->LiveParticles, live);
+    }
 }
 
 TEST_F(TrackingWindowTest, RampingDialogChecksWritesKicksAndReloadsItsBlock) {
