@@ -167,7 +167,7 @@ void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry
                 if (IsRing()) {
                     if (ChromaticityFormula == 1) RingChromaticity();
                     else if (ChromaticityFormula == 2) RingChromaticity2();
-                    if (ClosedRing) GammaTransition = MomentumCompaction();
+                    StoreTransitionGamma();
                 } else {
                     if (ChromaticityFormula == 1) LineChromaticity();
                     else if (ChromaticityFormula == 2) LineChromaticity2();
@@ -238,8 +238,12 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
                 TengEdwardsModes();
                 // A line carries its entry dispersion; a ring takes its periodic one, with which the modes'
                 // chromaticity weighs the units (a tune on an integer leaves it undefined).
-                if (!IsRing()) PropagateCoupledDispersion(1, n);
-                else PeriodicModeChromaticity();
+                if (!IsRing()) {
+                    PropagateCoupledDispersion(1, n);
+                } else {
+                    PeriodicModeChromaticity();
+                    StoreTransitionGamma();
+                }
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
             },

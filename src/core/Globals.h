@@ -219,7 +219,13 @@ inline int UserIonA1 = 1, UserIonA2 = 1;
 
 inline double TuneX = 0, TuneZ = 0, TuneY = 0;
 inline double ChromX = 0, ChromZ = 0;
-inline double GammaTransition = 0;
+inline double GammaTransition = 0;  // > 0 a value, 0 infinite, -1 imaginary
+// Set when the last coupled ring analysis found no periodic dispersion (a tune on an integer): DispX,
+// DispPrimeX, DispZ, DispPrimeZ, GammaTransition and what is built on them then hold no result of this ring.
+inline bool CoupledDispersionFailed = false;
+// Set when the coupled ring road could not compute the modes' chromaticities (a tune on an integer): ChromX,
+// ChromZ then hold no result.
+inline bool ModeChromaticityFailed = false;
 inline double TuneMode1 = 0, TuneMode2 = 0;  // Teng-Edwards mode tunes (phase advances of a line)
 // Resonance harmonics chosen in the coupling and driving-term dialogs.
 inline int DiffResonanceP = 0;  // p of Qx - Qz = p; nz of a driving term

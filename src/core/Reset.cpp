@@ -244,6 +244,7 @@ void ResetLatticeData(int from, bool atStartUp) {
     for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) h->Fill(0);
     ClosingErrorX = ClosingErrorY = ClosingErrorZ = ClosingErrorAngleH = ClosingErrorAngleV = 0;
     TuneX = TuneZ = TuneY = ChromX = ChromZ = GammaTransition = 0;
+    CoupledDispersionFailed = ModeChromaticityFailed = false;
 
     for (int i = 1; i <= MaxPositions; ++i) ClearPosition(i);
 

@@ -415,7 +415,7 @@ bool TMain_Window::RingUncoupledOptics() {
             if (s == 1) {
                 if (ChromaticityFormula == 1) RingChromaticity();
                 else if (ChromaticityFormula == 2) RingChromaticity2();
-                if (ClosedRing) GammaTransition = MomentumCompaction();
+                StoreTransitionGamma();
                 StatusFlags[TwissValid] = true;
                 InvalidateResults(3);
             } else {
@@ -473,6 +473,7 @@ bool TMain_Window::RingCoupledOptics() {
             } else {
                 TengEdwardsModes();
                 PeriodicModeChromaticity();
+                StoreTransitionGamma();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
             }

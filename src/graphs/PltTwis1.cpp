@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "beam/Envelopes.h"
 #include "core/EpsResults.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
+#include "core/Globals.h"
 #include "core/Layout.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphPrinter.h"
@@ -22,6 +24,15 @@ TTwissTranWnd::TTwissTranWnd(TComponent* owner) : TGraphWindow(owner) {
     OnCreate = [this](TObject*) { OnCreate_Twiss(); };
 }
 
+namespace {
+// The bunched plot has no dispersion panel, nor has the Teng-Edwards plot of a coupled ring whose periodic
+// dispersion could not be computed: the dispersion tables then hold no result of this ring.
+bool WithoutDispersion() {
+    const std::string_view code = DisplayCode.view();
+    return code == "GB" || (code == "GZ" && CoupledDispersionFailed);
+}
+}  // namespace
+
 void TTwissTranWnd::OnCreate_Twiss() {
     StoreBase = 400;
     GraphCount = TwissGraphCount;
@@ -30,7 +41,8 @@ void TTwissTranWnd::OnCreate_Twiss() {
     SetCaption(code == "GZ"   ? "TRANSVERSE  TENG-EDWARDS  TWISS  PLOTS"
                : code == "GB" ? "TRANSVERSE  BUNCHED  TWISS  PLOTS"
                               : "TRANSVERSE  TWISS PLOTS");
-    SetTouch(TouchU(3), code == "GB" ? "" : "Off(D)");
+    SetTouch(TouchU(3), WithoutDispersion() ? "" : "Off(D)");
+    if (WithoutDispersion()) ShowDispersion = false;
     SetTouch(TouchU(4), "Horiz.");
     ClearTouches({TouchU(11), TouchL(11), TouchU(12)});
     if (code == "GB") {
@@ -48,7 +60,6 @@ void TTwissTranWnd::OnCreate_Twiss() {
             if (std::isfinite(bx) && bx > 0) BetaX[i] = bx;
             if (std::isfinite(bz) && bz > 0) BetaZ[i] = bz;
         }
-        ShowDispersion = false;
         SaveGraph(GraphCount);
     }
     const double b = std::max(ArrayMax(BetaX, 1, PlotPositions), ArrayMax(BetaZ, 1, PlotPositions));
@@ -68,7 +79,7 @@ void TTwissTranWnd::OnCreate_Twiss() {
 }
 
 void TTwissTranWnd::HandleTouch3U() {
-    if (DisplayCode.view() == "GB") return;
+    if (WithoutDispersion()) return;
     ShowDispersion = !ShowDispersion;
     TouchCaption[2 * TouchU(3)] = ShowDispersion ? "Off(D)" : "On(D)";
     TouchCaption[2 * TouchU(3) + 1] = " " + TouchCaption[2 * TouchU(3)];

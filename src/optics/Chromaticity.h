@@ -3,6 +3,8 @@
 // faces of a bend.
 #pragma once
 
+#include "core/Globals.h"
+
 namespace latticor {
 
 // Ring forms: ChromX, ChromZ from the beta-weighted sums of the chromatic errors of bodies, pole faces and thin
@@ -23,11 +25,8 @@ void LineChromaticity2();
 // dispersion (PeriodicCoupledDispersion); every unit counts in its own frame, skew quadrupoles and solenoids
 // included. false, both 0, when the stored values give no mode beta matrices at some position.
 bool RingModeChromaticity();
-// Set by PeriodicModeChromaticity when the coupled ring road could not compute the modes' chromaticities (a
-// tune on an integer): ChromX, ChromZ then hold no result.
-inline bool ModeChromaticityFailed = false;
 // Coupled ring: the periodic coupled dispersion, then RingModeChromaticity. false when either cannot be had
-// (a tune on an integer), with ChromX = ChromZ = 0; ModeChromaticityFailed tells the displays which.
+// (a tune on an integer), with ChromX = ChromZ = 0; it sets ModeChromaticityFailed, which tells the displays.
 bool PeriodicModeChromaticity();
 
 // The edge lenses of the bend at position i applied to copies of D', alpha and gamma of both planes at the

@@ -191,6 +191,7 @@ double SigmaClosureError() {
 }
 
 void PropagateCoupledDispersion(int a, int b) {
+    if (a == 1 && b >= a) CoupledDispersionFailed = false;  // the whole lattice gets a dispersion of its own
     for (int i = a; i <= b; ++i) {
         const double v[4] = {DispX[i], DispPrimeX[i], DispZ[i], DispPrimeZ[i]};
         double out[4];
@@ -211,7 +212,10 @@ bool PeriodicCoupledDispersion() {
     TMatrix6 T;
     LoadElemMatrix(n + 1, T);
     double d[4];
-    if (!PeriodicDispersion4(T, d)) return false;
+    if (!PeriodicDispersion4(T, d)) {
+        CoupledDispersionFailed = true;
+        return false;
+    }
     DispX[1] = d[0];
     DispPrimeX[1] = d[1];
     DispZ[1] = d[2];

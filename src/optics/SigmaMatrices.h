@@ -27,13 +27,14 @@ constexpr int SigmaDone = 1, SigmaNoConvergence = 2, SigmaDiverging = 3, SigmaPo
 void PeriodicSigma4(int& status);
 // The periodic dispersion (D, D', Dz, Dz') of a coupled ring at position 1 from the one-turn matrix of slot N+1,
 // and from it that of positions 2..N+1 through the full transverse blocks; false, with the dispersion tables
-// untouched, when the one-turn block leaves it undefined (a tune on an integer).
+// untouched and CoupledDispersionFailed set, when the one-turn block leaves it undefined (a tune on an integer).
 bool PeriodicCoupledDispersion();
 // Sigma(N+1) := T Sigma(1) T^T, T the transverse block of slot N+1.
 void OneTurnSigma();
 // Sum over the 16 entries of (Sigma(1) - Sigma(N+1))^2.
 double SigmaClosureError();
 // Dispersion (D, D', Dz, Dz') of positions a+1 .. b+1 through the full transverse blocks; nothing when b < a.
+// From the entrance (a = 1) it clears CoupledDispersionFailed.
 void PropagateCoupledDispersion(int a, int b);
 // One plane's emittance [m rad], beta [m] and alpha from its sigma entries [mm2, mm mrad, mrad2]. Returns
 // TwissFromSigmaDone, or TwissFromSigmaNoEmittance (outputs untouched) when the emittance is not positive.

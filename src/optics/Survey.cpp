@@ -351,4 +351,9 @@ double MomentumCompaction() {
     return std::sqrt(UnitLength[UnitCount + 1] / i1);
 }
 
+void StoreTransitionGamma() {
+    if (!ClosedRing) return;
+    GammaTransition = CoupledDispersionFailed ? 0 : MomentumCompaction();
+}
+
 }  // namespace latticor

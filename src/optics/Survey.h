@@ -14,5 +14,9 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
 double CompactionIntegral();
 // Transition gamma sqrt(C / I1), I1 = CompactionIntegral(); -1 when I1 < 0, 0 when I1 = 0.
 double MomentumCompaction();
+// The analysis' GammaTransition of a closed ring from its stored dispersion, on the uncoupled and the coupled
+// road alike; 0 when the coupled road found no periodic dispersion (CoupledDispersionFailed says so). A lattice
+// that is no closed ring keeps the value it has.
+void StoreTransitionGamma();
 
 }  // namespace latticor

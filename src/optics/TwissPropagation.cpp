@@ -134,6 +134,7 @@ void PeriodicTwiss(double& cosX, double& cosZ) {
 void PropagateTwiss(int a, int b, int& status) {
     if (!PropagationRange(a, b, status)) return;
     const int n = UnitCount;
+    if (a == 1) CoupledDispersionFailed = false;  // the whole lattice gets a dispersion of its own
     CheckBeta(BetaX[a], a);
     CheckBeta(BetaZ[a], a);
     double gX = (1 + AlphaX[a] * AlphaX[a]) / BetaX[a];

@@ -29,6 +29,31 @@ protected:
         for (int i = 1; i <= UnitCount; ++i)
             if (UnitType[i] == "QUADR") QuadK[i] *= QuadK[i] < 0 ? focusing : defocusing;
     }
+    // A ring of one matrix unit of 20 m: uncoupled one-turn blocks of the given horizontal fractional tune and
+    // of 0.31 vertically, bending (R16 = 0.5).
+    static void OneTurnMatrixRing(double fractionalTuneX) {
+        UnitCount = 1;
+        CopyUnitRow(1, 0);
+        UnitType[1] = "MATRX";
+        UnitName[1] = "TURN";
+        UnitLength[1] = 20;
+        CountUnits();
+        const int held = MatrixSetOfUnit(1);  // a ring built before keeps its set, which this one replaces
+        const int k = held >= 1 ? held : FreeMatrixSet();
+        AuxMatrixSets[k] = TMatrixSet{};
+        AuxMatrixSets[k].Name = "TURN";
+        auto& m = AuxMatrixSets[k].Matrix;
+        const double beta[2] = {10, 6}, mu[2] = {2 * Pi * fractionalTuneX, 2 * Pi * 0.31};
+        for (int p = 0; p < 2; ++p) {
+            const int r = 1 + 2 * p;  // first row of the plane's block
+            const auto at = [&m](int row, int col) -> double& { return m[6 * (row - 1) + col]; };
+            at(r, r) = at(r + 1, r + 1) = std::cos(mu[p]);
+            at(r, r + 1) = beta[p] * std::sin(mu[p]);
+            at(r + 1, r) = -std::sin(mu[p]) / beta[p];
+        }
+        m[6 * 0 + 6] = 0.5;  // R16: the ring bends
+        ScanLatticeContents();
+    }
     std::unique_ptr<Session> session_;
 };
 
@@ -154,38 +179,37 @@ TEST_F(CalcDriverTest, CoupledRingsTakeTheirPeriodicDispersionWithoutTheSigmaSta
     ExpectMadxDispersion(c);
 }
 
+// The coupled road stores the transition gamma of the ring it analysed, as the uncoupled road does, rather than
+// keeping that of the ring analysed before it: here the same ring with its quadrupoles 2 % stronger.
+TEST_F(CalcDriverTest, CoupledRingStoresItsOwnTransitionGamma) {
+    ResetAllTables();
+    const SkewCase c = ReadSkewCase();
+    BuildSkewRing(c);
+    ScaleQuads(1.02, 1.02);
+    int status = 0;
+    CalcOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    const double before = GammaTransition;
+    ScaleQuads(1 / 1.02, 1 / 1.02);
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_GT(std::fabs(before - GammaTransition), 1e-3) << "the stronger ring has a gamma_t of its own";
+    // MAD-X's gammatr of the coupled ring, printed to 10 digits; the coupled dispersion agrees to 1e-8 m.
+    ExpectClose(GammaTransition, 2.687220648, 1e-8, 0, "gamma_t of the coupled ring");
+    EXPECT_FALSE(CoupledDispersionFailed);
+}
+
 // A coupled ring whose horizontal tune lies within 5e-8 of an integer has no periodic dispersion: the modes'
 // chromaticities are not computed, and the ring says so rather than offering 0; a ring away from the integer
 // computes them again.
 TEST_F(CalcDriverTest, CoupledRingOnAnIntegerTuneHasNoModeChromaticity) {
-    const auto ring = [](double fractionalTuneX) {
-        UnitCount = 1;
-        CopyUnitRow(1, 0);
-        UnitType[1] = "MATRX";
-        UnitName[1] = "TURN";
-        UnitLength[1] = 20;
-        CountUnits();
-        const int k = FreeMatrixSet();
-        AuxMatrixSets[k] = TMatrixSet{};
-        AuxMatrixSets[k].Name = "TURN";
-        auto& m = AuxMatrixSets[k].Matrix;
-        const double beta[2] = {10, 6}, mu[2] = {2 * Pi * fractionalTuneX, 2 * Pi * 0.31};
-        for (int p = 0; p < 2; ++p) {
-            const int r = 1 + 2 * p;  // first row of the plane's block
-            const auto at = [&m](int row, int col) -> double& { return m[6 * (row - 1) + col]; };
-            at(r, r) = at(r + 1, r + 1) = std::cos(mu[p]);
-            at(r, r + 1) = beta[p] * std::sin(mu[p]);
-            at(r + 1, r) = -std::sin(mu[p]) / beta[p];
-        }
-        m[6 * 0 + 6] = 0.5;  // R16: the ring bends
-        ScanLatticeContents();
-    };
     for (const double q : {5e-8, 0.27}) {
         SCOPED_TRACE("fractional horizontal tune " + std::to_string(q));
         ResetAllTables();
         BuildRefLattice(ReadRefCase("fodo_sbend"));  // the beam
         WorkingWindow = "ring";
-        ring(q);
+        OneTurnMatrixRing(q);
         ChromX = ChromZ = 7;
         int status = 0;
         CalcCoupledOptics(status, nullptr, true, true, true, false);
@@ -198,6 +222,40 @@ TEST_F(CalcDriverTest, CoupledRingOnAnIntegerTuneHasNoModeChromaticity) {
             EXPECT_NE(ChromX, 7);
         }
     }
+}
+
+// A coupled ring without periodic dispersion marks the dispersion tables, which still hold the ring analysed
+// before, as no result of its own, and stores no transition gamma from them; the next ring with a dispersion of
+// its own clears the mark.
+TEST_F(CalcDriverTest, CoupledRingWithoutPeriodicDispersionMarksTheOldDispersion) {
+    ResetAllTables();
+    BuildSkewRing(ReadSkewCase());
+    int status = 0;
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    ASSERT_GT(GammaTransition, 1.0);
+    ASSERT_FALSE(CoupledDispersionFailed);
+
+    OneTurnMatrixRing(5e-8);
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_TRUE(CoupledDispersionFailed);
+    EXPECT_TRUE(ModeChromaticityFailed);
+    EXPECT_EQ(GammaTransition, 0.0) << "no gamma_t from the dispersion of the ring before";
+
+    OneTurnMatrixRing(0.27);
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    EXPECT_FALSE(CoupledDispersionFailed);
+    EXPECT_FALSE(ModeChromaticityFailed);
+    // The same failure followed by an uncoupled analysis, whose Twiss propagation writes the dispersion anew.
+    OneTurnMatrixRing(5e-8);
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    ASSERT_TRUE(CoupledDispersionFailed);
+    BuildRefLattice(ReadRefCase("fodo_sbend"));
+    CalcOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    EXPECT_FALSE(CoupledDispersionFailed);
+    EXPECT_GT(GammaTransition, 1.0);
 }
 
 TEST_F(CalcDriverTest, IncoherentSpaceChargeConvergesOrStopsTheSequence) {

@@ -9,6 +9,7 @@
 #include "analysis/Wnd_Ring.h"
 #include "core/Globals.h"
 #include "core/Random.h"
+#include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "errors/StatsRuns.h"
 #include "errorsui/Dlg_Stat.h"
@@ -86,6 +87,34 @@ protected:
         CouplingTest::SetUp();
     }
 };
+
+// The ring analysis stores the transition gamma of the ring it analysed on the coupled road as on the uncoupled
+// one, not the value of the analysis before: here of the same ring with its quadrupoles 2 % stronger.
+TEST_F(CouplingTest, CoupledRingAnalysisStoresTheRingsOwnTransitionGamma) {
+    // A skew quadrupole offers the coupled analysis; at 1e-9 m-2 it moves the dispersion by some 1e-10 m and the
+    // compaction far below the reference's digits.
+    ASSERT_GT(AddSkewQuad(1e-9, 0.1), 0);
+    const auto analyse = [this](bool exact, double quadScale) {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "QUADR") QuadK[i] *= quadScale;
+        InvalidateResults(1);  // as an edit of the lattice does
+        session_->AnswerModal<TInput_RingDlg1>([exact](TInput_RingDlg1& d) {
+            ASSERT_NE(d.RadioGroup2, nullptr);
+            d.RadioGroup2->SetItemIndex(exact ? 1 : 0);
+            d.OnClick_RadioGroup2(d.RadioGroup2);
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+        ASSERT_EQ(CoupledAnalysis, exact);
+        session_->ClearMessages();
+    };
+    analyse(false, 1.02);
+    const double stronger = GammaTransition;
+    analyse(true, 1 / 1.02);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_GT(std::fabs(GammaTransition - stronger), 1e-3);
+    ExpectClose(GammaTransition, 3.739793833, 1e-8, 0, "MAD-X gammatr of the FODO ring, printed to 10 digits");
+}
 
 // First order, single harmonic: |C| = (1 / 2 pi) sqrt(beta_x beta_z) k_s L for one thin skew quadrupole, the
 // same at every position.

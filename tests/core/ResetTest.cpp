@@ -72,6 +72,19 @@ TEST_F(ResetTest, WholeResetGivesTheEmptyLatticeAndTheDefaultBeam) {
     EXPECT_EQ(BetaX[1], Settings.EntryBetaX);
 }
 
+// The ring results and the marks of the results a coupled analysis could not compute go with the lattice: a
+// mark left over would call the next ring's dispersion or chromaticities not computed.
+TEST_F(ResetTest, WholeResetClearsTheRingResultsAndTheirFailureMarks) {
+    TuneX = TuneZ = TuneY = 0.3;
+    ChromX = ChromZ = -2;
+    GammaTransition = 4;
+    ModeChromaticityFailed = CoupledDispersionFailed = true;
+    ResetLatticeData(0, false);
+    for (double v : {TuneX, TuneZ, TuneY, ChromX, ChromZ, GammaTransition}) EXPECT_EQ(v, 0.0);
+    EXPECT_FALSE(ModeChromaticityFailed);
+    EXPECT_FALSE(CoupledDispersionFailed);
+}
+
 TEST_F(ResetTest, NegativeDefaultChargeGivesNegativeSign) {
     Settings.DefChargeState = -1;
     ResetLatticeData(0, true);

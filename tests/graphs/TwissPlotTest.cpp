@@ -7,6 +7,7 @@
 
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
+#include "core/Globals.h"
 #include "core/GraphStore.h"
 #include "core/LatticeHelpers.h"
 #include "core/Layout.h"
@@ -111,6 +112,32 @@ TEST_F(TwissPlotTest, AxisLabelsAndTitleBoxesStandWhereTheFramesAre) {
     EXPECT_EQ(w->Touch[TouchU(3)]->Caption(), "On(D)");
     Repaint(*w);
     EXPECT_EQ(FindText(w->Graph->Canvas(), FixedText(-w->LowerVMax, 8, 4)), nullptr);
+}
+
+// The Teng-Edwards plot shows the coupled dispersion with its switch, except when the coupled analysis could
+// not compute it (a tune on an integer): the tables then hold the values of the ring analysed before, and the
+// plot neither draws them nor offers to.
+TEST_F(TwissPlotTest, TengEdwardsPlotDrawsOnlyACoupledDispersionThatWasComputed) {
+    for (const bool failed : {false, true}) {
+        SCOPED_TRACE(failed ? "dispersion not computed" : "dispersion computed");
+        AnalyseExampleRing();
+        CoupledDispersionFailed = failed;  // as the coupled ring analysis leaves it
+        TTwissTranWnd* w = OpenThrough(&TQuarn_Window::ShowTengEdwardsGraph, TwissTranWnd);
+        ASSERT_NE(w, nullptr);
+        Repaint(*w);
+        EXPECT_EQ(w->Caption(), "TRANSVERSE  TENG-EDWARDS  TWISS  PLOTS");
+        EXPECT_EQ(w->ShowDispersion, !failed);
+        EXPECT_EQ(w->TouchCaption[2 * TouchU(3)], failed ? "" : "Off(D)");
+        EXPECT_EQ(FindText(w->Graph->Canvas(), "dispersion") != nullptr, !failed);
+        PressTouch(*w, TouchU(3));
+        EXPECT_FALSE(w->ShowDispersion) << "the switch turns a shown dispersion off and shows none that is missing";
+        PressTouch(*w, TouchU(3));
+        Repaint(*w);
+        EXPECT_EQ(w->ShowDispersion, !failed);
+        EXPECT_EQ(FindText(w->Graph->Canvas(), "dispersion") != nullptr, !failed);
+        w->Close();
+        ProcessEvents();
+    }
 }
 
 TEST_F(TwissPlotTest, LatticeBarSymbolsFollowTheElementsAndTheirSigns) {
