@@ -50,7 +50,7 @@ std::vector<QPointer<QWidget>>& RightPresses() {
 }
 
 struct EventHooks {
-    KeyEventHook shortcutOverride, keyPress;
+    KeyEventHook strayKey, shortcutOverride, keyPress;
     std::function<void(QWidget*)> focus;
 };
 EventHooks& Hooks() {
@@ -93,6 +93,9 @@ public:
             // The menu bar's keys come as ordinary key presses (below), not through Qt's own mnemonics, so that
             // the form and its controls see them first.
             const EventHooks& h = Hooks();
+            if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && h.strayKey &&
+                h.strayKey(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e)))
+                return true;
             if (e->type() == QEvent::ShortcutOverride && h.shortcutOverride &&
                 h.shortcutOverride(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e))) {
                 e->accept();
@@ -244,6 +247,7 @@ void EnsureApp() {
     });
 }
 
+void SetStrayKeyHook(KeyEventHook hook) { Hooks().strayKey = std::move(hook); }
 void SetShortcutOverrideHook(KeyEventHook hook) { Hooks().shortcutOverride = std::move(hook); }
 void SetKeyPressHook(KeyEventHook hook) { Hooks().keyPress = std::move(hook); }
 void SetFocusHook(std::function<void(QWidget*)> hook) { Hooks().focus = std::move(hook); }

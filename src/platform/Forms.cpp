@@ -8,7 +8,9 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -26,6 +28,20 @@ using detail::ControlImpl;
 // ---- TForm ---------------------------------------------------------------------------------------------------------
 
 namespace {
+// The shown forms, the one that was shown or activated last at the back: where the keyboard goes now.
+std::vector<TForm*>& KeyboardOrder() {
+    static std::vector<TForm*> order;
+    return order;
+}
+void LeavesTheKeyboard(TForm* f) {
+    auto& order = KeyboardOrder();
+    order.erase(std::remove(order.begin(), order.end(), f), order.end());
+}
+void TakesTheKeyboard(TForm* f) {
+    LeavesTheKeyboard(f);
+    KeyboardOrder().push_back(f);
+}
+
 class FormWindow : public QWidget {
 public:
     explicit FormWindow(TForm* f) : QWidget(nullptr, Qt::Window), form_(f) {}
@@ -35,6 +51,7 @@ public:
     QSize lastClient{-1, -1};
 
     bool fixedSize = false;  // a border the user cannot drag: the window keeps the size the program gives it
+    bool shown = false;      // shown at least once: keys the window system still holds for it may come after its hide
     // Shown before the window manager framed it: kept on the screen once more when the frame is known.
     bool placing = false;
     void PlaceWhenFramed();
@@ -97,6 +114,7 @@ protected:
         if (!form_) return;
         if (e->type() == QEvent::ActivationChange) {
             PlaceWhenFramed();
+            if (isActiveWindow() && isVisible()) TakesTheKeyboard(form_);
             TNotifyEvent& h = isActiveWindow() ? form_->OnActivate : form_->OnDeactivate;
             if (h) SafeCall([&] { h(form_); });
         } else if (e->type() == QEvent::WindowStateChange) {
@@ -110,6 +128,69 @@ protected:
 };
 
 FormWindow* Window(const TForm& f) { return static_cast<FormWindow*>(Access::Widget(f)); }
+
+// The widget that takes the keys of a window that is no longer shown: in the modal box or dialog that is up, else
+// in the form that was shown or activated last; nullptr when no other window shows.
+QWidget* KeyboardNow(const QWidget* gone) {
+    auto inWindow = [](QWidget* win) {
+        QWidget* f = win->focusWidget();
+        return f && f->window() == win && f->isVisible() ? f : win;
+    };
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != gone && modal->isVisible())
+        return inWindow(modal);
+    const auto& order = KeyboardOrder();
+    for (auto f = order.rbegin(); f != order.rend(); ++f)
+        if (QWidget* w = Access::Widget(**f); w && w != gone && w->isVisible()) return inWindow(w);
+    return nullptr;
+}
+
+// The window system goes on delivering keys to a window for a moment after the program hid it (a dialog that
+// closed, a working window that a switch replaced): keys typed before the new window took the keyboard. They go
+// on to the window that has the keyboard now, in their order. A release goes where its press went; the repeats
+// of a key held down and the release of a key that the hidden window took itself (the Enter that pressed its OK)
+// stay behind, so that no key acts twice.
+bool PassOnStrayKey(QWidget* receiver, QKeyEvent* ev) {
+    auto* from = dynamic_cast<FormWindow*>(receiver->window());
+    if (!from || !from->shown || (from->form_ && from->isVisible())) return false;
+    static std::vector<int> pressesPassedOn;
+    auto passed = std::find(pressesPassedOn.begin(), pressesPassedOn.end(), ev->key());
+    const bool press = ev->type() == QEvent::KeyPress;
+    if (!press && passed == pressesPassedOn.end()) return false;
+    if (press && ev->isAutoRepeat() && passed == pressesPassedOn.end()) return true;
+    QWidget* to = KeyboardNow(from);
+    if (!to) return false;
+    if (!press) pressesPassedOn.erase(passed);
+    else if (passed == pressesPassedOn.end()) pressesPassedOn.push_back(ev->key());
+    QKeyEvent copy(ev->type(), ev->key(), ev->modifiers(), ev->nativeScanCode(), ev->nativeVirtualKey(),
+                   ev->nativeModifiers(), ev->text(), ev->isAutoRepeat(), ev->count());
+    QCoreApplication::sendEvent(to, &copy);
+    return true;
+}
+
+// Deletes a freed form's window once the window system has taken it off the screen. Until then keys typed into
+// it are still read from it (and passed on, above); a window destroyed at once loses them below the program.
+class RetiredWindow : public QObject {
+public:
+    explicit RetiredWindow(FormWindow* w) : QObject(w), w_(w) {
+        QWindow* handle = w->windowHandle();
+        if (!handle || !handle->isExposed()) {
+            w->deleteLater();
+            return;
+        }
+        handle->installEventFilter(this);
+        // Bounds the wait where the window system never reports the window gone.
+        QTimer::singleShot(5000, this, [w] { w->deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Expose && !static_cast<QWindow*>(o)->isExposed()) w_->deleteLater();
+        return false;
+    }
+
+private:
+    FormWindow* w_;
+};
 
 // The first usable control in tab order, depth first, that takes the focus and meets the test.
 template <class Test>
@@ -164,6 +245,12 @@ TWinControl* DialogKeyButton(TWinControl& w, WORD key) {
 }  // namespace
 
 TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
+    detail::EnsureApp();
+    static const bool strayKeysPassedOn = [] {
+        detail::SetStrayKeyHook(PassOnStrayKey);
+        return true;
+    }();
+    (void)strayKeysPassedOn;
     auto* win = new FormWindow(this);
     auto* client = new detail::CustomWidget(win);
     win->client = client;
@@ -218,6 +305,15 @@ TForm::~TForm() {
     activeControl_ = namedControl_ = nullptr;
     if (ApplicationInstance().MainForm() == this) ApplicationInstance().SetMainForm(nullptr);
     canvas_.reset();
+    LeavesTheKeyboard(this);
+    if (FormWindow* w = Window(*this)) {
+        // The window outlives the form for the keys still on their way to it.
+        w->setProperty("latticorControl", QVariant());
+        delete w->client;
+        w->client = nullptr;
+        Impl().widget = Impl().container = Impl().mouseWidget = nullptr;
+        new RetiredWindow(w);
+    }
 }
 
 void TForm::AfterConstruction() {
@@ -419,6 +515,7 @@ void TForm::SetVisible(bool v) {
         bool was = Impl().visible;
         Impl().visible = false;
         w->hide();
+        LeavesTheKeyboard(this);
         // Shown again, the form starts from the control the program named, else from its first field as it did
         // the first time.
         if (was) activeControl_ = namedControl_;
@@ -436,6 +533,8 @@ void TForm::SetVisible(bool v) {
     if (!Impl().visible) return;
     ApplyWindowFlags();
     w->show();
+    w->shown = true;
+    TakesTheKeyboard(this);
     KeepOnScreen(w);
     w->placing = true;
     w->raise();

@@ -42,6 +42,8 @@ int RealMessageBox(std::string_view text, std::string_view caption, unsigned fla
 // The application's events that the form layer answers: a key about to become a Qt shortcut (true takes it
 // as an ordinary key press), a key press (true when it was handled) and the focus moving to a widget.
 using KeyEventHook = std::function<bool(QWidget*, QKeyEvent*)>;
+// A key press or release that reaches a window no longer shown: true when the hook passed it on (or dropped it).
+void SetStrayKeyHook(KeyEventHook hook);
 void SetShortcutOverrideHook(KeyEventHook hook);
 void SetKeyPressHook(KeyEventHook hook);
 void SetFocusHook(std::function<void(QWidget*)> hook);

@@ -20,6 +20,7 @@
 #include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -436,6 +437,25 @@ void PressKey(TControl& c, WORD key, TShiftState shift) {
     if (!w) throw std::logic_error("control has no widget");
     SendKey(w, detail::KeyToQt(key), detail::ModifiersToQt(shift), KeyText(key, shift));
 }
+
+namespace {
+// Queues presses (the later ones flagged as repeats when repeated) and the release of a key for the form's window.
+void QueueKeyEvents(TForm& form, WORD key, TShiftState shift, int presses, bool repeated) {
+    QWidget* w = Access::Widget(form);
+    QWindow* handle = w ? w->windowHandle() : nullptr;
+    if (!handle) throw std::logic_error("a key can be queued only for a form that has been shown");
+    const QString t = KeyText(key, shift);
+    const int qtKey = detail::KeyToQt(key);
+    const Qt::KeyboardModifiers mods = detail::ModifiersToQt(shift);
+    for (int k = 0; k < presses; ++k)
+        QCoreApplication::postEvent(handle, new QKeyEvent(QEvent::KeyPress, qtKey, mods, t, repeated));
+    QCoreApplication::postEvent(handle, new QKeyEvent(QEvent::KeyRelease, qtKey, mods, t));
+}
+}  // namespace
+
+void QueueKey(TForm& form, WORD key, TShiftState shift) { QueueKeyEvents(form, key, shift, 1, false); }
+
+void QueueKeyRepeats(TForm& form, WORD key, int repeats) { QueueKeyEvents(form, key, {}, repeats, true); }
 
 void TypeText(TControl& edit, std::string_view text, bool replace) {
     auto* wc = dynamic_cast<TWinControl*>(&edit);

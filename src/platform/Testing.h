@@ -131,6 +131,11 @@ void Drag(TControl& c, TPoint from, TPoint to, int steps = 4, TMouseButton butto
 // shortcuts, the menu bar's keys, default and cancel buttons as a user's key would have them. While a menu is
 // open the key goes to that menu, as a user's does.
 void PressKey(TControl& c, WORD key, TShiftState shift = {});
+// Queues a key press and its release for the form's window as the window system delivers a user's key: it is
+// read at the next handling of pending events, whatever became of the window meanwhile (hidden, replaced, freed).
+void QueueKey(TForm& form, WORD key, TShiftState shift = {});
+// Queues the repeats of a key held down and its release for the form's window, in the same manner.
+void QueueKeyRepeats(TForm& form, WORD key, int repeats);
 // The menu that is open (the item whose submenu it is), or nullptr; and its highlighted item, or nullptr.
 TMenuItem* OpenMenu();
 TMenuItem* HighlightedMenuItem();

@@ -452,6 +452,76 @@ TEST(Forms, AKeptPointerIsClearedWithItsFormUnlessANewerFormTookIt) {
     EXPECT_EQ(KeptSketch, nullptr) << "a form destroyed with its owner";
 }
 
+// Keys a user typed while a window went away are still queued for that window; they reach the window that shows
+// instead, each once and in their order; the Enter that closed a dialog, held down or not, is not repeated there.
+TEST(Forms, KeysQueuedForAWindowThatGoesReachTheWindowShownInstead) {
+    const std::vector<WORD> typed{'2', '5', VK_RETURN};
+    struct Case {
+        const char* what;
+        // Takes the window away after queueing the typed keys for it; next is shown by then.
+        std::function<void(Session&, TSketchForm& next, const std::function<void(TForm&)>& queue)> leave;
+    };
+    const Case cases[] = {
+        {"a working-window switch hides the window",
+         [](Session&, TSketchForm& next, const auto& queue) {
+             auto old = MakeForm<TSketchForm>(nullptr);
+             old->Show();
+             queue(*old);
+             next.Show();
+             old->Hide();
+             testing::ProcessEvents();
+         }},
+        {"a working-window switch frees the window",
+         [](Session&, TSketchForm& next, const auto& queue) {
+             auto* old = NewForm<TSketchForm>(nullptr);
+             old->OnClose = [](TObject*, TCloseAction& a) { a = caFree; };
+             old->Show();
+             queue(*old);
+             next.Show();
+             old->Close();
+             testing::ProcessEvents();
+         }},
+        {"a dialog closed by its Enter is destroyed",
+         [](Session& session, TSketchForm& next, const auto& queue) {
+             next.Show();
+             session.AnswerModal([&](TForm& dialog) {
+                 testing::PressKey(dialog, VK_RETURN);
+                 queue(dialog);
+             });
+             auto dialog = MakeForm<TEntryDlg>(nullptr);
+             EXPECT_EQ(dialog->ShowModal(), mrOk);
+             dialog.reset();
+             testing::ProcessEvents();
+         }},
+        {"a dialog closed by an Enter held down is destroyed",
+         [](Session& session, TSketchForm& next, const auto& queue) {
+             next.Show();
+             session.AnswerModal([&](TForm& dialog) {
+                 testing::PressKey(dialog, VK_RETURN);
+                 testing::QueueKeyRepeats(dialog, VK_RETURN, 2);
+                 queue(dialog);
+             });
+             auto dialog = MakeForm<TEntryDlg>(nullptr);
+             EXPECT_EQ(dialog->ShowModal(), mrOk);
+             dialog.reset();
+             testing::ProcessEvents();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        auto next = MakeForm<TSketchForm>(nullptr);
+        std::vector<WORD> arrived;
+        next->Edit1->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { arrived.push_back(key); };
+        next->Edit1->SetText("");
+        c.leave(session, *next, [&](TForm& gone) {
+            for (WORD k : typed) testing::QueueKey(gone, k);
+        });
+        EXPECT_EQ(arrived, typed);
+        EXPECT_EQ(next->Edit1->Text(), "25");
+    }
+}
+
 TEST(Forms, ScreenSizeIsSettableForLayouts) {
     Session session;
     testing::SetScreenSize(1024, 600);
