@@ -28,6 +28,19 @@
 #include "trackingui/Dlg__MTI.h"
 
 namespace latticor::testing {
+
+void TrackingWindowTest::ReadPointsFile(TDistribTranWnd& w, const std::string& file, bool map) {
+    session_->ClearMessages();
+    session_->AnswerModal<TPoints_Dlg>([map](TPoints_Dlg& d) {
+        Click(map ? *d.RadioButton3 : *d.RadioButton2);
+        if (map) TypeText(*d.Edit1, "0");
+        Click(*d.OKBtn);
+    });
+    session_->AnswerFileDialog(file);
+    session_->AnswerMessageBox(IDOK);
+    Press(w, TouchL(2));
+}
+
 namespace {
 
 TEST_F(TrackingWindowTest, EnvironmentDeletesOrPurgesKicks) {
@@ -319,15 +332,7 @@ TEST_F(TrackingWindowTest, AnUnreadablePointsFileSaysPermissionDenied) {
     for (const bool map : {false, true}) {
         SCOPED_TRACE(map ? "map file" : "particle file");
         const int stored = w->StoredParticles;
-        session_->ClearMessages();
-        session_->AnswerModal<TPoints_Dlg>([map](TPoints_Dlg& d) {
-            Click(map ? *d.RadioButton3 : *d.RadioButton2);
-            if (map) TypeText(*d.Edit1, "0");
-            Click(*d.OKBtn);
-        });
-        session_->AnswerFileDialog(file);
-        session_->AnswerMessageBox(IDOK);
-        Press(*w, TouchL(2));
+        ReadPointsFile(*w, file, map);
         ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages()[0].Caption, "STOP");
         EXPECT_EQ(session_->Messages()[0].Text, "Permission denied.\r\nFile: " + file);
@@ -347,15 +352,7 @@ TEST_F(TrackingWindowTest, APointsFileAboveItsLimitIsRefusedWithTheLimit) {
     for (const bool map : {false, true}) {
         SCOPED_TRACE(map ? "map file" : "particle file");
         const int stored = w->StoredParticles, live = w->LiveParticles;
-        session_->ClearMessages();
-        session_->AnswerModal<TPoints_Dlg>([map](TPoints_Dlg& d) {
-            Click(map ? *d.RadioButton3 : *d.RadioButton2);
-            if (map) TypeText(*d.Edit1, "0");
-            Click(*d.OKBtn);
-        });
-        session_->AnswerFileDialog(file);
-        session_->AnswerMessageBox(IDOK);
-        Press(*w, TouchL(2));
+        ReadPointsFile(*w, file, map);
         ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages()[0].Caption, "STOP");
         EXPECT_EQ(session_->Messages()[0].Text, "The file holds more than 64 MB, far more than any file of its kind: "

@@ -28,6 +28,9 @@ protected:
     // "Beams" answered: kind, beamlets, emittances and dp/p typed into the beam dialog, the position accepted.
     void AddBeam(TDistribTranWnd& w, int kind, int beamlets, double emitX = 1.0, double emitZ = 1.0,
                  double dpp = 0.0, double trunc = 3.0);
+    // "Points" answered with a particle file, or a map file of map 0, and the file dialog with file; messages
+    // cleared first, the box that follows answered with OK.
+    void ReadPointsFile(TDistribTranWnd& w, const std::string& file, bool map);
     static std::string Screenshot(const std::string& name);
     static std::string Text(double v);
 };
