@@ -789,9 +789,12 @@ TEST_F(OrbitStatesTest, DistortedOrbitLeavesNoKicksToActAgainOnIt) {
     int q = 1;
     while (q <= n && !(UnitType[q] == "QUADR")) ++q;
     ASSERT_LT(q, n);
-    // A shifted quadrupole's two kicks: the one at its exit sits on the unit after it, which stays straight.
+    // A shifted quadrupole's two kicks (the one at its exit sits on the unit after it, which stays straight)
+    // and the exit half of the last unit's error at N + 1.
     for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
     KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
+    KickMemory[2 * (n + 1) - 1] = 5e-5;
+    KickMemory[2 * (n + 1)] = -5e-5;
     StatusFlags[DipoleKicksSet] = true;
     session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
     session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
