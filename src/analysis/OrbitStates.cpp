@@ -473,6 +473,9 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
         OrbitPoint(r.GlobalX, r.GlobalY, r.GlobalZ, r.GlobalAngleH, r.GlobalAngleV, d1, d2, d3, 1, 0);
     }
     OrbitGeometry(true, r.DpP);
+    // The kick units now bend the new central orbit by every kick of the memory; kicks left there would act a
+    // second time on it, so the memory is emptied and no kind holds it.
+    ClearKickMemory();
     ScaleEntryMomentum(r.DpP + MomentumOffset[1]);
     MoveSurveyAndWallsToOrbit(r);
     if (!ring) {

@@ -1,6 +1,8 @@
 // Closure of off-axis and distorted orbits by line searches on the start coordinates.
 #include "beam/OrbitClosure.h"
 
+#include <cmath>
+
 #include "beam/Tracker.h"
 #include "core/Globals.h"
 
@@ -54,9 +56,35 @@ bool LineSearch(double& c, double s, int wx, int wz) {
     return false;
 }
 
-// Four passes on the position and slope of one plane from the first steps s, sp; false when a search was
-// capped.
-bool ClosePlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx, int wz) {
+// The start step that closes the linear one-turn map of Twiss (beta, alpha) and phase advance mu on the error
+// (e, ep): minus (M - I)^-1 times the error; a zero step when the tune is an integer.
+void LinearClosingStep(double e, double ep, double beta, double alpha, double mu, double& s, double& sp) {
+    const double c = std::cos(mu), sn = std::sin(mu), det = 2 - 2 * c;
+    if (!(beta > 0) || !(det > 1e-12)) return;
+    const double gamma = (1 + alpha * alpha) / beta;
+    s = -((c - alpha * sn - 1) * e - beta * sn * ep) / det;
+    sp = -(gamma * sn * e + (c + alpha * sn - 1) * ep) / det;
+}
+
+// Moves the start of one plane to the closed orbit of its linear one-turn map for the present closing error,
+// kept only when it closes better.
+void LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& alpha, const PosTable& mu, int wx,
+                       int wz) {
+    double d = 0, dp = 0;
+    LinearClosingStep(ClosingError(t, 1), ClosingError(t, 2), beta[1], alpha[1], mu[UnitCount + 1], d, dp);
+    const double f0 = ClosureMeasure(wx, wz);
+    t[1] += d;
+    t[2] += dp;
+    TrackTurn();
+    if (ClosureMeasure(wx, wz) < f0) return;
+    t[1] -= d;
+    t[2] -= dp;
+    TrackTurn();
+}
+
+// Four passes of line searches on the position and slope of one plane from the first steps s, sp; false when
+// a search was capped.
+bool SearchPlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx, int wz) {
     bool complete = true;
     for (int pass = 1; pass <= 4; ++pass) {
         if (closed()) continue;
@@ -64,6 +92,25 @@ bool ClosePlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx, 
         sp /= 3;
         complete = LineSearch(t[1], s, wx, wz) && complete;
         complete = LineSearch(t[2], sp, wx, wz) && complete;
+    }
+    return complete;
+}
+
+// The searches of one plane from the first steps s, sp. An error with a zero member gives no step on that
+// member, which the searches would then never move, and searches that end unclosed but uncapped have only run
+// out of passes: in both cases the start moves to the closed orbit of the linear one-turn map and the searches
+// go on from the errors left there.
+bool ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, const PosTable& alpha,
+                const PosTable& mu, bool (*closed)(), int wx, int wz) {
+    if (!closed() && (s == 0) != (sp == 0)) {
+        LinearClosingJump(t, beta, alpha, mu, wx, wz);
+        s = ClosingError(t, 1);
+        sp = ClosingError(t, 2);
+    }
+    bool complete = SearchPlane(t, s, sp, closed, wx, wz);
+    if (complete && !closed()) {
+        LinearClosingJump(t, beta, alpha, mu, wx, wz);
+        complete = SearchPlane(t, ClosingError(t, 1), ClosingError(t, 2), closed, wx, wz);
     }
     return complete;
 }
@@ -92,8 +139,8 @@ void CloseOffAxisOrbit(bool& closedX, bool& closedZ) {
     // Both planes take their steps from the errors on entry, before the horizontal searches change them.
     const double sx = ClosingError(OrbitX, 1), sxp = ClosingError(OrbitX, 2);
     const double sz = ClosingError(OrbitZ, 1), szp = ClosingError(OrbitZ, 2);
-    const bool completeX = ClosePlane(OrbitX, sx, sxp, OrbitClosedX, 1, 0);
-    const bool completeZ = ClosePlane(OrbitZ, sz, szp, OrbitClosedZ, 0, 1);
+    const bool completeX = ClosePlane(OrbitX, sx, sxp, BetaX, AlphaX, MuX, OrbitClosedX, 1, 0);
+    const bool completeZ = ClosePlane(OrbitZ, sz, szp, BetaZ, AlphaZ, MuZ, OrbitClosedZ, 0, 1);
     closedX = OrbitClosedX() && completeX;
     closedZ = OrbitClosedZ() && completeZ;
 }

@@ -19,6 +19,7 @@
 #include "analysis/DlgOffA2.h"
 #include "analysis/DlgOffAx.h"
 #include "analysis/DlgSynPh.h"
+#include "beam/OrbitBumps.h"
 #include "beam/OrbitClosure.h"
 #include "beam/UnitInsertion.h"
 #include "core/Globals.h"
@@ -782,6 +783,40 @@ TEST_F(OrbitStatesTest, CouplingOnADistortedOrbitTakesNoDipoleKicksForSkewOnes) 
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ResetUndist")));
 }
 
+TEST_F(OrbitStatesTest, DistortedOrbitLeavesNoKicksToActAgainOnIt) {
+    OpenRing();
+    const int n = UnitCount;
+    int q = 1;
+    while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+    ASSERT_LT(q, n);
+    // A shifted quadrupole's two kicks (the one at its exit sits on the unit after it, which stays straight)
+    // and the exit half of the last unit's error at N + 1.
+    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
+    KickMemory[2 * (n + 1) - 1] = 5e-5;
+    KickMemory[2 * (n + 1)] = -5e-5;
+    StatusFlags[DipoleKicksSet] = true;
+    session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
+    ASSERT_TRUE(DistortedOrbitOn);
+    // The kick units carry every kick now; the memory holds none for any kind to take as its own.
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        EXPECT_EQ(KickMemory[2 * i - 1], 0.0) << i;
+        EXPECT_EQ(KickMemory[2 * i], 0.0) << i;
+    }
+    for (int flag : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)}) EXPECT_FALSE(StatusFlags[flag]);
+    // The closed orbit of the existing kicks on the distorted orbit is that orbit itself: no second deflection.
+    int status = 0;
+    ClosedOrbitFromKicks(status);
+    double worst = 0;
+    for (int i = 1; i <= UnitCount + 1; ++i)
+        worst = std::max({worst, std::fabs(OrbitX[2 * i - 1]), std::fabs(OrbitZ[2 * i - 1])});
+    EXPECT_EQ(worst, 0.0) << "no kick left to deflect it";
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ResetUndist")));
+}
+
 // The distorted trajectory of the line from element start, tracked with the kicks in memory or without kicks
 // (the dialog's preset), the entered Twiss values taken as they are offered.
 void StartDistortedLineAt(Session& s, int start, bool withKicks) {
@@ -834,8 +869,11 @@ TEST_F(OrbitStatesTest, LineCutAtItsStartKeepsTheKicksAtItsExit) {
     ASSERT_TRUE(DistortedOrbitOn);
     const int cut = n - 9;
     ASSERT_GE(UnitCount, cut);
-    EXPECT_EQ(KickMemory[2 * (UnitCount + 1) - 1], 1e-4) << "at the exit of the cut line";
-    EXPECT_EQ(KickMemory[2 * (UnitCount + 1)], -3e-4);
+    // The exit kicks moved to the cut line's exit, where its last kick unit pair holds them.
+    EXPECT_EQ(OrbitUnitTag(UnitCount - 1), "HK");
+    EXPECT_EQ(MultipoleKnL[UnitCount - 1], 1e-4) << "at the exit of the cut line";
+    EXPECT_EQ(OrbitUnitTag(UnitCount), "VK");
+    EXPECT_EQ(MultipoleKnL[UnitCount], -3e-4);
     EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 0.0) << "nothing left beyond it";
     Reset(*Line_Window);
 }

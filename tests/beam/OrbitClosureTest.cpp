@@ -113,6 +113,39 @@ TEST_F(OrbitClosureTest, DistortedOrbitClosesOnTheLinearOrbitOfTheKicks) {
     }
 }
 
+TEST_F(OrbitClosureTest, KickAtTheLatticeExitAloneClosesOnItsLinearOrbit) {
+    BuildThinQuadRing(6);
+    // A single kick pair at the lattice exit N + 1: the first track from zero leaves no position error on either
+    // plane, the slope error only.
+    const int at = UnitCount + 1;
+    KickMemory[2 * at - 1] = 2e-4;
+    KickMemory[2 * at] = -1e-4;
+    PrepareOrbit(true, 0);
+    int status = 0;
+    ClosedOrbitFromKicks(status);
+    ASSERT_EQ(status, OrbitDone);
+    std::vector<double> linX(UnitCount + 2), linZ(UnitCount + 2);
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        linX[i] = OrbitX[2 * i - 1];
+        linZ[i] = OrbitZ[2 * i - 1];
+    }
+    ASSERT_GT(std::fabs(linX[1]), 1e-5) << "an orbit to find";
+    OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
+    TrackOnce();
+    ASSERT_EQ(OrbitX[2 * UnitCount + 1], 0.0) << "no position error to step from";
+    ASSERT_EQ(OrbitZ[2 * UnitCount + 1], 0.0);
+    bool cx = false, cz = false;
+    CloseOffAxisOrbit(cx, cz);
+    EXPECT_TRUE(cx);
+    EXPECT_TRUE(cz);
+    // What the closure tolerance leaves is carried exactly by Residuals; the rest is rounding of a linear lattice.
+    const std::vector<V2> rx = Residuals(true), rz = Residuals(false);
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        ExpectClose(OrbitX[2 * i - 1], linX[i] + rx[i][0], 1e-9, 1e-15, "x at " + std::to_string(i) + ": linear");
+        ExpectClose(OrbitZ[2 * i - 1], linZ[i] + rz[i][0], 1e-9, 1e-15, "z at " + std::to_string(i) + ": linear");
+    }
+}
+
 TEST_F(OrbitClosureTest, LineSearchStopsAtItsCap) {
     // A ring of a drift and a very weak thin lens (tune near an integer) with a tiny kick: the closed orbit lies
     // tens of thousands of first steps away from the start.
