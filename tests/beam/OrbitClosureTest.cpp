@@ -34,6 +34,31 @@ protected:
     static void TrackOnce() {
         TrackElements(1, UnitCount + 1, true, false, true, true, DistortedOrbitOn, false, false);
     }
+    // The closed orbit of the kicks by the linear sum: x and z at 1..N+1.
+    static void LinearOrbit(std::vector<double>& linX, std::vector<double>& linZ) {
+        int status = 0;
+        ClosedOrbitFromKicks(status);
+        EXPECT_EQ(status, OrbitDone);
+        linX.assign(UnitCount + 2, 0.0);
+        linZ.assign(UnitCount + 2, 0.0);
+        for (int i = 1; i <= UnitCount + 1; ++i) {
+            linX[i] = OrbitX[2 * i - 1];
+            linZ[i] = OrbitZ[2 * i - 1];
+        }
+    }
+    // Closes the off-axis orbit in both planes and holds it to the linear orbit: what the closure tolerance
+    // leaves is carried exactly by Residuals; the rest is rounding of a linear lattice.
+    static void ExpectClosesOnTheLinearOrbit(const std::vector<double>& linX, const std::vector<double>& linZ) {
+        bool cx = false, cz = false;
+        CloseOffAxisOrbit(cx, cz);
+        EXPECT_TRUE(cx);
+        EXPECT_TRUE(cz);
+        const std::vector<V2> rx = Residuals(true), rz = Residuals(false);
+        for (int i = 1; i <= UnitCount + 1; ++i) {
+            ExpectClose(OrbitX[2 * i - 1], linX[i] + rx[i][0], 1e-9, 1e-15, "x at " + std::to_string(i) + ": linear");
+            ExpectClose(OrbitZ[2 * i - 1], linZ[i] + rz[i][0], 1e-9, 1e-15, "z at " + std::to_string(i) + ": linear");
+        }
+    }
     // The start minus the exact closed orbit of the tracked map, (M - I)^-1 (exit - start), for the plane, and
     // that difference carried to every position: what the closure tolerance leaves of the orbit's error.
     static std::vector<V2> Residuals(bool horizontal) {
@@ -92,25 +117,11 @@ TEST_F(OrbitClosureTest, DistortedOrbitClosesOnTheLinearOrbitOfTheKicks) {
     KickMemory[2 * k1 - 1] = KickMemory[2 * k2 - 1] = 2e-4;
     KickMemory[2 * k1] = KickMemory[2 * k2] = -1e-4;
     PrepareOrbit(true, 0);
-    int status = 0;
-    ClosedOrbitFromKicks(status);
-    ASSERT_EQ(status, OrbitDone);
-    std::vector<double> linX(UnitCount + 2), linZ(UnitCount + 2);
-    for (int i = 1; i <= UnitCount + 1; ++i) {
-        linX[i] = OrbitX[2 * i - 1];
-        linZ[i] = OrbitZ[2 * i - 1];
-    }
+    std::vector<double> linX, linZ;
+    LinearOrbit(linX, linZ);
     OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
     TrackOnce();
-    bool cx = false, cz = false;
-    CloseOffAxisOrbit(cx, cz);
-    EXPECT_TRUE(cx);
-    EXPECT_TRUE(cz);
-    const std::vector<V2> rx = Residuals(true), rz = Residuals(false);
-    for (int i = 1; i <= UnitCount + 1; ++i) {
-        ExpectClose(OrbitX[2 * i - 1], linX[i] + rx[i][0], 1e-9, 1e-15, "x at " + std::to_string(i) + ": linear");
-        ExpectClose(OrbitZ[2 * i - 1], linZ[i] + rz[i][0], 1e-9, 1e-15, "z at " + std::to_string(i) + ": linear");
-    }
+    ExpectClosesOnTheLinearOrbit(linX, linZ);
 }
 
 TEST_F(OrbitClosureTest, KickAtTheLatticeExitAloneClosesOnItsLinearOrbit) {
@@ -121,29 +132,14 @@ TEST_F(OrbitClosureTest, KickAtTheLatticeExitAloneClosesOnItsLinearOrbit) {
     KickMemory[2 * at - 1] = 2e-4;
     KickMemory[2 * at] = -1e-4;
     PrepareOrbit(true, 0);
-    int status = 0;
-    ClosedOrbitFromKicks(status);
-    ASSERT_EQ(status, OrbitDone);
-    std::vector<double> linX(UnitCount + 2), linZ(UnitCount + 2);
-    for (int i = 1; i <= UnitCount + 1; ++i) {
-        linX[i] = OrbitX[2 * i - 1];
-        linZ[i] = OrbitZ[2 * i - 1];
-    }
+    std::vector<double> linX, linZ;
+    LinearOrbit(linX, linZ);
     ASSERT_GT(std::fabs(linX[1]), 1e-5) << "an orbit to find";
     OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
     TrackOnce();
     ASSERT_EQ(OrbitX[2 * UnitCount + 1], 0.0) << "no position error to step from";
     ASSERT_EQ(OrbitZ[2 * UnitCount + 1], 0.0);
-    bool cx = false, cz = false;
-    CloseOffAxisOrbit(cx, cz);
-    EXPECT_TRUE(cx);
-    EXPECT_TRUE(cz);
-    // What the closure tolerance leaves is carried exactly by Residuals; the rest is rounding of a linear lattice.
-    const std::vector<V2> rx = Residuals(true), rz = Residuals(false);
-    for (int i = 1; i <= UnitCount + 1; ++i) {
-        ExpectClose(OrbitX[2 * i - 1], linX[i] + rx[i][0], 1e-9, 1e-15, "x at " + std::to_string(i) + ": linear");
-        ExpectClose(OrbitZ[2 * i - 1], linZ[i] + rz[i][0], 1e-9, 1e-15, "z at " + std::to_string(i) + ": linear");
-    }
+    ExpectClosesOnTheLinearOrbit(linX, linZ);
 }
 
 TEST_F(OrbitClosureTest, LineSearchStopsAtItsCap) {
