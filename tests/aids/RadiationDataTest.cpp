@@ -146,17 +146,23 @@ TEST_F(RadiationDataTest, VerticalEmittanceWithoutVerticalBending) {
     ExpectClose(d.Ez, std::numbers::pi * q * in.MeanBetaZ / C, 1e-3, 0, "pi Cq <beta_z>/C");
 }
 
-// With bends in both planes each emittance is excited by the share of I5 in its own plane's invariant: a weak
-// vertical dog-leg in a horizontal ring gives a vertical emittance in proportion to its own small share.
-TEST_F(RadiationDataTest, EachPlanesEmittanceTakesItsOwnShareOfI5) {
+// 2 GeV electrons in a ring of 300 m and 1 us a turn with the given integrals.
+TRadiationInput ElectronInput(const TRadiationIntegrals& integrals) {
     TRadiationInput in;
-    in.Integrals = {0.1, 0.5, 0.08, 0.01, 0.002, 0.0021, 0.002, 0.0001};
+    in.Integrals = integrals;
     in.MassNumber = 1;
     in.ChargeState = -1;
     in.RestMass = ElectronMassGeV;
     in.KinEnergy = 2.0;
     in.RevolutionTime = 1e-6;
     in.RingLength = 300;
+    return in;
+}
+
+// With bends in both planes each emittance is excited by the share of I5 in its own plane's invariant: a weak
+// vertical dog-leg in a horizontal ring gives a vertical emittance in proportion to its own small share.
+TEST_F(RadiationDataTest, EachPlanesEmittanceTakesItsOwnShareOfI5) {
+    const TRadiationInput in = ElectronInput({0.1, 0.5, 0.08, 0.01, 0.002, 0.0021, 0.002, 0.0001});
     TRadiationData d;
     SynchrotronRadiationData(in, d);
     ASSERT_EQ(d.Status, RadiationDone);
@@ -166,14 +172,7 @@ TEST_F(RadiationDataTest, EachPlanesEmittanceTakesItsOwnShareOfI5) {
 }
 
 TEST_F(RadiationDataTest, CasesWithoutAValueLeaveTheOutputs) {
-    TRadiationInput good;
-    good.Integrals = {0.1, 0.5, 0.08, 0.01, 0, 0.002};
-    good.MassNumber = 1;
-    good.ChargeState = -1;
-    good.RestMass = ElectronMassGeV;
-    good.KinEnergy = 2.0;
-    good.RevolutionTime = 1e-6;
-    good.RingLength = 300;
+    TRadiationInput good = ElectronInput({0.1, 0.5, 0.08, 0.01, 0, 0.002});
     good.MeanBetaX = 10;
     good.MeanBetaZ = 12;
     struct Case {

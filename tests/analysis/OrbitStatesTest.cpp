@@ -128,6 +128,27 @@ std::vector<int> OriginalPositions() {
 
 class OrbitStatesTest : public OrbitWindowTest {
 protected:
+    // The example ring with the two dipole kicks of a shifted first quadrupole (1e-4 rad at its entrance and at
+    // the unit after it), with exit kicks (5e-5, -5e-5) at N + 1 too if asked, on its distorted orbit.
+    void DistortWithShiftedQuadrupoleKicks(bool exitKicks) {
+        OpenRing();
+        const int n = UnitCount;
+        int q = 1;
+        while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+        ASSERT_LT(q, n);
+        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+        KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
+        if (exitKicks) {
+            KickMemory[2 * (n + 1) - 1] = 5e-5;
+            KickMemory[2 * (n + 1)] = -5e-5;
+        }
+        StatusFlags[DipoleKicksSet] = true;
+        session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
+        session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
+        session_->AnswerMessageBox(IDOK);
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
+        ASSERT_TRUE(DistortedOrbitOn);
+    }
     // Answers the momentum dialog with dp and, in the ring, the closing dialog by its continue button; in the
     // line the Twiss input by OK. The closing message is answered.
     void AnswerOffAxis(double dp, bool ring) {
@@ -754,20 +775,8 @@ TEST_F(OrbitStatesTest, DistortedClosedOrbitOfAShiftedQuadrupoleIsItsTwoKicks) {
 }
 
 TEST_F(OrbitStatesTest, CouplingOnADistortedOrbitTakesNoDipoleKicksForSkewOnes) {
-    OpenRing();
-    const int n = UnitCount;
-    int q = 1;
-    while (q <= n && !(UnitType[q] == "QUADR")) ++q;
-    ASSERT_LT(q, n);
     // A shifted quadrupole's two dipole kicks; the distorted orbit keeps them in the memory, no kind's flag set.
-    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
-    KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
-    StatusFlags[DipoleKicksSet] = true;
-    session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
-    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
-    session_->AnswerMessageBox(IDOK);
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
-    ASSERT_TRUE(DistortedOrbitOn);
+    ASSERT_NO_FATAL_FAILURE(DistortWithShiftedQuadrupoleKicks(false));
     session_->ClearMessages();
     session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
         Pick(*d.RadioButton2);
@@ -784,23 +793,9 @@ TEST_F(OrbitStatesTest, CouplingOnADistortedOrbitTakesNoDipoleKicksForSkewOnes) 
 }
 
 TEST_F(OrbitStatesTest, DistortedOrbitLeavesNoKicksToActAgainOnIt) {
-    OpenRing();
-    const int n = UnitCount;
-    int q = 1;
-    while (q <= n && !(UnitType[q] == "QUADR")) ++q;
-    ASSERT_LT(q, n);
     // A shifted quadrupole's two kicks (the one at its exit sits on the unit after it, which stays straight)
     // and the exit half of the last unit's error at N + 1.
-    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
-    KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
-    KickMemory[2 * (n + 1) - 1] = 5e-5;
-    KickMemory[2 * (n + 1)] = -5e-5;
-    StatusFlags[DipoleKicksSet] = true;
-    session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
-    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
-    session_->AnswerMessageBox(IDOK);
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
-    ASSERT_TRUE(DistortedOrbitOn);
+    ASSERT_NO_FATAL_FAILURE(DistortWithShiftedQuadrupoleKicks(true));
     // The kick units carry every kick now; the memory holds none for any kind to take as its own.
     for (int i = 1; i <= UnitCount + 1; ++i) {
         EXPECT_EQ(KickMemory[2 * i - 1], 0.0) << i;
