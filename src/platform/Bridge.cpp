@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QSpacerItem>
@@ -232,6 +233,11 @@ void EnsureApp() {
     new LApplication(argcStore, argvStore);
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new FocusMarkStyle);
+    // The style would keep each bevel, frame and scroll bar it draws in the process-wide picture cache, under a
+    // key that holds the palette of the window it drew in. Every window sets palettes of its own, so each new
+    // window adds pictures that are never drawn again, and the cache keeps the key of every picture it drops: the
+    // memory would grow with every window opened. Drawing them anew each time costs little.
+    QPixmapCache::setCacheLimit(0);
     SetSysColorListener([] { ApplyPalette(); });
     ApplyPalette();
     SetScreenMetricsProvider(ScreenMetric);

@@ -178,8 +178,11 @@ public:
             return;
         }
         handle->installEventFilter(this);
-        // Bounds the wait where the window system never reports the window gone.
-        QTimer::singleShot(5000, this, [w] { w->deleteLater(); });
+        // Bounds the wait where the window system never reports the window gone; the timer goes with the window.
+        auto* bound = new QTimer(this);
+        bound->setSingleShot(true);
+        QObject::connect(bound, &QTimer::timeout, w, &QObject::deleteLater);
+        bound->start(5000);
     }
 
 protected:

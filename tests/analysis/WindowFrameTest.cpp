@@ -253,6 +253,32 @@ TEST_F(WindowFrameTest, RoundsOfAnalysisLeaveAsManyWindowsAliveAsTheFirst) {
     EXPECT_EQ(WorkingWindow.view(), "main");
 }
 
+// Rounds in which every window and dialog is drawn, as on a screen, hold the heap of the first rounds: what a
+// window or dialog that went kept for its drawing goes with it.
+TEST_F(WindowFrameTest, DrawnRoundsOfAnalysisHoldNoMoreMemoryThanTheFirst) {
+    auto round = [this] {
+        session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) {
+            ProcessEvents();
+            Click(*d.OKBtn);
+        });
+        PressKey(*Main_Window, 'R', ssCtrl);
+        ProcessEvents();
+        ASSERT_NE(Ring_Window, nullptr);
+        PressKey(*Ring_Window, VK_F9);
+        ProcessEvents();
+        ASSERT_TRUE(Main_Window->Visible());
+    };
+    for (int k = 1; k <= 10; ++k) round();
+    const std::size_t first = HeapInUse();
+    constexpr int Rounds = 40;
+    for (int k = 1; k <= Rounds; ++k) round();
+    const double perRound = (static_cast<double>(HeapInUse()) - static_cast<double>(first)) / Rounds;
+    // A round that kept the pictures its windows drew would hold about 100 kB. The toolkit's own tables settle
+    // over the rounds in steps of tens of kB, and the test records the dialogs it answered.
+    EXPECT_LT(perRound, 10000.0) << "heap after 10 rounds " << first << " bytes, then " << perRound << " bytes a round";
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+}
+
 TEST_F(WindowFrameTest, APlotLeftOpenKeepsItsRingWindowUntilItIsClosed) {
     RegisterGraphWindows();
     OpenRing();
