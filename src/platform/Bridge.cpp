@@ -32,6 +32,7 @@
 #include "platform/QtBridge.h"
 #include "platform/Strings.h"
 #include "platform/System.h"
+#include "platform/TypeAhead.h"
 
 namespace latticor::detail {
 
@@ -94,6 +95,10 @@ public:
             // The menu bar's keys come as ordinary key presses (below), not through Qt's own mnemonics, so that
             // the form and its controls see them first.
             const EventHooks& h = Hooks();
+            if (e->type() == QEvent::KeyPress) {
+                const auto* k = static_cast<QKeyEvent*>(e);
+                KeyPressHandedOut(k->nativeScanCode(), static_cast<std::uint32_t>(k->timestamp()));
+            }
             if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && h.strayKey &&
                 h.strayKey(static_cast<QWidget*>(receiver), static_cast<QKeyEvent*>(e)))
                 return true;
@@ -251,6 +256,7 @@ void EnsureApp() {
     QObject::connect(qApp, &QApplication::focusChanged, [](QWidget*, QWidget* now) {
         if (Hooks().focus) Hooks().focus(now);
     });
+    InstallTypeAhead();
 }
 
 void SetStrayKeyHook(KeyEventHook hook) { Hooks().strayKey = std::move(hook); }
