@@ -89,10 +89,10 @@ std::size_t ReferenceTailLength(std::string_view s, std::size_t p) {
     return q - p;
 }
 
-// An identifier that follows a number as written is its exponent letter when it is "E" alone or "E" and
-// digits and points (1.5E3, 1E2.5).
+// An identifier that follows a number as written is its exponent letter when it is "E" or "D" (Fortran's
+// exponent, which MAD-X reads as well) alone or followed by digits and points (1.5E3, 1.5D3, 1E2.5).
 bool IsExponentWord(std::string_view w) {
-    if (w.empty() || w[0] != 'E') return false;
+    if (w.empty() || (w[0] != 'E' && w[0] != 'D')) return false;
     for (std::size_t k = 1; k < w.size(); ++k)
         if (!IsDigit(w[k]) && w[k] != '.') return false;
     return true;

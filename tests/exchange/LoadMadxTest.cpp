@@ -129,6 +129,8 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         // K2 and K2S: the sextupole of both, rolled by -atan2(K2S, K2)/3 on top of its TILT.
         {"ssx", "SEXTU", 0.2, 0, 0, 0, 0, -std::hypot(0.6, 0.9), 0, 0, 0, 0, 0, 0, true, 0.1 - std::atan2(0.9, 0.6) / 3},
         {"bk", "SBEND", 1, 0.1, 0, 0, 0, 0, 0, 0},
+        {"tk", "HVCOR", 0.15, 0, 0, 0, 0, 0, 0, 0},
+        {"tw", "DRIFT", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 300, false},
     };
     const std::vector<std::string> messages = {
         "mp If multipole has many components only last one will be registered. Edit by hand.",
@@ -145,6 +147,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         "wg Unknown element type wiggler, not decoded.",
         "co Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "bk Please check this element.",
+        "tw Set as DRIFT. Travelling-wave cavity not supported.",
     };
     for (bool strict : {false, true}) {
         ResetAllTables();

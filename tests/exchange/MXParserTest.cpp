@@ -69,6 +69,8 @@ TEST_F(MXParserTest, ValuesFollowPrecedenceAndFunctions) {
         {"3*1.5E2", 450},
         {"1.5e-3*2", 3e-3},
         {"2E+1+0", 20},
+        {"1.5d3", 1500},  // Fortran's exponent, as MAD-X reads it
+        {"2D-1*A", 0.4},
         {"--3", 3},
         {"2+-3", -1},
         {"2*-3", -6},
@@ -164,6 +166,7 @@ TEST_F(MXParserTest, ErrorsGiveTheirCodeAndQuoteTheText) {
         {"10^400", 24, "Error. Number too large. 10^400"},
         {"2E", 25, "Scientific notation. Exponent missing. 2E"},
         {"2E*3", 25, "Scientific notation. Exponent missing. 2E*3"},
+        {"2D", 25, "Scientific notation. Exponent missing. 2D"},
         {"(-8)^(1/3)", 31, "Cannot calculate a negative base raised to a fractional power."},
         {"EXP(701)", 32, "Overflow/underflow in exponential function."},
         {"1..5E3", 34, "Cannot read number."},
@@ -227,6 +230,7 @@ TEST_F(MXParserTest, NamesOfAnExpression) {
     const std::vector<std::string> expected = {"K.QF", "B_1", "LQ"};
     EXPECT_EQ(MadxExpressionNames("k.qf*2+SQRT(b_1)+1E3+1.5e-2*PI+TWOPI-lq+K.QF+log10(2)"), expected);
     EXPECT_TRUE(MadxExpressionNames("2.5E-3*(1+SIN(PI))").empty());
+    EXPECT_EQ(MadxExpressionNames("2.5D-3*D1"), std::vector<std::string>{"D1"}) << "D1 after a number is its exponent";
     // An element attribute is no variable; constants are none either.
     EXPECT_EQ(MadxExpressionNames("qf->k1*kq+E*CLIGHT-b1->angle"), std::vector<std::string>{"KQ"});
     const std::vector<std::string> references = {"QF->K1", "B1->ANGLE"};
