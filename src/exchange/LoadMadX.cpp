@@ -43,13 +43,16 @@ struct TBeamSnapshot {
     }
 };
 
-// Moves the n rows behind row d to the rows behind base and clears every row they leave behind.
-void MoveToFront(int base, int d, int n) {
-    for (int k = 1; k <= n; ++k) {
-        CopyUnitRow(base + k, d + k);
-        CopyUnitRow(d + k, 0);
+// Moves rows d + 1 .. last, except row skip, to the rows behind base and clears every row they leave behind;
+// returns the number of rows moved.
+int MoveToFront(int base, int d, int last, int skip) {
+    int n = 0;
+    for (int r = d + 1; r <= last; ++r) {
+        if (r != skip) CopyUnitRow(base + ++n, r);
+        CopyUnitRow(r, 0);
     }
     for (int r = base + n + 1; r <= d; ++r) CopyUnitRow(r, 0);
+    return n;
 }
 
 }  // namespace
@@ -73,14 +76,16 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
             result.ResultCode = MadxNoElements;
         } else {
             MadxReadLines(c);
+            // The free row behind the members of the lines separates them from the sequences; it is no unit.
+            const int afterLines = UnitCount == d + 1 ? 0 : UnitCount;
             if (UnitCount == d + 1) UnitCount = d;
             MadxReadSequence(c);
             if (UnitCount == d + 1) {
+                // The definitions alone, without the two free rows behind them.
+                UnitCount = d - 1;
                 result.ResultCode = MadxNoBeamLine;
             } else {
-                const int n = UnitCount - d;
-                MoveToFront(base, d, n);
-                UnitCount = base + n - 1;
+                UnitCount = base + MoveToFront(base, d, UnitCount - 1, afterLines);
                 result.ResultCode = MadxDecoded;
             }
             if (UnitCount > MaxUnits) throw TMadxCapacityExceeded{};

@@ -44,6 +44,33 @@ bool IsTokenChar(char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == ','; }
 
+// Takes the value text off the front of rest: the blanks in front of it and the run of characters up to the next
+// blank, comma or "=". An empty token when rest holds no more text.
+std::string TakeToken(std::string& rest) {
+    std::size_t a = 0;
+    while (a < rest.size() && IsBlank(rest[a])) ++a;
+    std::size_t b = a;
+    while (b < rest.size() && !IsBlank(rest[b]) && rest[b] != '=') ++b;
+    std::string token = rest.substr(a, b - a);
+    rest.erase(0, b);
+    return token;
+}
+
+// A number as Fortran writes it: with an exponent E or D (1.0D1 is 10); false, v unchanged, for a text that is
+// no finite number as a whole.
+bool ReadFortranReal(std::string token, double& v) {
+    for (std::size_t k = 1; k < token.size(); ++k)
+        if ((token[k] == 'D' || token[k] == 'd') && ((token[k - 1] >= '0' && token[k - 1] <= '9') || token[k - 1] == '.')) {
+            token[k] = 'E';
+            break;
+        }
+    double x = 0;
+    int pos = 0;
+    if (!ValDouble(token, x, pos) || !std::isfinite(x)) return false;
+    v = x;
+    return true;
+}
+
 // Quoted texts (the comment names CMT='...') blanked, so that a name holding " NT" is never read as an entry.
 std::string WithoutQuotes(std::string s) {
     bool inside = false;
@@ -114,11 +141,10 @@ private:
                 std::size_t e = p + key.size();
                 while (e < text.size() && (text[e] == ' ' || text[e] == '\t')) ++e;
                 if (e == text.size() || text[e] != '=') continue;
-                std::string rest = text.substr(e + 1), token;
-                NextToken(rest, token);
+                std::string rest = text.substr(e + 1);
+                const std::string token = TakeToken(rest);
                 double v = 0;
-                int pos = 0;
-                if (ValDouble(token, v, pos) && std::isfinite(v)) *value = v;
+                if (ReadFortranReal(token, v)) *value = v;
                 else Note(std::string(key) + " is no number (" + MadxShortText(token, 20) + "). It is not used.");
             }
     }
@@ -126,24 +152,15 @@ private:
     std::string Where() const { return "File line " + std::to_string(lineNo_) + ": "; }
     void Note(const std::string& what) { Messages.push_back(Where() + what); }
 
-    // The number at the front of rest (after blanks), taken off with NextToken; 0 with a message when the
-    // text there is no number. Returns false when rest holds no more value.
+    // The number at the front of rest (after blanks), taken off with TakeToken; 0 with a message when the
+    // text there is no number as a whole. Returns false when rest holds no more value.
     bool Value(std::string& rest, double& v, int j, int code) {
         std::size_t a = 0;
         while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t')) ++a;
         if (a == rest.size()) return false;
-        std::string token;
-        if (IsTokenChar(rest[a])) {
-            NextToken(rest, token);
-        } else {
-            std::size_t b = a;
-            while (b < rest.size() && !IsBlank(rest[b]) && rest[b] != '=') ++b;
-            token = rest.substr(a, b - a);
-            rest.erase(0, b);
-        }
-        int pos = 0;
+        const std::string token = TakeToken(rest);
         v = 0;
-        if (!ValDouble(token, v, pos) || !std::isfinite(v)) {
+        if (!ReadFortranReal(token, v)) {
             v = 0;
             Note("A(" + std::to_string(j) + ") of element code " + std::to_string(code) + " is no number (" +
                  MadxShortText(token, 20) + "). Value 0 used.");
@@ -162,8 +179,7 @@ private:
         while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t')) ++a;
         int code = 999;
         if (a < rest.size() && IsTokenChar(rest[a])) {
-            std::string token;
-            NextToken(rest, token);
+            const std::string token = TakeToken(rest);
             long long n = 0;
             int pos = 0;
             if (ValInt(token, n, pos) && n >= 0 && n <= 99999) code = static_cast<int>(n);
@@ -342,24 +358,32 @@ private:
     int a_ = MassNumber, charge_ = ChargeState;
 };
 
-// The cavities' frequency, the namelist's FREQ, and their entry phases: TRACE-3D measures a cavity's phase from
-// the crest at its centre, this program from the sine at its entrance, which differ by the phase advance to the
-// centre at the particle's speed there. The speed follows from ER and W at the entrance, and through each
-// cavity from the program's own integration of it for the file's particle.
+// The RF units the reader makes: cavities and the two halves of an RFQ cell.
+bool IsRfUnit(int k) { return UnitType[k] == "RFCAV" || UnitType[k] == "RFQC1" || UnitType[k] == "RFQC2"; }
+
+// The length [m] over which an RF unit's phase advances from its entrance to its centre, twice over.
+double RfLength(int k) { return UnitType[k] == "RFCAV" ? UnitLength[k] : AuxRFQData.Slices * UnitLength[k]; }
+
+// The RF units' frequency, the namelist's FREQ, and their entry phases: TRACE-3D measures the phase of a cavity
+// or an RFQ cell from the crest at its centre, this program from the sine at its entrance, which differ by the
+// phase advance to the centre at the particle's speed there. The speed follows from ER and W at the entrance,
+// and through each cavity from the program's own integration of it for the file's particle (the RFQ cells read
+// hold no voltage).
 void CavityEntryPhases(const TNamelistBeam& b, std::vector<std::string>& messages) {
     bool cavities = false;
-    for (int k = 1; k <= UnitCount; ++k) cavities = cavities || UnitType[k] == "RFCAV";
+    for (int k = 1; k <= UnitCount; ++k) cavities = cavities || IsRfUnit(k);
     if (!cavities) return;
     const bool given = b.Freq >= 0;
-    if (!given) messages.push_back("The file gives no FREQ: the RF cavities hold no frequency (a static field).");
+    if (!given)
+        messages.push_back("The file gives no FREQ: the RF cavities and RFQ cells hold no frequency (a static field).");
     const double f = given ? b.Freq : 0;
     for (int k = 1; k <= UnitCount; ++k)
-        if (UnitType[k] == "RFCAV") RFFrequency[k] = f, NormalisedDef[k] = false;
+        if (IsRfUnit(k)) RFFrequency[k] = f, NormalisedDef[k] = false;
     const double twoPi = 2 * std::numbers::pi;
     if (f == 0) {
         // A static field has no phase advance: only the sine and the cosine differ.
         for (int k = 1; k <= UnitCount; ++k)
-            if (UnitType[k] == "RFCAV") SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(0, 0, 1), twoPi);
+            if (IsRfUnit(k)) SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(0, 0, 1), twoPi);
         return;
     }
     if (!(b.ER > 0) || !(b.W > 0) || !(std::fabs(b.Q) >= 1)) {
@@ -371,15 +395,21 @@ void CavityEntryPhases(const TNamelistBeam& b, std::vector<std::string>& message
     const TFileParticle particle(M, static_cast<int>(std::lround(b.Q)));
     double p = M * std::sqrt(g0 * g0 - 1);  // GeV/c of the whole ion
     for (int k = 1; k <= UnitCount; ++k) {
-        if (UnitType[k] != "RFCAV") continue;
+        if (!IsRfUnit(k)) continue;
         if (!(p > 0)) {
             messages.push_back("The beam stops before the RF cavity at position " + std::to_string(k) +
                                ": its phase and those behind it are taken as they stand.");
             return;
         }
         const double gamma = std::hypot(p / M, 1.0), beta = std::sqrt(1 - 1 / (gamma * gamma));
-        SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(f, UnitLength[k], beta), twoPi);
-        if (RFVoltage[k] != 0 && UnitLength[k] > 0) p = RfElementExitMomentum(k, p, SyncPhase[k]);
+        if (UnitType[k] == "RFQC2" && k > 1 && UnitType[k - 1] == "RFQC1") {
+            // The second half of the cell begins where the first ends: its entry phase and the RF advance across it.
+            const double advance = 2 * CrestPhaseOffset(f, RfLength(k - 1), beta) + std::numbers::pi;
+            SyncPhase[k] = std::remainder(SyncPhase[k - 1] + advance, twoPi);
+            continue;
+        }
+        SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(f, RfLength(k), beta), twoPi);
+        if (UnitType[k] == "RFCAV" && RFVoltage[k] != 0 && UnitLength[k] > 0) p = RfElementExitMomentum(k, p, SyncPhase[k]);
     }
 }
 

@@ -31,8 +31,9 @@ inline constexpr std::string_view Trace3DNoElementMessage =
 
 // Decodes fileText (lines ending with LF, CR LF or CR) into the lattice table from position 1: the rows that the
 // table held before (1..UnitCount) are cleared first, UserTitle is set from a title line and UnitCount
-// becomes the number of units created. RF cavities get the namelist's FREQ [MHz] and their entry phase from
-// TRACE-3D's phase at the crest, with the speed that ER, Q and W give at each cavity. When the file holds no element, or needs more than 5001 units, nothing
+// becomes the number of units created. RF cavities and RFQ cells get the namelist's FREQ [MHz] and their entry
+// phase from TRACE-3D's phase at the crest, with the speed that ER, Q and W give at each of them. Numbers may
+// carry Fortran's D exponent; a value that is no number as a whole is refused with its file line. When the file holds no element, or needs more than 5001 units, nothing
 // changes and the result is refused with its message.
 void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result);
 

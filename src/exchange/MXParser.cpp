@@ -58,21 +58,41 @@ int FunctionKind(std::string_view w) {
     return -1;
 }
 
-// The value of a constant word (PI and the MAD-X constants), false for other words.
+// The value of a constant word: MAD-X's predefined constants with MAD-X's values (CODATA 2018 for the masses
+// [GeV], the charge [C], hbar [GeV s] and the classical electron radius [m]); false for other words.
 bool ConstantValue(std::string_view w, double& v) {
     constexpr double pi = std::numbers::pi;
-    if (w == "PI") v = pi;
-    else if (w == "TWOPI") v = 2 * pi;
-    else if (w == "DEGRAD") v = 180 / pi;
-    else if (w == "RADDEG") v = pi / 180;
-    else return false;
-    return true;
+    constexpr double emass = 0.51099895000e-3, pmass = 0.93827208816, erad = 2.8179403262e-15;
+    struct Constant {
+        std::string_view Name;
+        double Value;
+    };
+    static constexpr Constant constants[] = {
+        {"PI", pi},           {"TWOPI", 2 * pi},         {"DEGRAD", 180 / pi},       {"RADDEG", pi / 180},
+        {"E", std::numbers::e}, {"AMU0", 4e-7 * pi},     {"EMASS", emass},           {"MUMASS", 0.1056583755},
+        {"NMASS", 0.93956542052}, {"UMASS", 0.93149410242}, {"PMASS", pmass},        {"CLIGHT", 299792458.0},
+        {"QELECT", 1.602176634e-19}, {"HBAR", 6.582119569e-25}, {"ERAD", erad},      {"PRAD", erad * emass / pmass},
+    };
+    for (const Constant& c : constants)
+        if (c.Name == w) {
+            v = c.Value;
+            return true;
+        }
+    return false;
 }
 
-// An identifier that follows a number as written is its exponent letter when it is "E" alone or "E" and
-// digits and points (1.5E3, 1E2.5).
+// The length of the attribute reference "->name" at s[p...] behind an element name, 0 when none stands there.
+std::size_t ReferenceTailLength(std::string_view s, std::size_t p) {
+    if (p + 2 >= s.size() || s[p] != '-' || s[p + 1] != '>' || !IsLetter(s[p + 2])) return 0;
+    std::size_t q = p + 2;
+    while (q < s.size() && IsNameChar(s[q])) ++q;
+    return q - p;
+}
+
+// An identifier that follows a number as written is its exponent letter when it is "E" or "D" (Fortran's
+// exponent, which MAD-X reads as well) alone or followed by digits and points (1.5E3, 1.5D3, 1E2.5).
 bool IsExponentWord(std::string_view w) {
-    if (w.empty() || w[0] != 'E') return false;
+    if (w.empty() || (w[0] != 'E' && w[0] != 'D')) return false;
     for (std::size_t k = 1; k < w.size(); ++k)
         if (!IsDigit(w[k]) && w[k] != '.') return false;
     return true;
@@ -149,6 +169,16 @@ void TokenizeMadxExpression(std::string_view s, const TMadxLookup& lookup) {
         if (literalBefore && IsExponentWord(word)) {
             Append(MadxExponent, "E");
             ++p;  // the digits after the letter are read as a number
+            continue;
+        }
+        // An element's attribute, "QF->K1", is looked up as one name.
+        if (const std::size_t tail = ReferenceTailLength(s, q); tail > 0) {
+            const std::string reference = word + UpperCase(s.substr(q, tail));
+            int err = 0;
+            if (!lookup || !lookup(reference, v, err)) Fail(MadxErrUnrecognised);
+            if (err != 0) Fail(err);
+            Append(MadxNumber, std::string_view(reference).substr(0, MadxMaxTokens), v);
+            p = q + tail;
             continue;
         }
         if (const int f = FunctionKind(word); f >= 0) {
@@ -524,6 +554,8 @@ void EvaluateMadxExpression(std::string_view text, double& value, int& err) {
     EvaluateMadxExpression(text, value, err, TMadxLookup());
 }
 
+bool MadxConstantValue(std::string_view upperName, double& value) { return ConstantValue(upperName, value); }
+
 std::string MadxParserMessageText(int err) {
     switch (err) {
         case 3: return "Error. Unrecognised tokens in string. " + CellTextBuffer;
@@ -551,7 +583,10 @@ std::string MadxListedMessageText(int err) {
     return text;
 }
 
-std::vector<std::string> MadxExpressionNames(std::string_view s) {
+namespace {
+
+// The variable names of s, or (references) its element attribute references "NAME->ATTR", each once.
+std::vector<std::string> ExpressionWords(std::string_view s, bool references) {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
     std::size_t p = 0;
@@ -578,10 +613,27 @@ std::vector<std::string> MadxExpressionNames(std::string_view s) {
             continue;
         }
         p = q;
-        if (FunctionKind(word) >= 0 || ConstantValue(word, v)) continue;
+        if (const std::size_t tail = ReferenceTailLength(s, q); tail > 0) {
+            p += tail;
+            if (references) {
+                word += UpperCase(s.substr(q, tail));
+                if (seen.insert(word).second) names.push_back(std::move(word));
+            }
+            continue;
+        }
+        if (references || FunctionKind(word) >= 0 || ConstantValue(word, v)) continue;
         if (seen.insert(word).second) names.push_back(std::move(word));
     }
     return names;
+}
+
+}  // namespace
+
+std::vector<std::string> MadxExpressionNames(std::string_view s) { return ExpressionWords(s, false); }
+
+std::vector<std::string> MadxExpressionReferences(std::string_view s) {
+    if (s.find("->") == std::string_view::npos) return {};
+    return ExpressionWords(s, true);
 }
 
 }  // namespace latticor

@@ -1,5 +1,5 @@
-// The MAD-X reader's own expression evaluator: numbers, scientific notation, pi and a few constants, named
-// variables, brackets, powers and the functions of MAD-X input, evaluated on a token list of fixed size; and the
+// The MAD-X reader's own expression evaluator: numbers, scientific notation, MAD-X's predefined constants, named
+// variables, element attribute references (QF->K1), brackets, powers and the functions of MAD-X input, evaluated on a token list of fixed size; and the
 // message texts of its error codes. Separate from the evaluator of the numeric input fields.
 #pragma once
 
@@ -22,7 +22,7 @@ enum MadxTokenKind : int {
     MadxPower = 7,
     MadxSqr = 8,
     MadxSqrt = 9,
-    MadxPi = 10,  // also the constants TWOPI, DEGRAD and RADDEG, each with its own value
+    MadxPi = 10,  // also MAD-X's other predefined constants (TWOPI, CLIGHT, PMASS, E, ...), each with its value
     MadxSin = 11,
     MadxCos = 12,
     MadxTan = 13,
@@ -71,7 +71,7 @@ enum : int {
     MadxErrFractionalExponent = 35,
 };
 
-// Looks a variable up by its upper-case name. Returns false when no variable has that name; otherwise err is 0
+// Looks a variable up by its upper-case name (an element attribute as "QF->K1"). Returns false when no variable has that name; otherwise err is 0
 // and value holds the variable's value, or err is the code of the variable's own failure.
 using TMadxLookup = std::function<bool(std::string_view upperName, double& value, int& err)>;
 
@@ -81,6 +81,10 @@ using TMadxLookup = std::function<bool(std::string_view upperName, double& value
 void EvaluateMadxExpression(std::string_view text, double& value, int& err, const TMadxLookup& lookup);
 // The same for a text without variables.
 void EvaluateMadxExpression(std::string_view text, double& value, int& err);
+
+// The value of MAD-X's predefined constant of that upper-case name (PI, TWOPI, DEGRAD, RADDEG, E, AMU0, EMASS,
+// MUMASS, NMASS, UMASS, PMASS, CLIGHT, QELECT, HBAR, ERAD, PRAD); false for another name.
+bool MadxConstantValue(std::string_view upperName, double& value);
 
 // The message of err; the codes that quote the failing expression append the text of CellTextBuffer.
 std::string MadxParserMessageText(int err);
@@ -93,5 +97,7 @@ std::string MadxListedMessageText(int err);
 // The upper-case names of text that may be variables (identifiers that are neither functions, constants nor
 // exponent letters), each once, in their order.
 std::vector<std::string> MadxExpressionNames(std::string_view text);
+// The element attribute references of text, upper case as "QF->K1", each once, in their order.
+std::vector<std::string> MadxExpressionReferences(std::string_view text);
 
 }  // namespace latticor

@@ -165,7 +165,13 @@ private:
             if (deferred) name.remove_suffix(1);
             if (!name.empty() && name.find(',') == std::string::npos && name.find(':') == std::string::npos &&
                 !SameTextNoCase(name, "RANGE") && !SameTextNoCase(name, "LINE")) {
-                if (IsVariableName(name)) {
+                double constant = 0;
+                if (MadxConstantValue(UpperCase(name), constant)) {
+                    // MAD-X keeps its constants whatever the file assigns to them.
+                    p.Kind = TMadxKind::Reported;
+                    c_.Messages.push_back(MadxShortText(name) + " is a constant of MAD-X, which keeps its value " +
+                                          FloatToStr(constant) + ". The assignment is not decoded.");
+                } else if (IsVariableName(name)) {
                     p.Kind = TMadxKind::Assignment;
                     p.Label = name;
                     p.Head = s.substr(eq + 1);

@@ -37,7 +37,50 @@ void MadxReadTitle(TMadxContext& c) {
     UserTitle = title;
 }
 
-void MadxReadVariables(TMadxContext& c) { c.Symbols.EvaluateAll(c.Messages); }
+namespace {
+
+// The value text of an element's attribute as its statement gives it: its own item (the last one of that key),
+// else that of the element it derives from, else "0", MAD-X's value of an attribute not given.
+class TAttributeTexts {
+public:
+    explicit TAttributeTexts(const TMadxContext& c) : c_(c) {
+        for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
+            const TMadxParsed& p = c.Parsed[k];
+            if (p.Kind == TMadxKind::Definition || (p.Kind == TMadxKind::SequenceMember && !p.Label.empty()))
+                byLabel_[p.Label] = k;
+        }
+    }
+
+    bool operator()(std::string_view element, std::string_view attr, std::string& text) const {
+        auto it = byLabel_.find(element);
+        if (it == byLabel_.end()) return false;
+        // The chain of parents ends at a keyword; a chain that returns to itself ends where it does.
+        for (std::size_t steps = 0; it != byLabel_.end() && steps < byLabel_.size(); ++steps) {
+            const TMadxParsed& p = c_.Parsed[it->second];
+            for (auto item = p.Items.rbegin(); item != p.Items.rend(); ++item) {
+                const TMadxAttribute a = ParseMadxAttribute(*item);
+                if (a.Key == attr) {
+                    text = a.Value;
+                    return true;
+                }
+            }
+            it = byLabel_.find(p.Head);
+        }
+        text = "0";
+        return true;
+    }
+
+private:
+    const TMadxContext& c_;
+    TNoCaseMap<std::size_t> byLabel_;
+};
+
+}  // namespace
+
+void MadxReadVariables(TMadxContext& c) {
+    c.Symbols.SetAttributeSource(TAttributeTexts(c));
+    c.Symbols.EvaluateAll(c.Messages);
+}
 
 namespace {
 
@@ -97,6 +140,36 @@ bool SetBeamEnergy(double value, bool fromEnergy, std::string& refusal) {
     return true;
 }
 
+// MAD-X's own particles, whose mass and charge MAD-X takes from its own table whatever BEAM says.
+bool MadxOwnParticle(std::string_view name) {
+    const std::string upper = UpperCase(MadxUnquote(name));
+    for (const TBeamParticle& b : BeamParticles)
+        if (upper == b.Key) return true;
+    return false;
+}
+
+// A particle MAD-X does not know has the mass [GeV] and charge of its BEAM statement: they replace those of the
+// catalogue's particle of that name; one that is not given, or not usable, leaves the catalogue's, with a word.
+void MadxParticleMassAndCharge(TMadxContext& c, const std::string& massText, const std::string& chargeText) {
+    const std::string own = " The program's value of " + std::string(IonName.view()) + " is used.";
+    bool ok = true;
+    if (massText.empty()) {
+        c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(IonName.view()) + " has no MASS." + own);
+    } else if (const double m = c.Value(massText, 0, ok); ok && std::isfinite(m) && m > 0) {
+        RestMass = m;
+    } else if (ok) {
+        c.Messages.push_back("BEAM MASS=" + MadxShortText(massText) + " is not positive." + own);
+    }
+    if (chargeText.empty()) return;
+    const double q = c.Value(chargeText, 0, ok);
+    if (ok && q != 0 && std::fabs(q) <= 200 && q == std::trunc(q)) {
+        ChargeState = static_cast<int>(q);
+        ChargeSign = q < 0 ? -1 : 1;
+    } else if (ok) {
+        c.Messages.push_back("BEAM CHARGE=" + MadxShortText(chargeText) + " is not a whole number of charges other than 0." + own);
+    }
+}
+
 }  // namespace
 
 void MadxReadBeam(TMadxContext& c) {
@@ -105,7 +178,7 @@ void MadxReadBeam(TMadxContext& c) {
     while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
     if (k == c.Parsed.size()) return;
     const std::vector<std::string_view> items = SplitMadxItems(c.Parsed[k].Text);
-    std::string particle, massAndCharge;
+    std::string particle, massAndCharge, massText, chargeText;
     bool hasParticle = false;
     std::string energy[std::size(BeamEnergyKeys)];
     bool hasEnergy[std::size(BeamEnergyKeys)] = {};
@@ -113,6 +186,8 @@ void MadxReadBeam(TMadxContext& c) {
         const TMadxAttribute a = ParseMadxAttribute(items[j]);
         if (a.Key == "PARTICLE") particle = a.Value, hasParticle = true;
         if (a.Key == "MASS" || a.Key == "CHARGE") massAndCharge += ", " + a.Key + "=" + MadxShortText(a.Value);
+        if (a.Key == "MASS") massText = a.Value;
+        if (a.Key == "CHARGE") chargeText = a.Value;
         for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e)
             if (a.Key == BeamEnergyKeys[e].Key) energy[e] = a.Value, hasEnergy[e] = true;
     }
@@ -138,6 +213,7 @@ void MadxReadBeam(TMadxContext& c) {
         ParticleIndex = code;
         MassNumber = s.MassNumber;
         NeutronCount = s.Neutrons;
+        if (!MadxOwnParticle(particle)) MadxParticleMassAndCharge(c, massText, chargeText);
         ++c.BeamItems;
     }
     for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e) {
@@ -175,6 +251,7 @@ constexpr TElementKind ElementKinds[] = {
     {"RFCAVITY", "RFCAV", ""},
     {"ELSEPARATOR", "EDEFL", ""},
     {"KICKER", "HVCOR", ""},
+    {"TKICKER", "HVCOR", ""},
     {"HKICKER", "HCORR", ""},
     {"VKICKER", "VCORR", ""},
     {"MONITOR", "HVPU", ""},
@@ -182,6 +259,14 @@ constexpr TElementKind ElementKinds[] = {
     {"VMONITOR", "VPU", ""},
     {"RCOLLIMATOR", "DRIFT", " Set as DRIFT. Please enter Collimator aperture as chamber aperture."},
     {"ECOLLIMATOR", "DRIFT", " Set as DRIFT. Please enter Collimator aperture as chamber aperture."},
+    {"COLLIMATOR", "DRIFT", " Set as DRIFT. Please enter Collimator aperture as chamber aperture."},
+    // MAD-X's optics take these as drift spaces of their length.
+    {"INSTRUMENT", "DRIFT", ""},
+    {"PLACEHOLDER", "DRIFT", ""},
+    {"BLMONITOR", "DRIFT", ""},
+    {"SLMONITOR", "DRIFT", ""},
+    {"IMONITOR", "DRIFT", ""},
+    {"TWCAVITY", "DRIFT", " Set as DRIFT. Travelling-wave cavity not supported."},
     {"MATRIX", "DRIFT", " Set as DRIFT. MATRIX not supported."},
     {"OCTUPOLE", "DRIFT", " Set as DRIFT. Finite-length OCTUPOLE not supported."},
     {"MULTIPOLE", "MPOLE", " If multipole has many components only last one will be registered. Edit by hand."},
@@ -235,6 +320,9 @@ public:
         for (const TMadxAttribute& a : d_.Attributes)
             if (!a.Key.empty()) Apply(a);
         if (componentRoll_ != 0) RollAngle[r_] += Strict() ? -componentRoll_ : componentRoll_;
+        if (d_.Keyword == "QUADRUPOLE") SkewPart(QuadK[r_], k1_, k1s_, 2);
+        else if (d_.Keyword == "SEXTUPOLE") SkewPart(SextK[r_], k2_, k2s_, 3);
+        else if (k1s_ != 0 || k2s_ != 0) Once(checkMessage_, d_.Name + " Please check this element.");
         const double side = angle_ < 0 ? -1.0 : 1.0;  // MAD-X's edge focusing is h tan E with h signed
         EdgeAngle1[r_] = side * e1_;
         EdgeAngle2[r_] = side * e2_;
@@ -260,8 +348,10 @@ private:
         else if (k == "ANGLE") angle_ = V(a), BendAngleX[r_] = Strict() ? -angle_ : angle_;
         else if (k == "E1") e1_ = V(a);
         else if (k == "E2") e2_ = V(a);
-        else if (k == "K1") QuadK[r_] = -V(a);
-        else if (k == "K2") SextK[r_] = Strict() ? V(a) : -V(a);
+        else if (k == "K1") k1_ = V(a), QuadK[r_] = -k1_;
+        else if (k == "K2") k2_ = V(a), SextK[r_] = Strict() ? k2_ : -k2_;
+        else if (k == "K1S") k1s_ = V(a);
+        else if (k == "K2S") k2s_ = V(a);
         else if (k == "HGAP") HalfGap[r_] = V(a);
         else if (k == "FINT") FringeInt[r_] = V(a);
         else if (k == "TILT") RollAngle[r_] = Strict() ? -V(a) : V(a);
@@ -273,8 +363,18 @@ private:
         else if (k.size() == 3 && k[0] == 'K' && k[1] >= '0' && k[1] <= '4' && k[2] == 'L') Component(k[1] - '0', V(a), skew_[k[1] - '0']);
         else if (k == "KNL") Components(a.Value, false);
         else if (k == "KSL") Components(a.Value, true);
-        else if (k == "K1S" || k == "K2S") Once(checkMessage_, d_.Name + "Please check this element.");
-        else if (k == "KSI") Once(solenoidMessage_, d_.Name + "Zero-length solenoids are not supported.");
+        else if (k == "KSI") Once(solenoidMessage_, d_.Name + " Zero-length solenoids are not supported.");
+    }
+
+    // A quadrupole (n = 2) or sextupole (n = 3) with a skew strength ks besides its normal one kn (MAD-X's
+    // K1, K1S or K2, K2S): the normal magnet of strength sqrt(kn^2 + ks^2) rolled by -atan2(ks, kn)/n on top of
+    // its TILT, as MAD-X's optics take it; field is QuadK or SextK.
+    void SkewPart(double& field, double kn, double ks, int n) {
+        if (ks == 0) return;
+        const double k = std::hypot(kn, ks);
+        const double roll = -std::atan2(ks, kn) / n;
+        field = n == 3 && Strict() ? k : -k;
+        RollAngle[r_] += Strict() ? -roll : roll;
     }
 
     // Component n of value v: K<n>L (with T<n> when skew), or the entry n of KSL when fromList.
@@ -317,6 +417,7 @@ private:
     const TMadxDefinition& d_;
     int r_;
     double angle_ = 0, e1_ = 0, e2_ = 0;
+    double k1_ = 0, k1s_ = 0, k2_ = 0, k2s_ = 0;  // MAD-X's normal and skew strengths
     bool skew_[5] = {};
     bool tilted_[5] = {};
     double tilt_[5] = {};

@@ -1,6 +1,6 @@
 // Cutting MAD-X input into statements (comments, continuation lines, several statements on a line, braced
 // MACRO, IF and WHILE blocks), the parts of one statement (label, keyword, attributes), and the numeric token
-// reader shared with the TRACE-3D reader.
+// reader.
 #pragma once
 
 #include <functional>

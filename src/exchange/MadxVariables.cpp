@@ -3,6 +3,8 @@
 // no deep recursion and a variable that needs itself is reported instead of looping.
 #include "exchange/MadxVariables.h"
 
+#include <algorithm>
+
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
@@ -74,14 +76,53 @@ TMadxSymbols::TValue TMadxSymbols::Stored(int e, const TMemo* memo) const {
     return {en.Err, en.Value};
 }
 
+// References nest at most this deep (an element attribute that refers to one that refers to one ...).
+constexpr std::size_t MaxReferenceDepth = 100;
+
+void TMadxSymbols::ResolveReferences(std::string_view text, TMemo* memo, TReferences& out) {
+    if (!attributes_) return;
+    for (const std::string& ref : MadxExpressionReferences(text)) {
+        auto& known = memo ? firstPassReferences_ : finalReferences_;
+        if (const auto it = known.find(ref); it != known.end()) {
+            out.emplace_back(ref, it->second);
+            continue;
+        }
+        const std::size_t arrow = ref.find("->");
+        std::string attrText;
+        if (!attributes_(std::string_view(ref).substr(0, arrow), std::string_view(ref).substr(arrow + 2), attrText))
+            continue;  // no element of that name: the evaluation finds an unknown name
+        TValue v;
+        if (std::find(openReferences_.begin(), openReferences_.end(), ref) != openReferences_.end()) {
+            v.Err = MadxErrSelfReference;
+        } else if (openReferences_.size() >= MaxReferenceDepth) {
+            v.Err = MadxErrTooBig;
+        } else {
+            openReferences_.push_back(ref);
+            v = EvaluateWithNames(attrText, memo);
+            openReferences_.pop_back();
+        }
+        known.emplace(ref, v);
+        out.emplace_back(ref, v);
+    }
+}
+
 TMadxSymbols::TValue TMadxSymbols::Evaluate(std::string_view text, TMemo* memo) {
     TValue r;
+    TReferences references;
+    ResolveReferences(text, memo, references);
     // The lookup reaches its state through one pointer, which the function object keeps without an allocation.
     struct TScope {
         TMadxSymbols& Symbols;
         TMemo* Memo;
-    } scope{*this, memo};
+        const TReferences& References;
+    } scope{*this, memo, references};
     EvaluateMadxExpression(text, r.Value, r.Err, [s = &scope](std::string_view name, double& value, int& err) {
+        for (const auto& [ref, v] : s->References)
+            if (ref == name) {
+                value = v.Value;
+                err = v.Err;
+                return true;
+            }
         const TMadxSymbols& self = s->Symbols;
         const int k = self.Lookup(name, s->Memo);
         if (k < 0) return false;
@@ -150,24 +191,30 @@ TMadxSymbols::TValue TMadxSymbols::EvaluateWithNames(std::string_view text, TMem
 void TMadxSymbols::EvaluateAll(std::vector<std::string>& messages) {
     for (TName& n : names_) n.Current = -1, n.InDeferred = false;
     for (TEntry& en : entries_) en.Evaluated = false;
+    finalReferences_.clear();
+    referencesInDeferred_ = false;
     // A deferred value found at one place stays valid further on until a name it may depend on (a name in some
-    // deferred expression) is assigned again.
+    // deferred expression, or any name when one refers to an element attribute) is assigned again.
     for (const TEntry& en : entries_)
-        if (en.Deferred)
+        if (en.Deferred) {
             for (const std::string& name : MadxExpressionNames(en.Text))
                 if (const int n = FindName(name); n >= 0) names_[static_cast<std::size_t>(n)].InDeferred = true;
+            if (!MadxExpressionReferences(en.Text).empty()) referencesInDeferred_ = true;
+        }
     TMemo memo;
     for (int e = 0; e < Count(); ++e) {
         TEntry& en = entries_[static_cast<std::size_t>(e)];
         if (!en.Deferred) {
+            firstPassReferences_.clear();
             const TValue r = EvaluateWithNames(en.Text, &memo);
             en.Err = static_cast<std::int16_t>(r.Err);
             en.Value = r.Value;
         }
         TName& n = names_[static_cast<std::size_t>(en.Name)];
         n.Current = e;
-        if (n.InDeferred) memo.clear();
+        if (n.InDeferred || referencesInDeferred_) memo.clear();
     }
+    firstPassReferences_.clear();
     for (int e = 0; e < Count(); ++e) {
         TEntry& en = entries_[static_cast<std::size_t>(e)];
         if (en.Deferred) ValueAt(e, nullptr);

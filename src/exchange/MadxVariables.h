@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -12,8 +13,14 @@
 
 namespace latticor {
 
+// The value text of attribute attr (upper case) of the element named element, as its definition (or the
+// definition it derives from) gives it, "0" when none gives it; false when no element has that name.
+using TMadxAttributeSource = std::function<bool(std::string_view element, std::string_view attr, std::string& text)>;
+
 class TMadxSymbols {
 public:
+    // Where element attribute references (QF->K1) find their value texts.
+    void SetAttributeSource(TMadxAttributeSource source) { attributes_ = std::move(source); }
     // Appends an assignment (value text without the final ";") and returns its index, counted from 0. The table
     // keeps views of both texts: they stay unchanged while the table lives.
     int Add(std::string_view name, std::string_view valueText, bool deferred);
@@ -74,11 +81,20 @@ private:
     TValue ValueAt(int e, TMemo* memo);
     TValue Evaluate(std::string_view text, TMemo* memo);
     TValue EvaluateWithNames(std::string_view text, TMemo* memo);
+    // The values of the element attribute references of text, evaluated before text is.
+    using TReferences = std::vector<std::pair<std::string, TValue>>;
+    void ResolveReferences(std::string_view text, TMemo* memo, TReferences& out);
 
     std::deque<TEntry> entries_;
     std::deque<TName> names_;
     std::vector<std::int32_t> index_;  // open addressing over names_, -1 for a free slot; a power of two long
     bool evaluated_ = false;            // EvaluateAll has run since the last Add
+    TMadxAttributeSource attributes_;
+    // Reference values found during the evaluation of one first-pass assignment (memo) or at the end of the
+    // file, the references being resolved (a cycle among them is an error) and how deep they nest.
+    std::unordered_map<std::string, TValue> firstPassReferences_, finalReferences_;
+    std::vector<std::string> openReferences_;
+    bool referencesInDeferred_ = false;  // some deferred expression refers to an element attribute
 };
 
 }  // namespace latticor

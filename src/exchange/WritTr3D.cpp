@@ -1,7 +1,8 @@
 // The TRACE-3D writer: the beam namelist lines, one element line per TRACE-3D element with its number (bends
 // and skew quadrupoles write three elements, an RFQ cell pair one), the control lines, and the problems list.
 // TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep theirs, and it
-// counts a cavity's phase from the crest at its centre.
+// counts the phase of a cavity or an RFQ cell from the crest at its centre, which the energy profile of the
+// lattice as written gives.
 #include "exchange/WritTr3D.h"
 
 #include <cmath>
@@ -24,9 +25,26 @@ constexpr double ToDeg = 180 / std::numbers::pi;
 
 std::string S(double x, int w, int d) { return StrFixed(x, w, d); }
 
+bool IsRfqCell(int i) { return UnitType[i].view().starts_with("RFQC"); }
+
+// The frequency [MHz] of the file's FREQ, which TRACE-3D takes for every RF element: that of the RF cavities and
+// RFQ cells; 0 when there is none, negative (the first one) when they differ.
+double CommonRfFrequency() {
+    bool found = false;
+    double first = 0;
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (!(UnitType[i] == "RFCAV") && !IsRfqCell(i)) continue;
+        const double f = RFFrequencyOf(i);
+        if (!found) first = f, found = true;
+        else if (f != first) return -first;
+    }
+    return first;
+}
+
 class TElementWriter {
 public:
-    explicit TElementWriter(TTrace3DFileResult& r) : r_(r) {}
+    // profiled: the energy profile of the lattice as it stands has been computed.
+    TElementWriter(TTrace3DFileResult& r, bool profiled) : r_(r), profiled_(profiled) {}
 
     int Extra() const { return x_; }
 
@@ -59,7 +77,9 @@ public:
             Line(i, e + 2, 3, 15, {"-45", "1", "0", "0"});
         } else if (type == "RFCAV") {
             if (L == 0) return Drift(i, e, ". RF cavity of zero length replaced by a drift space.");
-            Line(i, e, 4, 12, {S(0.001 * RFVoltage[i] / L, 12, 6), mm, S(CrestPhase(i) * ToDeg, 12, 4)});
+            const double f = RFFrequencyOf(i);
+            Line(i, e, 4, 12,
+                 {S(0.001 * RFVoltage[i] / L, 12, 6), mm, S(CrestPhase(i, f, CavityEntryPhase(i, f), L) * ToDeg, 12, 4)});
         } else if (type == "RFQC1") {
             Rfq(i, e);
         } else if (type == "RFQC2") {
@@ -92,21 +112,23 @@ private:
         r_.FileLines.push_back(line);
     }
 
-    // The phase [rad] of the cavity at i as TRACE-3D measures it, from the crest at the cavity's centre, with the
-    // frequency and the beam energy at the cavity; the entry phase where the energy there is not known.
-    double CrestPhase(int i) {
-        const double f = RFFrequencyOf(i), entry = CavityEntryPhase(i, f);
+    // The phase [rad] of the RF element (cavity or RFQ cell) of length L [m] at i as TRACE-3D measures it, from
+    // the crest at its centre, with its frequency f [MHz] and the beam energy at its entrance in the profile of
+    // the lattice as written; the entry phase [rad] where that energy is not known. An RFQ cell's axial field
+    // -sin(2 pi s / Lp) peaks at its centre as a cavity's does, so that the same phase advance converts it.
+    double CrestPhase(int i, double f, double entry, double L) {
         double beta = 1;
         if (f != 0) {
-            if (!(KinEnergy[i] > 0) || !(RestMass > 0)) {
-                r_.Messages.push_back(StrInt(i, 4) + ". RF cavity without a beam energy at its entrance. " +
-                                      "Its entry phase is written unconverted.");
+            if (!profiled_ || !(KinEnergy[i] > 0) || !(RestMass > 0)) {
+                r_.Messages.push_back(StrInt(i, 4) + ". RF " + (IsRfqCell(i) ? "RFQ cell" : "cavity") +
+                                      " without a beam energy at its entrance. Its entry phase is written "
+                                      "unconverted.");
                 return entry;
             }
             const double gamma = MassNumber * KinEnergy[i] / RestMass + 1;
             beta = std::sqrt(1 - 1 / (gamma * gamma));
         }
-        return std::remainder(entry + CrestPhaseOffset(f, UnitLength[i], beta), 2 * std::numbers::pi);
+        return std::remainder(entry + CrestPhaseOffset(f, L, beta), 2 * std::numbers::pi);
     }
 
     // A unit that would divide by zero as its own element: a drift of its length, and the message.
@@ -150,13 +172,26 @@ private:
         if (r0 == 0 || Lp == 0) return Drift(i, e, ". RFQ cell of zero aperture or length replaced by a drift space.");
         const double q = 2 * std::numbers::pi * a / Lp;
         const double acc = (m * m - 1) / (m * m * BesselI0(q) + BesselI0(m * q));
-        Line(i, e, 4, 11, {S(V / (r0 * r0), 12, 6), S(V * acc, 12, 6), S(1000 * L, 12, 4), S(SyncPhase[i] * ToDeg, 12, 4),
+        const double phase = CrestPhase(i, RFFrequencyOf(i), SyncPhase[i], AuxRFQData.Slices * L);
+        Line(i, e, 4, 11, {S(V / (r0 * r0), 12, 6), S(V * acc, 12, 6), S(1000 * L, 12, 4), S(phase * ToDeg, 12, 4),
                            (UnitGroupCode[i] & 1) != 0 ? "1" : "0"});
     }
 
     TTrace3DFileResult& r_;
+    bool profiled_;
     int x_ = 0;
 };
+
+// Computes the energy profile of the lattice as it stands when it holds an RF unit whose phase is converted;
+// false when there is none or the profile is refused or stops.
+bool ProfileForRfPhases() {
+    bool rf = false;
+    for (int i = 1; i <= UnitCount && !rf; ++i) rf = UnitType[i] == "RFCAV" || UnitType[i] == "RFQC1";
+    if (!rf) return false;
+    int status = 0;
+    EnergyProfile(status, true);
+    return status == ProfileDone;
+}
 
 }  // namespace
 
@@ -170,7 +205,7 @@ void Trace3DFile(std::string_view timeText, TTrace3DFileResult& result) {
         out.push_back("; BEAM CHARACTERISTICS");
         out.push_back("ER=" + S(1000 * RestMass, 12, 6) + " Q=" + std::to_string(ChargeState));
         out.push_back("W=" + S(1000 * MassNumber * KinEnergy[1], 12, 6) + " XI=" + S(1000 * BeamCurrent, 12, 6));
-        double f = FindCommonRFFrequency();
+        double f = CommonRfFrequency();
         if (f == 0) {
             f = 300;
             m.push_back("No rf frequency found. Dummy value of 300 MHz set.");
@@ -187,7 +222,7 @@ void Trace3DFile(std::string_view timeText, TTrace3DFileResult& result) {
                       S(BetaZ[1], 12, 6) + " " + S(al, 12, 8) + " " + S(bl, 12, 6));
         out.push_back("BEAMCI= 0.0  0.0  0.0  0.0  0.0  0.0");
         out.push_back("; TRANSPORT SYSTEM");
-        TElementWriter w(result);
+        TElementWriter w(result, ProfileForRfPhases());
         for (int i = 1; i <= UnitCount; ++i) w.Unit(i);
         result.Elements = UnitCount + w.Extra();
         const std::string n = StrInt(result.Elements, 6);

@@ -27,7 +27,9 @@ inline constexpr std::string_view Trace3DCavitySliceWarning =
     "If so, return to Edit Window and set \"Ncut\" to unity to prevent the addition of spurious elements in the "
     "TRACE-3D file.";
 
-// Builds the file lines and messages from the lattice units 1..UnitCount, the beam and the entry values.
+// Builds the file lines and messages from the lattice units 1..UnitCount, the beam and the entry values; a
+// lattice with RF cavities or RFQ cells first gets its energy profile computed (EnergyProfile), from which their
+// phases are converted.
 // timeText is the time of day written into the second line (HH:MM:SS). A unit whose strength cannot be
 // converted (no beam rigidity) refuses the file with Status 1 and a message.
 void Trace3DFile(std::string_view timeText, TTrace3DFileResult& result);

@@ -29,7 +29,6 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
         std::vector<std::string> units;  // names of the decoded units
         double firstK;                   // QuadK of unit 1
     };
-    const std::string blank = BlankName.str();
     const std::string longSum = Repeat("1", 100000, "+");
     const Case cases[] = {
         {"unknown_commands.madx", MadxFixture("unknown_commands.madx"),
@@ -40,40 +39,40 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
           "QF Parameters changed outside the element definition are not decoded. Edit by hand.",
           "qf->k1 Assignment to an element parameter or to an unknown name is not decoded. Edit by hand.",
           "exec,setk(0.2) Not executed."},
-         {"qf", "d", blank},
+         {"qf", "d"},
          -0.3},
         {"blocks.madx", MadxFixture("blocks.madx"),
          {"setk(x):macro= MACRO, IF and WHILE blocks are not decoded.",
           "if(kqf>0.2) MACRO, IF and WHILE blocks are not decoded.", "MATCH ... ENDMATCH Block not decoded."},
-         {"qf", "d", blank},
+         {"qf", "d"},
          -0.3},
         {"unbalanced.madx", MadxFixture("unbalanced.madx"),
          {"Error. Too many opening brackets. (0.3", "Error. Too many closing brackets. -0.3)",
           "cell LINE has no closing bracket: only the members before its last comma are read."},
-         {"qf", "d", "qd", blank},
+         {"qf", "d", "qd"},
          -999},
         {"huge_number.madx", MadxFixture("huge_number.madx"),
          {"Error. Number too large. 1E400", "Error. Number too large. 1E400", "Error. Number too large. BIG"},
-         {"qf", "d", blank},
+         {"qf", "d"},
          -999},
         {"self_line.madx", MadxFixture("self_line.madx"),
          {"ring LINE contains itself and cannot be expanded.", "a LINE contains itself and cannot be expanded.",
           "b LINE contains itself and cannot be expanded."},
-         {"qf", "d", "ring", "qf", "b", "2*a", "d", blank},
+         {"qf", "d", "ring", "qf", "b", "2*a", "d"},
          -0.3},
         {"a line of 200,000 characters", "x = " + longSum + ";\nqf: quadrupole, l=x, k1=0.3;\nc: line=(qf);",
          {"Expression to be parsed is too big. " + Repeat("1+", 30, "") + "...",
           "Expression to be parsed is too big. X"},
-         {"qf", blank},
+         {"qf"},
          -0.3},
         {"a macro that is not closed", "qf: quadrupole, l=1;\nm: macro = {\n c: line=(qf);\n",
          {"m:macro={c:line=(qf); The block is not closed: the rest of the file is not decoded.",
           "m:macro= MACRO, IF and WHILE blocks are not decoded."},
-         {"qf", blank, blank},
+         {"qf"},
          0},
         {"a match without its end", "qf: quadrupole, l=1;\nc: line=(qf);\nmatch, sequence=c;\nvary, name=x;\n",
          {"MATCH ... ENDMATCH Block not decoded.", "MATCH Block has no ENDMATCH: the rest of the file is not decoded."},
-         {"qf", blank},
+         {"qf"},
          0},
     };
     for (const Case& c : cases) {
@@ -93,7 +92,7 @@ TEST_F(HostileMadxTest, ValuesWhoseConversionOverflowsAreListed) {
         DecodeText("c: rfcavity, l=1, volt=2e307, lag=1.7976931348623157e308, harmon=4;\nr: line=(c);\n", false);
     EXPECT_EQ(r.Messages, (std::vector<std::string>{"Error. Number too large. 2E307",
                                                     "Error. Number too large. 1.7976931348623157E308"}));
-    ASSERT_EQ(UnitCount, 2);
+    ASSERT_EQ(UnitCount, 1);
     EXPECT_EQ(RFVoltage[1], 999000.0);
     EXPECT_DOUBLE_EQ(SyncPhase[1], 2 * std::numbers::pi * 999);
     EXPECT_EQ(RFFrequency[1], 4);
@@ -193,7 +192,7 @@ TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
     const Case cases[] = {
         {"6000 element definitions", head + many + "c: line=(e1, e2);", true, 0},
         {"a line of 200,000 characters", line(66667), true, 0},
-        {"a line of 4999 members", line(4999), false, 5000},
+        {"a line of 4999 members", line(4999), false, 4999},
         {"a line of 5000 members", line(5000), true, 0},
         {"a sequence of 2499 members", sequence(2499), false, 4999},
         {"a sequence of 2500 members", sequence(2500), true, 0},

@@ -42,16 +42,15 @@ TEST_F(LoadMadxTest, CommentsContinuationsAndStatementsSharingALine) {
         EXPECT_EQ(r.ResultCode, MadxDecoded);
         EXPECT_TRUE(r.Messages.empty()) << r.Messages.front();
         EXPECT_EQ(UserTitle.str(), "Comment test");
-        ASSERT_EQ(UnitCount, 9);
+        ASSERT_EQ(UnitCount, 8) << "the members of the line, no blank unit behind them";
         ExpectUnits({{"qf", "QUADR", 0.5}, {"d", "DRIFT", 1.0}, {"b", "SBEND", 2.0}, {"d", "DRIFT", 1.0},
-                     {"qd", "QUADR", 0.5}, {"d", "DRIFT", 1.0}, {"b", "SBEND", 2.0}, {"d", "DRIFT", 1.0},
-                     {BlankName.str(), BlankType.str(), 0.0}},
+                     {"qd", "QUADR", 0.5}, {"d", "DRIFT", 1.0}, {"b", "SBEND", 2.0}, {"d", "DRIFT", 1.0}},
                     "comments");
         EXPECT_EQ(QuadK[1], -0.3);
         EXPECT_EQ(QuadK[5], 0.3) << "the continued statement keeps its second line";
         EXPECT_EQ(BendAngleX[3], strict ? -0.1 : 0.1);
         // Five definitions (not the one inside the block comment) stood in front of the members.
-        EXPECT_TRUE(RowsCleared(10, 17));
+        EXPECT_TRUE(RowsCleared(9, 17));
     }
 }
 
@@ -62,7 +61,7 @@ TEST_F(LoadMadxTest, VariablesImmediateDeferredReassignedDottedAndMixedCase) {
         EXPECT_EQ(r.ResultCode, MadxDecoded);
         const std::vector<std::string> messages = {"Error. Unrecognised tokens in string. KNOTYET*2"};
         EXPECT_EQ(r.Messages, messages);
-        ASSERT_EQ(UnitCount, 10);
+        ASSERT_EQ(UnitCount, 9);
         ExpectUnits({{"QF", "QUADR", 0.5}, {"D", "DRIFT", 0.25}, {"SX", "SEXTU", 0.1}, {"B", "SBEND", 1.0}},
                     "variables");
         // K1 = KQF = kqf.base x the final scale: 0.30 x 1.1.
@@ -108,7 +107,8 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"cav", "RFCAV", 1, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 4, true},
         {"cavf", "RFCAV", 1, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 200, false},
         {"qu", "QUADR", 0.5, 0, 0, 0, -999, 0, 0, 0},
-        {"sq", "QUADR", 0.1, 0, 0, 0, 0, 0, 0, 0},
+        // K1S alone: the quadrupole rolled by -pi/4, as MAD-X takes it.
+        {"sq", "QUADR", 0.1, 0, 0, 0, -0.15, 0, 0, 0, 0, 0, 0, 0, true, -Pi / 4},
         {"sk", "SOLEN", 0, 0, 0, 0, 0, 0, 0, 0},
         {"m1", "MARK", 0, 0, 0, 0, 0, 0, 0, 0},
         {"hk", "HCORR", 0.1, 0, 0, 0, 0, 0, 0, 0},
@@ -120,6 +120,17 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"es", "EDEFL", 1, 0, 0, 0, 0, 0, 0, 0},
         {"twelve.chars", "DRIFT", 1, 0, 0, 0, 0, 0, 0, 0},
         {"twelve.chars", "DRIFT", 2, 0, 0, 0, 0, 0, 0, 0},
+        {"co", "DRIFT", 0.4, 0, 0, 0, 0, 0, 0, 0},
+        {"in", "DRIFT", 0.35, 0, 0, 0, 0, 0, 0, 0},
+        {"ph", "DRIFT", 0.2, 0, 0, 0, 0, 0, 0, 0},
+        {"bl", "DRIFT", 0.05, 0, 0, 0, 0, 0, 0, 0},
+        {"sl", "DRIFT", 0.08, 0, 0, 0, 0, 0, 0, 0},
+        {"im", "DRIFT", 0.06, 0, 0, 0, 0, 0, 0, 0},
+        // K2 and K2S: the sextupole of both, rolled by -atan2(K2S, K2)/3 on top of its TILT.
+        {"ssx", "SEXTU", 0.2, 0, 0, 0, 0, -std::hypot(0.6, 0.9), 0, 0, 0, 0, 0, 0, true, 0.1 - std::atan2(0.9, 0.6) / 3},
+        {"bk", "SBEND", 1, 0.1, 0, 0, 0, 0, 0, 0},
+        {"tk", "HVCOR", 0.15, 0, 0, 0, 0, 0, 0, 0},
+        {"tw", "DRIFT", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 300, false},
     };
     const std::vector<std::string> messages = {
         "mp If multipole has many components only last one will be registered. Edit by hand.",
@@ -131,10 +142,12 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         "oc Set as DRIFT. Finite-length OCTUPOLE not supported.",
         "de Dipole edge angles are not supported as individual elements. Edit by hand.",
         "Error. Unrecognised tokens in string. KQF",
-        "sqPlease check this element.",
-        "skZero-length solenoids are not supported.",
+        "sk Zero-length solenoids are not supported.",
         "twelve.chars.b has the same first 12 characters as twelve.chars.a: both units are named twelve.chars.",
         "wg Unknown element type wiggler, not decoded.",
+        "co Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
+        "bk Please check this element.",
+        "tw Set as DRIFT. Travelling-wave cavity not supported.",
     };
     for (bool strict : {false, true}) {
         ResetAllTables();
@@ -142,7 +155,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         EXPECT_EQ(r.ResultCode, MadxNoBeamLine);
         EXPECT_EQ(r.Messages, messages);
         const int n = static_cast<int>(std::size(rows));
-        ASSERT_EQ(UnitCount, n + 2) << "the definitions and two blank units";
+        ASSERT_EQ(UnitCount, n) << "the definitions, no blank units behind them";
         EXPECT_TRUE(RowsCleared(n + 1, n + 2));
         const double mirror = strict ? -1 : 1;
         for (int i = 1; i <= n; ++i) {
@@ -198,7 +211,7 @@ TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
         "twelve.chars.b has the same first 12 characters as twelve.chars.a: both units are named twelve.chars.",
         "qf is defined again. The last definition is used."};
     EXPECT_EQ(r.Messages, messages);
-    ASSERT_EQ(UnitCount, 4);
+    ASSERT_EQ(UnitCount, 3);
     EXPECT_EQ(UnitLength[1], 2.0) << "the member matches the whole name";
     EXPECT_EQ(UnitName[2].str(), "qf");
     EXPECT_EQ(QuadK[2], -0.4);
@@ -208,6 +221,19 @@ TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
     ExpectClose(EdgeAngle1[3], 0.2, Rel, 0, "faces of half the derived bend's angle");
 }
 
+// MAD-X keeps its constants whatever a file assigns to them, as the reader does, and says so.
+TEST_F(LoadMadxTest, AssignmentsToMadxConstantsAreListedAndLeaveThem) {
+    const TMadxDecodeResult r =
+        DecodeText("e = 3;\nPI := 3;\nk = e*pi;\nq: quadrupole, l=clight/299792458, k1=k;\nc: line=(q);", false);
+    const std::vector<std::string> messages = {
+        "e is a constant of MAD-X, which keeps its value 2.71828182845905. The assignment is not decoded.",
+        "PI is a constant of MAD-X, which keeps its value 3.14159265358979. The assignment is not decoded."};
+    EXPECT_EQ(r.Messages, messages);
+    ASSERT_EQ(UnitCount, 1);
+    EXPECT_EQ(UnitLength[1], 1.0);
+    ExpectClose(QuadK[1], -std::numbers::e * Pi, Rel, 0, "k1 = e pi");
+}
+
 TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
     struct Case {
         std::string text;
@@ -215,8 +241,9 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         double kinEnergy, momentum;  // per nucleon; a value < 0: not checked
         int items;
         std::vector<std::string> messages;
+        double mass = -1;  // the rest mass [GeV] of the whole particle; < 0: not checked
     };
-    const double mp = 0.938255, me = 0.000511004, mmu = 0.105666;
+    const double mp = 0.938255, me = 0.000511004, mmu = 0.105666, md = 1.875580996;
     const Case cases[] = {
         {"beam, particle=proton, energy=2.0;", "proton", 2.0 - mp, -1, 2, {}},
         {"BEAM, PARTICLE=ELECTRON, PC=2.5;", "electron", std::sqrt(2.5 * 2.5 + me * me) - me, 2.5, 2, {}},
@@ -264,6 +291,15 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         // The catalogue's particles as the MAD-X writer names them, the momentum of the whole ion.
         {"beam, particle=deuteron, mass=1.875580996, charge=1, pc=4;", "deuteron", -1, 2, 2, {}},
         {"beam, particle=H_minus, mass=0.939277008, charge=-1, pc=2;", "H minus", -1, 2, 2, {}},
+        // A particle that MAD-X does not know has the mass and charge of the statement.
+        {"beam, particle=deuteron, mass=1.87561294257, charge=1, energy=3;", "deuteron", (3 - 1.87561294257) / 2, -1,
+         2, {}, 1.87561294257},
+        {"beam, particle=deuteron, energy=3;", "deuteron", (3 - md) / 2, -1, 2,
+         {"BEAM PARTICLE=deuteron has no MASS. The program's value of deuteron is used."}, md},
+        {"beam, particle=deuteron, mass=-1, energy=3;", "deuteron", (3 - md) / 2, -1, 2,
+         {"BEAM MASS=-1 is not positive. The program's value of deuteron is used."}, md},
+        {"beam, particle=H_minus, mass=0.939277008, charge=0.5, pc=2;", "H minus", -1, 2, 2,
+         {"BEAM CHARGE=0.5 is not a whole number of charges other than 0. The program's value of H minus is used."}},
     };
     for (const Case& c : cases) {
         ResetAllTables();
@@ -277,6 +313,9 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         }
         if (c.momentum >= 0) {
             ExpectClose(Momentum[1], c.momentum, 1e-14, 0, c.text + ": momentum per nucleon");
+        }
+        if (c.mass >= 0) {
+            EXPECT_EQ(RestMass, c.mass) << c.text;
         }
     }
     ResetAllTables();
@@ -313,11 +352,11 @@ TEST_F(LoadMadxTest, LinesOfLinesRepetitionsAndReflections) {
     const TMadxDecodeResult r = DecodeFixture("lines.madx", false);
     EXPECT_EQ(r.ResultCode, MadxDecoded);
     EXPECT_TRUE(r.Messages.empty());
-    ASSERT_EQ(UnitCount, 10);
+    ASSERT_EQ(UnitCount, 9);
     const std::string blank = BlankType.str();
     ExpectUnits({{"qf", "QUADR", 0.4}, {"d", "DRIFT", 2}, {"half", blank, 0}, {"qd", "QUADR", 0.4},
                  {"d", "DRIFT", 2}, {"2*qf", blank, 0}, {"cell", blank, 0}, {"-cell", blank, 0},
-                 {"3*(d,qd)", blank, 0}, {BlankName.str(), blank, 0}},
+                 {"3*(d,qd)", blank, 0}},
                 "lines");
     EXPECT_EQ(QuadK[4], 0.5) << "a member matches its definition in any letter case";
     const std::vector<std::string> lines = {
@@ -416,7 +455,7 @@ TEST_F(LoadMadxTest, ResultCodesAndTheirTexts) {
     ResetAllTables();
     r = DecodeText("qf: quadrupole, l=1, k1=0.2;\nd: drift, l=2;\n", false);
     EXPECT_EQ(r.ResultCode, MadxNoBeamLine);
-    EXPECT_EQ(UnitCount, 4);
+    EXPECT_EQ(UnitCount, 2) << "the two definitions, no blank units";
     EXPECT_EQ(UnitName[2].str(), "d");
     lines = {"", " Elements have been decoded, but the LINE or SEQUENCE was not found.",
              " If the lattice is in another file, form a single file and restart.", "",
@@ -429,14 +468,15 @@ TEST_F(LoadMadxTest, ResultCodesAndTheirTexts) {
     EXPECT_EQ(MadxResultLines(r, false)[0], "one message");
     EXPECT_EQ(MadxResultLines(r, false)[2], "  Unknown error.");
 
-    // A line and a sequence: the members, one blank unit, then the block.
+    // A line and a sequence: the members, then the block, nothing between or behind them.
     ResetAllTables();
     r = DecodeText("qf: quadrupole, l=1;\nc: line=(qf, qf);\ns: sequence, l=2;\nqf, at=1;\nendsequence;", false);
     EXPECT_EQ(r.ResultCode, MadxDecoded);
-    ASSERT_EQ(UnitCount, 6);
-    ExpectUnits({{"qf", "QUADR", 1}, {"qf", "QUADR", 1}, {BlankName.str(), BlankType.str(), 0},
-                 {"ss:6", "DRIFT", 0.5}, {"qf", "QUADR", 1}, {"ss:8", "DRIFT", 0.5}},
+    ASSERT_EQ(UnitCount, 5);
+    ExpectUnits({{"qf", "QUADR", 1}, {"qf", "QUADR", 1}, {"ss:6", "DRIFT", 0.5}, {"qf", "QUADR", 1},
+                 {"ss:8", "DRIFT", 0.5}},
                 "line and sequence");
+    EXPECT_TRUE(RowsCleared(6, 10));
 }
 
 TEST_F(LoadMadxTest, FileThatCannotBeReadLeavesEverything) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "support/TestSupport.h"
@@ -13,10 +14,10 @@
 namespace latticor::testing {
 namespace {
 
-// Variables of the cases: A = 2, B = -3, K.QF = 0.25, NOVALUE fails with code 13.
+// Variables of the cases: A = 2, B = -3, K.QF = 0.25, the attribute QF->K1 = 0.3, NOVALUE fails with code 13.
 bool Lookup(std::string_view name, double& v, int& err) {
     static const std::map<std::string, double, std::less<>> values = {{"A", 2.0}, {"B", -3.0}, {"K.QF", 0.25},
-                                                                       {"SQRT16", 7.0}};
+                                                                       {"SQRT16", 7.0}, {"QF->K1", 0.3}};
     if (name == "NOVALUE") {
         err = 13;
         return true;
@@ -68,6 +69,8 @@ TEST_F(MXParserTest, ValuesFollowPrecedenceAndFunctions) {
         {"3*1.5E2", 450},
         {"1.5e-3*2", 3e-3},
         {"2E+1+0", 20},
+        {"1.5d3", 1500},  // Fortran's exponent, as MAD-X reads it
+        {"2D-1*A", 0.4},
         {"--3", 3},
         {"2+-3", -1},
         {"2*-3", -6},
@@ -96,6 +99,21 @@ TEST_F(MXParserTest, ValuesFollowPrecedenceAndFunctions) {
         {"k.qf*4", 1},
         {"sqrt16", 7},         // a whole name is a name before it is a function and a number
         {"SQRT9", 3},
+        // MAD-X's constants with MAD-X's values; E alone is e, after a number the exponent letter.
+        {"CLIGHT*1E-9", 0.299792458},
+        {"pmass", 0.93827208816},
+        {"EMASS*1000", 0.51099895},
+        {"E", std::numbers::e},
+        {"2*e-1E1", 2 * std::numbers::e - 10},
+        {"LOG(E)", 1},
+        {"MUMASS+NMASS+UMASS", 0.1056583755 + 0.93956542052 + 0.93149410242},
+        {"QELECT*1E19+HBAR*1E25+ERAD*1E15", 1.602176634 + 6.582119569 + 2.8179403262},
+        {"PRAD/ERAD*PMASS/EMASS", 1},
+        {"AMU0/PI", 4e-7},
+        // Element attributes: one name each.
+        {"qf->k1*2", 0.6},
+        {"-QF->K1", -0.3},
+        {"A-QF->K1", 1.7},
     };
     for (const Case& c : cases) {
         double v = 0;
@@ -148,10 +166,13 @@ TEST_F(MXParserTest, ErrorsGiveTheirCodeAndQuoteTheText) {
         {"10^400", 24, "Error. Number too large. 10^400"},
         {"2E", 25, "Scientific notation. Exponent missing. 2E"},
         {"2E*3", 25, "Scientific notation. Exponent missing. 2E*3"},
+        {"2D", 25, "Scientific notation. Exponent missing. 2D"},
         {"(-8)^(1/3)", 31, "Cannot calculate a negative base raised to a fractional power."},
         {"EXP(701)", 32, "Overflow/underflow in exponential function."},
         {"1..5E3", 34, "Cannot read number."},
         {"1E2.5", 35, "Scientific notation. Exponent cannot be fractional."},
+        {"qd->k1", 3, "Error. Unrecognised tokens in string. QD->K1"},
+        {"qf->", 3, "Error. Unrecognised tokens in string. QF->"},
     };
     for (const Case& c : cases) {
         double v = 0;
@@ -209,6 +230,12 @@ TEST_F(MXParserTest, NamesOfAnExpression) {
     const std::vector<std::string> expected = {"K.QF", "B_1", "LQ"};
     EXPECT_EQ(MadxExpressionNames("k.qf*2+SQRT(b_1)+1E3+1.5e-2*PI+TWOPI-lq+K.QF+log10(2)"), expected);
     EXPECT_TRUE(MadxExpressionNames("2.5E-3*(1+SIN(PI))").empty());
+    EXPECT_EQ(MadxExpressionNames("2.5D-3*D1"), std::vector<std::string>{"D1"}) << "D1 after a number is its exponent";
+    // An element attribute is no variable; constants are none either.
+    EXPECT_EQ(MadxExpressionNames("qf->k1*kq+E*CLIGHT-b1->angle"), std::vector<std::string>{"KQ"});
+    const std::vector<std::string> references = {"QF->K1", "B1->ANGLE"};
+    EXPECT_EQ(MadxExpressionReferences("qf->k1*kq+E*CLIGHT-b1->angle+QF->K1"), references);
+    EXPECT_TRUE(MadxExpressionReferences("a-b>c").empty());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "beam/ParticleColumns.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/NumberText.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/RadiationIntegrals.h"
 #include "optics/SigmaMatrices.h"
@@ -41,8 +42,8 @@ TEST_F(MadxOpticsTest, FodoRingGivesMadxTunesAndBetasWithEitherSignChoice) {
         ASSERT_EQ(r.ResultCode, MadxDecoded);
         EXPECT_EQ(r.BeamItems, 2);
         EXPECT_TRUE(r.Messages.empty());
-        // The cell, the unit "16*cell" standing for the repetition, and the blank unit.
-        ASSERT_EQ(UnitCount, 10);
+        // The cell and the unit "16*cell" standing for the repetition.
+        ASSERT_EQ(UnitCount, 9);
         EXPECT_EQ(UnitName[9].str(), "16*cell");
         EXPECT_EQ(UnitType[9], BlankType);
         RepeatUnits(8, 16);
@@ -79,8 +80,7 @@ TEST_F(MadxOpticsTest, TransferLineGivesMadxPhasesAndBetasWithEitherSignChoice) 
         ResetAllTables();
         const TMadxDecodeResult r = DecodeFixture("line_rbend.madx", strict);
         ASSERT_EQ(r.ResultCode, MadxDecoded);
-        ASSERT_EQ(UnitCount, 16);
-        RepeatUnits(15, 1);  // the user removes the blank unit behind the line
+        ASSERT_EQ(UnitCount, 15) << "the members of the line, nothing behind them";
         EXPECT_EQ(UnitType[6].str(), "SBEND");
         EXPECT_EQ(EdgeAngle1[6], 0.1);
         const double betaRel = Momentum[1] / (KinEnergy[1] + RestMass);  // dispersion per dp/p = beta x per PT
@@ -171,8 +171,8 @@ TEST_F(MadxOpticsTest, ThinDipoleRingsGiveMadxDispersionTransitionEnergyAndSurve
             const TMadxRing madx = ReadMadxRing("madx_" + ring + ".txt");
             ResetAllTables();
             ASSERT_EQ(DecodeFixture(ring + ".madx", strict).ResultCode, MadxDecoded) << what;
-            // The cell, the unit standing for the repetition and the blank unit.
-            const int cell = UnitCount - 2;
+            // The cell and the unit standing for the repetition.
+            const int cell = UnitCount - 1;
             RepeatUnits(cell, 16);
             Survey();
             EXPECT_TRUE(ClosedRing) << what << ": the ring closes";
@@ -280,7 +280,7 @@ TEST_F(MadxOpticsTest, RolledBendsGiveMadxTransitionEnergyAndTheirOwnFramesRadia
         SCOPED_TRACE(k.File);
         ResetAllTables();
         ASSERT_EQ(DecodeFixture(std::string(k.File) + ".madx", false).ResultCode, MadxDecoded);
-        if (UnitName[UnitCount - 1].str() == "8*cell") RepeatUnits(UnitCount - 2, 8);
+        if (UnitName[UnitCount].str() == "8*cell") RepeatUnits(UnitCount - 1, 8);
         else ASSERT_NO_FATAL_FAILURE(AssembleBumpRing());
         ASSERT_TRUE(AnalyseRolledRing(k.Coupled));
         // MAD-X prints 16 digits; the sums of the two codes differ in their last bits.
@@ -383,6 +383,70 @@ TEST_F(MadxOpticsTest, ThinMultipolesKickAsMadxWithEitherSignChoice) {
             }
     }
     EXPECT_EQ(rows, 20);
+}
+
+// Skew quadrupoles of MAD-X (K1S alone, and K1 with K1S and TILT) are its quadrupoles rolled by -atan2(K1S, K1)/2,
+// and a sextupole of K2 and K2S one rolled by -atan2(K2S, K2)/3: the ring's normal modes are MAD-X's with either
+// sign choice.
+TEST_F(MadxOpticsTest, SkewQuadrupolesGiveMadxModeTunesWithEitherSignChoice) {
+    for (bool strict : {false, true}) {
+        SCOPED_TRACE(strict ? "strict" : "normal");
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture("ring_skew_quads.madx", strict);
+        ASSERT_EQ(r.ResultCode, MadxDecoded);
+        EXPECT_TRUE(r.Messages.empty()) << r.Messages.front();
+        ASSERT_EQ(UnitCount, 76) << "the ring's members, nothing behind them";
+        const double mirror = strict ? -1 : 1;
+        EXPECT_EQ(UnitName[3].str(), "sq");
+        EXPECT_EQ(QuadK[3], -0.12);
+        EXPECT_EQ(RollAngle[3], mirror * -Pi / 4);
+        EXPECT_EQ(UnitName[9].str(), "st");
+        EXPECT_EQ(QuadK[9], -std::hypot(0.25, 0.1));
+        ExpectClose(RollAngle[9], mirror * (0.2 + std::atan2(0.1, 0.25) / 2), 1e-15, 0, "st roll");
+        EXPECT_EQ(UnitName[13].str(), "sx");
+        EXPECT_EQ(SextK[13], -mirror * std::hypot(0.6, 0.9));
+        ExpectClose(RollAngle[13], mirror * (0.1 - std::atan2(0.9, 0.6) / 3), 1e-15, 0, "sx roll");
+        ASSERT_TRUE(AnalyseRolledRing(true));
+        // MAD-X's tunes to the 16 digits it printed; the codes' products differ in their last bits.
+        ExpectClose(TuneMode1, 2.088684745419366, 1e-10, 0, "q1");
+        ExpectClose(TuneMode2, 1.405428058914165, 1e-10, 0, "q2");
+    }
+}
+
+// Collimators, instruments, placeholders and monitors of every kind are drift spaces of their length, MAD-X's
+// constants and other elements' attributes give their values, and BEAM's MASS is the deuteron's: the ring read
+// from one flat LINE is MAD-X's, tunes, circumference and momentum.
+TEST_F(MadxOpticsTest, DriftKindsConstantsAndAttributeReferencesGiveMadxTunes) {
+    ResetAllTables();
+    const TMadxDecodeResult r = DecodeFixture("ring_drift_kinds.madx", false);
+    ASSERT_EQ(r.ResultCode, MadxDecoded);
+    const std::vector<std::string> messages = {
+        "col Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
+        "rc Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
+        "ec Set as DRIFT. Please enter Collimator aperture as chamber aperture."};
+    EXPECT_EQ(r.Messages, messages);
+    EXPECT_EQ(r.BeamItems, 2);
+    ASSERT_EQ(UnitCount, 48);
+    double length = 0;
+    for (int i = 1; i <= UnitCount; ++i) {
+        length += UnitLength[i];
+        const std::string type = Trim(UnitType[i].view());
+        EXPECT_TRUE(type == "QUADR" || type == "SBEND" || type == "DRIFT" || type == "HVPU" || type == "HPU" ||
+                    type == "VPU")
+            << UnitName[i].str() << " " << type;
+    }
+    ExpectClose(length, 28.075924215616, 1e-13, 0, "circumference");
+    EXPECT_EQ(UnitName[7].str(), "qd");
+    ExpectClose(QuadK[7], 0.16 * std::numbers::e, 1e-15, 0, "qd: k1 = -qf->k1");
+    EXPECT_EQ(UnitName[9].str(), "b2");
+    ExpectClose(EdgeAngle1[9], Pi / 8, 1e-15, 0, "b2: e1 = b1->angle/2");
+    EXPECT_EQ(EdgeAngle2[9], 0) << "b2: e2 = b1->e1, which b1 does not give";
+    EXPECT_EQ(IonName.str(), "deuteron");
+    EXPECT_EQ(RestMass, 1.87561294257);
+    ExpectClose(MassNumber * Momentum[1], 2.341383370929226, 1e-14, 0, "MAD-X's momentum of the deuteron [GeV/c]");
+    ASSERT_TRUE(AnalyseRingOptics());
+    ExpectClose(TuneX, 1.204614446935196, 1e-10, 0, "q1");
+    ExpectClose(TuneZ, 0.8340156901256118, 1e-10, 0, "q2");
 }
 
 }  // namespace

@@ -40,7 +40,6 @@ void ExpectUnit(int i, const TUnit& u, const std::string& what) {
 class MadxRealFilesTest : public LatticorTest {};
 
 TEST_F(MadxRealFilesTest, ConstructsEachInASmallFile) {
-    const std::string blank = BlankType.str();
     const double chord = 1.0 / SinOverX(0.1);  // the arc of an RBEND whose L=1 is its chord
     struct Case {
         std::string what, text;
@@ -52,7 +51,7 @@ TEST_F(MadxRealFilesTest, ConstructsEachInASmallFile) {
         {"& ends a line of a LINE",
          "qf: quadrupole, l=1, k1=0.3;\nd: drift, l=2;\ncell: line=(qf, &\n d, & ! comment\n qf);",
          false,
-         {{"qf", "QUADR", 1, 0, 0, 0, -0.3}, {"d", "DRIFT", 2}, {"qf", "QUADR", 1, 0, 0, 0, -0.3}, {BlankName.str(), blank}},
+         {{"qf", "QUADR", 1, 0, 0, 0, -0.3}, {"d", "DRIFT", 2}, {"qf", "QUADR", 1, 0, 0, 0, -0.3}},
          {}},
         {"& ends a line of a definition", "qf: quadrupole, l=1, &\n  k1=0.3;\nc: line=(qf);", false,
          {{"qf", "QUADR", 1, 0, 0, 0, -0.3}}, {}},
@@ -94,7 +93,7 @@ TEST_F(MadxRealFilesTest, ConstructsEachInASmallFile) {
         const TMadxDecodeResult r = DecodeText(c.text, c.strict);
         EXPECT_EQ(r.ResultCode, MadxDecoded) << c.what;
         EXPECT_EQ(r.Messages, c.messages) << c.what;
-        ASSERT_GE(UnitCount, static_cast<int>(c.units.size())) << c.what;
+        ASSERT_EQ(UnitCount, static_cast<int>(c.units.size())) << c.what << ": the units, nothing behind them";
         for (std::size_t k = 0; k < c.units.size(); ++k) ExpectUnit(static_cast<int>(k) + 1, c.units[k], c.what);
     }
 }
@@ -122,14 +121,14 @@ TEST_F(MadxRealFilesTest, RealisticFileElementByElement) {
     };
     auto drift = [](int row, double l) { return TUnit{"ss:" + std::to_string(row), "DRIFT", l}; };
     // The definitions took rows 1..26 and row 27 stayed blank; the LINE's members went to rows 28..32, and
-    // the sequence block starts at row 34: its drift rows are named after the rows 34, 36, ...
+    // the sequence block starts at row 34: its drift rows are named after the rows 34, 36, ... The free row 33
+    // between them is no unit.
     const std::vector<TUnit> units = {
         qf,
         d1,
         qd,
         d1,
         {"bpm", "HVPU", 0},
-        {BlankName.str(), BlankType.str()},
         drift(34, 0),
         {"start", "MARK"},
         drift(36, 0.25),
@@ -162,10 +161,10 @@ TEST_F(MadxRealFilesTest, RealisticFileElementByElement) {
     };
     ASSERT_EQ(UnitCount, static_cast<int>(units.size()));
     for (std::size_t k = 0; k < units.size(); ++k) ExpectUnit(static_cast<int>(k) + 1, units[k], "realistic");
-    EXPECT_EQ(HalfGap[14], 0.035);
-    EXPECT_EQ(FringeInt[14], 0.5);
+    EXPECT_EQ(HalfGap[13], 0.035);
+    EXPECT_EQ(FringeInt[13], 0.5);
     double length = 0;
-    for (int i = 7; i <= UnitCount; ++i) length += UnitLength[i];
+    for (int i = 6; i <= UnitCount; ++i) length += UnitLength[i];
     ExpectClose(length, 20, Rel, 0, "the superperiod keeps its length");
 }
 

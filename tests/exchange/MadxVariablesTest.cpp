@@ -2,6 +2,8 @@
 // case, self-reference and the value texts after evaluation.
 #include "exchange/MadxVariables.h"
 
+#include <map>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -38,7 +40,8 @@ TEST_F(MadxVariablesTest, FinalValuesOfAssignments) {
         {"letter case does not count", {{"Kq", "1", false}, {"kQ", "2", false}}, "KQ*1", 2, 0, {}},
         {"whole names only", {{"A", "2", false}, {"AB", "5", false}, {"C", "AB+A", false}}, "C", 7, 0, {}},
         {"dotted names", {{"k.qf", "0.5", false}, {"k.qd", "-k.qf", true}}, "K.QD", -0.5, 0, {}},
-        {"an exponent is no name", {{"E", "7", false}, {"X", "1.5E-3*2", false}}, "X+E", 7.003, 0, {}},
+        // E of an exponent is no name, and E alone is MAD-X's constant e, which no assignment changes.
+        {"an exponent is no name", {{"E", "7", false}, {"X", "1.5E-3*2", false}}, "X+E", 0.003 + std::numbers::e, 0, {}},
         {"self-reference", {{"A", "A+1", true}}, "A", 0, 9, {"Error. Variable defined through itself. A+1"}},
         {"a loop of two",
          {{"A", "B", true}, {"B", "A*2", true}},
@@ -70,6 +73,64 @@ TEST_F(MadxVariablesTest, FinalValuesOfAssignments) {
             ExpectClose(v, c.value, 1e-14, 1e-15, c.what);
         }
     }
+}
+
+// Element attributes in expressions: their texts, as the element definitions give them, evaluated with the
+// variables; an attribute that needs itself is refused.
+TEST_F(MadxVariablesTest, AttributeReferencesTakeTheirDefinitionsValues) {
+    const std::map<std::string, std::string> attributes = {
+        {"QF->K1", "kqf*2"}, {"QF->L", "0.5"}, {"QD->K1", "-qf->k1"}, {"B->ANGLE", "twopi/ncell"},
+        {"X->L", "y->l"}, {"Y->L", "x->l+1"}, {"QF->TILT", "0"}};
+    auto source = [&attributes](std::string_view element, std::string_view attr, std::string& text) {
+        if (element != "QF" && element != "QD" && element != "B" && element != "X" && element != "Y") return false;
+        const auto it = attributes.find(std::string(element) + "->" + std::string(attr));
+        text = it == attributes.end() ? "0" : it->second;
+        return true;
+    };
+    struct Case {
+        std::string expression;
+        double value;
+        int err;
+    };
+    const Case cases[] = {
+        {"qf->k1", 0.6, 0},            // the deferred strength with its final value
+        {"qd->k1*qf->l", -0.3, 0},     // an attribute of an attribute
+        {"b->angle*ncell", 2 * Pi, 0},
+        {"a", 0.6 + 0.5, 0},           // a deferred variable of attributes
+        {"qf->tilt+qf->hgap", 0, 0},   // an attribute the definition does not give is 0
+        {"x->l", 0, 9},                // a loop of attributes
+        {"zz->l", 0, 3},               // no element of that name
+    };
+    TMadxSymbols s;
+    s.SetAttributeSource(source);
+    s.Add("kqf", "0.1", false);
+    s.Add("a", "qf->k1+qf->l", true);
+    s.Add("ncell", "8", false);
+    s.Add("kqf", "0.3", false);
+    std::vector<std::string> messages;
+    s.EvaluateAll(messages);
+    EXPECT_TRUE(messages.empty());
+    for (const Case& c : cases) {
+        double v = 0;
+        int err = -1;
+        s.EvaluateFinal(c.expression, v, err);
+        EXPECT_EQ(err, c.err) << c.expression;
+        if (err == 0) {
+            ExpectClose(v, c.value, 1e-15, 1e-16, c.expression);
+        }
+    }
+    // An immediate assignment takes the attribute with the values at its place in the file.
+    TMadxSymbols t;
+    t.SetAttributeSource(source);
+    t.Add("kqf", "0.1", false);
+    t.Add("early", "qf->k1", false);
+    t.Add("kqf", "0.3", false);
+    t.EvaluateAll(messages);
+    double v = 0;
+    int err = -1;
+    t.EvaluateFinal("early", v, err);
+    EXPECT_EQ(err, 0);
+    ExpectClose(v, 0.2, 1e-15, 0, "the attribute where the assignment stands");
 }
 
 TEST_F(MadxVariablesTest, ValueTextsAndLookup) {

@@ -400,8 +400,7 @@ TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
         const std::vector<std::string> messages = {
             "TQ If multipole has many components only last one will be registered. Edit by hand."};
         EXPECT_EQ(r.Messages, messages) << "the thin lens comes back as a multipole";
-        ASSERT_EQ(UnitCount, n + 1);
-        RepeatUnits(n, 1);
+        ASSERT_EQ(UnitCount, n) << "the written line, no blank unit behind it";
         ExpectSameRows(written, Rows(1, n), strict ? "strict" : "normal");
         ExpectClose(KinEnergy[1], 2.0, 1e-14, 0, "entry energy from PC");
         ASSERT_TRUE(AnalyseRingOptics());
@@ -439,7 +438,7 @@ TEST_F(WritMAD8Test, VerticalBendComesBackAsRolledHorizontalBend) {
             MADFile(strict, "00:00:00", w);
             ResetAllTables();
             ASSERT_EQ(DecodeText(Joined(w.FileLines), strict).ResultCode, MadxDecoded) << how;
-            RepeatUnits(5, 1);
+            ASSERT_EQ(UnitCount, 5) << how;
             EXPECT_EQ(BendAngleZ[2], 0) << how;
             EXPECT_EQ(BendAngleX[2], strict ? 0.1 : -0.1) << how;
             // Strict signs read TILT negated: the bend's roll comes back on top of -pi/2 (to the 15 digits written).
@@ -503,7 +502,7 @@ TEST_F(WritMAD8Test, MultipolesAreComponentListsAndReadBack) {
         const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
         ASSERT_EQ(r.ResultCode, MadxDecoded);
         EXPECT_EQ(UserTitle.str(), "mp 00:00:00") << "the title is read back";
-        ASSERT_EQ(UnitCount, n + 1);
+        ASSERT_EQ(UnitCount, n);
         for (int i = 1; i <= n; ++i) {
             TUnitRow e = AsReadBack(written[static_cast<std::size_t>(i - 1)]);
             // A vertical thin dipole comes back as the horizontal one rolled by pi/2 (by -pi/2 when mirrored).
@@ -832,7 +831,7 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
     auto thinRing = [](const char* file, const char* name) {
         return [file, name] {
             if (DecodeFixture(file, false).ResultCode != MadxDecoded) return false;
-            RepeatUnits(UnitCount - 2, 16);
+            RepeatUnits(UnitCount - 1, 16);
             LatticeName = name;
             TreatedAs = "circular machine";
             return ComputeMatrices();

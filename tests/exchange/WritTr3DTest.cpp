@@ -19,6 +19,7 @@
 #include "core/NumberText.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/LoadTr3D.h"
+#include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -56,6 +57,16 @@ double SeriesI0(double x) {
         sum += term;
     }
     return sum;
+}
+
+// The energy profile of the lattice for protons entering with 10 MeV, with the RF on.
+void ProfileFor10MeVProtons() {
+    RFOn = true;
+    KinEnergy[1] = 0.010;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
 }
 
 using WritTr3DTest = LatticorTest;
@@ -208,7 +219,8 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          },
          {"CMT(   1)=' B0 ' NT(   1)=1 A(1,   1)=    700.0000", "CMT(   2)=' T0 ' NT(   2)=1 A(1,   2)=      0.0000",
           "CMT(   3)=' C0 ' NT(   3)=1 A(1,   3)=      0.0000", "CMT(   4)=' Q0 ' NT(   4)=1 A(1,   4)=     50.0000"},
-         {"   1. Bend without a radius replaced by a drift space.",
+         {"More than one rf frequency found. First value used.",  // the RFQ cell holds none, the cavity 200 MHz
+          "   1. Bend without a radius replaced by a drift space.",
           "   2. Thin lens of zero strength replaced by a drift space.",
           "   3. RF cavity of zero length replaced by a drift space.",
           "   4. RFQ cell of zero aperture or length replaced by a drift space."},
@@ -255,7 +267,8 @@ TEST_F(WritTr3DTest, RfqPairIsOneElement) {
     const double q = 2 * std::numbers::pi * 0.005 / 0.1;  // 2 pi a / Lp with Lp = 2 x 1 slice x L
     const double acc = 3 / (4 * SeriesI0(q) + SeriesI0(2 * q));
     const std::string head = "CMT(   1)=' RQ ' NT(   1)=11 A(1,   1)=" + StrFixed(100 / (r0 * r0), 12, 6) + " A(2,   1)=";
-    const std::string tail = " A(3,   1)=     50.0000 A(4,   1)=    -90.0000 A(5,   1)=0";
+    // Without a frequency the field is static: the sine at the entrance (-90 degrees) is the cosine at -180.
+    const std::string tail = " A(3,   1)=     50.0000 A(4,   1)=   -180.0000 A(5,   1)=0";
     ASSERT_EQ(lines[0].size(), head.size() + 12 + tail.size()) << lines[0];
     EXPECT_EQ(lines[0].substr(0, head.size()), head);
     EXPECT_EQ(lines[0].substr(head.size() + 12), tail);
@@ -293,12 +306,13 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
             RFVoltage[i] = 100;
             SyncPhase[i] = -60 * Deg;
             UnitGroupCode[i] = ramp;
+            NormalisedDef[i] = false, RFFrequency[i] = 300;
         }
         const int bend = unit("B", "SBEND", 1.5);
         BendAngleX[bend] = 0.2;
         UnitCount = n;
-        // 10 MeV protons all along: the file's W is the energy at the cavity.
-        for (int i = 1; i <= n + 1; ++i) KinEnergy[i] = 0.010;
+        // 10 MeV protons at the entrance, and the energy profile the writer computes for them.
+        ASSERT_NO_FATAL_FAILURE(ProfileFor10MeVProtons());
         struct Kept {
             std::string Type;
             double Length, Thin, Gradient, Field, Voltage, Phase, Roll, Angle;
@@ -334,8 +348,11 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
             if (b.Type == "RFCAV") {
                 EXPECT_NEAR(RFVoltage[k], b.Voltage, 1e-3) << what;
             }
-            if (b.Type == "RFCAV" || b.Type.starts_with("RFQC")) {
+            // The file holds one phase per RFQ cell, that of its first half; the second half goes on from it.
+            if (b.Type == "RFCAV" || b.Type == "RFQC1") {
                 EXPECT_NEAR(SyncPhase[k], b.Phase, 1e-6) << what;
+            }
+            if (b.Type == "RFCAV" || b.Type.starts_with("RFQC")) {
                 EXPECT_EQ(UnitGroupCode[k] & 1, b.Group) << what;
             }
         }
@@ -359,10 +376,18 @@ TEST_F(WritTr3DTest, RfFrequencyMessages) {
     RFFrequency[2] = 200;
     Trace3DFile("00:00:00", r);
     EXPECT_EQ(r.Messages, std::vector<std::string>({"Trace-3D file written.", "No problems encountered."}));
-    // Without the energy profile the speed at the second cavity is not known.
-    KinEnergy[2] = 0;
+    // A beam the energy profile refuses (no charge) gives no speed at the cavities.
+    ChargeState = 0;
+    std::vector<std::string> boxes;
+    SetMessageBoxHandler([&boxes](std::string_view, std::string_view caption, unsigned) {
+        boxes.emplace_back(caption);
+        return 1;
+    });
     Trace3DFile("00:00:00", r);
-    EXPECT_EQ(r.Messages, std::vector<std::string>({"   2. RF cavity without a beam energy at its entrance. Its entry "
+    EXPECT_EQ(boxes, std::vector<std::string>{"ERROR"}) << "the profile's refusal";
+    EXPECT_EQ(r.Messages, std::vector<std::string>({"   1. RF cavity without a beam energy at its entrance. Its entry "
+                                                    "phase is written unconverted.",
+                                                    "   2. RF cavity without a beam energy at its entrance. Its entry "
                                                     "phase is written unconverted.",
                                                     "Trace-3D file written."}));
 }
@@ -380,16 +405,6 @@ double BetaOfProtons(double kinEnergy) {
 // TRACE-3D's phase [rad] less the program's for a cavity of frequency f [MHz] and length L [m].
 double CrestMinusEntry(double f, double L, double kinEnergy) {
     return 2 * Pi * f * 1e6 * L / (2 * BetaOfProtons(kinEnergy) * 299792458.0) - Pi / 2;
-}
-
-// The energy profile of the lattice for protons entering with 10 MeV, with the RF on.
-void ProfileFor10MeVProtons() {
-    RFOn = true;
-    KinEnergy[1] = 0.010;
-    ParticleKinematics(KinEnergy[1], Momentum[1], true);
-    int status = 0;
-    EnergyProfile(status, true);
-    ASSERT_EQ(status, ProfileDone);
 }
 
 // A drift, cavities of voltage V [kV], length L [m] and frequency f [MHz] with the given entry phases [rad]
@@ -478,7 +493,7 @@ TEST_F(WritTr3DTest, CavityReadsItsFrequencyAndItsPhaseAtTheEntrance) {
     };
     const Case cases[] = {
         {"ER=  938.255000 Q=1\nW=   10.000000\n", 0, 60 * Deg,
-         {"The file gives no FREQ: the RF cavities hold no frequency (a static field)."}},
+         {"The file gives no FREQ: the RF cavities and RFQ cells hold no frequency (a static field)."}},
         {"FREQ=  352.2\n", 352.2, -30 * Deg,
          {"The file gives no energy W, rest energy ER or charge state Q: the phases of the RF cavities are taken as "
           "they stand, from the crest at the centre."}},
@@ -508,6 +523,103 @@ TEST_F(WritTr3DTest, CavityPhasesComeBackThroughAFile) {
     ExpectClose(SyncPhase[2], -30 * Deg, 0, 2e-6, "first cavity");
     ExpectClose(SyncPhase[4], 20 * Deg, 0, 2e-6, "second cavity");
     EXPECT_EQ(RFFrequencyOf(4), 352.2);
+}
+
+TEST_F(WritTr3DTest, CavityPhasesFollowTheLatticeAsWrittenNotAnEarlierProfile) {
+    // The first cavity made stronger after the last profile: the second one's speed is that of the new lattice.
+    BuildCavityLine(1500, 0.25, 352.2, {-30 * Deg, 20 * Deg});
+    TTrace3DFileResult fresh;
+    RFVoltage[2] = 3000;
+    Trace3DFile("00:00:00", fresh);
+    ProfileFor10MeVProtons();
+    TTrace3DFileResult profiled;
+    Trace3DFile("00:00:00", profiled);
+    EXPECT_EQ(fresh.FileLines, profiled.FileLines);
+    ExpectClose(WrittenPhase(fresh, 4), std::remainder(20 * Deg + CrestMinusEntry(352.2, 0.25, KinEnergy[4]), 2 * Pi), 0,
+                1e-6, "second cavity from the energy the first one now gives");
+    ASSERT_GT(std::fabs(KinEnergy[4] - 0.010), 2e-4) << "the edit changed the speed at the second cavity";
+}
+
+// An RFQ cell for 10 MeV protons at 200 MHz, one half period of the vanes long (beta lambda / 2): the program
+// holds its phase at the entrance, TRACE-3D from the crest at the cell's centre, as for a cavity.
+TEST_F(WritTr3DTest, RfqCellPhaseIsWrittenFromTheCrestAtItsCentre) {
+    const double f = 200, L = BetaOfProtons(0.010) * 299792458.0 / (f * 1e6) / 2;
+    auto build = [&](double entry, double V) {
+        ResetAllTables();
+        for (int i : {1, 2}) {
+            Unit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", L, false);
+            HalfGap[i] = 0.004, VaneModulation[i] = 1.8, RFVoltage[i] = V, RFFrequency[i] = f, UnitGroupCode[i] = 1;
+            SyncPhase[i] = entry;
+        }
+        Unit(3, "D", "DRIFT", 0.1);
+        UnitCount = 3;
+        ProfileFor10MeVProtons();
+    };
+    const double crest = -CrestMinusEntry(f, L, 0.010);
+    build(crest, 1);
+    const double top = GainAt(1);
+    ASSERT_GT(top, 0) << "the crest of the first half accelerates";
+    for (const double trace : {0.0, -30.0, 60.0, 90.0, 150.0, -120.0}) {
+        build(crest + trace * Deg, 1);
+        // The speed grows by 1e-7 of itself in this weak cell.
+        ExpectClose(GainAt(1) / top, std::cos(trace * Deg), 0, 1e-4, "gain at " + FloatToStr(trace) + " degrees");
+        TTrace3DFileResult w;
+        Trace3DFile("00:00:00", w);
+        EXPECT_EQ(w.FileLines[5], "FREQ=  200.000000") << "the cell's frequency is the file's";
+        const std::string line = ElementLines(w).at(0);
+        const std::size_t a = line.find("A(4,");
+        ExpectClose(std::stod(line.substr(line.find('=', a) + 1)) * Deg, std::remainder(trace * Deg, 2 * Pi), 0, 1e-6,
+                    "written phase of " + FloatToStr(trace) + " degrees");
+        // Read back, the cell's halves hold the entry phases the program's profile gives them.
+        std::string text;
+        for (const std::string& l : w.FileLines) text += l + "\n";
+        const double second = SyncPhase[2];
+        TTrace3DDecodeResult r;
+        DecodeTrace3DFile(text, r);
+        ExpectClose(SyncPhase[1], std::remainder(crest + trace * Deg, 2 * Pi), 0, 2e-6, "first half read back");
+        // The cell's own gain (0.5 keV) makes the particle faster by 2e-5 of its speed, which the reader, without
+        // the cell's voltage, leaves out of the advance across the first half.
+        ExpectClose(SyncPhase[2], second, 0, 1e-4, "second half from the first");
+        EXPECT_EQ(RFFrequencyOf(1), f);
+    }
+}
+
+TEST_F(WritTr3DTest, FortranNumbersAreReadAndOthersRefusedWithTheirLine) {
+    auto file = [](const std::string& w, const std::string& a1, const std::string& a3) {
+        return "&DATA\nER=  938.255000 Q=1\nW=" + w + " XI=    0.000000\nFREQ=  352.200000\n NT(1)=1 A(1,1)=500\n"
+               " NT(2)=12 A(1,2)=" + a1 + " A(2,2)=62 A(3,2)=" + a3 + "\n&END\n";
+    };
+    TTrace3DDecodeResult plain;
+    DecodeTrace3DFile(file("10.000000", "6", "-30"), plain);
+    ASSERT_TRUE(plain.Messages.empty());
+    const double phase = SyncPhase[2], voltage = RFVoltage[2];
+    struct Case {
+        std::string w, a1, a3;
+        std::vector<std::string> messages;
+        bool same;  // the lattice of the plain file
+    };
+    const Case cases[] = {
+        {"1.0D1", "6.0d0", "-3.0D+01", {}, true},
+        {"0.1D+2", "0.6E1", "-.3d2", {}, true},
+        {"1.0X1", "6", "-30",
+         {"File line 3: W is no number (1.0X1). It is not used.",
+          "The file gives no energy W, rest energy ER or charge state Q: the phases of the RF cavities are taken as "
+          "they stand, from the crest at the centre."},
+         false},
+        {"10", "6D", "-30", {"File line 6: A(1) of element code 12 is no number (6D). Value 0 used."}, false},
+        {"10", "6", "-30DEG", {"File line 6: A(3) of element code 12 is no number (-30DEG). Value 0 used."}, false},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        TTrace3DDecodeResult r;
+        DecodeTrace3DFile(file(c.w, c.a1, c.a3), r);
+        EXPECT_EQ(r.Messages, c.messages) << c.w << " " << c.a1 << " " << c.a3;
+        ASSERT_EQ(UnitCount, 2);
+        if (c.same) {
+            EXPECT_EQ(SyncPhase[2], phase) << c.w;
+            EXPECT_EQ(RFVoltage[2], voltage) << c.a1;
+        }
+    }
 }
 
 // A strength that needs the beam's rigidity cannot be written without a charge: refused, no file lines.

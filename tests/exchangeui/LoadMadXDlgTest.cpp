@@ -107,7 +107,7 @@ TEST_F(LoadMadXDlgTest, ReferenceLatticesThroughTheDialogGiveMadxOptics) {
         TDialogRun run = LoadThroughDialog(Fixture("fodo_sbend.madx"), strict);
         ASSERT_EQ(run.Result, MadxDecoded);
         EXPECT_EQ(run.BeamItems, 2);
-        ASSERT_EQ(UnitCount, 10) << "the cell, the unit 16*cell and the blank unit";
+        ASSERT_EQ(UnitCount, 9) << "the cell and the unit 16*cell";
         RepeatUnits(8, 16);  // the repetition 16*(cell) of the Edit Window
         ASSERT_TRUE(AnalyseRingOptics());
         constexpr double madxRel = 1e-9;  // MAD-X prints ten significant digits
@@ -118,7 +118,7 @@ TEST_F(LoadMadXDlgTest, ReferenceLatticesThroughTheDialogGiveMadxOptics) {
         ResetAllTables();
         run = LoadThroughDialog(Fixture("line_rbend.madx"), strict);
         ASSERT_EQ(run.Result, MadxDecoded);
-        RepeatUnits(15, 1);  // the blank unit behind the line removed
+        ASSERT_EQ(UnitCount, 15) << "the members of the line, nothing behind them";
         const double betaRel = Momentum[1] / (KinEnergy[1] + RestMass);
         const double mirror = strict ? -1 : 1;
         ASSERT_TRUE(AnalyseLineOptics(10, -1, 5, 0.5, mirror * betaRel * 0.1, mirror * betaRel * 0.01));
@@ -241,7 +241,7 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     EXPECT_TRUE(BeamIonConfirmed) << "the file's BEAM gave particle and energy";
     EXPECT_FALSE(LatticeChecked);
     EXPECT_EQ(TableId, 1);
-    EXPECT_EQ(UnitCount, 10);
+    EXPECT_EQ(UnitCount, 9);
     EXPECT_EQ(LatticeName.str(), "fodo_sbend");
     EXPECT_EQ(UnitName[1].str(), "qf");
     fs::create_directories(LATTICOR_SCREENSHOT_DIR);
@@ -253,7 +253,7 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     session_->AnswerMessageBox(IDCANCEL);
     ASSERT_TRUE(ClickMenu(*window_->OpenMADX));
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
-    EXPECT_EQ(UnitCount, 10);
+    EXPECT_EQ(UnitCount, 9);
 
     // No, then a dialog left with "Purge and Quit": the lattice is purged.
     session_->ClearMessages();

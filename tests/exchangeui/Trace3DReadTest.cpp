@@ -154,7 +154,8 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
          }},
         {"rfq.t3d", 3,
          {"RFQ cell detected. This is replaced by RFQC1 + RFQC2 in Latticor.", "Trace3D gives V/r^2= 0.25, AV= 0.125",
-          "Insufficient to determine the min. radius, voltage and modulation needed byLatticor"},
+          "Insufficient to determine the min. radius, voltage and modulation needed byLatticor",
+          "The file gives no FREQ: the RF cavities and RFQ cells hold no frequency (a static field)."},
          [] {
              EXPECT_EQ(UnitName[1].str(), "U-11-1");
              EXPECT_EQ(UnitType[1].str(), "RFQC1");
@@ -162,7 +163,9 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
              EXPECT_EQ(UnitType[2].str(), "RFQC2");
              for (int k : {1, 2}) {
                  ExpectClose(UnitLength[k], 0.05, exact, 0, "50 mm each");
-                 ExpectClose(SyncPhase[k], -90 * Deg, exact, 0, "degrees to rad");
+                 // -90 degrees from the crest of a static field: the sine at the entrance, 90 degrees on, is 0.
+                 ExpectClose(SyncPhase[k], 0, 0, exact, "degrees to rad, from the crest to the sine");
+                 EXPECT_EQ(RFFrequencyOf(k), 0) << "no FREQ in the file";
                  EXPECT_EQ(UnitGroupCode[k], 1);
                  EXPECT_EQ(RFVoltage[k], 0) << "no voltage from V/r^2 alone";
              }

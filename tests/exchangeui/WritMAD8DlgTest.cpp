@@ -141,7 +141,7 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     ASSERT_EQ(LoadMadxFile(file.string(), false, r), 0);
     fs::remove(file);
     EXPECT_EQ(r.ResultCode, MadxDecoded);
-    ASSERT_EQ(UnitCount, 7);
+    ASSERT_EQ(UnitCount, 6) << "the written units, nothing behind them";
     EXPECT_EQ(UnitName[2].str(), "D_1");
     EXPECT_EQ(QuadK[1], -1.1);
     EXPECT_EQ(EdgeAngle1[3], 0.05);

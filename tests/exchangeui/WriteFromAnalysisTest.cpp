@@ -72,8 +72,7 @@ TEST_F(WriteFromAnalysisTest, RingWindowWritesTheRingThatReadsBackWithItsTunes) 
     TMadxDecodeResult r;
     ASSERT_EQ(LoadMadxFile(file.string(), false, r), 0);
     ASSERT_EQ(r.ResultCode, MadxDecoded);
-    ASSERT_EQ(UnitCount, units + 1);
-    RepeatUnits(units, 1);
+    ASSERT_EQ(UnitCount, units) << "the written units, nothing behind them";
     ASSERT_TRUE(AnalyseRingOptics());
     // The file carries 15 significant digits.
     ExpectClose(TuneX, tuneX, 1e-12, 0, "horizontal tune read back");
