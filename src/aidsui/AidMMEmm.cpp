@@ -89,7 +89,7 @@ void TEmBlowUpDlg::Calculate_Click(TObject*) {
     TInputCheck in(*this);
     const double betaL = in.Expression(Edit1).Positive();
     const double alphaL = in.Expression(Edit2);
-    const double eps = in.Expression(Edit3).Positive();
+    const double eps = in.Expression(Edit3).Emittance();
     if (!in.Passed()) return;
     auto filled = [](TEdit* e) { return !e->Text().empty(); };
     if (filled(Edit4) || filled(Edit5)) {
