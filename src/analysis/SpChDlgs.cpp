@@ -66,8 +66,8 @@ void TSpChDlgBase::FillCommon() {
     Beta = std::sqrt(1 - 1 / (Gamma * Gamma));
     lines_ = std::make_unique<TStringList>();
     StaticText1->SetCaption(IonName.str());
-    StaticText2->SetCaption(StrFixed(KinEnergy[1], 12, 7));
-    StaticText3->SetCaption(StrFixed(Momentum[1], 12, 7));
+    StaticText2->SetCaption(StrFixedFit(KinEnergy[1], 12, 7));
+    StaticText3->SetCaption(StrFixedFit(Momentum[1], 12, 7));
     RadioButton7->SetChecked(true);
     Current = Settings.DefBeamCurrent;
     Edit1->SetText(StrFixed(Current, 12, 7));

@@ -69,7 +69,8 @@ std::string StrSci(double x, int width) {
 }
 
 std::string FitNumber(double x, std::string_view text, int width) {
-    const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+    if (width <= 0) return std::string(text);
+    const std::size_t w = static_cast<std::size_t>(width);
     if (text.size() <= w) return std::string(text);
     const std::string_view shown = TrimmedView(text);
     if (shown.size() <= w) return PadLeft(std::string(shown), width);

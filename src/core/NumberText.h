@@ -23,7 +23,7 @@ std::string StrFixed(double x, int width, int decimals);
 std::string StrSci(double x, int width = -1);
 // A number text that keeps to a field of width characters, never a cut digit string: text (a form of x) where it
 // fits; else x in a fixed form with fewer decimals, or in the exponent form with as many digits as fit
-// ("1.23E+300"), right-aligned; else width characters "*".
+// ("1.23E+300"), right-aligned; else width characters "*". A width of 0 or less sets no limit.
 std::string FitNumber(double x, std::string_view text, int width);
 // Str(x:w:d) where it fits in w characters, else x as FitNumber gives it for a field of w.
 std::string StrFixedFit(double x, int width, int decimals);

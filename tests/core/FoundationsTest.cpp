@@ -114,6 +114,7 @@ TEST_F(FoundationsTest, NumbersTooLargeForTheirFieldKeepToItWithoutCutDigits) {
     EXPECT_EQ(FitNumber(1e300, StrFixed(1e300, 10, 3), 12), "1.00000E+300");
     EXPECT_EQ(FitNumber(12.5, "  12.500", 6), "12.500") << "blanks go before digits do";
     EXPECT_EQ(FitNumber(std::nan(""), "Nan", 3), "Nan");
+    EXPECT_EQ(StrFixedFit(123456.5, 0, 1), "123456.5") << "no width, no limit";
 }
 
 // Texts compare without letter case as their UpperCase copies do: ASCII letters only, whole texts or fronts.
