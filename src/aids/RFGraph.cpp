@@ -45,8 +45,7 @@ const TRFCurve& RFGraphCurve(const TRFCurves& c, TRFGraphKind kind) {
 }
 
 std::string RFFitted(double x, int width, int maxDecimals) {
-    std::string s = StrFixed(x, width, DecimalsToFit(width, maxDecimals, x));
-    return s.size() > std::size_t(width) ? s.substr(0, std::size_t(width)) : s;
+    return StrFixedFit(x, width, DecimalsToFit(width, maxDecimals, x));
 }
 
 std::string RFGraphNote(TRFGraphKind kind, const TRFCurves& c, double fieldIntegral, bool cavityAid) {

@@ -53,8 +53,6 @@ void ShowAidFault(const TAidFault& fault, TEdit* field) {
     FocusAndSelect(field);
 }
 
-std::string OutputText(const std::string& text, std::size_t width) {
-    return text.size() > width ? text.substr(0, width) : text;
-}
+std::string OutputNumber(double x, int decimals) { return FitNumber(x, StrFixed(x, 10, decimals), 11); }
 
 }  // namespace latticor

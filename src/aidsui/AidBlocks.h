@@ -33,7 +33,7 @@ bool ReadPlainNumber(const TEdit& edit, double& value);
 void FocusAndSelect(TEdit* field);
 // Shows the fault (its numbered message or its own text under its caption, error icon) and focuses field.
 void ShowAidFault(const TAidFault& fault, TEdit* field);
-// The text of an output, cut to at most width characters.
-std::string OutputText(const std::string& text, std::size_t width);
+// An output number: Str(x:10:decimals) in its field of 11 characters, a larger number as FitNumber fits it.
+std::string OutputNumber(double x, int decimals);
 
 }  // namespace latticor

@@ -243,7 +243,7 @@ void TEddyInputDlg::OnClick_Chamber(TObject*) {
         return;
     TEddyModes taus;
     if (const TAidFault fault = ChamberTimeConstants(in, taus)) return ShowFault(fault);
-    for (int e = 1; e <= Modes(); ++e) ChamberTexts[e - 1]->SetCaption(StrFixed(taus[e], 12, 8));
+    for (int e = 1; e <= Modes(); ++e) ChamberTexts[e - 1]->SetCaption(StrFixedFit(taus[e], 12, 8));
     Results.Chamber = in;
     Results.ChamberTau = taus;
     Results.ChamberComputed = true;
@@ -273,11 +273,11 @@ void TEddyInputDlg::OnClick_Yoke(TObject*) {
     Results.Yoke = in;
     Results.YokeResult = r;
     if (in.Solid) {
-        for (int e = 1; e <= Modes(); ++e) SolidTexts[e - 1]->SetCaption(StrFixed(r.SolidTau[e], 12, 8));
+        for (int e = 1; e <= Modes(); ++e) SolidTexts[e - 1]->SetCaption(StrFixedFit(r.SolidTau[e], 12, 8));
         Results.SolidComputed = true;
     } else {
-        LaminationText->SetCaption(StrFixed(r.LaminationTau, 12, 8));
-        EndPlateText->SetCaption(StrFixed(r.EndPlateTau, 12, 8));
+        LaminationText->SetCaption(StrFixedFit(r.LaminationTau, 12, 8));
+        EndPlateText->SetCaption(StrFixedFit(r.EndPlateTau, 12, 8));
         Results.LaminatedComputed = true;
     }
 }

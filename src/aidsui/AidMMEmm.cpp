@@ -89,25 +89,25 @@ void TEmBlowUpDlg::Calculate_Click(TObject*) {
     TInputCheck in(*this);
     const double betaL = in.Expression(Edit1).Positive();
     const double alphaL = in.Expression(Edit2);
-    const double eps = in.Expression(Edit3).Positive();
+    const double eps = in.Expression(Edit3).Emittance();
     if (!in.Passed()) return;
     auto filled = [](TEdit* e) { return !e->Text().empty(); };
     if (filled(Edit4) || filled(Edit5)) {
         const double betaR = in.Expression(Edit4).Positive();
         const double alphaR = in.Expression(Edit5);
         if (!in.Passed()) return;
-        StaticText1->SetCaption(StrFixed(BetatronMismatchEmittance(eps, betaL, alphaL, betaR, alphaR), 12, 8));
+        StaticText1->SetCaption(StrFixedFit(BetatronMismatchEmittance(eps, betaL, alphaL, betaR, alphaR), 12, 8));
     }
     if (filled(Edit6) || filled(Edit7)) {
         const double dx = in.Expression(Edit6);
         const double dxp = in.Expression(Edit7);
         if (!in.Passed()) return;
-        StaticText2->SetCaption(StrFixed(PositionMismatchEmittance(eps, betaL, alphaL, 1000 * dx, 1000 * dxp), 12, 8));
+        StaticText2->SetCaption(StrFixedFit(PositionMismatchEmittance(eps, betaL, alphaL, 1000 * dx, 1000 * dxp), 12, 8));
     }
     if (filled(Edit8)) {
         const double theta = in.Expression(Edit8).NotNegative();
         if (!in.Passed()) return;
-        StaticText3->SetCaption(StrFixed(WindowMismatchEmittance(eps, betaL, 1000 * theta), 12, 8));
+        StaticText3->SetCaption(StrFixedFit(WindowMismatchEmittance(eps, betaL, 1000 * theta), 12, 8));
     }
 }
 

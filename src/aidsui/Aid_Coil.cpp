@@ -145,16 +145,16 @@ void TCoilDsgnDlg::OnClick_Compute(TObject*) {
         ShowAidFault(fault, fault.Field > 0 ? Inputs[fault.Field - 1] : nullptr);
         return;
     }
-    auto show = [this](int k, const std::string& text) { Outputs[k]->SetCaption(OutputText(text, 11)); };
-    show(0, StrFixed(r.Speed, 10, 5));
-    show(1, StrFixed(r.Flow, 10, 5));
+    auto show = [this](int k, const std::string& text) { Outputs[k]->SetCaption(text); };
+    show(0, OutputNumber(r.Speed, 5));
+    show(1, OutputNumber(r.Flow, 5));
     show(2, r.Turbulent ? "TURBULENT" : "LAMINAR");
-    show(3, StrFixed(r.TempRise, 10, 5));
-    show(4, StrFixed(r.Power, 10, 3));
-    show(5, StrFixed(r.Resistance, 10, 6));
-    show(6, StrFixed(r.CurrentDensity, 10, 5));
-    show(7, StrFixed(r.Mass, 10, 5));
-    show(8, StrFixed(r.HeatingRate, 10, 3));
+    show(3, OutputNumber(r.TempRise, 5));
+    show(4, OutputNumber(r.Power, 3));
+    show(5, OutputNumber(r.Resistance, 6));
+    show(6, OutputNumber(r.CurrentDensity, 5));
+    show(7, OutputNumber(r.Mass, 5));
+    show(8, OutputNumber(r.HeatingRate, 3));
 }
 
 void TCoilDsgnDlg::DialogStrings() {

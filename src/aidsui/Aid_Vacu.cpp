@@ -136,8 +136,8 @@ void TVacuumDsgnDlg::OnClick_Compute(TObject*) {
     Outputs[0]->SetCaption(StrSci(r.MaxPressure, 11));
     Outputs[1]->SetCaption(StrSci(r.AvgPressure, 11));
     Outputs[2]->SetCaption(StrSci(r.MinPressure, 11));
-    Outputs[3]->SetCaption(StrFixed(r.Conductance, 10, 2));
-    Outputs[4]->SetCaption(StrFixed(r.SpecificConductance, 10, 2));
+    Outputs[3]->SetCaption(StrFixedFit(r.Conductance, 10, 2));
+    Outputs[4]->SetCaption(StrFixedFit(r.SpecificConductance, 10, 2));
 }
 
 void TVacuumDsgnDlg::DialogStrings() {

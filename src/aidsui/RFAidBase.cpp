@@ -297,17 +297,7 @@ void TRFAidBase::OnClick_Print(TObject*) {
         return;
     }
     TPrinter& printer = *Printer();
-    if (!TPrinter::PrintersAvailable() && printer.OutputFileName.empty()) {
-        TPrintDialog dialog(this);
-        if (!dialog.Execute()) return;
-    }
-    printer.Title = cavityAid_ ? "Latticor RF cavity graph" : "Latticor RFQ period graph";
-    try {
-        printer.BeginDoc();
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "ERROR", MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (!StartPrintJob(this, cavityAid_ ? "Latticor RF cavity graph" : "Latticor RFQ period graph")) return;
     const double sx = double(printer.PageWidth()) / printer.PageWidthMm();
     const double sy = double(printer.PageHeight()) / printer.PageHeightMm();
     const int left = RoundInt(PageMarginLeft * sx), right = RoundInt(PageMarginRight * sx);

@@ -61,11 +61,11 @@ void TOffAxisClosingDlg2::OnShow_Dlg(TObject*) {
     const int best = NearestStoredOrbit(dp);
     if (best != 1) {
         const TOrbitRecord& r = OffAxisOrbits[best];
-        StaticText1->SetCaption(StrFixed(r.StartX, 10, 5));
-        StaticText2->SetCaption(StrFixed(r.StartZ, 10, 5));
-        StaticText3->SetCaption(StrFixed(r.StartXP, 10, 6));
-        StaticText4->SetCaption(StrFixed(r.StartZP, 10, 6));
-        StaticText5->SetCaption(StrFixed(r.DpP, 10, 4));
+        StaticText1->SetCaption(StrFixedFit(r.StartX, 10, 5));
+        StaticText2->SetCaption(StrFixedFit(r.StartZ, 10, 5));
+        StaticText3->SetCaption(StrFixedFit(r.StartXP, 10, 6));
+        StaticText4->SetCaption(StrFixedFit(r.StartZP, 10, 6));
+        StaticText5->SetCaption(StrFixedFit(r.DpP, 10, 4));
     }
     Edit1->SetText(StrFixed(OrbitX[1], 10, 5));
     Edit2->SetText(StrFixed(OrbitZ[1], 10, 5));

@@ -84,11 +84,11 @@ void TOffAxisClosingDlg1::ShowClosure() {
     OrbitErrorXP = OrbitX[e] - OrbitX[2];
     OrbitErrorZ = OrbitZ[e - 1] - OrbitZ[1];
     OrbitErrorZP = OrbitZ[e] - OrbitZ[2];
-    StaticText1->SetCaption(StrFixed(OrbitErrorX, 12, 6));
-    StaticText2->SetCaption(StrFixed(OrbitErrorZ, 12, 6));
-    StaticText3->SetCaption(StrFixed(OrbitErrorXP, 12, 8));
-    StaticText4->SetCaption(StrFixed(OrbitErrorZP, 12, 8));
-    StaticText5->SetCaption(StrFixed(MomentumDeviation, 12, 8));
+    StaticText1->SetCaption(StrFixedFit(OrbitErrorX, 12, 6));
+    StaticText2->SetCaption(StrFixedFit(OrbitErrorZ, 12, 6));
+    StaticText3->SetCaption(StrFixedFit(OrbitErrorXP, 12, 8));
+    StaticText4->SetCaption(StrFixedFit(OrbitErrorZP, 12, 8));
+    StaticText5->SetCaption(StrFixedFit(MomentumDeviation, 12, 8));
     Label5->SetCaption(ClosedX && ClosedZ ? "Closure good" : "Closure poor");
 }
 

@@ -110,9 +110,9 @@ void TSynPhaseDlg::BisectEntryPhase(double& root, double a, double b, double fa,
 }
 
 void TSynPhaseDlg::ShowStatus(double entry) {
-    StaticText1->SetCaption(StrFixed(entry, 12, 8));
-    StaticText2->SetCaption(StrFixed(CentrePhase, 12, 8));
-    StaticText3->SetCaption(StrFixed(ExitPhase, 12, 8));
+    StaticText1->SetCaption(StrFixedFit(entry, 12, 8));
+    StaticText2->SetCaption(StrFixedFit(CentrePhase, 12, 8));
+    StaticText3->SetCaption(StrFixedFit(ExitPhase, 12, 8));
 }
 
 void TSynPhaseDlg::OnShow_Dlg(TObject*) {
@@ -179,7 +179,7 @@ void TSynPhaseDlg::OnClick_Calculate(TObject*) {
     }
     BisectEntryPhase(NewEntryPhase, x1, x2, f1, 1e-6);
     TrackCavityPhase(NewEntryPhase, CentrePhase, ExitPhase);
-    StaticText4->SetCaption(StrFixed(NewEntryPhase, 12, 8));
+    StaticText4->SetCaption(StrFixedFit(NewEntryPhase, 12, 8));
     ShowStatus(NewEntryPhase);
 }
 

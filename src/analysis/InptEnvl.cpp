@@ -108,12 +108,12 @@ void TEnvelopeDlg::OnCreate_Dlg() {
 void TEnvelopeDlg::OnClick_OK(TObject*) {
     TInputCheck in(*this);
     double ex = 0, ez = 0, sx = 0, sz = 0, e3 = 0, s3 = 0, offset = 0;
-    in.Expression(Edit1).Positive().Into(ex);
-    in.Expression(Edit2).Positive().Into(ez);
+    in.Expression(Edit1).Emittance().Into(ex);
+    in.Expression(Edit2).Emittance().Into(ez);
     in.Expression(Edit4).Positive().Into(sx);
     in.Expression(Edit5).Positive().Into(sz);
     if (BunchedBeam) {
-        in.Expression(Edit3).Positive().Into(e3);
+        in.Expression(Edit3).Emittance().Into(e3);
         in.Expression(Edit6).Positive().Into(s3);
     } else {
         in.Expression(Edit3).NotNegative().Into(e3);

@@ -195,14 +195,14 @@ void TInput_LineDlg::OnClick_OK(TObject*) {
         v[10] = in.Expression(Edit10);
         in.Require(v[9] > 0, CodeNotPositive, Edit9);
     }
-    const double ex = in.Expression(Edit11).Positive();
-    const double ez = in.Expression(Edit12).Positive();
+    const double ex = in.Expression(Edit11).Emittance();
+    const double ez = in.Expression(Edit12).Emittance();
     const double sx = in.Expression(Edit14).Positive();
     const double sz = in.Expression(Edit15).Positive();
     auto third = in.Expression(Edit13);
     double sl = 0;
     if (bunched) {
-        third.Positive();
+        third.Emittance();
         sl = in.Expression(Edit17).Positive();
     } else {
         third.NotNegative();

@@ -208,13 +208,13 @@ void TInput_RingDlg1::OnClick_RadioGroup2(TObject*) {
 
 void TInput_RingDlg1::OnClick_OK(TObject*) {
     TInputCheck in(*this);
-    in.Expression(Edit11).Positive().Into(EmittanceX[1]);
-    in.Expression(Edit12).Positive().Into(EmittanceZ[1]);
+    in.Expression(Edit11).Emittance().Into(EmittanceX[1]);
+    in.Expression(Edit12).Emittance().Into(EmittanceZ[1]);
     in.Expression(Edit14).Positive().Into(SigmasX);
     in.Expression(Edit15).Positive().Into(SigmasZ);
     auto third = in.Expression(Edit13);
     if (BunchedBeam) {
-        third.Positive();
+        third.Emittance();
         in.Expression(Edit17).Positive().Into(SigmasLong);
         third.Into(EmittanceLong[1]);
     } else {

@@ -66,8 +66,8 @@ void TSpChDlgBase::FillCommon() {
     Beta = std::sqrt(1 - 1 / (Gamma * Gamma));
     lines_ = std::make_unique<TStringList>();
     StaticText1->SetCaption(IonName.str());
-    StaticText2->SetCaption(StrFixed(KinEnergy[1], 12, 7));
-    StaticText3->SetCaption(StrFixed(Momentum[1], 12, 7));
+    StaticText2->SetCaption(StrFixedFit(KinEnergy[1], 12, 7));
+    StaticText3->SetCaption(StrFixedFit(Momentum[1], 12, 7));
     RadioButton7->SetChecked(true);
     Current = Settings.DefBeamCurrent;
     Edit1->SetText(StrFixed(Current, 12, 7));
@@ -323,8 +323,8 @@ void TIncohSpCh_Dlg::OnClick_NoImages(TObject*) {
 void TIncohSpCh_Dlg::OnClick_Continue(TObject*) {
     TInputCheck in(*this);
     const double v = in.Real(Edit1).NotNegative();
-    const double ex = in.Real(Edit3).Positive();
-    const double ez = in.Real(Edit4).Positive();
+    const double ex = in.Real(Edit3).Emittance();
+    const double ez = in.Real(Edit4).Emittance();
     const double dp = in.Real(Edit5).NotNegative();
     in.Require(RadioButton5->Checked() || RadioButton6->Checked(), ImagesChoiceText, RadioButton5);
     const bool images = RadioButton5->Checked(), cage = images && RadioButton9->Checked();
@@ -458,8 +458,8 @@ void TCohSpCh_Dlg::OnClick_Continue(TObject*) {
     const bool cage = RadioButton9->Checked();
     double ex = 0, ez = 0, dp = 0, gap = 0;
     if (cage) {
-        ex = in.Real(Edit3).Positive();
-        ez = in.Real(Edit4).Positive();
+        ex = in.Real(Edit3).Emittance();
+        ez = in.Real(Edit4).Emittance();
         dp = in.Real(Edit5).NotNegative();
         in.Require(RadioButton11->Checked() || RadioButton12->Checked(), ScalingChoiceText, RadioButton11);
         gap = in.Real(Edit2).Positive();

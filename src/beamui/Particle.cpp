@@ -106,7 +106,7 @@ void TParticleDlg::OnCreate_ParticleDlg(TObject*) {
     ST1->SetCaption(std::to_string(ChargeState));
     ST2->SetCaption(std::to_string(NeutronCount));
     ST3->SetCaption(IonName.str());
-    ST4->SetCaption(StrFixed(RestMass, 10, 7));
+    ST4->SetCaption(StrFixedFit(RestMass, 10, 7));
     ST5->SetCaption("");
     SetListBoxStrings();
     SetAtomicData();
@@ -156,7 +156,7 @@ void TParticleDlg::GetIonName() {
     ST3->SetCaption(name);
 }
 
-void TParticleDlg::ShowMass() { ST4->SetCaption(StrFixed(double(Mass), 10, 6)); }
+void TParticleDlg::ShowMass() { ST4->SetCaption(StrFixedFit(double(Mass), 10, 6)); }
 
 void TParticleDlg::OnClick_ListBox(TObject*) {
     if (ListBox1->ItemIndex() < 0) return;

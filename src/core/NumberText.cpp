@@ -1,6 +1,7 @@
 // Number texts in the framework's forms, independent of the C locale.
 #include "core/NumberText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -66,6 +67,36 @@ std::string StrSci(double x, int width) {
     out += ex;
     return PadLeft(out, width);
 }
+
+std::string FitNumber(double x, std::string_view text, int width) {
+    if (width <= 0) return std::string(text);
+    const std::size_t w = static_cast<std::size_t>(width);
+    if (text.size() <= w) return std::string(text);
+    const std::string_view shown = TrimmedView(text);
+    if (shown.size() <= w) return PadLeft(std::string(shown), width);
+    if (!std::isfinite(x)) return PadLeft(NonFinite(x), width).substr(0, w);
+    // A fixed form fits when its integer part does: the decimals that fit, fewer than the text shows.
+    const std::size_t point = shown.find('.');
+    if (shown.find_first_of("Ee") == std::string_view::npos && point != std::string_view::npos) {
+        const std::string whole = StrFixed(x, 0, 0);
+        if (whole.size() <= w) {
+            const int room = static_cast<int>(w) - static_cast<int>(whole.size()) - 1;
+            const int shownDecimals = static_cast<int>(shown.size() - point - 1);
+            std::string fixed = room >= 1 ? StrFixed(x, 0, std::min(room, shownDecimals)) : whole;
+            if (fixed.size() <= w) return PadLeft(fixed, width);
+        }
+    }
+    for (int decimals = 14; decimals >= 0; --decimals) {
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, decimals);
+        std::string e(buf, r.ptr);
+        e[e.find('e')] = 'E';
+        if (e.size() <= w) return PadLeft(e, width);
+    }
+    return std::string(w, '*');
+}
+
+std::string StrFixedFit(double x, int width, int decimals) { return FitNumber(x, StrFixed(x, width, decimals), width); }
 
 std::string StrInt(long long n, int width) { return PadLeft(std::to_string(n), width); }
 

@@ -21,6 +21,12 @@ std::string StrFixed(double x, int width, int decimals);
 // Str(x:w): scientific form "-d.dddE+dddd" right-aligned in w characters; the number of decimals is w - 9
 // (at least 1, at most 14), as the framework gives it. Without a width (w < 0) it is the 23-character form.
 std::string StrSci(double x, int width = -1);
+// A number text that keeps to a field of width characters, never a cut digit string: text (a form of x) where it
+// fits; else x in a fixed form with fewer decimals, or in the exponent form with as many digits as fit
+// ("1.23E+300"), right-aligned; else width characters "*". A width of 0 or less sets no limit.
+std::string FitNumber(double x, std::string_view text, int width);
+// Str(x:w:d) where it fits in w characters, else x as FitNumber gives it for a field of w.
+std::string StrFixedFit(double x, int width, int decimals);
 // Str(n:w) for integers.
 std::string StrInt(long long n, int width = 0);
 // The shortest general form of at most 15 significant digits (FloatToStr).

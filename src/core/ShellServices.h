@@ -26,6 +26,12 @@ int ShowFileError(std::string_view caption, int code, std::string_view path, std
 inline constexpr int CodeNotPositive = 1005;  // "Parameter cannot be negative or zero."
 inline constexpr int CodeNegative = 1006;     // "Parameter cannot be negative."
 
+// The largest beam emittance an input takes [pi mm mrad]: 1 pi m rad is beyond any beam, while emittances far
+// above it make the beam sizes and the products of emittances in the sigma matrices overflow.
+inline constexpr double MaxEmittance = 1e6;
+inline constexpr std::string_view EmittanceTooLargeText =
+    "Emittance too large: an emittance above 1000000 pi mm mrad (1 pi m rad) is beyond any beam.";
+
 // PrevDisplayCode := DisplayCode; DisplayCode := the first 2 characters of code.
 void SetDisplayCode(std::string_view code);
 // PrevWorkingWindow := WorkingWindow; WorkingWindow := the first 5 characters of name.

@@ -9,9 +9,9 @@
 
 namespace latticor {
 
-std::string FixedCell(double x, int decimals) { return StrFixed(x, CellWidth, decimals); }
+std::string FixedCell(double x, int decimals) { return StrFixedFit(x, CellWidth, decimals); }
 
-std::string FittedCell(double x) { return StrFixed(x, CellWidth, DecimalsToFit(CellWidth, 10, x)); }
+std::string FittedCell(double x) { return StrFixedFit(x, CellWidth, DecimalsToFit(CellWidth, 10, x)); }
 
 std::string IntegerCell(long long n) { return StrInt(n, CellWidth); }
 

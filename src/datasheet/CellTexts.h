@@ -15,7 +15,8 @@ inline constexpr std::string_view EndText = "-------End-------";
 // The end column on the screen: a double quote in the middle of the cell.
 inline constexpr std::string_view EndMark = "        \"        ";
 
-// Fixed format of the painted cells: decimals fixed per column, right-aligned in 17 characters.
+// Fixed format of the painted cells: decimals fixed per column, right-aligned in 17 characters (a number too
+// large for them in the form FitNumber gives it).
 std::string FixedCell(double x, int decimals);
 // Fitted format of the cell texts: DecimalsToFit(17, 10, x) decimals, right-aligned in 17 characters.
 std::string FittedCell(double x);

@@ -19,9 +19,9 @@ TCell MatchParamCell(int r, int n) {
         return c;
     }
     if (n >= 13 && n <= 24) {
-        // Limits are painted in 8 characters, cut where longer, and copied in full with 4 decimals.
+        // Limits are painted in 8 characters and copied in full with 4 decimals.
         const double v = MatchLimitsAt[r][n - 12];
-        return TextCell(StrFixed(v, 8, 4).substr(0, 8), StrFixed(v, CellWidth, 4));
+        return TextCell(StrFixedFit(v, 8, 4), StrFixedFit(v, CellWidth, 4));
     }
     return n == 25 ? EndCell() : EmptyCell();
 }

@@ -14,7 +14,7 @@ namespace {
 // Whole particles lost, shown without decimals in the painted cell and in the copy.
 TCell CountCell(double v) {
     if (!std::isfinite(v)) return EmptyCell();
-    const std::string t = StrFixed(v, CellWidth, 0);
+    const std::string t = StrFixedFit(v, CellWidth, 0);
     return TextCell(t, t);
 }
 

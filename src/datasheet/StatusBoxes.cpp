@@ -80,7 +80,7 @@ bool StatusFieldText(int row, int column, std::string& text) {
         case 22: {
             if (!BeamIonConfirmed) return false;
             const double e = KinEnergy[1];
-            text = StrFixed(e, 9, DecimalsToFit(9, 6, e)) + " [GeV/n](entry)";
+            text = StrFixedFit(e, 9, DecimalsToFit(9, 6, e)) + " [GeV/n](entry)";
             return true;
         }
         case 23:

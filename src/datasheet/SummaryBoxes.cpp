@@ -50,7 +50,7 @@ void Row(TCanvas& canvas, const TSummaryLines& lines, int line, const std::strin
     Put(canvas, lines, line, 3, value);
 }
 
-std::string Fx(double x, int w, int d) { return StrFixed(x, w, d); }
+std::string Fx(double x, int w, int d) { return StrFixedFit(x, w, d); }
 
 int N() { return UnitCount; }
 

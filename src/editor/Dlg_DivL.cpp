@@ -92,7 +92,7 @@ void TDiv_LatticeDlg::OnShow_DivL(TObject*) {
     Label2->SetCaption(ClassText(SliceClass));
     const double* limit = SuggestedLimit(SliceClass);
     Label4->SetCaption(limit ? StrFixed(*limit, 8, 6) : "0.10");
-    Label5->SetCaption(StrFixed(LongestLength, 8, 6));
+    Label5->SetCaption(StrFixedFit(LongestLength, 8, 6));
     Edit1->SetText(Label4->Caption());
 }
 

@@ -344,8 +344,7 @@ void EpsGeometryPlot(int& status, TEpsFile& file, bool wireFrame, double azimuth
                              : "(Horizontal plan view [X-Y plane]) show");
     if (code != "G4") {
         const double g = gridIntervals > 0 ? span / gridIntervals : span;
-        std::string text = "Grid size " + StrFixed(g, 9, DecimalsToFit(9, 4, g)) + " [m]";
-        if (text.size() > 34) text.resize(34);
+        const std::string text = "Grid size " + StrFixedFit(g, 9, DecimalsToFit(9, 4, g)) + " [m]";
         file.MoveTo(0, -62);
         file.Show(text);
     }

@@ -24,11 +24,6 @@ constexpr int BoxX[3] = {345, 1095, 1845};
 
 long long RoundLL(double x) { return static_cast<long long>(std::llround(x)); }
 
-std::string Cut(std::string s, std::size_t n) {
-    if (s.size() > n) s.resize(n);
-    return s;
-}
-
 void TextAt(TEpsFile& file, long long x, long long y, const std::string& text) {
     file.MoveTo(x, y);
     file.Show(text);
@@ -83,10 +78,10 @@ void EpsLongTwissPlot(int& status, TEpsFile& file, double B, double Sds, double 
     EpsDistanceAxis(file, 1, n, true, false, false, true);
     file.Line("gsave");
     file.Line("/Helvetica findfont 50 scalefont setfont");
-    TextAt(file, 0, 2000, Cut(StrFixed(B, 8, DecimalsToFit(8, 2, B)), 23));
+    TextAt(file, 0, 2000, FitNumber(B, StrFixed(B, 8, DecimalsToFit(8, 2, B)), 23));
     file.MoveTo(105, 1950);
     file.Line("([m]) show");
-    TextAt(file, 0, 1500, Cut(StrFixed(B / 2, 8, DecimalsToFit(8, 2, B / 2)), 23));
+    TextAt(file, 0, 1500, FitNumber(B / 2, StrFixed(B / 2, 8, DecimalsToFit(8, 2, B / 2)), 23));
     TextAt(file, 0, 1000, "   0.0");
     file.Line("grestore");
     file.Line("gsave");
@@ -97,13 +92,13 @@ void EpsLongTwissPlot(int& status, TEpsFile& file, double B, double Sds, double 
     const double V = selector == 2 ? SdEdt : selector == 3 ? SdEphase : Sdp;
     for (int cx : BoxX) {
         TextAt(file, cx + 142, 520, across);
-        TextAt(file, cx - 250, 445, Cut(StrFixed(-S, 8, 4), 12));
-        TextAt(file, cx + 105, 445, Cut(StrFixed(S, 8, 4), 12));
+        TextAt(file, cx - 250, 445, FitNumber(-S, StrFixed(-S, 8, 4), 12));
+        TextAt(file, cx + 105, 445, FitNumber(S, StrFixed(S, 8, 4), 12));
     }
     for (int cx : BoxX) {
         TextAt(file, cx + 12, 695, up);
-        TextAt(file, cx - 180, 270, Cut(StrFixed(-V, 8, 4), 12));
-        TextAt(file, cx - 180, 695, Cut(StrFixed(V, 8, 4), 12));
+        TextAt(file, cx - 180, 270, FitNumber(-V, StrFixed(-V, 8, 4), 12));
+        TextAt(file, cx - 180, 695, FitNumber(V, StrFixed(V, 8, 4), 12));
     }
     file.Line("grestore");
     file.Line("gsave");
@@ -116,9 +111,10 @@ void EpsLongTwissPlot(int& status, TEpsFile& file, double B, double Sds, double 
     for (int b = 0; b < 3; ++b) {
         const int k = blockK[b], x = blockX[b];
         TextAt(file, x, 75, "Number of sigma=" + FloatToStr(SigmasLong));
-        TextAt(file, x, 25, "Emittance [pi mm mrad] =" + Cut(StrFixed(EmittanceLong[k], 10, 3), 12));
-        TextAt(file, x, -25, "Beta-y [m] =" + Cut(StrFixed(BetaLong[k], 12, 4), 12));
-        TextAt(file, x, -75, "Alpha-y =" + Cut(StrFixed(AlphaLong[k], 12, 5), 12));
+        const double e = EmittanceLong[k];
+        TextAt(file, x, 25, "Emittance [pi mm mrad] =" + FitNumber(e, StrFixed(e, 10, 3), 12));
+        TextAt(file, x, -25, "Beta-y [m] =" + StrFixedFit(BetaLong[k], 12, 4));
+        TextAt(file, x, -75, "Alpha-y =" + StrFixedFit(AlphaLong[k], 12, 5));
     }
     file.Line("grestore");
     file.Line("gsave");

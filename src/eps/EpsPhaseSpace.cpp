@@ -192,7 +192,7 @@ void Grids(TEpsFile& file, bool showLeft, bool showRight, int h, int v) {
 void EpsPhaseAxisLabelsX(TEpsFile& file, double leftMax, double leftMin, double rightMax, double rightMin,
                          bool showLeft, bool showRight, bool normalised) {
     OpenLabels(file);
-    auto number = [](double v) { return EpsLabel(v, 5).substr(0, 6); };
+    auto number = [](double v) { return FitNumber(v, EpsLabel(v, 5), 6); };
     if (IsCode("D1 AR PO")) {
         Item(file, 12, 950, number(leftMin));
         Item(file, 1825, 950, number(leftMax));
@@ -216,7 +216,7 @@ void EpsPhaseAxisLabelsX(TEpsFile& file, double leftMax, double leftMin, double 
 void EpsPhaseAxisLabelsY(TEpsFile& file, bool showLeft, bool showRight, double leftMax, double leftMin,
                          double rightMax, double rightMin, bool normalised) {
     OpenLabels(file);
-    auto number = [](double v) { return EpsLabel(v, 5).substr(0, 9); };
+    auto number = [](double v) { return FitNumber(v, EpsLabel(v, 5), 9); };
     if (IsCode("D1 AR PO")) {
         Item(file, 1024, 12, number(leftMin));
         Item(file, 1024, 1950, number(leftMax));

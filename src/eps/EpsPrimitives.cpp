@@ -72,8 +72,8 @@ void EpsDistanceAxis(TEpsFile& file, int first, int last, bool showUpper, bool s
     for (int i = 1; i < first; ++i) s0 += UnitLength[unitOf(i)];
     double s1 = s0;
     for (int i = first; i <= last; ++i) s1 += UnitLength[unitOf(i)];
-    const std::string startLabel = EpsLabel(s0, 3).substr(0, 6);
-    const std::string endLabel = EpsLabel(s1, 3).substr(0, 6);
+    const std::string startLabel = FitNumber(s0, EpsLabel(s0, 3), 6);
+    const std::string endLabel = FitNumber(s1, EpsLabel(s1, 3), 6);
     const double upperY = twissLayout ? 895 : 1295;
     if (showUpper) {
         file.MoveToReal(200, upperY);
@@ -105,13 +105,13 @@ void EpsVerticalAxisNumbers(TEpsFile& file, std::string_view upperUnit, std::str
     SetFont50(file);
     auto numbers = [&](double axis, std::string_view unit, double top, double bottom) {
         file.MoveToReal(0, axis + 400);
-        file.Show(EpsLabel(top, 5).substr(0, 9));
+        file.Show(FitNumber(top, EpsLabel(top, 5), 9));
         file.MoveToReal(0, axis + 350);
         file.Show(unit);
         file.MoveToReal(0, axis);
         file.Show("   0.0");
         file.MoveToReal(0, axis - 400);
-        file.Show(EpsLabel(bottom, 5).substr(0, 9));
+        file.Show(FitNumber(bottom, EpsLabel(bottom, 5), 9));
     };
     if (showUpper) numbers(1400, upperUnit, upperTop, upperBottom);
     if (showLower) numbers(400, lowerUnit, lowerTop, lowerBottom);

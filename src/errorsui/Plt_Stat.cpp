@@ -27,7 +27,7 @@ namespace {
 // A figure as the page writes it: fixed point with 6 decimals in 12 characters.
 std::string Figure(double x) { return FixedText(x, 12, 6); }
 // EPS strings hold at most 12 characters of a formatted number.
-std::string Cut12(const std::string& s) { return s.substr(0, 12); }
+std::string Fit12(double x, const std::string& s) { return FitNumber(x, s, 12); }
 
 const TStatSets& SetOfKind(const std::string& kind) {
     if (kind == "ES" || kind == "BS") return BetaModStatSets;
@@ -739,7 +739,7 @@ void TStatsWnd::WritePostScript(TEpsFile& file) const {
             if (h == 0 ? !ShowUpper : !ShowLower) continue;
             const bool summed = h == 0 ? DiffResSummed : SumResSummed;
             const std::string c = h == 0 ? (summed ? "CA" : "C") : (summed ? "KA" : "K");
-            const std::string scale = Cut12(FixedText(h == 0 ? UpperHMax : LowerHMax, 8, 6));
+            const std::string scale = Fit12(h == 0 ? UpperHMax : LowerHMax, FixedText(h == 0 ? UpperHMax : LowerHMax, 8, 6));
             const int dy = h == 0 ? 1000 : 0;
             show(0, 400 + dy, h == 0 ? "Difference coupling" : "Sum coupling");
             show(0, 295 + dy, c + " = {Re." + c + "} + i {Im." + c + "}");
@@ -756,14 +756,14 @@ void TStatsWnd::WritePostScript(TEpsFile& file) const {
             const double X = upper ? UpperFullScale : LowerFullScale;
             const bool isSigned = !upper && SignedLower();
             if (isSigned) {
-                const std::string minus = Cut12(Trim(FixedText(-X, 12, 6)));
+                const std::string minus = Fit12(-X, Trim(FixedText(-X, 12, 6)));
                 show(200 - 25 * static_cast<int>(minus.size()), 150 + dy, minus);
             } else {
                 show(175, 150 + dy, "0");
             }
             show(62, 837 + dy, "No. per bin");
             show(95, 788 + dy, StrInt(upper ? UpperPeakCount : LowerPeakCount, 4));
-            show(1400, 150 + dy, Cut12(Figure(X)));
+            show(1400, 150 + dy, Fit12(X, Figure(X)));
             if (OrbitKind(Kind)) show(1505, 105 + dy, "[m]");
             if (!upper && BetaKind(Kind) && !TuneShifts()) show(1505, 105, "[rad]");
             if (Kind == "JS") {
@@ -793,7 +793,7 @@ void TStatsWnd::WritePostScript(TEpsFile& file) const {
         for (int i = 0; i < 3; ++i) {
             const int ly = (upper ? 1200 : 400) - 50 * i;
             show(1637, ly, labels[i]);
-            show(2105, ly, Cut12(Figure(values[i])));
+            show(2105, ly, Fit12(values[i], Figure(values[i])));
         }
     }
     file.Line("grestore");

@@ -124,17 +124,7 @@ void TDataPrintDlg::OK_Click(TObject*) {
     for (int i = 0; i < 14; ++i) *FamilyFlags[i] = !PrintAllTypes && CB[i + 1]->Checked();
     TPrinter& printer = *Printer();
     SetTablePrintLayout();
-    if (!TPrinter::PrintersAvailable() && printer.OutputFileName.empty()) {
-        TPrintDialog dialog(this);
-        if (!dialog.Execute()) return;
-    }
-    printer.Title = "Latticor table";
-    try {
-        printer.BeginDoc();
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "ERROR", MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (!StartPrintJob(this, "Latticor table")) return;
     PrintTable();
     printer.EndDoc();
     SetModalResult(mrOk);
@@ -302,17 +292,7 @@ void PrintShownTable(TComponent* window, std::initializer_list<int> noTable) {
 
 void PrintTextLines(TComponent* owner, const std::vector<std::string>& lines, const std::string& title) {
     TPrinter& printer = *Printer();
-    if (!TPrinter::PrintersAvailable() && printer.OutputFileName.empty()) {
-        TPrintDialog dialog(owner);
-        if (!dialog.Execute()) return;
-    }
-    printer.Title = title;
-    try {
-        printer.BeginDoc();
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "ERROR", MB_OK | MB_ICONERROR);
-        return;
-    }
+    if (!StartPrintJob(owner, title)) return;
     TCanvas& c = printer.Canvas();
     const double py = double(printer.PageHeight()) / printer.PageHeightMm();
     const double px = double(printer.PageWidth()) / printer.PageWidthMm();

@@ -65,7 +65,7 @@ void TTuneScaleDlg::OnShow_TScale(TObject*) {
         Edit[i]->SetVisible(momentum);
     }
     const double limits[4] = {DlgMaxQx, DlgMinQx, DlgMaxQz, DlgMinQz};
-    for (int i = 0; i < 4; ++i) Edit[i]->SetText(StrFixed(limits[i], 12, 4));
+    for (int i = 0; i < 4; ++i) Edit[i]->SetText(StrFixedFit(limits[i], 12, 4));
     if (momentum) Edit[9]->SetText(StrFixed(DlgMaxDpP, 12, 4));
     const int ints[5] = {DlgLineWidth, DlgAxisWidth, DlgGridWidth, DlgHorzIntervals, DlgVertIntervals};
     // The grid width box holds one character, so its number goes in without the leading blank.

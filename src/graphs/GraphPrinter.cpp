@@ -13,25 +13,6 @@
 
 namespace latticor {
 
-namespace {
-}
-
-bool StartPrintJob(TComponent* owner, const std::string& title) {
-    TPrinter& printer = *Printer();
-    if (!TPrinter::PrintersAvailable() && printer.OutputFileName.empty()) {
-        TPrintDialog dialog(owner);
-        if (!dialog.Execute()) return false;
-    }
-    printer.Title = title;
-    try {
-        printer.BeginDoc();
-    } catch (const std::exception& e) {
-        MessageBox(e.what(), "ERROR", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    return true;
-}
-
 void SetPrinterLayout(int pageWidthPx, int pageHeightPx, int pageWidthMm, int pageHeightMm, int pixelsPerInch) {
     const double fx = double(pageWidthPx) / pageWidthMm, fy = double(pageHeightPx) / pageHeightMm;
     PrntLeft = RoundInt(PageMarginLeft * fx);

@@ -19,12 +19,6 @@ inline int PrntLenHalf = 0, PrntLen90 = 0, PrntLen24 = 0, PrntLen18 = 0, PrntLen
 void SetPrinterLayout(int pageWidthPx, int pageHeightPx, int pageWidthMm, int pageHeightMm, int pixelsPerInch);
 
 class TGraphWindow;
-class TComponent;
-
-// Starts a print job titled title on the program's printer; where there is no printer and no PDF file has been
-// chosen yet, the print dialog asks for the file first. A job that cannot start is reported under "ERROR";
-// false then (and when the dialog was refused).
-bool StartPrintJob(TComponent* owner, const std::string& title);
 
 // Centred titles above the upper and lower printed frames (side by side frames: at 24 % and 76 %).
 void DrawPrinterTitles(const TGraphWindow& window, TCanvas& canvas, const TFont& font, const std::string& upperTitle,

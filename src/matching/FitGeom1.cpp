@@ -16,7 +16,7 @@
 namespace latticor {
 
 namespace {
-std::string Value16(double x) { return StrFixed(x, 16, 8); }
+std::string Value16(double x) { return FitNumber(x, StrFixed(x, 16, 8), 17); }
 constexpr TColor FieldColour = static_cast<TColor>(0xFFFFDD);
 }  // namespace
 

@@ -41,7 +41,7 @@ const TStageLook Stages[5] = {
      "No named drift spaces"},
 };
 
-std::string Value16(double x) { return StrFixed(x, 16, 8); }
+std::string Value16(double x) { return FitNumber(x, StrFixed(x, 16, 8), 17); }
 
 // Whether unit i is offered in the list of the stage.
 bool Candidate(int i, int stage) {

@@ -51,7 +51,7 @@ void TLinks_Dlg::OnCreate_Links() {
         StaticText[48 + i]->SetCaption(master.substr(0, 22));
         if (lp != 0) {
             StaticText[i]->SetCaption(LinkKindName(lk) + " " + UnitName[lp].str());
-            StaticText[24 + i]->SetCaption(StrFixed(MatchLinkRatio[i], 10, 4));
+            StaticText[24 + i]->SetCaption(StrFixedFit(MatchLinkRatio[i], 10, 4));
         } else {
             StaticText[i]->SetCaption("No link");
             StaticText[24 + i]->SetCaption("None");

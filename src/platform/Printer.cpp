@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -18,6 +19,7 @@
 #include "platform/Answers.h"
 #include "platform/Dialogs.h"
 #include "platform/FileAccess.h"
+#include "platform/MessageBox.h"
 #include "platform/QtBridge.h"
 
 namespace latticor {
@@ -99,11 +101,12 @@ void TPrinter::BeginDoc() {
     if (impl_->painter) throw std::runtime_error("A print job is already running.");
     Impl& m = *impl_;
     m.printer.setDocName(detail::ToQ(Title));
-    if (!OutputFileName.empty() || !PrintersAvailable()) {
+    if (PrintsToFile()) {
         if (OutputFileName.empty()) throw std::runtime_error("No printer and no PDF file chosen.");
+        m.pdfFile = std::exchange(OutputFileName, std::string());
+        LastFileName = m.pdfFile;
         m.printer.setOutputFormat(QPrinter::PdfFormat);
-        m.printer.setOutputFileName(QString::fromLocal8Bit(OutputFileName.c_str()));
-        m.pdfFile = OutputFileName;
+        m.printer.setOutputFileName(QString::fromLocal8Bit(m.pdfFile.c_str()));
     } else {
         m.printer.setOutputFormat(QPrinter::NativeFormat);
         m.printer.setOutputFileName(QString());
@@ -166,8 +169,10 @@ void TPrinter::SetOrientation(TPrinterOrientation o) {
     impl_->printer.setPageOrientation(o == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 }
 
+bool TPrinter::PrintsToFile() const { return !OutputFileName.empty() || FileChosen || !PrintersAvailable(); }
+
 std::string TPrinter::PrinterName() const {
-    if (!OutputFileName.empty() || !PrintersAvailable()) return "PDF file";
+    if (PrintsToFile()) return "PDF file";
     return detail::FromQ(impl_->printer.printerName());
 }
 
@@ -176,40 +181,97 @@ TPrinter* Printer() {
     return &printer;
 }
 
-namespace {
-// Asks for the PDF file that printing writes; true when one was chosen.
-bool ChoosePdfFile(TComponent* owner) {
-    TSaveDialog d(owner);
-    d.Title = "PRINT TO PDF FILE";
-    d.Filter = "PDF files (*.pdf)|*.pdf|All files (*.*)|*.*";
-    d.DefaultExt = "pdf";
-    d.FileName = Printer()->OutputFileName;
-    if (!d.Execute()) return false;
-    Printer()->OutputFileName = d.FileName;
+std::string NextPdfFileName(const std::string& last) {
+    if (last.empty()) return last;
+    const std::size_t slash = last.find_last_of('/');
+    const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = last.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameAt) dot = last.size();
+    std::string stem = last.substr(0, dot);
+    const std::string extension = dot < last.size() ? last.substr(dot) : std::string(".pdf");
+    long number = 1;
+    const std::size_t dash = stem.find_last_of('-');
+    if (dash != std::string::npos && dash >= nameAt && dash + 1 < stem.size() && stem.size() - dash <= 7 &&
+        stem.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+        number = std::stol(stem.substr(dash + 1));
+        stem.resize(dash);
+    }
+    std::string name;
+    do name = stem + "-" + std::to_string(++number) + extension;
+    while (::access(name.c_str(), F_OK) == 0);
+    return name;
+}
+
+bool StartPrintJob(TComponent* owner, const std::string& title) {
+    TPrinter& printer = *Printer();
+    if (printer.PrintsToFile() && printer.OutputFileName.empty()) {
+        TPrintDialog dialog(owner);
+        if (!dialog.Execute()) return false;
+    }
+    printer.Title = title;
+    try {
+        printer.BeginDoc();
+    } catch (const std::exception& e) {
+        MessageBox(e.what(), "ERROR", MB_OK | MB_ICONERROR);
+        return false;
+    }
     return true;
 }
 
-// A test's answer to a print or set-up dialog; false when the dialog was refused.
-bool TestAnswer(const char* what) {
-    detail::ScriptedAnswers* s = detail::CurrentAnswers();
+namespace {
+constexpr const char* PdfDialogTitle = "PRINT TO PDF FILE";
+
+// The PDF file that the user names for the next job: a test's answer to the print dialog, else the save
+// dialog, which proposes proposal. False when the dialog was refused.
+bool AskPdfFile(TComponent* owner, const char* what, const std::string& proposal, std::string& file) {
     bool ok = false;
-    std::string file;
-    if (!s->TakePrintAnswer(ok, file)) throw UnansweredDialog(std::string(what) + " shown with no answer left");
-    if (ok) Printer()->OutputFileName = file;
-    return ok;
+    if (detail::ScriptedAnswers* s = detail::CurrentAnswers()) {
+        if (s->TakePrintAnswer(ok, file)) return ok;
+        // Where a printer exists, the print dialog is not a file dialog that a file answer could take.
+        if (TPrinter::PrintersAvailable()) throw UnansweredDialog(std::string(what) + " shown with no answer left");
+    }
+    TSaveDialog d(owner);
+    d.Title = PdfDialogTitle;
+    d.Filter = "PDF files (*.pdf)|*.pdf|All files (*.*)|*.*";
+    d.DefaultExt = "pdf";
+    d.FileName = proposal;
+    if (!d.Execute()) return false;
+    file = d.FileName;
+    return true;
+}
+
+// Asks for the PDF file of the next job, proposing a new name beside the last one, until the user names a file
+// that does not exist or agrees to replace the one that does; true when a file was chosen.
+bool ChoosePdfFile(TComponent* owner, const char* what) {
+    TPrinter& printer = *Printer();
+    std::string proposal = NextPdfFileName(printer.LastFileName);
+    for (;;) {
+        std::string file;
+        if (!AskPdfFile(owner, what, proposal, file)) return false;
+        const bool exists = !file.empty() && CheckRegularFile(file) == 0;
+        if (!exists || MessageBox("The file \"" + file + "\" exists already.\nReplace it with the printed pages?",
+                                  PdfDialogTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) {
+            printer.OutputFileName = file;
+            return true;
+        }
+        proposal = file;
+    }
 }
 
 bool RunPrintDialog(TComponent* owner, const char* what, bool setup) {
-    if (detail::CurrentAnswers()) return TestAnswer(what);
-    if (detail::NobodyToAnswer()) throw UnansweredDialog(std::string(what) + " shown with nobody to answer it");
-    if (!TPrinter::PrintersAvailable()) return ChoosePdfFile(owner);
-    QPrinter& printer = Printer()->Internal()->printer;
+    if (!detail::CurrentAnswers() && detail::NobodyToAnswer())
+        throw UnansweredDialog(std::string(what) + " shown with nobody to answer it");
+    if (detail::CurrentAnswers() || !TPrinter::PrintersAvailable()) return ChoosePdfFile(owner, what);
+    TPrinter& p = *Printer();
+    QPrinter& printer = p.Internal()->printer;
+    if (p.PrintsToFile())
+        printer.setOutputFileName(QString::fromLocal8Bit(NextPdfFileName(p.LastFileName).c_str()));
     QPrintDialog d(&printer, QApplication::activeWindow());
     if (setup) d.setOptions(QAbstractPrintDialog::PrintToFile);
     if (d.exec() != QDialog::Accepted) return false;
-    Printer()->OutputFileName = printer.outputFormat() == QPrinter::PdfFormat
-                                    ? std::string(printer.outputFileName().toLocal8Bit().constData())
-                                    : std::string();
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    p.FileChosen = toFile;
+    p.OutputFileName = toFile ? std::string(printer.outputFileName().toLocal8Bit().constData()) : std::string();
     return true;
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // The printer: one print job at a time on the chosen printer, or in a PDF file where no printer exists (or
 // where the user chose one), with its page size in pixels and millimetres, the font resolution and the
 // orientation; the canvas of a page draws exactly as a paint box's canvas. The print and printer set-up
-// dialogs choose the printer or the PDF file; tests answer them like the file dialogs.
+// dialogs choose the printer or the PDF file; every job into a file has its file named anew, and a file that
+// exists is replaced only when the user says so. Tests answer the dialogs like the file dialogs.
 #pragma once
 
 #include <memory>
@@ -21,8 +22,9 @@ public:
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 
-    // Starts a job on the first page; the canvas draws on the page until EndDoc. Throws std::runtime_error
-    // when the printer or the PDF file cannot be opened.
+    // Starts a job on the first page; the canvas draws on the page until EndDoc. A job into a PDF file takes
+    // OutputFileName (which is empty again afterwards, so that the next job into a file is named anew) and
+    // keeps it as LastFileName. Throws std::runtime_error when the printer or the PDF file cannot be opened.
     void BeginDoc();
     // Finishes the job (the PDF file is complete when it returns).
     void EndDoc();
@@ -46,9 +48,15 @@ public:
     TPrinterOrientation Orientation() const;
     void SetOrientation(TPrinterOrientation o);
 
-    // The job's title, and the PDF file that the job writes (empty: the chosen printer).
+    // The job's title, the PDF file that the next job writes (empty: the chosen printer, or a file still to be
+    // named), and the PDF file of the last job.
     std::string Title;
     std::string OutputFileName;
+    std::string LastFileName;
+    // The print or set-up dialog chose printing into a file over the system's printers.
+    bool FileChosen = false;
+    // Whether the next job goes into a PDF file: where no printer exists, or where a file was chosen.
+    bool PrintsToFile() const;
     // The printer chosen, or "PDF file".
     std::string PrinterName() const;
     // True when the system knows at least one printer.
@@ -65,9 +73,19 @@ private:
 // The program's printer.
 TPrinter* Printer();
 
-// The print dialog: chooses the printer (or, where there is none, the PDF file that printing writes) and
-// returns true when the user asked to print. Tests answer it with the PDF file name through
-// testing::Session::AnswerPrintDialog (or AnswerFileDialog) or refuse it with CancelPrintDialog.
+// A name for the next PDF file beside last: its stem numbered on ("plot.pdf" gives "plot-2.pdf", "plot-2.pdf"
+// gives "plot-3.pdf"), the first number whose file does not exist; empty when last is.
+std::string NextPdfFileName(const std::string& last);
+
+// Starts a print job titled title on the program's printer (the canvas draws its first page); a job into a
+// PDF file that has no file named yet asks for it with the print dialog first. A job that cannot start is
+// reported under "ERROR"; false then and when the dialog was refused.
+bool StartPrintJob(TComponent* owner, const std::string& title);
+
+// The print dialog: chooses the printer (or, where there is none, the PDF file that printing writes, proposing
+// a new name beside the last one and asking before a file that exists is replaced) and returns true when the
+// user asked to print. Tests answer it with the PDF file name through testing::Session::AnswerPrintDialog or
+// AnswerFileDialog (which sees the proposed name) or refuse it with CancelPrintDialog.
 class TPrintDialog : public TComponent {
 public:
     explicit TPrintDialog(TComponent* owner) : TComponent(owner) {}

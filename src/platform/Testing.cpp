@@ -93,13 +93,16 @@ struct Session::State {
     std::deque<std::pair<bool, std::string>> prints;
     MessageBoxHandler previousHandler;
     // The printer's job settings as the session found them: the printer is one for the whole process.
-    std::string printerFile, printerTitle;
+    std::string printerFile, printerLastFile, printerTitle;
+    bool printerToFile = false;
     TPrinterOrientation printerOrientation = poPortrait;
 };
 
 Session::Session() : state_(new State(*this)), previous_(CurrentSession()) {
     detail::EnsureApp();
     state_->printerFile = Printer()->OutputFileName;
+    state_->printerLastFile = Printer()->LastFileName;
+    state_->printerToFile = Printer()->FileChosen;
     state_->printerTitle = Printer()->Title;
     state_->printerOrientation = Printer()->Orientation();
     CurrentSession() = this;
@@ -156,6 +159,8 @@ Session::~Session() {
     detail::SetCanvasLogEnabled(previous_ != nullptr);
     if (!previous_) ClearScreenSizeOverride();
     Printer()->OutputFileName = state_->printerFile;
+    Printer()->LastFileName = state_->printerLastFile;
+    Printer()->FileChosen = state_->printerToFile;
     Printer()->Title = state_->printerTitle;
     Printer()->SetOrientation(state_->printerOrientation);
     delete state_;

@@ -33,7 +33,7 @@ struct MessageRecord {
 // One test's control of the dialogs. While it lives: message boxes take the scripted answers in order and are
 // logged; ShowModal hands the dialog to the next answer function; file and colour dialogs take the next answer;
 // every canvas logs its texts. The destructor restores the previous message-box handler, the screen size and the
-// printer's PDF file, job title and orientation.
+// printer's PDF files (the next and the last), its choice of a file, job title and orientation.
 class Session {
 public:
     Session();

@@ -64,6 +64,11 @@ public:
     TCheckedValue& NotNegative(int code = CodeNegative) {
         return Satisfies([](V v) { return v >= 0 && v <= std::numeric_limits<V>::max(); }, code);
     }
+    // A beam emittance [pi mm mrad]: positive and at most MaxEmittance.
+    TCheckedValue& Emittance() {
+        Positive();
+        return Satisfies([](V v) { return v <= MaxEmittance; }, EmittanceTooLargeText);
+    }
     TCheckedValue& AtLeast(V low, int code) {
         return Satisfies([low](V v) { return v >= low; }, code);
     }

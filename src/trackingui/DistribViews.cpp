@@ -298,8 +298,8 @@ void TDistribTranWnd::UpdateReadouts() {
         r->Live->SetCaption(std::to_string(LiveParticles));
         r->TurnsCaption->SetCaption(ring ? "Full turns" : "");
         r->Turns->SetCaption(ring && n > 0 ? std::to_string(ElementsTracked / n) : "");
-        r->MomentumRamp->SetCaption(StrFixed(Tracker.MomentumRampPerTurn, 12, 10));
-        r->FieldRamp->SetCaption(StrFixed(Tracker.FieldRampPerTurn, 12, 10));
+        r->MomentumRamp->SetCaption(StrFixedFit(Tracker.MomentumRampPerTurn, 12, 10));
+        r->FieldRamp->SetCaption(StrFixedFit(Tracker.FieldRampPerTurn, 12, 10));
         r->Name->SetCaption(inside ? std::string(UnitName[e].view()) : "");
         r->Alias->SetCaption(inside ? std::string(UnitAlias[e].view()) : "");
         r->Type->SetCaption(inside ? std::string(UnitType[e].view()) : "");

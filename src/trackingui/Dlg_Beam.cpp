@@ -143,8 +143,8 @@ void TBeam_Dlg::OnClick_OK(TObject*) {
     if (checked == 4) trunc = in.Expression(Edit[9]).Positive();
     if (checked == 10) trunc = in.Expression(Edit[10]).Positive();
     if (checked == 11 && !Injection) trunc = in.Expression(Edit[11]).Positive();
-    if (kind != 11) v.EmittanceX = in.Expression(Edit[12]).Positive();
-    v.EmittanceZ = in.Expression(Edit[13]).Positive();
+    if (kind != 11) v.EmittanceX = in.Expression(Edit[12]).Emittance();
+    v.EmittanceZ = in.Expression(Edit[13]).Emittance();
     if (!Injection) {
         v.DpP = in.Expression(Edit[14]);
         v.Beamlets = in.Integer(Edit[15]);

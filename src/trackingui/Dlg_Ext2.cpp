@@ -58,7 +58,7 @@ void TMSGap_Dlg::OnClick_CopyToNotebook(TObject*) { CopyBlockToNotebook(TextBloc
 void ExecMSGap_Dlg(TComponent* owner, double nearOn, double nearOff, double farOn, double farOff) {
     auto d = MakeForm<TMSGap_Dlg>(owner);
     const double x[4] = {nearOn, nearOff, farOn, farOff};
-    for (int k = 0; k < 4; ++k) d->StaticText[3 + k]->SetCaption(StrFixed(x[k], 10, 6));
+    for (int k = 0; k < 4; ++k) d->StaticText[3 + k]->SetCaption(StrFixedFit(x[k], 10, 6));
     d->ShowModal();
 }
 

@@ -404,10 +404,12 @@ TEST_F(EddySetDialogTest, CalculatorWritesDefaultsComputesStoresAndReloads) {
                 break;
             }
         EXPECT_TRUE(found);
+        testing::Click(*q.Button4);  // to the notebook
+        // The stamp of the block that went to the notebook: the copy stamps the block anew, a second later
+        // when the clock turns over in between.
         stamp = q.Block[0];
         EXPECT_EQ(stamp.size(), 8u);
         EXPECT_EQ(stamp[2], ':');
-        testing::Click(*q.Button4);  // to the notebook
         // A click in the wall thickness drops the chamber result: only the yoke is stored.
         testing::Click(*q.Edit4);
         EXPECT_EQ(q.ChamberTexts[0]->Caption(), " *** ");

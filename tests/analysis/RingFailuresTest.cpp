@@ -153,12 +153,15 @@ TEST_F(RingFailureTest, BadEntriesInTheRingDialogAreRefusedAndNothingIsStored) {
     struct Case {
         TEdit* TInput_RingDlg1::*field;
         const char* text;
-        int code;
+        std::string message;
     };
-    const Case cases[] = {{&TInput_RingDlg1::Edit12, "2*", 1004},
-                          {&TInput_RingDlg1::Edit11, "0", 1005},
-                          {&TInput_RingDlg1::Edit14, "-2", 1005},
-                          {&TInput_RingDlg1::Edit13, "-0.001", 1006}};
+    // An emittance whose beam sizes and sigma products would overflow is refused where it is typed.
+    const Case cases[] = {{&TInput_RingDlg1::Edit12, "2*", ErrorCodeText(1004)},
+                          {&TInput_RingDlg1::Edit11, "0", ErrorCodeText(1005)},
+                          {&TInput_RingDlg1::Edit14, "-2", ErrorCodeText(1005)},
+                          {&TInput_RingDlg1::Edit13, "-0.001", ErrorCodeText(1006)},
+                          {&TInput_RingDlg1::Edit11, "1e300", std::string(EmittanceTooLargeText)},
+                          {&TInput_RingDlg1::Edit12, "1000001", std::string(EmittanceTooLargeText)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         session_->ClearMessages();
@@ -183,7 +186,7 @@ TEST_F(RingFailureTest, BadEntriesInTheRingDialogAreRefusedAndNothingIsStored) {
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
         ASSERT_FALSE(session_->Messages().empty());
         EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
-        EXPECT_EQ(session_->MessageTexts().back(), ErrorCodeText(c.code));
+        EXPECT_EQ(session_->MessageTexts().back(), c.message);
         // Cancel restores the main window.
         EXPECT_EQ(WorkingWindow.view(), "main");
         EXPECT_EQ(TableId, 1);
@@ -214,7 +217,8 @@ TEST_F(RingFailureTest, BadEntriesInTheLineDialogAreRefused) {
                           {&TInput_LineDlg::Edit18, "0", 1003, &TInput_LineDlg::Edit18},
                           {&TInput_LineDlg::Edit3, "abc", 1004, &TInput_LineDlg::Edit3},
                           {&TInput_LineDlg::Edit1, "-1", 1005, &TInput_LineDlg::Edit1},
-                          {&TInput_LineDlg::Edit13, "-1", 1006, &TInput_LineDlg::Edit13}};
+                          {&TInput_LineDlg::Edit13, "-1", 1006, &TInput_LineDlg::Edit13},
+                          {&TInput_LineDlg::Edit11, "1e300", 0, &TInput_LineDlg::Edit11}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         session_->ClearMessages();
@@ -229,7 +233,7 @@ TEST_F(RingFailureTest, BadEntriesInTheLineDialogAreRefused) {
         });
         ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
         EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT");
-        EXPECT_EQ(session_->MessageTexts().back(), ErrorCodeText(c.code));
+        EXPECT_EQ(session_->MessageTexts().back(), c.code ? ErrorCodeText(c.code) : std::string(EmittanceTooLargeText));
         EXPECT_EQ(BetaX[3], beta) << "nothing stored";
         EXPECT_EQ(StartPosition, 1);
         EXPECT_EQ(WorkingWindow.view(), "main");

@@ -1,6 +1,7 @@
 // Foundations every table and text relies on: checked 1-based tables, fixed-capacity texts, the framework's
 // rounding and number texts, independent of the locale.
 #include <clocale>
+#include <cmath>
 #include <locale>
 #include <string>
 
@@ -85,6 +86,35 @@ TEST_F(FoundationsTest, NumberTexts) {
     EXPECT_EQ(FloatToStr(1e14), "100000000000000");
     EXPECT_EQ(FloatToStr(1e20), "1E20");
     EXPECT_EQ(FloatToStr(2.5e15), "2.5E15");
+}
+
+// A number too large for its field keeps to it in a form that reads as the number: fewer decimals, an exponent,
+// or a plain overflow mark; never the head or tail of its digits.
+TEST_F(FoundationsTest, NumbersTooLargeForTheirFieldKeepToItWithoutCutDigits) {
+    const struct {
+        double x;
+        int width, decimals;
+        const char* shown;
+    } cases[] = {{2.5, 6, 2, "  2.50"},                       // fits: the fixed form as it stands
+                 {1e300, 17, 4, "1.0000000000E+300"},         // 301 digits: the exponent form with its digits
+                 {-1e300, 17, 4, "-1.000000000E+300"},
+                 {2.635231486e12, 11, 4, "2.63523E+12"},       // 13 digits without decimals: too wide
+                 {123456.789, 8, 4, "123456.8"},               // fewer decimals fit
+                 {12345678.9, 8, 4, "12345679"},
+                 {-1234567.25, 8, 4, "-1234567"},
+                 {1e9, 8, 4, "1.00E+09"},
+                 {-1e9, 8, 4, "-1.0E+09"},
+                 {1e300, 5, 2, "*****"}};                     // not even the exponent fits: the overflow mark
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string s = StrFixedFit(c.x, c.width, c.decimals);
+        EXPECT_EQ(s, c.shown);
+        EXPECT_LE(s.size(), std::size_t(c.width));
+    }
+    EXPECT_EQ(FitNumber(1e300, StrFixed(1e300, 10, 3), 12), "1.00000E+300");
+    EXPECT_EQ(FitNumber(12.5, "  12.500", 6), "12.500") << "blanks go before digits do";
+    EXPECT_EQ(FitNumber(std::nan(""), "Nan", 3), "Nan");
+    EXPECT_EQ(StrFixedFit(123456.5, 0, 1), "123456.5") << "no width, no limit";
 }
 
 // Texts compare without letter case as their UpperCase copies do: ASCII letters only, whole texts or fronts.

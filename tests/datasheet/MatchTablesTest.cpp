@@ -63,7 +63,7 @@ TEST_F(MatchTablesTest, MarksAndLimitsOfTable14) {
         {2, 4, "  Free  ", "  Free  " + std::string(9, ' ')},
         {1, 9, "   --   ", "   --   " + std::string(9, ' ')},
         {2, 19, " -0.5000", "          -0.5000"},
-        {2, 20, "-1234.56", "       -1234.5678"},
+        {2, 20, "-1234.57", "       -1234.5678"},  // too long for 8 characters: rounded to fewer decimals
         {2, 13, "  0.0000", "           0.0000"},
         {2, 25, std::string(EndMark), std::string(EndText)},
         {5, 4, None, NoData},

@@ -141,6 +141,21 @@ TEST_F(OpticsTablesTest, SigmaRowsEmittancesAndThePrintedSecondPage) {
     EXPECT_EQ(TextIn(page.Canvas(), PrintRowRects[10]), F(0.125, 4));  // place 17: sigma 42
 }
 
+// A number too large for its 17-character cell is painted and copied in an exponent form that fits, never as
+// the head or tail of its digits ("10000000000000000" for 1e300); one that fits keeps its fixed form.
+TEST_F(OpticsTablesTest, ANumberTooLargeForItsCellIsShownWithAnExponentNotCut) {
+    EmittanceX[2] = 1e300;
+    EmittanceZ[2] = -2.635231486e16;
+    BetaX[2] = 123456789012.5;
+    ShowTable(3);
+    ExpectCells({
+        {2, 8, "1.0000000000E+300", "1.0000000000E+300"},
+        {2, 16, "-2.6352314860E+16", "-2.6352314860E+16"},
+        {2, 5, F(123456789012.5, 3), T(123456789012.5)},
+        {3, 8, F(2, 4), T(2)},
+    });
+}
+
 TEST_F(OpticsTablesTest, LongitudinalEmittanceInItsThreeUnits) {
     BunchedBeam = true;
     CommonRFFrequency = 200.0;

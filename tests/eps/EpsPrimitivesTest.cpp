@@ -98,9 +98,9 @@ TEST_F(EpsPrimitivesTest, DistanceLabelsGiveTheEndsOfTheRange) {
         TEpsFile f;
         EpsDistanceAxis(f, 1, 2, true, true, false, true);
         EXPECT_EQ(LinesOf(f), (std::vector<std::string>{
-                                  "gsave", "/Helvetica findfont 50 scalefont setfont", real(200, 895), "(   0.0) show",
-                                  real(200, 295), "(   0.0) show", real(2013, 895), "(12345.) show",
-                                  real(2013, 1105), "(Dist. [m]) show", real(2013, 295), "(12345.) show",
+                                  "gsave", "/Helvetica findfont 50 scalefont setfont", real(200, 895), "( 0.000) show",
+                                  real(200, 295), "( 0.000) show", real(2013, 895), "( 12346) show",
+                                  real(2013, 1105), "(Dist. [m]) show", real(2013, 295), "( 12346) show",
                                   real(2013, 505), "(Dist. [m]) show", "grestore"}));
     }
     {
@@ -110,9 +110,9 @@ TEST_F(EpsPrimitivesTest, DistanceLabelsGiveTheEndsOfTheRange) {
         const std::vector<std::string> l = LinesOf(f);
         ASSERT_EQ(l.size(), 9u);
         EXPECT_EQ(l[2], real(200, 1295));
-        EXPECT_EQ(l[3], "(12345.) show") << "1.5 + 12344.178";
+        EXPECT_EQ(l[3], "( 12346) show") << "1.5 + 12344.178, rounded to the six characters of the label";
         EXPECT_EQ(l[4], real(2013, 1295));
-        EXPECT_EQ(l[5], "(24691.) show") << "s0 + 0.25 + 1.5 + 12344.178 + 0.25";
+        EXPECT_EQ(l[5], "( 24692) show") << "s0 + 0.25 + 1.5 + 12344.178 + 0.25";
         EXPECT_EQ(l[6], real(2013, 1505));
     }
 }
@@ -131,7 +131,7 @@ TEST_F(EpsPrimitivesTest, VerticalAxisNumbersMarkTopZeroAndBottomOfEachGraph) {
     EXPECT_EQ(l[2], real(1800));
     EXPECT_EQ(l[3], "( 0.01235) show");
     EXPECT_EQ(l[5], "([m1/2]) show");
-    EXPECT_EQ(l[9], "(-12345678) show") << "too long for the field: written in full, then cut to nine characters";
+    EXPECT_EQ(l[9], "(-1.23E+08) show") << "too long for the field of nine characters: an exponent, never cut digits";
 }
 
 TEST_F(EpsPrimitivesTest, LatticeBarSymbolsByType) {

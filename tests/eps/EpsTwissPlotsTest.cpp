@@ -111,7 +111,7 @@ TEST_F(EpsTwissPlotsTest, GhostscriptRendersEveryVariantAtItsBoundingBox) {
 
 TEST_F(EpsTwissPlotsTest, TextsAreTheTitlesAndAxisLabelsOfThePlot) {
     StoreTwissGraph();
-    const std::vector<std::string> distance = {"   0.0", "   0.0", "  43.2", "Dist. [m]", "  43.2", "Dist. [m]"};
+    const std::vector<std::string> distance = {" 0.000", " 0.000", "43.200", "Dist. [m]", "43.200", "Dist. [m]"};
     ASSERT_NEAR(total_, 43.2, 1e-12) << "eight cells of 5.4 m";
     const struct {
         const char* code;
@@ -144,7 +144,7 @@ TEST_F(EpsTwissPlotsTest, TextsAreTheTitlesAndAxisLabelsOfThePlot) {
         const std::string eps = Path("texts.eps");
         ASSERT_EQ(WriteWindowEps(eps, 25, 2.5, 1, false, true, true, c.dispersion, c.normalised), EpsWritten);
         std::vector<std::string> expected = distance;
-        if (!c.dispersion) expected = {"   0.0", "  43.2", "Dist. [m]"};
+        if (!c.dispersion) expected = {" 0.000", "43.200", "Dist. [m]"};
         expected.insert(expected.end(), c.texts.begin(), c.texts.end());
         EXPECT_EQ(ShownTexts(FileLines(eps)), expected);
     }

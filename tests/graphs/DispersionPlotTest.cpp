@@ -8,8 +8,10 @@
 #include "graphs/GraphDialogs.h"
 #include "graphs/GraphKit.h"
 #include "graphs/GraphTestSupport.h"
+#include "graphs/PltTwis1.h"
 #include "graphs/Plt_Disp.h"
 #include "optics/ArrayStatistics.h"
+#include "platform/Printer.h"
 
 namespace latticor::testing {
 namespace {
@@ -142,6 +144,69 @@ TEST_F(DispersionPlotTest, ScreenshotsOfTheDispersionPlot) {
     PressTouch(*w, TouchU(11));
     SaveWindowPng(*w, std::string(LATTICOR_SCREENSHOT_DIR) + "/dispersion_real_space.png");
     EXPECT_TRUE(fs::exists(std::string(LATTICOR_SCREENSHOT_DIR) + "/dispersion_real_space.png"));
+}
+
+// Where no printer exists every print asks for its PDF file, proposing a new name beside the last one, and a
+// file that exists is replaced only when the user says so: the Twiss page printed first is never lost silently.
+TEST_F(DispersionPlotTest, EveryPrintAsksForItsFileAndKeepsAnEarlierPageUnlessTheUserReplacesIt) {
+    SKIP_WITHOUT_PDFTOTEXT();
+    if (TPrinter::PrintersAvailable()) GTEST_SKIP() << "a printer is installed: prints do not go to PDF files";
+    AnalyseExampleRing();
+    const std::string twissPdf = Path("a.pdf"), dispersionPdf = Path("b.pdf");
+    const char* twissTitle = "Betatron amplitude functions";
+    const char* dispersionTitle = "Horizontal dispersion function";
+    auto printDialog = [&] { session_->AnswerModal<TGrphPrntDlg>([](TGrphPrntDlg& d) { d.Print->Click(); }); };
+    std::vector<std::string> proposed;
+    auto answerFile = [&](const std::string& file) {
+        session_->AnswerFileDialog([&proposed, file](TFileDialog& d) {
+            proposed.push_back(d.FileName);
+            d.FileName = file;
+            return true;
+        });
+    };
+    auto firstPage = [&](const std::string& pdf) {
+        const auto pages = PdfPages(pdf);
+        return pages.empty() ? std::string() : pages[0];
+    };
+
+    TTwissTranWnd* twiss = OpenThrough(&TQuarn_Window::ShowTwissGraph, TwissTranWnd);
+    ASSERT_NE(twiss, nullptr);
+    printDialog();
+    answerFile(twissPdf);
+    PressTouch(*twiss, TouchU(14));
+    EXPECT_NE(firstPage(twissPdf).find(twissTitle), std::string::npos);
+    twiss->Close();
+    ProcessEvents();
+
+    // The dispersion plot's print asks again; the user names a.pdf, refuses to replace it and names b.pdf.
+    TDispWnd* w = Open();
+    ASSERT_NE(w, nullptr);
+    printDialog();
+    answerFile(twissPdf);
+    session_->AnswerMessageBox(IDNO);
+    answerFile(dispersionPdf);
+    PressTouch(*w, TouchU(14));
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    ASSERT_EQ(proposed.size(), 3u) << "every print asks for its file";
+    EXPECT_EQ(proposed[1], Path("a-2.pdf")) << "a new name beside the last file";
+    EXPECT_EQ(proposed[2], twissPdf) << "the name refused is offered again";
+    ASSERT_EQ(session_->MessageCaptions().size(), 1u);
+    EXPECT_EQ(session_->MessageCaptions()[0], "PRINT TO PDF FILE");
+    EXPECT_NE(session_->MessageTexts()[0].find(twissPdf), std::string::npos);
+    EXPECT_NE(firstPage(twissPdf).find(twissTitle), std::string::npos) << "the Twiss page is kept";
+    EXPECT_NE(firstPage(dispersionPdf).find(dispersionTitle), std::string::npos);
+
+    // Replacing a.pdf when the user says so.
+    printDialog();
+    answerFile(twissPdf);
+    session_->AnswerMessageBox(IDYES);
+    PressTouch(*w, TouchU(14));
+    ASSERT_EQ(proposed.size(), 4u);
+    EXPECT_EQ(proposed[3], Path("b-2.pdf"));
+    EXPECT_NE(firstPage(twissPdf).find(dispersionTitle), std::string::npos);
+    EXPECT_EQ(firstPage(twissPdf).find(twissTitle), std::string::npos);
+    w->Close();
+    ProcessEvents();
 }
 
 }  // namespace

@@ -134,6 +134,23 @@ TEST_F(PrinterTest, DialogsTakeTheTestsAnswersAndAreNeverLeftWaiting) {
     EXPECT_THROW(print.Execute(), UnansweredDialog);
 }
 
+// The name proposed for the next PDF file lies beside the last one, numbered on past every file that exists.
+TEST_F(PrinterTest, TheNextPdfFileIsProposedBesideTheLastWithANewNumber) {
+    std::ofstream(dir_ + "/plot-2.pdf") << "taken";
+    std::ofstream(dir_ + "/plot-3.pdf") << "taken";
+    fs::create_directories(dir_ + "/v1.0");
+    const struct {
+        std::string last, next;
+    } cases[] = {{"", ""},
+                 {dir_ + "/plot.pdf", dir_ + "/plot-4.pdf"},  // -2 and -3 exist
+                 {dir_ + "/plot-3.pdf", dir_ + "/plot-4.pdf"},
+                 {dir_ + "/twiss-9.pdf", dir_ + "/twiss-10.pdf"},
+                 {dir_ + "/a-b.pdf", dir_ + "/a-b-2.pdf"},
+                 {dir_ + "/v1.0/page", dir_ + "/v1.0/page-2.pdf"},  // a point in the folder is no extension
+                 {dir_ + "/Page.PDF", dir_ + "/Page-2.PDF"}};
+    for (const auto& c : cases) EXPECT_EQ(NextPdfFileName(c.last), c.next) << c.last;
+}
+
 // A PDF file that cannot be written is named in the refusal with the reason: a folder that does not exist, a
 // folder where the file should be, a read-only file.
 TEST_F(PrinterTest, APdfFileThatCannotBeWrittenIsNamedWithItsReason) {

@@ -212,6 +212,8 @@ void ResetAllTables() {
     ResetLatticeData(0, true);
     // The matching marks outlive a reset of the lattice data; every test starts without them.
     MatchLimitsAt.Fill(PairTable<6>{});
+    MatchCellVar.Fill(Table<int, 1, 9>{});
+    MatchCellText.Fill(Table<ShortString<8>, 1, 9>{});
     MatchConditions.Fill(Table<double, 1, 12>{});
     startDrawing.Restore();
     SeedRandom(20240611);  // a fixed seed: every test sees the same random sequence

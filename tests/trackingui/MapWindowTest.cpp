@@ -350,17 +350,20 @@ TEST_F(MapWindowTest, PrintedPageAndEpsFilesShowTheMapPoints) {
     TTranMapWnd* w = OpenMap(1, false);
     ASSERT_NE(w, nullptr);
     AddParticle(*w, 0.004, 0.0002, -0.003, 0.0001, 0.0);
-    // The first print asks for the PDF file, later ones print into it again.
+    // Every print asks for its PDF file; the second replaces the first one's file when the user says so.
     const std::string pdf = Path("map.pdf");
-    session_->AnswerPrintDialog(pdf);
-    auto print = [&] {
+    auto print = [&](bool replace) {
         session_->AnswerModal<TGrphPrntDlg>([](TGrphPrntDlg& d) { d.Print->Click(); });
+        session_->AnswerPrintDialog(pdf);
+        if (replace) session_->AnswerMessageBox(IDYES);
         Press(*w, TouchU(14));
         return fs::exists(pdf) ? fs::file_size(pdf) : 0u;
     };
-    const auto before = print();
+    const auto before = print(false);
     RunTurns(*w, 300);
-    const auto after = print();
+    const auto after = print(true);
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"PRINT TO PDF FILE"}) << "asked before replacing";
+    session_->ClearMessages();
     ASSERT_GT(before, 0u);
     // 600 squares of map points drawn on the page.
     EXPECT_GT(after, before + 3000) << before << " " << after;
