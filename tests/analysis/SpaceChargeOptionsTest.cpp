@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "AnalysisFixture.h"
+#include "aids/RadiationData.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
 #include "analysis/OptionCommands.h"
@@ -19,7 +20,10 @@
 #include "graphs/GraphWindows.h"
 #include "graphs/Plt_Tune.h"
 #include "graphs/Wnd_Grph.h"
+#include "optics/ElementMatrices.h"
+#include "optics/LatticeProducts.h"
 #include "optics/RadiationIntegrals.h"
+#include "optics/TwissPropagation.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor::testing {
@@ -552,6 +556,41 @@ TEST_F(SpChOptionTest, EquilibriumEmittancesOfAnIsomagneticRing) {
     // Only horizontal bends: no vertical I5 and no I4z, the vertical plane takes the quantum floor.
     EXPECT_GT(e.Z, 0);
     EXPECT_LT(e.Z, 1e-3 * e.X);
+}
+
+// Rolled quadrupoles couple the ring: the ring window's equilibrium is that of the normal modes, as the radiation
+// data aid has it (to their quantum constants, 2e-5 apart), far above the vertical plane's floor of before.
+TEST_F(SpChOptionTest, EquilibriumOfACoupledRingIsThatOfItsNormalModes) {
+    LoadRefCase(ReadRefCase("fodo_sbend"));
+    const double me = 0.000510998950;  // GeV
+    RestMass = me;
+    ParticleIndex = 2;
+    const double gamma = 3000;
+    KinEnergy[1] = (gamma - 1) * me;
+    Momentum[1] = std::sqrt(gamma * gamma - 1) * me;
+    OpenRing();
+    const TEquilibriumEmittances flat = EquilibriumTransverse();
+    int q = 0;
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitType[i] == "QUADR") RollAngle[i] = (++q % 2 ? 3e-3 : -2e-3);
+    ElemMatrices(false);
+    StoreLatticeProducts(UnitCount);
+    double cosX = 0, cosZ = 0;
+    PeriodicTwiss(cosX, cosZ);
+    ASSERT_TRUE(PeriodicSolution);
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    const TEquilibriumEmittances e = EquilibriumTransverse();
+    ASSERT_EQ(e.Status, RadiationDone);
+    TRadiationIntegrals I;
+    ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
+    ASSERT_TRUE(I.Modes);
+    TRadiationData d;
+    SynchrotronRadiationData(RadiationInputFromBeam(I), d);
+    ExpectClose(e.X, d.Ex, 2e-5, 0, "mode 1 as the aid has it");
+    ExpectClose(e.Z, d.Ez, 2e-5, 0, "mode 2 as the aid has it");
+    EXPECT_GT(e.Z, 100 * flat.Z) << "the coupling's share of the excitation";
 }
 
 }  // namespace
