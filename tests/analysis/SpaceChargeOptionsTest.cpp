@@ -349,6 +349,16 @@ protected:
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
         ASSERT_NE(Ring_Window, nullptr);
     }
+    static constexpr double ElectronRest = 0.000510998950;  // GeV
+    // MAD-X's fodo_sbend as an electron ring of the given gamma, analysed in the ring window.
+    void OpenElectronRing(double gamma) {
+        LoadRefCase(ReadRefCase("fodo_sbend"));
+        RestMass = ElectronRest;
+        ParticleIndex = 2;
+        KinEnergy[1] = (gamma - 1) * ElectronRest;
+        Momentum[1] = std::sqrt(gamma * gamma - 1) * ElectronRest;
+        OpenRing();
+    }
     void LoadWeakFocusingRing(double rho) {
         LoadRefCase(WeakFocusingRing(rho));
         for (int i = 1; i <= UnitCount; ++i) QuadK[i] = 0.5 / (rho * rho);
@@ -527,14 +537,8 @@ TEST_F(SpChOptionTest, RadiationIsRefusedWithoutRfOrOnAnOpenLattice) {
 // The equilibrium of an isomagnetic electron ring against Sands' closed forms, C_q computed here from hbar c
 // and the electron mass: eps_x = C_q gamma^2 I5 / (I2 - I4x) and sigma_dp = gamma sqrt(C_q / (J_E rho)).
 TEST_F(SpChOptionTest, EquilibriumEmittancesOfAnIsomagneticRing) {
-    LoadRefCase(ReadRefCase("fodo_sbend"));
-    const double me = 0.000510998950;  // GeV
-    RestMass = me;
-    ParticleIndex = 2;
-    const double gamma = 3000;
-    KinEnergy[1] = (gamma - 1) * me;
-    Momentum[1] = std::sqrt(gamma * gamma - 1) * me;
-    OpenRing();
+    const double me = ElectronRest, gamma = 3000;
+    ASSERT_NO_FATAL_FAILURE(OpenElectronRing(gamma));
     const double hbarc = 197.3269804e-18;  // GeV m
     const double Cq = 55 * hbarc / (32 * std::sqrt(3.0) * me);  // m
     ASSERT_NEAR(Cq, 3.832e-13, 0.001e-13);
@@ -561,14 +565,8 @@ TEST_F(SpChOptionTest, EquilibriumEmittancesOfAnIsomagneticRing) {
 // Rolled quadrupoles couple the ring: the ring window's equilibrium is that of the normal modes, as the radiation
 // data aid has it (to their quantum constants, 2e-5 apart), far above the vertical plane's floor of before.
 TEST_F(SpChOptionTest, EquilibriumOfACoupledRingIsThatOfItsNormalModes) {
-    LoadRefCase(ReadRefCase("fodo_sbend"));
-    const double me = 0.000510998950;  // GeV
-    RestMass = me;
-    ParticleIndex = 2;
     const double gamma = 3000;
-    KinEnergy[1] = (gamma - 1) * me;
-    Momentum[1] = std::sqrt(gamma * gamma - 1) * me;
-    OpenRing();
+    ASSERT_NO_FATAL_FAILURE(OpenElectronRing(gamma));
     const TEquilibriumEmittances flat = EquilibriumTransverse();
     int q = 0;
     for (int i = 1; i <= UnitCount; ++i)
