@@ -5,8 +5,8 @@
 #include <array>
 #include <cmath>
 #include <numbers>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
@@ -356,7 +356,7 @@ Mat4 ProjectorOfInvariant(const Mat4& G) {
     return Negated(Mul(J, J));
 }
 
-// The beta matrices of the two normal modes of the one-turn block M (mode 1 the one with the larger share of x)
+// The beta matrices of the two normal modes of the one-turn block M of T (mode 1 the one with the larger share of x)
 // and their tunes in [0, 1). N = M + M^-1 is 2 cos mu_k on mode k's plane, so that P_k = (N - 2 cos mu_j) /
 // (2 cos mu_k - 2 cos mu_j) projects on it; there (M - M^-1) / (2 sin mu_k) squares to -1 and gives
 // B_k = -(M - M^-1) P_k S / (2 sin mu_k), the sign of sin mu_k making B_k positive. With the blocks

@@ -316,9 +316,10 @@ TEST_F(RadiationDataTest, RolledRingsGiveTheEquilibriumOfTheirNormalModes) {
         const double floorZ = std::numbers::pi * q * in.MeanBetaZ / C;
         ExpectClose(d.Ex, 1e6 * c.emit[ptc[0]] + floorX, 5e-3, 0, "mode 1 emittance against PTC [pi mm mrad]");
         ExpectClose(d.Ez, 1e6 * c.emit[ptc[1]] + floorZ, 5e-3, 0, "mode 2 emittance against PTC [pi mm mrad]");
-        // J_k = 4 D_k / sum D. The first-order integrals against PTC's exact model: 5e-5 with rolls of 3e-3, up
-        // to 1.8e-3 (Js) where the bends roll against one another by radians (nothing on a ring rolled as a
-        // whole; PTC moves by 3e-5 from 10 to 40 steps a magnet). The lab planes' integrals were 8e-3 off there.
+        // J_k = 4 D_k / sum D. The integrals against PTC: 5e-5 with rolls of 3e-3; up to 1.8e-3 (Js) where the
+        // bends roll by radians, which is the cavity's share: in the rolled rings it sits in a dispersion with a
+        // slope in both planes, and PTC's Js moves by 2e-3 when it moves to the middle of the ring (by 3e-5 from 10
+        // to 40 steps a magnet or with model 1). The lab planes' integrals were 8e-3 off there.
         const double sum = c.damping[0] + c.damping[1] + c.damping[2];
         const double tolJ = c.ab > 0.1 ? 2e-3 : 1e-4;
         ExpectClose(d.Jx, 4 * c.damping[ptc[0]] / sum, 0, tolJ, "Jx against PTC");
