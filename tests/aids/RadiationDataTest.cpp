@@ -351,6 +351,37 @@ TEST_F(RadiationDataTest, RolledRingsGiveTheEquilibriumOfTheirNormalModes) {
     }
 }
 
+// The rolled FODO ring rolled as a whole keeps the equilibrium of the flat ring in its turned planes: mode 1 is the
+// plane nearer to x, the floor goes to the plane across the bends.
+TEST_F(RadiationDataTest, RingRolledAsAWholeKeepsItsEquilibriumInTheTurnedPlanes) {
+    // The modes come from the matrices; the planes of the flat ring from its Twiss functions.
+    auto data = [](double roll) {
+        BuildRolledFodoRing(roll, 0, roll, 0);
+        if (roll == 0) AnalyseUncoupledRing();
+        TRadiationIntegrals I;
+        EXPECT_EQ(RingRadiationIntegrals(I), RadiationDone);
+        TRadiationData d;
+        SynchrotronRadiationData(RadiationInputFromBeam(I), d);
+        EXPECT_EQ(d.Status, RadiationDone);
+        return d;
+    };
+    const TRadiationData flat = data(0);
+    const struct {
+        double roll;
+        bool swapped;
+    } cases[] = {{0.7, false}, {0.9, true}, {std::numbers::pi / 2, true}, {std::numbers::pi, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roll);
+        const TRadiationData d = data(c.roll);
+        // Rounding through the one-turn matrix, its modes and some hundred products: 1e-9.
+        ExpectClose(c.swapped ? d.Ez : d.Ex, flat.Ex, 1e-9, 0, "the flat ring's horizontal emittance");
+        // The modes' beta across the bends integrated by the cubic of each unit's ends, the plane's analytically.
+        ExpectClose(c.swapped ? d.Ex : d.Ez, flat.Ez, 1e-4, 0, "its vertical one, the floor");
+        ExpectClose(c.swapped ? d.Jz : d.Jx, flat.Jx, 1e-9, 0, "its Jx");
+        ExpectClose(d.Js, flat.Js, 1e-9, 0, "Js");
+    }
+}
+
 // A matched section analysed after a ring has the compaction integral of its own dispersion, not C / gamma_t^2
 // with the ring's transition energy: four FODO cells with quadrupoles 10 % stronger than the ring's, whose I1
 // integrates D / rho over the sector bends (rho^2 times the I4x of Simpson's rule).
