@@ -20,10 +20,7 @@
 #include "graphs/GraphWindows.h"
 #include "graphs/Plt_Tune.h"
 #include "graphs/Wnd_Grph.h"
-#include "optics/ElementMatrices.h"
-#include "optics/LatticeProducts.h"
 #include "optics/RadiationIntegrals.h"
-#include "optics/TwissPropagation.h"
 #include "platform/FormBuilder.h"
 
 namespace latticor::testing {
@@ -571,14 +568,9 @@ TEST_F(SpChOptionTest, EquilibriumOfACoupledRingIsThatOfItsNormalModes) {
     int q = 0;
     for (int i = 1; i <= UnitCount; ++i)
         if (UnitType[i] == "QUADR") RollAngle[i] = (++q % 2 ? 3e-3 : -2e-3);
-    ElemMatrices(false);
-    StoreLatticeProducts(UnitCount);
-    double cosX = 0, cosZ = 0;
-    PeriodicTwiss(cosX, cosZ);
-    ASSERT_TRUE(PeriodicSolution);
-    int status = 0;
-    PropagateTwiss(1, UnitCount, status);
-    ASSERT_EQ(status, 1);
+    // The ring window's own recalculation, by its uncoupled road.
+    Ring_Window->RecalculateRing();
+    ASSERT_TRUE(StatusFlags[TwissValid]);
     const TEquilibriumEmittances e = EquilibriumTransverse();
     ASSERT_EQ(e.Status, RadiationDone);
     TRadiationIntegrals I;
