@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "optics/ElementIntegrals.h"
+#include "optics/RadiationIntegrals.h"
 
 namespace latticor {
 
@@ -24,6 +25,10 @@ std::string RadiationStatusMessage(int status) {
         case RadiationNoEquilibrium:
             return "A damping partition number is zero, or Js is negative: the damping times and the equilibrium "
                    "are undefined.";
+        case RadiationNoModes:
+            return "The lattice couples the horizontal and vertical motion, and its one-turn matrix has no two "
+                   "separate stable normal modes or no periodic dispersion: the damping and the equilibrium of "
+                   "the modes are undefined.";
         default: return "";
     }
 }
@@ -59,9 +64,31 @@ void SynchrotronRadiationData(const TRadiationInput& in, TRadiationData& out) {
     const double q = kQuantumConstant / (kE * M * 1e9);
     const double g = q * g2;
     d.EnergySpread = std::sqrt(g * I.I3 / (d.Js * I.I2));
-    d.Ex = I.I4x != 0 ? g * I.I5x / (d.Jx * I.I2) : std::numbers::pi * q * in.MeanBetaX / in.RingLength;
-    d.Ez = I.I4z != 0 ? g * I.I5z / (d.Jz * I.I2) : std::numbers::pi * q * in.MeanBetaZ / in.RingLength;
+    d.Ex = EquilibriumEmittance(q, gamma, I.I2, I.I4x, I.I5x, in.MeanBetaX, in.RingLength);
+    d.Ez = EquilibriumEmittance(q, gamma, I.I2, I.I4z, I.I5z, in.MeanBetaZ, in.RingLength);
     out = d;
+}
+
+double EquilibriumEmittance(double cq, double gamma, double I2, double I4, double I5, double meanBetaAcross,
+                            double C) {
+    return cq * gamma * gamma * I5 / (I2 - I4) + std::numbers::pi * cq * meanBetaAcross / C;
+}
+
+int RingRadiationIntegrals(TRadiationIntegrals& I) {
+    I = TRadiationIntegrals{};
+    RadiationIntegralsBends(I.I1, I.I2, I.I3);
+    TModeRadiationIntegrals m;
+    const int modes = RadiationIntegralsModes(m);
+    if (modes == ModeIntegralsDone) {
+        I.Modes = true;
+        I.I4x = m.I4[0], I.I4z = m.I4[1];
+        I.I5x = m.I5[0], I.I5z = m.I5[1];
+        I.I5 = I.I5x + I.I5z;
+        I.IBetaX = m.IBeta[0], I.IBetaZ = m.IBeta[1];
+        return RadiationDone;
+    }
+    RadiationIntegralsTwiss(I.I4x, I.I4z, I.I5, I.I5x, I.I5z);
+    return modes == ModeIntegralsUncoupled ? RadiationDone : RadiationNoModes;
 }
 
 TRadiationInput RadiationInputFromBeam(const TRadiationIntegrals& integrals) {
@@ -76,10 +103,18 @@ TRadiationInput RadiationInputFromBeam(const TRadiationIntegrals& integrals) {
         const double gamma = in.MassNumber * in.KinEnergy / in.RestMass + 1.0;
         const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
         if (beta > 0) in.RevolutionTime = in.RingLength / (beta * kC);
-        double bx = 0, bz = 0;
-        for (int i = 1; i <= UnitCount; ++i) {
-            bx += IntBetaX(i, true);
-            bz += IntBetaZ(i, true);
+        double bx = integrals.IBetaX, bz = integrals.IBetaZ;
+        if (!integrals.Modes) {
+            // An uncoupled plane lies across a bend by the share of its own axis in the bend's y_t.
+            double wxx = 0, wxz = 0, wzz = 0;
+            AcrossBendWeights(wxx, wxz, wzz);
+            bx = bz = 0;
+            for (int i = 1; i <= UnitCount; ++i) {
+                bx += IntBetaX(i, true);
+                bz += IntBetaZ(i, true);
+            }
+            bx *= wxx;
+            bz *= wzz;
         }
         in.MeanBetaX = bx / in.RingLength;
         in.MeanBetaZ = bz / in.RingLength;

@@ -18,6 +18,10 @@ struct TRadiationIntegrals {
     double I5 = 0;   // [1/m]
     double I5x = 0;  // [1/m], the share of I5 in the horizontal plane's invariant
     double I5z = 0;  // [1/m], the share in the vertical plane's invariant
+    // Set for a ring whose units couple the planes: I4x, I5x are then those of normal mode 1, I4z, I5z those of
+    // mode 2, and IBetaX, IBetaZ [m2] the integrals over the ring of each mode's beta across the bends.
+    bool Modes = false;
+    double IBetaX = 0, IBetaZ = 0;
 };
 
 struct TRadiationInput {
@@ -28,7 +32,7 @@ struct TRadiationInput {
     double KinEnergy = 0;       // T [GeV per nucleon]
     double RevolutionTime = 0;  // T0 [s]
     double RingLength = 0;      // C [m]
-    double MeanBetaX = 0, MeanBetaZ = 0;  // mean beta functions over the ring [m]
+    double MeanBetaX = 0, MeanBetaZ = 0;  // mean betas across the bends over the ring [m]
 };
 
 struct TRadiationData {
@@ -47,6 +51,7 @@ enum : int {
     RadiationNoBending = 2,     // I2 = 0
     RadiationZeroLength = 3,    // the lattice has no length
     RadiationNoEquilibrium = 4, // a partition number 0, or Js negative
+    RadiationNoModes = 5,       // a coupled ring without two stable normal modes or a periodic dispersion
 };
 // The message for a status other than RadiationDone.
 std::string RadiationStatusMessage(int status);
@@ -57,13 +62,26 @@ std::string RadiationStatusMessage(int status);
 //   tau = 2 E T0/U0, Tx = tau/Jx, Tz = tau/Jz, Ts = tau/Js;
 //   q = 3.137299892932234e-20/(e M 1e9) (Cq = 55 hbar c/(32 sqrt 3 M c^2) in mm mrad per m), g = q gamma^2;
 //   sigma = sqrt(g I3/(Js I2)) [per mille];
-//   Ex = g I5/(Jx I2) when I4x is not 0, else pi q MeanBetaX/C; Ez likewise with I4z and MeanBetaZ.
+//   Ex = EquilibriumEmittance(q, gamma, I2, I4x, I5x, MeanBetaX, C), Ez likewise with I4z, I5z and MeanBetaZ.
 // The outputs are written only with RadiationDone.
 void SynchrotronRadiationData(const TRadiationInput& in, TRadiationData& out);
 
+// The equilibrium emittance of one plane or normal mode, in the unit of cq (C_q of the particle, its length in
+// that unit per m): the excitation cq gamma^2 I5 / (J I2) with J = 1 - I4/I2 (Sands), and the floor of the
+// photons' opening angle, pi cq <beta across the bends> / C, added to it. I2, I4, I5 [m-1], the mean beta and
+// C [m].
+double EquilibriumEmittance(double cq, double gamma, double I2, double I4, double I5, double meanBetaAcross,
+                            double C);
+
+// The radiation integrals of the ring in the tables: I1, I2, I3 of its bends and, when its units couple the
+// planes, I4 and I5 of its normal modes from its element matrices (Modes set), else those of the lab planes from
+// the Twiss tables. Returns RadiationDone, or RadiationNoModes with the lab planes' values in I.
+int RingRadiationIntegrals(TRadiationIntegrals& I);
+
 // The input for the current beam and lattice: MassNumber, ChargeState, RestMass, KinEnergy[1], the lattice
-// length UnitLength[N+1], T0 = C/(beta c) at that energy, and the mean betas from the analytic beta integrals of
-// every unit over C.
+// length UnitLength[N+1], T0 = C/(beta c) at that energy, and the mean betas across the bends over C: of the
+// modes from IBetaX, IBetaZ, else of the lab planes from the analytic beta integrals of every unit, each weighed
+// by the share of the bends it lies across (AcrossBendWeights).
 TRadiationInput RadiationInputFromBeam(const TRadiationIntegrals& integrals);
 
 // The beam state a design aid may change while it is open.

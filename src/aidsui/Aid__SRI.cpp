@@ -9,7 +9,6 @@
 #include "core/NumberText.h"
 #include "core/QNParser.h"
 #include "core/ShellServices.h"
-#include "optics/RadiationIntegrals.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 
@@ -17,6 +16,7 @@ namespace latticor {
 
 namespace {
 constexpr const char* Empty = "empty";
+constexpr const char* ModesNoteText = "Coupled lattice: x and z stand for its normal modes 1 and 2.";
 struct TOutputRow {
     const char* Name;
     const char* Caption;
@@ -75,6 +75,7 @@ TSRI_Dlg::TSRI_Dlg(TComponent* owner) : TForm(owner) {
         if (k < 6) e.ReadOnly();
         Outputs[k] = e.Get();
     }
+    ModesNote = g3.Label("ModesNote", ModesNoteText, {8, 256, 460, 16}).Visible(false).Get();
     Button3 = b.Button("Button3", "Compute", {8, 402, 100, 28}).OnClick(this, &TSRI_Dlg::OnClick_Compute);
     Button2 = b.Button("Button2", "Copy data to clipboard", {116, 402, 150, 28}).OnClick(this, &TSRI_Dlg::OnClick_CopyToClipboard);
     Button4 = b.Button("Button4", "Copy data to notebook", {274, 402, 150, 28}).OnClick(this, &TSRI_Dlg::OnClick_CopyToNotebook);
@@ -94,6 +95,7 @@ void TSRI_Dlg::OnCreate_SRI(TObject*) {
 
 void TSRI_Dlg::EmptyOutputs() {
     for (TEdit* e : Outputs) e->SetText(Empty);
+    ModesNote->SetVisible(false);
 }
 
 void TSRI_Dlg::OnClick_ChangeBeamIon(TObject*) {
@@ -147,13 +149,14 @@ void TSRI_Dlg::OnExit_Edit1(TObject*) {
 void TSRI_Dlg::OnClick_Compute(TObject*) {
     if (!TakeEnergy()) return;
     TRadiationIntegrals I;
-    RadiationIntegralsBends(I.I1, I.I2, I.I3);
-    RadiationIntegralsTwiss(I.I4x, I.I4z, I.I5, I.I5x, I.I5z);
+    const int status = RingRadiationIntegrals(I);
     EmptyOutputs();
     const double integrals[6] = {I.I1, I.I2, I.I3, I.I4x, I.I4z, I.I5};
     for (int k = 0; k < 6; ++k) Outputs[k]->SetText(StrFixed(integrals[k], 12, 6));
+    ModesNote->SetVisible(I.Modes);
     TRadiationData d;
-    SynchrotronRadiationData(RadiationInputFromBeam(I), d);
+    d.Status = status;
+    if (status == RadiationDone) SynchrotronRadiationData(RadiationInputFromBeam(I), d);
     if (d.Status != RadiationDone) {
         MessageBox(RadiationStatusMessage(d.Status), "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
         return;
@@ -170,6 +173,7 @@ void TSRI_Dlg::DialogStrings() {
     Block.Add("Av. K.E. per nucleon [GeV/n] =" + StrFixed(KinEnergy[1], 15, 8));
     Block.Add("Av. mom. per nucleon [GeV/c/n] =" + StrFixed(Momentum[1], 15, 8));
     for (int k = 0; k < 18; ++k) Block.Add(std::string(Rows[k].Caption) + " " + Outputs[k]->Text());
+    if (ModesNote->Visible()) Block.Add(ModesNoteText);
     Block.Add("");
 }
 

@@ -22,6 +22,7 @@ public:
     // The eighteen outputs in the order of the text block: I1, I2, I3, I4x, I4z, I5, Jx, Jz, Js, Tx, Tz, Ts, U0,
     // D~x, D~z, sigma, Ex, Ez.
     std::array<TEdit*, 18> Outputs{};
+    TLabel* ModesNote;  // shown while the outputs are those of a coupled lattice's normal modes
     TStringList Block;
     TComponent* RingWindow = nullptr;
 

@@ -2,8 +2,8 @@
 #include "analysis/OptionCommands.h"
 
 #include <cmath>
-#include <numbers>
 
+#include "aids/RadiationData.h"
 #include "analysis/CalcDriver.h"
 #include "analysis/CalcOptionDlgs.h"
 #include "analysis/EddyOption.h"
@@ -18,9 +18,7 @@
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
-#include "optics/ElementIntegrals.h"
 #include "optics/LongitudinalTwiss.h"
-#include "optics/RadiationIntegrals.h"
 #include "platform/MessageBox.h"
 
 namespace latticor {
@@ -43,34 +41,27 @@ double BeamGamma() { return MassNumber * KinEnergy[1] / RestMass + 1; }
 
 }  // namespace
 
-// Sands: eps_x = C_q gamma^2 I5x / (J_x I2), J_x = 1 - I4x / I2; likewise the vertical plane with its own bends.
+// Each plane, or each normal mode of a ring whose units couple the planes: eps = C_q gamma^2 I5 / (J I2) with the
+// floor of the opening angle added (EquilibriumEmittance).
 TEquilibriumEmittances EquilibriumTransverse() {
-    double I1 = 0, I2 = 0, I3 = 0, I4x = 0, I4z = 0, I5 = 0, I5x = 0, I5z = 0;
-    RadiationIntegralsBends(I1, I2, I3);
-    RadiationIntegralsTwiss(I4x, I4z, I5, I5x, I5z);
-    const int n = UnitCount;
-    const double C = UnitLength[n + 1];
-    double sumX = 0, sumZ = 0;
-    for (int i = 1; i <= n; ++i) {
-        sumX += IntBetaX(i, true);
-        sumZ += IntBetaZ(i, true);
-    }
-    const double cq = QuantumConstant(), gamma = BeamGamma(), G = gamma * gamma * cq;
+    TRadiationIntegrals I;
     TEquilibriumEmittances e;
-    // Without I4 the plane falls back to the quantum floor of the opening angle pi C_q <beta> / C.
-    e.X = I4x != 0 ? G * I5x / (I2 - I4x) : std::numbers::pi * cq * (sumX / C) / C;
-    e.Z = I4z != 0 ? G * I5z / (I2 - I4z) : std::numbers::pi * cq * (sumZ / C) / C;
+    e.Status = RingRadiationIntegrals(I);
+    if (e.Status != RadiationDone) return e;
+    const TRadiationInput in = RadiationInputFromBeam(I);
+    const double cq = QuantumConstant(), gamma = BeamGamma(), C = in.RingLength;
+    e.X = EquilibriumEmittance(cq, gamma, I.I2, I.I4x, I.I5x, in.MeanBetaX, C);
+    e.Z = EquilibriumEmittance(cq, gamma, I.I2, I.I4z, I.I5z, in.MeanBetaZ, C);
     return e;
 }
 
 // sigma_E^2 / E^2 = C_q gamma^2 I3 / (J_E I2), J_E I2 = 2 I2 + I4x + I4z (Sands), taken as the momentum spread.
 double EquilibriumLongitudinal() {
-    double I1 = 0, I2 = 0, I3 = 0, I4x = 0, I4z = 0, I5 = 0;
-    RadiationIntegralsBends(I1, I2, I3);
-    RadiationIntegralsTwiss(I4x, I4z, I5);
+    TRadiationIntegrals I;
+    RingRadiationIntegrals(I);
     const double gamma = BeamGamma(), G = gamma * gamma * QuantumConstant();
     const double a = AlphaLong[1];
-    return G * I3 / (2 * I2 + I4x + I4z) * BetaLong[1] / (1 + a * a);
+    return G * I.I3 / (2 * I.I2 + I.I4x + I.I4z) * BetaLong[1] / (1 + a * a);
 }
 
 namespace {
@@ -248,8 +239,14 @@ void TRing_Window::SROn_Click(TObject*) {
         ExecSREm_Dlg(this, result, EquilibriumEmittances);
         if (EquilibriumEmittances) {
             const TEquilibriumEmittances e = EquilibriumTransverse();
-            EmittanceX[1] = e.X;
-            EmittanceZ[1] = e.Z;
+            if (e.Status == RadiationDone) {
+                EmittanceX[1] = e.X;
+                EmittanceZ[1] = e.Z;
+            } else {
+                EquilibriumEmittances = false;
+                MessageBox(RadiationStatusMessage(e.Status) + "\r\nThe emittances are kept as they are.",
+                           "INFORMATION", MB_OK | MB_ICONINFORMATION);
+            }
         }
         Settings.EntryEmittanceX = EmittanceX[1];
         Settings.EntryEmittanceZ = EmittanceZ[1];

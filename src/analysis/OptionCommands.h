@@ -13,9 +13,10 @@ void ClearSpaceChargeSwitches();
 // mrad] and longitudinal [pi mm dp/p, with the longitudinal functions at position 1].
 struct TEquilibriumEmittances {
     double X = 0, Z = 0, Long = 0;
+    int Status = 0;  // RadiationDone, or RadiationNoModes (X and Z left 0)
 };
-// The transverse emittances from the radiation integrals of the Twiss functions in memory, each plane with its
-// own bends' share of I5 (Long left 0).
+// The transverse emittances from the radiation integrals of the ring (RingRadiationIntegrals): of each plane
+// with its own bends' share of I5, or of each normal mode of a ring whose units couple the planes (Long left 0).
 TEquilibriumEmittances EquilibriumTransverse();
 // The longitudinal emittance from the momentum spread of the radiation equilibrium and the longitudinal
 // functions at position 1: eps = 1e6 sigma_dp^2 beta_L / (1 + alpha_L^2).

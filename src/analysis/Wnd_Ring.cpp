@@ -288,6 +288,8 @@ void TRing_Window::UpdateRingMenus() {
         // Teng-Edwards functions instead.
         if (CoupledAnalysis && StatusFlags[TengEdwardsValid] && TreatedAs.view() != "matched section")
             Enable("DecoupMatTune", true);
+        // The radiation data of a coupled ring are those of its normal modes, from its element matrices.
+        if (CoupledAnalysis && StatusFlags[TengEdwardsValid]) Enable("SynchData", true);
     }
     EnableAll({"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
     UpdateKickTableItems();

@@ -4,13 +4,18 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string_view>
+#include <utility>
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "optics/ElementIntegrals.h"
+#include "optics/LatticeProducts.h"
+#include "optics/MatrixStore.h"
+#include "optics/SigmaMatrices.h"
 #include "optics/Survey.h"
 
 namespace latticor {
@@ -47,9 +52,7 @@ BodyFunctions BodyOf(double K, double L) {
 
 void RadiationIntegralsBends(double& I1, double& I2, double& I3) {
     const int n = UnitCount;
-    const double C = UnitLength[n + 1];
-    // An imaginary transition energy (-1) keeps no value of the compaction integral: it is summed again.
-    I1 = GammaTransition > 0 ? C / (GammaTransition * GammaTransition) : CompactionIntegral();
+    I1 = CompactionIntegral();
     I2 = I3 = 0;
     int i = 1;
     while (i <= n) {
@@ -185,6 +188,69 @@ double MeanInvariant(const Mat4& G, const Vec4& D, double h, double L, const Bod
            h * h * L * L * (G[0][0] * f.f5 - G[0][1] * L * f.f3 * f.f3 + G[1][1] * f.f4);
 }
 
+// A magnetic bend seen from its own frame: the frame, the entrance faces' lenses in it, the body and the edges.
+struct FramedBend {
+    BendFrame F;
+    double h = 0, k = 0, L = 0, tan1 = 0, tan2 = 0;
+    BodyFunctions f{};
+    int lenses = 0;
+    double qt[2]{}, qy[2]{};
+
+    // A lab vector or invariant matrix at the unit's entrance, taken into the frame and through the lenses.
+    Vec4 Inside(const Vec4& lab) const {
+        Vec4 v = F.Of(lab);
+        for (int b = 0; b < lenses; ++b) EntranceLens(qt[b], qy[b], v);
+        return v;
+    }
+    Mat4 Inside(const Mat4& lab) const {
+        Mat4 G = F.Of(lab);
+        for (int b = 0; b < lenses; ++b) EntranceLens(qt[b], qy[b], G);
+        return G;
+    }
+    // The bend-plane component x_t of a lab vector.
+    double PlaneT(const Vec4& lab) const {
+        double t = 0, y = 0;
+        F.Apply(lab[0], lab[2], t, y);
+        return t;
+    }
+    // I4 = h^3 (1 - 2 k / h^2) <D_t> L - h^2 (D_t0 tan e1 + D_t1 tan e2) (Sands) of a dispersion D_t whose
+    // body term h L f2 counts with the weight share: <D_t> = D_t0 f1 + D_t0' L f3 + share h L f2.
+    double I4(double Dt0, double Dpt0, double Dt1, double share) const {
+        const double meanD = Dt0 * f.f1 + Dpt0 * L * f.f3 + share * h * L * f.f2;
+        return h * h * h * (1 - 2 * k / (h * h)) * meanD * L - h * h * (Dt0 * tan1 + Dt1 * tan2);
+    }
+    double H3L() const { return std::fabs(h * h * h) * L; }
+};
+
+// The bend at position i in its frame; false for a unit that is no magnetic bend with curvature.
+bool FrameBend(int i, FramedBend& b) {
+    const std::string_view t = UnitType[i].view();
+    if (t != "RBEND" && t != "SBEND") return false;
+    BendFrame& F = b.F;
+    F.horizontal = BendAngleX[i] != 0;
+    b.h = F.horizontal ? CurvatureX(i) : CurvatureZ(i);
+    if (b.h == 0) return false;
+    F.c = std::cos(RollAngle[i]), F.s = std::sin(RollAngle[i]);
+    // The faces' lenses of each curvature of the unit, in its own frame as its matrix has them.
+    const double hu[2] = {CurvatureX(i), CurvatureZ(i)};
+    b.lenses = 0;
+    for (int c = 0; c < 2; ++c) {
+        double qBend = 0, qOther = 0;
+        if (hu[c] == 0 || !PoleFaceLenses(i, hu[c], EdgeAngle1[i], qBend, qOther)) continue;
+        // qBend acts in the curvature's own plane: x_u for CurvatureX, z_u for CurvatureZ.
+        const bool inT = (c == 0) == F.horizontal;
+        b.qt[b.lenses] = inT ? qBend : qOther;
+        b.qy[b.lenses] = inT ? qOther : qBend;
+        ++b.lenses;
+    }
+    const double kq = QuadKOf(i);
+    b.k = F.horizontal ? kq : -kq;  // bend-plane gradient in the horizontal sign rule
+    b.L = UnitLength[i];
+    b.tan1 = TanSafe(EdgeAngle1[i]), b.tan2 = TanSafe(EdgeAngle2[i]);
+    b.f = BodyOf(b.h * b.h - b.k, b.L);
+    return true;
+}
+
 }  // namespace
 
 // Each magnetic bend counts in its own frame, rolled by its RollAngle: I4 = h^3 (1 - 2 kt / h^2) <D_t> L
@@ -195,55 +261,232 @@ void RadiationIntegralsTwiss(double& I4x, double& I4z, double& I5, double& I5x, 
     const int n = UnitCount;
     I4x = I4z = I5 = I5x = I5z = 0;
     for (int i = 1; i <= n; ++i) {
-        const std::string_view t = UnitType[i].view();
-        if (t != "RBEND" && t != "SBEND") continue;
-        BendFrame F;
-        F.horizontal = BendAngleX[i] != 0;
-        const double h = F.horizontal ? CurvatureX(i) : CurvatureZ(i);
-        if (h == 0) continue;
-        F.c = std::cos(RollAngle[i]), F.s = std::sin(RollAngle[i]);
-        Vec4 D = F.Of(Vec4{DispX[i], DispPrimeX[i], DispZ[i], DispPrimeZ[i]});
+        FramedBend b;
+        if (!FrameBend(i, b)) continue;
+        const BendFrame& F = b.F;
+        const Vec4 D = b.Inside(Vec4{DispX[i], DispPrimeX[i], DispZ[i], DispPrimeZ[i]});
         double Dt1 = 0, Dy1 = 0;
         F.Apply(DispX[i + 1], DispZ[i + 1], Dt1, Dy1);
         Mat4 Gx, Gz;
         PlaneInvariants(i, Gx, Gz);
-        Gx = F.Of(Gx);
-        Gz = F.Of(Gz);
-        // The faces' lenses of each curvature of the unit, in its own frame as its matrix has them.
-        const double hu[2] = {CurvatureX(i), CurvatureZ(i)};
-        for (int b = 0; b < 2; ++b) {
-            double qBend = 0, qOther = 0;
-            if (hu[b] == 0 || !PoleFaceLenses(i, hu[b], EdgeAngle1[i], qBend, qOther)) continue;
-            // qBend acts in the curvature's own plane: x_u for CurvatureX, z_u for CurvatureZ.
-            const bool inT = (b == 0) == F.horizontal;
-            const double qt = inT ? qBend : qOther, qy = inT ? qOther : qBend;
-            EntranceLens(qt, qy, D);
-            EntranceLens(qt, qy, Gx);
-            EntranceLens(qt, qy, Gz);
-        }
-        const double kq = QuadKOf(i);
-        const double k = F.horizontal ? kq : -kq;  // bend-plane gradient in the horizontal sign rule
-        const double K = h * h - k;
-        const double L = UnitLength[i];
-        const double tan1 = TanSafe(EdgeAngle1[i]), tan2 = TanSafe(EdgeAngle2[i]);
-        const BodyFunctions f = BodyOf(K, L);
-        const double meanD = D[0] * f.f1 + D[1] * L * f.f3 + h * L * f.f2;
-        const double i4 = h * h * h * (1 - 2 * k / (h * h)) * meanD * L - h * h * (D[0] * tan1 + Dt1 * tan2);
+        Gx = b.Inside(Gx);
+        Gz = b.Inside(Gz);
+        const double i4 = b.I4(D[0], D[1], Dt1, 1);
         // The lab dispersions are Dx = mx D_t + ox D_y and Dz = mz D_t + oz D_y; the terms of I4 are linear in
         // the dispersion, and each lab plane takes its share mx (mx I4(D_t) + ox I4(D_y)).
         double mx = 0, mz = 0, ox = 0, oz = 0;
         F.horizontal ? (mx = F.c, mz = F.s, ox = -F.s, oz = F.c) : (mx = F.s, mz = -F.c, ox = F.c, oz = F.s);
         double i4y = 0;
         if (RollAngle[i] != 0) {
-            i4y = h * (h * h - 2 * k) * UnitFrameIntDisp(i, !F.horizontal) - h * h * (D[2] * tan1 + Dy1 * tan2);
+            i4y = b.h * (b.h * b.h - 2 * b.k) * UnitFrameIntDisp(i, !F.horizontal) -
+                  b.h * b.h * (D[2] * b.tan1 + Dy1 * b.tan2);
         }
         I4x += mx * (mx * i4 + ox * i4y);
         I4z += mz * (mz * i4 + oz * i4y);
-        const double h3L = std::fabs(h * h * h) * L;
-        I5x += h3L * MeanInvariant(Gx, D, h, L, f);
-        I5z += h3L * MeanInvariant(Gz, D, h, L, f);
+        I5x += b.H3L() * MeanInvariant(Gx, D, b.h, b.L, b.f);
+        I5z += b.H3L() * MeanInvariant(Gz, D, b.h, b.L, b.f);
     }
     I5 = I5x + I5z;
+}
+
+void AcrossBendWeights(double& wxx, double& wxz, double& wzz) {
+    double sum = 0;
+    wxx = wxz = wzz = 0;
+    for (int i = 1; i <= UnitCount; ++i) {
+        FramedBend b;
+        if (!FrameBend(i, b)) continue;
+        // The lab direction (ex, ez) of the frame's y_t: z_u of a horizontal bend, x_u of a vertical one.
+        const double ex = b.F.horizontal ? -b.F.s : b.F.c, ez = b.F.horizontal ? b.F.c : b.F.s;
+        const double w = b.H3L();
+        wxx += w * ex * ex, wxz += w * ex * ez, wzz += w * ez * ez;
+        sum += w;
+    }
+    if (!(sum > 0)) {
+        wzz = 1;
+        return;
+    }
+    wxx /= sum, wxz /= sum, wzz /= sum;
+}
+
+namespace {
+
+Mat4 Mul(const Mat4& A, const Mat4& B) {
+    Mat4 r{};
+    for (int a = 0; a < 4; ++a)
+        for (int c = 0; c < 4; ++c)
+            for (int j = 0; j < 4; ++j) r[a][c] += A[a][j] * B[j][c];
+    return r;
+}
+
+Vec4 Mul(const Mat4& A, const Vec4& v) {
+    Vec4 r{};
+    for (int a = 0; a < 4; ++a)
+        for (int j = 0; j < 4; ++j) r[a] += A[a][j] * v[j];
+    return r;
+}
+
+// S A and A S for the symplectic unit S of (x, x', z, z'), S = diag([[0, 1], [-1, 0]], [[0, 1], [-1, 0]]).
+Mat4 SLeft(const Mat4& A) {
+    Mat4 r{};
+    for (int c = 0; c < 4; ++c) r[0][c] = A[1][c], r[1][c] = -A[0][c], r[2][c] = A[3][c], r[3][c] = -A[2][c];
+    return r;
+}
+Mat4 SRight(const Mat4& A) {
+    Mat4 r{};
+    for (int a = 0; a < 4; ++a) r[a] = {-A[a][1], A[a][0], -A[a][3], A[a][2]};
+    return r;
+}
+
+Mat4 Negated(Mat4 A) {
+    for (auto& row : A)
+        for (double& x : row) x = -x;
+    return A;
+}
+
+// A mode's beta matrix B (the upper-left block of V P_k V^T, V the normalising matrix) gives its invariant
+// matrix G = S^T B S, so that 2 J = v^T G v is the mode's action, and its projector P = -(B S)^2, which is
+// -(S G)^2 in any symplectic frame.
+Mat4 InvariantOf(const Mat4& B) { return Negated(SLeft(SRight(B))); }
+Mat4 ProjectorOf(const Mat4& B) {
+    const Mat4 BS = SRight(B);
+    return Negated(Mul(BS, BS));
+}
+Mat4 ProjectorOfInvariant(const Mat4& G) {
+    const Mat4 J = SLeft(G);
+    return Negated(Mul(J, J));
+}
+
+// The beta matrices of the two normal modes of the one-turn block M of T (mode 1 the one with the larger share of x)
+// and their tunes in [0, 1). N = M + M^-1 is 2 cos mu_k on mode k's plane, so that P_k = (N - 2 cos mu_j) /
+// (2 cos mu_k - 2 cos mu_j) projects on it; there (M - M^-1) / (2 sin mu_k) squares to -1 and gives
+// B_k = -(M - M^-1) P_k S / (2 sin mu_k), the sign of sin mu_k making B_k positive. With the blocks
+// N = [[a I, E], [F, d I]] the values 2 cos mu solve (u - a)(u - d) = det E. false without two separate
+// stable modes.
+bool NormalModes(const TMatrix6& T, Mat4 (&B)[2], double (&tune)[2]) {
+    TMatrix6 I = T;
+    if (!Invert4x4(I(1, 1), I(1, 2), I(1, 3), I(1, 4), I(2, 1), I(2, 2), I(2, 3), I(2, 4), I(3, 1), I(3, 2),
+                   I(3, 3), I(3, 4), I(4, 1), I(4, 2), I(4, 3), I(4, 4)))
+        return false;
+    Mat4 N{}, K{};
+    for (int a = 0; a < 4; ++a)
+        for (int c = 0; c < 4; ++c) {
+            N[a][c] = T(a + 1, c + 1) + I(a + 1, c + 1);
+            K[a][c] = T(a + 1, c + 1) - I(a + 1, c + 1);
+        }
+    const double a = (N[0][0] + N[1][1]) / 2, d = (N[2][2] + N[3][3]) / 2;
+    // det E from tr(E F) / 2, E F = det(E) I for a symplectic block.
+    double detE = 0;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c) detE += N[r][2 + c] * N[2 + c][r] / 2;
+    const double disc = (a - d) * (a - d) / 4 + detE;
+    if (!(disc > 0)) return false;
+    const double u[2] = {(a + d) / 2 + std::sqrt(disc), (a + d) / 2 - std::sqrt(disc)};
+    double share[2] = {0, 0};
+    for (int m = 0; m < 2; ++m) {
+        if (!(std::fabs(u[m]) < 2)) return false;
+        const double other = u[1 - m];
+        Mat4 P{};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) P[r][c] = (N[r][c] - (r == c ? other : 0.0)) / (u[m] - other);
+        share[m] = P[0][0];
+        const double cosMu = u[m] / 2;
+        double sinMu = std::sqrt(1 - cosMu * cosMu);
+        Mat4 Bm = SRight(Mul(K, P));
+        const double trace = Bm[0][0] + Bm[1][1] + Bm[2][2] + Bm[3][3];
+        if (!(trace != 0)) return false;
+        if (trace > 0) sinMu = -sinMu;  // B = -K P S / (2 sin mu) positive
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) Bm[r][c] /= -2 * sinMu;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < r; ++c) Bm[r][c] = Bm[c][r] = (Bm[r][c] + Bm[c][r]) / 2;
+        B[m] = Bm;
+        tune[m] = ArcTan2Full(sinMu, cosMu) / (2 * std::numbers::pi);
+    }
+    if (share[1] > share[0]) {
+        std::swap(B[0], B[1]);
+        std::swap(tune[0], tune[1]);
+    }
+    return true;
+}
+
+// Whether any unit's transverse block couples x and z.
+bool UnitsCouplePlanes() {
+    for (int i = 1; i <= UnitCount; ++i)
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 4; ++c)
+                if ((r <= 2) != (c <= 2) && RTable(r, c)[i] != 0) return true;
+    return false;
+}
+
+// The weighted beta across the bends of a beta matrix, W_xx B_xx + 2 W_xz B_xz + W_zz B_zz, and its slope.
+struct AcrossWeights {
+    double xx, xz, zz;
+    double Of(const Mat4& B) const { return xx * B[0][0] + 2 * xz * B[0][2] + zz * B[2][2]; }
+    double SlopeOf(const Mat4& B) const {
+        return 2 * xx * B[0][1] + 2 * xz * (B[1][2] + B[0][3]) + 2 * zz * B[2][3];
+    }
+};
+
+}  // namespace
+
+// The normal modes are followed from position 1 through every unit: B_k -> R B_k R^T, D -> R D + R_6 with the
+// periodic dispersion D of the one-turn matrix. In each bend, in its frame and inside its entrance face, mode k
+// takes the invariant H_k = (D + w)^T G_k (D + w) of the whole dispersion for I5_k, and for I4_k the bend-plane
+// part of its own dispersion P_k D; the bend's own term w lies in x_t, where P_k is P_k[t][t] times the
+// identity, and counts with that share. The two modes' I4 add up to the I4 of the bend-plane dispersion.
+int RadiationIntegralsModes(TModeRadiationIntegrals& out) {
+    const int n = UnitCount;
+    if (!UnitsCouplePlanes()) return ModeIntegralsUncoupled;
+    TMatrix6 T;
+    MatrixProductRange(1, n, T);
+    Mat4 B[2];
+    TModeRadiationIntegrals r;
+    if (!NormalModes(T, B, r.Tune)) return ModeIntegralsNoModes;
+    double d[4];
+    if (!PeriodicDispersion4(T, d)) return ModeIntegralsNoDispersion;
+    Vec4 D{d[0], d[1], d[2], d[3]};
+    AcrossWeights W{};
+    AcrossBendWeights(W.xx, W.xz, W.zz);
+    for (int i = 1; i <= n; ++i) {
+        TMatrix6 R;
+        LoadElemMatrix(i, R);
+        Mat4 R4{};
+        Vec4 R6{};
+        for (int a = 0; a < 4; ++a) {
+            for (int c = 0; c < 4; ++c) R4[a][c] = R(a + 1, c + 1);
+            R6[a] = R(a + 1, 6);
+        }
+        FramedBend b;
+        const bool bend = FrameBend(i, b);
+        Vec4 Dk[2]{};
+        double share[2]{};
+        const Vec4 Din = bend ? b.Inside(D) : Vec4{};
+        for (int m = 0; m < 2 && bend; ++m) {
+            const Mat4 G = b.Inside(InvariantOf(B[m]));
+            const Mat4 P = ProjectorOfInvariant(G);
+            Dk[m] = Mul(P, Din);
+            share[m] = P[0][0];
+            r.I5[m] += b.H3L() * MeanInvariant(G, Din, b.h, b.L, b.f);
+        }
+        const double L = UnitLength[i];
+        double f0[2], f0p[2];
+        for (int m = 0; m < 2; ++m) f0[m] = W.Of(B[m]), f0p[m] = W.SlopeOf(B[m]);
+        Mat4 R4t{};
+        for (int a = 0; a < 4; ++a)
+            for (int c = 0; c < 4; ++c) R4t[a][c] = R4[c][a];
+        const Vec4 RD = Mul(R4, D);
+        for (int a = 0; a < 4; ++a) D[a] = RD[a] + R6[a];
+        for (int m = 0; m < 2; ++m) {
+            B[m] = Mul(Mul(R4, B[m]), R4t);
+            r.IBeta[m] += IntegrateEnds(f0[m], f0p[m], W.Of(B[m]), W.SlopeOf(B[m]), L);
+            if (bend) r.I4[m] += b.I4(Dk[m][0], Dk[m][1], b.PlaneT(Mul(ProjectorOf(B[m]), D)), share[m]);
+        }
+    }
+    for (int m = 0; m < 2; ++m)
+        if (!std::isfinite(r.I4[m]) || !std::isfinite(r.I5[m]) || !std::isfinite(r.IBeta[m]))
+            return ModeIntegralsNoModes;
+    out = r;
+    return ModeIntegralsDone;
 }
 
 }  // namespace latticor

@@ -121,8 +121,10 @@ bool ScaleToModeEmittances(const TMatrix6& T, TMatrix6& S) {
     return true;
 }
 
-// The periodic dispersion (D, D', Dz, Dz') of the one-turn matrix T from its 4x4 block and its dispersion column;
-// false when the block leaves it undefined (a tune on an integer).
+}  // namespace
+
+void SetHighlandAngle(THighlandAngleFn fn) { Highland = fn; }
+
 bool PeriodicDispersion4(const TMatrix6& T, double (&d)[4]) {
     // D = -(T - I)^-1 (R16, R26, R36, R46). det(T - I) vanishes with a tune on an integer.
     double A[4][4];
@@ -142,9 +144,6 @@ bool PeriodicDispersion4(const TMatrix6& T, double (&d)[4]) {
     return true;
 }
 
-}  // namespace
-
-void SetHighlandAngle(THighlandAngleFn fn) { Highland = fn; }
 
 void PropagateSigma(int a, int b, bool dropCoupling) {
     for (int i = a; i <= b; ++i) {

@@ -29,6 +29,9 @@ void PeriodicSigma4(int& status);
 // and from it that of positions 2..N+1 through the full transverse blocks; false, with the dispersion tables
 // untouched and CoupledDispersionFailed set, when the one-turn block leaves it undefined (a tune on an integer).
 bool PeriodicCoupledDispersion();
+// The periodic dispersion (D, D', Dz, Dz') of the one-turn matrix T from its 4x4 block and its dispersion column;
+// false when the block leaves it undefined (a tune on an integer).
+bool PeriodicDispersion4(const TMatrix6& T, double (&d)[4]);
 // Sigma(N+1) := T Sigma(1) T^T, T the transverse block of slot N+1.
 void OneTurnSigma();
 // Sum over the 16 entries of (Sigma(1) - Sigma(N+1))^2.

@@ -3,13 +3,19 @@
 // through the bends; the cases without a value; and the beam state saved and restored around the aid.
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "AidsFixtures.h"
 #include "aids/RadiationData.h"
 #include "core/LatticeFile.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
+#include "optics/RadiationIntegrals.h"
+#include "optics/SigmaMatrices.h"
+#include "optics/Survey.h"
+#include "optics/TengEdwards.h"
 #include "optics/TwissPropagation.h"
 #include "support/TestSupport.h"
 
@@ -20,6 +26,41 @@ constexpr double kC = 299792458.0;
 constexpr double kCq = 3.832e-13;  // m, 55 hbar c/(32 sqrt 3 m_e c^2)
 constexpr double kTotalEnergy = 3.0;  // GeV
 
+// An electron beam of the given total energy [GeV] at every position of the lattice in the tables, its length
+// in slot N+1, the element matrices and their products.
+void SetElectronBeam(double totalEnergy) {
+    ParticleIndex = 2;
+    IonName = "electron";
+    ChargeState = -1;
+    ChargeSign = -1;
+    MassNumber = 1;
+    RestMass = ElectronMassGeV;
+    const double T = totalEnergy - ElectronMassGeV;
+    const double gamma = totalEnergy / ElectronMassGeV;
+    double C = 0;
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        KinEnergy[i] = T;
+        Momentum[i] = ElectronMassGeV * std::sqrt(gamma * gamma - 1);
+        if (i <= UnitCount) C += UnitLength[i];
+    }
+    UnitLength[UnitCount + 1] = C;
+    ElemMatrices(false);
+    StoreLatticeProducts(UnitCount);
+}
+
+// The periodic Twiss functions and dispersion of the ring in the tables, as the ring's uncoupled analysis has
+// them.
+void AnalyseUncoupledRing() {
+    WorkingWindow = "ring";
+    ClosedRing = true;
+    double cx = 0, cz = 0;
+    PeriodicTwiss(cx, cz);
+    ASSERT_TRUE(PeriodicSolution);
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+}
+
 class RadiationDataTest : public LatticorTest {
 protected:
     // The example ring, an electron beam of 3 GeV total energy, the periodic Twiss functions and dispersion.
@@ -27,30 +68,8 @@ protected:
         int status = -1;
         ReadLatticeFile(std::string(LATTICOR_TEST_DATA "/../../examples/fodo-ring.lat"), status, false);
         ASSERT_EQ(status, 0);
-        ParticleIndex = 2;
-        IonName = "electron";
-        ChargeState = -1;
-        ChargeSign = -1;
-        MassNumber = 1;
-        RestMass = ElectronMassGeV;
-        const double T = kTotalEnergy - ElectronMassGeV;
-        const double gamma = kTotalEnergy / ElectronMassGeV;
-        double C = 0;
-        for (int i = 1; i <= UnitCount + 1; ++i) {
-            KinEnergy[i] = T;
-            Momentum[i] = ElectronMassGeV * std::sqrt(gamma * gamma - 1);
-            if (i <= UnitCount) C += UnitLength[i];
-        }
-        UnitLength[UnitCount + 1] = C;
-        ElemMatrices(false);
-        StoreLatticeProducts(UnitCount);
-        WorkingWindow = "ring";
-        ClosedRing = true;
-        double cx = 0, cz = 0;
-        PeriodicTwiss(cx, cz);
-        ASSERT_TRUE(PeriodicSolution);
-        PropagateTwiss(1, UnitCount, status);
-        ASSERT_EQ(status, 1);
+        SetElectronBeam(kTotalEnergy);
+        ASSERT_NO_FATAL_FAILURE(AnalyseUncoupledRing());
     }
 
     // I2, I3, I4x and I5 of the sector bends (no gradient, no pole-face angles), the Twiss functions and
@@ -207,6 +226,190 @@ TEST_F(RadiationDataTest, CasesWithoutAValueLeaveTheOutputs) {
     SynchrotronRadiationData(good, d);
     EXPECT_EQ(d.Status, RadiationDone);
     EXPECT_TRUE(std::isfinite(d.Ez) && d.Ez > 0);
+}
+
+// MAD-X's fodo_sbend with 1 GeV electrons (total energy) and the rolls of tests/data/madx/ring_radiation_rolls.madx:
+// in cell n its QF rolled by qo + aq sin(1.3 n + 0.2), its QD by qo + aq sin(2.1 n + 1.1), its two bends by
+// bo + ab sin(0.7 n + 0.5) and bo + ab sin(1.7 n + 2.3). MAD-X's TILT is the roll, its K1 > 0 focuses.
+void BuildRolledFodoRing(double qo, double aq, double bo, double ab) {
+    ResetAllTables();
+    // Per half cell: the quadrupole's k, its and the bend's frequency and phase of the roll.
+    const struct {
+        double k, wq, pq, wb, pb;
+    } halves[2] = {{-0.8, 1.3, 0.2, 0.7, 0.5}, {0.8, 2.1, 1.1, 1.7, 2.3}};
+    for (int c = 1; c <= 16; ++c)
+        for (const auto& h : halves) {
+            const int q = AppendUnit("Q", "QUADR", 0.5);
+            QuadK[q] = h.k;
+            RollAngle[q] = qo + aq * std::sin(h.wq * c + h.pq);
+            AppendUnit("D1", "DRIFT", 0.5);
+            const int b = AppendUnit("B", "SBEND", 2.0);
+            BendAngleX[b] = 2 * std::numbers::pi / 32;
+            RollAngle[b] = bo + ab * std::sin(h.wb * c + h.pb);
+            AppendUnit("D1", "DRIFT", 0.5);
+        }
+    SetElectronBeam(1.0);
+}
+
+// A rolled ring against PTC: its rolls, then PTC's mode tunes, EMIT1 and EMIT2 [m] and DAMPING1..3 per turn.
+struct RolledRingCase {
+    std::string name;
+    double qo, aq, bo, ab;
+    double q[2], emit[2], damping[3];
+};
+
+// The reference numbers of ring_radiation_rolls.madx from MAD-X 5.09.03 (ptc_create_layout, model=2, method=6,
+// nst=10, exact=true; ptc_setswitch, radiation=true, envelope=true, fringe=false, time=true, totalpath=false;
+// ptc_twiss, icase=6, no=1, closed_orbit=true, normal=true): the normal form's EMIT1, EMIT2, DAMPING1..3 and the
+// summary's Q1, Q2, with a cavity of 20 kV at h = 4 whose synchro-betatron coupling moves them by less than 4e-4
+// (80 kV gives the same to that). PTC's modes go by its tunes.
+std::vector<RolledRingCase> RolledRingCases() {
+    return {
+        {"flat", 0, 0, 0, 0, {0.9835035809, 0.7098776676}, {5.375893509e-08, 0},
+         {3.799171319e-06, 4.342405604e-06, 9.228043819e-06}},
+        {"quadrupoles by 3e-3", 0, 3e-3, 0, 0, {0.9834534851, 0.7098333756}, {5.377589764e-08, 5.854812795e-11},
+         {3.799225894e-06, 4.342429212e-06, 9.227965619e-06}},
+        {"bends and quadrupoles by 3e-3", 0, 3e-3, 0, 3e-3, {0.9834516712, 0.7098350696},
+         {5.377529566e-08, 6.742587432e-11}, {3.799226068e-06, 4.342428092e-06, 9.22796658e-06}},
+        {"bends by 3e-3", 0, 0, 0, 3e-3, {0.9835023083, 0.7098790031}, {5.375879493e-08, 2.499353024e-12},
+         {3.79917439e-06, 4.342407084e-06, 9.228039278e-06}},
+        {"bends by 0.4", 0, 0, 0, 0.4, {0.9619342164, 0.7326115145}, {6.964541821e-08, 5.075273086e-08},
+         {3.843088751e-06, 4.372222493e-06, 9.154304079e-06}},
+        {"bends by 0.05 to 2.6", 0, 3e-3, 1.325, 1.275, {0.8695243953, 0.8298707529},
+         {1.34486207e-06, 1.272631581e-07}, {4.859521053e-06, 4.176057022e-06, 8.334055128e-06}},
+        {"and quadrupoles by 0.05", 0, 0.05, 1.325, 1.275, {0.8102358364, 0.8712173934},
+         {5.201613558e-07, 6.725360125e-07}, {4.473016478e-06, 4.482155094e-06, 8.414492259e-06}},
+    };
+}
+
+// Rings whose rolls couple the planes give the equilibrium of their two normal modes, from the one-turn matrix
+// whichever analysis filled the tables; a flat ring keeps its planes.
+TEST_F(RadiationDataTest, RolledRingsGiveTheEquilibriumOfTheirNormalModes) {
+    double flatFloorBeta = 0;
+    for (const RolledRingCase& c : RolledRingCases()) {
+        SCOPED_TRACE(c.name);
+        const bool coupled = c.aq != 0 || c.ab != 0;
+        BuildRolledFodoRing(c.qo, c.aq, c.bo, c.ab);
+        ASSERT_NO_FATAL_FAILURE(AnalyseUncoupledRing());
+        TRadiationIntegrals I;
+        ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
+        EXPECT_EQ(I.Modes, coupled);
+        const TRadiationInput in = RadiationInputFromBeam(I);
+        TRadiationData d;
+        SynchrotronRadiationData(in, d);
+        ASSERT_EQ(d.Status, RadiationDone);
+        ExpectClose(d.Jx + d.Jz + d.Js, 4.0, 1e-14, 0, "Robinson's sum");
+
+        // Program mode k is PTC's mode of the same tune; PTC's tunes are those of its 6D normal form, with the
+        // cavity's coupling: 1.3e-5 from the transverse ones on the strongly rolled rings.
+        int ptc[2] = {0, 1};
+        if (coupled) {
+            TModeRadiationIntegrals m;
+            ASSERT_EQ(RadiationIntegralsModes(m), ModeIntegralsDone);
+            if (std::fabs(m.Tune[0] - c.q[0]) > std::fabs(m.Tune[0] - c.q[1])) std::swap(ptc[0], ptc[1]);
+            for (int k = 0; k < 2; ++k) ExpectClose(m.Tune[k], c.q[ptc[k]], 0, 2e-5, "mode tune against PTC");
+        }
+        // PTC leaves out the photons' opening angle, the floor pi Cq <beta across the bends>/C that the program
+        // adds. The linear integrals against PTC's exact 6D normal form: up to 0.3 % on the strongly rolled rings.
+        const double q = kCq * 1e6, C = in.RingLength;  // Cq of the electron in mm mrad per m
+        const double floorX = std::numbers::pi * q * in.MeanBetaX / C;
+        const double floorZ = std::numbers::pi * q * in.MeanBetaZ / C;
+        ExpectClose(d.Ex, 1e6 * c.emit[ptc[0]] + floorX, 5e-3, 0, "mode 1 emittance against PTC [pi mm mrad]");
+        ExpectClose(d.Ez, 1e6 * c.emit[ptc[1]] + floorZ, 5e-3, 0, "mode 2 emittance against PTC [pi mm mrad]");
+        // J_k = 4 D_k / sum D. The integrals against PTC: 5e-5 with rolls of 3e-3; up to 1.8e-3 (Js) where the
+        // bends roll by radians, which is the cavity's share: in the rolled rings it sits in a dispersion with a
+        // slope in both planes, and PTC's Js moves by 2e-3 when it moves to the middle of the ring (by 3e-5 from 10
+        // to 40 steps a magnet or with model 1). The lab planes' integrals were 8e-3 off there.
+        const double sum = c.damping[0] + c.damping[1] + c.damping[2];
+        const double tolJ = c.ab > 0.1 ? 2e-3 : 1e-4;
+        ExpectClose(d.Jx, 4 * c.damping[ptc[0]] / sum, 0, tolJ, "Jx against PTC");
+        ExpectClose(d.Jz, 4 * c.damping[ptc[1]] / sum, 0, tolJ, "Jz against PTC");
+        ExpectClose(d.Js, 4 * c.damping[2] / sum, 0, tolJ, "Js against PTC");
+        if (!coupled) {
+            flatFloorBeta = in.MeanBetaZ;
+            EXPECT_EQ(in.MeanBetaX, 0.0) << "a flat ring's horizontal plane lies along its bends";
+            continue;
+        }
+        // Mode 2 of a weakly coupled ring has the vertical plane's floor: its beta across the bends integrated
+        // from the ends of each unit (cubic in s) against the analytic integrals, 1e-3.
+        if (c.ab == 0) {
+            ExpectClose(in.MeanBetaZ, flatFloorBeta, 1e-3, 0, "the floor of mode 2");
+        }
+
+        // The coupled analysis fills the tables with Teng-Edwards values: the modes come from the matrices.
+        int status = 0, failedAt = 0;
+        TengEdwardsRing(status, failedAt);
+        ASSERT_EQ(status, 1);
+        ASSERT_TRUE(PeriodicCoupledDispersion());
+        TRadiationIntegrals J;
+        ASSERT_EQ(RingRadiationIntegrals(J), RadiationDone);
+        TRadiationData e;
+        SynchrotronRadiationData(RadiationInputFromBeam(J), e);
+        ExpectClose(e.Ex, d.Ex, 1e-12, 0, "mode 1 after the coupled analysis");
+        ExpectClose(e.Ez, d.Ez, 1e-12, 0, "mode 2 after the coupled analysis");
+        ExpectClose(e.Jx, d.Jx, 1e-12, 0, "Jx after the coupled analysis");
+    }
+}
+
+// The rolled FODO ring rolled as a whole keeps the equilibrium of the flat ring in its turned planes: mode 1 is the
+// plane nearer to x, the floor goes to the plane across the bends.
+TEST_F(RadiationDataTest, RingRolledAsAWholeKeepsItsEquilibriumInTheTurnedPlanes) {
+    // The modes come from the matrices; the planes of the flat ring from its Twiss functions.
+    auto data = [](double roll) {
+        BuildRolledFodoRing(roll, 0, roll, 0);
+        if (roll == 0) AnalyseUncoupledRing();
+        TRadiationIntegrals I;
+        EXPECT_EQ(RingRadiationIntegrals(I), RadiationDone);
+        TRadiationData d;
+        SynchrotronRadiationData(RadiationInputFromBeam(I), d);
+        EXPECT_EQ(d.Status, RadiationDone);
+        return d;
+    };
+    const TRadiationData flat = data(0);
+    const struct {
+        double roll;
+        bool swapped;
+    } cases[] = {{0.7, false}, {0.9, true}, {std::numbers::pi / 2, true}, {std::numbers::pi, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.roll);
+        const TRadiationData d = data(c.roll);
+        // Rounding through the one-turn matrix, its modes and some hundred products: 1e-9.
+        ExpectClose(c.swapped ? d.Ez : d.Ex, flat.Ex, 1e-9, 0, "the flat ring's horizontal emittance");
+        // The modes' beta across the bends integrated by the cubic of each unit's ends, the plane's analytically.
+        ExpectClose(c.swapped ? d.Ex : d.Ez, flat.Ez, 1e-4, 0, "its vertical one, the floor");
+        ExpectClose(c.swapped ? d.Jz : d.Jx, flat.Jx, 1e-9, 0, "its Jx");
+        ExpectClose(d.Js, flat.Js, 1e-9, 0, "Js");
+    }
+}
+
+// A matched section analysed after a ring has the compaction integral of its own dispersion, not C / gamma_t^2
+// with the ring's transition energy: four FODO cells with quadrupoles 10 % stronger than the ring's, whose I1
+// integrates D / rho over the sector bends (rho^2 times the I4x of Simpson's rule).
+TEST_F(RadiationDataTest, MatchedSectionAfterARingHasItsOwnCompaction) {
+    BuildRolledFodoRing(0, 0, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(AnalyseUncoupledRing());
+    StoreTransitionGamma();
+    ASSERT_GT(GammaTransition, 1.0);
+    const double ringGamma = GammaTransition;
+    ResetAllTables();
+    for (int c = 1; c <= 4; ++c) {
+        for (int q = 0; q < 2; ++q) {
+            QuadK[AppendUnit("Q", "QUADR", 0.5)] = q == 0 ? -0.88 : 0.88;
+            AppendUnit("D1", "DRIFT", 0.5);
+            BendAngleX[AppendUnit("B", "SBEND", 2.0)] = 2 * std::numbers::pi / 32;
+            AppendUnit("D1", "DRIFT", 0.5);
+        }
+    }
+    SetElectronBeam(1.0);
+    GammaTransition = ringGamma;  // what the ring's analysis left
+    ASSERT_NO_FATAL_FAILURE(AnalyseUncoupledRing());
+    ClosedRing = false;  // a matched section: periodic optics, no transition energy of its own
+    StoreTransitionGamma();
+    double rho = 0;
+    const TRadiationIntegrals own = BendIntegrals(rho);
+    TRadiationIntegrals I;
+    ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
+    ExpectClose(I.I1, rho * rho * own.I4x, 1e-9, 0, "I1 of the section; Simpson's rule in 400 steps");
 }
 
 TEST_F(RadiationDataTest, BeamStateComesBackAfterTheAid) {

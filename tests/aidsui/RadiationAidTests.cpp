@@ -12,6 +12,7 @@
 #include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/Layout.h"
+#include "core/NumberText.h"
 #include "optics/ElementMatrices.h"
 #include "optics/TwissPropagation.h"
 #include "platform/Dialogs.h"
@@ -108,6 +109,44 @@ TEST_F(RadiationAidTest, ZeroEnergyIsRefusedAndALatticeWithoutBendingLeavesTheOu
         testing::Click(*d.OKBtn);
     });
     ExecSRI_Dlg(nullptr);
+}
+
+// Rolled quadrupoles couple the ring: the aid shows the equilibrium of its normal modes, says so and copies the
+// note with the data; the flat ring shows its planes without the note.
+TEST_F(RadiationAidTest, ACoupledRingShowsItsNormalModes) {
+    auto compute = [this](bool coupled, double& ez) {
+        session_->AnswerModal<TSRI_Dlg>([coupled, &ez](TSRI_Dlg& d) {
+            EXPECT_FALSE(d.ModesNote->Visible());
+            testing::Click(*d.Button3);
+            EXPECT_EQ(d.ModesNote->Visible(), coupled);
+            TRadiationIntegrals I;
+            ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
+            TRadiationData r;
+            SynchrotronRadiationData(RadiationInputFromBeam(I), r);
+            EXPECT_EQ(d.Outputs[4]->Text(), StrFixed(I.I4z, 12, 6)) << "I4 of mode 2 or of the vertical plane";
+            EXPECT_EQ(d.Outputs[17]->Text(), StrFixed(r.Ez, 12, 8));
+            ez = r.Ez;
+            if (coupled) testing::SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/aid_radiation_modes.png");
+            testing::Click(*d.Button2);
+            const std::string clip = Clipboard()->AsText();
+            EXPECT_EQ(clip.find("normal modes") != std::string::npos, coupled);
+            testing::Click(*d.OKBtn);
+        });
+        ExecSRI_Dlg(nullptr);
+    };
+    double flat = 0, rolled = 0;
+    compute(false, flat);
+    int q = 0;
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitType[i] == "QUADR") RollAngle[i] = (++q % 2 ? 3e-3 : -2e-3);
+    ElemMatrices(false);
+    double cosX = 0, cosZ = 0;
+    PeriodicTwiss(cosX, cosZ);
+    ASSERT_TRUE(PeriodicSolution);
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    compute(true, rolled);
+    EXPECT_GT(rolled, 100 * flat) << "the coupling's share, far above the vertical plane's floor";
 }
 
 }  // namespace

@@ -7,12 +7,16 @@
 #include <vector>
 
 #include "AnalysisFixture.h"
+#include "aids/RadiationData.h"
+#include "aidsui/AidWindows.h"
+#include "aidsui/Aid__SRI.h"
 #include "analysis/CalcOptionDlgs.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
+#include "core/NumberText.h"
 #include "frame/Wnd_Main.h"
 #include "optics/CoupledTestLattice.h"
 #include "optics/ElementIntegrals.h"
@@ -67,6 +71,7 @@ class RadiationRingTest : public AnalysisTest {
 protected:
     void SetUp() override {
         AnalysisTest::SetUp();
+        RegisterAidWindows();
         ASSERT_TRUE(Start());
     }
 
@@ -332,6 +337,28 @@ TEST_F(RadiationRingTest, CoupledRingIsNotedAndRadiatesWithTheEnteredEmittances)
     EXPECT_EQ(EmittanceZ[1], ez);
     EXPECT_EQ(EmittanceLong[1], el);
     EXPECT_NEAR(MomentumOffset[UnitCount + 1], 0, 1e-9) << "the cavity makes up the loss";
+}
+
+// After the coupled analysis the radiation data aid opens and shows the ring's normal modes.
+TEST_F(RadiationRingTest, CoupledAnalysisOpensTheRadiationDataOfTheModes) {
+    LoadElectronRing(true);
+    OpenRing();
+    ASSERT_TRUE(CoupledAnalysis);
+    ASSERT_FALSE(StatusFlags[TwissValid]);
+    ASSERT_TRUE(Ring_Window->Item("SynchData")->Enabled());
+    TRadiationIntegrals I;
+    ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
+    ASSERT_TRUE(I.Modes);
+    TRadiationData d;
+    SynchrotronRadiationData(RadiationInputFromBeam(I), d);
+    session_->AnswerModal<TSRI_Dlg>([&d](TSRI_Dlg& dlg) {
+        Click(*dlg.Button3);
+        EXPECT_TRUE(dlg.ModesNote->Visible());
+        EXPECT_EQ(dlg.Outputs[16]->Text(), StrFixed(d.Ex, 12, 8));
+        EXPECT_EQ(dlg.Outputs[17]->Text(), StrFixed(d.Ez, 12, 8));
+        Click(*dlg.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SynchData")));
 }
 
 }  // namespace

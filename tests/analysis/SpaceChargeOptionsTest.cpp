@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "AnalysisFixture.h"
+#include "aids/RadiationData.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
 #include "analysis/OptionCommands.h"
@@ -345,6 +346,16 @@ protected:
         ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
         ASSERT_NE(Ring_Window, nullptr);
     }
+    static constexpr double ElectronRest = 0.000510998950;  // GeV
+    // MAD-X's fodo_sbend as an electron ring of the given gamma, analysed in the ring window.
+    void OpenElectronRing(double gamma) {
+        LoadRefCase(ReadRefCase("fodo_sbend"));
+        RestMass = ElectronRest;
+        ParticleIndex = 2;
+        KinEnergy[1] = (gamma - 1) * ElectronRest;
+        Momentum[1] = std::sqrt(gamma * gamma - 1) * ElectronRest;
+        OpenRing();
+    }
     void LoadWeakFocusingRing(double rho) {
         LoadRefCase(WeakFocusingRing(rho));
         for (int i = 1; i <= UnitCount; ++i) QuadK[i] = 0.5 / (rho * rho);
@@ -523,14 +534,8 @@ TEST_F(SpChOptionTest, RadiationIsRefusedWithoutRfOrOnAnOpenLattice) {
 // The equilibrium of an isomagnetic electron ring against Sands' closed forms, C_q computed here from hbar c
 // and the electron mass: eps_x = C_q gamma^2 I5 / (I2 - I4x) and sigma_dp = gamma sqrt(C_q / (J_E rho)).
 TEST_F(SpChOptionTest, EquilibriumEmittancesOfAnIsomagneticRing) {
-    LoadRefCase(ReadRefCase("fodo_sbend"));
-    const double me = 0.000510998950;  // GeV
-    RestMass = me;
-    ParticleIndex = 2;
-    const double gamma = 3000;
-    KinEnergy[1] = (gamma - 1) * me;
-    Momentum[1] = std::sqrt(gamma * gamma - 1) * me;
-    OpenRing();
+    const double me = ElectronRest, gamma = 3000;
+    ASSERT_NO_FATAL_FAILURE(OpenElectronRing(gamma));
     const double hbarc = 197.3269804e-18;  // GeV m
     const double Cq = 55 * hbarc / (32 * std::sqrt(3.0) * me);  // m
     ASSERT_NEAR(Cq, 3.832e-13, 0.001e-13);
@@ -552,6 +557,30 @@ TEST_F(SpChOptionTest, EquilibriumEmittancesOfAnIsomagneticRing) {
     // Only horizontal bends: no vertical I5 and no I4z, the vertical plane takes the quantum floor.
     EXPECT_GT(e.Z, 0);
     EXPECT_LT(e.Z, 1e-3 * e.X);
+}
+
+// Rolled quadrupoles couple the ring: the ring window's equilibrium is that of the normal modes, as the radiation
+// data aid has it (to their quantum constants, 2e-5 apart), far above the vertical plane's floor of before.
+TEST_F(SpChOptionTest, EquilibriumOfACoupledRingIsThatOfItsNormalModes) {
+    const double gamma = 3000;
+    ASSERT_NO_FATAL_FAILURE(OpenElectronRing(gamma));
+    const TEquilibriumEmittances flat = EquilibriumTransverse();
+    int q = 0;
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitType[i] == "QUADR") RollAngle[i] = (++q % 2 ? 3e-3 : -2e-3);
+    // The ring window's own recalculation, by its uncoupled road.
+    Ring_Window->RecalculateRing();
+    ASSERT_TRUE(StatusFlags[TwissValid]);
+    const TEquilibriumEmittances e = EquilibriumTransverse();
+    ASSERT_EQ(e.Status, RadiationDone);
+    TRadiationIntegrals I;
+    ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
+    ASSERT_TRUE(I.Modes);
+    TRadiationData d;
+    SynchrotronRadiationData(RadiationInputFromBeam(I), d);
+    ExpectClose(e.X, d.Ex, 2e-5, 0, "mode 1 as the aid has it");
+    ExpectClose(e.Z, d.Ez, 2e-5, 0, "mode 2 as the aid has it");
+    EXPECT_GT(e.Z, 100 * flat.Z) << "the coupling's share of the excitation";
 }
 
 }  // namespace
