@@ -72,6 +72,10 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             OrbitZ[2 * k + 1] = OrbitZ[2 * k - 1];
             continue;
         }
+        // The kicks of unit p act on the pair before its step; the start pair is the caller's and is given back
+        // as it was, so that a start tracked again (as a closure does) takes the first unit's kicks only once.
+        const int entry = k;
+        const double startKept[3] = {OrbitX[2 * k], OrbitZ[2 * k], OrbitLong[2 * k]};
         if (dipoleKicks) {
             OrbitX[2 * k] += KickMemory[2 * p - 1];
             OrbitZ[2 * k] += KickMemory[2 * p];
@@ -100,6 +104,11 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
                 step.Move(o.c, 6, 1);
             }
             WritePair(k + 1, o.v);
+        }
+        if (entry == start) {
+            OrbitX[2 * start] = startKept[0];
+            OrbitZ[2 * start] = startKept[1];
+            OrbitLong[2 * start] = startKept[2];
         }
         // The lattice exit N + 1 holds the exit half of the last unit's error kicks: they act after unit N.
         if (dipoleKicks && p == UnitCount) {
