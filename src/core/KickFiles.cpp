@@ -105,8 +105,9 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
         return;
     }
     // The memory changes only when the whole file has been read. The kicks of the lattice exit N + 1 follow
-    // the units in files that keep them; an older file ends before them and leaves N + 1 as it was.
-    std::vector<double> v, exit;
+    // the units in files that keep them; an older file ends before them and holds none there, so that no value
+    // of the set read before stays.
+    std::vector<double> v, exit = {0.0, 0.0};
     status = ReadValues(*r, 2 * UnitCount, v, true);
     if (status != 0) return;
     if (!r->NoItemLeft()) {
@@ -117,10 +118,8 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
         KickMemory[2 * i - 1] = v[2 * i - 2];
         KickMemory[2 * i] = v[2 * i - 1];
     }
-    if (!exit.empty()) {
-        KickMemory[2 * UnitCount + 1] = exit[0];
-        KickMemory[2 * UnitCount + 2] = exit[1];
-    }
+    KickMemory[2 * UnitCount + 1] = exit[0];
+    KickMemory[2 * UnitCount + 2] = exit[1];
     if (FormatOfKindCode(code, digit) > 4.0) status = StatusNewerFormat;
 }
 

@@ -1,7 +1,8 @@
 // The kick file (".kck": dipole, quadrupole or skew-quadrupole kicks), the momentum-kick file (".dpk") and the
 // misalignment file (".mis"): the lattice file's first four header lines, a kind code or format number, the
 // unit count and the values of every unit. The kick file then keeps the kicks of the lattice exit N + 1 (the exit
-// half of the last unit's error kicks); a kick file without them, written before they were kept, reads as before.
+// half of the last unit's error kicks); a kick file without them, written before they were kept, reads as a set
+// with no kicks there.
 #pragma once
 
 #include <string>

@@ -111,7 +111,7 @@ std::string KickFile(const std::string& code, const std::string& n, const std::v
     return s;
 }
 
-TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesReadAsBefore) {
+TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesHoldNoneThere) {
     StatusFlags[QuadKicksSet] = true;
     KickMemory[7] = 2.5e-4;
     KickMemory[8] = -1.5e-4;
@@ -129,8 +129,9 @@ TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesReadAsBefore) {
     };
     const Case cases[] = {
         {"a file that keeps the exit", ReadAll(Path("k.kck")), 2.5e-4, -1.5e-4},
-        {"an older file ending after unit N", KickFile("400", "3", six), 9.0, 9.0},
-        {"an older file with blank lines at its end", KickFile("400", "3", six) + "\r\n  \r\n", 9.0, 9.0},
+        // Written before the exit was kept: the set read before leaves nothing at the exit.
+        {"an older file ending after unit N", KickFile("400", "3", six), 0.0, 0.0},
+        {"an older file with blank lines at its end", KickFile("400", "3", six) + "\r\n  \r\n", 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,7 +174,7 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
         ReadKickFile(Path("x.kck"), status, code);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(KickMemory[1] != 9.0, c.changed);
-        EXPECT_EQ(KickMemory[7], 9.0);
+        EXPECT_EQ(KickMemory[7], c.changed ? 0.0 : 9.0) << "a file read holds no exit kicks; a refused one changes none";
     }
     int status = 0, code = 0;
     ReadKickFile(Path("none.kck"), status, code);
