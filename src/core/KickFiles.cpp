@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
 #include "core/TextFileIO.h"
 
@@ -56,9 +57,8 @@ double FormatOfKindCode(int code, int digit) { return (code - digit) / 100.0; }
 }  // namespace
 
 void WriteKickFile(const std::string& fileName, int& status) {
-    int code = KickCodeDipole;
-    if (StatusFlags[SkewKicksSet]) code = KickCodeSkew;
-    if (StatusFlags[QuadKicksSet]) code = KickCodeQuad;
+    const TKickKind kind = KickMemoryKind();
+    const int code = kind == TKickKind::Quad ? KickCodeQuad : kind == TKickKind::Skew ? KickCodeSkew : KickCodeDipole;
     LineWriter w;
     WriteHead(w, code);
     for (int i = 1; i <= UnitCount; ++i) {
@@ -98,8 +98,9 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
     if (status != 0) return;
     // The kind digit must name a kick kind, and the one being edited.
     const int digit = code % 10;
-    const bool kindSet = (digit == 1 && StatusFlags[DipoleKicksSet]) || (digit == 0 && StatusFlags[QuadKicksSet]) ||
-                         (digit == 2 && StatusFlags[SkewKicksSet]);
+    const bool kindSet = (digit == 1 && KickMemoryHolds(TKickKind::Dipole)) ||
+                         (digit == 0 && KickMemoryHolds(TKickKind::Quad)) ||
+                         (digit == 2 && KickMemoryHolds(TKickKind::Skew));
     if (code < 100 || !kindSet) {
         status = StatusKindMismatch;
         return;

@@ -19,7 +19,8 @@ constexpr int StatusSizeMismatch = -5;  // "Lattice sizes do not match."
 constexpr int StatusKindMismatch = -6;  // "Kick type in file does not match current type."
 
 // Writers: status 0, or the error of creating, writing or renaming the file (the previous file stays intact).
-// The kick file's code is 400 with quadrupole kicks set, else 402 with skew kicks set, else 401.
+// The kick file's code is 400 while quadrupole kicks hold the kick memory, 402 while skew-quadrupole kicks do,
+// else 401.
 void WriteKickFile(const std::string& fileName, int& status);
 void WriteMomentumKickFile(const std::string& fileName, int& status);
 void WriteMisalignFile(const std::string& fileName, int& status);
