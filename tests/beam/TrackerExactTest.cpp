@@ -304,7 +304,9 @@ TEST_F(TrackerExactTest, MisalignedSlicedCavityTakesEachSliceInItsOwnFrame) {
     const double u = 1e-3;
     using M2 = std::array<double, 4>;  // m11, m12, m21, m22
     using V2 = std::array<double, 2>;
-    const auto apply = [](const M2& m, const V2& v) { return V2{m[0] * v[0] + m[1] * v[1], m[2] * v[0] + m[3] * v[1]}; };
+    const auto apply = [](const M2& m, const V2& v) {
+        return V2{m[0] * v[0] + m[1] * v[1], m[2] * v[0] + m[3] * v[1]};
+    };
     M2 mx[3], mz[3];
     for (int j = 0; j < 3; ++j) {
         const int at = cav + j;

@@ -158,7 +158,8 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
         {"newer format", KickFile("411", "3", six), TKickKind::Dipole, 1001, true},
         {"momentum-kick file", KickFile("403", "3", six), TKickKind::Dipole, -6, false},
         {"misalignment file", KickFile("4", "3", six), TKickKind::Dipole, -6, false},
-        {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), TKickKind::Dipole, 106, false},
+        {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), TKickKind::Dipole, 106,
+         false},
         {"file ends early", KickFile("401", "3", {"1e-3", "2e-3"}), TKickKind::Dipole, 100, false},
         {"bad head", KickFile("40a", "3", six), TKickKind::Dipole, 106, false},
     };
@@ -171,7 +172,7 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
         ReadKickFile(Path("x.kck"), status, code);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(KickMemory[1] != 9.0, c.changed);
-        EXPECT_EQ(KickMemory[7], c.changed ? 0.0 : 9.0) << "a file read holds no exit kicks; a refused one changes none";
+        EXPECT_EQ(KickMemory[7], c.changed ? 0.0 : 9.0) << "a file read holds no exit kicks; a refused one, no change";
     }
     int status = 0, code = 0;
     ReadKickFile(Path("none.kck"), status, code);

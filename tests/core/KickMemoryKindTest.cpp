@@ -52,7 +52,7 @@ TEST_F(KickMemoryKindTest, AnotherKindTakesTheMemoryOnlyWithoutTheValues) {
         GiveKickMemoryTo(c.to);
         EXPECT_EQ(KickMemoryKind(), c.to);
         EXPECT_EQ(KicksAsFilled(), c.kept);
-        if (!c.kept) EXPECT_TRUE(KicksEmpty()) << "the lattice exit too";
+        EXPECT_TRUE(c.kept || KicksEmpty()) << "the lattice exit too";
     }
     // The purge of a foreign kind gives the memory to the asking kind, empty; its own kind keeps it.
     FillKicks(TKickKind::Quad);
