@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "core/Globals.h"
 #include "core/KickFiles.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
 #include "core/UnitRow.h"
 
@@ -32,9 +33,11 @@ public:
     void Run(const std::uint8_t* data, std::size_t size) {
         if (size == 0) return;
         base_->Restore();
-        StatusFlags[DipoleKicksSet] = data[0] % 3 == 0;
-        StatusFlags[QuadKicksSet] = data[0] % 3 == 1;
-        StatusFlags[SkewKicksSet] = data[0] % 3 == 2;
+        // The base values, held by the kind the file is read as.
+        const TKickKind kinds[] = {TKickKind::Dipole, TKickKind::Quad, TKickKind::Skew};
+        const PosPairTable held = KickMemory;
+        GiveKickMemoryTo(kinds[data[0] % 3]);
+        KickMemory = held;
         before_.Take();
         int status = 0;
         read_(WriteInput(data + 1, size - 1), status);

@@ -12,6 +12,7 @@
 #include "FuzzSupport.h"
 #include "core/Globals.h"
 #include "core/KickFiles.h"
+#include "core/KickMemoryKind.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 
@@ -62,9 +63,11 @@ int main(int argc, char** argv) {
         MisalignTilt[i] = 1e-2 * (i % 2);
     }
     const char* kinds[] = {"dipole", "quad", "skew"};
-    const int flags[] = {DipoleKicksSet, QuadKicksSet, SkewKicksSet};
+    const TKickKind kickKinds[] = {TKickKind::Dipole, TKickKind::Quad, TKickKind::Skew};
     for (int k = 0; k < 3; ++k) {
-        for (int f : flags) StatusFlags[f] = f == flags[k];
+        const PosPairTable held = KickMemory;
+        GiveKickMemoryTo(kickKinds[k]);
+        KickMemory = held;
         PutWritten("kick", std::string(kinds[k]) + ".kck", char(k), WriteKickFile);
     }
     PutWritten("momentum_kick", "ring.dpk", 0, WriteMomentumKickFile);

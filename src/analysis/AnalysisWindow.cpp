@@ -5,6 +5,7 @@
 
 #include "analysis/InptEnvl.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "datasheet/SheetGeometry.h"
 #include "core/Reset.h"
 #include "core/TempStore.h"
@@ -156,19 +157,19 @@ void TAnalysisWindow::UpdateValidTwissItems() {
 }
 
 void TAnalysisWindow::UpdateKickTableItems() {
-    if (StatusFlags[DipoleKicksSet]) {
+    if (KickMemoryHolds(TKickKind::Dipole)) {
         Enable("DipKckTable", true);
         EnableAll({"QuadKckTable", "SkQuKckTable"}, false);
     } else {
         Enable("DipKckTable", false);
     }
-    if (StatusFlags[QuadKicksSet]) {
+    if (KickMemoryHolds(TKickKind::Quad)) {
         EnableAll({"DipKckTable", "SkQuKckTable"}, false);
         Enable("QuadKckTable", true);
     } else {
         Enable("QuadKckTable", false);
     }
-    if (StatusFlags[SkewKicksSet]) {
+    if (KickMemoryHolds(TKickKind::Skew)) {
         EnableAll({"DipKckTable", "QuadKckTable"}, false);
         Enable("SkQuKckTable", true);
     } else {

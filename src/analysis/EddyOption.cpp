@@ -15,6 +15,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/GraphStore.h"
+#include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -114,7 +115,7 @@ void EddyON_Click(TRing_Window& w) {
     const double brhoStart = RigidityAt(w.RampStartMomentum), brhoEnd = RigidityAt(w.RampEndMomentum);
     ParticleKinematics(entryEnergy, entryMomentum, true);
 
-    SetKickMemoryKind(DipoleKicksSet);
+    SetKickMemoryKind(TKickKind::Dipole);
     ClearKickMemory();
 
     Table<TSetStrengths, 1, AuxSetCount> strengths;
@@ -202,7 +203,8 @@ void EddyOFF_Click(TRing_Window& w) {
     int status = 0, count = UnitCount;
     LoadTempTables(status, 190, 191, count, 1);
     if (status == 1) UnitCount = count;
-    ClearKickMemory();
+    // The eddy-current kicks go, and with them their kind.
+    GiveKickMemoryTo(TKickKind::None);
     StatusFlags[LatticePresent] = true;
     // Eddy data, sigma, longitudinal Twiss and Teng-Edwards stay as they were.
     for (int k = 4; k <= 39; ++k)

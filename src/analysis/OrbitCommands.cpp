@@ -10,6 +10,7 @@
 #include "beam/Tracker.h"
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
@@ -23,44 +24,45 @@ namespace latticor {
 
 namespace {
 
-// One editor entry: the transition title, the table the editor shows and its display code, the flag of the kind,
-// whether the kind shares KickMemory with the other kick kinds, whether the menus are updated and the editor
-// window.
+// One editor entry: the transition title, the table the editor shows and its display code, the kind of kicks
+// that takes the shared KickMemory (None for the editors of memories of their own) or else the flag of the
+// editor's data, whether the menus are updated and the editor window.
 struct TEditorEntry {
     int Title, Table;
     const char* TableCode;
+    TKickKind Kind;
     int Flag;
-    bool SharedMemory, MenuUpdate;
+    bool MenuUpdate;
     const char* Target;
 };
 
-constexpr TEditorEntry DipoleEntry{-17, 6, "DK", DipoleKicksSet, true, true, "kick"};
-constexpr TEditorEntry QuadEntry{-17, 9, "QK", QuadKicksSet, true, true, "kick"};
-constexpr TEditorEntry SkewEntry{-17, 21, "SK", SkewKicksSet, true, true, "kick"};
-constexpr TEditorEntry MomentumEntry{-17, 31, "MK", MomentumKicksSet, false, true, "kick"};
-constexpr TEditorEntry MisalignEntry{-18, 16, "MA", MisalignmentsSet, false, false, "algn"};
+constexpr TEditorEntry DipoleEntry{-17, 6, "DK", TKickKind::Dipole, -1, true, "kick"};
+constexpr TEditorEntry QuadEntry{-17, 9, "QK", TKickKind::Quad, -1, true, "kick"};
+constexpr TEditorEntry SkewEntry{-17, 21, "SK", TKickKind::Skew, -1, true, "kick"};
+constexpr TEditorEntry MomentumEntry{-17, 31, "MK", TKickKind::None, MomentumKicksSet, true, "kick"};
+constexpr TEditorEntry MisalignEntry{-18, 16, "MA", TKickKind::None, MisalignmentsSet, false, "algn"};
 
-// A statistics command: the precondition of a closed ring, the editor of result 4, the two flags set (in
-// order), whether the statistics window gets an observation position, the dialog launcher, and whether the
-// plane comes from the run's set-up (StatsPlane) rather than being the horizontal one.
+// A statistics command: the precondition of a closed ring, the editor of result 4 (whose data the run made),
+// the flag of the result, whether the statistics window gets an observation position, the dialog launcher, and
+// whether the plane comes from the run's set-up (StatsPlane) rather than being the horizontal one.
 struct TStatisticsCommand {
     const char* Code;
     bool NeedsRing;
     const TEditorEntry* Editor;
-    int Flag1, Flag2;
+    int Flag2;
     bool Observation;
     const char* Dialog = "ExecStatisticsDlg";
     bool ChosenPlane = false;
 };
 
 constexpr std::array<TStatisticsCommand, 6> StatisticsCommands{{
-    {"CS", true, &DipoleEntry, DipoleKicksSet, ClosedOrbitValid, false},
-    {"BS", false, &QuadEntry, QuadKicksSet, BetaModulationValid, true},
-    {"ES", false, &QuadEntry, QuadKicksSet, BetaModulationValid, false},
-    {"TS", false, &DipoleEntry, DipoleKicksSet, TrajectoryValid, false},
-    {"MS", false, &MisalignEntry, MisalignmentsSet, TrajectoryValid, false},
+    {"CS", true, &DipoleEntry, ClosedOrbitValid, false},
+    {"BS", false, &QuadEntry, BetaModulationValid, true},
+    {"ES", false, &QuadEntry, BetaModulationValid, false},
+    {"TS", false, &DipoleEntry, TrajectoryValid, false},
+    {"MS", false, &MisalignEntry, TrajectoryValid, false},
     // The corrected closed orbits: the correction set-up dialog chooses the plane, monitors and correctors.
-    {"CC", true, &DipoleEntry, DipoleKicksSet, ClosedOrbitValid, true, "ExecCOCOStatsDlg", true},
+    {"CC", true, &DipoleEntry, ClosedOrbitValid, true, "ExecCOCOStatsDlg", true},
 }};
 
 const TStatisticsCommand* FindStatisticsCommand(const std::string& code) {
@@ -91,6 +93,13 @@ const TEditorEntry* PendingEditorOf(std::string_view code) {
 void SetFlag(int flag) {
     StatusFlags[flag] = true;
     InvalidateResults(flag + 1);
+}
+
+// The editor's data are held: its kind takes the kick memory (cleared when another kind held it), or its flag is
+// set; then the results built on them are cleared.
+void HoldEditorData(const TEditorEntry& e) {
+    if (e.Kind != TKickKind::None) SetKickMemoryKind(e.Kind);
+    else SetFlag(e.Flag);
 }
 
 }  // namespace
@@ -129,12 +138,7 @@ void EnterEditor(TAnalysisWindow& window, const TEditorEntry& e) {
     StampRun();
     TableId = e.Table;
     ResetSheetView();
-    // The three kick kinds share one memory: it held another kind unless this kind's flag is set.
-    if (e.SharedMemory && !StatusFlags[e.Flag]) ClearKickMemory();
-    StatusFlags[e.Flag] = true;
-    InvalidateResults(e.Flag + 1);
-    // The skew-quadrupole kicks clear the results built on them and keep their own flag.
-    if (e.Flag == SkewKicksSet) StatusFlags[SkewKicksSet] = true;
+    HoldEditorData(e);
     if (e.MenuUpdate) window.UpdateWindowMenus();
     window.SwitchTo(e.Target, true);
 }
@@ -171,7 +175,7 @@ bool TAnalysisWindow::KickEnvironmentChosen(const char* caption, const char* cod
 void TAnalysisWindow::BetaMod_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
-        PurgeForeignKicks(QuadKicksSet);
+        PurgeForeignKicks(TKickKind::Quad);
     } else {
         if (!KickEnvironmentChosen("BETATRON MODULATION", "CB", &TAnalysisWindow::QuadKck_Click)) return;
     }
@@ -181,7 +185,7 @@ void TAnalysisWindow::BetaMod_Click(TObject*) {
     BetatronModulation();
     StampRun();
     SetDisplayCode("CB");
-    SetFlag(QuadKicksSet);
+    SetKickMemoryKind(TKickKind::Quad);
     LinearTrajectory = true;
     SetFlag(BetaModulationValid);
     UpdateWindowMenus();
@@ -228,7 +232,7 @@ void TAnalysisWindow::RunStatisticsCommand(const std::string& code) {
         if (c->ChosenPlane) plane = StatsPlane;
     }
     if (StatisticsSetCount() < 1) return;
-    SetFlag(c->Flag1);
+    HoldEditorData(*c->Editor);
     SetFlag(c->Flag2);
     UpdateWindowMenus();
     MultiTurn = false;
@@ -252,7 +256,7 @@ void TAnalysisWindow::Bump_Click(int magnets) {
     std::vector<double> saved;
     // The kick memory in use while the bump is added to it (graph file 651 of the stores of this command), the
     // exit N + 1 included; a bump adds to dipole kicks only.
-    if (add) PurgeForeignKicks(DipoleKicksSet);
+    if (add) PurgeForeignKicks(TKickKind::Dipole);
     if (add) saved.assign(&KickMemory[1], &KickMemory[1] + 2 * (UnitCount + 1));
     Screen->SetCursor(crHourGlass);
     int status = OrbitDone;
@@ -291,7 +295,7 @@ void TAnalysisWindow::Bump_Click(int magnets) {
     }
     StampRun();
     LinearTrajectory = true;
-    SetFlag(DipoleKicksSet);
+    SetKickMemoryKind(TKickKind::Dipole);
     if (ring && ClosedRing) SetFlag(ClosedOrbitValid);
     else SetFlag(TrajectoryValid);
     UpdateWindowMenus();

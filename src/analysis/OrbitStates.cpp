@@ -22,6 +22,7 @@
 #include "core/AuxSets.h"
 #include "core/GraphStore.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
@@ -417,7 +418,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
     const bool ring = WorkingWindow.view() == "ring";
     if (ResumePending) {
         ResumePending = false;
-        PurgeForeignKicks(DipoleKicksSet);
+        PurgeForeignKicks(TKickKind::Dipole);
     } else {
         const bool spaceCharge = (IncoherentSpaceChargeOn && SpaceChargeImages) || CoherentSpaceChargeOn;
         if (ring && !RequireClosedRing()) return;
@@ -449,7 +450,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
             return;
         }
         if (result == DistortNoKicks) ClearKickMemory();
-        if (result == DistortWithKicks) PurgeForeignKicks(DipoleKicksSet);
+        if (result == DistortWithKicks) PurgeForeignKicks(TKickKind::Dipole);
     }
     KeepCentralEntry();
     if (!ring) {
@@ -475,7 +476,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
     OrbitGeometry(true, r.DpP);
     // The kick units now bend the new central orbit by every kick of the memory; kicks left there would act a
     // second time on it, so the memory is emptied and no kind holds it.
-    ClearKickMemory();
+    GiveKickMemoryTo(TKickKind::None);
     ScaleEntryMomentum(r.DpP + MomentumOffset[1]);
     MoveSurveyAndWallsToOrbit(r);
     if (!ring) {

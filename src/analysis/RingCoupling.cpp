@@ -5,6 +5,7 @@
 #include "analysis/OptionCommands.h"
 #include "analysis/Wnd_Ring.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/TempStore.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -49,7 +50,7 @@ void TRing_Window::LinCoup_Click(TObject*) {
     if (ResumePending) {
         // Back from the skew-kick editor: the subdivision and kick questions were answered before.
         ResumePending = false;
-        PurgeForeignKicks(SkewKicksSet);
+        PurgeForeignKicks(TKickKind::Skew);
     } else {
         if (!RequireClosedRing()) return;
         int keepStatus = 0;

@@ -11,6 +11,7 @@
 #include "platform/MessageBox.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Reset.h"
 #include "core/WindowRegistry.h"
 #include "core/ShellServices.h"
@@ -183,7 +184,7 @@ void TRing_Window::RingCreate() {
 void TRing_Window::CO_Click(TObject*) {
     if (ResumePending) {
         ResumePending = false;
-        PurgeForeignKicks(DipoleKicksSet);
+        PurgeForeignKicks(TKickKind::Dipole);
     } else {
         if (!RequireClosedRing()) return;
         if (!KickEnvironmentChosen("CLOSED ORBIT", "CO", &TAnalysisWindow::DipKck_Click)) return;
@@ -200,7 +201,7 @@ void TRing_Window::CO_Click(TObject*) {
     }
     StampRun();
     SetDisplayCode("CO");
-    SetKickMemoryKind(DipoleKicksSet);
+    SetKickMemoryKind(TKickKind::Dipole);
     LinearTrajectory = true;
     StatusFlags[ClosedOrbitValid] = true;
     InvalidateResults(7);
@@ -227,8 +228,9 @@ void TRing_Window::MeasCO_Click(TObject*) {
     for (int i = 1; i <= 2 * (n + 1); ++i) OrbitX[i] = OrbitZ[i] = 0;
     if (RunLauncher("ExecMCO_Dlg", this) != 1) return;
     SetDisplayCode("IC");
+    // The orbit is the monitors' own: the memory is left to dipole kicks, empty, for the correctors.
+    GiveKickMemoryTo(TKickKind::Dipole);
     ClearKickMemory();
-    StatusFlags[DipoleKicksSet] = true;
     StatusFlags[MonitorOrbitValid] = true;
     InvalidateResults(33);
     LinearTrajectory = true;

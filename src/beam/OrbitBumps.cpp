@@ -6,6 +6,7 @@
 
 #include "beam/Tracker.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Reset.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
@@ -53,9 +54,10 @@ struct Kick {
     double theta;
 };
 
-// Clears every kick pair 1..N + 1 (the exit may hold the last unit's exit kick) and every OrbitLong pair 1..N,
-// and stores the kicks in the plane's member.
+// Gives the kick memory to dipole kicks, clears every kick pair 1..N + 1 (the exit may hold the last unit's exit
+// kick) and every OrbitLong pair 1..N, and stores the kicks in the plane's member.
 void StoreKicks(std::initializer_list<Kick> kicks, char plane) {
+    GiveKickMemoryTo(TKickKind::Dipole);
     ClearKickMemory();
     for (int i = 1; i <= 2 * UnitCount; ++i) OrbitLong[i] = 0;
     for (const Kick& k : kicks) KickMemory[2 * k.position - Member(plane)] = k.theta;

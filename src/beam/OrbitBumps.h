@@ -12,10 +12,10 @@ enum : int {
     OrbitRefused = 2,  // degenerate kick geometry or an integer tune: nothing was changed
 };
 
-// The bumps replace every kick in KickMemory and clear OrbitLong pairs 1..N, then follow the kicks: as the
-// closed orbit (ClosedOrbitFromKicks) in the ring window of a closed ring, otherwise as a trajectory tracked
-// from position 1 with a zero start. StartPosition := 1, EndPosition := N + 1. A refused bump changes neither
-// KickMemory nor the orbit tables. Amplitudes [m], slopes [rad].
+// The bumps replace every kick in KickMemory, which dipole kicks then hold, and clear OrbitLong pairs 1..N, then
+// follow the kicks: as the closed orbit (ClosedOrbitFromKicks) in the ring window of a closed ring, otherwise as
+// a trajectory tracked from position 1 with a zero start. StartPosition := 1, EndPosition := N + 1. A refused
+// bump changes neither KickMemory nor the orbit tables. Amplitudes [m], slopes [rad].
 
 // Three kicks at m1, m2, m3 scaled to the amplitude at ref; needs the Twiss functions. Refused when the phase
 // advance from m2 to m3 is a multiple of pi. A zero orbit at ref leaves the unscaled kicks (the first 0.01 rad).

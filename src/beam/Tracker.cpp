@@ -41,23 +41,6 @@ void WritePair(int k, const Coords v) {
 
 int LatticePosition(int k) { return (MultiTurn && UnitCount > 0) ? ((k - 1) % UnitCount) + 1 : k; }
 
-// Tracks the particle of pair k, turned into the element's frame as o, through the slices of the exact RF
-// element of step u from the one at k on: writes the pair after each slice and leaves k at the running position
-// of the last slice.
-void TrackRfSlices(int& k, const TUnitStep& u, const TOneParticle& o) {
-    const double x = o.v[0], xp = o.v[1], z = o.v[2], zp = o.v[3];
-    u.Rf.Integrate(o.v[4], o.v[5], u.Rf.Slices, [&](int j, const TRfExact::TSliceExit& e) {
-        const int kj = k + j - u.Rf.FirstSlice;
-        OrbitX[2 * kj + 1] = e.X[0] * x + e.X[1] * xp;
-        OrbitX[2 * kj + 2] = e.X[2] * x + e.X[3] * xp;
-        OrbitZ[2 * kj + 1] = e.Z[0] * z + e.Z[1] * zp;
-        OrbitZ[2 * kj + 2] = e.Z[2] * z + e.Z[3] * zp;
-        OrbitLong[2 * kj + 1] = e.L;
-        OrbitLong[2 * kj + 2] = e.D;
-    });
-    k += u.Rf.Slices - u.Rf.FirstSlice;
-}
-
 }  // namespace
 
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
@@ -72,6 +55,9 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             OrbitZ[2 * k + 1] = OrbitZ[2 * k - 1];
             continue;
         }
+        // The kicks of unit p act on the pair before its step; the start pair is the caller's and is given back
+        // as it was, so that a start tracked again (as a closure does) takes the first unit's kicks only once.
+        const double startKept[3] = {OrbitX[2 * k], OrbitZ[2 * k], OrbitLong[2 * k]};
         if (dipoleKicks) {
             OrbitX[2 * k] += KickMemory[2 * p - 1];
             OrbitZ[2 * k] += KickMemory[2 * p];
@@ -87,19 +73,17 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
                 OrbitLong[2 * k + 1] = LostMarker;
             }
         } else {
+            // Each slice of an RF element is a unit of its own, with its own kicks and misalignment, started
+            // from its entrance as the column steps start it.
             TOneParticle o;
             ReadPair(k, o.v);
-            if (step.Kind == TStepKind::RfExact) {
-                // Every slice is tracked and written; the unit's frame holds around the whole element. Its slices
-                // are units of the cavity or RFQ cell, which lose nothing by radiation.
-                if (step.Misaligned) MisalignEntryColumns(step.Misalignment, o.c, 1);
-                TrackRfSlices(k, step, o);
-                ReadPair(k + 1, o.v);
-                if (step.Misaligned) MisalignExitColumns(step.Misalignment, o.c, 1);
-            } else {
-                step.Move(o.c, 6, 1);
-            }
+            step.Move(o.c, 6, 1);
             WritePair(k + 1, o.v);
+        }
+        if (k == start) {
+            OrbitX[2 * k] = startKept[0];
+            OrbitZ[2 * k] = startKept[1];
+            OrbitLong[2 * k] = startKept[2];
         }
         // The lattice exit N + 1 holds the exit half of the last unit's error kicks: they act after unit N.
         if (dipoleKicks && p == UnitCount) {

@@ -12,7 +12,9 @@ constexpr double LostMarker = 999.0;
 // writes pairs start+1 .. end of OrbitX (x [m], x' [rad]), OrbitZ (z, z') and OrbitLong (l [m], dp/p). In
 // multi-turn mode running position k is lattice position ((k - 1) mod N) + 1. Afterwards the first member of
 // pair 5003 of OrbitX holds StartPosition. Dipole kicks of the kick memory act at the entrance of each unit, and
-// those of the lattice exit N + 1 after unit N.
+// those of the lattice exit N + 1 after unit N; pair `start` is left as given, the kicks of its unit acting on the
+// particle only, while every later pair holds its unit's entrance kicks. Each slice of an RF element is a unit of
+// its own.
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments);
 

@@ -359,7 +359,9 @@ constexpr int HistogramBins = 50;
 inline Table<int, 1, HistogramBins> HistX, HistXp, HistZ, HistZp;
 
 // ---- Dataset flags ----------------------------------------------------------------------------------------------
-// Flag k says that the data of data-sheet table k+1 are valid (flag 25: eddy-current data exist).
+// Flag k says that the data of data-sheet table k+1 are valid (flag 25: eddy-current data exist). Slots 5, 8
+// and 20 are no flags: which kind of kicks (dipole, quadrupole, skew quadrupole; tables 6, 9, 21) the shared
+// kick memory holds is kept with the memory (core/KickMemoryKind.h), changed only together with its values.
 inline Table<bool, 0, StatusFlagCount - 1> StatusFlags;
 enum StatusFlag : int {
     LatticePresent = 0,
@@ -367,10 +369,8 @@ enum StatusFlag : int {
     TwissValid = 2,
     GeometryValid = 3,
     TrajectoryValid = 4,
-    DipoleKicksSet = 5,
     ClosedOrbitValid = 6,
     BetaModulationValid = 7,
-    QuadKicksSet = 8,
     EnvelopesValid = 9,
     CondensedMatricesValid = 10,
     CondensedTwissValid = 11,
@@ -382,7 +382,6 @@ enum StatusFlag : int {
     ChromaticVarsValid = 17,
     CouplingValid = 18,
     SeparatricesValid = 19,
-    SkewKicksSet = 20,
     DistortedOrbitValid = 21,
     MagnetEstimatesValid = 22,
     CouplingModesValid = 23,

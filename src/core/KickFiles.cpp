@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
 #include "core/TextFileIO.h"
 
@@ -56,9 +57,8 @@ double FormatOfKindCode(int code, int digit) { return (code - digit) / 100.0; }
 }  // namespace
 
 void WriteKickFile(const std::string& fileName, int& status) {
-    int code = KickCodeDipole;
-    if (StatusFlags[SkewKicksSet]) code = KickCodeSkew;
-    if (StatusFlags[QuadKicksSet]) code = KickCodeQuad;
+    const TKickKind kind = KickMemoryKind();
+    const int code = kind == TKickKind::Quad ? KickCodeQuad : kind == TKickKind::Skew ? KickCodeSkew : KickCodeDipole;
     LineWriter w;
     WriteHead(w, code);
     for (int i = 1; i <= UnitCount; ++i) {
@@ -98,15 +98,17 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
     if (status != 0) return;
     // The kind digit must name a kick kind, and the one being edited.
     const int digit = code % 10;
-    const bool kindSet = (digit == 1 && StatusFlags[DipoleKicksSet]) || (digit == 0 && StatusFlags[QuadKicksSet]) ||
-                         (digit == 2 && StatusFlags[SkewKicksSet]);
+    const bool kindSet = (digit == 1 && KickMemoryHolds(TKickKind::Dipole)) ||
+                         (digit == 0 && KickMemoryHolds(TKickKind::Quad)) ||
+                         (digit == 2 && KickMemoryHolds(TKickKind::Skew));
     if (code < 100 || !kindSet) {
         status = StatusKindMismatch;
         return;
     }
     // The memory changes only when the whole file has been read. The kicks of the lattice exit N + 1 follow
-    // the units in files that keep them; an older file ends before them and leaves N + 1 as it was.
-    std::vector<double> v, exit;
+    // the units in files that keep them; an older file ends before them and holds none there, so that no value
+    // of the set read before stays.
+    std::vector<double> v, exit = {0.0, 0.0};
     status = ReadValues(*r, 2 * UnitCount, v, true);
     if (status != 0) return;
     if (!r->NoItemLeft()) {
@@ -117,10 +119,8 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
         KickMemory[2 * i - 1] = v[2 * i - 2];
         KickMemory[2 * i] = v[2 * i - 1];
     }
-    if (!exit.empty()) {
-        KickMemory[2 * UnitCount + 1] = exit[0];
-        KickMemory[2 * UnitCount + 2] = exit[1];
-    }
+    KickMemory[2 * UnitCount + 1] = exit[0];
+    KickMemory[2 * UnitCount + 2] = exit[1];
     if (FormatOfKindCode(code, digit) > 4.0) status = StatusNewerFormat;
 }
 

@@ -1,7 +1,8 @@
 // The kick file (".kck": dipole, quadrupole or skew-quadrupole kicks), the momentum-kick file (".dpk") and the
 // misalignment file (".mis"): the lattice file's first four header lines, a kind code or format number, the
 // unit count and the values of every unit. The kick file then keeps the kicks of the lattice exit N + 1 (the exit
-// half of the last unit's error kicks); a kick file without them, written before they were kept, reads as before.
+// half of the last unit's error kicks); a kick file without them, written before they were kept, reads as a set
+// with no kicks there.
 #pragma once
 
 #include <string>
@@ -18,7 +19,8 @@ constexpr int StatusSizeMismatch = -5;  // "Lattice sizes do not match."
 constexpr int StatusKindMismatch = -6;  // "Kick type in file does not match current type."
 
 // Writers: status 0, or the error of creating, writing or renaming the file (the previous file stays intact).
-// The kick file's code is 400 with quadrupole kicks set, else 402 with skew kicks set, else 401.
+// The kick file's code is 400 while quadrupole kicks hold the kick memory, 402 while skew-quadrupole kicks do,
+// else 401.
 void WriteKickFile(const std::string& fileName, int& status);
 void WriteMomentumKickFile(const std::string& fileName, int& status);
 void WriteMisalignFile(const std::string& fileName, int& status);

@@ -8,6 +8,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
@@ -244,6 +245,8 @@ void KeepLatticeState(TStateBackup& b, int rows) {
     b.Keep(UnitCount);
     b.Keep(FileFormat);
     b.Keep(StatusFlags);
+    // After the rows: the kick memory's values and their kind go back together.
+    b.KeepHeld<TKickMemoryHold>();
     b.Keep(LatticeChecked);
     b.Keep(LatticeCompressed);
     for (double* v : {&SigmasX, &SigmasZ, &SigmasLong, &ElemHalfWidthDipole, &ElemHalfWidthQuad, &ElemHalfWidthSext,

@@ -13,6 +13,7 @@
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
@@ -198,6 +199,7 @@ void ResetLatticeData(int from, bool atStartUp) {
     SeparatrixBeam.SeptumKick = 0.0025;
 
     StatusFlags.Fill(false);
+    GiveKickMemoryTo(TKickKind::None);
 
     for (bool* b : {&LatticeChecked, &LatticeCompressed, &ClosedRing, &PeriodicSolution, &LongPeriodicSolution,
                     &MultiTurn, &EnvelopeOnTrack, &BeamIonConfirmed, &SpaceChargeImages, &SpaceChargeRFCage,
@@ -287,28 +289,6 @@ void ClearDownstream() {
 }
 }  // namespace
 
-void ClearKickMemory() {
-    for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 0;
-}
-
-bool KickMemoryHeldByOther(int flag) {
-    for (int kind : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)})
-        if (kind != flag && StatusFlags[kind]) return true;
-    return false;
-}
-
-bool PurgeForeignKicks(int flag) {
-    if (!KickMemoryHeldByOther(flag)) return false;
-    ClearKickMemory();
-    ShowErrorCode("KICKS PURGED", 603);
-    return true;
-}
-
-void SetKickMemoryKind(int flag) {
-    StatusFlags[flag] = true;
-    InvalidateResults(flag + 1);
-}
-
 void InvalidateResults(int d) {
     switch (d) {
         case 1:
@@ -330,17 +310,17 @@ void InvalidateResults(int d) {
             ClearDownstream();
             break;
         case 5: Clear({6, 7, 9, 12, 16, 17, 18, 21, 24, 32}); break;
-        case 6: Clear({4, 6, 7, 8, 9, 12, 16, 18, 20, 21, 24}); break;
+        case 6: Clear({4, 6, 7, 9, 12, 16, 18, 21, 24}); break;
         case 7: Clear({4, 7, 9, 12, 18, 21, 24, 32}); break;
         case 8: Clear({4, 6, 9, 12, 18, 21, 24, 32}); break;
-        case 9: Clear({4, 5, 6, 7, 9, 12, 16, 18, 20, 21, 24}); break;
+        case 9: Clear({4, 6, 7, 9, 12, 16, 18, 21, 24}); break;
         case 10: Clear({12, 16, 17, 18, 21, 22, 24}); break;
         case 16: Clear({4, 6, 7, 9, 12, 16, 17, 18, 21, 24}); break;
         case 17: Clear({9, 12, 17, 18, 19, 21, 22, 24}); break;
         case 18: Clear({9, 12, 16, 18, 19, 21, 22, 24}); break;
         case 19: Clear({4, 6, 7, 9, 12, 16, 17, 19, 21, 22, 24, 32}); break;
         case 20: Clear({9, 12, 16, 17, 18, 21, 22, 24}); break;
-        case 21: Clear({4, 5, 6, 7, 8, 9, 12, 16, 18, 21, 24}); break;
+        case 21: Clear({4, 6, 7, 9, 12, 16, 18, 21, 24}); break;
         case 23: Clear({9, 12, 16, 17, 18, 19, 21, 24}); break;
         case 25: Clear({4, 6, 7, 9, 12, 17, 18, 19, 21, 22, 32}); break;
         case 28: Clear({12, 21}); break;
@@ -348,8 +328,8 @@ void InvalidateResults(int d) {
         case 31: Clear({4, 9, 12, 21}); break;
         case 33: {
             const bool closedOrbit = StatusFlags[ClosedOrbitValid];
-            Clear({4, 5});
-            if (closedOrbit) Clear({6, 8, 9, 12, 16, 18, 20, 21, 24});
+            Clear({4});
+            if (closedOrbit) Clear({6, 9, 12, 16, 18, 21, 24});
             break;
         }
         case 34: Clear({2, 12, 21, 28, 29}); break;

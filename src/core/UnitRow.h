@@ -167,6 +167,11 @@ public:
     void Keep(T& object) {
         held_.push_back(std::make_unique<HeldObject<T>>(object));
     }
+    // Keeps a state that its own module holds and puts back (a class with Restore() const), made in place.
+    template <class T>
+    void KeepHeld() {
+        held_.push_back(std::make_unique<HeldState<T>>());
+    }
     void Restore() const;
 
 private:
@@ -180,6 +185,11 @@ private:
         void Restore() const override { live = *copy; }
         T& live;
         std::unique_ptr<T> copy;
+    };
+    template <class T>
+    struct HeldState final : Held {
+        void Restore() const override { state.Restore(); }
+        T state;
     };
     // Rows 1..rows of every per-position table as one block of bytes (each table's slots lie together).
     struct HeldRows final : Held {

@@ -8,6 +8,7 @@
 #include "beam/OrbitBumps.h"
 #include "beam/Tracker.h"
 #include "core/DrawingDefaults.h"
+#include "core/KickMemoryKind.h"
 #include "core/Random.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -74,10 +75,8 @@ void TrimSystematicNames(Kind kind) {
 
 // The machine's kicks: KickMemory cleared and refilled from the stored sets; it then holds the one kind.
 void ApplyErrors(Kind kind) {
+    GiveKickMemoryTo(kind == Kind::Dipole ? TKickKind::Dipole : kind == Kind::Quad ? TKickKind::Quad : TKickKind::Skew);
     ClearKickMemory();
-    StatusFlags[DipoleKicksSet] = kind == Kind::Dipole;
-    StatusFlags[QuadKicksSet] = kind == Kind::Quad;
-    StatusFlags[SkewKicksSet] = kind == Kind::Skew;
     switch (kind) {
         case Kind::Dipole:
             ApplyRandomDipoleKicks(Settings.RandomDipoleErrors);

@@ -2,6 +2,7 @@
 #include "errorsui/Dlg_Kick.h"
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -52,11 +53,11 @@ void TKickEnvironDlg::OnClick_Continue(TObject*) {
     }
     // The kick kind of the asking command: the memory it uses must hold that kind.
     const std::string& c = Caption();
-    const int kind = c == "BETATRON MODULATION" ? int(QuadKicksSet)
-                     : c == "CLOSED ORBIT"      ? int(DipoleKicksSet)
-                     : c == "BETATRON COUPLING" || c == "ADD KICKS BEFORE FITTING COUPLING" ? int(SkewKicksSet)
-                                                                                              : -1;
-    if (kind >= 0) PurgeForeignKicks(kind);
+    const TKickKind kind = c == "BETATRON MODULATION" ? TKickKind::Quad
+                           : c == "CLOSED ORBIT"      ? TKickKind::Dipole
+                           : c == "BETATRON COUPLING" || c == "ADD KICKS BEFORE FITTING COUPLING" ? TKickKind::Skew
+                                                                                                    : TKickKind::None;
+    if (kind != TKickKind::None) PurgeForeignKicks(kind);
 }
 
 void ExecKickEnvironDlg(TComponent* window, const std::string& caption, int mode, int& result) {

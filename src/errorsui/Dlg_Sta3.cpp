@@ -2,6 +2,7 @@
 #include "errorsui/Dlg_Sta3.h"
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
@@ -146,7 +147,7 @@ void ExecCor_Stat_Dlg(TComponent* owner, int& result, TPickupCorrectorLists& lis
         result = mrCancel;
         return;
     }
-    if (result == StatsUseStored && KickMemoryHeldByOther(DipoleKicksSet)) {
+    if (result == StatsUseStored && KickMemoryHeldByOther(TKickKind::Dipole)) {
         MessageBox("Abort. Existing kicks were not of dipole type.", "NO ACTION", MB_OK | MB_ICONWARNING);
         result = mrCancel;
         return;

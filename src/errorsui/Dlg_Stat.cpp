@@ -2,6 +2,7 @@
 #include "errorsui/Dlg_Stat.h"
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
@@ -116,11 +117,11 @@ void ExecStatisticsDlg(TComponent* owner, int& result) {
         return;
     }
     const char* refusal = nullptr;
-    if ((code == "TS" || code == "CS") && KickMemoryHeldByOther(DipoleKicksSet))
+    if ((code == "TS" || code == "CS") && KickMemoryHeldByOther(TKickKind::Dipole))
         refusal = "Abort. Existing kicks were not of dipole type.";
-    if ((code == "ES" || code == "BS") && KickMemoryHeldByOther(QuadKicksSet))
+    if ((code == "ES" || code == "BS") && KickMemoryHeldByOther(TKickKind::Quad))
         refusal = "Abort. Existing kicks were not of quadrupole type.";
-    if (code == "JS" && KickMemoryHeldByOther(SkewKicksSet))
+    if (code == "JS" && KickMemoryHeldByOther(TKickKind::Skew))
         refusal = "Abort. Existing kicks were not of skew quadrupole type.";
     if (refusal) {
         MessageBox(refusal, "NO ACTION", MB_OK | MB_ICONWARNING);

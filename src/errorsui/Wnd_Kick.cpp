@@ -3,6 +3,7 @@
 
 #include "core/Globals.h"
 #include "core/KickFiles.h"
+#include "core/KickMemoryKind.h"
 #include "core/Random.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"

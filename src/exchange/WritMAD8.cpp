@@ -11,6 +11,7 @@
 #include "core/Accessors.h"
 #include "core/ClockText.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
 #include "exchange/ExchangeFiles.h"
@@ -130,7 +131,7 @@ public:
         const std::string type = Trim(UnitType[i].view());
         const std::string L = F(UnitLength[i]);
         const double s = strict_ ? 1.0 : -1.0;
-        const bool kicks = StatusFlags[DipoleKicksSet];
+        const bool kicks = KickMemoryHolds(TKickKind::Dipole);
         const double hkick = (strict_ ? -1.0 : 1.0) * KickMemory[2 * i - 1];
         const double vkick = KickMemory[2 * i];
         auto& out = r_.FileLines;

@@ -6,6 +6,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
@@ -148,31 +149,33 @@ void TMain_Window::Xpurge_Click(TObject*) {
 
 void TMain_Window::OpenTranspt_Click(TObject*) { ShowMessage("Sorry, not yet available"); }
 
-void TMain_Window::EnterKickWindow(int table, int flag) {
+void TMain_Window::EnterKickWindow(int table) {
     int ready = 2;
     CheckLatticeReady(ready);
     if (ready == 2) return;
-    TableId = flag == MisalignmentsSet ? -18 : -17;
+    TableId = table == 16 ? -18 : -17;
     RefreshDisplay(false);
     StampRun();
     TableId = table;
     ResetSheetView();
-    if (flag != MomentumKicksSet && flag != MisalignmentsSet) {
-        // The memory holds one transverse kind at a time, the exit position N + 1 included.
-        if (!StatusFlags[flag]) ClearKickMemory();
-        for (int other : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)}) StatusFlags[other] = false;
+    // The memory holds one transverse kind at a time, the exit position N + 1 included.
+    const TKickKind kind = table == 6 ? TKickKind::Dipole : table == 9 ? TKickKind::Quad
+                           : table == 21 ? TKickKind::Skew : TKickKind::None;
+    if (kind != TKickKind::None) {
+        SetKickMemoryKind(kind);
+    } else {
+        StatusFlags[table == 16 ? MisalignmentsSet : MomentumKicksSet] = true;
+        InvalidateResults(table);
     }
-    StatusFlags[flag] = true;
-    InvalidateResults(table);
     UpdateMenus();
-    SwitchTo(flag == MisalignmentsSet ? "algn" : "kick", true);
+    SwitchTo(table == 16 ? "algn" : "kick", true);
 }
 
-void TMain_Window::DipKick_Click(TObject*) { EnterKickWindow(6, DipoleKicksSet); }
-void TMain_Window::QuadKick_Click(TObject*) { EnterKickWindow(9, QuadKicksSet); }
-void TMain_Window::SkQuKick_Click(TObject*) { EnterKickWindow(21, SkewKicksSet); }
-void TMain_Window::MomKick_Click(TObject*) { EnterKickWindow(31, MomentumKicksSet); }
-void TMain_Window::MisAlign_Click(TObject*) { EnterKickWindow(16, MisalignmentsSet); }
+void TMain_Window::DipKick_Click(TObject*) { EnterKickWindow(6); }
+void TMain_Window::QuadKick_Click(TObject*) { EnterKickWindow(9); }
+void TMain_Window::SkQuKick_Click(TObject*) { EnterKickWindow(21); }
+void TMain_Window::MomKick_Click(TObject*) { EnterKickWindow(31); }
+void TMain_Window::MisAlign_Click(TObject*) { EnterKickWindow(16); }
 
 void TMain_Window::SetPartKEM_Click(TObject*) {
     int result = 0;

@@ -122,10 +122,10 @@ private:
     void OpenCommandLineFile();
     // CheckLatticeReady, then the given table of the base class.
     void ShowCheckedLatticeTable(void (TQuarn_Window::*show)());
-    // Leaves for the kick window with table; a transverse kind clears KickMemory when its flag was not set and
-    // becomes the one kind the memory holds. With MisalignmentsSet (table 16) it leaves for the misalignment
-    // window instead.
-    void EnterKickWindow(int table, int flag);
+    // Leaves for the kick window with table: 6, 9, 21 the dipole, quadrupole, skew-quadrupole kicks, whose kind
+    // takes the kick memory (cleared when another kind held it), 31 the momentum kicks; with table 16 it leaves
+    // for the misalignment window instead.
+    void EnterKickWindow(int table);
     // The ready check and the ion confirmation before an analysis; confirmedHere when this command confirmed it.
     bool AnalysisPreamble(bool& confirmedHere);
     // Runs a geometry-fit launcher; a finished fit makes the geometry valid and shows it.

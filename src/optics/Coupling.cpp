@@ -10,6 +10,7 @@
 
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "platform/System.h"
 
 namespace latticor {
@@ -90,7 +91,7 @@ std::vector<CouplingSource> CouplingSources(int n) {
     };
     // The kick memory's skew kicks at the entrances, and at the lattice exit N + 1 the exit half of the last
     // unit's errors; only while the memory holds skew kicks, since the kinds share it.
-    const bool skewKicks = StatusFlags[SkewKicksSet];
+    const bool skewKicks = KickMemoryHolds(TKickKind::Skew);
     for (int j = 1; j <= n + 1; ++j) {
         const double b0 = std::sqrt(BetaX[j] * BetaZ[j]);
         if (skewKicks && KickMemory[2 * j - 1] != 0) {

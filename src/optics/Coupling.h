@@ -8,7 +8,7 @@
 namespace latticor {
 
 // status of the sums: 1 a source was found, 3 none. The skew kicks of KickMemory (1..N + 1) are sources only
-// while SkewKicksSet says the memory holds them.
+// while skew-quadrupole kicks hold the memory.
 // Single azimuthal harmonics pDiff (Qx - Qz = pDiff) and pSum (Qx + Qz = pSum) at positions start..end.
 void LinearCoupling(int& status, int pDiff, int pSum, int start, int end, bool difference, bool sum);
 // The same summed over all azimuthal harmonics.

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
 #include "core/UnitRow.h"
 #include "optics/ElectricMatrices.h"
@@ -201,7 +202,7 @@ void ElemMatrices(bool withKicks) {
             if (!(UnitName[k] == BlankName) && RollAngle[k] == RollAngle[k]) index->FirstOrRecord(k);
     }
 
-    if (withKicks && StatusFlags[QuadKicksSet]) ApplyAllQuadKicks();
+    if (withKicks && KickMemoryHolds(TKickKind::Quad)) ApplyAllQuadKicks();
 
     if (N < 1) return;
     StoreLatticeProducts(N);
@@ -213,7 +214,7 @@ void ElemMatrix(int i, bool withKicks) {
     const double AoverM = MassNumber / RestMass;
     int pos = i;
     Build(DispatchOf(UnitType[i].view()).builder, pos, AoverM);
-    if (!withKicks || !StatusFlags[QuadKicksSet]) return;
+    if (!withKicks || !KickMemoryHolds(TKickKind::Quad)) return;
     ApplyQuadKicks(i);
     if (i == UnitCount) ApplyExitQuadKicks();
 }

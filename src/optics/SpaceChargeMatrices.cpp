@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
 #include "optics/ArrayStatistics.h"
 #include "optics/ElectricMatrices.h"
@@ -175,7 +176,7 @@ void ElemMatricesSpaceCharge(int& status, bool withKicks) {
             case ScBuilder::Plain: break;
         }
     }
-    if (withKicks && StatusFlags[QuadKicksSet]) ApplyAllQuadKicks();
+    if (withKicks && KickMemoryHolds(TKickKind::Quad)) ApplyAllQuadKicks();
     if (n >= 1) StoreLatticeProducts(n);
     status = 1;
 }

@@ -2,6 +2,7 @@
 #include "trackingui/DlgTrck2.h"
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/Reset.h"
 #include "platform/FormBuilder.h"
@@ -79,11 +80,11 @@ void PurgeUnusedMemories(bool withDipoleKicks, bool withMomentumKicks, bool with
     const int n = UnitCount;
     auto clearKicks = [] {
         ClearKickMemory();
-        SetKickMemoryKind(DipoleKicksSet);
+        SetKickMemoryKind(TKickKind::Dipole);
     };
     if (!withDipoleKicks) {
         clearKicks();
-    } else if (KickMemoryHeldByOther(DipoleKicksSet)) {
+    } else if (KickMemoryHeldByOther(TKickKind::Dipole)) {
         clearKicks();
         MessageBox("Existing kicks were not dipole type. Kicks purged.", "WARNING", MB_OK | MB_ICONWARNING);
     }

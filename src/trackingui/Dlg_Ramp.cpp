@@ -8,6 +8,7 @@
 
 #include "analysis/DialogText.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
 #include "core/StampedBlocks.h"
@@ -117,21 +118,20 @@ void TRamping_Dlg::OnClick_OK(TObject*) {
         r.Turns = turns[k];
         if (r.Unit >= 1) r.Plane = CheckBox[2 * k + 1]->Checked() ? 1 : 2;
     }
-    // Ramped kicks are dipole kicks: another kind's kicks are cleared, and once the memory changed it holds
-    // dipole kicks only.
-    bool changed = KickMemoryHeldByOther(DipoleKicksSet);
-    if (changed) ClearKickMemory();
+    // Ramped kicks are dipole kicks: when the memory changes, dipole kicks take it first (another kind's kicks
+    // go with that kind) and the ramps' start values go in.
+    bool changed = KickMemoryHeldByOther(TKickKind::Dipole);
+    for (const TRampedKick& r : Kicks) changed = changed || r.Unit >= 1;
+    if (changed) SetKickMemoryKind(TKickKind::Dipole);
     for (TRampedKick& r : Kicks) {
         if (r.Unit < 1) {
             r.Start = 0;
             r.Turns = 0;
         } else {
             KickMemory[r.Plane == 1 ? 2 * r.Unit - 1 : 2 * r.Unit] = r.Start;
-            changed = true;
         }
         if (r.Turns == 0) r.End = r.Start;
     }
-    if (changed) SetKickMemoryKind(DipoleKicksSet);
     SetModalResult(mrOk);
 }
 

@@ -257,7 +257,7 @@ TEST_F(CouplingStatisticsTest, LinearCouplingStatisticsFillTheStatisticsWindow) 
     Settings.RandomSkewErrors = TRandomSkewErrors{};
     Settings.RandomSkewErrors.SeriesName1 = "QF";
     Settings.RandomSkewErrors.SeriesKick1 = a;
-    StatusFlags[SkewKicksSet] = true;
+    HoldKicksAs(TKickKind::Skew);
     // The harmonics of the last coupling dialog: the nearest to Qx - Qz and Qx + Qz.
     DiffResonanceP = int(std::nearbyint(TuneX - TuneZ));
     SumResonanceP = int(std::nearbyint(TuneX + TuneZ));

@@ -17,6 +17,7 @@
 #include "beamui/ConfirmI.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
@@ -124,8 +125,11 @@ TEST_F(EddyRingTest, RisingRampInsertsTheUnitsLowersBothTunesAndOffRestoresTheLa
     EXPECT_EQ(AuxEddySets[1].RampDuration, 0.5) << "the ring's duration is written into the set";
     EXPECT_GT(AuxEddySets[1].RampEndField, AuxEddySets[1].RampStartField);
 
+    EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole)) << "the eddy currents' kicks are dipole kicks";
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("EddyOFF")));
     EXPECT_FALSE(EddyCurrentsActive);
+    EXPECT_EQ(KickMemoryKind(), TKickKind::None) << "their kicks went, and their kind with them";
+    for (double k : KickMemory) EXPECT_EQ(k, 0.0);
     EXPECT_EQ(Names(), names0);
     EXPECT_NEAR(TuneX, qx0, 1e-12);
     EXPECT_NEAR(TuneZ, qz0, 1e-12);

@@ -22,6 +22,7 @@
 #include "beamui/ConfirmI.h"
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Random.h"
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
@@ -61,7 +62,7 @@ double ClosedOrbitFormula(int i) {
 
 TEST_F(OrbitCommandsTest, DipoleEditorClearsAnotherKindAndComesBack) {
     OpenRing();
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     KickMemory[5] = 0.7;
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DipoleKck")));
     ProcessEvents();
@@ -157,7 +158,7 @@ TEST_F(OrbitCommandsTest, ClosedOrbitGoesToTheKickWindowAndResumesOnReturn) {
     EXPECT_EQ(WorkingWindow.view(), "kick");
     ASSERT_NE(Kick_Window, nullptr);
     EXPECT_EQ(Kick_Window->KindTable(), 6);
-    EXPECT_TRUE(StatusFlags[DipoleKicksSet]);
+    EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
     EXPECT_EQ(DisplayCode.view(), "CO");
 
     KickMemory[2 * 3 - 1] = 2e-4;
@@ -205,8 +206,8 @@ TEST_F(OrbitCommandsTest, ClosedOrbitNeverTakesQuadrupoleKicksForDipoleKicks) {
     // The quadrupole editor again: coming back does not resume the closed orbit on the quadrupole kicks.
     EnterQuadrupoleExcitationError(*session_);
     EXPECT_FALSE(StatusFlags[ClosedOrbitValid]) << "no closed orbit from quadrupole kicks";
-    EXPECT_TRUE(StatusFlags[QuadKicksSet]);
-    EXPECT_FALSE(StatusFlags[DipoleKicksSet]);
+    EXPECT_TRUE(KickMemoryHolds(TKickKind::Quad));
+    EXPECT_FALSE(KickMemoryHolds(TKickKind::Dipole));
     EXPECT_FALSE(KickMemoryEmpty()) << "the quadrupole errors stay";
     EXPECT_EQ(session_->Messages().size(), 1u);
 
@@ -220,6 +221,30 @@ TEST_F(OrbitCommandsTest, ClosedOrbitNeverTakesQuadrupoleKicksForDipoleKicks) {
     ProcessEvents();
     ExpectZeroClosedOrbitOfExistingKicks(*session_);
     EXPECT_EQ(session_->Messages().size(), 1u) << "nothing more to purge";
+}
+
+TEST_F(OrbitCommandsTest, QuadrupoleErrorsKeepTheirKindBackInTheMainWindowAndAreNeverDipoleKicks) {
+    // Quadrupole errors, back to the main window, the ring analysis again, the closed orbit with the existing
+    // kicks: they are still quadrupole errors, so the closed orbit purges them and finds no orbit.
+    OpenRing();
+    EnterQuadrupoleExcitationError(*session_);
+    ASSERT_FALSE(KickMemoryEmpty());
+    const PosPairTable errors = KickMemory;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    EXPECT_EQ(KickMemoryKind(), TKickKind::Quad) << "the main window keeps the kind with its values";
+    for (int k = 1; k <= 2 * (UnitCount + 1); ++k) EXPECT_EQ(KickMemory[k], errors[k]) << k;
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    EXPECT_EQ(KickMemoryKind(), TKickKind::Quad);
+    session_->AnswerMessageBox(IDOK);
+    ExpectZeroClosedOrbitOfExistingKicks(*session_);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "KICKS PURGED");
+    EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
+    EXPECT_TRUE(KickMemoryEmpty());
 }
 
 TEST_F(OrbitCommandsTest, ClosedOrbitOfAMatchedSectionIsRefused) {
@@ -236,7 +261,7 @@ TEST_F(OrbitCommandsTest, ClosedOrbitOfAMatchedSectionIsRefused) {
 TEST_F(OrbitCommandsTest, BetatronModulationShowsItsTable) {
     OpenRing();
     for (int i = 1; i <= 2 * UnitCount; ++i) KickMemory[i] = 0;
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     KickMemory[2 * 2 - 1] = 1e-3;
     session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
         d.RadioButton2->SetChecked(true);
@@ -300,8 +325,7 @@ TEST_F(OrbitCommandsTest, ThreeMagnetBumpOnTheFodoRingIsLocalAndAdds) {
 TEST_F(OrbitCommandsTest, BumpIsAddedToDipoleKicksOnly) {
     OpenRing();
     const int n = UnitCount;
-    StatusFlags[DipoleKicksSet] = false;
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     KickMemory[2 * 2 - 1] = 1e-3;
     KickMemory[2 * (n + 1) - 1] = 2e-3;
     AnswerBump3(*session_, 3, 7, 11, 5, 0.002, true);
@@ -309,7 +333,7 @@ TEST_F(OrbitCommandsTest, BumpIsAddedToDipoleKicksOnly) {
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("B3mag")));
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->Messages()[0].Caption, "KICKS PURGED");
-    EXPECT_TRUE(StatusFlags[DipoleKicksSet]);
+    EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
     EXPECT_EQ(KickMemory[2 * 2 - 1], 0.0) << "the quadrupole kicks are not added to";
     EXPECT_EQ(KickMemory[2 * (n + 1) - 1], 0.0);
     EXPECT_NEAR(OrbitX[2 * 5 - 1], 0.002, 1e-12);
@@ -558,6 +582,7 @@ TEST_F(OrbitCommandsTest, MeasuredOrbitImportClearsTheKicksAndSetsTheMonitorOrbi
     ASSERT_TRUE(Ring_Window->Item("MeasCO")->Enabled());
     const fs::path file = dir_ / "one.mco";
     { std::ofstream(file) << "0.003\n"; }
+    HoldKicksAs(TKickKind::Quad);
     KickMemory[7] = 1e-3;
     OrbitX[2 * 9 - 1] = 0.5;
     session_->AnswerModal<TMCO_Dlg>([&](TMCO_Dlg& d) {
@@ -569,6 +594,7 @@ TEST_F(OrbitCommandsTest, MeasuredOrbitImportClearsTheKicksAndSetsTheMonitorOrbi
     EXPECT_EQ(OrbitX[2 * 2 - 1], 0.003);
     EXPECT_EQ(OrbitX[2 * 9 - 1], 0.0) << "the orbit tables were cleared first";
     EXPECT_EQ(KickMemory[7], 0.0);
+    EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole)) << "the memory waits for the correctors' dipole kicks";
     EXPECT_TRUE(StatusFlags[MonitorOrbitValid]);
     EXPECT_TRUE(LinearTrajectory);
     EXPECT_EQ(DisplayCode.view(), "IC");
@@ -696,7 +722,7 @@ TEST_F(OrbitCommandsTest, StatisticsFrameShowsTheWindowOnlyForMachinesMade) {
     ASSERT_TRUE(ClickMenu(*Line_Window->Item("BetaModStats")));
     EXPECT_EQ(fake.Shown, 1);
     EXPECT_EQ(fake.Observation, 0) << "the line's betatron statistics give no observation position";
-    EXPECT_TRUE(StatusFlags[QuadKicksSet]);
+    EXPECT_TRUE(KickMemoryHolds(TKickKind::Quad));
     EXPECT_TRUE(StatusFlags[BetaModulationValid]);
     EXPECT_FALSE(Line_Window->ProgressPanel->Visible());
 
@@ -755,7 +781,7 @@ TEST_F(OrbitCommandsTest, RingClosedOrbitStatisticsRunRealMachinesIntoTheStatist
     Settings.RandomDipoleErrors.SeriesName1 = "QF";
     Settings.RandomDipoleErrors.SeriesKickX1 = a;
     Settings.RandomDipoleErrors.SeriesKickZ1 = a;
-    StatusFlags[DipoleKicksSet] = true;
+    HoldKicksAs(TKickKind::Dipole);
     ASSERT_TRUE(Ring_Window->Item("CO_stats")->Enabled());
     SetFixedClockSeed(2718);
 
@@ -773,7 +799,7 @@ TEST_F(OrbitCommandsTest, RingClosedOrbitStatisticsRunRealMachinesIntoTheStatist
         EXPECT_EQ(plot.Caption, "STATISTICAL PLOTS");
         EXPECT_EQ(plot.Sets, n);
         EXPECT_EQ(plot.Rejected, 0);
-        EXPECT_TRUE(StatusFlags[DipoleKicksSet]);
+        EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole));
         EXPECT_EQ(DisplayCode.view(), "CO") << "the plot hands the closed-orbit code back";
 
         // Each machine's horizontal span within twice the largest orbit the truncated kicks can make.
@@ -801,7 +827,7 @@ TEST_F(OrbitCommandsTest, LineBetaModulationStatisticsRunRealMachinesIntoTheStat
     OpenLine();
     Settings.RandomQuadErrors = TRandomQuadErrors{};
     Settings.RandomQuadErrors.Excitation = 0.01;
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     ASSERT_TRUE(Line_Window->Item("BetaModStats")->Enabled());
     SetFixedClockSeed(31415);
 
@@ -867,7 +893,7 @@ TEST_F(OrbitCommandsTest, CorrectedOrbitStatisticsOfferTheCorrectorsAndResumeWit
     Settings.RandomDipoleErrors.SeriesName1 = UnitName[hvcor[0]];
     Settings.RandomDipoleErrors.SeriesKickX1 = a;
     Settings.RandomDipoleErrors.SeriesKickZ1 = a;
-    StatusFlags[DipoleKicksSet] = true;
+    HoldKicksAs(TKickKind::Dipole);
     SetFixedClockSeed(99);
     char plotPlane = ' ';
     int sets = 0;

@@ -142,7 +142,7 @@ protected:
             KickMemory[2 * (n + 1) - 1] = 5e-5;
             KickMemory[2 * (n + 1)] = -5e-5;
         }
-        StatusFlags[DipoleKicksSet] = true;
+        HoldKicksAs(TKickKind::Dipole);
         session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
         session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
         session_->AnswerMessageBox(IDOK);
@@ -801,7 +801,7 @@ TEST_F(OrbitStatesTest, DistortedOrbitLeavesNoKicksToActAgainOnIt) {
         EXPECT_EQ(KickMemory[2 * i - 1], 0.0) << i;
         EXPECT_EQ(KickMemory[2 * i], 0.0) << i;
     }
-    for (int flag : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)}) EXPECT_FALSE(StatusFlags[flag]);
+    EXPECT_EQ(KickMemoryKind(), TKickKind::None);
     // The closed orbit of the existing kicks on the distorted orbit is that orbit itself: no second deflection.
     int status = 0;
     ClosedOrbitFromKicks(status);
@@ -856,7 +856,7 @@ TEST_F(OrbitStatesTest, DistortedLineFromElementTenBeginsThere) {
 TEST_F(OrbitStatesTest, LineCutAtItsStartKeepsTheKicksAtItsExit) {
     OpenLine();
     const int n = UnitCount;
-    StatusFlags[DipoleKicksSet] = true;
+    HoldKicksAs(TKickKind::Dipole);
     KickMemory[2 * 12 - 1] = 2e-4;  // at the entrance of unit 12, which becomes unit 3
     KickMemory[2 * (n + 1) - 1] = 1e-4;  // the exit half of the last unit's error
     KickMemory[2 * (n + 1)] = -3e-4;
@@ -881,7 +881,7 @@ TEST_F(OrbitStatesTest, DistortedLineTakesTheKickAtItsExit) {
     for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
     KickMemory[2 * (n + 1) - 1] = theta;
     KickMemory[2 * (n + 1)] = phi;
-    StatusFlags[DipoleKicksSet] = true;
+    HoldKicksAs(TKickKind::Dipole);
     const double angle = SurveyX[2 * (n + 1)], elevation = SurveyZ[2 * (n + 1)];
     const double dispPX = DispPrimeX[n + 1], dispPZ = DispPrimeZ[n + 1];
     StartDistortedLineAt(*session_, 1, true);

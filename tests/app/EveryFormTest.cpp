@@ -60,6 +60,7 @@
 #include "beamui/Ion_Defn.h"
 #include "beamui/OtherDat.h"
 #include "beamui/Particle.h"
+#include "core/KickMemoryKind.h"
 #include "core/Layout.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
@@ -589,12 +590,12 @@ std::vector<TOpening> Openings() {
         // A skew kick, the coupling that the sum-resonance fit needs, held as skew kicks.
         {"ring",
          [](TForm& w) {
-             const bool skew = StatusFlags[SkewKicksSet];
+             const TKickKind kind = KickMemoryKind();
+             HoldKicksAs(TKickKind::Skew);
              KickMemory[11] = 1e-4;
-             StatusFlags[SkewKicksSet] = true;
              ExecFitCoupQxz2Dlg(&w, r, b1, b2, b3);
              KickMemory[11] = 0;
-             StatusFlags[SkewKicksSet] = skew;
+             HoldKicksAs(kind);
          }},
         {"ring", [](TForm& w) { ExecDecoupMatrixDlg(&w, r, n); }},
         {"ring", [](TForm& w) { ExecDecoupMatrixQDlg(&w, r, n); }},

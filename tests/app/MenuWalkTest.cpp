@@ -29,6 +29,7 @@
 #include "beamui/BeamDataDialogs.h"
 #include "beamui/ConfirmI.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
 #include "core/WindowRegistry.h"
@@ -112,12 +113,12 @@ void TwissTrackAndKickRules(TRule& r) {
         Set(r, {"NormDispTable", "B3mag", "B4mag", "B5mag"}, true);
     }
     Set(r, {"TrackTable", "TrackTranGrph", "TrackLongGrph", "TrackXYZGrph"}, StatusFlags[TrajectoryValid]);
-    if (StatusFlags[DipoleKicksSet]) {
+    if (KickMemoryHolds(TKickKind::Dipole)) {
         r["DipKckTable"] = true;
         Set(r, {"QuadKckTable", "SkQuKckTable"}, false);
     } else r["DipKckTable"] = false;
     r["BetaModTable"] = StatusFlags[BetaModulationValid];
-    if (StatusFlags[QuadKicksSet]) {
+    if (KickMemoryHolds(TKickKind::Quad)) {
         Set(r, {"DipKckTable", "SkQuKckTable"}, false);
         r["QuadKckTable"] = true;
     } else r["QuadKckTable"] = false;
@@ -168,7 +169,7 @@ TRule RingRules() {
     r["LossTable"] = StatusFlags[ParticleLossesValid];
     Set(r, {"LinCoupTable", "LinCoupGrph"}, StatusFlags[CouplingValid] || StatusFlags[CouplingModesValid]);
     r["SeptrixTable"] = StatusFlags[SeparatricesValid];
-    if (StatusFlags[SkewKicksSet]) {
+    if (KickMemoryHolds(TKickKind::Skew)) {
         Set(r, {"DipKckTable", "QuadKckTable"}, false);
         r["SkQuKckTable"] = true;
     } else r["SkQuKckTable"] = false;
@@ -201,7 +202,7 @@ TRule LineRules() {
     if (CoupledMatrixPresent) r["LineChange"] = false;
     TwissTrackAndKickRules(r);
     Set(r, {"ChromVarTable", "ChromVarGrph"}, StatusFlags[OffAxisOrbitValid]);
-    if (StatusFlags[SkewKicksSet]) {
+    if (KickMemoryHolds(TKickKind::Skew)) {
         Set(r, {"DipKckTable", "QuadKckTable"}, false);
         r["SkQuKckTable"] = true;
     } else r["SkQuKckTable"] = false;

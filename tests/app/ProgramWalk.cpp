@@ -113,8 +113,9 @@ void ProgramWalkTest::MarkResultsPresent() {
     for (int k : {int(TrajectoryValid), int(ClosedOrbitValid), int(BetaModulationValid), int(EnvelopesValid),
                   int(ParticleLossesValid),
                   int(CouplingValid), int(SeparatricesValid), int(DistortedOrbitValid), int(CouplingModesValid),
-                  int(DrivingTermsValid), int(DipoleKicksSet), int(MomentumKicksSet), int(MisalignmentsSet)})
+                  int(DrivingTermsValid), int(MomentumKicksSet), int(MisalignmentsSet)})
         StatusFlags[k] = true;
+    HoldKicksAs(TKickKind::Dipole);
 }
 
 // An off-axis orbit of dp/p 1e-4 made through the window's command (the ring closes it, the line takes its

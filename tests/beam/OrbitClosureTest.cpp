@@ -3,6 +3,7 @@
 // linear closed orbit of the kicks, an orbit closed on entry, and the cap on a line search.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "OrbitFixtures.h"
 #include "beam/OffMomentum.h"
@@ -11,6 +12,7 @@
 #include "beam/OrbitUnits.h"
 #include "beam/Tracker.h"
 #include "core/FileTestSupport.h"
+#include "core/Reset.h"
 
 namespace latticor::testing {
 namespace {
@@ -142,6 +144,31 @@ TEST_F(OrbitClosureTest, KickAtTheLatticeExitAloneClosesOnItsLinearOrbit) {
     ExpectClosesOnTheLinearOrbit(linX, linZ);
 }
 
+TEST_F(OrbitClosureTest, KickAtTheFirstPositionClosesOnTheLinearOrbit) {
+    // A kick pair at position 1 acts on the start of every tracked turn: alone, and among kicks elsewhere. The
+    // kicks go in after the thin units, so that position 1 holds them (the insertion would move them on).
+    struct Case {
+        const char* name;
+        std::vector<int> at;
+    };
+    for (const Case& c : {Case{"alone", {1}}, Case{"among others", {1, 4, 20}}}) {
+        SCOPED_TRACE(c.name);
+        ResetLatticeData(0, false);
+        BuildThinQuadRing(6);
+        PrepareOrbit(true, 0);
+        for (std::size_t j = 0; j < c.at.size(); ++j) {
+            KickMemory[2 * c.at[j] - 1] = 2e-4 / double(j + 1);
+            KickMemory[2 * c.at[j]] = -1e-4 * double(j + 1);
+        }
+        std::vector<double> linX, linZ;
+        LinearOrbit(linX, linZ);
+        ASSERT_GT(std::fabs(linX[1]), 1e-5) << "an orbit to find";
+        OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
+        TrackOnce();
+        ExpectClosesOnTheLinearOrbit(linX, linZ);
+    }
+}
+
 TEST_F(OrbitClosureTest, LineSearchStopsAtItsCap) {
     // A ring of a drift and a very weak thin lens (tune near an integer) with a tiny kick: the closed orbit lies
     // tens of thousands of first steps away from the start.
@@ -151,7 +178,7 @@ TEST_F(OrbitClosureTest, LineSearchStopsAtItsCap) {
     AddUnit("D", "DRIFT", 1.0);
     ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
     DistortedOrbitOn = true;
-    KickMemory[3] = 2e-5;  // at the lens: a kick at position 1 would be added to the start of every run
+    KickMemory[3] = 2e-5;  // at the lens
     TrackOnce();
     const double firstStep = (OrbitX[7] - OrbitX[1]) / 3;
     bool cx = true, cz = false;

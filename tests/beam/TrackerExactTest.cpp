@@ -1,6 +1,7 @@
 // The exact RF tracking, the thick and thin non-linear kicks and the radiation step of the trajectory
 // tracker, checked against independent integrations of the equations of motion, the multipole expansion,
 // the element matrices and the classical radiation formula.
+#include <array>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -156,10 +157,10 @@ TEST_F(TrackerExactTest, CavityTransverseMotionFollowsTheSliceMatrices) {
     EXPECT_GT(Momentum[cav + 3], Momentum[cav] * 1.01) << "the cavity accelerates noticeably";
     // Liouville: the transverse map of the cavity shrinks phase-space areas by beta gamma in / beta gamma out.
     StartAt(cav, {1e-3, 0, 1e-3, 0, 0, 0});
-    Track(cav, cav + 1);
+    Track(cav, cav + 3);
     const Vec a = Pair(cav + 3);
     StartAt(cav, {0, 1e-3, 0, 1e-3, 0, 0});
-    Track(cav, cav + 1);
+    Track(cav, cav + 3);
     const Vec b = Pair(cav + 3);
     const double det = (a[0] * b[1] - a[1] * b[0]) / 1e-6;
     const double damping = BetaOf(Momentum[cav]) * GammaOf(Momentum[cav]) /
@@ -222,7 +223,8 @@ TEST_F(TrackerExactTest, SlicedCavityIntegratesEveryStepInMatricesProfileAndTrac
 
 TEST_F(TrackerExactTest, SlicesOfAnExactRfElementStepAsTheTrackerThroughTheWholeElement) {
     // The column step takes one unit, so a slice inside the element starts from its own entrance: at the
-    // reference momentum and phase there and at the steps that the slices before it end with.
+    // reference momentum and phase there and at the steps that the slices before it end with. The tracker takes
+    // the slices one by one as well, each in the frame of its own misalignment.
     struct Element {
         const char* What;
         bool Rfq;
@@ -258,18 +260,24 @@ TEST_F(TrackerExactTest, SlicesOfAnExactRfElementStepAsTheTrackerThroughTheWhole
             first = AddSlicedCavity(k.Slices, k.Steps, 4000.0, 100.0, -0.86, 0.15);
         }
         AddUnit("D2", "DRIFT", 0.5);
+        // Each slice misaligned by values of its own: both roads take each slice in its own frame.
+        for (int j = 0; j < k.Slices; ++j) {
+            const int i = first + j;
+            MisalignX[i] = 2e-4 * (j + 1), MisalignZ[i] = -1e-4 * (j + 2);
+            MisalignXAngle[i] = 3e-5 * (j - 1), MisalignZAngle[i] = 2e-5 * j, MisalignTilt[i] = 0.01 * (j % 2);
+        }
         Prepare();
         ASSERT_GT(std::abs(Momentum[first + k.Slices] - Momentum[first]), 1e-4 * Momentum[first]) << k.What;
         for (const auto& q : particles) {
             const std::string what =
                 std::string(k.What) + ", l " + std::to_string(q[0]) + ", dp/p " + std::to_string(q[1]);
             StartAt(first, {1e-3, -2e-4, -5e-4, 3e-4, q[0], q[1]});
-            Track(first, first + 1);
+            TrackElements(first, first + k.Slices, false, false, true, true, false, false, true);
             double v[6] = {1e-3, -2e-4, -5e-4, 3e-4, q[0], q[1]};
             double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
             for (int j = 1; j <= k.Slices; ++j) {
                 TUnitStep step;
-                step.Load(first + j - 1, {false, false, true, true, false});
+                step.Load(first + j - 1, {false, false, true, true, true});
                 ASSERT_EQ(step.Kind, TStepKind::RfExact) << what;
                 step.Move(col, 6, 1);
                 const Vec tracked = Pair(first + j);
@@ -278,6 +286,64 @@ TEST_F(TrackerExactTest, SlicesOfAnExactRfElementStepAsTheTrackerThroughTheWhole
                     ExpectClose(v[r], tracked[r], 1e-12, 1e-15,
                                 what + ": slice " + std::to_string(j) + " row " + std::to_string(r + 1));
             }
+        }
+    }
+}
+
+TEST_F(TrackerExactTest, MisalignedSlicedCavityTakesEachSliceInItsOwnFrame) {
+    // Three slices of one cavity, each misaligned in its own way. A displaced linear element maps u to
+    // M (u - D) + D: slice by slice, with M the slice's transverse map (the exact integration is linear in x, x',
+    // z, z' at one phase and momentum) and D its own displacement.
+    const int cav = SlicedCavityLine(0.05, 4000.0, 100.0, -0.86);
+    Prepare();
+    const auto track = [cav](const Vec& v, bool misaligned) {
+        StartAt(cav, v);
+        TrackElements(cav, cav + 3, false, false, true, true, false, false, misaligned);
+    };
+    // The slice maps, column by column, from the undisplaced track.
+    const double u = 1e-3;
+    using M2 = std::array<double, 4>;  // m11, m12, m21, m22
+    using V2 = std::array<double, 2>;
+    const auto apply = [](const M2& m, const V2& v) {
+        return V2{m[0] * v[0] + m[1] * v[1], m[2] * v[0] + m[3] * v[1]};
+    };
+    M2 mx[3], mz[3];
+    for (int j = 0; j < 3; ++j) {
+        const int at = cav + j;
+        StartAt(at, {u, 0, u, 0, 0, 0});
+        TrackElements(at, at + 1, false, false, true, true, false, false, false);
+        const Vec a = Pair(at + 1);
+        StartAt(at, {0, u, 0, u, 0, 0});
+        TrackElements(at, at + 1, false, false, true, true, false, false, false);
+        const Vec b = Pair(at + 1);
+        mx[j] = {a[0] / u, b[0] / u, a[1] / u, b[1] / u};
+        mz[j] = {a[2] / u, b[2] / u, a[3] / u, b[3] / u};
+    }
+    ASSERT_GT(std::abs(mx[1][2]), 1e-3) << "the slices focus, so a displacement moves the orbit";
+    struct Case {
+        const char* what;
+        double x[3], z[3];
+    };
+    const Case cases[] = {
+        {"the whole cavity displaced", {1e-3, 1e-3, 1e-3}, {-5e-4, -5e-4, -5e-4}},
+        {"each slice displaced by its own amount", {1e-3, 2e-3, -1e-3}, {-5e-4, 0, 8e-4}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int j = 0; j < 3; ++j) MisalignX[cav + j] = k.x[j], MisalignZ[cav + j] = k.z[j];
+        V2 x = {0, 0}, z = {0, 0};
+        for (int j = 0; j < 3; ++j) {
+            x = apply(mx[j], {x[0] - k.x[j], x[1]});
+            z = apply(mz[j], {z[0] - k.z[j], z[1]});
+            x[0] += k.x[j];
+            z[0] += k.z[j];
+            track({0, 0, 0, 0, 0, 0}, true);
+            const Vec t = Pair(cav + j + 1);
+            // the slice maps from differences of 1e-3 m against the same integration: rounding
+            ExpectClose(t[0], x[0], 1e-9, 1e-15, "x after slice " + std::to_string(j + 1));
+            ExpectClose(t[1], x[1], 1e-9, 1e-15, "x' after slice " + std::to_string(j + 1));
+            ExpectClose(t[2], z[0], 1e-9, 1e-15, "z after slice " + std::to_string(j + 1));
+            ExpectClose(t[3], z[1], 1e-9, 1e-15, "z' after slice " + std::to_string(j + 1));
         }
     }
 }
@@ -315,7 +381,7 @@ TEST_F(TrackerExactTest, CavityAgreesWithTheEquationsOfMotion) {
         OrbitX[2 * cav - 1] = 1e-3; OrbitX[2 * cav] = 0;
         OrbitZ[2 * cav - 1] = 0; OrbitZ[2 * cav] = 1e-4;
         OrbitLong[2 * cav - 1] = k.l; OrbitLong[2 * cav] = k.dp;
-        Track(cav, cav + 1);
+        Track(cav, cav + 3);
         const Vec t = Pair(out);
         const double pOut = (1 + t[5]) * Momentum[out];
         ExpectClose(pOut, y[1], 1e-6, 0, std::string(k.what) + ": momentum");
@@ -346,7 +412,7 @@ TEST_F(TrackerExactTest, CavityLeadStaysContinuousWhereThePhaseWraps) {
         OrbitX[2 * cav - 1] = 0; OrbitX[2 * cav] = 0; OrbitZ[2 * cav - 1] = 0; OrbitZ[2 * cav] = 0;
         OrbitLong[2 * cav - 1] = l;
         OrbitLong[2 * cav] = 0;
-        Track(cav, cav + 1);
+        Track(cav, cav + 3);
         const double lExpected = -BetaOf(y[1]) * lambda * (y[0] - ref[0]) / (2 * pi);
         ExpectClose(OrbitLong[2 * (cav + 3) - 1], lExpected, 1e-3, 1e-8, "entry l " + std::to_string(l));
     }
@@ -373,7 +439,7 @@ TEST_F(TrackerExactTest, CavityOffOrWithoutExactTrackingUsesItsMatrix) {
     const double dl = 2e-4, ddp = 1e-5;
     auto exitOf = [c2](const Vec& v) {
         StartAt(c2, v);
-        Track(c2, c2 + 1);
+        Track(c2, c2 + 3);
         return Pair(c2 + 3);
     };
     Vec a(6), b(6);
@@ -457,7 +523,7 @@ TEST_F(TrackerExactTest, RfqCellAgreesWithTheEquationsOfMotion) {
         Start({0, 0, 0, 0, 0, 0});
         OrbitX[3] = 1e-3; OrbitX[4] = 0; OrbitZ[3] = 1e-3; OrbitZ[4] = 0;
         OrbitLong[3] = k.l; OrbitLong[4] = k.dp;
-        Track(2, 3);
+        Track(2, 4);
         const Vec t = Pair(4);
         ExpectClose((1 + t[5]) * Momentum[4], y[1], 1e-7, 0, std::string(k.what) + ": momentum");
         ExpectClose(t[0], y[2], 1e-4, 1e-10, std::string(k.what) + ": x");

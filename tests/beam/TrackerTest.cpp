@@ -229,6 +229,45 @@ TEST_F(TrackerTest, ExitKicksActAfterTheLastUnitOfEveryTurn) {
     }
 }
 
+TEST_F(TrackerTest, TrackingTwiceFromTheSameStartGivesTheSameEnd) {
+    // Dipole and momentum kicks at the start position act once on the particle and leave the caller's start as
+    // it was, from position 1 and from a start inside the lattice.
+    for (int c = 0; c < 3; ++c) {
+        AddUnit("D", "DRIFT", 1.0);
+        QuadK[AddUnit("QF", "QUADR", 0.3)] = -1.5;
+        AddUnit("D", "DRIFT", 1.0);
+        QuadK[AddUnit("QD", "QUADR", 0.3)] = 1.5;
+    }
+    Prepare();
+    for (int p = 1; p <= UnitCount; ++p) {
+        KickMemory[2 * p - 1] = 2e-4;
+        KickMemory[2 * p] = -1e-4;
+        MomentumKickMemory[p] = 1e-4;
+    }
+    const std::vector<double> v0 = {0.001, 0.0002, -0.0005, 0.0001, 0.0, 0.0};
+    for (const int start : {1, 3}) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        OrbitX[2 * start - 1] = v0[0], OrbitX[2 * start] = v0[1], OrbitZ[2 * start - 1] = v0[2];
+        OrbitZ[2 * start] = v0[3], OrbitLong[2 * start - 1] = v0[4], OrbitLong[2 * start] = v0[5];
+        TrackElements(start, UnitCount + 1, false, false, true, true, true, true, false);
+        const std::vector<double> first = Pair(UnitCount + 1);
+        ExpectPairs(Pair(start), v0, "start kept");
+        TrackElements(start, UnitCount + 1, false, false, true, true, true, true, false);
+        ExpectPairs(Pair(UnitCount + 1), first, "second track");
+        // The first unit's kicks, then its matrix.
+        std::vector<double> v = v0;
+        v[1] += 2e-4;
+        v[3] -= 1e-4;
+        v[5] += 1e-4;
+        // The next pair holds its own unit's kicks as well, which act before that unit's step.
+        std::vector<double> after = Through(start, start + 1, v);
+        after[1] += 2e-4;
+        after[3] -= 1e-4;
+        after[5] += 1e-4;
+        ExpectPairs(Pair(start + 1), after, "after the first unit");
+    }
+}
+
 TEST_F(TrackerTest, EmptyRangeWritesOnlyTheStartMarker) {
     AddUnit("D", "DRIFT", 1.0);
     Prepare();

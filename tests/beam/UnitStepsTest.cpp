@@ -71,7 +71,7 @@ protected:
         QuadK[q] = 1.1, SextK[q] = -6, MultipoleOrder[q] = 4, EMultipoleKnL[q] = 40, RollAngle[q] = 0.15;
         const int c = add("RFCAV", 0.5);
         RFVoltage[c] = 300, RFFrequency[c] = 50, SyncPhase[c] = 0.3, NormalisedDef[c] = false;
-        const int sliced = AddSlicedCavity(3, 13, 4000.0, 100.0, 0.3, 0.15);
+        AddSlicedCavity(3, 13, 4000.0, 100.0, 0.3, 0.15);
         const int r = add("RFQC1", 0.1);
         RFVoltage[r] = 100, RFFrequency[r] = 200, HalfGap[r] = 0.005, VaneModulation[r] = 1.5, SyncPhase[r] = 0.2;
         NormalisedDef[r] = false;
@@ -82,9 +82,6 @@ protected:
             MisalignX[i] = 1e-4 * std::sin(i), MisalignZ[i] = 1e-4 * std::cos(i);
             MisalignXAngle[i] = 1e-5 * i, MisalignZAngle[i] = -2e-5 * i, MisalignTilt[i] = i % 3 ? 0.01 * i : 0;
         }
-        // The tracker holds a misaligned element's frame around all its slices, a unit step around its one.
-        for (int i = sliced; i < sliced + 3; ++i)
-            MisalignX[i] = MisalignZ[i] = MisalignXAngle[i] = MisalignZAngle[i] = MisalignTilt[i] = 0;
         double ek = 1.0, momentum = 0;
         ParticleKinematics(ek, momentum, true);
         for (int i = 1; i <= UnitCount + 1; ++i) {

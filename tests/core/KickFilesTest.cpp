@@ -29,17 +29,15 @@ protected:
     }
 };
 
-TEST_F(KickFilesTest, KickCodeFollowsTheKindBeingEditedWithQuadrupolesFirst) {
+TEST_F(KickFilesTest, KickCodeFollowsTheKindHoldingTheMemory) {
     struct Case {
-        bool dipole, quad, skew;
+        TKickKind kind;
         const char* code;
     };
-    const Case cases[] = {{true, false, false, "401"}, {false, false, true, "402"}, {false, true, true, "400"},
-                          {false, false, false, "401"}};
+    const Case cases[] = {{TKickKind::Dipole, "401"}, {TKickKind::Skew, "402"}, {TKickKind::Quad, "400"},
+                          {TKickKind::None, "401"}};
     for (const Case& c : cases) {
-        StatusFlags[DipoleKicksSet] = c.dipole;
-        StatusFlags[QuadKicksSet] = c.quad;
-        StatusFlags[SkewKicksSet] = c.skew;
+        GiveKickMemoryTo(c.kind);
         int status = -1;
         WriteKickFile(Path("k.kck"), status);
         ASSERT_EQ(status, 0);
@@ -52,7 +50,7 @@ TEST_F(KickFilesTest, KickCodeFollowsTheKindBeingEditedWithQuadrupolesFirst) {
 }
 
 TEST_F(KickFilesTest, KickFileRoundTrip) {
-    StatusFlags[SkewKicksSet] = true;
+    HoldKicksAs(TKickKind::Skew);
     for (int k = 1; k <= 6; ++k) KickMemory[k] = (k % 2 ? 1 : -1) * k * 1.0e-4 / 3.0;
     const auto before = KickMemory;
     int status = -1;
@@ -111,8 +109,8 @@ std::string KickFile(const std::string& code, const std::string& n, const std::v
     return s;
 }
 
-TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesReadAsBefore) {
-    StatusFlags[QuadKicksSet] = true;
+TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesHoldNoneThere) {
+    HoldKicksAs(TKickKind::Quad);
     KickMemory[7] = 2.5e-4;
     KickMemory[8] = -1.5e-4;
     int status = -1;
@@ -129,8 +127,9 @@ TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesReadAsBefore) {
     };
     const Case cases[] = {
         {"a file that keeps the exit", ReadAll(Path("k.kck")), 2.5e-4, -1.5e-4},
-        {"an older file ending after unit N", KickFile("400", "3", six), 9.0, 9.0},
-        {"an older file with blank lines at its end", KickFile("400", "3", six) + "\r\n  \r\n", 9.0, 9.0},
+        // Written before the exit was kept: the set read before leaves nothing at the exit.
+        {"an older file ending after unit N", KickFile("400", "3", six), 0.0, 0.0},
+        {"an older file with blank lines at its end", KickFile("400", "3", six) + "\r\n  \r\n", 0.0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,31 +148,31 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
     const std::vector<std::string> six = {"1e-3", "2e-3", "3e-3", "4e-3", "5e-3", "6e-3"};
     struct Case {
         std::string name, content;
-        bool dipole, quad;
+        TKickKind kind;
         int status;
         bool changed;
     };
     const Case cases[] = {
-        {"dipole file while quadrupole kicks are edited", KickFile("401", "3", six), false, true, -6, false},
-        {"lattice of another size", KickFile("401", "4", six), true, false, -5, false},
-        {"newer format", KickFile("411", "3", six), true, false, 1001, true},
-        {"momentum-kick file", KickFile("403", "3", six), true, true, -6, false},
-        {"misalignment file", KickFile("4", "3", six), true, true, -6, false},
-        {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), true, false, 106, false},
-        {"file ends early", KickFile("401", "3", {"1e-3", "2e-3"}), true, false, 100, false},
-        {"bad head", KickFile("40a", "3", six), true, false, 106, false},
+        {"dipole file while quadrupole kicks are edited", KickFile("401", "3", six), TKickKind::Quad, -6, false},
+        {"lattice of another size", KickFile("401", "4", six), TKickKind::Dipole, -5, false},
+        {"newer format", KickFile("411", "3", six), TKickKind::Dipole, 1001, true},
+        {"momentum-kick file", KickFile("403", "3", six), TKickKind::Dipole, -6, false},
+        {"misalignment file", KickFile("4", "3", six), TKickKind::Dipole, -6, false},
+        {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), TKickKind::Dipole, 106,
+         false},
+        {"file ends early", KickFile("401", "3", {"1e-3", "2e-3"}), TKickKind::Dipole, 100, false},
+        {"bad head", KickFile("40a", "3", six), TKickKind::Dipole, 106, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        GiveKickMemoryTo(c.kind);
         KickMemory.Fill(9.0);
-        StatusFlags[DipoleKicksSet] = c.dipole;
-        StatusFlags[QuadKicksSet] = c.quad;
         WriteAll(Path("x.kck"), c.content);
         int status = -2, code = 0;
         ReadKickFile(Path("x.kck"), status, code);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(KickMemory[1] != 9.0, c.changed);
-        EXPECT_EQ(KickMemory[7], 9.0);
+        EXPECT_EQ(KickMemory[7], c.changed ? 0.0 : 9.0) << "a file read holds no exit kicks; a refused one, no change";
     }
     int status = 0, code = 0;
     ReadKickFile(Path("none.kck"), status, code);
@@ -227,21 +226,21 @@ TEST_F(KickFilesTest, ALatticeFileIsRefusedByItsKindAndLeavesTheMemoryAsItWas) {
     int status = 0;
     const struct {
         const char* code;
-        int kind;  // the flag of the kick kind edited, -1 for the momentum kicks
-    } cases[] = {{"400", QuadKicksSet}, {"401", DipoleKicksSet}, {"402", SkewKicksSet}, {"403", -1}};
+        TKickKind kind;  // the kick kind edited, None for the momentum kicks
+    } cases[] = {{"400", TKickKind::Quad}, {"401", TKickKind::Dipole}, {"402", TKickKind::Skew},
+                 {"403", TKickKind::None}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         lines[4] = c.code;
         std::string text;
         for (const std::string& l : lines) text += l + "\r\n";
         WriteAll(Path("as-kicks.lat"), text);
+        GiveKickMemoryTo(c.kind);
         KickMemory.Fill(9.0);
         MomentumKickMemory.Fill(9.0);
-        StatusFlags[DipoleKicksSet] = StatusFlags[QuadKicksSet] = StatusFlags[SkewKicksSet] = false;
         int code = 0;
         status = 0;
-        if (c.kind >= 0) {
-            StatusFlags[c.kind] = true;
+        if (c.kind != TKickKind::None) {
             ReadKickFile(Path("as-kicks.lat"), status, code);
         } else {
             ReadMomentumKickFile(Path("as-kicks.lat"), status, code);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
 #include "support/TestSupport.h"
@@ -252,23 +253,23 @@ TEST_F(ResetTest, EachInvalidationRule) {
         {3, with({4, 6, 7, 9, 10, 11, 13, 14})},
         {4, with({1, 2, 4, 6, 7, 9, 10, 11, 12, 13, 14})},
         {5, {6, 7, 9, 12, 16, 17, 18, 21, 24, 32}},
-        {6, {4, 6, 7, 8, 9, 12, 16, 18, 20, 21, 24}},
+        {6, {4, 6, 7, 9, 12, 16, 18, 21, 24}},
         {7, {4, 7, 9, 12, 18, 21, 24, 32}},
         {8, {4, 6, 9, 12, 18, 21, 24, 32}},
-        {9, {4, 5, 6, 7, 9, 12, 16, 18, 20, 21, 24}},
+        {9, {4, 6, 7, 9, 12, 16, 18, 21, 24}},
         {10, {12, 16, 17, 18, 21, 22, 24}},
         {16, {4, 6, 7, 9, 12, 16, 17, 18, 21, 24}},
         {17, {9, 12, 17, 18, 19, 21, 22, 24}},
         {18, {9, 12, 16, 18, 19, 21, 22, 24}},
         {19, {4, 6, 7, 9, 12, 16, 17, 19, 21, 22, 24, 32}},
         {20, {9, 12, 16, 17, 18, 21, 22, 24}},
-        {21, {4, 5, 6, 7, 8, 9, 12, 16, 18, 21, 24}},
+        {21, {4, 6, 7, 9, 12, 16, 18, 21, 24}},
         {23, {9, 12, 16, 17, 18, 19, 21, 24}},
         {25, {4, 6, 7, 9, 12, 17, 18, 19, 21, 22, 32}},
         {28, {12, 21}},
         {29, {9, 12, 21}},
         {31, {4, 9, 12, 21}},
-        {33, {4, 5, 6, 8, 9, 12, 16, 18, 20, 21, 24}},
+        {33, {4, 6, 9, 12, 16, 18, 21, 24}},
         {34, {2, 12, 21, 28, 29}},
     };
     for (const Case& c : cases) {
@@ -284,18 +285,12 @@ TEST_F(ResetTest, InvalidationSideRules) {
     MatchVarCount = 5;
     InvalidateResults(1);
     EXPECT_EQ(MatchVarCount, 0);
-    // The kick kinds share one memory: the flag that remains names the kind it holds.
-    StatusFlags[DipoleKicksSet] = StatusFlags[QuadKicksSet] = StatusFlags[SkewKicksSet] = true;
-    InvalidateResults(21);
-    EXPECT_TRUE(StatusFlags[SkewKicksSet]);
-    EXPECT_FALSE(StatusFlags[DipoleKicksSet]);
-    EXPECT_FALSE(StatusFlags[QuadKicksSet]);
-    // Monitor orbit without a valid closed orbit clears only 4 and 5.
+    // Monitor orbit without a valid closed orbit clears only 4.
     StatusFlags.Fill(true);
     StatusFlags[ClosedOrbitValid] = false;
     InvalidateResults(33);
     for (int k = 0; k < StatusFlagCount; ++k)
-        EXPECT_EQ(StatusFlags[k], !(k == 4 || k == 5 || k == ClosedOrbitValid)) << k;
+        EXPECT_EQ(StatusFlags[k], !(k == 4 || k == ClosedOrbitValid)) << k;
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ protected:
         Settings.RandomDipoleErrors.SeriesName1 = "CH";
         Settings.RandomDipoleErrors.SeriesKickX1 = a;
         Settings.RandomDipoleErrors.SeriesKickZ1 = a;
-        StatusFlags[DipoleKicksSet] = true;
+        HoldKicksAs(TKickKind::Dipole);
     }
     std::vector<std::string> Captions() const {
         std::vector<std::string> c;

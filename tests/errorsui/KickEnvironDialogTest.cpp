@@ -28,10 +28,10 @@ protected:
         UnitCount = 3;
     }
     void TearDown() override { session_.reset(); }
-    // Kicks at every position 1..N + 1, of the kind whose flag is given.
-    static void FillKicks(int flag) {
+    // Kicks at every position 1..N + 1, of the kind given.
+    static void FillKicks(TKickKind kind) {
+        GiveKickMemoryTo(kind);
         for (int k = 1; k <= 2 * (UnitCount + 1); ++k) KickMemory[k] = 1e-3 * k;
-        StatusFlags[flag] = true;
     }
     static bool KicksCleared() {
         for (int k = 1; k <= 2 * (UnitCount + 1); ++k)
@@ -57,28 +57,29 @@ protected:
 TEST_F(KickEnvironDialogTest, ResultsAndThePurgeOfKicksOfAWrongKind) {
     struct Case {
         const char* caption;
-        int mode, flag, choice, result;
+        int mode;
+        TKickKind kind;
+        int choice, result;
         bool purged;  // 603 shown and the kicks cleared
     };
     const Case cases[] = {
-        {"CLOSED ORBIT", 2, DipoleKicksSet, 1, 4, false},
-        {"CLOSED ORBIT", 2, DipoleKicksSet, 2, 6, false},
-        {"CLOSED ORBIT", 2, QuadKicksSet, 2, 6, true},
-        {"CLOSED ORBIT", 2, SkewKicksSet, 1, 4, true},
-        {"BETATRON MODULATION", 2, QuadKicksSet, 2, 6, false},
-        {"BETATRON MODULATION", 2, DipoleKicksSet, 2, 6, true},
-        {"BETATRON MODULATION", 2, SkewKicksSet, 1, 4, true},
-        {"BETATRON COUPLING", 3, SkewKicksSet, 2, 6, false},
-        {"BETATRON COUPLING", 3, QuadKicksSet, 2, 6, true},
-        {"BETATRON COUPLING", 3, DipoleKicksSet, 1, 4, true},
-        {"ADD KICKS BEFORE FITTING COUPLING", 3, SkewKicksSet, 2, 6, false},
-        {"ADD KICKS BEFORE FITTING COUPLING", 3, DipoleKicksSet, 2, 6, true},  // the fit takes them as skew kicks
-        {"CLOSED ORBIT", 2, QuadKicksSet, 0, 2, false},
+        {"CLOSED ORBIT", 2, TKickKind::Dipole, 1, 4, false},
+        {"CLOSED ORBIT", 2, TKickKind::Dipole, 2, 6, false},
+        {"CLOSED ORBIT", 2, TKickKind::Quad, 2, 6, true},
+        {"CLOSED ORBIT", 2, TKickKind::Skew, 1, 4, true},
+        {"BETATRON MODULATION", 2, TKickKind::Quad, 2, 6, false},
+        {"BETATRON MODULATION", 2, TKickKind::Dipole, 2, 6, true},
+        {"BETATRON MODULATION", 2, TKickKind::Skew, 1, 4, true},
+        {"BETATRON COUPLING", 3, TKickKind::Skew, 2, 6, false},
+        {"BETATRON COUPLING", 3, TKickKind::Quad, 2, 6, true},
+        {"BETATRON COUPLING", 3, TKickKind::Dipole, 1, 4, true},
+        {"ADD KICKS BEFORE FITTING COUPLING", 3, TKickKind::Skew, 2, 6, false},
+        {"ADD KICKS BEFORE FITTING COUPLING", 3, TKickKind::Dipole, 2, 6, true},  // the fit takes them as skew kicks
+        {"CLOSED ORBIT", 2, TKickKind::Quad, 0, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.caption) + " choice " + std::to_string(c.choice));
-        StatusFlags.Fill(false);
-        FillKicks(c.flag);
+        FillKicks(c.kind);
         session_->ClearMessages();
         if (c.purged) session_->AnswerMessageBox(IDOK);
         EXPECT_EQ(Run(c.caption, c.mode, c.choice), c.result);
@@ -88,12 +89,17 @@ TEST_F(KickEnvironDialogTest, ResultsAndThePurgeOfKicksOfAWrongKind) {
         if (c.purged) {
             EXPECT_EQ(session_->MessageTexts()[0].find("Existing kicks were of wrong type."), 0u);
         }
-        EXPECT_TRUE(StatusFlags[c.flag]) << "the flags are left to the caller";
+        // A purged memory passes to the asking command's kind, empty; else the kind keeps it.
+        const std::string asked = c.caption;
+        const TKickKind askedKind = asked == "CLOSED ORBIT"          ? TKickKind::Dipole
+                                    : asked == "BETATRON MODULATION" ? TKickKind::Quad
+                                                                     : TKickKind::Skew;
+        EXPECT_EQ(KickMemoryKind(), c.purged ? askedKind : c.kind);
     }
 }
 
 TEST_F(KickEnvironDialogTest, WithoutKicksClearsEveryPositionAndModeTwoDisablesIt) {
-    FillKicks(DipoleKicksSet);
+    FillKicks(TKickKind::Dipole);
     EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), KickEnvironWithoutKicks);
     EXPECT_TRUE(KicksCleared()) << "the lattice exit too";
     EXPECT_TRUE(session_->Messages().empty()) << "no purge message";
@@ -102,8 +108,7 @@ TEST_F(KickEnvironDialogTest, WithoutKicksClearsEveryPositionAndModeTwoDisablesI
     EXPECT_EQ(Run("BETATRON COUPLING", 3, 3), KickEnvironWithoutKicks);
 
     UnitCount = 3;
-    StatusFlags.Fill(false);
-    FillKicks(QuadKicksSet);
+    FillKicks(TKickKind::Quad);
     session_->AnswerModal<TKickEnvironDlg>([](TKickEnvironDlg& d) {
         EXPECT_FALSE(d.RadioButton3->Enabled());
         EXPECT_TRUE(d.RadioButton2->Enabled());

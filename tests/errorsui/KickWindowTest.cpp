@@ -124,19 +124,20 @@ protected:
 TEST_F(KickWindowTest, EachKickItemShowsTheTableOfItsKind) {
     struct Case {
         MainItem item;
-        int table, flag;
+        int table;
+        TKickKind kind;  // None: the momentum kicks, a memory of their own
         bool errorItems;
     };
-    const Case cases[] = {{&TMain_Window::DipKick, 6, DipoleKicksSet, true},
-                          {&TMain_Window::QuadKick, 9, QuadKicksSet, true},
-                          {&TMain_Window::SkewQuad, 21, SkewKicksSet, true},
-                          {&TMain_Window::MomKick, 31, MomentumKicksSet, false}};
+    const Case cases[] = {{&TMain_Window::DipKick, 6, TKickKind::Dipole, true},
+                          {&TMain_Window::QuadKick, 9, TKickKind::Quad, true},
+                          {&TMain_Window::SkewQuad, 21, TKickKind::Skew, true},
+                          {&TMain_Window::MomKick, 31, TKickKind::None, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.table);
         // Kicks of another transverse kind are in the memory: a transverse kind clears them, momentum kicks
         // leave them.
-        StatusFlags[DipoleKicksSet] = StatusFlags[QuadKicksSet] = StatusFlags[SkewKicksSet] = false;
-        StatusFlags[c.flag == DipoleKicksSet ? QuadKicksSet : DipoleKicksSet] = true;
+        const TKickKind other = c.kind == TKickKind::Dipole ? TKickKind::Quad : TKickKind::Dipole;
+        GiveKickMemoryTo(other);
         KickMemory[3] = 0.25;
         KickMemory[2 * (UnitCount + 1)] = 0.5;
         TKick_Window& w = Open(c.item);
@@ -150,13 +151,11 @@ TEST_F(KickWindowTest, EachKickItemShowsTheTableOfItsKind) {
         EXPECT_EQ(w.Random->Enabled(), c.errorItems);
         EXPECT_EQ(w.Systematic->Enabled(), c.errorItems);
         EXPECT_EQ(w.QuitQN->Caption(), "&Quit Latticor");
-        EXPECT_TRUE(StatusFlags[c.flag]);
-        const bool transverse = c.flag != MomentumKicksSet;
+        const bool transverse = c.kind != TKickKind::None;
+        EXPECT_TRUE(transverse || StatusFlags[MomentumKicksSet]);
         EXPECT_EQ(KickMemory[3], transverse ? 0.0 : 0.25);
         EXPECT_EQ(KickMemory[2 * (UnitCount + 1)], transverse ? 0.0 : 0.5) << "the lattice exit too";
-        int flagsSet = 0;
-        for (int f : {int(DipoleKicksSet), int(QuadKicksSet), int(SkewKicksSet)}) flagsSet += StatusFlags[f];
-        EXPECT_EQ(flagsSet, 1) << "the memory holds one transverse kind";
+        EXPECT_EQ(KickMemoryKind(), transverse ? c.kind : other) << "the memory holds one transverse kind";
         if (c.table == 6) SaveWindowPng(w, ScreenshotPath("kick-window-dipole.png"));
         ASSERT_TRUE(ClickMenu(*w.Prior));
         ProcessEvents();

@@ -144,22 +144,21 @@ TEST_F(StatisticsDialogTest, BadEntriesKeepTheDialogOpenWithTheFocusOnTheField) 
 TEST_F(StatisticsDialogTest, UsingExistingKicksOfAnotherKindIsRefused) {
     struct Case {
         const char* code;
-        int flag;
+        TKickKind kind;
         const char* text;  // nullptr: accepted
     };
-    const Case cases[] = {{"TS", QuadKicksSet, "Abort. Existing kicks were not of dipole type."},
-                          {"CS", SkewKicksSet, "Abort. Existing kicks were not of dipole type."},
-                          {"CS", DipoleKicksSet, nullptr},
-                          {"ES", DipoleKicksSet, "Abort. Existing kicks were not of quadrupole type."},
-                          {"BS", SkewKicksSet, "Abort. Existing kicks were not of quadrupole type."},
-                          {"BS", QuadKicksSet, nullptr},
-                          {"JS", QuadKicksSet, "Abort. Existing kicks were not of skew quadrupole type."},
-                          {"JS", SkewKicksSet, nullptr}};
+    const Case cases[] = {{"TS", TKickKind::Quad, "Abort. Existing kicks were not of dipole type."},
+                          {"CS", TKickKind::Skew, "Abort. Existing kicks were not of dipole type."},
+                          {"CS", TKickKind::Dipole, nullptr},
+                          {"ES", TKickKind::Dipole, "Abort. Existing kicks were not of quadrupole type."},
+                          {"BS", TKickKind::Skew, "Abort. Existing kicks were not of quadrupole type."},
+                          {"BS", TKickKind::Quad, nullptr},
+                          {"JS", TKickKind::Quad, "Abort. Existing kicks were not of skew quadrupole type."},
+                          {"JS", TKickKind::Skew, nullptr}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(c.flag));
+        SCOPED_TRACE(std::string(c.code) + " " + std::to_string(int(c.kind)));
         session_->ClearMessages();
-        StatusFlags[DipoleKicksSet] = StatusFlags[QuadKicksSet] = StatusFlags[SkewKicksSet] = false;
-        StatusFlags[c.flag] = true;
+        GiveKickMemoryTo(c.kind);
         DisplayCode = c.code;
         KickMemory[4] = 0.5;
         session_->AnswerModal<TStatisticsDlg>([](TStatisticsDlg& d) {
@@ -186,8 +185,7 @@ TEST_F(StatisticsDialogTest, UsingExistingKicksOfAnotherKindIsRefused) {
     }
     // The corrected-orbit dialog refuses quadrupole kicks the same way.
     session_->ClearMessages();
-    StatusFlags[DipoleKicksSet] = false;
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     session_->AnswerModal<TCor_Stat_Dlg>([](TCor_Stat_Dlg& d) {
         d.RadioButton2->SetChecked(true);
         Click(*d.OKBtn);

@@ -221,7 +221,7 @@ TEST_F(WritMAD8Test, KicksTransferLineTwissAndParticles) {
     Unit(1, "CH", "HCORR", 0.2);
     Unit(2, "CHV", "HVCOR", 0.3);
     KickMemory[1] = 0.001, KickMemory[3] = 0.002, KickMemory[4] = -0.003;
-    StatusFlags[DipoleKicksSet] = true;
+    HoldKicksAs(TKickKind::Dipole);
     LatticeName = "TL";
     TreatedAs = "transfer line";
     BetaX[1] = 10, AlphaX[1] = -1, DispX[1] = 0.1, DispPrimeX[1] = 0.01, BetaZ[1] = 5, AlphaZ[1] = 0.5;

@@ -167,7 +167,7 @@ protected:
         int status = 0;
         ReadLatticeFile(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat"), status, true);
         ASSERT_EQ(status, 0);
-        StatusFlags[QuadKicksSet] = true;
+        HoldKicksAs(TKickKind::Quad);
     }
 
     std::vector<TReader> Readers() {

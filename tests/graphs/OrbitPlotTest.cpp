@@ -318,7 +318,7 @@ protected:
                 KickMemory[2 * i - 1] = 1e-4 * (2 * UniformRandom() - 1);
                 KickMemory[2 * i] = 1e-4 * (2 * UniformRandom() - 1);
             }
-        StatusFlags[DipoleKicksSet] = true;
+        HoldKicksAs(TKickKind::Dipole);
         int status = 0;
         ClosedOrbitFromKicks(status);
         ASSERT_EQ(status, OrbitDone);

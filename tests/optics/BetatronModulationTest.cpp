@@ -48,7 +48,7 @@ TEST_F(BetatronModulationTest, OneQuadrupoleErrorGivesTheTextbookBetaBeat) {
     const double kx = 1e-4, kz = -2e-4;
     KickMemory[1] = kx;
     KickMemory[2] = kz;
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     BetatronModulation();
     // dbeta / beta = kx beta0 / (2 sin 2 pi Q) cos(2 psi - 2 pi Q), psi the phase from the lens; first order in
     // the kick: the second order, kx beta0 / (2 sin 2 pi Q) relative, is 1 % at these tunes near 4.
@@ -108,7 +108,7 @@ bool BuildTurnedRing(const std::vector<TCellUnit>& cell, int cells, int turn, do
             KickMemory[2 * p] -= kick;
         }
     }
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     return true;
 }
 
@@ -165,7 +165,7 @@ TEST_F(BetatronModulationTest, UnstablePerturbedRingIsMarked) {
     ASSERT_TRUE(AnalyseRing());
     const int n = UnitCount;
     KickMemory[1] = -3.0;  // a lens of focal length 0.33 m
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     BetatronModulation();
     EXPECT_EQ(OrbitX[1], -999.0);
     EXPECT_EQ(OrbitZ[2 * (n + 1)], -999.0);

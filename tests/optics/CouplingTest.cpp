@@ -147,7 +147,7 @@ TEST_F(CouplingTest, SkewKickAtTheLatticeExitActsAsAtTheEntrance) {
         KickMemory.Fill(0.0);
         KickMemory[2 * position - 1] = 2e-3;
         KickMemory[2 * position] = 2e-3;
-        StatusFlags[SkewKicksSet] = true;
+        HoldKicksAs(TKickKind::Skew);
         int status = 0;
         LinearCoupling(status, pDiff, pSum, 1, n + 1, true, true);
         EXPECT_EQ(status, 1) << "kick at " << position;
@@ -163,13 +163,11 @@ TEST_F(CouplingTest, SkewKickAtTheLatticeExitActsAsAtTheEntrance) {
     for (std::size_t k = 0; k < entrance.size(); ++k)
         ExpectClose(exit[k], entrance[k], 1e-11, 1e-15, "same coefficient");  // phases 2 pi p apart: rounding
     // The same values held as another kind's kicks are no skew source.
-    for (int kind : {int(DipoleKicksSet), int(QuadKicksSet)}) {
-        StatusFlags[SkewKicksSet] = false;
-        StatusFlags[kind] = true;
+    for (TKickKind kind : {TKickKind::Dipole, TKickKind::Quad}) {
+        HoldKicksAs(kind);
         int status = 0;
         LinearCoupling(status, pDiff, pSum, 1, n + 1, true, true);
-        EXPECT_EQ(status, 3) << "memory of kind " << kind;
-        StatusFlags[kind] = false;
+        EXPECT_EQ(status, 3) << "memory of kind " << int(kind);
     }
 }
 

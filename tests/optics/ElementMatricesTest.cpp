@@ -774,7 +774,7 @@ TEST_F(ElementPassTest, EachPlaneGetsItsOwnQuadrupoleKick) {
         BendAngleX[1] = 0.1;
         AddUnit(2, "SBEND", "B", 1.0);
         BendAngleX[2] = 0.1;
-        StatusFlags[QuadKicksSet] = true;
+        HoldKicksAs(TKickKind::Quad);
         KickMemory[1] = KickMemory[2] = 0.0;
         KickMemory[3] = c.kx;
         KickMemory[4] = c.kz;
@@ -788,9 +788,9 @@ TEST_F(ElementPassTest, EachPlaneGetsItsOwnQuadrupoleKick) {
         ExpectMatrixClose(MatrixAt(2), Mul(plain, K), 1e-15, 1e-16, "the single-unit routine kicks alike");
         ElemMatrix(2, false);
         EXPECT_EQ(MatrixAt(2).m, plain.m);
-        StatusFlags[QuadKicksSet] = false;
+        HoldKicksAs(TKickKind::Dipole);
         ElemMatrices(true);
-        EXPECT_EQ(MatrixAt(2).m, plain.m) << "no kicks without the kick flag";
+        EXPECT_EQ(MatrixAt(2).m, plain.m) << "no kicks while another kind holds the memory";
     }
 }
 
@@ -801,7 +801,7 @@ TEST_F(ElementPassTest, LatticeExitKicksFollowTheLastUnit) {
     BendAngleX[2] = 0.1;
     ElemMatrices(false);
     const TMatrix6 first = MatrixAt(1), last = MatrixAt(2);
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     KickMemory[5] = 0.02;
     KickMemory[6] = -0.01;
     TMatrix6 K = TMatrix6::Identity();

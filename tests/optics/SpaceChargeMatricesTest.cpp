@@ -101,7 +101,7 @@ TEST_F(SpaceChargeMatricesTest, KicksAreAppliedOnceAndImagesNeedApertures) {
         Momentum[i] = Momentum[1];
     }
     KickMemory[1] = 0.01;
-    StatusFlags[QuadKicksSet] = true;
+    HoldKicksAs(TKickKind::Quad);
     ElemMatrices(true);
     const double r21 = R21[1];
     int status = 0;

@@ -34,6 +34,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
 #include "core/Random.h"
 #include "core/Reset.h"
 #include "core/Startup.h"
@@ -200,6 +201,12 @@ FifoWithoutWriter::~FifoWithoutWriter() {
     done_ = true;
     rescuer_.join();
     ::unlink(path_.c_str());
+}
+
+void HoldKicksAs(TKickKind kind) {
+    const PosPairTable values = KickMemory;
+    GiveKickMemoryTo(kind);
+    KickMemory = values;
 }
 
 void ResetAllTables() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "core/KickMemoryKind.h"
+
 namespace latticor::testing {
 
 constexpr double Pi = std::numbers::pi;
@@ -18,6 +20,10 @@ constexpr double Pi = std::numbers::pi;
 // Resets every global table, switch and setting to the start-up state (an empty lattice, the default beam),
 // installs a message-box handler that fails the test on any unexpected message box, and seeds the generator.
 void ResetAllTables();
+
+// The values in KickMemory, held by kind: the memory passes to kind and the values go back in, as the kick window
+// of kind writes them.
+void HoldKicksAs(TKickKind kind);
 
 // The private configuration directory that XDG_CONFIG_HOME names while the test program runs.
 const std::string& PrivateConfigHome();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "TrackingWindowFixture.h"
+#include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
 #include "core/ParticleFiles.h"
 #include "core/Reset.h"
@@ -57,9 +58,9 @@ TEST_F(TrackingWindowTest, EnvironmentDeletesOrPurgesKicks) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Track ? (c.QuadKicks ? "track with quadrupole kicks" : "track") : "delete");
         session_->ClearMessages();
+        GiveKickMemoryTo(c.QuadKicks ? TKickKind::Quad : TKickKind::Dipole);
         KickMemory[3] = 0.002;
         KickMemory[2 * (UnitCount + 1) - 1] = 0.001;  // the exit half of the last unit's error kicks
-        StatusFlags[QuadKicksSet] = c.QuadKicks;
         if (c.Warning) session_->AnswerMessageBox(1);
         session_->AnswerModal<TTrckEnvironDlg>([&](TTrckEnvironDlg& d) {
             Click(c.Track ? *d.RadioButton2 : *d.RadioButton1);
@@ -73,7 +74,7 @@ TEST_F(TrackingWindowTest, EnvironmentDeletesOrPurgesKicks) {
         EXPECT_EQ(KickMemory[2 * (UnitCount + 1) - 1], c.Purged ? 0.0 : 0.001);
         EXPECT_TRUE(dip) << "the next opening proposes tracking with the kicks";
         EXPECT_TRUE(mom && mis && loss && scat) << "unchanged switches stay";
-        EXPECT_FALSE(c.Purged && StatusFlags[QuadKicksSet]);
+        EXPECT_FALSE(c.Purged && KickMemoryHolds(TKickKind::Quad));
         EXPECT_EQ(session_->MessageTexts().size(), c.Warning ? 1u : 0u);
         EXPECT_TRUE(!c.Warning || session_->Messages()[0].Caption == "WARNING");
     }
@@ -430,18 +431,20 @@ TEST_F(TrackingWindowTest, RampingDialogChecksWritesKicksAndReloadsItsBlock) {
 TEST_F(TrackingWindowTest, RampedKicksLeaveTheKickMemoryToDipoleKicks) {
     TDistribTranWnd* w = OpenFromRing();
     ASSERT_NE(w, nullptr);
-    // The kind whose flag held the memory (-1: none), and whether its kick at unit 3 is kept.
+    // The kind that held the memory, and whether the kick at unit 3 is kept: a value no kind holds is nobody's
+    // kick.
     struct Case {
         const char* What;
-        int Kind;
+        TKickKind Kind;
         bool Kept;
     };
-    for (const Case& c : {Case{"no kind", -1, true}, Case{"dipole kicks", DipoleKicksSet, true},
-                          Case{"quadrupole errors", QuadKicksSet, false}, Case{"skew errors", SkewKicksSet, false}}) {
-        for (int k : {DipoleKicksSet, QuadKicksSet, SkewKicksSet}) StatusFlags[k] = k == c.Kind;
+    for (const Case& c : {Case{"no kind", TKickKind::None, false}, Case{"dipole kicks", TKickKind::Dipole, true},
+                          Case{"quadrupole errors", TKickKind::Quad, false},
+                          Case{"skew errors", TKickKind::Skew, false}}) {
         StatusFlags[ClosedOrbitValid] = true;
         ClearKickMemory();
         KickMemory[2 * 3 - 1] = 2e-3;
+        HoldKicksAs(c.Kind);
         session_->AnswerModal<TRamping_Dlg>([](TRamping_Dlg& d) {
             TypeText(*d.Edit[1], "7");
             d.CheckBox[1]->SetChecked(false);
@@ -453,9 +456,9 @@ TEST_F(TrackingWindowTest, RampedKicksLeaveTheKickMemoryToDipoleKicks) {
         EXPECT_TRUE(session_->MessageTexts().empty()) << c.What << ": the ramp clears without a word";
         EXPECT_EQ(KickMemory[2 * 7], 0.001) << c.What;
         EXPECT_EQ(KickMemory[2 * 3 - 1], c.Kept ? 2e-3 : 0.0) << c.What;
-        EXPECT_TRUE(StatusFlags[DipoleKicksSet]) << c.What << ": the memory holds dipole kicks";
-        EXPECT_FALSE(StatusFlags[QuadKicksSet]) << c.What << ": no command may take them for quadrupole errors";
-        EXPECT_FALSE(StatusFlags[SkewKicksSet]) << c.What << ": nor for skew errors";
+        EXPECT_TRUE(KickMemoryHolds(TKickKind::Dipole)) << c.What << ": the memory holds dipole kicks";
+        EXPECT_FALSE(KickMemoryHolds(TKickKind::Quad)) << c.What << ": no command may take them for quadrupole errors";
+        EXPECT_FALSE(KickMemoryHolds(TKickKind::Skew)) << c.What << ": nor for skew errors";
         EXPECT_FALSE(StatusFlags[ClosedOrbitValid]) << c.What << ": the closed orbit was of other kicks";
     }
 }
