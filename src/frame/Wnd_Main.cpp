@@ -378,12 +378,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     }
     if (status != 0) {
         // A file cut short or not a lattice file: the message says which file and where reading stopped.
-        if (stopLine > 0)
-            MessageBox(FileErrorText(status, fileName) + "\r\nReading stopped at line " + std::to_string(stopLine) +
-                           ".",
-                       "ABORTING", MB_OK);
-        else
-            ShowFileError("ABORTING", status, fileName);
+        MessageBox(FileErrorTextAt(status, fileName, stopLine), "ABORTING", MB_OK);
         result = 2;
         return;
     }

@@ -175,7 +175,7 @@ TEST_F(GraphStoreTest, AGraphCutShortLeavesTheTablesAndHeaderAsTheyWere) {
         ASSERT_EQ(Save(c.family, 402, 3), 1);
         Header h;
         EXPECT_EQ(Load(c.family, 401, 0, h, 1), 3);
-        EXPECT_EQ(boxes_.back().text, "Disk read error.\r\nFile: " + TempFileName(401));
+        EXPECT_EQ(boxes_.back().text, FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + TempFileName(401));
         EXPECT_EQ(h.count, -1);
         EXPECT_EQ(h.first, -1);
         EXPECT_EQ(h.hw[0], 0.0);

@@ -13,6 +13,7 @@
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
+#include "platform/FileAccess.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
 #include "frame/Notebook.h"
@@ -100,7 +101,8 @@ TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) 
     ASSERT_TRUE(testing::ClickMenu(*W().ROF[0]));
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
-    EXPECT_EQ(session_->Messages()[0].Text, "Disk read error.\r\nFile: " + bad + "\r\nReading stopped at line 1.")
+    EXPECT_EQ(session_->Messages()[0].Text,
+              FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + bad + "\r\nReading stopped at line 1.")
         << "the file ends after its first line";
     EXPECT_EQ(RecentFiles.Count(), 0);
     EXPECT_FALSE(W().ROF[0]->Visible());
@@ -122,8 +124,21 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     OpenThroughDialog(file);
     ASSERT_EQ(session_->Messages().size(), 1u);
     const std::string text = session_->Messages()[0].Text;
-    EXPECT_EQ(text.rfind("Disk read error.\r\nFile: " + file + "\r\nReading stopped at line ", 0), 0u) << text;
+    const std::string endsEarly = FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + file;
+    EXPECT_EQ(text.rfind(endsEarly + "\r\nReading stopped at line ", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 3), " 9.") << "after the last line there is";
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+
+    // Cut inside its last line, which then has no line end: refused at that line, not read with what is left.
+    const std::string tail = all.substr(0, all.size() - 4);
+    std::size_t lines = 1;
+    for (char c : tail) lines += c == '\n';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << tail;
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDOK);
+    OpenThroughDialog(file);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, endsEarly + "\r\nReading stopped at line " + std::to_string(lines) + ".");
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 

@@ -449,6 +449,43 @@ TEST_F(HostileFilesTest, EveryTextReaderTakesLfCrLfAndCrAlike) {
     }
 }
 
+// A file of a kind whose writer ends every line, cut by 1 to 40 bytes: refused with every table as it was, or,
+// when only line ends went, read as the whole file is. Never read with what a cut number left of itself (the last
+// kick 1.00000000000000E-0003 read as 1).
+TEST_F(HostileFilesTest, EveryReaderOfLineEndedFilesRefusesAFileCutInsideItsLastLine) {
+    const std::vector<TReader> readers = Readers();
+    const fs::path file = dir_ / "tail";
+    for (const TReader& r : readers) {
+        // Foreign lattices, settings, notebooks and readings files are often typed by hand without a last line end.
+        if (r.Name == "MAD-X" || r.Name == "TRACE-3D" || r.Name == "settings" || r.Name == "notebook" ||
+            r.Name == "mco")
+            continue;
+        LoadRing();
+        NotebookLines = {"kept"};
+        WriteAll(file, r.Sample);
+        ASSERT_FALSE(r.Read(file.string())) << r.Name;
+        const std::uint64_t whole = StateDigest();
+        int refusals = 0;
+        for (std::size_t cut = 1; cut <= 40 && cut < r.Sample.size(); ++cut) {
+            SCOPED_TRACE(r.Name + " cut by " + std::to_string(cut));
+            LoadRing();
+            NotebookLines = {"kept"};
+            const std::uint64_t before = StateDigest();
+            WriteAll(file, r.Sample.substr(0, r.Sample.size() - cut));
+            if (r.Read(file.string())) {
+                ++refusals;
+                EXPECT_EQ(StateDigest(), before) << "a refused file changed the tables";
+            } else {
+                EXPECT_EQ(StateDigest(), whole) << "read with other values than the whole file";
+            }
+        }
+        // The import takes the units only, which lie before the cut lines.
+        if (r.Name != "import") {
+            EXPECT_GT(refusals, 30) << r.Name;
+        }
+    }
+}
+
 // Every number of a reader's own file replaced, one at a time, by the texts of non-finite numbers: the file is
 // refused, or read with no Inf or NaN in any table.
 TEST_F(HostileFilesTest, NonFiniteNumbersInEveryNumericFieldAreRefused) {
