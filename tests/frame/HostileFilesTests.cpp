@@ -628,5 +628,49 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
     }
 }
 
+// A notebook of empty lines costs the editor its memory by the line: a megabyte of line ends (half a gigabyte
+// to hold) is refused with its name, a hundred thousand lines open in one change and some ten megabytes. Lines
+// handed back to the editor keep an empty last line.
+TEST_F(HostileFilesTest, TheNotebookOpensAtMostAHundredThousandLines) {
+    LoadRing();
+    notebook_ = MakeForm<TNotebookWnd>(nullptr);
+    notebook_->Show();
+    ProcessEvents();
+    const fs::path file = dir_ / "empty-lines.txt";
+    WriteAll(file, std::string(std::size_t(1) << 20, '\n'));
+    NotebookLines = {"kept"};
+    notebook_->SyncFromLines();
+    shown_.clear();
+    session_->AnswerFileDialog(file.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "File too large for the notebook: \"" + file.string() +
+                             "\" holds more than 100000 lines, the most it opens.");
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"kept"});
+
+    WriteAll(file, std::string(100000, '\n'));
+    shown_.clear();
+    ResetPeakMemory();
+    const long memoryBefore = CurrentMemoryKb();
+    session_->AnswerFileDialog(file.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+    ProcessEvents();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(NotebookLines.size(), 100000u);
+    EXPECT_EQ(notebook_->RichEdit1->Lines().Count(), 100000);
+    // Some 250 bytes a line in the editor and the lines' own copy; not under the sanitizers' shadow memory.
+    if (!Sanitized) {
+        EXPECT_LT(PeakMemoryKb() - memoryBefore, 60L * 1024);
+    }
+
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"a", ""}, std::vector<std::string>{""}, std::vector<std::string>{}}) {
+        NotebookLines = lines;
+        notebook_->SyncFromLines();
+        EXPECT_EQ(notebook_->RichEdit1->Lines().ToVector(), lines);
+        EXPECT_EQ(notebook_->RichEdit1->Lines().Count(), static_cast<int>(lines.size()));
+    }
+}
+
 }  // namespace
 }  // namespace latticor::testing
