@@ -385,6 +385,9 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     StoreSurveyEntry();
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     ScanLatticeContents();
+    // A lattice saved before its check comes as one the editor hands back: its beam ion is to be confirmed
+    // again once it has passed the check, and no energy profile runs through it before.
+    if (!LatticeChecked) BeamIonConfirmed = false;
     if (BeamIonConfirmed) {
         int energyStatus = 1;
         EnergyProfile(energyStatus, true);

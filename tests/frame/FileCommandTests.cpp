@@ -347,6 +347,34 @@ std::vector<double> UnitFields(int i) {
             WallsZ[2 * i]};
 }
 
+// A lattice that has not passed its check is saved with its beam, its entry values and its notebook, and opens
+// again as unchecked, with its beam ion to be confirmed after the check.
+TEST_F(FileCommandTest, AnUncheckedLatticeIsSavedWithItsBeamAndOpensUnchecked) {
+    OpenMainWindow();
+    OpenThroughDialog(Examples + "/rf-ring.lat");
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    LatticeChecked = false;
+    KinEnergy[1] = 3.0;
+    EmittanceX[1] = 2.0;
+    BetaX[1] = 7.25;
+    NotebookLines = {"before the check"};
+    const std::string file = Path("unchecked.lat");
+    session_->AnswerFileDialog(file, 1);
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+    ASSERT_TRUE(fs::exists(file));
+    ResetLatticeData(0, false);
+    NotebookLines.clear();
+    OpenThroughDialog(file);
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_TRUE(session_->Messages().empty());
+    EXPECT_FALSE(LatticeChecked);
+    EXPECT_FALSE(BeamIonConfirmed);
+    EXPECT_EQ(KinEnergy[1], 3.0);
+    EXPECT_EQ(EmittanceX[1], 2.0);
+    EXPECT_EQ(BetaX[1], 7.25);
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"before the check"});
+}
+
 TEST_F(FileCommandTest, SaveAsWritesFormatsFourAndThreePointFiveThatReadBack) {
     OpenMainWindow();
     OpenThroughDialog(Examples + "/rf-ring.lat");
