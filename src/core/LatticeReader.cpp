@@ -64,7 +64,6 @@ bool ReadAuxCount(LineReader& r, int& n) {
     return n >= 0 && n <= AuxSetCount;
 }
 
-// The block of a format 4.x file with a beam block; false when a table count, or a step or slice count, is out of range.
 // The beam particle and its current.
 void ReadBeamParticle(LineReader& r) {
     IonName = r.Text(14);
@@ -75,6 +74,8 @@ void ReadBeamParticle(LineReader& r) {
     BeamCurrent = r.Real();
 }
 
+// The beam block of a format 4.x file and what follows it; false when a table count, or a step or slice count,
+// is out of range.
 bool ReadBlock40(LineReader& r) {
     for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
                         &AlphaLong})
@@ -202,7 +203,8 @@ bool ReadBlock40(LineReader& r) {
     return true;
 }
 
-// The block of formats 3.0 to 3.5 with a beam block; false when a table count, or a step or slice count, is out of range.
+// The beam block of formats 3.0 to 3.5 and what follows it; false when a table count, or a step or slice count,
+// is out of range.
 bool ReadOldBlock(LineReader& r, int layout) {
     for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ})
         (*t)[1] = r.Real();
