@@ -29,8 +29,17 @@ constexpr int MaxIntegrationSteps = 999;
 // rows 1..rows only (all by default).
 void KeepLatticeState(TStateBackup& b, int rows = MaxPositions);
 
-// The header's version code for the format number F: F x 100 plus the content digit (3 when the beam block is
-// written, else 2 for a compressed lattice, else 0 or 1); 2.0 gives 1 for a checked lattice, else 0.
+// Content digits of the version code. Files without the beam block and what follows it, which older saves
+// wrote for a lattice that had not passed its check: 0 unchecked, 1 checked, 2 compressed. With the beam block:
+// 3 checked, 4 unchecked, 5 compressed (not checked since).
+constexpr int ContentCheckedWithBeam = 3;
+constexpr int ContentUncheckedWithBeam = 4;
+constexpr int ContentCompressedWithBeam = 5;
+// True when a file of this content digit holds the beam block and what follows it.
+bool ContentHasBeamBlock(int digit);
+
+// The header's version code for the format number F: F x 100 plus the content digit (3 for a checked lattice,
+// 5 for a compressed one, else 4: the beam block is always written); 2.0 gives 1 for a checked lattice, else 0.
 int VersionCodeOf(double formatNumber);
 // The format number of a version code: 2.0 below 300, else trunc(code / 10) / 10.
 double FormatOfVersionCode(int code);

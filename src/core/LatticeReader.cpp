@@ -65,7 +65,6 @@ bool ReadAuxCount(LineReader& r, int& n) {
     return n >= 0 && n <= AuxSetCount;
 }
 
-// The block of a format 4.x file with content digit 3; false when a table count, or a step or slice count, is out of range.
 // The beam particle and its current.
 void ReadBeamParticle(LineReader& r) {
     IonName = r.Text(14);
@@ -76,6 +75,8 @@ void ReadBeamParticle(LineReader& r) {
     BeamCurrent = r.Real();
 }
 
+// The beam block of a format 4.x file and what follows it; false when a table count, or a step or slice count,
+// is out of range.
 bool ReadBlock40(LineReader& r) {
     for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
                         &AlphaLong})
@@ -203,7 +204,8 @@ bool ReadBlock40(LineReader& r) {
     return true;
 }
 
-// The block of formats 3.0 to 3.5 with content digit 3; false when a table count, or a step or slice count, is out of range.
+// The beam block of formats 3.0 to 3.5 and what follows it; false when a table count, or a step or slice count,
+// is out of range.
 bool ReadOldBlock(LineReader& r, int layout) {
     for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ})
         (*t)[1] = r.Real();
@@ -291,8 +293,8 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
         TransverseLayout = r.Flag();
         QuadFringeCorrection = r.Flag();
         ChromaticityFormula = r.Int();
-        if (digit == 3) countsFit = ReadBlock40(r);
-    } else if (layout >= 30 && digit == 3) {
+        if (ContentHasBeamBlock(digit)) countsFit = ReadBlock40(r);
+    } else if (layout >= 30 && ContentHasBeamBlock(digit)) {
         countsFit = ReadOldBlock(r, layout);
     }
     if (r.Status() != 0) return r.Status();
@@ -306,8 +308,10 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     switch (digit) {
         case 0: LatticeChecked = false; break;
         case 1:
-        case 3: LatticeChecked = true; LatticeCompressed = false; break;
-        case 2: LatticeCompressed = true; LatticeChecked = false; break;
+        case ContentCheckedWithBeam: LatticeChecked = true; LatticeCompressed = false; break;
+        case 2:
+        case ContentCompressedWithBeam: LatticeCompressed = true; LatticeChecked = false; break;
+        case ContentUncheckedWithBeam: LatticeChecked = LatticeCompressed = false; break;
         default: break;
     }
     for (int i = 1; i <= n; ++i) ConvertUnit(i, layout);

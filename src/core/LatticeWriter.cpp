@@ -184,7 +184,6 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
     w.Flag(TransverseLayout);
     w.Flag(QuadFringeCorrection);
     w.Int(ChromaticityFormula);
-    if (!LatticeChecked) return;
 
     for (const PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
                               &AlphaLong})
@@ -321,7 +320,6 @@ void WriteBody35(LineWriter& w, bool omitAux) {
         w.Text(std::string_view(&ChamberShape1[i], 1));
         w.Real(HalfGap[i]);
     }
-    if (!LatticeChecked) return;
 
     for (const PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ})
         w.Real((*t)[1]);
@@ -356,12 +354,13 @@ void WriteBody35(LineWriter& w, bool omitAux) {
 int VersionCodeOf(double formatNumber) {
     if (formatNumber == 2.0) return LatticeChecked ? 1 : 0;
     const int t = static_cast<int>(Trunc(formatNumber * 100.0 + 1e-6));
-    int code = LatticeChecked ? t + 1 : t;
-    if (LatticeCompressed) code = t + 2;
-    // Digit 3 announces the beam block, which is written only for a checked lattice.
-    if (StatusFlags[TwissValid] && LatticeChecked) code = t + 3;
-    if (LatticeChecked && formatNumber > 3.0) code = t + 3;
-    return code;
+    // The beam block is written whatever the check state; the digit says in what state the lattice was saved.
+    if (LatticeChecked) return t + ContentCheckedWithBeam;
+    return t + (LatticeCompressed ? ContentCompressedWithBeam : ContentUncheckedWithBeam);
+}
+
+bool ContentHasBeamBlock(int digit) {
+    return digit == ContentCheckedWithBeam || digit == ContentUncheckedWithBeam || digit == ContentCompressedWithBeam;
 }
 
 double FormatOfVersionCode(int code) {

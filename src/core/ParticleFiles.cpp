@@ -1,12 +1,14 @@
 // Particle coordinate and map file readers.
 #include "core/ParticleFiles.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
+#include "platform/FileAccess.h"
 
 namespace latticor {
 
@@ -15,9 +17,12 @@ namespace {
 constexpr int LostMarkColour = 0x800000;  // navy: written for a lost particle
 constexpr int MapPointColour = 65535;
 
-bool IsNumberByte(char c) {
-    return c == '\0' || c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' ||
-           c == 'e';
+// Bytes that belong to a token: those of numbers, and letters, so that a word such as "nan" is refused as a
+// number instead of being passed over. NUL bytes, which a file cut under the reader reads as, belong too.
+bool IsTokenByte(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return c == '\0' || c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+           (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || u >= 0x80;
 }
 
 // The text of a token as the conversion sees it: up to its first NUL.
@@ -65,28 +70,40 @@ int ConvertInt(std::string_view token, int& v) {
 
 // Reads numbers groupwise into the particle store. mapFile: ten numbers per point, else six per particle.
 void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount, bool mapFile, double pointMomentum,
-                int& status) {
+                int& status, int& stopLine) {
+    stopLine = 0;
     std::shared_ptr<const FileBytes> file;
     status = MapFileBytes(fileName, file, MaxParticleFileBytes);
     if (status != 0) return;
     const std::string_view bytes = file->View();
+    int line = 1;
+    // Every refusal names the line where reading stopped; a file that changed while it was read is refused as
+    // such, whatever the bytes it lost made of it.
+    const auto refuse = [&](int code, int at) {
+        status = file->Changed() != 0 ? file->Changed() : code;
+        stopLine = status == code ? at : 0;
+    };
     if (particleCount < 0 || particleCount >= MaxParticles) {
-        status = StatusParticleStoreFull;
+        refuse(StatusParticleStoreFull, 0);
         return;
     }
     const int groupSize = mapFile ? 10 : 6;
     int k = 0;
     int field = 0;
+    int tokenLine = 0;
     std::string token;
-    for (char c : bytes) {
-        if (IsNumberByte(c)) {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        const char c = bytes[at];
+        if (IsTokenByte(c)) {
+            if (token.empty()) tokenLine = line;
             token += c;
             if (static_cast<int>(token.size()) > NumberTokenLength) {
-                status = NumberTokenLength + 1;
+                refuse(NumberTokenLength + 1, tokenLine);
                 return;
             }
             continue;
         }
+        if (c == '\n' || (c == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n'))) ++line;
         if (token.empty()) continue;
         ++field;
         const int p = particleCount + 1 + k;
@@ -101,7 +118,7 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
         }
         token.clear();
         if (bad != 0) {
-            status = bad;
+            refuse(bad, tokenLine);
             return;
         }
         switch (field) {
@@ -110,9 +127,9 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
             case 3: ParticleZ[2 * p - 1] = x; break;
             case 4: ParticleZ[2 * p] = x; break;
             case 5:
-                // A momentum deviation of -1 or below leaves no momentum to scale the element strengths by.
-                if (!mapFile && x <= -1.0) {
-                    status = StatusMomentumOutOfRange;
+                // The tracking takes momentum deviations within the bound the particle dialog holds them to.
+                if (!mapFile && std::fabs(x) > MaxParticleMomentumDeviation) {
+                    refuse(StatusMomentumOutOfRange, tokenLine);
                     return;
                 }
                 ParticleInfo[p].MomentumDeviation = mapFile ? pointMomentum : x;
@@ -126,12 +143,17 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
             field = 0;
             ++k;
             if (particleCount + k + 1 > MaxParticles) {
-                status = StatusParticleStoreFull;
+                refuse(StatusParticleStoreFull, 0);
                 return;
             }
         }
     }
-    // Nothing is kept of a file that another program changed while it was read.
+    // The writers end every number with a separator and every group with its line: a file that ends inside a
+    // number or a group has been cut short.
+    if (!token.empty() || field != 0) {
+        refuse(StatusFileEndsEarly, token.empty() ? line : tokenLine);
+        return;
+    }
     if (const int e = file->Changed(); e != 0) {
         status = e;
         return;
@@ -151,11 +173,22 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
 }  // namespace
 
 void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status) {
-    ReadPoints(fileName, particleCount, liveCount, false, 0.0, status);
+    int stopLine = 0;
+    ReadParticleFile(fileName, particleCount, liveCount, status, stopLine);
+}
+
+void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status, int& stopLine) {
+    ReadPoints(fileName, particleCount, liveCount, false, 0.0, status, stopLine);
 }
 
 void ReadMapFile(const std::string& fileName, int& particleCount, int& liveCount, double pointMomentum, int& status) {
-    ReadPoints(fileName, particleCount, liveCount, true, pointMomentum, status);
+    int stopLine = 0;
+    ReadMapFile(fileName, particleCount, liveCount, pointMomentum, status, stopLine);
+}
+
+void ReadMapFile(const std::string& fileName, int& particleCount, int& liveCount, double pointMomentum, int& status,
+                 int& stopLine) {
+    ReadPoints(fileName, particleCount, liveCount, true, pointMomentum, status, stopLine);
 }
 
 }  // namespace latticor

@@ -1,6 +1,7 @@
 // Readers of particle coordinate files (".pnt": x, x', z, z', dp/p, colour per particle) and map files
-// (".map": ten numbers per point, of which x, x', z, z' are kept), appending to the particle store. Any byte
-// that cannot belong to a number separates numbers, so line structure does not matter.
+// (".map": ten numbers per point, of which x, x', z, z' are kept), appending to the particle store. Blanks,
+// commas, line ends and other punctuation separate numbers, so line structure does not matter; a word is refused
+// as a malformed number.
 #pragma once
 
 #include <cstddef>
@@ -10,17 +11,24 @@ namespace latticor {
 
 constexpr int StatusParticleStoreFull = 618;  // "Memory full, cannot store more particles."
 constexpr int NumberTokenLength = 32;         // longest number accepted
-constexpr int StatusMomentumOutOfRange = 602;  // a particle with dp/p of -1 or below
+constexpr int StatusMomentumOutOfRange = 602;  // a particle with |dp/p| above MaxParticleMomentumDeviation
+constexpr double MaxParticleMomentumDeviation = 0.04;
 // The largest particle or map file read: a full store of 10000 points of ten numbers takes some 4 MB.
 constexpr std::size_t MaxParticleFileBytes = std::size_t(64) << 20;
 
-// status: 0; 618 when the store would be filled; 602 for a particle file's dp/p of -1 or below; 1..33 when a
-// number is malformed (the position of its first bad character within the number; 33 for a number longer than 32
-// characters); otherwise the error number of opening or reading the file (StatusFileTooLarge, before anything is
-// read, for a file above MaxParticleFileBytes). On any failure particleCount and liveCount are unchanged. A
-// particle of colour 0x800000 is stored with the background colour, as lost.
+// status: 0; 618 when the store would be filled; 602 for a particle file's |dp/p| above 0.04; 1..33 when a
+// token is no number (the position of its first bad character within it; 33 for a token longer than 32
+// characters; a word such as "nan" is one); StatusFileEndsEarly for a file that ends inside a number or a
+// particle's group; StatusFileChanged for a file changed while it was read, whatever it then read as; otherwise
+// the error number of opening or reading the file (StatusFileTooLarge, before anything is read, for a file above
+// MaxParticleFileBytes). stopLine is the line (from 1) where reading stopped for a refusal of the file's content,
+// else 0. On any failure particleCount and liveCount are unchanged. A particle of colour 0x800000 is stored with
+// the background colour, as lost.
 void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status);
+void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status, int& stopLine);
 // Each point gets the momentum deviation pointMomentum and the colour 65535.
 void ReadMapFile(const std::string& fileName, int& particleCount, int& liveCount, double pointMomentum, int& status);
+void ReadMapFile(const std::string& fileName, int& particleCount, int& liveCount, double pointMomentum, int& status,
+                 int& stopLine);
 
 }  // namespace latticor

@@ -76,6 +76,11 @@ std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLi
     return text + "\r\nFile: " + std::string(path);
 }
 
+std::string FileErrorTextAt(int code, std::string_view path, int line, std::uintmax_t sizeLimit) {
+    const std::string text = FileErrorText(code, path, sizeLimit);
+    return line > 0 ? text + "\r\nReading stopped at line " + std::to_string(line) + "." : text;
+}
+
 int ShowFileError(std::string_view caption, int code, std::string_view path, std::uintmax_t sizeLimit) {
     return MessageBox(FileErrorText(code, path, sizeLimit), caption, MB_OK);
 }

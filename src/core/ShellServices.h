@@ -19,6 +19,8 @@ int ShowErrorCode(std::string_view caption, int code);
 // The message of a file routine's status: the code's text and, on a line of its own, the file ("File: path").
 // The reader's size limit in bytes, when given, is named in the text of a file refused as too large.
 std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit = 0);
+// FileErrorText and, when line is above 0, the line of the file at which reading stopped.
+std::string FileErrorTextAt(int code, std::string_view path, int line, std::uintmax_t sizeLimit = 0);
 // Shows FileErrorText in a box with the given caption and an OK button; returns the box's result.
 int ShowFileError(std::string_view caption, int code, std::string_view path, std::uintmax_t sizeLimit = 0);
 

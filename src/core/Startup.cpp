@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,7 @@ struct TRange {
 };
 
 // Why a line's value was not taken.
-enum class TValueFault { None, Unreadable, OutOfRange };
+enum class TValueFault { None, Unreadable, OutOfRange, TooSmall };
 
 // What a line of a section sets: it takes the value text and tells why it refused it, if it did.
 struct TSetter {
@@ -81,6 +82,8 @@ TSetter Real(double& v, TRange r) {
                 int pos = 0;
                 if (!ValDouble(Trim(s), x, pos)) return TValueFault::Unreadable;
                 if (!r.Holds(x)) return TValueFault::OutOfRange;
+                // Below the normal doubles a value has lost its digits, and its reciprocal overflows.
+                if (std::fpclassify(x) == FP_SUBNORMAL) return TValueFault::TooSmall;
                 v = x;
                 return TValueFault::None;
             },
@@ -153,6 +156,10 @@ void ApplySection(std::string_view section, const std::vector<TSetter>& setters)
                 break;
             case TValueFault::OutOfRange:
                 SettingsFileNotes.push_back(head + " " + NoteLine(lines[k]) + ": must be " + set.RangeText() + ".");
+                break;
+            case TValueFault::TooSmall:
+                SettingsFileNotes.push_back(head + " " + NoteLine(lines[k]) +
+                                            ": too close to 0 to compute with.");
                 break;
         }
     }

@@ -145,8 +145,10 @@ FileOpenedHook OpenedHook = nullptr;
 FileOpenedHook SetFileOpenedHook(FileOpenedHook hook) { return std::exchange(OpenedHook, hook); }
 
 FileBytes::~FileBytes() {
-    if (map_) ::munmap(map_, mapSize_);
+    // The handler forgets the pages before they go: once unmapped, their addresses may be given to another
+    // mapping of any thread, whose bus errors are not ours to cover.
     if (slot_ >= 0) ReleaseMappedRange(slot_);
+    if (map_) ::munmap(map_, mapSize_);
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -266,6 +268,15 @@ void LineReader::SkipLine() {
     NextTextLine(s_, p_, line);
 }
 
+void LineReader::EndItemLine(std::size_t start) {
+    while (p_ < s_.size() && !IsLineEnd(s_[p_])) ++p_;
+    if (p_ >= s_.size()) {
+        Fail(StatusFileEndsEarly, start);
+        return;
+    }
+    if (s_[p_++] == '\r' && p_ < s_.size() && s_[p_] == '\n') ++p_;
+}
+
 void LineReader::Fail(int code, std::size_t at) {
     if (status_ != 0) return;
     status_ = code;
@@ -283,14 +294,15 @@ void LineReader::Fail(int code, std::size_t at) {
 
 std::string LineReader::Text(std::size_t maxLength) {
     if (AtEnd()) {
-        Fail(IoReadError);
+        Fail(StatusFileEndsEarly);
         return {};
     }
+    const std::size_t start = p_;
     std::size_t e = p_;
     while (e < s_.size() && !IsLineEnd(s_[e]) && e - p_ < maxLength) ++e;
     std::string t(s_.substr(p_, e - p_));
     p_ = e;
-    SkipLine();
+    EndItemLine(start);
     return t;
 }
 
@@ -298,21 +310,21 @@ std::string LineReader::NumberToken(std::size_t& start) {
     while (p_ < s_.size() && (IsBlank(s_[p_]) || IsLineEnd(s_[p_]))) ++p_;
     start = p_;
     if (AtEnd()) {
-        Fail(IoReadError);
+        Fail(StatusFileEndsEarly);
         return {};
     }
     std::size_t e = p_;
     while (e < s_.size() && !IsBlank(s_[e]) && !IsLineEnd(s_[e])) ++e;
     std::string t(s_.substr(p_, e - p_));
     p_ = e;
-    SkipLine();
+    EndItemLine(start);
     return t;
 }
 
 template <class T>
 T LineReader::Number(bool (*parse)(std::string_view, T&)) {
     if (AtEnd()) {
-        Fail(IoReadError);
+        Fail(StatusFileEndsEarly);
         return T{};
     }
     std::size_t start = 0;
@@ -333,11 +345,12 @@ bool LineReader::Flag() { return Int() == 1; }
 
 void LineReader::Chars(char* out, int n) {
     if (AtEnd()) {
-        Fail(IoReadError);
+        Fail(StatusFileEndsEarly);
         return;
     }
+    const std::size_t start = p_;
     for (int k = 0; k < n && p_ < s_.size() && !IsLineEnd(s_[p_]); ++k) out[k] = s_[p_++];
-    SkipLine();
+    EndItemLine(start);
 }
 
 }  // namespace latticor

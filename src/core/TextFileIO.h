@@ -88,9 +88,11 @@ bool NextTextLine(std::string_view text, std::size_t& at, std::string_view& line
 
 // Reads the items of a file one line at a time. A number is taken after blanks and line ends as the characters
 // up to the next blank or line end, and the rest of its line is skipped; a text is the start of its line up to
-// its maximum length. Lines end in CR LF, CR or LF. Errors do not stop the reading: Status() keeps the first one (IoInvalidNumber for a
-// malformed number, IoReadError for an item asked beyond the end of the file, which reads as 0 or empty).
-// A copy reads on from the same place without copying the bytes.
+// its maximum length. Lines end in CR LF, CR or LF, the last line too: the files read so are written with a line
+// end after every line, so an item on a last line without one may have lost its tail (1 for 1.0E-0003).
+// Errors do not stop the reading: Status() keeps the first one (IoInvalidNumber for a malformed number,
+// StatusFileEndsEarly for an item asked beyond the end of the file, which reads as 0 or empty, or taken from a
+// last line without its line end). A copy reads on from the same place without copying the bytes.
 class LineReader {
 public:
     explicit LineReader(std::string content) : LineReader(std::make_shared<const FileBytes>(std::move(content))) {}
@@ -124,6 +126,9 @@ private:
     // Notes the first failure and the line of the place at.
     void Fail(int code, std::size_t at);
     void Fail(int code) { Fail(code, p_); }
+    // Moves past the rest of the line of the item that began at start; an item on a last line without its line
+    // end is refused.
+    void EndItemLine(std::size_t start);
     std::shared_ptr<const FileBytes> bytes_;
     std::string_view s_;
     std::size_t p_ = 0;

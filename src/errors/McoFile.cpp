@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "core/Globals.h"
@@ -23,6 +24,7 @@ std::string McoOutcomeText(int outcome) {
         case McoFewerReadings: return "Fewer readings than monitors.";
         case McoMoreReadings: return "More readings than monitors.";
         case McoReadingTooLong: return "A reading is longer than 32 characters.";
+        case McoNoMonitors: return "The lattice has no monitor of this plane: there is nowhere to put readings.";
         default: return "Unexpected error. Reason not found.";
     }
 }
@@ -33,6 +35,12 @@ bool IsTokenChar(unsigned char c) {
     return c == 0 || c == '$' || c == '+' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' ||
            c == 'e';
 }
+
+bool IsWordLetter(unsigned char c) { return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') && (c | 0x20) != 'e'; }
+
+// Letters separate readings, but a word that names no number where a reading stands ("nan", "inf") is a bad
+// reading, not a gap.
+bool NamesNoNumber(std::string_view word) { return word == "nan" || word == "inf" || word == "infinity"; }
 
 bool IsMonitorOfPlane(int i, bool horizontal) {
     const std::string_view t = UnitType[i].view();
@@ -84,6 +92,18 @@ public:
         return true;
     }
 
+    // Takes a letter of a word between readings (a word longer than any NamesNoNumber knows is not kept whole).
+    void Letter(unsigned char c) {
+        if (word_.size() <= 8) word_ += static_cast<char>(c | 0x20);
+    }
+    // Ends the word being read; false (outcome 4) when it names no number where a reading stands.
+    bool EndWord(int& outcome) {
+        const bool bad = NamesNoNumber(word_);
+        word_.clear();
+        if (bad) outcome = McoBadReading;
+        return !bad;
+    }
+
     // True when a monitor of the plane lies after the last one that received a reading.
     bool MonitorsLeft() const {
         for (int i = lastPlaced_ + 1; i <= UnitCount; ++i)
@@ -97,7 +117,15 @@ private:
     int lastPlaced_ = 0;
     char reading_[McoMaxReading] = {};
     int length_ = 0;
+    std::string word_;
 };
+
+// True when the lattice has a monitor of the plane.
+bool HasMonitorOfPlane(bool horizontal) {
+    for (int i = 1; i <= UnitCount; ++i)
+        if (IsMonitorOfPlane(i, horizontal)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -110,6 +138,11 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int
     };
     int fd = -1;
     if (const int e = OpenRegularFile(fileName, fd); e != 0) return fileFailed(e);
+    if (!HasMonitorOfPlane(horizontal)) {
+        outcome = McoNoMonitors;
+        ::close(fd);
+        return;
+    }
     std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
         fileFailed(ErrnoOr(EIO));
@@ -122,8 +155,17 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int
     while (going) {
         const std::size_t got = std::fread(block, 1, sizeof block, f);
         for (std::size_t b = 0; b < got && going; ++b) {
-            if (IsTokenChar(block[b])) going = placer.Append(static_cast<char>(block[b]), outcome);
-            else if (placer.HasReading()) going = placer.Place(false, outcome);
+            const unsigned char c = block[b];
+            if (IsWordLetter(c)) {
+                if (placer.HasReading()) going = placer.Place(false, outcome);
+                placer.Letter(c);
+            } else if (!placer.EndWord(outcome)) {
+                going = false;
+            } else if (IsTokenChar(c)) {
+                going = placer.Append(static_cast<char>(c), outcome);
+            } else if (placer.HasReading()) {
+                going = placer.Place(false, outcome);
+            }
         }
         if (got < sizeof block) {
             if (std::ferror(f)) {
@@ -133,7 +175,7 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int
             break;
         }
     }
-    if (going && placer.HasReading()) placer.Place(true, outcome);
+    if (going && placer.EndWord(outcome) && placer.HasReading()) placer.Place(true, outcome);
     const bool closed = std::fclose(f) == 0;
     if (outcome != McoLoaded) return;
     if (!closed) fileFailed(ErrnoOr(EIO));

@@ -13,6 +13,7 @@ constexpr int McoBadReading = 4;      // a reading is no finite number
 constexpr int McoFewerReadings = 5;   // the file ended while monitors remained
 constexpr int McoMoreReadings = 7;    // a reading was left when no monitor remained
 constexpr int McoReadingTooLong = 8;  // a reading is longer than McoMaxReading characters
+constexpr int McoNoMonitors = 9;      // the lattice has no monitor of the plane: nothing is read
 constexpr int McoMaxReading = 32;
 
 // Text shown after a load with this outcome; McoUserAbortText when the file dialog was cancelled.

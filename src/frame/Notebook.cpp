@@ -22,6 +22,15 @@ namespace {
 // The largest file the notebook opens: its editor lays out every character, so that a larger file would take
 // long and much memory to show.
 constexpr std::size_t MaxNotebookFile = 1 << 20;
+constexpr std::size_t MaxNotebookLines = 100000;
+
+// The lines of a text: CR LF, LF and CR each end one; a last line without its end counts too.
+std::size_t LineCount(std::string_view text) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++n;
+    return n + (!text.empty() && text.back() != '\n' && text.back() != '\r' ? 1 : 0);
+}
 
 std::string DirectoryOf(const std::string& fileName) {
     const std::string dir = std::filesystem::path(fileName).parent_path().string();
@@ -96,8 +105,7 @@ void TNotebookWnd::OnCreate_Notebook(TObject*) {
 void TNotebookWnd::SyncFromLines() {
     if (RichEdit1->Lines().ToVector() == NotebookLines) return;
     syncing_ = true;
-    RichEdit1->Lines().Clear();
-    for (const std::string& l : NotebookLines) RichEdit1->Lines().Add(l);
+    RichEdit1->SetLines(NotebookLines);
     syncing_ = false;
 }
 
@@ -126,6 +134,14 @@ void TNotebookWnd::OpenFile_Click(TObject*) {
         MessageBox(e == StatusFileTooLarge ? "File too large for the notebook: \"" + name +
                                                  "\" holds more than 1 MB, the most it opens."
                                            : FileFailureText("Cannot read file", name, e),
+                   "ERROR", MB_OK | MB_ICONERROR);
+        return;
+    }
+    // Each line costs the editor some hundred bytes whatever it holds: a megabyte of line ends would take half
+    // a gigabyte.
+    if (LineCount(text) > MaxNotebookLines) {
+        MessageBox("File too large for the notebook: \"" + name + "\" holds more than " +
+                       std::to_string(MaxNotebookLines) + " lines, the most it opens.",
                    "ERROR", MB_OK | MB_ICONERROR);
         return;
     }

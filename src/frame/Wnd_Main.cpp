@@ -378,18 +378,16 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     }
     if (status != 0) {
         // A file cut short or not a lattice file: the message says which file and where reading stopped.
-        if (stopLine > 0)
-            MessageBox(FileErrorText(status, fileName) + "\r\nReading stopped at line " + std::to_string(stopLine) +
-                           ".",
-                       "ABORTING", MB_OK);
-        else
-            ShowFileError("ABORTING", status, fileName);
+        MessageBox(FileErrorTextAt(status, fileName, stopLine), "ABORTING", MB_OK);
         result = 2;
         return;
     }
     StoreSurveyEntry();
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     ScanLatticeContents();
+    // A lattice saved before its check comes as one the editor hands back: its beam ion is to be confirmed
+    // again once it has passed the check, and no energy profile runs through it before.
+    if (!LatticeChecked) BeamIonConfirmed = false;
     if (BeamIonConfirmed) {
         int energyStatus = 1;
         EnergyProfile(energyStatus, true);

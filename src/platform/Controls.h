@@ -392,6 +392,8 @@ public:
     std::string Text() const;
     // Replaces the text, however many lines it holds, in one change (one OnChange).
     void SetText(std::string_view t);
+    // Replaces the lines by these, in one change (one OnChange).
+    void SetLines(const std::vector<std::string>& lines);
     void Clear();
     int SelStart() const;
     void SetSelStart(int s);

@@ -138,18 +138,37 @@ public:
         w_->clear();
         w_->emptyLine = false;
     }
+    // The lines from one copy of the whole text, split where its blocks end: looking each line up by its number
+    // searches the document once a line.
+    std::vector<std::string> ToVector() const override {
+        std::vector<std::string> v;
+        if (Count() == 0) return v;
+        const QString all = w_->document()->toRawText();
+        v.reserve(static_cast<std::size_t>(w_->document()->blockCount()));
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype end = all.indexOf(QChar::ParagraphSeparator, from);
+            v.push_back(FromQ(all.mid(from, end < 0 ? -1 : end - from)));
+            if (end < 0) break;
+            from = end + 1;
+        }
+        return v;
+    }
+    // Replaces the lines by these in one change of the document.
+    void Assign(const std::vector<std::string>& lines) {
+        std::string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += lines[i];
+        }
+        w_->emptyLine = lines.size() == 1 && joined.empty();
+        w_->setPlainText(ToQ(joined));
+    }
     // Replaces the lines by those of text (split as SetText splits) in one change of the document.
     void Replace(std::string_view text) {
         TStringList lines;
         lines.SetText(text);
-        std::string joined;
-        joined.reserve(text.size());
-        for (int i = 0; i < lines.Count(); ++i) {
-            if (i > 0) joined += '\n';
-            joined += lines.Get(i);
-        }
-        w_->emptyLine = lines.Count() == 1 && joined.empty();
-        w_->setPlainText(ToQ(joined));
+        Assign(lines.ToVector());
     }
 
 private:
@@ -188,6 +207,8 @@ std::string TRichEdit::Text() const {
 }
 
 void TRichEdit::SetText(std::string_view t) { static_cast<RichLines&>(*lines_).Replace(t); }
+
+void TRichEdit::SetLines(const std::vector<std::string>& lines) { static_cast<RichLines&>(*lines_).Assign(lines); }
 
 void TRichEdit::LoadFromFile(const std::string& fileName, std::size_t maxBytes) {
     std::string all;

@@ -38,6 +38,9 @@ std::string FileStatusText(int code, std::uintmax_t sizeLimit) {
         case StatusFileTooLarge: return "The file is far larger than any file of its kind: it has not been read.";
         case StatusFileChanged:
             return "The file was changed by another program while it was read: nothing has been taken from it.";
+        case StatusFileEndsEarly:
+            return "The file ends early, before all that a file of its kind holds: it has been cut short, or it is "
+                   "not such a file. Nothing has been taken from it.";
         default: break;
     }
     // The program's own codes 100 to 106 share their numbers with network errors no file routine gives.

@@ -47,7 +47,7 @@ public:
     // the old file intact). Both throw std::runtime_error when the file cannot be read or written.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
-    std::vector<std::string> ToVector() const;
+    virtual std::vector<std::string> ToVector() const;
     virtual void BeginUpdate() {}
     virtual void EndUpdate() {}
 };

@@ -12,6 +12,7 @@
 #include "optics/ArrayStatistics.h"
 #include "platform/Dialogs.h"
 #include "platform/FileAccess.h"
+#include "platform/MessageBox.h"
 #include "trackingui/DlgCoord.h"
 #include "trackingui/Dlg_Pnts.h"
 
@@ -50,12 +51,13 @@ bool AddPointsThroughDialogs(TComponent* owner, bool normalised, int position, i
         return false;
     }
     ::close(fd);
-    int status = 0;
-    if (map) ReadMapFile(open.FileName, stored, live, mapDpP, status);
-    else ReadParticleFile(open.FileName, stored, live, status);
+    int status = 0, stopLine = 0;
+    if (map) ReadMapFile(open.FileName, stored, live, mapDpP, status, stopLine);
+    else ReadParticleFile(open.FileName, stored, live, status, stopLine);
     if (status != 0) {
-        ShowFileError("STOP", status <= NumberTokenLength + 1 ? IoInvalidNumber : status, open.FileName,
-                      MaxParticleFileBytes);
+        MessageBox(FileErrorTextAt(status <= NumberTokenLength + 1 ? IoInvalidNumber : status, open.FileName,
+                                   stopLine, MaxParticleFileBytes),
+                   "STOP", MB_OK);
         return false;
     }
     return true;

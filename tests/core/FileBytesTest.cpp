@@ -10,12 +10,40 @@
 #include <memory>
 #include <string>
 
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "FileTestSupport.h"
 #include "core/TextFileIO.h"
 #include "platform/FileAccess.h"
+
+namespace latticor::testing {
+namespace {
+
+// The mapping whose unmapping the test watches, and the file of one page that then takes its addresses.
+void* WatchedMapping = nullptr;
+int OnePageFile = -1;
+
+}  // namespace
+}  // namespace latticor::testing
+
+// Every unmapping of the test program passes here. Right after the watched mapping is gone, another file is
+// mapped at its addresses, two pages of a file of one, and its second page is read: a bus error that the
+// handler of cut mappings still takes for the freed mapping's reads as a NUL byte instead of ending the program.
+extern "C" int munmap(void* addr, std::size_t length) {
+    using namespace latticor::testing;
+    if (::syscall(SYS_munmap, addr, length) != 0) return -1;
+    if (addr != nullptr && addr == WatchedMapping) {
+        WatchedMapping = nullptr;
+        const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+        void* p = ::mmap(addr, 2 * page, PROT_READ, MAP_PRIVATE | MAP_FIXED_NOREPLACE, OnePageFile, 0);
+        if (p == addr) static_cast<void>(*static_cast<volatile const char*>(static_cast<const char*>(p) + page));
+    }
+    return 0;
+}
 
 namespace latticor::testing {
 namespace {
@@ -141,6 +169,26 @@ TEST_F(FileBytesTest, OtherBusErrorsStillEndTheProgram) {
             std::_Exit(0);
         },
         // Killed by the signal, or stopped by a handler that was there before (the sanitizers' report).
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
+}
+
+// A mapping that is given up leaves the handler before its pages go: a bus error of the next mapping at its
+// addresses ends the program as any other does.
+TEST_F(FileBytesTest, AMappingGivenUpNoLongerCoversTheFaultsOfTheNextAtItsAddresses) {
+    const std::string path = Path("big.txt");
+    WriteAll(path, std::string(1 << 17, 'a'));
+    const std::string small = Path("page.txt");
+    WriteAll(small, std::string(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), 'b'));
+    EXPECT_EXIT(
+        {
+            std::shared_ptr<const FileBytes> bytes;
+            OnePageFile = ::open(small.c_str(), O_RDONLY);
+            if (OnePageFile >= 0 && MapFileBytes(path, bytes) == 0 && bytes->Mapped()) {
+                WatchedMapping = const_cast<char*>(bytes->View().data());
+                bytes.reset();
+            }
+            std::_Exit(0);
+        },
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 #include "support/TestSupport.h"
 

@@ -180,7 +180,8 @@ TEST_F(FoundationsTest, NonFiniteNumberTextsAreRefused) {
 }
 
 // The line named for a failed read: a malformed number's own line, whatever line end the file uses; an item
-// asked beyond the end, the last line.
+// asked beyond the end, the last line; an item on a last line without its line end, which may have lost its
+// tail, that line.
 TEST_F(FoundationsTest, AFailedReadNamesTheLineWhereItStopped) {
     struct Case {
         const char* text;
@@ -188,8 +189,9 @@ TEST_F(FoundationsTest, AFailedReadNamesTheLineWhereItStopped) {
     };
     const Case cases[] = {
         {"1\nabc\n2\n", 2, IoInvalidNumber, 2},       {"1\r\n2\r\n  x7\r\n", 3, IoInvalidNumber, 3},
-        {"1\n\n\nabc", 2, IoInvalidNumber, 4},        {"1\n2\n", 3, IoReadError, 2},
-        {"1\n2", 3, IoReadError, 2},                   {"abc def\n2\n", 1, IoInvalidNumber, 1},
+        {"1\n\n\nabc\n", 2, IoInvalidNumber, 4},      {"1\n2\n", 3, StatusFileEndsEarly, 2},
+        {"1\n2", 2, StatusFileEndsEarly, 2},           {"abc def\n2\n", 1, IoInvalidNumber, 1},
+        {"1\r\n2\r\n1.0E", 3, StatusFileEndsEarly, 3}, {"1\r\n2\r\n3\r", 3, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

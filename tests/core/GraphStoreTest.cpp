@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "FileTestSupport.h"
 #include "core/Globals.h"
@@ -137,6 +138,51 @@ TEST_F(GraphStoreTest, GeometryReadsAtAnOffset) {
     EXPECT_EQ(Load(600, 601, MaxPositions - 2, h, 1), 3) << "the graph would run past the tables";
 }
 
+// A stored graph cut by 1 to 40 bytes, inside its last number or its last line end: refused with the tables as
+// they were, or, when only its line end went, read as the whole store is; never read with what a cut number left.
+TEST_F(GraphStoreTest, AGraphCutInsideItsLastLineIsRefusedOrReadWhole) {
+    AnswerBoxes(IDOK);
+    UnitCount = 3;
+    for (int i = 1; i <= 3; ++i) {
+        BetaX[i] = 10.0 + i / 3.0;
+        DispX[i] = 0.5 - i / 7.0;
+        UnitType[i] = "QUADR";
+        UnitLength[i] = 1.5;
+    }
+    ASSERT_EQ(Save(400, 401, 3), 1);
+    const std::string whole = ReadAll(TempFileName(401));
+    auto tables = [] {
+        std::vector<double> v;
+        for (int i = 1; i <= 4; ++i) v.insert(v.end(), {BetaX[i], AlphaX[i], DispX[i], BetaZ[i], UnitLength[i]});
+        return v;
+    };
+    auto spoil = [] {
+        for (int i = 1; i <= 4; ++i) BetaX[i] = AlphaX[i] = DispX[i] = BetaZ[i] = UnitLength[i] = -9.0;
+    };
+    spoil();
+    Header h;
+    ASSERT_EQ(Load(400, 401, 0, h, 1), 1);
+    const std::vector<double> read = tables();
+    int refused = 0;
+    for (std::size_t cut = 1; cut <= 40; ++cut) {
+        SCOPED_TRACE(cut);
+        WriteAll(TempFileName(401), whole.substr(0, whole.size() - cut));
+        spoil();
+        const std::vector<double> before = tables();
+        Header g;
+        const int status = Load(400, 401, 0, g, 1);
+        if (status == 1) {
+            EXPECT_EQ(tables(), read);
+        } else {
+            ++refused;
+            EXPECT_EQ(status, 3);
+            EXPECT_EQ(tables(), before);
+            EXPECT_EQ(g.count, -1);
+        }
+    }
+    EXPECT_GE(refused, 38) << "only the cuts of the last line end leave every number whole";
+}
+
 // A stored graph cut short is refused as a whole: the header, the points and the type keys stay as they were.
 TEST_F(GraphStoreTest, AGraphCutShortLeavesTheTablesAndHeaderAsTheyWere) {
     struct Case {
@@ -175,7 +221,7 @@ TEST_F(GraphStoreTest, AGraphCutShortLeavesTheTablesAndHeaderAsTheyWere) {
         ASSERT_EQ(Save(c.family, 402, 3), 1);
         Header h;
         EXPECT_EQ(Load(c.family, 401, 0, h, 1), 3);
-        EXPECT_EQ(boxes_.back().text, "Disk read error.\r\nFile: " + TempFileName(401));
+        EXPECT_EQ(boxes_.back().text, FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + TempFileName(401));
         EXPECT_EQ(h.count, -1);
         EXPECT_EQ(h.first, -1);
         EXPECT_EQ(h.hw[0], 0.0);

@@ -160,7 +160,7 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
         {"misalignment file", KickFile("4", "3", six), TKickKind::Dipole, -6, false},
         {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), TKickKind::Dipole, 106,
          false},
-        {"file ends early", KickFile("401", "3", {"1e-3", "2e-3"}), TKickKind::Dipole, 100, false},
+        {"file ends early", KickFile("401", "3", {"1e-3", "2e-3"}), TKickKind::Dipole, StatusFileEndsEarly, false},
         {"bad head", KickFile("40a", "3", six), TKickKind::Dipole, 106, false},
     };
     for (const Case& c : cases) {
@@ -209,7 +209,7 @@ TEST_F(KickFilesTest, MomentumKickAndMisalignmentReaderStatuses) {
     EXPECT_EQ(MisalignTilt[3], 0.5);
     WriteAll(Path("x.mis"), KickFile("4", "3", std::vector<std::string>(14, "0.5")));
     ReadMisalignFile(Path("x.mis"), status);
-    EXPECT_EQ(status, 100);
+    EXPECT_EQ(status, StatusFileEndsEarly);
 }
 
 // A lattice file carries the codes 400 to 403 after its head, as kick and momentum-kick files do: opened as one of

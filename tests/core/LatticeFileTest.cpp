@@ -311,6 +311,15 @@ void ExpectEddy(const TEddySet& a, const TEddySet& b, bool format40) {
     EXPECT_EQ(a.SolidYoke, b.SolidYoke);
 }
 
+std::string Header(int code, const std::string& n) { return "d\r\nname\r\nring\r\ntitle\r\n" + std::to_string(code) + "\r\n" + n + "\r\n"; }
+
+std::string Unit40(const std::string& name, const std::string& len = " 1.0E+0000") {
+    std::string s = name + "\r\n\r\nDRIFT\r\n" + len + "\r\n";
+    for (int k = 0; k < 10; ++k) s += "0\r\n";
+    s += "RRRR\r\n0.1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n";
+    return s;
+}
+
 class LatticeFileTest : public FileTest {};
 
 TEST_F(LatticeFileTest, RealsAreWrittenInTheTwentyThreeCharacterForm) {
@@ -340,6 +349,8 @@ TEST_F(LatticeFileTest, RealsAreWrittenInTheTwentyThreeCharacterForm) {
     }
 }
 
+// An unchecked lattice is written whole: the unit records and options byte for byte, then the beam block and
+// the tables as for a checked one, under the content digit 4.
 TEST_F(LatticeFileTest, UncheckedLatticeIsWrittenByteForByte) {
     RunDate = "01-02-2026";
     LatticeName = "fodo";
@@ -364,13 +375,15 @@ TEST_F(LatticeFileTest, UncheckedLatticeIsWrittenByteForByte) {
     WriteLatticeFile(Path("fodo.lat"), status, false, 0);
     ASSERT_EQ(status, 0);
     const std::string z = " 0.00000000000000E+0000";
-    const std::string expected = Crlf({"01-02-2026", "fodo", "", "  padded title ", "400", "1",
+    const std::string expected = Crlf({"01-02-2026", "fodo", "", "  padded title ", "404", "1",
                                        "QF", "", "QUADR", " 5.00000000000000E-0001", z, z, z, z,
                                        "-1.20000000000000E+0000", z, "-1.00000000000000E-0001",
                                        " 1.00000000000000E-0001", "-1.00000000000000E-0001", " 1.00000000000000E-0001",
                                        "RRRR", " 1.00000000000000E-0001", z, z, z, "-7", "1",
                                        "1", "0", "2"});
-    EXPECT_EQ(ReadAll(Path("fodo.lat")), expected);
+    const std::string text = ReadAll(Path("fodo.lat"));
+    EXPECT_EQ(text.substr(0, expected.size()), expected);
+    EXPECT_EQ(Lines(text).size(), 6u + 21 + 3 + 53 + 10 + 1) << "beam block, eight set counts, RFQ, notebook";
 }
 
 // A file far larger than a small one is mapped rather than read: its lattice reads and imports the same.
@@ -402,99 +415,114 @@ TEST_F(LatticeFileTest, ALargeFileReadsAndImportsAsASmallOne) {
     EXPECT_EQ(QuadK[4799], -0.5 - 2399 / 1024.0);
 }
 
+// Checked, unchecked or compressed, a lattice reads back with every field it was saved with, and in its state.
 TEST_F(LatticeFileTest, Format40RoundTripKeepsEveryFieldOfEveryType) {
-    BuildEveryTypeLattice();
-    FillBeamBlock();
-    FillAuxSets();
-    NotebookLines = {"first line", "", "  \xE4 8-bit text  "};
-    LatticeChecked = true;
-    const std::vector<Row> rows = CaptureAll();
-    const double beta = BetaX[1], kin = KinEnergy[1], mom = MomentumOffset[1], sx1 = SurveyX[1], sz2 = SurveyZ[2];
-    const auto eddy = AuxEddySets;
-    const auto scatter = AuxScatterSets;
-    const auto matrix = AuxMatrixSets;
-    const auto cavity = AuxCavitySets;
-    const auto helD = AuxHelDipoleSets;
-    const auto helQ = AuxHelQuadSets;
-    const auto ebend = AuxEBendSets;
-    const auto wig = AuxWigglerSets;
-    const auto notebook = NotebookLines;
-    SaveFormat = 4.0;
-    int status = -1;
-    WriteLatticeFile(Path("all.lat"), status, false, 0);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(Lines(ReadAll(Path("all.lat")))[4], "403");
+    struct State {
+        bool checked, compressed;
+        const char* code;
+    };
+    for (const State& c : {State{true, false, "403"}, State{false, false, "404"}, State{false, true, "405"},
+                           State{true, true, "403"}}) {
+        SCOPED_TRACE(c.code);
+        ResetAllTables();
+        BuildEveryTypeLattice();
+        FillBeamBlock();
+        FillAuxSets();
+        NotebookLines = {"first line", "", "  \xE4 8-bit text  "};
+        LatticeChecked = c.checked;
+        LatticeCompressed = c.compressed;
+        const std::vector<Row> rows = CaptureAll();
+        const double beta = BetaX[1], kin = KinEnergy[1], mom = MomentumOffset[1], ex = EmittanceX[1];
+        const double sx1 = SurveyX[1], sz2 = SurveyZ[2];
+        const auto eddy = AuxEddySets;
+        const auto scatter = AuxScatterSets;
+        const auto matrix = AuxMatrixSets;
+        const auto cavity = AuxCavitySets;
+        const auto helD = AuxHelDipoleSets;
+        const auto helQ = AuxHelQuadSets;
+        const auto ebend = AuxEBendSets;
+        const auto wig = AuxWigglerSets;
+        const auto notebook = NotebookLines;
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("all.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(Lines(ReadAll(Path("all.lat")))[4], c.code);
 
-    ResetLatticeData(0, false);
-    NotebookLines = {"old notebook"};
-    ReadLatticeFile(Path("all.lat"), status, false);
-    ASSERT_EQ(status, 0);
-    EXPECT_EQ(UnitCount, 36);
-    EXPECT_EQ(RunDate, "16-12-2026");
-    EXPECT_EQ(UserTitle, " A title with blanks and \xB5 ");
-    EXPECT_EQ(FileFormat, 4.0);
-    EXPECT_TRUE(StatusFlags[LatticePresent]);
-    EXPECT_TRUE(LatticeChecked);
-    EXPECT_FALSE(LatticeCompressed);
-    for (int i = 1; i <= 36; ++i) ExpectRow(rows[i - 1], i);
+        ResetLatticeData(0, false);
+        NotebookLines = {"old notebook"};
+        LatticeChecked = !c.checked;
+        LatticeCompressed = c.checked || !c.compressed;
+        ReadLatticeFile(Path("all.lat"), status, false);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(UnitCount, 36);
+        EXPECT_EQ(RunDate, "16-12-2026");
+        EXPECT_EQ(UserTitle, " A title with blanks and \xB5 ");
+        EXPECT_EQ(FileFormat, 4.0);
+        EXPECT_TRUE(StatusFlags[LatticePresent]);
+        EXPECT_EQ(LatticeChecked, c.checked);
+        EXPECT_EQ(LatticeCompressed, !c.checked && c.compressed);
+        for (int i = 1; i <= 36; ++i) ExpectRow(rows[i - 1], i);
 
-    ExpectClose(BetaX[1], beta, FileRel, 0.0, "15 digits in file");
-    ExpectClose(KinEnergy[1], kin, FileRel, 0.0, "15 digits in file");
-    ExpectClose(MomentumOffset[1], mom, FileRel, 0.0, "15 digits in file");
-    ExpectClose(EnvelopeMomentumOffset[1], mom, FileRel, 0.0, "the reader copies the entry momentum offset");
-    ExpectClose(SurveyX[1], sx1, FileRel, 0.0, "15 digits in file");
-    ExpectClose(SurveyZ[2], sz2, FileRel, 0.0, "15 digits in file");
-    EXPECT_EQ(SigmasLong, 3.5);
-    EXPECT_TRUE(BunchedBeam);
-    EXPECT_EQ(IonName, "Pb 208 \xC4");
-    EXPECT_EQ(ParticleIndex, 7);
-    EXPECT_EQ(ChargeState, 54);
-    EXPECT_EQ(NeutronCount, 126);
-    EXPECT_EQ(UserIonName2, "other");
-    EXPECT_EQ(UserIonCharge2, -1);
-    EXPECT_EQ(UserIonA1, 4);
-    ExpectClose(UserIonMass2, 0.511e-3, FileRel, 0.0, "15 digits in file");
-    EXPECT_TRUE(BeamIonConfirmed);
-    EXPECT_TRUE(QuadFringeCorrection);
-    EXPECT_EQ(ChromaticityFormula, 1);
-    // Half widths and the layout switch come from the settings, not from the file.
-    EXPECT_EQ(ElemHalfWidthDipole, Settings.DefHalfWidthDipole);
-    EXPECT_EQ(ElemHalfWidthQuad, Settings.DefHalfWidthQuad);
-    EXPECT_TRUE(TransverseLayout);
+        ExpectClose(BetaX[1], beta, FileRel, 0.0, "15 digits in file");
+        ExpectClose(KinEnergy[1], kin, FileRel, 0.0, "15 digits in file");
+        ExpectClose(EmittanceX[1], ex, FileRel, 0.0, "15 digits in file");
+        ExpectClose(MomentumOffset[1], mom, FileRel, 0.0, "15 digits in file");
+        ExpectClose(EnvelopeMomentumOffset[1], mom, FileRel, 0.0, "the reader copies the entry momentum offset");
+        ExpectClose(SurveyX[1], sx1, FileRel, 0.0, "15 digits in file");
+        ExpectClose(SurveyZ[2], sz2, FileRel, 0.0, "15 digits in file");
+        EXPECT_EQ(SigmasLong, 3.5);
+        EXPECT_TRUE(BunchedBeam);
+        EXPECT_EQ(IonName, "Pb 208 \xC4");
+        EXPECT_EQ(ParticleIndex, 7);
+        EXPECT_EQ(ChargeState, 54);
+        EXPECT_EQ(NeutronCount, 126);
+        EXPECT_EQ(UserIonName2, "other");
+        EXPECT_EQ(UserIonCharge2, -1);
+        EXPECT_EQ(UserIonA1, 4);
+        ExpectClose(UserIonMass2, 0.511e-3, FileRel, 0.0, "15 digits in file");
+        EXPECT_TRUE(BeamIonConfirmed);
+        EXPECT_TRUE(QuadFringeCorrection);
+        EXPECT_EQ(ChromaticityFormula, 1);
+        // Half widths and the layout switch come from the settings, not from the file.
+        EXPECT_EQ(ElemHalfWidthDipole, Settings.DefHalfWidthDipole);
+        EXPECT_EQ(ElemHalfWidthQuad, Settings.DefHalfWidthQuad);
+        EXPECT_TRUE(TransverseLayout);
 
-    for (int k = 1; k <= AuxSetCount; ++k) {
-        SCOPED_TRACE("set " + std::to_string(k));
-        ExpectEddy(AuxEddySets[k], eddy[k], true);
-        EXPECT_EQ(AuxScatterSets[k].Name, scatter[k].Name);
-        EXPECT_EQ(AuxScatterSets[k].Material, scatter[k].Material);
-        EXPECT_EQ(AuxScatterSets[k].Steps, scatter[k].Steps);
-        EXPECT_EQ(AuxScatterSets[k].AtomicNumber, scatter[k].AtomicNumber);
-        EXPECT_EQ(AuxScatterSets[k].Shape, scatter[k].Shape);
-        EXPECT_EQ(AuxScatterSets[k].Reserved[2], scatter[k].Reserved[2]);
-        ExpectClose(AuxScatterSets[k].RadiationLength, scatter[k].RadiationLength, FileRel, 0.0, "file digits");
-        EXPECT_EQ(AuxMatrixSets[k].Name, matrix[k].Name);
-        EXPECT_EQ(AuxMatrixSets[k].MomentumGain, matrix[k].MomentumGain);
-        for (int q = 1; q <= 36; ++q)
-            ExpectClose(AuxMatrixSets[k].Matrix[q], matrix[k].Matrix[q], FileRel, 0.0, "file digits");
-        EXPECT_EQ(AuxCavitySets[k].Name, cavity[k].Name);
-        EXPECT_EQ(AuxCavitySets[k].Slices, cavity[k].Slices);
-        for (int h = 1; h <= 12; ++h) {
-            ExpectClose(AuxCavitySets[k].Harmonics[h], cavity[k].Harmonics[h], FileRel, 0.0, "file digits");
-            ExpectClose(AuxCavitySets[k].NormHarmonics[h], cavity[k].NormHarmonics[h], FileRel, 0.0, "file digits");
+        for (int k = 1; k <= AuxSetCount; ++k) {
+            SCOPED_TRACE("set " + std::to_string(k));
+            ExpectEddy(AuxEddySets[k], eddy[k], true);
+            EXPECT_EQ(AuxScatterSets[k].Name, scatter[k].Name);
+            EXPECT_EQ(AuxScatterSets[k].Material, scatter[k].Material);
+            EXPECT_EQ(AuxScatterSets[k].Steps, scatter[k].Steps);
+            EXPECT_EQ(AuxScatterSets[k].AtomicNumber, scatter[k].AtomicNumber);
+            EXPECT_EQ(AuxScatterSets[k].Shape, scatter[k].Shape);
+            EXPECT_EQ(AuxScatterSets[k].Reserved[2], scatter[k].Reserved[2]);
+            ExpectClose(AuxScatterSets[k].RadiationLength, scatter[k].RadiationLength, FileRel, 0.0, "file digits");
+            EXPECT_EQ(AuxMatrixSets[k].Name, matrix[k].Name);
+            EXPECT_EQ(AuxMatrixSets[k].MomentumGain, matrix[k].MomentumGain);
+            for (int q = 1; q <= 36; ++q)
+                ExpectClose(AuxMatrixSets[k].Matrix[q], matrix[k].Matrix[q], FileRel, 0.0, "file digits");
+            EXPECT_EQ(AuxCavitySets[k].Name, cavity[k].Name);
+            EXPECT_EQ(AuxCavitySets[k].Slices, cavity[k].Slices);
+            for (int h = 1; h <= 12; ++h) {
+                ExpectClose(AuxCavitySets[k].Harmonics[h], cavity[k].Harmonics[h], FileRel, 0.0, "file digits");
+                ExpectClose(AuxCavitySets[k].NormHarmonics[h], cavity[k].NormHarmonics[h], FileRel, 0.0, "file digits");
+            }
+            ExpectHelix(AuxHelDipoleSets[k], helD[k]);
+            ExpectHelix(AuxHelQuadSets[k], helQ[k]);
+            EXPECT_EQ(AuxEBendSets[k].Name, ebend[k].Name);
+            EXPECT_EQ(AuxEBendSets[k].TransverseCurvature, ebend[k].TransverseCurvature);
+            EXPECT_EQ(AuxWigglerSets[k].Name, wig[k].Name);
+            EXPECT_EQ(AuxWigglerSets[k].EntryBendSign, wig[k].EntryBendSign);
+            for (int h = 1; h <= 6; ++h)
+                ExpectClose(AuxWigglerSets[k].Harmonics[h], wig[k].Harmonics[h], FileRel, 0.0, "file digits");
         }
-        ExpectHelix(AuxHelDipoleSets[k], helD[k]);
-        ExpectHelix(AuxHelQuadSets[k], helQ[k]);
-        EXPECT_EQ(AuxEBendSets[k].Name, ebend[k].Name);
-        EXPECT_EQ(AuxEBendSets[k].TransverseCurvature, ebend[k].TransverseCurvature);
-        EXPECT_EQ(AuxWigglerSets[k].Name, wig[k].Name);
-        EXPECT_EQ(AuxWigglerSets[k].EntryBendSign, wig[k].EntryBendSign);
-        for (int h = 1; h <= 6; ++h)
-            ExpectClose(AuxWigglerSets[k].Harmonics[h], wig[k].Harmonics[h], FileRel, 0.0, "file digits");
+        EXPECT_EQ(AuxRFQData.Steps, 17);
+        EXPECT_EQ(AuxRFQData.Slices, 5);
+        EXPECT_TRUE(StatusFlags[EddyDataPresent]);
+        EXPECT_EQ(NotebookLines, notebook);
     }
-    EXPECT_EQ(AuxRFQData.Steps, 17);
-    EXPECT_EQ(AuxRFQData.Slices, 5);
-    EXPECT_TRUE(StatusFlags[EddyDataPresent]);
-    EXPECT_EQ(NotebookLines, notebook);
 }
 
 TEST_F(LatticeFileTest, OmittedAuxiliarySetsWriteZeroCountsButKeepRfqLinesAndNotebook) {
@@ -639,65 +667,98 @@ TEST_F(LatticeFileTest, Format35RoundTripSubstitutesTypesAndKeepsEddySets) {
     EXPECT_EQ(IonName, "Pb 208 \xC4");
 }
 
-TEST_F(LatticeFileTest, UncheckedFormat35EndsWithTheLastHalfGap) {
+// Format 3.5 carries the beam block of an unchecked lattice too, and says that the lattice is unchecked.
+TEST_F(LatticeFileTest, UncheckedFormat35CarriesItsBeamBlock) {
     UnitCount = 1;
     UnitName[1] = "D";
     UnitType[1] = "DRIFT";
     HalfGap[1] = 0.25;
+    FillBeamBlock();
+    KinEnergy[1] = 3.0;
+    EmittanceX[1] = 2.0;
     SaveFormat = 3.5;
     int status = -1;
     WriteLatticeFile(Path("u35.lat"), status, false, 0);
     ASSERT_EQ(status, 0);
     const auto lines = Lines(ReadAll(Path("u35.lat")));
-    ASSERT_EQ(lines.size(), 6u + 15u);
-    EXPECT_EQ(lines[4], "350");
-    EXPECT_EQ(lines.back(), " 2.50000000000000E-0001");
+    ASSERT_EQ(lines.size(), 6u + 15u + 28u + 2u);
+    EXPECT_EQ(lines[4], "354");
+    EXPECT_EQ(lines[20], " 2.50000000000000E-0001");
+    ResetLatticeData(0, false);
+    LatticeChecked = true;
+    ReadLatticeFile(Path("u35.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_FALSE(LatticeChecked);
+    EXPECT_EQ(KinEnergy[1], 3.0);
+    EXPECT_EQ(EmittanceX[1], 2.0);
+    EXPECT_EQ(IonName, "Pb 208 \xC4");
 }
 
+// The content digit sets the lattice's switches; files of the older saves, which end after the options of an
+// unchecked or compressed lattice, still read.
 TEST_F(LatticeFileTest, ContentDigitSetsTheLatticeSwitches) {
     struct Case {
-        bool checked, compressed;
+        int code;
+        bool withBlock;
         bool readChecked, readCompressed;
-        std::size_t lines;
     };
-    const Case cases[] = {{false, false, false, false, 6 + 21 + 3},
-                          {false, true, false, true, 6 + 21 + 3},
-                          {true, false, true, false, 6 + 21 + 3 + 53 + 10 + 1}};
+    const std::string options = "1\r\n0\r\n2\r\n";
+    const Case cases[] = {{400, false, false, false}, {401, false, true, false}, {402, false, false, true},
+                          {350, false, false, false}, {403, true, true, false},  {404, true, false, false},
+                          {405, true, false, true}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
         ResetAllTables();
-        UnitCount = 1;
-        UnitName[1] = "D";
-        UnitType[1] = "DRIFT";
-        LatticeChecked = c.checked;
-        LatticeCompressed = c.compressed;
-        SaveFormat = 4.0;
-        int status = -1;
-        WriteLatticeFile(Path("d.lat"), status, false, 0);
-        ASSERT_EQ(status, 0);
-        EXPECT_EQ(Lines(ReadAll(Path("d.lat"))).size(), c.lines);
-        ResetLatticeData(0, false);
+        std::string text = Header(c.code, "1") + Unit40("D") + options;
+        if (c.code < 400) {
+            text = Header(c.code, "1") + "D\r\nDRIFT\r\n1\r\n";
+            for (int k = 0; k < 10; ++k) text += "0\r\n";
+            text += "R\r\n0.1\r\n";
+        }
+        if (c.withBlock) {
+            UnitCount = 1;
+            UnitName[1] = "D";
+            UnitType[1] = "DRIFT";
+            UnitLength[1] = 1;
+            KinEnergy[1] = 3.0;
+            LatticeChecked = c.code == 403;
+            LatticeCompressed = c.code == 405;
+            SaveFormat = 4.0;
+            int status = -1;
+            WriteLatticeFile(Path("d.lat"), status, false, 0);
+            ASSERT_EQ(status, 0);
+            ASSERT_EQ(Lines(ReadAll(Path("d.lat")))[4], std::to_string(c.code));
+            ResetLatticeData(0, false);
+        } else {
+            WriteAll(Path("d.lat"), text);
+        }
         LatticeChecked = !c.readChecked;
         LatticeCompressed = !c.readCompressed;
+        KinEnergy[1] = 2.0;
+        int status = -1;
         ReadLatticeFile(Path("d.lat"), status, false);
         ASSERT_EQ(status, 0);
+        EXPECT_EQ(UnitName[1], "D");
+        EXPECT_EQ(UnitLength[1], 1.0);
         EXPECT_EQ(LatticeChecked, c.readChecked);
-        if (c.readCompressed || c.readChecked) {
+        if (c.readCompressed || c.readChecked || c.withBlock) {
             EXPECT_EQ(LatticeCompressed, c.readCompressed);
         }
+        EXPECT_EQ(KinEnergy[1], c.withBlock ? 3.0 : 2.0);
     }
 }
 
-TEST_F(LatticeFileTest, VersionCodeAnnouncesTheBeamBlockOnlyWhenItIsWritten) {
+TEST_F(LatticeFileTest, VersionCodeSaysInWhatStateTheLatticeWasSaved) {
     struct Case {
         double format;
         bool checked, compressed, twiss;
         int code;
     };
     const Case cases[] = {
-        {4.0, false, false, false, 400}, {4.0, true, false, false, 403}, {4.0, false, true, false, 402},
-        {4.0, true, false, true, 403},   {4.0, false, false, true, 400}, {4.0, false, true, true, 402},
-        {3.5, true, false, false, 353},  {3.5, false, false, true, 350}, {2.0, true, false, false, 1},
-        {2.0, false, true, true, 0},
+        {4.0, false, false, false, 404}, {4.0, true, false, false, 403}, {4.0, false, true, false, 405},
+        {4.0, true, false, true, 403},   {4.0, false, false, true, 404}, {4.0, false, true, true, 405},
+        {4.0, true, true, false, 403},   {3.5, true, false, false, 353}, {3.5, false, false, true, 354},
+        {3.5, false, true, false, 355},  {2.0, true, false, false, 1},   {2.0, false, true, true, 0},
     };
     for (const Case& c : cases) {
         LatticeChecked = c.checked;
@@ -752,7 +813,7 @@ TEST_F(LatticeFileTest, FailedSaveLeavesThePreviousFile) {
     WriteAll(Path("old.lat"), "previous");
     WriteLatticeFile(Path("old.lat"), status, false, 0);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Lines(ReadAll(Path("old.lat")))[4], "400");
+    EXPECT_EQ(Lines(ReadAll(Path("old.lat")))[4], "404");
 }
 
 // ---- Reading hand-made files of every format -------------------------------------------------------------------
@@ -863,15 +924,6 @@ TEST_F(LatticeFileTest, ReadersAcceptLineFeedsAlone) {
 
 // ---- Reader errors -----------------------------------------------------------------------------------------------
 
-std::string Header(int code, const std::string& n) { return "d\r\nname\r\nring\r\ntitle\r\n" + std::to_string(code) + "\r\n" + n + "\r\n"; }
-
-std::string Unit40(const std::string& name, const std::string& len = " 1.0E+0000") {
-    std::string s = name + "\r\n\r\nDRIFT\r\n" + len + "\r\n";
-    for (int k = 0; k < 10; ++k) s += "0\r\n";
-    s += "RRRR\r\n0.1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n";
-    return s;
-}
-
 TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
     struct Case {
         std::string name, content;
@@ -886,8 +938,9 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         {"bad count line", Header(400, "x"), 106},
         {"bad number", Header(400, "1") + Unit40("A", "1.0.0") + options, 106},
         {"number ends early", Header(400, "1") + Unit40("A", "1.5x") + options, 106},
-        {"short file", Header(400, "2") + Unit40("A") + options, 100},
-        {"beam block missing", Header(403, "1") + Unit40("A") + options, 100},
+        {"short file", Header(400, "2") + Unit40("A") + options, StatusFileEndsEarly},
+        {"beam block missing", Header(403, "1") + Unit40("A") + options, StatusFileEndsEarly},
+        {"last line without its end", Header(400, "1") + Unit40("A") + "1\r\n0\r\n2", StatusFileEndsEarly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1067,13 +1120,13 @@ TEST_F(ImportTest, ErrorStatusesLeaveTheLatticeAsItWas) {
         int status;
     };
     std::string newer = good;
-    newer.replace(newer.find("\r\n400\r\n"), 7, "\r\n417\r\n");
+    newer.replace(newer.find("\r\n404\r\n"), 7, "\r\n417\r\n");
     std::string bad = good;
     bad.replace(bad.find(" 2.00000000000000E+0000"), 23, "2.0.0");
     const Case cases[] = {
         {"newer format", newer, 5, 1001},
         {"malformed number", bad, 5, 106},
-        {"file ends early", good.substr(0, good.size() / 2), 5, 100},
+        {"file ends early", good.substr(0, good.size() / 2), 5, StatusFileEndsEarly},
         {"insertion point beyond the lattice", good, 12, 1003},
         {"insertion point zero", good, 0, 1003},
         {"unit count too large", Header(400, "5002"), 1, 1003},

@@ -247,7 +247,8 @@ TEST_F(TempStoreTest, ModesAndFailures) {
     LoadTempTables(status, 104, 334, count, -1);
     EXPECT_EQ(status, 3);
     EXPECT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[1].text, "Disk read error.\r\nFile: " + TempFileName(334)) << "the store it concerns";
+    EXPECT_EQ(boxes_[1].text, FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + TempFileName(334))
+        << "the store it concerns";
     EXPECT_TRUE(std::filesystem::exists(TempFileName(334)));
 
     WriteAll(TempFileName(335), "1\r\nabc\r\n");

@@ -833,7 +833,8 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
     const Case cases[] = {
         {"count -1", 6, "-1", {IDOK}, "ABORTING", "Index out of range of lattice.", 3},
         {"count 99999", 6, "99999", {IDOK}, "ABORTING", "Index out of range of lattice.", 3},
-        {"count beyond the records", 6, "5", {IDOK}, "ABORTING", "Disk read error.", 3},
+        // The file carries its beam block after the units: the records read on into it.
+        {"count beyond the records", 6, "5", {IDOK}, "ABORTING", "Invalid numeric format.", 3},
         {"newer format refused", 5, "417", {IDCANCEL}, "CONTINUE?",
          "WARNING - File was made by a more recent version and may not execute correctly.", 3},
         {"newer format accepted", 5, "417", {IDOK}, "CONTINUE?",
@@ -890,7 +891,7 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
     session_->AnswerMessageBox(IDOK);
     const std::string shortFile = Variant("short.lat", 6, "5");
     Import(shortFile);
-    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Disk read error.\r\nFile: " + shortFile});
+    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Invalid numeric format.\r\nFile: " + shortFile});
     EXPECT_EQ(CountUnits(), 5000);
     session_->AnswerMessageBoxes({IDOK, IDOK});
     TopRow = 4991;

@@ -424,10 +424,15 @@ protected:
 };
 
 // Quitting from the editor asks "SAVE FIRST?" for the lattice being edited, by each way of quitting; the file
-// saved holds the units of the lattice, not every row of the sheet.
+// saved holds the units of the lattice, not every row of the sheet, and with them the beam, the auxiliary sets
+// and the notebook of the lattice that the edit left unchecked.
 TEST_F(EditorProgramTest, QuittingWithAnEditedLatticeAsksToSaveItFirst) {
     ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
     ASSERT_NE(Main_Window, nullptr);
+    KinEnergy[1] = 3.0;
+    EmittanceX[1] = 2.0;
+    AuxRFQData.Steps = 40;
+    NotebookLines = {"a note of the day"};
     const int units = UnitCount;
     ASSERT_GT(units, 1);
     int quads = 0;
@@ -479,6 +484,11 @@ TEST_F(EditorProgramTest, QuittingWithAnEditedLatticeAsksToSaveItFirst) {
     int changed = 0;
     for (int i = 1; i <= UnitCount; ++i) changed += UnitName[i] == UnitName[1] && UnitLength[i] == 0.3;
     EXPECT_EQ(changed, quads) << "the new length went to every unit of the name";
+    EXPECT_FALSE(LatticeChecked);
+    EXPECT_EQ(KinEnergy[1], 3.0);
+    EXPECT_EQ(EmittanceX[1], 2.0);
+    EXPECT_EQ(AuxRFQData.Steps, 40);
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"a note of the day"});
 }
 
 TEST_F(EditorProgramTest, QuittingANewLatticeWithNothingTypedAsksNothing) {

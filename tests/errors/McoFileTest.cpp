@@ -43,7 +43,9 @@ TEST_F(McoFileTest, OutcomesOfTheFixtures) {
         {"x-separated.mco", {"HVPU", "HPU"}, McoLoaded, {0.001, -0.002}},
         {"one-reading.mco", {"HPU", "HPU"}, McoFewerReadings, {0.004, 0}},
         {"empty.mco", {"HPU"}, McoFewerReadings, {0}},
-        {"empty.mco", {"VPU"}, McoLoaded, {0}},
+        {"empty.mco", {"VPU"}, McoNoMonitors, {0}},
+        {"two-readings.mco", {"VPU", "VPU"}, McoNoMonitors, {0, 0}},
+        {"nan-reading.mco", {"HPU", "HPU"}, McoBadReading, {0.001, 0}},
         {"long-reading.mco", {"HPU", "HPU"}, McoReadingTooLong, {0.001, 0}},
         {"joined-by-minus.mco", {"HPU", "HPU"}, McoBadReading, {0.001, 0}},
         {"overflow.mco", {"HPU", "HPU"}, McoBadReading, {0.001, 0}},
@@ -102,6 +104,7 @@ TEST_F(McoFileTest, EveryOutcomeHasItsOwnText) {
         {McoFewerReadings, "Fewer readings than monitors."},
         {McoMoreReadings, "More readings than monitors."},
         {McoReadingTooLong, "A reading is longer than 32 characters."},
+        {McoNoMonitors, "The lattice has no monitor of this plane: there is nowhere to put readings."},
     };
     for (const auto& c : cases) EXPECT_EQ(McoOutcomeText(c.outcome), c.text) << c.outcome;
     EXPECT_EQ(std::string(McoUserAbortText), "File not opened. User abort");

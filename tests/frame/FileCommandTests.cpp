@@ -13,6 +13,7 @@
 #include "core/LatticeFile.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
+#include "platform/FileAccess.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
 #include "frame/Notebook.h"
@@ -100,7 +101,8 @@ TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) 
     ASSERT_TRUE(testing::ClickMenu(*W().ROF[0]));
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->Messages()[0].Caption, "ABORTING");
-    EXPECT_EQ(session_->Messages()[0].Text, "Disk read error.\r\nFile: " + bad + "\r\nReading stopped at line 1.")
+    EXPECT_EQ(session_->Messages()[0].Text,
+              FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + bad + "\r\nReading stopped at line 1.")
         << "the file ends after its first line";
     EXPECT_EQ(RecentFiles.Count(), 0);
     EXPECT_FALSE(W().ROF[0]->Visible());
@@ -122,8 +124,21 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     OpenThroughDialog(file);
     ASSERT_EQ(session_->Messages().size(), 1u);
     const std::string text = session_->Messages()[0].Text;
-    EXPECT_EQ(text.rfind("Disk read error.\r\nFile: " + file + "\r\nReading stopped at line ", 0), 0u) << text;
+    const std::string endsEarly = FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + file;
+    EXPECT_EQ(text.rfind(endsEarly + "\r\nReading stopped at line ", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 3), " 9.") << "after the last line there is";
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+
+    // Cut inside its last line, which then has no line end: refused at that line, not read with what is left.
+    const std::string tail = all.substr(0, all.size() - 4);
+    std::size_t lines = 1;
+    for (char c : tail) lines += c == '\n';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << tail;
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDOK);
+    OpenThroughDialog(file);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, endsEarly + "\r\nReading stopped at line " + std::to_string(lines) + ".");
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
@@ -330,6 +345,34 @@ std::vector<double> UnitFields(int i) {
             SkewQuadK[i],  ThinQuadKL[i], MultipoleKnL[i], SolenoidK[i], RFVoltage[i], RFFrequency[i],
             SyncPhase[i],  HalfGap[i],    RollAngle[i],   WallsX[2 * i - 1], WallsX[2 * i], WallsZ[2 * i - 1],
             WallsZ[2 * i]};
+}
+
+// A lattice that has not passed its check is saved with its beam, its entry values and its notebook, and opens
+// again as unchecked, with its beam ion to be confirmed after the check.
+TEST_F(FileCommandTest, AnUncheckedLatticeIsSavedWithItsBeamAndOpensUnchecked) {
+    OpenMainWindow();
+    OpenThroughDialog(Examples + "/rf-ring.lat");
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    LatticeChecked = false;
+    KinEnergy[1] = 3.0;
+    EmittanceX[1] = 2.0;
+    BetaX[1] = 7.25;
+    NotebookLines = {"before the check"};
+    const std::string file = Path("unchecked.lat");
+    session_->AnswerFileDialog(file, 1);
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+    ASSERT_TRUE(fs::exists(file));
+    ResetLatticeData(0, false);
+    NotebookLines.clear();
+    OpenThroughDialog(file);
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_TRUE(session_->Messages().empty());
+    EXPECT_FALSE(LatticeChecked);
+    EXPECT_FALSE(BeamIonConfirmed);
+    EXPECT_EQ(KinEnergy[1], 3.0);
+    EXPECT_EQ(EmittanceX[1], 2.0);
+    EXPECT_EQ(BetaX[1], 7.25);
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"before the check"});
 }
 
 TEST_F(FileCommandTest, SaveAsWritesFormatsFourAndThreePointFiveThatReadBack) {

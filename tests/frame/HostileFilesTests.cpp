@@ -449,6 +449,43 @@ TEST_F(HostileFilesTest, EveryTextReaderTakesLfCrLfAndCrAlike) {
     }
 }
 
+// A file of a kind whose writer ends every line, cut by 1 to 40 bytes: refused with every table as it was, or,
+// when only line ends went, read as the whole file is. Never read with what a cut number left of itself (the last
+// kick 1.00000000000000E-0003 read as 1).
+TEST_F(HostileFilesTest, EveryReaderOfLineEndedFilesRefusesAFileCutInsideItsLastLine) {
+    const std::vector<TReader> readers = Readers();
+    const fs::path file = dir_ / "tail";
+    for (const TReader& r : readers) {
+        // Foreign lattices, settings, notebooks and readings files are often typed by hand without a last line end.
+        if (r.Name == "MAD-X" || r.Name == "TRACE-3D" || r.Name == "settings" || r.Name == "notebook" ||
+            r.Name == "mco")
+            continue;
+        LoadRing();
+        NotebookLines = {"kept"};
+        WriteAll(file, r.Sample);
+        ASSERT_FALSE(r.Read(file.string())) << r.Name;
+        const std::uint64_t whole = StateDigest();
+        int refusals = 0;
+        for (std::size_t cut = 1; cut <= 40 && cut < r.Sample.size(); ++cut) {
+            SCOPED_TRACE(r.Name + " cut by " + std::to_string(cut));
+            LoadRing();
+            NotebookLines = {"kept"};
+            const std::uint64_t before = StateDigest();
+            WriteAll(file, r.Sample.substr(0, r.Sample.size() - cut));
+            if (r.Read(file.string())) {
+                ++refusals;
+                EXPECT_EQ(StateDigest(), before) << "a refused file changed the tables";
+            } else {
+                EXPECT_EQ(StateDigest(), whole) << "read with other values than the whole file";
+            }
+        }
+        // The import takes the units only, which lie before the cut lines.
+        if (r.Name != "import") {
+            EXPECT_GT(refusals, 30) << r.Name;
+        }
+    }
+}
+
 // Every number of a reader's own file replaced, one at a time, by the texts of non-finite numbers: the file is
 // refused, or read with no Inf or NaN in any table.
 TEST_F(HostileFilesTest, NonFiniteNumbersInEveryNumericFieldAreRefused) {
@@ -588,6 +625,50 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
                                      "\" holds more than 1 MB, the most it opens.");
             EXPECT_EQ(NotebookLines, std::vector<std::string>{"kept"});
         }
+    }
+}
+
+// A notebook of empty lines costs the editor its memory by the line: a megabyte of line ends (half a gigabyte
+// to hold) is refused with its name, a hundred thousand lines open in one change and some ten megabytes. Lines
+// handed back to the editor keep an empty last line.
+TEST_F(HostileFilesTest, TheNotebookOpensAtMostAHundredThousandLines) {
+    LoadRing();
+    notebook_ = MakeForm<TNotebookWnd>(nullptr);
+    notebook_->Show();
+    ProcessEvents();
+    const fs::path file = dir_ / "empty-lines.txt";
+    WriteAll(file, std::string(std::size_t(1) << 20, '\n'));
+    NotebookLines = {"kept"};
+    notebook_->SyncFromLines();
+    shown_.clear();
+    session_->AnswerFileDialog(file.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], "File too large for the notebook: \"" + file.string() +
+                             "\" holds more than 100000 lines, the most it opens.");
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"kept"});
+
+    WriteAll(file, std::string(100000, '\n'));
+    shown_.clear();
+    ResetPeakMemory();
+    const long memoryBefore = CurrentMemoryKb();
+    session_->AnswerFileDialog(file.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+    ProcessEvents();
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(NotebookLines.size(), 100000u);
+    EXPECT_EQ(notebook_->RichEdit1->Lines().Count(), 100000);
+    // Some 250 bytes a line in the editor and the lines' own copy; not under the sanitizers' shadow memory.
+    if (!Sanitized) {
+        EXPECT_LT(PeakMemoryKb() - memoryBefore, 60L * 1024);
+    }
+
+    for (const std::vector<std::string>& lines :
+         {std::vector<std::string>{"a", ""}, std::vector<std::string>{""}, std::vector<std::string>{}}) {
+        NotebookLines = lines;
+        notebook_->SyncFromLines();
+        EXPECT_EQ(notebook_->RichEdit1->Lines().ToVector(), lines);
+        EXPECT_EQ(notebook_->RichEdit1->Lines().Count(), static_cast<int>(lines.size()));
     }
 }
 
