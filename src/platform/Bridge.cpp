@@ -185,7 +185,8 @@ constexpr int TitleBarButtonsWidth = 60;
 
 int RealMessageBox(std::string_view text, std::string_view caption, unsigned flags,
                    const std::function<void(QWidget&)>& whenShown, int* width, int* captionWidth) {
-    QMessageBox box(QApplication::activeWindow());
+    const KeyboardReturns back;
+    QMessageBox box(back.Opener());
     box.setWindowTitle(ToQ(caption));
     box.setText(ToQ(Normalise(text)));
     switch (flags & 0xF0) {
