@@ -278,7 +278,8 @@ void StepInGroup(const std::vector<QRadioButton*>& g, bool forward) {
 }
 
 // An arrow key on a button. On a radio button it chooses the option before or after in its group. On a push
-// button of a window with one radio group it does the same there: left to the buttons, it would move the
+// button of a window with one radio group it does the same there, and with several groups it goes to the chosen
+// option of the group after (before) the button in the tab order: left to the buttons, it would move the
 // keyboard among the buttons beside it only, so that the options in a box of their own could not be reached,
 // and Enter then pressed whichever button it had come to. Otherwise, on a push button or check box, it moves the
 // keyboard to the control before or after in the tab order, as Shift+Tab and Tab do. True when the key was taken.
@@ -287,20 +288,27 @@ bool ArrowOnButton(QWidget* w, WORD key) {
     const bool forward = key == VK_DOWN || key == VK_RIGHT;
     QWidget* window = w->window();
     const auto groups = RadioGroups(window);
-    if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+    auto groupOf = [&groups](const QWidget* c) -> const std::vector<QRadioButton*>* {
         for (const auto& g : groups)
-            if (std::find(g.begin(), g.end(), radio) != g.end()) StepInGroup(g, forward);
-        return true;
-    }
-    if (qobject_cast<QPushButton*>(w) && groups.size() == 1) {
-        StepInGroup(groups.front(), forward);
+            if (std::find(g.begin(), g.end(), c) != g.end()) return &g;
+        return nullptr;
+    };
+    const bool push = qobject_cast<QPushButton*>(w) != nullptr;
+    if (qobject_cast<QRadioButton*>(w) || (push && groups.size() == 1)) {
+        if (const auto* g = qobject_cast<QRadioButton*>(w) ? groupOf(w) : &groups.front()) StepInGroup(*g, forward);
         return true;
     }
     QWidget* next = w;
     for (int k = 0; k < 10000; ++k) {
         next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
         if (!next || next == w) return true;
-        if (TakesTabFocus(next, window)) break;
+        // A group is entered at its chosen option, as Tab enters it.
+        if (const auto* g = groupOf(next)) {
+            const auto chosen = std::find_if(g->begin(), g->end(), [](QRadioButton* r) { return r->isChecked(); });
+            GiveKeyboard(chosen != g->end() ? *chosen : g->front(), Qt::TabFocusReason);
+            return true;
+        }
+        if (!(push && !groups.empty()) && TakesTabFocus(next, window)) break;
     }
     GiveKeyboard(next, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;

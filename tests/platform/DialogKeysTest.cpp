@@ -103,9 +103,10 @@ TEST(DialogKeys, ADisabledOptionShowsItsTextInGrey) {
     EXPECT_EQ(testing::ShownTextColor(*f->Options[2]), clNavy);
 }
 
-// A dialog of two radio groups, a check box and two buttons: the arrows on a button or check box go through the
-// tab order to the next control, and on an option they choose within its group.
-TEST(DialogKeys, WithTwoRadioGroupsTheArrowsOnAButtonGoThroughTheTabOrderAndOnAnOptionStayInItsGroup) {
+// A dialog of two radio groups, a check box and two buttons: the arrows on a push button go to the group after
+// or before it in the tab order, on a check box to the next control, and on an option they choose within its
+// group.
+TEST(DialogKeys, WithTwoRadioGroupsTheArrowsOnAButtonGoToTheNextGroupAndOnAnOptionStayInItsGroup) {
     Session s;
     auto f = MakeForm<TForm>(nullptr);
     f->SetClientWidth(400);
@@ -130,16 +131,14 @@ TEST(DialogKeys, WithTwoRadioGroupsTheArrowsOnAButtonGoThroughTheTabOrderAndOnAn
     f->Show();
     ASSERT_EQ(f->ActiveControl(), ok);
     testing::PressKey(*f, VK_DOWN);
-    EXPECT_EQ(f->ActiveControl(), cancel);
-    testing::PressKey(*f, VK_DOWN);
-    EXPECT_EQ(f->ActiveControl(), first->Buttons(0)) << "on to the chosen option of the next group";
+    EXPECT_EQ(f->ActiveControl(), first->Buttons(0)) << "on to the chosen option of the group after the button";
     EXPECT_EQ(first->ItemIndex(), 0) << "coming to a group chooses nothing";
     testing::PressKey(*f, VK_DOWN);
     EXPECT_EQ(f->ActiveControl(), first->Buttons(1));
     EXPECT_EQ(first->ItemIndex(), 1) << "in the group Down chooses the next option";
     testing::PressKey(*f, VK_DOWN);
     EXPECT_EQ(f->ActiveControl(), first->Buttons(1)) << "the arrows stay in the option's group";
-    check->SetFocus();
+    cancel->SetFocus();
     testing::PressKey(*f, VK_UP);
     EXPECT_EQ(f->ActiveControl(), second->Buttons(1)) << "back to the chosen option of the group before";
     testing::PressKey(*f, VK_UP);
@@ -147,7 +146,10 @@ TEST(DialogKeys, WithTwoRadioGroupsTheArrowsOnAButtonGoThroughTheTabOrderAndOnAn
     EXPECT_EQ(first->ItemIndex(), 1);
     check->SetFocus();
     testing::PressKey(*f, VK_DOWN);
-    EXPECT_EQ(f->ActiveControl(), ok) << "the tab order goes round";
+    EXPECT_EQ(f->ActiveControl(), ok) << "on a check box the arrows go through the tab order";
+    check->SetFocus();
+    testing::PressKey(*f, VK_UP);
+    EXPECT_EQ(f->ActiveControl(), second->Buttons(0));
 }
 
 // A dialog whose step is done: the button that had the keyboard is disabled or hidden. The keyboard goes to the
