@@ -60,8 +60,8 @@ EventHooks& Hooks() {
     return h;
 }
 
-// The style of the program's controls: the platform's own, with a dotted mark round the button, check box or
-// radio button that has the keyboard, drawn at all times (the style alone draws it only after Tab has been
+// The style of the program's controls: the platform's own, with a dotted mark round the button, check box, radio
+// button or list line that has the keyboard, drawn at all times (the style alone draws it only after Tab has been
 // pressed in the window, and in its highlight colour, which the program's colours can make invisible).
 class FocusMarkStyle : public QProxyStyle {
 public:
@@ -80,7 +80,9 @@ public:
 private:
     static void DrawMark(const QStyleOption* option, const QRect& r, QPainter* painter) {
         painter->save();
-        painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+        // On the highlighted line of a list the mark takes the line's text colour, which shows on the highlight.
+        const QPalette::ColorRole role = option->state & State_Selected ? QPalette::HighlightedText : QPalette::ButtonText;
+        painter->setPen(QPen(option->palette.color(role), 1, Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(r.adjusted(0, 0, -1, -1));
         painter->restore();
