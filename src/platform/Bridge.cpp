@@ -54,6 +54,7 @@ std::vector<QPointer<QWidget>>& RightPresses() {
 struct EventHooks {
     KeyEventHook strayKey, shortcutOverride, keyPress;
     std::function<void(QWidget*)> focus;
+    std::function<QWidget*()> keyboardWindow;
 };
 EventHooks& Hooks() {
     static EventHooks h;
@@ -266,6 +267,12 @@ void SetStrayKeyHook(KeyEventHook hook) { Hooks().strayKey = std::move(hook); }
 void SetShortcutOverrideHook(KeyEventHook hook) { Hooks().shortcutOverride = std::move(hook); }
 void SetKeyPressHook(KeyEventHook hook) { Hooks().keyPress = std::move(hook); }
 void SetFocusHook(std::function<void(QWidget*)> hook) { Hooks().focus = std::move(hook); }
+void SetKeyboardWindowHook(std::function<QWidget*()> hook) { Hooks().keyboardWindow = std::move(hook); }
+
+QWidget* KeyboardWindow() {
+    QWidget* w = Hooks().keyboardWindow ? Hooks().keyboardWindow() : nullptr;
+    return w ? w : QApplication::activeWindow();
+}
 
 bool NobodyToAnswer() {
     EnsureApp();

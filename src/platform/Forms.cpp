@@ -263,6 +263,10 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
     detail::EnsureApp();
     static const bool strayKeysPassedOn = [] {
         detail::SetStrayKeyHook(PassOnStrayKey);
+        detail::SetKeyboardWindowHook([]() -> QWidget* {
+            QWidget* w = KeyboardNow(nullptr);
+            return w ? w->window() : nullptr;
+        });
         return true;
     }();
     (void)strayKeysPassedOn;

@@ -205,27 +205,46 @@ public:
 TEST(DialogKeys, TheKeyboardReturnsToTheWindowThatOpenedTheOneThatCloses) {
     const fs::path dir = fs::temp_directory_path() / ("latticor-keys-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    // What closes, and the window that must have the keyboard afterwards.
     struct Case {
         const char* what;
-        std::function<void(TWorkForm&, TForm& plot, Session&)> close;
+        std::function<TWorkForm*(TWorkForm&, TWorkForm& plot, Session&)> close;
     };
     const Case cases[] = {
-        {"a plot hidden", [](TWorkForm&, TForm& plot, Session&) { plot.Hide(); }},
-        {"a plot closed", [](TWorkForm&, TForm& plot, Session&) { plot.Close(); }},
-        {"a file dialog", [&dir](TWorkForm& w, TForm& plot, Session& s) {
+        {"a plot hidden", [](TWorkForm& w, TWorkForm& plot, Session&) {
+             plot.Hide();
+             return &w;
+         }},
+        {"a plot closed", [](TWorkForm& w, TWorkForm& plot, Session&) {
+             plot.Close();
+             return &w;
+         }},
+        {"a file dialog", [&dir](TWorkForm& w, TWorkForm& plot, Session& s) {
              plot.Hide();
              w.SetFocus();
              testing::ProcessEvents();
              w.Save->InitialDir = dir.string();
              s.AnswerFileDialogByTyping("lattice");
              EXPECT_TRUE(w.Save->Execute());
+             return &w;
          }},
-        {"a message box", [](TWorkForm& w, TForm& plot, Session& s) {
+        {"a file dialog that a dialog of the plot asked for", [&dir](TWorkForm&, TWorkForm& plot, Session& s) {
+             s.AnswerModal([](TForm& d) { d.SetModalResult(mrOk); });
+             auto dialog = MakeForm<TForm>(&plot);
+             dialog->SetCaption("IMAGE FILES");
+             dialog->ShowModal();
+             plot.Save->InitialDir = dir.string();
+             s.AnswerFileDialogByTyping("plot");
+             EXPECT_TRUE(plot.Save->Execute());
+             return &plot;
+         }},
+        {"a message box", [](TWorkForm& w, TWorkForm& plot, Session& s) {
              plot.Hide();
              w.SetFocus();
              testing::ProcessEvents();
              s.AnswerMessageBoxByKey(VK_RETURN);
              MessageBox("Saved.", "NOTE", MB_OK);
+             return &w;
          }},
     };
     for (const Case& c : cases) {
@@ -236,7 +255,7 @@ TEST(DialogKeys, TheKeyboardReturnsToTheWindowThatOpenedTheOneThatCloses) {
         auto help = MakeForm<TForm>(nullptr);
         help->SetBounds(620, 0, 300, 400);
         help->Show();
-        auto* plot = NewForm<TForm>(work.get());
+        auto* plot = NewForm<TWorkForm>(work.get());
         plot->SetBounds(50, 50, 400, 300);
         plot->Show();
         help->SetFocus();
@@ -244,14 +263,14 @@ TEST(DialogKeys, TheKeyboardReturnsToTheWindowThatOpenedTheOneThatCloses) {
         plot->SetFocus();
         testing::ProcessEvents();
         ASSERT_TRUE(plot->Active());
-        c.close(*work, *plot, s);
+        TWorkForm* expected = c.close(*work, *plot, s);
         testing::ProcessEvents();
-        EXPECT_TRUE(work->Active()) << "the keyboard is in the working window";
+        EXPECT_TRUE(expected->Active()) << "the keyboard is in " << expected->Caption();
         EXPECT_FALSE(help->Active());
-        const int before = work->Keys;
-        testing::QueueKey(*work, 'A');
+        const int before = expected->Keys;
+        testing::QueueKey(*expected, 'A');
         testing::ProcessEvents();
-        EXPECT_EQ(work->Keys, before + 1);
+        EXPECT_EQ(expected->Keys, before + 1);
     }
     fs::remove_all(dir);
 }
