@@ -42,12 +42,12 @@ void Put(TCanvas& canvas, const TSummaryLines& lines, int line, int column, cons
     canvas.DrawText(text, r, h | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-// A line of label, unit (right-aligned) and value.
+// A line of label, unit (right-aligned) and value (right-aligned, ending inside the box's frame).
 void Row(TCanvas& canvas, const TSummaryLines& lines, int line, const std::string& label, const std::string& unit,
          const std::string& value, TAlign unitAlign = Right) {
     Put(canvas, lines, line, 1, label);
     Put(canvas, lines, line, 2, unit, unitAlign);
-    Put(canvas, lines, line, 3, value);
+    Put(canvas, lines, line, 3, value, Right);
 }
 
 std::string Fx(double x, int w, int d) { return StrFixedFit(x, w, d); }
@@ -122,7 +122,9 @@ void LayoutSummaryBox(TSummaryLines& lines, int target) {
                 // A label may run on under the unit column, whose text stands at its right.
                 lines[1][i] = {ScreenUnit100 + ScreenUnit10, top, ScreenUnit500 - ScreenUnit25, top + u20};
                 lines[2][i] = {ScreenUnit200 + ScreenUnit100, top, ScreenUnit500 - ScreenUnit25, top + u20};
-                lines[3][i] = {ScreenUnit500, top, ScreenUnit640 + ScreenUnit10, top + u20};
+                // The values end inside the frame, whatever the width of their font on this screen.
+                lines[3][i] = {ScreenUnit500 - ScreenUnit25, top, ScreenUnit500 + ScreenUnit100 - ScreenUnit10,
+                               top + u20};
             }
         }
     } else {
@@ -134,7 +136,7 @@ void LayoutSummaryBox(TSummaryLines& lines, int target) {
             } else {
                 lines[1][i] = {L + W10, top, L + 4 * W10, top + 2 * W1};
                 lines[2][i] = {L + 3 * W10, top, L + 6 * W10, top + 2 * W1};
-                lines[3][i] = {L + 7 * W10, top, L + 10 * W10, top + 2 * W1};
+                lines[3][i] = {L + 6 * W10, top, L + 9 * W10 - W10 / 4, top + 2 * W1};
             }
         }
     }
@@ -360,13 +362,13 @@ void PaintSpaceChargeSummary(TCanvas& canvas, const TSummaryLines& lines) {
         model = "Gaussian 2-D beam";
     Put(canvas, lines, 13, 1, model);
     Put(canvas, lines, 13, 2, "Full dp/p=" + Fx(MomentumSpread[1], 8, 4));
-    Put(canvas, lines, 13, 3, SpaceChargeImages ? "Images included" : "No images");
+    Put(canvas, lines, 13, 3, SpaceChargeImages ? "Images included" : "No images", Right);
     Put(canvas, lines, 14, 1, "Ibeam [A]=" + Fx(BeamCurrent, 12, 6));
     Put(canvas, lines, 14, 2, IonName.str());
-    Put(canvas, lines, 14, 3, SpaceChargeRFCage ? "RF cage" : "No RF cage");
+    Put(canvas, lines, 14, 3, SpaceChargeRFCage ? "RF cage" : "No RF cage", Right);
     Put(canvas, lines, 15, 1, "K.E./n [GeV]=" + Fx(KinEnergy[1], 12, 6));
     Put(canvas, lines, 15, 2, "Charge state=" + StrInt(ChargeState, 4));
-    if (SpaceChargeRFCage) Put(canvas, lines, 15, 3, RFCageScaled ? "RF-cage scaled" : "RF-cage  fixed");
+    if (SpaceChargeRFCage) Put(canvas, lines, 15, 3, RFCageScaled ? "RF-cage scaled" : "RF-cage  fixed", Right);
 }
 
 }  // namespace latticor

@@ -8,6 +8,7 @@
 #include "exchangeui/WritMAD8.h"
 #include "exchangeui/WritTr3D.h"
 #include "platform/Controls.h"
+#include "platform/Forms.h"
 
 namespace latticor {
 
@@ -18,6 +19,17 @@ void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) items.Add(line);
     items.EndUpdate();
     list.SetItemIndex(items.Count() - 1);
+}
+
+void GoOnWith(TForm& dialog, TButton& next, bool answersEsc) {
+    for (int k = 0; k < dialog.ComponentCount(); ++k)
+        if (auto* b = dynamic_cast<TButton*>(dialog.Components(k)); b && b != &next) {
+            b->SetDefault(false);
+            if (answersEsc) b->SetCancel(false);
+        }
+    next.SetDefault(true);
+    if (answersEsc) next.SetCancel(true);
+    next.SetFocus();
 }
 
 void RegisterExchangeDialogs() {

@@ -7,10 +7,17 @@
 
 namespace latticor {
 
+class TButton;
+class TForm;
 class TListBox;
 
 // Shows the lines in the dialog's message list in place of what it held, the last line selected.
 void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines);
+
+// Once a dialog's step is done (a lattice loaded, a file's lines made), the button that goes on from there is
+// the dialog's one default button and takes the keyboard, so that Enter goes on rather than doing the step again.
+// After a load it answers Esc too: Esc leaves with the lattice, never discarding it.
+void GoOnWith(TForm& dialog, TButton& next, bool answersEsc);
 
 // "ExecLoadMADXDlg" (the second result is the beam items), "ExecMADXDlg", "ExecTrace3DDlg" (the second
 // result 0: a TRACE-3D file gives no beam), "ExecTrace3D_Dlg" and "ExecWriteData_Dlg" (1 when a file was

@@ -66,18 +66,23 @@ void TLoadMADXDlg::Load(bool strict) {
     BeamItems = r.BeamItems;
     MessageList = r.Messages;
     ShowMessageLines(*ListBox1, MadxResultLines(r, StrictSigns));
+    GoOnWith(*this, *OKLoadBtn, true);
     NormBtn->SetEnabled(false);
     StrictBtn->SetEnabled(false);
 }
 
 void TLoadMADXDlg::OnClick_Normal(TObject*) { Load(false); }
 void TLoadMADXDlg::OnClick_Strict(TObject*) { Load(true); }
-void TLoadMADXDlg::OnClick_Cancel(TObject*) { SetModalResult(mrCancel); }
+void TLoadMADXDlg::OnClick_Cancel(TObject*) {
+    Purged = true;
+    SetModalResult(mrCancel);
+}
 
 void ExecLoadMADXDlg(TComponent* owner, int& result, int& beamItems) {
     auto dialog = MakeForm<TLoadMADXDlg>(owner);
     const int modal = dialog->ShowModal();
-    result = modal == mrCancel ? 2 : dialog->ResultCode;
+    // Only "Purge and Quit" gives up a decoded lattice; the close box leaves with it, as Esc does.
+    result = modal == mrCancel && dialog->Purged ? 2 : dialog->ResultCode;
     beamItems = dialog->BeamItems;
 }
 

@@ -26,6 +26,7 @@ public:
     std::vector<std::string> MessageList;  // the decoder's messages
     int ResultCode = 2;                    // 2 until a file is decoded, then 1, 4 or 7
     int BeamItems = 0;                     // what the BEAM statement supplied, 0 to 2
+    bool Purged = false;                   // "Purge and Quit" was pressed
 
     void OnCreate_Load(TObject* Sender);
     void OnClick_Normal(TObject* Sender);
@@ -38,8 +39,8 @@ private:
     void Load(bool strict);
 };
 
-// Shows the dialog modally with the given owner. result: 2 when it closed as cancelled (or before a file was
-// decoded), otherwise the decoder's result code; beamItems: the beam items the file supplied.
+// Shows the dialog modally with the given owner. result: 2 when "Purge and Quit" closed it or it closed before a
+// file was decoded, otherwise the decoder's result code; beamItems: the beam items the file supplied.
 void ExecLoadMADXDlg(TComponent* owner, int& result, int& beamItems);
 
 }  // namespace latticor

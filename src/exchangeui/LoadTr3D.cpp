@@ -4,6 +4,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "exchange/LoadTr3D.h"
+#include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/MadxConventions.h"
 #include "platform/FormBuilder.h"
 
@@ -57,14 +58,19 @@ void TTrace3DDlg::OnClick_Load(TObject*) {
     for (const std::string& line : Trace3DClosingLines()) items.Add(line);
     items.EndUpdate();
     ListBox1->SetItemIndex(items.Count() - 1);
+    if (ResultCode == Trace3DDecoded) GoOnWith(*this, *OKSaveBtn, true);
 }
 
-void TTrace3DDlg::OnClick_Cancel(TObject*) { SetModalResult(mrCancel); }
+void TTrace3DDlg::OnClick_Cancel(TObject*) {
+    Purged = true;
+    SetModalResult(mrCancel);
+}
 
 void ExecTrace3DDlg(TComponent* owner, int& result) {
     auto dialog = MakeForm<TTrace3DDlg>(owner);
     const int modal = dialog->ShowModal();
-    result = modal == mrCancel ? 2 : dialog->ResultCode;
+    // Only "Cancel" gives up a decoded lattice; the close box leaves with it, as Esc does.
+    result = modal == mrCancel && (dialog->Purged || dialog->ResultCode != Trace3DDecoded) ? 2 : dialog->ResultCode;
 }
 
 }  // namespace latticor

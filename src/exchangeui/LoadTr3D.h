@@ -21,12 +21,15 @@ public:
 
     int ResultCode = 2;  // 2 until a file is decoded (or after an empty name), 3 after a cancelled choice, 1
 
+    bool Purged = false;  // "Cancel" was pressed
+
     void OnCreate_Load(TObject* Sender);
     void OnClick_Load(TObject* Sender);
     void OnClick_Cancel(TObject* Sender);
 };
 
-// Shows the dialog modally with the given owner. result: 2 when it closed with Cancel, otherwise ResultCode.
+// Shows the dialog modally with the given owner. result: 2 when "Cancel" closed it or it closed before a file was
+// decoded, otherwise ResultCode.
 void ExecTrace3DDlg(TComponent* owner, int& result);
 
 }  // namespace latticor

@@ -53,6 +53,7 @@ void TMADXDlg::Build(bool strict) {
     FileReady = r.Status == 0 ? 1 : 2;
     OKSaveBtn->SetEnabled(FileReady == 1);
     ShowMessageLines(*ListBox1, MessageList);
+    if (FileReady == 1) GoOnWith(*this, *OKSaveBtn, false);
 }
 
 void TMADXDlg::OnClick_Normal(TObject*) { Build(false); }

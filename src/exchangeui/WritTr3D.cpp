@@ -49,6 +49,7 @@ void TTrace3D_Dlg::Continue_Click(TObject*) {
     MessageList = r.Messages;
     FileReady = r.Status == 0;
     ShowMessageLines(*ListBox1, MessageList);
+    if (FileReady) GoOnWith(*this, *OKSaveBtn, false);
 }
 
 void TTrace3D_Dlg::OnClick_Save(TObject*) {

@@ -265,24 +265,6 @@ TWriteGrphDlg::TWriteGrphDlg(TComponent* owner, bool epsOffered) : TForm(owner),
         RadioGroup1->Buttons(1)->SetEnabled(false);
         RadioGroup1->SetItemIndex(2);
     }
-    // The arrow keys choose among the options wherever the focus is, and the focus goes to the option chosen:
-    // it stays in sight, on no button that Enter would press in place of OK.
-    SetKeyPreview(true);
-    OnKeyDown = [this](TObject*, WORD& key, TShiftState shift) {
-        if (!shift.Keys().Empty() || (key != VK_UP && key != VK_DOWN && key != VK_LEFT && key != VK_RIGHT)) return;
-        const int step = key == VK_UP || key == VK_LEFT ? -1 : 1;
-        int chosen = RadioGroup1->ItemIndex();
-        for (int i = chosen + step; i >= 0 && i < RadioGroup1->Items().Count(); i += step)
-            if (RadioGroup1->Buttons(i)->Enabled()) {
-                chosen = i;
-                break;
-            }
-        if (chosen >= 0) {
-            RadioGroup1->SetItemIndex(chosen);
-            RadioGroup1->Buttons(chosen)->SetFocus();
-        }
-        key = 0;
-    };
 }
 
 void TWriteGrphDlg::OK_Click(TObject*) {

@@ -216,12 +216,10 @@ void TMinWnd::StartRun(int touch, int run) {
     curvesStand_ = false;
     SetCaptions(touch, "Stop");
     Touch[touch]->SetCaption("Stop");
-    TCanvas& f = GraphFooter->Canvas();
-    f.SetBkMode(TRANSPARENT);
-    Text(f, "\"STOP\" button will await end of cycle", {GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20},
-         LeftLine, ScreenColourLine1, GraphFontBold);
+    PaintFooter();
     if (MismatchFactor() == 0) {
         Busy = false;
+        PaintFooter();
         MessageBox("Line is already matched.\r\nHave you forgotton to change the boundary conditions OR are all the "
                    "weights zero?",
                    "NO ACTION", MB_OK | MB_ICONINFORMATION);
@@ -235,9 +233,19 @@ void TMinWnd::StartRun(int touch, int run) {
         Application->ProcessMessages();
     }
     ShowRunPanels(Graph->Canvas());
+    PaintFooter();
     FullPass(true, StatusFlags[SigmaValid]);
     WaitMilliseconds(1000);
     RescaleGraph(DisplayMode);
+}
+
+void TMinWnd::PaintFooter() {
+    ClearBox(*GraphFooter, ScreenColourBackground);
+    if (!Busy) return;
+    TCanvas& f = GraphFooter->Canvas();
+    f.SetBkMode(TRANSPARENT);
+    Text(f, "\"STOP\" button will await end of cycle", {GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20},
+         LeftLine, ScreenColourLine1, GraphFontBold);
 }
 
 void TMinWnd::StopRun() {
@@ -248,10 +256,7 @@ void TMinWnd::StopRun() {
         Touch[RunTouches[r]]->Invalidate();
     }
     Graph->Invalidate();
-    TCanvas& f = GraphFooter->Canvas();
-    f.Brush().SetColor(ScreenColourBackground);
-    f.Brush().SetStyle(bsSolid);
-    f.FillRect({GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20});
+    PaintFooter();
 }
 
 void TMinWnd::RunPanels(TCanvas& c) {

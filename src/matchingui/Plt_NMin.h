@@ -45,7 +45,8 @@ public:
     void HandleTouch15L() override;
     void HandleTouch16U() override;
     void PaintPlot() override;
-    void PaintFooter() override {}
+    // The footer in the plot's colours, with the note on stopping while a run goes on.
+    void PaintFooter() override;
 
     // Sets the full scales of a graph kind and the total length, and invalidates the graph.
     void RescaleGraph(int mode);

@@ -54,14 +54,15 @@ std::vector<QPointer<QWidget>>& RightPresses() {
 struct EventHooks {
     KeyEventHook strayKey, shortcutOverride, keyPress;
     std::function<void(QWidget*)> focus;
+    std::function<QWidget*()> keyboardWindow;
 };
 EventHooks& Hooks() {
     static EventHooks h;
     return h;
 }
 
-// The style of the program's controls: the platform's own, with a dotted mark round the button, check box or
-// radio button that has the keyboard, drawn at all times (the style alone draws it only after Tab has been
+// The style of the program's controls: the platform's own, with a dotted mark round the button, check box, radio
+// button or list line that has the keyboard, drawn at all times (the style alone draws it only after Tab has been
 // pressed in the window, and in its highlight colour, which the program's colours can make invisible).
 class FocusMarkStyle : public QProxyStyle {
 public:
@@ -80,7 +81,9 @@ public:
 private:
     static void DrawMark(const QStyleOption* option, const QRect& r, QPainter* painter) {
         painter->save();
-        painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1, Qt::DotLine));
+        // On the highlighted line of a list the mark takes the line's text colour, which shows on the highlight.
+        const QPalette::ColorRole role = option->state & State_Selected ? QPalette::HighlightedText : QPalette::ButtonText;
+        painter->setPen(QPen(option->palette.color(role), 1, Qt::DotLine));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(r.adjusted(0, 0, -1, -1));
         painter->restore();
@@ -185,7 +188,8 @@ constexpr int TitleBarButtonsWidth = 60;
 
 int RealMessageBox(std::string_view text, std::string_view caption, unsigned flags,
                    const std::function<void(QWidget&)>& whenShown, int* width, int* captionWidth) {
-    QMessageBox box(QApplication::activeWindow());
+    const KeyboardReturns back;
+    QMessageBox box(back.Opener());
     box.setWindowTitle(ToQ(caption));
     box.setText(ToQ(Normalise(text)));
     switch (flags & 0xF0) {
@@ -263,6 +267,12 @@ void SetStrayKeyHook(KeyEventHook hook) { Hooks().strayKey = std::move(hook); }
 void SetShortcutOverrideHook(KeyEventHook hook) { Hooks().shortcutOverride = std::move(hook); }
 void SetKeyPressHook(KeyEventHook hook) { Hooks().keyPress = std::move(hook); }
 void SetFocusHook(std::function<void(QWidget*)> hook) { Hooks().focus = std::move(hook); }
+void SetKeyboardWindowHook(std::function<QWidget*()> hook) { Hooks().keyboardWindow = std::move(hook); }
+
+QWidget* KeyboardWindow() {
+    QWidget* w = Hooks().keyboardWindow ? Hooks().keyboardWindow() : nullptr;
+    return w ? w : QApplication::activeWindow();
+}
 
 bool NobodyToAnswer() {
     EnsureApp();

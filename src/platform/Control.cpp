@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <algorithm>
 
@@ -235,8 +236,86 @@ bool PressUnderlinedButton(QWidget* window, const QKeyEvent* ev) {
     return true;
 }
 
+// A control that a key can give the keyboard to: shown, enabled, taking the focus by Tab, in the window.
+bool TakesTabFocus(const QWidget* c, const QWidget* window) {
+    return c->window() == window && c->isVisibleTo(window) && c->isEnabled() && (c->focusPolicy() & Qt::TabFocus) &&
+           !c->focusProxy();
+}
+
+// Gives the keyboard to a widget, through its control where it has one, so that its form hears of it at once.
+void GiveKeyboard(QWidget* to, Qt::FocusReason reason) {
+    if (auto* wc = dynamic_cast<TWinControl*>(Access::ControlOf(to))) wc->SetFocus();
+    else to->setFocus(reason);
+}
+
+// The radio groups of a window (the usable radio buttons that share a parent), in the window's order.
+std::vector<std::vector<QRadioButton*>> RadioGroups(QWidget* window) {
+    std::vector<std::vector<QRadioButton*>> groups;
+    std::vector<QWidget*> parents;
+    for (QRadioButton* r : window->findChildren<QRadioButton*>()) {
+        if (r->window() != window || !r->isVisibleTo(window) || !r->isEnabled() || !r->autoExclusive()) continue;
+        const auto at = std::find(parents.begin(), parents.end(), r->parentWidget());
+        if (at == parents.end()) {
+            parents.push_back(r->parentWidget());
+            groups.push_back({r});
+        } else {
+            groups[std::size_t(at - parents.begin())].push_back(r);
+        }
+    }
+    return groups;
+}
+
+// Chooses the option before or after the chosen one of a radio group (the first or last when none is chosen; the
+// end stays where it is) and gives it the keyboard.
+void StepInGroup(const std::vector<QRadioButton*>& g, bool forward) {
+    const auto checked = std::find_if(g.begin(), g.end(), [](QRadioButton* r) { return r->isChecked(); });
+    QRadioButton* to = nullptr;
+    if (checked == g.end()) to = forward ? g.front() : g.back();
+    else if (forward) to = checked + 1 == g.end() ? *checked : *(checked + 1);
+    else to = checked == g.begin() ? *checked : *(checked - 1);
+    GiveKeyboard(to, Qt::TabFocusReason);
+    if (!to->isChecked()) to->click();
+}
+
+// An arrow key on a button. On a radio button it chooses the option before or after in its group. On a push
+// button of a window with one radio group it does the same there, and with several groups it goes to the chosen
+// option of the group after (before) the button in the tab order: left to the buttons, it would move the
+// keyboard among the buttons beside it only, so that the options in a box of their own could not be reached,
+// and Enter then pressed whichever button it had come to. Otherwise, on a push button or check box, it moves the
+// keyboard to the control before or after in the tab order, as Shift+Tab and Tab do. True when the key was taken.
+bool ArrowOnButton(QWidget* w, WORD key) {
+    if (!qobject_cast<QAbstractButton*>(w)) return false;
+    const bool forward = key == VK_DOWN || key == VK_RIGHT;
+    QWidget* window = w->window();
+    const auto groups = RadioGroups(window);
+    auto groupOf = [&groups](const QWidget* c) -> const std::vector<QRadioButton*>* {
+        for (const auto& g : groups)
+            if (std::find(g.begin(), g.end(), c) != g.end()) return &g;
+        return nullptr;
+    };
+    const bool push = qobject_cast<QPushButton*>(w) != nullptr;
+    if (qobject_cast<QRadioButton*>(w) || (push && groups.size() == 1)) {
+        if (const auto* g = qobject_cast<QRadioButton*>(w) ? groupOf(w) : &groups.front()) StepInGroup(*g, forward);
+        return true;
+    }
+    QWidget* next = w;
+    for (int k = 0; k < 10000; ++k) {
+        next = forward ? next->nextInFocusChain() : next->previousInFocusChain();
+        if (!next || next == w) return true;
+        // A group is entered at its chosen option, as Tab enters it.
+        if (const auto* g = groupOf(next)) {
+            const auto chosen = std::find_if(g->begin(), g->end(), [](QRadioButton* r) { return r->isChecked(); });
+            GiveKeyboard(chosen != g->end() ? *chosen : g->front(), Qt::TabFocusReason);
+            return true;
+        }
+        if (!(push && !groups.empty()) && TakesTabFocus(next, window)) break;
+    }
+    GiveKeyboard(next, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 // Keys: the form's preview first, then the menu's shortcuts, the control's own handler, the menu bar's keys,
-// Enter, Esc and the buttons' underlined letters. A message box takes the same letters.
+// the arrows on buttons, Enter, Esc and the buttons' underlined letters. A message box takes the same letters.
 bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
     const MenuHooks& menus = Menus();
     // The menu bar and its menus handle their own keys; an open menu hands the bar its left and right arrows.
@@ -285,6 +364,9 @@ bool RouteKeyPress(QWidget* w, QKeyEvent* ev) {
         key = k;
     }
     if (form && form->Menu() && menus.Title && menus.Title(*form, key, shift)) return true;
+    if ((key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT) && shift.Keys().Empty() &&
+        ArrowOnButton(w, key))
+        return true;
     if (form && (key == VK_RETURN || key == VK_ESCAPE) && !Access::Impl(*c).wantsDialogKeys) {
         const std::function<bool(WORD, TShiftState)> dialogKey = Access::Impl(*form).dialogKey;
         if (dialogKey) SafeCall([&] { handled = dialogKey(key, shift); });
@@ -441,9 +523,20 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 
 bool TControl::Visible() const { return impl_->visible; }
 
+namespace {
+// True when the keyboard of the widget's window is in the widget or in a control inside it.
+bool HasKeyboard(const QWidget* w) {
+    const QWidget* f = w ? w->window()->focusWidget() : nullptr;
+    return f && (f == w || w->isAncestorOf(f));
+}
+}  // namespace
+
 void TControl::SetVisible(bool v) {
     impl_->visible = v;
-    if (impl_->widget) impl_->widget->setVisible(v);
+    if (!impl_->widget) return;
+    const bool had = !v && !dynamic_cast<TForm*>(this) && HasKeyboard(impl_->widget);
+    impl_->widget->setVisible(v);
+    if (had) detail::KeyboardLeft(*this);
 }
 
 bool TControl::Showing() const {
@@ -457,8 +550,10 @@ bool TControl::Enabled() const { return impl_->enabled; }
 void TControl::SetEnabled(bool v) {
     impl_->enabled = v;
     if (impl_->widget) {
+        const bool had = !v && !dynamic_cast<TForm*>(this) && HasKeyboard(impl_->widget);
         impl_->widget->setEnabled(v);
         impl_->widget->update();
+        if (had) detail::KeyboardLeft(*this);
     }
 }
 

@@ -96,6 +96,10 @@ struct MenuHooks {
 void SetMenuHooks(MenuHooks hooks);
 const MenuHooks& Menus();
 
+// The control c, which had the keyboard, was disabled or hidden: the keyboard goes to where it rests in its form
+// (the first field that takes typing, else the default button), not to whatever control follows c.
+void KeyboardLeft(TControl& c);
+
 // Creates the Qt application and installs the control layer's key, focus and busy-cursor handlers (once).
 void EnsureControlLayer();
 

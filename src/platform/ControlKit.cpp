@@ -1,6 +1,7 @@
 // What the control families share on the Qt side (see ControlKit.h).
 #include "platform/ControlKit.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QPalette>
 
@@ -38,10 +39,14 @@ void SetBackground(QWidget* w, TColor c) {
 }
 
 void SetTextColor(QWidget* w, TColor c) {
+    // The colour of an enabled control: a disabled one keeps the grey text that shows it cannot be used.
     QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, ToQColor(c));
-    pal.setColor(QPalette::Text, ToQColor(c));
-    pal.setColor(QPalette::ButtonText, ToQColor(c));
+    const QPalette& app = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        pal.setColor(QPalette::Active, role, ToQColor(c));
+        pal.setColor(QPalette::Inactive, role, ToQColor(c));
+        pal.setColor(QPalette::Disabled, role, app.color(QPalette::Disabled, role));
+    }
     w->setPalette(pal);
 }
 

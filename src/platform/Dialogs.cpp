@@ -69,7 +69,8 @@ QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f) {
 }
 
 bool RealFileDialog(TFileDialog& f, const std::string* typed) {
-    QFileDialog d(QApplication::activeWindow(), ToQ(f.Title), ToQ(f.InitialDir));
+    const KeyboardReturns back;
+    QFileDialog d(back.Opener(), ToQ(f.Title), ToQ(f.InitialDir));
     if (typed) d.setOption(QFileDialog::DontUseNativeDialog, true);
     const QStringList filters = ConfigureFileDialog(d, f);
     bool open = false;  // set when the typed name and Enter left the dialog open
@@ -148,7 +149,8 @@ bool TColorDialog::Execute() {
         return ok;
     }
     if (detail::NobodyToAnswer()) throw UnansweredDialog("colour dialog shown with nobody to answer it");
-    QColor q = QColorDialog::getColor(detail::ToQColor(Color), QApplication::activeWindow());
+    const detail::KeyboardReturns back;
+    QColor q = QColorDialog::getColor(detail::ToQColor(Color), back.Opener());
     if (!q.isValid()) return false;
     Color = detail::FromQColor(q);
     return true;

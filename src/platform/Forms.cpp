@@ -229,6 +229,18 @@ void SelectForTyping(TWinControl& c) {
     }
 }
 
+// The first usable control, depth first, that the key presses as a dialog's button.
+TWinControl* DialogKeyButton(TWinControl& w, WORD key);
+
+// Where the keyboard rests in a form: the first field that takes typing, else the default button, else the first
+// tab stop.
+TWinControl* KeyboardHome(TForm& f) {
+    TWinControl* home = FirstInTabOrder(f, EditableField);
+    if (!home) home = DialogKeyButton(f, VK_RETURN);
+    if (!home) home = FirstFocusable(f);
+    return home;
+}
+
 // True when the key presses the control, shown and enabled, as a dialog's button.
 bool AnswersDialogKey(const TWinControl& c, WORD key, bool focused) {
     const auto& answers = Access::Impl(c).answersDialogKey;
@@ -251,6 +263,10 @@ TForm::TForm(TComponent* owner) : TWinControl(owner, nullptr) {
     detail::EnsureApp();
     static const bool strayKeysPassedOn = [] {
         detail::SetStrayKeyHook(PassOnStrayKey);
+        detail::SetKeyboardWindowHook([]() -> QWidget* {
+            QWidget* w = KeyboardNow(nullptr);
+            return w ? w->window() : nullptr;
+        });
         return true;
     }();
     (void)strayKeysPassedOn;
@@ -485,6 +501,18 @@ void KeepOnScreen(FormWindow* w) {
             std::clamp(w->y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameH - w->height())));
 }
 
+// The form, which had the keyboard, is hidden: the keyboard goes back to the window it was opened from, else to
+// the window shown or activated last. Left to the window manager, it would go to the window that had it before,
+// such as the help window read before the closed window was clicked again, where the keys typed next do nothing.
+void KeyboardBackFrom(const TForm& gone) {
+    TForm* back = OpeningWindow(gone);
+    if (!back && !KeyboardOrder().empty()) back = KeyboardOrder().back();
+    FormWindow* w = back ? Window(*back) : nullptr;
+    if (!w || !w->isVisible()) return;
+    TakesTheKeyboard(back);
+    w->activateWindow();
+}
+
 void FormWindow::PlaceWhenFramed() {
     if (!placing || frameGeometry() == geometry()) return;
     placing = false;
@@ -516,9 +544,11 @@ void TForm::SetVisible(bool v) {
     if (!w) return;
     if (!v) {
         bool was = Impl().visible;
+        const bool hadKeyboard = was && w->isVisible() && !KeyboardOrder().empty() && KeyboardOrder().back() == this;
         Impl().visible = false;
         w->hide();
         LeavesTheKeyboard(this);
+        if (hadKeyboard) KeyboardBackFrom(*this);
         // Shown again, the form starts from the control the program named, else from its first field as it did
         // the first time.
         if (was) activeControl_ = namedControl_;
@@ -543,16 +573,24 @@ void TForm::SetVisible(bool v) {
     w->raise();
     w->activateWindow();
     // The keyboard goes to the control the program named (ActiveControl, or a SetFocus while the form was
-    // hidden or in OnShow), else to the first field that takes typing, its text selected, else to the default
-    // button, else to the first tab stop.
+    // hidden or in OnShow), else to where it rests in the form.
     TWinControl* target = activeControl_ && activeControl_->CanFocus() ? activeControl_ : nullptr;
-    if (!target) target = FirstInTabOrder(*this, EditableField);
-    if (!target) target = DialogKeyButton(*this, VK_RETURN);
-    if (!target) target = FirstFocusable(*this);
+    if (!target) target = KeyboardHome(*this);
     if (!target) return;
     target->SetFocus();
     SelectForTyping(*target);
 }
+
+namespace detail {
+void KeyboardLeft(TControl& c) {
+    TForm* f = c.ParentForm();
+    if (!f || !f->Visible()) return;
+    TWinControl* home = KeyboardHome(*f);
+    if (!home) return;
+    home->SetFocus();
+    SelectForTyping(*home);
+}
+}  // namespace detail
 
 TForm* TForm::CentringForm() const {
     TForm* over = nullptr;

@@ -67,8 +67,11 @@ void TMenuItem::Detach() {
     auto& v = parent_->items_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
     if (parent_->impl_->container && impl_->action) parent_->impl_->container->removeAction(impl_->action);
+    TMenuItem* from = parent_;
     parent_ = nullptr;
+    titleLetter_ = std::string::npos;
     UpdateText();
+    from->AssignTitleLetters();
 }
 
 namespace {
@@ -83,6 +86,42 @@ std::size_t AccelMark(const std::string& caption) {
 }
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+bool LetterOrDigit(char c) {
+    c = Upper(c);
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The letters of a bar's titles: a title with "&" keeps its mark; one without takes, in the bar's order, the
+// first letter of its caption that no other title takes, the first letters of its words before the others, so
+// that each title opens by a letter of its own ("Options" O, "Output" U). A caption whose letters are all taken
+// shares its first one. Gives the position of each title's letter in its caption (npos for a marked title).
+std::vector<std::size_t> TitleLetters(const std::vector<std::string>& captions) {
+    std::vector<bool> taken(128, false);
+    for (const std::string& c : captions)
+        if (const std::size_t mark = AccelMark(c); mark != std::string::npos)
+            taken[std::size_t(Upper(c[mark + 1])) & 127] = true;
+    std::vector<std::size_t> at(captions.size(), std::string::npos);
+    for (std::size_t t = 0; t < captions.size(); ++t) {
+        const std::string& c = captions[t];
+        if (AccelMark(c) != std::string::npos || c == "-") continue;
+        std::vector<std::size_t> candidates;
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                const bool wordStart = i == 0 || c[i - 1] == ' ' || c[i - 1] == '_' || c[i - 1] == '-';
+                if (LetterOrDigit(c[i]) && wordStart == (pass == 0)) candidates.push_back(i);
+            }
+        if (candidates.empty()) continue;
+        at[t] = candidates.front();
+        for (std::size_t i : candidates)
+            if (!taken[std::size_t(Upper(c[i])) & 127]) {
+                at[t] = i;
+                break;
+            }
+        taken[std::size_t(Upper(c[at[t]])) & 127] = true;
+    }
+    return at;
+}
 
 // The bar and its menus without the style's own Alt handling: the layer routes Alt + a letter and F10 itself.
 // Left to the style, a menu closed with Esc hands the keyboard to the bar, which keeps it (a form often has no
@@ -114,10 +153,19 @@ bool TMenuItem::OnMenuBar() const {
 char TMenuItem::AccelKey() const {
     const std::size_t mark = AccelMark(caption_);
     if (mark != std::string::npos) return Upper(caption_[mark + 1]);
-    if (!OnMenuBar()) return 0;
-    for (char c : caption_)
-        if (c != ' ') return Upper(c);
-    return 0;
+    if (!OnMenuBar() || titleLetter_ >= caption_.size()) return 0;
+    return Upper(caption_[titleLetter_]);
+}
+
+void TMenuItem::AssignTitleLetters() {
+    if (parent_ || !qobject_cast<QMenuBar*>(impl_->container.data())) return;
+    std::vector<std::string> captions;
+    for (const TMenuItem* i : items_) captions.push_back(i->caption_);
+    const std::vector<std::size_t> at = TitleLetters(captions);
+    for (std::size_t k = 0; k < items_.size(); ++k) {
+        items_[k]->titleLetter_ = at[k];
+        items_[k]->UpdateText();
+    }
 }
 
 void TMenuItem::UpdateText() {
@@ -125,11 +173,9 @@ void TMenuItem::UpdateText() {
     if (!a) return;
     a->setSeparator(IsLine());
     std::string shown = caption_;
-    // A menu-bar title without a mark is reached by its first letter, so that letter is the one underlined.
-    if (OnMenuBar() && AccelMark(shown) == std::string::npos) {
-        const std::size_t first = shown.find_first_not_of(' ');
-        if (first != std::string::npos) shown.insert(first, "&");
-    }
+    // A menu-bar title without a mark is reached by the letter the bar gave it, so that letter is underlined.
+    if (OnMenuBar() && AccelMark(shown) == std::string::npos && titleLetter_ < shown.size())
+        shown.insert(titleLetter_, "&");
     QString text = detail::ToQ(shown);
     if (shortCut_ != scNone) text += "\t" + QString::fromStdString(ShortCutToText(shortCut_));
     // A separator with a text would be drawn as a titled section by some styles; a line has none.
@@ -143,6 +189,7 @@ void TMenuItem::UpdateText() {
 void TMenuItem::SetCaption(std::string caption) {
     caption_ = std::move(caption);
     UpdateText();
+    if (OnMenuBar()) parent_->AssignTitleLetters();
 }
 void TMenuItem::SetShortCut(TShortCut s) {
     shortCut_ = s;
@@ -179,6 +226,7 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     items_.insert(items_.begin() + index, item);
     item->parent_ = this;
     item->UpdateText();
+    AssignTitleLetters();
 }
 
 void TMenuItem::Remove(TMenuItem* item) {

@@ -58,7 +58,8 @@ public:
     // The item whose shortcut this is, among the reachable items below this one.
     TMenuItem* FindShortCut(TShortCut s);
     // The upper-case letter or digit that chooses the item from the keyboard: the one after "&" in the caption;
-    // for a menu-bar title without "&", its first character (which is then shown underlined). 0 for none.
+    // for a menu-bar title without "&", the first letter of its caption that no other title of the bar takes,
+    // the first letters of its words before the others (shown underlined). 0 for none.
     char AccelKey() const;
     // True for a title of a main menu's bar.
     bool OnMenuBar() const;
@@ -73,17 +74,20 @@ private:
     friend class TMainMenu;
     void Detach();
     void UpdateText();
+    // On a bar's root: gives each title without "&" its letter and shows it underlined.
+    void AssignTitleLetters();
     std::string caption_;
     TShortCut shortCut_ = scNone;
     bool enabled_ = true, visible_ = true, checked_ = false;
     TMenuItem* parent_ = nullptr;
+    std::size_t titleLetter_ = std::string::npos;  // a bar title's letter without "&": its place in the caption
     std::vector<TMenuItem*> items_;
     std::unique_ptr<detail::MenuItemImpl> impl_;
 };
 
 // The menu bar of a form: its Items() are the bar's menus. Give it to the form with TForm::SetMenu.
 // From the keyboard, Alt with a title's letter opens its menu (the first such title when several share the
-// letter) and F10 opens the first one; inside an open menu
+// letter; the bar gives titles without "&" letters of their own) and F10 opens the first one; inside an open menu
 // the arrow keys move (left and right to the neighbouring menus), Enter chooses the item and Esc closes.
 class TMainMenu : public TComponent {
 public:

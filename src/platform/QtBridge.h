@@ -39,6 +39,27 @@ bool NobodyToAnswer();
 // API to press its keys. The box's width and that of its caption are returned where asked for.
 int RealMessageBox(std::string_view text, std::string_view caption, unsigned flags,
                    const std::function<void(QWidget&)>& whenShown, int* width = nullptr, int* captionWidth = nullptr);
+// The window that has the keyboard by the program's own account (the form layer's: the modal dialog that is up,
+// else the form shown or activated last), which the window system may not have made active yet; else the active
+// window.
+void SetKeyboardWindowHook(std::function<QWidget*()> hook);
+QWidget* KeyboardWindow();
+// While it lives, a system dialog (message box, file or colour dialog) is up over the window that had the keyboard
+// when it was made; when it goes, the keyboard goes back to that window, which the window manager might pass over
+// for another window of the program (the help window that had the keyboard before).
+class KeyboardReturns {
+public:
+    KeyboardReturns() : opener_(KeyboardWindow()) {}
+    ~KeyboardReturns() {
+        if (opener_ && opener_->isVisible() && QApplication::activeWindow() != opener_) opener_->activateWindow();
+    }
+    KeyboardReturns(const KeyboardReturns&) = delete;
+    KeyboardReturns& operator=(const KeyboardReturns&) = delete;
+    QWidget* Opener() const { return opener_; }
+
+private:
+    QPointer<QWidget> opener_;
+};
 // The application's events that the form layer answers: a key about to become a Qt shortcut (true takes it
 // as an ordinary key press), a key press (true when it was handled) and the focus moving to a widget.
 using KeyEventHook = std::function<bool(QWidget*, QKeyEvent*)>;

@@ -582,6 +582,13 @@ void FireTimer(TTimer& timer) {
     detail::RethrowPendingFailure();
 }
 
+TColor ShownTextColor(const TControl& c) {
+    QWidget* w = Access::Widget(c);
+    if (!w) throw std::logic_error("control has no widget");
+    const QPalette::ColorGroup group = w->isEnabled() ? QPalette::Active : QPalette::Disabled;
+    return detail::FromQColor(w->palette().color(group, QPalette::WindowText));
+}
+
 std::string WindowTitle(const TForm& form) {
     QWidget* w = Access::Widget(form);
     return w ? detail::FromQ(w->windowTitle()) : std::string();

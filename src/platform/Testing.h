@@ -163,6 +163,9 @@ TFont LoggedFont(const TTextLogEntry& text);
 // can tell texts that overlap or leave their boxes.
 TRect DrawnTextBox(const TTextLogEntry& text);
 
+// The colour a control's text is drawn in as it stands: its font's colour, grey while it is disabled.
+TColor ShownTextColor(const TControl& c);
+
 // What the window manager shows: the title bar's text, and the window's place on the screen with its frame.
 std::string WindowTitle(const TForm& form);
 TRect WindowRect(const TForm& form);

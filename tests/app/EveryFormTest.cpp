@@ -257,6 +257,39 @@ std::string FocusFault(TForm& d) {
     return {};
 }
 
+// Where the arrows take the keyboard of a dialog with options to choose: from every button, Down reaches an
+// option of a radio group (the keyboard is on one, or the choice changed, where choosing moves the keyboard on to
+// the field the option asks for) within as many presses as the dialog has controls: the arrows never go round
+// among the buttons only.
+std::string ArrowFault(TForm& d) {
+    std::vector<TControl*> controls;
+    InTabOrder(d, controls);
+    std::vector<TButton*> buttons;
+    std::vector<TRadioButton*> options;
+    for (TControl* c : controls) {
+        if (!Usable(*c)) continue;
+        if (auto* b = dynamic_cast<TButton*>(c)) buttons.push_back(b);
+        if (auto* r = dynamic_cast<TRadioButton*>(c)) options.push_back(r);
+    }
+    if (options.empty()) return {};
+    auto choice = [&options] {
+        std::vector<bool> v;
+        for (TRadioButton* r : options) v.push_back(r->Checked());
+        return v;
+    };
+    for (TButton* b : buttons) {
+        b->SetFocus();
+        const std::vector<bool> before = choice();
+        bool reached = false;
+        for (std::size_t k = 0; k < controls.size() && !reached && d.ModalResult() == mrNone; ++k) {
+            PressKey(d, VK_DOWN);
+            reached = dynamic_cast<TRadioButton*>(d.ActiveControl()) != nullptr || choice() != before;
+        }
+        if (!reached) return "Down on " + NameOf(b) + " never reaches an option";
+    }
+    return {};
+}
+
 // The width and height that a text takes in a font, as the layer draws it; with a wrap width, the height of the
 // text broken into lines of that width.
 TSize Measured(const TFont& font, const std::string& text, int wrapWidth = 0) {
@@ -814,6 +847,13 @@ TEST_F(EveryFormTest, DialogFocusOfEveryDialog) {
     WalkEveryForm([](TForm& f, bool modal, std::vector<std::string>& faults) {
         if (!modal) return;
         if (std::string fault = FocusFault(f); !fault.empty()) faults.push_back(fault);
+    });
+}
+
+TEST_F(EveryFormTest, ArrowsReachTheOptionsOfEveryDialog) {
+    WalkEveryForm([](TForm& f, bool modal, std::vector<std::string>& faults) {
+        if (!modal) return;
+        if (std::string fault = ArrowFault(f); !fault.empty()) faults.push_back(fault);
     });
 }
 

@@ -547,6 +547,73 @@ TEST_F(MenuWalkTest, HelpCoversEveryMenuCaptionAndHelpMessageAndItsLinksResolve)
         }
 }
 
+// The faults of a bar's letters: two titles with one letter, a title that Alt and its letter do not open, and
+// two items of one menu with one underlined letter.
+void MenuLetterFaults(TForm& form, std::vector<std::string>& faults) {
+    TMenuItem& bar = form.Menu()->Items();
+    std::map<char, std::string> titles;
+    for (int k = 0; k < bar.Count(); ++k) {
+        TMenuItem& title = *bar.Items(k);
+        if (title.IsLine() || !title.Visible()) continue;
+        const char letter = title.AccelKey();
+        if (letter == 0) {
+            faults.push_back("\"" + title.Caption() + "\" has no letter");
+            continue;
+        }
+        if (titles.count(letter))
+            faults.push_back("\"" + title.Caption() + "\" and \"" + titles[letter] + "\" share " + letter);
+        titles[letter] = title.Caption();
+        if (title.Reachable() && title.Count() > 0) {
+            PressKey(form, WORD(letter), ssAlt);
+            if (OpenMenu() != &title)
+                faults.push_back(std::string("Alt+") + letter + " does not open \"" + title.Caption() + "\"");
+            PressKey(form, VK_ESCAPE);
+        }
+        std::vector<TMenuItem*> menus{&title};
+        while (!menus.empty()) {
+            TMenuItem* m = menus.back();
+            menus.pop_back();
+            std::map<char, std::string> items;
+            for (int j = 0; j < m->Count(); ++j) {
+                TMenuItem& item = *m->Items(j);
+                if (item.Count() > 0) menus.push_back(&item);
+                const char l = item.AccelKey();
+                if (item.IsLine() || !item.Visible() || l == 0) continue;
+                if (items.count(l))
+                    faults.push_back("in \"" + m->Caption() + "\", \"" + item.Caption() + "\" and \"" + items[l] +
+                                     "\" share " + l);
+                items[l] = item.Caption();
+            }
+        }
+    }
+}
+
+TEST_F(MenuWalkTest, EveryMenuOfEveryWindowOpensByALetterOfItsOwn) {
+    std::vector<std::pair<std::string, TForm*>> windows;
+    for (const char* name : {"main", "edit", "ring", "line", "kick", "algn", "mtch", "anal"}) {
+        SCOPED_TRACE(name);
+        Prepare(name);
+        if (HasFatalFailure()) return;
+        std::vector<std::string> faults;
+        MenuLetterFaults(*Current(), faults);
+        for (const std::string& f : faults) ADD_FAILURE() << name << ": " << f;
+    }
+    Prepare("main");
+    if (HasFatalFailure()) return;
+    TForm* notebook = NotebookWnd ? NotebookWnd : NewForm<TNotebookWnd>(Current());
+    notebook->Show();
+    ProcessEvents();
+    for (TForm* f : {static_cast<TForm*>(Main_Form), notebook}) {
+        if (!f->Menu()) continue;
+        if (!f->Visible()) f->Show();
+        ProcessEvents();
+        std::vector<std::string> faults;
+        MenuLetterFaults(*f, faults);
+        for (const std::string& x : faults) ADD_FAILURE() << "\"" << f->Caption() << "\": " << x;
+    }
+    notebook->Close();
+}
+
 TEST_F(MenuWalkTest, F1InEveryWorkingWindowOpensTheHelpOnItsPageAndTheMenuOnTheContents) {
     const HelpPages pages;
     for (const auto& [name, page] : WindowPages) {

@@ -161,7 +161,7 @@ TEST_F(SheetPaintTest, TwissSummaryBoxesOfLineMatchedSectionAndRing) {
     // Five table rows, the exit in screen row 5: the box starts two free rows under it, at screen row 8.
     EXPECT_EQ(lines[1][1].Top, 7 * 20);
     EXPECT_EQ(lines[1][3].Top, 9 * 20);
-    EXPECT_EQ(lines[3][3].Left, 500);
+    EXPECT_EQ(lines[3][3].Right, 590) << "the values end inside the frame, which ends at 600";
 
     TBitmap line(700, 480);
     PaintDataSheet(line.Canvas());
@@ -211,6 +211,65 @@ TEST_F(SheetPaintTest, TwissSummaryBoxesOfLineMatchedSectionAndRing) {
     EXPECT_EQ(frame->Points[1].Y, lines[1][8].Bottom + ScreenUnit4);
     // A long label is not cut by the unit column: its rectangle reaches to the unit's.
     EXPECT_EQ(lines[1][9].Right, lines[2][9].Right);
+}
+
+// On the screens the sheet is scaled to (a 1,024 x 768 screen narrows it below 1,024 units), every text of the
+// ring's summary box, with the chromaticities of an off-axis orbit, stays inside the red frame and clear of the
+// texts beside it on its line.
+TEST_F(SheetPaintTest, RingSummaryTextsStayInsideTheFrameOnSmallAndLargeScreens) {
+    for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1600, 1000}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        SetScreenSize(width, height);
+        ScaleToScreen();
+        CreateDrawingTools();
+        ScaleDataFonts();
+        LayoutCells();
+        FillTwiss();
+        TuneX = 1.5910834;
+        TuneZ = 0.8184381;
+        UnitLength[5] = 43.2;
+        OffAxisOrbits[1].PhaseX = 1.0;
+        OffAxisOrbits[2] = OffAxisOrbits[1];
+        OffAxisOrbits[2].PhaseX = 1.001;
+        OffAxisOrbits[2].DpP = 1e-4;
+        OffAxisCurrent = 2;
+        StatusFlags[OffAxisOrbitValid] = true;
+        TreatedAs = "circular machine";
+        ClosedRing = true;
+        WorkingWindow = "ring";
+        ShowTable(3);
+        TSummaryLines lines;
+        LayoutSummaryBox(lines, 2);
+        TBitmap sheet(1100, 700);
+        PaintDataSheet(sheet.Canvas());
+        const TCanvas& c = sheet.Canvas();
+        const TDrawLogEntry* frame = nullptr;
+        for (const TDrawLogEntry& e : c.DrawLog())
+            if (e.Kind == dkRectangle && e.PenColor == RedPen.Color() && e.Points.size() == 2) frame = &e;
+        ASSERT_NE(frame, nullptr);
+        const int left = frame->Points[0].X, right = frame->Points[1].X;
+        int texts = 0;
+        for (int line = 1; line <= 16; ++line) {
+            std::vector<TRect> drawn;
+            for (const TTextLogEntry& e : c.TextLog()) {
+                if (!e.InRect || e.Rect.Top != lines[1][line].Top || e.Text.find_first_not_of(' ') == std::string::npos)
+                    continue;
+                // Blanks on the side a text is aligned away from show as nothing; the others take their room.
+                TTextLogEntry trimmed = e;
+                if (e.Format & (DT_RIGHT | DT_CENTER)) trimmed.Text.erase(0, trimmed.Text.find_first_not_of(' '));
+                if (!(e.Format & DT_RIGHT)) trimmed.Text.erase(trimmed.Text.find_last_not_of(' ') + 1);
+                const TRect box = DrawnTextBox(trimmed);
+                ++texts;
+                EXPECT_GT(box.Left, left) << "\"" << e.Text << "\" starts at " << box.Left;
+                EXPECT_LT(box.Right, right) << "\"" << e.Text << "\" ends at " << box.Right << ", the frame at " << right;
+                for (const TRect& other : drawn)
+                    EXPECT_TRUE(box.Right <= other.Left || other.Right <= box.Left)
+                        << "\"" << e.Text << "\" runs into a text beside it on line " << line;
+                drawn.push_back(box);
+            }
+        }
+        EXPECT_GE(texts, 20) << "the titles, six rows of three and the off-axis lines";
+    }
 }
 
 TEST_F(SheetPaintTest, TengEdwardsSummaryBoxShowsTheModeChromaticitiesOfTheRingRoad) {

@@ -4,6 +4,7 @@
 #include "exchangeui/LoadMadX.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -214,6 +215,36 @@ TEST_F(LoadMadXDlgTest, Screenshot) {
     int result = 0, beam = 0;
     ExecLoadMADXDlg(nullptr, result, beam);
     EXPECT_EQ(result, MadxDecoded);
+}
+
+// After a load the keyboard is on "OK - Return to Main Window", the default button then: Enter goes on with the
+// lattice, and so do Esc and the close box; only "Purge and Quit" gives the lattice up.
+TEST_F(LoadMadXDlgTest, AfterALoadEnterEscAndTheCloseBoxKeepTheLatticeAndOnlyPurgeGivesItUp) {
+    struct Case {
+        const char* what;
+        std::function<void(TLoadMADXDlg&)> leave;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Enter", [](TLoadMADXDlg& d) { PressKey(d, VK_RETURN); }, true},
+        {"Esc", [](TLoadMADXDlg& d) { PressKey(d, VK_ESCAPE); }, true},
+        {"the close box", [](TLoadMADXDlg& d) { CloseBox(d); }, true},
+        {"Purge and Quit", [](TLoadMADXDlg& d) { Click(*d.CancelBtn); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
+            session_->AnswerFileDialog(Fixture("fodo_sbend.madx"));
+            Click(*d.NormBtn);
+            EXPECT_EQ(d.ActiveControl(), d.OKLoadBtn) << "not the list of messages";
+            EXPECT_TRUE(d.OKLoadBtn->Default());
+            c.leave(d);
+        });
+        int result = -1, beam = -1;
+        ExecLoadMADXDlg(nullptr, result, beam);
+        if (c.kept) EXPECT_EQ(result, MadxDecoded);
+        else EXPECT_EQ(result, 2);
+    }
 }
 
 // "Open a MADX file..." in the main window: the information box, the dialog through its launcher, the decoded

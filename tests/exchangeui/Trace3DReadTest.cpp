@@ -253,6 +253,35 @@ TEST_F(Trace3DReadTest, MalformedEntriesAreListedAndTheGoodOnesRead) {
 
 // The dialog's own outcomes: a cancelled or empty choice, an unreadable file, a second load that replaces the
 // first, a file too large for the table, and a file without elements.
+// After a load the keyboard is on "OK Save File", the default button then: Enter goes on with the lattice, and so
+// do Esc and the close box; only "Cancel" gives the lattice up. Before a load, Esc gives nothing up either.
+TEST_F(Trace3DReadTest, AfterALoadEnterEscAndTheCloseBoxKeepTheLatticeAndOnlyCancelGivesItUp) {
+    struct Case {
+        const char* what;
+        std::function<void(TTrace3DDlg&)> leave;
+        int result;
+    };
+    const Case cases[] = {
+        {"Enter", [](TTrace3DDlg& d) { PressKey(d, VK_RETURN); }, Trace3DDecoded},
+        {"Esc", [](TTrace3DDlg& d) { PressKey(d, VK_ESCAPE); }, Trace3DDecoded},
+        {"the close box", [](TTrace3DDlg& d) { CloseBox(d); }, Trace3DDecoded},
+        {"Cancel", [](TTrace3DDlg& d) { Click(*d.Cancel); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
+            session_->AnswerFileDialog(Fixture("triplet.t3d"));
+            PressKey(d, VK_RETURN);
+            EXPECT_EQ(d.ResultCode, Trace3DDecoded);
+            EXPECT_EQ(d.ActiveControl(), d.OKSaveBtn);
+            c.leave(d);
+        });
+        int result = -1;
+        ExecTrace3DDlg(nullptr, result);
+        EXPECT_EQ(result, c.result);
+    }
+}
+
 TEST_F(Trace3DReadTest, DialogOutcomes) {
     int result = 0;
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {

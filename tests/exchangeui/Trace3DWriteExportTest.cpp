@@ -354,6 +354,26 @@ TEST_F(Trace3DWriteExportTest, WritingDialogOutcomes) {
               "in the TRACE-3D file.");
 }
 
+// Once the lines are made, "OK Save file" is the default button and has the keyboard: Enter saves, it does not
+// make the lines again.
+TEST_F(Trace3DWriteExportTest, OnceTheLinesAreMadeEnterSaves) {
+    ASSERT_TRUE(Start());
+    BuildLine();
+    OpenLineWindow();
+    const fs::path file = dir_ / "enter.t3d";
+    session_->AnswerModal<TTrace3D_Dlg>([&](TTrace3D_Dlg& d) {
+        EXPECT_EQ(d.ActiveControl(), d.ContinueBtn);
+        PressKey(d, VK_RETURN);
+        EXPECT_TRUE(d.FileReady);
+        EXPECT_EQ(d.ActiveControl(), d.OKSaveBtn);
+        session_->AnswerFileDialog(file.string());
+        session_->AnswerMessageBox(IDOK);
+        PressKey(d, VK_RETURN);
+    });
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("WriteTrace")));
+    EXPECT_TRUE(fs::exists(file));
+}
+
 // The export of the FODO ring with the Twiss table shown, in each separator form, read as a spreadsheet reads
 // it: the header titles in catalogue order, a row per unit and the exit, the numbers of the tables to 15
 // significant digits, the stored names, and every line ending with the separator and CR LF.

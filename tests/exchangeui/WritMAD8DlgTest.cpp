@@ -148,6 +148,29 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     EXPECT_EQ(UnitType[6].str(), "DRIFT");
 }
 
+// Once the lines are made, "OK Save File" is the default button and has the keyboard: Enter saves, it does not
+// make the lines again.
+TEST_F(WritMAD8DlgTest, OnceTheLinesAreMadeEnterSaves) {
+    BuildRing();
+    const fs::path file = fs::temp_directory_path() / "latticor-madx-enter.txt";
+    fs::remove(file);
+    session_->AnswerModal<TMADXDlg>([&](TMADXDlg& d) {
+        EXPECT_EQ(d.ActiveControl(), d.NormalBtn);
+        PressKey(d, VK_RETURN);
+        EXPECT_EQ(d.FileReady, 1);
+        EXPECT_EQ(d.ActiveControl(), d.OKSaveBtn);
+        session_->AnswerFileDialog(file.string());
+        session_->AnswerMessageBox(IDOK);
+        PressKey(d, VK_RETURN);
+        EXPECT_EQ(session_->MessageTexts().back(), "MADX file created.");
+    });
+    int result = 0;
+    ExecMADXDlg(nullptr, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(fs::exists(file));
+    fs::remove(file);
+}
+
 TEST_F(WritMAD8DlgTest, SliceWarningEmptyLatticeAndCancelledSave) {
     BuildRing();
     AuxCavitySets[1].Slices = 4;

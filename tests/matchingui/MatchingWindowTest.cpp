@@ -121,6 +121,54 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     EXPECT_DOUBLE_EQ(QuadK[2], matchedQF);
 }
 
+// The note on stopping stands in the plot's colours in the footer while Run 1 goes on, and the footer is clear
+// once the run has ended (on the white of the footer's own colour it was yellow on white, and it stayed).
+TEST_F(MatchingWindowTest, TheStopNoteIsReadableDuringARunAndGoneAfterIt) {
+    ChooseQuadrupoles();
+    WeightExitTwiss();
+    for (int p : {2, 4, 6, 8}) QuadK[p] *= 1.03;
+    RefreshMatchOptics();
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    ASSERT_NE(MinWnd, nullptr);
+    TMinWnd& w = *MinWnd;
+    TCanvas& footer = w.GraphFooter->Canvas();
+    footer.ClearTextLog();
+    const std::string note = "\"STOP\" button will await end of cycle";
+    bool busy = false;
+    TColor ground = clWhite, written = clWhite;
+    TRect box{};
+    QueueUserAction([&] {
+        busy = w.Busy;
+        ground = footer.Pixel(2, 2);
+        for (const TTextLogEntry& e : footer.TextLog())
+            if (e.Text == note) {
+                written = LoggedFont(e).Color();
+                box = DrawnTextBox(e);
+            }
+    });
+    RunOneUntilMatched(w);
+    ProcessEvents();
+    ASSERT_TRUE(busy) << "seen during the run";
+    EXPECT_EQ(ground, ColorToRGB(ScreenColourBackground)) << "the footer in the plot's background";
+    EXPECT_EQ(written, ColorToRGB(ScreenColourLine1));
+    EXPECT_NE(written, ground);
+    ASSERT_GT(box.Width(), 0);
+    auto noteLeft = [&] {
+        int left = 0;
+        for (int x = box.Left; x < box.Right; ++x)
+            for (int y = std::max(0, box.Top); y < std::min(box.Bottom, footer.Height()); ++y)
+                if (footer.Pixel(x, y) != ColorToRGB(ScreenColourBackground)) ++left;
+        return left;
+    };
+    EXPECT_EQ(noteLeft(), 0) << "pixels of the note left after the stopped run";
+    // Run 1 again on the matched line ends at its first cycle, without a stop.
+    MouseDown(*w.Touch[TouchU(3)], 5, 5);
+    MouseUp(*w.Touch[TouchU(3)], 5, 5);
+    ProcessEvents();
+    EXPECT_FALSE(w.Busy);
+    EXPECT_EQ(noteLeft(), 0) << "pixels of the note left after the run that ended matched";
+}
+
 // Minimisation runs as a user repeats them: the lattice moved off the solution, Run 1 stopped by the Stop touch
 // after a few cycles and resumed, ten times over. Each run lowers the mismatch or keeps it; the heap in use
 // after the tenth repetition is within 1 % of that after the first.
