@@ -134,9 +134,9 @@ TEST(TypeAheadTest, KeysTypedWhileADialogOpensOnAnXDisplayReachItsField) {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run: no X display to test on";
     for (const char* way : {"opening", "burst"}) {
         SCOPED_TRACE(way);
-        const std::string cmd = std::string("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' env "
-                                            "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 '") +
-                                LATTICOR_TYPEAHEAD_PROBE + "' " + way + " 2>&1";
+        std::string cmd = "timeout 60 xvfb-run -a -s '-screen 0 1024x768x24 -nolisten tcp' env "
+                          "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 '";
+        cmd.append(LATTICOR_TYPEAHEAD_PROBE).append("' ").append(way).append(" 2>&1");
         std::FILE* p = ::popen(cmd.c_str(), "r");
         ASSERT_NE(p, nullptr);
         std::string output;
