@@ -266,7 +266,8 @@ bool RunPrintDialog(TComponent* owner, const char* what, bool setup) {
     QPrinter& printer = p.Internal()->printer;
     if (p.PrintsToFile())
         printer.setOutputFileName(QString::fromLocal8Bit(NextPdfFileName(p.LastFileName).c_str()));
-    QPrintDialog d(&printer, QApplication::activeWindow());
+    const detail::KeyboardReturns back;
+    QPrintDialog d(&printer, back.Opener());
     if (setup) d.setOptions(QAbstractPrintDialog::PrintToFile);
     if (d.exec() != QDialog::Accepted) return false;
     const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
