@@ -2,6 +2,7 @@
 // command builds them (thin units inserted, strengths scaled to the momentum,
 // the orbit closed and the lattice rebuilt around it), against the chromaticity
 // formulas and an independent hard-edge tracker.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -286,6 +287,62 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheExampleRingHavePtcsTunes) {
             ExpectClose(qx, ptc.qx[j], 0, 2e-5, "Qx");
             ExpectClose(qz, ptc.qz[j], 0, 2e-5, "Qz");
         }
+    }
+}
+
+// The lattice in the tables with every unit given by its fields, as at its nominal energy profile.
+void ToFieldForm() {
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    for (int i = 1; i <= UnitCount; ++i) {
+        const double bend = BendFieldXOf(i), gradient = QuadGradientOf(i), thin = ThinQuadFieldOf(i);
+        NormalisedDef[i] = false;
+        BendAngleX[i] = bend;
+        QuadK[i] = gradient;
+        ThinQuadKL[i] = thin;
+    }
+}
+void BuildExampleRing() { BuildTrackedRing(); }
+void BuildExampleRingByFields() {
+    BuildTrackedRing();
+    ToFieldForm();
+}
+void BuildThinLensRing() { BuildThinQuadRing(8); }
+void BuildThinLensRingByFields() {
+    BuildThinQuadRing(8);
+    ToFieldForm();
+}
+
+// A unit given by its fields keeps them on the orbit: the rebuilt lattice's reference momentum, the orbit's,
+// converts them, so that the bends follow the orbit and the optics are those of the lattice given by
+// normalised strengths.
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfLatticesGivenByTheirFieldsAreThoseOfNormalisedOnes) {
+    const TrackedRing ring = ExampleRingCells(0.05);
+    BuiltRing = &ring;
+    struct Case {
+        const char* name;
+        void (*normalised)();
+        void (*fields)();
+    };
+    for (const Case& c : {Case{"thick quadrupoles, gradient bends", BuildExampleRing, BuildExampleRingByFields},
+                          Case{"thin quadrupoles", BuildThinLensRing, BuildThinLensRingByFields}}) {
+        SCOPED_TRACE(c.name);
+        double qx = 0, qz = 0, fx = 0, fz = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.normalised, 2e-3, qx, qz));
+        std::vector<double> angles;
+        for (int i = 1; i <= UnitCount; ++i) angles.push_back(BendAngleXOf(i));
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.fields, 2e-3, fx, fz));
+        ASSERT_EQ(static_cast<std::size_t>(UnitCount), angles.size());
+        double worst = 0;  // the largest difference of a bend angle, relative to the angle
+        for (int i = 1; i <= UnitCount; ++i) {
+            const double a = angles[static_cast<std::size_t>(i - 1)];
+            if (a != 0) worst = std::max(worst, std::fabs(BendAngleXOf(i) / a - 1));
+        }
+        // Field values converted there and back: rounding.
+        EXPECT_LT(worst, 1e-12) << "bend angles";
+        ExpectClose(fx, qx, 1e-12, 0, "Qx");
+        ExpectClose(fz, qz, 1e-12, 0, "Qz");
     }
 }
 
