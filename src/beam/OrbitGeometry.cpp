@@ -107,17 +107,33 @@ bool Inserted(int j, int order, std::string_view tag) {
     return j >= 1 && UnitType[j] == "MPOLE" && MultipoleOrder[j] == order && OrbitUnitTag(j) == tag;
 }
 
+// The rebuilt lattice has the orbit's momentum for its reference: a strength given normalised is divided by
+// the momentum divisor d of its unit, one given as a field keeps the field, which the reference's rigidity
+// converts.
+void ToOrbitMomentum(PosTable& t, int i, double d) {
+    if (NormalisedDef[i]) t[i] /= d;
+}
+
+// Momentum divisor of position p on the orbit of momentum deviation dp.
+double MomentumDivisor(int p, double dp) { return 1 + dp + MomentumOffset[p]; }
+
+// The normalised strength that the accessor `of` reads at a position p already converted to the orbit's
+// momentum dp: a field value is still converted with the nominal rigidity, which the divisor corrects.
+double OnOrbit(double (*of)(int), int p, double dp) {
+    return NormalisedDef[p] ? of(p) : of(p) / MomentumDivisor(p, dp);
+}
+
 // Thin multipoles of orders -1 .. 5: the inserted units take the strengths the orbit gives them, the others
-// are divided by the momentum divisor D.
-void ThinMultipoleOnOrbit(int i, double D) {
+// are converted to the orbit's momentum dp.
+void ThinMultipoleOnOrbit(int i, double dp) {
     const int n = MultipoleOrder[i];
     const std::string_view tag = OrbitUnitTag(i);
     // The order-n component of the parent multipole at p (already divided) at its offset x:
     // k x^(m-n) / (m-n)! for a parent of order m, with 1/6 taken as 0.16666; NaN leaves the unit unchanged.
-    auto feedDown = [n](int p) {
+    auto feedDown = [n, dp](int p) {
         if (p < 1) return std::nan("");
         const int d = MultipoleOrder[p] - n;
-        const double xp = X(p), k = MultipoleKnLOf(p);
+        const double xp = X(p), k = OnOrbit(MultipoleKnLOf, p, dp);
         switch (d) {
             case 1: return xp * k;
             case 2: return 0.5 * xp * xp * k;
@@ -139,9 +155,10 @@ void ThinMultipoleOnOrbit(int i, double D) {
     } else if (n == 2 && tag == "EN") {
         v = 0.5 * QuadKOf(i + 1) * X(i + 1) * XP(i + 1);  // entry fringe, orbit at the magnet's entrance
     } else if (n == 2 && tag == "EX") {
-        v = -0.5 * QuadKOf(i - 1) * X(i - 1) * XP(i - 1);  // exit fringe, orbit at the entrance of its last unit
+        // exit fringe, orbit at the entrance of its last unit
+        v = -0.5 * OnOrbit(QuadKOf, i - 1, dp) * X(i - 1) * XP(i - 1);
     } else {
-        MultipoleKnL[i] /= D;
+        ToOrbitMomentum(MultipoleKnL, i, MomentumDivisor(i, dp));
         return;
     }
     if (!std::isnan(v)) MultipoleKnL[i] = v;
@@ -191,8 +208,9 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
         const bool horizontal = std::fabs(ax) > std::fabs(az);
         theta = horizontal ? ax : az;
         UnitLength[i] = chord / SinOverX(theta / 2);
-        // The field that bends by theta over the new length: B = -theta Brho / L.
-        const double field = theta == 0 ? 0.0 : -theta * SignedMagRigidity(i) / UnitLength[i];
+        // The field that bends the orbit's particle, of rigidity Brho D, by theta over the new length:
+        // B = -theta Brho D / L.
+        const double field = theta == 0 ? 0.0 : -theta * SignedMagRigidity(i) * D / UnitLength[i];
         BendAngleX[i] = horizontal ? field : 0.0;
         BendAngleZ[i] = horizontal ? 0.0 : field;
     }
@@ -200,8 +218,9 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
     const double xm = IntegrateEnds(X(i), xp0, X(i + 1), xp1, L) / L;
     // Gradient with the sextupole's feed-down; the same expression in either definition, the field one being
     // Brho times the normalised one.
-    QuadK[i] = (QuadK[i] + xm * SextK[i]) / D;
-    SextK[i] /= D;
+    QuadK[i] += xm * SextK[i];
+    ToOrbitMomentum(QuadK, i, D);
+    ToOrbitMomentum(SextK, i, D);
     AxisOffset[2 * i - 1] = AxisOffset[2 * i] = AxisSlope[2 * i - 1] = AxisSlope[2 * i] = 0;
     if (!Bent(i)) return;
     // The orbit's path through the field about the magnet's own axis, for the focusing that changes along it.
@@ -276,22 +295,20 @@ void OrbitGeometry(bool distorted, double dp) {
             UnitLength[i] > 0 ? std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
                                           (b[2] - a[2]) * (b[2] - a[2]))
                               : 0.0;
-        const double D = 1 + dp + MomentumOffset[i];
+        const double D = MomentumDivisor(i, dp);
         if (LengthOnly(type)) {
             UnitLength[i] = chord;
         } else if (type == "THINQ") {
-            ThinQuadKL[i] /= D - MomentumOffset[1];
+            ToOrbitMomentum(ThinQuadKL, i, D - MomentumOffset[1]);
         } else if (type == "SKEWQ") {
-            SkewQuadK[i] /= D - MomentumOffset[1];
+            ToOrbitMomentum(SkewQuadK, i, D - MomentumOffset[1]);
         } else if (type == "MPOLE" && MultipoleOrder[i] >= -1 && MultipoleOrder[i] <= 5 && MultipoleOrder[i] != 0) {
-            ThinMultipoleOnOrbit(i, D);
+            ThinMultipoleOnOrbit(i, dp);
         } else if (FollowsOrbit(type)) {
             if (UnitLength[i] > 0) {
                 BendAlongOrbit(i, chord, D, distorted);
             } else {
-                QuadK[i] /= D;
-                SextK[i] /= D;
-                MultipoleKnL[i] /= D;
+                for (PosTable* t : {&QuadK, &SextK, &MultipoleKnL}) ToOrbitMomentum(*t, i, D);
             }
         }
     }

@@ -19,16 +19,18 @@ void OrbitPoint(double& X, double& Y, double& Z, double& angle, double& elevatio
 void EdgeOrbitPoint(double& X, double& Y, double& Z, double t, bool exitSide, int bend, int pos, int shift);
 
 // Rebuilds the lattice tables around the orbit in OrbitX and OrbitZ (momentum deviation dp; distorted: the
-// orbit of the dipole kicks): lengths become the orbit's chords (arcs in magnets), thin strengths are divided
-// by the momentum divisor 1 + dp + MomentumOffset (thin quadrupoles relative to position 1), the inserted
-// thin units take the feed-down strengths of their parents and the fringe terms of gradient magnets, and
-// QUADR, SEXTU, SBEND, RBEND and thick MPOLE units become sector bends that follow the orbit's deflection, with
-// the sextupole feed-down at the orbit's mean offset in their gradient (the offset's cubic through the ends,
-// with the slopes inside the pole faces) and the orbit's offsets and slopes from the magnet's axis in AxisOffset
-// and AxisSlope, from which the bend matrix takes the focusing change along the orbit; for a distorted orbit
-// the kicks of such a bend move into its own HK and VK units. Zero-length magnets keep their type and have their strengths divided like thin multipoles.
-// Points are taken on the survey of the lattice as it stands on entry. UnitCount, the survey and the walls
-// are not changed.
+// orbit of the dipole kicks) for a lattice whose reference momentum then becomes the orbit's: lengths become
+// the orbit's chords (arcs in magnets); normalised strengths are divided by the momentum divisor
+// 1 + dp + MomentumOffset (thin quadrupoles relative to position 1), strengths given as fields keep them (the
+// new reference's rigidity converts them); the inserted thin units take the feed-down strengths of their
+// parents and the fringe terms of gradient magnets; QUADR, SEXTU, SBEND, RBEND and thick MPOLE units become
+// sector bends that follow the orbit's deflection (one given by its field gets the field that turns the orbit's
+// particle so), with the sextupole feed-down at the orbit's mean offset in their gradient (the offset's cubic
+// through the ends, with the slopes inside the pole faces) and the orbit's offsets and slopes from the magnet's
+// axis in AxisOffset and AxisSlope, from which the bend matrix takes the focusing change along the orbit; for a
+// distorted orbit the kicks of such a bend move into its own HK and VK units. Zero-length magnets keep their
+// type and have their strengths converted like thin multipoles. Points are taken on the survey of the lattice
+// as it stands on entry. UnitCount, the survey and the walls are not changed.
 void OrbitGeometry(bool distorted, double dp);
 
 }  // namespace latticor

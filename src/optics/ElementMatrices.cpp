@@ -111,26 +111,68 @@ private:
     std::array<int, Size> slots_;
 };
 
-// Whether position i holds the same unit as position e, so that e's matrix is i's: every table of the unit's
-// definition, the path of the reference orbit through it, and the energy at its entrance are equal. Units
-// that share a name but not their data (an off-axis rebuild keeps the names) are built each on its own.
+// Calls f(table) for every table whose equal entries at two positions make their units' matrices equal: every
+// table of the unit's definition, the path of the reference orbit through it, and the energy at its entrance.
+// Units that share a name but not their data (an off-axis rebuild keeps the names) are built each on its own.
+template <class F>
+void ForEachDefinitionTable(F&& f) {
+    f(KinEnergy);
+    f(Momentum);
+    f(MomentumOffset);
+    ForEachRowTable(RowRole::UnitData, f);
+    f(AxisOffset);
+    f(AxisSlope);
+}
+
+// Whether the entries of table t at positions e and i are equal (both members of a pair table), read from the
+// slots directly: the positions are those of the lattice, inside every table's range.
+template <class TableT>
+bool EqualAt(const TableT& t, int e, int i) {
+    constexpr long width = IsPairTable<TableT> ? 2 : 1;
+    const auto* a = t.begin() + (width * e - (width - 1) - TableT::low);
+    const auto* b = t.begin() + (width * i - (width - 1) - TableT::low);
+    for (long k = 0; k < width; ++k)
+        if (!(a[k] == b[k])) return false;
+    return true;
+}
+
+// Whether position i holds the same unit as position e, so that e's matrix is i's.
 bool SameUnit(int e, int i) {
-    bool same = KinEnergy[e] == KinEnergy[i] && Momentum[e] == Momentum[i] &&
-                MomentumOffset[e] == MomentumOffset[i];
-    // The energy tables above have checked e and i: the slots are read directly.
-    const auto equal = [&](auto& t) {
-        using TableT = std::remove_reference_t<decltype(t)>;
-        constexpr long width = IsPairTable<TableT> ? 2 : 1;
-        if (!same) return;
-        const auto* a = t.begin() + (width * e - (width - 1) - TableT::low);
-        const auto* b = t.begin() + (width * i - (width - 1) - TableT::low);
-        for (long k = 0; k < width && same; ++k) same = a[k] == b[k];
-    };
-    ForEachRowTable(RowRole::UnitData, equal);
-    equal(AxisOffset);
-    equal(AxisSlope);
+    bool same = true;
+    ForEachDefinitionTable([&](const auto& t) { same = same && EqualAt(t, e, i); });
     return same;
 }
+
+// The positions of a pass whose matrix may be the earlier one of their series, each with that earlier position;
+// the check runs table by table over all of them, so that each table is read in one sweep.
+class ReuseCandidates {
+public:
+    void Clear() { count_ = 0; }
+    void Add(int i, int first) {
+        pos_[count_] = i;
+        first_[count_] = first;
+        ++count_;
+    }
+    // Keeps the candidates whose definition equals that of their earlier position, and marks them in `reuse`.
+    template <class Marks>
+    void KeepSameUnits(Marks& reuse) {
+        ForEachDefinitionTable([&](const auto& t) {
+            int kept = 0;
+            for (int c = 0; c < count_; ++c)
+                if (EqualAt(t, first_[c], pos_[c])) {
+                    pos_[kept] = pos_[c];
+                    first_[kept] = first_[c];
+                    ++kept;
+                }
+            count_ = kept;
+        });
+        for (int c = 0; c < count_; ++c) reuse[static_cast<std::size_t>(pos_[c])] = first_[c];
+    }
+
+private:
+    int count_ = 0;
+    std::array<int, MaxUnits + 1> pos_, first_;
+};
 
 }  // namespace
 
@@ -183,23 +225,33 @@ void ElemMatrices(bool withKicks) {
     const int N = UnitCount;
     const bool constantEnergy = !OffAxisOrbitOn && !DistortedOrbitOn && KinEnergy[1] == KinEnergy[N + 1];
 
-    // Every named unit is recorded before the next one is built, as the scan of ReuseEarlierMatrix sees them.
-    static SeriesIndex* index = new SeriesIndex;  // 64 KiB, kept for the run
-    index->Clear();
+    // Every named position is recorded in the index in position order, as the scan of ReuseEarlierMatrix sees
+    // them; a position whose builder may reuse becomes a candidate with the first position of its series.
+    struct Pass {
+        SeriesIndex index;
+        ReuseCandidates candidates;
+        std::array<Builder, MaxUnits + 1> builder;
+        std::array<int, MaxUnits + 1> reuse;  // the position whose matrix is copied, 0 to build
+    };
+    static Pass* pass = new Pass;  // kept for the run: no allocation per pass
+    pass->index.Clear();
+    pass->candidates.Clear();
     for (int i = 1; i <= N; ++i) {
         const Dispatch d = DispatchOf(UnitType[i].view());
+        pass->builder[static_cast<std::size_t>(i)] = d.builder;
+        pass->reuse[static_cast<std::size_t>(i)] = 0;
         const bool named = !(UnitName[i] == BlankName) && RollAngle[i] == RollAngle[i];  // a NaN roll never matches
-        const int first = named ? index->FirstOrRecord(i) : 0;
+        const int first = named ? pass->index.FirstOrRecord(i) : 0;
         const bool tryReuse = d.reuse == Reuse::Always || (d.reuse == Reuse::ConstantEnergy && constantEnergy);
-        if (tryReuse && first != 0 && SameUnit(first, i)) {
-            CopyElemMatrix(first, i);
-            continue;
-        }
-        const int start = i;
-        Build(d.builder, i, AoverM);
-        // A multi-slice builder filled positions start+1 .. i: they enter the index as the scan would see them.
-        for (int k = start + 1; k <= i; ++k)
-            if (!(UnitName[k] == BlankName) && RollAngle[k] == RollAngle[k]) index->FirstOrRecord(k);
+        if (tryReuse && first != 0) pass->candidates.Add(i, first);
+    }
+    pass->candidates.KeepSameUnits(pass->reuse);
+    // The first position of a series is never a candidate, so it is built before the positions that copy it;
+    // a multi-slice builder advances i over its slices.
+    for (int i = 1; i <= N; ++i) {
+        const int from = pass->reuse[static_cast<std::size_t>(i)];
+        if (from != 0) CopyElemMatrix(from, i);
+        else Build(pass->builder[static_cast<std::size_t>(i)], i, AoverM);
     }
 
     if (withKicks && KickMemoryHolds(TKickKind::Quad)) ApplyAllQuadKicks();

@@ -94,14 +94,6 @@ void SetPathLengthRow(TMatrix6& M, double r56) {
 
 namespace {
 
-// Orbit factors (fx, fz) = 1 - xm^2/2, 1 - zm^2/2 from the mean orbit position over the unit.
-void OrbitFactors(int i, double& fx, double& fz) {
-    const double xm = (OrbitX[2 * i - 1] + OrbitX[2 * i + 1]) / 2.0;
-    const double zm = (OrbitZ[2 * i - 1] + OrbitZ[2 * i + 1]) / 2.0;
-    fx = 1.0 - xm * xm / 2.0;
-    fz = 1.0 - zm * zm / 2.0;
-}
-
 // The path of the reference orbit through a magnet that it crosses off the magnet's own axis: the offset w(s)
 // [m] from the axis in the bend plane, the cubic through the offsets and slopes at both ends (AxisOffset,
 // AxisSlope), and its mean wm, the offset at which the rebuilt magnet's curvature and gradient were taken.
@@ -111,6 +103,13 @@ struct AxisPath {
         : w0(AxisOffset[2 * i - 1]), w0p(AxisSlope[2 * i - 1]), w1(AxisOffset[2 * i]), w1p(AxisSlope[2 * i]),
           L(UnitLength[i]), wm(IntegrateEnds(w0, w0p, w1, w1p, L) / L) {}
     bool Straight() const { return w0 == w1 && w0p == 0 && w1p == 0; }
+    // Whether the magnet bends its own axis, given the orbit's bend angle th [rad] through it: the orbit turns by
+    // the axis's angle less the change of its slope from the axis (a vertical bend counts its angle upwards, the
+    // slope downwards). A magnet that was straight gives 0 to the rounding of the angle's conversion.
+    bool OwnBend(double th, bool horizontal) const {
+        const double own = horizontal ? th + (w1p - w0p) : th - (w1p - w0p);
+        return std::fabs(own) > 1e-12 * std::fabs(th);
+    }
     // w(s) - wm.
     double Deviation(double s) const {
         const double t = s / L, t2 = t * t, t3 = t2 * t;
@@ -178,8 +177,6 @@ void QuadMatrix(int i, double AoverM) {
         DriftMatrix(i, AoverM);
         return;
     }
-    double fx = 1.0, fz = 1.0;
-    if (OffAxisOrbitOn || DistortedOrbitOn) OrbitFactors(i, fx, fz);
     const double gamma = UnitGamma(i, AoverM);
     RelGamma = gamma;
     const double L = UnitLength[i];
@@ -188,8 +185,8 @@ void QuadMatrix(int i, double AoverM) {
     if (type == "EPOLE" && L == 0.0) {
         // A thin electrostatic quadrupole: the limit of the thick lens for L -> 0 at fixed kL.
         const double kL = EMultipoleKnLOf(i);
-        M(2, 1) = kL * fz;
-        M(4, 3) = -kL * fx;
+        M(2, 1) = kL;
+        M(4, 3) = -kL;
         StoreElemMatrix(M, i);
         RollIfSet(i);
         return;
@@ -199,8 +196,8 @@ void QuadMatrix(int i, double AoverM) {
     else if (type == "SKEWQ") k = SkewQuadKOf(i);
     else if (type == "EQUAD") k = EQuadKOf(i);
     else if (type == "EPOLE") k = EMultipoleKnLOf(i) / L;
-    const double Kx = -k * fz - SpChKx;  // x'' = -Kx x
-    const double Kz = k * fx - SpChKz;
+    const double Kx = -k - SpChKx;  // x'' = -Kx x
+    const double Kz = k - SpChKz;
     SetPlane(M, 1, Kx, L);
     SetPlane(M, 3, Kz, L);
     StoreElemMatrix(M, i);
@@ -332,14 +329,12 @@ void BendMatrix(int i, double AoverM) {
     const double gamma = UnitGamma(i, AoverM);
     RelGamma = gamma;
     const double k = QuadKOf(i);
-    double fx = 1.0, fz = 1.0;
-    if (OffAxisOrbitOn) OrbitFactors(i, fx, fz);
 
     const bool horizontal = BendAngleX[i] != 0.0;
     const double th = horizontal ? BendAngleXOf(i) : BendAngleZOf(i);
     const double h = th / L;
-    const double Kx = (horizontal ? h * h : 0.0) - k * fz - SpChKx;
-    const double Kz = (horizontal ? 0.0 : h * h) + k * fx - SpChKz;
+    const double Kx = (horizontal ? h * h : 0.0) - k - SpChKx;
+    const double Kz = (horizontal ? 0.0 : h * h) + k - SpChKz;
 
     TMatrix6 M = TMatrix6::Identity();
 
@@ -379,13 +374,16 @@ void BendMatrix(int i, double AoverM) {
 
     // Pole-face edges: thin lenses of the bend plane |h| tan e, of the other plane -|h| tan(e - psi), with the
     // fringe-field correction psi = 2 g Fint |h| (1 + 1.5 e^2); off the axis, h is the orbit's curvature at
-    // the face, h - k dw.
+    // the face, h - k dw. The bend-plane lens is the geometry of a field boundary that the orbit crosses at the
+    // angle e; the other plane's is the fringe of a dipole's field, which a magnet that was straight (a
+    // quadrupole the orbit crosses off its axis) does not have: its gradient ends without one.
     const double ha = std::fabs(h);
+    const bool dipoleFringe = !offAxis || path.OwnBend(th, horizontal);
     auto edge = [&](double e, double s, double& Tx, double& Tz) {
         const double psi = 2.0 * HalfGap[i] * FringeInt[i] * ha * (1.0 + 1.5 * e * e);
         const double hf = offAxis ? std::fabs(h - k * path.Deviation(s)) : ha;
         const double bendPlane = hf * TanSafe(e);
-        const double otherPlane = -hf * TanSafe(e - psi);
+        const double otherPlane = dipoleFringe ? -hf * TanSafe(e - psi) : 0.0;
         Tx = horizontal ? bendPlane : otherPlane;
         Tz = horizontal ? otherPlane : bendPlane;
     };

@@ -40,8 +40,8 @@ inline constexpr std::array<double, 8> GaussWeights = {0.1012285362903763, 0.222
 // Drift of the unit's length (sets RelGamma; never rolled).
 void DriftMatrix(int i, double AoverM);
 // Quadrupole of the strength its type reads (QUADR, SBEND, RBEND QuadK; SKEWQ SkewQuadK; EQUAD EQuadK;
-// EPOLE EMultipoleKnL / L), with the space-charge strengths subtracted and the orbit factors of an off-axis
-// or distorted reference orbit.
+// EPOLE EMultipoleKnL / L), with the space-charge strengths subtracted. A linear gradient focuses alike
+// wherever the reference orbit crosses it, so an off-axis or distorted orbit changes nothing here.
 void QuadMatrix(int i, double AoverM);
 // The quadrupole turned by 45 degrees.
 void SkewQuadMatrix(int i, double AoverM);

@@ -484,6 +484,42 @@ TEST_P(OrbitPathTest, TheLatticeKeptFromAnOffAxisOrbitKeepsItsPath) {
 
 INSTANTIATE_TEST_SUITE_P(SectorBendsAndPoleFaces, OrbitPathTest, ::testing::Values(0.0, 0.05));
 
+// An off-axis orbit of the example ring and the ring analysed again from the lattice kept from it: PTC's tunes
+// on the closed orbit, for combined-function bends (k = 0.05) and plain ones (tests/data/madx/offmom_fodo.madx:
+// ptc_twiss, icase=5, closed_orbit, exact model with time=false; the integers added).
+struct TPtcOrbitTunes {
+    double k, dp, qx, qz;
+};
+
+class OffAxisTunesTest : public OrbitStatesTest, public ::testing::WithParamInterface<TPtcOrbitTunes> {};
+
+TEST_P(OffAxisTunesTest, TheOrbitAndTheLatticeKeptFromItHavePtcsTunes) {
+    const TPtcOrbitTunes c = GetParam();
+    OpenRing([k = c.k] {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i].view() == "SBEND") QuadK[i] = k;
+    });
+    MakeOffAxis(*Ring_Window, c.dp);
+    const TRingOptics onOrbit = TRingOptics::Take();
+    // The orbit is closed to first order in dp/p: 1.1e-5 is left on the gradient bends, 2e-6 on plain ones.
+    ExpectClose(onOrbit.Qx, c.qx, 0, 2e-5, "Qx on the orbit");
+    ExpectClose(onOrbit.Qz, c.qz, 0, 2e-5, "Qz on the orbit");
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    ASSERT_FALSE(OffAxisOrbitOn);
+    TRingOptics::Take().ExpectNear(onOrbit);
+}
+
+INSTANTIATE_TEST_SUITE_P(ExampleRing, OffAxisTunesTest,
+                         ::testing::Values(TPtcOrbitTunes{0.05, -2e-3, 1.0847164174, 1.4214522572},
+                                           TPtcOrbitTunes{0.05, 2e-3, 1.0789006193, 1.4244710494},
+                                           TPtcOrbitTunes{0.0, -2e-3, 1.5919140962, 0.8193072383},
+                                           TPtcOrbitTunes{0.0, 2e-3, 1.5902557403, 0.8175738168}));
+
 TEST_F(OrbitStatesTest, LineOffAxisOrbitStartsOnTheDispersion) {
     OpenLine();
     // A dispersion at the entrance, which the command's recalculation carries along the line.

@@ -167,7 +167,7 @@ TrackedState TrackCell(TrackedState s, const TrackedRing& ring, double d) {
     return s;
 }
 
-void TrackedTunes(const TrackedRing& ring, double d, double& qx, double& qz) {
+TrackedState TrackedClosedOrbit(const TrackedRing& ring, double d) {
     TrackedState x{};
     for (int it = 0; it < 5; ++it) {
         Matrix4 A = CellJacobian(x, ring, d);
@@ -178,6 +178,11 @@ void TrackedTunes(const TrackedRing& ring, double d, double& qx, double& qz) {
         const TrackedState dx = Solve(A, r);
         for (int j = 0; j < 4; ++j) x[j] += dx[j];
     }
+    return x;
+}
+
+void TrackedTunes(const TrackedRing& ring, double d, double& qx, double& qz) {
+    const TrackedState x = TrackedClosedOrbit(ring, d);
     const Matrix4 J = CellJacobian(x, ring, d);
     auto tune = [&](int r) {
         const double c = (J[r][r] + J[r + 1][r + 1]) / 2;

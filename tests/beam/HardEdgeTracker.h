@@ -29,6 +29,9 @@ using TrackedState = std::array<double, 4>;
 // The state after one cell for the momentum deviation d.
 TrackedState TrackCell(TrackedState s, const TrackedRing& ring, double d);
 
+// The closed orbit of dp/p = d at the start of the cell.
+TrackedState TrackedClosedOrbit(const TrackedRing& ring, double d);
+
 // Tunes (fractional parts of cells times the cell's phase advances) about the closed orbit of dp/p = d.
 void TrackedTunes(const TrackedRing& ring, double d, double& qx, double& qz);
 

@@ -2,6 +2,7 @@
 // command builds them (thin units inserted, strengths scaled to the momentum,
 // the orbit closed and the lattice rebuilt around it), against the chromaticity
 // formulas and an independent hard-edge tracker.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -40,9 +41,8 @@ void ResetKeepingTempFiles() {
     Settings.TempFileStem = stem;
 }
 
-// Tunes of the lattice that build() makes, rebuilt around its closed orbit of
-// momentum deviation dp.
-void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
+// The lattice that build() makes with the thin units of the off-axis orbit inserted, analysed and surveyed.
+void PrepareOrbitRing(void (*build)()) {
     ResetKeepingTempFiles();
     build();
     int status = 0;
@@ -50,6 +50,30 @@ void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
     ASSERT_EQ(status, OrbitUnitsInserted);
     ASSERT_NO_FATAL_FAILURE(AnalyseRing());
     LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
+}
+
+// Tunes of the lattice rebuilt around the orbit of momentum deviation dp in the orbit tables.
+void TunesOnRebuiltOrbit(double dp, double& qx, double& qz) {
+    OrbitGeometry(false, dp);
+    OffAxisOrbitOn = true;
+    Momentum[1] *= 1 + dp;
+    int status = 0;
+    EnergyProfile(status, false);
+    ElemMatrices(false);
+    double trX = 0, trZ = 0;
+    PeriodicTwiss(trX, trZ);
+    ASSERT_TRUE(PeriodicSolution);
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    qx = TuneX;
+    qz = TuneZ;
+}
+
+// Tunes of the lattice that build() makes, rebuilt around its closed orbit of
+// momentum deviation dp.
+void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
+    ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(build));
+    int status = 0;
     SaveNominalStrengths(status);
     ASSERT_EQ(status, OffMomentumDone);
     OffMomentumMatrices(status, 1, dp);
@@ -61,18 +85,7 @@ void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
     ASSERT_TRUE(cx && cz);
     RestoreNominalMatrices(status, -1);
     ASSERT_EQ(status, OffMomentumDone);
-    OrbitGeometry(false, dp);
-    OffAxisOrbitOn = true;
-    Momentum[1] *= 1 + dp;
-    EnergyProfile(status, false);
-    ElemMatrices(false);
-    double trX = 0, trZ = 0;
-    PeriodicTwiss(trX, trZ);
-    ASSERT_TRUE(PeriodicSolution);
-    PropagateTwiss(1, UnitCount, status);
-    ASSERT_EQ(status, 1);
-    qx = TuneX;
-    qz = TuneZ;
+    TunesOnRebuiltOrbit(dp, qx, qz);
 }
 
 using OffAxisChromaticityTest = FileTest;
@@ -186,6 +199,150 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsAgreeWithHardEdgeTracking) {
         // The rebuilt lattice is exact to first order in the orbit but for some 5e-6 relative on gradient bends.
         ExpectClose(x, tx, 1e-5, 2e-5, "off-axis orbits against the tracker, x");
         ExpectClose(z, tz, 1e-5, 2e-5, "off-axis orbits against the tracker, z");
+    }
+}
+
+// The example ring (examples/fodo-ring.lat): 8 cells of QF, D, B, D, QD, D, B, D with quadrupoles of 0.2 m and
+// k = -/+1.2 m-2, drifts of 0.5 m and sector bends of 1.5 m turning by pi/8 with the gradient k (built by
+// BuildTrackedRing; its energy does not enter the tunes).
+TrackedRing ExampleRingCells(double k) {
+    const TrackedElement b{"SBEND", 1.5, k, Pi / 8};
+    return {{{"QUADR", 0.2, -1.2}, {"DRIFT", 0.5}, b, {"DRIFT", 0.5}, {"QUADR", 0.2, 1.2}, {"DRIFT", 0.5}, b,
+             {"DRIFT", 0.5}},
+            8};
+}
+
+// PTC's tunes of the example ring, with combined-function bends (k = 0.05) and with plain ones, on the closed
+// orbits of dp/p = -2e-3, 0, 2e-3 (tests/data/madx/offmom_fodo.madx: ptc_twiss, icase=5, closed_orbit on the
+// exact model with time=false, so that its deltap is dp/p; MAD-X's fractional tunes, the integers added).
+struct PtcTunes {
+    double k;
+    double qx[3], qz[3];  // at dp/p = -2e-3, 0, 2e-3
+};
+constexpr double PtcDp = 2e-3;
+constexpr PtcTunes PtcExampleRings[] = {
+    {0.05, {1.0847164174, 1.0818149448, 1.0789006193}, {1.4214522572, 1.4229476973, 1.4244710494}},
+    {0.0, {1.5919140962, 1.5910826803, 1.5902557403}, {0.8193072383, 0.8184376314, 0.8175738168}},
+};
+
+// The second-order term c of Q(dp) = Q0 + Q' dp + c dp^2 from tunes at -dp, 0, dp.
+double SecondOrder(const double q[3], double dp) { return (q[0] + q[2] - 2 * q[1]) / (2 * dp * dp); }
+
+// Tunes of the example ring with bends of gradient k rebuilt about its closed orbit of dp/p = dp as the
+// independent tracker finds it (exact kinematics), so that the rebuild is checked apart from the program's own
+// first-order orbit.
+void TunesAboutTrackedOrbit(double k, double dp, double& qx, double& qz) {
+    const TrackedRing ring = ExampleRingCells(k);
+    BuiltRing = &ring;
+    ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(BuildTrackedRing));
+    const TrackedState start = TrackedClosedOrbit(ring, dp);
+    const std::size_t n = ring.cell.size();
+    std::size_t element = 0;  // the elements of the cells passed, the inserted thin units not counted
+    for (int p = 1; p <= UnitCount + 1; ++p) {
+        const TrackedRing before{{ring.cell.begin(), ring.cell.begin() + static_cast<long>(element % n)}, 1};
+        const TrackedState s = TrackCell(start, before, dp);
+        const double P = 1 + dp, ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
+        OrbitX[2 * p - 1] = s[0];
+        OrbitX[2 * p] = s[1] / ps;
+        OrbitZ[2 * p - 1] = s[2];
+        OrbitZ[2 * p] = s[3] / ps;
+        if (p <= UnitCount && UnitLength[p] > 0) ++element;
+    }
+    ASSERT_EQ(element, n * static_cast<std::size_t>(ring.cells));
+    TunesOnRebuiltOrbit(dp, qx, qz);
+}
+
+// Quadrupoles that the orbit crosses off their axes become bends that follow it, with the orbit's slopes for
+// pole faces: their gradient has no dipole fringe, so the faces act in the bend plane only, and a gradient
+// focuses alike wherever the orbit crosses it. Rebuilt about the exact orbit, the ring has PTC's tunes and
+// their second-order term.
+TEST_F(OffAxisChromaticityTest, TheExampleRingRebuiltAboutItsExactOrbitHasPtcsTunes) {
+    for (const PtcTunes& ptc : PtcExampleRings) {
+        SCOPED_TRACE("bend gradient " + std::to_string(ptc.k));
+        double qx[3] = {0, ptc.qx[1], 0}, qz[3] = {0, ptc.qz[1], 0};
+        for (int j : {0, 2}) {
+            ASSERT_NO_FATAL_FAILURE(TunesAboutTrackedOrbit(ptc.k, (j - 1) * PtcDp, qx[j], qz[j]));
+            // The rest is the hard-edge fringe of the bends' gradient, which PTC leaves out and the bend faces
+            // keep (1e-6 at most).
+            ExpectClose(qx[j], ptc.qx[j], 0, 2e-6, "Qx");
+            ExpectClose(qz[j], ptc.qz[j], 0, 2e-6, "Qz");
+        }
+        // 4 % and 7 % on the gradient bends, below 3 % on the plain ones.
+        ExpectClose(SecondOrder(qx, PtcDp), SecondOrder(ptc.qx, PtcDp), 0.1, 0, "second order of Qx");
+        ExpectClose(SecondOrder(qz, PtcDp), SecondOrder(ptc.qz, PtcDp), 0.1, 0, "second order of Qz");
+    }
+}
+
+// The off-axis orbit command's own road, with the program's first-order orbit, against PTC at dp/p = +-2e-3.
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheExampleRingHavePtcsTunes) {
+    for (const PtcTunes& ptc : PtcExampleRings) {
+        SCOPED_TRACE("bend gradient " + std::to_string(ptc.k));
+        const TrackedRing ring = ExampleRingCells(ptc.k);
+        BuiltRing = &ring;
+        for (int j : {0, 2}) {
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, (j - 1) * PtcDp, qx, qz));
+            // The orbit is closed to first order in dp/p: 1.1e-5 is left on the gradient bends, 2e-6 on plain
+            // ones.
+            ExpectClose(qx, ptc.qx[j], 0, 2e-5, "Qx");
+            ExpectClose(qz, ptc.qz[j], 0, 2e-5, "Qz");
+        }
+    }
+}
+
+// The lattice in the tables with every unit given by its fields, as at its nominal energy profile.
+void ToFieldForm() {
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    for (int i = 1; i <= UnitCount; ++i) {
+        const double bend = BendFieldXOf(i), gradient = QuadGradientOf(i), thin = ThinQuadFieldOf(i);
+        NormalisedDef[i] = false;
+        BendAngleX[i] = bend;
+        QuadK[i] = gradient;
+        ThinQuadKL[i] = thin;
+    }
+}
+void BuildExampleRing() { BuildTrackedRing(); }
+void BuildExampleRingByFields() {
+    BuildTrackedRing();
+    ToFieldForm();
+}
+void BuildThinLensRing() { BuildThinQuadRing(8); }
+void BuildThinLensRingByFields() {
+    BuildThinQuadRing(8);
+    ToFieldForm();
+}
+
+// A unit given by its fields keeps them on the orbit: the rebuilt lattice's reference momentum, the orbit's,
+// converts them, so that the bends follow the orbit and the optics are those of the lattice given by
+// normalised strengths.
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfLatticesGivenByTheirFieldsAreThoseOfNormalisedOnes) {
+    const TrackedRing ring = ExampleRingCells(0.05);
+    BuiltRing = &ring;
+    struct Case {
+        const char* name;
+        void (*normalised)();
+        void (*fields)();
+    };
+    for (const Case& c : {Case{"thick quadrupoles, gradient bends", BuildExampleRing, BuildExampleRingByFields},
+                          Case{"thin quadrupoles", BuildThinLensRing, BuildThinLensRingByFields}}) {
+        SCOPED_TRACE(c.name);
+        double qx = 0, qz = 0, fx = 0, fz = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.normalised, 2e-3, qx, qz));
+        std::vector<double> angles;
+        for (int i = 1; i <= UnitCount; ++i) angles.push_back(BendAngleXOf(i));
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.fields, 2e-3, fx, fz));
+        ASSERT_EQ(static_cast<std::size_t>(UnitCount), angles.size());
+        double worst = 0;  // the largest difference of a bend angle, relative to the angle
+        for (int i = 1; i <= UnitCount; ++i) {
+            const double a = angles[static_cast<std::size_t>(i - 1)];
+            if (a != 0) worst = std::max(worst, std::fabs(BendAngleXOf(i) / a - 1));
+        }
+        // Field values converted there and back: rounding.
+        EXPECT_LT(worst, 1e-12) << "bend angles";
+        ExpectClose(fx, qx, 1e-12, 0, "Qx");
+        ExpectClose(fz, qz, 1e-12, 0, "Qz");
     }
 }
 

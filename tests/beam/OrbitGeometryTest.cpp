@@ -250,6 +250,12 @@ TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {
         }
         const double dp = 1e-3, Dq = 1 + dp;
         OrbitGeometry(false, dp);
+        // As every caller does next: the orbit's momentum becomes the reference, whose rigidity converts the
+        // fields of a magnet given by them.
+        Momentum[1] *= Dq;
+        int status = 0;
+        EnergyProfile(status, false);
+        ASSERT_EQ(status, ProfileDone);
         const std::string what = c.what;
         EXPECT_EQ(UnitType[q], "SBEND") << what;
         // The bend turns by minus the change of x' (plus the change of z'); the length is the arc over the chord.

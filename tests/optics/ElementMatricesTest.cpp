@@ -189,27 +189,33 @@ TEST_F(ElementMatricesTest, PathLengthTermIsContinuousThroughZeroFocusing) {
     }
 }
 
-TEST_F(ElementMatricesTest, OffAxisOrbitWeakensTheQuadrupoleFocusing) {
-    AddUnit(1, "QUADR", "Q", 0.5);
-    QuadK[1] = -1.0;
-    OrbitX[1] = 0.1;
-    OrbitX[3] = 0.3;  // mean x 0.2: the vertical focusing is scaled by 1 - 0.02
-    OrbitZ[1] = OrbitZ[3] = 0.1;
-    OffAxisOrbitOn = true;
-    TMatrix6 e = TMatrix6::Identity();
-    Block(e, 1, 1.0 * 0.995, 0.5);
-    Block(e, 3, -1.0 * 0.98, 0.5);
-    e(5, 6) = 0.5 / (gamma * gamma);
-    ExpectMatrixClose(Build(), e, 1e-14, 1e-15, "orbit factors");
-    OffAxisOrbitOn = false;
-    DistortedOrbitOn = true;
-    ExpectMatrixClose(Build(), e, 1e-14, 1e-15, "the distorted orbit too");
-    // A bend takes the factors from an off-axis orbit only.
-    AddUnit(1, "SBEND", "B", 0.5);
-    BendAngleX[1] = 0.05;
-    QuadK[1] = -1.0;
-    const TMatrix6 b = Build();
-    ExpectClose(b(3, 3), std::cosh(0.5), 1e-14, 0, "no orbit factor for a distorted orbit");
+// A linear gradient focuses alike wherever the orbit crosses it: the offsets of an off-axis or distorted orbit
+// (which the orbit tables hold in metres, so that a factor taken from them would change with the unit of length)
+// leave the matrices of quadrupoles, thin electrostatic quadrupoles and gradient bends as they are.
+TEST_F(ElementMatricesTest, AnOffAxisOrbitLeavesTheGradientAsItIs) {
+    struct Case {
+        const char* type;
+        double L, angle;
+    };
+    for (const Case& c : {Case{"QUADR", 0.5, 0}, Case{"EPOLE", 0, 0}, Case{"SBEND", 0.5, 0.05}}) {
+        SCOPED_TRACE(c.type);
+        AddUnit(1, c.type, "Q", c.L);
+        QuadK[1] = -1.0;
+        EMultipoleKnL[1] = c.L == 0 ? -0.5 : 0.0;
+        MultipoleOrder[1] = 2;
+        BendAngleX[1] = c.angle;
+        OffAxisOrbitOn = DistortedOrbitOn = false;
+        OrbitX[1] = OrbitX[3] = OrbitZ[1] = OrbitZ[3] = 0;
+        const TMatrix6 central = Build();
+        OrbitX[1] = 0.1;
+        OrbitX[3] = 0.3;
+        OrbitZ[1] = OrbitZ[3] = 0.1;
+        for (bool distorted : {false, true}) {
+            OffAxisOrbitOn = !distorted;
+            DistortedOrbitOn = distorted;
+            EXPECT_EQ(Build().m, central.m) << (distorted ? "distorted orbit" : "off-axis orbit");
+        }
+    }
 }
 
 TEST_F(ElementMatricesTest, ThinLensesAndMultipoles) {
