@@ -33,9 +33,14 @@ double StragglingMomentumVariance(int set, double t, double E);
 // particle that cannot cross the thickness loses its whole energy E.
 double ProtonStoppingPower(int set, int A, double t, double E);
 
+// Z/A and mean excitation energy I [eV] of the material of scatterer set: the material table's values for a
+// material it holds, else the set's Z / A with I = 16 eV Z^0.9.
+void StoppingMaterial(int set, double& ZOverA, double& meanExcitation);
+
 // Mean energy loss per nucleon per metre [GeV/u per m] of an ion of charge z and mass number A at velocity beta
-// in a material of atomic number Z, density [g/cm3] and atomic mass Amat (Bethe-Bloch, mean excitation energy
-// 16 eV Z^0.9).
-double BetheBlochLoss(int z, int Z, int A, double beta, double density, double Amat);
+// in a material of Z/A, mean excitation energy I [eV] and density [g/cm3]: Bethe-Bloch without shell and density
+// corrections, K z^2 Z/A rho / beta^2 (ln(2 m_e c^2 beta^2 gamma^2 / I) - beta^2).
+double BetheBlochLoss(int z, double ZOverA, double meanExcitation, int A, double beta, double density);
+
 
 }  // namespace latticor

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/ParticleSpecies.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
 #include "core/UnitRow.h"
@@ -65,11 +66,12 @@ bool ReadAuxCount(LineReader& r, int& n) {
 }
 
 // The block of a format 4.x file with content digit 3; false when a table count, or a step or slice count, is out of range.
-// The beam particle and its current.
+// The beam particle and its current; a named particle takes the catalogue's mass, the kinetic energy stays.
 void ReadBeamParticle(LineReader& r) {
     IonName = r.Text(14);
     ParticleIndex = r.Int();
-    RestMass = r.Real();
+    RestMass = SpeciesRestMass(ParticleIndex, r.Real());
+
     ChargeState = r.Int();
     NeutronCount = r.Int();
     BeamCurrent = r.Real();
