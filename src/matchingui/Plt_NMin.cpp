@@ -218,8 +218,7 @@ void TMinWnd::StartRun(int touch, int run) {
     Touch[touch]->SetCaption("Stop");
     TCanvas& f = GraphFooter->Canvas();
     f.SetBkMode(TRANSPARENT);
-    Text(f, "\"STOP\" button will await end of cycle", {GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20},
-         LeftLine, ScreenColourLine1, GraphFontBold);
+    Text(f, "\"STOP\" button will await end of cycle", FooterNoteRect(), LeftLine, ScreenColourLine1, GraphFontBold);
     if (MismatchFactor() == 0) {
         Busy = false;
         MessageBox("Line is already matched.\r\nHave you forgotton to change the boundary conditions OR are all the "
@@ -238,6 +237,19 @@ void TMinWnd::StartRun(int touch, int run) {
     FullPass(true, StatusFlags[SigmaValid]);
     WaitMilliseconds(1000);
     RescaleGraph(DisplayMode);
+    // The footer names how the run ended in place of the stop hint.
+    ClearFooterNote();
+    if (!RunStatusText.empty())
+        Text(GraphFooter->Canvas(), RunStatusText, FooterNoteRect(), LeftLine, ScreenColourLine1, GraphFontBold);
+}
+
+TRect TMinWnd::FooterNoteRect() const { return {GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20}; }
+
+void TMinWnd::ClearFooterNote() {
+    TCanvas& f = GraphFooter->Canvas();
+    f.Brush().SetColor(ScreenColourBackground);
+    f.Brush().SetStyle(bsSolid);
+    f.FillRect(FooterNoteRect());
 }
 
 void TMinWnd::StopRun() {
@@ -248,10 +260,7 @@ void TMinWnd::StopRun() {
         Touch[RunTouches[r]]->Invalidate();
     }
     Graph->Invalidate();
-    TCanvas& f = GraphFooter->Canvas();
-    f.Brush().SetColor(ScreenColourBackground);
-    f.Brush().SetStyle(bsSolid);
-    f.FillRect({GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20});
+    ClearFooterNote();
 }
 
 void TMinWnd::RunPanels(TCanvas& c) {
@@ -376,11 +385,14 @@ void TMinWnd::RunSearchCall(TCanvas& c, int run) {
         SetCaptions(touch, RunNames[run - 1]);
         Touch[touch]->SetCaption(RunNames[run - 1]);
         Touch[touch]->Invalidate();
-    } else if (end == TSearchEnd::Matched && run != 3) {
-        RunStatusText = "Matched";
-    } else if (end == TSearchEnd::LocalMinimum) {
-        RunStatusText = "Local minimum";
+    } else if (end == TSearchEnd::GradientVanished) {
+        // The next call would find the same gradient at the same point: the run ends here.
+        RunStatusText = SearchEndWord(end);
+        StopRun();
+    } else if ((end == TSearchEnd::Matched && run != 3) || end == TSearchEnd::LocalMinimum) {
+        RunStatusText = SearchEndWord(end);
     }
+
 }
 
 void TMinWnd::DrawSimplexSpread(TCanvas& c, const double* spread, int n, double lowest) {
