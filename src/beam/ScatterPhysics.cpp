@@ -151,11 +151,19 @@ double ElasticEventProbability(double Lel, double L) {
     return (L / Lel) * std::exp(-L / Lel);
 }
 
-double StragglingVariance(int Z, double t, double A, double density, double beta) {
-    if (A == 0) return 0;
+namespace {
+
+// Bohr's variance [GeV^2] over thickness t [m] of a material of Z/A and density [g/cm3], at velocity beta.
+double BohrVariance(double ZOverA, double t, double density, double beta) {
     const double b2 = beta * beta;
     const double z2 = static_cast<double>(ChargeState) * ChargeState;
-    return z2 * 0.1569 * density * Z * (100.0 * t) / A * (1.0 - b2 / 2.0) / (1.0 - b2) * 1e-6;
+    return z2 * 0.1569 * density * ZOverA * (100.0 * t) * (1.0 - b2 / 2.0) / (1.0 - b2) * 1e-6;
+}
+
+}  // namespace
+
+double StragglingVariance(int Z, double t, double A, double density, double beta) {
+    return A == 0 ? 0 : BohrVariance(Z / A, t, density, beta);
 }
 
 double StragglingMomentumVariance(int set, double t, double E) {
@@ -163,7 +171,10 @@ double StragglingMomentumVariance(int set, double t, double E) {
     const int A = MassNumber;
     const double gamma = A * E / RestMass + 1.0;
     const double beta2 = 1.0 - 1.0 / (gamma * gamma);
-    const double omega2 = StragglingVariance(s.AtomicNumber, t, s.AtomicMass, s.Density, std::sqrt(beta2));
+    double ZOverA = 0, I = 0;
+    StoppingMaterial(set, ZOverA, I);
+    const double omega2 = BohrVariance(ZOverA, t, s.Density, std::sqrt(beta2));
+
     const double perNucleon = std::sqrt(omega2) / A;
     const double dp = perNucleon / (beta2 * (E + RestMass / A));  // dE = beta^2 E_total dp/p
     return dp * dp;

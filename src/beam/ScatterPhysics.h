@@ -25,7 +25,9 @@ double ElasticEventProbability(double Lel, double L);
 double StragglingVariance(int Z, double t, double A, double density, double beta);
 
 // (dp/p)^2 of the momentum straggling over thickness t [m] of set `set`, at the reference kinetic energy E
-// [GeV/u] behind it: the energy spread per nucleon converted with dE = beta^2 E_total dp/p.
+// [GeV/u] behind it, with the material's Z/A (StoppingMaterial): the energy spread per nucleon converted with
+// dE = beta^2 E_total dp/p.
+
 double StragglingMomentumVariance(int set, double t, double E);
 
 // Kinetic-energy loss per nucleon [GeV/u] over thickness t [m] of set `set`, starting at E [GeV/u], for a beam

@@ -164,6 +164,13 @@ TEST_F(ScatterTest, IonsLoseEnergyWithTheMaterialsOwnMeanExcitationEnergy) {
             const double I = m.I * 1e-6, me = 0.51099895;  // MeV
             const double bethe = 0.307075 * 36 * m.ZOverA / b2 * (std::log(2 * me * b2 * gamma * gamma / I) - b2) / 12;
             ExpectClose(perNucleon, bethe, 1e-4, 0, "the slab changes the stopping power by less");
+            // Bohr's straggling with the same Z/A: 0.1569 z^2 rho Z/A t [cm] (1 - beta^2/2)/(1 - beta^2) MeV^2.
+            const double omega2 = 36 * 0.1569 * m.density * m.ZOverA * 100 * t * (1 - b2 / 2) / (1 - b2) * 1e-6;
+            const double dp = std::sqrt(omega2) / 12 / (b2 * (E + M / 12));  // dE = beta^2 E_total dp/p
+            MassNumber = 12;
+            ExpectClose(StragglingMomentumVariance(s, t, E), dp * dp, 1e-12, 0, "rounding");
+
+
         }
     }
 }
