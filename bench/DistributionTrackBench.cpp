@@ -34,7 +34,7 @@ void BuildLinearRing() {
     MassNumber = 1;
     ChargeState = 1;
     ChargeSign = 1;
-    RestMass = 0.9382720882;
+    RestMass = ProtonMass;
     double ek = 1.0, p = 0;
     ParticleKinematics(ek, p, true);
     const char* types[4] = {"QUADR", "DRIFT", "QUADR", "DRIFT"};

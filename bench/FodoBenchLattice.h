@@ -17,7 +17,7 @@ inline void BuildFodoLattice(bool uniqueNames, bool bendEdges) {
     MassNumber = 1;
     ChargeState = 1;
     ChargeSign = 1;
-    RestMass = 0.9382720882;
+    RestMass = ProtonMass;
     const double ek = 1.0, p = std::sqrt(ek * ek + 2 * ek * RestMass);
     const char* types[8] = {"QUADR", "DRIFT", "SBEND", "DRIFT", "QUADR", "DRIFT", "SBEND", "DRIFT"};
     const char* names[8] = {"QF", "D1", "B", "D1", "QD", "D1", "B", "D1"};

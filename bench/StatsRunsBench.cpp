@@ -20,7 +20,7 @@ bool BuildRing() {
     MassNumber = 1;
     ChargeState = 1;
     ChargeSign = 1;
-    RestMass = 0.9382720882;
+    RestMass = ProtonMass;
     IonName = "proton";
     KinEnergy[1] = 1.0;
     const char* types[8] = {"QUADR", "DRIFT", "SBEND", "DRIFT", "QUADR", "DRIFT", "SBEND", "DRIFT"};

@@ -9,13 +9,13 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
+#include "core/PhysicalConstants.h"
 
 namespace latticor {
 
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kC = 299792458.0;
 
 // Runs the steps from the entry phase; fills the curves when given. Returns the exit kinetic energy minus the
 // entry one [MeV per nucleon].
@@ -77,7 +77,7 @@ void CavityPerformance(const TCavityInput& in, TCavityResult& r) {
     CavityStepLoop(in, r.Curves);
     r.FieldIntegral = IntegrateFieldSeen(r.Curves.FieldCurve, n, in.GapLength / n);
     r.MeanBeta = MeanBetaOverSteps(r.Curves.BetaCurve, n);
-    const double v = kC * r.MeanBeta;
+    const double v = LightSpeed * r.MeanBeta;
     const double fHz = in.Frequency * 1e6;
     if (in.GapLength / v > 1.0 / fHz) {
         r.Status = RFAidNotUseful;

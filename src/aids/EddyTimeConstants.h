@@ -5,12 +5,14 @@
 
 #include "aids/AidFaults.h"
 #include "core/Globals.h"
+#include "core/PhysicalConstants.h"
 #include "core/Tables.h"
 
 namespace latticor {
 
-// Permeability of free space [V s/(A m)] as the calculators use it.
-constexpr double EddyMu0 = 1.256637062e-6;
+// Permeability of free space [V s/(A m)].
+constexpr double EddyMu0 = VacuumPermeability;
+
 
 // Time constants [s] in the order of a set's ChamberTau and YokeTau: dipole T 1,1 T 1,3 T 1,5 T 3,1 .. T 5,5,
 // quadrupole T 2,1 T 2,3 T 2,5 T 4,1 T 4,3 T 4,5 (entries 7 to 9 unused).

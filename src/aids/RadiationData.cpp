@@ -4,20 +4,14 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/PhysicalConstants.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/RadiationIntegrals.h"
 
 namespace latticor {
 
-namespace {
-
-constexpr double kC = 299792458.0;
-constexpr double kE = 1.602189e-19;  // C
-constexpr double kQuantumConstant = 3.137299892932234e-20;
-
-}  // namespace
-
-std::string RadiationStatusMessage(int status) {
+std::string
+ RadiationStatusMessage(int status) {
     switch (status) {
         case RadiationIonUnusable: return "The beam particle has no charge or no mass: it does not radiate.";
         case RadiationNoBending: return "The lattice has no bending (I2 = 0): there is no synchrotron radiation.";
@@ -53,7 +47,7 @@ void SynchrotronRadiationData(const TRadiationInput& in, TRadiationData& out) {
     const double A = in.MassNumber, M = in.RestMass, Z = in.ChargeState;
     const double gamma = A * in.KinEnergy / M + 1.0;
     const double g2 = gamma * gamma;
-    d.U0 = 0.6666667 * kC * kC * g2 * g2 * I.I2 * Z * Z * kE * 1e-10;
+    d.U0 = RadiationLossConstant * g2 * g2 * I.I2 * Z * Z * 1e6;  // keV
     const double E = (A * in.KinEnergy + M) * 1e6;  // total energy of the ion [keV]
     const double tau = 2.0 * E * in.RevolutionTime / d.U0;
     d.Tx = tau / d.Jx;
@@ -61,7 +55,8 @@ void SynchrotronRadiationData(const TRadiationInput& in, TRadiationData& out) {
     d.Ts = tau / d.Js;
     d.DampingX = I.I4x / I.I2;
     d.DampingZ = I.I4z / I.I2;
-    const double q = kQuantumConstant / (kE * M * 1e9);
+    const double q = QuantumExcitationConstant(M);
+
     const double g = q * g2;
     d.EnergySpread = std::sqrt(g * I.I3 / (d.Js * I.I2));
     d.Ex = EquilibriumEmittance(q, gamma, I.I2, I.I4x, I.I5x, in.MeanBetaX, in.RingLength);
@@ -102,7 +97,7 @@ TRadiationInput RadiationInputFromBeam(const TRadiationIntegrals& integrals) {
     if (in.MassNumber > 0 && in.RestMass > 0 && in.RingLength > 0) {
         const double gamma = in.MassNumber * in.KinEnergy / in.RestMass + 1.0;
         const double beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
-        if (beta > 0) in.RevolutionTime = in.RingLength / (beta * kC);
+        if (beta > 0) in.RevolutionTime = in.RingLength / (beta * LightSpeed);
         double bx = integrals.IBetaX, bz = integrals.IBetaZ;
         if (!integrals.Modes) {
             // An uncoupled plane lies across a bend by the share of its own axis in the bend's y_t.

@@ -58,9 +58,10 @@ std::string RadiationStatusMessage(int status);
 
 // With gamma = A T/M + 1 and E = A T + M the total energy:
 //   Jx = 1 - I4x/I2, Jz = 1 - I4z/I2, Js = 2 + (I4x + I4z)/I2;
-//   U0 = 0.6666667 c^2 gamma^4 I2 Z^2 e 1e-10 [keV] (classical radiation, e^2 gamma^4 I2/(6 pi eps0));
+//   U0 = 2/3 r_e m_e c^2 gamma^4 I2 Z^2 [keV] (classical radiation, e^2 gamma^4 I2/(6 pi eps0));
 //   tau = 2 E T0/U0, Tx = tau/Jx, Tz = tau/Jz, Ts = tau/Js;
-//   q = 3.137299892932234e-20/(e M 1e9) (Cq = 55 hbar c/(32 sqrt 3 M c^2) in mm mrad per m), g = q gamma^2;
+//   q = Cq = 55 hbar c/(32 sqrt 3 M c^2) in mm mrad per m, g = q gamma^2;
+
 //   sigma = sqrt(g I3/(Js I2)) [per mille];
 //   Ex = EquilibriumEmittance(q, gamma, I2, I4x, I5x, MeanBetaX, C), Ez likewise with I4z, I5z and MeanBetaZ.
 // The outputs are written only with RadiationDone.

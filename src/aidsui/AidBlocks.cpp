@@ -1,23 +1,7 @@
-// Text blocks of the design aids on the clipboard and in the notebook.
+// What the design aid dialogs share: reading a plain number, loading reloaded inputs, showing a fault.
 #include "aidsui/AidBlocks.h"
 
 #include <cmath>
-
-#include "aids/AidTextBlock.h"
-#include "platform/MessageBox.h"
-
-namespace latticor {
-
-bool LoadBlockFromNotebook(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values) {
-    std::string stamp = stampEdit.Text();
-    const int status = ReloadFromStamp(NotebookText(), stamp, title, count, values);
-    stampEdit.SetText(stamp);
-    if (status == ReloadDone) return true;
-    MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
-    return false;
-}
-
-}  // namespace latticor
 
 #include "aids/AidFaults.h"
 #include "core/NumberText.h"

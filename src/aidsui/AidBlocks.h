@@ -15,9 +15,6 @@ namespace latticor {
 // The output placeholder while the shown outputs do not belong to the inputs.
 inline constexpr const char* AidNoOutput = "~ ~";
 
-// Reads count values from the notebook's block of the stamp in stampEdit (whose text is trimmed) and of title;
-// on failure shows the message under "CANNOT LOAD INPUT" and returns false, with only the stamp field changed.
-bool LoadBlockFromNotebook(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values);
 // Puts the loaded values, in order, into the input fields and marks the fields unmodified.
 void SetLoadedInputs(const std::vector<TEdit*>& inputs, const std::vector<std::string>& values);
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "aids/AidTextBlock.h"
+#include "core/StampedBlocks.h"
 #include "aidsui/AidBlocks.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
@@ -335,9 +335,9 @@ void TEddyInputDlg::OnClick_Notebook(TObject*) {
 void TEddyInputDlg::OnClick_Load(TObject*) {
     // Values from the line after the title on: the unit, the half gap, the walls, the chamber, the yoke kind.
     std::vector<std::string> values;
-    if (!LoadBlockFromNotebook(*Edit12, EddyBlockTitle, 7, values)) return;
+    if (!LoadNotebookValues(*Edit12, EddyBlockTitle, 7, values)) return;
     const bool laminated = values[6] == "Laminated yoke";
-    if (!LoadBlockFromNotebook(*Edit12, EddyBlockTitle, laminated ? 13 : 10, values)) return;
+    if (!LoadNotebookValues(*Edit12, EddyBlockTitle, laminated ? 13 : 10, values)) return;
     std::vector<TEdit*> fields = {Edit3, Edit1, Edit2, Edit4, Edit5};
     if (laminated) fields.insert(fields.end(), {Edit6, Edit7, Edit8, Edit9, Edit10, Edit11});
     else fields.insert(fields.end(), {Edit6, Edit9, Edit11});

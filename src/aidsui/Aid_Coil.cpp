@@ -2,7 +2,7 @@
 #include "aidsui/Aid_Coil.h"
 
 #include "aids/AidFaults.h"
-#include "aids/AidTextBlock.h"
+#include "core/StampedBlocks.h"
 #include "aidsui/AidBlocks.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
@@ -174,7 +174,7 @@ void TCoilDsgnDlg::DialogStrings() {
 
 void TCoilDsgnDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> values;
-    if (!LoadBlockFromNotebook(*Edit9, CoilBlockTitle, 9, values)) return;
+    if (!LoadNotebookValues(*Edit9, CoilBlockTitle, 9, values)) return;
     SetLoadedInputs({Inputs.begin(), Inputs.end()}, values);
     if (values[8].find("Copper") != std::string::npos) {
         RadioButton1->SetChecked(true);

@@ -2,7 +2,7 @@
 #include "aidsui/Aid_Vacu.h"
 
 #include "aids/AidFaults.h"
-#include "aids/AidTextBlock.h"
+#include "core/StampedBlocks.h"
 #include "aids/VacuumDesign.h"
 #include "aidsui/AidBlocks.h"
 #include "core/NumberText.h"
@@ -153,7 +153,7 @@ void TVacuumDsgnDlg::DialogStrings() {
 
 void TVacuumDsgnDlg::OnClickLoadFromNotebook(TObject*) {
     std::vector<std::string> values;
-    if (!LoadBlockFromNotebook(*Edit9, VacuumBlockTitle, 8, values)) return;
+    if (!LoadNotebookValues(*Edit9, VacuumBlockTitle, 8, values)) return;
     SetLoadedInputs({Inputs.begin(), Inputs.end()}, values);
     ClearOutputs();
 }

@@ -4,8 +4,7 @@
 #include <vector>
 
 #include "core/NumberText.h"
-#include "core/StampedBlocks.h"
-#include "frame/Notebook.h"
+#include "frame/NotebookBlocks.h"
 #include "platform/MessageBox.h"
 #include "platform/Dialogs.h"
 #include "platform/FormBuilder.h"
@@ -21,26 +20,7 @@ void CopyBlockToClipboard(const TStringList& lines) {
     Clipboard()->SetAsText(text);
 }
 
-void CopyBlockToNotebook(const TStringList& lines) {
-    if (NotebookWnd) NotebookWnd->AppendLines(lines);
-}
-
-bool FindNotebookBlock(TEdit& stampEdit, std::string_view title, int needed, int& j, const char* shortText) {
-    std::string stamp = stampEdit.Text();
-    std::size_t line = 0;
-    const int status = FindStampedBlock(NotebookWnd ? NotebookWnd->RichEdit1->Lines().ToVector()
-                                                    : std::vector<std::string>(),
-                                        stamp, line, title);
-    stampEdit.SetText(stamp);
-    auto refuse = [](const char* text) {
-        MessageBox(text, "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
-        return false;
-    };
-    if (status != ReloadDone) return refuse(ReloadMessage(status));
-    j = static_cast<int>(line);
-    if (j + needed >= NotebookWnd->RichEdit1->Lines().Count()) return refuse(shortText);
-    return true;
-}
+void CopyBlockToNotebook(const TStringList& lines) { CopyBlockToNotebook(static_cast<const TStrings&>(lines)); }
 
 void AddClosingErrorRows(TFormBuilder& g, const std::array<TLabel**, 5>& labels,
                          const std::array<TStaticText**, 5>& texts) {

@@ -142,12 +142,12 @@ void TGeomDlg::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TGeomDlg::OnClick_LoadFromNotebook(TObject*) {
-    std::vector<std::string> lines;
-    std::size_t line = 0;
-    // The six values follow the title; a block cut short by the notebook's end loads nothing.
-    if (!FindNotebookStamp(*Edit7, GeometryBlockTitle, 7, lines, line)) return;
+    // The six values follow the title; a block cut short loads nothing.
+    std::vector<std::string> block;
+    if (!LoadNotebookBlock(*Edit7, GeometryBlockTitle, 7, block)) return;
     TEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
-    for (int k = 0; k < 6; ++k) edits[k]->SetText(BlockLineValue(lines[line + 2 + k]));
+    for (int k = 0; k < 6; ++k) edits[k]->SetText(BlockLineValue(block[std::size_t(2 + k)]));
+
 }
 
 void ExecGeomDlg(TComponent* mainWindow, int& result) {

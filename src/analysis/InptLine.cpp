@@ -9,6 +9,7 @@
 #include "core/NumberText.h"
 #include "shell/InputCheck.h"
 #include "frame/Notebook.h"
+#include "frame/NotebookBlocks.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 
@@ -259,18 +260,18 @@ void TInput_LineDlg::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TInput_LineDlg::OnClick_LoadFromNotebook(TObject*) {
-    int j = 0;
-    // A block cut short in the notebook is refused rather than read past the notebook's end.
-    if (!FindNotebookBlock(*Edit16, LineBlockTitle, 17, j, "Time stamp not found in Notebook")) return;
-    const TStrings& lines = NotebookWnd->RichEdit1->Lines();
-    auto after = [&lines](int k) {
-        const std::string s = lines[k];
+    std::vector<std::string> lines;
+    // A block cut short in the notebook is refused rather than read past its end.
+    if (!LoadNotebookBlock(*Edit16, LineBlockTitle, 17, lines, "Time stamp not found in Notebook")) return;
+    auto after = [&lines](std::size_t k) {
+        const std::string& s = lines[k];
         const auto eq = s.find('=');
         return eq == std::string::npos ? std::string() : s.substr(eq + 1);
     };
-    for (int k = 1; k <= 10; ++k) TwissEdit[k]->SetText(after(j + 1 + k));
+    for (int k = 1; k <= 10; ++k) TwissEdit[k]->SetText(after(std::size_t(1 + k)));
     TEdit* tail[5] = {Edit11, Edit12, Edit13, Edit14, Edit15};
-    for (int k = 0; k < 5; ++k) tail[k]->SetText(after(j + 13 + k));
+    for (int k = 0; k < 5; ++k) tail[k]->SetText(after(std::size_t(13 + k)));
+
 }
 
 void ExecInput_LineDlg(TComponent* owner, int& result, const std::string& caption) {

@@ -303,19 +303,18 @@ void TBumpInput::OnClick_CopyToNotebook(TObject*) {
 
 void TBumpInput::OnClick_LoadFromNotebook(TObject*) {
     const std::vector<TEdit*> fields = BlockFields(*this);
-    std::vector<std::string> lines;
-    std::size_t line = 0;
-    // The block's values start at its fifth line; a block cut short by the notebook's end loads nothing.
+    std::vector<std::string> block;
+    // The block's values start at its fifth line; a block cut short loads nothing.
     // Any bump's block is found, so that one of another number of kicks is named as such.
-    if (!FindNotebookStamp(*StampEdit, Kind == 2 ? MagnetBlockTitle : BumpBlockTitle, 3 + fields.size(), lines,
-                           line))
+    if (!LoadNotebookBlock(*StampEdit, Kind == 2 ? MagnetBlockTitle : BumpBlockTitle, 3 + fields.size(), block))
         return;
-    if (Kind != 2 && (lines[line + 1].empty() || lines[line + 1][0] != static_cast<char>('0' + Kind))) {
+    if (Kind != 2 && (block[1].empty() || block[1][0] != static_cast<char>('0' + Kind))) {
         MessageBox("No Action. Data is for wrong bump type", "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
         return;
     }
     // The blank after "=" is the block's separator: trimmed, so that repeated copies do not grow the fields.
-    for (std::size_t j = 0; j < fields.size(); ++j) fields[j]->SetText(Trimmed(BlockLineValue(lines[line + 4 + j])));
+    for (std::size_t j = 0; j < fields.size(); ++j) fields[j]->SetText(Trimmed(BlockLineValue(block[4 + j])));
+
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "beam/EnergyProfile.h"
 #include "core/GraphStore.h"
 #include "core/Globals.h"
+#include "core/PhysicalConstants.h"
 #include "core/Reset.h"
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
@@ -30,12 +31,9 @@ void ClearSpaceChargeSwitches() {
 
 namespace {
 
-// The quantum constant C_q = 55 hbar c / (32 sqrt 3 m c^2) of the beam particle in m x 1e6 (the emittance unit
-// mm mrad), with hbar c in GeV m (CODATA 2018) and the rest mass in GeV.
-double QuantumConstant() {
-    constexpr double HbarC = 197.3269804e-18;  // GeV m
-    return 1e6 * 55 * HbarC / (32 * std::sqrt(3.0) * RestMass);
-}
+// The quantum constant C_q of the beam particle in m x 1e6 (the emittance unit mm mrad).
+double QuantumConstant() { return QuantumExcitationConstant(RestMass); }
+
 
 double BeamGamma() { return MassNumber * KinEnergy[1] / RestMass + 1; }
 

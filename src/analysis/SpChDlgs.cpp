@@ -12,6 +12,7 @@
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "frame/Notebook.h"
+#include "frame/NotebookBlocks.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
@@ -172,8 +173,8 @@ void TSpChDlgBase::RefuseBlock(const char* text, TWinControl* focus) {
     lines_->Clear();
 }
 
-bool TSpChDlgBase::FindBlock(std::string_view title, int needed, int& j) {
-    return FindNotebookBlock(*Edit10, title, needed, j);
+bool TSpChDlgBase::FindBlock(std::string_view title, std::size_t last, std::vector<std::string>& block) {
+    return LoadNotebookBlock(*Edit10, title, last, block, "The notebook block after this time stamp is incomplete.");
 }
 
 void TSpChDlgBase::StoreEntryValues(double ex, double ez, double dp) {
@@ -383,18 +384,17 @@ void TIncohSpCh_Dlg::DialogStrings() {
 }
 
 void TIncohSpCh_Dlg::OnClick_LoadFromNotebook(TObject*) {
-    int j = 0;
-    if (!FindBlock(IncoherentBlockTitle, 7, j)) return;
-    const TStrings& lines = NotebookWnd->RichEdit1->Lines();
-    const bool images = lines[j + 7] == "Include images";
-    const bool cage = images && lines.Count() > j + 8 && lines[j + 8] == "Include rf cage";
-    if (!FindBlock(IncoherentBlockTitle, cage ? 10 : images ? 8 : 7, j)) return;
+    std::vector<std::string> lines;
+    if (!FindBlock(IncoherentBlockTitle, 7, lines)) return;
+    const bool images = lines[7] == "Include images";
+    const bool cage = images && lines.size() > 8 && lines[8] == "Include rf cage";
+    if (!FindBlock(IncoherentBlockTitle, cage ? 10 : images ? 8 : 7, lines)) return;
     TRadioButton* buttons[4] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
-    for (int k = 0; k < 4; ++k) buttons[k]->SetChecked(lines[j + 2] == Distributions[k].BlockText);
-    LoadCurrentLine(lines[j + 3]);
-    Edit3->SetText(TextBehindEquals(lines[j + 4]));
-    Edit4->SetText(TextBehindEquals(lines[j + 5]));
-    Edit5->SetText(TextBehindEquals(lines[j + 6]));
+    for (int k = 0; k < 4; ++k) buttons[k]->SetChecked(lines[2] == Distributions[k].BlockText);
+    LoadCurrentLine(lines[3]);
+    Edit3->SetText(TextBehindEquals(lines[4]));
+    Edit4->SetText(TextBehindEquals(lines[5]));
+    Edit5->SetText(TextBehindEquals(lines[6]));
     if (images) {
         RadioButton5->SetChecked(true);
         SpaceChargeImages = true;
@@ -403,14 +403,14 @@ void TIncohSpCh_Dlg::OnClick_LoadFromNotebook(TObject*) {
         if (cage) {
             RadioButton9->SetChecked(true);
             OnClick_YesCage(this);
-            if (lines[j + 9] == "Scaled beam-cage gap") {
+            if (lines[9] == "Scaled beam-cage gap") {
                 RadioButton12->SetChecked(true);
                 OnClick_Scaled(this);
             } else {
                 RadioButton11->SetChecked(true);
                 OnClick_Const(this);
             }
-            Edit2->SetText(TextBehindEquals(lines[j + 10]));
+            Edit2->SetText(TextBehindEquals(lines[10]));
         } else {
             RadioButton10->SetChecked(true);
             OnClick_NoCage(this);
@@ -497,26 +497,25 @@ void TCohSpCh_Dlg::DialogStrings() {
 }
 
 void TCohSpCh_Dlg::OnClick_LoadFromNotebook(TObject*) {
-    int j = 0;
-    if (!FindBlock(CoherentBlockTitle, 3, j)) return;
-    const TStrings& lines = NotebookWnd->RichEdit1->Lines();
-    const bool cage = lines[j + 3] == "Include rf cage";
-    if (cage && !FindBlock(CoherentBlockTitle, 8, j)) return;
-    LoadCurrentLine(lines[j + 2]);
+    std::vector<std::string> lines;
+    if (!FindBlock(CoherentBlockTitle, 3, lines)) return;
+    const bool cage = lines[3] == "Include rf cage";
+    if (cage && !FindBlock(CoherentBlockTitle, 8, lines)) return;
+    LoadCurrentLine(lines[2]);
     if (cage) {
         RadioButton9->SetChecked(true);
         OnClick_YesCage(this);
-        if (lines[j + 4] == "Scaled beam-cage gap") {
+        if (lines[4] == "Scaled beam-cage gap") {
             RadioButton12->SetChecked(true);
             OnClick_Scaled(this);
         } else {
             RadioButton11->SetChecked(true);
             OnClick_Const(this);
         }
-        Edit2->SetText(TextBehindEquals(lines[j + 5]));
-        Edit3->SetText(TextBehindEquals(lines[j + 6]));
-        Edit4->SetText(TextBehindEquals(lines[j + 7]));
-        Edit5->SetText(TextBehindEquals(lines[j + 8]));
+        Edit2->SetText(TextBehindEquals(lines[5]));
+        Edit3->SetText(TextBehindEquals(lines[6]));
+        Edit4->SetText(TextBehindEquals(lines[7]));
+        Edit5->SetText(TextBehindEquals(lines[8]));
     } else {
         RadioButton10->SetChecked(true);
         OnClick_NoCage(this);

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -52,9 +54,9 @@ protected:
     void LoadCurrentLine(const std::string& line);
     // An unmade choice while the block is made: its box, the focus, modal result 0 and an empty block.
     void RefuseBlock(const char* text, TWinControl* focus);
-    // The block of the title from the time stamp in Edit10 when it holds `needed` lines after the stamp line: j,
-    // the index of the stamp line; false after the "CANNOT LOAD INPUT" box.
-    bool FindBlock(std::string_view title, int needed, int& j);
+    // The lines of the block of the title from the time stamp in Edit10 when it holds a line `last`
+    // (LoadNotebookBlock); false after the "CANNOT LOAD INPUT" box.
+    bool FindBlock(std::string_view title, std::size_t last, std::vector<std::string>& block);
     // Stores the entry emittances and momentum spread into the settings and position 1, the offset 0.
     void StoreEntryValues(double ex, double ez, double dp);
     std::unique_ptr<TStringList> lines_;

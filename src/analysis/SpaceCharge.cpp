@@ -5,6 +5,7 @@
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "core/ShellServices.h"
 #include "shell/InputCheck.h"
 #include "optics/KernelHelpers.h"
@@ -17,8 +18,6 @@ namespace latticor {
 
 namespace {
 
-constexpr double LightSpeed = 299792458.0;        // m/s
-constexpr double ElementaryCharge = 1.602189e-19;  // C
 
 bool IsClosedRingWindow() { return WorkingWindow.view() == "ring" && ClosedRing; }
 

@@ -12,6 +12,7 @@
 #include "beam/Scatterers.h"
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/PhysicalConstants.h"
 #include "core/RfSlices.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
@@ -24,7 +25,6 @@ namespace latticor {
 
 namespace {
 
-constexpr double kC = 299792458.0;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kPi = std::numbers::pi;
 constexpr double kStopThreshold = 0.001;  // GeV/u, GeV/c per nucleon
@@ -335,7 +335,8 @@ void OffsetPass(int& status) {
 
 double RadiatedEnergy(double gamma, double I2) {
     const double z2 = static_cast<double>(ChargeState) * ChargeState;
-    return 0.6666667 * 1.602189e-19 * 1e-16 * kC * kC * z2 * std::pow(gamma, 4) * I2;
+    return RadiationLossConstant * z2 * std::pow(gamma, 4) * I2;
+
 }
 
 int FirstUnboundedRfUnit() {
@@ -369,7 +370,7 @@ void EnergyProfile(int& status, bool fromEnergy) {
     double total = 0;
     for (int i = 1; i <= N; ++i) total += UnitLength[i];
     UnitLength[N + 1] = total;
-    RevolutionTime = total / (RelBeta * kC);
+    RevolutionTime = total / (RelBeta * LightSpeed);
 
     for (int pass = 1;; ++pass) {
         bool harmonic = false;
@@ -457,14 +458,14 @@ double CavityEntryPhase(int i, double fMHz) {
     } else {
         const double d = PathLengthBetween(j + 1, i);
         const double gamma = GammaOfEnergy(KinEnergy[i]);
-        const double v = kC * BetaOfGamma(gamma);
+        const double v = LightSpeed * BetaOfGamma(gamma);
         phase = kTwoPi * 1e6 * fMHz * d / v + SyncPhase[j + 1] + kPi * CavityMode[i];
     }
     return WrapPhase(phase);
 }
 
 double CrestPhaseOffset(double fMHz, double L, double beta) {
-    return kTwoPi * 1e6 * fMHz * L / (2 * beta * kC) - kPi / 2;
+    return kTwoPi * 1e6 * fMHz * L / (2 * beta * LightSpeed) - kPi / 2;
 }
 
 double RfElementExitMomentum(int i, double p, double phase) {
@@ -476,9 +477,9 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
                 double& focus1, double& focus2, double& beta, double& gamma, double& exitField) {
     const double A = MassNumber, M = RestMass;
     const double E0 = V * 1e-6 / L;  // GV/m
-    const double kappa = ChargeState * E0 * kC / A;
+    const double kappa = ChargeState * E0 * LightSpeed / A;
     const double fHz = 1e6 * fMHz;
-    const double lambda = kC / fHz;
+    const double lambda = LightSpeed / fHz;
     const double omega = kTwoPi * fHz;
     const double kL = kPi / L;
 
@@ -497,7 +498,7 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
 
     const double gIn = GammaOfMomentum(p);
     const double bIn = BetaOfGamma(gIn);
-    const double vIn = bIn * kC;
+    const double vIn = bIn * LightSpeed;
     const double sm = (x0 + x1) / 2.0, h = (x1 - x0) / 2.0;
 
     // Field integral over the step: cos(m kL s) sin(omega s / v + phi0) split into two travelling waves.
@@ -515,7 +516,7 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
     const double dp1 = kappa * gainIntegral(vIn) / vIn;
     const double g1 = GammaOfMomentum(p + dp1);
     const double b1 = BetaOfGamma(g1);
-    const double vAvg = (vIn + b1 * kC) / 2.0;
+    const double vAvg = (vIn + b1 * LightSpeed) / 2.0;
     const double bAvg = (bIn + b1) / 2.0;
 
     const double phi0 = phase - omega * x0 / vAvg;
@@ -534,7 +535,7 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
     p += kappa * IW / vAvg;
     phase = WrapPhase(phase + (x1 - x0) * omega / vAvg);
     focus1 = kPi * A * kappa * IF / (M * vAvg);
-    focus2 = -kTwoPi * kC * A * kappa * IG / (M * lambda * vAvg * vAvg);
+    focus2 = -kTwoPi * LightSpeed * A * kappa * IG / (M * lambda * vAvg * vAvg);
     gamma = GammaOfMomentum(p);
     beta = BetaOfGamma(gamma);
     exitField = std::sin(phase) * IE * E0 * 1e6;
@@ -545,12 +546,12 @@ void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1,
                  double& gamma, double& exitField) {
     const double A = MassNumber, M = RestMass;
     const double Vg = V * 1e-6;  // GV
-    const double kappa = ChargeState * Vg * kPi * accEff * kC / (A * L);
+    const double kappa = ChargeState * Vg * kPi * accEff * LightSpeed / (A * L);
     const double fHz = 1e6 * fMHz;
-    const double lambda = kC / fHz;
+    const double lambda = LightSpeed / fHz;
     const double omega = kTwoPi * fHz;
     const double k = kTwoPi / L;
-    const double vIn = BetaOfGamma(GammaOfMomentum(p)) * kC;
+    const double vIn = BetaOfGamma(GammaOfMomentum(p)) * LightSpeed;
     const double sm = (x0 + x1) / 2.0, h = (x1 - x0) / 2.0;
 
     // Integral of -sin(k s) sin(omega s / v + phi0) over the step (the axial field of the cell).
@@ -562,7 +563,7 @@ void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1,
         return T2 - T1;
     };
     const double dp1 = kappa * gainIntegral(vIn) / vIn;
-    const double vAvg = (vIn + BetaOfGamma(GammaOfMomentum(p + dp1)) * kC) / 2.0;
+    const double vAvg = (vIn + BetaOfGamma(GammaOfMomentum(p + dp1)) * LightSpeed) / 2.0;
     const double gain = gainIntegral(vAvg);
 
     const double phi0 = phase - omega * x0 / vAvg;
@@ -571,12 +572,12 @@ void RfqCellGain(double& p, double& phase, double& focusX, double x0, double x1,
     const double G = 2.0 * focusFactor * std::sin(wv * sm + phi0) * std::sin(wv * h) / wv;
     const double c4 = std::pow(kPi / L, 2) * accEff;
     const double S = c4 * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
-    const double kappa2 = ChargeState * Vg * kC / (M * vAvg);
+    const double kappa2 = ChargeState * Vg * LightSpeed / (M * vAvg);
     // The vane quadrupole G focuses one plane and defocuses the other; the accelerating term S defocuses both
     // where it gives longitudinal focusing (near the axis E_r = -(r/2) dEz/ds, Laplace).
     focusX = (S - G) * kappa2;
     focusZ = (G + S) * kappa2;
-    focusLong = 2.0 * std::pow(kPi * kC, 2) * ChargeState * Vg * accEff / (vAvg * vAvg * M * L * lambda) *
+    focusLong = 2.0 * std::pow(kPi * LightSpeed, 2) * ChargeState * Vg * accEff / (vAvg * vAvg * M * L * lambda) *
                 (-h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
 
     p += kappa * gain / vAvg;

@@ -11,22 +11,6 @@
 
 namespace latticor {
 
-namespace {
-
-const TSpecies kNamedSpecies[8] = {
-    {"proton", 1, 1, 0.938255, 0},         {"electron", 1, -1, 0.000511004, 0},
-    {"H minus", 1, -1, 0.939277008, 0},    {"H2 plus", 2, 1, 1.877021004, 0},
-    {"deuteron", 2, 1, 1.875580996, 1},    {"tritium", 3, 1, 2.808872996, 2},
-    {"muon+", 1, 1, 0.105666, 0},          {"muon-", 1, -1, 0.105666, 0},
-};
-
-}  // namespace
-
-const TSpecies& NamedSpecies(int code) {
-    if (code < 1 || code > 8) ThrowRangeError(code, 1, 8);
-    return kNamedSpecies[code - 1];
-}
-
 int MassNumberOfSpecies(int code) { return MassNumberOfSpecies(code, NeutronCount); }
 
 int MassNumberOfSpecies(int code, int neutrons) {
@@ -63,7 +47,7 @@ Refusal Evaluate(double value, bool fromEnergy, int A, double M, int q, TKinemat
         k.beta = std::sqrt(1.0 - 1.0 / (k.gamma * k.gamma));
     }
     const double aq = std::abs(q);
-    k.magRigidity = A * 1e9 * k.p / (aq * static_cast<double>(SpeedOfLight));
+    k.magRigidity = A * 1e9 * k.p / (aq * LightSpeed);
     k.elecRigidity = A * 1e6 * k.Ek * (k.gamma + 1.0) / (k.gamma * aq);  // = p v / q
     for (double v : {k.gamma, k.beta, k.Ek, k.p, k.magRigidity, k.elecRigidity})
         if (!std::isfinite(v)) return fromEnergy ? Refusal::EnergyTooHigh : Refusal::MomentumTooHigh;

@@ -3,26 +3,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
+
+#include "core/ParticleSpecies.h"
+#include "core/PhysicalConstants.h"
 
 namespace latticor {
 
-constexpr long double SpeedOfLight = 299792458.0L;      // m/s
-constexpr double InverseSpeedOfLight = 3.3356409519815204e-9;  // s/m
-
-// A named species of the catalogue (codes 1 to 8).
-struct TSpecies {
-    std::string_view Name;
-    int MassNumber;
-    int ChargeState;
-    double RestMass;  // GeV, whole ion
-    int Neutrons;
-};
-// Species codes: 1..8 named particles, 9 and 10 the user ions, 11..102 the elements H..U (Z = code - 10).
-constexpr int FirstUserIonCode = 9;
-constexpr int FirstElementCode = 11;
-// The named species of code 1..8; a range error for other codes.
-const TSpecies& NamedSpecies(int code);
 // Mass number A of species code k (user ions from their definitions, elements as neutrons + Z), with the
 // neutron number of the beam or the one given.
 int MassNumberOfSpecies(int code);

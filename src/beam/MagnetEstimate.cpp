@@ -6,15 +6,17 @@
 
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/PhysicalConstants.h"
 #include "core/Reset.h"
 
 namespace latticor {
 
 namespace {
 
-// 1/mu0 [A/(T m)] as the estimate has always used it, and one sixth of it for the sextupole.
-constexpr double InverseMu0 = 795774.7151022671;
-constexpr double InverseSixMu0 = 132629.11918371118;
+// 1/mu0 [A/(T m)], and one sixth of it for the sextupole.
+constexpr double InverseMu0 = 1 / VacuumPermeability;
+constexpr double InverseSixMu0 = InverseMu0 / 6;
+
 constexpr double YokeThreshold = 1.0;        // T
 constexpr double SaturationThreshold = 1.2;  // T
 

@@ -2,6 +2,8 @@
 // excess of each of those nuclides, from which the rest mass of an element ion is built.
 #pragma once
 
+#include "core/PhysicalConstants.h"
+
 namespace latticor {
 
 constexpr int ElementCount = 92;     // species codes 11..102
@@ -30,10 +32,8 @@ double NuclideMassExcess(int index);
 // tabulated excess an estimate from free neutron and hydrogen-atom masses, with estimated set.
 double ElementIonMass(int code, int neutrons, int charge, bool& estimated);
 
-// Constants of the mass formulas [GeV].
-constexpr double AtomicMassUnit = 0.931478;
-constexpr double ElectronMass = 0.000511004;
+// The masses per nucleon of the estimate [GeV]: a bound neutron, and a hydrogen atom (binding neglected).
 constexpr double EstimatedNeutronMass = 0.933549;
-constexpr double HydrogenAtomMass = 0.938766004;
+constexpr double HydrogenAtomMass = ProtonMass + ElectronMass;
 
 }  // namespace latticor

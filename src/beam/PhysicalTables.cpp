@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/Globals.h"
+#include "core/PhysicalConstants.h"
 
 namespace latticor {
 
@@ -37,9 +38,11 @@ const RangeMaterial kMaterials[RangeTableRows - 1] = {
     {0.40108, 790.0, 0.0112, 13.59, 609.36},    // gold
 };
 
-constexpr double kElectronMass = 0.51099895;  // MeV
-constexpr double kProtonMass = 938.272088;    // MeV
-constexpr double kBetheK = 0.307075;          // MeV cm2/mol
+// Z/A and mean excitation energy of Lucite (PMMA, ICRU Report 49), which reads the water row of the range table.
+const RangeMaterial kLucite = {0.53937, 74.0, 0, 0, 0};
+
+constexpr double kElectronMass = ElectronMass * 1e3;  // MeV
+constexpr double kProtonMass = ProtonMass * 1e3;      // MeV
 constexpr int kIndex90MeV = 30;
 
 // Mass stopping power [MeV cm2/g] of a proton of kinetic energy T [MeV].
@@ -50,7 +53,7 @@ double BetheStoppingPower(const RangeMaterial& m, double T) {
     const double ratio = kElectronMass / kProtonMass;
     const double tmax = 2.0 * kElectronMass * bg2 / (1.0 + 2.0 * gamma * ratio + ratio * ratio);
     const double I = m.MeanExcitation * 1e-6;
-    return kBetheK * m.ZOverA / beta2 * (0.5 * std::log(2.0 * kElectronMass * bg2 * tmax / (I * I)) - beta2);
+    return BetheConstant * m.ZOverA / beta2 * (0.5 * std::log(2.0 * kElectronMass * bg2 * tmax / (I * I)) - beta2);
 }
 
 // Integral of dT / S from T0 to T1 [MeV], Simpson's rule in ln T.
@@ -89,6 +92,16 @@ int RangeRowOfMaterial(const char* material) {
         if (std::strcmp(material, n.name) == 0) return n.row;
     return 0;
 }
+
+bool TabulatedStoppingMaterial(const char* material, double& ZOverA, double& meanExcitation) {
+    const int row = RangeRowOfMaterial(material);
+    if (row == 0) return false;
+    const RangeMaterial& m = std::strcmp(material, "Lucite") == 0 ? kLucite : kMaterials[row - 2];
+    ZOverA = m.ZOverA;
+    meanExcitation = m.MeanExcitation;
+    return true;
+}
+
 
 double BetheProtonRange(int row, double E) {
     if (row < 2 || row > RangeTableRows) ThrowRangeError(row, 2, RangeTableRows);

@@ -18,6 +18,11 @@ inline Table<Table<double, 1, RangeGridPoints>, 1, RangeTableRows> ProtonRangeTa
 // names outside the list).
 int RangeRowOfMaterial(const char* material);
 
+// Z/A and mean excitation energy [eV] of a scatterer material of the table (ICRU Report 49: water 75 eV, air
+// 85.7 eV, lead 823 eV, ...); false for a name outside it.
+bool TabulatedStoppingMaterial(const char* material, double& ZOverA, double& meanExcitation);
+
+
 // Proton range [g/cm2] at kinetic energy E [GeV] in the material of range-table row (2..12) from the Bethe
 // stopping power alone (mean excitation energies of ICRU Report 49, no shell or density correction), integrated
 // up from the tabulated range at 1 MeV.

@@ -6,6 +6,7 @@
 
 #include "beam/PhysicalTables.h"
 #include "core/Globals.h"
+#include "core/PhysicalConstants.h"
 
 namespace latticor {
 
@@ -150,11 +151,19 @@ double ElasticEventProbability(double Lel, double L) {
     return (L / Lel) * std::exp(-L / Lel);
 }
 
-double StragglingVariance(int Z, double t, double A, double density, double beta) {
-    if (A == 0) return 0;
+namespace {
+
+// Bohr's variance [GeV^2] over thickness t [m] of a material of Z/A and density [g/cm3], at velocity beta.
+double BohrVariance(double ZOverA, double t, double density, double beta) {
     const double b2 = beta * beta;
     const double z2 = static_cast<double>(ChargeState) * ChargeState;
-    return z2 * 0.1569 * density * Z * (100.0 * t) / A * (1.0 - b2 / 2.0) / (1.0 - b2) * 1e-6;
+    return z2 * 0.1569 * density * ZOverA * (100.0 * t) * (1.0 - b2 / 2.0) / (1.0 - b2) * 1e-6;
+}
+
+}  // namespace
+
+double StragglingVariance(int Z, double t, double A, double density, double beta) {
+    return A == 0 ? 0 : BohrVariance(Z / A, t, density, beta);
 }
 
 double StragglingMomentumVariance(int set, double t, double E) {
@@ -162,18 +171,28 @@ double StragglingMomentumVariance(int set, double t, double E) {
     const int A = MassNumber;
     const double gamma = A * E / RestMass + 1.0;
     const double beta2 = 1.0 - 1.0 / (gamma * gamma);
-    const double omega2 = StragglingVariance(s.AtomicNumber, t, s.AtomicMass, s.Density, std::sqrt(beta2));
+    double ZOverA = 0, I = 0;
+    StoppingMaterial(set, ZOverA, I);
+    const double omega2 = BohrVariance(ZOverA, t, s.Density, std::sqrt(beta2));
+
     const double perNucleon = std::sqrt(omega2) / A;
     const double dp = perNucleon / (beta2 * (E + RestMass / A));  // dE = beta^2 E_total dp/p
     return dp * dp;
 }
 
-double BetheBlochLoss(int z, int Z, int A, double beta, double density, double Amat) {
+void StoppingMaterial(int set, double& ZOverA, double& meanExcitation) {
+    const TScatterSet& s = AuxScatterSets[set];
+    if (TabulatedStoppingMaterial(s.Material.c_str(), ZOverA, meanExcitation)) return;
+    ZOverA = s.AtomicMass > 0 ? s.AtomicNumber / s.AtomicMass : 0;
+    meanExcitation = 16.0 * std::pow(static_cast<double>(s.AtomicNumber), 0.9);
+}
+
+double BetheBlochLoss(int z, double ZOverA, double meanExcitation, int A, double beta, double density) {
     const double b2 = beta * beta;
-    const double I = 1.6e-5 * std::pow(static_cast<double>(Z), 0.9);  // MeV
-    const double L = std::log(1.022008 * b2 / ((1.0 - b2) * I));      // 1.022008 MeV = 2 m_e c^2
+    const double I = meanExcitation * 1e-6;                                  // MeV
+    const double L = std::log(2.0 * ElectronMass * 1e3 * b2 / ((1.0 - b2) * I));  // ln(2 m_e c^2 beta^2 gamma^2 / I)
     const double zb = z / beta;
-    return zb * zb * (0.307 * Z * density / Amat * 0.1) * (L - b2) / A;
+    return zb * zb * (BetheConstant * ZOverA * density * 0.1) * (L - b2) / A;
 }
 
 double ProtonStoppingPower(int set, int A, double t, double E) {
@@ -187,10 +206,13 @@ double ProtonStoppingPower(int set, int A, double t, double E) {
             if (!above) return loss;
         }
     }
-    const double S = BetheBlochLoss(ChargeState, s.AtomicNumber, A, BetaOfEnergy(A, E), s.Density, s.AtomicMass);
+    double ZOverA = 0, I = 0;
+    StoppingMaterial(set, ZOverA, I);
+    const double S = BetheBlochLoss(ChargeState, ZOverA, I, A, BetaOfEnergy(A, E), s.Density);
     const double E1 = E - S * t;
     if (E1 < 0.001) return E;
-    return BetheBlochLoss(ChargeState, s.AtomicNumber, A, BetaOfEnergy(A, E1), s.Density, s.AtomicMass) * t;
+    return BetheBlochLoss(ChargeState, ZOverA, I, A, BetaOfEnergy(A, E1), s.Density) * t;
+
 }
 
 }  // namespace latticor

@@ -25,7 +25,9 @@ double ElasticEventProbability(double Lel, double L);
 double StragglingVariance(int Z, double t, double A, double density, double beta);
 
 // (dp/p)^2 of the momentum straggling over thickness t [m] of set `set`, at the reference kinetic energy E
-// [GeV/u] behind it: the energy spread per nucleon converted with dE = beta^2 E_total dp/p.
+// [GeV/u] behind it, with the material's Z/A (StoppingMaterial): the energy spread per nucleon converted with
+// dE = beta^2 E_total dp/p.
+
 double StragglingMomentumVariance(int set, double t, double E);
 
 // Kinetic-energy loss per nucleon [GeV/u] over thickness t [m] of set `set`, starting at E [GeV/u], for a beam
@@ -33,9 +35,14 @@ double StragglingMomentumVariance(int set, double t, double E);
 // particle that cannot cross the thickness loses its whole energy E.
 double ProtonStoppingPower(int set, int A, double t, double E);
 
+// Z/A and mean excitation energy I [eV] of the material of scatterer set: the material table's values for a
+// material it holds, else the set's Z / A with I = 16 eV Z^0.9.
+void StoppingMaterial(int set, double& ZOverA, double& meanExcitation);
+
 // Mean energy loss per nucleon per metre [GeV/u per m] of an ion of charge z and mass number A at velocity beta
-// in a material of atomic number Z, density [g/cm3] and atomic mass Amat (Bethe-Bloch, mean excitation energy
-// 16 eV Z^0.9).
-double BetheBlochLoss(int z, int Z, int A, double beta, double density, double Amat);
+// in a material of Z/A, mean excitation energy I [eV] and density [g/cm3]: Bethe-Bloch without shell and density
+// corrections, K z^2 Z/A rho / beta^2 (ln(2 m_e c^2 beta^2 gamma^2 / I) - beta^2).
+double BetheBlochLoss(int z, double ZOverA, double meanExcitation, int A, double beta, double density);
+
 
 }  // namespace latticor

@@ -10,12 +10,12 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/PhysicalConstants.h"
 
 namespace latticor {
 
 namespace {
 
-constexpr long double SpeedOfLight = 299792458.0L;  // m/s
 
 // Type test against a key literal: the fixed key length lets the comparison compile to a few loads, which
 // matters in the per-unit loops of the optics.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/PhysicalConstants.h"
 #include "core/Tables.h"
 
 namespace latticor {
@@ -212,7 +213,7 @@ inline double RevolutionTime = 0;
 inline bool BunchedBeam = false;
 // User ions 1 and 2 (species codes 9 and 10).
 inline TIonName UserIonName1 = "User 1", UserIonName2 = "User 2";
-inline double UserIonMass1 = 0.938255, UserIonMass2 = 0.938255;  // GeV
+inline double UserIonMass1 = ProtonMass, UserIonMass2 = ProtonMass;  // GeV
 inline int UserIonCharge1 = 1, UserIonCharge2 = 1;
 inline int UserIonNeutrons1 = 0, UserIonNeutrons2 = 0;
 inline int UserIonA1 = 1, UserIonA2 = 1;
@@ -548,7 +549,7 @@ struct TSettings {
            DefHalfWidthEBend = 0.3, DefHalfWidthEQuad = 0.2;
     TIonName DefIonName = "proton";
     int DefParticleIndex = 1, DefChargeState = 1, DefNeutronCount = 0, DefMassNumber = 1;
-    double DefRestMass = 0.938255, DefBeamCurrent = 1.0, DefFormFactor = 1.0, DefKinEnergy = 1.0;
+    double DefRestMass = ProtonMass, DefBeamCurrent = 1.0, DefFormFactor = 1.0, DefKinEnergy = 1.0;
     double DefStepLength = 0.1, DefStepAngle = 0.01, DefStepGradient = 0.01, DefStepScatterer = 0.001,
            DefStepSolenoid = 0.1;
     TDipoleErrorMemory DipoleErrorMemory;

@@ -11,6 +11,7 @@
 #include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/ParticleSpecies.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
 #include "core/UnitRow.h"
@@ -65,11 +66,17 @@ bool ReadAuxCount(LineReader& r, int& n) {
     return n >= 0 && n <= AuxSetCount;
 }
 
+<<<<<<< HEAD
 // The beam particle and its current.
+=======
+// The block of a format 4.x file with content digit 3; false when a table count, or a step or slice count, is out of range.
+// The beam particle and its current; a named particle takes the catalogue's mass, the kinetic energy stays.
+>>>>>>> task/consts
 void ReadBeamParticle(LineReader& r) {
     IonName = r.Text(14);
     ParticleIndex = r.Int();
-    RestMass = r.Real();
+    RestMass = SpeciesRestMass(ParticleIndex, r.Real());
+
     ChargeState = r.Int();
     NeutronCount = r.Int();
     BeamCurrent = r.Real();

@@ -14,6 +14,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
+#include "core/PhysicalConstants.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
@@ -98,7 +99,7 @@ void ResetBeam() {
         RelGamma = a * KinEnergy[1] / RestMass + 1;
         RelBeta = std::sqrt(1 - 1 / (RelGamma * RelGamma));
         Momentum[1] = RestMass * RelBeta * RelGamma / a;  // GeV/c per nucleon
-        if (ChargeState != 0) MagRigidity = a * 1e9 * Momentum[1] / (std::abs(ChargeState) * 299792458.0);
+        if (ChargeState != 0) MagRigidity = a * 1e9 * Momentum[1] / (std::abs(ChargeState) * LightSpeed);
     }
     RevolutionTime = 0;
 }

@@ -2,6 +2,7 @@
 #include "core/StampedBlocks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "core/NumberText.h"
@@ -48,7 +49,47 @@ int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, 
     return stamped ? ReloadOtherBlock : ReloadStampNotFound;
 }
 
+bool IsStampLine(std::string_view line) {
+    line = TrimmedView(line);
+    if (line.size() != 8) return false;
+    for (std::size_t k = 0; k < 8; ++k) {
+        const bool colon = k == 2 || k == 5;
+        if (colon ? line[k] != ':' : !std::isdigit(static_cast<unsigned char>(line[k]))) return false;
+    }
+    return true;
+}
+
+int FindStampedBlockLines(const std::vector<std::string>& lines, std::string& stamp, std::string_view title,
+                          std::size_t last, std::vector<std::string>& block) {
+    block.clear();
+    std::size_t j = 0;
+    const int status = FindStampedBlock(lines, stamp, j, title);
+    if (status != ReloadDone) return status;
+    std::size_t end = j + 1;
+    while (end < lines.size() && !IsStampLine(lines[end])) ++end;
+    while (end > j + 1 && TrimmedView(lines[end - 1]).empty()) --end;
+    if (end - j <= last) return ReloadBlockShort;
+    block.assign(lines.begin() + std::ptrdiff_t(j), lines.begin() + std::ptrdiff_t(end));
+    return ReloadDone;
+}
+
+int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, std::string_view title, int count,
+                    std::vector<std::string>& values) {
+    std::vector<std::string> block;
+    const int status = FindStampedBlockLines(lines, stamp, title, 1 + std::size_t(count), block);
+    if (status != ReloadDone) return status;
+    std::vector<std::string> read;
+    for (std::size_t k = 2; k < 2 + std::size_t(count); ++k) {
+        if (TrimmedView(block[k]).empty()) return ReloadBlockShort;
+        read.push_back(BlockLineValue(block[k]));
+    }
+    values = std::move(read);
+    return ReloadDone;
+}
+
 std::string BlockLineValue(const std::string& line) {
+
+
     const std::size_t eq = line.find('=');
     return eq == std::string::npos ? line : line.substr(eq + 1);
 }

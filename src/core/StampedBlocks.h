@@ -32,7 +32,25 @@ const char* ReloadMessage(int status);
 int FindStampedBlock(const std::vector<std::string>& lines, std::string& stamp, std::size_t& line,
                      std::string_view title);
 
+// Finds the block of stamp and title as FindStampedBlock does and gives its lines, block[0] its stamp line: they
+// run up to the next line that holds a time stamp alone (the next block's) or the notebook's end, without the
+// empty lines that close the block. A block without a line `last` has been cut: ReloadBlockShort, block empty.
+int FindStampedBlockLines(const std::vector<std::string>& lines, std::string& stamp, std::string_view title,
+                          std::size_t last, std::vector<std::string>& block);
+
+// Reloads count values from the block of stamp and title in lines (FindStampedBlockLines): the texts after the
+// first "=" of its lines 2 .. 1 + count (the whole line when it has no "="). A block without those lines, or
+// with an empty line among them (a line cut from the values), is cut: ReloadBlockShort. values is filled only
+// with ReloadDone.
+int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, std::string_view title, int count,
+                    std::vector<std::string>& values);
+
+// Whether a line holds a time stamp HH:MM:SS alone (blanks and control characters at its ends aside).
+
+bool IsStampLine(std::string_view line);
+
 // The value of a block line: its text after the first "=", the whole line when it has none.
+
 std::string BlockLineValue(const std::string& line);
 
 }  // namespace latticor

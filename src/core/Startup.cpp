@@ -20,6 +20,8 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/ParticleSpecies.h"
+#include "core/PhysicalConstants.h"
 #include "core/Random.h"
 #include "core/SettingsFile.h"
 #include "core/ShellServices.h"
@@ -400,7 +402,7 @@ void SetBeamDefaults() {
     UserIonName2 = "User 2";
     UserIonCharge1 = UserIonCharge2 = 1;
     UserIonNeutrons1 = UserIonNeutrons2 = 0;
-    UserIonMass1 = UserIonMass2 = 0.938255;
+    UserIonMass1 = UserIonMass2 = ProtonMass;
     UserIonA1 = UserIonA2 = 1;
     Bump3Input = TBump3Input{};
     Bump4Input = TBump4Input{};
@@ -428,6 +430,8 @@ void ReadIniDefaults() {
                   Integer(s.DefChargeState, {-200, 200, false, false, true}), Integer(s.DefNeutronCount, {0, 300}),
                   Integer(s.DefMassNumber, {1, 500}), Real(s.DefRestMass, {0, 1000, true}),
                   Real(s.DefBeamCurrent, notNegative), Real(s.DefKinEnergy, positive), Real(s.DefFormFactor, {1, 2})});
+    s.DefRestMass = SpeciesRestMass(s.DefParticleIndex, s.DefRestMass);
+
     ApplySection(SectionTwiss, {Real(s.EntryBetaX, positive), Real(s.EntryAlphaX, anyValue),
                                 Real(s.EntryBetaZ, positive), Real(s.EntryAlphaZ, anyValue),
                                 Real(s.EntryBetaLong, positive), Real(s.EntryAlphaLong, anyValue),

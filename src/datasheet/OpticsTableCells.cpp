@@ -5,6 +5,7 @@
 #include "beam/Envelopes.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/PhysicalConstants.h"
 #include "datasheet/ResultCells.h"
 #include "optics/ArrayStatistics.h"
 #include "optics/MatrixStore.h"
@@ -13,7 +14,6 @@ namespace latticor {
 
 namespace {
 
-constexpr double SpeedOfLight = 299792458.0;  // m/s
 
 bool Radiates(int r) {
     if (r > UnitCount) return false;
@@ -28,7 +28,7 @@ double LongFactor(int r) {
     const double a = MassNumber * p / RestMass;
     const double gamma = std::sqrt(a * a + 1);
     const double beta = std::sqrt(1 - 1 / (gamma * gamma));
-    return (gamma + 1) * KinEnergy[r] / (gamma * beta * SpeedOfLight);
+    return (gamma + 1) * KinEnergy[r] / (gamma * beta * LightSpeed);
 }
 
 // Columns of the longitudinal block: length, beta, alpha, phase, emittance in three units.

@@ -6,6 +6,7 @@
 #include "beam/OrbitGeometry.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "datasheet/ResultCells.h"
 #include "optics/ArrayStatistics.h"
 
@@ -13,7 +14,6 @@ namespace latticor {
 
 namespace {
 
-constexpr double SpeedOfLight = 299792458.0;  // m/s
 
 // Whole turns before table row r while several turns are stored, else 0.
 int TurnOf(int r) { return (MultiTurn && UnitCount > 0) ? (r - 1) / UnitCount : 0; }
@@ -208,7 +208,7 @@ TCell EnvelopeCell(int r, int n) {
     const double T = KinEnergy[p];
     const double gamma = MassNumber * T / RestMass + 1;
     const double beta2 = 1 - 1 / (gamma * gamma);
-    const double v = std::sqrt(beta2) * SpeedOfLight;
+    const double v = std::sqrt(beta2) * LightSpeed;
     const double f = CommonRFFrequency;
     // dE = beta^2 E_total dp/p, E_total the total energy per nucleon, in keV.
     const double keVPerDp = 1e6 * beta2 * (T + RestMass / MassNumber);

@@ -160,22 +160,12 @@ void TAuxUnitDlg::OnClick_CopyToNotebook(TObject*) {
 
 bool TAuxUnitDlg::LoadStampedBlock(TEdit& stampEdit, std::string_view title, int count,
                                    std::vector<std::string>& values) {
-    const std::vector<std::string> lines = NotebookText();
-    std::string stamp = stampEdit.Text();
-    std::size_t k = 0;
-    const int status = FindStampedBlock(lines, stamp, k, title);
-    stampEdit.SetText(stamp);
-    if (status != ReloadDone) {
-        MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    values.clear();
-    for (int n = 0; n < count; ++n) {
-        const std::size_t line = k + 2 + std::size_t(n);
-        // Blanks around the value are dropped, so that a field gets back the text it showed.
-        values.push_back(line < lines.size() ? Trim(BlockLineValue(lines[line])) : std::string());
-    }
+    if (!LoadNotebookValues(stampEdit, title, count, values)) return false;
+    // Blanks around the value are dropped, so that a field gets back the text it showed.
+    for (std::string& v : values) v = Trim(v);
     return true;
+
+
 }
 
 }  // namespace latticor

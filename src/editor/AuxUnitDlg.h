@@ -78,10 +78,11 @@ protected:
     // Builds TextBlock (dialogs with a text block).
     virtual void DialogStrings() {}
 
-    // Reads count values of the block whose stamp stampEdit holds above the title: lines k + 2 .. k + 1 + count
-    // after the line k of the stamp, each the text after the first "=" without surrounding blanks, a line beyond
-    // the notebook's end reading as empty. On a bad or unknown stamp, or one above other titles only, the message
-    // is shown under "CANNOT LOAD INPUT" and false returned, with only the stamp field changed.
+    // Reads count values of the block whose stamp stampEdit holds above the title: lines 2 .. 1 + count of the
+    // block, each the text after the first "=" without surrounding blanks. On a bad or unknown stamp, one above
+    // other titles only, or a block cut short, the message is shown under "CANNOT LOAD INPUT" and false returned,
+    // with only the stamp field changed.
+
     bool LoadStampedBlock(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values);
     // The block's first two lines: the time stamp and the title.
     void StartTextBlock(const std::string& title);

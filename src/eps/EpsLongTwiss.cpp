@@ -10,6 +10,7 @@
 #include "core/GraphStore.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "core/ShellServices.h"
 #include "eps/EpsPrimitives.h"
 #include "optics/PhaseEllipses.h"
@@ -18,7 +19,6 @@ namespace latticor {
 
 namespace {
 
-constexpr double LightSpeed = 299792458.0;  // m/s
 constexpr int BoxHalf = 250, BoxY = 495;
 constexpr int BoxX[3] = {345, 1095, 1845};
 

@@ -8,6 +8,7 @@
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "eps/EpsCurveKit.h"
 #include "eps/EpsPrimitives.h"
 #include "eps/EpsWriter.h"
@@ -16,7 +17,6 @@ namespace latticor {
 
 namespace {
 
-constexpr double LightSpeed = 299792458.0;  // m/s
 
 double First(const PosPairTable& t, int k) { return t[2 * k - 1]; }
 double Second(const PosPairTable& t, int k) { return t[2 * k]; }

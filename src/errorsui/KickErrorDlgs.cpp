@@ -11,6 +11,7 @@
 #include "core/NumberText.h"
 #include "core/StampedBlocks.h"
 #include "frame/Notebook.h"
+#include "frame/NotebookBlocks.h"
 #include "platform/Dialogs.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -22,20 +23,6 @@ namespace {
 
 constexpr int NameLength = 12;
 constexpr const char* StampPrompt = "Paste time stamp";
-constexpr const char* LoadCaption = "CANNOT LOAD INPUT";
-
-// The text after the first "=" of a block line (the whole line when it holds none).
-std::string AfterEquals(const std::string& line) {
-    const auto p = line.find('=');
-    return p == std::string::npos ? line : line.substr(p + 1);
-}
-
-// The notebook's lines as they stand in its editor.
-std::vector<std::string> NotebookText() {
-    if (NotebookWnd) return NotebookWnd->RichEdit1->Lines().ToVector();
-    return NotebookLines;
-}
-
 }  // namespace
 
 TKickErrorDlg::TKickErrorDlg(TComponent* owner, std::string name, std::string caption, bool random, double* cut,
@@ -200,42 +187,28 @@ void TKickErrorDlg::OnClick_CopyToClipBoard(TObject*) {
 void TKickErrorDlg::OnClick_CopyToNotebook(TObject*) {
     TStringList lines;
     for (const std::string& line : BuildNotebookBlock()) lines.Add(line);
-    if (NotebookWnd) NotebookWnd->AppendLines(lines);
-    else
-        for (const std::string& line : BuildNotebookBlock()) NotebookLines.push_back(line);
+    CopyBlockToNotebook(lines);
 }
 
 void TKickErrorDlg::OnClick_LoadFromNotebook(TObject*) {
-    const std::vector<std::string> lines = NotebookText();
-    std::string stamp = StampEdit->Text();
-    std::size_t j = 0;
-    const int status = FindStampedBlock(lines, stamp, j, title_);
-    StampEdit->SetText(stamp);
-    if (status != ReloadDone) {
-        MessageBox(ReloadMessage(status), LoadCaption, MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    // Line j + k of the notebook is line k + 1 of the block; a block cut short leaves the missing fields as they
-    // are rather than reading past the notebook's end.
-    auto line = [&](std::size_t k, std::string& out) {
-        if (j + k >= lines.size()) return false;
-        out = lines[j + k];
-        return true;
-    };
+    // The block's lines: stamp, title, the distribution's two when random, one for each row but the notes.
+    std::size_t last = random_ ? 3 : 1;
+    for (const TErrorRow& row : rows_) last += row.kind != TErrorRow::FormNote;
+    std::vector<std::string> block;
+    if (!LoadNotebookBlock(*StampEdit, title_, last, block)) return;
     std::size_t k = 2;
-    std::string text;
     if (random_) {
-        if (line(2, text)) RadioGroup1->SetItemIndex(text.find("Uniform") != std::string::npos ? 1 : 0);
-        if (RadioGroup1->ItemIndex() == 0 && line(3, text)) SigmaEdit->SetText(AfterEquals(text));
+        RadioGroup1->SetItemIndex(block[2].find("Uniform") != std::string::npos ? 1 : 0);
+        if (RadioGroup1->ItemIndex() == 0) SigmaEdit->SetText(BlockLineValue(block[3]));
         k = 4;
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         if (rows_[r].kind == TErrorRow::FormNote) continue;
-        const std::size_t at = k++;
-        if (fieldOfRow_[r] < 0 || !line(at, text)) continue;
+        const std::string value = BlockLineValue(block[k++]);
+        if (fieldOfRow_[r] < 0) continue;
         TEdit* e = Fields[static_cast<std::size_t>(fieldOfRow_[r])];
         // A name keeps its characters whole: the blank after "=" would cost it its last one in a 12-wide field.
-        e->SetText(rows_[r].kind == TErrorRow::Name ? Trim(AfterEquals(text)) : AfterEquals(text));
+        e->SetText(rows_[r].kind == TErrorRow::Name ? Trim(value) : value);
     }
 }
 

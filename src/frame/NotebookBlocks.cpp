@@ -33,16 +33,27 @@ std::vector<std::string> NotebookText() {
     return NotebookLines;
 }
 
-bool FindNotebookStamp(TEdit& stampEdit, std::string_view title, std::size_t needed, std::vector<std::string>& lines,
-                       std::size_t& line) {
-    lines = NotebookText();
+bool LoadNotebookBlock(TEdit& stampEdit, std::string_view title, std::size_t last, std::vector<std::string>& block,
+                       const char* shortText, const char* caption) {
     std::string stamp = stampEdit.Text();
-    int status = FindStampedBlock(lines, stamp, line, title);
+    const int status = FindStampedBlockLines(NotebookText(), stamp, title, last, block);
     stampEdit.SetText(stamp);
-    if (status == ReloadDone && line + needed >= lines.size()) status = ReloadBlockShort;
+    if (status == ReloadDone) return true;
+    MessageBox(status == ReloadBlockShort && shortText ? shortText : ReloadMessage(status), caption,
+               MB_OK | MB_ICONINFORMATION);
+
+    return false;
+}
+
+
+bool LoadNotebookValues(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values) {
+    std::string stamp = stampEdit.Text();
+    const int status = ReloadFromStamp(NotebookText(), stamp, title, count, values);
+    stampEdit.SetText(stamp);
     if (status == ReloadDone) return true;
     MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
     return false;
 }
 
 }  // namespace latticor
+

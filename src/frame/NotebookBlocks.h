@@ -17,11 +17,19 @@ void CopyBlockToClipboard(const TStrings& block);
 void CopyBlockToNotebook(const TStrings& block);
 // The notebook's lines as the window (or, without it, the lattice's notebook text) holds them.
 std::vector<std::string> NotebookText();
-// The notebook's lines and the line (0-based) of the stamp typed into stampEdit, which is trimmed in place, above
-// a title ending with title, for a block that reads up to `needed` lines below the stamp's line. A stamp that is
-// missing, of the wrong form or not found, a stamp found above other titles only, or a block cut short, shows its
-// message under "CANNOT LOAD INPUT" and gives false.
-bool FindNotebookStamp(TEdit& stampEdit, std::string_view title, std::size_t needed, std::vector<std::string>& lines,
-                       std::size_t& line);
+// The lines of the notebook block of the stamp typed into stampEdit, which is trimmed in place, and of title, for
+// a reader that reads up to line `last` of the block (block[0] its stamp line, the block ending where the next one
+// begins: FindStampedBlockLines). A stamp that is missing, of the wrong form or not found, a stamp found above
+// other titles only, or a block cut short (shortText, when given, in place of its message), shows its message
+// under caption and gives false.
+bool LoadNotebookBlock(TEdit& stampEdit, std::string_view title, std::size_t last, std::vector<std::string>& block,
+                       const char* shortText = nullptr, const char* caption = "CANNOT LOAD INPUT");
+// Reads count values from the notebook's block of the stamp in stampEdit (whose text is trimmed) and of title
+// (ReloadFromStamp); on failure shows the message under "CANNOT LOAD INPUT" and returns false, with only the
+// stamp field changed.
+bool LoadNotebookValues(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values);
+
+
+
 
 }  // namespace latticor

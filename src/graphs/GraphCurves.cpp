@@ -4,6 +4,7 @@
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "graphs/GraphKit.h"
 #include "graphs/Wnd_Grph.h"
 #include "optics/ArrayStatistics.h"
@@ -11,7 +12,6 @@
 namespace latticor {
 
 namespace {
-constexpr double LightSpeed = 299792458.0;  // m/s
 double First(const PosPairTable& t, int k) { return t[2 * k - 1]; }
 double Second(const PosPairTable& t, int k) { return t[2 * k]; }
 // Relativistic beta of the reference particle at one-turn position k (left in RelGamma and RelBeta).

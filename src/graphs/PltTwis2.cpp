@@ -10,6 +10,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "core/ShellServices.h"
 #include "frame/Dlg_GoTo.h"
 #include "graphs/GraphKit.h"
@@ -21,7 +22,6 @@
 namespace latticor {
 
 namespace {
-constexpr double LightSpeed = 299792458.0;  // m/s
 // Relativistic gamma and beta of the reference particle at position i (also left in RelGamma and RelBeta).
 void Kinematics(int i, double& gamma, double& beta) {
     gamma = MassNumber * KinEnergy[i] / RestMass + 1;

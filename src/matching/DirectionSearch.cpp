@@ -24,6 +24,19 @@ bool Vanishes(const TMatchPoint& gradient, int n) {
 }
 }  // namespace
 
+const char* SearchEndWord(TSearchEnd end) {
+    switch (end) {
+        case TSearchEnd::AlreadyMatched:
+        case TSearchEnd::Matched: return "Matched";
+        case TSearchEnd::LocalMinimum: return "Local minimum";
+        case TSearchEnd::GradientVanished: return "Zero gradient";
+        case TSearchEnd::LimitsTooTight:
+        case TSearchEnd::Stopped: return "";
+    }
+    return "";
+}
+
+
 void MismatchGradient(TMatchObjective& objective, double f0, double scale, TMatchPoint& P, TMatchPoint& grad) {
     const int n = objective.VariableCount();
     for (int i = 1; i <= n; ++i) {

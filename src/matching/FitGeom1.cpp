@@ -153,20 +153,12 @@ void TGeomFit1Dlg::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TGeomFit1Dlg::OnClick_LoadFromNotebook(TObject*) {
-    const std::vector<std::string> lines = NotebookText();
-    std::string stamp = Edit13->Text();
-    std::size_t j = 0;
-    const int status = FindStampedBlock(lines, stamp, j, FitBlockTitle);
-    Edit13->SetText(stamp);
-    if (status != ReloadDone) {
-        MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
-        return;
-    }
-    // A block cut short by the notebook's end gives its missing lines as empty.
-    auto value = [&](std::size_t k) { return k < lines.size() ? BlockLineValue(lines[k]) : std::string(); };
+    std::vector<std::string> block;
+    if (!LoadNotebookBlock(*Edit13, FitBlockTitle, 13, block)) return;
     TEdit* entry[5] = {Edit1, Edit2, Edit3, Edit4, Edit6};
-    for (int r = 0; r < 5; ++r) entry[r]->SetText(value(j + 3 + r));
-    for (int r = 0; r < 5; ++r) EndEdits[r]->SetText(value(j + 9 + r));
+    for (int r = 0; r < 5; ++r) entry[r]->SetText(BlockLineValue(block[std::size_t(3 + r)]));
+    for (int r = 0; r < 5; ++r) EndEdits[r]->SetText(BlockLineValue(block[std::size_t(9 + r)]));
+
 }
 
 void ExecGeomFit1Dlg(TComponent* owner, int& result) { ExecGeomFitDlg<TGeomFit1Dlg>(owner, result); }

@@ -30,6 +30,10 @@ enum class TSearchEnd {
     LocalMinimum,      // the simplex flattened
     GradientVanished,  // conjugate gradients: the gradient became zero
 };
+// The word a window shows for the end of a call (at most 16 characters): "Matched", "Local minimum", "Zero
+// gradient"; empty for a call stopped or refused.
+const char* SearchEndWord(TSearchEnd end);
+
 
 // Run 2: a downhill simplex around the current point (steps BaseStep x min(1, sqrt F)).
 TSearchEnd RunSimplexCycle(TMatchObjective& objective, TSearchTrace& trace, int& badVariable);

@@ -239,13 +239,16 @@ void TMinWnd::StartRun(int touch, int run) {
     RescaleGraph(DisplayMode);
 }
 
+TRect TMinWnd::FooterNoteRect() const { return {GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20}; }
+
+// The footer holds the stop hint while a run goes on, and then the word that names how the run ended.
 void TMinWnd::PaintFooter() {
     ClearBox(*GraphFooter, ScreenColourBackground);
-    if (!Busy) return;
+    const std::string note = Busy ? std::string("\"STOP\" button will await end of cycle") : RunStatusText;
+    if (note.empty()) return;
     TCanvas& f = GraphFooter->Canvas();
     f.SetBkMode(TRANSPARENT);
-    Text(f, "\"STOP\" button will await end of cycle", {GraphUnit200, 0, 2 * GraphUnit200 + GraphUnit100, GraphUnit20},
-         LeftLine, ScreenColourLine1, GraphFontBold);
+    Text(f, note, FooterNoteRect(), LeftLine, ScreenColourLine1, GraphFontBold);
 }
 
 void TMinWnd::StopRun() {
@@ -381,11 +384,14 @@ void TMinWnd::RunSearchCall(TCanvas& c, int run) {
         SetCaptions(touch, RunNames[run - 1]);
         Touch[touch]->SetCaption(RunNames[run - 1]);
         Touch[touch]->Invalidate();
-    } else if (end == TSearchEnd::Matched && run != 3) {
-        RunStatusText = "Matched";
-    } else if (end == TSearchEnd::LocalMinimum) {
-        RunStatusText = "Local minimum";
+    } else if (end == TSearchEnd::GradientVanished) {
+        // The next call would find the same gradient at the same point: the run ends here.
+        RunStatusText = SearchEndWord(end);
+        StopRun();
+    } else if ((end == TSearchEnd::Matched && run != 3) || end == TSearchEnd::LocalMinimum) {
+        RunStatusText = SearchEndWord(end);
     }
+
 }
 
 void TMinWnd::DrawSimplexSpread(TCanvas& c, const double* spread, int n, double lowest) {

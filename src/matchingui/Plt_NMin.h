@@ -16,7 +16,7 @@ public:
     ~TMinWnd() override;
 
     int DisplayMode = 1;  // 1 Twiss, 2 emittances, 3 beam widths
-    std::string RunStatusText;
+    std::string RunStatusText;  // how the last run ended: the minimiser's word, shown in the footer
     int FrameLeft = 0, UpperFrameY = 0, LowerFrameY = 0, FrameWidth = 0, FrameUnitHeight = 0;
     // The pen position of the progress trace.
     int TraceX = 0, TraceY = 0;
@@ -75,7 +75,11 @@ public:
     void ShowRunPanels(TCanvas& canvas);
 
 private:
+    // Runs until the run ends or is stopped, then names the end (RunStatusText) in the footer.
     void StartRun(int touch, int run);
+    // The footer's strip of the stop hint and of the word that ends a run.
+    TRect FooterNoteRect() const;
+
     // The opening of every run's cycle; false when the factor says the line is matched. With held the panels'
     // drawing is held back (ClearRunPanels).
     bool OpenCycle(TCanvas& canvas, int touch, const char* name, double& factor, bool held);

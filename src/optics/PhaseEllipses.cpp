@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "core/Globals.h"
+#include "core/PhysicalConstants.h"
 
 namespace latticor {
 
@@ -42,13 +43,12 @@ void LongEllipseAxes(int i, double xRange1, double xRange2, double xRange3, doub
     RelGamma = gamma;
     const double b2 = 1 - 1 / (gamma * gamma);
     RelBeta = std::sqrt(b2);
-    constexpr double C = 299792458.0;
     if (displayCode == 2) {
-        xRange = xRange2 * RelBeta * C * 1e-9;
+        xRange = xRange2 * RelBeta * LightSpeed * 1e-9;
         yRange = yRange2 * b2 * 1e-6 / KinEnergy[i];
     } else if (displayCode == 3) {
         // RF degrees to m at 360 degrees per RF period.
-        xRange = xRange3 * RelBeta * C * 1e-6 / (360 * CommonRFFrequency);
+        xRange = xRange3 * RelBeta * LightSpeed * 1e-6 / (360 * CommonRFFrequency);
         yRange = yRange3 * b2 * 1e-6 / KinEnergy[i];
     } else {
         xRange = xRange1;

@@ -8,6 +8,7 @@
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
+#include "core/PhysicalConstants.h"
 #include "optics/ArrayStatistics.h"
 #include "optics/ElectricMatrices.h"
 #include "optics/ElementMatrices.h"
@@ -22,7 +23,6 @@ namespace latticor {
 
 namespace {
 
-constexpr double Mu0 = 1.256637062e-6;
 constexpr double PoleImageIncoherent = 0.411233517;  // pi^2 / 24
 constexpr double PoleImageCoherent = 0.616850275;    // pi^2 / 16
 
@@ -90,7 +90,7 @@ void ElemMatricesSpaceCharge(int& status, bool withKicks) {
         bxMax = std::sqrt(ArrayMax(BetaX, 1, n + 1));
         bzMax = std::sqrt(ArrayMax(BetaZ, 1, n + 1));
     }
-    const double scale = Mu0 * BeamCurrent / (3.141592653589793 * MagRigidity);
+    const double scale = VacuumPermeability * BeamCurrent / (3.141592653589793 * MagRigidity);
     for (int i = 1; i <= n; ++i) {
         const std::string_view t = UnitType[i].view();
         const double L = UnitLength[i];

@@ -11,6 +11,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/PhysicalConstants.h"
 #include "optics/ElementIntegrals.h"
 
 namespace latticor {
@@ -20,7 +21,6 @@ namespace {
 using Vec3 = std::array<double, 3>;
 
 constexpr double Pi = std::numbers::pi;
-constexpr double SpeedOfLight = 299792458.0;
 
 Vec3 Cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -176,7 +176,7 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
                 }
                 const int f = wig.first;
                 if (ChargeState == 0) RefuseUndefined("The charge state of the beam particle is zero.");
-                const double brho = MassNumber * 1e9 * Momentum[f] / (std::abs(ChargeState) * SpeedOfLight);
+                const double brho = MassNumber * 1e9 * Momentum[f] / (std::abs(ChargeState) * LightSpeed);
                 if (brho == 0) RefuseUndefined("The beam momentum at a wiggler is zero.");
                 MagRigidity = brho;
                 const double kw = 2 * Pi / w.TotalLength;

@@ -12,8 +12,10 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QFileDialog>
+#include <QFont>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -261,7 +263,15 @@ void ProcessEvents() {
     detail::RethrowPendingFailure();
 }
 
+void EmptyToolkitCaches() {
+    detail::EnsureApp();
+    QPixmapCache::clear();
+    // Drops the font cache; fonts in use find their engines again through a new one.
+    QFont::cleanup();
+}
+
 long FramesDrawn() { return detail::FramesDrawn(); }
+
 
 void QueueUserAction(std::function<void()> action, int rounds) {
     detail::EnsureApp();

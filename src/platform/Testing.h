@@ -106,6 +106,11 @@ void SetScreenSize(int width, int height);
 
 // Handles pending events (paints, queued messages, deferred releases). Throws a failure that a handler met.
 void ProcessEvents();
+// Empties the toolkit's caches of font engines and pixmaps. The toolkit keeps the fonts of every window drawn so
+// far and frees those unused on a timer of its own, so a heap count taken with them full holds what earlier tests
+// drew; taken after this call, it holds what the program keeps.
+void EmptyToolkitCaches();
+
 // The screen updates drawn so far: changed pictures and windows reach the screen together, once a frame at most
 // while a long run processes its messages.
 long FramesDrawn();

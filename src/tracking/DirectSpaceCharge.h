@@ -2,10 +2,11 @@
 // and the figure of merit of the element lengths that the space-charge dialog subdivides the lattice against.
 #pragma once
 
+#include "core/PhysicalConstants.h"
+
 namespace latticor {
 
-// Vacuum permeability [H/m] as the kicks use it.
-constexpr double VacuumPermeability = 1.256637062e-6;
+
 
 // SpChKickX, SpChKickZ [rad] of particles 1..count for an element of length L [m], each macro-particle carrying
 // current [A]: the 2-D Coulomb kicks between the live particles, K = mu0 L I / (2 pi (gamma^2 - 1) B rho) times

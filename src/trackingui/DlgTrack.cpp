@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/StampedBlocks.h"
 #include "frame/NotebookBlocks.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
@@ -264,21 +265,16 @@ void TTrack_Dlg::OnClick_CopyToNotebook(TObject*) {
 }
 
 void TTrack_Dlg::OnClick_LoadFromNotebook(TObject*) {
-    std::vector<std::string> lines;
-    std::size_t j = 0;
-    if (!FindNotebookStamp(*Edit10, TrackBlockTitle, 0, lines, j)) return;
-    // Line j + m of the block, empty beyond the notebook's end.
-    auto line = [&](std::size_t m) { return j + m < lines.size() ? lines[j + m] : std::string(); };
-    auto after = [](const std::string& t) {
-        const std::size_t eq = t.find('=');
-        return eq == std::string::npos ? t : t.substr(eq + 1);
-    };
+    // Every block holds the seven values and the three kick and misalignment lines.
+    std::vector<std::string> block;
+    if (!LoadNotebookBlock(*Edit10, TrackBlockTitle, 11, block)) return;
     TEdit* edits[7] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-    for (int k = 0; k < 7; ++k) edits[k]->SetText(after(line(2 + k)));
-    const bool noDipoleKicks = line(9) == "Track without dipole kicks";
+    for (int k = 0; k < 7; ++k) edits[k]->SetText(BlockLineValue(block[std::size_t(2 + k)]));
+
+    const bool noDipoleKicks = block[9] == "Track without dipole kicks";
     RadioButton1->SetChecked(noDipoleKicks);
     RadioButton2->SetChecked(!noDipoleKicks);
-    const bool noMomentumKicks = line(10) == "Track without momentum kicks";
+    const bool noMomentumKicks = block[10] == "Track without momentum kicks";
     RadioButton4->SetChecked(noMomentumKicks);
     RadioButton5->SetChecked(!noMomentumKicks);
 }

@@ -169,15 +169,16 @@ void TRamping_Dlg::OnClick_LoadFromNotebook(TObject*) {
     const std::vector<std::string> lines =
         NotebookWnd ? NotebookWnd->RichEdit1->Lines().ToVector() : std::vector<std::string>();
     std::string stamp = Edit[19]->Text();
-    std::size_t s = 0;
-    const int status = FindStampedBlock(lines, stamp, s, RampBlockTitle);
+    std::vector<std::string> block;
+    const int status = FindStampedBlockLines(lines, stamp, RampBlockTitle, 14, block);
     Edit[19]->SetText(stamp);
     if (status != ReloadDone) {
         MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // Line s + m of the block (1-based m as the block counts them), empty beyond the notebook's end.
-    auto line = [&](std::size_t m) { return s + m - 1 < lines.size() ? lines[s + m - 1] : std::string(); };
+    // Line m of the block, 1-based as the block counts them.
+    auto line = [&](std::size_t m) { return block[m - 1]; };
+
     auto after = [](const std::string& t) {
         const auto eq = t.find('=');
         return eq == std::string::npos ? std::string() : t.substr(eq + 1);

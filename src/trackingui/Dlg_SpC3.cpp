@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "core/ShellServices.h"
 #include "core/Subdivision.h"
 #include "platform/FormBuilder.h"
@@ -21,8 +22,6 @@
 namespace latticor {
 
 namespace {
-constexpr double LightSpeed = 299792458.0;   // m/s
-constexpr double Charge = 1.602189e-19;      // C
 const std::string MarkerAlias(8, '@');
 constexpr int MaxBeamlets = 100;
 
@@ -91,7 +90,7 @@ void TDirectSpCh_Dlg::OnShow_SpCh() {
     StaticText3->SetCaption(StrFixedFit(Momentum[1], 15, 8));
     RelGamma = MassNumber * KinEnergy[1] / RestMass + 1;
     RelBeta = std::sqrt(1 - 1 / (RelGamma * RelGamma));
-    const double perParticle = RelBeta * LightSpeed * Charge * ChargeState;
+    const double perParticle = RelBeta * LightSpeed * ElementaryCharge * ChargeState;
     if (RingMode()) {
         Label5->SetCaption("Enter total number of particles in the closed ring e.g. 2.5E10");
         Edit1->SetText(StrSci(BeamCurrent * UnitLength[UnitCount + 1] / perParticle, 12));
@@ -111,7 +110,7 @@ void TDirectSpCh_Dlg::OnClick_IBeam(TObject*) {
     TInputCheck in(*this);
     const double n = in.Real(Edit1, CodeBadInteger).NotNegative();
     if (!in.Passed()) return;
-    const double perParticle = RelBeta * LightSpeed * Charge * ChargeState;
+    const double perParticle = RelBeta * LightSpeed * ElementaryCharge * ChargeState;
     BeamCurrent = RingMode() ? n * perParticle / UnitLength[UnitCount + 1] : n * perParticle;
     StaticText4->SetCaption(StrFixedFit(BeamCurrent, 12, 7));
     Edit2->SetText(StrFixed(BeamCurrent, 12, 7));

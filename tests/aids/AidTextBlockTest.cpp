@@ -1,5 +1,5 @@
 // Time stamps of the aid text blocks and the reload of inputs by stamp.
-#include "aids/AidTextBlock.h"
+#include "core/StampedBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +65,8 @@ TEST_F(AidTextBlockTest, ReloadRefusals) {
                           {"09:00:00", "title", 2, ReloadStampNotFound},  // only on the last line
                           {"08:00:00", "title", 2, ReloadStampNotFound},
                           {"10:11:12", "title", 4, ReloadBlockShort},
+                          {"10:11:12", "title", 3, ReloadBlockShort},  // the next block's stamp is not a value
+
                           {"10:11:12", "other title", 2, ReloadOtherBlock},
                           {"10:11:12", "titles", 2, ReloadOtherBlock},
                           {"10:11:12", "title", 2, ReloadDone}};
@@ -79,5 +81,36 @@ TEST_F(AidTextBlockTest, ReloadRefusals) {
     }
 }
 
+TEST_F(AidTextBlockTest, ABlockCutShortIsRefusedWhateverFollowsIt) {
+    // The vacuum block as written (three of its eight inputs here), its outputs after an empty line, then the
+    // next block; each notebook has lost one line of the first block.
+    const std::string title = "VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format";
+    const std::vector<std::string> whole = {"10:11:12", title, "a =1", "b =2", "c =3", "", "OUTPUT", "p =4", "q =5",
+                                            "",         "10:11:13", title, "a =6", "b =7", "c =8", ""};
+    std::string stamp = "10:11:12";
+    std::vector<std::string> values;
+    ASSERT_EQ(ReloadFromStamp(whole, stamp, title, 3, values), ReloadDone);
+    EXPECT_EQ(values, (std::vector<std::string>{"1", "2", "3"}));
+    for (std::size_t cut : {2, 3, 4, 7, 8}) {
+        std::vector<std::string> lines = whole;
+        lines.erase(lines.begin() + std::ptrdiff_t(cut));
+        values = {"kept"};
+        const int status = ReloadFromStamp(lines, stamp, title, 3, values);
+        if (cut >= 7) {
+            EXPECT_EQ(status, ReloadDone) << "an output line cut leaves the inputs whole";
+            continue;
+        }
+        EXPECT_EQ(status, ReloadBlockShort) << "line " << cut << " cut";
+        EXPECT_EQ(values, std::vector<std::string>{"kept"});
+    }
+    // Cut after its title, the block holds no values: the next block's lines are not read in their place.
+    const std::vector<std::string> cutShort = {"10:11:12", title, "", "10:11:13", title, "a =6", "b =7", "c =8"};
+    EXPECT_EQ(ReloadFromStamp(cutShort, stamp, title, 3, values), ReloadBlockShort);
+    std::vector<std::string> block;
+    EXPECT_EQ(FindStampedBlockLines(cutShort, stamp, title, 1, block), ReloadDone);
+    EXPECT_EQ(block, (std::vector<std::string>{"10:11:12", title})) << "the closing empty line is not the block's";
+}
+
 }  // namespace
 }  // namespace latticor
+

@@ -17,7 +17,7 @@ inline int AppendUnit(const std::string& name, const std::string& type, double l
     return i;
 }
 
-constexpr double ProtonMassGeV = 0.938255;      // the catalogue's proton
+constexpr double ProtonMassGeV = ProtonMass;      // the catalogue's proton
 constexpr double ElectronMassGeV = 0.000511004; // the catalogue's electron
 constexpr double Carbon12MassGeV = 11.174862;   // 12 u minus six electron masses
 

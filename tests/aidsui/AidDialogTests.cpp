@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "aids/AidTextBlock.h"
+#include "core/StampedBlocks.h"
 #include "aidsui/AidCostM.h"
 #include "aidsui/AidMMEmm.h"
 #include "aidsui/AidWindows.h"

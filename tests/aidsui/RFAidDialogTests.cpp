@@ -37,7 +37,7 @@ protected:
         ParticleIndex = 1;
         MassNumber = 1;
         ChargeState = 1;
-        RestMass = 0.938255;
+        RestMass = ProtonMass;
         IonName = "proton";
         BeamIonConfirmed = true;
     }

@@ -29,7 +29,7 @@ namespace {
 
 constexpr double ProtonMass = 0.938272;  // GeV
 constexpr double LightSpeed = 299792458.0;
-constexpr double ProgramCharge = 1.602189e-19;  // C, the value the dialogs convert with
+constexpr double ProgramCharge = 1.602176634e-19;  // C, e of the SI (exact)
 
 // A proton beam at beta 0.5 in a closed ring of circumference 100 m, as the ring window sees it.
 void ProtonsInHundredMetreRing() {

@@ -269,9 +269,11 @@ TEST_F(WindowFrameTest, DrawnRoundsOfAnalysisHoldNoMoreMemoryThanTheFirst) {
         ASSERT_TRUE(Main_Window->Visible());
     };
     for (int k = 1; k <= 10; ++k) round();
+    EmptyToolkitCaches();
     const std::size_t first = HeapInUse();
     constexpr int Rounds = 40;
     for (int k = 1; k <= Rounds; ++k) round();
+    EmptyToolkitCaches();
     const double perRound = (static_cast<double>(HeapInUse()) - static_cast<double>(first)) / Rounds;
     // A round that kept the pictures its windows drew would hold about 100 kB. The toolkit's own tables settle
     // over the rounds in steps of tens of kB, and the test records the dialogs it answered.

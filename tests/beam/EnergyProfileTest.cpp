@@ -326,9 +326,11 @@ TEST_F(EnergyProfileTest, EnvelopeOffsetAndMomentumSpreadAfterAScatterer) {
     EXPECT_DOUBLE_EQ(EnvelopeMomentumOffset[1], 0.003);
     for (int k = 2; k <= 4; ++k) EXPECT_DOUBLE_EQ(EnvelopeMomentumOffset[k], 0.001 + MomentumOffset[k]);
     EXPECT_EQ(MomentumSpread[2], 0.001);
-    // Bohr straggling of 5 mm copper, converted with dE = beta^2 E_total dp/p at the exit energy.
+    // Bohr straggling of 5 mm copper (Z/A 0.45636, ICRU Report 49), converted with dE = beta^2 E_total dp/p at
+    // the exit energy.
     const double E = KinEnergy[3], g = 1 + E / RestMass, b2 = 1 - 1 / (g * g);
-    const double omega2 = 0.1569 * 8.96 * 29 / 63.546 * 0.5 * (1 - b2 / 2) / (1 - b2) * 1e-6;
+    const double omega2 = 0.1569 * 8.96 * 0.45636 * 0.5 * (1 - b2 / 2) / (1 - b2) * 1e-6;
+
     const double rms = std::sqrt(omega2) / (b2 * (E + RestMass));
     ExpectClose(MomentumSpread[3], 2 * SigmasLong * rms + 0.001, 1e-12, 0, "full spread grows by 2 sigmas rms");
     EXPECT_EQ(MomentumSpread[4], MomentumSpread[3]);

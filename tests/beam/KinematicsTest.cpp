@@ -51,11 +51,13 @@ TEST_F(KinematicsTest, ProtonOfOneGeVGivesTheTabulatedValues) {
     SetNamedBeam(1, 1.0);
     double E = 1.0, p = 0;
     ParticleKinematics(E, p, true);
-    ExpectClose(RelGamma, 2.06581, 0, 5e-6, "five decimals given");
+    // The proton of CODATA 2018, 0.93827208816 GeV: gamma = 1 + 1/m, p = sqrt(T^2 + 2 T m).
+    ExpectClose(RelGamma, 2.06579, 0, 5e-6, "five decimals given");
     ExpectClose(RelBeta, 0.87503, 0, 5e-6, "five decimals given");
-    ExpectClose(p, 1.69603, 0, 5e-6, "five decimals given");
-    ExpectClose(MagRigidity, 5.6573, 0, 5e-5, "four decimals given");
-    ExpectClose(ElecRigidity, 1484072, 0, 1.0, "whole kV given");
+    ExpectClose(p, 1.69604, 0, 5e-6, "five decimals given");
+    ExpectClose(MagRigidity, 5.6574, 0, 5e-5, "four decimals given");
+    ExpectClose(ElecRigidity, 1484077, 0, 1.0, "whole kV given");
+
 }
 
 TEST_F(KinematicsTest, NegativeChargeGivesTheSameRigiditiesAsPositive) {

@@ -65,16 +65,19 @@ TEST_F(NuclideMassTest, OnlyTheListedNuclidesHaveNoValue) {
 
 TEST_F(NuclideMassTest, IonMassFromTheExcessOrEstimated) {
     bool estimated = true;
+    // CODATA 2018 [GeV]: the atomic mass unit, the electron, the proton.
+    const double u = 0.93149410242, me = 0.00051099895, mp = 0.93827208816;
     // Carbon-12 fully stripped: 12 u less six electrons.
-    EXPECT_NEAR(ElementIonMass(16, 6, 6, estimated), 12 * 0.931478 - 6 * 0.000511004, 1e-12);
+    EXPECT_NEAR(ElementIonMass(16, 6, 6, estimated), 12 * u - 6 * me, 1e-12);
     EXPECT_FALSE(estimated);
-    // Hydrogen-1 without its electron: the atomic mass from its excess, less one electron, near a proton.
-    EXPECT_NEAR(ElementIonMass(11, 0, 1, estimated), 0.007289 + 0.931478 - 0.000511004, 1e-6);
+    // Hydrogen-1 without its electron is a proton: the excess is rounded to 0.1 keV, the binding (13.6 eV) neglected.
+    EXPECT_NEAR(ElementIonMass(11, 0, 1, estimated), mp, 2e-8);
     // Be-8 has no value: 4 neutrons and 4 hydrogen atoms, less the removed electrons.
-    EXPECT_NEAR(ElementIonMass(14, 4, 2, estimated), 4 * 0.933549 + 4 * 0.938766004 - 2 * 0.000511004, 1e-12);
+    EXPECT_NEAR(ElementIonMass(14, 4, 2, estimated), 4 * 0.933549 + 4 * (mp + me) - 2 * me, 1e-12);
     EXPECT_TRUE(estimated);
     // A negative ion carries an extra electron.
-    EXPECT_NEAR(ElementIonMass(16, 6, -1, estimated), 12 * 0.931478 + 0.000511004, 1e-12);
+    EXPECT_NEAR(ElementIonMass(16, 6, -1, estimated), 12 * u + me, 1e-12);
+
 }
 
 }  // namespace

@@ -128,14 +128,53 @@ TEST_F(ScatterTest, EnergyLossByTableAndByBetheBloch) {
     // Above the table: Bethe-Bloch evaluated at the estimated exit energy.
     const double E = 2.0, t = 0.01;
     const double g = 1 + E / RestMass, b = std::sqrt(1 - 1 / (g * g));
-    const double S0 = BetheBlochLoss(1, 10, 1, b, 1.0, 18.015);
+    const double S0 = BetheBlochLoss(1, 0.55509, 75.0, 1, b, 1.0);
     const double g1 = 1 + (E - S0 * t) / RestMass, b1 = std::sqrt(1 - 1 / (g1 * g1));
-    ExpectClose(ProtonStoppingPower(s, 1, t, E), BetheBlochLoss(1, 10, 1, b1, 1.0, 18.015) * t, 1e-14, 0, "rounding");
+    ExpectClose(ProtonStoppingPower(s, 1, t, E), BetheBlochLoss(1, 0.55509, 75.0, 1, b1, 1.0) * t, 1e-14, 0,
+                "water's own Z/A and I; rounding");
     // Bethe-Bloch: 2 GeV protons in water lose about 2.0 MeV cm2/g (PDG minimum-ionising region).
-    ExpectClose(S0, 0.1 * 2.0, 0.1, 0, "16 eV Z^0.9 mean excitation energy is a rough model");
+    ExpectClose(S0, 0.1 * 2.0, 0.03, 0, "no density correction");
     // A carbon ion at the same velocity loses z^2 / A = 3 times more per nucleon.
-    EXPECT_NEAR(BetheBlochLoss(6, 10, 12, b, 1.0, 18.015) / S0, 3.0, 1e-12);
+    EXPECT_NEAR(BetheBlochLoss(6, 0.55509, 75.0, 12, b, 1.0) / S0, 3.0, 1e-12);
 }
+
+TEST_F(ScatterTest, IonsLoseEnergyWithTheMaterialsOwnMeanExcitationEnergy) {
+    // 12C6+ through a thin slab, against Bethe-Bloch with the mean excitation energies and Z/A of ICRU Report 49
+    // (PDG, "Passage of particles through matter", eq. 34.5 with T_max = 2 m_e c^2 beta^2 gamma^2, no shell or
+    // density correction): S = K z^2 (Z/A) / beta^2 (ln(2 m_e c^2 beta^2 gamma^2 / I) - beta^2) per nucleus.
+    // The sets are as the scatterer dialog makes them (water as Z 3, A 5.68); a material without a tabulated
+    // value takes I = 16 eV Z^0.9 and the set's Z / A.
+    const struct {
+        const char* material;
+        int Z;
+        double A, density, ZOverA, I;
+    } materials[] = {{"Water", 3, 5.68, 0.998, 0.55509, 75.0},   {"Air", 7, 14.01, 0.001184, 0.49919, 85.7},
+                     {"Lead", 82, 207.19, 11.343, 0.39575, 823.0}, {"Lucite", 6, 12.58, 1.18, 0.53937, 74.0},
+                     {"Unobtainium", 50, 118.7, 7.3, 50 / 118.7, 16.0 * std::pow(50.0, 0.9)}};
+    for (double E : {0.010, 0.083}) {
+        for (const auto& m : materials) {
+            SCOPED_TRACE(std::string(m.material) + " at " + std::to_string(E) + " GeV/u");
+            ResetAllTables();
+            FillPhysicalTables();
+            SetCarbonBeam(E);
+            const int s = AddScatterSet("S", m.material, m.Z, m.A, m.density, 36.08, 0, 0);
+            const double t = 1e-9 / m.density;  // 1e-7 g/cm2
+            const double perNucleon = ProtonStoppingPower(s, 12, t, E) / (100 * t * m.density) * 1e3;  // MeV cm2/g
+            const double M = 11.174862, gamma = 1 + 12 * E / M, b2 = 1 - 1 / (gamma * gamma);
+            const double I = m.I * 1e-6, me = 0.51099895;  // MeV
+            const double bethe = 0.307075 * 36 * m.ZOverA / b2 * (std::log(2 * me * b2 * gamma * gamma / I) - b2) / 12;
+            ExpectClose(perNucleon, bethe, 1e-4, 0, "the slab changes the stopping power by less");
+            // Bohr's straggling with the same Z/A: 0.1569 z^2 rho Z/A t [cm] (1 - beta^2/2)/(1 - beta^2) MeV^2.
+            const double omega2 = 36 * 0.1569 * m.density * m.ZOverA * 100 * t * (1 - b2 / 2) / (1 - b2) * 1e-6;
+            const double dp = std::sqrt(omega2) / 12 / (b2 * (E + M / 12));  // dE = beta^2 E_total dp/p
+            MassNumber = 12;
+            ExpectClose(StragglingMomentumVariance(s, t, E), dp * dp, 1e-12, 0, "rounding");
+
+
+        }
+    }
+}
+
 
 // Tracks n particles from the axis through the SCATR units 1..units and returns the rms of x' and z'.
 void RmsAngles(int n, int units, double& rmsX, double& rmsZ) {
@@ -249,8 +288,11 @@ TEST_F(ScatterTest, TableStoppingPowerIsContinuousAndFollowsBetheBetweenGridPoin
         const auto stopping = [&](double E) { return ProtonStoppingPower(s, 1, t, E) / (100 * t * m->density); };
         for (double E = 0.01; E < 0.999; E *= 1.013) {
             const double g = 1 + E / RestMass, b = std::sqrt(1 - 1 / (g * g));
-            const double bethe = BetheBlochLoss(1, m->Z, 1, b, m->density, m->A) / (100 * m->density);
-            // the table's Bethe ranges take the tabulated mean excitation energies, the formula 16 eV Z^0.9
+            double ZOverA = 0, I = 0;
+            StoppingMaterial(s, ZOverA, I);
+            const double bethe = BetheBlochLoss(1, ZOverA, I, 1, b, m->density) / (100 * m->density);
+            // the table's ranges pass through the reference ranges at 1 MeV, 90 MeV and 1 GeV
+
             ExpectClose(stopping(E), bethe, 0.02, 0, "at " + std::to_string(E) + " GeV");
         }
         for (int n = 12; n < RangeGridPoints; ++n) {

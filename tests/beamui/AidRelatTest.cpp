@@ -58,17 +58,17 @@ TEST_F(AidRelatTest, ProtonOfOneGeVPerNucleon) {
         lines = NotebookLines;
         Click(*d.OKBtn);
     });
-    EXPECT_EQ(shown, (std::vector<std::string>{"1.00000000", "1.69602771", "0.87502816", "2.06580834", "1.80764047",
-                                               "5.65733949", "1484072.0132"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"1.00000000", "1.69603779", "0.87502565", "2.06578892", "1.80761829",
+                                               "5.65737310", "1484076.5617"}));
     const std::vector<std::string> block = {"RELATIVISTIC DATA",
                                             "Current beam ion is a   proton ",
                                             "Av. K.E. per nucleon [GeV/n] =     1.00000000",
-                                            "Av. mom. per nucleon [GeV/c/n] =     1.69602771",
-                                            "Beta (v/c)  =     0.87502816",
-                                            "Gamma (m/m0)  =     2.06580834",
-                                            "Beta*Gamma  =     1.80764047",
-                                            "Magnetic rigidity [Tm] =     5.65733949",
-                                            "Electric rigidity [kV] =   1484072.0132",
+                                            "Av. mom. per nucleon [GeV/c/n] =     1.69603779",
+                                            "Beta (v/c)  =     0.87502565",
+                                            "Gamma (m/m0)  =     2.06578892",
+                                            "Beta*Gamma  =     1.80761829",
+                                            "Magnetic rigidity [Tm] =     5.65737310",
+                                            "Electric rigidity [kV] =   1484076.5617",
                                             ""};
     std::string text;
     for (const std::string& l : block) text += l + "\r\n";
@@ -79,7 +79,7 @@ TEST_F(AidRelatTest, ProtonOfOneGeVPerNucleon) {
     // "Set new data" in the main window keeps the new energy.
     EXPECT_EQ(result, 1);
     EXPECT_EQ(KinEnergy[1], 1.0);
-    ExpectClose(MagRigidity, 5.65733949, 1e-8, 0, "the rigidity of the new energy: 9 digits shown");
+    ExpectClose(MagRigidity, 5.65737310, 1e-8, 0, "the rigidity of the new energy: 9 digits shown");
 }
 
 TEST_F(AidRelatTest, MomentumEntryAndClickingIntoTheFieldEmptiesTheResults) {
@@ -89,7 +89,7 @@ TEST_F(AidRelatTest, MomentumEntryAndClickingIntoTheFieldEmptiesTheResults) {
         d.RadioGroup1->SetItemIndex(1);
         EXPECT_EQ(Trim(d.Edit1->Text()), StrFixed(Momentum[1], 15, 8).substr(5));
         EXPECT_EQ(d.ActiveControl(), d.Edit1);
-        TypeText(*d.Edit1, "1.69602771");
+        TypeText(*d.Edit1, "1.69603779");
         Click(*d.Button3);
         afterCompute = Fields(d);
         Click(*d.Edit1);

@@ -89,7 +89,7 @@ TEST_F(BeamDialogTest, ElementIonTakesItsMassFromTheTableAndItsFormattedName) {
         EXPECT_EQ(d.ST1->Caption(), "6") << "the highest charge state";
         EXPECT_EQ(d.ST2->Caption(), "6") << "the default neutron number";
         EXPECT_EQ(d.ST3->Caption(), "  12C 6+");
-        EXPECT_EQ(d.ST4->Caption(), " 11.174670");
+        EXPECT_EQ(d.ST4->Caption(), " 11.174863");
         testing::Click(*d.OKBtn);
     });
     EXPECT_EQ(result, mrOk);
@@ -97,7 +97,7 @@ TEST_F(BeamDialogTest, ElementIonTakesItsMassFromTheTableAndItsFormattedName) {
     EXPECT_EQ(ChargeState, 6);
     EXPECT_EQ(NeutronCount, 6);
     EXPECT_EQ(IonName.view(), "  12C 6+");
-    EXPECT_DOUBLE_EQ(RestMass, 11.17467);
+    EXPECT_DOUBLE_EQ(RestMass, 11.174863) << "12 u less six electrons (CODATA 2018), as shown";
     EXPECT_EQ(MassNumber, 12);
 }
 

@@ -160,7 +160,7 @@ void FillBeamBlock() {
     SigmasLong = 3.5;
     BunchedBeam = true;
     IonName = "Pb 208 \xC4";
-    ParticleIndex = 7;
+    ParticleIndex = 92;  // lead
     RestMass = 193.7;
     ChargeState = 54;
     NeutronCount = 126;
@@ -474,7 +474,8 @@ TEST_F(LatticeFileTest, Format40RoundTripKeepsEveryFieldOfEveryType) {
         EXPECT_EQ(SigmasLong, 3.5);
         EXPECT_TRUE(BunchedBeam);
         EXPECT_EQ(IonName, "Pb 208 \xC4");
-        EXPECT_EQ(ParticleIndex, 7);
+        EXPECT_EQ(ParticleIndex, 92);
+        ExpectClose(RestMass, 193.7, FileRel, 0.0, "an ion keeps the mass of its file");
         EXPECT_EQ(ChargeState, 54);
         EXPECT_EQ(NeutronCount, 126);
         EXPECT_EQ(UserIonName2, "other");
@@ -522,6 +523,40 @@ TEST_F(LatticeFileTest, Format40RoundTripKeepsEveryFieldOfEveryType) {
         EXPECT_EQ(AuxRFQData.Slices, 5);
         EXPECT_TRUE(StatusFlags[EddyDataPresent]);
         EXPECT_EQ(NotebookLines, notebook);
+    }
+}
+
+TEST_F(LatticeFileTest, ANamedParticleReadsWithTheCatalogueMassAndItsKineticEnergy) {
+    // Files of older versions hold the proton as 0.938255 GeV and the electron as 0.000511004 GeV.
+    BuildEveryTypeLattice();
+    FillBeamBlock();
+    FillAuxSets();
+    LatticeChecked = true;  // the beam block goes with a checked lattice
+    SaveFormat = 4.0;
+
+    const struct {
+        int index;
+        double stored, read;
+    } cases[] = {{1, 0.938255, 0.93827208816}, {2, 0.000511004, 0.00051099895}, {7, 0.105666, 0.1056583755}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        ParticleIndex = c.index;
+        ChargeState = 1;
+        RestMass = c.stored;
+        KinEnergy[1] = 1.25;
+        int status = -1;
+        WriteLatticeFile(Path("named.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        RestMass = 0;
+        ReadLatticeFile(Path("named.lat"), status, false);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(RestMass, c.read) << "CODATA 2018";
+        EXPECT_EQ(KinEnergy[1], 1.25) << "the kinetic energy is kept";
+        // Written again, the file holds the catalogue's mass and the same kinetic energy.
+        WriteLatticeFile(Path("named.lat"), status, false, 0);
+        ReadLatticeFile(Path("named.lat"), status, false);
+        EXPECT_EQ(RestMass, c.read);
+        EXPECT_EQ(KinEnergy[1], 1.25);
     }
 }
 

@@ -65,8 +65,11 @@ TEST_F(ResetTest, WholeResetGivesTheEmptyLatticeAndTheDefaultBeam) {
     EXPECT_EQ(ChargeSign, 1);
     EXPECT_EQ(KinEnergy[1], 1.0);
     EXPECT_EQ(Transmission[1], 1.0);
-    ExpectClose(RelGamma, 1 + 1 / 0.938255, 1e-15, 0, "gamma = 1 + T/m");
-    const double p = std::sqrt(1.0 + 2 * 0.938255);  // p c = sqrt(T^2 + 2 T m)
+    const double mp = 0.93827208816;  // GeV, the proton of CODATA 2018
+    ExpectClose(RestMass, mp, 0, 0, "the default beam is the proton");
+    ExpectClose(RelGamma, 1 + 1 / mp, 1e-15, 0, "gamma = 1 + T/m");
+    const double p = std::sqrt(1.0 + 2 * mp);  // p c = sqrt(T^2 + 2 T m)
+
     ExpectClose(Momentum[1], p, 1e-14, 0, "m beta gamma");
     ExpectClose(MagRigidity, p * 1e9 / 299792458.0, 1e-14, 0, "p / (Z c)");
     EXPECT_EQ(RevolutionTime, 0.0);

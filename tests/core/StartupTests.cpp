@@ -219,12 +219,33 @@ TEST_F(StartupTest, EachSettingsChangeSavesTheFileOnce) {
     EXPECT_EQ(watch.Count("Latticor.ini"), ++expected) << "the recent-file list is one save";
 }
 
+TEST_F(StartupTest, ANamedParticleTakesTheCatalogueMassAndAnIonItsOwn) {
+    // A settings file of an older version holds the proton of its catalogue, 0.938255 GeV.
+    const struct {
+        int index;
+        const char* mass;
+        double expected;
+    } cases[] = {{1, "0.938255", ProtonMass}, {2, "0.000511", ElectronMass}, {16, "11.1749", 11.1749}, {9, "1.5", 1.5}};
+    for (const auto& [index, mass, expected] : cases) {
+
+        SCOPED_TRACE(index);
+        WriteIni("[Default beam]\r\nIon=ion\r\nIon index no.=" + std::to_string(index) +
+                 "\r\nCharge no.=1\r\nNeutron no.=0\r\nMass no.=1\r\nRest mass [GeV]=" + mass +
+                 "\r\nBeam current [A]=0.5\r\nK.E.[GeV/u]=0.4\r\nDistribution factor=1.5\r\n");
+        SettingsIni.reset();
+        Start();
+        EXPECT_EQ(Settings.DefRestMass, expected);
+        EXPECT_EQ(Settings.DefKinEnergy, 0.4) << "the kinetic energy stays";
+    }
+}
+
 TEST_F(StartupTest, SectionsApplyByPositionOnlyWithTheirExactLineCount) {
+
     std::string screen17 = "[Screen colours]\r\n";
     for (int k = 1; k <= 17; ++k) screen17 += "Wrong key " + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
     std::string print17 = "[Print colours]\r\n";
     for (int k = 1; k <= 17; ++k) print17 += "P" + std::to_string(k) + "=" + std::to_string(100 + k) + "\r\n";
-    WriteIni("[Default beam]\r\nIon=carbon 12\r\nIon index no.=6\r\nCharge no.=6\r\nNeutron no.=6\r\nMass no.=12\r\n"
+    WriteIni("[Default beam]\r\nIon=carbon 12\r\nIon index no.=16\r\nCharge no.=6\r\nNeutron no.=6\r\nMass no.=12\r\n"
              "Rest mass [GeV]=11.1749\r\nBeam current [A]=0.5\r\nK.E.[GeV/u]=0.4\r\nDistribution factor=1.5\r\n"
              "[Tracking data]\r\nHorizontal position [m]=0.5\r\nHorizontal angle [rad]=0.1\r\n"  // 2 of 7 lines
              "[Line thicknesses]\r\nGraph lines [pixels]=3\r\nGraph axes [pixels]=4\r\nGrid lines [pixel]=2\r\n"
@@ -232,7 +253,7 @@ TEST_F(StartupTest, SectionsApplyByPositionOnlyWithTheirExactLineCount) {
              screen17 + print17);
     Start();
     EXPECT_EQ(Settings.DefIonName.view(), "carbon 12");
-    EXPECT_EQ(Settings.DefParticleIndex, 6);
+    EXPECT_EQ(Settings.DefParticleIndex, 16);
     EXPECT_EQ(Settings.DefMassNumber, 12);
     EXPECT_DOUBLE_EQ(Settings.DefRestMass, 11.1749);
     EXPECT_DOUBLE_EQ(Settings.DefKinEnergy, 0.4);
@@ -275,7 +296,7 @@ TEST_F(StartupTest, NonFiniteSettingsKeepTheirDefaults) {
 // A value outside the range of its setting falls back to the built-in default, as one that is no number does,
 // and the start-up names each such line; the other lines of the section still apply.
 TEST_F(StartupTest, ValuesOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
-    const std::string beam = "[Default beam]\r\nIon=carbon\r\nIon index no.=6\r\nCharge no.=6\r\nNeutron no.=6\r\n"
+    const std::string beam = "[Default beam]\r\nIon=carbon\r\nIon index no.=16\r\nCharge no.=6\r\nNeutron no.=6\r\n"
                              "Mass no.=12\r\nRest mass [GeV]=11.17\r\nBeam current [A]=0.5\r\nK.E.[GeV/u]=0.4\r\n"
                              "Distribution factor=1.5\r\n";
     const std::string lines = "[Line thicknesses]\r\nGraph lines [pixels]=3\r\nGraph axes [pixels]=4\r\n"
@@ -299,7 +320,7 @@ TEST_F(StartupTest, ValuesOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
          "[Default beam] Rest mass [GeV]=1e-320: too close to 0 to compute with."},
         {"Charge no.=6", "Charge no.=0", [&] { return Settings.DefChargeState == d.DefChargeState; },
          "[Default beam] Charge no.=0: must be from -200 to 200, not 0."},
-        {"Ion index no.=6", "Ion index no.=999", [&] { return Settings.DefParticleIndex == d.DefParticleIndex; },
+        {"Ion index no.=16", "Ion index no.=999", [&] { return Settings.DefParticleIndex == d.DefParticleIndex; },
          "[Default beam] Ion index no.=999: must be from 1 to 102."},
         {"Distribution factor=1.5", "Distribution factor=7",
          [&] { return Settings.DefFormFactor == d.DefFormFactor; },

@@ -887,6 +887,14 @@ TEST_F(AuxDataTest, BadOrUnknownStampsCannotLoad) {
         std::vector<std::string> notebook;
         const char* message;
     } cases[] = {
+        // A block cut short, at the notebook's end or before the next block, loads nothing.
+        {"10:00:00", {"10:00:00", "AUXILIARY CAVITY DATA: INPUT- can be reloaded, do not re-format", "A1  =2.5"},
+         "The block under this time stamp in the Notebook is incomplete"},
+        {"10:00:00",
+         {"10:00:00", "AUXILIARY CAVITY DATA: INPUT- can be reloaded, do not re-format", "A1  =2.5", "", "10:00:01",
+          "AUXILIARY MATRIX DATA: INPUT- can be reloaded, do not re-format", "A1  =3", "A2  =3", "A3  =3", "A4  =3",
+          "A5  =3", "A6  =3", "A7  =3", "A8  =3", "A9  =3", "A10  =3", "A11  =3", "A12  =3", "A13  =3", "A14  =3"},
+         "The block under this time stamp in the Notebook is incomplete"},
         {"Paste time stamp", {"14:05:09", "title", "A1  =3"}, "Please paste/enter a time stamp from the Notebook"},
         {"14:05", {"14:05", "title", "A1  =3"}, "Time stamp does not have recognised format"},
         {"14:05:09 abc", {"14:05:09 abc", "title", "A1  =3"}, "Time stamp does not have recognised format"},
@@ -908,13 +916,8 @@ TEST_F(AuxDataTest, BadOrUnknownStampsCannotLoad) {
             EXPECT_EQ(session_->Messages()[0].Text, c.message);
             EXPECT_EQ(d.HarmonicEdits[0]->Text(), "1.8") << "the fields stay";
         }
-        // A block cut short leaves the missing fields empty, for Save to refuse.
-        NotebookLines = {"10:00:00", "AUXILIARY CAVITY DATA: INPUT- can be reloaded, do not re-format", "A1  =2.5"};
-        d.Edit16->SetText("10:00:00");
-        Click(*d.Button1);
-        EXPECT_EQ(d.HarmonicEdits[0]->Text(), "2.5");
-        EXPECT_EQ(d.Edit15->Text(), "");
         CloseBox(d);
+
     });
 }
 

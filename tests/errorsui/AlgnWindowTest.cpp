@@ -501,6 +501,7 @@ TEST_F(AlgnWindowTest, MachineRunsStoppedAndResumedTenTimesKeepTheirMemory) {
         EXPECT_LT(made, machines) << "the press ended the run early";
         EXPECT_EQ(runMachines(false), machines) << "run again, it makes every machine";
         for (int k : {1, machines}) EXPECT_GE(OrbitStatSets[k][1], 0.0) << k;
+        EmptyToolkitCaches();
         if (rep == 1) first = HeapInUse();
         if (rep == 10) {
             const double change = (double(HeapInUse()) - double(first)) / double(first);

@@ -219,6 +219,8 @@ TEST_F(KickErrorDialogTest, StampRefusalsChangeNoField) {
         {"09:09:09", "Time stamp not found in Notebook"},
         {"13:14:15", "Time stamp not found in Notebook"},  // only on the last line
         {"11:00:00", "The block under this time stamp in the Notebook holds the input of another window"},
+        // cut short after its title, before the next block's stamp: nothing is read
+        {"10:11:12", "The block under this time stamp in the Notebook is incomplete"},
     };
     auto d = MakeSystemDipDlg(nullptr);
     d->Show();
@@ -233,13 +235,8 @@ TEST_F(KickErrorDialogTest, StampRefusalsChangeNoField) {
         EXPECT_EQ(session_->Messages()[0].Text, c.message);
         for (TEdit* e : d->Fields) EXPECT_TRUE(e->Text() == "0.0" || e->Text().empty());
     }
-    // A block cut short after its stamp fills what it holds and reads no further.
-    session_->ClearMessages();
-    testing::TypeText(*d->StampEdit, "10:11:12");
-    testing::Click(*d->LoadBtn);
-    EXPECT_TRUE(session_->Messages().empty());
-    EXPECT_EQ(d->Field("Axial shift of ALL dipoles [m] =")->Text(), "0.0");
 }
+
 
 }  // namespace
 }  // namespace latticor

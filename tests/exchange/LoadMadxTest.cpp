@@ -243,7 +243,8 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         std::vector<std::string> messages;
         double mass = -1;  // the rest mass [GeV] of the whole particle; < 0: not checked
     };
-    const double mp = 0.938255, me = 0.000511004, mmu = 0.105666, md = 1.875580996;
+    // GeV, CODATA 2018 as MAD-X has them; the deuteron as the program's catalogue holds it
+    const double mp = 0.93827208816, me = 0.51099895e-3, mmu = 0.1056583755, md = 1.87561294257;
     const Case cases[] = {
         {"beam, particle=proton, energy=2.0;", "proton", 2.0 - mp, -1, 2, {}},
         {"BEAM, PARTICLE=ELECTRON, PC=2.5;", "electron", std::sqrt(2.5 * 2.5 + me * me) - me, 2.5, 2, {}},
@@ -320,12 +321,27 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
     }
     ResetAllTables();
     DecodeText("beam, particle=proton, energy=2.0;", false);
-    EXPECT_EQ(RestMass, 0.938255);
+    EXPECT_EQ(RestMass, mp);
     EXPECT_EQ(ChargeState, 1);
     EXPECT_EQ(MassNumber, 1);
-    ExpectClose(KinEnergy[1], 1.061745, 1e-15, 0, "Ek of 2 GeV total energy protons");
-    ExpectClose(RelGamma, 2.0 / 0.938255, 1e-14, 0, "gamma = E / m");
+    ExpectClose(KinEnergy[1], 2.0 - mp, 1e-15, 0, "Ek of 2 GeV total energy protons");
+    ExpectClose(RelGamma, 2.0 / mp, 1e-14, 0, "gamma = E / m");
+    // MAD-X's own momenta and Lorentz factors of these beams (MAD-X 5, "value, beam->pc, beam->gamma;" after each
+    // BEAM statement, ten digits printed).
+    const struct {
+        const char* text;
+        double pc, gamma;
+    } madx[] = {{"beam, particle=proton, energy=1;", 0.3458980899, 1.065788925},
+                {"beam, particle=electron, energy=0.001;", 0.0008595813359, 1.956951184},
+                {"beam, particle=posmuon, energy=0.2;", 0.1698125663, 1.892893006}};
+    for (const auto& m : madx) {
+        ResetAllTables();
+        DecodeText(m.text, false);
+        ExpectClose(Momentum[1], m.pc, 1e-9, 0, std::string(m.text) + " ten digits printed");
+        ExpectClose(RelGamma, m.gamma, 1e-9, 0, std::string(m.text) + " ten digits printed");
+    }
 }
+
 
 TEST_F(LoadMadxTest, TitleStatements) {
     struct Case {

@@ -114,7 +114,7 @@ class WritMAD8Test : public LatticorTest {};
 TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
     BuildEveryType();
     const std::vector<std::string> head = {"TITLE, \"test ring 12:34:56\";", "\r\n",
-                                           "BEAM, PARTICLE=proton, MASS=0.938255, CHARGE=1, PC=1.5;", "\r\n"};
+                                           "BEAM, PARTICLE=proton, MASS=0.93827208816, CHARGE=1, PC=1.5;", "\r\n"};
     // The definitions, with the lines that differ for strict signs beside them.
     struct Def {
         std::string normal, strict;

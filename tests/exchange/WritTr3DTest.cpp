@@ -177,7 +177,7 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
              SyncPhase[1] = -30 * Deg;
              UnitCount = 1;
          },
-         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=   -106.2767"}, {}, 1},
+         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=   -106.2766"}, {}, 1},
         {"skew quadrupole, then a drift",
          [] {
              Unit(1, "SQ", "SKEWQ", 0.2, false);
@@ -395,7 +395,7 @@ TEST_F(WritTr3DTest, RfFrequencyMessages) {
 // RF cavities for 10 MeV protons: the program holds a cavity's phase at its entrance (gain as its sine there),
 // TRACE-3D from the crest at the centre (gain as its cosine), so that the two differ by the phase advance to the
 // centre, omega L / (2 v), and 90 degrees.
-constexpr double Mp = 0.938255;  // GeV, the program's proton
+constexpr double Mp = 0.93827208816;  // GeV, the program's proton (CODATA 2018)
 
 double BetaOfProtons(double kinEnergy) {
     const double g = 1 + kinEnergy / Mp;
@@ -467,7 +467,7 @@ TEST_F(WritTr3DTest, CavityReadsItsFrequencyAndItsPhaseAtTheEntrance) {
         return "&DATA\n" + beam + " NT(1)=1 A(1,1)=500\n NT(2)=12 A(1,2)=6 A(2,2)=62 A(3,2)=" + FloatToStr(phaseDeg) +
                "\n NT(3)=1 A(1,3)=500\n&END\n";
     };
-    const std::string beam = "ER=  938.255000 Q=1\nW=   10.000000 XI=    0.000000\nFREQ=  352.200000\n";
+    const std::string beam = "ER=  938.27208816 Q=1\nW=   10.000000 XI=    0.000000\nFREQ=  352.200000\n";
     TTrace3DDecodeResult r;
     DecodeTrace3DFile(file(-30, beam), r);
     ASSERT_EQ(UnitCount, 3);

@@ -197,7 +197,7 @@ TEST_F(LoadMadXDlgTest, ProtonBeamOfTotalEnergy2GeV) {
     EXPECT_EQ(run.Result, MadxDecoded);
     EXPECT_EQ(run.BeamItems, 2);
     EXPECT_EQ(IonName.str(), "proton");
-    ExpectClose(KinEnergy[1], 1.061745, 1e-15, 0, "Ek = 2 - 0.938255 GeV/u, exact to rounding");
+    ExpectClose(KinEnergy[1], 2 - 0.93827208816, 1e-15, 0, "Ek = 2 GeV less the proton mass, exact to rounding");
 }
 
 // The screenshot of the dialog after a file with messages was loaded, for a person to look at.

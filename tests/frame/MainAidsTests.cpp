@@ -36,7 +36,7 @@ protected:
         ChargeState = 1;
         ChargeSign = 1;
         NeutronCount = 0;
-        RestMass = 0.938255;
+        RestMass = ProtonMass;
         KinEnergy[1] = 1.0;
         ParticleKinematics(KinEnergy[1], Momentum[1], true);
         brho_ = MagRigidity;

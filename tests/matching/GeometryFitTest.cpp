@@ -9,6 +9,7 @@
 
 #include "analysis/AnalysisFixture.h"
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
 #include "core/TempStore.h"
 #include "frame/Notebook.h"
 #include "platform/Strings.h"
@@ -254,20 +255,36 @@ TEST_F(GeometryFitTest, LineReachesATypedEndPoint) {
         EXPECT_EQ(d.Edit7->Text(), end);
         EXPECT_EQ(d.Edit5->Text(), "0.25");
         d.Edit5->SetText("0");
-        // A block that ends after its entry point gives empty end-point fields; nothing is read past the end.
+        // A block cut after its entry point is refused and changes no field, whether the notebook ends after it
+        // or the next block follows (whose lines, its stamp first, would fill the end-point fields).
         TStringList cut;
         for (int k = 0; k < 9; ++k) cut.Add(d.NotebookBlock->Strings(k));
         cut.Put(0, "01:02:03");
-        NotebookWnd->AppendLines(cut);
-        d.Edit13->SetText("01:02:03");
-        d.OnClick_LoadFromNotebook(nullptr);
-        EXPECT_EQ(d.Edit1->Text(), d.NotebookBlock->Strings(3).substr(d.NotebookBlock->Strings(3).find('=') + 1));
-        EXPECT_EQ(d.Edit7->Text(), "");
-        EXPECT_EQ(d.Edit12->Text(), "");
-        d.Edit13->SetText(stamp);
+        for (bool followed : {false, true}) {
+            SCOPED_TRACE(followed ? "another block follows" : "the notebook ends");
+            NotebookWnd->AppendLines(cut);
+            if (followed) d.OnClick_CopyToNotebook(nullptr);
+            d.Edit13->SetText("01:02:03");
+            d.Edit1->SetText("7");
+            session_->AnswerMessageBox(IDOK);
+            d.OnClick_LoadFromNotebook(nullptr);
+            EXPECT_EQ(session_->MessageTexts().back(), "The block under this time stamp in the Notebook is incomplete");
+            EXPECT_EQ(d.Edit1->Text(), "7");
+            EXPECT_EQ(d.Edit7->Text(), end);
+            EXPECT_EQ(d.Edit12->Text(), "0");
+            session_->ClearMessages();
+            NotebookLines.clear();
+            NotebookWnd->SyncFromLines();
+
+        }
+        d.Edit1->SetText("0");
+        d.OnClick_CopyToNotebook(nullptr);
+        d.Edit7->SetText("99");
+        d.Edit13->SetText(d.NotebookBlock->Strings(0));
         d.OnClick_LoadFromNotebook(nullptr);
         EXPECT_EQ(d.Edit7->Text(), end);
         EXPECT_TRUE(session_->MessageTexts().empty());
+
 
         Click(*d.StartBtn);
         ASSERT_EQ(d.FitStage, 1);

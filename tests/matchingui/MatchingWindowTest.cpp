@@ -215,7 +215,10 @@ TEST_F(MatchingWindowTest, MinimisationStoppedAndResumedTenTimesKeepsItsMemory) 
         w.Graph->Canvas().ClearDrawLog();
         w.Graph->Canvas().ClearTextLog();
         ProcessEvents();
+        // The toolkit's font cache would count the fonts of earlier tests, which it frees on its own timer.
+        EmptyToolkitCaches();
         if (rep == 1) first = HeapInUse();
+
         if (rep == 10) {
             const double change = (double(HeapInUse()) - double(first)) / double(first);
             EXPECT_LT(std::abs(change), 0.01) << "heap after the first repetition " << first << " bytes";
@@ -674,7 +677,46 @@ TEST_F(MatchingWindowTest, SimplexRefusesAPinnedVariable) {
     for (int p : {2, 4, 6, 8}) EXPECT_NEAR(QuadK[p], k[i++], 1e-15) << "line " << p;
 }
 
+// With every variable held at its value by its limits the gradient of Run 3 is zero: the run ends by itself,
+// names the end in the footer and leaves the lattice as it was. (A watcher presses Stop after 50 rounds of the
+// window's run loop, so a run that went on would end too, later, unnamed.)
+TEST_F(MatchingWindowTest, RunThreeEndsWhenTheGradientVanishes) {
+    DetuneMatchedSection(1.03);
+    for (int p : {2, 4, 6, 8}) MatchLimitsAt[p][7] = MatchLimitsAt[p][8] = QuadK[p];
+    ASSERT_TRUE(ClickMenu(Item("Mini")));
+    TMinWnd& w = *MinWnd;
+    const double k[4] = {QuadK[2], QuadK[4], QuadK[6], QuadK[8]};
+    const double before = MismatchFactor();
+    ASSERT_GT(before, 1e-6);
+    constexpr unsigned Watch = WM_USER + 80;
+    int rounds = 0;
+    w.SetMessageHandler(Watch, [&](TMessage&) {
+        if (!w.Busy) return;
+        if (++rounds < 50) {
+            PostMessage(&w, Watch);
+            return;
+        }
+        MouseDown(*w.Touch[TouchU(4)], 5, 5);
+        MouseUp(*w.Touch[TouchU(4)], 5, 5);
+    });
+    PostMessage(&w, Watch);
+    w.GraphFooter->Canvas().ClearTextLog();
+    MouseDown(*w.Touch[TouchU(4)], 5, 5);
+    MouseUp(*w.Touch[TouchU(4)], 5, 5);
+    EXPECT_FALSE(w.Busy);
+    EXPECT_LT(rounds, 50) << "the run ended before the Stop";
+    EXPECT_EQ(w.Touch[TouchU(4)]->Caption(), "Run 3");
+    EXPECT_EQ(w.RunStatusText, "Zero gradient");
+    const auto& texts = w.GraphFooter->Canvas().TextLog();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back().Text, "Zero gradient") << "the footer names the end";
+    int i = 0;
+    for (int p : {2, 4, 6, 8}) EXPECT_EQ(QuadK[p], k[i++]) << "line " << p;
+    EXPECT_DOUBLE_EQ(MismatchFactor(), before);
+}
+
 // The texts the minimisation window's paint drew, with their rectangles.
+
 std::vector<TTextLogEntry> PaintedTexts(TMinWnd& w) {
     TCanvas& c = w.Graph->Canvas();
     c.ClearTextLog();

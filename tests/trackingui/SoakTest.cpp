@@ -64,6 +64,7 @@ TEST_F(TrackingWindowTest, TrackingStoppedAndResumedTenTimesKeepsItsMemory) {
             c->ClearTextLog();
         }
         ProcessEvents();
+        EmptyToolkitCaches();
         if (rep == 1) first = HeapInUse();
         if (rep == Repetitions) ExpectSameMemory(first, HeapInUse());
     }
@@ -117,6 +118,7 @@ TEST_F(TrackingWindowTest, MapRunStoppedByTheRightButtonAndResumedTenTimesKeepsI
         EXPECT_EQ(s.TurnCount - start, turns);
         EXPECT_GT(s.LiveParticles, particles / 2);
         ProcessEvents();
+        EmptyToolkitCaches();
         if (rep == 1) first = HeapInUse();
         if (rep == Repetitions) ExpectSameMemory(first, HeapInUse());
     }
