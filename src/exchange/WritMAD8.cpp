@@ -117,8 +117,8 @@ std::string ParticleName(bool& edited) {
 }
 
 bool IsDriftReplaced(std::string_view t) {
-    static const std::unordered_set<std::string_view> types = {"SKEWQ", "ROTPL", "EQUAD", "EBEND", "EDEFL",
-                                                               "EPOLE", "DWIGG", "MHELB", "MHELQ", "EHELQ"};
+    static const std::unordered_set<std::string_view> types = {"EQUAD", "EBEND", "EDEFL", "EPOLE",
+                                                               "DWIGG", "MHELB", "MHELQ", "EHELQ"};
     return types.count(t) != 0 || (t.size() == 5 && t.starts_with("RFQC") && t[4] >= '1' && t[4] <= '8');
 }
 
@@ -157,6 +157,14 @@ public:
                 out.push_back(n + ": SBEND, L=" + L + ", K1=" + k1 + ", K2=" + F(s * SextKOf(i)) + Tilt(i) + ";");
         } else if (type == "SEXTU") {
             out.push_back(n + ": SEXTUPOLE, L=" + L + ", K2=" + F(s * SextKOf(i)) + Tilt(i) + ";");
+        } else if (type == "SKEWQ") {
+            // The program's skew quadrupole of strength k is its quadrupole of k rolled by +pi/4, MAD-X's K1S = k
+            // its quadrupole of K1 = k rolled by -pi/4: the same magnet, which strict signs mirror.
+            out.push_back(n + ": QUADRUPOLE, L=" + L + ", K1S=" + F(MadxSkewComponentSign(strict_, 1) * SkewQuadKOf(i)) +
+                          Tilt(i) + ";");
+        } else if (type == "ROTPL") {
+            // Both turn the planes of the units behind by the angle, as a roll of the same angle turns a unit's.
+            out.push_back(n + ": SROTATION, ANGLE=" + F(strict_ ? -RollAngle[i] : RollAngle[i]) + ";");
         } else if (type == "SOLEN") {
             // The mirror of strict signs turns the solenoid's rotation round.
             out.push_back(n + ": SOLENOID, L=" + L + ", KS=" + F((strict_ ? -1.0 : 1.0) * SolenoidKOf(i)) + ";");

@@ -7,6 +7,7 @@
 #include <gtest/gtest-spi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -93,8 +94,8 @@ void BuildEveryType() {
     BendAngleZ[Unit(++i, "BV", "SBEND", 1)] = 0.05;
     EdgeAngle1[i] = 0.02;
     RFVoltage[Unit(++i, "RF", "RFCAV", 0.5)] = 200, SyncPhase[i] = Pi / 2, RFFrequency[i] = 4;
-    Unit(++i, "SQ", "SKEWQ", 0.3);
-    Unit(++i, "RP", "ROTPL", 0);
+    SkewQuadK[Unit(++i, "SQ", "SKEWQ", 0.3)] = 0.05;
+    RollAngle[Unit(++i, "RP", "ROTPL", 0)] = 0.1;
     Unit(++i, "", "DRIFT", 0.7);
     Unit(++i, "D1", "DRIFT", 1.5);
     QuadK[Unit(++i, "qf-1", "QUADR", 0.5)] = -1.2;
@@ -153,8 +154,8 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {" K2=0, HGAP=0.1, FINT=0;", ""},
         {"RF: RFCAVITY, L=0.5, VOLT=0.2, ", ""},
         {" LAG=0.25, HARMON=4, BETRF=0, PG=0, SHUNT=0, TFILL=0;", ""},
-        {"SQ: DRIFT, L=0.3;", ""},
-        {"RP: MARKER, TYPE=MM;", ""},
+        {"SQ: QUADRUPOLE, L=0.3, K1S=0.05;", "SQ: QUADRUPOLE, L=0.3, K1S=-0.05;"},
+        {"RP: SROTATION, ANGLE=0.1;", "RP: SROTATION, ANGLE=-0.1;"},
         {"DRIFT27: DRIFT, L=0.7;", ""},
         {"qf_1_2: QUADRUPOLE, L=0.5, K1=1.2;", ""},
         {"line_: DRIFT, L=0.1;", ""},
@@ -194,8 +195,6 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         "  3.  User-defined matrix encountered. Replaced by a drift space.",
         " 12.  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.",
         " 22.  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.",
-        " 25.  SKEWQ not supported in MAD. Replaced by a drift space.",
-        " 26.  ROTPL not supported in MAD. Replaced by a drift space.",
         " 31.  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.",
         " 32.  EQUAD not supported in MAD. Replaced by a drift space.",
         " 33.  RFQC3 not supported in MAD. Replaced by a drift space.",
@@ -547,6 +546,7 @@ const std::map<std::string, std::string>& MadxAttributeLists() {
         {"sbend",
          "at l kmax kmin calib polarity angle tilt k0 k0s k1 k1s e1 e2 k2 k2s h1 h2 hgap fint fintx k3 k3s ktap knl "
          "ksl thick type from"},
+        {"srotation", "at l kmax kmin calib polarity angle type from"},
         {"solenoid", "at l kmax kmin calib polarity lrad ks ksi knl ksl thick type from"},
         {"multipole", "at l kmax kmin calib polarity tilt lrad knl ksl ktap angle type from"},
         {"rfcavity",
@@ -674,6 +674,37 @@ int BuildEveryKindRing() {
         MultipoleKnL[i] = 0.01 / std::abs(order);
         Unit(++i, "D4", "DRIFT", 0.05);
     }
+    return i;
+}
+
+// A coupled ring of eight FODO cells, 1 GeV protons: a skew quadrupole in the first cell, a rolled one in the
+// fifth, and in the third a QF turned between two plane rotations.
+int BuildSkewRing() {
+    int i = 0;
+    auto drifts = [&i](bool skew, const char* name, double k, double roll) {
+        if (!skew) {
+            Unit(++i, "D1", "DRIFT", 0.6);
+            return;
+        }
+        Unit(++i, "D2", "DRIFT", 0.15);
+        SkewQuadK[Unit(++i, name, "SKEWQ", 0.3)] = k, RollAngle[i] = roll;
+        Unit(++i, "D2", "DRIFT", 0.15);
+    };
+    for (int c = 1; c <= 8; ++c) {
+        if (c == 3) RollAngle[Unit(++i, "RP", "ROTPL", 0)] = 0.08;
+        QuadK[Unit(++i, "QF", "QUADR", 0.4)] = -0.8;
+        if (c == 3) RollAngle[Unit(++i, "RM", "ROTPL", 0)] = -0.08;
+        drifts(c == 1, "SQ", 0.12, 0);
+        BendAngleX[Unit(++i, "B", "SBEND", 2)] = 2 * Pi / 16;
+        Unit(++i, "D1", "DRIFT", 0.6);
+        QuadK[Unit(++i, "QD", "QUADR", 0.4)] = 0.7;
+        drifts(c == 5, "ST", -0.1, 0.2);
+        BendAngleX[Unit(++i, "B", "SBEND", 2)] = 2 * Pi / 16;
+        Unit(++i, "D1", "DRIFT", 0.6);
+    }
+    LatticeName = "skewring";
+    TreatedAs = "circular machine";
+    ProtonBeam(1.0);
     return i;
 }
 
@@ -871,6 +902,11 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
         {Examples[2], [] { return ReadExample(Examples[2]) && WithoutCavityVoltage(); }},
         {"thin dipole ring", thinRing("thin_dipole_ring.madx", "thinsbend")},
         {"thin dipoles only", thinRing("thin_dipoles_only.madx", "thinonly")},
+        {"skew quadrupoles and plane rotations",
+         [] {
+             BuildSkewRing();
+             return ComputeMatrices();
+         }},
     };
     for (const Lattice& l : lattices)
         for (bool strict : {false, true}) {
@@ -926,6 +962,54 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
             }
         }
     std::filesystem::remove_all(dir);
+}
+
+// Skew quadrupoles (one rolled) and plane rotations are MAD-X's QUADRUPOLE with K1S and TILT and its SROTATION:
+// MAD-X's coupled tunes of the written file are the program's, and the file read back gives them again.
+TEST_F(WritMAD8Test, SkewQuadrupolesAndPlaneRotationsKeepTheCoupledTunes) {
+    // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test above makes it, with
+    // set, format="24.16g"): q1 = 2.094334465396974, q2 = 1.195147335248791 for both. The skew quadrupoles
+    // written as drifts and the rotations as markers gave 2.126698570551599 and 1.171990199185352.
+    const double madxQ1 = 2.094334465396974, madxQ2 = 1.195147335248791;
+    for (bool strict : {false, true}) {
+        const std::string how = strict ? "strict" : "normal";
+        ResetAllTables();
+        BuildSkewRing();
+        TProgramOptics p;
+        ASSERT_TRUE(ProgramOptics(p)) << how;
+        // The codes' products differ in their last bits.
+        ExpectClose(p.q1, madxQ1, 0, 1e-12, how + ": q1 against MAD-X");
+        ExpectClose(p.q2, madxQ2, 0, 1e-12, how + ": q2 against MAD-X");
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ASSERT_EQ(w.Status, 0) << how;
+        const std::string sign = strict ? "-" : "";
+        const std::vector<std::string> lines(w.FileLines.begin() + 4, w.FileLines.begin() + 13);
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "QF: QUADRUPOLE, L=0.4, K1=0.8;", "D2: DRIFT, L=0.15;",
+                             "SQ: QUADRUPOLE, L=0.3, K1S=" + sign + "0.12;", "B: SBEND, L=2, ANGLE=" + sign +
+                             "0.392699081698724, ",
+                             " K1=0, E1=0, E2=0, ", " K2=0, HGAP=0.1, FINT=0;", "D1: DRIFT, L=0.6;",
+                             "QD: QUADRUPOLE, L=0.4, K1=-0.7;", "RP: SROTATION, ANGLE=" + sign + "0.08;"}))
+            << how;
+        EXPECT_NE(std::find(w.FileLines.begin(), w.FileLines.end(),
+                            "ST: QUADRUPOLE, L=0.3, K1S=" + std::string(strict ? "0.1, TILT=-0.2;" : "-0.1, TILT=0.2;")),
+                  w.FileLines.end())
+            << how;
+        for (const std::string& m : w.Messages) EXPECT_EQ(m.find("Replaced by a drift"), std::string::npos) << m;
+        const int n = UnitCount;
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
+        ASSERT_EQ(r.ResultCode, MadxDecoded) << how;
+        ASSERT_EQ(UnitCount, n) << how;
+        EXPECT_EQ(UnitType[3].str(), "QUADR") << "a skew quadrupole comes back as the quadrupole rolled";
+        EXPECT_EQ(UnitType[19].str(), "ROTPL");
+        EXPECT_EQ(RollAngle[19], 0.08) << how;
+        TProgramOptics back;
+        ASSERT_TRUE(ProgramOptics(back)) << how;
+        ExpectClose(back.q1, p.q1, 0, 1e-12, how + ": q1 read back");
+        ExpectClose(back.q2, p.q2, 0, 1e-12, how + ": q2 read back");
+    }
 }
 
 }  // namespace
