@@ -138,8 +138,10 @@ public:
             out.push_back(n + ": DRIFT, L=" + L + ";");
         } else if (type == "MARK") {
             out.push_back(n + ": MARKER, TYPE=MM;");
-        } else if (type == "HPU" || type == "HVPU") {
+        } else if (type == "HPU") {
             out.push_back(n + ": HMONITOR, L=" + L + ";");
+        } else if (type == "HVPU") {
+            out.push_back(n + ": MONITOR, L=" + L + ";");
         } else if (type == "VPU") {
             out.push_back(n + ": VMONITOR, L=" + L + ";");
         } else if (type == "HCORR") {

@@ -126,7 +126,7 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {"MX: DRIFT, L=0.1;", ""},
         {"M1: MARKER, TYPE=MM;", ""},
         {"PH: HMONITOR, L=0;", ""},
-        {"PHV: HMONITOR, L=0.1;", ""},
+        {"PHV: MONITOR, L=0.1;", ""},
         {"PV: VMONITOR, L=0;", ""},
         {"CH: HKICKER, L=0.2, KICK:=0.0;", ""},
         {"CV: VKICKER, L=0.2, KICK:=0.0;", ""},
@@ -537,6 +537,7 @@ const std::map<std::string, std::string>& MadxAttributeLists() {
         {"drift", "at l kmax kmin calib polarity slice magnet type tilt from"},
         {"marker", "at l kmax kmin calib polarity type apertype aperture from"},
         {"hmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
+        {"monitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
         {"vmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
         {"hkicker", "at l kmax kmin calib polarity tilt lrad kick hkick chkick chflag type from"},
         {"vkicker", "at l kmax kmin calib polarity tilt lrad kick vkick cvkick cvflag type from"},
@@ -1009,6 +1010,30 @@ TEST_F(WritMAD8Test, SkewQuadrupolesAndPlaneRotationsKeepTheCoupledTunes) {
         ASSERT_TRUE(ProgramOptics(back)) << how;
         ExpectClose(back.q1, p.q1, 0, 1e-12, how + ": q1 read back");
         ExpectClose(back.q2, p.q2, 0, 1e-12, how + ": q2 read back");
+    }
+}
+
+// Monitors of one plane and of both come back as written, with either sign choice.
+TEST_F(WritMAD8Test, MonitorsKeepTheirPlanes) {
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const char* const types[] = {"HPU", "HVPU", "VPU"};
+        int i = 0;
+        for (const char* t : types) {
+            Unit(++i, std::string("M") + t, t, 0.1);
+            Unit(++i, "D", "DRIFT", 1);
+        }
+        LatticeName = "monitors";
+        ProtonBeam(1.0);
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ResetAllTables();
+        ASSERT_EQ(DecodeText(Joined(w.FileLines), strict).ResultCode, MadxDecoded);
+        ASSERT_EQ(UnitCount, 6);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(UnitType[2 * k + 1].str(), types[k]) << (strict ? "strict" : "normal");
+            EXPECT_EQ(UnitLength[2 * k + 1], 0.1);
+        }
     }
 }
 
