@@ -123,7 +123,7 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
     const Def defs[] = {
         {"D1: DRIFT, L=1.5;", ""},
         {"SC: DRIFT, L=0.2;", ""},
-        {"MX: DRIFT, L=0.1;", ""},
+        {"MX: MATRIX, L=0.1;", ""},
         {"M1: MARKER, TYPE=MM;", ""},
         {"PH: HMONITOR, L=0;", ""},
         {"PHV: MONITOR, L=0.1;", ""},
@@ -192,7 +192,6 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         "     non-relativisitic ions.",
         "One or more names have been edited to remove characters not accepted by MAD.",
         "  2.  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.",
-        "  3.  User-defined matrix encountered. Replaced by a drift space.",
         " 12.  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.",
         " 22.  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.",
         " 31.  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.",
@@ -537,6 +536,9 @@ const std::map<std::string, std::string>& MadxAttributeLists() {
         {"drift", "at l kmax kmin calib polarity slice magnet type tilt from"},
         {"marker", "at l kmax kmin calib polarity type apertype aperture from"},
         {"hmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
+        {"matrix", "at l kmax kmin calib polarity kick1 kick2 kick3 kick4 kick5 kick6 "
+                   "rm11 rm12 rm13 rm14 rm15 rm16 rm21 rm22 rm23 rm24 rm25 rm26 rm31 rm32 rm33 rm34 rm35 rm36 rm41 rm42 rm43 rm44 rm45 rm46 rm51 rm52 rm53 rm54 rm55 rm56 rm61 rm62 rm63 rm64 rm65 rm66 "
+                   "type from"},
         {"monitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
         {"vmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
         {"hkicker", "at l kmax kmin calib polarity tilt lrad kick hkick chkick chflag type from"},
@@ -709,6 +711,36 @@ int BuildSkewRing() {
     return i;
 }
 
+// The coupled ring with a user's matrix, rolled by 0.1, in place of the first drift of the seventh cell: a drift
+// of 0.6 m around a thin lens with normal and skew gradients and a kick per momentum deviation.
+int BuildMatrixRing() {
+    const int n = BuildSkewRing();
+    const int i = 56;
+    Unit(i, "MX", "MATRX", 0.6);
+    RollAngle[i] = 0.1;
+    AuxMatrixSets[1].Name = "MX";
+    AuxMatrixSets[1].ShiftS = 0.6;  // laid out straight along its length
+    const double a = 0.05, b = 0.03, d = 0.002, h = 0.3;  // lens [1/m], kick [rad], half length [m]
+    // D(h) K D(h): x' -= a x + b z - d dp/p, z' -= b x - a z, with the path length -d x that keeps K symplectic;
+    // l gains the drift's L / gamma^2 per dp/p.
+    const double K[6][6] = {{1, 0, 0, 0, 0, 0}, {-a, 1, -b, 0, 0, d}, {0, 0, 1, 0, 0, 0},
+                            {-b, 0, a, 1, 0, 0}, {-d, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}};
+    const double gamma = 1 + KinEnergy[1] / RestMass;
+    double D[6][6] = {{1, h, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, h, 0, 0},
+                      {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 1, h / (gamma * gamma)}, {0, 0, 0, 0, 0, 1}};
+    double T[6][6] = {}, M[6][6] = {};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            for (int k = 0; k < 6; ++k) T[r][c] += K[r][k] * D[k][c];
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            for (int k = 0; k < 6; ++k) M[r][c] += D[r][k] * T[k][c];
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) AuxMatrixSets[1].Matrix[6 * r + c + 1] = M[r][c];
+    LatticeName = "matrixring";
+    return n;
+}
+
 TEST_F(WritMAD8Test, WrittenStatementsUseMadxAttributes) {
     for (bool strict : {false, true}) {
         const std::string how = strict ? " strict" : " normal";
@@ -858,7 +890,8 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
     struct Lattice {
         std::string name;
         std::function<bool()> build;
-        bool gammaT = true;  // the program's transition gamma is compared
+        bool gammaT = true;     // the program's transition gamma is compared
+        double dispRel = 1e-8;  // the relative tolerance of the dispersion
     };
     auto thinRing = [](const char* file, const char* name) {
         return [file, name] {
@@ -908,6 +941,15 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
              BuildSkewRing();
              return ComputeMatrices();
          }},
+        // MAD-X's dispersion through the matrix's kick per momentum deviation differs by 2e-8 of itself (3e-9
+        // without the kick), and the program's momentum compaction takes the bends' dispersion integral, not the
+        // matrix's path length.
+        {"user matrix",
+         [] {
+             BuildMatrixRing();
+             return ComputeMatrices();
+         },
+         false, 5e-8},
     };
     for (const Lattice& l : lattices)
         for (bool strict : {false, true}) {
@@ -947,7 +989,7 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
             const double mirror = strict ? -1 : 1;                            // strict signs mirror x
             const char* const dispersion[] = {"DX", "DPX", "DY", "DPY"};
             for (int k = 0; k < 4; ++k)
-                ExpectClose(p.disp[k], (k < 2 ? mirror : 1) * beta * t.last.at(dispersion[k]), 1e-8, 1e-9,
+                ExpectClose(p.disp[k], (k < 2 ? mirror : 1) * beta * t.last.at(dispersion[k]), l.dispRel, 1e-9,
                             what + " " + dispersion[k] + " at the end");
             // The written SURVEY starts upside down (phi0 = pi) along +X: MAD-X's X, Y, Z are the program's X, -Z
             // and -Y, where MAD-X's lattice is the mirror image, or +Y, where strict signs make it bend as the
@@ -1035,6 +1077,39 @@ TEST_F(WritMAD8Test, MonitorsKeepTheirPlanes) {
             EXPECT_EQ(UnitLength[2 * k + 1], 0.1);
         }
     }
+}
+
+// A user's matrix is MAD-X's MATRIX in MAD-X's coordinates, its roll turned into it: MAD-X gives the coupled ring
+// the program's tunes; before, the matrix was written as a drift.
+TEST_F(WritMAD8Test, UserMatrixGivesMadxTheCoupledTunes) {
+    // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test above makes it, with
+    // set, format="24.16g"): q1 = 2.121296762023465, q2 = 1.184556190044394 for both; the matrix written as a
+    // drift gave 2.094334465396974 and 1.195147335248791.
+    const double madxQ1 = 2.121296762023465, madxQ2 = 1.184556190044394;
+    for (bool strict : {false, true}) {
+        const std::string how = strict ? "strict" : "normal";
+        ResetAllTables();
+        BuildMatrixRing();
+        TProgramOptics p;
+        ASSERT_TRUE(ProgramOptics(p)) << how;
+        ExpectClose(p.q1, madxQ1, 0, 1e-12, how + ": q1 against MAD-X");
+        ExpectClose(p.q2, madxQ2, 0, 1e-12, how + ": q2 against MAD-X");
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ASSERT_EQ(w.Status, 0) << how;
+        const auto at = std::find_if(w.FileLines.begin(), w.FileLines.end(),
+                                     [](const std::string& l) { return l.starts_with("MX: MATRIX, L=0.6, "); });
+        ASSERT_NE(at, w.FileLines.end()) << how;
+        for (const std::string& m : w.Messages) EXPECT_EQ(m.find("matrix"), std::string::npos) << m;
+    }
+    // A matrix that moves the survey otherwise than straight along its length, or changes the momentum, says so.
+    AuxMatrixSets[1].ShiftAngleX = 0.01;
+    TMadxFileResult w;
+    MADFile(false, "00:00:00", w);
+    EXPECT_NE(std::find(w.Messages.begin(), w.Messages.end(),
+                        " 56.  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are not "
+                        "carried over."),
+              w.Messages.end());
 }
 
 }  // namespace
