@@ -1007,6 +1007,26 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
     std::filesystem::remove_all(dir);
 }
 
+// The lattice that build makes, with each sign choice: the program's coupled tunes against MAD-X's q1, q2 of the
+// file written, which check then looks at.
+void ExpectMadxCoupledTunes(int (*build)(), double q1, double q2,
+                            const std::function<void(bool, const std::string&, const TMadxFileResult&)>& check) {
+    for (bool strict : {false, true}) {
+        const std::string how = strict ? "strict" : "normal";
+        ResetAllTables();
+        build();
+        TProgramOptics p;
+        ASSERT_TRUE(ProgramOptics(p)) << how;
+        // The codes' products differ in their last bits.
+        ExpectClose(p.q1, q1, 0, 1e-12, how + ": q1 against MAD-X");
+        ExpectClose(p.q2, q2, 0, 1e-12, how + ": q2 against MAD-X");
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ASSERT_EQ(w.Status, 0) << how;
+        check(strict, how, w);
+    }
+}
+
 // Skew quadrupoles (one rolled) and plane rotations are MAD-X's QUADRUPOLE with K1S and TILT and its SROTATION:
 // MAD-X's coupled tunes of the written file are the program's, and the file read back gives them again.
 TEST_F(WritMAD8Test, SkewQuadrupolesAndPlaneRotationsKeepTheCoupledTunes) {
@@ -1014,18 +1034,7 @@ TEST_F(WritMAD8Test, SkewQuadrupolesAndPlaneRotationsKeepTheCoupledTunes) {
     // set, format="24.16g"): q1 = 2.094334465396974, q2 = 1.195147335248791 for both. The skew quadrupoles
     // written as drifts and the rotations as markers gave 2.126698570551599 and 1.171990199185352.
     const double madxQ1 = 2.094334465396974, madxQ2 = 1.195147335248791;
-    for (bool strict : {false, true}) {
-        const std::string how = strict ? "strict" : "normal";
-        ResetAllTables();
-        BuildSkewRing();
-        TProgramOptics p;
-        ASSERT_TRUE(ProgramOptics(p)) << how;
-        // The codes' products differ in their last bits.
-        ExpectClose(p.q1, madxQ1, 0, 1e-12, how + ": q1 against MAD-X");
-        ExpectClose(p.q2, madxQ2, 0, 1e-12, how + ": q2 against MAD-X");
-        TMadxFileResult w;
-        MADFile(strict, "00:00:00", w);
-        ASSERT_EQ(w.Status, 0) << how;
+    ExpectMadxCoupledTunes(BuildSkewRing, madxQ1, madxQ2, [&](bool strict, const std::string& how, const TMadxFileResult& w) {
         const std::string sign = strict ? "-" : "";
         const std::vector<std::string> lines(w.FileLines.begin() + 4, w.FileLines.begin() + 13);
         EXPECT_EQ(lines, (std::vector<std::string>{
@@ -1050,9 +1059,9 @@ TEST_F(WritMAD8Test, SkewQuadrupolesAndPlaneRotationsKeepTheCoupledTunes) {
         EXPECT_EQ(RollAngle[19], 0.08) << how;
         TProgramOptics back;
         ASSERT_TRUE(ProgramOptics(back)) << how;
-        ExpectClose(back.q1, p.q1, 0, 1e-12, how + ": q1 read back");
-        ExpectClose(back.q2, p.q2, 0, 1e-12, how + ": q2 read back");
-    }
+        ExpectClose(back.q1, madxQ1, 0, 1e-12, how + ": q1 read back");
+        ExpectClose(back.q2, madxQ2, 0, 1e-12, how + ": q2 read back");
+    });
 }
 
 // Monitors of one plane and of both come back as written, with either sign choice.
@@ -1085,23 +1094,13 @@ TEST_F(WritMAD8Test, UserMatrixGivesMadxTheCoupledTunes) {
     // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test above makes it, with
     // set, format="24.16g"): q1 = 2.121296762023465, q2 = 1.184556190044394 for both; the matrix written as a
     // drift gave 2.094334465396974 and 1.195147335248791.
-    const double madxQ1 = 2.121296762023465, madxQ2 = 1.184556190044394;
-    for (bool strict : {false, true}) {
-        const std::string how = strict ? "strict" : "normal";
-        ResetAllTables();
-        BuildMatrixRing();
-        TProgramOptics p;
-        ASSERT_TRUE(ProgramOptics(p)) << how;
-        ExpectClose(p.q1, madxQ1, 0, 1e-12, how + ": q1 against MAD-X");
-        ExpectClose(p.q2, madxQ2, 0, 1e-12, how + ": q2 against MAD-X");
-        TMadxFileResult w;
-        MADFile(strict, "00:00:00", w);
-        ASSERT_EQ(w.Status, 0) << how;
+    ExpectMadxCoupledTunes(BuildMatrixRing, 2.121296762023465, 1.184556190044394,
+                           [](bool, const std::string& how, const TMadxFileResult& w) {
         const auto at = std::find_if(w.FileLines.begin(), w.FileLines.end(),
                                      [](const std::string& l) { return l.starts_with("MX: MATRIX, L=0.6, "); });
         ASSERT_NE(at, w.FileLines.end()) << how;
         for (const std::string& m : w.Messages) EXPECT_EQ(m.find("matrix"), std::string::npos) << m;
-    }
+    });
     // A matrix that moves the survey otherwise than straight along its length, or changes the momentum, says so.
     AuxMatrixSets[1].ShiftAngleX = 0.01;
     TMadxFileResult w;
