@@ -29,10 +29,11 @@ struct TReadUnit {
     bool Normalised = true;
     double Length = 0, AngleX = 0, AngleZ = 0, QuadK = 0, ThinKL = 0, SolenoidK = 0, Voltage = 0, Phase = 0,
            Roll = 0;
+    double CellAV = 0;  // kV: an RFQ cell's accelerating term A V, which the lattice row cannot hold
     int GroupCode = 0;
 
     bool Finite() const {
-        for (double v : {Length, AngleX, AngleZ, QuadK, ThinKL, SolenoidK, Voltage, Phase, Roll})
+        for (double v : {Length, AngleX, AngleZ, QuadK, ThinKL, SolenoidK, Voltage, Phase, Roll, CellAV})
             if (!std::isfinite(v)) return false;
         return true;
     }
@@ -279,13 +280,17 @@ private:
                 Messages.push_back("\"RF GAP\" detected. This element is not supported. Change to RFCAVITY.");
                 break;
             case 11: {
-                for (int half = 1; half <= 2; ++half) {
-                    TReadUnit& u = Add(half == 1 ? name : Pos("U-11-"), half == 1 ? "RFQC1" : "RFQC2");
-                    u.Length = A[3] / 1000;
-                    u.Phase = A[4] * Deg;
-                    u.GroupCode = A[5] != 0 ? 1 : 0;
-                }
-                Messages.push_back("RFQ cell detected. This is replaced by RFQC1 + RFQC2 in Latticor.");
+                // A cell of A(3) is half a vane period: a cell behind a first half is the period's second half.
+                const bool second = !Units.empty() && Units.back().Type == "RFQC1";
+                TReadUnit& u = Add(name, second ? "RFQC2" : "RFQC1");
+                u.Length = A[3] / 1000;
+                u.Phase = A[4] * Deg;
+                u.GroupCode = A[5] != 0 ? 1 : 0;
+                u.CellAV = A[2];
+                Messages.push_back(second ? "RFQ cell detected. It becomes RFQC2, the second half of the vane period "
+                                            "that the cell before begins."
+                                          : "RFQ cell detected. It becomes RFQC1, the first half of a vane period; a "
+                                            "cell right behind it becomes the second half, RFQC2.");
                 Messages.push_back("Trace3D gives V/r^2= " + FloatToStr(A[1]) + ", AV= " + FloatToStr(A[2]));
                 Messages.push_back("Insufficient to determine the min. radius, voltage and modulation needed byLatticor");
                 break;
@@ -358,18 +363,22 @@ private:
     int a_ = MassNumber, charge_ = ChargeState;
 };
 
-// The RF units the reader makes: cavities and the two halves of an RFQ cell.
+// The RF units the reader makes: cavities and RFQ cells.
 bool IsRfUnit(int k) { return UnitType[k] == "RFCAV" || UnitType[k] == "RFQC1" || UnitType[k] == "RFQC2"; }
+
+// The turn of TRACE-3D's phase of the RF unit at k against a cavity's.
+double Turn(int k) { return Trace3DRfqCellTurn(UnitType[k].view()); }
 
 // The length [m] over which an RF unit's phase advances from its entrance to its centre, twice over.
 double RfLength(int k) { return UnitType[k] == "RFCAV" ? UnitLength[k] : AuxRFQData.Slices * UnitLength[k]; }
 
 // The RF units' frequency, the namelist's FREQ, and their entry phases: TRACE-3D measures the phase of a cavity
 // or an RFQ cell from the crest at its centre, this program from the sine at its entrance, which differ by the
-// phase advance to the centre at the particle's speed there. The speed follows from ER and W at the entrance,
+// phase advance to the centre at the particle's speed there (and by pi for the second half of a vane period). The speed follows from ER and W at the entrance,
 // and through each cavity from the program's own integration of it for the file's particle (the RFQ cells read
-// hold no voltage).
-void CavityEntryPhases(const TNamelistBeam& b, std::vector<std::string>& messages) {
+// hold no voltage: the reference gains TRACE-3D's (pi/4) q A V cos(phase) in each with the ramp bit, A V of
+// cellAV [kV] by position, 1-based).
+void CavityEntryPhases(const TNamelistBeam& b, const std::vector<double>& cellAV, std::vector<std::string>& messages) {
     bool cavities = false;
     for (int k = 1; k <= UnitCount; ++k) cavities = cavities || IsRfUnit(k);
     if (!cavities) return;
@@ -383,7 +392,7 @@ void CavityEntryPhases(const TNamelistBeam& b, std::vector<std::string>& message
     if (f == 0) {
         // A static field has no phase advance: only the sine and the cosine differ.
         for (int k = 1; k <= UnitCount; ++k)
-            if (IsRfUnit(k)) SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(0, 0, 1), twoPi);
+            if (IsRfUnit(k)) SyncPhase[k] = std::remainder(SyncPhase[k] - Turn(k) - CrestPhaseOffset(0, 0, 1), twoPi);
         return;
     }
     if (!(b.ER > 0) || !(b.W > 0) || !(std::fabs(b.Q) >= 1)) {
@@ -402,14 +411,16 @@ void CavityEntryPhases(const TNamelistBeam& b, std::vector<std::string>& message
             return;
         }
         const double gamma = std::hypot(p / M, 1.0), beta = std::sqrt(1 - 1 / (gamma * gamma));
-        if (UnitType[k] == "RFQC2" && k > 1 && UnitType[k - 1] == "RFQC1") {
-            // The second half of the cell begins where the first ends: its entry phase and the RF advance across it.
-            const double advance = 2 * CrestPhaseOffset(f, RfLength(k - 1), beta) + std::numbers::pi;
-            SyncPhase[k] = std::remainder(SyncPhase[k - 1] + advance, twoPi);
-            continue;
+        const double crest = SyncPhase[k];
+        SyncPhase[k] = std::remainder(crest - Turn(k) - CrestPhaseOffset(f, RfLength(k), beta), twoPi);
+        if (UnitType[k] == "RFCAV") {
+            if (RFVoltage[k] != 0 && UnitLength[k] > 0) p = RfElementExitMomentum(k, p, SyncPhase[k]);
+        } else if ((UnitGroupCode[k] & 1) != 0) {
+            // The cell's gain [GeV] as TRACE-3D takes it, from the crest phase; without the ramp bit the
+            // reference energy passes the cell unchanged.
+            const double g = gamma + ChargeState * std::numbers::pi / 4 * cellAV[std::size_t(k)] * 1e-6 * std::cos(crest) / M;
+            p = g > 1 ? M * std::sqrt(g * g - 1) : 0;
         }
-        SyncPhase[k] = std::remainder(SyncPhase[k] - CrestPhaseOffset(f, RfLength(k), beta), twoPi);
-        if (UnitType[k] == "RFCAV" && RFVoltage[k] != 0 && UnitLength[k] > 0) p = RfElementExitMomentum(k, p, SyncPhase[k]);
     }
 }
 
@@ -456,7 +467,9 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
     }
     UnitCount = k;
     result.Units = k;
-    CavityEntryPhases(reader.Beam, result.Messages);
+    std::vector<double> cellAV(reader.Units.size() + 1, 0.0);
+    for (std::size_t u = 0; u < reader.Units.size(); ++u) cellAV[u + 1] = reader.Units[u].CellAV;
+    CavityEntryPhases(reader.Beam, cellAV, result.Messages);
 }
 
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
@@ -475,6 +488,8 @@ int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
     if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
     return 0;
 }
+
+double Trace3DRfqCellTurn(std::string_view type) { return Trim(type) == "RFQC2" ? std::numbers::pi : 0.0; }
 
 std::vector<std::string> Trace3DClosingLines() {
     return {"", " Click \"OK\" to return to the Main Window to inspect any decoded data.",

@@ -243,6 +243,7 @@ struct TElementKind {
 constexpr TElementKind ElementKinds[] = {
     {"DRIFT", "DRIFT", ""},
     {"MARKER", "MARK", ""},
+    {"SROTATION", "ROTPL", ""},
     {"SBEND", "SBEND", ""},
     {"RBEND", "RBEND", ""},
     {"QUADRUPOLE", "QUADR", ""},
@@ -327,6 +328,11 @@ public:
         EdgeAngle1[r_] = side * e1_;
         EdgeAngle2[r_] = side * e2_;
         if (d_.Keyword == "RBEND") RectangularBend();
+        if (d_.Keyword == "SROTATION") {
+            // Its ANGLE turns the planes about the beam axis (strict signs mirror it), as a roll does.
+            BendAngleX[r_] = 0;
+            RollAngle[r_] = Strict() ? -angle_ : angle_;
+        }
     }
 
 private:

@@ -2,13 +2,16 @@
 // the sign choice applied, the LINE, the commands for the optics and survey, and the problems list.
 #include "exchange/WritMAD8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "core/Accessors.h"
+#include "core/AuxSets.h"
 #include "core/ClockText.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
@@ -118,8 +121,8 @@ std::string ParticleName(bool& edited) {
 }
 
 bool IsDriftReplaced(std::string_view t) {
-    static const std::unordered_set<std::string_view> types = {"SKEWQ", "ROTPL", "EQUAD", "EBEND", "EDEFL",
-                                                               "EPOLE", "DWIGG", "MHELB", "MHELQ", "EHELQ"};
+    static const std::unordered_set<std::string_view> types = {"EQUAD", "EBEND", "EDEFL", "EPOLE",
+                                                               "DWIGG", "MHELB", "MHELQ", "EHELQ"};
     return types.count(t) != 0 || (t.size() == 5 && t.starts_with("RFQC") && t[4] >= '1' && t[4] <= '8');
 }
 
@@ -135,12 +138,16 @@ public:
         const double hkick = (strict_ ? -1.0 : 1.0) * KickMemory[2 * i - 1];
         const double vkick = KickMemory[2 * i];
         auto& out = r_.FileLines;
-        if (type == "DRIFT" || type == "SCATR" || type == "MATRX") {
+        if (type == "MATRX") {
+            Matrix(i, n, L);
+        } else if (type == "DRIFT" || type == "SCATR") {
             out.push_back(n + ": DRIFT, L=" + L + ";");
         } else if (type == "MARK") {
             out.push_back(n + ": MARKER, TYPE=MM;");
-        } else if (type == "HPU" || type == "HVPU") {
+        } else if (type == "HPU") {
             out.push_back(n + ": HMONITOR, L=" + L + ";");
+        } else if (type == "HVPU") {
+            out.push_back(n + ": MONITOR, L=" + L + ";");
         } else if (type == "VPU") {
             out.push_back(n + ": VMONITOR, L=" + L + ";");
         } else if (type == "HCORR") {
@@ -158,6 +165,14 @@ public:
                 out.push_back(n + ": SBEND, L=" + L + ", K1=" + k1 + ", K2=" + F(s * SextKOf(i)) + Tilt(i) + ";");
         } else if (type == "SEXTU") {
             out.push_back(n + ": SEXTUPOLE, L=" + L + ", K2=" + F(s * SextKOf(i)) + Tilt(i) + ";");
+        } else if (type == "SKEWQ") {
+            // The program's skew quadrupole of strength k is its quadrupole of k rolled by +pi/4, MAD-X's K1S = k
+            // its quadrupole of K1 = k rolled by -pi/4: the same magnet, which strict signs mirror.
+            out.push_back(n + ": QUADRUPOLE, L=" + L + ", K1S=" + F(MadxSkewComponentSign(strict_, 1) * SkewQuadKOf(i)) +
+                          Tilt(i) + ";");
+        } else if (type == "ROTPL") {
+            // Both turn the planes of the units behind by the angle, as a roll of the same angle turns a unit's.
+            out.push_back(n + ": SROTATION, ANGLE=" + F(strict_ ? -RollAngle[i] : RollAngle[i]) + ";");
         } else if (type == "SOLEN") {
             // The mirror of strict signs turns the solenoid's rotation round.
             out.push_back(n + ": SOLENOID, L=" + L + ", KS=" + F((strict_ ? -1.0 : 1.0) * SolenoidKOf(i)) + ";");
@@ -191,7 +206,15 @@ public:
             m.push_back(p + ".  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.");
         if (type == "SCATR")
             m.push_back(p + ".  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.");
-        if (type == "MATRX") m.push_back(p + ".  User-defined matrix encountered. Replaced by a drift space.");
+        if (type == "MATRX") {
+            const int set = MatrixSetOfUnit(i);
+            const TMatrixSet* data = set >= 1 ? &AuxMatrixSets[set] : nullptr;
+            // MAD-X's MATRIX lies straight along its length and keeps the momentum.
+            if (data && (data->MomentumGain != 0 || data->ShiftX != 0 || data->ShiftS != UnitLength[i] ||
+                         data->ShiftZ != 0 || data->ShiftAngleX != 0 || data->ShiftRoll != 0 || data->ShiftElevation != 0))
+                m.push_back(p + ".  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are "
+                                "not carried over.");
+        }
         if (IsDriftReplaced(type)) m.push_back(p + ".  " + type + " not supported in MAD. Replaced by a drift space.");
         if (type.empty()) m.push_back(p + ".  Unit without a type. Replaced by a drift space.");
     }
@@ -222,6 +245,52 @@ private:
         const int sign = skew ? MadxSkewComponentSign(strict_, c) : MadxMultipoleSign(false, strict_, c);
         r_.FileLines.push_back(n + ": MULTIPOLE, " + (skew ? "KSL=" : "KNL=") +
                                ComponentList(c, sign * MultipoleKnLOf(i)) + Tilt(i) + ";");
+    }
+
+    // A user's matrix as MAD-X's MATRIX: its first-order map with the unit's roll, in MAD-X's coordinates x, px,
+    // y, py, t = l / beta and pt = beta dp/p for the beam's beta (strict signs mirror x and px); only the entries
+    // that differ from the unit matrix, which is MAD-X's default.
+    void Matrix(int i, const std::string& n, const std::string& L) {
+        double M[6][6] = {};
+        const int set = MatrixSetOfUnit(i);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) M[r][c] = set >= 1 ? AuxMatrixSets[set].Matrix[6 * r + c + 1] : (r == c ? 1.0 : 0.0);
+        if (RollAngle[i] != 0) {
+            // Rot(-a) M Rot(a), Rot(a) turning (x, x') towards (z, z') as the element matrices roll.
+            auto rot = [&](int r, int c, double a) {
+                if (r == c) return r < 4 ? std::cos(a) : 1.0;
+                if (c == r + 2 && r < 2) return std::sin(a);
+                if (r == c + 2 && c < 2) return -std::sin(a);
+                return 0.0;
+            };
+            double T[6][6] = {}, R[6][6] = {};
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 6; ++c)
+                    for (int k = 0; k < 6; ++k) T[r][c] += M[r][k] * rot(k, c, RollAngle[i]);
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 6; ++c)
+                    for (int k = 0; k < 6; ++k) R[r][c] += rot(r, k, -RollAngle[i]) * T[k][c];
+            std::copy(&R[0][0], &R[0][0] + 36, &M[0][0]);
+        }
+        const double pc = MassNumber * Momentum[1], beta = pc > 0 ? pc / std::hypot(pc, RestMass) : 1.0;
+        const double mirror = strict_ ? -1.0 : 1.0;
+        const double scale[6] = {mirror, mirror, 1, 1, 1 / beta, beta};  // MAD-X's coordinate per the program's
+        std::vector<std::string> items = {"L=" + L};
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) {
+                const double v = scale[r] * M[r][c] / scale[c];
+                if (v != (r == c ? 1.0 : 0.0))
+                    items.push_back("RM" + std::to_string(r + 1) + std::to_string(c + 1) + "=" + F(v));
+            }
+        std::string line = n + ": MATRIX";
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            if (k > 0 && k % 6 == 0) {
+                r_.FileLines.push_back(line + ",");
+                line.clear();
+            }
+            line += (line.empty() ? " " : ", ") + items[k];
+        }
+        r_.FileLines.push_back(line + ";");
     }
 
     // MAD-X's list of multipole components with the single component v of order n: {0, ..., v}.

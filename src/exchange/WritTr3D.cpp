@@ -1,8 +1,8 @@
 // The TRACE-3D writer: the beam namelist lines, one element line per TRACE-3D element with its number (bends
-// and skew quadrupoles write three elements, an RFQ cell pair one), the control lines, and the problems list.
-// TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep theirs, and it
-// counts the phase of a cavity or an RFQ cell from the crest at its centre, which the energy profile of the
-// lattice as written gives.
+// and skew quadrupoles write three elements, each half of an RFQ vane period one cell), the control lines, and
+// the problems list. TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep
+// theirs, and it counts the phase of a cavity or an RFQ cell from the crest at its centre, which the energy
+// profile of the lattice as written gives.
 #include "exchange/WritTr3D.h"
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "exchange/ExchangeFiles.h"
+#include "exchange/LoadTr3D.h"
 #include "optics/KernelHelpers.h"
 
 namespace latticor {
@@ -80,10 +81,8 @@ public:
             const double f = RFFrequencyOf(i);
             Line(i, e, 4, 12,
                  {S(0.001 * RFVoltage[i] / L, 12, 6), mm, S(CrestPhase(i, f, CavityEntryPhase(i, f), L) * ToDeg, 12, 4)});
-        } else if (type == "RFQC1") {
+        } else if (type == "RFQC1" || type == "RFQC2") {
             Rfq(i, e);
-        } else if (type == "RFQC2") {
-            // Written with its RFQC1; its element number stays unused.
         } else if (type.size() == 5 && type.starts_with("RFQC") && type[4] >= '3' && type[4] <= '8') {
             Line(i, e, 4, 1, {mm});
             r_.Messages.push_back(StrInt(i, 4) + ". RFQ cells RFQC3-RFQC8 are replaced by drift " + "spaces.");
@@ -115,8 +114,9 @@ private:
     // The phase [rad] of the RF element (cavity or RFQ cell) of length L [m] at i as TRACE-3D measures it, from
     // the crest at its centre, with its frequency f [MHz] and the beam energy at its entrance in the profile of
     // the lattice as written; the entry phase [rad] where that energy is not known. An RFQ cell's axial field
-    // -sin(2 pi s / Lp) peaks at its centre as a cavity's does, so that the same phase advance converts it.
-    double CrestPhase(int i, double f, double entry, double L) {
+    // -sin(2 pi s / Lp) peaks at its centre as a cavity's does, so that the same phase advance converts it, and
+    // turn [rad] is TRACE-3D's turn of the cell's phase (Trace3DRfqCellTurn).
+    double CrestPhase(int i, double f, double entry, double L, double turn = 0) {
         double beta = 1;
         if (f != 0) {
             if (!profiled_ || !(KinEnergy[i] > 0) || !(RestMass > 0)) {
@@ -128,7 +128,7 @@ private:
             const double gamma = MassNumber * KinEnergy[i] / RestMass + 1;
             beta = std::sqrt(1 - 1 / (gamma * gamma));
         }
-        return std::remainder(entry + CrestPhaseOffset(f, L, beta), 2 * std::numbers::pi);
+        return std::remainder(entry + turn + CrestPhaseOffset(f, L, beta), 2 * std::numbers::pi);
     }
 
     // A unit that would divide by zero as its own element: a drift of its length, and the message.
@@ -162,9 +162,10 @@ private:
             Line(i, e + 2, 3, 9, {S(-EdgeAngle2[i] * ToDeg, 12, 4), rho, "0.0", "0.0", "0.0"});
     }
 
-    // One RFQ cell for the pair RFQC1 + RFQC2: V/r0^2 [kV/mm2] and the accelerating term V Acc [kV], with the
-    // acceleration efficiency of a sinusoidally modulated vane pair; A(5) carries the ramp bit of the group code,
-    // as the reader takes it back.
+    // One TRACE-3D RFQ cell for the half vane period RFQC1 or RFQC2, of its length: V/r0^2 [kV/mm2] and the
+    // accelerating term V Acc [kV], with the acceleration efficiency of a sinusoidally modulated vane pair, which
+    // give TRACE-3D the cell's gain (pi/4) q V Acc cos(phase); A(5) carries the ramp bit of the group code, as
+    // the reader takes it back.
     void Rfq(int i, int e) {
         const double a = HalfGap[i], m = VaneModulation[i], V = RFVoltage[i], L = UnitLength[i];
         const double r0 = 500 * (a + m * a);
@@ -172,7 +173,8 @@ private:
         if (r0 == 0 || Lp == 0) return Drift(i, e, ". RFQ cell of zero aperture or length replaced by a drift space.");
         const double q = 2 * std::numbers::pi * a / Lp;
         const double acc = (m * m - 1) / (m * m * BesselI0(q) + BesselI0(m * q));
-        const double phase = CrestPhase(i, RFFrequencyOf(i), SyncPhase[i], AuxRFQData.Slices * L);
+        const double phase = CrestPhase(i, RFFrequencyOf(i), SyncPhase[i], AuxRFQData.Slices * L,
+                                        Trace3DRfqCellTurn(UnitType[i].view()));
         Line(i, e, 4, 11, {S(V / (r0 * r0), 12, 6), S(V * acc, 12, 6), S(1000 * L, 12, 4), S(phase * ToDeg, 12, 4),
                            (UnitGroupCode[i] & 1) != 0 ? "1" : "0"});
     }
@@ -186,7 +188,7 @@ private:
 // false when there is none or the profile is refused or stops.
 bool ProfileForRfPhases() {
     bool rf = false;
-    for (int i = 1; i <= UnitCount && !rf; ++i) rf = UnitType[i] == "RFCAV" || UnitType[i] == "RFQC1";
+    for (int i = 1; i <= UnitCount && !rf; ++i) rf = UnitType[i] == "RFCAV" || UnitType[i] == "RFQC1" || UnitType[i] == "RFQC2";
     if (!rf) return false;
     int status = 0;
     EnergyProfile(status, true);

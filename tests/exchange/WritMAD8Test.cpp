@@ -7,6 +7,7 @@
 #include <gtest/gtest-spi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -93,8 +94,8 @@ void BuildEveryType() {
     BendAngleZ[Unit(++i, "BV", "SBEND", 1)] = 0.05;
     EdgeAngle1[i] = 0.02;
     RFVoltage[Unit(++i, "RF", "RFCAV", 0.5)] = 200, SyncPhase[i] = Pi / 2, RFFrequency[i] = 4;
-    Unit(++i, "SQ", "SKEWQ", 0.3);
-    Unit(++i, "RP", "ROTPL", 0);
+    SkewQuadK[Unit(++i, "SQ", "SKEWQ", 0.3)] = 0.05;
+    RollAngle[Unit(++i, "RP", "ROTPL", 0)] = 0.1;
     Unit(++i, "", "DRIFT", 0.7);
     Unit(++i, "D1", "DRIFT", 1.5);
     QuadK[Unit(++i, "qf-1", "QUADR", 0.5)] = -1.2;
@@ -122,10 +123,10 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
     const Def defs[] = {
         {"D1: DRIFT, L=1.5;", ""},
         {"SC: DRIFT, L=0.2;", ""},
-        {"MX: DRIFT, L=0.1;", ""},
+        {"MX: MATRIX, L=0.1;", ""},
         {"M1: MARKER, TYPE=MM;", ""},
         {"PH: HMONITOR, L=0;", ""},
-        {"PHV: HMONITOR, L=0.1;", ""},
+        {"PHV: MONITOR, L=0.1;", ""},
         {"PV: VMONITOR, L=0;", ""},
         {"CH: HKICKER, L=0.2, KICK:=0.0;", ""},
         {"CV: VKICKER, L=0.2, KICK:=0.0;", ""},
@@ -153,8 +154,8 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {" K2=0, HGAP=0.1, FINT=0;", ""},
         {"RF: RFCAVITY, L=0.5, VOLT=0.2, ", ""},
         {" LAG=0.25, HARMON=4, BETRF=0, PG=0, SHUNT=0, TFILL=0;", ""},
-        {"SQ: DRIFT, L=0.3;", ""},
-        {"RP: MARKER, TYPE=MM;", ""},
+        {"SQ: QUADRUPOLE, L=0.3, K1S=0.05;", "SQ: QUADRUPOLE, L=0.3, K1S=-0.05;"},
+        {"RP: SROTATION, ANGLE=0.1;", "RP: SROTATION, ANGLE=-0.1;"},
         {"DRIFT27: DRIFT, L=0.7;", ""},
         {"qf_1_2: QUADRUPOLE, L=0.5, K1=1.2;", ""},
         {"line_: DRIFT, L=0.1;", ""},
@@ -191,11 +192,8 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         "     non-relativisitic ions.",
         "One or more names have been edited to remove characters not accepted by MAD.",
         "  2.  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.",
-        "  3.  User-defined matrix encountered. Replaced by a drift space.",
         " 12.  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.",
         " 22.  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.",
-        " 25.  SKEWQ not supported in MAD. Replaced by a drift space.",
-        " 26.  ROTPL not supported in MAD. Replaced by a drift space.",
         " 31.  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.",
         " 32.  EQUAD not supported in MAD. Replaced by a drift space.",
         " 33.  RFQC3 not supported in MAD. Replaced by a drift space.",
@@ -538,6 +536,10 @@ const std::map<std::string, std::string>& MadxAttributeLists() {
         {"drift", "at l kmax kmin calib polarity slice magnet type tilt from"},
         {"marker", "at l kmax kmin calib polarity type apertype aperture from"},
         {"hmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
+        {"matrix", "at l kmax kmin calib polarity kick1 kick2 kick3 kick4 kick5 kick6 "
+                   "rm11 rm12 rm13 rm14 rm15 rm16 rm21 rm22 rm23 rm24 rm25 rm26 rm31 rm32 rm33 rm34 rm35 rm36 rm41 rm42 rm43 rm44 rm45 rm46 rm51 rm52 rm53 rm54 rm55 rm56 rm61 rm62 rm63 rm64 rm65 rm66 "
+                   "type from"},
+        {"monitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
         {"vmonitor", "at l kmax kmin calib polarity tilt lrad apertype aperture type from"},
         {"hkicker", "at l kmax kmin calib polarity tilt lrad kick hkick chkick chflag type from"},
         {"vkicker", "at l kmax kmin calib polarity tilt lrad kick vkick cvkick cvflag type from"},
@@ -547,6 +549,7 @@ const std::map<std::string, std::string>& MadxAttributeLists() {
         {"sbend",
          "at l kmax kmin calib polarity angle tilt k0 k0s k1 k1s e1 e2 k2 k2s h1 h2 hgap fint fintx k3 k3s ktap knl "
          "ksl thick type from"},
+        {"srotation", "at l kmax kmin calib polarity angle type from"},
         {"solenoid", "at l kmax kmin calib polarity lrad ks ksi knl ksl thick type from"},
         {"multipole", "at l kmax kmin calib polarity tilt lrad knl ksl ktap angle type from"},
         {"rfcavity",
@@ -675,6 +678,67 @@ int BuildEveryKindRing() {
         Unit(++i, "D4", "DRIFT", 0.05);
     }
     return i;
+}
+
+// A coupled ring of eight FODO cells, 1 GeV protons: a skew quadrupole in the first cell, a rolled one in the
+// fifth, and in the third a QF turned between two plane rotations.
+int BuildSkewRing() {
+    int i = 0;
+    auto drifts = [&i](bool skew, const char* name, double k, double roll) {
+        if (!skew) {
+            Unit(++i, "D1", "DRIFT", 0.6);
+            return;
+        }
+        Unit(++i, "D2", "DRIFT", 0.15);
+        SkewQuadK[Unit(++i, name, "SKEWQ", 0.3)] = k, RollAngle[i] = roll;
+        Unit(++i, "D2", "DRIFT", 0.15);
+    };
+    for (int c = 1; c <= 8; ++c) {
+        if (c == 3) RollAngle[Unit(++i, "RP", "ROTPL", 0)] = 0.08;
+        QuadK[Unit(++i, "QF", "QUADR", 0.4)] = -0.8;
+        if (c == 3) RollAngle[Unit(++i, "RM", "ROTPL", 0)] = -0.08;
+        drifts(c == 1, "SQ", 0.12, 0);
+        BendAngleX[Unit(++i, "B", "SBEND", 2)] = 2 * Pi / 16;
+        Unit(++i, "D1", "DRIFT", 0.6);
+        QuadK[Unit(++i, "QD", "QUADR", 0.4)] = 0.7;
+        drifts(c == 5, "ST", -0.1, 0.2);
+        BendAngleX[Unit(++i, "B", "SBEND", 2)] = 2 * Pi / 16;
+        Unit(++i, "D1", "DRIFT", 0.6);
+    }
+    LatticeName = "skewring";
+    TreatedAs = "circular machine";
+    ProtonBeam(1.0);
+    return i;
+}
+
+// The coupled ring with a user's matrix, rolled by 0.1, in place of the first drift of the seventh cell: a drift
+// of 0.6 m around a thin lens with normal and skew gradients and a kick per momentum deviation.
+int BuildMatrixRing() {
+    const int n = BuildSkewRing();
+    const int i = 56;
+    Unit(i, "MX", "MATRX", 0.6);
+    RollAngle[i] = 0.1;
+    AuxMatrixSets[1].Name = "MX";
+    AuxMatrixSets[1].ShiftS = 0.6;  // laid out straight along its length
+    const double a = 0.05, b = 0.03, d = 0.002, h = 0.3;  // lens [1/m], kick [rad], half length [m]
+    // D(h) K D(h): x' -= a x + b z - d dp/p, z' -= b x - a z, with the path length -d x that keeps K symplectic;
+    // l gains the drift's L / gamma^2 per dp/p.
+    const double K[6][6] = {{1, 0, 0, 0, 0, 0}, {-a, 1, -b, 0, 0, d}, {0, 0, 1, 0, 0, 0},
+                            {-b, 0, a, 1, 0, 0}, {-d, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}};
+    const double gamma = 1 + KinEnergy[1] / RestMass;
+    double D[6][6] = {{1, h, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, h, 0, 0},
+                      {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 1, h / (gamma * gamma)}, {0, 0, 0, 0, 0, 1}};
+    double T[6][6] = {}, M[6][6] = {};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            for (int k = 0; k < 6; ++k) T[r][c] += K[r][k] * D[k][c];
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c)
+            for (int k = 0; k < 6; ++k) M[r][c] += D[r][k] * T[k][c];
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 6; ++c) AuxMatrixSets[1].Matrix[6 * r + c + 1] = M[r][c];
+    LatticeName = "matrixring";
+    return n;
 }
 
 TEST_F(WritMAD8Test, WrittenStatementsUseMadxAttributes) {
@@ -826,7 +890,8 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
     struct Lattice {
         std::string name;
         std::function<bool()> build;
-        bool gammaT = true;  // the program's transition gamma is compared
+        bool gammaT = true;     // the program's transition gamma is compared
+        double dispRel = 1e-8;  // the relative tolerance of the dispersion
     };
     auto thinRing = [](const char* file, const char* name) {
         return [file, name] {
@@ -871,6 +936,20 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
         {Examples[2], [] { return ReadExample(Examples[2]) && WithoutCavityVoltage(); }},
         {"thin dipole ring", thinRing("thin_dipole_ring.madx", "thinsbend")},
         {"thin dipoles only", thinRing("thin_dipoles_only.madx", "thinonly")},
+        {"skew quadrupoles and plane rotations",
+         [] {
+             BuildSkewRing();
+             return ComputeMatrices();
+         }},
+        // MAD-X's dispersion through the matrix's kick per momentum deviation differs by 2e-8 of itself (3e-9
+        // without the kick), and the program's momentum compaction takes the bends' dispersion integral, not the
+        // matrix's path length.
+        {"user matrix",
+         [] {
+             BuildMatrixRing();
+             return ComputeMatrices();
+         },
+         false, 5e-8},
     };
     for (const Lattice& l : lattices)
         for (bool strict : {false, true}) {
@@ -910,7 +989,7 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
             const double mirror = strict ? -1 : 1;                            // strict signs mirror x
             const char* const dispersion[] = {"DX", "DPX", "DY", "DPY"};
             for (int k = 0; k < 4; ++k)
-                ExpectClose(p.disp[k], (k < 2 ? mirror : 1) * beta * t.last.at(dispersion[k]), 1e-8, 1e-9,
+                ExpectClose(p.disp[k], (k < 2 ? mirror : 1) * beta * t.last.at(dispersion[k]), l.dispRel, 1e-9,
                             what + " " + dispersion[k] + " at the end");
             // The written SURVEY starts upside down (phi0 = pi) along +X: MAD-X's X, Y, Z are the program's X, -Z
             // and -Y, where MAD-X's lattice is the mirror image, or +Y, where strict signs make it bend as the
@@ -926,6 +1005,110 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
             }
         }
     std::filesystem::remove_all(dir);
+}
+
+// The lattice that build makes, with each sign choice: the program's coupled tunes against MAD-X's q1, q2 of the
+// file written, which check then looks at.
+void ExpectMadxCoupledTunes(int (*build)(), double q1, double q2,
+                            const std::function<void(bool, const std::string&, const TMadxFileResult&)>& check) {
+    for (bool strict : {false, true}) {
+        const std::string how = strict ? "strict" : "normal";
+        ResetAllTables();
+        build();
+        TProgramOptics p;
+        ASSERT_TRUE(ProgramOptics(p)) << how;
+        // The codes' products differ in their last bits.
+        ExpectClose(p.q1, q1, 0, 1e-12, how + ": q1 against MAD-X");
+        ExpectClose(p.q2, q2, 0, 1e-12, how + ": q2 against MAD-X");
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ASSERT_EQ(w.Status, 0) << how;
+        check(strict, how, w);
+    }
+}
+
+// Skew quadrupoles (one rolled) and plane rotations are MAD-X's QUADRUPOLE with K1S and TILT and its SROTATION:
+// MAD-X's coupled tunes of the written file are the program's, and the file read back gives them again.
+TEST_F(WritMAD8Test, SkewQuadrupolesAndPlaneRotationsKeepTheCoupledTunes) {
+    // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test above makes it, with
+    // set, format="24.16g"): q1 = 2.094334465396974, q2 = 1.195147335248791 for both. The skew quadrupoles
+    // written as drifts and the rotations as markers gave 2.126698570551599 and 1.171990199185352.
+    const double madxQ1 = 2.094334465396974, madxQ2 = 1.195147335248791;
+    ExpectMadxCoupledTunes(BuildSkewRing, madxQ1, madxQ2, [&](bool strict, const std::string& how, const TMadxFileResult& w) {
+        const std::string sign = strict ? "-" : "";
+        const std::vector<std::string> lines(w.FileLines.begin() + 4, w.FileLines.begin() + 13);
+        EXPECT_EQ(lines, (std::vector<std::string>{
+                             "QF: QUADRUPOLE, L=0.4, K1=0.8;", "D2: DRIFT, L=0.15;",
+                             "SQ: QUADRUPOLE, L=0.3, K1S=" + sign + "0.12;", "B: SBEND, L=2, ANGLE=" + sign +
+                             "0.392699081698724, ",
+                             " K1=0, E1=0, E2=0, ", " K2=0, HGAP=0.1, FINT=0;", "D1: DRIFT, L=0.6;",
+                             "QD: QUADRUPOLE, L=0.4, K1=-0.7;", "RP: SROTATION, ANGLE=" + sign + "0.08;"}))
+            << how;
+        EXPECT_NE(std::find(w.FileLines.begin(), w.FileLines.end(),
+                            "ST: QUADRUPOLE, L=0.3, K1S=" + std::string(strict ? "0.1, TILT=-0.2;" : "-0.1, TILT=0.2;")),
+                  w.FileLines.end())
+            << how;
+        for (const std::string& m : w.Messages) EXPECT_EQ(m.find("Replaced by a drift"), std::string::npos) << m;
+        const int n = UnitCount;
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
+        ASSERT_EQ(r.ResultCode, MadxDecoded) << how;
+        ASSERT_EQ(UnitCount, n) << how;
+        EXPECT_EQ(UnitType[3].str(), "QUADR") << "a skew quadrupole comes back as the quadrupole rolled";
+        EXPECT_EQ(UnitType[19].str(), "ROTPL");
+        EXPECT_EQ(RollAngle[19], 0.08) << how;
+        TProgramOptics back;
+        ASSERT_TRUE(ProgramOptics(back)) << how;
+        ExpectClose(back.q1, madxQ1, 0, 1e-12, how + ": q1 read back");
+        ExpectClose(back.q2, madxQ2, 0, 1e-12, how + ": q2 read back");
+    });
+}
+
+// Monitors of one plane and of both come back as written, with either sign choice.
+TEST_F(WritMAD8Test, MonitorsKeepTheirPlanes) {
+    for (bool strict : {false, true}) {
+        ResetAllTables();
+        const char* const types[] = {"HPU", "HVPU", "VPU"};
+        int i = 0;
+        for (const char* t : types) {
+            Unit(++i, std::string("M") + t, t, 0.1);
+            Unit(++i, "D", "DRIFT", 1);
+        }
+        LatticeName = "monitors";
+        ProtonBeam(1.0);
+        TMadxFileResult w;
+        MADFile(strict, "00:00:00", w);
+        ResetAllTables();
+        ASSERT_EQ(DecodeText(Joined(w.FileLines), strict).ResultCode, MadxDecoded);
+        ASSERT_EQ(UnitCount, 6);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(UnitType[2 * k + 1].str(), types[k]) << (strict ? "strict" : "normal");
+            EXPECT_EQ(UnitLength[2 * k + 1], 0.1);
+        }
+    }
+}
+
+// A user's matrix is MAD-X's MATRIX in MAD-X's coordinates, its roll turned into it: MAD-X gives the coupled ring
+// the program's tunes; before, the matrix was written as a drift.
+TEST_F(WritMAD8Test, UserMatrixGivesMadxTheCoupledTunes) {
+    // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test above makes it, with
+    // set, format="24.16g"): q1 = 2.121296762023465, q2 = 1.184556190044394 for both; the matrix written as a
+    // drift gave 2.094334465396974 and 1.195147335248791.
+    ExpectMadxCoupledTunes(BuildMatrixRing, 2.121296762023465, 1.184556190044394,
+                           [](bool, const std::string& how, const TMadxFileResult& w) {
+        const auto at = std::find_if(w.FileLines.begin(), w.FileLines.end(),
+                                     [](const std::string& l) { return l.starts_with("MX: MATRIX, L=0.6, "); });
+        ASSERT_NE(at, w.FileLines.end()) << how;
+        for (const std::string& m : w.Messages) EXPECT_EQ(m.find("matrix"), std::string::npos) << m;
+    });
+    // A matrix that moves the survey otherwise than straight along its length, or changes the momentum, says so.
+    AuxMatrixSets[1].ShiftAngleX = 0.01;
+    TMadxFileResult w;
+    MADFile(false, "00:00:00", w);
+    EXPECT_NE(std::find(w.Messages.begin(), w.Messages.end(),
+                        " 56.  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are not "
+                        "carried over."),
+              w.Messages.end());
 }
 
 }  // namespace

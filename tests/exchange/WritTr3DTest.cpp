@@ -1,5 +1,5 @@
 // The TRACE-3D writer: the fixed lines of an empty lattice with the beam and entry values, the element lines
-// of each unit kind with their numbering (bends and skew quadrupoles three elements, an RFQ pair one), the
+// of each unit kind with their numbering (bends and skew quadrupoles three elements, an RFQ half period one), the
 // replacements by drifts and their messages, and the saved file's line ends.
 #include "exchange/WritTr3D.h"
 
@@ -215,15 +215,18 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
              Unit(4, "Q0", "RFQC1", 0.05);
              HalfGap[4] = 0;
              Unit(5, "Q0", "RFQC2", 0.05);
+             HalfGap[5] = 0;
              UnitCount = 5;
          },
          {"CMT(   1)=' B0 ' NT(   1)=1 A(1,   1)=    700.0000", "CMT(   2)=' T0 ' NT(   2)=1 A(1,   2)=      0.0000",
-          "CMT(   3)=' C0 ' NT(   3)=1 A(1,   3)=      0.0000", "CMT(   4)=' Q0 ' NT(   4)=1 A(1,   4)=     50.0000"},
+          "CMT(   3)=' C0 ' NT(   3)=1 A(1,   3)=      0.0000", "CMT(   4)=' Q0 ' NT(   4)=1 A(1,   4)=     50.0000",
+          "CMT(   5)=' Q0 ' NT(   5)=1 A(1,   5)=     50.0000"},
          {"More than one rf frequency found. First value used.",  // the RFQ cell holds none, the cavity 200 MHz
           "   1. Bend without a radius replaced by a drift space.",
           "   2. Thin lens of zero strength replaced by a drift space.",
           "   3. RF cavity of zero length replaced by a drift space.",
-          "   4. RFQ cell of zero aperture or length replaced by a drift space."},
+          "   4. RFQ cell of zero aperture or length replaced by a drift space.",
+          "   5. RFQ cell of zero aperture or length replaced by a drift space."},
          5},
         {"a quote in a name", [] { Unit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
          {"CMT(   1)=' D`1 ' NT(   1)=1 A(1,   1)=   1000.0000"}, {}, 1},
@@ -248,34 +251,42 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
     }
 }
 
-// An RFQ pair makes one code 11 element with the field and acceleration terms; the next unit is numbered two
-// higher than the pair's element.
-TEST_F(WritTr3DTest, RfqPairIsOneElement) {
-    Unit(1, "RQ", "RFQC1", 0.05);
-    HalfGap[1] = 0.005;
-    VaneModulation[1] = 2;
-    RFVoltage[1] = 100;
-    SyncPhase[1] = -90 * Deg;
-    Unit(2, "RQ", "RFQC2", 0.05);
+// Each half of an RFQ vane period (RFQC1, RFQC2) is one TRACE-3D cell of its own length with the field and
+// acceleration terms, numbered in its place.
+TEST_F(WritTr3DTest, EachRfqHalfPeriodIsOneCell) {
+    for (int i : {1, 2}) {
+        Unit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", 0.05);
+        HalfGap[i] = 0.005;
+        VaneModulation[i] = 2;
+        RFVoltage[i] = 100;
+        SyncPhase[i] = -90 * Deg;
+    }
     Unit(3, "D", "DRIFT", 0.1);
     UnitCount = 3;
     TTrace3DFileResult r;
     Trace3DFile("00:00:00", r);
     const std::vector<std::string> lines = ElementLines(r);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     const double r0 = 7.5;   // mm: 500 (a + m a)
     const double q = 2 * std::numbers::pi * 0.005 / 0.1;  // 2 pi a / Lp with Lp = 2 x 1 slice x L
     const double acc = 3 / (4 * SeriesI0(q) + SeriesI0(2 * q));
-    const std::string head = "CMT(   1)=' RQ ' NT(   1)=11 A(1,   1)=" + StrFixed(100 / (r0 * r0), 12, 6) + " A(2,   1)=";
-    // Without a frequency the field is static: the sine at the entrance (-90 degrees) is the cosine at -180.
-    const std::string tail = " A(3,   1)=     50.0000 A(4,   1)=   -180.0000 A(5,   1)=0";
-    ASSERT_EQ(lines[0].size(), head.size() + 12 + tail.size()) << lines[0];
-    EXPECT_EQ(lines[0].substr(0, head.size()), head);
-    EXPECT_EQ(lines[0].substr(head.size() + 12), tail);
-    // The polynomial I0 of the kernel is good to 1.6e-7 relative, the written value to 1e-6 kV.
-    EXPECT_NEAR(std::stod(lines[0].substr(head.size(), 12)), 100 * acc, 2e-5);
-    EXPECT_EQ(lines[1], "CMT(   3)=' D ' NT(   3)=1 A(1,   3)=    100.0000");
-    EXPECT_EQ(r.Elements, 3) << "the number of the RFQC2 stays unused";
+    // Without a frequency the field is static: the sine at the entrance (-90 degrees) is the cosine at -180, and
+    // the second half's field has the opposite sign.
+    for (int k : {1, 2}) {
+        const std::string n = StrInt(k, 4);
+        const std::string head =
+            "CMT(" + n + ")=' RQ ' NT(" + n + ")=11 A(1," + n + ")=" + StrFixed(100 / (r0 * r0), 12, 6) + " A(2," + n + ")=";
+        const std::string tail = " A(3," + n + ")=     50.0000 A(4," + n + ")=" + (k == 1 ? "   -180.0000" : "      0.0000") +
+                                 " A(5," + n + ")=0";
+        const std::string& line = lines[std::size_t(k - 1)];
+        ASSERT_EQ(line.size(), head.size() + 12 + tail.size()) << line;
+        EXPECT_EQ(line.substr(0, head.size()), head);
+        EXPECT_EQ(line.substr(head.size() + 12), tail);
+        // The polynomial I0 of the kernel is good to 1.6e-7 relative, the written value to 1e-6 kV.
+        EXPECT_NEAR(std::stod(line.substr(head.size(), 12)), 100 * acc, 2e-5);
+    }
+    EXPECT_EQ(lines[2], "CMT(   3)=' D ' NT(   3)=1 A(1,   3)=    100.0000");
+    EXPECT_EQ(r.Elements, 3);
 }
 
 // Written and read back, every unit kind that both sides carry gives its unit again, in its place and with its
@@ -348,9 +359,12 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
             if (b.Type == "RFCAV") {
                 EXPECT_NEAR(RFVoltage[k], b.Voltage, 1e-3) << what;
             }
-            // The file holds one phase per RFQ cell, that of its first half; the second half goes on from it.
-            if (b.Type == "RFCAV" || b.Type == "RFQC1") {
+            // The reader carries the speed through an RFQ cell with TRACE-3D's gain of a cell beta lambda / 2 long,
+            // which this one is not: the speed at the second half is 4e-6 of itself from the program's.
+            if (b.Type == "RFCAV" || b.Type == "RFQC1" || (b.Type == "RFQC2" && ramp == 0)) {
                 EXPECT_NEAR(SyncPhase[k], b.Phase, 1e-6) << what;
+            } else if (b.Type == "RFQC2") {
+                EXPECT_NEAR(SyncPhase[k], b.Phase, 2e-5) << what;
             }
             if (b.Type == "RFCAV" || b.Type.starts_with("RFQC")) {
                 EXPECT_EQ(UnitGroupCode[k] & 1, b.Group) << what;
@@ -424,11 +438,15 @@ void BuildCavityLine(double V, double L, double f, std::initializer_list<double>
 // The energy gain [GeV] of the cavity at position i of the line built.
 double GainAt(int i) { return KinEnergy[i + 1] - KinEnergy[i]; }
 
+// The value A(j) of an element line.
+double WrittenValue(const std::string& line, int j) {
+    const std::size_t a = line.find("A(" + std::to_string(j) + ",");
+    return std::stod(line.substr(line.find('=', a) + 1));
+}
+
 // A(3) of element e of a built file, in rad.
 double WrittenPhase(const TTrace3DFileResult& r, int e) {
-    const std::string line = ElementLines(r).at(static_cast<std::size_t>(e - 1));
-    const std::size_t a = line.find("A(3,");
-    return std::stod(line.substr(line.find('=', a) + 1)) * Deg;
+    return WrittenValue(ElementLines(r).at(static_cast<std::size_t>(e - 1)), 3) * Deg;
 }
 
 TEST_F(WritTr3DTest, CavityPhaseIsWrittenFromTheCrestAtTheCentre) {
@@ -577,11 +595,76 @@ TEST_F(WritTr3DTest, RfqCellPhaseIsWrittenFromTheCrestAtItsCentre) {
         TTrace3DDecodeResult r;
         DecodeTrace3DFile(text, r);
         ExpectClose(SyncPhase[1], std::remainder(crest + trace * Deg, 2 * Pi), 0, 2e-6, "first half read back");
-        // The cell's own gain (0.5 keV) makes the particle faster by 2e-5 of its speed, which the reader, without
-        // the cell's voltage, leaves out of the advance across the first half.
-        ExpectClose(SyncPhase[2], second, 0, 1e-4, "second half from the first");
+        // The second half from its own cell, at the speed that the first cell's gain in the file gives.
+        ExpectClose(SyncPhase[2], second, 0, 2e-6, "second half read back");
         EXPECT_EQ(RFFrequencyOf(1), f);
     }
+}
+
+// Two vane periods for 10 MeV protons at 200 MHz, each half beta lambda / 2 long and strong enough to change the
+// speed: TRACE-3D gets one cell per half, so that the cells add up to the lattice's length and each gives with
+// its (pi/4) q V Acc cos(phase) the program's gain of that half. Read back, the halves keep their lengths and
+// entry phases, and given again the voltage, aperture and modulation that the file cannot carry, they give the
+// energy profile of the lattice written.
+TEST_F(WritTr3DTest, RfqCellsKeepTheLengthsGainsAndPhasesOfTheHalfPeriods) {
+    const double f = 200, L = BetaOfProtons(0.010) * 299792458.0 / (f * 1e6) / 2;
+    const double entries[] = {-60 * Deg, 100 * Deg, 30 * Deg, -150 * Deg};  // held until the profile runs
+    auto build = [&] {
+        Unit(1, "D", "DRIFT", 0.3);
+        for (int k = 0; k < 4; ++k) {
+            const int i = 2 + k;
+            Unit(i, k % 2 == 0 ? "RQ" : "RQ2", k % 2 == 0 ? "RFQC1" : "RFQC2", L, false);
+            HalfGap[i] = 0.004, VaneModulation[i] = 1.8, RFVoltage[i] = 120, RFFrequency[i] = f, UnitGroupCode[i] = 1;
+            SyncPhase[i] = entries[k];
+        }
+        Unit(6, "D", "DRIFT", 0.3);
+        UnitCount = 6;
+        ProfileFor10MeVProtons();
+    };
+    build();
+    // The profile gives each half the phase at which the one before leaves.
+    double length = 0, kin[8], held[8];
+    for (int i = 1; i <= 7; ++i) kin[i] = KinEnergy[i], held[i] = SyncPhase[i];
+    EXPECT_EQ(held[2], entries[0]);
+    for (int i = 2; i <= 5; ++i) length += UnitLength[i];
+    TTrace3DFileResult w;
+    Trace3DFile("00:00:00", w);
+    double written = 0;
+    int cells = 0;
+    for (const std::string& line : ElementLines(w)) {
+        if (line.find("=11 ") == std::string::npos) continue;
+        ++cells;
+        written += WrittenValue(line, 3) / 1000;
+        const int i = 1 + cells;
+        // TRACE-3D's gain of the cell [keV] against the program's; the speed grows by 1e-3 of itself across the
+        // cells, cut for the speed at the entrance, which moves the transit factor by some 1e-3.
+        const double av = WrittenValue(line, 2), trace = Pi / 4 * av * std::cos(WrittenValue(line, 4) * Deg);
+        ExpectClose(trace, 1e6 * GainAt(i), 0, 5e-3 * av, "gain of cell " + std::to_string(cells));
+    }
+    EXPECT_EQ(cells, 4);
+    ExpectClose(written, length, 0, 1e-7, "the cells' length, written in mm to 4 decimals");
+    ASSERT_GT(std::fabs(kin[6] - kin[2]), 5e-5) << "the cells change the energy";
+
+    std::string text;
+    for (const std::string& l : w.FileLines) text += l + "\r\n";
+    TTrace3DDecodeResult r;
+    DecodeTrace3DFile(text, r);
+    ASSERT_EQ(UnitCount, 6);
+    for (int k = 0; k < 4; ++k) {
+        const int i = 2 + k;
+        EXPECT_EQ(UnitType[i].str(), k % 2 == 0 ? "RFQC1" : "RFQC2");
+        ExpectClose(UnitLength[i], L, 0, 1e-7, "length of half " + std::to_string(i));
+        // The file's phases to 1e-4 degrees; the reader carries the speed with TRACE-3D's gains.
+        ExpectClose(SyncPhase[i], held[i], 0, 1e-5, "entry phase of half " + std::to_string(i));
+        HalfGap[i] = 0.004, VaneModulation[i] = 1.8, RFVoltage[i] = 120, UnitGroupCode[i] = 1;
+    }
+    double total = 0;
+    for (int i = 1; i <= UnitCount; ++i) total += UnitLength[i];
+    ExpectClose(total, length + 0.6, 0, 1e-7, "the line's length read back");
+    RestMass = Mp, MassNumber = 1, ChargeState = 1;
+    ProfileFor10MeVProtons();
+    for (int i = 2; i <= 6; ++i)
+        ExpectClose(KinEnergy[i], kin[i], 0, 1e-3 * std::fabs(kin[6] - kin[2]), "energy at " + std::to_string(i));
 }
 
 TEST_F(WritTr3DTest, FortranNumbersAreReadAndOthersRefusedWithTheirLine) {

@@ -153,7 +153,12 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
              EXPECT_EQ(UnitGroupCode[1], 1);
          }},
         {"rfq.t3d", 3,
-         {"RFQ cell detected. This is replaced by RFQC1 + RFQC2 in Latticor.", "Trace3D gives V/r^2= 0.25, AV= 0.125",
+         {"RFQ cell detected. It becomes RFQC1, the first half of a vane period; a cell right behind it becomes the "
+          "second half, RFQC2.",
+          "Trace3D gives V/r^2= 0.25, AV= 0.125",
+          "Insufficient to determine the min. radius, voltage and modulation needed byLatticor",
+          "RFQ cell detected. It becomes RFQC2, the second half of the vane period that the cell before begins.",
+          "Trace3D gives V/r^2= 0.25, AV= 0.125",
           "Insufficient to determine the min. radius, voltage and modulation needed byLatticor",
           "The file gives no FREQ: the RF cavities and RFQ cells hold no frequency (a static field)."},
          [] {
@@ -163,7 +168,8 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
              EXPECT_EQ(UnitType[2].str(), "RFQC2");
              for (int k : {1, 2}) {
                  ExpectClose(UnitLength[k], 0.05, exact, 0, "50 mm each");
-                 // -90 degrees from the crest of a static field: the sine at the entrance, 90 degrees on, is 0.
+                 // -90 degrees from the crest of a static field: the sine at the entrance, 90 degrees on, is 0; the
+                 // second half's field has the opposite sign, so that its crest lies at +90 degrees.
                  ExpectClose(SyncPhase[k], 0, 0, exact, "degrees to rad, from the crest to the sine");
                  EXPECT_EQ(RFFrequencyOf(k), 0) << "no FREQ in the file";
                  EXPECT_EQ(UnitGroupCode[k], 1);

@@ -52,7 +52,7 @@ void BuildRing() {
     unit(3, "B", "SBEND", 2.0), BendAngleX[3] = 0.2, EdgeAngle1[3] = 0.05, EdgeAngle2[3] = 0.05;
     unit(4, "SX", "SEXTU", 0.2), SextK[4] = 2.0;
     unit(5, "QD", "QUADR", 0.5), QuadK[5] = 1.1;
-    unit(6, "SQ", "SKEWQ", 0.3);
+    unit(6, "SQ", "SKEWQ", 0.3), SkewQuadK[6] = 0.05;
     UnitCount = 6;
     LatticeName = "small";
     TreatedAs = "circular machine";
@@ -132,7 +132,7 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     const std::vector<std::string> problems(listed.begin() + 4, listed.end());
     EXPECT_EQ(problems, (std::vector<std::string>{
                             "One or more names have been edited to remove characters not accepted by MAD.",
-                            "  6.  SKEWQ not supported in MAD. Replaced by a drift space.", " ",
+                            " ",
                             "The \"MAD\" extension may clash with MicroSoft. Save dialogue proposes a \"TXT\" file."}));
 
     // The saved file read back gives the ring again.
@@ -145,7 +145,10 @@ TEST_F(WritMAD8DlgTest, SaveNeedsASignChoiceThenWritesTheFile) {
     EXPECT_EQ(UnitName[2].str(), "D_1");
     EXPECT_EQ(QuadK[1], -1.1);
     EXPECT_EQ(EdgeAngle1[3], 0.05);
-    EXPECT_EQ(UnitType[6].str(), "DRIFT");
+    // The skew quadrupole comes back as MAD-X's K1S reads: the quadrupole of the same strength rolled by -pi/4.
+    EXPECT_EQ(UnitType[6].str(), "QUADR");
+    EXPECT_EQ(QuadK[6], -0.05);
+    EXPECT_EQ(RollAngle[6], -Pi / 4);
 }
 
 // Once the lines are made, "OK Save File" is the default button and has the keyboard: Enter saves, it does not
