@@ -66,12 +66,7 @@ bool ReadAuxCount(LineReader& r, int& n) {
     return n >= 0 && n <= AuxSetCount;
 }
 
-<<<<<<< HEAD
-// The beam particle and its current.
-=======
-// The block of a format 4.x file with content digit 3; false when a table count, or a step or slice count, is out of range.
 // The beam particle and its current; a named particle takes the catalogue's mass, the kinetic energy stays.
->>>>>>> task/consts
 void ReadBeamParticle(LineReader& r) {
     IonName = r.Text(14);
     ParticleIndex = r.Int();
