@@ -12,6 +12,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/PhysicalConstants.h"
 #include "core/Reset.h"
 
 namespace latticor::testing {
@@ -603,7 +604,8 @@ void SetBeam() {
     ChargeState = 1;
     ChargeSign = 1;
     MassNumber = 1;
-    RestMass = 0.938272;
+    ParticleIndex = 1;
+    RestMass = ProtonMass;  // a named particle reads back with the catalogue's mass
     RevolutionTime = 1e-6;
     for (int i = 1; i <= 40; ++i) {
         Momentum[i] = 2.0;

@@ -642,7 +642,8 @@ TEST_F(WritTr3DTest, RfqCellsKeepTheLengthsGainsAndPhasesOfTheHalfPeriods) {
         ExpectClose(trace, 1e6 * GainAt(i), 0, 5e-3 * av, "gain of cell " + std::to_string(cells));
     }
     EXPECT_EQ(cells, 4);
-    ExpectClose(written, length, 0, 1e-7, "the cells' length, written in mm to 4 decimals");
+    // Four cells, each written in mm to 4 decimals: each is off by at most 5e-8 m.
+    ExpectClose(written, length, 0, 2.1e-7, "the cells' length, written in mm to 4 decimals");
     ASSERT_GT(std::fabs(kin[6] - kin[2]), 5e-5) << "the cells change the energy";
 
     std::string text;
@@ -660,7 +661,7 @@ TEST_F(WritTr3DTest, RfqCellsKeepTheLengthsGainsAndPhasesOfTheHalfPeriods) {
     }
     double total = 0;
     for (int i = 1; i <= UnitCount; ++i) total += UnitLength[i];
-    ExpectClose(total, length + 0.6, 0, 1e-7, "the line's length read back");
+    ExpectClose(total, length + 0.6, 0, 2.1e-7, "the line's length read back from the four rounded cells");
     RestMass = Mp, MassNumber = 1, ChargeState = 1;
     ProfileFor10MeVProtons();
     for (int i = 2; i <= 6; ++i)

@@ -121,8 +121,8 @@ TEST_F(MatchingWindowTest, RunOneMatchesFodoLineAndBackKeepsIt) {
     EXPECT_DOUBLE_EQ(QuadK[2], matchedQF);
 }
 
-// The note on stopping stands in the plot's colours in the footer while Run 1 goes on, and the footer is clear
-// once the run has ended (on the white of the footer's own colour it was yellow on white, and it stayed).
+// The note on stopping stands in the plot's colours in the footer while Run 1 goes on, and it is gone once the
+// run has ended (on the white of the footer's own colour it was yellow on white, and it stayed).
 TEST_F(MatchingWindowTest, TheStopNoteIsReadableDuringARunAndGoneAfterIt) {
     ChooseQuadrupoles();
     WeightExitTwiss();
@@ -161,12 +161,15 @@ TEST_F(MatchingWindowTest, TheStopNoteIsReadableDuringARunAndGoneAfterIt) {
         return left;
     };
     EXPECT_EQ(noteLeft(), 0) << "pixels of the note left after the stopped run";
-    // Run 1 again on the matched line ends at its first cycle, without a stop.
+    // Run 1 again on the matched line ends at its first cycle, without a stop; the footer then names that end
+    // in place of the note.
+    footer.ClearTextLog();
     MouseDown(*w.Touch[TouchU(3)], 5, 5);
     MouseUp(*w.Touch[TouchU(3)], 5, 5);
     ProcessEvents();
     EXPECT_FALSE(w.Busy);
-    EXPECT_EQ(noteLeft(), 0) << "pixels of the note left after the run that ended matched";
+    ASSERT_FALSE(footer.TextLog().empty());
+    EXPECT_EQ(footer.TextLog().back().Text, "Matched") << "the last text of the footer after the run that ended matched";
 }
 
 // Minimisation runs as a user repeats them: the lattice moved off the solution, Run 1 stopped by the Stop touch
