@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "aids/AidTextBlock.h"
+#include "core/StampedBlocks.h"
 
 using namespace latticor;
 

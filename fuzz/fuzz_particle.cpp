@@ -7,6 +7,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    latticor::fuzz::RunParticleInput("particle", latticor::ReadParticleFile, data, size);
+    const auto read = [](const std::string& file, int& count, int& live, int& status) {
+        latticor::ReadParticleFile(file, count, live, status);
+    };
+    latticor::fuzz::RunParticleInput("particle", read, data, size);
     return 0;
 }

@@ -307,7 +307,7 @@ TEST_F(WindowFrameTest, APlotLeftOpenKeepsItsRingWindowUntilItIsClosed) {
 TEST_F(WindowFrameTest, PlottingAgainAndAgainKeepsOneClosedPlotAndEveryOpenOne) {
     RegisterGraphWindows();
     OpenRing();
-    auto plot = [this] {
+    auto plot = [] {
         Click(*Ring_Window->CurrentGraph);
         ProcessEvents();
         return TwissTranWnd;
