@@ -250,7 +250,8 @@ constexpr TElementKind ElementKinds[] = {
     {"SEXTUPOLE", "SEXTU", ""},
     {"SOLENOID", "SOLEN", ""},
     {"RFCAVITY", "RFCAV", ""},
-    {"ELSEPARATOR", "EDEFL", ""},
+    // MAD-X's separator leaves the reference straight: its optics are a drift's, its field only moves the orbit.
+    {"ELSEPARATOR", "DRIFT", ""},
     {"KICKER", "HVCOR", ""},
     {"TKICKER", "HVCOR", ""},
     {"HKICKER", "HCORR", ""},
@@ -328,6 +329,9 @@ public:
         EdgeAngle1[r_] = side * e1_;
         EdgeAngle2[r_] = side * e2_;
         if (d_.Keyword == "RBEND") RectangularBend();
+        if (d_.Keyword == "ELSEPARATOR" && field_)
+            c_.Messages.push_back(d_.Name + " Set as DRIFT. Its electric field is not supported: the orbit it "
+                                            "deflects is left out.");
         if (d_.Keyword == "SROTATION") {
             // Its ANGLE turns the planes about the beam axis (strict signs mirror it), as a roll does.
             BendAngleX[r_] = 0;
@@ -370,6 +374,7 @@ private:
         else if (k == "KNL") Components(a.Value, false);
         else if (k == "KSL") Components(a.Value, true);
         else if (k == "KSI") Once(solenoidMessage_, d_.Name + " Zero-length solenoids are not supported.");
+        else if (k == "EX" || k == "EY" || k == "EXL" || k == "EYL") field_ = field_ || V(a) != 0;
     }
 
     // A quadrupole (n = 2) or sextupole (n = 3) with a skew strength ks besides its normal one kn (MAD-X's
@@ -429,6 +434,7 @@ private:
     double tilt_[5] = {};
     double componentRoll_ = 0;  // the roll [rad] of the component kept, on top of the element's TILT
     bool checkMessage_ = false, solenoidMessage_ = false;
+    bool field_ = false;  // a separator with an electric field
 };
 
 // The RBARC option as the file leaves it: OPTION, RBARC=FALSE or -RBARC makes an RBEND's L its arc length;

@@ -117,7 +117,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"bpm", "HVPU", 0.05, 0, 0, 0, 0, 0, 0, 0},
         {"hb", "HPU", 0, 0, 0, 0, 0, 0, 0, 0},
         {"vb", "VPU", 0, 0, 0, 0, 0, 0, 0, 0},
-        {"es", "EDEFL", 1, 0, 0, 0, 0, 0, 0, 0},
+        {"es", "DRIFT", 1, 0, 0, 0, 0, 0, 0, 0},
         {"twelve.chars", "DRIFT", 1, 0, 0, 0, 0, 0, 0, 0},
         {"twelve.chars", "DRIFT", 2, 0, 0, 0, 0, 0, 0, 0},
         {"co", "DRIFT", 0.4, 0, 0, 0, 0, 0, 0, 0},
