@@ -143,7 +143,8 @@ public:
         } else if (type == "DRIFT" || type == "SCATR") {
             out.push_back(n + ": DRIFT, L=" + L + ";");
         } else if (type == "MARK") {
-            out.push_back(n + ": MARKER, TYPE=MM;");
+            // A marker with a length is a drift of that length in the program's optics, which MAD-X's MARKER has not.
+            out.push_back(n + (UnitLength[i] != 0 ? ": DRIFT, L=" + L + ";" : ": MARKER, TYPE=MM;"));
         } else if (type == "HPU") {
             out.push_back(n + ": HMONITOR, L=" + L + ";");
         } else if (type == "HVPU") {

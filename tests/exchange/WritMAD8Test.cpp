@@ -717,6 +717,15 @@ int BuildSkewRing() {
     return i;
 }
 
+// The coupled ring with a marker of 0.6 m in place of the first drift of the seventh cell, which the program's
+// optics take as the drift.
+int BuildMarkerRing() {
+    const int n = BuildSkewRing();
+    Unit(56, "MK", "MARK", 0.6);
+    LatticeName = "markerring";
+    return n;
+}
+
 // The coupled ring with a user's matrix, rolled by 0.1, in place of the first drift of the seventh cell: a drift
 // of 0.6 m around a thin lens with normal and skew gradients and a kick per momentum deviation.
 int BuildMatrixRing() {
@@ -956,6 +965,11 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
              return ComputeMatrices();
          },
          false, 5e-8},
+        {"marker with a length",
+         [] {
+             BuildMarkerRing();
+             return ComputeMatrices();
+         }},
     };
     for (const Lattice& l : lattices)
         for (bool strict : {false, true}) {
@@ -1189,6 +1203,18 @@ TEST_F(WritMAD8Test, MadxMatrixReadsBackAsTheUserMatrix) {
     const TMadxDecodeResult kicked = DecodeText("m: matrix, l=0.2, kick2=1e-3, tm111=2;\nring: line=(m);\n", false);
     EXPECT_EQ(kicked.Messages,
               std::vector<std::string>{"m MATRIX read to first order: its kicks and second-order terms are left out."});
+}
+
+// A marker with a length, which the program's optics take as a drift of it, is written as that drift: MAD-X gives
+// the ring the program's tunes.
+TEST_F(WritMAD8Test, MarkerWithALengthKeepsItInTheFile) {
+    // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test above makes it, with
+    // set, format="24.16g"): those of the ring with its drift, q1 = 2.094334465396974, q2 = 1.195147335248791; the
+    // marker written as a MARKER lost 0.6 m of the circumference and gave q1 = 2.078355658, q2 = 1.175638819.
+    ExpectMadxCoupledTunes(BuildMarkerRing, 2.094334465396974, 1.195147335248791,
+                           [](bool, const std::string& how, const TMadxFileResult& w) {
+        EXPECT_NE(std::find(w.FileLines.begin(), w.FileLines.end(), "MK: DRIFT, L=0.6;"), w.FileLines.end()) << how;
+    });
 }
 
 }  // namespace
