@@ -61,6 +61,7 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
     result = TMadxDecodeResult{};
     const int base = UnitCount;
     const TBeamSnapshot before;
+    const auto matrixSets = AuxMatrixSets;  // the reader's MATRIX elements add user matrices
     TMadxContext c;
     c.StrictSigns = strictSigns;
     c.HighestRow = base;
@@ -113,6 +114,7 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
         for (int r = base + 1; r <= c.HighestRow && r <= MaxPositions; ++r) CopyUnitRow(r, 0);
         UnitCount = base;
         before.Restore();
+        AuxMatrixSets = matrixSets;
         result.ResultCode = MadxNoElements;
         result.BeamItems = 0;
     }

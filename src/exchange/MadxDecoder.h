@@ -95,6 +95,11 @@ int MadxMultipoleSign(bool skew, bool strictSigns, int n);
 // The same for the entry n of KSL: knL of order -(n + 1) = sign x the MAD-X value.
 int MadxSkewComponentSign(bool strictSigns, int n);
 
+// The factors that turn the program's coordinates x, x', z, z', l, dp/p into MAD-X's x, px, y, py, t = l / beta,
+// pt = beta dp/p for the beam's beta (strict signs mirror x and px): a user's matrix M is MAD-X's MATRIX with
+// RM[r][c] = scale[r] M[r][c] / scale[c].
+void MadxMatrixScales(bool strictSigns, double (&scale)[6]);
+
 // Scans fileText and gives every statement its kind, following sequence bodies and the blocks that are skipped:
 // assignments go to the variable table, the statements the later steps read to Parsed; appends the messages of
 // the scan and of the statements that are not decoded.

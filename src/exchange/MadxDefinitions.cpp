@@ -1,6 +1,7 @@
 // MAD-X title, variables, beam and element definitions: the statements that give the lattice title, the
 // variable table, the beam particle and energy, and one lattice row per element definition, with the sign
 // conventions of the normal and the strict reading.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <numbers>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 
 #include "beam/Kinematics.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "core/NumberText.h"
@@ -250,7 +252,8 @@ constexpr TElementKind ElementKinds[] = {
     {"SEXTUPOLE", "SEXTU", ""},
     {"SOLENOID", "SOLEN", ""},
     {"RFCAVITY", "RFCAV", ""},
-    {"ELSEPARATOR", "EDEFL", ""},
+    // MAD-X's separator leaves the reference straight: its optics are a drift's, its field only moves the orbit.
+    {"ELSEPARATOR", "DRIFT", ""},
     {"KICKER", "HVCOR", ""},
     {"TKICKER", "HVCOR", ""},
     {"HKICKER", "HCORR", ""},
@@ -268,7 +271,7 @@ constexpr TElementKind ElementKinds[] = {
     {"SLMONITOR", "DRIFT", ""},
     {"IMONITOR", "DRIFT", ""},
     {"TWCAVITY", "DRIFT", " Set as DRIFT. Travelling-wave cavity not supported."},
-    {"MATRIX", "DRIFT", " Set as DRIFT. MATRIX not supported."},
+    {"MATRIX", "MATRX", ""},
     {"OCTUPOLE", "DRIFT", " Set as DRIFT. Finite-length OCTUPOLE not supported."},
     {"MULTIPOLE", "MPOLE", " If multipole has many components only last one will be registered. Edit by hand."},
     {"DIPEDGE", "MARK", " Dipole edge angles are not supported as individual elements. Edit by hand."},
@@ -294,6 +297,13 @@ constexpr int MultipoleSigns[2][2][5] = {{{-1, -1, -1, -1, -1}, {1, -1, 1, -1, 1
 int MadxMultipoleSign(bool skew, bool strictSigns, int n) { return MultipoleSigns[skew][strictSigns][n]; }
 
 int MadxSkewComponentSign(bool strictSigns, int n) { return -MultipoleSigns[1][strictSigns][n]; }
+
+void MadxMatrixScales(bool strictSigns, double (&scale)[6]) {
+    const double pc = MassNumber * Momentum[1], beta = pc > 0 ? pc / std::hypot(pc, RestMass) : 1.0;
+    const double mirror = strictSigns ? -1.0 : 1.0;
+    const double s[6] = {mirror, mirror, 1, 1, 1 / beta, beta};
+    std::copy(s, s + 6, scale);
+}
 
 namespace {
 
@@ -328,6 +338,10 @@ public:
         EdgeAngle1[r_] = side * e1_;
         EdgeAngle2[r_] = side * e2_;
         if (d_.Keyword == "RBEND") RectangularBend();
+        if (d_.Keyword == "ELSEPARATOR" && field_)
+            c_.Messages.push_back(d_.Name + " Set as DRIFT. Its electric field is not supported: the orbit it "
+                                            "deflects is left out.");
+        if (d_.Keyword == "MATRIX") UserMatrix();
         if (d_.Keyword == "SROTATION") {
             // Its ANGLE turns the planes about the beam axis (strict signs mirror it), as a roll does.
             BendAngleX[r_] = 0;
@@ -370,6 +384,37 @@ private:
         else if (k == "KNL") Components(a.Value, false);
         else if (k == "KSL") Components(a.Value, true);
         else if (k == "KSI") Once(solenoidMessage_, d_.Name + " Zero-length solenoids are not supported.");
+        else if (k == "EX" || k == "EY" || k == "EXL" || k == "EYL") field_ = field_ || V(a) != 0;
+        else if (k.size() == 4 && k.starts_with("RM") && k[2] >= '1' && k[2] <= '6' && k[3] >= '1' && k[3] <= '6')
+            rm_[k[2] - '1'][k[3] - '1'] = V(a);
+        else if (k.size() == 5 && (k.starts_with("KICK") || k.starts_with("TM")))
+            beyondFirstOrder_ = beyondFirstOrder_ || V(a) != 0;
+    }
+
+    // MAD-X's MATRIX as the program's user matrix: the inverse of the writer's conversion into an auxiliary set
+    // of the unit's name, laid out straight along its length; MAD-X's MATRIX has no roll. Where every set is
+    // taken, the unit is a drift of its length.
+    void UserMatrix() {
+        RollAngle[r_] = 0;
+        int set = MatrixSetOfUnit(r_);
+        if (set < 1) set = FreeMatrixSet();
+        if (set < 1) {
+            UnitType[r_] = "DRIFT";
+            c_.Messages.push_back(d_.Name + " Set as DRIFT. The table of user matrices is full (" +
+                                  std::to_string(AuxSetCount) + " sets).");
+            return;
+        }
+        double scale[6];
+        MadxMatrixScales(Strict(), scale);
+        TMatrixSet m = ClearedMatrixSet();
+        m.Name = UnitName[r_];
+        m.ShiftS = UnitLength[r_];
+        for (int r = 0; r < 6; ++r)
+            for (int col = 0; col < 6; ++col) m.Matrix[6 * r + col + 1] = rm_[r][col] * scale[col] / scale[r];
+        AuxMatrixSets[set] = m;
+        if (beyondFirstOrder_)
+            c_.Messages.push_back(d_.Name + " MATRIX read to first order: its kicks and second-order terms are "
+                                            "left out.");
     }
 
     // A quadrupole (n = 2) or sextupole (n = 3) with a skew strength ks besides its normal one kn (MAD-X's
@@ -429,6 +474,10 @@ private:
     double tilt_[5] = {};
     double componentRoll_ = 0;  // the roll [rad] of the component kept, on top of the element's TILT
     bool checkMessage_ = false, solenoidMessage_ = false;
+    bool field_ = false;             // a separator with an electric field
+    double rm_[6][6] = {{1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0},
+                        {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}};  // MAD-X's RM, unit by default
+    bool beyondFirstOrder_ = false;  // a MATRIX with kicks or second-order terms
 };
 
 // The RBARC option as the file leaves it: OPTION, RBARC=FALSE or -RBARC makes an RBEND's L its arc length;

@@ -143,7 +143,8 @@ public:
         } else if (type == "DRIFT" || type == "SCATR") {
             out.push_back(n + ": DRIFT, L=" + L + ";");
         } else if (type == "MARK") {
-            out.push_back(n + ": MARKER, TYPE=MM;");
+            // A marker with a length is a drift of that length in the program's optics, which MAD-X's MARKER has not.
+            out.push_back(n + (UnitLength[i] != 0 ? ": DRIFT, L=" + L + ";" : ": MARKER, TYPE=MM;"));
         } else if (type == "HPU") {
             out.push_back(n + ": HMONITOR, L=" + L + ";");
         } else if (type == "HVPU") {
@@ -272,9 +273,8 @@ private:
                     for (int k = 0; k < 6; ++k) R[r][c] += rot(r, k, -RollAngle[i]) * T[k][c];
             std::copy(&R[0][0], &R[0][0] + 36, &M[0][0]);
         }
-        const double pc = MassNumber * Momentum[1], beta = pc > 0 ? pc / std::hypot(pc, RestMass) : 1.0;
-        const double mirror = strict_ ? -1.0 : 1.0;
-        const double scale[6] = {mirror, mirror, 1, 1, 1 / beta, beta};  // MAD-X's coordinate per the program's
+        double scale[6];
+        MadxMatrixScales(strict_, scale);
         std::vector<std::string> items = {"L=" + L};
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 6; ++c) {

@@ -449,5 +449,32 @@ TEST_F(MadxOpticsTest, DriftKindsConstantsAndAttributeReferencesGiveMadxTunes) {
     ExpectClose(TuneZ, 0.8340156901256118, 1e-10, 0, "q2");
 }
 
+// MAD-X's electrostatic separator leaves the reference straight: a drift of its length, whose field (which only
+// moves MAD-X's orbit) is named as left out. The ring gives MAD-X's tunes and circumference (the reference in
+// tests/data/madx/ring_separators.madx); before, the separators were read as electrostatic bends.
+TEST_F(MadxOpticsTest, SeparatorsAreDriftsOfTheirLength) {
+    for (bool strict : {false, true}) {
+        const std::string how = strict ? "strict" : "normal";
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeFixture("ring_separators.madx", strict);
+        ASSERT_EQ(r.ResultCode, MadxDecoded) << how;
+        EXPECT_EQ(r.Messages, std::vector<std::string>{"ef Set as DRIFT. Its electric field is not supported: the "
+                                                       "orbit it deflects is left out."})
+            << how;
+        ASSERT_EQ(UnitCount, 32) << how;
+        double length = 0;
+        for (int i = 1; i <= UnitCount; ++i) {
+            length += UnitLength[i];
+            if (UnitName[i] == "es" || UnitName[i] == "ef") {
+                EXPECT_EQ(UnitType[i].str(), "DRIFT") << how << " " << i;
+            }
+        }
+        ExpectClose(length, 28.55, 1e-13, 0, how + ": circumference");
+        ASSERT_TRUE(AnalyseRingOptics()) << how;
+        ExpectClose(TuneX, 1.69212049040025, 1e-10, 0, how + ": q1");
+        ExpectClose(TuneZ, 0.5790380103445507, 1e-10, 0, how + ": q2");
+    }
+}
+
 }  // namespace
 }  // namespace latticor::testing
