@@ -271,6 +271,7 @@ constexpr TElementKind ElementKinds[] = {
     {"SLMONITOR", "DRIFT", ""},
     {"IMONITOR", "DRIFT", ""},
     {"TWCAVITY", "DRIFT", " Set as DRIFT. Travelling-wave cavity not supported."},
+    {"CRABCAVITY", "DRIFT", " Set as DRIFT. Crab cavity not supported."},
     {"MATRIX", "MATRX", ""},
     {"OCTUPOLE", "DRIFT", " Set as DRIFT. Finite-length OCTUPOLE not supported."},
     {"MULTIPOLE", "MPOLE", " If multipole has many components only last one will be registered. Edit by hand."},

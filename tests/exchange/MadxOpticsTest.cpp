@@ -423,10 +423,11 @@ TEST_F(MadxOpticsTest, DriftKindsConstantsAndAttributeReferencesGiveMadxTunes) {
     const std::vector<std::string> messages = {
         "col Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "rc Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
-        "ec Set as DRIFT. Please enter Collimator aperture as chamber aperture."};
+        "ec Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
+        "cc Set as DRIFT. Crab cavity not supported."};
     EXPECT_EQ(r.Messages, messages);
     EXPECT_EQ(r.BeamItems, 2);
-    ASSERT_EQ(UnitCount, 48);
+    ASSERT_EQ(UnitCount, 49);
     double length = 0;
     for (int i = 1; i <= UnitCount; ++i) {
         length += UnitLength[i];
@@ -435,18 +436,18 @@ TEST_F(MadxOpticsTest, DriftKindsConstantsAndAttributeReferencesGiveMadxTunes) {
                     type == "VPU")
             << UnitName[i].str() << " " << type;
     }
-    ExpectClose(length, 28.075924215616, 1e-13, 0, "circumference");
-    EXPECT_EQ(UnitName[7].str(), "qd");
-    ExpectClose(QuadK[7], 0.16 * std::numbers::e, 1e-15, 0, "qd: k1 = -qf->k1");
-    EXPECT_EQ(UnitName[9].str(), "b2");
-    ExpectClose(EdgeAngle1[9], Pi / 8, 1e-15, 0, "b2: e1 = b1->angle/2");
-    EXPECT_EQ(EdgeAngle2[9], 0) << "b2: e2 = b1->e1, which b1 does not give";
+    ExpectClose(length, 28.375924215616, 1e-13, 0, "circumference");
+    EXPECT_EQ(UnitName[8].str(), "qd");
+    ExpectClose(QuadK[8], 0.16 * std::numbers::e, 1e-15, 0, "qd: k1 = -qf->k1");
+    EXPECT_EQ(UnitName[10].str(), "b2");
+    ExpectClose(EdgeAngle1[10], Pi / 8, 1e-15, 0, "b2: e1 = b1->angle/2");
+    EXPECT_EQ(EdgeAngle2[10], 0) << "b2: e2 = b1->e1, which b1 does not give";
     EXPECT_EQ(IonName.str(), "deuteron");
     EXPECT_EQ(RestMass, 1.87561294257);
     ExpectClose(MassNumber * Momentum[1], 2.341383370929226, 1e-14, 0, "MAD-X's momentum of the deuteron [GeV/c]");
     ASSERT_TRUE(AnalyseRingOptics());
-    ExpectClose(TuneX, 1.204614446935196, 1e-10, 0, "q1");
-    ExpectClose(TuneZ, 0.8340156901256118, 1e-10, 0, "q2");
+    ExpectClose(TuneX, 1.209676025598839, 1e-10, 0, "q1");
+    ExpectClose(TuneZ, 0.8411186541555495, 1e-10, 0, "q2");
 }
 
 // MAD-X's electrostatic separator leaves the reference straight: a drift of its length, whose field (which only
