@@ -741,6 +741,15 @@ int BuildMatrixRing() {
     return n;
 }
 
+// The same ring, its matrix's R56 lengthened by 0.05 m beyond the drift's L / gamma^2 (the path 0.05 m per dp/p
+// shorter).
+int BuildMatrixRingWithPathTerm() {
+    const int n = BuildMatrixRing();
+    AuxMatrixSets[1].Matrix[6 * 4 + 5 + 1] += 0.05;
+    LatticeName = "matrixpath";
+    return n;
+}
+
 TEST_F(WritMAD8Test, WrittenStatementsUseMadxAttributes) {
     for (bool strict : {false, true}) {
         const std::string how = strict ? " strict" : " normal";
@@ -920,9 +929,7 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
                  else if (UnitName[i] == "BVN") RollAngle[i] = -1.0;
              LatticeName = "vrolled";
              return WithoutCavityVoltage();
-         },
-         // The program's momentum compaction does not yet take the roll of a bend.
-         false},
+         }},
         {Examples[0], [] { return ReadExample(Examples[0]); }},
         // The fringe-field correction here takes (1 + sin^2 e)/cos e as 1 + 1.5 e^2; at the 15-degree faces of
         // this line that differs from MAD-X's psi by 1.6e-3 (6e-6 in the vertical phase), so the line is compared
@@ -942,14 +949,19 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
              return ComputeMatrices();
          }},
         // MAD-X's dispersion through the matrix's kick per momentum deviation differs by 2e-8 of itself (3e-9
-        // without the kick), and the program's momentum compaction takes the bends' dispersion integral, not the
-        // matrix's path length.
+        // without the kick).
         {"user matrix",
          [] {
              BuildMatrixRing();
              return ComputeMatrices();
          },
-         false, 5e-8},
+         true, 5e-8},
+        {"user matrix with a path term",
+         [] {
+             BuildMatrixRingWithPathTerm();
+             return ComputeMatrices();
+         },
+         true, 5e-8},
     };
     for (const Lattice& l : lattices)
         for (bool strict : {false, true}) {
@@ -1109,6 +1121,29 @@ TEST_F(WritMAD8Test, UserMatrixGivesMadxTheCoupledTunes) {
                         " 56.  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are not "
                         "carried over."),
               w.Messages.end());
+}
+
+// The path length of a user's matrix enters the transition gamma: the orbit of the dispersion is shorter by the
+// matrix's R51 Dx + ... + R56 beyond the drift's L / gamma^2, as MAD-X's momentum compaction takes its MATRIX.
+TEST_F(WritMAD8Test, UserMatrixPathLengthGivesMadxTheTransitionGamma) {
+    // MAD-X 5.09.03 TWISS of tests/data/madx/ring_user_matrix.madx, the file the writer makes of the ring with the
+    // path term, and of that file with the drift's RM56: gammatr printed to ten digits (alfa = 1 / gammatr^2 is
+    // per dp/p, its 1 / gamma^2 undoing the velocity part of R56). Without the matrix's path length the program
+    // gave 2.044214 for both.
+    struct Case {
+        const char* name;
+        int (*build)();
+        double gammaT;
+    };
+    const Case cases[] = {{"the matrix's kick and path length", BuildMatrixRing, 2.04398401},
+                          {"with 0.05 m of its own R56", BuildMatrixRingWithPathTerm, 2.047700502}};
+    for (const Case& c : cases) {
+        ResetAllTables();
+        c.build();
+        TProgramOptics p;
+        ASSERT_TRUE(ProgramOptics(p)) << c.name;
+        ExpectClose(p.gammaT, c.gammaT, 5e-9, 0, c.name);
+    }
 }
 
 }  // namespace
