@@ -13,6 +13,8 @@
 #include "core/MathHelpers.h"
 #include "core/PhysicalConstants.h"
 #include "optics/ElementIntegrals.h"
+#include "optics/MagneticMatrices.h"
+#include "optics/MatrixStore.h"
 
 namespace latticor {
 
@@ -288,6 +290,18 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
     status = 1;
 }
 
+double UserMatrixPathLengthening(int i) {
+    // The matrix's l row (l ahead of the reference) moves the orbit of the dispersion D by
+    // R51 Dx + R52 Dx' + R53 Dz + R54 Dz' + R56 per dp/p; of that, L / gamma^2 is the faster particle's lead on
+    // an unchanged path, as in a drift, and the rest is the orbit's path made shorter.
+    TMatrix6 M;
+    LoadElemMatrix(i, M);
+    const double gamma = UnitGamma(i, MassNumber / RestMass);
+    const double lead = M(5, 1) * DispX[i] + M(5, 2) * DispPrimeX[i] + M(5, 3) * DispZ[i] + M(5, 4) * DispPrimeZ[i] +
+                        M(5, 6);
+    return UnitLength[i] / (gamma * gamma) - lead;
+}
+
 double CompactionIntegral() {
     const int n = UnitCount;
     double ix = 0, iz = 0;
@@ -307,6 +321,8 @@ double CompactionIntegral() {
             const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
             const double d = MultipoleOrder[i] == 1 ? c * DispX[i] + s * DispZ[i] : -s * DispX[i] + c * DispZ[i];
             ix -= MultipoleKnLOf(i) * d;
+        } else if (type == "MATRX") {
+            ix += UserMatrixPathLengthening(i);
         } else if (type == "DWIGG") {
             const double h = CurvatureX(i);
             const int k = WigglerSetOfUnit(i);

@@ -10,8 +10,12 @@ namespace latticor {
 void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0, double psi0, double phi0);
 
 // I1 = the integral of D h ds [m] over the bending units, wigglers, helical dipoles and thin dipoles of the
-// propagated dispersion (the vertical dispersion with the sign of its own equation D'' + K D = -h).
+// propagated dispersion (the vertical dispersion with the sign of its own equation D'' + K D = -h), and the
+// path lengthening per dp/p of each user's matrix.
 double CompactionIntegral();
+// The path lengthening per dp/p [m] of the orbit of the stored dispersion through the user's matrix at position
+// i: L / gamma^2 - (R51 Dx + R52 Dx' + R53 Dz + R54 Dz' + R56), the entry dispersion taken, 0 for a drift.
+double UserMatrixPathLengthening(int i);
 // Transition gamma sqrt(C / I1), I1 = CompactionIntegral(); -1 when I1 < 0, 0 when I1 = 0.
 double MomentumCompaction();
 // The analysis' GammaTransition of a closed ring from its stored dispersion, on the uncoupled and the coupled

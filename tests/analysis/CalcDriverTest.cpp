@@ -258,6 +258,36 @@ TEST_F(CalcDriverTest, CoupledRingWithoutPeriodicDispersionMarksTheOldDispersion
     EXPECT_GT(GammaTransition, 1.0);
 }
 
+// Both roads take the path length of a user's matrix into the transition gamma: the one-turn matrix of the ring
+// above with the path row that keeps its bending symplectic and R56 = -0.3 m makes the closed orbit of the
+// periodic dispersion D longer by L / gamma^2 - (R51 D + R52 D' + R56) per dp/p. Without it both roads stored 0.
+TEST_F(CalcDriverTest, BothRoadsTakeTheUserMatrixPathLength) {
+    for (const bool coupled : {false, true}) {
+        SCOPED_TRACE(coupled ? "coupled road" : "uncoupled road");
+        ResetAllTables();
+        BuildRefLattice(ReadRefCase("fodo_sbend"));  // the beam
+        WorkingWindow = "ring";
+        OneTurnMatrixRing(0.27);
+        auto& m = AuxMatrixSets[MatrixSetOfUnit(1)].Matrix;
+        const auto at = [&m](int row, int col) -> double& { return m[6 * (row - 1) + col]; };
+        at(5, 1) = at(2, 1) * at(1, 6) - at(1, 1) * at(2, 6);
+        at(5, 2) = at(2, 2) * at(1, 6) - at(1, 2) * at(2, 6);
+        at(5, 6) = -0.3;
+        // D = (1 - A)^-1 (R16, R26) of the horizontal block A.
+        const double a = 1 - at(1, 1), b = -at(1, 2), c = -at(2, 1), d = 1 - at(2, 2), det = a * d - b * c;
+        const double D = (d * at(1, 6) - b * at(2, 6)) / det, Dp = (a * at(2, 6) - c * at(1, 6)) / det;
+        const double gamma = 1 + MassNumber / RestMass * KinEnergy[1];
+        const double path = 20 / (gamma * gamma) - (at(5, 1) * D + at(5, 2) * Dp + at(5, 6));
+        int status = 0;
+        if (coupled) CalcCoupledOptics(status, nullptr, true, true, true, false);
+        else CalcOptics(status, nullptr, true, true, true, false);
+        ASSERT_EQ(status, 1);
+        ASSERT_TRUE(ClosedRing);
+        ExpectClose(DispX[1], D, 1e-10, 1e-12, "periodic dispersion");
+        ExpectClose(GammaTransition, std::sqrt(20 / path), 1e-10, 0, "gamma_t");
+    }
+}
+
 TEST_F(CalcDriverTest, IncoherentSpaceChargeConvergesOrStopsTheSequence) {
     int status = 0;
     CalcOptics(status, nullptr, true, true, true, false);

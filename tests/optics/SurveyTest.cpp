@@ -1,11 +1,13 @@
 // Survey geometry, closure of a ring, repeats of an open arc, rotation planes, wigglers and the transition
 // gamma from the momentum compaction.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
 
 #include "OpticsTestSupport.h"
 #include "TwissTestLattices.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/ElementMatrices.h"
@@ -231,6 +233,83 @@ TEST_F(SurveyTest, WigglerExitLiesOnePeriodAheadAndItsWallsDoNotCreep) {
     PosPairTable first = WallsX;
     LatticeGeometry(status, 1.0, 2.0, 0.5, 0.3, 0, 0);
     for (int k = 1; k <= 2 * (exit + 1); ++k) EXPECT_EQ(WallsX[k], first[k]) << "wall entry " << k;
+}
+
+// The compaction integral of each unit is the path lengthening its own matrix gives the orbit of the
+// dispersion, L / gamma^2 - (R51 Dx + R52 Dx' + R53 Dz + R54 Dz' + R56) per dp/p (a drift's R56 is all
+// velocity), along a line entered with dispersion in both planes: bends with gradient and faces, rolled and
+// vertical bends, thin dipoles and a rolled user's matrix (a thin lens with a kick per dp/p and the path
+// length that keeps it symplectic, plus a path term of its own).
+TEST_F(SurveyTest, CompactionIntegralIsEachUnitsOwnPathLengthening) {
+    struct Case {
+        const char* name;
+        void (*build)();
+    };
+    const Case cases[] = {
+        {"gradient bend with faces",
+         [] {
+             AddUnit(1, "SBEND", "B", 1.5);
+             BendAngleX[1] = 0.2, QuadK[1] = 0.3, EdgeAngle1[1] = 0.05, EdgeAngle2[1] = 0.1;
+         }},
+        {"rectangular bend",
+         [] {
+             AddUnit(1, "RBEND", "B", 1.5);
+             BendAngleX[1] = 0.15;
+         }},
+        {"vertical and rolled bends",
+         [] {
+             AddUnit(1, "SBEND", "V", 1.0);
+             BendAngleZ[1] = 0.1;
+             AddUnit(2, "SBEND", "R", 1.0);
+             BendAngleX[2] = 0.12, RollAngle[2] = 0.4;
+         }},
+        {"thin dipoles",
+         [] {
+             AddUnit(1, "MPOLE", "H", 0.0);
+             MultipoleOrder[1] = 1, MultipoleKnL[1] = 0.02, RollAngle[1] = 0.3;
+             AddUnit(2, "MPOLE", "V", 0.0);
+             MultipoleOrder[2] = -1, MultipoleKnL[2] = 0.015;
+         }},
+        {"user's matrix",
+         [] {
+             AddUnit(1, "MATRX", "M", 0.6);
+             RollAngle[1] = 0.1;
+             AuxMatrixSets[1].Name = "M";
+             AuxMatrixSets[1].ShiftS = 0.6;
+             const double a = 0.05, d = 0.002, r56 = 0.01;
+             const double rows[6][6] = {{1, 0.6, 0, 0, 0, 0},      {-a, 1 - 0.6 * a, 0, 0, 0, d},
+                                        {0, 0, 1, 0.6, 0, 0},      {0, 0, 0, 1, 0, 0},
+                                        {-d, -0.6 * d, 0, 0, 1, r56}, {0, 0, 0, 0, 0, 1}};
+             for (int r = 0; r < 6; ++r)
+                 for (int c = 0; c < 6; ++c) AuxMatrixSets[1].Matrix[6 * r + c + 1] = rows[r][c];
+         }},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        SetProtonBeam(0.5);
+        c.build();
+        ElemMatrices(false);
+        const double gamma = BeamGamma();
+        double D[4] = {1.2, -0.1, 0.3, 0.05};  // Dx, Dx', Dz, Dz' at the entry
+        double expected = 0;
+        for (int i = 1; i <= UnitCount + 1; ++i) {
+            DispX[i] = D[0], DispPrimeX[i] = D[1], DispZ[i] = D[2], DispPrimeZ[i] = D[3];
+            BetaX[i] = BetaZ[i] = 1;
+            if (i > UnitCount) break;
+            const TMatrix6 M = MatrixAt(i);
+            double out[4];
+            for (int r = 1; r <= 4; ++r) {
+                out[r - 1] = M(r, 6);
+                for (int k = 1; k <= 4; ++k) out[r - 1] += M(r, k) * D[k - 1];
+            }
+            double lead = M(5, 6);
+            for (int k = 1; k <= 4; ++k) lead += M(5, k) * D[k - 1];
+            expected += UnitLength[i] / (gamma * gamma) - lead;
+            std::copy(out, out + 4, D);
+        }
+        ASSERT_GT(std::fabs(expected), 1e-4) << c.name;
+        ExpectClose(CompactionIntegral(), expected, 1e-9, 1e-15, c.name);
+    }
 }
 
 TEST_F(SurveyTest, MomentumCompactionWithoutBendsIsZeroAndNegativeIntegralGivesMinusOne) {
