@@ -1143,18 +1143,113 @@ TEST_F(WritMAD8Test, UserMatrixGivesMadxTheCoupledTunes) {
               w.Messages.end());
 }
 
-         true, 5e-8},
-        {"user matrix with a path term",
-         [] {
-             BuildMatrixRingWithPathTerm();
-             return ComputeMatrices();
+// MAD-X's MATRIX is read back as the program's user matrix, converted from MAD-X's coordinates: the written matrix
+// ring comes back with MAD-X's coupled tunes of the written file, and a file with a MATRIX written by hand gives
+// MAD-X's tunes of it. Before, MATRIX was read as a drift.
+TEST_F(WritMAD8Test, MadxMatrixReadsBackAsTheUserMatrix) {
+    // The first pair as in UserMatrixGivesMadxTheCoupledTunes (read as a drift: 2.094334465396974,
+    // 1.195147335248791); the second from tests/data/madx/ring_matrix.madx, whose header says how it was made (read
+    // as a drift: the uncoupled FODO ring).
+    struct Case {
+        const char* what;
+        std::function<void(bool)> read;
+        double q1, q2;
+    };
+    const Case cases[] = {
+        {"written matrix ring",
+         [](bool strict) {
+             const TMadxDecodeResult r = WriteAndReadBack(BuildMatrixRing, strict);
+             ASSERT_EQ(r.ResultCode, MadxDecoded);
+             for (const std::string& m : r.Messages) EXPECT_EQ(LowerCase(m).find("matri"), std::string::npos) << m;
+             ASSERT_EQ(UnitName[56].str(), "MX");
+             EXPECT_EQ(RollAngle[56], 0) << "the roll is turned into the matrix";
+             TreatedAs = "circular machine";
          },
-         true, 5e-8},
-        {"marker with a length",
-         [] {
-             BuildMarkerRing();
-             return ComputeMatrices();
-         }},
+         2.121296762023465, 1.184556190044394},
+        {"ring_matrix.madx",
+         [](bool strict) {
+             ResetAllTables();
+             const TMadxDecodeResult r = DecodeFixture("ring_matrix.madx", strict);
+             ASSERT_EQ(r.ResultCode, MadxDecoded);
+             EXPECT_TRUE(r.Messages.empty());
+             ASSERT_EQ(UnitName[6].str(), "m0");
+             TreatedAs = "circular machine";
+         },
+         0.8640311192448834, 0.2440341901859679},
+    };
+    for (const Case& c : cases)
+        for (bool strict : {false, true}) {
+            const std::string how = std::string(c.what) + (strict ? " strict" : " normal");
+            c.read(strict);
+            if (::testing::Test::HasFatalFailure()) return;
+            const int m = UnitName[56] == "MX" ? 56 : 6;
+            EXPECT_EQ(UnitType[m].str(), "MATRX") << how;
+            const int set = MatrixSetOfUnit(m);
+            ASSERT_GE(set, 1) << how;
+            EXPECT_EQ(AuxMatrixSets[set].ShiftS, UnitLength[m]) << how << ": laid out straight along its length";
+            TProgramOptics back;
+            ASSERT_TRUE(ProgramOptics(back)) << how;
+            const bool swapped = std::fabs(back.q1 - c.q2) < std::fabs(back.q1 - c.q1);
+            ExpectClose(swapped ? back.q2 : back.q1, c.q1, 0, 1e-10, how + ": q1 against MAD-X");
+            ExpectClose(swapped ? back.q1 : back.q2, c.q2, 0, 1e-10, how + ": q2 against MAD-X");
+        }
+
+    // With every set of the table taken, the MATRIX is a drift of its length and says so; a refused file leaves
+    // the table as it was.
+    const std::string text = "m: matrix, l=0.2, rm21=-0.1;\nd: drift, l=1;\nring: line=(m, d);\n";
+    ResetAllTables();
+    for (int k = 1; k <= AuxSetCount; ++k) AuxMatrixSets[k].Name = "S" + std::to_string(k);
+    const TMadxDecodeResult full = DecodeText(text, false);
+    ASSERT_EQ(full.ResultCode, MadxDecoded);
+    EXPECT_EQ(UnitType[1].str(), "DRIFT");
+    EXPECT_EQ(UnitLength[1], 0.2);
+    EXPECT_EQ(full.Messages, std::vector<std::string>{"m Set as DRIFT. The table of user matrices is full (25 sets)."});
+    for (int k = 1; k <= AuxSetCount; ++k) EXPECT_EQ(AuxMatrixSets[k].Name.str(), "S" + std::to_string(k));
+    ResetAllTables();
+    const TMadxDecodeResult refused =
+        DecodeText("m: matrix, l=0.2, rm21=-0.1;\ns: drift, l=1e-200;\nring: line=(m, s);\n", false);
+    EXPECT_TRUE(refused.Refused);
+    EXPECT_EQ(FreeMatrixSet(), 1) << "no user matrix is left behind";
+    // Kicks and second-order terms are named as left out.
+    ResetAllTables();
+    const TMadxDecodeResult kicked = DecodeText("m: matrix, l=0.2, kick2=1e-3, tm111=2;\nring: line=(m);\n", false);
+    EXPECT_EQ(kicked.Messages,
+              std::vector<std::string>{"m MATRIX read to first order: its kicks and second-order terms are left out."});
+}
+
+// A marker with a length, which the program's optics take as a drift of it, is written as that drift: MAD-X gives
+// the ring the program's tunes.
+TEST_F(WritMAD8Test, MarkerWithALengthKeepsItInTheFile) {
+    // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test above makes it, with
+    // set, format="24.16g"): those of the ring with its drift, q1 = 2.094334465396974, q2 = 1.195147335248791; the
+    // marker written as a MARKER lost 0.6 m of the circumference and gave q1 = 2.078355658, q2 = 1.175638819.
+    ExpectMadxCoupledTunes(BuildMarkerRing, 2.094334465396974, 1.195147335248791,
+                           [](bool, const std::string& how, const TMadxFileResult& w) {
+        EXPECT_NE(std::find(w.FileLines.begin(), w.FileLines.end(), "MK: DRIFT, L=0.6;"), w.FileLines.end()) << how;
+    });
+}
+
+// The path length of a user's matrix enters the transition gamma: the orbit of the dispersion is shorter by the
+// matrix's R51 Dx + ... + R56 beyond the drift's L / gamma^2, as MAD-X's momentum compaction takes its MATRIX.
+TEST_F(WritMAD8Test, UserMatrixPathLengthGivesMadxTheTransitionGamma) {
+    // MAD-X 5.09.03 TWISS of tests/data/madx/ring_user_matrix.madx, the file the writer makes of the ring with the
+    // path term, and of that file with the drift's RM56: gammatr printed to ten digits (alfa = 1 / gammatr^2 is
+    // per dp/p, its 1 / gamma^2 undoing the velocity part of R56). Without the matrix's path length the program
+    // gave 2.044214 for both.
+    struct Case {
+        const char* name;
+        int (*build)();
+        double gammaT;
+    };
+    const Case cases[] = {{"the matrix's kick and path length", BuildMatrixRing, 2.04398401},
+                          {"with 0.05 m of its own R56", BuildMatrixRingWithPathTerm, 2.047700502}};
+    for (const Case& c : cases) {
+        ResetAllTables();
+        c.build();
+        TProgramOptics p;
+        ASSERT_TRUE(ProgramOptics(p)) << c.name;
+        ExpectClose(p.gammaT, c.gammaT, 5e-9, 0, c.name);
+    }
 }
 
 }  // namespace
