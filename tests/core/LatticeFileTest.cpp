@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/Reset.h"
+#include "core/ShellServices.h"
 
 namespace latticor::testing {
 namespace {
@@ -1048,6 +1049,57 @@ TEST_F(LatticeFileTest, AuxiliaryCountAboveTheTableIsRefusedAndTheTablesStayAsBe
     EXPECT_EQ(AuxCavitySets[1].Name, "KEEP");
     EXPECT_EQ(AuxEddySets[1].Name, BlankName);
     EXPECT_EQ(LatticeName.str(), lattice);
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
+}
+
+// A notebook costs its editor some hundred bytes a line: of a lattice file's notebook the reader takes at most
+// MaxNotebookLines lines, reads the lattice all the same and says so; a negative line count is refused.
+TEST_F(LatticeFileTest, TheNotebookOfALatticeFileTakesAtMostItsLimitOfLines) {
+    SaveFormat = 4.0;
+    struct Case {
+        int lines, status;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {MaxNotebookLines, 0, MaxNotebookLines},
+        {MaxNotebookLines + 1, StatusNotebookCut, MaxNotebookLines},
+        {3 * MaxNotebookLines, StatusNotebookCut, MaxNotebookLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        BuildEveryTypeLattice();
+        FillBeamBlock();
+        NotebookLines.clear();
+        for (int k = 1; k <= c.lines; ++k) NotebookLines.push_back(k % 1000 == 0 ? std::to_string(k) : "");
+        int status = -1;
+        WriteLatticeFile(Path("n.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        ResetAllTables();
+        NotebookLines = {"note"};
+        ReadLatticeFile(Path("n.lat"), status, false);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(UnitCount, static_cast<int>(AllKeys.size())) << "the lattice is read";
+        EXPECT_EQ(NotebookLines.size(), c.kept);
+        EXPECT_EQ(NotebookLines.back(), std::to_string(c.kept));
+    }
+    EXPECT_EQ(ErrorCodeText(StatusNotebookCut),
+              "The notebook in the file holds more than 100000 lines, the most the notebook takes: the lattice has "
+              "been read, and the notebook holds its first 100000 lines.");
+
+    NotebookLines = {"a", "b"};
+    int status = -1;
+    WriteLatticeFile(Path("n.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    std::string text = ReadAll(Path("n.lat"));
+    const std::string tail = "\r\n2\r\na\r\nb\r\n";
+    ASSERT_EQ(text.substr(text.size() - tail.size()), tail);
+    text.replace(text.size() - tail.size(), tail.size(), "\r\n-1\r\n");
+    WriteAll(Path("m.lat"), text);
+    ResetAllTables();
+    NotebookLines = {"note"};
+    ReadLatticeFile(Path("m.lat"), status, false);
+    EXPECT_EQ(status, StatusOutOfRange);
+    EXPECT_EQ(UnitCount, 0);
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
 }
 

@@ -142,6 +142,31 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
+// A lattice file whose notebook holds more lines than the notebook takes opens with its lattice, the notebook
+// holding the lines it takes, and a warning names the file.
+TEST_F(FileCommandTest, ALatticeWithAnOverlongNotebookOpensWithTheLinesTheNotebookTakes) {
+    OpenMainWindow();
+    SaveFormat = 4.0;
+    int status = 0;
+    ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
+    ASSERT_EQ(status, 0);
+    const int units = UnitCount;
+    NotebookLines.assign(3 * MaxNotebookLines, "");
+    const std::string file = Path("long-notebook.lat");
+    WriteLatticeFile(file, status, false, 0);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    NotebookLines = {"kept"};
+    session_->AnswerMessageBox(IDOK);
+    OpenThroughDialog(file);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
+    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(StatusNotebookCut) + "\r\nFile: " + file);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(UnitCount, units);
+    EXPECT_EQ(NotebookLines.size(), static_cast<std::size_t>(MaxNotebookLines));
+}
+
 // A lattice path that is no regular file, or one the system cannot open, is refused before anything is read,
 // and the message names the file and the reason; nothing waits on a FIFO that no one writes.
 TEST_F(FileCommandTest, AnOpenThatTheSystemRefusesNamesTheFileAndTheReason) {
