@@ -24,6 +24,7 @@ constexpr int StatusImportCancelled2 = 2002;
 constexpr int StatusShortLength = 2003;     // a unit length above zero but too short to compute with
 constexpr int StatusLongLength = 2005;      // a unit length above LongestUnitLength (2004 is the main window's)
 constexpr int StatusNotebookCut = 2006;     // read, but the notebook took only the first MaxNotebookLines lines
+constexpr int StatusFewerUnits = 2007;      // the file holds fewer unit records than its head announces
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.

@@ -291,7 +291,8 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
 
     // The first error decides the outcome: the records after it are not read (a short file may announce
     // thousands of units).
-    for (int i = 1; i <= n && r.Status() == 0; ++i) ReadUnitRecord(r, i, layout);
+    if (const int s = ReadUnitRecords(r, n, layout, [&r, layout](int i) { ReadUnitRecord(r, i, layout); }); s != 0)
+        return s;
     if (layout == 20) UnitName[n + 1] = "Exit   ";
     bool countsFit = true;
     if (layout == 40) {

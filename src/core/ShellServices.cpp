@@ -57,6 +57,9 @@ std::string ErrorCodeText(int code) {
         case 1012: return "Routine not found for this graph type.";
         case 1013: return "No graph left in memory to display";
         case 1014: return "Integer must be unity or greater.";
+        case StatusFewerUnits:
+            return "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been "
+                   "taken from it.";
         case StatusNotebookCut:
             return "The notebook in the file holds more than " + std::to_string(MaxNotebookLines) +
                    " lines, the most the notebook takes: the lattice has been read, and the notebook holds its first " +
