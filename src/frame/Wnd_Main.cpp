@@ -3,6 +3,7 @@
 
 #include "frame/DataPrnt.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -352,11 +353,14 @@ void ApplyEntryDefaults() {
 
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     int status = 0, stopLine = 0;
-    // The file's entry values, defaults where it has none; a beam whose kinematics are undefined refuses the file.
+    // The file's entry values, defaults where it has none; a beam whose kinematics are undefined, or an emittance
+    // above the largest the dialogs take, refuses the file.
     std::string refusal;
     const auto accept = [&refusal] {
         ApplyEntryDefaults();
         refusal = KinematicsRefusal(KinEnergy[1], true);
+        if (refusal.empty() && std::max({EmittanceX[1], EmittanceZ[1], EmittanceLong[1]}) > MaxEmittance)
+            refusal = EmittanceTooLargeText;
         return refusal.empty() ? 0 : StatusEntryRefused;
     };
     ReadLatticeFile(fileName, status, false, stopLine, accept);
