@@ -12,6 +12,9 @@ namespace latticor {
 
 // The notebook text, one entry per line; the notebook window shows and edits it, the lattice file carries it.
 inline std::vector<std::string> NotebookLines;
+// The most lines the notebook takes from a notebook file or a lattice file: its editor holds some hundred bytes a
+// line whatever the line holds, so that a megabyte of line ends would take half a gigabyte.
+constexpr int MaxNotebookLines = 100000;
 
 // Statuses of the lattice-file routines besides 0 and the input/output codes.
 constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.0
@@ -20,6 +23,8 @@ constexpr int StatusImportCancelled1 = 2001;
 constexpr int StatusImportCancelled2 = 2002;
 constexpr int StatusShortLength = 2003;     // a unit length above zero but too short to compute with
 constexpr int StatusLongLength = 2005;      // a unit length above LongestUnitLength (2004 is the main window's)
+constexpr int StatusNotebookCut = 2006;     // read, but the notebook took only the first MaxNotebookLines lines
+constexpr int StatusFewerUnits = 2007;      // the file holds fewer unit records than its head announces
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
@@ -58,7 +63,9 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
 // ShortestUnitLength (ShortUnitLengthText); 2005 for one above LongestUnitLength (LongUnitLengthText); 106
 // for a malformed number or a version code of 360 to 399, which names no layout; 100 for a file shorter than
 // its layout; StatusFileChanged for a file that changed while it was read; otherwise the error number of
-// opening the file. On any non-zero status every table and variable is as it was before the call.
+// opening the file. On any non-zero status every table and variable is as it was before the call, except
+// StatusNotebookCut (2006): the file has been read, and of a notebook of more than MaxNotebookLines lines the
+// notebook holds the first MaxNotebookLines.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
 // The same; stopLine is the line of the file (from 1) at which reading stopped for status 100 or 106, else 0.
 // accept, when given, runs after a read that succeeded, on the tables as read: 0 keeps them, any other value is

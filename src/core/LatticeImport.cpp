@@ -43,10 +43,11 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
         LineReader probe = r;
         TSavedRow spare;
         spare.Take(MaxPositions);
-        for (int k = 0; k < m && probe.Status() == 0; ++k) ReadUnitRecord(probe, MaxPositions, layout);
+        const int read =
+            ReadUnitRecords(probe, m, layout, [&probe, layout](int) { ReadUnitRecord(probe, MaxPositions, layout); });
         spare.Put(MaxPositions);
-        if (probe.Status() != 0) {
-            status = probe.Status();
+        if (read != 0) {
+            status = read;
             return;
         }
     }

@@ -1,6 +1,7 @@
 // The lattice-file reader: every format from 2.0 to 4.x, rolled back as a whole when a read fails.
 #include "core/LatticeFile.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -78,8 +79,8 @@ void ReadBeamParticle(LineReader& r) {
 }
 
 // The beam block of a format 4.x file and what follows it; false when a table count, or a step or slice count,
-// is out of range.
-bool ReadBlock40(LineReader& r) {
+// is out of range. notebookCut: the notebook took only the first MaxNotebookLines lines of the file's.
+bool ReadBlock40(LineReader& r, bool& notebookCut) {
     for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
                         &AlphaLong})
         (*t)[1] = r.Real();
@@ -198,10 +199,13 @@ bool ReadBlock40(LineReader& r) {
         if (!SlicesFit(g.Slices)) return false;
     }
 
-    // The notebook is replaced only by lines that were all there.
+    // The notebook is replaced only by lines that were all there, and by no more than the notebook takes: the
+    // lines after those are not read.
     const int lines = r.Int();
+    if (r.Status() == 0 && lines < 0) return false;
+    notebookCut = lines > MaxNotebookLines;
     std::vector<std::string> notebook;
-    for (int k = 1; k <= lines && r.Status() == 0; ++k) notebook.push_back(r.Text(255));
+    for (int k = 1; k <= std::min(lines, MaxNotebookLines) && r.Status() == 0; ++k) notebook.push_back(r.Text(255));
     if (r.Status() == 0) NotebookLines = std::move(notebook);
     return true;
 }
@@ -281,21 +285,23 @@ void KeepLatticeState(TStateBackup& b, int rows) {
 namespace {
 
 // Reads the file after its header into the tables; a non-zero result leaves the post-processing undone.
-int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer) {
+// notebookCut as for ReadBlock40.
+int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer, bool& notebookCut) {
     FileFormat = FormatOfVersionCode(code);
     const int digit = code % 10;
     if (layout == 40 && code >= 410 && !acceptNewer) return StatusNewerFormat;
 
     // The first error decides the outcome: the records after it are not read (a short file may announce
     // thousands of units).
-    for (int i = 1; i <= n && r.Status() == 0; ++i) ReadUnitRecord(r, i, layout);
+    if (const int s = ReadUnitRecords(r, n, layout, [&r, layout](int i) { ReadUnitRecord(r, i, layout); }); s != 0)
+        return s;
     if (layout == 20) UnitName[n + 1] = "Exit   ";
     bool countsFit = true;
     if (layout == 40) {
         TransverseLayout = r.Flag();
         QuadFringeCorrection = r.Flag();
         ChromaticityFormula = r.Int();
-        if (ContentHasBeamBlock(digit)) countsFit = ReadBlock40(r);
+        if (ContentHasBeamBlock(digit)) countsFit = ReadBlock40(r, notebookCut);
     } else if (layout >= 30 && ContentHasBeamBlock(digit)) {
         countsFit = ReadOldBlock(r, layout);
     }
@@ -384,11 +390,13 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     TreatedAs = treated;
     UserTitle = title;
     UnitCount = n;
-    status = ReadLatticeBody(r, code, n, layout, acceptNewer);
+    bool notebookCut = false;
+    status = ReadLatticeBody(r, code, n, layout, acceptNewer, notebookCut);
     if (status == 0) status = r.FileChanged();
     if (status == r.Status()) stopLine = r.StatusLine();
     if (status == 0 && accept) status = accept();
     if (status != 0) backup.Restore();
+    else if (notebookCut) status = StatusNotebookCut;
 }
 
 }  // namespace latticor

@@ -5,8 +5,10 @@
 #include <cmath>
 
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "platform/FileAccess.h"
 
 namespace latticor {
 
@@ -61,6 +63,35 @@ void ReadUnitRecord(LineReader& r, int i, int layout) {
     RollAngle[i] = r.Real();
     UnitGroupCode[i] = r.Int();
     NormalisedDef[i] = r.Flag();
+}
+
+namespace {
+
+// True when what follows the units of a file of the layout begins at r: nothing, the three integer option lines
+// of format 4.x, or the two reals that begin the beam block of formats 3.x. A unit record begins with its name
+// and its type key, which is never a number.
+bool UnitsEndAt(LineReader r, int layout) {
+    if (r.NoItemLeft()) return true;
+    if (layout == 40) {
+        for (int k = 0; k < 3; ++k) r.Int();
+    } else if (layout >= 30) {
+        r.Real();
+        r.Real();
+    } else {
+        return false;
+    }
+    return r.Status() == 0;
+}
+
+}  // namespace
+
+int ReadUnitRecords(LineReader& r, int count, int layout, const std::function<void(int)>& readRecord) {
+    // Looked for before each record: what follows the units may fill a record or two without a fault.
+    for (int k = 1; k <= count && r.Status() == 0; ++k) {
+        if (UnitsEndAt(r, layout)) return StatusFewerUnits;
+        readRecord(k);
+    }
+    return r.Status();
 }
 
 void ConvertUnit(int i, int layout) {

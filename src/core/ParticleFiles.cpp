@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
@@ -68,7 +69,14 @@ int ConvertInt(std::string_view token, int& v) {
     return 0;
 }
 
-// Reads numbers groupwise into the particle store. mapFile: ten numbers per point, else six per particle.
+// A particle or map point as read, before it goes into the store.
+struct TPointRead {
+    double Coords[4] = {};  // x, x', z, z'
+    TParticleInfo Info;
+};
+
+// Reads numbers groupwise into the particle store. mapFile: ten numbers per point, else six per particle. The
+// points are stored only once the whole file has been read: a refused file leaves the store as it was.
 void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount, bool mapFile, double pointMomentum,
                 int& status, int& stopLine) {
     stopLine = 0;
@@ -92,6 +100,8 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
     int field = 0;
     int tokenLine = 0;
     std::string token;
+    std::vector<TPointRead> points;
+    TPointRead point;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         const char c = bytes[at];
         if (IsTokenByte(c)) {
@@ -106,13 +116,12 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
         if (c == '\n' || (c == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n'))) ++line;
         if (token.empty()) continue;
         ++field;
-        const int p = particleCount + 1 + k;
         double x = 0;
         int bad = 0;
         if (field == 6 && !mapFile) {
             int colour = 0;
             bad = ConvertInt(token, colour);
-            if (bad == 0) ParticleInfo[p].Colour = colour;
+            if (bad == 0) point.Info.Colour = colour;
         } else {
             bad = ConvertReal(token, x);
         }
@@ -122,25 +131,26 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
             return;
         }
         switch (field) {
-            case 1: ParticleX[2 * p - 1] = x; break;
-            case 2: ParticleX[2 * p] = x; break;
-            case 3: ParticleZ[2 * p - 1] = x; break;
-            case 4: ParticleZ[2 * p] = x; break;
+            case 1:
+            case 2:
+            case 3:
+            case 4: point.Coords[field - 1] = x; break;
             case 5:
                 // The tracking takes momentum deviations within the bound the particle dialog holds them to.
                 if (!mapFile && std::fabs(x) > MaxParticleMomentumDeviation) {
                     refuse(StatusMomentumOutOfRange, tokenLine);
                     return;
                 }
-                ParticleInfo[p].MomentumDeviation = mapFile ? pointMomentum : x;
+                point.Info.MomentumDeviation = mapFile ? pointMomentum : x;
                 break;
             case 6:
-                if (mapFile) ParticleInfo[p].Colour = MapPointColour;
+                if (mapFile) point.Info.Colour = MapPointColour;
                 break;
             default: break;
         }
         if (field == groupSize) {
             field = 0;
+            points.push_back(point);
             ++k;
             if (particleCount + k + 1 > MaxParticles) {
                 refuse(StatusParticleStoreFull, 0);
@@ -159,11 +169,18 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
         return;
     }
     int lost = 0;
-    for (int p = particleCount + 1; p <= particleCount + k; ++p) {
-        if (ParticleInfo[p].Colour == LostMarkColour) {
-            ParticleInfo[p].Colour = static_cast<int>(ScreenColourBackground);
+    for (int q = 1; q <= k; ++q) {
+        TPointRead& r = points[static_cast<std::size_t>(q - 1)];
+        if (r.Info.Colour == LostMarkColour) {
+            r.Info.Colour = static_cast<int>(ScreenColourBackground);
             ++lost;
         }
+        const int p = particleCount + q;
+        ParticleX[2 * p - 1] = r.Coords[0];
+        ParticleX[2 * p] = r.Coords[1];
+        ParticleZ[2 * p - 1] = r.Coords[2];
+        ParticleZ[2 * p] = r.Coords[3];
+        ParticleInfo[p] = r.Info;
     }
     particleCount += k;
     liveCount += k - lost;

@@ -22,8 +22,8 @@ constexpr std::size_t MaxParticleFileBytes = std::size_t(64) << 20;
 // particle's group; StatusFileChanged for a file changed while it was read, whatever it then read as; otherwise
 // the error number of opening or reading the file (StatusFileTooLarge, before anything is read, for a file above
 // MaxParticleFileBytes). stopLine is the line (from 1) where reading stopped for a refusal of the file's content,
-// else 0. On any failure particleCount and liveCount are unchanged. A particle of colour 0x800000 is stored with
-// the background colour, as lost.
+// else 0. On any failure the store, particleCount and liveCount are unchanged. A particle of colour 0x800000 is
+// stored with the background colour, as lost.
 void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status);
 void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status, int& stopLine);
 // Each point gets the momentum deviation pointMomentum and the colour 65535.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
 #include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 
@@ -56,6 +57,13 @@ std::string ErrorCodeText(int code) {
         case 1012: return "Routine not found for this graph type.";
         case 1013: return "No graph left in memory to display";
         case 1014: return "Integer must be unity or greater.";
+        case StatusFewerUnits:
+            return "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been "
+                   "taken from it.";
+        case StatusNotebookCut:
+            return "The notebook in the file holds more than " + std::to_string(MaxNotebookLines) +
+                   " lines, the most the notebook takes: the lattice has been read, and the notebook holds its first " +
+                   std::to_string(MaxNotebookLines) + " lines.";
         case -2: return "Allocation failure with global memory.";
         case -3: return "Locking failure in global memory.";
         case -4: return "WARNING - line name does not match current name.";

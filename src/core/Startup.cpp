@@ -424,7 +424,7 @@ void ReadIniDefaults() {
     constexpr double Big = 1e6;
     const TRange positive{0, Big, true}, notNegative{0, Big}, anyValue{-Big, Big}, metres{-1e3, 1e3},
         sigmas{0, 100, true}, offset{-1, 1}, angle{-1, 1}, halfWidth{0, 10}, deviation{-1, 1, true, true},
-        spread{0, 1, false, true};
+        spread{0, 1, false, true}, emittance{0, MaxEmittance, true}, emittanceLong{0, MaxEmittance};
     ApplySection(SectionBeam,
                  {Text(s.DefIonName), Integer(s.DefParticleIndex, {1, 102}),
                   Integer(s.DefChargeState, {-200, 200, false, false, true}), Integer(s.DefNeutronCount, {0, 300}),
@@ -436,8 +436,8 @@ void ReadIniDefaults() {
                                 Real(s.EntryBetaZ, positive), Real(s.EntryAlphaZ, anyValue),
                                 Real(s.EntryBetaLong, positive), Real(s.EntryAlphaLong, anyValue),
                                 Real(s.EntryDispX, metres), Real(s.EntryDispPrimeX, metres), Real(s.EntryDispZ, metres),
-                                Real(s.EntryDispPrimeZ, metres), Real(s.EntryEmittanceX, positive),
-                                Real(s.EntryEmittanceZ, positive), Real(s.EntryEmittanceLong, notNegative),
+                                Real(s.EntryDispPrimeZ, metres), Real(s.EntryEmittanceX, emittance),
+                                Real(s.EntryEmittanceZ, emittance), Real(s.EntryEmittanceLong, emittanceLong),
                                 Real(s.EntrySigmasX, sigmas), Real(s.EntrySigmasZ, sigmas),
                                 Real(s.EntrySigmasLong, sigmas)});
     ApplySection(SectionTracking, {Real(s.TrackStartX, offset), Real(s.TrackStartXP, angle),

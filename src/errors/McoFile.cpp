@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
@@ -79,7 +81,7 @@ public:
             outcome = McoBadReading;
             return false;
         }
-        (horizontal_ ? OrbitX : OrbitZ)[2 * j - 1] = value;
+        placed_.emplace_back(j, value);
         lastPlaced_ = j;
         cursor_ = j;
         if (atEnd) return true;
@@ -104,6 +106,12 @@ public:
         return !bad;
     }
 
+    // Writes the readings into the orbit table of the plane; a refused file never comes here, so that it leaves
+    // the table as it was.
+    void Commit() const {
+        for (const auto& [j, value] : placed_) (horizontal_ ? OrbitX : OrbitZ)[2 * j - 1] = value;
+    }
+
     // True when a monitor of the plane lies after the last one that received a reading.
     bool MonitorsLeft() const {
         for (int i = lastPlaced_ + 1; i <= UnitCount; ++i)
@@ -115,6 +123,7 @@ private:
     bool horizontal_;
     int cursor_ = 1;
     int lastPlaced_ = 0;
+    std::vector<std::pair<int, double>> placed_;  // monitor position and reading, in file order
     char reading_[McoMaxReading] = {};
     int length_ = 0;
     std::string word_;
@@ -180,7 +189,10 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int
     if (outcome != McoLoaded) return;
     if (!closed) fileFailed(ErrnoOr(EIO));
     else if (placer.MonitorsLeft()) outcome = McoFewerReadings;
-    else Settings.OrbitPath = fileName;
+    else {
+        placer.Commit();
+        Settings.OrbitPath = fileName;
+    }
 }
 
 }  // namespace latticor

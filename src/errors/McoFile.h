@@ -22,8 +22,8 @@ inline constexpr const char* McoUserAbortText = "File not opened. User abort";
 
 // Reads the readings of fileName into the first member of OrbitX (horizontal) or OrbitZ at the monitors of
 // the plane (HPU or HVPU, VPU or HVPU) in lattice order. A reading is a run of the characters NUL, "$", "+",
-// "-", ".", "0".."9", "E", "e"; every other byte separates readings. Stops at the first failure, keeping the
-// readings placed before it; on outcome 1 Settings.OrbitPath := fileName. A path that is no regular file is
+// "-", ".", "0".."9", "E", "e"; every other byte separates readings. Stops at the first failure; the table
+// changes only on outcome 1, which also sets Settings.OrbitPath := fileName. A path that is no regular file is
 // refused before anything is read. fileStatus (when given) is the reason of McoFileError (the statuses of
 // platform/FileAccess.h and the system's error numbers), else 0.
 void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int* fileStatus = nullptr);

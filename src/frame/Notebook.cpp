@@ -22,7 +22,6 @@ namespace {
 // The largest file the notebook opens: its editor lays out every character, so that a larger file would take
 // long and much memory to show.
 constexpr std::size_t MaxNotebookFile = 1 << 20;
-constexpr std::size_t MaxNotebookLines = 100000;
 
 // The lines of a text: CR LF, LF and CR each end one; a last line without its end counts too.
 std::size_t LineCount(std::string_view text) {
@@ -137,9 +136,7 @@ void TNotebookWnd::OpenFile_Click(TObject*) {
                    "ERROR", MB_OK | MB_ICONERROR);
         return;
     }
-    // Each line costs the editor some hundred bytes whatever it holds: a megabyte of line ends would take half
-    // a gigabyte.
-    if (LineCount(text) > MaxNotebookLines) {
+    if (LineCount(text) > static_cast<std::size_t>(MaxNotebookLines)) {
         MessageBox("File too large for the notebook: \"" + name + "\" holds more than " +
                        std::to_string(MaxNotebookLines) + " lines, the most it opens.",
                    "ERROR", MB_OK | MB_ICONERROR);

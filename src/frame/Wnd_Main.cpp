@@ -3,6 +3,7 @@
 
 #include "frame/DataPrnt.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <filesystem>
@@ -352,11 +353,14 @@ void ApplyEntryDefaults() {
 
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     int status = 0, stopLine = 0;
-    // The file's entry values, defaults where it has none; a beam whose kinematics are undefined refuses the file.
+    // The file's entry values, defaults where it has none; a beam whose kinematics are undefined, or an emittance
+    // above the largest the dialogs take, refuses the file.
     std::string refusal;
     const auto accept = [&refusal] {
         ApplyEntryDefaults();
         refusal = KinematicsRefusal(KinEnergy[1], true);
+        if (refusal.empty() && std::max({EmittanceX[1], EmittanceZ[1], EmittanceLong[1]}) > MaxEmittance)
+            refusal = EmittanceTooLargeText;
         return refusal.empty() ? 0 : StatusEntryRefused;
     };
     ReadLatticeFile(fileName, status, false, stopLine, accept);
@@ -369,6 +373,9 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         }
         ReadLatticeFile(fileName, status, true, stopLine, accept);
     }
+    // The lattice is read; only its notebook was longer than the notebook takes.
+    const bool notebookCut = status == StatusNotebookCut;
+    if (notebookCut) status = 0;
     if (status == StatusShortLength) refusal = ShortUnitLengthText;
     if (status == StatusLongLength) refusal = LongUnitLengthText;
     if (status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength) {
@@ -412,6 +419,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     Elements->SetCaption(ReleasedCaption(Elements));
     ArrangeColumns(0, 0, 0);
     if (NotebookWnd) NotebookWnd->SyncFromLines();
+    if (notebookCut) MessageBox(FileErrorText(StatusNotebookCut, fileName), "WARNING", MB_OK | MB_ICONWARNING);
     result = 1;
 }
 

@@ -14,6 +14,7 @@
 #include "core/NumberText.h"
 #include "core/PhysicalConstants.h"
 #include "core/Reset.h"
+#include "core/ShellServices.h"
 
 namespace latticor::testing {
 namespace {
@@ -975,7 +976,9 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         {"bad count line", Header(400, "x"), 106},
         {"bad number", Header(400, "1") + Unit40("A", "1.0.0") + options, 106},
         {"number ends early", Header(400, "1") + Unit40("A", "1.5x") + options, 106},
-        {"short file", Header(400, "2") + Unit40("A") + options, StatusFileEndsEarly},
+        {"fewer units than the head says", Header(400, "2") + Unit40("A") + options, StatusFewerUnits},
+        {"cut inside a unit", Header(400, "2") + Unit40("A") + Unit40("B").substr(0, 30), StatusFileEndsEarly},
+        {"cut between units", Header(400, "2") + Unit40("A"), StatusFewerUnits},
         {"beam block missing", Header(403, "1") + Unit40("A") + options, StatusFileEndsEarly},
         {"last line without its end", Header(400, "1") + Unit40("A") + "1\r\n0\r\n2", StatusFileEndsEarly},
     };
@@ -1085,6 +1088,57 @@ TEST_F(LatticeFileTest, AuxiliaryCountAboveTheTableIsRefusedAndTheTablesStayAsBe
     EXPECT_EQ(AuxCavitySets[1].Name, "KEEP");
     EXPECT_EQ(AuxEddySets[1].Name, BlankName);
     EXPECT_EQ(LatticeName.str(), lattice);
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
+}
+
+// A notebook costs its editor some hundred bytes a line: of a lattice file's notebook the reader takes at most
+// MaxNotebookLines lines, reads the lattice all the same and says so; a negative line count is refused.
+TEST_F(LatticeFileTest, TheNotebookOfALatticeFileTakesAtMostItsLimitOfLines) {
+    SaveFormat = 4.0;
+    struct Case {
+        int lines, status;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {MaxNotebookLines, 0, MaxNotebookLines},
+        {MaxNotebookLines + 1, StatusNotebookCut, MaxNotebookLines},
+        {3 * MaxNotebookLines, StatusNotebookCut, MaxNotebookLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        BuildEveryTypeLattice();
+        FillBeamBlock();
+        NotebookLines.clear();
+        for (int k = 1; k <= c.lines; ++k) NotebookLines.push_back(k % 1000 == 0 ? std::to_string(k) : "");
+        int status = -1;
+        WriteLatticeFile(Path("n.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        ResetAllTables();
+        NotebookLines = {"note"};
+        ReadLatticeFile(Path("n.lat"), status, false);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(UnitCount, static_cast<int>(AllKeys.size())) << "the lattice is read";
+        EXPECT_EQ(NotebookLines.size(), c.kept);
+        EXPECT_EQ(NotebookLines.back(), std::to_string(c.kept));
+    }
+    EXPECT_EQ(ErrorCodeText(StatusNotebookCut),
+              "The notebook in the file holds more than 100000 lines, the most the notebook takes: the lattice has "
+              "been read, and the notebook holds its first 100000 lines.");
+
+    NotebookLines = {"a", "b"};
+    int status = -1;
+    WriteLatticeFile(Path("n.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    std::string text = ReadAll(Path("n.lat"));
+    const std::string tail = "\r\n2\r\na\r\nb\r\n";
+    ASSERT_EQ(text.substr(text.size() - tail.size()), tail);
+    text.replace(text.size() - tail.size(), tail.size(), "\r\n-1\r\n");
+    WriteAll(Path("m.lat"), text);
+    ResetAllTables();
+    NotebookLines = {"note"};
+    ReadLatticeFile(Path("m.lat"), status, false);
+    EXPECT_EQ(status, StatusOutOfRange);
+    EXPECT_EQ(UnitCount, 0);
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
 }
 
@@ -1222,6 +1276,73 @@ TEST_F(ImportTest, SpaceWarningsCancelOrCutTheImportAtTheUnitLimit) {
     EXPECT_EQ(status, 2002);
     EXPECT_EQ(UnitType[5000], BlankType);
     EXPECT_EQ(CountUnits(), 4999);
+}
+
+// A file whose head announces more units than it holds is refused as such by the reader and by the import,
+// whatever its records run into: the option lines and beam block of format 4.0, the beam block of 3.5, the end
+// of a file without them. A bad number in a unit stays a bad number.
+TEST_F(LatticeFileTest, AHeadAnnouncingMoreUnitsThanTheFileHoldsIsRefusedAsSuch) {
+    struct Case {
+        const char* name;
+        double format;
+        bool beamBlock;
+        int more, status;
+    };
+    const Case cases[] = {
+        {"4.0, one more", 4.0, true, 1, StatusFewerUnits},
+        {"4.0, two more", 4.0, true, 2, StatusFewerUnits},
+        {"4.0, a thousand more", 4.0, true, 1000, StatusFewerUnits},
+        {"3.5, one more", 3.5, true, 1, StatusFewerUnits},
+        {"3.5, three more", 3.5, true, 3, StatusFewerUnits},
+        {"4.0 without beam block, one more", 4.0, false, 1, StatusFewerUnits},
+        {"4.0, as many as it holds", 4.0, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetAllTables();
+        BuildEveryTypeLattice();
+        FillBeamBlock();
+        SetBeam();
+        LatticeChecked = true;
+        SaveFormat = c.format;
+        const int n = UnitCount;
+        int status = -1;
+        WriteLatticeFile(Path("w.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        SaveFormat = 4.0;
+        auto lines = Lines(ReadAll(Path("w.lat")));
+        ASSERT_EQ(lines[5], std::to_string(n));
+        lines[5] = std::to_string(n + c.more);
+        if (!c.beamBlock) {
+            // A file of an older save: version code 401, the units and the three option lines only.
+            lines[4] = "401";
+            lines.resize(6 + static_cast<std::size_t>(n) * 21 + 3);
+        }
+        WriteAll(Path("f.lat"), Crlf(lines));
+
+        ResetAllTables();
+        UnitCount = 1;
+        UnitName[1] = "MINE";
+        ReadLatticeFile(Path("f.lat"), status, false);
+        EXPECT_EQ(status, c.status);
+        if (c.status != 0) {
+            EXPECT_EQ(UnitCount, 1);
+            EXPECT_EQ(UnitName[1], "MINE");
+        }
+
+        ResetAllTables();
+        BuildDrifts(4, "L");
+        SetBeam();
+        ImportLatticeFile(Path("f.lat"), status, 3, false);
+        EXPECT_EQ(status, c.status) << "import";
+        if (c.status != 0) {
+            EXPECT_EQ(CountUnits(), 4);
+            EXPECT_EQ(UnitName[3], "L3");
+        }
+    }
+    EXPECT_EQ(ErrorCodeText(StatusFewerUnits),
+              "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been "
+              "taken from it.");
 }
 
 }  // namespace

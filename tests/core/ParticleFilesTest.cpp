@@ -92,7 +92,7 @@ TEST_F(ParticleFilesTest, AFileEndingInsideANumberOrAGroupIsRefusedAsCutShort) {
 }
 
 // Words are no numbers, and a momentum deviation beyond the 0.04 of the particle dialog is refused: each with
-// the line where it stands, nothing of the file kept.
+// the line where it stands, nothing of the file kept, not even in the slots after the stored particles.
 TEST_F(ParticleFilesTest, WordsAndDeviationsBeyondTheBoundAreRefusedWithTheirLine) {
     struct Case {
         const char* name;
@@ -109,12 +109,23 @@ TEST_F(ParticleFilesTest, WordsAndDeviationsBeyondTheBoundAreRefusedWithTheirLin
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteAll(Path("p.pnt"), c.content);
+        // What the slots after the stored particles held before: a refused file leaves it there.
+        for (int k = 7; k <= 10; ++k) ParticleX[k] = ParticleZ[k] = 0.5 * k;
+        ParticleInfo[4] = ParticleInfo[5] = TParticleInfo{0.03, 77};
         int count = 3, live = 2, status = -1, line = -1;
         ReadParticleFile(Path("p.pnt"), count, live, status, line);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(count, 3);
         EXPECT_EQ(live, 2);
+        for (int k = 7; k <= 10; ++k) {
+            EXPECT_EQ(ParticleX[k], 0.5 * k) << k;
+            EXPECT_EQ(ParticleZ[k], 0.5 * k) << k;
+        }
+        for (int p = 4; p <= 5; ++p) {
+            EXPECT_EQ(ParticleInfo[p].MomentumDeviation, 0.03) << p;
+            EXPECT_EQ(ParticleInfo[p].Colour, 77) << p;
+        }
     }
     int count = 0, live = 0;
     EXPECT_EQ(Read("1 2 3 4 0.04 255\n1 2 3 4 -0.04 255\n", count, live), 0) << "the bound itself is taken";

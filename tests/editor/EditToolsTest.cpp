@@ -17,6 +17,7 @@
 #include "core/AuxSets.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
+#include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "editor/DlgRenam.h"
 #include "editor/DlgUndoD.h"
@@ -833,8 +834,11 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
     const Case cases[] = {
         {"count -1", 6, "-1", {IDOK}, "ABORTING", "Index out of range of lattice.", 3},
         {"count 99999", 6, "99999", {IDOK}, "ABORTING", "Index out of range of lattice.", 3},
-        // The file carries its beam block after the units: the records read on into it.
-        {"count beyond the records", 6, "5", {IDOK}, "ABORTING", "Invalid numeric format.", 3},
+        // The file carries its beam block after the units, which the records would read on into.
+        {"count beyond the records", 6, "5", {IDOK}, "ABORTING",
+         "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been taken "
+         "from it.",
+         3},
         {"newer format refused", 5, "417", {IDCANCEL}, "CONTINUE?",
          "WARNING - File was made by a more recent version and may not execute correctly.", 3},
         {"newer format accepted", 5, "417", {IDOK}, "CONTINUE?",
@@ -891,7 +895,8 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
     session_->AnswerMessageBox(IDOK);
     const std::string shortFile = Variant("short.lat", 6, "5");
     Import(shortFile);
-    EXPECT_EQ(session_->MessageTexts(), std::vector<std::string>{"Invalid numeric format.\r\nFile: " + shortFile});
+    EXPECT_EQ(session_->MessageTexts(),
+              std::vector<std::string>{ErrorCodeText(StatusFewerUnits) + "\r\nFile: " + shortFile});
     EXPECT_EQ(CountUnits(), 5000);
     session_->AnswerMessageBoxes({IDOK, IDOK});
     TopRow = 4991;

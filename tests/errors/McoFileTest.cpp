@@ -1,5 +1,5 @@
 // Measured closed-orbit files: one fixture per outcome and case, the placing of readings at the monitors of a
-// plane, what a failure keeps, and the outcome texts.
+// plane, the tables left as they were by a refused file, and the outcome texts.
 #include "errors/McoFile.h"
 
 #include <filesystem>
@@ -33,37 +33,44 @@ TEST_F(McoFileTest, OutcomesOfTheFixtures) {
         const char* file;
         std::vector<const char*> monitors;
         int outcome;
-        std::vector<double> placed;  // readings expected at the monitors 2, 4, 6 ... (NaN: untouched, 0)
+        std::vector<double> placed;  // outcome 1: the readings at the monitors 2, 4, 6 ...
     };
     const Case cases[] = {
         {"two-readings.mco", {"HPU", "HPU"}, McoLoaded, {0.001, -0.002}},
-        {"two-readings.mco", {"HPU", "HPU", "HPU"}, McoFewerReadings, {0.001, -0.002, 0}},
-        {"two-readings.mco", {"HPU"}, McoMoreReadings, {0.001}},
+        {"two-readings.mco", {"HPU", "HPU", "HPU"}, McoFewerReadings, {}},
+        {"two-readings.mco", {"HPU"}, McoMoreReadings, {}},
         {"no-trailing-separator.mco", {"HPU", "HVPU"}, McoLoaded, {0.001, -0.002}},
         {"x-separated.mco", {"HVPU", "HPU"}, McoLoaded, {0.001, -0.002}},
-        {"one-reading.mco", {"HPU", "HPU"}, McoFewerReadings, {0.004, 0}},
-        {"empty.mco", {"HPU"}, McoFewerReadings, {0}},
-        {"empty.mco", {"VPU"}, McoNoMonitors, {0}},
-        {"two-readings.mco", {"VPU", "VPU"}, McoNoMonitors, {0, 0}},
-        {"nan-reading.mco", {"HPU", "HPU"}, McoBadReading, {0.001, 0}},
-        {"long-reading.mco", {"HPU", "HPU"}, McoReadingTooLong, {0.001, 0}},
-        {"joined-by-minus.mco", {"HPU", "HPU"}, McoBadReading, {0.001, 0}},
-        {"overflow.mco", {"HPU", "HPU"}, McoBadReading, {0.001, 0}},
-        {"lone-point.mco", {"HPU", "HPU"}, McoBadReading, {0.001, 0}},
-        {"binary.mco", {"HPU", "HPU"}, McoBadReading, {0, 0}},
-        {"no-such-file.mco", {"HPU"}, McoFileError, {0}},
+        {"one-reading.mco", {"HPU", "HPU"}, McoFewerReadings, {}},
+        {"empty.mco", {"HPU"}, McoFewerReadings, {}},
+        {"empty.mco", {"VPU"}, McoNoMonitors, {}},
+        {"two-readings.mco", {"VPU", "VPU"}, McoNoMonitors, {}},
+        {"nan-reading.mco", {"HPU", "HPU"}, McoBadReading, {}},
+        {"long-reading.mco", {"HPU", "HPU"}, McoReadingTooLong, {}},
+        {"joined-by-minus.mco", {"HPU", "HPU"}, McoBadReading, {}},
+        {"overflow.mco", {"HPU", "HPU"}, McoBadReading, {}},
+        {"lone-point.mco", {"HPU", "HPU"}, McoBadReading, {}},
+        {"binary.mco", {"HPU", "HPU"}, McoBadReading, {}},
+        {"no-such-file.mco", {"HPU"}, McoFileError, {}},
     };
+    // Values that an earlier load left in both members of every pair of both planes.
+    const auto before = [](int k) { return 1e-5 * k; };
     for (const Case& c : cases) {
         ResetAllTables();
         Lattice(c.monitors);
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) OrbitX[k] = OrbitZ[k] = before(k);
         Settings.OrbitPath = "/data/*.mco";
         int outcome = 0;
         ReadMcoFile(outcome, Fixture(c.file), true);
         EXPECT_EQ(outcome, c.outcome) << c.file << " with " << c.monitors.size() << " monitors";
-        for (std::size_t k = 0; k < c.placed.size(); ++k)
-            EXPECT_EQ(X(2 * static_cast<int>(k) + 2), c.placed[k]) << c.file << " monitor " << k + 1;
-        for (int i = 1; i <= UnitCount + 1; i += 2) EXPECT_EQ(X(i), 0.0) << c.file << ": drift " << i;
-        for (int i = 1; i <= UnitCount + 1; ++i) EXPECT_EQ(Z(i), 0.0) << c.file << ": the other plane";
+        // A refused file leaves the tables as they were; a loaded one writes the monitors' readings only.
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) {
+            const int i = (k + 1) / 2;
+            const bool monitor = k % 2 == 1 && i % 2 == 0 && i <= UnitCount && c.outcome == McoLoaded;
+            EXPECT_EQ(OrbitX[k], monitor ? c.placed[static_cast<std::size_t>(i / 2 - 1)] : before(k))
+                << c.file << ": member " << k;
+            EXPECT_EQ(OrbitZ[k], before(k)) << c.file << ": the other plane, member " << k;
+        }
         EXPECT_EQ(Settings.OrbitPath, c.outcome == McoLoaded ? Fixture(c.file) : std::string("/data/*.mco"))
             << c.file;
     }

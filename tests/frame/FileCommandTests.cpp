@@ -71,7 +71,7 @@ TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
         filter = d.Filter;
         initial = d.InitialDir;
         fs::create_directories(LATTICOR_SCREENSHOT_DIR);
-        testing::SaveFileDialogPng(d, W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/open_dialog.png");
+        testing::SaveFileDialogPng(d, W(), (fs::path(LATTICOR_SCREENSHOT_DIR) / "open_dialog.png").string());
         d.FileName = Examples + "/fodo-ring.lat";
         return true;
     });
@@ -140,6 +140,31 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->Messages()[0].Text, endsEarly + "\r\nReading stopped at line " + std::to_string(lines) + ".");
     EXPECT_FALSE(StatusFlags[LatticePresent]);
+}
+
+// A lattice file whose notebook holds more lines than the notebook takes opens with its lattice, the notebook
+// holding the lines it takes, and a warning names the file.
+TEST_F(FileCommandTest, ALatticeWithAnOverlongNotebookOpensWithTheLinesTheNotebookTakes) {
+    OpenMainWindow();
+    SaveFormat = 4.0;
+    int status = 0;
+    ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
+    ASSERT_EQ(status, 0);
+    const int units = UnitCount;
+    NotebookLines.assign(3 * MaxNotebookLines, "");
+    const std::string file = Path("long-notebook.lat");
+    WriteLatticeFile(file, status, false, 0);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    NotebookLines = {"kept"};
+    session_->AnswerMessageBox(IDOK);
+    OpenThroughDialog(file);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
+    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(StatusNotebookCut) + "\r\nFile: " + file);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(UnitCount, units);
+    EXPECT_EQ(NotebookLines.size(), static_cast<std::size_t>(MaxNotebookLines));
 }
 
 // A lattice path that is no regular file, or one the system cannot open, is refused before anything is read,
@@ -217,13 +242,19 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
         const char* Name;
         double EntryEnergy, Length;  // of the entry and of unit 3
         const char* Text;
+        double* Emittance = nullptr;  // given: set to EmittanceValue
+        double EmittanceValue = 0;
     };
+    const std::string tooLarge(EmittanceTooLargeText);
     const Case cases[] = {
         {"energy.lat", 1e160, 2.0, "Kinetic energy too high: the beam kinematics are not finite."},
         {"negative.lat", -1.0, 2.0, "Negative kinetic energy: the beam kinematics are undefined."},
         {"short.lat", 1.0, 1e-320, "Elements cannot have lengths between 0 and 1E-150 m."},
         {"long.lat", 1.0, 1e308, "Elements cannot be longer than 1E6 m."},
         {"longer.lat", 1.0, 1.5e6, "Elements cannot be longer than 1E6 m."},
+        {"emittance-x.lat", 1.0, 2.0, tooLarge.c_str(), &EmittanceX[1], 1e300},
+        {"emittance-z.lat", 1.0, 2.0, tooLarge.c_str(), &EmittanceZ[1], 1.000001e6},
+        {"emittance-long.lat", 1.0, 2.0, tooLarge.c_str(), &EmittanceLong[1], 1e7},
     };
     OpenMainWindow();
     SaveFormat = 4.0;
@@ -234,11 +265,12 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
         ASSERT_EQ(status, 0);
         KinEnergy[1] = c.EntryEnergy;
         UnitLength[3] = c.Length;
+        if (c.Emittance) *c.Emittance = c.EmittanceValue;
         const std::string file = Path(c.Name);
         WriteLatticeFile(file, status, false, 0);
         ASSERT_EQ(status, 0);
         ResetLatticeData(0, false);
-        const double energy = KinEnergy[1], length = UnitLength[3];
+        const double energy = KinEnergy[1], length = UnitLength[3], emittance = c.Emittance ? *c.Emittance : 0;
         session_->ClearMessages();
         session_->AnswerMessageBox(IDOK);
         OpenThroughDialog(file);
@@ -249,7 +281,23 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
         EXPECT_EQ(UnitCount, 0);
         EXPECT_EQ(KinEnergy[1], energy) << "nothing of the file is taken";
         EXPECT_EQ(UnitLength[3], length);
+        if (c.Emittance) {
+            EXPECT_EQ(*c.Emittance, emittance);
+        }
     }
+    // The largest emittance the dialogs take opens.
+    int status = 0;
+    ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
+    ASSERT_EQ(status, 0);
+    EmittanceX[1] = EmittanceZ[1] = EmittanceLong[1] = MaxEmittance;
+    WriteLatticeFile(Path("largest.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    session_->ClearMessages();
+    OpenThroughDialog(Path("largest.lat"));
+    EXPECT_TRUE(session_->Messages().empty());
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(EmittanceX[1], MaxEmittance);
 }
 
 TEST_F(FileCommandTest, FileDialogsStartInTheUsersLatticeFolderKeptInTheSettings) {
