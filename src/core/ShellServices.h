@@ -33,6 +33,8 @@ inline constexpr int CodeNegative = 1006;     // "Parameter cannot be negative."
 inline constexpr double MaxEmittance = 1e6;
 inline constexpr std::string_view EmittanceTooLargeText =
     "Emittance too large: an emittance above 1000000 pi mm mrad (1 pi m rad) is beyond any beam.";
+inline constexpr std::string_view EmittanceNegativeText =
+    "Negative emittance: a beam emittance is a phase-space area and cannot be below 0.";
 
 // PrevDisplayCode := DisplayCode; DisplayCode := the first 2 characters of code.
 void SetDisplayCode(std::string_view code);

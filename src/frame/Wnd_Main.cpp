@@ -354,13 +354,14 @@ void ApplyEntryDefaults() {
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     int status = 0, stopLine = 0;
     // The file's entry values, defaults where it has none; a beam whose kinematics are undefined, or an emittance
-    // above the largest the dialogs take, refuses the file.
+    // below 0 or above the largest the dialogs take, refuses the file.
     std::string refusal;
     const auto accept = [&refusal] {
         ApplyEntryDefaults();
         refusal = KinematicsRefusal(KinEnergy[1], true);
-        if (refusal.empty() && std::max({EmittanceX[1], EmittanceZ[1], EmittanceLong[1]}) > MaxEmittance)
-            refusal = EmittanceTooLargeText;
+        const auto [least, most] = std::minmax({EmittanceX[1], EmittanceZ[1], EmittanceLong[1]});
+        if (refusal.empty() && least < 0) refusal = EmittanceNegativeText;
+        if (refusal.empty() && most > MaxEmittance) refusal = EmittanceTooLargeText;
         return refusal.empty() ? 0 : StatusEntryRefused;
     };
     ReadLatticeFile(fileName, status, false, stopLine, accept);

@@ -235,8 +235,8 @@ TEST_F(FileCommandTest, ASaveThatTheSystemRefusesNamesTheFileAndTheReasonAndKeep
     EXPECT_TRUE(fs::is_directory(Path("taken.lat")));
 }
 
-// A file whose beam has kinematics beyond the range of numbers, or whose unit is too short or too long to compute
-// with, is refused as a whole with the reason and the file's name.
+// A file whose beam has kinematics beyond the range of numbers or an emittance no beam can have, or whose unit is
+// too short or too long to compute with, is refused as a whole with the reason and the file's name.
 TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
     struct Case {
         const char* Name;
@@ -245,7 +245,7 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
         double* Emittance = nullptr;  // given: set to EmittanceValue
         double EmittanceValue = 0;
     };
-    const std::string tooLarge(EmittanceTooLargeText);
+    const std::string tooLarge(EmittanceTooLargeText), negative(EmittanceNegativeText);
     const Case cases[] = {
         {"energy.lat", 1e160, 2.0, "Kinetic energy too high: the beam kinematics are not finite."},
         {"negative.lat", -1.0, 2.0, "Negative kinetic energy: the beam kinematics are undefined."},
@@ -255,6 +255,8 @@ TEST_F(FileCommandTest, AFileThatCannotBeComputedWithIsRefused) {
         {"emittance-x.lat", 1.0, 2.0, tooLarge.c_str(), &EmittanceX[1], 1e300},
         {"emittance-z.lat", 1.0, 2.0, tooLarge.c_str(), &EmittanceZ[1], 1.000001e6},
         {"emittance-long.lat", 1.0, 2.0, tooLarge.c_str(), &EmittanceLong[1], 1e7},
+        {"negative-x.lat", 1.0, 2.0, negative.c_str(), &EmittanceX[1], -1.0},
+        {"negative-long.lat", 1.0, 2.0, negative.c_str(), &EmittanceLong[1], -1e-9},
     };
     OpenMainWindow();
     SaveFormat = 4.0;
