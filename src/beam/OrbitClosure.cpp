@@ -66,14 +66,14 @@ void LinearClosingStep(double e, double ep, double beta, double alpha, double mu
     sp = -(gamma * sn * e + (c + alpha * sn - 1) * ep) / det;
 }
 
-// Most jumps of the linear one-turn map after the searches of one plane, and the measure [m2] below which a
-// plane takes none (some 2e-9 m of closing error), nor any tracking at all.
+// Most Newton jumps after the searches of one plane, and the measure [m2] below which a plane takes none (some
+// 2e-9 m of closing error), nor any tracking at all.
 constexpr int MaxClosingJumps = 12;
 constexpr double FineClosureMeasure = 1e-8 * ClosureTolerance;
 
 // Moves the start of one plane to the closed orbit of its linear one-turn map for the present closing error,
-// kept only when it closes better; whether it was kept.
-bool LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& alpha, const PosTable& mu, int wx,
+// kept only when it closes better.
+void LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& alpha, const PosTable& mu, int wx,
                        int wz) {
     double d = 0, dp = 0;
     LinearClosingStep(ClosingError(t, 1), ClosingError(t, 2), beta[1], alpha[1], mu[UnitCount + 1], d, dp);
@@ -81,9 +81,36 @@ bool LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& al
     t[1] += d;
     t[2] += dp;
     TrackClosureTurn();
-    if (ClosureMeasure(wx, wz) < f0) return true;
+    if (ClosureMeasure(wx, wz) < f0) return;
     t[1] -= d;
     t[2] -= dp;
+    TrackClosureTurn();
+}
+
+// Moves the start of one plane to the closed orbit of the tracked turn's own linear map about the present
+// start (its columns by differences of tracked turns), kept only when it closes better; whether it was kept.
+bool NewtonClosingJump(PosPairTable& t, int wx, int wz) {
+    const double e1 = ClosingError(t, 1), e2 = ClosingError(t, 2), f0 = ClosureMeasure(wx, wz);
+    const double x = t[1], xp = t[2];
+    double col[2][2];
+    for (int c = 0; c < 2; ++c) {
+        const double h = 1e-7;
+        t[1 + c] += h;
+        TrackClosureTurn();
+        col[c][0] = (ClosingError(t, 1) - e1) / h;
+        col[c][1] = (ClosingError(t, 2) - e2) / h;
+        t[1 + c] -= h;
+    }
+    // The closing error's change per start change is M - I; solve (M - I) d = -e.
+    const double a = col[0][0], b = col[1][0], c = col[0][1], d = col[1][1], det = a * d - b * c;
+    if (det != 0) {
+        t[1] = x - (d * e1 - b * e2) / det;
+        t[2] = xp - (a * e2 - c * e1) / det;
+    }
+    TrackClosureTurn();
+    if (det != 0 && ClosureMeasure(wx, wz) < f0) return true;
+    t[1] = x;
+    t[2] = xp;
     TrackClosureTurn();
     return false;
 }
@@ -119,10 +146,11 @@ bool ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, cons
         LinearClosingJump(t, beta, alpha, mu, wx, wz);
         complete = SearchPlane(t, ClosingError(t, 1), ClosingError(t, 2), closed, wx, wz);
     }
-    // The searches stop at the closure test, some 2e-5 m from the orbit; the linear map's jumps, each kept only
-    // when it closes better, take the start on to the orbit itself.
-    for (int jump = 0; jump < MaxClosingJumps && ClosureMeasure(wx, wz) > FineClosureMeasure; ++jump)
-        if (!LinearClosingJump(t, beta, alpha, mu, wx, wz)) break;
+    // The searches stop at the closure test, some 2e-5 m from the orbit (more where the tune is near an integer
+    // or the orbit far from linear); Newton's jumps on the tracked turn, each kept only when it closes better,
+    // take the start on to the orbit itself. A capped search keeps its best start as it found it.
+    for (int jump = 0; complete && jump < MaxClosingJumps && ClosureMeasure(wx, wz) > FineClosureMeasure; ++jump)
+        if (!NewtonClosingJump(t, wx, wz)) break;
     return complete;
 }
 

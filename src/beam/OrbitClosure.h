@@ -24,14 +24,14 @@ void TrackClosureTurn();
 bool OrbitClosedX();
 bool OrbitClosedZ();
 
-// From the trajectory in the tables (pair 1 the first guess, tracked once by the caller with TrackClosureTurn
-// and the element matrices of the orbit's momentum deviation) four passes per plane, horizontal first, each searching x(1)
-// then x'(1) (z(1), z'(1)) with a third of the previous steps, the first steps being the closing errors on
-// entry; a closed plane costs no searches. Then each plane takes jumps to the closed orbit of its linear
-// one-turn map while they close it better, so that its orbit is closed beyond the closure test (to some
-// 2e-9 m); a plane closed so far on entry costs no tracking. Tracking is as TrackClosureTurn's. The tables
-// keep the trajectory of the best start found. A plane is reported closed when its closure test holds and
-// none of its searches reached MaxClosureSearchSteps.
+// From the trajectory in the tables (pair 1 the first guess, tracked once by the caller with TrackClosureTurn and
+// the element matrices of the orbit's momentum deviation) four passes per plane, horizontal first, each searching
+// x(1) then x'(1) (z(1), z'(1)) with a third of the previous steps, the first steps being the closing errors on
+// entry; a closed plane costs no searches. Then each plane whose searches were not capped takes Newton jumps (the
+// tracked turn's linear map by differences) while they close it better, so that its orbit is closed beyond the
+// closure test (to some 2e-9 m); a plane closed so far on entry costs no tracking. Tracking is as
+// TrackClosureTurn's. The tables keep the trajectory of the best start found. A plane is reported closed when its
+// closure test holds and none of its searches reached MaxClosureSearchSteps.
 void CloseOffAxisOrbit(bool& closedX, bool& closedZ);
 
 }  // namespace latticor

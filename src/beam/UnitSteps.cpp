@@ -17,7 +17,6 @@
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
 #include "core/LatticeHelpers.h"
-#include "core/MathHelpers.h"
 #include "core/OrbitAxis.h"
 #include "core/RfSlices.h"
 #include "optics/MatrixStore.h"
@@ -169,13 +168,9 @@ bool TBendOrbitStep::Load(int p) {
     Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
     K = Vertical ? -QuadKOf(p) : QuadKOf(p);
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
-    auto face = [&](double e, double& bendPlane, double& other) {
-        const double psi = 2.0 * HalfGap[p] * FringeInt[p] * H * (1.0 + 1.5 * e * e);
-        bendPlane = TanSafe(e);
-        other = TanSafe(e - psi);
-    };
-    face(EdgeAngle1[p], Face1, Face1Other);
-    face(EdgeAngle2[p], Face2, Face2Other);
+    auto fringe = [&](double e) { return 2.0 * HalfGap[p] * FringeInt[p] * H * (1.0 + 1.5 * e * e); };
+    E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
+    Fringe1 = fringe(E1), Fringe2 = fringe(E2);
     return true;
 }
 
@@ -184,26 +179,67 @@ void TBendOrbitStep::Move(double v[6]) const {
     const double n0 = std::sqrt(1 + v[1] * v[1] + v[3] * v[3]);
     const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
     std::array<double, 4> y{Sigma * v[b], Sigma * v[b + 1] / n0, v[o], v[o + 1] / n0};
-    // A pole face is a thin lens of the field at the face, h / P in the particle's rigidity.
-    auto faceKick = [&](double bendPlane, double other) {
-        y[1] += hp * bendPlane * y[0];
-        y[3] -= hp * other * y[2];
-    };
-    faceKick(Face1, Face1Other);
-    const int steps = std::max(4, static_cast<int>(std::ceil(L / BendOrbitStepLength)));
-    const double ds = L / steps;
-    for (int j = 0; j < steps; ++j) {
+    const double R = 1 / H;
+    auto field = [&](double u) { return hp - K * u - 0.5 * S * u * u; };
+    auto rk4 = [&](const std::array<double, 4>& a, double ds) {
         auto at = [&](const std::array<double, 4>& k, double c) {
             std::array<double, 4> r;
-            for (int m = 0; m < 4; ++m) r[m] = y[m] + c * k[m];
+            for (int m = 0; m < 4; ++m) r[m] = a[m] + c * k[m];
             return r;
         };
-        const auto k1 = BendFlow(y, H, hp, K, S), k2 = BendFlow(at(k1, ds / 2), H, hp, K, S);
+        const auto k1 = BendFlow(a, H, hp, K, S), k2 = BendFlow(at(k1, ds / 2), H, hp, K, S);
         const auto k3 = BendFlow(at(k2, ds / 2), H, hp, K, S), k4 = BendFlow(at(k3, ds), H, hp, K, S);
-        for (int m = 0; m < 4; ++m) y[m] += ds / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
+        std::array<double, 4> r = a;
+        for (int m = 0; m < 4; ++m) r[m] += ds / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
+        return r;
+    };
+    // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
+    // by a drift; the field's fringe there turns the vertical plane by tan(angle of crossing) b(u) v.
+    double ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    const double t1 = std::tan(E1), w = y[0] * t1 / (1 - y[1] / ps * t1);
+    y[0] += y[1] / ps * w;
+    y[2] += y[3] / ps * w;
+    y[3] -= std::tan(E1 - Fringe1 + std::atan2(y[1], ps)) * field(y[0]) * y[2];
+    ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
+    // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation).
+    const double turn = std::atan2(w, R + y[0]);
+    const double hyp = std::hypot(w, R + y[0]);
+    y[1] = ps * std::sin(turn) + y[1] * std::cos(turn);
+    y[0] = (w * w + y[0] * (2 * R + y[0])) / (hyp + R);
+    const double body = L - R * turn;
+    const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(body) / BendOrbitStepLength)));
+    for (int j = 0; j < steps; ++j) y = rk4(y, body / steps);
+    // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the exit plane
+    // where the orbit meets it, by Newton's method on the orbit continued straight in the curved frame (what
+    // that leaves is of third order), then one step of the body to it.
+    const double t2 = std::tan(E2);
+    const auto flow = BendFlow(y, H, hp, K, S);
+    auto offset = [&](double u, double angle) {  // in the exit frame, R (cos a - 1) kept exact
+        const double sh = std::sin(angle / 2);
+        return u * std::cos(angle) - 2 * R * sh * sh;
+    };
+    auto miss = [&](double a) {
+        const double u = y[0] + flow[0] * a;
+        return (R + u) * std::sin(H * a) + offset(u, H * a) * t2;
+    };
+    double a = -y[0] * t2;
+    for (int it = 0; it < 4; ++it) {
+        const double da = 1e-7 * (std::fabs(a) + 1e-3);
+        const double g = miss(a), slope = (miss(a + da) - miss(a - da)) / (2 * da);
+        if (g == 0 || slope == 0) break;
+        a -= g / slope;
     }
-    faceKick(Face2, Face2Other);
-    const double ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    const std::array<double, 4> q = a != 0 ? rk4(y, a) : y;
+    const double angle = H * a, pq = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+    const double along = (R + q[0]) * std::sin(angle);
+    y = {offset(q[0], angle), q[1] * std::cos(angle) - pq * std::sin(angle), q[2], q[3]};
+    const double pw = q[1] * std::sin(angle) + pq * std::cos(angle);
+    y[3] -= std::tan(E2 - Fringe2 - std::atan2(y[1], pw)) * field(q[0]) * y[2];
+    // Back along the straight frame to its entrance plane.
+    ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    y[0] -= y[1] / ps * along;
+    y[2] -= y[3] / ps * along;
     v[b] = Sigma * y[0];
     v[b + 1] = Sigma * y[1] / ps;
     v[o] = y[2];

@@ -61,7 +61,8 @@ struct TRfExact {
 
 // A sector or rectangular bend for a particle of its own momentum 1 + dp/p: the body integrated in the curved
 // frame of the bend by Runge-Kutta steps with the exact kinematics and the field expanded to its sextupole
-// term, the pole faces as thin lenses of the field seen at that momentum. The element matrix keeps the weak
+// term, the pole faces as planes that the particle crosses from the straight frames outside (the vertical lens
+// of the face's fringe at the crossing angle). The element matrix keeps the weak
 // focusing h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this
 // step is exact in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit
 // needs. Gradient and sextupole strength are the tables' values, already scaled to the momentum.
@@ -69,7 +70,7 @@ struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
-    double Face1 = 0, Face1Other = 0, Face2 = 0, Face2Other = 0;  // tan e and tan(e - psi) of both faces
+    double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
     // Loads lattice position p; false for what the step does not take (no bend, rolled, a reference orbit off
     // its axis, a momentum offset of the energy profile, other components), which keeps its matrix.
     bool Load(int p);

@@ -253,6 +253,18 @@ std::vector<std::array<double, 4>> TrackedOrbitAtPositions(const TrackedRing& ri
     return orbit;
 }
 
+// The largest differences of the positions and slopes in the orbit tables from the tracker's closed orbit of
+// dp/p = dp.
+void OrbitDeviation(const TrackedRing& ring, double dp, double& worst, double& worstSlope) {
+    const std::vector<std::array<double, 4>> exact = TrackedOrbitAtPositions(ring, dp);
+    worst = worstSlope = 0;
+    for (int p = 1; p <= UnitCount + 1; ++p) {
+        const std::array<double, 4>& o = exact[static_cast<std::size_t>(p - 1)];
+        worst = std::max({worst, std::fabs(OrbitX[2 * p - 1] - o[0]), std::fabs(OrbitZ[2 * p - 1] - o[2])});
+        worstSlope = std::max({worstSlope, std::fabs(OrbitX[2 * p] - o[1]), std::fabs(OrbitZ[2 * p] - o[3])});
+    }
+}
+
 // Tunes of the example ring with bends of gradient k rebuilt about its closed orbit of dp/p = dp as the
 // independent tracker finds it, so that the rebuild is checked apart from the program's own orbit.
 void TunesAboutTrackedOrbit(double k, double dp, double& qx, double& qz) {
@@ -320,13 +332,8 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheExampleRingAreExactAndHavePtcs
         for (int j : {0, 2}) {
             const double dp = (j - 1) * PtcDp;
             ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(BuildTrackedRing, dp));
-            const std::vector<std::array<double, 4>> exact = TrackedOrbitAtPositions(ring, dp);
             double worst = 0, worstSlope = 0;
-            for (int p = 1; p <= UnitCount + 1; ++p) {
-                const std::array<double, 4>& o = exact[static_cast<std::size_t>(p - 1)];
-                worst = std::max({worst, std::fabs(OrbitX[2 * p - 1] - o[0]), std::fabs(OrbitZ[2 * p - 1] - o[2])});
-                worstSlope = std::max({worstSlope, std::fabs(OrbitX[2 * p] - o[1]), std::fabs(OrbitZ[2 * p] - o[3])});
-            }
+            OrbitDeviation(ring, dp, worst, worstSlope);
             // The closure's tolerance: 5e-10 m2 on x^2 + 10 x'^2.
             EXPECT_LT(worst, 1e-6) << "orbit [m] at dp/p " << dp;
             EXPECT_LT(worstSlope, 1e-6) << "orbit slope [rad] at dp/p " << dp;
@@ -336,6 +343,24 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheExampleRingAreExactAndHavePtcs
         }
         ExpectClose(SecondOrder(qx, PtcDp), SecondOrder(ptc.qx, PtcDp), 0.2, 0, "second order of Qx");
         ExpectClose(SecondOrder(qz, PtcDp), SecondOrder(ptc.qz, PtcDp), 0.2, 0, "second order of Qz");
+    }
+}
+
+// The same on the rings of combined-function bends with pole faces, bends of both signs, vertical bends and
+// sextupole fields, at dp/p = -+2e-3: the faces are planes the orbit crosses, and the closure ends on the orbit
+// where the first-order bends left up to 1.3e-4 m (and the sextupole ring at +2e-3 unclosed).
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsWithPoleFacesAreExact) {
+    for (const auto& [name, ring] : OffAxisRings()) {
+        SCOPED_TRACE(name);
+        BuiltRing = &ring;
+        for (double dp : {-2e-3, 2e-3}) {
+            ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(BuildTrackedRing, dp));
+            double worst = 0, worstSlope = 0;
+            OrbitDeviation(ring, dp, worst, worstSlope);
+            // 2.2e-7 m and 3.4e-8 rad at most are left.
+            EXPECT_LT(worst, 1e-6) << "orbit [m] at dp/p " << dp;
+            EXPECT_LT(worstSlope, 2e-7) << "orbit slope [rad] at dp/p " << dp;
+        }
     }
 }
 
