@@ -6,7 +6,6 @@
 #include "beam/OrbitBumps.h"
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitGeometry.h"
-#include "beam/Tracker.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
@@ -14,10 +13,6 @@
 #include "platform/FormBuilder.h"
 
 namespace latticor {
-
-void TrackClosureTurn() {
-    TrackElements(1, UnitCount + 1, true, false, true, true, DistortedOrbitOn, false, false);
-}
 
 TOffAxisClosingDlg1::TOffAxisClosingDlg1(TComponent* owner) : TForm(owner) {
     TFormBuilder b(*this, "OffAxisClosingDlg1", "OFF-AXIS  CLOSED  ORBIT", 440, 320);

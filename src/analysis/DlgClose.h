@@ -32,10 +32,6 @@ private:
     void ShowClosure();
 };
 
-// The one tracking pass of an orbit's closure: positions 1 to N+1, non-linear, uncoupled, without scattering
-// noise, momentum kicks or misalignments; the dipole kicks act while a distorted orbit is made.
-void TrackClosureTurn();
-
 // dpp in: the orbit's momentum deviation; out: the deviation the user may have changed. modalResult 1 closed
 // and recorded, 3 not closed (nominal matrices restored), 2 the dialog closed by its title-bar button.
 void ExecOffAxisClosingDlg1(TComponent* owner, double& dpp, int& modalResult);

@@ -332,7 +332,7 @@ bool TAnalysisWindow::FindOrbit(bool ring, bool dipoleKicks, double& dp) {
             return false;
         }
     } else {
-        TrackElements(1, UnitCount + 1, true, false, true, true, dipoleKicks, false, false);
+        TrackElements(1, UnitCount + 1, true, false, true, true, dipoleKicks, false, false, dp != 0);
     }
     int status = OffMomentumDone;
     RestoreNominalMatrices(status, -1);

@@ -8,11 +8,11 @@
 
 namespace latticor {
 
-namespace {
-
-void TrackTurn() {
-    TrackElements(1, UnitCount + 1, true, false, true, true, DistortedOrbitOn, false, false);
+void TrackClosureTurn() {
+    TrackElements(1, UnitCount + 1, true, false, true, true, DistortedOrbitOn, false, false, OrbitLong[2] != 0);
 }
+
+namespace {
 
 double ClosingError(const PosPairTable& t, int member) {
     const int N = UnitCount;
@@ -24,31 +24,31 @@ double ClosingError(const PosPairTable& t, int member) {
 bool LineSearch(double& c, double s, int wx, int wz) {
     const double f0 = ClosureMeasure(wx, wz);
     c += s;
-    TrackTurn();
+    TrackClosureTurn();
     double best = ClosureMeasure(wx, wz);
     double d;
     if (best < f0) {
         d = 1;
     } else {
         c -= 2 * s;
-        TrackTurn();
+        TrackClosureTurn();
         best = ClosureMeasure(wx, wz);
         if (best < f0) {
             d = -1;
         } else {
             c += s;
-            TrackTurn();
+            TrackClosureTurn();
             return true;
         }
     }
     for (int step = 0; step < MaxClosureSearchSteps; ++step) {
         const double prev = best;
         c += d * s;
-        TrackTurn();
+        TrackClosureTurn();
         best = ClosureMeasure(wx, wz);
         if (!(best < prev)) {
             c -= d * s;  // back to the last improving value
-            TrackTurn();
+            TrackClosureTurn();
             return true;
         }
     }
@@ -66,6 +66,11 @@ void LinearClosingStep(double e, double ep, double beta, double alpha, double mu
     sp = -(gamma * sn * e + (c + alpha * sn - 1) * ep) / det;
 }
 
+// Most Newton jumps after the searches of one plane, and the measure [m2] below which a plane takes none (some
+// 2e-9 m of closing error), nor any tracking at all.
+constexpr int MaxClosingJumps = 12;
+constexpr double FineClosureMeasure = 1e-8 * ClosureTolerance;
+
 // Moves the start of one plane to the closed orbit of its linear one-turn map for the present closing error,
 // kept only when it closes better.
 void LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& alpha, const PosTable& mu, int wx,
@@ -75,11 +80,39 @@ void LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& al
     const double f0 = ClosureMeasure(wx, wz);
     t[1] += d;
     t[2] += dp;
-    TrackTurn();
+    TrackClosureTurn();
     if (ClosureMeasure(wx, wz) < f0) return;
     t[1] -= d;
     t[2] -= dp;
-    TrackTurn();
+    TrackClosureTurn();
+}
+
+// Moves the start of one plane to the closed orbit of the tracked turn's own linear map about the present
+// start (its columns by differences of tracked turns), kept only when it closes better; whether it was kept.
+bool NewtonClosingJump(PosPairTable& t, int wx, int wz) {
+    const double e1 = ClosingError(t, 1), e2 = ClosingError(t, 2), f0 = ClosureMeasure(wx, wz);
+    const double x = t[1], xp = t[2];
+    double col[2][2];
+    for (int c = 0; c < 2; ++c) {
+        const double h = 1e-7;
+        t[1 + c] += h;
+        TrackClosureTurn();
+        col[c][0] = (ClosingError(t, 1) - e1) / h;
+        col[c][1] = (ClosingError(t, 2) - e2) / h;
+        t[1 + c] -= h;
+    }
+    // The closing error's change per start change is M - I; solve (M - I) d = -e.
+    const double a = col[0][0], b = col[1][0], c = col[0][1], d = col[1][1], det = a * d - b * c;
+    if (det != 0) {
+        t[1] = x - (d * e1 - b * e2) / det;
+        t[2] = xp - (a * e2 - c * e1) / det;
+    }
+    TrackClosureTurn();
+    if (det != 0 && ClosureMeasure(wx, wz) < f0) return true;
+    t[1] = x;
+    t[2] = xp;
+    TrackClosureTurn();
+    return false;
 }
 
 // Four passes of line searches on the position and slope of one plane from the first steps s, sp; false when
@@ -102,6 +135,7 @@ bool SearchPlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx,
 // go on from the errors left there.
 bool ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, const PosTable& alpha,
                 const PosTable& mu, bool (*closed)(), int wx, int wz) {
+    if (ClosureMeasure(wx, wz) <= FineClosureMeasure) return true;
     if (!closed() && (s == 0) != (sp == 0)) {
         LinearClosingJump(t, beta, alpha, mu, wx, wz);
         s = ClosingError(t, 1);
@@ -112,6 +146,11 @@ bool ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, cons
         LinearClosingJump(t, beta, alpha, mu, wx, wz);
         complete = SearchPlane(t, ClosingError(t, 1), ClosingError(t, 2), closed, wx, wz);
     }
+    // The searches stop at the closure test, some 2e-5 m from the orbit (more where the tune is near an integer
+    // or the orbit far from linear); Newton's jumps on the tracked turn, each kept only when it closes better,
+    // take the start on to the orbit itself. A capped search keeps its best start as it found it.
+    for (int jump = 0; complete && jump < MaxClosingJumps && ClosureMeasure(wx, wz) > FineClosureMeasure; ++jump)
+        if (!NewtonClosingJump(t, wx, wz)) break;
     return complete;
 }
 

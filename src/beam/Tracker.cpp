@@ -44,8 +44,8 @@ int LatticePosition(int k) { return (MultiTurn && UnitCount > 0) ? ((k - 1) % Un
 }  // namespace
 
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
-                   bool dipoleKicks, bool momentumKicks, bool misalignments) {
-    const TTrackSwitches switches{nonlinear, coupling, noScattering, noStraggling, misalignments};
+                   bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends) {
+    const TTrackSwitches switches{nonlinear, coupling, noScattering, noStraggling, misalignments, orbitBends};
     TUnitStep step;
     bool lost = false;
     for (int k = start; k < end; ++k) {

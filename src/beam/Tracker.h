@@ -14,8 +14,9 @@ constexpr double LostMarker = 999.0;
 // pair 5003 of OrbitX holds StartPosition. Dipole kicks of the kick memory act at the entrance of each unit, and
 // those of the lattice exit N + 1 after unit N; pair `start` is left as given, the kicks of its unit acting on the
 // particle only, while every later pair holds its unit's entrance kicks. Each slice of an RF element is a unit of
-// its own.
+// its own. With orbitBends, bends are integrated for the particle's own momentum (TBendOrbitStep), as an
+// off-momentum closed orbit needs.
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
-                   bool dipoleKicks, bool momentumKicks, bool misalignments);
+                   bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends = false);
 
 }  // namespace latticor

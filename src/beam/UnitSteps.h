@@ -15,6 +15,9 @@ struct TTrackSwitches {
     bool Nonlinear = true, Coupling = true;
     bool NoScattering = true, NoStraggling = true;
     bool Misalignments = false;
+    // Bends by the integration of their bodies (TBendOrbitStep) instead of their matrices, for the closed orbit
+    // of a momentum deviation.
+    bool OrbitBends = false;
 };
 
 // How a unit moves particles.
@@ -22,6 +25,7 @@ enum class TStepKind : int {
     Drift,          // x += L x', z += L z', l += R56 dp/p
     Matrix,         // the element matrix
     ThickKick,      // the matrix with the thick kicks of its sextupole and multipole components
+    OrbitBend,      // a bend's body integrated for the particle's own momentum (l and dp/p by the matrix)
     Identity,       // a thin multipole of order 3 and more that kicks nothing (non-linear kicks off, an order
                     // above 5, a skew one without coupling)
     ThinKick,       // a thin multipole's kick
@@ -55,6 +59,25 @@ struct TRfExact {
     void Integrate(double l, double d, int last, const std::function<void(int, const TSliceExit&)>& sink) const;
 };
 
+// A sector or rectangular bend for a particle of its own momentum 1 + dp/p: the body integrated in the curved
+// frame of the bend by Runge-Kutta steps with the exact kinematics and the field expanded to its sextupole
+// term, the pole faces as planes that the particle crosses from the straight frames outside (the vertical lens
+// of the face's fringe at the crossing angle). The element matrix keeps the weak
+// focusing h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this
+// step is exact in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit
+// needs. Gradient and sextupole strength are the tables' values, already scaled to the momentum.
+struct TBendOrbitStep {
+    bool Vertical = false;
+    double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
+    double H = 0, K = 0, S = 0, L = 0;
+    double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
+    // Loads lattice position p; false for what the step does not take (no bend, rolled, a reference orbit off
+    // its axis, a momentum offset of the energy profile, other components), which keeps its matrix.
+    bool Load(int p);
+    // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
+    void Move(double v[6]) const;
+};
+
 // The step of one unit: its kind and values, loaded once per unit and turn.
 class TUnitStep {
 public:
@@ -84,6 +107,7 @@ private:
     bool noStraggling_ = true;
     TColumnMatrix matrix_;
     TColumnKicks kicks_;
+    TBendOrbitStep bend_;
     TThinKick thin_;
     TRfBlocks blocks_;
     // The exit of the unit's slice for the last phase and momentum met (particles of one dp/p at one phase

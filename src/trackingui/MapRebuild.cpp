@@ -78,7 +78,7 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     OrbitLong[1] = 0, OrbitLong[2] = dpp;
     const bool multiTurn = MultiTurn;
     MultiTurn = false;
-    TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false);
+    TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false, dpp != 0);
     bool closedX = false, closedZ = false;
     CloseOffAxisOrbit(closedX, closedZ);
     MultiTurn = multiTurn;

@@ -487,6 +487,12 @@ INSTANTIATE_TEST_SUITE_P(SectorBendsAndPoleFaces, OrbitPathTest, ::testing::Valu
 // An off-axis orbit of the example ring and the ring analysed again from the lattice kept from it: PTC's tunes
 // on the closed orbit, for combined-function bends (k = 0.05) and plain ones (tests/data/madx/offmom_fodo.madx:
 // ptc_twiss, icase=5, closed_orbit, exact model with time=false; the integers added).
+// Every bend of the lattice in the tables given the gradient k.
+void SetBendGradients(double k) {
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitType[i].view() == "SBEND") QuadK[i] = k;
+}
+
 struct TPtcOrbitTunes {
     double k, dp, qx, qz;
 };
@@ -495,13 +501,10 @@ class OffAxisTunesTest : public OrbitStatesTest, public ::testing::WithParamInte
 
 TEST_P(OffAxisTunesTest, TheOrbitAndTheLatticeKeptFromItHavePtcsTunes) {
     const TPtcOrbitTunes c = GetParam();
-    OpenRing([k = c.k] {
-        for (int i = 1; i <= UnitCount; ++i)
-            if (UnitType[i].view() == "SBEND") QuadK[i] = k;
-    });
+    OpenRing([k = c.k] { SetBendGradients(k); });
     MakeOffAxis(*Ring_Window, c.dp);
     const TRingOptics onOrbit = TRingOptics::Take();
-    // The orbit is closed to first order in dp/p: 1.1e-5 is left on the gradient bends, 2e-6 on plain ones.
+    // The orbit's bends are integrated for its momentum: 1e-6 is left.
     ExpectClose(onOrbit.Qx, c.qx, 0, 2e-5, "Qx on the orbit");
     ExpectClose(onOrbit.Qz, c.qz, 0, 2e-5, "Qz on the orbit");
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
@@ -519,6 +522,43 @@ INSTANTIATE_TEST_SUITE_P(ExampleRing, OffAxisTunesTest,
                                            TPtcOrbitTunes{0.05, 2e-3, 1.0789006193, 1.4244710494},
                                            TPtcOrbitTunes{0.0, -2e-3, 1.5919140962, 0.8193072383},
                                            TPtcOrbitTunes{0.0, 2e-3, 1.5902557403, 0.8175738168}));
+
+// The second-order term c of Q(dp) = Q0 + Q' dp + c dp^2 from the off-axis orbits of dp/p = -+2e-3 against
+// PTC's from the same three cases (its tunes at dp/p = 0: 1.0818149448, 1.4229476973 with k = 0.05,
+// 1.5910826803, 0.8184376314 with k = 0): the orbit is exact to second order in dp/p through the bends.
+struct TPtcSecondOrder {
+    double k, qx0, qz0, cx, cz;  // the bends' gradient, the tunes at dp/p = 0 and c of both planes
+};
+
+class OffAxisSecondOrderTest : public OrbitStatesTest, public ::testing::WithParamInterface<TPtcSecondOrder> {};
+
+TEST_P(OffAxisSecondOrderTest, TheOrbitsTunesHavePtcsSecondOrder) {
+    const TPtcSecondOrder c = GetParam();
+    OpenRing([k = c.k] { SetBendGradients(k); });
+    ExpectClose(TuneX, c.qx0, 0, 1e-8, "Qx at dp/p = 0");
+    ExpectClose(TuneZ, c.qz0, 0, 1e-8, "Qz at dp/p = 0");
+    const double q0x = TuneX, q0z = TuneZ, dp = 2e-3;
+    double sumX = 0, sumZ = 0;
+    for (double d : {-dp, dp}) {
+        ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, d));
+        sumX += TuneX;
+        sumZ += TuneZ;
+        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+    }
+    // 4 % and 7 % off on the gradient bends, 3 % and below 1e-3 on the plain ones (the first-order orbit gave
+    // 1.03 and 1.38 against -1.61 and 3.49, 0.75 and 1.25 against 0.56 and 0.72).
+    ExpectClose((sumX - 2 * q0x) / (2 * dp * dp), c.cx, 0.2, 0, "second order of Qx");
+    ExpectClose((sumZ - 2 * q0z) / (2 * dp * dp), c.cz, 0.2, 0, "second order of Qz");
+}
+
+// c from PTC's tunes of OffAxisTunesTest and the tunes at dp/p = 0 above.
+INSTANTIATE_TEST_SUITE_P(ExampleRing, OffAxisSecondOrderTest,
+                         ::testing::Values(TPtcSecondOrder{0.05, 1.0818149448, 1.4229476973,
+                                                           (1.0847164174 + 1.0789006193 - 2 * 1.0818149448) / 8e-6,
+                                                           (1.4214522572 + 1.4244710494 - 2 * 1.4229476973) / 8e-6},
+                                           TPtcSecondOrder{0.0, 1.5910826803, 0.8184376314,
+                                                           (1.5919140962 + 1.5902557403 - 2 * 1.5910826803) / 8e-6,
+                                                           (0.8193072383 + 0.8175738168 - 2 * 0.8184376314) / 8e-6}));
 
 TEST_F(OrbitStatesTest, LineOffAxisOrbitStartsOnTheDispersion) {
     OpenLine();

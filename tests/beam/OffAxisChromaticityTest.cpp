@@ -3,6 +3,7 @@
 // the orbit closed and the lattice rebuilt around it), against the chromaticity
 // formulas and an independent hard-edge tracker.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -16,7 +17,6 @@
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitGeometry.h"
 #include "beam/OrbitUnits.h"
-#include "beam/Tracker.h"
 #include "core/Accessors.h"
 #include "core/FileTestSupport.h"
 #include "optics/Chromaticity.h"
@@ -69,9 +69,9 @@ void TunesOnRebuiltOrbit(double dp, double& qx, double& qz) {
     qz = TuneZ;
 }
 
-// Tunes of the lattice that build() makes, rebuilt around its closed orbit of
-// momentum deviation dp.
-void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
+// The closed orbit of momentum deviation dp of the lattice that build() makes, in the orbit tables, as the
+// off-axis orbit command closes it; the nominal matrices restored.
+void CloseOrbitOf(void (*build)(), double dp) {
     ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(build));
     int status = 0;
     SaveNominalStrengths(status);
@@ -79,12 +79,18 @@ void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
     OffMomentumMatrices(status, 1, dp);
     ASSERT_EQ(status, OffMomentumDone);
     StartOnDispersion(dp);
-    TrackElements(1, UnitCount + 1, true, false, true, true, false, false, false);
+    TrackClosureTurn();
     bool cx = false, cz = false;
     CloseOffAxisOrbit(cx, cz);
     ASSERT_TRUE(cx && cz);
     RestoreNominalMatrices(status, -1);
     ASSERT_EQ(status, OffMomentumDone);
+}
+
+// Tunes of the lattice that build() makes, rebuilt around its closed orbit of
+// momentum deviation dp.
+void OffAxisTunes(void (*build)(), double dp, double& qx, double& qz) {
+    ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(build, dp));
     TunesOnRebuiltOrbit(dp, qx, qz);
 }
 
@@ -228,27 +234,49 @@ constexpr PtcTunes PtcExampleRings[] = {
 // The second-order term c of Q(dp) = Q0 + Q' dp + c dp^2 from tunes at -dp, 0, dp.
 double SecondOrder(const double q[3], double dp) { return (q[0] + q[2] - 2 * q[1]) / (2 * dp * dp); }
 
-// Tunes of the example ring with bends of gradient k rebuilt about its closed orbit of dp/p = dp as the
-// independent tracker finds it (exact kinematics), so that the rebuild is checked apart from the program's own
-// first-order orbit.
-void TunesAboutTrackedOrbit(double k, double dp, double& qx, double& qz) {
-    const TrackedRing ring = ExampleRingCells(k);
-    BuiltRing = &ring;
-    ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(BuildTrackedRing));
+// The closed orbit of dp/p = dp of the ring's cells as the independent tracker finds it (exact kinematics), at
+// positions 1 .. N + 1 of the lattice in the tables (BuiltRing with its thin orbit units): x, x', z, z', the
+// slopes those of the straight frames between the magnets.
+std::vector<std::array<double, 4>> TrackedOrbitAtPositions(const TrackedRing& ring, double dp) {
     const TrackedState start = TrackedClosedOrbit(ring, dp);
     const std::size_t n = ring.cell.size();
+    std::vector<std::array<double, 4>> orbit;
     std::size_t element = 0;  // the elements of the cells passed, the inserted thin units not counted
     for (int p = 1; p <= UnitCount + 1; ++p) {
         const TrackedRing before{{ring.cell.begin(), ring.cell.begin() + static_cast<long>(element % n)}, 1};
         const TrackedState s = TrackCell(start, before, dp);
         const double P = 1 + dp, ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
-        OrbitX[2 * p - 1] = s[0];
-        OrbitX[2 * p] = s[1] / ps;
-        OrbitZ[2 * p - 1] = s[2];
-        OrbitZ[2 * p] = s[3] / ps;
+        orbit.push_back({s[0], s[1] / ps, s[2], s[3] / ps});
         if (p <= UnitCount && UnitLength[p] > 0) ++element;
     }
-    ASSERT_EQ(element, n * static_cast<std::size_t>(ring.cells));
+    EXPECT_EQ(element, n * static_cast<std::size_t>(ring.cells));
+    return orbit;
+}
+
+// The largest differences of the positions and slopes in the orbit tables from the tracker's closed orbit of
+// dp/p = dp.
+void OrbitDeviation(const TrackedRing& ring, double dp, double& worst, double& worstSlope) {
+    const std::vector<std::array<double, 4>> exact = TrackedOrbitAtPositions(ring, dp);
+    worst = worstSlope = 0;
+    for (int p = 1; p <= UnitCount + 1; ++p) {
+        const std::array<double, 4>& o = exact[static_cast<std::size_t>(p - 1)];
+        worst = std::max({worst, std::fabs(OrbitX[2 * p - 1] - o[0]), std::fabs(OrbitZ[2 * p - 1] - o[2])});
+        worstSlope = std::max({worstSlope, std::fabs(OrbitX[2 * p] - o[1]), std::fabs(OrbitZ[2 * p] - o[3])});
+    }
+}
+
+// Tunes of the example ring with bends of gradient k rebuilt about its closed orbit of dp/p = dp as the
+// independent tracker finds it, so that the rebuild is checked apart from the program's own orbit.
+void TunesAboutTrackedOrbit(double k, double dp, double& qx, double& qz) {
+    const TrackedRing ring = ExampleRingCells(k);
+    BuiltRing = &ring;
+    ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(BuildTrackedRing));
+    const std::vector<std::array<double, 4>> orbit = TrackedOrbitAtPositions(ring, dp);
+    for (int p = 1; p <= UnitCount + 1; ++p) {
+        const std::array<double, 4>& o = orbit[static_cast<std::size_t>(p - 1)];
+        OrbitX[2 * p - 1] = o[0], OrbitX[2 * p] = o[1];
+        OrbitZ[2 * p - 1] = o[2], OrbitZ[2 * p] = o[3];
+    }
     TunesOnRebuiltOrbit(dp, qx, qz);
 }
 
@@ -282,10 +310,56 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheExampleRingHavePtcsTunes) {
         for (int j : {0, 2}) {
             double qx = 0, qz = 0;
             ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, (j - 1) * PtcDp, qx, qz));
-            // The orbit is closed to first order in dp/p: 1.1e-5 is left on the gradient bends, 2e-6 on plain
-            // ones.
+            // The orbit's bends are integrated for its momentum: 1e-6 is left.
             ExpectClose(qx, ptc.qx[j], 0, 2e-5, "Qx");
             ExpectClose(qz, ptc.qz[j], 0, 2e-5, "Qz");
+        }
+    }
+}
+
+// The off-axis orbit command's closed orbit is the exact one: its bends, integrated for the orbit's momentum,
+// carry the curvature's second-order terms that the first-order bend matrices lack (3e-5 m on the gradient
+// bends), and the tunes rebuilt about it have PTC's second-order term.
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheExampleRingAreExactAndHavePtcsSecondOrder) {
+    for (const PtcTunes& ptc : PtcExampleRings) {
+        SCOPED_TRACE("bend gradient " + std::to_string(ptc.k));
+        const TrackedRing ring = ExampleRingCells(ptc.k);
+        BuiltRing = &ring;
+        ResetKeepingTempFiles();
+        BuildTrackedRing();
+        ASSERT_NO_FATAL_FAILURE(AnalyseRing());
+        double qx[3] = {0, TuneX, 0}, qz[3] = {0, TuneZ, 0};
+        for (int j : {0, 2}) {
+            const double dp = (j - 1) * PtcDp;
+            ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(BuildTrackedRing, dp));
+            double worst = 0, worstSlope = 0;
+            OrbitDeviation(ring, dp, worst, worstSlope);
+            // The closure's tolerance: 5e-10 m2 on x^2 + 10 x'^2.
+            EXPECT_LT(worst, 1e-6) << "orbit [m] at dp/p " << dp;
+            EXPECT_LT(worstSlope, 1e-6) << "orbit slope [rad] at dp/p " << dp;
+            ASSERT_NO_FATAL_FAILURE(TunesOnRebuiltOrbit(dp, qx[j], qz[j]));
+            ExpectClose(qx[j], ptc.qx[j], 0, 2e-5, "Qx");
+            ExpectClose(qz[j], ptc.qz[j], 0, 2e-5, "Qz");
+        }
+        ExpectClose(SecondOrder(qx, PtcDp), SecondOrder(ptc.qx, PtcDp), 0.2, 0, "second order of Qx");
+        ExpectClose(SecondOrder(qz, PtcDp), SecondOrder(ptc.qz, PtcDp), 0.2, 0, "second order of Qz");
+    }
+}
+
+// The same on the rings of combined-function bends with pole faces, bends of both signs, vertical bends and
+// sextupole fields, at dp/p = -+2e-3: the faces are planes the orbit crosses, and the closure ends on the orbit
+// where the first-order bends left up to 1.3e-4 m (and the sextupole ring at +2e-3 unclosed).
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsWithPoleFacesAreExact) {
+    for (const auto& [name, ring] : OffAxisRings()) {
+        SCOPED_TRACE(name);
+        BuiltRing = &ring;
+        for (double dp : {-2e-3, 2e-3}) {
+            ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(BuildTrackedRing, dp));
+            double worst = 0, worstSlope = 0;
+            OrbitDeviation(ring, dp, worst, worstSlope);
+            // 2.2e-7 m and 3.4e-8 rad at most are left.
+            EXPECT_LT(worst, 1e-6) << "orbit [m] at dp/p " << dp;
+            EXPECT_LT(worstSlope, 2e-7) << "orbit slope [rad] at dp/p " << dp;
         }
     }
 }

@@ -10,7 +10,6 @@
 #include "beam/OrbitBumps.h"
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitUnits.h"
-#include "beam/Tracker.h"
 #include "core/FileTestSupport.h"
 #include "core/Reset.h"
 
@@ -33,9 +32,7 @@ protected:
         OrbitLong[1] = 0;
         OrbitLong[2] = dp;
     }
-    static void TrackOnce() {
-        TrackElements(1, UnitCount + 1, true, false, true, true, DistortedOrbitOn, false, false);
-    }
+    static void TrackOnce() { TrackClosureTurn(); }
     // The closed orbit of the kicks by the linear sum: x and z at 1..N+1.
     static void LinearOrbit(std::vector<double>& linX, std::vector<double>& linZ) {
         int status = 0;
