@@ -18,6 +18,7 @@
 #include "optics/TengEdwards.h"
 #include "optics/TwissPropagation.h"
 #include "support/TestSupport.h"
+#include "support/PeriodicRing.h"
 
 namespace latticor::testing {
 namespace {
@@ -50,16 +51,7 @@ void SetElectronBeam(double totalEnergy) {
 
 // The periodic Twiss functions and dispersion of the ring in the tables, as the ring's uncoupled analysis has
 // them.
-void AnalyseUncoupledRing() {
-    WorkingWindow = "ring";
-    ClosedRing = true;
-    double cx = 0, cz = 0;
-    PeriodicTwiss(cx, cz);
-    ASSERT_TRUE(PeriodicSolution);
-    int status = 0;
-    PropagateTwiss(1, UnitCount, status);
-    ASSERT_EQ(status, 1);
-}
+void AnalyseUncoupledRing() { ASSERT_TRUE(PeriodicRingOptics()); }
 
 class RadiationDataTest : public LatticorTest {
 protected:

@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "optics/ElementMatrices.h"
 #include "optics/TwissPropagation.h"
+#include "support/PeriodicRing.h"
 
 namespace latticor::testing {
 
@@ -64,14 +65,7 @@ inline void PrepareMatrices() {
 // Periodic Twiss functions of the closed ring in the ring window; TwissValid set.
 inline void AnalyseRing() {
     PrepareMatrices();
-    WorkingWindow = "ring";
-    ClosedRing = true;
-    double cx = 0, cz = 0;
-    PeriodicTwiss(cx, cz);
-    ASSERT_TRUE(PeriodicSolution);
-    int status = 0;
-    PropagateTwiss(1, UnitCount, status);
-    ASSERT_EQ(status, 1);
+    ASSERT_TRUE(PeriodicRingOptics());
     StatusFlags[TwissValid] = true;
 }
 

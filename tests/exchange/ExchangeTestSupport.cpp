@@ -12,6 +12,7 @@
 #include "optics/ElementMatrices.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
+#include "support/PeriodicRing.h"
 
 namespace latticor::testing {
 
@@ -53,17 +54,7 @@ bool ComputeMatrices() {
     return true;
 }
 
-bool AnalyseRingOptics() {
-    if (!ComputeMatrices()) return false;
-    WorkingWindow = "ring";
-    ClosedRing = true;
-    double cx = 0, cz = 0;
-    PeriodicTwiss(cx, cz);
-    if (!PeriodicSolution) return false;
-    int status = 0;
-    PropagateTwiss(1, UnitCount, status);
-    return status == 1;
-}
+bool AnalyseRingOptics() { return ComputeMatrices() && PeriodicRingOptics(); }
 
 bool AnalyseLineOptics(double betaX, double alphaX, double betaZ, double alphaZ, double dispX, double dispPrimeX) {
     if (!ComputeMatrices()) return false;

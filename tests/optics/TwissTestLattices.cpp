@@ -10,6 +10,7 @@
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 #include "optics/TwissPropagation.h"
+#include "support/PeriodicRing.h"
 
 namespace latticor::testing {
 
@@ -67,16 +68,7 @@ void BuildFodoSbendRing(int cells) {
     ElemMatrices(false);
 }
 
-bool AnalyseRing() {
-    WorkingWindow = "ring";
-    ClosedRing = true;
-    double cx = 0, cz = 0;
-    PeriodicTwiss(cx, cz);
-    if (!PeriodicSolution) return false;
-    int status = 0;
-    PropagateTwiss(1, UnitCount, status);
-    return status == 1;
-}
+bool AnalyseRing() { return PeriodicRingOptics(); }
 
 std::string TestDataPath(const std::string& name) { return std::string(LATTICOR_TEST_DATA) + "/" + name; }
 

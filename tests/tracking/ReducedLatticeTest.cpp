@@ -5,6 +5,7 @@
 
 #include "TrackingFixture.h"
 #include "tracking/ReducedLattice.h"
+#include "support/PeriodicRing.h"
 
 namespace latticor::testing {
 namespace {
@@ -31,14 +32,7 @@ protected:
             SextK[i] = u.SextupoleK;
         }
         ElemMatrices(false);
-        WorkingWindow = "ring";
-        ClosedRing = true;
-        double cx = 0, cz = 0;
-        PeriodicTwiss(cx, cz);
-        ASSERT_TRUE(PeriodicSolution);
-        int status = 0;
-        PropagateTwiss(1, UnitCount, status);
-        ASSERT_EQ(status, 1);
+        ASSERT_TRUE(PeriodicRingOptics());
         for (int i = 1; i <= UnitCount + 1; ++i) {
             EmittanceX[i] = 1 + 0.1 * i, EmittanceZ[i] = 2 + 0.1 * i, KinEnergy[i] = 1 + 0.01 * i;
             MomentumOffset[i] = 1e-4 * i, MomentumSpread[i] = 2e-4 * i, Momentum[i] = 1.7 + 0.01 * i;

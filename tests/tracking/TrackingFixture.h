@@ -12,6 +12,7 @@
 #include "optics/MatrixStore.h"
 #include "optics/TwissPropagation.h"
 #include "support/TestSupport.h"
+#include "support/PeriodicRing.h"
 
 namespace latticor::testing {
 
@@ -56,14 +57,7 @@ inline bool BuildLinearFodoRing(int cells, double kq = 1.2) {
     Transmission[1] = 1;
     for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
     ElemMatrices(false);
-    WorkingWindow = "ring";
-    ClosedRing = true;
-    double cx = 0, cz = 0;
-    PeriodicTwiss(cx, cz);
-    if (!PeriodicSolution) return false;
-    int status = 0;
-    PropagateTwiss(1, UnitCount, status);
-    return status == 1;
+    return PeriodicRingOptics();
 }
 
 // The 6-vector (x, x', z, z', 0, dp/p) of particle i.
