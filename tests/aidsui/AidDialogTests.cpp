@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "core/NumberText.h"
 #include "core/StampedBlocks.h"
 #include "aidsui/AidCostM.h"
 #include "aidsui/AidMMEmm.h"
@@ -113,6 +114,30 @@ TEST_F(AidDialogTest, VacuumAidRefusesUnreadableAndNonPositiveInputs) {
         ASSERT_EQ(session_->MessageTexts().size(), 1u);
         EXPECT_EQ(session_->MessageTexts()[0], c.message);
     }
+}
+
+// A number in the notebook longer than its field reloads in a form that fits the field, never as its first
+// characters (12345678901 in a 10-character field was 1234567890).
+TEST_F(AidDialogTest, AReloadedNumberLongerThanItsFieldIsFittedNotCut) {
+    NotebookLines = {"12:05:07", "VACUUM SYSTEM DESIGN: INPUT- can be reloaded, do not re-format",
+                     "Pump separation [m] =12345678901", "Pump speed [l/s] =100", "x =0.05", "x =0.05",
+                     "x =1000", "x =1E-9", "x =300", "x =0.000012345678", ""};
+    session_->AnswerModal<TVacuumDsgnDlg>([&](TVacuumDsgnDlg& d) {
+        testing::TypeText(*d.Edit9, "12:05:07");
+        testing::Click(*d.Button2);
+        for (int k : {0, 7}) {
+            const std::string text = d.Inputs[k]->Text();
+            EXPECT_LE(static_cast<int>(text.size()), d.Inputs[k]->MaxLength()) << text;
+            double v = 0;
+            int errorPos = 0;
+            ASSERT_TRUE(ValDouble(text, v, errorPos) && errorPos == 0) << text;
+            ExpectClose(v, k == 0 ? 12345678901.0 : 0.000012345678, 5e-4, 0, "ten characters keep four digits");
+        }
+        EXPECT_EQ(d.Inputs[1]->Text(), "100");
+        testing::Click(*d.FinishBtn);
+    });
+    ExecVacuumDsgnDlg(nullptr);
+    EXPECT_TRUE(session_->MessageTexts().empty());
 }
 
 TEST_F(AidDialogTest, ReloadRefusesBadStampsAndShortBlocksWithoutFillingFields) {
