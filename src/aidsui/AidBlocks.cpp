@@ -20,15 +20,7 @@ bool ReadPlainNumber(const TEdit& edit, double& value) {
 
 void SetLoadedInputs(const std::vector<TEdit*>& inputs, const std::vector<std::string>& values) {
     for (std::size_t k = 0; k < inputs.size() && k < values.size(); ++k) {
-        // A number longer than its field (a notebook edited by hand) is fitted to it rather than cut by the field.
-        std::string text = values[k];
-        const int limit = inputs[k]->MaxLength();
-        int errorPos = 0;
-        double v = 0;
-        if (limit > 0 && static_cast<int>(text.size()) > limit && ValDouble(Trim(text), v, errorPos) &&
-            errorPos == 0 && std::isfinite(v))
-            text = Trim(FitNumber(v, text, limit));
-        inputs[k]->SetText(text);
+        SetLoadedText(*inputs[k], values[k]);
         inputs[k]->SetModified(false);
     }
 }

@@ -146,8 +146,7 @@ void TGeomDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> block;
     if (!LoadNotebookBlock(*Edit7, GeometryBlockTitle, 7, block)) return;
     TEdit* edits[6] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6};
-    for (int k = 0; k < 6; ++k) edits[k]->SetText(BlockLineValue(block[std::size_t(2 + k)]));
-
+    for (int k = 0; k < 6; ++k) SetLoadedText(*edits[k], BlockLineValue(block[std::size_t(2 + k)]));
 }
 
 void ExecGeomDlg(TComponent* mainWindow, int& result) {

@@ -161,9 +161,9 @@ void TAuxCavDlg::DialogStrings() {
 void TAuxCavDlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> values;
     if (!LoadStampedBlock(*Edit16, CavityBlockTitle, 14, values)) return;
-    for (int k = 0; k < 12; ++k) HarmonicEdits[k]->SetText(values[std::size_t(k)]);
-    Edit14->SetText(values[12]);
-    Edit15->SetText(values[13]);
+    for (int k = 0; k < 12; ++k) SetLoadedText(*HarmonicEdits[k], values[std::size_t(k)]);
+    SetLoadedText(*Edit14, values[12]);
+    SetLoadedText(*Edit15, values[13]);
 }
 
 void ExecAuxCavDlg(TComponent* owner, int& result) {

@@ -279,7 +279,7 @@ void TAuxScatDlg::OnClick_LoadFromNotebook(TObject*) {
         if (material == UpperCase(Materials[k].Name)) item = k;
     SelectMaterial(item);
     TEdit* const fields[7] = {Edit5, Edit6, Edit7, Edit8, Edit9, Edit14, Edit15};
-    for (int k = 0; k < 7; ++k) fields[k]->SetText(values[std::size_t(k + 1)]);
+    for (int k = 0; k < 7; ++k) SetLoadedText(*fields[k], values[std::size_t(k + 1)]);
 }
 
 void CompleteScatterSets() {

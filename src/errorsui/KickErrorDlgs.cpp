@@ -199,7 +199,7 @@ void TKickErrorDlg::OnClick_LoadFromNotebook(TObject*) {
     std::size_t k = 2;
     if (random_) {
         RadioGroup1->SetItemIndex(block[2].find("Uniform") != std::string::npos ? 1 : 0);
-        if (RadioGroup1->ItemIndex() == 0) SigmaEdit->SetText(BlockLineValue(block[3]));
+        if (RadioGroup1->ItemIndex() == 0) SetLoadedText(*SigmaEdit, BlockLineValue(block[3]));
         k = 4;
     }
     for (std::size_t r = 0; r < rows_.size(); ++r) {
@@ -208,7 +208,7 @@ void TKickErrorDlg::OnClick_LoadFromNotebook(TObject*) {
         if (fieldOfRow_[r] < 0) continue;
         TEdit* e = Fields[static_cast<std::size_t>(fieldOfRow_[r])];
         // A name keeps its characters whole: the blank after "=" would cost it its last one in a 12-wide field.
-        e->SetText(rows_[r].kind == TErrorRow::Name ? Trim(value) : value);
+        SetLoadedText(*e, rows_[r].kind == TErrorRow::Name ? Trim(value) : value);
     }
 }
 

@@ -1,7 +1,10 @@
 // Text blocks on the clipboard and in the notebook.
 #include "frame/NotebookBlocks.h"
 
+#include <cmath>
+
 #include "core/LatticeFile.h"
+#include "core/NumberText.h"
 #include "core/StampedBlocks.h"
 #include "frame/Notebook.h"
 #include "platform/Dialogs.h"
@@ -41,10 +44,8 @@ bool LoadNotebookBlock(TEdit& stampEdit, std::string_view title, std::size_t las
     if (status == ReloadDone) return true;
     MessageBox(status == ReloadBlockShort && shortText ? shortText : ReloadMessage(status), caption,
                MB_OK | MB_ICONINFORMATION);
-
     return false;
 }
-
 
 bool LoadNotebookValues(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values) {
     std::string stamp = stampEdit.Text();
@@ -53,6 +54,17 @@ bool LoadNotebookValues(TEdit& stampEdit, std::string_view title, int count, std
     if (status == ReloadDone) return true;
     MessageBox(ReloadMessage(status), "CANNOT LOAD INPUT", MB_OK | MB_ICONINFORMATION);
     return false;
+}
+
+void SetLoadedText(TEdit& field, const std::string& value) {
+    const int limit = field.MaxLength();
+    int errorPos = 0;
+    double v = 0;
+    if (limit > 0 && static_cast<int>(value.size()) > limit && ValDouble(Trim(value), v, errorPos) &&
+        errorPos == 0 && std::isfinite(v))
+        field.SetText(Trim(FitNumber(v, value, limit)));
+    else
+        field.SetText(value);
 }
 
 }  // namespace latticor

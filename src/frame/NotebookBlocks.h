@@ -28,8 +28,9 @@ bool LoadNotebookBlock(TEdit& stampEdit, std::string_view title, std::size_t las
 // (ReloadFromStamp); on failure shows the message under "CANNOT LOAD INPUT" and returns false, with only the
 // stamp field changed.
 bool LoadNotebookValues(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values);
-
-
-
+// Puts a value loaded from the notebook into its field: a number longer than the field's limit (a notebook edited
+// by hand) in a form that fits it (fewer decimals or an exponent), never its first characters as the field would
+// cut it.
+void SetLoadedText(TEdit& field, const std::string& value);
 
 }  // namespace latticor

@@ -156,9 +156,8 @@ void TGeomFit1Dlg::OnClick_LoadFromNotebook(TObject*) {
     std::vector<std::string> block;
     if (!LoadNotebookBlock(*Edit13, FitBlockTitle, 13, block)) return;
     TEdit* entry[5] = {Edit1, Edit2, Edit3, Edit4, Edit6};
-    for (int r = 0; r < 5; ++r) entry[r]->SetText(BlockLineValue(block[std::size_t(3 + r)]));
-    for (int r = 0; r < 5; ++r) EndEdits[r]->SetText(BlockLineValue(block[std::size_t(9 + r)]));
-
+    for (int r = 0; r < 5; ++r) SetLoadedText(*entry[r], BlockLineValue(block[std::size_t(3 + r)]));
+    for (int r = 0; r < 5; ++r) SetLoadedText(*EndEdits[r], BlockLineValue(block[std::size_t(9 + r)]));
 }
 
 void ExecGeomFit1Dlg(TComponent* owner, int& result) { ExecGeomFitDlg<TGeomFit1Dlg>(owner, result); }
