@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/ParticleSpecies.h"
+#include "core/ParticleCatalogue.h"
 #include "core/PhysicalConstants.h"
 
 namespace latticor {

@@ -12,7 +12,7 @@
 #include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
-#include "core/ParticleSpecies.h"
+#include "core/ParticleCatalogue.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
 #include "core/UnitRow.h"

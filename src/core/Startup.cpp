@@ -20,7 +20,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
-#include "core/ParticleSpecies.h"
+#include "core/ParticleCatalogue.h"
 #include "core/PhysicalConstants.h"
 #include "core/Random.h"
 #include "core/SettingsFile.h"

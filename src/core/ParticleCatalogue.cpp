@@ -1,5 +1,5 @@
 // The catalogue of the named beam particles.
-#include "core/ParticleSpecies.h"
+#include "core/ParticleCatalogue.h"
 
 #include "core/PhysicalConstants.h"
 #include "core/Tables.h"
