@@ -10,8 +10,7 @@
 
 namespace latticor {
 
-std::string
- RadiationStatusMessage(int status) {
+std::string RadiationStatusMessage(int status) {
     switch (status) {
         case RadiationIonUnusable: return "The beam particle has no charge or no mass: it does not radiate.";
         case RadiationNoBending: return "The lattice has no bending (I2 = 0): there is no synchrotron radiation.";
@@ -56,7 +55,6 @@ void SynchrotronRadiationData(const TRadiationInput& in, TRadiationData& out) {
     d.DampingX = I.I4x / I.I2;
     d.DampingZ = I.I4z / I.I2;
     const double q = QuantumExcitationConstant(M);
-
     const double g = q * g2;
     d.EnergySpread = std::sqrt(g * I.I3 / (d.Js * I.I2));
     d.Ex = EquilibriumEmittance(q, gamma, I.I2, I.I4x, I.I5x, in.MeanBetaX, in.RingLength);

@@ -336,7 +336,6 @@ void OffsetPass(int& status) {
 double RadiatedEnergy(double gamma, double I2) {
     const double z2 = static_cast<double>(ChargeState) * ChargeState;
     return RadiationLossConstant * z2 * std::pow(gamma, 4) * I2;
-
 }
 
 int FirstUnboundedRfUnit() {

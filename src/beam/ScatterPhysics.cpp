@@ -174,7 +174,6 @@ double StragglingMomentumVariance(int set, double t, double E) {
     double ZOverA = 0, I = 0;
     StoppingMaterial(set, ZOverA, I);
     const double omega2 = BohrVariance(ZOverA, t, s.Density, std::sqrt(beta2));
-
     const double perNucleon = std::sqrt(omega2) / A;
     const double dp = perNucleon / (beta2 * (E + RestMass / A));  // dE = beta^2 E_total dp/p
     return dp * dp;
@@ -212,7 +211,6 @@ double ProtonStoppingPower(int set, int A, double t, double E) {
     const double E1 = E - S * t;
     if (E1 < 0.001) return E;
     return BetheBlochLoss(ChargeState, ZOverA, I, A, BetaOfEnergy(A, E1), s.Density) * t;
-
 }
 
 }  // namespace latticor

@@ -48,6 +48,9 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
     const TTrackSwitches switches{nonlinear, coupling, noScattering, noStraggling, misalignments, orbitBends};
     TUnitStep step;
     bool lost = false;
+    // The kicks of unit p act on the pair before its step; the start pair is the caller's and is given back as it
+    // was, so that a start tracked again (as a closure does) takes the first unit's kicks only once.
+    const double startKept[3] = {OrbitX[2 * start], OrbitZ[2 * start], OrbitLong[2 * start]};
     for (int k = start; k < end; ++k) {
         const int p = LatticePosition(k);
         if (lost) {
@@ -55,9 +58,6 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             OrbitZ[2 * k + 1] = OrbitZ[2 * k - 1];
             continue;
         }
-        // The kicks of unit p act on the pair before its step; the start pair is the caller's and is given back
-        // as it was, so that a start tracked again (as a closure does) takes the first unit's kicks only once.
-        const double startKept[3] = {OrbitX[2 * k], OrbitZ[2 * k], OrbitLong[2 * k]};
         if (dipoleKicks) {
             OrbitX[2 * k] += KickMemory[2 * p - 1];
             OrbitZ[2 * k] += KickMemory[2 * p];
@@ -80,11 +80,6 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             step.Move(o.c, 6, 1);
             WritePair(k + 1, o.v);
         }
-        if (k == start) {
-            OrbitX[2 * k] = startKept[0];
-            OrbitZ[2 * k] = startKept[1];
-            OrbitLong[2 * k] = startKept[2];
-        }
         // The lattice exit N + 1 holds the exit half of the last unit's error kicks: they act after unit N.
         if (dipoleKicks && p == UnitCount) {
             OrbitX[2 * k + 2] += KickMemory[2 * p + 1];
@@ -93,6 +88,9 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
         if (std::abs(OrbitX[2 * k + 1]) > TrackingAperture || std::abs(OrbitZ[2 * k + 1]) > TrackingAperture)
             lost = true;
     }
+    OrbitX[2 * start] = startKept[0];
+    OrbitZ[2 * start] = startKept[1];
+    OrbitLong[2 * start] = startKept[2];
     OrbitX[2 * MaxPositions - 1] = StartPosition;
 }
 

@@ -79,10 +79,9 @@ void TRfExact::Load(int p, bool rfq) {
 }
 
 // The step matrices of both planes come from the focusing impulse of each integration step (half drift, thin
-// kick with the slope scaled by bg0/bg1, half drift). A later slice starts where the steps of the slices before
-// it end, at the reference momentum and phase of its own entrance.
-void TRfExact::Integrate(double l, double d, int last,
-                         const std::function<void(int, const TSliceExit&)>& sink) const {
+// kick with the slope scaled by bg0/bg1, half drift). The slice starts where the steps of the slices before it
+// end, at the reference momentum and phase of its own entrance.
+TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
     const int p = Position + FirstSlice - 1;
     const double D = Length / Steps, h = D / 2.0;
     int before = 0;
@@ -100,34 +99,30 @@ void TRfExact::Integrate(double l, double d, int last,
         const double a = h * g / bg1;
         Premult2x2(m[0], m[1], m[2], m[3], 1.0 + a, h * (1.0 + a) + h * bg0_ / bg1, g / bg1, a + bg0_ / bg1);
     };
-    for (int j = FirstSlice; j <= last; ++j) {
-        const int pj = Position + j - 1;
-        for (int s = 1, count = RfSliceSteps(Steps, Slices, j); s <= count; ++s) {
-            const double s1 = s0 + D;
-            double gx, gz, gl, field;
-            if (Rfq) {
-                RfqCellGain(P, phi, gx, s0, s1, V, f, Period, AccEff, FocusFactor, gz, gl, beta, gamma, field);
-            } else {
-                CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field);
-                gz = gx;
-            }
-            const double bg1 = beta * gamma;
-            premult(e.X, gx, bg0, bg1);
-            premult(e.Z, gz, bg0, bg1);
-            s0 = s1;
-            bg0 = bg1;
+    for (int s = 1, count = RfSliceSteps(Steps, Slices, FirstSlice); s <= count; ++s) {
+        const double s1 = s0 + D;
+        double gx, gz, gl, field;
+        if (Rfq) {
+            RfqCellGain(P, phi, gx, s0, s1, V, f, Period, AccEff, FocusFactor, gz, gl, beta, gamma, field);
+        } else {
+            CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field);
+            gz = gx;
         }
-        // Lag behind the synchronous phase in RF periods, taken from the range -1/2..1/2 and then moved by
-        // the whole periods that keep it nearest to the lag at the slice entrance (both phases are wrapped
-        // to -pi..pi, so their plain difference can jump by a period).
-        const double lj = e.L;
-        const double bl = beta * lambda;
-        double lag = std::remainder(phi - SyncPhase[pj + 1], kTwoPi) / kTwoPi;
-        lag += std::nearbyint(-lj / bl - lag);
-        e.L = -bl * lag;
-        e.D = (P - Momentum[pj + 1]) / Momentum[pj + 1];
-        sink(j, e);
+        const double bg1 = beta * gamma;
+        premult(e.X, gx, bg0, bg1);
+        premult(e.Z, gz, bg0, bg1);
+        s0 = s1;
+        bg0 = bg1;
     }
+    // Lag behind the synchronous phase in RF periods, taken from the range -1/2..1/2 and then moved by the whole
+    // periods that keep it nearest to the lag at the slice entrance (both phases are wrapped to -pi..pi, so their
+    // plain difference can jump by a period).
+    const double bl = beta * lambda;
+    double lag = std::remainder(phi - SyncPhase[p + 1], kTwoPi) / kTwoPi;
+    lag += std::nearbyint(-l / bl - lag);
+    e.L = -bl * lag;
+    e.D = (P - Momentum[p + 1]) / Momentum[p + 1];
+    return e;
 }
 
 namespace {
@@ -322,7 +317,7 @@ void TUnitStep::RfExactColumns(double* const c[6], int rows, int n) {
     for (int j = 0; j < n; ++j) {
         const std::uint64_t l = std::bit_cast<std::uint64_t>(c[4][j]), d = std::bit_cast<std::uint64_t>(c[5][j]);
         if (!rfKnown_ || l != rfL_ || d != rfD_) {
-            Rf.Integrate(c[4][j], c[5][j], Rf.FirstSlice, [&](int, const TRfExact::TSliceExit& e) { rfExit_ = e; });
+            rfExit_ = Rf.Integrate(c[4][j], c[5][j]);
             rfKnown_ = true, rfL_ = l, rfD_ = d;
         }
         const TRfExact::TSliceExit& e = rfExit_;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "beam/ParticleColumns.h"
 
@@ -50,13 +49,12 @@ struct TRfExact {
     double Voltage = 0, FrequencyMHz = 0, Lambda = 0, AccEff = 0, FocusFactor = 0;
     // The cavity (rfq false) or RFQ cell of which lattice position p is a slice, from p's entrance on.
     void Load(int p, bool rfq);
-    // Slices FirstSlice..last for a particle entering slice FirstSlice at lead/lag l [m] with dp/p d: after
-    // slice j, sink(j, e) with the slice's exit.
     struct TSliceExit {
         double X[4], Z[4];  // the transverse 2x2 matrices from the entrance, row by row
         double L, D;        // lead/lag [m] and dp/p
     };
-    void Integrate(double l, double d, int last, const std::function<void(int, const TSliceExit&)>& sink) const;
+    // The exit of slice FirstSlice for a particle entering it at lead/lag l [m] with dp/p d.
+    TSliceExit Integrate(double l, double d) const;
 };
 
 // A sector or rectangular bend for a particle of its own momentum 1 + dp/p: the body integrated in the curved

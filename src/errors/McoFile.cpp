@@ -49,6 +49,13 @@ bool IsMonitorOfPlane(int i, bool horizontal) {
     return horizontal ? (t == "HPU" || t == "HVPU") : (t == "VPU" || t == "HVPU");
 }
 
+// True when a monitor of the plane lies at position first or after it.
+bool MonitorOfPlaneFrom(int first, bool horizontal) {
+    for (int i = first; i <= UnitCount; ++i)
+        if (IsMonitorOfPlane(i, horizontal)) return true;
+    return false;
+}
+
 class McoPlacer {
 public:
     explicit McoPlacer(bool horizontal) : horizontal_(horizontal) {}
@@ -113,11 +120,7 @@ public:
     }
 
     // True when a monitor of the plane lies after the last one that received a reading.
-    bool MonitorsLeft() const {
-        for (int i = lastPlaced_ + 1; i <= UnitCount; ++i)
-            if (IsMonitorOfPlane(i, horizontal_)) return true;
-        return false;
-    }
+    bool MonitorsLeft() const { return MonitorOfPlaneFrom(lastPlaced_ + 1, horizontal_); }
 
 private:
     bool horizontal_;
@@ -128,13 +131,6 @@ private:
     int length_ = 0;
     std::string word_;
 };
-
-// True when the lattice has a monitor of the plane.
-bool HasMonitorOfPlane(bool horizontal) {
-    for (int i = 1; i <= UnitCount; ++i)
-        if (IsMonitorOfPlane(i, horizontal)) return true;
-    return false;
-}
 
 }  // namespace
 
@@ -147,7 +143,7 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int
     };
     int fd = -1;
     if (const int e = OpenRegularFile(fileName, fd); e != 0) return fileFailed(e);
-    if (!HasMonitorOfPlane(horizontal)) {
+    if (!MonitorOfPlaneFrom(1, horizontal)) {
         outcome = McoNoMonitors;
         ::close(fd);
         return;

@@ -144,7 +144,6 @@ bool PeriodicDispersion4(const TMatrix6& T, double (&d)[4]) {
     return true;
 }
 
-
 void PropagateSigma(int a, int b, bool dropCoupling) {
     for (int i = a; i <= b; ++i) {
         if (ScatterersOn && KinEnergy[i] == 0) {

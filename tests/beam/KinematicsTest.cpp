@@ -57,7 +57,6 @@ TEST_F(KinematicsTest, ProtonOfOneGeVGivesTheTabulatedValues) {
     ExpectClose(p, 1.69604, 0, 5e-6, "five decimals given");
     ExpectClose(MagRigidity, 5.6574, 0, 5e-5, "four decimals given");
     ExpectClose(ElecRigidity, 1484077, 0, 1.0, "whole kV given");
-
 }
 
 TEST_F(KinematicsTest, NegativeChargeGivesTheSameRigiditiesAsPositive) {

@@ -77,7 +77,6 @@ TEST_F(NuclideMassTest, IonMassFromTheExcessOrEstimated) {
     EXPECT_TRUE(estimated);
     // A negative ion carries an extra electron.
     EXPECT_NEAR(ElementIonMass(16, 6, -1, estimated), 12 * u + me, 1e-12);
-
 }
 
 }  // namespace

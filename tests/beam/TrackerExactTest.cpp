@@ -331,13 +331,13 @@ TEST_F(TrackerExactTest, MisalignedSlicedCavityTakesEachSliceInItsOwnFrame) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         for (int j = 0; j < 3; ++j) MisalignX[cav + j] = k.x[j], MisalignZ[cav + j] = k.z[j];
+        track({0, 0, 0, 0, 0, 0}, true);
         V2 x = {0, 0}, z = {0, 0};
         for (int j = 0; j < 3; ++j) {
             x = apply(mx[j], {x[0] - k.x[j], x[1]});
             z = apply(mz[j], {z[0] - k.z[j], z[1]});
             x[0] += k.x[j];
             z[0] += k.z[j];
-            track({0, 0, 0, 0, 0, 0}, true);
             const Vec t = Pair(cav + j + 1);
             // the slice maps from differences of 1e-3 m against the same integration: rounding
             ExpectClose(t[0], x[0], 1e-9, 1e-15, "x after slice " + std::to_string(j + 1));
