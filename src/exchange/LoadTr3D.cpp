@@ -58,18 +58,15 @@ std::string TakeToken(std::string& rest) {
 }
 
 // A number as Fortran writes it: with an exponent E or D (1.0D1 is 10); false, v unchanged, for a text that is
-// no finite number as a whole.
+// no finite number as a whole (ValDouble refuses those).
 bool ReadFortranReal(std::string token, double& v) {
     for (std::size_t k = 1; k < token.size(); ++k)
         if ((token[k] == 'D' || token[k] == 'd') && ((token[k - 1] >= '0' && token[k - 1] <= '9') || token[k - 1] == '.')) {
             token[k] = 'E';
             break;
         }
-    double x = 0;
     int pos = 0;
-    if (!ValDouble(token, x, pos) || !std::isfinite(x)) return false;
-    v = x;
-    return true;
+    return ValDouble(token, v, pos);
 }
 
 // Quoted texts (the comment names CMT='...') blanked, so that a name holding " NT" is never read as an entry.
