@@ -361,7 +361,7 @@ private:
 };
 
 // The RF units the reader makes: cavities and RFQ cells.
-bool IsRfUnit(int k) { return UnitType[k] == "RFCAV" || UnitType[k] == "RFQC1" || UnitType[k] == "RFQC2"; }
+bool IsRfUnit(int k) { return IsTrace3DRfUnit(UnitType[k].view()); }
 
 // The turn of TRACE-3D's phase of the RF unit at k against a cavity's.
 double Turn(int k) { return Trace3DRfqCellTurn(UnitType[k].view()); }
@@ -485,6 +485,8 @@ int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
     if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
     return 0;
 }
+
+bool IsTrace3DRfUnit(std::string_view type) { return type == "RFCAV" || type == "RFQC1" || type == "RFQC2"; }
 
 double Trace3DRfqCellTurn(std::string_view type) { return Trim(type) == "RFQC2" ? std::numbers::pi : 0.0; }
 

@@ -188,7 +188,7 @@ private:
 // false when there is none or the profile is refused or stops.
 bool ProfileForRfPhases() {
     bool rf = false;
-    for (int i = 1; i <= UnitCount && !rf; ++i) rf = UnitType[i] == "RFCAV" || UnitType[i] == "RFQC1" || UnitType[i] == "RFQC2";
+    for (int i = 1; i <= UnitCount && !rf; ++i) rf = IsTrace3DRfUnit(UnitType[i].view());
     if (!rf) return false;
     int status = 0;
     EnergyProfile(status, true);
