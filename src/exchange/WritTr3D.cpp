@@ -31,15 +31,7 @@ bool IsRfqCell(int i) { return UnitType[i].view().starts_with("RFQC"); }
 // The frequency [MHz] of the file's FREQ, which TRACE-3D takes for every RF element: that of the RF cavities and
 // RFQ cells; 0 when there is none, negative (the first one) when they differ.
 double CommonRfFrequency() {
-    bool found = false;
-    double first = 0;
-    for (int i = 1; i <= UnitCount; ++i) {
-        if (!(UnitType[i] == "RFCAV") && !IsRfqCell(i)) continue;
-        const double f = RFFrequencyOf(i);
-        if (!found) first = f, found = true;
-        else if (f != first) return -first;
-    }
-    return first;
+    return FindCommonFrequency([](int i) { return UnitType[i] == "RFCAV" || IsRfqCell(i); });
 }
 
 class TElementWriter {
