@@ -376,10 +376,14 @@ int DefinitionModeSummary() {
 }
 
 double FindCommonRFFrequency() {
+    return FindCommonFrequency([](int i) { return TypeIs(i, "RFCAV"); });
+}
+
+double FindCommonFrequency(bool (*counts)(int)) {
     bool found = false;
     double first = 0;
     for (int i = 1; i <= UnitCount; ++i) {
-        if (!TypeIs(i, "RFCAV")) continue;
+        if (!counts(i)) continue;
         const double f = RFFrequencyOf(i);
         if (!found) {
             first = f;

@@ -59,5 +59,7 @@ double ChordLength(int i);
 int DefinitionModeSummary();
 // MHz of the first RFCAV, negated when another cavity differs; 0 without cavities.
 double FindCommonRFFrequency();
+// The same over the units i for which counts(i) holds.
+double FindCommonFrequency(bool (*counts)(int));
 
 }  // namespace latticor

@@ -36,8 +36,8 @@ std::string FloatToStr(double x);
 std::string Real23(double x);
 
 // Text to number in the framework's Val manner: the whole text (blanks around allowed) must be a number.
-// Returns false and leaves value unchanged when it is not; errorPos is the 1-based position of the first
-// bad character (0 on success).
+// Returns false and leaves value unchanged when it is not (a non-finite value, "nan", "inf" or one beyond the
+// doubles, is none); errorPos is the 1-based position of the first bad character (0 on success).
 bool ValDouble(std::string_view text, double& value, int& errorPos);
 bool ValInt(std::string_view text, long long& value, int& errorPos);
 

@@ -88,8 +88,6 @@ int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, s
 }
 
 std::string BlockLineValue(const std::string& line) {
-
-
     const std::size_t eq = line.find('=');
     return eq == std::string::npos ? line : line.substr(eq + 1);
 }

@@ -46,11 +46,9 @@ int ReloadFromStamp(const std::vector<std::string>& lines, std::string& stamp, s
                     std::vector<std::string>& values);
 
 // Whether a line holds a time stamp HH:MM:SS alone (blanks and control characters at its ends aside).
-
 bool IsStampLine(std::string_view line);
 
 // The value of a block line: its text after the first "=", the whole line when it has none.
-
 std::string BlockLineValue(const std::string& line);
 
 }  // namespace latticor

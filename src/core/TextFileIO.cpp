@@ -269,12 +269,10 @@ void LineReader::SkipLine() {
 }
 
 void LineReader::EndItemLine(std::size_t start) {
-    while (p_ < s_.size() && !IsLineEnd(s_[p_])) ++p_;
-    if (p_ >= s_.size()) {
-        Fail(StatusFileEndsEarly, start);
-        return;
-    }
-    if (s_[p_++] == '\r' && p_ < s_.size() && s_[p_] == '\n') ++p_;
+    const std::size_t from = p_;
+    std::string_view rest;
+    NextTextLine(s_, p_, rest);
+    if (from + rest.size() >= s_.size()) Fail(StatusFileEndsEarly, start);
 }
 
 void LineReader::Fail(int code, std::size_t at) {

@@ -58,18 +58,15 @@ std::string TakeToken(std::string& rest) {
 }
 
 // A number as Fortran writes it: with an exponent E or D (1.0D1 is 10); false, v unchanged, for a text that is
-// no finite number as a whole.
+// no finite number as a whole (ValDouble refuses those).
 bool ReadFortranReal(std::string token, double& v) {
     for (std::size_t k = 1; k < token.size(); ++k)
         if ((token[k] == 'D' || token[k] == 'd') && ((token[k - 1] >= '0' && token[k - 1] <= '9') || token[k - 1] == '.')) {
             token[k] = 'E';
             break;
         }
-    double x = 0;
     int pos = 0;
-    if (!ValDouble(token, x, pos) || !std::isfinite(x)) return false;
-    v = x;
-    return true;
+    return ValDouble(token, v, pos);
 }
 
 // Quoted texts (the comment names CMT='...') blanked, so that a name holding " NT" is never read as an entry.
@@ -364,7 +361,7 @@ private:
 };
 
 // The RF units the reader makes: cavities and RFQ cells.
-bool IsRfUnit(int k) { return UnitType[k] == "RFCAV" || UnitType[k] == "RFQC1" || UnitType[k] == "RFQC2"; }
+bool IsRfUnit(int k) { return IsTrace3DRfUnit(UnitType[k].view()); }
 
 // The turn of TRACE-3D's phase of the RF unit at k against a cavity's.
 double Turn(int k) { return Trace3DRfqCellTurn(UnitType[k].view()); }
@@ -488,6 +485,8 @@ int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
     if (!result.Refused) LatticeName = std::filesystem::path(path).stem().string();
     return 0;
 }
+
+bool IsTrace3DRfUnit(std::string_view type) { return type == "RFCAV" || type == "RFQC1" || type == "RFQC2"; }
 
 double Trace3DRfqCellTurn(std::string_view type) { return Trim(type) == "RFQC2" ? std::numbers::pi : 0.0; }
 

@@ -46,6 +46,10 @@ constexpr std::size_t MaxTrace3DFileBytes = std::size_t(16) << 20;
 // tables are then as before). A refused file keeps the lattice name as it was.
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result);
 
+// Whether a unit of the given type key is an RF unit whose phase TRACE-3D counts from the crest at its centre:
+// an RF cavity, or the RFQ cell RFQC1 or RFQC2.
+bool IsTrace3DRfUnit(std::string_view type);
+
 // TRACE-3D's RFQ cell is half a vane period, as the program's RFQC1 (from -Lp/2 to 0) and RFQC2 (0 to Lp/2) are;
 // the axial field of RFQC2 has the opposite sign of RFQC1's, so that its phase as TRACE-3D counts it is turned by
 // pi [rad]. Returns that turn for an RFQ cell of the given type key: pi for RFQC2, 0 otherwise.

@@ -31,15 +31,7 @@ bool IsRfqCell(int i) { return UnitType[i].view().starts_with("RFQC"); }
 // The frequency [MHz] of the file's FREQ, which TRACE-3D takes for every RF element: that of the RF cavities and
 // RFQ cells; 0 when there is none, negative (the first one) when they differ.
 double CommonRfFrequency() {
-    bool found = false;
-    double first = 0;
-    for (int i = 1; i <= UnitCount; ++i) {
-        if (!(UnitType[i] == "RFCAV") && !IsRfqCell(i)) continue;
-        const double f = RFFrequencyOf(i);
-        if (!found) first = f, found = true;
-        else if (f != first) return -first;
-    }
-    return first;
+    return FindCommonFrequency([](int i) { return UnitType[i] == "RFCAV" || IsRfqCell(i); });
 }
 
 class TElementWriter {
@@ -188,7 +180,7 @@ private:
 // false when there is none or the profile is refused or stops.
 bool ProfileForRfPhases() {
     bool rf = false;
-    for (int i = 1; i <= UnitCount && !rf; ++i) rf = UnitType[i] == "RFCAV" || UnitType[i] == "RFQC1" || UnitType[i] == "RFQC2";
+    for (int i = 1; i <= UnitCount && !rf; ++i) rf = IsTrace3DRfUnit(UnitType[i].view());
     if (!rf) return false;
     int status = 0;
     EnergyProfile(status, true);
