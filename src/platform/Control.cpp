@@ -265,10 +265,15 @@ std::vector<std::vector<QRadioButton*>> RadioGroups(QWidget* window) {
     return groups;
 }
 
+// The chosen option of a radio group; its end when none is chosen.
+std::vector<QRadioButton*>::const_iterator ChosenIn(const std::vector<QRadioButton*>& g) {
+    return std::find_if(g.begin(), g.end(), [](QRadioButton* r) { return r->isChecked(); });
+}
+
 // Chooses the option before or after the chosen one of a radio group (the first or last when none is chosen; the
 // end stays where it is) and gives it the keyboard.
 void StepInGroup(const std::vector<QRadioButton*>& g, bool forward) {
-    const auto checked = std::find_if(g.begin(), g.end(), [](QRadioButton* r) { return r->isChecked(); });
+    const auto checked = ChosenIn(g);
     QRadioButton* to = nullptr;
     if (checked == g.end()) to = forward ? g.front() : g.back();
     else if (forward) to = checked + 1 == g.end() ? *checked : *(checked + 1);
@@ -304,7 +309,7 @@ bool ArrowOnButton(QWidget* w, WORD key) {
         if (!next || next == w) return true;
         // A group is entered at its chosen option, as Tab enters it.
         if (const auto* g = groupOf(next)) {
-            const auto chosen = std::find_if(g->begin(), g->end(), [](QRadioButton* r) { return r->isChecked(); });
+            const auto chosen = ChosenIn(*g);
             GiveKeyboard(chosen != g->end() ? *chosen : g->front(), Qt::TabFocusReason);
             return true;
         }
