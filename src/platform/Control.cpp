@@ -529,9 +529,11 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 bool TControl::Visible() const { return impl_->visible; }
 
 namespace {
-// True when the keyboard of the widget's window is in the widget or in a control inside it.
-bool HasKeyboard(const QWidget* w) {
-    const QWidget* f = w ? w->window()->focusWidget() : nullptr;
+// True when hiding or disabling the control c (usable false), whose widget is w, takes the keyboard from it: the
+// keyboard of w's window is in w or in a control inside it. A form hands its keyboard on by itself.
+bool LosesKeyboard(const TControl& c, const QWidget* w, bool usable) {
+    if (usable || dynamic_cast<const TForm*>(&c)) return false;
+    const QWidget* f = w->window()->focusWidget();
     return f && (f == w || w->isAncestorOf(f));
 }
 }  // namespace
@@ -539,7 +541,7 @@ bool HasKeyboard(const QWidget* w) {
 void TControl::SetVisible(bool v) {
     impl_->visible = v;
     if (!impl_->widget) return;
-    const bool had = !v && !dynamic_cast<TForm*>(this) && HasKeyboard(impl_->widget);
+    const bool had = LosesKeyboard(*this, impl_->widget, v);
     impl_->widget->setVisible(v);
     if (had) detail::KeyboardLeft(*this);
 }
@@ -555,7 +557,7 @@ bool TControl::Enabled() const { return impl_->enabled; }
 void TControl::SetEnabled(bool v) {
     impl_->enabled = v;
     if (impl_->widget) {
-        const bool had = !v && !dynamic_cast<TForm*>(this) && HasKeyboard(impl_->widget);
+        const bool had = LosesKeyboard(*this, impl_->widget, v);
         impl_->widget->setEnabled(v);
         impl_->widget->update();
         if (had) detail::KeyboardLeft(*this);
