@@ -391,7 +391,6 @@ void TMinWnd::RunSearchCall(TCanvas& c, int run) {
     } else if ((end == TSearchEnd::Matched && run != 3) || end == TSearchEnd::LocalMinimum) {
         RunStatusText = SearchEndWord(end);
     }
-
 }
 
 void TMinWnd::DrawSimplexSpread(TCanvas& c, const double* spread, int n, double lowest) {

@@ -265,10 +265,15 @@ std::vector<std::vector<QRadioButton*>> RadioGroups(QWidget* window) {
     return groups;
 }
 
+// The chosen option of a radio group; its end when none is chosen.
+std::vector<QRadioButton*>::const_iterator ChosenIn(const std::vector<QRadioButton*>& g) {
+    return std::find_if(g.begin(), g.end(), [](QRadioButton* r) { return r->isChecked(); });
+}
+
 // Chooses the option before or after the chosen one of a radio group (the first or last when none is chosen; the
 // end stays where it is) and gives it the keyboard.
 void StepInGroup(const std::vector<QRadioButton*>& g, bool forward) {
-    const auto checked = std::find_if(g.begin(), g.end(), [](QRadioButton* r) { return r->isChecked(); });
+    const auto checked = ChosenIn(g);
     QRadioButton* to = nullptr;
     if (checked == g.end()) to = forward ? g.front() : g.back();
     else if (forward) to = checked + 1 == g.end() ? *checked : *(checked + 1);
@@ -304,7 +309,7 @@ bool ArrowOnButton(QWidget* w, WORD key) {
         if (!next || next == w) return true;
         // A group is entered at its chosen option, as Tab enters it.
         if (const auto* g = groupOf(next)) {
-            const auto chosen = std::find_if(g->begin(), g->end(), [](QRadioButton* r) { return r->isChecked(); });
+            const auto chosen = ChosenIn(*g);
             GiveKeyboard(chosen != g->end() ? *chosen : g->front(), Qt::TabFocusReason);
             return true;
         }
@@ -524,9 +529,11 @@ TPoint TControl::ScreenToClient(TPoint p) const {
 bool TControl::Visible() const { return impl_->visible; }
 
 namespace {
-// True when the keyboard of the widget's window is in the widget or in a control inside it.
-bool HasKeyboard(const QWidget* w) {
-    const QWidget* f = w ? w->window()->focusWidget() : nullptr;
+// True when hiding or disabling the control c (usable false), whose widget is w, takes the keyboard from it: the
+// keyboard of w's window is in w or in a control inside it. A form hands its keyboard on by itself.
+bool LosesKeyboard(const TControl& c, const QWidget* w, bool usable) {
+    if (usable || dynamic_cast<const TForm*>(&c)) return false;
+    const QWidget* f = w->window()->focusWidget();
     return f && (f == w || w->isAncestorOf(f));
 }
 }  // namespace
@@ -534,7 +541,7 @@ bool HasKeyboard(const QWidget* w) {
 void TControl::SetVisible(bool v) {
     impl_->visible = v;
     if (!impl_->widget) return;
-    const bool had = !v && !dynamic_cast<TForm*>(this) && HasKeyboard(impl_->widget);
+    const bool had = LosesKeyboard(*this, impl_->widget, v);
     impl_->widget->setVisible(v);
     if (had) detail::KeyboardLeft(*this);
 }
@@ -550,7 +557,7 @@ bool TControl::Enabled() const { return impl_->enabled; }
 void TControl::SetEnabled(bool v) {
     impl_->enabled = v;
     if (impl_->widget) {
-        const bool had = !v && !dynamic_cast<TForm*>(this) && HasKeyboard(impl_->widget);
+        const bool had = LosesKeyboard(*this, impl_->widget, v);
         impl_->widget->setEnabled(v);
         impl_->widget->update();
         if (had) detail::KeyboardLeft(*this);

@@ -43,8 +43,7 @@ void SetTextColor(QWidget* w, TColor c) {
     QPalette pal = w->palette();
     const QPalette& app = QApplication::palette();
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        pal.setColor(QPalette::Active, role, ToQColor(c));
-        pal.setColor(QPalette::Inactive, role, ToQColor(c));
+        pal.setColor(role, ToQColor(c));
         pal.setColor(QPalette::Disabled, role, app.color(QPalette::Disabled, role));
     }
     w->setPalette(pal);

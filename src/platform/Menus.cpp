@@ -98,9 +98,9 @@ bool LetterOrDigit(char c) {
 // shares its first one. Gives the position of each title's letter in its caption (npos for a marked title).
 std::vector<std::size_t> TitleLetters(const std::vector<std::string>& captions) {
     std::vector<bool> taken(128, false);
+    auto letterTaken = [&taken](char ch) { return taken[std::size_t(Upper(ch)) & 127]; };
     for (const std::string& c : captions)
-        if (const std::size_t mark = AccelMark(c); mark != std::string::npos)
-            taken[std::size_t(Upper(c[mark + 1])) & 127] = true;
+        if (const std::size_t mark = AccelMark(c); mark != std::string::npos) letterTaken(c[mark + 1]) = true;
     std::vector<std::size_t> at(captions.size(), std::string::npos);
     for (std::size_t t = 0; t < captions.size(); ++t) {
         const std::string& c = captions[t];
@@ -114,11 +114,11 @@ std::vector<std::size_t> TitleLetters(const std::vector<std::string>& captions) 
         if (candidates.empty()) continue;
         at[t] = candidates.front();
         for (std::size_t i : candidates)
-            if (!taken[std::size_t(Upper(c[i])) & 127]) {
+            if (!letterTaken(c[i])) {
                 at[t] = i;
                 break;
             }
-        taken[std::size_t(Upper(c[at[t]])) & 127] = true;
+        letterTaken(c[at[t]]) = true;
     }
     return at;
 }

@@ -272,7 +272,6 @@ void EmptyToolkitCaches() {
 
 long FramesDrawn() { return detail::FramesDrawn(); }
 
-
 void QueueUserAction(std::function<void()> action, int rounds) {
     detail::EnsureApp();
     detail::PostToLayer([action = std::move(action), rounds]() mutable {

@@ -178,7 +178,6 @@ void TRamping_Dlg::OnClick_LoadFromNotebook(TObject*) {
     }
     // Line m of the block, 1-based as the block counts them.
     auto line = [&](std::size_t m) { return block[m - 1]; };
-
     auto after = [](const std::string& t) {
         const auto eq = t.find('=');
         return eq == std::string::npos ? std::string() : t.substr(eq + 1);
