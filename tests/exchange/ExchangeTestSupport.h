@@ -36,6 +36,10 @@ bool AnalyseRingOptics();
 bool AnalyseLineOptics(double betaX, double alphaX, double betaZ, double alphaZ, double dispX, double dispPrimeX);
 // Survey from the origin along +X.
 void Survey();
+// A ring, rolled units and all, analysed as the ring window does after the survey: uncoupled, or through its
+// normal modes (TuneMode1, TuneMode2) and their coupled dispersion; the transition gamma stored as the ring
+// command stores it. False when the ring has no periodic solution.
+bool AnalyseRolledRing(bool coupled);
 
 // Every lattice-row field the exchange reads or writes, of units 1..n.
 struct TUnitRow {

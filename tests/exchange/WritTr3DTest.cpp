@@ -37,13 +37,14 @@ void Unit(int i, const char* name, const char* type, double length, bool normali
     NormalisedDef[i] = normalised;
 }
 
-// The element lines of a built file: those between "; TRANSPORT SYSTEM" and "; CONTROL AND GRAPH PARAMETERS".
-std::vector<std::string> ElementLines(const TTrace3DFileResult& r) {
+// The element lines of a built file: those between "; TRANSPORT SYSTEM" and "; CONTROL AND GRAPH PARAMETERS",
+// without the comment lines among them; with comments, those too.
+std::vector<std::string> ElementLines(const TTrace3DFileResult& r, bool comments = false) {
     std::vector<std::string> e;
     bool in = false;
     for (const std::string& l : r.FileLines) {
         if (l == "; CONTROL AND GRAPH PARAMETERS") in = false;
-        if (in) e.push_back(l);
+        if (in && (comments || !l.starts_with(";"))) e.push_back(l);
         if (l == "; TRANSPORT SYSTEM") in = true;
     }
     return e;
@@ -131,11 +132,12 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
              Unit(2, "D", "DRIFT", 0.5);
              UnitCount = 2;
          },
-         {"CMT(   1)=' B ' NT(   1)=9 A(1,   1)=      0.0000 A(2,   1)= -10000.0000 A(3,   1)=0.0 A(4,   1)=0.0 "
-          "A(5,   1)=0.0",
-          "CMT(  2)=' B ' NT(  2)=8 A(1,  2)=     -5.7296 A(2,  2)= -10000.0000 A(3,  2)=  0.00000000 A(4,  2)=0",
-          "CMT(  3)=' B ' NT(  3)=9 A(1,  3)=      0.0000 A(2,  3)= -10000.0000 A(3,  3)=0.0 A(4,  3)=0.0 "
-          "A(5,  3)=0.0",
+         // The cleared row's half gap of 0.1 m, no fringe field; the angle in degrees to 15 digits.
+         {"CMT(   1)=' B ' NT(   1)=9 A(1,   1)=      0.0000 A(2,   1)= -10000.0000 A(3,   1)=         200 "
+          "A(4,   1)= 0.000000000 A(5,   1)=0.0",
+          "CMT(  2)=' B ' NT(  2)=8 A(1,  2)=-5.72957795130823 A(2,  2)= -10000.0000 A(3,  2)=  0.00000000 A(4,  2)=0",
+          "CMT(  3)=' B ' NT(  3)=9 A(1,  3)=      0.0000 A(2,  3)= -10000.0000 A(3,  3)=         200 "
+          "A(4,  3)= 0.000000000 A(5,  3)=0.0",
           "CMT(   4)=' D ' NT(   4)=1 A(1,   4)=    500.0000"},
          {}, 4},
         {"vertical bend with gap and edges: the angle keeps its sign",
@@ -149,11 +151,12 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
              FringeInt[1] = 0.5;
              UnitCount = 1;
          },
-         {"CMT(   1)=' V ' NT(   1)=9 A(1,   1)=     -2.8648 A(2,   1)=  10000.0000 A(3,   1)=50.000000000 "
-          "A(4,   1)= 0.450000000 A(5,   1)= 2.800000000",
-          "CMT(  2)=' V ' NT(  2)=8 A(1,  2)=      5.7296 A(2,  2)=  10000.0000 A(3,  2)=  2.00000000 A(4,  2)=1",
-          "CMT(  3)=' V ' NT(  3)=9 A(1,  3)=      2.8648 A(2,  3)=  10000.0000 A(3,  3)=     50.0000 "
-          "A(4,  3)=    0.450000 A(5,  3)=    2.800000"},
+         // The faces carry the full gap and the fringe integral as TRACE-3D's first fringe factor.
+         {"CMT(   1)=' V ' NT(   1)=9 A(1,   1)=-2.86478897565412 A(2,   1)=  10000.0000 A(3,   1)=50.000000000 "
+          "A(4,   1)= 0.500000000 A(5,   1)= 2.800000000",
+          "CMT(  2)=' V ' NT(  2)=8 A(1,  2)=5.72957795130823 A(2,  2)=  10000.0000 A(3,  2)=  2.00000000 A(4,  2)=1",
+          "CMT(  3)=' V ' NT(  3)=9 A(1,  3)=2.86478897565412 A(2,  3)=  10000.0000 A(3,  3)=50.000000000 "
+          "A(4,  3)= 0.500000000 A(5,  3)= 2.800000000"},
          {}, 3},
         {"focusing quadrupole", [] { Unit(1, "QF", "QUADR", 0.5, false); QuadK[1] = -10; UnitCount = 1; },
          {"CMT(   1)=' QF ' NT(   1)=3 A(1,   1)=   10.000000 A(2,   1)=    500.0000"}, {}, 1},
@@ -177,7 +180,8 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
              SyncPhase[1] = -30 * Deg;
              UnitCount = 1;
          },
-         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=   -106.2766"}, {}, 1},
+         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=-106.276622322424"}, {},
+         1},
         {"skew quadrupole, then a drift",
          [] {
              Unit(1, "SQ", "SKEWQ", 0.2, false);
@@ -228,8 +232,66 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
           "   4. RFQ cell of zero aperture or length replaced by a drift space.",
           "   5. RFQ cell of zero aperture or length replaced by a drift space."},
          5},
-        {"a quote in a name", [] { Unit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
-         {"CMT(   1)=' D`1 ' NT(   1)=1 A(1,   1)=   1000.0000"}, {}, 1},
+        {"a quote in a name, doubled as Fortran quotes it", [] { Unit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
+         {"CMT(   1)=' D''1 ' NT(   1)=1 A(1,   1)=   1000.0000"}, {}, 1},
+        // A rolled unit between a rotation by its roll and one back, its own elements numbered between them.
+        {"rolled quadrupole, then a drift",
+         [] {
+             Unit(1, "QR", "QUADR", 0.5, false);
+             QuadK[1] = -10;
+             RollAngle[1] = 0.25 * Deg;
+             Unit(2, "D", "DRIFT", 1);
+             UnitCount = 2;
+         },
+         {"CMT(   1)=' QR ' NT(   1)=15 A(1,   1)=      0.2500 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0",
+          "CMT(  2)=' QR ' NT(  2)=3 A(1,  2)=   10.000000 A(2,  2)=    500.0000",
+          "CMT(  3)=' QR ' NT(  3)=15 A(1,  3)=     -0.2500 A(2,  3)=1 A(3,  3)=0 A(4,  3)=0",
+          "CMT(   4)=' D ' NT(   4)=1 A(1,   4)=   1000.0000"},
+         {}, 4},
+        {"rolled thin lens, skew quadrupole and bend",
+         [] {
+             Unit(1, "TL", "THINQ", 0);
+             ThinQuadKL[1] = 0.4;
+             RollAngle[1] = -30 * Deg;
+             Unit(2, "SQ", "SKEWQ", 0.2, false);
+             SkewQuadK[2] = 2;
+             RollAngle[2] = 10 * Deg;
+             Unit(3, "B", "SBEND", 1);
+             BendAngleX[3] = 0.1;
+             HalfGap[3] = 0;
+             RollAngle[3] = 90 * Deg;
+             UnitCount = 3;
+         },
+         {"CMT(   1)=' TL ' NT(   1)=15 A(1,   1)=    -30.0000 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0",
+          "CMT(  2)=' TL ' NT(  2)=2 A(1,  2)=  -2500.0000 A(2,  2)=   2500.0000",
+          "CMT(  3)=' TL ' NT(  3)=15 A(1,  3)=     30.0000 A(2,  3)=1 A(3,  3)=0 A(4,  3)=0",
+          "CMT(   4)=' SQ ' NT(   4)=15 A(1,   4)=     10.0000 A(2,   4)=1 A(3,   4)=0 A(4,   4)=0",
+          "CMT(  5)=' SQ ' NT(  5)=15 A(1,  5)=45 A(2,  5)=1 A(3,  5)=0 A(4,  5)=0",
+          "CMT(  6)=' SQ ' NT(  6)=3 A(1,  6)=   -2.000000 A(2,  6)=    200.0000",
+          "CMT(  7)=' SQ ' NT(  7)=15 A(1,  7)=-45 A(2,  7)=1 A(3,  7)=0 A(4,  7)=0",
+          "CMT(  8)=' SQ ' NT(  8)=15 A(1,  8)=    -10.0000 A(2,  8)=1 A(3,  8)=0 A(4,  8)=0",
+          "CMT(   9)=' B ' NT(   9)=15 A(1,   9)=     90.0000 A(2,   9)=1 A(3,   9)=0 A(4,   9)=0",
+          "CMT( 10)=' B ' NT( 10)=9 A(1, 10)=      0.0000 A(2, 10)= -10000.0000 A(3, 10)= 0.000000000 "
+          "A(4, 10)= 0.000000000 A(5, 10)=0.0",
+          "CMT( 11)=' B ' NT( 11)=8 A(1, 11)=-5.72957795130823 A(2, 11)= -10000.0000 A(3, 11)=  0.00000000 "
+          "A(4, 11)=0",
+          "CMT( 12)=' B ' NT( 12)=9 A(1, 12)=      0.0000 A(2, 12)= -10000.0000 A(3, 12)= 0.000000000 "
+          "A(4, 12)= 0.000000000 A(5, 12)=0.0",
+          "CMT( 13)=' B ' NT( 13)=15 A(1, 13)=    -90.0000 A(2, 13)=1 A(3, 13)=0 A(4, 13)=0"},
+         {}, 13},
+        // A roll that does not act on the unit as written (a drift, a solenoid with round ends) needs no rotation.
+        {"rolled drift and round-ended solenoid",
+         [] {
+             Unit(1, "D", "DRIFT", 1);
+             RollAngle[1] = 0.3;
+             Unit(2, "S", "SOLEN", 0.3, false);
+             SolenoidK[2] = 0.15;
+             RollAngle[2] = 0.3;
+             UnitCount = 2;
+         },
+         {"CMT(   1)=' D ' NT(   1)=1 A(1,   1)=   1000.0000",
+          "CMT(   2)=' S ' NT(   2)=5 A(1,   2)=   1500.0000 A(2,   2)=    300.0000"},
+         {}, 2},
     };
     for (const TElementCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,31 +329,35 @@ TEST_F(WritTr3DTest, EachRfqHalfPeriodIsOneCell) {
     Trace3DFile("00:00:00", r);
     const std::vector<std::string> lines = ElementLines(r);
     ASSERT_EQ(lines.size(), 3u);
-    const double r0 = 7.5;   // mm: 500 (a + m a)
     const double q = 2 * std::numbers::pi * 0.005 / 0.1;  // 2 pi a / Lp with Lp = 2 x 1 slice x L
     const double acc = 3 / (4 * SeriesI0(q) + SeriesI0(2 * q));
     // Without a frequency the field is static: the sine at the entrance (-90 degrees) is the cosine at -180, and
     // the second half's field has the opposite sign.
     for (int k : {1, 2}) {
         const std::string n = StrInt(k, 4);
-        const std::string head =
-            "CMT(" + n + ")=' RQ ' NT(" + n + ")=11 A(1," + n + ")=" + StrFixed(100 / (r0 * r0), 12, 6) + " A(2," + n + ")=";
+        // V/r0^2 with r0 = 500 (a + m a) = 7.5 mm: 1.777... kV/mm2 to 15 digits.
+        const std::string head = "CMT(" + n + ")=' RQ ' NT(" + n + ")=11 A(1," + n + ")=1.77777777777778 A(2," + n + ")=";
         const std::string tail = " A(3," + n + ")=     50.0000 A(4," + n + ")=" + (k == 1 ? "   -180.0000" : "      0.0000") +
                                  " A(5," + n + ")=0";
         const std::string& line = lines[std::size_t(k - 1)];
-        ASSERT_EQ(line.size(), head.size() + 12 + tail.size()) << line;
+        ASSERT_GT(line.size(), head.size() + tail.size()) << line;
         EXPECT_EQ(line.substr(0, head.size()), head);
-        EXPECT_EQ(line.substr(head.size() + 12), tail);
-        // The polynomial I0 of the kernel is good to 1.6e-7 relative, the written value to 1e-6 kV.
-        EXPECT_NEAR(std::stod(line.substr(head.size(), 12)), 100 * acc, 2e-5);
+        EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+        // The polynomial I0 of the kernel is good to 1.6e-7 relative.
+        ExpectClose(std::stod(line.substr(head.size())), 100 * acc, 2e-7, 0, "A V of half " + n);
     }
+    // The vanes, which the cell cannot hold, on a comment line before each cell.
+    const std::vector<std::string> all = ElementLines(r, true);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0], "; RFQ VANES(   1): V=  100.000000 KV A=    5.000000 MM M=    2.000000");
+    EXPECT_EQ(all[2], "; RFQ VANES(   2): V=  100.000000 KV A=    5.000000 MM M=    2.000000");
     EXPECT_EQ(lines[2], "CMT(   3)=' D ' NT(   3)=1 A(1,   3)=    100.0000");
     EXPECT_EQ(r.Elements, 3);
 }
 
-// Written and read back, every unit kind that both sides carry gives its unit again, in its place and with its
-// values to the written digits; names holding the namelist marks "&" and "$" do not hide their lines, and an
-// RFQ cell keeps its ramp bit either way.
+// Written and read back, every unit kind that both sides carry gives its unit again, in its place, under its name
+// and with its values to the 15 digits written; names holding the namelist marks "&" and "$" do not hide their
+// lines, and an RFQ cell keeps its ramp bit either way.
 TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
     for (const int ramp : {0, 1}) {
         int n = 0;
@@ -325,13 +391,13 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
         // 10 MeV protons at the entrance, and the energy profile the writer computes for them.
         ASSERT_NO_FATAL_FAILURE(ProfileFor10MeVProtons());
         struct Kept {
-            std::string Type;
+            std::string Name, Type;
             double Length, Thin, Gradient, Field, Voltage, Phase, Roll, Angle;
             int Group;
         };
         std::vector<Kept> before;
         for (int i = 1; i <= n; ++i)
-            before.push_back({Trim(UnitType[i].view()), UnitLength[i], ThinQuadKLOf(i), QuadGradientOf(i),
+            before.push_back({UnitName[i].str(), Trim(UnitType[i].view()), UnitLength[i], ThinQuadKLOf(i), QuadGradientOf(i),
                               SolenoidFieldOf(i), RFVoltage[i], SyncPhase[i], RollAngle[i], BendAngleXOf(i),
                               UnitGroupCode[i] & 1});
         TTrace3DFileResult w;
@@ -341,37 +407,29 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
 
         TTrace3DDecodeResult r;
         DecodeTrace3DFile(text, r);
-        // The bend comes back between two placeholders for its edges.
-        ASSERT_EQ(UnitCount, n + 2) << text;
-        for (int i = 1; i <= n; ++i) {
-            const int k = i < bend ? i : i + 1;
-            const Kept& b = before[std::size_t(i - 1)];
+        ASSERT_EQ(UnitCount, n) << text;
+        for (int k = 1; k <= n; ++k) {
+            const Kept& b = before[std::size_t(k - 1)];
             const std::string what = b.Type + " of ramp " + std::to_string(ramp);
+            EXPECT_EQ(UnitName[k].str(), b.Name) << what;
             EXPECT_EQ(Trim(UnitType[k].view()), b.Type) << what;
-            // The file holds lengths in mm and angles in degrees to 4 decimals, strengths to 4 to 6; the bend's
-            // length comes back as its angle times its radius.
-            EXPECT_NEAR(UnitLength[k], b.Length, 1e-5) << what;
-            EXPECT_NEAR(ThinQuadKLOf(k), b.Thin, 1e-6) << what;
-            EXPECT_NEAR(QuadGradientOf(k), b.Gradient, 1e-6) << what;
-            EXPECT_NEAR(SolenoidFieldOf(k), b.Field, 1e-5) << what;
-            EXPECT_NEAR(RollAngle[k], b.Roll, 1e-6) << what;
-            EXPECT_NEAR(BendAngleXOf(k), b.Angle, 1e-6) << what;
-            if (b.Type == "RFCAV") {
-                EXPECT_NEAR(RFVoltage[k], b.Voltage, 1e-3) << what;
-            }
-            // The reader carries the speed through an RFQ cell with TRACE-3D's gain of a cell beta lambda / 2 long,
-            // which this one is not: the speed at the second half is 4e-6 of itself from the program's.
-            if (b.Type == "RFCAV" || b.Type == "RFQC1" || (b.Type == "RFQC2" && ramp == 0)) {
-                EXPECT_NEAR(SyncPhase[k], b.Phase, 1e-6) << what;
-            } else if (b.Type == "RFQC2") {
-                EXPECT_NEAR(SyncPhase[k], b.Phase, 2e-5) << what;
-            }
+            // 15 digits in mm, degrees, T/m and gauss, and a conversion each way; the bend's length comes back as
+            // its angle times its radius.
+            constexpr double digits = 1e-14;
+            ExpectClose(UnitLength[k], b.Length, digits, 0, what);
+            ExpectClose(ThinQuadKLOf(k), b.Thin, digits, 0, what);
+            ExpectClose(QuadGradientOf(k), b.Gradient, digits, 0, what);
+            ExpectClose(SolenoidFieldOf(k), b.Field, digits, 0, what);
+            ExpectClose(RollAngle[k], b.Roll, digits, 0, what);
+            ExpectClose(BendAngleXOf(k), b.Angle, digits, 0, what);
             if (b.Type == "RFCAV" || b.Type.starts_with("RFQC")) {
+                ExpectClose(RFVoltage[k], b.Voltage, digits, 0, what);
                 EXPECT_EQ(UnitGroupCode[k] & 1, b.Group) << what;
+                // The phase converted from the speed at the unit and back: the reader integrates the cavity and
+                // the cells as the energy profile does.
+                ExpectClose(std::remainder(SyncPhase[k] - b.Phase, 2 * Pi), 0, 0, 1e-12, what + ": phase");
             }
         }
-        EXPECT_EQ(Trim(UnitType[bend].view()), "EDGE");
-        EXPECT_EQ(Trim(UnitType[bend + 2].view()), "EDGE");
     }
 }
 

@@ -334,6 +334,7 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
         std::ofstream out(big);
         out << "&DATA\n";
         for (int k = 1; k <= 1668; ++k) out << " NT(" << k << ")=7 A(1," << k << ")=1 A(2," << k << ")=1\n";
+        out << "&END\n";
     }
     std::vector<std::string> lines;
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {

@@ -456,8 +456,9 @@ TEST_F(HostileFilesTest, EveryReaderOfLineEndedFilesRefusesAFileCutInsideItsLast
     const std::vector<TReader> readers = Readers();
     const fs::path file = dir_ / "tail";
     for (const TReader& r : readers) {
-        // Foreign lattices, settings, notebooks and readings files are often typed by hand without a last line end.
-        if (r.Name == "MAD-X" || r.Name == "TRACE-3D" || r.Name == "settings" || r.Name == "notebook" ||
+        // Foreign lattices, settings, notebooks and readings files are often typed by hand without a last line end
+        // (a TRACE-3D file is whole once its namelist ends, with or without a line end after it).
+        if (r.Name == "MAD-X" || r.Name == "settings" || r.Name == "notebook" ||
             r.Name == "mco")
             continue;
         LoadRing();
