@@ -233,8 +233,10 @@ TEST_F(Trace3DWriteExportTest, LineWrittenAndReadBackHasTheSameMatrices) {
         Click(*d.ContinueBtn);
         listed = ItemsOf(*d.ListBox1);
         session_->AnswerFileDialog([&](TFileDialog& f) {
+            EXPECT_EQ(f.Title, "Save TRACE-3D lattice file");
             EXPECT_TRUE(f.Options & ofOverwritePrompt) << "replacing a file is asked first";
             EXPECT_EQ(f.FilterDescription(1), "Trace-3D files (*.t3d)");
+            EXPECT_EQ(f.DefaultExt, "t3d") << "a name typed without an extension is a .t3d file";
             f.FileName = file.string();
             return true;
         });
