@@ -75,6 +75,14 @@ void Survey() {
     LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
 }
 
+void PutUnit(int i, const char* name, const char* type, double length, bool normalised) {
+    CopyUnitRow(i, 0);
+    UnitName[i] = name;
+    UnitType[i] = type;
+    UnitLength[i] = length;
+    NormalisedDef[i] = normalised;
+}
+
 bool AnalyseRolledRing(bool coupled) {
     Survey();
     if (!coupled) {

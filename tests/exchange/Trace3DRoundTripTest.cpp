@@ -28,14 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr double Deg = std::numbers::pi / 180;
 
-void Unit(int i, const char* name, const char* type, double length, bool normalised = true) {
-    CopyUnitRow(i, 0);
-    UnitName[i] = name;
-    UnitType[i] = type;
-    UnitLength[i] = length;
-    NormalisedDef[i] = normalised;
-}
-
 std::string Joined(const std::vector<std::string>& lines, const char* end = "\r\n") {
     std::string text;
     for (const std::string& l : lines) text += l + end;
@@ -48,6 +40,14 @@ std::string WrittenFile() {
     Trace3DFile("00:00:00", w);
     EXPECT_EQ(w.Status, 0);
     return Joined(w.FileLines);
+}
+
+// Reads the file the writer builds of the lattice as it stands back into the tables.
+void ReadBackWrittenFile() {
+    TTrace3DDecodeResult r;
+    DecodeTrace3DFile(WrittenFile(), r);
+    ASSERT_FALSE(r.Refused);
+    EXPECT_EQ(r.Messages, std::vector<std::string>{}) << "the program's own file raises no problem";
 }
 
 // Every field of a unit that the file carries, in the program's own units (strengths through the accessors,
@@ -144,7 +144,7 @@ void TenMeVProtons() {
 void BuildEveryKind() {
     int n = 0;
     auto unit = [&n](const char* name, const char* type, double length, bool normalised = true) {
-        Unit(++n, name, type, length, normalised);
+        PutUnit(++n, name, type, length, normalised);
         return n;
     };
     unit("DRIFT-LONG-N", "DRIFT", 0.7531);
@@ -201,10 +201,7 @@ TEST_F(Trace3DRoundTripTest, EveryUnitKindComesBackUnitForUnitWithTheSameMatrice
     std::vector<double> energies;
     for (int i = 1; i <= UnitCount + 1; ++i) energies.push_back(KinEnergy[i]);
 
-    TTrace3DDecodeResult r;
-    DecodeTrace3DFile(WrittenFile(), r);
-    ASSERT_FALSE(r.Refused);
-    EXPECT_EQ(r.Messages, std::vector<std::string>{}) << "the program's own file raises no problem";
+    ASSERT_NO_FATAL_FAILURE(ReadBackWrittenFile());
     ASSERT_TRUE(ComputeMatrices());
     // 15 digits in the file's units and a conversion each way.
     ExpectSameUnits(written, 1e-14, 1e-12);
@@ -248,10 +245,7 @@ TEST_F(Trace3DRoundTripTest, MadxRingsOfSkewQuadrupolesAndRolledBendsKeepTheirOp
         for (TKept& k : written)
             if (k.Type == "SEXTU") k.Type = "DRIFT", k.Roll = 0;
 
-        TTrace3DDecodeResult r;
-        DecodeTrace3DFile(WrittenFile(), r);
-        ASSERT_FALSE(r.Refused);
-        EXPECT_EQ(r.Messages, std::vector<std::string>{});
+        ASSERT_NO_FATAL_FAILURE(ReadBackWrittenFile());
         ASSERT_EQ(UnitCount, units) << "no edge placeholders, no rotations of their own";
         ExpectSameUnits(written, 1e-14, 0);
         ASSERT_TRUE(AnalyseRolledRing(true));
@@ -269,7 +263,7 @@ TEST_F(Trace3DRoundTripTest, MadxRingsOfSkewQuadrupolesAndRolledBendsKeepTheirOp
 TEST_F(Trace3DRoundTripTest, ExtremeValuesComeBackToTheFilesFifteenDigits) {
     int n = 0;
     auto unit = [&n](const char* name, const char* type, double length, bool normalised = true) {
-        Unit(++n, name, type, length, normalised);
+        PutUnit(++n, name, type, length, normalised);
         return n;
     };
     unit("Q'F;1&$ X  Z", "DRIFT", 1e-150);
@@ -308,10 +302,7 @@ TEST_F(Trace3DRoundTripTest, ExtremeValuesComeBackToTheFilesFifteenDigits) {
     for (TKept& k : written)
         if (k.Type == "MPOLE") k.Type = "THINQ", k.ThinKL = 0.7;
 
-    TTrace3DDecodeResult r;
-    DecodeTrace3DFile(WrittenFile(), r);
-    ASSERT_FALSE(r.Refused);
-    EXPECT_EQ(r.Messages, std::vector<std::string>{});
+    ASSERT_NO_FATAL_FAILURE(ReadBackWrittenFile());
     ASSERT_TRUE(ComputeMatrices());
     ExpectSameUnits(written, 1e-14, 0);
     EXPECT_TRUE(UnitName[2] == BlankName) << "the blank name stays blank";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ExchangeTestSupport.h"
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Accessors.h"
@@ -28,14 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double Deg = std::numbers::pi / 180;
-
-void Unit(int i, const char* name, const char* type, double length, bool normalised = true) {
-    CopyUnitRow(i, 0);
-    UnitName[i] = name;
-    UnitType[i] = type;
-    UnitLength[i] = length;
-    NormalisedDef[i] = normalised;
-}
 
 // The element lines of a built file: those between "; TRANSPORT SYSTEM" and "; CONTROL AND GRAPH PARAMETERS",
 // without the comment lines among them; with comments, those too.
@@ -123,13 +116,13 @@ struct TElementCase {
 
 TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
     const std::vector<TElementCase> cases = {
-        {"drift", [] { Unit(1, "D1", "DRIFT", 2); UnitCount = 1; },
+        {"drift", [] { PutUnit(1, "D1", "DRIFT", 2); UnitCount = 1; },
          {"CMT(   1)=' D1 ' NT(   1)=1 A(1,   1)=   2000.0000"}, {}, 1},
         {"horizontal bend without gap, then a drift",
          [] {
-             Unit(1, "B", "SBEND", 1);
+             PutUnit(1, "B", "SBEND", 1);
              BendAngleX[1] = 0.1;
-             Unit(2, "D", "DRIFT", 0.5);
+             PutUnit(2, "D", "DRIFT", 0.5);
              UnitCount = 2;
          },
          // The cleared row's half gap of 0.1 m, no fringe field; the angle in degrees to 15 digits.
@@ -142,7 +135,7 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          {}, 4},
         {"vertical bend with gap and edges: the angle keeps its sign",
          [] {
-             Unit(1, "V", "SBEND", 1);
+             PutUnit(1, "V", "SBEND", 1);
              BendAngleZ[1] = 0.1;
              QuadK[1] = 0.02;
              EdgeAngle1[1] = 0.05;
@@ -158,13 +151,13 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
           "CMT(  3)=' V ' NT(  3)=9 A(1,  3)=2.86478897565412 A(2,  3)=  10000.0000 A(3,  3)=50.000000000 "
           "A(4,  3)= 0.500000000 A(5,  3)= 2.800000000"},
          {}, 3},
-        {"focusing quadrupole", [] { Unit(1, "QF", "QUADR", 0.5, false); QuadK[1] = -10; UnitCount = 1; },
+        {"focusing quadrupole", [] { PutUnit(1, "QF", "QUADR", 0.5, false); QuadK[1] = -10; UnitCount = 1; },
          {"CMT(   1)=' QF ' NT(   1)=3 A(1,   1)=   10.000000 A(2,   1)=    500.0000"}, {}, 1},
-        {"thin lens", [] { Unit(1, "TL", "THINQ", 0); ThinQuadKL[1] = 0.4; UnitCount = 1; },
+        {"thin lens", [] { PutUnit(1, "TL", "THINQ", 0); ThinQuadKL[1] = 0.4; UnitCount = 1; },
          {"CMT(   1)=' TL ' NT(   1)=2 A(1,   1)=  -2500.0000 A(2,   1)=   2500.0000"}, {}, 1},
         {"solenoid with a free end",
          [] {
-             Unit(1, "S", "SOLEN", 0.3, false);
+             PutUnit(1, "S", "SOLEN", 0.3, false);
              SolenoidK[1] = 0.15;
              SolenoidEnd2[1] = 1;
              UnitCount = 1;
@@ -174,7 +167,7 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
         // An entry phase of -30 degrees for 1 GeV protons: the phase advances by 13.7233 degrees to the centre.
         {"cavity",
          [] {
-             Unit(1, "C", "RFCAV", 0.1, false);
+             PutUnit(1, "C", "RFCAV", 0.1, false);
              RFVoltage[1] = 200;
              RFFrequency[1] = 200;
              SyncPhase[1] = -30 * Deg;
@@ -184,9 +177,9 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          1},
         {"skew quadrupole, then a drift",
          [] {
-             Unit(1, "SQ", "SKEWQ", 0.2, false);
+             PutUnit(1, "SQ", "SKEWQ", 0.2, false);
              SkewQuadK[1] = 2;
-             Unit(2, "D", "DRIFT", 1);
+             PutUnit(2, "D", "DRIFT", 1);
              UnitCount = 2;
          },
          {"CMT(   1)=' SQ ' NT(   1)=15 A(1,   1)=45 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0",
@@ -194,14 +187,14 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
           "CMT(  3)=' SQ ' NT(  3)=15 A(1,  3)=-45 A(2,  3)=1 A(3,  3)=0 A(4,  3)=0",
           "CMT(   4)=' D ' NT(   4)=1 A(1,   4)=   1000.0000"},
          {}, 4},
-        {"rotation", [] { Unit(1, "R", "ROTPL", 0); RollAngle[1] = 12.5 * Deg; UnitCount = 1; },
+        {"rotation", [] { PutUnit(1, "R", "ROTPL", 0); RollAngle[1] = 12.5 * Deg; UnitCount = 1; },
          {"CMT(   1)=' R ' NT(   1)=15 A(1,   1)=     12.5000 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0"}, {}, 1},
         {"units replaced by drifts",
          [] {
-             Unit(1, "SC", "SCATR", 0.01);
-             Unit(2, "R3", "RFQC3", 0.02);
-             Unit(3, "EQ", "EQUAD", 0.03);
-             Unit(4, "", "", 0.04);
+             PutUnit(1, "SC", "SCATR", 0.01);
+             PutUnit(2, "R3", "RFQC3", 0.02);
+             PutUnit(3, "EQ", "EQUAD", 0.03);
+             PutUnit(4, "", "", 0.04);
              UnitCount = 4;
          },
          {"CMT(   1)=' SC ' NT(   1)=1 A(1,   1)=     10.0000", "CMT(   2)=' R3 ' NT(   2)=1 A(1,   2)=     20.0000",
@@ -211,14 +204,14 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          4},
         {"units that would divide by zero are written as drifts",
          [] {
-             Unit(1, "B0", "SBEND", 0.7);
-             Unit(2, "T0", "THINQ", 0);
-             Unit(3, "C0", "RFCAV", 0, false);
+             PutUnit(1, "B0", "SBEND", 0.7);
+             PutUnit(2, "T0", "THINQ", 0);
+             PutUnit(3, "C0", "RFCAV", 0, false);
              RFVoltage[3] = 100;
              RFFrequency[3] = 200;
-             Unit(4, "Q0", "RFQC1", 0.05);
+             PutUnit(4, "Q0", "RFQC1", 0.05);
              HalfGap[4] = 0;
-             Unit(5, "Q0", "RFQC2", 0.05);
+             PutUnit(5, "Q0", "RFQC2", 0.05);
              HalfGap[5] = 0;
              UnitCount = 5;
          },
@@ -232,15 +225,15 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
           "   4. RFQ cell of zero aperture or length replaced by a drift space.",
           "   5. RFQ cell of zero aperture or length replaced by a drift space."},
          5},
-        {"a quote in a name, doubled as Fortran quotes it", [] { Unit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
+        {"a quote in a name, doubled as Fortran quotes it", [] { PutUnit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
          {"CMT(   1)=' D''1 ' NT(   1)=1 A(1,   1)=   1000.0000"}, {}, 1},
         // A rolled unit between a rotation by its roll and one back, its own elements numbered between them.
         {"rolled quadrupole, then a drift",
          [] {
-             Unit(1, "QR", "QUADR", 0.5, false);
+             PutUnit(1, "QR", "QUADR", 0.5, false);
              QuadK[1] = -10;
              RollAngle[1] = 0.25 * Deg;
-             Unit(2, "D", "DRIFT", 1);
+             PutUnit(2, "D", "DRIFT", 1);
              UnitCount = 2;
          },
          {"CMT(   1)=' QR ' NT(   1)=15 A(1,   1)=      0.2500 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0",
@@ -250,13 +243,13 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          {}, 4},
         {"rolled thin lens, skew quadrupole and bend",
          [] {
-             Unit(1, "TL", "THINQ", 0);
+             PutUnit(1, "TL", "THINQ", 0);
              ThinQuadKL[1] = 0.4;
              RollAngle[1] = -30 * Deg;
-             Unit(2, "SQ", "SKEWQ", 0.2, false);
+             PutUnit(2, "SQ", "SKEWQ", 0.2, false);
              SkewQuadK[2] = 2;
              RollAngle[2] = 10 * Deg;
-             Unit(3, "B", "SBEND", 1);
+             PutUnit(3, "B", "SBEND", 1);
              BendAngleX[3] = 0.1;
              HalfGap[3] = 0;
              RollAngle[3] = 90 * Deg;
@@ -282,9 +275,9 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
         // A roll that does not act on the unit as written (a drift, a solenoid with round ends) needs no rotation.
         {"rolled drift and round-ended solenoid",
          [] {
-             Unit(1, "D", "DRIFT", 1);
+             PutUnit(1, "D", "DRIFT", 1);
              RollAngle[1] = 0.3;
-             Unit(2, "S", "SOLEN", 0.3, false);
+             PutUnit(2, "S", "SOLEN", 0.3, false);
              SolenoidK[2] = 0.15;
              RollAngle[2] = 0.3;
              UnitCount = 2;
@@ -317,13 +310,13 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
 // acceleration terms, numbered in its place.
 TEST_F(WritTr3DTest, EachRfqHalfPeriodIsOneCell) {
     for (int i : {1, 2}) {
-        Unit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", 0.05);
+        PutUnit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", 0.05);
         HalfGap[i] = 0.005;
         VaneModulation[i] = 2;
         RFVoltage[i] = 100;
         SyncPhase[i] = -90 * Deg;
     }
-    Unit(3, "D", "DRIFT", 0.1);
+    PutUnit(3, "D", "DRIFT", 0.1);
     UnitCount = 3;
     TTrace3DFileResult r;
     Trace3DFile("00:00:00", r);
@@ -362,7 +355,7 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
     for (const int ramp : {0, 1}) {
         int n = 0;
         auto unit = [&n](const char* name, const char* type, double length) {
-            Unit(++n, name, type, length);
+            PutUnit(++n, name, type, length);
             return n;
         };
         unit("D&1", "DRIFT", 1.25);
@@ -434,9 +427,9 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
 }
 
 TEST_F(WritTr3DTest, RfFrequencyMessages) {
-    Unit(1, "C1", "RFCAV", 0.1, false);
+    PutUnit(1, "C1", "RFCAV", 0.1, false);
     RFVoltage[1] = 10, RFFrequency[1] = 200;
-    Unit(2, "C2", "RFCAV", 0.1, false);
+    PutUnit(2, "C2", "RFCAV", 0.1, false);
     RFVoltage[2] = 10, RFFrequency[2] = 400;
     UnitCount = 2;
     for (int i = 1; i <= 3; ++i) KinEnergy[i] = 1.0;  // the energy profile of 1 GeV protons
@@ -483,11 +476,11 @@ double CrestMinusEntry(double f, double L, double kinEnergy) {
 // and a drift between them, and a drift, for protons entering with 10 MeV; the energy profile computed.
 void BuildCavityLine(double V, double L, double f, std::initializer_list<double> phases) {
     int i = 0;
-    Unit(++i, "D", "DRIFT", 0.5);
+    PutUnit(++i, "D", "DRIFT", 0.5);
     for (const double phase : phases) {
-        Unit(++i, "C", "RFCAV", L, false);
+        PutUnit(++i, "C", "RFCAV", L, false);
         RFVoltage[i] = V, RFFrequency[i] = f, SyncPhase[i] = phase, UnitGroupCode[i] = 1;
-        Unit(++i, "D", "DRIFT", 0.5);
+        PutUnit(++i, "D", "DRIFT", 0.5);
     }
     UnitCount = i;
     ProfileFor10MeVProtons();
@@ -623,11 +616,11 @@ TEST_F(WritTr3DTest, RfqCellPhaseIsWrittenFromTheCrestAtItsCentre) {
     auto build = [&](double entry, double V) {
         ResetAllTables();
         for (int i : {1, 2}) {
-            Unit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", L, false);
+            PutUnit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", L, false);
             HalfGap[i] = 0.004, VaneModulation[i] = 1.8, RFVoltage[i] = V, RFFrequency[i] = f, UnitGroupCode[i] = 1;
             SyncPhase[i] = entry;
         }
-        Unit(3, "D", "DRIFT", 0.1);
+        PutUnit(3, "D", "DRIFT", 0.1);
         UnitCount = 3;
         ProfileFor10MeVProtons();
     };
@@ -668,14 +661,14 @@ TEST_F(WritTr3DTest, RfqCellsKeepTheLengthsGainsAndPhasesOfTheHalfPeriods) {
     const double f = 200, L = BetaOfProtons(0.010) * 299792458.0 / (f * 1e6) / 2;
     const double entries[] = {-60 * Deg, 100 * Deg, 30 * Deg, -150 * Deg};  // held until the profile runs
     auto build = [&] {
-        Unit(1, "D", "DRIFT", 0.3);
+        PutUnit(1, "D", "DRIFT", 0.3);
         for (int k = 0; k < 4; ++k) {
             const int i = 2 + k;
-            Unit(i, k % 2 == 0 ? "RQ" : "RQ2", k % 2 == 0 ? "RFQC1" : "RFQC2", L, false);
+            PutUnit(i, k % 2 == 0 ? "RQ" : "RQ2", k % 2 == 0 ? "RFQC1" : "RFQC2", L, false);
             HalfGap[i] = 0.004, VaneModulation[i] = 1.8, RFVoltage[i] = 120, RFFrequency[i] = f, UnitGroupCode[i] = 1;
             SyncPhase[i] = entries[k];
         }
-        Unit(6, "D", "DRIFT", 0.3);
+        PutUnit(6, "D", "DRIFT", 0.3);
         UnitCount = 6;
         ProfileFor10MeVProtons();
     };
@@ -766,7 +759,7 @@ TEST_F(WritTr3DTest, FortranNumbersAreReadAndOthersRefusedWithTheirLine) {
 
 // A strength that needs the beam's rigidity cannot be written without a charge: refused, no file lines.
 TEST_F(WritTr3DTest, UnconvertibleStrengthRefusesTheFile) {
-    Unit(1, "Q", "QUADR", 0.5);
+    PutUnit(1, "Q", "QUADR", 0.5);
     QuadK[1] = -1;
     ChargeState = 0;
     UnitCount = 1;
