@@ -651,6 +651,13 @@ bool TForm::HandleDialogKey(WORD key, TShiftState) {
     TWinControl* button = nullptr;
     if (key == VK_RETURN && activeControl_ && AnswersDialogKey(*activeControl_, key, true)) button = activeControl_;
     if (!button) button = DialogKeyButton(*this, key);
+    if (!button && key == VK_ESCAPE && modal_) {
+        // A dialog without a cancel button takes Esc as its close box: it closes with Cancel, unless its close
+        // handlers keep it open.
+        TMessage m{WM_SYSCOMMAND, SC_CLOSE, 0, 0};
+        WndProc(m);
+        return true;
+    }
     if (!button) return false;
     button->Click();
     return true;

@@ -227,6 +227,44 @@ TEST(Forms, CancelCloseBoxAndCloseQueryDecideTheModalResult) {
     EXPECT_FALSE(dlg->Modal());
 }
 
+// Esc in a dialog without a cancel button (the user-title box, a cell's entry box) acts as its close box: the
+// dialog closes with Cancel, unless its close handlers keep it open; a window that is not modal keeps it.
+TEST(Forms, EscWithoutACancelButtonActsAsTheCloseBox) {
+    struct Case {
+        const char* what;
+        bool cancelButton;
+        bool closeAllowed;
+    };
+    const Case cases[] = {
+        {"a cancel button", true, true},
+        {"no cancel button", false, true},
+        {"no cancel button, the close refused", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        auto dlg = MakeForm<TEntryDlg>(nullptr);
+        dlg->CancelBtn->SetVisible(c.cancelButton);
+        TEntryDlg* d = dlg.get();
+        dlg->OnCloseQuery = [&c, d](TObject*, bool& can) { can = c.closeAllowed || d->ModalResult() == mrOk; };
+        session.AnswerModal<TEntryDlg>([](TEntryDlg& e) {
+            testing::TypeText(*e.Edit1, "77");
+            testing::PressKey(*e.Edit1, VK_ESCAPE);
+        });
+        // Where the dialog stays open after Esc, OK ends it.
+        if (!c.closeAllowed) session.AnswerModal<TEntryDlg>([](TEntryDlg& e) { testing::Click(*e.OKBtn); });
+        EXPECT_EQ(dlg->ShowModal(), c.closeAllowed ? mrCancel : mrOk);
+        EXPECT_EQ(dlg->Value, c.closeAllowed ? 0 : 77) << "Esc takes nothing from the dialog";
+        EXPECT_EQ(session.PendingModalAnswers(), 0);
+    }
+    Session session;
+    auto window = MakeForm<TEntryDlg>(nullptr);
+    window->CancelBtn->SetVisible(false);
+    window->Show();
+    testing::PressKey(*window->Edit1, VK_ESCAPE);
+    EXPECT_TRUE(window->Visible()) << "a window that is not modal stays";
+}
+
 TEST(Forms, UnansweredDialogsFailAtOnce) {
     auto dlg = MakeForm<TEntryDlg>(nullptr);
     EXPECT_THROW(dlg->ShowModal(), UnansweredDialog) << "offscreen, without a session";
