@@ -54,6 +54,18 @@ void WriteImage(TForm& window, Session& s, int option) {
     ProcessEvents();
 }
 
+// The RF cavity aid's Write (the data as text) or Bitmap button, once it has computed a curve.
+void WriteFromCavityAid(TForm& window, Session& s, bool bitmap) {
+    s.AnswerModal<TCavityPerf>([bitmap](TCavityPerf& d) {
+        ClickListItem(*d.ListBox1, 0);
+        TypeText(*d.Edit5, "60");
+        Click(*d.ComputeBtn);
+        Click(bitmap ? *d.BitmapBtn : *d.WriteBtn);
+        Click(*d.QuitBtn);
+    });
+    ExecCavityPerf(&window);
+}
+
 const TWriter Writers[] = {
     {"LatticeSaveAs", "main", "lat",
      [](TForm&, Session&) { ASSERT_TRUE(ClickMenu(*Main_Window->SaveAsFile)); }},
@@ -104,28 +116,8 @@ const TWriter Writers[] = {
          });
          ASSERT_TRUE(ClickMenu(*Line_Window->Item("WriteTrace")));
      }},
-    {"RFAidText", "main", "txt",
-     [](TForm& w, Session& s) {
-         s.AnswerModal<TCavityPerf>([](TCavityPerf& d) {
-             ClickListItem(*d.ListBox1, 0);
-             TypeText(*d.Edit5, "60");
-             Click(*d.ComputeBtn);
-             Click(*d.WriteBtn);
-             Click(*d.QuitBtn);
-         });
-         ExecCavityPerf(&w);
-     }},
-    {"RFAidBitmap", "main", "bmp",
-     [](TForm& w, Session& s) {
-         s.AnswerModal<TCavityPerf>([](TCavityPerf& d) {
-             ClickListItem(*d.ListBox1, 0);
-             TypeText(*d.Edit5, "60");
-             Click(*d.ComputeBtn);
-             Click(*d.BitmapBtn);
-             Click(*d.QuitBtn);
-         });
-         ExecCavityPerf(&w);
-     }},
+    {"RFAidText", "main", "txt", [](TForm& w, Session& s) { WriteFromCavityAid(w, s, false); }},
+    {"RFAidBitmap", "main", "bmp", [](TForm& w, Session& s) { WriteFromCavityAid(w, s, true); }},
 };
 
 class ReplaceQuestionTest : public ProgramWalkTest, public ::testing::WithParamInterface<TWriter> {};
