@@ -3,7 +3,9 @@
 // two normal modes with their own beta, alpha (BetaX, AlphaX mode 1; BetaZ, AlphaZ mode 2) and phases
 // (MuX, MuZ); the periodic parameters of a ring, the step from unit to unit and the mode tunes. A negative
 // stored angle -psi marks the hyperbolic frame (cosh psi, sinh psi; det C = -1) that a one-turn block with
-// det(m + nbar) < 0 needs. MAD-X's Edwards-Teng coupling matrix is R = tan(phi) C (tanh(psi) C).
+// det(m + nbar) < 0 needs. MAD-X's Edwards-Teng coupling matrix is R = tan(phi) C (tanh(psi) C). The frame's
+// first block carries mode 1 except where Sigma13 = 1: there mode 1 has less than a tenth of the horizontal
+// phase-space area and goes on in the second block, as MAD-X's TWISS flips its modes.
 #pragma once
 
 #include "optics/MatrixStore.h"
@@ -29,7 +31,8 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
                      double M22, double M23, double M24, double M31, double M32, double M33, double M34,
                      double M41, double M42, double M43, double M44);
 // Mode phases of positions 2..N+1 (0 at 1) and TuneMode1, TuneMode2 (tunes of a closed ring analysed as a
-// ring, otherwise total phase advances [rad]).
+// ring, otherwise total phase advances [rad]). Each unit's step is taken in (-pi, pi]; where a mode changes
+// blocks its phase goes on from the other plane, so the mode phase jumps there as MAD-X's does.
 void TengEdwardsModes();
 
 // The coupled ring: periodic solution from slot N+1, steps 1..N and the mode phases. status 1 done, 3 unstable
