@@ -104,6 +104,21 @@ void BuildSkewRing(const SkewCase& c) {
     }
 }
 
+void BuildRoundSolenoidChannel() {
+    SetProtonBeam(2.0 - ProtonMass);
+    int i = 0;
+    for (int cell = 0; cell < 4; ++cell) {
+        AddUnit(++i, "DRIFT", "D", 0.6);
+        AddUnit(++i, "SOLEN", "SO", 1.0);
+        SolenoidK[i] = 0.9;
+        AddUnit(++i, "DRIFT", "D", 0.6);
+    }
+    CouplingElementsPresent = true;
+    ElemMatrices(false);
+    WorkingWindow = "ring";
+    ClosedRing = true;
+}
+
 void ExpectMadxDispersion(const SkewCase& c) {
     // MAD-X's dispersion is per PT: Latticor's = beta_rel x MAD-X's; ten printed digits of values up to 3 m.
     const double beta = c.pc / c.energy;

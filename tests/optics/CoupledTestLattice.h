@@ -36,6 +36,9 @@ std::vector<SkewCase> ReadSkewCases(const std::string& name);
 // KS = B / (B rho), RollAngle = TILT), its matrices computed, analysed as a closed ring; a line's case is
 // analysed as a line from its entry values.
 void BuildSkewRing(const SkewCase& c);
+// Four cells of a drift 0.6 m, a solenoid 1 m of KS = 0.9 m-1 and a drift 0.6 m, 2 GeV total energy protons, in
+// round optics (equal horizontal and vertical traces everywhere), its matrices computed, analysed as a ring.
+void BuildRoundSolenoidChannel();
 // The dispersion tables of every position against MAD-X's.
 void ExpectMadxDispersion(const SkewCase& c);
 

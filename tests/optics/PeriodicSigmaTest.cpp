@@ -320,18 +320,7 @@ TEST_F(PeriodicSigmaTest, CoupledMadxRingKeepsTheAveragedSigmaMatrix) {
 // equally. Its periodic sigma matrix holds each mode's emittance on that mode's ellipse, Sigma = e1 B1 + e2 B2,
 // and one turn keeps it; with the planes taken for the modes the averaging did not converge.
 TEST_F(PeriodicSigmaTest, RoundSolenoidChannelHoldsEachModesEmittance) {
-    SetProtonBeam(2.0 - ProtonMass);
-    int i = 0;
-    for (int cell = 0; cell < 4; ++cell) {
-        AddUnit(++i, "DRIFT", "D", 0.6);
-        AddUnit(++i, "SOLEN", "SO", 1.0);
-        SolenoidK[i] = 0.9;
-        AddUnit(++i, "DRIFT", "D", 0.6);
-    }
-    CouplingElementsPresent = true;
-    ElemMatrices(false);
-    WorkingWindow = "ring";
-    ClosedRing = true;
+    BuildRoundSolenoidChannel();
     int status = 0, failedAt = 0;
     TengEdwardsRing(status, failedAt);
     ASSERT_EQ(status, 1);

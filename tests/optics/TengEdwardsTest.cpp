@@ -172,18 +172,7 @@ TEST_F(TengEdwardsTest, ModesKeepTheirLabelsWhereTheyChangeFrameBlocks) {
 // MAD-X (TWISS of use, period = the channel; 16 digits): q1 0.1408914412776, q2 0.71384923640843, both mode
 // betas 3.1778438028127 at the entrance; PTC's beta11 = beta12 = beta21 = beta22 = 1.5889219014063 there.
 TEST_F(TengEdwardsTest, RoundSolenoidChannelHasModesSharingBothPlanes) {
-    int i = 0;
-    for (int cell = 0; cell < 4; ++cell) {
-        AddUnit(++i, "DRIFT", "D", 0.6);
-        AddUnit(++i, "SOLEN", "SO", 1.0);
-        SolenoidK[i] = 0.9;
-        AddUnit(++i, "DRIFT", "D", 0.6);
-    }
-    SetProtonBeam(2.0 - 0.93827208816);
-    CouplingElementsPresent = true;
-    ElemMatrices(false);
-    WorkingWindow = "ring";
-    ClosedRing = true;
+    BuildRoundSolenoidChannel();
     int status = 0, failedAt = 0;
     TengEdwardsRing(status, failedAt);
     ASSERT_EQ(status, 1);
