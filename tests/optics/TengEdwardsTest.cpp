@@ -169,8 +169,10 @@ TEST_F(TengEdwardsTest, ModesKeepTheirLabelsWhereTheyChangeFrameBlocks) {
 
 // A channel of solenoids in round optics has equal horizontal and vertical traces at every position: its two
 // modes share each plane equally (a frame angle of pi/4), and turn at the solenoid's Larmor rate either way.
-// MAD-X (TWISS of use, period = the channel; 16 digits): q1 0.1408914412776, q2 0.71384923640843, both mode
-// betas 3.1778438028127 at the entrance; PTC's beta11 = beta12 = beta21 = beta22 = 1.5889219014063 there.
+// MAD-X 5.09.03 on "so: solenoid, l=1.0, ks=0.9; d: drift, l=0.6;" four times (d, so, d), 2 GeV total energy
+// protons, TWISS of use, period = the channel: q1 0.1408914412776, q2 0.71384923640843, both mode betas
+// 3.1778438028127 at the entrance; ptc_twiss (icase 4, exact model, closed_orbit): beta11 = beta12 = beta21 =
+// beta22 = 1.5889219014063 there.
 TEST_F(TengEdwardsTest, RoundSolenoidChannelHasModesSharingBothPlanes) {
     BuildRoundSolenoidChannel();
     int status = 0, failedAt = 0;
@@ -184,6 +186,7 @@ TEST_F(TengEdwardsTest, RoundSolenoidChannelHasModesSharingBothPlanes) {
     ExpectClose(BetaZ[1], 3.1778438028127, 1e-11, 0, "mode 2 beta");
     TMatrix6 B1, B2;
     ASSERT_TRUE(ModeBetaMatrices(1, B1, B2));
+    // PTC prints 14 digits of the projected betas.
     for (double b : {B1(1, 1), B1(3, 3), B2(1, 1), B2(3, 3)}) ExpectClose(b, 1.5889219014063, 1e-11, 0, "PTC's betas");
 }
 
