@@ -16,10 +16,12 @@ namespace latticor {
 // block diagonal; false when T has no real frame.
 bool NormalModeFrame(const TMatrix6& T, TMatrix6& R);
 // The beta matrices of the two normal modes at position p, B_k = V P_k V^T (upper-left 4x4 blocks), from the
-// stored frame and mode Twiss values of p: V = R diag(V_1, V_2), R the normal-mode frame, V_k the Twiss
-// normalisation of mode k, P_k the projector on mode k; for an uncoupled position they hold the Twiss matrices
-// [[beta, -alpha], [-alpha, gamma]] of x and of z. A perturbation dH = zT S z / 2 of the motion then shifts the
-// phase of mode k by tr(S B_k) / 2. false when a stored mode beta is not positive or a value is not finite.
+// stored frame and mode Twiss values of p: V = R diag(V_a, V_b), R the normal-mode frame, V_a, V_b the Twiss
+// normalisations of the modes its two blocks carry, P_k the projector on mode k; for an uncoupled position they
+// hold the Twiss matrices [[beta, -alpha], [-alpha, gamma]] of x and of z. Their diagonals are the projected
+// betas of each mode on x and z (PTC's beta11 .. beta22), which do not depend on the frame. A perturbation
+// dH = zT S z / 2 of the motion then shifts the phase of mode k by tr(S B_k) / 2. false when a stored mode beta
+// is not positive or a value is not finite.
 bool ModeBetaMatrices(int p, TMatrix6& B1, TMatrix6& B2);
 
 // Periodic parameters at position p from the one-turn 4x4 block (row-major). status 1 done, 3 unstable.
