@@ -57,22 +57,25 @@ constexpr const char* EditHint =
     "First click \"File | Edit...\" to go to the Edit Window. \r\n\nOnce in the Edit Window,\r\n"
     "click \"Check_Data | Check with decompression (if needed)\" ";
 
+// false, with the "TENG-EDWARDS ABORTED" box, when the Teng-Edwards steps ended with status 3.
+bool TengEdwardsStepsDone(int teng) {
+    if (teng != 3) return true;
+    MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
+               "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
 // Carries the Teng-Edwards functions from unit 1 through unit n; false, with the "TENG-EDWARDS ABORTED" box, when
 // the normal-mode matrix becomes unstable on the way.
 bool PropagateTengEdwards(int n) {
     int teng = 1;
     TMatrix6 m;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n && teng != 3; ++i) {
         LoadElemMatrix4(i, m);
         TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
                         m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
-        if (teng == 3) {
-            MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
-                       "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-            return false;
-        }
     }
-    return true;
+    return TengEdwardsStepsDone(teng);
 }
 
 void ShowGeometryFromStart() {
@@ -609,9 +612,11 @@ bool TMain_Window::LineOptics() {
             if (ChromaticityFormula == 1) LineChromaticity();
             else if (ChromaticityFormula == 2) LineChromaticity2();
         } else {
-            transverseOk = PropagateTengEdwards(n);
+            // The line starts from its uncoupled entry, whatever frame an earlier analysis left at position 1.
+            int teng = 1, failedAt = 0;
+            TengEdwardsLine(teng, failedAt);
+            transverseOk = TengEdwardsStepsDone(teng);
             if (transverseOk) {
-                TengEdwardsModes();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
                 PropagateCoupledDispersion(1, n);

@@ -316,6 +316,32 @@ TEST_F(PeriodicSigmaTest, CoupledMadxRingKeepsTheAveragedSigmaMatrix) {
     ExpectBlocksClose(S, before, 1e-7 * scale, "the averaged sigma matrix");
 }
 
+// A channel of solenoids in round optics: equal horizontal and vertical traces, two modes sharing both planes
+// equally. Its periodic sigma matrix holds each mode's emittance on that mode's ellipse, Sigma = e1 B1 + e2 B2,
+// and one turn keeps it; with the planes taken for the modes the averaging did not converge.
+TEST_F(PeriodicSigmaTest, RoundSolenoidChannelHoldsEachModesEmittance) {
+    BuildRoundSolenoidChannel();
+    int status = 0, failedAt = 0;
+    TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1);
+    TMatrix6 B1, B2;
+    ASSERT_TRUE(ModeBetaMatrices(1, B1, B2));
+    EmittanceX[1] = 1;
+    EmittanceZ[1] = 2;
+    PeriodicSigma4(status);
+    ASSERT_EQ(status, SigmaDone);
+    const TMatrix6 S = SigmaAt(1);
+    TMatrix6 T, turned = S;
+    LoadElemMatrix4(UnitCount + 1, T);
+    TransformMatrix4(T, turned);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const std::string at = std::to_string(r) + std::to_string(c);
+            ExpectClose(S(r, c), B1(r, c) + 2 * B2(r, c), 0, 1e-12, "Sigma" + at + " = e1 B1 + e2 B2");  // rounding
+            ExpectClose(turned(r, c), S(r, c), 0, 1e-12, "one turn keeps Sigma" + at);                    // rounding
+        }
+}
+
 // A one-turn block whose horizontal rotation (tune 0.31, beta 1) is scaled by s, det = s^2: the periodic part
 // misses closure by about (1 - s^2) of the tracked moments, graded as the averaging graded it.
 TEST_F(PeriodicSigmaTest, ANonSymplecticOneTurnBlockIsGradedByItsClosure) {
