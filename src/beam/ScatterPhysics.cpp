@@ -14,11 +14,6 @@ namespace {
 
 bool IsVacuum(const TScatterSet& s) { return s.Material == "Vacuum"; }
 
-double BetaOfEnergy(int A, double E) {
-    const double gamma = A * E / RestMass + 1.0;
-    return std::sqrt(1.0 - 1.0 / (gamma * gamma));
-}
-
 // The range table of one material as a smooth curve: ln R is a cubic Hermite in ln E between grid points,
 // with the slope at each grid point taken from the parabola through it and its neighbours (one-sided at the
 // ends) and limited so that the curve rises monotonically (Fritsch and Carlson, SIAM J. Numer. Anal. 17 (1980)
@@ -91,24 +86,22 @@ private:
     }
 };
 
-// Energy loss by the range table of `row`: range at E, minus the thickness in g/cm2, back to an energy.
-double RangeTableLoss(int row, double t, double density, double E, bool& aboveTable) {
+// Exit energy [GeV] by the range table of `row` after thickness t [m] of density [g/cm3], entering at E at or
+// below the table's top: range at E, minus the thickness in g/cm2, back to an energy; 0 when the residual range
+// is below the table's first (the proton stops).
+double RangeTableExit(int row, double t, double density, double E) {
     const auto& energy = ProtonRangeTable[1];
     const auto& range = ProtonRangeTable[row];
-    aboveTable = false;
-    int n = 1;
-    while (n <= RangeGridPoints && !(E < energy[n])) ++n;
-    if (n > RangeGridPoints) {
-        aboveTable = true;
-        return 0;
-    }
-    if (n == 1) return E;
+    if (E < energy[1]) return 0;
     const TRangeCurve curve(row);
-    const double Rr = curve.RangeAt(n, E) - 100.0 * t * density;
+    int n = 2;
+    while (n < RangeGridPoints && !(E < energy[n])) ++n;
+    const double Rr = (E < energy[RangeGridPoints] ? curve.RangeAt(n, E) : range[RangeGridPoints]) - 100.0 * t * density;
     int m = 1;
     while (m <= RangeGridPoints && !(Rr < range[m])) ++m;
-    if (m == 1) return E;
-    return E - curve.EnergyAt(m, Rr);
+    if (m == 1) return 0;
+    if (m > RangeGridPoints) return E;  // no thickness
+    return curve.EnergyAt(m, Rr);
 }
 
 }  // namespace
@@ -186,31 +179,103 @@ void StoppingMaterial(int set, double& ZOverA, double& meanExcitation) {
     meanExcitation = 16.0 * std::pow(static_cast<double>(s.AtomicNumber), 0.9);
 }
 
-double BetheBlochLoss(int z, double ZOverA, double meanExcitation, int A, double beta, double density) {
-    const double b2 = beta * beta;
+namespace {
+
+// Bethe-Bloch mean energy loss per nucleon per metre [GeV/u per m] at beta^2 b2 (see BetheBlochLoss).
+double BetheAtBeta2(double z2, double ZOverA, double meanExcitation, int A, double b2, double density) {
     const double I = meanExcitation * 1e-6;                                  // MeV
     const double L = std::log(2.0 * ElectronMass * 1e3 * b2 / ((1.0 - b2) * I));  // ln(2 m_e c^2 beta^2 gamma^2 / I)
-    const double zb = z / beta;
-    return zb * zb * (BetheConstant * ZOverA * density * 0.1) * (L - b2) / A;
+    return z2 / b2 * (BetheConstant * ZOverA * density * 0.1) * (L - b2) / A;
+}
+
+// Below this kinetic energy [GeV/u] a particle in a scatterer counts as stopped.
+constexpr double kStopEnergy = 0.001;
+
+// The Bethe-Bloch stopping power of the beam ion in one material, as a function of the kinetic energy.
+struct TBetheMaterial {
+    double Z2 = 0, ZOverA = 0, MeanExcitation = 0, Density = 0, AOverM = 0;
+    int A = 1;
+
+    TBetheMaterial(int set, int massNumber) : A(massNumber) {
+        StoppingMaterial(set, ZOverA, MeanExcitation);
+        Z2 = static_cast<double>(ChargeState) * ChargeState;
+        Density = AuxScatterSets[set].Density;
+        AOverM = massNumber / RestMass;
+    }
+    bool Loses() const { return Z2 > 0 && ZOverA > 0 && Density > 0; }
+    // dE/dx [GeV/u per m] at kinetic energy E [GeV/u].
+    double S(double E) const {
+        const double gamma = AOverM * E + 1.0;
+        return BetheAtBeta2(Z2, ZOverA, MeanExcitation, A, 1.0 - 1.0 / (gamma * gamma), Density);
+    }
+    // Thickness [m] over which the energy falls from E0 to E1 < E0, a fall no larger than one integration step's:
+    // the integral of dE / S(E) by four-point Gauss-Legendre quadrature.
+    double DepthBetween(double E1, double E0) const {
+        static constexpr double x[2] = {0.3399810435848563, 0.8611363115940526};
+        static constexpr double w[2] = {0.6521451548625461, 0.3478548451374538};
+        const double mid = 0.5 * (E0 + E1), half = 0.5 * (E0 - E1);
+        double d = 0;
+        for (int k = 0; k < 2; ++k) d += w[k] * (1.0 / S(mid - half * x[k]) + 1.0 / S(mid + half * x[k]));
+        return half * d;
+    }
+};
+
+// The largest relative change of the energy over one Runge-Kutta step.
+constexpr double kStepChange = 0.05;
+// Each step but the last lowers the energy by some kStepChange of itself: from 1e6 GeV/u to the stop energy
+// takes fewer than 500.
+constexpr int kMaxSteps = 10000;
+
+// Slows E [GeV/u] down through thickness t [m]: dE/dx = -S(E) integrated by the classical fourth-order
+// Runge-Kutta method in steps that change the energy by at most kStepChange. True when the layer is crossed, E
+// then the exit energy. False when the energy falls to floor inside the layer: E := floor and depth := the
+// thickness at which it does (found within the last step by quadrature). Where the formula gives no positive
+// stopping power (far below its validity) the particle counts as stopped there too.
+bool BetheSlowDown(const TBetheMaterial& m, double& E, double t, double floor, double& depth) {
+    depth = 0;
+    if (!m.Loses() || !(t > 0)) return true;
+    for (int step = 0; step < kMaxSteps && depth < t; ++step) {
+        const double s1 = E > floor ? m.S(E) : 0.0;
+        if (!(s1 > 0)) break;
+        const double h = std::min(t - depth, kStepChange * E / s1);
+        const double s2 = m.S(E - 0.5 * h * s1);
+        const double s3 = m.S(E - 0.5 * h * s2);
+        const double s4 = m.S(E - h * s3);
+        if (!(s2 > 0 && s3 > 0 && s4 > 0)) break;
+        const double next = E - h / 6.0 * (s1 + 2.0 * s2 + 2.0 * s3 + s4);
+        if (!(next > floor)) {
+            depth = std::min(t, depth + m.DepthBetween(floor, E));
+            E = floor;
+            return false;
+        }
+        E = next;
+        depth += h;
+    }
+    if (depth >= t) return true;
+    E = floor;
+    return false;
+}
+
+}  // namespace
+
+double BetheBlochLoss(int z, double ZOverA, double meanExcitation, int A, double beta, double density) {
+    return BetheAtBeta2(static_cast<double>(z) * z, ZOverA, meanExcitation, A, beta * beta, density);
 }
 
 double ProtonStoppingPower(int set, int A, double t, double E) {
     const TScatterSet& s = AuxScatterSets[set];
     if (IsVacuum(s)) return 0;
-    if (IonName == "proton") {
-        const int row = RangeRowOfMaterial(s.Material.c_str());
-        if (row > 0) {
-            bool above = false;
-            const double loss = RangeTableLoss(row, t, s.Density, E, above);
-            if (!above) return loss;
-        }
+    if (!(E >= kStopEnergy)) return E;
+    const TBetheMaterial bethe(set, A);
+    double exit = E, depth = 0;
+    const int row = IonName == "proton" ? RangeRowOfMaterial(s.Material.c_str()) : 0;
+    if (row > 0) {
+        // Above the range table by Bethe-Bloch down to its top, then by the table over what is left.
+        const double top = ProtonRangeTable[1][RangeGridPoints];
+        if (E >= top && BetheSlowDown(bethe, exit, t, top, depth)) return E - exit;
+        return E - RangeTableExit(row, t - depth, s.Density, exit);
     }
-    double ZOverA = 0, I = 0;
-    StoppingMaterial(set, ZOverA, I);
-    const double S = BetheBlochLoss(ChargeState, ZOverA, I, A, BetaOfEnergy(A, E), s.Density);
-    const double E1 = E - S * t;
-    if (E1 < 0.001) return E;
-    return BetheBlochLoss(ChargeState, ZOverA, I, A, BetaOfEnergy(A, E1), s.Density) * t;
+    return BetheSlowDown(bethe, exit, t, kStopEnergy, depth) ? E - exit : E;
 }
 
 }  // namespace latticor
