@@ -136,6 +136,22 @@ TEST_F(SubdivisionTest, KicksActWhereTheyDidAndGoBackToTheUncutUnits) {
     EXPECT_EQ(origins.Of(2), 2);
 }
 
+TEST_F(SubdivisionTest, AMagnetCrossedOffItsAxisByARebuiltOrbitIsNotCut) {
+    // A bend of a lattice rebuilt about an off-axis orbit holds the orbit's path through it as one curve: it is
+    // not cut, the bend beside it is.
+    Unit(1, "B", "SBEND", 2.0);
+    Unit(2, "B", "SBEND", 2.0);
+    AxisOffset[1] = 1e-3, AxisOffset[2] = 2e-3, AxisSlope[2] = 1e-4;
+    int status = 0;
+    SubdivideUnits(status, 1, false, 0.0, 2);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(UnitCount, 3);
+    EXPECT_EQ(UnitLength[1], 2.0);
+    EXPECT_EQ(AxisOffset[2], 2e-3);
+    EXPECT_EQ(UnitLength[2], 1.0);
+    EXPECT_EQ(AxisOffset[3] + AxisOffset[4] + AxisOffset[5] + AxisOffset[6], 0.0);
+}
+
 TEST_F(SubdivisionTest, AllUnitsModeCutsToTheMaximumSliceLength) {
     Unit(1, "D1", "DRIFT", 1.0);
     Unit(2, "D2", "DRIFT", 0.3);
