@@ -96,7 +96,8 @@ double RangeTableExit(int row, double t, double density, double E) {
     const TRangeCurve curve(row);
     int n = 2;
     while (n < RangeGridPoints && !(E < energy[n])) ++n;
-    const double Rr = (E < energy[RangeGridPoints] ? curve.RangeAt(n, E) : range[RangeGridPoints]) - 100.0 * t * density;
+    const double R = E < energy[RangeGridPoints] ? curve.RangeAt(n, E) : range[RangeGridPoints];
+    const double Rr = R - 100.0 * t * density;
     int m = 1;
     while (m <= RangeGridPoints && !(Rr < range[m])) ++m;
     if (m == 1) return 0;

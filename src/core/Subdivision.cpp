@@ -106,6 +106,8 @@ void TSliceOrigins::Start(int units) {
 
 void TSliceOrigins::Cut(int p, int s) {
     if (origin_.empty() || s <= 1) return;
+    // A row beyond the record's lattice: the record is not of this lattice and is dropped.
+    if (p < 1 || p > Rows()) return Clear();
     origin_.insert(origin_.begin() + p, static_cast<std::size_t>(s - 1), Of(p));
 }
 

@@ -48,10 +48,11 @@ private:
 // allUnits false: every eligible unit named as the unit at unitIndex is cut into sliceCount slices.
 // allUnits true: every eligible unit is cut into the fewest slices no longer than maxSliceLength [m] (> 0).
 // Eligible: a length other than 0, a type other than RFCAV, RFQC1..RFQC8, SCATR, MATRX, EDEFL, MHELB, MHELQ,
-// DWIGG, and no path of a rebuilt lattice's orbit through it (AxisOffset, AxisSlope). Slices of a normalised bend share its angle; end slices of a bend with edge angles and of a solenoid
-// keep the element's ends and get names of their own (name + "<" and name + ">"). The rows after a cut unit
-// move with their kicks and misalignments; the cut unit's kicks, which act at its entrance, go to its first
-// slice, and every slice is misaligned as the unit was. Each cut is added to origins when one is given.
+// DWIGG, and no path of a rebuilt lattice's orbit through it (AxisOffset, AxisSlope). Slices of a normalised
+// bend share its angle; end slices of a bend with edge angles and of a solenoid keep the element's ends and get
+// names of their own (name + "<" and name + ">"). The rows after a cut unit move with their kicks and
+// misalignments; the cut unit's kicks, which act at its entrance, go to its first slice, and every slice is
+// misaligned as the unit was. Each cut is added to origins when one is given.
 // status 1 when the call ended normally; 3 when the lattice could not be saved first, or when the slices do
 // not fit or no end-slice name can be made: the lattice (and origins) is then restored as it was.
 void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLength, int sliceCount,
