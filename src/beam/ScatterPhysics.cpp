@@ -25,19 +25,20 @@ public:
 
     // Range [g/cm2] at E in the interval of grid points n-1 .. n.
     double RangeAt(int n, double E) const {
-        const double u0 = std::log(energy_[n - 1]), h = std::log(energy_[n]) - u0;
-        return std::exp(Cubic(n, (std::log(E) - u0) / h));
+        const Piece c = PieceOf(n);
+        return std::exp(c.Value((std::log(E) - c.u0) / c.h));
     }
     // Energy [GeV] at range R in the interval of grid points m-1 .. m: the cubic solved by Newton's method,
     // kept inside the interval by bisection.
     double EnergyAt(int m, double R) const {
-        const double y = std::log(R), y0 = std::log(range_[m - 1]), y1 = std::log(range_[m]);
-        double lo = 0, hi = 1, t = std::clamp((y - y0) / (y1 - y0), 0.0, 1.0);
+        const Piece c = PieceOf(m);
+        const double y = std::log(R);
+        double lo = 0, hi = 1, t = std::clamp((y - c.y0) / (c.y1 - c.y0), 0.0, 1.0);
         for (int it = 0; it < 60; ++it) {
-            const double f = Cubic(m, t) - y;
+            const double f = c.Value(t) - y;
             if (f > 0) hi = t;
             else lo = t;
-            const double d = CubicSlope(m, t);
+            const double d = c.Slope(t);
             double next = d > 0 ? t - f / d : 0.5 * (lo + hi);
             if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
             if (std::fabs(next - t) < 1e-15) {
@@ -46,13 +47,33 @@ public:
             }
             t = next;
         }
-        const double u0 = std::log(energy_[m - 1]), h = std::log(energy_[m]) - u0;
-        return std::exp(u0 + t * h);
+        return std::exp(c.u0 + t * c.h);
     }
 
 private:
     const Table<double, 1, RangeGridPoints>& energy_;
     const Table<double, 1, RangeGridPoints>& range_;
+
+    // The cubic of one interval: ln E at its start and its width in ln E, ln R and d ln R / d ln E at both ends.
+    struct Piece {
+        double u0, h, y0, y1, m0, m1;
+        // ln R at the fraction t of the interval, and its derivative in t.
+        double Value(double t) const {
+            const double t2 = t * t, t3 = t2 * t;
+            return (2 * t3 - 3 * t2 + 1) * y0 + (t3 - 2 * t2 + t) * h * m0 + (-2 * t3 + 3 * t2) * y1 +
+                   (t3 - t2) * h * m1;
+        }
+        double Slope(double t) const {
+            const double t2 = t * t;
+            return (6 * t2 - 6 * t) * y0 + (3 * t2 - 4 * t + 1) * h * m0 + (-6 * t2 + 6 * t) * y1 +
+                   (3 * t2 - 2 * t) * h * m1;
+        }
+    };
+    // The interval of grid points n-1 .. n, its logarithms taken once for all the evaluations of a call.
+    Piece PieceOf(int n) const {
+        const double u0 = U(n - 1);
+        return {u0, U(n) - u0, Y(n - 1), Y(n), NodeSlope(n - 1), NodeSlope(n)};
+    }
 
     double U(int n) const { return std::log(energy_[n]); }
     double Y(int n) const { return std::log(range_[n]); }
@@ -70,19 +91,6 @@ private:
         const double h0 = U(n) - U(n - 1), h1 = U(n + 1) - U(n), d0 = Secant(n - 1), d1 = Secant(n);
         const double m = (h1 * d0 + h0 * d1) / (h0 + h1);
         return std::clamp(m, 0.0, 3.0 * std::min(d0, d1));
-    }
-    // ln R at the fraction t of the interval n-1 .. n in ln E, and its derivative in t.
-    double Cubic(int n, double t) const {
-        const double h = U(n) - U(n - 1);
-        const double t2 = t * t, t3 = t2 * t;
-        return (2 * t3 - 3 * t2 + 1) * Y(n - 1) + (t3 - 2 * t2 + t) * h * NodeSlope(n - 1) +
-               (-2 * t3 + 3 * t2) * Y(n) + (t3 - t2) * h * NodeSlope(n);
-    }
-    double CubicSlope(int n, double t) const {
-        const double h = U(n) - U(n - 1);
-        const double t2 = t * t;
-        return (6 * t2 - 6 * t) * Y(n - 1) + (3 * t2 - 4 * t + 1) * h * NodeSlope(n - 1) +
-               (-6 * t2 + 6 * t) * Y(n) + (3 * t2 - 2 * t) * h * NodeSlope(n);
     }
 };
 
@@ -223,27 +231,40 @@ struct TBetheMaterial {
 
 // The largest relative change of the energy over one Runge-Kutta step.
 constexpr double kStepChange = 0.05;
+// A rest of the layer that changes the energy by less than this share of it is crossed in one step of the
+// midpoint rule, whose error, some half the square of the share, is then below 1e-8 of the loss: a thin foil, or
+// a step of a tracked particle.
+constexpr double kThinChange = 1e-4;
 // Each step but the last lowers the energy by some kStepChange of itself: from 1e6 GeV/u to the stop energy
 // takes fewer than 500.
 constexpr int kMaxSteps = 10000;
 
 // Slows E [GeV/u] down through thickness t [m]: dE/dx = -S(E) integrated by the classical fourth-order
-// Runge-Kutta method in steps that change the energy by at most kStepChange. True when the layer is crossed, E
-// then the exit energy. False when the energy falls to floor inside the layer: E := floor and depth := the
-// thickness at which it does (found within the last step by quadrature). Where the formula gives no positive
-// stopping power (far below its validity) the particle counts as stopped there too.
+// Runge-Kutta method in steps that change the energy by at most kStepChange (a step of a change below
+// kThinChange by the midpoint rule). True when the layer is crossed, E then the exit energy. False when the
+// energy falls to floor inside the layer: E := floor and depth := the thickness at which it does (found within
+// the last step by quadrature). Where the formula gives no positive stopping power (far below its validity) the
+// particle counts as stopped there too.
 bool BetheSlowDown(const TBetheMaterial& m, double& E, double t, double floor, double& depth) {
     depth = 0;
     if (!m.Loses() || !(t > 0)) return true;
     for (int step = 0; step < kMaxSteps && depth < t; ++step) {
         const double s1 = E > floor ? m.S(E) : 0.0;
         if (!(s1 > 0)) break;
-        const double h = std::min(t - depth, kStepChange * E / s1);
-        const double s2 = m.S(E - 0.5 * h * s1);
-        const double s3 = m.S(E - 0.5 * h * s2);
-        const double s4 = m.S(E - h * s3);
-        if (!(s2 > 0 && s3 > 0 && s4 > 0)) break;
-        const double next = E - h / 6.0 * (s1 + 2.0 * s2 + 2.0 * s3 + s4);
+        const double rest = t - depth;
+        double h = rest, next = 0;
+        if (rest * s1 < kThinChange * E) {
+            const double s2 = m.S(E - 0.5 * h * s1);
+            if (!(s2 > 0)) break;
+            next = E - h * s2;
+        } else {
+            h = std::min(rest, kStepChange * E / s1);
+            const double s2 = m.S(E - 0.5 * h * s1);
+            const double s3 = m.S(E - 0.5 * h * s2);
+            const double s4 = m.S(E - h * s3);
+            if (!(s2 > 0 && s3 > 0 && s4 > 0)) break;
+            next = E - h / 6.0 * (s1 + 2.0 * s2 + 2.0 * s3 + s4);
+        }
         if (!(next > floor)) {
             depth = std::min(t, depth + m.DepthBetween(floor, E));
             E = floor;

@@ -191,6 +191,7 @@ TEST_F(ScatterTest, ThickLayersLoseTheIntegratedStoppingPowerAndNoMoreThanTheEne
         {false, 0.083, "Water", 3, 5.68, 1.0, 0.015},    {false, 0.083, "Water", 3, 5.68, 1.0, 0.02},
         {false, 0.083, "Water", 3, 5.68, 1.0, 0.03},     {false, 0.4, "Lead", 82, 207.19, 11.343, 0.05},
         {false, 0.4, "Unobtainium", 50, 118.7, 7.3, 0.02}, {false, 0.4, "Unobtainium", 50, 118.7, 7.3, 0.08},
+        {false, 0.4, "Lead", 82, 207.19, 11.343, 1e-6},  // a foil: the energy changes by 1e-5 of itself
         {true, 3.0, "Water", 3, 5.68, 1.0, 0.5},         {true, 5.0, "Iron", 26, 55.845, 7.874, 0.3},
     };
     for (const Case& k : cases) {
