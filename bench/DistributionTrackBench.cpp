@@ -144,7 +144,8 @@ void ProtonBeam() { IonName = "proton"; }
 
 void CarbonBeam() {
     IonName = "Carbon";
-    MassNumber = 12;
+    ParticleIndex = 16;  // the catalogue's carbon-12, whose mass number the kinematics take
+    NeutronCount = 6;
     ChargeState = 6;
     RestMass = 11.174862;
     double ek = 0.4, p = 0;
