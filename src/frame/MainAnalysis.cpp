@@ -21,6 +21,7 @@
 #include "optics/LongitudinalTwiss.h"
 #include "optics/SigmaMatrices.h"
 #include "optics/TengEdwards.h"
+#include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
@@ -464,7 +465,7 @@ bool TMain_Window::RingCoupledOptics() {
     [[maybe_unused]] const int n = UnitCount;
     try {
         TMatrix6 m;
-        LoadElemMatrix4(n + 1, m);
+        TransverseProductRange(1, n, m);
         TengEdwardsPeriodic(teng, 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
                             m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
         if (teng != 3) {

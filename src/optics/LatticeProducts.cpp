@@ -102,6 +102,29 @@ void MatrixProductRange(int a, int b, TMatrix6& M) {
     for (int k = a + 1; k <= end; ++k) PremultElemMatrix(UnitOf(k), M);
 }
 
+namespace {
+
+// The matrix of unit i with dp/p and l held fixed.
+TMatrix6 FixedMomentumMatrix(int i) {
+    TMatrix6 R;
+    LoadElemMatrix(i, R);
+    for (int r = 5; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c) R(r, c) = r == c ? 1.0 : 0.0;
+    return R;
+}
+
+}  // namespace
+
+void TransverseProductRange(int a, int b, TMatrix6& M) {
+    M = FixedMomentumMatrix(a);
+    const int end = StretchEnd(a, b);
+    for (int k = a + 1; k <= end; ++k) {
+        TMatrix6 P = FixedMomentumMatrix(UnitOf(k));
+        MultiplyMatrixN(6, M, P);  // R(k) M
+        M = P;
+    }
+}
+
 void LoadDecoupledBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
     if (UnitType[i] == "SKEWQ" || UnitType[i] == "SOLEN") {
         const double L = UnitLength[i];

@@ -438,7 +438,7 @@ int RadiationIntegralsModes(TModeRadiationIntegrals& out) {
     const int n = UnitCount;
     if (!UnitsCouplePlanes()) return ModeIntegralsUncoupled;
     TMatrix6 T;
-    MatrixProductRange(1, n, T);
+    TransverseProductRange(1, n, T);
     Mat4 B[2];
     TModeRadiationIntegrals r;
     if (!NormalModes(T, B, r.Tune)) return ModeIntegralsNoModes;
