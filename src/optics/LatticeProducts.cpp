@@ -125,6 +125,16 @@ void TransverseProductRange(int a, int b, TMatrix6& M) {
     }
 }
 
+double ScaleToUnitDeterminant4(TMatrix6& M) {
+    const double det = Det4x4(M(1, 1), M(1, 2), M(1, 3), M(1, 4), M(2, 1), M(2, 2), M(2, 3), M(2, 4), M(3, 1),
+                              M(3, 2), M(3, 3), M(3, 4), M(4, 1), M(4, 2), M(4, 3), M(4, 4));
+    if (!(det > 0) || !std::isfinite(det)) return 0;
+    const double f = 1 / std::sqrt(std::sqrt(det));
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) M(r, c) *= f;
+    return f;
+}
+
 void LoadDecoupledBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
     if (UnitType[i] == "SKEWQ" || UnitType[i] == "SOLEN") {
         const double L = UnitLength[i];

@@ -19,6 +19,10 @@ void MatrixProductRange(int a, int b, TMatrix6& M);
 // and dispersion propagation step them; the full product differs from it wherever an RF cavity turns the path
 // length into a momentum change (R65), which feeds the dispersion back into the transverse rows.
 void TransverseProductRange(int a, int b, TMatrix6& M);
+// Scales the 4x4 block of M to determinant 1 and returns the factor applied, or 0 (M unchanged) when the
+// determinant is not positive. A cavity that makes up the radiation loss damps both planes alike (adiabatic
+// damping): the one-turn block is then sqrt(p0 / p1) times a symplectic block, whose modes the ring has.
+double ScaleToUnitDeterminant4(TMatrix6& M);
 // MX, MZ := the horizontal and vertical plane-block products over the stretch; ROTPL units after the first are
 // skipped, and a unit with transverse cross-plane terms counts as a drift when the lattice holds coupling
 // elements or rotation planes.

@@ -235,6 +235,11 @@ void PeriodicSigma4(int& status) {
     const int n = UnitCount;
     TMatrix6 T;
     TransverseProductRange(1, n, T);
+    // The ellipses belong to the turn without its damping; the propagation below keeps each unit's damping.
+    if (ScaleToUnitDeterminant4(T) == 0) {
+        status = SigmaNoConvergence;
+        return;
+    }
 
     // Moments of a particle tracked for 250 turns from (1, 0, 1, 0) [x, x', z, z'].
     constexpr int Turns = 250;

@@ -20,7 +20,8 @@ constexpr int SigmaDone = 1, SigmaNoConvergence = 2, SigmaDiverging = 3, SigmaPo
               SigmaSingularDispersion = 5;
 // Periodic sigma at position 1 of a coupled ring with the normal-mode emittances EmittanceX[1] (mode 1) and
 // EmittanceZ[1] (mode 2), its propagation and the periodic coupled dispersion. The periodic ellipses are those of
-// the one-turn matrix at fixed momentum (TransverseProductRange). status 1 done; 2 no
+// the one-turn matrix at fixed momentum (TransverseProductRange) scaled to determinant 1, without the damping of
+// a cavity that makes up the radiation loss; the propagation keeps each unit's damping. status 1 done; 2 no
 // periodic sigma matrix (a mode on an integer or half-integer or unstable, a closure error of 1e-6 or more, or a
 // mode absent from the tracked moments); 3 diverging (nothing written); 4 poor closure (closure error 1e-10 to
 // 1e-6, results kept); 5 the one-turn block leaves the dispersion undefined (a tune on an integer): sigma matrices
