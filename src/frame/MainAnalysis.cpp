@@ -46,6 +46,24 @@ void StoreEntrySigma() {
     Sigma23[1] = Sigma32[1] = Sigma24[1] = Sigma42[1] = 0;
 }
 
+void ReportPeriodicSigma(int status) {
+    if (status == SigmaNoConvergence)
+        MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
+                   "resoance, and/or non-symplectic.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaDiverging)
+        MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaPoorClosure)
+        MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
+                   "\r\nProgram will continue anyway.",
+                   "WARNING", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaSingularDispersion)
+        MessageBox("Unable to establish the periodic dispersion: a tune is on an integer.\r\nThe sigma matrices "
+                   "are not offered.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+}
+
 namespace {
 
 // The wait cursor while the kernel runs.
@@ -510,21 +528,7 @@ bool TMain_Window::RingCoupledOptics() {
         MessageBox("Teng-Edwards normal-mode matrix is unstable at the point to be fitted.\r\nChanging tunes or "
                    "reducing coupling strength may help.",
                    "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-    if (sigma == 2)
-        MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
-                   "resoance, and/or non-symplectic.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == 3)
-        MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == SigmaPoorClosure)
-        MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
-                   "\r\nProgram will continue anyway.",
-                   "WARNING", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == SigmaSingularDispersion)
-        MessageBox("Unable to establish the periodic dispersion: a tune is on an integer.\r\nThe sigma matrices "
-                   "are not offered.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    ReportPeriodicSigma(sigma);
     if (!StatusFlags[TengEdwardsValid] || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
         if (!CalcStatusAccepted(this)) return false;
     }
