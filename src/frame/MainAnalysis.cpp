@@ -21,6 +21,7 @@
 #include "optics/LongitudinalTwiss.h"
 #include "optics/SigmaMatrices.h"
 #include "optics/TengEdwards.h"
+#include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
@@ -43,6 +44,24 @@ void StoreEntrySigma() {
     Sigma44[1] = ez * (1 + AlphaZ[1] * AlphaZ[1]) / BetaZ[1];
     Sigma13[1] = Sigma31[1] = Sigma14[1] = Sigma41[1] = 0;
     Sigma23[1] = Sigma32[1] = Sigma24[1] = Sigma42[1] = 0;
+}
+
+void ReportPeriodicSigma(int status) {
+    if (status == SigmaNoConvergence)
+        MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
+                   "resoance, and/or non-symplectic.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaDiverging)
+        MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaPoorClosure)
+        MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
+                   "\r\nProgram will continue anyway.",
+                   "WARNING", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaSingularDispersion)
+        MessageBox("Unable to establish the periodic dispersion: a tune is on an integer.\r\nThe sigma matrices "
+                   "are not offered.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
 }
 
 namespace {
@@ -467,7 +486,7 @@ bool TMain_Window::RingCoupledOptics() {
     [[maybe_unused]] const int n = UnitCount;
     try {
         TMatrix6 m;
-        LoadElemMatrix4(n + 1, m);
+        TransverseProductRange(1, n, m);
         TengEdwardsPeriodic(teng, 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
                             m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
         if (teng != 3) {
@@ -512,21 +531,7 @@ bool TMain_Window::RingCoupledOptics() {
         MessageBox("Teng-Edwards normal-mode matrix is unstable at the point to be fitted.\r\nChanging tunes or "
                    "reducing coupling strength may help.",
                    "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-    if (sigma == 2)
-        MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
-                   "resoance, and/or non-symplectic.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == 3)
-        MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == SigmaPoorClosure)
-        MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
-                   "\r\nProgram will continue anyway.",
-                   "WARNING", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == SigmaSingularDispersion)
-        MessageBox("Unable to establish the periodic dispersion: a tune is on an integer.\r\nThe sigma matrices "
-                   "are not offered.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    ReportPeriodicSigma(sigma);
     if (!StatusFlags[TengEdwardsValid] || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
         if (!CalcStatusAccepted(this)) return false;
     }

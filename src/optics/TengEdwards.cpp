@@ -349,10 +349,10 @@ void StepAll(int& status, int& failedAt) {
 }  // namespace
 
 void TengEdwardsRing(int& status, int& failedAt) {
-    double M[16];
-    BlockOfUnit(UnitCount + 1, M);
-    TengEdwardsPeriodic(status, 1, M[0], M[1], M[2], M[3], M[4], M[5], M[6], M[7], M[8], M[9], M[10], M[11],
-                        M[12], M[13], M[14], M[15]);
+    TMatrix6 T;
+    TransverseProductRange(1, UnitCount, T);
+    TengEdwardsPeriodic(status, 1, T(1, 1), T(1, 2), T(1, 3), T(1, 4), T(2, 1), T(2, 2), T(2, 3), T(2, 4), T(3, 1),
+                        T(3, 2), T(3, 3), T(3, 4), T(4, 1), T(4, 2), T(4, 3), T(4, 4));
     if (status == 3) {
         failedAt = 1;
         return;

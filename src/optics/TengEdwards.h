@@ -37,8 +37,9 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
 // blocks its phase goes on from the other plane, so the mode phase jumps there as MAD-X's does.
 void TengEdwardsModes();
 
-// The coupled ring: periodic solution from slot N+1, steps 1..N and the mode phases. status 1 done, 3 unstable
-// (at the periodic solution or at a step; failedAt the position, 0 when done).
+// The coupled ring: periodic solution from the one-turn matrix at fixed momentum (TransverseProductRange), steps
+// 1..N and the mode phases. status 1 done, 3 unstable (at the periodic solution or at a step; failedAt the
+// position, 0 when done).
 void TengEdwardsRing(int& status, int& failedAt);
 // The coupled line from the uncoupled entry values at position 1 (phi and C there set to 0): steps and mode
 // phases. status and failedAt as for the ring.
