@@ -126,7 +126,7 @@ void PutCoupledLattice(const SkewCase& c) {
 // The shared coupled ring taken from the main window into the ring window, analysed as coupled.
 void OpenCoupledRing(Session& session, const SkewCase& c) {
     PutCoupledLattice(c);
-    ASSERT_TRUE(CouplingElementsPresent);
+    ASSERT_TRUE(CouplingElementsPresent || RotationPlanesPresent);
     Main_Window->UpdateMenus();
     session.AnswerModal<TInput_RingDlg2>([](TInput_RingDlg2& d) {
         EXPECT_TRUE(d.GroupBox5->Visible());
@@ -218,6 +218,15 @@ void ExpectTengTableIsMadx(const SkewCase& c, double (*CellValue)(int row, int c
     }
 }
 
+// The uncoupled entry betx, alfx, bety, alfy typed into the line input dialog, without dispersion.
+void TypeUncoupledEntry(TInput_LineDlg& d, const double (&entry)[4]) {
+    TypeText(*d.Edit1, FloatToStr(entry[0]));
+    TypeText(*d.Edit2, FloatToStr(entry[1]));
+    TypeText(*d.Edit3, FloatToStr(entry[2]));
+    TypeText(*d.Edit4, FloatToStr(entry[3]));
+    for (TEdit* e : {d.Edit5, d.Edit6, d.Edit7, d.Edit8}) TypeText(*e, "0");
+}
+
 // Strong skew quadrupoles take mode 1 out of the horizontal plane and back; the ring road shows the modes
 // instead of stopping at the unit where the first frame block loses its mode.
 TEST_F(AnalysisTest, CoupledRingWhoseModesChangeFrameBlocksShowsMadxModes) {
@@ -242,11 +251,7 @@ TEST_F(AnalysisTest, CoupledLineStartsFromItsUncoupledEntry) {
     Sigma11[1] = 2.1, Sigma13[1] = 0.3, Sigma22[1] = 0.4, Sigma24[1] = 0.2, Sigma33[1] = 1.7, Sigma44[1] = 0.6;
     session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
         EXPECT_EQ(d.Caption(), "TWISS  INPUT  (UNCOUPLED)  TO  A  LINE  WITH  COUPLING");
-        TypeText(*d.Edit1, FloatToStr(c.entry[0]));
-        TypeText(*d.Edit2, FloatToStr(c.entry[1]));
-        TypeText(*d.Edit3, FloatToStr(c.entry[2]));
-        TypeText(*d.Edit4, FloatToStr(c.entry[3]));
-        for (TEdit* e : {d.Edit5, d.Edit6, d.Edit7, d.Edit8}) TypeText(*e, "0");
+        TypeUncoupledEntry(d, c.entry);
         Click(*d.OKBtn);
     });
     ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
@@ -257,6 +262,64 @@ TEST_F(AnalysisTest, CoupledLineStartsFromItsUncoupledEntry) {
     ExpectClose(TuneMode2, 2 * std::numbers::pi * c.q2, 0, 1e-9, "mode 2 phase advance");
     ExpectTengTableIsMadx(c, &AnalysisTest::CellValue);
 }
+
+// A section without bends, analysed in the ring window as a matched section and then, back in the main window,
+// as a transfer line from an uncoupled entry: typed, or the one the line input dialog offers after the matched
+// section (its periodic mode values at the entrance, ten decimals). Each road against MAD-X's Edwards-Teng
+// functions of the case's file, whose first case is the periodic one and second the line from the entry.
+struct SectionRoad {
+    const char* name;
+    const char* file;
+    bool typedEntry;
+};
+
+class SectionRoadsTest : public AnalysisTest, public ::testing::WithParamInterface<SectionRoad> {};
+
+TEST_P(SectionRoadsTest, MatchedSectionAndLineFromItsEntryShowMadxModes) {
+    const SectionRoad road = GetParam();
+    ASSERT_TRUE(Start());
+    const std::vector<SkewCase> cases = ReadSkewCases(road.file);
+    ASSERT_EQ(cases.size(), 2u);
+    const SkewCase &periodic = cases[0], &line = cases[1];
+    ASSERT_NO_FATAL_FAILURE(OpenCoupledRing(*session_, periodic));
+    EXPECT_FALSE(ClosedRing);
+    EXPECT_EQ(TreatedAs.view(), "matched section");
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    // A matched section's mode phase advances [rad] against MAD-X's [2 pi], integer parts included, to its 16
+    // digits.
+    ExpectClose(TuneMode1, 2 * std::numbers::pi * periodic.q1, 0, 1e-9, "mode 1 phase advance of the period");
+    ExpectClose(TuneMode2, 2 * std::numbers::pi * periodic.q2, 0, 1e-9, "mode 2 phase advance of the period");
+    ExpectTengTableIsMadx(periodic, &AnalysisTest::CellValue);
+
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    session_->AnswerMessageBox(IDOK);  // the lattice was processed as a matched section before
+    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+        if (road.typedEntry) {
+            TypeUncoupledEntry(d, line.entry);
+        } else {
+            TEdit* const edits[4] = {d.Edit1, d.Edit2, d.Edit3, d.Edit4};
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(edits[k]->Text(), StrFixed(line.entry[k], 17, 10)) << k;
+        }
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    EXPECT_EQ(TreatedAs.view(), "transfer line");
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    // The line's phase advances [rad] likewise, to MAD-X's 16 digits.
+    ExpectClose(TuneMode1, 2 * std::numbers::pi * line.q1, 0, 1e-9, "mode 1 phase advance of the line");
+    ExpectClose(TuneMode2, 2 * std::numbers::pi * line.q2, 0, 1e-9, "mode 2 phase advance of the line");
+    ExpectTengTableIsMadx(line, &AnalysisTest::CellValue);
+}
+
+// Strong skew quadrupoles, where mode 1 changes frame blocks, with a typed entry; five FODO cells with one
+// quadrupole rolled by 1 degree near the difference resonance, from the entry the dialog offers.
+INSTANTIATE_TEST_SUITE_P(Sections, SectionRoadsTest,
+                         ::testing::Values(SectionRoad{"SkewQuadrupolesTypedEntry", "madx/section_skew.txt", true},
+                                           SectionRoad{"RolledQuadrupoleOfferedEntry", "madx/section_fodo_roll.txt",
+                                                       false}),
+                         [](const ::testing::TestParamInfo<SectionRoad>& info) { return info.param.name; });
 
 TEST_F(AnalysisTest, RfRingShowsTheLongitudinalTableAndTheSynchrotronTune) {
     ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat"));

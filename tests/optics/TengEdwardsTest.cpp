@@ -156,10 +156,13 @@ void ExpectMadxAndPtcModes(const SkewCase& c, const std::string& what) {
 
 // Strong skew quadrupoles in a ring and solenoids in a line take mode 1 out of the horizontal plane: its
 // functions go on in the other frame block, with its label, so that its phase over the ring is its eigentune.
-// The same holds where the modes stay in their blocks: a rolled quadrupole in a ring near the difference
-// resonance.
+// A section of strong skew quadrupoles does so periodically (mode 1 comes back to its block, its phase over the
+// period is its eigentune with the integer part MAD-X counts) and from an uncoupled entry (mode 1 ends in the
+// vertical block, with MAD-X's finite beta there). The same holds where the modes stay in their blocks: a rolled
+// quadrupole in a ring and in a section near the difference resonance.
 TEST_F(TengEdwardsTest, ModesKeepTheirLabelsWhereTheyChangeFrameBlocks) {
-    for (const char* file : {"madx/ring_mode_flips.txt", "madx/line_solenoid_flip.txt", "madx/ring_fodo_roll.txt"}) {
+    for (const char* file : {"madx/ring_mode_flips.txt", "madx/line_solenoid_flip.txt", "madx/ring_fodo_roll.txt",
+                             "madx/section_skew.txt", "madx/section_fodo_roll.txt"}) {
         const std::vector<SkewCase> cases = ReadSkewCases(file);
         ASSERT_FALSE(cases.empty()) << file;
         for (std::size_t k = 0; k < cases.size(); ++k)
