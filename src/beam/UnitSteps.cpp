@@ -129,6 +129,9 @@ namespace {
 
 // Steps of the bend integration at most this long [m]; halving them changes an orbit by below 1e-12 m.
 constexpr double BendOrbitStepLength = 0.05;
+// A straight magnet's steps also advance the phase in its gradient by this at most [rad], which keeps a strong
+// quadrupole's step within 2e-11 m of the converged one.
+constexpr double StraightPhaseStep = 0.025;
 
 // The body's flow for (u, pu, v, pv), momenta in units of the particle's own: the Hamiltonian
 // -(1 + h u) sqrt(1 - pu^2 - pv^2) + W(u, v) of the curved frame with the potential
@@ -146,15 +149,36 @@ std::array<double, 4> BendFlow(const std::array<double, 4>& y, double h, double 
 
 }  // namespace
 
-bool TBendOrbitStep::Load(int p) {
-    if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
-    Vertical = BendAngleZ[p] != 0.0;
+namespace {
+
+// Whether the integration takes the magnet at p: a length, no roll, a straight axis, no electrostatic multipole,
+// no momentum offset of the energy profile and no space-charge focusing.
+bool IntegrableMagnet(int p) {
     const bool straightAxis = AxisOffset[2 * p - 1] == AxisOffset[2 * p] && AxisSlope[2 * p - 1] == 0 &&
                               AxisSlope[2 * p] == 0;
     const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    if (RollAngle[p] != 0 || !straightAxis || multipole || MomentumOffset[p] != 0 || SpChKx != 0 ||
-        SpChKz != 0 || UnitLength[p] <= 0 || (Vertical && SextK[p] != 0))
-        return false;
+    return RollAngle[p] == 0 && straightAxis && !multipole && MomentumOffset[p] == 0 && SpChKx == 0 &&
+           SpChKz == 0 && UnitLength[p] > 0;
+}
+
+}  // namespace
+
+bool TBendOrbitStep::LoadStraight(int p) {
+    if (!IsType(p, {"QUADR", "SEXTU"}) || SextK[p] == 0 || !IntegrableMagnet(p)) return false;
+    Vertical = false;
+    Sigma = 1;
+    H = 0;
+    L = UnitLength[p];
+    K = IsType(p, {"QUADR"}) ? QuadKOf(p) : 0.0;
+    S = SextKOf(p);
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    return true;
+}
+
+bool TBendOrbitStep::Load(int p) {
+    if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
+    Vertical = BendAngleZ[p] != 0.0;
+    if (!IntegrableMagnet(p) || (Vertical && SextK[p] != 0)) return false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -174,7 +198,6 @@ void TBendOrbitStep::Move(double v[6]) const {
     const double n0 = std::sqrt(1 + v[1] * v[1] + v[3] * v[3]);
     const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
     std::array<double, 4> y{Sigma * v[b], Sigma * v[b + 1] / n0, v[o], v[o + 1] / n0};
-    const double R = 1 / H;
     auto field = [&](double u) { return hp - K * u - 0.5 * S * u * u; };
     auto rk4 = [&](const std::array<double, 4>& a, double ds) {
         auto at = [&](const std::array<double, 4>& k, double c) {
@@ -188,9 +211,26 @@ void TBendOrbitStep::Move(double v[6]) const {
         for (int m = 0; m < 4; ++m) r[m] += ds / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
         return r;
     };
+    auto bodySteps = [](double length) {
+        return std::max(4, static_cast<int>(std::ceil(std::fabs(length) / BendOrbitStepLength)));
+    };
+    double ps = 0;
+    if (H == 0) {
+        // A straight magnet: its body, without faces or frames to change.
+        const int steps =
+            std::max(bodySteps(L), static_cast<int>(std::ceil(L * std::sqrt(std::fabs(K)) / StraightPhaseStep)));
+        for (int j = 0; j < steps; ++j) y = rk4(y, L / steps);
+        ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+        v[b] = Sigma * y[0];
+        v[b + 1] = Sigma * y[1] / ps;
+        v[o] = y[2];
+        v[o + 1] = y[3] / ps;
+        return;
+    }
+    const double R = 1 / H;
     // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
     // by a drift; the field's fringe there turns the vertical plane by tan(angle of crossing) b(u) v.
-    double ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
     const double t1 = std::tan(E1), w = y[0] * t1 / (1 - y[1] / ps * t1);
     y[0] += y[1] / ps * w;
     y[2] += y[3] / ps * w;
@@ -203,8 +243,7 @@ void TBendOrbitStep::Move(double v[6]) const {
     y[1] = ps * std::sin(turn) + y[1] * std::cos(turn);
     y[0] = (w * w + y[0] * (2 * R + y[0])) / (hyp + R);
     const double body = L - R * turn;
-    const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(body) / BendOrbitStepLength)));
-    for (int j = 0; j < steps; ++j) y = rk4(y, body / steps);
+    for (int j = 0, steps = bodySteps(body); j < steps; ++j) y = rk4(y, body / steps);
     // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the exit plane
     // where the orbit meets it, by Newton's method on the orbit continued straight in the curved frame (what
     // that leaves is of third order), then one step of the body to it.
@@ -298,7 +337,9 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (s.Coupling) matrix(TStepKind::Matrix);
         else drift();
-    } else if (s.OrbitBends && bend_.Load(p)) {
+    } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
+        matrix(TStepKind::OrbitBend);
+    } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (s.Nonlinear) {
         kicks_.Load(p, s.Coupling);
@@ -340,9 +381,11 @@ void TUnitStep::Move(double* const c[6], int rows, int n, int* status, double* t
             for (int j = 0; j < n; ++j) {
                 double v[6] = {c[0][j], c[1][j], c[2][j], c[3][j], c[4][j], c[5][j]};
                 bend_.Move(v);
-                // The path length and dp/p by the matrix.
-                double* const one[6] = {c[0] + j, c[1] + j, c[2] + j, c[3] + j, c[4] + j, c[5] + j};
-                MatrixColumns(matrix_, one, rows, 1);
+                // The path length and dp/p by the matrix, where they are wanted.
+                if (rows == 6) {
+                    double* const one[6] = {c[0] + j, c[1] + j, c[2] + j, c[3] + j, c[4] + j, c[5] + j};
+                    MatrixColumns(matrix_, one, rows, 1);
+                }
                 for (int m = 0; m < 4; ++m) c[m][j] = v[m];
             }
             break;

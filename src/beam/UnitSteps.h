@@ -17,6 +17,10 @@ struct TTrackSwitches {
     // Bends by the integration of their bodies (TBendOrbitStep) instead of their matrices, for the closed orbit
     // of a momentum deviation.
     bool OrbitBends = false;
+    // Particles off momentum: their bends integrated as with OrbitBends, and so are straight magnets with a
+    // sextupole strength (non-linear kicks on), whose thick kick is good only near the axis and the particles'
+    // off-momentum orbits pass them off it.
+    bool OffMomentum = false;
 };
 
 // How a unit moves particles.
@@ -24,7 +28,7 @@ enum class TStepKind : int {
     Drift,          // x += L x', z += L z', l += R56 dp/p
     Matrix,         // the element matrix
     ThickKick,      // the matrix with the thick kicks of its sextupole and multipole components
-    OrbitBend,      // a bend's body integrated for the particle's own momentum (l and dp/p by the matrix)
+    OrbitBend,      // a magnet's body integrated for the particle's own momentum (l and dp/p by the matrix)
     Identity,       // a thin multipole of order 3 and more that kicks nothing (non-linear kicks off, an order
                     // above 5, a skew one without coupling)
     ThinKick,       // a thin multipole's kick
@@ -63,7 +67,8 @@ struct TRfExact {
 // of the face's fringe at the crossing angle). The element matrix keeps the weak
 // focusing h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this
 // step is exact in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit
-// needs. Gradient and sextupole strength are the tables' values, already scaled to the momentum.
+// needs. Gradient and sextupole strength are the tables' values, already scaled to the momentum. A straight
+// magnet (H = 0) is its body alone, integrated the same way.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
@@ -72,6 +77,9 @@ struct TBendOrbitStep {
     // Loads lattice position p; false for what the step does not take (no bend, rolled, a reference orbit off
     // its axis, a momentum offset of the energy profile, other components), which keeps its matrix.
     bool Load(int p);
+    // Loads lattice position p as a straight magnet: a quadrupole or sextupole with a sextupole strength, of a
+    // length, unrolled, on a straight axis, without a momentum offset or other components; false otherwise.
+    bool LoadStraight(int p);
     // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
     void Move(double v[6]) const;
 };
