@@ -43,6 +43,12 @@ void AddSpaceChargeKicks(double* o, int i, double L) {
     o[3] += SpChKickZ[i];
 }
 
+// The switches for particles of momentum deviation dp: off momentum their magnets are integrated for it.
+TTrackSwitches OwnMomentum(TTrackSwitches s, double dp) {
+    s.OffMomentum = dp != 0;
+    return s;
+}
+
 // Books the weight q that unit e takes out of the beam at result pair x = 2 (e + 1) - 1 of both planes: off
 // the first member, onto the second.
 void BookTransmissionLoss(int x, double q) {
@@ -159,7 +165,7 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         if (d != MatrixDpP) {
             Nominal.RescalePosition(1, e, d);
             MatrixDpP = d;
-            unit.Load(e, switches);
+            unit.Load(e, OwnMomentum(switches, d));
         }
         if (!scatterer) {
             for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][n - 1];
@@ -289,7 +295,7 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
             if (StepDpP != MatrixDpP) {
                 Nominal.RescalePosition(1, e, StepDpP);
                 MatrixDpP = StepDpP;
-                unit.Load(e, switches);
+                unit.Load(e, OwnMomentum(switches, StepDpP));
             }
             std::array<double, 6> out{};
             if (direct) {
