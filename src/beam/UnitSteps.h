@@ -74,6 +74,9 @@ struct TBendOrbitStep {
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
     double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
+    // Steps of the body by the phase they advance (tracking, and every straight magnet) or by their length (the
+    // closed orbit's bends, whose closure asks for 1e-12 m).
+    bool PhaseSteps = false;
     // Loads lattice position p; false for what the step does not take (no bend, rolled, a reference orbit off
     // its axis, a momentum offset of the energy profile, other components), which keeps its matrix.
     bool Load(int p);
@@ -82,7 +85,21 @@ struct TBendOrbitStep {
     bool LoadStraight(int p);
     // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
     void Move(double v[6]) const;
+    // The same for the first n particles of c, BendLanes of them at a time, each as Move moves it alone.
+    void MoveColumns(double* const c[6], int n) const;
+
+private:
+    // The square root of the focusing that the phase steps follow [m-1]: the curvature squared, the gradient and
+    // the sextupole strength 1 cm off the axis.
+    double focusing_ = 0;
+    // Steps of the body of this length [m].
+    int Steps(double body) const;
+    template <int W>
+    void MoveLanes(double (&v)[6][W]) const;
 };
+
+// Particles that TBendOrbitStep integrates side by side, so that their steps overlap.
+constexpr int BendLanes = 4;
 
 // The step of one unit: its kind and values, loaded once per unit and turn.
 class TUnitStep {
