@@ -74,8 +74,9 @@ struct TBendOrbitStep {
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
     double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
-    // Steps of the body by the phase they advance (tracking, and every straight magnet) or by their length (the
-    // closed orbit's bends, whose closure asks for 1e-12 m).
+    // Steps of the body by the phase they advance, as many for every particle, so that the step is smooth in the
+    // coordinates (tracking, and every straight magnet), or by the length of each particle's path through the
+    // body (the closed orbit's bends).
     bool PhaseSteps = false;
     // Loads lattice position p; false for what the step does not take (no bend, rolled, a reference orbit off
     // its axis, a momentum offset of the energy profile, other components), which keeps its matrix.

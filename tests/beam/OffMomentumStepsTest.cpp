@@ -110,6 +110,31 @@ TEST_F(OffMomentumStepsTest, IntegratedMagnetsMoveParticlesAsTheHardEdgeTracker)
     }
 }
 
+// The tracker's tunes come from differences of its steps, so that a step must be smooth in the coordinates: a
+// rectangular bend of 1.4 m (28 steps of the closed orbit's 5 cm on the axis, 29 just off it) has the same
+// slopes by differences of 1e-7 and 2e-7 wherever the particle crosses it.
+TEST_F(OffMomentumStepsTest, TheIntegratedStepIsSmoothInTheCoordinates) {
+    const double a = 2 * Pi / 24;
+    ASSERT_NO_FATAL_FAILURE(OneMagnet({"SBEND", 1.4, 0.4, a, a / 2, a / 2}, 2e-3));
+    TUnitStep step;
+    TTrackSwitches s;
+    s.OffMomentum = true;
+    step.Load(1, s);
+    ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+    const auto slope = [&](double x) {
+        double v[6] = {x, 0, 0, 0, 0, 2e-3};
+        double* const c[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+        step.Move(c, 4, 1);
+        return v[1];
+    };
+    for (double x : {0.0, 1e-4, -2.5e-3, 3.3e-3}) {
+        const double h = 1e-7;
+        const double d1 = (slope(x + h) - slope(x - h)) / (2 * h), d2 = (slope(x + 2 * h) - slope(x - 2 * h)) / (4 * h);
+        // The differences' rounding: 2e-11 at most (a jump of the number of steps gives 1.6e-6).
+        ExpectClose(d1, d2, 0, 1e-9, "dx'/dx at x = " + std::to_string(x));
+    }
+}
+
 // Units that the integration does not take keep the step they have on momentum.
 TEST_F(OffMomentumStepsTest, OtherUnitsKeepTheirStep) {
     struct Case {

@@ -337,10 +337,9 @@ TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingIsTheRingWindows) {
                 SCOPED_TRACE(road.name);
                 const double dp = 1e-5;
                 const FixedPoint p = FindFixedPoint(road.road, dp), m = FindFixedPoint(road.road, -dp);
-                // The faces crossed as planes and the formulas' second-order face maps part by 4e-3 of the
-                // light source's small Qz' of 0.15; elsewhere they agree to 1e-6.
-                ExpectClose((p.qx - m.qx) / (2 * dp), cx, 5e-3, 0, "dQx/(dp/p)");
-                ExpectClose((p.qz - m.qz) / (2 * dp), cz, 5e-3, 0, "dQz/(dp/p)");
+                // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5; 3e-7 is seen.
+                ExpectClose((p.qx - m.qx) / (2 * dp), cx, 1e-5, 1e-5, "dQx/(dp/p)");
+                ExpectClose((p.qz - m.qz) / (2 * dp), cz, 1e-5, 1e-5, "dQz/(dp/p)");
             }
         }
     }
