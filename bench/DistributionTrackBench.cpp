@@ -7,7 +7,7 @@
 // beside the rate of a plain 6x6 matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each) and
 // to the same vectors as columns with fused multiply-adds on AVX2, the machine's reference; and one Poincare
 // map turn of the same beam on the reduced lattice of that ring with ten sextupoles, in particles x reduced
-// rows per second.
+// rows per second; and a beam of momentum spread on that ring with bends.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -159,7 +159,26 @@ void CarbonBeam() {
 void BuildProtonFoilRing() { BuildFoilRing(ProtonBeam); }
 void BuildCarbonFoilRing() { BuildFoilRing(CarbonBeam); }
 
-void DistributionTurn(benchmark::State& state, void (*build)(), bool misalignments, bool scatter = false) {
+// The linear ring with every second drift a sector bend of 1 m turning by 2 pi / 250 and every hundredth unit
+// from the second on a sextupole of alternating sign.
+void BuildBendRing() {
+    BuildLinearRing();
+    for (int i = 4; i <= Units; i += 4) {
+        UnitType[i] = "SBEND";
+        UnitName[i] = "B";
+        BendAngleX[i] = 2 * 3.141592653589793 / 250;
+        NormalisedDef[i] = true;
+    }
+    for (int k = 0; k < 10; ++k) {
+        const int i = 100 * k + 2;
+        UnitType[i] = "SEXTU";
+        SextK[i] = k % 2 ? -2.0 : 2.0;
+    }
+    ElemMatrices(false);
+}
+
+void DistributionTurn(benchmark::State& state, void (*build)(), bool misalignments, bool scatter = false,
+                      double dpSpread = 0) {
     build();
     TDistributionTracker t;
     t.WithMisalignments = misalignments;
@@ -170,7 +189,17 @@ void DistributionTurn(benchmark::State& state, void (*build)(), bool misalignmen
     r.BetaX = 4, r.BetaZ = 4;
     r.TruncX = r.TruncZ = 3;
     r.Colour = 0x00FFFF;
-    GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    if (dpSpread == 0) {
+        GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    } else {
+        // Beamlets of one dp/p each, spread evenly over +-dpSpread.
+        const int beamlets = r.Beamlets;
+        r.Beamlets = 1;
+        for (int b = 0; b < beamlets; ++b) {
+            r.DpP = dpSpread * (2.0 * b / (beamlets - 1) - 1.0);
+            GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+        }
+    }
     t.SimulationShown = false;
     t.CaptureNominal();
     for (auto _ : state) {
@@ -199,6 +228,10 @@ void DistributionTurnCarbonFoil1000(benchmark::State& state) {
     DistributionTurn(state, BuildCarbonFoilRing, false, true);
 }
 BENCHMARK(DistributionTurnCarbonFoil1000)->Unit(benchmark::kMillisecond);
+// A beam of momentum spread +-2e-3 on the ring of bends and sextupoles: off momentum the bends and sextupoles are
+// integrated for each beamlet's momentum.
+void DistributionTurnOffMomentum1000(benchmark::State& state) { DistributionTurn(state, BuildBendRing, false, false, 2e-3); }
+BENCHMARK(DistributionTurnOffMomentum1000)->Unit(benchmark::kMillisecond);
 
 void MapTurnReduced(benchmark::State& state) {
     BuildLinearRing();
