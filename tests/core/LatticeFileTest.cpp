@@ -980,7 +980,7 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         {"cut inside a unit", Header(400, "2") + Unit40("A") + Unit40("B").substr(0, 30), StatusFileEndsEarly},
         {"cut between units", Header(400, "2") + Unit40("A"), StatusFewerUnits},
         {"beam block missing", Header(403, "1") + Unit40("A") + options, StatusFileEndsEarly},
-        {"last line without its end", Header(400, "1") + Unit40("A") + "1\r\n0\r\n2", StatusFileEndsEarly},
+        {"last line without its end", Header(400, "1") + Unit40("A") + "1\r\n0\r\n2", StatusLastLineOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1217,7 +1217,7 @@ TEST_F(ImportTest, ErrorStatusesLeaveTheLatticeAsItWas) {
     const Case cases[] = {
         {"newer format", newer, 5, 1001},
         {"malformed number", bad, 5, 106},
-        {"file ends early", good.substr(0, good.size() / 2), 5, StatusFileEndsEarly},
+        {"file cut inside a line", good.substr(0, good.size() / 2), 5, StatusLastLineOpen},
         {"insertion point beyond the lattice", good, 12, 1003},
         {"insertion point zero", good, 0, 1003},
         {"unit count too large", Header(400, "5002"), 1, 1003},
