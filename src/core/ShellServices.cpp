@@ -9,6 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/ParticleFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 
@@ -60,6 +61,12 @@ std::string ErrorCodeText(int code) {
         case StatusFewerUnits:
             return "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been "
                    "taken from it.";
+        case StatusNoMomentum:
+            return "A particle that is not lost has a momentum deviation dp/p of -1 or below, which leaves it no "
+                   "momentum to be tracked with. Nothing has been taken from the file.";
+        case StatusMorePoints:
+            return "The file holds more particles or points than its first line gives: it has been edited. Nothing "
+                   "has been taken from it.";
         case StatusNotebookCut:
             return "The notebook in the file holds more than " + std::to_string(MaxNotebookLines) +
                    " lines, the most the notebook takes: the lattice has been read, and the notebook holds its first " +
