@@ -86,13 +86,17 @@ std::string ErrorCodeText(int code) {
 int ShowErrorCode(std::string_view caption, int code) { return MessageBox(ErrorCodeText(code), caption, MB_OK); }
 
 std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit) {
-    const std::string text = code == StatusFileTooLarge && sizeLimit > 0 ? FileStatusText(code, sizeLimit)
-                                                                          : ErrorCodeText(code);
-    return text + "\r\nFile: " + std::string(path);
+    return FileErrorTextAt(code, path, 0, sizeLimit);
 }
 
 std::string FileErrorTextAt(int code, std::string_view path, int line, std::uintmax_t sizeLimit) {
-    const std::string text = FileErrorText(code, path, sizeLimit);
+    return FileRefusalText(code == StatusFileTooLarge && sizeLimit > 0 ? FileStatusText(code, sizeLimit)
+                                                                        : ErrorCodeText(code),
+                           path, line);
+}
+
+std::string FileRefusalText(std::string_view reason, std::string_view path, int line) {
+    std::string text = std::string(reason) + "\r\nFile: " + std::string(path);
     return line > 0 ? text + "\r\nReading stopped at line " + std::to_string(line) + "." : text;
 }
 

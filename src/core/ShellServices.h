@@ -21,6 +21,8 @@ int ShowErrorCode(std::string_view caption, int code);
 std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit = 0);
 // FileErrorText and, when line is above 0, the line of the file at which reading stopped.
 std::string FileErrorTextAt(int code, std::string_view path, int line, std::uintmax_t sizeLimit = 0);
+// The same for a reason of the caller's own: the reason, the file, and the line when above 0.
+std::string FileRefusalText(std::string_view reason, std::string_view path, int line);
 // Shows FileErrorText in a box with the given caption and an OK button; returns the box's result.
 int ShowFileError(std::string_view caption, int code, std::string_view path, std::uintmax_t sizeLimit = 0);
 
