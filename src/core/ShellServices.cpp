@@ -83,6 +83,12 @@ std::string ErrorCodeText(int code) {
     return "Unexpected error. Reason not found.";
 }
 
+std::string_view EmittanceRefusal(double emittance) {
+    if (emittance < 0) return EmittanceNegativeText;
+    if (!(emittance <= MaxEmittance)) return EmittanceTooLargeText;
+    return {};
+}
+
 int ShowErrorCode(std::string_view caption, int code) { return MessageBox(ErrorCodeText(code), caption, MB_OK); }
 
 std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit) {

@@ -37,6 +37,10 @@ inline constexpr std::string_view EmittanceTooLargeText =
     "Emittance too large: an emittance above 1000000 pi mm mrad (1 pi m rad) is beyond any beam.";
 inline constexpr std::string_view EmittanceNegativeText =
     "Negative emittance: a beam emittance is a phase-space area and cannot be below 0.";
+// The one limit of every beam emittance the program sets [pi mm mrad], typed, read, computed or matched:
+// EmittanceNegativeText below 0, EmittanceTooLargeText above MaxEmittance (and for what is no number), else
+// empty. What a file of the program holds is so read back.
+std::string_view EmittanceRefusal(double emittance);
 
 // PrevDisplayCode := DisplayCode; DisplayCode := the first 2 characters of code.
 void SetDisplayCode(std::string_view code);

@@ -359,9 +359,8 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     const auto accept = [&refusal] {
         ApplyEntryDefaults();
         refusal = KinematicsRefusal(KinEnergy[1], true);
-        const auto [least, most] = std::minmax({EmittanceX[1], EmittanceZ[1], EmittanceLong[1]});
-        if (refusal.empty() && least < 0) refusal = EmittanceNegativeText;
-        if (refusal.empty() && most > MaxEmittance) refusal = EmittanceTooLargeText;
+        for (const double e : {EmittanceX[1], EmittanceZ[1], EmittanceLong[1]})
+            if (refusal.empty()) refusal = EmittanceRefusal(e);
         return refusal.empty() ? 0 : StatusEntryRefused;
     };
     ReadLatticeFile(fileName, status, false, stopLine, accept);

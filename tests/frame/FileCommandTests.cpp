@@ -16,7 +16,9 @@
 #include "platform/FileAccess.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
+#include "frame/MainAnalysis.h"
 #include "frame/Notebook.h"
+#include "optics/ElementMatrices.h"
 #include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
@@ -165,6 +167,33 @@ TEST_F(FileCommandTest, ALatticeWithAnOverlongNotebookOpensWithTheLinesTheNotebo
     EXPECT_TRUE(StatusFlags[LatticePresent]);
     EXPECT_EQ(UnitCount, units);
     EXPECT_EQ(NotebookLines.size(), static_cast<std::size_t>(MaxNotebookLines));
+}
+
+// The entry of a line given at a later unit is carried back to the start, which is what a saved file holds: an
+// emittance there beyond the limit of every emittance is refused with the reason, and the start keeps its entry.
+TEST_F(FileCommandTest, AnEntryCarriedBackBeyondTheEmittanceLimitIsRefusedAndTheStartKept) {
+    OpenMainWindow();
+    int status = 0;
+    ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
+    ASSERT_EQ(status, 0);
+    ElemMatrices(false);
+    const double startBeta = BetaX[1], startEmittance = EmittanceX[1];
+    StartPosition = 4;
+    BetaX[4] = BetaZ[4] = 5;
+    EmittanceX[4] = 1.5;
+    EmittanceZ[4] = 2e6;
+    session_->AnswerMessageBox(IDOK);
+    EXPECT_FALSE(CarryEntryBackToStart(false));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+    EXPECT_EQ(session_->Messages()[0].Text.rfind(std::string(EmittanceTooLargeText) + "\r\nThe emittances given at "
+                                                 "unit 4,", 0),
+              0u);
+    EXPECT_EQ(BetaX[1], startBeta);
+    EXPECT_EQ(EmittanceX[1], startEmittance);
+    EmittanceZ[4] = MaxEmittance;
+    EXPECT_TRUE(CarryEntryBackToStart(false));
+    EXPECT_EQ(EmittanceZ[1], MaxEmittance) << "units other than RF units carry the emittance unchanged";
 }
 
 // A lattice path that is no regular file, or one the system cannot open, is refused before anything is read,
