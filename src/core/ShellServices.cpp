@@ -67,10 +67,12 @@ std::string ErrorCodeText(int code) {
         case StatusMorePoints:
             return "The file holds more particles or points than its first line gives: it has been edited. Nothing "
                    "has been taken from it.";
-        case StatusNotebookCut:
-            return "The notebook in the file holds more than " + std::to_string(MaxNotebookLines) +
-                   " lines, the most the notebook takes: the lattice has been read, and the notebook holds its first " +
-                   std::to_string(MaxNotebookLines) + " lines.";
+        case StatusNotebookTooLarge:
+            return "The notebook would take more than " + std::to_string(MaxNotebookBytes >> 20) +
+                   " MB in its editor (its text and some 500 bytes a line), or holds a line of more than " +
+                   std::to_string(MaxNotebookLineLength) +
+                   " characters, more than the notebook holds: nothing has been read or written. Make the notebook "
+                   "shorter, or open the file in a text editor.";
         case -2: return "Allocation failure with global memory.";
         case -3: return "Locking failure in global memory.";
         case -4: return "WARNING - line name does not match current name.";

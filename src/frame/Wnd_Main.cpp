@@ -373,9 +373,6 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         }
         ReadLatticeFile(fileName, status, true, stopLine, accept);
     }
-    // The lattice is read; only its notebook was longer than the notebook takes.
-    const bool notebookCut = status == StatusNotebookCut;
-    if (notebookCut) status = 0;
     if (status == StatusShortLength) refusal = ShortUnitLengthText;
     if (status == StatusLongLength) refusal = LongUnitLengthText;
     if (status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength) {
@@ -419,7 +416,6 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     Elements->SetCaption(ReleasedCaption(Elements));
     ArrangeColumns(0, 0, 0);
     if (NotebookWnd) NotebookWnd->SyncFromLines();
-    if (notebookCut) MessageBox(FileErrorText(StatusNotebookCut, fileName), "WARNING", MB_OK | MB_ICONWARNING);
     result = 1;
 }
 

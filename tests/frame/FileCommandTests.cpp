@@ -144,29 +144,34 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
-// A lattice file whose notebook holds more lines than the notebook takes opens with its lattice, the notebook
-// holding the lines it takes, and a warning names the file.
-TEST_F(FileCommandTest, ALatticeWithAnOverlongNotebookOpensWithTheLinesTheNotebookTakes) {
+// A lattice file whose notebook holds 120,000 lines opens with the whole notebook, and the next save writes every
+// line again: a notebook is never cut on its way through the program.
+TEST_F(FileCommandTest, ALatticeWithALongNotebookOpensAndSavesItWhole) {
     OpenMainWindow();
     SaveFormat = 4.0;
     int status = 0;
     ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
     ASSERT_EQ(status, 0);
     const int units = UnitCount;
-    NotebookLines.assign(3 * MaxNotebookLines, "");
+    NotebookLines.clear();
+    for (int k = 1; k <= 120000; ++k) NotebookLines.push_back("note " + std::to_string(k));
+    const std::vector<std::string> notebook = NotebookLines;
     const std::string file = Path("long-notebook.lat");
     WriteLatticeFile(file, status, false, 0);
     ASSERT_EQ(status, 0);
     ResetLatticeData(0, false);
     NotebookLines = {"kept"};
-    session_->AnswerMessageBox(IDOK);
     OpenThroughDialog(file);
-    ASSERT_EQ(session_->Messages().size(), 1u);
-    EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
-    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(StatusNotebookCut) + "\r\nFile: " + file);
+    EXPECT_TRUE(session_->Messages().empty());
     EXPECT_TRUE(StatusFlags[LatticePresent]);
     EXPECT_EQ(UnitCount, units);
-    EXPECT_EQ(NotebookLines.size(), static_cast<std::size_t>(MaxNotebookLines));
+    EXPECT_EQ(NotebookLines, notebook);
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveFile));
+    EXPECT_TRUE(session_->Messages().empty());
+    NotebookLines = {"kept"};
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(NotebookLines, notebook) << "the save wrote the notebook whole";
 }
 
 // The entry of a line given at a later unit is carried back to the start, which is what a saved file holds: an
