@@ -352,6 +352,8 @@ void ApplyEntryDefaults() {
 }  // namespace
 
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
+    // The lattice in memory is given up only for a file that has been taken: a refused one leaves it as it was.
+    TLatticeHold held;
     int status = 0, stopLine = 0;
     // The file's entry values, defaults where it has none; a beam whose kinematics are undefined, or an emittance
     // below 0 or above the largest the dialogs take, refuses the file.
@@ -368,6 +370,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         const int answer = MessageBox("WARNING - File was made by a more recent version  and may not execute correctly.",
                                       "CONTINUE?", MB_OKCANCEL | MB_ICONQUESTION);
         if (answer != IDOK) {
+            held.Restore();
             result = 2;
             return;
         }
@@ -375,17 +378,18 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     }
     if (status == StatusShortLength) refusal = ShortUnitLengthText;
     if (status == StatusLongLength) refusal = LongUnitLengthText;
-    if (status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength) {
-        MessageBox(refusal + "\r\nFile: " + fileName, "ABORTING", MB_OK);
-        result = 2;
-        return;
-    }
     if (status != 0) {
+        held.Restore();
         // A file cut short or not a lattice file: the message says which file and where reading stopped.
-        MessageBox(FileErrorTextAt(status, fileName, stopLine), "ABORTING", MB_OK);
+        MessageBox(status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength
+                       ? refusal + "\r\nFile: " + fileName
+                       : FileErrorTextAt(status, fileName, stopLine),
+                   "ABORTING", MB_OK);
+        RefreshDisplay(false);
         result = 2;
         return;
     }
+    held.Release();
     StoreSurveyEntry();
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     ScanLatticeContents();

@@ -111,6 +111,56 @@ TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) 
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
+std::vector<double> UnitFields(int i);
+
+// A lattice file that is refused, by the Open dialog or the recent files, or an Open cancelled at its dialog or
+// at the question about a newer format, leaves the lattice in memory as it was: its units, its changes, its
+// beam and its state against its file.
+TEST_F(FileCommandTest, ARefusedOrCancelledOpenKeepsTheLatticeAsItWas) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    ASSERT_EQ(UnitCount, 64);
+    QuadK[1] *= 1.5;
+    EmittanceX[1] = 12.5;
+    const std::string code = DisplayCode.str();
+    const std::vector<double> first = UnitFields(1);
+    std::ifstream in(Examples + "/fodo-ring.lat", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string cut = Path("cut.lat"), newer = Path("newer.lat");
+    std::ofstream(cut, std::ios::binary) << all.substr(0, all.size() / 2);
+    std::string text = all;
+    text.replace(text.find("\r\n403\r\n"), 7, "\r\n413\r\n");
+    std::ofstream(newer, std::ios::binary) << text;
+    const auto expectKept = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(UnitCount, 64);
+        EXPECT_TRUE(StatusFlags[LatticePresent]);
+        EXPECT_EQ(UnitFields(1), first) << "the change made after the open";
+        EXPECT_EQ(EmittanceX[1], 12.5);
+        EXPECT_EQ(LatticeName.view(), "ring");
+        EXPECT_EQ(DisplayCode.str(), code) << "still unsaved";
+        EXPECT_TRUE(W().SaveFile->Enabled());
+    };
+    session_->AnswerMessageBoxes({IDNO, IDOK});
+    OpenThroughDialog(cut);
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"SAVE FIRST?", "ABORTING"}));
+    expectKept("a file cut short, from the Open dialog");
+    EXPECT_EQ(RecentFiles.IndexOf(cut), -1) << "a refused file leaves the recent files";
+    RecentFiles.Insert(0, cut);
+    W().SetFileName("Empty");
+    session_->AnswerMessageBoxes({IDNO, IDOK});
+    ASSERT_TRUE(testing::ClickMenu(*W().ROF[0]));
+    expectKept("a file cut short, from the recent files");
+    session_->AnswerMessageBox(IDNO);
+    session_->CancelFileDialog();
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    expectKept("the Open dialog cancelled");
+    session_->AnswerMessageBoxes({IDNO, IDCANCEL});
+    OpenThroughDialog(newer);
+    expectKept("a newer format not accepted");
+    testing::SaveWindowPng(W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/refused_open_keeps_lattice.png");
+}
+
 TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) {
     OpenMainWindow();
     std::ifstream in(Examples + "/fodo-ring.lat", std::ios::binary);
@@ -414,13 +464,13 @@ TEST_F(FileCommandTest, RecentFilesKeepSevenAndTheMenuShowsFive) {
     EXPECT_EQ(RecentFiles.Count(), 7);
     EXPECT_EQ(RecentFiles[0], files[7]);
     EXPECT_EQ(RecentFiles.IndexOf(files[0]), -1);
-    // A cancelled open dialog records nothing; the lattice cleared by the prompt stays cleared.
+    // A cancelled open dialog records nothing, and the lattice stays.
     session_->AnswerMessageBox(IDNO);
     session_->CancelFileDialog();
     ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
     EXPECT_EQ(RecentFiles.Count(), 7);
     EXPECT_EQ(RecentFiles[0], files[7]);
-    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
 }
 
 // Every stored field of unit i, for comparing a lattice with what a file gives back.
