@@ -67,6 +67,14 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
     c.HighestRow = base;
     try {
         ClassifyMadxStatements(fileText, c);
+        // Every statement ends with ";": one that runs to the end of the file may have been cut inside it.
+        if (c.LastStatementOpen) {
+            int lines = 0;
+            std::string_view line;
+            for (std::size_t at = 0; NextTextLine(fileText, at, line);) ++lines;
+            throw std::runtime_error(" The file ends inside a statement, at line " + std::to_string(lines) +
+                                     ": its last statement has no \";\", and the file may have been cut short.");
+        }
         MadxReadTitle(c);
         MadxReadVariables(c);
         MadxReadBeam(c);

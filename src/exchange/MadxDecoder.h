@@ -78,6 +78,7 @@ struct TMadxContext {
     TNoCaseMap<int> DefinitionByName;  // name (a view into its statement) -> its last definition
     int HighestRow = 0;                                    // the highest row written
     bool RbendChord = true;  // an RBEND's L is its chord (MAD-X's RBARC option, on unless the file sets it off)
+    bool LastStatementOpen = false;  // the file ends inside a statement: its last one has no ";"
 
     // Row r is about to be written: refuses (TMadxCapacityExceeded) a row beyond the table.
     void ClaimRow(int r);

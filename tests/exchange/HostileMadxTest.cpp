@@ -174,6 +174,29 @@ void ExpectNothingLoaded(const TMadxDecodeResult& r, const std::string& refusal,
     EXPECT_EQ(MadxResultLines(r, false)[r.Messages.size() + 1], " No elements could be decoded.") << name;
 }
 
+// Every statement ends with ";": a file that ends inside one may have been cut short inside a number (K1=0.2 cut to
+// K1=0.), and is refused with the line, nothing of it loaded; one that ends with its statements whole loads.
+TEST_F(HostileMadxTest, AFileEndingInsideAStatementLoadsNothing) {
+    const std::string text = "title, 'new title';\nbeam, particle=electron, energy=1;\nd: drift, l=1;\n"
+                             "q: quadrupole, l=0.5, k1=0.25;\nc: line=(q, d, q);\n";
+    const std::size_t last = text.rfind("c: line");
+    for (std::size_t cut = text.rfind("k1=") + 4; cut <= text.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        std::string ion;
+        const TMadxDecodeResult r = DecodeFromKnownState(text.substr(0, cut), ion);
+        const bool whole = cut >= text.size() - 1 || cut == last - 1 || cut == last;
+        EXPECT_EQ(r.Refused, !whole);
+        if (!whole) {
+            const int line = cut > last ? 5 : 4;
+            ExpectNothingLoaded(r,
+                                " The file ends inside a statement, at line " + std::to_string(line) +
+                                    ": its last statement has no \";\", and the file may have been cut short. "
+                                    "Nothing has been loaded.",
+                                ion, "cut");
+        }
+    }
+}
+
 TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
     struct Case {
         std::string name, text;

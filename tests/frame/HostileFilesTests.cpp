@@ -457,10 +457,9 @@ TEST_F(HostileFilesTest, EveryReaderOfLineEndedFilesRefusesAFileCutInsideItsLast
     const std::vector<TReader> readers = Readers();
     const fs::path file = dir_ / "tail";
     for (const TReader& r : readers) {
-        // Foreign lattices, settings, notebooks and readings files are often typed by hand without a last line end.
-        if (r.Name == "MAD-X" || r.Name == "TRACE-3D" || r.Name == "settings" || r.Name == "notebook" ||
-            r.Name == "mco")
-            continue;
+        // TRACE-3D lattices, settings and notebooks are often typed by hand without a last line end, and the
+        // sample readings file finds no monitor in the ring; a MAD-X file ends each statement with ";".
+        if (r.Name == "TRACE-3D" || r.Name == "settings" || r.Name == "notebook" || r.Name == "mco") continue;
         LoadRing();
         NotebookLines = {"kept"};
         WriteAll(file, r.Sample);
