@@ -91,5 +91,9 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
 // 0..5001; 106 / 100 for a malformed or missing number (the lattice is then restored); otherwise the error
 // number of opening the file. UnitCount is left for the caller to recount.
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer);
+// The same; stopLine is the line of the file (from 1) at which reading stopped for a malformed or missing item,
+// else 0. The file must be whole to its end, as the reader takes it, though only its units are taken.
+void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer,
+                       int& stopLine);
 
 }  // namespace latticor

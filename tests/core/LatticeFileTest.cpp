@@ -1234,6 +1234,10 @@ TEST_F(ImportTest, ErrorStatusesLeaveTheLatticeAsItWas) {
         {"newer format", newer, 5, 1001},
         {"malformed number", bad, 5, 106},
         {"file cut inside a line", good.substr(0, good.size() / 2), 5, StatusLastLineOpen},
+        // Only the units are taken, but a file cut after them is no whole lattice file either.
+        {"file cut inside its last line", good.substr(0, good.size() - 2), 5, StatusLastLineOpen},
+        {"file cut at a line end after the units", good.substr(0, good.rfind("\r\n", good.size() - 3) + 2), 5,
+         StatusFileEndsEarly},
         {"insertion point beyond the lattice", good, 12, 1003},
         {"insertion point zero", good, 0, 1003},
         {"unit count too large", Header(400, "5002"), 1, 1003},

@@ -479,10 +479,7 @@ TEST_F(HostileFilesTest, EveryReaderOfLineEndedFilesRefusesAFileCutInsideItsLast
                 EXPECT_EQ(StateDigest(), whole) << "read with other values than the whole file";
             }
         }
-        // The import takes the units only, which lie before the cut lines.
-        if (r.Name != "import") {
-            EXPECT_GT(refusals, 30) << r.Name;
-        }
+        EXPECT_GT(refusals, 30) << r.Name;
     }
 }
 
