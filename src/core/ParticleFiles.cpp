@@ -191,12 +191,13 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
                 refuse(StatusNoMomentum, point.MomentumLine);
                 return;
             }
-            points.push_back(point);
-            ++k;
+            // The store may be filled to its last entry: a full store that was saved reads back.
             if (particleCount + k + 1 > MaxParticles) {
                 refuse(StatusParticleStoreFull, 0);
                 return;
             }
+            points.push_back(point);
+            ++k;
         }
     }
     // The writers end every number with a separator and every group with its line: a file that ends inside a

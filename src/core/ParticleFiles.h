@@ -25,7 +25,7 @@ inline constexpr const char* MapFileHead = "Map points ";
 std::string ParticleFileHeadLine(int count);
 std::string MapFileHeadLine(int count);
 
-// status: 0; 618 when the store would be filled; 1..33 when a token is no number (the position of its first bad
+// status: 0; 618 when the file holds more particles than the store has room for (it may fill it); 1..33 when a token is no number (the position of its first bad
 // character within it; 33 for a token longer than 32 characters; a word such as "nan" is one); StatusNoMomentum
 // for a particle that is not lost and has a dp/p of -1 or below; StatusFileEndsEarly for a file that ends inside
 // a particle's group or before the count of its first line; StatusLastLineOpen for one that ends inside a number

@@ -262,7 +262,7 @@ TEST_F(ParticleFilesTest, StoreLimitAndBadTokensKeepTheCounts) {
     std::string ten;
     for (int k = 0; k < 10; ++k) ten += "1 2 3 4 0 6\n";
     const Case cases[] = {
-        {"store full", ten, 9990, 618},
+        {"one more than the store holds", ten, 9991, 618},
         {"store already full", "1 2 3 4 0 6\n", MaxParticles, 618},
         {"minus between digits", "1 2-3 3 4 5 6\n", 0, 2},
         {"lone exponent letter", "1 E 3 4 5 6\n", 0, 1},
@@ -277,8 +277,8 @@ TEST_F(ParticleFilesTest, StoreLimitAndBadTokensKeepTheCounts) {
         EXPECT_EQ(live, c.count);
     }
     int count = 9990, live = 9990;
-    EXPECT_EQ(Read(ten.substr(0, ten.size() - 12), count, live), 0) << "nine fit";
-    EXPECT_EQ(count, 9999);
+    EXPECT_EQ(Read(ten, count, live), 0) << "ten fill the store";
+    EXPECT_EQ(count, MaxParticles);
     int status = 0;
     ReadParticleFile(Path("none.pnt"), count, live, status);
     EXPECT_EQ(status, ENOENT);
