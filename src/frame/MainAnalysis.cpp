@@ -12,6 +12,7 @@
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
+#include "core/UnitRow.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "frame/MainAnalysis.h"
@@ -32,6 +33,24 @@ namespace latticor {
 TAnalysisDialogs& AnalysisDialogs() {
     static TAnalysisDialogs d;
     return d;
+}
+
+bool CarryEntryBackToStart(bool longitudinal) {
+    if (StartPosition <= 1) return true;
+    // The entry at the start is what files and the next analysis take: a refusal puts it back as it was.
+    TStateBackup start;
+    start.KeepRowTables(1);
+    int status = 1;
+    if (longitudinal) BackPropagateLongTwiss(StartPosition, 1, status);
+    else BackPropagateTwiss(StartPosition, 1, status);
+    if (status != BackEmittanceBeyondLimit) return true;
+    start.Restore();
+    MessageBox(std::string(EmittanceTooLargeText) + "\r\nThe " + (longitudinal ? "longitudinal emittance" : "emittances") +
+                   " given at unit " + std::to_string(StartPosition) +
+                   ", carried back through the RF units to the start of the line, would pass this limit. Please "
+                   "give smaller ones.",
+               "PLEASE RE-EDIT", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void StoreEntrySigma() {
@@ -605,9 +624,10 @@ bool TMain_Window::LineOptics() {
     const bool coupled = RotationPlanesPresent || CouplingElementsPresent;
     bool transverseOk = true;
     try {
-        if (!coupled) {
+        if (!coupled && !CarryEntryBackToStart(false)) {
+            transverseOk = false;
+        } else if (!coupled) {
             int s = 1;
-            if (StartPosition > 1) BackPropagateTwiss(StartPosition, 1, s);
             PropagateTwiss(1, n, s);
             if (s == 3)
                 MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)",
@@ -654,8 +674,8 @@ bool TMain_Window::LineOptics() {
     if (BunchedBeam) {
         try {
             int s = 1;
-            if (StartPosition > 1) BackPropagateLongTwiss(StartPosition, 1, s);
-            PropagateLongTwiss(1, n, s);
+            if (CarryEntryBackToStart(true)) PropagateLongTwiss(1, n, s);
+            else s = BackEmittanceBeyondLimit;
             if (s == 1) {
                 StatusFlags[LongTwissValid] = true;
                 InvalidateResults(28);

@@ -17,6 +17,11 @@ void StoreEntrySigma();
 // The message box of a PeriodicSigma4 status: the failures and the poor closure; nothing when done.
 void ReportPeriodicSigma(int status);
 
+// Carries the entry values given at StartPosition back to position 1 of a line, the transverse or the
+// longitudinal ones (nothing to do when StartPosition is 1). False, with the reason shown, when the emittance
+// carried back through the RF units passes the limit of every emittance: the line is then not to be computed.
+bool CarryEntryBackToStart(bool longitudinal);
+
 // The dialogs of the analysis windows, each returning its modal result; an empty hook is a dialog this build
 // does not hold (the command that needs it then stays disabled).
 struct TAnalysisDialogs {

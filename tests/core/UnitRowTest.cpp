@@ -392,7 +392,7 @@ TEST_F(FailedReadTest, EveryFailureStatusRestoresTheWholeState) {
     const Case cases[] = {
         {"bad number in a unit", with(firstLength, "1.2.3"), 106},
         {"bad number in the beam block", with(6 + 2 * 21 + 3, "x"), 106},
-        {"file cut inside the notebook count", good.substr(0, good.size() - 5), StatusFileEndsEarly},
+        {"file cut inside the notebook count", good.substr(0, good.size() - 5), StatusLastLineOpen},
         {"file cut after the units", Crlf({lines.begin(), lines.begin() + 6 + 2 * 21}), StatusFileEndsEarly},
         {"newer format", with(4, "417"), 1001},
         {"eddy count 26", with(6 + 2 * 21 + 3 + 53, "26"), 1003},

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "TrackingWindowFixture.h"
+#include "core/ParticleFiles.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
 #include "core/LatticeFile.h"
@@ -155,6 +156,8 @@ TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSaved
     std::string line;
     int lines = 0;
     double hinv = 0, vinv = 0;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, MapFileHeadLine(MaxMapPoints) + "\r") << "the count of points first";
     while (std::getline(in, line)) {
         ASSERT_EQ(line.back(), '\r');
         line.pop_back();

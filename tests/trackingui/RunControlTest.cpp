@@ -156,7 +156,7 @@ TEST_F(TrackingWindowTest, SavePointsWritesTheStoreAndRefusesWithoutBeam) {
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 100) << "the count, then a line per particle";
     int count = 0, live = 0, status = -1;
     ReadParticleFile(file, count, live, status);
     EXPECT_EQ(status, 0);
