@@ -57,13 +57,13 @@ struct TRfExact {
     TSliceExit Integrate(double l, double d) const;
 };
 
-// A sector or rectangular bend for a particle of its own momentum 1 + dp/p: the body integrated in the curved
-// frame of the bend by Runge-Kutta steps with the exact kinematics and the field expanded to its sextupole
-// term, the pole faces as planes that the particle crosses from the straight frames outside (the vertical lens
-// of the face's fringe at the crossing angle). The element matrix keeps the weak
-// focusing h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this
-// step is exact in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit
-// needs. Gradient and sextupole strength are the tables' values, already scaled to the momentum.
+// A sector or rectangular bend for a particle of its own momentum 1 + dp/p, passed as TMagnetPass takes it:
+// the body integrated in the curved frame of the bend with the exact kinematics and the field expanded to its
+// sextupole term, the dipole's pole faces as planes that the particle crosses from the straight frames outside,
+// the gradient's share of the faces as MAD-X has it. The element matrix keeps the weak focusing h^2 and the
+// dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact in dp/p
+// and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
+// sextupole strength are the tables' values, already scaled to the momentum.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
