@@ -235,11 +235,13 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
     AxisOffset[2 * i] = horizontal ? X(i + 1) : Z(i + 1);
     AxisSlope[2 * i - 1] = horizontal ? xp0 : zp0;
     AxisSlope[2 * i] = horizontal ? xp1 : zp1;
-    AxisMagnet[2 * i - 1] = ownAngle;
-    AxisMagnet[2 * i] = ownLength;
-    AxisFaces[2 * i - 1] = ownFace1;
-    AxisFaces[2 * i] = ownFace2;
-    AxisMomentum[i] = D;
+    if (CarriesAxisPath(i)) {
+        AxisMagnet[2 * i - 1] = ownAngle;
+        AxisMagnet[2 * i] = ownLength;
+        AxisFaces[2 * i - 1] = ownFace1;
+        AxisFaces[2 * i] = ownFace2;
+        AxisMomentum[i] = D;
+    }
     // Pole faces measured from the orbit, by the sign of the bend angle.
     if (horizontal) {
         const double s = BendAngleXOf(i) > 0 ? 1.0 : -1.0;

@@ -129,10 +129,8 @@ TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
-    const bool straightAxis = AxisOffset[2 * p - 1] == AxisOffset[2 * p] && AxisSlope[2 * p - 1] == 0 &&
-                              AxisSlope[2 * p] == 0;
     const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    if (RollAngle[p] != 0 || !straightAxis || multipole || MomentumOffset[p] != 0 || SpChKx != 0 ||
+    if (RollAngle[p] != 0 || CarriesAxisPath(p) || multipole || MomentumOffset[p] != 0 || SpChKx != 0 ||
         SpChKz != 0 || UnitLength[p] <= 0 || (Vertical && SextK[p] != 0))
         return false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);

@@ -12,12 +12,18 @@ namespace latticor {
 inline PosPairTable AxisOffset;
 inline PosPairTable AxisSlope;
 
-// The magnet's own bend angle [rad] ([2i-1]; 0 for a magnet that does not bend) and length [m] ([2i]), its own
-// pole-face angles [rad], and the orbit's momentum over the magnet's nominal momentum (1 + dp/p + its
-// momentum offset), from which its matrix about the orbit is taken; zero for every other unit.
+// For a magnet with a path, its own bend angle [rad] ([2i-1]; 0 for a magnet that does not bend) and length [m]
+// ([2i]), its own pole-face angles [rad], and the orbit's momentum over the magnet's nominal momentum
+// (1 + dp/p + its momentum offset), from which its matrix about the orbit is taken; zero for every other unit.
 inline PosPairTable AxisMagnet;
 inline PosPairTable AxisFaces;
 inline PosTable AxisMomentum;
+
+// Whether the reference orbit crosses the magnet at position i off its axis (a path through it is kept).
+inline bool CarriesAxisPath(int i) {
+    return AxisOffset[2 * i - 1] != 0 || AxisOffset[2 * i] != 0 || AxisSlope[2 * i - 1] != 0 ||
+           AxisSlope[2 * i] != 0;
+}
 
 // Position i without a path: an ordinary unit of the values it holds.
 inline void ClearAxisPath(int i) {

@@ -350,8 +350,7 @@ void BendMatrix(int i, double AoverM) {
     }
     // A magnet that the reference orbit crosses off its axis: its own map about the orbit, faces included (an
     // orbit along the axis has the magnet's own matrix).
-    const bool orbitPath = AxisMagnet[2 * i] > 0 && (AxisOffset[2 * i - 1] != 0 || AxisOffset[2 * i] != 0 ||
-                                                     AxisSlope[2 * i - 1] != 0 || AxisSlope[2 * i] != 0);
+    const bool orbitPath = CarriesAxisPath(i) && AxisMagnet[2 * i] > 0;
     if (orbitPath) OrbitPathBlock(i, horizontal, M);
     SetPathLengthRow(M, -th * th * L * u + L / (gamma * gamma));
     if (orbitPath) {
