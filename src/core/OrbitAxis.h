@@ -25,6 +25,15 @@ inline bool CarriesAxisPath(int i) {
            AxisSlope[2 * i] != 0;
 }
 
+// Position dst takes the path of position src (which keeps it).
+inline void CopyAxisPath(int dst, int src) {
+    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) {
+        (*t)[2 * dst - 1] = (*t)[2 * src - 1];
+        (*t)[2 * dst] = (*t)[2 * src];
+    }
+    AxisMomentum[dst] = AxisMomentum[src];
+}
+
 // Position i without a path: an ordinary unit of the values it holds.
 inline void ClearAxisPath(int i) {
     for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) (*t)[2 * i - 1] = (*t)[2 * i] = 0;
