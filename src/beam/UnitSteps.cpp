@@ -19,7 +19,6 @@
 #include "core/OrbitAxis.h"
 #include "core/RfSlices.h"
 #include "optics/MagneticMatrices.h"
-#include "optics/MagnetPassage.h"
 #include "optics/MatrixStore.h"
 #include "optics/RFMatrices.h"
 
@@ -126,13 +125,42 @@ TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
     return e;
 }
 
+namespace {
+
+// Steps of the tracking's integration advance the phase by this at most [rad] in the magnet's focusing (its
+// curvature, gradient, and sextupole strength 1 cm off the axis), which keeps a strong quadrupole's step within
+// 2e-11 m of the converged one.
+constexpr double TrackingPhaseStep = 0.025;
+
+// Whether the integration takes the magnet at p: a length, no roll, a straight axis, no electrostatic multipole,
+// no momentum offset of the energy profile and no space-charge focusing.
+bool IntegrableMagnet(int p) {
+    const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
+    return RollAngle[p] == 0 && !CarriesAxisPath(p) && !multipole && MomentumOffset[p] == 0 && SpChKx == 0 &&
+           SpChKz == 0 && UnitLength[p] > 0;
+}
+
+}  // namespace
+
+bool TBendOrbitStep::LoadStraight(int p) {
+    if (!IsType(p, {"QUADR", "SEXTU"}) || SextK[p] == 0 || !IntegrableMagnet(p)) return false;
+    Vertical = false;
+    Sigma = 1;
+    H = 0;
+    L = UnitLength[p];
+    K = IsType(p, {"QUADR"}) ? QuadKOf(p) : 0.0;
+    S = SextKOf(p);
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    PhaseSteps = true;
+    focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
+    return true;
+}
+
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
-    const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    if (RollAngle[p] != 0 || CarriesAxisPath(p) || multipole || MomentumOffset[p] != 0 || SpChKx != 0 ||
-        SpChKz != 0 || UnitLength[p] <= 0 || (Vertical && SextK[p] != 0))
-        return false;
+    if (!IntegrableMagnet(p) || (Vertical && SextK[p] != 0)) return false;
+    PhaseSteps = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -143,22 +171,70 @@ bool TBendOrbitStep::Load(int p) {
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
     E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
     Fringe1 = BendFringeCorrection(p, H, E1), Fringe2 = BendFringeCorrection(p, H, E2);
+    focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
     return true;
 }
 
-void TBendOrbitStep::Move(double v[6]) const {
-    const double n0 = std::sqrt(1 + v[1] * v[1] + v[3] * v[3]);
-    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
-    TMagnetState y{Sigma * v[b], Sigma * v[b + 1] / n0, v[o], v[o + 1] / n0};
+TMagnetPass TBendOrbitStep::Passage() const {
     TMagnetPass m;
-    m.H = H, m.L = L, m.B0 = H / (1 + v[5]), m.K = K, m.S = S;
+    m.H = H, m.L = L, m.K = K, m.S = S;
     m.E1 = E1, m.E2 = E2, m.Fringe1 = Fringe1, m.Fringe2 = Fringe2;
-    m.Move(y);
-    const double ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    v[b] = Sigma * y[0];
-    v[b + 1] = Sigma * y[1] / ps;
-    v[o] = y[2];
-    v[o + 1] = y[3] / ps;
+    if (PhaseSteps) {
+        m.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
+        m.MinSteps = 1;
+    }
+    return m;
+}
+
+template <int W>
+void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
+    static_assert(W == 1 || W == PassLanes, "the passage takes one particle or its lanes");
+    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
+    double y[4][W], b0[W];
+    for (int j = 0; j < W; ++j) {
+        b0[j] = H / (1 + v[5][j]);
+        const double n0 = std::sqrt(1 + v[1][j] * v[1][j] + v[3][j] * v[3][j]);
+        y[0][j] = Sigma * v[b][j], y[1][j] = Sigma * v[b + 1][j] / n0, y[2][j] = v[o][j], y[3][j] = v[o + 1][j] / n0;
+    }
+    TMagnetPass m = Passage();
+    if constexpr (W == 1) {
+        TMagnetState one{y[0][0], y[1][0], y[2][0], y[3][0]};
+        m.B0 = b0[0];
+        m.Move(one);
+        for (int k = 0; k < 4; ++k) y[k][0] = one[static_cast<std::size_t>(k)];
+    } else {
+        m.MoveLanes(y, b0);
+    }
+    for (int j = 0; j < W; ++j) {
+        const double ps = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
+        v[b][j] = Sigma * y[0][j];
+        v[b + 1][j] = Sigma * y[1][j] / ps;
+        v[o][j] = y[2][j];
+        v[o + 1][j] = y[3][j] / ps;
+    }
+}
+
+void TBendOrbitStep::Move(double v[6]) const {
+    double one[6][1] = {{v[0]}, {v[1]}, {v[2]}, {v[3]}, {v[4]}, {v[5]}};
+    MoveLanes<1>(one);
+    for (int m = 0; m < 4; ++m) v[m] = one[m][0];
+}
+
+void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
+    int i = 0;
+    for (; i + BendLanes <= n; i += BendLanes) {
+        double v[6][BendLanes];
+        for (int m = 0; m < 6; ++m)
+            for (int j = 0; j < BendLanes; ++j) v[m][j] = c[m][i + j];
+        MoveLanes<BendLanes>(v);
+        for (int m = 0; m < 4; ++m)
+            for (int j = 0; j < BendLanes; ++j) c[m][i + j] = v[m][j];
+    }
+    for (; i < n; ++i) {
+        double v[6] = {c[0][i], c[1][i], c[2][i], c[3][i], c[4][i], c[5][i]};
+        Move(v);
+        for (int m = 0; m < 4; ++m) c[m][i] = v[m];
+    }
 }
 
 void TUnitStep::Load(int p, const TTrackSwitches& s) {
@@ -218,7 +294,10 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (s.Coupling) matrix(TStepKind::Matrix);
         else drift();
-    } else if (s.OrbitBends && bend_.Load(p)) {
+    } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
+        bend_.PhaseSteps = s.OffMomentum;
+        matrix(TStepKind::OrbitBend);
+    } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (s.Nonlinear) {
         kicks_.Load(p, s.Coupling);
@@ -257,13 +336,17 @@ void TUnitStep::Move(double* const c[6], int rows, int n, int* status, double* t
         case TStepKind::Matrix: MatrixColumns(matrix_, c, rows, n); break;
         case TStepKind::ThickKick: ThickKickColumns(matrix_, kicks_, c, n); break;
         case TStepKind::OrbitBend:
-            for (int j = 0; j < n; ++j) {
-                double v[6] = {c[0][j], c[1][j], c[2][j], c[3][j], c[4][j], c[5][j]};
-                bend_.Move(v);
-                // The path length and dp/p by the matrix.
-                double* const one[6] = {c[0] + j, c[1] + j, c[2] + j, c[3] + j, c[4] + j, c[5] + j};
-                MatrixColumns(matrix_, one, rows, 1);
-                for (int m = 0; m < 4; ++m) c[m][j] = v[m];
+            for (int i = 0; i < n; i += ColumnBlock) {
+                const int m = std::min(ColumnBlock, n - i);
+                double* const part[6] = {c[0] + i, c[1] + i, c[2] + i, c[3] + i, c[4] + i, c[5] + i};
+                if (rows == 6) {
+                    // The path length and dp/p by the matrix, from the entrance values.
+                    double entrance[4][ColumnBlock];
+                    for (int r = 0; r < 4; ++r) std::copy(part[r], part[r] + m, entrance[r]);
+                    MatrixColumns(matrix_, part, 6, m);
+                    for (int r = 0; r < 4; ++r) std::copy(entrance[r], entrance[r] + m, part[r]);
+                }
+                bend_.MoveColumns(part, m);
             }
             break;
         case TStepKind::Identity: break;

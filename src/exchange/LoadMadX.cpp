@@ -1,8 +1,9 @@
 // The MAD-X decoding road: statements, title, variables, beam, element definitions, lines and sequences, the
 // move of the expanded units to the front of the lattice table, and the refusal that leaves every table as it
-// was when the lattice does not fit.
+// was when the lattice does not fit or the file has been cut short.
 #include "exchange/LoadMadX.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -43,6 +44,9 @@ struct TBeamSnapshot {
     }
 };
 
+// The file's last statement has no ";".
+struct TFileEndsEarly {};
+
 // Moves rows d + 1 .. last, except row skip, to the rows behind base and clears every row they leave behind;
 // returns the number of rows moved.
 int MoveToFront(int base, int d, int last, int skip) {
@@ -67,6 +71,8 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
     c.HighestRow = base;
     try {
         ClassifyMadxStatements(fileText, c);
+        // Every statement ends with ";": a file whose last one does not has lost its end.
+        if (c.EndsOpen) throw TFileEndsEarly{};
         MadxReadTitle(c);
         MadxReadVariables(c);
         MadxReadBeam(c);
@@ -102,6 +108,12 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
             }
         }
         result.BeamItems = c.BeamItems;
+    } catch (const TFileEndsEarly&) {
+        result.Refused = true;
+        result.Status = StatusFileEndsEarly;
+        std::string_view line;
+        for (std::size_t at = 0; NextTextLine(fileText, at, line);) ++result.StopLine;
+        result.StopLine = std::max(result.StopLine, 1);
     } catch (const TMadxCapacityExceeded&) {
         c.Messages.push_back(std::string(MadxCapacityMessage));
         result.Refused = true;
@@ -142,7 +154,7 @@ int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& r
         return e;
     }
     if (result.Refused) LatticeName = previousName;
-    return 0;
+    return result.Status;
 }
 
 std::vector<std::string> MadxResultLines(const TMadxDecodeResult& result, bool strictSigns) {

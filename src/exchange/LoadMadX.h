@@ -23,7 +23,10 @@ struct TMadxDecodeResult {
     int BeamItems = 0;                  // 0..2: particle and energy set by the BEAM statement
     std::vector<std::string> Messages;  // the decoder's messages, in the order they arose
     bool Refused = false;               // the lattice needs more units than the table holds, or holds a unit
-                                        // too short to compute with; nothing loaded
+                                        // too short to compute with, or the file has been cut short; nothing
+                                        // loaded
+    int Status = 0;                     // StatusFileEndsEarly for a file cut short, else 0
+    int StopLine = 0;                   // the line at which a file cut short ends
 };
 
 // Caption of the loading dialog and the captions of its buttons.
@@ -35,7 +38,8 @@ inline constexpr std::string_view MadxCapacityMessage = " The lattice needs more
 // the units and UnitCount, and fills result. When the lattice would need more than 5001 units or rows beyond
 // the table, or a unit would be longer than 0 but shorter than ShortestUnitLength, nothing is loaded: the table,
 // UnitCount, the title and the beam are as before and the result is MadxNoElements with the capacity message
-// or the lattice file's refusal of the short unit.
+// or the lattice file's refusal of the short unit. A file whose last statement has no ";" has been cut short:
+// nothing is loaded and the result is refused with StatusFileEndsEarly and the file's last line.
 void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResult& result);
 
 // The largest MAD-X file read: a lattice of 5001 units with its definitions, expressions and comments takes a
@@ -45,8 +49,8 @@ constexpr std::size_t MaxMadxFileBytes = std::size_t(128) << 20;
 // Reads the file at path and decodes it; LatticeName becomes the file name without directory and extension
 // (18 characters at most). Returns 0, or the status of MapFileBytes when the file is not read (a path that is
 // no regular file, a file that cannot be opened or read, a file of more than MaxMadxFileBytes; the tables and
-// result are then untouched), or StatusFileChanged when the file changed while it was decoded (the tables and
-// result are then as before).
+// result are then untouched), StatusFileChanged when the file changed while it was decoded, or
+// StatusFileEndsEarly (result.StopLine its last line) for a file cut short (the tables are then as before).
 int LoadMadxFile(const std::string& path, bool strictSigns, TMadxDecodeResult& result);
 
 // The lattice name given by a file path: the file name without directory and extension.

@@ -240,7 +240,11 @@ void ClassifyMadxStatements(std::string_view fileText, TMadxContext& c) {
     TMadxClassifier classifier(c);
     // The scanner's messages (a comment or block left open) come first, as they concern the whole file.
     std::vector<std::string> scanMessages;
-    ScanMadxStatements(fileText, scanMessages, [&classifier](const TMadxStatement& st) { classifier.Add(st); });
+    c.EndsOpen = false;
+    ScanMadxStatements(fileText, scanMessages, [&classifier, &c](const TMadxStatement& st) {
+        c.EndsOpen = !st.Closed && !st.Block;
+        classifier.Add(st);
+    });
     classifier.Finish();
     c.Messages.insert(c.Messages.begin(), scanMessages.begin(), scanMessages.end());
 }

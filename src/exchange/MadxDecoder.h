@@ -77,6 +77,7 @@ struct TMadxContext {
     std::vector<TMadxDefinition> Definitions;
     TNoCaseMap<int> DefinitionByName;  // name (a view into its statement) -> its last definition
     int HighestRow = 0;                                    // the highest row written
+    bool EndsOpen = false;  // the file's last statement (not a block) has no ";": the file has been cut short
     bool RbendChord = true;  // an RBEND's L is its chord (MAD-X's RBARC option, on unless the file sets it off)
 
     // Row r is about to be written: refuses (TMadxCapacityExceeded) a row beyond the table.

@@ -1,10 +1,12 @@
 // The TRACE-3D writer: the beam namelist lines, one element line per TRACE-3D element with its number (bends
-// and skew quadrupoles write three elements, each half of an RFQ vane period one cell), the control lines, and
-// the problems list. TRACE-3D bends horizontal angles and gradients with the opposite sign; vertical angles keep
-// theirs, and it counts the phase of a cavity or an RFQ cell from the crest at its centre, which the energy
-// profile of the lattice as written gives.
+// and skew quadrupoles write three elements, a rolled unit two rotations more, each half of an RFQ vane period
+// one cell), the control lines, and the problems list. TRACE-3D bends horizontal angles and gradients with the
+// opposite sign; vertical angles keep theirs, and it counts the phase of a cavity or an RFQ cell from the crest
+// at its centre, which the energy profile of the lattice as written gives. Every unit's element lines carry its
+// name as their comment, so that the reader gives the units back whole.
 #include "exchange/WritTr3D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -24,7 +26,18 @@ namespace {
 
 constexpr double ToDeg = 180 / std::numbers::pi;
 
-std::string S(double x, int w, int d) { return StrFixed(x, w, d); }
+// A value in the file: Str(x, w, d) where that fits w characters and holds x to the 15 significant digits of
+// the general form, else the general form right-aligned in w, so that the file keeps every value the lattice
+// holds to 15 digits (TRACE-3D reads any real form).
+std::string S(double x, int w, int d) {
+    const std::string fixed = StrFixed(x, w, d);
+    const std::string general = FloatToStr(x);
+    double a = 0, b = 0;
+    int pos = 0;
+    if (static_cast<int>(fixed.size()) <= w && ValDouble(fixed, a, pos) && ValDouble(general, b, pos) && a == b)
+        return fixed;
+    return std::string(static_cast<std::size_t>(std::max(0, w - static_cast<int>(general.size()))), ' ') + general;
+}
 
 bool IsRfqCell(int i) { return UnitType[i].view().starts_with("RFQC"); }
 
@@ -52,9 +65,10 @@ public:
         } else if (type == "THINQ" || (type == "MPOLE" && MultipoleOrder[i] == 2)) {
             const double kL = type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i);
             if (kL == 0) return Drift(i, e, ". Thin lens of zero strength replaced by a drift space.");
-            Line(i, e, 4, 2, {S(-1000 / kL, 12, 4), S(1000 / kL, 12, 4)});
+            Rolled(i, e, [&](int n, int w) { Line(i, n, w, 2, {S(-1000 / kL, 12, 4), S(1000 / kL, 12, 4)}); });
         } else if (type == "QUADR") {
-            Line(i, e, 4, 3, {S(-QuadGradientOf(i), 12, 6), mm});
+            const double g = QuadGradientOf(i);
+            Rolled(i, e, [&](int n, int w) { Line(i, n, w, 3, {S(-g, 12, 6), mm}); });
         } else if (type == "SBEND" || type == "RBEND") {
             Bend(i, e);
         } else if (type == "SOLEN") {
@@ -63,11 +77,14 @@ public:
                                       "Not supported by Trace. Replaced by round ends.");
             Line(i, e, 4, 5, {S(10000 * SolenoidFieldOf(i), 12, 4), mm});
         } else if (type == "SKEWQ") {
-            Line(i, e, 4, 15, {"45", "1", "0", "0"});
-            ++x_;
-            Line(i, e + 1, 3, 3, {S(-SkewQuadGradientOf(i), 12, 6), mm});
-            ++x_;
-            Line(i, e + 2, 3, 15, {"-45", "1", "0", "0"});
+            const double g = SkewQuadGradientOf(i);
+            Rolled(i, e, [&](int n, int w) {
+                Line(i, n, w, 15, {"45", "1", "0", "0"});
+                ++x_;
+                Line(i, n + 1, 3, 3, {S(-g, 12, 6), mm});
+                ++x_;
+                Line(i, n + 2, 3, 15, {"-45", "1", "0", "0"});
+            });
         } else if (type == "RFCAV") {
             if (L == 0) return Drift(i, e, ". RF cavity of zero length replaced by a drift space.");
             const double f = RFFrequencyOf(i);
@@ -92,10 +109,12 @@ public:
 private:
     // CMT(e)=' name ' NT(e)=code A(1,e)=v1 A(2,e)=v2 ..., the element number right-aligned in w characters.
     void Line(int i, int e, int w, int code, std::initializer_list<std::string> values) {
-        std::string name = UnitName[i].str();
-        // A quote inside the name would end the comment text early for a reader of the file.
-        for (char& c : name)
-            if (c == '\'') c = '`';
+        // A quote inside the name is doubled, as Fortran writes it in a quoted text.
+        std::string name;
+        for (char c : UnitName[i].view()) {
+            name += c;
+            if (c == '\'') name += c;
+        }
         const std::string n = StrInt(e, w);
         std::string line = "CMT(" + n + ")=' " + name + " ' NT(" + n + ")=" + std::to_string(code);
         int k = 0;
@@ -123,13 +142,29 @@ private:
         return std::remainder(entry + turn + CrestPhaseOffset(f, L, beta), 2 * std::numbers::pi);
     }
 
+    // The elements of unit i that body(first number, its width) writes, between a rotation by the unit's roll
+    // and one back, so that TRACE-3D rolls them as the program does (Rot(-roll) M Rot(roll)); body alone for a
+    // unit without a roll. Every element after the first counts as an extra one.
+    template <class F>
+    void Rolled(int i, int e, F&& body) {
+        const double roll = RollAngle[i];
+        if (roll == 0) return body(e, 4);
+        Line(i, e, 4, 15, {S(roll * ToDeg, 12, 4), "1", "0", "0"});
+        ++x_;
+        body(e + 1, 3);
+        ++x_;
+        Line(i, i + x_, 3, 15, {S(-roll * ToDeg, 12, 4), "1", "0", "0"});
+    }
+
     // A unit that would divide by zero as its own element: a drift of its length, and the message.
     void Drift(int i, int e, const std::string& why) {
         Line(i, e, 4, 1, {S(1000 * UnitLength[i], 12, 4)});
         r_.Messages.push_back(StrInt(i, 4) + why);
     }
 
-    // Entry edge, bend and exit edge; rho [mm] carries the sign of TRACE-3D's bend angle.
+    // Entry edge, bend and exit edge; rho [mm] carries the sign of TRACE-3D's bend angle. Each edge holds the
+    // full gap [mm] and, as TRACE-3D's first fringe factor, the fringe integral, with the second factor 2.8
+    // where the face has a fringe field.
     void Bend(int i, int e) {
         const bool vertical = BendAngleZ[i] != 0;
         const double theta = vertical ? BendAngleZOf(i) : BendAngleXOf(i);
@@ -137,21 +172,18 @@ private:
         if (theta == 0 || L == 0) return Drift(i, e, ". Bend without a radius replaced by a drift space.");
         const double t3 = vertical ? theta : -theta;
         const std::string rho = S(1000 * L / t3, 12, 4);
-        const bool gap = HalfGap[i] != 0 && FringeInt[i] != 0;
-        if (gap)
-            Line(i, e, 4, 9, {S(-EdgeAngle1[i] * ToDeg, 12, 4), rho, S(2000 * HalfGap[i], 12, 9), S(0.45, 12, 9),
-                              S(2.8, 12, 9)});
-        else
-            Line(i, e, 4, 9, {S(-EdgeAngle1[i] * ToDeg, 12, 4), rho, "0.0", "0.0", "0.0"});
-        ++x_;
+        const bool fringe = HalfGap[i] != 0 && FringeInt[i] != 0;
+        const std::string gap = S(2000 * HalfGap[i], 12, 9), k1 = S(FringeInt[i], 12, 9),
+                          k2 = fringe ? S(2.8, 12, 9) : "0.0";
         const double r = L / theta;
-        Line(i, e + 1, 3, 8, {S(t3 * ToDeg, 12, 4), rho, S(r * r * QuadKOf(i), 12, 8), vertical ? "1" : "0"});
-        ++x_;
-        if (gap)
-            Line(i, e + 2, 3, 9, {S(-EdgeAngle2[i] * ToDeg, 12, 4), rho, S(2000 * HalfGap[i], 12, 4), S(0.45, 12, 6),
-                                  S(2.8, 12, 6)});
-        else
-            Line(i, e + 2, 3, 9, {S(-EdgeAngle2[i] * ToDeg, 12, 4), rho, "0.0", "0.0", "0.0"});
+        const double n = r * r * QuadKOf(i);
+        Rolled(i, e, [&](int first, int w) {
+            Line(i, first, w, 9, {S(-EdgeAngle1[i] * ToDeg, 12, 4), rho, gap, k1, k2});
+            ++x_;
+            Line(i, first + 1, 3, 8, {S(t3 * ToDeg, 12, 4), rho, S(n, 12, 8), vertical ? "1" : "0"});
+            ++x_;
+            Line(i, first + 2, 3, 9, {S(-EdgeAngle2[i] * ToDeg, 12, 4), rho, gap, k1, k2});
+        });
     }
 
     // One TRACE-3D RFQ cell for the half vane period RFQC1 or RFQC2, of its length: V/r0^2 [kV/mm2] and the
@@ -167,6 +199,9 @@ private:
         const double acc = (m * m - 1) / (m * m * BesselI0(q) + BesselI0(m * q));
         const double phase = CrestPhase(i, RFFrequencyOf(i), SyncPhase[i], AuxRFQData.Slices * L,
                                         Trace3DRfqCellTurn(UnitType[i].view()));
+        // The vanes, which TRACE-3D's cell does not hold, on a comment line before it for the reader.
+        r_.FileLines.push_back("; " + std::string(Trace3DVanesTag) + StrInt(e, 4) + "): V=" + S(V, 12, 6) +
+                               " KV A=" + S(1000 * a, 12, 6) + " MM M=" + S(m, 12, 6));
         Line(i, e, 4, 11, {S(V / (r0 * r0), 12, 6), S(V * acc, 12, 6), S(1000 * L, 12, 4), S(phase * ToDeg, 12, 4),
                            (UnitGroupCode[i] & 1) != 0 ? "1" : "0"});
     }

@@ -6,6 +6,7 @@
 #include "exchange/LoadMadX.h"
 #include "exchangeui/ExchangeDialogs.h"
 #include "platform/FormBuilder.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -58,8 +59,9 @@ void TLoadMADXDlg::Load(bool strict) {
     StrictSigns = strict;
     TMadxDecodeResult r;
     if (const int e = LoadMadxFile(path, StrictSigns, r); e != 0) {
-        // Nothing was read: the user may choose another file.
-        ShowFileError("FAULT", e, path, MaxMadxFileBytes);
+        // Nothing was taken: the user may choose another file. A file cut short is named with the line where it
+        // ends.
+        MessageBox(FileErrorTextAt(e, path, r.StopLine, MaxMadxFileBytes), "FAULT", MB_OK);
         return;
     }
     ResultCode = r.ResultCode;

@@ -7,6 +7,7 @@
 #include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/MadxConventions.h"
 #include "platform/FormBuilder.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -15,13 +16,13 @@ TTrace3DDlg::TTrace3DDlg(TComponent* owner) : TForm(owner) {
     b.Font("Arial", -12);
     b.Colour(clSilver);
     Boxes = BuildTrace3DConventionBoxes(b, false);
-    ContinueBtn = b.Button("ContinueBtn", "Load Trace3D File", {196, 524, 168, 28})
+    ContinueBtn = b.Button("ContinueBtn", "Load Trace3D File", {156, 524, 168, 28})
                       .Default()
                       .OnClick(this, &TTrace3DDlg::OnClick_Load);
     ProblemsLabel = b.Label("ProblemsLabel", "PROBLEMS AND ACTIONS:", {8, Trace3DBoxesBottom + 6, 240, 16});
     ListBox1 = b.ListBox("ListBox1", {8, Trace3DBoxesBottom + 24, 544, 116});
     Cancel = b.Button("Cancel", "Cancel", {8, 524, 140, 28}, mrCancel).Cancel().OnClick(this, &TTrace3DDlg::OnClick_Cancel);
-    OKSaveBtn = b.Button("OKSaveBtn", "OK Save File", {412, 524, 140, 28}, mrOk);
+    OKSaveBtn = b.Button("OKSaveBtn", "OK - Return to Main Window", {332, 524, 220, 28}, mrOk);
     b.At(MadxDialogLeft(), MadxDialogTop());
     OpenDialog1 = new TOpenDialog(this);
     OpenDialog1->SetName("OpenDialog1");
@@ -47,8 +48,9 @@ void TTrace3DDlg::OnClick_Load(TObject*) {
     }
     TTrace3DDecodeResult r;
     if (const int e = LoadTrace3DFile(path, r); e != 0) {
-        // Nothing was read and the lattice is as it was: the user may choose another file.
-        ShowFileError("FAULT", e, path, MaxTrace3DFileBytes);
+        // Nothing was taken and the lattice is as it was: the user may choose another file. A file cut short
+        // is named with the line where it ends.
+        MessageBox(FileErrorTextAt(e, path, r.StopLine, MaxTrace3DFileBytes), "FAULT", MB_OK);
         return;
     }
     if (!r.Refused) ResultCode = Trace3DDecoded;

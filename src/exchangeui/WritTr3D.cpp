@@ -28,7 +28,8 @@ TTrace3D_Dlg::TTrace3D_Dlg(TComponent* owner) : TForm(owner) {
     b.At(MadxDialogLeft(), MadxDialogTop());
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->SetName("SaveDialog1");
-    SaveDialog1->Title = "Save MAD lattice file";
+    SaveDialog1->Title = "Save TRACE-3D lattice file";
+    SaveDialog1->DefaultExt = "t3d";
     SaveDialog1->Filter = "Trace-3D files (*.t3d)|*.T3D|All files (*.*)|*.*";
     SaveDialog1->Options |= ofOverwritePrompt;
     OnCreate = [this](TObject* s) { OnCreate_Write(s); };

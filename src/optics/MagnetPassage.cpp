@@ -82,8 +82,39 @@ TDual hypot(const TDual& a, const TDual& b) {
     return r;
 }
 
-double Value(double x) { return x; }
-double Value(const TDual& x) { return x.v; }
+// PassLanes numbers side by side, one for each particle of a passage's lanes.
+struct TLanes {
+    double v[PassLanes];
+    TLanes() = default;
+    TLanes(double x) {  // the same in every lane
+        for (double& e : v) e = x;
+    }
+};
+
+template <class F>
+TLanes EachLane(F f) {
+    TLanes r;
+    for (int j = 0; j < PassLanes; ++j) r.v[j] = f(j);
+    return r;
+}
+
+TLanes operator+(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] + b.v[j]; }); }
+TLanes operator-(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] - b.v[j]; }); }
+TLanes operator-(const TLanes& a) { return EachLane([&](int j) { return -a.v[j]; }); }
+TLanes operator*(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] * b.v[j]; }); }
+TLanes operator/(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] / b.v[j]; }); }
+TLanes& operator+=(TLanes& a, const TLanes& b) { return a = a + b; }
+TLanes& operator-=(TLanes& a, const TLanes& b) { return a = a - b; }
+TLanes sqrt(const TLanes& a) { return EachLane([&](int j) { return std::sqrt(a.v[j]); }); }
+TLanes sin(const TLanes& a) { return EachLane([&](int j) { return std::sin(a.v[j]); }); }
+TLanes cos(const TLanes& a) { return EachLane([&](int j) { return std::cos(a.v[j]); }); }
+TLanes tan(const TLanes& a) { return EachLane([&](int j) { return std::tan(a.v[j]); }); }
+TLanes atan2(const TLanes& y, const TLanes& x) {
+    return EachLane([&](int j) { return std::atan2(y.v[j], x.v[j]); });
+}
+TLanes hypot(const TLanes& a, const TLanes& b) {
+    return EachLane([&](int j) { return std::hypot(a.v[j], b.v[j]); });
+}
 
 template <class T>
 using TState4 = std::array<T, 4>;
@@ -114,6 +145,7 @@ TState4<T> PassFlow(const TState4<T>& y, const TBodyField<T>& m) {
 // Linear defocusing of the deviations from the orbit (the derivatives of a linearisation); the orbit's own
 // passage has none.
 void AddDeviationFocus(TState4<double>&, const TState4<double>&, double, double) {}
+void AddDeviationFocus(TState4<TLanes>&, const TState4<TLanes>&, double, double) {}
 void AddDeviationFocus(TState4<TDual>& F, const TState4<TDual>& y, double fu, double fv) {
     for (std::size_t k = 0; k < 5; ++k) {
         F[1].d[k] += fu * y[0].d[k];
@@ -153,7 +185,7 @@ template <class T>
 void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>& y, double fu, double fv) {
     using std::atan2, std::cos, std::hypot, std::sin, std::sqrt, std::tan;
     const TBodyField<T> full{m.H, b0, k, s};
-    const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(m.L) / m.StepLength)));
+    const int steps = std::max(m.MinSteps, static_cast<int>(std::ceil(std::fabs(m.L) / m.StepLength)));
     const T ds = m.L / steps;
     if (m.H == 0) {
         for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
@@ -177,36 +209,38 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     const T hyp = hypot(w, R + y[0]);
     y[1] = ps * sin(turn) + y[1] * cos(turn);
     y[0] = (w * w + y[0] * (2 * R + y[0])) / (hyp + R);
-    // (A wedge of no width is still stepped through: its width's derivatives belong to a linearisation.)
-    y = PassStep(y, -R * turn, dipole, 0, 0);
+    // A face off the radial plane has a wedge, stepped through also where the particle's has no width: its
+    // width's derivatives belong to a linearisation.
+    if (t1 != 0) y = PassStep(y, -R * turn, dipole, 0, 0);
     GradientFaceTerms(y, k, t1);
     for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
     const double t2 = std::tan(m.E2);
     GradientFaceTerms(y, k, t2);
     // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the radial
     // plane where the path meets it, by Newton's method on the path continued straight in the curved frame (what
-    // that leaves is of third order), then one step through the dipole's wedge to it.
-    const TState4<T> flow = PassFlow(y, dipole);
+    // that leaves is of third order), then one step through the dipole's wedge to it; a face on the radial plane
+    // is met there.
     auto offset = [&](const T& u, const T& angle) {  // in the exit frame, R (cos a - 1) kept exact
         const T sh = sin(0.5 * angle);
         return u * cos(angle) - 2 * R * sh * sh;
     };
-    auto miss = [&](const T& a) {
-        const T u = y[0] + flow[0] * a, angle = m.H * a;
-        return (R + u) * sin(angle) + offset(u, angle) * t2;
-    };
-    auto missSlope = [&](const T& a) {
-        const T u = y[0] + flow[0] * a, angle = m.H * a;
-        return flow[0] * sin(angle) + (R + u) * m.H * cos(angle) +
-               (flow[0] * cos(angle) - (u + R) * m.H * sin(angle)) * t2;
-    };
-    T a = -y[0] * t2;
-    for (int it = 0; it < 4; ++it) {
-        const T g = miss(a), slope = missSlope(a);
-        if (Value(g) == 0 || Value(slope) == 0) break;
-        a -= g / slope;
+    T a = 0;
+    TState4<T> q = y;
+    if (t2 != 0) {
+        const TState4<T> flow = PassFlow(y, dipole);
+        auto miss = [&](const T& arc) {
+            const T u = y[0] + flow[0] * arc, angle = m.H * arc;
+            return (R + u) * sin(angle) + offset(u, angle) * t2;
+        };
+        auto missSlope = [&](const T& arc) {
+            const T u = y[0] + flow[0] * arc, angle = m.H * arc;
+            return flow[0] * sin(angle) + (R + u) * m.H * cos(angle) +
+                   (flow[0] * cos(angle) - (u + R) * m.H * sin(angle)) * t2;
+        };
+        a = -y[0] * t2;
+        for (int it = 0; it < 4; ++it) a -= miss(a) / missSlope(a);
+        q = PassStep(y, a, dipole, 0, 0);
     }
-    const TState4<T> q = PassStep(y, a, dipole, 0, 0);
     const T angle = m.H * a, pq = sqrt(1 - q[1] * q[1] - q[3] * q[3]);
     const T along = (R + q[0]) * sin(angle);
     y = {offset(q[0], angle), q[1] * cos(angle) - pq * sin(angle), q[2], q[3]};
@@ -229,6 +263,18 @@ void ExtendByDrifts(double m[2][2], double l0, double l) {
 }  // namespace
 
 void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, y, 0, 0); }
+
+void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLanes]) const {
+    TState4<TLanes> s;
+    TLanes b;
+    for (int j = 0; j < PassLanes; ++j) {
+        for (int m = 0; m < 4; ++m) s[static_cast<std::size_t>(m)].v[j] = y[m][j];
+        b.v[j] = b0[j];
+    }
+    Pass<TLanes>(*this, b, TLanes(K), TLanes(S), s, 0, 0);
+    for (int j = 0; j < PassLanes; ++j)
+        for (int m = 0; m < 4; ++m) y[m][j] = s[static_cast<std::size_t>(m)].v[j];
+}
 
 TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV) {
     const double focus = std::max({1.0, std::fabs(m.K), m.H * m.H, std::fabs(focusU), std::fabs(focusV)});

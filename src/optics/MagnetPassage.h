@@ -12,6 +12,9 @@ namespace latticor {
 // v of the other plane, with their momenta in units of the particle's own momentum.
 using TMagnetState = std::array<double, 4>;
 
+// Particles that a passage takes side by side, so that their steps overlap.
+constexpr int PassLanes = 4;
+
 // A magnet seen by one particle. Its body is the sector between the radial planes at its ends, with the
 // mid-plane field b(u) = B0 - K u - S u^2 / 2 on the arcs of its frame (in units of the particle's rigidity,
 // [1/m], [1/m^2], [1/m^3]). A bend (H > 0) has pole faces: its dipole field ends at the face planes, which the
@@ -25,11 +28,16 @@ struct TMagnetPass {
     double B0 = 0, K = 0, S = 0;
     double E1 = 0, E2 = 0;            // pole-face angles [rad]
     double Fringe1 = 0, Fringe2 = 0;  // fringe corrections psi [rad]
-    // Steps of the body's integration at most this long [m]; halving them changes an orbit by below 1e-12 m.
+    // Steps of the body's integration at most this long [m], and at least MinSteps of them; halving them
+    // changes an orbit by below 1e-12 m.
     double StepLength = 0.05;
+    int MinSteps = 4;
 
     // From the straight frame's plane at the magnet's entrance (the radial plane) to the one at its exit.
     void Move(TMagnetState& y) const;
+    // PassLanes particles side by side, y[m][j] the coordinate m of particle j and b0[j] its dipole field (K and
+    // S are the same for all), each moved as Move moves it alone.
+    void MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLanes]) const;
 };
 
 // The first-order map of a magnet about an orbit, in the orbit's own frames: offsets normal to the orbit and

@@ -25,7 +25,7 @@ int RebuildNormalPrecision(TMapTurnState& s) {
     OffMomentumMatrices(status, s.MapElement, s.StepDpP);
     if (status != 1) return MapTurnOffMomentumFailed;
     int map = s.MapElement;
-    BuildReducedLattice(map);
+    BuildReducedLattice(map, s.StepDpP != 0);
     if (map == -1) return MapTurnNoRoom;
     status = 1;
     RestoreNominalMatrices(status, 1);
@@ -37,10 +37,11 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 // Each reduced row moves the particles by its unit's step, as the tracker takes it (non-linear kicks and
 // coupling on, no random scattering, no misalignments), loaded once per rebuild. A row that copies one slice
 // of an RF element tracked exactly integrates that slice of the lattice's element, at the reference momenta
-// and phases of the lattice.
-void LoadReducedRows(std::vector<TUnitStep>& rows) {
+// and phases of the lattice. Rows built in normal precision for a momentum deviation integrate their magnets
+// for it.
+void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
-    const TTrackSwitches switches{true, true, true, true, false};
+    const TTrackSwitches switches{true, true, true, true, false, false, !s.HighPrecision && s.MatrixDpP != 0};
     for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
         TUnitStep& row = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
         row.Load(k, switches);
@@ -89,7 +90,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
         const bool multiTurn = MultiTurn;
         MultiTurn = false;  // the reduced rows stand behind the lattice, not on a later turn
         std::vector<TUnitStep> rows;
-        LoadReducedRows(rows);
+        LoadReducedRows(rows, s);
         const auto coordinates = [](int i) {
             return std::array<double, 4>{ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1],
                                          ParticleZ[2 * i]};
@@ -136,7 +137,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                         return status;
                     }
                     s.MatrixDpP = s.StepDpP;
-                    LoadReducedRows(rows);
+                    LoadReducedRows(rows, s);
                 }
                 b.Index[b.N++] = p;
             }

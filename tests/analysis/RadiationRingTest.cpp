@@ -13,7 +13,6 @@
 #include "analysis/CalcOptionDlgs.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
-#include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
@@ -109,13 +108,7 @@ protected:
         BeamIonConfirmed = true;
         KinEnergy[1] = (Gamma - 1) * ElectronMass;
         ParticleKinematics(KinEnergy[1], Momentum[1], true);
-        CountUnits();
-        ScanLatticeContents();
-        // The energy along the ring, as reading the lattice leaves it.
-        int status = 1;
-        EnergyProfile(status, true);
-        ASSERT_EQ(status, 1);
-        Main_Window->UpdateMenus();
+        ASSERT_NO_FATAL_FAILURE(AfterLatticeChange());
         ASSERT_TRUE(RFPresent);
         for (int i = 1; i <= UnitCount; ++i)
             if (UnitType[i] == "SBEND") rho_ = UnitLength[i] / BendAngleX[i];

@@ -10,7 +10,9 @@
 #include "core/Globals.h"
 #include "exchange/MadxStatements.h"
 #include "optics/ElementMatrices.h"
+#include "optics/SigmaMatrices.h"
 #include "optics/Survey.h"
+#include "optics/TengEdwards.h"
 #include "optics/TwissPropagation.h"
 #include "support/PeriodicRing.h"
 
@@ -71,6 +73,30 @@ bool AnalyseLineOptics(double betaX, double alphaX, double betaZ, double alphaZ,
 void Survey() {
     int status = 0;
     LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
+}
+
+void PutUnit(int i, const char* name, const char* type, double length, bool normalised) {
+    CopyUnitRow(i, 0);
+    UnitName[i] = name;
+    UnitType[i] = type;
+    UnitLength[i] = length;
+    NormalisedDef[i] = normalised;
+}
+
+bool AnalyseRolledRing(bool coupled) {
+    Survey();
+    if (!coupled) {
+        if (!AnalyseRingOptics()) return false;
+    } else {
+        if (!ComputeMatrices()) return false;
+        WorkingWindow = "ring";
+        ClosedRing = true;
+        int status = 0, failedAt = 0;
+        TengEdwardsRing(status, failedAt);
+        if (status != 1 || !PeriodicCoupledDispersion()) return false;
+    }
+    GammaTransition = MomentumCompaction();
+    return true;
 }
 
 TUnitRow RowOf(int i) {

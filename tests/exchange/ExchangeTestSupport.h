@@ -24,6 +24,10 @@ struct TScannedStatement {
 };
 std::vector<TScannedStatement> ScannedStatements(std::string_view text, std::vector<std::string>& messages);
 
+// Row i becomes a cleared row holding a unit of the given name, type key and length [m], its strengths in the
+// normalised form or as fields.
+void PutUnit(int i, const char* name, const char* type, double length, bool normalised = true);
+
 // Units 1..n become `times` copies of units 1..n in a row (the user's repetition in the Edit Window);
 // UnitCount is n x times and the rows behind are cleared.
 void RepeatUnits(int n, int times);
@@ -36,6 +40,10 @@ bool AnalyseRingOptics();
 bool AnalyseLineOptics(double betaX, double alphaX, double betaZ, double alphaZ, double dispX, double dispPrimeX);
 // Survey from the origin along +X.
 void Survey();
+// A ring, rolled units and all, analysed as the ring window does after the survey: uncoupled, or through its
+// normal modes (TuneMode1, TuneMode2) and their coupled dispersion; the transition gamma stored as the ring
+// command stores it. False when the ring has no periodic solution.
+bool AnalyseRolledRing(bool coupled);
 
 // Every lattice-row field the exchange reads or writes, of units 1..n.
 struct TUnitRow {

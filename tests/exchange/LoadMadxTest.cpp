@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "ExchangeTestSupport.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/NumberText.h"
+#include "platform/FileAccess.h"
 
 namespace latticor::testing {
 namespace {
@@ -506,6 +510,54 @@ TEST_F(LoadMadxTest, FileThatCannotBeReadLeavesEverything) {
     EXPECT_EQ(LatticeName.str(), "lines");
     EXPECT_EQ(r.ResultCode, MadxDecoded);
     EXPECT_EQ(MadxLatticeNameOf("/a/b/c/very_long_lattice_file_name.seq.madx"), "very_long_lattice_file_name.seq");
+}
+
+// Every MAD-X statement ends with ";": a file cut inside its last statement (a number cut short, a LINE that
+// lost its last members) is refused, naming its last line, with every table as it was; a cut that leaves whole
+// statements reads them (a file without its LINE then says so), and the last ";" needs no line end behind it.
+TEST_F(LoadMadxTest, AFileCutInsideItsLastStatementIsRefusedWithItsLastLine) {
+    namespace fs = std::filesystem;
+    const std::string whole = "beam, particle=electron, energy=3;\nqf: quadrupole, l=0.4, k1=0.625;\n"
+                              "ring: line=(qf, qf, qf);\nreturn;";
+    UserTitle = "before";
+    const double mass = RestMass;
+    int line = 1;
+    for (std::size_t cut = 0; cut <= whole.size(); ++cut) {
+        if (cut > 0 && whole[cut - 1] == '\n') ++line;
+        const std::string text = whole.substr(0, cut);
+        SCOPED_TRACE("cut after byte " + std::to_string(cut));
+        ResetAllTables();
+        UserTitle = "before";
+        const TMadxDecodeResult r = DecodeText(text, false);
+        const std::string rest = Trim(text);
+        if (rest.empty() || rest.ends_with(';')) {
+            EXPECT_EQ(r.Status, 0);
+            continue;
+        }
+        EXPECT_TRUE(r.Refused);
+        EXPECT_EQ(r.Status, StatusFileEndsEarly);
+        EXPECT_EQ(r.StopLine, text.ends_with('\n') ? line - 1 : line);
+        EXPECT_EQ(r.ResultCode, MadxNoElements);
+        EXPECT_EQ(UnitCount, 0);
+        EXPECT_TRUE(RowsCleared(1, 6));
+        EXPECT_EQ(RestMass, mass) << "the beam as it was";
+        EXPECT_EQ(UserTitle.str(), "before");
+    }
+    ResetAllTables();
+    EXPECT_EQ(DecodeText(whole, false).ResultCode, MadxDecoded);
+    EXPECT_EQ(UnitCount, 3) << "the three members of the line";
+
+    // Through the file: the gradient 0.625 cut to 0.6 in a file whose last statement is the element.
+    ResetAllTables();
+    const fs::path file = fs::temp_directory_path() / "latticor-madx-cut.madx";
+    std::ofstream(file, std::ios::binary) << "ring: line=(qf);\nqf: quadrupole, l=0.4, k1=0.6";
+    LatticeName = "before";
+    TMadxDecodeResult r;
+    EXPECT_EQ(LoadMadxFile(file.string(), false, r), StatusFileEndsEarly);
+    EXPECT_EQ(r.StopLine, 2);
+    EXPECT_EQ(LatticeName.str(), "before");
+    EXPECT_EQ(UnitCount, 0);
+    fs::remove(file);
 }
 
 }  // namespace

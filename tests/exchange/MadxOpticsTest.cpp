@@ -219,25 +219,6 @@ TRadiation RadiationNow() {
     return r;
 }
 
-// A ring of MAD-X bends rolled about their axes, decoded and analysed as the ring window does: uncoupled, or
-// through its normal modes and their coupled dispersion. The transition gamma is stored as the ring command
-// stores it.
-bool AnalyseRolledRing(bool coupled) {
-    Survey();
-    if (!coupled) {
-        if (!AnalyseRingOptics()) return false;
-    } else {
-        if (!ComputeMatrices()) return false;
-        WorkingWindow = "ring";
-        ClosedRing = true;
-        int status = 0, failedAt = 0;
-        TengEdwardsRing(status, failedAt);
-        if (status != 1 || !PeriodicCoupledDispersion()) return false;
-    }
-    GammaTransition = MomentumCompaction();
-    return true;
-}
-
 // The program's own form of MAD-X's vertical bends (horizontal bends turned up by a roll of pi/2): a vertical
 // angle of the opposite sign, which gives the same R36 > 0, and no roll.
 int TurnVerticalBendsUpright() {

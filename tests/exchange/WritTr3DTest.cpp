@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ExchangeTestSupport.h"
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Accessors.h"
@@ -29,21 +30,14 @@ namespace fs = std::filesystem;
 
 constexpr double Deg = std::numbers::pi / 180;
 
-void Unit(int i, const char* name, const char* type, double length, bool normalised = true) {
-    CopyUnitRow(i, 0);
-    UnitName[i] = name;
-    UnitType[i] = type;
-    UnitLength[i] = length;
-    NormalisedDef[i] = normalised;
-}
-
-// The element lines of a built file: those between "; TRANSPORT SYSTEM" and "; CONTROL AND GRAPH PARAMETERS".
-std::vector<std::string> ElementLines(const TTrace3DFileResult& r) {
+// The element lines of a built file: those between "; TRANSPORT SYSTEM" and "; CONTROL AND GRAPH PARAMETERS",
+// without the comment lines among them; with comments, those too.
+std::vector<std::string> ElementLines(const TTrace3DFileResult& r, bool comments = false) {
     std::vector<std::string> e;
     bool in = false;
     for (const std::string& l : r.FileLines) {
         if (l == "; CONTROL AND GRAPH PARAMETERS") in = false;
-        if (in) e.push_back(l);
+        if (in && (comments || !l.starts_with(";"))) e.push_back(l);
         if (l == "; TRANSPORT SYSTEM") in = true;
     }
     return e;
@@ -122,25 +116,26 @@ struct TElementCase {
 
 TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
     const std::vector<TElementCase> cases = {
-        {"drift", [] { Unit(1, "D1", "DRIFT", 2); UnitCount = 1; },
+        {"drift", [] { PutUnit(1, "D1", "DRIFT", 2); UnitCount = 1; },
          {"CMT(   1)=' D1 ' NT(   1)=1 A(1,   1)=   2000.0000"}, {}, 1},
         {"horizontal bend without gap, then a drift",
          [] {
-             Unit(1, "B", "SBEND", 1);
+             PutUnit(1, "B", "SBEND", 1);
              BendAngleX[1] = 0.1;
-             Unit(2, "D", "DRIFT", 0.5);
+             PutUnit(2, "D", "DRIFT", 0.5);
              UnitCount = 2;
          },
-         {"CMT(   1)=' B ' NT(   1)=9 A(1,   1)=      0.0000 A(2,   1)= -10000.0000 A(3,   1)=0.0 A(4,   1)=0.0 "
-          "A(5,   1)=0.0",
-          "CMT(  2)=' B ' NT(  2)=8 A(1,  2)=     -5.7296 A(2,  2)= -10000.0000 A(3,  2)=  0.00000000 A(4,  2)=0",
-          "CMT(  3)=' B ' NT(  3)=9 A(1,  3)=      0.0000 A(2,  3)= -10000.0000 A(3,  3)=0.0 A(4,  3)=0.0 "
-          "A(5,  3)=0.0",
+         // The cleared row's half gap of 0.1 m, no fringe field; the angle in degrees to 15 digits.
+         {"CMT(   1)=' B ' NT(   1)=9 A(1,   1)=      0.0000 A(2,   1)= -10000.0000 A(3,   1)=         200 "
+          "A(4,   1)= 0.000000000 A(5,   1)=0.0",
+          "CMT(  2)=' B ' NT(  2)=8 A(1,  2)=-5.72957795130823 A(2,  2)= -10000.0000 A(3,  2)=  0.00000000 A(4,  2)=0",
+          "CMT(  3)=' B ' NT(  3)=9 A(1,  3)=      0.0000 A(2,  3)= -10000.0000 A(3,  3)=         200 "
+          "A(4,  3)= 0.000000000 A(5,  3)=0.0",
           "CMT(   4)=' D ' NT(   4)=1 A(1,   4)=    500.0000"},
          {}, 4},
         {"vertical bend with gap and edges: the angle keeps its sign",
          [] {
-             Unit(1, "V", "SBEND", 1);
+             PutUnit(1, "V", "SBEND", 1);
              BendAngleZ[1] = 0.1;
              QuadK[1] = 0.02;
              EdgeAngle1[1] = 0.05;
@@ -149,19 +144,20 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
              FringeInt[1] = 0.5;
              UnitCount = 1;
          },
-         {"CMT(   1)=' V ' NT(   1)=9 A(1,   1)=     -2.8648 A(2,   1)=  10000.0000 A(3,   1)=50.000000000 "
-          "A(4,   1)= 0.450000000 A(5,   1)= 2.800000000",
-          "CMT(  2)=' V ' NT(  2)=8 A(1,  2)=      5.7296 A(2,  2)=  10000.0000 A(3,  2)=  2.00000000 A(4,  2)=1",
-          "CMT(  3)=' V ' NT(  3)=9 A(1,  3)=      2.8648 A(2,  3)=  10000.0000 A(3,  3)=     50.0000 "
-          "A(4,  3)=    0.450000 A(5,  3)=    2.800000"},
+         // The faces carry the full gap and the fringe integral as TRACE-3D's first fringe factor.
+         {"CMT(   1)=' V ' NT(   1)=9 A(1,   1)=-2.86478897565412 A(2,   1)=  10000.0000 A(3,   1)=50.000000000 "
+          "A(4,   1)= 0.500000000 A(5,   1)= 2.800000000",
+          "CMT(  2)=' V ' NT(  2)=8 A(1,  2)=5.72957795130823 A(2,  2)=  10000.0000 A(3,  2)=  2.00000000 A(4,  2)=1",
+          "CMT(  3)=' V ' NT(  3)=9 A(1,  3)=2.86478897565412 A(2,  3)=  10000.0000 A(3,  3)=50.000000000 "
+          "A(4,  3)= 0.500000000 A(5,  3)= 2.800000000"},
          {}, 3},
-        {"focusing quadrupole", [] { Unit(1, "QF", "QUADR", 0.5, false); QuadK[1] = -10; UnitCount = 1; },
+        {"focusing quadrupole", [] { PutUnit(1, "QF", "QUADR", 0.5, false); QuadK[1] = -10; UnitCount = 1; },
          {"CMT(   1)=' QF ' NT(   1)=3 A(1,   1)=   10.000000 A(2,   1)=    500.0000"}, {}, 1},
-        {"thin lens", [] { Unit(1, "TL", "THINQ", 0); ThinQuadKL[1] = 0.4; UnitCount = 1; },
+        {"thin lens", [] { PutUnit(1, "TL", "THINQ", 0); ThinQuadKL[1] = 0.4; UnitCount = 1; },
          {"CMT(   1)=' TL ' NT(   1)=2 A(1,   1)=  -2500.0000 A(2,   1)=   2500.0000"}, {}, 1},
         {"solenoid with a free end",
          [] {
-             Unit(1, "S", "SOLEN", 0.3, false);
+             PutUnit(1, "S", "SOLEN", 0.3, false);
              SolenoidK[1] = 0.15;
              SolenoidEnd2[1] = 1;
              UnitCount = 1;
@@ -171,18 +167,19 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
         // An entry phase of -30 degrees for 1 GeV protons: the phase advances by 13.7233 degrees to the centre.
         {"cavity",
          [] {
-             Unit(1, "C", "RFCAV", 0.1, false);
+             PutUnit(1, "C", "RFCAV", 0.1, false);
              RFVoltage[1] = 200;
              RFFrequency[1] = 200;
              SyncPhase[1] = -30 * Deg;
              UnitCount = 1;
          },
-         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=   -106.2766"}, {}, 1},
+         {"CMT(   1)=' C ' NT(   1)=12 A(1,   1)=    2.000000 A(2,   1)=    100.0000 A(3,   1)=-106.276622322424"}, {},
+         1},
         {"skew quadrupole, then a drift",
          [] {
-             Unit(1, "SQ", "SKEWQ", 0.2, false);
+             PutUnit(1, "SQ", "SKEWQ", 0.2, false);
              SkewQuadK[1] = 2;
-             Unit(2, "D", "DRIFT", 1);
+             PutUnit(2, "D", "DRIFT", 1);
              UnitCount = 2;
          },
          {"CMT(   1)=' SQ ' NT(   1)=15 A(1,   1)=45 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0",
@@ -190,14 +187,14 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
           "CMT(  3)=' SQ ' NT(  3)=15 A(1,  3)=-45 A(2,  3)=1 A(3,  3)=0 A(4,  3)=0",
           "CMT(   4)=' D ' NT(   4)=1 A(1,   4)=   1000.0000"},
          {}, 4},
-        {"rotation", [] { Unit(1, "R", "ROTPL", 0); RollAngle[1] = 12.5 * Deg; UnitCount = 1; },
+        {"rotation", [] { PutUnit(1, "R", "ROTPL", 0); RollAngle[1] = 12.5 * Deg; UnitCount = 1; },
          {"CMT(   1)=' R ' NT(   1)=15 A(1,   1)=     12.5000 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0"}, {}, 1},
         {"units replaced by drifts",
          [] {
-             Unit(1, "SC", "SCATR", 0.01);
-             Unit(2, "R3", "RFQC3", 0.02);
-             Unit(3, "EQ", "EQUAD", 0.03);
-             Unit(4, "", "", 0.04);
+             PutUnit(1, "SC", "SCATR", 0.01);
+             PutUnit(2, "R3", "RFQC3", 0.02);
+             PutUnit(3, "EQ", "EQUAD", 0.03);
+             PutUnit(4, "", "", 0.04);
              UnitCount = 4;
          },
          {"CMT(   1)=' SC ' NT(   1)=1 A(1,   1)=     10.0000", "CMT(   2)=' R3 ' NT(   2)=1 A(1,   2)=     20.0000",
@@ -207,14 +204,14 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          4},
         {"units that would divide by zero are written as drifts",
          [] {
-             Unit(1, "B0", "SBEND", 0.7);
-             Unit(2, "T0", "THINQ", 0);
-             Unit(3, "C0", "RFCAV", 0, false);
+             PutUnit(1, "B0", "SBEND", 0.7);
+             PutUnit(2, "T0", "THINQ", 0);
+             PutUnit(3, "C0", "RFCAV", 0, false);
              RFVoltage[3] = 100;
              RFFrequency[3] = 200;
-             Unit(4, "Q0", "RFQC1", 0.05);
+             PutUnit(4, "Q0", "RFQC1", 0.05);
              HalfGap[4] = 0;
-             Unit(5, "Q0", "RFQC2", 0.05);
+             PutUnit(5, "Q0", "RFQC2", 0.05);
              HalfGap[5] = 0;
              UnitCount = 5;
          },
@@ -228,8 +225,66 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
           "   4. RFQ cell of zero aperture or length replaced by a drift space.",
           "   5. RFQ cell of zero aperture or length replaced by a drift space."},
          5},
-        {"a quote in a name", [] { Unit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
-         {"CMT(   1)=' D`1 ' NT(   1)=1 A(1,   1)=   1000.0000"}, {}, 1},
+        {"a quote in a name, doubled as Fortran quotes it", [] { PutUnit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
+         {"CMT(   1)=' D''1 ' NT(   1)=1 A(1,   1)=   1000.0000"}, {}, 1},
+        // A rolled unit between a rotation by its roll and one back, its own elements numbered between them.
+        {"rolled quadrupole, then a drift",
+         [] {
+             PutUnit(1, "QR", "QUADR", 0.5, false);
+             QuadK[1] = -10;
+             RollAngle[1] = 0.25 * Deg;
+             PutUnit(2, "D", "DRIFT", 1);
+             UnitCount = 2;
+         },
+         {"CMT(   1)=' QR ' NT(   1)=15 A(1,   1)=      0.2500 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0",
+          "CMT(  2)=' QR ' NT(  2)=3 A(1,  2)=   10.000000 A(2,  2)=    500.0000",
+          "CMT(  3)=' QR ' NT(  3)=15 A(1,  3)=     -0.2500 A(2,  3)=1 A(3,  3)=0 A(4,  3)=0",
+          "CMT(   4)=' D ' NT(   4)=1 A(1,   4)=   1000.0000"},
+         {}, 4},
+        {"rolled thin lens, skew quadrupole and bend",
+         [] {
+             PutUnit(1, "TL", "THINQ", 0);
+             ThinQuadKL[1] = 0.4;
+             RollAngle[1] = -30 * Deg;
+             PutUnit(2, "SQ", "SKEWQ", 0.2, false);
+             SkewQuadK[2] = 2;
+             RollAngle[2] = 10 * Deg;
+             PutUnit(3, "B", "SBEND", 1);
+             BendAngleX[3] = 0.1;
+             HalfGap[3] = 0;
+             RollAngle[3] = 90 * Deg;
+             UnitCount = 3;
+         },
+         {"CMT(   1)=' TL ' NT(   1)=15 A(1,   1)=    -30.0000 A(2,   1)=1 A(3,   1)=0 A(4,   1)=0",
+          "CMT(  2)=' TL ' NT(  2)=2 A(1,  2)=  -2500.0000 A(2,  2)=   2500.0000",
+          "CMT(  3)=' TL ' NT(  3)=15 A(1,  3)=     30.0000 A(2,  3)=1 A(3,  3)=0 A(4,  3)=0",
+          "CMT(   4)=' SQ ' NT(   4)=15 A(1,   4)=     10.0000 A(2,   4)=1 A(3,   4)=0 A(4,   4)=0",
+          "CMT(  5)=' SQ ' NT(  5)=15 A(1,  5)=45 A(2,  5)=1 A(3,  5)=0 A(4,  5)=0",
+          "CMT(  6)=' SQ ' NT(  6)=3 A(1,  6)=   -2.000000 A(2,  6)=    200.0000",
+          "CMT(  7)=' SQ ' NT(  7)=15 A(1,  7)=-45 A(2,  7)=1 A(3,  7)=0 A(4,  7)=0",
+          "CMT(  8)=' SQ ' NT(  8)=15 A(1,  8)=    -10.0000 A(2,  8)=1 A(3,  8)=0 A(4,  8)=0",
+          "CMT(   9)=' B ' NT(   9)=15 A(1,   9)=     90.0000 A(2,   9)=1 A(3,   9)=0 A(4,   9)=0",
+          "CMT( 10)=' B ' NT( 10)=9 A(1, 10)=      0.0000 A(2, 10)= -10000.0000 A(3, 10)= 0.000000000 "
+          "A(4, 10)= 0.000000000 A(5, 10)=0.0",
+          "CMT( 11)=' B ' NT( 11)=8 A(1, 11)=-5.72957795130823 A(2, 11)= -10000.0000 A(3, 11)=  0.00000000 "
+          "A(4, 11)=0",
+          "CMT( 12)=' B ' NT( 12)=9 A(1, 12)=      0.0000 A(2, 12)= -10000.0000 A(3, 12)= 0.000000000 "
+          "A(4, 12)= 0.000000000 A(5, 12)=0.0",
+          "CMT( 13)=' B ' NT( 13)=15 A(1, 13)=    -90.0000 A(2, 13)=1 A(3, 13)=0 A(4, 13)=0"},
+         {}, 13},
+        // A roll that does not act on the unit as written (a drift, a solenoid with round ends) needs no rotation.
+        {"rolled drift and round-ended solenoid",
+         [] {
+             PutUnit(1, "D", "DRIFT", 1);
+             RollAngle[1] = 0.3;
+             PutUnit(2, "S", "SOLEN", 0.3, false);
+             SolenoidK[2] = 0.15;
+             RollAngle[2] = 0.3;
+             UnitCount = 2;
+         },
+         {"CMT(   1)=' D ' NT(   1)=1 A(1,   1)=   1000.0000",
+          "CMT(   2)=' S ' NT(   2)=5 A(1,   2)=   1500.0000 A(2,   2)=    300.0000"},
+         {}, 2},
     };
     for (const TElementCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,48 +310,52 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
 // acceleration terms, numbered in its place.
 TEST_F(WritTr3DTest, EachRfqHalfPeriodIsOneCell) {
     for (int i : {1, 2}) {
-        Unit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", 0.05);
+        PutUnit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", 0.05);
         HalfGap[i] = 0.005;
         VaneModulation[i] = 2;
         RFVoltage[i] = 100;
         SyncPhase[i] = -90 * Deg;
     }
-    Unit(3, "D", "DRIFT", 0.1);
+    PutUnit(3, "D", "DRIFT", 0.1);
     UnitCount = 3;
     TTrace3DFileResult r;
     Trace3DFile("00:00:00", r);
     const std::vector<std::string> lines = ElementLines(r);
     ASSERT_EQ(lines.size(), 3u);
-    const double r0 = 7.5;   // mm: 500 (a + m a)
     const double q = 2 * std::numbers::pi * 0.005 / 0.1;  // 2 pi a / Lp with Lp = 2 x 1 slice x L
     const double acc = 3 / (4 * SeriesI0(q) + SeriesI0(2 * q));
     // Without a frequency the field is static: the sine at the entrance (-90 degrees) is the cosine at -180, and
     // the second half's field has the opposite sign.
     for (int k : {1, 2}) {
         const std::string n = StrInt(k, 4);
-        const std::string head =
-            "CMT(" + n + ")=' RQ ' NT(" + n + ")=11 A(1," + n + ")=" + StrFixed(100 / (r0 * r0), 12, 6) + " A(2," + n + ")=";
+        // V/r0^2 with r0 = 500 (a + m a) = 7.5 mm: 1.777... kV/mm2 to 15 digits.
+        const std::string head = "CMT(" + n + ")=' RQ ' NT(" + n + ")=11 A(1," + n + ")=1.77777777777778 A(2," + n + ")=";
         const std::string tail = " A(3," + n + ")=     50.0000 A(4," + n + ")=" + (k == 1 ? "   -180.0000" : "      0.0000") +
                                  " A(5," + n + ")=0";
         const std::string& line = lines[std::size_t(k - 1)];
-        ASSERT_EQ(line.size(), head.size() + 12 + tail.size()) << line;
+        ASSERT_GT(line.size(), head.size() + tail.size()) << line;
         EXPECT_EQ(line.substr(0, head.size()), head);
-        EXPECT_EQ(line.substr(head.size() + 12), tail);
-        // The polynomial I0 of the kernel is good to 1.6e-7 relative, the written value to 1e-6 kV.
-        EXPECT_NEAR(std::stod(line.substr(head.size(), 12)), 100 * acc, 2e-5);
+        EXPECT_EQ(line.substr(line.size() - tail.size()), tail);
+        // The polynomial I0 of the kernel is good to 1.6e-7 relative.
+        ExpectClose(std::stod(line.substr(head.size())), 100 * acc, 2e-7, 0, "A V of half " + n);
     }
+    // The vanes, which the cell cannot hold, on a comment line before each cell.
+    const std::vector<std::string> all = ElementLines(r, true);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0], "; RFQ VANES(   1): V=  100.000000 KV A=    5.000000 MM M=    2.000000");
+    EXPECT_EQ(all[2], "; RFQ VANES(   2): V=  100.000000 KV A=    5.000000 MM M=    2.000000");
     EXPECT_EQ(lines[2], "CMT(   3)=' D ' NT(   3)=1 A(1,   3)=    100.0000");
     EXPECT_EQ(r.Elements, 3);
 }
 
-// Written and read back, every unit kind that both sides carry gives its unit again, in its place and with its
-// values to the written digits; names holding the namelist marks "&" and "$" do not hide their lines, and an
-// RFQ cell keeps its ramp bit either way.
+// Written and read back, every unit kind that both sides carry gives its unit again, in its place, under its name
+// and with its values to the 15 digits written; names holding the namelist marks "&" and "$" do not hide their
+// lines, and an RFQ cell keeps its ramp bit either way.
 TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
     for (const int ramp : {0, 1}) {
         int n = 0;
         auto unit = [&n](const char* name, const char* type, double length) {
-            Unit(++n, name, type, length);
+            PutUnit(++n, name, type, length);
             return n;
         };
         unit("D&1", "DRIFT", 1.25);
@@ -325,13 +384,13 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
         // 10 MeV protons at the entrance, and the energy profile the writer computes for them.
         ASSERT_NO_FATAL_FAILURE(ProfileFor10MeVProtons());
         struct Kept {
-            std::string Type;
+            std::string Name, Type;
             double Length, Thin, Gradient, Field, Voltage, Phase, Roll, Angle;
             int Group;
         };
         std::vector<Kept> before;
         for (int i = 1; i <= n; ++i)
-            before.push_back({Trim(UnitType[i].view()), UnitLength[i], ThinQuadKLOf(i), QuadGradientOf(i),
+            before.push_back({UnitName[i].str(), Trim(UnitType[i].view()), UnitLength[i], ThinQuadKLOf(i), QuadGradientOf(i),
                               SolenoidFieldOf(i), RFVoltage[i], SyncPhase[i], RollAngle[i], BendAngleXOf(i),
                               UnitGroupCode[i] & 1});
         TTrace3DFileResult w;
@@ -341,44 +400,36 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
 
         TTrace3DDecodeResult r;
         DecodeTrace3DFile(text, r);
-        // The bend comes back between two placeholders for its edges.
-        ASSERT_EQ(UnitCount, n + 2) << text;
-        for (int i = 1; i <= n; ++i) {
-            const int k = i < bend ? i : i + 1;
-            const Kept& b = before[std::size_t(i - 1)];
+        ASSERT_EQ(UnitCount, n) << text;
+        for (int k = 1; k <= n; ++k) {
+            const Kept& b = before[std::size_t(k - 1)];
             const std::string what = b.Type + " of ramp " + std::to_string(ramp);
+            EXPECT_EQ(UnitName[k].str(), b.Name) << what;
             EXPECT_EQ(Trim(UnitType[k].view()), b.Type) << what;
-            // The file holds lengths in mm and angles in degrees to 4 decimals, strengths to 4 to 6; the bend's
-            // length comes back as its angle times its radius.
-            EXPECT_NEAR(UnitLength[k], b.Length, 1e-5) << what;
-            EXPECT_NEAR(ThinQuadKLOf(k), b.Thin, 1e-6) << what;
-            EXPECT_NEAR(QuadGradientOf(k), b.Gradient, 1e-6) << what;
-            EXPECT_NEAR(SolenoidFieldOf(k), b.Field, 1e-5) << what;
-            EXPECT_NEAR(RollAngle[k], b.Roll, 1e-6) << what;
-            EXPECT_NEAR(BendAngleXOf(k), b.Angle, 1e-6) << what;
-            if (b.Type == "RFCAV") {
-                EXPECT_NEAR(RFVoltage[k], b.Voltage, 1e-3) << what;
-            }
-            // The reader carries the speed through an RFQ cell with TRACE-3D's gain of a cell beta lambda / 2 long,
-            // which this one is not: the speed at the second half is 4e-6 of itself from the program's.
-            if (b.Type == "RFCAV" || b.Type == "RFQC1" || (b.Type == "RFQC2" && ramp == 0)) {
-                EXPECT_NEAR(SyncPhase[k], b.Phase, 1e-6) << what;
-            } else if (b.Type == "RFQC2") {
-                EXPECT_NEAR(SyncPhase[k], b.Phase, 2e-5) << what;
-            }
+            // 15 digits in mm, degrees, T/m and gauss, and a conversion each way; the bend's length comes back as
+            // its angle times its radius.
+            constexpr double digits = 1e-14;
+            ExpectClose(UnitLength[k], b.Length, digits, 0, what);
+            ExpectClose(ThinQuadKLOf(k), b.Thin, digits, 0, what);
+            ExpectClose(QuadGradientOf(k), b.Gradient, digits, 0, what);
+            ExpectClose(SolenoidFieldOf(k), b.Field, digits, 0, what);
+            ExpectClose(RollAngle[k], b.Roll, digits, 0, what);
+            ExpectClose(BendAngleXOf(k), b.Angle, digits, 0, what);
             if (b.Type == "RFCAV" || b.Type.starts_with("RFQC")) {
+                ExpectClose(RFVoltage[k], b.Voltage, digits, 0, what);
                 EXPECT_EQ(UnitGroupCode[k] & 1, b.Group) << what;
+                // The phase converted from the speed at the unit and back: the reader integrates the cavity and
+                // the cells as the energy profile does.
+                ExpectClose(std::remainder(SyncPhase[k] - b.Phase, 2 * Pi), 0, 0, 1e-12, what + ": phase");
             }
         }
-        EXPECT_EQ(Trim(UnitType[bend].view()), "EDGE");
-        EXPECT_EQ(Trim(UnitType[bend + 2].view()), "EDGE");
     }
 }
 
 TEST_F(WritTr3DTest, RfFrequencyMessages) {
-    Unit(1, "C1", "RFCAV", 0.1, false);
+    PutUnit(1, "C1", "RFCAV", 0.1, false);
     RFVoltage[1] = 10, RFFrequency[1] = 200;
-    Unit(2, "C2", "RFCAV", 0.1, false);
+    PutUnit(2, "C2", "RFCAV", 0.1, false);
     RFVoltage[2] = 10, RFFrequency[2] = 400;
     UnitCount = 2;
     for (int i = 1; i <= 3; ++i) KinEnergy[i] = 1.0;  // the energy profile of 1 GeV protons
@@ -425,11 +476,11 @@ double CrestMinusEntry(double f, double L, double kinEnergy) {
 // and a drift between them, and a drift, for protons entering with 10 MeV; the energy profile computed.
 void BuildCavityLine(double V, double L, double f, std::initializer_list<double> phases) {
     int i = 0;
-    Unit(++i, "D", "DRIFT", 0.5);
+    PutUnit(++i, "D", "DRIFT", 0.5);
     for (const double phase : phases) {
-        Unit(++i, "C", "RFCAV", L, false);
+        PutUnit(++i, "C", "RFCAV", L, false);
         RFVoltage[i] = V, RFFrequency[i] = f, SyncPhase[i] = phase, UnitGroupCode[i] = 1;
-        Unit(++i, "D", "DRIFT", 0.5);
+        PutUnit(++i, "D", "DRIFT", 0.5);
     }
     UnitCount = i;
     ProfileFor10MeVProtons();
@@ -565,11 +616,11 @@ TEST_F(WritTr3DTest, RfqCellPhaseIsWrittenFromTheCrestAtItsCentre) {
     auto build = [&](double entry, double V) {
         ResetAllTables();
         for (int i : {1, 2}) {
-            Unit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", L, false);
+            PutUnit(i, "RQ", i == 1 ? "RFQC1" : "RFQC2", L, false);
             HalfGap[i] = 0.004, VaneModulation[i] = 1.8, RFVoltage[i] = V, RFFrequency[i] = f, UnitGroupCode[i] = 1;
             SyncPhase[i] = entry;
         }
-        Unit(3, "D", "DRIFT", 0.1);
+        PutUnit(3, "D", "DRIFT", 0.1);
         UnitCount = 3;
         ProfileFor10MeVProtons();
     };
@@ -610,14 +661,14 @@ TEST_F(WritTr3DTest, RfqCellsKeepTheLengthsGainsAndPhasesOfTheHalfPeriods) {
     const double f = 200, L = BetaOfProtons(0.010) * 299792458.0 / (f * 1e6) / 2;
     const double entries[] = {-60 * Deg, 100 * Deg, 30 * Deg, -150 * Deg};  // held until the profile runs
     auto build = [&] {
-        Unit(1, "D", "DRIFT", 0.3);
+        PutUnit(1, "D", "DRIFT", 0.3);
         for (int k = 0; k < 4; ++k) {
             const int i = 2 + k;
-            Unit(i, k % 2 == 0 ? "RQ" : "RQ2", k % 2 == 0 ? "RFQC1" : "RFQC2", L, false);
+            PutUnit(i, k % 2 == 0 ? "RQ" : "RQ2", k % 2 == 0 ? "RFQC1" : "RFQC2", L, false);
             HalfGap[i] = 0.004, VaneModulation[i] = 1.8, RFVoltage[i] = 120, RFFrequency[i] = f, UnitGroupCode[i] = 1;
             SyncPhase[i] = entries[k];
         }
-        Unit(6, "D", "DRIFT", 0.3);
+        PutUnit(6, "D", "DRIFT", 0.3);
         UnitCount = 6;
         ProfileFor10MeVProtons();
     };
@@ -708,7 +759,7 @@ TEST_F(WritTr3DTest, FortranNumbersAreReadAndOthersRefusedWithTheirLine) {
 
 // A strength that needs the beam's rigidity cannot be written without a charge: refused, no file lines.
 TEST_F(WritTr3DTest, UnconvertibleStrengthRefusesTheFile) {
-    Unit(1, "Q", "QUADR", 0.5);
+    PutUnit(1, "Q", "QUADR", 0.5);
     QuadK[1] = -1;
     ChargeState = 0;
     UnitCount = 1;

@@ -15,6 +15,7 @@
 #include "exchange/LoadMadX.h"
 #include "exchangeui/ExchangeDialogs.h"
 #include "frame/MainWindowFixture.h"
+#include "platform/FileAccess.h"
 #include "platform/Testing.h"
 
 namespace latticor::testing {
@@ -169,6 +170,30 @@ TEST_F(LoadMadXDlgTest, CancelledChoiceUnreadableFileAndOkBeforeLoading) {
     EXPECT_EQ(session_->Messages()[0].Caption, "FAULT");
     EXPECT_EQ(session_->Messages()[0].Text, "No such file or directory.\r\nFile: /nonexistent/dir/ring.madx");
     EXPECT_EQ(result, MadxDecoded);
+    EXPECT_EQ(LatticeName.str(), "lines");
+
+    // A file cut inside its last statement: FAULT with the file and its last line, and nothing taken.
+    const std::string cut = (std::filesystem::temp_directory_path() / "latticor-cut.madx").string();
+    std::ofstream(cut, std::ios::binary) << "qf: quadrupole, l=1, k1=0.5;\nring: line=(qf, q";
+    const int units = UnitCount;
+    session_->ClearMessages();
+    session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
+        session_->AnswerMessageBox(IDOK);
+        session_->AnswerFileDialog(cut);
+        Click(*d.NormBtn);
+        EXPECT_EQ(d.ModalResult(), 0) << "the dialog stays open";
+        EXPECT_TRUE(d.NormBtn->Enabled());
+        EXPECT_EQ(d.ListBox1->Items().Count(), 0);
+        Click(*d.OKLoadBtn);
+    });
+    ExecLoadMADXDlg(nullptr, result, beam);
+    std::filesystem::remove(cut);
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "FAULT");
+    EXPECT_EQ(session_->Messages()[0].Text,
+              FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + cut + "\r\nReading stopped at line 2.");
+    EXPECT_EQ(result, 2) << "nothing decoded";
+    EXPECT_EQ(UnitCount, units);
     EXPECT_EQ(LatticeName.str(), "lines");
 
     // OK before anything was loaded returns 2.

@@ -18,6 +18,7 @@
 #include "exchangeui/ExchangeDialogs.h"
 #include "exchangeui/LoadTr3D.h"
 #include "frame/MainWindowFixture.h"
+#include "platform/FileAccess.h"
 #include "platform/Testing.h"
 
 namespace latticor::testing {
@@ -64,7 +65,8 @@ protected:
         MainWindowTest::TearDown();
     }
 
-    // "Open a TRACE-3D file..." with path chosen and "OK Save File" pressed; returns the dialog's list.
+    // "Open a TRACE-3D file..." with path chosen and "OK - Return to Main Window" pressed; returns the dialog's
+    // list.
     std::vector<std::string> OpenThroughMainWindow(const std::string& path) {
         std::vector<std::string> lines;
         session_->ClearMessages();
@@ -259,7 +261,7 @@ TEST_F(Trace3DReadTest, MalformedEntriesAreListedAndTheGoodOnesRead) {
 
 // The dialog's own outcomes: a cancelled or empty choice, an unreadable file, a second load that replaces the
 // first, a file too large for the table, and a file without elements.
-// After a load the keyboard is on "OK Save File", the default button then: Enter goes on with the lattice, and so
+// After a load the keyboard is on "OK - Return to Main Window", the default button then: Enter goes on with the lattice, and so
 // do Esc and the close box; only "Cancel" gives the lattice up. Before a load, Esc gives nothing up either.
 TEST_F(Trace3DReadTest, AfterALoadEnterEscAndTheCloseBoxKeepTheLatticeAndOnlyCancelGivesItUp) {
     struct Case {
@@ -294,6 +296,9 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
         EXPECT_EQ(d.Caption(), "LOAD  AND DECODE  A TRACE-3D  FILE");
         EXPECT_EQ(d.ClientWidth(), 560);
         EXPECT_EQ(d.ClientHeight(), 560);
+        EXPECT_EQ(d.ContinueBtn->Caption(), "Load Trace3D File");
+        EXPECT_EQ(d.OKSaveBtn->Caption(), "OK - Return to Main Window") << "the dialog loads; it saves nothing";
+        EXPECT_EQ(d.Cancel->Caption(), "Cancel");
         session_->CancelFileDialog();
         Click(*d.ContinueBtn);
         EXPECT_EQ(d.ResultCode, 3);
@@ -328,12 +333,37 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     EXPECT_EQ(session_->Messages().back().Caption, "FAULT");
     EXPECT_EQ(session_->Messages().back().Text, "No such file or directory.\r\nFile: /nonexistent/dir/line.t3d");
 
+    // A file cut short (here after the quadrupole's 200 mm cut to 20, its namelist without its end): refused
+    // with the file and its last line, and the lattice of the load before stays.
+    const fs::path cut = fs::temp_directory_path() / "latticor-cut.t3d";
+    { std::ofstream(cut, std::ios::binary) << "&DATA\r\n NT(1)=1 A(1,1)=500\r\n NT(2)=3 A(1,2)=12.5 A(2,2)=20"; }
+    session_->ClearMessages();
+    session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
+        session_->AnswerFileDialog(cut.string());
+        session_->AnswerMessageBox(IDOK);
+        Click(*d.ContinueBtn);
+        EXPECT_EQ(d.ModalResult(), 0) << "the dialog stays open";
+        EXPECT_EQ(d.ResultCode, Trace3DNotLoaded);
+        EXPECT_EQ(d.ListBox1->Items().Count(), 0) << "nothing listed as loaded";
+        Click(*d.OKSaveBtn);
+    });
+    ExecTrace3DDlg(nullptr, result);
+    fs::remove(cut);
+    EXPECT_EQ(result, 2) << "nothing decoded";
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"FAULT"});
+    EXPECT_EQ(session_->Messages().back().Text,
+              FileStatusText(StatusFileEndsEarly) + "\r\nFile: " + cut.string() + "\r\nReading stopped at line 3.");
+    EXPECT_EQ(UnitCount, 3);
+    EXPECT_EQ(UnitName[1].str(), "U-6-1");
+    EXPECT_EQ(LatticeName.str(), "doublet");
+
     // More than 5001 units: listed, nothing loaded, the lattice as before the press.
     const fs::path big = fs::temp_directory_path() / "latticor-too-large.t3d";
     {
         std::ofstream out(big);
         out << "&DATA\n";
         for (int k = 1; k <= 1668; ++k) out << " NT(" << k << ")=7 A(1," << k << ")=1 A(2," << k << ")=1\n";
+        out << "&END\n";
     }
     std::vector<std::string> lines;
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {

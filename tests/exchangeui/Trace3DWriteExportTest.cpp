@@ -209,14 +209,16 @@ protected:
     }
 };
 
-// The line written from the line window and read back through the main window: every unit's matrix and the
-// product over the line as before, once the cavity's frequency, mode and group code are put back and the
-// bends' edge placeholders removed.
+// The line written from the line window and read back through the main window: every unit under its name, and
+// every unit's matrix and the product over the line as before, once the cavity's frequency, mode and group code
+// are put back.
 TEST_F(Trace3DWriteExportTest, LineWrittenAndReadBackHasTheSameMatrices) {
     ASSERT_TRUE(Start());
     BuildLine();
     OpenLineWindow();
     const int units = UnitCount;
+    std::vector<std::string> names;
+    for (int i = 1; i <= units; ++i) names.push_back(UnitName[i].str());
     std::vector<std::vector<double>> before;
     for (int i = 1; i <= units; ++i) before.push_back(MatrixOf(i));
     const std::vector<double> entryBeam = {Momentum[1], KinEnergy[1]};
@@ -231,8 +233,10 @@ TEST_F(Trace3DWriteExportTest, LineWrittenAndReadBackHasTheSameMatrices) {
         Click(*d.ContinueBtn);
         listed = ItemsOf(*d.ListBox1);
         session_->AnswerFileDialog([&](TFileDialog& f) {
+            EXPECT_EQ(f.Title, "Save TRACE-3D lattice file");
             EXPECT_TRUE(f.Options & ofOverwritePrompt) << "replacing a file is asked first";
             EXPECT_EQ(f.FilterDescription(1), "Trace-3D files (*.t3d)");
+            EXPECT_EQ(f.DefaultExt, "t3d") << "a name typed without an extension is a .t3d file";
             f.FileName = file.string();
             return true;
         });
@@ -259,18 +263,8 @@ TEST_F(Trace3DWriteExportTest, LineWrittenAndReadBackHasTheSameMatrices) {
         Click(*d.OKSaveBtn);
     });
     ASSERT_TRUE(ClickMenu(*Main_Window->OpenTrace));
-    ASSERT_EQ(UnitCount, units + 4) << "each bend between two edge placeholders";
-    for (int bend : {11, 8}) {
-        EXPECT_EQ(UnitType[bend + 1].str(), "EDGE");
-        EXPECT_EQ(UnitType[bend - 1].str(), "EDGE");
-        // Removes the placeholders on both sides of the bend at `bend`.
-        for (int gone : {bend + 1, bend - 1}) {
-            for (int k = gone; k < UnitCount; ++k) CopyUnitRow(k, k + 1);
-            CopyUnitRow(UnitCount, 0);
-            --UnitCount;
-        }
-    }
-    ASSERT_EQ(UnitCount, units);
+    ASSERT_EQ(UnitCount, units) << "each bend with its faces, no edge placeholders";
+    for (int i = 1; i <= units; ++i) EXPECT_EQ(UnitName[i].str(), names[i - 1]) << "the names of the comments";
     EXPECT_EQ(UnitType[5].str(), "RFCAV");
     RFFrequency[5] = 200, CavityMode[5] = 0, UnitGroupCode[5] = 0;
     NormalisedDef[5] = false;

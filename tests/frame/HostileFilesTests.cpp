@@ -456,10 +456,10 @@ TEST_F(HostileFilesTest, EveryReaderOfLineEndedFilesRefusesAFileCutInsideItsLast
     const std::vector<TReader> readers = Readers();
     const fs::path file = dir_ / "tail";
     for (const TReader& r : readers) {
-        // Foreign lattices, settings, notebooks and readings files are often typed by hand without a last line end.
-        if (r.Name == "MAD-X" || r.Name == "TRACE-3D" || r.Name == "settings" || r.Name == "notebook" ||
-            r.Name == "mco")
-            continue;
+        // Settings, notebooks and readings files are often typed by hand without a last line end (a MAD-X file is
+        // whole once its last statement ends with ";", a TRACE-3D file once its namelist ends, with or without a
+        // line end after it).
+        if (r.Name == "settings" || r.Name == "notebook" || r.Name == "mco") continue;
         LoadRing();
         NotebookLines = {"kept"};
         WriteAll(file, r.Sample);

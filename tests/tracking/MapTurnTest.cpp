@@ -117,7 +117,7 @@ TEST_F(MapTurnTest, ReducedTurnEqualsFullLatticeTrackingWithSextupoles) {
         ASSERT_EQ(status, OffMomentumDone);
         OrbitX[1] = start[0], OrbitX[2] = start[1], OrbitZ[1] = start[2], OrbitZ[2] = start[3];
         OrbitLong[1] = 0, OrbitLong[2] = dpp;
-        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false);
+        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false, false, dpp != 0);
         const int e = UnitCount + 1;
         const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
         const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
@@ -186,7 +186,7 @@ TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
         const int a = ExtraRowsFirst, e = ExtraRowsLast + 1;
         OrbitX[2 * a - 1] = c[0], OrbitX[2 * a] = c[1], OrbitZ[2 * a - 1] = c[2], OrbitZ[2 * a] = c[3];
         OrbitLong[2 * a - 1] = 0, OrbitLong[2 * a] = c[4];
-        TrackElements(a, e, true, true, true, true, false, false, false);
+        TrackElements(a, e, true, true, true, true, false, false, false, false, c[4] != 0);
         // the same arithmetic in the same order: equal, not only close
         EXPECT_EQ(ParticleX[1], OrbitX[2 * e - 1]);
         EXPECT_EQ(ParticleX[2], OrbitX[2 * e]);
@@ -265,7 +265,7 @@ TEST_F(MapTurnTest, ParticlesOfABlockMoveAsTheTrackerMovesEach) {
         }
         OrbitX[2 * a - 1] = c[0], OrbitX[2 * a] = c[1], OrbitZ[2 * a - 1] = c[2], OrbitZ[2 * a] = c[3];
         OrbitLong[2 * a - 1] = 0, OrbitLong[2 * a] = 1e-3;
-        TrackElements(a, e, true, true, true, true, false, false, false);
+        TrackElements(a, e, true, true, true, true, false, false, false, false, true);
         // The tracker carries only the positions past the aperture.
         const bool lost = std::fabs(OrbitX[2 * e - 1]) > 0.02 || std::fabs(OrbitZ[2 * e - 1]) > 0.02;
         beyond += lost;

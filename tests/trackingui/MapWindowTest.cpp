@@ -169,6 +169,17 @@ TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSaved
     EXPECT_EQ(lines, MaxMapPoints);
     ExpectClose(hinv, jx, 1e-9, 0, "field 9 is the horizontal invariant");
 
+    // Saved again over it: No to the question keeps the file, and the dialog opened again is cancelled.
+    const std::string written = ReadAll(file);
+    session_->AnswerFileDialog(file);
+    session_->CancelFileDialog();
+    session_->AnswerMessageBox(IDNO);
+    Press(*w, TouchL(3));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "WRITE PARTICLE COORDINATES (MAP  FILE)");
+    EXPECT_EQ(ReadAll(file), written);
+    session_->ClearMessages();
+
     // Points reads the map file back as particles of the dialog's dp/p.
     session_->AnswerModal<TPoints_Dlg>([](TPoints_Dlg& d) {
         Click(*d.RadioButton3);
