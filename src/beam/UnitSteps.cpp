@@ -18,6 +18,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/OrbitAxis.h"
 #include "core/RfSlices.h"
+#include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
 #include "optics/RFMatrices.h"
 
@@ -126,43 +127,16 @@ TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
 
 namespace {
 
-// Steps of the bend integration at most this long [m]; halving them changes an orbit by below 1e-12 m.
-constexpr double BendOrbitStepLength = 0.05;
 // Steps of the tracking's integration advance the phase by this at most [rad] in the magnet's focusing (its
 // curvature, gradient, and sextupole strength 1 cm off the axis), which keeps a strong quadrupole's step within
 // 2e-11 m of the converged one.
 constexpr double TrackingPhaseStep = 0.025;
 
-// The body's flow for (u, pu, v, pv) of W particles, momenta in units of the particle's own: the Hamiltonian
-// -(1 + h u) sqrt(1 - pu^2 - pv^2) + W(u, v) of the curved frame with the potential
-// W = int_0^u (1 + h w) b(w) dw - (1 + h u) b'(u) v^2 / 2 of the mid-plane field b(u) = h / P - K u - S u^2 / 2
-// in units of the particle's rigidity (Maxwell's equations in the curved frame to second order in v).
-template <int W>
-void BendFlow(const double (&y)[4][W], double h, const double (&hp)[W], double K, double S, double (&d)[4][W]) {
-    for (int j = 0; j < W; ++j) {
-        const double u = y[0][j], pu = y[1][j], v = y[2][j], pv = y[3][j];
-        const double p2 = pu * pu + pv * pv, ps = std::sqrt(1 - p2), f = 1 + h * u;
-        const double db = -K - S * u, ddb = -S;
-        // h ps - f b(u) as h (ps - 1) + (h - f b(u)), each part small on the orbit, so that no digits are lost.
-        const double hMinusFb = (h - hp[j]) - h * u * hp[j] + f * (K * u + 0.5 * S * u * u);
-        d[0][j] = f * pu / ps;
-        d[1][j] = -h * p2 / (ps + 1) + hMinusFb + 0.5 * (h * db + f * ddb) * v * v;
-        d[2][j] = f * pv / ps;
-        d[3][j] = f * db * v;
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // Whether the integration takes the magnet at p: a length, no roll, a straight axis, no electrostatic multipole,
 // no momentum offset of the energy profile and no space-charge focusing.
 bool IntegrableMagnet(int p) {
-    const bool straightAxis = AxisOffset[2 * p - 1] == AxisOffset[2 * p] && AxisSlope[2 * p - 1] == 0 &&
-                              AxisSlope[2 * p] == 0;
     const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    return RollAngle[p] == 0 && straightAxis && !multipole && MomentumOffset[p] == 0 && SpChKx == 0 &&
+    return RollAngle[p] == 0 && !CarriesAxisPath(p) && !multipole && MomentumOffset[p] == 0 && SpChKx == 0 &&
            SpChKz == 0 && UnitLength[p] > 0;
 }
 
@@ -195,143 +169,48 @@ bool TBendOrbitStep::Load(int p) {
     Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
     K = Vertical ? -QuadKOf(p) : QuadKOf(p);
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
-    auto fringe = [&](double e) { return 2.0 * HalfGap[p] * FringeInt[p] * H * (1.0 + 1.5 * e * e); };
     E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
-    Fringe1 = fringe(E1), Fringe2 = fringe(E2);
+    Fringe1 = BendFringeCorrection(p, H, E1), Fringe2 = BendFringeCorrection(p, H, E2);
     focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
     return true;
 }
 
-int TBendOrbitStep::Steps(double body) const {
-    if (PhaseSteps) return std::max(1, static_cast<int>(std::ceil(L * focusing_ / TrackingPhaseStep)));
-    return std::max(4, static_cast<int>(std::ceil(std::fabs(body) / BendOrbitStepLength)));
+TMagnetPass TBendOrbitStep::Passage() const {
+    TMagnetPass m;
+    m.H = H, m.L = L, m.K = K, m.S = S;
+    m.E1 = E1, m.E2 = E2, m.Fringe1 = Fringe1, m.Fringe2 = Fringe2;
+    if (PhaseSteps) {
+        m.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
+        m.MinSteps = 1;
+    }
+    return m;
 }
 
 template <int W>
 void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
-    using Lanes = double[4][W];
-    double hp[W], ps[W];
+    static_assert(W == 1 || W == PassLanes, "the passage takes one particle or its lanes");
     const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
-    Lanes y;
+    double y[4][W], b0[W];
     for (int j = 0; j < W; ++j) {
-        const double P = 1 + v[5][j];
-        hp[j] = H / P;
+        b0[j] = H / (1 + v[5][j]);
         const double n0 = std::sqrt(1 + v[1][j] * v[1][j] + v[3][j] * v[3][j]);
         y[0][j] = Sigma * v[b][j], y[1][j] = Sigma * v[b + 1][j] / n0, y[2][j] = v[o][j], y[3][j] = v[o + 1][j] / n0;
     }
-    auto field = [&](int j, double u) { return hp[j] - K * u - 0.5 * S * u * u; };
-    // One Runge-Kutta step of length ds[j] of every lane from a into r.
-    auto rk4 = [&](const Lanes& a, const double (&ds)[W], Lanes& r) {
-        Lanes k1, k2, k3, k4, t;
-        auto at = [&](const Lanes& k, double c, int j) {
-            for (int m = 0; m < 4; ++m) t[m][j] = a[m][j] + c * k[m][j];
-        };
-        BendFlow(a, H, hp, K, S, k1);
-        for (int j = 0; j < W; ++j) at(k1, ds[j] / 2, j);
-        BendFlow(t, H, hp, K, S, k2);
-        for (int j = 0; j < W; ++j) at(k2, ds[j] / 2, j);
-        BendFlow(t, H, hp, K, S, k3);
-        for (int j = 0; j < W; ++j) at(k3, ds[j], j);
-        BendFlow(t, H, hp, K, S, k4);
-        for (int m = 0; m < 4; ++m)
-            for (int j = 0; j < W; ++j)
-                r[m][j] = a[m][j] + ds[j] / 6 * (k1[m][j] + 2 * k2[m][j] + 2 * k3[m][j] + k4[m][j]);
-    };
-    auto out = [&](int j) {
-        ps[j] = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
+    TMagnetPass m = Passage();
+    if constexpr (W == 1) {
+        TMagnetState one{y[0][0], y[1][0], y[2][0], y[3][0]};
+        m.B0 = b0[0];
+        m.Move(one);
+        for (int k = 0; k < 4; ++k) y[k][0] = one[static_cast<std::size_t>(k)];
+    } else {
+        m.MoveLanes(y, b0);
+    }
+    for (int j = 0; j < W; ++j) {
+        const double ps = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
         v[b][j] = Sigma * y[0][j];
-        v[b + 1][j] = Sigma * y[1][j] / ps[j];
+        v[b + 1][j] = Sigma * y[1][j] / ps;
         v[o][j] = y[2][j];
-        v[o + 1][j] = y[3][j] / ps[j];
-    };
-    double ds[W];
-    if (H == 0) {
-        // A straight magnet: its body, without faces or frames to change.
-        const int steps = Steps(L);
-        for (int j = 0; j < W; ++j) ds[j] = L / steps;
-        for (int k = 0; k < steps; ++k) rk4(y, ds, y);
-        for (int j = 0; j < W; ++j) out(j);
-        return;
-    }
-    const double R = 1 / H;
-    // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
-    // by a drift; the field's fringe there turns the vertical plane by tan(angle of crossing) b(u) v.
-    const double t1 = std::tan(E1);
-    double body[W];
-    int steps = 0;
-    for (int j = 0; j < W; ++j) {
-        ps[j] = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
-        const double w = y[0][j] * t1 / (1 - y[1][j] / ps[j] * t1);
-        y[0][j] += y[1][j] / ps[j] * w;
-        y[2][j] += y[3][j] / ps[j] * w;
-        y[3][j] -= std::tan(E1 - Fringe1 + std::atan2(y[1][j], ps[j])) * field(j, y[0][j]) * y[2][j];
-        ps[j] = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
-        // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
-        // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation).
-        const double turn = std::atan2(w, R + y[0][j]);
-        const double hyp = std::hypot(w, R + y[0][j]);
-        y[1][j] = ps[j] * std::sin(turn) + y[1][j] * std::cos(turn);
-        y[0][j] = (w * w + y[0][j] * (2 * R + y[0][j])) / (hyp + R);
-        body[j] = L - R * turn;
-        const int n = Steps(body[j]);
-        // Lanes step together only with as many steps each (always so when the steps go by the phase).
-        if (j > 0 && n != steps) {
-            if constexpr (W > 1) {
-                for (int k = 0; k < W; ++k) {
-                    double one[6][1];
-                    for (int m = 0; m < 6; ++m) one[m][0] = v[m][k];
-                    MoveLanes<1>(one);
-                    for (int m = 0; m < 4; ++m) v[m][k] = one[m][0];
-                }
-                return;
-            }
-        }
-        steps = n;
-    }
-    for (int j = 0; j < W; ++j) ds[j] = body[j] / steps;
-    for (int k = 0; k < steps; ++k) rk4(y, ds, y);
-    // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the exit plane
-    // where the orbit meets it, by Newton's method on the orbit continued straight in the curved frame (what
-    // that leaves is of third order), then one step of the body to it.
-    const double t2 = std::tan(E2);
-    Lanes flow;
-    BendFlow(y, H, hp, K, S, flow);
-    auto offset = [&](double u, double angle) {  // in the exit frame, R (cos a - 1) kept exact
-        const double sh = std::sin(angle / 2);
-        return u * std::cos(angle) - 2 * R * sh * sh;
-    };
-    double a[W];
-    for (int j = 0; j < W; ++j) {
-        auto miss = [&](double arc) {
-            const double u = y[0][j] + flow[0][j] * arc;
-            return (R + u) * std::sin(H * arc) + offset(u, H * arc) * t2;
-        };
-        a[j] = -y[0][j] * t2;
-        for (int it = 0; it < 4; ++it) {
-            const double da = 1e-7 * (std::fabs(a[j]) + 1e-3);
-            const double g = miss(a[j]), slope = (miss(a[j] + da) - miss(a[j] - da)) / (2 * da);
-            if (g == 0 || slope == 0) break;
-            a[j] -= g / slope;
-        }
-    }
-    Lanes q;
-    rk4(y, a, q);
-    for (int j = 0; j < W; ++j) {
-        if (a[j] == 0)
-            for (int m = 0; m < 4; ++m) q[m][j] = y[m][j];
-        const double angle = H * a[j], pq = std::sqrt(1 - q[1][j] * q[1][j] - q[3][j] * q[3][j]);
-        const double along = (R + q[0][j]) * std::sin(angle);
-        y[0][j] = offset(q[0][j], angle);
-        y[1][j] = q[1][j] * std::cos(angle) - pq * std::sin(angle);
-        y[2][j] = q[2][j];
-        y[3][j] = q[3][j];
-        const double pw = q[1][j] * std::sin(angle) + pq * std::cos(angle);
-        y[3][j] -= std::tan(E2 - Fringe2 - std::atan2(y[1][j], pw)) * field(j, q[0][j]) * y[2][j];
-        // Back along the straight frame to its entrance plane.
-        ps[j] = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
-        y[0][j] -= y[1][j] / ps[j] * along;
-        y[2][j] -= y[3][j] / ps[j] * along;
-        out(j);
+        v[o + 1][j] = y[3][j] / ps;
     }
 }
 

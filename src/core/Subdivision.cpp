@@ -28,14 +28,9 @@ constexpr int WholeRowKind = 100;
 constexpr int MaxSlices = MaxUnits;  // more can never fit
 
 // A magnet that the reference orbit of a rebuilt lattice crosses off its axis holds that path as one curve over
-// its whole length (AxisOffset, AxisSlope), which slices could not share: it is not cut.
-bool CarriesOrbitPath(int i) {
-    return AxisOffset[2 * i - 1] != 0.0 || AxisOffset[2 * i] != 0.0 || AxisSlope[2 * i - 1] != 0.0 ||
-           AxisSlope[2 * i] != 0.0;
-}
-
+// its whole length (core/OrbitAxis.h), which slices could not share: it is not cut.
 bool Eligible(int i) {
-    if (UnitLength[i] == 0.0 || CarriesOrbitPath(i)) return false;
+    if (UnitLength[i] == 0.0 || CarriesAxisPath(i)) return false;
     const std::string_view t = UnitType[i].view();
     static constexpr std::string_view never[] = {"RFCAV", "RFQC1", "RFQC2", "RFQC3", "RFQC4", "RFQC5", "RFQC6",
                                                  "RFQC7", "RFQC8", "SCATR", "MATRX", "EDEFL", "MHELB", "MHELQ",

@@ -111,8 +111,8 @@ TEST_F(OffMomentumStepsTest, IntegratedMagnetsMoveParticlesAsTheHardEdgeTracker)
 }
 
 // The tracker's tunes come from differences of its steps, so that a step must be smooth in the coordinates: a
-// rectangular bend of 1.4 m (28 steps of the closed orbit's 5 cm on the axis, 29 just off it) has the same
-// slopes by differences of 1e-7 and 2e-7 wherever the particle crosses it.
+// rectangular bend of 1.4 m, whose body every particle crosses in as many steps, has the same slopes by
+// differences of 1e-7 and 2e-7 wherever the particle crosses it.
 TEST_F(OffMomentumStepsTest, TheIntegratedStepIsSmoothInTheCoordinates) {
     const double a = 2 * Pi / 24;
     ASSERT_NO_FATAL_FAILURE(OneMagnet({"SBEND", 1.4, 0.4, a, a / 2, a / 2}, 2e-3));

@@ -17,6 +17,7 @@
 #include "core/AuxSets.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "editor/DlgRenam.h"
@@ -722,6 +723,21 @@ TEST_F(EditToolsTest, CombiningMergesEveryRunIntoOneUnitNamedWithItsCount) {
     ASSERT_TRUE(ClickMenu(*window_->Prior));
     ProcessEvents();
     EXPECT_EQ(AuxEBendSets[1].TransverseCurvature, 0.3);
+}
+
+// A run of slices that a rebuilt lattice's orbit crosses off their axes holds a path for each slice, which one
+// merged unit could not: it is left as it is, while a run without one merges.
+TEST_F(EditToolsTest, CombiningLeavesARunWithAnOrbitPathAsItIs) {
+    Put({{"Q", "QUADR", 0.1}, {"Q", "QUADR", 0.1}, {"D", "DRIFT", 1}, {"P", "QUADR", 0.1}, {"P", "QUADR", 0.1}});
+    AxisOffset[2 * 4 - 1] = 1e-3;
+    AxisMagnet[2 * 4] = 0.1;
+    OpenEditWindow();
+    Cursor(1);
+    Choose(*window_->Combine);
+    EXPECT_EQ(Names(1, 4), "Q{2}|D|P|P|");
+    EXPECT_EQ(AxisOffset[2 * 3 - 1], 1e-3) << "the path stays with its slice";
+    EXPECT_EQ(AxisMagnet[2 * 3], 0.1);
+    EXPECT_TRUE(session_->Messages().empty());
 }
 
 TEST_F(EditToolsTest, CombiningTellsWhatItNeverMergesAndRefusesALatticeWithErrors) {
