@@ -191,7 +191,11 @@ void AveragingLimit(TMatrix6& S) {
     const int passes = static_cast<int>(std::log(1e-17) / std::log(rate)) + 1;
     TrackedStart(T);
     for (int k = 1; k <= passes; ++k) {
-        OneTurnSigma();
+        // OneTurnSigma with its one-turn block taken once: these rings have no cavity, so it is slot N+1.
+        TMatrix6 S;
+        LoadSigmaMatrix(1, S);
+        TransformMatrix4(T, S);
+        StoreSigmaMatrix(S, n + 1);
         Average(n);
     }
     ScaledToModes(T, S);
