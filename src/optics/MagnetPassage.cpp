@@ -186,9 +186,9 @@ void GradientFaceKick(TState4<T>& y, T& ps, const T& k, double e, double r) {
     const T xi = y[0] / c;
     const T along = y[1] * c + ps * s, normal = ps * c - y[1] * s;
     const T dAlong = -k * e * (xi * xi - y[2] * y[2]), dV = 2 * e * k * xi * y[2];
-    // normal^2 + along^2 + pv^2 stays 1.
-    const T dNormal = -(dAlong * (2 * along + dAlong) + dV * (2 * y[3] + dV)) /
-                      (normal + sqrt(normal * normal - dAlong * (2 * along + dAlong) - dV * (2 * y[3] + dV)));
+    // normal^2 + along^2 + pv^2 stays 1: normal^2 loses the gain of the other two.
+    const T gain = dAlong * (2 * along + dAlong) + dV * (2 * y[3] + dV);
+    const T dNormal = -gain / (normal + sqrt(normal * normal - gain));
     y[1] += dAlong * c - dNormal * s;
     y[3] += dV;
     ps += dAlong * s + dNormal * c;
