@@ -173,11 +173,25 @@ TState4<T> PassStep(const TState4<T>& a, const T& ds, const TBodyField<T>& m, do
     return r;
 }
 
-// MAD-X's second-order terms of a face of tangent t for the gradient k at the radial plane.
+// The gradient's share of a face of angle e at the point where the particle crosses it: in the frame of the
+// face plane, turned by r from the straight frame (e1 at the entrance, -e2 at the exit), the momentum along the
+// face gets -k e (xi^2 - v^2) and pv gets 2 k e xi v, xi = u / cos(r) the crossing point's distance along the
+// face; the momentum normal to the face follows from the particle's own. ps is the particle's momentum along
+// the straight frame's axis, kept up to date. The momenta change by their small increments, which keeps the
+// digits of slopes far below the face angle.
 template <class T>
-void GradientFaceTerms(TState4<T>& y, const T& k, double t) {
-    y[1] -= k * t * (y[0] * y[0] - y[2] * y[2]);
-    y[3] += 2 * t * k * y[0] * y[2];
+void GradientFaceKick(TState4<T>& y, T& ps, const T& k, double e, double r) {
+    using std::sqrt;
+    const double c = std::cos(r), s = std::sin(r);
+    const T xi = y[0] / c;
+    const T along = y[1] * c + ps * s, normal = ps * c - y[1] * s;
+    const T dAlong = -k * e * (xi * xi - y[2] * y[2]), dV = 2 * e * k * xi * y[2];
+    // normal^2 + along^2 + pv^2 stays 1: normal^2 loses the gain of the other two.
+    const T gain = dAlong * (2 * along + dAlong) + dV * (2 * y[3] + dV);
+    const T dNormal = -gain / (normal + sqrt(normal * normal - gain));
+    y[1] += dAlong * c - dNormal * s;
+    y[3] += dV;
+    ps += dAlong * s + dNormal * c;
 }
 
 // The passage of y through m with the fields b0, k, s (which may carry the momentum's derivative).
@@ -202,6 +216,7 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     y[2] += y[3] / ps * w;
     y[3] -= tan(m.E1 - m.Fringe1 + atan2(y[1], ps)) * b0 * y[2];
     ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    if (t1 != 0) GradientFaceKick(y, ps, k, m.E1, m.E1);
     // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
     // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
     // dipole's wedge between the face and the radial plane.
@@ -212,10 +227,8 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     // A face off the radial plane has a wedge, stepped through also where the particle's has no width: its
     // width's derivatives belong to a linearisation.
     if (t1 != 0) y = PassStep(y, -R * turn, dipole, 0, 0);
-    GradientFaceTerms(y, k, t1);
     for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
     const double t2 = std::tan(m.E2);
-    GradientFaceTerms(y, k, t2);
     // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the radial
     // plane where the path meets it, by Newton's method on the path continued straight in the curved frame (what
     // that leaves is of third order), then one step through the dipole's wedge to it; a face on the radial plane
@@ -244,7 +257,8 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     const T angle = m.H * a, pq = sqrt(1 - q[1] * q[1] - q[3] * q[3]);
     const T along = (R + q[0]) * sin(angle);
     y = {offset(q[0], angle), q[1] * cos(angle) - pq * sin(angle), q[2], q[3]};
-    const T pw = q[1] * sin(angle) + pq * cos(angle);
+    T pw = q[1] * sin(angle) + pq * cos(angle);
+    if (t2 != 0) GradientFaceKick(y, pw, k, m.E2, -m.E2);
     y[3] -= tan(m.E2 - m.Fringe2 - atan2(y[1], pw)) * b0 * y[2];
     // Back along the straight frame to its entrance plane.
     ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
