@@ -421,6 +421,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     Elements->SetCaption(ReleasedCaption(Elements));
     ArrangeColumns(0, 0, 0);
     if (NotebookWnd) NotebookWnd->SyncFromLines();
+    NoteLatticeFiled();
     result = 1;
 }
 

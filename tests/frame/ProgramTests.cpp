@@ -162,8 +162,15 @@ TEST_F(ProgramTest, CommandLineLatticeIsOpenedAtStartUp) {
     EXPECT_EQ(LatticeName.view(), "fodo-ring");
     ASSERT_GE(RecentFiles.Count(), 1);
     EXPECT_EQ(RecentFiles[0], file);
-    session_->AnswerMessageBox(IDNO);  // a lattice read and not saved since: "SAVE FIRST?"
-    Quit();
+    // The lattice as its file holds it: opening another asks nothing, nor does quitting.
+    session_->AnswerFileDialog(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat");
+    ASSERT_TRUE(testing::ClickMenu(*Main_Window->OpenFile));
+    EXPECT_EQ(LatticeName.view(), "rf-ring");
+    ASSERT_TRUE(testing::ClickMenu(*Main_Window->Quit_QUARN));
+    EXPECT_TRUE(session_->Messages().empty());
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+    ExitCleanUp();
+    Stop();
 }
 
 TEST_F(ProgramTest, CommandLineLatticeSetsTheVerticalBarToItsRowsAndDraggingItScrolls) {
