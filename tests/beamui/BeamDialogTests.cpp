@@ -59,6 +59,14 @@ protected:
         EXPECT_EQ(ChargeState, 1);
         EXPECT_GT(RestMass, 0.9);
     }
+    // Types the user ion's mass [GeV], charge state, neutron number and mass number.
+    static void TypeUserIon(TIonDefn& f, const char* mass, const char* charge, const char* neutrons,
+                            const char* massNumber) {
+        testing::TypeText(*f.Edit2, mass);
+        testing::TypeText(*f.Edit3, charge);
+        testing::TypeText(*f.Edit4, neutrons);
+        testing::TypeText(*f.Edit5, massNumber);
+    }
     std::unique_ptr<testing::Session> session_;
 };
 
@@ -214,10 +222,7 @@ TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {
         auto u = MakeForm<TIonDefn>(nullptr);
         bool focused = false;
         session_->AnswerModal<TIonDefn>([&](TIonDefn& f) {
-            testing::TypeText(*f.Edit2, c.Mass);
-            testing::TypeText(*f.Edit3, c.Charge);
-            testing::TypeText(*f.Edit4, c.Neutrons);
-            testing::TypeText(*f.Edit5, c.MassNumber);
+            TypeUserIon(f, c.Mass, c.Charge, c.Neutrons, c.MassNumber);
             testing::Click(*f.OKBtn);
             TEdit* edits[] = {f.Edit2, f.Edit3, f.Edit4, f.Edit5};
             focused = f.ActiveControl() == edits[c.Field - 2];
@@ -278,10 +283,7 @@ TEST_F(BeamDialogTest, TheBeamDialogsTakeOnlyWhatTheDefaultBeamKeeps) {
         if (c.Refused) session_->AnswerMessageBox(IDOK);
         auto u = MakeForm<TIonDefn>(nullptr);
         session_->AnswerModal<TIonDefn>([&](TIonDefn& f) {
-            testing::TypeText(*f.Edit2, c.Mass);
-            testing::TypeText(*f.Edit3, c.Charge);
-            testing::TypeText(*f.Edit4, c.Neutrons);
-            testing::TypeText(*f.Edit5, c.MassNumber);
+            TypeUserIon(f, c.Mass, c.Charge, c.Neutrons, c.MassNumber);
             testing::Click(*f.OKBtn);
             if (f.ModalResult() == mrNone) testing::Click(*f.CancelBtn);
         });
