@@ -100,6 +100,19 @@ TEST_F(ProgramTest, CustomizeMenuWritesTheSettingsFile) {
     ASSERT_TRUE(testing::ClickMenu(*Main_Form->Original));
     EXPECT_EQ(IniText().find("[Screen colours]"), std::string::npos);
     EXPECT_NE(IniText().find("[Line thicknesses]"), std::string::npos);
+
+    // Entry values that a lattice file brought and the next start would not take: named, and nothing written.
+    BetaX[1] = 2e6;
+    AlphaZ[1] = 0.5;
+    const std::string before = IniText();
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(testing::ClickMenu(*Main_Form->AcceptTwiss));
+    EXPECT_EQ(session_->Messages().back().Caption, "NO ACTION");
+    EXPECT_NE(session_->MessageTexts().back().find("\r\nBeta-x [m] = 2000000: must be above 0 and at most 1000000."),
+              std::string::npos)
+        << session_->MessageTexts().back();
+    EXPECT_EQ(session_->MessageTexts().back().find("Alpha-z"), std::string::npos) << "only the refused value";
+    EXPECT_EQ(IniText(), before);
     Quit();
 }
 
