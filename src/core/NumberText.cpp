@@ -96,6 +96,16 @@ std::string FitNumber(double x, std::string_view text, int width) {
     return std::string(w, '*');
 }
 
+std::string FitNumber(double x, std::string_view text, const std::function<bool(std::string_view)>& shows) {
+    if (shows(text)) return std::string(text);
+    std::string fitted;
+    for (int width = static_cast<int>(TrimmedView(text).size()); width >= 1; --width) {
+        fitted = FitNumber(x, text, width);
+        if (shows(fitted)) break;
+    }
+    return fitted;
+}
+
 std::string StrFixedFit(double x, int width, int decimals) { return FitNumber(x, StrFixed(x, width, decimals), width); }
 
 std::string StrInt(long long n, int width) { return PadLeft(std::to_string(n), width); }
