@@ -108,6 +108,17 @@ std::string FitNumber(double x, std::string_view text, const std::function<bool(
 
 std::string StrFixedFit(double x, int width, int decimals) { return FitNumber(x, StrFixed(x, width, decimals), width); }
 
+std::string StrFixedOrExponent(double x, int width, int decimals) {
+    const std::string fixed = StrFixed(x, width, decimals);
+    if (x == 0 || !std::isfinite(x)) return fixed;
+    const std::size_t first = fixed.find_first_of("123456789");
+    const std::size_t significant =
+        first == std::string::npos ? 0 : std::count_if(fixed.begin() + first, fixed.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+    return significant >= 3 ? fixed : FitNumber(x, StrSci(x), width);
+}
+
 std::string StrInt(long long n, int width) { return PadLeft(std::to_string(n), width); }
 
 std::string FloatToStr(double x) {

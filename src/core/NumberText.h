@@ -31,6 +31,10 @@ std::string FitNumber(double x, std::string_view text, int width);
 std::string FitNumber(double x, std::string_view text, const std::function<bool(std::string_view)>& shows);
 // Str(x:w:d) where it fits in w characters, else x as FitNumber gives it for a field of w.
 std::string StrFixedFit(double x, int width, int decimals);
+// Str(x:w:d), or, where that keeps fewer than three significant digits of a value that is not zero, x in the
+// exponent form with the digits that fit in w characters: a result too small for the decimals of its field still
+// shows its size.
+std::string StrFixedOrExponent(double x, int width, int decimals);
 // Str(n:w) for integers.
 std::string StrInt(long long n, int width = 0);
 // The shortest general form of at most 15 significant digits (FloatToStr).
