@@ -117,7 +117,7 @@ void TEnvelopeDlg::OnClick_OK(TObject*) {
         in.Expression(Edit6).Positive().Into(s3);
     } else {
         in.Expression(Edit3).NotNegative().Into(e3);
-        if (!EnvelopeOnTrack) in.Expression(Edit7).Into(offset);
+        if (!EnvelopeOnTrack) in.Expression(Edit7).MomentumDeviation().Into(offset);
     }
     if (!in.Commit()) return;
 
