@@ -534,7 +534,8 @@ std::vector<TOpening> Openings() {
              ExecTuneScaleDlg(&w, 1, x, y, z, u, v, n, a, g, h, vi);
          }},
         {"main", [show](TForm& w) { show(NotebookWnd ? NotebookWnd : NewForm<TNotebookWnd>(&w)); }},
-        {"main", [show](TForm&) { show(NewForm<TSplash_Window>(nullptr)); }},
+        // The splash of the walk goes with the main window, as nothing else frees it.
+        {"main", [show](TForm& w) { show(NewForm<TSplash_Window>(&w)); }},
         {"main", [show](TForm& w) { show(NewForm<TGeomWnd>(&w)); }},
         {"main", [show](TForm& w) { show(NewForm<TTuneWindow>(&w)); }},
         {"main",
