@@ -11,6 +11,7 @@
 #include "shell/InputCheck.h"
 #include "optics/LongitudinalTwiss.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -107,11 +108,11 @@ void TInput_RingDlg1::OnCreate_Dlg(TObject*) {
     SetTop(ScreenUnit100 + ScreenUnit30);
     rfStatus_ = 1;
     for (TEdit* e : {Edit11, Edit12, Edit13, Edit14, Edit15, Edit17}) e->SetColor(InputColour);
-    StaticText1->SetCaption(Fitted10(ClosingErrorX));
-    StaticText2->SetCaption(Fitted10(ClosingErrorY));
-    StaticText3->SetCaption(Fitted10(ClosingErrorZ));
-    StaticText4->SetCaption(Fitted10(ClosingErrorAngleH));
-    StaticText5->SetCaption(Fitted10(ClosingErrorAngleV));
+    ShowNumber(StaticText1, ClosingErrorX, Fitted10(ClosingErrorX));
+    ShowNumber(StaticText2, ClosingErrorY, Fitted10(ClosingErrorY));
+    ShowNumber(StaticText3, ClosingErrorZ, Fitted10(ClosingErrorZ));
+    ShowNumber(StaticText4, ClosingErrorAngleH, Fitted10(ClosingErrorAngleH));
+    ShowNumber(StaticText5, ClosingErrorAngleV, Fitted10(ClosingErrorAngleV));
     for (TLabel* l : {Label7, Label8, Label9}) l->SetCaption("");
     if (ClosedRing) {
         Label6->SetCaption("Lattice is a closed ring.");

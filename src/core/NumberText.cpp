@@ -98,12 +98,13 @@ std::string FitNumber(double x, std::string_view text, int width) {
 
 std::string FitNumber(double x, std::string_view text, const std::function<bool(std::string_view)>& shows) {
     if (shows(text)) return std::string(text);
-    std::string fitted;
-    for (int width = static_cast<int>(TrimmedView(text).size()); width >= 1; --width) {
-        fitted = FitNumber(x, text, width);
-        if (shows(fitted)) break;
+    // A narrower field never gives a wider form: the widest field that shows is found by halving.
+    int fits = 0, fails = static_cast<int>(TrimmedView(text).size()) + 1;
+    while (fails - fits > 1) {
+        const int width = (fits + fails) / 2;
+        (shows(FitNumber(x, text, width)) ? fits : fails) = width;
     }
-    return fitted;
+    return FitNumber(x, text, std::max(fits, 1));
 }
 
 std::string StrFixedFit(double x, int width, int decimals) { return FitNumber(x, StrFixed(x, width, decimals), width); }

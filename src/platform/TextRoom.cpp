@@ -3,10 +3,12 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
 #include "platform/ControlKit.h"
+#include "platform/Grids.h"
 
 namespace latticor {
 
@@ -45,6 +47,14 @@ bool ShowsWhole(const TControl& control, std::string_view text) {
         return metrics.horizontalAdvance(shown) <= box->Width() - frame;
     }
     return metrics.horizontalAdvance(shown) <= control.Width();
+}
+
+bool CellShowsWhole(const TStringGrid& grid, int col, std::string_view text) {
+    const auto* table = Q<QTableWidget>(grid);
+    // A cell keeps the focus frame's margin and a pixel on each side of its text.
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const QFontMetrics metrics(ToQFont(grid.Font()));
+    return metrics.horizontalAdvance(DisplayText(text, grid.Font())) <= grid.ColWidth(col) - 2 * margin;
 }
 
 }  // namespace latticor

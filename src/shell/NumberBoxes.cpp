@@ -28,4 +28,8 @@ void ShowNumber(TLabel* box, double x, std::string_view text, std::string_view b
     box->SetCaption(NumberFor(*box, x, text, before, after));
 }
 
+void ShowNumberInCell(TStringGrid* grid, int col, int row, double x, std::string_view text) {
+    grid->SetCell(col, row, FitNumber(x, text, [&](std::string_view s) { return CellShowsWhole(*grid, col, s); }));
+}
+
 }  // namespace latticor

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/Controls.h"
+#include "platform/Grids.h"
 
 namespace latticor {
 
@@ -18,5 +19,7 @@ void ShowNumber(TEdit* box, double x, std::string_view text, std::string_view be
 void ShowNumber(TStaticText* box, double x, std::string_view text, std::string_view before = {},
                 std::string_view after = {});
 void ShowNumber(TLabel* box, double x, std::string_view text, std::string_view before = {}, std::string_view after = {});
+// The same for a cell of a grid.
+void ShowNumberInCell(TStringGrid* grid, int col, int row, double x, std::string_view text);
 
 }  // namespace latticor
