@@ -14,33 +14,18 @@
 namespace latticor::testing {
 namespace {
 
-// The stores that the tables and summary boxes read, all but the lattice's structure.
-std::vector<PosTable*> Stores() {
-    return {&UnitLength, &BendAngleX, &BendAngleZ, &EdgeAngle1, &EdgeAngle2, &QuadK, &SextK, &SkewQuadK,
-            &ThinQuadKL, &MultipoleKnL, &SolenoidK, &EBendAngleX, &EBendAngleZ, &EQuadK, &EMultipoleKnL,
-            &RFVoltage, &RFFrequency, &SyncPhase, &CavityMode, &VaneModulation, &HalfGap, &FringeInt, &RollAngle,
-            &R11, &R12, &R13, &R14, &R15, &R16, &R21, &R22, &R23, &R24, &R25, &R26, &R31, &R32, &R33, &R34, &R35,
-            &R36, &R41, &R42, &R43, &R44, &R45, &R46, &R51, &R52, &R53, &R54, &R55, &R56, &R61, &R62, &R63, &R64,
-            &R65, &R66, &BetaX, &AlphaX, &BetaZ, &AlphaZ, &DispX, &DispPrimeX, &DispZ, &DispPrimeZ, &MuX, &MuZ,
-            &BetaLong, &AlphaLong, &MuLong, &EmittanceX, &EmittanceZ, &EmittanceLong, &Sigma11, &Sigma12,
-            &Sigma13, &Sigma14, &Sigma21, &Sigma22, &Sigma23, &Sigma24, &Sigma31, &Sigma32, &Sigma33, &Sigma34,
-            &Sigma41, &Sigma42, &Sigma43, &Sigma44, &Transmission, &MomentumOffset, &EnvelopeMomentumOffset,
-            &MomentumSpread, &EnvelopeCentreX, &EnvelopeCentreZ, &EnvelopeCentreLong, &MomentumKickMemory,
-            &MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt};
-}
-
-std::vector<PosPairTable*> PairStores() {
-    return {&WallsX, &WallsZ, &OrbitX, &OrbitZ, &OrbitLong, &SurveyX, &SurveyY, &SurveyZ, &ResultPairsX,
-            &ResultPairsZ, &ResultPairsLong, &KickMemory};
-}
-
 class NumbersInCellsTest : public SheetPaintTest {
 protected:
     // Every store at the positions of the small lattice, its exit and the slot after it holds v.
     static void Fill(double v) {
-        for (PosTable* t : Stores())
-            for (int i = 1; i <= UnitCount + 2; ++i) (*t)[i] = v;
-        for (PosPairTable* t : PairStores())
+        // The beam's energies stay, so that the values derived from them show too.
+        for (PosTable* t : SheetStores())
+            if (t != &KinEnergy && t != &Momentum)
+                for (int i = 1; i <= UnitCount + 2; ++i) (*t)[i] = v;
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 6; ++c)
+                for (int i = 1; i <= UnitCount + 2; ++i) RTable(r, c)[i] = v;
+        for (PosPairTable* t : SheetPairStores())
             for (int i = 1; i <= 2 * (UnitCount + 2); ++i) (*t)[i] = v;
         for (int q = 1; q <= 10; ++q)
             for (int k = 1; k <= 12; ++k) MatchConditions[q][k] = v;
