@@ -1,11 +1,13 @@
 // Speed of the element step of distribution tracking: 10,000 particles on momentum through one turn of a
 // 1000-unit ring without drawing, in particles x elements per second: the linear ring of thick quadrupoles, the
 // same focusing as thin quadrupoles (MPOLE of order 2, as read from MAD-X) between drifts, the linear ring with
-// every quadrupole shifted and rolled, and the linear ring with an RF cavity every 100 units tracked exactly;
+// every quadrupole shifted and rolled, the linear ring with an RF cavity every 100 units tracked exactly, and
+// the linear ring with a carbon foil in one drift that every particle crosses drawing its scattering angles in
+// ten steps (1 GeV protons, slowed by the range table; 400 MeV/u carbon ions, by Bethe-Bloch);
 // beside the rate of a plain 6x6 matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each) and
 // to the same vectors as columns with fused multiply-adds on AVX2, the machine's reference; and one Poincare
 // map turn of the same beam on the reduced lattice of that ring with ten sextupoles, in particles x reduced
-// rows per second.
+// rows per second; and a beam of momentum spread on that ring with bends.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -15,6 +17,8 @@
 
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
+#include "beam/PhysicalTables.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "optics/ElementMatrices.h"
 #include "tracking/Calc_Bm3.h"
@@ -112,17 +116,90 @@ void BuildCavityRing() {
     ElemMatrices(false);
 }
 
-void DistributionTurn(benchmark::State& state, void (*build)(), bool misalignments) {
+// The linear ring with its second unit, a drift, made a carbon foil of 0.1 mm crossed in ten steps, for the beam
+// that `beam` sets.
+void BuildFoilRing(void (*beam)()) {
+    BuildLinearRing();
+    FillPhysicalTables();
+    beam();
+    UnitType[2] = "SCATR";
+    UnitName[2] = "FOIL";
+    UnitLength[2] = 1e-4;
+    TScatterSet& s = AuxScatterSets[1];
+    s.Name = "FOIL";
+    s.Material = "Carbon";
+    s.AtomicNumber = 6;
+    s.AtomicMass = 12.011;
+    s.Density = 2.21;
+    s.RadiationLength = 42.7;
+    s.NuclearCollisionLength = 59.2;
+    s.NuclearInelasticLength = 85.8;
+    s.Steps = 10;
+    s.Slices = 1;
+    ScatterersOn = true;
+    ElemMatrices(false);
+}
+
+void ProtonBeam() { IonName = "proton"; }
+
+void CarbonBeam() {
+    IonName = "Carbon";
+    ParticleIndex = 16;  // the catalogue's carbon-12, whose mass number the kinematics take
+    NeutronCount = 6;
+    ChargeState = 6;
+    RestMass = 11.174862;
+    double ek = 0.4, p = 0;
+    ParticleKinematics(ek, p, true);
+    for (int i = 1; i <= Units + 1; ++i) {
+        KinEnergy[i] = ek;
+        Momentum[i] = p;
+    }
+}
+
+void BuildProtonFoilRing() { BuildFoilRing(ProtonBeam); }
+void BuildCarbonFoilRing() { BuildFoilRing(CarbonBeam); }
+
+// The linear ring with every second drift a sector bend of 1 m turning by 2 pi / 250 and every hundredth unit
+// from the second on a sextupole of alternating sign.
+void BuildBendRing() {
+    BuildLinearRing();
+    for (int i = 4; i <= Units; i += 4) {
+        UnitType[i] = "SBEND";
+        UnitName[i] = "B";
+        BendAngleX[i] = 2 * 3.141592653589793 / 250;
+        NormalisedDef[i] = true;
+    }
+    for (int k = 0; k < 10; ++k) {
+        const int i = 100 * k + 2;
+        UnitType[i] = "SEXTU";
+        SextK[i] = k % 2 ? -2.0 : 2.0;
+    }
+    ElemMatrices(false);
+}
+
+void DistributionTurn(benchmark::State& state, void (*build)(), bool misalignments, bool scatter = false,
+                      double dpSpread = 0) {
     build();
     TDistributionTracker t;
     t.WithMisalignments = misalignments;
+    t.AverageScatterPosition = !scatter;
     TDistributionRequest r;
     r.Kind = KindGaussian;
     r.Beamlets = Particles / ParticlesPerBeamlet;
     r.BetaX = 4, r.BetaZ = 4;
     r.TruncX = r.TruncZ = 3;
     r.Colour = 0x00FFFF;
-    GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    if (dpSpread == 0) {
+        GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    } else {
+        // Beamlets of one dp/p each, spread evenly over +-dpSpread.
+        const int beamlets = r.Beamlets;
+        r.Beamlets = 1;
+        for (int b = 0; b < beamlets; ++b) {
+            r.DpP = dpSpread * (2.0 * b / (beamlets - 1) - 1.0);
+            GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+        }
+    }
     t.SimulationShown = false;
     t.CaptureNominal();
     for (auto _ : state) {
@@ -143,6 +220,18 @@ void DistributionTurnMisaligned1000(benchmark::State& state) { DistributionTurn(
 BENCHMARK(DistributionTurnMisaligned1000)->Unit(benchmark::kMillisecond);
 void DistributionTurnCavities1000(benchmark::State& state) { DistributionTurn(state, BuildCavityRing, false); }
 BENCHMARK(DistributionTurnCavities1000)->Unit(benchmark::kMillisecond);
+void DistributionTurnProtonFoil1000(benchmark::State& state) {
+    DistributionTurn(state, BuildProtonFoilRing, false, true);
+}
+BENCHMARK(DistributionTurnProtonFoil1000)->Unit(benchmark::kMillisecond);
+void DistributionTurnCarbonFoil1000(benchmark::State& state) {
+    DistributionTurn(state, BuildCarbonFoilRing, false, true);
+}
+BENCHMARK(DistributionTurnCarbonFoil1000)->Unit(benchmark::kMillisecond);
+// A beam of momentum spread +-2e-3 on the ring of bends and sextupoles: off momentum the bends and sextupoles are
+// integrated for each beamlet's momentum.
+void DistributionTurnOffMomentum1000(benchmark::State& state) { DistributionTurn(state, BuildBendRing, false, false, 2e-3); }
+BENCHMARK(DistributionTurnOffMomentum1000)->Unit(benchmark::kMillisecond);
 
 void MapTurnReduced(benchmark::State& state) {
     BuildLinearRing();

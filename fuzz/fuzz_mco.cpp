@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     dirty = true;
-    if (outcome < McoLoaded || outcome > McoReadingTooLong) fuzz::Fail("mco", "an outcome without a text");
+    if (McoOutcomeText(outcome) == McoOutcomeText(0)) fuzz::Fail("mco", "an outcome without a text");
     fuzz::ExpectFinite("mco");
     return 0;
 }

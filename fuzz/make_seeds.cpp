@@ -1,6 +1,6 @@
 // Writes the seeds of the harnesses' corpora that no example or fixture provides, with the program's own
 // writers where there is one: kick, momentum-kick and misalignment files of the example ring, particle and
-// map files, expressions, notebook blocks and files, settings files and typed numbers. Run by hand when a
+// map files (free-form and with the count line the program writes), expressions, notebook blocks and files, settings files and typed numbers. Run by hand when a
 // format changes:
 //   build-fuzz/fuzz/make_seeds fuzz/corpus
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "core/Globals.h"
 #include "core/KickFiles.h"
 #include "core/KickMemoryKind.h"
+#include "core/ParticleFiles.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 
@@ -78,6 +79,17 @@ int main(int argc, char** argv) {
                                                     "-1.5E-3 2.5e-4 0 0 -2e-3 $800000\n");
     Put("particle", "full.pnt", std::string(1, 1) + "1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n1 2 3 4 5 6\n");
     Put("map", "points.map", std::string(1, 0) + "1e-3 0 2e-3 0 0 0 0 0 0 0\n-1e-3 1e-4 0 -2e-4 1 2 3 4 5 6\n");
+    // As the program writes them: the count first.
+    Put("particle", "counted.pnt",
+        std::string(1, 0) + ParticleFileHeadLine(2) + "\r\n 1.00000000000000E-0003, 0.00000000000000E+0000,"
+                            "-2.00000000000000E-0003, 1.00000000000000E-0004, 5.00000000000000E-0002,65535,\r\n"
+                            " 0.00000000000000E+0000, 0.00000000000000E+0000, 0.00000000000000E+0000,"
+                            " 0.00000000000000E+0000,-2.50000000000000E+0000,8388608,\r\n");
+    Put("map", "counted.map",
+        std::string(1, 0) + MapFileHeadLine(1) + "\r\n 1.00000000000000E-0003, 0.00000000000000E+0000,"
+                            " 2.00000000000000E-0003, 0.00000000000000E+0000, 1.00000000000000E-0003,"
+                            " 0.00000000000000E+0000, 2.00000000000000E-0003, 0.00000000000000E+0000,"
+                            " 1.00000000000000E-0006, 4.00000000000000E-0006,\r\n");
 
     const std::vector<std::string> numeric = {"1+2*3", "=(1.5e-3+PI)/2", "SQRT(2)^3", "BX(12)*L(3)", "-SIN(0.5)",
                                               "EXP(LN(4))", "1/0", "((2)", "ARCTAN(1)*4", "BZ(1)+DX(2)-AX(3)"};

@@ -220,22 +220,12 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
         int stage = 1;
         RunStage(
             [&] {
-                TMatrix6 m;
-                auto block = [&m](int i) { LoadElemMatrix4(i, m); };
-                if (IsRing()) {
-                    block(n + 1);
-                    TengEdwardsPeriodic(teng, 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3),
-                                        m(2, 4), m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3),
-                                        m(4, 4));
-                }
-                for (int i = 1; i <= n && teng != 3; ++i) {
-                    block(i);
-                    TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2),
-                                    m(2, 3), m(2, 4), m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2),
-                                    m(4, 3), m(4, 4));
-                }
+                // A ring from its periodic frame, a line from its uncoupled entry (not from a frame an earlier
+                // analysis left at position 1).
+                int failedAt = 0;
+                if (IsRing()) TengEdwardsRing(teng, failedAt);
+                else TengEdwardsLine(teng, failedAt);
                 if (teng == 3) return;
-                TengEdwardsModes();
                 // A line carries its entry dispersion; a ring takes its periodic one, with which the modes'
                 // chromaticity weighs the units (a tune on an integer leaves it undefined).
                 if (!IsRing()) {

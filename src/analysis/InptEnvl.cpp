@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
+#include "frame/MainAnalysis.h"
 #include "optics/LongitudinalTwiss.h"
 #include "optics/SigmaMatrices.h"
 #include "optics/TwissPropagation.h"
@@ -144,6 +145,14 @@ void TEnvelopeDlg::OnClick_OK(TObject*) {
     if (WorkingWindow.view() != "line") {
         int status = 1;
         PeriodicSigma4(status);
+        // Without a periodic sigma matrix there are no envelopes to show; what the tables hold is no result.
+        if (status != SigmaDone && status != SigmaPoorClosure) {
+            StatusFlags[SigmaValid] = false;
+            Screen->SetCursor(crDefault);
+            ReportPeriodicSigma(status);
+            SetModalResult(mrCancel);
+            return;
+        }
     } else {
         Sigma11[1] = ex * BetaX[1];
         Sigma12[1] = Sigma21[1] = -ex * AlphaX[1];

@@ -2,6 +2,7 @@
 #include "analysis/OptionCommands.h"
 
 #include <cmath>
+#include <string>
 
 #include "aids/RadiationData.h"
 #include "analysis/CalcDriver.h"
@@ -16,6 +17,7 @@
 #include "core/Globals.h"
 #include "core/PhysicalConstants.h"
 #include "core/Reset.h"
+#include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
@@ -237,13 +239,18 @@ void TRing_Window::SROn_Click(TObject*) {
         ExecSREm_Dlg(this, result, EquilibriumEmittances);
         if (EquilibriumEmittances) {
             const TEquilibriumEmittances e = EquilibriumTransverse();
-            if (e.Status == RadiationDone) {
+            // The equilibrium keeps to the limit of every emittance, as a typed one does.
+            std::string refusal;
+            if (e.Status != RadiationDone) refusal = RadiationStatusMessage(e.Status);
+            for (const double v : {e.X, e.Z})
+                if (refusal.empty()) refusal = EmittanceRefusal(v);
+            if (refusal.empty()) {
                 EmittanceX[1] = e.X;
                 EmittanceZ[1] = e.Z;
             } else {
                 EquilibriumEmittances = false;
-                MessageBox(RadiationStatusMessage(e.Status) + "\r\nThe emittances are kept as they are.",
-                           "INFORMATION", MB_OK | MB_ICONINFORMATION);
+                MessageBox(refusal + "\r\nThe emittances are kept as they are.", "INFORMATION",
+                           MB_OK | MB_ICONINFORMATION);
             }
         }
         Settings.EntryEmittanceX = EmittanceX[1];
@@ -269,8 +276,14 @@ void TRing_Window::SROn_Click(TObject*) {
     RecalculateRing();
     if (EquilibriumEmittances) {
         // The momentum spread of the equilibrium belongs to the longitudinal functions of the adjusted RF.
-        EmittanceLong[1] = Settings.EntryEmittanceLong = EquilibriumLongitudinal();
-        RecalculateRing();
+        const double longitudinal = EquilibriumLongitudinal();
+        if (const std::string_view refusal = EmittanceRefusal(longitudinal); refusal.empty()) {
+            EmittanceLong[1] = Settings.EntryEmittanceLong = longitudinal;
+            RecalculateRing();
+        } else {
+            MessageBox(std::string(refusal) + "\r\nThe longitudinal emittance is kept as it is.", "INFORMATION",
+                       MB_OK | MB_ICONINFORMATION);
+        }
     }
     UpdateRingMenus();
     InvalidateResults(3);

@@ -195,10 +195,17 @@ void TLine_Window::ChangeInput_Click(TObject*) {
     }
     StatusFlags[TwissValid] = StatusFlags[SigmaValid] = StatusFlags[LongTwissValid] =
         StatusFlags[TengEdwardsValid] = false;
+    // Given elsewhere than at the start, the entry is carried back there first; an emittance that would pass the
+    // limit there leaves the line not computed.
+    if (!coupled && !CarryEntryBackToStart(false)) {
+        UpdateLineMenus();
+        TableId = 2;
+        RefreshDisplay(false);
+        return;
+    }
     Screen->SetCursor(crHourGlass);
     if (!coupled) {
         int status = 1;
-        if (StartPosition > 1) BackPropagateTwiss(StartPosition, 1, status);
         PropagateTwiss(1, n, status);
         if (status == 3)
             MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)", "WARNING",
@@ -220,9 +227,8 @@ void TLine_Window::ChangeInput_Click(TObject*) {
         StatusFlags[SigmaValid] = true;
         InvalidateResults(27);
     }
-    if (BunchedBeam) {
+    if (BunchedBeam && CarryEntryBackToStart(true)) {
         int status = 1;
-        if (StartPosition > 1) BackPropagateLongTwiss(StartPosition, 1, status);
         PropagateLongTwiss(1, n, status);
         StatusFlags[LongTwissValid] = true;
     }

@@ -175,8 +175,9 @@ PassEnd ReferencePass(int& status, bool& harmonic) {
                     Momentum[i + j] = Momentum[i];
                     continue;
                 }
-                const double dE = ProtonStoppingPower(set, MassNumber, j * UnitLength[i], KinEnergy[i]);
-                KinEnergy[i + j] = KinEnergy[i] - dE;
+                // Slice by slice, each from the energy reached at its entrance.
+                const double dE = ProtonStoppingPower(set, MassNumber, UnitLength[i], KinEnergy[i + j - 1]);
+                KinEnergy[i + j] = KinEnergy[i + j - 1] - dE;
                 if (KinEnergy[i + j] < kStopThreshold) {
                     status = ProfileStopped;
                     ZeroProfileFrom(i + j, true);
@@ -294,9 +295,9 @@ void OffsetPass(int& status) {
             if (RampSet(i) && MomentumOffset[i] == 0) {
                 for (int j = 1; j <= n; ++j) MomentumOffset[i + j] = 0;
             } else {
-                const double Eb = EnergyOfMomentum((1.0 + MomentumOffset[i]) * Momentum[i]);
+                double E = EnergyOfMomentum((1.0 + MomentumOffset[i]) * Momentum[i]);
                 for (int j = 1; j <= n; ++j) {
-                    const double E = Eb - ProtonStoppingPower(set, MassNumber, j * UnitLength[i], Eb);
+                    E -= ProtonStoppingPower(set, MassNumber, UnitLength[i], E);
                     if (E < kStopThreshold || Momentum[i + j] == 0) {
                         status = ProfileStopped;
                         ZeroProfileFrom(i + j, true);

@@ -177,11 +177,16 @@ void KickUnitsOf(int i, int& hk, int& vk) {
 // The unit at i becomes a sector bend that follows the orbit from its entrance to its exit; chord [m] is the
 // straight distance between the two orbit points, D the momentum divisor.
 void BendAlongOrbit(int i, double chord, double D, bool distorted) {
+    // The magnet's own bend, length and faces, kept for its map about the orbit.
+    const bool ownBend = IsMagneticBend(i) && Bent(i);
+    const double ownAngle = !ownBend ? 0.0 : BendAngleX[i] != 0 ? BendAngleXOf(i) : BendAngleZOf(i);
+    const double ownLength = UnitLength[i];
+    const double ownFace1 = ownBend ? EdgeAngle1[i] : 0.0, ownFace2 = ownBend ? EdgeAngle2[i] : 0.0;
     // The orbit's slopes just inside the field: a bend's pole faces act on the orbit as the lenses |h| tan(e)
     // of its bend plane and -|h| tan(e) of the other plane at the planes of the unit's ends, where x'(i),
     // x'(i+1) are taken.
     double xp0 = XP(i), xp1 = XP(i + 1), zp0 = ZP(i), zp1 = ZP(i + 1);
-    if (IsMagneticBend(i) && Bent(i)) {
+    if (ownBend) {
         const bool horizontal0 = BendAngleX[i] != 0;
         const double ha = std::fabs(horizontal0 ? BendAngleXOf(i) : BendAngleZOf(i)) / UnitLength[i];
         const double t1 = ha * TanSafe(EdgeAngle1[i]), t2 = ha * TanSafe(EdgeAngle2[i]);
@@ -221,14 +226,22 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
     QuadK[i] += xm * SextK[i];
     ToOrbitMomentum(QuadK, i, D);
     ToOrbitMomentum(SextK, i, D);
-    AxisOffset[2 * i - 1] = AxisOffset[2 * i] = AxisSlope[2 * i - 1] = AxisSlope[2 * i] = 0;
+    ClearAxisPath(i);
     if (!Bent(i)) return;
-    // The orbit's path through the field about the magnet's own axis, for the focusing that changes along it.
+    // The orbit's path through the field about the magnet's own axis and the magnet itself, for its map about
+    // the orbit.
     const bool horizontal = BendAngleX[i] != 0;
     AxisOffset[2 * i - 1] = horizontal ? X(i) : Z(i);
     AxisOffset[2 * i] = horizontal ? X(i + 1) : Z(i + 1);
     AxisSlope[2 * i - 1] = horizontal ? xp0 : zp0;
     AxisSlope[2 * i] = horizontal ? xp1 : zp1;
+    if (CarriesAxisPath(i)) {
+        AxisMagnet[2 * i - 1] = ownAngle;
+        AxisMagnet[2 * i] = ownLength;
+        AxisFaces[2 * i - 1] = ownFace1;
+        AxisFaces[2 * i] = ownFace2;
+        AxisMomentum[i] = D;
+    }
     // Pole faces measured from the orbit, by the sign of the bend angle.
     if (horizontal) {
         const double s = BendAngleXOf(i) > 0 ? 1.0 : -1.0;

@@ -26,8 +26,9 @@ void EdgeOrbitPoint(double& X, double& Y, double& Z, double t, bool exitSide, in
 // parents and the fringe terms of gradient magnets; QUADR, SEXTU, SBEND, RBEND and thick MPOLE units become
 // sector bends that follow the orbit's deflection (one given by its field gets the field that turns the orbit's
 // particle so), with the sextupole feed-down at the orbit's mean offset in their gradient (the offset's cubic
-// through the ends, with the slopes inside the pole faces) and the orbit's offsets and slopes from the magnet's
-// axis in AxisOffset and AxisSlope, from which the bend matrix takes the focusing change along the orbit; for a
+// through the ends, with the slopes inside the pole faces), the orbit's offsets and slopes from the magnet's
+// axis and the magnet's own bend, faces and momentum kept in the tables of core/OrbitAxis.h, from which the
+// bend matrix takes the magnet's map about the orbit; for a
 // distorted orbit the kicks of such a bend move into its own HK and VK units. Zero-length magnets keep their
 // type and have their strengths converted like thin multipoles. Points are taken on the survey of the lattice
 // as it stands on entry. UnitCount, the survey and the walls are not changed.

@@ -31,8 +31,10 @@ double StragglingVariance(int Z, double t, double A, double density, double beta
 double StragglingMomentumVariance(int set, double t, double E);
 
 // Kinetic-energy loss per nucleon [GeV/u] over thickness t [m] of set `set`, starting at E [GeV/u], for a beam
-// of mass number A: by the proton range table for protons up to 1 GeV, else by the Bethe-Bloch formula. A
-// particle that cannot cross the thickness loses its whole energy E.
+// of mass number A: the stopping power integrated through the thickness, by the proton range table for protons
+// up to 1 GeV (a proton above it slowed by Bethe-Bloch to the table's top first), else by the Bethe-Bloch
+// formula. A layer loses what its parts lose one after the other. A particle that falls below 1 MeV/u within
+// the thickness stops and loses its whole energy E.
 double ProtonStoppingPower(int set, int A, double t, double E);
 
 // Z/A and mean excitation energy I [eV] of the material of scatterer set: the material table's values for a

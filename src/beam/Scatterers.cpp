@@ -113,10 +113,10 @@ struct TScatterPass {
         E0 = (gamma - 1.0) * M / A;
         beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
     }
-    // After thickness t [m] from the entrance energy E0: false when the particle stops (below 1 MeV/u), else its
-    // Lorentz factors and dp/p.
-    bool SlowDown(double E0, double t, double& gamma, double& beta, double& dp) const {
-        const double E = E0 - ProtonStoppingPower(Set, A, t, E0);
+    // Slows the particle of kinetic energy E [GeV/u] down through thickness t [m]: false when it stops (below
+    // 1 MeV/u), else E, its Lorentz factors and dp/p behind the thickness.
+    bool SlowDown(double& E, double t, double& gamma, double& beta, double& dp) const {
+        E -= ProtonStoppingPower(Set, A, t, E);
         if (E < 0.001) return false;
         gamma = A * E / M + 1.0;
         beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
@@ -162,9 +162,9 @@ void ScatterColumns(int p, bool noStraggling, double* const c[6], int rows, int 
             double gamma, beta, E0, dp = dpIn;
             pass.Entrance(dpIn, gamma, beta, E0);
             slow = E0 < 0.001;
-            stopped = slow;
-            for (int k = 1; !stopped && k <= pass.Steps - 1; ++k) stopped = !pass.SlowDown(E0, k * D, gamma, beta, dp);
-            if (!stopped) stopped = !pass.SlowDown(E0, L, gamma, beta, dp);
+            // The loss of the whole unit at once: the energy falls monotonically, so a particle that stops in a
+            // step also stops at the exit.
+            stopped = slow || !pass.SlowDown(E0, L, gamma, beta, dp);
             exitDp = dp;
         }
         // The codes in the order of the particle-by-particle passage: too slow, turned back, stopped on the way.
@@ -242,10 +242,12 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
         const double thetaEl = ElasticScatterAngle(set, pIon);
         ScatterParticleMC(cx, cs, cz, theta0, ElasticEventProbability(pass.Lel, step), thetaEl);
     };
+    // Each step slows the particle from the energy it has reached.
+    double E = E0;
     for (int j = 1; j <= n - 1; ++j) {
         scatter(D);
         AdvanceInScatterer(x, s, z, cx, cs, cz, D);
-        if (!pass.SlowDown(E0, j * D, gamma, beta, dp)) {
+        if (!pass.SlowDown(E, D, gamma, beta, dp)) {
             status = ScatterStopped;
             return;
         }
@@ -253,7 +255,7 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
     const double last = L - (n - 1) * D;
     scatter(last);
     AdvanceInScatterer(x, s, z, cx, cs, cz, last);
-    if (!pass.SlowDown(E0, L, gamma, beta, dp)) {
+    if (!pass.SlowDown(E, last, gamma, beta, dp)) {
         status = ScatterStopped;
         return;
     }

@@ -44,8 +44,9 @@ int LatticePosition(int k) { return (MultiTurn && UnitCount > 0) ? ((k - 1) % Un
 }  // namespace
 
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
-                   bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends) {
-    const TTrackSwitches switches{nonlinear, coupling, noScattering, noStraggling, misalignments, orbitBends};
+                   bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends, bool offMomentum) {
+    const TTrackSwitches switches{nonlinear,     coupling,   noScattering, noStraggling,
+                                  misalignments, orbitBends, offMomentum};
     TUnitStep step;
     bool lost = false;
     // The kicks of unit p act on the pair before its step; the start pair is the caller's and is given back as it

@@ -2,11 +2,16 @@
 #include "beam/UnitInsertion.h"
 
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 
 namespace latticor {
 
 void MoveUnitRowsUp(int first, int k, bool withKicks) {
-    for (int j = UnitCount; j >= first; --j) CopyUnitRow(j + k, j);
+    // A unit's orbit path (of a lattice rebuilt about an orbit) is part of the unit and moves with it.
+    for (int j = UnitCount; j >= first; --j) {
+        CopyUnitRow(j + k, j);
+        CopyAxisPath(j + k, j);
+    }
     // The kicks move with their units, those of the lattice exit N + 1 to the new exit.
     if (withKicks) {
         for (int j = UnitCount + 1; j >= first; --j) {
@@ -19,6 +24,7 @@ void MoveUnitRowsUp(int first, int k, bool withKicks) {
 
 void MakeThinMultipole(int i, int order, const std::string& name, double knL, bool withKicks) {
     CopyUnitRow(i, 0);
+    ClearAxisPath(i);
     UnitName[i] = name;
     UnitType[i] = "MPOLE";
     NormalisedDef[i] = true;

@@ -7,11 +7,12 @@
 
 namespace latticor {
 
-// Rows first..UnitCount move up by k (CopyUnitRow from the top down), with the KickMemory pairs when
-// withKicks; UnitCount grows by k. The k rows from first are left as they were.
+// Rows first..UnitCount move up by k (CopyUnitRow from the top down) with their orbit paths (core/OrbitAxis.h),
+// and with the KickMemory pairs when withKicks; UnitCount grows by k. The k rows from first are left as they
+// were.
 void MoveUnitRowsUp(int first, int k, bool withKicks);
-// Row i cleared to a new unit and made a normalised MPOLE of the order with the name and strength knL; its
-// KickMemory pair is cleared when withKicks.
+// Row i cleared to a new unit without an orbit path and made a normalised MPOLE of the order with the name and
+// strength knL; its KickMemory pair is cleared when withKicks.
 void MakeThinMultipole(int i, int order, const std::string& name, double knL, bool withKicks);
 // number right-aligned in width characters, leading blanks replaced by fill, followed by tag:
 // InsertedUnitName(17, 5, '%', "HB") = "%%%17HB".

@@ -2,7 +2,6 @@
 #include "beam/UnitSteps.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -19,6 +18,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/OrbitAxis.h"
 #include "core/RfSlices.h"
+#include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
 #include "optics/RFMatrices.h"
 
@@ -127,34 +127,40 @@ TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
 
 namespace {
 
-// Steps of the bend integration at most this long [m]; halving them changes an orbit by below 1e-12 m.
-constexpr double BendOrbitStepLength = 0.05;
+// Steps of the tracking's integration advance the phase by this at most [rad] in the magnet's focusing (its
+// curvature, gradient, and sextupole strength 1 cm off the axis), which keeps a strong quadrupole's step within
+// 2e-11 m of the converged one.
+constexpr double TrackingPhaseStep = 0.025;
 
-// The body's flow for (u, pu, v, pv), momenta in units of the particle's own: the Hamiltonian
-// -(1 + h u) sqrt(1 - pu^2 - pv^2) + W(u, v) of the curved frame with the potential
-// W = int_0^u (1 + h w) b(w) dw - (1 + h u) b'(u) v^2 / 2 of the mid-plane field b(u) = h / P - K u - S u^2 / 2
-// in units of the particle's rigidity (Maxwell's equations in the curved frame to second order in v).
-std::array<double, 4> BendFlow(const std::array<double, 4>& y, double h, double hp, double K, double S) {
-    const double u = y[0], pu = y[1], v = y[2], pv = y[3];
-    const double p2 = pu * pu + pv * pv, ps = std::sqrt(1 - p2), f = 1 + h * u;
-    const double db = -K - S * u, ddb = -S;
-    // h ps - f b(u) as h (ps - 1) + (h - f b(u)), each part small on the orbit, so that no digits are lost.
-    const double hMinusFb = (h - hp) - h * u * hp + f * (K * u + 0.5 * S * u * u);
-    return {f * pu / ps, -h * p2 / (ps + 1) + hMinusFb + 0.5 * (h * db + f * ddb) * v * v, f * pv / ps,
-            f * db * v};
+// Whether the integration takes the magnet at p: a length, no roll, a straight axis, no electrostatic multipole,
+// no momentum offset of the energy profile and no space-charge focusing.
+bool IntegrableMagnet(int p) {
+    const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
+    return RollAngle[p] == 0 && !CarriesAxisPath(p) && !multipole && MomentumOffset[p] == 0 && SpChKx == 0 &&
+           SpChKz == 0 && UnitLength[p] > 0;
 }
 
 }  // namespace
 
+bool TBendOrbitStep::LoadStraight(int p) {
+    if (!IsType(p, {"QUADR", "SEXTU"}) || SextK[p] == 0 || !IntegrableMagnet(p)) return false;
+    Vertical = false;
+    Sigma = 1;
+    H = 0;
+    L = UnitLength[p];
+    K = IsType(p, {"QUADR"}) ? QuadKOf(p) : 0.0;
+    S = SextKOf(p);
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    PhaseSteps = true;
+    focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
+    return true;
+}
+
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
-    const bool straightAxis = AxisOffset[2 * p - 1] == AxisOffset[2 * p] && AxisSlope[2 * p - 1] == 0 &&
-                              AxisSlope[2 * p] == 0;
-    const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    if (RollAngle[p] != 0 || !straightAxis || multipole || MomentumOffset[p] != 0 || SpChKx != 0 ||
-        SpChKz != 0 || UnitLength[p] <= 0 || (Vertical && SextK[p] != 0))
-        return false;
+    if (!IntegrableMagnet(p) || (Vertical && SextK[p] != 0)) return false;
+    PhaseSteps = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -163,82 +169,72 @@ bool TBendOrbitStep::Load(int p) {
     Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
     K = Vertical ? -QuadKOf(p) : QuadKOf(p);
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
-    auto fringe = [&](double e) { return 2.0 * HalfGap[p] * FringeInt[p] * H * (1.0 + 1.5 * e * e); };
     E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
-    Fringe1 = fringe(E1), Fringe2 = fringe(E2);
+    Fringe1 = BendFringeCorrection(p, H, E1), Fringe2 = BendFringeCorrection(p, H, E2);
+    focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
     return true;
 }
 
-void TBendOrbitStep::Move(double v[6]) const {
-    const double P = 1 + v[5], hp = H / P;
-    const double n0 = std::sqrt(1 + v[1] * v[1] + v[3] * v[3]);
-    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
-    std::array<double, 4> y{Sigma * v[b], Sigma * v[b + 1] / n0, v[o], v[o + 1] / n0};
-    const double R = 1 / H;
-    auto field = [&](double u) { return hp - K * u - 0.5 * S * u * u; };
-    auto rk4 = [&](const std::array<double, 4>& a, double ds) {
-        auto at = [&](const std::array<double, 4>& k, double c) {
-            std::array<double, 4> r;
-            for (int m = 0; m < 4; ++m) r[m] = a[m] + c * k[m];
-            return r;
-        };
-        const auto k1 = BendFlow(a, H, hp, K, S), k2 = BendFlow(at(k1, ds / 2), H, hp, K, S);
-        const auto k3 = BendFlow(at(k2, ds / 2), H, hp, K, S), k4 = BendFlow(at(k3, ds), H, hp, K, S);
-        std::array<double, 4> r = a;
-        for (int m = 0; m < 4; ++m) r[m] += ds / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
-        return r;
-    };
-    // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
-    // by a drift; the field's fringe there turns the vertical plane by tan(angle of crossing) b(u) v.
-    double ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    const double t1 = std::tan(E1), w = y[0] * t1 / (1 - y[1] / ps * t1);
-    y[0] += y[1] / ps * w;
-    y[2] += y[3] / ps * w;
-    y[3] -= std::tan(E1 - Fringe1 + std::atan2(y[1], ps)) * field(y[0]) * y[2];
-    ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
-    // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation).
-    const double turn = std::atan2(w, R + y[0]);
-    const double hyp = std::hypot(w, R + y[0]);
-    y[1] = ps * std::sin(turn) + y[1] * std::cos(turn);
-    y[0] = (w * w + y[0] * (2 * R + y[0])) / (hyp + R);
-    const double body = L - R * turn;
-    const int steps = std::max(4, static_cast<int>(std::ceil(std::fabs(body) / BendOrbitStepLength)));
-    for (int j = 0; j < steps; ++j) y = rk4(y, body / steps);
-    // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the exit plane
-    // where the orbit meets it, by Newton's method on the orbit continued straight in the curved frame (what
-    // that leaves is of third order), then one step of the body to it.
-    const double t2 = std::tan(E2);
-    const auto flow = BendFlow(y, H, hp, K, S);
-    auto offset = [&](double u, double angle) {  // in the exit frame, R (cos a - 1) kept exact
-        const double sh = std::sin(angle / 2);
-        return u * std::cos(angle) - 2 * R * sh * sh;
-    };
-    auto miss = [&](double a) {
-        const double u = y[0] + flow[0] * a;
-        return (R + u) * std::sin(H * a) + offset(u, H * a) * t2;
-    };
-    double a = -y[0] * t2;
-    for (int it = 0; it < 4; ++it) {
-        const double da = 1e-7 * (std::fabs(a) + 1e-3);
-        const double g = miss(a), slope = (miss(a + da) - miss(a - da)) / (2 * da);
-        if (g == 0 || slope == 0) break;
-        a -= g / slope;
+TMagnetPass TBendOrbitStep::Passage() const {
+    TMagnetPass m;
+    m.H = H, m.L = L, m.K = K, m.S = S;
+    m.E1 = E1, m.E2 = E2, m.Fringe1 = Fringe1, m.Fringe2 = Fringe2;
+    if (PhaseSteps) {
+        m.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
+        m.MinSteps = 1;
     }
-    const std::array<double, 4> q = a != 0 ? rk4(y, a) : y;
-    const double angle = H * a, pq = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
-    const double along = (R + q[0]) * std::sin(angle);
-    y = {offset(q[0], angle), q[1] * std::cos(angle) - pq * std::sin(angle), q[2], q[3]};
-    const double pw = q[1] * std::sin(angle) + pq * std::cos(angle);
-    y[3] -= std::tan(E2 - Fringe2 - std::atan2(y[1], pw)) * field(q[0]) * y[2];
-    // Back along the straight frame to its entrance plane.
-    ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    y[0] -= y[1] / ps * along;
-    y[2] -= y[3] / ps * along;
-    v[b] = Sigma * y[0];
-    v[b + 1] = Sigma * y[1] / ps;
-    v[o] = y[2];
-    v[o + 1] = y[3] / ps;
+    return m;
+}
+
+template <int W>
+void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
+    static_assert(W == 1 || W == PassLanes, "the passage takes one particle or its lanes");
+    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
+    double y[4][W], b0[W];
+    for (int j = 0; j < W; ++j) {
+        b0[j] = H / (1 + v[5][j]);
+        const double n0 = std::sqrt(1 + v[1][j] * v[1][j] + v[3][j] * v[3][j]);
+        y[0][j] = Sigma * v[b][j], y[1][j] = Sigma * v[b + 1][j] / n0, y[2][j] = v[o][j], y[3][j] = v[o + 1][j] / n0;
+    }
+    TMagnetPass m = Passage();
+    if constexpr (W == 1) {
+        TMagnetState one{y[0][0], y[1][0], y[2][0], y[3][0]};
+        m.B0 = b0[0];
+        m.Move(one);
+        for (int k = 0; k < 4; ++k) y[k][0] = one[static_cast<std::size_t>(k)];
+    } else {
+        m.MoveLanes(y, b0);
+    }
+    for (int j = 0; j < W; ++j) {
+        const double ps = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
+        v[b][j] = Sigma * y[0][j];
+        v[b + 1][j] = Sigma * y[1][j] / ps;
+        v[o][j] = y[2][j];
+        v[o + 1][j] = y[3][j] / ps;
+    }
+}
+
+void TBendOrbitStep::Move(double v[6]) const {
+    double one[6][1] = {{v[0]}, {v[1]}, {v[2]}, {v[3]}, {v[4]}, {v[5]}};
+    MoveLanes<1>(one);
+    for (int m = 0; m < 4; ++m) v[m] = one[m][0];
+}
+
+void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
+    int i = 0;
+    for (; i + BendLanes <= n; i += BendLanes) {
+        double v[6][BendLanes];
+        for (int m = 0; m < 6; ++m)
+            for (int j = 0; j < BendLanes; ++j) v[m][j] = c[m][i + j];
+        MoveLanes<BendLanes>(v);
+        for (int m = 0; m < 4; ++m)
+            for (int j = 0; j < BendLanes; ++j) c[m][i + j] = v[m][j];
+    }
+    for (; i < n; ++i) {
+        double v[6] = {c[0][i], c[1][i], c[2][i], c[3][i], c[4][i], c[5][i]};
+        Move(v);
+        for (int m = 0; m < 4; ++m) c[m][i] = v[m];
+    }
 }
 
 void TUnitStep::Load(int p, const TTrackSwitches& s) {
@@ -298,7 +294,10 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (s.Coupling) matrix(TStepKind::Matrix);
         else drift();
-    } else if (s.OrbitBends && bend_.Load(p)) {
+    } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
+        bend_.PhaseSteps = s.OffMomentum;
+        matrix(TStepKind::OrbitBend);
+    } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (s.Nonlinear) {
         kicks_.Load(p, s.Coupling);
@@ -337,13 +336,17 @@ void TUnitStep::Move(double* const c[6], int rows, int n, int* status, double* t
         case TStepKind::Matrix: MatrixColumns(matrix_, c, rows, n); break;
         case TStepKind::ThickKick: ThickKickColumns(matrix_, kicks_, c, n); break;
         case TStepKind::OrbitBend:
-            for (int j = 0; j < n; ++j) {
-                double v[6] = {c[0][j], c[1][j], c[2][j], c[3][j], c[4][j], c[5][j]};
-                bend_.Move(v);
-                // The path length and dp/p by the matrix.
-                double* const one[6] = {c[0] + j, c[1] + j, c[2] + j, c[3] + j, c[4] + j, c[5] + j};
-                MatrixColumns(matrix_, one, rows, 1);
-                for (int m = 0; m < 4; ++m) c[m][j] = v[m];
+            for (int i = 0; i < n; i += ColumnBlock) {
+                const int m = std::min(ColumnBlock, n - i);
+                double* const part[6] = {c[0] + i, c[1] + i, c[2] + i, c[3] + i, c[4] + i, c[5] + i};
+                if (rows == 6) {
+                    // The path length and dp/p by the matrix, from the entrance values.
+                    double entrance[4][ColumnBlock];
+                    for (int r = 0; r < 4; ++r) std::copy(part[r], part[r] + m, entrance[r]);
+                    MatrixColumns(matrix_, part, 6, m);
+                    for (int r = 0; r < 4; ++r) std::copy(entrance[r], entrance[r] + m, part[r]);
+                }
+                bend_.MoveColumns(part, m);
             }
             break;
         case TStepKind::Identity: break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "beam/ParticleColumns.h"
+#include "optics/MagnetPassage.h"
 
 namespace latticor {
 
@@ -17,6 +18,10 @@ struct TTrackSwitches {
     // Bends by the integration of their bodies (TBendOrbitStep) instead of their matrices, for the closed orbit
     // of a momentum deviation.
     bool OrbitBends = false;
+    // Particles off momentum: their bends integrated as with OrbitBends, and so are straight magnets with a
+    // sextupole strength (non-linear kicks on), whose thick kick is good only near the axis and the particles'
+    // off-momentum orbits pass them off it.
+    bool OffMomentum = false;
 };
 
 // How a unit moves particles.
@@ -24,7 +29,7 @@ enum class TStepKind : int {
     Drift,          // x += L x', z += L z', l += R56 dp/p
     Matrix,         // the element matrix
     ThickKick,      // the matrix with the thick kicks of its sextupole and multipole components
-    OrbitBend,      // a bend's body integrated for the particle's own momentum (l and dp/p by the matrix)
+    OrbitBend,      // a magnet's body integrated for the particle's own momentum (l and dp/p by the matrix)
     Identity,       // a thin multipole of order 3 and more that kicks nothing (non-linear kicks off, an order
                     // above 5, a skew one without coupling)
     ThinKick,       // a thin multipole's kick
@@ -57,24 +62,46 @@ struct TRfExact {
     TSliceExit Integrate(double l, double d) const;
 };
 
-// A sector or rectangular bend for a particle of its own momentum 1 + dp/p: the body integrated in the curved
-// frame of the bend by Runge-Kutta steps with the exact kinematics and the field expanded to its sextupole
-// term, the pole faces as planes that the particle crosses from the straight frames outside (the vertical lens
-// of the face's fringe at the crossing angle). The element matrix keeps the weak
-// focusing h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this
-// step is exact in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit
-// needs. Gradient and sextupole strength are the tables' values, already scaled to the momentum.
+// A sector or rectangular bend for a particle of its own momentum 1 + dp/p, passed as TMagnetPass takes it:
+// the body integrated in the curved frame of the bend with the exact kinematics and the field expanded to its
+// sextupole term, the dipole's pole faces as planes that the particle crosses from the straight frames outside,
+// the gradient's share of the faces as MAD-X has it. The element matrix keeps the weak focusing h^2 and the
+// dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact in dp/p
+// and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
+// sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
+// body alone, integrated the same way.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
     double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
+    // Steps of the body by the phase they advance (tracking, and every straight magnet), or by the passage's
+    // length rule (the closed orbit's bends); as many for every particle either way, so that the step is smooth
+    // in the coordinates.
+    bool PhaseSteps = false;
     // Loads lattice position p; false for what the step does not take (no bend, rolled, a reference orbit off
     // its axis, a momentum offset of the energy profile, other components), which keeps its matrix.
     bool Load(int p);
+    // Loads lattice position p as a straight magnet: a quadrupole or sextupole with a sextupole strength, of a
+    // length, unrolled, on a straight axis, without a momentum offset or other components; false otherwise.
+    bool LoadStraight(int p);
     // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
     void Move(double v[6]) const;
+    // The same for the first n particles of c, BendLanes of them at a time, each as Move moves it alone.
+    void MoveColumns(double* const c[6], int n) const;
+
+private:
+    // The square root of the focusing that the phase steps follow [m-1]: the curvature squared, the gradient and
+    // the sextupole strength 1 cm off the axis.
+    double focusing_ = 0;
+    // The magnet as its passage takes it, with the steps of PhaseSteps (its dipole field set per particle).
+    TMagnetPass Passage() const;
+    template <int W>
+    void MoveLanes(double (&v)[6][W]) const;
 };
+
+// Particles that TBendOrbitStep integrates side by side, so that their steps overlap.
+constexpr int BendLanes = PassLanes;
 
 // The step of one unit: its kind and values, loaded once per unit and turn.
 class TUnitStep {

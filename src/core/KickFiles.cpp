@@ -23,8 +23,10 @@ void WriteHead(LineWriter& w, int code) {
     w.Int(UnitCount);
 }
 
-// Opens a file of this family and reads its head into code; status is non-zero when reading cannot go on.
-std::unique_ptr<LineReader> ReadHead(const std::string& fileName, int& status, int& code) {
+// Opens a file of this family and reads its head into code; status is non-zero when reading cannot go on, and
+// stopLine then the line where a malformed or missing item stopped it.
+std::unique_ptr<LineReader> ReadHead(const std::string& fileName, int& status, int& code, int& stopLine) {
+    stopLine = 0;
     std::shared_ptr<const FileBytes> bytes;
     status = MapFileBytes(fileName, bytes);
     if (status != 0) return nullptr;
@@ -32,27 +34,35 @@ std::unique_ptr<LineReader> ReadHead(const std::string& fileName, int& status, i
     for (int k = 0; k < 4; ++k) r->Text(255);
     code = r->Int();
     const int n = r->Int();
-    if (r->Status() != 0)
+    if (r->Status() != 0) {
         status = r->Status();
-    else if (n != UnitCount)
+        stopLine = r->StatusLine();
+    } else if (n != UnitCount) {
         status = StatusSizeMismatch;
+    }
     return r;
 }
 
-// Reads count reals after the head into values; 0, or the status of the read. With kindByFirstValue, a file of
-// another kind that carries a code of this family after its head (a lattice file's 400 to 403 in a kick file's
-// place) is refused by its kind: it holds a unit's name where the first value stands.
-int ReadValues(LineReader& r, int count, std::vector<double>& values, bool kindByFirstValue) {
+// Reads count reals after the head into values; 0, or the status of the read, with stopLine the line where a
+// malformed or missing number stopped it. With kindByFirstValue, a file of another kind that carries a code of
+// this family after its head (a lattice file's 400 to 403 in a kick file's place) is refused by its kind: it
+// holds a unit's name where the first value stands.
+int ReadValues(LineReader& r, int count, std::vector<double>& values, bool kindByFirstValue, int& stopLine) {
     values.assign(static_cast<std::size_t>(std::max(count, 0)), 0.0);
     for (int k = 0; k < count; ++k) {
         values[static_cast<std::size_t>(k)] = r.Real();
         if (kindByFirstValue && k == 0 && r.Status() == IoInvalidNumber) return StatusKindMismatch;
     }
-    return r.Status() != 0 ? r.Status() : r.FileChanged();
+    if (r.Status() == 0) return r.FileChanged();
+    if (r.Status() != StatusFileChanged) stopLine = r.StatusLine();
+    return r.Status();
 }
 
 // Format number of a kind code: (code - digit) / 100, so that 413 is format 4.1.
-double FormatOfKindCode(int code, int digit) { return (code - digit) / 100.0; }
+constexpr double FormatOfKindCode(int code, int digit) { return (code - digit) / 100.0; }
+
+// The kick files' format from which the lattice exit's kicks always follow the units.
+constexpr double KickFormatWithExit = FormatOfKindCode(KickCodeDipole, 1);
 
 }  // namespace
 
@@ -92,8 +102,13 @@ void WriteMisalignFile(const std::string& fileName, int& status) {
 }
 
 void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
+    int stopLine = 0;
+    ReadKickFile(fileName, status, kindCode, stopLine);
+}
+
+void ReadKickFile(const std::string& fileName, int& status, int& kindCode, int& stopLine) {
     int code = 0;
-    const auto r = ReadHead(fileName, status, code);
+    const auto r = ReadHead(fileName, status, code, stopLine);
     if (r) kindCode = code;
     if (status != 0) return;
     // The kind digit must name a kick kind, and the one being edited.
@@ -106,13 +121,14 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
         return;
     }
     // The memory changes only when the whole file has been read. The kicks of the lattice exit N + 1 follow
-    // the units in files that keep them; an older file ends before them and holds none there, so that no value
-    // of the set read before stays.
+    // the units in every file of format 4.1 and in some of 4.0; a file of 4.0 that ends before them holds none
+    // there, so that no value of the set read before stays.
     std::vector<double> v, exit = {0.0, 0.0};
-    status = ReadValues(*r, 2 * UnitCount, v, true);
+    status = ReadValues(*r, 2 * UnitCount, v, true, stopLine);
     if (status != 0) return;
-    if (!r->NoItemLeft()) {
-        status = ReadValues(*r, 2, exit, false);
+    const double format = FormatOfKindCode(code, digit);
+    if (format >= KickFormatWithExit || !r->NoItemLeft()) {
+        status = ReadValues(*r, 2, exit, false, stopLine);
         if (status != 0) return;
     }
     for (int i = 1; i <= UnitCount; ++i) {
@@ -121,12 +137,17 @@ void ReadKickFile(const std::string& fileName, int& status, int& kindCode) {
     }
     KickMemory[2 * UnitCount + 1] = exit[0];
     KickMemory[2 * UnitCount + 2] = exit[1];
-    if (FormatOfKindCode(code, digit) > 4.0) status = StatusNewerFormat;
+    if (format > KickFormatWithExit) status = StatusNewerFormat;
 }
 
 void ReadMomentumKickFile(const std::string& fileName, int& status, int& kindCode) {
+    int stopLine = 0;
+    ReadMomentumKickFile(fileName, status, kindCode, stopLine);
+}
+
+void ReadMomentumKickFile(const std::string& fileName, int& status, int& kindCode, int& stopLine) {
     int code = 0;
-    const auto r = ReadHead(fileName, status, code);
+    const auto r = ReadHead(fileName, status, code, stopLine);
     if (r) kindCode = code;
     if (status != 0) return;
     if (code < 100 || code % 10 != 3) {
@@ -134,15 +155,20 @@ void ReadMomentumKickFile(const std::string& fileName, int& status, int& kindCod
         return;
     }
     std::vector<double> v;
-    status = ReadValues(*r, UnitCount, v, true);
+    status = ReadValues(*r, UnitCount, v, true, stopLine);
     if (status != 0) return;
     for (int i = 1; i <= UnitCount; ++i) MomentumKickMemory[i] = v[i - 1];
     if (FormatOfKindCode(code, 3) > 4.0) status = StatusNewerFormat;
 }
 
 void ReadMisalignFile(const std::string& fileName, int& status) {
+    int stopLine = 0;
+    ReadMisalignFile(fileName, status, stopLine);
+}
+
+void ReadMisalignFile(const std::string& fileName, int& status, int& stopLine) {
     int format = 0;
-    const auto r = ReadHead(fileName, status, format);
+    const auto r = ReadHead(fileName, status, format, stopLine);
     if (status != 0) return;
     // Kick and lattice files carry codes of 100 and more on this line.
     if (format < 0 || format >= 100) {
@@ -150,7 +176,7 @@ void ReadMisalignFile(const std::string& fileName, int& status) {
         return;
     }
     std::vector<double> v;
-    status = ReadValues(*r, 5 * UnitCount, v, false);
+    status = ReadValues(*r, 5 * UnitCount, v, false, stopLine);
     if (status != 0) return;
     for (int i = 1; i <= UnitCount; ++i) {
         const double* m = &v[5 * static_cast<std::size_t>(i - 1)];

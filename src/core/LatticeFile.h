@@ -2,8 +2,10 @@
 // and the import of a file's units at an insertion point of the lattice being edited.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/UnitRow.h"
@@ -12,9 +14,18 @@ namespace latticor {
 
 // The notebook text, one entry per line; the notebook window shows and edits it, the lattice file carries it.
 inline std::vector<std::string> NotebookLines;
-// The most lines the notebook takes from a notebook file or a lattice file: its editor holds some hundred bytes a
-// line whatever the line holds, so that a megabyte of line ends would take half a gigabyte.
-constexpr int MaxNotebookLines = 100000;
+// The notebook's editor holds some 500 bytes a line of its own besides the text, whatever the line holds (a
+// megabyte of line ends would take half a gigabyte), and lays a line out whole, in a time that grows faster than
+// its length. The most it takes: lines whose text and cost come to at most MaxNotebookBytes (some 250000 empty
+// lines, or 120000 lines of 500 characters), none longer than MaxNotebookLineLength. The lattice reader and the
+// notebook's Open take no more, and the lattice writer and the notebook's Save write no more, so that every file
+// written is read back whole.
+constexpr std::size_t NotebookLineCost = 512;
+constexpr std::size_t MaxNotebookBytes = std::size_t(128) << 20;
+constexpr std::size_t MaxNotebookLineLength = std::size_t(1) << 16;
+// Adds a line to the bytes counted so far; false once the notebook no longer fits.
+bool NotebookLineFits(std::string_view line, std::size_t& bytes);
+bool NotebookFits(const std::vector<std::string>& lines);
 
 // Statuses of the lattice-file routines besides 0 and the input/output codes.
 constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.0
@@ -23,8 +34,8 @@ constexpr int StatusImportCancelled1 = 2001;
 constexpr int StatusImportCancelled2 = 2002;
 constexpr int StatusShortLength = 2003;     // a unit length above zero but too short to compute with
 constexpr int StatusLongLength = 2005;      // a unit length above LongestUnitLength (2004 is the main window's)
-constexpr int StatusNotebookCut = 2006;     // read, but the notebook took only the first MaxNotebookLines lines
 constexpr int StatusFewerUnits = 2007;      // the file holds fewer unit records than its head announces
+constexpr int StatusNotebookTooLarge = 2008;  // a notebook the notebook does not take: not read, or not written
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
@@ -54,18 +65,19 @@ double FormatOfVersionCode(int code);
 // strength normalised, 2 in field units, any other value as stored. status: 0, or the error of creating,
 // writing or renaming the file; the previous file of that name is then intact. Modes 1 and 2 and format 3.5
 // convert through the accessors, which raise UndefinedValue for a beam that leaves a conversion undefined;
-// nothing is written then.
+// nothing is written then; so is it for a notebook the notebook does not take (NotebookFits; status
+// StatusNotebookTooLarge), which the reader would refuse.
 void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode);
 
 // Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.0 without
 // acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the
 // steps or slices of a set outside their ranges; 2003 for a unit length above zero but below
 // ShortestUnitLength (ShortUnitLengthText); 2005 for one above LongestUnitLength (LongUnitLengthText); 106
-// for a malformed number or a version code of 360 to 399, which names no layout; 100 for a file shorter than
-// its layout; StatusFileChanged for a file that changed while it was read; otherwise the error number of
-// opening the file. On any non-zero status every table and variable is as it was before the call, except
-// StatusNotebookCut (2006): the file has been read, and of a notebook of more than MaxNotebookLines lines the
-// notebook holds the first MaxNotebookLines.
+// for a malformed number or a version code of 360 to 399, which names no layout; StatusFileEndsEarly for a file
+// shorter than its layout, StatusLastLineOpen for one whose last line has no line end; StatusNotebookTooLarge for
+// a notebook that the notebook does not take (NotebookFits); StatusFileChanged for a file that changed while it was read; otherwise the
+// error number of opening the file. The notebook is read whole, each line as long as it is. On any non-zero
+// status every table and variable is as it was before the call.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
 // The same; stopLine is the line of the file (from 1) at which reading stopped for status 100 or 106, else 0.
 // accept, when given, runs after a read that succeeded, on the tables as read: 0 keeps them, any other value is
@@ -79,5 +91,9 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
 // 0..5001; 106 / 100 for a malformed or missing number (the lattice is then restored); otherwise the error
 // number of opening the file. UnitCount is left for the caller to recount.
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer);
+// The same; stopLine is the line of the file (from 1) at which reading stopped for a malformed or missing item,
+// else 0. The file must be whole to its end, as the reader takes it, though only its units are taken.
+void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer,
+                       int& stopLine);
 
 }  // namespace latticor

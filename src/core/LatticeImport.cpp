@@ -16,6 +16,13 @@
 namespace latticor {
 
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer) {
+    int stopLine = 0;
+    ImportLatticeFile(fileName, status, insertionIndex, acceptNewer, stopLine);
+}
+
+void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer,
+                       int& stopLine) {
+    stopLine = 0;
     const int n0 = CountUnits();
     std::shared_ptr<const FileBytes> bytes;
     status = MapFileBytes(fileName, bytes);
@@ -26,6 +33,7 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
     int m = r.Int();
     if (r.Status() != 0) {
         status = r.Status();
+        stopLine = r.StatusLine();
         return;
     }
     if (m < 0 || m > MaxUnits || insertionIndex < 1 || insertionIndex > n0 + 1) {
@@ -48,6 +56,19 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
         spare.Put(MaxPositions);
         if (read != 0) {
             status = read;
+            if (read == probe.Status()) stopLine = probe.StatusLine();
+            return;
+        }
+    }
+    // Only the units are taken, but of a file that is whole: one cut after them, or not a lattice file past them,
+    // is refused as the Open refuses it. The whole file is read once and every table put back.
+    {
+        int whole = 0, line = 0;
+        constexpr int Read = -1;
+        ReadLatticeFile(fileName, whole, true, line, [] { return Read; });
+        if (whole != Read && whole != StatusShortLength && whole != StatusLongLength) {
+            status = whole;
+            stopLine = line;
             return;
         }
     }

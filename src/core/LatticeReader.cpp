@@ -79,8 +79,8 @@ void ReadBeamParticle(LineReader& r) {
 }
 
 // The beam block of a format 4.x file and what follows it; false when a table count, or a step or slice count,
-// is out of range. notebookCut: the notebook took only the first MaxNotebookLines lines of the file's.
-bool ReadBlock40(LineReader& r, bool& notebookCut) {
+// is out of range. notebookTooLarge: the notebook holds more than the notebook takes (nothing is then kept).
+bool ReadBlock40(LineReader& r, bool& notebookTooLarge) {
     for (PosTable* t : {&BetaX, &AlphaX, &DispX, &DispPrimeX, &BetaZ, &AlphaZ, &DispZ, &DispPrimeZ, &BetaLong,
                         &AlphaLong})
         (*t)[1] = r.Real();
@@ -199,13 +199,19 @@ bool ReadBlock40(LineReader& r, bool& notebookCut) {
         if (!SlicesFit(g.Slices)) return false;
     }
 
-    // The notebook is replaced only by lines that were all there, and by no more than the notebook takes: the
-    // lines after those are not read.
+    // The notebook is replaced only by lines that were all there, each whole: one larger than the notebook takes
+    // is not read on once it passes the limit, and the file is refused.
     const int lines = r.Int();
     if (r.Status() == 0 && lines < 0) return false;
-    notebookCut = lines > MaxNotebookLines;
     std::vector<std::string> notebook;
-    for (int k = 1; k <= std::min(lines, MaxNotebookLines) && r.Status() == 0; ++k) notebook.push_back(r.Text(255));
+    std::size_t bytes = 0;
+    for (int k = 1; k <= lines && r.Status() == 0; ++k) {
+        notebook.push_back(r.Text(MaxNotebookLineLength + 1));
+        if (!NotebookLineFits(notebook.back(), bytes)) {
+            notebookTooLarge = true;
+            return true;
+        }
+    }
     if (r.Status() == 0) NotebookLines = std::move(notebook);
     return true;
 }
@@ -285,8 +291,7 @@ void KeepLatticeState(TStateBackup& b, int rows) {
 namespace {
 
 // Reads the file after its header into the tables; a non-zero result leaves the post-processing undone.
-// notebookCut as for ReadBlock40.
-int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer, bool& notebookCut) {
+int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer) {
     FileFormat = FormatOfVersionCode(code);
     const int digit = code % 10;
     if (layout == 40 && code >= 410 && !acceptNewer) return StatusNewerFormat;
@@ -296,15 +301,16 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     if (const int s = ReadUnitRecords(r, n, layout, [&r, layout](int i) { ReadUnitRecord(r, i, layout); }); s != 0)
         return s;
     if (layout == 20) UnitName[n + 1] = "Exit   ";
-    bool countsFit = true;
+    bool countsFit = true, notebookTooLarge = false;
     if (layout == 40) {
         TransverseLayout = r.Flag();
         QuadFringeCorrection = r.Flag();
         ChromaticityFormula = r.Int();
-        if (ContentHasBeamBlock(digit)) countsFit = ReadBlock40(r, notebookCut);
+        if (ContentHasBeamBlock(digit)) countsFit = ReadBlock40(r, notebookTooLarge);
     } else if (layout >= 30 && ContentHasBeamBlock(digit)) {
         countsFit = ReadOldBlock(r, layout);
     }
+    if (notebookTooLarge) return StatusNotebookTooLarge;
     if (r.Status() != 0) return r.Status();
     if (!countsFit) return StatusOutOfRange;
 
@@ -351,6 +357,18 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
 
 }  // namespace
 
+bool NotebookLineFits(std::string_view line, std::size_t& bytes) {
+    bytes += line.size() + NotebookLineCost;
+    return line.size() <= MaxNotebookLineLength && bytes <= MaxNotebookBytes;
+}
+
+bool NotebookFits(const std::vector<std::string>& lines) {
+    std::size_t bytes = 0;
+    for (const std::string& line : lines)
+        if (!NotebookLineFits(line, bytes)) return false;
+    return true;
+}
+
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer) {
     int stopLine = 0;
     ReadLatticeFile(fileName, status, acceptNewer, stopLine);
@@ -390,13 +408,11 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     TreatedAs = treated;
     UserTitle = title;
     UnitCount = n;
-    bool notebookCut = false;
-    status = ReadLatticeBody(r, code, n, layout, acceptNewer, notebookCut);
+    status = ReadLatticeBody(r, code, n, layout, acceptNewer);
     if (status == 0) status = r.FileChanged();
     if (status == r.Status()) stopLine = r.StatusLine();
     if (status == 0 && accept) status = accept();
     if (status != 0) backup.Restore();
-    else if (notebookCut) status = StatusNotebookCut;
 }
 
 }  // namespace latticor

@@ -369,6 +369,11 @@ double FormatOfVersionCode(int code) {
 }
 
 void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode) {
+    // The reader takes no notebook above the limit: such a file is not written.
+    if (SaveFormat >= 4.0 && !NotebookFits(NotebookLines)) {
+        status = StatusNotebookTooLarge;
+        return;
+    }
     LineWriter w;
     WriteHeader(w, SaveFormat);
     if (SaveFormat == 3.5)

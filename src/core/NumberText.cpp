@@ -154,7 +154,12 @@ std::string FloatToStr(double x) {
     return out;
 }
 
-std::string Real23(double x) { return StrSci(x, 23); }
+std::string Real23(double x) {
+    // Above this, the 15-digit form rounds up past the largest double and would read back as an overflow.
+    constexpr double Largest = 1.79769313486231e308;
+    if (std::isfinite(x) && std::fabs(x) > Largest) x = std::copysign(Largest, x);
+    return StrSci(x, 23);
+}
 
 bool ValDouble(std::string_view text, double& value, int& errorPos) {
     std::size_t a = 0, b = text.size();

@@ -40,7 +40,8 @@ std::string StrInt(long long n, int width = 0);
 // The shortest general form of at most 15 significant digits (FloatToStr).
 std::string FloatToStr(double x);
 // The 23-character real of the program's own files: a blank or minus, one digit, a point, 14 digits, E,
-// the exponent's sign and four exponent digits.
+// the exponent's sign and four exponent digits. A finite value beyond +-1.79769313486231E+0308 is written as that,
+// so that every finite value reads back.
 std::string Real23(double x);
 
 // Text to number in the framework's Val manner: the whole text (blanks around allowed) must be a number.

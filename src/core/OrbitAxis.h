@@ -7,8 +7,37 @@
 namespace latticor {
 
 // The orbit's offset [m] and slope [rad] from the magnet's axis in the bend plane, [2i-1] at the entry of
-// position i, [2i] at its exit; zero for every other unit.
+// position i, [2i] at its exit (the slopes those just inside the pole faces, the faces' lenses of the bend
+// plane taken); zero for every other unit.
 inline PosPairTable AxisOffset;
 inline PosPairTable AxisSlope;
+
+// For a magnet with a path, its own bend angle [rad] ([2i-1]; 0 for a magnet that does not bend) and length [m]
+// ([2i]), its own pole-face angles [rad], and the orbit's momentum over the magnet's nominal momentum
+// (1 + dp/p + its momentum offset), from which its matrix about the orbit is taken; zero for every other unit.
+inline PosPairTable AxisMagnet;
+inline PosPairTable AxisFaces;
+inline PosTable AxisMomentum;
+
+// Whether the reference orbit crosses the magnet at position i off its axis (a path through it is kept).
+inline bool CarriesAxisPath(int i) {
+    return AxisOffset[2 * i - 1] != 0 || AxisOffset[2 * i] != 0 || AxisSlope[2 * i - 1] != 0 ||
+           AxisSlope[2 * i] != 0;
+}
+
+// Position dst takes the path of position src (which keeps it).
+inline void CopyAxisPath(int dst, int src) {
+    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) {
+        (*t)[2 * dst - 1] = (*t)[2 * src - 1];
+        (*t)[2 * dst] = (*t)[2 * src];
+    }
+    AxisMomentum[dst] = AxisMomentum[src];
+}
+
+// Position i without a path: an ordinary unit of the values it holds.
+inline void ClearAxisPath(int i) {
+    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) (*t)[2 * i - 1] = (*t)[2 * i] = 0;
+    AxisMomentum[i] = 0;
+}
 
 }  // namespace latticor

@@ -18,6 +18,8 @@ namespace {
 constexpr int LostMarkColour = 0x800000;  // navy: written for a lost particle
 constexpr int MapPointColour = 65535;
 
+bool IsLineEndByte(char c) { return c == '\r' || c == '\n'; }
+
 // Bytes that belong to a token: those of numbers, and letters, so that a word such as "nan" is refused as a
 // number instead of being passed over. NUL bytes, which a file cut under the reader reads as, belong too.
 bool IsTokenByte(char c) {
@@ -73,7 +75,25 @@ int ConvertInt(std::string_view token, int& v) {
 struct TPointRead {
     double Coords[4] = {};  // x, x', z, z'
     TParticleInfo Info;
+    int MomentumLine = 0;  // the line of its dp/p
 };
+
+// The count of a head line at the start of bytes (head, digits, ":"); at moves past the line. False when bytes
+// do not begin with head, count then -1; a head without a readable count gives true and count -1.
+bool ReadHeadLine(std::string_view bytes, const char* head, std::size_t& at, int& count) {
+    count = -1;
+    const std::string_view h = head;
+    if (!bytes.starts_with(h)) return false;
+    std::size_t k = h.size();
+    long long n = 0;
+    const std::size_t digits = k;
+    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9' && n <= MaxParticles) n = n * 10 + (bytes[k++] - '0');
+    if (k > digits && k < bytes.size() && bytes[k] == ':' && n <= MaxParticles) count = static_cast<int>(n);
+    std::string_view line;
+    at = 0;
+    NextTextLine(bytes, at, line);
+    return true;
+}
 
 // Reads numbers groupwise into the particle store. mapFile: ten numbers per point, else six per particle. The
 // points are stored only once the whole file has been read: a refused file leaves the store as it was.
@@ -95,6 +115,20 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
         refuse(StatusParticleStoreFull, 0);
         return;
     }
+    // The program's own files give their count on their first line.
+    std::size_t from = 0;
+    int announced = -1;
+    if (ReadHeadLine(bytes, mapFile ? MapFileHead : ParticleFileHead, from, announced)) {
+        if (announced < 0) {
+            refuse(IoInvalidNumber, 1);
+            return;
+        }
+        if (!IsLineEndByte(bytes[from - 1])) {
+            refuse(StatusLastLineOpen, 1);
+            return;
+        }
+        line = 2;
+    }
     const int groupSize = mapFile ? 10 : 6;
     int k = 0;
     int field = 0;
@@ -102,7 +136,7 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
     std::string token;
     std::vector<TPointRead> points;
     TPointRead point;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
+    for (std::size_t at = from; at < bytes.size(); ++at) {
         const char c = bytes[at];
         if (IsTokenByte(c)) {
             if (token.empty()) tokenLine = line;
@@ -115,6 +149,10 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
         }
         if (c == '\n' || (c == '\r' && (at + 1 == bytes.size() || bytes[at + 1] != '\n'))) ++line;
         if (token.empty()) continue;
+        if (field == 0 && announced >= 0 && k == announced) {
+            refuse(StatusMorePoints, tokenLine);
+            return;
+        }
         ++field;
         double x = 0;
         int bad = 0;
@@ -136,12 +174,8 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
             case 3:
             case 4: point.Coords[field - 1] = x; break;
             case 5:
-                // The tracking takes momentum deviations within the bound the particle dialog holds them to.
-                if (!mapFile && std::fabs(x) > MaxParticleMomentumDeviation) {
-                    refuse(StatusMomentumOutOfRange, tokenLine);
-                    return;
-                }
                 point.Info.MomentumDeviation = mapFile ? pointMomentum : x;
+                point.MomentumLine = tokenLine;
                 break;
             case 6:
                 if (mapFile) point.Info.Colour = MapPointColour;
@@ -150,18 +184,30 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
         }
         if (field == groupSize) {
             field = 0;
-            points.push_back(point);
-            ++k;
+            // A particle that goes on being tracked needs a momentum; a lost one keeps what it had.
+            const auto colour = static_cast<std::uint32_t>(point.Info.Colour);
+            const bool lost = point.Info.Colour == LostMarkColour || colour == ScreenColourBackground;
+            if (!lost && !(1.0 + point.Info.MomentumDeviation > 0.0)) {
+                refuse(StatusNoMomentum, point.MomentumLine);
+                return;
+            }
+            // The store may be filled to its last entry: a full store that was saved reads back.
             if (particleCount + k + 1 > MaxParticles) {
                 refuse(StatusParticleStoreFull, 0);
                 return;
             }
+            points.push_back(point);
+            ++k;
         }
     }
     // The writers end every number with a separator and every group with its line: a file that ends inside a
-    // number or a group has been cut short.
-    if (!token.empty() || field != 0) {
-        refuse(StatusFileEndsEarly, token.empty() ? line : tokenLine);
+    // number or a group, or before the count of its first line, has been cut short.
+    if (!token.empty()) {
+        refuse(StatusLastLineOpen, tokenLine);
+        return;
+    }
+    if (field != 0 || (announced >= 0 && k < announced)) {
+        refuse(StatusFileEndsEarly, line);
         return;
     }
     if (const int e = file->Changed(); e != 0) {
@@ -173,8 +219,8 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
         TPointRead& r = points[static_cast<std::size_t>(q - 1)];
         if (r.Info.Colour == LostMarkColour) {
             r.Info.Colour = static_cast<int>(ScreenColourBackground);
-            ++lost;
         }
+        if (static_cast<std::uint32_t>(r.Info.Colour) == ScreenColourBackground) ++lost;
         const int p = particleCount + q;
         ParticleX[2 * p - 1] = r.Coords[0];
         ParticleX[2 * p] = r.Coords[1];
@@ -188,6 +234,15 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
 }
 
 }  // namespace
+
+std::string ParticleFileHeadLine(int count) {
+    return ParticleFileHead + std::to_string(count) + ": x [m], x' [rad], z [m], z' [rad], dp/p, colour (RGB)";
+}
+
+std::string MapFileHeadLine(int count) {
+    return MapFileHead + std::to_string(count) +
+           ": x [m], x' [rad], z [m], z' [rad], normalised x, x', z, z' [m^1/2], x^2 + x'^2, z^2 + z'^2 [m]";
+}
 
 void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status) {
     int stopLine = 0;

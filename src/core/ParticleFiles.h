@@ -11,19 +11,31 @@ namespace latticor {
 
 constexpr int StatusParticleStoreFull = 618;  // "Memory full, cannot store more particles."
 constexpr int NumberTokenLength = 32;         // longest number accepted
-constexpr int StatusMomentumOutOfRange = 602;  // a particle with |dp/p| above MaxParticleMomentumDeviation
-constexpr double MaxParticleMomentumDeviation = 0.04;
+constexpr int StatusNoMomentum = 1022;        // a particle not lost whose dp/p is -1 or below
+constexpr int StatusMorePoints = 1023;        // more particles or points than the file's first line gives
 // The largest particle or map file read: a full store of 10000 points of ten numbers takes some 4 MB.
 constexpr std::size_t MaxParticleFileBytes = std::size_t(64) << 20;
 
-// status: 0; 618 when the store would be filled; 602 for a particle file's |dp/p| above 0.04; 1..33 when a
-// token is no number (the position of its first bad character within it; 33 for a token longer than 32
-// characters; a word such as "nan" is one); StatusFileEndsEarly for a file that ends inside a number or a
-// particle's group; StatusFileChanged for a file changed while it was read, whatever it then read as; otherwise
-// the error number of opening or reading the file (StatusFileTooLarge, before anything is read, for a file above
-// MaxParticleFileBytes). stopLine is the line (from 1) where reading stopped for a refusal of the file's content,
-// else 0. On any failure the store, particleCount and liveCount are unchanged. A particle of colour 0x800000 is
-// stored with the background colour, as lost.
+// The first line of the files the program writes, before the count of particles or points: a file that begins
+// with it holds exactly that many, so that a file cut anywhere, even between two lines, is refused. Files
+// without it (written by other programs, or before the line was written) are read as free-form numbers.
+inline constexpr const char* ParticleFileHead = "Particles ";
+inline constexpr const char* MapFileHead = "Map points ";
+// The first line for count particles or points: the head, the count and the columns.
+std::string ParticleFileHeadLine(int count);
+std::string MapFileHeadLine(int count);
+
+// status: 0; 618 when the file holds more particles than the store has room for (it may fill it); 1..33 when a token is no number (the position of its first bad
+// character within it; 33 for a token longer than 32 characters; a word such as "nan" is one); StatusNoMomentum
+// for a particle that is not lost and has a dp/p of -1 or below; StatusFileEndsEarly for a file that ends inside
+// a particle's group or before the count of its first line; StatusLastLineOpen for one that ends inside a number
+// (its last line has no line end); StatusMorePoints for one that holds more than that count; StatusFileChanged
+// for a file changed while it was read, whatever it then read as; otherwise the error number of opening or
+// reading the file (StatusFileTooLarge, before anything is read, for a file above MaxParticleFileBytes). Every
+// finite dp/p is read: tracking takes particles beyond the bound of the particle dialog. stopLine is the line
+// (from 1) where reading stopped for a refusal of the file's content, else 0. On any failure the store,
+// particleCount and liveCount are unchanged. A particle of colour 0x800000 is stored with the background
+// colour, as lost.
 void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status);
 void ReadParticleFile(const std::string& fileName, int& particleCount, int& liveCount, int& status, int& stopLine);
 // Each point gets the momentum deviation pointMomentum and the colour 65535.

@@ -3,10 +3,13 @@
 // changed dataset.
 #include "core/Reset.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -53,7 +56,15 @@ void ResetFileNames() {
     s.TextPath = in("*.txt");
 }
 
-void ResetMatchingState() {
+void ResetMatchingState(TStateBackup* keep) {
+    if (keep) {
+        for (int* v : {&MatchVarCount, &MidPoint1, &MidPoint2}) keep->Keep(*v);
+        for (double* v : {&StepLength, &StepAngle, &StepGradient, &StepScatterer, &StepSolenoid}) keep->Keep(*v);
+        keep->Keep(MatchVars);
+        keep->Keep(MatchLinks);
+        keep->Keep(MatchVarLimits);
+        keep->Keep(MatchLinkRatio);
+    }
     MatchVarCount = 0;
     MidPoint1 = 1;
     MidPoint2 = 1;
@@ -65,8 +76,10 @@ void ResetMatchingState() {
                       &WeightMid1EmitX, &WeightMid1EmitZ, &WeightMid1WidthX, &WeightMid1WidthZ,
                       &WeightMid2BetaX, &WeightMid2AlphaX, &WeightMid2BetaZ, &WeightMid2AlphaZ, &WeightMid2DispX,
                       &WeightMid2DDispX, &WeightMid2DispZ, &WeightMid2DDispZ, &WeightMid2MuX, &WeightMid2MuZ,
-                      &WeightMid2EmitX, &WeightMid2EmitZ, &WeightMid2WidthX, &WeightMid2WidthZ})
+                      &WeightMid2EmitX, &WeightMid2EmitZ, &WeightMid2WidthX, &WeightMid2WidthZ}) {
+        if (keep) keep->Keep(*w);
         *w = 0;
+    }
     StepLength = Settings.DefStepLength;
     StepAngle = Settings.DefStepAngle;
     StepGradient = Settings.DefStepGradient;
@@ -78,8 +91,16 @@ void ResetMatchingState() {
     MatchLinkRatio.Fill(0);
 }
 
-// The default beam and its kinematics at position 1.
-void ResetBeam() {
+// The default beam and its kinematics at position 1; with keep, what it changes besides the rows and the sigma
+// numbers (which the whole reset keeps before it sets them: a value kept twice would come back as the second copy)
+// is kept there.
+void ResetBeam(TStateBackup* keep) {
+    if (keep) {
+        for (double* v : {&RestMass, &RelGamma, &RelBeta, &MagRigidity, &RevolutionTime}) keep->Keep(*v);
+        for (int* v : {&NeutronCount, &ChargeState, &MassNumber, &ParticleIndex, &ChargeSign}) keep->Keep(*v);
+        keep->Keep(BunchedBeam);
+        keep->Keep(IonName);
+    }
     const TSettings& s = Settings;
     RestoreEntryConditions();
     KinEnergy[1] = s.DefKinEnergy;
@@ -137,69 +158,86 @@ int CountUnits() {
     return n;
 }
 
-void ResetLatticeData(int from, bool atStartUp) {
-    if (from >= 1) {
-        if (from > MaxPositions) return;
-        ClearPosition(from);
-        RepeatRow(from, MaxPositions);
-        return;
-    }
+std::array<int*, 7> TempFileCounts() {
+    return {&LatticeCopyCount, &TrackGraphCount, &OrbitGraphCount, &TwissGraphCount, &WVectorGraphCount,
+            &EnvelopeGraphCount, &GeometryGraphCount};
+}
 
-    LatticeName = "unnamed";
-    RunDate = "00/00/0000";
-    RunTime = "  00h00m  ";
-    TreatedAs = "";
-    UserTitle = "Untitled - click here to edit";
-    FileFormat = 0;
-    WorkingWindow = "main";
-    PrevWorkingWindow = "main";
-    DisplayCode = "X";
-    PrevDisplayCode = "X";
-    TableId = -1;
+namespace {
+
+// x, kept in keep first when there is one: the reset below writes through it, so that what it changes can be
+// given back.
+template <class T>
+T& Kept(TStateBackup* keep, T& x) {
+    if (keep) keep->Keep(x);
+    return x;
+}
+
+// The whole reset; with keep, every value it changes is kept there first and the run's temporary files stay
+// (their counts are kept with the rest).
+void ResetWhole(bool atStartUp, TStateBackup* keep) {
+    // The rows first: the kick memory's values and their kind go back together after them.
+    if (keep) {
+        keep->KeepRowTables();
+        keep->KeepHeld<TKickMemoryHold>();
+        keep->Keep(Settings);
+    }
+    Kept(keep, LatticeName) = "unnamed";
+    Kept(keep, RunDate) = "00/00/0000";
+    Kept(keep, RunTime) = "  00h00m  ";
+    Kept(keep, TreatedAs) = "";
+    Kept(keep, UserTitle) = "Untitled - click here to edit";
+    Kept(keep, FileFormat) = 0;
+    Kept(keep, WorkingWindow) = "main";
+    Kept(keep, PrevWorkingWindow) = "main";
+    Kept(keep, DisplayCode) = "X";
+    Kept(keep, PrevDisplayCode) = "X";
+    Kept(keep, TableId) = -1;
 
     ResetFileNames();
 
-    CursorRow = 1;
-    TopRow = 1;
-    CursorColumn = 2;
-    FirstDataColumn = 1;
-    SelRowFirst = SelRowLast = SelColFirst = SelColLast = SelAnchorColumn = 0;
-    TableRows = ExtraRowsFirst = ExtraRowsLast = ExtraRowsCount = RowOffset = 0;
-    UnitCount = 0;
-    StartPosition = 1;
-    EndPosition = 2;
-    CellTextBuffer = std::string(17, ' ');
+    Kept(keep, CursorRow) = 1;
+    Kept(keep, TopRow) = 1;
+    Kept(keep, CursorColumn) = 2;
+    Kept(keep, FirstDataColumn) = 1;
+    for (int* v : {&SelRowFirst, &SelRowLast, &SelColFirst, &SelColLast, &SelAnchorColumn, &TableRows, &ExtraRowsFirst,
+                   &ExtraRowsLast, &ExtraRowsCount, &RowOffset, &UnitCount})
+        Kept(keep, *v) = 0;
+    Kept(keep, StartPosition) = 1;
+    Kept(keep, EndPosition) = 2;
+    Kept(keep, CellTextBuffer) = std::string(17, ' ');
 
-    ShowSextupoles = ShowMultipoles = ShowSolenoids = ShowSkewQuads = true;
-    ShowHMonitors = ShowVMonitors = ShowHCorrectors = ShowVCorrectors = false;
+    for (bool* b : {&ShowSextupoles, &ShowMultipoles, &ShowSolenoids, &ShowSkewQuads}) Kept(keep, *b) = true;
+    for (bool* b : {&ShowHMonitors, &ShowVMonitors, &ShowHCorrectors, &ShowVCorrectors}) Kept(keep, *b) = false;
     for (TPenSpec* p : {&ScreenPenLine1, &ScreenPenLine2, &ScreenPenLine3, &ScreenPenLine4, &ScreenPenLine5,
                         &ScreenPenLine6, &ScreenPenLine7, &ScreenPenLine8})
-        p->Width = GraphLineWidth;
-    ScreenPenAxis.Width = AxisLineWidth;
-    ScreenPenGrid.Width = GridLineWidth;
-    ScreenPenWall.Width = WallLineWidth;
+        Kept(keep, *p).Width = GraphLineWidth;
+    Kept(keep, ScreenPenAxis).Width = AxisLineWidth;
+    Kept(keep, ScreenPenGrid).Width = GridLineWidth;
+    Kept(keep, ScreenPenWall).Width = WallLineWidth;
 
-    PrintAllTypes = true;
-    PrintDipoles = PrintQuads = PrintSextupoles = PrintSkewQuads = PrintMultipoles = PrintSolenoids = false;
-    PrintRFCavities = PrintRFQs = PrintWigglers = PrintDrifts = false;
-    PrintHMonitors = PrintVMonitors = PrintHCorrectors = PrintVCorrectors = false;
+    Kept(keep, PrintAllTypes) = true;
+    for (bool* b : {&PrintDipoles, &PrintQuads, &PrintSextupoles, &PrintSkewQuads, &PrintMultipoles, &PrintSolenoids,
+                    &PrintRFCavities, &PrintRFQs, &PrintWigglers, &PrintDrifts, &PrintHMonitors, &PrintVMonitors,
+                    &PrintHCorrectors, &PrintVCorrectors})
+        Kept(keep, *b) = false;
 
     const TSettings& s = Settings;
-    ElemHalfWidthDipole = s.DefHalfWidthDipole;
-    ElemHalfWidthQuad = s.DefHalfWidthQuad;
-    ElemHalfWidthSext = s.DefHalfWidthSext;
-    ElemHalfWidthThinLens = s.DefHalfWidthThinLens;
-    ElemHalfWidthRF = s.DefHalfWidthRF;
-    ElemHalfWidthSolenoid = s.DefHalfWidthSolenoid;
-    ElemHalfWidthMonitor = s.DefHalfWidthMonitor;
-    ElemHalfWidthEBend = s.DefHalfWidthEBend;
-    ElemHalfWidthEQuad = s.DefHalfWidthEQuad;
+    Kept(keep, ElemHalfWidthDipole) = s.DefHalfWidthDipole;
+    Kept(keep, ElemHalfWidthQuad) = s.DefHalfWidthQuad;
+    Kept(keep, ElemHalfWidthSext) = s.DefHalfWidthSext;
+    Kept(keep, ElemHalfWidthThinLens) = s.DefHalfWidthThinLens;
+    Kept(keep, ElemHalfWidthRF) = s.DefHalfWidthRF;
+    Kept(keep, ElemHalfWidthSolenoid) = s.DefHalfWidthSolenoid;
+    Kept(keep, ElemHalfWidthMonitor) = s.DefHalfWidthMonitor;
+    Kept(keep, ElemHalfWidthEBend) = s.DefHalfWidthEBend;
+    Kept(keep, ElemHalfWidthEQuad) = s.DefHalfWidthEQuad;
 
-    TrackingAperture = 0.5001;
-    SeparatrixBeamValid = false;
-    SeparatrixBeam.SeptumKick = 0.0025;
+    Kept(keep, TrackingAperture) = 0.5001;
+    Kept(keep, SeparatrixBeamValid) = false;
+    Kept(keep, SeparatrixBeam).SeptumKick = 0.0025;
 
-    StatusFlags.Fill(false);
+    Kept(keep, StatusFlags).Fill(false);
     GiveKickMemoryTo(TKickKind::None);
 
     for (bool* b : {&LatticeChecked, &LatticeCompressed, &ClosedRing, &PeriodicSolution, &LongPeriodicSolution,
@@ -208,50 +246,107 @@ void ResetLatticeData(int from, bool atStartUp) {
                     &CoherentSpaceChargeOn, &TrackingSpaceChargeOn, &EddyCurrentsActive, &DirectEditing, &ShowAlias,
                     &RFPresent, &RFOn, &RotationPlanesPresent, &RotationPlanesOn, &CouplingElementsPresent,
                     &CouplingElementsOn, &ScatterersPresent, &ScatterersOn, &CoupledMatrixPresent})
-        *b = false;
-    LinearTrajectory = ExactLongTracking = ShowNormalised = TransverseLayout = true;
-    ChromaticityFormula = 2;
-    QuadFringeCorrection = s.DefQuadFringe;
-    RepeatsForRing = 0;
-    StatPosition = 0;
+        Kept(keep, *b) = false;
+    for (bool* b : {&LinearTrajectory, &ExactLongTracking, &ShowNormalised, &TransverseLayout}) Kept(keep, *b) = true;
+    Kept(keep, ChromaticityFormula) = 2;
+    Kept(keep, QuadFringeCorrection) = s.DefQuadFringe;
+    Kept(keep, RepeatsForRing) = 0;
+    Kept(keep, StatPosition) = 0;
 
-    MatchPhases = MidPoint1On = MidPoint2On = MatchCoupled = ScatUseEmittances = ScatUseBeamSizes = false;
-    EqualBetasAtExit = EqualAlphasAtExit = OppositeAlphasAtExit = MidBetasAsLimits = false;
-    MatchSpare1 = MatchSpare2 = false;
+    for (bool* b : {&MatchPhases, &MidPoint1On, &MidPoint2On, &MatchCoupled, &ScatUseEmittances, &ScatUseBeamSizes,
+                    &EqualBetasAtExit, &EqualAlphasAtExit, &OppositeAlphasAtExit, &MidBetasAsLimits, &MatchSpare1,
+                    &MatchSpare2})
+        Kept(keep, *b) = false;
 
-    OffAxisCount = 0;
-    OffAxisCurrent = 0;
-    OffAxisOrbits.Fill(TOrbitRecord{});
-    CurrentOrbit = TOrbitRecord{};
+    Kept(keep, OffAxisCount) = 0;
+    Kept(keep, OffAxisCurrent) = 0;
+    Kept(keep, OffAxisOrbits).Fill(TOrbitRecord{});
+    Kept(keep, CurrentOrbit) = TOrbitRecord{};
 
     if (atStartUp) {
-        LatticeCopyCount = TrackGraphCount = OrbitGraphCount = TwissGraphCount = 0;
-        WVectorGraphCount = EnvelopeGraphCount = GeometryGraphCount = 0;
+        for (int* count : TempFileCounts()) *count = 0;
+    } else if (keep) {
+        // The files the reset deletes stay, their counts kept: TLatticeHold deletes them when it lets go.
+        for (int* count : TempFileCounts()) keep->Keep(*count);
+        for (int* count : TempFileCounts())
+            if (count != &GeometryGraphCount) *count = 0;
     } else {
         DeleteTempFiles(true, true, true, true, true, true, false);
     }
 
-    ResetMatchingState();
+    ResetMatchingState(keep);
 
-    SpChKx = SpChKz = 0;
-    SigmasX = s.EntrySigmasX;
-    SigmasZ = s.EntrySigmasZ;
-    SigmasLong = s.EntrySigmasLong;
-    MaxStoredTurns = FirstStoredTurn = StoredTurns = 1;
+    Kept(keep, SpChKx) = Kept(keep, SpChKz) = 0;
+    Kept(keep, SigmasX) = s.EntrySigmasX;
+    Kept(keep, SigmasZ) = s.EntrySigmasZ;
+    Kept(keep, SigmasLong) = s.EntrySigmasLong;
+    Kept(keep, MaxStoredTurns) = Kept(keep, FirstStoredTurn) = Kept(keep, StoredTurns) = 1;
 
+    if (keep) {
+        keep->Keep(AuxEddySets);
+        keep->Keep(AuxScatterSets);
+        keep->Keep(AuxMatrixSets);
+        keep->Keep(AuxCavitySets);
+        keep->Keep(AuxHelDipoleSets);
+        keep->Keep(AuxHelQuadSets);
+        keep->Keep(AuxEBendSets);
+        keep->Keep(AuxWigglerSets);
+        keep->Keep(AuxRFQData);
+    }
     ClearAllAuxSets();
 
-    CouplingData = TCouplingData{};
-    SumResSummed = DiffResSummed = CoupFitDiff = CoupFitSum = CoupFitTunes = DrivingTermSummed = false;
-    StatSetCount = 0;
-    for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) h->Fill(0);
-    ClosingErrorX = ClosingErrorY = ClosingErrorZ = ClosingErrorAngleH = ClosingErrorAngleV = 0;
-    TuneX = TuneZ = TuneY = ChromX = ChromZ = GammaTransition = 0;
-    CoupledDispersionFailed = ModeChromaticityFailed = false;
+    Kept(keep, CouplingData) = TCouplingData{};
+    for (bool* b : {&SumResSummed, &DiffResSummed, &CoupFitDiff, &CoupFitSum, &CoupFitTunes, &DrivingTermSummed,
+                    &CoupledDispersionFailed, &ModeChromaticityFailed})
+        Kept(keep, *b) = false;
+    Kept(keep, StatSetCount) = 0;
+    for (auto* h : {&HistX, &HistXp, &HistZ, &HistZp}) Kept(keep, *h).Fill(0);
+    for (double* v : {&ClosingErrorX, &ClosingErrorY, &ClosingErrorZ, &ClosingErrorAngleH, &ClosingErrorAngleV, &TuneX,
+                      &TuneZ, &TuneY, &ChromX, &ChromZ, &GammaTransition})
+        Kept(keep, *v) = 0;
 
     for (int i = 1; i <= MaxPositions; ++i) ClearPosition(i);
 
-    ResetBeam();
+    ResetBeam(keep);
+}
+
+}  // namespace
+
+void ResetLatticeData(int from, bool atStartUp) {
+    if (from >= 1) {
+        if (from > MaxPositions) return;
+        ClearPosition(from);
+        RepeatRow(from, MaxPositions);
+        return;
+    }
+    ResetWhole(atStartUp, nullptr);
+}
+
+TLatticeHold::TLatticeHold() : kept_(std::make_unique<TStateBackup>()) {
+    static_assert(std::size(decltype(TempFileCounts()){}) == std::size(decltype(counts_){}));
+    for (std::size_t k = 0; k < std::size(counts_); ++k) counts_[k] = *TempFileCounts()[k];
+    ResetWhole(false, kept_.get());
+}
+
+TLatticeHold::~TLatticeHold() = default;
+
+void TLatticeHold::Restore() {
+    if (!kept_) return;
+    kept_->Restore();
+    kept_.reset();
+}
+
+void TLatticeHold::Release() {
+    if (!kept_) return;
+    kept_.reset();
+    // The files of the lattice given up, as the reset deletes them; the counts of the lattice read stay.
+    int now[7];
+    for (std::size_t k = 0; k < std::size(counts_); ++k) {
+        now[k] = *TempFileCounts()[k];
+        *TempFileCounts()[k] = counts_[k];
+    }
+    DeleteTempFiles(true, true, true, true, true, true, false);
+    for (std::size_t k = 0; k < std::size(counts_); ++k) *TempFileCounts()[k] = now[k];
 }
 
 void DeleteTempFiles(bool latticeCopies, bool trajectories, bool orbits, bool twiss, bool envelopes, bool wVectors,

@@ -2,10 +2,36 @@
 // clearing of dataset flags that depend on a changed dataset.
 #pragma once
 
+#include <array>
+#include <memory>
+
 namespace latticor {
+
+class TStateBackup;
 
 // from >= 1: clears positions from..5003 of every per-position table; from <= 0: the whole reset.
 void ResetLatticeData(int from, bool atStartUp);
+
+// The lattice in memory, held while another is read in its place: made, it does the whole reset with every value
+// the reset changes kept and the run's temporary files left in place. Restore() gives the lattice back as it was
+// (a file that is refused, a load that is cancelled); Release() gives it up, deleting its temporary files as the
+// reset does. A hold neither restored nor released keeps the state it reset to and leaves the files.
+class TLatticeHold {
+public:
+    TLatticeHold();
+    ~TLatticeHold();
+    TLatticeHold(const TLatticeHold&) = delete;
+    TLatticeHold& operator=(const TLatticeHold&) = delete;
+    void Restore();
+    void Release();
+
+private:
+    std::unique_ptr<TStateBackup> kept_;
+    int counts_[7] = {};
+};
+// The counts of the run's temporary files by category (lattice copies, trajectories, orbits, Twiss, W-vectors,
+// envelopes, geometry).
+std::array<int*, 7> TempFileCounts();
 void DeleteTempFiles(bool latticeCopies, bool trajectories, bool orbits, bool twiss, bool envelopes, bool wVectors,
                      bool geometry);
 // d: number of the data-sheet table whose dataset changed.

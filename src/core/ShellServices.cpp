@@ -9,6 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/ParticleFiles.h"
 #include "platform/FileAccess.h"
 #include "platform/MessageBox.h"
 
@@ -60,10 +61,18 @@ std::string ErrorCodeText(int code) {
         case StatusFewerUnits:
             return "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been "
                    "taken from it.";
-        case StatusNotebookCut:
-            return "The notebook in the file holds more than " + std::to_string(MaxNotebookLines) +
-                   " lines, the most the notebook takes: the lattice has been read, and the notebook holds its first " +
-                   std::to_string(MaxNotebookLines) + " lines.";
+        case StatusNoMomentum:
+            return "A particle that is not lost has a momentum deviation dp/p of -1 or below, which leaves it no "
+                   "momentum to be tracked with. Nothing has been taken from the file.";
+        case StatusMorePoints:
+            return "The file holds more particles or points than its first line gives: it has been edited. Nothing "
+                   "has been taken from it.";
+        case StatusNotebookTooLarge:
+            return "The notebook would take more than " + std::to_string(MaxNotebookBytes >> 20) +
+                   " MB in its editor (its text and some 500 bytes a line), or holds a line of more than " +
+                   std::to_string(MaxNotebookLineLength) +
+                   " characters, more than the notebook holds: nothing has been read or written. Make the notebook "
+                   "shorter, or open the file in a text editor.";
         case -2: return "Allocation failure with global memory.";
         case -3: return "Locking failure in global memory.";
         case -4: return "WARNING - line name does not match current name.";
@@ -76,16 +85,26 @@ std::string ErrorCodeText(int code) {
     return "Unexpected error. Reason not found.";
 }
 
+std::string_view EmittanceRefusal(double emittance) {
+    if (emittance < 0) return EmittanceNegativeText;
+    if (!(emittance <= MaxEmittance)) return EmittanceTooLargeText;
+    return {};
+}
+
 int ShowErrorCode(std::string_view caption, int code) { return MessageBox(ErrorCodeText(code), caption, MB_OK); }
 
 std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit) {
-    const std::string text = code == StatusFileTooLarge && sizeLimit > 0 ? FileStatusText(code, sizeLimit)
-                                                                          : ErrorCodeText(code);
-    return text + "\r\nFile: " + std::string(path);
+    return FileErrorTextAt(code, path, 0, sizeLimit);
 }
 
 std::string FileErrorTextAt(int code, std::string_view path, int line, std::uintmax_t sizeLimit) {
-    const std::string text = FileErrorText(code, path, sizeLimit);
+    return FileRefusalText(code == StatusFileTooLarge && sizeLimit > 0 ? FileStatusText(code, sizeLimit)
+                                                                        : ErrorCodeText(code),
+                           path, line);
+}
+
+std::string FileRefusalText(std::string_view reason, std::string_view path, int line) {
+    std::string text = std::string(reason) + "\r\nFile: " + std::string(path);
     return line > 0 ? text + "\r\nReading stopped at line " + std::to_string(line) + "." : text;
 }
 

@@ -21,6 +21,8 @@ int ShowErrorCode(std::string_view caption, int code);
 std::string FileErrorText(int code, std::string_view path, std::uintmax_t sizeLimit = 0);
 // FileErrorText and, when line is above 0, the line of the file at which reading stopped.
 std::string FileErrorTextAt(int code, std::string_view path, int line, std::uintmax_t sizeLimit = 0);
+// The same for a reason of the caller's own: the reason, the file, and the line when above 0.
+std::string FileRefusalText(std::string_view reason, std::string_view path, int line);
 // Shows FileErrorText in a box with the given caption and an OK button; returns the box's result.
 int ShowFileError(std::string_view caption, int code, std::string_view path, std::uintmax_t sizeLimit = 0);
 
@@ -35,6 +37,10 @@ inline constexpr std::string_view EmittanceTooLargeText =
     "Emittance too large: an emittance above 1000000 pi mm mrad (1 pi m rad) is beyond any beam.";
 inline constexpr std::string_view EmittanceNegativeText =
     "Negative emittance: a beam emittance is a phase-space area and cannot be below 0.";
+// The one limit of every beam emittance the program sets [pi mm mrad], typed, read, computed or matched:
+// EmittanceNegativeText below 0, EmittanceTooLargeText above MaxEmittance (and for what is no number), else
+// empty. What a file of the program holds is so read back.
+std::string_view EmittanceRefusal(double emittance);
 
 // PrevDisplayCode := DisplayCode; DisplayCode := the first 2 characters of code.
 void SetDisplayCode(std::string_view code);

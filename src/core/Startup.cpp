@@ -459,6 +459,9 @@ void ReadIniDefaults() {
     for (int k = 0; k < PrinterColourItems; ++k) printer.push_back(Colour(*DefaultPrinterColours()[k]));
     ApplySection(SectionScreenColours, screen);
     ApplySection(SectionPrintColours, printer);
+    if (!SettingsIni->OpenLastLine().empty())
+        SettingsFileNotes.push_back("\"" + NoteLine(SettingsIni->OpenLastLine()) +
+                                    "\": the last line has no line end and may have been cut short: it is not used.");
     if (SettingsFileNotes.size() > notesBefore)
         SettingsFileNotes.insert(SettingsFileNotes.begin() + std::ptrdiff_t(notesBefore),
                                  "These lines of the settings file " + SettingsIni->FileName() +

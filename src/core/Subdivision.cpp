@@ -4,11 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 #include "core/Reset.h"
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
@@ -22,8 +27,10 @@ constexpr int LatticeBackupFile = 101;
 constexpr int WholeRowKind = 100;
 constexpr int MaxSlices = MaxUnits;  // more can never fit
 
+// A magnet that the reference orbit of a rebuilt lattice crosses off its axis holds that path as one curve over
+// its whole length (core/OrbitAxis.h), which slices could not share: it is not cut.
 bool Eligible(int i) {
-    if (UnitLength[i] == 0.0) return false;
+    if (UnitLength[i] == 0.0 || CarriesAxisPath(i)) return false;
     const std::string_view t = UnitType[i].view();
     static constexpr std::string_view never[] = {"RFCAV", "RFQC1", "RFQC2", "RFQC3", "RFQC4", "RFQC5", "RFQC6",
                                                  "RFQC7", "RFQC8", "SCATR", "MATRX", "EDEFL", "MHELB", "MHELQ",
@@ -57,13 +64,86 @@ void Abandon(int n0, int& status, const TStateBackup& inputs) {
     status = 3;
 }
 
+// Whether a per-position table holds numbers: every kick and misalignment table does.
+template <class T>
+constexpr bool HoldsNumbers = std::is_same_v<std::remove_cvref_t<decltype(std::declval<T&>()[1])>, double>;
+
+// Slot m (0, or 1 for the second member of a pair) of row i of a table of numbers.
+template <class T>
+double& RowSlot(T& t, int i, int m) {
+    if constexpr (IsPairTable<T>) return t[2 * i - 1 + m];
+    else return t[i];
+}
+
+// Calls f(table) for every kick and misalignment table.
+template <class F>
+void ForEachInputTable(F&& f) {
+    ForEachRowTable(RowRole::UnitInput, [&](auto& t) {
+        if constexpr (HoldsNumbers<std::remove_reference_t<decltype(t)>>) f(t);
+        else throw std::logic_error("a kick or misalignment table that holds no numbers");
+    });
+}
+
+template <class T>
+constexpr int SlotsOf() {
+    return IsPairTable<T> ? 2 : 1;
+}
+
+// The tables of the kicks, which add up where they meet; every other input table holds a state of the unit.
+bool HoldsKicks(const void* t) { return t == &KickMemory || t == &MomentumKickMemory; }
+
 }  // namespace
 
-void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLength, int sliceCount) {
+void TSliceOrigins::Start(int units) {
+    origin_.resize(static_cast<std::size_t>(units) + 2);
+    for (int j = 0; j <= units + 1; ++j) origin_[static_cast<std::size_t>(j)] = j;
+}
+
+void TSliceOrigins::Cut(int p, int s) {
+    if (origin_.empty() || s <= 1) return;
+    // A row beyond the record's lattice: the record is not of this lattice and is dropped.
+    if (p < 1 || p > Rows()) return Clear();
+    origin_.insert(origin_.begin() + p, static_cast<std::size_t>(s - 1), Of(p));
+}
+
+TUncutInputs::TUncutInputs(const TSliceOrigins& origins) : units_(origins.Units()), rows_(origins.Rows()) {
+    ForEachInputTable([&](auto& t) {
+        using T = std::remove_reference_t<decltype(t)>;
+        constexpr int per = SlotsOf<T>();
+        std::vector<double> v(static_cast<std::size_t>(per * (units_ + 1)), 0.0);
+        for (int j = 1; j <= rows_ + 1; ++j) {
+            const int i = origins.Of(j);
+            const bool first = j == 1 || origins.Of(j - 1) != i;
+            for (int m = 0; m < per; ++m) {
+                double& u = v[static_cast<std::size_t>(per * (i - 1) + m)];
+                if (HoldsKicks(&t)) u += RowSlot(t, j, m);
+                else if (first) u = RowSlot(t, j, m);
+            }
+        }
+        tables_.push_back(std::move(v));
+    });
+}
+
+void TUncutInputs::Put() const {
+    std::size_t k = 0;
+    ForEachInputTable([&](auto& t) {
+        using T = std::remove_reference_t<decltype(t)>;
+        constexpr int per = SlotsOf<T>();
+        const std::vector<double>& v = tables_[k++];
+        for (int i = 1; i <= units_ + 1; ++i)
+            for (int m = 0; m < per; ++m) RowSlot(t, i, m) = v[static_cast<std::size_t>(per * (i - 1) + m)];
+        for (int i = units_ + 2; i <= rows_ + 1; ++i)
+            for (int m = 0; m < per; ++m) RowSlot(t, i, m) = 0.0;
+    });
+}
+
+void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLength, int sliceCount,
+                    TSliceOrigins* origins) {
     if (allUnits && !(maxSliceLength > 0.0)) {
         status = 3;
         return;
     }
+    const TSliceOrigins originsAtCall = origins ? *origins : TSliceOrigins();
     const int n0 = UnitCount;
     SaveTempTables(status, WholeRowKind, LatticeBackupFile, n0);
     if (status == 3) return;
@@ -84,14 +164,18 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
         if (UnitCount + s - 1 >= MaxUnits) {
             MessageBox("There are too many slices for the memory.", "ORIGINAL VALUES WILL BE RESET",
                        MB_OK | MB_ICONINFORMATION);
+            if (origins) *origins = originsAtCall;
             return Abandon(n0, status, inputs);
         }
         const int q = p + s - 1;
-        // The unit's kicks stay with its own row, the last slice; every slice is misaligned as the unit was.
+        // Every slice is misaligned as the unit was. The unit's kicks act at its entrance, so they go to the first
+        // slice and the others have none; the kicks of its exit are those of the next row, which moves with it.
         MoveRowBlock(p, MaxPositions - s + 1, s - 1, true);
         for (int j = p; j < q; ++j) {
             CopyUnitRow(j, 0);
             CopyRowPart(j, q, RowRole::UnitInput);
+        }
+        for (int j = p + 1; j <= q; ++j) {
             KickMemory[2 * j - 1] = KickMemory[2 * j] = 0.0;
             MomentumKickMemory[j] = 0.0;
         }
@@ -170,12 +254,14 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
                 MessageBox("Problem: A unique name cannot be created.  An SBEND has probably been repeatedly "
                            "subdivided.",
                            "ORIGINAL VALUES WILL BE RESET", MB_OK | MB_ICONERROR);
+                if (origins) *origins = originsAtCall;
                 return Abandon(n0, status, inputs);
             }
             if (name.size() == TUnitName::capacity) name.erase(last, 1);
             UnitName[p] = name + "<";
             UnitName[q] = name + ">";
         }
+        if (origins) origins->Cut(p, s);
         p = q;
         UnitCount += s - 1;
     }

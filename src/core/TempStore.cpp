@@ -1,6 +1,7 @@
 // Temporary table store.
 #include "core/TempStore.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -231,14 +232,23 @@ void ReadUnitData(LineReader& r, int i, bool store) {
 }
 
 // A whole-row copy of a lattice rebuilt about an off-axis or distorted orbit also holds the orbit's path through
-// its magnets: after the units, the marker line and, per unit, AxisOffset[2i-1], AxisOffset[2i],
-// AxisSlope[2i-1], AxisSlope[2i]. A lattice without a path is stored without them, so that a copy without the
-// block (every copy of a central lattice) reads back with no path.
+// its magnets: after the units, the marker line and, per unit, the nine values of AxisPathSlots. A lattice
+// without a path is stored without them, so that a copy without the block (every copy of a central lattice)
+// reads back with no path.
 constexpr std::string_view AxisPathMarker = "AXIS PATH";
 
+// The path's values of unit i: the orbit's offsets and slopes at its ends, the magnet's own angle and length,
+// its own faces and the orbit's momentum divisor.
+std::array<double*, 9> AxisPathSlots(int i) {
+    return {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i],
+            &AxisMagnet[2 * i - 1], &AxisMagnet[2 * i], &AxisFaces[2 * i - 1], &AxisFaces[2 * i],
+            &AxisMomentum[i]};
+}
+
 bool HasAxisPath(int count) {
-    for (int k = 1; k <= 2 * count; ++k)
-        if (AxisOffset[k] != 0 || AxisSlope[k] != 0) return true;
+    for (int i = 1; i <= count; ++i)
+        for (double* v : AxisPathSlots(i))
+            if (*v != 0) return true;
     return false;
 }
 
@@ -246,16 +256,17 @@ void WriteAxisPath(LineWriter& w, int count) {
     if (!HasAxisPath(count)) return;
     w.Text(AxisPathMarker);
     for (int i = 1; i <= count; ++i)
-        for (double v : {AxisOffset[2 * i - 1], AxisOffset[2 * i], AxisSlope[2 * i - 1], AxisSlope[2 * i]}) w.Real(v);
+        for (double* v : AxisPathSlots(i)) w.Real(*v);
 }
 
 // Reads the orbit path after the units (none: a zero path); into the tables only when store is set.
 void ReadAxisPath(LineReader& r, int count, bool store) {
     if (store)
-        for (int k = 1; k <= 2 * count; ++k) AxisOffset[k] = AxisSlope[k] = 0;
+        for (int i = 1; i <= count; ++i)
+            for (double* v : AxisPathSlots(i)) *v = 0;
     if (r.AtEnd() || r.Text(AxisPathMarker.size()) != AxisPathMarker) return;
     for (int i = 1; i <= count; ++i)
-        for (double* v : {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i]}) {
+        for (double* v : AxisPathSlots(i)) {
             const double x = r.Real();
             if (store) *v = x;
         }

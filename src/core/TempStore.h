@@ -30,8 +30,8 @@ void ReportStoreFailure(int code, int& status, std::string_view file = {});
 
 // Writes the tables of the data kind for units 1..count to the file of that number. status 1, or 3 after an
 // input/output error, which is shown under "ABORTING". A whole-row kind (100, 190 to 201) also keeps the path
-// of the orbit a lattice was rebuilt about (AxisOffset, AxisSlope), which its read gives back, and a read of a
-// copy without one clears it: every lattice copy comes back with its own optics.
+// of the orbit a lattice was rebuilt about (the tables of core/OrbitAxis.h), which its read gives back, and a
+// read of a copy without one clears it: every lattice copy comes back with its own optics.
 void SaveTempTables(int& status, int kind, int fileNumber, int count);
 
 // Reads the file back into the tables of the kind, count receiving the number of units stored, or erases it.

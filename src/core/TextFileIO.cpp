@@ -272,7 +272,7 @@ void LineReader::EndItemLine(std::size_t start) {
     const std::size_t from = p_;
     std::string_view rest;
     NextTextLine(s_, p_, rest);
-    if (from + rest.size() >= s_.size()) Fail(StatusFileEndsEarly, start);
+    if (from + rest.size() >= s_.size()) Fail(StatusLastLineOpen, start);
 }
 
 void LineReader::Fail(int code, std::size_t at) {

@@ -91,8 +91,9 @@ bool NextTextLine(std::string_view text, std::size_t& at, std::string_view& line
 // its maximum length. Lines end in CR LF, CR or LF, the last line too: the files read so are written with a line
 // end after every line, so an item on a last line without one may have lost its tail (1 for 1.0E-0003).
 // Errors do not stop the reading: Status() keeps the first one (IoInvalidNumber for a malformed number,
-// StatusFileEndsEarly for an item asked beyond the end of the file, which reads as 0 or empty, or taken from a
-// last line without its line end). A copy reads on from the same place without copying the bytes.
+// StatusFileEndsEarly for an item asked beyond the end of the file, which reads as 0 or empty, StatusLastLineOpen
+// for one taken from a last line without its line end). A copy reads on from the same place without copying the
+// bytes.
 class LineReader {
 public:
     explicit LineReader(std::string content) : LineReader(std::make_shared<const FileBytes>(std::move(content))) {}

@@ -6,6 +6,7 @@
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 #include "core/UnitRow.h"
 #include "editor/LineMemories.h"
 
@@ -114,7 +115,11 @@ void CombineRun(int a, int count) {
         }
         // Only whole runs count: a longer or shorter run of the same name is passed over as a whole.
         const int j = RunLength(i, n);
-        if (j != count) {
+        // A run of magnets that a rebuilt lattice's orbit crosses off their axes holds a path for each, which
+        // one unit could not hold: it stays as it is.
+        bool path = false;
+        for (int k = i; k < i + j; ++k) path = path || CarriesAxisPath(k);
+        if (j != count || path) {
             i += j;
             continue;
         }

@@ -5,9 +5,10 @@
 namespace latticor {
 
 // Merges every run of exactly count units named like row a, from row a to UnitCount, into one unit each;
-// UnitCount falls by count - 1 per merged run. A type that cannot be merged changes nothing. The merged unit
-// keeps row a's fields, the sum of the run's kicks and the misalignments of the run's first slice, and the
-// series' auxiliary sets under its new name (copied when the old name still occurs).
+// UnitCount falls by count - 1 per merged run. A type that cannot be merged changes nothing, nor does a run
+// through which a rebuilt lattice's orbit passes off the magnets' axes (CarriesAxisPath). The merged unit keeps
+// row a's fields, the sum of the run's kicks and the misalignments of the run's first slice, and the series'
+// auxiliary sets under its new name (copied when the old name still occurs).
 void CombineRun(int a, int count);
 
 // Merges the runs of lattice units 1..UnitCount (the real count) whose length is not 0 and whose type is not

@@ -1,6 +1,8 @@
 // The sub-division offer.
 #include "editor/Dlg_DivL.h"
 
+#include <optional>
+
 #include "analysis/CalcDriver.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
@@ -19,6 +21,9 @@ namespace latticor {
 namespace {
 
 constexpr int OfferStore = 190;
+
+// The rows of the lattice saved in the offer's store that the rows cut since came from.
+TSliceOrigins OfferedCuts;
 
 // The suggested limit of a class [m] (nullptr for a letter without one) and its label text.
 double* SuggestedLimit(char c) {
@@ -45,7 +50,7 @@ void CutSeriesOfTypes(const char* t1, const char* t2, double limit) {
     for (int i = 1; i <= UnitCount; ++i) {
         if (!(UnitType[i] == t1 || UnitType[i] == t2) || !(UnitLength[i] > limit)) continue;
         int status = 0;
-        SubdivideUnits(status, i, false, limit, static_cast<int>(Trunc(UnitLength[i] / limit)) + 1);
+        SubdivideUnits(status, i, false, limit, static_cast<int>(Trunc(UnitLength[i] / limit)) + 1, &OfferedCuts);
     }
 }
 
@@ -106,7 +111,7 @@ void TDiv_LatticeDlg::Click_Exercise(TObject* Sender) {
     int status = 0;
     switch (SliceClass) {
         case 'A':
-        case 'B': SubdivideUnits(status, 1, true, MaxSliceLength, 2); break;
+        case 'B': SubdivideUnits(status, 1, true, MaxSliceLength, 2, &OfferedCuts); break;
         case 'C': CutSeriesOfTypes("SKEWQ", "SOLEN", MaxSliceLength); break;
         case 'D': CutSeriesOfTypes("SBEND", "RBEND", MaxSliceLength); break;
         default: break;
@@ -124,11 +129,17 @@ void RestoreOfferedLattice(int& status, int fileNumber) {
     TStateBackup before;
     before.KeepRowTables();
     before.Keep(UnitCount);
+    // The store holds the unit data only: the kicks and misalignments of the cut lattice go back to the rows
+    // that its slices were cut from.
+    std::optional<TUncutInputs> uncut;
+    if (fileNumber == OfferStore && OfferedCuts.Holds(UnitCount)) uncut.emplace(OfferedCuts);
     LoadTempTables(status, 190, fileNumber, count, 1);
     if (status != StatusStoreOk) return before.Restore();
     // The store holds units 1..count; the rows a cut added after them are cleared.
     for (int j = count + 1; j <= MaxPositions; ++j)
         if (!(UnitType[j] == BlankType) || !(UnitName[j] == BlankName)) ClearUnitAndInput(j);
+    if (uncut && count == OfferedCuts.Units()) uncut->Put();
+    if (fileNumber == OfferStore) OfferedCuts.Clear();
     UnitCount = count;
 }
 
@@ -140,6 +151,8 @@ void ExecDiv_LatticeDlg(TComponent* window, int& result, char classLetter) {
     }
     int status = 0;
     SaveTempTables(status, 190, OfferStore, UnitCount);
+    if (status == StatusStoreOk) OfferedCuts.Start(UnitCount);
+    else OfferedCuts.Clear();
     // The store holds the unit data; the kicks and misalignments that a cut moves are kept here.
     TStateBackup inputs;
     ForEachRowTable(RowRole::UnitInput, [&](auto& t) { inputs.Keep(t); });

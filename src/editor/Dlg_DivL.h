@@ -39,7 +39,9 @@ public:
 void ExecDiv_LatticeDlg(TComponent* window, int& result, char classLetter);
 
 // The lattice saved when the offer opened (store 190) replaces the present one, units beyond its end cleared;
-// status 1, or 3 when the store cannot be read (the present lattice is kept).
+// from the offer's store, the kicks and misalignments of the lattice cut by the offer go back to the rows its
+// slices came from (the kicks of a unit's slices added up at its entrance). status 1, or 3 when the store cannot
+// be read (the present lattice is kept).
 void RestoreOfferedLattice(int& status, int fileNumber);
 
 }  // namespace latticor

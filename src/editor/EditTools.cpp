@@ -274,17 +274,17 @@ void TEdit_Window::ImportQN_Click(TObject*) {
     OpenLatDialog->InitialDir = Settings.CurrentDir;
     if (!OpenLatDialog->Execute()) return;
     const std::string file = OpenLatDialog->FileName;
-    int status = 0;
-    ImportLatticeFile(file, status, row, false);
+    int status = 0, stopLine = 0;
+    ImportLatticeFile(file, status, row, false, stopLine);
     if (status == StatusNewerFormat) {
         if (MessageBox("WARNING - File was made by a more recent version and may not execute correctly.", "CONTINUE?",
                        MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
-        ImportLatticeFile(file, status, row, true);
+        ImportLatticeFile(file, status, row, true, stopLine);
     }
     if (status == StatusImportCancelled1 || status == StatusImportCancelled2) return;
     if (status != 0) {
-        ShowFileError("ABORTING", status, file);
+        MessageBox(FileErrorTextAt(status, file, stopLine), "ABORTING", MB_OK);
         return;
     }
     MarkElementGroups();

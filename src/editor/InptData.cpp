@@ -349,6 +349,13 @@ void ApplyCellInput(TComponent*, int position, int column, int& result) {
                 result = 2;
                 return;
             }
+            // Rows 9 and 10 hold emittances unless they hold half-widths: a wanted entry emittance becomes the
+            // beam's and keeps to the limit of every emittance.
+            if ((i == 26 || i == 29) && ScatUseEmittances && !ScatUseBeamSizes && !EmittanceRefusal(v).empty()) {
+                MessageBox(EmittanceRefusal(v), "PLEASE RE-EDIT", MB_OK | MB_ICONERROR);
+                result = 2;
+                return;
+            }
             MatchConditions[q][4 * s + column - 3] = v;
             return;
         }

@@ -35,8 +35,9 @@ int RunLength(int i, const TUnitName& name, int n) {
     return j;
 }
 
-// Resizes the run of j rows at i to t rows: surplus rows leave (the rows after move up), missing rows are
-// copies of row i (SyncPhase 0 unless keepPhase). n follows. False when the lattice has no room to grow.
+// Resizes the run of j rows at i to t rows: surplus rows leave (the rows after move up, with their kicks and
+// misalignments), missing rows are copies of row i (SyncPhase 0 unless keepPhase) misaligned as row i, without
+// kicks. n follows. False when the lattice has no room to grow.
 bool ResizeRun(int i, int j, int t, int& n, bool keepPhase) {
     if (t < j) {
         const int d = j - t;
@@ -50,9 +51,40 @@ bool ResizeRun(int i, int j, int t, int& n, bool keepPhase) {
         for (int k = i + j; k < i + t; ++k) {
             ClearUnitAndInput(k);
             CopyUnitRow(k, i);
+            CopyRowPart(k, i, RowRole::UnitInput);
+            KickMemory[2 * k - 1] = KickMemory[2 * k] = 0;
+            MomentumKickMemory[k] = 0;
             if (!keepPhase) SyncPhase[k] = 0;
         }
         n += d;
+    }
+    return true;
+}
+
+// The kicks of the slices a + 1 .. a + o - 1 of an element added to those of its first slice a, where the
+// element's kicks act.
+void GatherKicks(int a, int o) {
+    for (int k = a + 1; k < a + o; ++k) {
+        KickMemory[2 * a - 1] += KickMemory[2 * k - 1];
+        KickMemory[2 * a] += KickMemory[2 * k];
+        MomentumKickMemory[a] += MomentumKickMemory[k];
+        KickMemory[2 * k - 1] = KickMemory[2 * k] = 0;
+        MomentumKickMemory[k] = 0;
+    }
+}
+
+// Resizes the run of j rows at i to t rows. A run of whole elements of o slices is resized element by element,
+// from the last, to elements of m slices, so that each keeps its kicks at its own entrance; another run is resized
+// as a whole. False, nothing changed, when the lattice has no room to grow.
+bool ResizeElements(int i, int j, int o, int m, int t, int& n, bool keepPhase) {
+    if (t > j && n + (t - j) > MaxUnits) return false;
+    if (j % o == 0 && m != o) {
+        for (int e = j / o - 1; e >= 0; --e) {
+            GatherKicks(i + e * o, o);
+            ResizeRun(i + e * o, o, m, n, keepPhase);
+        }
+    } else {
+        ResizeRun(i, j, t, n, keepPhase);
     }
     return true;
 }
@@ -90,7 +122,7 @@ void CheckGroups(int& status, const std::vector<TSliceSet>& sets, bool keepPhase
                 g = std::max(RoundHalfEven(static_cast<double>(j) / o), 1);
             }
             const int t = g * slices;
-            if (!ResizeRun(i, j, t, n, keepPhase)) {
+            if (!ResizeElements(i, j, o, slices, t, n, keepPhase)) {
                 repaired = true;
                 break;
             }
@@ -203,7 +235,7 @@ void CheckRFQGroups(int& status, int oldSlices) {
         if (t != j) {
             const double len = j * UnitLength[i] / t;
             for (int k = i; k < i + j; ++k) UnitLength[k] = len;
-            if (!ResizeRun(i, j, t, n, false)) {
+            if (!ResizeElements(i, j, old, slices, t, n, false)) {
                 repaired = true;
                 break;
             }

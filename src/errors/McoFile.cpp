@@ -1,8 +1,7 @@
 // Reader of measured closed-orbit files and the texts of its outcomes.
 #include "errors/McoFile.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/TextFileIO.h"
 #include "platform/FileAccess.h"
 
 namespace latticor {
@@ -27,6 +27,7 @@ std::string McoOutcomeText(int outcome) {
         case McoMoreReadings: return "More readings than monitors.";
         case McoReadingTooLong: return "A reading is longer than 32 characters.";
         case McoNoMonitors: return "The lattice has no monitor of this plane: there is nowhere to put readings.";
+        case McoLastLineOpen: return "The last reading has no line end after it: the file may have been cut short.";
         default: return "Unexpected error. Reason not found.";
     }
 }
@@ -71,9 +72,8 @@ public:
     }
     bool HasReading() const { return length_ > 0; }
 
-    // Places the reading at the next monitor at or after the cursor. atEnd: the last reading of the file,
-    // after which the cursor does not move on.
-    bool Place(bool atEnd, int& outcome) {
+    // Places the reading at the next monitor at or after the cursor, which then moves past it.
+    bool Place(int& outcome) {
         const int n = UnitCount;
         int j = cursor_;
         while (j <= n && !IsMonitorOfPlane(j, horizontal_)) ++j;
@@ -90,9 +90,7 @@ public:
         }
         placed_.emplace_back(j, value);
         lastPlaced_ = j;
-        cursor_ = j;
-        if (atEnd) return true;
-        ++cursor_;
+        cursor_ = j + 1;
         length_ = 0;
         if (cursor_ + 1 > MaxPositions) {
             outcome = McoNoSpace;
@@ -119,6 +117,9 @@ public:
         for (const auto& [j, value] : placed_) (horizontal_ ? OrbitX : OrbitZ)[2 * j - 1] = value;
     }
 
+    // True when a monitor of the plane lies at the cursor or after it: the next reading has its place.
+    bool MonitorAhead() const { return MonitorOfPlaneFrom(cursor_, horizontal_); }
+
     // True when a monitor of the plane lies after the last one that received a reading.
     bool MonitorsLeft() const { return MonitorOfPlaneFrom(lastPlaced_ + 1, horizontal_); }
 
@@ -134,61 +135,54 @@ private:
 
 }  // namespace
 
-void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int* fileStatus) {
+void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int* fileStatus, int* stopLine) {
     outcome = McoLoaded;
     if (fileStatus) *fileStatus = 0;
+    if (stopLine) *stopLine = 0;
     auto fileFailed = [&](int status) {
         outcome = McoFileError;
         if (fileStatus) *fileStatus = status;
     };
-    int fd = -1;
-    if (const int e = OpenRegularFile(fileName, fd); e != 0) return fileFailed(e);
+    if (const int e = CheckRegularFile(fileName); e != 0) return fileFailed(e);
     if (!MonitorOfPlaneFrom(1, horizontal)) {
         outcome = McoNoMonitors;
-        ::close(fd);
         return;
     }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        fileFailed(ErrnoOr(EIO));
-        ::close(fd);
-        return;
-    }
+    std::shared_ptr<const FileBytes> file;
+    if (const int e = MapFileBytes(fileName, file, MaxMcoFileBytes); e != 0) return fileFailed(e);
+    const std::string_view bytes = file->View();
     McoPlacer placer(horizontal);
     bool going = true;
-    unsigned char block[4096];
-    while (going) {
-        const std::size_t got = std::fread(block, 1, sizeof block, f);
-        for (std::size_t b = 0; b < got && going; ++b) {
-            const unsigned char c = block[b];
-            if (IsWordLetter(c)) {
-                if (placer.HasReading()) going = placer.Place(false, outcome);
-                placer.Letter(c);
-            } else if (!placer.EndWord(outcome)) {
-                going = false;
-            } else if (IsTokenChar(c)) {
-                going = placer.Append(static_cast<char>(c), outcome);
-            } else if (placer.HasReading()) {
-                going = placer.Place(false, outcome);
-            }
+    int line = 1, readingLine = 1;
+    for (std::size_t b = 0; b < bytes.size() && going; ++b) {
+        const auto c = static_cast<unsigned char>(bytes[b]);
+        if (IsWordLetter(c)) {
+            if (placer.HasReading()) going = placer.Place(outcome);
+            placer.Letter(c);
+        } else if (!placer.EndWord(outcome)) {
+            going = false;
+        } else if (IsTokenChar(c)) {
+            if (!placer.HasReading()) readingLine = line;
+            going = placer.Append(static_cast<char>(c), outcome);
+        } else if (placer.HasReading()) {
+            going = placer.Place(outcome);
         }
-        if (got < sizeof block) {
-            if (std::ferror(f)) {
-                fileFailed(ErrnoOr(EIO));
-                going = false;
-            }
-            break;
-        }
+        if (going && (c == '\n' || (c == '\r' && (b + 1 == bytes.size() || bytes[b + 1] != '\n')))) ++line;
     }
-    if (going && placer.EndWord(outcome) && placer.HasReading()) placer.Place(true, outcome);
-    const bool closed = std::fclose(f) == 0;
-    if (outcome != McoLoaded) return;
-    if (!closed) fileFailed(ErrnoOr(EIO));
-    else if (placer.MonitorsLeft()) outcome = McoFewerReadings;
-    else {
-        placer.Commit();
-        Settings.OrbitPath = fileName;
+    // A reading that runs to the end of the file may have lost its tail: it is refused for that, unless no
+    // monitor is left for it anyway.
+    if (going && placer.EndWord(outcome) && placer.HasReading())
+        outcome = placer.MonitorAhead() ? McoLastLineOpen : McoMoreReadings;
+    if (const int e = file->Changed(); e != 0) return fileFailed(e);
+    if (outcome == McoLoaded && placer.MonitorsLeft()) outcome = McoFewerReadings;
+    if (outcome != McoLoaded) {
+        const bool endsWithLine = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
+        const int lastLine = std::max(1, endsWithLine ? line - 1 : line);
+        if (stopLine) *stopLine = outcome == McoFewerReadings ? lastLine : readingLine;
+        return;
     }
+    placer.Commit();
+    Settings.OrbitPath = fileName;
 }
 
 }  // namespace latticor

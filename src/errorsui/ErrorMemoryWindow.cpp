@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "core/Globals.h"
+#include "core/KickMemoryKind.h"
+#include "core/UnitRow.h"
 #include "datasheet/SheetGeometry.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
@@ -54,6 +56,12 @@ void TErrorMemoryWindow::WndProc(TMessage& msg) {
 }
 
 bool TErrorMemoryWindow::PurgeMemory(char mode) {
+    if (!AskSaveMemory(mode)) return false;
+    ClearMemory();
+    return true;
+}
+
+bool TErrorMemoryWindow::AskSaveMemory(char mode) {
     const TMemoryFileTexts& texts = *file_.Texts;
     if (!SavedOrPurged()) {
         const int answer = MessageBox(texts.SaveFirst[ModeIndex(mode)], "SAVE FIRST?", MB_YESNOCANCEL | MB_ICONQUESTION);
@@ -69,10 +77,13 @@ bool TErrorMemoryWindow::PurgeMemory(char mode) {
             }
         }
     }
+    return true;
+}
+
+void TErrorMemoryWindow::ClearMemory() {
     if (DisplayCode.view() != "X") file_.Clear();
     RefreshDisplay(true);
     SetDisplayCode("X");
-    return true;
 }
 
 void TErrorMemoryWindow::SaveMemoryFileAs(int& status) {
@@ -90,18 +101,29 @@ void TErrorMemoryWindow::NewFile_Click(TObject*) { PurgeMemory('N'); }
 void TErrorMemoryWindow::Xpurge_Click(TObject*) { PurgeMemory('X'); }
 
 void TErrorMemoryWindow::OpenFile_Click(TObject*) {
-    if (!PurgeMemory('O')) return;
+    if (!AskSaveMemory('O')) return;
     openDlg_->FileName = LastFileName();
     openDlg_->InitialDir = Settings.CurrentDir;
+    // The memory is given up for a file only once the file has been read: a cancelled or refused open keeps it.
     if (openDlg_->Execute()) {
         const std::string fileName = openDlg_->FileName;
-        int status = 0;
-        file_.Read(fileName, status);
+        TStateBackup before;
+        before.KeepHeld<TKickMemoryHold>();
+        for (PosTable* t : {&MomentumKickMemory, &MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle,
+                            &MisalignTilt})
+            before.Keep(*t);
+        before.Keep(Settings);
+        before.Keep(DisplayCode);
+        before.Keep(PrevDisplayCode);
+        ClearMemory();
+        int status = 0, stopLine = 0;
+        file_.Read(fileName, status, stopLine);
         if (status == 0) {
             LastFileName() = fileName;
             SetDisplayCode("O");
         } else {
-            ShowFileError("ABORTING", status, fileName);
+            before.Restore();
+            MessageBox(FileErrorTextAt(status, fileName, stopLine), "ABORTING", MB_OK);
         }
     }
     // The table selector would set the table's display code, which here records the state of the memory

@@ -20,11 +20,12 @@ struct TMemoryFileTexts {
     const char* QuitNotSavedCaption;
 };
 
-// The memory a window files: its prompts, where Settings keeps its last file name, its reader, writer and purge.
+// The memory a window files: its prompts, where Settings keeps its last file name, its reader (stopLine: the line
+// where reading stopped for a malformed or missing number, else 0), writer and purge.
 struct TMemoryFile {
     const TMemoryFileTexts* Texts;
     std::string TSettings::*LastFileName;
-    void (*Read)(const std::string& fileName, int& status);
+    void (*Read)(const std::string& fileName, int& status, int& stopLine);
     void (*Write)(const std::string& fileName, int& status);
     void (*Clear)();
 };
@@ -56,6 +57,10 @@ protected:
     // mode 'N' new, 'O' open, 'X' purge: asks to save unless the memory is saved or purged, then clears the
     // memory. False when the caller must stop.
     bool PurgeMemory(char mode);
+    // The save question of PurgeMemory alone; false when the caller must stop.
+    bool AskSaveMemory(char mode);
+    // Clears the memory and marks it purged.
+    void ClearMemory();
     // Asks for a file and writes the memory: status 0, the writer's status, or -99 when the dialog was cancelled.
     void SaveMemoryFileAs(int& status);
     // Shows what random or systematic errors added.

@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "errors/McoFile.h"
+#include "platform/FileAccess.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 
@@ -65,12 +66,19 @@ void TMCO_Dlg::OnClick_Load(TObject*) {
         ShowOutcome(McoUserAbortText, false);
         return;
     }
-    int outcome = 0, fileStatus = 0;
-    ReadMcoFile(outcome, OpenDialog1->FileName, HorizontalReadings, &fileStatus);
+    int outcome = 0, fileStatus = 0, stopLine = 0;
+    const std::string file = OpenDialog1->FileName;
+    ReadMcoFile(outcome, file, HorizontalReadings, &fileStatus, &stopLine);
     lastOutcome_ = outcome;
     ShowOutcome(McoOutcomeText(outcome), outcome == McoLoaded);
-    // The file and why it could not be read.
-    if (fileStatus != 0) ShowFileError("FAULT", fileStatus, OpenDialog1->FileName);
+    // The file and why it could not be read, or where its readings were refused.
+    if (fileStatus != 0) {
+        ShowFileError("FAULT", fileStatus, file);
+    } else if (stopLine > 0) {
+        const std::string reason = outcome == McoLastLineOpen ? FileStatusText(StatusLastLineOpen)
+                                                              : McoOutcomeText(outcome);
+        MessageBox(FileRefusalText(reason, file, stopLine), "FAULT", MB_OK);
+    }
 }
 
 void TMCO_Dlg::OnClick_Plane(TObject*) {

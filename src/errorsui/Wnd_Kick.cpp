@@ -49,9 +49,9 @@ constexpr TMemoryFileTexts KickFileTexts = {
 const TMemoryFile TransverseKickFile = {
     &KickFileTexts,
     &TSettings::KickPath,
-    [](const std::string& fileName, int& status) {
+    [](const std::string& fileName, int& status, int& stopLine) {
         int kind = 0;
-        ReadKickFile(fileName, status, kind);
+        ReadKickFile(fileName, status, kind, stopLine);
     },
     [](const std::string& fileName, int& status) { WriteKickFile(fileName, status); },
     [] {
@@ -62,9 +62,9 @@ const TMemoryFile TransverseKickFile = {
 const TMemoryFile MomentumKickFile = {
     &KickFileTexts,
     &TSettings::MomKickPath,
-    [](const std::string& fileName, int& status) {
+    [](const std::string& fileName, int& status, int& stopLine) {
         int kind = 0;
-        ReadMomentumKickFile(fileName, status, kind);
+        ReadMomentumKickFile(fileName, status, kind, stopLine);
     },
     [](const std::string& fileName, int& status) { WriteMomentumKickFile(fileName, status); },
     [] {

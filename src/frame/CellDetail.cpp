@@ -61,7 +61,9 @@ bool BoundaryCellEditable(int row, int column) {
 
 void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
     if (Sender == PaintData2) SkipNextMouseDown = true;
-    const int V = TopRow + CursorRow - 1;
+    // The cell chosen when the box opens is the one its value goes to.
+    const int row = CursorRow, screenColumn = CursorColumn;
+    const int V = TopRow + row - 1;
     const int column = CursorLogicalColumn();
     auto refresh = [this] { RefreshDisplay(false); };
     if (TableId == 1 && InWindow("main")) {
@@ -81,7 +83,7 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
     } else if (InWindow("mtch") && TableId == 15) {
         if (!BoundaryCellEditable(V, column)) return;
         if (CellInput(*this, V, column)) {
-            SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, false);
+            SetUnitParameter(row, screenColumn, UnitCount, true, false);
             refresh();
         }
     } else if (InWindow("kick")) {
@@ -92,20 +94,20 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
         int answer = 0;
         if (CellInput(*this, V, column, answer)) {
             const bool perUnit = column == 25 || column == 26 || column == 27 || (column >= 32 && column <= 37);
-            SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, perUnit && answer == 1);
+            SetUnitParameter(row, screenColumn, UnitCount, true, perUnit && answer == 1);
             refresh();
         }
     } else if (InWindow("mtch") && TableId == 1) {
         if (V <= UnitCount && column <= 15 && column != 10 && column != 12 && column != 13 &&
             !FixedInMatching(UnitType[V].view()) && CellInput(*this, V, column)) {
-            SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, false);
+            SetUnitParameter(row, screenColumn, UnitCount, true, false);
             refresh();
         }
     } else if ((InWindow("ring") || InWindow("line")) && DirectEditing && TableId == 1) {
         bool& directEdit = DirectEditMarker;
         directEdit = false;
         if (V <= UnitCount && column != 27 && !(UnitType[V] == "MATRX")) {
-            if (CellInput(*this, V, column)) SetUnitParameter(CursorRow, CursorColumn, UnitCount, true, false);
+            if (CellInput(*this, V, column)) SetUnitParameter(row, screenColumn, UnitCount, true, false);
             directEdit = true;
         }
     } else if (InWindow("anal") || TableId == 34) {
@@ -117,6 +119,7 @@ void TQuarn_Window::OnDblClick_Data2(TObject* Sender) {
 void TQuarn_Window::OnDblClick_Data1(TObject* Sender) {
     if (Sender == PaintData1) SkipNextMouseDown = true;
     const int b = CursorRow > 0 ? TopRow + CursorRow - 1 : SelRowFirst;
+    const int screenColumn = CursorColumn;
     if (TableId == 1 && !InWindow("edit") && !InWindow("mtch")) {
         RunPositionLauncher("ExecElementDlg1", nullptr, b);
     } else if (TableId == 1 && InWindow("edit") && DragStartColumn == 1) {
@@ -132,8 +135,8 @@ void TQuarn_Window::OnDblClick_Data1(TObject* Sender) {
                (InWindow("edit") || (InWindow("mtch") && TableId == 1 && CursorColumn == 2))) {
         const int answer = RunLauncher("ExecInputDialog", nullptr);
         if (answer == 1 || answer == 6) {
-            if (CellEditServices().StoreTextCell) CellEditServices().StoreTextCell(*this, b, CursorColumn);
-            SetUnitParameter(b, CursorColumn, UnitCount, false, false);
+            if (CellEditServices().StoreTextCell) CellEditServices().StoreTextCell(*this, b, screenColumn);
+            SetUnitParameter(b, screenColumn, UnitCount, false, false);
         }
         RefreshDisplay(false);
     }

@@ -50,8 +50,9 @@ void TMain_Window::OpenFile_Click(TObject*) {
         OpenChosenFile(d.FileName);
         return;
     }
+    // Nothing opened: the lattice stays as it is.
     SetFileName("Empty");
-    ShowLatticeTable();
+    RefreshDisplay(false);
 }
 
 void TMain_Window::OnClick_RUF(TObject* Sender) {

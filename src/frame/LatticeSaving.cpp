@@ -123,7 +123,8 @@ bool TQuarn_Window::AskSaveFirst(char kind) {
             }
         }
     }
-    if (DisplayCode.view() != "X") {
+    // An open gives the lattice up only once its file has been taken (TLatticeHold).
+    if (kind != 'O' && DisplayCode.view() != "X") {
         ResetLatticeData(0, false);
         TableId = -1;
         RefreshDisplay(false);

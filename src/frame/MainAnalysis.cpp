@@ -12,6 +12,7 @@
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
+#include "core/UnitRow.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "frame/MainAnalysis.h"
@@ -21,6 +22,7 @@
 #include "optics/LongitudinalTwiss.h"
 #include "optics/SigmaMatrices.h"
 #include "optics/TengEdwards.h"
+#include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
@@ -31,6 +33,24 @@ namespace latticor {
 TAnalysisDialogs& AnalysisDialogs() {
     static TAnalysisDialogs d;
     return d;
+}
+
+bool CarryEntryBackToStart(bool longitudinal) {
+    if (StartPosition <= 1) return true;
+    // The entry at the start is what files and the next analysis take: a refusal puts it back as it was.
+    TStateBackup start;
+    start.KeepRowTables(1);
+    int status = 1;
+    if (longitudinal) BackPropagateLongTwiss(StartPosition, 1, status);
+    else BackPropagateTwiss(StartPosition, 1, status);
+    if (status != BackEmittanceBeyondLimit) return true;
+    start.Restore();
+    MessageBox(std::string(EmittanceTooLargeText) + "\r\nThe " + (longitudinal ? "longitudinal emittance" : "emittances") +
+                   " given at unit " + std::to_string(StartPosition) +
+                   ", carried back through the RF units to the start of the line, would pass this limit. Please "
+                   "give smaller ones.",
+               "PLEASE RE-EDIT", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void StoreEntrySigma() {
@@ -45,6 +65,24 @@ void StoreEntrySigma() {
     Sigma23[1] = Sigma32[1] = Sigma24[1] = Sigma42[1] = 0;
 }
 
+void ReportPeriodicSigma(int status) {
+    if (status == SigmaNoConvergence)
+        MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
+                   "resoance, and/or non-symplectic.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaDiverging)
+        MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaPoorClosure)
+        MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
+                   "\r\nProgram will continue anyway.",
+                   "WARNING", MB_OK | MB_ICONINFORMATION);
+    else if (status == SigmaSingularDispersion)
+        MessageBox("Unable to establish the periodic dispersion: a tune is on an integer.\r\nThe sigma matrices "
+                   "are not offered.",
+                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+}
+
 namespace {
 
 // The wait cursor while the kernel runs.
@@ -57,22 +95,25 @@ constexpr const char* EditHint =
     "First click \"File | Edit...\" to go to the Edit Window. \r\n\nOnce in the Edit Window,\r\n"
     "click \"Check_Data | Check with decompression (if needed)\" ";
 
+// false, with the "TENG-EDWARDS ABORTED" box, when the Teng-Edwards steps ended with status 3.
+bool TengEdwardsStepsDone(int teng) {
+    if (teng != 3) return true;
+    MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
+               "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
 // Carries the Teng-Edwards functions from unit 1 through unit n; false, with the "TENG-EDWARDS ABORTED" box, when
 // the normal-mode matrix becomes unstable on the way.
 bool PropagateTengEdwards(int n) {
     int teng = 1;
     TMatrix6 m;
-    for (int i = 1; i <= n; ++i) {
+    for (int i = 1; i <= n && teng != 3; ++i) {
         LoadElemMatrix4(i, m);
         TengEdwardsStep(teng, i, i + 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
                         m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
-        if (teng == 3) {
-            MessageBox("Teng-Edwards normal-mode matrix is unstable.\r\nReducing coupling strength may help.",
-                       "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-            return false;
-        }
     }
-    return true;
+    return TengEdwardsStepsDone(teng);
 }
 
 void ShowGeometryFromStart() {
@@ -464,7 +505,7 @@ bool TMain_Window::RingCoupledOptics() {
     [[maybe_unused]] const int n = UnitCount;
     try {
         TMatrix6 m;
-        LoadElemMatrix4(n + 1, m);
+        TransverseProductRange(1, n, m);
         TengEdwardsPeriodic(teng, 1, m(1, 1), m(1, 2), m(1, 3), m(1, 4), m(2, 1), m(2, 2), m(2, 3), m(2, 4),
                             m(3, 1), m(3, 2), m(3, 3), m(3, 4), m(4, 1), m(4, 2), m(4, 3), m(4, 4));
         if (teng != 3) {
@@ -509,21 +550,7 @@ bool TMain_Window::RingCoupledOptics() {
         MessageBox("Teng-Edwards normal-mode matrix is unstable at the point to be fitted.\r\nChanging tunes or "
                    "reducing coupling strength may help.",
                    "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-    if (sigma == 2)
-        MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
-                   "resoance, and/or non-symplectic.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == 3)
-        MessageBox("SIGMA matrix calculation is diverging.\r\nLattice maybe on resonance or too strongly coupled.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == SigmaPoorClosure)
-        MessageBox("Poor closure of the sigma matrix. Lattice maybe close to resonance or is non-sympletic. "
-                   "\r\nProgram will continue anyway.",
-                   "WARNING", MB_OK | MB_ICONINFORMATION);
-    else if (sigma == SigmaSingularDispersion)
-        MessageBox("Unable to establish the periodic dispersion: a tune is on an integer.\r\nThe sigma matrices "
-                   "are not offered.",
-                   "SIGMA MATRIX ABORTED", MB_OK | MB_ICONINFORMATION);
+    ReportPeriodicSigma(sigma);
     if (!StatusFlags[TengEdwardsValid] || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
         if (!CalcStatusAccepted(this)) return false;
     }
@@ -597,9 +624,10 @@ bool TMain_Window::LineOptics() {
     const bool coupled = RotationPlanesPresent || CouplingElementsPresent;
     bool transverseOk = true;
     try {
-        if (!coupled) {
+        if (!coupled && !CarryEntryBackToStart(false)) {
+            transverseOk = false;
+        } else if (!coupled) {
             int s = 1;
-            if (StartPosition > 1) BackPropagateTwiss(StartPosition, 1, s);
             PropagateTwiss(1, n, s);
             if (s == 3)
                 MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)",
@@ -609,9 +637,11 @@ bool TMain_Window::LineOptics() {
             if (ChromaticityFormula == 1) LineChromaticity();
             else if (ChromaticityFormula == 2) LineChromaticity2();
         } else {
-            transverseOk = PropagateTengEdwards(n);
+            // The line starts from its uncoupled entry, whatever frame an earlier analysis left at position 1.
+            int teng = 1, failedAt = 0;
+            TengEdwardsLine(teng, failedAt);
+            transverseOk = TengEdwardsStepsDone(teng);
             if (transverseOk) {
-                TengEdwardsModes();
                 StatusFlags[TengEdwardsValid] = true;
                 InvalidateResults(34);
                 PropagateCoupledDispersion(1, n);
@@ -644,8 +674,8 @@ bool TMain_Window::LineOptics() {
     if (BunchedBeam) {
         try {
             int s = 1;
-            if (StartPosition > 1) BackPropagateLongTwiss(StartPosition, 1, s);
-            PropagateLongTwiss(1, n, s);
+            if (CarryEntryBackToStart(true)) PropagateLongTwiss(1, n, s);
+            else s = BackEmittanceBeyondLimit;
             if (s == 1) {
                 StatusFlags[LongTwissValid] = true;
                 InvalidateResults(28);

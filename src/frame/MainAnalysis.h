@@ -1,6 +1,6 @@
 // What the main window's ring, line and matrix commands share with the ring and line windows: the entry sigma
-// matrix, and the dialogs of the analysis windows that the main window opens through hooks those windows fill
-// at start-up (the analysis library lies above this one).
+// matrix, the messages of the periodic sigma matrix, and the dialogs of the analysis windows that the main window
+// opens through hooks those windows fill at start-up (the analysis library lies above this one).
 #pragma once
 
 #include <functional>
@@ -13,6 +13,14 @@ class TComponent;
 // The sigma matrix at position 1 from the emittances [pi mm mrad] and Twiss values there: Sigma11 = eps beta,
 // Sigma12 = Sigma21 = -eps alpha, Sigma22 = eps (1 + alpha^2) / beta [mm2, mm mrad, mrad2]; no cross-plane terms.
 void StoreEntrySigma();
+
+// The message box of a PeriodicSigma4 status: the failures and the poor closure; nothing when done.
+void ReportPeriodicSigma(int status);
+
+// Carries the entry values given at StartPosition back to position 1 of a line, the transverse or the
+// longitudinal ones (nothing to do when StartPosition is 1). False, with the reason shown, when the emittance
+// carried back through the RF units passes the limit of every emittance: the line is then not to be computed.
+bool CarryEntryBackToStart(bool longitudinal);
 
 // The dialogs of the analysis windows, each returning its modal result; an empty hook is a dialog this build
 // does not hold (the command that needs it then stays disabled).

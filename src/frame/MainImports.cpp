@@ -1,15 +1,13 @@
-// The main window's import of a MAD-X or TRACE-3D lattice: the lattice in memory is given up, the reading
-// dialog (a launcher of the exchange dialogs) decodes the file into the lattice table, and the result is made
-// current; and the export of the data in memory.
+// The main window's import of a MAD-X or TRACE-3D lattice: the reading dialog (a launcher of the exchange
+// dialogs) decodes the file into an empty lattice table, and the result is made current, or the lattice in memory
+// comes back when nothing was decoded; and the export of the data in memory.
 #include <string_view>
 
 #include "core/Globals.h"
 #include "datasheet/SheetGeometry.h"
-#include "core/LatticeFile.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
-#include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
 
@@ -30,13 +28,6 @@ constexpr std::string_view Trace3DImportInformation =
     "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
     "for checking and editing the decoded lattice.";
 
-// Empties the lattice, its results and the notebook.
-void ClearLattice() {
-    ResetLatticeData(0, false);
-    NotebookLines.clear();
-    if (NotebookWnd) NotebookWnd->SyncFromLines();
-}
-
 }  // namespace
 
 void TMain_Window::OpenMADX_Click(TObject*) { ImportLattice(MadxImportInformation, "ExecLoadMADXDlg"); }
@@ -50,18 +41,19 @@ void TMain_Window::WriteFile_Click(TObject*) {
 void TMain_Window::ImportLattice(std::string_view information, const char* launcher) {
     if (!AskSaveFirst('O')) return;
     MessageBox(information, "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
+    // The decoding fills an empty lattice; the one in memory is given up only for a lattice decoded.
+    TLatticeHold held;
     const int result = RunLauncher(launcher, this);
     const int beamItems = LauncherSecondResult();
     if (result == 2 || result < 0 || UnitCount == 0) {
-        // Cancelled, or a lattice too large for the table was refused: nothing stays behind. The purge of the
-        // save prompt would keep the decoded rows, since the display code already says "purged".
-        ClearLattice();
-        TableId = -1;
-        SetDisplayCode("X");
+        // Cancelled, or nothing decoded, or a lattice too large for the table was refused: nothing of the file
+        // stays behind, and the lattice in memory is as it was.
+        held.Restore();
         UpdateMenus();
         RefreshDisplay(false);
         return;
     }
+    held.Release();
     SetDisplayCode("O");
     StampRun();
     LatticeChecked = false;

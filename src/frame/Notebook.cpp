@@ -11,6 +11,8 @@
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeFile.h"
+#include "core/ShellServices.h"
+#include "core/TextFileIO.h"
 #include "platform/FileAccess.h"
 #include "platform/FormBuilder.h"
 #include "platform/HelpWindow.h"
@@ -19,16 +21,11 @@
 namespace latticor {
 
 namespace {
-// The largest file the notebook opens: its editor lays out every character, so that a larger file would take
-// long and much memory to show.
-constexpr std::size_t MaxNotebookFile = 1 << 20;
-
-// The lines of a text: CR LF, LF and CR each end one; a last line without its end counts too.
-std::size_t LineCount(std::string_view text) {
-    std::size_t n = 0;
-    for (std::size_t k = 0; k < text.size(); ++k)
-        if (text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'))) ++n;
-    return n + (!text.empty() && text.back() != '\n' && text.back() != '\r' ? 1 : 0);
+// A notebook file the notebook does not take (NotebookFits), which the notebook's own saves keep to.
+std::string TooLargeText(const std::string& name) {
+    return "File too large for the notebook: \"" + name + "\" would take more than " +
+           std::to_string(MaxNotebookBytes >> 20) + " MB in its editor (its text and some 500 bytes a line), or holds "
+           "a line of more than " + std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
 }
 
 std::string DirectoryOf(const std::string& fileName) {
@@ -127,25 +124,44 @@ void TNotebookWnd::OpenFile_Click(TObject*) {
     OpenDialog1->FileName = "*.txt";
     if (!OpenDialog1->Execute()) return;
     const std::string name = OpenDialog1->FileName;
-    // The limit holds on the read itself: a file that grows after its size was seen is refused as well.
+    // The limit holds on the read itself: a file that grows after its size was seen is refused as well. The
+    // lines are measured before the editor takes them.
     std::string text;
-    if (const int e = ReadRegularFile(name, text, MaxNotebookFile); e != 0) {
-        MessageBox(e == StatusFileTooLarge ? "File too large for the notebook: \"" + name +
-                                                 "\" holds more than 1 MB, the most it opens."
-                                           : FileFailureText("Cannot read file", name, e),
-                   "ERROR", MB_OK | MB_ICONERROR);
+    if (const int e = ReadRegularFile(name, text, MaxNotebookBytes); e != 0) {
+        MessageBox(e == StatusFileTooLarge ? TooLargeText(name) : FileFailureText("Cannot read file", name, e), "ERROR",
+                   MB_OK | MB_ICONERROR);
         return;
     }
-    if (LineCount(text) > static_cast<std::size_t>(MaxNotebookLines)) {
-        MessageBox("File too large for the notebook: \"" + name + "\" holds more than " +
-                       std::to_string(MaxNotebookLines) + " lines, the most it opens.",
-                   "ERROR", MB_OK | MB_ICONERROR);
+    // Measured on the text itself first, so that a file the notebook does not take is never split into lines.
+    std::size_t bytes = 0;
+    std::string_view line;
+    for (std::size_t at = 0; NextTextLine(text, at, line);) {
+        if (NotebookLineFits(line, bytes)) continue;
+        MessageBox(TooLargeText(name), "ERROR", MB_OK | MB_ICONERROR);
+        return;
+    }
+    TStringList lines;
+    lines.SetText(text);
+    std::string().swap(text);
+    std::vector<std::string> read = lines.ToVector();
+    if (!NotebookFits(read)) {
+        MessageBox(TooLargeText(name), "ERROR", MB_OK | MB_ICONERROR);
         return;
     }
     // The whole text in one change: the editor's change handler copies the lines once, not once a line.
-    RichEdit1->SetText(text);
-    NotebookLines = RichEdit1->Lines().ToVector();
+    NotebookLines = std::move(read);
+    SyncFromLines();
     CurrentFileName = name;
+}
+
+bool TNotebookWnd::SaveLinesTo(const std::string& fileName) {
+    // What the notebook's Open would refuse is not written.
+    if (!NotebookFits(RichEdit1->Lines().ToVector())) {
+        MessageBox(ErrorCodeText(StatusNotebookTooLarge) + "\r\nFile: " + fileName, "ERROR", MB_OK | MB_ICONERROR);
+        return false;
+    }
+    RichEdit1->SaveToFile(fileName);
+    return true;
 }
 
 void TNotebookWnd::SaveFile_Click(TObject* sender) {
@@ -153,15 +169,14 @@ void TNotebookWnd::SaveFile_Click(TObject* sender) {
         SaveAsFile_Click(sender);
         return;
     }
-    RichEdit1->SaveToFile(CurrentFileName);
+    SaveLinesTo(CurrentFileName);
 }
 
 void TNotebookWnd::SaveAsFile_Click(TObject*) {
     SaveDialog1->InitialDir = DirectoryOf(CurrentFileName);
     SaveDialog1->FileName = "*.txt";
     if (!SaveDialog1->Execute()) return;
-    RichEdit1->SaveToFile(SaveDialog1->FileName);
-    CurrentFileName = SaveDialog1->FileName;
+    if (SaveLinesTo(SaveDialog1->FileName)) CurrentFileName = SaveDialog1->FileName;
 }
 
 void TNotebookWnd::CopyToClipBrd_Click(TObject*) { RichEdit1->CopyToClipboard(); }

@@ -49,6 +49,8 @@ public:
     void AppendLines(const TStrings& lines);
 
 private:
+    // Writes the editor's lines to fileName; false, with the reason shown, for more than the notebook's Open takes.
+    bool SaveLinesTo(const std::string& fileName);
     bool syncing_ = false;
 };
 

@@ -142,11 +142,12 @@ void TQuarn_Window::OnKeyDown_Sheet(TObject* sender, WORD& key, TShiftState shif
                 MessageBox("Select a single cell to enter data", "STOP", MB_OK | MB_ICONERROR);
                 return;
             }
-            // Enter acts as the double click on the cursor cell.
+            // Enter acts as the double click on the cursor cell. It comes from the form, not from a paint box:
+            // no second press of a double click follows it to be skipped, and the next click moves the cursor.
             if (CursorColumn > 3) {
-                if (PaintData2->OnDblClick) PaintData2->OnDblClick(PaintData2);
+                if (PaintData2->OnDblClick) PaintData2->OnDblClick(this);
             } else if (PaintData1->OnDblClick) {
-                PaintData1->OnDblClick(PaintData1);
+                PaintData1->OnDblClick(this);
             }
             return;
         default: return;

@@ -253,10 +253,10 @@ void TQuarn_Window::EndDrag() {
     QNTimer1->SetEnabled(false);
 }
 
-bool TQuarn_Window::SkipPress() {
-    if (!SkipNextMouseDown) return false;
+bool TQuarn_Window::SkipPress(TShiftState shift) {
+    const bool skip = SkipNextMouseDown && shift.Contains(ssDouble);
     SkipNextMouseDown = false;
-    return true;
+    return skip;
 }
 
 TQuarn_Window::TSheetMarks TQuarn_Window::PressCell(int row, int column) {
@@ -279,8 +279,8 @@ void TQuarn_Window::SettleReleasedBlock() {
     }
 }
 
-void TQuarn_Window::OnMouseDown_Data1(TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (SkipPress()) return;
+void TQuarn_Window::OnMouseDown_Data1(TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+    if (SkipPress(shift)) return;
     if (button != mbLeft || TableId <= 0) return;
     const int f = y / ScreenUnit20 + 1, c = IndexColumnAt(x);
     const TSheetMarks before = PressCell(f, c);
@@ -298,8 +298,8 @@ void TQuarn_Window::OnMouseDown_Data1(TObject*, TMouseButton button, TShiftState
     PaintSelectionBox(PaintHeader1->Canvas());
 }
 
-void TQuarn_Window::OnMouseDown_Data2(TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (SkipPress()) return;
+void TQuarn_Window::OnMouseDown_Data2(TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+    if (SkipPress(shift)) return;
     if (button == mbRight && TableId > 0) {
         OnRightPress_Data2(TopRow + y / ScreenUnit20, LogicalColumnAt(FirstDataColumn + DataColumnAt(x) - 1));
         return;
@@ -434,8 +434,8 @@ void TQuarn_Window::OnMouseUp_Title1(TObject*, TMouseButton button, TShiftState,
     PaintSelectionBox(PaintHeader1->Canvas());
 }
 
-void TQuarn_Window::OnMouseDown_Title2(TObject*, TMouseButton button, TShiftState, int x, int y) {
-    if (SkipPress()) return;
+void TQuarn_Window::OnMouseDown_Title2(TObject*, TMouseButton button, TShiftState shift, int x, int y) {
+    if (SkipPress(shift)) return;
     if (button != mbLeft || TableId <= 0) return;
     const int c = DataColumnAt(std::max(x, 0)), j = c - 3;
     const TRect box = j >= 1 && j <= 7 ? ColumnNumberBox(j) : TRect{};

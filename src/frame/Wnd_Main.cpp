@@ -352,6 +352,8 @@ void ApplyEntryDefaults() {
 }  // namespace
 
 void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
+    // The lattice in memory is given up only for a file that has been taken: a refused one leaves it as it was.
+    TLatticeHold held;
     int status = 0, stopLine = 0;
     // The file's entry values, defaults where it has none; a beam whose kinematics are undefined, or an emittance
     // below 0 or above the largest the dialogs take, refuses the file.
@@ -359,9 +361,8 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     const auto accept = [&refusal] {
         ApplyEntryDefaults();
         refusal = KinematicsRefusal(KinEnergy[1], true);
-        const auto [least, most] = std::minmax({EmittanceX[1], EmittanceZ[1], EmittanceLong[1]});
-        if (refusal.empty() && least < 0) refusal = EmittanceNegativeText;
-        if (refusal.empty() && most > MaxEmittance) refusal = EmittanceTooLargeText;
+        for (const double e : {EmittanceX[1], EmittanceZ[1], EmittanceLong[1]})
+            if (refusal.empty()) refusal = EmittanceRefusal(e);
         return refusal.empty() ? 0 : StatusEntryRefused;
     };
     ReadLatticeFile(fileName, status, false, stopLine, accept);
@@ -369,27 +370,26 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
         const int answer = MessageBox("WARNING - File was made by a more recent version  and may not execute correctly.",
                                       "CONTINUE?", MB_OKCANCEL | MB_ICONQUESTION);
         if (answer != IDOK) {
+            held.Restore();
             result = 2;
             return;
         }
         ReadLatticeFile(fileName, status, true, stopLine, accept);
     }
-    // The lattice is read; only its notebook was longer than the notebook takes.
-    const bool notebookCut = status == StatusNotebookCut;
-    if (notebookCut) status = 0;
     if (status == StatusShortLength) refusal = ShortUnitLengthText;
     if (status == StatusLongLength) refusal = LongUnitLengthText;
-    if (status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength) {
-        MessageBox(refusal + "\r\nFile: " + fileName, "ABORTING", MB_OK);
-        result = 2;
-        return;
-    }
     if (status != 0) {
+        held.Restore();
         // A file cut short or not a lattice file: the message says which file and where reading stopped.
-        MessageBox(FileErrorTextAt(status, fileName, stopLine), "ABORTING", MB_OK);
+        MessageBox(status == StatusEntryRefused || status == StatusShortLength || status == StatusLongLength
+                       ? refusal + "\r\nFile: " + fileName
+                       : FileErrorTextAt(status, fileName, stopLine),
+                   "ABORTING", MB_OK);
+        RefreshDisplay(false);
         result = 2;
         return;
     }
+    held.Release();
     StoreSurveyEntry();
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     ScanLatticeContents();
@@ -420,7 +420,6 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     Elements->SetCaption(ReleasedCaption(Elements));
     ArrangeColumns(0, 0, 0);
     if (NotebookWnd) NotebookWnd->SyncFromLines();
-    if (notebookCut) MessageBox(FileErrorText(StatusNotebookCut, fileName), "WARNING", MB_OK | MB_ICONWARNING);
     result = 1;
 }
 

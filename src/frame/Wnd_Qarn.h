@@ -282,9 +282,9 @@ private:
     void DragCell(int panel, int x, int y, int& row, int& column);
     void HeaderDragColumn(int panel, int x, int& column);
     void EndDrag();
-    // True (and cleared) for the press that comes with the second click of a double click, which the sheet's
-    // mouse-down handlers ignore.
-    bool SkipPress();
+    // True for the press that comes with the second click of a double click (flagged double), which the sheet's
+    // mouse-down handlers ignore; any press clears the mark, so a plain click always moves the cursor.
+    bool SkipPress(TShiftState shift);
     // The start of a press on a sheet cell: records it as the drag start, drops the selection and puts the cursor
     // on screen cell (row, column). Returns the marks from before the cursor moved, for the handler's repaint.
     TSheetMarks PressCell(int row, int column);

@@ -38,8 +38,8 @@ void OneTurnCouplingBlock(int p, double* block) {
     // The exit of the ring is the entrance of position 1.
     if (p > n) p = 1;
     TMatrix6 M;
-    if (p == 1) MatrixProductRange(1, n, M);
-    else MatrixProductRange(p, p - 1, M);
+    if (p == 1) TransverseProductRange(1, n, M);
+    else TransverseProductRange(p, p - 1, M);
     block[0] = M(1, 3);
     block[1] = M(1, 4);
     block[2] = M(2, 3);

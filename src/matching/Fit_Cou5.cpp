@@ -231,7 +231,8 @@ void TDecoupMatrixQDlg::OnClick_Compute(TObject*) {
         ShowNumber(Residual[5], result.Modes[1] - Q2Wanted, FitNumberText(result.Modes[1] - Q2Wanted));
         int status = 0;
         PeriodicSigma4(status);
-        if (status == SigmaDone) StatusFlags[SigmaValid] = true;
+        // A poor closure keeps complete results; a failure leaves no sigma matrices of the fitted ring.
+        StatusFlags[SigmaValid] = status == SigmaDone || status == SigmaPoorClosure;
         if (RFOn) CalcLongTwiss(status, OwnerWindow);
     }
     if (!result.AlreadyMatched) {

@@ -7,6 +7,7 @@
 
 #include "analysis/CalcDriver.h"
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 #include "core/SeriesPropagation.h"
 #include "datasheet/MatchMarks.h"
 #include "optics/ArrayStatistics.h"
@@ -143,7 +144,7 @@ int ThirdPairQuantity(int row, int mode) { return 9 + 2 * (mode - 1) + (row - 9)
 
 }  // namespace
 
-void TransferMatchConditions(bool fill) {
+bool TransferMatchConditions(bool fill, std::string* refusal) {
     const int n = UnitCount;
     const std::array<int, 4> points{1, MidPoint1, MidPoint2, n + 1};
     const int mode = MatchThirdPairMode();
@@ -153,7 +154,7 @@ void TransferMatchConditions(bool fill) {
         for (int r = 9; r <= 10; ++r)
             for (int c = 1; c <= 4; ++c)
                 MatchConditions[r][c] = mode == 1 && c == 1 ? 0.0 : ThirdPairValue(r, mode, points[c - 1]);
-        if (StatusFlags[BoundaryCondsSet]) return;
+        if (StatusFlags[BoundaryCondsSet]) return true;
         for (int r = 1; r <= 10; ++r) {
             for (int c = 1; c <= 4; ++c) MatchConditions[r][c + 4] = MatchConditions[r][c];
             MatchConditions[r][9] = 0;
@@ -161,21 +162,31 @@ void TransferMatchConditions(bool fill) {
             for (int point = 1; point <= 3; ++point) MatchConditions[r][9 + point] = q == 0 ? 0.0 : MatchWeight(point, q);
         }
         if (mode == 1) MatchConditions[9][5] = MatchConditions[10][5] = 0;
-        return;
+        return true;
     }
     // A table never filled holds no start values: storing it would put zeros where the line starts.
-    if (!StatusFlags[BoundaryCondsSet]) return;
-    for (int r = 1; r <= 8; ++r) (*OpticsRows[r - 1])[1] = MatchConditions[r][5];
+    if (!StatusFlags[BoundaryCondsSet]) return true;
+    // The entry emittances the wanted values give, checked before anything is stored.
+    double ex = EmittanceX[1], ez = EmittanceZ[1];
     if (mode == 2) {
-        EmittanceX[1] = MatchConditions[9][5];
-        EmittanceZ[1] = MatchConditions[10][5];
+        ex = MatchConditions[9][5];
+        ez = MatchConditions[10][5];
     } else if (mode == 3) {
-        EmittanceX[1] = (MatchConditions[9][5] / SigmasX) * (MatchConditions[9][5] / SigmasX) / BetaX[1];
-        EmittanceZ[1] = (MatchConditions[10][5] / SigmasZ) * (MatchConditions[10][5] / SigmasZ) / BetaZ[1];
+        ex = (MatchConditions[9][5] / SigmasX) * (MatchConditions[9][5] / SigmasX) / MatchConditions[1][5];
+        ez = (MatchConditions[10][5] / SigmasZ) * (MatchConditions[10][5] / SigmasZ) / MatchConditions[3][5];
     }
     if (mode >= 2) {
-        Settings.EntryEmittanceX = EmittanceX[1];
-        Settings.EntryEmittanceZ = EmittanceZ[1];
+        for (const double e : {ex, ez}) {
+            const std::string_view why = EmittanceRefusal(e);
+            if (why.empty()) continue;
+            if (refusal) *refusal = why;
+            return false;
+        }
+    }
+    for (int r = 1; r <= 8; ++r) (*OpticsRows[r - 1])[1] = MatchConditions[r][5];
+    if (mode >= 2) {
+        Settings.EntryEmittanceX = EmittanceX[1] = ex;
+        Settings.EntryEmittanceZ = EmittanceZ[1] = ez;
     }
     // Wanted values go behind the lattice: exit N+3, mid-point 1 N+4, mid-point 2 N+5.
     const auto store = [&](PosTable& table, int row, int q) {
@@ -199,6 +210,7 @@ void TransferMatchConditions(bool fill) {
         store(EmittanceX, 9, 13);
         store(EmittanceZ, 10, 14);
     }
+    return true;
 }
 
 bool MatchConditionsActive() {

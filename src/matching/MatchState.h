@@ -3,6 +3,8 @@
 // table of table 15 and the optics refresh after a change.
 #pragma once
 
+#include <string>
+
 namespace latticor {
 
 // The lattice parameter that variable kind 1..8 changes at position p (kind 6: QuadK for QUADR, SBEND and RBEND,
@@ -39,8 +41,10 @@ int MatchThirdPairMode();
 double& MatchWeight(int point, int q);
 // fill: the existing values of the condition table from the optics, and, until BoundaryCondsSet, the wanted
 // values and weights; !fill: the start values, entry emittances, wanted values and weights where the
-// minimisers read them (nothing before the table was first filled).
-void TransferMatchConditions(bool fill);
+// minimisers read them (nothing before the table was first filled). The wanted entry emittances (or those of
+// the wanted entry half-widths) keep to the limit of every emittance: beyond it nothing is stored, refusal says
+// why (EmittanceRefusal) and the result is false.
+bool TransferMatchConditions(bool fill, std::string* refusal = nullptr);
 // True when some condition of the table counts: a non-zero weight at the exit or at an active intermediate point.
 bool MatchConditionsActive();
 

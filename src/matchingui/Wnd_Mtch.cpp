@@ -154,9 +154,18 @@ void TMtch_Window::Commit(std::initializer_list<std::string_view> steps) {
     for (std::string_view step : steps) {
         if (step != code) continue;
         if (step == "SU") RefreshMatchOptics();
-        else if (step == "MC") TransferMatchConditions(false);
+        else if (step == "MC") StoreMatchConditions();
         else if (step == "MV") CheckMatchLimits();
     }
+}
+
+bool TMtch_Window::StoreMatchConditions() {
+    std::string refusal;
+    if (TransferMatchConditions(false, &refusal)) return true;
+    MessageBox(refusal + "\r\nThe wanted entry values of the boundary conditions give this emittance: they have not "
+                         "been taken. Please edit them.",
+               "PLEASE RE-EDIT", MB_OK | MB_ICONERROR);
+    return false;
 }
 
 void TMtch_Window::WndProc(TMessage& msg) {
@@ -262,7 +271,7 @@ void TMtch_Window::Step_Click() {
 
 void TMtch_Window::Mini_Click() {
     RefreshMatchOptics();
-    TransferMatchConditions(false);
+    if (!StoreMatchConditions()) return;
     CheckMatchLimits();
     if (MatchVarCount == 0) {
         MessageBox("No matching variables have been chosen.", "NO ACTION", MB_OK | MB_ICONINFORMATION);

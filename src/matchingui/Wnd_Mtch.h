@@ -37,6 +37,9 @@ public:
 private:
     // The commit of what the shown table may hold, by display code: "SU", "MC" and "MV" in the order given.
     void Commit(std::initializer_list<std::string_view> steps);
+    // Stores the condition table where the minimisers read it; false, with the reason shown, when its wanted
+    // entry values give an emittance beyond the limit of every emittance (nothing is then stored).
+    bool StoreMatchConditions();
     // True while a minimisation runs: the window's commands then do nothing.
     static bool RunActive();
     void ShowTable(int id, int cursorRow);

@@ -182,10 +182,9 @@ struct Body {
 // Face lenses as the bend matrix has them: bend plane |h| tan e, other plane -|h| tan(e - psi), psi the fringe
 // correction 2 g Fint |h| (1 + 1.5 e^2).
 void FaceLenses(int i, double hb, double e, double& qBend, double& qOther, double& t) {
-    const double psi = 2.0 * HalfGap[i] * FringeInt[i] * hb * (1.0 + 1.5 * e * e);
     t = TanSafe(e);
     qBend = hb * t;
-    qOther = -hb * TanSafe(e - psi);
+    qOther = -hb * TanSafe(e - BendFringeCorrection(i, hb, e));
 }
 
 Body BodyOf(int i) {

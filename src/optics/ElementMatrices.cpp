@@ -122,6 +122,9 @@ void ForEachDefinitionTable(F&& f) {
     ForEachRowTable(RowRole::UnitData, f);
     f(AxisOffset);
     f(AxisSlope);
+    f(AxisMagnet);
+    f(AxisFaces);
+    f(AxisMomentum);
 }
 
 // Whether the entries of table t at positions e and i are equal (both members of a pair table), read from the

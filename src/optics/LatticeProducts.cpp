@@ -102,6 +102,39 @@ void MatrixProductRange(int a, int b, TMatrix6& M) {
     for (int k = a + 1; k <= end; ++k) PremultElemMatrix(UnitOf(k), M);
 }
 
+namespace {
+
+// The matrix of unit i with dp/p and l held fixed.
+TMatrix6 FixedMomentumMatrix(int i) {
+    TMatrix6 R;
+    LoadElemMatrix(i, R);
+    for (int r = 5; r <= 6; ++r)
+        for (int c = 1; c <= 6; ++c) R(r, c) = r == c ? 1.0 : 0.0;
+    return R;
+}
+
+}  // namespace
+
+void TransverseProductRange(int a, int b, TMatrix6& M) {
+    M = FixedMomentumMatrix(a);
+    const int end = StretchEnd(a, b);
+    for (int k = a + 1; k <= end; ++k) {
+        TMatrix6 P = FixedMomentumMatrix(UnitOf(k));
+        MultiplyMatrixN(6, M, P);  // R(k) M
+        M = P;
+    }
+}
+
+double ScaleToUnitDeterminant4(TMatrix6& M) {
+    const double det = Det4x4(M(1, 1), M(1, 2), M(1, 3), M(1, 4), M(2, 1), M(2, 2), M(2, 3), M(2, 4), M(3, 1),
+                              M(3, 2), M(3, 3), M(3, 4), M(4, 1), M(4, 2), M(4, 3), M(4, 4));
+    if (!(det > 0) || !std::isfinite(det)) return 0;
+    const double f = 1 / std::sqrt(std::sqrt(det));
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) M(r, c) *= f;
+    return f;
+}
+
 void LoadDecoupledBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
     if (UnitType[i] == "SKEWQ" || UnitType[i] == "SOLEN") {
         const double L = UnitLength[i];

@@ -13,6 +13,16 @@ namespace latticor {
 
 // M := R(b) x ... x R(a) over the stretch.
 void MatrixProductRange(int a, int b, TMatrix6& M);
+// M := the product over the stretch of the units' matrices with their rows 5 and 6 those of the unit matrix:
+// the motion of a particle whose momentum deviation and path length are held fixed. Its 4x4 block is the product
+// of the units' 4x4 blocks, column 6 the dispersion the stretch generates, as the coupled Teng-Edwards, sigma
+// and dispersion propagation step them; the full product differs from it wherever an RF cavity turns the path
+// length into a momentum change (R65), which feeds the dispersion back into the transverse rows.
+void TransverseProductRange(int a, int b, TMatrix6& M);
+// Scales the 4x4 block of M to determinant 1 and returns the factor applied, or 0 (M unchanged) when the
+// determinant is not positive. A cavity that makes up the radiation loss damps both planes alike (adiabatic
+// damping): the one-turn block is then sqrt(p0 / p1) times a symplectic block, whose modes the ring has.
+double ScaleToUnitDeterminant4(TMatrix6& M);
 // MX, MZ := the horizontal and vertical plane-block products over the stretch; ROTPL units after the first are
 // skipped, and a unit with transverse cross-plane terms counts as a drift when the lattice holds coupling
 // elements or rotation planes.

@@ -11,9 +11,11 @@
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
+#include "core/ShellServices.h"
 #include "optics/ElementMatrices.h"
 #include "optics/KernelHelpers.h"
 #include "optics/LatticeProducts.h"
+#include "optics/TwissPropagation.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -141,6 +143,7 @@ void BackPropagateLongTwiss(int from, int to, int& status) {
         gL = (1 + alpha0 * alpha0) / beta0;
         EmittanceLong[e] = EmittanceLong[i] / f;
     }
+    if (!EmittanceRefusal(EmittanceLong[to]).empty()) status = BackEmittanceBeyondLimit;
 }
 
 double SectionOffsetAtPhase(int start, int first, int last, double phase) {

@@ -22,7 +22,9 @@ void PeriodicLongTwiss(double& cosS);
 // 2 refused (b < a, nothing written), 3 an absorber stopped the beam.
 void PropagateLongTwiss(int a, int b, int& status);
 // Carries the longitudinal values at `from` back to `to` (< from); MuLong[from] := 0 in every case.
-// status 1 done, 2 refused when coupling elements, rotation planes or scatterers are present.
+// status 1 done, 2 refused when coupling elements, rotation planes or scatterers are present,
+// BackEmittanceBeyondLimit (TwissPropagation.h) when the emittance carried back passes the limit of every
+// emittance.
 void BackPropagateLongTwiss(int from, int to, int& status);
 
 // Adjusts voltages and synchronous phases of a ring section by section so that the momentum closes.

@@ -28,6 +28,9 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
 // The path-length row of a bend from its dispersion columns, R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36
 // (symplecticity), and R56 = r56.
 void SetPathLengthRow(TMatrix6& M, double r56);
+// The fringe-field correction psi [rad] of a pole face of angle e [rad] of the bend at position i for the
+// curvature h [1/m]: 2 g Fint h (1 + 1.5 e^2), g the half gap, which the face's vertical lens takes off e.
+double BendFringeCorrection(int i, double h, double e);
 
 // Gauss-Legendre nodes and weights on [-1, 1], 8 points (exact for polynomials up to degree 15).
 inline constexpr std::array<double, 8> GaussNodes = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,
@@ -57,7 +60,9 @@ void ThinQuadMatrix(int i);
 // Thin multipole of order MultipoleOrder (2 quadrupole, -2 skew quadrupole, 1 and -1 dipoles; higher orders
 // and order 0 have no first-order effect).
 void MultipoleMatrix(int i);
-// Sector or rectangular dipole with gradient, pole-face edges and fringe-field correction.
+// Sector or rectangular dipole with gradient, pole-face edges and fringe-field correction. A unit rebuilt about an
+// orbit that crosses the magnet off its axis (OrbitGeometry) takes the transverse block and the bend plane's
+// dispersion of the magnet's own passage linearised about the orbit (OrbitPassMap).
 void BendMatrix(int i, double AoverM);
 // The matrix of the unit's auxiliary matrix set, or the identity without one.
 void UserMatrix(int i);

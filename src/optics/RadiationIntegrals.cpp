@@ -438,10 +438,12 @@ int RadiationIntegralsModes(TModeRadiationIntegrals& out) {
     const int n = UnitCount;
     if (!UnitsCouplePlanes()) return ModeIntegralsUncoupled;
     TMatrix6 T;
-    MatrixProductRange(1, n, T);
+    TransverseProductRange(1, n, T);
     Mat4 B[2];
     TModeRadiationIntegrals r;
-    if (!NormalModes(T, B, r.Tune)) return ModeIntegralsNoModes;
+    // The modes of the turn without the damping of a cavity that makes up the loss; the dispersion with it.
+    TMatrix6 U = T;
+    if (ScaleToUnitDeterminant4(U) == 0 || !NormalModes(U, B, r.Tune)) return ModeIntegralsNoModes;
     double d[4];
     if (!PeriodicDispersion4(T, d)) return ModeIntegralsNoDispersion;
     Vec4 D{d[0], d[1], d[2], d[3]};

@@ -168,13 +168,22 @@ void PropagateSigma(int a, int b, bool dropCoupling) {
     }
 }
 
-void OneTurnSigma() {
-    const int n = UnitCount;
-    TMatrix6 T, S;
-    LoadElemMatrix4(n + 1, T);
+namespace {
+
+// Sigma(N+1) := T Sigma(1) T^T.
+void StoreOneTurnImage(const TMatrix6& T) {
+    TMatrix6 S;
     LoadSigmaMatrix(1, S);
     TransformMatrix4(T, S);
-    StoreSigmaMatrix(S, n + 1);
+    StoreSigmaMatrix(S, UnitCount + 1);
+}
+
+}  // namespace
+
+void OneTurnSigma() {
+    TMatrix6 T;
+    TransverseProductRange(1, UnitCount, T);
+    StoreOneTurnImage(T);
 }
 
 double SigmaClosureError() {
@@ -208,7 +217,7 @@ void PropagateCoupledDispersion(int a, int b) {
 bool PeriodicCoupledDispersion() {
     const int n = UnitCount;
     TMatrix6 T;
-    LoadElemMatrix(n + 1, T);
+    TransverseProductRange(1, n, T);
     double d[4];
     if (!PeriodicDispersion4(T, d)) {
         CoupledDispersionFailed = true;
@@ -225,7 +234,12 @@ bool PeriodicCoupledDispersion() {
 void PeriodicSigma4(int& status) {
     const int n = UnitCount;
     TMatrix6 T;
-    LoadElemMatrix4(n + 1, T);
+    TransverseProductRange(1, n, T);
+    // The ellipses belong to the turn without its damping; the propagation below keeps each unit's damping.
+    if (ScaleToUnitDeterminant4(T) == 0) {
+        status = SigmaNoConvergence;
+        return;
+    }
 
     // Moments of a particle tracked for 250 turns from (1, 0, 1, 0) [x, x', z, z'].
     constexpr int Turns = 250;
@@ -263,7 +277,7 @@ void PeriodicSigma4(int& status) {
         return;
     }
     StoreSigmaMatrix(S, 1);
-    OneTurnSigma();
+    StoreOneTurnImage(T);
     const double closure = SigmaClosureError();
     if (!(closure < 1e-6)) {
         status = SigmaNoConvergence;

@@ -5,6 +5,12 @@
 // (Cbar the symplectic conjugate, det C = 1), or its hyperbolic form where the one-turn block needs it; a block
 // M from i to j maps it as M R_i = R_j U with U = diag(A, B) the mode blocks (D. Sagan, D. Rubin, Phys. Rev.
 // ST-AB 2, 074001 (1999), with their V = R, gamma = cos phi and their C = sin phi Cbar).
+//
+// The mode of the first block has the share a = g^2 (g = cos phi or cosh psi) of the horizontal phase-space
+// area, that of the second 1 - a; the periodic frame puts the mode of the larger share first. As the first
+// block's share falls towards 0 the frame turns singular (mode beta = projected beta / a), and below 0 it does
+// not exist; the modes then change blocks (Sagan and Rubin's mode flip) while each keeps its label: mode 1 stays
+// in BetaX, AlphaX, MuX whichever block carries it, so that its phase over a period is its eigentune.
 #include "optics/TengEdwards.h"
 
 #include <cmath>
@@ -45,11 +51,17 @@ Blocks4 BlocksOf(const double (&M)[16]) {
 
 // The frame R = [[g I, S], [-Sbar, g I]] (g^2 + det S = 1) kept as the angle and coupling matrix of a position:
 // det S >= 0: g = cos phi, S = sin phi Cbar, det C = 1; det S < 0 (a one-turn block with det(m + nbar) < 0):
-// g = cosh psi, S = sinh psi Cbar with det C = -1, and the angle is stored as phi = -psi.
+// g = cosh psi, S = sinh psi Cbar with det C = -1, and the angle is stored as phi = -psi. flipped: mode 1 is
+// carried by the second block (stored as Sigma13 = 1).
 struct Frame {
     double g = 1;
     Block2 S;
+    bool flipped = false;
 };
+
+// The first row of a mode's block in R and U: 1 for the first block, 3 for the second.
+int Mode1Row(const Frame& f) { return f.flipped ? 3 : 1; }
+int Mode2Row(const Frame& f) { return f.flipped ? 1 : 3; }
 
 void StoreFrame(int p, const Frame& f) {
     const double d = Det(f.S);
@@ -61,29 +73,35 @@ void StoreFrame(int p, const Frame& f) {
     Sigma22[p] = C.a12;
     Sigma33[p] = C.a21;
     Sigma44[p] = C.a22;
+    Sigma13[p] = f.flipped ? 1 : 0;
 }
 
 Frame FrameAt(int p) {
     const double phi = Sigma24[p];
     const Block2 Cb = Conj(Block2{Sigma11[p], Sigma22[p], Sigma33[p], Sigma44[p]});
-    if (phi >= 0) return {std::cos(phi), Scale(Cb, std::sin(phi))};
-    return {std::cosh(-phi), Scale(Cb, std::sinh(-phi))};
+    const bool flipped = Sigma13[p] == 1;
+    if (phi >= 0) return {std::cos(phi), Scale(Cb, std::sin(phi)), flipped};
+    return {std::cosh(-phi), Scale(Cb, std::sinh(-phi)), flipped};
 }
 
-// Decomposition of a one-turn block into the frame and the mode blocks A = Mx - S n / g, B = Mz + Sbar m / g.
-// false when 1 + q <= 0, q = det(m + nbar) / w^2 (no real frame).
+// Decomposition of a one-turn block into the frame and the mode blocks A = Mx - S n / g, B = Mz + Sbar m / g,
+// the mode of the larger horizontal share first. With w = (tr Mx - tr Mz) / 2 and H = m + nbar,
+// w^2 + det H = (cos mu1 - cos mu2)^2; r = sign(w) sqrt(w^2 + det H) gives cos 2 phi = w / r (cosh 2 psi when
+// det H < 0) and S = -H / (2 g r). Equal traces (w = 0) with det H > 0 are two modes sharing each plane equally
+// (a solenoid in round optics): phi is pi/4 there. false when w^2 + det H < 0, or 0 while w != 0 (no real
+// frame).
 bool Decompose(const double (&M)[16], Frame& f, Block2& A, Block2& B) {
     const Blocks4 b = BlocksOf(M);
     const double w = (b.mx.a11 + b.mx.a22 - b.mz.a11 - b.mz.a22) / 2;
+    const Block2 H = Add(b.m, Conj(b.n));
+    const double r2 = w * w + Det(H);
     f = Frame{};
-    if (w != 0) {
-        const Block2 H = Add(b.m, Conj(b.n));
-        const double q = Det(H) / (w * w);
-        if (q <= -1) return false;
-        const double root = std::sqrt(1 + q);
-        const double c2 = 1 / root;  // cos 2 phi, or cosh 2 psi when q < 0
+    if (r2 < 0 || (r2 == 0 && w != 0) || !std::isfinite(r2)) return false;
+    if (r2 > 0) {
+        const double r = std::copysign(std::sqrt(r2), w);
+        const double c2 = w / r;
         f.g = std::sqrt((1 + c2) / 2);
-        f.S = Scale(H, -1 / (2 * f.g * w * root));
+        f.S = Scale(H, -1 / (2 * f.g * r));
     }
     A = Sub(b.mx, Scale(Mul(f.S, b.n), 1 / f.g));
     B = Add(b.mz, Scale(Mul(Conj(f.S), b.m), 1 / f.g));
@@ -145,7 +163,8 @@ bool NormalModeFrame(const TMatrix6& T, TMatrix6& R) {
 }
 
 bool ModeBetaMatrices(int p, TMatrix6& B1, TMatrix6& B2) {
-    const TMatrix6 R = FrameMatrix(FrameAt(p), false);
+    const Frame f = FrameAt(p);
+    const TMatrix6 R = FrameMatrix(f, false);
     // R W R^T for W the mode's Twiss matrix [[beta, -alpha], [-alpha, gamma]] in its own plane.
     auto beta = [&R](int first, double b, double a, TMatrix6& B) {
         if (!(b > 0) || !std::isfinite(b) || !std::isfinite(a)) return false;
@@ -156,7 +175,7 @@ bool ModeBetaMatrices(int p, TMatrix6& B1, TMatrix6& B2) {
         TransformMatrix4(R, B);
         return true;
     };
-    return beta(1, BetaX[p], AlphaX[p], B1) && beta(3, BetaZ[p], AlphaZ[p], B2);
+    return beta(Mode1Row(f), BetaX[p], AlphaX[p], B1) && beta(Mode2Row(f), BetaZ[p], AlphaZ[p], B2);
 }
 
 void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13, double M14, double M21,
@@ -182,12 +201,19 @@ void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13,
     status = 1;
 }
 
-// The step keeps the normal-mode frame of position i and carries it through the unit: with the blocks
-// Mx, m, n, Mz of the unit and g = cos phi_i, S = sin phi_i Cbar_i, the mode-1 block is
-// A = (g Mx - m Sbar) / g_j with g_j = sqrt(det(g Mx - m Sbar)), and the new frame follows from
-// S_j-bar = -(g n - Mz Sbar) A^-1, B = (n S + g Mz) / g_j. A decomposition of the unit's own block would lose
-// the coupling behind every uncoupled unit.
+// The step carries the normal-mode frame of position i through the unit. With the blocks Mx, m, n, Mz of the
+// unit and g, S the frame of i, M R_i = [[E, P], [F, G]] with E = g Mx - m Sbar, P = Mx S + g m,
+// F = g n - Mz Sbar, G = n S + g Mz; det E + det F = 1. Kept blocks: R_j = [[g_j I, S_j], [-Sbar_j, g_j I]] with
+// g_j = sqrt(det E), A = E / g_j, B = G / g_j and Sbar_j = -F A^-1. Exchanged blocks (the mode of the first block
+// at i goes to the second at j): g_j = sqrt(det F), Y = F / g_j, X = P / g_j, S_j = E Y^-1, and U = [[0, X],
+// [Y, 0]]. A decomposition of the unit's own block would lose the coupling behind every uncoupled unit.
 namespace {
+
+// Mode 1 is carried by the second block exactly where its share of the horizontal area is below 0.1 (so its
+// mode beta is at most ten times its projected beta): the blocks are kept while the first block's mode keeps a
+// share of at least 0.1 (mode 1 there) or 0.9 (mode 2 there), as MAD-X's TWISS flips its modes. The choice
+// depends on the share at j alone, so a ring ends in the frame of its periodic solution (share at least 1/2).
+constexpr double KeepShareMode1First = 0.1, KeepShareMode1Second = 0.9;
 
 // The step through the block M from the frame fi of position i; writes the frame and the mode values of j.
 bool StepFrame(const double (&M)[16], const Frame& fi, int i, int j, Frame& fj) {
@@ -196,21 +222,34 @@ bool StepFrame(const double (&M)[16], const Frame& fi, int i, int j, Frame& fj) 
     const Block2 S = fi.S;
     const Block2 Sb = Conj(S);
     const Block2 E = Sub(Scale(b.mx, g), Mul(b.m, Sb));
-    const double dE = Det(E);
-    if (!(dE > 0)) return false;
-    const double gj = std::sqrt(dE);
-    const Block2 A = Scale(E, 1 / gj);
-    const Block2 Bm = Scale(Add(Mul(b.n, S), Scale(b.mz, g)), 1 / gj);
-    // Lower-left block of R_j U: -Sbar_j A = g n - Mz Sbar.
     const Block2 F = Sub(Scale(b.n, g), Mul(b.mz, Sb));
-    const Block2 SbJ = Scale(Mul(F, Conj(A)), -1);  // A^-1 = Abar (det A = 1)
-    fj = Frame{gj, Conj(SbJ)};
+    const Block2 P = Add(Mul(b.mx, S), Scale(b.m, g));
+    const Block2 G = Add(Mul(b.n, S), Scale(b.mz, g));
+    const double dE = Det(E), dF = Det(F);
+    if (!std::isfinite(dE) || !std::isfinite(dF)) return false;
+    // first: the map of the first block's mode at i, second: that of the second block's mode.
+    Block2 first, second;
+    if (dE >= (fi.flipped ? KeepShareMode1Second : KeepShareMode1First) || !(dF > 0)) {
+        if (!(dE > 0)) return false;
+        const double gj = std::sqrt(dE);
+        first = Scale(E, 1 / gj);
+        second = Scale(G, 1 / gj);
+        const Block2 SbJ = Scale(Mul(F, Conj(first)), -1);  // A^-1 = Abar (det A = 1)
+        fj = Frame{gj, Conj(SbJ), fi.flipped};
+    } else {
+        const double gj = std::sqrt(dF);
+        first = Scale(F, 1 / gj);
+        second = Scale(P, 1 / gj);
+        fj = Frame{gj, Mul(E, Conj(first)), !fi.flipped};
+    }
     StoreFrame(j, fj);
+    const Block2& mode1 = fi.flipped ? second : first;
+    const Block2& mode2 = fi.flipped ? first : second;
     double beta, alpha;
-    CarryMode(A, BetaX[i], AlphaX[i], beta, alpha);
+    CarryMode(mode1, BetaX[i], AlphaX[i], beta, alpha);
     BetaX[j] = beta;
     AlphaX[j] = alpha;
-    CarryMode(Bm, BetaZ[i], AlphaZ[i], beta, alpha);
+    CarryMode(mode2, BetaZ[i], AlphaZ[i], beta, alpha);
     BetaZ[j] = beta;
     AlphaZ[j] = alpha;
     return true;
@@ -238,6 +277,14 @@ double HalfTurnAngle(double s, double c) {
 
 namespace {
 
+// Phase advance of one mode through a unit from the 2x2 block K of U = R_j^-1 M R_i that maps it (rows and
+// columns at the first rows of its blocks at j and at i) and its Twiss values at both ends.
+double ModeAdvance(const TMatrix6& U, int row, int col, double beta0, double alpha0, double beta1) {
+    const double s = U(row, col + 1) / std::sqrt(beta0 * beta1);
+    const double c = std::sqrt(beta0 / beta1) * U(row, col) - alpha0 * s;
+    return HalfTurnAngle(s, c);
+}
+
 // Mode phases from the frames of positions 1..N+1 (index = position).
 void ModesFromFrames(const std::vector<Frame>& frames) {
     const int N = UnitCount;
@@ -245,17 +292,14 @@ void ModesFromFrames(const std::vector<Frame>& frames) {
     MuZ[1] = 0;
     TMatrix6 Ri = FrameMatrix(frames[1], false);
     for (int i = 1; i <= N; ++i) {
+        const Frame& here = frames[static_cast<std::size_t>(i)];
         const Frame& next = frames[static_cast<std::size_t>(i + 1)];
         TMatrix6 U = FrameMatrix(next, true), Mi;
         LoadElemMatrix4(i, Mi);
         MultiplyMatrixN(4, Mi, U);
         MultiplyMatrixN(4, Ri, U);
-        const double s1 = U(1, 2) / std::sqrt(BetaX[i] * BetaX[i + 1]);
-        const double c1 = std::sqrt(BetaX[i] / BetaX[i + 1]) * U(1, 1) - AlphaX[i] * s1;
-        MuX[i + 1] = MuX[i] + HalfTurnAngle(s1, c1);
-        const double s2 = U(3, 4) / std::sqrt(BetaZ[i] * BetaZ[i + 1]);
-        const double c2 = std::sqrt(BetaZ[i] / BetaZ[i + 1]) * U(3, 3) - AlphaZ[i] * s2;
-        MuZ[i + 1] = MuZ[i] + HalfTurnAngle(s2, c2);
+        MuX[i + 1] = MuX[i] + ModeAdvance(U, Mode1Row(next), Mode1Row(here), BetaX[i], AlphaX[i], BetaX[i + 1]);
+        MuZ[i + 1] = MuZ[i] + ModeAdvance(U, Mode2Row(next), Mode2Row(here), BetaZ[i], AlphaZ[i], BetaZ[i + 1]);
         Ri = FrameMatrix(next, false);
     }
     if (WorkingWindow == "ring" && ClosedRing) {
@@ -305,10 +349,10 @@ void StepAll(int& status, int& failedAt) {
 }  // namespace
 
 void TengEdwardsRing(int& status, int& failedAt) {
-    double M[16];
-    BlockOfUnit(UnitCount + 1, M);
-    TengEdwardsPeriodic(status, 1, M[0], M[1], M[2], M[3], M[4], M[5], M[6], M[7], M[8], M[9], M[10], M[11],
-                        M[12], M[13], M[14], M[15]);
+    TMatrix6 T;
+    TransverseProductRange(1, UnitCount, T);
+    TengEdwardsPeriodic(status, 1, T(1, 1), T(1, 2), T(1, 3), T(1, 4), T(2, 1), T(2, 2), T(2, 3), T(2, 4), T(3, 1),
+                        T(3, 2), T(3, 3), T(3, 4), T(4, 1), T(4, 2), T(4, 3), T(4, 4));
     if (status == 3) {
         failedAt = 1;
         return;

@@ -3,7 +3,9 @@
 // two normal modes with their own beta, alpha (BetaX, AlphaX mode 1; BetaZ, AlphaZ mode 2) and phases
 // (MuX, MuZ); the periodic parameters of a ring, the step from unit to unit and the mode tunes. A negative
 // stored angle -psi marks the hyperbolic frame (cosh psi, sinh psi; det C = -1) that a one-turn block with
-// det(m + nbar) < 0 needs. MAD-X's Edwards-Teng coupling matrix is R = tan(phi) C (tanh(psi) C).
+// det(m + nbar) < 0 needs. MAD-X's Edwards-Teng coupling matrix is R = tan(phi) C (tanh(psi) C). The frame's
+// first block carries mode 1 except where Sigma13 = 1: there mode 1 has less than a tenth of the horizontal
+// phase-space area and goes on in the second block, as MAD-X's TWISS flips its modes.
 #pragma once
 
 #include "optics/MatrixStore.h"
@@ -14,10 +16,12 @@ namespace latticor {
 // block diagonal; false when T has no real frame.
 bool NormalModeFrame(const TMatrix6& T, TMatrix6& R);
 // The beta matrices of the two normal modes at position p, B_k = V P_k V^T (upper-left 4x4 blocks), from the
-// stored frame and mode Twiss values of p: V = R diag(V_1, V_2), R the normal-mode frame, V_k the Twiss
-// normalisation of mode k, P_k the projector on mode k; for an uncoupled position they hold the Twiss matrices
-// [[beta, -alpha], [-alpha, gamma]] of x and of z. A perturbation dH = zT S z / 2 of the motion then shifts the
-// phase of mode k by tr(S B_k) / 2. false when a stored mode beta is not positive or a value is not finite.
+// stored frame and mode Twiss values of p: V = R diag(V_a, V_b), R the normal-mode frame, V_a, V_b the Twiss
+// normalisations of the modes its two blocks carry, P_k the projector on mode k; for an uncoupled position they
+// hold the Twiss matrices [[beta, -alpha], [-alpha, gamma]] of x and of z. Their diagonals are the projected
+// betas of each mode on x and z (PTC's beta11 .. beta22), which do not depend on the frame. A perturbation
+// dH = zT S z / 2 of the motion then shifts the phase of mode k by tr(S B_k) / 2. false when a stored mode beta
+// is not positive or a value is not finite.
 bool ModeBetaMatrices(int p, TMatrix6& B1, TMatrix6& B2);
 
 // Periodic parameters at position p from the one-turn 4x4 block (row-major). status 1 done, 3 unstable.
@@ -29,11 +33,13 @@ void TengEdwardsStep(int& status, int i, int j, double M11, double M12, double M
                      double M22, double M23, double M24, double M31, double M32, double M33, double M34,
                      double M41, double M42, double M43, double M44);
 // Mode phases of positions 2..N+1 (0 at 1) and TuneMode1, TuneMode2 (tunes of a closed ring analysed as a
-// ring, otherwise total phase advances [rad]).
+// ring, otherwise total phase advances [rad]). Each unit's step is taken in (-pi, pi]; where a mode changes
+// blocks its phase goes on from the other plane, so the mode phase jumps there as MAD-X's does.
 void TengEdwardsModes();
 
-// The coupled ring: periodic solution from slot N+1, steps 1..N and the mode phases. status 1 done, 3 unstable
-// (at the periodic solution or at a step; failedAt the position, 0 when done).
+// The coupled ring: periodic solution from the one-turn matrix at fixed momentum (TransverseProductRange), steps
+// 1..N and the mode phases. status 1 done, 3 unstable (at the periodic solution or at a step; failedAt the
+// position, 0 when done).
 void TengEdwardsRing(int& status, int& failedAt);
 // The coupled line from the uncoupled entry values at position 1 (phi and C there set to 0): steps and mode
 // phases. status and failedAt as for the ring.

@@ -9,6 +9,7 @@
 
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/ShellServices.h"
 #include "optics/KernelHelpers.h"
 
 namespace latticor {
@@ -231,6 +232,8 @@ void BackPropagateTwiss(int from, int to, int& status) {
         EmittanceX[e] = EmittanceX[i] / f;
         EmittanceZ[e] = EmittanceZ[i] / f;
     }
+    if (!EmittanceRefusal(EmittanceX[to]).empty() || !EmittanceRefusal(EmittanceZ[to]).empty())
+        status = BackEmittanceBeyondLimit;
 }
 
 }  // namespace latticor

@@ -21,7 +21,10 @@ void PeriodicTwiss(double& cosX, double& cosZ);
 void PropagateTwiss(int a, int b, int& status);
 
 // Carries the Twiss values and dispersion at position `from` back to position `to` (< from). status 1 done,
-// 2 refused when coupling elements, rotation planes or scatterers are present.
+// 2 refused when coupling elements, rotation planes or scatterers are present, BackEmittanceBeyondLimit when an
+// emittance carried back through RF units passes the limit of every emittance (EmittanceRefusal): the entry
+// would hold a beam no file or dialog takes, and the tables written are not to be used.
+constexpr int BackEmittanceBeyondLimit = 4;
 void BackPropagateTwiss(int from, int to, int& status);
 
 }  // namespace latticor

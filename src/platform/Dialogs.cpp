@@ -15,6 +15,8 @@
 #include "platform/Canvas.h"
 #include "platform/Controls.h"
 #include "platform/DialogsQt.h"
+#include "platform/FileAccess.h"
+#include "platform/MessageBox.h"
 #include "platform/QtBridge.h"
 
 namespace latticor {
@@ -52,7 +54,8 @@ QStringList ConfigureFileDialog(QFileDialog& d, const TFileDialog& f) {
     if (!f.InitialDir.empty()) d.setDirectory(ToQ(f.InitialDir));
     d.setAcceptMode(f.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     d.setFileMode(f.IsSave() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    d.setOption(QFileDialog::DontConfirmOverwrite, !(f.Options & ofOverwritePrompt));
+    // The layer asks before a file is replaced (MayReplaceFile), the dialog never: one question, in our words.
+    d.setOption(QFileDialog::DontConfirmOverwrite, true);
     QStringList filters;
     for (int i = 1; i <= f.FilterCount(); ++i) {
         QString pats = ToQ(f.FilterPatterns(i));
@@ -124,7 +127,23 @@ std::string TFileDialog::FilterPatterns(int i) const {
     return i >= 1 && k < p.size() ? p[k] : std::string();
 }
 
+bool MayReplaceFile(const std::string& file, const std::string& caption, const std::string& what) {
+    // Only a file that a save could replace is asked about; the writer names the reason it cannot replace another.
+    if (file.empty() || CheckRegularFile(file) != 0 || CheckReplaceable(file) != 0) return true;
+    const std::string question = "The file \"" + file + "\" exists already.\nReplace it" +
+                                 (what.empty() ? "" : " with " + what) + "?";
+    return MessageBox(question, caption.empty() ? "REPLACE FILE" : caption,
+                      MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
 bool TFileDialog::Execute() {
+    for (;;) {
+        if (!ExecuteOnce()) return false;
+        if (!save_ || !(Options & ofOverwritePrompt) || MayReplaceFile(FileName, Title)) return true;
+    }
+}
+
+bool TFileDialog::ExecuteOnce() {
     bool ok = false;
     if (detail::ScriptedAnswers* s = detail::CurrentAnswers()) {
         std::function<bool(TFileDialog&)> answer;

@@ -16,7 +16,9 @@ enum TOpenOption : unsigned {
 
 // Open and save dialogs. Filter is the framework's "description|patterns|description|patterns" text (patterns
 // separated by ";"); FilterIndex counts the filters from 1. Execute returns true when a file was chosen; FileName
-// then holds it (with DefaultExt added when the name has no extension).
+// then holds it (with DefaultExt added when the name has no extension). A save dialog (with ofOverwritePrompt,
+// which it has from the start) names a file that exists only when the user agrees to replace it: on No it opens
+// again on that name.
 class TFileDialog : public TComponent {
 public:
     explicit TFileDialog(TComponent* owner, bool save);
@@ -35,6 +37,8 @@ public:
     int FilterCount() const;
 
 private:
+    // One run of the dialog, without the question before a replace.
+    bool ExecuteOnce();
     bool save_;
 };
 
@@ -44,8 +48,13 @@ public:
 };
 class TSaveDialog : public TFileDialog {
 public:
-    explicit TSaveDialog(TComponent* owner) : TFileDialog(owner, true) {}
+    explicit TSaveDialog(TComponent* owner) : TFileDialog(owner, true) { Options |= ofOverwritePrompt; }
 };
+
+// The one question before a file the user named is replaced: true when no file is there, or when the user
+// agrees (Yes, No being the default) to replace it with what (a phrase such as "the printed pages"; "" names
+// nothing). The caption is that of the dialog that named the file.
+bool MayReplaceFile(const std::string& file, const std::string& caption, const std::string& what = "");
 
 class TColorDialog : public TComponent {
 public:

@@ -41,6 +41,10 @@ std::string FileStatusText(int code, std::uintmax_t sizeLimit) {
         case StatusFileEndsEarly:
             return "The file ends early, before all that a file of its kind holds: it has been cut short, or it is "
                    "not such a file. Nothing has been taken from it.";
+        case StatusLastLineOpen:
+            return "The last line of the file has no line end, which every line of a file of its kind has: the "
+                   "file may have been cut short inside that line. Nothing has been taken from it. If the line is "
+                   "whole, end it with a line end (Enter in an editor) and open the file again.";
         default: break;
     }
     // The program's own codes 100 to 106 share their numbers with network errors no file routine gives.

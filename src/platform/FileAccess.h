@@ -15,7 +15,8 @@ constexpr int StatusNotRegularFile = 1016;  // a FIFO, device or socket where a 
 constexpr int StatusReadOnlyFile = 1017;    // a save that would replace a read-only file
 constexpr int StatusFileTooLarge = 1018;    // a file above the size its reader accepts
 constexpr int StatusFileChanged = 1019;     // a file that another program cut short or rewrote during the read
-constexpr int StatusFileEndsEarly = 1020;   // a file that ends before what its format holds, or inside its last line
+constexpr int StatusFileEndsEarly = 1020;   // a file that ends before what its format holds
+constexpr int StatusLastLineOpen = 1021;    // a file whose last line has no line end: it may end inside that line
 
 // The system's error number of the call that just failed, fallback when it names none.
 int ErrnoOr(int fallback);

@@ -50,6 +50,8 @@ public:
     QMenuBar* menuBar = nullptr;
     QSize lastClient{-1, -1};
 
+    // A modal dialog's opener: the window that had the keyboard when the dialog was shown, where it goes back.
+    QPointer<FormWindow> opener;
     bool fixedSize = false;  // a border the user cannot drag: the window keeps the size the program gives it
     bool shown = false;      // shown at least once: keys the window system still holds for it may come after its hide
     // Shown before the window manager framed it: kept on the screen once more when the frame is known.
@@ -477,8 +479,12 @@ TForm* OwnerChainForm(const TForm& form, bool shownOnly) {
     return nullptr;
 }
 
-// The first shown form up the owner chain of a dialog: the window it was opened from.
+// The window a dialog was opened from: for a modal dialog the window that had the keyboard when it was shown
+// (a dialog made without an owner, such as a sheet cell's entry box, belongs to the window the user worked in, not
+// to the main form), else the first shown form up its owner chain, else the main form.
 TForm* OpeningWindow(const TForm& dialog) {
+    if (const FormWindow* w = Window(dialog); w && w->opener && w->opener->form_ && w->opener->isVisible())
+        return w->opener->form_;
     if (TForm* opener = OwnerChainForm(dialog, true)) return opener;
     TForm* main = ApplicationInstance().MainForm();
     return main && main != &dialog && Window(*main)->isVisible() ? main : nullptr;
@@ -646,6 +652,13 @@ bool TForm::HandleDialogKey(WORD key, TShiftState) {
     TWinControl* button = nullptr;
     if (key == VK_RETURN && activeControl_ && AnswersDialogKey(*activeControl_, key, true)) button = activeControl_;
     if (!button) button = DialogKeyButton(*this, key);
+    if (!button && key == VK_ESCAPE && modal_) {
+        // A dialog without a cancel button takes Esc as its close box: it closes with Cancel, unless its close
+        // handlers keep it open.
+        TMessage m{WM_SYSCOMMAND, SC_CLOSE, 0, 0};
+        WndProc(m);
+        return true;
+    }
     if (!button) return false;
     button->Click();
     return true;
@@ -765,13 +778,21 @@ int TForm::ShowModal() {
             f->modal_ = false;
             f->modalLoop_ = nullptr;
             f->Hide();
-            if (FormWindow* w = Window(*f)) w->setWindowModality(Qt::NonModal);
+            if (FormWindow* w = Window(*f)) {
+                w->setWindowModality(Qt::NonModal);
+                w->opener = nullptr;
+            }
         }
     } guard{this, alive};
     pageBeneath_.clear();
     if (QWidget* active = QApplication::activeWindow(); active && active != w)
         if (TForm* beneath = detail::FormOfWidget(active)) pageBeneath_ = beneath->HelpPageHere();
-    if (w) w->setWindowModality(Qt::ApplicationModal);
+    if (w) {
+        w->opener = nullptr;
+        for (auto f = KeyboardOrder().rbegin(); f != KeyboardOrder().rend() && !w->opener; ++f)
+            if (FormWindow* had = Window(**f); *f != this && had && had->isVisible()) w->opener = had;
+        w->setWindowModality(Qt::ApplicationModal);
+    }
     Show();
     if (detail::ScriptedAnswers* s = detail::CurrentAnswers()) {
         for (;;) {

@@ -91,6 +91,7 @@ TIniFile::TIniFile(std::string fileName, std::size_t maxBytes) : fileName_(std::
 
 void TIniFile::Load(std::size_t maxBytes) {
     text_.clear();
+    openLastLine_.clear();
     loadStatus_ = 0;
     std::string bytes;
     const int e = ReadRegularFile(fileName_, bytes, maxBytes);
@@ -111,7 +112,12 @@ void TIniFile::Load(std::size_t maxBytes) {
         }
     }
     bytes.resize(w);
-    if (!bytes.empty() && bytes.back() != '\n') bytes.push_back('\n');
+    // The program ends every line it writes: a last line without its end is kept apart.
+    if (!bytes.empty() && bytes.back() != '\n') {
+        const std::size_t start = bytes.rfind('\n') == std::string::npos ? 0 : bytes.rfind('\n') + 1;
+        openLastLine_ = bytes.substr(start);
+        bytes.resize(start);
+    }
     bytes.shrink_to_fit();
     text_ = std::move(bytes);
 }
@@ -172,6 +178,7 @@ void TIniFile::Save() {
         out.append("\r\n");
         return false;
     });
+    out.append(openLastLine_);
     SaveFileReplacingOrThrow(fileName_, out);
 }
 

@@ -25,6 +25,9 @@ public:
     // platform/FileAccess.h: StatusFileTooLarge, StatusNotRegularFile, EISDIR, EACCES, ...). The file then reads
     // as empty, and it is kept: every save throws instead of writing over it.
     int LoadStatus() const { return loadStatus_; }
+    // The last line of the file when it has no line end, else empty: it may have been cut short inside its value,
+    // so that no read sees it; a save writes it back as it stands, at the end of the file.
+    const std::string& OpenLastLine() const { return openLastLine_; }
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     // The whole trimmed value as a decimal (or $/0x hexadecimal) integer, else def.
@@ -82,6 +85,7 @@ private:
 
     std::string fileName_;
     std::string text_;  // the lines of the file, each ended by LF
+    std::string openLastLine_;
     int loadStatus_ = 0;
     int updating_ = 0;
     bool changed_ = false;

@@ -231,6 +231,8 @@ bool AskPdfFile(TComponent* owner, const char* what, const std::string& proposal
         if (TPrinter::PrintersAvailable()) throw UnansweredDialog(std::string(what) + " shown with no answer left");
     }
     TSaveDialog d(owner);
+    // ChoosePdfFile asks before a replace, for the dialog's name and a test's answer alike.
+    d.Options &= ~unsigned(ofOverwritePrompt);
     d.Title = PdfDialogTitle;
     d.Filter = "PDF files (*.pdf)|*.pdf|All files (*.*)|*.*";
     d.DefaultExt = "pdf";
@@ -248,9 +250,7 @@ bool ChoosePdfFile(TComponent* owner, const char* what) {
     for (;;) {
         std::string file;
         if (!AskPdfFile(owner, what, proposal, file)) return false;
-        const bool exists = !file.empty() && CheckRegularFile(file) == 0;
-        if (!exists || MessageBox("The file \"" + file + "\" exists already.\nReplace it with the printed pages?",
-                                  PdfDialogTitle, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) {
+        if (MayReplaceFile(file, PdfDialogTitle, "the printed pages")) {
             printer.OutputFileName = file;
             return true;
         }

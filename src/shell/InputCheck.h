@@ -70,10 +70,10 @@ public:
     TCheckedValue& NotNegative(int code = CodeNegative) {
         return Satisfies([](V v) { return v >= 0 && v <= std::numeric_limits<V>::max(); }, code);
     }
-    // A beam emittance [pi mm mrad]: positive and at most MaxEmittance.
+    // A beam emittance [pi mm mrad]: positive and within the limit of every emittance (EmittanceRefusal).
     TCheckedValue& Emittance() {
         Positive();
-        return Satisfies([](V v) { return v <= MaxEmittance; }, EmittanceTooLargeText);
+        return Satisfies([](V v) { return EmittanceRefusal(v).empty(); }, EmittanceTooLargeText);
     }
     // A momentum deviation dp/p: within MaxMomentumDeviation, else 602.
     TCheckedValue& MomentumDeviation() {

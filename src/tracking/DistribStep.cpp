@@ -86,10 +86,21 @@ int TDistributionTracker::RampTurn() const {
     return n > 0 ? (ElementsTracked + o) / n : 0;
 }
 
+void TDistributionTracker::RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches) {
+    Nominal.RescalePosition(1, e, dp);
+    MatrixDpP = dp;
+    TTrackSwitches own = switches;
+    own.OffMomentum = dp != 0;
+    unit.Load(e, own);
+}
+
 void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches,
                                        const std::array<double, 3>& kicks, const std::array<double, 2>& exitKicks,
                                        TStepObserver* observer) {
     const double length = UnitLength[e];
+    // The exit kicks of the lattice exit, mostly none.
+    const double exitX = exitKicks[0], exitZ = exitKicks[1];
+    const bool exitKicked = exitX != 0 || exitZ != 0;
     // A scatterer's losses and tallies come particle by particle from its codes; it is never run twice.
     const bool scatterer = unit.Kind == TStepKind::Scatter;
     const int x = 2 * (e + 1) - 1;
@@ -156,11 +167,7 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         }
         b.N = n;
         if (n == 0) continue;
-        if (d != MatrixDpP) {
-            Nominal.RescalePosition(1, e, d);
-            MatrixDpP = d;
-            unit.Load(e, switches);
-        }
+        if (d != MatrixDpP) RescaleFor(e, d, unit, switches);
         if (!scatterer) {
             for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][n - 1];
             unit.Move(b.Columns, 4, n);
@@ -168,17 +175,14 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
             lastOut = lastIn;
             double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
             unit.Move(one, 6, 1);
-            lastOut[1] += exitKicks[0];
-            lastOut[3] += exitKicks[1];
+            if (exitKicked) lastOut[1] += exitX, lastOut[3] += exitZ;
             if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
         } else {
             for (int c = 0; c < 6; ++c) std::copy(b.C[c], b.C[c] + n, entry.C[c]);
             unit.Move(b.Columns, 6, n, codes, through);
         }
-        for (int k = 0; k < n; ++k) {
-            b.C[1][k] += exitKicks[0];
-            b.C[3][k] += exitKicks[1];
-        }
+        if (exitKicked)
+            for (int k = 0; k < n; ++k) b.C[1][k] += exitX, b.C[3][k] += exitZ;
         int lastThrough = -1;
         for (int k = 0; k < n; ++k) {
             const int p = b.Index[k];
@@ -286,11 +290,7 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                 MarkLost(i);
                 continue;
             }
-            if (StepDpP != MatrixDpP) {
-                Nominal.RescalePosition(1, e, StepDpP);
-                MatrixDpP = StepDpP;
-                unit.Load(e, switches);
-            }
+            if (StepDpP != MatrixDpP) RescaleFor(e, StepDpP, unit, switches);
             std::array<double, 6> out{};
             if (direct) {
                 const std::array<double, 6> in = {v[0], v[1] + kickX, v[2], v[3] + kickZ, 0.0, StepDpP + kickP};

@@ -70,6 +70,9 @@ public:
     void ClearStore(std::uint32_t colour);
 
 private:
+    // Element e rescaled for particles of momentum deviation dp and its step loaded for them: off momentum their
+    // magnets are integrated for it. Kept out of the element step's loops, which it seldom enters.
+    [[gnu::noinline]] void RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches);
     // The step of element e over the particles as columns, by the unit's step loaded with these switches (the
     // dipole kicks x', z' and the momentum kick added at the entrance, the exit kicks x', z' after the step).
     void StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches, const std::array<double, 3>& kicks,

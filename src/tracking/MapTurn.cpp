@@ -11,6 +11,7 @@
 #include "beam/UnitSteps.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/ParticleFiles.h"
 #include "core/TextFileIO.h"
 #include "optics/KernelHelpers.h"
 #include "tracking/ReducedLattice.h"
@@ -25,7 +26,7 @@ int RebuildNormalPrecision(TMapTurnState& s) {
     OffMomentumMatrices(status, s.MapElement, s.StepDpP);
     if (status != 1) return MapTurnOffMomentumFailed;
     int map = s.MapElement;
-    BuildReducedLattice(map);
+    BuildReducedLattice(map, s.StepDpP != 0);
     if (map == -1) return MapTurnNoRoom;
     status = 1;
     RestoreNominalMatrices(status, 1);
@@ -37,10 +38,11 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 // Each reduced row moves the particles by its unit's step, as the tracker takes it (non-linear kicks and
 // coupling on, no random scattering, no misalignments), loaded once per rebuild. A row that copies one slice
 // of an RF element tracked exactly integrates that slice of the lattice's element, at the reference momenta
-// and phases of the lattice.
-void LoadReducedRows(std::vector<TUnitStep>& rows) {
+// and phases of the lattice. Rows built in normal precision for a momentum deviation integrate their magnets
+// for it.
+void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
-    const TTrackSwitches switches{true, true, true, true, false};
+    const TTrackSwitches switches{true, true, true, true, false, false, !s.HighPrecision && s.MatrixDpP != 0};
     for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
         TUnitStep& row = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
         row.Load(k, switches);
@@ -89,7 +91,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
         const bool multiTurn = MultiTurn;
         MultiTurn = false;  // the reduced rows stand behind the lattice, not on a later turn
         std::vector<TUnitStep> rows;
-        LoadReducedRows(rows);
+        LoadReducedRows(rows, s);
         const auto coordinates = [](int i) {
             return std::array<double, 4>{ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1],
                                          ParticleZ[2 * i]};
@@ -121,7 +123,8 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                     TMapPoint& m = MapPoints[s.TurnCount + 1];
                     m.X = c[0], m.XP = c[1], m.Z = c[2], m.ZP = c[3];
                 }
-                if (LostAtMapUnit(s, c[0], c[2])) {
+                // A momentum at or below zero has no rigidity: the particle is lost, as in the tracker.
+                if (LostAtMapUnit(s, c[0], c[2]) || !(1.0 + s.StepDpP > 0.0)) {
                     ParticleInfo[p].Colour = static_cast<int>(ScreenColourBackground);
                     --s.LiveParticles;
                     lost[j] = true;
@@ -136,7 +139,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                         return status;
                     }
                     s.MatrixDpP = s.StepDpP;
-                    LoadReducedRows(rows);
+                    LoadReducedRows(rows, s);
                 }
                 b.Index[b.N++] = p;
             }
@@ -178,15 +181,19 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
 std::string MapFileText(int turnCount) {
     const int r = ExtraRowsFirst;
     const double bx = BetaX[r], ax = AlphaX[r], bz = BetaZ[r], az = AlphaZ[r];
-    std::string t;
     const int n = MapPointCount(turnCount);
-    t.reserve(static_cast<std::size_t>(n) * 244);
+    std::string t = MapFileHeadLine(n) + "\r\n";
+    t.reserve(t.size() + static_cast<std::size_t>(n) * 244);
+    // Without a positive beta at the map unit the normalised coordinates are undefined: they are written as 0,
+    // so that the file holds numbers only.
+    const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    const bool normX = bx > 0 && std::isfinite(bx), normZ = bz > 0 && std::isfinite(bz);
     for (int k = 1; k <= n; ++k) {
         const TMapPoint& p = MapPoints[k];
-        const double xn = p.X / std::sqrt(bx), xnp = p.XP * std::sqrt(bx) + ax * p.X / std::sqrt(bx);
-        const double zn = p.Z / std::sqrt(bz), znp = p.ZP * std::sqrt(bz) + az * p.Z / std::sqrt(bz);
+        const double xn = normX ? p.X / std::sqrt(bx) : 0.0, xnp = normX ? p.XP * std::sqrt(bx) + ax * p.X / std::sqrt(bx) : 0.0;
+        const double zn = normZ ? p.Z / std::sqrt(bz) : 0.0, znp = normZ ? p.ZP * std::sqrt(bz) + az * p.Z / std::sqrt(bz) : 0.0;
         for (double v : {p.X, p.XP, p.Z, p.ZP, xn, xnp, zn, znp, xn * xn + xnp * xnp, zn * zn + znp * znp}) {
-            t += Real23(v);
+            t += Real23(finite(v));
             t += ',';
         }
         t += "\r\n";

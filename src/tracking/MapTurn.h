@@ -38,9 +38,10 @@ int MapPointCount(int turnCount);
 // rebuilt from matrices at the particle's dp/p whenever that differs from MatrixDpP). Returns a MapTurn code.
 int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink = {});
 
-// The map file (".map") of points 1..min(turnCount, 2200): x, x', z, z', the coordinates normalised with the
-// Twiss values at the map unit (row ExtraRowsFirst) and the two Courant-Snyder invariants, ten 23-character
-// reals each followed by a comma, lines ended by CR LF.
+// The map file (".map") of points 1..min(turnCount, 2200): a first line with the count of points, then per
+// point x, x', z, z', the coordinates normalised with the Twiss values at the map unit (row ExtraRowsFirst; 0
+// where its beta is not positive) and the two Courant-Snyder invariants, ten 23-character reals each followed by
+// a comma, lines ended by CR LF.
 std::string MapFileText(int turnCount);
 // Writes the map file (an existing file is replaced only by a complete one); 0 or the input/output code.
 int WriteMapFile(const std::string& fileName, int turnCount);

@@ -2,14 +2,15 @@
 #include "tracking/ParticleFileWriter.h"
 
 #include "core/Globals.h"
+#include "core/ParticleFiles.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
 
 namespace latticor {
 
 std::string ParticleFileText(int count) {
-    std::string s;
-    s.reserve(static_cast<std::size_t>(count) * 140);
+    std::string s = ParticleFileHeadLine(count) + "\r\n";
+    s.reserve(s.size() + static_cast<std::size_t>(count) * 140);
     for (int i = 1; i <= count; ++i) {
         for (double v : {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i],
                          ParticleInfo[i].MomentumDeviation}) {

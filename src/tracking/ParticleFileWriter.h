@@ -1,5 +1,6 @@
-// The writer of the particle coordinate file (".pnt"): one line per stored particle, lost ones included, with
-// x, x', z, z', dp/p as 23-character reals and the colour as a decimal integer, each field followed by a comma.
+// The writer of the particle coordinate file (".pnt"): a first line with the count of particles, then one line
+// per stored particle, lost ones included, with x, x', z, z', dp/p as 23-character reals and the colour as a
+// decimal integer, each field followed by a comma.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "beam/UnitSteps.h"
 #include "core/Globals.h"
 #include "core/UnitRow.h"
 #include "optics/LatticeProducts.h"
@@ -67,11 +68,13 @@ int ReducedRowUnit(int row) {
     return unit <= UnitCount ? unit : 0;
 }
 
-bool IsReducedStopUnit(int i, int mapPosition) {
-    return SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition;
+bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum) {
+    if (SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition) return true;
+    TBendOrbitStep bend;
+    return offMomentum && bend.Load(i);
 }
 
-void BuildReducedLattice(int& MapPosition) {
+void BuildReducedLattice(int& MapPosition, bool offMomentum) {
     const int n = UnitCount;
     const int base = n + 3;
     int k = 1, d = 1, m = 1;
@@ -83,7 +86,7 @@ void BuildReducedLattice(int& MapPosition) {
             MapPosition = -1;
             return;
         }
-        if (IsReducedStopUnit(i, MapPosition)) {
+        if (IsReducedStopUnit(i, MapPosition, offMomentum)) {
             if (d < i) {
                 StoreStretch(base + k, d, i - 1, k);
                 units.push_back(0);

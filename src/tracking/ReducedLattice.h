@@ -10,15 +10,17 @@ constexpr int ReducedRowValueCount = 17;
 // Builds the reduced lattice into slots UnitCount+4 .. ExtraRowsLast, its exit row "EXIT" at ExtraRowsLast+1
 // (with the product of all reduced rows) and the decoupled product at ExtraRowsLast+2. MapPosition (1..N) is
 // the unit at whose entrance the map is taken; it becomes -1 when the tables have no room. The element matrices
-// and optics of the lattice must be current.
-void BuildReducedLattice(int& MapPosition);
+// and optics of the lattice must be current. With offMomentum the matrices are those of a momentum deviation,
+// whose particles cross the bends integrated for their momentum: those bends keep rows of their own.
+void BuildReducedLattice(int& MapPosition, bool offMomentum = false);
 
 // The lattice unit that reduced row `row` copies (the map unit and the non-linear units), 0 for a condensed
 // stretch or a row outside the reduced lattice last built.
 int ReducedRowUnit(int row);
 
 // True when unit i ends a linear stretch of the reduced lattice for a map taken at mapPosition: a sextupole
-// strength, a multipole of order 3 or more (normal or skew), or the map unit itself.
-bool IsReducedStopUnit(int i, int mapPosition);
+// strength, a multipole of order 3 or more (normal or skew), the map unit itself, and with offMomentum a bend
+// that the tracking integrates for the particle's momentum.
+bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum = false);
 
 }  // namespace latticor

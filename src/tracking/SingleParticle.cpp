@@ -18,9 +18,10 @@ void CopyPair(int from, int to) {
     }
 }
 
+// A particle off momentum passes its magnets integrated for its own momentum.
 void Track(const TSingleParticleRun& r, int start, int end) {
     TrackElements(start, end, true, true, r.AverageScatterPosition, r.AverageEnergyLoss, r.WithDipoleKicks,
-                  r.WithMomentumKicks, r.WithMisalignments);
+                  r.WithMomentumKicks, r.WithMisalignments, false, r.DpP != 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
 #include "beam/BeamServices.h"
+#include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
@@ -172,6 +173,15 @@ void AnalysisTest::LoadRefCase(const TRefCase& c) {
     ArrangeColumns(0, 0, 0);
     Main_Window->UpdateMenus();
     Main_Window->ShowLatticeTable();
+}
+
+void AnalysisTest::AfterLatticeChange() {
+    CountUnits();
+    ScanLatticeContents();
+    int status = 1;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, 1);
+    Main_Window->UpdateMenus();
 }
 
 void Pick(TRadioButton& r) { Click(r, 6, r.Height() / 2); }

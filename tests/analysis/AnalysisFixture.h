@@ -54,6 +54,9 @@ protected:
     // Fills the lattice table with the case (a proton beam at its energy), checked and present, and brings the
     // main window's menus up to date.
     void LoadRefCase(const TRefCase& c);
+    // What reading a lattice leaves once a test has changed its units: the units counted, the lattice's contents
+    // scanned, the energy along it and the main window's menus.
+    void AfterLatticeChange();
     // Quits through the working window's quit item.
     void QuitFrom(class TForm& window, class TMenuItem& quit);
 

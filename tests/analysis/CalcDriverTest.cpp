@@ -258,6 +258,28 @@ TEST_F(CalcDriverTest, CoupledRingWithoutPeriodicDispersionMarksTheOldDispersion
     EXPECT_GT(GammaTransition, 1.0);
 }
 
+// The driver takes a coupled line from its uncoupled entry, not from the frame that the sigma matrix of an earlier
+// analysis left in the tables of position 1.
+TEST_F(CalcDriverTest, CoupledLineStartsFromItsUncoupledEntry) {
+    ResetAllTables();
+    const SkewCase c = ReadSkewCases("madx/line_solenoid_flip.txt").at(0);
+    BuildSkewRing(c);
+    Sigma11[1] = 2.1, Sigma13[1] = 0.3, Sigma22[1] = 0.4, Sigma24[1] = 0.2, Sigma33[1] = 1.7, Sigma44[1] = 0.6;
+    int status = 0;
+    CalcCoupledOptics(status, nullptr, true, true, true, false);
+    ASSERT_EQ(status, 1);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    for (std::size_t k = 0; k + 1 < c.rows.size(); ++k) {
+        const SkewRow& r = c.rows[k];
+        const int p = int(k) + 1;
+        // MAD-X's 16 printed digits through twenty products: 1e-13 seen.
+        ExpectClose(BetaX[p], r.betx, 1e-10, 0, "mode 1 beta at " + std::to_string(p));
+        ExpectClose(BetaZ[p], r.bety, 1e-10, 0, "mode 2 beta at " + std::to_string(p));
+        ExpectClose(MuX[p] / (2 * Pi), r.mux, 0, 1e-10, "mode 1 phase at " + std::to_string(p));
+        ExpectClose(MuZ[p] / (2 * Pi), r.muy, 0, 1e-10, "mode 2 phase at " + std::to_string(p));
+    }
+}
+
 // Both roads take the path length of a user's matrix into the transition gamma: the one-turn matrix of the ring
 // above with the path row that keeps its bending symplectic and R56 = -0.3 m makes the closed orbit of the
 // periodic dispersion D longer by L / gamma^2 - (R51 D + R52 D' + R56) per dp/p. Without it both roads stored 0.

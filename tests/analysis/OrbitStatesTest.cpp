@@ -19,6 +19,7 @@
 #include "analysis/DlgOffA2.h"
 #include "analysis/DlgOffAx.h"
 #include "analysis/DlgSynPh.h"
+#include "beam/GradientBendRings.h"
 #include "beam/OrbitBumps.h"
 #include "beam/OrbitClosure.h"
 #include "beam/UnitInsertion.h"
@@ -559,6 +560,33 @@ INSTANTIATE_TEST_SUITE_P(ExampleRing, OffAxisSecondOrderTest,
                                            TPtcSecondOrder{0.0, 1.5910826803, 0.8184376314,
                                                            (1.5919140962 + 1.5902557403 - 2 * 1.5910826803) / 8e-6,
                                                            (0.8193072383 + 0.8175738168 - 2 * 0.8184376314) / 8e-6}));
+
+// The ring window's off-axis orbits of rings of bends that carry a gradient (a light source of rectangular bends
+// and a check ring, tests/beam/GradientBendRings.h) against PTC at dp/p = -+1e-3 and -+3e-3.
+class GradientBendOffAxisTest : public OrbitStatesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GradientBendOffAxisTest, OffAxisOrbitsHavePtcsTunes) {
+    const TGradientBendRing r = GetParam() ? LightSourceRing() : CheckRing();
+    OpenRing([&r] {
+        UnitCount = 0;
+        AddRingUnits(r.ring);
+    });
+    // PTC's own integration leaves 3e-7 in Qz on the light source.
+    ExpectClose(TuneX, r.qx, 0, 1e-6, "Qx at dp/p = 0");
+    ExpectClose(TuneZ, r.qz, 0, 1e-6, "Qz at dp/p = 0");
+    for (const TPtcOffAxisTunes& p : r.ptc) {
+        SCOPED_TRACE("dp/p " + std::to_string(p.dp));
+        ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, p.dp));
+        // PTC takes the gradient's wedge at a face over the face angle e, MAD-X and the program over tan(e):
+        // 8.5e-3 |dp/p| in Qx on the light source.
+        ExpectClose(TuneX, p.qx, 0, 1.2e-2 * std::fabs(p.dp), "Qx");
+        ExpectClose(TuneZ, p.qz, 0, 1.2e-2 * std::fabs(p.dp), "Qz");
+        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rings, GradientBendOffAxisTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "LightSource" : "Check"; });
 
 TEST_F(OrbitStatesTest, LineOffAxisOrbitStartsOnTheDispersion) {
     OpenLine();

@@ -13,10 +13,10 @@
 #include "analysis/CalcOptionDlgs.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
-#include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/ShellServices.h"
 #include "frame/Wnd_Main.h"
 #include "optics/CoupledTestLattice.h"
 #include "optics/ElementIntegrals.h"
@@ -109,13 +109,7 @@ protected:
         BeamIonConfirmed = true;
         KinEnergy[1] = (Gamma - 1) * ElectronMass;
         ParticleKinematics(KinEnergy[1], Momentum[1], true);
-        CountUnits();
-        ScanLatticeContents();
-        // The energy along the ring, as reading the lattice leaves it.
-        int status = 1;
-        EnergyProfile(status, true);
-        ASSERT_EQ(status, 1);
-        Main_Window->UpdateMenus();
+        ASSERT_NO_FATAL_FAILURE(AfterLatticeChange());
         ASSERT_TRUE(RFPresent);
         for (int i = 1; i <= UnitCount; ++i)
             if (UnitType[i] == "SBEND") rho_ = UnitLength[i] / BendAngleX[i];
@@ -315,6 +309,28 @@ TEST_F(RadiationRingTest, RadiationIsRefusedWithRfOffOrOnAnOpenRing) {
 
 // A coupled ring gets its note instead of the emittance choice, and radiation goes on with the entered
 // emittances.
+// Equilibrium emittances beyond the limit of every emittance are not taken, as a typed one is not: the ring keeps
+// its emittances, and a save of it opens again. A particle a thousand times lighter than the electron at the
+// same energy radiates into an equilibrium 1e9 times larger.
+TEST_F(RadiationRingTest, EquilibriumEmittancesBeyondTheLimitAreNotTaken) {
+    LoadElectronRing();
+    OpenRing();
+    RestMass = ElectronMass * 1e-3;
+    const double ex = EmittanceX[1], ez = EmittanceZ[1], el = EmittanceLong[1];
+    const double entryX = Settings.EntryEmittanceX;
+    AnswerEquilibrium();
+    for (int k = 0; k < 4; ++k) session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SROn")));
+    ASSERT_GE(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Text, std::string(EmittanceTooLargeText) +
+                                                "\r\nThe emittances are kept as they are.");
+    EXPECT_FALSE(Ring_Window->EquilibriumEmittances);
+    EXPECT_EQ(EmittanceX[1], ex);
+    EXPECT_EQ(EmittanceZ[1], ez);
+    EXPECT_EQ(EmittanceLong[1], el);
+    EXPECT_EQ(Settings.EntryEmittanceX, entryX);
+}
+
 TEST_F(RadiationRingTest, CoupledRingIsNotedAndRadiatesWithTheEnteredEmittances) {
     LoadElectronRing(true);
     ASSERT_TRUE(CouplingElementsPresent);

@@ -111,8 +111,8 @@ TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
     EXPECT_GT(fs::file_size(png), 1000u);
 }
 
-// The shared coupled ring taken from the main window into the ring window, analysed as coupled.
-void OpenCoupledRing(Session& session, const SkewCase& c) {
+// The coupled lattice of a case put in the main window as a checked lattice.
+void PutCoupledLattice(const SkewCase& c) {
     BuildSkewRing(c);
     WorkingWindow = "main";
     StatusFlags[LatticePresent] = true;
@@ -121,7 +121,12 @@ void OpenCoupledRing(Session& session, const SkewCase& c) {
     LatticeCompressed = false;
     BeamIonConfirmed = true;
     ScanLatticeContents();
-    ASSERT_TRUE(CouplingElementsPresent);
+}
+
+// The shared coupled ring taken from the main window into the ring window, analysed as coupled.
+void OpenCoupledRing(Session& session, const SkewCase& c) {
+    PutCoupledLattice(c);
+    ASSERT_TRUE(CouplingElementsPresent || RotationPlanesPresent);
     Main_Window->UpdateMenus();
     session.AnswerModal<TInput_RingDlg2>([](TInput_RingDlg2& d) {
         EXPECT_TRUE(d.GroupBox5->Visible());
@@ -195,6 +200,126 @@ TEST_F(AnalysisTest, CoupledRingRoadsKeepAndShowTheChromaticityOfTheNormalModes)
     ExpectClose(ChromX, dq1, 1e-5, 0, "the recalculated mode 1 chromaticity");
     ExpectClose(ChromZ, dq2, 1e-5, 0, "the recalculated mode 2 chromaticity");
 }
+
+// The Teng-Edwards table (34) against MAD-X's Edwards-Teng functions: table row p (position p) against MAD-X's row
+// p - 1, its row 0 the start marker; columns 5, 6, 7 beta, alpha, phase [rad] of mode 1, 8, 9, 10 of mode 2.
+void ExpectTengTableIsMadx(const SkewCase& c, double (*CellValue)(int row, int column)) {
+    ASSERT_EQ(TableId, 34);
+    for (std::size_t k = 0; k + 1 < c.rows.size(); ++k) {
+        const SkewRow& r = c.rows[k];
+        const int row = int(k) + 1;
+        const std::string where = "row " + std::to_string(row) + " " + r.name;
+        ExpectClose(CellValue(row, 5), r.betx, MadxRel, 1e-9, where + " beta-1");
+        ExpectClose(CellValue(row, 6), r.alfx, MadxRel, 1e-9, where + " alpha-1");
+        ExpectClose(CellValue(row, 7), 2 * std::numbers::pi * r.mux, MadxRel, 1e-9, where + " mu-1");
+        ExpectClose(CellValue(row, 8), r.bety, MadxRel, 1e-9, where + " beta-2");
+        ExpectClose(CellValue(row, 9), r.alfy, MadxRel, 1e-9, where + " alpha-2");
+        ExpectClose(CellValue(row, 10), 2 * std::numbers::pi * r.muy, MadxRel, 1e-9, where + " mu-2");
+    }
+}
+
+// The uncoupled entry betx, alfx, bety, alfy typed into the line input dialog, without dispersion.
+void TypeUncoupledEntry(TInput_LineDlg& d, const double (&entry)[4]) {
+    TypeText(*d.Edit1, FloatToStr(entry[0]));
+    TypeText(*d.Edit2, FloatToStr(entry[1]));
+    TypeText(*d.Edit3, FloatToStr(entry[2]));
+    TypeText(*d.Edit4, FloatToStr(entry[3]));
+    for (TEdit* e : {d.Edit5, d.Edit6, d.Edit7, d.Edit8}) TypeText(*e, "0");
+}
+
+// Strong skew quadrupoles take mode 1 out of the horizontal plane and back; the ring road shows the modes
+// instead of stopping at the unit where the first frame block loses its mode.
+TEST_F(AnalysisTest, CoupledRingWhoseModesChangeFrameBlocksShowsMadxModes) {
+    ASSERT_TRUE(Start());
+    const SkewCase c = ReadSkewCases("madx/ring_mode_flips.txt").at(0);
+    ASSERT_NO_FATAL_FAILURE(OpenCoupledRing(*session_, c));
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    // MAD-X's 16 printed digits, integer parts included.
+    ExpectClose(TuneMode1, c.q1, 0, 1e-10, "mode 1 tune");
+    ExpectClose(TuneMode2, c.q2, 0, 1e-10, "mode 2 tune");
+    ExpectTengTableIsMadx(c, &AnalysisTest::CellValue);
+}
+
+// A coupled line starts from its uncoupled entry, not from the frame that the sigma matrix of an earlier
+// analysis left in the tables of position 1; its solenoids take mode 1 into the vertical plane.
+TEST_F(AnalysisTest, CoupledLineStartsFromItsUncoupledEntry) {
+    ASSERT_TRUE(Start());
+    const SkewCase c = ReadSkewCases("madx/line_solenoid_flip.txt").at(0);
+    PutCoupledLattice(c);
+    ASSERT_TRUE(CouplingElementsPresent);
+    Main_Window->UpdateMenus();
+    Sigma11[1] = 2.1, Sigma13[1] = 0.3, Sigma22[1] = 0.4, Sigma24[1] = 0.2, Sigma33[1] = 1.7, Sigma44[1] = 0.6;
+    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+        EXPECT_EQ(d.Caption(), "TWISS  INPUT  (UNCOUPLED)  TO  A  LINE  WITH  COUPLING");
+        TypeUncoupledEntry(d, c.entry);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    // A line's mode phase advances [rad] against MAD-X's [2 pi], to its 16 digits.
+    ExpectClose(TuneMode1, 2 * std::numbers::pi * c.q1, 0, 1e-9, "mode 1 phase advance");
+    ExpectClose(TuneMode2, 2 * std::numbers::pi * c.q2, 0, 1e-9, "mode 2 phase advance");
+    ExpectTengTableIsMadx(c, &AnalysisTest::CellValue);
+}
+
+// A section without bends, analysed in the ring window as a matched section and then, back in the main window,
+// as a transfer line from an uncoupled entry: typed, or the one the line input dialog offers after the matched
+// section (its periodic mode values at the entrance, ten decimals). Each road against MAD-X's Edwards-Teng
+// functions of the case's file, whose first case is the periodic one and second the line from the entry.
+struct SectionRoad {
+    const char* name;
+    const char* file;
+    bool typedEntry;
+};
+
+class SectionRoadsTest : public AnalysisTest, public ::testing::WithParamInterface<SectionRoad> {};
+
+TEST_P(SectionRoadsTest, MatchedSectionAndLineFromItsEntryShowMadxModes) {
+    const SectionRoad road = GetParam();
+    ASSERT_TRUE(Start());
+    const std::vector<SkewCase> cases = ReadSkewCases(road.file);
+    ASSERT_EQ(cases.size(), 2u);
+    const SkewCase &periodic = cases[0], &line = cases[1];
+    ASSERT_NO_FATAL_FAILURE(OpenCoupledRing(*session_, periodic));
+    EXPECT_FALSE(ClosedRing);
+    EXPECT_EQ(TreatedAs.view(), "matched section");
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    // A matched section's mode phase advances [rad] against MAD-X's [2 pi], integer parts included, to its 16
+    // digits.
+    ExpectClose(TuneMode1, 2 * std::numbers::pi * periodic.q1, 0, 1e-9, "mode 1 phase advance of the period");
+    ExpectClose(TuneMode2, 2 * std::numbers::pi * periodic.q2, 0, 1e-9, "mode 2 phase advance of the period");
+    ExpectTengTableIsMadx(periodic, &AnalysisTest::CellValue);
+
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    session_->AnswerMessageBox(IDOK);  // the lattice was processed as a matched section before
+    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+        if (road.typedEntry) {
+            TypeUncoupledEntry(d, line.entry);
+        } else {
+            TEdit* const edits[4] = {d.Edit1, d.Edit2, d.Edit3, d.Edit4};
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(edits[k]->Text(), StrFixed(line.entry[k], 17, 10)) << k;
+        }
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    EXPECT_EQ(TreatedAs.view(), "transfer line");
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    // The line's phase advances [rad] likewise, to MAD-X's 16 digits.
+    ExpectClose(TuneMode1, 2 * std::numbers::pi * line.q1, 0, 1e-9, "mode 1 phase advance of the line");
+    ExpectClose(TuneMode2, 2 * std::numbers::pi * line.q2, 0, 1e-9, "mode 2 phase advance of the line");
+    ExpectTengTableIsMadx(line, &AnalysisTest::CellValue);
+}
+
+// Strong skew quadrupoles, where mode 1 changes frame blocks, with a typed entry; five FODO cells with one
+// quadrupole rolled by 1 degree near the difference resonance, from the entry the dialog offers.
+INSTANTIATE_TEST_SUITE_P(Sections, SectionRoadsTest,
+                         ::testing::Values(SectionRoad{"SkewQuadrupolesTypedEntry", "madx/section_skew.txt", true},
+                                           SectionRoad{"RolledQuadrupoleOfferedEntry", "madx/section_fodo_roll.txt",
+                                                       false}),
+                         [](const ::testing::TestParamInfo<SectionRoad>& info) { return info.param.name; });
 
 TEST_F(AnalysisTest, RfRingShowsTheLongitudinalTableAndTheSynchrotronTune) {
     ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat"));

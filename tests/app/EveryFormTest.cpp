@@ -797,6 +797,24 @@ TEST_F(EveryFormTest, ArrowsReachTheOptionsOfEveryDialog) {
     });
 }
 
+// Esc leaves every dialog: through its cancel button (which may give a result of its own: "QUIT", "Finished",
+// "No"), or as its close box, with Cancel, where it has none.
+TEST_F(EveryFormTest, EscLeavesEveryDialog) {
+    WalkEveryForm([](TForm& f, bool modal, std::vector<std::string>& faults) {
+        if (!modal) return;
+        std::vector<TControl*> controls;
+        InTabOrder(f, controls);
+        const bool cancelButton = std::any_of(controls.begin(), controls.end(), [](TControl* c) {
+            auto* b = dynamic_cast<TButton*>(c);
+            return b && b->Cancel() && b->Showing() && b->Enabled();
+        });
+        PressKey(f.ActiveControl() ? static_cast<TControl&>(*f.ActiveControl()) : f, VK_ESCAPE);
+        if (f.ModalResult() == mrNone) faults.push_back("Esc left the dialog open");
+        else if (!cancelButton && f.ModalResult() != mrCancel)
+            faults.push_back("Esc gave the modal result " + std::to_string(f.ModalResult()) + ", not Cancel");
+    });
+}
+
 TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox) {
     for (const auto& [width, height] : {std::pair{1024, 768}, std::pair{1600, 1000}}) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));

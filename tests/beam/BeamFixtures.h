@@ -1,9 +1,11 @@
 // Small lattices and beams shared by the beam-kernel tests.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "beam/Kinematics.h"
+#include "beam/ScatterPhysics.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 
@@ -87,6 +89,40 @@ inline int AddSlicedCavity(int slices, int steps, double VkV, double fMHz, doubl
     RFOn = true;
     ExactLongTracking = true;
     return first;
+}
+
+// The program's own Bethe-Bloch stopping power [GeV/u per m] of the beam ion (mass number A) at kinetic energy E
+// [GeV/u] in the material of scatterer set s.
+inline double BetheOfSet(int s, int A, double E) {
+    double ZOverA = 0, I = 0;
+    StoppingMaterial(s, ZOverA, I);
+    const double g = 1 + A * E / RestMass, b = std::sqrt(1 - 1 / (g * g));
+    return BetheBlochLoss(ChargeState, ZOverA, I, A, b, AuxScatterSets[s].Density);
+}
+
+// Thickness [m] over which the energy falls from E0 to E1 by that stopping power: the integral of dE / S(E),
+// Simpson's rule in ln E over 4000 intervals.
+inline double BetheDepth(int s, int A, double E1, double E0) {
+    const int n = 4000;
+    const double u0 = std::log(E1), h = (std::log(E0) - u0) / n;
+    double sum = 0;
+    for (int k = 0; k <= n; ++k) {
+        const double E = std::exp(u0 + k * h);
+        sum += (k == 0 || k == n ? 1.0 : (k % 2 ? 4.0 : 2.0)) * E / BetheOfSet(s, A, E);
+    }
+    return sum * h / 3;
+}
+
+// Exit energy [GeV/u] after thickness t [m] from E0 by that stopping power, found by bisection on BetheDepth
+// down to floor [GeV/u]; 0 when the depth to the floor is shorter than t.
+inline double BetheExit(int s, int A, double E0, double t, double floor = 0.001) {
+    if (BetheDepth(s, A, floor, E0) < t) return 0;
+    double lo = floor, hi = E0;
+    for (int it = 0; it < 80; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (BetheDepth(s, A, mid, E0) > t ? lo : hi) = mid;
+    }
+    return 0.5 * (lo + hi);
 }
 
 }  // namespace latticor::testing

@@ -276,6 +276,42 @@ TEST_F(EnergyProfileTest, ScattererLowersTheEnergyOrStopsTheBeam) {
     }
 }
 
+TEST_F(EnergyProfileTest, DegraderSlicesTakeTheLossIntegratedFromTheDegradersEntrance) {
+    // 83 MeV/u carbon ions through water in three slices of 5 mm: behind slice j the energy is that of the
+    // stopping power integrated over j x 5 mm, for the reference (ramp bit set) and for a beam off it (clear).
+    // Its range is 18.5 mm, so a fourth slice stops it.
+    for (bool ramp : {true, false}) {
+        SCOPED_TRACE(ramp ? "reference slowed" : "reference kept");
+        ResetAllTables();
+        FillPhysicalTables();
+        SetCarbonBeam(0.083);
+        for (int j = 0; j < 3; ++j) UnitGroupCode[AddUnit("W", "SCATR", 0.005)] = ramp ? 1 : 0;
+        AddUnit("D", "DRIFT", 1.0);
+        const int s = AddScatterSet("W", "Water", 3, 5.68, 1.0, 36.08, 0, 0, 1, 3);
+        ScatterersOn = true;
+        ASSERT_EQ(Profile(), ProfileDone);
+        for (int j = 1; j <= 3; ++j) {
+            const double E = BetheExit(s, 12, 0.083, 0.005 * j);
+            if (ramp) {
+                ExpectClose(KinEnergy[1 + j], E, 1e-6, 0, "Runge-Kutta steps against Simpson's rule");
+            } else {
+                EXPECT_EQ(KinEnergy[1 + j], 0.083);
+                const double g = 1 + 12 * E / RestMass, p = RestMass * std::sqrt(g * g - 1) / 12;
+                ExpectClose(MomentumOffset[1 + j], p / Momentum[1] - 1, 1e-6, 0, "as the energy");
+            }
+        }
+        for (int k = 1; k <= UnitCount; ++k) UnitGroupCode[k] = ramp ? 1 : 0;
+        AuxScatterSets[s].Slices = 4;
+        UnitType[4] = "SCATR";
+        UnitName[4] = "W";
+        UnitLength[4] = 0.005;
+        EXPECT_EQ(Profile(), ProfileStopped) << "20 mm are beyond the range";
+        EXPECT_EQ(Momentum[5], 0.0);
+        EXPECT_EQ(MomentumOffset[5], 0.0);
+        EXPECT_GT(ramp ? KinEnergy[4] : MomentumOffset[4] + 1, 0.0) << "through 15 mm";
+    }
+}
+
 TEST_F(EnergyProfileTest, UserMatrixChangesMomentumOrOffset) {
     struct Case { bool ramp; double entryOffset, momentumFactor, exitOffset; };
     for (const Case& k : {Case{true, 0.002, 1.01, 0.002 / 1.01}, Case{false, 0.002, 1.0, 0.012}}) {

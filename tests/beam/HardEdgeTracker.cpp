@@ -56,19 +56,31 @@ void Drift(TrackedState& s, double P, double L) {
     s[2] += L * s[3] / ps;
 }
 
-// Vertical kick of a hard-edge face: the field's normal component y b(u) delta(n) across the face, crossed
-// with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b(u) v.
-void FaceKick(TrackedState& s, double a, double b) { s[3] -= std::tan(a) * b * s[2]; }
+// Vertical kick of the dipole's hard-edge face: the field's normal component v b0 delta(n) across the face,
+// crossed with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b0 v.
+void FaceKick(TrackedState& s, double a, double b0) { s[3] -= std::tan(a) * b0 * s[2]; }
 
-// Through a sector magnet in its own frame: from the entry plane s = 0 of the field-free straight frame to
-// the rotated entry face, the body to the rotated exit face, and on to the exit plane s = L.
+// The gradient's share of a face of tangent t at the radial plane where the gradient ends, to second order
+// (the terms of MAD-X's face map: the wedge of gradient between the face and the radial plane, and the
+// gradient's part of the fringe field's vertical kick).
+void GradientFace(TrackedState& s, double K, double t) {
+    s[1] -= K * t * (s[0] * s[0] - s[2] * s[2]);
+    s[3] += 2 * K * t * s[0] * s[2];
+}
+
+// Through a sector magnet in its own frame, as MAD-X and PTC define it: the gradient and sextupole fill the
+// sector between the radial planes at s = 0 and s = L, the dipole field ends at the pole faces, which are planes
+// rotated by e1 and e2 about the ends of the reference arc. From the entry plane s = 0 of the field-free
+// straight frame to the entry face, through the dipole's wedge back to the radial plane, the body, the dipole's
+// wedge on to the exit face, and back to the exit plane s = L.
 void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, double P) {
     const double R = 1 / m.h;
+    const Magnet dipole{m.h, 0, 0};
     // Entry face: the plane z = u tan(e1) of the straight frame before the magnet.
     double ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
     const double t1 = std::tan(e1), zc = s[0] * t1 / (1 - s[1] / ps * t1);
     Drift(s, P, zc);
-    FaceKick(s, e1 + std::atan2(s[1], ps), m.B(s[0]));
+    FaceKick(s, e1 + std::atan2(s[1], ps), m.h);
     ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
     // Into the curved frame: arc position and outward offset of the crossing point, momentum turned by psi.
     const double psi = std::atan2(zc, R + s[0]);
@@ -78,33 +90,36 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     const double pu = ps * std::sin(psi) + s[1] * std::cos(psi);
     s[0] = u;
     s[1] = pu;
-    Integrate(s, m, P, L - s0);
-    // Exit face: the plane z = -u tan(e2) of the straight frame after the magnet; g is the point's distance
-    // ahead of it. One Runge-Kutta step of the length found by the secant method reaches it.
+    Integrate(s, dipole, P, -s0);
+    GradientFace(s, m.K, t1);
+    Integrate(s, m, P, L);
     const double t2 = std::tan(e2);
+    GradientFace(s, m.K, t2);
+    // Exit face: the plane z = -u tan(e2) of the straight frame after the magnet; g is the point's distance
+    // ahead of it. One Runge-Kutta step through the dipole of the length found by the secant method reaches it.
     // Offset in the exit frame of the point at the arc angle a past the exit plane, R (cos a - 1) kept exact.
-    auto exitOffset = [R](double u, double a) {
+    auto exitOffset = [R](double w, double a) {
         const double sh = std::sin(a / 2);
-        return u * std::cos(a) - 2 * R * sh * sh;
+        return w * std::cos(a) - 2 * R * sh * sh;
     };
     auto g = [&](const TrackedState& q, double ds) {
         const double a = m.h * ds;
         return (R + q[0]) * std::sin(a) + exitOffset(q[0], a) * t2;
     };
     double d0 = 0, g0 = g(s, 0), d1 = -g0;
-    TrackedState q = Rk4Step(s, m, P, d1);
+    TrackedState q = Rk4Step(s, dipole, P, d1);
     double g1 = g(q, d1);
     for (int it = 0; it < 8 && g1 != 0 && g1 != g0; ++it) {
         const double d2 = d1 - g1 * (d1 - d0) / (g1 - g0);
         d0 = d1, g0 = g1, d1 = d2;
-        q = Rk4Step(s, m, P, d1);
+        q = Rk4Step(s, dipole, P, d1);
         g1 = g(q, d1);
     }
     const double a = m.h * d1, pq = std::sqrt(P * P - q[1] * q[1] - q[3] * q[3]);
     const double ze = (R + q[0]) * std::sin(a);
     s = {exitOffset(q[0], a), q[1] * std::cos(a) - pq * std::sin(a), q[2], q[3]};
     const double pz = q[1] * std::sin(a) + pq * std::cos(a);
-    FaceKick(s, e2 - std::atan2(s[1], pz), m.B(q[0]));
+    FaceKick(s, e2 - std::atan2(s[1], pz), m.h);
     Drift(s, P, -ze);
 }
 

@@ -1,6 +1,7 @@
 // An independent tracker for the off-momentum closed orbit and its tunes: exact kinematics in the curved
-// frame of each magnet, Runge-Kutta integration of the bodies, and hard-edge pole faces as rotated planes
-// that the particle crosses, so that none of the program's face or body maps is reused.
+// frame of each magnet, Runge-Kutta integration of the bodies, the dipole's hard-edge pole faces as rotated
+// planes that the particle crosses and the gradient's share of the faces as MAD-X's second-order terms (the
+// magnet as MAD-X and PTC define it), so that none of the program's face or body maps is reused.
 #pragma once
 
 #include <array>

@@ -7,6 +7,7 @@
 #include "BeamFixtures.h"
 #include "beam/EddyUnits.h"
 #include "beam/OrbitUnits.h"
+#include "core/OrbitAxis.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -245,6 +246,49 @@ TEST_F(InsertedUnitsTest, EddyUnitsAroundMagnetsWithSets) {
     EddyCurrentsOn(status);
     EXPECT_EQ(status, 5);
     EXPECT_EQ(UnitCount, 3);
+}
+
+// A magnet of a lattice rebuilt about an orbit (a lattice kept from an off-axis orbit) keeps its path when units
+// are inserted before it, and the inserted units have none.
+TEST_F(InsertedUnitsTest, InsertedUnitsLeaveEachMagnetItsOrbitPath) {
+    struct Case {
+        const char* what;
+        void (*insert)();
+        int bend;  // the bend's position after the insertion
+    };
+    const Case cases[] = {
+        {"orbit units",
+         [] {
+             int status = 0;
+             InsertOrbitUnits(status, false);
+         },
+         4},
+        {"eddy-current units",
+         [] {
+             int status = 1;
+             EddyCurrentsOn(status);
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAllTables();
+        Build({{"THINQ"}, {"SBEND", 0.4}, {"DRIFT"}});
+        AuxEddySets[1].Name = "U2";
+        AxisOffset[3] = 2e-3, AxisOffset[4] = 1e-3, AxisSlope[3] = 1e-4, AxisSlope[4] = -1e-4;
+        AxisMagnet[3] = 0.2, AxisMagnet[4] = 1, AxisFaces[3] = 0.1, AxisFaces[4] = 0.1, AxisMomentum[2] = 0.998;
+        c.insert();
+        ASSERT_EQ(UnitName[c.bend], "U2");
+        EXPECT_EQ(AxisOffset[2 * c.bend - 1], 2e-3);
+        EXPECT_EQ(AxisSlope[2 * c.bend], -1e-4);
+        EXPECT_EQ(AxisMagnet[2 * c.bend], 1.0);
+        EXPECT_EQ(AxisFaces[2 * c.bend - 1], 0.1);
+        EXPECT_EQ(AxisMomentum[c.bend], 0.998);
+        for (int i = 1; i <= UnitCount; ++i) {
+            if (i == c.bend) continue;
+            EXPECT_FALSE(CarriesAxisPath(i) || AxisMagnet[2 * i] != 0 || AxisMomentum[i] != 0) << i;
+        }
+    }
 }
 
 TEST_F(InsertedUnitsTest, EddyUnitsStopWhenTheLatticeIsFull) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "GradientBendRings.h"
 #include "HardEdgeTracker.h"
 #include "OrbitFixtures.h"
 #include "beam/EnergyProfile.h"
@@ -131,20 +132,7 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfSectorAndRectangularBendRingsGive
 
 // Builds the ring of tracked cells in the tables for 2.5 GeV total energy protons.
 const TrackedRing* BuiltRing = nullptr;
-void BuildTrackedRing() {
-    SetNamedBeam(1, 1.0);
-    KinEnergy[1] = 2.5 - RestMass;
-    for (int c = 0; c < BuiltRing->cells; ++c)
-        for (std::size_t n = 0; n < BuiltRing->cell.size(); ++n) {
-            const TrackedElement& e = BuiltRing->cell[n];
-            const int i = AddUnit("E" + std::to_string(n), e.type, e.L);
-            QuadK[i] = e.K;
-            SextK[i] = e.S;
-            (e.vertical ? BendAngleZ : BendAngleX)[i] = e.angle;
-            EdgeAngle1[i] = e.e1;
-            EdgeAngle2[i] = e.e2;
-        }
-}
+void BuildTrackedRing() { AddRingUnits(*BuiltRing); }
 
 // MAD-X's ring_edges (tests/data/madx/ring_edges.madx): 12 cells of QF, D1, SF, D2, B, D2, QD, D1, B, D2 with
 // combined-function sector bends of unequal pole faces.
@@ -175,6 +163,7 @@ std::vector<std::pair<std::string, TrackedRing>> OffAxisRings() {
     mixed.cell[8].angle = -Pi / 24, mixed.cell[8].e1 = 0.1, mixed.cell[8].K = -0.02;
     mixed.cell[4].angle = 5 * Pi / 24;
     rings.push_back({"bends of both signs", mixed});
+    for (const TGradientBendRing& r : {LightSourceRing(), CheckRing()}) rings.push_back({r.name, r.ring});
     return rings;
 }
 
@@ -202,9 +191,10 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsAgreeWithHardEdgeTracking) {
         // first-order theory is its integration and difference quotients, below 1e-7.
         ExpectClose(ChromX, tx, 1e-7, 0, "tracker against formula 2, x");
         ExpectClose(ChromZ, tz, 1e-7, 0, "tracker against formula 2, z");
-        // The rebuilt lattice is exact to first order in the orbit but for some 5e-6 relative on gradient bends.
-        ExpectClose(x, tx, 1e-5, 2e-5, "off-axis orbits against the tracker, x");
-        ExpectClose(z, tz, 1e-5, 2e-5, "off-axis orbits against the tracker, z");
+        // The rebuilt magnets are their own passages linearised about the orbit: what is left is the closure of
+        // the orbit in the difference quotients (5e-8 relative at most).
+        ExpectClose(x, tx, 2e-7, 1e-7, "off-axis orbits against the tracker, x");
+        ExpectClose(z, tz, 2e-7, 1e-7, "off-axis orbits against the tracker, z");
     }
 }
 
@@ -265,10 +255,9 @@ void OrbitDeviation(const TrackedRing& ring, double dp, double& worst, double& w
     }
 }
 
-// Tunes of the example ring with bends of gradient k rebuilt about its closed orbit of dp/p = dp as the
-// independent tracker finds it, so that the rebuild is checked apart from the program's own orbit.
-void TunesAboutTrackedOrbit(double k, double dp, double& qx, double& qz) {
-    const TrackedRing ring = ExampleRingCells(k);
+// Tunes of the ring's cells rebuilt about their closed orbit of dp/p = dp as the independent tracker finds it, so
+// that the rebuild is checked apart from the program's own orbit.
+void TunesAboutTrackedOrbit(const TrackedRing& ring, double dp, double& qx, double& qz) {
     BuiltRing = &ring;
     ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(BuildTrackedRing));
     const std::vector<std::array<double, 4>> orbit = TrackedOrbitAtPositions(ring, dp);
@@ -289,15 +278,14 @@ TEST_F(OffAxisChromaticityTest, TheExampleRingRebuiltAboutItsExactOrbitHasPtcsTu
         SCOPED_TRACE("bend gradient " + std::to_string(ptc.k));
         double qx[3] = {0, ptc.qx[1], 0}, qz[3] = {0, ptc.qz[1], 0};
         for (int j : {0, 2}) {
-            ASSERT_NO_FATAL_FAILURE(TunesAboutTrackedOrbit(ptc.k, (j - 1) * PtcDp, qx[j], qz[j]));
-            // The rest is the hard-edge fringe of the bends' gradient, which PTC leaves out and the bend faces
-            // keep (1e-6 at most).
-            ExpectClose(qx[j], ptc.qx[j], 0, 2e-6, "Qx");
-            ExpectClose(qz[j], ptc.qz[j], 0, 2e-6, "Qz");
+            ASSERT_NO_FATAL_FAILURE(TunesAboutTrackedOrbit(ExampleRingCells(ptc.k), (j - 1) * PtcDp, qx[j], qz[j]));
+            // The rest is the integration of PTC and of the tracker (1e-10).
+            ExpectClose(qx[j], ptc.qx[j], 0, 1e-9, "Qx");
+            ExpectClose(qz[j], ptc.qz[j], 0, 1e-9, "Qz");
         }
-        // 4 % and 7 % on the gradient bends, below 3 % on the plain ones.
-        ExpectClose(SecondOrder(qx, PtcDp), SecondOrder(ptc.qx, PtcDp), 0.1, 0, "second order of Qx");
-        ExpectClose(SecondOrder(qz, PtcDp), SecondOrder(ptc.qz, PtcDp), 0.1, 0, "second order of Qz");
+        // 2e-5 relative, the tunes' 1e-10 over dp^2 = 4e-6.
+        ExpectClose(SecondOrder(qx, PtcDp), SecondOrder(ptc.qx, PtcDp), 1e-3, 0, "second order of Qx");
+        ExpectClose(SecondOrder(qz, PtcDp), SecondOrder(ptc.qz, PtcDp), 1e-3, 0, "second order of Qz");
     }
 }
 
@@ -310,9 +298,10 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfTheExampleRingHavePtcsTunes) {
         for (int j : {0, 2}) {
             double qx = 0, qz = 0;
             ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, (j - 1) * PtcDp, qx, qz));
-            // The orbit's bends are integrated for its momentum: 1e-6 is left.
-            ExpectClose(qx, ptc.qx[j], 0, 2e-5, "Qx");
-            ExpectClose(qz, ptc.qz[j], 0, 2e-5, "Qz");
+            // The orbit's bends are integrated for its momentum and the rebuilt magnets are their passages
+            // linearised about it: the closure's 2e-9 m leave 1.1e-8.
+            ExpectClose(qx, ptc.qx[j], 0, 1e-7, "Qx");
+            ExpectClose(qz, ptc.qz[j], 0, 1e-7, "Qz");
         }
     }
 }
@@ -417,6 +406,42 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfLatticesGivenByTheirFieldsAreThos
         EXPECT_LT(worst, 1e-12) << "bend angles";
         ExpectClose(fx, qx, 1e-12, 0, "Qx");
         ExpectClose(fz, qz, 1e-12, 0, "Qz");
+    }
+}
+
+// Rings of bends that carry a gradient (a light source of rectangular bends; a check ring of sector bends with
+// unequal faces and a sextupole field beside rectangular ones), rebuilt about the tracker's closed orbit: each
+// magnet is its passage linearised about the orbit, so the ring has the tracker's tunes.
+TEST_F(OffAxisChromaticityTest, RingsOfGradientBendsRebuiltAboutTheTrackedOrbitHaveItsTunes) {
+    for (const TGradientBendRing& r : {LightSourceRing(), CheckRing()}) {
+        SCOPED_TRACE(r.name);
+        for (const TPtcOffAxisTunes& p : r.ptc) {
+            SCOPED_TRACE("dp/p " + std::to_string(p.dp));
+            double tx = 0, tz = 0, qx = 0, qz = 0;
+            TrackedTunes(r.ring, p.dp, tx, tz);
+            ASSERT_NO_FATAL_FAILURE(TunesAboutTrackedOrbit(r.ring, p.dp, qx, qz));
+            // The Runge-Kutta steps of the tracker and of the passages: 1.5e-8.
+            ExpectClose(qx, tx, 0, 1e-7, "Qx");
+            ExpectClose(qz, tz, 0, 1e-7, "Qz");
+        }
+    }
+}
+
+// The off-axis orbit command's road on the same rings against PTC at dp/p = -+1e-3 and -+3e-3.
+TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsOfGradientBendsHavePtcsTunes) {
+    for (const TGradientBendRing& r : {LightSourceRing(), CheckRing()}) {
+        SCOPED_TRACE(r.name);
+        BuiltRing = &r.ring;
+        for (const TPtcOffAxisTunes& p : r.ptc) {
+            SCOPED_TRACE("dp/p " + std::to_string(p.dp));
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, p.dp, qx, qz));
+            // PTC takes the gradient's wedge at a face over the face angle e, MAD-X and the program over tan(e):
+            // 8.5e-3 |dp/p| in Qx on the light source.
+            const double tolerance = 1.2e-2 * std::fabs(p.dp);
+            ExpectClose(qx, p.qx, 0, tolerance, "Qx");
+            ExpectClose(qz, p.qz, 0, tolerance, "Qz");
+        }
     }
 }
 

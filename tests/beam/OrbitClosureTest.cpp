@@ -10,6 +10,8 @@
 #include "beam/OrbitBumps.h"
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitUnits.h"
+#include "beam/Tracker.h"
+#include "core/Subdivision.h"
 #include "core/FileTestSupport.h"
 #include "core/Reset.h"
 
@@ -163,6 +165,97 @@ TEST_F(OrbitClosureTest, KickAtTheFirstPositionClosesOnTheLinearOrbit) {
         OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = 0;
         TrackOnce();
         ExpectClosesOnTheLinearOrbit(linX, linZ);
+    }
+}
+
+// The orbit through the linear units with the dipole kicks and misalignments (and, with momentumKicks, the
+// momentum kicks) from start pairs x, z of pair 1: x and z at the entrance of every position 1..N+1.
+std::vector<V2> TrackedTrajectory(const V2& x, const V2& z, bool momentumKicks) {
+    const int N = UnitCount;
+    OrbitX[1] = x[0], OrbitX[2] = x[1], OrbitZ[1] = z[0], OrbitZ[2] = z[1], OrbitLong[1] = OrbitLong[2] = 0;
+    TrackElements(1, N + 1, false, false, true, true, true, momentumKicks, true);
+    std::vector<V2> orbit(N + 2);
+    for (int i = 1; i <= N + 1; ++i) orbit[i] = {OrbitX[2 * i - 1], OrbitZ[2 * i - 1]};
+    // The kicks of position 1 act on the turn's start after pair 1 is read: the entrance values of the turn.
+    orbit[N + 1] = {OrbitX[2 * N + 1], OrbitZ[2 * N + 1]};
+    return orbit;
+}
+
+// The closed orbit of the tracked turn, whose map is affine and uncoupled here: its fixed point from the turn of
+// the zero start and of unit starts per plane.
+std::vector<V2> TrackedClosedOrbit() {
+    const int N = UnitCount;
+    auto exit = [&](const V2& x, const V2& z) {
+        TrackedTrajectory(x, z, false);
+        return std::array<V2, 2>{V2{OrbitX[2 * N + 1], OrbitX[2 * N + 2]}, V2{OrbitZ[2 * N + 1], OrbitZ[2 * N + 2]}};
+    };
+    const auto d = exit({0, 0}, {0, 0});
+    const auto a = exit({1e-3, 0}, {1e-3, 0}), b = exit({0, 1e-3}, {0, 1e-3});
+    V2 fixed[2];
+    for (int k = 0; k < 2; ++k) {
+        const M2 m = {(a[k][0] - d[k][0]) / 1e-3, (b[k][0] - d[k][0]) / 1e-3, (a[k][1] - d[k][1]) / 1e-3,
+                      (b[k][1] - d[k][1]) / 1e-3};
+        fixed[k] = FixedPoint(m, d[k]);
+    }
+    return TrackedTrajectory(fixed[0], fixed[1], false);
+}
+
+TEST_F(OrbitClosureTest, ACutLatticeKeepsTheOrbitsOfItsKicks) {
+    // A FODO ring of 3 m bends with pole faces, dipole kicks at the entrance of a bend, a quadrupole and a drift
+    // and at the lattice exit, a shifted and a tilted-in-angle unit, momentum kicks at two bends: the closed
+    // orbit (by the linear sum and by the tracked turn) and a trajectory with the momentum kicks are the same at
+    // every unit's entrance after the cut as before, where the pre-calculation cuts every unit to 0.3 m (the
+    // bends into 10).
+    BuildFodoRing(6);
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitName[i] == "B") UnitLength[i] = 3.0, EdgeAngle1[i] = EdgeAngle2[i] = 0.1;
+    const int N0 = UnitCount;
+    KickMemory[2 * 3 - 1] = 2e-4, KickMemory[2 * 3] = -1e-4;  // the first bend
+    KickMemory[2 * 13 - 1] = -1e-4;                            // a quadrupole
+    KickMemory[2 * 20] = 1.5e-4;                               // a drift
+    KickMemory[2 * (N0 + 1) - 1] = 5e-5, KickMemory[2 * (N0 + 1)] = 5e-5;
+    MisalignX[5] = 1e-3, MisalignZAngle[5] = 2e-4;             // a quadrupole
+    MisalignXAngle[11] = 1e-4, MisalignZ[11] = -5e-4;          // a bend
+    MomentumKickMemory[3] = 1e-3, MomentumKickMemory[23] = -5e-4;
+
+    struct Orbits {
+        std::vector<double> entrance;  // path length at the entrance of each position
+        std::vector<V2> linear, tracked, trajectory;
+    };
+    auto orbits = [] {
+        Orbits o;
+        AnalyseRing();
+        int status = 0;
+        ClosedOrbitFromKicks(status);
+        EXPECT_EQ(status, OrbitDone);
+        o.entrance.assign(UnitCount + 2, 0.0);
+        o.linear.assign(UnitCount + 2, V2{});
+        for (int i = 1; i <= UnitCount + 1; ++i) {
+            o.entrance[i] = i == 1 ? 0 : o.entrance[i - 1] + UnitLength[i - 1];
+            o.linear[i] = {OrbitX[2 * i - 1], OrbitZ[2 * i - 1]};
+        }
+        o.tracked = TrackedClosedOrbit();
+        o.trajectory = TrackedTrajectory({1e-3, -2e-4}, {-5e-4, 1e-4}, true);
+        return o;
+    };
+    const Orbits uncut = orbits();
+    int status = 0;
+    SubdivideUnits(status, 1, true, 0.3, 2);
+    ASSERT_EQ(status, 1);
+    ASSERT_EQ(UnitCount, N0 + 12 * 9 + 36) << "12 bends into 10, 12 quadrupoles and 24 drifts into 2";
+    const Orbits cut = orbits();
+    EXPECT_GT(std::fabs(uncut.tracked[2][0] - uncut.linear[2][0]), 1e-6) << "the misalignments move the orbit";
+    int j = 1;
+    for (int i = 1; i <= N0 + 1; ++i) {
+        while (j <= UnitCount && cut.entrance[j] < uncut.entrance[i] - 1e-9) ++j;
+        ASSERT_NEAR(cut.entrance[j], uncut.entrance[i], 1e-9) << "a slice starts where unit " << i << " starts";
+        for (int k = 0; k < 2; ++k) {
+            const std::string at = std::string(k ? "z" : "x") + " at unit " + std::to_string(i);
+            const char* why = "as before the cut: rounding of the slices' matrices leaves some 1e-15 m";
+            ExpectClose(cut.linear[j][k], uncut.linear[i][k], 0, 1e-9, why + (" linear, " + at));
+            ExpectClose(cut.tracked[j][k], uncut.tracked[i][k], 0, 1e-9, why + (" tracked, " + at));
+            ExpectClose(cut.trajectory[j][k], uncut.trajectory[i][k], 0, 1e-9, why + (" trajectory, " + at));
+        }
     }
 }
 

@@ -125,13 +125,12 @@ TEST_F(ScatterTest, EnergyLossByTableAndByBetheBloch) {
     const double lucite = ProtonStoppingPower(s, 1, 0.01, 0.1);
     AuxScatterSets[s].Material = "Water";
     EXPECT_EQ(lucite, ProtonStoppingPower(s, 1, 0.01, 0.1));
-    // Above the table: Bethe-Bloch evaluated at the estimated exit energy.
+    // Above the table: Bethe-Bloch integrated through the slab, with water's own Z/A and I.
     const double E = 2.0, t = 0.01;
     const double g = 1 + E / RestMass, b = std::sqrt(1 - 1 / (g * g));
     const double S0 = BetheBlochLoss(1, 0.55509, 75.0, 1, b, 1.0);
-    const double g1 = 1 + (E - S0 * t) / RestMass, b1 = std::sqrt(1 - 1 / (g1 * g1));
-    ExpectClose(ProtonStoppingPower(s, 1, t, E), BetheBlochLoss(1, 0.55509, 75.0, 1, b1, 1.0) * t, 1e-14, 0,
-                "water's own Z/A and I; rounding");
+    ExpectClose(ProtonStoppingPower(s, 1, t, E), E - BetheExit(s, 1, E, t), 1e-8, 0,
+                "the bisection on Simpson's rule, far finer than the loss's own change over the slab");
     // Bethe-Bloch: 2 GeV protons in water lose about 2.0 MeV cm2/g (PDG minimum-ionising region).
     ExpectClose(S0, 0.1 * 2.0, 0.03, 0, "no density correction");
     // A carbon ion at the same velocity loses z^2 / A = 3 times more per nucleon.
@@ -175,6 +174,91 @@ TEST_F(ScatterTest, IonsLoseEnergyWithTheMaterialsOwnMeanExcitationEnergy) {
     }
 }
 
+
+TEST_F(ScatterTest, ThickLayersLoseTheIntegratedStoppingPowerAndNoMoreThanTheEnergy) {
+    // Degraders: the loss over a thickness is the stopping power integrated through it (here by Simpson's rule
+    // on the range integral, BetheDepth), a layer loses what its two halves lose one after the other, and an ion
+    // whose range is shorter than the layer stops and loses its energy, no more.
+    struct Case {
+        bool proton;
+        double E;  // GeV/u
+        const char* material;
+        int Z;
+        double A, density, t;  // g/cm3, m
+    };
+    const Case cases[] = {
+        {false, 0.083, "Water", 3, 5.68, 1.0, 0.005},    {false, 0.083, "Water", 3, 5.68, 1.0, 0.01},
+        {false, 0.083, "Water", 3, 5.68, 1.0, 0.015},    {false, 0.083, "Water", 3, 5.68, 1.0, 0.02},
+        {false, 0.083, "Water", 3, 5.68, 1.0, 0.03},     {false, 0.4, "Lead", 82, 207.19, 11.343, 0.05},
+        {false, 0.4, "Unobtainium", 50, 118.7, 7.3, 0.02}, {false, 0.4, "Unobtainium", 50, 118.7, 7.3, 0.08},
+        {false, 0.4, "Lead", 82, 207.19, 11.343, 1e-6},  // a foil: the energy changes by 1e-5 of itself
+        {true, 3.0, "Water", 3, 5.68, 1.0, 0.5},         {true, 5.0, "Iron", 26, 55.845, 7.874, 0.3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.proton ? "proton " : "carbon ") + std::to_string(k.E) + " GeV/u, " +
+                     k.material + " " + std::to_string(k.t) + " m");
+        ResetAllTables();
+        FillPhysicalTables();
+        if (k.proton) SetNamedBeam(1, k.E);
+        else SetCarbonBeam(k.E);
+        const int A = k.proton ? 1 : 12;
+        const int s = AddScatterSet("S", k.material, k.Z, k.A, k.density, 36.08, 0, 0);
+        const double exit = BetheExit(s, A, k.E, k.t);
+        const double loss = ProtonStoppingPower(s, A, k.t, k.E);
+        if (exit == 0) EXPECT_EQ(loss, k.E) << "the ion stops in the layer";
+        else ExpectClose(loss, k.E - exit, 1e-6, 0, "Runge-Kutta steps of 5 % of the energy leave some 1e-7");
+        const double first = ProtonStoppingPower(s, A, k.t / 2, k.E);
+        const double second = ProtonStoppingPower(s, A, k.t / 2, k.E - first);
+        ExpectClose(first + second, loss, 1e-6, 0, "the two integrations' step errors");
+    }
+
+    // Over any thickness the loss grows with the thickness and never exceeds the energy.
+    SetCarbonBeam(0.083);
+    const int s = AddScatterSet("W", "Water", 3, 5.68, 1.0, 36.08, 0, 0);
+    double before = 0;
+    for (double t = 0; t <= 0.03; t += 2.5e-4) {
+        const double loss = ProtonStoppingPower(s, 12, t, 0.083);
+        EXPECT_LE(loss, 0.083) << t;
+        EXPECT_GE(loss, before) << t;
+        before = loss;
+    }
+    EXPECT_EQ(before, 0.083) << "3 cm stop 83 MeV/u carbon ions";
+}
+
+TEST_F(ScatterTest, ProtonsLoseByTheRangeTableOverAnyThicknessAndFromAboveIt) {
+    // The range table holds ranges at grid energies: a thickness that takes the range from one grid point to
+    // another takes the energy there. A proton above the table is slowed by Bethe-Bloch to its top first.
+    struct Case {
+        const char* material;
+        int Z;
+        double A, density;
+        int from, to;  // grid points; from 0: 1.5 GeV, above the table
+    };
+    const Case cases[] = {{"Water", 3, 5.68, 1.0, 45, 30},  {"Water", 3, 5.68, 1.0, 30, 3},
+                          {"Lead", 82, 207.19, 11.343, 59, 12}, {"Iron", 26, 55.845, 7.874, 0, 40},
+                          {"Carbon", 6, 12.011, 2.21, 0, 20}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.material) + " from " + std::to_string(k.from) + " to " + std::to_string(k.to));
+        ResetAllTables();
+        FillPhysicalTables();
+        SetNamedBeam(1, 0.1);
+        const int s = AddScatterSet("S", k.material, k.Z, k.A, k.density, 36.08, 0, 0);
+        const auto& energy = ProtonRangeTable[1];
+        const auto& range = ProtonRangeTable[RangeRowOfMaterial(k.material)];
+        const double top = energy[RangeGridPoints];
+        const double E = k.from > 0 ? energy[k.from] : 1.5;
+        const double above = k.from > 0 ? 0 : BetheDepth(s, 1, top, E);
+        const double t = above + (range[k.from > 0 ? k.from : RangeGridPoints] - range[k.to]) / (100 * k.density);
+        const double loss = ProtonStoppingPower(s, 1, t, E);
+        ExpectClose(loss, E - energy[k.to], k.from > 0 ? 1e-9 : 1e-6, 0,
+                    k.from > 0 ? "the table's inversion" : "Runge-Kutta steps against Simpson's rule above the table");
+        const double first = ProtonStoppingPower(s, 1, t / 2, E);
+        const double second = ProtonStoppingPower(s, 1, t / 2, E - first);
+        ExpectClose(first + second, loss, 1e-7, 0, "the inversions' and the steps' errors");
+        EXPECT_EQ(ProtonStoppingPower(s, 1, t + range[k.to] / (100 * k.density), E), E)
+            << "a layer longer than the range stops the proton";
+    }
+}
 
 // Tracks n particles from the axis through the SCATR units 1..units and returns the rms of x' and z'.
 void RmsAngles(int n, int units, double& rmsX, double& rmsZ) {
@@ -300,6 +384,37 @@ TEST_F(ScatterTest, TableStoppingPowerIsContinuousAndFollowsBetheBetweenGridPoin
             // the stopping power's own change over 2e-6 of the energy
             ExpectClose(stopping(E * (1 + 1e-6)), stopping(E * (1 - 1e-6)), 1e-4, 0,
                         "across the grid point " + std::to_string(E) + " GeV");
+        }
+    }
+}
+
+TEST_F(ScatterTest, TrackedIonsLoseTheIntegratedLossStepByStep) {
+    // 83 MeV/u carbon ions through 15 mm of water in ten steps, the reference kept at the entrance momentum: the
+    // exit dp/p is that of the stopping power integrated through the slab, whether the particle goes straight
+    // (one column step for the unit) or is scattered step by step; 20 mm stop it.
+    SetCarbonBeam(0.083);
+    AddUnit("W", "SCATR", 0.015);
+    AddUnit("D", "DRIFT", 1.0);
+    const int s = AddScatterSet("W", "Water", 3, 5.68, 1.0, 36.08, 0, 0, 10);
+    ScatterersOn = true;
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    const double E = BetheExit(s, 12, 0.083, 0.015);
+    const double g = 1 + 12 * E / RestMass, p = RestMass * std::sqrt(g * g - 1) / 12;
+    SeedRandom(3);
+    for (bool noScattering : {true, false}) {
+        SCOPED_TRACE(noScattering ? "straight path" : "scattered path");
+        for (double length : {0.015, 0.02}) {
+            UnitLength[1] = length;
+            OrbitX[1] = OrbitX[2] = OrbitZ[1] = OrbitZ[2] = OrbitLong[1] = OrbitLong[2] = 0;
+            ScatterThroughElement(1, 1, noScattering, true, status);
+            if (length > 0.0185) {
+                EXPECT_EQ(status, ScatterStopped);
+                continue;
+            }
+            ASSERT_EQ(status, ScatterDone);
+            ExpectClose(OrbitLong[4], p / Momentum[1] - 1, 1e-6, 0, "Runge-Kutta steps against Simpson's rule");
         }
     }
 }

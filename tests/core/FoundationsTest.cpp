@@ -1,5 +1,6 @@
 // Foundations every table and text relies on: checked 1-based tables, fixed-capacity texts, the framework's
 // rounding and number texts, independent of the locale.
+#include <cfloat>
 #include <clocale>
 #include <cmath>
 #include <locale>
@@ -71,6 +72,16 @@ TEST_F(FoundationsTest, NumberTexts) {
     EXPECT_EQ(Real23(0.0), " 0.00000000000000E+0000");
     EXPECT_EQ(Real23(6.02214076e23), " 6.02214076000000E+0023");
     EXPECT_EQ(Real23(1.0).size(), 23u);
+    // Every finite value reads back: the largest ones are written below their rounded 15-digit form, which
+    // would overflow, and subnormal ones keep their digits.
+    for (double x : {DBL_MAX, -DBL_MAX, std::nextafter(DBL_MAX, 0.0), 1.797693134862315e308, DBL_TRUE_MIN,
+                     -DBL_MIN, 1e-310}) {
+        double back = 0;
+        ASSERT_TRUE(ParseReal(TrimmedView(Real23(x)), back)) << Real23(x);
+        // 15 significant digits are written.
+        EXPECT_NEAR(back, x, 1e-14 * std::fabs(x)) << Real23(x);
+    }
+    EXPECT_EQ(Real23(DBL_MAX), " 1.79769313486231E+0308");
     EXPECT_EQ(StrSci(123.456, 12), " 1.235E+0002");
     EXPECT_EQ(StrSci(-123.456, 12), "-1.235E+0002");
     EXPECT_EQ(FloatToStr(0.1), "0.1");
@@ -190,8 +201,8 @@ TEST_F(FoundationsTest, AFailedReadNamesTheLineWhereItStopped) {
     const Case cases[] = {
         {"1\nabc\n2\n", 2, IoInvalidNumber, 2},       {"1\r\n2\r\n  x7\r\n", 3, IoInvalidNumber, 3},
         {"1\n\n\nabc\n", 2, IoInvalidNumber, 4},      {"1\n2\n", 3, StatusFileEndsEarly, 2},
-        {"1\n2", 2, StatusFileEndsEarly, 2},           {"abc def\n2\n", 1, IoInvalidNumber, 1},
-        {"1\r\n2\r\n1.0E", 3, StatusFileEndsEarly, 3}, {"1\r\n2\r\n3\r", 3, 0, 0},
+        {"1\n2", 2, StatusLastLineOpen, 2},           {"abc def\n2\n", 1, IoInvalidNumber, 1},
+        {"1\r\n2\r\n1.0E", 3, StatusLastLineOpen, 3}, {"1\r\n2\r\n3\r", 3, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

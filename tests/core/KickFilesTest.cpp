@@ -12,6 +12,7 @@
 #include "FileTestSupport.h"
 #include "core/Globals.h"
 #include "core/ShellServices.h"
+#include "core/TextFileIO.h"
 
 namespace latticor::testing {
 namespace {
@@ -34,8 +35,9 @@ TEST_F(KickFilesTest, KickCodeFollowsTheKindHoldingTheMemory) {
         TKickKind kind;
         const char* code;
     };
-    const Case cases[] = {{TKickKind::Dipole, "401"}, {TKickKind::Skew, "402"}, {TKickKind::Quad, "400"},
-                          {TKickKind::None, "401"}};
+    // Format 4.1: the lattice exit's kicks always follow the units.
+    const Case cases[] = {{TKickKind::Dipole, "411"}, {TKickKind::Skew, "412"}, {TKickKind::Quad, "410"},
+                          {TKickKind::None, "411"}};
     for (const Case& c : cases) {
         GiveKickMemoryTo(c.kind);
         int status = -1;
@@ -61,7 +63,7 @@ TEST_F(KickFilesTest, KickFileRoundTrip) {
     int code = 0;
     ReadKickFile(Path("k.kck"), status, code);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(code, 402);
+    EXPECT_EQ(code, 412);
     for (int k = 1; k <= 6; ++k) ExpectClose(KickMemory[k], before[k], 1e-14, 0.0, "15 digits in the file");
 }
 
@@ -125,11 +127,15 @@ TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesHoldNoneThere) {
         std::string name, content;
         double exitX, exitZ;
     };
+    std::vector<std::string> eight = six;
+    eight.insert(eight.end(), {"7e-3", "-8e-3"});
     const Case cases[] = {
         {"a file that keeps the exit", ReadAll(Path("k.kck")), 2.5e-4, -1.5e-4},
         // Written before the exit was kept: the set read before leaves nothing at the exit.
         {"an older file ending after unit N", KickFile("400", "3", six), 0.0, 0.0},
         {"an older file with blank lines at its end", KickFile("400", "3", six) + "\r\n  \r\n", 0.0, 0.0},
+        // Written with the exit while the files were still of format 4.0.
+        {"an older file that keeps the exit", KickFile("400", "3", eight), 7e-3, -8e-3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +152,9 @@ TEST_F(KickFilesTest, LatticeExitKicksAreKeptAndOlderFilesHoldNoneThere) {
 
 TEST_F(KickFilesTest, KickReaderStatuses) {
     const std::vector<std::string> six = {"1e-3", "2e-3", "3e-3", "4e-3", "5e-3", "6e-3"};
+    std::vector<std::string> seven = six, eight = six;
+    seven.push_back("7e-3");
+    eight.insert(eight.end(), {"0", "0"});
     struct Case {
         std::string name, content;
         TKickKind kind;
@@ -155,7 +164,10 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
     const Case cases[] = {
         {"dipole file while quadrupole kicks are edited", KickFile("401", "3", six), TKickKind::Quad, -6, false},
         {"lattice of another size", KickFile("401", "4", six), TKickKind::Dipole, -5, false},
-        {"newer format", KickFile("411", "3", six), TKickKind::Dipole, 1001, true},
+        {"newer format", KickFile("421", "3", eight), TKickKind::Dipole, 1001, true},
+        {"format 4.1 cut before the exit", KickFile("411", "3", six), TKickKind::Dipole, StatusFileEndsEarly, false},
+        {"format 4.1 cut inside the exit", KickFile("411", "3", seven), TKickKind::Dipole, StatusFileEndsEarly,
+         false},
         {"momentum-kick file", KickFile("403", "3", six), TKickKind::Dipole, -6, false},
         {"misalignment file", KickFile("4", "3", six), TKickKind::Dipole, -6, false},
         {"malformed number", KickFile("401", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6"}), TKickKind::Dipole, 106,
@@ -177,6 +189,24 @@ TEST_F(KickFilesTest, KickReaderStatuses) {
     int status = 0, code = 0;
     ReadKickFile(Path("none.kck"), status, code);
     EXPECT_EQ(status, ENOENT);
+    // A refusal names the line where reading stopped.
+    GiveKickMemoryTo(TKickKind::Dipole);
+    int line = 0;
+    WriteAll(Path("x.kck"), KickFile("411", "3", {"1e-3", "2e-3", "3e-3x", "4", "5", "6", "0", "0"}));
+    ReadKickFile(Path("x.kck"), status, code, line);
+    EXPECT_EQ(status, IoInvalidNumber);
+    EXPECT_EQ(line, 9);
+    WriteAll(Path("x.kck"), KickFile("411", "3", six));
+    ReadKickFile(Path("x.kck"), status, code, line);
+    EXPECT_EQ(status, StatusFileEndsEarly);
+    EXPECT_EQ(line, 12) << "its last line";
+    WriteAll(Path("x.mis"), KickFile("4", "3", std::vector<std::string>(15, "0.5")) + "x");
+    ReadMisalignFile(Path("x.mis"), status, line);
+    EXPECT_EQ(status, 0) << "what follows the values is not read";
+    WriteAll(Path("x.mis"), KickFile("4", "3", std::vector<std::string>(14, "0.5")) + "0.5");
+    ReadMisalignFile(Path("x.mis"), status, line);
+    EXPECT_EQ(status, StatusLastLineOpen);
+    EXPECT_EQ(line, 21);
 }
 
 TEST_F(KickFilesTest, MomentumKickAndMisalignmentReaderStatuses) {

@@ -980,7 +980,7 @@ TEST_F(LatticeFileTest, ReaderErrorStatusesLeaveEverythingAsBefore) {
         {"cut inside a unit", Header(400, "2") + Unit40("A") + Unit40("B").substr(0, 30), StatusFileEndsEarly},
         {"cut between units", Header(400, "2") + Unit40("A"), StatusFewerUnits},
         {"beam block missing", Header(403, "1") + Unit40("A") + options, StatusFileEndsEarly},
-        {"last line without its end", Header(400, "1") + Unit40("A") + "1\r\n0\r\n2", StatusFileEndsEarly},
+        {"last line without its end", Header(400, "1") + Unit40("A") + "1\r\n0\r\n2", StatusLastLineOpen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1091,39 +1091,55 @@ TEST_F(LatticeFileTest, AuxiliaryCountAboveTheTableIsRefusedAndTheTablesStayAsBe
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
 }
 
-// A notebook costs its editor some hundred bytes a line: of a lattice file's notebook the reader takes at most
-// MaxNotebookLines lines, reads the lattice all the same and says so; a negative line count is refused.
-TEST_F(LatticeFileTest, TheNotebookOfALatticeFileTakesAtMostItsLimitOfLines) {
+// The notebook of a lattice file is read whole, however many lines it has and however long each is, and a save
+// writes it whole again; one that the notebook's editor could not hold (more than MaxNotebookBytes with some 500
+// bytes a line) is not written, and refused as a whole when read; a negative line count is refused.
+TEST_F(LatticeFileTest, TheNotebookOfALatticeFileIsReadWholeOrRefused) {
     SaveFormat = 4.0;
+    const std::size_t fit = MaxNotebookBytes / NotebookLineCost;
     struct Case {
-        int lines, status;
-        std::size_t kept;
+        const char* name;
+        std::size_t lines, longLine;
+        int status;
     };
     const Case cases[] = {
-        {MaxNotebookLines, 0, MaxNotebookLines},
-        {MaxNotebookLines + 1, StatusNotebookCut, MaxNotebookLines},
-        {3 * MaxNotebookLines, StatusNotebookCut, MaxNotebookLines},
+        {"120000 lines, one of 307 characters", 120000, 307, 0},
+        {"as many empty lines as fit", fit - 2, 0, 0},
+        {"one line more than fits", fit, 0, StatusNotebookTooLarge},
+        {"a line as long as the notebook lays out", 3, MaxNotebookLineLength, 0},
+        {"a line longer than that", 3, MaxNotebookLineLength + 1, StatusNotebookTooLarge},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.lines);
+        SCOPED_TRACE(c.name);
         BuildEveryTypeLattice();
         FillBeamBlock();
-        NotebookLines.clear();
-        for (int k = 1; k <= c.lines; ++k) NotebookLines.push_back(k % 1000 == 0 ? std::to_string(k) : "");
+        NotebookLines.assign(c.lines, "");
+        NotebookLines[1] = std::string(c.longLine, 'x');
+        NotebookLines.back() = "last";
+        const std::vector<std::string> written = NotebookLines;
         int status = -1;
         WriteLatticeFile(Path("n.lat"), status, false, 0);
-        ASSERT_EQ(status, 0);
+        EXPECT_EQ(status, c.status);
+        if (c.status != 0) {
+            // A file the program did not write, holding that notebook.
+            NotebookLines = {"a"};
+            WriteLatticeFile(Path("n.lat"), status, false, 0);
+            ASSERT_EQ(status, 0);
+            std::string text = ReadAll(Path("n.lat"));
+            text.replace(text.size() - 6, 6, std::to_string(c.lines) + "\r\n");
+            for (const std::string& line : written) text += line + "\r\n";
+            WriteAll(Path("n.lat"), text);
+        }
         ResetAllTables();
         NotebookLines = {"note"};
         ReadLatticeFile(Path("n.lat"), status, false);
         EXPECT_EQ(status, c.status);
-        EXPECT_EQ(UnitCount, static_cast<int>(AllKeys.size())) << "the lattice is read";
-        EXPECT_EQ(NotebookLines.size(), c.kept);
-        EXPECT_EQ(NotebookLines.back(), std::to_string(c.kept));
+        EXPECT_EQ(NotebookLines == written, c.status == 0) << "read whole, or not at all";
+        if (c.status != 0) {
+            EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
+            EXPECT_EQ(UnitCount, 0) << "nothing of the file is taken";
+        }
     }
-    EXPECT_EQ(ErrorCodeText(StatusNotebookCut),
-              "The notebook in the file holds more than 100000 lines, the most the notebook takes: the lattice has "
-              "been read, and the notebook holds its first 100000 lines.");
 
     NotebookLines = {"a", "b"};
     int status = -1;
@@ -1217,7 +1233,11 @@ TEST_F(ImportTest, ErrorStatusesLeaveTheLatticeAsItWas) {
     const Case cases[] = {
         {"newer format", newer, 5, 1001},
         {"malformed number", bad, 5, 106},
-        {"file ends early", good.substr(0, good.size() / 2), 5, StatusFileEndsEarly},
+        {"file cut inside a line", good.substr(0, good.size() / 2), 5, StatusLastLineOpen},
+        // Only the units are taken, but a file cut after them is no whole lattice file either.
+        {"file cut inside its last line", good.substr(0, good.size() - 2), 5, StatusLastLineOpen},
+        {"file cut at a line end after the units", good.substr(0, good.rfind("\r\n", good.size() - 3) + 2), 5,
+         StatusFileEndsEarly},
         {"insertion point beyond the lattice", good, 12, 1003},
         {"insertion point zero", good, 0, 1003},
         {"unit count too large", Header(400, "5002"), 1, 1003},

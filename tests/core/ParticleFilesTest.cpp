@@ -47,26 +47,26 @@ TEST_F(ParticleFilesTest, SeparatorsAndLineBreaksDoNotMatter) {
     }
 }
 
-// A file that ends inside a number or inside a particle's group has been cut short: it is refused with the
-// line where it ends, nothing of it kept. The written form cut at each of its last 60 bytes is refused or read
-// whole, never read with other values.
+// A file that ends inside a particle's group has been cut short, one that ends inside a number has a last line
+// without its line end: each is refused with the line where it ends, nothing of it kept. The written form cut
+// at each of its last 60 bytes is refused or read whole, never read with other values.
 TEST_F(ParticleFilesTest, AFileEndingInsideANumberOrAGroupIsRefusedAsCutShort) {
     struct Case {
         const char* name;
         std::string content;
-        int line;
+        int status, line;
     };
     const Case cases[] = {
-        {"incomplete group", "1 2 3 4 0.01 6\n7 8 9\n", 3},
-        {"colour without its line end", "1 2 3 4 0.01 6", 1},
-        {"number cut", "1 2 3 4 0.01 6\r\n1 2 3 4 0.01 65", 2},
+        {"incomplete group", "1 2 3 4 0.01 6\n7 8 9\n", StatusFileEndsEarly, 3},
+        {"colour without its line end", "1 2 3 4 0.01 6", StatusLastLineOpen, 1},
+        {"number cut", "1 2 3 4 0.01 6\r\n1 2 3 4 0.01 65", StatusLastLineOpen, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteAll(Path("p.pnt"), c.content);
         int count = 0, live = 0, status = -1, line = -1;
         ReadParticleFile(Path("p.pnt"), count, live, status, line);
-        EXPECT_EQ(status, StatusFileEndsEarly);
+        EXPECT_EQ(status, c.status);
         EXPECT_EQ(line, c.line);
         EXPECT_EQ(count, 0);
         EXPECT_EQ(live, 0);
@@ -91,9 +91,9 @@ TEST_F(ParticleFilesTest, AFileEndingInsideANumberOrAGroupIsRefusedAsCutShort) {
     }
 }
 
-// Words are no numbers, and a momentum deviation beyond the 0.04 of the particle dialog is refused: each with
-// the line where it stands, nothing of the file kept, not even in the slots after the stored particles.
-TEST_F(ParticleFilesTest, WordsAndDeviationsBeyondTheBoundAreRefusedWithTheirLine) {
+// Words are no numbers, and a particle that is not lost needs a momentum: each is refused with the line where
+// it stands, nothing of the file kept, not even in the slots after the stored particles.
+TEST_F(ParticleFilesTest, WordsAndParticlesWithoutMomentumAreRefusedWithTheirLine) {
     struct Case {
         const char* name;
         std::string content;
@@ -103,8 +103,8 @@ TEST_F(ParticleFilesTest, WordsAndDeviationsBeyondTheBoundAreRefusedWithTheirLin
         {"nan for every coordinate", "nan nan nan nan nan 65535\n", 1, 1},
         {"a word in the second particle", "1 2 3 4 0 6\r\n1 inf 3 4 0 6\r\n", 1, 2},
         {"a letter after a number", "1 2 3 4 0 6\n\n1 2 3x 4 0 6\n", 2, 3},
-        {"dp/p of 0.5", "1 2 3 4 0.5 255\n", StatusMomentumOutOfRange, 1},
-        {"dp/p just below -0.04", "1 2 3 4 0.04 255\n1 2 3 4 -0.0401 255\n", StatusMomentumOutOfRange, 2},
+        {"dp/p of -1", "1 2 3 4 0.5 255\n1 2 3 4 -1 255\n", StatusNoMomentum, 2},
+        {"dp/p below -1 on the line before the colour", "1 2 3 4 -1.5\n255\n", StatusNoMomentum, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,9 +127,76 @@ TEST_F(ParticleFilesTest, WordsAndDeviationsBeyondTheBoundAreRefusedWithTheirLin
             EXPECT_EQ(ParticleInfo[p].Colour, 77) << p;
         }
     }
+    // Tracking with a ramp or injection takes particles beyond the 0.04 of the particle dialog, and a lost
+    // particle keeps any deviation it had.
     int count = 0, live = 0;
-    EXPECT_EQ(Read("1 2 3 4 0.04 255\n1 2 3 4 -0.04 255\n", count, live), 0) << "the bound itself is taken";
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(Read("1 2 3 4 0.0401 255\n1 2 3 4 -0.25 255\n1 2 3 4 12.5 255\n1 2 3 4 -3 8388608\n", count, live), 0);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(live, 3);
+    EXPECT_EQ(ParticleInfo[1].MomentumDeviation, 0.0401);
+    EXPECT_EQ(ParticleInfo[3].MomentumDeviation, 12.5);
+    EXPECT_EQ(ParticleInfo[4].MomentumDeviation, -3.0);
+}
+
+// The files the program writes give their count on their first line: such a file cut anywhere, at a line end
+// too, is refused with the line where it ends, and one with more than its count is refused as edited. Every
+// cut of a written particle and map file is refused or read whole.
+TEST_F(ParticleFilesTest, AFileWithItsCountIsRefusedWhenCutAnywhere) {
+    const std::string particle = ParticleFileHeadLine(2) + "\r\n1,2,3,4,0.5,255,\r\n5,6,7,8,-0.5,65280,\r\n";
+    std::string map = MapFileHeadLine(2) + "\r\n";
+    for (int k = 1; k <= 2; ++k) map += std::to_string(k) + ",2,3,4,5,6,7,8,9,10,\r\n";
+    struct Case {
+        const char* name;
+        bool map;
+        std::string content;
+        int status, line;
+    };
+    const Case cases[] = {
+        {"cut after the first particle", false, particle.substr(0, particle.find("5,6")), StatusFileEndsEarly, 3},
+        {"cut after the head", false, ParticleFileHeadLine(2) + "\r\n", StatusFileEndsEarly, 2},
+        {"head without its line end", false, ParticleFileHeadLine(0), StatusLastLineOpen, 1},
+        {"a head without its count", false, "Particles :\r\n1,2,3,4,0,255,\r\n", IoInvalidNumber, 1},
+        {"a count above the store", false, "Particles 10001:\r\n", IoInvalidNumber, 1},
+        {"one particle more", false, particle + "1,2,3,4,0,255,\r\n", StatusMorePoints, 4},
+        {"map cut after a point", true, map.substr(0, map.find("2,2,3")), StatusFileEndsEarly, 3},
+        {"map point more", true, map + "3,2,3,4,5,6,7,8,9,10,\r\n", StatusMorePoints, 4},
+        {"a particle head in a map file", true, particle, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("f"), c.content);
+        int count = 1, live = 1, status = -1, line = -1;
+        if (c.map) ReadMapFile(Path("f"), count, live, 0.0, status, line);
+        else ReadParticleFile(Path("f"), count, live, status, line);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(line, c.line);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(live, 1);
+    }
+    for (const bool isMap : {false, true}) {
+        const std::string& whole = isMap ? map : particle;
+        for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+            SCOPED_TRACE(std::string(isMap ? "map" : "particle") + " cut to " + std::to_string(cut));
+            WriteAll(Path("f"), whole.substr(0, cut));
+            int count = 0, live = 0, status = -1;
+            if (isMap) ReadMapFile(Path("f"), count, live, 0.0, status);
+            else ReadParticleFile(Path("f"), count, live, status);
+            // Only the line end after the last number's comma may go: the file still holds all it gave.
+            if (status == 0) {
+                EXPECT_GE(cut, whole.size() - 2);
+                EXPECT_EQ(count, 2);
+                EXPECT_EQ(ParticleZ[4], isMap ? 4.0 : 8.0);
+            } else {
+                EXPECT_EQ(count, 0);
+            }
+        }
+        WriteAll(Path("f"), whole);
+        int count = 0, live = 0, status = -1;
+        if (isMap) ReadMapFile(Path("f"), count, live, 0.0, status);
+        else ReadParticleFile(Path("f"), count, live, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(count, 2);
+    }
 }
 
 // A particle or map file cut short by another program while it is mapped is refused as changed, whatever its
@@ -195,7 +262,7 @@ TEST_F(ParticleFilesTest, StoreLimitAndBadTokensKeepTheCounts) {
     std::string ten;
     for (int k = 0; k < 10; ++k) ten += "1 2 3 4 0 6\n";
     const Case cases[] = {
-        {"store full", ten, 9990, 618},
+        {"one more than the store holds", ten, 9991, 618},
         {"store already full", "1 2 3 4 0 6\n", MaxParticles, 618},
         {"minus between digits", "1 2-3 3 4 5 6\n", 0, 2},
         {"lone exponent letter", "1 E 3 4 5 6\n", 0, 1},
@@ -210,8 +277,8 @@ TEST_F(ParticleFilesTest, StoreLimitAndBadTokensKeepTheCounts) {
         EXPECT_EQ(live, c.count);
     }
     int count = 9990, live = 9990;
-    EXPECT_EQ(Read(ten.substr(0, ten.size() - 12), count, live), 0) << "nine fit";
-    EXPECT_EQ(count, 9999);
+    EXPECT_EQ(Read(ten, count, live), 0) << "ten fill the store";
+    EXPECT_EQ(count, MaxParticles);
     int status = 0;
     ReadParticleFile(Path("none.pnt"), count, live, status);
     EXPECT_EQ(status, ENOENT);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/Globals.h"
@@ -213,6 +214,80 @@ TEST_F(TempFilesTest, ResetKeepsGeometryGraphsAndStartUpTouchesNothing) {
     EXPECT_EQ(Present(), (std::set<int>{190, 201, 601}));
     EXPECT_EQ(GeometryGraphCount, 0);
     EXPECT_EQ(TrackGraphCount, 0);
+}
+
+// A lattice held while another is read: the hold does the whole reset, Restore gives back every value of each part
+// of it and leaves the run's files, Release keeps the new state and deletes the files of the lattice given up.
+TEST_F(TempFilesTest, ALatticeHoldResetsAndGivesTheLatticeBackOrLetsItGo) {
+    const auto set = [] {
+        UnitCount = 7;
+        UnitName[3] = "QF";
+        UnitType[3] = "QUADR";
+        QuadK[3] = -1.5;
+        BetaX[1] = 12;
+        KinEnergy[1] = 0.25;
+        LatticeName = "mine";
+        DisplayCode = "GT";
+        TableId = 3;
+        CursorRow = 5;
+        Settings.KickPath = "/lattices/ring.kck";
+        ShowHMonitors = true;
+        ScreenPenLine1.Width = 7;
+        PrintDipoles = true;
+        ElemHalfWidthQuad = 0.3;
+        TrackingAperture = 0.2;
+        StatusFlags[LatticePresent] = true;
+        GiveKickMemoryTo(TKickKind::Quad);
+        KickMemory[5] = 1e-3;
+        LatticeChecked = true;
+        ChromaticityFormula = 1;
+        MatchPhases = true;
+        OffAxisCount = 2;
+        MatchVarCount = 3;
+        WeightExitBetaX = 4;
+        StepLength = 0.7;
+        SigmasX = 3;
+        AuxScatterSets[1].Name = "S1";
+        HistX[2] = 9;
+        TuneX = 0.31;
+        IonName = "carbon";
+        RestMass = 11.2;
+        LatticeCopyCount = 1;
+        TrackGraphCount = 1;
+    };
+    const auto same = [] {
+        return std::make_tuple(UnitCount, UnitName[3].str(), QuadK[3], BetaX[1], KinEnergy[1], LatticeName.str(),
+                               DisplayCode.str(), TableId, CursorRow, Settings.KickPath, ShowHMonitors,
+                               ScreenPenLine1.Width, PrintDipoles, ElemHalfWidthQuad, TrackingAperture,
+                               bool(StatusFlags[LatticePresent]), KickMemoryHolds(TKickKind::Quad), KickMemory[5],
+                               LatticeChecked, ChromaticityFormula, MatchPhases, OffAxisCount, MatchVarCount,
+                               WeightExitBetaX, StepLength, SigmasX, AuxScatterSets[1].Name.str(), HistX[2], TuneX,
+                               IonName.str(), RestMass, LatticeCopyCount, TrackGraphCount);
+    };
+    set();
+    ResetLatticeData(0, true);
+    const auto reset = same();
+    set();
+    const auto before = same();
+    Make({191, 201});
+    {
+        TLatticeHold held;
+        EXPECT_EQ(same(), reset) << "the whole reset";
+        EXPECT_EQ(Present(), (std::set<int>{191, 201})) << "its files stay while it is held";
+        held.Restore();
+        EXPECT_EQ(same(), before);
+        EXPECT_EQ(Present(), (std::set<int>{191, 201}));
+    }
+    {
+        TLatticeHold held;
+        UnitCount = 3;
+        TrackGraphCount = 1;
+        Make({202});  // a file of the new lattice would take the next number
+        held.Release();
+        EXPECT_EQ(UnitCount, 3);
+        EXPECT_EQ(TrackGraphCount, 1) << "the new lattice's count";
+        EXPECT_EQ(Present(), (std::set<int>{202})) << "the old lattice's files are deleted";
+    }
 }
 
 TEST_F(TempFilesTest, NoStemDeletesNothingOutsideTheRunDirectory) {

@@ -361,6 +361,23 @@ TEST_F(StartupTest, ValuesOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
         ASSERT_EQ(SettingsFileNotes.size(), 2u);
         EXPECT_EQ(SettingsFileNotes[1], "[Line thicknesses]: 4 lines where 5 are read: none of them is used.");
     }
+    // A last line without its line end may have been cut inside its value (6 for 60): it is not used, and its
+    // section counts one line less.
+    {
+        std::string text = beam + lines;
+        text.resize(text.size() - 2);
+        WriteIni(text);
+        SettingsIni.reset();
+        Start();
+        EXPECT_EQ(PointSize, 2) << "the built-in default";
+        EXPECT_EQ(WallLineWidth, 2) << "the section is short of its last line";
+        EXPECT_EQ(Settings.DefMassNumber, 12);
+        ASSERT_EQ(SettingsFileNotes.size(), 3u);
+        EXPECT_EQ(SettingsFileNotes[1], "[Line thicknesses]: 4 lines where 5 are read: none of them is used.");
+        EXPECT_EQ(SettingsFileNotes[2],
+                  "\"Graph points [pixels]=6\": the last line has no line end and may have been cut short: it is not "
+                  "used.");
+    }
     // The notes are shown once, in one box, over the main window.
     std::vector<std::string> shown;
     SetMessageBoxHandler([&](std::string_view text, std::string_view caption, unsigned) {

@@ -61,10 +61,95 @@ TEST_F(SubdivisionTest, SeriesIsCutIntoEqualSlices) {
     for (int j = 2; j <= 5; ++j) {
         SCOPED_TRACE(j);
         EXPECT_EQ(MisalignZ[j], 2e-3) << "every slice is misaligned as the unit was";
-        EXPECT_EQ(KickMemory[2 * j - 1], j == 5 ? 1e-4 : 0.0) << "the kick stays once, on the unit's own row";
-        EXPECT_EQ(MomentumKickMemory[j], j == 5 ? 1e-3 : 0.0);
+        EXPECT_EQ(KickMemory[2 * j - 1], j == 2 ? 1e-4 : 0.0) << "the kick stays once, at the unit's entrance";
+        EXPECT_EQ(MomentumKickMemory[j], j == 2 ? 1e-3 : 0.0);
     }
     EXPECT_FALSE(std::filesystem::exists(TempFileName(101))) << "the lattice copy is erased";
+}
+
+TEST_F(SubdivisionTest, KicksActWhereTheyDidAndGoBackToTheUncutUnits) {
+    // A bend cut into 10 keeps its entrance kicks (dipole in both planes, momentum) on its first slice, 3 m
+    // upstream of its last; the kicks of the lattice exit move to the new exit when the last unit is cut.
+    Unit(1, "D", "DRIFT", 1.0);
+    Unit(2, "B", "SBEND", 3.0);
+    Unit(3, "Q", "QUADR", 0.5);
+    BendAngleX[2] = 0.1;
+    NormalisedDef[2] = true;
+    KickMemory[3] = 1e-4, KickMemory[4] = -2e-4, MomentumKickMemory[2] = 1e-3;
+    KickMemory[5] = 3e-4;                          // the quadrupole's entrance: the bend's exit
+    KickMemory[7] = 4e-4, KickMemory[8] = 5e-4;    // the lattice exit
+    MisalignX[2] = 1e-3, MisalignTilt[3] = 0.01;
+    TSliceOrigins origins;
+    origins.Start(3);
+    int status = 0;
+    SubdivideUnits(status, 2, false, 0.0, 10, &origins);
+    SubdivideUnits(status, 12, false, 0.0, 2, &origins);
+    ASSERT_EQ(status, 1);
+    ASSERT_EQ(UnitCount, 13);
+    for (int j = 2; j <= 11; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(KickMemory[2 * j - 1], j == 2 ? 1e-4 : 0.0);
+        EXPECT_EQ(KickMemory[2 * j], j == 2 ? -2e-4 : 0.0);
+        EXPECT_EQ(MomentumKickMemory[j], j == 2 ? 1e-3 : 0.0);
+        EXPECT_EQ(MisalignX[j], 1e-3);
+    }
+    EXPECT_EQ(KickMemory[2 * 12 - 1], 3e-4);
+    EXPECT_EQ(KickMemory[2 * 13 - 1], 0.0);
+    EXPECT_EQ(MisalignTilt[12], 0.01);
+    EXPECT_EQ(MisalignTilt[13], 0.01);
+    EXPECT_EQ(KickMemory[2 * 14 - 1], 4e-4) << "the exit's kicks at the new exit";
+    EXPECT_EQ(KickMemory[2 * 14], 5e-4);
+
+    // The record of both cuts carries the inputs back: the kicks of a unit's slices added up at its entrance,
+    // its misalignments from its first slice, the exit's kicks to the old exit; the rows left over cleared.
+    EXPECT_TRUE(origins.Holds(13));
+    EXPECT_FALSE(origins.Holds(12));
+    EXPECT_EQ(origins.Units(), 3);
+    EXPECT_EQ(origins.Of(11), 2);
+    EXPECT_EQ(origins.Of(13), 3);
+    EXPECT_EQ(origins.Of(14), 4);
+    KickMemory[2 * 7 - 1] = 2e-5;  // a kick inside the bend, given after the cut
+    const TUncutInputs uncut(origins);
+    uncut.Put();
+    ExpectClose(KickMemory[3], 1.2e-4, 1e-15, 0, "the two kicks of the bend added up");
+    EXPECT_EQ(KickMemory[4], -2e-4);
+    EXPECT_EQ(MomentumKickMemory[2], 1e-3);
+    EXPECT_EQ(KickMemory[5], 3e-4);
+    EXPECT_EQ(KickMemory[7], 4e-4);
+    EXPECT_EQ(KickMemory[8], 5e-4);
+    EXPECT_EQ(MisalignX[2], 1e-3);
+    EXPECT_EQ(MisalignX[3], 0.0);
+    EXPECT_EQ(MisalignTilt[3], 0.01);
+    for (int j = 5; j <= 14; ++j) {
+        EXPECT_EQ(KickMemory[2 * j - 1] + KickMemory[2 * j] + MomentumKickMemory[j], 0.0) << j;
+        EXPECT_EQ(MisalignX[j] + MisalignTilt[j], 0.0) << j;
+    }
+
+    // A refused cut leaves the record as it was.
+    for (int i = 1; i <= 4990; ++i) Unit(i, "D", "DRIFT", 1.0);
+    Unit(2, "Q", "QUADR", 2.0);
+    origins.Start(4990);
+    AnswerBoxes(IDOK);
+    SubdivideUnits(status, 2, false, 0.0, 20, &origins);
+    EXPECT_EQ(status, 3);
+    EXPECT_TRUE(origins.Holds(4990));
+    EXPECT_EQ(origins.Of(2), 2);
+}
+
+TEST_F(SubdivisionTest, AMagnetCrossedOffItsAxisByARebuiltOrbitIsNotCut) {
+    // A bend of a lattice rebuilt about an off-axis orbit holds the orbit's path through it as one curve: it is
+    // not cut, the bend beside it is.
+    Unit(1, "B", "SBEND", 2.0);
+    Unit(2, "B", "SBEND", 2.0);
+    AxisOffset[1] = 1e-3, AxisOffset[2] = 2e-3, AxisSlope[2] = 1e-4;
+    int status = 0;
+    SubdivideUnits(status, 1, false, 0.0, 2);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(UnitCount, 3);
+    EXPECT_EQ(UnitLength[1], 2.0);
+    EXPECT_EQ(AxisOffset[2], 2e-3);
+    EXPECT_EQ(UnitLength[2], 1.0);
+    EXPECT_EQ(AxisOffset[3] + AxisOffset[4] + AxisOffset[5] + AxisOffset[6], 0.0);
 }
 
 TEST_F(SubdivisionTest, AllUnitsModeCutsToTheMaximumSliceLength) {

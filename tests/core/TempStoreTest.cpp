@@ -116,27 +116,36 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
         AxisOffset[k] = path[2 * (k - 1)];
         AxisSlope[k] = path[2 * (k - 1) + 1];
     }
+    // The magnet's own angle, length, faces and the orbit's momentum divisor of unit 1.
+    const double own[5] = {0.2617993877991494, 1.4040082, 0.1308996938995747, -0.05, 0.997};
+    AxisMagnet[1] = own[0], AxisMagnet[2] = own[1], AxisFaces[1] = own[2], AxisFaces[2] = own[3];
+    AxisMomentum[1] = own[4];
     int status = 0;
     SaveTempTables(status, 190, 192, 2);
     ASSERT_EQ(status, 1);
     const auto lines = Lines(ReadAll(TempFileName(192)));
-    ASSERT_EQ(lines.size(), 1u + 2u * 40u + 1u + 2u * 4u);
+    ASSERT_EQ(lines.size(), 1u + 2u * 40u + 1u + 2u * 9u);
     EXPECT_EQ(lines[81], "AXIS PATH");
     EXPECT_EQ(lines[82], " 1.00000000000000E-0003") << "offset at the entry of unit 1";
-    AxisOffset.Fill(0);
-    AxisSlope.Fill(0);
+    for (auto* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) t->Fill(0);
+    AxisMomentum.Fill(0);
     UnitName[1] = "X";
     int count = 0;
     LoadTempTables(status, 190, 192, count, 1);
     ASSERT_EQ(status, 1);
     EXPECT_EQ(UnitName[1], "B");
+    // The store keeps 15 significant digits.
     for (int k = 1; k <= 4; ++k) {
         ExpectClose(AxisOffset[k], path[2 * (k - 1)], 1e-14, 1e-300, "offset");
         ExpectClose(AxisSlope[k], path[2 * (k - 1) + 1], 1e-14, 1e-300, "slope");
     }
+    const double back[5] = {AxisMagnet[1], AxisMagnet[2], AxisFaces[1], AxisFaces[2], AxisMomentum[1]};
+    for (int k = 0; k < 5; ++k) ExpectClose(back[k], own[k], 1e-14, 0, "the magnet's own values");
+    EXPECT_EQ(AxisMagnet[3], 0.0);
+    EXPECT_EQ(AxisMomentum[2], 0.0);
 
-    AxisOffset.Fill(0);
-    AxisSlope.Fill(0);
+    for (auto* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) t->Fill(0);
+    AxisMomentum.Fill(0);
     SaveTempTables(status, 190, 191, 2);
     ASSERT_EQ(status, 1);
     EXPECT_EQ(Lines(ReadAll(TempFileName(191))).size(), 1u + 2u * 40u) << "no path, no block";
@@ -144,6 +153,7 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     LoadTempTables(status, 190, 191, count, 1);
     ASSERT_EQ(status, 1);
     EXPECT_EQ(AxisOffset[3], 0.0) << "the copy's lattice has no path";
+    EXPECT_EQ(AxisMagnet[1], 0.0) << "nor the magnet's own values";
     LoadTempTables(status, 190, 192, count, 1);
     EXPECT_EQ(AxisOffset[1], 1e-3);
     AxisOffset[1] = 7e-3;

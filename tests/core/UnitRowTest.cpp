@@ -80,9 +80,11 @@ TEST_F(UnitRowTest, TheDescriptionHoldsEveryTableOnceWithItsRole) {
         if constexpr (IsPairTable<std::remove_reference_t<decltype(t)>>) ++pairs;
     });
     EXPECT_EQ(RowTableCount(RowRole::UnitData), 37);
-    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 9);
+    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 12);
     EXPECT_EQ(RowTableCount(RowRole::Result), 36 + 16 + 16 + 9 + 9);
-    EXPECT_EQ(pairs, 2 + 1 + 2 + 9) << "walls; kicks; the orbit's path through a magnet; orbits, survey and result pairs";
+    EXPECT_EQ(pairs, 2 + 1 + 4 + 9)
+        << "walls; kicks; the orbit's path through a magnet and the magnet's own values; orbits, survey and "
+           "result pairs";
 }
 
 TEST_F(UnitRowTest, CopyMoveAndExchangeKeepEveryTable) {
@@ -127,7 +129,7 @@ TEST_F(UnitRowTest, ClearedRowsAreNewUnitsWithoutKicks) {
     EXPECT_EQ(RFFrequency[4], 0.0);
     EXPECT_EQ(KickMemory[7], 0.0);
     EXPECT_EQ(MisalignTilt[4], 0.0);
-    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 37 + 9 + 36 + 1 + 0.25) << "results are not a unit's to clear";
+    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 37 + 12 + 36 + 1 + 0.25) << "results are not a unit's to clear";
 
     ResetLatticeData(3, false);
     int k = 0;
@@ -202,17 +204,27 @@ TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
     LoadTempTables(status, 100, 101, count, -1);
     ASSERT_EQ(status, 1);
     EXPECT_EQ(count, 3);
-    // The orbit's path through a magnet comes back with the unit data; the kicks and misalignments stay.
-    int offsetPlace = 0, slopePlace = 0, k = 0;
+    // The orbit's path through a magnet and the magnet's own values come back with the unit data; the kicks and
+    // misalignments stay.
+    std::set<int> pathPlaces;
+    int k = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         ++k;
-        if (static_cast<const void*>(&t) == &AxisOffset) offsetPlace = k;
-        if (static_cast<const void*>(&t) == &AxisSlope) slopePlace = k;
+        for (const void* p : {static_cast<const void*>(&AxisOffset), static_cast<const void*>(&AxisSlope),
+                              static_cast<const void*>(&AxisMagnet), static_cast<const void*>(&AxisFaces),
+                              static_cast<const void*>(&AxisMomentum)})
+            if (static_cast<const void*>(&t) == p) pathPlaces.insert(k);
     });
+    ASSERT_EQ(pathPlaces.size(), 5u);
     for (int r = 1; r <= 3; ++r) {
-        EXPECT_EQ(Mismatches(r, r, 8, 8, FileRel), (std::set<int>{offsetPlace, slopePlace})) << "row " << r;
-        EXPECT_TRUE(HoldsSlot(AxisOffset, r, offsetPlace, r, FileRel)) << "row " << r;
-        EXPECT_TRUE(HoldsSlot(AxisSlope, r, slopePlace, r, FileRel)) << "row " << r;
+        EXPECT_EQ(Mismatches(r, r, 8, 8, FileRel), pathPlaces) << "row " << r;
+        k = 0;
+        ForEachRowTable([&](auto& t, RowRole) {
+            ++k;
+            if (pathPlaces.count(k)) {
+                EXPECT_TRUE(HoldsSlot(t, r, k, r, FileRel)) << "row " << r << ", table " << k;
+            }
+        });
     }
 }
 
@@ -392,7 +404,7 @@ TEST_F(FailedReadTest, EveryFailureStatusRestoresTheWholeState) {
     const Case cases[] = {
         {"bad number in a unit", with(firstLength, "1.2.3"), 106},
         {"bad number in the beam block", with(6 + 2 * 21 + 3, "x"), 106},
-        {"file cut inside the notebook count", good.substr(0, good.size() - 5), StatusFileEndsEarly},
+        {"file cut inside the notebook count", good.substr(0, good.size() - 5), StatusLastLineOpen},
         {"file cut after the units", Crlf({lines.begin(), lines.begin() + 6 + 2 * 21}), StatusFileEndsEarly},
         {"newer format", with(4, "417"), 1001},
         {"eddy count 26", with(6 + 2 * 21 + 3 + 53, "26"), 1003},

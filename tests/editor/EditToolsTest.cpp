@@ -17,6 +17,7 @@
 #include "core/AuxSets.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "editor/DlgRenam.h"
@@ -532,8 +533,8 @@ TEST_F(EditToolsTest, ASeriesIsCutIntoTheSlicesAskedForWithItsKicksAndMisalignme
     EXPECT_EQ(Names(1, 17), "D|Q1|Q1|Q1|D|Q1|Q1|Q1|D|Q1|Q1|Q1|D|Q1|Q1|Q1|E|");
     for (int i : {2, 3, 4, 6, 14, 16}) ExpectClose(UnitLength[i], 0.4 / 3, 1e-15, 0, "one division");
     for (int i = 6; i <= 8; ++i) EXPECT_EQ(MisalignX[i], 2e-3) << i;
-    EXPECT_EQ(KickMemory[2 * 8 - 1], 1e-4) << "the kick stays on the unit's own row, its last slice";
-    EXPECT_EQ(KickMemory[2 * 6 - 1], 0.0);
+    EXPECT_EQ(KickMemory[2 * 6 - 1], 1e-4) << "the kick stays at the unit's entrance, its first slice";
+    EXPECT_EQ(KickMemory[2 * 8 - 1], 0.0);
     EXPECT_EQ(KickMemory[2 * 17], 3e-4) << "the units behind move with their kicks";
     EXPECT_EQ(UnitCount, MaxUnits);
     EXPECT_FALSE(LatticeChecked);
@@ -722,6 +723,21 @@ TEST_F(EditToolsTest, CombiningMergesEveryRunIntoOneUnitNamedWithItsCount) {
     ASSERT_TRUE(ClickMenu(*window_->Prior));
     ProcessEvents();
     EXPECT_EQ(AuxEBendSets[1].TransverseCurvature, 0.3);
+}
+
+// A run of slices that a rebuilt lattice's orbit crosses off their axes holds a path for each slice, which one
+// merged unit could not: it is left as it is, while a run without one merges.
+TEST_F(EditToolsTest, CombiningLeavesARunWithAnOrbitPathAsItIs) {
+    Put({{"Q", "QUADR", 0.1}, {"Q", "QUADR", 0.1}, {"D", "DRIFT", 1}, {"P", "QUADR", 0.1}, {"P", "QUADR", 0.1}});
+    AxisOffset[2 * 4 - 1] = 1e-3;
+    AxisMagnet[2 * 4] = 0.1;
+    OpenEditWindow();
+    Cursor(1);
+    Choose(*window_->Combine);
+    EXPECT_EQ(Names(1, 4), "Q{2}|D|P|P|");
+    EXPECT_EQ(AxisOffset[2 * 3 - 1], 1e-3) << "the path stays with its slice";
+    EXPECT_EQ(AxisMagnet[2 * 3], 0.1);
+    EXPECT_TRUE(session_->Messages().empty());
 }
 
 TEST_F(EditToolsTest, CombiningTellsWhatItNeverMergesAndRefusesALatticeWithErrors) {
@@ -1068,10 +1084,20 @@ TEST_F(DivisionOfferTest, ExercisingTheOfferCutsTheClassAndRecalculates) {
         SaveWindowPng(d, ScreenshotPath("subdivision-offer.png"));
         Click(*d.Button1);
     });
+    // Kicks at the entrance of the skew quadrupole that is cut and at the lattice exit, and its misalignment.
+    KickMemory[2 * 2 - 1] = 3e-5;
+    MisalignX[2] = 1e-3;
+    KickMemory[2 * (n_ + 1) - 1] = 2e-5;
     int result = 0;
     ExecDiv_LatticeDlg(nullptr, result, 'C');
     EXPECT_EQ(result, 4);
     EXPECT_EQ(Names(1, 5), "QF|SK|SK|SK|DS|") << "trunc(0.12 / 0.05) + 1 slices";
+    for (int j = 2; j <= 4; ++j) {
+        EXPECT_EQ(KickMemory[2 * j - 1], j == 2 ? 3e-5 : 0.0) << "at the entrance, on the first slice: " << j;
+        EXPECT_EQ(MisalignX[j], 1e-3) << j;
+    }
+    EXPECT_EQ(KickMemory[2 * (n_ + 3) - 1], 2e-5) << "the kick of the exit at the new exit";
+    EXPECT_EQ(KickMemory[2 * 22], 7e-5);
     EXPECT_EQ(UnitCount, n_ + 2);
     EXPECT_EQ(SliceLengthSkewSol, 0.05) << "the next offer suggests the limit used";
     EXPECT_TRUE(StatusFlags[TwissValid]);
@@ -1089,10 +1115,20 @@ TEST_F(DivisionOfferTest, ExercisingTheOfferCutsTheClassAndRecalculates) {
         EXPECT_EQ(d.Caption(), "REVERSE  SUB-DIVISION");
         Click(*d.OKBtn);
     });
+    KickMemory[2 * 3 - 1] = 1e-5;  // a kick given to an inner slice meanwhile
     ExecRevSubDiv_Dlg(nullptr);
     EXPECT_EQ(UnitCount, n_);
     EXPECT_EQ(Names(1, 3), "QF|SK|DS|");
     EXPECT_EQ(UnitType[n_ + 1], BlankType);
+    // The kicks and misalignments are back at their units: those of the slices at the unit's entrance.
+    ExpectClose(KickMemory[2 * 2 - 1], 4e-5, 1e-15, 0, "the two kicks added up");
+    EXPECT_EQ(KickMemory[2 * 3 - 1], 0.0);
+    EXPECT_EQ(MisalignX[2], 1e-3);
+    EXPECT_EQ(MisalignX[3], 0.0);
+    EXPECT_EQ(KickMemory[2 * 20], 7e-5);
+    EXPECT_EQ(KickMemory[2 * 22], 0.0);
+    EXPECT_EQ(KickMemory[2 * (n_ + 1) - 1], 2e-5) << "the kick of the exit at the old exit";
+    EXPECT_EQ(KickMemory[2 * (n_ + 3) - 1], 0.0);
 
     // Without that store it falls back on the lattice to recover, with a warning; "Leave" changes nothing.
     std::filesystem::remove(TempFileName(190));

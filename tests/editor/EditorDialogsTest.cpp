@@ -7,6 +7,7 @@
 
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 #include "core/Layout.h"
 #include "datasheet/SheetGeometry.h"
 #include "editor/Aux_Cavi.h"
@@ -229,6 +230,17 @@ TEST_F(EditorDialogsTest, KicksMisalignmentsLimitsAndConditions) {
     EXPECT_EQ(MatchConditions[2][4 + 4], -1.0);
     EXPECT_EQ(Apply(15, 2, 4, "25"), 1);
     EXPECT_EQ(MatchConditions[1][5], 25.0);
+    // A wanted entry emittance becomes the beam's: beyond the limit of every emittance it is refused; wanted
+    // half-widths are checked when the table is stored.
+    ScatUseEmittances = true;
+    session_->AnswerMessageBox(IDOK);
+    EXPECT_EQ(Apply(15, 26, 4, "2e6"), 2);
+    EXPECT_EQ(session_->MessageTexts().back(), std::string(EmittanceTooLargeText));
+    EXPECT_EQ(Apply(15, 29, 4, "1e6"), 1);
+    EXPECT_EQ(MatchConditions[10][5], 1e6);
+    ScatUseBeamSizes = true;
+    EXPECT_EQ(Apply(15, 26, 4, "2e6"), 1);
+    EXPECT_EQ(MatchConditions[9][5], 2e6);
 }
 
 TEST_F(EditorDialogsTest, TextCellsAndTheInputDialog) {

@@ -463,6 +463,36 @@ TEST_F(EditorKernelTest, SliceChecksBringRunsToTheirSetsCount) {
     EXPECT_EQ(UnitName[8], "FOIL");
     EXPECT_EQ(UnitType[9], BlankType);
 
+    // Two foils of one name side by side, re-sliced: each keeps its kicks at its entrance (those of an inner
+    // slice join them) and is misaligned over all its slices; the unit behind moves with its kicks.
+    for (int slices : {4, 1}) {
+        SCOPED_TRACE(slices);
+        session_.reset();
+        ResetAllTables();
+        session_ = std::make_unique<Session>();
+        AuxScatterSets[1].Name = "FOIL";
+        AuxScatterSets[1].TotalLength = 1.0;
+        AuxScatterSets[1].Slices = slices;
+        scatterer(1, 4, 0.5);
+        Drift(5, "D");
+        KickMemory[2 * 1 - 1] = 1e-4, KickMemory[2 * 2 - 1] = 2e-5, KickMemory[2 * 3] = 3e-4;
+        MomentumKickMemory[3] = 1e-3, KickMemory[2 * 5] = 4e-4;
+        MisalignX[1] = MisalignX[2] = 1e-3, MisalignX[3] = MisalignX[4] = 2e-3;
+        CheckScatterGroups(status);
+        EXPECT_EQ(status, 1);
+        const int second = 1 + slices, drift = 1 + 2 * slices;
+        EXPECT_EQ(UnitName[drift], "D");
+        for (int k = 1; k < drift; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_DOUBLE_EQ(KickMemory[2 * k - 1], k == 1 ? 1.2e-4 : 0.0);
+            EXPECT_EQ(KickMemory[2 * k], k == second ? 3e-4 : 0.0);
+            EXPECT_EQ(MomentumKickMemory[k], k == second ? 1e-3 : 0.0);
+            EXPECT_EQ(MisalignX[k], k < second ? 1e-3 : 2e-3);
+        }
+        EXPECT_EQ(KickMemory[2 * drift], 4e-4);
+        EXPECT_EQ(KickMemory[2 * (drift + 1)], 0.0);
+    }
+
     // A purge removes a set with nothing but defaults.
     AuxCavitySets[1] = ClearedCavitySet();
     AuxCavitySets[1].Name = "C1";

@@ -2,11 +2,16 @@
 // plane, the tables left as they were by a refused file, and the outcome texts.
 #include "errors/McoFile.h"
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ErrorsFixtures.h"
+#include "core/TextFileIO.h"
+#include "platform/FileAccess.h"
 
 namespace latticor::testing {
 namespace {
@@ -39,7 +44,8 @@ TEST_F(McoFileTest, OutcomesOfTheFixtures) {
         {"two-readings.mco", {"HPU", "HPU"}, McoLoaded, {0.001, -0.002}},
         {"two-readings.mco", {"HPU", "HPU", "HPU"}, McoFewerReadings, {}},
         {"two-readings.mco", {"HPU"}, McoMoreReadings, {}},
-        {"no-trailing-separator.mco", {"HPU", "HVPU"}, McoLoaded, {0.001, -0.002}},
+        {"no-trailing-separator.mco", {"HPU", "HVPU"}, McoLastLineOpen, {}},
+        {"no-trailing-separator.mco", {"HPU"}, McoMoreReadings, {}},
         {"x-separated.mco", {"HVPU", "HPU"}, McoLoaded, {0.001, -0.002}},
         {"one-reading.mco", {"HPU", "HPU"}, McoFewerReadings, {}},
         {"empty.mco", {"HPU"}, McoFewerReadings, {}},
@@ -92,6 +98,67 @@ TEST_F(McoFileTest, AnHVPUReadsInBothPlanesAndOtherMonitorsOnlyInTheirOwn) {
     EXPECT_EQ(OrbitX[2 * 4], 0.0) << "only the first member of a pair is written";
 }
 
+// A file cut anywhere is refused, also inside its last reading (-2.1967E-03 cut to -2.1967 would be a reading of
+// 2.2 m), with the line where reading stopped; the tables stay as they were.
+TEST_F(McoFileTest, AFileCutAnywhereIsRefusedWithItsLine) {
+    Lattice({"HPU", "HPU", "HPU"});
+    const std::string whole = "1.5E-04\r\n-3.25E-04\r\n-2.1967E-03\r\n";
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("latticor_cut_" + std::to_string(::getpid()) + ".mco")).string();
+    const auto WriteFile = [](const std::string& p, const std::string& content) {
+        std::ofstream(p, std::ios::binary) << content;
+    };
+    for (std::size_t cut = 1; cut < whole.size() - 2; ++cut) {
+        SCOPED_TRACE(whole.substr(0, cut));
+        WriteFile(path, whole.substr(0, cut));
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) OrbitX[k] = 7.0;
+        int outcome = 0, fileStatus = -1, line = -1;
+        ReadMcoFile(outcome, path, true, &fileStatus, &line);
+        EXPECT_TRUE(outcome == McoLastLineOpen || outcome == McoFewerReadings) << outcome;
+        EXPECT_EQ(fileStatus, 0);
+        // The line of the open reading, or the last line: CR LF and a lone CR each end one.
+        const std::string text = whole.substr(0, cut);
+        int ends = 0;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            ends += text[k] == '\n' || (text[k] == '\r' && (k + 1 == text.size() || text[k + 1] != '\n'));
+        const bool open = text.back() != '\n' && text.back() != '\r';
+        EXPECT_EQ(line, open ? ends + 1 : ends);
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) ASSERT_EQ(OrbitX[k], 7.0) << k;
+    }
+    for (const std::string& end : {whole, whole.substr(0, whole.size() - 1)}) {
+        WriteFile(path, end);
+        int outcome = 0;
+        ReadMcoFile(outcome, path, true);
+        EXPECT_EQ(outcome, McoLoaded);
+        EXPECT_EQ(X(6), -2.1967E-03);
+    }
+    std::filesystem::remove(path);
+}
+
+// A file that another program cuts short while it is read is refused as changed, whatever its lost pages made of
+// its readings, and one above the size limit is refused before it is read.
+TEST_F(McoFileTest, AFileCutWhileItIsReadOrTooLargeIsRefused) {
+    Lattice({"HPU", "HPU"});
+    static std::string path;
+    path = (std::filesystem::temp_directory_path() / ("latticor_big_" + std::to_string(::getpid()) + ".mco")).string();
+    std::string big = "1e-3\n" + std::string(1 << 18, ' ') + "\n2e-3\n";
+    std::ofstream(path, std::ios::binary) << big;
+    const FileOpenedHook previous = SetFileOpenedHook([](const std::string& p) {
+        if (p == path) std::filesystem::resize_file(p, std::filesystem::file_size(p) / 3);
+    });
+    int outcome = 0, fileStatus = 0;
+    ReadMcoFile(outcome, path, true, &fileStatus);
+    SetFileOpenedHook(previous);
+    EXPECT_EQ(outcome, McoFileError);
+    EXPECT_EQ(fileStatus, StatusFileChanged);
+    EXPECT_EQ(X(2), 0.0);
+    std::filesystem::resize_file(path, MaxMcoFileBytes + 1);
+    ReadMcoFile(outcome, path, true, &fileStatus);
+    EXPECT_EQ(outcome, McoFileError);
+    EXPECT_EQ(fileStatus, StatusFileTooLarge);
+    std::filesystem::remove(path);
+}
+
 TEST_F(McoFileTest, ADirectoryCannotBeRead) {
     Lattice({"HPU"});
     int outcome = 0;
@@ -112,6 +179,7 @@ TEST_F(McoFileTest, EveryOutcomeHasItsOwnText) {
         {McoMoreReadings, "More readings than monitors."},
         {McoReadingTooLong, "A reading is longer than 32 characters."},
         {McoNoMonitors, "The lattice has no monitor of this plane: there is nowhere to put readings."},
+        {McoLastLineOpen, "The last reading has no line end after it: the file may have been cut short."},
     };
     for (const auto& c : cases) EXPECT_EQ(McoOutcomeText(c.outcome), c.text) << c.outcome;
     EXPECT_EQ(std::string(McoUserAbortText), "File not opened. User abort");

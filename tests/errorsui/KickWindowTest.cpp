@@ -267,9 +267,9 @@ TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
     ASSERT_TRUE(ClickMenu(*d.OpenFile));
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"ABORTING"});
     EXPECT_EQ(session_->MessageTexts()[0], "Kick type in file does not match current type.\r\nFile: " + file);
-    EXPECT_EQ(KickMemory[5], 0.0) << "the memory stays purged";
+    EXPECT_EQ(KickMemory[5], 0.002) << "a refused file leaves the memory as it was";
     EXPECT_EQ(KickMemory[3], 0.0) << "nothing read from the quadrupole file";
-    EXPECT_EQ(DisplayCode, "X") << "the table shown again keeps the state of the memory";
+    EXPECT_EQ(DisplayCode, "S") << "the table shown again keeps the state of the memory";
     EXPECT_EQ(TableId, 6) << "the kind's table is shown again";
 
     session_->ClearMessages();
@@ -277,6 +277,7 @@ TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
     TableId = 1;
     ASSERT_TRUE(ClickMenu(*d.OpenFile));
     EXPECT_TRUE(session_->Messages().empty()) << "a cancelled open says nothing";
+    EXPECT_EQ(KickMemory[5], 0.002) << "nor does it give up the memory";
     EXPECT_EQ(TableId, 6);
 }
 

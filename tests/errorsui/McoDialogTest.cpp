@@ -13,6 +13,7 @@
 #include "core/Layout.h"
 #include "core/WindowRegistry.h"
 #include "errorsui/ErrorsWindows.h"
+#include "platform/FileAccess.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
@@ -65,8 +66,9 @@ protected:
 TEST_F(McoDialogTest, ContinueIsRefusedUntilALoadPlacedEveryReading) {
     const std::string good = File("good.mco", "0.001,-0.002\n");
     const std::string more = File("more.mco", "0.001 0.002 0.003");
-    const std::string bad = File("bad.mco", "0.001 1-2");
+    const std::string bad = File("bad.mco", "0.001\n1-2\n");
     const std::string longer = File("long.mco", "0.001 " + std::string(40, '1'));
+    const std::string cut = File("cut.mco", "0.001\n-0.002");
     const int result = Run([&](TMCO_Dlg& d) {
         EXPECT_EQ(d.RadioGroup1->ItemIndex(), 0);
         EXPECT_TRUE(d.HorizontalReadings);
@@ -75,21 +77,34 @@ TEST_F(McoDialogTest, ContinueIsRefusedUntilALoadPlacedEveryReading) {
         session_->AnswerMessageBox(IDOK);
         testing::Click(*d.ContinueBtn);
         EXPECT_EQ(d.ModalResult(), mrNone) << "the dialog stays open";
-        // Each failing load: its own text in maroon, and Continue still refused.
+        // Each failing load: its own text in maroon, a box that names the file and the line, and Continue still
+        // refused.
         struct Case {
-            std::string file, text;
+            std::string file, text, box;
         };
-        for (const Case& c : {Case{more, "More readings than monitors."},
-                              Case{bad, "A reading is not a valid number."},
-                              Case{longer, "A reading is longer than 32 characters."}}) {
+        for (const Case& c : {Case{more, "More readings than monitors.", "More readings than monitors."},
+                              Case{bad, "A reading is not a valid number.", "A reading is not a valid number."},
+                              Case{longer, "A reading is longer than 32 characters.",
+                                   "A reading is longer than 32 characters."},
+                              Case{cut, "The last reading has no line end after it: the file may have been cut short.",
+                                   FileStatusText(StatusLastLineOpen)}}) {
+            session_->ClearMessages();
             session_->AnswerFileDialog(c.file);
+            session_->AnswerMessageBox(IDOK);
             testing::Click(*d.LoadBtn);
             EXPECT_EQ(d.StaticText1->Caption(), c.text) << c.file;
             EXPECT_EQ(d.StaticText1->Font().Color(), clMaroon);
+            const int line = c.file == more || c.file == longer ? 1 : 2;
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"FAULT"});
+            EXPECT_EQ(session_->MessageTexts(),
+                      std::vector<std::string>{c.box + "\r\nFile: " + c.file + "\r\nReading stopped at line " +
+                                               std::to_string(line) + "."});
             session_->AnswerMessageBox(IDOK);
             testing::Click(*d.ContinueBtn);
             EXPECT_EQ(d.ModalResult(), mrNone) << c.file;
+            EXPECT_EQ(session_->MessageCaptions().back(), "CANNOT CONTINUE");
         }
+        session_->ClearMessages();
         // A successful load after failures hands the readings over.
         session_->AnswerFileDialog(good);
         testing::Click(*d.LoadBtn);
@@ -98,7 +113,7 @@ TEST_F(McoDialogTest, ContinueIsRefusedUntilALoadPlacedEveryReading) {
         testing::Click(*d.ContinueBtn);
     });
     EXPECT_EQ(result, mrOk);
-    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>(4, "CANNOT CONTINUE"));
+    EXPECT_TRUE(session_->MessageCaptions().empty());
     EXPECT_EQ(X(2), 0.001);
     EXPECT_EQ(X(6), -0.002);
     EXPECT_EQ(Z(4), 0.0);
@@ -132,8 +147,8 @@ TEST_F(McoDialogTest, AFileThatCannotBeReadIsNamedWithTheReason) {
 }
 
 TEST_F(McoDialogTest, AChangeOfPlaneOrCancelDiscardsTheReadings) {
-    const std::string one = File("one.mco", "0.004");
-    const std::string two = File("two.mco", "0.001 0.002");
+    const std::string one = File("one.mco", "0.004\n");
+    const std::string two = File("two.mco", "0.001 0.002\n");
     const int result = Run([&](TMCO_Dlg& d) {
         session_->AnswerFileDialog(two);
         testing::Click(*d.LoadBtn);

@@ -86,6 +86,8 @@ protected:
             d.OKBtn->Click();
         });
         session_->AnswerFileDialog(eps);
+        // A file written before is replaced, as the user agrees.
+        if (std::filesystem::exists(eps)) session_->AnswerMessageBox(IDYES);
         Press(w, TouchL(14));
         return ReadAll(eps);
     }

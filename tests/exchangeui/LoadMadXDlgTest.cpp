@@ -311,7 +311,9 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
     EXPECT_EQ(UnitCount, 9);
 
-    // No, then a dialog left with "Purge and Quit": the lattice is purged.
+    // No, then a dialog left with "Purge and Quit": what it read is purged, and the lattice in memory stays as it
+    // was, since nothing has been imported.
+    const std::string code = DisplayCode.str();
     session_->ClearMessages();
     session_->AnswerMessageBoxes({IDNO, IDOK});
     session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
@@ -320,10 +322,11 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
         Click(*d.CancelBtn);
     });
     ASSERT_TRUE(ClickMenu(*window_->OpenMADX));
-    EXPECT_EQ(UnitCount, 0);
-    EXPECT_FALSE(StatusFlags[LatticePresent]);
-    EXPECT_TRUE(RowsCleared(1, 20));
-    EXPECT_EQ(DisplayCode.str(), "X");
+    EXPECT_EQ(UnitCount, 9);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(UnitName[1].str(), "qf");
+    EXPECT_EQ(LatticeName.str(), "fodo_sbend");
+    EXPECT_EQ(DisplayCode.str(), code);
 
     // A lattice too large for the table: the dialog lists the refusal and the main window keeps no lattice.
     const fs::path big = fs::temp_directory_path() / "latticor-too-large.madx";
@@ -335,7 +338,7 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     }
     std::vector<std::string> lines;
     session_->ClearMessages();
-    session_->AnswerMessageBox(IDOK);
+    session_->AnswerMessageBoxes({IDNO, IDOK});
     session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
         session_->AnswerFileDialog(big.string());
         Click(*d.NormBtn);
@@ -347,8 +350,9 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[0], " The lattice needs more than 5001 units. Nothing has been loaded.");
     EXPECT_EQ(lines[2], " No elements could be decoded.");
-    EXPECT_EQ(UnitCount, 0);
-    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(UnitCount, 9) << "the lattice in memory as it was";
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(UnitName[1].str(), "qf");
     ClearWindowRegistry();
 }
 

@@ -401,7 +401,9 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
     EXPECT_EQ(UnitName[1].str(), "U-6-1");
     EXPECT_EQ(LatticeName.str(), "doublet");
 
-    // Cancel after a load: result 2, and the main window purges what was read.
+    // Cancel after a load: result 2, and the main window purges what was read and keeps the lattice it held.
+    const bool present = StatusFlags[LatticePresent];
+    UnitName[1] = "BEFORE";
     session_->AnswerMessageBox(IDOK);
     session_->AnswerModal<TTrace3DDlg>([&](TTrace3DDlg& d) {
         session_->AnswerFileDialog(Fixture("doublet.t3d"));
@@ -409,9 +411,10 @@ TEST_F(Trace3DReadTest, DialogOutcomes) {
         Click(*d.Cancel);
     });
     ASSERT_TRUE(ClickMenu(*window_->OpenTrace));
-    EXPECT_EQ(UnitCount, 0);
-    EXPECT_FALSE(StatusFlags[LatticePresent]);
-    EXPECT_TRUE(RowsCleared(1, 5));
+    EXPECT_EQ(UnitCount, 3);
+    EXPECT_EQ(UnitName[1].str(), "BEFORE");
+    EXPECT_EQ(StatusFlags[LatticePresent], present);
+    EXPECT_TRUE(RowsCleared(4, 5));
 }
 
 TEST_F(Trace3DReadTest, Screenshot) {

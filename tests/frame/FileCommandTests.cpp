@@ -16,7 +16,9 @@
 #include "platform/FileAccess.h"
 #include "core/Startup.h"
 #include "core/WindowRegistry.h"
+#include "frame/MainAnalysis.h"
 #include "frame/Notebook.h"
+#include "optics/ElementMatrices.h"
 #include "frame/UserTitl.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
@@ -109,6 +111,56 @@ TEST_F(FileCommandTest, AnUnreadableFileIsReportedAndDroppedFromTheRecentFiles) 
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
+std::vector<double> UnitFields(int i);
+
+// A lattice file that is refused, by the Open dialog or the recent files, or an Open cancelled at its dialog or
+// at the question about a newer format, leaves the lattice in memory as it was: its units, its changes, its
+// beam and its state against its file.
+TEST_F(FileCommandTest, ARefusedOrCancelledOpenKeepsTheLatticeAsItWas) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    ASSERT_EQ(UnitCount, 64);
+    QuadK[1] *= 1.5;
+    EmittanceX[1] = 12.5;
+    const std::string code = DisplayCode.str();
+    const std::vector<double> first = UnitFields(1);
+    std::ifstream in(Examples + "/fodo-ring.lat", std::ios::binary);
+    const std::string all((std::istreambuf_iterator<char>(in)), {});
+    const std::string cut = Path("cut.lat"), newer = Path("newer.lat");
+    std::ofstream(cut, std::ios::binary) << all.substr(0, all.size() / 2);
+    std::string text = all;
+    text.replace(text.find("\r\n403\r\n"), 7, "\r\n413\r\n");
+    std::ofstream(newer, std::ios::binary) << text;
+    const auto expectKept = [&](const char* how) {
+        SCOPED_TRACE(how);
+        EXPECT_EQ(UnitCount, 64);
+        EXPECT_TRUE(StatusFlags[LatticePresent]);
+        EXPECT_EQ(UnitFields(1), first) << "the change made after the open";
+        EXPECT_EQ(EmittanceX[1], 12.5);
+        EXPECT_EQ(LatticeName.view(), "ring");
+        EXPECT_EQ(DisplayCode.str(), code) << "still unsaved";
+        EXPECT_TRUE(W().SaveFile->Enabled());
+    };
+    session_->AnswerMessageBoxes({IDNO, IDOK});
+    OpenThroughDialog(cut);
+    EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"SAVE FIRST?", "ABORTING"}));
+    expectKept("a file cut short, from the Open dialog");
+    EXPECT_EQ(RecentFiles.IndexOf(cut), -1) << "a refused file leaves the recent files";
+    RecentFiles.Insert(0, cut);
+    W().SetFileName("Empty");
+    session_->AnswerMessageBoxes({IDNO, IDOK});
+    ASSERT_TRUE(testing::ClickMenu(*W().ROF[0]));
+    expectKept("a file cut short, from the recent files");
+    session_->AnswerMessageBox(IDNO);
+    session_->CancelFileDialog();
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    expectKept("the Open dialog cancelled");
+    session_->AnswerMessageBoxes({IDNO, IDCANCEL});
+    OpenThroughDialog(newer);
+    expectKept("a newer format not accepted");
+    testing::SaveWindowPng(W(), std::string(LATTICOR_SCREENSHOT_DIR) + "/refused_open_keeps_lattice.png");
+}
+
 TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) {
     OpenMainWindow();
     std::ifstream in(Examples + "/fodo-ring.lat", std::ios::binary);
@@ -142,29 +194,61 @@ TEST_F(FileCommandTest, AFileCutShortNamesTheFileAndTheLineWhereReadingStopped) 
     EXPECT_FALSE(StatusFlags[LatticePresent]);
 }
 
-// A lattice file whose notebook holds more lines than the notebook takes opens with its lattice, the notebook
-// holding the lines it takes, and a warning names the file.
-TEST_F(FileCommandTest, ALatticeWithAnOverlongNotebookOpensWithTheLinesTheNotebookTakes) {
+// A lattice file whose notebook holds 120,000 lines opens with the whole notebook, and the next save writes every
+// line again: a notebook is never cut on its way through the program.
+TEST_F(FileCommandTest, ALatticeWithALongNotebookOpensAndSavesItWhole) {
     OpenMainWindow();
     SaveFormat = 4.0;
     int status = 0;
     ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
     ASSERT_EQ(status, 0);
     const int units = UnitCount;
-    NotebookLines.assign(3 * MaxNotebookLines, "");
+    NotebookLines.clear();
+    for (int k = 1; k <= 120000; ++k) NotebookLines.push_back("note " + std::to_string(k));
+    const std::vector<std::string> notebook = NotebookLines;
     const std::string file = Path("long-notebook.lat");
     WriteLatticeFile(file, status, false, 0);
     ASSERT_EQ(status, 0);
     ResetLatticeData(0, false);
     NotebookLines = {"kept"};
-    session_->AnswerMessageBox(IDOK);
     OpenThroughDialog(file);
-    ASSERT_EQ(session_->Messages().size(), 1u);
-    EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
-    EXPECT_EQ(session_->Messages()[0].Text, ErrorCodeText(StatusNotebookCut) + "\r\nFile: " + file);
+    EXPECT_TRUE(session_->Messages().empty());
     EXPECT_TRUE(StatusFlags[LatticePresent]);
     EXPECT_EQ(UnitCount, units);
-    EXPECT_EQ(NotebookLines.size(), static_cast<std::size_t>(MaxNotebookLines));
+    EXPECT_EQ(NotebookLines, notebook);
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveFile));
+    EXPECT_TRUE(session_->Messages().empty());
+    NotebookLines = {"kept"};
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(NotebookLines, notebook) << "the save wrote the notebook whole";
+}
+
+// The entry of a line given at a later unit is carried back to the start, which is what a saved file holds: an
+// emittance there beyond the limit of every emittance is refused with the reason, and the start keeps its entry.
+TEST_F(FileCommandTest, AnEntryCarriedBackBeyondTheEmittanceLimitIsRefusedAndTheStartKept) {
+    OpenMainWindow();
+    int status = 0;
+    ReadLatticeFile(Examples + "/fodo-ring.lat", status, false);
+    ASSERT_EQ(status, 0);
+    ElemMatrices(false);
+    const double startBeta = BetaX[1], startEmittance = EmittanceX[1];
+    StartPosition = 4;
+    BetaX[4] = BetaZ[4] = 5;
+    EmittanceX[4] = 1.5;
+    EmittanceZ[4] = 2e6;
+    session_->AnswerMessageBox(IDOK);
+    EXPECT_FALSE(CarryEntryBackToStart(false));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+    EXPECT_EQ(session_->Messages()[0].Text.rfind(std::string(EmittanceTooLargeText) + "\r\nThe emittances given at "
+                                                 "unit 4,", 0),
+              0u);
+    EXPECT_EQ(BetaX[1], startBeta);
+    EXPECT_EQ(EmittanceX[1], startEmittance);
+    EmittanceZ[4] = MaxEmittance;
+    EXPECT_TRUE(CarryEntryBackToStart(false));
+    EXPECT_EQ(EmittanceZ[1], MaxEmittance) << "units other than RF units carry the emittance unchanged";
 }
 
 // A lattice path that is no regular file, or one the system cannot open, is refused before anything is read,
@@ -380,13 +464,13 @@ TEST_F(FileCommandTest, RecentFilesKeepSevenAndTheMenuShowsFive) {
     EXPECT_EQ(RecentFiles.Count(), 7);
     EXPECT_EQ(RecentFiles[0], files[7]);
     EXPECT_EQ(RecentFiles.IndexOf(files[0]), -1);
-    // A cancelled open dialog records nothing; the lattice cleared by the prompt stays cleared.
+    // A cancelled open dialog records nothing, and the lattice stays.
     session_->AnswerMessageBox(IDNO);
     session_->CancelFileDialog();
     ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
     EXPECT_EQ(RecentFiles.Count(), 7);
     EXPECT_EQ(RecentFiles[0], files[7]);
-    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    EXPECT_TRUE(StatusFlags[LatticePresent]);
 }
 
 // Every stored field of unit i, for comparing a lattice with what a file gives back.

@@ -20,6 +20,7 @@
 #include "core/LatticeFile.h"
 #include "core/ParticleFiles.h"
 #include "core/SettingsFile.h"
+#include "core/ShellServices.h"
 #include "core/TextFileIO.h"
 #include "core/Startup.h"
 #include "core/UnitRow.h"
@@ -479,10 +480,7 @@ TEST_F(HostileFilesTest, EveryReaderOfLineEndedFilesRefusesAFileCutInsideItsLast
                 EXPECT_EQ(StateDigest(), whole) << "read with other values than the whole file";
             }
         }
-        // The import takes the units only, which lie before the cut lines.
-        if (r.Name != "import") {
-            EXPECT_GT(refusals, 30) << r.Name;
-        }
+        EXPECT_GT(refusals, 30) << r.Name;
     }
 }
 
@@ -580,8 +578,16 @@ TEST_F(HostileFilesTest, ForeignLatticeReadersRefuseFilesAboveTheirLimit) {
     }
 }
 
+// What the notebook says of a file it does not take.
+std::string NotebookTooLargeText(const fs::path& file) {
+    return "File too large for the notebook: \"" + file.string() + "\" would take more than " +
+           std::to_string(MaxNotebookBytes >> 20) + " MB in its editor (its text and some 500 bytes a line), or holds a "
+           "line of more than " + std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
+}
+
 // The notebook opens a file of ten thousand lines in one change of its text, not one a line (each of which copied
-// the whole text: time as the square of the lines); it opens a file of 1 MB and refuses a larger one with its name.
+// the whole text: time as the square of the lines); it opens a line as long as it lays out and refuses a longer
+// one with its name.
 TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
     LoadRing();
     notebook_ = MakeForm<TNotebookWnd>(nullptr);
@@ -606,7 +612,7 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
     const struct {
         std::size_t size;
         bool opened;
-    } sizes[] = {{std::size_t(1) << 20, true}, {(std::size_t(1) << 20) + 1, false}};
+    } sizes[] = {{MaxNotebookLineLength + 2, true}, {MaxNotebookLineLength + 3, false}};
     for (const auto& c : sizes) {
         SCOPED_TRACE(c.size);
         NotebookLines = {"kept"};
@@ -621,17 +627,32 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
             EXPECT_EQ(NotebookLines[0].size(), c.size - 2);
         } else {
             ASSERT_EQ(shown_.size(), 1u);
-            EXPECT_EQ(shown_[0], "File too large for the notebook: \"" + file.string() +
-                                     "\" holds more than 1 MB, the most it opens.");
+            EXPECT_EQ(shown_[0], NotebookTooLargeText(file));
             EXPECT_EQ(NotebookLines, std::vector<std::string>{"kept"});
         }
     }
+    // What it does not open, its Save does not write.
+    NotebookLines = {"kept", std::string(MaxNotebookLineLength + 1, 'n')};
+    notebook_->SyncFromLines();
+    shown_.clear();
+    const fs::path saved = dir_ / "saved.txt";
+    session_->AnswerFileDialog(saved.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->SaveAsFile));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], ErrorCodeText(StatusNotebookTooLarge) + "\r\nFile: " + saved.string());
+    EXPECT_FALSE(fs::exists(saved));
+    NotebookLines.pop_back();
+    notebook_->SyncFromLines();
+    session_->AnswerFileDialog(saved.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->SaveAsFile));
+    std::ifstream in(saved, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\r\n");
 }
 
 // A notebook of empty lines costs the editor its memory by the line: a megabyte of line ends (half a gigabyte
 // to hold) is refused with its name, a hundred thousand lines open in one change and some ten megabytes. Lines
 // handed back to the editor keep an empty last line.
-TEST_F(HostileFilesTest, TheNotebookOpensAtMostAHundredThousandLines) {
+TEST_F(HostileFilesTest, TheNotebookOpensNoMoreLinesThanItsEditorHolds) {
     LoadRing();
     notebook_ = MakeForm<TNotebookWnd>(nullptr);
     notebook_->Show();
@@ -644,8 +665,7 @@ TEST_F(HostileFilesTest, TheNotebookOpensAtMostAHundredThousandLines) {
     session_->AnswerFileDialog(file.string());
     ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0], "File too large for the notebook: \"" + file.string() +
-                             "\" holds more than 100000 lines, the most it opens.");
+    EXPECT_EQ(shown_[0], NotebookTooLargeText(file));
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"kept"});
 
     WriteAll(file, std::string(100000, '\n'));

@@ -189,14 +189,17 @@ TEST_F(WindowSaveFaultTest, ACutSaveFromAWindowIsReportedAndKeepsTheOldFile) {
         for (std::size_t limit : Cuts(size)) {
             WriteAll(note, oldNote);
             session_->ClearMessages();
+            // Save As over the file asks first, and the user agrees.
+            if (saveAs) session_->AnswerMessageBox(IDYES);
             session_->AnswerMessageBox(IDOK);
             if (saveAs) session_->AnswerFileDialog(note.string());
             {
                 FileSizeLimit cut(limit);
                 ASSERT_TRUE(ClickMenu(saveAs ? *NotebookWnd->SaveAsFile : *NotebookWnd->SaveFile));
             }
-            ASSERT_EQ(session_->Messages().size(), 1u) << (saveAs ? "Save As" : "Save") << " cut at " << limit;
-            EXPECT_NE(session_->Messages()[0].Text.find("Cannot write"), std::string::npos);
+            ASSERT_EQ(session_->Messages().size(), saveAs ? 2u : 1u)
+                << (saveAs ? "Save As" : "Save") << " cut at " << limit;
+            EXPECT_NE(session_->Messages().back().Text.find("Cannot write"), std::string::npos);
             EXPECT_EQ(ReadAll(note), oldNote) << (saveAs ? "Save As" : "Save") << " cut at " << limit;
         }
     }

@@ -560,6 +560,8 @@ TEST_F(TwissPlotTest, ImageFileDialogsStartInTheLatticeFolderThenWhereTheLastIma
                 f.FileName = (pictures / c.file).string();
                 return true;
             });
+            // The image of the round before is replaced, as the user agrees.
+            if (fs::exists(pictures / c.file)) session_->AnswerMessageBox(IDYES);
             PressTouch(*w, TouchL(14));
             EXPECT_EQ(initial, expected.string()) << c.file << " after " << last;
             EXPECT_TRUE(fs::exists(pictures / c.file)) << c.file;

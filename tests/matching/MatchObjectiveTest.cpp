@@ -8,6 +8,7 @@
 
 #include "analysis/MatchEntry.h"
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 #include "datasheet/MatchMarks.h"
 #include "matching/DirectSearch.h"
 #include "matching/MatchObjective.h"
@@ -189,6 +190,47 @@ TEST_F(MatchObjectiveTest, ConditionTableKeepsTypedValuesAndStoresHalfWidthEmitt
     TransferMatchConditions(false);
     ExpectClose(EmittanceX[1], (3 / SigmasX) * (3 / SigmasX) / 8, 1e-12, 0, "(w / SigmasX)^2 / beta");
     EXPECT_DOUBLE_EQ(Settings.EntryEmittanceX, EmittanceX[1]);
+}
+
+// The wanted entry emittances become the beam's and the entry defaults: beyond the limit of every emittance
+// (2e6, 1e300, or a half-width that gives more) nothing of the table is stored, and the reason is given.
+TEST_F(MatchObjectiveTest, WantedEntryEmittancesBeyondTheLimitAreNotStored) {
+    MatchPhases = true;
+    TransferMatchConditions(true);
+    StatusFlags[BoundaryCondsSet] = true;
+    MatchPhases = false;
+    SigmasX = SigmasZ = 1;
+    struct Case {
+        const char* name;
+        bool widths;
+        double x, z;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the limit itself", false, MaxEmittance, 2.5, true},
+        {"2e6", false, 2e6, 2.5, false},
+        {"1e300 in the vertical plane", false, 2.5, 1e300, false},
+        {"a half-width of 1e4 mm at beta 8 m", true, 1e4, 3, false},
+        {"a half-width of 3 mm", true, 3, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScatUseEmittances = !c.widths;
+        ScatUseBeamSizes = c.widths;
+        EmittanceX[1] = EmittanceZ[1] = Settings.EntryEmittanceX = Settings.EntryEmittanceZ = 7;
+        BetaX[1] = BetaZ[1] = 5;
+        MatchConditions[1][5] = MatchConditions[3][5] = 8;
+        MatchConditions[9][5] = c.x;
+        MatchConditions[10][5] = c.z;
+        std::string refusal;
+        EXPECT_EQ(TransferMatchConditions(false, &refusal), c.taken);
+        EXPECT_EQ(refusal, c.taken ? "" : std::string(EmittanceTooLargeText));
+        const double ex = c.widths ? c.x * c.x / 8 : c.x, ez = c.widths ? c.z * c.z / 8 : c.z;
+        EXPECT_EQ(EmittanceX[1], c.taken ? ex : 7.0);
+        EXPECT_EQ(EmittanceZ[1], c.taken ? ez : 7.0);
+        EXPECT_EQ(Settings.EntryEmittanceX, c.taken ? ex : 7.0);
+        EXPECT_EQ(BetaX[1], c.taken ? 8.0 : 5.0) << "nothing else of the table is stored either";
+    }
 }
 
 TEST_F(MatchObjectiveTest, ActiveConditionsNeedAWeightAtAnActivePoint) {

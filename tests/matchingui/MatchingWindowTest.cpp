@@ -816,6 +816,17 @@ TEST_F(MatchingWindowTest, SaveAsWritesTheMatchedLattice) {
     ReadLatticeFile(file, status, false);
     ASSERT_EQ(status, 0);
     EXPECT_DOUBLE_EQ(QuadK[2], -0.777);
+
+    // Saved again over that file: No to the question keeps it, and the dialog opened again is cancelled.
+    QuadK[2] = -0.5;
+    session_->AnswerFileDialog(file);
+    session_->CancelFileDialog();
+    session_->AnswerMessageBox(IDNO);
+    MinWnd->RunTouch(TouchU(14));
+    EXPECT_EQ(session_->MessageCaptions().back(), "SAVE LATTICE DATA");
+    ReadLatticeFile(file, status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_DOUBLE_EQ(QuadK[2], -0.777) << "the file was kept";
 }
 
 TEST_F(MatchingWindowTest, AnalyticWindowCommandsGoBack) {

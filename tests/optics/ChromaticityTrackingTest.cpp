@@ -638,6 +638,18 @@ Lattice RingCoupled() {
     return r;
 }
 
+// MAD-X's ring_mode_flips (tests/data/madx/ring_mode_flips.madx): five FODO cells with four strong skew
+// quadrupoles, in which mode 1 leaves the horizontal plane and comes back; 2 GeV total energy protons.
+Lattice RingModeFlips() {
+    const Element qf = Quad(0.4, -0.667037), qd = Quad(0.4, 0.848701), d = Drift(0.8), e = Drift(0.35);
+    const Element b = Bend("SBEND", 1.5, 0.628318530717959, 0, 0, 0);
+    const Element s0{"SKEWQ", 0.1, -2.629805}, s1{"SKEWQ", 0.1, -2.920625}, s3{"SKEWQ", 0.1, 2.033377},
+        s4{"SKEWQ", 0.1, 0.369126};
+    return {{qf, e, s0, e, b, d, qd, d, b, d, qf, e, s1, e, b, d, qd, d, b, d, qf, d, b, d, qd, d, b, d,
+             qf, e, s3, e, b, d, qd, d, b, d, qf, e, s4, e, b, d, qd, d, b, d},
+            1, 2};
+}
+
 struct CoupledCase {
     std::string name;
     Lattice lattice;
@@ -647,7 +659,10 @@ struct CoupledCase {
 // The MAD-X tunes q1, q2 and PTC's dq1, dq2 (exact model, per PT) of each ring's normal modes.
 std::vector<CoupledCase> CoupledCases() {
     return {{"ring_skew", RingSkew(), 3.0, 2.849499165 / 3.0, 2.812147141, 2.408648832, -2.220289434, -2.473923407},
-            {"ring_coupled", RingCoupled(), 2.5, 0.926899821, 2.367821552, 2.167821355, -5.892006647, -3.955409396}};
+            {"ring_coupled", RingCoupled(), 2.5, 0.926899821, 2.367821552, 2.167821355, -5.892006647, -3.955409396},
+            // PTC's modes go the other way round here: its dq2 belongs to the program's mode 1.
+            {"ring_mode_flips", RingModeFlips(), 2.0, 0.8831259096, 2.217361249749109, 1.649351615514778,
+             1.91471554, 1.802253973}};
 }
 
 // The normal modes of the ring in the tables and their periodic dispersion, as the ring drivers give them before
@@ -692,11 +707,13 @@ TEST_F(ChromaticityTrackingTest, CoupledRingsGiveTheChromaticityOfTheirNormalMod
 TEST_F(ChromaticityTrackingTest, ModeChromaticityDoesNotDependOnWhereTheRingStarts) {
     // Started elsewhere the one-turn matrix has other mode beta matrices, from a rotation frame or from a
     // hyperbolic one (det(m + nbar) < 0: everywhere tried in ring_skew, nowhere in ring_coupled); the modes'
-    // chromaticity stays.
+    // chromaticity stays. Mode 1 is the mode of the larger horizontal share at the start, which in ring_mode_flips
+    // is the other mode from some starts: the modes go by their tunes.
     int frames[2] = {0, 0};
+    const auto fraction = [](double q) { return q - std::floor(q); };
     for (const CoupledCase& c : CoupledCases()) {
         const std::size_t n = c.lattice.cell.size();
-        double first[2] = {0, 0};
+        double first[2] = {0, 0}, firstTune = 0;
         for (std::size_t start = 0; start < n; start += 7) {
             SCOPED_TRACE(c.name + " from element " + std::to_string(start));
             Lattice turned = c.lattice;
@@ -707,11 +724,13 @@ TEST_F(ChromaticityTrackingTest, ModeChromaticityDoesNotDependOnWhereTheRingStar
             ASSERT_TRUE(RingModeChromaticity());
             if (start == 0) {
                 first[0] = ChromX, first[1] = ChromZ;
+                firstTune = fraction(TuneMode1);
                 continue;
             }
+            const bool same = std::fabs(fraction(TuneMode1) - firstTune) < 1e-9;
             // Rounding through some hundred products and the quadrature: 1e-10.
-            ExpectClose(ChromX, first[0], 1e-10, 0, "mode 1");
-            ExpectClose(ChromZ, first[1], 1e-10, 0, "mode 2");
+            ExpectClose(same ? ChromX : ChromZ, first[0], 1e-10, 0, "the first start's mode 1");
+            ExpectClose(same ? ChromZ : ChromX, first[1], 1e-10, 0, "the first start's mode 2");
         }
     }
     EXPECT_GT(frames[0], 0) << "starts with a rotation frame";

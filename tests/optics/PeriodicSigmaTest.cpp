@@ -191,7 +191,11 @@ void AveragingLimit(TMatrix6& S) {
     const int passes = static_cast<int>(std::log(1e-17) / std::log(rate)) + 1;
     TrackedStart(T);
     for (int k = 1; k <= passes; ++k) {
-        OneTurnSigma();
+        // OneTurnSigma with its one-turn block taken once: these rings have no cavity, so it is slot N+1.
+        TMatrix6 S;
+        LoadSigmaMatrix(1, S);
+        TransformMatrix4(T, S);
+        StoreSigmaMatrix(S, n + 1);
         Average(n);
     }
     ScaledToModes(T, S);
@@ -314,6 +318,82 @@ TEST_F(PeriodicSigmaTest, CoupledMadxRingKeepsTheAveragedSigmaMatrix) {
     // The averaging stopped once T Sigma T^T matched Sigma to 1e-7 of the tracked moments (closure error 1e-14):
     // its remainder, 1.6e-8 of the largest entry here, bounds the agreement.
     ExpectBlocksClose(S, before, 1e-7 * scale, "the averaged sigma matrix");
+}
+
+// A channel of solenoids in round optics: equal horizontal and vertical traces, two modes sharing both planes
+// equally. Its periodic sigma matrix holds each mode's emittance on that mode's ellipse, Sigma = e1 B1 + e2 B2,
+// and one turn keeps it; with the planes taken for the modes the averaging did not converge.
+TEST_F(PeriodicSigmaTest, RoundSolenoidChannelHoldsEachModesEmittance) {
+    BuildRoundSolenoidChannel();
+    int status = 0, failedAt = 0;
+    TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1);
+    TMatrix6 B1, B2;
+    ASSERT_TRUE(ModeBetaMatrices(1, B1, B2));
+    EmittanceX[1] = 1;
+    EmittanceZ[1] = 2;
+    PeriodicSigma4(status);
+    ASSERT_EQ(status, SigmaDone);
+    const TMatrix6 S = SigmaAt(1);
+    TMatrix6 T, turned = S;
+    LoadElemMatrix4(UnitCount + 1, T);
+    TransformMatrix4(T, turned);
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c) {
+            const std::string at = std::to_string(r) + std::to_string(c);
+            ExpectClose(S(r, c), B1(r, c) + 2 * B2(r, c), 0, 1e-12, "Sigma" + at + " = e1 B1 + e2 B2");  // rounding
+            ExpectClose(turned(r, c), S(r, c), 0, 1e-12, "one turn keeps Sigma" + at);                    // rounding
+        }
+}
+
+// A cavity in an arc of a coupled ring. Its R65 turns path length into momentum, which the full one-turn matrix
+// feeds back into the transverse rows through the dispersion: its 4x4 block is no longer symplectic. A particle
+// of fixed momentum, as the sigma propagation steps it, moves as in the ring without the cavity's voltage: the
+// same periodic sigma matrix and dispersion, closing on themselves. A cavity that makes up the radiation loss
+// damps both planes alike (its block times sqrt(p0 / p1)): the same ellipses, which each turn shrinks by p0 / p1.
+TEST_F(PeriodicSigmaTest, ACavityInTheArcLeavesTheRingsSigmaMatrixAndDispersion) {
+    ASSERT_TRUE(MatchModeTunes(3.3, 3.2, 0.05, 0.1));
+    const int N = UnitCount, cavity = 4;  // the drift behind the first bend, where the dispersion is 1.2 m
+    ASSERT_EQ(UnitName[cavity].str(), "D");
+    EmittanceX[1] = 2;
+    EmittanceZ[1] = 0.5;
+    int status = 0;
+    PeriodicSigma4(status);
+    ASSERT_EQ(status, SigmaDone);
+    const TMatrix6 plain = SigmaAt(1);
+    const double scale = LargestEntry(plain);
+    const std::array<double, 4> dispersion = {DispX[1], DispPrimeX[1], DispZ[1], DispPrimeZ[1]};
+    ASSERT_GT(std::fabs(DispX[cavity]), 1.0);
+    const TMatrix6 drift = MatrixAt(cavity);
+
+    struct Case {
+        const char* what;
+        double r65;   // [1/m], that of 0.5 MV at h = 72 on a 112 m ring of 1 GeV electrons
+        double loss;  // 1 - p0 / p1 of the cavity
+    } cases[] = {{"voltage", 2e-3, 0}, {"radiation loss made up", 0, 5e-3}, {"both", 2e-3, 5e-3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMatrix6 M = drift;
+        const double damping = 1 - c.loss, a = std::sqrt(damping);
+        for (int r = 1; r <= 4; ++r)
+            for (int k = 1; k <= 4; ++k) M(r, k) *= a;
+        M(6, 5) = c.r65;
+        StoreElemMatrix(M, cavity);
+        StoreLatticeProducts(N);
+        for (double* d : {&DispX[1], &DispPrimeX[1], &DispZ[1], &DispPrimeZ[1]}) *d = 0;
+        PeriodicSigma4(status);
+        ASSERT_EQ(status, SigmaDone);
+        const TMatrix6 S = SigmaAt(1);
+        ExpectBlocksClose(S, plain, 1e-10 * scale, "the ellipses of the ring");  // rounding of the frames
+        TMatrix6 shrunk = S;
+        for (int r = 1; r <= 4; ++r)
+            for (int k = 1; k <= 4; ++k) shrunk(r, k) *= damping;
+        ExpectBlocksClose(SigmaAt(N + 1), shrunk, 1e-10 * scale, "propagated once round");  // 100 products
+        if (c.loss != 0) continue;  // the damping moves the dispersion
+        const double* disp[4] = {&DispX[1], &DispPrimeX[1], &DispZ[1], &DispPrimeZ[1]};
+        for (std::size_t k = 0; k < 4; ++k)
+            ExpectClose(*disp[k], dispersion[k], 1e-10, 1e-12, "dispersion " + std::to_string(k + 1));  // rounding
+    }
 }
 
 // A one-turn block whose horizontal rotation (tune 0.31, beta 1) is scaled by s, det = s^2: the periodic part

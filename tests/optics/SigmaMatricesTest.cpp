@@ -160,11 +160,11 @@ TEST_F(SigmaMatricesTest, TwissFromSigmaRefusesAPlaneWithoutEmittance) {
 // Tunes of 0.65 in both planes.
 TEST_F(SigmaMatricesTest, PeriodicSigmaOfAnUncoupledRingIsTheTwissEllipse) {
     BuildThinFodoRing(5, 5.0, 4.0);
-    TMatrix6 M = MatrixAt(UnitCount + 1);
-    M(1, 6) = 0.3;  // a dispersion source for the periodic dispersion
+    TMatrix6 M = MatrixAt(2);
+    M(1, 6) = 0.3;  // a dispersion source in the first drift for the periodic dispersion
     M(2, 6) = 0.01;
-    StoreElemMatrix(M, UnitCount + 1);
-    StoreElemMatrix(M, UnitCount + 2);
+    StoreElemMatrix(M, 2);
+    StoreLatticeProducts(UnitCount);
     ASSERT_TRUE(AnalyseRing());
     const int N = UnitCount;
     const double dx = DispX[1], dxp = DispPrimeX[1];

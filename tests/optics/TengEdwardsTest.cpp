@@ -1,5 +1,7 @@
 // Teng-Edwards coupled optics against MAD-X's Edwards-Teng functions of a ring with two skew quadrupoles and a
-// solenoid, against the uncoupled Twiss functions of an uncoupled ring, and the normal-mode frame itself.
+// solenoid, against MAD-X and PTC on lattices whose modes change frame blocks, against the uncoupled Twiss
+// functions of an uncoupled ring, and the normal-mode frame itself.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -97,6 +99,100 @@ TEST_F(TengEdwardsTest, PeriodicFrameBlockDiagonalisesTheOneTurnMatrix) {
     }
 }
 
+// PTC's beta of plane j (1 x, 3 z) for PTC's mode k (1, 2).
+double PtcBeta(const SkewRow& r, int plane, int mode) {
+    if (plane == 1) return mode == 1 ? r.beta11 : r.beta12;
+    return mode == 1 ? r.beta21 : r.beta22;
+}
+
+// The case's lattice analysed by the ring or line road of the kernel, against MAD-X's Edwards-Teng functions and
+// PTC's normal-mode betas at every position. MAD-X's TWISS moves a mode to the other frame block at the same
+// units as the program; PTC's mode beta matrices do not depend on the frame, and PTC labels its modes by a rule
+// of its own, so its modes are matched to the program's by their tunes.
+void ExpectMadxAndPtcModes(const SkewCase& c, const std::string& what) {
+    SCOPED_TRACE(what);
+    ResetAllTables();
+    BuildSkewRing(c);
+    const int N = UnitCount;
+    ASSERT_EQ(std::size_t(N) + 2, c.rows.size());
+    int status = 0, failedAt = -1;
+    if (c.line) TengEdwardsLine(status, failedAt);
+    else TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1) << "failed at " << failedAt;
+    // MAD-X's 16 printed digits: its tunes and phases with their integer parts.
+    const double turns = c.line ? 2 * std::numbers::pi : 1;
+    ExpectClose(TuneMode1 / turns, c.q1, 0, 1e-10, "mode 1 phase over the lattice [2 pi]");
+    ExpectClose(TuneMode2 / turns, c.q2, 0, 1e-10, "mode 2 phase over the lattice [2 pi]");
+    int ptcMode[2] = {1, 2};
+    if (!c.line) {
+        // Over one period each mode's phase advance is one of the eigentunes.
+        const double f1 = TuneMode1 - std::floor(TuneMode1), f2 = TuneMode2 - std::floor(TuneMode2);
+        const bool same = std::fabs(f1 - c.ptcQ1) < 1e-9;
+        if (!same) ptcMode[0] = 2, ptcMode[1] = 1;
+        ExpectClose(f1, same ? c.ptcQ1 : c.ptcQ2, 0, 1e-10, "mode 1 tune against PTC's eigentunes");
+        ExpectClose(f2, same ? c.ptcQ2 : c.ptcQ1, 0, 1e-10, "mode 2 tune against PTC's eigentunes");
+    }
+    for (int k = 0; k <= N; ++k) {
+        const SkewRow& r = c.rows[static_cast<std::size_t>(k)];
+        const int p = k + 1;
+        const std::string where = "position " + std::to_string(p) + " " + r.name;
+        // MAD-X's 16 digits through some fifty products; 2e-13 seen.
+        ExpectClose(BetaX[p], r.betx, 1e-10, 0, where + " beta 1");
+        ExpectClose(AlphaX[p], r.alfx, 1e-10, 1e-10, where + " alpha 1");
+        ExpectClose(BetaZ[p], r.bety, 1e-10, 0, where + " beta 2");
+        ExpectClose(AlphaZ[p], r.alfy, 1e-10, 1e-10, where + " alpha 2");
+        ExpectClose(MuX[p] / (2 * std::numbers::pi), r.mux, 0, 1e-10, where + " mode 1 phase");
+        ExpectClose(MuZ[p] / (2 * std::numbers::pi), r.muy, 0, 1e-10, where + " mode 2 phase");
+        TMatrix6 B[2];
+        ASSERT_TRUE(ModeBetaMatrices(p, B[0], B[1])) << where;
+        for (int m = 0; m < 2; ++m)
+            for (int plane : {1, 3}) {
+                // PTC integrates the thick magnets in ten sixth-order steps: 8e-12 seen.
+                ExpectClose(B[m](plane, plane), PtcBeta(r, plane, ptcMode[m]), 1e-9, 1e-12,
+                            where + " mode " + std::to_string(m + 1) + (plane == 1 ? " x" : " z") + " beta");
+            }
+    }
+}
+
+// Strong skew quadrupoles in a ring and solenoids in a line take mode 1 out of the horizontal plane: its
+// functions go on in the other frame block, with its label, so that its phase over the ring is its eigentune.
+// A section of strong skew quadrupoles does so periodically (mode 1 comes back to its block, its phase over the
+// period is its eigentune with the integer part MAD-X counts) and from an uncoupled entry (mode 1 ends in the
+// vertical block, with MAD-X's finite beta there). The same holds where the modes stay in their blocks: a rolled
+// quadrupole in a ring and in a section near the difference resonance.
+TEST_F(TengEdwardsTest, ModesKeepTheirLabelsWhereTheyChangeFrameBlocks) {
+    for (const char* file : {"madx/ring_mode_flips.txt", "madx/line_solenoid_flip.txt", "madx/ring_fodo_roll.txt",
+                             "madx/section_skew.txt", "madx/section_fodo_roll.txt"}) {
+        const std::vector<SkewCase> cases = ReadSkewCases(file);
+        ASSERT_FALSE(cases.empty()) << file;
+        for (std::size_t k = 0; k < cases.size(); ++k)
+            ExpectMadxAndPtcModes(cases[k], std::string(file) + " case " + std::to_string(k + 1));
+    }
+}
+
+// A channel of solenoids in round optics has equal horizontal and vertical traces at every position: its two
+// modes share each plane equally (a frame angle of pi/4), and turn at the solenoid's Larmor rate either way.
+// MAD-X 5.09.03 on "so: solenoid, l=1.0, ks=0.9; d: drift, l=0.6;" four times (d, so, d), 2 GeV total energy
+// protons, TWISS of use, period = the channel: q1 0.1408914412776, q2 0.71384923640843, both mode betas
+// 3.1778438028127 at the entrance; ptc_twiss (icase 4, exact model, closed_orbit): beta11 = beta12 = beta21 =
+// beta22 = 1.5889219014063 there.
+TEST_F(TengEdwardsTest, RoundSolenoidChannelHasModesSharingBothPlanes) {
+    BuildRoundSolenoidChannel();
+    int status = 0, failedAt = 0;
+    TengEdwardsRing(status, failedAt);
+    ASSERT_EQ(status, 1);
+    ExpectClose(Sigma24[1], std::numbers::pi / 4, 0, 1e-15, "frame angle");  // rounding
+    // MAD-X's 16 digits; the beam's momentum from the kinetic energy: 1e-12.
+    ExpectClose(TuneMode1, 0.1408914412776, 0, 1e-11, "mode 1 tune");
+    ExpectClose(TuneMode2, 0.71384923640843, 0, 1e-11, "mode 2 tune");
+    ExpectClose(BetaX[1], 3.1778438028127, 1e-11, 0, "mode 1 beta");
+    ExpectClose(BetaZ[1], 3.1778438028127, 1e-11, 0, "mode 2 beta");
+    TMatrix6 B1, B2;
+    ASSERT_TRUE(ModeBetaMatrices(1, B1, B2));
+    // PTC prints 14 digits of the projected betas.
+    for (double b : {B1(1, 1), B1(3, 3), B2(1, 1), B2(3, 3)}) ExpectClose(b, 1.5889219014063, 1e-11, 0, "PTC's betas");
+}
+
 TEST_F(TengEdwardsTest, UncoupledRingGivesTheUncoupledOptics) {
     BuildFodoSbendRing(16);
     ASSERT_TRUE(AnalyseRing());
@@ -133,13 +229,17 @@ TEST_F(TengEdwardsTest, UncoupledRingGivesTheUncoupledOptics) {
 
 TEST_F(TengEdwardsTest, DecompositionEdgeCases) {
     BuildFodoSbendRing(1);
-    // Equal traces (w = 0): phi = 0 and C = 0 whatever the coupling.
+    // Equal traces (w = 0) without coupling: phi = 0 and C = 0.
     int status = 0;
     const double c = std::cos(0.7), s = std::sin(0.7);
-    TengEdwardsPeriodic(status, 1, c, s, 0.1, 0.2, -s, c, 0.3, 0.1, 0.05, 0.1, c, s, 0.2, 0.1, -s, c);
+    TengEdwardsPeriodic(status, 1, c, s, 0, 0, -s, c, 0, 0, 0, 0, c, s, 0, 0, -s, c);
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(Sigma24[1], 0.0);
     EXPECT_EQ(Sigma11[1], 0.0);
     EXPECT_EQ(Sigma44[1], 0.0);
+    // Equal traces with coupling (det(m + nbar) > 0): the modes share the planes equally, phi = pi/4.
+    TengEdwardsPeriodic(status, 1, c, s, 0.1, 0.2, -s, c, 0.3, 0.1, 0.05, 0.1, c, s, 0.2, 0.1, -s, c);
+    ExpectClose(Sigma24[1], std::numbers::pi / 4, 0, 1e-15, "equal shares");  // rounding
     // q <= -1: nothing stored, status 3.
     Sigma24[2] = 0.123;
     TengEdwardsPeriodic(status, 2, 1.0, 0, 1.0, 0, 0, 1.0, 0, -1.0, 0, 0, 0.5, 0, 0, 0, 0, 0.5);

@@ -10,6 +10,7 @@
 #include "OpticsTestSupport.h"
 #include "TwissTestLattices.h"
 #include "core/Globals.h"
+#include "core/ShellServices.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
 #include "optics/TwissPropagation.h"
@@ -200,6 +201,24 @@ TEST_F(TwissPropagationTest, BackPropagationIsRefusedWithCouplingRotationOrScatt
         BackPropagateTwiss(2, 1, status);
         EXPECT_EQ(status, 2);
         EXPECT_EQ(BetaX[1], 42.0);
+    }
+}
+
+// An emittance carried back to the start of a line that passes the limit of every emittance is reported, so that
+// no entry beyond it is taken; one at the limit is carried.
+TEST_F(TwissPropagationTest, BackPropagationReportsAnEmittanceBeyondTheLimit) {
+    for (const double e : {MaxEmittance, std::nextafter(MaxEmittance, 2 * MaxEmittance)}) {
+        ResetAllTables();
+        AddUnit(1, "DRIFT", "D", 1.0);
+        AddUnit(2, "DRIFT", "D", 1.0);
+        ElemMatrices(false);
+        BetaX[3] = BetaZ[3] = 5;
+        EmittanceX[3] = 1.0;
+        EmittanceZ[3] = e;
+        int status = 0;
+        BackPropagateTwiss(3, 1, status);
+        EXPECT_EQ(status, e == MaxEmittance ? 1 : BackEmittanceBeyondLimit) << e;
+        EXPECT_EQ(EmittanceZ[1], e);
     }
 }
 

@@ -275,6 +275,53 @@ TEST(DialogKeys, TheKeyboardReturnsToTheWindowThatOpenedTheOneThatCloses) {
     fs::remove_all(dir);
 }
 
+// The main form, and a working window it owns that has the keyboard. A dialog the working window opens (an entry
+// box made without an owner, a dialog owned by the main form or by the window) gives the keyboard back to the
+// working window when it closes, not to the main form: the keys typed next reach the sheet.
+TEST(DialogKeys, ADialogGivesTheKeyboardBackToTheWindowItWasOpenedFromWhoeverOwnsIt) {
+    Session s;
+    auto main = MakeForm<TWorkForm>(nullptr);
+    main->SetCaption("Latticor");
+    main->SetBounds(700, 300, 260, 300);
+    Application->SetMainForm(main.get());
+    main->Show();
+    auto* work = NewForm<TWorkForm>(main.get());
+    work->SetCaption("EDIT WINDOW");
+    work->Show();
+    work->SetFocus();
+    testing::ProcessEvents();
+    ASSERT_TRUE(work->Active());
+    const std::pair<const char*, TComponent*> owners[] = {
+        {"no owner", nullptr}, {"the main form", main.get()}, {"the working window", work}};
+    for (const auto& [what, owner] : owners) {
+        SCOPED_TRACE(what);
+        auto box = MakeForm<TForm>(owner);
+        box->SetBorderStyle(bsNone);
+        box->SetBounds(4, 47, 410, 100);
+        auto* edit = new TEdit(box.get());
+        edit->SetBounds(110, 10, 200, 25);
+        auto* ok = new TButton(box.get());
+        ok->SetCaption("OK");
+        ok->SetDefault(true);
+        ok->SetModalResult(mrOk);
+        ok->SetBounds(335, 10, 60, 25);
+        s.AnswerModal([edit](TForm&) {
+            testing::TypeText(*edit, "10");
+            testing::PressKey(*edit, VK_RETURN);
+        });
+        EXPECT_EQ(box->ShowModal(), mrOk);
+        testing::ProcessEvents();
+        EXPECT_TRUE(work->Active());
+        EXPECT_FALSE(main->Active()) << "the main form took the keyboard";
+        ASSERT_NE(Screen->ActiveForm(), nullptr);
+        const int before = work->Keys;
+        testing::QueueKey(*Screen->ActiveForm(), VK_DOWN);
+        testing::ProcessEvents();
+        EXPECT_EQ(work->Keys, before + 1) << "the next key reached the working window";
+    }
+    Application->SetMainForm(nullptr);
+}
+
 // Every title of a bar opens by its underlined letter: titles without a mark take letters of their own, the
 // first letter where it is free, else the first free letter of a later word, else the first free letter.
 TEST(DialogKeys, EveryMenuTitleOpensByALetterOfItsOwn) {

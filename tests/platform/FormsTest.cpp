@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
 #include "platform/Menus.h"
+#include "platform/MessageBox.h"
 #include "platform/System.h"
 #include "platform/Testing.h"
 
@@ -248,6 +250,107 @@ TEST(Forms, CancelCloseBoxAndCloseQueryDecideTheModalResult) {
     EXPECT_THROW(dlg->ShowModal(), UnansweredDialog) << "OnClose refused and no answer is left";
     EXPECT_FALSE(dlg->Visible());
     EXPECT_FALSE(dlg->Modal());
+}
+
+// Esc in a dialog without a cancel button (the user-title box, a cell's entry box) acts as its close box: the
+// dialog closes with Cancel, unless its close handlers keep it open; a window that is not modal keeps it.
+TEST(Forms, EscWithoutACancelButtonActsAsTheCloseBox) {
+    struct Case {
+        const char* what;
+        bool cancelButton;
+        bool closeAllowed;
+    };
+    const Case cases[] = {
+        {"a cancel button", true, true},
+        {"no cancel button", false, true},
+        {"no cancel button, the close refused", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        auto dlg = MakeForm<TEntryDlg>(nullptr);
+        dlg->CancelBtn->SetVisible(c.cancelButton);
+        TEntryDlg* d = dlg.get();
+        dlg->OnCloseQuery = [&c, d](TObject*, bool& can) { can = c.closeAllowed || d->ModalResult() == mrOk; };
+        session.AnswerModal<TEntryDlg>([](TEntryDlg& e) {
+            testing::TypeText(*e.Edit1, "77");
+            testing::PressKey(*e.Edit1, VK_ESCAPE);
+        });
+        // Where the dialog stays open after Esc, OK ends it.
+        if (!c.closeAllowed) session.AnswerModal<TEntryDlg>([](TEntryDlg& e) { testing::Click(*e.OKBtn); });
+        EXPECT_EQ(dlg->ShowModal(), c.closeAllowed ? mrCancel : mrOk);
+        EXPECT_EQ(dlg->Value, c.closeAllowed ? 0 : 77) << "Esc takes nothing from the dialog";
+        EXPECT_EQ(session.PendingModalAnswers(), 0);
+    }
+    Session session;
+    auto window = MakeForm<TEntryDlg>(nullptr);
+    window->CancelBtn->SetVisible(false);
+    window->Show();
+    testing::PressKey(*window->Edit1, VK_ESCAPE);
+    EXPECT_TRUE(window->Visible()) << "a window that is not modal stays";
+}
+
+// A save dialog that names a file which exists asks before the file is replaced, in one question: No opens the
+// dialog again on that name, Yes takes it. A new file, a file the save could not replace anyway (the writer names
+// that reason) and an open dialog ask nothing.
+TEST(Forms, ASaveDialogAsksBeforeItNamesAFileThatExists) {
+    const fs::path dir = fs::temp_directory_path() / ("latticor-replace-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string old = (dir / "old.eps").string(), locked = (dir / "locked.eps").string(),
+                      fresh = (dir / "new.eps").string();
+    for (const std::string& f : {old, locked}) std::ofstream(f) << "%!PS\n";
+    fs::permissions(locked, fs::perms::owner_read);
+    const std::string question = "The file \"" + old + "\" exists already.\nReplace it?";
+    struct Case {
+        const char* what;
+        bool save;
+        std::string name;
+        std::vector<int> answers;  // to the questions, in order
+        bool chosen;
+        std::vector<std::string> proposed;  // the name each later run of the dialog starts on
+    };
+    const Case cases[] = {
+        {"an existing file, replaced", true, old, {IDYES}, true, {}},
+        {"an existing file kept, then a new one", true, old, {IDNO}, true, {old}},
+        {"an existing file kept twice, then cancelled", true, old, {IDNO, IDNO}, false, {old, old}},
+        {"a new file", true, fresh, {}, true, {}},
+        {"a read-only file", true, locked, {}, true, {}},
+        {"an open dialog", false, old, {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session session;
+        auto form = MakeForm<TForm>(nullptr);
+        TSaveDialog save(form.get());
+        TOpenDialog open(form.get());
+        TFileDialog& d = c.save ? static_cast<TFileDialog&>(save) : open;
+        d.Title = "WRITE GRAPH IMAGE (EPS  FILE)";
+        session.AnswerFileDialog(c.name);
+        std::vector<std::string> proposed;
+        for (std::size_t k = 0; k < c.proposed.size(); ++k) {
+            const bool last = k + 1 == c.proposed.size();
+            session.AnswerFileDialog([&proposed, &c, &fresh, last](TFileDialog& again) {
+                proposed.push_back(again.FileName);
+                if (last && !c.chosen) return false;
+                again.FileName = last ? fresh : c.name;
+                return true;
+            });
+        }
+        for (int a : c.answers) session.AnswerMessageBox(a);
+        EXPECT_EQ(d.Execute(), c.chosen);
+        EXPECT_EQ(proposed, c.proposed);
+        ASSERT_EQ(session.Messages().size(), c.answers.size());
+        for (const testing::MessageRecord& m : session.Messages()) {
+            EXPECT_EQ(m.Caption, d.Title);
+            EXPECT_EQ(m.Text, question);
+            EXPECT_EQ(m.Flags, unsigned(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2)) << "No is the default";
+        }
+        if (c.chosen) {
+            EXPECT_EQ(d.FileName, c.answers.empty() || c.answers.back() == IDYES ? c.name : fresh);
+        }
+    }
+    fs::permissions(locked, fs::perms::owner_all);
+    fs::remove_all(dir);
 }
 
 TEST(Forms, UnansweredDialogsFailAtOnce) {

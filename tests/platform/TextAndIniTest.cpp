@@ -151,6 +151,24 @@ TEST_F(TempDir, IniSplitsLinesAtCrLfCrAndLfAndKeepsThemOnWrite) {
     EXPECT_EQ(ReadAll(p), "[A]\r\nK1 = one \r\n\r\nK2=two\r\n\r\n[B]\r\n = no key\r\nK3=z\r\n");
 }
 
+// A last line without its line end may have been cut inside its value: no read sees it, and a save keeps it as it
+// stands, at the end of the file.
+TEST_F(TempDir, IniKeepsALastLineWithoutItsEndOutOfTheReads) {
+    fs::path p = dir_ / "Latticor.ini";
+    WriteAll(p, "[A]\r\nK1=1\r\nK2=12");
+    TIniFile ini(p.string());
+    EXPECT_EQ(ini.OpenLastLine(), "K2=12");
+    EXPECT_EQ(ini.ReadInteger("A", "K1", -1), 1);
+    EXPECT_EQ(ini.ReadInteger("A", "K2", -1), -1);
+    TStringList lines;
+    ini.ReadSectionLines("A", lines);
+    EXPECT_EQ(lines.ToVector(), std::vector<std::string>{"K1=1"});
+    ini.WriteString("A", "K3", "3");
+    EXPECT_EQ(ReadAll(p), "[A]\r\nK1=1\r\nK3=3\r\nK2=12");
+    WriteAll(p, "[A]\r\nK1=1\r\n");
+    EXPECT_EQ(TIniFile(p.string()).OpenLastLine(), "");
+}
+
 TEST_F(TempDir, IniReadingNeverCreatesTheFile) {
     fs::path p = dir_ / "absent.ini";
     TIniFile ini(p.string());

@@ -448,7 +448,7 @@ TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
                     OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
                     OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
                     OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
-                    TrackElements(e, e + 1, true, true, true, false, true, true, misaligned);
+                    TrackElements(e, e + 1, true, true, true, false, true, true, misaligned, false, dpp != 0);
                     expect.push_back({OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
                 }
                 reference.Restore();

@@ -14,6 +14,7 @@
 #include "beam/Tracker.h"
 #include "core/FileTestSupport.h"
 #include "core/ParticleFiles.h"
+#include "tracking/ParticleFileWriter.h"
 #include "tracking/MapTurn.h"
 #include "tracking/ReducedLattice.h"
 
@@ -117,7 +118,7 @@ TEST_F(MapTurnTest, ReducedTurnEqualsFullLatticeTrackingWithSextupoles) {
         ASSERT_EQ(status, OffMomentumDone);
         OrbitX[1] = start[0], OrbitX[2] = start[1], OrbitZ[1] = start[2], OrbitZ[2] = start[3];
         OrbitLong[1] = 0, OrbitLong[2] = dpp;
-        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false);
+        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false, false, dpp != 0);
         const int e = UnitCount + 1;
         const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
         const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
@@ -186,7 +187,7 @@ TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
         const int a = ExtraRowsFirst, e = ExtraRowsLast + 1;
         OrbitX[2 * a - 1] = c[0], OrbitX[2 * a] = c[1], OrbitZ[2 * a - 1] = c[2], OrbitZ[2 * a] = c[3];
         OrbitLong[2 * a - 1] = 0, OrbitLong[2 * a] = c[4];
-        TrackElements(a, e, true, true, true, true, false, false, false);
+        TrackElements(a, e, true, true, true, true, false, false, false, false, c[4] != 0);
         // the same arithmetic in the same order: equal, not only close
         EXPECT_EQ(ParticleX[1], OrbitX[2 * e - 1]);
         EXPECT_EQ(ParticleX[2], OrbitX[2 * e]);
@@ -265,7 +266,7 @@ TEST_F(MapTurnTest, ParticlesOfABlockMoveAsTheTrackerMovesEach) {
         }
         OrbitX[2 * a - 1] = c[0], OrbitX[2 * a] = c[1], OrbitZ[2 * a - 1] = c[2], OrbitZ[2 * a] = c[3];
         OrbitLong[2 * a - 1] = 0, OrbitLong[2 * a] = 1e-3;
-        TrackElements(a, e, true, true, true, true, false, false, false);
+        TrackElements(a, e, true, true, true, true, false, false, false, false, true);
         // The tracker carries only the positions past the aperture.
         const bool lost = std::fabs(OrbitX[2 * e - 1]) > 0.02 || std::fabs(OrbitZ[2 * e - 1]) > 0.02;
         beyond += lost;
@@ -286,8 +287,10 @@ TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
     EXPECT_NE(MapPoints[2200].X, 0.0);
     const std::string file = Path("orbit.map");
     ASSERT_EQ(WriteMapFile(file, s.TurnCount), 0);
-    const std::vector<std::string> lines = Lines(ReadAll(file));
-    ASSERT_EQ(lines.size(), 2200u);
+    std::vector<std::string> lines = Lines(ReadAll(file));
+    ASSERT_EQ(lines.size(), 2201u);
+    EXPECT_EQ(lines.front(), MapFileHeadLine(2200)) << "the first line gives the count of points";
+    lines.erase(lines.begin());
     const double h = 1e-6 * (1 + AlphaX[ExtraRowsFirst] * AlphaX[ExtraRowsFirst]) / BetaX[ExtraRowsFirst];
     for (const std::string& l : {lines.front(), lines.back()}) {
         ASSERT_EQ(l.size(), 240u) << l;
@@ -303,7 +306,7 @@ TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
     EXPECT_EQ(count, 2200);
     ExpectClose(ParticleX[2 * 2200 - 1], MapPoints[2200].X, 1e-14, 0, "the file keeps 15 significant digits");
     // fewer turns than points: one record per turn; none at all after no turn
-    for (int turns : {0, 7}) EXPECT_EQ(Lines(MapFileText(turns)).size(), static_cast<std::size_t>(turns));
+    for (int turns : {0, 7}) EXPECT_EQ(Lines(MapFileText(turns)).size(), static_cast<std::size_t>(turns) + 1);
 }
 
 TEST_F(MapTurnTest, SeveralParticlesWriteNoMapPoints) {
@@ -360,6 +363,27 @@ TEST_F(MapTurnTest, RampsMoveTheMomentumOfEveryStoredParticle) {
         ExpectClose(ParticleInfo[2].MomentumDeviation, c.DpP, 0, 1e-18, "two turns of ramp");
         EXPECT_EQ(s.MatrixDpP, ParticleInfo[1].MomentumDeviation) << "the lattice follows the ramp";
     }
+}
+
+// A field ramp that takes a particle's momentum to zero loses it, as the tracker does, rather than rebuilding
+// the lattice for no rigidity; what the map window then saves reads back whole.
+TEST_F(MapTurnTest, ARampToNoMomentumLosesTheParticleAndItsFileReadsBack) {
+    ASSERT_NO_FATAL_FAILURE(LinearMap(1));
+    s.FieldRampPerTurn = 0.5;
+    OneParticle(1e-3, 0, 0, 0, -0.25);
+    ASSERT_NO_FATAL_FAILURE(Turns(2));
+    EXPECT_EQ(ParticleInfo[1].MomentumDeviation, -1.25);
+    EXPECT_EQ(s.LiveParticles, 0);
+    EXPECT_EQ(static_cast<std::uint32_t>(ParticleInfo[1].Colour), ScreenColourBackground);
+    EXPECT_TRUE(std::isfinite(ParticleX[1]) && std::isfinite(ParticleX[2])) << "never moved without rigidity";
+    const std::string file = Path("ramped.pnt");
+    ASSERT_EQ(WriteParticleFile(file, 1), 0);
+    int count = 0, live = 0, status = -1;
+    ReadParticleFile(file, count, live, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(ParticleInfo[1].MomentumDeviation, -1.25);
 }
 
 TEST_F(MapTurnTest, HighPrecisionTracksAboutTheRebuiltOrbitWithoutLongitudinalDeviation) {

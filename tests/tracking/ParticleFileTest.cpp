@@ -27,6 +27,7 @@ protected:
 TEST_F(ParticleFileTest, LineFormIsGolden) {
     Put(1, 0.0015, -1e-5, 0, 2.5e-3, -0.001, 65535);
     EXPECT_EQ(ParticleFileText(1),
+              "Particles 1: x [m], x' [rad], z [m], z' [rad], dp/p, colour (RGB)\r\n"
               " 1.50000000000000E-0003,-1.00000000000000E-0005, 0.00000000000000E+0000, 2.50000000000000E-0003,"
               "-1.00000000000000E-0003,65535,\r\n");
 }
@@ -64,7 +65,7 @@ TEST_F(ParticleFileTest, ReaderRefusesAMomentumOfMinusOneOrBelow) {
     std::ofstream(file) << " 1.0E-0003, 0.0, 0.0, 0.0, 1.0E-0003,255,\r\n 1.0E-0003, 0.0, 0.0, 0.0,-1.0,255,\r\n";
     int count = 0, live = 0, status = 0;
     ReadParticleFile(file, count, live, status);
-    EXPECT_EQ(status, StatusMomentumOutOfRange);
+    EXPECT_EQ(status, StatusNoMomentum);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(live, 0);
 }

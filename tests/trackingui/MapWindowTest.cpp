@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "TrackingWindowFixture.h"
+#include "core/ParticleFiles.h"
 #include "analysis/InptRng1.h"
 #include "analysis/Wnd_Ring.h"
 #include "core/LatticeFile.h"
@@ -155,6 +156,8 @@ TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSaved
     std::string line;
     int lines = 0;
     double hinv = 0, vinv = 0;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, MapFileHeadLine(MaxMapPoints) + "\r") << "the count of points first";
     while (std::getline(in, line)) {
         ASSERT_EQ(line.back(), '\r');
         line.pop_back();
@@ -168,6 +171,17 @@ TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSaved
     }
     EXPECT_EQ(lines, MaxMapPoints);
     ExpectClose(hinv, jx, 1e-9, 0, "field 9 is the horizontal invariant");
+
+    // Saved again over it: No to the question keeps the file, and the dialog opened again is cancelled.
+    const std::string written = ReadAll(file);
+    session_->AnswerFileDialog(file);
+    session_->CancelFileDialog();
+    session_->AnswerMessageBox(IDNO);
+    Press(*w, TouchL(3));
+    ASSERT_EQ(session_->Messages().size(), 1u);
+    EXPECT_EQ(session_->Messages()[0].Caption, "WRITE PARTICLE COORDINATES (MAP  FILE)");
+    EXPECT_EQ(ReadAll(file), written);
+    session_->ClearMessages();
 
     // Points reads the map file back as particles of the dialog's dp/p.
     session_->AnswerModal<TPoints_Dlg>([](TPoints_Dlg& d) {

@@ -156,11 +156,24 @@ TEST_F(TrackingWindowTest, SavePointsWritesTheStoreAndRefusesWithoutBeam) {
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string text = ss.str();
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 100) << "the count, then a line per particle";
     int count = 0, live = 0, status = -1;
     ReadParticleFile(file, count, live, status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(live, 99);
+
+    // Saved again over it after one more particle was lost: No to the question keeps the file, and the dialog
+    // opened again is cancelled.
+    ParticleInfo[6].Colour = static_cast<int>(ScreenColourBackground);
+    --w->LiveParticles;
+    session_->AnswerFileDialog(file);
+    session_->CancelFileDialog();
+    session_->AnswerMessageBox(IDNO);
+    Press(*w, TouchL(3));
+    EXPECT_EQ(session_->Messages().back().Caption, "WRITE PARTICLE COORDINATES (PNT  FILE)");
+    count = live = 0;
+    ReadParticleFile(file, count, live, status);
+    EXPECT_EQ(live, 99) << "the file was kept";
 }
 
 }  // namespace

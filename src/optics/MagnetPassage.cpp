@@ -1,0 +1,312 @@
+// The passage of one particle through a magnet and its linearisation about an orbit (see MagnetPassage.h).
+#include "optics/MagnetPassage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace latticor {
+
+namespace {
+
+// Steps of a linearisation's body at most this long [m] at a focusing strength of 1 m^-2, shorter by its square
+// root for stronger ones: each step advances the phase by 0.005 at most, and halving them changes the map by
+// below 1e-11.
+constexpr double MapStepLength = 0.005;
+
+// A number with its derivatives by the five start values of a linearisation (u, pu, v, pv at the entrance and
+// the momentum deviation delta), so that the passage's own arithmetic gives its linear map exactly.
+struct TDual {
+    double v = 0;
+    std::array<double, 5> d{};
+    TDual() = default;
+    TDual(double x) : v(x) {}  // a constant
+    static TDual Seed(double x, int k) {
+        TDual r(x);
+        r.d[static_cast<std::size_t>(k)] = 1;
+        return r;
+    }
+};
+
+// The value and derivative of a function f of a at a, f' its derivative there.
+TDual Chain(const TDual& a, double f, double fp) {
+    TDual r(f);
+    for (std::size_t k = 0; k < 5; ++k) r.d[k] = fp * a.d[k];
+    return r;
+}
+
+TDual operator+(const TDual& a, const TDual& b) {
+    TDual r(a.v + b.v);
+    for (std::size_t k = 0; k < 5; ++k) r.d[k] = a.d[k] + b.d[k];
+    return r;
+}
+TDual operator-(const TDual& a, const TDual& b) {
+    TDual r(a.v - b.v);
+    for (std::size_t k = 0; k < 5; ++k) r.d[k] = a.d[k] - b.d[k];
+    return r;
+}
+TDual operator-(const TDual& a) { return Chain(a, -a.v, -1); }
+TDual operator*(const TDual& a, const TDual& b) {
+    TDual r(a.v * b.v);
+    for (std::size_t k = 0; k < 5; ++k) r.d[k] = a.d[k] * b.v + a.v * b.d[k];
+    return r;
+}
+TDual operator/(const TDual& a, const TDual& b) {
+    const double q = a.v / b.v;
+    TDual r(q);
+    for (std::size_t k = 0; k < 5; ++k) r.d[k] = (a.d[k] - q * b.d[k]) / b.v;
+    return r;
+}
+TDual& operator+=(TDual& a, const TDual& b) { return a = a + b; }
+TDual& operator-=(TDual& a, const TDual& b) { return a = a - b; }
+
+TDual sqrt(const TDual& a) {
+    const double s = std::sqrt(a.v);
+    return Chain(a, s, 0.5 / s);
+}
+TDual sin(const TDual& a) { return Chain(a, std::sin(a.v), std::cos(a.v)); }
+TDual cos(const TDual& a) { return Chain(a, std::cos(a.v), -std::sin(a.v)); }
+TDual tan(const TDual& a) {
+    const double t = std::tan(a.v);
+    return Chain(a, t, 1 + t * t);
+}
+TDual atan2(const TDual& y, const TDual& x) {
+    const double r2 = x.v * x.v + y.v * y.v;
+    TDual r(std::atan2(y.v, x.v));
+    for (std::size_t k = 0; k < 5; ++k) r.d[k] = (x.v * y.d[k] - y.v * x.d[k]) / r2;
+    return r;
+}
+TDual hypot(const TDual& a, const TDual& b) {
+    const double h = std::hypot(a.v, b.v);
+    TDual r(h);
+    for (std::size_t k = 0; k < 5; ++k) r.d[k] = (a.v * a.d[k] + b.v * b.d[k]) / h;
+    return r;
+}
+
+// PassLanes numbers side by side, one for each particle of a passage's lanes.
+struct TLanes {
+    double v[PassLanes];
+    TLanes() = default;
+    TLanes(double x) {  // the same in every lane
+        for (double& e : v) e = x;
+    }
+};
+
+template <class F>
+TLanes EachLane(F f) {
+    TLanes r;
+    for (int j = 0; j < PassLanes; ++j) r.v[j] = f(j);
+    return r;
+}
+
+TLanes operator+(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] + b.v[j]; }); }
+TLanes operator-(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] - b.v[j]; }); }
+TLanes operator-(const TLanes& a) { return EachLane([&](int j) { return -a.v[j]; }); }
+TLanes operator*(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] * b.v[j]; }); }
+TLanes operator/(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] / b.v[j]; }); }
+TLanes& operator+=(TLanes& a, const TLanes& b) { return a = a + b; }
+TLanes& operator-=(TLanes& a, const TLanes& b) { return a = a - b; }
+TLanes sqrt(const TLanes& a) { return EachLane([&](int j) { return std::sqrt(a.v[j]); }); }
+TLanes sin(const TLanes& a) { return EachLane([&](int j) { return std::sin(a.v[j]); }); }
+TLanes cos(const TLanes& a) { return EachLane([&](int j) { return std::cos(a.v[j]); }); }
+TLanes tan(const TLanes& a) { return EachLane([&](int j) { return std::tan(a.v[j]); }); }
+TLanes atan2(const TLanes& y, const TLanes& x) {
+    return EachLane([&](int j) { return std::atan2(y.v[j], x.v[j]); });
+}
+TLanes hypot(const TLanes& a, const TLanes& b) {
+    return EachLane([&](int j) { return std::hypot(a.v[j], b.v[j]); });
+}
+
+template <class T>
+using TState4 = std::array<T, 4>;
+
+// The body's field as the particle sees it: h the frame's curvature [1/m], b0, k, s as b(u) of TMagnetPass.
+template <class T>
+struct TBodyField {
+    double h;
+    T b0, k, s;
+};
+
+// The body's flow for (u, pu, v, pv): the Hamiltonian -(1 + h u) sqrt(1 - pu^2 - pv^2) + W(u, v) of the curved
+// frame with the potential W = int_0^u (1 + h w) b(w) dw - (1 + h u) b'(u) v^2 / 2 of the mid-plane field b(u)
+// (Maxwell's equations in the curved frame to second order in v).
+template <class T>
+TState4<T> PassFlow(const TState4<T>& y, const TBodyField<T>& m) {
+    using std::sqrt;
+    const double h = m.h;
+    const T &u = y[0], &pu = y[1], &v = y[2], &pv = y[3];
+    const T p2 = pu * pu + pv * pv, ps = sqrt(1 - p2), f = 1 + h * u;
+    const T db = -m.k - m.s * u, ddb = -m.s;
+    // h ps - f b(u) as h (ps - 1) + (h - f b(u)), each part small on the orbit, so that no digits are lost.
+    const T hMinusFb = (h - m.b0) - h * u * m.b0 + f * (m.k * u + 0.5 * m.s * u * u);
+    return {f * pu / ps, -h * p2 / (ps + 1) + hMinusFb + 0.5 * (h * db + f * ddb) * v * v, f * pv / ps,
+            f * db * v};
+}
+
+// Linear defocusing of the deviations from the orbit (the derivatives of a linearisation); the orbit's own
+// passage has none.
+void AddDeviationFocus(TState4<double>&, const TState4<double>&, double, double) {}
+void AddDeviationFocus(TState4<TLanes>&, const TState4<TLanes>&, double, double) {}
+void AddDeviationFocus(TState4<TDual>& F, const TState4<TDual>& y, double fu, double fv) {
+    for (std::size_t k = 0; k < 5; ++k) {
+        F[1].d[k] += fu * y[0].d[k];
+        F[3].d[k] += fv * y[2].d[k];
+    }
+}
+
+// One Runge-Kutta step of length ds through the field m.
+template <class T>
+TState4<T> PassStep(const TState4<T>& a, const T& ds, const TBodyField<T>& m, double fu, double fv) {
+    auto flow = [&](const TState4<T>& y) {
+        TState4<T> F = PassFlow(y, m);
+        AddDeviationFocus(F, y, fu, fv);
+        return F;
+    };
+    auto at = [&](const TState4<T>& k, const T& c) {
+        TState4<T> r;
+        for (std::size_t j = 0; j < 4; ++j) r[j] = a[j] + c * k[j];
+        return r;
+    };
+    const T half = 0.5 * ds;
+    const TState4<T> k1 = flow(a), k2 = flow(at(k1, half)), k3 = flow(at(k2, half)), k4 = flow(at(k3, ds));
+    TState4<T> r = a;
+    for (std::size_t j = 0; j < 4; ++j) r[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+    return r;
+}
+
+// MAD-X's second-order terms of a face of tangent t for the gradient k at the radial plane.
+template <class T>
+void GradientFaceTerms(TState4<T>& y, const T& k, double t) {
+    y[1] -= k * t * (y[0] * y[0] - y[2] * y[2]);
+    y[3] += 2 * t * k * y[0] * y[2];
+}
+
+// The passage of y through m with the fields b0, k, s (which may carry the momentum's derivative).
+template <class T>
+void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>& y, double fu, double fv) {
+    using std::atan2, std::cos, std::hypot, std::sin, std::sqrt, std::tan;
+    const TBodyField<T> full{m.H, b0, k, s};
+    const int steps = std::max(m.MinSteps, static_cast<int>(std::ceil(std::fabs(m.L) / m.StepLength)));
+    const T ds = m.L / steps;
+    if (m.H == 0) {
+        for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
+        return;
+    }
+    const TBodyField<T> dipole{m.H, b0, T(0), T(0)};
+    const double R = 1 / m.H;
+    // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
+    // by a drift; the dipole's fringe there turns the vertical plane by tan(angle of crossing) b0 v.
+    T ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    const double t1 = std::tan(m.E1);
+    const T w = y[0] * t1 / (1 - y[1] / ps * t1);
+    y[0] += y[1] / ps * w;
+    y[2] += y[3] / ps * w;
+    y[3] -= tan(m.E1 - m.Fringe1 + atan2(y[1], ps)) * b0 * y[2];
+    ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
+    // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
+    // dipole's wedge between the face and the radial plane.
+    const T turn = atan2(w, R + y[0]);
+    const T hyp = hypot(w, R + y[0]);
+    y[1] = ps * sin(turn) + y[1] * cos(turn);
+    y[0] = (w * w + y[0] * (2 * R + y[0])) / (hyp + R);
+    // A face off the radial plane has a wedge, stepped through also where the particle's has no width: its
+    // width's derivatives belong to a linearisation.
+    if (t1 != 0) y = PassStep(y, -R * turn, dipole, 0, 0);
+    GradientFaceTerms(y, k, t1);
+    for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
+    const double t2 = std::tan(m.E2);
+    GradientFaceTerms(y, k, t2);
+    // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the radial
+    // plane where the path meets it, by Newton's method on the path continued straight in the curved frame (what
+    // that leaves is of third order), then one step through the dipole's wedge to it; a face on the radial plane
+    // is met there.
+    auto offset = [&](const T& u, const T& angle) {  // in the exit frame, R (cos a - 1) kept exact
+        const T sh = sin(0.5 * angle);
+        return u * cos(angle) - 2 * R * sh * sh;
+    };
+    T a = 0;
+    TState4<T> q = y;
+    if (t2 != 0) {
+        const TState4<T> flow = PassFlow(y, dipole);
+        auto miss = [&](const T& arc) {
+            const T u = y[0] + flow[0] * arc, angle = m.H * arc;
+            return (R + u) * sin(angle) + offset(u, angle) * t2;
+        };
+        auto missSlope = [&](const T& arc) {
+            const T u = y[0] + flow[0] * arc, angle = m.H * arc;
+            return flow[0] * sin(angle) + (R + u) * m.H * cos(angle) +
+                   (flow[0] * cos(angle) - (u + R) * m.H * sin(angle)) * t2;
+        };
+        a = -y[0] * t2;
+        for (int it = 0; it < 4; ++it) a -= miss(a) / missSlope(a);
+        q = PassStep(y, a, dipole, 0, 0);
+    }
+    const T angle = m.H * a, pq = sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+    const T along = (R + q[0]) * sin(angle);
+    y = {offset(q[0], angle), q[1] * cos(angle) - pq * sin(angle), q[2], q[3]};
+    const T pw = q[1] * sin(angle) + pq * cos(angle);
+    y[3] -= tan(m.E2 - m.Fringe2 - atan2(y[1], pw)) * b0 * y[2];
+    // Back along the straight frame to its entrance plane.
+    ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+    y[0] -= y[1] / ps * along;
+    y[2] -= y[3] / ps * along;
+}
+
+// m := [1 l; 0 1] m [1 -l0; 0 1]: a plane block extended by drifts along the orbit, l0 before it and l after.
+void ExtendByDrifts(double m[2][2], double l0, double l) {
+    m[0][1] -= l0 * m[0][0];
+    m[1][1] -= l0 * m[1][0];
+    m[0][0] += l * m[1][0];
+    m[0][1] += l * m[1][1];
+}
+
+}  // namespace
+
+void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, y, 0, 0); }
+
+void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLanes]) const {
+    TState4<TLanes> s;
+    TLanes b;
+    for (int j = 0; j < PassLanes; ++j) {
+        for (int m = 0; m < 4; ++m) s[static_cast<std::size_t>(m)].v[j] = y[m][j];
+        b.v[j] = b0[j];
+    }
+    Pass<TLanes>(*this, b, TLanes(K), TLanes(S), s, 0, 0);
+    for (int j = 0; j < PassLanes; ++j)
+        for (int m = 0; m < 4; ++m) y[m][j] = s[static_cast<std::size_t>(m)].v[j];
+}
+
+TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV) {
+    const double focus = std::max({1.0, std::fabs(m.K), m.H * m.H, std::fabs(focusU), std::fabs(focusV)});
+    m.StepLength = std::min(m.StepLength, MapStepLength / std::sqrt(focus));
+    const double pu0 = slope0 / std::sqrt(1 + slope0 * slope0);
+    TState4<TDual> y{TDual::Seed(u0, 0), TDual::Seed(pu0, 1), TDual::Seed(0, 2), TDual::Seed(0, 3)};
+    const TDual P = 1 + TDual::Seed(0, 4);
+    Pass<TDual>(m, m.B0 / P, m.K / P, m.S / P, y, focusU, focusV);
+    // Offsets normal to the orbit and slopes against it from the straight frames' (u, pu) at the planes: an
+    // orbit at the angle phi has x = cos(phi) du and x' = dpu / cos(phi); the other plane's v and pv are its
+    // offset and slope.
+    const double c0 = std::sqrt(1 - pu0 * pu0), c1 = std::sqrt(1 - y[1].v * y[1].v);
+    TOrbitPassMap r;
+    r.U[0][0] = c1 / c0 * y[0].d[0];
+    r.U[0][1] = c1 * c0 * y[0].d[1];
+    r.U[1][0] = y[1].d[0] / (c1 * c0);
+    r.U[1][1] = c0 / c1 * y[1].d[1];
+    r.D[0] = c1 * y[0].d[4];
+    r.D[1] = y[1].d[4] / c1;
+    r.V[0][0] = y[2].d[2];
+    r.V[0][1] = y[2].d[3];
+    r.V[1][0] = y[3].d[2];
+    r.V[1][1] = y[3].d[3];
+    // From the entry face back to the entrance plane and from the exit plane on to the exit face, the faces where
+    // the lattice's geometry places them: the offset u at the plane times tan(e) along the magnet's axis,
+    // cos(phi) of that along the orbit.
+    const double l0 = m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0;
+    const double l1 = m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1;
+    ExtendByDrifts(r.U, l0, l1);
+    ExtendByDrifts(r.V, l0, l1);
+    r.D[0] += l1 * r.D[1];
+    return r;
+}
+
+}  // namespace latticor

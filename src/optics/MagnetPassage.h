@@ -1,0 +1,58 @@
+// The passage of one particle of its own momentum through a bend or a straight magnet: the body integrated in
+// the magnet's own frame with the exact kinematics, the pole faces as MAD-X defines them. The orbit roads move
+// their particle through it, and the matrix of a magnet that the reference orbit crosses off its axis is its
+// linearisation about that orbit.
+#pragma once
+
+#include <array>
+
+namespace latticor {
+
+// (u, pu, v, pv): the offset u [m] in the magnet's bend plane, away from the centre of its bend, and the offset
+// v of the other plane, with their momenta in units of the particle's own momentum.
+using TMagnetState = std::array<double, 4>;
+
+// Particles that a passage takes side by side, so that their steps overlap.
+constexpr int PassLanes = 4;
+
+// A magnet seen by one particle. Its body is the sector between the radial planes at its ends, with the
+// mid-plane field b(u) = B0 - K u - S u^2 / 2 on the arcs of its frame (in units of the particle's rigidity,
+// [1/m], [1/m^2], [1/m^3]). A bend (H > 0) has pole faces: its dipole field ends at the face planes, which the
+// particle crosses from the straight frames outside with the vertical kick of the dipole's fringe at the
+// crossing angle (the fringe correction psi taken off the face angle), while its gradient ends at the radial
+// planes with MAD-X's second-order terms of the face, -K tan(e) (u^2 - v^2) on pu and 2 K tan(e) u v on pv
+// (Brown, SLAC-75: the wedge of gradient between the face and the radial plane, and its share of the fringe).
+struct TMagnetPass {
+    double H = 0;  // curvature of the magnet's frame [1/m]; 0 for a straight magnet, which has no faces
+    double L = 0;  // length of the frame between the radial planes [m]
+    double B0 = 0, K = 0, S = 0;
+    double E1 = 0, E2 = 0;            // pole-face angles [rad]
+    double Fringe1 = 0, Fringe2 = 0;  // fringe corrections psi [rad]
+    // Steps of the body's integration at most this long [m], and at least MinSteps of them; halving them
+    // changes an orbit by below 1e-12 m.
+    double StepLength = 0.05;
+    int MinSteps = 4;
+
+    // From the straight frame's plane at the magnet's entrance (the radial plane) to the one at its exit.
+    void Move(TMagnetState& y) const;
+    // PassLanes particles side by side, y[m][j] the coordinate m of particle j and b0[j] its dipole field (K and
+    // S are the same for all), each moved as Move moves it alone.
+    void MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLanes]) const;
+};
+
+// The first-order map of a magnet about an orbit, in the orbit's own frames: offsets normal to the orbit and
+// slopes against its direction, from the orbit's point on the entry face to its point on the exit face as the
+// orbit's geometry places them (the offset at the plane of the magnet's end times tan(e) along its axis; the
+// planes at the ends for a straight magnet), for particles of the orbit's momentum (the deviation delta from it
+// in the sixth coordinate).
+struct TOrbitPassMap {
+    double U[2][2] = {}, V[2][2] = {};  // the bend plane's and the other plane's blocks
+    double D[2] = {};                   // the bend plane's offset and slope per delta
+};
+
+// The map of m about the orbit that enters the straight frame at the magnet's entrance with offset u0 and
+// slope du0/ds (the other plane on its axis), m's fields in units of the orbit's rigidity. focusU and focusV
+// [1/m^2] add linear defocusing of the deviations from the orbit along the body (space charge).
+TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV);
+
+}  // namespace latticor

@@ -1,0 +1,94 @@
+// The passage of a particle through a magnet, linearised about an orbit: on the magnet's own axis and momentum
+// it is the element matrix, and off the axis and the momentum its blocks keep their determinants.
+#include <cmath>
+
+#include "OpticsTestSupport.h"
+#include "core/Globals.h"
+#include "optics/MagneticMatrices.h"
+#include "optics/MagnetPassage.h"
+
+namespace latticor::testing {
+namespace {
+
+using MagnetPassageTest = LatticorTest;
+
+// One magnet of positive angle (a horizontal bend turning towards -x, whose frame is u = x), in the program's
+// signs: k focuses x by -k, k2 the sextupole strength.
+struct TMagnetCase {
+    const char* name;
+    const char* type;
+    double L, angle, k, k2, e1, e2, halfGap, fringe, spchX, spchZ;
+};
+
+const TMagnetCase Magnets[] = {
+    {"sector bend, focusing gradient, unequal faces, sextupole field", "SBEND", 2.2, 0.2, -0.12, -0.3, 0.08, 0.02,
+     0, 0, 0, 0},
+    {"rectangular bend, defocusing gradient", "SBEND", 1.404, 0.2618, 0.55, 0, 0.1309, 0.1309, 0, 0, 0, 0},
+    {"negative face, fringe field", "SBEND", 1.5, 0.3, 0.2, 0, -0.1, 0.15, 0.03, 0.5, 0, 0},
+    {"space charge", "SBEND", 1.5, 0.3, 0.2, 0, 0.1, 0.1, 0, 0, 0.02, 0.05},
+    {"quadrupole", "QUADR", 0.3, 0, -4.5, 0, 0, 0, 0, 0, 0, 0},
+    {"sextupole", "QUADR", 0.2, 0, 0, 4.8, 0, 0, 0, 0, 0, 0},
+};
+
+// The case as unit 1 of the tables and as its passage for a particle of momentum p (relative to the unit's).
+TMagnetPass PassOf(const TMagnetCase& c, double p) {
+    SetProtonBeam(2.0);
+    AddUnit(1, c.type, "M", c.L);
+    BendAngleX[1] = c.angle;
+    QuadK[1] = c.k;
+    SextK[1] = c.k2;
+    EdgeAngle1[1] = c.e1;
+    EdgeAngle2[1] = c.e2;
+    HalfGap[1] = c.halfGap;
+    FringeInt[1] = c.fringe;
+    SpChKx = c.spchX;
+    SpChKz = c.spchZ;
+    TMagnetPass m;
+    m.H = c.angle / c.L;
+    m.L = c.L;
+    m.B0 = m.H / p;
+    m.K = c.k / p;
+    m.S = c.k2 / p;
+    if (m.H != 0) {
+        m.E1 = c.e1, m.E2 = c.e2;
+        m.Fringe1 = BendFringeCorrection(1, m.H, c.e1);
+        m.Fringe2 = BendFringeCorrection(1, m.H, c.e2);
+    }
+    return m;
+}
+
+TEST_F(MagnetPassageTest, OnTheAxisThePassageIsTheElementMatrix) {
+    for (const TMagnetCase& c : Magnets) {
+        SCOPED_TRACE(c.name);
+        const TOrbitPassMap map = OrbitPassMap(PassOf(c, 1.0), 0, 0, c.spchX, c.spchZ);
+        // The builder of the unit's type, with the space-charge defocusing the element-matrix pass sets for it.
+        const double AoverM = MassNumber / RestMass;
+        if (c.angle != 0) BendMatrix(1, AoverM);
+        else QuadMatrix(1, AoverM);
+        const TMatrix6 M = MatrixAt(1);
+        // Runge-Kutta steps of at most 1 cm: 1e-11.
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 2; ++k) {
+                ExpectClose(map.U[r][k], M(1 + r, 1 + k), 0, 1e-10, "bend plane");
+                ExpectClose(map.V[r][k], M(3 + r, 3 + k), 0, 1e-10, "other plane");
+            }
+        ExpectClose(map.D[0], M(1, 6), 0, 1e-10, "dispersion");
+        ExpectClose(map.D[1], M(2, 6), 0, 1e-10, "its slope");
+    }
+}
+
+// The map of the uncoupled planes of a static field has determinant 1 about any orbit and for any momentum.
+TEST_F(MagnetPassageTest, OffTheAxisAndTheMomentumThePassageKeepsItsDeterminants) {
+    for (const TMagnetCase& c : Magnets) {
+        SCOPED_TRACE(c.name);
+        for (double p : {0.997, 1.003}) {
+            const TOrbitPassMap map = OrbitPassMap(PassOf(c, p), 3e-3, -1e-3, c.spchX, c.spchZ);
+            // The Runge-Kutta steps keep them to 1e-11.
+            EXPECT_NEAR(map.U[0][0] * map.U[1][1] - map.U[0][1] * map.U[1][0], 1.0, 1e-10) << "bend plane";
+            EXPECT_NEAR(map.V[0][0] * map.V[1][1] - map.V[0][1] * map.V[1][0], 1.0, 1e-10) << "other plane";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing

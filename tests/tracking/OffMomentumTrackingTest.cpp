@@ -1,0 +1,349 @@
+// Particles tracked off momentum on rings of sector bends with sextupoles, of combined-function sector bends and
+// of rectangular bends with a gradient: the fixed point and the tunes of the tracked turn by the single-particle,
+// distribution and map roads against PTC, and the chromaticity they measure against the ring window's.
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TrackingFixture.h"
+#include "beam/OffMomentum.h"
+#include "beam/ParticleColumns.h"
+#include "core/FileTestSupport.h"
+#include "optics/Chromaticity.h"
+#include "tracking/DistribStep.h"
+#include "tracking/MapTurn.h"
+#include "tracking/ReducedLattice.h"
+#include "tracking/SingleParticle.h"
+
+namespace latticor::testing {
+namespace {
+
+// One element of a cell in MAD-X's terms: k1 [m-2], k2 [m-3], angle [rad], pole faces e1, e2 [rad].
+struct CellElement {
+    const char* type;  // DRIFT, QUADR, SEXTU, SBEND
+    double L, k1 = 0, k2 = 0, angle = 0, e1 = 0, e2 = 0;
+};
+
+// PTC's closed orbit at the ring's start (x [m], px in units of the reference momentum) and its fractional tunes
+// at dp/p.
+struct PtcPoint {
+    double dp, x, px, qx, qz;
+};
+
+// A ring of `cells` cells with PTC's numbers and how near the tracked tunes come to them.
+struct OffMomentumRing {
+    const char* name;
+    std::vector<CellElement> cell;
+    int cells;
+    std::vector<PtcPoint> ptc;
+    double tuneTolerance;
+    const char* why;
+};
+
+// Why the tunes part from PTC's: on the rings of sector bends, by 9e-6 (sextupoles) and 1.8e-5 (gradient bends) at
+// dp/p 3e-3, and on the light sources by 1.6e-4.
+constexpr char QuadrupoleSlopes[] = "the quadrupoles' matrices leave out the kinematic terms of the orbit's slopes";
+constexpr char GradientFaces[] = "PTC's faces of a gradient bend add some 1.2 k1 tan(e)^3 x^2 to px, which the "
+                                 "hard-edge faces and the ring window's face map do not";
+
+// The rings of tests/data/madx/track_*.madx, 3 GeV total energy protons, each with PTC's numbers as that file
+// prints them (ptc_twiss, icase=5, no=2, deltap, closed_orbit on the exact model with time=false, so that deltap
+// is dp/p). The second ring of each kind is held as a check.
+std::vector<OffMomentumRing> Rings() {
+    const double pi = std::acos(-1.0);
+    std::vector<OffMomentumRing> r;
+    {
+        const CellElement qf{"QUADR", 0.3, 0.95}, qd{"QUADR", 0.3, -0.9}, sf{"SEXTU", 0.2, 0, 1.1},
+            sd{"SEXTU", 0.2, 0, -1.7}, b{"SBEND", 2.2, 0, 0, 2 * pi / 24}, d{"DRIFT", 0.35};
+        r.push_back({"track_fodo_sext1", {qf, d, sf, d, b, d, qd, d, sd, d, b, d}, 12,
+                     {{-3e-3, -9.1492328323e-03, -1.3467654137e-03, 0.5409146581, 0.8944379170},
+                      {-1e-3, -3.0465752487e-03, -4.4934371673e-04, 0.5435989602, 0.8994984168},
+                      {1e-3, 3.0433968818e-03, 4.4976156953e-04, 0.5463091928, 0.9045468992},
+                      {3e-3, 9.1206288100e-03, 1.3505262088e-03, 0.5490446665, 0.9095830623}},
+                     1e-5, QuadrupoleSlopes});
+    }
+    {
+        const CellElement qf{"QUADR", 0.5, 0.623}, qd{"QUADR", 0.5, -0.6028}, sf{"SEXTU", 0.25, 0, 0.9},
+            sd{"SEXTU", 0.25, 0, -1.4}, b{"SBEND", 3.0, 0, 0, 2 * pi / 32}, d1{"DRIFT", 0.4}, d2{"DRIFT", 0.3};
+        r.push_back({"track_fodo_sext2", {qf, d1, sf, d2, b, d2, qd, d1, sd, d2, b, d2}, 16,
+                     {{-3e-3, -6.4075741800e-03, -1.0453581063e-03, 0.3176546316, 0.8397918866},
+                      {-1e-3, -2.1346585071e-03, -3.4867172336e-04, 0.3191543962, 0.8402374417},
+                      {1e-3, 2.1334550490e-03, 3.4888979980e-04, 0.3206733474, 0.8407022765},
+                      {3e-3, 6.3967433288e-03, 1.0473208099e-03, 0.3222111189, 0.8411860163}},
+                     1e-5, QuadrupoleSlopes});
+    }
+    {
+        const CellElement qf{"QUADR", 0.25, 2.1757}, qd{"QUADR", 0.25, -1.5934},
+            b{"SBEND", 1.8, -0.05, 0, 2 * pi / 20}, d{"DRIFT", 0.4};
+        r.push_back({"track_cf_bends1", {qf, d, b, d, qd, d, b, d}, 10,
+                     {{-3e-3, -6.2991895213e-03, -1.7328839974e-03, 0.6572405929, 0.3058749915},
+                      {-1e-3, -2.1019525421e-03, -5.7822608124e-04, 0.6523971568, 0.3019925698},
+                      {1e-3, 2.1041726536e-03, 5.7882348218e-04, 0.6475885202, 0.2981355611},
+                      {3e-3, 6.3191705840e-03, 1.7382606215e-03, 0.6428142970, 0.2943037560}},
+                     3e-5, QuadrupoleSlopes});
+    }
+    {
+        const CellElement qf{"QUADR", 0.3, 4.1579}, qd{"QUADR", 0.3, -3.3072},
+            b{"SBEND", 2.4, -0.05, 0, 2 * pi / 14}, d1{"DRIFT", 0.2}, d2{"DRIFT", 0.5};
+        r.push_back({"track_cf_bends2", {qf, d1, qd, d2, b, d2}, 14,
+                     {{-3e-3, -2.4139486960e-03, -9.7181175246e-04, 0.3558536231, 0.5307733896},
+                      {-1e-3, -8.0551528369e-04, -3.2407041913e-04, 0.3453156406, 0.5235880629},
+                      {1e-3, 8.0637927605e-04, 3.2420335958e-04, 0.3348677375, 0.5164400019},
+                      {3e-3, 2.4217246445e-03, 9.7300821999e-04, 0.3245085429, 0.5093289004}},
+                     3e-5, QuadrupoleSlopes});
+    }
+    {
+        const double a = 2 * pi / 24;
+        const CellElement b{"SBEND", 1.4, -0.4, 0, a, a / 2, a / 2}, qf1{"QUADR", 0.35, 1.2},
+            qd1{"QUADR", 0.25, -0.4364}, qf2{"QUADR", 0.3, 1.0874}, sd{"SEXTU", 0.15, 0, -11.5},
+            sf{"SEXTU", 0.15, 0, 18.66}, dl{"DRIFT", 1.8}, d2{"DRIFT", 0.2}, d3{"DRIFT", 0.35}, d15{"DRIFT", 0.15};
+        r.push_back({"track_light_source1",
+                     {dl, qd1, d2, qf1, d3, b, d2, sd, d15, qf2, d15, sf, d15, qf2, d15, sd, d2, b, d3, qf1, d2, qd1,
+                      dl},
+                     12,
+                     {{-3e-3, -3.4457418906e-03, 0, 0.2771947732, 0.1676245414},
+                      {-1e-3, -1.1473300493e-03, 0, 0.2816643442, 0.1677972662},
+                      {1e-3, 1.1460189788e-03, 0, 0.2866163842, 0.1680812952},
+                      {3e-3, 3.4339446714e-03, 0, 0.2920520965, 0.1684734354}},
+                     2e-4, GradientFaces});
+    }
+    {
+        const double a = 2 * pi / 32;
+        const CellElement b{"SBEND", 1.0, -0.6, 0, a, a / 2, a / 2}, qf{"QUADR", 0.3, 1.4118},
+            qo{"QUADR", 0.2, 1.2028}, sf{"SEXTU", 0.12, 0, 26.06}, sd{"SEXTU", 0.12, 0, -18.09}, d1{"DRIFT", 0.9},
+            d2{"DRIFT", 0.25}, d3{"DRIFT", 0.18};
+        r.push_back({"track_light_source2", {d1, qo, d2, b, d3, sd, d3, qf, d3, sf, d3, qf, d3, sd, d3, b, d2, qo, d1},
+                     16,
+                     {{-3e-3, -2.0476732387e-03, 0, 0.7966543362, 0.3532500104},
+                      {-1e-3, -6.8231697688e-04, 0, 0.7989722009, 0.3576846410},
+                      {1e-3, 6.8204727545e-04, 0, 0.8016498222, 0.3621679938},
+                      {3e-3, 2.0452470503e-03, 0, 0.8046845610, 0.3666975057}},
+                     2e-4, GradientFaces});
+    }
+    return r;
+}
+
+// The ring in the tables in the program's signs (QuadK = -k1, SextK = -k2), analysed as the ring window does.
+bool BuildRing(const OffMomentumRing& ring) {
+    SetTrackingProtons(3.0 - 0.9382720882);
+    for (int c = 0; c < ring.cells; ++c)
+        for (const CellElement& e : ring.cell) {
+            const int i = AddTrackingUnit(e.type, e.type, e.L);
+            QuadK[i] = -e.k1;
+            SextK[i] = -e.k2;
+            BendAngleX[i] = e.angle;
+            EdgeAngle1[i] = e.e1;
+            EdgeAngle2[i] = e.e2;
+        }
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    TrackingAperture = 1.0;
+    ElemMatrices(false);
+    return PeriodicRingOptics();
+}
+
+using Point = std::array<double, 4>;  // x [m], x' [rad], z [m], z' [rad]
+using Points = std::vector<Point>;
+
+void PutParticles(double dp, const Points& in) {
+    for (std::size_t j = 0; j < in.size(); ++j) {
+        const int i = static_cast<int>(j) + 1;
+        ParticleX[2 * i - 1] = in[j][0], ParticleX[2 * i] = in[j][1];
+        ParticleZ[2 * i - 1] = in[j][2], ParticleZ[2 * i] = in[j][3];
+        ParticleInfo[i] = TParticleInfo{dp, 0x0000FF};
+    }
+}
+
+Points TakeParticles(std::size_t n) {
+    Points out(n);
+    for (std::size_t j = 0; j < n; ++j) {
+        const int i = static_cast<int>(j) + 1;
+        out[j] = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i]};
+    }
+    return out;
+}
+
+// The particles at dp/p once round the ring from unit 1 by one road.
+using Road = Points (*)(double dp, const Points& in);
+
+// Single-particle tracking as the tracking dialog runs it: matrices for the particle's momentum with the start
+// element as reference, one turn to the exit, the nominal matrices back.
+Points SingleParticleRoad(double dp, const Points& in) {
+    int status = 0;
+    PrepareSingleParticleMatrices(status, 1, dp);
+    EXPECT_EQ(status, SingleMatricesReady);
+    Points out;
+    const int e = UnitCount + 1;
+    for (const Point& p : in) {
+        TSingleParticleRun r;
+        r.X = p[0], r.XSlope = p[1], r.Z = p[2], r.ZSlope = p[3], r.DpP = dp;
+        TrackSingleParticle(r);
+        out.push_back({OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]});
+    }
+    RestoreNominalMatrices(status, 1);
+    EXPECT_EQ(status, OffMomentumDone);
+    return out;
+}
+
+// The distribution window's element steps over one turn: the beam as columns (on the processor's vector path
+// or on the SSE2 baseline) or drawn particle by particle.
+Points DistributionRoad(double dp, const Points& in, bool shown, bool baseline) {
+    PutParticles(dp, in);
+    TDistributionTracker t;
+    t.StoredParticles = t.LiveParticles = static_cast<int>(in.size());
+    t.SimulationShown = shown;
+    t.ShowWall = false;
+    t.CaptureNominal();
+    UseBaselineColumns(baseline);
+    for (int k = 0; k < UnitCount; ++k) EXPECT_EQ(t.StepElement(), StepDone);
+    UseBaselineColumns(false);
+    EXPECT_EQ(t.LiveParticles, static_cast<int>(in.size()));
+    t.Nominal.Restore();
+    return TakeParticles(in.size());
+}
+Points ColumnsRoad(double dp, const Points& in) { return DistributionRoad(dp, in, false, false); }
+Points BaselineColumnsRoad(double dp, const Points& in) { return DistributionRoad(dp, in, false, true); }
+Points DrawnRoad(double dp, const Points& in) { return DistributionRoad(dp, in, true, false); }
+
+// One map turn at unit 1 on the reduced lattice, which the turn rebuilds for the particles' momentum.
+Points MapRoad(double dp, const Points& in) {
+    int status = 0;
+    SaveNominalStrengths(status);
+    EXPECT_EQ(status, OffMomentumDone);
+    int map = 1;
+    BuildReducedLattice(map);
+    EXPECT_EQ(map, 1);
+    TMapTurnState s;
+    s.MapElement = 1;
+    s.StoredParticles = s.LiveParticles = static_cast<int>(in.size());
+    PutParticles(dp, in);
+    EXPECT_EQ(TrackMapTurn(s), MapTurnDone);
+    EXPECT_EQ(s.LiveParticles, static_cast<int>(in.size()));
+    return TakeParticles(in.size());
+}
+
+struct NamedRoad {
+    const char* name;
+    Road road;
+};
+const NamedRoad Roads[] = {{"single particle", SingleParticleRoad},
+                           {"distribution as columns", ColumnsRoad},
+                           {"distribution as columns, SSE2", BaselineColumnsRoad},
+                           {"distribution drawn", DrawnRoad},
+                           {"map turn", MapRoad}};
+
+// The fixed point of a road's turn at dp/p by Newton steps on the turn, with its Jacobian by central
+// differences, and the fractional tunes of the Jacobian's plane blocks (the rings are flat).
+struct FixedPoint {
+    Point x{};
+    double qx = 0, qz = 0;
+    bool converged = false;
+};
+
+// The fractional tune of a plane block: cos mu from its trace, sin mu of the sign of m12.
+double BlockTune(double m11, double m12, double m22) {
+    const double q = std::acos(std::fmax(-1.0, std::fmin(1.0, (m11 + m22) / 2))) / (2 * Pi);
+    return m12 < 0 ? 1 - q : q;
+}
+
+FixedPoint FindFixedPoint(Road road, double dp) {
+    const double h[4] = {1e-7, 1e-8, 1e-7, 1e-8};  // steps of the differences [m, rad]
+    FixedPoint f;
+    f.x = {DispX[1] * dp, DispPrimeX[1] * dp, 0, 0};
+    double J[4][4] = {};
+    for (int it = 0; it < 12 && !f.converged; ++it) {
+        Points probes{f.x};
+        for (int k = 0; k < 4; ++k)
+            for (double sign : {1.0, -1.0}) {
+                Point p = f.x;
+                p[k] += sign * h[k];
+                probes.push_back(p);
+            }
+        const Points out = road(dp, probes);
+        for (int k = 0; k < 4; ++k)
+            for (int r = 0; r < 4; ++r) J[r][k] = (out[1 + 2 * k][r] - out[2 + 2 * k][r]) / (2 * h[k]);
+        // (J - 1) step = x - F(x), plane by plane.
+        f.converged = true;
+        for (int b : {0, 2}) {
+            const double a11 = J[b][b] - 1, a12 = J[b][b + 1], a21 = J[b + 1][b], a22 = J[b + 1][b + 1] - 1;
+            const double r1 = f.x[b] - out[0][b], r2 = f.x[b + 1] - out[0][b + 1];
+            const double det = a11 * a22 - a12 * a21;
+            const double s1 = (r1 * a22 - a12 * r2) / det, s2 = (a11 * r2 - a21 * r1) / det;
+            f.x[b] += s1;
+            f.x[b + 1] += s2;
+            if (std::fabs(s1) > 1e-13 || std::fabs(s2) > 1e-14) f.converged = false;
+        }
+    }
+    f.qx = BlockTune(J[0][0], J[0][1], J[1][1]);
+    f.qz = BlockTune(J[2][2], J[2][3], J[3][3]);
+    return f;
+}
+
+class OffMomentumTrackingTest : public FileTest {
+protected:
+    void SetUp() override {
+        FileTest::SetUp();
+        ScreenColourBackground = 0x800000;
+    }
+    void TearDown() override {
+        UseBaselineColumns(false);
+        FileTest::TearDown();
+    }
+    // The ring alone in fresh tables, with the test's own directory for the temporary files.
+    void Build(const OffMomentumRing& ring) {
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildRing(ring));
+    }
+};
+
+// Every unit acts on the particle of its own momentum: the bends' bodies and faces integrated for it, the
+// quadrupoles and sextupoles at its rigidity, so that the tracked turn has PTC's off-momentum orbit and tunes.
+TEST_F(OffMomentumTrackingTest, TrackedTurnsHavePtcsFixedPointsAndTunes) {
+    for (const OffMomentumRing& ring : Rings()) {
+        SCOPED_TRACE(ring.name);
+        ASSERT_NO_FATAL_FAILURE(Build(ring));
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            for (const PtcPoint& ptc : ring.ptc) {
+                SCOPED_TRACE("dp/p " + std::to_string(ptc.dp));
+                const FixedPoint f = FindFixedPoint(road.road, ptc.dp);
+                ASSERT_TRUE(f.converged);
+                // The orbits of the hard-edge faces and of PTC's part by 1e-7 m on the light sources.
+                ExpectClose(f.x[0], ptc.x, 0, 3e-7, "x");
+                // x' = px / sqrt((1 + dp/p)^2 - px^2); 3e-9 rad at most is left.
+                const double P = 1 + ptc.dp;
+                ExpectClose(f.x[1], ptc.px / std::sqrt(P * P - ptc.px * ptc.px), 0, 2e-8, "x'");
+                EXPECT_EQ(f.x[2], 0.0);
+                EXPECT_EQ(f.x[3], 0.0);
+                ExpectClose(f.qx, ptc.qx, 0, ring.tuneTolerance, ring.why);
+                ExpectClose(f.qz, ptc.qz, 0, ring.tuneTolerance, ring.why);
+            }
+        }
+    }
+}
+
+// The chromaticity a user measures by tracking, from the tunes of the tracked turns at dp/p = +-1e-5, is the
+// one the ring window gives by either of its formulas.
+TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingIsTheRingWindows) {
+    for (const OffMomentumRing& ring : Rings()) {
+        SCOPED_TRACE(ring.name);
+        ASSERT_NO_FATAL_FAILURE(Build(ring));
+        for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
+            formula();
+            const double cx = ChromX, cz = ChromZ;
+            for (const NamedRoad& road : Roads) {
+                SCOPED_TRACE(road.name);
+                const double dp = 1e-5;
+                const FixedPoint p = FindFixedPoint(road.road, dp), m = FindFixedPoint(road.road, -dp);
+                // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5; 3e-7 is seen.
+                ExpectClose((p.qx - m.qx) / (2 * dp), cx, 1e-5, 1e-5, "dQx/(dp/p)");
+                ExpectClose((p.qz - m.qz) / (2 * dp), cz, 1e-5, 1e-5, "dQz/(dp/p)");
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace latticor::testing
