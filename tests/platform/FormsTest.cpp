@@ -132,6 +132,8 @@ TEST(Forms, PlacesControlsAtTheirPixelPositions) {
 // still on their way goes then, as it goes in the program with the next turn of the message loop.
 TEST(Forms, FreedFormsLeaveNoWindowOnceTheSessionEnds) {
     Session outer;
+    // The windows that earlier tests freed go with the first session that ends: count from there.
+    { Session settle; }
     testing::ProcessEvents();
     const int before = testing::WindowCount();
     {
