@@ -16,6 +16,7 @@
 #include "core/StampedBlocks.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -243,7 +244,7 @@ void TEddyInputDlg::OnClick_Chamber(TObject*) {
         return;
     TEddyModes taus;
     if (const TAidFault fault = ChamberTimeConstants(in, taus)) return ShowFault(fault);
-    for (int e = 1; e <= Modes(); ++e) ChamberTexts[e - 1]->SetCaption(StrFixedFit(taus[e], 12, 8));
+    for (int e = 1; e <= Modes(); ++e) ShowNumber(ChamberTexts[e - 1], taus[e], StrFixedFit(taus[e], 12, 8));
     Results.Chamber = in;
     Results.ChamberTau = taus;
     Results.ChamberComputed = true;
@@ -273,11 +274,11 @@ void TEddyInputDlg::OnClick_Yoke(TObject*) {
     Results.Yoke = in;
     Results.YokeResult = r;
     if (in.Solid) {
-        for (int e = 1; e <= Modes(); ++e) SolidTexts[e - 1]->SetCaption(StrFixedFit(r.SolidTau[e], 12, 8));
+        for (int e = 1; e <= Modes(); ++e) ShowNumber(SolidTexts[e - 1], r.SolidTau[e], StrFixedFit(r.SolidTau[e], 12, 8));
         Results.SolidComputed = true;
     } else {
-        LaminationText->SetCaption(StrFixedFit(r.LaminationTau, 12, 8));
-        EndPlateText->SetCaption(StrFixedFit(r.EndPlateTau, 12, 8));
+        ShowNumber(LaminationText, r.LaminationTau, StrFixedFit(r.LaminationTau, 12, 8));
+        ShowNumber(EndPlateText, r.EndPlateTau, StrFixedFit(r.EndPlateTau, 12, 8));
         Results.LaminatedComputed = true;
     }
 }

@@ -7,6 +7,7 @@
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -96,18 +97,21 @@ void TEmBlowUpDlg::Calculate_Click(TObject*) {
         const double betaR = in.Expression(Edit4).Positive();
         const double alphaR = in.Expression(Edit5);
         if (!in.Passed()) return;
-        StaticText1->SetCaption(StrFixedFit(BetatronMismatchEmittance(eps, betaL, alphaL, betaR, alphaR), 12, 8));
+        const double e = BetatronMismatchEmittance(eps, betaL, alphaL, betaR, alphaR);
+        ShowNumber(StaticText1, e, StrFixedFit(e, 12, 8));
     }
     if (filled(Edit6) || filled(Edit7)) {
         const double dx = in.Expression(Edit6);
         const double dxp = in.Expression(Edit7);
         if (!in.Passed()) return;
-        StaticText2->SetCaption(StrFixedFit(PositionMismatchEmittance(eps, betaL, alphaL, 1000 * dx, 1000 * dxp), 12, 8));
+        const double e = PositionMismatchEmittance(eps, betaL, alphaL, 1000 * dx, 1000 * dxp);
+        ShowNumber(StaticText2, e, StrFixedFit(e, 12, 8));
     }
     if (filled(Edit8)) {
         const double theta = in.Expression(Edit8).NotNegative();
         if (!in.Passed()) return;
-        StaticText3->SetCaption(StrFixedFit(WindowMismatchEmittance(eps, betaL, 1000 * theta), 12, 8));
+        const double e = WindowMismatchEmittance(eps, betaL, 1000 * theta);
+        ShowNumber(StaticText3, e, StrFixedFit(e, 12, 8));
     }
 }
 

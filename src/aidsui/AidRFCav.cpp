@@ -8,6 +8,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "aidsui/AidBlocks.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -86,7 +87,7 @@ void TCavityPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState,
     GapLength = sel.GapLength;
     StepCount = sel.Steps;
     Harmonics = sel.Harmonics;
-    Label10->SetCaption("Effective gap length [m] = " + RFFitted(GapLength, 12, 6));
+    ShowNumber(Label10, GapLength, RFFitted(GapLength, 12, 6), "Effective gap length [m] = ");
     Edit1->SetText(RFFitted(1000 * sel.EntryValue, 14, 6));
     Edit2->SetText(RFFitted(sel.EntryPhase, 12, 6));
     PeakVoltage = sel.PeakVoltage;
@@ -172,12 +173,15 @@ void TCavityPerf::OnClick_Compute(TObject*) {
     FieldIntegral = r.FieldIntegral;
     TransitFactor = r.TransitFactor;
     ShowResults();
-    StaticText5->SetCaption(r.TransitFactorShown ? RFFitted(r.TransitFactor, 12, 6) : "~ ~");
-    StaticText11->SetCaption(RFFitted(r.TransitAngle, 12, 6));
-    StaticText6->SetCaption(RFFitted(r.MaxGain, 12, 6));
-    StaticText7->SetCaption(RFFitted(r.OptimumPhase, 12, 6));
-    StaticText4->SetCaption(RFFitted(r.Wavelength, 12, 6));
-    StaticText10->SetCaption(RFFitted(r.SyncWavelength, 12, 6));
+    if (r.TransitFactorShown)
+        ShowNumber(StaticText5, r.TransitFactor, RFFitted(r.TransitFactor, 12, 6));
+    else
+        StaticText5->SetCaption("~ ~");
+    ShowNumber(StaticText11, r.TransitAngle, RFFitted(r.TransitAngle, 12, 6));
+    ShowNumber(StaticText6, r.MaxGain, RFFitted(r.MaxGain, 12, 6));
+    ShowNumber(StaticText7, r.OptimumPhase, RFFitted(r.OptimumPhase, 12, 6));
+    ShowNumber(StaticText4, r.Wavelength, RFFitted(r.Wavelength, 12, 6));
+    ShowNumber(StaticText10, r.SyncWavelength, RFFitted(r.SyncWavelength, 12, 6));
     if (r.Status == RFAidSearchFailed)
         MessageBox(RFAidStatusMessage(r.Status), "IMPORTANT  INFORMATION", MB_OK | MB_ICONINFORMATION);
 }

@@ -7,6 +7,7 @@
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -154,10 +155,10 @@ void TRFQPerf::OnClick_Compute(TObject*) {
     Curves = r.Curves;
     FieldIntegral = r.FieldIntegral;
     ShowResults();
-    StaticText5->SetCaption(RFFitted(r.A10, 10, 6));
-    StaticText6->SetCaption(RFFitted(r.A01, 10, 6));
-    StaticText4->SetCaption(RFFitted(r.Wavelength, 12, 6));
-    StaticText1->SetCaption(RFFitted(r.SyncWavelength, 12, 6));
+    ShowNumber(StaticText5, r.A10, RFFitted(r.A10, 10, 6));
+    ShowNumber(StaticText6, r.A01, RFFitted(r.A01, 10, 6));
+    ShowNumber(StaticText4, r.Wavelength, RFFitted(r.Wavelength, 12, 6));
+    ShowNumber(StaticText1, r.SyncWavelength, RFFitted(r.SyncWavelength, 12, 6));
 }
 
 int ExecRFQPerf(TComponent* owner) {

@@ -6,6 +6,7 @@
 #include "aidsui/AidBlocks.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -145,16 +146,16 @@ void TCoilDsgnDlg::OnClick_Compute(TObject*) {
         ShowAidFault(fault, fault.Field > 0 ? Inputs[fault.Field - 1] : nullptr);
         return;
     }
-    auto show = [this](int k, const std::string& text) { Outputs[k]->SetCaption(text); };
-    show(0, OutputNumber(r.Speed, 5));
-    show(1, OutputNumber(r.Flow, 5));
-    show(2, r.Turbulent ? "TURBULENT" : "LAMINAR");
-    show(3, OutputNumber(r.TempRise, 5));
-    show(4, OutputNumber(r.Power, 3));
-    show(5, OutputNumber(r.Resistance, 6));
-    show(6, OutputNumber(r.CurrentDensity, 5));
-    show(7, OutputNumber(r.Mass, 5));
-    show(8, OutputNumber(r.HeatingRate, 3));
+    auto show = [this](int k, double v, int decimals) { ShowNumber(Outputs[k], v, OutputNumber(v, decimals)); };
+    show(0, r.Speed, 5);
+    show(1, r.Flow, 5);
+    Outputs[2]->SetCaption(r.Turbulent ? "TURBULENT" : "LAMINAR");
+    show(3, r.TempRise, 5);
+    show(4, r.Power, 3);
+    show(5, r.Resistance, 6);
+    show(6, r.CurrentDensity, 5);
+    show(7, r.Mass, 5);
+    show(8, r.HeatingRate, 3);
 }
 
 void TCoilDsgnDlg::DialogStrings() {

@@ -7,6 +7,7 @@
 #include "aidsui/AidBlocks.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -133,11 +134,11 @@ void TVacuumDsgnDlg::OnClick_Compute(TObject*) {
         return;
     }
     const TVacuumResult r = VacuumDesign(input);
-    Outputs[0]->SetCaption(StrSci(r.MaxPressure, 11));
-    Outputs[1]->SetCaption(StrSci(r.AvgPressure, 11));
-    Outputs[2]->SetCaption(StrSci(r.MinPressure, 11));
-    Outputs[3]->SetCaption(StrFixedFit(r.Conductance, 10, 2));
-    Outputs[4]->SetCaption(StrFixedFit(r.SpecificConductance, 10, 2));
+    ShowNumber(Outputs[0], r.MaxPressure, StrSci(r.MaxPressure, 11));
+    ShowNumber(Outputs[1], r.AvgPressure, StrSci(r.AvgPressure, 11));
+    ShowNumber(Outputs[2], r.MinPressure, StrSci(r.MinPressure, 11));
+    ShowNumber(Outputs[3], r.Conductance, StrFixedFit(r.Conductance, 10, 2));
+    ShowNumber(Outputs[4], r.SpecificConductance, StrFixedFit(r.SpecificConductance, 10, 2));
 }
 
 void TVacuumDsgnDlg::DialogStrings() {

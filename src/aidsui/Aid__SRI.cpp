@@ -11,6 +11,7 @@
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -152,7 +153,7 @@ void TSRI_Dlg::OnClick_Compute(TObject*) {
     const int status = RingRadiationIntegrals(I);
     EmptyOutputs();
     const double integrals[6] = {I.I1, I.I2, I.I3, I.I4x, I.I4z, I.I5};
-    for (int k = 0; k < 6; ++k) Outputs[k]->SetText(StrFixed(integrals[k], 12, 6));
+    for (int k = 0; k < 6; ++k) ShowOutput(k, integrals[k]);
     ModesNote->SetVisible(I.Modes);
     TRadiationData d;
     d.Status = status;
@@ -163,7 +164,11 @@ void TSRI_Dlg::OnClick_Compute(TObject*) {
     }
     const double values[12] = {d.Jx, d.Jz, d.Js, d.Tx, d.Tz, d.Ts, d.U0, d.DampingX, d.DampingZ, d.EnergySpread,
                                d.Ex, d.Ez};
-    for (int k = 0; k < 12; ++k) Outputs[6 + k]->SetText(StrFixed(values[k], 12, Rows[6 + k].Decimals));
+    for (int k = 0; k < 12; ++k) ShowOutput(6 + k, values[k]);
+}
+
+void TSRI_Dlg::ShowOutput(int k, double v) {
+    ShowNumber(Outputs[k], v, StrFixedOrExponent(v, 12, Rows[k].Decimals));
 }
 
 void TSRI_Dlg::DialogStrings() {

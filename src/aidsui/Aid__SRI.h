@@ -38,6 +38,8 @@ public:
 private:
     void EmptyOutputs();
     bool TakeEnergy();
+    // Output k shows v with the decimals of its row, in the form its box shows whole.
+    void ShowOutput(int k, double v);
 };
 
 // Saves the beam state, shows the aid owned by the ring window and puts the saved state back.

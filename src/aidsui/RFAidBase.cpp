@@ -17,6 +17,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
 #include "aidsui/AidBlocks.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -197,7 +198,7 @@ void TRFAidBase::ShowResults() {
         StringGrid1->SetCell(0, r, StrInt(r));
         for (std::size_t c = 0; c < cols.size(); ++c) {
             const double v = (*cols[c])[r];
-            StringGrid1->SetCell(int(c) + 1, r, c == 0 ? StrFixed(v, 12, 6) : RFFitted(v, 12, 6));
+            ShowNumberInCell(StringGrid1, int(c) + 1, r, v, c == 0 ? StrFixed(v, 12, 6) : RFFitted(v, 12, 6));
         }
     }
     ResultsShown = true;

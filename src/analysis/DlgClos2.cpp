@@ -8,6 +8,7 @@
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -61,11 +62,11 @@ void TOffAxisClosingDlg2::OnShow_Dlg(TObject*) {
     const int best = NearestStoredOrbit(dp);
     if (best != 1) {
         const TOrbitRecord& r = OffAxisOrbits[best];
-        StaticText1->SetCaption(StrFixedFit(r.StartX, 10, 5));
-        StaticText2->SetCaption(StrFixedFit(r.StartZ, 10, 5));
-        StaticText3->SetCaption(StrFixedFit(r.StartXP, 10, 6));
-        StaticText4->SetCaption(StrFixedFit(r.StartZP, 10, 6));
-        StaticText5->SetCaption(StrFixedFit(r.DpP, 10, 4));
+        ShowNumber(StaticText1, r.StartX, StrFixedFit(r.StartX, 10, 5));
+        ShowNumber(StaticText2, r.StartZ, StrFixedFit(r.StartZ, 10, 5));
+        ShowNumber(StaticText3, r.StartXP, StrFixedFit(r.StartXP, 10, 6));
+        ShowNumber(StaticText4, r.StartZP, StrFixedFit(r.StartZP, 10, 6));
+        ShowNumber(StaticText5, r.DpP, StrFixedFit(r.DpP, 10, 4));
     }
     Edit1->SetText(StrFixed(OrbitX[1], 10, 5));
     Edit2->SetText(StrFixed(OrbitZ[1], 10, 5));

@@ -11,6 +11,7 @@
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -79,11 +80,11 @@ void TOffAxisClosingDlg1::ShowClosure() {
     OrbitErrorXP = OrbitX[e] - OrbitX[2];
     OrbitErrorZ = OrbitZ[e - 1] - OrbitZ[1];
     OrbitErrorZP = OrbitZ[e] - OrbitZ[2];
-    StaticText1->SetCaption(StrFixedFit(OrbitErrorX, 12, 6));
-    StaticText2->SetCaption(StrFixedFit(OrbitErrorZ, 12, 6));
-    StaticText3->SetCaption(StrFixedFit(OrbitErrorXP, 12, 8));
-    StaticText4->SetCaption(StrFixedFit(OrbitErrorZP, 12, 8));
-    StaticText5->SetCaption(StrFixedFit(MomentumDeviation, 12, 8));
+    ShowNumber(StaticText1, OrbitErrorX, StrFixedFit(OrbitErrorX, 12, 6));
+    ShowNumber(StaticText2, OrbitErrorZ, StrFixedFit(OrbitErrorZ, 12, 6));
+    ShowNumber(StaticText3, OrbitErrorXP, StrFixedFit(OrbitErrorXP, 12, 8));
+    ShowNumber(StaticText4, OrbitErrorZP, StrFixedFit(OrbitErrorZP, 12, 8));
+    ShowNumber(StaticText5, MomentumDeviation, StrFixedFit(MomentumDeviation, 12, 8));
     Label5->SetCaption(ClosedX && ClosedZ ? "Closure good" : "Closure poor");
 }
 

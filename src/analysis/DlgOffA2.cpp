@@ -9,6 +9,7 @@
 #include "core/StampedBlocks.h"
 #include "frame/NotebookBlocks.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -89,9 +90,9 @@ void TSelectOffAxisDlg::OnShow_Dlg(TObject*) {
     for (int k = 1; k <= OffAxisCount && k <= MaxOffAxisOrbits; ++k) {
         const TOrbitRecord& r = OffAxisOrbits[k];
         const double v[10] = {0, r.DpP, r.StartX, r.StartXP, r.StartZ, r.StartZP, r.ErrorX, r.ErrorXP, r.ErrorZ, r.ErrorZP};
-        for (int c = 1; c <= 9; ++c) Cell[k][c]->SetCaption(StrFixedFit(v[c], 10, Decimals[c]));
-        Cell[k][10]->SetCaption(StrFixedFit(r.PhaseX * phaseScale, 10, 5));
-        Cell[k][11]->SetCaption(StrFixedFit(r.PhaseZ * phaseScale, 10, 5));
+        for (int c = 1; c <= 9; ++c) ShowNumber(Cell[k][c], v[c], StrFixedFit(v[c], 10, Decimals[c]));
+        ShowNumber(Cell[k][10], r.PhaseX * phaseScale, StrFixedFit(r.PhaseX * phaseScale, 10, 5));
+        ShowNumber(Cell[k][11], r.PhaseZ * phaseScale, StrFixedFit(r.PhaseZ * phaseScale, 10, 5));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -110,9 +111,9 @@ void TSynPhaseDlg::BisectEntryPhase(double& root, double a, double b, double fa,
 }
 
 void TSynPhaseDlg::ShowStatus(double entry) {
-    StaticText1->SetCaption(StrFixedFit(entry, 12, 8));
-    StaticText2->SetCaption(StrFixedFit(CentrePhase, 12, 8));
-    StaticText3->SetCaption(StrFixedFit(ExitPhase, 12, 8));
+    ShowNumber(StaticText1, entry, StrFixedFit(entry, 12, 8));
+    ShowNumber(StaticText2, CentrePhase, StrFixedFit(CentrePhase, 12, 8));
+    ShowNumber(StaticText3, ExitPhase, StrFixedFit(ExitPhase, 12, 8));
 }
 
 void TSynPhaseDlg::OnShow_Dlg(TObject*) {
@@ -179,7 +180,7 @@ void TSynPhaseDlg::OnClick_Calculate(TObject*) {
     }
     BisectEntryPhase(NewEntryPhase, x1, x2, f1, 1e-6);
     TrackCavityPhase(NewEntryPhase, CentrePhase, ExitPhase);
-    StaticText4->SetCaption(StrFixedFit(NewEntryPhase, 12, 8));
+    ShowNumber(StaticText4, NewEntryPhase, StrFixedFit(NewEntryPhase, 12, 8));
     ShowStatus(NewEntryPhase);
 }
 

@@ -8,6 +8,7 @@
 #include "core/ShellServices.h"
 #include "optics/LatticeProducts.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -65,7 +66,7 @@ TMatrixDisplay::TMatrixDisplay(TComponent* owner, int size, const char* name, co
 }
 
 void TMatrixDisplay::SetValue(int i, int j, double v) {
-    StaticText[6 * (i - 1) + j]->SetCaption(MatrixValueText(v, maxDecimals_));
+    ShowNumber(StaticText[6 * (i - 1) + j], v, MatrixValueText(v, maxDecimals_));
 }
 
 void TMatrixDisplay::ShowFooter() {

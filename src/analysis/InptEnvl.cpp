@@ -118,7 +118,7 @@ void TEnvelopeDlg::OnClick_OK(TObject*) {
         in.Expression(Edit6).Positive().Within(SigmaCountRange).Into(s3);
     } else {
         in.Expression(Edit3).NotNegative().Within(MomentumWidthRange).Into(e3);
-        if (!EnvelopeOnTrack) in.Expression(Edit7).Into(offset);
+        if (!EnvelopeOnTrack) in.Expression(Edit7).MomentumDeviation().Into(offset);
     }
     if (!in.Commit()) return;
 

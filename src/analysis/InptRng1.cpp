@@ -11,6 +11,7 @@
 #include "shell/InputCheck.h"
 #include "optics/LongitudinalTwiss.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -30,10 +31,11 @@ TInput_RingDlg1::TInput_RingDlg1(TComponent* owner, bool coupledForm) : TForm(ow
     auto g1 = b.Inside(GroupBox1);
     AddClosingErrorRows(g1, {&Label1, &Label2, &Label3, &Label4, &Label5},
                         {&StaticText1, &StaticText2, &StaticText3, &StaticText4, &StaticText5});
-    Label6 = g1.Label("Label6", "", {350, 22, 306, 18}).FontStyle({fsBold});
-    Label7 = g1.Label("Label7", "", {350, 48, 306, 18});
-    Label8 = g1.Label("Label8", "", {350, 74, 306, 18});
-    Label9 = g1.Label("Label9", "", {350, 100, 306, 18});
+    // The verdict beside the closing errors, in the width the group leaves right of them.
+    Label6 = g1.Label("Label6", "", {344, 22, 312, 18}).FontStyle({fsBold});
+    Label7 = g1.Label("Label7", "", {344, 48, 312, 18});
+    Label8 = g1.Label("Label8", "", {344, 74, 312, 18});
+    Label9 = g1.Label("Label9", "", {344, 100, 312, 18});
 
     GroupBox3 = b.GroupBox("GroupBox3", "2. RADIO FREQUENCY :", {8, 190, 664, 78});
     auto g3 = b.Inside(GroupBox3);
@@ -85,12 +87,13 @@ TInput_RingDlg1::TInput_RingDlg1(TComponent* owner, bool coupledForm) : TForm(ow
                           {12, y, 656, 32});
         y += 34;
     }
+    // The last note under the groups and the coupling note, clear of both.
     Label19 = b.Label("Label19",
                       coupledForm ? "NOTE that it will be possible to change the emittances before calculations.  "
                                   : "NOTE that it will be possible to change the Additional  Data above before "
                                     "calculations.   ",
-                      {12, y - 8, 656, 18});
-    y += 14;
+                      {12, y, 656, 18});
+    y += 24;
     OKBtn = b.Button("OKBtn", "OK", {16, y, 90, 28}).Default().OnClick(this, &TInput_RingDlg1::OnClick_OK);
     CancelBtn = b.Button("CancelBtn", "Cancel", {116, y, 90, 28}).Cancel().OnClick(this, &TInput_RingDlg1::OnClick_Cancel);
     Button2 = b.Button("Button2", "Copy data to clipboard", {330, y, 160, 28})
@@ -107,11 +110,11 @@ void TInput_RingDlg1::OnCreate_Dlg(TObject*) {
     SetTop(ScreenUnit100 + ScreenUnit30);
     rfStatus_ = 1;
     for (TEdit* e : {Edit11, Edit12, Edit13, Edit14, Edit15, Edit17}) e->SetColor(InputColour);
-    StaticText1->SetCaption(Fitted10(ClosingErrorX));
-    StaticText2->SetCaption(Fitted10(ClosingErrorY));
-    StaticText3->SetCaption(Fitted10(ClosingErrorZ));
-    StaticText4->SetCaption(Fitted10(ClosingErrorAngleH));
-    StaticText5->SetCaption(Fitted10(ClosingErrorAngleV));
+    ShowNumber(StaticText1, ClosingErrorX, Fitted10(ClosingErrorX));
+    ShowNumber(StaticText2, ClosingErrorY, Fitted10(ClosingErrorY));
+    ShowNumber(StaticText3, ClosingErrorZ, Fitted10(ClosingErrorZ));
+    ShowNumber(StaticText4, ClosingErrorAngleH, Fitted10(ClosingErrorAngleH));
+    ShowNumber(StaticText5, ClosingErrorAngleV, Fitted10(ClosingErrorAngleV));
     for (TLabel* l : {Label7, Label8, Label9}) l->SetCaption("");
     if (ClosedRing) {
         Label6->SetCaption("Lattice is a closed ring.");
@@ -122,6 +125,8 @@ void TInput_RingDlg1::OnCreate_Dlg(TObject*) {
                                (coupled_ ? "repeats of the structure would make a ring."
                                          : " repeats of the structure would make a ring."));
         } else {
+            // The first of four lines of advice, in their style rather than the verdict's.
+            Label6->Font().SetStyle({});
             Label6->SetCaption("If you are computing a cell/superperiod of a larger lattice,");
             Label7->SetCaption("then ignore this message, but if you wanted a ring ");
             Label8->SetCaption("and wanted to close it, then click Cancel to return");

@@ -16,6 +16,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -67,8 +68,8 @@ void TSpChDlgBase::FillCommon() {
     Beta = std::sqrt(1 - 1 / (Gamma * Gamma));
     lines_ = std::make_unique<TStringList>();
     StaticText1->SetCaption(IonName.str());
-    StaticText2->SetCaption(StrFixedFit(KinEnergy[1], 12, 7));
-    StaticText3->SetCaption(StrFixedFit(Momentum[1], 12, 7));
+    ShowNumber(StaticText2, KinEnergy[1], StrFixedFit(KinEnergy[1], 12, 7));
+    ShowNumber(StaticText3, Momentum[1], StrFixedFit(Momentum[1], 12, 7));
     RadioButton7->SetChecked(true);
     Current = Settings.DefBeamCurrent;
     Edit1->SetText(StrFixed(Current, 12, 7));

@@ -13,6 +13,7 @@
 #include "optics/TwissPropagation.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -134,7 +135,7 @@ double TSpChConv_Dlg::CurrentFromParticles(double particles) const {
 }
 
 void TSpChConv_Dlg::ShowQuality() {
-    StaticText2->SetCaption("Quality-convergence factor =" + StrFixed(Q, 14, 8));
+    ShowNumber(StaticText2, Q, StrFixed(Q, 14, 8), "Quality-convergence factor =");
 }
 
 void TSpChConv_Dlg::OnShow_Dlg(TObject*) {

@@ -9,6 +9,7 @@
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -161,11 +162,11 @@ void TMatrixOnlyDlg::OnCreate_Dlg(TObject*) {
     SetPosition(poDesigned);
     SetLeft(GraphUnit200);
     SetTop(GraphUnit100 + GraphUnit30);
-    StaticText1->SetCaption(Fitted10(ClosingErrorX));
-    StaticText2->SetCaption(Fitted10(ClosingErrorY));
-    StaticText3->SetCaption(Fitted10(ClosingErrorZ));
-    StaticText4->SetCaption(Fitted10(ClosingErrorAngleH));
-    StaticText5->SetCaption(Fitted10(ClosingErrorAngleV));
+    ShowNumber(StaticText1, ClosingErrorX, Fitted10(ClosingErrorX));
+    ShowNumber(StaticText2, ClosingErrorY, Fitted10(ClosingErrorY));
+    ShowNumber(StaticText3, ClosingErrorZ, Fitted10(ClosingErrorZ));
+    ShowNumber(StaticText4, ClosingErrorAngleH, Fitted10(ClosingErrorAngleH));
+    ShowNumber(StaticText5, ClosingErrorAngleV, Fitted10(ClosingErrorAngleV));
     Label6->SetCaption(ClosedRing ? "Lattice is a closed ring." : "Lattice is not a closed ring.");
 }
 

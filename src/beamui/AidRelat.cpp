@@ -12,6 +12,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -143,8 +144,8 @@ void TRelativisticDlg::OnExit_Edit1(TObject*) { AcceptEdit1(false); }
 void TRelativisticDlg::OnClick_Compute(TObject*) {
     if (!AcceptEdit1(true)) return;
     const double values[6] = {KinEnergy[1], Momentum[1], RelBeta, RelGamma, RelBeta * RelGamma, MagRigidity};
-    for (int k = 0; k < 6; ++k) Results[k]->SetText(Value15(values[k]));
-    Results[6]->SetText(Value15(ElecRigidity, 4));
+    for (int k = 0; k < 6; ++k) ShowNumber(Results[k], values[k], Value15(values[k]));
+    ShowNumber(Results[6], ElecRigidity, Value15(ElecRigidity, 4));
 }
 
 void TRelativisticDlg::DialogStrings() {

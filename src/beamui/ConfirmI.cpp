@@ -8,6 +8,7 @@
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -36,7 +37,7 @@ TIonConfirmDlg::TIonConfirmDlg(TComponent* owner) : TForm(owner), OwnerWindow(ow
 
 void TIonConfirmDlg::OnCreate_IonConfirm(TObject*) {
     StaticText1->SetCaption(" Current beam ion is a " + IonName.str() + " ");
-    StaticText2->SetCaption(" K.E. at entry= " + StrFixed(KinEnergy[1], 15, 9) + " [Gev/n] ");
+    ShowNumber(StaticText2, KinEnergy[1], StrFixed(KinEnergy[1], 15, 9), " K.E. at entry= ", " [Gev/n] ");
     StaticText3->SetCaption("- Elements defined by fields.");
     StaticText4->SetCaption("- RF elements.");
     StaticText5->SetCaption("- Scattering.");
@@ -57,7 +58,7 @@ void TIonConfirmDlg::OnClick_ChangeIon(TObject*) {
 
 void TIonConfirmDlg::OnClick_ChangeKE(TObject*) {
     ExecKEMDlg(OwnerWindow, EnergyResult);
-    StaticText2->SetCaption(" K.E. at entry is " + StrFixed(KinEnergy[1], 15, 9) + " [Gev/n] ");
+    ShowNumber(StaticText2, KinEnergy[1], StrFixed(KinEnergy[1], 15, 9), " K.E. at entry is ", " [Gev/n] ");
     ContinueBtn->SetFocus();
 }
 

@@ -1,8 +1,9 @@
 // The "other basic data" dialog.
 #include "beamui/OtherDat.h"
 
-#include <utility>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
@@ -18,6 +19,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -168,7 +170,8 @@ void TOtherDataDlg::OnClick_Compute(TObject*) {
     }
     using Integral = double (*)(int, bool);
     const Integral integrals[6] = {IntBetaX, IntSqrtBetaX, IntBetaZ, IntSqrtBetaZ, IntDispX, IntDispZ};
-    std::string texts[16];
+    // Each result, or no value where an integral is not available.
+    std::optional<double> values[16];
     for (int k = 0; k < 6; ++k) {
         double sum = 0;
         bool available = true;
@@ -179,19 +182,24 @@ void TOtherDataDlg::OnClick_Compute(TObject*) {
             else
                 sum += v;
         }
-        texts[k] = available ? Number12(sum / L) : NotAvailable;
+        if (available) values[k] = sum / L;
     }
     const PosTable* tables[4] = {&BetaX, &BetaZ, &DispX, &DispZ};
     for (int k = 0; k < 4; ++k) {
-        texts[6 + 2 * k] = Number12(ArrayMax(*tables[k], From, To));
-        texts[7 + 2 * k] = Number12(ArrayMin(*tables[k], From, To));
+        values[6 + 2 * k] = ArrayMax(*tables[k], From, To);
+        values[7 + 2 * k] = ArrayMin(*tables[k], From, To);
     }
-    texts[14] = Number12(L);
+    values[14] = L;
     {
         const TBeamScalars kept;
-        texts[15] = Number12(TimeOfFlight(From, To) * 1e6);
+        values[15] = TimeOfFlight(From, To) * 1e6;
     }
-    for (int k = 0; k < 16; ++k) ResultTexts[k]->SetCaption(texts[k]);
+    for (int k = 0; k < 16; ++k) {
+        if (values[k])
+            ShowNumber(ResultTexts[k], *values[k], Number12(*values[k]));
+        else
+            ResultTexts[k]->SetCaption(NotAvailable);
+    }
 }
 
 void TOtherDataDlg::BuildDataLines() {

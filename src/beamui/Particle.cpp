@@ -13,6 +13,7 @@
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -106,7 +107,7 @@ void TParticleDlg::OnCreate_ParticleDlg(TObject*) {
     ST1->SetCaption(std::to_string(ChargeState));
     ST2->SetCaption(std::to_string(NeutronCount));
     ST3->SetCaption(IonName.str());
-    ST4->SetCaption(StrFixedFit(RestMass, 10, 7));
+    ShowNumber(ST4, RestMass, StrFixedFit(RestMass, 10, 7));
     ST5->SetCaption("");
     SetListBoxStrings();
     SetAtomicData();
@@ -156,7 +157,10 @@ void TParticleDlg::GetIonName() {
     ST3->SetCaption(name);
 }
 
-void TParticleDlg::ShowMass() { ST4->SetCaption(StrFixedFit(double(Mass), 10, 6)); }
+void TParticleDlg::ShowMass() {
+    const double m = double(Mass);
+    ShowNumber(ST4, m, StrFixedFit(m, 10, 6));
+}
 
 void TParticleDlg::OnClick_ListBox(TObject*) {
     if (ListBox1->ItemIndex() < 0) return;

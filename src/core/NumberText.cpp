@@ -96,7 +96,29 @@ std::string FitNumber(double x, std::string_view text, int width) {
     return std::string(w, '*');
 }
 
+std::string FitNumber(double x, std::string_view text, const std::function<bool(std::string_view)>& shows) {
+    if (shows(text)) return std::string(text);
+    // A narrower field never gives a wider form: the widest field that shows is found by halving.
+    int fits = 0, fails = static_cast<int>(TrimmedView(text).size()) + 1;
+    while (fails - fits > 1) {
+        const int width = (fits + fails) / 2;
+        (shows(FitNumber(x, text, width)) ? fits : fails) = width;
+    }
+    return FitNumber(x, text, std::max(fits, 1));
+}
+
 std::string StrFixedFit(double x, int width, int decimals) { return FitNumber(x, StrFixed(x, width, decimals), width); }
+
+std::string StrFixedOrExponent(double x, int width, int decimals) {
+    const std::string fixed = StrFixed(x, width, decimals);
+    if (x == 0 || !std::isfinite(x)) return fixed;
+    const std::size_t first = fixed.find_first_of("123456789");
+    const std::size_t significant =
+        first == std::string::npos ? 0 : std::count_if(fixed.begin() + first, fixed.end(), [](char c) {
+            return c >= '0' && c <= '9';
+        });
+    return significant >= 3 ? fixed : FitNumber(x, StrSci(x), width);
+}
 
 std::string StrInt(long long n, int width) { return PadLeft(std::to_string(n), width); }
 

@@ -2,6 +2,7 @@
 // dialogs. The decimal point is always "." whatever the locale.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,15 @@ std::string StrSci(double x, int width = -1);
 // fits; else x in a fixed form with fewer decimals, or in the exponent form with as many digits as fit
 // ("1.23E+300"), right-aligned; else width characters "*". A width of 0 or less sets no limit.
 std::string FitNumber(double x, std::string_view text, int width);
+// The same for a box whose room is measured in pixels: text where shows accepts it, else x as FitNumber gives it
+// for the widest field, narrower than text, whose form shows accepts.
+std::string FitNumber(double x, std::string_view text, const std::function<bool(std::string_view)>& shows);
 // Str(x:w:d) where it fits in w characters, else x as FitNumber gives it for a field of w.
 std::string StrFixedFit(double x, int width, int decimals);
+// Str(x:w:d), or, where that keeps fewer than three significant digits of a value that is not zero, x in the
+// exponent form with the digits that fit in w characters: a result too small for the decimals of its field still
+// shows its size.
+std::string StrFixedOrExponent(double x, int width, int decimals);
 // Str(n:w) for integers.
 std::string StrInt(long long n, int width = 0);
 // The shortest general form of at most 15 significant digits (FloatToStr).

@@ -228,7 +228,10 @@ TCell EnvelopeCell(int r, int n) {
             // 360 degrees per RF period: phase = 360 f t.
             TCell c = n == 30 ? NumberCell(HalfLengthLong(p) * 360000 * f / v, 3)
                               : NumberCell(edges[n - 31] * 3.6e8 * f / v, 3);
-            if (f < 0) c.Painted = "   Multi-freq.   ";
+            if (f < 0) {
+                c.Painted = "   Multi-freq.   ";
+                c.Value.reset();
+            }
             if (!(f > 0)) c.Copied = "Multi-frequency, cannot calculate phase";
             return c;
         }

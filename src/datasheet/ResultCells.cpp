@@ -11,21 +11,30 @@ namespace latticor {
 
 TCell NumberCell(double v, int decimals) {
     if (!std::isfinite(v)) return EmptyCell();
-    return TCell{FixedCell(v, decimals), FittedCell(v)};
+    TCell c = TextCell(FixedCell(v, decimals), FittedCell(v));
+    c.Value = v;
+    return c;
 }
 
-TCell TextCell(std::string painted, std::string copied) { return TCell{std::move(painted), std::move(copied)}; }
+TCell TextCell(std::string painted, std::string copied) {
+    TCell c;
+    c.Painted = std::move(painted);
+    c.Copied = std::move(copied);
+    return c;
+}
 
 TCell EmptyCell() { return TCell{}; }
 
-TCell EndCell() { return TCell{std::string(EndMark), std::string(EndText)}; }
+TCell EndCell() { return TextCell(std::string(EndMark), std::string(EndText)); }
 
 std::optional<TPaintedCell> PaintedCellOf(TCellFunction cell, int row, int n) {
     const TBeamScalarsKeeper keep;
     try {
         const TCell c = cell(row, n);
         if (!c.Painted) return std::nullopt;
-        return TPaintedCell{*c.Painted, c.Centred};
+        TPaintedCell painted(*c.Painted, c.Centred);
+        painted.Value = c.Value;
+        return painted;
     } catch (const std::domain_error&) {
         return std::nullopt;
     }

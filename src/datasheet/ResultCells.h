@@ -12,11 +12,13 @@
 
 namespace latticor {
 
-// One cell: what is painted (nothing: the cell stays empty) and what is copied.
+// One cell: what is painted (nothing: the cell stays empty) and what is copied, and the number the painted text
+// shows (for the painter's fitting of it to the cell).
 struct TCell {
     std::optional<std::string> Painted;
     std::string Copied = std::string(NoDataText);
     bool Centred = false;
+    std::optional<double> Value;
 };
 
 // A number with the painted decimals; a value that is not finite leaves the cell empty.

@@ -91,9 +91,9 @@ void PaintBoundaryRows(TCanvas& canvas, int firstRow, int lastRow, int firstColu
             if (c < firstColumn || c > lastColumn || c < 4 || c > 10) continue;
             const std::optional<TPaintedCell> content = PaintedCellOf(BoundaryCell, r, n);
             if (!content) continue;
-            TRect rect = screen ? CellRects[c][line] : PrintRowRects[c];
+            const TRect rect = screen ? CellRects[c][line] : PrintRowRects[c];
             canvas.FillRect(rect);
-            canvas.DrawText(content->Text.substr(0, CellWidth), rect, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            DrawCell(canvas, *content, rect);
         }
         canvas.Brush().SetColor(found);
         if (screen && SelRowFirst == 0 && SelColFirst == 0) PaintRowUnderline(canvas, 2, true);

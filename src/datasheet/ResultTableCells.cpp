@@ -15,7 +15,9 @@ namespace {
 TCell CountCell(double v) {
     if (!std::isfinite(v)) return EmptyCell();
     const std::string t = StrFixedFit(v, CellWidth, 0);
-    return TextCell(t, t);
+    TCell c = TextCell(t, t);
+    c.Value = v;
+    return c;
 }
 
 double Modulus(const PosPairTable& s, int r) { return std::hypot(s[2 * r - 1], s[2 * r]); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Globals.h"
+#include "core/NumberText.h"
 #include "core/ShellServices.h"
 #include "datasheet/CellTexts.h"
 #include "datasheet/SheetGeometry.h"
@@ -40,11 +41,22 @@ void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColum
             if (c < firstColumn || c > lastColumn || c < 4 || c > 10) continue;
             const std::optional<TPaintedCell> content = cell(r, n);
             if (!content || content->Text.empty()) continue;
-            TRect rect = screen ? CellRects[c][line] : PrintRowRects[c];
-            const unsigned align = content->Centred ? DT_CENTER : DT_RIGHT;
-            canvas.DrawText(content->Text.substr(0, CellWidth), rect, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+            DrawCell(canvas, *content, screen ? CellRects[c][line] : PrintRowRects[c]);
         }
     });
+}
+
+void DrawCell(TCanvas& canvas, const TPaintedCell& cell, TRect rect) {
+    std::string text = cell.Text.substr(0, CellWidth);
+    if (cell.Value) {
+        // The blanks before a right-aligned number may fall outside the rectangle; its characters may not.
+        const int room = rect.Width();
+        text = FitNumber(*cell.Value, text, [&](std::string_view s) {
+            return canvas.TextWidth(cell.Centred ? s : TrimmedView(s)) <= room;
+        });
+    }
+    const unsigned align = cell.Centred ? DT_CENTER : DT_RIGHT;
+    canvas.DrawText(text, rect, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 void PaintStoredLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target) {

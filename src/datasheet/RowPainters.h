@@ -26,6 +26,10 @@ void ForEachShownRow(int firstRow, int lastRow, int rowLimit, int target, bool t
 // line of at most 17 characters, right-aligned (or centred) and vertically centred in its rectangle.
 void PaintRowsInFrame(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target,
                       int lastLogical, TScreenCellFunction cell, bool typeFilter = true);
+// Draws one cell's text in its rectangle, right-aligned (or centred) and vertically centred: a number in the form
+// that the rectangle shows whole in the canvas's font (fewer decimals or an exponent), a text cut to 17
+// characters.
+void DrawCell(TCanvas& canvas, const TPaintedCell& cell, TRect rect);
 
 void PaintStoredLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);
 void PaintLatticeRows(TCanvas& canvas, int firstRow, int lastRow, int firstColumn, int lastColumn, int target);

@@ -42,6 +42,26 @@ void Put(TCanvas& canvas, const TSummaryLines& lines, int line, int column, cons
     canvas.DrawText(text, r, h | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
+// A number and its form in a field of characters.
+struct TNumberText {
+    double Value;
+    std::string Text;
+};
+
+TNumberText Fx(double x, int w, int d) { return {x, StrFixedFit(x, w, d)}; }
+
+// A text followed by a number, the number in the form that the line's box shows whole in the canvas's font.
+void Put(TCanvas& canvas, const TSummaryLines& lines, int line, int column, const std::string& text,
+         const TNumberText& number, TAlign align = Left) {
+    const int room = lines[column][line].Width();
+    // The blanks at the start of a text that is not left-aligned may fall outside the box; its characters may not.
+    const auto shows = [&](std::string_view s) {
+        const std::string whole = text + std::string(s);
+        return linesUsed || canvas.TextWidth(align == Left ? whole : TrimLeft(whole)) <= room;
+    };
+    Put(canvas, lines, line, column, text + FitNumber(number.Value, number.Text, shows), align);
+}
+
 // A line of label, unit (right-aligned) and value (right-aligned, ending inside the box's frame).
 void Row(TCanvas& canvas, const TSummaryLines& lines, int line, const std::string& label, const std::string& unit,
          const std::string& value, TAlign unitAlign = Right) {
@@ -50,7 +70,12 @@ void Row(TCanvas& canvas, const TSummaryLines& lines, int line, const std::strin
     Put(canvas, lines, line, 3, value, Right);
 }
 
-std::string Fx(double x, int w, int d) { return StrFixedFit(x, w, d); }
+void Row(TCanvas& canvas, const TSummaryLines& lines, int line, const std::string& label, const std::string& unit,
+         const TNumberText& value, TAlign unitAlign = Right) {
+    Put(canvas, lines, line, 1, label);
+    Put(canvas, lines, line, 2, unit, unitAlign);
+    Put(canvas, lines, line, 3, "", value, Right);
+}
 
 int N() { return UnitCount; }
 
@@ -179,11 +204,11 @@ void PaintMatchedSectionSummary(TCanvas& canvas, const TSummaryLines& lines) {
         const double qx = k * MuX[N() + 1] / TwoPi, qz = k * MuZ[N() + 1] / TwoPi;
         const double cx = k * ChromX / TwoPi, cz = k * ChromZ / TwoPi;
         auto fit = [](double v) { return Fx(v, 8, DecimalsToFit(8, 3, v)); };
-        Put(canvas, lines, 9, 1, Fx(k, 4, 0) + " periods make a ring");
-        Put(canvas, lines, 9, 2, "Qx =" + fit(qx));
-        Put(canvas, lines, 10, 2, "Qz =" + fit(qz));
-        Put(canvas, lines, 11, 2, "dQx/dp/p =" + fit(cx));
-        Put(canvas, lines, 12, 2, "dQz/dp/p =" + fit(cz));
+        Put(canvas, lines, 9, 1, Fx(k, 4, 0).Text + " periods make a ring");
+        Put(canvas, lines, 9, 2, "Qx =", fit(qx));
+        Put(canvas, lines, 10, 2, "Qz =", fit(qz));
+        Put(canvas, lines, 11, 2, "dQx/dp/p =", fit(cx));
+        Put(canvas, lines, 12, 2, "dQz/dp/p =", fit(cz));
     }
 }
 
@@ -220,7 +245,7 @@ void PaintLongSummary(TCanvas& canvas, const TSummaryLines& lines) {
     const bool ring = RingForm();
     Put(canvas, lines, 1, 1, "CENTRAL ORBIT LONG. TWISS", Centre);
     Put(canvas, lines, 2, 1, ring ? "Circular machine" : "Transfer line or Matched section", Centre);
-    const std::string length = Fx(UnitLength[N() + 1], 17, 4);
+    const TNumberText length = Fx(UnitLength[N() + 1], 17, 4);
     if (ring) {
         Row(canvas, lines, 3, "Circumference", "[m] = ", length);
         Row(canvas, lines, 4, "Synchrotron tune", "Qy = ", Fx(TuneY, 17, 4));
@@ -236,12 +261,13 @@ void PaintLongSummary(TCanvas& canvas, const TSummaryLines& lines) {
     } catch (const std::domain_error&) {
         timed = false;
     }
+    const TNumberText none{0, ""};
     if (ring) {
-        Row(canvas, lines, 5, "Synchrotron frequency", "[kHz] =", timed ? Fx(TuneY / (1000 * t), 17, 4) : "");
-        Row(canvas, lines, 6, "Revolution frequency", "[MHz] =", timed ? Fx(1 / (1e6 * t), 17, 4) : "");
+        Row(canvas, lines, 5, "Synchrotron frequency", "[kHz] =", timed ? Fx(TuneY / (1000 * t), 17, 4) : none);
+        Row(canvas, lines, 6, "Revolution frequency", "[MHz] =", timed ? Fx(1 / (1e6 * t), 17, 4) : none);
     } else {
-        Row(canvas, lines, 5, "Synchrotron angular frequency", "[rad/s] =", timed ? Fx(TuneY / t, 17, 1) : "");
-        Row(canvas, lines, 6, "Transit time", "[us] =", timed ? Fx(1e6 * t, 17, 4) : "");
+        Row(canvas, lines, 5, "Synchrotron angular frequency", "[rad/s] =", timed ? Fx(TuneY / t, 17, 1) : none);
+        Row(canvas, lines, 6, "Transit time", "[us] =", timed ? Fx(1e6 * t, 17, 4) : none);
     }
 }
 
@@ -258,10 +284,15 @@ void PaintTengEdwardsSummary(TCanvas& canvas, const TSummaryLines& lines) {
     // has none.
     if (WorkingWindow != "ring") return;
     // A tune on an integer leaves the periodic dispersion, and with it the chromaticities, undefined.
-    const auto value = [](double c) { return ModeChromaticityFailed ? std::string("   not calculated") : Fx(c, 17, 3); };
+    const auto row = [&](int line, const char* label, const char* unit, double c) {
+        if (ModeChromaticityFailed)
+            Row(canvas, lines, line, label, unit, "   not calculated", Centre);
+        else
+            Row(canvas, lines, line, label, unit, Fx(c, 17, 3), Centre);
+    };
     Put(canvas, lines, 9, 1, "Teng-Edwards chromaticities:");
-    Row(canvas, lines, 10, "Mode 1 quasi-horizontal", ring ? "dQ1/dp/p = " : "dmu1/dp/p = ", value(ChromX), Centre);
-    Row(canvas, lines, 11, "Mode 2 quasi-vertical", ring ? "dQ2/dp/p = " : "dmu2/dp/p = ", value(ChromZ), Centre);
+    row(10, "Mode 1 quasi-horizontal", ring ? "dQ1/dp/p = " : "dmu1/dp/p = ", ChromX);
+    row(11, "Mode 2 quasi-vertical", ring ? "dQ2/dp/p = " : "dmu2/dp/p = ", ChromZ);
 }
 
 void PaintClosedOrbitSummary(TCanvas& canvas, const TSummaryLines& lines) {
@@ -329,16 +360,16 @@ void PaintEnvelopeSummary(TCanvas& canvas, const TSummaryLines& lines) {
         Put(canvas, lines, 3, 2, "uses Twiss functions");
     }
     Put(canvas, lines, 4, 1, "Starting parameters :");
-    Put(canvas, lines, 5, 1, "Ex [Pi mm mrad]=" + Fx(EmittanceX[1], 8, 3));
-    Put(canvas, lines, 5, 2, "nsigmax =" + Fx(SigmasX, 6, 3));
-    Put(canvas, lines, 6, 1, "Ez [Pi mm mrad]=" + Fx(EmittanceZ[1], 8, 3));
-    Put(canvas, lines, 6, 2, "nsigmax =" + Fx(SigmasZ, 6, 3));
+    Put(canvas, lines, 5, 1, "Ex [Pi mm mrad]=", Fx(EmittanceX[1], 8, 3));
+    Put(canvas, lines, 5, 2, "nsigmax =", Fx(SigmasX, 6, 3));
+    Put(canvas, lines, 6, 1, "Ez [Pi mm mrad]=", Fx(EmittanceZ[1], 8, 3));
+    Put(canvas, lines, 6, 2, "nsigmax =", Fx(SigmasZ, 6, 3));
     if (BunchedBeam) {
-        Put(canvas, lines, 7, 1, "Ey [Pi mm mrad]=" + Fx(EmittanceLong[1], 8, 2));
-        Put(canvas, lines, 7, 2, "nsigmay =" + Fx(SigmasLong, 6, 3));
+        Put(canvas, lines, 7, 1, "Ey [Pi mm mrad]=", Fx(EmittanceLong[1], 8, 2));
+        Put(canvas, lines, 7, 2, "nsigmay =", Fx(SigmasLong, 6, 3));
     } else {
-        Put(canvas, lines, 7, 1, "dp/p =" + Fx(EnvelopeMomentumOffset[1], 6, 3));
-        Put(canvas, lines, 7, 2, "fdp/p =" + Fx(MomentumSpread[1], 6, 3));
+        Put(canvas, lines, 7, 1, "dp/p =", Fx(EnvelopeMomentumOffset[1], 6, 3));
+        Put(canvas, lines, 7, 2, "fdp/p =", Fx(MomentumSpread[1], 6, 3));
     }
     Put(canvas, lines, 8, 1, MultiTurn ? "# of turns plotted =" + StrInt(StoredTurns, 7) : "Single transit");
     if (IncoherentSpaceChargeOn || CoherentSpaceChargeOn) Put(canvas, lines, 9, 1, "Including space charge");
@@ -347,10 +378,16 @@ void PaintEnvelopeSummary(TCanvas& canvas, const TSummaryLines& lines) {
 
 void PaintSpaceChargeSummary(TCanvas& canvas, const TSummaryLines& lines) {
     const double mux = OffAxisOrbits[1].PhaseX, muz = OffAxisOrbits[1].PhaseZ;
-    Put(canvas, lines, 11, 1, "Ex [Pi mm mrad]=" + Fx(EmittanceX[1], 8, 3));
-    Put(canvas, lines, 11, 2, ClosedRing ? "Non-sp.ch.Qx =" + Fx(mux / TwoPi, 12, 6) : "Non-sp.ch.mux =" + Fx(mux, 12, 6));
-    Put(canvas, lines, 12, 1, "Ez [Pi mm mrad]=" + Fx(EmittanceZ[1], 8, 3));
-    Put(canvas, lines, 12, 2, ClosedRing ? "Non-sp.ch.Qz =" + Fx(muz / TwoPi, 12, 6) : "Non-sp.ch.muz =" + Fx(muz, 12, 6));
+    Put(canvas, lines, 11, 1, "Ex [Pi mm mrad]=", Fx(EmittanceX[1], 8, 3));
+    if (ClosedRing)
+        Put(canvas, lines, 11, 2, "Non-sp.ch.Qx =", Fx(mux / TwoPi, 12, 6));
+    else
+        Put(canvas, lines, 11, 2, "Non-sp.ch.mux =", Fx(mux, 12, 6));
+    Put(canvas, lines, 12, 1, "Ez [Pi mm mrad]=", Fx(EmittanceZ[1], 8, 3));
+    if (ClosedRing)
+        Put(canvas, lines, 12, 2, "Non-sp.ch.Qz =", Fx(muz / TwoPi, 12, 6));
+    else
+        Put(canvas, lines, 12, 2, "Non-sp.ch.muz =", Fx(muz, 12, 6));
     std::string model;
     if (SpChFormFactor == 1.0)
         model = "Uniform 2-D beam";
@@ -361,12 +398,12 @@ void PaintSpaceChargeSummary(TCanvas& canvas, const TSummaryLines& lines) {
     else if (SpChFormFactor == 2.0)
         model = "Gaussian 2-D beam";
     Put(canvas, lines, 13, 1, model);
-    Put(canvas, lines, 13, 2, "Full dp/p=" + Fx(MomentumSpread[1], 8, 4));
+    Put(canvas, lines, 13, 2, "Full dp/p=", Fx(MomentumSpread[1], 8, 4));
     Put(canvas, lines, 13, 3, SpaceChargeImages ? "Images included" : "No images", Right);
-    Put(canvas, lines, 14, 1, "Ibeam [A]=" + Fx(BeamCurrent, 12, 6));
+    Put(canvas, lines, 14, 1, "Ibeam [A]=", Fx(BeamCurrent, 12, 6));
     Put(canvas, lines, 14, 2, IonName.str());
     Put(canvas, lines, 14, 3, SpaceChargeRFCage ? "RF cage" : "No RF cage", Right);
-    Put(canvas, lines, 15, 1, "K.E./n [GeV]=" + Fx(KinEnergy[1], 12, 6));
+    Put(canvas, lines, 15, 1, "K.E./n [GeV]=", Fx(KinEnergy[1], 12, 6));
     Put(canvas, lines, 15, 2, "Charge state=" + StrInt(ChargeState, 4));
     if (SpaceChargeRFCage) Put(canvas, lines, 15, 3, RFCageScaled ? "RF-cage scaled" : "RF-cage  fixed", Right);
 }

@@ -130,20 +130,20 @@ std::optional<TPaintedCell> LatticeCell(int i, int n, bool confirmed) {
         case 44: return TPaintedCell{std::string(EndMark)};
         default: break;
     }
-    if (n >= 39) return TPaintedCell{FixedCell(BeamValue(n, i), 6)};
+    if (n >= 39) return NumberPainted(BeamValue(n, i), 6);
     if (n == 23 && !RFOn) return TPaintedCell{"           0.0000"};
     if (n == 25 && !confirmed && SyncPhase[i] == 999.0) return TPaintedCell{"   To be calc    "};
     const double stored = LatticeStored(n, i);
     if (Convertible(n) && !sameForm) {
         if (!confirmed) {
-            if (stored == 0) return TPaintedCell{FixedCell(stored, LatticeDecimals(n))};
+            if (stored == 0) return NumberPainted(stored, LatticeDecimals(n));
             return TPaintedCell{NormalisedDef[i] ? "   Norm. defn    " : "   Field defn    "};
         }
         // The RF frequency converts whenever the forms differ, a stored 0 included.
-        if (stored == 0 && n != 24) return TPaintedCell{FixedCell(stored, LatticeDecimals(n))};
-        return TPaintedCell{FixedCell(LatticeConverted(n, i, ShowNormalised), 6)};
+        if (stored == 0 && n != 24) return NumberPainted(stored, LatticeDecimals(n));
+        return NumberPainted(LatticeConverted(n, i, ShowNormalised), 6);
     }
-    return TPaintedCell{FixedCell(stored, LatticeDecimals(n))};
+    return NumberPainted(stored, LatticeDecimals(n));
 }
 
 std::string LatticeText(int i, int n) {
@@ -294,6 +294,12 @@ void GeometryCellText(int row, int place) {
 
 // ---- Painted cells ------------------------------------------------------------------------------------------
 
+TPaintedCell NumberPainted(double v, int decimals) {
+    TPaintedCell c(FixedCell(v, decimals));
+    c.Value = v;
+    return c;
+}
+
 std::optional<TPaintedCell> StoredLatticeScreenCell(int row, int n) {
     try {
         return LatticeCell(row, n, false);
@@ -311,7 +317,7 @@ std::optional<TPaintedCell> LatticeScreenCell(int row, int n) {
 }
 
 std::optional<TPaintedCell> MatrixScreenCell(int row, int n) {
-    if (n >= 4 && n <= 39) return TPaintedCell{FixedCell(MatrixValue(row + RowOffset, n), 6)};
+    if (n >= 4 && n <= 39) return NumberPainted(MatrixValue(row + RowOffset, n), 6);
     if (n == 40) return TPaintedCell{std::string(EndMark)};
     return std::nullopt;
 }
@@ -321,7 +327,7 @@ std::optional<TPaintedCell> TwissScreenCell(int row, int n) {
     if (n == 25) return TPaintedCell{std::string(EndMark)};
     double v = 0;
     int decimals = 0;
-    if (TwissValue(row, n, v, decimals)) return TPaintedCell{FixedCell(v, decimals)};
+    if (TwissValue(row, n, v, decimals)) return NumberPainted(v, decimals);
     return std::nullopt;
 }
 
@@ -332,7 +338,7 @@ std::optional<TPaintedCell> GeometryScreenCell(int row, int n) {
     double v = 0;
     int decimals = 0;
     try {
-        if (GeometryValue(row, n, v, decimals)) return TPaintedCell{FixedCell(v, decimals)};
+        if (GeometryValue(row, n, v, decimals)) return NumberPainted(v, decimals);
     } catch (const std::domain_error&) {
     }
     return std::nullopt;

@@ -4,14 +4,21 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace latticor {
 
-// One painted cell: its text (drawn right-aligned unless centred, at most 17 characters).
+// One painted cell: its text (drawn right-aligned unless centred, at most 17 characters) and, for a number, the
+// value the text shows, so that the painter can fit it to the pixels of the cell in the font it draws with.
 struct TPaintedCell {
+    TPaintedCell(std::string text, bool centred = false) : Text(std::move(text)), Centred(centred) {}
     std::string Text;
     bool Centred = false;
+    std::optional<double> Value;
 };
+
+// A number with the painted decimals of its column.
+TPaintedCell NumberPainted(double v, int decimals);
 
 // Table 1 at table row `row`, display place `place`.
 void LatticeCellText(int row, int place);

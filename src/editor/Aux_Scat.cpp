@@ -10,6 +10,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -157,7 +158,7 @@ void TAuxScatDlg::OnClick_RadGroup1(TObject*) {
         Edit9->SetText(gev ? m.InelasticGeV : m.InelasticMeV);
         Edit7->SetText("Flat");
     }
-    Label22->SetCaption("Rec. step [m] = " + FloatToStr(m.RecommendedStep));
+    ShowNumber(Label22, m.RecommendedStep, FloatToStr(m.RecommendedStep), "Rec. step [m] = ");
 }
 
 void TAuxScatDlg::OnClick_SetMev(TObject*) {
@@ -184,7 +185,7 @@ void TAuxScatDlg::ShowUnit(TUnitCase unitCase, bool opening) {
         Edit15->SetText(std::to_string(set.Slices));
         if (opening) {
             const double step = set.TotalLength / std::max(1, set.Steps);
-            Label22->SetCaption("Step lgth [m] = " + StrFixed(step, 10, DecimalsToFit(10, 7, step)));
+            ShowNumber(Label22, step, StrFixed(step, 10, DecimalsToFit(10, 7, step)), "Step lgth [m] = ");
         }
         return;
     }
@@ -194,7 +195,8 @@ void TAuxScatDlg::ShowUnit(TUnitCase unitCase, bool opening) {
         Edit7->SetText("Flat");
         Edit14->SetText("20");
         Edit15->SetText("1");
-        Label22->SetCaption("Step lgth =" + FloatToStr(UnitLength[CurrentIndex] * 0.05));
+        const double step = UnitLength[CurrentIndex] * 0.05;
+        ShowNumber(Label22, step, FloatToStr(step), "Step lgth =");
     } else {
         Edit14->SetText("1");
         Edit15->SetText("1");

@@ -14,6 +14,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -97,7 +98,7 @@ void TDiv_LatticeDlg::OnShow_DivL(TObject*) {
     Label2->SetCaption(ClassText(SliceClass));
     const double* limit = SuggestedLimit(SliceClass);
     Label4->SetCaption(limit ? StrFixed(*limit, 8, 6) : "0.10");
-    Label5->SetCaption(StrFixedFit(LongestLength, 8, 6));
+    ShowNumber(Label5, LongestLength, StrFixedFit(LongestLength, 8, 6));
     Edit1->SetText(Label4->Caption());
 }
 

@@ -5,12 +5,13 @@
 #include "core/DrawingDefaults.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
 void DebugWatchTexts(std::string (&texts)[8]) {
-    texts[0] = StrFixed(DebugFloat1, 17, 8);
-    texts[1] = StrFixed(DebugFloat2, 17, 8);
+    texts[0] = StrFixedFit(DebugFloat1, 17, 8);
+    texts[1] = StrFixedFit(DebugFloat2, 17, 8);
     texts[2] = StrInt(DebugInteger1, 12);
     texts[3] = StrInt(DebugInteger2, 12);
     texts[4] = DebugFlag1 ? "true" : "false";
@@ -40,7 +41,9 @@ TDebugWatches::TDebugWatches(TComponent* owner) : TForm(owner) {
 void TDebugWatches::OnCreate_Debug(TObject*) {
     std::string texts[8];
     DebugWatchTexts(texts);
-    for (int k = 0; k < 8; ++k) Values[k]->SetCaption(texts[k]);
+    for (int k = 2; k < 8; ++k) Values[k]->SetCaption(texts[k]);
+    ShowNumber(Values[0], DebugFloat1, texts[0]);
+    ShowNumber(Values[1], DebugFloat2, texts[1]);
 }
 
 void TDebugWatches::OnClickOK_Debug(TObject*) { SetModalResult(mrOk); }

@@ -15,6 +15,7 @@
 #include "matching/FitCommon.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -446,7 +447,7 @@ void TFitCoupQxz2Dlg::OnClick_Compute(TObject*) {
     FitComputed = true;
     Screen->SetCursor(crHourGlass);
     for (int k = 0; k < 6; ++k)
-        if (Chosen(k + 1)) Desired[k]->SetCaption(FitNumberText(wanted[k]));
+        if (Chosen(k + 1)) ShowNumber(Desired[k], wanted[k], FitNumberText(wanted[k]));
     const TCouplingFitResult result = RunCouplingFit(r);
     CurrentCReal = result.Obtained[CoupReC];
     CurrentCImag = result.Obtained[CoupImC];
@@ -454,8 +455,8 @@ void TFitCoupQxz2Dlg::OnClick_Compute(TObject*) {
     CurrentKImag = result.Obtained[CoupImK];
     for (int k = 0; k < 6; ++k) {
         if (!Chosen(k + 1)) continue;
-        Obtained[k]->SetCaption(FitNumberText(result.Obtained[k]));
-        Residuals[k]->SetCaption(FitNumberText(result.Obtained[k] - wanted[k]));
+        ShowNumber(Obtained[k], result.Obtained[k], FitNumberText(result.Obtained[k]));
+        ShowNumber(Residuals[k], result.Obtained[k] - wanted[k], FitNumberText(result.Obtained[k] - wanted[k]));
     }
     // Both resonance groups pick from the skew list, the tune group from the gradient list.
     if (FitGroupDiff || FitGroupSum) ListBox1->SetItemIndex(-1);

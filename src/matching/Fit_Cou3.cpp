@@ -14,6 +14,7 @@
 #include "matching/FitCommon.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -164,8 +165,8 @@ void TDecoupMatrixDlg::OnClick_Compute(TObject*) {
     Screen->SetCursor(crHourGlass);
     const TDecouplingResult result = RunDecouplingFit(r);
     for (int k = 0; k < 4; ++k) {
-        Obtained[k]->SetCaption(FitNumberText(result.Block[k]));
-        Residual[k]->SetCaption(FitNumberText(-result.Block[k]));
+        ShowNumber(Obtained[k], result.Block[k], FitNumberText(result.Block[k]));
+        ShowNumber(Residual[k], -result.Block[k], FitNumberText(-result.Block[k]));
     }
     ListBox1->SetItemIndex(-1);
     Edit7->SetFocus();

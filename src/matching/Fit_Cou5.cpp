@@ -15,6 +15,7 @@
 #include "optics/SigmaMatrices.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -218,16 +219,16 @@ void TDecoupMatrixQDlg::OnClick_Compute(TObject*) {
     const TDecouplingTuneResult result = RunDecouplingTuneFit(r);
     if (!result.AlreadyMatched && !result.Unstable) {
         for (int k = 0; k < 4; ++k) CouplingBlock[k] = result.Block[k];
-        Desired[4]->SetCaption(FitNumberText(Q1Wanted));
-        Desired[5]->SetCaption(FitNumberText(Q2Wanted));
+        ShowNumber(Desired[4], Q1Wanted, FitNumberText(Q1Wanted));
+        ShowNumber(Desired[5], Q2Wanted, FitNumberText(Q2Wanted));
         for (int k = 0; k < 4; ++k) {
-            Obtained[k]->SetCaption(FitNumberText(result.Block[k]));
-            Residual[k]->SetCaption(FitNumberText(-result.Block[k]));
+            ShowNumber(Obtained[k], result.Block[k], FitNumberText(result.Block[k]));
+            ShowNumber(Residual[k], -result.Block[k], FitNumberText(-result.Block[k]));
         }
-        Obtained[4]->SetCaption(FitNumberText(result.Modes[0]));
-        Obtained[5]->SetCaption(FitNumberText(result.Modes[1]));
-        Residual[4]->SetCaption(FitNumberText(result.Modes[0] - Q1Wanted));
-        Residual[5]->SetCaption(FitNumberText(result.Modes[1] - Q2Wanted));
+        ShowNumber(Obtained[4], result.Modes[0], FitNumberText(result.Modes[0]));
+        ShowNumber(Obtained[5], result.Modes[1], FitNumberText(result.Modes[1]));
+        ShowNumber(Residual[4], result.Modes[0] - Q1Wanted, FitNumberText(result.Modes[0] - Q1Wanted));
+        ShowNumber(Residual[5], result.Modes[1] - Q2Wanted, FitNumberText(result.Modes[1] - Q2Wanted));
         int status = 0;
         PeriodicSigma4(status);
         // A poor closure keeps complete results; a failure leaves no sigma matrices of the fitted ring.

@@ -12,6 +12,7 @@
 #include "matching/FitCommon.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -216,9 +217,9 @@ void TDxTuneFitDlg::OnClick_Compute(TObject*) {
     double obtained[4];
     FitQuantities(m_, DxPosition, obtained);
     for (int k = 0; k < m_; ++k) {
-        Desired[k]->SetCaption(FitNumberText(desired[k]));
-        Obtained[k]->SetCaption(FitNumberText(obtained[k]));
-        Residual[k]->SetCaption(FitNumberText(obtained[k] - desired[k]));
+        ShowNumber(Desired[k], desired[k], FitNumberText(desired[k]));
+        ShowNumber(Obtained[k], obtained[k], FitNumberText(obtained[k]));
+        ShowNumber(Residual[k], obtained[k] - desired[k], FitNumberText(obtained[k] - desired[k]));
     }
     ListBox1->SetItemIndex(-1);
     Edit1->SetFocus();

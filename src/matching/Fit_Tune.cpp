@@ -12,6 +12,7 @@
 #include "matching/TuneFit.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -148,12 +149,12 @@ double TTuneFitDlg::ProposedStep(int i) const { return std::max(0.001 * std::fab
 
 void TTuneFitDlg::ShowStatus(double desiredX, double desiredZ, double obtainedX, double obtainedZ,
                              double residualX, double residualZ) {
-    Label12->SetCaption(FitNumberText(desiredX));
-    Label13->SetCaption(FitNumberText(desiredZ));
-    Label15->SetCaption(FitNumberText(obtainedX));
-    Label16->SetCaption(FitNumberText(obtainedZ));
-    Label18->SetCaption(FitNumberText(residualX));
-    Label19->SetCaption(FitNumberText(residualZ));
+    ShowNumber(Label12, desiredX, FitNumberText(desiredX));
+    ShowNumber(Label13, desiredZ, FitNumberText(desiredZ));
+    ShowNumber(Label15, obtainedX, FitNumberText(obtainedX));
+    ShowNumber(Label16, obtainedZ, FitNumberText(obtainedZ));
+    ShowNumber(Label18, residualX, FitNumberText(residualX));
+    ShowNumber(Label19, residualZ, FitNumberText(residualZ));
     ListBox1->SetItemIndex(-1);
     Edit1->SetFocus();
     FillFirstUnit = true;

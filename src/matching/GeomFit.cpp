@@ -14,6 +14,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -233,12 +234,13 @@ void TGeomFitDlg::ShowResults() {
     auto fill = [this](int first, const char* heading, double want, double have) {
         StaticText[first]->SetCaption(heading);
         if (RingClosing) {
-            StaticText[first + 1]->SetCaption(FitStage == 4 ? Value16(0) : Value16(want));
-            StaticText[first + 2]->SetCaption(Value16(have - want));
+            const double shownWant = FitStage == 4 ? 0.0 : want;
+            ShowNumber(StaticText[first + 1], shownWant, Value16(shownWant));
+            ShowNumber(StaticText[first + 2], have - want, Value16(have - want));
         } else {
-            StaticText[first + 1]->SetCaption(Value16(want));
-            StaticText[first + 2]->SetCaption(Value16(have));
-            StaticText[first + 3]->SetCaption(Value16(have - want));
+            ShowNumber(StaticText[first + 1], want, Value16(want));
+            ShowNumber(StaticText[first + 2], have, Value16(have));
+            ShowNumber(StaticText[first + 3], have - want, Value16(have - want));
         }
     };
     fill(1, headings[s][RingClosing ? 1 : 0], target[s], actual[s]);

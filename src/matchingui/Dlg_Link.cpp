@@ -5,6 +5,7 @@
 #include "core/NumberText.h"
 #include "datasheet/MatchMarks.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -51,7 +52,7 @@ void TLinks_Dlg::OnCreate_Links() {
         StaticText[48 + i]->SetCaption(master.substr(0, 22));
         if (lp != 0) {
             StaticText[i]->SetCaption(LinkKindName(lk) + " " + UnitName[lp].str());
-            StaticText[24 + i]->SetCaption(StrFixedFit(MatchLinkRatio[i], 10, 4));
+            ShowNumber(StaticText[24 + i], MatchLinkRatio[i], StrFixedFit(MatchLinkRatio[i], 10, 4));
         } else {
             StaticText[i]->SetCaption("No link");
             StaticText[24 + i]->SetCaption("None");

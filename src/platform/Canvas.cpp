@@ -427,7 +427,10 @@ int TCanvas::TextHeight(std::string_view text) const { return TextExtent(text).c
 TSize TCanvas::TextExtent(std::string_view text) const {
     QFont f = detail::ToQFont(font_);
     QFontMetrics fm(f, target_ ? target_->Device() : nullptr);
-    return {fm.horizontalAdvance(detail::DisplayText(text, font_)), fm.height()};
+    // Tables measure the same numbers on every repaint: the widths on pictures are kept.
+    return {target_ ? Measure(target_, font_, fm, detail::DisplayText(text, font_), -1, {}).width()
+                    : fm.horizontalAdvance(detail::DisplayText(text, font_)),
+            fm.height()};
 }
 
 int TCanvas::DrawText(std::string_view text, TRect& r, unsigned format) {

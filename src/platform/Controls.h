@@ -471,4 +471,9 @@ private:
     int interval_ = 1000;
 };
 
+// True when the control shows the text whole in its font: on its one line (an edit, a static text, a label that
+// does not wrap) or in the lines of a label that wraps at its blanks, within its height. A label or static text
+// that takes the size of its text shows any.
+bool ShowsWhole(const TControl& control, std::string_view text);
+
 }  // namespace latticor

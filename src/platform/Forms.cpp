@@ -174,6 +174,7 @@ bool PassOnStrayKey(QWidget* receiver, QKeyEvent* ev) {
 class RetiredWindow : public QObject {
 public:
     explicit RetiredWindow(FormWindow* w) : QObject(w), w_(w) {
+        w->setProperty("latticorRetired", true);
         QWindow* handle = w->windowHandle();
         if (!handle || !handle->isExposed()) {
             w->deleteLater();

@@ -42,4 +42,7 @@ private:
     std::vector<int> widths_;
 };
 
+// True when the cells of column col show the text whole, on their one line in the grid's font.
+bool CellShowsWhole(const TStringGrid& grid, int col, std::string_view text);
+
 }  // namespace latticor

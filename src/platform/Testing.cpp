@@ -155,6 +155,11 @@ Session::Session() : state_(new State(*this)), previous_(CurrentSession()) {
 }
 
 Session::~Session() {
+    // The windows of forms freed during the test wait for the window system to take them off the screen and for
+    // the deletion that the program's message loop does, neither of which a test waits for: they go now.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->property("latticorRetired").toBool()) w->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetMessageBoxHandler(state_->previousHandler);
     CurrentSession() = previous_;
     detail::SetCurrentAnswers(previous_ ? &previous_->state_->answers : nullptr);
@@ -675,6 +680,11 @@ TRect DrawnTextBox(const TTextLogEntry& e) {
         else if (e.Format & DT_BOTTOM) top = r.Bottom - h;
     }
     return {left, top, left + w, top + h};
+}
+
+int WindowCount() {
+    detail::EnsureApp();
+    return int(QApplication::topLevelWidgets().size());
 }
 
 std::vector<TForm*> VisibleForms() {

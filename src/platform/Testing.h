@@ -175,6 +175,9 @@ TColor ShownTextColor(const TControl& c);
 std::string WindowTitle(const TForm& form);
 TRect WindowRect(const TForm& form);
 
+// The windows that the program holds, shown or hidden, those of freed forms still on their way out included.
+int WindowCount();
+
 // Saves what the window shows as a PNG file for a person to look at.
 void SaveWindowPng(TForm& form, const std::string& fileName);
 // Saves the window with the file dialog d drawn over its centre as the user would meet it (for a file-dialog

@@ -25,6 +25,7 @@
 // SetCaption changes the caption of the failures that follow ("PLEASE RE-EDIT ROLL ANGLE").
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -46,6 +47,11 @@ inline constexpr int CodeBadInteger = 1002;  // "Cannot decipher integer number.
 inline constexpr int CodeOutOfRange = 1003;  // "Index out of range of lattice."
 inline constexpr int CodeBadValue = 1004;    // "Cannot decipher parameter value."
 // CodeNotPositive and CodeNegative: see core/ShellServices.h.
+
+// The momentum deviation dp/p that a dialog takes for a beam or a particle: at most 0.04 in size.
+inline constexpr double MaxMomentumDeviation = 0.04;
+inline constexpr int CodeMomentumDeviation = 602;  // "The momentum deviation cannot exceed +/-0.04"
+inline bool MomentumDeviationAllowed(double dpp) { return std::fabs(dpp) <= MaxMomentumDeviation; }
 
 // One field's value with the checks that follow its reading; each check runs only while nothing failed.
 template <class V>
@@ -75,6 +81,10 @@ public:
     // the program saves it reads back.
     TCheckedValue& Within(const TSettingRange& range) {
         return Satisfies([&range](V v) { return range.Keeps(double(v)); }, range.Refusal());
+    }
+    // A momentum deviation dp/p: within MaxMomentumDeviation, else 602.
+    TCheckedValue& MomentumDeviation() {
+        return Satisfies([](V v) { return MomentumDeviationAllowed(v); }, CodeMomentumDeviation);
     }
     TCheckedValue& AtLeast(V low, int code) {
         return Satisfies([low](V v) { return v >= low; }, code);

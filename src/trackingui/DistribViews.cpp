@@ -23,6 +23,7 @@
 #include "optics/KernelHelpers.h"
 #include "platform/MessageBox.h"
 #include "platform/Printer.h"
+#include "shell/NumberBoxes.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/SeptumDiagram.h"
 #include "tracking/SeptumInjection.h"
@@ -298,8 +299,8 @@ void TDistribTranWnd::UpdateReadouts() {
         r->Live->SetCaption(std::to_string(LiveParticles));
         r->TurnsCaption->SetCaption(ring ? "Full turns" : "");
         r->Turns->SetCaption(ring && n > 0 ? std::to_string(ElementsTracked / n) : "");
-        r->MomentumRamp->SetCaption(StrFixedFit(Tracker.MomentumRampPerTurn, 12, 10));
-        r->FieldRamp->SetCaption(StrFixedFit(Tracker.FieldRampPerTurn, 12, 10));
+        ShowNumber(r->MomentumRamp, Tracker.MomentumRampPerTurn, StrFixedFit(Tracker.MomentumRampPerTurn, 12, 10));
+        ShowNumber(r->FieldRamp, Tracker.FieldRampPerTurn, StrFixedFit(Tracker.FieldRampPerTurn, 12, 10));
         r->Name->SetCaption(inside ? std::string(UnitName[e].view()) : "");
         r->Alias->SetCaption(inside ? std::string(UnitAlias[e].view()) : "");
         r->Type->SetCaption(inside ? std::string(UnitType[e].view()) : "");

@@ -1,8 +1,6 @@
 // The single-particle dialog.
 #include "trackingui/DlgCoord.h"
 
-#include <cmath>
-
 #include "core/Layout.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
@@ -28,7 +26,7 @@ TSinglePCoord_Dlg::TSinglePCoord_Dlg(TComponent* owner) : TForm(owner) {
 void TSinglePCoord_Dlg::OnClick_OK(TObject*) {
     TInputCheck in(*this);
     const double x = in.Real(Edit1), xp = in.Real(Edit2), z = in.Real(Edit3), zp = in.Real(Edit4);
-    const double dpp = in.Real(Edit5).Satisfies([](double v) { return std::fabs(v) <= 0.04; }, 602);
+    const double dpp = in.Real(Edit5).MomentumDeviation();
     if (!in.Passed()) return;
     X = x, XP = xp, Z = z, ZP = zp, DpP = dpp;
     Colour = Colours.Colour();

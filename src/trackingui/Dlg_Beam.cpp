@@ -1,7 +1,6 @@
 // The beam dialog of distribution tracking.
 #include "trackingui/Dlg_Beam.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/DrawingDefaults.h"
@@ -148,7 +147,7 @@ void TBeam_Dlg::OnClick_OK(TObject*) {
     if (!Injection) {
         v.DpP = in.Expression(Edit[14]);
         v.Beamlets = in.Integer(Edit[15]);
-        in.Require(std::fabs(v.DpP) <= 0.04, 602, Edit[14]);
+        in.Require(MomentumDeviationAllowed(v.DpP), CodeMomentumDeviation, Edit[14]);
         in.Require(v.Beamlets >= 1, 1014, Edit[15]);
     }
     if (!in.Passed()) return;

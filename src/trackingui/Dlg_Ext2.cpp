@@ -6,6 +6,7 @@
 #include "analysis/DialogText.h"
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 #include "trackingui/Dlg_Extr.h"
 
 namespace latticor {
@@ -58,7 +59,7 @@ void TMSGap_Dlg::OnClick_CopyToNotebook(TObject*) { CopyBlockToNotebook(TextBloc
 void ExecMSGap_Dlg(TComponent* owner, double nearOn, double nearOff, double farOn, double farOff) {
     auto d = MakeForm<TMSGap_Dlg>(owner);
     const double x[4] = {nearOn, nearOff, farOn, farOff};
-    for (int k = 0; k < 4; ++k) d->StaticText[3 + k]->SetCaption(StrFixedFit(x[k], 10, 6));
+    for (int k = 0; k < 4; ++k) ShowNumber(d->StaticText[3 + k], x[k], StrFixedFit(x[k], 10, 6));
     d->ShowModal();
 }
 

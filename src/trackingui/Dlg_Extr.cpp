@@ -6,6 +6,7 @@
 #include "core/Layout.h"
 #include "core/NumberText.h"
 #include "graphs/Wnd_Grph.h"
+#include "shell/NumberBoxes.h"
 #include "tracking/SeparatrixSearch.h"
 
 namespace latticor {
@@ -109,7 +110,7 @@ void TExtr3rdOrder_Dlg::OnClick_CopyToClipBoard(TObject*) { CopyBlockToClipboard
 void TExtr3rdOrder_Dlg::OnClick_CopyToNotebook(TObject*) { CopyBlockToNotebook(TextBlock()); }
 
 void FillExtr3rdOrder(TExtr3rdOrder_Dlg& d, const TSeparatrixSearch& r) {
-    const auto put = [&](int k, double v) { d.StaticText[k]->SetCaption(StrFixedFit(v, 10, 6)); };
+    const auto put = [&](int k, double v) { ShowNumber(d.StaticText[k], v, StrFixedFit(v, 10, 6)); };
     put(1, r.ResonanceDpP);
     put(2, ResultPairsX[1]);
     put(3, ResultPairsX[2]);

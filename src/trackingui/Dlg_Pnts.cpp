@@ -1,7 +1,6 @@
 // The points dialog.
 #include "trackingui/Dlg_Pnts.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/Globals.h"
@@ -47,7 +46,7 @@ void TPoints_Dlg::OnClick_OK(TObject*) {
     }
     TInputCheck in(*this);
     // A deviation beyond the program's range (-1 and below has no momentum at all) is refused like any dp/p.
-    const double dpp = in.Real(Edit1).Satisfies([](double v) { return std::fabs(v) <= 0.04; }, 602);
+    const double dpp = in.Real(Edit1).MomentumDeviation();
     if (!in.Passed()) return;
     MapDpP = dpp;
     SetModalResult(PointsMapFile);

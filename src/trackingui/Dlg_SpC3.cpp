@@ -15,6 +15,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 #include "tracking/Calc_Bm3.h"
 #include "tracking/DirectSpaceCharge.h"
 #include "trackingui/TrackingOptics.h"
@@ -86,8 +87,8 @@ void TDirectSpCh_Dlg::ShowMerit() {
 
 void TDirectSpCh_Dlg::OnShow_SpCh() {
     StaticText1->SetCaption(std::string(IonName.view()));
-    StaticText2->SetCaption(StrFixedFit(KinEnergy[1], 15, 8));
-    StaticText3->SetCaption(StrFixedFit(Momentum[1], 15, 8));
+    ShowNumber(StaticText2, KinEnergy[1], StrFixedFit(KinEnergy[1], 15, 8));
+    ShowNumber(StaticText3, Momentum[1], StrFixedFit(Momentum[1], 15, 8));
     RelGamma = MassNumber * KinEnergy[1] / RestMass + 1;
     RelBeta = std::sqrt(1 - 1 / (RelGamma * RelGamma));
     const double perParticle = RelBeta * LightSpeed * ElementaryCharge * ChargeState;
@@ -98,7 +99,7 @@ void TDirectSpCh_Dlg::OnShow_SpCh() {
         Label5->SetCaption("Enter particle line density [#/m] inthe line or matched section e.g. 2.5E8");
         Edit1->SetText(StrSci(BeamCurrent / perParticle, 12));
     }
-    StaticText4->SetCaption(StrFixedFit(BeamCurrent, 12, 7));
+    ShowNumber(StaticText4, BeamCurrent, StrFixedFit(BeamCurrent, 12, 7));
     Edit2->SetText(StrFixed(BeamCurrent, 12, 7));
     Edit3->SetText(StrInt(Beamlets, 3));
     ShowMerit();
@@ -112,7 +113,7 @@ void TDirectSpCh_Dlg::OnClick_IBeam(TObject*) {
     if (!in.Passed()) return;
     const double perParticle = RelBeta * LightSpeed * ElementaryCharge * ChargeState;
     BeamCurrent = RingMode() ? n * perParticle / UnitLength[UnitCount + 1] : n * perParticle;
-    StaticText4->SetCaption(StrFixedFit(BeamCurrent, 12, 7));
+    ShowNumber(StaticText4, BeamCurrent, StrFixedFit(BeamCurrent, 12, 7));
     Edit2->SetText(StrFixed(BeamCurrent, 12, 7));
 }
 

@@ -1,7 +1,6 @@
 // The multi-turn injection dialog.
 #include "trackingui/Dlg__MTI.h"
 
-#include <cmath>
 #include <string>
 
 #include "core/Globals.h"
@@ -68,7 +67,7 @@ void TMTI_Dlg::OnClick_OK(TObject*) {
     in.Require(p.Beamlets > 0, CodeNotPositive, Edit2);
     in.Require(p.SeptumThickness >= 0, CodeNegative, Edit7);
     in.Require(p.Turns > 0, CodeNotPositive, Edit3);
-    in.Require(std::fabs(p.DpP) <= 0.04, 602, Edit4);
+    in.Require(MomentumDeviationAllowed(p.DpP), CodeMomentumDeviation, Edit4);
     in.Require(p.Spread >= 0, CodeNegative, Edit5);
     if (in.Passed()) {
         const long long need = static_cast<long long>(p.Turns) * p.Beamlets * ParticlesPerBeamlet * (p.Spread != 0 ? 3 : 1);

@@ -9,6 +9,7 @@
 #include "core/NumberText.h"
 #include "platform/FormBuilder.h"
 #include "shell/InputCheck.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -208,19 +209,20 @@ void TShowStats_Dlg::OnShow_Stats(TObject*) {
             for (int i = 0; i < 6; ++i) tw[i] = s.CustomTwiss[i];
         const auto c = s.Centre(k);
         const TEllipseShares in = EllipseShares(Stored, s.Axes[k][0], s.Axes[k][1], c[0], c[1], c[2], c[3]);
-        const std::string texts[11] = {StrFixed(tw[0], 12, 4),           StrFixed(tw[1], 12, 5),
-                                       StrFixed(tw[2], 12, 4),           StrFixed(s.EllipseSigmasX, 12, 3),
-                                       StrFixed(tw[3], 12, 4),           StrFixed(tw[4], 12, 5),
-                                       StrFixed(tw[5], 12, 4),           StrFixed(s.EllipseSigmasZ, 12, 3),
-                                       StrFixed(in.InX, 12, 4),          StrFixed(in.InZ, 12, 4),
-                                       StrFixed(in.InBoth, 12, 4)};
-        for (int i = 0; i < 11; ++i) Value[k][i]->SetCaption(texts[i]);
+        const double values[11] = {tw[0], tw[1], tw[2], s.EllipseSigmasX, tw[3],    tw[4],
+                                   tw[5], s.EllipseSigmasZ, in.InX,  in.InZ, in.InBoth};
+        const int decimals[11] = {4, 5, 4, 3, 4, 5, 4, 3, 4, 4, 4};
+        for (int i = 0; i < 11; ++i) ShowNumber(Value[k][i], values[i], StrFixed(values[i], 12, decimals[i]));
     }
     const bool shown[2] = {s.FittedEllipsesShown || s.MatchedEllipsesShown, s.CustomEllipsesShown};
     for (int g = 0; g < 2; ++g) {
         const auto c = s.Centre(g == 0 ? EllipseFitted : EllipseCustom);
-        for (int i = 0; i < 4; ++i)
-            Centroid[g][i]->SetCaption(shown[g] ? StrFixed(c[i], 12, i % 2 ? 6 : 5) : "****");
+        for (int i = 0; i < 4; ++i) {
+            if (shown[g])
+                ShowNumber(Centroid[g][i], c[i], StrFixed(c[i], 12, i % 2 ? 6 : 5));
+            else
+                Centroid[g][i]->SetCaption("****");
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
 #include "platform/FormBuilder.h"
+#include "shell/NumberBoxes.h"
 
 namespace latticor {
 
@@ -61,11 +62,11 @@ void TSigmaMatrixDlg::OnShow_SigM(TObject*) {
     const double s[4][4] = {{s11, s12, s13, s14}, {s12, s22, s23, s24}, {s13, s23, s33, s34}, {s14, s24, s34, s44}};
     for (int i = 1; i <= 4; ++i)
         for (int j = 1; j <= 4; ++j) SetValue(i, j, 1e6 * s[i - 1][j - 1]);  // m^2, m rad, rad^2 to mm and mrad
-    StaticText4->SetCaption(FooterValue(mx));
-    StaticText5->SetCaption(FooterValue(mxp));
-    StaticText6->SetCaption(FooterValue(mz));
-    StaticText7->SetCaption(FooterValue(mzp));
-    StaticText8->SetCaption(FooterValue(1e12 * emit4));
+    ShowNumber(StaticText4, mx, FooterValue(mx));
+    ShowNumber(StaticText5, mxp, FooterValue(mxp));
+    ShowNumber(StaticText6, mz, FooterValue(mz));
+    ShowNumber(StaticText7, mzp, FooterValue(mzp));
+    ShowNumber(StaticText8, 1e12 * emit4, FooterValue(1e12 * emit4));
 }
 
 void TSigmaMatrixDlg::DialogStrings() {

@@ -15,6 +15,7 @@
 #include "core/NumberText.h"
 #include "optics/ElementMatrices.h"
 #include "optics/TwissPropagation.h"
+#include "platform/Controls.h"
 #include "platform/Dialogs.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
@@ -123,8 +124,8 @@ TEST_F(RadiationAidTest, ACoupledRingShowsItsNormalModes) {
             ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
             TRadiationData r;
             SynchrotronRadiationData(RadiationInputFromBeam(I), r);
-            EXPECT_EQ(d.Outputs[4]->Text(), StrFixed(I.I4z, 12, 6)) << "I4 of mode 2 or of the vertical plane";
-            EXPECT_EQ(d.Outputs[17]->Text(), StrFixed(r.Ez, 12, 8));
+            EXPECT_EQ(d.Outputs[4]->Text(), StrFixedOrExponent(I.I4z, 12, 6)) << "I4 of mode 2 or of the vertical plane";
+            EXPECT_EQ(d.Outputs[17]->Text(), StrFixedOrExponent(r.Ez, 12, 8));
             ez = r.Ez;
             if (coupled) testing::SaveWindowPng(d, std::string(LATTICOR_SCREENSHOT_DIR) + "/aid_radiation_modes.png");
             testing::Click(*d.Button2);
@@ -147,6 +148,40 @@ TEST_F(RadiationAidTest, ACoupledRingShowsItsNormalModes) {
     PropagateTwiss(1, UnitCount, status);
     compute(true, rolled);
     EXPECT_GT(rolled, 100 * flat) << "the coupling's share, far above the vertical plane's floor";
+}
+
+// A proton ring radiates little: its energy loss per turn is far below a keV and its damping times run to
+// thousands of years. Every output shows its value whole in its box, with its size, not as 0 or a cut digit string.
+TEST_F(RadiationAidTest, AWeakRingsResultsShowTheirSizeWholeInTheirBoxes) {
+    ParticleIndex = 1;
+    ChargeState = ChargeSign = 1;
+    RestMass = 0.938272;
+    IonName = "proton";
+    KinEnergy[1] = 1.0;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    session_->AnswerModal<TSRI_Dlg>([](TSRI_Dlg& d) {
+        testing::Click(*d.Button3);
+        TRadiationIntegrals I;
+        ASSERT_EQ(RingRadiationIntegrals(I), RadiationDone);
+        TRadiationData r;
+        SynchrotronRadiationData(RadiationInputFromBeam(I), r);
+        EXPECT_LT(r.U0, 1e-8);
+        EXPECT_GT(r.Tx, 1e10);
+        const double values[18] = {I.I1, I.I2,  I.I3,  I.I4x, I.I4z, I.I5,       r.Jx,       r.Jz,       r.Js,
+                                   r.Tx, r.Tz,  r.Ts,  r.U0,  r.DampingX, r.DampingZ, r.EnergySpread, r.Ex, r.Ez};
+        for (int k = 0; k < 18; ++k) {
+            const std::string text = d.Outputs[k]->Text();
+            SCOPED_TRACE(d.Outputs[k]->Name() + " \"" + text + "\"");
+            EXPECT_TRUE(ShowsWhole(*d.Outputs[k], text));
+            double shown = 0;
+            int error = 0;
+            ASSERT_TRUE(ValDouble(text, shown, error));
+            // Three significant digits at least of any value, and a zero as 0.
+            EXPECT_NEAR(shown, values[k], 5e-3 * std::fabs(values[k]));
+        }
+        testing::Click(*d.OKBtn);
+    });
+    ExecSRI_Dlg(nullptr);
 }
 
 }  // namespace

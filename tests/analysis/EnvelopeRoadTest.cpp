@@ -62,23 +62,30 @@ TEST_F(EnvelopeRoadTest, RingDialogRefusesBadFieldsThenComputesTheEnvelopes) {
         EXPECT_FALSE(d.Edit6->Visible());
         EXPECT_TRUE(d.Edit7->Visible());
         // Each bad field keeps the dialog open with the focus on it, and nothing is computed.
+        // The mean dp/p is refused beyond +-0.04 as in every dialog that takes a beam's or a particle's.
         const struct {
-            const char *ex, *ez, *e3, *sx, *sz;
+            const char *ex, *ez, *e3, *sx, *sz, *dpp;
             int code, boxes;
             TEdit* TEnvelopeDlg::*field;
-        } bad[] = {{"x+", "1", "0.001", "2", "2", 1004, 2, &TEnvelopeDlg::Edit1},
-                   {"1", "0", "0.001", "2", "2", 1005, 1, &TEnvelopeDlg::Edit2},
-                   {"1", "1", "0.001", "-2", "2", 1005, 1, &TEnvelopeDlg::Edit4},
-                   {"1", "1", "-0.001", "2", "2", 1006, 1, &TEnvelopeDlg::Edit3}};
+        } bad[] = {{"x+", "1", "0.001", "2", "2", "0", 1004, 2, &TEnvelopeDlg::Edit1},
+                   {"1", "0", "0.001", "2", "2", "0", 1005, 1, &TEnvelopeDlg::Edit2},
+                   {"1", "1", "0.001", "-2", "2", "0", 1005, 1, &TEnvelopeDlg::Edit4},
+                   {"1", "1", "-0.001", "2", "2", "0", 1006, 1, &TEnvelopeDlg::Edit3},
+                   {"1", "1", "0.001", "2", "2", "1e300", 602, 1, &TEnvelopeDlg::Edit7},
+                   {"1", "1", "0.001", "2", "2", "-0.0401", 602, 1, &TEnvelopeDlg::Edit7}};
         for (const auto& c : bad) {
             session_->ClearMessages();
             Enter(d, c.ex, c.ez, c.e3, c.sx, c.sz);
+            TypeText(*d.Edit7, c.dpp);
             for (int k = 0; k < c.boxes; ++k) session_->AnswerMessageBox(IDOK);
             Click(*d.OKBtn);
             EXPECT_EQ(d.ModalResult(), 0) << c.code;
             EXPECT_EQ(d.ActiveControl(), d.*(c.field)) << c.code;
             ASSERT_FALSE(session_->MessageCaptions().empty());
             EXPECT_EQ(session_->MessageCaptions().back(), "PLEASE RE-EDIT") << c.code;
+            if (c.code == 602) {
+                EXPECT_EQ(session_->MessageTexts().back(), "The momentum deviation cannot exceed +/-0.04");
+            }
             EXPECT_FALSE(StatusFlags[EnvelopesValid]);
             EXPECT_EQ(session_->PendingMessageAnswers(), 0) << c.code;
         }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ProgramWalk.h"
+#include "support/FormLayout.h"
 #include "aidsui/AidCostM.h"
 #include "aidsui/AidEddy.h"
 #include "aidsui/AidMMEmm.h"
@@ -226,10 +227,6 @@ bool TakesTyping(TControl& c) {
     return false;
 }
 
-std::string NameOf(const TControl* c) {
-    if (!c) return "nothing";
-    return c->Name().empty() ? "\"" + c->Caption() + "\"" : c->Name();
-}
 
 // Where the keyboard of a dialog just opened must be, and where it is.
 std::string FocusFault(TForm& d) {
@@ -288,64 +285,6 @@ std::string ArrowFault(TForm& d) {
         if (!reached) return "Down on " + NameOf(b) + " never reaches an option";
     }
     return {};
-}
-
-// The width and height that a text takes in a font, as the layer draws it; with a wrap width, the height of the
-// text broken into lines of that width.
-TSize Measured(const TFont& font, const std::string& text, int wrapWidth = 0) {
-    static TBitmap bitmap(4, 4);
-    TCanvas& c = bitmap.Canvas();
-    c.Font().Assign(font);
-    TRect r{0, 0, wrapWidth > 0 ? wrapWidth : 10000, 10};
-    c.DrawText(text, r, DT_CALCRECT | (wrapWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
-    return {r.Width(), r.Height()};
-}
-
-std::string RectText(const TRect& r) {
-    return "(" + std::to_string(r.Left) + ", " + std::to_string(r.Top) + ")-(" + std::to_string(r.Right) + ", " +
-           std::to_string(r.Bottom) + ")";
-}
-
-// The room a control's caption has beside what the control draws round it (a button's frame, a check box's
-// box, a group's frame).
-int CaptionRoom(const TControl& c) {
-    if (dynamic_cast<const TButton*>(&c)) return c.Width() - 6;
-    if (dynamic_cast<const TCheckBox*>(&c) || dynamic_cast<const TRadioButton*>(&c)) return c.Width() - 20;
-    if (dynamic_cast<const TGroupBox*>(&c) || dynamic_cast<const TRadioGroup*>(&c)) return c.Width() - 16;
-    if (dynamic_cast<const TPanel*>(&c)) return c.Width() - 4;
-    return c.Width();
-}
-
-bool HasCaption(const TControl& c) {
-    return dynamic_cast<const TLabel*>(&c) || dynamic_cast<const TStaticText*>(&c) ||
-           dynamic_cast<const TButton*>(&c) || dynamic_cast<const TCheckBox*>(&c) ||
-           dynamic_cast<const TRadioButton*>(&c) || dynamic_cast<const TGroupBox*>(&c) ||
-           dynamic_cast<const TRadioGroup*>(&c) || dynamic_cast<const TPanel*>(&c);
-}
-
-// Faults of one control and those inside it: a control outside its parent's client area, a caption larger than
-// its control.
-void LayoutFaults(TWinControl& parent, std::vector<std::string>& faults) {
-    const TRect area = parent.ClientRect();
-    for (int k = 0; k < parent.ControlCount(); ++k) {
-        TControl& c = *parent.Controls(k);
-        if (!c.Visible() || c.Width() <= 0 || c.Height() <= 0) continue;
-        const TRect b = c.BoundsRect();
-        if (b.Left < area.Left || b.Top < area.Top || b.Right > area.Right || b.Bottom > area.Bottom)
-            faults.push_back(NameOf(&c) + " at " + RectText(b) + " lies outside " + NameOf(&parent) + " " +
-                             RectText(area));
-        if (HasCaption(c) && !c.Caption().empty()) {
-            auto* label = dynamic_cast<TLabel*>(&c);
-            const bool wraps = label && label->WordWrap();
-            const TSize size = Measured(c.Font(), c.Caption(), wraps ? c.Width() : 0);
-            const bool fits = wraps ? size.cy <= c.Height() : size.cx <= CaptionRoom(c) && size.cy <= c.Height() + 4;
-            if (!fits)
-                faults.push_back("\"" + c.Caption() + "\" needs " + std::to_string(size.cx) + " x " +
-                                 std::to_string(size.cy) + " px, " + NameOf(&c) + " gives it " +
-                                 std::to_string(CaptionRoom(c)) + " x " + std::to_string(c.Height()));
-        }
-        if (auto* inner = dynamic_cast<TWinControl*>(&c)) LayoutFaults(*inner, faults);
-    }
 }
 
 // Faults of the texts a data sheet painted: a text drawn into a box and larger than it, a text running past the
@@ -534,7 +473,8 @@ std::vector<TOpening> Openings() {
              ExecTuneScaleDlg(&w, 1, x, y, z, u, v, n, a, g, h, vi);
          }},
         {"main", [show](TForm& w) { show(NotebookWnd ? NotebookWnd : NewForm<TNotebookWnd>(&w)); }},
-        {"main", [show](TForm&) { show(NewForm<TSplash_Window>(nullptr)); }},
+        // The splash of the walk goes with the main window, as nothing else frees it.
+        {"main", [show](TForm& w) { show(NewForm<TSplash_Window>(&w)); }},
         {"main", [show](TForm& w) { show(NewForm<TGeomWnd>(&w)); }},
         {"main", [show](TForm& w) { show(NewForm<TTuneWindow>(&w)); }},
         {"main",

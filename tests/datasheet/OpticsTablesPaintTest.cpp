@@ -141,17 +141,18 @@ TEST_F(OpticsTablesTest, SigmaRowsEmittancesAndThePrintedSecondPage) {
     EXPECT_EQ(TextIn(page.Canvas(), PrintRowRects[10]), F(0.125, 4));  // place 17: sigma 42
 }
 
-// A number too large for its 17-character cell is painted and copied in an exponent form that fits, never as
-// the head or tail of its digits ("10000000000000000" for 1e300); one that fits keeps its fixed form.
+// A number too large for its cell is painted in the exponent form or with the decimals that the cell's pixels
+// show whole, and copied in the form that fits its 17 characters, never as the head or tail of its digits
+// ("10000000000000000" for 1e300); one that fits keeps its fixed form.
 TEST_F(OpticsTablesTest, ANumberTooLargeForItsCellIsShownWithAnExponentNotCut) {
     EmittanceX[2] = 1e300;
     EmittanceZ[2] = -2.635231486e16;
     BetaX[2] = 123456789012.5;
     ShowTable(3);
     ExpectCells({
-        {2, 8, "1.0000000000E+300", "1.0000000000E+300"},
-        {2, 16, "-2.6352314860E+16", "-2.6352314860E+16"},
-        {2, 5, F(123456789012.5, 3), T(123456789012.5)},
+        {2, 8, "1.00000E+300", "1.0000000000E+300"},
+        {2, 16, "-2.63523E+16", "-2.6352314860E+16"},
+        {2, 5, " 123456789012", T(123456789012.5)},
         {3, 8, F(2, 4), T(2)},
     });
 }

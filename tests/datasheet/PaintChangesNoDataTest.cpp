@@ -44,28 +44,11 @@ private:
 
 #define KEEP(x) s.Add(x, #x)
 
-std::vector<PosTable*> DoubleTables() {
-    return {&UnitLength, &BendAngleX, &BendAngleZ, &EdgeAngle1, &EdgeAngle2, &QuadK, &SextK, &SkewQuadK,
-            &ThinQuadKL, &MultipoleKnL, &SolenoidK, &EBendAngleX, &EBendAngleZ, &EQuadK, &EMultipoleKnL,
-            &RFVoltage, &RFFrequency, &SyncPhase, &CavityMode, &VaneModulation, &HalfGap, &FringeInt, &RollAngle,
-            &BetaX, &AlphaX, &BetaZ, &AlphaZ, &DispX, &DispPrimeX, &DispZ, &DispPrimeZ, &MuX, &MuZ, &BetaLong,
-            &AlphaLong, &MuLong, &EmittanceX, &EmittanceZ, &EmittanceLong, &Sigma11, &Sigma12, &Sigma13, &Sigma14,
-            &Sigma21, &Sigma22, &Sigma23, &Sigma24, &Sigma31, &Sigma32, &Sigma33, &Sigma34, &Sigma41, &Sigma42,
-            &Sigma43, &Sigma44, &KinEnergy, &Momentum, &Transmission, &MomentumOffset, &EnvelopeMomentumOffset,
-            &MomentumSpread, &EnvelopeCentreX, &EnvelopeCentreZ, &EnvelopeCentreLong, &MomentumKickMemory,
-            &MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt};
-}
-
-std::vector<PosPairTable*> PairTables() {
-    return {&WallsX, &WallsZ, &OrbitX, &OrbitZ, &OrbitLong, &SurveyX, &SurveyY, &SurveyZ, &ResultPairsX,
-            &ResultPairsZ, &ResultPairsLong, &KickMemory};
-}
-
 void TakeSnapshot(Snapshot& s) {
     int k = 0;
-    for (PosTable* t : DoubleTables()) s.Add(*t, ("double table " + std::to_string(k++)).c_str());
+    for (PosTable* t : SheetStores()) s.Add(*t, ("double table " + std::to_string(k++)).c_str());
     k = 0;
-    for (PosPairTable* t : PairTables()) s.Add(*t, ("pair table " + std::to_string(k++)).c_str());
+    for (PosPairTable* t : SheetPairStores()) s.Add(*t, ("pair table " + std::to_string(k++)).c_str());
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 6; ++c) s.Add(RTable(r, c), ("R" + std::to_string(10 * r + c)).c_str());
     KEEP(UnitName); KEEP(UnitAlias); KEEP(UnitType); KEEP(MultipoleOrder); KEEP(SolenoidEnd1); KEEP(SolenoidEnd2);
@@ -81,11 +64,11 @@ void TakeSnapshot(Snapshot& s) {
 // Every per-position value positive and different, so that every cell of every table has a number to show.
 void FillEverything() {
     int j = 0;
-    for (PosTable* t : DoubleTables()) {
+    for (PosTable* t : SheetStores()) {
         ++j;
         for (int k = 1; k <= MaxPositions; ++k) (*t)[k] = 0.5 + 0.001 * k + 0.01 * j;
     }
-    for (PosPairTable* t : PairTables()) {
+    for (PosPairTable* t : SheetPairStores()) {
         ++j;
         for (int k = 1; k <= 2 * MaxPositions; ++k) (*t)[k] = 0.25 + 0.0001 * k + 0.01 * j;
     }

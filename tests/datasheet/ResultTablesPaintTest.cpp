@@ -5,6 +5,7 @@
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
+#include "core/NumberText.h"
 #include "datasheet/CellTexts.h"
 #include "datasheet/HeaderPainters.h"
 #include "datasheet/PaintSheet.h"
@@ -61,12 +62,13 @@ TEST_F(SheetPaintTest, MatrixTableHeadsRowsAndTexts) {
     EXPECT_EQ(TextIn(endHeads.Canvas(), CellRects[6][1]), "ss22");
     EXPECT_EQ(TextIn(endHeads.Canvas(), CellRects[7][1]), "End");
 
-    // A coefficient too wide for six decimals is cut on the screen; its text keeps 17 characters.
+    // A coefficient too wide for six decimals in the cell's pixels loses its decimals on the screen; its text
+    // keeps 17 characters.
     R11[3] = 12345678901.0;
     FirstDataColumn = 1;
     TBitmap wide(700, 480);
     PaintDataSheet(wide.Canvas());
-    EXPECT_EQ(CellAt(wide.Canvas(), 4, 3), "12345678901.00000");
+    EXPECT_EQ(Trim(CellAt(wide.Canvas(), 4, 3)), "12345678901");
     EXPECT_EQ(Text(3, 4), "12345678901.00000");
 }
 
@@ -342,7 +344,8 @@ TEST_F(SheetPaintTest, SpaceChargeSummaryFollowsTheRingBox) {
     const TCanvas& c = sheet.Canvas();
     EXPECT_EQ(BoxText(c, lines, 1, 1), "CENTRAL ORBIT WITH INCOH. SPACE CHARGE");
     EXPECT_EQ(BoxText(c, lines, 11, 1), "Ex [Pi mm mrad]=   1.000");
-    EXPECT_EQ(BoxText(c, lines, 11, 2), "Non-sp.ch.mux =    1.250000");
+    // The blanks before the tune would carry it beyond the box: the number keeps its digits without them.
+    EXPECT_EQ(BoxText(c, lines, 11, 2), "Non-sp.ch.mux =1.250000");
     EXPECT_EQ(BoxText(c, lines, 13, 1), "Parabolic 2-D beam");
     EXPECT_EQ(BoxText(c, lines, 13, 3), "No images");
     EXPECT_EQ(BoxText(c, lines, 14, 1), "Ibeam [A]=    0.020000");

@@ -132,6 +132,23 @@ std::string SheetPaintTest::Text(int row, int place) {
     return CellTextBuffer;
 }
 
+std::vector<PosTable*> SheetStores() {
+    return {&UnitLength, &BendAngleX, &BendAngleZ, &EdgeAngle1, &EdgeAngle2, &QuadK, &SextK, &SkewQuadK,
+            &ThinQuadKL, &MultipoleKnL, &SolenoidK, &EBendAngleX, &EBendAngleZ, &EQuadK, &EMultipoleKnL,
+            &RFVoltage, &RFFrequency, &SyncPhase, &CavityMode, &VaneModulation, &HalfGap, &FringeInt, &RollAngle,
+            &BetaX, &AlphaX, &BetaZ, &AlphaZ, &DispX, &DispPrimeX, &DispZ, &DispPrimeZ, &MuX, &MuZ, &BetaLong,
+            &AlphaLong, &MuLong, &EmittanceX, &EmittanceZ, &EmittanceLong, &Sigma11, &Sigma12, &Sigma13, &Sigma14,
+            &Sigma21, &Sigma22, &Sigma23, &Sigma24, &Sigma31, &Sigma32, &Sigma33, &Sigma34, &Sigma41, &Sigma42,
+            &Sigma43, &Sigma44, &KinEnergy, &Momentum, &Transmission, &MomentumOffset, &EnvelopeMomentumOffset,
+            &MomentumSpread, &EnvelopeCentreX, &EnvelopeCentreZ, &EnvelopeCentreLong, &MomentumKickMemory,
+            &MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt};
+}
+
+std::vector<PosPairTable*> SheetPairStores() {
+    return {&WallsX, &WallsZ, &OrbitX, &OrbitZ, &OrbitLong, &SurveyX, &SurveyY, &SurveyZ, &ResultPairsX,
+            &ResultPairsZ, &ResultPairsLong, &KickMemory};
+}
+
 std::string SheetPaintTest::CellAt(const TCanvas& canvas, int c, int r) { return TextIn(canvas, CellRects[c][r]); }
 
 }  // namespace latticor::testing

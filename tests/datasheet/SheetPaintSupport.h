@@ -1,15 +1,20 @@
 // A small lattice for the data-sheet painting tests, and the reading of painted cell texts from a canvas's
-// text log.
+// text log, and the stores that the sheet's tables read.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "core/Globals.h"
 #include "platform/Canvas.h"
 #include "support/TestSupport.h"
 #include "platform/Testing.h"
 
 namespace latticor::testing {
+
+// The position tables and the pair tables of results and lattice values that the sheet's tables read.
+std::vector<PosTable*> SheetStores();
+std::vector<PosPairTable*> SheetPairStores();
 
 // Four units (drift, normalised focusing quadrupole, bend, field-defined quadrupole) and the exit, shown as
 // table 1 at a screen width of 1024 with 24 rows; the canvas log is on while the fixture lives.

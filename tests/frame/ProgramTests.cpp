@@ -138,6 +138,21 @@ TEST_F(ProgramTest, QuitRemovesTheRunDirectoryAndRecentFilesSurviveARestart) {
     Quit();
 }
 
+// Each start and quit of the program leaves no window behind once its session ends: the main form's, the
+// notebook's and the splash's windows go, those kept for the keys still on their way included.
+TEST_F(ProgramTest, StartingAndQuittingLeavesNoWindowBehind) {
+    // The windows that earlier tests freed go with the first session that ends: count from there.
+    { testing::Session settle; }
+    testing::ProcessEvents();
+    const int before = testing::WindowCount();
+    for (int k = 0; k < 3; ++k) {
+        testing::Session run;
+        ASSERT_TRUE(Start());
+        Quit();
+    }
+    EXPECT_EQ(testing::WindowCount(), before);
+}
+
 TEST_F(ProgramTest, UnknownWindowNameEndsTheProgramLikeQuit) {
     ASSERT_TRUE(Start());
     const fs::path runDir = fs::path(Settings.TempFileStem).parent_path();

@@ -128,6 +128,31 @@ TEST(Forms, PlacesControlsAtTheirPixelPositions) {
     EXPECT_EQ(form->Edit1->Font().Name(), form->Font().Name()) << "fonts follow the parent until set";
 }
 
+// A form freed in a test leaves no window behind once the test's session ends: the window it kept for the keys
+// still on their way goes then, as it goes in the program with the next turn of the message loop.
+TEST(Forms, FreedFormsLeaveNoWindowOnceTheSessionEnds) {
+    Session outer;
+    // The windows that earlier tests freed go with the first session that ends: count from there.
+    { Session settle; }
+    testing::ProcessEvents();
+    const int before = testing::WindowCount();
+    {
+        Session inner;
+        // Freed while shown, and freed once hidden (its window already off the screen).
+        for (const bool hiddenFirst : {false, true, false, true}) {
+            auto* form = new TSketchForm(nullptr);
+            form->Show();
+            testing::ProcessEvents();
+            if (hiddenFirst) {
+                form->Hide();
+                testing::ProcessEvents();
+            }
+            delete form;
+        }
+    }
+    EXPECT_EQ(testing::WindowCount(), before);
+}
+
 TEST(Forms, MouseHandlerDrawsIntoThePaintBoxOutsideAnyPaint) {
     Session session;
     auto form = MakeForm<TSketchForm>(nullptr);

@@ -1,0 +1,60 @@
+// Whether a control shows a text whole: the room its kind leaves for a text, measured in the control's font.
+#include "platform/Controls.h"
+
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include "platform/ControlKit.h"
+#include "platform/Grids.h"
+
+namespace latticor {
+
+using namespace detail::kit;
+
+namespace {
+
+// The width a line edit draws its text in: its contents less the text margins and the two pixels that the line
+// edit keeps on each side, and the cursor's pixel.
+int EditTextRoom(const QLineEdit& e) {
+    QStyleOptionFrame option;
+    option.initFrom(&e);
+    option.lineWidth = e.hasFrame() ? e.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &e) : 0;
+    const QRect contents = e.style()->subElementRect(QStyle::SE_LineEditContents, &option, &e);
+    const QMargins margins = e.textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
+}
+
+}  // namespace
+
+bool ShowsWhole(const TControl& control, std::string_view text) {
+    const QFontMetrics metrics(ToQFont(control.Font()));
+    const QString shown = DisplayText(text, control.Font());
+    if (const auto* edit = dynamic_cast<const TEdit*>(&control))
+        return metrics.horizontalAdvance(shown) <= EditTextRoom(*Q<QLineEdit>(*edit));
+    if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
+        if (label->AutoSize() && !label->WordWrap()) return true;
+        if (!label->WordWrap()) return metrics.horizontalAdvance(shown) <= label->Width();
+        // A wrapped label breaks at blanks: no word may be wider than the label, nor its lines taller.
+        const QRect lines = metrics.boundingRect(QRect(0, 0, label->Width(), 100000), Qt::TextWordWrap, shown);
+        return lines.width() <= label->Width() && lines.height() <= label->Height();
+    }
+    if (const auto* box = dynamic_cast<const TStaticText*>(&control)) {
+        if (box->AutoSize()) return true;
+        const int frame = box->BorderStyle() == sbsNone ? 0 : 2;
+        return metrics.horizontalAdvance(shown) <= box->Width() - frame;
+    }
+    return metrics.horizontalAdvance(shown) <= control.Width();
+}
+
+bool CellShowsWhole(const TStringGrid& grid, int col, std::string_view text) {
+    const auto* table = Q<QTableWidget>(grid);
+    // A cell keeps the focus frame's margin and a pixel on each side of its text.
+    const int margin = table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1;
+    const QFontMetrics metrics(ToQFont(grid.Font()));
+    return metrics.horizontalAdvance(DisplayText(text, grid.Font())) <= grid.ColWidth(col) - 2 * margin;
+}
+
+}  // namespace latticor
