@@ -2,6 +2,9 @@
 // the unit (as its kicks and misalignments are) for a lattice rebuilt about an off-axis or distorted orbit.
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "core/Globals.h"
 
 namespace latticor {
@@ -25,6 +28,13 @@ inline bool CarriesAxisPath(int i) {
            AxisSlope[2 * i] != 0;
 }
 
+// The number of positions 1..count that keep a path.
+inline int AxisPathCount(int count) {
+    int n = 0;
+    for (int i = 1; i <= count; ++i) n += CarriesAxisPath(i) ? 1 : 0;
+    return n;
+}
+
 // Position dst takes the path of position src (which keeps it).
 inline void CopyAxisPath(int dst, int src) {
     for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) {
@@ -32,6 +42,25 @@ inline void CopyAxisPath(int dst, int src) {
         (*t)[2 * dst] = (*t)[2 * src];
     }
     AxisMomentum[dst] = AxisMomentum[src];
+}
+
+// The line that opens the paths where a whole-row store or a lattice file keeps them after the units.
+inline constexpr std::string_view AxisPathMarker = "AXIS PATH";
+
+// The nine values of the path of position i, in the order the stores and the lattice file keep them: the orbit's
+// offsets and slopes at its ends, the magnet's own angle and length, its own faces and the orbit's momentum.
+inline std::array<double*, 9> AxisPathSlots(int i) {
+    return {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i],
+            &AxisMagnet[2 * i - 1], &AxisMagnet[2 * i], &AxisFaces[2 * i - 1], &AxisFaces[2 * i],
+            &AxisMomentum[i]};
+}
+
+// Whether any of positions 1..count keeps a value of a path.
+inline bool AnyAxisPath(int count) {
+    for (int i = 1; i <= count; ++i)
+        for (double* v : AxisPathSlots(i))
+            if (*v != 0) return true;
+    return false;
 }
 
 // Position i without a path: an ordinary unit of the values it holds.

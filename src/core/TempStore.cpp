@@ -235,25 +235,8 @@ void ReadUnitData(LineReader& r, int i, bool store) {
 // its magnets: after the units, the marker line and, per unit, the nine values of AxisPathSlots. A lattice
 // without a path is stored without them, so that a copy without the block (every copy of a central lattice)
 // reads back with no path.
-constexpr std::string_view AxisPathMarker = "AXIS PATH";
-
-// The path's values of unit i: the orbit's offsets and slopes at its ends, the magnet's own angle and length,
-// its own faces and the orbit's momentum divisor.
-std::array<double*, 9> AxisPathSlots(int i) {
-    return {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i],
-            &AxisMagnet[2 * i - 1], &AxisMagnet[2 * i], &AxisFaces[2 * i - 1], &AxisFaces[2 * i],
-            &AxisMomentum[i]};
-}
-
-bool HasAxisPath(int count) {
-    for (int i = 1; i <= count; ++i)
-        for (double* v : AxisPathSlots(i))
-            if (*v != 0) return true;
-    return false;
-}
-
 void WriteAxisPath(LineWriter& w, int count) {
-    if (!HasAxisPath(count)) return;
+    if (!AnyAxisPath(count)) return;
     w.Text(AxisPathMarker);
     for (int i = 1; i <= count; ++i)
         for (double* v : AxisPathSlots(i)) w.Real(*v);
