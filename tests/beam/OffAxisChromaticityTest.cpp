@@ -14,12 +14,14 @@
 #include "HardEdgeTracker.h"
 #include "OrbitFixtures.h"
 #include "beam/EnergyProfile.h"
+#include "beam/Kinematics.h"
 #include "beam/OffMomentum.h"
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitGeometry.h"
 #include "beam/OrbitUnits.h"
 #include "core/Accessors.h"
 #include "core/FileTestSupport.h"
+#include "core/LatticeFile.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
 #include "optics/Survey.h"
@@ -442,6 +444,34 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsOfGradientBendsHavePtcsTunes
             ExpectClose(qx, p.qx, 0, tolerance, "Qx");
             ExpectClose(qz, p.qz, 0, tolerance, "Qz");
         }
+    }
+}
+
+// A lattice saved while it holds the magnets rebuilt about an off-axis orbit, and opened again, has the optics it
+// had: each rebuilt magnet keeps its orbit's path through it in the file (without it the light source reopened
+// 1e-3 away in Qz at dp/p -3e-3).
+TEST_F(OffAxisChromaticityTest, ALatticeSavedWhileRebuiltReopensWithItsOffAxisTunes) {
+    const TGradientBendRing r = LightSourceRing();
+    BuiltRing = &r.ring;
+    for (double dp : {-3e-3, 3e-3}) {
+        SCOPED_TRACE("dp/p " + std::to_string(dp));
+        double qx = 0, qz = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp, qx, qz));
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("rebuilt.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        ResetKeepingTempFiles();
+        ReadLatticeFile(Path("rebuilt.lat"), status, false);
+        ASSERT_EQ(status, 0);
+        // As the Open takes it: the beam's momentum from its energy, the nominal orbit.
+        ParticleKinematics(KinEnergy[1], Momentum[1], true);
+        ChargeSign = ChargeState < 0 ? -1 : 1;
+        ASSERT_FALSE(OffAxisOrbitOn);
+        ASSERT_NO_FATAL_FAILURE(AnalyseRing());
+        // The file's reals carry 15 digits.
+        ExpectClose(TuneX, qx, 0, 1e-10, "Qx");
+        ExpectClose(TuneZ, qz, 0, 1e-10, "Qz");
     }
 }
 
