@@ -316,7 +316,7 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     if (!countsFit) return StatusOutOfRange;
     // The orbit paths of rebuilt magnets follow the notebook; a file of any other layout has none.
     if (layout == 40 && ContentHasBeamBlock(digit)) {
-        if (const int s = ReadAxisPathRecords(r, n); s != 0) return s;
+        if (const int s = ReadAxisPathRecords(r, n, code >= 410); s != 0) return s;
     } else {
         for (int i = 1; i <= n; ++i) ClearAxisPath(i);
     }

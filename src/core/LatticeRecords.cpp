@@ -101,13 +101,13 @@ void WriteAxisPathRecords(LineWriter& w, int n) {
     w.Text(AxisPathMarker);
     w.Int(count);
     for (int i = 1; i <= n; ++i) {
-        if (!CarriesAxisPath(i)) continue;
+        if (!AxisPathUsable(i)) continue;
         w.Int(i);
         for (double* v : AxisPathSlots(i)) w.Real(*v);
     }
 }
 
-int ReadAxisPathRecords(LineReader& r, int n) {
+int ReadAxisPathRecords(LineReader& r, int n, bool newerFormat) {
     for (int i = 1; i <= n; ++i) ClearAxisPath(i);
     if (r.NoItemLeft()) return 0;
     // On a refusal the reader is set back to where the refused item begins, so that its line is the one named.
@@ -117,7 +117,10 @@ int ReadAxisPathRecords(LineReader& r, int n) {
         return r.Status();
     };
     LineReader at = r;
-    if (r.Text(AxisPathMarker.size() + 1) != AxisPathMarker) return r.Status() != 0 ? r.Status() : refuse(at);
+    if (r.Text(AxisPathMarker.size() + 1) != AxisPathMarker) {
+        if (r.Status() != 0) return r.Status();
+        return newerFormat ? 0 : refuse(at);
+    }
     at = r;
     const int count = r.Int();
     if (r.Status() != 0) return r.Status();
@@ -126,12 +129,11 @@ int ReadAxisPathRecords(LineReader& r, int n) {
         at = r;
         const int i = r.Int();
         if (r.Status() != 0) return r.Status();
-        if (i <= last || i > n || (UnitType[i] != "SBEND" && UnitType[i] != "RBEND")) return refuse(at);
+        if (i <= last || i > n) return refuse(at);
         last = i;
         for (double* v : AxisPathSlots(i)) *v = r.Real();
         if (r.Status() != 0) return r.Status();
-        if (!CarriesAxisPath(i) || !(AxisMagnet[2 * i] > 0) || !(AxisMomentum[i] > 0) || !(UnitLength[i] > 0))
-            return refuse(at);
+        if (!AxisPathUsable(i)) return refuse(at);
     }
     if (!r.NoItemLeft()) return refuse(r);
     return 0;

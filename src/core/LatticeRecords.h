@@ -29,8 +29,9 @@ void WriteAxisPathRecords(LineWriter& w, int n);
 // Reads them into the tables, every other unit of 1..n left without a path: 0, the status of a number missing
 // or malformed, or StatusBadAxisPath (the line noted in r) for anything else after the notebook, a count above
 // the lattice, a position out of the lattice's order or of a unit that is no bend, or a path whose magnet length,
-// unit length or momentum is not above zero, from which no matrix can be made.
-int ReadAxisPathRecords(LineReader& r, int n);
+// unit length or momentum is not above zero, from which no matrix can be made. A file of a newer format may
+// hold what this reader does not know after its notebook: without the marker it is passed over.
+int ReadAxisPathRecords(LineReader& r, int n, bool newerFormat);
 // Brings one unit read from a file of the given layout into the current model: old keys renamed, fields the
 // format lacks fixed, the group of four moved to the tables of the type, old multipole orders raised.
 void ConvertUnit(int i, int layout);

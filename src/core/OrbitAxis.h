@@ -28,10 +28,17 @@ inline bool CarriesAxisPath(int i) {
            AxisSlope[2 * i] != 0;
 }
 
-// The number of positions 1..count that keep a path.
+// Whether the path of position i is one from which its bend matrix is made: a bend crossed off its axis, of a
+// length, own length and momentum above zero. The lattice file keeps these and no other.
+inline bool AxisPathUsable(int i) {
+    return (UnitType[i] == "SBEND" || UnitType[i] == "RBEND") && CarriesAxisPath(i) && UnitLength[i] > 0 &&
+           AxisMagnet[2 * i] > 0 && AxisMomentum[i] > 0;
+}
+
+// The number of positions 1..count whose path the lattice file keeps.
 inline int AxisPathCount(int count) {
     int n = 0;
-    for (int i = 1; i <= count; ++i) n += CarriesAxisPath(i) ? 1 : 0;
+    for (int i = 1; i <= count; ++i) n += AxisPathUsable(i) ? 1 : 0;
     return n;
 }
 

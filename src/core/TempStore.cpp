@@ -1,7 +1,6 @@
 // Temporary table store.
 #include "core/TempStore.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <string_view>

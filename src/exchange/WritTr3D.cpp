@@ -61,7 +61,7 @@ public:
         const double L = UnitLength[i];
         const std::string mm = S(1000 * L, 12, 4);
         const int e = i + x_;
-        if (CarriesAxisPath(i)) r_.Messages.push_back(StrInt(i, 4) + ". " + std::string(AxisPathDroppedText));
+        if (AxisPathUsable(i)) r_.Messages.push_back(StrInt(i, 4) + ". " + std::string(AxisPathDroppedText));
         if (type == "DRIFT" || type == "SEXTU" || type == "HPU" || type == "VPU" || type == "HVPU" ||
             type == "HCORR" || type == "VCORR" || type == "HVCOR" || type == "MARK") {
             Line(i, e, 4, 1, {mm});

@@ -1369,7 +1369,8 @@ TEST_F(LatticeFileTest, AHeadAnnouncingMoreUnitsThanTheFileHoldsIsRefusedAsSuch)
 // ---- Orbit paths of rebuilt magnets ----------------------------------------------------------------------------
 
 // The paths that a rebuild about an off-axis orbit leaves: bends 3 and 7 of eight units, crossed off their axes,
-// and bend 5 on its own axis, without a path. Values of at most 15 digits, which the file holds exactly.
+// and bend 5 on its own axis, without a path; drift 1 keeps a path no matrix is made from (a bend retyped in the
+// editor), which the file does not keep. Values of at most 15 digits, which the file holds exactly.
 constexpr double RebuiltPaths[2][9] = {{1.5e-3, -2.25e-3, 1e-4, -3.125e-5, 0.3, 3.0, 0.05, -0.02, 0.997},
                                        {-4e-4, 7.5e-4, 0.0, 2e-5, 0.0, 1.25, 0.0, 0.0, 1.003}};
 
@@ -1381,6 +1382,7 @@ void BuildRebuiltLattice() {
     }
     for (int k = 0; k < 2; ++k)
         for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(k == 0 ? 3 : 7)[v] = RebuiltPaths[k][v];
+    for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(1)[v] = RebuiltPaths[0][v];
     LatticeChecked = true;
 }
 
@@ -1433,6 +1435,16 @@ TEST_F(LatticeFileTest, RebuiltMagnetsKeepTheirOrbitPathsThroughTheFile) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(PathValues(8), std::vector<double>(72, 0.0)) << "a file without paths";
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
+    // What a newer format may add after the notebook is passed over once the user accepts that format.
+    older[4] = "413";
+    older.push_back("SOMETHING NEWER");
+    WriteAll(Path("newer.lat"), Crlf(older));
+    ReadLatticeFile(Path("newer.lat"), status, true);
+    EXPECT_EQ(status, 0);
+    older[4] = "403";
+    WriteAll(Path("newer.lat"), Crlf(older));
+    ReadLatticeFile(Path("newer.lat"), status, true);
+    EXPECT_EQ(status, StatusBadAxisPath) << "format 4.0 has nothing else there";
 
     BuildRebuiltLattice();
     SaveFormat = 3.5;

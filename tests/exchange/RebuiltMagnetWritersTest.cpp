@@ -19,7 +19,7 @@ namespace {
 using RebuiltMagnetWritersTest = LatticorTest;
 
 // Drifts and bends of 1 GeV protons; the bends at 2 and 6 crossed off their axes by the orbit they were rebuilt
-// about, the one at 4 on its own axis.
+// about, the one at 4 on its own axis; the drift at 1 keeps a path that no matrix is made from, and loses nothing.
 void BuildRebuiltLine(bool withPaths) {
     for (int i = 1; i <= 7; ++i) {
         const std::string name = "U" + std::to_string(i);
@@ -31,6 +31,7 @@ void BuildRebuiltLine(bool withPaths) {
     KinEnergy[1] = 1.0;
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     if (!withPaths) return;
+    AxisOffset[1] = 1e-3;
     for (int i : {2, 6}) {
         AxisOffset[2 * i - 1] = 1e-3, AxisOffset[2 * i] = -1e-3;
         AxisMagnet[2 * i - 1] = 0.05, AxisMagnet[2 * i] = 1.0;
