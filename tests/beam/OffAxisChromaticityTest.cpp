@@ -469,7 +469,7 @@ TEST_F(OffAxisChromaticityTest, ALatticeSavedWhileRebuiltReopensWithItsOffAxisTu
         ChargeSign = ChargeState < 0 ? -1 : 1;
         ASSERT_FALSE(OffAxisOrbitOn);
         ASSERT_NO_FATAL_FAILURE(AnalyseRing());
-        // The file's reals carry 15 digits.
+        // The file's reals carry 15 digits (1e-13 is left).
         ExpectClose(TuneX, qx, 0, 1e-10, "Qx");
         ExpectClose(TuneZ, qz, 0, 1e-10, "Qz");
     }
