@@ -449,30 +449,41 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsOfGradientBendsHavePtcsTunes
 
 // A lattice saved while it holds the magnets rebuilt about an off-axis orbit, and opened again, has the optics it
 // had: each rebuilt magnet keeps its orbit's path through it in the file (without it the light source reopened
-// 1e-3 away in Qz at dp/p -3e-3).
+// 1e-3 away in Qz at dp/p -3e-3), and units given by their fields keep them at the orbit's momentum, which the
+// file's beam energy carries.
+void BuildTrackedRingByFields() {
+    BuildTrackedRing();
+    ToFieldForm();
+}
+
 TEST_F(OffAxisChromaticityTest, ALatticeSavedWhileRebuiltReopensWithItsOffAxisTunes) {
     const TGradientBendRing r = LightSourceRing();
     BuiltRing = &r.ring;
-    for (double dp : {-3e-3, 3e-3}) {
-        SCOPED_TRACE("dp/p " + std::to_string(dp));
-        double qx = 0, qz = 0;
-        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp, qx, qz));
-        SaveFormat = 4.0;
-        int status = -1;
-        WriteLatticeFile(Path("rebuilt.lat"), status, false, 0);
-        ASSERT_EQ(status, 0);
-        ResetKeepingTempFiles();
-        ReadLatticeFile(Path("rebuilt.lat"), status, false);
-        ASSERT_EQ(status, 0);
-        // As the Open takes it: the beam's momentum from its energy, the nominal orbit.
-        ParticleKinematics(KinEnergy[1], Momentum[1], true);
-        ChargeSign = ChargeState < 0 ? -1 : 1;
-        ASSERT_FALSE(OffAxisOrbitOn);
-        ASSERT_NO_FATAL_FAILURE(AnalyseRing());
-        // The file's reals carry 15 digits (1e-13 is left).
-        ExpectClose(TuneX, qx, 0, 1e-10, "Qx");
-        ExpectClose(TuneZ, qz, 0, 1e-10, "Qz");
-    }
+    struct Case {
+        const char* name;
+        void (*build)();
+    };
+    for (const Case& c : {Case{"normalised", BuildTrackedRing}, Case{"by fields", BuildTrackedRingByFields}})
+        for (double dp : {-3e-3, 3e-3}) {
+            SCOPED_TRACE(std::string(c.name) + ", dp/p " + std::to_string(dp));
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.build, dp, qx, qz));
+            SaveFormat = 4.0;
+            int status = -1;
+            WriteLatticeFile(Path("rebuilt.lat"), status, false, 0);
+            ASSERT_EQ(status, 0);
+            ResetKeepingTempFiles();
+            ReadLatticeFile(Path("rebuilt.lat"), status, false);
+            ASSERT_EQ(status, 0);
+            // As the Open takes it: the beam's momentum from its energy, the nominal orbit.
+            ParticleKinematics(KinEnergy[1], Momentum[1], true);
+            ChargeSign = ChargeState < 0 ? -1 : 1;
+            ASSERT_FALSE(OffAxisOrbitOn);
+            ASSERT_NO_FATAL_FAILURE(AnalyseRing());
+            // The file's reals carry 15 digits (1e-13 is left).
+            ExpectClose(TuneX, qx, 0, 1e-10, "Qx");
+            ExpectClose(TuneZ, qz, 0, 1e-10, "Qz");
+        }
 }
 
 }  // namespace
