@@ -122,6 +122,7 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
         ConvertUnit(j, layout);
         for (std::size_t v = 0; v < 9; ++v)
             *AxisPathSlots(j)[v] = paths[static_cast<std::size_t>(j - insertionIndex)][v];
+        TieAxisPathToRow(j);
     }
 }
 

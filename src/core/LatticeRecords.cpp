@@ -133,6 +133,8 @@ int ReadAxisPathRecords(LineReader& r, int n, bool newerFormat) {
         last = i;
         for (double* v : AxisPathSlots(i)) *v = r.Real();
         if (r.Status() != 0) return r.Status();
+        // The file keeps only paths in force, made for the row it holds with them.
+        TieAxisPathToRow(i);
         if (!AxisPathUsable(i)) return refuse(at);
     }
     if (!r.NoItemLeft()) return refuse(r);

@@ -22,16 +22,47 @@ inline PosPairTable AxisMagnet;
 inline PosPairTable AxisFaces;
 inline PosTable AxisMomentum;
 
+// For a magnet with a path, the values of its own row the rebuild left it with and the path was made for: its
+// bend angles or fields ([2i-1] x, [2i] z), its pole faces and its length. The path keeps its own angle, length
+// and faces, so it stands for the unit only while these are unchanged; once an edit or a fit changes one, the
+// unit is an ordinary unit of its row. Gradients are read from the row by the path's map and need no check.
+// Never written: a reader of a path takes them from the row it reads with it.
+inline PosPairTable AxisRowAngles;
+inline PosPairTable AxisRowFaces;
+inline PosTable AxisRowLength;
+
 // Whether the reference orbit crosses the magnet at position i off its axis (a path through it is kept).
 inline bool CarriesAxisPath(int i) {
     return AxisOffset[2 * i - 1] != 0 || AxisOffset[2 * i] != 0 || AxisSlope[2 * i - 1] != 0 ||
            AxisSlope[2 * i] != 0;
 }
 
+// Position i's path is made for the row values it holds now (those are the values it was made for).
+inline void TieAxisPathToRow(int i) {
+    const bool path = CarriesAxisPath(i);
+    AxisRowAngles[2 * i - 1] = path ? BendAngleX[i] : 0.0;
+    AxisRowAngles[2 * i] = path ? BendAngleZ[i] : 0.0;
+    AxisRowFaces[2 * i - 1] = path ? EdgeAngle1[i] : 0.0;
+    AxisRowFaces[2 * i] = path ? EdgeAngle2[i] : 0.0;
+    AxisRowLength[i] = path ? UnitLength[i] : 0.0;
+}
+
+// Whether position i's row still holds the angles, faces and length its path was made for.
+inline bool AxisPathMatchesRow(int i) {
+    return AxisRowAngles[2 * i - 1] == BendAngleX[i] && AxisRowAngles[2 * i] == BendAngleZ[i] &&
+           AxisRowFaces[2 * i - 1] == EdgeAngle1[i] && AxisRowFaces[2 * i] == EdgeAngle2[i] &&
+           AxisRowLength[i] == UnitLength[i];
+}
+
+// Whether position i holds a path that stands for its unit: one made for the row the unit holds now. An edit of
+// the row's angles, faces or length leaves the path in the tables (an undo brings it back into force) but out of
+// every matrix and file.
+inline bool AxisPathInForce(int i) { return CarriesAxisPath(i) && AxisPathMatchesRow(i); }
+
 // Whether the path of position i is one from which its bend matrix is made: a bend crossed off its axis, of a
-// length, own length and momentum above zero. The lattice file keeps these and no other.
+// length, own length and momentum above zero, whose path is in force. The lattice file keeps these and no other.
 inline bool AxisPathUsable(int i) {
-    return (UnitType[i] == "SBEND" || UnitType[i] == "RBEND") && CarriesAxisPath(i) && UnitLength[i] > 0 &&
+    return (UnitType[i] == "SBEND" || UnitType[i] == "RBEND") && AxisPathInForce(i) && UnitLength[i] > 0 &&
            AxisMagnet[2 * i] > 0 && AxisMomentum[i] > 0;
 }
 
@@ -44,11 +75,12 @@ inline int AxisPathCount(int count) {
 
 // Position dst takes the path of position src (which keeps it).
 inline void CopyAxisPath(int dst, int src) {
-    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) {
+    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces, &AxisRowAngles, &AxisRowFaces}) {
         (*t)[2 * dst - 1] = (*t)[2 * src - 1];
         (*t)[2 * dst] = (*t)[2 * src];
     }
     AxisMomentum[dst] = AxisMomentum[src];
+    AxisRowLength[dst] = AxisRowLength[src];
 }
 
 // The line that opens the paths where a whole-row store or a lattice file keeps them after the units.
@@ -62,18 +94,12 @@ inline std::array<double*, 9> AxisPathSlots(int i) {
             &AxisMomentum[i]};
 }
 
-// Whether any of positions 1..count keeps a value of a path.
-inline bool AnyAxisPath(int count) {
-    for (int i = 1; i <= count; ++i)
-        for (double* v : AxisPathSlots(i))
-            if (*v != 0) return true;
-    return false;
-}
-
 // Position i without a path: an ordinary unit of the values it holds.
 inline void ClearAxisPath(int i) {
-    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) (*t)[2 * i - 1] = (*t)[2 * i] = 0;
+    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces, &AxisRowAngles, &AxisRowFaces})
+        (*t)[2 * i - 1] = (*t)[2 * i] = 0;
     AxisMomentum[i] = 0;
+    AxisRowLength[i] = 0;
 }
 
 }  // namespace latticor

@@ -1383,6 +1383,7 @@ void BuildRebuiltLattice() {
     for (int k = 0; k < 2; ++k)
         for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(k == 0 ? 3 : 7)[v] = RebuiltPaths[k][v];
     for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(1)[v] = RebuiltPaths[0][v];
+    for (int i = 1; i <= 8; ++i) TieAxisPathToRow(i);
     LatticeChecked = true;
 }
 

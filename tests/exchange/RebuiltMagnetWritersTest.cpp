@@ -36,6 +36,7 @@ void BuildRebuiltLine(bool withPaths) {
         AxisOffset[2 * i - 1] = 1e-3, AxisOffset[2 * i] = -1e-3;
         AxisMagnet[2 * i - 1] = 0.05, AxisMagnet[2 * i] = 1.0;
         AxisMomentum[i] = 0.997;
+        TieAxisPathToRow(i);
     }
 }
 

@@ -779,6 +779,7 @@ TEST_F(FileCommandTest, RebuiltMagnetsKeepTheirPathsInFormat40AndFormat35AsksFir
     const auto setPath = [bend] {
         AxisOffset[2 * bend - 1] = 1e-3, AxisSlope[2 * bend] = -2e-4;
         AxisMagnet[2 * bend - 1] = 0.25, AxisMagnet[2 * bend] = 1.5, AxisMomentum[bend] = 0.998;
+        TieAxisPathToRow(bend);
     };
     setPath();
     session_->AnswerFileDialog(Path("v40"), 1);

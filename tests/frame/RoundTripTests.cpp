@@ -119,6 +119,7 @@ void BuildExtremeLattice() {
             for (double* v : AxisPathSlots(i)) *v = Extreme(k++);
             AxisMagnet[2 * i] = 1.5e300;
             AxisMomentum[i] = 4.94065645841247e-324;
+            TieAxisPathToRow(i);
         }
     }
     LatticeName = "extremes";
