@@ -252,6 +252,7 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
         EdgeAngle1[i] -= s * ZP(i);
         EdgeAngle2[i] += s * ZP(i + 1);
     }
+    TieAxisPathToRow(i);
     if (!distorted) return;
     int hk, vk;
     KickUnitsOf(i, hk, vk);

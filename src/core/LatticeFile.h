@@ -36,6 +36,7 @@ constexpr int StatusShortLength = 2003;     // a unit length above zero but too 
 constexpr int StatusLongLength = 2005;      // a unit length above LongestUnitLength (2004 is the main window's)
 constexpr int StatusFewerUnits = 2007;      // the file holds fewer unit records than its head announces
 constexpr int StatusNotebookTooLarge = 2008;  // a notebook the notebook does not take: not read, or not written
+constexpr int StatusBadAxisPath = 2009;       // what follows the notebook is no orbit path the writer writes
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.

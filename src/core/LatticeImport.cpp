@@ -2,12 +2,15 @@
 #include "core/LatticeFile.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
 #include "core/UnitRow.h"
@@ -62,10 +65,16 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
     }
     // Only the units are taken, but of a file that is whole: one cut after them, or not a lattice file past them,
     // is refused as the Open refuses it. The whole file is read once and every table put back.
+    // The file's units take with them the orbit paths it keeps for them, which that read gives.
+    std::vector<std::array<double, 9>> paths(static_cast<std::size_t>(m));
     {
         int whole = 0, line = 0;
         constexpr int Read = -1;
-        ReadLatticeFile(fileName, whole, true, line, [] { return Read; });
+        ReadLatticeFile(fileName, whole, true, line, [&paths, m] {
+            for (int k = 1; k <= m; ++k)
+                for (std::size_t v = 0; v < 9; ++v) paths[static_cast<std::size_t>(k - 1)][v] = *AxisPathSlots(k)[v];
+            return Read;
+        });
         if (whole != Read && whole != StatusShortLength && whole != StatusLongLength) {
             status = whole;
             stopLine = line;
@@ -109,7 +118,12 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
         backup.Restore();
         return;
     }
-    for (int j = insertionIndex; j < insertionIndex + taken; ++j) ConvertUnit(j, layout);
+    for (int j = insertionIndex; j < insertionIndex + taken; ++j) {
+        ConvertUnit(j, layout);
+        for (std::size_t v = 0; v < 9; ++v)
+            *AxisPathSlots(j)[v] = paths[static_cast<std::size_t>(j - insertionIndex)][v];
+        TieAxisPathToRow(j);
+    }
 }
 
 }  // namespace latticor

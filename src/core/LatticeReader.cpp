@@ -12,6 +12,7 @@
 #include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/ParticleCatalogue.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
@@ -313,6 +314,12 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     if (notebookTooLarge) return StatusNotebookTooLarge;
     if (r.Status() != 0) return r.Status();
     if (!countsFit) return StatusOutOfRange;
+    // The orbit paths of rebuilt magnets follow the notebook; a file of any other layout has none.
+    if (layout == 40 && ContentHasBeamBlock(digit)) {
+        if (const int s = ReadAxisPathRecords(r, n, code >= 410); s != 0) return s;
+    } else {
+        for (int i = 1; i <= n; ++i) ClearAxisPath(i);
+    }
 
     bool eddy = false;
     for (int k = 1; k <= AuxSetCount; ++k) eddy = eddy || AuxEddySets[k].ChamberIncluded || AuxEddySets[k].YokeIncluded;

@@ -8,6 +8,7 @@
 #include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "platform/FileAccess.h"
 
 namespace latticor {
@@ -92,6 +93,52 @@ int ReadUnitRecords(LineReader& r, int count, int layout, const std::function<vo
         readRecord(k);
     }
     return r.Status();
+}
+
+void WriteAxisPathRecords(LineWriter& w, int n) {
+    const int count = AxisPathCount(n);
+    if (count == 0) return;
+    w.Text(AxisPathMarker);
+    w.Int(count);
+    for (int i = 1; i <= n; ++i) {
+        if (!AxisPathUsable(i)) continue;
+        w.Int(i);
+        for (double* v : AxisPathSlots(i)) w.Real(*v);
+    }
+}
+
+int ReadAxisPathRecords(LineReader& r, int n, bool newerFormat) {
+    for (int i = 1; i <= n; ++i) ClearAxisPath(i);
+    if (r.NoItemLeft()) return 0;
+    // On a refusal the reader is set back to where the refused item begins, so that its line is the one named.
+    const auto refuse = [&r](const LineReader& at) {
+        r = at;
+        r.Refuse(StatusBadAxisPath);
+        return r.Status();
+    };
+    LineReader at = r;
+    if (r.Text(AxisPathMarker.size() + 1) != AxisPathMarker) {
+        if (r.Status() != 0) return r.Status();
+        return newerFormat ? 0 : refuse(at);
+    }
+    at = r;
+    const int count = r.Int();
+    if (r.Status() != 0) return r.Status();
+    if (count < 1 || count > n) return refuse(at);
+    for (int k = 1, last = 0; k <= count; ++k) {
+        at = r;
+        const int i = r.Int();
+        if (r.Status() != 0) return r.Status();
+        if (i <= last || i > n) return refuse(at);
+        last = i;
+        for (double* v : AxisPathSlots(i)) *v = r.Real();
+        if (r.Status() != 0) return r.Status();
+        // The file keeps only paths in force, made for the row it holds with them.
+        TieAxisPathToRow(i);
+        if (!AxisPathUsable(i)) return refuse(at);
+    }
+    if (!r.NoItemLeft()) return refuse(r);
+    return 0;
 }
 
 void ConvertUnit(int i, int layout) {

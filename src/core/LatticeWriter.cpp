@@ -287,6 +287,7 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
 
     w.Int(static_cast<long long>(NotebookLines.size()));
     for (const std::string& line : NotebookLines) w.Text(line);
+    WriteAxisPathRecords(w, UnitCount);
 }
 
 void WriteBody35(LineWriter& w, bool omitAux) {

@@ -73,6 +73,10 @@ std::string ErrorCodeText(int code) {
                    std::to_string(MaxNotebookLineLength) +
                    " characters, more than the notebook holds: nothing has been read or written. Make the notebook "
                    "shorter, or open the file in a text editor.";
+        case StatusBadAxisPath:
+            return "What follows the notebook is not the orbit path of rebuilt magnets as the program writes it (a "
+                   "count, then for each bend in the lattice's order its position and nine values, a magnet length "
+                   "and a momentum above zero): the file has been cut or edited. Nothing has been taken from it.";
         case -2: return "Allocation failure with global memory.";
         case -3: return "Locking failure in global memory.";
         case -4: return "WARNING - line name does not match current name.";

@@ -1,7 +1,6 @@
 // Temporary table store.
 #include "core/TempStore.h"
 
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -232,44 +231,34 @@ void ReadUnitData(LineReader& r, int i, bool store) {
 }
 
 // A whole-row copy of a lattice rebuilt about an off-axis or distorted orbit also holds the orbit's path through
-// its magnets: after the units, the marker line and, per unit, the nine values of AxisPathSlots. A lattice
+// its magnets: after the units, the marker line and, per unit, the nine values of AxisPathSlots (zeros for a
+// unit whose path is not in force: one whose row was changed after the rebuild is an ordinary unit). A lattice
 // without a path is stored without them, so that a copy without the block (every copy of a central lattice)
 // reads back with no path.
-constexpr std::string_view AxisPathMarker = "AXIS PATH";
-
-// The path's values of unit i: the orbit's offsets and slopes at its ends, the magnet's own angle and length,
-// its own faces and the orbit's momentum divisor.
-std::array<double*, 9> AxisPathSlots(int i) {
-    return {&AxisOffset[2 * i - 1], &AxisOffset[2 * i], &AxisSlope[2 * i - 1], &AxisSlope[2 * i],
-            &AxisMagnet[2 * i - 1], &AxisMagnet[2 * i], &AxisFaces[2 * i - 1], &AxisFaces[2 * i],
-            &AxisMomentum[i]};
-}
-
-bool HasAxisPath(int count) {
-    for (int i = 1; i <= count; ++i)
-        for (double* v : AxisPathSlots(i))
-            if (*v != 0) return true;
-    return false;
-}
-
 void WriteAxisPath(LineWriter& w, int count) {
-    if (!HasAxisPath(count)) return;
+    bool any = false;
+    for (int i = 1; i <= count && !any; ++i) any = AxisPathInForce(i);
+    if (!any) return;
     w.Text(AxisPathMarker);
-    for (int i = 1; i <= count; ++i)
-        for (double* v : AxisPathSlots(i)) w.Real(*v);
+    for (int i = 1; i <= count; ++i) {
+        const bool inForce = AxisPathInForce(i);
+        for (double* v : AxisPathSlots(i)) w.Real(inForce ? *v : 0.0);
+    }
 }
 
 // Reads the orbit path after the units (none: a zero path); into the tables only when store is set.
 void ReadAxisPath(LineReader& r, int count, bool store) {
     if (store)
-        for (int i = 1; i <= count; ++i)
-            for (double* v : AxisPathSlots(i)) *v = 0;
+        for (int i = 1; i <= count; ++i) ClearAxisPath(i);
     if (r.AtEnd() || r.Text(AxisPathMarker.size()) != AxisPathMarker) return;
-    for (int i = 1; i <= count; ++i)
+    for (int i = 1; i <= count; ++i) {
         for (double* v : AxisPathSlots(i)) {
             const double x = r.Real();
             if (store) *v = x;
         }
+        // The store keeps only paths in force, made for the row it holds with them.
+        if (store) TieAxisPathToRow(i);
+    }
 }
 
 // Reads the units 1..n of a store of the kind after its count; into the tables only when store is set.

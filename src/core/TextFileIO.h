@@ -106,6 +106,9 @@ public:
     // n characters from the start of the line; missing ones keep their value in out.
     void Chars(char* out, int n);
     void SkipLine();
+    // Refuses what is read from the reader's place on (a value that the format does not allow there): code
+    // becomes the status, with the line of that place, unless a failure is already noted.
+    void Refuse(int code) { Fail(code); }
 
     // The first error; StatusFileChanged instead when the file changed under the reader, the likely cause.
     int Status() const { return status_ != 0 && FileChanged() != 0 ? StatusFileChanged : status_; }

@@ -77,6 +77,9 @@ void ForEachRowTable(F&& f) {
     f(AxisMagnet, I);
     f(AxisFaces, I);
     f(AxisMomentum, I);
+    f(AxisRowAngles, I);
+    f(AxisRowFaces, I);
+    f(AxisRowLength, I);
 
     for (PosTable* t : {&R11, &R12, &R13, &R14, &R15, &R16, &R21, &R22, &R23, &R24, &R25, &R26, &R31, &R32, &R33,
                         &R34, &R35, &R36, &R41, &R42, &R43, &R44, &R45, &R46, &R51, &R52, &R53, &R54, &R55, &R56,

@@ -2,9 +2,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace latticor {
+
+// The problem a writer lists for a magnet that keeps the path of an orbit it was rebuilt about (core/OrbitAxis.h),
+// which neither foreign format can carry.
+inline constexpr std::string_view AxisPathDroppedText =
+    "Magnet rebuilt about an off-axis orbit that crosses it off its own axis. Written as a bend along that orbit "
+    "without the path: its optics differ.";
 
 // Saves lines to path, each followed by CR LF, through a new file renamed over the old one, so that a failed
 // save leaves the previous file in place. Returns 0, or the status of the failed write.

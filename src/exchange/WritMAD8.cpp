@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/TextFileIO.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/MadxDecoder.h"
@@ -218,6 +220,7 @@ public:
         }
         if (IsDriftReplaced(type)) m.push_back(p + ".  " + type + " not supported in MAD. Replaced by a drift space.");
         if (type.empty()) m.push_back(p + ".  Unit without a type. Replaced by a drift space.");
+        if (AxisPathUsable(i)) m.push_back(p + ".  " + std::string(AxisPathDroppedText));
     }
 
 private:

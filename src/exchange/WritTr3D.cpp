@@ -10,12 +10,14 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 
 #include "beam/EnergyProfile.h"
 #include "core/Accessors.h"
 #include "core/ClockText.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/LoadTr3D.h"
 #include "optics/KernelHelpers.h"
@@ -59,6 +61,7 @@ public:
         const double L = UnitLength[i];
         const std::string mm = S(1000 * L, 12, 4);
         const int e = i + x_;
+        if (AxisPathUsable(i)) r_.Messages.push_back(StrInt(i, 4) + ". " + std::string(AxisPathDroppedText));
         if (type == "DRIFT" || type == "SEXTU" || type == "HPU" || type == "VPU" || type == "HVPU" ||
             type == "HCORR" || type == "VCORR" || type == "HVCOR" || type == "MARK") {
             Line(i, e, 4, 1, {mm});

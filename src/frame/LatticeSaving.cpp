@@ -1,9 +1,11 @@
 // Saving the lattice from any working window, the purge, and the questions asked before unsaved changes are
 // lost (new, open, purge, quit and the close box).
 #include <filesystem>
+#include <string>
 
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/OrbitAxis.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/Startup.h"
@@ -94,6 +96,16 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         ShowMessage("Cannot save this format until beam ion is selected!");
         return;
     }
+    // Format 3.5 has no place for the orbit paths of rebuilt magnets: without them the lattice reopens with
+    // other optics.
+    if (const int paths = AxisPathCount(UnitCount); filter.Format == 3.5 && paths > 0 &&
+        MessageBox((paths == 1 ? std::string("One magnet of this lattice was") :
+                                 std::to_string(paths) + " magnets of this lattice were") +
+                       " rebuilt about an off-axis or distorted orbit that crosses it off its own axis. A version "
+                       "3.5 file cannot hold the orbit's path: read back, such a magnet lies on its own axis, with "
+                       "other optics. A version 4.0 file keeps the path.\r\nSave as version 3.5 all the same?",
+                   "WARNING", MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        return;
     SaveFormat = filter.Format;
     // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
     const auto oldName = LatticeName;

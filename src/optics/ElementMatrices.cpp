@@ -125,6 +125,9 @@ void ForEachDefinitionTable(F&& f) {
     f(AxisMagnet);
     f(AxisFaces);
     f(AxisMomentum);
+    f(AxisRowAngles);
+    f(AxisRowFaces);
+    f(AxisRowLength);
 }
 
 // Whether the entries of table t at positions e and i are equal (both members of a pair table), read from the

@@ -349,8 +349,8 @@ void BendMatrix(int i, double AoverM) {
         M(4, 6) = -dp;
     }
     // A magnet that the reference orbit crosses off its axis: its own map about the orbit, faces included (an
-    // orbit along the axis has the magnet's own matrix).
-    const bool orbitPath = CarriesAxisPath(i) && AxisMagnet[2 * i] > 0;
+    // orbit along the axis has the magnet's own matrix), while its row holds the values the path was made for.
+    const bool orbitPath = AxisPathInForce(i) && AxisMagnet[2 * i] > 0;
     if (orbitPath) OrbitPathBlock(i, horizontal, M);
     SetPathLengthRow(M, -th * th * L * u + L / (gamma * gamma));
     if (orbitPath) {

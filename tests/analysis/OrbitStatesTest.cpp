@@ -3,6 +3,7 @@
 // the main window's synchronous-phase optimisation of an RF cavity.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -587,6 +588,37 @@ TEST_P(GradientBendOffAxisTest, OffAxisOrbitsHavePtcsTunes) {
 
 INSTANTIATE_TEST_SUITE_P(Rings, GradientBendOffAxisTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "LightSource" : "Check"; });
+
+// A lattice saved from the ring window on an off-axis orbit of the light source (dp/p -3e-3), opened again and
+// analysed, has the optics of that orbit: each rebuilt magnet takes its orbit path through the file (without it
+// Qz came back 4.2e-4 away).
+TEST_F(OrbitStatesTest, ALatticeSavedOnAnOffAxisOrbitReopensWithItsOptics) {
+    const TGradientBendRing r = LightSourceRing();
+    OpenRing([&r] {
+        UnitCount = 0;
+        AddRingUnits(r.ring);
+    });
+    ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, -3e-3));
+    const double qx = TuneX, qz = TuneZ;
+    session_->ClearMessages();
+    const std::string file = (dir_ / "offaxis.lat").string();
+    session_->AnswerFileDialog(file, 1);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SaveAsFile")));
+    ASSERT_TRUE(std::filesystem::exists(file));
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    session_->AnswerFileDialog(file);
+    ASSERT_TRUE(ClickMenu(*Main_Window->OpenFile));
+    ASSERT_FALSE(OffAxisOrbitOn);
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_NE(Ring_Window, nullptr);
+    // The file's reals carry 15 digits (1e-13 is left).
+    ExpectClose(TuneX, qx, 0, 1e-10, "Qx");
+    ExpectClose(TuneZ, qz, 0, 1e-10, "Qz");
+    for (const auto& m : session_->Messages()) ADD_FAILURE() << m.Caption << ": " << m.Text;
+}
 
 TEST_F(OrbitStatesTest, LineOffAxisOrbitStartsOnTheDispersion) {
     OpenLine();

@@ -14,12 +14,16 @@
 #include "HardEdgeTracker.h"
 #include "OrbitFixtures.h"
 #include "beam/EnergyProfile.h"
+#include "beam/Kinematics.h"
 #include "beam/OffMomentum.h"
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitGeometry.h"
 #include "beam/OrbitUnits.h"
 #include "core/Accessors.h"
 #include "core/FileTestSupport.h"
+#include "core/LatticeFile.h"
+#include "core/OrbitAxis.h"
+#include "core/UnitRow.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
 #include "optics/Survey.h"
@@ -53,6 +57,19 @@ void PrepareOrbitRing(void (*build)()) {
     LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
 }
 
+// The tunes of the lattice as it stands, its energies kept.
+void TunesAsItStands(double& qx, double& qz) {
+    ElemMatrices(false);
+    double trX = 0, trZ = 0;
+    PeriodicTwiss(trX, trZ);
+    ASSERT_TRUE(PeriodicSolution);
+    int status = 0;
+    PropagateTwiss(1, UnitCount, status);
+    ASSERT_EQ(status, 1);
+    qx = TuneX;
+    qz = TuneZ;
+}
+
 // Tunes of the lattice rebuilt around the orbit of momentum deviation dp in the orbit tables.
 void TunesOnRebuiltOrbit(double dp, double& qx, double& qz) {
     OrbitGeometry(false, dp);
@@ -60,14 +77,7 @@ void TunesOnRebuiltOrbit(double dp, double& qx, double& qz) {
     Momentum[1] *= 1 + dp;
     int status = 0;
     EnergyProfile(status, false);
-    ElemMatrices(false);
-    double trX = 0, trZ = 0;
-    PeriodicTwiss(trX, trZ);
-    ASSERT_TRUE(PeriodicSolution);
-    PropagateTwiss(1, UnitCount, status);
-    ASSERT_EQ(status, 1);
-    qx = TuneX;
-    qz = TuneZ;
+    TunesAsItStands(qx, qz);
 }
 
 // The closed orbit of momentum deviation dp of the lattice that build() makes, in the orbit tables, as the
@@ -442,6 +452,128 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsOfGradientBendsHavePtcsTunes
             ExpectClose(qx, p.qx, 0, tolerance, "Qx");
             ExpectClose(qz, p.qz, 0, tolerance, "Qz");
         }
+    }
+}
+
+// A lattice saved while it holds the magnets rebuilt about an off-axis orbit, and opened again, has the optics it
+// had: each rebuilt magnet keeps its orbit's path through it in the file (without it the light source reopened
+// 1e-3 away in Qz at dp/p -3e-3), and units given by their fields keep them at the orbit's momentum, which the
+// file's beam energy carries.
+void BuildTrackedRingByFields() {
+    BuildTrackedRing();
+    ToFieldForm();
+}
+
+TEST_F(OffAxisChromaticityTest, ALatticeSavedWhileRebuiltReopensWithItsOffAxisTunes) {
+    const TGradientBendRing r = LightSourceRing();
+    BuiltRing = &r.ring;
+    struct Case {
+        const char* name;
+        void (*build)();
+    };
+    for (const Case& c : {Case{"normalised", BuildTrackedRing}, Case{"by fields", BuildTrackedRingByFields}})
+        for (double dp : {-3e-3, 3e-3}) {
+            SCOPED_TRACE(std::string(c.name) + ", dp/p " + std::to_string(dp));
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.build, dp, qx, qz));
+            SaveFormat = 4.0;
+            int status = -1;
+            WriteLatticeFile(Path("rebuilt.lat"), status, false, 0);
+            ASSERT_EQ(status, 0);
+            ResetKeepingTempFiles();
+            ReadLatticeFile(Path("rebuilt.lat"), status, false);
+            ASSERT_EQ(status, 0);
+            // As the Open takes it: the beam's momentum from its energy, the nominal orbit.
+            ParticleKinematics(KinEnergy[1], Momentum[1], true);
+            ChargeSign = ChargeState < 0 ? -1 : 1;
+            ASSERT_FALSE(OffAxisOrbitOn);
+            ASSERT_NO_FATAL_FAILURE(AnalyseRing());
+            // The file's reals carry 15 digits (1e-13 is left).
+            ExpectClose(TuneX, qx, 0, 1e-10, "Qx");
+            ExpectClose(TuneZ, qz, 0, 1e-10, "Qz");
+        }
+}
+
+// An edit of a rebuilt magnet, as the editor's cells and the fits write it into the unit's row, takes effect:
+// a change of its angle, faces or length makes it an ordinary unit of its row (it had kept its path's own
+// values and changed nothing), while a change of its gradient acts through the path, which reads the gradient
+// from the row. Every rebuilt bend of the light source at dp/p -3e-3 is edited at once.
+TEST_F(OffAxisChromaticityTest, AnEditOfARebuiltMagnetTakesEffect) {
+    const TGradientBendRing r = LightSourceRing();
+    BuiltRing = &r.ring;
+    struct Case {
+        const char* name;
+        void (*edit)(int i);
+        bool pathKept;
+    };
+    const Case cases[] = {
+        {"angle x 1.01", [](int i) { BendAngleX[i] *= 1.01; }, false},
+        {"faces + 0.01 rad", [](int i) { EdgeAngle1[i] += 0.01, EdgeAngle2[i] += 0.01; }, false},
+        {"entry face + 0.01 rad", [](int i) { EdgeAngle1[i] += 0.01; }, false},
+        {"length x 1.01", [](int i) { UnitLength[i] *= 1.01; }, false},
+        {"gradient x 1.01", [](int i) { QuadK[i] *= 1.01; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double qx0 = 0, qz0 = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, -3e-3, qx0, qz0));
+        std::vector<int> rebuilt;
+        for (int i = 1; i <= UnitCount; ++i)
+            if (AxisPathUsable(i)) rebuilt.push_back(i);
+        ASSERT_GT(rebuilt.size(), 20u);
+        TStateBackup kept;
+        kept.KeepRowTables(UnitCount + 1);
+        auto editAll = [&] {
+            for (int i : rebuilt) c.edit(i);
+        };
+        // The same edit of the lattice without its paths, the road of any unrebuilt lattice.
+        for (int i = 1; i <= UnitCount; ++i) ClearAxisPath(i);
+        double px0 = 0, pz0 = 0, px1 = 0, pz1 = 0;
+        ASSERT_NO_FATAL_FAILURE(TunesAsItStands(px0, pz0));
+        editAll();
+        ASSERT_NO_FATAL_FAILURE(TunesAsItStands(px1, pz1));
+        ASSERT_GT(std::fabs(px1 - px0) + std::fabs(pz1 - pz0), 1e-3) << "an edit that moves the tunes";
+        kept.Restore();
+        editAll();
+        double qx1 = 0, qz1 = 0;
+        ASSERT_NO_FATAL_FAILURE(TunesAsItStands(qx1, qz1));
+        if (c.pathKept) {
+            // The path's passage and the row's matrix answer the same gradient change alike to first order:
+            // the feed-down of the orbit's offset is 1.5e-4 of the tunes' change.
+            EXPECT_EQ(AxisPathCount(UnitCount), static_cast<int>(rebuilt.size()));
+            ExpectClose(qx1 - qx0, px1 - px0, 0, 2e-2 * std::fabs(px1 - px0), "dQx");
+            ExpectClose(qz1 - qz0, pz1 - pz0, 0, 2e-2 * std::fabs(pz1 - pz0), "dQz");
+        } else {
+            // The edited units are the unrebuilt road's units: the same arithmetic.
+            EXPECT_EQ(AxisPathCount(UnitCount), 0);
+            ExpectClose(qx1, px1, 0, 1e-12, "Qx");
+            ExpectClose(qz1, pz1, 0, 1e-12, "Qz");
+        }
+        // Undone, the edit leaves the rebuilt lattice as it was, with its path's tunes.
+        kept.Restore();
+        double qx2 = 0, qz2 = 0;
+        ASSERT_NO_FATAL_FAILURE(TunesAsItStands(qx2, qz2));
+        EXPECT_EQ(qx2, qx0);
+        EXPECT_EQ(qz2, qz0);
+        if (c.pathKept) continue;
+        editAll();
+        // The next save carries no path for the edited units, and the file reopens with the same tunes.
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("edited.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        ResetKeepingTempFiles();
+        ReadLatticeFile(Path("edited.lat"), status, false);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(AxisPathCount(UnitCount), 0);
+        EXPECT_FALSE(CarriesAxisPath(rebuilt.front())) << "the file holds no path for an edited unit";
+        // As the Open takes it: the beam's momentum from its energy, the nominal orbit.
+        ParticleKinematics(KinEnergy[1], Momentum[1], true);
+        ChargeSign = ChargeState < 0 ? -1 : 1;
+        ASSERT_NO_FATAL_FAILURE(AnalyseRing());
+        // The file's reals carry 15 digits.
+        ExpectClose(TuneX, qx1, 0, 1e-10, "Qx reopened");
+        ExpectClose(TuneZ, qz1, 0, 1e-10, "Qz reopened");
     }
 }
 

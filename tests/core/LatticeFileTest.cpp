@@ -12,6 +12,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/PhysicalConstants.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -1363,6 +1364,183 @@ TEST_F(LatticeFileTest, AHeadAnnouncingMoreUnitsThanTheFileHoldsIsRefusedAsSuch)
     EXPECT_EQ(ErrorCodeText(StatusFewerUnits),
               "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been "
               "taken from it.");
+}
+
+// ---- Orbit paths of rebuilt magnets ----------------------------------------------------------------------------
+
+// The paths that a rebuild about an off-axis orbit leaves: bends 3 and 7 of eight units, crossed off their axes,
+// and bend 5 on its own axis, without a path; drift 1 keeps a path no matrix is made from (a bend retyped in the
+// editor), which the file does not keep. Values of at most 15 digits, which the file holds exactly.
+constexpr double RebuiltPaths[2][9] = {{1.5e-3, -2.25e-3, 1e-4, -3.125e-5, 0.3, 3.0, 0.05, -0.02, 0.997},
+                                       {-4e-4, 7.5e-4, 0.0, 2e-5, 0.0, 1.25, 0.0, 0.0, 1.003}};
+
+void BuildRebuiltLattice() {
+    BuildDrifts(8, "R");
+    for (int i : {3, 5, 7}) {
+        UnitType[i] = "SBEND";
+        BendAngleX[i] = 0.1 * i;
+    }
+    for (int k = 0; k < 2; ++k)
+        for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(k == 0 ? 3 : 7)[v] = RebuiltPaths[k][v];
+    for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(1)[v] = RebuiltPaths[0][v];
+    for (int i = 1; i <= 8; ++i) TieAxisPathToRow(i);
+    LatticeChecked = true;
+}
+
+// The path values of positions 1..n, each slot in order.
+std::vector<double> PathValues(int n) {
+    std::vector<double> v;
+    for (int i = 1; i <= n; ++i)
+        for (double* p : AxisPathSlots(i)) v.push_back(*p);
+    return v;
+}
+
+// The path values that BuildRebuiltLattice leaves, moved by shift positions, in a lattice of n units.
+std::vector<double> ExpectedPaths(int n, int shift) {
+    std::vector<double> v(static_cast<std::size_t>(9 * n), 0.0);
+    for (int k = 0; k < 2; ++k)
+        for (std::size_t s = 0; s < 9; ++s)
+            v[static_cast<std::size_t>(9 * ((k == 0 ? 3 : 7) + shift - 1)) + s] = RebuiltPaths[k][s];
+    return v;
+}
+
+// A lattice saved while it holds magnets rebuilt about an orbit gives each its path back, after the notebook;
+// one saved without paths (every older file), or in format 3.5, which has no place for them, reads with none.
+TEST_F(LatticeFileTest, RebuiltMagnetsKeepTheirOrbitPathsThroughTheFile) {
+    BuildRebuiltLattice();
+    NotebookLines = {"note"};
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("r.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    const auto lines = Lines(ReadAll(Path("r.lat")));
+    ASSERT_GE(lines.size(), 24u);
+    const std::size_t t = lines.size();
+    EXPECT_EQ(lines[t - 24], "1") << "the notebook's count";
+    EXPECT_EQ(lines[t - 23], "note");
+    EXPECT_EQ(lines[t - 22], "AXIS PATH");
+    EXPECT_EQ(lines[t - 21], "2");
+    EXPECT_EQ(lines[t - 20], "3");
+    EXPECT_EQ(lines[t - 10], "7");
+
+    ResetLatticeData(0, false);
+    // A path in memory at a unit that has none in the file does not survive the read.
+    AxisOffset[9] = 1e-3;
+    ReadLatticeFile(Path("r.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(PathValues(8), ExpectedPaths(8, 0));
+
+    std::vector<std::string> older(lines.begin(), lines.end() - 22);
+    WriteAll(Path("old.lat"), Crlf(older));
+    ReadLatticeFile(Path("old.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(PathValues(8), std::vector<double>(72, 0.0)) << "a file without paths";
+    EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
+    // What a newer format may add after the notebook is passed over once the user accepts that format.
+    older[4] = "413";
+    older.push_back("SOMETHING NEWER");
+    WriteAll(Path("newer.lat"), Crlf(older));
+    ReadLatticeFile(Path("newer.lat"), status, true);
+    EXPECT_EQ(status, 0);
+    older[4] = "403";
+    WriteAll(Path("newer.lat"), Crlf(older));
+    ReadLatticeFile(Path("newer.lat"), status, true);
+    EXPECT_EQ(status, StatusBadAxisPath) << "format 4.0 has nothing else there";
+
+    BuildRebuiltLattice();
+    SaveFormat = 3.5;
+    WriteLatticeFile(Path("r35.lat"), status, false, 0);
+    SaveFormat = 4.0;
+    ASSERT_EQ(status, 0);
+    ReadLatticeFile(Path("r35.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(PathValues(8), std::vector<double>(72, 0.0)) << "format 3.5";
+}
+
+// Imported units take their paths to where they are inserted; the units that move up keep theirs.
+TEST_F(ImportTest, ImportedRebuiltMagnetsKeepTheirOrbitPaths) {
+    BuildRebuiltLattice();
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("r.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    ResetLatticeData(0, false);
+    BuildDrifts(3, "L");
+    UnitType[3] = "SBEND";
+    BendAngleX[3] = 0.2;
+    AxisOffset[5] = 2e-3;
+    ImportLatticeFile(Path("r.lat"), status, 2, false);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(CountUnits(), 11);
+    std::vector<double> want = ExpectedPaths(11, 1);
+    want[9 * 10] = 2e-3;
+    EXPECT_EQ(PathValues(11), want);
+}
+
+// A path record that is cut, malformed or not one the writer writes refuses the file with the line where it
+// stands, in the Open and in the import, and nothing changes.
+TEST_F(LatticeFileTest, AMalformedOrbitPathRefusesTheFileWithItsLine) {
+    BuildRebuiltLattice();
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("r.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    const auto good = Lines(ReadAll(Path("r.lat")));
+    const int t = static_cast<int>(good.size());
+    // Lines from 1: the marker t - 21, the count t - 20, the first record t - 19 (its position) to t - 10, the
+    // second t - 9 to t; in a record the position, then offsets, slopes, angle, length, faces and momentum.
+    struct Case {
+        const char* name;
+        int line;  // the line changed, 0 for none
+        const char* text;
+        int status, stopLine;
+    };
+    const Case cases[] = {
+        {"marker misspelt", t - 21, "AXIS PATHS", StatusBadAxisPath, t - 21},
+        {"other text after the notebook", t - 21, "more notes", StatusBadAxisPath, t - 21},
+        {"count zero", t - 20, "0", StatusBadAxisPath, t - 20},
+        {"count above the units", t - 20, "9", StatusBadAxisPath, t - 20},
+        {"count below the records", t - 20, "1", StatusBadAxisPath, t - 9},
+        {"count malformed", t - 20, "two", IoInvalidNumber, t - 20},
+        {"position of a drift", t - 19, "2", StatusBadAxisPath, t - 19},
+        {"positions out of order", t - 9, "3", StatusBadAxisPath, t - 9},
+        {"position beyond the lattice", t - 9, "9", StatusBadAxisPath, t - 9},
+        {"offset malformed", t - 17, "1.0.0", IoInvalidNumber, t - 17},
+        {"magnet length zero", t - 13, " 0.00000000000000E+0000", StatusBadAxisPath, t - 19},
+        {"momentum negative", t - 10, "-9.97000000000000E-0001", StatusBadAxisPath, t - 19},
+        {"a path along the axis", 0, "", StatusBadAxisPath, t - 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> lines = good;
+        if (c.line > 0) lines[static_cast<std::size_t>(c.line - 1)] = c.text;
+        if (std::string(c.name) == "a path along the axis")
+            for (int l = t - 8; l <= t - 5; ++l) lines[static_cast<std::size_t>(l - 1)] = " 0.00000000000000E+0000";
+        WriteAll(Path("f.lat"), Crlf(lines));
+        ResetAllTables();
+        BuildDrifts(2, "MINE");
+        AxisOffset[3] = 5e-3;
+        int stopLine = -1;
+        ReadLatticeFile(Path("f.lat"), status, false, stopLine);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(stopLine, c.stopLine);
+        EXPECT_EQ(UnitCount, 2);
+        EXPECT_EQ(UnitName[1], "MINE1");
+        EXPECT_EQ(AxisOffset[3], 5e-3);
+        EXPECT_EQ(AxisOffset[5], 0.0);
+        ImportLatticeFile(Path("f.lat"), status, 2, false, stopLine);
+        EXPECT_EQ(status, c.status) << "import";
+        EXPECT_EQ(stopLine, c.stopLine) << "import";
+        EXPECT_EQ(CountUnits(), 2);
+        EXPECT_EQ(UnitName[2], "MINE2");
+    }
+    // Cut anywhere inside the paths: the file ends before what it announces.
+    for (int keep = t - 22; keep < t; ++keep) {
+        WriteAll(Path("f.lat"), Crlf(std::vector<std::string>(good.begin(), good.begin() + keep)));
+        ReadLatticeFile(Path("f.lat"), status, false);
+        EXPECT_EQ(status, keep == t - 22 ? 0 : StatusFileEndsEarly) << keep;
+    }
+    EXPECT_NE(ErrorCodeText(StatusBadAxisPath), ErrorCodeText(-12345)) << "the refusal has its own reason";
 }
 
 }  // namespace

@@ -120,6 +120,7 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     const double own[5] = {0.2617993877991494, 1.4040082, 0.1308996938995747, -0.05, 0.997};
     AxisMagnet[1] = own[0], AxisMagnet[2] = own[1], AxisFaces[1] = own[2], AxisFaces[2] = own[3];
     AxisMomentum[1] = own[4];
+    for (int i = 1; i <= 2; ++i) TieAxisPathToRow(i);
     int status = 0;
     SaveTempTables(status, 190, 192, 2);
     ASSERT_EQ(status, 1);
@@ -160,6 +161,34 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     SaveTempTables(status, 109, 149, 2);
     LoadTempTables(status, 109, 149, count, 1);
     EXPECT_EQ(AxisOffset[1], 7e-3) << "a single table leaves the path alone";
+}
+
+// A magnet edited after the rebuild is an ordinary unit of its row: a whole-row copy keeps no path for it (read
+// back, the path would be taken as made for the edited row), and keeps those of the magnets left as rebuilt.
+TEST_F(TempStoreTest, WholeRowCopiesKeepNoPathOfAMagnetEditedAfterTheRebuild) {
+    UnitCount = 2;
+    for (int i = 1; i <= 2; ++i) {
+        UnitName[i] = "B";
+        UnitType[i] = "SBEND";
+        UnitLength[i] = 1.5;
+        BendAngleX[i] = 0.2;
+        AxisOffset[2 * i - 1] = 1e-3;
+        AxisMagnet[2 * i - 1] = 0.2, AxisMagnet[2 * i] = 1.5, AxisMomentum[i] = 0.997;
+        TieAxisPathToRow(i);
+    }
+    EdgeAngle1[2] = 0.01;
+    int status = 0;
+    SaveTempTables(status, 190, 192, 2);
+    ASSERT_EQ(status, 1);
+    EdgeAngle1[2] = 0;
+    int count = 0;
+    LoadTempTables(status, 190, 192, count, 1);
+    ASSERT_EQ(status, 1);
+    EXPECT_EQ(EdgeAngle1[2], 0.01);
+    EXPECT_TRUE(AxisPathInForce(1));
+    EXPECT_EQ(AxisOffset[1], 1e-3);
+    EXPECT_FALSE(CarriesAxisPath(2)) << "the edited magnet's path";
+    EXPECT_EQ(AxisMagnet[4], 0.0);
 }
 
 TEST_F(TempStoreTest, SingleTableKindsHoldOnlyTheirTable) {

@@ -80,11 +80,11 @@ TEST_F(UnitRowTest, TheDescriptionHoldsEveryTableOnceWithItsRole) {
         if constexpr (IsPairTable<std::remove_reference_t<decltype(t)>>) ++pairs;
     });
     EXPECT_EQ(RowTableCount(RowRole::UnitData), 37);
-    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 12);
+    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 15);
     EXPECT_EQ(RowTableCount(RowRole::Result), 36 + 16 + 16 + 9 + 9);
-    EXPECT_EQ(pairs, 2 + 1 + 4 + 9)
-        << "walls; kicks; the orbit's path through a magnet and the magnet's own values; orbits, survey and "
-           "result pairs";
+    EXPECT_EQ(pairs, 2 + 1 + 6 + 9)
+        << "walls; kicks; the orbit's path through a magnet, the magnet's own values and the row's it was made "
+           "for; orbits, survey and result pairs";
 }
 
 TEST_F(UnitRowTest, CopyMoveAndExchangeKeepEveryTable) {
@@ -129,7 +129,7 @@ TEST_F(UnitRowTest, ClearedRowsAreNewUnitsWithoutKicks) {
     EXPECT_EQ(RFFrequency[4], 0.0);
     EXPECT_EQ(KickMemory[7], 0.0);
     EXPECT_EQ(MisalignTilt[4], 0.0);
-    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 37 + 12 + 36 + 1 + 0.25) << "results are not a unit's to clear";
+    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 37 + 15 + 36 + 1 + 0.25) << "results are not a unit's to clear";
 
     ResetLatticeData(3, false);
     int k = 0;
@@ -195,7 +195,11 @@ TEST_F(UnitRowTest, RollBacksInReusedBlocksRestoreTheirOwnRows) {
 }
 
 TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
-    for (int r = 1; r <= 3; ++r) FillRow(r, r);
+    // Each row's path made for the row it holds, as a rebuild leaves it.
+    for (int r = 1; r <= 3; ++r) {
+        FillRow(r, r);
+        TieAxisPathToRow(r);
+    }
     int status = 0;
     SaveTempTables(status, 100, 101, 3);
     ASSERT_EQ(status, 1);
@@ -204,9 +208,9 @@ TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
     LoadTempTables(status, 100, 101, count, -1);
     ASSERT_EQ(status, 1);
     EXPECT_EQ(count, 3);
-    // The orbit's path through a magnet and the magnet's own values come back with the unit data; the kicks and
-    // misalignments stay.
-    std::set<int> pathPlaces;
+    // The orbit's path through a magnet and the magnet's own values come back with the unit data, made for the
+    // row read with them; the kicks and misalignments stay.
+    std::set<int> pathPlaces, rowPlaces;
     int k = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         ++k;
@@ -214,10 +218,17 @@ TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
                               static_cast<const void*>(&AxisMagnet), static_cast<const void*>(&AxisFaces),
                               static_cast<const void*>(&AxisMomentum)})
             if (static_cast<const void*>(&t) == p) pathPlaces.insert(k);
+        for (const void* p : {static_cast<const void*>(&AxisRowAngles), static_cast<const void*>(&AxisRowFaces),
+                              static_cast<const void*>(&AxisRowLength)})
+            if (static_cast<const void*>(&t) == p) rowPlaces.insert(k);
     });
     ASSERT_EQ(pathPlaces.size(), 5u);
+    ASSERT_EQ(rowPlaces.size(), 3u);
+    std::set<int> changed = pathPlaces;
+    changed.insert(rowPlaces.begin(), rowPlaces.end());
     for (int r = 1; r <= 3; ++r) {
-        EXPECT_EQ(Mismatches(r, r, 8, 8, FileRel), pathPlaces) << "row " << r;
+        EXPECT_EQ(Mismatches(r, r, 8, 8, FileRel), changed) << "row " << r;
+        EXPECT_TRUE(AxisPathInForce(r)) << "row " << r;
         k = 0;
         ForEachRowTable([&](auto& t, RowRole) {
             ++k;

@@ -12,6 +12,7 @@
 
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
+#include "core/OrbitAxis.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "platform/FileAccess.h"
@@ -832,6 +833,46 @@ TEST_F(FileCommandTest, TransportItemSaysItIsNotAvailable) {
     session_->AnswerMessageBox(IDOK);
     ASSERT_TRUE(testing::ClickMenu(*W().OpenTranspt));
     EXPECT_EQ(session_->MessageTexts().back(), "Sorry, not yet available");
+}
+
+// A lattice that holds magnets rebuilt about an off-axis orbit saves their orbit paths in format 4.0 and opens
+// with them; format 3.5, which cannot hold them, is written only once the user agrees.
+TEST_F(FileCommandTest, RebuiltMagnetsKeepTheirPathsInFormat40AndFormat35AsksFirst) {
+    OpenMainWindow();
+    OpenThroughDialog(Examples + "/fodo-ring.lat");
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    int bend = 0;
+    for (int i = UnitCount; i >= 1; --i)
+        if (UnitType[i] == "SBEND") bend = i;
+    ASSERT_GT(bend, 0);
+    const auto setPath = [bend] {
+        AxisOffset[2 * bend - 1] = 1e-3, AxisSlope[2 * bend] = -2e-4;
+        AxisMagnet[2 * bend - 1] = 0.25, AxisMagnet[2 * bend] = 1.5, AxisMomentum[bend] = 0.998;
+        TieAxisPathToRow(bend);
+    };
+    setPath();
+    session_->AnswerFileDialog(Path("v40"), 1);
+    ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+    EXPECT_TRUE(session_->Messages().empty());
+    OpenThroughDialog(Path("v40.lat"));
+    EXPECT_TRUE(session_->Messages().empty());
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_EQ(AxisOffset[2 * bend - 1], 1e-3);
+    EXPECT_EQ(AxisSlope[2 * bend], -2e-4);
+    EXPECT_EQ(AxisMomentum[bend], 0.998);
+
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer == IDOK ? "agreed" : "cancelled");
+        session_->ClearMessages();
+        session_->AnswerFileDialog(Path("v35"), 4);
+        session_->AnswerMessageBox(answer);
+        ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
+        EXPECT_EQ(session_->Messages()[0].Text.rfind("One magnet of this lattice was rebuilt", 0), 0u);
+        EXPECT_EQ(fs::exists(Path("v35.lat")), answer == IDOK);
+    }
+    EXPECT_EQ(session_->PendingMessageAnswers(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Every kind of file the program writes, holding the extreme values the program itself can produce, reads back
-// whole and equal: lattice, kick, momentum-kick and misalignment files, particle and map files, the temporary
-// stores and stored graphs, MAD-X files and notebook files.
+// whole and equal: lattice files (with the orbit path of a rebuilt magnet), kick, momentum-kick and misalignment
+// files, particle and map files, the temporary stores and stored graphs, MAD-X files and notebook files.
 #include <bit>
 #include <cfloat>
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include "core/KickMemoryKind.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/ParticleFiles.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
@@ -112,6 +113,14 @@ void BuildExtremeLattice() {
         RollAngle[i] = Extreme(k++);
         UnitGroupCode[i] = 2147483647;
         NormalisedDef[i] = i % 2 == 0;
+        // The bend as a lattice rebuilt about an off-axis orbit leaves it, with the orbit's path through it: a
+        // magnet length and momentum above zero, from which its matrix is made.
+        if (t == "SBEND") {
+            for (double* v : AxisPathSlots(i)) *v = Extreme(k++);
+            AxisMagnet[2 * i] = 1.5e300;
+            AxisMomentum[i] = 4.94065645841247e-324;
+            TieAxisPathToRow(i);
+        }
     }
     LatticeName = "extremes";
     UserTitle = std::string(68, 't') + "\xE4";
@@ -129,6 +138,7 @@ TEST_F(RoundTripTest, LatticeFilesReadBackWholeAndEqual) {
     BuildExtremeLattice();
     const int n = UnitCount;
     const std::vector<std::string> units = RowValues(RowRole::UnitData, 1, n);
+    const std::vector<std::string> paths = RowValues(RowRole::UnitInput, 1, n);
     const std::vector<std::string> notebook = NotebookLines;
     SaveFormat = 4.0;
     int status = -1;
@@ -140,6 +150,7 @@ TEST_F(RoundTripTest, LatticeFilesReadBackWholeAndEqual) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(UnitCount, n);
     EXPECT_EQ(RowValues(RowRole::UnitData, 1, n), units);
+    EXPECT_EQ(RowValues(RowRole::UnitInput, 1, n), paths) << "the orbit path of the rebuilt bend";
     EXPECT_EQ(UserTitle.str(), std::string(68, 't') + "\xE4");
     EXPECT_EQ(EmittanceX[1], MaxEmittance);
     EXPECT_EQ(EmittanceLong[1], MaxEmittance);
@@ -238,6 +249,7 @@ TEST_F(RoundTripTest, StoresAndStoredGraphsReadBackWholeAndEqual) {
     for (int i = 1; i <= n + 1; ++i)
         for (int t = 0; t < 10; ++t) (*twiss[t])[i] = Extreme(i + t);
     const std::vector<std::string> units = RowValues(RowRole::UnitData, 1, n);
+    const std::vector<std::string> paths = RowValues(RowRole::UnitInput, 1, n);
     int status = 0, count = 0;
     SaveTempTables(status, 100, 101, n);
     ASSERT_EQ(status, StatusStoreOk);
@@ -254,8 +266,11 @@ TEST_F(RoundTripTest, StoresAndStoredGraphsReadBackWholeAndEqual) {
     ASSERT_EQ(status, StatusStoreOk);
     EXPECT_EQ(count, n);
     EXPECT_EQ(RowValues(RowRole::UnitData, 1, n), units);
+    EXPECT_EQ(RowValues(RowRole::UnitInput, 1, n), paths) << "the orbit path of the rebuilt bend";
+    for (int i = 1; i <= n; ++i) ClearAxisPath(i);
     LoadTempTables(status, 190, 191, count, 1);
     ASSERT_EQ(status, StatusStoreOk);
+    EXPECT_EQ(RowValues(RowRole::UnitInput, 1, n), paths) << "the orbit path of the rebuilt bend";
     int first = 0, last = 0;
     double hw[9] = {};
     bool flag = false;
