@@ -172,6 +172,9 @@ TState4<T> PassStep(const TState4<T>& a, const T& ds, const TBodyField<T>& m, do
     return r;
 }
 
+// tan(a), without the call for a face or fringe of no angle.
+double TangentOf(double a) { return a == 0 ? 0.0 : std::tan(a); }
+
 // Whether every particle's field b0 is non-zero.
 bool NonZero(double b) { return b != 0; }
 bool NonZero(const TDual& b) { return b.v != 0; }
@@ -196,7 +199,7 @@ void UniformArc(TState4<T>& y, const T& b0, double h, double L) {
     const T puf = pu * c + (-p2 / (1 + pz) + (h - b0) * R - b0 * u) * sn;
     const T q2 = pv * pv + puf * puf, pzf = sqrt(1 - q2);
     // u' = u cos - R (1 - cos) + (pz' - pz cos + pu sin) / b0
-    const T uf = u * c + omc * (h - b0) * R / b0 + (c * p2 / (1 + pz) - q2 / (1 + pzf) + pu * sn) / b0;
+    const T uf = u * c + (omc * (h - b0) * R + c * p2 / (1 + pz) - q2 / (1 + pzf) + pu * sn) / b0;
     // The path turns by h L + atan(pu / pz) - atan(pu' / pz').
     const T turn = th + atan2(pu * pzf - puf * pz, pz * pzf + pu * puf);
     y = {uf, puf, v + pv * turn / b0, pv};
@@ -225,18 +228,21 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
     // by a drift; the dipole's fringe there turns the vertical plane by tan(angle of crossing) b0 v, the tangent
     // of e1 - psi1 + atan(pu / ps) taken by the sum formula.
+    // A face on the radial plane is met where the particle is.
     T ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    const double t1 = std::tan(m.E1), f1 = std::tan(m.E1 - m.Fringe1);
-    const T w = y[0] * t1 / (1 - y[1] / ps * t1);
-    y[0] += y[1] / ps * w;
-    y[2] += y[3] / ps * w;
+    const double t1 = TangentOf(m.E1), f1 = TangentOf(m.E1 - m.Fringe1);
+    const T w = t1 == 0 ? T(0) : y[0] * t1 / (1 - y[1] / ps * t1);
+    if (t1 != 0) {
+        y[0] += y[1] / ps * w;
+        y[2] += y[3] / ps * w;
+    }
     y[3] -= (f1 * ps + y[1]) / (ps - f1 * y[1]) * b0 * y[2];
-    ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
     // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
     // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
     // dipole's wedge between the face and the radial plane. A face on the radial plane turns by nothing and
     // has no wedge.
     if (t1 != 0) {
+        ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
         const T turn = atan2(w, R + y[0]);
         const T hyp = hypot(w, R + y[0]);
         y[1] = ps * sin(turn) + y[1] * cos(turn);
@@ -245,14 +251,14 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
         // to a linearisation.
         y = PassStep(y, -R * turn, dipole, 0, 0);
     } else {
-        y[0] = (w * w + y[0] * (2 * R + y[0])) / ((R + y[0]) + R);
+        y[0] = y[0] * (2 * R + y[0]) / ((R + y[0]) + R);
     }
     GradientFaceTerms(y, k, t1);
     if (full.uniform && fu == 0 && fv == 0 && NonZero(b0))
         UniformArc(y, b0, m.H, m.L);
     else
         for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
-    const double t2 = std::tan(m.E2);
+    const double t2 = TangentOf(m.E2);
     GradientFaceTerms(y, k, t2);
     // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the radial
     // plane where the path meets it, by Newton's method on the path continued straight in the curved frame (what
@@ -281,7 +287,7 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     }
     const T pq = sqrt(1 - q[1] * q[1] - q[3] * q[3]);
     // The exit frame's fringe kick, the tangent of e2 - psi2 - atan(pu / pw) by the sum formula.
-    const double f2 = std::tan(m.E2 - m.Fringe2);
+    const double f2 = TangentOf(m.E2 - m.Fringe2);
     if (t2 == 0) {
         // Met on the radial plane: the curved frame is the exit frame there.
         y = q;
