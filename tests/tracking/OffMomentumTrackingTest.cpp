@@ -371,11 +371,17 @@ TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistr
         // unit and the last stretch make two more.
         EXPECT_EQ(ExtraRowsCount, 8 * cells + 2);
         const Points bySteps = ColumnsRoad(dp, in);
+        const Points byBaseline = BaselineColumnsRoad(dp, in);
         for (std::size_t j = 0; j < in.size(); ++j)
-            for (int c = 0; c < 4; ++c)
-                // The map turn multiplies the linear stretches out before the turn: they part in rounding only.
-                ExpectClose(byMap[j][static_cast<std::size_t>(c)], bySteps[j][static_cast<std::size_t>(c)], 0, 1e-12,
-                            "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(c + 1));
+            for (int c = 0; c < 4; ++c) {
+                const std::size_t k = static_cast<std::size_t>(c);
+                const std::string what = "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(c + 1);
+                // The map turn multiplies the linear stretches out before the turn: they part in rounding only
+                // (1e-17 m is seen).
+                ExpectClose(byMap[j][k], bySteps[j][k], 0, 1e-15, what);
+                // The vector path fuses the matrices' multiply-adds, the SSE2 baseline does not (4e-18 m is seen).
+                ExpectClose(byBaseline[j][k], bySteps[j][k], 0, 1e-16, what + ", SSE2");
+            }
     }
 }
 
