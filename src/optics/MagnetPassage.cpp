@@ -191,7 +191,7 @@ bool NonZero(const TLanes& b) {
 template <class T>
 void UniformArc(TState4<T>& y, const T& b0, double h, double L) {
     using std::atan2, std::sqrt;
-    const double th = h * L, c = std::cos(th), sn = std::sin(th), sh = std::sin(0.5 * th), omc = 2 * sh * sh;
+    const double th = h * L, c = std::cos(th), sn = std::sin(th), omc = sn * sn / (1 + c);  // 1 - cos
     const double R = 1 / h;
     const T &u = y[0], &pu = y[1], &v = y[2], &pv = y[3];
     const T p2 = pu * pu + pv * pv, pz = sqrt(1 - p2);
@@ -208,6 +208,7 @@ void UniformArc(TState4<T>& y, const T& b0, double h, double L) {
 // MAD-X's second-order terms of a face of tangent t for the gradient k at the radial plane.
 template <class T>
 void GradientFaceTerms(TState4<T>& y, const T& k, double t) {
+    if (t == 0) return;  // a face on the radial plane has none
     y[1] -= k * t * (y[0] * y[0] - y[2] * y[2]);
     y[3] += 2 * t * k * y[0] * y[2];
 }
