@@ -65,9 +65,9 @@ struct TRfExact {
 // A sector or rectangular bend for a particle of its own momentum 1 + dp/p, passed as TMagnetPass takes it:
 // the body integrated in the curved frame of the bend with the exact kinematics and the field expanded to its
 // sextupole term, the dipole's pole faces as planes that the particle crosses from the straight frames outside,
-// the gradient's share of the faces as MAD-X has it. The element matrix keeps the weak focusing h^2 and the
-// dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact in dp/p
-// and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
+// the gradient's share of the faces as MAD-X's exact model has it. The element matrix keeps the weak focusing
+// h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact
+// in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
 // body alone, integrated the same way.
 struct TBendOrbitStep {

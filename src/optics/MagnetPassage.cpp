@@ -205,12 +205,25 @@ void UniformArc(TState4<T>& y, const T& b0, double h, double L) {
     y = {uf, puf, v + pv * turn / b0, pv};
 }
 
-// MAD-X's second-order terms of a face of tangent t for the gradient k at the radial plane.
+// The gradient's share of a face of angle e at the point where the particle crosses it: in the frame of the
+// face plane, turned by r from the straight frame (e1 at the entrance, -e2 at the exit), the momentum along the
+// face gets -k e (xi^2 - v^2) and pv gets 2 k e xi v, xi = u / cos(r) the crossing point's distance along the
+// face; the momentum normal to the face follows from the particle's own. ps is the particle's momentum along
+// the straight frame's axis, kept up to date. The momenta change by their small increments, which keeps the
+// digits of slopes far below the face angle.
 template <class T>
-void GradientFaceTerms(TState4<T>& y, const T& k, double t) {
-    if (t == 0) return;  // a face on the radial plane has none
-    y[1] -= k * t * (y[0] * y[0] - y[2] * y[2]);
-    y[3] += 2 * t * k * y[0] * y[2];
+void GradientFaceKick(TState4<T>& y, T& ps, const T& k, double e, double r) {
+    using std::sqrt;
+    const double c = std::cos(r), s = std::sin(r);
+    const T xi = y[0] / c;
+    const T along = y[1] * c + ps * s, normal = ps * c - y[1] * s;
+    const T dAlong = -k * e * (xi * xi - y[2] * y[2]), dV = 2 * e * k * xi * y[2];
+    // normal^2 + along^2 + pv^2 stays 1: normal^2 loses the gain of the other two.
+    const T gain = dAlong * (2 * along + dAlong) + dV * (2 * y[3] + dV);
+    const T dNormal = -gain / (normal + sqrt(normal * normal - gain));
+    y[1] += dAlong * c - dNormal * s;
+    y[3] += dV;
+    ps += dAlong * s + dNormal * c;
 }
 
 // The passage of y through m with the fields b0, k, s (which may carry the momentum's derivative).
@@ -241,9 +254,10 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
     // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
     // dipole's wedge between the face and the radial plane. A face on the radial plane turns by nothing and
-    // has no wedge.
+    // has neither a gradient's kick nor a wedge.
     if (t1 != 0) {
         ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+        GradientFaceKick(y, ps, k, m.E1, m.E1);
         const T turn = atan2(w, R + y[0]);
         const T hyp = hypot(w, R + y[0]);
         y[1] = ps * sin(turn) + y[1] * cos(turn);
@@ -254,13 +268,11 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     } else {
         y[0] = y[0] * (2 * R + y[0]) / ((R + y[0]) + R);
     }
-    GradientFaceTerms(y, k, t1);
     if (full.uniform && fu == 0 && fv == 0 && NonZero(b0))
         UniformArc(y, b0, m.H, m.L);
     else
         for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
     const double t2 = TangentOf(m.E2);
-    GradientFaceTerms(y, k, t2);
     // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the radial
     // plane where the path meets it, by Newton's method on the path continued straight in the curved frame (what
     // that leaves is of third order), then one step through the dipole's wedge to it; a face on the radial plane
@@ -298,7 +310,8 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     const T angle = m.H * a;
     const T along = (R + q[0]) * sin(angle);
     y = {offset(q[0], angle), q[1] * cos(angle) - pq * sin(angle), q[2], q[3]};
-    const T pw = q[1] * sin(angle) + pq * cos(angle);
+    T pw = q[1] * sin(angle) + pq * cos(angle);
+    GradientFaceKick(y, pw, k, m.E2, -m.E2);
     y[3] -= (f2 * pw - y[1]) / (pw + f2 * y[1]) * b0 * y[2];
     // Back along the straight frame to its entrance plane.
     ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);

@@ -20,8 +20,10 @@ constexpr int PassLanes = 4;
 // [1/m], [1/m^2], [1/m^3]). A bend (H > 0) has pole faces: its dipole field ends at the face planes, which the
 // particle crosses from the straight frames outside with the vertical kick of the dipole's fringe at the
 // crossing angle (the fringe correction psi taken off the face angle), while its gradient ends at the radial
-// planes with MAD-X's second-order terms of the face, -K tan(e) (u^2 - v^2) on pu and 2 K tan(e) u v on pv
-// (Brown, SLAC-75: the wedge of gradient between the face and the radial plane, and its share of the fringe).
+// planes and leaves at each face the kick of MAD-X's exact (PTC) model for the wedge of gradient between the face
+// and the radial plane: -K e (xi^2 - v^2) on the momentum along the face plane and 2 K e xi v on pv, xi the
+// crossing point's distance along the face (to second order -K e sec^3(e) u^2 and K e sec(e) v^2 on pu, where
+// Brown's theory, SLAC-75, and MAD-X's TWISS have tan(e) for both).
 struct TMagnetPass {
     double H = 0;  // curvature of the magnet's frame [1/m]; 0 for a straight magnet, which has no faces
     double L = 0;  // length of the frame between the radial planes [m]

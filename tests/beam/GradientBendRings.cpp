@@ -49,6 +49,47 @@ TGradientBendRing CheckRing() {
              {3e-3, 3.3579754709, 6.6307063464}}};
 }
 
+namespace {
+
+// An element of tests/data/madx/track_light_source*.madx in the program's signs (QuadK = -k1, SextK = -k2).
+TrackedElement MadxElement(const char* type, double L, double k1, double k2 = 0, double angle = 0, double e = 0) {
+    return {type, L, -k1, angle, e, e, -k2};
+}
+
+}  // namespace
+
+TGradientBendRing TrackedLightSource1() {
+    const double a = 2 * Pi / 24;
+    const TrackedElement b = MadxElement("SBEND", 1.4, -0.4, 0, a, a / 2), qf1 = MadxElement("QUADR", 0.35, 1.2),
+                         qd1 = MadxElement("QUADR", 0.25, -0.4364), qf2 = MadxElement("QUADR", 0.3, 1.0874),
+                         sd = MadxElement("SEXTU", 0.15, 0, -11.5), sf = MadxElement("SEXTU", 0.15, 0, 18.66),
+                         dl{"DRIFT", 1.8}, d2{"DRIFT", 0.2}, d3{"DRIFT", 0.35}, d15{"DRIFT", 0.15};
+    return {"light source of the tracking tests",
+            {{dl, qd1, d2, qf1, d3, b, d2, sd, d15, qf2, d15, sf, d15, qf2, d15, sd, d2, b, d3, qf1, d2, qd1, dl}, 12},
+            4.2840799810,
+            3.1679255671,
+            {{-3e-3, 4.2771947732, 3.1676245414},
+             {-1e-3, 4.2816643442, 3.1677972662},
+             {1e-3, 4.2866163842, 3.1680812952},
+             {3e-3, 4.2920520965, 3.1684734354}}};
+}
+
+TGradientBendRing TrackedLightSource2() {
+    const double a = 2 * Pi / 32;
+    const TrackedElement b = MadxElement("SBEND", 1.0, -0.6, 0, a, a / 2), qf = MadxElement("QUADR", 0.3, 1.4118),
+                         qo = MadxElement("QUADR", 0.2, 1.2028), sf = MadxElement("SEXTU", 0.12, 0, 26.06),
+                         sd = MadxElement("SEXTU", 0.12, 0, -18.09), d1{"DRIFT", 0.9}, d2{"DRIFT", 0.25},
+                         d3{"DRIFT", 0.18};
+    return {"check light source of the tracking tests",
+            {{d1, qo, d2, b, d3, sd, d3, qf, d3, sf, d3, qf, d3, sd, d3, b, d2, qo, d1}, 16},
+            4.8002662044,
+            3.3599203880,
+            {{-3e-3, 4.7966543362, 3.3532500104},
+             {-1e-3, 4.7989722009, 3.3576846410},
+             {1e-3, 4.8016498222, 3.3621679938},
+             {3e-3, 4.8046845610, 3.3666975057}}};
+}
+
 void AddRingUnits(const TrackedRing& ring) {
     SetNamedBeam(1, 1.0);
     KinEnergy[1] = 2.5 - RestMass;

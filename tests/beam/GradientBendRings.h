@@ -26,6 +26,11 @@ struct TGradientBendRing {
 // focusing gradient, unequal faces and a sextupole field and a rectangular bend of a defocusing gradient.
 TGradientBendRing LightSourceRing();
 TGradientBendRing CheckRing();
+// The light sources of the off-momentum tracking tests (tests/data/madx/track_light_source1.madx and its check
+// ring track_light_source2.madx: rectangular bends of a defocusing gradient, strong sextupoles), with PTC's tunes
+// as those files print them, the integers of MAD-X's TWISS added.
+TGradientBendRing TrackedLightSource1();
+TGradientBendRing TrackedLightSource2();
 
 // The units of the ring's cells appended to the tables, each element of a cell with its own name, for 2.5 GeV
 // total-energy protons (the optics of normalised strengths do not depend on the energy).

@@ -60,12 +60,20 @@ void Drift(TrackedState& s, double P, double L) {
 // crossed with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b0 v.
 void FaceKick(TrackedState& s, double a, double b0) { s[3] -= std::tan(a) * b0 * s[2]; }
 
-// The gradient's share of a face of tangent t at the radial plane where the gradient ends, to second order
-// (the terms of MAD-X's face map: the wedge of gradient between the face and the radial plane, and the
-// gradient's part of the fringe field's vertical kick).
-void GradientFace(TrackedState& s, double K, double t) {
-    s[1] -= K * t * (s[0] * s[0] - s[2] * s[2]);
-    s[3] += 2 * K * t * s[0] * s[2];
+// The gradient's share of a face of angle e where the particle crosses it, as PTC's exact model has it: in the
+// frame of the face plane, turned by r from the straight frame, the momentum along the face gets
+// -K e (xi^2 - v^2) and pv gets 2 K e xi v, xi = u / cos(r) the distance along the face; the momentum normal to
+// the face follows from the particle's, and with it pz along the straight frame's axis. Increments only, so that
+// the difference quotients of small slopes keep their digits.
+void GradientFace(TrackedState& s, double& pz, double K, double e, double r) {
+    const double c = std::cos(r), sn = std::sin(r), xi = s[0] / c;
+    const double along = s[1] * c + pz * sn, normal = pz * c - s[1] * sn;
+    const double da = -K * e * (xi * xi - s[2] * s[2]), dv = 2 * K * e * xi * s[2];
+    const double change = da * (2 * along + da) + dv * (2 * s[3] + dv);  // of along^2 + pv^2
+    const double dn = -change / (normal + std::sqrt(normal * normal - change));
+    s[1] += da * c - dn * sn;
+    s[3] += dv;
+    pz += da * sn + dn * c;
 }
 
 // Through a sector magnet in its own frame, as MAD-X and PTC define it: the gradient and sextupole fill the
@@ -82,6 +90,7 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     Drift(s, P, zc);
     FaceKick(s, e1 + std::atan2(s[1], ps), m.h);
     ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
+    GradientFace(s, ps, m.K, e1, e1);
     // Into the curved frame: arc position and outward offset of the crossing point, momentum turned by psi.
     const double psi = std::atan2(zc, R + s[0]);
     const double s0 = R * psi;
@@ -91,10 +100,8 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     s[0] = u;
     s[1] = pu;
     Integrate(s, dipole, P, -s0);
-    GradientFace(s, m.K, t1);
     Integrate(s, m, P, L);
     const double t2 = std::tan(e2);
-    GradientFace(s, m.K, t2);
     // Exit face: the plane z = -u tan(e2) of the straight frame after the magnet; g is the point's distance
     // ahead of it. One Runge-Kutta step through the dipole of the length found by the secant method reaches it.
     // Offset in the exit frame of the point at the arc angle a past the exit plane, R (cos a - 1) kept exact.
@@ -118,7 +125,8 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     const double a = m.h * d1, pq = std::sqrt(P * P - q[1] * q[1] - q[3] * q[3]);
     const double ze = (R + q[0]) * std::sin(a);
     s = {exitOffset(q[0], a), q[1] * std::cos(a) - pq * std::sin(a), q[2], q[3]};
-    const double pz = q[1] * std::sin(a) + pq * std::cos(a);
+    double pz = q[1] * std::sin(a) + pq * std::cos(a);
+    GradientFace(s, pz, m.K, e2, -e2);
     FaceKick(s, e2 - std::atan2(s[1], pz), m.h);
     Drift(s, P, -ze);
 }

@@ -168,9 +168,9 @@ std::vector<std::pair<std::string, TrackedRing>> OffAxisRings() {
 }
 
 // The off-axis route against the tracker and the first-order theory. MAD-X's dq1, dq2 of ring_edges (12.583 and
-// -4.501 per dp/p against 13.147 and -4.888 here) differ because its off-momentum Twiss keeps the faces' lenses
-// h tan(e) at the reference momentum, leaving out their share of the natural chromaticity (the optics tests add
-// that share back and meet MAD-X to 2e-5).
+// -4.501 per dp/p against 13.183 and -4.892 here, which are PTC's) differ mostly because its off-momentum Twiss
+// keeps the faces' lenses h tan(e) at the reference momentum, leaving out their share of the natural
+// chromaticity; the rest is its gradient's wedge at the faces (see the optics tests).
 TEST_F(OffAxisChromaticityTest, OffAxisOrbitsAgreeWithHardEdgeTracking) {
     for (const auto& [name, ring] : OffAxisRings()) {
         SCOPED_TRACE(name);
@@ -427,18 +427,18 @@ TEST_F(OffAxisChromaticityTest, RingsOfGradientBendsRebuiltAboutTheTrackedOrbitH
     }
 }
 
-// The off-axis orbit command's road on the same rings against PTC at dp/p = -+1e-3 and -+3e-3.
+// The off-axis orbit command's road on the same rings and on the light sources of the tracking tests against
+// PTC at dp/p = -+1e-3 and -+3e-3.
 TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsOfGradientBendsHavePtcsTunes) {
-    for (const TGradientBendRing& r : {LightSourceRing(), CheckRing()}) {
+    for (const TGradientBendRing& r : {LightSourceRing(), CheckRing(), TrackedLightSource1(), TrackedLightSource2()}) {
         SCOPED_TRACE(r.name);
         BuiltRing = &r.ring;
         for (const TPtcOffAxisTunes& p : r.ptc) {
             SCOPED_TRACE("dp/p " + std::to_string(p.dp));
             double qx = 0, qz = 0;
             ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, p.dp, qx, qz));
-            // PTC takes the gradient's wedge at a face over the face angle e, MAD-X and the program over tan(e):
-            // 8.5e-3 |dp/p| in Qx on the light source.
-            const double tolerance = 1.2e-2 * std::fabs(p.dp);
+            // What is left grows faster than dp/p: 2.9e-6 at most, at dp/p -3e-3 on the first light source.
+            const double tolerance = 2e-3 * std::fabs(p.dp);
             ExpectClose(qx, p.qx, 0, tolerance, "Qx");
             ExpectClose(qz, p.qz, 0, tolerance, "Qz");
         }

@@ -116,15 +116,18 @@ void Solenoid(State& s, double K, double L, double d, int steps) {
 }
 
 // Hard-edge pole face of angle e (positive e removes field on the outside, u > 0) to second order, about the
-// incoming coordinates: the face map of Brown's second-order theory as MAD-X writes it (TRANSPORT, no pole-face
-// curvature), in canonical momenta, whose kicks do not depend on the momentum. sg = +1 entering, -1 leaving;
-// psi: the fringe-field correction of the vertical lens.
+// incoming coordinates: the dipole's terms of the face map of Brown's second-order theory as MAD-X writes it
+// (TRANSPORT, no pole-face curvature), in canonical momenta, whose kicks do not depend on the momentum; the
+// gradient's wedge as PTC's exact model has it, a kick K1 e (xi^2 - v^2) along the face plane at the distance
+// xi = u sec e along the face and -2 K1 e xi v on q, which to second order is K1 e sec^3 e u^2 on p and
+// e sec e in the v terms where Brown has tan e. sg = +1 entering, -1 leaving; psi: the fringe-field correction
+// of the vertical lens.
 void Face(State& s, double h, double k, double e, double psi, bool entrance) {
     const double t = std::tan(e), sec2 = 1 + t * t, sg = entrance ? 1.0 : -1.0, hh = sg * h / 2;
-    const double K1 = -k;
-    const double t211 = K1 * t - (entrance ? 0.0 : h * h * t * t * t / 2);
-    const double t233 = hh * h * t * t * t - K1 * t + (entrance ? h * h * sec2 * t / 2 : 0.0);
-    const double t413 = -K1 * t + (entrance ? 0.0 : h * h * sec2 * t / 2);
+    const double K1 = -k, wedgeOther = e * std::sqrt(sec2), wedgeBend = wedgeOther * sec2;
+    const double t211 = K1 * wedgeBend - (entrance ? 0.0 : h * h * t * t * t / 2);
+    const double t233 = hh * h * t * t * t - K1 * wedgeOther + (entrance ? h * h * sec2 * t / 2 : 0.0);
+    const double t413 = -K1 * wedgeOther + (entrance ? 0.0 : h * h * sec2 * t / 2);
     const double u = s[0], p = s[1], v = s[2], q = s[3];
     s[0] = u - hh * t * t * u * u + hh * sec2 * v * v;
     s[1] = p + h * t * u + t211 * u * u + 2 * hh * t * t * u * p + t233 * v * v - 2 * hh * t * t * v * q;
@@ -458,7 +461,7 @@ Lattice RingEdges() {
             12};
 }
 
-TEST_F(ChromaticityTrackingTest, RingWithPoleFacesAgreesWithTrackingAndMadx) {
+TEST_F(ChromaticityTrackingTest, RingWithPoleFacesAgreesWithTrackingPtcAndMadx) {
     const Lattice lat = RingEdges();
     BuildMadx(lat, 2.5, 0.9382720882);
     ASSERT_TRUE(AnalyseRing());
@@ -468,7 +471,8 @@ TEST_F(ChromaticityTrackingTest, RingWithPoleFacesAgreesWithTrackingAndMadx) {
     // MAD-X's dq1, dq2 per PT; per dp/p they are beta_rel times that. MAD-X's off-momentum Twiss divides the body
     // strengths by 1 + delta but keeps the face lenses h tan(e) of the reference momentum, so its values lack
     // the faces' share of the natural chromaticity, sum h tan(e) beta_x / (4 pi) and -sum h tan(e) beta_z /
-    // (4 pi) (a tracker with its face lenses held so reproduces MAD-X to 1e-5); with that share the two agree.
+    // (4 pi) (a tracker with its face lenses held so reproduces MAD-X to 1e-5); with that share the two agree but
+    // for the gradient's wedge at the faces.
     const double betaRel = 2.317249553 / 2.5;
     double faceX = 0, faceZ = 0;
     for (int i = 1; i <= UnitCount; ++i) {
@@ -477,16 +481,23 @@ TEST_F(ChromaticityTrackingTest, RingWithPoleFacesAgreesWithTrackingAndMadx) {
         faceX += h * (std::tan(EdgeAngle1[i]) * BetaX[i] + std::tan(EdgeAngle2[i]) * BetaX[i + 1]) / (4 * Pi);
         faceZ += h * (std::tan(EdgeAngle1[i]) * BetaZ[i] + std::tan(EdgeAngle2[i]) * BetaZ[i + 1]) / (4 * Pi);
     }
+    // MAD-X's face map takes the gradient's wedge over tan(e) (Brown's second-order theory), where PTC's exact
+    // model and the program take it over e along the face plane: 2.7e-3 of x, 7e-4 of z here.
     const double madX = betaRel * 13.57522733 + faceX, madZ = betaRel * -4.856393911 - faceZ;
-    ExpectClose(t.x, madX, 2e-5, 0, "tracking against MAD-X with the faces' share, x");
-    ExpectClose(t.z, madZ, 2e-5, 0, "tracking against MAD-X with the faces' share, z");
+    ExpectClose(t.x, madX, 3e-3, 0, "tracking against MAD-X with the faces' share, x");
+    ExpectClose(t.z, madZ, 3e-3, 0, "tracking against MAD-X with the faces' share, z");
+    // PTC's chromaticity per dp/p on the exact model, from its tunes at dp/p = +-1e-5
+    // (tests/data/madx/ring_edges_ptc.madx): its steps and printed digits leave 1e-7.
+    const double ptcX = 13.18289521, ptcZ = -4.89158701;
     for (int formula = 1; formula <= 2; ++formula) {
         (formula == 1 ? RingChromaticity : RingChromaticity2)();
         const std::string what = "formula " + std::to_string(formula);
         ExpectClose(ChromX, t.x, TrackerTolerance, 0, "dQx/(dp/p) against tracking, " + what);
         ExpectClose(ChromZ, t.z, TrackerTolerance, 0, "dQz/(dp/p) against tracking, " + what);
-        ExpectClose(ChromX, madX, 2e-5, 0, "dQx/(dp/p) against MAD-X, " + what);
-        ExpectClose(ChromZ, madZ, 2e-5, 0, "dQz/(dp/p) against MAD-X, " + what);
+        ExpectClose(ChromX, ptcX, 1e-7, 0, "dQx/(dp/p) against PTC, " + what);
+        ExpectClose(ChromZ, ptcZ, 1e-7, 0, "dQz/(dp/p) against PTC, " + what);
+        ExpectClose(ChromX, madX, 3e-3, 0, "dQx/(dp/p) against MAD-X, " + what);
+        ExpectClose(ChromZ, madZ, 3e-3, 0, "dQz/(dp/p) against MAD-X, " + what);
     }
 }
 

@@ -41,11 +41,9 @@ struct OffMomentumRing {
     const char* why;
 };
 
-// Why the tunes part from PTC's: on the rings of sector bends, by 9e-6 (sextupoles) and 1.8e-5 (gradient bends) at
-// dp/p 3e-3, and on the light sources by 1.6e-4.
+// Why the tunes part from PTC's: by 9e-6 on the rings of sector bends with sextupoles, 1.8e-5 on those of
+// gradient bends and 2.1e-5 on the light sources at dp/p 3e-3, as (dp/p)^2.
 constexpr char QuadrupoleSlopes[] = "the quadrupoles' matrices leave out the kinematic terms of the orbit's slopes";
-constexpr char GradientFaces[] = "PTC's faces of a gradient bend add some 1.2 k1 tan(e)^3 x^2 to px, which the "
-                                 "hard-edge faces and the ring window's face map do not";
 
 // The rings of tests/data/madx/track_*.madx, 3 GeV total energy protons, each with PTC's numbers as that file
 // prints them (ptc_twiss, icase=5, no=2, deltap, closed_orbit on the exact model with time=false, so that deltap
@@ -106,7 +104,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -1.1473300493e-03, 0, 0.2816643442, 0.1677972662},
                       {1e-3, 1.1460189788e-03, 0, 0.2866163842, 0.1680812952},
                       {3e-3, 3.4339446714e-03, 0, 0.2920520965, 0.1684734354}},
-                     2e-4, GradientFaces});
+                     3e-5, QuadrupoleSlopes});
     }
     {
         const double a = 2 * pi / 32;
@@ -119,7 +117,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -6.8231697688e-04, 0, 0.7989722009, 0.3576846410},
                       {1e-3, 6.8204727545e-04, 0, 0.8016498222, 0.3621679938},
                       {3e-3, 2.0452470503e-03, 0, 0.8046845610, 0.3666975057}},
-                     2e-4, GradientFaces});
+                     3e-5, QuadrupoleSlopes});
     }
     return r;
 }
@@ -310,8 +308,8 @@ TEST_F(OffMomentumTrackingTest, TrackedTurnsHavePtcsFixedPointsAndTunes) {
                 SCOPED_TRACE("dp/p " + std::to_string(ptc.dp));
                 const FixedPoint f = FindFixedPoint(road.road, ptc.dp);
                 ASSERT_TRUE(f.converged);
-                // The orbits of the hard-edge faces and of PTC's part by 1e-7 m on the light sources.
-                ExpectClose(f.x[0], ptc.x, 0, 3e-7, "x");
+                // The quadrupoles' kinematic terms again: 2.1e-8 m at most.
+                ExpectClose(f.x[0], ptc.x, 0, 5e-8, "x");
                 // x' = px / sqrt((1 + dp/p)^2 - px^2); 3e-9 rad at most is left.
                 const double P = 1 + ptc.dp;
                 ExpectClose(f.x[1], ptc.px / std::sqrt(P * P - ptc.px * ptc.px), 0, 2e-8, "x'");
