@@ -200,9 +200,9 @@ void TAnalysisWindow::AddSharedTableItems(TMenuItem* t, bool ring) {
         [this] { ShowLongTwissTable(); });
     Add(t, "NormDispTable", "Normalised dispersion", [this] { ShowNormDispersionTable(); });
     Add(t, "TwissBunchTable", "Twiss-style transverse bunch parameters", [this] { ShowBunchedTwissTable(); });
-    if (ring)
-        Add(t, "TengTable", "Teng-Edwards transverse and Twiss longitudinal parameters",
-            [this] { ShowTengEdwardsTable(); });
+    // The line window too: the functions of a coupled line are its results, shown again after another table.
+    Add(t, "TengTable", "Teng-Edwards transverse and Twiss longitudinal parameters",
+        [this] { ShowTengEdwardsTable(); });
     Add(t, "TrackTable", "Trajectories, transverse and longitudinal", [this] { ShowTrackingTable(); }, CtrlKey('H'));
     Add(t, "LossTable", "Losses", [this] { ShowLossTable(); });
     if (ring) Add(t, "COTable", "Closed orbits", [this] { ShowClosedOrbitTable(); });
@@ -247,9 +247,8 @@ void TAnalysisWindow::AddSharedGraphItems(TMenuItem* g, bool ring) {
     AddGraph(g, "NormDisGrph", "Dispersion", "TDispWnd", &TQuarn_Window::ShowDispersionGraph);
     AddGraph(g, "TwissbunchGrph", ring ? "Twiss-style bunch parameters" : "Twiss-style transverse bunch parameters",
              "TTwissTranWnd", &TQuarn_Window::ShowBunchedTwissGraph);
-    if (ring)
-        AddGraph(g, "TengGrph", "Teng-Edwards transverse parameters", "TTwissTranWnd",
-                 &TQuarn_Window::ShowTengEdwardsGraph);
+    AddGraph(g, "TengGrph", "Teng-Edwards transverse parameters", "TTwissTranWnd",
+             &TQuarn_Window::ShowTengEdwardsGraph);
     AddGraph(g, "TwissLongGrph", "Twiss longitudinal parameters", "TTwissLongWnd",
              &TQuarn_Window::ShowLongTwissGraph);
     AddGraph(g, "TuneDiag", "Tune diagram", "TTuneWindow", &TQuarn_Window::ShowTuneDiagram);

@@ -247,11 +247,14 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
         int stage = 1;
         RunStage(
             [&] {
-                PeriodicSigma4(sigma);
-                if (sigma == SigmaDone || sigma == SigmaPoorClosure) {
-                    sigma = 1;
-                    StatusFlags[SigmaValid] = true;
+                if (IsRing()) {
+                    PeriodicSigma4(sigma);
+                    if (sigma == SigmaDone || sigma == SigmaPoorClosure) sigma = 1;
+                } else {
+                    // A line's beam is the one that enters it: no periodic matrix belongs to a line.
+                    sigma = PropagateEntrySigma() ? 1 : 2;
                 }
+                if (sigma == 1) StatusFlags[SigmaValid] = true;
             },
             stage, 2, reason);
         if (stage != 1) sigma = 2;
@@ -259,6 +262,20 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
     if (teng == 3) status = sigma == 1 ? CalcTengFailed : CalcTengAndSigmaFailed;
     else if (sigma != 1) status = CalcSigmaOnlyFailed;
     if (status != 1) Report(status, CalcCoupledText(status), reason);
+}
+
+bool CoupledRoad() {
+    if (IsRing()) return RotationPlanesPresent || CoupledAnalysis;
+    return LineCoupled();
+}
+
+void RefreshOptics(int& status, TComponent* owner) {
+    if (CoupledRoad())
+        CalcCoupledOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid],
+                          StatusFlags[TengEdwardsValid], StatusFlags[SigmaValid]);
+    else
+        CalcOptics(status, owner, StatusFlags[MatricesValid], StatusFlags[GeometryValid], StatusFlags[TwissValid],
+                   StatusFlags[SigmaValid]);
 }
 
 void CalcLongTwiss(int& status, TComponent* owner) {

@@ -18,9 +18,18 @@ constexpr int CalcTengFailed = 3, CalcTengAndSigmaFailed = 5, CalcSigmaOnlyFaile
 // stage that failed, after its message (caption "UNFORESEEN ERROR"). The ring window ("ring") seeks the periodic
 // solution; any other window propagates a line from the values at position 1.
 void CalcOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry, bool doTwiss, bool doSigma);
-// The coupled sequence (Teng-Edwards functions and the periodic sigma matrix).
+// The coupled sequence: the Teng-Edwards functions, in the ring window periodic, in any other window from the
+// line's uncoupled entry with the coupled dispersion; the sigma matrix of the ring periodic, that of a line the
+// entry sigma matrix carried through the units (PropagateEntrySigma), as the main window's commands make them.
 void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doGeometry, bool doTengEdwards,
                        bool doSigma);
+// Whether the lattice of the working window is analysed by the coupled sequence, as the main window's commands
+// decide: a ring whose units rotate the planes or that its input dialog took as coupled, a line whose units
+// couple the planes (LineCoupled).
+bool CoupledRoad();
+// Recomputes the datasets that are valid by the sequence of CoupledRoad: CalcOptics with MatricesValid,
+// GeometryValid, TwissValid and SigmaValid, or CalcCoupledOptics with TengEdwardsValid in place of TwissValid.
+void RefreshOptics(int& status, TComponent* owner);
 // The longitudinal functions; a ring without a periodic longitudinal solution returns 1 with the flag clear.
 void CalcLongTwiss(int& status, TComponent* owner);
 

@@ -76,7 +76,9 @@ void TOffAxisClosingDlg2::OnShow_Dlg(TObject*) {
 
 void TOffAxisClosingDlg2::OnClick_Retry(TObject*) {
     TInputCheck in(*this);
-    const double x = in.Real(Edit1), z = in.Real(Edit2), xp = in.Real(Edit3), zp = in.Real(Edit4);
+    // The start of the closure is the start of the orbit tables, which the settings may keep as a default.
+    const double x = in.Real(Edit1).Within(TrackOffsetRange), z = in.Real(Edit2).Within(TrackOffsetRange);
+    const double xp = in.Real(Edit3).Within(TrackAngleRange), zp = in.Real(Edit4).Within(TrackAngleRange);
     const double dp = in.Real(Edit5);
     in.Require(dp >= -MaxOrbitMomentumDeviation && dp <= MaxOrbitMomentumDeviation,
                "The momentum cannot exceed +/-0.04", Edit5, "STOP");

@@ -50,7 +50,9 @@ void TDistortedTr_Dlg::OnClick_OK(TObject*) {
     const int start = in.Integer(Edit2);
     // The track starts at the entrance of an element: the exit N+1 would leave a line of no units.
     in.Require(start >= 1 && start <= UnitCount, CodeOutOfRange, Edit2);
-    const double x = in.Real(Edit3), xp = in.Real(Edit4), z = in.Real(Edit5), zp = in.Real(Edit6);
+    // The track's start becomes the start of the tracking tables, which the settings may keep as a default.
+    const double x = in.Real(Edit3).Within(TrackOffsetRange), xp = in.Real(Edit4).Within(TrackAngleRange);
+    const double z = in.Real(Edit5).Within(TrackOffsetRange), zp = in.Real(Edit6).Within(TrackAngleRange);
     if (!in.Passed()) return;
     CurrentOrbit.DpP = dp;
     CurrentOrbit.Position = start;

@@ -111,13 +111,13 @@ void TEnvelopeDlg::OnClick_OK(TObject*) {
     double ex = 0, ez = 0, sx = 0, sz = 0, e3 = 0, s3 = 0, offset = 0;
     in.Expression(Edit1).Emittance().Into(ex);
     in.Expression(Edit2).Emittance().Into(ez);
-    in.Expression(Edit4).Positive().Into(sx);
-    in.Expression(Edit5).Positive().Into(sz);
+    in.Expression(Edit4).Positive().Within(SigmaCountRange).Into(sx);
+    in.Expression(Edit5).Positive().Within(SigmaCountRange).Into(sz);
     if (BunchedBeam) {
         in.Expression(Edit3).Emittance().Into(e3);
-        in.Expression(Edit6).Positive().Into(s3);
+        in.Expression(Edit6).Positive().Within(SigmaCountRange).Into(s3);
     } else {
-        in.Expression(Edit3).NotNegative().Into(e3);
+        in.Expression(Edit3).NotNegative().Within(MomentumWidthRange).Into(e3);
         if (!EnvelopeOnTrack) in.Expression(Edit7).Into(offset);
     }
     if (!in.Commit()) return;

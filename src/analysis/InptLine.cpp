@@ -186,27 +186,35 @@ void TInput_LineDlg::OnClick_OK(TObject*) {
     TInputCheck in(*this);
     int p = 1;
     if (!coupled_ && !scattering_) p = in.Integer(Edit18, CodeOutOfRange).InRange(1, UnitCount + 1, CodeOutOfRange);
+    // Beta, alpha, dispersion and its slope of each plane, then the longitudinal beta and alpha: each within the
+    // range the settings file keeps it in.
+    static const TSettingRange* const ranges[11] = {nullptr,          &BetaRange,       &AlphaRange,
+                                                    &BetaRange,       &AlphaRange,      &DispersionRange,
+                                                    &DispersionSlopeRange, &DispersionRange, &DispersionSlopeRange,
+                                                    &BetaRange,       &AlphaRange};
     double v[11] = {};
     for (int k = 1; k <= 8 && in.Passed(); ++k) v[k] = in.Expression(TwissEdit[k]);
     in.Require(v[1] > 0, CodeNotPositive, Edit1);
     in.Require(v[3] > 0, CodeNotPositive, Edit3);
+    for (int k = 1; k <= 8; ++k) in.Require(ranges[k]->Keeps(v[k]), ranges[k]->Refusal(), TwissEdit[k]);
     const bool bunched = RadioButton2->Checked();
     if (bunched) {
         v[9] = in.Expression(Edit9);
         v[10] = in.Expression(Edit10);
         in.Require(v[9] > 0, CodeNotPositive, Edit9);
+        for (int k = 9; k <= 10; ++k) in.Require(ranges[k]->Keeps(v[k]), ranges[k]->Refusal(), TwissEdit[k]);
     }
     const double ex = in.Expression(Edit11).Emittance();
     const double ez = in.Expression(Edit12).Emittance();
-    const double sx = in.Expression(Edit14).Positive();
-    const double sz = in.Expression(Edit15).Positive();
+    const double sx = in.Expression(Edit14).Positive().Within(SigmaCountRange);
+    const double sz = in.Expression(Edit15).Positive().Within(SigmaCountRange);
     auto third = in.Expression(Edit13);
     double sl = 0;
     if (bunched) {
         third.Emittance();
-        sl = in.Expression(Edit17).Positive();
+        sl = in.Expression(Edit17).Positive().Within(SigmaCountRange);
     } else {
-        third.NotNegative();
+        third.NotNegative().Within(MomentumWidthRange);
     }
     if (!in.Passed()) return;
     BunchedBeam = bunched;

@@ -210,15 +210,15 @@ void TInput_RingDlg1::OnClick_OK(TObject*) {
     TInputCheck in(*this);
     in.Expression(Edit11).Emittance().Into(EmittanceX[1]);
     in.Expression(Edit12).Emittance().Into(EmittanceZ[1]);
-    in.Expression(Edit14).Positive().Into(SigmasX);
-    in.Expression(Edit15).Positive().Into(SigmasZ);
+    in.Expression(Edit14).Positive().Within(SigmaCountRange).Into(SigmasX);
+    in.Expression(Edit15).Positive().Within(SigmaCountRange).Into(SigmasZ);
     auto third = in.Expression(Edit13);
     if (BunchedBeam) {
         third.Emittance();
-        in.Expression(Edit17).Positive().Into(SigmasLong);
+        in.Expression(Edit17).Positive().Within(SigmaCountRange).Into(SigmasLong);
         third.Into(EmittanceLong[1]);
     } else {
-        third.NotNegative().Into(MomentumSpread[1]);
+        third.NotNegative().Within(MomentumWidthRange).Into(MomentumSpread[1]);
     }
     if (!in.Commit()) return;
     int result = 1;

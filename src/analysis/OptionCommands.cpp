@@ -312,10 +312,10 @@ void TRing_Window::SROff_click(TObject*) {
         Settings.EntryEmittanceLong = EmittanceLong[1] = SavedEmittanceLong;
         EquilibriumEmittances = false;
     }
-    // The matrices, Twiss, sigma and longitudinal functions of the ring without radiation and with its own RF.
+    // The matrices, Twiss (or, for a coupled ring, Teng-Edwards), sigma and longitudinal functions of the ring
+    // without radiation and with its own RF, on the table the recalculation chose.
     RecalculateRing();
     UpdateRingMenus();
-    ShowTwissTable();
 }
 
 void TRing_Window::SpaceChargeOff() {
@@ -383,7 +383,9 @@ void TLine_Window::SROff_Click(TObject*) {
     if (!SynchrotronRadiationOn) return;
     if (!SwitchLineRadiation(false)) return;
     UpdateLineMenus();
-    ShowTwissTable();
+    // A coupled line's functions are its Teng-Edwards ones.
+    if (!StatusFlags[TwissValid] && StatusFlags[TengEdwardsValid]) ShowTengEdwardsTable();
+    else ShowTwissTable();
 }
 
 void TLine_Window::SpaceChargeOff() {

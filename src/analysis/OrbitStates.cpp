@@ -27,6 +27,7 @@
 #include "core/ShellServices.h"
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
+#include "frame/MainAnalysis.h"
 #include "frame/Wnd_Main.h"
 #include "platform/MessageBox.h"
 
@@ -154,6 +155,7 @@ bool RefuseRingRF() {
 constexpr const char* RingCouplingText =
     "Please return to Main Window and either remove coupling and rotated elements, or \r\nselect \"Perturbation\" "
     "when re-entering Ring Window (if offered).";
+constexpr const char* LineCouplingText = "Please return to Main Window and remove coupling and rotated elements if possible.";
 
 }  // namespace
 
@@ -222,9 +224,8 @@ void TAnalysisWindow::OffAxis_Click(TObject*) {
         MessageBox(RingCouplingText, "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", MB_OK);
         return;
     }
-    if (!ring && (CouplingElementsPresent || RotationPlanesPresent)) {
-        MessageBox("Please return to Main Window and remove coupling and rotated elements if possible.",
-                   "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", MB_OK);
+    if (!ring && LineCoupled()) {
+        MessageBox(LineCouplingText, "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", MB_OK);
         return;
     }
     if (ring && RefuseRingRF()) return;
@@ -425,6 +426,11 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
         if (RefuseElectricLattice()) return;
         if (ring && !StatusFlags[TwissValid]) {
             MessageBox(RingCouplingText, "DISTORTED ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", MB_OK);
+            return;
+        }
+        // The optics on the orbit would be the uncoupled ones, as for an off-axis orbit.
+        if (!ring && LineCoupled()) {
+            MessageBox(LineCouplingText, "DISTORTED ORBITS ARE NOT OFFERED FOR COUPLED LATTICES", MB_OK);
             return;
         }
         if (ring && spaceCharge) {

@@ -326,7 +326,9 @@ void TIncohSpCh_Dlg::OnClick_Continue(TObject*) {
     const double v = in.Real(Edit1).NotNegative();
     const double ex = in.Real(Edit3).Emittance();
     const double ez = in.Real(Edit4).Emittance();
-    const double dp = in.Real(Edit5).NotNegative();
+    const double dp = in.Real(Edit5).NotNegative().Within(MomentumWidthRange);
+    const double current = RadioButton7->Checked() ? v : CurrentFromParticles(v, Beta);
+    in.Require(BeamCurrentRange.Keeps(current), BeamCurrentRange.Refusal(), Edit1);
     in.Require(RadioButton5->Checked() || RadioButton6->Checked(), ImagesChoiceText, RadioButton5);
     const bool images = RadioButton5->Checked(), cage = images && RadioButton9->Checked();
     double gap = 0;
@@ -344,7 +346,7 @@ void TIncohSpCh_Dlg::OnClick_Continue(TObject*) {
         RFCageScaled = RadioButton12->Checked();
         CageClearance = gap;
     }
-    BeamCurrent = RadioButton7->Checked() ? v : CurrentFromParticles(v, Beta);
+    BeamCurrent = current;
     Settings.DefBeamCurrent = BeamCurrent;
     StoreEntryValues(ex, ez, dp);
     const TRadioButton* buttons[4] = {RadioButton1, RadioButton2, RadioButton3, RadioButton4};
@@ -454,18 +456,20 @@ void TCohSpCh_Dlg::OnClick_YesCage(TObject* s) {
 void TCohSpCh_Dlg::OnClick_Continue(TObject*) {
     TInputCheck in(*this);
     const double v = in.Real(Edit1).NotNegative();
+    const double current = RadioButton7->Checked() ? v : CurrentFromParticles(v, Beta);
+    in.Require(BeamCurrentRange.Keeps(current), BeamCurrentRange.Refusal(), Edit1);
     in.Require(RadioButton9->Checked() || RadioButton10->Checked(), CageChoiceText, RadioButton9);
     const bool cage = RadioButton9->Checked();
     double ex = 0, ez = 0, dp = 0, gap = 0;
     if (cage) {
         ex = in.Real(Edit3).Emittance();
         ez = in.Real(Edit4).Emittance();
-        dp = in.Real(Edit5).NotNegative();
+        dp = in.Real(Edit5).NotNegative().Within(MomentumWidthRange);
         in.Require(RadioButton11->Checked() || RadioButton12->Checked(), ScalingChoiceText, RadioButton11);
         gap = in.Real(Edit2).Positive();
     }
     if (!in.Passed()) return;
-    BeamCurrent = RadioButton7->Checked() ? v : CurrentFromParticles(v, Beta);
+    BeamCurrent = current;
     SpaceChargeImages = true;
     SpaceChargeRFCage = cage;
     if (cage) {

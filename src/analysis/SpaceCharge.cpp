@@ -153,6 +153,11 @@ void TSpChConv_Dlg::OnClick_RadioButton(TObject*) {
 void TSpChConv_Dlg::OnExit_Edit1(TObject*) {
     TInputCheck in(*this);
     const double v = in.Real(Edit1).NotNegative();
+    // The current is the default beam's, which the settings file keeps within a range.
+    if (in.Passed()) {
+        const double current = v == 0 || RadioButton7->Checked() ? v : CurrentFromParticles(v);
+        in.Require(BeamCurrentRange.Keeps(current), BeamCurrentRange.Refusal(), Edit1);
+    }
     if (!in.Passed()) return;
     if (v == 0) {
         BeamCurrent = 0;

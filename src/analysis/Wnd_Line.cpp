@@ -1,33 +1,25 @@
 // The line window.
 #include "analysis/Wnd_Line.h"
 
-#include "analysis/CalcDriver.h"
 #include "analysis/FitCommands.h"
-#include "core/Reset.h"
-#include "core/WindowRegistry.h"
-#include "analysis/Pt_PtTrM.h"
 #include "analysis/InptLine.h"
 #include "analysis/MatchEntry.h"
-#include <cmath>
-
-#include "core/Reset.h"
-#include "core/TempStore.h"
-#include "datasheet/SheetGeometry.h"
-#include "frame/TableChoice.h"
-#include "optics/Chromaticity.h"
-#include "optics/LongitudinalTwiss.h"
-#include "optics/SigmaMatrices.h"
-#include "optics/Survey.h"
-#include "core/WindowRegistry.h"
-#include "optics/ElementMatrices.h"
-#include "optics/TwissPropagation.h"
-#include "platform/MessageBox.h"
+#include "analysis/Pt_PtTrM.h"
+#include "beam/EnergyProfile.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/Reset.h"
 #include "core/ShellServices.h"
+#include "core/TempStore.h"
+#include "core/WindowRegistry.h"
+#include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
 #include "frame/MainAnalysis.h"
+#include "frame/TableChoice.h"
 #include "frame/Wnd_Main.h"
+#include "optics/ElementMatrices.h"
+#include "optics/Survey.h"
+#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -133,12 +125,13 @@ void TLine_Window::LineCreate() {
 
 namespace {
 
-// A lattice taken back from the store or edited: present and checked, its results void but for the flags 26
-// and 27, the off-axis and distorted orbits given up.
+// A lattice taken back from the store or edited: present and checked, its results void but for the Twiss,
+// sigma and longitudinal flags that the new input clears, the off-axis and distorted orbits given up. Its element
+// matrices and geometry are those of the lattice before, so the new input makes them again.
 void LineLatticeRestored() {
     StatusFlags[LatticePresent] = true;
-    for (int k = 4; k <= 39; ++k)
-        if (k < 26 || k > 27) StatusFlags[k] = false;
+    for (int k = 1; k <= 39; ++k)
+        if (k != TwissValid && k != SigmaValid && k != LongTwissValid) StatusFlags[k] = false;
     StatusFlags[EddyDataPresent] = FreeEddySet() != 1;
     LatticeChecked = true;
     LatticeCompressed = false;
@@ -171,6 +164,9 @@ void TLine_Window::ChangeInput_Click(TObject*) {
                 OffAxisOrbitOn = false;
             }
             IncoherentSpaceChargeOn = CoherentSpaceChargeOn = false;
+            // The energy along the line first: an edited or recovered cavity or scatterer changes it.
+            int energy = 1;
+            EnergyProfile(energy, true);
             ElemMatrices(false);
             StatusFlags[MatricesValid] = true;
         }
@@ -180,9 +176,8 @@ void TLine_Window::ChangeInput_Click(TObject*) {
         StatusFlags[GeometryValid] = status == 1;
     }
     Screen->SetCursor(crDefault);
-    const bool coupled = CouplingElementsPresent || RotationPlanesPresent;
     std::string caption = "TWISS INPUT";
-    if (coupled) caption = "TWISS INPUT (UNCOUPLED) TO A LINE WITH COUPLING";
+    if (LineCoupled()) caption = "TWISS INPUT (UNCOUPLED) TO A LINE WITH COUPLING";
     if (ScatterersPresent) caption = "TWISS INPUT (UNCOUPLED) TO A LINE WITH SCATTERING";
     if (CouplingElementsPresent && ScatterersPresent)
         caption = "TWISS INPUT (UNCOUPLED) TO A LINE WITH COUPLING & SCATTERING";
@@ -195,43 +190,9 @@ void TLine_Window::ChangeInput_Click(TObject*) {
     }
     StatusFlags[TwissValid] = StatusFlags[SigmaValid] = StatusFlags[LongTwissValid] =
         StatusFlags[TengEdwardsValid] = false;
-    // Given elsewhere than at the start, the entry is carried back there first; an emittance that would pass the
-    // limit there leaves the line not computed.
-    if (!coupled && !CarryEntryBackToStart(false)) {
-        UpdateLineMenus();
-        TableId = 2;
-        RefreshDisplay(false);
-        return;
-    }
+    // The road of the main window's line command: a coupled line by its Teng-Edwards functions.
     Screen->SetCursor(crHourGlass);
-    if (!coupled) {
-        int status = 1;
-        PropagateTwiss(1, n, status);
-        if (status == 3)
-            MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)", "WARNING",
-                       MB_OK | MB_ICONINFORMATION);
-        StatusFlags[TwissValid] = true;
-        InvalidateResults(3);
-        if (ChromaticityFormula == 1) LineChromaticity();
-        else if (ChromaticityFormula == 2) LineChromaticity2();
-    } else {
-        PropagateCoupledDispersion(1, n);
-    }
-    StoreEntrySigma();
-    PropagateSigma(1, n, false);
-    bool bounded = true;
-    for (int r = 1; r <= 4; ++r)
-        for (int c = 1; c <= 4; ++c)
-            if (!(std::fabs(SigmaTable(r, c)[n + 1]) < 2e6)) bounded = false;
-    if (bounded) {
-        StatusFlags[SigmaValid] = true;
-        InvalidateResults(27);
-    }
-    if (BunchedBeam && CarryEntryBackToStart(true)) {
-        int status = 1;
-        PropagateLongTwiss(1, n, status);
-        StatusFlags[LongTwissValid] = true;
-    }
+    LineOpticsFromEntry();
     UpdateLineMenus();
     SaveEntryConditions();
     StampRun();
@@ -242,7 +203,8 @@ void TLine_Window::ChangeInput_Click(TObject*) {
     LatticeCopyCount = OffAxisCount = OffAxisCurrent = 1;
     OffAxisOrbits[1].PhaseX = MuX[n + 1];
     OffAxisOrbits[1].PhaseZ = MuZ[n + 1];
-    if (StatusFlags[TwissValid]) TableId = StatusFlags[LongTwissValid] && !TransverseLayout ? 28 : 3;
+    const bool twiss = StatusFlags[TwissValid], teng = StatusFlags[TengEdwardsValid];
+    if (twiss || teng) TableId = StatusFlags[LongTwissValid] && !TransverseLayout ? 28 : (twiss ? 3 : 34);
     else TableId = StatusFlags[LongTwissValid] ? 28 : 2;
     SetButtonLook(CurrentGraph, TableGraphAvailable(TableId));
     RefreshDisplay(false);
@@ -274,6 +236,7 @@ void TLine_Window::UpdateLineMenus() {
     else Enable("SIGMATable", false);
     EnableAll({"TwissLongTable", "TwissLongGrph"}, StatusFlags[LongTwissValid]);
     if (StatusFlags[TengEdwardsValid]) Enable("NMatch", true);
+    EnableAll({"TengTable", "TengGrph"}, StatusFlags[TengEdwardsValid]);
     if (SynchrotronRadiationOn)
         EnableAll({"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "B2mag", "B3mag", "B4mag", "B5mag", "BetaMod",
                    "BetaModStats", "FitPhase", "FitChrom", "NMatch", "OffAxisOrbit", "ResetCentral", "SetOffAxis",
@@ -283,18 +246,9 @@ void TLine_Window::UpdateLineMenus() {
 }
 
 void TLine_Window::LineEdited() {
+    // The entry conditions are asked for again and the edited line recomputed by its own road.
     LineLatticeRestored();
-    // The entry conditions are asked for again and the line recomputed with the edited lattice.
-    int result = 2;
-    ExecInput_LineDlg(this, result, "TWISS  INPUT");
-    if (result != 1) return;
-    int status = 1;
-    CalcOptics(status, this, true, true, true, true);
-    if (status == 1 && (BunchedBeam || RFOn)) CalcLongTwiss(status, this);
-    StampRun();
-    UpdateLineMenus();
-    if (StatusFlags[TwissValid]) ShowTwissTable();
-    else ShowLatticeTable();
+    ChangeInput_Click(this);
 }
 
 }  // namespace latticor

@@ -340,7 +340,7 @@ void TRing_Window::RecalculateRing() {
     LatticeCompressed = false;
     OffAxisOrbitOn = DistortedOrbitOn = IncoherentSpaceChargeOn = CoherentSpaceChargeOn = false;
     int status = 1;
-    if (RotationPlanesPresent || CoupledAnalysis) CalcCoupledOptics(status, this, true, true, true, true);
+    if (CoupledRoad()) CalcCoupledOptics(status, this, true, true, true, true);
     else CalcOptics(status, this, true, true, true, true);
     // Without RF a ring has no longitudinal motion: the longitudinal stage would find no periodic solution.
     if (RFOn) CalcLongTwiss(status, this);

@@ -2,6 +2,7 @@
 #include "beam/Kinematics.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/Globals.h"
@@ -90,6 +91,13 @@ std::string KinematicsRefusal(double value, bool fromEnergy, int A, double M, in
 
 std::string KinematicsRefusal(double value, bool fromEnergy) {
     return RefusalText(KinematicsRefusalKind(value, fromEnergy));
+}
+
+double KineticEnergyOf(double value, bool fromEnergy) {
+    TKinematics k;
+    if (Evaluate(value, fromEnergy, MassNumberOfSpecies(ParticleIndex), RestMass, ChargeState, k) != Refusal::None)
+        return std::numeric_limits<double>::quiet_NaN();
+    return k.Ek;
 }
 
 TKinematicsRefusal KinematicsRefusalKind(double value, bool fromEnergy) {

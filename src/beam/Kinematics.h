@@ -25,6 +25,9 @@ void ParticleKinematics(double& Ek, double& p, bool fromEnergy);
 // take a value into the tables ask first, so that a refused value leaves them as they were.
 std::string KinematicsRefusal(double value, bool fromEnergy);
 std::string KinematicsRefusal(double value, bool fromEnergy, int A, double M, int q);
+// The kinetic energy per nucleon [GeV/u] of the beam particle whose kinetic energy (fromEnergy) or momentum per
+// nucleon is value; NaN where KinematicsRefusal refuses it.
+double KineticEnergyOf(double value, bool fromEnergy);
 // The kind of that refusal for the beam particle: checked in this order, a charge state of 0, a mass that is
 // not positive, a negative value, kinematics that are not finite.
 enum class TKinematicsRefusal { None, Charge, Mass, NegativeEnergy, NegativeMomentum, EnergyTooHigh, MomentumTooHigh };

@@ -129,6 +129,10 @@ bool TRelativisticDlg::AcceptEdit1(bool computing) {
     const bool fromEnergy = RadioGroup1->ItemIndex() != 1;
     const std::string refusal = KinematicsRefusal(value.Value(), fromEnergy);
     if (!in.Require(refusal.empty(), refusal, Edit1)) return false;
+    // The default beam of the settings file keeps its energy within a range.
+    if (!in.Require(KinEnergyRange.Keeps(KineticEnergyOf(value.Value(), fromEnergy)), KinEnergyRange.Refusal(),
+                    Edit1))
+        return false;
     (fromEnergy ? KinEnergy[1] : Momentum[1]) = value.Value();
     ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
     return true;

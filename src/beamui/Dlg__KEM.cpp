@@ -50,6 +50,9 @@ bool TKEMDlg::TakeEntry() {
     const bool energy = RadioGroup1->ItemIndex() != 1;
     const std::string refusal = KinematicsRefusal(value, energy);
     if (!in.Require(refusal.empty(), refusal, Edit1)) return false;
+    // The default beam of the settings file keeps its energy within a range.
+    if (!in.Require(KinEnergyRange.Keeps(KineticEnergyOf(value, energy)), KinEnergyRange.Refusal(), Edit1))
+        return false;
     if (energy) KinEnergy[1] = value;
     else Momentum[1] = value;
     ParticleKinematics(KinEnergy[1], Momentum[1], energy);

@@ -30,11 +30,12 @@ TIonDefn::TIonDefn(TComponent* owner) : TForm(owner) {
 
 void TIonDefn::OnClick_OK(TObject*) {
     TInputCheck in(*this);
-    const double mass = in.Real(Edit2).Positive();
+    // Each within the range in which the settings file keeps the default beam.
+    const double mass = in.Real(Edit2).Positive().Within(RestMassRange);
     // A charge state of 0 leaves the rigidities undefined.
-    const int charge = in.Integer(Edit3).Satisfies([](int q) { return q != 0; }, CodeZero);
-    const int neutrons = in.Integer(Edit4).NotNegative();
-    const int massNumber = in.Integer(Edit5).Positive();
+    const int charge = in.Integer(Edit3).Satisfies([](int q) { return q != 0; }, CodeZero).Within(ChargeStateRange);
+    const int neutrons = in.Integer(Edit4).NotNegative().Within(NeutronCountRange);
+    const int massNumber = in.Integer(Edit5).Positive().Within(MassNumberRange);
     if (!in.Passed()) return;
     IonName = Edit1->Text().substr(0, 14);
     Mass = mass;

@@ -68,6 +68,8 @@ double FormatOfVersionCode(int code);
 // nothing is written then; so is it for a notebook the notebook does not take (NotebookFits; status
 // StatusNotebookTooLarge), which the reader would refuse.
 void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode);
+// The text WriteLatticeFile writes in the format given (3.5 or 4.0), without the check of the notebook's size.
+std::string LatticeFileText(double format, bool omitAuxSets, int valueMode);
 
 // Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.0 without
 // acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the

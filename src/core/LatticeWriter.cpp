@@ -374,13 +374,17 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
         status = StatusNotebookTooLarge;
         return;
     }
+    status = WriteFileReplacing(fileName, LatticeFileText(SaveFormat, omitAuxSets, valueMode));
+}
+
+std::string LatticeFileText(double format, bool omitAuxSets, int valueMode) {
     LineWriter w;
-    WriteHeader(w, SaveFormat);
-    if (SaveFormat == 3.5)
+    WriteHeader(w, format);
+    if (format == 3.5)
         WriteBody35(w, omitAuxSets);
-    else if (SaveFormat >= 4.0)
+    else if (format >= 4.0)
         WriteBody40(w, omitAuxSets, valueMode);
-    status = WriteFileReplacing(fileName, w.Content());
+    return w.Content();
 }
 
 }  // namespace latticor

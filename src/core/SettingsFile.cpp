@@ -2,9 +2,12 @@
 #include "core/SettingsFile.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/DrawingDefaults.h"
 #include "core/Globals.h"
+#include "core/SettingRanges.h"
 #include "core/Startup.h"
 
 namespace latticor {
@@ -22,8 +25,40 @@ TIniFile& Ini() {
     return *SettingsIni;
 }
 
-void WriteReals(std::string_view section, std::initializer_list<std::pair<const char*, double>> values) {
-    for (const auto& [key, value] : values) Ini().WriteFloat(section, key, value);
+// One line of a section: its key, the text written and the range the reader takes it in (none for a text).
+struct TSettingLine {
+    const char* Key;
+    std::string Text;
+    const TSettingRange* Range;
+    bool Whole;  // a whole number
+};
+
+TSettingLine RealLine(const char* key, double value, const TSettingRange& range) {
+    return {key, TIniFile::FloatText(value), &range, false};
+}
+TSettingLine IntegerLine(const char* key, int value, const TSettingRange& range) {
+    return {key, std::to_string(value), &range, true};
+}
+
+// Writes the lines of a section in their order when the reader takes every one of them back, and then returns
+// empty; otherwise writes nothing and returns the lines it would refuse, each with its range.
+std::string WriteSection(std::string_view section, const std::vector<TSettingLine>& lines) {
+    std::string refused;
+    for (const TSettingLine& l : lines) {
+        if (!l.Range) continue;
+        double real = 0;
+        int whole = 0;
+        const TValueFault f = l.Whole ? IntegerFault(l.Text, *l.Range, whole) : RealFault(l.Text, *l.Range, real);
+        if (f == TValueFault::None) continue;
+        refused += (refused.empty() ? "" : "\r\n") + std::string(l.Key) + " = " + l.Text +
+                   (f == TValueFault::TooSmall ? ": too close to 0 to compute with." : ": must be " + l.Range->Text() + ".");
+    }
+    if (!refused.empty()) return refused;
+    TIniFile& ini = Ini();
+    ini.Update([&] {
+        for (const TSettingLine& l : lines) ini.WriteString(section, l.Key, l.Text);
+    });
+    return {};
 }
 
 void WriteColour(std::string_view section, const char* key, std::uint32_t colour) {
@@ -32,77 +67,66 @@ void WriteColour(std::string_view section, const char* key, std::uint32_t colour
 
 }  // namespace
 
-void WriteBeamDefaults() {
-    TIniFile& ini = Ini();
-    ini.Update([&] {
-        ini.WriteString(SectionBeam, "Ion", IonName.view());
-        ini.WriteInteger(SectionBeam, "Ion index no.", ParticleIndex);
-        ini.WriteInteger(SectionBeam, "Charge no.", ChargeState);
-        ini.WriteInteger(SectionBeam, "Neutron no.", NeutronCount);
-        ini.WriteInteger(SectionBeam, "Mass no.", MassNumber);
-        WriteReals(SectionBeam, {{"Rest mass [GeV]", RestMass},
-                                 {"Beam current [A]", BeamCurrent},
-                                 {"K.E.[GeV/u]", KinEnergy[1]},
-                                 {"Distribution factor", SpChFormFactor}});
-    });
+std::string WriteBeamDefaults() {
+    return WriteSection(SectionBeam, {{"Ion", IonName.str(), nullptr, false},
+                                      IntegerLine("Ion index no.", ParticleIndex, ParticleIndexRange),
+                                      IntegerLine("Charge no.", ChargeState, ChargeStateRange),
+                                      IntegerLine("Neutron no.", NeutronCount, NeutronCountRange),
+                                      IntegerLine("Mass no.", MassNumber, MassNumberRange),
+                                      RealLine("Rest mass [GeV]", RestMass, RestMassRange),
+                                      RealLine("Beam current [A]", BeamCurrent, BeamCurrentRange),
+                                      RealLine("K.E.[GeV/u]", KinEnergy[1], KinEnergyRange),
+                                      RealLine("Distribution factor", SpChFormFactor, FormFactorRange)});
 }
 
-void WriteTwissDefaults() {
-    Ini().Update([&] {
-        WriteReals(SectionTwiss, {{"Beta-x [m]", BetaX[1]},
-                                  {"Alpha-x", AlphaX[1]},
-                                  {"Beta-z [m]", BetaZ[1]},
-                                  {"Alpha-z", AlphaZ[1]},
-                                  {"Beta-y [m]", BetaLong[1]},
-                                  {"Alpha-y", AlphaLong[1]},
-                                  {"Dx [m]", DispX[1]},
-                                  {"d(Dx)/dx", DispPrimeX[1]},
-                                  {"Dz [m]", DispZ[1]},
-                                  {"d(Dz)/dz", DispPrimeZ[1]},
-                                  {"Emitt-x [pi mm mrad]", EmittanceX[1]},
-                                  {"Emitt-z [pi mm mrad]", EmittanceZ[1]},
-                                  {"Emitt-y [pi mm mrad]", EmittanceLong[1]},
-                                  {"N sigma-x", SigmasX},
-                                  {"N sigma-z", SigmasZ},
-                                  {"N sigma-y", SigmasLong}});
-    });
+std::string WriteTwissDefaults() {
+    return WriteSection(SectionTwiss, {RealLine("Beta-x [m]", BetaX[1], BetaRange),
+                                       RealLine("Alpha-x", AlphaX[1], AlphaRange),
+                                       RealLine("Beta-z [m]", BetaZ[1], BetaRange),
+                                       RealLine("Alpha-z", AlphaZ[1], AlphaRange),
+                                       RealLine("Beta-y [m]", BetaLong[1], BetaRange),
+                                       RealLine("Alpha-y", AlphaLong[1], AlphaRange),
+                                       RealLine("Dx [m]", DispX[1], DispersionRange),
+                                       RealLine("d(Dx)/dx", DispPrimeX[1], DispersionSlopeRange),
+                                       RealLine("Dz [m]", DispZ[1], DispersionRange),
+                                       RealLine("d(Dz)/dz", DispPrimeZ[1], DispersionSlopeRange),
+                                       RealLine("Emitt-x [pi mm mrad]", EmittanceX[1], EmittanceRange),
+                                       RealLine("Emitt-z [pi mm mrad]", EmittanceZ[1], EmittanceRange),
+                                       RealLine("Emitt-y [pi mm mrad]", EmittanceLong[1], LongEmittanceRange),
+                                       RealLine("N sigma-x", SigmasX, SigmaCountRange),
+                                       RealLine("N sigma-z", SigmasZ, SigmaCountRange),
+                                       RealLine("N sigma-y", SigmasLong, SigmaCountRange)});
 }
 
-void WriteTrackingDefaults() {
-    Ini().Update([&] {
-        WriteReals(SectionTracking, {{"Horizontal position [m]", OrbitX[1]},
-                                     {"Horizontal angle [rad]", OrbitX[2]},
-                                     {"Vertical position [m]", OrbitZ[1]},
-                                     {"Vertical angle [rad]", OrbitZ[2]},
-                                     {"Lead/lag [m]", OrbitLong[1]},
-                                     {"Average mom. deviation", OrbitLong[2]},
-                                     {"Full momentum width", MomentumSpread[1]}});
-    });
+std::string WriteTrackingDefaults() {
+    return WriteSection(SectionTracking, {RealLine("Horizontal position [m]", OrbitX[1], TrackOffsetRange),
+                                          RealLine("Horizontal angle [rad]", OrbitX[2], TrackAngleRange),
+                                          RealLine("Vertical position [m]", OrbitZ[1], TrackOffsetRange),
+                                          RealLine("Vertical angle [rad]", OrbitZ[2], TrackAngleRange),
+                                          RealLine("Lead/lag [m]", OrbitLong[1], TrackLagRange),
+                                          RealLine("Average mom. deviation", OrbitLong[2], MomentumDeviationRange),
+                                          RealLine("Full momentum width", MomentumSpread[1], MomentumWidthRange)});
 }
 
-void WriteHalfWidthDefaults() {
-    Ini().Update([&] {
-        WriteReals(SectionHalfWidths, {{"Mag. dips/wigglers/helical dips [m]", ElemHalfWidthDipole},
-                                       {"Mag. quads/helical quads/scatterers [m]", ElemHalfWidthQuad},
-                                       {"Mag. sexts/skew quads [m]", ElemHalfWidthSext},
-                                       {"All multipoles/correctors [m]", ElemHalfWidthThinLens},
-                                       {"RF equipment [m]", ElemHalfWidthRF},
-                                       {"Solenoid [m]", ElemHalfWidthSolenoid},
-                                       {"Monitors [m]", ElemHalfWidthMonitor},
-                                       {"Electric bends/deflectors [m]", ElemHalfWidthEBend},
-                                       {"Electric quads/helical quads. [m]", ElemHalfWidthEQuad}});
-    });
+std::string WriteHalfWidthDefaults() {
+    return WriteSection(SectionHalfWidths,
+                        {RealLine("Mag. dips/wigglers/helical dips [m]", ElemHalfWidthDipole, HalfWidthRange),
+                         RealLine("Mag. quads/helical quads/scatterers [m]", ElemHalfWidthQuad, HalfWidthRange),
+                         RealLine("Mag. sexts/skew quads [m]", ElemHalfWidthSext, HalfWidthRange),
+                         RealLine("All multipoles/correctors [m]", ElemHalfWidthThinLens, HalfWidthRange),
+                         RealLine("RF equipment [m]", ElemHalfWidthRF, HalfWidthRange),
+                         RealLine("Solenoid [m]", ElemHalfWidthSolenoid, HalfWidthRange),
+                         RealLine("Monitors [m]", ElemHalfWidthMonitor, HalfWidthRange),
+                         RealLine("Electric bends/deflectors [m]", ElemHalfWidthEBend, HalfWidthRange),
+                         RealLine("Electric quads/helical quads. [m]", ElemHalfWidthEQuad, HalfWidthRange)});
 }
 
-void WriteLineWidthDefaults() {
-    TIniFile& ini = Ini();
-    ini.Update([&] {
-        ini.WriteInteger(SectionLines, "Graph lines [pixels]", GraphLineWidth);
-        ini.WriteInteger(SectionLines, "Graph axes [pixels]", AxisLineWidth);
-        ini.WriteInteger(SectionLines, "Grid lines [pixel]", GridLineWidth);
-        ini.WriteInteger(SectionLines, "Chamber wall [pixel]", WallLineWidth);
-        ini.WriteInteger(SectionLines, "Graph points [pixels]", PointSize);
-    });
+std::string WriteLineWidthDefaults() {
+    return WriteSection(SectionLines, {IntegerLine("Graph lines [pixels]", GraphLineWidth, LineWidthRange),
+                                       IntegerLine("Graph axes [pixels]", AxisLineWidth, LineWidthRange),
+                                       IntegerLine("Grid lines [pixel]", GridLineWidth, GridWidthRange),
+                                       IntegerLine("Chamber wall [pixel]", WallLineWidth, LineWidthRange),
+                                       IntegerLine("Graph points [pixels]", PointSize, LineWidthRange)});
 }
 
 void WriteScreenColourDefaults() {

@@ -1,8 +1,9 @@
 // Writers of the settings file "Latticor.ini": the current values of one group as the defaults of the next
 // start (the Customize menu of the main form), the pre-set screen-colour schemes, and the erasure that brings
-// back the built-in defaults. Each writer saves the file once.
+// back the built-in defaults. Each writer saves the file once, and writes only what the start reads back.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace latticor {
@@ -13,11 +14,14 @@ inline constexpr std::string_view SectionBeam = "Default beam", SectionTwiss = "
                                   SectionLines = "Line thicknesses", SectionScreenColours = "Screen colours",
                                   SectionPrintColours = "Print colours";
 
-void WriteBeamDefaults();
-void WriteTwissDefaults();
-void WriteTrackingDefaults();
-void WriteHalfWidthDefaults();
-void WriteLineWidthDefaults();
+// Each of these five writes its section only when the start-up reader takes every value of it back
+// (core/SettingRanges.h), and then returns empty; otherwise it writes nothing and returns the values it would
+// refuse, one line each: "Beta-x [m] = 2300000: must be above 0 and at most 1000000.".
+std::string WriteBeamDefaults();
+std::string WriteTwissDefaults();
+std::string WriteTrackingDefaults();
+std::string WriteHalfWidthDefaults();
+std::string WriteLineWidthDefaults();
 void WriteScreenColourDefaults();
 void WritePrintColourDefaults();
 

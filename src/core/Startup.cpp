@@ -23,6 +23,7 @@
 #include "core/ParticleCatalogue.h"
 #include "core/PhysicalConstants.h"
 #include "core/Random.h"
+#include "core/SettingRanges.h"
 #include "core/SettingsFile.h"
 #include "core/ShellServices.h"
 #include "core/SysColours.h"
@@ -43,29 +44,10 @@ std::string ValueOfLine(const std::string& line) {
     return eq == std::string::npos ? line : line.substr(eq + 1);
 }
 
-// The values a setting accepts: a closed or half-open interval, and for an integer whether 0 is left out.
-struct TRange {
-    double Low, High;
-    bool LowOpen = false, HighOpen = false, NonZero = false;
-    bool Holds(double x) const {
-        return (LowOpen ? x > Low : x >= Low) && (HighOpen ? x < High : x <= High) && !(NonZero && x == 0);
-    }
-    // The interval as a user reads it.
-    std::string Text() const {
-        const std::string lo = FloatToStr(Low), hi = FloatToStr(High);
-        std::string t = LowOpen ? "above " + lo + (HighOpen ? " and below " : " and at most ") + hi
-                                : HighOpen ? "from " + lo + " to below " + hi : "from " + lo + " to " + hi;
-        return NonZero ? t + ", not 0" : t;
-    }
-};
-
-// Why a line's value was not taken.
-enum class TValueFault { None, Unreadable, OutOfRange, TooSmall };
-
 // What a line of a section sets: it takes the value text and tells why it refused it, if it did.
 struct TSetter {
     std::function<TValueFault(const std::string&)> Take;
-    TRange Range{0, 0};                 // the values it accepts, written out only for a note
+    TSettingRange Range{0, 0};          // the values it accepts, written out only for a note
     const char* FixedRange = nullptr;  // or these words for them
     std::string RangeText() const { return FixedRange ? FixedRange : Range.Text(); }
 };
@@ -78,21 +60,11 @@ TSetter Text(TIonName& v) {
             {0, 0},
             ""};
 }
-TSetter Real(double& v, TRange r) {
-    return {[&v, r](const std::string& s) {
-                double x = 0;
-                int pos = 0;
-                if (!ValDouble(Trim(s), x, pos)) return TValueFault::Unreadable;
-                if (!r.Holds(x)) return TValueFault::OutOfRange;
-                // Below the normal doubles a value has lost its digits, and its reciprocal overflows.
-                if (std::fpclassify(x) == FP_SUBNORMAL) return TValueFault::TooSmall;
-                v = x;
-                return TValueFault::None;
-            },
-            r};
+TSetter Real(double& v, const TSettingRange& r) {
+    return {[&v, r](const std::string& s) { return RealFault(s, r, v); }, r};
 }
 // Two settings read from one line.
-TSetter Real(double& v, double& w, TRange r) {
+TSetter Real(double& v, double& w, const TSettingRange& r) {
     TSetter one = Real(v, r);
     return {[one, &v, &w](const std::string& s) {
                 const TValueFault f = one.Take(s);
@@ -101,16 +73,8 @@ TSetter Real(double& v, double& w, TRange r) {
             },
             one.Range};
 }
-TSetter Integer(int& v, TRange r) {
-    return {[&v, r](const std::string& s) {
-                long long x = 0;
-                int pos = 0;
-                if (!ValInt(Trim(s), x, pos)) return TValueFault::Unreadable;
-                if (!r.Holds(double(x))) return TValueFault::OutOfRange;
-                v = int(x);
-                return TValueFault::None;
-            },
-            r};
+TSetter Integer(int& v, const TSettingRange& r) {
+    return {[&v, r](const std::string& s) { return IntegerFault(s, r, v); }, r};
 }
 TSetter Colour(std::uint32_t& v) {
     return {[&v](const std::string& s) {
@@ -398,6 +362,7 @@ void SetBeamDefaults() {
     Settings = fresh;
 
     SynchrotronRadiationOn = false;
+    SpChFormFactor = Settings.DefFormFactor;
     UserIonName1 = "User 1";
     UserIonName2 = "User 2";
     UserIonCharge1 = UserIonCharge2 = 1;
@@ -419,41 +384,41 @@ void ReadIniDefaults() {
     if (!SettingsIni) return;
     const std::size_t notesBefore = SettingsFileNotes.size();
     TSettings& s = Settings;
-    // The ranges keep every later calculation defined: a charged beam of positive mass and energy, positive
-    // beta functions and sigma numbers, momentum deviations above -1, line widths the scale dialog allows.
-    constexpr double Big = 1e6;
-    const TRange positive{0, Big, true}, notNegative{0, Big}, anyValue{-Big, Big}, metres{-1e3, 1e3},
-        sigmas{0, 100, true}, offset{-1, 1}, angle{-1, 1}, halfWidth{0, 10}, deviation{-1, 1, true, true},
-        spread{0, 1, false, true}, emittance{0, MaxEmittance, true}, emittanceLong{0, MaxEmittance};
+    // The ranges (core/SettingRanges.h) keep every later calculation defined: a charged beam of positive mass and
+    // energy, positive beta functions and sigma numbers, momentum deviations above -1, line widths the scale
+    // dialog allows. The writers write nothing else.
     ApplySection(SectionBeam,
-                 {Text(s.DefIonName), Integer(s.DefParticleIndex, {1, 102}),
-                  Integer(s.DefChargeState, {-200, 200, false, false, true}), Integer(s.DefNeutronCount, {0, 300}),
-                  Integer(s.DefMassNumber, {1, 500}), Real(s.DefRestMass, {0, 1000, true}),
-                  Real(s.DefBeamCurrent, notNegative), Real(s.DefKinEnergy, positive), Real(s.DefFormFactor, {1, 2})});
+                 {Text(s.DefIonName), Integer(s.DefParticleIndex, ParticleIndexRange),
+                  Integer(s.DefChargeState, ChargeStateRange), Integer(s.DefNeutronCount, NeutronCountRange),
+                  Integer(s.DefMassNumber, MassNumberRange), Real(s.DefRestMass, RestMassRange),
+                  Real(s.DefBeamCurrent, BeamCurrentRange), Real(s.DefKinEnergy, KinEnergyRange),
+                  Real(s.DefFormFactor, FormFactorRange)});
     s.DefRestMass = SpeciesRestMass(s.DefParticleIndex, s.DefRestMass);
+    // The beam's distribution until a space-charge dialog or a lattice file gives one.
+    SpChFormFactor = s.DefFormFactor;
 
-    ApplySection(SectionTwiss, {Real(s.EntryBetaX, positive), Real(s.EntryAlphaX, anyValue),
-                                Real(s.EntryBetaZ, positive), Real(s.EntryAlphaZ, anyValue),
-                                Real(s.EntryBetaLong, positive), Real(s.EntryAlphaLong, anyValue),
-                                Real(s.EntryDispX, metres), Real(s.EntryDispPrimeX, metres), Real(s.EntryDispZ, metres),
-                                Real(s.EntryDispPrimeZ, metres), Real(s.EntryEmittanceX, emittance),
-                                Real(s.EntryEmittanceZ, emittance), Real(s.EntryEmittanceLong, emittanceLong),
-                                Real(s.EntrySigmasX, sigmas), Real(s.EntrySigmasZ, sigmas),
-                                Real(s.EntrySigmasLong, sigmas)});
-    ApplySection(SectionTracking, {Real(s.TrackStartX, offset), Real(s.TrackStartXP, angle),
-                                   Real(s.TrackStartZ, offset), Real(s.TrackStartZP, angle),
-                                   Real(s.TrackStartLag, metres),
-                                   Real(s.EntryMomentumOffset, s.TrackStartDpP, deviation),
-                                   Real(s.EntryMomentumSpread, spread)});
+    ApplySection(SectionTwiss, {Real(s.EntryBetaX, BetaRange), Real(s.EntryAlphaX, AlphaRange),
+                                Real(s.EntryBetaZ, BetaRange), Real(s.EntryAlphaZ, AlphaRange),
+                                Real(s.EntryBetaLong, BetaRange), Real(s.EntryAlphaLong, AlphaRange),
+                                Real(s.EntryDispX, DispersionRange), Real(s.EntryDispPrimeX, DispersionSlopeRange),
+                                Real(s.EntryDispZ, DispersionRange), Real(s.EntryDispPrimeZ, DispersionSlopeRange),
+                                Real(s.EntryEmittanceX, EmittanceRange), Real(s.EntryEmittanceZ, EmittanceRange),
+                                Real(s.EntryEmittanceLong, LongEmittanceRange), Real(s.EntrySigmasX, SigmaCountRange),
+                                Real(s.EntrySigmasZ, SigmaCountRange), Real(s.EntrySigmasLong, SigmaCountRange)});
+    ApplySection(SectionTracking, {Real(s.TrackStartX, TrackOffsetRange), Real(s.TrackStartXP, TrackAngleRange),
+                                   Real(s.TrackStartZ, TrackOffsetRange), Real(s.TrackStartZP, TrackAngleRange),
+                                   Real(s.TrackStartLag, TrackLagRange),
+                                   Real(s.EntryMomentumOffset, s.TrackStartDpP, MomentumDeviationRange),
+                                   Real(s.EntryMomentumSpread, MomentumWidthRange)});
     ApplySection(SectionHalfWidths,
-                 {Real(s.DefHalfWidthDipole, halfWidth), Real(s.DefHalfWidthQuad, halfWidth),
-                  Real(s.DefHalfWidthSext, halfWidth), Real(s.DefHalfWidthThinLens, halfWidth),
-                  Real(s.DefHalfWidthRF, halfWidth), Real(s.DefHalfWidthSolenoid, halfWidth),
-                  Real(s.DefHalfWidthMonitor, halfWidth), Real(s.DefHalfWidthEBend, halfWidth),
-                  Real(s.DefHalfWidthEQuad, halfWidth)});
-    ApplySection(SectionLines, {Integer(GraphLineWidth, {1, 10}), Integer(AxisLineWidth, {1, 10}),
-                                Integer(GridLineWidth, {1, 5}), Integer(WallLineWidth, {1, 10}),
-                                Integer(PointSize, {1, 10})});
+                 {Real(s.DefHalfWidthDipole, HalfWidthRange), Real(s.DefHalfWidthQuad, HalfWidthRange),
+                  Real(s.DefHalfWidthSext, HalfWidthRange), Real(s.DefHalfWidthThinLens, HalfWidthRange),
+                  Real(s.DefHalfWidthRF, HalfWidthRange), Real(s.DefHalfWidthSolenoid, HalfWidthRange),
+                  Real(s.DefHalfWidthMonitor, HalfWidthRange), Real(s.DefHalfWidthEBend, HalfWidthRange),
+                  Real(s.DefHalfWidthEQuad, HalfWidthRange)});
+    ApplySection(SectionLines, {Integer(GraphLineWidth, LineWidthRange), Integer(AxisLineWidth, LineWidthRange),
+                                Integer(GridLineWidth, GridWidthRange), Integer(WallLineWidth, LineWidthRange),
+                                Integer(PointSize, LineWidthRange)});
     std::vector<TSetter> screen, printer;
     for (int k = 0; k < ScreenColourItems; ++k) screen.push_back(Colour(*DefaultScreenColours()[k]));
     for (int k = 0; k < PrinterColourItems; ++k) printer.push_back(Colour(*DefaultPrinterColours()[k]));

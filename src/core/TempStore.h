@@ -51,6 +51,11 @@ void LoadTempTables(int& status, int kind, int fileNumber, int& count, int mode)
 // first or refuses.
 constexpr int RecoveryLatticeFile = 191;
 constexpr int OrbitStateRecoveryFile = 701;
+// The lattice a tracking window opened on (kind 190), which it rebuilds from and gives back when it closes:
+// stores of their own, as the lattice to recover (191) and the lattice before a subdivision offer (190) may
+// meanwhile hold other lattices.
+constexpr int DistributionLatticeFile = 702;
+constexpr int MapLatticeFile = 703;
 constexpr int StatusCentralLatticeKept = 2;
 // True while an orbit or eddy currents are in force, so that store 191 is not to be rewritten.
 bool CentralLatticeHeld();

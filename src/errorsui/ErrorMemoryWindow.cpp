@@ -42,7 +42,7 @@ void TErrorMemoryWindow::KeepOpenerCodes() {
 }
 
 bool TErrorMemoryWindow::LatticeUnsaved() const {
-    return StatusFlags[LatticePresent] && !SavedOrPurgedCode(SavedDisplayCode);
+    return StatusFlags[LatticePresent] && !SavedOrPurgedCode(SavedDisplayCode) && !LatticeAsFiled();
 }
 
 void TErrorMemoryWindow::GiveBackCodes() {

@@ -30,7 +30,19 @@ constexpr TSaveFilter SaveFilters[] = {
     {"All files (*.*)", "*.*", 4.0, 0},
 };
 
-bool NothingUnsaved() { return TQuarn_Window::SavedOrPurgedCode(DisplayCode.view()); }
+// The lattice file's text of the lattice as it was last opened or saved, without its first line (the date of
+// the run, which a later day changes); empty before the first.
+std::string FiledText;
+
+std::string LatticeText() {
+    const std::string text = LatticeFileText(4.0, false, 0);
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? text : text.substr(end + 1);
+}
+
+bool NothingUnsaved() {
+    return TQuarn_Window::SavedOrPurgedCode(DisplayCode.view()) || TQuarn_Window::LatticeAsFiled();
+}
 
 void HideNotebook() {
     if (NotebookWnd && NotebookWnd->Visible()) NotebookWnd->Hide();
@@ -49,9 +61,17 @@ void TQuarn_Window::SaveLattice() {
     SaveFormat = 4.0;
     int status = 0;
     WriteLatticeFile(name, status, false, 0);
-    if (status != 0) ShowFileError("ABORTING", status, name);
-    else SetDisplayCode("S");
+    if (status != 0) {
+        ShowFileError("ABORTING", status, name);
+        return;
+    }
+    SetDisplayCode("S");
+    NoteLatticeFiled();
 }
+
+void TQuarn_Window::NoteLatticeFiled() { FiledText = LatticeText(); }
+
+bool TQuarn_Window::LatticeAsFiled() { return !FiledText.empty() && LatticeText() == FiledText; }
 
 void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     status = -1;
@@ -94,6 +114,9 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         return;
     }
     status = 0;
+    // A file with its strengths converted or without its eddy-current sets is not the lattice in memory.
+    if (filter.Format >= 4.0 && filter.ValueMode == 0 && !omitEddy) NoteLatticeFiled();
+    else FiledText.clear();
     fileName = d.FileName;
     Settings.LatticePath = fileName;
     NoteLatticeFolder(fileName);

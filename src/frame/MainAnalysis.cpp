@@ -65,6 +65,16 @@ void StoreEntrySigma() {
     Sigma23[1] = Sigma32[1] = Sigma24[1] = Sigma42[1] = 0;
 }
 
+bool PropagateEntrySigma() {
+    const int n = UnitCount;
+    StoreEntrySigma();
+    PropagateSigma(1, n, false);
+    for (const PosTable* t : {&Sigma11, &Sigma12, &Sigma13, &Sigma14, &Sigma21, &Sigma22, &Sigma23, &Sigma24,
+                              &Sigma31, &Sigma32, &Sigma33, &Sigma34, &Sigma41, &Sigma42, &Sigma43, &Sigma44})
+        if (!(std::fabs((*t)[n + 1]) < 2e6)) return false;
+    return true;
+}
+
 void ReportPeriodicSigma(int status) {
     if (status == SigmaNoConvergence)
         MessageBox("Unable to establish the sigma matrix that closes in one turn.\r\nPossibly unstable due to a "
@@ -170,6 +180,73 @@ void ReportRefusal(const char* text, const std::exception& e) {
 }
 
 }  // namespace
+
+bool LineCoupled() { return RotationPlanesPresent || CouplingElementsPresent; }
+
+bool LineOpticsFromEntry() {
+    const int n = UnitCount;
+    const bool coupled = LineCoupled();
+    bool transverseOk = true;
+    try {
+        if (!coupled && !CarryEntryBackToStart(false)) {
+            transverseOk = false;
+        } else if (!coupled) {
+            int s = 1;
+            PropagateTwiss(1, n, s);
+            if (s == 3)
+                MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)",
+                           "WARNING", MB_OK | MB_ICONINFORMATION);
+            StatusFlags[TwissValid] = true;
+            InvalidateResults(3);
+            if (ChromaticityFormula == 1) LineChromaticity();
+            else if (ChromaticityFormula == 2) LineChromaticity2();
+        } else {
+            // The line starts from its uncoupled entry, whatever frame an earlier analysis left at position 1.
+            int teng = 1, failedAt = 0;
+            TengEdwardsLine(teng, failedAt);
+            transverseOk = TengEdwardsStepsDone(teng);
+            if (transverseOk) {
+                StatusFlags[TengEdwardsValid] = true;
+                InvalidateResults(34);
+                PropagateCoupledDispersion(1, n);
+            }
+        }
+    } catch (const std::exception& e) {
+        StatusFlags[TwissValid] = StatusFlags[TengEdwardsValid] = false;
+        transverseOk = false;
+        ReportRefusal("Fatal error when calculating Twiss and dispersion functions.", e);
+    }
+    if (transverseOk) {
+        try {
+            if (PropagateEntrySigma()) {
+                StatusFlags[SigmaValid] = true;
+                InvalidateResults(27);
+            } else {
+                MessageBox("Sigma matrix elements exhibit exponential growth.\r\nReducing coupling strength may help.",
+                           "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
+            }
+        } catch (const std::exception& e) {
+            ReportRefusal("Sigma matrices have failed.", e);
+        }
+    }
+    if (BunchedBeam) {
+        try {
+            int s = 1;
+            if (CarryEntryBackToStart(true)) PropagateLongTwiss(1, n, s);
+            else s = BackEmittanceBeyondLimit;
+            if (s == 1) {
+                StatusFlags[LongTwissValid] = true;
+                InvalidateResults(28);
+            }
+        } catch (const std::exception& e) {
+            StatusFlags[LongTwissValid] = false;
+            MessageBox(std::string("Unexpected error when calculating longitudinal Twiss functions.\r\n") + e.what(),
+                       "ERROR", MB_OK | MB_ICONERROR);
+        }
+    }
+    return transverseOk && (coupled ? StatusFlags[TengEdwardsValid] : StatusFlags[TwissValid]);
+}
+
 
 void TMain_Window::CheckLatticeReady(int& result) {
     result = 2;
@@ -593,7 +670,7 @@ void TMain_Window::LineCalc_Click(TObject*) {
         return;
     }
     std::string caption = "TWISS  INPUT";
-    if (CouplingElementsPresent || RotationPlanesPresent)
+    if (LineCoupled())
         caption = "TWISS  INPUT  (UNCOUPLED)  TO  A  LINE  WITH  COUPLING";
     if (ScatterersPresent) caption = "TWISS  INPUT  (UNCOUPLED)  TO  A  LINE  WITH  SCATTERING";
     if (CouplingElementsPresent && ScatterersPresent)
@@ -620,74 +697,8 @@ void TMain_Window::LineCalc_Click(TObject*) {
 
 bool TMain_Window::LineOptics() {
     TWaitCursor wait;
-    const int n = UnitCount;
-    const bool coupled = RotationPlanesPresent || CouplingElementsPresent;
-    bool transverseOk = true;
-    try {
-        if (!coupled && !CarryEntryBackToStart(false)) {
-            transverseOk = false;
-        } else if (!coupled) {
-            int s = 1;
-            PropagateTwiss(1, n, s);
-            if (s == 3)
-                MessageBox("An absorber has stopped beam before end of lattice (<1 MeV/n, few mm in solids)",
-                           "WARNING", MB_OK | MB_ICONINFORMATION);
-            StatusFlags[TwissValid] = true;
-            InvalidateResults(3);
-            if (ChromaticityFormula == 1) LineChromaticity();
-            else if (ChromaticityFormula == 2) LineChromaticity2();
-        } else {
-            // The line starts from its uncoupled entry, whatever frame an earlier analysis left at position 1.
-            int teng = 1, failedAt = 0;
-            TengEdwardsLine(teng, failedAt);
-            transverseOk = TengEdwardsStepsDone(teng);
-            if (transverseOk) {
-                StatusFlags[TengEdwardsValid] = true;
-                InvalidateResults(34);
-                PropagateCoupledDispersion(1, n);
-            }
-        }
-    } catch (const std::exception& e) {
-        StatusFlags[TwissValid] = StatusFlags[TengEdwardsValid] = false;
-        transverseOk = false;
-        ReportRefusal("Fatal error when calculating Twiss and dispersion functions.", e);
-    }
-    if (transverseOk) {
-        try {
-            StoreEntrySigma();
-            PropagateSigma(1, n, false);
-            bool growth = false;
-            for (const PosTable* t : {&Sigma11, &Sigma12, &Sigma13, &Sigma14, &Sigma21, &Sigma22, &Sigma23, &Sigma24,
-                                      &Sigma31, &Sigma32, &Sigma33, &Sigma34, &Sigma41, &Sigma42, &Sigma43, &Sigma44})
-                if ((*t)[n + 1] >= 2e6) growth = true;
-            if (growth) {
-                MessageBox("Sigma matrix elements exhibit exponential growth.\r\nReducing coupling strength may help.",
-                           "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
-            } else {
-                StatusFlags[SigmaValid] = true;
-                InvalidateResults(27);
-            }
-        } catch (const std::exception& e) {
-            ReportRefusal("Sigma matrices have failed.", e);
-        }
-    }
-    if (BunchedBeam) {
-        try {
-            int s = 1;
-            if (CarryEntryBackToStart(true)) PropagateLongTwiss(1, n, s);
-            else s = BackEmittanceBeyondLimit;
-            if (s == 1) {
-                StatusFlags[LongTwissValid] = true;
-                InvalidateResults(28);
-            }
-        } catch (const std::exception& e) {
-            StatusFlags[LongTwissValid] = false;
-            MessageBox(std::string("Unexpected error when calculating longitudinal Twiss functions.\r\n") + e.what(),
-                       "ERROR", MB_OK | MB_ICONERROR);
-        }
-    }
-    const bool transverseFlag = transverseOk && (coupled ? StatusFlags[TengEdwardsValid] : StatusFlags[TwissValid]);
-    if (!transverseFlag || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
+    const bool transverse = LineOpticsFromEntry();
+    if (!transverse || !StatusFlags[SigmaValid] || (RFOn && !StatusFlags[LongTwissValid])) {
         if (!CalcStatusAccepted(this)) return false;
     }
     return true;

@@ -14,6 +14,21 @@ class TComponent;
 // Sigma12 = Sigma21 = -eps alpha, Sigma22 = eps (1 + alpha^2) / beta [mm2, mm mrad, mrad2]; no cross-plane terms.
 void StoreEntrySigma();
 
+// The entry sigma matrix (StoreEntrySigma) carried through units 1..N with the coupling units: true when every
+// entry at the exit stays below 2e6 in size, false when it grows beyond (a line too strongly coupled) or is no
+// number.
+bool PropagateEntrySigma();
+
+// Whether a transfer line is analysed by the Teng-Edwards functions: its units couple or rotate the planes.
+bool LineCoupled();
+
+// The optics of a transfer line from the entry values at position 1 (carried there first when they were given at
+// StartPosition): the Teng-Edwards functions from the uncoupled entry and the coupled dispersion for a coupled
+// line (LineCoupled), the Twiss functions and the chromaticity for any other; then the entry sigma matrix through
+// the units, and for a bunched beam the longitudinal functions. Each refusal is shown in its box and leaves the
+// flag of its stage clear. True when the transverse functions were made.
+bool LineOpticsFromEntry();
+
 // The message box of a PeriodicSigma4 status: the failures and the poor closure; nothing when done.
 void ReportPeriodicSigma(int status);
 

@@ -340,6 +340,7 @@ void ApplyEntryDefaults() {
     if (SigmasZ == 0) SigmasZ = s.EntrySigmasZ;
     if (EmittanceLong[1] == 0) EmittanceLong[1] = s.EntryEmittanceLong;
     if (SigmasLong == 0) SigmasLong = s.EntrySigmasLong;
+    if (SpChFormFactor == 0) SpChFormFactor = s.DefFormFactor;
     if (RestMass == 0 || ChargeState == 0 || ParticleIndex < 1 || ParticleIndex > 102) {
         RestMass = s.DefRestMass;
         ChargeState = s.DefChargeState;
@@ -420,6 +421,7 @@ void TMain_Window::LoadLattice(int& result, const std::string& fileName) {
     Elements->SetCaption(ReleasedCaption(Elements));
     ArrangeColumns(0, 0, 0);
     if (NotebookWnd) NotebookWnd->SyncFromLines();
+    NoteLatticeFiled();
     result = 1;
 }
 

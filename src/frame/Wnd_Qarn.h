@@ -155,6 +155,11 @@ public:
     bool AskSaveBeforeClose();
     // True for the display codes after a save ("S") or a purge ("X").
     static bool SavedOrPurgedCode(std::string_view displayCode);
+    // Records the lattice in memory as the one its file holds, after an open or a save of a lattice file.
+    static void NoteLatticeFiled();
+    // True while the lattice in memory is, unit for unit and with its beam, sets and notebook, the one last
+    // opened from or saved to a lattice file: closing or opening another loses nothing, and nothing is asked.
+    static bool LatticeAsFiled();
 
     // Find, inventory and go-to.
     // Asks for a name, alias or type (wild cards "?") and selects each matching unit in turn.

@@ -180,7 +180,8 @@ void TWidth_Dlg::OnShow_Width(TObject*) {
 void TWidth_Dlg::OK_Click(TObject*) {
     TInputCheck in(*this);
     std::array<double, 9> v{};
-    for (std::size_t k = 0; k < 9; ++k) v[k] = in.Real(Edit[k]).NotNegative();
+    // Within the range in which the settings file keeps them as defaults.
+    for (std::size_t k = 0; k < 9; ++k) v[k] = in.Real(Edit[k]).NotNegative().Within(HalfWidthRange);
     if (!in.Passed()) return;
     HalfWidthValues = v;
     SetModalResult(mrOk);

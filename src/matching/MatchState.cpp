@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/ShellServices.h"
 #include "core/SeriesPropagation.h"
+#include "core/SettingRanges.h"
 #include "datasheet/MatchMarks.h"
 #include "optics/ArrayStatistics.h"
 
@@ -128,6 +129,9 @@ double& MatchWeight(int point, int q) {
 namespace {
 
 PosTable* const OpticsRows[8] = {&BetaX, &AlphaX, &BetaZ, &AlphaZ, &DispX, &DispPrimeX, &DispZ, &DispPrimeZ};
+const TSettingRange* const EntryRanges[8] = {&BetaRange,       &AlphaRange,           &BetaRange,
+                                             &AlphaRange,      &DispersionRange,      &DispersionSlopeRange,
+                                             &DispersionRange, &DispersionSlopeRange};
 
 // The existing value of row 9 (x) or 10 (z) at position i in mode 1 phases, 2 emittances, 3 half-widths.
 double ThirdPairValue(int row, int mode, int i) {
@@ -182,6 +186,13 @@ bool TransferMatchConditions(bool fill, std::string* refusal) {
             if (refusal) *refusal = why;
             return false;
         }
+    }
+    // The wanted start values become the entry conditions, which the settings file keeps within their ranges.
+    for (int r = 1; r <= 8; ++r) {
+        const TSettingRange& range = *EntryRanges[r - 1];
+        if (range.Keeps(MatchConditions[r][5])) continue;
+        if (refusal) *refusal = range.Refusal();
+        return false;
     }
     for (int r = 1; r <= 8; ++r) (*OpticsRows[r - 1])[1] = MatchConditions[r][5];
     if (mode >= 2) {

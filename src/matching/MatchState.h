@@ -42,8 +42,9 @@ double& MatchWeight(int point, int q);
 // fill: the existing values of the condition table from the optics, and, until BoundaryCondsSet, the wanted
 // values and weights; !fill: the start values, entry emittances, wanted values and weights where the
 // minimisers read them (nothing before the table was first filled). The wanted entry emittances (or those of
-// the wanted entry half-widths) keep to the limit of every emittance: beyond it nothing is stored, refusal says
-// why (EmittanceRefusal) and the result is false.
+// the wanted entry half-widths) keep to the limit of every emittance, and the wanted entry Twiss values and
+// dispersions to the ranges of the settings file (core/SettingRanges.h): beyond them nothing is stored, refusal
+// says why (EmittanceRefusal, TSettingRange::Refusal) and the result is false.
 bool TransferMatchConditions(bool fill, std::string* refusal = nullptr);
 // True when some condition of the table counts: a non-zero weight at the exit or at an active intermediate point.
 bool MatchConditionsActive();

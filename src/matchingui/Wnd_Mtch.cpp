@@ -162,7 +162,7 @@ void TMtch_Window::Commit(std::initializer_list<std::string_view> steps) {
 bool TMtch_Window::StoreMatchConditions() {
     std::string refusal;
     if (TransferMatchConditions(false, &refusal)) return true;
-    MessageBox(refusal + "\r\nThe wanted entry values of the boundary conditions give this emittance: they have not "
+    MessageBox(refusal + "\r\nThe wanted entry values of the boundary conditions give this value: they have not "
                          "been taken. Please edit them.",
                "PLEASE RE-EDIT", MB_OK | MB_ICONERROR);
     return false;

@@ -259,10 +259,14 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int 
     WriteString(section, key, std::to_string(value));
 }
 
-void TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+std::string TIniFile::FloatText(double value) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15G", value);
-    WriteString(section, key, buf);
+    return buf;
+}
+
+void TIniFile::WriteFloat(std::string_view section, std::string_view key, double value) {
+    WriteString(section, key, FloatText(value));
 }
 
 void TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {

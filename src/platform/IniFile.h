@@ -42,8 +42,10 @@ public:
     // file cannot be written; the file on disk then stays as it was.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
-    // Written with up to 15 significant digits in the shortest general form, point as decimal separator.
+    // Written with up to 15 significant digits in the shortest general form, point as decimal separator
+    // (FloatText).
     void WriteFloat(std::string_view section, std::string_view key, double value);
+    static std::string FloatText(double value);
     void WriteBool(std::string_view section, std::string_view key, bool value);
 
     bool SectionExists(std::string_view section) const;

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/SettingRanges.h"
 #include "core/ShellServices.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
@@ -67,7 +68,13 @@ public:
     // A beam emittance [pi mm mrad]: positive and within the limit of every emittance (EmittanceRefusal).
     TCheckedValue& Emittance() {
         Positive();
-        return Satisfies([](V v) { return EmittanceRefusal(v).empty(); }, EmittanceTooLargeText);
+        Satisfies([](V v) { return EmittanceRefusal(v).empty(); }, EmittanceTooLargeText);
+        return Within(EmittanceRange);
+    }
+    // A value that the settings file keeps as a default: within its range (core/SettingRanges.h), so that what
+    // the program saves it reads back.
+    TCheckedValue& Within(const TSettingRange& range) {
+        return Satisfies([&range](V v) { return range.Keeps(double(v)); }, range.Refusal());
     }
     TCheckedValue& AtLeast(V low, int code) {
         return Satisfies([low](V v) { return v >= low; }, code);

@@ -9,6 +9,7 @@
 #include "core/Startup.h"
 #include "core/SysColours.h"
 #include "core/WindowRegistry.h"
+#include "platform/MessageBox.h"
 #include "shell/QrnLogo.h"
 
 namespace latticor {
@@ -159,26 +160,27 @@ void TMain_Form::EndProgram() {
     Close();
 }
 
-void TMain_Form::OnClick_CustomizeBeam(TObject*) {
-    WriteBeamDefaults();
-    ShowMessage(RestartNote);
+namespace {
+
+// The restart note for a section written, or why it was not: the values the next start would not take.
+void ConfirmDefaults(const std::string& refused) {
+    if (refused.empty()) {
+        ShowMessage(RestartNote);
+        return;
+    }
+    MessageBox("These values cannot become defaults: the settings file keeps each value only within its range, and "
+               "the defaults stay as they were.\r\n" +
+                   refused,
+               "NO ACTION", MB_OK | MB_ICONWARNING);
 }
-void TMain_Form::OnClick_CustomizeTwiss(TObject*) {
-    WriteTwissDefaults();
-    ShowMessage(RestartNote);
-}
-void TMain_Form::OnClick_CustomizeTrck(TObject*) {
-    WriteTrackingDefaults();
-    ShowMessage(RestartNote);
-}
-void TMain_Form::OnClick_CustomizeWidths(TObject*) {
-    WriteHalfWidthDefaults();
-    ShowMessage(RestartNote);
-}
-void TMain_Form::OnClick_CustomizeLines(TObject*) {
-    WriteLineWidthDefaults();
-    ShowMessage(RestartNote);
-}
+
+}  // namespace
+
+void TMain_Form::OnClick_CustomizeBeam(TObject*) { ConfirmDefaults(WriteBeamDefaults()); }
+void TMain_Form::OnClick_CustomizeTwiss(TObject*) { ConfirmDefaults(WriteTwissDefaults()); }
+void TMain_Form::OnClick_CustomizeTrck(TObject*) { ConfirmDefaults(WriteTrackingDefaults()); }
+void TMain_Form::OnClick_CustomizeWidths(TObject*) { ConfirmDefaults(WriteHalfWidthDefaults()); }
+void TMain_Form::OnClick_CustomizeLines(TObject*) { ConfirmDefaults(WriteLineWidthDefaults()); }
 void TMain_Form::OnClick_CustomizeScreen(TObject*) {
     WriteScreenColourDefaults();
     ShowMessage(RestartColoursNote);

@@ -163,7 +163,10 @@ void TTrack_Dlg::OnClick_OKBtn(TObject*) {
     r.Start = in.Integer(Edit1);
     double* values[6] = {&r.X, &r.XSlope, &r.Z, &r.ZSlope, &r.LeadLag, &r.DpP};
     TEdit* edits[6] = {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-    for (int k = 0; k < 6; ++k) *values[k] = in.Expression(edits[k]);
+    // The start of the track is the start of the tracking tables, which the settings may keep as a default.
+    const TSettingRange* ranges[6] = {&TrackOffsetRange, &TrackAngleRange, &TrackOffsetRange, &TrackAngleRange,
+                                      &TrackLagRange, &MomentumDeviationRange};
+    for (int k = 0; k < 6; ++k) *values[k] = in.Expression(edits[k]).Within(*ranges[k]);
     in.Require(r.Start >= 1 && r.Start <= UnitCount, CodeOutOfRange, Edit1);
     if (MultiTurn) {
         r.FirstTurn = in.Integer(Edit8);

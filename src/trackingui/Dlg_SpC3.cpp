@@ -121,6 +121,7 @@ void TDirectSpCh_Dlg::OnClick_OK(TObject*) {
     const double current = in.Real(Edit2);
     const int beamlets = in.Integer(Edit3);
     in.Require(current >= 0, CodeNegative, Edit2);
+    in.Require(BeamCurrentRange.Keeps(current), BeamCurrentRange.Refusal(), Edit2);
     // No beamlet would carry the current: 0 is refused with the range message as well.
     in.Require(beamlets >= 1 && beamlets <= MaxBeamlets, "No. of beamlets is out of range.", Edit3, "FAULT");
     if (!in.Passed()) return;

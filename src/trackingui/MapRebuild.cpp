@@ -15,7 +15,6 @@
 
 namespace latticor {
 namespace {
-constexpr int LatticeStoreKind = 190, LatticeStoreFile = 191;
 // Seven characters no lattice unit is named: marks the map unit while units are inserted before it.
 constexpr const char* MapUnitMarker = "<>*+%$#";
 
@@ -39,8 +38,8 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     const double dpp = s.StepDpP;
     UnitCount = unitCount;
     int status = 0, count = 0;
-    LoadTempTables(status, LatticeStoreKind, LatticeStoreFile, count, 1);
-    if (status != StatusStoreOk) return MapRebuildStoreUnreadable;
+    LoadTempTables(status, 190, MapLatticeFile, count, 1);
+    if (status != StatusStoreOk || count != unitCount) return MapRebuildStoreUnreadable;
     reference.Restore();
     const int e = s.MapElement;
     const TUnitName name = UnitName[e];

@@ -27,7 +27,7 @@ struct TMapReference {
     void Restore() const;
 };
 
-// Rebuilds for s.StepDpP: the lattice of store 191 (unitCount units), its optics, the off-momentum closed
+// Rebuilds for s.StepDpP: the lattice the map window opened on (store MapLatticeFile, unitCount units), its optics, the off-momentum closed
 // orbit (closeRefused is asked when a plane did not close: true ends the rebuild with
 // MapRebuildOrbitNotClosed), the lattice and energy profile round that orbit, and the reduced lattice from
 // the map unit; MapClosedOrbit becomes the orbit at the map unit. Returns MapTurnDone or a failure code.

@@ -37,7 +37,6 @@
 namespace latticor {
 
 namespace {
-constexpr int LatticeStoreKind = 190, LatticeStoreFile = 191;
 constexpr int StrengthFiles[] = {109, 110, 111, 112, 114, 115, 132, 133};
 constexpr int NoBeamCode = 604;
 
@@ -178,6 +177,9 @@ void TDistribTranWnd::OnCreate_Distrib() {
     if (name.size() >= 5) name[name.size() - 5] = '*';
     CaptureNominal();
     SavedUnitCount = UnitCount;
+    // The lattice the window opens on, which it rebuilds from and gives back: a store of its own.
+    int keptStatus = 0;
+    SaveTempTables(keptStatus, 190, DistributionLatticeFile, UnitCount);
     Busy = InjectionMode = InjectionSketchShown = LossesView = Tracker.SeparatrixBeamLoaded = false;
     ShowWall = true;
     TrackingSpaceChargeOn = false;
@@ -290,7 +292,7 @@ void TDistribTranWnd::RestoreLattice() {
     UnitCount = SavedUnitCount;
     PlotPositions = UnitCount + 1;
     int status = 0, count = 0;
-    LoadTempTables(status, LatticeStoreKind, LatticeStoreFile, count, 1);
+    LoadTempTables(status, 190, DistributionLatticeFile, count, 1);
     RecomputeTrackingOptics(this);
 }
 

@@ -42,7 +42,6 @@
 namespace latticor {
 
 namespace {
-constexpr int LatticeStoreKind = 190, LatticeStoreFile = 191;
 constexpr int StrengthFiles[] = {109, 110, 111, 112, 114, 115, 132, 133};
 constexpr int NoBeamCode = 604, StoreFullCode = 618;
 
@@ -242,6 +241,9 @@ void TTranMapWnd::OnCreate_Map() {
     int status = 0;
     SaveNominalStrengths(status);
     SavedUnitCount = UnitCount;
+    // The lattice the window opens on, which it rebuilds from and gives back: a store of its own.
+    int keptStatus = 0;
+    SaveTempTables(keptStatus, 190, MapLatticeFile, UnitCount);
     Reference.Capture();
     Busy = false;
     ShowWall = false;
@@ -375,7 +377,7 @@ void TTranMapWnd::RestoreLattice() {
     UnitCount = SavedUnitCount;
     PlotPositions = UnitCount + 1;
     int status = 0, count = 0;
-    LoadTempTables(status, LatticeStoreKind, LatticeStoreFile, count, 1);
+    LoadTempTables(status, 190, MapLatticeFile, count, 1);
     Reference.Restore();
     RecomputeTrackingOptics(this);
 }

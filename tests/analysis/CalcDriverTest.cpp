@@ -280,6 +280,30 @@ TEST_F(CalcDriverTest, CoupledLineStartsFromItsUncoupledEntry) {
     }
 }
 
+// A coupled line's sigma matrix is the beam that enters it, carried through its units, as the main window's line
+// command makes it: at every unit <x^2> = eps_x beta11 + eps_z beta12 and <z^2> = eps_x beta21 + eps_z beta22
+// with PTC's normal-mode betas of the section from its uncoupled entry. No periodic sigma matrix belongs to a line.
+TEST_F(CalcDriverTest, CoupledLineSigmaIsTheBeamThatEntersIt) {
+    ResetAllTables();
+    const SkewCase c = ReadSkewCases("madx/section_skew.txt").at(1);
+    BuildSkewRing(c);
+    EmittanceX[1] = 2;
+    EmittanceZ[1] = 0.5;
+    int status = 0;
+    CalcCoupledOptics(status, nullptr, true, true, true, true);
+    ASSERT_EQ(status, 1);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    ASSERT_TRUE(StatusFlags[SigmaValid]);
+    EXPECT_EQ(Sigma13[1], 0.0) << "the beam enters uncoupled";
+    for (std::size_t k = 0; k + 1 < c.rows.size(); ++k) {
+        const SkewRow& r = c.rows[k];
+        const int p = int(k) + 1;
+        // PTC integrates the thick quadrupoles in 10 steps of order 6: its betas keep 1e-9 of their size.
+        ExpectClose(Sigma11[p], 2 * r.beta11 + 0.5 * r.beta12, 1e-8, 1e-12, "<x^2> at " + std::to_string(p));
+        ExpectClose(Sigma33[p], 2 * r.beta21 + 0.5 * r.beta22, 1e-8, 1e-12, "<z^2> at " + std::to_string(p));
+    }
+}
+
 // Both roads take the path length of a user's matrix into the transition gamma: the one-turn matrix of the ring
 // above with the path row that keeps its bending symplectic and R56 = -0.3 m makes the closed orbit of the
 // periodic dispersion D longer by L / gamma^2 - (R51 D + R52 D' + R56) per dp/p. Without it both roads stored 0.

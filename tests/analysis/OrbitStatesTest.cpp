@@ -673,6 +673,40 @@ TEST_F(OrbitStatesTest, OffAxisOrbitsAreRefusedWhereTheyCannotBeMade) {
     EXPECT_FALSE(OffAxisOrbitOn);
 }
 
+// A line whose units couple the planes is analysed by its Teng-Edwards functions, while the optics on an off-axis
+// or a distorted orbit are the uncoupled ones: neither orbit is offered, and nothing is changed.
+TEST_F(OrbitStatesTest, OrbitsAreNotOfferedOnACoupledLine) {
+    OpenLine();
+    const int n = UnitCount;
+    struct TRefusal {
+        bool* Coupling;
+        void (TLine_Window::*Command)(TObject*);
+        const char* Caption;
+    };
+    const TRefusal cases[] = {
+        {&CouplingElementsPresent, &TLine_Window::Distorted_Click, "DISTORTED ORBITS ARE NOT OFFERED FOR COUPLED LATTICES"},
+        {&RotationPlanesPresent, &TLine_Window::Distorted_Click, "DISTORTED ORBITS ARE NOT OFFERED FOR COUPLED LATTICES"},
+        {&CouplingElementsPresent, &TLine_Window::OffAxis_Click, "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES"},
+        {&RotationPlanesPresent, &TLine_Window::OffAxis_Click, "OFF-AXIS ORBITS ARE NOT OFFERED FOR COUPLED LATTICES"},
+    };
+    for (const TRefusal& c : cases) {
+        SCOPED_TRACE(c.Caption);
+        session_->ClearMessages();
+        *c.Coupling = true;
+        session_->AnswerMessageBox(IDOK);
+        (Line_Window->*c.Command)(nullptr);
+        *c.Coupling = false;
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, c.Caption);
+        EXPECT_EQ(session_->Messages()[0].Text,
+                  "Please return to Main Window and remove coupling and rotated elements if possible.");
+        EXPECT_EQ(session_->PendingModalAnswers(), 0);
+        EXPECT_FALSE(DistortedOrbitOn);
+        EXPECT_FALSE(OffAxisOrbitOn);
+        EXPECT_EQ(UnitCount, n);
+    }
+}
+
 TEST_F(OrbitStatesTest, OrbitDialogsRefuseBadEntries) {
     UnitCount = 20;
     struct TEntry {

@@ -353,6 +353,18 @@ TEST_F(RadiationRingTest, CoupledRingIsNotedAndRadiatesWithTheEnteredEmittances)
     EXPECT_EQ(EmittanceZ[1], ez);
     EXPECT_EQ(EmittanceLong[1], el);
     EXPECT_NEAR(MomentumOffset[UnitCount + 1], 0, 1e-9) << "the cavity makes up the loss";
+
+    // Radiation off: the coupled ring's own results again, on a table that holds them, never the Twiss table of
+    // functions the coupled analysis does not make.
+    const double q1 = TuneMode1, q2 = TuneMode2;
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SROff")));
+    EXPECT_FALSE(SynchrotronRadiationOn);
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_FALSE(StatusFlags[TwissValid]);
+    EXPECT_NE(TableId, 3);
+    // The mode tunes of the ring without the energy loss of the radiation, which moves them by far less.
+    EXPECT_NEAR(TuneMode1, q1, 1e-3);
+    EXPECT_NEAR(TuneMode2, q2, 1e-3);
 }
 
 // After the coupled analysis the radiation data aid opens and shows the ring's normal modes.

@@ -13,8 +13,10 @@
 #include "beamui/ConfirmI.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/WindowRegistry.h"
 #include "datasheet/CellTexts.h"
 #include "frame/Wnd_Main.h"
+#include "optics/ElementMatrices.h"
 #include "optics/CoupledTestLattice.h"
 
 namespace latticor::testing {
@@ -56,36 +58,24 @@ TEST_F(AnalysisTest, FodoRingThroughTheRingWindowAgreesWithMadx) {
     }
 }
 
-TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
-    ASSERT_TRUE(Start());
-    const TRefCase c = ReadRefCase("line_rbend");
-    const TRefOptics madx = ReadRefOptics("line_rbend");
-    LoadRefCase(c);
-    ASSERT_EQ(std::size_t(UnitCount), madx.Rows.size());
-    const double betaRel = c.Pc / c.Energy;
-    // The entry values of the MAD-X line (its file's heading): dx, dpx per PT.
+// The entry values of the MAD-X line line_rbend (its file's heading), dx and dpx per PT, typed into the line
+// input dialog with the momentum offset of the lattice's beam.
+void TypeRbendLineEntry(TInput_LineDlg& d, double betaRel) {
     const double bx = 10, ax = -1, bz = 5, az = 0.5, dx = 0.1, dpx = 0.01;
-    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
-        EXPECT_EQ(d.Caption(), "TWISS  INPUT");
-        EXPECT_EQ(d.StaticText1->Caption(), "[ For EXIT enter " + std::to_string(UnitCount + 1) + " ]");
-        TypeText(*d.Edit1, FloatToStr(bx));
-        TypeText(*d.Edit2, FloatToStr(ax));
-        TypeText(*d.Edit3, FloatToStr(bz));
-        TypeText(*d.Edit4, FloatToStr(az));
-        TypeText(*d.Edit5, FloatToStr(betaRel * dx));
-        TypeText(*d.Edit6, FloatToStr(betaRel * dpx));
-        TypeText(*d.Edit7, "0");
-        TypeText(*d.Edit8, "0");
-        Click(*d.OKBtn);
-    });
-    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
-    ASSERT_NE(Line_Window, nullptr);
-    EXPECT_TRUE(Line_Window->Visible());
-    EXPECT_EQ(Line_Window->Caption(), "TRANSFER LINES");
-    EXPECT_EQ(WorkingWindow.view(), "line");
-    EXPECT_EQ(TreatedAs.view(), "transfer line");
-    EXPECT_EQ(TableId, 3);
-    EXPECT_TRUE(StatusFlags[SigmaValid]);
+    TypeText(*d.Edit1, FloatToStr(bx));
+    TypeText(*d.Edit2, FloatToStr(ax));
+    TypeText(*d.Edit3, FloatToStr(bz));
+    TypeText(*d.Edit4, FloatToStr(az));
+    TypeText(*d.Edit5, FloatToStr(betaRel * dx));
+    TypeText(*d.Edit6, FloatToStr(betaRel * dpx));
+    TypeText(*d.Edit7, "0");
+    TypeText(*d.Edit8, "0");
+    Click(*d.OKBtn);
+}
+
+// The Twiss table against MAD-X's line: MAD-X's row k is the exit of unit k, the table's row k + 2.
+void ExpectLineTableIsMadx(const TRefOptics& madx, double betaRel, double (*CellValue)(int row, int column)) {
+    ASSERT_EQ(TableId, 3);
     for (std::size_t k = 0; k < madx.Rows.size(); ++k) {
         const auto& r = madx.Rows[k];
         const int row = int(k) + 2;
@@ -97,6 +87,28 @@ TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
         ExpectClose(CellValue(row, 9), betaRel * r[4], MadxRel, 1e-9, where + " Dx");
         ExpectClose(CellValue(row, 10), betaRel * r[5], MadxRel, 1e-9, where + " dDx/ds");
     }
+}
+
+TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
+    ASSERT_TRUE(Start());
+    const TRefCase c = ReadRefCase("line_rbend");
+    const TRefOptics madx = ReadRefOptics("line_rbend");
+    LoadRefCase(c);
+    ASSERT_EQ(std::size_t(UnitCount), madx.Rows.size());
+    const double betaRel = c.Pc / c.Energy;
+    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+        EXPECT_EQ(d.Caption(), "TWISS  INPUT");
+        EXPECT_EQ(d.StaticText1->Caption(), "[ For EXIT enter " + std::to_string(UnitCount + 1) + " ]");
+        TypeRbendLineEntry(d, betaRel);
+    });
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    EXPECT_TRUE(Line_Window->Visible());
+    EXPECT_EQ(Line_Window->Caption(), "TRANSFER LINES");
+    EXPECT_EQ(WorkingWindow.view(), "line");
+    EXPECT_EQ(TreatedAs.view(), "transfer line");
+    EXPECT_TRUE(StatusFlags[SigmaValid]);
+    ExpectLineTableIsMadx(madx, betaRel, &AnalysisTest::CellValue);
     // The sigma matrix at the exit is the propagated beam: Sigma11 = eps beta (no cross-plane terms here).
     const int n = UnitCount;
     ExpectClose(Sigma11[n + 1], EmittanceX[1] * BetaX[n + 1], 1e-9, 1e-12, "sigma 11 of an uncoupled line");
@@ -109,6 +121,29 @@ TEST_F(AnalysisTest, LineWithEntryConditionsAgreesWithMadx) {
     const std::string png = std::string(LATTICOR_SCREENSHOT_DIR) + "/line_window_table2.png";
     SaveWindowPng(*Line_Window, png);
     EXPECT_GT(fs::file_size(png), 1000u);
+}
+
+// "Recover original lattice..." after the line's quadrupoles were changed and their matrices made (as a fit or
+// an edit leaves them): the lattice of the analysis comes back with matrices of its own, not with those of the
+// changed lattice, and its Twiss functions are MAD-X's again.
+TEST_F(AnalysisTest, RecoveredLineIsAnalysedWithItsOwnMatrices) {
+    ASSERT_TRUE(Start());
+    const TRefCase c = ReadRefCase("line_rbend");
+    const TRefOptics madx = ReadRefOptics("line_rbend");
+    LoadRefCase(c);
+    const double betaRel = c.Pc / c.Energy;
+    const auto entry = [&](TInput_LineDlg& d) { TypeRbendLineEntry(d, betaRel); };
+    session_->AnswerModal<TInput_LineDlg>(entry);
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitType[i] == "QUADR") QuadK[i] *= 1.1;
+    ElemMatrices(false);
+    session_->AnswerModal<TInput_LineDlg>(entry);
+    ASSERT_TRUE(ClickMenu(*Line_Window->Item("LineRecovery")));
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_TRUE(StatusFlags[TwissValid]);
+    ExpectLineTableIsMadx(madx, betaRel, &AnalysisTest::CellValue);
 }
 
 // The coupled lattice of a case put in the main window as a checked lattice.
@@ -320,6 +355,93 @@ INSTANTIATE_TEST_SUITE_P(Sections, SectionRoadsTest,
                                            SectionRoad{"RolledQuadrupoleOfferedEntry", "madx/section_fodo_roll.txt",
                                                        false}),
                          [](const ::testing::TestParamInfo<SectionRoad>& info) { return info.param.name; });
+
+// The beam that enters a coupled line uncoupled, at every unit: <x^2> = eps_x beta11 + eps_z beta12 and <z^2> =
+// eps_x beta21 + eps_z beta22 with PTC's normal-mode betas (mode 1 is the horizontal plane at the entry).
+void ExpectSigmaIsThePtcBeam(const SkewCase& c) {
+    const double ex = EmittanceX[1], ez = EmittanceZ[1];
+    for (std::size_t k = 0; k + 1 < c.rows.size(); ++k) {
+        const SkewRow& r = c.rows[k];
+        const int p = int(k) + 1;
+        // PTC integrates the thick quadrupoles in 10 steps of order 6: its betas keep 1e-9 of their size.
+        ExpectClose(Sigma11[p], ex * r.beta11 + ez * r.beta12, 1e-8, 1e-12, "<x^2> at " + std::to_string(p));
+        ExpectClose(Sigma33[p], ex * r.beta21 + ez * r.beta22, 1e-8, 1e-12, "<z^2> at " + std::to_string(p));
+    }
+}
+
+// The roads of the line window that ask for the entry again and recompute the coupled line: a cell edit (here
+// answered with Cancel, which re-analyses all the same), "Change input for line..." and "Recover original
+// lattice...". Each gives the Teng-Edwards functions of the main window's line command, not the uncoupled Twiss
+// functions of the section's skew quadrupoles taken as absent.
+enum class LineRoad { CellEdit, ChangeInput, Recover };
+
+class CoupledLineRoadsTest : public AnalysisTest, public ::testing::WithParamInterface<LineRoad> {};
+
+TEST_P(CoupledLineRoadsTest, TheLineWindowRecomputesACoupledLineByItsTengEdwardsFunctions) {
+    ASSERT_TRUE(Start());
+    const SkewCase line = ReadSkewCases("madx/section_skew.txt").at(1);
+    PutCoupledLattice(line);
+    EmittanceX[1] = 2;
+    EmittanceZ[1] = 0.5;
+    Main_Window->UpdateMenus();
+    const auto typeEntry = [&](TInput_LineDlg& d) {
+        TypeUncoupledEntry(d, line.entry);
+        Click(*d.OKBtn);
+    };
+    session_->AnswerModal<TInput_LineDlg>(typeEntry);
+    ASSERT_TRUE(ClickMenu(*Main_Window->LineCalc));
+    ASSERT_NE(Line_Window, nullptr);
+    ASSERT_TRUE(StatusFlags[TengEdwardsValid]);
+    ExpectSigmaIsThePtcBeam(line);
+    TLine_Window& w = *Line_Window;
+
+    session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+        EXPECT_EQ(d.Caption(), "TWISS INPUT (UNCOUPLED) TO A LINE WITH COUPLING");
+        typeEntry(d);
+    });
+    switch (GetParam()) {
+        case LineRoad::CellEdit: {
+            session_->AnswerMessageBox(IDOK);
+            ASSERT_TRUE(ClickMenu(*w.Item("DEdit")));
+            ASSERT_EQ(TableId, 1);
+            RegisterLauncher("ExecInputDialog", [](TComponent*) { return 2; });
+            TopRow = 1;
+            CursorRow = 1;
+            CursorColumn = 4 + ColumnOrder[9] - FirstDataColumn;
+            w.OnDblClick_Data2(w.PaintData2);
+            break;
+        }
+        case LineRoad::ChangeInput: ASSERT_TRUE(ClickMenu(*w.Item("LineChange"))); break;
+        case LineRoad::Recover: ASSERT_TRUE(ClickMenu(*w.Item("LineRecovery"))); break;
+    }
+    EXPECT_EQ(session_->PendingModalAnswers(), 0) << "the entry was asked for";
+    EXPECT_TRUE(StatusFlags[TengEdwardsValid]);
+    EXPECT_FALSE(StatusFlags[TwissValid]);
+    EXPECT_TRUE(StatusFlags[SigmaValid]);
+    // The line's phase advances [rad] against MAD-X's [2 pi], to its 16 digits.
+    ExpectClose(TuneMode1, 2 * std::numbers::pi * line.q1, 0, 1e-9, "mode 1 phase advance of the line");
+    ExpectClose(TuneMode2, 2 * std::numbers::pi * line.q2, 0, 1e-9, "mode 2 phase advance of the line");
+    ExpectTengTableIsMadx(line, &AnalysisTest::CellValue);
+    ExpectSigmaIsThePtcBeam(line);
+    EXPECT_FALSE(w.Item("TwissTranTable")->Enabled());
+    ASSERT_NE(w.Item("TengTable"), nullptr) << "the line window offers the table of its coupled results";
+    EXPECT_TRUE(w.Item("TengTable")->Enabled());
+    // Radiation switched off again shows the line's own functions, not a Twiss table it does not have.
+    SynchrotronRadiationOn = true;
+    w.SROff_Click(nullptr);
+    EXPECT_FALSE(SynchrotronRadiationOn);
+    EXPECT_EQ(TableId, 34);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CoupledLineRoadsTest,
+                         ::testing::Values(LineRoad::CellEdit, LineRoad::ChangeInput, LineRoad::Recover),
+                         [](const ::testing::TestParamInfo<LineRoad>& info) {
+                             switch (info.param) {
+                                 case LineRoad::CellEdit: return std::string("CellEdit");
+                                 case LineRoad::ChangeInput: return std::string("ChangeInput");
+                                 default: return std::string("Recover");
+                             }
+                         });
 
 TEST_F(AnalysisTest, RfRingShowsTheLongitudinalTableAndTheSynchrotronTune) {
     ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat"));

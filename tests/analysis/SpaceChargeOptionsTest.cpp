@@ -1,6 +1,7 @@
 // The space-charge dialogs and the space-charge and radiation options of the ring and line windows.
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "AnalysisFixture.h"
 #include "aids/RadiationData.h"
@@ -13,6 +14,7 @@
 #include "analysis/Wnd_Ring.h"
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
+#include "core/SettingRanges.h"
 #include "core/ShellServices.h"
 #include "core/WindowRegistry.h"
 #include "frame/Notebook.h"
@@ -100,7 +102,7 @@ TEST_F(SpChDialogTest, FirstFaultIsReportedWithFocusAndNothingIsStored) {
     const struct {
         const char *current, *ex, *dp;
         bool chooseImages, chooseCage;
-        const char* message;
+        std::string message;
         const char* focus;
     } cases[] = {
         {"abc", "1", "0", true, true, "Cannot decipher parameter value.", "Edit1"},
@@ -109,6 +111,9 @@ TEST_F(SpChDialogTest, FirstFaultIsReportedWithFocusAndNothingIsStored) {
         {"0.1", "1", "-0.1", true, true, "Parameter cannot be negative.", "Edit5"},
         {"0.1", "1", "0", false, true, "Please check your choice for images.", "RadioButton5"},
         {"0.1", "1", "0", true, false, "Please check your choice for the RF cage.", "RadioButton9"},
+        // Beyond what the settings file keeps as the default beam and momentum width.
+        {"2e6", "1", "0", true, true, BeamCurrentRange.Refusal(), "Edit1"},
+        {"0.1", "1", "1", true, true, MomentumWidthRange.Refusal(), "Edit5"},
     };
     for (const auto& c : cases) {
         BeamCurrent = 7;
@@ -134,6 +139,36 @@ TEST_F(SpChDialogTest, FirstFaultIsReportedWithFocusAndNothingIsStored) {
         EXPECT_EQ(BeamCurrent, 7) << c.message;
         EXPECT_EQ(EmittanceX[1], 3) << c.message;
         EXPECT_FALSE(SpaceChargeImages) << c.message;
+    }
+}
+
+// The convergence dialog's current, typed or reached by a number of particles, is the default beam's: beyond its
+// range it is refused and the current stays.
+TEST_F(SpChDialogTest, TheConvergenceDialogKeepsTheCurrentWithinItsRange) {
+    WorkingWindow = "line";
+    const struct {
+        const char* Text;
+        bool Particles;
+        bool Taken;
+    } cases[] = {{"2e6", false, false}, {"1e30", true, false}, {"1e6", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        BeamCurrent = 0.5;
+        auto d = MakeForm<TSpChConv_Dlg>(nullptr);
+        d->Show();
+        if (c.Particles) Pick(*d->RadioButton8);
+        TypeText(*d->Edit1, c.Text);
+        session_->ClearMessages();
+        if (!c.Taken) session_->AnswerMessageBox(IDOK);
+        d->OnExit_Edit1(d->Edit1);
+        if (c.Taken) {
+            EXPECT_TRUE(session_->MessageTexts().empty());
+            EXPECT_EQ(BeamCurrent, 1e6);
+            continue;
+        }
+        ASSERT_EQ(session_->MessageTexts().size(), 1u);
+        EXPECT_EQ(session_->MessageTexts()[0], BeamCurrentRange.Refusal());
+        EXPECT_EQ(BeamCurrent, 0.5);
     }
 }
 

@@ -210,6 +210,7 @@ TRule LineRules() {
     else r["SIGMATable"] = false;
     Set(r, {"TwissLongTable", "TwissLongGrph"}, StatusFlags[LongTwissValid]);
     if (StatusFlags[TengEdwardsValid]) r["NMatch"] = true;
+    Set(r, {"TengTable", "TengGrph"}, StatusFlags[TengEdwardsValid]);
     if (SynchrotronRadiationOn)
         Set(r, {"IncohSpch2D_ON", "CohSpch2D_ON", "AllSpchOFF", "B2mag", "B3mag", "B4mag", "B5mag", "BetaMod",
                 "BetaModStats", "FitPhase", "FitChrom", "NMatch", "OffAxisOrbit", "ResetCentral", "SetOffAxis",

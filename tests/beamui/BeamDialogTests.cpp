@@ -11,6 +11,7 @@
 #include "beamui/Particle.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
+#include "core/SettingRanges.h"
 #include "core/ShellServices.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
@@ -57,6 +58,14 @@ protected:
         EXPECT_EQ(ParticleIndex, 1);
         EXPECT_EQ(ChargeState, 1);
         EXPECT_GT(RestMass, 0.9);
+    }
+    // Types the user ion's mass [GeV], charge state, neutron number and mass number.
+    static void TypeUserIon(TIonDefn& f, const char* mass, const char* charge, const char* neutrons,
+                            const char* massNumber) {
+        testing::TypeText(*f.Edit2, mass);
+        testing::TypeText(*f.Edit3, charge);
+        testing::TypeText(*f.Edit4, neutrons);
+        testing::TypeText(*f.Edit5, massNumber);
     }
     std::unique_ptr<testing::Session> session_;
 };
@@ -213,10 +222,7 @@ TEST_F(BeamDialogTest, UserIonFieldsAreCheckedInOrder) {
         auto u = MakeForm<TIonDefn>(nullptr);
         bool focused = false;
         session_->AnswerModal<TIonDefn>([&](TIonDefn& f) {
-            testing::TypeText(*f.Edit2, c.Mass);
-            testing::TypeText(*f.Edit3, c.Charge);
-            testing::TypeText(*f.Edit4, c.Neutrons);
-            testing::TypeText(*f.Edit5, c.MassNumber);
+            TypeUserIon(f, c.Mass, c.Charge, c.Neutrons, c.MassNumber);
             testing::Click(*f.OKBtn);
             TEdit* edits[] = {f.Edit2, f.Edit3, f.Edit4, f.Edit5};
             focused = f.ActiveControl() == edits[c.Field - 2];
@@ -257,6 +263,73 @@ TEST_F(BeamDialogTest, EnergyDialogTakesEnergyOrMomentumAndResets) {
     EXPECT_DOUBLE_EQ(KinEnergy[1], E1) << "Cancel and Reset restores the opening energy";
     EXPECT_NE(E1, E0);
     EXPECT_NE(Momentum[1], p0);
+}
+
+// The user ion and the energy set the beam that Customize keeps as the default beam: what the settings file
+// cannot keep is refused, with the range in the message, and nothing is stored; its ends are taken.
+TEST_F(BeamDialogTest, TheBeamDialogsTakeOnlyWhatTheDefaultBeamKeeps) {
+    struct IonCase {
+        const char *Mass, *Charge, *Neutrons, *MassNumber;
+        const TSettingRange* Refused;  // nullptr: taken
+    };
+    const IonCase ions[] = {
+        {"1000.1", "1", "0", "1", &RestMassRange},   {"1", "201", "0", "1", &ChargeStateRange},
+        {"1", "-201", "0", "1", &ChargeStateRange},  {"1", "1", "301", "1", &NeutronCountRange},
+        {"1", "1", "0", "501", &MassNumberRange},    {"1000", "-200", "300", "500", nullptr},
+    };
+    for (const IonCase& c : ions) {
+        SCOPED_TRACE(std::string(c.Mass) + " " + c.Charge + " " + c.Neutrons + " " + c.MassNumber);
+        session_->ClearMessages();
+        if (c.Refused) session_->AnswerMessageBox(IDOK);
+        auto u = MakeForm<TIonDefn>(nullptr);
+        session_->AnswerModal<TIonDefn>([&](TIonDefn& f) {
+            TypeUserIon(f, c.Mass, c.Charge, c.Neutrons, c.MassNumber);
+            testing::Click(*f.OKBtn);
+            if (f.ModalResult() == mrNone) testing::Click(*f.CancelBtn);
+        });
+        const int result = u->ShowModal();
+        if (!c.Refused) {
+            EXPECT_EQ(result, mrOk);
+            EXPECT_TRUE(session_->Messages().empty());
+            EXPECT_EQ(u->Mass, 1000);
+            EXPECT_EQ(u->Charge, -200);
+            continue;
+        }
+        EXPECT_EQ(result, mrCancel) << "the dialog stayed open";
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(session_->Messages()[0].Text, c.Refused->Refusal());
+    }
+    // A kinetic energy above the default beam's range, typed as the energy or reached by the momentum.
+    const struct {
+        const char* Text;
+        int Choice;  // 0 energy, 1 momentum
+        bool Taken;
+    } energies[] = {{"2e6", 0, false}, {"3e6", 1, false}, {"1e6", 0, true}};
+    for (const auto& c : energies) {
+        SCOPED_TRACE(c.Text);
+        session_->ClearMessages();
+        KinEnergy[1] = 0.2;
+        ParticleKinematics(KinEnergy[1], Momentum[1], true);
+        if (!c.Taken) session_->AnswerMessageBox(IDOK);
+        session_->AnswerModal<TKEMDlg>([&](TKEMDlg& d) {
+            d.RadioGroup1->SetItemIndex(c.Choice);
+            testing::TypeText(*d.Edit1, c.Text);
+            testing::Click(*d.OKBtn);
+            if (d.ModalResult() == mrNone) testing::Click(*d.CancelBtn);
+        });
+        int result = 0;
+        ExecKEMDlg(nullptr, result);
+        if (c.Taken) {
+            EXPECT_TRUE(session_->Messages().empty());
+            EXPECT_EQ(KinEnergy[1], 1e6);
+            continue;
+        }
+        EXPECT_EQ(result, mrCancel);
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        EXPECT_EQ(session_->Messages()[0].Text, KinEnergyRange.Refusal());
+        EXPECT_DOUBLE_EQ(KinEnergy[1], 0.2) << "nothing stored";
+    }
 }
 
 TEST_F(BeamDialogTest, EnergyDialogRefusesNegativeAndZeroEntries) {

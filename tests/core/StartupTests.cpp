@@ -3,7 +3,10 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
+#include "core/SettingRanges.h"
 #include "core/SettingsFile.h"
 #include "core/Startup.h"
 #include "core/TempStore.h"
@@ -201,9 +205,12 @@ TEST_F(StartupTest, EachSettingsChangeSavesTheFileOnce) {
         void (*Write)();
     };
     const Case cases[] = {
-        {"beam", WriteBeamDefaults},          {"Twiss", WriteTwissDefaults},
-        {"tracking", WriteTrackingDefaults},  {"half widths", WriteHalfWidthDefaults},
-        {"lines", WriteLineWidthDefaults},    {"screen colours", WriteScreenColourDefaults},
+        {"beam", [] { EXPECT_EQ(WriteBeamDefaults(), ""); }},
+        {"Twiss", [] { EXPECT_EQ(WriteTwissDefaults(), ""); }},
+        {"tracking", [] { EXPECT_EQ(WriteTrackingDefaults(), ""); }},
+        {"half widths", [] { EXPECT_EQ(WriteHalfWidthDefaults(), ""); }},
+        {"lines", [] { EXPECT_EQ(WriteLineWidthDefaults(), ""); }},
+        {"screen colours", WriteScreenColourDefaults},
         {"print colours", WritePrintColourDefaults},
         {"pre-set", [] { WriteScreenColourPreset(TColourPreset::Navy); }},
         {"reset", EraseDefaultSections},
@@ -476,6 +483,151 @@ TEST_F(StartupTest, CustomizeWritersWriteTheCurrentValuesInKeyOrder) {
     EXPECT_EQ(after.find("[Default beam]"), std::string::npos);
     EXPECT_EQ(after.find("[Screen colours]"), std::string::npos);
     EXPECT_NE(after.find("[Line thicknesses]"), std::string::npos);
+}
+
+// A value of a Customize section, its running value and the default the next start reads it into.
+struct TKeptReal {
+    const char* Key;
+    double* Live;
+    const double* Kept;
+    const TSettingRange* Range;
+};
+struct TKeptInteger {
+    const char* Key;
+    int* Live;
+    const int* Kept;
+    const TSettingRange* Range;
+};
+
+// The extreme value at one end of a range that the settings keep: the end itself when the range holds it, else
+// a value of 15 significant digits next to it inside (above an open 0 the smallest such normal double).
+double KeptEnd(const TSettingRange& r, bool high) {
+    const double end = high ? r.High : r.Low;
+    if (!(high ? r.HighOpen : r.LowOpen)) return end;
+    const double inside = end == 0 ? (high ? -1 : 1) * 2.22507385850721e-308 : end + (high ? -1 : 1) * std::fabs(end) * 1e-14;
+    return std::stod(TIniFile::FloatText(inside));
+}
+// The value just inside an open end that its 15-digit text rounds onto the end: the settings cannot keep it.
+double RoundsOntoEnd(const TSettingRange& r, bool high) {
+    const double end = high ? r.High : r.Low;
+    return std::nextafter(end, high ? -HUGE_VAL : HUGE_VAL);
+}
+
+// Each of the five Customize sections, at both ends of every one of its ranges at once, is read back by the
+// next start value for value; a value that the settings cannot keep (beyond its range, or inside an open end
+// but written as the end) is refused by its writer with its key named, and the file keeps the section it had.
+TEST_F(StartupTest, EachCustomizeSectionReadsBackAtTheEndsOfItsRanges) {
+    TSettings& s = Settings;
+    ParticleIndex = 9;
+    struct Section {
+        const char* Name;
+        std::string (*Write)();
+        std::vector<TKeptReal> Reals;
+        std::vector<TKeptInteger> Integers;
+    };
+    const Section sections[] = {
+        {"beam",
+         WriteBeamDefaults,
+         {{"Rest mass [GeV]", &RestMass, &s.DefRestMass, &RestMassRange},
+          {"Beam current [A]", &BeamCurrent, &s.DefBeamCurrent, &BeamCurrentRange},
+          {"K.E.[GeV/u]", &KinEnergy[1], &s.DefKinEnergy, &KinEnergyRange},
+          {"Distribution factor", &SpChFormFactor, &s.DefFormFactor, &FormFactorRange}},
+         {{"Charge no.", &ChargeState, &s.DefChargeState, &ChargeStateRange},
+          {"Neutron no.", &NeutronCount, &s.DefNeutronCount, &NeutronCountRange},
+          {"Mass no.", &MassNumber, &s.DefMassNumber, &MassNumberRange}}},
+        {"Twiss",
+         WriteTwissDefaults,
+         {{"Beta-x [m]", &BetaX[1], &s.EntryBetaX, &BetaRange},
+          {"Alpha-x", &AlphaX[1], &s.EntryAlphaX, &AlphaRange},
+          {"Beta-z [m]", &BetaZ[1], &s.EntryBetaZ, &BetaRange},
+          {"Alpha-z", &AlphaZ[1], &s.EntryAlphaZ, &AlphaRange},
+          {"Beta-y [m]", &BetaLong[1], &s.EntryBetaLong, &BetaRange},
+          {"Alpha-y", &AlphaLong[1], &s.EntryAlphaLong, &AlphaRange},
+          {"Dx [m]", &DispX[1], &s.EntryDispX, &DispersionRange},
+          {"d(Dx)/dx", &DispPrimeX[1], &s.EntryDispPrimeX, &DispersionSlopeRange},
+          {"Dz [m]", &DispZ[1], &s.EntryDispZ, &DispersionRange},
+          {"d(Dz)/dz", &DispPrimeZ[1], &s.EntryDispPrimeZ, &DispersionSlopeRange},
+          {"Emitt-x [pi mm mrad]", &EmittanceX[1], &s.EntryEmittanceX, &EmittanceRange},
+          {"Emitt-z [pi mm mrad]", &EmittanceZ[1], &s.EntryEmittanceZ, &EmittanceRange},
+          {"Emitt-y [pi mm mrad]", &EmittanceLong[1], &s.EntryEmittanceLong, &LongEmittanceRange},
+          {"N sigma-x", &SigmasX, &s.EntrySigmasX, &SigmaCountRange},
+          {"N sigma-z", &SigmasZ, &s.EntrySigmasZ, &SigmaCountRange},
+          {"N sigma-y", &SigmasLong, &s.EntrySigmasLong, &SigmaCountRange}},
+         {}},
+        {"tracking",
+         WriteTrackingDefaults,
+         {{"Horizontal position [m]", &OrbitX[1], &s.TrackStartX, &TrackOffsetRange},
+          {"Horizontal angle [rad]", &OrbitX[2], &s.TrackStartXP, &TrackAngleRange},
+          {"Vertical position [m]", &OrbitZ[1], &s.TrackStartZ, &TrackOffsetRange},
+          {"Vertical angle [rad]", &OrbitZ[2], &s.TrackStartZP, &TrackAngleRange},
+          {"Lead/lag [m]", &OrbitLong[1], &s.TrackStartLag, &TrackLagRange},
+          {"Average mom. deviation", &OrbitLong[2], &s.EntryMomentumOffset, &MomentumDeviationRange},
+          {"Full momentum width", &MomentumSpread[1], &s.EntryMomentumSpread, &MomentumWidthRange}},
+         {}},
+        {"half widths",
+         WriteHalfWidthDefaults,
+         {{"Mag. dips/wigglers/helical dips [m]", &ElemHalfWidthDipole, &s.DefHalfWidthDipole, &HalfWidthRange},
+          {"Mag. quads/helical quads/scatterers [m]", &ElemHalfWidthQuad, &s.DefHalfWidthQuad, &HalfWidthRange},
+          {"Mag. sexts/skew quads [m]", &ElemHalfWidthSext, &s.DefHalfWidthSext, &HalfWidthRange},
+          {"All multipoles/correctors [m]", &ElemHalfWidthThinLens, &s.DefHalfWidthThinLens, &HalfWidthRange},
+          {"RF equipment [m]", &ElemHalfWidthRF, &s.DefHalfWidthRF, &HalfWidthRange},
+          {"Solenoid [m]", &ElemHalfWidthSolenoid, &s.DefHalfWidthSolenoid, &HalfWidthRange},
+          {"Monitors [m]", &ElemHalfWidthMonitor, &s.DefHalfWidthMonitor, &HalfWidthRange},
+          {"Electric bends/deflectors [m]", &ElemHalfWidthEBend, &s.DefHalfWidthEBend, &HalfWidthRange},
+          {"Electric quads/helical quads. [m]", &ElemHalfWidthEQuad, &s.DefHalfWidthEQuad, &HalfWidthRange}},
+         {}},
+        {"lines",
+         WriteLineWidthDefaults,
+         {},
+         {{"Graph lines [pixels]", &GraphLineWidth, &GraphLineWidth, &LineWidthRange},
+          {"Graph axes [pixels]", &AxisLineWidth, &AxisLineWidth, &LineWidthRange},
+          {"Grid lines [pixel]", &GridLineWidth, &GridLineWidth, &GridWidthRange},
+          {"Chamber wall [pixel]", &WallLineWidth, &WallLineWidth, &LineWidthRange},
+          {"Graph points [pixels]", &PointSize, &PointSize, &LineWidthRange}}},
+    };
+    for (const Section& section : sections) {
+        for (const bool high : {false, true}) {
+            SCOPED_TRACE(std::string(section.Name) + (high ? ", upper ends" : ", lower ends"));
+            Start();
+            ParticleIndex = high ? 102 : 9;  // the user ions, which keep their own mass
+            std::vector<double> reals;
+            for (const TKeptReal& v : section.Reals) {
+                reals.push_back(KeptEnd(*v.Range, high));
+                ASSERT_TRUE(v.Range->Keeps(reals.back())) << v.Key;
+                *v.Live = reals.back();
+            }
+            std::vector<int> integers;
+            for (const TKeptInteger& v : section.Integers) {
+                // The charge state's range leaves out 0, not its ends.
+                integers.push_back(int(high ? v.Range->High : v.Range->Low));
+                *v.Live = integers.back();
+            }
+            ASSERT_EQ(section.Write(), "");
+            SettingsIni.reset();
+            Start();
+            for (std::size_t k = 0; k < reals.size(); ++k)
+                EXPECT_EQ(*section.Reals[k].Kept, reals[k]) << section.Reals[k].Key;
+            for (std::size_t k = 0; k < integers.size(); ++k)
+                EXPECT_EQ(*section.Integers[k].Kept, integers[k]) << section.Integers[k].Key;
+            EXPECT_TRUE(SettingsFileNotes.empty()) << SettingsFileNotes.front();
+            if (section.Reals.empty()) continue;
+
+            // One value the settings cannot keep: nothing of the section is written.
+            const TKeptReal& first = section.Reals.front();
+            const bool open = high ? first.Range->HighOpen : first.Range->LowOpen;
+            for (const TKeptReal& v : section.Reals) *v.Live = *v.Kept;
+            for (const TKeptInteger& v : section.Integers) *v.Live = *v.Kept;
+            const double end = high ? first.Range->High : first.Range->Low;
+            *first.Live = open ? RoundsOntoEnd(*first.Range, high)
+                               : end + (high ? 1 : -1) * std::max(std::fabs(end) * 1e-13, 1e-300);
+            EXPECT_FALSE(first.Range->Keeps(*first.Live));
+            const std::string before = IniText();
+            const std::string refused = section.Write();
+            EXPECT_EQ(refused.rfind(std::string(first.Key) + " = ", 0), 0u) << refused;
+            EXPECT_EQ(refused.find("\r\n"), std::string::npos) << "only the one value is named: " << refused;
+            EXPECT_EQ(IniText(), before);
+        }
+    }
 }
 
 TEST_F(StartupTest, RecentFilesAreWrittenAtExitAndReadAtStart) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -442,10 +443,7 @@ TEST_F(FileCommandTest, RecentFilesKeepSevenAndTheMenuShowsFive) {
     OpenMainWindow();
     std::vector<std::string> files;
     for (int k = 1; k <= 8; ++k) files.push_back(CopyOfExample("lattice" + std::to_string(k) + ".lat"));
-    for (int k = 0; k < 7; ++k) {
-        if (k > 0) session_->AnswerMessageBox(IDNO);  // "SAVE FIRST?" for the lattice just opened
-        OpenThroughDialog(files[k]);
-    }
+    for (int k = 0; k < 7; ++k) OpenThroughDialog(files[k]);  // each left as it was read: nothing asked
     ASSERT_EQ(RecentFiles.Count(), 7);
     for (int k = 0; k < 5; ++k) {
         EXPECT_TRUE(W().ROF[k]->Visible());
@@ -625,6 +623,75 @@ TEST_F(FileCommandTest, QuitAsksToSaveAndEachAnswerDoesWhatItSays) {
     ExpectClose(QuadK[1], changed, 1e-14, 0, "15 significant digits in the file");
 }
 
+// A lattice as its file holds it loses nothing when another is opened or the program quits: whether it came by
+// the Open dialog or the recent files, or was saved since, nothing is asked. A change of a unit, of the beam or
+// of the notebook brings the question back, and so does an undone change no more than a change kept.
+TEST_F(FileCommandTest, ALatticeAsItsFileHoldsItIsGivenUpWithoutAQuestion) {
+    OpenMainWindow();
+    const std::string first = CopyOfExample("first.lat"), second = CopyOfExample("second.lat");
+    OpenThroughDialog(first);
+    OpenThroughDialog(second);
+    struct Road {
+        const char* Name;
+        std::function<void()> Open;
+    };
+    const Road roads[] = {
+        {"Open dialog", [&] { OpenThroughDialog(first); }},
+        {"recent files", [&] {
+             ASSERT_EQ(W().ROF[1]->Caption(), first);
+             ASSERT_TRUE(testing::ClickMenu(*W().ROF[1]));
+         }},
+        {"saved since", [&] {
+             OpenThroughDialog(first);
+             QuadK[1] *= 1.5;
+             session_->AnswerFileDialog(first, 1);
+             session_->AnswerMessageBox(IDYES);  // replace the file
+             ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+             ASSERT_EQ(DisplayCode.view(), "S");
+             W().ShowLatticeTable();  // the code of the saved lattice gives way to that of its table
+         }},
+    };
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const Change changes[] = {
+        {"a unit", [] { UnitLength[2] *= 1.25; }},
+        {"the beam", [] { EmittanceX[1] *= 2; }},
+        {"the notebook", [] { NotebookLines.push_back("a note"); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.Name);
+        // The other lattice is the one in memory: the road's open gives it up as its file holds it.
+        std::size_t asked = session_->Messages().size();
+        OpenThroughDialog(second);
+        EXPECT_EQ(session_->Messages().size(), asked) << "the lattice left was its file's";
+        road.Open();
+        ASSERT_EQ(LatticeName.view(), "first");
+        asked = session_->Messages().size();
+        OpenThroughDialog(second);
+        EXPECT_EQ(session_->Messages().size(), asked) << "the lattice just opened was left as it was";
+        for (const Change& change : changes) {
+            SCOPED_TRACE(change.Name);
+            change.Make();
+            session_->AnswerMessageBox(IDCANCEL);
+            ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+            ASSERT_EQ(session_->Messages().size(), asked + 1);
+            EXPECT_EQ(session_->Messages().back().Caption, "SAVE FIRST?");
+            asked = session_->Messages().size();
+            session_->AnswerMessageBox(IDNO);
+            OpenThroughDialog(second);  // the change given up, the file read again
+            ASSERT_EQ(session_->Messages().size(), asked + 1);
+            asked = session_->Messages().size();
+        }
+    }
+    // Quitting after an open asks nothing either.
+    const std::size_t asked = session_->Messages().size();
+    ASSERT_TRUE(testing::ClickMenu(*W().Quit_QUARN));
+    EXPECT_EQ(session_->Messages().size(), asked);
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
 TEST_F(FileCommandTest, QuitWithoutSavingWritesNothing) {
     OpenMainWindow();
     OpenThroughDialog(CopyOfExample("ring.lat"));
@@ -663,6 +730,7 @@ TEST_F(FileCommandTest, YesWithAFailedSaveAsksWhetherToGoOn) {
     OpenMainWindow();
     OpenThroughDialog(CopyOfExample("one.lat"));
     const int N = UnitCount;
+    UnitLength[1] *= 1.5;  // a change since the open, which the question is about
     // Yes, the save dialog cancelled, then No: Open is abandoned and the lattice kept.
     session_->AnswerMessageBoxes({IDYES, IDNO});
     session_->CancelFileDialog();
@@ -747,7 +815,8 @@ TEST_F(FileCommandTest, TheFileMenuWorksFromTheKeyboard) {
     EXPECT_EQ(testing::OpenMenu(), nullptr);
     EXPECT_EQ(TableId, 1);
     EXPECT_TRUE(StatusFlags[LatticePresent]);
-    // Ctrl+O: the save prompt first, then the dialog.
+    // Ctrl+O after a change: the save prompt first, then the dialog.
+    QuadK[1] *= 1.5;
     session_->AnswerMessageBox(IDCANCEL);
     testing::PressKey(W(), 'O', ssCtrl);
     EXPECT_EQ(session_->MessageCaptions().back(), "SAVE FIRST?");

@@ -100,6 +100,19 @@ TEST_F(ProgramTest, CustomizeMenuWritesTheSettingsFile) {
     ASSERT_TRUE(testing::ClickMenu(*Main_Form->Original));
     EXPECT_EQ(IniText().find("[Screen colours]"), std::string::npos);
     EXPECT_NE(IniText().find("[Line thicknesses]"), std::string::npos);
+
+    // Entry values that a lattice file brought and the next start would not take: named, and nothing written.
+    BetaX[1] = 2e6;
+    AlphaZ[1] = 0.5;
+    const std::string before = IniText();
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(testing::ClickMenu(*Main_Form->AcceptTwiss));
+    EXPECT_EQ(session_->Messages().back().Caption, "NO ACTION");
+    EXPECT_NE(session_->MessageTexts().back().find("\r\nBeta-x [m] = 2000000: must be above 0 and at most 1000000."),
+              std::string::npos)
+        << session_->MessageTexts().back();
+    EXPECT_EQ(session_->MessageTexts().back().find("Alpha-z"), std::string::npos) << "only the refused value";
+    EXPECT_EQ(IniText(), before);
     Quit();
 }
 
@@ -162,8 +175,15 @@ TEST_F(ProgramTest, CommandLineLatticeIsOpenedAtStartUp) {
     EXPECT_EQ(LatticeName.view(), "fodo-ring");
     ASSERT_GE(RecentFiles.Count(), 1);
     EXPECT_EQ(RecentFiles[0], file);
-    session_->AnswerMessageBox(IDNO);  // a lattice read and not saved since: "SAVE FIRST?"
-    Quit();
+    // The lattice as its file holds it: opening another asks nothing, nor does quitting.
+    session_->AnswerFileDialog(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat");
+    ASSERT_TRUE(testing::ClickMenu(*Main_Window->OpenFile));
+    EXPECT_EQ(LatticeName.view(), "rf-ring");
+    ASSERT_TRUE(testing::ClickMenu(*Main_Window->Quit_QUARN));
+    EXPECT_TRUE(session_->Messages().empty());
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+    ExitCleanUp();
+    Stop();
 }
 
 TEST_F(ProgramTest, CommandLineLatticeSetsTheVerticalBarToItsRowsAndDraggingItScrolls) {

@@ -11,6 +11,7 @@
 #include "core/DrawingDefaults.h"
 #include "core/GraphStore.h"
 #include "core/Layout.h"
+#include "core/SettingRanges.h"
 #include "core/TempStore.h"
 #include "graphs/GeomDialogs.h"
 #include "graphs/GraphKit.h"
@@ -504,13 +505,18 @@ TEST_F(Geometry3DTest, WidthDialogStoresNothingOnABadBoxAndRedrawsWithTheNewWidt
         d.Edit[6]->SetText("zz");
         d.OKBtn->Click();
         EXPECT_EQ(d.ModalResult(), 0);
+        // Beyond what the settings file keeps as a default half-width.
+        d.Edit[6]->SetText("10.5");
+        d.OKBtn->Click();
+        EXPECT_EQ(d.ModalResult(), 0);
         EXPECT_EQ(d.HalfWidthValues[1], quad) << "nothing stored";
         d.CancelBtn->Click();
     });
-    session_->AnswerMessageBoxes({IDOK, IDOK});
+    session_->AnswerMessageBoxes({IDOK, IDOK, IDOK});
     PressTouch(*w, TouchL(2));
     EXPECT_EQ(session_->MessageTexts(),
-              (std::vector<std::string>{"Parameter cannot be negative.", "Cannot decipher parameter value."}));
+              (std::vector<std::string>{"Parameter cannot be negative.", "Cannot decipher parameter value.",
+                                        HalfWidthRange.Refusal()}));
     EXPECT_EQ(ElemHalfWidthQuad, quad);
     // A zero quadrupole half-width leaves the quadrupoles as tracks.
     session_->AnswerModal<TWidth_Dlg>([](TWidth_Dlg& d) {

@@ -13,6 +13,8 @@
 #include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
 #include "beamui/ConfirmI.h"
+#include "core/SettingRanges.h"
+#include "core/SettingsFile.h"
 #include "core/TempStore.h"
 #include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
@@ -333,6 +335,46 @@ TEST_F(SingleParticleTest, NotebookBlockReloads) {
         EXPECT_EQ(session_->MessageCaptions(), (std::vector<std::string>{"CANNOT LOAD INPUT"}));
         Click(*d.CancelBtn);
     });
+}
+
+// The start of a track becomes the start of the tracking tables, which Customize keeps as the tracking defaults:
+// a start the settings file cannot keep is refused with its range, and the ends that it keeps are taken and
+// written.
+TEST_F(SingleParticleTest, TheStartTakesOnlyWhatTheTrackingDefaultsKeep) {
+    ASSERT_TRUE(OpenLine());
+    TMenuItem& item = *Line_Window->Item("TrackSingle");
+    const struct {
+        int Field;  // 0..5: x, x', z, z', lead/lag, dp/p
+        const char* Text;
+        const TSettingRange* Range;
+    } cases[] = {{0, "1.5", &TrackOffsetRange},  {1, "-2", &TrackAngleRange},     {2, "-1.01", &TrackOffsetRange},
+                 {3, "1.2", &TrackAngleRange},   {4, "2000", &TrackLagRange},     {5, "1", &MomentumDeviationRange},
+                 {5, "-0.9999999999999999", &MomentumDeviationRange}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Text) + " in field " + std::to_string(c.Field));
+        session_->ClearMessages();
+        session_->AnswerMessageBox(IDOK);
+        int shown = -1;
+        Track(item, [&](TTrack_Dlg& d) {
+            Start(d, 1, Vec{});
+            TEdit* e[6] = {d.Edit2, d.Edit3, d.Edit4, d.Edit5, d.Edit6, d.Edit7};
+            TypeText(*e[c.Field], c.Text);
+            Click(*d.OKBtn);
+            shown = d.ModalResult();
+            Click(*d.CancelBtn);
+        });
+        EXPECT_EQ(shown, mrNone) << "the dialog stays open";
+        ASSERT_EQ(session_->MessageTexts().size(), 1u);
+        EXPECT_EQ(session_->MessageTexts()[0], c.Range->Refusal());
+    }
+    session_->ClearMessages();
+    Track(item, [&](TTrack_Dlg& d) {
+        Start(d, 1, Vec{1, -1, -1, 1, 0, 0});
+        Click(*d.OKBtn);
+    });
+    EXPECT_TRUE(session_->MessageTexts().empty());
+    EXPECT_EQ(OrbitX[1], 1);
+    EXPECT_EQ(WriteTrackingDefaults(), "");
 }
 
 }  // namespace
