@@ -7,7 +7,7 @@
 // beside the rate of a plain 6x6 matrix applied to 10,000 vectors in a scalar loop (36 multiply-adds each) and
 // to the same vectors as columns with fused multiply-adds on AVX2, the machine's reference; and one Poincare
 // map turn of the same beam on the reduced lattice of that ring with ten sextupoles, in particles x reduced
-// rows per second; and a beam of momentum spread on that ring with bends.
+// rows per second; and a beam on momentum and one of momentum spread on that ring with bends.
 #include <benchmark/benchmark.h>
 #include <immintrin.h>
 
@@ -228,6 +228,9 @@ void DistributionTurnCarbonFoil1000(benchmark::State& state) {
     DistributionTurn(state, BuildCarbonFoilRing, false, true);
 }
 BENCHMARK(DistributionTurnCarbonFoil1000)->Unit(benchmark::kMillisecond);
+// The beam on momentum on the ring of bends and sextupoles, whose bends pass by their matrices.
+void DistributionTurnBends1000(benchmark::State& state) { DistributionTurn(state, BuildBendRing, false); }
+BENCHMARK(DistributionTurnBends1000)->Unit(benchmark::kMillisecond);
 // A beam of momentum spread +-2e-3 on the ring of bends and sextupoles: off momentum the bends and sextupoles are
 // integrated for each beamlet's momentum.
 void DistributionTurnOffMomentum1000(benchmark::State& state) { DistributionTurn(state, BuildBendRing, false, false, 2e-3); }

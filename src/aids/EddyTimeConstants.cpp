@@ -100,14 +100,14 @@ void ApplyEddyDefaults(TEddySet& s, bool isDipole, double halfGap) {
 bool EddyWallsVertical(int position, bool isDipole) { return isDipole && BendAngleZ[position] != 0; }
 
 void EddyChamberWalls(int position, bool isDipole, double& low, double& high) {
-    const PairTable<MaxPositions>& walls = EddyWallsVertical(position, isDipole) ? WallsZ : WallsX;
+    const PosPairTable& walls = EddyWallsVertical(position, isDipole) ? WallsZ : WallsX;
     low = walls[2 * position - 1];
     high = walls[2 * position];
 }
 
 bool EddyChamberFitsGap(int position, bool isDipole, double wallThickness) {
     // The walls that face the poles lie in the plane across the one shown.
-    const PairTable<MaxPositions>& walls = isDipole && !EddyWallsVertical(position, isDipole) ? WallsZ : WallsX;
+    const PosPairTable& walls = isDipole && !EddyWallsVertical(position, isDipole) ? WallsZ : WallsX;
     const double m = std::max(std::abs(walls[2 * position - 1]), std::abs(walls[2 * position]));
     return !(HalfGap[position] < m + wallThickness);
 }
@@ -125,7 +125,7 @@ void StoreEddyResults(int position, int setIndex, const TEddyCalculatorResults& 
         for (int i = 1; i <= UnitCount; ++i) {
             if (i != position && UnitName[i] != name) continue;
             HalfGap[i] = r.Chamber.HalfGap;
-            PairTable<MaxPositions>& walls = vertical ? WallsZ : WallsX;
+            PosPairTable& walls = vertical ? WallsZ : WallsX;
             walls[2 * i - 1] = r.Chamber.WallLow;
             walls[2 * i] = r.Chamber.WallHigh;
         }

@@ -1,6 +1,6 @@
 // The global tables of the lattice model: lattice rows, per-position results, beam state, switches, dataset
 // flags, the settings record and the auxiliary data sets. They live for the whole run and belong to no window;
-// every subsystem reads and writes them directly. All per-position tables are 1-based with MaxPositions slots.
+// every subsystem reads and writes them directly. All per-position tables are 1-based with MaxSlots slots.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,10 @@
 namespace latticor {
 
 constexpr int MaxUnits = 5001;      // units in a lattice at most
-constexpr int MaxPositions = 5003;  // slots per position table: N units, exit N+1, N+2 and N+3 for summaries
+constexpr int MaxPositions = 5003;  // positions of a lattice: N units, exit N+1, N+2 and N+3 for summaries
+// Slots per position table: the positions of the largest lattice and, behind them from N+4 on, the reduced
+// lattice of the Poincare maps with one row per unit at most, its exit row and its decoupled product.
+constexpr int MaxSlots = 2 * MaxUnits + 5;
 constexpr int MaxParticles = 10000;
 constexpr int MaxMapPoints = 2200;
 constexpr int AuxSetCount = 25;
@@ -21,9 +24,9 @@ constexpr int MatchMarkPositions = 1000;
 constexpr int StatusFlagCount = 40;
 constexpr int ColumnCount = 44;
 
-using PosTable = Table<double, 1, MaxPositions>;
-using PosIntTable = Table<int, 1, MaxPositions>;
-using PosPairTable = PairTable<MaxPositions>;
+using PosTable = Table<double, 1, MaxSlots>;
+using PosIntTable = Table<int, 1, MaxSlots>;
+using PosPairTable = PairTable<MaxSlots>;
 
 using TUnitName = ShortString<12>;
 using TUnitAlias = ShortString<30>;
@@ -31,9 +34,9 @@ using TTypeKey = ShortString<5>;
 using TIonName = ShortString<14>;
 
 // ---- Lattice table: one row per position, as parallel tables ----------------------------------------------
-inline Table<TUnitName, 1, MaxPositions> UnitName;
-inline Table<TUnitAlias, 1, MaxPositions> UnitAlias;
-inline Table<TTypeKey, 1, MaxPositions> UnitType;
+inline Table<TUnitName, 1, MaxSlots> UnitName;
+inline Table<TUnitAlias, 1, MaxSlots> UnitAlias;
+inline Table<TTypeKey, 1, MaxSlots> UnitType;
 inline PosTable UnitLength;       // m; slot N+1 holds the total length
 inline PosTable BendAngleX;       // rad (normalised) or T (field)
 inline PosTable BendAngleZ;
@@ -61,13 +64,13 @@ inline PosTable VaneModulation;   // 1..2
 inline PosTable HalfGap;          // m; 0 = ignored
 inline PosTable FringeInt;        // 0..1
 inline PosTable RollAngle;        // rad
-inline Table<char, 1, MaxPositions> ChamberShape1;  // 'R', 'E', 'S', 'D'
-inline Table<char, 1, MaxPositions> ChamberShape2;
-inline Table<char, 1, MaxPositions> ChamberShape3;
-inline Table<char, 1, MaxPositions> ChamberShape4;
+inline Table<char, 1, MaxSlots> ChamberShape1;  // 'R', 'E', 'S', 'D'
+inline Table<char, 1, MaxSlots> ChamberShape2;
+inline Table<char, 1, MaxSlots> ChamberShape3;
+inline Table<char, 1, MaxSlots> ChamberShape4;
 inline PosPairTable WallsX;       // [2i-1] left, [2i] right wall [m]
 inline PosPairTable WallsZ;       // [2i-1] lower, [2i] upper wall [m]
-inline Table<bool, 1, MaxPositions> NormalisedDef;  // true: strengths normalised, false: field values
+inline Table<bool, 1, MaxSlots> NormalisedDef;  // true: strengths normalised, false: field values
 
 inline int UnitCount = 0;
 inline TUnitName BlankName;  // 12 blanks, built at start-up

@@ -44,7 +44,7 @@ constexpr int MaxIntegrationSteps = 999;
 
 // Keeps in b every table and variable that a lattice file carries or its reader writes; of the row tables
 // rows 1..rows only (all by default).
-void KeepLatticeState(TStateBackup& b, int rows = MaxPositions);
+void KeepLatticeState(TStateBackup& b, int rows = MaxSlots);
 
 // Content digits of the version code. Files without the beam block and what follows it, which older saves
 // wrote for a lattice that had not passed its check: 0 unchecked, 1 checked, 2 compressed. With the beam block:

@@ -305,7 +305,7 @@ void ResetWhole(bool atStartUp, TStateBackup* keep) {
                       &TuneZ, &TuneY, &ChromX, &ChromZ, &GammaTransition})
         Kept(keep, *v) = 0;
 
-    for (int i = 1; i <= MaxPositions; ++i) ClearPosition(i);
+    for (int i = 1; i <= MaxSlots; ++i) ClearPosition(i);
 
     ResetBeam(keep);
 }
@@ -314,9 +314,9 @@ void ResetWhole(bool atStartUp, TStateBackup* keep) {
 
 void ResetLatticeData(int from, bool atStartUp) {
     if (from >= 1) {
-        if (from > MaxPositions) return;
+        if (from > MaxSlots) return;
         ClearPosition(from);
-        RepeatRow(from, MaxPositions);
+        RepeatRow(from, MaxSlots);
         return;
     }
     ResetWhole(atStartUp, nullptr);

@@ -9,7 +9,7 @@ namespace latticor {
 
 class TStateBackup;
 
-// from >= 1: clears positions from..5003 of every per-position table; from <= 0: the whole reset.
+// from >= 1: clears every slot from `from` on of every per-position table; from <= 0: the whole reset.
 void ResetLatticeData(int from, bool atStartUp);
 
 // The lattice in memory, held while another is read in its place: made, it does the whole reset with every value

@@ -183,7 +183,7 @@ void ReadItem(LineReader& r, int& v) { v = r.Int(); }
 void ReadItem(LineReader& r, bool& v) { v = r.Flag(); }
 void ReadItem(LineReader& r, char& v) { r.Chars(&v, 1); }
 
-using ChamberTable = Table<char, 1, MaxPositions>;
+using ChamberTable = Table<char, 1, MaxSlots>;
 bool IsChamberTable(const void* t) {
     return t == &ChamberShape1 || t == &ChamberShape2 || t == &ChamberShape3 || t == &ChamberShape4;
 }

@@ -42,9 +42,9 @@ void WithRole(RowRole role, F&& f) {
     }
 }
 
-// Position i refused unless it is one of the tables' (every per-position table has MaxPositions of them).
+// Position i refused unless it is one of the tables' (every per-position table has MaxSlots of them).
 void CheckPosition(long i) {
-    if (i < 1 || i > MaxPositions) ThrowRangeError(i, 1, MaxPositions);
+    if (i < 1 || i > MaxSlots) ThrowRangeError(i, 1, MaxSlots);
 }
 
 // The first slot of position i in a table, i checked by CheckPosition: the table's own checked access would
@@ -95,8 +95,8 @@ void RepeatFirstSlot(unsigned char* p, std::size_t size, std::size_t count) {
 
 void RepeatRow(int first, int last) {
     if (first >= last) return;
-    if (first < 1) ThrowRangeError(first, 1, MaxPositions);
-    if (last > MaxPositions) ThrowRangeError(last, 1, MaxPositions);
+    if (first < 1) ThrowRangeError(first, 1, MaxSlots);
+    if (last > MaxSlots) ThrowRangeError(last, 1, MaxSlots);
     ForEachRowTable([&](auto& t, RowRole) {
         using T = std::remove_reference_t<decltype(t)>;
         static_assert(T::low == 1, "a per-position table starts at position 1");
@@ -241,8 +241,8 @@ void TStateBackup::HeldRows::Restore() const {
 }
 
 void TStateBackup::KeepRowTables(int rows) {
-    rows = std::clamp(rows, 0, MaxPositions);
-    if (rows == MaxPositions) {
+    rows = std::clamp(rows, 0, MaxSlots);
+    if (rows == MaxSlots) {
         ForEachRowTable([&](auto& t, RowRole) { Keep(t); });
     } else if (rows > 0) {
         held_.push_back(std::make_unique<HeldRows>(rows));

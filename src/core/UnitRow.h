@@ -133,7 +133,8 @@ void RepeatFirstSlot(unsigned char* p, std::size_t size, std::size_t count);
 // Exchanges rows a and b in the unit data and, with withInput, in the kicks and misalignments.
 void ExchangeRows(int a, int b, bool withInput);
 // Moves rows first..last by shift places (negative: towards row 1) in the unit data and, with withInput, in the
-// kicks and misalignments; the rows left behind keep what they held. Rows pushed beyond the tables are lost.
+// kicks and misalignments; the rows left behind keep what they held. Rows pushed beyond the lattice's
+// MaxPositions positions are lost.
 void MoveRowBlock(int first, int last, int shift, bool withInput);
 // Clears row i to a new unit: the unit data as CopyUnitRow(i, 0) sets it, no kicks, no misalignments.
 void ClearUnitAndInput(int i);
@@ -168,7 +169,7 @@ public:
     TStateBackup& operator=(const TStateBackup&) = delete;
 
     // Keeps rows 1..rows of every per-position table (all of them by default); Restore writes back those rows.
-    void KeepRowTables(int rows = MaxPositions);
+    void KeepRowTables(int rows = MaxSlots);
     template <class T>
     void Keep(T& object) {
         held_.push_back(std::make_unique<HeldObject<T>>(object));

@@ -142,7 +142,7 @@ void PaintIndexCells(TCanvas& canvas, bool highlighted, int rowFrom, int rowTo, 
         if (s < 1 || s > VisibleRows || s > MaxVisibleRows) continue;
         const int o = MultiTurn && UnitCount > 0 ? ((i - 1) / UnitCount) * UnitCount : 0;
         const int p = i + RowOffset - o;
-        if (p < 1 || p > MaxPositions) continue;
+        if (p < 1 || p > MaxSlots) continue;
         if (colFrom == 1) TextInCell(canvas, StrInt(i, 5), 1, s, DT_CENTER);
         if (TableId != 15) {
             if (colFrom < 3 && colTo >= 2)
@@ -196,7 +196,7 @@ void PaintIndexColumns(TCanvas& canvas) {
         if (s > MaxVisibleRows) break;
         if (i <= UnitCount) {
             const int p = RowOffset + i;
-            if (p >= 1 && p <= MaxPositions) {
+            if (p >= 1 && p <= MaxSlots) {
                 if (const TBrush* b = IndexFamilyBrush(p)) {
                     Fill(canvas, *b, CellRects[2][s]);
                     Fill(canvas, *b, CellRects[3][s]);

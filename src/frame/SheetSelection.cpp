@@ -115,7 +115,7 @@ void TQuarn_Window::PaintCells(int rowFrom, int rowTo, bool underline, bool high
         for (int s = rowFrom; s <= rowTo; ++s) {
             const int i = TopRow + s - 1;
             const int p = i + RowOffset;
-            const bool unit = i <= UnitCount && p >= 1 && p <= MaxPositions;
+            const bool unit = i <= UnitCount && p >= 1 && p <= MaxSlots;
             for (int j = columnFrom; j <= last; ++j) {
                 c.Brush().Assign(highlight ? NavyBrush : WhiteBrush);
                 c.FillRect(CellRects[j][s]);

@@ -65,10 +65,6 @@ TDual sqrt(const TDual& a) {
 }
 TDual sin(const TDual& a) { return Chain(a, std::sin(a.v), std::cos(a.v)); }
 TDual cos(const TDual& a) { return Chain(a, std::cos(a.v), -std::sin(a.v)); }
-TDual tan(const TDual& a) {
-    const double t = std::tan(a.v);
-    return Chain(a, t, 1 + t * t);
-}
 TDual atan2(const TDual& y, const TDual& x) {
     const double r2 = x.v * x.v + y.v * y.v;
     TDual r(std::atan2(y.v, x.v));
@@ -108,7 +104,6 @@ TLanes& operator-=(TLanes& a, const TLanes& b) { return a = a - b; }
 TLanes sqrt(const TLanes& a) { return EachLane([&](int j) { return std::sqrt(a.v[j]); }); }
 TLanes sin(const TLanes& a) { return EachLane([&](int j) { return std::sin(a.v[j]); }); }
 TLanes cos(const TLanes& a) { return EachLane([&](int j) { return std::cos(a.v[j]); }); }
-TLanes tan(const TLanes& a) { return EachLane([&](int j) { return std::tan(a.v[j]); }); }
 TLanes atan2(const TLanes& y, const TLanes& x) {
     return EachLane([&](int j) { return std::atan2(y.v[j], x.v[j]); });
 }
@@ -119,11 +114,13 @@ TLanes hypot(const TLanes& a, const TLanes& b) {
 template <class T>
 using TState4 = std::array<T, 4>;
 
-// The body's field as the particle sees it: h the frame's curvature [1/m], b0, k, s as b(u) of TMagnetPass.
+// The body's field as the particle sees it: h the frame's curvature [1/m], b0, k, s as b(u) of TMagnetPass;
+// uniform when k and s are zero.
 template <class T>
 struct TBodyField {
     double h;
     T b0, k, s;
+    bool uniform = false;
 };
 
 // The body's flow for (u, pu, v, pv): the Hamiltonian -(1 + h u) sqrt(1 - pu^2 - pv^2) + W(u, v) of the curved
@@ -135,6 +132,8 @@ TState4<T> PassFlow(const TState4<T>& y, const TBodyField<T>& m) {
     const double h = m.h;
     const T &u = y[0], &pu = y[1], &v = y[2], &pv = y[3];
     const T p2 = pu * pu + pv * pv, ps = sqrt(1 - p2), f = 1 + h * u;
+    // A uniform field drops the gradient's terms, which are zeros there.
+    if (m.uniform) return {f * pu / ps, -h * p2 / (ps + 1) + ((h - m.b0) - h * u * m.b0), f * pv / ps, T(0)};
     const T db = -m.k - m.s * u, ddb = -m.s;
     // h ps - f b(u) as h (ps - 1) + (h - f b(u)), each part small on the orbit, so that no digits are lost.
     const T hMinusFb = (h - m.b0) - h * u * m.b0 + f * (m.k * u + 0.5 * m.s * u * u);
@@ -173,6 +172,39 @@ TState4<T> PassStep(const TState4<T>& a, const T& ds, const TBodyField<T>& m, do
     return r;
 }
 
+// tan(a), without the call for a face or fringe of no angle.
+double TangentOf(double a) { return a == 0 ? 0.0 : std::tan(a); }
+
+// Whether every particle's field b0 is non-zero.
+bool NonZero(double b) { return b != 0; }
+bool NonZero(const TDual& b) { return b.v != 0; }
+bool NonZero(const TLanes& b) {
+    for (double e : b.v)
+        if (e == 0) return false;
+    return true;
+}
+
+// The body of a bend of uniform field b0 [1/m] and curvature h [1/m] over its length L [m], solved exactly: in the
+// bend plane the path is a circle about a centre that the frame's radial planes at the ends see turned by h L;
+// across it, the vertical slope is carried over the path's turn over b0. Each difference is written as a sum of
+// small terms so that no digits are lost.
+template <class T>
+void UniformArc(TState4<T>& y, const T& b0, double h, double L) {
+    using std::atan2, std::sqrt;
+    const double th = h * L, c = std::cos(th), sn = std::sin(th), omc = sn * sn / (1 + c);  // 1 - cos
+    const double R = 1 / h;
+    const T &u = y[0], &pu = y[1], &v = y[2], &pv = y[3];
+    const T p2 = pu * pu + pv * pv, pz = sqrt(1 - p2);
+    // pu' = pu cos + (pz - b0 (R + u)) sin
+    const T puf = pu * c + (-p2 / (1 + pz) + (h - b0) * R - b0 * u) * sn;
+    const T q2 = pv * pv + puf * puf, pzf = sqrt(1 - q2);
+    // u' = u cos - R (1 - cos) + (pz' - pz cos + pu sin) / b0
+    const T uf = u * c + (omc * (h - b0) * R + c * p2 / (1 + pz) - q2 / (1 + pzf) + pu * sn) / b0;
+    // The path turns by h L + atan(pu / pz) - atan(pu' / pz').
+    const T turn = th + atan2(pu * pzf - puf * pz, pz * pzf + pu * puf);
+    y = {uf, puf, v + pv * turn / b0, pv};
+}
+
 // The gradient's share of a face of angle e at the point where the particle crosses it: in the frame of the
 // face plane, turned by r from the straight frame (e1 at the entrance, -e2 at the exit), the momentum along the
 // face gets -k e (xi^2 - v^2) and pv gets 2 k e xi v, xi = u / cos(r) the crossing point's distance along the
@@ -197,38 +229,50 @@ void GradientFaceKick(TState4<T>& y, T& ps, const T& k, double e, double r) {
 // The passage of y through m with the fields b0, k, s (which may carry the momentum's derivative).
 template <class T>
 void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>& y, double fu, double fv) {
-    using std::atan2, std::cos, std::hypot, std::sin, std::sqrt, std::tan;
-    const TBodyField<T> full{m.H, b0, k, s};
+    using std::atan2, std::cos, std::hypot, std::sin, std::sqrt;
+    const TBodyField<T> full{m.H, b0, k, s, m.K == 0 && m.S == 0};
     const int steps = std::max(m.MinSteps, static_cast<int>(std::ceil(std::fabs(m.L) / m.StepLength)));
     const T ds = m.L / steps;
     if (m.H == 0) {
         for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
         return;
     }
-    const TBodyField<T> dipole{m.H, b0, T(0), T(0)};
+    const TBodyField<T> dipole{m.H, b0, T(0), T(0), true};
     const double R = 1 / m.H;
     // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
-    // by a drift; the dipole's fringe there turns the vertical plane by tan(angle of crossing) b0 v.
+    // by a drift; the dipole's fringe there turns the vertical plane by tan(angle of crossing) b0 v, the tangent
+    // of e1 - psi1 + atan(pu / ps) taken by the sum formula.
+    // A face on the radial plane is met where the particle is.
     T ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    const double t1 = std::tan(m.E1);
-    const T w = y[0] * t1 / (1 - y[1] / ps * t1);
-    y[0] += y[1] / ps * w;
-    y[2] += y[3] / ps * w;
-    y[3] -= tan(m.E1 - m.Fringe1 + atan2(y[1], ps)) * b0 * y[2];
-    ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-    if (t1 != 0) GradientFaceKick(y, ps, k, m.E1, m.E1);
+    const double t1 = TangentOf(m.E1), f1 = TangentOf(m.E1 - m.Fringe1);
+    const T w = t1 == 0 ? T(0) : y[0] * t1 / (1 - y[1] / ps * t1);
+    if (t1 != 0) {
+        y[0] += y[1] / ps * w;
+        y[2] += y[3] / ps * w;
+    }
+    y[3] -= (f1 * ps + y[1]) / (ps - f1 * y[1]) * b0 * y[2];
     // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
     // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
-    // dipole's wedge between the face and the radial plane.
-    const T turn = atan2(w, R + y[0]);
-    const T hyp = hypot(w, R + y[0]);
-    y[1] = ps * sin(turn) + y[1] * cos(turn);
-    y[0] = (w * w + y[0] * (2 * R + y[0])) / (hyp + R);
-    // A face off the radial plane has a wedge, stepped through also where the particle's has no width: its
-    // width's derivatives belong to a linearisation.
-    if (t1 != 0) y = PassStep(y, -R * turn, dipole, 0, 0);
-    for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
-    const double t2 = std::tan(m.E2);
+    // dipole's wedge between the face and the radial plane. A face on the radial plane turns by nothing and
+    // has neither a gradient's kick nor a wedge.
+    if (t1 != 0) {
+        ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+        GradientFaceKick(y, ps, k, m.E1, m.E1);
+        const T turn = atan2(w, R + y[0]);
+        const T hyp = hypot(w, R + y[0]);
+        y[1] = ps * sin(turn) + y[1] * cos(turn);
+        y[0] = (w * w + y[0] * (2 * R + y[0])) / (hyp + R);
+        // The wedge is stepped through also where the particle's has no width: its width's derivatives belong
+        // to a linearisation.
+        y = PassStep(y, -R * turn, dipole, 0, 0);
+    } else {
+        y[0] = y[0] * (2 * R + y[0]) / ((R + y[0]) + R);
+    }
+    if (full.uniform && fu == 0 && fv == 0 && NonZero(b0))
+        UniformArc(y, b0, m.H, m.L);
+    else
+        for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
+    const double t2 = TangentOf(m.E2);
     // Exit face: the plane w = -u tan(e2) of the straight frame after the magnet. The arc a past the radial
     // plane where the path meets it, by Newton's method on the path continued straight in the curved frame (what
     // that leaves is of third order), then one step through the dipole's wedge to it; a face on the radial plane
@@ -254,12 +298,21 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
         for (int it = 0; it < 4; ++it) a -= miss(a) / missSlope(a);
         q = PassStep(y, a, dipole, 0, 0);
     }
-    const T angle = m.H * a, pq = sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+    const T pq = sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+    // The exit frame's fringe kick, the tangent of e2 - psi2 - atan(pu / pw) by the sum formula.
+    const double f2 = TangentOf(m.E2 - m.Fringe2);
+    if (t2 == 0) {
+        // Met on the radial plane: the curved frame is the exit frame there.
+        y = q;
+        y[3] -= (f2 * pq - y[1]) / (pq + f2 * y[1]) * b0 * y[2];
+        return;
+    }
+    const T angle = m.H * a;
     const T along = (R + q[0]) * sin(angle);
     y = {offset(q[0], angle), q[1] * cos(angle) - pq * sin(angle), q[2], q[3]};
     T pw = q[1] * sin(angle) + pq * cos(angle);
-    if (t2 != 0) GradientFaceKick(y, pw, k, m.E2, -m.E2);
-    y[3] -= tan(m.E2 - m.Fringe2 - atan2(y[1], pw)) * b0 * y[2];
+    GradientFaceKick(y, pw, k, m.E2, -m.E2);
+    y[3] -= (f2 * pw - y[1]) / (pw + f2 * y[1]) * b0 * y[2];
     // Back along the straight frame to its entrance plane.
     ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
     y[0] -= y[1] / ps * along;

@@ -167,7 +167,8 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         }
         b.N = n;
         if (n == 0) continue;
-        if (d != MatrixDpP) RescaleFor(e, d, unit, switches);
+        // A drift's step is the same at every momentum: it is not rescaled.
+        if (d != MatrixDpP && unit.Kind != TStepKind::Drift) RescaleFor(e, d, unit, switches);
         if (!scatterer) {
             for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][n - 1];
             unit.Move(b.Columns, 4, n);

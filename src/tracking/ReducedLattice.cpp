@@ -77,16 +77,28 @@ bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum) {
 void BuildReducedLattice(int& MapPosition, bool offMomentum) {
     const int n = UnitCount;
     const int base = n + 3;
+    // The reduced rows, their exit row and the decoupled product must stay inside the tables: a stretch before
+    // every stop unit, the stop unit, and a last stretch. Without room nothing is written.
+    std::vector<char> stops(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
+    int rows = 0;
+    for (int i = 1, d = 1; i <= n; ++i) {
+        stops[static_cast<std::size_t>(i)] = IsReducedStopUnit(i, MapPosition, offMomentum);
+        if (stops[static_cast<std::size_t>(i)]) {
+            rows += (d < i) + 1;
+            d = i + 1;
+        } else if (i == n) {
+            ++rows;
+        }
+    }
+    if (base + rows + 2 > MaxSlots) {
+        MapPosition = -1;
+        return;
+    }
     int k = 1, d = 1, m = 1;
     RowUnits.clear();
     std::vector<int> units;
     for (int i = 1; i <= n; ++i) {
-        // The reduced rows, their exit and the two product slots stay inside the tables.
-        if (base + k + 4 >= MaxPositions) {
-            MapPosition = -1;
-            return;
-        }
-        if (IsReducedStopUnit(i, MapPosition, offMomentum)) {
+        if (stops[static_cast<std::size_t>(i)]) {
             if (d < i) {
                 StoreStretch(base + k, d, i - 1, k);
                 units.push_back(0);

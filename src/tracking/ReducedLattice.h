@@ -9,7 +9,8 @@ constexpr int ReducedRowValueCount = 17;
 
 // Builds the reduced lattice into slots UnitCount+4 .. ExtraRowsLast, its exit row "EXIT" at ExtraRowsLast+1
 // (with the product of all reduced rows) and the decoupled product at ExtraRowsLast+2. MapPosition (1..N) is
-// the unit at whose entrance the map is taken; it becomes -1 when the tables have no room. The element matrices
+// the unit at whose entrance the map is taken; it becomes -1, with nothing written, when the tables have no
+// room (they hold the reduced lattice of every lattice of up to MaxUnits units). The element matrices
 // and optics of the lattice must be current. With offMomentum the matrices are those of a momentum deviation,
 // whose particles cross the bends integrated for their momentum: those bends keep rows of their own.
 void BuildReducedLattice(int& MapPosition, bool offMomentum = false);

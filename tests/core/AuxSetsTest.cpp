@@ -59,7 +59,7 @@ TEST_F(AuxSetsTest, LookupIsByTheExactName) {
     // An unnamed unit finds the first free set as its set.
     UnitName[7] = BlankName;
     EXPECT_EQ(HelQuadSetOfUnit(7), 3);
-    EXPECT_THROW(HelQuadSetOfUnit(MaxPositions + 1), RangeError);
+    EXPECT_THROW(HelQuadSetOfUnit(MaxSlots + 1), RangeError);
 }
 
 TEST_F(AuxSetsTest, EveryTableHasItsOwnRoutines) {

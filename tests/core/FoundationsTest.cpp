@@ -28,9 +28,11 @@ TEST_F(FoundationsTest, TablesCheckTheirIndexRange) {
     EXPECT_NO_THROW(flags[0]);
     EXPECT_THROW(flags[40], RangeError);
     EXPECT_THROW(BetaX[0], RangeError);
-    EXPECT_THROW(BetaX[MaxPositions + 1], RangeError);
-    EXPECT_NO_THROW(OrbitX[2 * MaxPositions]);
-    EXPECT_THROW(OrbitX[2 * MaxPositions + 1], RangeError);
+    // The per-position tables hold the largest lattice and, behind it, the reduced lattice of its maps.
+    EXPECT_NO_THROW(BetaX[MaxSlots]);
+    EXPECT_THROW(BetaX[MaxSlots + 1], RangeError);
+    EXPECT_NO_THROW(OrbitX[2 * MaxSlots]);
+    EXPECT_THROW(OrbitX[2 * MaxSlots + 1], RangeError);
     EXPECT_THROW(RTable(7, 1), RangeError);
     EXPECT_EQ(&RTable(2, 3), &R23);
     EXPECT_EQ(&SigmaTable(4, 1), &Sigma41);

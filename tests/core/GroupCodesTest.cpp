@@ -89,7 +89,7 @@ TEST_F(GroupCodesTest, ParityFunctions) {
         EXPECT_EQ(c.parity(1), c.expected) << c.type << " " << c.code;
     }
     EXPECT_EQ(CavityGroupParity(0), -1);
-    EXPECT_THROW(CavityGroupParity(MaxPositions + 1), RangeError);
+    EXPECT_THROW(CavityGroupParity(MaxSlots + 1), RangeError);
 }
 
 }  // namespace

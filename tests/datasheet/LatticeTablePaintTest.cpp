@@ -2,6 +2,7 @@
 // is confirmed, names and aliases, normalised and field form.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/Layout.h"
@@ -211,6 +212,23 @@ TEST_F(SheetPaintTest, TypeFaceFollowsTheWidestTypeFromPaintToPaint) {
     EXPECT_LT(paintedFace("WWWWW"), usual);
     UnitType[3] = "SBEND";
     EXPECT_EQ(paintedFace("SBEND"), usual);
+}
+
+// The reduced lattice of a long lattice lies behind it beyond the lattice's positions: its rows keep their names
+// in the index column and their selection.
+TEST_F(SheetPaintTest, ReducedRowsBehindALongLatticeShowTheirNames) {
+    UnitCount = MaxUnits;
+    ExtraRowsFirst = UnitCount + 4, ExtraRowsCount = 3, ExtraRowsLast = ExtraRowsFirst + 2;
+    const char* names[] = {"Map position", "Reduced   2", "SX", "EXIT"};
+    for (int r = 0; r < 4; ++r) UnitName[ExtraRowsFirst + r] = names[r];
+    ShowTable(11);
+    RowOffset = ExtraRowsFirst - 1;
+    TableRows = ExtraRowsCount + 1;
+    TBitmap index(ScreenUnit250, VisibleRows * ScreenUnit20);
+    PaintIndexCells(index.Canvas(), false, 1, TableRows, 2, 2);
+    std::vector<std::string> painted;
+    for (const TTextLogEntry& e : index.Canvas().TextLog()) painted.push_back(e.Text);
+    EXPECT_EQ(painted, std::vector<std::string>(std::begin(names), std::end(names)));
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ const TMagnetCase Magnets[] = {
     {"rectangular bend, defocusing gradient", "SBEND", 1.404, 0.2618, 0.55, 0, 0.1309, 0.1309, 0, 0, 0, 0},
     {"negative face, fringe field", "SBEND", 1.5, 0.3, 0.2, 0, -0.1, 0.15, 0.03, 0.5, 0, 0},
     {"space charge", "SBEND", 1.5, 0.3, 0.2, 0, 0.1, 0.1, 0, 0, 0.02, 0.05},
+    {"sector bend of uniform field", "SBEND", 2.0, 0.25, 0, 0, 0, 0, 0, 0, 0, 0},
+    {"uniform field, unequal faces, fringe field", "SBEND", 1.2, 0.2, 0, 0, 0.1, -0.05, 0.03, 0.5, 0, 0},
     {"quadrupole", "QUADR", 0.3, 0, -4.5, 0, 0, 0, 0, 0, 0, 0},
     {"sextupole", "QUADR", 0.2, 0, 0, 4.8, 0, 0, 0, 0, 0, 0},
 };
@@ -86,6 +88,30 @@ TEST_F(MagnetPassageTest, OffTheAxisAndTheMomentumThePassageKeepsItsDeterminants
             // The Runge-Kutta steps keep them to 1e-11.
             EXPECT_NEAR(map.U[0][0] * map.U[1][1] - map.U[0][1] * map.U[1][0], 1.0, 1e-10) << "bend plane";
             EXPECT_NEAR(map.V[0][0] * map.V[1][1] - map.V[0][1] * map.V[1][0], 1.0, 1e-10) << "other plane";
+        }
+    }
+}
+
+// The body of uniform field is passed by its circle: a gradient too faint to act turns it into the integration,
+// which with steps of 1 mm must give the same particle.
+TEST_F(MagnetPassageTest, AUniformBodyIsPassedAsItsIntegrationPassesIt) {
+    const TMagnetState particles[] = {{2e-3, 1e-3, -1e-3, 5e-4}, {-3e-3, -2e-3, 2e-3, -1e-3}, {0, 0, 0, 0}};
+    for (const TMagnetCase& c : Magnets) {
+        if (c.angle == 0 || c.k != 0 || c.k2 != 0) continue;
+        SCOPED_TRACE(c.name);
+        for (double p : {0.997, 1.0, 1.003}) {
+            const TMagnetPass uniform = PassOf(c, p);
+            TMagnetPass integrated = uniform;
+            integrated.K = 1e-14;  // its kick K u L stays below 1e-16 here
+            integrated.StepLength = 1e-3;
+            for (const TMagnetState& in : particles) {
+                TMagnetState a = in, b = in;
+                uniform.Move(a);
+                integrated.Move(b);
+                // Runge-Kutta steps of 1 mm at a curvature of 0.17 m^-1 leave below 1e-15.
+                for (std::size_t k = 0; k < 4; ++k)
+                    EXPECT_NEAR(a[k], b[k], 1e-14) << "coordinate " << k << " at momentum " << p;
+            }
         }
     }
 }

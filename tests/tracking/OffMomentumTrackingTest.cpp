@@ -343,5 +343,45 @@ TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingIsTheRingWindows) {
     }
 }
 
+// The largest lattice, a ring of 5001 units of sector bends, sextupoles and quadrupoles, tracked off momentum: the
+// map turn finds room for its reduced lattice, in which every bend and sextupole keeps a row of its own, and
+// moves the particles as the distribution's element steps do.
+TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistribution) {
+    const double pi = std::acos(-1.0);
+    const int cells = 416;  // 12 units each; nine drifts of no length make up the 5001
+    const CellElement qf{"QUADR", 0.3, 0.95}, qd{"QUADR", 0.3, -0.9}, sf{"SEXTU", 0.2, 0, 1.1},
+        sd{"SEXTU", 0.2, 0, -1.7}, b{"SBEND", 2.2, 0, 0, pi / cells}, d{"DRIFT", 0.35};
+    OffMomentumRing ring{"5001 units", {qf, d, sf, d, b, d, qd, d, sd, d, b, d}, cells, {}, 0, ""};
+    for (int k = 0; k < 9; ++k) ring.cell.push_back({"DRIFT", 0});
+    ring.cells = 1;
+    std::vector<CellElement> cell = ring.cell;
+    ring.cell.clear();
+    for (int c = 0; c < cells; ++c) ring.cell.insert(ring.cell.end(), cell.begin(), cell.begin() + 12);
+    ring.cell.insert(ring.cell.end(), cell.begin() + 12, cell.end());
+    ASSERT_NO_FATAL_FAILURE(Build(ring));
+    ASSERT_EQ(UnitCount, MaxUnits);
+    for (double dp : {-3e-3, 3e-3}) {
+        SCOPED_TRACE("dp/p " + std::to_string(dp));
+        const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp;
+        const Points in = {{x0, xp0, 0, 0}, {x0 + 1e-4, xp0, 2e-4, 0}, {x0, xp0 - 1e-5, -1e-4, 2e-5}};
+        const Points byMap = MapRoad(dp, in);
+        // Off momentum each of the 832 bends and 832 sextupoles keeps its row, with a stretch before each; the map
+        // unit and the last stretch make two more.
+        EXPECT_EQ(ExtraRowsCount, 8 * cells + 2);
+        const Points bySteps = ColumnsRoad(dp, in);
+        const Points byBaseline = BaselineColumnsRoad(dp, in);
+        for (std::size_t j = 0; j < in.size(); ++j)
+            for (int c = 0; c < 4; ++c) {
+                const std::size_t k = static_cast<std::size_t>(c);
+                const std::string what = "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(c + 1);
+                // The map turn multiplies the linear stretches out before the turn: they part in rounding only
+                // (1e-17 m is seen).
+                ExpectClose(byMap[j][k], bySteps[j][k], 0, 1e-15, what);
+                // The vector path fuses the matrices' multiply-adds, the SSE2 baseline does not (4e-18 m is seen).
+                ExpectClose(byBaseline[j][k], bySteps[j][k], 0, 1e-16, what + ", SSE2");
+            }
+    }
+}
+
 }  // namespace
 }  // namespace latticor::testing

@@ -156,28 +156,36 @@ TEST_F(ReducedLatticeTest, CopiedUnitKeepsItsRowAndMatrix) {
     EXPECT_EQ(RowNames(), before);
 }
 
-TEST_F(ReducedLatticeTest, RoomCheckFailsBeforeTheTablesOverflow) {
+TEST_F(ReducedLatticeTest, TablesHoldTheReducedLatticeOfTheLargestLattice_AndRefuseMoreUntouched) {
     struct TCase {
         int Units;
-        int RowsWritten;  // reduced rows written before the check fails
+        bool Room;
     };
-    for (const TCase c : {TCase{4995, 0}, TCase{4990, 5}}) {
+    // Every unit a stop unit, one reduced row each; 5002 units are what the editor's rows can hold.
+    for (const TCase c : {TCase{MaxUnits, true}, TCase{MaxUnits + 1, false}}) {
         ResetAllTables();
         for (int i = 1; i <= c.Units; ++i) {
             CopyUnitRow(i, 0);
             UnitName[i] = "S";
-            SextK[i] = 1.0;  // every unit a stop unit: one reduced row each
+            SextK[i] = 1.0;
         }
         UnitCount = c.Units;
         ExtraRowsFirst = 7, ExtraRowsLast = 8, ExtraRowsCount = 2;
         int map = 1;
         BuildReducedLattice(map);
-        EXPECT_EQ(map, -1) << c.Units;
-        EXPECT_EQ(ExtraRowsFirst, 7) << c.Units;
-        EXPECT_EQ(ExtraRowsCount, 2) << c.Units;
         const int base = c.Units + 3;
-        for (int r = 1; r <= c.RowsWritten; ++r) EXPECT_EQ(UnitName[base + r], "S") << c.Units << " row " << r;
-        EXPECT_FALSE(UnitName[base + c.RowsWritten + 1] == "S") << c.Units;
+        if (c.Room) {
+            EXPECT_EQ(map, 1);
+            EXPECT_EQ(ExtraRowsCount, c.Units);
+            EXPECT_EQ(ExtraRowsFirst, base + 1);
+            EXPECT_EQ(UnitName[ExtraRowsLast], "S");
+            EXPECT_EQ(UnitName[ExtraRowsLast + 1], "EXIT");
+        } else {
+            EXPECT_EQ(map, -1) << c.Units;
+            EXPECT_EQ(ExtraRowsFirst, 7) << c.Units;
+            EXPECT_EQ(ExtraRowsCount, 2) << c.Units;
+            EXPECT_FALSE(UnitName[base + 1] == "S") << "nothing written";
+        }
     }
 }
 
