@@ -27,6 +27,18 @@ namespace fs = std::filesystem;
 // The cell texts have 10 decimals: values of order 10 keep 1e-10 absolute, well inside MAD-X's ten digits.
 constexpr double MadxRel = 1e-8;
 
+// Beta, alpha and dispersion of table row `row` against a row of MAD-X's table (beta-x, alpha-x, beta-z, alpha-z,
+// Dx per PT): columns 5 beta-x, 6 alpha-x, 9 Dx, 13 beta-z, 14 alpha-z.
+template <class Row, class Cell>
+void ExpectTwissRowIsMadx(int row, const Row& r, double betaRel, Cell CellValue) {
+    const std::string where = "row " + std::to_string(row);
+    ExpectClose(CellValue(row, 5), r[0], MadxRel, 1e-9, where + " beta-x");
+    ExpectClose(CellValue(row, 6), r[1], MadxRel, 1e-9, where + " alpha-x");
+    ExpectClose(CellValue(row, 13), r[2], MadxRel, 1e-9, where + " beta-z");
+    ExpectClose(CellValue(row, 14), r[3], MadxRel, 1e-9, where + " alpha-z");
+    ExpectClose(CellValue(row, 9), betaRel * r[4], MadxRel, 1e-9, where + " Dx");
+}
+
 TEST_F(AnalysisTest, FodoRingThroughTheRingWindowAgreesWithMadx) {
     ASSERT_TRUE(Start());
     const TRefCase c = ReadRefCase("fodo_sbend");
@@ -46,11 +58,7 @@ TEST_F(AnalysisTest, FodoRingThroughTheRingWindowAgreesWithMadx) {
         const auto& r = madx.Rows[k];
         const int row = int(k) + 2;
         const std::string where = "row " + std::to_string(row);
-        ExpectClose(CellValue(row, 5), r[0], MadxRel, 1e-9, where + " beta-x");
-        ExpectClose(CellValue(row, 6), r[1], MadxRel, 1e-9, where + " alpha-x");
-        ExpectClose(CellValue(row, 13), r[2], MadxRel, 1e-9, where + " beta-z");
-        ExpectClose(CellValue(row, 14), r[3], MadxRel, 1e-9, where + " alpha-z");
-        ExpectClose(CellValue(row, 9), betaRel * r[4], MadxRel, 1e-9, where + " Dx");
+        ExpectTwissRowIsMadx(row, r, betaRel, CellValue);
         ExpectClose(CellValue(row, 7), 2 * std::numbers::pi * r[6], MadxRel, 1e-9, where + " mu-x");
         // The texts are the kernel's values themselves.
         EXPECT_EQ(CellValueText(row, 5), FittedCell(BetaX[row]));
@@ -80,11 +88,7 @@ void ExpectLineTableIsMadx(const TRefOptics& madx, double betaRel, double (*Cell
         const auto& r = madx.Rows[k];
         const int row = int(k) + 2;
         const std::string where = "row " + std::to_string(row);
-        ExpectClose(CellValue(row, 5), r[0], MadxRel, 1e-9, where + " beta-x");
-        ExpectClose(CellValue(row, 6), r[1], MadxRel, 1e-9, where + " alpha-x");
-        ExpectClose(CellValue(row, 13), r[2], MadxRel, 1e-9, where + " beta-z");
-        ExpectClose(CellValue(row, 14), r[3], MadxRel, 1e-9, where + " alpha-z");
-        ExpectClose(CellValue(row, 9), betaRel * r[4], MadxRel, 1e-9, where + " Dx");
+        ExpectTwissRowIsMadx(row, r, betaRel, CellValue);
         ExpectClose(CellValue(row, 10), betaRel * r[5], MadxRel, 1e-9, where + " dDx/ds");
     }
 }
