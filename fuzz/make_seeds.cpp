@@ -109,9 +109,12 @@ int main(int argc, char** argv) {
     const std::string ini = root + "/settings/Latticor.ini";
     std::remove(ini.c_str());
     SettingsIni = std::make_unique<TIniFile>(ini);
-    for (void (*write)() : {WriteBeamDefaults, WriteTwissDefaults, WriteTrackingDefaults, WriteHalfWidthDefaults,
-                            WriteLineWidthDefaults, WriteScreenColourDefaults, WritePrintColourDefaults})
-        write();
+    // The defaults at start-up are within the reader's ranges, so every section is written.
+    for (std::string (*write)() : {WriteBeamDefaults, WriteTwissDefaults, WriteTrackingDefaults,
+                                   WriteHalfWidthDefaults, WriteLineWidthDefaults})
+        if (!write().empty()) return 1;
+    WriteScreenColourDefaults();
+    WritePrintColourDefaults();
     SettingsIni.reset();
     Put("settings", "bad-values.ini", "[Default beam]\r\nIon=x\r\nIon index no.=1e3\r\nCharge no.=\r\n"
                                       "Neutron no.=0\r\nMass no.=1\r\nRest mass [GeV]=nan\r\n"
