@@ -26,11 +26,13 @@ void RectangularChamber(int i) {
 void TMapReference::Capture() {
     KinEnergy = latticor::KinEnergy[1];
     Momentum = latticor::Momentum[1];
+    OffAxisOrbit = OffAxisOrbitOn;
 }
 
 void TMapReference::Restore() const {
     latticor::KinEnergy[1] = KinEnergy;
     latticor::Momentum[1] = Momentum;
+    OffAxisOrbitOn = OffAxisOrbit;
 }
 
 int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, const TMapReference& reference,

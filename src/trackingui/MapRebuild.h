@@ -20,9 +20,11 @@ enum : int {
 };
 
 // The reference at position 1 when the map window opened: kinetic energy [GeV per nucleon] and momentum
-// [GeV/c per nucleon]. Every rebuild starts from it, so off-momentum factors never accumulate.
+// [GeV/c per nucleon], and whether that lattice was rebuilt about an off-axis orbit. Every rebuild starts from
+// it, so off-momentum factors never accumulate, and the window gives it back with the lattice it opened on.
 struct TMapReference {
     double KinEnergy = 0, Momentum = 0;
+    bool OffAxisOrbit = false;  // the lattice the window opened on was rebuilt about an off-axis orbit
     void Capture();
     void Restore() const;
 };

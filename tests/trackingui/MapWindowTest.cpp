@@ -279,6 +279,27 @@ TEST_F(MapWindowTest, HighPrecisionRebuildsStartFromTheOpeningReferenceAndBackRe
     EXPECT_EQ(ExtraRowsFirst, map);
 }
 
+// The rebuild goes round its own off-momentum orbit; leaving the window gives back the lattice it opened on, and
+// with it the off-axis state of that lattice.
+TEST_F(MapWindowTest, HighPrecisionRebuildGivesBackTheOffAxisStateOfTheOpeningLattice) {
+    ASSERT_NE(OpenMap(1, true), nullptr);
+    Press(*TranMapWnd, TouchU(16));
+    for (const bool offAxis : {true, false}) {
+        SCOPED_TRACE(offAxis ? "opened off axis" : "opened on axis");
+        OffAxisOrbitOn = offAxis;
+        TTranMapWnd* w = OpenFromRingWindow(1, true);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(w->HighPrecision);
+        AddParticle(*w, 0.001, 0, 0, 0, 0.002);
+        Press(*w, TouchU(5));
+        ASSERT_EQ(w->TurnCount, 1);
+        Press(*w, TouchU(16));
+        EXPECT_FALSE(w->Visible());
+        EXPECT_EQ(OffAxisOrbitOn, offAxis);
+    }
+    OffAxisOrbitOn = false;
+}
+
 TEST_F(MapWindowTest, HighPrecisionRebuildKeepsTheStrengthsOfALatticeWithOrbitUnits) {
     // The example ring with a weak thin quadrupole in every drift after a bend: each gets two orbit units.
     int status = 0;
