@@ -334,6 +334,9 @@ void TDistribTranWnd::CloseWindow() {
         int status = 0, count = 0;
         LoadTempTables(status, f, f, count, 0);
     }
+    // The kept lattice goes with the window: a later opening whose store could not be written finds none.
+    int status = 0, count = 0;
+    LoadTempTables(status, 190, DistributionLatticeFile, count, 0);
     ResetLatticeData(UnitCount + 3, false);
     Screen->SetCursor(crDefault);
 }

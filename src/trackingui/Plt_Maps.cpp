@@ -415,6 +415,9 @@ void TTranMapWnd::CloseWindow() {
         int status = 0, count = 0;
         LoadTempTables(status, f, f, count, 0);
     }
+    // The kept lattice goes with the window: a later opening whose store could not be written finds none.
+    int status = 0, count = 0;
+    LoadTempTables(status, 190, MapLatticeFile, count, 0);
     int map = MapElement;
     BuildReducedLattice(map);
     Screen->SetCursor(crDefault);
