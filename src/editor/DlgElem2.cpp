@@ -66,6 +66,12 @@ bool HasDefinitions(const std::string& t) {
 // Fixed notation right-aligned in 17 characters with the decimals that fit.
 std::string Fmt(double v) { return FittedCell(v); }
 
+// The value of a field: the exact value it was shown with while its text is as shown, so that an OK without a
+// change keeps every digit of the unit (the text holds only those that fit); else the value typed.
+double Kept(const TEdit* e, double shown, double typed) {
+    return Trim(e->Text()) == Trim(Fmt(shown)) ? shown : typed;
+}
+
 // One parameter row of a type: its row, labels of both definitions, values of both definitions.
 struct TRow {
     int Row;
@@ -454,20 +460,24 @@ void TElementDlg2::OnClick_OK(TObject*) {
         return;
     }
     const int i = UnitIndex;
+    const int shownUnit = FoundIndex != -1 ? FoundIndex : UnitIndex;  // the unit whose values the fields show
     const std::string t = TypeKey();
     const bool rf = IsRF(t);
     const bool hasGap = !(rf || t == "SCATR" || IsDriftLike(t));
 
     // Every field is read and checked first, in the order of the dialog; nothing is stored before all passed.
     TInputCheck in(*this);
-    const double length = in.Real(Edit4).NotNegative();
+    const double length = Kept(Edit4, UnitLength[shownUnit], in.Real(Edit4).NotNegative());
     in.Require(!UnitLengthTooShort(length), ShortUnitLengthText, Edit4);
     in.Require(!UnitLengthTooLong(length), LongUnitLengthText, Edit4);
-    const double roll = t == "RFCAV" ? RollAngle[i] : in.Real(Edit19).Value();
-    const double left = in.Real(Edit15), right = in.Real(Edit16), lower = in.Real(Edit17), upper = in.Real(Edit18);
+    const double roll = t == "RFCAV" ? RollAngle[i] : Kept(Edit19, RollAngle[shownUnit], in.Real(Edit19).Value());
+    const double left = Kept(Edit15, WallsX[2 * shownUnit - 1], in.Real(Edit15)),
+                 right = Kept(Edit16, WallsX[2 * shownUnit], in.Real(Edit16)),
+                 lower = Kept(Edit17, WallsZ[2 * shownUnit - 1], in.Real(Edit17)),
+                 upper = Kept(Edit18, WallsZ[2 * shownUnit], in.Real(Edit18));
     in.Require(right - left > 0, "Horizontal aperture is negative or zero.", Edit16, "PLEASE RE-EDIT");
     in.Require(upper - lower > 0, "Vertical aperture is negative or zero.", Edit18, "PLEASE RE-EDIT");
-    const double gap = hasGap ? in.Real(Edit8).Value() : HalfGap[i];
+    const double gap = hasGap ? Kept(Edit8, HalfGap[shownUnit], in.Real(Edit8).Value()) : HalfGap[i];
     if (hasGap) in.Require(gap >= 0, "Gap cannot be negative. Note: Zero means ignore gap.", Edit8, "PLEASE RE-EDIT");
     const std::string form = Edit21->Text();
     static const char* const quadrantText[4] = {"1st quadrant contains illegal character.",
@@ -489,8 +499,11 @@ void TElementDlg2::OnClick_OK(TObject*) {
         double Value = 0;
     };
     std::vector<TStore> stores;
+    // A field shown in the unit's own definition keeps its exact value while its text is unchanged.
+    const bool ownDefinition = !HasDefinitions(t) || normalised == NormalisedDef[shownUnit];
     auto real = [&](int row, PosTable& table, int column) {
-        const double v = in.Real(RowEdit(row));
+        double v = in.Real(RowEdit(row));
+        if (ownDefinition) v = Kept(RowEdit(row), table[shownUnit], v);
         stores.push_back({&table, nullptr, column, v});
         return v;
     };

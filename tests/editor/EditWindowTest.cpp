@@ -378,6 +378,49 @@ TEST_F(ElementDialogTest, ARefusedOkLeavesTheUnitByteForByte) {
     }
 }
 
+// The fields show the digits that fit; an OK without a change keeps every digit of the unit and its series,
+// and a field typed anew takes the value typed.
+TEST_F(ElementDialogTest, AnOkWithoutAChangeKeepsEveryDigit) {
+    CopyUnitRow(1, 0);
+    UnitName[1] = "B1";
+    UnitType[1] = "SBEND";
+    UnitLength[1] = 1.23456789012345678;
+    BendAngleX[1] = 0.0981747704246810387;
+    EdgeAngle1[1] = 0.0490873852123405;
+    EdgeAngle2[1] = -0.0123456789012345;
+    QuadK[1] = -0.412345678901234;
+    HalfGap[1] = 0.0312345678901234;
+    RollAngle[1] = 1.23456789012345e-4;
+    WallsX[1] = -0.0512345678901234, WallsX[2] = 0.0512345678901234;
+    WallsZ[1] = -0.0212345678901234, WallsZ[2] = 0.0212345678901234;
+    CopyUnitRow(2, 1);
+    OpenEditWindow();
+    TSavedRow before1, before2;
+    before1.Take(1);
+    before2.Take(2);
+    ASSERT_NE(Trim(FittedCell(BendAngleX[1])), FloatToStr(BendAngleX[1])) << "the field cannot show every digit";
+    session_->AnswerModal<TElementDlg2>([](TElementDlg2& d) {
+        Click(*d.Button1);
+        Click(*d.OKBtn);
+    });
+    ExecElementDlg2(nullptr, 1);
+    TSavedRow after1, after2;
+    after1.Take(1);
+    after2.Take(2);
+    EXPECT_TRUE(after1 == before1) << "the unit is as it was";
+    EXPECT_TRUE(after2 == before2) << "and so is its series";
+
+    session_->AnswerModal<TElementDlg2>([](TElementDlg2& d) {
+        Click(*d.Button1);
+        TypeText(*d.Edit4, "1.5");
+        Click(*d.OKBtn);
+    });
+    ExecElementDlg2(nullptr, 1);
+    EXPECT_EQ(UnitLength[1], 1.5);
+    EXPECT_EQ(UnitLength[2], 1.5) << "the series takes the new length";
+    EXPECT_EQ(BendAngleX[1], 0.0981747704246810387) << "an unchanged field keeps its value";
+}
+
 // ---- The whole way: main window, edit window, back ------------------------------------------------------------
 
 class EditorProgramTest : public LatticorTest {
