@@ -137,7 +137,8 @@ int ReadAxisPathRecords(LineReader& r, int n, bool newerFormat) {
         TieAxisPathToRow(i);
         if (!AxisPathUsable(i)) return refuse(at);
     }
-    if (!r.NoItemLeft()) return refuse(r);
+    // A newer format may hold more after the paths, which this reader passes over.
+    if (!newerFormat && !r.NoItemLeft()) return refuse(r);
     return 0;
 }
 

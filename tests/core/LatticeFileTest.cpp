@@ -1446,6 +1446,18 @@ TEST_F(LatticeFileTest, RebuiltMagnetsKeepTheirOrbitPathsThroughTheFile) {
     WriteAll(Path("newer.lat"), Crlf(older));
     ReadLatticeFile(Path("newer.lat"), status, true);
     EXPECT_EQ(status, StatusBadAxisPath) << "format 4.0 has nothing else there";
+    // So it is behind the paths.
+    std::vector<std::string> newerWithPaths(lines.begin(), lines.end());
+    newerWithPaths[4] = "413";
+    newerWithPaths.push_back("SOMETHING NEWER");
+    WriteAll(Path("newer-paths.lat"), Crlf(newerWithPaths));
+    ReadLatticeFile(Path("newer-paths.lat"), status, true);
+    EXPECT_EQ(status, 0) << "a newer format's lines behind the paths";
+    EXPECT_EQ(PathValues(8), ExpectedPaths(8, 0)) << "and the paths are read";
+    newerWithPaths[4] = "403";
+    WriteAll(Path("newer-paths.lat"), Crlf(newerWithPaths));
+    ReadLatticeFile(Path("newer-paths.lat"), status, true);
+    EXPECT_EQ(status, StatusBadAxisPath) << "format 4.0 has nothing behind its paths";
 
     BuildRebuiltLattice();
     SaveFormat = 3.5;
