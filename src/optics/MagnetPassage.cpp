@@ -257,7 +257,7 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     // has neither a gradient's kick nor a wedge.
     if (t1 != 0) {
         ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
-        GradientFaceKick(y, ps, k, m.E1, m.E1);
+        if (m.K != 0) GradientFaceKick(y, ps, k, m.E1, m.E1);  // a pure dipole's face has no gradient
         const T turn = atan2(w, R + y[0]);
         const T hyp = hypot(w, R + y[0]);
         y[1] = ps * sin(turn) + y[1] * cos(turn);
@@ -311,7 +311,7 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     const T along = (R + q[0]) * sin(angle);
     y = {offset(q[0], angle), q[1] * cos(angle) - pq * sin(angle), q[2], q[3]};
     T pw = q[1] * sin(angle) + pq * cos(angle);
-    GradientFaceKick(y, pw, k, m.E2, -m.E2);
+    if (m.K != 0) GradientFaceKick(y, pw, k, m.E2, -m.E2);
     y[3] -= (f2 * pw - y[1]) / (pw + f2 * y[1]) * b0 * y[2];
     // Back along the straight frame to its entrance plane.
     ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
