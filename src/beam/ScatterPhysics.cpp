@@ -197,8 +197,6 @@ double BetheAtBeta2(double z2, double ZOverA, double meanExcitation, int A, doub
     return z2 / b2 * (BetheConstant * ZOverA * density * 0.1) * (L - b2) / A;
 }
 
-// Below this kinetic energy [GeV/u] a particle in a scatterer counts as stopped.
-constexpr double kStopEnergy = 0.001;
 
 // The Bethe-Bloch stopping power of the beam ion in one material, as a function of the kinetic energy.
 struct TBetheMaterial {
@@ -287,17 +285,16 @@ double BetheBlochLoss(int z, double ZOverA, double meanExcitation, int A, double
 double ProtonStoppingPower(int set, int A, double t, double E) {
     const TScatterSet& s = AuxScatterSets[set];
     if (IsVacuum(s)) return 0;
-    if (!(E >= kStopEnergy)) return E;
-    const TBetheMaterial bethe(set, A);
+    if (!(E >= ScatterStopEnergy)) return E;
     double exit = E, depth = 0;
     const int row = IonName == "proton" ? RangeRowOfMaterial(s.Material.c_str()) : 0;
     if (row > 0) {
         // Above the range table by Bethe-Bloch down to its top, then by the table over what is left.
         const double top = ProtonRangeTable[1][RangeGridPoints];
-        if (E >= top && BetheSlowDown(bethe, exit, t, top, depth)) return E - exit;
+        if (E >= top && BetheSlowDown(TBetheMaterial(set, A), exit, t, top, depth)) return E - exit;
         return E - RangeTableExit(row, t - depth, s.Density, exit);
     }
-    return BetheSlowDown(bethe, exit, t, kStopEnergy, depth) ? E - exit : E;
+    return BetheSlowDown(TBetheMaterial(set, A), exit, t, ScatterStopEnergy, depth) ? E - exit : E;
 }
 
 }  // namespace latticor

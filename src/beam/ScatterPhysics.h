@@ -30,6 +30,9 @@ double StragglingVariance(int Z, double t, double A, double density, double beta
 
 double StragglingMomentumVariance(int set, double t, double E);
 
+// Below this kinetic energy [GeV/u] a particle in a scatterer counts as stopped.
+inline constexpr double ScatterStopEnergy = 0.001;
+
 // Kinetic-energy loss per nucleon [GeV/u] over thickness t [m] of set `set`, starting at E [GeV/u], for a beam
 // of mass number A: the stopping power integrated through the thickness, by the proton range table for protons
 // up to 1 GeV (a proton above it slowed by Bethe-Bloch to the table's top first), else by the Bethe-Bloch

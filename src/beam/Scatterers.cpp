@@ -117,7 +117,7 @@ struct TScatterPass {
     // 1 MeV/u), else E, its Lorentz factors and dp/p behind the thickness.
     bool SlowDown(double& E, double t, double& gamma, double& beta, double& dp) const {
         E -= ProtonStoppingPower(Set, A, t, E);
-        if (E < 0.001) return false;
+        if (E < ScatterStopEnergy) return false;
         gamma = A * E / M + 1.0;
         beta = std::sqrt(1.0 - 1.0 / (gamma * gamma));
         dp = (M * beta * gamma / A - P0) / P0;
@@ -161,7 +161,7 @@ void ScatterColumns(int p, bool noStraggling, double* const c[6], int rows, int 
             knownDp = std::bit_cast<std::uint64_t>(dpIn);
             double gamma, beta, E0, dp = dpIn;
             pass.Entrance(dpIn, gamma, beta, E0);
-            slow = E0 < 0.001;
+            slow = E0 < ScatterStopEnergy;
             // The loss of the whole unit at once: the energy falls monotonically, so a particle that stops in a
             // step also stops at the exit.
             stopped = slow || !pass.SlowDown(E0, L, gamma, beta, dp);
@@ -219,7 +219,7 @@ void ScatterThroughElement(int p, int k, bool noScattering, bool noStraggling, i
     double dp = OrbitLong[2 * k];
     double gamma, beta, E0;
     pass.Entrance(dp, gamma, beta, E0);
-    if (E0 < 0.001) {
+    if (E0 < ScatterStopEnergy) {
         status = ScatterStopped;
         return;
     }
