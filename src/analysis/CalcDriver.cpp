@@ -249,7 +249,7 @@ void CalcCoupledOptics(int& status, TComponent* owner, bool doMatrices, bool doG
             [&] {
                 if (IsRing()) {
                     PeriodicSigma4(sigma);
-                    if (sigma == SigmaDone || sigma == SigmaPoorClosure) sigma = 1;
+                    if (SigmaUsable(sigma)) sigma = 1;
                 } else {
                     // A line's beam is the one that enters it: no periodic matrix belongs to a line.
                     sigma = PropagateEntrySigma() ? 1 : 2;

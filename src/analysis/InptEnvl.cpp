@@ -146,7 +146,7 @@ void TEnvelopeDlg::OnClick_OK(TObject*) {
         int status = 1;
         PeriodicSigma4(status);
         // Without a periodic sigma matrix there are no envelopes to show; what the tables hold is no result.
-        if (status != SigmaDone && status != SigmaPoorClosure) {
+        if (!SigmaUsable(status)) {
             StatusFlags[SigmaValid] = false;
             Screen->SetCursor(crDefault);
             ReportPeriodicSigma(status);

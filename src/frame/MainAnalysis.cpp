@@ -604,7 +604,7 @@ bool TMain_Window::RingCoupledOptics() {
     try {
         PeriodicSigma4(sigma);
         // A poor closure keeps complete results, as the recalculation driver does.
-        if (sigma == SigmaDone || sigma == SigmaPoorClosure) StatusFlags[SigmaValid] = true;
+        if (SigmaUsable(sigma)) StatusFlags[SigmaValid] = true;
     } catch (const std::exception& e) {
         sigma = 2;
         ReportRefusal("Sigma matrices have failed.", e);

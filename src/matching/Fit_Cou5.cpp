@@ -232,7 +232,7 @@ void TDecoupMatrixQDlg::OnClick_Compute(TObject*) {
         int status = 0;
         PeriodicSigma4(status);
         // A poor closure keeps complete results; a failure leaves no sigma matrices of the fitted ring.
-        StatusFlags[SigmaValid] = status == SigmaDone || status == SigmaPoorClosure;
+        StatusFlags[SigmaValid] = SigmaUsable(status);
         if (RFOn) CalcLongTwiss(status, OwnerWindow);
     }
     if (!result.AlreadyMatched) {

@@ -18,6 +18,8 @@ void PropagateSigma(int a, int b, bool dropCoupling);
 // Status of PeriodicSigma4.
 constexpr int SigmaDone = 1, SigmaNoConvergence = 2, SigmaDiverging = 3, SigmaPoorClosure = 4,
               SigmaSingularDispersion = 5;
+// The periodic sigma matrix is there to use: it closed, if only poorly.
+inline bool SigmaUsable(int status) { return status == SigmaDone || status == SigmaPoorClosure; }
 // Periodic sigma at position 1 of a coupled ring with the normal-mode emittances EmittanceX[1] (mode 1) and
 // EmittanceZ[1] (mode 2), its propagation and the periodic coupled dispersion. The periodic ellipses are those of
 // the one-turn matrix at fixed momentum (TransverseProductRange) scaled to determinant 1, without the damping of
