@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "MatchingFixture.h"
@@ -204,6 +205,39 @@ void NotebookOpen(benchmark::State& state) {
     std::filesystem::remove(file);
 }
 BENCHMARK(NotebookOpen)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A key typed at the end of a notebook of n lines of m characters shown in its window, from the key to the
+// notebook text taking it and the editor painted, for the two notebooks at the bound (lines as long as it takes,
+// empty lines); the counter "peak MB" is the process's largest resident memory so far (run one shape per process
+// to read it for that shape).
+void NotebookKey(benchmark::State& state) {
+    Session session;
+    const auto lines = static_cast<std::size_t>(state.range(0)), length = static_cast<std::size_t>(state.range(1));
+    NotebookLines.assign(lines, std::string(length, 'n'));
+    auto notebook = MakeForm<TNotebookWnd>(nullptr);
+    notebook->Show();
+    ProcessEvents();
+    notebook->RichEdit1->SetSelStart(notebook->RichEdit1->GetTextLen());
+    std::size_t typed = 0;
+    for (auto _ : state) {
+        PressKey(*notebook->RichEdit1, 'X');
+        ProcessEvents();
+        ++typed;
+    }
+    if (NotebookLines.size() != lines || NotebookLines.back().size() != length + typed)
+        state.SkipWithError("the key did not reach the notebook text");
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak MB"] = static_cast<double>(usage.ru_maxrss) / 1024;
+    notebook.reset();
+    NotebookLines.clear();
+}
+BENCHMARK(NotebookKey)
+    ->Args({3816, 16384})
+    ->Args({614'000, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace latticor::testing

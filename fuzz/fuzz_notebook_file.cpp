@@ -1,6 +1,6 @@
 // The notebook's Open: the input is the file, loaded into a string list as the notebook's text loads it. The
 // lines hold no line end, and joined with LF they give the file back with every CR LF and lone CR read as a
-// line end (a final line end opens no line).
+// line end (a final line end opens no line), and without a byte-order mark at its start.
 #include <cstdint>
 #include <string>
 
@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TStringList lines;
     lines.LoadFromFile(fuzz::WriteInput(data, size));
     std::string expected;
-    for (std::size_t k = 0; k < size; ++k) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    for (std::size_t k = text.size() - WithoutByteOrderMark(text).size(); k < size; ++k) {
         const char c = static_cast<char>(data[k]);
         if (c == '\r') {
             expected += '\n';

@@ -105,6 +105,8 @@ TMgntCostWnd::TMgntCostWnd(TComponent* owner) : TForm(owner) {
     b.Colour(TColor(0x800000));
     PaintBox1 = b.PaintBox("PaintBox1", {0, 0, 1000, 600}).OnPaint([this](TObject* s) { OnPaint(s); });
     CancelBtn = b.Button("CancelBtn", "Finished", {880, 556, 100, 32}, mrCancel)
+                    .Default()
+                    .Cancel()
                     .FontName("Times New Roman")
                     .FontHeight(15)
                     .FontStyle(TFontStyles(fsBold) | fsItalic);

@@ -17,6 +17,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/NumberBoxes.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -130,7 +131,7 @@ TEddyInputDlg::TEddyInputDlg(TComponent* owner, bool isDipole) : TForm(owner), I
     OKBtn = b.Button("OKBtn", "Finished - Save eddy data", {322, 572, 152, 30}, mrOk)
                 .Default()
                 .OnClick(this, &TEddyInputDlg::OnClick_OK);
-    CancelBtn = b.Button("CancelBtn", "Cancel - Delete eddy data", {480, 572, 152, 30}, mrCancel);
+    CancelBtn = b.Button("CancelBtn", "Cancel - Delete eddy data", {480, 572, 152, 30}, EddyDataDeleted);
     Button3 = b.Button("Button3", "Copy to clipboard", {8, 614, 140, 30}).OnClick(this, &TEddyInputDlg::OnClick_Clipboard);
     Button4 = b.Button("Button4", "Copy to notebook", {154, 614, 140, 30}).OnClick(this, &TEddyInputDlg::OnClick_Notebook);
     Button5 = b.Button("Button5", "Load from notebook", {300, 614, 150, 30}).OnClick(this, &TEddyInputDlg::OnClick_Load);
@@ -225,6 +226,7 @@ bool TEddyInputDlg::ReadExpression(int field, double& value) {
     int error = 0;
     EvaluateExpression(text, value, error);
     if (error == 0) return true;
+    ShowExpressionError("PLEASE RE-EDIT", error, Field(field));
     ShowErrorCode("PLEASE RE-EDIT", CodeNotNumber);
     FocusAndSelect(Field(field));
     return false;
@@ -356,7 +358,7 @@ template <class TDialog>
 void ExecEddyInput(TComponent* owner, int position, int& setIndex, int& result) {
     setIndex = EddySetOfUnit(position);
     if (setIndex < 1) {
-        result = mrCancel;
+        result = EddyDataDeleted;
         return;
     }
     auto dialog = MakeForm<TDialog>(owner);

@@ -63,9 +63,13 @@ public:
     explicit TEddyInputQ_Dlg(TComponent* owner) : TEddyInputDlg(owner, false) {}
 };
 
+// The result of "Cancel - Delete eddy data", on which the caller deletes the set. Esc and the close box give
+// Cancel (2), which leaves the set as it was: they do not stand for a button that deletes data.
+constexpr int EddyDataDeleted = mrAbort;
+
 // Shows the calculator for the unit at position, which must have an eddy-current set; setIndex receives the
-// set (-1 and result 2 without a dialog when the unit has none), result 1 after "Finished - Save eddy data" and
-// 2 after "Cancel - Delete eddy data" (the caller deletes the set).
+// set (-1 and EddyDataDeleted without a dialog when the unit has none), result 1 after "Finished - Save eddy
+// data", EddyDataDeleted after "Cancel - Delete eddy data" and 2 after Esc or the close box.
 void ExecEddyInputD_Dlg(TComponent* owner, int position, int& setIndex, int& result);
 void ExecEddyInputQ_Dlg(TComponent* owner, int position, int& setIndex, int& result);
 

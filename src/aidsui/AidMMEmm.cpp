@@ -60,7 +60,9 @@ TEmBlowUpDlg::TEmBlowUpDlg(TComponent* owner) : TForm(owner) {
                      "emittance growth. ", {8, 434, 470, 30});
     b.Label("Note2", "For thick scatterers (>5 mm),  introduce a scatterer into the lattice and calculate normally.",
             {8, 462, 470, 18});
-    CalcMisM1 = b.Button("CalcMisM1", "(Re)-calculate", {486, 444, 80, 30}).OnClick(this, &TEmBlowUpDlg::Calculate_Click);
+    CalcMisM1 = b.Button("CalcMisM1", "(Re)-calculate", {486, 444, 80, 30})
+                    .Default()
+                    .OnClick(this, &TEmBlowUpDlg::Calculate_Click);
     CancelBtn = b.Button("CancelBtn", "Finished", {572, 444, 78, 30}, mrCancel).Cancel();
     OnCreate = [this](TObject* s) { OnCreate_EmBlowUp(s); };
     OnShow = [this](TObject* s) { OnShow_EmBlowUp(s); };

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "aidsui/AidBlocks.h"
 #include "shell/NumberBoxes.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -120,7 +121,8 @@ void TCavityPerf::OnClick_Compute(TObject*) {
     TEdit* fields[5] = {Edit1, Edit2, Edit3, Edit4, Edit5};
     double values[4] = {};
     bool evaluated[5];
-    for (int k = 0; k < 4; ++k) evaluated[k] = EvaluateField(fields[k], values[k]);
+    int errors[5] = {};
+    for (int k = 0; k < 4; ++k) evaluated[k] = EvaluateField(fields[k], values[k], &errors[k]);
     long long steps = 0;
     int pos = 0;
     const std::string stepText = Trim(Edit5->Text());
@@ -129,6 +131,7 @@ void TCavityPerf::OnClick_Compute(TObject*) {
     const TAidFault fault = CheckCavityValues(entries);
     for (int k = 0; k < 5; ++k) {
         if (!evaluated[k] && (!fault || k + 1 <= fault.Field)) {
+            if (errors[k] != 0) ShowExpressionError("PLEASE RE-EDIT", errors[k], fields[k]);
             ShowErrorCode("PLEASE RE-EDIT", 1004);
             FocusAndSelect(fields[k]);
             return;

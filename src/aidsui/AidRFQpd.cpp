@@ -8,6 +8,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/NumberBoxes.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -108,8 +109,9 @@ void TRFQPerf::OnClick_Compute(TObject*) {
     TEdit* fields[8] = {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8};
     double values[8] = {};
     bool evaluated[8];
+    int errors[8] = {};
     for (int k = 0; k < 8; ++k)
-        if (k != 4) evaluated[k] = EvaluateField(fields[k], values[k]);
+        if (k != 4) evaluated[k] = EvaluateField(fields[k], values[k], &errors[k]);
     long long steps = 0;
     int pos = 0;
     const std::string stepText = Trim(Edit5->Text());
@@ -118,6 +120,7 @@ void TRFQPerf::OnClick_Compute(TObject*) {
     const TAidFault fault = CheckRfqValues(entries);
     for (int k = 0; k < 8; ++k) {
         if (!evaluated[k] && (!fault || k + 1 <= fault.Field)) {
+            if (errors[k] != 0) ShowExpressionError("PLEASE RE-EDIT", errors[k], fields[k]);
             ShowErrorCode("PLEASE RE-EDIT", k == 4 ? 1002 : 1004);
             FocusAndSelect(fields[k]);
             return;

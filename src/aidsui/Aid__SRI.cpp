@@ -12,6 +12,7 @@
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/NumberBoxes.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -119,6 +120,7 @@ bool TSRI_Dlg::TakeEnergy() {
     int error = 0;
     EvaluateExpression(text, value, error);
     if (error != 0) {
+        ShowExpressionError("PLEASE RE-EDIT", error, Edit1);
         ShowErrorCode("PLEASE RE-EDIT", 1004);
         FocusAndSelect(Edit1);
         return false;

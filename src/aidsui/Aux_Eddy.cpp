@@ -193,7 +193,8 @@ void TEddyCurrentDlg::OnDblClick_EddyList(TListBox* eddyList, bool dipoles) {
     int setIndex = -1, result = 2;
     if (dipoles) ExecEddyInputD_Dlg(OwnerWindow, p, setIndex, result);
     else ExecEddyInputQ_Dlg(OwnerWindow, p, setIndex, result);
-    if (result == mrCancel) {
+    if (result == mrCancel) return;  // Esc or the close box: the set as it was
+    if (result == EddyDataDeleted) {
         DeleteEddySet(-1, UnitName[p].view());
         eddyList->Items().Delete(k);
         eddyList->SetItemIndex(-1);

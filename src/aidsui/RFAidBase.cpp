@@ -18,6 +18,7 @@
 #include "platform/Printer.h"
 #include "aidsui/AidBlocks.h"
 #include "shell/NumberBoxes.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -413,16 +414,19 @@ void TRFAidBase::OnClick_WriteData(TObject*) {
     Settings.TextPath = SaveFile->FileName;
 }
 
-bool TRFAidBase::EvaluateField(TEdit* edit, double& value) {
+bool TRFAidBase::EvaluateField(TEdit* edit, double& value, int* error) {
     std::string text = edit->Text();
-    int error = 0;
-    EvaluateExpression(text, value, error);
-    return error == 0;
+    int code = 0;
+    EvaluateExpression(text, value, code);
+    if (error) *error = code;
+    return code == 0;
 }
 
 void TRFAidBase::ConvertEntryField(TEdit* field, int itemIndex, int width, int decimals) {
     double value = 0;
-    if (!EvaluateField(field, value)) {
+    int error = 0;
+    if (!EvaluateField(field, value, &error)) {
+        ShowExpressionError("PLEASE RE-EDIT", error, field);
         FocusAndSelect(field);
         return;
     }

@@ -88,7 +88,8 @@ protected:
     // The compute message of the aid under caption.
     void ComputeFirst(const char* caption) const;
     // Evaluates an edit's text as an expression (the evaluator shows its own message); false when it fails.
-    static bool EvaluateField(TEdit* edit, double& value);
+    // error, when given, receives the evaluator's code (0 for a value).
+    static bool EvaluateField(TEdit* edit, double& value, int* error = nullptr);
     // The entry-unit switch: converts the entry field's value (x 1000) to kinetic energy when item 0 is now
     // chosen, to momentum when item 1 is, and writes it back in width.decimals; a negative or unreadable value
     // is refused and the field selected.

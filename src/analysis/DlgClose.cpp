@@ -35,7 +35,9 @@ TOffAxisClosingDlg1::TOffAxisClosingDlg1(TComponent* owner) : TForm(owner) {
     Button1 = b.Button("Button1", "RE-TRY  closure", {12, 214, 200, 30}).OnClick(this, &TOffAxisClosingDlg1::OnClick_Retry);
     Button2 = b.Button("Button2", "MANUAL improve closure", {228, 214, 200, 30})
                   .OnClick(this, &TOffAxisClosingDlg1::OnClick_Manual);
+    // Enter goes on, whatever the verdict: the button records a good closure and gives up a poor one.
     Button3 = b.Button("Button3", "CONTINUE  if \"Closure good\" or CANCEL if \"Closure poor\"", {12, 256, 416, 50})
+                  .Default()
                   .OnClick(this, &TOffAxisClosingDlg1::OnClick_Continue);
     OnCreate = [this](TObject*) {
         SetPosition(poDesigned);

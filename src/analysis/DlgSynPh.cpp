@@ -5,10 +5,12 @@
 #include <numbers>
 
 #include "beam/EnergyProfile.h"
+#include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
 #include "core/NumberText.h"
+#include "core/RfSlices.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
 #include "shell/InputCheck.h"
@@ -64,7 +66,7 @@ void TSynPhaseDlg::TrackCavityPhase(double phi, double& centrePhase, double& exi
     double focus1 = 0, focus2 = 0, beta = 0, gamma = 0, field = 0;
     auto step = [&] {
         CavityGain(CavitySet, CavityMomentum, phi, s, s + h, CavityVoltage, CavityFrequency, L, focus1, focus2, beta,
-                   gamma, field);
+                   gamma, field, CavityCells);
         s += h;
     };
     for (int j = 1; j <= m - 1; ++j) {
@@ -134,9 +136,14 @@ void TSynPhaseDlg::OnShow_Dlg(TObject*) {
     }
     if (CavityStepCount < 1) CavityStepCount = 1;
     const int p = CavityPosition;
+    // The field and steps of the cavity as the energy profile integrates them; the frequency in MHz also for
+    // a cavity given by its harmonic number.
+    const TCavityElement element = CavityElementAt(p, Momentum[p]);
+    CavityCells = element.Cells;
+    CavityStepCount = element.Steps;
     CavityMomentum = Momentum[p];
     CavityVoltage = RFVoltage[p];
-    CavityFrequency = RFFrequency[p];
+    CavityFrequency = RFFrequencyOf(p);
     CavityStepLength = CavityLength / CavityStepCount;
     EntryPhase = SyncPhase[p];
     TrackCavityPhase(EntryPhase, CentrePhase, ExitPhase);

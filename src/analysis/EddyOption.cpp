@@ -1,6 +1,7 @@
 // The ring window's eddy-current option.
 #include "analysis/EddyOption.h"
 
+#include <optional>
 #include <string>
 
 #include "aids/CalcLat6.h"
@@ -41,6 +42,9 @@ double RigidityAt(double p) {
     return MagRigidity;
 }
 
+// The user's own kicks, set aside while the eddy-current kicks take the memory and given back when they go.
+std::optional<TKickMemoryHold> UserKicks;
+
 void RecalculateWithFlags(TRing_Window& w) {
     int status = 1;
     CalcOptics(status, &w, StatusFlags[MatricesValid], StatusFlags[GeometryValid], StatusFlags[TwissValid],
@@ -69,8 +73,9 @@ void EddyON_Click(TRing_Window& w) {
         return;
     }
     if (!EddyCurrentsActive && KicksHeld() &&
-        MessageBox("The kicks in memory will be replaced by the eddy-current dipole errors.", "WARNING",
-                   MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+        MessageBox("The kicks in memory are set aside while the eddy currents are on: their dipole errors take the "
+                   "place of the kicks. \"Eddy currents OFF\" gives the kicks back.",
+                   "WARNING", MB_OKCANCEL | MB_ICONWARNING) != IDOK)
         return;
     if (EddyCurrentsActive) {
         MessageBox("Eddy currents are already ON. The lattice will be reset and eddy currents re-applied.",
@@ -115,6 +120,8 @@ void EddyON_Click(TRing_Window& w) {
     const double brhoStart = RigidityAt(w.RampStartMomentum), brhoEnd = RigidityAt(w.RampEndMomentum);
     ParticleKinematics(entryEnergy, entryMomentum, true);
 
+    // The kicks in memory belong to the lattice without the eddy units, which "off" brings back with them.
+    UserKicks.emplace();
     SetKickMemoryKind(TKickKind::Dipole);
     ClearKickMemory();
 
@@ -203,8 +210,12 @@ void EddyOFF_Click(TRing_Window& w) {
     int status = 0, count = UnitCount;
     LoadTempTables(status, 190, 191, count, 1);
     if (status == 1) UnitCount = count;
-    // The eddy-current kicks go, and with them their kind.
+    // The eddy-current kicks go, and with them their kind; the kicks held before come back.
     GiveKickMemoryTo(TKickKind::None);
+    if (UserKicks) {
+        UserKicks->Restore();
+        UserKicks.reset();
+    }
     StatusFlags[LatticePresent] = true;
     // Eddy data, sigma, longitudinal Twiss and Teng-Edwards stay as they were.
     for (int k = 4; k <= 39; ++k)

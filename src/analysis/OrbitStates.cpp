@@ -333,7 +333,9 @@ bool TAnalysisWindow::FindOrbit(bool ring, bool dipoleKicks, double& dp) {
             return false;
         }
     } else {
-        TrackElements(1, UnitCount + 1, true, false, true, true, dipoleKicks, false, false, dp != 0);
+        // As a ring's orbit is closed: the coupling units act, and off momentum the magnets are passed as a
+        // particle tracked off momentum passes them.
+        TrackElements(1, UnitCount + 1, true, true, true, true, dipoleKicks, false, false, dp != 0, dp != 0);
     }
     int status = OffMomentumDone;
     RestoreNominalMatrices(status, -1);

@@ -25,12 +25,12 @@ bool IsClosedRingWindow() { return WorkingWindow.view() == "ring" && ClosedRing;
 }  // namespace
 
 double ParticlesFromCurrent(double current, double beta) {
-    const double unit = beta * LightSpeed * ElementaryCharge * ChargeState;
+    const double unit = beta * LightSpeed * ElementaryCharge * std::abs(ChargeState);
     return IsClosedRingWindow() ? current * UnitLength[UnitCount + 1] / unit : current / unit;
 }
 
 double CurrentFromParticles(double particles, double beta) {
-    const double unit = beta * LightSpeed * ElementaryCharge * ChargeState;
+    const double unit = beta * LightSpeed * ElementaryCharge * std::abs(ChargeState);
     return IsClosedRingWindow() ? particles * unit / UnitLength[UnitCount + 1] : particles * unit;
 }
 

@@ -12,7 +12,8 @@ namespace latticor {
 constexpr double UnstableQuality = 99999999.0;
 
 // The number of particles of a coasting beam of current [A] at beta: in a closed ring (the ring window) the
-// particles of the whole circumference, N = I L / (beta c e Z), otherwise the particles per metre, I / (beta c e Z).
+// particles of the whole circumference, N = I L / (beta c e |Z|), otherwise the particles per metre,
+// I / (beta c e |Z|); the current is the beam's whatever the sign of its charge.
 double ParticlesFromCurrent(double current, double beta);
 double CurrentFromParticles(double particles, double beta);
 

@@ -15,6 +15,7 @@
 #include "core/Reset.h"
 #include "core/WindowRegistry.h"
 #include "core/ShellServices.h"
+#include "core/UnitRow.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
 #include "datasheet/StatusBoxes.h"
@@ -126,6 +127,10 @@ TRing_Window::TRing_Window(TComponent* owner) : TAnalysisWindow(owner) {
             StatusFlags[ParticleLossesValid] = true;
             InvalidateResults(17);
             UpdateRingMenus();
+            // A table whose results the tracking environment gave up (kicks or misalignments deleted) is not
+            // left on view: the window comes back on its lattice table.
+            for (int id : {5, 7, 8, 10, 13, 22, 23, 33})
+                if (TableId == id && !StatusFlags[id - 1]) TableId = 1;
         }));
     Add(calc2, "MapTrans", "MAPS (transverse)...", FitHandler("ExecTransverseMaps", [this] {
             if (RunLauncher("ExecTransverseMaps", this) != 1) return;
@@ -225,8 +230,16 @@ void TRing_Window::COcorrect_Click(TObject*) {
 
 void TRing_Window::MeasCO_Click(TObject*) {
     const int n = UnitCount;
+    // The readings go into cleared orbit tables, and the dialog's loads into them: an import left without its
+    // orbit gives back what the tables held, a result that the flags may still name valid.
+    TStateBackup orbit;
+    orbit.Keep(OrbitX);
+    orbit.Keep(OrbitZ);
     for (int i = 1; i <= 2 * (n + 1); ++i) OrbitX[i] = OrbitZ[i] = 0;
-    if (RunLauncher("ExecMCO_Dlg", this) != 1) return;
+    if (RunLauncher("ExecMCO_Dlg", this) != 1) {
+        orbit.Restore();
+        return;
+    }
     SetDisplayCode("IC");
     // The orbit is the monitors' own: the memory is left to dipole kicks, empty, for the correctors.
     GiveKickMemoryTo(TKickKind::Dipole);

@@ -53,32 +53,15 @@ double BetaOfGamma(double g) { return std::sqrt(1.0 - 1.0 / (g * g)); }
 double EnergyOfMomentum(double p) { return (GammaOfMomentum(p) - 1.0) * RestMass / MassNumber; }
 
 // Slices, integration steps and length of the RF element whose first unit is at i, its slices clipped to the
-// lattice.
-struct RfElement {
-    int set = -1;
-    int slices = 1;
-    int steps = 12;
-    double length = 0;
-};
-
-RfElement RfElementAt(int i) {
+// lattice: a cavity's (with its cells for the reference momentum p [GeV/c per nucleon] at its entrance), or an
+// RFQ cell's of the slices and steps of the RFQ data.
+using RfElement = TCavityElement;
+RfElement RfElementAt(int i, double p) {
+    if (IsCavity(i)) return CavityElementAt(i, p);
     RfElement e;
-    if (IsCavity(i)) {
-        e.set = CavitySetOfUnit(i);
-        if (e.set >= 1) {
-            e.slices = AuxCavitySets[e.set].Slices;
-            e.steps = AuxCavitySets[e.set].Steps;
-            e.length = AuxCavitySets[e.set].TotalLength;
-        } else {
-            e.length = UnitLength[i];
-        }
-    } else {
-        e.slices = AuxRFQData.Slices;
-        e.steps = AuxRFQData.Steps;
-    }
-    e.slices = std::clamp(e.slices, 1, std::max(1, UnitCount + 1 - i));
-    if (!IsCavity(i)) e.length = e.slices * UnitLength[i];
-    if (e.steps < 1) e.steps = 1;
+    e.Slices = std::clamp(AuxRFQData.Slices, 1, std::max(1, UnitCount + 1 - i));
+    e.Steps = std::max(AuxRFQData.Steps, 1);
+    e.Length = e.Slices * UnitLength[i];
     return e;
 }
 
@@ -87,19 +70,19 @@ RfElement RfElementAt(int i) {
 void IntegrateRfElement(int i, const RfElement& e, double& p, double& phase, const std::function<void(int)>& afterSlice) {
     const double V = RFVoltage[i];
     const double f = RFFrequencyOf(i);
-    const double dx = e.length / e.steps;
+    const double dx = e.Length / e.Steps;
     // A cavity is integrated over its length from its centre's -L/2; an RFQ cell over its stretch of the vane
     // period, as its matrices are.
-    double accEff = 0, focusFactor = 0, period = e.length, x = -e.length / 2.0;
+    double accEff = 0, focusFactor = 0, period = e.Length, x = -e.Length / 2.0;
     if (!IsCavity(i)) {
-        RfqCellSpan(UnitType[i].view(), e.length, period, x);
+        RfqCellSpan(UnitType[i].view(), e.Length, period, x);
         RfqCellFactors(period, VaneModulation[i], HalfGap[i], accEff, focusFactor);
     }
     double f1, f2, f3, beta, gamma, field;
-    for (int j = 1; j <= e.slices; ++j) {
-        for (int s = 1, count = RfSliceSteps(e.steps, e.slices, j); s <= count; ++s) {
+    for (int j = 1; j <= e.Slices; ++j) {
+        for (int s = 1, count = RfSliceSteps(e.Steps, e.Slices, j); s <= count; ++s) {
             if (IsCavity(i))
-                CavityGain(e.set, p, phase, x, x + dx, V, f, e.length, f1, f2, beta, gamma, field);
+                CavityGain(e.Set, p, phase, x, x + dx, V, f, e.Length, f1, f2, beta, gamma, field, e.Cells);
             else
                 RfqCellGain(p, phase, f1, x, x + dx, V, f, period, accEff, focusFactor, f2, f3, beta, gamma,
                             field);
@@ -148,9 +131,9 @@ PassEnd ReferencePass(int& status, bool& harmonic) {
         int set = -1;
         if ((IsCavity(i) || IsRfq(i)) && RFOn && RFVoltage[i] != 0) {
             if (IsCavity(i) && NormalisedDef[i]) harmonic = true;
-            const RfElement e = RfElementAt(i);
+            const RfElement e = RfElementAt(i, Momentum[i]);
             if (!RampSet(i)) {
-                for (int j = 1; j <= e.slices; ++j) {
+                for (int j = 1; j <= e.Slices; ++j) {
                     KinEnergy[i + j] = KinEnergy[i];
                     Momentum[i + j] = Momentum[i];
                 }
@@ -164,7 +147,7 @@ PassEnd ReferencePass(int& status, bool& harmonic) {
                     SyncPhase[i + j] = phase;
                 });
             }
-            i += e.slices;
+            i += e.Slices;
             continue;
         }
         if (UnitType[i] == "SCATR" && ScattererSelected(i, set)) {
@@ -281,13 +264,13 @@ void OffsetPass(int& status) {
         if (Momentum[i] == 0) return;  // the reference has stopped: the tables behind hold 0
         int set = -1;
         if ((IsCavity(i) || IsRfq(i)) && RFOn && RFVoltage[i] != 0) {
-            const RfElement e = RfElementAt(i);
+            const RfElement e = RfElementAt(i, Momentum[i]);
             if (RampSet(i) && MomentumOffset[i] == 0) {
-                for (int j = 1; j <= e.slices; ++j) MomentumOffset[i + j] = 0;
+                for (int j = 1; j <= e.Slices; ++j) MomentumOffset[i + j] = 0;
             } else {
                 OffsetThroughRf(i, e);
             }
-            i += e.slices;
+            i += e.Slices;
             continue;
         }
         if (UnitType[i] == "SCATR" && ScattererSelected(i, set)) {
@@ -427,9 +410,9 @@ double CavitySectionGain(int a, int b) {
     while (i <= b) {
         if (IsCavity(i)) {
             if (RFVoltage[i] == 0) RFVoltage[i] = 1.0;
-            const RfElement e = RfElementAt(i);
+            const RfElement e = RfElementAt(i, Momentum[i]);
             OffsetThroughRf(i, e);
-            i += e.slices;
+            i += e.Slices;
             continue;
         }
         double I2 = 0;
@@ -465,51 +448,144 @@ double CavityEntryPhase(int i, double fMHz) {
 }
 
 double CrestPhaseOffset(double fMHz, double L, double beta) {
-    return kTwoPi * 1e6 * fMHz * L / (2 * beta * LightSpeed) - kPi / 2;
+    return CavityCrestOffset(-1, fMHz, L, beta, CavityCells(L, fMHz, beta));
+}
+
+// The limit of a cavity's step integration as its length goes to 0 at a fixed voltage, to first order in the
+// voltage: the whole gap crossed at one phase, whatever its field profile (normalised to a field integral of V).
+// The energy gain is Z V sin(phase); the longitudinal coefficient is the step's -2 pi Z V cos(phase) / (M lambda
+// beta^2); the transverse impulse Delta(beta gamma x')/x is pi Z V cos(phase) / (M lambda beta^2 gamma^2): the
+// near-axis fields E_r = -(r/2) dEz/ds and B_theta = (r/2c^2) dEz/dt of the gap, integrated over the crossing
+// (the electric part of the time-varying field, less its magnetic part, which leaves the 1/gamma^2). The
+// second-order focusing of a gap of length L, which grows as V^2/L, belongs to a cavity of length. Velocities
+// are the means of entry and exit, as in the thick step.
+void ThinCavityGain(double& p, double& phase, double V, double fMHz, double& focus1, double& focus2, double& beta,
+                    double& gamma, double& exitField) {
+    const double A = MassNumber, M = RestMass;
+    const double Vg = V * 1e-6;  // GV
+    const double lambda = LightSpeed / (1e6 * fMHz);
+    const double gIn = GammaOfMomentum(p);
+    const double bIn = BetaOfGamma(gIn);
+    const double gOut = gIn + ChargeState * Vg * std::sin(phase) / M;  // gamma M / A is the energy per nucleon
+    p = gOut > 1 ? M / A * std::sqrt(gOut * gOut - 1) : 0.0;
+    gamma = gOut > 1 ? gOut : 1.0;
+    beta = BetaOfGamma(gamma);
+    const double bAvg = (bIn + beta) / 2, gAvg = (gIn + gamma) / 2;
+    focus1 = kPi * ChargeState * Vg * std::cos(phase) / (M * lambda * bAvg * bAvg * gAvg * gAvg);
+    focus2 = -kTwoPi * ChargeState * Vg * std::cos(phase) / (M * lambda * bAvg * bAvg);
+    exitField = 0;
 }
 
 double RfElementExitMomentum(int i, double p, double phase) {
-    IntegrateRfElement(i, RfElementAt(i), p, phase, [](int) {});
+    IntegrateRfElement(i, RfElementAt(i, p), p, phase, [](int) {});
     return p;
 }
 
+namespace {
+
+// The normalised odd cosine harmonics B_1..B_12 of the cavity field of set `set` (< 1: the default field
+// scaled on the spot as the cavity-data dialog scales a set's, to a field integral E0 L over a cell of L).
+void CavityHarmonics(int set, double (&B)[13]) {
+    for (double& b : B) b = 0;
+    if (set > 0) {
+        for (int k = 1; k <= 12; ++k) B[k] = AuxCavitySets[set].NormHarmonics[k];
+        return;
+    }
+    double S = 0;
+    for (int k = 1; k <= 12; ++k) {
+        const double Ak = Settings.DefaultCavityHarmonics[k];
+        if (Ak != 0) S += std::sin((2 * k - 1) * kPi / 2.0) * Ak / (2 * k - 1);
+    }
+    if (S == 0) S = 1;
+    for (int k = 1; k <= 12; ++k) B[k] = Settings.DefaultCavityHarmonics[k] * (kPi / 2.0) / S;
+}
+
+// The spatial wave number n pi / L of the cells and the phase -(n - 1) pi / 2 that puts a field maximum at every
+// cell centre, the first cell's field of the sign of the harmonics: the field of harmonic m is
+// cos(m (kL s - delta)), zero at both ends of the cavity.
+struct TCellWave {
+    double kL, delta;
+};
+TCellWave CellWave(double L, int cells) {
+    const int n = std::max(cells, 1);
+    return {n * kPi / L, -(n - 1) * kPi / 2.0};
+}
+
+// The integral I over the cavity of its axial field shape times exp(i omega s / v), s from the centre, over the
+// length L: a particle of constant speed v gains E0 L |I| = V |I| per unit charge on crest, at the centre phase
+// pi/2 - arg I (gain as the sine).
+void CavityFieldIntegral(int set, double fMHz, double L, double beta, int cells, double& re, double& im) {
+    re = im = 0;
+    if (!(L > 0)) {
+        re = 1;  // a thin gap: E0 L = V
+        return;
+    }
+    double B[13];
+    CavityHarmonics(set, B);
+    const TCellWave w = CellWave(L, cells);
+    const double K = beta > 0 ? kTwoPi * 1e6 * fMHz / (beta * LightSpeed) : 0.0;
+    for (int k = 1; k <= 12; ++k) {
+        if (B[k] == 0) continue;
+        const int m = 2 * k - 1;
+        // cos(a s - c) exp(i K s) = (exp(i((K + a) s - c)) + exp(i((K - a) s + c))) / 2 over -L/2..L/2.
+        const double a = m * w.kL, c = m * w.delta;
+        const double sp = L / 2 * SinOverX((K + a) * L / 2), sm = L / 2 * SinOverX((K - a) * L / 2);
+        re += B[k] * (sp * std::cos(c) + sm * std::cos(c));
+        im += B[k] * (-sp * std::sin(c) + sm * std::sin(c));
+    }
+    re /= L;
+    im /= L;
+}
+
+}  // namespace
+
+double CavityTransitFactor(int set, double fMHz, double L, double beta, int cells) {
+    double re = 0, im = 0;
+    CavityFieldIntegral(set, fMHz, L, beta, cells, re, im);
+    return std::hypot(re, im);
+}
+
+double CavityCrestOffset(int set, double fMHz, double L, double beta, int cells) {
+    double re = 0, im = 0;
+    CavityFieldIntegral(set, fMHz, L, beta, cells, re, im);
+    return kTwoPi * 1e6 * fMHz * L / (2 * beta * LightSpeed) - kPi / 2 + std::atan2(im, re);
+}
+
 void CavityGain(int set, double& p, double& phase, double x0, double x1, double V, double fMHz, double L,
-                double& focus1, double& focus2, double& beta, double& gamma, double& exitField) {
+                double& focus1, double& focus2, double& beta, double& gamma, double& exitField, int cells) {
+    if (L == 0) {
+        ThinCavityGain(p, phase, V, fMHz, focus1, focus2, beta, gamma, exitField);
+        return;
+    }
     const double A = MassNumber, M = RestMass;
     const double E0 = V * 1e-6 / L;  // GV/m
     const double kappa = ChargeState * E0 * LightSpeed / A;
     const double fHz = 1e6 * fMHz;
     const double lambda = LightSpeed / fHz;
     const double omega = kTwoPi * fHz;
-    const double kL = kPi / L;
+    const TCellWave wave = CellWave(L, cells);
+    const double kL = wave.kL, cellsPerL = kL / kPi;  // n / L
 
-    double B[13] = {};
-    if (set > 0) {
-        for (int k = 1; k <= 12; ++k) B[k] = AuxCavitySets[set].NormHarmonics[k];
-    } else {
-        double S = 0;
-        for (int k = 1; k <= 12; ++k) {
-            const double Ak = Settings.DefaultCavityHarmonics[k];
-            if (Ak != 0) S += std::sin((2 * k - 1) * kPi / 2.0) * Ak / (2 * k - 1);
-        }
-        if (S == 0) S = 1;
-        for (int k = 1; k <= 12; ++k) B[k] = Settings.DefaultCavityHarmonics[k] * (kPi / 2.0) / S;
-    }
+    double B[13];
+    CavityHarmonics(set, B);
 
     const double gIn = GammaOfMomentum(p);
     const double bIn = BetaOfGamma(gIn);
     const double vIn = bIn * LightSpeed;
     const double sm = (x0 + x1) / 2.0, h = (x1 - x0) / 2.0;
 
-    // Field integral over the step: cos(m kL s) sin(omega s / v + phi0) split into two travelling waves.
+    // Field integral over the step: cos(m (kL s - delta)) sin(omega s / v + phi0) split into two travelling
+    // waves.
     auto gainIntegral = [&](double v) {
         const double phi0 = phase - omega * x0 / v;
         double I = 0;
         for (int k = 1; k <= 12; ++k) {
             if (B[k] == 0) continue;
             const int m = 2 * k - 1;
+            const double c = m * wave.delta;
             const double Kp = omega / v + m * kL, Km = omega / v - m * kL;
-            I += B[k] * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
+            I += B[k] * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0 + c) +
+                         std::sin(Kp * h) * std::sin(Kp * sm + phi0 - c) / Kp);
         }
         return I;
     };
@@ -524,13 +600,15 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
     for (int k = 1; k <= 12; ++k) {
         if (B[k] == 0) continue;
         const int m = 2 * k - 1;
+        const double c = m * wave.delta;
         const double Kp = omega / vAvg + m * kL, Km = omega / vAvg - m * kL;
-        const double qp = m / (2.0 * L) + bAvg / lambda, qm = m / (2.0 * L) - bAvg / lambda;
+        const double qp = m * cellsPerL / 2.0 + bAvg / lambda, qm = m * cellsPerL / 2.0 - bAvg / lambda;
         const double tp = std::sin(Kp * h) / Kp, tm = h * SinOverX(Km * h);
-        IW += B[k] * (std::sin(Kp * sm + phi0) * tp + std::sin(Km * sm + phi0) * tm);
-        IE += B[k] * std::cos(m * kL * x1);
-        IF += B[k] * (qm * std::cos(Km * sm + phi0) * tm - qp * std::cos(Kp * sm + phi0) * tp);
-        IG += B[k] * (std::cos(Kp * sm + phi0) * tp + std::cos(Km * sm + phi0) * tm);
+        const double ap = Kp * sm + phi0 - c, am = Km * sm + phi0 + c;
+        IW += B[k] * (std::sin(ap) * tp + std::sin(am) * tm);
+        IE += B[k] * std::cos(m * kL * x1 - c);
+        IF += B[k] * (qm * std::cos(am) * tm - qp * std::cos(ap) * tp);
+        IG += B[k] * (std::cos(ap) * tp + std::cos(am) * tm);
     }
     p += kappa * IW / vAvg;
     phase = WrapPhase(phase + (x1 - x0) * omega / vAvg);

@@ -2,6 +2,7 @@
 #include "beam/OrbitClosure.h"
 
 #include <cmath>
+#include <utility>
 
 #include "beam/Tracker.h"
 #include "core/Globals.h"
@@ -9,7 +10,10 @@
 namespace latticor {
 
 void TrackClosureTurn() {
-    TrackElements(1, UnitCount + 1, true, false, true, true, DistortedOrbitOn, false, false, OrbitLong[2] != 0);
+    // Off the reference momentum the magnets are passed as a particle tracked off momentum passes them; the
+    // coupling units act, as the skew components of a multipole act on an orbit off its axis.
+    const bool offMomentum = OrbitLong[2] != 0;
+    TrackElements(1, UnitCount + 1, true, true, true, true, DistortedOrbitOn, false, false, offMomentum, offMomentum);
 }
 
 namespace {
@@ -154,6 +158,65 @@ bool ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, cons
     return complete;
 }
 
+// Moves the start to the closed orbit of the tracked turn's linear map in both planes together (its columns by
+// differences of tracked turns), kept only when it closes better; whether it was kept. The planes' own jumps
+// leave what the coupling of one plane's orbit into the other's moves.
+bool CoupledClosingJump() {
+    double* const c[4] = {&OrbitX[1], &OrbitX[2], &OrbitZ[1], &OrbitZ[2]};
+    auto errors = [](double (&e)[4]) {
+        e[0] = ClosingError(OrbitX, 1), e[1] = ClosingError(OrbitX, 2);
+        e[2] = ClosingError(OrbitZ, 1), e[3] = ClosingError(OrbitZ, 2);
+    };
+    double e[4], start[4], J[4][4];
+    errors(e);
+    const double f0 = ClosureMeasure(1, 1);
+    for (int k = 0; k < 4; ++k) start[k] = *c[k];
+    for (int k = 0; k < 4; ++k) {
+        const double h = 1e-7;
+        *c[k] += h;
+        TrackClosureTurn();
+        double ek[4];
+        errors(ek);
+        for (int r = 0; r < 4; ++r) J[r][k] = (ek[r] - e[r]) / h;
+        *c[k] = start[k];
+    }
+    // (M - I) d = -e by elimination with partial pivoting.
+    double a[4][5];
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) a[r][k] = J[r][k];
+        a[r][4] = -e[r];
+    }
+    bool solved = true;
+    for (int k = 0; k < 4 && solved; ++k) {
+        int p = k;
+        for (int r = k + 1; r < 4; ++r)
+            if (std::fabs(a[r][k]) > std::fabs(a[p][k])) p = r;
+        if (a[p][k] == 0) {
+            solved = false;
+            break;
+        }
+        for (int m = 0; m < 5; ++m) std::swap(a[k][m], a[p][m]);
+        for (int r = k + 1; r < 4; ++r) {
+            const double f = a[r][k] / a[k][k];
+            for (int m = k; m < 5; ++m) a[r][m] -= f * a[k][m];
+        }
+    }
+    if (solved) {
+        double d[4];
+        for (int k = 3; k >= 0; --k) {
+            double v = a[k][4];
+            for (int m = k + 1; m < 4; ++m) v -= a[k][m] * d[m];
+            d[k] = v / a[k][k];
+        }
+        for (int k = 0; k < 4; ++k) *c[k] = start[k] + d[k];
+    }
+    TrackClosureTurn();
+    if (solved && ClosureMeasure(1, 1) < f0) return true;
+    for (int k = 0; k < 4; ++k) *c[k] = start[k];
+    TrackClosureTurn();
+    return false;
+}
+
 }  // namespace
 
 void StartOnDispersion(double dp) {
@@ -180,6 +243,9 @@ void CloseOffAxisOrbit(bool& closedX, bool& closedZ) {
     const double sz = ClosingError(OrbitZ, 1), szp = ClosingError(OrbitZ, 2);
     const bool completeX = ClosePlane(OrbitX, sx, sxp, BetaX, AlphaX, MuX, OrbitClosedX, 1, 0);
     const bool completeZ = ClosePlane(OrbitZ, sz, szp, BetaZ, AlphaZ, MuZ, OrbitClosedZ, 0, 1);
+    for (int jump = 0; completeX && completeZ && jump < MaxClosingJumps && ClosureMeasure(1, 1) > FineClosureMeasure;
+         ++jump)
+        if (!CoupledClosingJump()) break;
     closedX = OrbitClosedX() && completeX;
     closedZ = OrbitClosedZ() && completeZ;
 }

@@ -15,9 +15,10 @@ double ClosureMeasure(int wx, int wz);
 // off-axis orbit of momentum deviation dp.
 void StartOnDispersion(double dp);
 
-// The one tracking pass of an orbit's closure: positions 1 to N+1, non-linear, uncoupled, without scattering
-// noise, momentum kicks or misalignments; the dipole kicks act while a distorted orbit is made, and off its
-// reference momentum (OrbitLong(2) not 0) the bends are integrated for the orbit's momentum.
+// The one tracking pass of an orbit's closure: positions 1 to N+1, non-linear, with the coupling units, without
+// scattering noise, momentum kicks or misalignments; the dipole kicks act while a distorted orbit is made, and off
+// its reference momentum (OrbitLong(2) not 0) the magnets are passed as particles tracked off momentum pass them
+// (bends and sextupoles integrated for the orbit's momentum).
 void TrackClosureTurn();
 
 // dx^2 + 10 dx'^2 < 5e-10, and the same vertically.
@@ -29,7 +30,8 @@ bool OrbitClosedZ();
 // x(1) then x'(1) (z(1), z'(1)) with a third of the previous steps, the first steps being the closing errors on
 // entry; a closed plane costs no searches. Then each plane whose searches were not capped takes Newton jumps (the
 // tracked turn's linear map by differences) while they close it better, so that its orbit is closed beyond the
-// closure test (to some 2e-9 m); a plane closed so far on entry costs no tracking. Tracking is as
+// closure test (to some 2e-9 m), and then, where the coupling of the planes leaves more, Newton jumps of both planes
+// together; a plane closed so far on entry costs no tracking. Tracking is as
 // TrackClosureTurn's. The tables keep the trajectory of the best start found. A plane is reported closed when its
 // closure test holds and none of its searches reached MaxClosureSearchSteps.
 void CloseOffAxisOrbit(bool& closedX, bool& closedZ);

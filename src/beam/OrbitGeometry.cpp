@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -32,8 +33,13 @@ struct Frame {
     Vec3 O, a, xhat, zhat;
 };
 
+// The roll of the frame in which the orbit's pair at lattice position k is given: the survey's roll there less
+// the roll of unit k itself, which acts only inside the unit (the orbit enters it in the frame before its roll,
+// as the tracking and the rolled matrices take it).
+double OrbitFrameRoll(int k) { return SurveyY[2 * k] - (k <= UnitCount ? RollAngle[k] : 0.0); }
+
 Frame FrameAt(int k) {
-    const double theta = SurveyX[2 * k], psi = SurveyY[2 * k], phi = SurveyZ[2 * k];
+    const double theta = SurveyX[2 * k], psi = OrbitFrameRoll(k), phi = SurveyZ[2 * k];
     const double ct = std::cos(theta), st = std::sin(theta), cf = std::cos(phi), sf = std::sin(phi);
     const double cp = std::cos(psi), sp = std::sin(psi);
     const Vec3 b = {st, -ct, 0.0};
@@ -54,38 +60,148 @@ double ZP(int p) { return OrbitZ[2 * p]; }
 
 Vec3 PlainPoint(const Frame& f, double x, double z) { return Add(Add(f.O, x, f.xhat), z, f.zhat); }
 
-Vec3 PoleFacePoint(const Frame& f, double x, double z, double t, bool exitSide, int bend) {
+// The distance [m] along the beam direction from the plane of a bend's end to the point where the orbit at offsets
+// x, z crosses its pole face of t = tan(e) (negated on the exit side): the offset away from the bend's centre in
+// its own, rolled frame times t, +u for a horizontal bend turning left, -v for a vertical one turning up.
+double FaceShift(double x, double z, double t, bool exitSide, int bend) {
     if (exitSide) t = -t;
     const double ax = BendAngleXOf(bend), az = BendAngleZOf(bend);
-    Vec3 P = PlainPoint(f, x, z);
-    // The face lies u tan(e) ahead, u the offset away from the centre of the bend: +x for a horizontal bend
-    // turning left, -z for a vertical one turning up.
-    if (az > EdgeBendEps) return Add(P, -z * t, f.a);
-    if (az < -EdgeBendEps) return Add(P, z * t, f.a);
-    if (ax > EdgeBendEps) return Add(P, x * t, f.a);
-    if (ax < -EdgeBendEps) return Add(P, -x * t, f.a);
-    return P;
+    const double roll = RollAngle[bend], cr = std::cos(roll), sr = std::sin(roll);
+    const double u = cr * x + sr * z, v = -sr * x + cr * z;
+    if (az > EdgeBendEps) return -v * t;
+    if (az < -EdgeBendEps) return v * t;
+    if (ax > EdgeBendEps) return u * t;
+    if (ax < -EdgeBendEps) return -u * t;
+    return 0;
+}
+
+Vec3 PoleFacePoint(const Frame& f, double x, double z, double t, bool exitSide, int bend) {
+    return Add(PlainPoint(f, x, z), FaceShift(x, z, t, exitSide, bend), f.a);
 }
 
 bool IsMagneticBend(int k) { return UnitType[k] == "SBEND" || UnitType[k] == "RBEND"; }
 bool Bent(int k) { return BendAngleX[k] != 0 || BendAngleZ[k] != 0; }
+bool EntryEdgeAt(int k) { return IsMagneticBend(k) && EdgeAngle1[k] != 0 && Bent(k); }
 bool ExitEdgeAt(int k) { return IsMagneticBend(k) && EdgeAngle2[k] != 0 && Bent(k); }
+bool ClosedRingWindow() { return ClosedRing && !(WorkingWindow == "line"); }
 
+// Survey directions this close count as one: the units that the face of a bend may reach past turn nothing.
+constexpr double SameDirectionAngle = 1e-12;
+
+// Whether the frames at lattice positions a and b have one direction and one roll.
+bool SameDirection(int a, int b) {
+    const double angles[] = {std::remainder(SurveyX[2 * a] - SurveyX[2 * b], 2 * std::numbers::pi),
+                             SurveyZ[2 * a] - SurveyZ[2 * b],
+                             std::remainder(OrbitFrameRoll(a) - OrbitFrameRoll(b), 2 * std::numbers::pi)};
+    for (double v : angles)
+        if (std::fabs(v) > SameDirectionAngle) return false;
+    return true;
+}
+
+// The straight units that may stand between a bend's end and the point where the orbit crosses its face: drifts,
+// markers, monitors and correctors, and units of no length other than bends (which must turn nothing).
+bool StraightBeside(int j) {
+    const std::string_view t = UnitType[j].view();
+    if (t == "DRIFT" || t == "MARK" || t == "HPU" || t == "VPU" || t == "HVPU" || t == "HCORR" || t == "VCORR" ||
+        t == "HVCOR")
+        return true;
+    return UnitLength[j] == 0 && !IsMagneticBend(j);
+}
+
+// A bend face and how far from it along the straight run a position lies.
+struct FaceNear {
+    int Bend = 0;      // lattice position of the bend
+    int Running = 0;   // running position of the plane of the bend's end that the face belongs to
+    double Run = 0;    // the distance [m] of the position from that plane, against the beam before an entry face
+};
+
+// The entry face ahead of running position pos (lattice position k, no bend): the first bend from k on over
+// straight units (in a closed ring also across its end), when it has an entry edge.
+bool EntryFaceAhead(int pos, int k, FaceNear& f) {
+    const int N = UnitCount;
+    int j = k, to = k, walked = 0;  // to: the position whose direction the units passed over keep
+    for (int steps = 0; steps <= N; ++steps) {
+        if (j == N + 1) {
+            if (!ClosedRingWindow() || N < 1) return false;
+            j = to = 1;  // the ring's exit has the frame of its start
+        }
+        if (IsMagneticBend(j)) break;
+        if (!StraightBeside(j) || !SameDirection(j + 1, to)) return false;
+        f.Run -= UnitLength[j];
+        to = ++j;
+        ++walked;
+    }
+    if (j > N || !EntryEdgeAt(j)) return false;
+    f.Bend = j;
+    f.Running = pos + walked;
+    return true;
+}
+
+// The exit face behind running position pos (lattice position k): the last bend before k over straight units (in
+// a closed ring also across its end), when it has an exit edge.
+bool ExitFaceBehind(int pos, int k, FaceNear& f) {
+    const int N = UnitCount;
+    int j = k - 1, from = k, walked = 0;  // from: the position whose direction the units passed over keep
+    for (int steps = 0; steps < N; ++steps) {
+        if (j == 0) {
+            if (!ClosedRingWindow() || N < 1) return false;
+            j = N, from = N + 1;
+        }
+        if (IsMagneticBend(j)) break;
+        if (!StraightBeside(j) || !SameDirection(j, from)) return false;
+        f.Run += UnitLength[j];
+        from = j--;
+        ++walked;
+    }
+    if (j < 1 || !ExitEdgeAt(j)) return false;
+    f.Bend = j;
+    f.Running = pos - walked;
+    return true;
+}
+
+// The running position of the plane of f's bend end, where its orbit is taken: a single turn's closed orbit
+// repeats across the ring's end.
+int FacePlanePair(const FaceNear& f, int shift) {
+    int p = f.Running;
+    if (shift == 0 && p > UnitCount + 1) p -= UnitCount;
+    if (shift == 0 && p < 1) p += UnitCount;
+    return p;
+}
+
+// The distance [m] of f's face from the plane of its bend end along the beam, with the orbit at that plane.
+double FaceShiftOf(const FaceNear& f, int shift, bool exitSide) {
+    const int p = FacePlanePair(f, shift);
+    const double t = TanSafe(exitSide ? EdgeAngle2[f.Bend] : EdgeAngle1[f.Bend]);
+    return FaceShift(X(p), Z(p), t, exitSide, f.Bend);
+}
+
+// The point where the orbit crosses f's face, seen from the frame fk of the position f.Run away from the plane.
+Vec3 FacePoint(const FaceNear& f, const Frame& fk, int shift, bool exitSide) {
+    const int p = FacePlanePair(f, shift);
+    return Add(PlainPoint(fk, X(p), Z(p)), FaceShiftOf(f, shift, exitSide) - f.Run, fk.a);
+}
+
+// The point of the orbit at running position pos in the frame of lattice position k = pos - shift. At a bend's
+// entry, the point on its entry face. Where the orbit crosses a face beyond the plane of the bend's end, at a
+// distance s along the beam, the positions of the straight run beside the bend that lie between the plane and the
+// face, and those at the plane, stand at the face too: the units of a length beside a bend then end at its face,
+// so that their lengths and the bend's path between its faces add up to the orbit's, round-off drifts and markers
+// between the bend and its neighbours included.
 Vec3 OrbitPointAt(int pos, int shift) {
     const int k = pos - shift;
+    const int N = UnitCount;
     const Frame f = FrameAt(k);
     const double x = X(pos), z = Z(pos);
-    const int N = UnitCount;
     if (k <= N && IsMagneticBend(k)) {
-        if (EdgeAngle1[k] != 0 && Bent(k)) return PoleFacePoint(f, x, z, TanSafe(EdgeAngle1[k]), false, k);
+        if (EntryEdgeAt(k)) return PoleFacePoint(f, x, z, TanSafe(EdgeAngle1[k]), false, k);
         return PlainPoint(f, x, z);
     }
-    if (k == 1) {
-        const bool closedRing = ClosedRing && !(WorkingWindow == "line");
-        if (closedRing && N >= 1 && ExitEdgeAt(N)) return PoleFacePoint(f, x, z, TanSafe(EdgeAngle2[N]), true, N);
-        return PlainPoint(f, x, z);
-    }
-    if (ExitEdgeAt(k - 1)) return PoleFacePoint(f, x, z, TanSafe(EdgeAngle2[k - 1]), true, k - 1);
+    FaceNear behind;
+    if (ExitFaceBehind(pos, k, behind) && behind.Run <= std::max(FaceShiftOf(behind, shift, true), 0.0))
+        return FacePoint(behind, f, shift, true);
+    FaceNear ahead;
+    if (EntryFaceAhead(pos, k, ahead) && ahead.Run >= std::min(FaceShiftOf(ahead, shift, false), 0.0))
+        return FacePoint(ahead, f, shift, false);
     return PlainPoint(f, x, z);
 }
 
@@ -123,35 +239,41 @@ double OnOrbit(double (*of)(int), int p, double dp) {
     return NormalisedDef[p] ? of(p) : of(p) / MomentumDivisor(p, dp);
 }
 
+// The component of order n (2 to 4) that the multipole at p (an MPOLE of order 3 to 5 or -3 to -5, its strength
+// already divided) has at the orbit's offset there, into the inserted unit i as a multipole of order n rolled to
+// the component's phase; false where p is no such multipole. In the program's kick x' - i z' = c w^(m-1)/(m-1)!
+// of a multipole of order m at w = x + iz, c = knL (-i knL for a skew one) e^(-i m psi) for a roll psi: at w0 + w
+// the order n takes c w0^(m-n)/(m-n)!, which is the multipole of order n of strength |that|, rolled by -arg/n.
+bool SetFeedDown(int i, int p, int n, double dp) {
+    if (p < 1 || !(UnitType[p] == "MPOLE")) return false;
+    const int m = MultipoleOrder[p], order = std::abs(m), d = order - n;
+    if (order < 3 || order > 5 || d < 1) return false;
+    using Complex = std::complex<double>;
+    const double k = OnOrbit(MultipoleKnLOf, p, dp);
+    const Complex c = (m > 0 ? Complex(k, 0) : Complex(0, -k)) * std::polar(1.0, -order * RollAngle[p]);
+    const Complex w0(X(p), Z(p));
+    constexpr double Factorial[] = {1, 1, 2, 6};
+    const Complex cn = c * std::pow(w0, d) / Factorial[d];
+    // A normal component keeps no roll and its sign.
+    const double sign = cn.real() < 0 ? -1.0 : 1.0;
+    MultipoleKnL[i] = sign * std::abs(cn);
+    RollAngle[i] = cn.imag() == 0 ? 0.0 : -std::arg(sign * cn) / n;
+    return true;
+}
+
 // Thin multipoles of orders -1 .. 5: the inserted units take the strengths the orbit gives them, the others
 // are converted to the orbit's momentum dp.
 void ThinMultipoleOnOrbit(int i, double dp) {
     const int n = MultipoleOrder[i];
     const std::string_view tag = OrbitUnitTag(i);
-    // The order-n component of the parent multipole at p (already divided) at its offset x:
-    // k x^(m-n) / (m-n)! for a parent of order m, with 1/6 taken as 0.16666; NaN leaves the unit unchanged.
-    auto feedDown = [n, dp](int p) {
-        if (p < 1) return std::nan("");
-        const int d = MultipoleOrder[p] - n;
-        const double xp = X(p), k = OnOrbit(MultipoleKnLOf, p, dp);
-        switch (d) {
-            case 1: return xp * k;
-            case 2: return 0.5 * xp * xp * k;
-            case 3: return 0.16666 * xp * xp * xp * k;
-            default: return std::nan("");
-        }
-    };
     double v = std::nan("");
     if (n == -1 && tag == "VB") {
         v = ZP(i) - ZP(i - 1);  // vertical deflection of the parent
     } else if (n == 1 && tag == "HB") {
         v = XP(i) - XP(i - 2);  // horizontal deflection of the parent (the VB unit between does not deflect)
-    } else if (n == 2 && tag == "QU") {
-        v = feedDown(i - 3);
-    } else if (n == 3 && tag == "SX") {
-        v = feedDown(i - 4);
-    } else if (n == 4 && tag == "OC") {
-        v = feedDown(i - 5);
+    } else if ((n == 2 && tag == "QU") || (n == 3 && tag == "SX") || (n == 4 && tag == "OC")) {
+        SetFeedDown(i, i - 1 - n, n, dp);  // the parent before VB, HB and the units of the orders below n
+        return;
     } else if (n == 2 && tag == "EN") {
         v = 0.5 * QuadKOf(i + 1) * X(i + 1) * XP(i + 1);  // entry fringe, orbit at the magnet's entrance
     } else if (n == 2 && tag == "EX") {
@@ -174,14 +296,58 @@ void KickUnitsOf(int i, int& hk, int& vk) {
     hk = j - 1;
 }
 
-// The unit at i becomes a sector bend that follows the orbit from its entrance to its exit; chord [m] is the
-// straight distance between the two orbit points, D the momentum divisor.
-void BendAlongOrbit(int i, double chord, double D, bool distorted) {
-    // The magnet's own bend, length and faces, kept for its map about the orbit.
+// For a distorted orbit, the kicks of the rebuilt bend at i move into its own HK and VK units.
+void MoveKicksToKickUnits(int i) {
+    int hk, vk;
+    KickUnitsOf(i, hk, vk);
+    if (hk == 0) return;
+    if (KickMemory[2 * i - 1] != 0) {
+        MultipoleKnL[hk] = KickMemory[2 * i - 1];
+        KickMemory[2 * i - 1] = 0;
+    }
+    if (KickMemory[2 * i] != 0) {
+        MultipoleKnL[vk] = KickMemory[2 * i];
+        KickMemory[2 * i] = 0;
+    }
+}
+
+// The magnet's own bend angle [rad] (0 for one that does not bend), length [m] and pole faces [rad], kept for its
+// map about the orbit.
+struct TOwnMagnet {
+    double Angle = 0, Length = 0, Face1 = 0, Face2 = 0;
+};
+
+// The rebuilt unit at i, whose path is set, keeps its magnet and the orbit's momentum over the magnet's, D.
+void KeepOwnMagnet(int i, const TOwnMagnet& own, double D) {
+    if (!CarriesAxisPath(i)) return;
+    AxisMagnet[2 * i - 1] = own.Angle;
+    AxisMagnet[2 * i] = own.Length;
+    AxisFaces[2 * i - 1] = own.Face1;
+    AxisFaces[2 * i] = own.Face2;
+    AxisMomentum[i] = D;
+}
+
+// The pole faces of the rebuilt unit at i measured from the orbit, by the sign of its bend angle, with the orbit's
+// slopes [rad] in the unit's bend plane at its entrance and exit.
+void FacesFromOrbit(int i, bool horizontal, double slope0, double slope1) {
+    if (horizontal) {
+        const double s = BendAngleXOf(i) > 0 ? 1.0 : -1.0;
+        EdgeAngle1[i] += s * slope0;
+        EdgeAngle2[i] -= s * slope1;
+    } else {
+        const double s = BendAngleZOf(i) > 0 ? 1.0 : -1.0;
+        EdgeAngle1[i] -= s * slope0;
+        EdgeAngle2[i] += s * slope1;
+    }
+}
+
+// The unit at i, unrolled and crossed by the orbit in the plane it bends in, becomes a sector bend that follows the
+// orbit from its entrance to its exit; chord [m] is the straight distance between the two orbit points, D the
+// momentum divisor.
+void BendAlongOrbitInPlane(int i, double chord, double D, bool distorted) {
     const bool ownBend = IsMagneticBend(i) && Bent(i);
-    const double ownAngle = !ownBend ? 0.0 : BendAngleX[i] != 0 ? BendAngleXOf(i) : BendAngleZOf(i);
-    const double ownLength = UnitLength[i];
-    const double ownFace1 = ownBend ? EdgeAngle1[i] : 0.0, ownFace2 = ownBend ? EdgeAngle2[i] : 0.0;
+    const TOwnMagnet own{!ownBend ? 0.0 : BendAngleX[i] != 0 ? BendAngleXOf(i) : BendAngleZOf(i), UnitLength[i],
+                         ownBend ? EdgeAngle1[i] : 0.0, ownBend ? EdgeAngle2[i] : 0.0};
     // The orbit's slopes just inside the field: a bend's pole faces act on the orbit as the lenses |h| tan(e)
     // of its bend plane and -|h| tan(e) of the other plane at the planes of the unit's ends, where x'(i),
     // x'(i+1) are taken.
@@ -235,36 +401,108 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
     AxisOffset[2 * i] = horizontal ? X(i + 1) : Z(i + 1);
     AxisSlope[2 * i - 1] = horizontal ? xp0 : zp0;
     AxisSlope[2 * i] = horizontal ? xp1 : zp1;
-    if (CarriesAxisPath(i)) {
-        AxisMagnet[2 * i - 1] = ownAngle;
-        AxisMagnet[2 * i] = ownLength;
-        AxisFaces[2 * i - 1] = ownFace1;
-        AxisFaces[2 * i] = ownFace2;
-        AxisMomentum[i] = D;
-    }
-    // Pole faces measured from the orbit, by the sign of the bend angle.
-    if (horizontal) {
-        const double s = BendAngleXOf(i) > 0 ? 1.0 : -1.0;
-        EdgeAngle1[i] += s * XP(i);
-        EdgeAngle2[i] -= s * XP(i + 1);
-    } else {
-        const double s = BendAngleZOf(i) > 0 ? 1.0 : -1.0;
-        EdgeAngle1[i] -= s * ZP(i);
-        EdgeAngle2[i] += s * ZP(i + 1);
-    }
+    KeepOwnMagnet(i, own, D);
+    FacesFromOrbit(i, horizontal, horizontal ? XP(i) : ZP(i), horizontal ? XP(i + 1) : ZP(i + 1));
     TieAxisPathToRow(i);
-    if (!distorted) return;
-    int hk, vk;
-    KickUnitsOf(i, hk, vk);
-    if (hk == 0) return;
-    if (KickMemory[2 * i - 1] != 0) {
-        MultipoleKnL[hk] = KickMemory[2 * i - 1];
-        KickMemory[2 * i - 1] = 0;
+    if (distorted) MoveKicksToKickUnits(i);
+}
+
+// The angle a folded into (-pi/2, pi/2].
+double FoldedRoll(double a) {
+    if (a > std::numbers::pi / 2) return a - std::numbers::pi;
+    if (a <= -std::numbers::pi / 2) return a + std::numbers::pi;
+    return a;
+}
+
+// The unit at i, rolled or crossed by an orbit that leaves the plane it bends in, becomes a sector bend that follows
+// the orbit in space: rolled so that it turns the orbit by the magnet's own bend and the orbit's deflection
+// together, in the plane of the magnet's own bend (a bend), or in that of the larger part of the deflection (a
+// magnet that does not bend). Its path keeps the orbit in both planes of the magnet's own frame and the roll of
+// that frame against the rebuilt unit, from which the bend matrix takes the magnet's map about the orbit with the
+// planes coupled. The gradient takes the sextupole's feed-down at the orbit's mean offset along the magnet's own x.
+void BendAlongOrbitAcross(int i, double chord, double D, bool distorted) {
+    const double psi = RollAngle[i], cp = std::cos(psi), sp = std::sin(psi);
+    // The orbit's ends in the magnet's own frame, x_own = cos psi x + sin psi z.
+    auto ownX = [cp, sp](double x, double z) { return cp * x + sp * z; };
+    auto ownZ = [cp, sp](double x, double z) { return -sp * x + cp * z; };
+    const double x0 = ownX(X(i), Z(i)), z0 = ownZ(X(i), Z(i)), x1 = ownX(X(i + 1), Z(i + 1)),
+                 z1 = ownZ(X(i + 1), Z(i + 1));
+    const double xp0 = ownX(XP(i), ZP(i)), zp0 = ownZ(XP(i), ZP(i)), xp1 = ownX(XP(i + 1), ZP(i + 1)),
+                 zp1 = ownZ(XP(i + 1), ZP(i + 1));
+    const bool ownBend = IsMagneticBend(i) && Bent(i);
+    const bool ownVertical = ownBend && BendAngleX[i] == 0;
+    const double ownAngle = !ownBend ? 0.0 : ownVertical ? BendAngleZOf(i) : BendAngleXOf(i);
+    const TOwnMagnet own{ownAngle, UnitLength[i], ownBend ? EdgeAngle1[i] : 0.0, ownBend ? EdgeAngle2[i] : 0.0};
+    // The orbit's turn in the magnet's frame, by the own bend (a horizontal one of positive angle towards -x, a
+    // vertical one towards +z) and the deflection.
+    const double tx = (ownBend && !ownVertical ? -ownAngle : 0.0) + (xp1 - xp0);
+    const double tz = (ownVertical ? ownAngle : 0.0) + (zp1 - zp0);
+    const bool vertical = ownBend ? ownVertical : std::fabs(tz) > std::fabs(tx);
+    // The rebuilt bend, rolled by rho against the magnet's frame: a horizontal one of angle theta turns by
+    // -theta (cos rho, sin rho), a vertical one by theta (-sin rho, cos rho).
+    const double rho = vertical ? FoldedRoll(std::atan2(-tx, tz)) : FoldedRoll(std::atan2(tz, tx));
+    const double theta =
+        vertical ? -tx * std::sin(rho) + tz * std::cos(rho) : -(tx * std::cos(rho) + tz * std::sin(rho));
+    // The slopes just inside the field: the pole faces act on the orbit as the lenses |h| tan(e) of the bend plane
+    // and -|h| tan(e) of the other plane.
+    const double w0 = ownVertical ? z0 : x0, w1 = ownVertical ? z1 : x1, o0 = ownVertical ? x0 : z0,
+                 o1 = ownVertical ? x1 : z1;
+    double sw0 = ownVertical ? zp0 : xp0, sw1 = ownVertical ? zp1 : xp1, so0 = ownVertical ? xp0 : zp0,
+           so1 = ownVertical ? xp1 : zp1;
+    if (ownBend) {
+        const double ha = std::fabs(ownAngle) / UnitLength[i];
+        const double t1 = ha * TanSafe(EdgeAngle1[i]), t2 = ha * TanSafe(EdgeAngle2[i]);
+        sw0 += t1 * w0, sw1 -= t2 * w1;
+        so0 -= t1 * o0, so1 += t2 * o1;
     }
-    if (KickMemory[2 * i] != 0) {
-        MultipoleKnL[vk] = KickMemory[2 * i];
-        KickMemory[2 * i] = 0;
+    UnitType[i] = "SBEND";
+    UnitLength[i] = chord / SinOverX(theta / 2);
+    const double L = UnitLength[i];
+    if (NormalisedDef[i]) {
+        BendAngleX[i] = vertical ? 0.0 : theta;
+        BendAngleZ[i] = vertical ? theta : 0.0;
+    } else {
+        // The field that bends the orbit's particle, of rigidity Brho D, by theta over the new length.
+        const double field = theta == 0 ? 0.0 : -theta * SignedMagRigidity(i) * D / L;
+        BendAngleX[i] = vertical ? 0.0 : field;
+        BendAngleZ[i] = vertical ? field : 0.0;
     }
+    // The sextupole's feed-down at the mean offset along the magnet's own x.
+    const double xm = ownVertical ? IntegrateEnds(o0, so0, o1, so1, L) / L : IntegrateEnds(w0, sw0, w1, sw1, L) / L;
+    QuadK[i] += xm * SextK[i];
+    ToOrbitMomentum(QuadK, i, D);
+    ToOrbitMomentum(SextK, i, D);
+    ClearAxisPath(i);
+    if (!Bent(i)) return;
+    RollAngle[i] = psi + rho;
+    AxisOffset[2 * i - 1] = w0, AxisOffset[2 * i] = w1;
+    AxisSlope[2 * i - 1] = sw0, AxisSlope[2 * i] = sw1;
+    AxisCross[2 * i - 1] = o0, AxisCross[2 * i] = o1;
+    AxisCrossSlope[2 * i - 1] = so0, AxisCrossSlope[2 * i] = so1;
+    AxisRoll[i] = -rho;
+    KeepOwnMagnet(i, own, D);
+    // The orbit's slopes in the rebuilt unit's bend plane, its frame the magnet's rolled by rho.
+    const double cr = std::cos(rho), sr = std::sin(rho);
+    if (!vertical)
+        FacesFromOrbit(i, true, cr * xp0 + sr * zp0, cr * xp1 + sr * zp1);
+    else
+        FacesFromOrbit(i, false, -sr * xp0 + cr * zp0, -sr * xp1 + cr * zp1);
+    TieAxisPathToRow(i);
+    if (distorted) MoveKicksToKickUnits(i);
+}
+
+// The unit at i becomes a sector bend that follows the orbit; chord [m] is the straight distance between the two
+// orbit points, D the momentum divisor. An unrolled unit that the orbit crosses in the plane it will bend in keeps
+// a path of that plane; any other one of both planes and of its roll.
+void BendAlongOrbit(int i, double chord, double D, bool distorted) {
+    const double ax = BendAngleXOf(i) - (XP(i + 1) - XP(i)), az = BendAngleZOf(i) + (ZP(i + 1) - ZP(i));
+    const bool horizontal = std::fabs(ax) > std::fabs(az);
+    const bool across = horizontal ? Z(i) != 0 || Z(i + 1) != 0 || ZP(i) != 0 || ZP(i + 1) != 0
+                                   : X(i) != 0 || X(i + 1) != 0 || XP(i) != 0 || XP(i + 1) != 0;
+    if (RollAngle[i] != 0 || across)
+        BendAlongOrbitAcross(i, chord, D, distorted);
+    else
+        BendAlongOrbitInPlane(i, chord, D, distorted);
 }
 
 }  // namespace
@@ -314,6 +552,13 @@ void OrbitGeometry(bool distorted, double dp) {
             UnitLength[i] = chord;
         } else if (type == "THINQ") {
             ToOrbitMomentum(ThinQuadKL, i, D - MomentumOffset[1]);
+        } else if (type == "SKEWQ" && UnitLength[i] > 0) {
+            // A skew quadrupole of a length is its quadrupole rolled by pi/4 more, which follows the orbit as every
+            // rolled magnet does.
+            QuadK[i] = NormalisedDef[i] ? SkewQuadK[i] : -SkewQuadK[i];
+            SkewQuadK[i] = 0;
+            RollAngle[i] += std::numbers::pi / 4;
+            BendAlongOrbit(i, chord, D, distorted);
         } else if (type == "SKEWQ") {
             ToOrbitMomentum(SkewQuadK, i, D - MomentumOffset[1]);
         } else if (type == "MPOLE" && MultipoleOrder[i] >= -1 && MultipoleOrder[i] <= 5 && MultipoleOrder[i] != 0) {

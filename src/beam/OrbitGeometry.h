@@ -20,18 +20,21 @@ void EdgeOrbitPoint(double& X, double& Y, double& Z, double t, bool exitSide, in
 
 // Rebuilds the lattice tables around the orbit in OrbitX and OrbitZ (momentum deviation dp; distorted: the
 // orbit of the dipole kicks) for a lattice whose reference momentum then becomes the orbit's: lengths become
-// the orbit's chords (arcs in magnets); normalised strengths are divided by the momentum divisor
-// 1 + dp + MomentumOffset (thin quadrupoles relative to position 1), strengths given as fields keep them (the
-// new reference's rigidity converts them); the inserted thin units take the feed-down strengths of their
-// parents and the fringe terms of gradient magnets; QUADR, SEXTU, SBEND, RBEND and thick MPOLE units become
-// sector bends that follow the orbit's deflection (one given by its field gets the field that turns the orbit's
-// particle so), with the sextupole feed-down at the orbit's mean offset in their gradient (the offset's cubic
-// through the ends, with the slopes inside the pole faces), the orbit's offsets and slopes from the magnet's
-// axis and the magnet's own bend, faces and momentum kept in the tables of core/OrbitAxis.h, from which the
-// bend matrix takes the magnet's map about the orbit; for a
-// distorted orbit the kicks of such a bend move into its own HK and VK units. Zero-length magnets keep their
-// type and have their strengths converted like thin multipoles. Points are taken on the survey of the lattice
-// as it stands on entry. UnitCount, the survey and the walls are not changed.
+// the orbit's chords (arcs in magnets), units beside a bend ending where the orbit crosses its face; normalised
+// strengths are divided by the momentum divisor 1 + dp + MomentumOffset (thin quadrupoles relative to position
+// 1), strengths given as fields keep them (the new reference's rigidity converts them); the inserted thin units
+// take the deflections and the feed-down components of their parents (of both kinds, at the orbit's offset in
+// both planes, each rolled to its phase) and the fringe terms of gradient magnets; QUADR, SEXTU, SBEND, RBEND,
+// SKEWQ of a length (its quadrupole rolled by pi/4) and thick MPOLE units become sector bends that follow the
+// orbit's deflection (one given by its field gets the field that turns the orbit's particle so), rolled where
+// the magnet is or the orbit leaves the plane, with the sextupole feed-down at the orbit's mean offset along
+// the magnet's own x in their gradient (the offset's cubic through the ends, with the slopes inside the pole
+// faces), the orbit's offsets and slopes from the magnet's axis in and across its bend plane, the magnet's roll
+// against the rebuilt unit and its own bend, faces and momentum kept in the tables of core/OrbitAxis.h, from
+// which the bend matrix takes the magnet's map about the orbit; for a distorted orbit the kicks of such a bend
+// move into its own HK and VK units. Zero-length magnets keep their type and have their strengths converted like
+// thin multipoles. Points are taken on the survey of the lattice as it stands on entry, in the frame of the
+// orbit before each unit's own roll. UnitCount, the survey and the walls are not changed.
 void OrbitGeometry(bool distorted, double dp);
 
 }  // namespace latticor

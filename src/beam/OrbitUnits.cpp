@@ -1,6 +1,7 @@
 // Insertion of the thin units of an off-axis or distorted orbit.
 #include "beam/OrbitUnits.h"
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,8 @@ bool InsertFeedDownUnits(int& status) {
     static constexpr int orders[] = {-1, 1, 2, 3, 4};
     for (int i = 1; i <= UnitCount; ++i) {
         int n = 0;
-        if (UnitType[i] == "THINQ" || UnitType[i] == "SKEWQ") {
+        // A skew quadrupole of a length is rebuilt as a bend that follows the orbit, as the other magnets are.
+        if (UnitType[i] == "THINQ" || (UnitType[i] == "SKEWQ" && UnitLength[i] == 0)) {
             if (UnitCount >= 5000) {
                 status = OrbitUnitsNoRoom;
                 return false;
@@ -48,7 +50,8 @@ bool InsertFeedDownUnits(int& status) {
                 status = OrbitUnitsNoRoomMultipole;
                 return false;
             }
-            const int order = MultipoleOrder[i];
+            // Skew multipoles as normal ones: on an orbit off the axis each has the lower orders of both kinds.
+            const int order = std::abs(MultipoleOrder[i]);
             if (order < 2 || order > 5) continue;
             if (order == 5 && UnitCount == 4997) {
                 status = OrbitUnitsNoRoomMultipole;

@@ -65,6 +65,13 @@ void TRfExact::Load(int p, bool rfq) {
     Slices = std::clamp(Slices, FirstSlice, std::max(FirstSlice, UnitCount + 1 - Position));
     if (Steps < 1) Steps = 1;
     const int p0 = Position;
+    // A cavity's cells, and the steps that resolve them, as the element matrices take them.
+    Cells = 1;
+    if (!rfq) {
+        const TCavityElement c = CavityElementAt(p0, Momentum[p0]);
+        Cells = c.Cells;
+        Steps = c.Steps;
+    }
     if (rfq) Length = Slices * UnitLength[p0];
     Voltage = RFVoltage[p0];
     FrequencyMHz = RFFrequencyOf(p0);
@@ -105,7 +112,7 @@ TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
         if (Rfq) {
             RfqCellGain(P, phi, gx, s0, s1, V, f, Period, AccEff, FocusFactor, gz, gl, beta, gamma, field);
         } else {
-            CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field);
+            CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field, Cells);
             gz = gx;
         }
         const double bg1 = beta * gamma;
@@ -170,7 +177,8 @@ bool TBendOrbitStep::Load(int p) {
     K = Vertical ? -QuadKOf(p) : QuadKOf(p);
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
     E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
-    Fringe1 = BendFringeCorrection(p, H, E1), Fringe2 = BendFringeCorrection(p, H, E2);
+    Fringe1 = BendFringeCorrection(p, TBendFace::Entry, H, E1);
+    Fringe2 = BendFringeCorrection(p, TBendFace::Exit, H, E2);
     focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
     return true;
 }

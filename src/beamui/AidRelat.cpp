@@ -4,6 +4,7 @@
 #include <string>
 
 #include "beam/Kinematics.h"
+#include "core/BeamState.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NotebookService.h"
@@ -28,34 +29,6 @@ constexpr const char* RowNames[7][2] = {
 };
 
 std::string Value15(double x, int decimals = 8) { return StrFixed(x, 15, decimals); }
-
-// The beam state that the calculator may change, as it was when it opened.
-struct TBeamState {
-    int chargeState, neutronCount, particleIndex, massNumber, chargeSign;
-    std::string ionName;
-    double restMass, kinEnergy, momentum, relGamma, relBeta, revolutionTime, magRigidity, elecRigidity;
-
-    static TBeamState Keep() {
-        return {ChargeState, NeutronCount, ParticleIndex, MassNumber, ChargeSign, IonName.str(), RestMass,
-                KinEnergy[1], Momentum[1], RelGamma, RelBeta, RevolutionTime, MagRigidity, ElecRigidity};
-    }
-    void Restore() const {
-        ChargeState = chargeState;
-        NeutronCount = neutronCount;
-        ParticleIndex = particleIndex;
-        MassNumber = massNumber;
-        ChargeSign = chargeSign;
-        IonName = ionName;
-        RestMass = restMass;
-        KinEnergy[1] = kinEnergy;
-        Momentum[1] = momentum;
-        RelGamma = relGamma;
-        RelBeta = relBeta;
-        RevolutionTime = revolutionTime;
-        MagRigidity = magRigidity;
-        ElecRigidity = elecRigidity;
-    }
-};
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include "beamui/Dlg__KEM.h"
 #include "beamui/Particle.h"
 #include "core/Accessors.h"
+#include "core/BeamState.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
@@ -68,10 +69,15 @@ void TIonConfirmDlg::OnClick_ContinueBtn(TObject*) {
 
 namespace {
 
+// The close box and Esc cancel the whole dialog: an ion or energy set in it since it opened is given back, so
+// that a caller that stops on the cancel result finds the beam its results were made for. "Continue" gives
+// that result only when both changes were cancelled, each of which gave its own change back.
 void RunConfirmDialog(TComponent* owner, const char* caption, int& result) {
+    const TBeamState opening = TBeamState::Keep();
     auto dialog = MakeForm<TIonConfirmDlg>(owner);
     dialog->SetCaption(caption);
     result = dialog->ShowModal();
+    if (result == mrCancel) opening.Restore();
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
 };
 
 // "CONFIRM BEAM ION" before a calculation; result 2 is a refusal (both sub-dialogs opened and cancelled, or the
-// close box), any other result a confirmation.
+// close box or Esc, which give back an ion or energy set in the dialog), any other result a confirmation.
 void ConfirmBeamIon(TComponent* owner, int& result);
 // The same dialog as "SET/CHANGE BEAM ION AND ENERGY".
 void SetBeamIonAndEnergy(TComponent* owner, int& result);

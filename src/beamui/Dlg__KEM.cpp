@@ -27,6 +27,10 @@ TKEMDlg::TKEMDlg(TComponent* owner) : TForm(owner) {
                     .Cancel()
                     .OnClick(this, &TKEMDlg::OnClick_CancelBtn);
     OnCreate = [this](TObject* s) { OnCreate_KEMDlg(s); };
+    // Leaving the field has already taken its energy: the close box gives it back as "Cancel and Reset" does.
+    OnClose = [this](TObject*, TCloseAction&) {
+        if (ModalResult() == mrCancel) ResetEnergy();
+    };
 }
 
 void TKEMDlg::OnCreate_KEMDlg(TObject*) {
@@ -67,9 +71,13 @@ void TKEMDlg::OnExit_Edit1(TObject*) {
 
 void TKEMDlg::OnClick_OKBtn(TObject*) { TakeEntry(); }
 
-void TKEMDlg::OnClick_CancelBtn(TObject*) {
+void TKEMDlg::ResetEnergy() {
     KinEnergy[1] = openingEnergy_;
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
+}
+
+void TKEMDlg::OnClick_CancelBtn(TObject*) {
+    ResetEnergy();
     SetModalResult(mrCancel);
 }
 

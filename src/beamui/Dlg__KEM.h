@@ -24,10 +24,13 @@ public:
 private:
     // Takes the entry from Edit1 into the energy or momentum at the entrance; false after a refusal.
     bool TakeEntry();
+    // The entry energy of the opening back, and the momentum and beam scalars computed from it.
+    void ResetEnergy();
     double openingEnergy_ = 0, openingMomentum_ = 0;
 };
 
-// Shows the energy dialog owned by owner; result 1 "OK Set new values", 2 "Cancel and Reset".
+// Shows the energy dialog owned by owner; result 1 "OK Set new values", 2 "Cancel and Reset", which Esc
+// presses and the close box does too: an energy taken from the field before is given back.
 void ExecKEMDlg(TComponent* owner, int& result);
 
 }  // namespace latticor

@@ -21,18 +21,6 @@ namespace {
 
 constexpr int CodeZero = 1011;  // "Parameter cannot be zero."
 
-// List texts of the elements H..U, after their three-digit code and two blanks.
-constexpr std::string_view ElementSymbols[ElementCount] = {
-    "H",  "He", "Li", "Be", "B",  "C",  "N",  "O",  "F",  "Ne", "Na", "Mg", "Al", "Si", " P", " S", "Cl", "Ar", " K",
-    "Ca", "Sc", "Ti", " V", "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr", "Rb", "Sr",
-    "Y",  "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I",  "Xe", "Cs", "Ba", "La",
-    "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf", "Ta", "W",  "Re", "Os",
-    "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Em", "Fr", "Ra", "Ac", "Th", "Pa", "U"};
-
-bool IsNobleGas(int code) {
-    return code == 12 || code == 20 || code == 28 || code == 46 || code == 64 || code == 96;
-}
-
 std::string CodeText(int code) {
     std::string s = std::to_string(code);
     return std::string(3 - s.size(), '0') + s + "  ";
@@ -95,7 +83,7 @@ void TParticleDlg::SetListBoxStrings() {
     for (int code = 1; code <= 8; ++code) items.Add(CodeText(code) + std::string(NamedSpecies(code).Name));
     items.Add((CodeText(9) + UserIonName1.str()).substr(0, 14));
     items.Add((CodeText(10) + UserIonName2.str()).substr(0, 14));
-    for (int code = FirstElementCode; code <= 102; ++code) items.Add(CodeText(code) + std::string(ElementSymbols[code - 11]));
+    for (int code = FirstElementCode; code <= 102; ++code) items.Add(CodeText(code) + std::string(ElementSymbol(code)));
     items.EndUpdate();
 }
 
@@ -113,6 +101,8 @@ void TParticleDlg::OnCreate_ParticleDlg(TObject*) {
     SetAtomicData();
     ListBox1->SetItemIndex(Species - 1);
     GetChargeLimits();
+    // The up-down starts at the beam's own charge state where the species takes it.
+    if (ChargeState >= LowestCharge && ChargeState <= HighestCharge && ChargeState != 0) Charge = ChargeState;
     UpDown1->SetMin(LowestCharge);
     UpDown1->SetMax(HighestCharge);
     UpDown1->SetPosition(Charge);
@@ -127,10 +117,14 @@ void TParticleDlg::GetChargeLimits() {
     if (Species <= 10) {
         const TNamedData& d = named_[Species - 1];
         HighestCharge = LowestCharge = d.Charge;
+        // The proton and the electron step to their antiparticles.
+        if (Species < FirstUserIonCode && NamedSpeciesHasAntiparticle(Species)) LowestCharge = -1, HighestCharge = 1;
         LowestNeutrons = HighestNeutrons = DefaultNeutrons = d.Neutrons;
+        Charge = d.Charge;
+        return;
     } else {
         HighestCharge = Species - 10;
-        LowestCharge = IsNobleGas(Species) ? 1 : -1;
+        LowestCharge = NobleGasElement(Species) ? 1 : -1;
         const TNeutronRange& r = ElementNeutronRange(Species);
         LowestNeutrons = r.Lowest;
         HighestNeutrons = r.Highest;
@@ -150,10 +144,8 @@ void TParticleDlg::GetIonMass() {
 
 void TParticleDlg::GetIonName() {
     std::string name = ListBox1->Items()[Species - 1].substr(5);
-    if (Species > 10) {
-        const int A = Species - 10 + Neutrons;
-        name = (StrInt(A, 4) + name + StrInt(std::abs(Charge), 2) + (Charge > 0 ? "+" : "-")).substr(0, 14);
-    }
+    if (Species > 10) name = ElementIonName(Species, Species - 10 + Neutrons, Charge);
+    else if (Species < FirstUserIonCode) name = NamedSpeciesName(Species, Charge);
     ST3->SetCaption(name);
 }
 
@@ -168,7 +160,7 @@ void TParticleDlg::OnClick_ListBox(TObject*) {
     GetChargeLimits();
     UpDown1->SetMin(LowestCharge);
     UpDown1->SetMax(HighestCharge);
-    UpDown1->SetPosition(HighestCharge);
+    UpDown1->SetPosition(Charge);
     UpDown2->SetMin(LowestNeutrons);
     UpDown2->SetMax(HighestNeutrons);
     UpDown2->SetPosition(DefaultNeutrons);
@@ -182,7 +174,7 @@ void TParticleDlg::OnClick_ListBox(TObject*) {
 }
 
 void TParticleDlg::OnClick_UpDown1(TObject*, TUDBtnType button) {
-    if (Species <= 10) return;
+    if (Species <= 10 && LowestCharge == HighestCharge) return;
     int q = UpDown1->Position();
     if (q == 0) {
         // No charge state 0: the step goes on to the other side.

@@ -1,5 +1,6 @@
-// The beam ion choice: eight named particles, two user-defined ions and the ions of the elements hydrogen to
-// uranium in any charge state and neutron number, with the rest mass built from the nuclide mass excesses.
+// The beam ion choice: eight named particles (the proton and the electron also as their antiparticles), two
+// user-defined ions and the ions of the elements hydrogen to uranium in any charge state and neutron number,
+// with the rest mass built from the nuclide mass excesses.
 #pragma once
 
 #include <string>
@@ -27,7 +28,8 @@ public:
     void OnClick_User2(TObject* Sender);
     void OnClick_OKBtn(TObject* Sender);
 
-    // Charge limits and default neutron number of the working species; the working charge becomes the highest.
+    // Charge limits and default neutron number of the working species; the working charge becomes the species'
+    // own (the highest for an element).
     void GetChargeLimits();
     // Rest mass of the working selection, and whether it was estimated.
     void GetIonMass();

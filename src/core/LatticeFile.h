@@ -14,21 +14,24 @@ namespace latticor {
 
 // The notebook text, one entry per line; the notebook window shows and edits it, the lattice file carries it.
 inline std::vector<std::string> NotebookLines;
-// The notebook's editor holds some 500 bytes a line of its own besides the text, whatever the line holds (a
-// megabyte of line ends would take half a gigabyte), and lays a line out whole, in a time that grows faster than
-// its length. The most it takes: lines whose text and cost come to at most MaxNotebookBytes (some 250000 empty
-// lines, or 120000 lines of 500 characters), none longer than MaxNotebookLineLength. The lattice reader and the
-// notebook's Open take no more, and the lattice writer and the notebook's Save write no more, so that every file
-// written is read back whole.
+// The notebook's text is held in several copies: a byte a character here, two (UTF-16) in its editor, which holds
+// some 500 bytes a line of its own besides, whatever the line holds, one in the text of the lattice file as it was
+// opened or saved, and one more while the lattice is compared with that text (before a Quit, an Open); a key typed
+// lays out and paints the lines in view whole, in a time that grows with their length. The most it takes: lines
+// whose cost, NotebookCharCost a character and NotebookLineCost a line, comes to at most MaxNotebookBytes (some
+// 600000 empty lines, or 60 MB of text), none longer than MaxNotebookLineLength: a notebook at the bound takes
+// some 300 MB and a key some 30 ms. The lattice reader and the notebook's Open take no more, and the lattice writer
+// and the notebook's Save write no more, so that every file written is read back whole.
+constexpr std::size_t NotebookCharCost = 5;
 constexpr std::size_t NotebookLineCost = 512;
-constexpr std::size_t MaxNotebookBytes = std::size_t(128) << 20;
-constexpr std::size_t MaxNotebookLineLength = std::size_t(1) << 16;
+constexpr std::size_t MaxNotebookBytes = std::size_t(300) << 20;
+constexpr std::size_t MaxNotebookLineLength = std::size_t(1) << 14;
 // Adds a line to the bytes counted so far; false once the notebook no longer fits.
 bool NotebookLineFits(std::string_view line, std::size_t& bytes);
 bool NotebookFits(const std::vector<std::string>& lines);
 
 // Statuses of the lattice-file routines besides 0 and the input/output codes.
-constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.0
+constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.1
 constexpr int StatusOutOfRange = 1003;      // a count in the file would exceed the lattice or a table
 constexpr int StatusImportCancelled1 = 2001;
 constexpr int StatusImportCancelled2 = 2002;
@@ -37,6 +40,14 @@ constexpr int StatusLongLength = 2005;      // a unit length above LongestUnitLe
 constexpr int StatusFewerUnits = 2007;      // the file holds fewer unit records than its head announces
 constexpr int StatusNotebookTooLarge = 2008;  // a notebook the notebook does not take: not read, or not written
 constexpr int StatusBadAxisPath = 2009;       // what follows the notebook is no orbit path the writer writes
+constexpr int StatusBadFaceFringe = 2010;     // what follows the paths is no exit-face fringe the writer writes
+
+// Format 4.1 is format 4.0 with the fringe integrals of the bends' exit faces that differ from their entry faces'
+// after the orbit paths, where a reader of format 4.0 passes them over; a lattice without them is written in
+// format 4.0. Version codes from FirstNewerVersionCode on are of formats this reader does not know.
+constexpr double ExitFringeFormat = 4.1;
+constexpr int ExitFringeVersionCode = 410;
+constexpr int FirstNewerVersionCode = 420;
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
 // slices lie between 1 and the steps, those of helix and wiggler sets between 1 and MaxUnits.
@@ -61,18 +72,30 @@ int VersionCodeOf(double formatNumber);
 // The format number of a version code: 2.0 below 300, else trunc(code / 10) / 10.
 double FormatOfVersionCode(int code);
 
+// The format that a save in format (3.5, or 4.0 or more) writes the lattice in memory in: 4.1 for a request of 4.0
+// when a unit's faces have fringe integrals of their own, else the format asked for.
+double WrittenFormat(double format);
+
 // Writes the current lattice in the format SaveFormat names (exactly 3.5: format 3.5; 4.0 or more: format
-// 4.0). omitAuxSets writes every auxiliary-table count as 0; valueMode (format 4.0 only) 1 writes every
-// strength normalised, 2 in field units, any other value as stored. status: 0, or the error of creating,
-// writing or renaming the file; the previous file of that name is then intact. Modes 1 and 2 and format 3.5
-// convert through the accessors, which raise UndefinedValue for a beam that leaves a conversion undefined;
-// nothing is written then; so is it for a notebook the notebook does not take (NotebookFits; status
-// StatusNotebookTooLarge), which the reader would refuse.
+// 4.0, or 4.1 for a lattice with a unit whose faces have fringe integrals of their own). omitAuxSets writes
+// every auxiliary-table count as 0; valueMode (format 4.0 only) 1 writes every strength normalised, 2 in field
+// units, any other value as stored. status: 0, or the error of creating, writing or renaming the file; the
+// previous file of that name is then intact. Modes 1 and 2 and format 3.5 convert through the accessors, which
+// raise UndefinedValue for a beam that leaves a conversion undefined; nothing is written then; so is it for a
+// notebook the notebook does not take (NotebookFits; status StatusNotebookTooLarge), which the reader would
+// refuse.
 void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets, int valueMode);
-// The text WriteLatticeFile writes in the format given (3.5 or 4.0), without the check of the notebook's size.
+// The text WriteLatticeFile writes in the format given (3.5 or 4.0, which becomes 4.1 as above), without the
+// check of the notebook's size.
 std::string LatticeFileText(double format, bool omitAuxSets, int valueMode);
 
-// Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.0 without
+// What a format 3.5 file leaves out of the lattice in memory, as an open of that file gives the lattice back: one
+// phrase per kind of data the lattice holds and the format has no place for (with how many units, faces or sets
+// hold it), in the order of the format 4.x file; empty when the file keeps the lattice whole. With omitAuxSets
+// the auxiliary sets, which are then written in no format, are not named.
+std::vector<std::string> Format35Omissions(bool omitAuxSets);
+
+// Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.1 without
 // acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the
 // steps or slices of a set outside their ranges; 2003 for a unit length above zero but below
 // ShortestUnitLength (ShortUnitLengthText); 2005 for one above LongestUnitLength (LongUnitLengthText); 106
@@ -90,13 +113,15 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
 
 // Inserts the units of a lattice file before row insertionIndex (1 .. N + 1) of the lattice; rows from there
 // on move up. status: 0; 2001 / 2002 when the user cancels at the first / second space warning; 1001 for a
-// newer format without acceptNewer; 1003 for an insertion point outside the lattice or a unit count outside
+// format above 4.1 without acceptNewer; 1003 for an insertion point outside the lattice or a unit count outside
 // 0..5001; 106 / 100 for a malformed or missing number (the lattice is then restored); otherwise the error
 // number of opening the file. UnitCount is left for the caller to recount.
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer);
 // The same; stopLine is the line of the file (from 1) at which reading stopped for a malformed or missing item,
-// else 0. The file must be whole to its end, as the reader takes it, though only its units are taken.
+// else 0. The file must be whole to its end, as the reader takes it, though only its units are taken. An
+// imported unit whose name a unit of the lattice holds with other kind or data gets a name of its own
+// (SeparateUnequalSeries); renamed, when given, receives the lines that say so.
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer,
-                       int& stopLine);
+                       int& stopLine, std::vector<std::string>* renamed = nullptr);
 
 }  // namespace latticor

@@ -3,14 +3,17 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
+#include "core/SeriesPropagation.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
 #include "core/UnitRow.h"
@@ -24,8 +27,9 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
 }
 
 void ImportLatticeFile(const std::string& fileName, int& status, int insertionIndex, bool acceptNewer,
-                       int& stopLine) {
+                       int& stopLine, std::vector<std::string>* renamed) {
     stopLine = 0;
+    if (renamed) renamed->clear();
     const int n0 = CountUnits();
     std::shared_ptr<const FileBytes> bytes;
     status = MapFileBytes(fileName, bytes);
@@ -66,13 +70,19 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
     // Only the units are taken, but of a file that is whole: one cut after them, or not a lattice file past them,
     // is refused as the Open refuses it. The whole file is read once and every table put back.
     // The file's units take with them the orbit paths it keeps for them, which that read gives.
-    std::vector<std::array<double, 9>> paths(static_cast<std::size_t>(m));
+    std::vector<std::array<double, 14>> paths(static_cast<std::size_t>(m));
+    // And the fringe integrals of their exit faces, none of their own where the read gives none.
+    std::vector<std::pair<bool, double>> exits(static_cast<std::size_t>(m), {false, 0.0});
     {
         int whole = 0, line = 0;
         constexpr int Read = -1;
-        ReadLatticeFile(fileName, whole, true, line, [&paths, m] {
-            for (int k = 1; k <= m; ++k)
-                for (std::size_t v = 0; v < 9; ++v) paths[static_cast<std::size_t>(k - 1)][v] = *AxisPathSlots(k)[v];
+        ReadLatticeFile(fileName, whole, true, line, [&paths, &exits, m] {
+            for (int k = 1; k <= m; ++k) {
+                std::array<double, 14>& p = paths[static_cast<std::size_t>(k - 1)];
+                for (std::size_t v = 0; v < 9; ++v) p[v] = *AxisPathSlots(k)[v];
+                for (std::size_t v = 0; v < 5; ++v) p[9 + v] = *AxisAcrossSlots(k)[v];
+                exits[static_cast<std::size_t>(k - 1)] = {ExitFringeOwn[k], FringeIntExit[k]};
+            }
             return Read;
         });
         if (whole != Read && whole != StatusShortLength && whole != StatusLongLength) {
@@ -96,7 +106,7 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
             return;
         }
     }
-    if (layout == 40 && code >= 410 && !acceptNewer) {
+    if (layout == 40 && code >= FirstNewerVersionCode && !acceptNewer) {
         status = StatusNewerFormat;
         return;
     }
@@ -120,10 +130,17 @@ void ImportLatticeFile(const std::string& fileName, int& status, int insertionIn
     }
     for (int j = insertionIndex; j < insertionIndex + taken; ++j) {
         ConvertUnit(j, layout);
-        for (std::size_t v = 0; v < 9; ++v)
-            *AxisPathSlots(j)[v] = paths[static_cast<std::size_t>(j - insertionIndex)][v];
+        const std::array<double, 14>& p = paths[static_cast<std::size_t>(j - insertionIndex)];
+        for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(j)[v] = p[v];
+        for (std::size_t v = 0; v < 5; ++v) *AxisAcrossSlots(j)[v] = p[9 + v];
         TieAxisPathToRow(j);
+        const auto& [own, exit] = exits[static_cast<std::size_t>(j - insertionIndex)];
+        if (own) SetFaceFringeInts(j, FringeInt[j], exit);
     }
+    // An imported unit joins a series of the lattice only where it holds that series' data.
+    const std::vector<std::string> lines = SeriesRenameLines(
+        SeparateUnequalSeries(insertionIndex, insertionIndex + taken - 1, std::min(n0 + taken, MaxUnits), false));
+    if (renamed) *renamed = lines;
 }
 
 }  // namespace latticor

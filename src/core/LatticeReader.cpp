@@ -8,6 +8,7 @@
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
 #include "core/LatticeHelpers.h"
@@ -68,13 +69,15 @@ bool ReadAuxCount(LineReader& r, int& n) {
     return n >= 0 && n <= AuxSetCount;
 }
 
-// The beam particle and its current; a named particle takes the catalogue's mass, the kinetic energy stays.
+// The beam particle and its current; a named particle takes the catalogue's mass, the kinetic energy stays. The
+// sign of the charge is that of its charge state (a positron is the electron of charge state 1).
 void ReadBeamParticle(LineReader& r) {
     IonName = r.Text(14);
     ParticleIndex = r.Int();
     RestMass = SpeciesRestMass(ParticleIndex, r.Real());
 
     ChargeState = r.Int();
+    ChargeSign = ChargeState < 0 ? -1 : 1;
     NeutronCount = r.Int();
     BeamCurrent = r.Real();
 }
@@ -271,8 +274,8 @@ void KeepLatticeState(TStateBackup& b, int rows) {
         b.Keep(*v);
     for (bool* v : {&TransverseLayout, &QuadFringeCorrection, &BunchedBeam, &BeamIonConfirmed})
         b.Keep(*v);
-    for (int* v : {&ChromaticityFormula, &ParticleIndex, &ChargeState, &NeutronCount, &MassNumber, &UserIonCharge1,
-                   &UserIonCharge2, &UserIonNeutrons1, &UserIonNeutrons2, &UserIonA1, &UserIonA2})
+    for (int* v : {&ChromaticityFormula, &ParticleIndex, &ChargeState, &ChargeSign, &NeutronCount, &MassNumber,
+                   &UserIonCharge1, &UserIonCharge2, &UserIonNeutrons1, &UserIonNeutrons2, &UserIonA1, &UserIonA2})
         b.Keep(*v);
     b.Keep(IonName);
     b.Keep(UserIonName1);
@@ -295,7 +298,7 @@ namespace {
 int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer) {
     FileFormat = FormatOfVersionCode(code);
     const int digit = code % 10;
-    if (layout == 40 && code >= 410 && !acceptNewer) return StatusNewerFormat;
+    if (layout == 40 && code >= FirstNewerVersionCode && !acceptNewer) return StatusNewerFormat;
 
     // The first error decides the outcome: the records after it are not read (a short file may announce
     // thousands of units).
@@ -314,9 +317,14 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     if (notebookTooLarge) return StatusNotebookTooLarge;
     if (r.Status() != 0) return r.Status();
     if (!countsFit) return StatusOutOfRange;
-    // The orbit paths of rebuilt magnets follow the notebook; a file of any other layout has none.
+    // The orbit paths of rebuilt magnets follow the notebook, and the exit faces of their own follow them in
+    // format 4.1; a file of any other layout has neither, and its units one fringe integral for both faces.
+    for (int i = 1; i <= n; ++i) SetFaceFringeInts(i, FringeInt[i], FringeInt[i]);
     if (layout == 40 && ContentHasBeamBlock(digit)) {
-        if (const int s = ReadAxisPathRecords(r, n, code >= 410); s != 0) return s;
+        const bool faces = code >= ExitFringeVersionCode, newer = code >= FirstNewerVersionCode;
+        if (const int s = ReadAxisPathRecords(r, n, faces); s != 0) return s;
+        if (faces)
+            if (const int s = ReadExitFringeRecords(r, n, newer); s != 0) return s;
     } else {
         for (int i = 1; i <= n; ++i) ClearAxisPath(i);
     }
@@ -345,6 +353,7 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
         ParticleIndex = Settings.DefParticleIndex;
         NeutronCount = Settings.DefNeutronCount;
         ChargeState = Settings.DefChargeState;
+        ChargeSign = ChargeState < 0 ? -1 : 1;
         MassNumber = Settings.DefMassNumber;
         RestMass = Settings.DefRestMass;
         KinEnergy[1] = Settings.DefKinEnergy;
@@ -365,7 +374,7 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
 }  // namespace
 
 bool NotebookLineFits(std::string_view line, std::size_t& bytes) {
-    bytes += line.size() + NotebookLineCost;
+    bytes += NotebookCharCost * line.size() + NotebookLineCost;
     return line.size() <= MaxNotebookLineLength && bytes <= MaxNotebookBytes;
 }
 

@@ -1,6 +1,8 @@
-// The lattice-file writer: formats 4.0 and 3.5, and the version code of the header.
+// The lattice-file writer: formats 4.1, 4.0 and 3.5, and the version code of the header.
 #include "core/LatticeFile.h"
 
+#include <algorithm>
+#include <set>
 #include <string_view>
 
 #include "core/Accessors.h"
@@ -8,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/OrbitAxis.h"
 #include "core/TextFileIO.h"
 #include "core/LatticeRecords.h"
 
@@ -288,6 +291,7 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
     w.Int(static_cast<long long>(NotebookLines.size()));
     for (const std::string& line : NotebookLines) w.Text(line);
     WriteAxisPathRecords(w, UnitCount);
+    WriteExitFringeRecords(w, UnitCount);
 }
 
 void WriteBody35(LineWriter& w, bool omitAux) {
@@ -352,6 +356,112 @@ void WriteBody35(LineWriter& w, bool omitAux) {
 
 }  // namespace
 
+namespace {
+
+// "1 unit", "3 units".
+std::string Counted(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The number of positions 1..N for which holds is true.
+template <class Test>
+int UnitsWhere(Test holds) {
+    int n = 0;
+    for (int i = 1; i <= UnitCount; ++i) n += holds(i) ? 1 : 0;
+    return n;
+}
+
+bool BlankText(std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace
+
+std::vector<std::string> Format35Omissions(bool omitAuxSets) {
+    std::vector<std::string> left;
+    const auto add = [&left](int n, const std::string& phrase) {
+        if (n > 0) left.push_back(phrase);
+    };
+    // The units: their kinds, aliases, pole faces, rolls, group marks, definitions and chambers.
+    std::set<std::string> kinds;
+    const int unknown = UnitsWhere([&kinds](int i) {
+        if (!IsUnknownTo35(UnitType[i].view())) return false;
+        kinds.insert(UnitType[i].str());
+        return true;
+    });
+    std::string kindList;
+    for (const std::string& k : kinds) kindList += (kindList.empty() ? "" : ", ") + k;
+    add(unknown, Counted(unknown, "unit", "units") + " of kinds that version 3.5 does not know (" + kindList +
+                     "), written as drifts without their data");
+    const auto known = [](int i) { return !IsUnknownTo35(UnitType[i].view()); };
+    const int aliases = UnitsWhere([](int i) { return !BlankText(UnitAlias[i].view()); });
+    add(aliases, "the aliases of " + Counted(aliases, "unit", "units"));
+    const int faces = UnitsWhere([](int i) { return FringeInt[i] != 0; }) +
+                      UnitsWhere([](int i) { return ExitFringeInt(i) != 0; });
+    const int ownExits = ExitFringeCount(UnitCount);
+    add(faces, "the fringe integrals of " + Counted(faces, "pole face", "pole faces") +
+                              (ownExits > 0 ? ", " + Counted(ownExits, "exit face", "exit faces") +
+                                                  " among them with a value of its own"
+                                            : std::string()));
+    const int rolls = UnitsWhere([](int i) { return RollAngle[i] != 0; });
+    add(rolls, "the roll angles of " + Counted(rolls, "unit", "units"));
+    const int vanes = UnitsWhere([&known](int i) { return known(i) && VaneModulation[i] != 0; });
+    add(vanes, "the vane modulations of " + Counted(vanes, "unit", "units"));
+    const int groups = UnitsWhere([&known](int i) { return known(i) && UnitGroupCode[i] != 0; });
+    add(groups, "the group marks of " + Counted(groups, "unit", "units") +
+                    " (the slices of one element, the stretches between rotation planes)");
+    const int fields = UnitsWhere([](int i) { return !NormalisedDef[i]; });
+    add(fields, "the field definitions of " + Counted(fields, "unit", "units") +
+                    ", which come back defined by their normalised values for this beam");
+    const int chambers = UnitsWhere([](int i) {
+        return ChamberShape2[i] != ChamberShape1[i] || ChamberShape3[i] != ChamberShape1[i] ||
+               ChamberShape4[i] != ChamberShape1[i];
+    });
+    add(chambers, "the chamber shapes of " + Counted(chambers, "unit", "units") + " whose chamber changes along it");
+    // The options, what the beam block holds beyond format 3.5's, and the user ions. An open of a version 3.5
+    // file gives the options their defaults, and the longitudinal beta, emittance and cut the entry conditions
+    // of the settings (the slope and the momentum offset 0); a periodic lattice makes its entry values again.
+    add(QuadFringeCorrection != Settings.DefQuadFringe, "the quadrupole fringe-field correction");
+    add(ChromaticityFormula != 2, "the choice of chromaticity formula");
+    const bool periodic = TreatedAs.view() == "circular machine" || TreatedAs.view() == "matched section";
+    add(!periodic && (BetaLong[1] != Settings.EntryBetaLong || AlphaLong[1] != 0),
+        "the longitudinal Twiss functions at the entrance");
+    add(EmittanceLong[1] != Settings.EntryEmittanceLong || SigmasLong != Settings.EntrySigmasLong,
+        "the longitudinal emittance and its cut");
+    add(MomentumOffset[1] != 0, "the momentum offset at the entrance");
+    add(!(UserIonName1 == "User 1" && UserIonMass1 == ProtonMass && UserIonCharge1 == 1 && UserIonNeutrons1 == 0 &&
+          UserIonA1 == 1 && UserIonName2 == "User 2" && UserIonMass2 == ProtonMass && UserIonCharge2 == 1 &&
+          UserIonNeutrons2 == 0 && UserIonA2 == 1),
+        "the definitions of the user ions");
+    // The auxiliary sets: version 3.5 keeps the eddy-current sets without two of their values, and writes the
+    // scatterer sets where its reader does not take them.
+    if (!omitAuxSets) {
+        int endPlates = 0;
+        for (int k = 1; k <= AuxCount(FreeEddySet(), false); ++k)
+            endPlates += AuxEddySets[k].EndPlateResistivity != 0 || AuxEddySets[k].Reserved != 0 ? 1 : 0;
+        add(endPlates, "the end-plate resistivities of " + Counted(endPlates, "eddy-current set", "eddy-current sets"));
+        const struct {
+            int Count;
+            const char *One, *Many;
+        } sets[] = {
+            {AuxCount(FreeScatterSet(), false), "scatterer set", "scatterer sets"},
+            {AuxCount(FreeMatrixSet(), false), "user-matrix set", "user-matrix sets"},
+            {AuxCount(FreeCavitySet(), false), "RF-cavity set", "RF-cavity sets"},
+            {AuxCount(FreeHelDipoleSet(), false), "helical-dipole set", "helical-dipole sets"},
+            {AuxCount(FreeEBendSet(), false), "electrostatic-bend set", "electrostatic-bend sets"},
+            {AuxCount(FreeHelQuadSet(), false), "helical-quadrupole set", "helical-quadrupole sets"},
+            {AuxCount(FreeWigglerSet(), false), "wiggler set", "wiggler sets"},
+        };
+        for (const auto& t : sets) add(t.Count, Counted(t.Count, t.One, t.Many));
+        add(AuxRFQData.Steps != TRFQData{}.Steps || AuxRFQData.Slices != TRFQData{}.Slices,
+            "the integration steps and slices of the RFQ cells");
+    }
+    const int lines = static_cast<int>(NotebookLines.size());
+    add(lines, "the notebook (" + Counted(lines, "line", "lines") + ")");
+    const int paths = AxisPathCount(UnitCount);
+    add(paths, "the orbit paths of " + Counted(paths, "magnet", "magnets") +
+                   " rebuilt about an off-axis or distorted orbit (each reopens on its own axis, with other optics)");
+    return left;
+}
+
 int VersionCodeOf(double formatNumber) {
     if (formatNumber == 2.0) return LatticeChecked ? 1 : 0;
     const int t = static_cast<int>(Trunc(formatNumber * 100.0 + 1e-6));
@@ -378,14 +488,27 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
     status = WriteFileReplacing(fileName, LatticeFileText(SaveFormat, omitAuxSets, valueMode));
 }
 
+double WrittenFormat(double format) {
+    // The exit faces of their own come after the paths of a format 4.1 file, which a reader of format 4.0 passes
+    // over; every other lattice is written in format 4.0 as before.
+    if (format >= 4.0 && format < ExitFringeFormat && ExitFringeCount(UnitCount) > 0) return ExitFringeFormat;
+    return format;
+}
+
 std::string LatticeFileText(double format, bool omitAuxSets, int valueMode) {
     LineWriter w;
+    format = WrittenFormat(format);
+    // The notebook's lines with their line ends, and room enough for the rest: a long notebook is written
+    // without a second copy of it.
+    std::size_t notebook = 0;
+    for (const std::string& line : NotebookLines) notebook += line.size() + 2;
+    w.Reserve(notebook + (std::size_t(1) << 20) + std::size_t(4096) * static_cast<std::size_t>(std::max(UnitCount, 0)));
     WriteHeader(w, format);
     if (format == 3.5)
         WriteBody35(w, omitAuxSets);
     else if (format >= 4.0)
         WriteBody40(w, omitAuxSets, valueMode);
-    return w.Content();
+    return w.TakeContent();
 }
 
 }  // namespace latticor

@@ -27,6 +27,14 @@ const TSpecies& NamedSpecies(int code) {
     return kNamedSpecies[code - 1];
 }
 
+bool NamedSpeciesHasAntiparticle(int code) { return code == 1 || code == 2; }
+
+std::string_view NamedSpeciesName(int code, int q) {
+    const TSpecies& s = NamedSpecies(code);
+    if (NamedSpeciesHasAntiparticle(code) && q == -s.ChargeState) return code == 1 ? "antiproton" : "positron";
+    return s.Name;
+}
+
 double SpeciesRestMass(int code, double stored) {
     return code >= 1 && code < FirstUserIonCode ? NamedSpecies(code).RestMass : stored;
 }

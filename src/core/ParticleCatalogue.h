@@ -18,6 +18,12 @@ constexpr int FirstUserIonCode = 9;
 constexpr int FirstElementCode = 11;
 // The named species of code 1..8; a range error for other codes.
 const TSpecies& NamedSpecies(int code);
+// The proton and the electron also stand for their antiparticles: the species with the opposite charge state
+// (the antiproton, the positron), which has the same mass.
+bool NamedSpeciesHasAntiparticle(int code);
+// The name of named species code with charge state q: the catalogue's, or its antiparticle's for the opposite
+// charge state.
+std::string_view NamedSpeciesName(int code, int q);
 // The rest mass [GeV] of species code with a stored mass: the catalogue's for a named particle (so a file or
 // setting written with an older or rounded value takes the current one), the stored one for the others.
 double SpeciesRestMass(int code, double stored);

@@ -1,6 +1,8 @@
 // Particle coordinate and map file readers.
 #include "core/ParticleFiles.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -15,7 +17,7 @@ namespace latticor {
 
 namespace {
 
-constexpr int LostMarkColour = 0x800000;  // navy: written for a lost particle
+constexpr int LostMarkColour = LostParticleColour;  // navy: written for a lost particle
 constexpr int MapPointColour = 65535;
 
 bool IsLineEndByte(char c) { return c == '\r' || c == '\n'; }
@@ -78,17 +80,36 @@ struct TPointRead {
     int MomentumLine = 0;  // the line of its dp/p
 };
 
-// The count of a head line at the start of bytes (head, digits, ":"); at moves past the line. False when bytes
-// do not begin with head, count then -1; a head without a readable count gives true and count -1.
-bool ReadHeadLine(std::string_view bytes, const char* head, std::size_t& at, int& count) {
+// The count of a head line at the start of bytes (one of the heads, an optional "-", digits, ":"); at moves past
+// the line. False when bytes begin with neither head, count then -1. A head with a count gives true and the count,
+// which may lie outside 0..MaxParticles (-1 or MaxParticles + 1 standing for any beyond); one without a
+// readable count gives true and status IoInvalidNumber.
+bool ReadHeadLine(std::string_view bytes, const std::array<const char*, 2>& heads, std::size_t& at, int& count,
+                  int& status) {
     count = -1;
-    const std::string_view h = head;
-    if (!bytes.starts_with(h)) return false;
-    std::size_t k = h.size();
+    status = 0;
+    std::size_t k = 0;
+    for (const char* head : heads) {
+        const std::string_view h = head;
+        if (bytes.starts_with(h)) k = h.size();
+        // A file that ends inside a head is one of the program's cut short in its first line.
+        if (bytes.size() < h.size() && h.starts_with(bytes) && !bytes.empty()) {
+            status = StatusLastLineOpen;
+            at = bytes.size();
+            return true;
+        }
+    }
+    if (k == 0) return false;
+    const bool negative = k < bytes.size() && bytes[k] == '-';
+    if (negative) ++k;
     long long n = 0;
     const std::size_t digits = k;
-    while (k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9' && n <= MaxParticles) n = n * 10 + (bytes[k++] - '0');
-    if (k > digits && k < bytes.size() && bytes[k] == ':' && n <= MaxParticles) count = static_cast<int>(n);
+    for (; k < bytes.size() && bytes[k] >= '0' && bytes[k] <= '9'; ++k)
+        n = std::min<long long>(n * 10 + (bytes[k] - '0'), MaxParticles + 1);
+    if (k > digits && k < bytes.size() && bytes[k] == ':')
+        count = negative ? (n == 0 ? 0 : -1) : static_cast<int>(n);
+    else
+        status = IoInvalidNumber;
     std::string_view line;
     at = 0;
     NextTextLine(bytes, at, line);
@@ -103,7 +124,7 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
     std::shared_ptr<const FileBytes> file;
     status = MapFileBytes(fileName, file, MaxParticleFileBytes);
     if (status != 0) return;
-    const std::string_view bytes = file->View();
+    const std::string_view bytes = WithoutByteOrderMark(file->View());
     int line = 1;
     // Every refusal names the line where reading stopped; a file that changed while it was read is refused as
     // such, whatever the bytes it lost made of it.
@@ -117,10 +138,13 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
     }
     // The program's own files give their count on their first line.
     std::size_t from = 0;
-    int announced = -1;
-    if (ReadHeadLine(bytes, mapFile ? MapFileHead : ParticleFileHead, from, announced)) {
-        if (announced < 0) {
-            refuse(IoInvalidNumber, 1);
+    int announced = -1, headStatus = 0;
+    const std::array<const char*, 2> heads = {mapFile ? MapFileHead : ParticleFileHead,
+                                              mapFile ? OldMapFileHead : OldParticleFileHead};
+    if (ReadHeadLine(bytes, heads, from, announced, headStatus)) {
+        if (headStatus != 0 || announced < 0 || announced > MaxParticles) {
+            // A head's first line cut short, a count that is no number, or one outside the store.
+            refuse(headStatus != 0 ? headStatus : StatusPointCountOutOfRange, 1);
             return;
         }
         if (!IsLineEndByte(bytes[from - 1])) {
@@ -234,6 +258,15 @@ void ReadPoints(const std::string& fileName, int& particleCount, int& liveCount,
 }
 
 }  // namespace
+
+std::string PointFileReal(double v) { return Real23(std::isfinite(v) ? v : 0.0); }
+
+bool WrittenAsLost(const double (&values)[5], int colour) {
+    if (colour == LostMarkColour || static_cast<std::uint32_t>(colour) == ScreenColourBackground) return true;
+    for (double v : values)
+        if (!std::isfinite(v)) return true;
+    return !(1.0 + values[4] > 0.0);
+}
 
 std::string ParticleFileHeadLine(int count) {
     return ParticleFileHead + std::to_string(count) + ": x [m], x' [rad], z [m], z' [rad], dp/p, colour (RGB)";

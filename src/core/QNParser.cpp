@@ -10,7 +10,6 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/TextFileIO.h"
-#include "platform/MessageBox.h"
 
 namespace latticor {
 
@@ -452,7 +451,6 @@ void EvaluateExpression(std::string& text, double& value, int& errorCode) {
         value = Evaluate(text);
     } catch (const EvalError& e) {
         errorCode = e.code;
-        ShowMessage(ExpressionErrorText(e.code));
     }
 }
 

@@ -7,7 +7,8 @@
 namespace latticor {
 
 // Evaluates the text of a numeric field. The text loses its blanks and a leading "=". errorCode 0: value holds
-// the result; otherwise the code of the error, whose message has already been shown in a plain message box.
+// the result; otherwise the code of the error (ExpressionErrorText), which the dialog that asked shows in its
+// own message, with the name of the field.
 void EvaluateExpression(std::string& text, double& value, int& errorCode);
 
 // The message of an evaluator error code ("Undefined error." for a code without one of its own).

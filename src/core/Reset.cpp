@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/AuxSets.h"
+#include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
 #include "core/PhysicalConstants.h"
@@ -265,6 +266,7 @@ void ResetWhole(bool atStartUp, TStateBackup* keep) {
 
     if (atStartUp) {
         for (int* count : TempFileCounts()) *count = 0;
+        ForgetLatticeFiled();
     } else if (keep) {
         // The files the reset deletes stay, their counts kept: TLatticeHold deletes them when it lets go.
         for (int* count : TempFileCounts()) keep->Keep(*count);

@@ -3,9 +3,16 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <map>
+#include <set>
+#include <type_traits>
+#include <utility>
 
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/NumberText.h"
+#include "core/UnitRow.h"
 
 namespace latticor {
 
@@ -62,7 +69,7 @@ void CopyColumn(int j, int i, int pos, bool copyPerUnit) {
         case 23: RFVoltage[i] = RFVoltage[pos]; return;
         case 28: VaneModulation[i] = VaneModulation[pos]; return;
         case 30: HalfGap[i] = HalfGap[pos]; return;
-        case 31: FringeInt[i] = FringeInt[pos]; return;
+        case 31: CopyFaceFringeInts(i, pos); return;  // the fringe integrals of both faces
         default: break;
     }
     if (!copyPerUnit) return;
@@ -83,6 +90,83 @@ void CopyColumn(int j, int i, int pos, bool copyPerUnit) {
         case 37: WallsZ[2 * i] = WallsZ[2 * pos]; return;
         default: return;
     }
+}
+
+// One value of a row in a series key: a real as its bits, with -0 as 0; a text as its characters.
+template <class V>
+void AppendValue(std::string& key, const V& v) {
+    if constexpr (std::is_floating_point_v<V>) {
+        const double d = v + 0.0;
+        key.append(reinterpret_cast<const char*>(&d), sizeof d);
+    } else if constexpr (std::is_arithmetic_v<V>) {
+        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    } else {
+        key += v.view();
+        key += '\0';
+    }
+}
+
+// The kind and data that a series shares, of unit i, as a text that is equal for two units exactly when a series
+// edit from one of them would change nothing in the other: the columns a series edit carries written into a
+// cleared row (the spare last position, put back afterwards), that row's unit data then read.
+std::string SeriesKey(int i) {
+    constexpr int scratch = MaxPositions;
+    TSavedRow kept;
+    kept.Take(scratch);
+    CopyUnitRow(scratch, 0);
+    for (int j = 3; j <= ColumnCount; ++j) CopyColumn(j, scratch, i, false);
+    std::string key;
+    ForEachRowTable(RowRole::UnitData, [&key](auto& t) {
+        if constexpr (IsPairTable<std::remove_reference_t<decltype(t)>>) {
+            AppendValue(key, t[2 * scratch - 1]);
+            AppendValue(key, t[2 * scratch]);
+        } else {
+            AppendValue(key, t[scratch]);
+        }
+    });
+    kept.Put(scratch);
+    return key;
+}
+
+bool BlankUnitName(int i) { return Trim(UnitName[i].view()).empty(); }
+
+// A name of up to 12 characters made from base, not among used: base cut to leave room for "." and the first
+// number from 2 on that gives one; it is added to used.
+std::string UniqueName(const std::string& base, std::set<std::string>& used) {
+    const std::string stem = Trim(base);
+    for (int k = 2;; ++k) {
+        const std::string tail = "." + std::to_string(k);
+        const std::string name = stem.substr(0, TUnitName::capacity - tail.size()) + tail;
+        if (used.insert(name).second) return name;
+    }
+}
+
+// Gives the units named to a copy of every auxiliary set named from, where a table has room; false when one had
+// none.
+template <class S>
+bool CopyAuxSet(Table<S, 1, AuxSetCount>& table, std::string_view from, std::string_view to) {
+    int set = 0, free = 0;
+    for (int k = AuxSetCount; k >= 1; --k) {
+        if (table[k].Name == from) set = k;
+        if (table[k].Name == BlankName) free = k;
+        if (table[k].Name == to) return true;
+    }
+    if (set == 0) return true;
+    if (free == 0) return false;
+    table[free] = table[set];
+    table[free].Name = to;
+    return true;
+}
+
+bool CopyAuxSets(std::string_view from, std::string_view to) {
+    bool all = CopyAuxSet(AuxEddySets, from, to);
+    all = CopyAuxSet(AuxScatterSets, from, to) && all;
+    all = CopyAuxSet(AuxMatrixSets, from, to) && all;
+    all = CopyAuxSet(AuxCavitySets, from, to) && all;
+    all = CopyAuxSet(AuxHelDipoleSets, from, to) && all;
+    all = CopyAuxSet(AuxEBendSets, from, to) && all;
+    all = CopyAuxSet(AuxHelQuadSets, from, to) && all;
+    return CopyAuxSet(AuxWigglerSets, from, to) && all;
 }
 
 }  // namespace
@@ -137,6 +221,97 @@ void SetUnitParameter(int row, int column, int count, bool sheetRelative, bool c
         if (i == pos || !(UnitName[i] == UnitName[pos])) continue;
         CopyColumn(j, i, pos, copyPerUnit);
     }
+}
+
+std::vector<TSeriesRename> SeparateUnequalSeries(int first, int last, int count, bool amongThem) {
+    count = std::clamp(count, 0, MaxUnits);
+    first = std::max(first, 1);
+    last = std::min(last, count);
+    // By name: the keys of the units there before (the name's own), then per key of a unit read the name it gets.
+    struct TNameSeries {
+        std::set<std::string> Before;
+        std::map<std::string, std::size_t> Given;  // key -> index into renames
+        int Reference = 0;                        // the first unit that holds the name read
+    };
+    std::map<std::string, TNameSeries> byName;
+    std::set<std::string> used;
+    for (int i = 1; i <= count; ++i) {
+        if (BlankUnitName(i)) continue;
+        used.insert(UnitName[i].str());
+        if (i >= first && i <= last) continue;
+        TNameSeries& n = byName[UnitName[i].str()];
+        if (n.Reference == 0) n.Reference = i;
+        n.Before.insert(SeriesKey(i));
+    }
+    std::vector<TSeriesRename> renames;
+    for (int i = first; i <= last; ++i) {
+        if (BlankUnitName(i)) continue;
+        const std::string name = UnitName[i].str();
+        const auto found = byName.find(name);
+        // A name that no unit held before keeps its file's series when they are not checked among themselves.
+        if (!amongThem && found == byName.end()) continue;
+        TNameSeries& n = found != byName.end() ? found->second : byName[name];
+        const std::string key = SeriesKey(i);
+        if (n.Before.count(key)) continue;
+        if (n.Reference == 0) {
+            // The first unit of a name read keeps it.
+            n.Reference = i;
+            n.Before.insert(key);
+            continue;
+        }
+        // Checked only against the units there before, the units read of a name keep one series of their own.
+        const std::string given = amongThem ? key : std::string();
+        auto g = n.Given.find(given);
+        if (g == n.Given.end()) {
+            TSeriesRename r;
+            r.From = name;
+            r.To = UniqueName(name, used);
+            r.Reference = n.Reference;
+            r.AuxSetsLost = !CopyAuxSets(r.From, r.To);
+            renames.push_back(std::move(r));
+            g = n.Given.emplace(given, renames.size() - 1).first;
+        }
+        TSeriesRename& r = renames[g->second];
+        r.Positions.push_back(i);
+        UnitName[i] = r.To;
+    }
+    return renames;
+}
+
+std::vector<std::string> SeriesRenameLines(const std::vector<TSeriesRename>& renames) {
+    // Two short lines a rename, which a dialog's list shows whole.
+    std::vector<std::string> lines;
+    // A file of many names cut alike (a machine's 12-character prefixes) renames hundreds of series: the first
+    // ten are named, the others counted, so that the list stays one to read.
+    constexpr std::size_t shownRenames = 10;
+    for (std::size_t k = 0; k < renames.size() && k < shownRenames; ++k) {
+        const TSeriesRename& r = renames[k];
+        const std::size_t n = r.Positions.size();
+        std::string units = n == 1 ? "Unit " : "Units ";
+        const std::size_t shown = std::min<std::size_t>(n, 4);
+        for (std::size_t k = 0; k < shown; ++k) {
+            if (k > 0) units += k + 1 == n ? " and " : ", ";
+            units += std::to_string(r.Positions[k]);
+        }
+        if (shown < n) units += " and " + std::to_string(n - shown) + " more";
+        const std::string from = Trim(r.From);
+        lines.push_back(units + " named " + from + ":");
+        lines.push_back("  not the kind or data of unit " + std::to_string(r.Reference) + " of that name: renamed " +
+                        r.To + (n == 1 ? ", a series of its own." : ", a series of their own."));
+        if (r.AuxSetsLost)
+            lines.push_back("  Its auxiliary data could not be copied to " + r.To + ": the table is full.");
+    }
+    if (renames.size() > shownRenames) {
+        std::size_t lost = 0;
+        for (std::size_t k = shownRenames; k < renames.size(); ++k) lost += renames[k].AuxSetsLost ? 1 : 0;
+        const std::size_t more = renames.size() - shownRenames;
+        lines.push_back(std::to_string(more) + " more series of units of another kind or data " +
+                        (more == 1 ? "was" : "were") + " renamed in the same way (the Edit Window shows their names)" +
+                        (lost > 0 ? "; " + std::to_string(lost) + " of them without their auxiliary data, the "
+                                                                   "table being full."
+                                  : "."));
+    }
+    return lines;
 }
 
 void ShareMatchMarks(int i) {

@@ -64,19 +64,30 @@ std::string ErrorCodeText(int code) {
         case StatusNoMomentum:
             return "A particle that is not lost has a momentum deviation dp/p of -1 or below, which leaves it no "
                    "momentum to be tracked with. Nothing has been taken from the file.";
+        case StatusPointCountOutOfRange:
+            return "The first line of the file gives a count of particles or points below 0 or above the "
+                   "store's " + std::to_string(MaxParticles) + ": it has been edited. Nothing has been taken from it.";
         case StatusMorePoints:
             return "The file holds more particles or points than its first line gives: it has been edited. Nothing "
                    "has been taken from it.";
         case StatusNotebookTooLarge:
             return "The notebook would take more than " + std::to_string(MaxNotebookBytes >> 20) +
-                   " MB in its editor (its text and some 500 bytes a line), or holds a line of more than " +
+                   " MB of memory (five bytes a character and some 500 a line), or holds a line of more than " +
                    std::to_string(MaxNotebookLineLength) +
                    " characters, more than the notebook holds: nothing has been read or written. Make the notebook "
                    "shorter, or open the file in a text editor.";
         case StatusBadAxisPath:
             return "What follows the notebook is not the orbit path of rebuilt magnets as the program writes it (a "
-                   "count, then for each bend in the lattice's order its position and nine values, a magnet length "
-                   "and a momentum above zero): the file has been cut or edited. Nothing has been taken from it.";
+                   "count, then for each bend in the lattice's order its position and nine values in the ranges its "
+                   "orbits give: offsets within 1 m and half the bend's radius, slopes within 1 rad, the magnet's "
+                   "own angle 0 or between 1E-12 rad and 2 pi, its length that of a unit, faces within pi/2, a "
+                   "momentum ratio between 0.001 and 1000; then for the bends whose path leaves the mid-plane their "
+                   "positions and five values more: offsets within 1 m, slopes within 1 rad and a roll within pi): "
+                   "the file has been cut or edited. Nothing has been taken from it.";
+        case StatusBadFaceFringe:
+            return "What follows the notebook is not the fringe integrals of the bends' exit faces as the program "
+                   "writes them (a count, then for each unit in the lattice's order its position and the value): "
+                   "the file has been cut or edited. Nothing has been taken from it.";
         case -2: return "Allocation failure with global memory.";
         case -3: return "Locking failure in global memory.";
         case -4: return "WARNING - line name does not match current name.";

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/Reset.h"
 #include "core/TempStore.h"
@@ -27,10 +29,8 @@ constexpr int LatticeBackupFile = 101;
 constexpr int WholeRowKind = 100;
 constexpr int MaxSlices = MaxUnits;  // more can never fit
 
-// A magnet that the reference orbit of a rebuilt lattice crosses off its axis holds that path as one curve over
-// its whole length (core/OrbitAxis.h), which slices could not share: it is not cut.
-bool Eligible(int i) {
-    if (UnitLength[i] == 0.0 || CarriesAxisPath(i)) return false;
+// Whether the kind of unit i is one that subdivision cuts.
+bool KindCut(int i) {
     const std::string_view t = UnitType[i].view();
     static constexpr std::string_view never[] = {"RFCAV", "RFQC1", "RFQC2", "RFQC3", "RFQC4", "RFQC5", "RFQC6",
                                                  "RFQC7", "RFQC8", "SCATR", "MATRX", "EDEFL", "MHELB", "MHELQ",
@@ -39,6 +39,10 @@ bool Eligible(int i) {
         if (t == k) return false;
     return true;
 }
+
+// A magnet that the reference orbit of a rebuilt lattice crosses off its axis holds that path as one curve over
+// its whole length (core/OrbitAxis.h), which slices could not share: it is not cut.
+bool Eligible(int i) { return UnitLength[i] != 0.0 && !CarriesAxisPath(i) && KindCut(i); }
 
 // The fewest slices s >= 1 with length / s <= maxLength.
 int SlicesFor(double length, double maxLength) {
@@ -189,6 +193,7 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
             ebz /= s;
         }
         const double edge1 = EdgeAngle1[q], edge2 = EdgeAngle2[q];
+        const double fringe1 = FringeInt[q], fringe2 = ExitFringeInt(q);
         const int end1 = SolenoidEnd1[q], end2 = SolenoidEnd2[q];
         if (UnitType[q] == "RBEND") UnitType[q] = "SBEND";
         const bool helix = UnitType[q] == "EHELQ";
@@ -232,6 +237,9 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
             UnitLength[j] = l;
             EdgeAngle1[j] = 0.0;
             EdgeAngle2[j] = 0.0;
+            // The faces' fringe fields stand at the unit's two ends only: the first slice's entry and the last
+            // slice's exit.
+            SetFaceFringeInts(j, j == p ? fringe1 : 0.0, j == q ? fringe2 : 0.0);
             if (solenoid) {
                 SolenoidEnd1[j] = -999;
                 SolenoidEnd2[j] = -999;
@@ -240,8 +248,9 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
             if (helix) RollAngle[j] = roll0 + 2.0 * std::numbers::pi * sense * (j - p) * l / period;
         }
 
-        const bool bendWithEdges = UnitType[q] == "SBEND" && (edge1 != 0.0 || edge2 != 0.0);
-        if (bendWithEdges || solenoid) {
+        const bool bendWithFaces =
+            UnitType[q] == "SBEND" && (edge1 != 0.0 || edge2 != 0.0 || fringe1 != 0.0 || fringe2 != 0.0);
+        if (bendWithFaces || solenoid) {
             EdgeAngle1[p] = edge1;
             EdgeAngle2[q] = edge2;
             if (solenoid) {
@@ -271,6 +280,35 @@ void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLe
     int count = n0;
     LoadTempTables(status, WholeRowKind, LatticeBackupFile, count, 0);
     status = 1;
+}
+
+std::vector<int> PathMagnetsLeftWhole(bool allUnits, std::string_view name, double maxSliceLength) {
+    std::vector<int> whole;
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (!CarriesAxisPath(i) || UnitLength[i] == 0.0 || !KindCut(i)) continue;
+        if (allUnits ? UnitLength[i] > maxSliceLength : UnitName[i].view() == name) whole.push_back(i);
+    }
+    return whole;
+}
+
+std::string PathMagnetsLeftWholeText(const std::vector<int>& positions, bool combining) {
+    if (positions.empty()) return {};
+    constexpr std::size_t Named = 12;
+    std::string list;
+    for (std::size_t k = 0; k < positions.size() && k < Named; ++k) {
+        const int i = positions[k];
+        list += (k ? ", " : "") + Trim(UnitName[i].view()) + " at " + std::to_string(i);
+    }
+    if (positions.size() > Named) list += " and " + std::to_string(positions.size() - Named) + " more";
+    const std::string what = combining ? (positions.size() == 1 ? "This run of slices was not combined: "
+                                                                 : "These runs of slices were not combined: ")
+                                       : (positions.size() == 1 ? "This magnet was not subdivided: "
+                                                                : "These magnets were not subdivided: ");
+    return what + list + ".\r\n" +
+           (combining ? "The lattice was rebuilt about an off-axis or distorted orbit that crosses these slices off "
+                        "their axes, and each slice keeps the orbit's path through it."
+                      : "The lattice was rebuilt about an off-axis or distorted orbit that crosses them off their "
+                        "axes, and each keeps the orbit's path through it whole.");
 }
 
 }  // namespace latticor

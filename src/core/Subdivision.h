@@ -3,6 +3,8 @@
 // lattice came from, through which its kicks and misalignments go back to the uncut lattice.
 #pragma once
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace latticor {
@@ -49,13 +51,23 @@ private:
 // allUnits true: every eligible unit is cut into the fewest slices no longer than maxSliceLength [m] (> 0).
 // Eligible: a length other than 0, a type other than RFCAV, RFQC1..RFQC8, SCATR, MATRX, EDEFL, MHELB, MHELQ,
 // DWIGG, and no path of a rebuilt lattice's orbit through it (AxisOffset, AxisSlope). Slices of a normalised
-// bend share its angle; end slices of a bend with edge angles and of a solenoid keep the element's ends and get
-// names of their own (name + "<" and name + ">"). The rows after a cut unit move with their kicks and
-// misalignments; the cut unit's kicks, which act at its entrance, go to its first slice, and every slice is
-// misaligned as the unit was. Each cut is added to origins when one is given.
+// bend share its angle; the first slice takes the unit's entry face, the last its exit face, with their edge
+// angles, solenoid end plates and fringe integrals, and no inner face has any; the end slices of a bend with
+// edge angles or a fringe integral and of a solenoid get names of their own (name + "<" and name + ">"). The
+// rows after a cut unit move with their kicks and misalignments; the cut unit's kicks, which act at its
+// entrance, go to its first slice, and every slice is misaligned as the unit was. Each cut is added to origins
+// when one is given.
 // status 1 when the call ended normally; 3 when the lattice could not be saved first, or when the slices do
 // not fit or no end-slice name can be made: the lattice (and origins) is then restored as it was.
 void SubdivideUnits(int& status, int unitIndex, bool allUnits, double maxSliceLength, int sliceCount,
                     TSliceOrigins* origins = nullptr);
+
+// The magnets, positions 1..N in order, that a subdivision of those arguments passes over only because they
+// carry the path of a rebuilt lattice's orbit: with allUnits those of a kind it cuts longer than maxSliceLength
+// [m], else those named name. Asked after the subdivision, they are where it left them.
+std::vector<int> PathMagnetsLeftWhole(bool allUnits, std::string_view name, double maxSliceLength);
+// The message that names them (at most twelve, then their number) and why they were left, or "" for none;
+// combining names the runs of slices that the combining of divided units passed over (their first slices).
+std::string PathMagnetsLeftWholeText(const std::vector<int>& positions, bool combining);
 
 }  // namespace latticor

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/ShellServices.h"
@@ -20,8 +21,8 @@ namespace {
 enum Field {
     FName, FAlias, FType, FLength, FBendX, FBendZ, FEdge1, FEdge2, FQuadK, FSextK, FThinQuad, FMultipole, FOrder,
     FSkewQuad, FSolenoid, FEnd1, FEnd2, FEBendX, FEBendZ, FEQuad, FEMultipole, FVoltage, FPhase, FCavityMode,
-    FFrequency, FVane, FGroup, FRoll, FHalfGap, FFringe, FChambers, FWallXL, FWallXR, FWallZL, FWallZU, FNormalised,
-    FOrbitX, FOrbitXP, FOrbitZ, FOrbitZP
+    FFrequency, FVane, FGroup, FRoll, FHalfGap, FFringe, FFringeExit, FChambers, FWallXL, FWallXR, FWallZL, FWallZU,
+    FNormalised, FOrbitX, FOrbitXP, FOrbitZ, FOrbitZP
 };
 
 // The lines of one unit for a data kind besides the whole row; empty for a kind that stores no tables.
@@ -60,7 +61,7 @@ std::vector<Field> FieldsOfKind(int kind) {
         case 132: return {FEQuad};
         case 133: return {FEMultipole};
         case 134: return {FVane};
-        case 135: return {FFringe};
+        case 135: return {FFringe, FFringeExit};
         case 137: return {FNormalised};
         case 138: return {FGroup};
         case 139: return {FAlias};
@@ -131,6 +132,7 @@ void WriteField(LineWriter& w, Field f, int i) {
         case FAlias: w.Text(UnitAlias[i].view()); break;
         case FType: w.Text(UnitType[i].view()); break;
         case FNormalised: w.Flag(NormalisedDef[i]); break;
+        case FFringeExit: w.Real(ExitFringeInt(i)); break;
         case FChambers: {
             const char c[4] = {ChamberShape1[i], ChamberShape2[i], ChamberShape3[i], ChamberShape4[i]};
             w.Text(std::string_view(c, 4));
@@ -153,6 +155,12 @@ void ReadField(LineReader& r, Field f, int i, bool store) {
         case FAlias: put(UnitAlias[i], r.Text(30)); break;
         case FType: put(UnitType[i], r.Text(5)); break;
         case FNormalised: put(NormalisedDef[i], r.Flag()); break;
+        // After the entry face's value, which the store holds before it.
+        case FFringeExit: {
+            const double exit = r.Real();
+            if (store) SetFaceFringeInts(i, FringeInt[i], exit);
+            break;
+        }
         case FChambers: {
             char c[4] = {ChamberShape1[i], ChamberShape2[i], ChamberShape3[i], ChamberShape4[i]};
             r.Chars(c, 4);
@@ -231,18 +239,26 @@ void ReadUnitData(LineReader& r, int i, bool store) {
 }
 
 // A whole-row copy of a lattice rebuilt about an off-axis or distorted orbit also holds the orbit's path through
-// its magnets: after the units, the marker line and, per unit, the nine values of AxisPathSlots (zeros for a
-// unit whose path is not in force: one whose row was changed after the rebuild is an ordinary unit). A lattice
-// without a path is stored without them, so that a copy without the block (every copy of a central lattice)
-// reads back with no path.
+// its magnets: after the units, the marker line and, per unit, the nine values of AxisPathSlots with the magnet as
+// its row stands (zeros for a unit whose path is not in force), and where paths leave their mid-planes, a second
+// marker and the five values of AxisAcrossSlots per unit. A lattice without a path is stored without them, so that
+// a copy without the block (every copy of a central lattice) reads back with no path.
 void WriteAxisPath(LineWriter& w, int count) {
     bool any = false;
     for (int i = 1; i <= count && !any; ++i) any = AxisPathInForce(i);
     if (!any) return;
     w.Text(AxisPathMarker);
+    bool across = false;
     for (int i = 1; i <= count; ++i) {
         const bool inForce = AxisPathInForce(i);
-        for (double* v : AxisPathSlots(i)) w.Real(inForce ? *v : 0.0);
+        for (double v : AxisPathValuesNow(i)) w.Real(inForce ? v : 0.0);
+        across = across || (inForce && AxisPathAcross(i));
+    }
+    if (!across) return;
+    w.Text(AxisPathAcrossMarker);
+    for (int i = 1; i <= count; ++i) {
+        const bool inForce = AxisPathInForce(i);
+        for (double* v : AxisAcrossSlots(i)) w.Real(inForce ? *v : 0.0);
     }
 }
 
@@ -259,6 +275,12 @@ void ReadAxisPath(LineReader& r, int count, bool store) {
         // The store keeps only paths in force, made for the row it holds with them.
         if (store) TieAxisPathToRow(i);
     }
+    if (r.AtEnd() || r.Text(AxisPathAcrossMarker.size()) != AxisPathAcrossMarker) return;
+    for (int i = 1; i <= count; ++i)
+        for (double* v : AxisAcrossSlots(i)) {
+            const double x = r.Real();
+            if (store) *v = x;
+        }
 }
 
 // Reads the units 1..n of a store of the kind after its count; into the tables only when store is set.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/FileAccess.h"
+#include "platform/Strings.h"
 
 namespace latticor {
 
@@ -28,6 +29,10 @@ public:
     void Real(double x);  // the 23-character real
     void Flag(bool b);    // 1 or 0
     const std::string& Content() const { return content_; }
+    // Hands the lines over without a copy of them; the writer is empty afterwards.
+    std::string TakeContent() { return std::move(content_); }
+    // Room for bytes of lines, so that a long text grows without a copy of all of it at each doubling.
+    void Reserve(std::size_t bytes) { content_.reserve(bytes); }
 
 private:
     std::string content_;
@@ -97,7 +102,9 @@ bool NextTextLine(std::string_view text, std::size_t& at, std::string_view& line
 class LineReader {
 public:
     explicit LineReader(std::string content) : LineReader(std::make_shared<const FileBytes>(std::move(content))) {}
-    explicit LineReader(std::shared_ptr<const FileBytes> bytes) : bytes_(std::move(bytes)), s_(bytes_->View()) {}
+    // A byte-order mark at the start of the file is passed over.
+    explicit LineReader(std::shared_ptr<const FileBytes> bytes)
+        : bytes_(std::move(bytes)), s_(WithoutByteOrderMark(bytes_->View())) {}
 
     std::string Text(std::size_t maxLength);
     double Real();

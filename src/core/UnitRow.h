@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/OrbitAxis.h"
 
@@ -57,6 +58,8 @@ void ForEachRowTable(F&& f) {
     f(RollAngle, D);
     f(HalfGap, D);
     f(FringeInt, D);
+    f(FringeIntExit, D);
+    f(ExitFringeOwn, D);
     f(ChamberShape1, D);
     f(ChamberShape2, D);
     f(ChamberShape3, D);
@@ -74,12 +77,16 @@ void ForEachRowTable(F&& f) {
     f(MisalignTilt, I);
     f(AxisOffset, I);
     f(AxisSlope, I);
+    f(AxisCross, I);
+    f(AxisCrossSlope, I);
+    f(AxisRoll, I);
     f(AxisMagnet, I);
     f(AxisFaces, I);
     f(AxisMomentum, I);
     f(AxisRowAngles, I);
     f(AxisRowFaces, I);
     f(AxisRowLength, I);
+    f(AxisRowNormalised, I);
 
     for (PosTable* t : {&R11, &R12, &R13, &R14, &R15, &R16, &R21, &R22, &R23, &R24, &R25, &R26, &R31, &R32, &R33,
                         &R34, &R35, &R36, &R41, &R42, &R43, &R44, &R45, &R46, &R51, &R52, &R53, &R54, &R55, &R56,

@@ -93,7 +93,9 @@ TWigglerBDlg::TWigglerBDlg(TComponent* owner) : TAuxUnitDlg(owner, WigglerKind()
     g4.Label("- Wigglers are assumed to be in horizontal plane.", 12, 82);
 
     SaveBtn = b.Button("SaveBtn", "Save this data", {356, 332, 194, 40}).OnClick(this, &TWigglerBDlg::OnClick_Save);
-    QuitBtn = b.Button("QuitBtn", "Finished", {558, 332, 194, 40}, mrOk).OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
+    QuitBtn = b.Button("QuitBtn", "Finished", {558, 332, 194, 40}, mrOk)
+                  .Default()
+                  .OnClick(Base(), &TAuxUnitDlg::OnClick_Finished);
     AttachSelection(Edit1, StaticText1, StaticText2, {SaveBtn, CalcAmpBtn, ResetBtn});
     OnCreate = [this](TObject* s) { OnCreate_Wiggler(s); };
 }

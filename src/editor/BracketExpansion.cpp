@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/UnitRow.h"
 #include "editor/LatticeCheck.h"
@@ -33,8 +34,11 @@ void CopyUnit(int dst, int src) {
 
 void MirrorUnit(int i, bool& helical) {
     const std::string_view t = UnitType[i].view();
-    if (t == "SBEND" && EdgeAngle1[i] != EdgeAngle2[i]) {
+    // A bend passed the other way round meets its exit face first: its faces change places.
+    const bool bend = t == "SBEND" || t == "RBEND";
+    if (bend && ((t == "SBEND" && EdgeAngle1[i] != EdgeAngle2[i]) || FacesDiffer(i))) {
         std::swap(EdgeAngle1[i], EdgeAngle2[i]);
+        SetFaceFringeInts(i, ExitFringeInt(i), FringeInt[i]);
         ToggleMark(i);
     } else if (t == "SOLEN" && SolenoidEnd1[i] != SolenoidEnd2[i]) {
         std::swap(SolenoidEnd1[i], SolenoidEnd2[i]);

@@ -9,8 +9,9 @@ namespace latticor {
 // element was reversed. False, with nothing changed, when the result would hold 5001 units or more.
 bool ExpandFirstBracket(bool& helical);
 
-// The reversed direction of the unit at row i: exchanged edge angles or end plates with the name's "!!" mark
-// toggled; helical is set for a helical element, whose sense is not changed.
+// The reversed direction of the unit at row i: a bend's faces exchanged (edge angles and fringe integrals) or a
+// solenoid's end plates, with the name's "!!" mark toggled; helical is set for a helical element, whose sense is
+// not changed.
 void MirrorUnit(int i, bool& helical);
 
 }  // namespace latticor

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/OrbitAxis.h"
 #include "core/UnitRow.h"
@@ -129,7 +130,10 @@ void CombineRun(int a, int count) {
             kz += KickMemory[2 * k];
             kp += MomentumKickMemory[k];
         }
+        // The faces of the merged unit are the run's ends: the entry of its first slice, the exit of its last.
+        const double entry = FringeInt[i], exit = ExitFringeInt(i + count - 1);
         CopyUnitRow(i, n + 1);
+        SetFaceFringeInts(i, entry, exit);
         KickMemory[2 * i - 1] = kx;
         KickMemory[2 * i] = kz;
         MomentumKickMemory[i] = kp;
@@ -172,6 +176,18 @@ bool HoldsUncutKinds(bool withRBend) {
     for (int i = 1; i <= MaxUnits; ++i)
         if (NeverMerged(UnitType[i]) && (withRBend || !(UnitType[i] == "RBEND"))) return true;
     return false;
+}
+
+std::vector<int> PathRunsLeftWhole() {
+    std::vector<int> whole;
+    for (int i = 1; i < UnitCount;) {
+        const int j = RunLength(i, UnitCount);
+        bool path = false;
+        for (int k = i; k < i + j; ++k) path = path || CarriesAxisPath(k);
+        if (j >= 2 && path && UnitLength[i] != 0.0 && !NeverMerged(UnitType[i])) whole.push_back(i);
+        i += j;
+    }
+    return whole;
 }
 
 }  // namespace latticor

@@ -6,6 +6,7 @@
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeHelpers.h"
@@ -186,8 +187,9 @@ void TElementDlg1::OnShow_Summary(TObject*) {
         Pair(1, "Horiz. bend [rad] =", "Vert. field [T] =", BendAngleX[i], BendAngleXOf(i), BendFieldXOf(i));
         Pair(2, "Vert. bend [rad] =", "Horiz. field [T] =", BendAngleZ[i], BendAngleZOf(i), BendFieldZOf(i));
         Set(5, 0, "Entry edge angle [rad] =", G(EdgeAngle1[i]));
-        Set(5, 1, "F int =", G(FringeInt[i]));
+        Set(5, 1, "Entry F int =", G(FringeInt[i]));
         Set(6, 0, "Exit edge angle [rad] =", G(EdgeAngle2[i]));
+        Set(6, 1, "Exit F int =", G(ExitFringeInt(i)));
         quad();
         sext();
     } else if (t == "QUADR") {

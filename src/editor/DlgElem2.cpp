@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Accessors.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/Layout.h"
 #include "core/LatticeHelpers.h"
@@ -97,7 +98,8 @@ std::vector<TRow> RowsOf(const std::string& t) {
                 p4Sext,
                 {5, "Entry edge angle [rad] =", nullptr, Table(EdgeAngle1), {}},
                 {6, "Exit edge angle [rad] =", nullptr, Table(EdgeAngle2), {}},
-                {7, "F int =", nullptr, Table(FringeInt), {}}};
+                {7, "Entry F int =", nullptr, Table(FringeInt), {}},
+                {8, "Exit F int =", nullptr, [](int i) { return Fmt(ExitFringeInt(i)); }, {}}};
     if (t == "QUADR") return {p3Quad, p4Sext};
     if (t == "SEXTU") return {p4Sext};
     if (t == "THINQ")
@@ -180,6 +182,7 @@ TElementDlg2::TElementDlg2(TComponent* owner) : TForm(owner) {
     row("Label13", "Not used", "Edit13", 232, Label13, Edit13);
     row("Label14", "Not used", "Edit14", 258, Label14, Edit14);
     row("Label34", "Not used", "Edit6", 284, Label34, Edit6);
+    row("Label35", "Not used", "Edit10", 310, Label35, Edit10);
     Label27 = g2.Label("Label27", "*", {394, 182, 10, 20});
     Label28 = g2.Label("Label28", "*", {394, 234, 10, 20});
     Label29 = g2.Label("Label29", "*", {394, 260, 10, 20});
@@ -234,12 +237,12 @@ TElementDlg2::TElementDlg2(TComponent* owner) : TForm(owner) {
 }
 
 TLabel* TElementDlg2::RowLabel(int k) const {
-    TLabel* const l[] = {Label5, Label7, Label9, Label11, Label13, Label14, Label34};
+    TLabel* const l[] = {Label5, Label7, Label9, Label11, Label13, Label14, Label34, Label35};
     return l[k - 1];
 }
 
 TEdit* TElementDlg2::RowEdit(int k) const {
-    TEdit* const e[] = {Edit5, Edit7, Edit9, Edit11, Edit13, Edit14, Edit6};
+    TEdit* const e[] = {Edit5, Edit7, Edit9, Edit11, Edit13, Edit14, Edit6, Edit10};
     return e[k - 1];
 }
 
@@ -248,6 +251,8 @@ void TElementDlg2::UseRow(int k, const std::string& caption, const std::string& 
     RowLabel(k)->SetEnabled(true);
     RowEdit(k)->SetText(text);
     RowEdit(k)->SetEnabled(enabled);
+    RowLabel(k)->SetVisible(true);
+    RowEdit(k)->SetVisible(true);
 }
 
 std::string TElementDlg2::TypeKey() const { return Upper(Edit3->Text().substr(0, 5)); }
@@ -321,7 +326,7 @@ void TElementDlg2::OnShow_Element(TObject*) {
     RadioGroup2->SetItemIndex(0);
     ShownDefinition = true;
     RadioGroup3->SetItemIndex(0);
-    for (TEdit* e : {Edit4, Edit19, Edit8, Edit5, Edit7, Edit9, Edit11, Edit13, Edit14, Edit6}) e->SetText("");
+    for (TEdit* e : {Edit4, Edit19, Edit8, Edit5, Edit7, Edit9, Edit11, Edit13, Edit14, Edit6, Edit10}) e->SetText("");
     SetActiveControl(Edit3);
 }
 
@@ -329,7 +334,7 @@ void TElementDlg2::Unconfigure() {
     Configured = false;
     for (TControl* c : std::initializer_list<TControl*>{GroupBox2, GroupBox3, Label6, Label12, Label27, Label28, Label29})
         c->SetVisible(false);
-    for (TEdit* e : {Edit4, Edit19, Edit8, Edit5, Edit7, Edit9, Edit11, Edit13, Edit14}) e->SetText("");
+    for (TEdit* e : {Edit4, Edit19, Edit8, Edit5, Edit7, Edit9, Edit11, Edit13, Edit14, Edit10}) e->SetText("");
 }
 
 void TElementDlg2::OnEnter_Edit1(TObject*) {
@@ -342,6 +347,9 @@ void TElementDlg2::ResetParameterRows() {
         RowLabel(k)->SetEnabled(false);
         RowEdit(k)->SetEnabled(k == 7);
     }
+    // The eighth row stands where the note on auxiliary data does, and only a bend uses it.
+    Label35->SetVisible(false);
+    Edit10->SetVisible(false);
     Label8->SetCaption("Half gap/Inscribed rad. [m] =");
     Label19->SetCaption("Roll around beam axis [rad] = ");
     for (TControl* c : std::initializer_list<TControl*>{Label8, Edit8, Label19, Edit19}) c->SetEnabled(true);
@@ -497,6 +505,8 @@ void TElementDlg2::OnClick_OK(TObject*) {
         PosIntTable* Int = nullptr;
         int Column = 0;
         double Value = 0;
+        bool Faces = false;  // Value and Exit: the fringe integrals of the entry and the exit face
+        double Exit = 0;
     };
     std::vector<TStore> stores;
     // A field shown in the unit's own definition keeps its exact value while its text is unchanged.
@@ -516,7 +526,12 @@ void TElementDlg2::OnClick_OK(TObject*) {
         const double bx = real(1, BendAngleX, 5), bz = real(2, BendAngleZ, 6);
         real(5, EdgeAngle1, 7);
         real(6, EdgeAngle2, 8);
-        real(7, FringeInt, 31);
+        double entry = in.Real(RowEdit(7)), exit = in.Real(RowEdit(8));
+        if (ownDefinition) {
+            entry = Kept(RowEdit(7), FringeInt[shownUnit], entry);
+            exit = Kept(RowEdit(8), ExitFringeInt(shownUnit), exit);
+        }
+        stores.push_back({nullptr, nullptr, 31, entry, true, exit});
         in.Require(!(bx != 0 && bz != 0), "Cannot bend in both planes at the same time.", Edit5, "PLEASE RE-EDIT");
         real(3, QuadK, 9);
         real(4, SextK, 10);
@@ -586,7 +601,8 @@ void TElementDlg2::OnClick_OK(TObject*) {
     }
     NormalisedDef[i] = normalised;
     for (const TStore& s : stores) {
-        if (s.Real) (*s.Real)[i] = s.Value;
+        if (s.Faces) SetFaceFringeInts(i, s.Value, s.Exit);
+        else if (s.Real) (*s.Real)[i] = s.Value;
         else (*s.Int)[i] = static_cast<int>(s.Value);
         spread(s.Column, true);
     }

@@ -24,6 +24,9 @@ public:
     TEdit *Edit2, *Edit4, *Edit19, *Edit8;
     TLabel *Label5, *Label7, *Label9, *Label11, *Label13, *Label14, *Label34;
     TEdit *Edit5, *Edit7, *Edit9, *Edit11, *Edit13, *Edit14, *Edit6;
+    // The eighth parameter row, shown for a bend only (its exit face's fringe integral).
+    TLabel* Label35;
+    TEdit* Edit10;
     TLabel *Label27, *Label28, *Label29;
     TRadioGroup* RadioGroup1;
     TLabel* Label6;

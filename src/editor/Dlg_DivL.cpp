@@ -2,6 +2,8 @@
 #include "editor/Dlg_DivL.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/CalcDriver.h"
 #include "core/Globals.h"
@@ -116,6 +118,15 @@ void TDiv_LatticeDlg::Click_Exercise(TObject* Sender) {
         case 'D': CutSeriesOfTypes("SBEND", "RBEND", MaxSliceLength); break;
         default: break;
     }
+    // The magnets that carry an orbit's path stay whole: the message names those of the class asked for.
+    std::vector<int> whole = PathMagnetsLeftWhole(true, {}, MaxSliceLength);
+    if (SliceClass == 'C' || SliceClass == 'D') {
+        const char* t1 = SliceClass == 'C' ? "SKEWQ" : "SBEND";
+        const char* t2 = SliceClass == 'C' ? "SOLEN" : "RBEND";
+        std::erase_if(whole, [&](int i) { return !(UnitType[i] == t1 || UnitType[i] == t2); });
+    }
+    if (const std::string text = PathMagnetsLeftWholeText(whole, false); !text.empty())
+        MessageBox(text, "INFORMATION", MB_OK | MB_ICONINFORMATION);
     Subdivided = true;
     Click_OK(Sender);
 }

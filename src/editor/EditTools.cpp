@@ -1,6 +1,7 @@
 // The edit window's tools: global renaming, the repeat bracket, the chamber and gap tools, the subdivision of
 // one series or of all units, the combining of divided units and the import of a lattice file at the cursor.
 #include <string>
+#include <vector>
 
 #include "core/AuxSets.h"
 #include "core/Globals.h"
@@ -70,6 +71,12 @@ std::string NotCutText(int i) {
         return slices(k > 0 ? AuxWigglerSets[k].Slices : 1, "additional data for wigglers/undulators...\" in the ");
     }
     return {};
+}
+
+// Names the magnets that a subdivision or the combining passed over for the orbit paths they carry.
+void SayLeftWhole(const std::vector<int>& positions, bool combining) {
+    if (const std::string text = PathMagnetsLeftWholeText(positions, combining); !text.empty())
+        MessageBox(text, "INFORMATION", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace
@@ -199,14 +206,17 @@ void TEdit_Window::SubDivUnit_Click(TObject*) {
         return;
     }
     int status = 0;
+    const std::string name(UnitName[row].view());
     SubdivideUnits(status, row, false, 0.1, slices);
     if (status == 3) {
         UnitCount = MaxUnits;
         LatticeChecked = LatticeCompressed = false;
         return;
     }
+    const std::vector<int> whole = PathMagnetsLeftWhole(false, name, 0.0);
     MarkElementGroups();
     FinishSubdivision();
+    SayLeftWhole(whole, false);
 }
 
 void TEdit_Window::SubDivAll_Click(TObject*) {
@@ -221,8 +231,10 @@ void TEdit_Window::SubDivAll_Click(TObject*) {
     }
     int status = 0;
     SubdivideUnits(status, 1, true, length, 2);
+    const std::vector<int> whole = PathMagnetsLeftWhole(true, {}, length);
     MarkElementGroups();
     FinishSubdivision();
+    SayLeftWhole(whole, false);
     if (HoldsUncutKinds(false))
         MessageBox(std::string("This routine cannot subdivide RF cavities, RFQs, Scatterers, Helical elements, "
                                "Wiggler/Undulators,") +
@@ -246,9 +258,11 @@ void TEdit_Window::Combine_Click(TObject*) {
     }
     Screen->SetCursor(crHourGlass);
     CombineDividedUnits();
+    const std::vector<int> whole = PathRunsLeftWhole();
     MarkElementGroups();
     FinishSubdivision();
     Screen->SetCursor(crDefault);
+    SayLeftWhole(whole, true);
     if (HoldsUncutKinds(true))
         MessageBox(std::string("This routine cannot re-combine RF cavities, RFQs, Scatterers, Helical elements, "
                                "Wiggler/Undulators,") +
@@ -275,12 +289,13 @@ void TEdit_Window::ImportQN_Click(TObject*) {
     if (!OpenLatDialog->Execute()) return;
     const std::string file = OpenLatDialog->FileName;
     int status = 0, stopLine = 0;
-    ImportLatticeFile(file, status, row, false, stopLine);
+    std::vector<std::string> renamed;
+    ImportLatticeFile(file, status, row, false, stopLine, &renamed);
     if (status == StatusNewerFormat) {
         if (MessageBox("WARNING - File was made by a more recent version and may not execute correctly.", "CONTINUE?",
                        MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return;
-        ImportLatticeFile(file, status, row, true, stopLine);
+        ImportLatticeFile(file, status, row, true, stopLine, &renamed);
     }
     if (status == StatusImportCancelled1 || status == StatusImportCancelled2) return;
     if (status != 0) {
@@ -290,6 +305,11 @@ void TEdit_Window::ImportQN_Click(TObject*) {
     MarkElementGroups();
     SelRowLast = SelRowFirst;
     RefreshDisplay(true);
+    if (!renamed.empty()) {
+        std::string text;
+        for (const std::string& line : renamed) text += line + "\r\n";
+        MessageBox(text + "File: " + file, "INFORMATION", MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 }  // namespace latticor

@@ -15,6 +15,7 @@
 #include "datasheet/CellTexts.h"
 #include "platform/FormBuilder.h"
 #include "platform/MessageBox.h"
+#include "shell/InputCheck.h"
 
 namespace latticor {
 
@@ -307,6 +308,8 @@ void ApplyCellInput(TComponent*, int position, int column, int& result) {
     EvaluateExpression(text, v, error);
     if (error != 0) {
         result = 2;
+        ShowExpressionError("PLEASE RE-EDIT", error,
+                            "the cell of unit " + std::to_string(i) + " (" + Trim(UnitName[i].view()) + ")");
         ShowErrorCode("PLEASE RE-EDIT", 1004);
         return;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/GroupCodes.h"
 #include "core/LatticeHelpers.h"
@@ -39,6 +40,8 @@ void ClearUnkept(int i, unsigned kept) {
                           {VFreq, &RFFrequency}, {VPhase, &SyncPhase}, {VMode, &CavityMode}, {VFint, &FringeInt},
                           {VEBendX, &EBendAngleX}, {VEBendZ, &EBendAngleZ}, {VEQuad, &EQuadK}, {VEKnL, &EMultipoleKnL}})
         if (!(kept & r.bit)) (*r.t)[i] = 0;
+    // The exit face's fringe integral goes with the entry face's.
+    if (!(kept & VFint)) SetFaceFringeInts(i, 0.0, 0.0);
     struct Int {
         unsigned bit;
         PosIntTable* t;
@@ -123,8 +126,8 @@ std::string LatticeFaultText(int code) {
     switch (code) {
         case 1: return "Elements cannot have negative lengths.";
         case 2:
-            return "Only drifts, magnetic thin lenses, markers, pickups, correctors, matrices and rotation planes can "
-                   "have zero length.";
+            return "Only drifts, magnetic thin lenses, markers, pickups, correctors, matrices, rotation planes and RF "
+                   "cavities can have zero length.";
         case 3: return "There is no bracket to close";
         case 4: return "One or more brackets are not closed.";
         case 5: return "This is not a recognisable element type.";
@@ -326,7 +329,8 @@ private:
             EdgeAngle1[c] = EdgeAngle2[c] = 0.5 * std::fabs(a);
         }
         if (UnitLength[c] == 0) return Fail(2, c, 4);
-        if (FringeInt[c] > 1 || FringeInt[c] < 0) return FailAt(14, c, 31);
+        for (const TBendFace face : {TBendFace::Entry, TBendFace::Exit})
+            if (FaceFringeInt(c, face) > 1 || FaceFringeInt(c, face) < 0) return FailAt(14, c, 31);
         return true;
     }
 
@@ -430,8 +434,8 @@ private:
             return NeedsLength(c) && ElectricGap(c);
         }
         if (k == "RFCAV") {
+            // A cavity of no length is a thin gap (MAD-X rings have many).
             ClearUnkept(c, VLength | VVolt | VFreq | VPhase | VMode | VGroup);
-            if (!NeedsLength(c)) return false;
             if (CavityMode[c] < 0) return FailAt(34, c, 26);
             if (RFFrequency[c] <= 0) return FailAt(28, c, 24);
             return true;

@@ -282,7 +282,8 @@ bool TEdit_Window::ShowsAfterEdit(TObject* Sender) const {
 }
 
 void TEdit_Window::AfterEditFlow(TObject* Sender) {
-    if (ExecAfterEditDlg(this) == mrNo) {
+    // Only Yes goes back: No, Esc and the close box stay in the editor.
+    if (ExecAfterEditDlg(this) != mrYes) {
         // Every row editable again.
         UnitCount = MaxUnits;
         LatticeChecked = false;
@@ -371,20 +372,35 @@ void TEdit_Window::Prior_Click(TObject*) {
 
 void TEdit_Window::QuitQN_Click(TObject*) { LeaveForQuit(); }
 
-bool TEdit_Window::LatticeUnsaved() const { return LastUnitRow() >= 1 && !SavedOrPurgedCode(DisplayCode.view()); }
+namespace {
 
-void TEdit_Window::SaveBeforeClose(int& status) {
-    // While the lattice is typed the sheet counts every row; the file gets the rows up to the last unit, as the
-    // way back to the main window counts them. The editor's count returns for a user who stays.
+// Runs f with the unit count of the file a save would write: while the lattice is typed the sheet counts every
+// row, and the file gets the rows up to the last unit, as the way back to the main window counts them. The
+// editor's count returns for a user who stays.
+template <class F>
+void WithTypedUnits(F&& f) {
     const int shown = UnitCount;
     if (!LatticeChecked && !LatticeCompressed) UnitCount = LastUnitRow();
     try {
-        TQuarn_Window::SaveBeforeClose(status);
+        f();
     } catch (...) {
         UnitCount = shown;
         throw;
     }
     UnitCount = shown;
+}
+
+}  // namespace
+
+bool TEdit_Window::LatticeUnsaved() const {
+    if (LastUnitRow() < 1) return false;
+    bool nothing = false;
+    WithTypedUnits([&] { nothing = NothingUnsaved(DisplayCode.view()); });
+    return !nothing;
+}
+
+void TEdit_Window::SaveBeforeClose(int& status) {
+    WithTypedUnits([&] { TQuarn_Window::SaveBeforeClose(status); });
 }
 
 void TEdit_Window::Contents_Click(TObject*) { ShowHelpContents(); }

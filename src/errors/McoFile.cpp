@@ -27,7 +27,8 @@ std::string McoOutcomeText(int outcome) {
         case McoMoreReadings: return "More readings than monitors.";
         case McoReadingTooLong: return "A reading is longer than 32 characters.";
         case McoNoMonitors: return "The lattice has no monitor of this plane: there is nowhere to put readings.";
-        case McoLastLineOpen: return "The last reading has no line end after it: the file may have been cut short.";
+        case McoLastLineOpen:
+            return "The last reading has no line end and not the form of the others: it may be cut.";
         default: return "Unexpected error. Reason not found.";
     }
 }
@@ -55,6 +56,33 @@ bool MonitorOfPlaneFrom(int first, bool horizontal) {
     for (int i = first; i <= UnitCount; ++i)
         if (IsMonitorOfPlane(i, horizontal)) return true;
     return false;
+}
+
+// The form of a reading as the end of it shows it: the digits after its point and its exponent's sign and
+// digits. A reading cut short loses the end of its form; one without point and exponent (an integer) may have
+// lost digits whatever its length, and has no form that tells its end.
+struct TReadingForm {
+    bool Point = false, Exponent = false, ExponentSign = false;
+    int Digits = 0, ExponentDigits = 0;
+    friend bool operator==(const TReadingForm&, const TReadingForm&) = default;
+};
+
+TReadingForm FormOf(std::string_view reading) {
+    TReadingForm f;
+    for (const char c : reading) {
+        if (c == 'E' || c == 'e') {
+            f.Exponent = true;
+        } else if (f.Exponent) {
+            if (c == '+' || c == '-') f.ExponentSign = true;
+            else if (c >= '0' && c <= '9') ++f.ExponentDigits;
+        } else if (c == '.') {
+            f.Point = true;
+            f.Digits = 0;
+        } else if (c >= '0' && c <= '9') {
+            ++f.Digits;
+        }
+    }
+    return f;
 }
 
 class McoPlacer {
@@ -89,6 +117,9 @@ public:
             return false;
         }
         placed_.emplace_back(j, value);
+        const TReadingForm form = FormOf(std::string_view(reading_, static_cast<std::size_t>(length_)));
+        if (placed_.size() == 1) form_ = form;
+        else if (!(form == form_)) formsDiffer_ = true;
         lastPlaced_ = j;
         cursor_ = j + 1;
         length_ = 0;
@@ -120,6 +151,13 @@ public:
     // True when a monitor of the plane lies at the cursor or after it: the next reading has its place.
     bool MonitorAhead() const { return MonitorOfPlaneFrom(cursor_, horizontal_); }
 
+    // True when the reading being read is of the form that every reading placed before it shares: one that ends
+    // the file is then whole, as a control system or a script writes its last value.
+    bool ReadingOfTheFilesForm() const {
+        return !placed_.empty() && !formsDiffer_ && (form_.Point || form_.Exponent) &&
+               FormOf(std::string_view(reading_, static_cast<std::size_t>(length_))) == form_;
+    }
+
     // True when a monitor of the plane lies after the last one that received a reading.
     bool MonitorsLeft() const { return MonitorOfPlaneFrom(lastPlaced_ + 1, horizontal_); }
 
@@ -130,6 +168,8 @@ private:
     std::vector<std::pair<int, double>> placed_;  // monitor position and reading, in file order
     char reading_[McoMaxReading] = {};
     int length_ = 0;
+    TReadingForm form_;
+    bool formsDiffer_ = false;
     std::string word_;
 };
 
@@ -169,10 +209,13 @@ void ReadMcoFile(int& outcome, const std::string& fileName, bool horizontal, int
         }
         if (going && (c == '\n' || (c == '\r' && (b + 1 == bytes.size() || bytes[b + 1] != '\n')))) ++line;
     }
-    // A reading that runs to the end of the file may have lost its tail: it is refused for that, unless no
-    // monitor is left for it anyway.
-    if (going && placer.EndWord(outcome) && placer.HasReading())
-        outcome = placer.MonitorAhead() ? McoLastLineOpen : McoMoreReadings;
+    // A reading that runs to the end of the file may have lost its tail: it is placed when it has the form of all
+    // the others, and otherwise refused for that, unless no monitor is left for it anyway.
+    if (going && placer.EndWord(outcome) && placer.HasReading()) {
+        if (!placer.MonitorAhead()) outcome = McoMoreReadings;
+        else if (placer.ReadingOfTheFilesForm()) placer.Place(outcome);
+        else outcome = McoLastLineOpen;
+    }
     if (const int e = file->Changed(); e != 0) return fileFailed(e);
     if (outcome == McoLoaded && placer.MonitorsLeft()) outcome = McoFewerReadings;
     if (outcome != McoLoaded) {

@@ -5,6 +5,7 @@
 
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
+#include "core/LatticeFile.h"
 #include "core/UnitRow.h"
 #include "datasheet/SheetGeometry.h"
 #include "core/ShellServices.h"
@@ -42,7 +43,7 @@ void TErrorMemoryWindow::KeepOpenerCodes() {
 }
 
 bool TErrorMemoryWindow::LatticeUnsaved() const {
-    return StatusFlags[LatticePresent] && !SavedOrPurgedCode(SavedDisplayCode) && !LatticeAsFiled();
+    return StatusFlags[LatticePresent] && !NothingUnsaved(SavedDisplayCode);
 }
 
 void TErrorMemoryWindow::GiveBackCodes() {
@@ -121,6 +122,12 @@ void TErrorMemoryWindow::OpenFile_Click(TObject*) {
         if (status == 0) {
             LastFileName() = fileName;
             SetDisplayCode("O");
+        } else if (status == StatusNewerFormat) {
+            // A newer format's values have been read and stay, with the warning. The file is not the memory's
+            // own: its name is not kept, so that a save writes this version's format only where the user says,
+            // and the memory counts as changed since it was filed.
+            SetDisplayCode("K");
+            MessageBox(FileErrorTextAt(status, fileName, 0), "WARNING", MB_OK | MB_ICONWARNING);
         } else {
             before.Restore();
             MessageBox(FileErrorTextAt(status, fileName, stopLine), "ABORTING", MB_OK);

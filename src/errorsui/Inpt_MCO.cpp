@@ -46,6 +46,10 @@ TMCO_Dlg::TMCO_Dlg(TComponent* owner) : TForm(owner) {
                     .OnClick(this, &TMCO_Dlg::OnClick_Cancel);
     RadioGroup1->OnClick = [this](TObject* s) { OnClick_Plane(s); };
     OpenDialog1 = new TOpenDialog(this);
+    // The close box leaves no readings of a load behind, as Cancel does.
+    OnClose = [this](TObject*, TCloseAction&) {
+        if (ModalResult() == mrCancel) ClearOrbitTables();
+    };
 }
 
 void TMCO_Dlg::ShowOutcome(const std::string& text, bool success) {

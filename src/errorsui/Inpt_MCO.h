@@ -33,7 +33,8 @@ private:
     int lastOutcome_ = 0;
 };
 
-// Runs the dialog: result 1 "Continue" with the readings in OrbitX or OrbitZ, 2 "Cancel" with both cleared.
+// Runs the dialog: result 1 "Continue" with the readings in OrbitX or OrbitZ, 2 "Cancel" (or the close box)
+// with both cleared.
 void ExecMCO_Dlg(TComponent* owner, int& result);
 
 // Clears both members of OrbitX and OrbitZ at positions 1..N + 1.

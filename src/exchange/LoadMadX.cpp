@@ -1,17 +1,24 @@
-// The MAD-X decoding road: statements, title, variables, beam, element definitions, lines and sequences, the
-// move of the expanded units to the front of the lattice table, and the refusal that leaves every table as it
+// The MAD-X decoding road: statements, title, variables, beam, element definitions (held apart from the lattice
+// table), lines and sequences written from the lattice's first free row, the reading again without the highest
+// multipole components of a lattice that does not fit otherwise, and the refusal that leaves every table as it
 // was when the lattice does not fit or the file has been cut short.
 #include "exchange/LoadMadX.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "core/BeamState.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
+#include "core/SeriesPropagation.h"
 #include "core/TextFileIO.h"
+#include "core/UnitRow.h"
+#include "exchange/MadxCavities.h"
 #include "exchange/MadxDecoder.h"
 
 namespace latticor {
@@ -20,26 +27,11 @@ namespace {
 
 // The beam and title state that decoding may change, to put back when nothing is loaded.
 struct TBeamSnapshot {
-    TIonName Ion = IonName;
-    int Index = ParticleIndex, Charge = ChargeState, Sign = ChargeSign, A = MassNumber, Neutrons = NeutronCount;
-    double Mass = RestMass, Energy = KinEnergy[1], P = Momentum[1];
-    double Beta = RelBeta, Gamma = RelGamma, Brho = MagRigidity, Erho = ElecRigidity;
+    TBeamState Beam = TBeamState::Keep();
     ShortString<69> Title = UserTitle;
 
     void Restore() const {
-        IonName = Ion;
-        ParticleIndex = Index;
-        ChargeState = Charge;
-        ChargeSign = Sign;
-        MassNumber = A;
-        NeutronCount = Neutrons;
-        RestMass = Mass;
-        KinEnergy[1] = Energy;
-        Momentum[1] = P;
-        RelBeta = Beta;
-        RelGamma = Gamma;
-        MagRigidity = Brho;
-        ElecRigidity = Erho;
+        Beam.Restore();
         UserTitle = Title;
     }
 };
@@ -47,28 +39,21 @@ struct TBeamSnapshot {
 // The file's last statement has no ";".
 struct TFileEndsEarly {};
 
-// Moves rows d + 1 .. last, except row skip, to the rows behind base and clears every row they leave behind;
-// returns the number of rows moved.
-int MoveToFront(int base, int d, int last, int skip) {
-    int n = 0;
-    for (int r = d + 1; r <= last; ++r) {
-        if (r != skip) CopyUnitRow(base + ++n, r);
-        CopyUnitRow(r, 0);
-    }
-    for (int r = base + n + 1; r <= d; ++r) CopyUnitRow(r, 0);
-    return n;
-}
-
-}  // namespace
-
-void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResult& result) {
+// One decoding of fileText with MULTIPOLE components up to KNL[cap] and KSL[cap]; exceeded tells whether the
+// lattice would need more units than the table holds, highest the highest component that became a unit.
+void DecodeWithComponentCap(std::string_view fileText, bool strictSigns, int cap, TMadxDecodeResult& result,
+                            bool& exceeded, int& highest) {
     result = TMadxDecodeResult{};
+    exceeded = false;
+    fileText = WithoutByteOrderMark(fileText);
     const int base = UnitCount;
     const TBeamSnapshot before;
     const auto matrixSets = AuxMatrixSets;  // the reader's MATRIX elements add user matrices
     TMadxContext c;
+    std::vector<std::string> renames;  // the units the series rule names apart
     c.StrictSigns = strictSigns;
     c.HighestRow = base;
+    c.ComponentCap = cap;
     try {
         ClassifyMadxStatements(fileText, c);
         // Every statement ends with ";": a file whose last one does not has lost its end.
@@ -77,25 +62,30 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
         MadxReadVariables(c);
         MadxReadBeam(c);
         MadxReadElements(c);
-        const int d = UnitCount;
-        if (d == base + 1) {
-            CopyUnitRow(d, 0);
+        if (c.Definitions.empty()) {
+            // No element: the table holds one blank unit.
+            c.ClaimRow(base + 1);
+            ClearUnitAndInput(base + 1);
+            UnitCount = base + 1;
             result.ResultCode = MadxNoElements;
         } else {
+            // The definitions take no rows: the members of the lines and the sequences fill the lattice from its
+            // first free row.
             MadxReadLines(c);
-            // The free row behind the members of the lines separates them from the sequences; it is no unit.
-            const int afterLines = UnitCount == d + 1 ? 0 : UnitCount;
-            if (UnitCount == d + 1) UnitCount = d;
             MadxReadSequence(c);
-            if (UnitCount == d + 1) {
-                // The definitions alone, without the two free rows behind them.
-                UnitCount = d - 1;
+            if (UnitCount == base) {
+                // No beam line: the units of the definitions, in their order, for the user to inspect.
+                for (const TMadxDefinition& d : c.Definitions)
+                    for (const TSavedRow& unit : d.Units) {
+                        c.ClaimRow(UnitCount + 1);
+                        unit.Put(++UnitCount);
+                    }
                 result.ResultCode = MadxNoBeamLine;
             } else {
-                UnitCount = base + MoveToFront(base, d, UnitCount - 1, afterLines);
                 result.ResultCode = MadxDecoded;
             }
             if (UnitCount > MaxUnits) throw TMadxCapacityExceeded{};
+            ReadMadxCavities(base + 1, UnitCount, c.Messages);
             // A unit too short or too long to compute with is refused as the lattice file refuses it.
             for (int r = base + 1; r <= UnitCount && !result.Refused; ++r) {
                 const double L = UnitLength[r];
@@ -106,7 +96,18 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
                     result.Refused = true;
                 }
             }
+            if (!result.Refused)
+                renames = SeriesRenameLines(SeparateUnequalSeries(base + 1, UnitCount, UnitCount, true));
         }
+        for (int r = UnitCount + 1; r <= c.HighestRow; ++r) ClearUnitAndInput(r);
+        // The notes, which neither change the optics nor leave anything out, follow every other message.
+        c.Messages.insert(c.Messages.end(), c.Notes.begin(), c.Notes.end());
+        // Then the units given names of their own, which those notes may explain.
+        c.Messages.insert(c.Messages.end(), renames.begin(), renames.end());
+        if (c.RepeatsPassedOver > 0)
+            c.Messages.push_back(std::to_string(c.RepeatsPassedOver) +
+                                 (c.RepeatsPassedOver == 1 ? " definition states" : " definitions state") +
+                                 " an element again with the same class and values: passed over.");
         result.BeamItems = c.BeamItems;
     } catch (const TFileEndsEarly&) {
         result.Refused = true;
@@ -117,13 +118,14 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
     } catch (const TMadxCapacityExceeded&) {
         c.Messages.push_back(std::string(MadxCapacityMessage));
         result.Refused = true;
+        exceeded = true;
     } catch (const std::exception& e) {
         // A fault inside the decoder must not leave a half-filled table behind.
         c.Messages.push_back(std::string(e.what()) + " Nothing has been loaded.");
         result.Refused = true;
     }
     if (result.Refused) {
-        for (int r = base + 1; r <= c.HighestRow && r <= MaxPositions; ++r) CopyUnitRow(r, 0);
+        for (int r = base + 1; r <= c.HighestRow && r <= MaxPositions; ++r) ClearUnitAndInput(r);
         UnitCount = base;
         before.Restore();
         AuxMatrixSets = matrixSets;
@@ -131,6 +133,22 @@ void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResu
         result.BeamItems = 0;
     }
     result.Messages = std::move(c.Messages);
+    highest = c.HighestComponent;
+}
+
+}  // namespace
+
+void DecodeMadxFile(std::string_view fileText, bool strictSigns, TMadxDecodeResult& result) {
+    // A lattice whose MULTIPOLE components, each a unit, would pass the table is read again without the highest
+    // of them, down to the linear optics (dipoles and quadrupoles) at least; the list names what is left out.
+    int cap = 4;
+    for (;;) {
+        bool exceeded = false;
+        int highest = -1;
+        DecodeWithComponentCap(fileText, strictSigns, cap, result, exceeded, highest);
+        if (!exceeded || highest <= 1) return;
+        cap = highest - 1;
+    }
 }
 
 std::string MadxLatticeNameOf(const std::string& path) { return std::filesystem::path(path).stem().string(); }

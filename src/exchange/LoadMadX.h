@@ -35,8 +35,10 @@ inline constexpr std::string_view MadxCapacityMessage = " The lattice needs more
 
 // Decodes fileText (lines ending with LF, CR LF or CR) with normal or strict signs into the lattice table, from
 // row UnitCount + 1 (the caller has emptied the lattice): sets UserTitle, the beam particle and entry energy,
-// the units and UnitCount, and fills result. When the lattice would need more than 5001 units or rows beyond
-// the table, or a unit would be longer than 0 but shorter than ShortestUnitLength, nothing is loaded: the table,
+// the units and UnitCount, and fills result. A lattice that needs more than 5001 units with all its MULTIPOLE
+// components is read again without the highest of them (never without its dipoles and quadrupoles), and the
+// messages name what is left out. When the lattice would still need more than 5001 units, or a unit would be
+// longer than 0 but shorter than ShortestUnitLength, nothing is loaded: the table,
 // UnitCount, the title and the beam are as before and the result is MadxNoElements with the capacity message
 // or the lattice file's refusal of the short unit. A file whose last statement has no ";" has been cut short:
 // nothing is loaded and the result is refused with StatusFileEndsEarly and the file's last line.

@@ -12,9 +12,12 @@
 #include <utility>
 
 #include "beam/EnergyProfile.h"
+#include "beam/Kinematics.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
+#include "core/SeriesPropagation.h"
 #include "core/TextFileIO.h"
 #include "exchange/MadxStatements.h"
 
@@ -39,8 +42,10 @@ struct TReadUnit {
     int Line = 0;        // the file line of the entry
     bool Normalised = true;
     double Length = 0, AngleX = 0, AngleZ = 0, QuadK = 0, SkewK = 0, ThinKL = 0, SolenoidK = 0, Voltage = 0,
-           Phase = 0, Roll = 0, Edge1 = 0, Edge2 = 0, HalfGap = 0, Fringe = 0, Modulation = 0;
-    bool Gap = false;   // HalfGap and Fringe hold the file's values; else the cleared row's stay
+           Phase = 0, Roll = 0, Edge1 = 0, Edge2 = 0, HalfGap = 0, Fringe = 0, FringeExit = 0, Modulation = 0;
+    // HalfGap and the faces' fringe integrals Fringe (entry) and FringeExit hold the file's values, 0 for a face
+    // without an EDGE; else the cleared row's stay.
+    bool Gap = false;
     double CellAV = 0;  // kV: an RFQ cell's accelerating term A V, which the lattice row cannot hold
     int GroupCode = 0;
     // What joins an element to its neighbours: A(1) of a rotation or an edge [deg], the radius A(2) of a bend or
@@ -52,7 +57,7 @@ struct TReadUnit {
 
     bool Finite() const {
         for (double v : {Length, AngleX, AngleZ, QuadK, SkewK, ThinKL, SolenoidK, Voltage, Phase, Roll, Edge1, Edge2,
-                         HalfGap, Fringe, Modulation, CellAV})
+                         HalfGap, Fringe, FringeExit, Modulation, CellAV})
             if (!std::isfinite(v)) return false;
         return true;
     }
@@ -158,7 +163,7 @@ public:
     std::vector<std::string> Messages;
     std::string Title;
     bool HasTitle = false;
-    bool Ended = false;  // the last namelist mark of the file closes the namelist (&END, $END or a final "/")
+    bool Ended = false;  // the namelist has ended (&END, $END or a final "/")
     TNamelistBeam Beam;
 
     void Line(const std::string& line, int index) {
@@ -535,8 +540,8 @@ private:
         Units = std::move(out);
     }
 
-    // The edge made the entrance or exit face of the bend: its angle (TRACE-3D's sign reversed), and the gap
-    // [m, half the full gap] and fringe integral of the first face that gives them.
+    // The edge made the entrance or exit face of the bend: its angle (TRACE-3D's sign reversed) and fringe
+    // integral, and the gap [m, half the full gap] of the first face that gives one.
     // What does not fit the bend takes the place of the edge's message, in file order.
     void Face(TReadUnit& bend, const TReadUnit& edge, bool entrance) {
         (entrance ? bend.Edge1 : bend.Edge2) = -edge.A1 * Deg;
@@ -548,13 +553,12 @@ private:
             note("the radius of the EDGE (" + FloatToStr(edge.Rho) + " mm) is not that of its bend (" +
                  FloatToStr(bend.Rho) + " mm). The bend's radius is used.");
         const double halfGap = edge.EdgeGap / 2000;
+        (entrance ? bend.Fringe : bend.FringeExit) = edge.EdgeK1;
         if (!bend.Gap) {
             bend.HalfGap = halfGap;
-            bend.Fringe = edge.EdgeK1;
             bend.Gap = true;
-        } else if (bend.HalfGap != halfGap || bend.Fringe != edge.EdgeK1) {
-            note("The gap and fringe factor of the EDGE differ from those of the bend's other face: the first "
-                 "face's are used.");
+        } else if (bend.HalfGap != halfGap) {
+            note("The gap of the EDGE differs from that of the bend's other face: the first face's is used.");
         }
     }
 
@@ -674,10 +678,58 @@ void CavityEntryPhases(const TNamelistBeam& b, const std::vector<double>& cellAV
     }
 }
 
+// The beam energy of the file, W, is that of the beam particle in memory when the file's ER and Q are its own:
+// the quadrupoles and solenoids, which TRACE-3D gives by their fields, then focus as in the file. The energy in
+// memory is kept, and both are named, when the file's particle is another or its energy cannot be taken. The
+// lines are short enough for the dialog's list to show them whole.
+void FileEnergy(const TNamelistBeam& b, std::vector<std::string>& messages) {
+    if (!(b.W > 0)) return;
+    const double A = MassNumber, memory = KinEnergy[1];
+    const double perNucleon = b.W / (1000 * A);
+    const std::string inMemory =
+        FloatToStr(memory) + " GeV per nucleon (W = " + FloatToStr(1000 * A * memory) + " MeV).";
+    const std::string inFile = "W = " + FloatToStr(b.W) + " MeV";
+    const bool sameParticle = std::fabs(b.ER - 1000 * RestMass) <= 1e-4 * 1000 * RestMass && b.Q == ChargeState;
+    if (sameParticle && std::fabs(perNucleon - memory) <= 1e-12 * perNucleon) return;
+    bool fieldUnits = false;
+    for (int k = 1; k <= UnitCount && !fieldUnits; ++k)
+        fieldUnits = UnitType[k] == "QUADR" || UnitType[k] == "SOLEN";
+    const auto fields = [&] {
+        if (fieldUnits)
+            messages.push_back("  Quadrupoles and solenoids are given by fields: they focus as in the file at its "
+                               "energy.");
+    };
+    if (std::isnan(b.ER) || std::isnan(b.Q)) {
+        messages.push_back("The file gives its energy " + inFile + " without its particle (ER, Q): it is not read;");
+        messages.push_back("  the energy in memory is " + inMemory);
+        return fields();
+    }
+    if (!sameParticle) {
+        messages.push_back("The file's beam is not the beam particle in memory: its energy is not read.");
+        messages.push_back("  File: ER = " + FloatToStr(b.ER) + " MeV, Q = " + FloatToStr(b.Q) + ", " + inFile + ".");
+        messages.push_back("  Memory: ER = " + FloatToStr(1000 * RestMass) +
+                           " MeV, Q = " + std::to_string(ChargeState) + ", " + inMemory);
+        return fields();
+    }
+    if (const std::string refusal = KinematicsRefusal(perNucleon, true); !refusal.empty()) {
+        messages.push_back("The file's beam energy " + inFile + " is not taken:");
+        messages.push_back("  " + refusal);
+        messages.push_back("  the energy in memory is " + inMemory);
+        return fields();
+    }
+    KinEnergy[1] = perNucleon;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    messages.push_back("The beam energy is read from the file: " + inFile + ", " + FloatToStr(perNucleon) +
+                       " GeV per nucleon;");
+    messages.push_back("  the energy in memory was " + inMemory);
+    fields();
+}
+
 }  // namespace
 
 void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) {
     result = TTrace3DDecodeResult{};
+    fileText = WithoutByteOrderMark(fileText);
     TReader reader;
     // Line by line over the text, one line held at a time, until more elements are read than the program's
     // own file of a full lattice holds.
@@ -685,7 +737,9 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
     std::string_view text;
     int lineNo = 0;
     const auto full = [&] { return reader.Units.size() > MaxElementUnits; };
-    for (std::size_t a = 0; !full() && NextTextLine(fileText, a, text); ++lineNo) {
+    // Nothing after the end of the namelist is lattice: a file whose end mark is not its last line may have been
+    // cut behind it.
+    for (std::size_t a = 0; !full() && !reader.Ended && NextTextLine(fileText, a, text); ++lineNo) {
         line.assign(text);
         reader.Line(line, lineNo);
     }
@@ -729,7 +783,7 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
         RollAngle[k] = u.Roll;
         if (u.Gap) {
             HalfGap[k] = u.HalfGap;
-            FringeInt[k] = u.Fringe;
+            SetFaceFringeInts(k, u.Fringe, u.FringeExit);
         }
     }
     UnitCount = k;
@@ -737,6 +791,9 @@ void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result) 
     std::vector<double> cellAV(reader.Units.size() + 1, 0.0);
     for (std::size_t u = 0; u < reader.Units.size(); ++u) cellAV[u + 1] = reader.Units[u].CellAV;
     CavityEntryPhases(reader.Beam, cellAV, result.Messages);
+    FileEnergy(reader.Beam, result.Messages);
+    for (std::string& line : SeriesRenameLines(SeparateUnequalSeries(1, UnitCount, UnitCount, true)))
+        result.Messages.push_back(std::move(line));
 }
 
 int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
@@ -745,7 +802,10 @@ int LoadTrace3DFile(const std::string& path, TTrace3DDecodeResult& result) {
     // The pages of a mapped file are read during the decoding: when the file changes meanwhile, every table is
     // put back as it was.
     TStateBackup backup;
-    if (content->Mapped()) KeepLatticeState(backup);
+    if (content->Mapped()) {
+        KeepLatticeState(backup);
+        for (double* v : {&RelGamma, &RelBeta, &MagRigidity, &ElecRigidity}) backup.Keep(*v);
+    }
     DecodeTrace3DFile(content->View(), result);
     if (const int e = content->Changed(); e != 0) {
         backup.Restore();

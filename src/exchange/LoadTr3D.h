@@ -41,7 +41,11 @@ inline constexpr std::string_view Trace3DNoElementMessage =
 // bend is that bend's face, a unit between two rotations of opposite angle that carry its name is rolled by
 // them (a quadrupole between 45 and -45 degrees is a skew quadrupole), and an RFQ cell takes its vanes from the
 // comment line before it (Trace3DVanesTag). A file whose namelist does not end (&END, $END or a last "/") has
-// been cut short: nothing changes and the result is refused with StatusFileEndsEarly and the file's last line.
+// been cut short: nothing changes and the result is refused with StatusFileEndsEarly and the file's last line;
+// nothing after the end is read. Units of one name but other kind or data get names of their own
+// (SeparateUnequalSeries), listed. The file's energy W becomes the entry energy when ER and Q are those of the
+// beam particle in memory (its quadrupoles and solenoids are given by their fields); otherwise, when it differs,
+// the list names both.
 // When the file holds no element, or needs more than 5001 units, nothing changes and the result is refused with
 // its message.
 void DecodeTrace3DFile(std::string_view fileText, TTrace3DDecodeResult& result);

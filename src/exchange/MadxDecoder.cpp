@@ -21,13 +21,36 @@ std::size_t TNoCaseHash::operator()(std::string_view s) const {
 bool TNoCaseEqual::operator()(std::string_view a, std::string_view b) const { return SameTextNoCase(a, b); }
 
 void TMadxContext::ClaimRow(int r) {
-    if (r > MaxPositions) throw TMadxCapacityExceeded{};
+    if (r > MaxUnits) throw TMadxCapacityExceeded{};
     HighestRow = std::max(HighestRow, r);
 }
 
-int TMadxContext::DefinitionRow(std::string_view name) const {
+const TMadxDefinition* TMadxContext::FindDefinition(std::string_view name) const {
     const auto it = DefinitionByName.find(name);
-    return it == DefinitionByName.end() ? 0 : Definitions[static_cast<std::size_t>(it->second)].Row;
+    return it == DefinitionByName.end() ? nullptr : &Definitions[static_cast<std::size_t>(it->second)];
+}
+
+void TMadxContext::Tally(const std::string& what, std::string_view name, bool note, const std::string& single) {
+    auto it = std::find_if(Tallies.begin(), Tallies.end(), [&](const TTally& t) { return t.What == what && t.Note == note; });
+    if (it == Tallies.end()) it = Tallies.insert(Tallies.end(), TTally{what, {}, note, single});
+    if (std::find(it->Names.begin(), it->Names.end(), name) == it->Names.end()) it->Names.emplace_back(name);
+}
+
+void TMadxContext::FlushTallies() {
+    // Named in full up to this many; beyond them the first ones and the number of the rest.
+    constexpr std::size_t named = 4;
+    for (const TTally& t : Tallies) {
+        if (t.Names.size() == 1 && !t.Single.empty()) {
+            (t.Note ? Notes : Messages).push_back(t.Single);
+            continue;
+        }
+        std::string line;
+        const std::size_t shown = t.Names.size() <= named ? t.Names.size() : named - 1;
+        for (std::size_t k = 0; k < shown; ++k) line += (k == 0 ? "" : ", ") + MadxShortText(t.Names[k]);
+        if (shown < t.Names.size()) line += " and " + std::to_string(t.Names.size() - shown) + " more";
+        (t.Note ? Notes : Messages).push_back(line + t.What);
+    }
+    Tallies.clear();
 }
 
 double TMadxContext::Value(std::string_view text, double fallback, bool& ok) {

@@ -1,6 +1,7 @@
 // The state of one MAD-X decoding and its steps: the statements the later steps read, with the kind each one has,
-// the message list, the variable table, the element definitions decoded so far and the guard that keeps every row
-// the decoder writes inside the lattice table. The steps run in the order of DecodeMadxFile (LoadMadX.h).
+// the message list, the variable table, the element definitions decoded so far (held apart from the lattice
+// table: only the units of the beam lines take its rows) and the guard that keeps every row the decoder writes
+// inside the lattice. The steps run in the order of DecodeMadxFile (LoadMadX.h).
 #pragma once
 
 #include <deque>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/UnitRow.h"
 #include "exchange/MadxStatements.h"
 #include "exchange/MadxVariables.h"
 
@@ -43,8 +45,10 @@ struct TMadxParsed {
 struct TMadxDefinition {
     std::string Name;
     std::string Keyword;                      // the MAD-X type keyword it derives from, upper case
+    std::string_view Head;                    // the keyword or parent as written
     std::vector<TMadxAttribute> Attributes;  // those of the element it derives from first
-    int Row = 0;
+    // The units a member of the element becomes, in their order: one, or one per component of a MULTIPOLE.
+    std::vector<TSavedRow> Units;
 };
 
 // Hash and equality of names without letter case: a map keyed by upper-case names is searched with a name as
@@ -79,11 +83,33 @@ struct TMadxContext {
     int HighestRow = 0;                                    // the highest row written
     bool EndsOpen = false;  // the file's last statement (not a block) has no ";": the file has been cut short
     bool RbendChord = true;  // an RBEND's L is its chord (MAD-X's RBARC option, on unless the file sets it off)
+    bool ThinFocusing = true;  // MAD-X's THIN_FOC option: a thin dipole with LRAD focuses as its bend does
+    int RepeatsPassedOver = 0;  // definitions that repeat the one before them with the same class and values
+    // The highest MULTIPOLE component (n of KNL[n] and KSL[n], 0..4) that becomes a unit, and the highest that
+    // did: the table of 5001 units may hold a lattice only without its higher components.
+    int ComponentCap = 4;
+    int HighestComponent = -1;
+    // Lines that many elements give alike: the text after the names, the names in file order, and whether the
+    // line is a note that neither changes the optics nor leaves anything out (notes follow the other messages).
+    struct TTally {
+        std::string What;
+        std::vector<std::string> Names;
+        bool Note = false;
+        std::string Single;  // the line of the first name, when it names one alone
+    };
+    std::vector<TTally> Tallies;
+    std::vector<std::string> Notes;  // appended behind the messages when decoding ends
 
-    // Row r is about to be written: refuses (TMadxCapacityExceeded) a row beyond the table.
+    // Row r is about to be written: refuses (TMadxCapacityExceeded) a row beyond the lattice's units.
     void ClaimRow(int r);
-    // The row of the last definition of name (letter case not counted), 0 when there is none.
-    int DefinitionRow(std::string_view name) const;
+    // The last definition of name (letter case not counted), null when there is none.
+    const TMadxDefinition* FindDefinition(std::string_view name) const;
+    // Records that the element name gives the line what (written once behind all the names that give it);
+    // single, where given, is the line when name is the only one.
+    void Tally(const std::string& what, std::string_view name, bool note = false, const std::string& single = {});
+    // Appends one line per tallied line to the messages or the notes: the names (the first few and the number of
+    // the others), then what.
+    void FlushTallies();
     // The value of text with the final values of the variables; on an error its message is appended and
     // fallback is returned.
     double Value(std::string_view text, double fallback);
@@ -112,12 +138,16 @@ void MadxReadTitle(TMadxContext& c);
 void MadxReadVariables(TMadxContext& c);
 // The beam particle and energy of the first BEAM statement; sets BeamItems.
 void MadxReadBeam(TMadxContext& c);
-// One lattice row per element definition from row UnitCount + 1; leaves UnitCount at the next free row.
+// Decodes every element definition into the units its members become (Definitions); the lattice table keeps only
+// the rows it held (row UnitCount + 1 serves as the scratch row of the decoding and is cleared again).
 void MadxReadElements(TMadxContext& c);
-// The members of every LINE from row UnitCount + 1; leaves UnitCount at the next free row.
+// The members of every LINE from row UnitCount + 1; leaves UnitCount at the last unit written.
 void MadxReadLines(TMadxContext& c);
-// Every SEQUENCE as drifts and positioned members from row UnitCount + 1; leaves UnitCount at the next free
-// row (UnitCount + 1 without a sequence).
+// Every SEQUENCE as drifts and positioned members from row UnitCount + 1; leaves UnitCount at the last unit
+// written.
 void MadxReadSequence(TMadxContext& c);
+// Writes the units of one member named name from row UnitCount + 1 (a unit of that name with a blank type when
+// nothing defines it); leaves UnitCount at the last unit written.
+void WriteMadxMember(TMadxContext& c, std::string_view name);
 
 }  // namespace latticor

@@ -1,6 +1,6 @@
-// MAD-X title, variables, beam and element definitions: the statements that give the lattice title, the
-// variable table, the beam particle and energy, and one lattice row per element definition, with the sign
-// conventions of the normal and the strict reading.
+// MAD-X title, variables and element definitions: the statements that give the lattice title, the variable
+// table and one lattice row per element definition, with the sign conventions of the normal and the strict
+// reading (the BEAM statement is read in MadxBeam.cpp).
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -10,6 +10,7 @@
 
 #include "beam/Kinematics.h"
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "core/NumberText.h"
@@ -86,161 +87,13 @@ void MadxReadVariables(TMadxContext& c) {
 
 namespace {
 
-struct TBeamParticle {
-    std::string_view Key;
-    int Code;  // species code of the catalogue
-};
-constexpr TBeamParticle BeamParticles[] = {{"PROTON", 1}, {"ELECTRON", 2}, {"POSMUON", 7}, {"NEGMUON", 8}};
-
-// The species code of a MAD-X particle name: MAD-X's own names of the catalogue's particles, or a name of the
-// catalogue as the MAD-X writer writes it (blanks as "_", any letter case); 0 for another particle.
-int BeamParticleCode(std::string_view name) {
-    const std::string upper = UpperCase(MadxUnquote(name));
-    for (const TBeamParticle& b : BeamParticles)
-        if (upper == b.Key) return b.Code;
-    for (int code = 1; code <= FirstUserIonCode - 1; ++code) {
-        std::string own = UpperCase(NamedSpecies(code).Name);
-        for (char& ch : own)
-            if (ch == ' ') ch = '_';
-        if (upper == own) return code;
-    }
-    return 0;
-}
-
-// The ways BEAM gives the energy, in the order MAD-X takes them (the first one given counts): the value as a
-// total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle, and the reason a refused value
-// gives when its kinematics are not refused.
-struct TBeamEnergyKey {
-    std::string_view Key;
-    bool FromEnergy;
-    double (*Whole)(double v);
-    std::string_view NotUsable;
-};
-constexpr TBeamEnergyKey BeamEnergyKeys[] = {
-    {"ENERGY", true, [](double v) { return v; }, " is not above the rest mass."},
-    {"PC", false, [](double v) { return v; }, " is not positive."},
-    {"GAMMA", true, [](double v) { return v * RestMass; }, " is not above 1."},
-    {"BETA", true, [](double v) { return v > 0 ? RestMass / std::sqrt(1 - v * v) : std::nan(""); },
-     " is not between 0 and 1."},
-    // B rho = p / (q e): p [GeV/c] = B rho [T m] |q| c 1e-9.
-    {"BRHO", false, [](double v) { return v * std::abs(ChargeState) * static_cast<double>(SpeedOfLight) * 1e-9; },
-     " is not positive."},
-};
-
-// Sets the beam energy from a total energy [GeV] (fromEnergy) or a momentum [GeV/c] of the whole particle;
-// false (beam unchanged) when the value does not define a moving particle, with the reason in refusal when its
-// kinematics are refused.
-bool SetBeamEnergy(double value, bool fromEnergy, std::string& refusal) {
-    const double A = MassNumberOfSpecies(ParticleIndex);
-    if (A <= 0) return false;
-    if (fromEnergy ? !(value > RestMass) : !(value > 0)) return false;
-    const double perNucleon = fromEnergy ? (value - RestMass) / A : value / A;
-    refusal = KinematicsRefusal(perNucleon, fromEnergy);
-    if (!refusal.empty()) return false;
-    (fromEnergy ? KinEnergy[1] : Momentum[1]) = perNucleon;
-    ParticleKinematics(KinEnergy[1], Momentum[1], fromEnergy);
-    return true;
-}
-
-// MAD-X's own particles, whose mass and charge MAD-X takes from its own table whatever BEAM says.
-bool MadxOwnParticle(std::string_view name) {
-    const std::string upper = UpperCase(MadxUnquote(name));
-    for (const TBeamParticle& b : BeamParticles)
-        if (upper == b.Key) return true;
-    return false;
-}
-
-// A particle MAD-X does not know has the mass [GeV] and charge of its BEAM statement: they replace those of the
-// catalogue's particle of that name; one that is not given, or not usable, leaves the catalogue's, with a word.
-void MadxParticleMassAndCharge(TMadxContext& c, const std::string& massText, const std::string& chargeText) {
-    const std::string own = " The program's value of " + std::string(IonName.view()) + " is used.";
-    bool ok = true;
-    if (massText.empty()) {
-        c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(IonName.view()) + " has no MASS." + own);
-    } else if (const double m = c.Value(massText, 0, ok); ok && std::isfinite(m) && m > 0) {
-        RestMass = m;
-    } else if (ok) {
-        c.Messages.push_back("BEAM MASS=" + MadxShortText(massText) + " is not positive." + own);
-    }
-    if (chargeText.empty()) return;
-    const double q = c.Value(chargeText, 0, ok);
-    if (ok && q != 0 && std::fabs(q) <= 200 && q == std::trunc(q)) {
-        ChargeState = static_cast<int>(q);
-        ChargeSign = q < 0 ? -1 : 1;
-    } else if (ok) {
-        c.Messages.push_back("BEAM CHARGE=" + MadxShortText(chargeText) + " is not a whole number of charges other than 0." + own);
-    }
-}
-
-}  // namespace
-
-void MadxReadBeam(TMadxContext& c) {
-    c.BeamItems = 0;
-    std::size_t k = 0;
-    while (k < c.Parsed.size() && c.Parsed[k].Kind != TMadxKind::Beam) ++k;
-    if (k == c.Parsed.size()) return;
-    const std::vector<std::string_view> items = SplitMadxItems(c.Parsed[k].Text);
-    std::string particle, massAndCharge, massText, chargeText;
-    bool hasParticle = false;
-    std::string energy[std::size(BeamEnergyKeys)];
-    bool hasEnergy[std::size(BeamEnergyKeys)] = {};
-    for (std::size_t j = 1; j < items.size(); ++j) {
-        const TMadxAttribute a = ParseMadxAttribute(items[j]);
-        if (a.Key == "PARTICLE") particle = a.Value, hasParticle = true;
-        if (a.Key == "MASS" || a.Key == "CHARGE") massAndCharge += ", " + a.Key + "=" + MadxShortText(a.Value);
-        if (a.Key == "MASS") massText = a.Value;
-        if (a.Key == "CHARGE") chargeText = a.Value;
-        for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e)
-            if (a.Key == BeamEnergyKeys[e].Key) energy[e] = a.Value, hasEnergy[e] = true;
-    }
-    // A particle the program does not know, or one given by its mass and charge alone, would give the energy to
-    // the wrong particle: the beam stays as it was. MAD-X takes MASS and CHARGE only for such particles.
-    const int code = hasParticle ? BeamParticleCode(particle) : 0;
-    if (hasParticle && code == 0) {
-        c.Messages.push_back("BEAM PARTICLE=" + MadxShortText(particle) + massAndCharge +
-                             " is not supported. The beam is unchanged.");
-        return;
-    }
-    if (!hasParticle && !massAndCharge.empty()) {
-        c.Messages.push_back("BEAM" + massAndCharge.substr(1) +
-                             ": a particle given by its mass and charge is not supported. The beam is unchanged.");
-        return;
-    }
-    if (hasParticle) {
-        const TSpecies& s = NamedSpecies(code);
-        IonName = std::string(s.Name);
-        RestMass = s.RestMass;
-        ChargeState = s.ChargeState;
-        ChargeSign = s.ChargeState < 0 ? -1 : 1;
-        ParticleIndex = code;
-        MassNumber = s.MassNumber;
-        NeutronCount = s.Neutrons;
-        if (!MadxOwnParticle(particle)) MadxParticleMassAndCharge(c, massText, chargeText);
-        ++c.BeamItems;
-    }
-    for (std::size_t e = 0; e < std::size(BeamEnergyKeys); ++e) {
-        if (!hasEnergy[e]) continue;
-        const TBeamEnergyKey& key = BeamEnergyKeys[e];
-        bool ok = true;
-        std::string refusal;
-        const double v = c.Value(energy[e], 0, ok);
-        if (ok && SetBeamEnergy(key.Whole(v), key.FromEnergy, refusal)) {
-            ++c.BeamItems;
-            return;
-        }
-        if (ok)
-            c.Messages.push_back("BEAM " + std::string(key.Key) + "=" + MadxShortText(energy[e]) +
-                                 (refusal.empty() ? std::string(key.NotUsable) : ": " + refusal) +
-                                 " The beam energy is unchanged.");
-    }
-}
-
-namespace {
-
 struct TElementKind {
     std::string_view Keyword;
     std::string_view Type;
     std::string_view Message;
+    // For a kind the program cannot represent: what its element does, which the optics then leave out. Such an
+    // element becomes a drift of its length, or a marker when it has none.
+    std::string_view LeftOut = {};
 };
 constexpr TElementKind ElementKinds[] = {
     {"DRIFT", "DRIFT", ""},
@@ -274,8 +127,22 @@ constexpr TElementKind ElementKinds[] = {
     {"CRABCAVITY", "DRIFT", " Set as DRIFT. Crab cavity not supported."},
     {"MATRIX", "MATRX", ""},
     {"OCTUPOLE", "DRIFT", " Set as DRIFT. Finite-length OCTUPOLE not supported."},
-    {"MULTIPOLE", "MPOLE", " If multipole has many components only last one will be registered. Edit by hand."},
+    // Every component of a MULTIPOLE is a unit of its own (the kicks of one place commute).
+    {"MULTIPOLE", "MPOLE", ""},
     {"DIPEDGE", "MARK", " Dipole edge angles are not supported as individual elements. Edit by hand."},
+    {"SIXMARKER", "MARK", ""},
+    {"TRANSLATION", "DRIFT", "", "the shift of the reference frame by its DX, DY and DS"},
+    {"XROTATION", "DRIFT", "", "the turn of the reference frame about x by its ANGLE"},
+    {"YROTATION", "DRIFT", "", "the turn of the reference frame about y by its ANGLE"},
+    {"CHANGEREF", "DRIFT", "", "the shift and turn of the reference frame"},
+    {"BEAMBEAM", "DRIFT", "", "the kick of the other beam"},
+    {"WIRE", "DRIFT", "", "the field of its wires"},
+    {"THINWIRE", "DRIFT", "", "the field of its wire"},
+    {"HACDIPOLE", "DRIFT", "", "the kick of its oscillating field"},
+    {"VACDIPOLE", "DRIFT", "", "the kick of its oscillating field"},
+    {"RFMULTIPOLE", "DRIFT", "", "the kicks of its oscillating multipole field"},
+    {"NLLENS", "DRIFT", "", "its nonlinear focusing"},
+    {"GBEND", "DRIFT", "", "its bend and focusing"},
 };
 
 // The kind of a keyword in any letter case.
@@ -308,12 +175,21 @@ void MadxMatrixScales(bool strictSigns, double (&scale)[6]) {
 
 namespace {
 
+// The units of one element definition, decoded in the scratch row r and taken from it: one unit, or one per
+// component of a MULTIPOLE. Its messages go to the list as they arise; the lines that many elements give alike
+// are kept in Tallied for the caller, which records them only when the definition is not a repeat.
 class TRowBuilder {
 public:
     TRowBuilder(TMadxContext& c, const TMadxDefinition& d, int row) : c_(c), d_(d), r_(row) {}
 
-    void Build(std::string_view type) {
-        CopyUnitRow(r_, 0);
+    // A line that many elements give alike: its text behind their names, and its text for this element alone.
+    struct TTallied {
+        std::string What, Single;
+    };
+    std::vector<TTallied> Tallied;
+
+    std::vector<TSavedRow> Build(std::string_view type, const TElementKind* kind) {
+        ClearUnitAndInput(r_);
         UnitName[r_] = d_.Name;
         UnitType[r_] = type;
         NormalisedDef[r_] = true;
@@ -321,6 +197,7 @@ public:
             if (a.Key.empty() && a.Value.size() == 2 && (a.Value[0] == 'T' || a.Value[0] == 't') &&
                 a.Value[1] >= '0' && a.Value[1] <= '4')
                 skew_[a.Value[1] - '0'] = true;
+            if (a.Key.empty()) FaceFlag(UpperCase(a.Value));
             // T<n>=angle: the component K<n>L rolled by that angle.
             if (a.Key.size() == 2 && a.Key[0] == 'T' && a.Key[1] >= '0' && a.Key[1] <= '4') {
                 const int n = a.Key[1] - '0';
@@ -331,14 +208,15 @@ public:
         }
         for (const TMadxAttribute& a : d_.Attributes)
             if (!a.Key.empty()) Apply(a);
-        if (componentRoll_ != 0) RollAngle[r_] += Strict() ? -componentRoll_ : componentRoll_;
         if (d_.Keyword == "QUADRUPOLE") SkewPart(QuadK[r_], k1_, k1s_, 2);
         else if (d_.Keyword == "SEXTUPOLE") SkewPart(SextK[r_], k2_, k2s_, 3);
         else if (k1s_ != 0 || k2s_ != 0) Once(checkMessage_, d_.Name + " Please check this element.");
         const double side = angle_ < 0 ? -1.0 : 1.0;  // MAD-X's edge focusing is h tan E with h signed
         EdgeAngle1[r_] = side * e1_;
         EdgeAngle2[r_] = side * e2_;
+        if (d_.Keyword == "SBEND" || d_.Keyword == "RBEND") BendField();
         if (d_.Keyword == "RBEND") RectangularBend();
+        if (d_.Keyword == "SBEND" || d_.Keyword == "RBEND") Faces();
         if (d_.Keyword == "ELSEPARATOR" && field_)
             c_.Messages.push_back(d_.Name + " Set as DRIFT. Its electric field is not supported: the orbit it "
                                             "deflects is left out.");
@@ -348,14 +226,19 @@ public:
             BendAngleX[r_] = 0;
             RollAngle[r_] = Strict() ? -angle_ : angle_;
         }
+        if (kind && !kind->LeftOut.empty()) NotRepresented(*kind);
+        if (d_.Keyword == "MULTIPOLE") return MultipoleUnits();
+        std::vector<TSavedRow> units(1, Blank());
+        units[0].Take(r_);
+        return units;
     }
 
 private:
     double V(const TMadxAttribute& a) { return c_.Value(a.Value, 999.0); }
     // The value in the lattice's unit, factor times the file's: a value whose conversion is no finite number is
     // listed as too large and read as one that cannot be evaluated.
-    double V(const TMadxAttribute& a, double factor) {
-        const double v = V(a);
+    double V(const TMadxAttribute& a, double factor) { return Scaled(a, V(a), factor); }
+    double Scaled(const TMadxAttribute& a, double v, double factor) {
         if (std::isfinite(v * factor)) return v * factor;
         CellTextBuffer = UpperCase(a.Value);
         MadxParserMessage(c_.Messages, MadxErrNotFinite);
@@ -363,27 +246,44 @@ private:
     }
     bool Strict() const { return c_.StrictSigns; }
 
+    // LAG in units of 2 pi: the phase [rad] taken into -pi..pi, where the program's cavities hold it (MAD-X's
+    // LAG of 0.75 is -pi/2); a value that cannot be evaluated stays 999 x 2 pi, as the list says.
+    void Lag(const TMadxAttribute& a) {
+        bool ok = true;
+        const double v = c_.Value(a.Value, 999.0, ok);
+        const double phase = Scaled(a, v, 2 * std::numbers::pi);
+        SyncPhase[r_] = ok && std::isfinite(v * 2 * std::numbers::pi) ? std::remainder(phase, 2 * std::numbers::pi)
+                                                                      : phase;
+    }
+
     void Apply(const TMadxAttribute& a) {
         const std::string& k = a.Key;
         if (k == "L") UnitLength[r_] = V(a);
-        else if (k == "ANGLE") angle_ = V(a), BendAngleX[r_] = Strict() ? -angle_ : angle_;
+        else if (k == "ANGLE") angle_ = V(a), BendAngleX[r_] = Strict() ? -angle_ : angle_, hasAngle_ = true;
         else if (k == "E1") e1_ = V(a);
         else if (k == "E2") e2_ = V(a);
+        else if (k == "K0") k0_ = V(a);
         else if (k == "K1") k1_ = V(a), QuadK[r_] = -k1_;
         else if (k == "K2") k2_ = V(a), SextK[r_] = Strict() ? k2_ : -k2_;
         else if (k == "K1S") k1s_ = V(a);
         else if (k == "K2S") k2s_ = V(a);
         else if (k == "HGAP") HalfGap[r_] = V(a);
         else if (k == "FINT") FringeInt[r_] = V(a);
+        else if (k == "FINTX") fintx_ = V(a);
+        else if (k == "KILL_ENT_FRINGE" || k == "KILL_EXI_FRINGE") {
+            const std::string v = UpperCase(a.Value);
+            (k == "KILL_ENT_FRINGE" ? killEntry_ : killExit_) = v != "FALSE" && v != ".FALSE." && v != "0";
+        }
         else if (k == "TILT") RollAngle[r_] = Strict() ? -V(a) : V(a);
         else if (k == "KS") SolenoidK[r_] = Strict() ? -V(a) : V(a);  // strict signs mirror the rotation
         else if (k == "VOLT") RFVoltage[r_] = V(a, 1000.0);
-        else if (k == "LAG") SyncPhase[r_] = V(a, 2 * std::numbers::pi);
+        else if (k == "LAG") Lag(a);
         else if (k == "HARMON") RFFrequency[r_] = V(a), NormalisedDef[r_] = true;
         else if (k == "FREQ") RFFrequency[r_] = V(a), NormalisedDef[r_] = false;
         else if (k.size() == 3 && k[0] == 'K' && k[1] >= '0' && k[1] <= '4' && k[2] == 'L') Component(k[1] - '0', V(a), skew_[k[1] - '0']);
         else if (k == "KNL") Components(a.Value, false);
         else if (k == "KSL") Components(a.Value, true);
+        else if (k == "LRAD") lrad_ = V(a);
         else if (k == "KSI") Once(solenoidMessage_, d_.Name + " Zero-length solenoids are not supported.");
         else if (k == "EX" || k == "EY" || k == "EXL" || k == "EYL") field_ = field_ || V(a) != 0;
         else if (k.size() == 4 && k.starts_with("RM") && k[2] >= '1' && k[2] <= '6' && k[3] >= '1' && k[3] <= '6')
@@ -429,30 +329,169 @@ private:
         RollAngle[r_] += Strict() ? -roll : roll;
     }
 
-    // Component n of value v: K<n>L (with T<n> when skew), or the entry n of KSL when fromList.
+    // One component of a multipole: knL of the program's order (negative = skew), and its roll [rad] on top of
+    // the element's TILT, in MAD-X's sense.
+    struct TComponent {
+        bool Given = false;
+        double KnL = 0, Roll = 0, Value = 0;
+    };
+
+    // Component n of value v: K<n>L (with T<n> when skew), or the entry n of KSL when fromList. A component given
+    // again takes the later value.
     void Component(int n, double v, bool skew, bool fromList = false) {
-        componentRoll_ = !fromList && tilted_[n] ? tilt_[n] : 0;
         const int sign = skew && fromList ? MadxSkewComponentSign(Strict(), n) : MadxMultipoleSign(skew, Strict(), n);
-        MultipoleKnL[r_] = sign * v;
-        MultipoleOrder[r_] = skew ? -(n + 1) : n + 1;
+        TComponent& c = components_[n][skew];
+        c.Given = true;
+        c.KnL = sign * v;
+        c.Value = v;
+        c.Roll = !fromList && tilted_[n] ? tilt_[n] : 0;
     }
 
-    // KNL={k0l, k1l, ...} or KSL={k0sl, k1sl, ...}: the normal or skew components; the last non-zero one is kept.
+    // KNL={k0l, k1l, ...} or KSL={k0sl, k1sl, ...}: the normal or skew components up to the decapole (entry 4);
+    // a further non-zero entry is named in the list.
     void Components(std::string_view list, bool skew) {
         std::string_view inner = MadxUnquote(list);
         if (!inner.empty() && (inner.front() == '{' || inner.front() == '(')) inner.remove_prefix(1);
         if (!inner.empty() && (inner.back() == '}' || inner.back() == ')')) inner.remove_suffix(1);
         const std::vector<std::string_view> parts = SplitMadxItems(inner);
-        for (std::size_t n = 0; n < parts.size() && n <= 4; ++n) {
+        for (std::size_t n = 0; n < parts.size(); ++n) {
             if (parts[n].empty()) continue;
             const double v = c_.Value(parts[n], 999.0);
-            if (v != 0) Component(static_cast<int>(n), v, skew, true);
+            if (n <= 4) Component(static_cast<int>(n), v, skew, true);
+            else if (v != 0) beyondDecapole_ = true;
         }
     }
+
+    // The units of a MULTIPOLE: one per non-zero component up to the context's cap, in the order normal before
+    // skew and ascending order, each with the element's roll and the component's own; a single component keeps
+    // the element's name, several are named by it with "#k<n>" (normal) or "#k<n>s" (skew) behind the first
+    // characters that leave room, so that each stays a series of its own. Without a component the element is a
+    // marker, which is what MAD-X's optics make of it.
+    std::vector<TSavedRow> MultipoleUnits() {
+        BendAngleX[r_] = 0;
+        const double roll = RollAngle[r_];
+        std::vector<std::pair<int, bool>> given;
+        bool capped = false;
+        for (bool skew : {false, true})
+            for (int n = 0; n <= 4; ++n) {
+                if (!components_[n][skew].Given || components_[n][skew].Value == 0) continue;
+                if (n > c_.ComponentCap) {
+                    capped = true;
+                    continue;
+                }
+                given.emplace_back(n, skew);
+                c_.HighestComponent = std::max(c_.HighestComponent, n);
+            }
+        if (beyondDecapole_)
+            Tally(": MULTIPOLE components beyond the decapole (KNL[5], KSL[5] and higher) are not supported and "
+                  "left out.",
+                  " MULTIPOLE components beyond the decapole (KNL[5], KSL[5] and higher) are not supported and left "
+                  "out.");
+        if (capped) {
+            const std::string what = " MULTIPOLE components of KNL[" + std::to_string(c_.ComponentCap + 1) + "], KSL[" +
+                                     std::to_string(c_.ComponentCap + 1) + "] and higher are left out: with them the "
+                                     "lattice would need more than 5001 units.";
+            Tally(":" + what, what);
+        }
+        const TComponent dipole = components_[0][false], skewDipole = components_[0][true];
+        if (c_.ThinFocusing && lrad_ > 0 && (dipole.Value != 0 || skewDipole.Value != 0))
+            Tally(": thin dipoles with LRAD, whose weak focusing KNL[0]^2/LRAD (MAD-X's THIN_FOC) is left out.",
+                  " Thin dipole with LRAD: its weak focusing KNL[0]^2/LRAD (MAD-X's THIN_FOC) is left out.");
+        if (hasAngle_ && !SameValue(angle_, dipole.Value))
+            Tally(": thin dipoles whose ANGLE is not KNL[0], read as dipoles of KNL[0]: the reference turn of ANGLE "
+                  "and the kick of the difference are left out.",
+                  " ANGLE is not KNL[0]: read as a thin dipole of KNL[0]; the reference turn of ANGLE and the kick of "
+                  "the difference are left out.");
+        std::vector<TSavedRow> units;
+        const std::string base = d_.Name;
+        for (const auto& [n, skew] : given) {
+            const TComponent& c = components_[n][skew];
+            MultipoleKnL[r_] = c.KnL;
+            MultipoleOrder[r_] = skew ? -(n + 1) : n + 1;
+            RollAngle[r_] = roll + (Strict() ? -c.Roll : c.Roll);
+            if (given.size() > 1) {
+                const std::string suffix = "#k" + std::to_string(n) + (skew ? "s" : "");
+                UnitName[r_] = base.substr(0, std::min(base.size(), std::size_t(12) - suffix.size())) + suffix;
+            }
+            units.push_back(Blank());
+            units.back().Take(r_);
+        }
+        if (units.empty()) {
+            MultipoleKnL[r_] = 0;
+            MultipoleOrder[r_] = 0;
+            UnitType[r_] = "MARK";
+            units.push_back(Blank());
+            units.back().Take(r_);
+        }
+        return units;
+    }
+
+    // A bend whose field K0 is not its ANGLE over its length: MAD-X bends the reference by ANGLE and takes the
+    // difference as a field error, whose kick and orbit the program's bend, of one angle, leaves out. MAD-X's
+    // length of an RBEND is its arc, also where K0 is written as ANGLE over the chord (as MAD-X's own files do).
+    void BendField() {
+        if (k0_ == 0) return;
+        const double L = UnitLength[r_];
+        const bool rbend = d_.Keyword == "RBEND" && c_.RbendChord && std::fabs(angle_) < std::numbers::pi / 2;
+        const double arc = rbend ? L / SinOverX(angle_ / 2) : L;
+        if (SameValue(k0_ * arc, angle_)) return;
+        if (rbend && SameValue(k0_ * L, angle_))
+            Tally(": rectangular bends whose K0 is ANGLE over the chord: MAD-X takes ANGLE over the arc as the field "
+                  "and the difference as an error, whose small kick is left out.",
+                  " K0 is ANGLE over the chord: MAD-X takes ANGLE over the arc as the field and the difference as an "
+                  "error, whose small kick is left out.");
+        else
+            Tally(": bends whose K0 is not ANGLE/L, read as bends of ANGLE: the kick K0 L - ANGLE of the field and "
+                  "the orbit it makes are left out.",
+                  " K0 is not ANGLE/L: read as a bend of ANGLE; the kick K0 L - ANGLE of its field and the orbit it "
+                  "makes are left out.");
+    }
+
+    // An element of a kind the program cannot represent: a drift of its length, a marker without one.
+    void NotRepresented(const TElementKind& kind) {
+        const bool thin = UnitLength[r_] == 0;
+        UnitType[r_] = thin ? "MARK" : "DRIFT";
+        c_.Messages.push_back(d_.Name + (thin ? " Set as MARKER. " : " Set as DRIFT of its length. ") +
+                              std::string(kind.Keyword) + " is not supported: " + std::string(kind.LeftOut) +
+                              " is left out.");
+    }
+
+    // Two values agree to the rounding of a file's digits.
+    static bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::fmax(std::fabs(a), std::fabs(b)); }
+
+    // A line to tally: what behind the names of many, single behind this element's name alone.
+    void Tally(const std::string& what, const std::string& single) { Tallied.push_back({what, d_.Name + single}); }
 
     void Once(bool& said, const std::string& text) {
         if (!said) c_.Messages.push_back(text);
         said = true;
+    }
+
+    // A flag given without a value: KILL_ENT_FRINGE or +KILL_ENT_FRINGE sets it, -KILL_ENT_FRINGE clears it.
+    void FaceFlag(const std::string& v) {
+        const bool set = v.empty() || v[0] != '-';
+        const std::string_view name = std::string_view(v).substr(!v.empty() && (v[0] == '-' || v[0] == '+') ? 1 : 0);
+        if (name == "KILL_ENT_FRINGE") killEntry_ = set;
+        if (name == "KILL_EXI_FRINGE") killExit_ = set;
+    }
+
+    // The faces of a bend as MAD-X's TWISS takes them: FINT at the entry, FINTX at the exit where it is not
+    // negative (MAD-X's default -1 takes FINT), and a killed face without any map of its own, neither its edge
+    // focusing nor its fringe field, which to first order is the face of edge angle 0 and fringe integral 0; the
+    // program's face of angle 0 keeps the second-order terms of a hard-edge face, which the list names. The faces
+    // of such an RBEND are no longer half its angle each: it becomes the SBEND of its faces.
+    void Faces() {
+        const double exit = fintx_ < 0 ? FringeInt[r_] : fintx_;
+        if ((killEntry_ || killExit_) && UnitType[r_] == "RBEND") UnitType[r_] = "SBEND";
+        if (killEntry_) EdgeAngle1[r_] = 0;
+        if (killExit_) EdgeAngle2[r_] = 0;
+        SetFaceFringeInts(r_, killEntry_ ? 0.0 : FringeInt[r_], killExit_ ? 0.0 : exit);
+        for (const bool entry : {true, false}) {
+            if (!(entry ? killEntry_ : killExit_)) continue;
+            const std::string face = entry ? " KILL_ENT_FRINGE: the entry face" : " KILL_EXI_FRINGE: the exit face";
+            c_.Messages.push_back(d_.Name + face + " has no edge angle and no fringe integral (MAD-X's linear "
+                                                   "optics), but keeps the second-order terms of a hard-edge face.");
+        }
     }
 
     // A MAD-X RBEND: faces of half the bend angle (plus its own edge angles, as an SBEND), arc length.
@@ -465,45 +504,60 @@ private:
         if (c_.RbendChord && std::fabs(a) < std::numbers::pi / 2) UnitLength[r_] = UnitLength[r_] / SinOverX(a / 2);
     }
 
+    // A saved row to take the scratch row into (the first one made serves as the pattern of all).
+    static TSavedRow Blank() {
+        static const TSavedRow pattern;
+        return pattern;
+    }
+
     TMadxContext& c_;
     const TMadxDefinition& d_;
     int r_;
-    double angle_ = 0, e1_ = 0, e2_ = 0;
+    double angle_ = 0, e1_ = 0, e2_ = 0, k0_ = 0, lrad_ = 0;
+    bool hasAngle_ = false;
     double k1_ = 0, k1s_ = 0, k2_ = 0, k2s_ = 0;  // MAD-X's normal and skew strengths
     bool skew_[5] = {};
     bool tilted_[5] = {};
     double tilt_[5] = {};
-    double componentRoll_ = 0;  // the roll [rad] of the component kept, on top of the element's TILT
+    TComponent components_[5][2];  // [n][skew]
+    bool beyondDecapole_ = false;   // a non-zero component of KNL[5], KSL[5] or higher
     bool checkMessage_ = false, solenoidMessage_ = false;
     bool field_ = false;             // a separator with an electric field
     double rm_[6][6] = {{1, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0},
                         {0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 1, 0}, {0, 0, 0, 0, 0, 1}};  // MAD-X's RM, unit by default
     bool beyondFirstOrder_ = false;  // a MATRIX with kicks or second-order terms
+    double fintx_ = -1;              // MAD-X's FINTX: the exit face's fringe integral, FINT where negative
+    bool killEntry_ = false, killExit_ = false;  // KILL_ENT_FRINGE, KILL_EXI_FRINGE
 };
 
-// The RBARC option as the file leaves it: OPTION, RBARC=FALSE or -RBARC makes an RBEND's L its arc length;
-// MAD-X converts the length when the lattice is used, so the last setting in the file counts.
-bool RbendLengthIsChord(const TMadxContext& c) {
-    bool chord = true;
+// A switch of MAD-X's OPTION statement as the file leaves it (KEY=TRUE or FALSE, +KEY or KEY, -KEY): MAD-X takes
+// the options when the lattice is used, so the last setting in the file counts; initial without one.
+bool OptionSetting(const TMadxContext& c, std::string_view key, bool initial) {
+    bool on = initial;
+    const std::string plus = "+" + std::string(key), minus = "-" + std::string(key);
     for (const TMadxParsed& p : c.Parsed) {
         if (p.Kind != TMadxKind::Option) continue;
         const std::vector<std::string_view> items = SplitMadxItems(p.Text);
         for (std::size_t j = 1; j < items.size(); ++j) {
             const TMadxAttribute a = ParseMadxAttribute(items[j]);
             const std::string v = UpperCase(a.Value);
-            if (a.Key == "RBARC") chord = v != "FALSE" && v != ".FALSE." && v != "0";
-            else if (a.Key.empty() && (v == "RBARC" || v == "+RBARC")) chord = true;
-            else if (a.Key.empty() && v == "-RBARC") chord = false;
+            if (a.Key == key) on = v != "FALSE" && v != ".FALSE." && v != "0";
+            else if (a.Key.empty() && (v == key || v == plus)) on = true;
+            else if (a.Key.empty() && v == minus) on = false;
         }
     }
-    return chord;
+    return on;
 }
 
 }  // namespace
 
 void MadxReadElements(TMadxContext& c) {
-    c.RbendChord = RbendLengthIsChord(c);
-    int r = UnitCount + 1;
+    // OPTION, RBARC=FALSE or -RBARC makes an RBEND's L its arc length; THIN_FOC=FALSE takes the weak focusing
+    // of MAD-X's thin dipoles away.
+    c.RbendChord = OptionSetting(c, "RBARC", true);
+    c.ThinFocusing = OptionSetting(c, "THIN_FOC", true);
+    const int scratch = UnitCount + 1;
+    c.ClaimRow(scratch);
     // First 12 characters -> the first full name with them, as written (letter case not counted).
     TNoCaseMap<std::string_view> byPrefix;
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
@@ -511,16 +565,16 @@ void MadxReadElements(TMadxContext& c) {
         if (p.Kind != TMadxKind::Definition && !(p.Kind == TMadxKind::SequenceMember && !p.Label.empty())) continue;
         TMadxDefinition d;
         d.Name = p.Label;
+        d.Head = p.Head;
         const TElementKind* kind = FindElementKind(p.Head);
         std::string_view type;
         if (kind) {
             d.Keyword = kind->Keyword;
             type = kind->Type;
-        } else if (const auto parent = c.DefinitionByName.find(p.Head); parent != c.DefinitionByName.end()) {
-            const TMadxDefinition& pd = c.Definitions[static_cast<std::size_t>(parent->second)];
-            d.Keyword = pd.Keyword;
-            d.Attributes = pd.Attributes;
-            type = FindElementKind(pd.Keyword)->Type;
+        } else if (const TMadxDefinition* parent = c.FindDefinition(p.Head)) {
+            d.Keyword = parent->Keyword;
+            d.Attributes = parent->Attributes;
+            type = FindElementKind(parent->Keyword)->Type;
         } else {
             c.Messages.push_back(MadxShortText(p.Label) + " Unknown element type " + MadxShortText(p.Head) +
                                  ", not decoded.");
@@ -528,24 +582,35 @@ void MadxReadElements(TMadxContext& c) {
         }
         d.Attributes.reserve(d.Attributes.size() + p.Items.size());
         for (const std::string_view item : p.Items) d.Attributes.push_back(ParseMadxAttribute(item));
-        c.ClaimRow(r);
+        const std::size_t said = c.Messages.size();
         if (kind && !kind->Message.empty()) c.Messages.push_back(d.Name + std::string(kind->Message));
-        d.Row = r;
-        TRowBuilder(c, d, r).Build(type);
-        const std::string_view prefix = p.Label.substr(0, 12);
-        if (const auto same = byPrefix.find(prefix); same != byPrefix.end() && !SameTextNoCase(same->second, p.Label))
-            c.Messages.push_back(d.Name + " has the same first 12 characters as " + std::string(same->second) +
-                                 ": both units are named " + UnitName[r].str() + ".");
-        else
-            byPrefix.emplace(prefix, p.Label);
-        if (c.DefinitionByName.count(p.Label))
-            c.Messages.push_back(d.Name + " is defined again. The last definition is used.");
+        TRowBuilder builder(c, d, scratch);
+        d.Units = builder.Build(type, kind);
+        const TMadxDefinition* before = c.FindDefinition(p.Label);
+        if (before && SameTextNoCase(before->Head, p.Head) && before->Units == d.Units) {
+            // The element stated again as it was (a SAVEd file states each one before its sequence and in it).
+            c.Messages.resize(said);
+            ++c.RepeatsPassedOver;
+        } else {
+            for (const auto& [what, single] : builder.Tallied) c.Tally(what, d.Name, false, single);
+            // Names cut to the same 12 characters make one series of units: one line, behind the messages that
+            // change the optics, names the elements (a single pair in full).
+            const std::string_view prefix = p.Label.substr(0, 12);
+            if (const auto same = byPrefix.find(prefix); same != byPrefix.end() && !SameTextNoCase(same->second, p.Label))
+                c.Tally(": the first 12 characters of their names are those of earlier elements' names, which "
+                        "their units take as well where their data are the same.",
+                        d.Name, true,
+                        d.Name + " has the same first 12 characters as " + std::string(same->second) +
+                            ": its units take the name " + std::string(prefix) + " where their data are the same.");
+            else
+                byPrefix.emplace(prefix, p.Label);
+            if (before) c.Messages.push_back(d.Name + " is defined again. The last definition is used.");
+        }
         c.DefinitionByName[p.Label] = static_cast<int>(c.Definitions.size());
         c.Definitions.push_back(std::move(d));
-        ++r;
     }
-    c.ClaimRow(r);
-    UnitCount = r;
+    ClearUnitAndInput(scratch);
+    c.FlushTallies();
 }
 
 }  // namespace latticor

@@ -1,6 +1,8 @@
 // MAD-X beam lines: the members of every LINE copied from their definitions, and every SEQUENCE laid out as
 // members at their positions with drift spaces between them.
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -10,16 +12,25 @@
 
 namespace latticor {
 
-namespace {
-
-// Row r becomes the unit of a beam-line member: a copy of its definition under the definition's name, or a unit
-// of that name with a blank type when nothing defines it.
-void WriteMember(TMadxContext& c, int r, std::string_view name) {
-    c.ClaimRow(r);
-    const int def = c.DefinitionRow(name);
-    CopyUnitRow(r, def);
-    if (def == 0) UnitName[r] = name;
+void WriteMadxMember(TMadxContext& c, std::string_view name) {
+    const TMadxDefinition* d = c.FindDefinition(name);
+    if (d == nullptr) {
+        const int r = UnitCount + 1;
+        c.ClaimRow(r);
+        ClearUnitAndInput(r);
+        UnitName[r] = name;
+        UnitCount = r;
+        return;
+    }
+    for (const TSavedRow& unit : d->Units) {
+        const int r = UnitCount + 1;
+        c.ClaimRow(r);
+        unit.Put(r);
+        UnitCount = r;
+    }
 }
+
+namespace {
 
 // Brackets nest at most this deep in a LINE member; a deeper member is kept as it is, its references not
 // followed.
@@ -128,7 +139,6 @@ void ReportSelfContainingLines(TMadxContext& c, const TMadxLines& lines) {
 }  // namespace
 
 void MadxReadLines(TMadxContext& c) {
-    int row = UnitCount + 1;
     TMadxLines lines;
     for (std::size_t k = 0; k < c.Parsed.size(); ++k) {
         const TMadxParsed& p = c.Parsed[k];
@@ -157,12 +167,10 @@ void MadxReadLines(TMadxContext& c) {
         }
         std::vector<std::string_view> members = SplitMadxItems(list);
         std::erase(members, std::string_view());
-        for (const std::string_view m : members) WriteMember(c, row++, m);
+        for (const std::string_view m : members) WriteMadxMember(c, m);
         lines.emplace_back(p.Label, std::move(members));
     }
     ReportSelfContainingLines(c, lines);
-    c.ClaimRow(row);
-    UnitCount = row;
 }
 
 namespace {
@@ -178,7 +186,36 @@ struct TSequenceMember {
     std::string From;
     double Position = 0;
     double Length = 0;
+    double Misalign[5] = {};  // MAD-X's DX, DY [m], DTHETA, DPHI, DPSI [rad] of the placement
+    double Ds = 0;            // its DS [m]
 };
+
+// MAD-X's misalignment keys of a placement, in the order of TSequenceMember::Misalign.
+constexpr std::string_view MisalignKeys[5] = {"DX", "DY", "DTHETA", "DPHI", "DPSI"};
+
+// The units of rows first..last take the misalignment of their placement: MAD-X's shifts and angles towards +x
+// (strict signs mirror x) and +y, and DPSI as a tilt, which the program's misalignment table holds alike.
+void PlaceMisalignment(TMadxContext& c, const TSequenceMember& m, int first, int last) {
+    const double mirror = c.StrictSigns ? -1.0 : 1.0;
+    const double (&v)[5] = m.Misalign;
+    for (int r = first; r <= last; ++r) {
+        MisalignX[r] = mirror * v[0];
+        MisalignZ[r] = v[1];
+        MisalignXAngle[r] = mirror * v[2];
+        MisalignZAngle[r] = v[3];
+        MisalignTilt[r] = mirror * v[4];
+    }
+    if (v[0] != 0 || v[1] != 0 || v[2] != 0 || v[3] != 0 || v[4] != 0)
+        c.Tally(": placed with misalignments (DX, DY, DTHETA, DPHI, DPSI), which the misalignment table keeps: "
+                "tracking and the error statistics take them, the optics and closed orbits leave them out.",
+                m.Name, false,
+                m.Name + " placed with misalignments (DX, DY, DTHETA, DPHI, DPSI), which the misalignment table "
+                         "keeps: tracking and the error statistics take them, the optics and closed orbits leave them "
+                         "out.");
+    if (m.Ds != 0)
+        c.Tally(": placed with a misalignment DS along the beam, which is left out.", m.Name, false,
+                m.Name + " placed with a misalignment DS along the beam, which is left out.");
+}
 
 // Positions of the members: AT plus the position of the FROM element (#S the start, #E the end of the
 // sequence). A FROM that names no member, or one that leads back to the member itself, gives 999.
@@ -228,7 +265,7 @@ void ResolvePositions(TMadxContext& c, std::vector<TSequenceMember>& m, double l
 }
 
 void DriftRow(int r, double length) {
-    CopyUnitRow(r, 0);
+    ClearUnitAndInput(r);
     UnitName[r] = "ss:" + std::to_string(r);
     UnitType[r] = "DRIFT";
     UnitLength[r] = length;
@@ -237,12 +274,9 @@ void DriftRow(int r, double length) {
 }  // namespace
 
 void MadxReadSequence(TMadxContext& c) {
-    int row = UnitCount + 1;
-    bool any = false;
     for (std::size_t h = 0; h < c.Parsed.size(); ++h) {
         const TMadxParsed& header = c.Parsed[h];
         if (header.Kind != TMadxKind::SequenceHeader) continue;
-        any = true;
         double length = 10000.0, refpos = 0.0;
         std::string refposText;
         bool hasLength = false;
@@ -272,6 +306,9 @@ void MadxReadSequence(TMadxContext& c) {
                 const TMadxAttribute a = ParseMadxAttribute(item);
                 if (a.Key == "AT") m.At = c.Value(a.Value, 999.0), hasAt = true;
                 if (a.Key == "FROM") m.From = MadxUnquote(a.Value);
+                for (std::size_t k = 0; k < std::size(MisalignKeys); ++k)
+                    if (a.Key == MisalignKeys[k]) m.Misalign[k] = c.Value(a.Value, 0.0);
+                if (a.Key == "DS") m.Ds = c.Value(a.Value, 0.0);
             }
             if (!hasAt) c.Messages.push_back(MadxShortText(m.Name) + " has no position AT in the SEQUENCE. Position 999 used.");
             members.push_back(std::move(m));
@@ -282,11 +319,8 @@ void MadxReadSequence(TMadxContext& c) {
             }))
             refpos = c.Value(refposText, refpos);
         ResolvePositions(c, members, length);
-        const int n = static_cast<int>(members.size());
-        c.ClaimRow(row + 2 * n);
         std::stable_sort(members.begin(), members.end(),
                          [](const TSequenceMember& a, const TSequenceMember& b) { return a.Position < b.Position; });
-        const int first = row;
         double run = refpos;
         int overlaps = 0;
         // Positions rounded in the file leave gaps of a few 1e-7 m of either sign; they become drifts of
@@ -295,30 +329,39 @@ void MadxReadSequence(TMadxContext& c) {
             if (d < -MadxOverlapTolerance) ++overlaps;
             return d < 0 && d >= -MadxOverlapTolerance ? 0.0 : d;
         };
-        for (int j = 0; j < n; ++j) {
-            TSequenceMember& m = members[static_cast<std::size_t>(j)];
-            const int r = first + 2 * j + 1;
-            WriteMember(c, r, m.Name);
-            const double l = UnitLength[r];
+        // Each member's units (several for a MULTIPOLE of several components, all of them thin) follow the drift
+        // in front of the member, whose length is known once they are written.
+        auto nextDrift = [&c]() {
+            const int r = UnitCount + 1;
+            c.ClaimRow(r);
+            UnitCount = r;
+            return r;
+        };
+        for (const TSequenceMember& m : members) {
+            const int drift = nextDrift();
+            const int first = UnitCount + 1;
+            WriteMadxMember(c, m.Name);
+            // A TRANSLATION's DX, DY and DS are the shift it stands for, which SAVE writes on its placement too.
+            const TMadxDefinition* def = c.FindDefinition(m.Name);
+            if (!(def && def->Keyword == "TRANSLATION")) PlaceMisalignment(c, m, first, UnitCount);
+            double l = 0;
+            for (int r = first; r <= UnitCount; ++r) l += UnitLength[r];
             double d = m.Position - run;
             if (refer == TRefer::Centre) d -= l / 2;
             if (refer == TRefer::Exit) d -= l;
             d = gap(d);
-            DriftRow(r - 1, d);
+            DriftRow(drift, d);
             run += d + l;
         }
         const int inside = overlaps;
-        DriftRow(first + 2 * n, gap(length - run));
+        DriftRow(nextDrift(), gap(length - run));
         if (inside > 0)
             c.Messages.push_back(std::string(header.Label) + " SEQUENCE: " + std::to_string(inside) +
                                  " member(s) overlap the element in front by more than 1e-6 m: drifts of negative "
                                  "length.");
         if (overlaps > inside) c.Messages.push_back(std::string(header.Label) + " SEQUENCE members reach beyond its length.");
-        row = first + 2 * n + 1;
     }
-    if (!any) row = UnitCount + 1;
-    c.ClaimRow(row);
-    UnitCount = row;
+    c.FlushTallies();
 }
 
 }  // namespace latticor

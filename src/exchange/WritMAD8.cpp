@@ -14,12 +14,14 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/ClockText.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/TextFileIO.h"
 #include "exchange/ExchangeFiles.h"
+#include "exchange/MadxCavities.h"
 #include "exchange/MadxDecoder.h"
 
 namespace latticor {
@@ -186,9 +188,13 @@ public:
         } else if (type == "SBEND" || type == "RBEND") {
             Bend(i, n, L);
         } else if (type == "RFCAV") {
-            out.push_back(n + ": RFCAVITY, L=" + L + ", VOLT=" + F(0.001 * RFVoltage[i]) + ", ");
-            out.push_back(" LAG=" + F(SyncPhase[i] / (2 * std::numbers::pi)) + ", HARMON=" + F(HarmonicNumberOf(i)) +
-                          ", BETRF=0, PG=0, SHUNT=0, TFILL=0;");
+            // MAD-X's VOLT is the gain on crest and its LAG the phase at the centre, for either charge.
+            const double beta = MadxBeamBeta();
+            const double f = MadxCavityFrequency(i, MadxCircumference(1, UnitCount), beta);
+            const TMadxCavityConversion c = MadxCavityConversion(i, f, beta);
+            const double lag = std::remainder(SyncPhase[i] - c.Shift, 2 * std::numbers::pi) / (2 * std::numbers::pi);
+            out.push_back(n + ": RFCAVITY, L=" + L + ", VOLT=" + F(0.001 * RFVoltage[i] * c.Gain) + ", ");
+            out.push_back(" LAG=" + F(lag) + ", HARMON=" + F(HarmonicNumberOf(i)) + ", BETRF=0, PG=0, SHUNT=0, TFILL=0;");
         } else if (UnitLength[i] != 0) {
             out.push_back(n + ": DRIFT, L=" + L + ";");
         } else {
@@ -323,7 +329,9 @@ private:
         r_.FileLines.push_back(n + ": SBEND, L=" + L + ", ANGLE=" + F(a) + ", ");
         r_.FileLines.push_back(" K1=" + F(-QuadKOf(i)) + ", E1=" + F(side * EdgeAngle1[i]) + ", E2=" +
                                F(side * EdgeAngle2[i]) + tilt);
-        r_.FileLines.push_back(" K2=" + F(kk) + ", HGAP=" + F(HalfGap[i]) + ", FINT=" + F(FringeInt[i]) + ";");
+        // FINTX, the exit face's own fringe integral, only where it is not FINT (MAD-X's default takes FINT).
+        const std::string exit = FacesDiffer(i) ? ", FINTX=" + F(ExitFringeInt(i)) : std::string();
+        r_.FileLines.push_back(" K2=" + F(kk) + ", HGAP=" + F(HalfGap[i]) + ", FINT=" + F(FringeInt[i]) + exit + ";");
     }
 
     bool strict_;

@@ -11,10 +11,12 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "beam/EnergyProfile.h"
 #include "core/Accessors.h"
 #include "core/ClockText.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
@@ -56,50 +58,77 @@ public:
 
     int Extra() const { return x_; }
 
+    // Writes unit i; one whose values, converted to the file's units, lie beyond the range of numbers (a strength
+    // so small that its focal length or radius has none), which TRACE-3D and the reader would not read, is
+    // written as a drift of its length instead.
     void Unit(int i) {
+        const std::size_t lines = r_.FileLines.size(), messages = r_.Messages.size();
+        const int extra = x_;
+        overflow_ = false;
+        Elements(i);
+        if (!overflow_) return;
+        r_.FileLines.resize(lines);
+        r_.Messages.resize(messages);
+        x_ = extra;
+        Drift(i, i + x_, ". Element with a value beyond the range of numbers replaced by a drift space.");
+    }
+
+private:
+    // A value of unit i's element lines, S(x, w, d); one that is no finite number marks the unit.
+    std::string Value(double x, int w, int d) {
+        if (!std::isfinite(x)) overflow_ = true;
+        return S(x, w, d);
+    }
+
+    void Elements(int i) {
         const std::string type = Trim(UnitType[i].view());
         const double L = UnitLength[i];
-        const std::string mm = S(1000 * L, 12, 4);
+        const std::string mm = Value(1000 * L, 12, 4);
         const int e = i + x_;
         if (AxisPathUsable(i)) r_.Messages.push_back(StrInt(i, 4) + ". " + std::string(AxisPathDroppedText));
-        if (type == "DRIFT" || type == "SEXTU" || type == "HPU" || type == "VPU" || type == "HVPU" ||
-            type == "HCORR" || type == "VCORR" || type == "HVCOR" || type == "MARK") {
+        if (type == "DRIFT") {
             Line(i, e, 4, 1, {mm});
+        } else if (const std::string_view kind = DriftKind(type); !kind.empty()) {
+            Line(i, e, 4, 1, {mm});
+            r_.Messages.push_back(StrInt(i, 3) + ". " + std::string(kind) + " " + Trim(UnitName[i].view()) +
+                                  " replaced by a drift space.");
         } else if (type == "THINQ" || (type == "MPOLE" && MultipoleOrder[i] == 2)) {
             const double kL = type == "THINQ" ? ThinQuadKLOf(i) : MultipoleKnLOf(i);
             if (kL == 0) return Drift(i, e, ". Thin lens of zero strength replaced by a drift space.");
-            Rolled(i, e, [&](int n, int w) { Line(i, n, w, 2, {S(-1000 / kL, 12, 4), S(1000 / kL, 12, 4)}); });
+            if (type == "MPOLE") Replaced(i, "Thin multipole of order 2", "a thin quadrupole lens");
+            Rolled(i, e, [&](int n, int w) { Line(i, n, w, 2, {Value(-1000 / kL, 12, 4), Value(1000 / kL, 12, 4)}); });
         } else if (type == "QUADR") {
             const double g = QuadGradientOf(i);
-            Rolled(i, e, [&](int n, int w) { Line(i, n, w, 3, {S(-g, 12, 6), mm}); });
+            Rolled(i, e, [&](int n, int w) { Line(i, n, w, 3, {Value(-g, 12, 6), mm}); });
         } else if (type == "SBEND" || type == "RBEND") {
+            if (type == "RBEND") Replaced(i, "Rectangular bend", "a sector bend with its pole faces, as its matrix is");
             Bend(i, e);
         } else if (type == "SOLEN") {
             if (SolenoidEnd1[i] != 0 || SolenoidEnd2[i] != 0)
                 r_.Messages.push_back(StrInt(i, 4) + ". Solenoid has slots or free-ends. " +
                                       "Not supported by Trace. Replaced by round ends.");
-            Line(i, e, 4, 5, {S(10000 * SolenoidFieldOf(i), 12, 4), mm});
+            Line(i, e, 4, 5, {Value(10000 * SolenoidFieldOf(i), 12, 4), mm});
         } else if (type == "SKEWQ") {
             const double g = SkewQuadGradientOf(i);
             Rolled(i, e, [&](int n, int w) {
                 Line(i, n, w, 15, {"45", "1", "0", "0"});
                 ++x_;
-                Line(i, n + 1, 3, 3, {S(-g, 12, 6), mm});
+                Line(i, n + 1, 3, 3, {Value(-g, 12, 6), mm});
                 ++x_;
                 Line(i, n + 2, 3, 15, {"-45", "1", "0", "0"});
             });
         } else if (type == "RFCAV") {
             if (L == 0) return Drift(i, e, ". RF cavity of zero length replaced by a drift space.");
             const double f = RFFrequencyOf(i);
-            Line(i, e, 4, 12,
-                 {S(0.001 * RFVoltage[i] / L, 12, 6), mm, S(CrestPhase(i, f, CavityEntryPhase(i, f), L) * ToDeg, 12, 4)});
+            const double crest = CrestPhase(i, f, CavityEntryPhase(i, f), L);
+            Line(i, e, 4, 12, {Value(0.001 * RFVoltage[i] / L, 12, 6), mm, Value(crest * ToDeg, 12, 4)});
         } else if (type == "RFQC1" || type == "RFQC2") {
             Rfq(i, e);
         } else if (type.size() == 5 && type.starts_with("RFQC") && type[4] >= '3' && type[4] <= '8') {
             Line(i, e, 4, 1, {mm});
             r_.Messages.push_back(StrInt(i, 4) + ". RFQ cells RFQC3-RFQC8 are replaced by drift " + "spaces.");
         } else if (type == "ROTPL") {
-            Line(i, e, 4, 15, {S(RollAngle[i] * ToDeg, 12, 4), "1", "0", "0"});
+            Line(i, e, 4, 15, {Value(RollAngle[i] * ToDeg, 12, 4), "1", "0", "0"});
         } else if (type == "SCATR") {
             Line(i, e, 4, 1, {mm});
             r_.Messages.push_back(StrInt(i, 3) + ". Scatterer replaced by a drift space.");
@@ -109,7 +138,22 @@ public:
         }
     }
 
-private:
+    // The kind of a unit that TRACE-3D has no element for and that is written as a drift of its length; empty
+    // for every other type.
+    static std::string_view DriftKind(std::string_view type) {
+        if (type == "SEXTU") return "Sextupole";
+        if (type == "HPU" || type == "VPU" || type == "HVPU") return "Monitor";
+        if (type == "HCORR" || type == "VCORR" || type == "HVCOR") return "Corrector";
+        if (type == "MARK") return "Marker";
+        return {};
+    }
+
+    // The message of unit i, of the kind named, written as the TRACE-3D element named.
+    void Replaced(int i, std::string_view kind, std::string_view as) {
+        r_.Messages.push_back(StrInt(i, 3) + ". " + std::string(kind) + " " + Trim(UnitName[i].view()) +
+                              " written as " + std::string(as) + ".");
+    }
+
     // CMT(e)=' name ' NT(e)=code A(1,e)=v1 A(2,e)=v2 ..., the element number right-aligned in w characters.
     void Line(int i, int e, int w, int code, std::initializer_list<std::string> values) {
         // A quote inside the name is doubled, as Fortran writes it in a quoted text.
@@ -152,11 +196,11 @@ private:
     void Rolled(int i, int e, F&& body) {
         const double roll = RollAngle[i];
         if (roll == 0) return body(e, 4);
-        Line(i, e, 4, 15, {S(roll * ToDeg, 12, 4), "1", "0", "0"});
+        Line(i, e, 4, 15, {Value(roll * ToDeg, 12, 4), "1", "0", "0"});
         ++x_;
         body(e + 1, 3);
         ++x_;
-        Line(i, i + x_, 3, 15, {S(-roll * ToDeg, 12, 4), "1", "0", "0"});
+        Line(i, i + x_, 3, 15, {Value(-roll * ToDeg, 12, 4), "1", "0", "0"});
     }
 
     // A unit that would divide by zero as its own element: a drift of its length, and the message.
@@ -166,26 +210,29 @@ private:
     }
 
     // Entry edge, bend and exit edge; rho [mm] carries the sign of TRACE-3D's bend angle. Each edge holds the
-    // full gap [mm] and, as TRACE-3D's first fringe factor, the fringe integral, with the second factor 2.8
-    // where the face has a fringe field.
+    // full gap [mm] and, as TRACE-3D's first fringe factor, its face's fringe integral, with the second factor
+    // 2.8 where the face has a fringe field.
     void Bend(int i, int e) {
         const bool vertical = BendAngleZ[i] != 0;
         const double theta = vertical ? BendAngleZOf(i) : BendAngleXOf(i);
         const double L = UnitLength[i];
         if (theta == 0 || L == 0) return Drift(i, e, ". Bend without a radius replaced by a drift space.");
         const double t3 = vertical ? theta : -theta;
-        const std::string rho = S(1000 * L / t3, 12, 4);
-        const bool fringe = HalfGap[i] != 0 && FringeInt[i] != 0;
-        const std::string gap = S(2000 * HalfGap[i], 12, 9), k1 = S(FringeInt[i], 12, 9),
-                          k2 = fringe ? S(2.8, 12, 9) : "0.0";
+        const std::string rho = Value(1000 * L / t3, 12, 4);
+        const std::string gap = Value(2000 * HalfGap[i], 12, 9);
+        const auto factors = [&](TBendFace face) -> std::pair<std::string, std::string> {
+            const double f = FaceFringeInt(i, face);
+            return {Value(f, 12, 9), HalfGap[i] != 0 && f != 0 ? Value(2.8, 12, 9) : "0.0"};
+        };
+        const std::pair<std::string, std::string> in = factors(TBendFace::Entry), out = factors(TBendFace::Exit);
         const double r = L / theta;
         const double n = r * r * QuadKOf(i);
         Rolled(i, e, [&](int first, int w) {
-            Line(i, first, w, 9, {S(-EdgeAngle1[i] * ToDeg, 12, 4), rho, gap, k1, k2});
+            Line(i, first, w, 9, {Value(-EdgeAngle1[i] * ToDeg, 12, 4), rho, gap, in.first, in.second});
             ++x_;
-            Line(i, first + 1, 3, 8, {S(t3 * ToDeg, 12, 4), rho, S(n, 12, 8), vertical ? "1" : "0"});
+            Line(i, first + 1, 3, 8, {Value(t3 * ToDeg, 12, 4), rho, Value(n, 12, 8), vertical ? "1" : "0"});
             ++x_;
-            Line(i, first + 2, 3, 9, {S(-EdgeAngle2[i] * ToDeg, 12, 4), rho, gap, k1, k2});
+            Line(i, first + 2, 3, 9, {Value(-EdgeAngle2[i] * ToDeg, 12, 4), rho, gap, out.first, out.second});
         });
     }
 
@@ -203,15 +250,17 @@ private:
         const double phase = CrestPhase(i, RFFrequencyOf(i), SyncPhase[i], AuxRFQData.Slices * L,
                                         Trace3DRfqCellTurn(UnitType[i].view()));
         // The vanes, which TRACE-3D's cell does not hold, on a comment line before it for the reader.
-        r_.FileLines.push_back("; " + std::string(Trace3DVanesTag) + StrInt(e, 4) + "): V=" + S(V, 12, 6) +
-                               " KV A=" + S(1000 * a, 12, 6) + " MM M=" + S(m, 12, 6));
-        Line(i, e, 4, 11, {S(V / (r0 * r0), 12, 6), S(V * acc, 12, 6), S(1000 * L, 12, 4), S(phase * ToDeg, 12, 4),
-                           (UnitGroupCode[i] & 1) != 0 ? "1" : "0"});
+        r_.FileLines.push_back("; " + std::string(Trace3DVanesTag) + StrInt(e, 4) + "): V=" + Value(V, 12, 6) +
+                               " KV A=" + Value(1000 * a, 12, 6) + " MM M=" + Value(m, 12, 6));
+        Line(i, e, 4, 11,
+             {Value(V / (r0 * r0), 12, 6), Value(V * acc, 12, 6), Value(1000 * L, 12, 4), Value(phase * ToDeg, 12, 4),
+              (UnitGroupCode[i] & 1) != 0 ? "1" : "0"});
     }
 
     TTrace3DFileResult& r_;
     bool profiled_;
     int x_ = 0;
+    bool overflow_ = false;
 };
 
 // Computes the energy profile of the lattice as it stands when it holds an RF unit whose phase is converted;

@@ -1,6 +1,7 @@
 // The launchers of the exchange dialogs and their message list.
 #include "exchangeui/ExchangeDialogs.h"
 
+#include "core/NumberText.h"
 #include "core/WindowRegistry.h"
 #include "exchangeui/LoadMadX.h"
 #include "exchangeui/LoadTr3D.h"
@@ -12,11 +13,39 @@
 
 namespace latticor {
 
+std::vector<std::string> ListLinesOf(const std::vector<std::string>& lines,
+                                     const std::function<bool(std::string_view)>& fits) {
+    std::vector<std::string> items;
+    for (const std::string& line : lines) {
+        if (fits(line)) {
+            items.push_back(line);
+            continue;
+        }
+        // Word by word, each with the blank in front of it; a word that does not fit begins the next item.
+        std::string current;
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t blank = line.find(' ', at + 1);
+            const std::size_t end = blank == std::string::npos ? line.size() : blank;
+            const std::string word = line.substr(at, end - at);
+            if (!current.empty() && !fits(current + word)) {
+                items.push_back(current);
+                current = "   " + TrimLeft(word);
+            } else {
+                current += word;
+            }
+            at = end;
+        }
+        items.push_back(current);
+    }
+    return items;
+}
+
 void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines) {
     TStrings& items = list.Items();
     items.BeginUpdate();
     items.Clear();
-    for (const std::string& line : lines) items.Add(line);
+    for (const std::string& line : ListLinesOf(lines, [&list](std::string_view t) { return ShowsWhole(list, t); }))
+        items.Add(line);
     items.EndUpdate();
     list.SetItemIndex(items.Count() - 1);
 }

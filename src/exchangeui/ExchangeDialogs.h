@@ -2,7 +2,9 @@
 // windows, which stand below this library, open them by name; and the message list the dialogs report in.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace latticor {
@@ -11,8 +13,15 @@ class TButton;
 class TForm;
 class TListBox;
 
-// Shows the lines in the dialog's message list in place of what it held, the last line selected.
+// Shows the lines in the dialog's message list in place of what it held, the last line selected; a line too wide
+// for the list goes on in further lines (ListLinesOf).
 void ShowMessageLines(TListBox& list, const std::vector<std::string>& lines);
+
+// The items that show the lines in a list whose width shows a text whole when fits(text): a line that does not
+// fit is broken at its blanks, the lines that go on from it indented by three blanks; a word that fits in no line
+// stays whole.
+std::vector<std::string> ListLinesOf(const std::vector<std::string>& lines,
+                                     const std::function<bool(std::string_view)>& fits);
 
 // Once a dialog's step is done (a lattice loaded, a file's lines made), the button that goes on from there is
 // the dialog's one default button and takes the keyboard, so that Enter goes on rather than doing the step again.

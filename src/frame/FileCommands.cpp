@@ -142,9 +142,9 @@ void TMain_Window::SaveAsFile_Click(TObject*) {
     if (status == 0) SetFileName(fileName);
 }
 
+// The purge sets the code of a purged memory itself; one that the user cancels leaves the lattice unsaved.
 void TMain_Window::Xpurge_Click(TObject*) {
     PurgeLattice();
-    SetDisplayCode("X");
     UpdateMenus();
 }
 

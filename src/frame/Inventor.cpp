@@ -67,11 +67,23 @@ TInventoryWnd::TInventoryWnd(TComponent* owner) : TForm(owner) {
     g.Label("Note1", "- Click item in top list box that is of interest.", {6, 6, 366, 18});
     g.Label("Note2", "- Lower list box shows first member of family found and number in family.", {6, 26, 366, 36});
     g.Label("Note3", "- Custom searchs can be made on names etc. with wild cards\"?\".", {6, 64, 366, 18});
-    CloseBtn = b.Button("CloseBtn", "Close", {157, 554, 86, 28}, mrCancel).Cancel();
+    CloseBtn = b.Button("CloseBtn", "Close", {157, 554, 86, 28}, mrCancel).Default().Cancel();
     ListBox1->OnMouseUp = [this](TObject* s, TMouseButton button, TShiftState shift, int x, int y) {
         OnMouseUp_ListBox1(s, button, shift, x, y);
     };
     ListBox2->OnDblClick = [this](TObject* s) { OnDbClick_ListBox2(s); };
+    // Enter in a list does what a click does there: the entry of the upper list is listed, the unit of the lower
+    // one gone to; elsewhere it presses Close.
+    ListBox1->OnKeyDown = [this](TObject* s, WORD& key, TShiftState) {
+        if (key != VK_RETURN) return;
+        key = 0;
+        OnMouseUp_ListBox1(s, mbLeft, {}, 0, 0);
+    };
+    ListBox2->OnKeyDown = [this](TObject* s, WORD& key, TShiftState) {
+        if (key != VK_RETURN) return;
+        key = 0;
+        OnDbClick_ListBox2(s);
+    };
     OnCreate = [this](TObject* s) { OnCreate_Inventory(s); };
 }
 

@@ -2,10 +2,11 @@
 // lost (new, open, purge, quit and the close box).
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
-#include "core/OrbitAxis.h"
 #include "core/Reset.h"
 #include "core/ShellServices.h"
 #include "core/Startup.h"
@@ -32,20 +33,6 @@ constexpr TSaveFilter SaveFilters[] = {
     {"All files (*.*)", "*.*", 4.0, 0},
 };
 
-// The lattice file's text of the lattice as it was last opened or saved, without its first line (the date of
-// the run, which a later day changes); empty before the first.
-std::string FiledText;
-
-std::string LatticeText() {
-    const std::string text = LatticeFileText(4.0, false, 0);
-    const std::size_t end = text.find('\n');
-    return end == std::string::npos ? text : text.substr(end + 1);
-}
-
-bool NothingUnsaved() {
-    return TQuarn_Window::SavedOrPurgedCode(DisplayCode.view()) || TQuarn_Window::LatticeAsFiled();
-}
-
 void HideNotebook() {
     if (NotebookWnd && NotebookWnd->Visible()) NotebookWnd->Hide();
 }
@@ -71,19 +58,19 @@ void TQuarn_Window::SaveLattice() {
     NoteLatticeFiled();
 }
 
-void TQuarn_Window::NoteLatticeFiled() { FiledText = LatticeText(); }
-
-bool TQuarn_Window::LatticeAsFiled() { return !FiledText.empty() && LatticeText() == FiledText; }
-
 void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     status = -1;
     TSaveDialog& d = *SaveAsLatDlg;
     d.Title = "Save Lattice File As";
     d.DefaultExt = "lat";
+    // The filters name the format that the file is written in: 4.1 for a lattice with exit faces of their own.
+    const std::string written = WrittenFormat(4.0) == ExitFringeFormat ? "4.1" : "4.0";
     d.Filter.clear();
     for (const TSaveFilter& f : SaveFilters) {
         if (!d.Filter.empty()) d.Filter += "|";
-        d.Filter += std::string(f.Text) + "|" + f.Patterns;
+        std::string text = f.Text;
+        if (f.Format == 4.0 && text.starts_with("Version 4.0")) text.replace(text.find("4.0"), 3, written);
+        d.Filter += text + "|" + f.Patterns;
     }
     // The dialog starts in the user's lattice folder, proposing the lattice's file name there.
     d.InitialDir = LatticeFolder;
@@ -96,16 +83,20 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         ShowMessage("Cannot save this format until beam ion is selected!");
         return;
     }
-    // Format 3.5 has no place for the orbit paths of rebuilt magnets: without them the lattice reopens with
-    // other optics.
-    if (const int paths = AxisPathCount(UnitCount); filter.Format == 3.5 && paths > 0 &&
-        MessageBox((paths == 1 ? std::string("One magnet of this lattice was") :
-                                 std::to_string(paths) + " magnets of this lattice were") +
-                       " rebuilt about an off-axis or distorted orbit that crosses it off its own axis. A version "
-                       "3.5 file cannot hold the orbit's path: read back, such a magnet lies on its own axis, with "
-                       "other optics. A version 4.0 file keeps the path.\r\nSave as version 3.5 all the same?",
-                   "WARNING", MB_OKCANCEL | MB_ICONWARNING) != IDOK)
-        return;
+    // A version 3.5 file holds less than this program keeps: it is written only once the user has read what it
+    // leaves out of this lattice and agreed.
+    bool leavesOut = false;
+    if (filter.Format == 3.5) {
+        const std::vector<std::string> left = Format35Omissions(omitEddy);
+        leavesOut = !left.empty();
+        if (leavesOut) {
+            std::string text = "A version 3.5 lattice file has no place for what follows, which this lattice holds:";
+            for (const std::string& l : left) text += "\r\n- " + l;
+            text += "\r\nOpened again, the lattice lacks it, and its optics may differ. A version " + written +
+                    " file keeps it all.\r\nSave as version 3.5 all the same?";
+            if (MessageBox(text, "WARNING", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return;
+        }
+    }
     SaveFormat = filter.Format;
     // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
     const auto oldName = LatticeName;
@@ -126,19 +117,22 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         return;
     }
     status = 0;
-    // A file with its strengths converted or without its eddy-current sets is not the lattice in memory.
-    if (filter.Format >= 4.0 && filter.ValueMode == 0 && !omitEddy) NoteLatticeFiled();
-    else FiledText.clear();
     fileName = d.FileName;
     Settings.LatticePath = fileName;
     NoteLatticeFolder(fileName);
     SetDisplayCode("S");
+    // The lattice in memory is the one the user filed: a later change of it, and nothing else, brings the save
+    // question back; a file that left part of it out holds it only in part, and the question stays.
+    if (leavesOut)
+        NoteLatticeFiledInPart();
+    else
+        NoteLatticeFiled();
     PaintHeader2->Repaint();
 }
 
 bool TQuarn_Window::AskSaveFirst(char kind) {
     HideNotebook();
-    if (!NothingUnsaved()) {
+    if (!NothingUnsaved(DisplayCode.view())) {
         const char* question = kind == 'N'   ? "Before creating a new file, would you like to save this lattice and Notebook?"
                                : kind == 'O' ? "Before opening a new file, would you like to save this lattice and Notebook?"
                                              : "Before purging the memory, would you like to save this lattice and Notebook?";
@@ -161,6 +155,7 @@ bool TQuarn_Window::AskSaveFirst(char kind) {
     // An open gives the lattice up only once its file has been taken (TLatticeHold).
     if (kind != 'O' && DisplayCode.view() != "X") {
         ResetLatticeData(0, false);
+        ForgetLatticeFiled();
         TableId = -1;
         RefreshDisplay(false);
         SetDisplayCode("X");
@@ -176,7 +171,13 @@ void TQuarn_Window::PurgeLattice() {
 
 bool TQuarn_Window::SavedOrPurgedCode(std::string_view displayCode) { return displayCode == "S" || displayCode == "X"; }
 
-bool TQuarn_Window::LatticeUnsaved() const { return StatusFlags[LatticePresent] && !NothingUnsaved(); }
+bool TQuarn_Window::NothingUnsaved(std::string_view displayCode) {
+    return LatticeFiledKnown() ? LatticeAsFiled() : SavedOrPurgedCode(displayCode);
+}
+
+bool TQuarn_Window::LatticeUnsaved() const {
+    return StatusFlags[LatticePresent] && !NothingUnsaved(DisplayCode.view());
+}
 
 void TQuarn_Window::SaveBeforeClose(int& status) {
     std::string fileName;

@@ -366,6 +366,8 @@ bool TMain_Window::AnalysisPreamble(bool& confirmedHere) {
     if (!BeamIonConfirmed) {
         int confirmed = 0;
         ConfirmBeamIon(this, confirmed);
+        // Esc, the close box, or both changes cancelled: the ion is not confirmed and the command stops.
+        if (confirmed == mrCancel) return false;
         int limits = 1;
         CheckBeamLimits(limits);
         if (limits == 2) {
@@ -453,6 +455,7 @@ void TMain_Window::RingCalc_Click(TObject*) {
             }
     }
     MakeMatricesAndGeometry();
+    const bool rfOfMatrices = RFOn;  // the RF state the cavities' matrices were made with
     SetWorkingWindow("ring");
     const int remembered = TableId;
     TableId = -14;
@@ -482,7 +485,9 @@ void TMain_Window::RingCalc_Click(TObject*) {
         }
         RFOn = false;
     }
-    if (input == 4 && RFPresent) {
+    // The cavities' matrices follow the dialog's RF choice: made again for RF adjusted, and for RF switched off
+    // or on when they were made the other way.
+    if (RFPresent && (input == 4 || RFOn != rfOfMatrices)) {
         int refreshed = 1;
         RefreshMatricesAndGeometry(refreshed);
         if (refreshed == 2) {
@@ -524,7 +529,7 @@ void RingLongitudinal(double& cosS) {
 bool TMain_Window::RingUncoupledOptics() {
     TWaitCursor wait;
     double cosX = 0, cosZ = 0, cosS = 2;
-    bool refused = false;
+    bool refused = false, twissRefused = false;
     try {
         PeriodicTwiss(cosX, cosZ);
         if (PeriodicSolution) {
@@ -544,7 +549,7 @@ bool TMain_Window::RingUncoupledOptics() {
         }
     } catch (const std::exception& e) {
         StatusFlags[TwissValid] = false;
-        refused = true;
+        refused = twissRefused = true;
         ReportRefusal("Fatal error when calculating Twiss and dispersion functions.", e);
     }
     if (StatusFlags[TwissValid]) {
@@ -566,7 +571,9 @@ bool TMain_Window::RingUncoupledOptics() {
         MessageBox(std::string("Unexpected error when calculating longitudinal Twiss functions.\r\n") + e.what(),
                    "ERROR", MB_OK | MB_ICONERROR);
     }
-    if (!PeriodicSolution || (RFOn && !LongPeriodicSolution)) {
+    // The stability report belongs to a ring without a periodic solution, not to one whose solution was refused
+    // (a singular one-turn matrix): that refusal has been reported, and the status of what was computed follows.
+    if (!twissRefused && (!PeriodicSolution || (RFOn && !LongPeriodicSolution))) {
         Screen->SetCursor(crDefault);
         const auto& stab = AnalysisDialogs().StabMessage;
         if (stab && stab(this, cosX, cosZ, cosS) == 2) return false;
@@ -579,6 +586,7 @@ bool TMain_Window::RingUncoupledOptics() {
 bool TMain_Window::RingCoupledOptics() {
     TWaitCursor wait;
     int teng = 1, sigma = 1;
+    bool tengRefused = false;  // a refusal, reported as such, rather than an unstable normal-mode matrix
     [[maybe_unused]] const int n = UnitCount;
     try {
         TMatrix6 m;
@@ -599,6 +607,7 @@ bool TMain_Window::RingCoupledOptics() {
     } catch (const std::exception& e) {
         StatusFlags[TengEdwardsValid] = false;
         teng = 3;
+        tengRefused = true;
         ReportRefusal("Teng-Edwards solution has failed.", e);
     }
     try {
@@ -623,7 +632,7 @@ bool TMain_Window::RingCoupledOptics() {
                    MB_OK | MB_ICONINFORMATION);
         RFOn = false;
     }
-    if (teng == 3)
+    if (teng == 3 && !tengRefused)
         MessageBox("Teng-Edwards normal-mode matrix is unstable at the point to be fitted.\r\nChanging tunes or "
                    "reducing coupling strength may help.",
                    "TENG-EDWARDS ABORTED", MB_OK | MB_ICONINFORMATION);
@@ -770,6 +779,7 @@ void TMain_Window::SynPhDefn_Click(TObject*) {
     if (!BeamIonConfirmed) {
         int confirmed = 0;
         ConfirmBeamIon(this, confirmed);
+        if (confirmed == mrCancel) return;
         int limits = 1;
         CheckBeamLimits(limits);
         BeamIonConfirmed = limits != 2;

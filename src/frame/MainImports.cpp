@@ -3,6 +3,7 @@
 // comes back when nothing was decoded; and the export of the data in memory.
 #include <string_view>
 
+#include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "datasheet/SheetGeometry.h"
 #include "core/Reset.h"
@@ -54,6 +55,8 @@ void TMain_Window::ImportLattice(std::string_view information, const char* launc
         return;
     }
     held.Release();
+    // No lattice file holds the lattice decoded: nothing of it is saved yet.
+    ForgetLatticeFiled();
     SetDisplayCode("O");
     StampRun();
     LatticeChecked = false;
@@ -61,6 +64,10 @@ void TMain_Window::ImportLattice(std::string_view information, const char* launc
     if (beamItems == 2) BeamIonConfirmed = true;
     StatusFlags[LatticePresent] = true;
     InvalidateResults(1);
+    // A MAD-X file's placements may bring misalignments: their table is there to be shown.
+    for (int i = 1; i <= UnitCount && !StatusFlags[MisalignmentsSet]; ++i)
+        StatusFlags[MisalignmentsSet] = MisalignX[i] != 0 || MisalignZ[i] != 0 || MisalignXAngle[i] != 0 ||
+                                        MisalignZAngle[i] != 0 || MisalignTilt[i] != 0;
     UpdateMenus();
     HomeSheetCursor(2);
     Elements->SetCaption(ReleasedCaption(Elements));

@@ -4,9 +4,12 @@
 #include "frame/DataPrnt.h"
 #include "platform/Printer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/Globals.h"
 #include "core/Layout.h"
@@ -24,8 +27,9 @@ namespace {
 // A notebook file the notebook does not take (NotebookFits), which the notebook's own saves keep to.
 std::string TooLargeText(const std::string& name) {
     return "File too large for the notebook: \"" + name + "\" would take more than " +
-           std::to_string(MaxNotebookBytes >> 20) + " MB in its editor (its text and some 500 bytes a line), or holds "
-           "a line of more than " + std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
+           std::to_string(MaxNotebookBytes >> 20) +
+           " MB of memory (five bytes a character and some 500 a line), or holds a line of more than " +
+           std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
 }
 
 std::string DirectoryOf(const std::string& fileName) {
@@ -81,7 +85,7 @@ TNotebookWnd::TNotebookWnd(TComponent* owner) : TForm(owner) {
     FindDialog1->OnFind = bind(&TNotebookWnd::OnFindNext_Click);
 
     RichEdit1->OnChange = [this](TObject*) {
-        if (!syncing_) NotebookLines = RichEdit1->Lines().ToVector();
+        if (!syncing_) TakeChangedLines();
     };
     OnCreate = bind(&TNotebookWnd::OnCreate_Notebook);
     OnActivate = bind(&TNotebookWnd::On_Activate_Show);
@@ -98,8 +102,29 @@ void TNotebookWnd::OnCreate_Notebook(TObject*) {
     SyncFromLines();
 }
 
+// The notebook text takes the lines the editor's change replaced, not all of them again: a key in a long notebook
+// costs its line, not its text. A change that cannot be told by its lines, or a text of at most one line, is taken
+// whole.
+void TNotebookWnd::TakeChangedLines() {
+    TStrings& lines = RichEdit1->Lines();
+    const TLinesChange c = RichEdit1->LastLinesChange();
+    const auto size = static_cast<long long>(NotebookLines.size()), count = static_cast<long long>(lines.Count());
+    if (c.Whole || size <= 1 || count <= 1 || c.First + c.Removed > size || size - c.Removed + c.Added != count) {
+        NotebookLines = lines.ToVector();
+        return;
+    }
+    const auto at = NotebookLines.begin() + c.First;
+    const int kept = std::min(c.Removed, c.Added);
+    for (int k = 0; k < kept; ++k) NotebookLines[static_cast<std::size_t>(c.First + k)] = lines[c.First + k];
+    if (c.Removed > kept) NotebookLines.erase(at + kept, at + c.Removed);
+    std::vector<std::string> added;
+    for (int k = kept; k < c.Added; ++k) added.push_back(lines[c.First + k]);
+    NotebookLines.insert(NotebookLines.begin() + c.First + kept, std::make_move_iterator(added.begin()),
+                         std::make_move_iterator(added.end()));
+}
+
 void TNotebookWnd::SyncFromLines() {
-    if (RichEdit1->Lines().ToVector() == NotebookLines) return;
+    if (RichEdit1->HoldsLines(NotebookLines)) return;
     syncing_ = true;
     RichEdit1->SetLines(NotebookLines);
     syncing_ = false;
@@ -132,22 +157,20 @@ void TNotebookWnd::OpenFile_Click(TObject*) {
                    MB_OK | MB_ICONERROR);
         return;
     }
-    // Measured on the text itself first, so that a file the notebook does not take is never split into lines.
+    if (text.starts_with(Utf8ByteOrderMark)) text.erase(0, Utf8ByteOrderMark.size());
+    // Measured line by line as the lines are taken, so that a file the notebook does not take is split no further
+    // than its limit, and no other copy of the text is made.
     std::size_t bytes = 0;
     std::string_view line;
+    std::vector<std::string> read;
     for (std::size_t at = 0; NextTextLine(text, at, line);) {
-        if (NotebookLineFits(line, bytes)) continue;
-        MessageBox(TooLargeText(name), "ERROR", MB_OK | MB_ICONERROR);
-        return;
+        if (!NotebookLineFits(line, bytes)) {
+            MessageBox(TooLargeText(name), "ERROR", MB_OK | MB_ICONERROR);
+            return;
+        }
+        read.emplace_back(line);
     }
-    TStringList lines;
-    lines.SetText(text);
     std::string().swap(text);
-    std::vector<std::string> read = lines.ToVector();
-    if (!NotebookFits(read)) {
-        MessageBox(TooLargeText(name), "ERROR", MB_OK | MB_ICONERROR);
-        return;
-    }
     // The whole text in one change: the editor's change handler copies the lines once, not once a line.
     NotebookLines = std::move(read);
     SyncFromLines();

@@ -51,6 +51,8 @@ public:
 private:
     // Writes the editor's lines to fileName; false, with the reason shown, for more than the notebook's Open takes.
     bool SaveLinesTo(const std::string& fileName);
+    // Brings NotebookLines to the editor's lines after a change of them.
+    void TakeChangedLines();
     bool syncing_ = false;
 };
 

@@ -47,7 +47,7 @@ TReferenceQN::TReferenceQN(TComponent* owner) : TForm(owner) {
     CopyNoteButton = b.Button("CopyNoteButton", "Copy selection to notebook", {216, 380, 200, 28})
                          .OnClick(this, &TReferenceQN::OnClick_CopyToNotebook);
     FinishedButton =
-        b.Button("FinishedButton", "Finished", {532, 380, 100, 28}).Cancel().OnClick(this, &TReferenceQN::OnClickOK_RefQN);
+        b.Button("FinishedButton", "Finished", {532, 380, 100, 28}).Default().Cancel().OnClick(this, &TReferenceQN::OnClickOK_RefQN);
     TForm::OnCreate = [this](TObject* s) { OnCreate(s); };
 }
 

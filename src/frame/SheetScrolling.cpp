@@ -238,46 +238,46 @@ void TQuarn_Window::SetSummaryBoxSelected(bool selected) {
     PaintSelectionBox(PaintHeader1->Canvas());
 }
 
+// Every press moves the end of the row selection by one row; the first press starts it, at the cursor row or the
+// end of the selection there was, and moves its end at once, so that n presses take n + 1 rows, as in any sheet.
 void TQuarn_Window::ExtendRowSelectionByKey(WORD key) {
-    if (SelRowFirst != 0 && SelColFirst == 0) {
-        const int end = SelRowLast - TopRow + 1;
-        const bool onScreen = end >= 1 && end <= VisibleRows;
-        if (key == VK_UP) {
-            if (onScreen && end > 1) {
-                ExtendRowSelectionTo(end - 1);
-            } else if (TopRow > 1) {
-                if (end == 1) SelRowLast -= 1;
-                VD_Scroll->SetPosition(TopRow - 2);
-            }
+    if (!(SelRowFirst != 0 && SelColFirst == 0)) {
+        int row = 0;
+        if (SelRowFirst != 0) {
+            row = SelRowLast - TopRow + 1;
+            if (row < 1 || row > VisibleRows) row = 1;
+        } else if (SelColFirst != 0) {
+            row = 1;
         } else {
-            if (SelRowLast > TableRows + 1) return;
-            if (onScreen && end < VisibleRows) {
-                ExtendRowSelectionTo(end + 1);
-            } else if (VD_Scroll->Position() < VD_Scroll->Max()) {
-                if (end == VisibleRows) SelRowLast += 1;
-                VD_Scroll->SetPosition(TopRow);
-            }
+            row = CursorRow >= 1 && CursorRow <= VisibleRows ? CursorRow : 1;
         }
-        PaintSelectionBox(PaintHeader1->Canvas());
-        return;
+        const TSheetMarks before = CurrentMarks();
+        SelColFirst = SelColLast = 0;
+        CursorRow = CursorColumn = 0;
+        SelRowFirst = SelRowLast = TopRow + row - 1;
+        RepaintChangedCells(before);
     }
-    int row = 0;
-    if (SelRowFirst != 0) {
-        row = SelRowLast - TopRow + 1;
-        if (row < 1 || row > VisibleRows) row = 1;
-    } else if (SelColFirst != 0) {
-        row = 1;
-    } else {
-        row = CursorRow >= 1 && CursorRow <= VisibleRows ? CursorRow : 1;
+    const int end = SelRowLast - TopRow + 1;
+    const bool onScreen = end >= 1 && end <= VisibleRows;
+    if (key == VK_UP) {
+        if (onScreen && end > 1) {
+            ExtendRowSelectionTo(end - 1);
+        } else if (TopRow > 1) {
+            if (end == 1) SelRowLast -= 1;
+            VD_Scroll->SetPosition(TopRow - 2);
+        }
+    } else if (SelRowLast <= TableRows + 1) {
+        if (onScreen && end < VisibleRows) {
+            ExtendRowSelectionTo(end + 1);
+        } else if (VD_Scroll->Position() < VD_Scroll->Max()) {
+            if (end == VisibleRows) SelRowLast += 1;
+            VD_Scroll->SetPosition(TopRow);
+        }
     }
-    const TSheetMarks before = CurrentMarks();
-    SelColFirst = SelColLast = 0;
-    CursorRow = CursorColumn = 0;
-    SelRowFirst = SelRowLast = TopRow + row - 1;
-    RepaintChangedCells(before);
     PaintSelectionBox(PaintHeader1->Canvas());
 }
 
+// As the row selection: the first press starts the column selection and moves its end at once.
 void TQuarn_Window::SelectColumnByKey(TObject*, WORD key) {
     if (!(SelColFirst != 0 && SelRowFirst == 0)) {
         int column = 0;
@@ -291,8 +291,6 @@ void TQuarn_Window::SelectColumnByKey(TObject*, WORD key) {
         SelColFirst = SelColLast = PlaceOfScreenColumn(column);
         SelAnchorColumn = FirstDataColumn + 3;
         RepaintChangedCells(before);
-        PaintSelectionBox(PaintHeader1->Canvas());
-        return;
     }
     MoveColumnEnd(key);
     PaintSelectionBox(PaintHeader1->Canvas());
@@ -326,6 +324,9 @@ void TQuarn_Window::MoveColumnEnd(WORD key) {
     }
 }
 
+// Shift with an arrow moves the block's end by one row or column; the first press starts the block, at the
+// cursor cell or the end of the selection there was, and moves its end at once, as in any sheet: seven presses of
+// Shift+Down from row 1 take rows 1 to 8.
 void TQuarn_Window::ExtendBlockByKey(WORD key) {
     if (SelRowFirst > TableRows + 1) return;
     if (!(SelRowFirst != 0 && SelColFirst != 0)) {
@@ -346,8 +347,6 @@ void TQuarn_Window::ExtendBlockByKey(WORD key) {
         SelColFirst = SelColLast = PlaceOfScreenColumn(column);
         SelAnchorColumn = FirstDataColumn + 3;
         RepaintChangedCells(before);
-        PaintSelectionBox(PaintHeader1->Canvas());
-        return;
     }
     const int end = SelRowLast - TopRow + 1;
     if (key == VK_UP) {

@@ -15,6 +15,7 @@
 #include "beamui/ConfirmI.h"
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/SurveyEntry.h"
 #include "core/LatticeFile.h"

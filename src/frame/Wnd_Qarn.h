@@ -155,11 +155,10 @@ public:
     bool AskSaveBeforeClose();
     // True for the display codes after a save ("S") or a purge ("X").
     static bool SavedOrPurgedCode(std::string_view displayCode);
-    // Records the lattice in memory as the one its file holds, after an open or a save of a lattice file.
-    static void NoteLatticeFiled();
-    // True while the lattice in memory is, unit for unit and with its beam, sets and notebook, the one last
-    // opened from or saved to a lattice file: closing or opening another loses nothing, and nothing is asked.
-    static bool LatticeAsFiled();
+    // True when giving up the lattice in memory loses nothing: for a lattice opened from or saved to a file, when
+    // a save would write what the file holds (core/FiledLattice.h), whatever the display code says; for any
+    // other, when displayCode is the code of a save or a purge.
+    static bool NothingUnsaved(std::string_view displayCode);
 
     // Find, inventory and go-to.
     // Asks for a name, alias or type (wild cards "?") and selects each matching unit in turn.
@@ -262,9 +261,10 @@ protected:
     void MakeButton(TPanel* button, std::function<void()> action);
     // Ends the program after the save prompt, which can cancel it.
     void LeaveForQuit();
-    // Whether closing would lose lattice changes: a lattice present, neither saved nor purged since. The editor,
-    // which clears the present flag while the lattice is typed, counts the rows typed; the error windows, whose
-    // display code speaks of their own file, look at the code the lattice had when they opened.
+    // Whether closing would lose lattice changes: a lattice present of which NothingUnsaved is false. The editor,
+    // which clears the present flag while the lattice is typed, counts the rows typed and compares the units up to
+    // the last; the error windows, whose display code speaks of their own file, take the code the lattice had when
+    // they opened for a lattice that no file holds.
     virtual bool LatticeUnsaved() const;
     // The save of the close prompt: SaveLatticeAs here; status 0 written.
     virtual void SaveBeforeClose(int& status);

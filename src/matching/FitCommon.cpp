@@ -123,14 +123,21 @@ int RestoreFitTables(const std::vector<int>& kinds) {
     double cosX = 0, cosZ = 0;
     FitOpticsUpdate(cosX, cosZ);
     if (FitPropagate() != 1) return FitRestoreFailed;
+    if (IncoherentSpaceChargeOn || CoherentSpaceChargeOn) FitSpaceChargePasses();
     FitResultsUpdate();
     return FitRestored;
 }
 
+bool FitGivesStrengthsBack(int modalResult, bool computed) {
+    return modalResult == 3 || (modalResult == mrCancel && computed);
+}
+
+int FitKeptOutcome(int modalResult) { return modalResult == mrOk ? FitAccepted : FitUnchanged; }
+
 int FitLauncherOutcome(int modalResult, bool computed, const std::vector<int>& kinds) {
-    if (modalResult == 3) return RestoreFitTables(kinds);
+    if (FitGivesStrengthsBack(modalResult, computed)) return RestoreFitTables(kinds);
     EraseFitTables(kinds);
-    return modalResult == 2 && !computed ? FitUnchanged : FitAccepted;
+    return FitKeptOutcome(modalResult);
 }
 
 std::vector<std::string> FitInventory(bool (*accept)(int)) {

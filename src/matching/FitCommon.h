@@ -13,7 +13,7 @@ class TListBox;
 
 // Outcomes of a fit launcher.
 constexpr int FitAccepted = 1;     // OK: the fitted strengths stay, the copies are erased
-constexpr int FitUnchanged = 2;    // closed before any computation: the copies are erased
+constexpr int FitUnchanged = 2;    // left before any computation: the copies are erased
 constexpr int FitRestored = 3;     // the strengths of the opening read back and the optics recomputed
 constexpr int FitRestoreFailed = 4;  // a copy could not be read back, or the optics after it failed
 
@@ -44,14 +44,22 @@ void EraseFitTables(const std::vector<int>& kinds);
 // Reads the copies back in order (each erased as it is read); false at the first read that fails (later copies
 // are kept).
 bool ReadBackFitTables(const std::vector<int>& kinds);
-// Reads the copies back in order (each erased as it is read), then optics update and propagation. Returns
-// FitRestored, or FitRestoreFailed at the first read or propagation that fails (later copies are kept).
+// Reads the copies back in order (each erased as it is read), then optics update and propagation, and with space
+// charge on the closing passes of a fit, so that the optics are those of the strengths given back rather than of
+// one pass from the fitted beam sizes. Returns FitRestored, or FitRestoreFailed at the first read or propagation
+// that fails (later copies are kept).
 int RestoreFitTables(const std::vector<int>& kinds);
 
-// What a launcher makes of its dialog's modal result: 3 reads the copies back (RestoreFitTables); any other
-// result erases them and is an acceptance, unless it is 2 before any computation (the close box after a
-// computation has left the fitted strengths in the lattice: the caller must record them).
+// Whether a fit dialog left with modalResult gives the strengths of its opening back: "Reset original values"
+// (or Esc) after a computation (3), and the close box (2) once a computation has changed them, as that button
+// does. Only OK keeps the fitted strengths.
+bool FitGivesStrengthsBack(int modalResult, bool computed);
+// What a launcher makes of its dialog's modal result: the copies are read back where the dialog gives the
+// strengths back (RestoreFitTables), else erased; OK is an acceptance, any other way out leaves the lattice
+// unchanged.
 int FitLauncherOutcome(int modalResult, bool computed, const std::vector<int>& kinds);
+// The outcome of a launcher that has not read its copies back: FitAccepted after OK, else FitUnchanged.
+int FitKeptOutcome(int modalResult);
 
 // The inventory entries of the units whose type passes the test: one per name, by its first position, as
 // position right-aligned in 4, "___" and the name; {"No suitable named units"} when none passes.

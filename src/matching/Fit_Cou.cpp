@@ -484,10 +484,9 @@ void ExecFitCoupQxz2Dlg(TComponent* owner, int& outcome, bool& difference, bool&
     difference = d->FitGroupDiff;
     sum = d->FitGroupSum;
     tunes = d->FitGroupTunes;
-    if (result != 3) {
+    if (!FitGivesStrengthsBack(result, d->FitComputed)) {
         EraseFitTables(CouplingFitKinds);
-        // The close box after a computation has left the fitted strengths in the lattice: an acceptance.
-        outcome = result == 2 && !d->FitComputed ? FitUnchanged : FitAccepted;
+        outcome = FitKeptOutcome(result);
         return;
     }
     if (!ReadBackFitTables(CouplingFitKinds)) {

@@ -69,8 +69,8 @@ private:
 
 // The choice dialog: modal result, and on 1 the three choices.
 void ExecFitCoupQxzDlg(TComponent* owner, int& result, bool& difference, bool& sum, bool& tunes);
-// The fit dialog with the tables 114, 115, 109, 111 saved and restored on Reset: outcome 1 accepted (the close
-// box after a computation included), 2 unchanged, 3 restored, 4 restoring failed.
+// The fit dialog with the tables 114, 115, 109, 111 saved and restored on Reset, Esc or the close box after a
+// computation: outcome 1 accepted, 2 unchanged, 3 restored, 4 restoring failed.
 void ExecFitCoupQxz2Dlg(TComponent* owner, int& outcome, bool& difference, bool& sum, bool& tunes);
 
 }  // namespace latticor

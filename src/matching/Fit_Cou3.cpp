@@ -180,10 +180,9 @@ void ExecDecoupMatrixDlg(TComponent* owner, int& outcome, int& position) {
     SaveFitTables(DecouplingKinds);
     auto d = MakeForm<TDecoupMatrixDlg>(owner);
     const int result = d->ShowModal();
-    if (result != 3) {
+    if (!FitGivesStrengthsBack(result, d->FitComputed)) {
         EraseFitTables(DecouplingKinds);
-        // The close box after a computation has left the new strengths in the lattice: an acceptance.
-        outcome = result == 2 && !d->FitComputed ? FitUnchanged : FitAccepted;
+        outcome = FitKeptOutcome(result);
         if (outcome == FitAccepted) position = d->DecoupPosition;
         return;
     }

@@ -36,9 +36,9 @@ private:
     TEdit* StepEdit(int row) const;
 };
 
-// Saves SkewQuadK and SolenoidK (114, 115), runs the dialog and returns the outcome (1 accepted, the close box
-// after a computation included; 2 unchanged; 3 restored and the coupled optics recomputed; 4 restoring failed)
-// and, on 1, the position whose one-turn matrix was decoupled.
+// Saves SkewQuadK and SolenoidK (114, 115), runs the dialog and returns the outcome (1 accepted; 2 unchanged;
+// 3 restored and the coupled optics recomputed, by Reset, Esc or the close box after a computation; 4 restoring
+// failed) and, on 1, the position whose one-turn matrix was decoupled.
 void ExecDecoupMatrixDlg(TComponent* owner, int& outcome, int& position);
 
 }  // namespace latticor

@@ -54,7 +54,7 @@ public:
 };
 
 // Save the gradient tables, run the dialog and return the outcome (1 accepted, 2 unchanged, 3 restored, 4
-// restoring failed). The close box after a computation counts as acceptance.
+// restoring failed). The close box after a computation restores, as Reset and Esc do.
 void ExecDxTuneFitDlg(TComponent* owner, int& outcome);
 void ExecDxDDxTuneFitDlg(TComponent* owner, int& outcome);
 

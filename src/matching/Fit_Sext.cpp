@@ -60,7 +60,7 @@ void ExecSextFitDlg(TComponent* owner, int& outcome) {
     auto d = MakeForm<TSextFitDlg>(owner);
     const int result = d->ShowModal();
     int count = 0;
-    if (result == 3) {
+    if (FitGivesStrengthsBack(result, d->FitComputed)) {
         LoadTempTables(status, SextKind, SextKind, count, -1);
         if (status != StatusStoreOk) {
             outcome = FitRestoreFailed;
@@ -71,7 +71,7 @@ void ExecSextFitDlg(TComponent* owner, int& outcome) {
         return;
     }
     LoadTempTables(status, SextKind, SextKind, count, 0);
-    outcome = result == 2 && !d->FitComputed ? FitUnchanged : FitAccepted;
+    outcome = FitKeptOutcome(result);
 }
 
 }  // namespace latticor

@@ -17,7 +17,7 @@ protected:
 };
 
 // Saves SextK, runs the dialog and returns the outcome (1 accepted, 2 unchanged, 3 restored, 4 restoring
-// failed); the close box after a computation counts as acceptance.
+// failed); the close box after a computation restores, as Reset and Esc do.
 void ExecSextFitDlg(TComponent* owner, int& outcome);
 
 }  // namespace latticor

@@ -51,8 +51,8 @@ protected:
 };
 
 // Saves the gradient tables, runs the dialog and returns the outcome (1 accepted, 2 unchanged, 3 restored,
-// 4 restoring failed) in outcome. The close box after a computation counts as acceptance: the fitted
-// strengths are kept, so the caller must record them.
+// 4 restoring failed) in outcome. The close box acts as "Reset original values", as Esc does: after a
+// computation it restores, before one it leaves the lattice unchanged.
 void ExecTuneFitDlg(TComponent* owner, int& outcome);
 
 }  // namespace latticor

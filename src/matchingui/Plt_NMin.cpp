@@ -10,6 +10,7 @@
 #include "analysis/CalcDriver.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
+#include "core/FiledLattice.h"
 #include "core/LatticeFile.h"
 #include "core/Layout.h"
 #include "core/NumberText.h"
@@ -500,15 +501,19 @@ void TMinWnd::HandleTouch14U() {
     if (!SaveFile->Execute()) return;
     StampRun();
     SaveFormat = 4.0;
+    // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
+    const auto oldName = LatticeName;
+    LatticeName = std::filesystem::path(SaveFile->FileName).stem().string().substr(0, 18);
     int status = 0;
     WriteLatticeFile(SaveFile->FileName, status, false, 0);
     if (status != 0) {
+        LatticeName = oldName;
         ShowFileError("ABORTING", status, SaveFile->FileName);
         return;
     }
     SetDisplayCode("S");
     Settings.LatticePath = SaveFile->FileName;
-    LatticeName = std::filesystem::path(SaveFile->FileName).stem().string().substr(0, 18);
+    NoteLatticeFiled();
 }
 
 void TMinWnd::HandleTouch15U() {

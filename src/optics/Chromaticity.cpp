@@ -181,14 +181,14 @@ struct Body {
     double gBend1 = 0, gOther1 = 0, gBend2 = 0, gOther2 = 0;
 };
 
-// Face lenses as the bend matrix has them: bend plane |h| tan e, other plane -|h| tan(e - psi), psi the fringe
-// correction 2 g Fint |h| (1 + 1.5 e^2); and the factors gBend = e sec^3 e, gOther = e sec e of the gradient's
+// Face lenses as the bend matrix has them: bend plane |h| tan e, other plane -|h| tan(e - psi), psi the face's
+// fringe correction (BendFringeCorrection); and the factors gBend = e sec^3 e, gOther = e sec e of the gradient's
 // wedge there.
-void FaceLenses(int i, double hb, double e, double& qBend, double& qOther, double& t, double& gBend,
-                double& gOther) {
+void FaceLenses(int i, TBendFace face, double hb, double e, double& qBend, double& qOther, double& t,
+                double& gBend, double& gOther) {
     t = TanSafe(e);
     qBend = hb * t;
-    qOther = -hb * TanSafe(e - BendFringeCorrection(i, hb, e));
+    qOther = -hb * TanSafe(e - BendFringeCorrection(i, face, hb, e));
     const double sec2 = 1 + t * t;
     gOther = e * std::sqrt(sec2);
     gBend = gOther * sec2;
@@ -220,8 +220,8 @@ Body BodyOf(int i) {
     u.hs = u.hb * u.sigma;
     u.kb = u.horizontal ? k : -k;
     (u.horizontal ? u.Kx : u.Kz) += h * h;
-    FaceLenses(i, u.hb, EdgeAngle1[i], u.qBend1, u.qOther1, u.t1, u.gBend1, u.gOther1);
-    FaceLenses(i, u.hb, EdgeAngle2[i], u.qBend2, u.qOther2, u.t2, u.gBend2, u.gOther2);
+    FaceLenses(i, TBendFace::Entry, u.hb, EdgeAngle1[i], u.qBend1, u.qOther1, u.t1, u.gBend1, u.gOther1);
+    FaceLenses(i, TBendFace::Exit, u.hb, EdgeAngle2[i], u.qBend2, u.qOther2, u.t2, u.gBend2, u.gOther2);
     return u;
 }
 

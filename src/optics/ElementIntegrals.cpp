@@ -63,11 +63,10 @@ Ends StoredEnds(int i, bool x) {
 
 }  // namespace
 
-// The bend plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the fringe-field
-// correction |h| g F (1 + sin^2 e) / cos e ~ |h| g F (1 + 1.5 e^2), g the full gap.
-bool PoleFaceLenses(int i, double h, double e, double& qBend, double& qOther) {
-    const double psi = std::fabs(h) * (2 * HalfGap[i]) * FringeInt[i] * (1 + 1.5 * e * e);
-    const double ep = e - psi;
+// The bend plane gets x' += |h| tan(e) x, the other plane z' += -|h| tan(e - psi) z, psi the face's fringe-field
+// correction as the bend matrix has it.
+bool PoleFaceLenses(int i, TBendFace face, double h, double e, double& qBend, double& qOther) {
+    const double ep = e - BendFringeCorrection(i, face, std::fabs(h), e);
     if (ep == 0) return false;
     qBend = std::fabs(h) * TanSafe(e);
     qOther = -std::fabs(h) * TanSafe(ep);
@@ -84,6 +83,7 @@ struct UnitScratch {
     double hx = 0, hz = 0;
     struct Face {
         bool valid = false, lens = false;
+        TBendFace face = TBendFace::Entry;
         double h = 0, e = 0, qBend = 0, qOther = 0;
     } faces[4];
 };
@@ -106,25 +106,26 @@ void Curvatures(int i, double& hx, double& hz) {
     hz = Scratch.hz;
 }
 
-bool FaceLenses(int i, double h, double e, double& qBend, double& qOther) {
-    if (CacheDepth == 0 || Scratch.i != i) return PoleFaceLenses(i, h, e, qBend, qOther);
+bool FaceLenses(int i, TBendFace face, double h, double e, double& qBend, double& qOther) {
+    if (CacheDepth == 0 || Scratch.i != i) return PoleFaceLenses(i, face, h, e, qBend, qOther);
     for (UnitScratch::Face& f : Scratch.faces) {
-        if (f.valid && f.h == h && f.e == e) {
+        if (f.valid && f.face == face && f.h == h && f.e == e) {
             qBend = f.qBend;
             qOther = f.qOther;
             return f.lens;
         }
         if (!f.valid) {
             f.valid = true;
+            f.face = face;
             f.h = h;
             f.e = e;
-            f.lens = PoleFaceLenses(i, h, e, f.qBend, f.qOther);
+            f.lens = PoleFaceLenses(i, face, h, e, f.qBend, f.qOther);
             qBend = f.qBend;
             qOther = f.qOther;
             return f.lens;
         }
     }
-    return PoleFaceLenses(i, h, e, qBend, qOther);
+    return PoleFaceLenses(i, face, h, e, qBend, qOther);
 }
 
 void KickEntrance(double q, double beta, double disp, double& dispPrime, double& alpha, double& gamma) {
@@ -149,9 +150,9 @@ void EdgeCorrect(int i, bool xPlane, double b0, double d0, double b1, double d1,
         // The plane in question is the bend plane of this curvature when both are x or both are z.
         const bool inBendPlane = (bendPlane == 0) == xPlane;
         double qBend = 0, qOther = 0;
-        if (FaceLenses(i, h, EdgeAngle1[i], qBend, qOther))
+        if (FaceLenses(i, TBendFace::Entry, h, EdgeAngle1[i], qBend, qOther))
             KickEntrance(inBendPlane ? qBend : qOther, b0, d0, dp0, a0, g0);
-        if (FaceLenses(i, h, EdgeAngle2[i], qBend, qOther))
+        if (FaceLenses(i, TBendFace::Exit, h, EdgeAngle2[i], qBend, qOther))
             KickExit(inBendPlane ? qBend : qOther, b1, d1, dp1, a1, g1);
     }
 }
@@ -373,7 +374,8 @@ double EntranceLens(int i, bool xPlane) {
     for (int bendPlane = 0; bendPlane < 2; ++bendPlane) {
         const double h = bendPlane == 0 ? hx : hz;
         double qBend = 0, qOther = 0;
-        if (h != 0 && FaceLenses(i, h, EdgeAngle1[i], qBend, qOther)) q += (bendPlane == 0) == xPlane ? qBend : qOther;
+        if (h != 0 && FaceLenses(i, TBendFace::Entry, h, EdgeAngle1[i], qBend, qOther))
+            q += (bendPlane == 0) == xPlane ? qBend : qOther;
     }
     return q;
 }

@@ -3,6 +3,8 @@
 // ends or analytically from the closed-form solutions inside the element. 999.0 marks "no analytic form".
 #pragma once
 
+#include "core/FaceFringe.h"
+
 namespace latticor {
 
 constexpr double NoAnalyticIntegral = 999.0;
@@ -40,10 +42,10 @@ double IntAlphaDispPrimeZ(int i, bool analytic);
 // motion through the two planes of the frame.
 double UnitFrameIntDisp(int i, bool x);  // m^2
 
-// The thin lenses of one pole face of angle e [rad] of the bend at position i for the bending curvature h [m-1],
-// as in its matrix: the bend plane gets x' += qBend x, the other plane z' += qOther z. False when the face,
-// corrected for its fringe field, has the angle 0 and no lens.
-bool PoleFaceLenses(int i, double h, double e, double& qBend, double& qOther);
+// The thin lenses of one pole face, of angle e [rad], of the bend at position i for the bending curvature h
+// [m-1], as in its matrix: the bend plane gets x' += qBend x, the other plane z' += qOther z. False when the
+// face, corrected for its fringe field, has the angle 0 and no lens.
+bool PoleFaceLenses(int i, TBendFace face, double h, double e, double& qBend, double& qOther);
 
 // The closed-form integrals of one plane of unit i formed from one set-up: beta always, beta D, gamma D and
 // alpha D' when withDisp (else 0); each equals the matching Int...(i, true). EdgeCorrected: the unit is a

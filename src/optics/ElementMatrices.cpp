@@ -122,12 +122,16 @@ void ForEachDefinitionTable(F&& f) {
     ForEachRowTable(RowRole::UnitData, f);
     f(AxisOffset);
     f(AxisSlope);
+    f(AxisCross);
+    f(AxisCrossSlope);
+    f(AxisRoll);
     f(AxisMagnet);
     f(AxisFaces);
     f(AxisMomentum);
     f(AxisRowAngles);
     f(AxisRowFaces);
     f(AxisRowLength);
+    f(AxisRowNormalised);
 }
 
 // Whether the entries of table t at positions e and i are equal (both members of a pair table), read from the

@@ -17,6 +17,7 @@
 #include "optics/LatticeProducts.h"
 #include "optics/TwissPropagation.h"
 #include "optics/MatrixStore.h"
+#include "optics/OneTurnCheck.h"
 
 namespace latticor {
 
@@ -47,6 +48,7 @@ void SetScatterLongGrowth(TScatterLongGrowthFn fn) { LongGrowth = fn; }
 // when the tables hold that slot (not for a lattice of MaxPositions - 2 units).
 void PeriodicLongTwiss(double& cosS) {
     const int n = UnitCount;
+    RefuseSingularLongBlocks();
     TMatrix6 M;
     LongProductRange(1, n, M);
     for (int r = 1; r <= 6; ++r)

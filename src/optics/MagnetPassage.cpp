@@ -226,6 +226,25 @@ void GradientFaceKick(TState4<T>& y, T& ps, const T& k, double e, double r) {
     ps += dAlong * s + dNormal * c;
 }
 
+// The dipole's fringe kick where the particle crosses a face: pv -= G b0 v, G = (f p + s pu) / (p - s f pu) the
+// tangent of the face's angle (its tangent f) plus (s = 1, entry) or minus (s = -1, exit) the crossing angle
+// atan(pu / p), p the momentum along the straight frame's axis, sqrt(1 - pu^2 - pv^2). The kick is the map of the
+// generating function G b0 v^2 / 2 in the face's own coordinates, which also moves the particle along the face by
+// its derivative by the momentum along the face: without that share the passage of a particle off the mid-plane is
+// not symplectic (3e-4 in its map for v of 1 mm in a bend of 0.13 rad). The move across the straight frame is
+// returned; along its axis it is t times that (t = tan e, 0 for a face on the radial plane), for the caller.
+template <class T>
+T DipoleFringeKick(TState4<T>& y, const T& p, double f, double s, double t, const T& b0) {
+    const T N = f * p + s * y[1], Dn = p - s * f * y[1];
+    const T dG = ((s - f * y[1] / p) * Dn + N * (y[1] / p + s * f)) / (Dn * Dn);
+    const T bv = b0 * y[2];
+    y[3] -= N / Dn * bv;
+    // dG/dpu is the face's derivative times p cos(e) / (momentum normal to the face).
+    const T du = 0.5 * bv * y[2] * dG / (1 - s * t * y[1] / p);
+    y[0] += du;
+    return du;
+}
+
 // The passage of y through m with the fields b0, k, s (which may carry the momentum's derivative).
 template <class T>
 void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>& y, double fu, double fv) {
@@ -245,12 +264,13 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     // A face on the radial plane is met where the particle is.
     T ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
     const double t1 = TangentOf(m.E1), f1 = TangentOf(m.E1 - m.Fringe1);
-    const T w = t1 == 0 ? T(0) : y[0] * t1 / (1 - y[1] / ps * t1);
+    T w = t1 == 0 ? T(0) : y[0] * t1 / (1 - y[1] / ps * t1);
     if (t1 != 0) {
         y[0] += y[1] / ps * w;
         y[2] += y[3] / ps * w;
     }
-    y[3] -= (f1 * ps + y[1]) / (ps - f1 * y[1]) * b0 * y[2];
+    // The particle stays on the face: w = u tan(e1).
+    w += t1 * DipoleFringeKick(y, ps, f1, 1.0, t1, b0);
     // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
     // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
     // dipole's wedge between the face and the radial plane. A face on the radial plane turns by nothing and
@@ -304,15 +324,16 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     if (t2 == 0) {
         // Met on the radial plane: the curved frame is the exit frame there.
         y = q;
-        y[3] -= (f2 * pq - y[1]) / (pq + f2 * y[1]) * b0 * y[2];
+        DipoleFringeKick(y, pq, f2, -1.0, 0.0, b0);
         return;
     }
     const T angle = m.H * a;
-    const T along = (R + q[0]) * sin(angle);
+    T along = (R + q[0]) * sin(angle);
     y = {offset(q[0], angle), q[1] * cos(angle) - pq * sin(angle), q[2], q[3]};
     T pw = q[1] * sin(angle) + pq * cos(angle);
     if (m.K != 0) GradientFaceKick(y, pw, k, m.E2, -m.E2);
-    y[3] -= (f2 * pw - y[1]) / (pw + f2 * y[1]) * b0 * y[2];
+    // The particle stays on the face: w = -u tan(e2).
+    along -= t2 * DipoleFringeKick(y, pw, f2, -1.0, t2, b0);
     // Back along the straight frame to its entrance plane.
     ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
     y[0] -= y[1] / ps * along;
@@ -373,6 +394,40 @@ TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focus
     ExtendByDrifts(r.U, l0, l1);
     ExtendByDrifts(r.V, l0, l1);
     r.D[0] += l1 * r.D[1];
+    return r;
+}
+
+TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0, double slopeV0, double focusU,
+                             double focusV) {
+    const double focus = std::max({1.0, std::fabs(m.K), m.H * m.H, std::fabs(focusU), std::fabs(focusV)});
+    m.StepLength = std::min(m.StepLength, MapStepLength / std::sqrt(focus));
+    const double n0 = std::sqrt(1 + slopeU0 * slopeU0 + slopeV0 * slopeV0);
+    const double pu0 = slopeU0 / n0, pv0 = slopeV0 / n0;
+    TState4<TDual> y{TDual::Seed(u0, 0), TDual::Seed(pu0, 1), TDual::Seed(v0, 2), TDual::Seed(pv0, 3)};
+    const TDual P = 1 + TDual::Seed(0, 4);
+    Pass<TDual>(m, m.B0 / P, m.K / P, m.S / P, y, focusU, focusV);
+    // Each plane's offset normal to the orbit is cos(phi) times that at the plane and its slope the momentum's
+    // change over cos(phi), phi the orbit's angle in that plane, at the entrance (c0) and the exit (c1).
+    const double c0[2] = {std::sqrt(1 - pu0 * pu0), std::sqrt(1 - pv0 * pv0)};
+    const double c1[2] = {std::sqrt(1 - y[1].v * y[1].v), std::sqrt(1 - y[3].v * y[3].v)};
+    auto out = [&c1](int row) { return row % 2 == 0 ? c1[row / 2] : 1 / c1[row / 2]; };
+    auto in = [&c0](int col) { return col % 2 == 0 ? 1 / c0[col / 2] : c0[col / 2]; };
+    TOrbitPassMap4 r;
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col)
+            r.M[row][col] = out(row) * y[static_cast<std::size_t>(row)].d[static_cast<std::size_t>(col)] * in(col);
+        r.D[row] = out(row) * y[static_cast<std::size_t>(row)].d[4];
+    }
+    // From the entry face back to the entrance plane and from the exit plane on to the exit face along the orbit,
+    // as OrbitPassMap: M := [1 l1; 0 1] M [1 -l0; 0 1] in each plane.
+    const double l0 = m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0[0];
+    const double l1 = m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1[0];
+    for (int row = 0; row < 4; ++row)
+        for (int p = 0; p < 4; p += 2) r.M[row][p + 1] -= l0 * r.M[row][p];
+    for (int p = 0; p < 4; p += 2) {
+        for (int col = 0; col < 4; ++col) r.M[p][col] += l1 * r.M[p + 1][col];
+        r.D[p] += l1 * r.D[p + 1];
+    }
     return r;
 }
 

@@ -57,4 +57,16 @@ struct TOrbitPassMap {
 // [1/m^2] add linear defocusing of the deviations from the orbit along the body (space charge).
 TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV);
 
+// The same for an orbit off the magnet's mid-plane as well: the whole first-order map of (u, u', v, v'), the
+// planes coupled by the fields off the mid-plane, and the dispersion of both planes. The orbit enters the straight
+// frame at the magnet's entrance with offsets u0, v0 and slopes du0/ds, dv0/ds; each plane's offsets and slopes are
+// taken normal to the orbit and against its direction as OrbitPassMap takes them (to first order in the other
+// plane's slope, which the orbits of a ring keep below 1e-3).
+struct TOrbitPassMap4 {
+    double M[4][4] = {};  // rows and columns u, u', v, v'
+    double D[4] = {};     // per delta
+};
+TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0, double slopeV0, double focusU,
+                             double focusV);
+
 }  // namespace latticor

@@ -6,6 +6,7 @@
 
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "core/OrbitAxis.h"
@@ -85,8 +86,9 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
     DispersionOf(pf, th, f, d, dp, u);
 }
 
-double BendFringeCorrection(int i, double h, double e) {
-    return 2.0 * HalfGap[i] * FringeInt[i] * h * (1.0 + 1.5 * e * e);
+double BendFringeCorrection(int i, TBendFace face, double h, double e) {
+    const double s = std::sin(e);
+    return 2.0 * HalfGap[i] * FaceFringeInt(i, face) * h * (1.0 + s * s) / std::cos(e);
 }
 
 void SetPathLengthRow(TMatrix6& M, double r56) {
@@ -103,7 +105,8 @@ namespace {
 // axis, as OrbitGeometry leaves it (the tables of core/OrbitAxis.h): the magnet's own map, linearised about the
 // orbit from the entry face to the exit face, in the orbit's frames. The bend plane is the unit's.
 void OrbitPathBlock(int i, bool horizontal, TMatrix6& M) {
-    const double ownAngle = AxisMagnet[2 * i - 1], ownLength = AxisMagnet[2 * i], D = AxisMomentum[i];
+    const TAxisMagnet own = AxisMagnetNow(i);
+    const double ownAngle = own.Angle, ownLength = own.Length, D = AxisMomentum[i];
     const bool bend = ownAngle != 0;
     // The magnet's frame: u = sigma w, w the lab offset of the bend plane; the bend turns towards -u (a
     // horizontal bend of positive angle towards -x, a vertical one towards +z, whose gradient focuses z by +k
@@ -122,10 +125,10 @@ void OrbitPathBlock(int i, bool horizontal, TMatrix6& M) {
     m.K = horizontal ? k : -k;
     m.S = sigma * k2;
     if (bend) {
-        const double e1 = AxisFaces[2 * i - 1], e2 = AxisFaces[2 * i];
+        const double e1 = own.Face1, e2 = own.Face2;
         m.E1 = e1, m.E2 = e2;
-        m.Fringe1 = BendFringeCorrection(i, m.H, e1);
-        m.Fringe2 = BendFringeCorrection(i, m.H, e2);
+        m.Fringe1 = BendFringeCorrection(i, TBendFace::Entry, m.H, e1);
+        m.Fringe2 = BendFringeCorrection(i, TBendFace::Exit, m.H, e2);
     }
     // The orbit's slope in the straight frame before the magnet: the stored one is taken inside the entry face.
     const double w0 = AxisOffset[2 * i - 1], slope0 = AxisSlope[2 * i - 1] - m.H * TanSafe(m.E1) * w0;
@@ -140,6 +143,79 @@ void OrbitPathBlock(int i, bool horizontal, TMatrix6& M) {
     M(bendRow, 6) = sigma * map.D[0];
     M(bendRow + 1, 6) = sigma * map.D[1];
     M(otherRow, 6) = M(otherRow + 1, 6) = 0;
+}
+
+// The path-length row of a map M whose transverse block and dispersion are set, from the symplectic condition:
+// R5j = R16 R2j - R26 R1j + R36 R4j - R46 R3j, and R56 r56. (The bend's own rows -R26, -R16, -R46, -R36 are its
+// special case, which a map about an orbit through faces and gradients is not.)
+void SetSymplecticPathLengthRow(TMatrix6& M, double r56) {
+    for (int c = 1; c <= 4; ++c)
+        M(5, c) = M(1, 6) * M(2, c) - M(2, 6) * M(1, c) + M(3, 6) * M(4, c) - M(4, 6) * M(3, c);
+    M(5, 6) = r56;
+}
+
+// The same for a path that leaves the magnet's mid-plane or a magnet rolled against its rebuilt unit (AxisCross,
+// AxisCrossSlope, AxisRoll): the magnet's own map about the orbit in both planes of its own frame, turned into the
+// rebuilt unit's frame, the planes coupled, with its path-length row.
+void OrbitPathBlockAcross(int i, bool horizontal, double r56, TMatrix6& M) {
+    const TAxisMagnet own = AxisMagnetNow(i);
+    const double D = AxisMomentum[i];
+    const bool bend = own.Angle != 0;
+    // The plane the magnet bends in (its own x for one that does not bend) is w, the other o; u = sigma w.
+    const bool ownVertical = bend && !horizontal;
+    const double sigma = !bend ? 1.0 : !ownVertical == (own.Angle > 0) ? 1.0 : -1.0;
+    const double k2 = ownVertical ? 0.0 : SextKOf(i);
+    const double xm = IntegrateEnds(AxisOffset[2 * i - 1], AxisSlope[2 * i - 1], AxisOffset[2 * i],
+                                    AxisSlope[2 * i], UnitLength[i]) / UnitLength[i];
+    const double k = QuadKOf(i) - (ownVertical ? 0.0 : xm * k2);
+    TMagnetPass m;
+    m.H = std::fabs(own.Angle) / own.Length;
+    m.L = own.Length;
+    m.B0 = m.H / D;
+    m.K = ownVertical ? -k : k;
+    m.S = sigma * k2;
+    if (bend) {
+        m.E1 = own.Face1, m.E2 = own.Face2;
+        m.Fringe1 = BendFringeCorrection(i, TBendFace::Entry, m.H, own.Face1);
+        m.Fringe2 = BendFringeCorrection(i, TBendFace::Exit, m.H, own.Face2);
+    }
+    // The orbit's slopes in the straight frame before the magnet: the stored ones are taken inside the entry face.
+    const double w0 = AxisOffset[2 * i - 1], o0 = AxisCross[2 * i - 1];
+    const double t1 = m.H * TanSafe(m.E1);
+    const double slopeW = AxisSlope[2 * i - 1] - t1 * w0, slopeO = AxisCrossSlope[2 * i - 1] + t1 * o0;
+    const TOrbitPassMap4 map = OrbitPassMap4(m, sigma * w0, sigma * slopeW, o0, slopeO,
+                                             ownVertical ? SpChKz : SpChKx, ownVertical ? SpChKx : SpChKz);
+    // From (u, u', v, v') to the magnet's frame (x, x', z, z'): its x is u (w = sigma u) or v for a vertical bend.
+    double P[4][4] = {}, own4[4][4], D4[4];
+    const int wRow = ownVertical ? 2 : 0, oRow = ownVertical ? 0 : 2;
+    P[wRow][0] = P[wRow + 1][1] = sigma;
+    P[oRow][2] = P[oRow + 1][3] = 1;
+    for (int r = 0; r < 4; ++r) {
+        D4[r] = 0;
+        for (int a = 0; a < 4; ++a) D4[r] += P[r][a] * map.D[a];
+        for (int c = 0; c < 4; ++c) {
+            // P is its own inverse's transpose: P M P^T.
+            double v = 0;
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) v += P[r][a] * map.M[a][b] * P[c][b];
+            own4[r][c] = v;
+        }
+    }
+    // The magnet's frame is the unit's rolled by AxisRoll: x_own = R x_unit; M_unit = R^T M_own R.
+    const double cr = std::cos(AxisRoll[i]), sr = std::sin(AxisRoll[i]);
+    const double R[4][4] = {{cr, 0, sr, 0}, {0, cr, 0, sr}, {-sr, 0, cr, 0}, {0, -sr, 0, cr}};
+    for (int r = 0; r < 4; ++r) {
+        double d = 0;
+        for (int a = 0; a < 4; ++a) d += R[a][r] * D4[a];
+        M(r + 1, 6) = d;
+        for (int c = 0; c < 4; ++c) {
+            double v = 0;
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) v += R[a][r] * own4[a][b] * R[b][c];
+            M(r + 1, c + 1) = v;
+        }
+    }
+    SetSymplecticPathLengthRow(M, r56);
 }
 
 void SetPlane(TMatrix6& M, int first, double K, double L) {
@@ -312,7 +388,11 @@ void MultipoleMatrix(int i) {
 }
 
 void BendMatrix(int i, double AoverM) {
-    if (BendAngleX[i] == 0.0 && BendAngleZ[i] == 0.0) {
+    // A magnet that the reference orbit crosses off its axis: its own map about the orbit, faces included (an
+    // orbit along the axis has the magnet's own matrix), while its row bends in the plane the path was made for
+    // (or not at all: an edit that takes the angle through zero moves the optics on through it).
+    const bool orbitPath = AxisPathUsable(i);
+    if (BendAngleX[i] == 0.0 && BendAngleZ[i] == 0.0 && !orbitPath) {
         QuadMatrix(i, AoverM);
         return;
     }
@@ -323,7 +403,7 @@ void BendMatrix(int i, double AoverM) {
     RelGamma = gamma;
     const double k = QuadKOf(i);
 
-    const bool horizontal = BendAngleX[i] != 0.0;
+    const bool horizontal = orbitPath ? AxisPathHorizontal(i) : BendAngleX[i] != 0.0;
     const double th = horizontal ? BendAngleXOf(i) : BendAngleZOf(i);
     const double h = th / L;
     const double Kx = (horizontal ? h * h : 0.0) - k - SpChKx;
@@ -348,11 +428,15 @@ void BendMatrix(int i, double AoverM) {
         M(3, 6) = -d;
         M(4, 6) = -dp;
     }
-    // A magnet that the reference orbit crosses off its axis: its own map about the orbit, faces included (an
-    // orbit along the axis has the magnet's own matrix), while its row holds the values the path was made for.
-    const bool orbitPath = AxisPathInForce(i) && AxisMagnet[2 * i] > 0;
-    if (orbitPath) OrbitPathBlock(i, horizontal, M);
-    SetPathLengthRow(M, -th * th * L * u + L / (gamma * gamma));
+    const double r56 = -th * th * L * u + L / (gamma * gamma);
+    if (orbitPath && AxisPathAcross(i)) {
+        OrbitPathBlockAcross(i, horizontal, r56, M);
+    } else if (orbitPath) {
+        OrbitPathBlock(i, horizontal, M);
+        SetSymplecticPathLengthRow(M, r56);
+    } else {
+        SetPathLengthRow(M, r56);
+    }
     if (orbitPath) {
         StoreElemMatrix(M, i);
         RollIfSet(i);
@@ -362,19 +446,19 @@ void BendMatrix(int i, double AoverM) {
     // Pole-face edges: thin lenses of the bend plane |h| tan e, of the other plane -|h| tan(e - psi), with the
     // fringe-field correction psi.
     const double ha = std::fabs(h);
-    auto edge = [&](double e, double& Tx, double& Tz) {
+    auto edge = [&](TBendFace face, double e, double& Tx, double& Tz) {
         const double bendPlane = ha * TanSafe(e);
-        const double otherPlane = -ha * TanSafe(e - BendFringeCorrection(i, ha, e));
+        const double otherPlane = -ha * TanSafe(e - BendFringeCorrection(i, face, ha, e));
         Tx = horizontal ? bendPlane : otherPlane;
         Tz = horizontal ? otherPlane : bendPlane;
     };
     double Tx, Tz;
-    edge(EdgeAngle1[i], Tx, Tz);
+    edge(TBendFace::Entry, EdgeAngle1[i], Tx, Tz);
     for (int r = 1; r <= 6; ++r) {  // M := M x E1
         M(r, 1) += Tx * M(r, 2);
         M(r, 3) += Tz * M(r, 4);
     }
-    edge(EdgeAngle2[i], Tx, Tz);
+    edge(TBendFace::Exit, EdgeAngle2[i], Tx, Tz);
     for (int c = 1; c <= 6; ++c) {  // M := E2 x M
         M(2, c) += Tx * M(1, c);
         M(4, c) += Tz * M(3, c);

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "core/FaceFringe.h"
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -28,9 +29,10 @@ void PlaneBlockWithDispersion(double K, double L, double th, double f, double& b
 // The path-length row of a bend from its dispersion columns, R51 = -R26, R52 = -R16, R53 = -R46, R54 = -R36
 // (symplecticity), and R56 = r56.
 void SetPathLengthRow(TMatrix6& M, double r56);
-// The fringe-field correction psi [rad] of a pole face of angle e [rad] of the bend at position i for the
-// curvature h [1/m]: 2 g Fint h (1 + 1.5 e^2), g the half gap, which the face's vertical lens takes off e.
-double BendFringeCorrection(int i, double h, double e);
+// The fringe-field correction psi [rad] of one pole face, of angle e [rad], of the bend at position i for the
+// curvature h [1/m]: 2 g Fint h (1 + sin^2 e) / cos e (Brown, SLAC-75, as MAD-X's TWISS has it), g the half gap
+// and Fint that face's own fringe integral, which the face's vertical lens takes off e.
+double BendFringeCorrection(int i, TBendFace face, double h, double e);
 
 // Gauss-Legendre nodes and weights on [-1, 1], 8 points (exact for polynomials up to degree 15).
 inline constexpr std::array<double, 8> GaussNodes = {-0.9602898564975363, -0.7966664774136267, -0.5255324099163290,

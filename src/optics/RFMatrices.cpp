@@ -131,25 +131,17 @@ void CavityMatrices(int& i, double AoverM) {
         return;
     }
     if (CavityGainRoutine == nullptr) throw std::logic_error("RF cavity step routine not installed");
-    const int set = CavitySetOfUnit(i);
-    int steps = 12, ns = 1;
-    double Lc = UnitLength[i];
-    if (set >= 1) {
-        steps = AuxCavitySets[set].Steps;
-        ns = AuxCavitySets[set].Slices;
-        Lc = AuxCavitySets[set].TotalLength;
-    }
-    ns = SlicesWithin(i, ns);
-    if (steps < 1) steps = 1;
-    const double ds = Lc / steps;
+    const TCavityElement c = CavityElementAt(i, Momentum[i]);
+    const int ns = c.Slices;
+    const double Lc = c.Length, ds = Lc / c.Steps;
     const double V = RFVoltage[i], f = RFFrequencyOf(i);
     double phi = SyncPhase[i];
     double p;
     const StepState st = EntryState(i, p);
     // The cavity focuses both transverse planes alike.
-    IntegrateSlices(i, ns, steps, ds, -Lc / 2.0, st, [&](double from, double to) {
+    IntegrateSlices(i, ns, c.Steps, ds, -Lc / 2.0, st, [&](double from, double to) {
         double gt, gl, beta1, gamma1, gain;
-        CavityGainRoutine(set, p, phi, from, to, V, f, Lc, gt, gl, beta1, gamma1, gain);
+        CavityGainRoutine(c.Set, p, phi, from, to, V, f, Lc, gt, gl, beta1, gamma1, gain, c.Cells);
         return StepGains{gt, gt, gl, beta1 * gamma1, gamma1};
     });
     i += ns - 1;

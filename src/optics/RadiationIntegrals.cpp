@@ -236,7 +236,7 @@ bool FrameBend(int i, FramedBend& b) {
     b.lenses = 0;
     for (int c = 0; c < 2; ++c) {
         double qBend = 0, qOther = 0;
-        if (hu[c] == 0 || !PoleFaceLenses(i, hu[c], EdgeAngle1[i], qBend, qOther)) continue;
+        if (hu[c] == 0 || !PoleFaceLenses(i, TBendFace::Entry, hu[c], EdgeAngle1[i], qBend, qOther)) continue;
         // qBend acts in the curvature's own plane: x_u for CurvatureX, z_u for CurvatureZ.
         const bool inT = (c == 0) == F.horizontal;
         b.qt[b.lenses] = inT ? qBend : qOther;

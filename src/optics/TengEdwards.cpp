@@ -20,6 +20,7 @@
 #include "core/Globals.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MatrixStore.h"
+#include "optics/OneTurnCheck.h"
 
 namespace latticor {
 
@@ -118,17 +119,15 @@ bool PeriodicMode(const Block2& A, double& beta, double& alpha) {
     return true;
 }
 
-// Beta and alpha carried through a unit-determinant mode block: with d = beta0 A11 - alpha0 A12 and
-// delta = atan(A12 / d) (pi/2 for d = 0), beta1 = A12^2 / (sin^2(delta) beta0) = (A12^2 + d^2) / beta0, which
-// is also A11^2 beta0 for A12 = 0; alpha1 = (d - beta1 A22) / A12, or alpha0 - sqrt(beta0 beta1) A21 for a
-// thin unit (A12 = 0).
+// Beta and alpha carried through a unit-determinant mode block by the Twiss-matrix transport W1 = A W0 A^T
+// (W = [[beta, -alpha], [-alpha, gamma]]): beta1 = A11^2 beta0 - 2 A11 A12 alpha0 + A12^2 gamma0,
+// alpha1 = -A11 A21 beta0 + (A11 A22 + A12 A21) alpha0 - A12 A22 gamma0. No entry of A divides: a block of a
+// drift some 1e-15 m long (A12 that small, left between abutting elements by a file's rounded positions) carries
+// the values as the identity does.
 void CarryMode(const Block2& A, double beta0, double alpha0, double& beta1, double& alpha1) {
-    const double d = beta0 * A.a11 - alpha0 * A.a12;
-    beta1 = (A.a12 * A.a12 + d * d) / beta0;
-    if (A.a12 != 0)
-        alpha1 = (d - beta1 * A.a22) / A.a12;
-    else
-        alpha1 = alpha0 - std::sqrt(beta0 * beta1) * A.a21;
+    const double gamma0 = (1 + alpha0 * alpha0) / beta0;
+    beta1 = A.a11 * A.a11 * beta0 - 2 * A.a11 * A.a12 * alpha0 + A.a12 * A.a12 * gamma0;
+    alpha1 = -A.a11 * A.a21 * beta0 + (A.a11 * A.a22 + A.a12 * A.a21) * alpha0 - A.a12 * A.a22 * gamma0;
 }
 
 // R of a frame as a 4x4 matrix; its inverse has the mixing blocks negated.
@@ -182,6 +181,7 @@ void TengEdwardsPeriodic(int& status, int p, double M11, double M12, double M13,
                          double M22, double M23, double M24, double M31, double M32, double M33, double M34,
                          double M41, double M42, double M43, double M44) {
     const double M[16] = {M11, M12, M13, M14, M21, M22, M23, M24, M31, M32, M33, M34, M41, M42, M43, M44};
+    RefuseSingularTransverse();
     Frame f;
     Block2 A, B;
     if (!Decompose(M, f, A, B)) {
@@ -278,30 +278,54 @@ double HalfTurnAngle(double s, double c) {
 namespace {
 
 // Phase advance of one mode through a unit from the 2x2 block K of U = R_j^-1 M R_i that maps it (rows and
-// columns at the first rows of its blocks at j and at i) and its Twiss values at both ends.
+// columns at the first rows of its blocks at j and at i) and its Twiss values at both ends: the angle of
+// (beta0 K11 - alpha0 K12, K12), which divides by no entry, in (-pi, pi].
 double ModeAdvance(const TMatrix6& U, int row, int col, double beta0, double alpha0, double beta1) {
     const double s = U(row, col + 1) / std::sqrt(beta0 * beta1);
     const double c = std::sqrt(beta0 / beta1) * U(row, col) - alpha0 * s;
     return HalfTurnAngle(s, c);
 }
 
-// Mode phases from the frames of positions 1..N+1 (index = position).
-void ModesFromFrames(const std::vector<Frame>& frames) {
+// The phases of one mode from the advances of units 1..N (index = unit). A unit of zero length is a thin lens in
+// each mode (K12 = 0 but for rounding); where its block is -K (the planes exchanged by a rotation of -pi/2 or
+// pi/2 give -I) the sign belongs to the mode's coordinate, and its advance of about pi is taken as the one of
+// about 0, so that the mode phase goes on through the unit, as MAD-X's does. Such half turns come in pairs
+// wherever a rotation is undone; over a periodic lattice with an odd number of them the last one is kept, so
+// that the mode tune keeps the one-turn map's fractional part.
+void AccumulatePhases(const std::vector<double>& advance, bool periodic, PosTable& mu) {
     const int N = UnitCount;
-    MuX[1] = 0;
-    MuZ[1] = 0;
+    constexpr double quarter = std::numbers::pi / 2;
+    int last = 0, count = 0;
+    for (int i = 1; i <= N; ++i)
+        if (UnitLength[i] == 0 && std::fabs(advance[static_cast<std::size_t>(i)]) > quarter) last = i, ++count;
+    mu[1] = 0;
+    for (int i = 1; i <= N; ++i) {
+        double a = advance[static_cast<std::size_t>(i)];
+        if (UnitLength[i] == 0 && std::fabs(a) > quarter && !(periodic && count % 2 == 1 && i == last))
+            a -= std::copysign(std::numbers::pi, a);
+        mu[i + 1] = mu[i] + a;
+    }
+}
+
+// Mode phases from the frames of positions 1..N+1 (index = position), of a periodic solution or of a line.
+void ModesFromFrames(const std::vector<Frame>& frames, bool periodic) {
+    const int N = UnitCount;
+    std::vector<double> advance1(static_cast<std::size_t>(N + 1)), advance2(static_cast<std::size_t>(N + 1));
     TMatrix6 Ri = FrameMatrix(frames[1], false);
     for (int i = 1; i <= N; ++i) {
-        const Frame& here = frames[static_cast<std::size_t>(i)];
-        const Frame& next = frames[static_cast<std::size_t>(i + 1)];
+        const auto k = static_cast<std::size_t>(i);
+        const Frame& here = frames[k];
+        const Frame& next = frames[k + 1];
         TMatrix6 U = FrameMatrix(next, true), Mi;
         LoadElemMatrix4(i, Mi);
         MultiplyMatrixN(4, Mi, U);
         MultiplyMatrixN(4, Ri, U);
-        MuX[i + 1] = MuX[i] + ModeAdvance(U, Mode1Row(next), Mode1Row(here), BetaX[i], AlphaX[i], BetaX[i + 1]);
-        MuZ[i + 1] = MuZ[i] + ModeAdvance(U, Mode2Row(next), Mode2Row(here), BetaZ[i], AlphaZ[i], BetaZ[i + 1]);
+        advance1[k] = ModeAdvance(U, Mode1Row(next), Mode1Row(here), BetaX[i], AlphaX[i], BetaX[i + 1]);
+        advance2[k] = ModeAdvance(U, Mode2Row(next), Mode2Row(here), BetaZ[i], AlphaZ[i], BetaZ[i + 1]);
         Ri = FrameMatrix(next, false);
     }
+    AccumulatePhases(advance1, periodic, MuX);
+    AccumulatePhases(advance2, periodic, MuZ);
     if (WorkingWindow == "ring" && ClosedRing) {
         TuneMode1 = MuX[N + 1] / (2 * std::numbers::pi);
         TuneMode2 = MuZ[N + 1] / (2 * std::numbers::pi);
@@ -322,12 +346,12 @@ std::vector<Frame>& FrameStore() {
 void TengEdwardsModes() {
     std::vector<Frame>& frames = FrameStore();
     for (int p = 1; p <= UnitCount + 1; ++p) frames[static_cast<std::size_t>(p)] = FrameAt(p);
-    ModesFromFrames(frames);
+    ModesFromFrames(frames, true);
 }
 
 namespace {
 
-void StepAll(int& status, int& failedAt) {
+void StepAll(bool periodic, int& status, int& failedAt) {
     const int N = UnitCount;
     std::vector<Frame>& frames = FrameStore();
     frames[1] = FrameAt(1);
@@ -342,7 +366,7 @@ void StepAll(int& status, int& failedAt) {
         }
     }
     status = 1;
-    ModesFromFrames(frames);
+    ModesFromFrames(frames, periodic);
     failedAt = 0;
 }
 
@@ -357,12 +381,12 @@ void TengEdwardsRing(int& status, int& failedAt) {
         failedAt = 1;
         return;
     }
-    StepAll(status, failedAt);
+    StepAll(true, status, failedAt);
 }
 
 void TengEdwardsLine(int& status, int& failedAt) {
     StoreFrame(1, Frame{});
-    StepAll(status, failedAt);
+    StepAll(false, status, failedAt);
 }
 
 }  // namespace latticor

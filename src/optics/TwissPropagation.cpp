@@ -11,6 +11,7 @@
 #include "core/MathHelpers.h"
 #include "core/ShellServices.h"
 #include "optics/KernelHelpers.h"
+#include "optics/OneTurnCheck.h"
 
 namespace latticor {
 
@@ -59,6 +60,8 @@ void StepPlane(const PlaneTables& t, int e, double m11, double m12, double m16, 
     const double beta = t.beta[o], alpha = t.alpha[o], d = t.disp[o], s = t.dispPrime[o];
     const double beta1 = h * (m11 * m11 * beta - 2 * m11 * m12 * alpha + m12 * m12 * g);
     const double alpha1 = h * (-m11 * m21 * beta + (m11 * m22 + m12 * m21) * alpha - m12 * m22 * g);
+    // A unit whose block has no inverse (a zero or undefined matrix) is named, rather than the position behind it.
+    if ((!(beta1 > 0) || !std::isfinite(alpha1)) && SingularPlaneBlock(m11, m12, m21, m22)) RefuseSingularStep(e);
     CheckBeta(beta1, e + 1);
     t.beta[o + 1] = beta1;
     t.alpha[o + 1] = alpha1;
@@ -115,6 +118,7 @@ void SetScatterTwissGrowth(TScatterTwissGrowthFn fn) { ScatterGrowth = fn; }
 void PeriodicTwiss(double& cosX, double& cosZ) {
     PeriodicSolution = false;
     const int m = UnitCount + 2;
+    RefuseSingularPlaneBlocks();
     cosZ = (R33[m] + R44[m]) / 2;
     cosX = (R11[m] + R22[m]) / 2;
     if (std::fabs(cosX) >= 1 || std::fabs(cosZ) >= 1) return;

@@ -381,6 +381,13 @@ private:
 enum TSearchType : unsigned { stWholeWord = 1, stMatchCase = 2 };
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+// The lines that one change of a rich edit's text replaced: from line First, Removed lines of the text before it
+// by Added lines of the text after it. Whole when the change cannot be told by its lines: all are to be taken anew.
+struct TLinesChange {
+    int First = 0, Removed = 0, Added = 0;
+    bool Whole = true;
+};
+
 // A multi-line plain-text editor; Lines() is its live content. Text positions (SelStart, FindText, GetTextLen)
 // count a line break as one character.
 class TRichEdit : public TWinControl {
@@ -392,8 +399,13 @@ public:
     std::string Text() const;
     // Replaces the text, however many lines it holds, in one change (one OnChange).
     void SetText(std::string_view t);
-    // Replaces the lines by these, in one change (one OnChange).
+    // Replaces the lines by these, in one change (one OnChange); the text is handed to the editor in pieces, so that
+    // no second copy of all of it is made.
     void SetLines(const std::vector<std::string>& lines);
+    // Whether the lines are these, compared line by line.
+    bool HoldsLines(const std::vector<std::string>& lines) const;
+    // The change of the text that OnChange is called for: a handler can take the lines it replaced instead of all.
+    TLinesChange LastLinesChange() const;
     void Clear();
     int SelStart() const;
     void SetSelStart(int s);
@@ -472,7 +484,8 @@ private:
 };
 
 // True when the control shows the text whole in its font: on its one line (an edit, a static text, a label that
-// does not wrap) or in the lines of a label that wraps at its blanks, within its height. A label or static text
+// does not wrap, an item of a list box beside its scroll bar) or in the lines of a label that wraps at its
+// blanks, within its height. A label or static text
 // that takes the size of its text shows any.
 bool ShowsWhole(const TControl& control, std::string_view text);
 

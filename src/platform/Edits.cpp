@@ -11,6 +11,7 @@
 
 #include "platform/ControlKit.h"
 #include "platform/FileAccess.h"
+#include "platform/Strings.h"
 
 namespace latticor {
 
@@ -72,6 +73,32 @@ void TEdit::FontChanged() { SetTextColor(Q<QWidget>(*this), Font().Color()); }
 namespace {
 struct RichWidget : QPlainTextEdit {
     bool emptyLine = false;  // the document holds one empty line (an empty document holds none)
+    TLinesChange change;     // the change OnChange is called for
+    bool changeSeen = false;  // a change has been noted since the last OnChange
+    int blocks = 1;          // the document's blocks after the change noted last
+    bool empty = true;       // the document was empty after the change noted last
+
+    // Notes a change of the document's characters [position, position + added), which replaced removed ones, in
+    // lines: the blocks from the one at position to the one at its end, against as many blocks of the document
+    // before it less those it added. Two changes before one OnChange are told as a whole, and so is a change from
+    // or to an empty document, whose one block may be no line.
+    void NoteChange(int position, int added) {
+        QTextDocument* d = document();
+        const int now = d->blockCount();
+        const bool wasEmpty = empty;
+        empty = d->isEmpty();
+        TLinesChange c;
+        const QTextBlock first = d->findBlock(position);
+        QTextBlock last = d->findBlock(position + added);
+        if (!last.isValid()) last = d->lastBlock();
+        c.First = first.isValid() ? first.blockNumber() : 0;
+        c.Added = last.blockNumber() - c.First + 1;
+        c.Removed = c.Added - (now - blocks);
+        c.Whole = changeSeen || wasEmpty || empty || !first.isValid() || c.Removed < 0;
+        blocks = now;
+        change = c;
+        changeSeen = true;
+    }
 };
 
 class RichLines : public TStrings {
@@ -138,31 +165,48 @@ public:
         w_->clear();
         w_->emptyLine = false;
     }
-    // The lines from one copy of the whole text, split where its blocks end: looking each line up by its number
-    // searches the document once a line.
+    // The lines block after block (looking each line up by its number would search the document once a line),
+    // without a copy of the whole text besides them.
     std::vector<std::string> ToVector() const override {
         std::vector<std::string> v;
         if (Count() == 0) return v;
-        const QString all = w_->document()->toRawText();
-        v.reserve(static_cast<std::size_t>(w_->document()->blockCount()));
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype end = all.indexOf(QChar::ParagraphSeparator, from);
-            v.push_back(FromQ(all.mid(from, end < 0 ? -1 : end - from)));
-            if (end < 0) break;
-            from = end + 1;
-        }
+        QTextDocument* d = w_->document();
+        v.reserve(static_cast<std::size_t>(d->blockCount()));
+        for (QTextBlock b = d->begin(); b.isValid(); b = b.next()) v.push_back(FromQ(b.text()));
         return v;
     }
-    // Replaces the lines by these in one change of the document.
+    bool Equals(const std::vector<std::string>& lines) const {
+        if (static_cast<std::size_t>(Count()) != lines.size()) return false;
+        if (lines.empty()) return true;
+        std::size_t k = 0;
+        for (QTextBlock b = w_->document()->begin(); b.isValid(); b = b.next())
+            if (FromQ(b.text()) != lines[k++]) return false;
+        return true;
+    }
+    // Replaces the lines by these in one change of the document, as setPlainText does (the undo history and the
+    // modified flag cleared, the caret at the start), with the text handed over in pieces of some hundred kB.
     void Assign(const std::vector<std::string>& lines) {
-        std::string joined;
+        constexpr std::size_t Piece = std::size_t(1) << 18;
+        QTextDocument* d = w_->document();
+        d->setUndoRedoEnabled(false);
+        QTextCursor c(d);
+        c.beginEditBlock();
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        std::string piece;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (i > 0) joined += '\n';
-            joined += lines[i];
+            if (i > 0) piece += '\n';
+            piece += lines[i];
+            if (piece.size() >= Piece || i + 1 == lines.size()) {
+                c.insertText(ToQ(piece));
+                std::string().swap(piece);
+            }
         }
-        w_->emptyLine = lines.size() == 1 && joined.empty();
-        w_->setPlainText(ToQ(joined));
+        w_->emptyLine = lines.size() == 1 && lines[0].empty();
+        c.endEditBlock();
+        d->setUndoRedoEnabled(true);
+        d->setModified(false);
+        w_->moveCursor(QTextCursor::Start);
     }
     // Replaces the lines by those of text (split as SetText splits) in one change of the document.
     void Replace(std::string_view text) {
@@ -184,9 +228,12 @@ TRichEdit::TRichEdit(TComponent* owner, TWinControl* parent) : TWinControl(owner
     e->setTabChangesFocus(false);
     e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     lines_ = std::make_unique<RichLines>(e);
+    QObject::connect(e->document(), &QTextDocument::contentsChange,
+                     [e](int position, int, int added) { e->NoteChange(position, added); });
     QObject::connect(e, &QPlainTextEdit::textChanged, [this, e] {
         if (!e->document()->isEmpty()) e->emptyLine = false;
         if (OnChange) SafeCall([this] { OnChange(this); });
+        e->changeSeen = false;
     });
     Access::Attach(*this, e, true, e->viewport());
     ColorChanged();
@@ -210,11 +257,22 @@ void TRichEdit::SetText(std::string_view t) { static_cast<RichLines&>(*lines_).R
 
 void TRichEdit::SetLines(const std::vector<std::string>& lines) { static_cast<RichLines&>(*lines_).Assign(lines); }
 
+bool TRichEdit::HoldsLines(const std::vector<std::string>& lines) const {
+    return static_cast<const RichLines&>(*lines_).Equals(lines);
+}
+
+TLinesChange TRichEdit::LastLinesChange() const {
+    const auto* e = static_cast<const RichWidget*>(Q<QPlainTextEdit>(*this));
+    TLinesChange c = e->change;
+    c.Whole = c.Whole || !e->changeSeen;
+    return c;
+}
+
 void TRichEdit::LoadFromFile(const std::string& fileName, std::size_t maxBytes) {
     std::string all;
     if (const int e = ReadRegularFile(fileName, all, maxBytes); e != 0)
         throw std::runtime_error(FileFailureText("Cannot read file", fileName, e, e == StatusFileTooLarge ? maxBytes : 0));
-    SetText(all);
+    SetText(WithoutByteOrderMark(all));
 }
 void TRichEdit::Clear() { lines_->Clear(); }
 

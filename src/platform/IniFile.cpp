@@ -100,6 +100,7 @@ void TIniFile::Load(std::size_t maxBytes) {
         loadStatus_ = e;
         return;
     }
+    if (bytes.starts_with(Utf8ByteOrderMark)) bytes.erase(0, Utf8ByteOrderMark.size());
     // CR LF, CR and LF each end a line; the text keeps LF alone, and a final line end opens no other line.
     std::size_t w = 0;
     for (std::size_t r = 0; r < bytes.size(); ++r) {

@@ -191,7 +191,7 @@ void TStrings::LoadFromFile(const std::string& fileName) {
     if (const int e = ReadRegularFile(fileName, all); e != 0)
         throw std::runtime_error(FileFailureText("Cannot read file", fileName, e));
     // A final line end does not open another line.
-    SetText(all);
+    SetText(WithoutByteOrderMark(all));
 }
 
 void TStrings::SaveToFile(const std::string& fileName) const { SaveFileReplacingOrThrow(fileName, Text()); }

@@ -13,6 +13,13 @@ namespace latticor {
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view text);
 
+// The UTF-8 byte-order mark that editors of some systems write at the start of a text file.
+inline constexpr std::string_view Utf8ByteOrderMark = "\xEF\xBB\xBF";
+// A file's text without the byte-order mark at its start, which every reader takes as nothing.
+constexpr std::string_view WithoutByteOrderMark(std::string_view text) {
+    return text.starts_with(Utf8ByteOrderMark) ? text.substr(Utf8ByteOrderMark.size()) : text;
+}
+
 // An ordered list of lines. Concrete lists (a string list, the lines of a rich edit or list box) supply the
 // six primitives; everything else is built on them.
 class TStrings {

@@ -3,6 +3,8 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -27,6 +29,14 @@ int EditTextRoom(const QLineEdit& e) {
     return contents.width() - margins.left() - margins.right() - 2 * 2 - 1;
 }
 
+// The width a list box draws an item's text in, with its vertical scroll bar shown (a list that grows shows
+// it): inside its frame and the scroll bar, less the item's margin on each side.
+int ListTextRoom(const QListWidget& l) {
+    const int margin = l.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &l) + 1;
+    const int bar = l.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &l);
+    return l.width() - 2 * l.frameWidth() - bar - 2 * margin;
+}
+
 }  // namespace
 
 bool ShowsWhole(const TControl& control, std::string_view text) {
@@ -34,6 +44,8 @@ bool ShowsWhole(const TControl& control, std::string_view text) {
     const QString shown = DisplayText(text, control.Font());
     if (const auto* edit = dynamic_cast<const TEdit*>(&control))
         return metrics.horizontalAdvance(shown) <= EditTextRoom(*Q<QLineEdit>(*edit));
+    if (const auto* list = dynamic_cast<const TListBox*>(&control))
+        return metrics.horizontalAdvance(shown) <= ListTextRoom(*Q<QListWidget>(*list));
     if (const auto* label = dynamic_cast<const TLabel*>(&control)) {
         if (label->AutoSize() && !label->WordWrap()) return true;
         if (!label->WordWrap()) return metrics.horizontalAdvance(shown) <= label->Width();

@@ -1,13 +1,97 @@
 // The shared field check of the input dialogs.
 #include "shell/InputCheck.h"
 
+#include <algorithm>
 #include <climits>
+#include <string>
+#include <vector>
 
 #include "core/NumberText.h"
 #include "core/QNParser.h"
 #include "core/ShellServices.h"
 
 namespace latticor {
+
+namespace {
+
+// Whether control c is shown on the same line as the field: its height covers the field's middle.
+bool OnLineOf(const TControl& c, const TControl& field) {
+    const int middle = field.Top() + field.Height() / 2;
+    return c.Top() <= middle && middle <= c.Top() + c.Height();
+}
+
+// The text of a label without the "=" or ":" that leads to its field, and without blanks at its ends.
+std::string WithoutLead(std::string text) {
+    text = Trim(text);
+    while (!text.empty() && (text.back() == '=' || text.back() == ':' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string FieldCaption(const TWinControl& field) {
+    const TComponent* owner = field.Owner();
+    if (!owner) return {};
+    std::vector<const TControl*> beside;  // the controls of the field's box
+    for (int k = 0; k < owner->ComponentCount(); ++k)
+        if (const auto* c = dynamic_cast<const TControl*>(owner->Components(k));
+            c && c != &field && c->Parent() == field.Parent() && c->Visible())
+            beside.push_back(c);
+    // The labels on the field's line, left of it and right of any other field there, read from left to right.
+    int from = -1;
+    const TControl* before = nullptr;  // the field before it on its line
+    for (const TControl* c : beside)
+        if (dynamic_cast<const TWinControl*>(c) && !dynamic_cast<const TLabel*>(c) && OnLineOf(*c, field) &&
+            c->Left() + c->Width() <= field.Left() && c->Left() + c->Width() > from) {
+            from = c->Left() + c->Width();
+            before = c;
+        }
+    std::vector<const TControl*> line;
+    for (const TControl* c : beside)
+        if (dynamic_cast<const TLabel*>(c) && OnLineOf(*c, field) && c->Left() >= from &&
+            c->Left() + c->Width() <= field.Left() + 4)
+            line.push_back(c);
+    std::sort(line.begin(), line.end(), [](const TControl* a, const TControl* b) { return a->Left() < b->Left(); });
+    std::string text;
+    for (const TControl* c : line)
+        if (const std::string part = WithoutLead(c->Caption()); !part.empty()) text += (text.empty() ? "" : " ") + part;
+    if (!text.empty()) return text;
+    // Else the option chosen in a group just before it, which says what the field holds.
+    auto chosen = [](const TRadioGroup& group) {
+        auto& items = const_cast<TRadioGroup&>(group).Items();
+        const int item = group.ItemIndex();
+        return item >= 0 && item < items.Count() ? WithoutLead(items[item]) : std::string();
+    };
+    if (const auto* group = dynamic_cast<const TRadioGroup*>(before))
+        if (std::string t = chosen(*group); !t.empty()) return t;
+    // Else the label, or the option chosen in the group, just above the field.
+    const TControl* above = nullptr;
+    for (const TControl* c : beside) {
+        const int gap = field.Top() - (c->Top() + c->Height());
+        const bool overlaps = c->Left() < field.Left() + field.Width() && field.Left() < c->Left() + c->Width();
+        if (gap < 0 || gap > 16 || !overlaps) continue;
+        if (!dynamic_cast<const TLabel*>(c) && !dynamic_cast<const TRadioGroup*>(c)) continue;
+        if (!above || c->Top() > above->Top()) above = c;
+    }
+    if (const auto* group = dynamic_cast<const TRadioGroup*>(above)) {
+        if (std::string t = chosen(*group); !t.empty()) return t;
+    } else if (above) {
+        if (std::string t = WithoutLead(above->Caption()); !t.empty()) return t;
+    }
+    // Else the caption of the box that holds it.
+    if (const auto* box = dynamic_cast<const TGroupBox*>(field.Parent())) return WithoutLead(box->Caption());
+    return {};
+}
+
+void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName) {
+    std::string text = ExpressionErrorText(evaluatorCode);
+    if (!fieldName.empty()) text += "\r\nField: " + std::string(fieldName);
+    MessageBox(text, caption, MB_OK);
+}
+
+void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWinControl* field) {
+    ShowExpressionError(caption, evaluatorCode, field ? FieldCaption(*field) : std::string());
+}
 
 TInputCheck::TInputCheck(TForm& dialog, std::string caption) : dialog_(dialog), caption_(std::move(caption)) {}
 
@@ -41,6 +125,7 @@ TCheckedValue<double> TInputCheck::Expression(TEdit* edit, int code) {
         EvaluateExpression(text, value, error);
         if (error != 0) {
             value = 0;
+            ShowExpressionError(caption_, error, edit);
             Fail(edit, code);
         }
     }

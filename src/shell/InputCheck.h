@@ -42,6 +42,16 @@ namespace latticor {
 
 class TInputCheck;
 
+// The name a dialog gives a field: its labels on its line (left of it, from the field before it there), else the
+// label or the chosen option just above it, else the caption of its box; without the "=" or ":" that leads to
+// it. "" when nothing names it.
+std::string FieldCaption(const TWinControl& field);
+// The evaluator's reason why the text of a field is no value (ExpressionErrorText of evaluatorCode), with the
+// field's name when it has one ("Field: " and FieldCaption, or the name given), shown under caption before the
+// dialog's own message.
+void ShowExpressionError(std::string_view caption, int evaluatorCode, const TWinControl* field);
+void ShowExpressionError(std::string_view caption, int evaluatorCode, std::string_view fieldName);
+
 // Status codes of the usual field failures.
 inline constexpr int CodeBadInteger = 1002;  // "Cannot decipher integer number."
 inline constexpr int CodeOutOfRange = 1003;  // "Index out of range of lattice."

@@ -185,15 +185,14 @@ std::string MapFileText(int turnCount) {
     std::string t = MapFileHeadLine(n) + "\r\n";
     t.reserve(t.size() + static_cast<std::size_t>(n) * 244);
     // Without a positive beta at the map unit the normalised coordinates are undefined: they are written as 0,
-    // so that the file holds numbers only.
-    const auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    // as is every value that is no finite number, so that the file holds numbers only.
     const bool normX = bx > 0 && std::isfinite(bx), normZ = bz > 0 && std::isfinite(bz);
     for (int k = 1; k <= n; ++k) {
         const TMapPoint& p = MapPoints[k];
         const double xn = normX ? p.X / std::sqrt(bx) : 0.0, xnp = normX ? p.XP * std::sqrt(bx) + ax * p.X / std::sqrt(bx) : 0.0;
         const double zn = normZ ? p.Z / std::sqrt(bz) : 0.0, znp = normZ ? p.ZP * std::sqrt(bz) + az * p.Z / std::sqrt(bz) : 0.0;
         for (double v : {p.X, p.XP, p.Z, p.ZP, xn, xnp, zn, znp, xn * xn + xnp * xnp, zn * zn + znp * znp}) {
-            t += Real23(finite(v));
+            t += PointFileReal(v);
             t += ',';
         }
         t += "\r\n";

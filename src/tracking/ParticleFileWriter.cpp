@@ -12,12 +12,15 @@ std::string ParticleFileText(int count) {
     std::string s = ParticleFileHeadLine(count) + "\r\n";
     s.reserve(s.size() + static_cast<std::size_t>(count) * 140);
     for (int i = 1; i <= count; ++i) {
-        for (double v : {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i],
-                         ParticleInfo[i].MomentumDeviation}) {
-            s += Real23(v);
+        const double values[5] = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i],
+                                  ParticleInfo[i].MomentumDeviation};
+        for (double v : values) {
+            s += PointFileReal(v);
             s += ',';
         }
-        s += std::to_string(ParticleInfo[i].Colour);
+        // A particle that cannot be tracked on is written as lost, which it is; any other keeps its colour.
+        const int colour = ParticleInfo[i].Colour;
+        s += std::to_string(WrittenAsLost(values, colour) ? LostParticleColour : colour);
         s += ",\r\n";
     }
     return s;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "beam/OffMomentum.h"
 #include "core/Globals.h"
@@ -91,7 +93,7 @@ void TDirectSpCh_Dlg::OnShow_SpCh() {
     ShowNumber(StaticText3, Momentum[1], StrFixedFit(Momentum[1], 15, 8));
     RelGamma = MassNumber * KinEnergy[1] / RestMass + 1;
     RelBeta = std::sqrt(1 - 1 / (RelGamma * RelGamma));
-    const double perParticle = RelBeta * LightSpeed * ElementaryCharge * ChargeState;
+    const double perParticle = RelBeta * LightSpeed * ElementaryCharge * std::abs(ChargeState);
     if (RingMode()) {
         Label5->SetCaption("Enter total number of particles in the closed ring e.g. 2.5E10");
         Edit1->SetText(StrSci(BeamCurrent * UnitLength[UnitCount + 1] / perParticle, 12));
@@ -111,7 +113,7 @@ void TDirectSpCh_Dlg::OnClick_IBeam(TObject*) {
     TInputCheck in(*this);
     const double n = in.Real(Edit1, CodeBadInteger).NotNegative();
     if (!in.Passed()) return;
-    const double perParticle = RelBeta * LightSpeed * ElementaryCharge * ChargeState;
+    const double perParticle = RelBeta * LightSpeed * ElementaryCharge * std::abs(ChargeState);
     BeamCurrent = RingMode() ? n * perParticle / UnitLength[UnitCount + 1] : n * perParticle;
     ShowNumber(StaticText4, BeamCurrent, StrFixedFit(BeamCurrent, 12, 7));
     Edit2->SetText(StrFixed(BeamCurrent, 12, 7));
@@ -198,6 +200,13 @@ void TDirectSpCh_Dlg::OnClick_Divide(TObject*) {
             break;
         }
     unmark();
+    // The series that stayed too coarse because their magnets carry an orbit's path are named.
+    std::vector<int> whole;
+    for (const std::string& name : uncut)
+        for (int i : PathMagnetsLeftWhole(false, name, 0.0)) whole.push_back(i);
+    std::sort(whole.begin(), whole.end());
+    if (const std::string text = PathMagnetsLeftWholeText(whole, false); !text.empty())
+        MessageBox(text, "INFORMATION", MB_OK | MB_ICONINFORMATION);
     ShowMerit();
     StaticText6->SetCaption(StrInt(UnitCount, 4));
     focus();

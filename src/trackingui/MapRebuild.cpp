@@ -6,7 +6,6 @@
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitGeometry.h"
 #include "beam/OrbitUnits.h"
-#include "beam/Tracker.h"
 #include "core/Globals.h"
 #include "core/TempStore.h"
 #include "optics/ElementMatrices.h"
@@ -79,7 +78,7 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     OrbitLong[1] = 0, OrbitLong[2] = dpp;
     const bool multiTurn = MultiTurn;
     MultiTurn = false;
-    TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false, dpp != 0);
+    TrackClosureTurn();
     bool closedX = false, closedZ = false;
     CloseOffAxisOrbit(closedX, closedZ);
     MultiTurn = multiTurn;

@@ -338,6 +338,7 @@ void TDistribTranWnd::CloseWindow() {
     int status = 0, count = 0;
     LoadTempTables(status, 190, DistributionLatticeFile, count, 0);
     ResetLatticeData(UnitCount + 3, false);
+    KeptOrbits.Restore();
     Screen->SetCursor(crDefault);
 }
 

@@ -15,6 +15,7 @@
 #include "trackingui/Dlg_Segm.h"
 #include "trackingui/Dlg__MTI.h"
 #include "trackingui/DlgBmlet.h"
+#include "trackingui/KeptOrbitTables.h"
 
 namespace latticor {
 
@@ -30,6 +31,7 @@ public:
     int& ElementsTracked = Tracker.ElementsTracked;
 
     int SavedUnitCount = 0;
+    TKeptOrbitTables KeptOrbits;
     std::string SavedLatticeFileName;
     bool ProjectionsShown = false, LossesView = false, InjectionMode = false, InjectionSketchShown = false;
     double LossesScale = 10.0;

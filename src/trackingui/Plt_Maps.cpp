@@ -411,6 +411,7 @@ void TTranMapWnd::CloseWindow() {
     SeparatrixMode = SeptumDiagramShown = false;
     ClearStore();
     RestoreLattice();
+    KeptOrbits.Restore();
     for (int f : StrengthFiles) {
         int status = 0, count = 0;
         LoadTempTables(status, f, f, count, 0);

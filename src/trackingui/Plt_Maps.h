@@ -10,6 +10,7 @@
 #include "graphs/Wnd_Grph.h"
 #include "tracking/EllipseStats.h"
 #include "tracking/MapTurn.h"
+#include "trackingui/KeptOrbitTables.h"
 #include "tracking/SeparatrixSearch.h"
 #include "trackingui/Dlg_Beam.h"
 #include "trackingui/DlgBmlet.h"
@@ -35,6 +36,7 @@ public:
     bool& SeparatrixMode = Turn.SeparatrixMode;
 
     int SavedUnitCount = 0;
+    TKeptOrbitTables KeptOrbits;
     // KinEnergy[1] and Momentum[1] at opening, restored by Reset and Back.
     TMapReference Reference;
     bool TraceOn = false, SeptumDiagramShown = false;

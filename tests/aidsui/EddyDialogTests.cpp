@@ -276,6 +276,34 @@ TEST_F(EddySetDialogTest, TheTwentySixthMagnetIsRefusedAndNoneIsNoMagnet) {
     EXPECT_EQ(AuxEddySets[1].Name.view(), "M1") << "the quadrupole sets moved up in order";
 }
 
+// Esc and the close box leave a calculator as Cancel leaves any dialog: the set and its line stay as they were,
+// neither deleted, as "Cancel - Delete eddy data" deletes them, nor stored, and no confirmation is shown.
+TEST_F(EddySetDialogTest, EscOrTheCloseBoxOfACalculatorKeepsTheSet) {
+    ASSERT_TRUE(AddEddySet(EddyListLine(First("QF"), Count("QF"))));
+    AuxEddySets[1].ChamberIncluded = true;
+    AuxEddySets[1].ChamberTau[1] = 0.004;
+    const TEddySet before = AuxEddySets[1];
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Esc");
+        session_->AnswerModal<TEddyCurrentDlg>([&](TEddyCurrentDlg& d) {
+            session_->AnswerModal<TEddyInputQ_Dlg>([closeBox](TEddyInputQ_Dlg& q) {
+                if (closeBox) testing::CloseBox(q);
+                else testing::PressKey(*q.Edit4, VK_ESCAPE);
+            });
+            testing::ClickListItem(*d.ListBox4, 0);
+            testing::DoubleClickListItem(*d.ListBox4, 0);
+            EXPECT_EQ(d.ListBox4->Items().Count(), 1);
+            testing::Click(*d.OKBtn);
+        });
+        ExecEddyCurrentDlg(nullptr);
+        EXPECT_TRUE(session_->MessageCaptions().empty());
+        EXPECT_EQ(SetCount(), 1);
+        EXPECT_EQ(AuxEddySets[1].Name.view(), "QF");
+        EXPECT_EQ(AuxEddySets[1].ChamberTau[1], before.ChamberTau[1]);
+        EXPECT_TRUE(AuxEddySets[1].ChamberIncluded);
+    }
+}
+
 TEST_F(EddySetDialogTest, CancelledCalculatorDeletesOnlyItsOwnSetAndConfirmationsNameTheSources) {
     ASSERT_TRUE(AddEddySet(EddyListLine(First("QF"), Count("QF"))));
     ASSERT_TRUE(AddEddySet(EddyListLine(First("QD"), Count("QD"))));
@@ -375,7 +403,7 @@ TEST_F(EddySetDialogTest, CalculatorWritesDefaultsComputesStoresAndReloads) {
     // Cancelled at once: the defaults are in the set all the same.
     session_->AnswerModal<TEddyInputD_Dlg>([](TEddyInputD_Dlg& q) { testing::Click(*q.CancelBtn); });
     ExecEddyInputD_Dlg(nullptr, b, k, result);
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(result, EddyDataDeleted);
     EXPECT_EQ(k, 1);
     EXPECT_DOUBLE_EQ(AuxEddySets[1].PoleWidth, 10 * 0.04);
     EXPECT_DOUBLE_EQ(AuxEddySets[1].IronPathLength, 40 * 0.04);

@@ -1,6 +1,7 @@
 // The ring window's eddy-current option as a user drives it on the example FODO ring: the units it inserts,
 // the tune shifts of a rising and a falling ramp, the kick warning, the stored lattice that "off" goes back to,
 // the mirrored orbit of mirrored bends and the way back to the lattice without the units.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -155,7 +156,9 @@ TEST_F(EddyRingTest, HeldKicksAreReplacedOnlyAfterTheWarningIsAccepted) {
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("EddyON")));
     EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"WARNING"});
     EXPECT_EQ(session_->MessageTexts(),
-              std::vector<std::string>{"The kicks in memory will be replaced by the eddy-current dipole errors."});
+              std::vector<std::string>{"The kicks in memory are set aside while the eddy currents are on: their "
+                                       "dipole errors take the place of the kicks. \"Eddy currents OFF\" gives the "
+                                       "kicks back."});
     EXPECT_EQ(UnitCount, n0);
     EXPECT_EQ(KickMemory[2 * 5 - 1], 1e-4);
     EXPECT_FALSE(EddyCurrentsActive);
@@ -165,6 +168,56 @@ TEST_F(EddyRingTest, HeldKicksAreReplacedOnlyAfterTheWarningIsAccepted) {
     On("0.1", "0.5");
     EXPECT_TRUE(EddyCurrentsActive);
     EXPECT_EQ(KickMemory[2 * 5 - 1], 0) << "a quadrupole set gives no dipole kicks";
+}
+
+// The user's own kicks, of whichever kind, are set aside while the eddy-current kicks hold the memory and come
+// back, values and kind, when eddy currents go off, by the menu or by the way back to the main window; a run
+// switched on again over a running one keeps them too.
+TEST_F(EddyRingTest, TheUsersKicksComeBackWhenEddyCurrentsGoOff) {
+    struct Case {
+        const char* Name;
+        TKickKind Kind;
+        bool Reapply, ByBack;
+    };
+    const Case cases[] = {
+        {"dipole kicks, OFF", TKickKind::Dipole, false, false},
+        {"quadrupole kicks, ON twice then OFF", TKickKind::Quad, true, false},
+        {"skew kicks, Back to the main window", TKickKind::Skew, false, true},
+    };
+    AddSet("B", "SBEND");
+    OpenRing();
+    const int n0 = UnitCount;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        GiveKickMemoryTo(TKickKind::None);
+        KickMemory[2 * 3 - 1] = 2e-4;
+        KickMemory[2 * 7] = -3e-4;
+        KickMemory[2 * (n0 + 1)] = 1e-5;  // the exit's kick
+        HoldKicksAs(c.Kind);
+        const PosPairTable mine = KickMemory;
+        session_->AnswerMessageBox(IDOK);
+        On("0.1", "0.5");
+        ASSERT_TRUE(EddyCurrentsActive);
+        EXPECT_EQ(KickMemoryKind(), TKickKind::Dipole);
+        if (c.Reapply) {
+            session_->AnswerMessageBox(IDOK);  // "already ON"
+            On("0.1", "0.5");
+            ASSERT_TRUE(EddyCurrentsActive);
+        }
+        if (c.ByBack) {
+            ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+            ProcessEvents();
+            ASSERT_EQ(WorkingWindow.view(), "main");
+        } else {
+            ASSERT_TRUE(ClickMenu(*Ring_Window->Item("EddyOFF")));
+        }
+        EXPECT_FALSE(EddyCurrentsActive);
+        EXPECT_EQ(UnitCount, n0);
+        EXPECT_EQ(KickMemoryKind(), c.Kind);
+        EXPECT_TRUE(std::equal(KickMemory.begin(), KickMemory.end(), mine.begin()));
+        session_->ClearMessages();
+        if (c.ByBack) break;  // the last case: the ring window is gone
+    }
 }
 
 TEST_F(EddyRingTest, RefusalsOfTheCommand) {

@@ -600,13 +600,33 @@ TEST_F(OrbitCommandsTest, MeasuredOrbitImportClearsTheKicksAndSetsTheMonitorOrbi
     EXPECT_EQ(DisplayCode.view(), "IC");
     EXPECT_TRUE(Ring_Window->Item("COTable")->Enabled());
 
-    // Cancelled: the orbit stays cleared, the flags as they were.
-    StatusFlags[MonitorOrbitValid] = false;
-    OrbitX[2 * 2 - 1] = 0.5;
-    session_->AnswerModal<TMCO_Dlg>([](TMCO_Dlg& d) { Click(*d.CancelBtn); });
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("MeasCO")));
-    EXPECT_EQ(OrbitX[2 * 2 - 1], 0.0);
-    EXPECT_FALSE(StatusFlags[MonitorOrbitValid]);
+    // Left without an orbit, after a load too, by Cancel or the close box: the orbit tables hold what they held
+    // before the command, the closed orbit that its flag still names valid, and the flags are as they were.
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Cancel");
+        StatusFlags[MonitorOrbitValid] = false;
+        StatusFlags[ClosedOrbitValid] = true;
+        std::vector<double> orbit;
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) {
+            OrbitX[k] = 1e-3 * k;
+            OrbitZ[k] = -2e-3 * k;
+            orbit.insert(orbit.end(), {OrbitX[k], OrbitZ[k]});
+        }
+        session_->AnswerModal<TMCO_Dlg>([&](TMCO_Dlg& d) {
+            session_->AnswerFileDialog(file.string());
+            Click(*d.LoadBtn);
+            EXPECT_EQ(OrbitX[2 * 2 - 1], 0.003) << "the readings are in the tables";
+            if (closeBox) CloseBox(d);
+            else Click(*d.CancelBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("MeasCO")));
+        EXPECT_EQ(session_->PendingModalAnswers(), 0);
+        std::vector<double> back;
+        for (int k = 1; k <= 2 * (UnitCount + 1); ++k) back.insert(back.end(), {OrbitX[k], OrbitZ[k]});
+        EXPECT_EQ(back, orbit);
+        EXPECT_FALSE(StatusFlags[MonitorOrbitValid]);
+        EXPECT_TRUE(StatusFlags[ClosedOrbitValid]);
+    }
 }
 
 TEST_F(OrbitCommandsTest, RecoverOriginalLatticeReloadsStore190) {

@@ -33,10 +33,12 @@ protected:
         ASSERT_TRUE(StatusFlags[TwissValid]);
         ASSERT_TRUE(ClosedRing);
     }
-    // The example FODO ring treated as a transfer line from the periodic entry values the line dialog offers.
-    void OpenLine() {
+    // The example FODO ring treated as a transfer line from the periodic entry values the line dialog offers; edit
+    // changes the lattice read from the file before the line window takes it.
+    void OpenLine(const std::function<void()>& edit = {}) {
         if (!errorsRegistered_) RegisterErrorsWindows();
         ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES "/fodo-ring.lat")));
+        if (edit) edit();
         BetaX[1] = 10;
         BetaZ[1] = 5;
         session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });

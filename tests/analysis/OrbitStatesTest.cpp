@@ -2,6 +2,7 @@
 // and reset, distorted orbits of a ring and of a line cut at its start element, their dialogs' bad entries, and
 // the main window's synchronous-phase optimisation of an RF cavity.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -20,15 +21,22 @@
 #include "analysis/DlgOffA2.h"
 #include "analysis/DlgOffAx.h"
 #include "analysis/DlgSynPh.h"
+#include "beam/EnergyProfile.h"
 #include "beam/GradientBendRings.h"
+#include "beam/OffMomentum.h"
 #include "beam/OrbitBumps.h"
 #include "beam/OrbitClosure.h"
+#include "beam/Tracker.h"
 #include "beam/UnitInsertion.h"
+#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
 #include "core/TempStore.h"
+#include "core/UnitRow.h"
+#include "optics/MatrixStore.h"
 #include "errorsui/Dlg_Kick.h"
+#include "exchange/LoadMadX.h"
 #include "platform/MessageBox.h"
 #include "platform/Testing.h"
 
@@ -178,6 +186,28 @@ protected:
         ASSERT_FALSE(DistortedOrbitOn);
     }
 };
+
+// The closing dialog answers the keyboard: it opens with the keyboard on its continue button, which Enter
+// presses: a good closure is recorded and the orbit set, as by a click.
+TEST_F(OrbitStatesTest, EnterInTheClosingDialogContinues) {
+    OpenRing();
+    session_->AnswerModal<TOffAxisMomDlg>([](TOffAxisMomDlg& d) {
+        TypeText(*d.Edit1, "1e-4");
+        PressKey(*d.Edit1, VK_RETURN);
+    });
+    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
+        EXPECT_EQ(d.Label5->Caption(), "Closure good");
+        EXPECT_EQ(d.ActiveControl(), d.Button3);
+        PressKey(d, VK_RETURN);
+        EXPECT_EQ(d.ModalResult(), mrOk);
+    });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("OffAxisOrbit")));
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_TRUE(OffAxisOrbitOn);
+    EXPECT_EQ(OffAxisCount, 2);
+    EXPECT_EQ(OffAxisOrbits[2].DpP, 1e-4);
+}
 
 TEST_F(OrbitStatesTest, RingOffAxisOrbitsFollowTheDispersionAndTheResetRestoresTheCentralLattice) {
     OpenRing();
@@ -589,6 +619,278 @@ TEST_P(GradientBendOffAxisTest, OffAxisOrbitsHavePtcsTunes) {
 INSTANTIATE_TEST_SUITE_P(Rings, GradientBendOffAxisTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "LightSource" : "Check"; });
 
+// The lattice of a MAD-X file flattened by SAVE, read by the MAD-X reader in place of the example ring.
+void ReadMadxFileIntoTables(const std::string& name) {
+    for (int i = 1; i <= UnitCount + 1; ++i) CopyUnitRow(i, 0);
+    UnitCount = 0;
+    TMadxDecodeResult r;
+    ASSERT_EQ(LoadMadxFile(std::string(LATTICOR_TEST_DATA) + "/madx/" + name, false, r), 0);
+    ASSERT_EQ(r.ResultCode, MadxDecoded);
+}
+
+// The first position that holds a unit of the name.
+int FirstUnitNamed(const std::string& name) {
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitName[i].str() == name) return i;
+    return 0;
+}
+
+// PTC's closed orbit x [m] at the ring's start and at the exits of the first units named bend, qfa1 and sd, and
+// its tunes, at dp/p.
+struct TPtcAlsOrbit {
+    double dp, qx, qz, x[4];
+};
+
+// ALS as users bring it: MAD-X's tests/share/ALS/als.seqx flattened by SAVE (tests/data/madx/als_saved.seq,
+// round-off drifts of 1e-7 m and markers beside its rectangular gradient bends; it holds no BEAM, and its
+// normalised optics need none), read by the MAD-X reader, its off-axis orbits made in the ring window, against
+// PTC on the same file (offaxis_als.madx, which made it). The orbit came 2.7e-8 m from PTC's (the sextupoles
+// kicked at the orbit's mean offset) and the tunes up to 1.5e-4 (the markers and drifts beside a face were given
+// the distance to the orbit's crossing of the face as their length, and a drift shorter than it the wrong sign).
+TEST_F(OrbitStatesTest, OffAxisOrbitsOfAlsReadFromItsSavedFileHavePtcsOrbitAndTunes) {
+    OpenRing([] { ReadMadxFileIntoTables("als_saved.seq"); });
+    // PTC's at dp/p = 0, from which the faces' first-order matrices part by 5e-8 in Qz.
+    ExpectClose(TuneX, 14.2845675115, 0, 1e-7, "Qx at dp/p = 0");
+    ExpectClose(TuneZ, 8.2893886537, 0, 1e-7, "Qz at dp/p = 0");
+    const int at[] = {0, FirstUnitNamed("bend"), FirstUnitNamed("qfa1"), FirstUnitNamed("sd")};
+    for (int p : at) ASSERT_TRUE(p == 0 || p > 1);
+    const TPtcAlsOrbit ptc[] = {
+        {-3e-3, 14.3215594974, 8.3343856002, {-6.2474273279e-06, -2.3736540994e-04, -7.1492393326e-04, -5.9553572678e-04}},
+        {-1e-3, 14.2968305640, 8.3043158723, {-1.0850589299e-06, -7.9142741279e-05, -2.3865360070e-04, -1.9899126747e-04}},
+        {1e-3, 14.2723707716, 8.2745320486, {7.0350788717e-08, 7.9160566277e-05, 2.3900060123e-04, 1.9947233616e-04}},
+        {3e-3, 14.2481724246, 8.2450273309, {-2.8872515971e-06, 2.3752585309e-04, 7.1804773576e-04, 5.9986609878e-04}},
+    };
+    for (const TPtcAlsOrbit& c : ptc) {
+        SCOPED_TRACE("dp/p " + std::to_string(c.dp));
+        ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
+        // The closure moves the quadrupoles by their first-order matrices: 1e-9 m and 9e-8 are seen.
+        for (std::size_t k = 0; k < 4; ++k) ExpectClose(OrbitX[2 * (at[k] + 1) - 1], c.x[k], 0, 5e-9, "x");
+        ExpectClose(TuneX, c.qx, 0, 1e-6, "Qx");
+        ExpectClose(TuneZ, c.qz, 0, 1e-6, "Qz");
+        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+    }
+}
+
+// The eigentunes of a 4x4 symplectic map M of (x, x', z, z'), each folded into [0, 1/2], in ascending order:
+// the eigenvalues e^(+-i 2 pi q) of M are those of M + M^-1 = M - J M^T J, each twice 2 cos(2 pi q), whose sum
+// and sum of squares are half the trace of N and of N^2.
+std::array<double, 2> EigenTunesOf(const double (&M)[4][4]) {
+    const double J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
+    double N[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double inverse = 0;  // -(J M^T J)[r][c]
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) inverse -= J[r][a] * M[b][a] * J[b][c];
+            N[r][c] = M[r][c] + inverse;
+        }
+    double trace = 0, trace2 = 0;
+    for (int r = 0; r < 4; ++r) {
+        trace += N[r][r];
+        for (int k = 0; k < 4; ++k) trace2 += N[r][k] * N[k][r];
+    }
+    // t1 + t2 = trace / 2, t1^2 + t2^2 = trace2 / 2, t = 2 cos(2 pi q).
+    const double sum = trace / 2, product = (sum * sum - trace2 / 2) / 2;
+    const double root = std::sqrt(std::max(0.0, sum * sum / 4 - product));
+    std::array<double, 2> q{std::acos((sum / 2 + root) / 2) / (2 * Pi), std::acos((sum / 2 - root) / 2) / (2 * Pi)};
+    std::sort(q.begin(), q.end());
+    return q;
+}
+
+// The eigentunes of the one-turn map of the lattice in the tables (the product of its element matrices, the planes
+// coupled), each folded into [0, 1/2] and the two in ascending order: the eigenvalues e^(+-i 2 pi q) of a
+// symplectic M are those of M + M^-1 = M - J M^T J, twice each 2 cos(2 pi q).
+std::array<double, 2> EigenTunes() {
+    double M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (int p = 1; p <= UnitCount; ++p) {
+        double P[4][4];
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) {
+                P[r][c] = 0;
+                for (int k = 0; k < 4; ++k) P[r][c] += RTable(r + 1, k + 1)[p] * M[k][c];
+            }
+        std::copy(&P[0][0], &P[0][0] + 16, &M[0][0]);
+    }
+    return EigenTunesOf(M);
+}
+
+// PTC's closed orbit x, z [m] at the ring's start and its eigentunes at dp/p.
+struct TPtcCoupledOrbit {
+    double dp, q1, q2, x, z;
+};
+// The folded tunes of PTC's, in ascending order.
+std::array<double, 2> Folded(double q1, double q2) {
+    auto fold = [](double q) { return std::min(q, 1 - q); };
+    std::array<double, 2> f{fold(q1), fold(q2)};
+    std::sort(f.begin(), f.end());
+    return f;
+}
+
+// Tolerances of an off-axis orbit against PTC's: of its start x and z [m], and of the tunes at |dp/p| below and
+// above 2e-3.
+struct TOffAxisTolerances {
+    double x, z, tunesNear, tunesFar;
+};
+
+class PtcOffAxisTest : public OrbitStatesTest {
+protected:
+    // Makes the off-axis orbit of each of PTC's cases in the ring window and compares its start and its tunes (the
+    // integers qx and qz added to PTC's) with PTC's, then runs more on the case before the reset.
+    void ExpectPtcOffAxisOrbits(const std::vector<TPtcCoupledOrbit>& ptc, int qx, int qz, const TOffAxisTolerances& t,
+                                const std::function<void(const TPtcCoupledOrbit&)>& more = {}) {
+        for (const TPtcCoupledOrbit& c : ptc) {
+            SCOPED_TRACE("dp/p " + std::to_string(c.dp));
+            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
+            ExpectClose(OrbitX[1], c.x, 0, t.x, "x");
+            ExpectClose(OrbitZ[1], c.z, 0, t.z, "z");
+            const double tunes = std::fabs(c.dp) < 2e-3 ? t.tunesNear : t.tunesFar;
+            ExpectClose(TuneX - qx, c.q1, 0, tunes, "Qx");
+            ExpectClose(TuneZ - qz, c.q2, 0, tunes, "Qz");
+            if (more) more(c);
+            ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+        }
+    }
+};
+
+// FODO rings of thin sextupoles, octupoles and decapoles, thin skew sextupoles and a family of thick skew
+// sextupoles (K2S) as users bring them: flattened by MAD-X SAVE (tests/data/madx/skew_multipoles_weak.seq and
+// skew_multipoles_strong.seq, made and measured by offaxis_multipoles.madx), read by the MAD-X reader and their
+// off-axis orbits made in the ring window. Off the axis a skew sextupole's feed-down couples the planes and
+// kicks the orbit vertically: the thin ones' and the vertical offset's feed-down had been left out, and the thick
+// ones' taken as a normal gradient rolled with the magnet, 1.8e-3 of Qx at dp/p 1e-3 on the weak ring. The
+// weak ring's tunes as the ring window shows them (its uncoupled road, of coupling as a perturbation) and the
+// eigentunes of the rebuilt lattice are PTC's.
+TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsOfSkewMultipolesHavePtcsOrbitAndTunes) {
+    OpenRing([] { ReadMadxFileIntoTables("skew_multipoles_weak.seq"); });
+    ExpectClose(TuneX, 2.2560635102, 0, 1e-9, "Qx at dp/p = 0");
+    ExpectClose(TuneZ, 1.6146582864, 0, 1e-9, "Qz at dp/p = 0");
+    // The closure's quadrupoles by their first-order matrices: 1.5e-8 m is seen. The coupling of the planes,
+    // second order in the skew feed-down, which the uncoupled road leaves out: 2.4e-6 and 2.2e-5 are seen.
+    ExpectPtcOffAxisOrbits({{-3e-3, 0.2551449372, 0.6074138078, -1.0706961470e-02, 1.8297070629e-05},
+                            {-1e-3, 0.2554402151, 0.6130821748, -3.5680543153e-03, 2.0125911430e-06},
+                            {1e-3, 0.2570715081, 0.6153505507, 3.5655313841e-03, 1.9994888829e-06},
+                            {3e-3, 0.2604392591, 0.6139496110, 1.0683421261e-02, 1.7944374995e-05}},
+                           2, 1, {3e-8, 3e-8, 5e-6, 4e-5}, [](const TPtcCoupledOrbit& c) {
+                               const std::array<double, 2> e = EigenTunes(), f = Folded(c.q1, c.q2);
+                               // 4e-8 is seen.
+                               ExpectClose(e[0], f[0], 0, 2e-7, "first eigentune");
+                               ExpectClose(e[1], f[1], 0, 2e-7, "second eigentune");
+                           });
+}
+
+// The strong ring: ten times the skew sextupoles, its octupoles rolled, and a thick skew quadrupole family (K1S),
+// whose vertical orbit is 9e-4 m at dp/p 3e-3. The eigentunes of the rebuilt lattice are PTC's, and its orbit and
+// eigentunes those of the tracked turn: the closure's pass is the one a particle tracked off momentum takes, and
+// the tracked turn's map about the orbit, by differences, has the rebuilt lattice's eigentunes.
+TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTracking) {
+    OpenRing([] { ReadMadxFileIntoTables("skew_multipoles_strong.seq"); });
+    ExpectClose(EigenTunes()[0], 0.2601977440, 0, 1e-9, "first eigentune at dp/p = 0");
+    ExpectClose(EigenTunes()[1], 1 - 0.6094985279, 0, 1e-9, "second eigentune at dp/p = 0");
+    const TPtcCoupledOrbit ptc[] = {
+        {-3e-3, 0.2571381359, 0.6046068343, -1.0701508596e-02, -1.6942688120e-04},
+        {-1e-3, 0.2581332048, 0.6094754069, -3.5720281975e-03, -1.3757696975e-04},
+        {1e-3, 0.2633652082, 0.6078709451, 3.5835786174e-03, 2.1726286937e-04},
+        {3e-3, 0.2732081547, 0.5994643721, 1.0804021459e-02, 8.9056149918e-04},
+    };
+    for (const TPtcCoupledOrbit& c : ptc) {
+        SCOPED_TRACE("dp/p " + std::to_string(c.dp));
+        ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
+        // The closure's first-order matrices of the quadrupoles and kicks of the thick sextupoles: 1.4e-8 m is seen.
+        ExpectClose(OrbitX[1], c.x, 0, 5e-8, "x");
+        ExpectClose(OrbitZ[1], c.z, 0, 5e-8, "z");
+        const std::array<double, 2> e = EigenTunes(), f = Folded(c.q1, c.q2);
+        // 1.9e-8 at dp/p 1e-3 and 1.6e-7 at 3e-3 are seen (before the fringe kick of the bends' faces moved the
+        // particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3).
+        const double tolerance = std::fabs(c.dp) < 2e-3 ? 1e-7 : 5e-7;
+        ExpectClose(e[0], f[0], 0, tolerance, "first eigentune");
+        ExpectClose(e[1], f[1], 0, tolerance, "second eigentune");
+        const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
+        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+        // The tracked turn of the central lattice from the orbit's start: its end and its map.
+        int status = 0;
+        SaveNominalStrengths(status);
+        OffMomentumMatrices(status, 1, c.dp);
+        ASSERT_EQ(status, OffMomentumDone);
+        auto turn = [&c](const double (&v)[4], double (&out)[4]) {
+            OrbitX[1] = v[0], OrbitX[2] = v[1], OrbitZ[1] = v[2], OrbitZ[2] = v[3];
+            OrbitLong[1] = 0, OrbitLong[2] = c.dp;
+            TrackClosureTurn();
+            const int n = UnitCount + 1;
+            out[0] = OrbitX[2 * n - 1], out[1] = OrbitX[2 * n], out[2] = OrbitZ[2 * n - 1], out[3] = OrbitZ[2 * n];
+        };
+        double end[4], M[4][4];
+        turn(start, end);
+        // The closure ends within some 2e-9 m of the orbit.
+        for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 3e-9, "the orbit's turn ends where it began");
+        for (int k = 0; k < 4; ++k) {
+            const double h = k % 2 == 0 ? 1e-7 : 1e-8;  // [m], [rad]: the map's differences
+            double a[4], b[4], fa[4], fb[4];
+            std::copy(start, start + 4, a);
+            std::copy(start, start + 4, b);
+            a[k] += h, b[k] -= h;
+            turn(a, fa);
+            turn(b, fb);
+            for (int r = 0; r < 4; ++r) M[r][k] = (fa[r] - fb[r]) / (2 * h);
+        }
+        RestoreNominalMatrices(status, 1);
+        const std::array<double, 2> t = EigenTunesOf(M);
+        // The tracked turn kicks the thick skew sextupoles at the orbit's mean offset, which the rebuilt lattice's
+        // passages do not: 4.6e-8 at dp/p 1e-3 and 3.7e-6 at 3e-3 are seen.
+        const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-6 : 1e-5;
+        ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
+        ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
+    }
+}
+
+// A ring whose orbit leaves the horizontal plane through bends rolled by pi/2 (a vertical dogleg in each cell,
+// tests/data/madx/vertical_doglegs.seq as MAD-X SAVE writes it, made and measured by offaxis_vertical_doglegs.madx):
+// its rolled bends and the magnets the orbit crosses off their plane are rebuilt as bends rolled to the orbit, and
+// the ring has PTC's tunes.
+TEST_F(PtcOffAxisTest, OffAxisOrbitsOfARingOfVerticalDoglegsHavePtcsTunes) {
+    OpenRing([] { ReadMadxFileIntoTables("vertical_doglegs.seq"); });
+    ExpectClose(TuneX, 2.1107365339, 0, 1e-9, "Qx at dp/p = 0");
+    ExpectClose(TuneZ, 1.5283864071, 0, 1e-9, "Qz at dp/p = 0");
+    // The closure passes rolled bends by their first-order matrices: 4.8e-7 m is seen; in the tunes 5e-8 and
+    // 4.8e-7.
+    ExpectPtcOffAxisOrbits({{-3e-3, 0.1075525269, 0.5237012369, -1.1015818692e-02, 2.4855862169e-05},
+                            {-1e-3, 0.1096724108, 0.5268264672, -3.6683165642e-03, 8.2824771518e-06},
+                            {1e-3, 0.1118033864, 0.5299445364, 3.6646909065e-03, -8.2796137998e-06},
+                            {3e-3, 0.1139451071, 0.5330552838, 1.0983188652e-02, -2.4830092684e-05}},
+                           2, 1, {1e-6, 1e-7, 2e-7, 2e-6});
+}
+
+// The lattice opened from its file and analysed asks nothing at Quit, Open or Back: the ring's periodic entry
+// values, its treatment and the beam ion confirmed are the program's own, a dialog cancelled changes nothing, an
+// off-axis orbit set and reset leaves the lattice as it was. While the orbit is set, its rebuild, which gives the
+// bends their paths, asks.
+TEST_F(OrbitStatesTest, AnalysesAskNothingAndAnOrbitRebuildAsksWhileItIsSet) {
+    OpenRing();
+    session_->AnswerModal<TOffAxisMomDlg>([](TOffAxisMomDlg& d) { Click(*d.CancelBtn); });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("OffAxisOrbit")));
+    ASSERT_FALSE(OffAxisOrbitOn);
+    ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, 1e-3));
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDCANCEL);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("QuitQN")));
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    EXPECT_EQ(WorkingWindow.view(), "ring");
+    ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+    session_->ClearMessages();
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    ASSERT_EQ(WorkingWindow.view(), "main");
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
+    ProcessEvents();
+    session_->CancelFileDialog();
+    ASSERT_TRUE(ClickMenu(*Main_Window->OpenFile));
+    EXPECT_TRUE(session_->MessageCaptions().empty());
+    ASSERT_TRUE(ClickMenu(*Main_Window->Quit_QUARN));
+    EXPECT_TRUE(session_->MessageCaptions().empty());
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
 // A lattice saved from the ring window on an off-axis orbit of the light source (dp/p -3e-3), opened again and
 // analysed, has the optics of that orbit: each rebuilt magnet takes its orbit path through the file (without it
 // Qz came back 4.2e-4 away).
@@ -608,8 +910,13 @@ TEST_F(OrbitStatesTest, ALatticeSavedOnAnOffAxisOrbitReopensWithItsOptics) {
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Prior")));
     ProcessEvents();
     ASSERT_EQ(WorkingWindow.view(), "main");
+    // Back in the main window the central lattice, which the file saved on the orbit does not hold: opening
+    // another file asks first.
+    session_->AnswerMessageBox(IDNO);
     session_->AnswerFileDialog(file);
     ASSERT_TRUE(ClickMenu(*Main_Window->OpenFile));
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    session_->ClearMessages();
     ASSERT_FALSE(OffAxisOrbitOn);
     session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
     ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
@@ -650,6 +957,36 @@ TEST_F(OrbitStatesTest, LineOffAxisOrbitStartsOnTheDispersion) {
     ASSERT_TRUE(ClickMenu(*Line_Window->Item("SetOffAxis")));
     Reset(*Line_Window);
     TLatticeSnapshot::Take().ExpectEqual(central);
+}
+
+// The line's off-axis trajectory is the one a particle tracked off momentum takes from the same start: its
+// sextupole is passed integrated (the line had kicked it at the trajectory's mean offset there, 7e-7 m off at the
+// line's exit).
+TEST_F(OrbitStatesTest, LineOffAxisTrajectoryIsTheTrackedOne) {
+    OpenLine([this] {
+        int d = 1;
+        while (!(UnitType[d] == "DRIFT")) ++d;
+        UnitType[d] = "SEXTU", SextK[d] = -40.0;
+        AfterLatticeChange();
+    });
+    DispX[1] = 1.2;
+    DispPrimeX[1] = -0.05;
+    const double dp = 3e-3;
+    MakeOffAxis(*Line_Window, dp, false);
+    const TOrbitRecord r = OffAxisOrbits[2];
+    Reset(*Line_Window);
+    int status = 0;
+    SaveNominalStrengths(status);
+    OffMomentumMatrices(status, 1, dp);
+    ASSERT_EQ(status, OffMomentumDone);
+    OrbitX[1] = r.StartX, OrbitX[2] = r.StartXP, OrbitZ[1] = r.StartZ, OrbitZ[2] = r.StartZP;
+    OrbitLong[1] = 0, OrbitLong[2] = dp;
+    TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false, false, true);
+    RestoreNominalMatrices(status, 1);
+    const int n = UnitCount + 1;
+    // The same passes of the same particle.
+    EXPECT_EQ(r.ErrorX, OrbitX[2 * n - 1]);
+    EXPECT_EQ(r.ErrorXP, OrbitX[2 * n]);
 }
 
 TEST_F(OrbitStatesTest, OffAxisOrbitsAreRefusedWhereTheyCannotBeMade) {
@@ -1157,6 +1494,34 @@ TEST_F(OrbitStatesTest, SynchronousPhaseFoundGivesTheWantedCentrePhase) {
     double centre = 0, exit = 0;
     d->TrackCavityPhase(SyncPhase[cavity], centre, exit);
     EXPECT_NEAR(centre, wanted, 1e-6);
+}
+
+// A cavity given by its harmonic number tracks its phase at the frequency the number gives, as one given in MHz.
+TEST_F(OrbitStatesTest, SynchronousPhaseOfAHarmonicCavityTakesItsFrequency) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat"));
+    int cavity = 1;
+    while (cavity <= UnitCount && !(UnitType[cavity] == "RFCAV")) ++cavity;
+    ASSERT_LE(cavity, UnitCount);
+    RFOn = true;
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    const auto centreOf = [&] {
+        auto d = MakeForm<TSynPhaseDlg>(nullptr);
+        d->CavityPosition = cavity;
+        d->Show();
+        d->DesiredCentrePhase = 0.3;
+        double centre = 0, exit = 0;
+        d->TrackCavityPhase(0.1, centre, exit);
+        return centre;
+    };
+    ASSERT_TRUE(NormalisedDef[cavity]) << "the example's cavity has a harmonic number";
+    const double byHarmonic = centreOf();
+    RFFrequency[cavity] = RFFrequencyOf(cavity);
+    NormalisedDef[cavity] = false;
+    const double inMHz = centreOf();
+    ExpectClose(byHarmonic, inMHz, 0, 1e-12, "the centre phase of the same cavity by its harmonic number");
+    EXPECT_GT(std::fabs(inMHz - 0.1), 1e-3) << "the phase advances from the entrance to the centre";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What the ring road does when it cannot go the whole way: the stability report of an unstable ring, a refused
-// Twiss stage (a beta that becomes zero partway) that leaves its tables unoffered, bad entries in the input
+// Twiss stage (a unit whose matrix makes the one-turn matrix singular) that leaves its tables unoffered, bad entries in the input
 // dialogs, a cancelled input that restores the lattice; and the options that recalculate only what they touch.
 #include <cmath>
 #include <string>
@@ -107,8 +107,12 @@ TEST_F(RingFailureTest, RefusedTwissStageIsReportedAndItsTablesAreNotOffered) {
     EXPECT_EQ(session_->MessageCaptions()[0], "UNFORESEEN ERROR");
     EXPECT_EQ(session_->MessageTexts()[0].rfind("Fatal error when calculating Twiss and dispersion functions.", 0), 0u)
         << session_->MessageTexts()[0];
-    EXPECT_NE(session_->MessageTexts()[0].find("beta function is not positive"), std::string::npos);
-    EXPECT_TRUE(PeriodicSolution) << "the one-turn matrix has a periodic solution; the beta fails behind MX";
+    // The one-turn matrix has no inverse: the periodic solution is refused with the unit that makes it singular.
+    EXPECT_NE(session_->MessageTexts()[0].find("The one-turn matrix is singular, so there is no periodic solution: "
+                                               "the matrix of unit 11, MX (type MATRX), is singular."),
+              std::string::npos)
+        << session_->MessageTexts()[0];
+    EXPECT_FALSE(PeriodicSolution);
     ASSERT_NE(Ring_Window, nullptr);
     EXPECT_FALSE(StatusFlags[TwissValid]);
     EXPECT_FALSE(StatusFlags[SigmaValid]) << "the sigma stage does not run after a refused Twiss stage";
@@ -122,6 +126,8 @@ TEST_F(RingFailureTest, RefusedTwissStageIsReportedAndItsTablesAreNotOffered) {
     Ring_Window->RecalculateRing();
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->MessageCaptions()[0], "UNFORESEEN ERROR");
+    EXPECT_NE(session_->MessageTexts()[0].find("the matrix of unit 11, MX (type MATRX), is singular."), std::string::npos)
+        << session_->MessageTexts()[0];
     EXPECT_FALSE(StatusFlags[TwissValid]);
     EXPECT_TRUE(StatusFlags[MatricesValid]);
     EXPECT_TRUE(StatusFlags[GeometryValid]);

@@ -115,11 +115,10 @@ TEST_F(AnalysisTest, RingRoadFromTheExampleFodoRingToTheTwissTable) {
     EXPECT_FALSE(StatusFlags[TwissValid]) << "the main window drops the ring's results";
     EXPECT_TRUE(StatusFlags[MatricesValid]);
 
-    // And quit from the main window, declining the save.
+    // And quit from the main window: the analysis changed nothing that the file holds, so nothing is asked.
     session_->ClearMessages();
-    session_->AnswerMessageBox(IDNO);
     ASSERT_TRUE(ClickMenu(*Main_Window->Quit_QUARN));
-    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    EXPECT_TRUE(session_->MessageCaptions().empty());
     EXPECT_EQ(WorkingWindow.view(), "quit");
 }
 

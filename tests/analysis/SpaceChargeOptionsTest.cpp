@@ -56,14 +56,18 @@ protected:
     }
 };
 
+// The current is that of the particles' charge, whatever its sign: electrons and ions of charge 6 too.
 TEST_F(SpChDialogTest, ParticleNumberGivesTheCurrentOfTheRingOrPerMetreOfALine) {
     const double unit = 0.5 * LightSpeed * ProgramCharge;
     const struct {
         const char* window;
+        int charge;
         double expected;
-    } cases[] = {{"ring", 2.5e10 * unit / 100}, {"line", 2.5e10 * unit}};
+    } cases[] = {{"ring", 1, 2.5e10 * unit / 100}, {"line", 1, 2.5e10 * unit}, {"ring", -1, 2.5e10 * unit / 100},
+                 {"line", 6, 6 * 2.5e10 * unit}};
     for (const auto& c : cases) {
         WorkingWindow = c.window;
+        ChargeState = c.charge;
         auto d = MakeForm<TIncohSpCh_Dlg>(nullptr);
         Pick(*d->RadioButton8);
         TypeText(*d->Edit1, "2.5E10");
@@ -71,7 +75,7 @@ TEST_F(SpChDialogTest, ParticleNumberGivesTheCurrentOfTheRingOrPerMetreOfALine) 
         Pick(*d->RadioButton1);
         Pick(*d->RadioButton6);
         Click(*d->OKBtn);
-        EXPECT_EQ(d->ModalResult(), mrOk) << c.window;
+        EXPECT_EQ(d->ModalResult(), mrOk) << c.window << " " << c.charge;
         ExpectClose(BeamCurrent, c.expected, 1e-12, 0, "the same conversion, rounding only");
         EXPECT_NEAR(SpChFormFactor, 1.0, 0) << "uniform distribution";
         EXPECT_EQ(SigmasX, 2.0);

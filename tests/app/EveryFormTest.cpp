@@ -62,6 +62,7 @@
 #include "beamui/OtherDat.h"
 #include "beamui/Particle.h"
 #include "core/KickMemoryKind.h"
+#include "core/LatticeFile.h"
 #include "core/Layout.h"
 #include "core/WindowRegistry.h"
 #include "datasheet/SheetGeometry.h"
@@ -779,8 +780,12 @@ protected:
         } catch (const std::exception& x) {
             seen.Faults.push_back(label + ": opening failed: " + x.what());
         }
+        if (afterOpening_) afterOpening_(label);
         SetMessageBoxHandler(inner);
     }
+
+    // Runs after each opening of the walk, once the forms it showed are closed, with its label.
+    std::function<void(const std::string& label)> afterOpening_;
 };
 
 TEST_F(EveryFormTest, DialogFocusOfEveryDialog) {
@@ -813,6 +818,116 @@ TEST_F(EveryFormTest, EscLeavesEveryDialog) {
         else if (!cancelButton && f.ModalResult() != mrCancel)
             faults.push_back("Esc gave the modal result " + std::to_string(f.ModalResult()) + ", not Cancel");
     });
+}
+
+// Every dialog with buttons answers Enter: one of its shown buttons is the default button, which Enter presses
+// from any field. The walk writes the list of the dialogs and their default buttons (default-buttons.txt in the
+// screenshots' folder).
+TEST_F(EveryFormTest, EveryDialogWithButtonsHasADefaultButton) {
+    std::map<std::string, std::string> defaults;
+    WalkEveryForm([&defaults](TForm& f, bool modal, std::vector<std::string>& faults) {
+        if (!modal) return;
+        std::vector<TControl*> controls;
+        InTabOrder(f, controls);
+        std::vector<TButton*> buttons;
+        for (TControl* c : controls)
+            if (auto* b = dynamic_cast<TButton*>(c); b && b->Showing()) buttons.push_back(b);
+        const auto d = std::find_if(buttons.begin(), buttons.end(), [](TButton* b) { return b->Default(); });
+        const std::string key = ClassOf(f) + " \"" + f.Caption() + "\"";
+        if (buttons.empty()) {
+            defaults[key] = "(no buttons)";
+            return;
+        }
+        if (d == buttons.end()) {
+            faults.push_back("no default button among " + std::to_string(buttons.size()) + ": Enter does nothing");
+            defaults[key] = "NONE";
+            return;
+        }
+        defaults[key] = "\"" + (*d)->Caption() + "\"" + ((*d)->Enabled() ? "" : " (disabled now)");
+    });
+    std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
+    std::ofstream list(std::string(LATTICOR_SCREENSHOT_DIR) + "/default-buttons.txt");
+    for (const auto& [dialog, button] : defaults) list << dialog << ": " << button << "\n";
+}
+
+// What the program holds that a dialog may change: the lattice file's text (units, beam, entry conditions,
+// auxiliary sets, notebook) without its date, the dataset flags, the beam's confirmation, and per position the
+// orbit, kicks and misalignments.
+std::string HeldState() {
+    const std::string file = LatticeFileText(4.0, false, 0);
+    std::ostringstream s;
+    s.precision(17);
+    s << file.substr(file.find('\n') + 1) << "\n";
+    for (int k = 0; k < StatusFlagCount; ++k) s << (StatusFlags[k] ? '1' : '0');
+    s << BeamIonConfirmed << LatticeChecked << "\n";
+    for (int i = 1; i <= 2 * (UnitCount + 1); ++i)
+        s << OrbitX[i] << ' ' << OrbitZ[i] << ' ' << OrbitLong[i] << ' ' << KickMemory[i] << "\n";
+    for (int i = 1; i <= UnitCount + 1; ++i)
+        s << MisalignX[i] << ' ' << MisalignZ[i] << ' ' << MisalignTilt[i] << ' ' << MomentumKickMemory[i] << "\n";
+    return s.str();
+}
+
+// The close box of every dialog leaves what its Esc leaves, once a number has been typed into each of its fields
+// and the keyboard has moved on (where a field takes its value as it is left): each dialog is opened twice, in
+// two walks, and left once by Esc and once by the close box; the state after each opening must agree. Where the
+// two give different modal results, or the cancel button does work of its own, the walk lists them
+// (close-box-and-esc.txt in the screenshots' folder). Two whole walks: some three seconds.
+TEST_F(EveryFormTest, TheCloseBoxOfEveryDialogLeavesWhatItsEscLeaves) {
+    std::vector<std::pair<std::string, std::string>> state[2];  // label and state after it, in the walk's order
+    std::map<std::string, std::string> results[2], cancelButtons;
+    for (const int way : {0, 1}) {
+        Restart();
+        if (HasFatalFailure()) return;
+        afterOpening_ = [&, way](const std::string& label) { state[way].emplace_back(label, HeldState()); };
+        WalkEveryForm([&, way](TForm& f, bool modal, std::vector<std::string>&) {
+            if (!modal) return;
+            std::vector<TControl*> controls;
+            InTabOrder(f, controls);
+            TWinControl* other = nullptr;
+            TButton* cancel = nullptr;
+            for (TControl* c : controls) {
+                if (auto* b = dynamic_cast<TButton*>(c); b && b->Cancel() && b->Showing()) cancel = b;
+                if (Usable(*c) && !TakesTyping(*c) && !dynamic_cast<TButton*>(c) && !other)
+                    other = static_cast<TWinControl*>(c);
+            }
+            for (TControl* c : controls)
+                if (Usable(*c) && TakesTyping(*c) && f.ModalResult() == mrNone) {
+                    static_cast<TWinControl*>(c)->SetFocus();
+                    TypeText(*c, "1");
+                }
+            if (other && f.ModalResult() == mrNone) other->SetFocus();
+            if (f.ModalResult() != mrNone) return;
+            const std::string key = ClassOf(f) + " \"" + f.Caption() + "\"";
+            if (cancel && cancel->OnClick) cancelButtons[key] = "\"" + cancel->Caption() + "\", which does work of its own";
+            else if (cancel) cancelButtons[key] = "\"" + cancel->Caption() + "\"";
+            if (way == 0) PressKey(f.ActiveControl() ? static_cast<TControl&>(*f.ActiveControl()) : f, VK_ESCAPE);
+            else CloseBox(f);
+            results[way][key] += std::to_string(f.ModalResult()) + " ";
+        });
+        afterOpening_ = nullptr;
+    }
+    ASSERT_EQ(state[0].size(), state[1].size());
+    for (std::size_t k = 0; k < state[0].size(); ++k) {
+        const auto& [label, held] = state[0][k];
+        const std::string& other = state[1][k].second;
+        if (held == other) continue;
+        std::size_t at = 0;
+        while (at < held.size() && at < other.size() && held[at] == other[at]) ++at;
+        const std::size_t from = held.rfind('\n', at) == std::string::npos ? 0 : held.rfind('\n', at) + 1;
+        ADD_FAILURE() << label << ": the close box leaves another state than Esc, from \""
+                      << held.substr(from, held.find('\n', at) - from) << "\" (Esc) against \""
+                      << other.substr(from, other.find('\n', at) - from) << "\" (close box)";
+        break;  // what one opening left differently, every later one meets
+    }
+    std::filesystem::create_directories(LATTICOR_SCREENSHOT_DIR);
+    std::ofstream list(std::string(LATTICOR_SCREENSHOT_DIR) + "/close-box-and-esc.txt");
+    for (const auto& [dialog, esc] : results[0]) {
+        const std::string box = results[1][dialog];
+        const bool working = cancelButtons[dialog].ends_with("of its own");
+        if (esc == box && !working) continue;
+        list << dialog << ": cancel button " << (cancelButtons[dialog].empty() ? "none" : cancelButtons[dialog])
+             << "; Esc gives " << esc << "and the close box " << box << "\n";
+    }
 }
 
 TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox) {

@@ -9,6 +9,7 @@
 #include "beam/EnergyProfile.h"
 #include "beam/PhysicalTables.h"
 #include "beam/ScatterPhysics.h"
+#include "beam/Tracker.h"
 #include "core/AuxSets.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LongitudinalTwiss.h"
@@ -98,6 +99,56 @@ TEST_F(EnergyProfileTest, CavityGainsItsVoltageTimesTheTransitFactor) {
     const double expected = 100e-6 / L * integral;  // GeV per unit charge and nucleon
     ExpectClose(KinEnergy[3] - KinEnergy[1], expected, 2e-3, 0, "the velocity changes by 1e-4 in the cavity");
     ExpectClose(KinEnergy[3] - KinEnergy[1], expected, 0, 1e-9, "absolute check of the same");
+}
+
+// A cavity of no length (MAD-X rings have many) is a thin gap: the limit of the cavity's integration as its length
+// goes to 0, to first order in the voltage, with every matrix entry a number.
+TEST_F(EnergyProfileTest, CavityOfNoLengthIsTheThinLimitOfTheCavity) {
+    InstallRFStepRoutines();
+    // 50 MeV protons through 1 kV at 200 MHz: the focusing, of order 1/gamma^2, is well above rounding.
+    auto gap = [this](double L, double V) {
+        ResetAllTables();
+        FillPhysicalTables();
+        SetNamedBeam(1, 0.05);
+        AddUnit("D", "DRIFT", 1.0);
+        const int i = AddUnit("CAV", "RFCAV", L);
+        RFVoltage[i] = V, RFFrequency[i] = 200, NormalisedDef[i] = false, SyncPhase[i] = 0.3, UnitGroupCode[i] = 1;
+        RFOn = true;
+        EXPECT_EQ(Profile(), ProfileDone) << "L " << L;
+        ElemMatrices(false);
+        return i;
+    };
+    const int i = gap(0, 1);
+    ExpectClose(KinEnergy[i + 1] - KinEnergy[i], 1e-6 * std::sin(0.3), 1e-9, 0, "Z V sin(phase): the rounding of E");
+    for (int r = 1; r <= 6; ++r)
+        for (int k = 1; k <= 6; ++k) EXPECT_TRUE(std::isfinite(RTable(r, k)[i])) << "R" << r << k;
+    const double ratio = Momentum[i] / Momentum[i + 1];
+    for (const double m : {R11[i], R33[i], R55[i]}) EXPECT_EQ(m, 1.0);
+    for (const double m : {R12[i], R34[i], R56[i]}) EXPECT_EQ(m, 0.0);
+    for (const double m : {R22[i], R44[i], R66[i]}) ExpectClose(m, ratio, 1e-14, 0, "damping p0/p1");
+    EXPECT_EQ(R21[i], R43[i]) << "both planes alike";
+    const double thin21 = R21[i], thin65 = R65[i];
+    EXPECT_GT(thin21, 0) << "an accelerating gap off crest defocuses";
+    // The exact tracking crosses the gap at the particle's own phase: on the reference phase, its matrix.
+    ExactLongTracking = true;
+    OrbitX[2 * i - 1] = 1e-3, OrbitX[2 * i] = 2e-4, OrbitZ[2 * i - 1] = -1e-3, OrbitZ[2 * i] = 0;
+    OrbitLong[2 * i - 1] = OrbitLong[2 * i] = 0;
+    TrackElements(i, i + 1, false, false, true, true, false, false, false);
+    ExpectClose(OrbitX[2 * i + 1], 1e-3, 1e-15, 0, "x");
+    ExpectClose(OrbitX[2 * i + 2], thin21 * 1e-3 + R22[i] * 2e-4, 1e-12, 0, "x'");
+    ExpectClose(OrbitZ[2 * i + 2], -thin21 * 1e-3, 1e-12, 0, "z'");
+    ExactLongTracking = false;
+
+    // A gap of 0.3 mm, integrated in its 12 steps: its length adds O(L) and its second-order focusing (V^2/L)
+    // grows as it shrinks, so the thin limit lies within a few parts in 1e3 of it.
+    const int j = gap(3e-4, 1);
+    ExpectClose(R21[j], thin21, 5e-3, 0, "transverse focusing of a gap of 0.3 mm");
+    ExpectClose(R65[j], thin65, 5e-3, 0, "longitudinal focusing of a gap of 0.3 mm");
+
+    // Without voltage: the unit matrix of a marker.
+    const int k = gap(0, 0);
+    for (int r = 1; r <= 6; ++r)
+        for (int c1 = 1; c1 <= 6; ++c1) EXPECT_EQ(RTable(r, c1)[k], r == c1 ? 1.0 : 0.0) << "R" << r << c1;
 }
 
 TEST_F(EnergyProfileTest, UnboundedStepCountsAreRefusedBeforeAnyTableIsWritten) {

@@ -56,9 +56,19 @@ void Drift(TrackedState& s, double P, double L) {
     s[2] += L * s[3] / ps;
 }
 
-// Vertical kick of the dipole's hard-edge face: the field's normal component v b0 delta(n) across the face,
-// crossed with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b0 v.
-void FaceKick(TrackedState& s, double a, double b0) { s[3] -= std::tan(a) * b0 * s[2]; }
+// Vertical kick of the dipole's hard-edge face of angle e: the field's normal component v b0 delta(n) across the
+// face, crossed with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b0 v. As a
+// symplectic map, of the generating function tan(a) b0 v^2 / 2 in the face's coordinates, it moves the particle
+// along the face too, by its derivative by the momentum along the face (da/dp = 1/pn, pn the momentum normal to the
+// face, a growing with pu for sign 1, falling for -1; p the momentum along the straight frame's axis). Returns the
+// move across the straight frame.
+double FaceKick(TrackedState& s, double a, double b0, double sign, double p, double e) {
+    const double t = std::tan(a), pn = p * std::cos(e) - sign * s[1] * std::sin(e);
+    const double du = sign * 0.5 * b0 * s[2] * s[2] * (1 + t * t) * std::cos(e) / pn;
+    s[3] -= t * b0 * s[2];
+    s[0] += du;
+    return du;
+}
 
 // The gradient's share of a face of angle e where the particle crosses it, as PTC's exact model has it: in the
 // frame of the face plane, turned by r from the straight frame, the momentum along the face gets
@@ -86,9 +96,11 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     const Magnet dipole{m.h, 0, 0};
     // Entry face: the plane z = u tan(e1) of the straight frame before the magnet.
     double ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
-    const double t1 = std::tan(e1), zc = s[0] * t1 / (1 - s[1] / ps * t1);
+    const double t1 = std::tan(e1);
+    double zc = s[0] * t1 / (1 - s[1] / ps * t1);
     Drift(s, P, zc);
-    FaceKick(s, e1 + std::atan2(s[1], ps), m.h);
+    ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
+    zc += t1 * FaceKick(s, e1 + std::atan2(s[1], ps), m.h, 1, ps, e1);  // the point stays on the face
     ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
     GradientFace(s, ps, m.K, e1, e1);
     // Into the curved frame: arc position and outward offset of the crossing point, momentum turned by psi.
@@ -123,11 +135,11 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
         g1 = g(q, d1);
     }
     const double a = m.h * d1, pq = std::sqrt(P * P - q[1] * q[1] - q[3] * q[3]);
-    const double ze = (R + q[0]) * std::sin(a);
+    double ze = (R + q[0]) * std::sin(a);
     s = {exitOffset(q[0], a), q[1] * std::cos(a) - pq * std::sin(a), q[2], q[3]};
     double pz = q[1] * std::sin(a) + pq * std::cos(a);
     GradientFace(s, pz, m.K, e2, -e2);
-    FaceKick(s, e2 - std::atan2(s[1], pz), m.h);
+    ze -= t2 * FaceKick(s, e2 - std::atan2(s[1], pz), m.h, -1, pz, e2);  // the point stays on the face
     Drift(s, P, -ze);
 }
 

@@ -17,12 +17,14 @@ struct Unit {
     std::string type;
     double quadK = 0;
     int order = 0;
+    double length = -1;  // below 0: 0 for thin lenses and multipoles, 1 m for every other unit
 };
 
 // Units named U1, U2, ... of the given types.
 void Build(const std::vector<Unit>& units) {
     for (const Unit& u : units) {
-        const int i = AddUnit("U" + std::to_string(UnitCount + 1), u.type, u.type == "THINQ" || u.type == "MPOLE" ? 0 : 1);
+        const double byType = u.type == "THINQ" || u.type == "MPOLE" ? 0 : 1;
+        const int i = AddUnit("U" + std::to_string(UnitCount + 1), u.type, u.length >= 0 ? u.length : byType);
         QuadK[i] = u.quadK;
         MultipoleOrder[i] = u.order;
         if (u.type == "MPOLE") MultipoleKnL[i] = 0.5;
@@ -66,14 +68,19 @@ TEST_F(InsertedUnitsTest, OrbitUnitsByPlaceAndName) {
         {"nothing to insert", with(Drifts(4), 2, {"QUADR", 0.5}), true, false, "line", {"U1", "U2", "U3", "U4"}},
         {"a thin quadrupole at 5 of 10", with(Drifts(10), 5, {"THINQ"}), false, false, "line",
          {"U1", "U2", "U3", "U4", "U5", "%%%%5VB", "%%%%5HB", "U6", "U7", "U8", "U9", "U10"}},
-        {"a skew quadrupole", with(Drifts(2), 1, {"SKEWQ"}), false, false, "line", {"U1", "%%%%1VB", "%%%%1HB", "U2"}},
+        {"a skew quadrupole of no length", with(Drifts(2), 1, {"SKEWQ", 0, 0, 0}), false, false, "line",
+         {"U1", "%%%%1VB", "%%%%1HB", "U2"}},
+        // One of a length follows the orbit as a magnet does.
+        {"a skew quadrupole of a length", with(Drifts(2), 1, {"SKEWQ"}), false, false, "line", {"U1", "U2"}},
         {"a sextupole multipole at 2", with(Drifts(3), 2, {"MPOLE", 0, 3}), false, false, "line",
          {"U1", "U2", "%%%%2VB", "%%%%2HB", "%%%%2QU", "U3"}},
         {"a decapole", with(Drifts(2), 1, {"MPOLE", 0, 5}), false, false, "line",
          {"U1", "%%%%1VB", "%%%%1HB", "%%%%1QU", "%%%%1SX", "%%%%1OC", "U2"}},
-        {"multipoles without feed-down", with(with(with(Drifts(3), 1, {"MPOLE", 0, 1}), 2, {"MPOLE", 0, 0}), 3,
-                                               {"MPOLE", 0, -3}),
-         false, false, "line", {"U1", "U2", "U3"}},
+        {"multipoles without feed-down", with(with(Drifts(3), 1, {"MPOLE", 0, 1}), 2, {"MPOLE", 0, 0}), false, false,
+         "line", {"U1", "U2", "U3"}},
+        // Off the axis a skew multipole has the lower orders of both kinds, as a normal one has.
+        {"skew multipoles", with(with(Drifts(3), 1, {"MPOLE", 0, -3}), 2, {"MPOLE", 0, -2}), false, false, "line",
+         {"U1", "%%%%1VB", "%%%%1HB", "%%%%1QU", "U2", "%%%%5VB", "%%%%5HB", "U3"}},
         {"gradient magnets in a line", {{"QUADR", -0.4}, {"QUADR", -0.4}, {"DRIFT"}, {"SBEND", 0.1}, {"DRIFT"}}, false,
          true, "line", {"%%%%2EN", "U1", "U2", "%%%%3EX", "U3", "%%%%7EN", "U4", "%%%%7EX", "U5"}},
         {"a quadrupole over the seam of a ring", {{"QUADR", 0.3}, {"DRIFT"}, {"QUADR", 0.3}}, false, true, "ring",

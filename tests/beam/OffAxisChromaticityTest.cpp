@@ -26,6 +26,7 @@
 #include "core/UnitRow.h"
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
+#include "optics/MatrixStore.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
 
@@ -455,6 +456,151 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfRingsOfGradientBendsHavePtcsTunes
     }
 }
 
+// The light source with what a lattice flattened by MAD-X's SAVE holds beside its bends: markers and drifts far
+// shorter than the distance along the beam at which the orbit crosses a face (some 1e-4 m at dp/p 3e-3, on
+// either side of the plane of the bend's end as the orbit's offset changes sign), and a ring that starts with a
+// bend. The orbit and its tunes are those of the ring whose drifts beside the bends hold those lengths.
+TEST_F(OffAxisChromaticityTest, UnitsBesideTheFacesOfBendsChangeNothingOnTheOrbit) {
+    const TrackedElement marker{"MARK", 0}, d7{"DRIFT", 1e-7}, d14{"DRIFT", 1e-14};
+    const TGradientBendRing r = LightSourceRing();
+    // The cell with `before` and `after` put beside each bend, or with their lengths added to the drifts beside
+    // it (absorbed); started at its first bend when asked.
+    auto beside = [&r](const std::vector<TrackedElement>& before, const std::vector<TrackedElement>& after,
+                       bool bendFirst, bool absorbed) {
+        TrackedRing ring = r.ring;
+        std::vector<TrackedElement>& c = ring.cell;
+        if (bendFirst) std::rotate(c.begin(), std::find_if(c.begin(), c.end(), [](auto& e) { return e.type == "SBEND"; }), c.end());
+        auto length = [](const std::vector<TrackedElement>& v) {
+            double L = 0;
+            for (const TrackedElement& e : v) L += e.L;
+            return L;
+        };
+        std::vector<TrackedElement> cell;
+        const std::size_t n = c.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            TrackedElement e = c[k];
+            if (absorbed && e.type == "DRIFT") {
+                if (c[(k + 1) % n].type == "SBEND") e.L += length(before);
+                if (c[(k + n - 1) % n].type == "SBEND") e.L += length(after);
+            }
+            if (!absorbed && e.type == "SBEND") cell.insert(cell.end(), before.begin(), before.end());
+            cell.push_back(e);
+            if (!absorbed && e.type == "SBEND") cell.insert(cell.end(), after.begin(), after.end());
+        }
+        c = cell;
+        return ring;
+    };
+    struct Case {
+        const char* name;
+        std::vector<TrackedElement> before, after;
+        bool bendFirst;
+    };
+    const Case cases[] = {
+        {"markers", {marker}, {marker}, false},
+        {"markers and round-off drifts", {d7, marker, d14}, {marker, d7, marker}, false},
+        {"a bend at the ring's start, markers at its end", {marker, d7}, {d14, marker}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TrackedRing ring = beside(c.before, c.after, c.bendFirst, false);
+        const TrackedRing plain = beside(c.before, c.after, c.bendFirst, true);
+        for (double dp : {-3e-3, 3e-3}) {
+            SCOPED_TRACE("dp/p " + std::to_string(dp));
+            double qx = 0, qz = 0, px = 0, pz = 0;
+            BuiltRing = &ring;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp, qx, qz));
+            BuiltRing = &plain;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp, px, pz));
+            // The two orbits close apart by some 1e-9 m, which leaves 1e-9 in the tunes; the faces' lengths were
+            // 1e-4 m, 1e-6 of a tune.
+            ExpectClose(qx, px, 0, 5e-9, "Qx");
+            ExpectClose(qz, pz, 0, 5e-9, "Qz");
+        }
+    }
+}
+
+// The transverse one-turn matrix of the lattice in the tables, the product of its element matrices.
+std::array<double, 16> OneTurnMatrix() {
+    std::array<double, 16> M{};
+    for (int k = 0; k < 4; ++k) M[static_cast<std::size_t>(5 * k)] = 1;
+    for (int p = 1; p <= UnitCount; ++p) {
+        std::array<double, 16> P{};
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                for (int k = 0; k < 4; ++k)
+                    P[static_cast<std::size_t>(4 * r + c)] += RTable(r + 1, k + 1)[p] * M[static_cast<std::size_t>(4 * k + c)];
+        M = P;
+    }
+    return M;
+}
+
+// The example FODO ring with a skew quadrupole of 0.3 m in place of its first drift: a SKEWQ, or the quadrupole
+// it stands for, a QUADR rolled by pi/4.
+void BuildRingWithSkewQuadrupole(bool asSkewUnit) {
+    BuildFodoRing(8);
+    UnitType[2] = asSkewUnit ? "SKEWQ" : "QUADR";
+    UnitLength[2] = 0.3;
+    (asSkewUnit ? SkewQuadK : QuadK)[2] = 0.08;
+    RollAngle[2] = asSkewUnit ? 0.0 : std::numbers::pi / 4;
+}
+void BuildSkewUnitRing() { BuildRingWithSkewQuadrupole(true); }
+void BuildRolledQuadrupoleRing() { BuildRingWithSkewQuadrupole(false); }
+
+// A skew quadrupole of a length, off the axis, deflects the orbit through its length in both planes as the rolled
+// quadrupole it stands for does, and is rebuilt as that magnet is: the rebuilt rings have one one-turn matrix. (It
+// was rebuilt as a thin lens, its deflection a kink at its end, and the rolled quadrupole as a bend rolled with the
+// magnet: the two matrices parted by 1.2e-8.)
+TEST_F(OffAxisChromaticityTest, ASkewQuadrupoleOnTheOrbitIsTheRolledQuadrupoleItStandsFor) {
+    for (double dp : {-3e-3, 3e-3}) {
+        SCOPED_TRACE("dp/p " + std::to_string(dp));
+        double qx = 0, qz = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildSkewUnitRing, dp, qx, qz));
+        ASSERT_GT(std::fabs(OrbitZ[5]), 1e-6) << "an orbit the skew quadrupole turns vertically";
+        const std::array<double, 16> skew = OneTurnMatrix();
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildRolledQuadrupoleRing, dp, qx, qz));
+        const std::array<double, 16> rolled = OneTurnMatrix();
+        // Rounding: 1e-14 is seen.
+        for (std::size_t k = 0; k < 16; ++k)
+            ExpectClose(skew[k], rolled[k], 0, 1e-12, "one-turn matrix entry " + std::to_string(k));
+    }
+}
+
+// The matrix of a rebuilt magnet is symplectic, its path-length row with it: (M^T J M - J) of each rebuilt unit of
+// the light source and of the example ring with a rolled quadrupole, about their orbits of dp/p -3e-3. (The row of
+// a rebuilt magnet's path had been the bend's -R26, -R16, which a map through faces and gradients about an orbit
+// does not have, and the passage's fringe kick of a bend's faces, without its share in the offset, was not
+// symplectic off the mid-plane: 1.6e-3 off on the vertical orbit of the rolled quadrupole.)
+void BuildExampleRingWithRolledQuadrupole() {
+    BuildFodoRing(8);
+    RollAngle[1] = 0.3;
+}
+TEST_F(OffAxisChromaticityTest, RebuiltMagnetsHaveSymplecticMatrices) {
+    const TGradientBendRing r = LightSourceRing();
+    BuiltRing = &r.ring;
+    for (void (*build)() : {BuildTrackedRing, BuildExampleRingWithRolledQuadrupole}) {
+        double qx = 0, qz = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(build, -3e-3, qx, qz));
+        double worst = 0;
+        int paths = 0;
+        for (int i = 1; i <= UnitCount; ++i) {
+            if (!AxisPathUsable(i)) continue;
+            ++paths;
+            // J of (x, x', z, z', l, dp/p): the pairs' 2x2 blocks [0 1; -1 0].
+            auto J = [](int a, int b) { return a / 2 == b / 2 ? (a % 2 == 0 && b == a + 1 ? 1.0 : a % 2 == 1 && b == a - 1 ? -1.0 : 0.0) : 0.0; };
+            for (int a = 0; a < 6; ++a)
+                for (int b = 0; b < 6; ++b) {
+                    double v = 0;
+                    for (int c = 0; c < 6; ++c)
+                        for (int d = 0; d < 6; ++d) v += RTable(c + 1, a + 1)[i] * J(c, d) * RTable(d + 1, b + 1)[i];
+                    worst = std::max(worst, std::fabs(v - J(a, b)));
+                }
+        }
+        ASSERT_GT(paths, 20);
+        // The orbit's frames, each plane's to first order in the other plane's slope: 1.3e-8 is seen.
+        EXPECT_LT(worst, 1e-7);
+    }
+}
+
 // A lattice saved while it holds the magnets rebuilt about an off-axis orbit, and opened again, has the optics it
 // had: each rebuilt magnet keeps its orbit's path through it in the file (without it the light source reopened
 // 1e-3 away in Qz at dp/p -3e-3), and units given by their fields keep them at the orbit's momentum, which the
@@ -494,79 +640,76 @@ TEST_F(OffAxisChromaticityTest, ALatticeSavedWhileRebuiltReopensWithItsOffAxisTu
         }
 }
 
-// An edit of a rebuilt magnet, as the editor's cells and the fits write it into the unit's row, takes effect:
-// a change of its angle, faces or length makes it an ordinary unit of its row (it had kept its path's own
-// values and changed nothing), while a change of its gradient acts through the path, which reads the gradient
-// from the row. Every rebuilt bend of the light source at dp/p -3e-3 is edited at once.
-TEST_F(OffAxisChromaticityTest, AnEditOfARebuiltMagnetTakesEffect) {
+// An edit of a rebuilt magnet, as the editor's cells and the fits write it into the unit's row, changes the
+// magnet by as much, and the tunes move continuously with it: a fit's step of 1e-9 moves them by 1e-6 of what an
+// edit of 1e-3 does (it had made the magnet an ordinary unit of its row and jumped them by 6e-4 to 1e-3), an edit of
+// the faces or the gradient by as much as the same edit of the ring's magnets before the rebuild does, an undo gives
+// back the rebuilt tunes, and the edited lattice saved and opened again has the edited tunes; a bend written by its
+// fields is the same magnet. Every rebuilt bend of the light source at dp/p -3e-3 is edited at once.
+TEST_F(OffAxisChromaticityTest, AnEditOfARebuiltMagnetMovesTheTunesContinuously) {
     const TGradientBendRing r = LightSourceRing();
-    BuiltRing = &r.ring;
+    constexpr double dp = -3e-3;
     struct Case {
         const char* name;
-        void (*edit)(int i);
-        bool pathKept;
+        void (*edit)(int i, double e);  // by e, relative or in radians
+        // The same edit of the ring's own bends, where one gives the edited magnet (nullptr: none does, the
+        // magnet's own angle or length moving with the rebuilt unit's by the orbit's share in it).
+        void (*same)(TrackedElement& b, double e);
     };
     const Case cases[] = {
-        {"angle x 1.01", [](int i) { BendAngleX[i] *= 1.01; }, false},
-        {"faces + 0.01 rad", [](int i) { EdgeAngle1[i] += 0.01, EdgeAngle2[i] += 0.01; }, false},
-        {"entry face + 0.01 rad", [](int i) { EdgeAngle1[i] += 0.01; }, false},
-        {"length x 1.01", [](int i) { UnitLength[i] *= 1.01; }, false},
-        {"gradient x 1.01", [](int i) { QuadK[i] *= 1.01; }, true},
+        {"angle", [](int i, double e) { BendAngleX[i] *= 1 + e; }, nullptr},
+        {"faces", [](int i, double e) { EdgeAngle1[i] += e, EdgeAngle2[i] += e; },
+         [](TrackedElement& b, double e) { b.e1 += e, b.e2 += e; }},
+        {"entry face", [](int i, double e) { EdgeAngle1[i] += e; }, [](TrackedElement& b, double e) { b.e1 += e; }},
+        {"length", [](int i, double e) { UnitLength[i] *= 1 + e; }, nullptr},
+        {"gradient", [](int i, double e) { QuadK[i] *= 1 + e; }, [](TrackedElement& b, double e) { b.K *= 1 + e; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         double qx0 = 0, qz0 = 0;
-        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, -3e-3, qx0, qz0));
+        BuiltRing = &r.ring;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp, qx0, qz0));
+        // The ring's bends, rebuilt (not its quadrupoles and sextupoles, which are rebuilt as bends too).
         std::vector<int> rebuilt;
         for (int i = 1; i <= UnitCount; ++i)
-            if (AxisPathUsable(i)) rebuilt.push_back(i);
-        ASSERT_GT(rebuilt.size(), 20u);
+            if (AxisPathUsable(i) && AxisMagnet[2 * i - 1] != 0) rebuilt.push_back(i);
+        ASSERT_EQ(rebuilt.size(), 24u);
+        const int paths = AxisPathCount(UnitCount);
         TStateBackup kept;
         kept.KeepRowTables(UnitCount + 1);
-        auto editAll = [&] {
-            for (int i : rebuilt) c.edit(i);
+        // The tunes' change after an edit of every rebuilt bend by e.
+        auto change = [&](double e, double& dx, double& dz) {
+            kept.Restore();
+            for (int i : rebuilt) c.edit(i, e);
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(TunesAsItStands(qx, qz));
+            EXPECT_EQ(AxisPathCount(UnitCount), paths) << "the paths follow the edit";
+            dx = qx - qx0, dz = qz - qz0;
         };
-        // The same edit of the lattice without its paths, the road of any unrebuilt lattice.
-        for (int i = 1; i <= UnitCount; ++i) ClearAxisPath(i);
-        double px0 = 0, pz0 = 0, px1 = 0, pz1 = 0;
-        ASSERT_NO_FATAL_FAILURE(TunesAsItStands(px0, pz0));
-        editAll();
-        ASSERT_NO_FATAL_FAILURE(TunesAsItStands(px1, pz1));
-        ASSERT_GT(std::fabs(px1 - px0) + std::fabs(pz1 - pz0), 1e-3) << "an edit that moves the tunes";
-        kept.Restore();
-        editAll();
-        double qx1 = 0, qz1 = 0;
-        ASSERT_NO_FATAL_FAILURE(TunesAsItStands(qx1, qz1));
-        if (c.pathKept) {
-            // The path's passage and the row's matrix answer the same gradient change alike to first order:
-            // the feed-down of the orbit's offset is 1.5e-4 of the tunes' change.
-            EXPECT_EQ(AxisPathCount(UnitCount), static_cast<int>(rebuilt.size()));
-            ExpectClose(qx1 - qx0, px1 - px0, 0, 2e-2 * std::fabs(px1 - px0), "dQx");
-            ExpectClose(qz1 - qz0, pz1 - pz0, 0, 2e-2 * std::fabs(pz1 - pz0), "dQz");
-        } else {
-            // The edited units are the unrebuilt road's units: the same arithmetic.
-            EXPECT_EQ(AxisPathCount(UnitCount), 0);
-            ExpectClose(qx1, px1, 0, 1e-12, "Qx");
-            ExpectClose(qz1, pz1, 0, 1e-12, "Qz");
-        }
+        double sx = 0, sz = 0, dx = 0, dz = 0;
+        ASSERT_NO_FATAL_FAILURE(change(1e-9, sx, sz));
+        ASSERT_NO_FATAL_FAILURE(change(1e-3, dx, dz));
+        ASSERT_GT(std::fabs(dx) + std::fabs(dz), 1e-4) << "an edit that moves the tunes";
+        // The second order of the edit of 1e-3 (Qz is near a half integer): 3 % of its change is seen.
+        ExpectClose(sx * 1e6, dx, 0, 0.1 * std::fabs(dx), "dQx of a step, times 1e6");
+        ExpectClose(sz * 1e6, dz, 0, 0.1 * std::fabs(dz), "dQz of a step, times 1e6");
+        const double qx1 = qx0 + dx, qz1 = qz0 + dz;
+        // Saved and opened again, the edited lattice has the edited tunes: the file keeps the path made for the
+        // edited row.
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("edited.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
         // Undone, the edit leaves the rebuilt lattice as it was, with its path's tunes.
         kept.Restore();
         double qx2 = 0, qz2 = 0;
         ASSERT_NO_FATAL_FAILURE(TunesAsItStands(qx2, qz2));
         EXPECT_EQ(qx2, qx0);
         EXPECT_EQ(qz2, qz0);
-        if (c.pathKept) continue;
-        editAll();
-        // The next save carries no path for the edited units, and the file reopens with the same tunes.
-        SaveFormat = 4.0;
-        int status = -1;
-        WriteLatticeFile(Path("edited.lat"), status, false, 0);
-        ASSERT_EQ(status, 0);
         ResetKeepingTempFiles();
         ReadLatticeFile(Path("edited.lat"), status, false);
         ASSERT_EQ(status, 0);
-        EXPECT_EQ(AxisPathCount(UnitCount), 0);
-        EXPECT_FALSE(CarriesAxisPath(rebuilt.front())) << "the file holds no path for an edited unit";
+        EXPECT_EQ(AxisPathCount(UnitCount), paths);
         // As the Open takes it: the beam's momentum from its energy, the nominal orbit.
         ParticleKinematics(KinEnergy[1], Momentum[1], true);
         ChargeSign = ChargeState < 0 ? -1 : 1;
@@ -574,7 +717,36 @@ TEST_F(OffAxisChromaticityTest, AnEditOfARebuiltMagnetTakesEffect) {
         // The file's reals carry 15 digits.
         ExpectClose(TuneX, qx1, 0, 1e-10, "Qx reopened");
         ExpectClose(TuneZ, qz1, 0, 1e-10, "Qz reopened");
+        if (!c.same) continue;
+        // The ring whose bends had the edit, rebuilt about its own orbit: the edited magnet's orbit has moved by
+        // the change of their deflection, which the edited rebuilt lattice leaves out (3 % of the change is seen;
+        // the lattice without its paths answered 21 % off).
+        TGradientBendRing edited = r;
+        for (TrackedElement& e : edited.ring.cell)
+            if (e.type == "SBEND") c.same(e, 1e-3);
+        BuiltRing = &edited.ring;
+        double ex = 0, ez = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp, ex, ez));
+        ExpectClose(dx, ex - qx0, 0, 5e-2 * std::fabs(ex - qx0), "dQx against the edited ring's");
+        ExpectClose(dz, ez - qz0, 0, 5e-2 * std::fabs(ez - qz0), "dQz against the edited ring's");
     }
+    // A rebuilt bend written by its fields in place of its normalised strengths, as the element dialog writes it,
+    // is the same magnet.
+    BuiltRing = &r.ring;
+    double qx0 = 0, qz0 = 0;
+    ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp, qx0, qz0));
+    for (int i = 1; i <= UnitCount; ++i) {
+        if (!AxisPathUsable(i)) continue;
+        const double bend = BendFieldXOf(i), gradient = QuadGradientOf(i), sextupole = SextGradientOf(i);
+        NormalisedDef[i] = false;
+        BendAngleX[i] = bend, QuadK[i] = gradient, SextK[i] = sextupole;
+    }
+    double qx = 0, qz = 0;
+    ASSERT_NO_FATAL_FAILURE(TunesAsItStands(qx, qz));
+    EXPECT_GT(AxisPathCount(UnitCount), 24);
+    // Values converted there and back: rounding.
+    ExpectClose(qx, qx0, 0, 1e-12, "Qx by fields");
+    ExpectClose(qz, qz0, 0, 1e-12, "Qz by fields");
 }
 
 }  // namespace

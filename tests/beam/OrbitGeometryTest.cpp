@@ -2,6 +2,7 @@
 // distorted orbit: lengths, bends that follow the orbit, feed-down strengths, fringe terms and kick units.
 #include <array>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -207,7 +208,11 @@ TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
     EXPECT_DOUBLE_EQ(QuadK[2], -0.8 / D(2));
     EXPECT_DOUBLE_EQ(QuadK[b], 0.05 / D(b));
     EXPECT_DOUBLE_EQ(ThinQuadKL[4], 0.2 / (D(4) - MomentumOffset[1]));
-    EXPECT_DOUBLE_EQ(SkewQuadK[5], 0.4 / (D(5) - MomentumOffset[1]));
+    // A skew quadrupole of a length is its quadrupole rolled by pi/4, which follows the orbit as a magnet does.
+    EXPECT_EQ(UnitType[5], "SBEND");
+    EXPECT_DOUBLE_EQ(QuadK[5], 0.4 / D(5));
+    EXPECT_EQ(SkewQuadK[5], 0.0);
+    EXPECT_DOUBLE_EQ(RollAngle[5], std::numbers::pi / 4);
     EXPECT_DOUBLE_EQ(MultipoleKnL[m], 1.2 / D(m));
     EXPECT_DOUBLE_EQ(SextK[7], 3.0 / D(7));
     EXPECT_EQ(UnitType[2], "SBEND") << "a magnet becomes a bend that follows the orbit";
@@ -275,6 +280,10 @@ TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {
     }
 }
 
+// Each feed-down unit takes the component of its order that its parent has at the orbit's offset w = x + iz: the
+// kick x' - i z' = c w^(m-1)/(m-1)! of an order m, c = knL (-i knL skew) e^(-i m roll), gives the order n the
+// coefficient c w^(m-n)/(m-n)!, held as a multipole of order n rolled to its phase (1/6 in the third power, where
+// 0.16666 was taken, and the vertical offset, which was left out).
 TEST_F(OrbitGeometryTest, FeedDownUnitsTakeTheirParentsComponents) {
     AddUnit("D", "DRIFT", 1.0);
     const int dec = AddUnit("M5", "MPOLE", 0);
@@ -285,40 +294,60 @@ TEST_F(OrbitGeometryTest, FeedDownUnitsTakeTheirParentsComponents) {
     const int sx = AddUnit("M3", "MPOLE", 0);
     MultipoleOrder[sx] = 3, MultipoleKnL[sx] = 3.0;
     ThinQuadKL[AddUnit("T", "THINQ", 0)] = 0.25;
+    const int skew = AddUnit("S3", "MPOLE", 0);
+    MultipoleOrder[skew] = -3, MultipoleKnL[skew] = 2.0;
+    const int rolled = AddUnit("R4", "MPOLE", 0);
+    MultipoleOrder[rolled] = 4, MultipoleKnL[rolled] = -5.0, RollAngle[rolled] = 0.3;
     AddUnit("D", "DRIFT", 1.0);
     int status = 0;
     WorkingWindow = "line";
     InsertOrbitUnits(status, false);
     ASSERT_EQ(status, OrbitUnitsInserted);
-    // D M5 VB HB QU SX OC D M4 VB HB QU SX M3 VB HB QU T VB HB D
-    ASSERT_EQ(UnitCount, 21);
+    // D M5 VB HB QU SX OC D M4 VB HB QU SX M3 VB HB QU T VB HB S3 VB HB QU R4 VB HB QU SX D
+    ASSERT_EQ(UnitCount, 30);
     Survey();
     for (int p = 1; p <= UnitCount + 1; ++p) SetOrbit(p, 0.01 * p, 0.001 * p, -0.002 * p, 0.0003 * p * p);
     const double dp = 1e-3, D = 1 + dp;
     OrbitGeometry(false, dp);
-    auto xp = [](int p) { return 0.01 * p; };
+    using Complex = std::complex<double>;
+    auto w = [](int p) { return Complex(0.01 * p, -0.002 * p); };
+    // The lab coefficient of the multipole of order n at position i.
+    auto coefficient = [](int i) {
+        const int n = MultipoleOrder[i];
+        return MultipoleKnL[i] * std::polar(1.0, -n * RollAngle[i]);
+    };
     struct Expect {
         int pos;
-        double knL;
+        Complex c;
         const char* what;
     };
     const double k5 = 40.0 / D, k4 = 12.0 / D, k3 = 3.0 / D;
+    const Complex s3 = Complex(0, -2.0 / D), r4 = -5.0 / D * std::polar(1.0, -4 * 0.3);
     const Expect expects[] = {
         {2, k5, "decapole, divided"},
-        {3, 0.0003 * 9 - 0.0003 * 4, "VB: vertical deflection z'(VB) - z'(parent)"},
-        {4, 0.004 - 0.002, "HB: horizontal deflection x'(HB) - x'(parent)"},
-        {5, 0.16666 * std::pow(xp(2), 3) * k5, "QU of the decapole: 0.16666 x^3 k5"},
-        {6, 0.5 * xp(2) * xp(2) * k5, "SX of the decapole: x^2 k5 / 2"},
-        {7, xp(2) * k5, "OC of the decapole: x k5"},
+        {5, std::pow(w(2), 3) / 6.0 * k5, "QU of the decapole: w^3 k5 / 6"},
+        {6, 0.5 * w(2) * w(2) * k5, "SX of the decapole: w^2 k5 / 2"},
+        {7, w(2) * k5, "OC of the decapole: w k5"},
         {9, k4, "octupole, divided"},
-        {12, 0.5 * xp(9) * xp(9) * k4, "QU of the octupole"},
-        {13, xp(9) * k4, "SX of the octupole"},
+        {12, 0.5 * w(9) * w(9) * k4, "QU of the octupole"},
+        {13, w(9) * k4, "SX of the octupole"},
         {14, k3, "sextupole, divided"},
-        {17, xp(14) * k3, "QU of the sextupole"},
+        {17, w(14) * k3, "QU of the sextupole"},
+        {24, w(21) * s3, "QU of the skew sextupole"},
+        {28, 0.5 * w(25) * w(25) * r4, "QU of the rolled octupole"},
+        {29, w(25) * r4, "SX of the rolled octupole"},
     };
-    for (const Expect& e : expects) ExpectClose(MultipoleKnL[e.pos], e.knL, 1e-12, 1e-18, e.what);
+    for (const Expect& e : expects) {
+        const Complex c = coefficient(e.pos);
+        ExpectClose(c.real(), e.c.real(), 1e-12, 1e-18, std::string(e.what) + ", normal part");
+        ExpectClose(c.imag(), e.c.imag(), 1e-12, 1e-18, std::string(e.what) + ", skew part");
+    }
+    EXPECT_EQ(RollAngle[2], 0.0) << "a parent keeps its roll";
+    ExpectClose(MultipoleKnL[3], 0.0003 * 9 - 0.0003 * 4, 1e-12, 0, "VB: vertical deflection z'(VB) - z'(parent)");
+    ExpectClose(MultipoleKnL[4], 0.004 - 0.002, 1e-12, 0, "HB: horizontal deflection x'(HB) - x'(parent)");
     EXPECT_DOUBLE_EQ(ThinQuadKL[18], 0.25 / D);
     ExpectClose(MultipoleKnL[20], 0.020 - 0.018, 1e-12, 0, "HB of the thin quadrupole");
+    ExpectClose(MultipoleKnL[21], 2.0 / D, 1e-15, 0, "skew sextupole, divided");
 }
 
 TEST_F(OrbitGeometryTest, KickedQuadrupoleGivesItsKicksToItsOwnKickUnits) {

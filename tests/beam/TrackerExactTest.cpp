@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "BeamFixtures.h"
+#include "FieldIntegration.h"
 #include "beam/EnergyProfile.h"
 #include "beam/ParticleColumns.h"
 #include "beam/PhysicalTables.h"
 #include "beam/Tracker.h"
 #include "beam/UnitSteps.h"
 #include "core/AuxSets.h"
+#include "core/RfSlices.h"
 #include "core/Reset.h"
 #include "optics/ElementMatrices.h"
 #include "optics/RFMatrices.h"
@@ -66,59 +68,6 @@ protected:
     }
 };
 
-double GammaOf(double p) { return std::sqrt(std::pow(MassNumber * p / RestMass, 2) + 1.0); }
-double BetaOf(double p) { const double g = GammaOf(p); return std::sqrt(1.0 - 1.0 / (g * g)); }
-
-// Classical fourth-order Runge-Kutta over s of y' = f(s, y) from s0 to s1 in n steps.
-void RungeKutta(const std::function<void(double, const Vec&, Vec&)>& f, Vec& y, double s0, double s1, int n) {
-    const double ds = (s1 - s0) / n;
-    const size_t m = y.size();
-    Vec k1(m), k2(m), k3(m), k4(m), t(m);
-    for (int i = 0; i < n; ++i) {
-        const double s = s0 + i * ds;
-        f(s, y, k1);
-        for (size_t j = 0; j < m; ++j) t[j] = y[j] + ds / 2 * k1[j];
-        f(s + ds / 2, t, k2);
-        for (size_t j = 0; j < m; ++j) t[j] = y[j] + ds / 2 * k2[j];
-        f(s + ds / 2, t, k3);
-        for (size_t j = 0; j < m; ++j) t[j] = y[j] + ds * k3[j];
-        f(s + ds, t, k4);
-        for (size_t j = 0; j < m; ++j) y[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
-    }
-}
-
-// A particle through an axial field Ez = E0 b(s) sin(psi) [GV/m] with paraxial transverse fields: the
-// electric and magnetic forces of a cylindrically symmetric field give F_x / x = -(Q/2)(dEz/ds + v/c^2 dEz/dt)
-// (and E_x / x = ex(s) sin(psi) added per plane for the RFQ's quasi-static quadrupole). State y = (psi, p,
-// x, p_x, z, p_z), momenta in GeV/c per nucleon; returns y at s1.
-struct FieldModel {
-    std::function<double(double)> b, db;  // axial profile [GV/m per unit of sin(psi)] and its s derivative
-    std::function<double(double)> ex, ez; // extra transverse field gradients [GV/m2 per unit of sin(psi)]
-    bool magnetic = true;                 // include the v/c^2 dEz/dt term of a cavity
-    double omega = 0;
-};
-
-Vec Integrate(const FieldModel& m, double s0, double s1, double psi, double p, double x, double xp, double z,
-              double zp) {
-    const double Q = ChargeState, A = MassNumber;
-    Vec y = {psi, p, x, xp * p, z, zp * p};
-    auto f = [&](double s, const Vec& u, Vec& d) {
-        const double v = BetaOf(u[1]) * c;
-        const double Ez = m.b(s) * std::sin(u[0]);
-        const double grad = m.db(s) * std::sin(u[0]) + (m.magnetic ? v / (c * c) * m.b(s) * m.omega * std::cos(u[0]) : 0);
-        const double fx = -0.5 * grad + (m.ex ? m.ex(s) * std::sin(u[0]) : 0);
-        const double fz = -0.5 * grad + (m.ez ? m.ez(s) * std::sin(u[0]) : 0);
-        d[0] = m.omega / v;
-        d[1] = Q * Ez * c / (A * v);
-        d[2] = u[3] / u[1];
-        d[3] = Q * fx * u[2] * c / (A * v);
-        d[4] = u[5] / u[1];
-        d[5] = Q * fz * u[4] * c / (A * v);
-    };
-    RungeKutta(f, y, s0, s1, 20000);
-    return y;
-}
-
 // A drift, a cavity of three slices of 0.2 m with its own field profile (A1 = 1, A3 = 0.15), and a drift.
 // Returns the position of the cavity's first slice.
 int SlicedCavityLine(double E, double VkV, double fMHz, double phase) {
@@ -129,14 +78,14 @@ int SlicedCavityLine(double E, double VkV, double fMHz, double phase) {
     return first;
 }
 
-// The field of that cavity: b(s) = E0 (B1 cos(pi s/L) + B2 cos(3 pi s/L)), B from the entered harmonics
-// scaled so that the profile integrates to L: S = A1 - A3/3.
-FieldModel CavityField(double VkV, double fMHz) {
+// The field of that cavity in n cells: b(s) = E0 (B1 cos(u) + B2 cos(3 u)), u = n pi s / L + (n - 1) pi / 2, B
+// from the entered harmonics scaled so that the profile of a cell integrates to its length: S = A1 - A3/3.
+FieldModel CavityField(double VkV, double fMHz, int n = 1) {
     const double L = 0.6, E0 = VkV * 1e-6 / L, S = 1.0 - 0.15 / 3;
-    const double B1 = (pi / 2) / S, B2 = 0.15 * (pi / 2) / S;
+    const double B1 = (pi / 2) / S, B2 = 0.15 * (pi / 2) / S, k = n * pi / L, d = -(n - 1) * pi / 2;
     FieldModel m;
-    m.b = [=](double s) { return E0 * (B1 * std::cos(pi * s / L) + B2 * std::cos(3 * pi * s / L)); };
-    m.db = [=](double s) { return -E0 * pi / L * (B1 * std::sin(pi * s / L) + 3 * B2 * std::sin(3 * pi * s / L)); };
+    m.b = [=](double s) { return E0 * (B1 * std::cos(k * s - d) + B2 * std::cos(3 * (k * s - d))); };
+    m.db = [=](double s) { return -E0 * k * (B1 * std::sin(k * s - d) + 3 * B2 * std::sin(3 * (k * s - d))); };
     m.omega = 2 * pi * fMHz * 1e6;
     return m;
 }
@@ -359,7 +308,7 @@ TEST_F(TrackerExactTest, CavityAgreesWithTheEquationsOfMotion) {
     const CavityCase cases[] = {
         {0.05, 4000.0, 100.0, -0.86, 0.004, 0.001, "before the crest, particle ahead and faster"},
         {0.05, 4000.0, 100.0, 0.9, -0.006, -0.002, "after the crest, particle behind and slower"},
-        {0.5, 5000.0, 400.0, -0.7, 0.002, 0.0005, "higher energy"},
+        {0.5, 5000.0, 400.0, -0.7, 0.002, 0.0005, "higher energy: two cells of 0.3 m, half of beta lambda"},
     };
     for (const CavityCase& k : cases) {
         ResetAllTables();
@@ -367,9 +316,9 @@ TEST_F(TrackerExactTest, CavityAgreesWithTheEquationsOfMotion) {
         InstallRFStepRoutines();
         const int cav = SlicedCavityLine(k.E, k.V, k.f, k.phase);
         Prepare();
-        const FieldModel m = CavityField(k.V, k.f);
-        const double lambda = c / (k.f * 1e6);
         const double p0 = Momentum[cav];
+        const FieldModel m = CavityField(k.V, k.f, CavityCells(0.6, k.f, BetaOf(p0)));
+        const double lambda = c / (k.f * 1e6);
         const int out = cav + 3;
         // Reference particle.
         const Vec ref = Integrate(m, -0.3, 0.3, SyncPhase[cav], p0, 0, 0, 0, 0);

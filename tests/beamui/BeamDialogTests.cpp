@@ -92,6 +92,58 @@ TEST_F(BeamDialogTest, NamedParticleSetsTheBeam) {
     EXPECT_GT(RelGamma, 300) << "the entry kinematics were recomputed for the electron";
 }
 
+// The electron and the proton step to their antiparticles; a positron beam opens with the electron chosen and
+// its own charge state, and OK keeps it.
+TEST_F(BeamDialogTest, TheElectronAndTheProtonStepToTheirAntiparticles) {
+    int result = RunParticleDlg([](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 1);
+        EXPECT_EQ(d.ST1->Caption(), "-1");
+        testing::ClickUpDown(*d.UpDown1, btNext);
+        EXPECT_EQ(d.ST1->Caption(), "1") << "from -1 up to +1, past 0";
+        EXPECT_EQ(d.ST3->Caption(), "positron");
+        EXPECT_EQ(d.ST4->Caption(), "  0.000511");
+        testing::ClickUpDown(*d.UpDown1, btNext);
+        EXPECT_EQ(d.ST1->Caption(), "1") << "no higher charge state";
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(ParticleIndex, 2);
+    EXPECT_EQ(ChargeState, 1);
+    EXPECT_EQ(ChargeSign, 1);
+    EXPECT_EQ(IonName.view(), "positron");
+
+    result = RunParticleDlg([](TParticleDlg& d) {
+        EXPECT_EQ(d.ListBox1->ItemIndex(), 1) << "the positron's species";
+        EXPECT_EQ(d.ST1->Caption(), "1");
+        EXPECT_EQ(d.UpDown1->Position(), 1) << "the up-down at the beam's own charge state";
+        EXPECT_EQ(d.ST3->Caption(), "positron");
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(ChargeState, 1) << "OK keeps the positron";
+    EXPECT_EQ(IonName.view(), "positron");
+
+    result = RunParticleDlg([](TParticleDlg& d) {
+        testing::ClickListItem(*d.ListBox1, 0);
+        EXPECT_EQ(d.ST1->Caption(), "1");
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        EXPECT_EQ(d.ST1->Caption(), "-1");
+        EXPECT_EQ(d.ST3->Caption(), "antiproton");
+        testing::ClickListItem(*d.ListBox1, 6);  // muon+: no antiparticle of its own code
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        EXPECT_EQ(d.ST1->Caption(), "1");
+        EXPECT_EQ(d.ST3->Caption(), "muon+");
+        testing::ClickListItem(*d.ListBox1, 0);
+        testing::ClickUpDown(*d.UpDown1, btPrev);
+        testing::Click(*d.OKBtn);
+    });
+    EXPECT_EQ(result, mrOk);
+    EXPECT_EQ(ParticleIndex, 1);
+    EXPECT_EQ(ChargeState, -1);
+    EXPECT_EQ(ChargeSign, -1);
+    EXPECT_EQ(IonName.view(), "antiproton");
+}
+
 TEST_F(BeamDialogTest, ElementIonTakesItsMassFromTheTableAndItsFormattedName) {
     const int result = RunParticleDlg([](TParticleDlg& d) {
         testing::ClickListItem(*d.ListBox1, 15);  // "016  C"
@@ -263,6 +315,88 @@ TEST_F(BeamDialogTest, EnergyDialogTakesEnergyOrMomentumAndResets) {
     EXPECT_DOUBLE_EQ(KinEnergy[1], E1) << "Cancel and Reset restores the opening energy";
     EXPECT_NE(E1, E0);
     EXPECT_NE(Momentum[1], p0);
+}
+
+// An energy typed and left is taken at once; "Cancel and Reset", Esc (which presses it) and the close box all
+// give the energy of the opening back, with its momentum and beam scalars, and give the cancel result.
+TEST_F(BeamDialogTest, EscAndTheCloseBoxOfTheEnergyDialogResetAsCancelDoes) {
+    const double E0 = KinEnergy[1], p0 = Momentum[1], brho0 = MagRigidity;
+    struct Way {
+        const char* Name;
+        void (*Leave)(TKEMDlg&);
+    };
+    const Way ways[] = {
+        {"Cancel and Reset", [](TKEMDlg& d) { testing::Click(*d.CancelBtn); }},
+        {"Esc", [](TKEMDlg& d) { testing::PressKey(*d.RadioGroup1, VK_ESCAPE); }},
+        {"the close box", [](TKEMDlg& d) { testing::CloseBox(d); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        double taken = 0;
+        session_->AnswerModal<TKEMDlg>([&](TKEMDlg& d) {
+            testing::TypeText(*d.Edit1, "1.5");
+            d.RadioGroup1->SetFocus();
+            taken = KinEnergy[1];
+            way.Leave(d);
+        });
+        int result = 0;
+        ExecKEMDlg(nullptr, result);
+        EXPECT_EQ(taken, 1.5) << "leaving the field took the energy";
+        EXPECT_EQ(result, mrCancel);
+        EXPECT_EQ(KinEnergy[1], E0);
+        ExpectClose(Momentum[1], p0, 1e-14, 0, "the momentum computed again from the same energy");
+        ExpectClose(MagRigidity, brho0, 1e-14, 0, "the rigidity computed again from the same energy");
+    }
+}
+
+// The confirmation's close box and Esc cancel what was set in it: an energy and an ion accepted in their own
+// dialogs are given back, so that the caller, which stops or does nothing on the cancel result, finds the beam
+// its results were made for. "Continue" keeps them.
+TEST_F(BeamDialogTest, TheCloseBoxAndEscOfTheConfirmationGiveTheBeamOfItsOpeningBack) {
+    const double E0 = KinEnergy[1], p0 = Momentum[1], gamma0 = RelGamma, brho0 = MagRigidity;
+    const std::string ion0 = IonName.str();
+    struct Way {
+        const char* Name;
+        void (*Leave)(TIonConfirmDlg&);
+        int Result;
+    };
+    const Way ways[] = {
+        {"the close box", [](TIonConfirmDlg& d) { testing::CloseBox(d); }, mrCancel},
+        {"Esc", [](TIonConfirmDlg& d) { testing::PressKey(d, VK_ESCAPE); }, mrCancel},
+        {"Continue", [](TIonConfirmDlg& d) { testing::Click(*d.ContinueBtn); }, mrOk},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        session_->AnswerModal<TIonConfirmDlg>([&](TIonConfirmDlg& d) {
+            testing::Click(*d.Button1);
+            testing::Click(*d.Button2);
+            EXPECT_NE(IonName.str(), ion0);
+            EXPECT_EQ(KinEnergy[1], 1.5);
+            way.Leave(d);
+        });
+        session_->AnswerModal<TParticleDlg>([](TParticleDlg& d) {
+            testing::ClickListItem(*d.ListBox1, 15);
+            testing::Click(*d.OKBtn);
+        });
+        session_->AnswerModal<TKEMDlg>([](TKEMDlg& d) {
+            testing::TypeText(*d.Edit1, "1.5");
+            testing::Click(*d.OKBtn);
+        });
+        int result = 0;
+        SetBeamIonAndEnergy(nullptr, result);
+        EXPECT_EQ(session_->PendingModalAnswers(), 0);
+        EXPECT_EQ(result, way.Result);
+        if (way.Result == mrOk) {
+            EXPECT_EQ(KinEnergy[1], 1.5);
+            EXPECT_NE(IonName.str(), ion0);
+            continue;
+        }
+        EXPECT_EQ(IonName.str(), ion0);
+        EXPECT_EQ(KinEnergy[1], E0);
+        EXPECT_EQ(Momentum[1], p0);
+        EXPECT_EQ(RelGamma, gamma0);
+        EXPECT_EQ(MagRigidity, brho0);
+    }
 }
 
 // The user ion and the energy set the beam that Customize keeps as the default beam: what the settings file

@@ -7,6 +7,7 @@
 #include "FileTestSupport.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
+#include "core/ShellServices.h"
 #include "core/TextFileIO.h"
 #include "platform/FileAccess.h"
 
@@ -155,8 +156,12 @@ TEST_F(ParticleFilesTest, AFileWithItsCountIsRefusedWhenCutAnywhere) {
         {"cut after the first particle", false, particle.substr(0, particle.find("5,6")), StatusFileEndsEarly, 3},
         {"cut after the head", false, ParticleFileHeadLine(2) + "\r\n", StatusFileEndsEarly, 2},
         {"head without its line end", false, ParticleFileHeadLine(0), StatusLastLineOpen, 1},
-        {"a head without its count", false, "Particles :\r\n1,2,3,4,0,255,\r\n", IoInvalidNumber, 1},
-        {"a count above the store", false, "Particles 10001:\r\n", IoInvalidNumber, 1},
+        {"a head without its count", false, "# Particles :\r\n1,2,3,4,0,255,\r\n", IoInvalidNumber, 1},
+        {"a count above the store", false, "# Particles 10001:\r\n", StatusPointCountOutOfRange, 1},
+        {"a count far above the store", true, "# Map points 99999999999999999999999:\r\n", StatusPointCountOutOfRange,
+         1},
+        {"a count below 0", false, "# Particles -1:\r\n", StatusPointCountOutOfRange, 1},
+        {"a map count below 0", true, "# Map points -20:\r\n", StatusPointCountOutOfRange, 1},
         {"one particle more", false, particle + "1,2,3,4,0,255,\r\n", StatusMorePoints, 4},
         {"map cut after a point", true, map.substr(0, map.find("2,2,3")), StatusFileEndsEarly, 3},
         {"map point more", true, map + "3,2,3,4,5,6,7,8,9,10,\r\n", StatusMorePoints, 4},
@@ -197,6 +202,41 @@ TEST_F(ParticleFilesTest, AFileWithItsCountIsRefusedWhenCutAnywhere) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(count, 2);
     }
+}
+
+// The count line is a comment to readers of plain columns: it begins with "#", and the columns below it are numbers
+// only. Files of earlier versions, whose count line has no "# ", read as before, and a count beyond the store has
+// its own reason.
+TEST_F(ParticleFilesTest, TheCountLineIsACommentAndEarlierFilesReadAsBefore) {
+    for (const std::string& head : {ParticleFileHeadLine(2), MapFileHeadLine(2)}) {
+        EXPECT_TRUE(head.starts_with("# ")) << head;
+        EXPECT_NE(head.find(" 2: "), std::string::npos) << head;
+    }
+    const struct {
+        const char* what;
+        std::string text;
+        bool map;
+    } earlier[] = {
+        {"particles", "Particles 2: x [m], x' [rad], z [m], z' [rad], dp/p, colour (RGB)\r\n1,2,3,4,0.5,255,\r\n"
+                      "5,6,7,8,-0.5,65280,\r\n", false},
+        {"map points", "Map points 2: x [m]\r\n1,2,3,4,5,6,7,8,9,10,\r\n1,2,3,8,5,6,7,8,9,10,\r\n", true},
+    };
+    for (const auto& e : earlier) {
+        SCOPED_TRACE(e.what);
+        WriteAll(Path("f"), e.text);
+        int count = 0, live = 0, status = -1;
+        if (e.map) ReadMapFile(Path("f"), count, live, 0.0, status);
+        else ReadParticleFile(Path("f"), count, live, status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(count, 2);
+        EXPECT_EQ(ParticleZ[4], 8.0);
+        WriteAll(Path("f"), e.text.substr(0, e.text.rfind("\r\n", e.text.size() - 3) + 2));
+        if (e.map) ReadMapFile(Path("f"), count, live, 0.0, status);
+        else ReadParticleFile(Path("f"), count, live, status);
+        EXPECT_EQ(status, StatusFileEndsEarly) << "their count holds as well";
+    }
+    EXPECT_NE(ErrorCodeText(StatusPointCountOutOfRange), ErrorCodeText(IoInvalidNumber));
+    EXPECT_NE(ErrorCodeText(StatusPointCountOutOfRange), ErrorCodeText(-12345)) << "a reason of its own";
 }
 
 // A particle or map file cut short by another program while it is mapped is refused as changed, whatever its

@@ -115,7 +115,7 @@ TEST_F(QNParserTest, TextLosesBlanksAndTheLeadingEqualsSign) {
     EXPECT_EQ(DebugString2, "2*PI") << "the tokens after the preparation";
 }
 
-TEST_F(QNParserTest, EveryErrorShowsItsMessage) {
+TEST_F(QNParserTest, EveryErrorHasItsMessageForTheDialogToShow) {
     struct Case {
         std::string text;
         int code;
@@ -186,8 +186,8 @@ TEST_F(QNParserTest, EveryErrorShowsItsMessage) {
         int code = -1;
         EvaluateExpression(text, v, code);
         EXPECT_EQ(code, c.code) << c.text;
-        ASSERT_EQ(shown_.size(), 1u) << c.text;
-        EXPECT_EQ(shown_[0], std::string("Latticor: ") + c.message) << c.text;
+        EXPECT_TRUE(shown_.empty()) << "the dialog that asked shows it, naming its field: " << c.text;
+        EXPECT_EQ(ExpressionErrorText(code), c.message) << c.text;
     }
     EXPECT_EQ(sixtyOne.size(), 61u);
 }

@@ -66,7 +66,7 @@ TEST_F(ShellServicesTest, EveryCodeHasItsMessage) {
         {-6, "Kick type in file does not match current type."},
     };
     for (const auto& [code, text] : table) EXPECT_EQ(ErrorCodeText(code), text) << code;
-    for (int code : {0, 612, 613, 614, 615, 616, 617, 623, 629, 999, 1015, 1024, 4000, -1, -7})
+    for (int code : {0, 612, 613, 614, 615, 616, 617, 623, 629, 999, 1015, 1025, 4000, -1, -7})
         EXPECT_EQ(ErrorCodeText(code), "Unexpected error. Reason not found.") << code;
 }
 

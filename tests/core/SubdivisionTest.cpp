@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FileTestSupport.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/TempStore.h"
 
@@ -53,8 +54,10 @@ TEST_F(SubdivisionTest, SeriesIsCutIntoEqualSlices) {
         EXPECT_EQ(WallsX[2 * j], 0.045);
         EXPECT_EQ(RollAngle[j], 0.01);
     }
-    EXPECT_EQ(FringeInt[5], 0.4) << "the fringe integral stays with the last slice";
-    EXPECT_EQ(FringeInt[2], 0.0);
+    for (int j = 2; j <= 5; ++j) {
+        EXPECT_EQ(FringeInt[j], j == 2 ? 0.4 : 0.0) << "the entry face is the first slice's: " << j;
+        EXPECT_EQ(ExitFringeInt(j), j == 5 ? 0.4 : 0.0) << "the exit face the last slice's: " << j;
+    }
     EXPECT_EQ(UnitLength[6], 1.5);
     EXPECT_EQ(MisalignX[6], 1e-3) << "misalignments move with their unit";
     EXPECT_EQ(MisalignX[3], 0.0);
@@ -190,6 +193,46 @@ TEST_F(SubdivisionTest, BendSlicesShareTheAngleAndKeepTheEdgesAtTheEnds) {
     EdgeAngle1[1] = 0.1;
     SubdivideUnits(status, 1, false, 0.0, 3);
     EXPECT_EQ(Names(), "B< B B> ");
+}
+
+// The fringe field of a face stands at that face only: a cut bend has its entry face's fringe integral at the
+// entry of its first slice, its exit face's at the exit of its last and none inside; its end slices form series
+// of their own, as those of a bend with edge angles do.
+TEST_F(SubdivisionTest, BendFacesKeepTheirOwnFringeIntegralsAtTheEnds) {
+    struct Case {
+        const char* what;
+        const char* type;
+        double edge1, fringe1, fringe2;  // the uncut bend's entry edge and the fringe integrals of its faces
+        int slices;
+        const char* names;
+    };
+    const Case cases[] = {
+        {"one value on both faces", "SBEND", 0, 0.5, 0.5, 2, "B< B> "},
+        {"three slices", "SBEND", 0, 0.5, 0.5, 3, "B< B B> "},
+        {"an exit face of its own", "SBEND", 0, 0.5, 0.0, 4, "B< B B B> "},
+        {"an entry face without fringe field", "SBEND", 0, 0.0, 0.3, 2, "B< B> "},
+        {"a rectangular bend", "RBEND", 0.05, 0.5, 0.5, 3, "B< B B> "},
+        {"no fringe field, no edges: one series", "SBEND", 0, 0.0, 0.0, 3, "B B B "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAllTables();
+        Settings.TempFileStem = dir_ + "/QN123";
+        Unit(1, "B", c.type, 1.2);
+        BendAngleX[1] = 0.1;
+        EdgeAngle1[1] = EdgeAngle2[1] = c.edge1;
+        HalfGap[1] = 0.02;
+        SetFaceFringeInts(1, c.fringe1, c.fringe2);
+        int status = 0;
+        SubdivideUnits(status, 1, false, 0.0, c.slices);
+        ASSERT_EQ(status, 1);
+        EXPECT_EQ(Names(), c.names);
+        for (int j = 1; j <= c.slices; ++j) {
+            EXPECT_EQ(FringeInt[j], j == 1 ? c.fringe1 : 0.0) << "entry face of slice " << j;
+            EXPECT_EQ(ExitFringeInt(j), j == c.slices ? c.fringe2 : 0.0) << "exit face of slice " << j;
+            EXPECT_EQ(HalfGap[j], 0.02);
+        }
+    }
 }
 
 TEST_F(SubdivisionTest, FieldBendsKeepTheirFieldAndRectangularBendsBecomeSectorBends) {

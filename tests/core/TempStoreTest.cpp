@@ -54,11 +54,11 @@ TEST_F(TempStoreTest, WholeRowsRoundTrip) {
     SaveTempTables(status, 100, 101, 2);
     ASSERT_EQ(status, 1);
     const auto lines = Lines(ReadAll(TempFileName(101)));
-    ASSERT_EQ(lines.size(), 1u + 2u * 36u);
+    ASSERT_EQ(lines.size(), 1u + 2u * 38u);
     EXPECT_EQ(lines[1], "Q") << "no trailing blanks";
-    EXPECT_EQ(lines[31], "ERRD");
-    EXPECT_EQ(lines[36], "1");
-    EXPECT_EQ(lines[72], "0");
+    EXPECT_EQ(lines[33], "ERRD");
+    EXPECT_EQ(lines[38], "1");
+    EXPECT_EQ(lines[76], "0");
     for (int i = 1; i <= 2; ++i) {
         UnitName[i] = "";
         UnitAlias[i] = "";
@@ -94,7 +94,7 @@ TEST_F(TempStoreTest, LatticeCopyKindsShareTheirLayoutWithOrbits) {
     int status = 0;
     SaveTempTables(status, 190, 192, 1);
     ASSERT_EQ(status, 1);
-    EXPECT_EQ(Lines(ReadAll(TempFileName(192))).size(), 41u);
+    EXPECT_EQ(Lines(ReadAll(TempFileName(192))).size(), 43u);
     OrbitX.Fill(0);
     OrbitZ.Fill(0);
     UnitName[1] = "B";
@@ -125,9 +125,9 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     SaveTempTables(status, 190, 192, 2);
     ASSERT_EQ(status, 1);
     const auto lines = Lines(ReadAll(TempFileName(192)));
-    ASSERT_EQ(lines.size(), 1u + 2u * 40u + 1u + 2u * 9u);
-    EXPECT_EQ(lines[81], "AXIS PATH");
-    EXPECT_EQ(lines[82], " 1.00000000000000E-0003") << "offset at the entry of unit 1";
+    ASSERT_EQ(lines.size(), 1u + 2u * 42u + 1u + 2u * 9u);
+    EXPECT_EQ(lines[85], "AXIS PATH");
+    EXPECT_EQ(lines[86], " 1.00000000000000E-0003") << "offset at the entry of unit 1";
     for (auto* t : {&AxisOffset, &AxisSlope, &AxisMagnet, &AxisFaces}) t->Fill(0);
     AxisMomentum.Fill(0);
     UnitName[1] = "X";
@@ -149,7 +149,7 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     AxisMomentum.Fill(0);
     SaveTempTables(status, 190, 191, 2);
     ASSERT_EQ(status, 1);
-    EXPECT_EQ(Lines(ReadAll(TempFileName(191))).size(), 1u + 2u * 40u) << "no path, no block";
+    EXPECT_EQ(Lines(ReadAll(TempFileName(191))).size(), 1u + 2u * 42u) << "no path, no block";
     AxisOffset[3] = 5e-3;
     LoadTempTables(status, 190, 191, count, 1);
     ASSERT_EQ(status, 1);
@@ -163,11 +163,12 @@ TEST_F(TempStoreTest, WholeRowCopiesCarryTheOrbitPathOfTheirLattice) {
     EXPECT_EQ(AxisOffset[1], 7e-3) << "a single table leaves the path alone";
 }
 
-// A magnet edited after the rebuild is an ordinary unit of its row: a whole-row copy keeps no path for it (read
-// back, the path would be taken as made for the edited row), and keeps those of the magnets left as rebuilt.
-TEST_F(TempStoreTest, WholeRowCopiesKeepNoPathOfAMagnetEditedAfterTheRebuild) {
-    UnitCount = 2;
-    for (int i = 1; i <= 2; ++i) {
+// A magnet edited after the rebuild keeps its path, which follows the edit: a whole-row copy keeps the path made
+// for the edited row (the magnet's own face moved by the edit), so that it reads back as it was; a magnet whose
+// bend was turned into the other plane is an ordinary unit of its row and keeps none.
+TEST_F(TempStoreTest, WholeRowCopiesKeepThePathOfAMagnetEditedAfterTheRebuildMadeForTheEditedRow) {
+    UnitCount = 3;
+    for (int i = 1; i <= 3; ++i) {
         UnitName[i] = "B";
         UnitType[i] = "SBEND";
         UnitLength[i] = 1.5;
@@ -177,18 +178,23 @@ TEST_F(TempStoreTest, WholeRowCopiesKeepNoPathOfAMagnetEditedAfterTheRebuild) {
         TieAxisPathToRow(i);
     }
     EdgeAngle1[2] = 0.01;
+    BendAngleZ[3] = BendAngleX[3], BendAngleX[3] = 0;
     int status = 0;
-    SaveTempTables(status, 190, 192, 2);
+    SaveTempTables(status, 190, 192, 3);
     ASSERT_EQ(status, 1);
     EdgeAngle1[2] = 0;
+    AxisFaces[3] = 0.5;
     int count = 0;
     LoadTempTables(status, 190, 192, count, 1);
     ASSERT_EQ(status, 1);
     EXPECT_EQ(EdgeAngle1[2], 0.01);
     EXPECT_TRUE(AxisPathInForce(1));
     EXPECT_EQ(AxisOffset[1], 1e-3);
-    EXPECT_FALSE(CarriesAxisPath(2)) << "the edited magnet's path";
-    EXPECT_EQ(AxisMagnet[4], 0.0);
+    EXPECT_TRUE(AxisPathInForce(2)) << "the edited magnet's path";
+    EXPECT_EQ(AxisFaces[3], 0.01) << "its own face, moved by the edit";
+    EXPECT_EQ(AxisMagnetNow(2).Face1, 0.01);
+    EXPECT_FALSE(CarriesAxisPath(3)) << "a bend turned into the other plane";
+    EXPECT_EQ(AxisMagnet[6], 0.0);
 }
 
 TEST_F(TempStoreTest, SingleTableKindsHoldOnlyTheirTable) {

@@ -79,12 +79,12 @@ TEST_F(UnitRowTest, TheDescriptionHoldsEveryTableOnceWithItsRole) {
         EXPECT_TRUE(seen.insert(&t).second) << "a table listed twice";
         if constexpr (IsPairTable<std::remove_reference_t<decltype(t)>>) ++pairs;
     });
-    EXPECT_EQ(RowTableCount(RowRole::UnitData), 37);
-    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 15);
+    EXPECT_EQ(RowTableCount(RowRole::UnitData), 39);
+    EXPECT_EQ(RowTableCount(RowRole::UnitInput), 19);
     EXPECT_EQ(RowTableCount(RowRole::Result), 36 + 16 + 16 + 9 + 9);
-    EXPECT_EQ(pairs, 2 + 1 + 6 + 9)
-        << "walls; kicks; the orbit's path through a magnet, the magnet's own values and the row's it was made "
-           "for; orbits, survey and result pairs";
+    EXPECT_EQ(pairs, 2 + 1 + 8 + 9)
+        << "walls; kicks; the orbit's path through a magnet in and across its bend plane, the magnet's own values "
+           "and the row's it was made for; orbits, survey and result pairs";
 }
 
 TEST_F(UnitRowTest, CopyMoveAndExchangeKeepEveryTable) {
@@ -129,7 +129,7 @@ TEST_F(UnitRowTest, ClearedRowsAreNewUnitsWithoutKicks) {
     EXPECT_EQ(RFFrequency[4], 0.0);
     EXPECT_EQ(KickMemory[7], 0.0);
     EXPECT_EQ(MisalignTilt[4], 0.0);
-    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 37 + 15 + 36 + 1 + 0.25) << "results are not a unit's to clear";
+    EXPECT_EQ(BetaX[4], 1000.0 * 4 + 39 + 19 + 36 + 1 + 0.25) << "results are not a unit's to clear";
 
     ResetLatticeData(3, false);
     int k = 0;
@@ -195,9 +195,10 @@ TEST_F(UnitRowTest, RollBacksInReusedBlocksRestoreTheirOwnRows) {
 }
 
 TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
-    // Each row's path made for the row it holds, as a rebuild leaves it.
+    // Each row's path made for the row it holds, as a rebuild leaves it: a bend of one plane.
     for (int r = 1; r <= 3; ++r) {
         FillRow(r, r);
+        BendAngleZ[r] = 0;
         TieAxisPathToRow(r);
     }
     int status = 0;
@@ -211,21 +212,24 @@ TEST_F(UnitRowTest, WholeRowTableStoreKeepsEveryUnitTable) {
     // The orbit's path through a magnet and the magnet's own values come back with the unit data, made for the
     // row read with them; the kicks and misalignments stay.
     std::set<int> pathPlaces, rowPlaces;
-    int k = 0;
+    int k = 0, bendZPlace = 0;
     ForEachRowTable([&](auto& t, RowRole) {
         ++k;
+        if (static_cast<const void*>(&t) == static_cast<const void*>(&BendAngleZ)) bendZPlace = k;
         for (const void* p : {static_cast<const void*>(&AxisOffset), static_cast<const void*>(&AxisSlope),
-                              static_cast<const void*>(&AxisMagnet), static_cast<const void*>(&AxisFaces),
-                              static_cast<const void*>(&AxisMomentum)})
+                              static_cast<const void*>(&AxisCross), static_cast<const void*>(&AxisCrossSlope),
+                              static_cast<const void*>(&AxisRoll), static_cast<const void*>(&AxisMagnet),
+                              static_cast<const void*>(&AxisFaces), static_cast<const void*>(&AxisMomentum)})
             if (static_cast<const void*>(&t) == p) pathPlaces.insert(k);
         for (const void* p : {static_cast<const void*>(&AxisRowAngles), static_cast<const void*>(&AxisRowFaces),
-                              static_cast<const void*>(&AxisRowLength)})
+                              static_cast<const void*>(&AxisRowLength), static_cast<const void*>(&AxisRowNormalised)})
             if (static_cast<const void*>(&t) == p) rowPlaces.insert(k);
     });
-    ASSERT_EQ(pathPlaces.size(), 5u);
-    ASSERT_EQ(rowPlaces.size(), 3u);
+    ASSERT_EQ(pathPlaces.size(), 8u);
+    ASSERT_EQ(rowPlaces.size(), 4u);
     std::set<int> changed = pathPlaces;
     changed.insert(rowPlaces.begin(), rowPlaces.end());
+    changed.insert(bendZPlace);
     for (int r = 1; r <= 3; ++r) {
         EXPECT_EQ(Mismatches(r, r, 8, 8, FileRel), changed) << "row " << r;
         EXPECT_TRUE(AxisPathInForce(r)) << "row " << r;
@@ -284,6 +288,8 @@ TEST_F(UnitRowTest, LatticeFileRoundTripKeepsEveryUnitTableItsTypeCarries) {
             ++k;
             const void* p = &t;
             if (p == &UnitType || p == &MultipoleOrder || p == &SolenoidEnd1 || p == &SolenoidEnd2) return;
+            // An exit face's own fringe integral is a value of the unit only where it is in force.
+            if (p == &FringeIntExit && !ExitFringeOwn[i]) return;
             const bool carried = !AllGroupTables.count(p) || group.count(p);
             if (carried) {
                 EXPECT_TRUE(HoldsSlot(t, i, k, i, FileRel)) << "table " << k << " lost";
@@ -417,7 +423,7 @@ TEST_F(FailedReadTest, EveryFailureStatusRestoresTheWholeState) {
         {"bad number in the beam block", with(6 + 2 * 21 + 3, "x"), 106},
         {"file cut inside the notebook count", good.substr(0, good.size() - 5), StatusLastLineOpen},
         {"file cut after the units", Crlf({lines.begin(), lines.begin() + 6 + 2 * 21}), StatusFileEndsEarly},
-        {"newer format", with(4, "417"), 1001},
+        {"newer format", with(4, "427"), 1001},
         {"eddy count 26", with(6 + 2 * 21 + 3 + 53, "26"), 1003},
     };
     for (const Case& c : cases) {

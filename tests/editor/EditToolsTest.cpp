@@ -248,6 +248,31 @@ TEST_F(EditToolsTest, RepeatCountsReachTheBracketLine) {
     EXPECT_EQ(LastText(), "Then select the line(s) to be repeated.");
 }
 
+// Shift+Down from the cursor takes the next row with its first press, as in any sheet: seven presses from row 1
+// select rows 1 to 8, and "Repeat 'n' times" brackets those eight.
+TEST_F(EditToolsTest, SevenShiftDownsFromTheFirstRowRepeatEightRows) {
+    std::vector<U> units;
+    for (int k = 1; k <= 10; ++k) units.push_back({"D" + std::to_string(k), "DRIFT", 1});
+    Put(units);
+    OpenEditWindow();
+    Select(0, 0);
+    CursorRow = 1;
+    CursorColumn = 2;
+    window_->RefreshDisplay(false);
+    for (int k = 0; k < 7; ++k) PressKey(*window_, VK_DOWN, ssShift);
+    EXPECT_EQ(SelRowFirst, 1);
+    EXPECT_EQ(SelRowLast, 8);
+    session_->AnswerModal<TRepNTimeDlg>([](TRepNTimeDlg& d) {
+        TypeText(*d.Edit1, "3");
+        Click(*d.Button1);
+    });
+    Choose(*window_->Repntimes);
+    EXPECT_EQ(UnitType[1], "((   ");
+    EXPECT_EQ(Names(2, 9), "D1|D2|D3|D4|D5|D6|D7|D8|");
+    EXPECT_EQ(UnitType[10], "))  3");
+    EXPECT_EQ(UnitName[11], "D9");
+}
+
 // ---- Chamber and gap tools ---------------------------------------------------------------------------------
 
 // 24 units: QF, QDF, Q1F, QF1, QF12, an unnamed drift, D with alias x, QF again, then drifts D.
@@ -726,18 +751,63 @@ TEST_F(EditToolsTest, CombiningMergesEveryRunIntoOneUnitNamedWithItsCount) {
 }
 
 // A run of slices that a rebuilt lattice's orbit crosses off their axes holds a path for each slice, which one
-// merged unit could not: it is left as it is, while a run without one merges.
-TEST_F(EditToolsTest, CombiningLeavesARunWithAnOrbitPathAsItIs) {
+// merged unit could not: it is left as it is, and the message says which, while a run without one merges.
+TEST_F(EditToolsTest, CombiningLeavesARunWithAnOrbitPathAsItIsAndSaysWhich) {
     Put({{"Q", "QUADR", 0.1}, {"Q", "QUADR", 0.1}, {"D", "DRIFT", 1}, {"P", "QUADR", 0.1}, {"P", "QUADR", 0.1}});
     AxisOffset[2 * 4 - 1] = 1e-3;
     AxisMagnet[2 * 4] = 0.1;
     OpenEditWindow();
     Cursor(1);
+    session_->AnswerMessageBox(IDOK);
     Choose(*window_->Combine);
     EXPECT_EQ(Names(1, 4), "Q{2}|D|P|P|");
     EXPECT_EQ(AxisOffset[2 * 3 - 1], 1e-3) << "the path stays with its slice";
     EXPECT_EQ(AxisMagnet[2 * 3], 0.1);
-    EXPECT_TRUE(session_->Messages().empty());
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"INFORMATION"});
+    EXPECT_EQ(LastText(), "This run of slices was not combined: P at 3.\r\nThe lattice was rebuilt about an off-axis or "
+                          "distorted orbit that crosses these slices off their axes, and each slice keeps the orbit's "
+                          "path through it.");
+}
+
+// The subdivisions pass over the magnets that carry a rebuilt lattice's orbit path, and say which: the series of
+// the unit chosen, or every magnet longer than the slice; the others are cut.
+TEST_F(EditToolsTest, SubdivisionNamesTheMagnetsItLeavesWholeForTheirOrbitPaths) {
+    const std::string reason = ".\r\nThe lattice was rebuilt about an off-axis or distorted orbit that crosses them off "
+                               "their axes, and each keeps the orbit's path through it whole.";
+    auto put = [] {
+        Put({{"D", "DRIFT", 1}, {"B", "SBEND", 2}, {"C", "SBEND", 2}, {"D", "DRIFT", 1}, {"B", "SBEND", 2}});
+        for (int i : {2, 3, 5}) BendAngleX[i] = 0.1;
+        for (int i : {2, 5}) {
+            AxisOffset[2 * i - 1] = 1e-3;
+            AxisMagnet[2 * i] = 2;
+        }
+    };
+    // The series B, both of whose members carry a path: nothing is cut.
+    put();
+    OpenEditWindow();
+    Cursor(2);
+    session_->AnswerMessageBoxes({IDOK, IDOK, IDOK});
+    session_->AnswerModal<TNumberSlices>([](TNumberSlices& d) {
+        TypeText(*d.Edit1, "2");
+        Click(*d.SliceBtn);
+    });
+    Choose(*window_->SubdivUnit);
+    EXPECT_EQ(Names(1, 5), "D|B|C|D|B|");
+    EXPECT_EQ(LastCaption(), "INFORMATION");
+    EXPECT_EQ(LastText(), "These magnets were not subdivided: B at 2, B at 5" + reason);
+    // Every unit longer than 0.75 m: the drifts and C are cut, the two B named.
+    put();
+    OpenEditWindow();
+    Cursor(1);
+    session_->ClearMessages();
+    session_->AnswerMessageBoxes({IDOK, IDOK, IDOK});
+    session_->AnswerModal<TMaxSlice>([](TMaxSlice& d) {
+        TypeText(*d.Edit1, "0.75");
+        Click(*d.SliceBtn);
+    });
+    Choose(*window_->SubdivAll);
+    EXPECT_EQ(Names(1, 9), "D|D|B|C|C|C|D|D|B|");
+    EXPECT_EQ(LastText(), "These magnets were not subdivided: B at 3, B at 9" + reason);
 }
 
 TEST_F(EditToolsTest, CombiningTellsWhatItNeverMergesAndRefusesALatticeWithErrors) {
@@ -767,7 +837,8 @@ TEST_F(EditToolsTest, CombiningTellsWhatItNeverMergesAndRefusesALatticeWithError
 
 class ImportToolTest : public EditToolsTest {
 protected:
-    // A file of the units Q (a quadrupole) and F, then the edited lattice A, Q, B with a kick on B.
+    // A file of the units Q (a quadrupole) and F, then the edited lattice A, Q (the same quadrupole), B with a
+    // kick on B.
     void SetUp() override {
         EditToolsTest::SetUp();
         Put({{"Q", "QUADR", 0.3}, {"F", "DRIFT", 2.0}});
@@ -778,6 +849,7 @@ protected:
         WriteLatticeFile(File(), status, false, 0);
         ASSERT_EQ(status, 0);
         Put({{"A", "DRIFT", 1}, {"Q", "QUADR", 0.3}, {"B", "DRIFT", 1}});
+        QuadK[2] = -0.7;
         KickMemory[2 * 3] = 4e-4;
     }
     std::string File() const { return dir_ + "/piece.lat"; }
@@ -822,6 +894,17 @@ TEST_F(ImportToolTest, UnitsComeInAtTheCursorLineAndJoinTheirSeries) {
     EXPECT_EQ(Names(1, 7), "Q|F|A|Q|B|Q|F|");
     EXPECT_EQ(UnitType[8], BlankType);
 
+    // A namesake of other data is no member of the series: it comes in under a name of its own, and a box says so.
+    for (int i : {1, 4, 6}) QuadK[i] = -0.9;
+    Cursor(8);
+    session_->AnswerMessageBox(IDOK);
+    Import(File());
+    EXPECT_EQ(Names(1, 9), "Q|F|A|Q|B|Q|F|Q.2|F|");
+    EXPECT_EQ(QuadK[8], -0.7);
+    EXPECT_EQ(LastCaption(), "INFORMATION");
+    EXPECT_EQ(LastText(), "Unit 8 named Q:\r\n  not the kind or data of unit 1 of that name: renamed Q.2, a series "
+                          "of its own.\r\nFile: " + File());
+
     // A column selection and a cancelled file dialog change nothing.
     SelRowFirst = SelRowLast = 0;
     SelColFirst = SelColLast = 5;
@@ -832,7 +915,7 @@ TEST_F(ImportToolTest, UnitsComeInAtTheCursorLineAndJoinTheirSeries) {
     Cursor(1);
     session_->CancelFileDialog();
     Choose(*window_->ImportQN);
-    EXPECT_EQ(CountUnits(), 7);
+    EXPECT_EQ(CountUnits(), 9);
 }
 
 TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
@@ -855,14 +938,15 @@ TEST_F(ImportToolTest, BadCountsNewerFormatsAndSpaceWarnings) {
          "The file holds fewer units than its head says: it has been cut short or edited. Nothing has been taken "
          "from it.",
          3},
-        {"newer format refused", 5, "417", {IDCANCEL}, "CONTINUE?",
+        {"newer format refused", 5, "427", {IDCANCEL}, "CONTINUE?",
          "WARNING - File was made by a more recent version and may not execute correctly.", 3},
-        {"newer format accepted", 5, "417", {IDOK}, "CONTINUE?",
+        {"newer format accepted", 5, "427", {IDOK}, "CONTINUE?",
          "WARNING - File was made by a more recent version and may not execute correctly.", 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Put({{"A", "DRIFT", 1}, {"Q", "QUADR", 0.3}, {"B", "DRIFT", 1}});
+        QuadK[2] = -0.7;
         session_->ClearMessages();
         for (int a : c.answers) session_->AnswerMessageBox(a);
         const std::string file = Variant("v.lat", c.line, c.text);

@@ -79,6 +79,19 @@ TEST_F(EditWindowTest, AFodoCellIsTypedRepeatedCheckedAndExpanded) {
     SaveWindowPng(*window_, ScreenshotPath("edit-window-expanded.png"));
 }
 
+// The question after a check goes back to the main window on Yes (or Enter) alone: its close box stays, as No
+// and Esc do.
+TEST_F(EditWindowTest, TheCloseBoxOfTheQuestionAfterACheckStaysInTheEditor) {
+    OpenEditWindow();
+    TypeFodo();
+    session_->AnswerModal<TAfterEditDlg>([](TAfterEditDlg& d) { CloseBox(d); });
+    ASSERT_TRUE(ClickMenu(*window_->CheckDecom));
+    EXPECT_EQ(WorkingWindow.view(), "edit");
+    EXPECT_TRUE(window_->Visible());
+    EXPECT_EQ(UnitCount, MaxUnits);
+    EXPECT_FALSE(LatticeChecked);
+}
+
 TEST_F(EditWindowTest, FaultsPutTheCursorOnTheCellAndShowTheirText) {
     OpenEditWindow();
     TEdit_Window& w = *window_;
@@ -89,8 +102,8 @@ TEST_F(EditWindowTest, FaultsPutTheCursorOnTheCellAndShowTheirText) {
     ASSERT_EQ(session_->Messages().size(), 1u);
     EXPECT_EQ(session_->MessageCaptions()[0], "FAULT IN LATTICE DATA : IN UNIT     1");
     EXPECT_EQ(session_->MessageTexts()[0],
-              "Only drifts, magnetic thin lenses, markers, pickups, correctors, matrices and rotation planes can "
-              "have zero length.");
+              "Only drifts, magnetic thin lenses, markers, pickups, correctors, matrices, rotation planes and RF "
+              "cavities can have zero length.");
     EXPECT_EQ(TopRow + CursorRow - 1, 1);
     EXPECT_EQ(CursorColumn, 4) << "the length cell";
     EXPECT_EQ(UnitCount, MaxUnits);
@@ -532,6 +545,28 @@ TEST_F(EditorProgramTest, QuittingWithAnEditedLatticeAsksToSaveItFirst) {
     EXPECT_EQ(EmittanceX[1], 2.0);
     EXPECT_EQ(AuxRFQData.Steps, 40);
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"a note of the day"});
+}
+
+// The lattice of a file taken into the editor and quitted there asks nothing while it is as the file holds it:
+// a length typed and typed back is no change.
+TEST_F(EditorProgramTest, QuittingTheLatticeOfAFileAsItWasAsksNothing) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    const double length = UnitLength[1];
+    PressKey(*Main_Window, 'E', ssCtrl);
+    ProcessEvents();
+    auto* edit = dynamic_cast<TEdit_Window*>(Main_Form->WorkingWindowInstance("edit"));
+    ASSERT_NE(edit, nullptr);
+    TypeCell(*edit, *session_, 1, 4, "0.3");
+    ASSERT_EQ(UnitLength[1], 0.3);
+    session_->AnswerMessageBox(IDCANCEL);
+    PressKey(*edit, 'Q', ssCtrl);
+    ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    session_->ClearMessages();
+    TypeCell(*edit, *session_, 1, 4, StrFixed(length, 3, 1));
+    ASSERT_EQ(UnitLength[1], length);
+    PressKey(*edit, 'Q', ssCtrl);
+    EXPECT_TRUE(session_->MessageCaptions().empty());
+    EXPECT_EQ(WorkingWindow.view(), "quit");
 }
 
 TEST_F(EditorProgramTest, QuittingANewLatticeWithNothingTypedAsksNothing) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/Reset.h"
 #include "editor/BracketExpansion.h"
@@ -227,6 +228,8 @@ TEST_F(EditorKernelTest, EachFaultGivesItsCodeRowAndCursorColumn) {
         {"repetition unreadable", {{"((", 0}, {")", 0}}, 12, 2, 3},
         {"repetition 100", {{"((", 0}, {"))100", 0}}, 13, 2, 3},
         {"fringe integral", {{"QUADR"}, {"SBEND", 1, [](int i) { FringeInt[i] = 1.5; }}}, 14, 2, 31},
+        {"exit face's fringe integral", {{"QUADR"}, {"SBEND", 1, [](int i) { SetFaceFringeInts(i, 0.5, -0.1); }}},
+         14, 2, 31},
         {"multipole order 0", {{"MPOLE", 0}}, 17, 1, 13},
         {"negative half gap", {{"QUADR", 1, [](int i) { HalfGap[i] = -0.01; }}}, 18, 1, 30},
         {"electric multipole of zero length",
@@ -312,6 +315,15 @@ TEST_F(EditorKernelTest, CheckNormalisesTypesAndDerivesValues) {
     EXPECT_EQ(BracketCloseRow[1], 12);
     EXPECT_EQ(BracketRepeat[1], -2);
 
+    // A bend keeps the fringe integrals of both faces; a unit of another type has none, at either face.
+    Build({{"SBEND", 1, [](int i) { BendAngleX[i] = 0.1; SetFaceFringeInts(i, 0.5, 0.2); }},
+           {"QUADR", 1, [](int i) { SetFaceFringeInts(i, 0.5, 0.2); }}});
+    ASSERT_TRUE(CheckLatticeData(false, fault)) << fault.Code;
+    EXPECT_EQ(FringeInt[1], 0.5);
+    EXPECT_EQ(ExitFringeInt(1), 0.2);
+    EXPECT_EQ(FringeInt[2], 0.0);
+    EXPECT_EQ(ExitFringeInt(2), 0.0);
+
     // The sector-dipole limit is not applied for a subdivision.
     ResetAllTables();
     for (int k = 1; k <= 44; ++k) ColumnOrder[k] = k;
@@ -396,6 +408,21 @@ TEST_F(EditorKernelTest, MirrorTreatmentAndRoom) {
     EXPECT_EQ(UnitName[4], "ABCDEFGHIJ!!") << "a full name loses two characters for the mark";
     MirrorUnit(4, helical);
     EXPECT_EQ(UnitName[4], "ABCDEFGHIJ") << "a second reflection takes the mark away";
+    // A bend whose faces differ only in their fringe integrals, sector or rectangular, changes its faces too.
+    for (const char* type : {"SBEND", "RBEND"}) {
+        SCOPED_TRACE(type);
+        UnitType[4] = type;
+        EdgeAngle1[4] = EdgeAngle2[4] = 0.15;
+        SetFaceFringeInts(4, 0.5, 0.0);
+        UnitName[4] = "B";
+        MirrorUnit(4, helical);
+        EXPECT_EQ(UnitName[4], "B!!");
+        EXPECT_EQ(FringeInt[4], 0.0);
+        EXPECT_EQ(ExitFringeInt(4), 0.5);
+        SetFaceFringeInts(4, 0.5, 0.5);
+        MirrorUnit(4, helical);
+        EXPECT_EQ(UnitName[4], "B!!") << "a bend of equal faces is the same either way";
+    }
 
     // 100 lines repeated 99 times in a lattice of 200 units would overflow; an expansion to 5000 is accepted.
     std::vector<TUnitSpec> units(202, TUnitSpec{"DRIFT"});

@@ -44,7 +44,7 @@ TEST_F(McoFileTest, OutcomesOfTheFixtures) {
         {"two-readings.mco", {"HPU", "HPU"}, McoLoaded, {0.001, -0.002}},
         {"two-readings.mco", {"HPU", "HPU", "HPU"}, McoFewerReadings, {}},
         {"two-readings.mco", {"HPU"}, McoMoreReadings, {}},
-        {"no-trailing-separator.mco", {"HPU", "HVPU"}, McoLastLineOpen, {}},
+        {"no-trailing-separator.mco", {"HPU", "HVPU"}, McoLoaded, {0.001, -0.002}},  // of one form
         {"no-trailing-separator.mco", {"HPU"}, McoMoreReadings, {}},
         {"x-separated.mco", {"HVPU", "HPU"}, McoLoaded, {0.001, -0.002}},
         {"one-reading.mco", {"HPU", "HPU"}, McoFewerReadings, {}},
@@ -135,6 +135,45 @@ TEST_F(McoFileTest, AFileCutAnywhereIsRefusedWithItsLine) {
     std::filesystem::remove(path);
 }
 
+// Readings from control systems and scripts: a last reading without a line end is taken when it has the form of
+// every reading before it (its digits, its exponent), and refused as possibly cut when it has not, or when there is
+// no other reading to tell.
+TEST_F(McoFileTest, ALastReadingWithoutALineEndIsTakenInTheFormOfTheOthers) {
+    Lattice({"HPU", "HPU", "HPU"});
+    const struct {
+        const char* text;
+        int outcome;
+    } cases[] = {
+        {"1.500E-04\n-3.250E-04\n-2.197E-03", McoLoaded},
+        {"1.500E-04 -3.250E-04 -2.197E-0", McoLastLineOpen},    // the exponent cut
+        {"1.500E-04 -3.250E-04 -2.197E", McoLastLineOpen},
+        {"1.500E-04 -3.250E-04 -2.19", McoLastLineOpen},        // the exponent gone
+        {"0.000150,-0.000325,-0.002197", McoLoaded},
+        {"0.000150,-0.000325,-0.00219", McoLastLineOpen},       // a digit gone
+        {"0.00015,-0.000325,-0.002197", McoLastLineOpen},       // the others of two forms
+        {"150,-325,-219", McoLastLineOpen},  // an integer may have lost digits whatever its length
+        {"1.500e-4\n-3.250e-4\n-2.197e-3", McoLoaded},
+        {"1.500e-4\n-3.250e-4\n-2.197e+3", McoLoaded},
+        {"1.500e-4\n-3.250e-4\n-2.197e3", McoLastLineOpen},    // no exponent sign as the others have
+    };
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("latticor_form_" + std::to_string(::getpid()) + ".mco")).string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(path, std::ios::binary) << c.text;
+        int outcome = 0;
+        ReadMcoFile(outcome, path, true);
+        EXPECT_EQ(outcome, c.outcome);
+    }
+    ResetAllTables();
+    Lattice({"HPU"});
+    std::ofstream(path, std::ios::binary) << "0.0015";
+    int outcome = 0;
+    ReadMcoFile(outcome, path, true);
+    EXPECT_EQ(outcome, McoLastLineOpen) << "a single reading has no others to tell its form";
+    std::filesystem::remove(path);
+}
+
 // A file that another program cuts short while it is read is refused as changed, whatever its lost pages made of
 // its readings, and one above the size limit is refused before it is read.
 TEST_F(McoFileTest, AFileCutWhileItIsReadOrTooLargeIsRefused) {
@@ -179,7 +218,7 @@ TEST_F(McoFileTest, EveryOutcomeHasItsOwnText) {
         {McoMoreReadings, "More readings than monitors."},
         {McoReadingTooLong, "A reading is longer than 32 characters."},
         {McoNoMonitors, "The lattice has no monitor of this plane: there is nowhere to put readings."},
-        {McoLastLineOpen, "The last reading has no line end after it: the file may have been cut short."},
+        {McoLastLineOpen, "The last reading has no line end and not the form of the others: it may be cut."},
     };
     for (const auto& c : cases) EXPECT_EQ(McoOutcomeText(c.outcome), c.text) << c.outcome;
     EXPECT_EQ(std::string(McoUserAbortText), "File not opened. User abort");

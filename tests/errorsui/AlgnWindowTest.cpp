@@ -15,6 +15,7 @@
 #include "beam/BeamFixtures.h"
 #include "beam/EnergyProfile.h"
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
 #include "core/Layout.h"
 #include "core/Random.h"
 #include "core/ShellServices.h"
@@ -329,6 +330,26 @@ TEST_F(AlgnWindowTest, MisalignmentFilesRoundTripAndSaveStartsAsSaveAs) {
         for (const PosTable* t : {&MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt})
             ExpectClose((*t)[i], want[k++], 1e-14, 0, "the file's reals keep 15 significant digits");
     EXPECT_EQ(session_->MessageTexts().size(), 1u);
+}
+
+// A misalignment file of a newer format is read with the warning, as a kick file is.
+TEST_F(AlgnWindowTest, AFileOfANewerFormatIsReadWithTheWarning) {
+    TAlgn_Window& w = Open();
+    MisalignTilt[2] = 1e-3;
+    const std::string file = Path("newer.mis");
+    session_->AnswerFileDialog(file);
+    ASSERT_TRUE(ClickMenu(*w.SaveAsFile));
+    ReplaceFileLine(file, 5, "5");  // the format
+    ASSERT_TRUE(ClickMenu(*w.Xpurge));
+    ASSERT_EQ(MisalignTilt[2], 0.0);
+    session_->ClearMessages();
+    session_->AnswerFileDialog(file);
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.OpenFile));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"WARNING"});
+    EXPECT_EQ(MisalignTilt[2], 1e-3);
+    EXPECT_EQ(TableId, 16);
+    EXPECT_EQ(DisplayCode, "K");
 }
 
 TEST_F(AlgnWindowTest, TheCloseBoxAsksSaveMisalignmentsFirst) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Globals.h"
+#include "core/LatticeFile.h"
 #include "core/KickFiles.h"
 #include "core/Layout.h"
 #include "core/Random.h"
@@ -281,6 +282,31 @@ TEST_F(KickWindowTest, OpeningChecksTheKindAndCancelShowsNothing) {
     EXPECT_EQ(TableId, 6);
 }
 
+// A kick file of a newer format is read with the warning: the kicks are in the memory and the table, the file is not
+// taken as the memory's own (its name is not kept), and the memory counts as changed.
+TEST_F(KickWindowTest, AFileOfANewerFormatIsReadWithTheWarning) {
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    KickMemory[3] = 0.0025;
+    const std::string file = Path("newer.kck");
+    session_->AnswerFileDialog(file);
+    ASSERT_TRUE(ClickMenu(*w.SaveAsFile));
+    ReplaceFileLine(file, 5, "421");  // the kind code
+    Settings.KickPath = Path("*.kck");
+    ASSERT_TRUE(ClickMenu(*w.Xpurge));
+    ASSERT_EQ(KickMemory[3], 0.0);
+    session_->ClearMessages();
+    session_->AnswerFileDialog(file);
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*w.OpenFile));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"WARNING"});
+    EXPECT_EQ(session_->MessageTexts(),
+              std::vector<std::string>{ErrorCodeText(StatusNewerFormat) + "\r\nFile: " + file});
+    EXPECT_EQ(KickMemory[3], 0.0025) << "the kicks have been read";
+    EXPECT_EQ(TableId, 6) << "and are shown";
+    EXPECT_EQ(Settings.KickPath, Path("*.kck"));
+    EXPECT_EQ(DisplayCode, "K");
+}
+
 TEST_F(KickWindowTest, KickFilesRoundTripFieldByField) {
     for (MainItem item : {&TMain_Window::DipKick, &TMain_Window::MomKick}) {
         TKick_Window& w = Open(item);
@@ -462,6 +488,29 @@ TEST_F(KickWindowTest, QuittingAsksForTheLatticeByItsOwnState) {
         ProcessEvents();
         EXPECT_EQ(DisplayCode, c.latticeCode);
     }
+}
+
+// A lattice saved before the kick window opened is asked for when something its file holds changed in the
+// window, such as a note added to the notebook; the code it was saved under does not stand for it.
+TEST_F(KickWindowTest, QuittingAfterTheLatticeWasSavedAsksForANoteAddedSince) {
+    session_->AnswerFileDialog(Path("ring.lat"), 1);
+    ASSERT_TRUE(ClickMenu(*Main_Window->SaveAsFile));
+    ASSERT_EQ(DisplayCode, "S");
+    TKick_Window& w = Open(&TMain_Window::DipKick);
+    EXPECT_EQ(w.SavedDisplayCode, "S");
+    DisplayCode = "S";  // the kick memory saved too
+    NotebookLines.push_back("kicks of the day");
+    session_->AnswerMessageBox(IDCANCEL);
+    ASSERT_TRUE(ClickMenu(*w.QuitQN));
+    ProcessEvents();
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    EXPECT_EQ(WorkingWindow, "kick");
+    NotebookLines.pop_back();
+    session_->ClearMessages();
+    ASSERT_TRUE(ClickMenu(*w.QuitQN));
+    ProcessEvents();
+    EXPECT_TRUE(session_->MessageCaptions().empty());
+    EXPECT_EQ(WorkingWindow, "quit");
 }
 
 // "Back to prior Window": the codes held at creation come back, and the restored code decides the prior

@@ -68,7 +68,7 @@ TEST_F(McoDialogTest, ContinueIsRefusedUntilALoadPlacedEveryReading) {
     const std::string more = File("more.mco", "0.001 0.002 0.003");
     const std::string bad = File("bad.mco", "0.001\n1-2\n");
     const std::string longer = File("long.mco", "0.001 " + std::string(40, '1'));
-    const std::string cut = File("cut.mco", "0.001\n-0.002");
+    const std::string cut = File("cut.mco", "0.001\n-0.00");
     const int result = Run([&](TMCO_Dlg& d) {
         EXPECT_EQ(d.RadioGroup1->ItemIndex(), 0);
         EXPECT_TRUE(d.HorizontalReadings);
@@ -86,7 +86,7 @@ TEST_F(McoDialogTest, ContinueIsRefusedUntilALoadPlacedEveryReading) {
                               Case{bad, "A reading is not a valid number.", "A reading is not a valid number."},
                               Case{longer, "A reading is longer than 32 characters.",
                                    "A reading is longer than 32 characters."},
-                              Case{cut, "The last reading has no line end after it: the file may have been cut short.",
+                              Case{cut, "The last reading has no line end and not the form of the others: it may be cut.",
                                    FileStatusText(StatusLastLineOpen)}}) {
             session_->ClearMessages();
             session_->AnswerFileDialog(c.file);
@@ -94,6 +94,7 @@ TEST_F(McoDialogTest, ContinueIsRefusedUntilALoadPlacedEveryReading) {
             testing::Click(*d.LoadBtn);
             EXPECT_EQ(d.StaticText1->Caption(), c.text) << c.file;
             EXPECT_EQ(d.StaticText1->Font().Color(), clMaroon);
+            EXPECT_TRUE(ShowsWhole(*d.StaticText1, c.text)) << c.text;
             const int line = c.file == more || c.file == longer ? 1 : 2;
             EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"FAULT"});
             EXPECT_EQ(session_->MessageTexts(),

@@ -160,6 +160,20 @@ void ExpectSameOptics(const TOptics& a, const TOptics& b, double rel, const std:
     }
 }
 
+double MadxReference(const std::string& key) {
+    std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/madx_reader_reference.txt");
+    EXPECT_TRUE(in.good()) << "madx_reader_reference.txt";
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream s(line);
+        std::string name;
+        double value = 0;
+        if (s >> name >> value && name == key) return value;
+    }
+    ADD_FAILURE() << "no MAD-X value " << key;
+    return 0;
+}
+
 TMadxTwiss ReadMadxTwiss(const std::string& name) {
     std::ifstream in(std::string(LATTICOR_TEST_DATA) + "/" + name);
     EXPECT_TRUE(in.good()) << name;

@@ -75,6 +75,9 @@ TMadxTwiss ReadMadxTwiss(const std::string& name);
 // The betas of positions 2..N+1 against MAD-X's, to MAD-X's printed precision.
 void ExpectMadxBetas(const TMadxTwiss& t, const std::string& what);
 
+// MAD-X's value named key in tests/data/madx_reader_reference.txt (a failure when there is none).
+double MadxReference(const std::string& key);
+
 // Tunes and betas agree to rel.
 void ExpectSameOptics(const TOptics& a, const TOptics& b, double rel, const std::string& what);
 

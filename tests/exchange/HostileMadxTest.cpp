@@ -7,6 +7,7 @@
 
 #include "ExchangeTestSupport.h"
 #include "core/Globals.h"
+#include "exchange/MadxCavities.h"
 #include "exchange/MadxStatements.h"
 
 namespace latticor::testing {
@@ -93,8 +94,10 @@ TEST_F(HostileMadxTest, ValuesWhoseConversionOverflowsAreListed) {
     EXPECT_EQ(r.Messages, (std::vector<std::string>{"Error. Number too large. 2E307",
                                                     "Error. Number too large. 1.7976931348623157E308"}));
     ASSERT_EQ(UnitCount, 1);
-    EXPECT_EQ(RFVoltage[1], 999000.0);
-    EXPECT_DOUBLE_EQ(SyncPhase[1], 2 * std::numbers::pi * 999);
+    // MAD-X's VOLT 999 MV and LAG 999 as the program's peak voltage and entry phase.
+    const TMadxCavityConversion cv = MadxCavityConversion(1, MadxCavityFrequency(1, 1, MadxBeamBeta()), MadxBeamBeta());
+    EXPECT_DOUBLE_EQ(RFVoltage[1] * cv.Gain, 999000.0);
+    EXPECT_NEAR(std::remainder(SyncPhase[1] - cv.Shift, 2 * std::numbers::pi), 0, 1e-12);
     EXPECT_EQ(RFFrequency[1], 4);
 }
 
@@ -189,13 +192,24 @@ TEST_F(HostileMadxTest, LatticesBeyondTheTableLoadNothing) {
         for (int k = 0; k < members; ++k) s += "d, at=" + std::to_string(k + 0.5) + ";\n";
         return s + "endsequence;\n";
     };
+    // The definitions take no units of the lattice; a MULTIPOLE of two components takes two, unless the lattice
+    // fits only without its components above the quadrupole.
+    const std::string twoKicks = "m: multipole, knl={0, 0.1, 0.5};\n", linearKicks = "m: multipole, knl={0.01, 0.1};\n";
     const Case cases[] = {
-        {"6000 element definitions", head + many + "c: line=(e1, e2);", true, 0},
+        {"6000 element definitions", head + many + "c: line=(e1, e2);", false, 2},
+        {"6000 definitions and a line of 5001 members", head + many + "c: line=(" + Repeat("e1", 5001, ", ") + ");",
+         false, 5001},
         {"a line of 200,000 characters", line(66667), true, 0},
-        {"a line of 4999 members", line(4999), false, 4999},
-        {"a line of 5000 members", line(5000), true, 0},
-        {"a sequence of 2499 members", sequence(2499), false, 4999},
-        {"a sequence of 2500 members", sequence(2500), true, 0},
+        {"a line of 5001 members", line(5001), false, 5001},
+        {"a line of 5002 members", line(5002), true, 0},
+        {"a sequence of 2500 members", sequence(2500), false, 5001},
+        {"a sequence of 2501 members", sequence(2501), true, 0},
+        {"a line of 2500 two-component multipoles", head + twoKicks + "c: line=(d, " + Repeat("m", 2500, ", ") + ");",
+         false, 5001},
+        {"a line of 2501 multipoles of a quadrupole and a sextupole",
+         head + twoKicks + "c: line=(" + Repeat("m", 2501, ", ") + ");", false, 2501},
+        {"a line of 2501 multipoles of a dipole and a quadrupole",
+         head + linearKicks + "c: line=(" + Repeat("m", 2501, ", ") + ");", true, 0},
     };
     for (const Case& c : cases) {
         std::string ion;

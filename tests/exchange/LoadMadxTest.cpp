@@ -15,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "core/NumberText.h"
+#include "exchange/MadxCavities.h"
 #include "platform/FileAccess.h"
 
 namespace latticor::testing {
@@ -123,7 +124,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"vb", "VPU", 0, 0, 0, 0, 0, 0, 0, 0},
         {"es", "DRIFT", 1, 0, 0, 0, 0, 0, 0, 0},
         {"twelve.chars", "DRIFT", 1, 0, 0, 0, 0, 0, 0, 0},
-        {"twelve.chars", "DRIFT", 2, 0, 0, 0, 0, 0, 0, 0},
+        {"twelve.cha.2", "DRIFT", 2, 0, 0, 0, 0, 0, 0, 0},  // of other data than the first of that name
         {"co", "DRIFT", 0.4, 0, 0, 0, 0, 0, 0, 0},
         {"in", "DRIFT", 0.35, 0, 0, 0, 0, 0, 0, 0},
         {"ph", "DRIFT", 0.2, 0, 0, 0, 0, 0, 0, 0},
@@ -137,20 +138,24 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"tw", "DRIFT", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 1000, 0, 300, false},
     };
     const std::vector<std::string> messages = {
-        "mp If multipole has many components only last one will be registered. Edit by hand.",
-        "mps If multipole has many components only last one will be registered. Edit by hand.",
-        "mk If multipole has many components only last one will be registered. Edit by hand.",
         "rc Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "ec Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "oc Set as DRIFT. Finite-length OCTUPOLE not supported.",
         "de Dipole edge angles are not supported as individual elements. Edit by hand.",
         "Error. Unrecognised tokens in string. KQF",
         "sk Zero-length solenoids are not supported.",
-        "twelve.chars.b has the same first 12 characters as twelve.chars.a: both units are named twelve.chars.",
         "wg Unknown element type wiggler, not decoded.",
         "co Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "bk Please check this element.",
         "tw Set as DRIFT. Travelling-wave cavity not supported.",
+        "RFCAVITY cav gives 0.2 MeV at its LAG, and 1 more give energy at their LAG: they are read with the ramp "
+        "off, so that the reference energy stays that of the beam, as in MAD-X's TWISS; for a linac set \"Ramp on "
+        "= 1 off = 0\" to 1 in the Edit Window.",
+        // The note on the shared names follows the messages that change the optics.
+        "twelve.chars.b has the same first 12 characters as twelve.chars.a: its units take the name twelve.chars "
+        "where their data are the same.",
+        "Unit 33 named twelve.chars:",
+        "  not the kind or data of unit 32 of that name: renamed twelve.cha.2, a series of its own.",
     };
     for (bool strict : {false, true}) {
         ResetAllTables();
@@ -176,8 +181,16 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
             EXPECT_EQ(MultipoleKnL[i], (knlMirrors ? mirror : 1) * e.knl) << at;
             EXPECT_EQ(MultipoleOrder[i], e.order) << at;
             EXPECT_EQ(SolenoidK[i], mirror * e.ks) << at << ": KS is B/B-rho, its rotation mirrored by strict signs";
-            ExpectClose(RFVoltage[i], e.volt, Rel, 0, at + " kV");
-            ExpectClose(SyncPhase[i], e.phase, Rel, 0, at + " phase");
+            // A cavity holds MAD-X's VOLT and LAG as the program's peak voltage and entry phase.
+            double volt = RFVoltage[i], phase = SyncPhase[i];
+            if (e.type == "RFCAV") {
+                const double beta = MadxBeamBeta(), f = MadxCavityFrequency(i, MadxCircumference(1, n), beta);
+                const TMadxCavityConversion cv = MadxCavityConversion(i, f, beta);
+                volt *= cv.Gain;
+                phase = std::remainder(phase - cv.Shift, 2 * Pi);
+            }
+            ExpectClose(volt, e.volt, Rel, 0, at + " kV");
+            ExpectClose(phase, e.phase, Rel, 1e-15, at + " phase");
             EXPECT_EQ(RFFrequency[i], e.freq) << at;
             EXPECT_EQ(NormalisedDef[i], e.normalised) << at;
             EXPECT_EQ(RollAngle[i], mirror * e.roll) << at;
@@ -211,8 +224,9 @@ TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
         "c: line=(Twelve.Chars.B, qf, RB2);",
         false);
     const std::vector<std::string> messages = {
-        "twelve.chars.b has the same first 12 characters as twelve.chars.a: both units are named twelve.chars.",
-        "qf is defined again. The last definition is used."};
+        "qf is defined again. The last definition is used.",
+        "twelve.chars.b has the same first 12 characters as twelve.chars.a: its units take the name twelve.chars "
+        "where their data are the same."};
     EXPECT_EQ(r.Messages, messages);
     ASSERT_EQ(UnitCount, 3);
     EXPECT_EQ(UnitLength[1], 2.0) << "the member matches the whole name";
@@ -222,6 +236,54 @@ TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
     EXPECT_EQ(UnitType[3].str(), "RBEND");
     ExpectClose(UnitLength[3], 1.0 / SinOverX(0.2), Rel, 0, "arc length of the derived bend");
     ExpectClose(EdgeAngle1[3], 0.2, Rel, 0, "faces of half the derived bend's angle");
+}
+
+// Names that meet when cut to 12 characters: the units of other data get a name of their own, so that an edit of
+// one series does not reach the other, and the list says so.
+TEST_F(LoadMadxTest, NamesCutToTwelveCharactersShareThemOnlyWithEqualData) {
+    const TMadxDecodeResult r = DecodeText("bending.magnet.a: sbend, l=1, angle=0.1;\n"
+                                           "bending.magnet.b: sbend, l=1, angle=0.2;\n"
+                                           "c: line=(bending.magnet.a, bending.magnet.b, bending.magnet.a, "
+                                           "bending.magnet.b);",
+                                           false);
+    EXPECT_EQ(r.ResultCode, MadxDecoded);
+    const std::vector<std::string> messages = {
+        "bending.magnet.b has the same first 12 characters as bending.magnet.a: its units take the name "
+        "bending.magn where their data are the same.",
+        "Units 2 and 4 named bending.magn:",
+        "  not the kind or data of unit 1 of that name: renamed bending.ma.2, a series of their own."};
+    EXPECT_EQ(r.Messages, messages);
+    ASSERT_EQ(UnitCount, 4);
+    const char* names[] = {"bending.magn", "bending.ma.2", "bending.magn", "bending.ma.2"};
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(UnitName[i].str(), names[i - 1]) << i;
+    EXPECT_EQ(BendAngleX[2], 0.2);
+    EXPECT_EQ(BendAngleX[4], 0.2);
+}
+
+// A UTF-8 byte-order mark before the first statement is nothing: a first comment, command or assignment is read
+// as it stands.
+TEST_F(LoadMadxTest, AByteOrderMarkIsNothing) {
+    const struct {
+        const char* text;
+        double k;
+    } cases[] = {
+        {"! a comment\nqf: quadrupole, l=0.5, k1=0.3;\nc: line=(qf, qf);", -0.3},
+        {"title, 'ring';\nqf: quadrupole, l=0.5, k1=0.3;\nc: line=(qf, qf);", -0.3},
+        {"kq = 0.4;\nqf: quadrupole, l=0.5, k1=kq;\nc: line=(qf, qf);", -0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(std::string("\xEF\xBB\xBF") + c.text, false);
+        EXPECT_EQ(r.ResultCode, MadxDecoded);
+        EXPECT_EQ(r.Messages, std::vector<std::string>{});
+        ASSERT_EQ(UnitCount, 2);
+        EXPECT_EQ(UnitName[1].str(), "qf");
+        ExpectClose(QuadK[1], c.k, 1e-15, 0, "k1 with the sign turned");  // one rounding of the expression
+        if (std::string_view(c.text).starts_with("title")) {
+            EXPECT_EQ(UserTitle.str(), "ring");
+        }
+    }
 }
 
 // MAD-X keeps its constants whatever a file assigns to them, as the reader does, and says so.
@@ -251,10 +313,9 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
     const Case cases[] = {
         {"beam, particle=proton, energy=2.0;", "proton", 2.0 - mp, -1, 2, {}},
         {"BEAM, PARTICLE=ELECTRON, PC=2.5;", "electron", std::sqrt(2.5 * 2.5 + me * me) - me, 2.5, 2, {}},
-        {"beam, particle=positron, pc=2.5;", "proton", 1.0, -1, 0,
-         {"BEAM PARTICLE=positron is not supported. The beam is unchanged."}},
-        {"beam, particle=antiproton, energy=2;", "proton", 1.0, -1, 0,
-         {"BEAM PARTICLE=antiproton is not supported. The beam is unchanged."}},
+        // MAD-X's positron and antiproton: the electron and the proton with the opposite charge.
+        {"beam, particle=positron, pc=2.5;", "positron", std::sqrt(2.5 * 2.5 + me * me) - me, 2.5, 2, {}, me},
+        {"beam, particle=antiproton, energy=2;", "antiproton", 2.0 - mp, -1, 2, {}, mp},
         {"beam, particle=electron, energy=2;\nbeam, particle=proton, energy=3;", "electron", 2.0 - me, -1, 2, {}},
         {"nbeam = 2;\nbeam, particle=posmuon, energy=1;", "muon+", 1 - mmu, -1, 2, {}},
         {"e0 = 1.5;\nbeam, particle=negmuon, energy:=e0*2;", "muon-", 3 - mmu, -1, 2, {}},
@@ -262,7 +323,9 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
          {"BEAM ENERGY=0.5 is not above the rest mass. The beam energy is unchanged."}},
         {"beam, particle=proton, energy=x, pc=3;", "proton", std::sqrt(9 + mp * mp) - mp, 3, 2,
          {"Error. Unrecognised tokens in string. X"}},
-        {"beam;\nbeam, particle=electron;", "proton", 1.0, -1, 0, {}},
+        // Without PARTICLE and MASS MAD-X's default particle, the positron; an energy not given stays.
+        {"beam;\nbeam, particle=electron;", "positron", 1.0, -1, 1, {}},
+        {"beam, energy=3;", "positron", 3 - me, -1, 2, {}},
         {"beam, particle=proton, pc=1.3e153;", "proton", 1.0, -1, 1,
          {"BEAM PC=1.3e153: Momentum too high: the beam kinematics are not finite. The beam energy is unchanged."}},
         {"beam, particle=proton, energy=1e160;", "proton", 1.0, -1, 1,
@@ -285,13 +348,11 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
          {"BEAM BETA=-0.5 is not between 0 and 1. The beam energy is unchanged."}},
         {"beam, particle=proton, brho=-2;", "proton", 1.0, -1, 1,
          {"BEAM BRHO=-2 is not positive. The beam energy is unchanged."}},
-        // MAD-X takes MASS and CHARGE only for a particle it does not know; the program keeps its beam then.
-        {"beam, particle=proton, mass=2, charge=3, pc=5;", "proton", -1, 5, 2, {}},
-        {"beam, particle=carbon, mass=11.17, charge=6, brho=10;", "proton", 1.0, -1, 0,
-         {"BEAM PARTICLE=carbon, MASS=11.17, CHARGE=6 is not supported. The beam is unchanged."}},
-        {"beam, mass=11.17, charge=6, pc=5;", "proton", 1.0, -1, 0,
-         {"BEAM MASS=11.17, CHARGE=6: a particle given by its mass and charge is not supported. The beam is "
-          "unchanged."}},
+        // MAD-X takes MASS and CHARGE only for a particle it does not know.
+        {"beam, particle=proton, mass=2, charge=3, pc=5;", "proton", -1, 5, 2, {}, mp},
+        {"beam, particle=carbon, mass=11.17, charge=6, brho=10;", "  12C 6+", -1, 10 * 6 * 0.299792458 / 12, 2, {},
+         11.17},
+        {"beam, mass=11.17, charge=6, pc=5;", "  12C 6+", -1, 5.0 / 12, 2, {}, 11.17},
         // The catalogue's particles as the MAD-X writer names them, the momentum of the whole ion.
         {"beam, particle=deuteron, mass=1.875580996, charge=1, pc=4;", "deuteron", -1, 2, 2, {}},
         {"beam, particle=H_minus, mass=0.939277008, charge=-1, pc=2;", "H minus", -1, 2, 2, {}},
@@ -336,7 +397,12 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         double pc, gamma;
     } madx[] = {{"beam, particle=proton, energy=1;", 0.3458980899, 1.065788925},
                 {"beam, particle=electron, energy=0.001;", 0.0008595813359, 1.956951184},
-                {"beam, particle=posmuon, energy=0.2;", 0.1698125663, 1.892893006}};
+                {"beam, particle=posmuon, energy=0.2;", 0.1698125663, 1.892893006},
+                {"beam, particle=positron, energy=2.86;", 2.859999954, 5596.880385},
+                {"beam, particle=antiproton, energy=2;", 1.766251819, 2.13157785},
+                // pc of the whole ion, per nucleon in the program
+                {"beam, mass=11.177929, energy=16.337929, charge=6.0;", 11.91561275 / 12, 1.461623973},
+                {"beam, particle=ion, mass=193.6872729, charge=82, energy=7000*82;", 573999.9673 / 208, 2963.540099}};
     for (const auto& m : madx) {
         ResetAllTables();
         DecodeText(m.text, false);
@@ -345,6 +411,72 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
     }
 }
 
+
+// A particle given by MASS and CHARGE (without PARTICLE, as PARTICLE=ION, or with a name MAD-X does not know) is
+// the program's particle of that mass, or the element ion of mass number MASS / u rounded and charge state
+// CHARGE with the file's MASS as its rest mass.
+TEST_F(LoadMadxTest, ParticlesByMassAndChargeAreTheIonsOfTheirMassNumber) {
+    struct Case {
+        std::string text;
+        std::string ion;  // empty: refused, the beam unchanged
+        int code, charge, neutrons;
+        double mass;  // GeV
+        std::vector<std::string> messages;
+    };
+    const double mp = 0.93827208816, me = 0.51099895e-3;
+    const Case cases[] = {
+        // MAD-X's carbon test (12 u): 12C6+.
+        {"beam, mass=11.177929, energy=16.337929, charge=6.0;", "  12C 6+", 16, 6, 6, 11.177929, {}},
+        // Lead ions of the LHC and of its injectors, by their name or by the most bound nuclide of mass number 208.
+        {"beam, particle=ion, mass=193.6872729, charge=82, pc=1000;", " 208Pb82+", 92, 82, 126, 193.6872729, {}},
+        {"beam, particle=lead, mass=193.7, charge=54, pc=1000;", " 208Pb54+", 92, 54, 126, 193.7, {}},
+        {"beam, particle=Pb208, mass=193.7, charge=54, pc=1000;", " 208Pb54+", 92, 54, 126, 193.7, {}},
+        // Carbon 14 as the MAD-X writer names it keeps its element; without a name it is nitrogen 14, the more
+        // bound nuclide of mass number 14.
+        {"beam, particle=U14C_6_, mass=13.04, charge=6, pc=1;", "  14C 6+", 16, 6, 8, 13.04, {}},
+        {"beam, mass=13.04, charge=6, pc=1;", "  14N 6+", 17, 6, 7, 13.04, {}},
+        // A negative ion, and one that only a noble gas could be.
+        {"beam, mass=14.9, charge=-1, pc=1;", "  16O 1-", 18, -1, 8, 14.9, {}},
+        {"beam, mass=3.727, charge=-1, pc=1;", "", 0, 0, 0, 0,
+         {"BEAM MASS=3.727, CHARGE=-1: No nuclide of mass number 4 has the charge state -1. The beam is unchanged."}},
+        // The program's own particles by their mass: the positron, the antiproton, H minus.
+        {"beam, mass=0.000511, charge=1, pc=1;", "positron", 2, 1, 0, me, {}},
+        {"beam, mass=0.93827, charge=-1, pc=1;", "antiproton", 1, -1, 0, mp, {}},
+        {"beam, mass=0.939294, charge=-1, pc=1;", "H minus", 3, -1, 0, mp + 2 * me, {}},
+        {"beam, particle=muonium, pc=1;", "positron", 2, 1, 0, me,
+         {"BEAM PARTICLE=muonium has no MASS: it has the electron's mass, as MAD-X gives it."}},
+        {"beam, particle=ion, pc=1;", "   1H 1+", 11, 1, 0, 0.93956542052, {}},
+        // What is no particle of the program.
+        {"beam, particle=pion, mass=0.13957, charge=1, pc=1;", "", 0, 0, 0, 0,
+         {"BEAM PARTICLE=pion, MASS=0.13957, CHARGE=1: A particle lighter than half an atomic mass unit is neither an "
+          "ion nor a particle of the program. The beam is unchanged."}},
+        {"beam, mass=11.17, charge=0.5, pc=1;", "", 0, 0, 0, 0,
+         {"BEAM MASS=11.17, CHARGE=0.5: The charge is not a whole number of charges other than 0. The beam is "
+          "unchanged."}},
+        {"beam, mass=-2, charge=1, pc=1;", "", 0, 0, 0, 0,
+         {"BEAM MASS=-2, CHARGE=1: The mass is not positive. The beam is unchanged."}},
+        {"beam, mass=500, charge=1, pc=1;", "", 0, 0, 0, 0,
+         {"BEAM MASS=500, CHARGE=1: No nuclide of mass number 300 has the charge state 1. The beam is unchanged."}},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(c.text, false);
+        EXPECT_EQ(r.Messages, c.messages) << c.text;
+        if (c.ion.empty()) {
+            EXPECT_EQ(r.BeamItems, 0) << c.text;
+            EXPECT_EQ(IonName.str(), "proton") << c.text;
+            EXPECT_EQ(ChargeState, 1) << c.text;
+            continue;
+        }
+        EXPECT_EQ(r.BeamItems, 2) << c.text;
+        EXPECT_EQ(IonName.str(), c.ion) << c.text;
+        EXPECT_EQ(ParticleIndex, c.code) << c.text;
+        EXPECT_EQ(ChargeState, c.charge) << c.text;
+        EXPECT_EQ(ChargeSign, c.charge < 0 ? -1 : 1) << c.text;
+        EXPECT_EQ(NeutronCount, c.neutrons) << c.text;
+        EXPECT_EQ(RestMass, c.mass) << c.text;
+    }
+}
 
 TEST_F(LoadMadxTest, TitleStatements) {
     struct Case {
@@ -398,9 +530,9 @@ TEST_F(LoadMadxTest, SequencesWithEachReferencePointAndFrom) {
         EXPECT_TRUE(r.Messages.empty()) << name << ": " << r.Messages.front();
         ASSERT_EQ(UnitCount, 9) << name << ": 2 m + 1 units for m = 4";
         // Three definitions and a blank row stood in front: the drift rows were 5, 7, .., 13.
-        ExpectUnits({{"ss:5", "DRIFT", 0}, {"qf", "QUADR", 0.5}, {"ss:7", "DRIFT", 0.5}, {"b", "SBEND", 2},
-                     {"ss:9", "DRIFT", 0.5}, {"qd", "QUADR", 0.5}, {"ss:11", "DRIFT", 0.5}, {"b", "SBEND", 2},
-                     {"ss:13", "DRIFT", 0.5}},
+        ExpectUnits({{"ss:1", "DRIFT", 0}, {"qf", "QUADR", 0.5}, {"ss:3", "DRIFT", 0.5}, {"b", "SBEND", 2},
+                     {"ss:5", "DRIFT", 0.5}, {"qd", "QUADR", 0.5}, {"ss:7", "DRIFT", 0.5}, {"b", "SBEND", 2},
+                     {"ss:9", "DRIFT", 0.5}},
                     name);
         EXPECT_EQ(QuadK[6], 0.8) << name << ": the inline definition";
     }
@@ -456,8 +588,8 @@ TEST_F(LoadMadxTest, SequenceRulesForPositionsAndItsEnd) {
                                            false);
     EXPECT_TRUE(r.Messages.empty());
     ASSERT_EQ(UnitCount, 8);
-    ExpectUnits({{"ss:4", "DRIFT", 1}, {"qf", "QUADR", 1}, {"ss:6", "DRIFT", 1}, {"ss:7", "DRIFT", 0.5},
-                 {"qf", "QUADR", 1}, {"ss:9", "DRIFT", 0}, {"qd", "QUADR", 1}, {"ss:11", "DRIFT", 1.5}},
+    ExpectUnits({{"ss:1", "DRIFT", 1}, {"qf", "QUADR", 1}, {"ss:3", "DRIFT", 1}, {"ss:4", "DRIFT", 0.5},
+                 {"qf", "QUADR", 1}, {"ss:6", "DRIFT", 0}, {"qd", "QUADR", 1}, {"ss:8", "DRIFT", 1.5}},
                 "two sequences");
 }
 
@@ -492,8 +624,8 @@ TEST_F(LoadMadxTest, ResultCodesAndTheirTexts) {
     r = DecodeText("qf: quadrupole, l=1;\nc: line=(qf, qf);\ns: sequence, l=2;\nqf, at=1;\nendsequence;", false);
     EXPECT_EQ(r.ResultCode, MadxDecoded);
     ASSERT_EQ(UnitCount, 5);
-    ExpectUnits({{"qf", "QUADR", 1}, {"qf", "QUADR", 1}, {"ss:6", "DRIFT", 0.5}, {"qf", "QUADR", 1},
-                 {"ss:8", "DRIFT", 0.5}},
+    ExpectUnits({{"qf", "QUADR", 1}, {"qf", "QUADR", 1}, {"ss:3", "DRIFT", 0.5}, {"qf", "QUADR", 1},
+                 {"ss:5", "DRIFT", 0.5}},
                 "line and sequence");
     EXPECT_TRUE(RowsCleared(6, 10));
 }

@@ -57,12 +57,12 @@ TEST_F(MadxRealFilesTest, ConstructsEachInASmallFile) {
          {{"qf", "QUADR", 1, 0, 0, 0, -0.3}}, {}},
         {"attributes without a comma",
          "qf: quadrupole l=1 k1 = 0.3;\ns: sequence, l=20;\nqf, at=5;\nend: marker at=12.5;\nendsequence;", false,
-         {{"ss:4", "DRIFT", 4.5}, {"qf", "QUADR", 1, 0, 0, 0, -0.3}, {"ss:6", "DRIFT", 7}, {"end", "MARK", 0},
-          {"ss:8", "DRIFT", 7.5}},
+         {{"ss:1", "DRIFT", 4.5}, {"qf", "QUADR", 1, 0, 0, 0, -0.3}, {"ss:3", "DRIFT", 7}, {"end", "MARK", 0},
+          {"ss:5", "DRIFT", 7.5}},
          {}},
         {"a line end separates an attribute like a blank",
          "s: sequence l=5\n;\nm: marker\n at=2.5;\nendsequence;", false,
-         {{"ss:3", "DRIFT", 2.5}, {"m", "MARK", 0}, {"ss:5", "DRIFT", 2.5}}, {}},
+         {{"ss:1", "DRIFT", 2.5}, {"m", "MARK", 0}, {"ss:3", "DRIFT", 2.5}}, {}},
         {"RBEND lengths are chords by default", "rb: rbend, l=1, angle=0.2;\nc: line=(rb);", false,
          {{"rb", "RBEND", chord, 0.2, 0.1, 0.1}}, {}},
         {"option, rbarc=false", "option, rbarc=false;\nrb: rbend, l=1, angle=0.2;\nc: line=(rb);", false,
@@ -76,17 +76,13 @@ TEST_F(MadxRealFilesTest, ConstructsEachInASmallFile) {
          false,
          {{"mq", "MPOLE", 0, 0, 0, 0, 0, 0, -0.05, 2}, {"ms", "MPOLE", 0, 0, 0, 0, 0, 0, 0.02, -2},
           {"md", "MPOLE", 0, 0, 0, 0, 0, 0, 0.001, -1}},
-         {"mq If multipole has many components only last one will be registered. Edit by hand.",
-          "ms If multipole has many components only last one will be registered. Edit by hand.",
-          "md If multipole has many components only last one will be registered. Edit by hand."}},
+         {}},
         {"KNL and KSL, strict signs",
          "mq: multipole, knl={0, 0.05};\nms: multipole, ksl={0, 0.02};\nm3: multipole, knl={0, 0, 0.4};\nc: line=(mq, ms, m3);",
          true,
          {{"mq", "MPOLE", 0, 0, 0, 0, 0, 0, -0.05, 2}, {"ms", "MPOLE", 0, 0, 0, 0, 0, 0, -0.02, -2},
           {"m3", "MPOLE", 0, 0, 0, 0, 0, 0, 0.4, 3}},
-         {"mq If multipole has many components only last one will be registered. Edit by hand.",
-          "ms If multipole has many components only last one will be registered. Edit by hand.",
-          "m3 If multipole has many components only last one will be registered. Edit by hand."}},
+         {}},
     };
     for (const Case& c : cases) {
         ResetAllTables();
@@ -102,11 +98,7 @@ TEST_F(MadxRealFilesTest, RealisticFileElementByElement) {
     const TMadxDecodeResult r = DecodeFixture("realistic.madx", false);
     EXPECT_EQ(r.ResultCode, MadxDecoded);
     EXPECT_EQ(r.BeamItems, 2);
-    const std::vector<std::string> messages = {
-        "mcs If multipole has many components only last one will be registered. Edit by hand.",
-        "msk If multipole has many components only last one will be registered. Edit by hand.",
-    };
-    EXPECT_EQ(r.Messages, messages);
+    EXPECT_TRUE(r.Messages.empty()) << r.Messages.front();
     EXPECT_EQ(UserTitle.str(), "Test ring superperiod");
     ExpectClose(Momentum[1], 2.5, Rel, 0, "pc");
 
@@ -120,44 +112,43 @@ TEST_F(MadxRealFilesTest, RealisticFileElementByElement) {
         return v;
     };
     auto drift = [](int row, double l) { return TUnit{"ss:" + std::to_string(row), "DRIFT", l}; };
-    // The definitions took rows 1..26 and row 27 stayed blank; the LINE's members went to rows 28..32, and
-    // the sequence block starts at row 34: its drift rows are named after the rows 34, 36, ... The free row 33
-    // between them is no unit.
+    // The LINE's members are units 1..5 and the sequence block follows them: its drift units are named after
+    // their positions 6, 8, ...
     const std::vector<TUnit> units = {
         qf,
         d1,
         qd,
         d1,
         {"bpm", "HVPU", 0},
-        drift(34, 0),
+        drift(6, 0),
         {"start", "MARK"},
-        drift(36, 0.25),
+        drift(8, 0.25),
         quad("qf1", qf),
-        drift(38, 0),
+        drift(10, 0),
         {"sf1", "SEXTU", 0.2, 0, 0, 0, 0, -0.8},
-        drift(40, 0.55),
+        drift(12, 0.55),
         {"b1", "SBEND", 2, ang, ang / 2, ang / 2},
-        drift(42, 0),  // b2 at 3.4999999 overlaps b1 by rounding
+        drift(14, 0),  // b2 at 3.4999999 overlaps b1 by rounding
         {"b2", "SBEND", 2, ang, ang / 2, ang / 2},
-        drift(44, 0.5),
+        drift(16, 0.5),
         quad("qd1", qd),
-        drift(46, 0),
+        drift(18, 0),
         {"sd1", "SEXTU", 0.2, 0, 0, 0, 0, 1.2},
-        drift(48, 3.3),
+        drift(20, 3.3),
         {"mid", "MARK"},
-        drift(50, 1),
+        drift(22, 1),
         {"br1", "RBEND", 1.5, ang, ang / 2, ang / 2},  // rbarc=false: 1.5 m is the arc
-        drift(52, 0.5),
+        drift(24, 0.5),
         {"msk1", "MPOLE", 0, 0, 0, 0, 0, 0, 0.002, -2},
-        drift(54, 0),
+        drift(26, 0),
         {"mcs1", "MPOLE", 0, 0, 0, 0, 0, 0, -0.1, 3},
-        drift(56, 1),
+        drift(28, 1),
         {"kh1", "HCORR"},
-        drift(58, 2),
+        drift(30, 2),
         quad("qf2", qf),
-        drift(60, 3.5),
+        drift(32, 3.5),
         {"end", "MARK"},
-        drift(62, 0),
+        drift(34, 0),
     };
     ASSERT_EQ(UnitCount, static_cast<int>(units.size()));
     for (std::size_t k = 0; k < units.size(); ++k) ExpectUnit(static_cast<int>(k) + 1, units[k], "realistic");

@@ -413,5 +413,93 @@ TEST_F(Trace3DRoundTripTest, ForeignFilesEndTheirNamelistAndKeepTheirElements) {
                                         "\"EDGE\" detected. This element is not supported by Latticor."}));
 }
 
+// Comment names from elsewhere: units of one name join a series only where they are equal in kind and data,
+// the others are given names of their own and listed; blank names are no series.
+TEST_F(Trace3DRoundTripTest, ForeignUnitsShareANameOnlyWithEqualData) {
+    const std::string file = "&DATA\n"
+                             " CMT(1)='DRIFT' NT(1)=1 A(1,1)=500\n"
+                             " CMT(2)='DRIFT' NT(2)=1 A(1,2)=1500\n"
+                             " CMT(3)='Q' NT(3)=3 A(1,3)=5 A(2,3)=200\n"
+                             " CMT(4)='Q' NT(4)=3 A(1,4)=5 A(2,4)=200\n"
+                             " CMT(5)='DRIFT' NT(5)=1 A(1,5)=500\n"
+                             " CMT(6)='  ' NT(6)=1 A(1,6)=100\n"
+                             " CMT(7)='  ' NT(7)=1 A(1,7)=200\n"
+                             "&END\n";
+    TTrace3DDecodeResult r;
+    DecodeTrace3DFile(file, r);
+    ASSERT_EQ(UnitCount, 7);
+    const char* names[] = {"DRIFT", "DRIFT.2", "Q", "Q", "DRIFT", "", ""};
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(UnitName[i].str(), names[i - 1]) << i;
+    EXPECT_EQ(UnitLength[2], 1.5);
+    EXPECT_EQ(r.Messages, std::vector<std::string>({"Unit 2 named DRIFT:", "  not the kind or data of unit 1 of that "
+                                                    "name: renamed DRIFT.2, a series of its own."}));
+}
+
+// A UTF-8 byte-order mark before the first line is nothing: the title is the line itself.
+TEST_F(Trace3DRoundTripTest, AByteOrderMarkIsNothing) {
+    TTrace3DDecodeResult r;
+    DecodeTrace3DFile("\xEF\xBB\xBF&DATA\n NT(1)=1 A(1,1)=100\n&END\n", r);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(UserTitle.str(), "&DATA");
+    EXPECT_EQ(UnitCount, 1);
+}
+
+// Nothing after the end of the namelist is lattice: a file whose end mark is not its last line, cut behind it,
+// reads as the namelist alone.
+TEST_F(Trace3DRoundTripTest, NothingAfterTheEndMarkIsRead) {
+    const char* const files[] = {
+        "&DATA\n NT(1)=1 A(1,1)=100\n&END\n NT(2)=3 A(1,2)=12.5 A(2,2)=20\n",
+        "&DATA\n NT(1)=1 A(1,1)=100 /\n NT(2)=3 A(1,2)=12.5 A(2,2)=20\n",
+        "&DATA\n NT(1)=1 A(1,1)=100\n$END\n&DATA\n NT(2)=3 A(1,2)=12.5 A(2,2)=20\n&END\n",
+    };
+    for (const char* f : files) {
+        SCOPED_TRACE(f);
+        ResetAllTables();
+        TTrace3DDecodeResult r;
+        DecodeTrace3DFile(f, r);
+        EXPECT_EQ(r.Status, 0);
+        ASSERT_EQ(UnitCount, 1);
+        EXPECT_EQ(UnitType[1], "DRIFT");
+        EXPECT_EQ(UnitType[2], BlankType);
+    }
+}
+
+// A ring written and read back into a new lattice, whose beam is the default one: the file's quadrupoles are given
+// by their fields, so the file's energy W is read for the beam particle in memory and said, and the ring has its
+// mode tunes again. For another particle in memory the energy is not read, and both beams are named.
+TEST_F(Trace3DRoundTripTest, TheFilesEnergyIsReadForTheParticleInMemory) {
+    ResetAllTables();
+    ASSERT_EQ(DecodeFixture("ring_skew_quads.madx", false).ResultCode, MadxDecoded);
+    ASSERT_TRUE(AnalyseRolledRing(true));
+    const double q1 = TuneMode1, q2 = TuneMode2, energy = KinEnergy[1];
+    const std::string file = WrittenFile();
+
+    ResetAllTables();
+    const double initial = KinEnergy[1];
+    ASSERT_GT(std::fabs(initial - energy), 1e-3) << "the new lattice's beam has another energy";
+    TTrace3DDecodeResult r;
+    DecodeTrace3DFile(file, r);
+    ASSERT_EQ(r.Messages.size(), 3u);
+    EXPECT_TRUE(r.Messages[0].starts_with("The beam energy is read from the file: W = 1061.72791")) << r.Messages[0];
+    EXPECT_EQ(r.Messages[1], "  the energy in memory was " + FloatToStr(initial) + " GeV per nucleon (W = " +
+                                 FloatToStr(1000 * initial) + " MeV).");
+    EXPECT_EQ(r.Messages[2],
+              "  Quadrupoles and solenoids are given by fields: they focus as in the file at its energy.");
+    ExpectClose(KinEnergy[1], energy, 1e-14, 0, "15 digits of W in MeV");
+    ASSERT_TRUE(AnalyseRolledRing(true));
+    ExpectClose(TuneMode1, q1, 1e-12, 0, "q1 read back");
+    ExpectClose(TuneMode2, q2, 1e-12, 0, "q2 read back");
+
+    ResetAllTables();
+    MassNumber = 2, RestMass = 1.87561294257, ChargeState = 1;
+    DecodeTrace3DFile(file, r);
+    ASSERT_EQ(r.Messages.size(), 4u);
+    EXPECT_EQ(r.Messages[0], "The file's beam is not the beam particle in memory: its energy is not read.");
+    EXPECT_TRUE(r.Messages[1].starts_with("  File: ER = 938.27208816 MeV, Q = 1, W = 1061.72791")) << r.Messages[1];
+    EXPECT_EQ(r.Messages[2], "  Memory: ER = 1875.61294257 MeV, Q = 1, " + FloatToStr(initial) +
+                                 " GeV per nucleon (W = " + FloatToStr(2000 * initial) + " MeV).");
+    EXPECT_EQ(KinEnergy[1], initial);
+}
+
 }  // namespace
 }  // namespace latticor::testing

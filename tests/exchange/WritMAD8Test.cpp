@@ -24,6 +24,7 @@
 #include "ExchangeTestSupport.h"
 #include "beam/Kinematics.h"
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
@@ -101,6 +102,7 @@ void BuildEveryType() {
     EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.04, QuadK[i] = -0.1, SextK[i] = 0.3, HalfGap[i] = 0.02, FringeInt[i] = 0.5;
     BendAngleX[Unit(++i, "BN", "SBEND", 1)] = -0.2;
     EdgeAngle1[i] = 0.03;
+    SetFaceFringeInts(i, 0.25, 0.0);  // the first slice of a cut bend: no fringe field at its exit
     BendAngleX[Unit(++i, "RB", "RBEND", 1.25)] = 0.15;
     EdgeAngle1[i] = EdgeAngle2[i] = 0.075;
     BendAngleZ[Unit(++i, "BV", "SBEND", 1)] = 0.05;
@@ -157,15 +159,17 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {" K2=-0.3, HGAP=0.02, FINT=0.5;", " K2=0.3, HGAP=0.02, FINT=0.5;"},
         {"BN: SBEND, L=1, ANGLE=-0.2, ", "BN: SBEND, L=1, ANGLE=0.2, "},
         {" K1=0, E1=-0.03, E2=0, ", " K1=0, E1=0.03, E2=0, "},
-        {" K2=0, HGAP=0.1, FINT=0;", ""},
+        {" K2=0, HGAP=0.1, FINT=0.25, FINTX=0;", ""},
         {"RB: SBEND, L=1.25, ANGLE=0.15, ", "RB: SBEND, L=1.25, ANGLE=-0.15, "},
         {" K1=0, E1=0.075, E2=0.075, ", " K1=0, E1=-0.075, E2=-0.075, "},
         {" K2=0, HGAP=0.1, FINT=0;", ""},
         {"BV: SBEND, L=1, ANGLE=-0.05, ", ""},
         {" K1=0, E1=-0.02, E2=0, TILT=Pi/2, ", ""},
         {" K2=0, HGAP=0.1, FINT=0;", ""},
-        {"RF: RFCAVITY, L=0.5, VOLT=0.2, ", ""},
-        {" LAG=0.25, HARMON=4, BETRF=0, PG=0, SHUNT=0, TFILL=0;", ""},
+        // 200 kV peak at the entry phase pi/2: MAD-X's gain on crest V T and its phase at the centre, 0.3963 rad
+        // further (the ring's frequency 4 / T_rev, the transit factor 0.9953 of 0.5 m).
+        {"RF: RFCAVITY, L=0.5, VOLT=0.199060033849041, ", ""},
+        {" LAG=0.313091482649842, HARMON=4, BETRF=0, PG=0, SHUNT=0, TFILL=0;", ""},
         {"SQ: QUADRUPOLE, L=0.3, K1S=0.05;", "SQ: QUADRUPOLE, L=0.3, K1S=-0.05;"},
         {"RP: SROTATION, ANGLE=0.1;", "RP: SROTATION, ANGLE=-0.1;"},
         {"DRIFT27: DRIFT, L=0.7;", ""},
@@ -402,8 +406,10 @@ TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
         ASSERT_EQ(r.ResultCode, MadxDecoded);
         EXPECT_EQ(r.BeamItems, 2) << "proton and PC";
         const std::vector<std::string> messages = {
-            "TQ If multipole has many components only last one will be registered. Edit by hand."};
-        EXPECT_EQ(r.Messages, messages) << "the thin lens comes back as a multipole";
+            "RFCAVITY RF gives 0.01584 MeV at its LAG: it is read with the ramp off, so that the reference energy "
+            "stays that of the beam, as in MAD-X's TWISS; for a linac set \"Ramp on = 1 off = 0\" to 1 in the Edit "
+            "Window."};
+        EXPECT_EQ(r.Messages, messages) << "the thin lens comes back as a multipole, in one unit";
         ASSERT_EQ(UnitCount, n) << "the written line, no blank unit behind it";
         ExpectSameRows(written, Rows(1, n), strict ? "strict" : "normal");
         ExpectClose(KinEnergy[1], 2.0, 1e-14, 0, "entry energy from PC");
@@ -946,17 +952,19 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
              return WithoutCavityVoltage();
          }},
         {Examples[0], [] { return ReadExample(Examples[0]); }},
-        // The fringe-field correction here takes (1 + sin^2 e)/cos e as 1 + 1.5 e^2; at the 15-degree faces of
-        // this line that differs from MAD-X's psi by 1.6e-3 (6e-6 in the vertical phase), so the line is compared
-        // without its fringe field. The faces of the ring above are small enough for the two to agree.
-        {Examples[1],
-         [] {
-             const bool read = ReadExample(Examples[1]);
-             for (int i = 1; i <= UnitCount; ++i) FringeInt[i] = 0;
-             return read;
-         }},
+        // With the 15-degree faces of this line and their fringe fields.
+        {Examples[1], [] { return ReadExample(Examples[1]); }},
         {Examples[2], [] { return ReadExample(Examples[2]) && WithoutCavityVoltage(); }},
         {"thin dipole ring", thinRing("thin_dipole_ring.madx", "thinsbend")},
+        // Bends whose faces differ: a face without fringe field and killed faces, written with FINTX.
+        {"faces of their own",
+         [] {
+             if (DecodeFixture("ring_kill.seq", false).ResultCode != MadxDecoded) return false;
+             SetFaceFringeInts(3, 0.5, 0.2);
+             LatticeName = "faces";
+             TreatedAs = "circular machine";
+             return ComputeMatrices();
+         }},
         {"thin dipoles only", thinRing("thin_dipoles_only.madx", "thinonly")},
         {"skew quadrupoles and plane rotations",
          [] {

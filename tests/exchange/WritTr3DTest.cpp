@@ -63,6 +63,12 @@ void ProfileFor10MeVProtons() {
     ASSERT_EQ(status, ProfileDone);
 }
 
+// Protons of 10 MeV in memory, the energy of the files read here.
+void TenMeVProtonsInMemory() {
+    KinEnergy[1] = 0.010;
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+}
+
 using WritTr3DTest = LatticorTest;
 
 TEST_F(WritTr3DTest, EmptyLatticeGivesTheFourteenFixedLines) {
@@ -202,6 +208,36 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
          {"  1. Scatterer replaced by a drift space.", "   2. RFQ cells RFQC3-RFQC8 are replaced by drift spaces.",
           "  3. Element replaced by a drift space.", "  4. Element replaced by a drift space."},
          4},
+        // Each unit that leaves as another kind of element is named, those written as drifts of their length and
+        // those that come back as another type key (a multipole of order 2 as a thin lens, a rectangular bend as a
+        // sector bend, which its matrix is).
+        {"units written as another element",
+         [] {
+             PutUnit(1, "SF", "SEXTU", 0.2);
+             SextK[1] = 3;
+             PutUnit(2, "BPM", "HVPU", 0);
+             PutUnit(3, "KICK", "VCORR", 0.1);
+             PutUnit(4, "M", "MARK", 0);
+             PutUnit(5, "MQ", "MPOLE", 0);
+             MultipoleOrder[5] = 2, MultipoleKnL[5] = 0.4;
+             PutUnit(6, "RB", "RBEND", 1);
+             BendAngleX[6] = 0.1, HalfGap[6] = 0;
+             UnitCount = 6;
+         },
+         {"CMT(   1)=' SF ' NT(   1)=1 A(1,   1)=    200.0000", "CMT(   2)=' BPM ' NT(   2)=1 A(1,   2)=      0.0000",
+          "CMT(   3)=' KICK ' NT(   3)=1 A(1,   3)=    100.0000", "CMT(   4)=' M ' NT(   4)=1 A(1,   4)=      0.0000",
+          "CMT(   5)=' MQ ' NT(   5)=2 A(1,   5)=  -2500.0000 A(2,   5)=   2500.0000",
+          "CMT(   6)=' RB ' NT(   6)=9 A(1,   6)=      0.0000 A(2,   6)= -10000.0000 A(3,   6)= 0.000000000 "
+          "A(4,   6)= 0.000000000 A(5,   6)=0.0",
+          "CMT(  7)=' RB ' NT(  7)=8 A(1,  7)=-5.72957795130823 A(2,  7)= -10000.0000 A(3,  7)=  0.00000000 "
+          "A(4,  7)=0",
+          "CMT(  8)=' RB ' NT(  8)=9 A(1,  8)=      0.0000 A(2,  8)= -10000.0000 A(3,  8)= 0.000000000 "
+          "A(4,  8)= 0.000000000 A(5,  8)=0.0"},
+         {"  1. Sextupole SF replaced by a drift space.", "  2. Monitor BPM replaced by a drift space.",
+          "  3. Corrector KICK replaced by a drift space.", "  4. Marker M replaced by a drift space.",
+          "  5. Thin multipole of order 2 MQ written as a thin quadrupole lens.",
+          "  6. Rectangular bend RB written as a sector bend with its pole faces, as its matrix is."},
+         8},
         {"units that would divide by zero are written as drifts",
          [] {
              PutUnit(1, "B0", "SBEND", 0.7);
@@ -225,6 +261,26 @@ TEST_F(WritTr3DTest, ElementLinesAndNumbering) {
           "   4. RFQ cell of zero aperture or length replaced by a drift space.",
           "   5. RFQ cell of zero aperture or length replaced by a drift space."},
          5},
+        // Values the table holds whose focal length, radius or field in the file's units has no number: the reader
+        // would not read them back, and TRACE-3D neither.
+        {"units of values beyond the range of numbers are written as drifts",
+         [] {
+             PutUnit(1, "TL", "THINQ", 0);
+             ThinQuadKL[1] = 1e-320;
+             PutUnit(2, "B", "SBEND", 0.5);
+             BendAngleX[2] = 1e-320;
+             PutUnit(3, "S", "SOLEN", 0.3, false);
+             SolenoidK[3] = 1e306;
+             RollAngle[3] = 0.1;
+             PutUnit(4, "D", "DRIFT", 1);
+             UnitCount = 4;
+         },
+         {"CMT(   1)=' TL ' NT(   1)=1 A(1,   1)=      0.0000", "CMT(   2)=' B ' NT(   2)=1 A(1,   2)=    500.0000",
+          "CMT(   3)=' S ' NT(   3)=1 A(1,   3)=    300.0000", "CMT(   4)=' D ' NT(   4)=1 A(1,   4)=   1000.0000"},
+         {"   1. Element with a value beyond the range of numbers replaced by a drift space.",
+          "   2. Element with a value beyond the range of numbers replaced by a drift space.",
+          "   3. Element with a value beyond the range of numbers replaced by a drift space."},
+         4},
         {"a quote in a name, doubled as Fortran quotes it", [] { PutUnit(1, "D'1", "DRIFT", 1); UnitCount = 1; },
          {"CMT(   1)=' D''1 ' NT(   1)=1 A(1,   1)=   1000.0000"}, {}, 1},
         // A rolled unit between a rotation by its roll and one back, its own elements numbered between them.
@@ -401,10 +457,14 @@ TEST_F(WritTr3DTest, WrittenFileReadsBackAsTheLattice) {
         TTrace3DDecodeResult r;
         DecodeTrace3DFile(text, r);
         ASSERT_EQ(UnitCount, n) << text;
+        EXPECT_EQ(r.Messages, std::vector<std::string>({"Unit " + std::to_string(rfq + 1) + " named RQ:",
+                                                        "  not the kind or data of unit " + std::to_string(rfq) +
+                                                            " of that name: renamed RQ.2, a series of its own."}));
         for (int k = 1; k <= n; ++k) {
             const Kept& b = before[std::size_t(k - 1)];
             const std::string what = b.Type + " of ramp " + std::to_string(ramp);
-            EXPECT_EQ(UnitName[k].str(), b.Name) << what;
+            // The two halves of the vane period are of two kinds: the second comes back under a name of its own.
+            EXPECT_EQ(UnitName[k].str(), b.Type == "RFQC2" ? "RQ.2" : b.Name) << what;
             EXPECT_EQ(Trim(UnitType[k].view()), b.Type) << what;
             // 15 digits in mm, degrees, T/m and gauss, and a conversion each way; the bend's length comes back as
             // its angle times its radius.
@@ -467,9 +527,13 @@ double BetaOfProtons(double kinEnergy) {
     return std::sqrt(1 - 1 / (g * g));
 }
 
-// TRACE-3D's phase [rad] less the program's for a cavity of frequency f [MHz] and length L [m].
+// TRACE-3D's phase [rad] less the program's for a cavity of frequency f [MHz] and length L [m]: for a gap
+// (L below 3/4 of beta lambda) omega L / (2 v) - pi/2, for a longer cavity of several cells the crest of their
+// standing wave (CrestPhaseOffset), which the gains of the tests below check.
 double CrestMinusEntry(double f, double L, double kinEnergy) {
-    return 2 * Pi * f * 1e6 * L / (2 * BetaOfProtons(kinEnergy) * 299792458.0) - Pi / 2;
+    const double beta = BetaOfProtons(kinEnergy);
+    if (2 * L * f * 1e6 < 1.5 * beta * 299792458.0) return 2 * Pi * f * 1e6 * L / (2 * beta * 299792458.0) - Pi / 2;
+    return CrestPhaseOffset(f, L, beta);
 }
 
 // A drift, cavities of voltage V [kV], length L [m] and frequency f [MHz] with the given entry phases [rad]
@@ -501,15 +565,16 @@ double WrittenPhase(const TTrace3DFileResult& r, int e) {
 }
 
 TEST_F(WritTr3DTest, CavityPhaseIsWrittenFromTheCrestAtTheCentre) {
-    // 1.5 MV over 0.25 m at 352.2 MHz and -30 degrees at the entrance: the program's cavity decelerates.
+    // 1.5 MV over 0.25 m at 352.2 MHz (four cells of beta lambda / 2) and -30 degrees at the entrance.
     BuildCavityLine(1500, 0.25, 352.2, {-30 * Deg});
-    EXPECT_LT(GainAt(2), -1e-4) << "the entry phase of -30 degrees lies on the decelerating side";
+    EXPECT_GT(std::fabs(GainAt(2)), 1e-4) << "a strong cavity";
     TTrace3DFileResult r;
     Trace3DFile("00:00:00", r);
     const double expected = std::remainder(-30 * Deg + CrestMinusEntry(352.2, 0.25, 0.010), 2 * Pi);
     // A(3) is written in degrees to 4 decimals.
     ExpectClose(WrittenPhase(r, 2), expected, 0, 1e-6, "TRACE-3D phase of the cavity");
-    EXPECT_LT(std::cos(WrittenPhase(r, 2)), -0.4) << "TRACE-3D decelerates as the program does";
+    EXPECT_GT(std::cos(WrittenPhase(r, 2)) * GainAt(2), 0.4 * std::fabs(GainAt(2)))
+        << "TRACE-3D accelerates or decelerates as the program does";
     EXPECT_EQ(r.Messages, std::vector<std::string>({"Trace-3D file written.", "No problems encountered."}));
 
     // The program's own integration: a weak cavity (1.5 kV) gains as the cosine of the TRACE-3D phase written.
@@ -538,6 +603,7 @@ TEST_F(WritTr3DTest, CavityReadsItsFrequencyAndItsPhaseAtTheEntrance) {
     };
     const std::string beam = "ER=  938.27208816 Q=1\nW=   10.000000 XI=    0.000000\nFREQ=  352.200000\n";
     TTrace3DDecodeResult r;
+    TenMeVProtonsInMemory();
     DecodeTrace3DFile(file(-30, beam), r);
     ASSERT_EQ(UnitCount, 3);
     EXPECT_FALSE(r.Refused);
@@ -569,6 +635,7 @@ TEST_F(WritTr3DTest, CavityReadsItsFrequencyAndItsPhaseAtTheEntrance) {
     };
     for (const Case& c : cases) {
         ResetAllTables();
+        TenMeVProtonsInMemory();
         DecodeTrace3DFile(file(-30, c.beam), r);
         EXPECT_EQ(r.Messages, c.messages) << c.beam;
         EXPECT_EQ(RFFrequencyOf(2), c.frequency) << c.beam;
@@ -725,6 +792,7 @@ TEST_F(WritTr3DTest, FortranNumbersAreReadAndOthersRefusedWithTheirLine) {
                " NT(2)=12 A(1,2)=" + a1 + " A(2,2)=62 A(3,2)=" + a3 + "\n&END\n";
     };
     TTrace3DDecodeResult plain;
+    TenMeVProtonsInMemory();
     DecodeTrace3DFile(file("10.000000", "6", "-30"), plain);
     ASSERT_TRUE(plain.Messages.empty());
     const double phase = SyncPhase[2], voltage = RFVoltage[2];
@@ -746,6 +814,7 @@ TEST_F(WritTr3DTest, FortranNumbersAreReadAndOthersRefusedWithTheirLine) {
     };
     for (const Case& c : cases) {
         ResetAllTables();
+        TenMeVProtonsInMemory();
         TTrace3DDecodeResult r;
         DecodeTrace3DFile(file(c.w, c.a1, c.a3), r);
         EXPECT_EQ(r.Messages, c.messages) << c.w << " " << c.a1 << " " << c.a3;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ExchangeTestSupport.h"
@@ -15,6 +16,7 @@
 #include "exchange/LoadMadX.h"
 #include "exchangeui/ExchangeDialogs.h"
 #include "frame/MainWindowFixture.h"
+#include "platform/Controls.h"
 #include "platform/FileAccess.h"
 #include "platform/Testing.h"
 
@@ -34,6 +36,7 @@ std::vector<std::string> ItemsOf(TListBox& list) {
 struct TDialogRun {
     int Result = -1, BeamItems = -1;
     std::vector<std::string> Lines;  // the list after loading
+    std::vector<std::string> Expected;  // the expected lines as the list breaks them to its width
     bool ButtonsDisabled = false;
     int Selected = -2;
 };
@@ -41,7 +44,8 @@ struct TDialogRun {
 class LoadMadXDlgTest : public MainWindowTest {
 protected:
     // Opens the dialog, chooses path with the sign button a user presses, reads the list and leaves with OK.
-    TDialogRun LoadThroughDialog(const std::string& path, bool strict) {
+    // The expected lines, if given, are broken into the list's items as wide as it shows them.
+    TDialogRun LoadThroughDialog(const std::string& path, bool strict, const std::vector<std::string>& expected = {}) {
         TDialogRun run;
         session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
             EXPECT_EQ(d.Caption(), "LOAD AND  DECODE  A  MADX  LATTICE  FILE");
@@ -50,6 +54,7 @@ protected:
             session_->AnswerFileDialog(path);
             Click(strict ? *d.StrictBtn : *d.NormBtn);
             run.Lines = ItemsOf(*d.ListBox1);
+            run.Expected = ListLinesOf(expected, [&d](std::string_view t) { return ShowsWhole(*d.ListBox1, t); });
             run.Selected = d.ListBox1->ItemIndex();
             run.ButtonsDisabled = !d.NormBtn->Enabled() && !d.StrictBtn->Enabled();
             Click(*d.OKLoadBtn);
@@ -76,10 +81,10 @@ TEST_F(LoadMadXDlgTest, EachFixtureLoadsAsTheDecoderDecodesIt) {
             const int units = UnitCount;
             const std::string title = UserTitle.str();
             ResetAllTables();
-            const TDialogRun run = LoadThroughDialog(Fixture(file), strict);
+            const TDialogRun run = LoadThroughDialog(Fixture(file), strict, MadxResultLines(expected, strict));
             EXPECT_EQ(run.Result, expected.ResultCode) << what;
             EXPECT_EQ(run.BeamItems, expected.BeamItems) << what;
-            EXPECT_EQ(run.Lines, MadxResultLines(expected, strict)) << what;
+            EXPECT_EQ(run.Lines, run.Expected) << what;
             EXPECT_EQ(run.Selected, static_cast<int>(run.Lines.size()) - 1) << what << ": the last line is selected";
             EXPECT_TRUE(run.ButtonsDisabled) << what << ": one file per dialog";
             ASSERT_EQ(UnitCount, units) << what;
@@ -128,6 +133,35 @@ TEST_F(LoadMadXDlgTest, ReferenceLatticesThroughTheDialogGiveMadxOptics) {
         ExpectClose(MuZ[UnitCount + 1] / (2 * 3.14159265358979323846), line.q2, madxRel, 0, "muy" + signs);
         ExpectMadxBetas(line, "line" + signs);
     }
+}
+
+// CLIC's pre-damping ring as SAVE writes it (tests/data/madx/clic_pdr.seq, made by clic_pdr.madx): opened from
+// the main window, it is read with its beam, positrons of 2.86 GeV, and its ring with the cavity of 10 MV on has
+// the tunes of MAD-X's TWISS at fixed momentum, q1 = 16.38722418 and q2 = 12.26720214 (MAD-X 5.09.03, the same
+// for electrons). The program's own 1 GeV protons gave q1 1.5e-3 away, the cavity focusing them far more.
+TEST_F(LoadMadXDlgTest, ClicPreDampingRingWithItsPositronsGivesMadxTunes) {
+    RegisterExchangeDialogs();
+    OpenMainWindow();
+    session_->AnswerMessageBox(IDOK);
+    session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
+        session_->AnswerFileDialog(Fixture("clic_pdr.seq"));
+        Click(*d.NormBtn);
+        Click(*d.OKLoadBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*window_->OpenMADX));
+    EXPECT_TRUE(BeamIonConfirmed) << "the file's BEAM gave particle and energy";
+    EXPECT_EQ(IonName.str(), "positron");
+    EXPECT_EQ(ParticleIndex, 2) << "the electron's species";
+    EXPECT_EQ(ChargeState, 1);
+    EXPECT_EQ(ChargeSign, 1);
+    ExpectClose(KinEnergy[1] + RestMass, 2.86, 1e-15, 0, "MAD-X's ENERGY is the total energy");
+    RFOn = true;
+    ASSERT_TRUE(AnalyseRingOptics());
+    // MAD-X prints ten digits
+    ExpectClose(TuneX, 16.38722418, 0, 1e-8, "q1");
+    ExpectClose(TuneZ, 12.26720214, 0, 1e-8, "q2");
+    ExpectClose(BetaX[1], 12.81770927, 1e-7, 0, "betx at the start, 6e-8 off without the cavity too");
+    ClearWindowRegistry();
 }
 
 TEST_F(LoadMadXDlgTest, CancelledChoiceUnreadableFileAndOkBeforeLoading) {

@@ -142,7 +142,10 @@ TEST_F(Trace3DReadTest, EachElementCaseThroughTheMainWindow) {
              ExpectClose(BendAngleZ[2], -30 * Deg, exact, 0, "downwards, the angle's own sign");
              ExpectClose(UnitLength[2], 30 * Deg, exact, 0, "a negative radius gives no negative length");
          }},
-        {"cavity.t3d", 1, {}, [] {
+        {"cavity.t3d", 1,
+         {"The beam energy is read from the file: W = 10 MeV, 0.01 GeV per nucleon;",
+          "  the energy in memory was 1 GeV per nucleon (W = 1000 MeV)."},
+         [] {
              EXPECT_EQ(UnitType[1].str(), "RFCAV");
              ExpectClose(UnitLength[1], 0.1, exact, 0, "100 mm");
              ExpectClose(RFVoltage[1], 200, exact, 0, "2 MV/m over 100 mm");

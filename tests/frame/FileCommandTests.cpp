@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "beamui/ConfirmI.h"
+#include "beamui/Dlg__KEM.h"
+#include "core/AuxSets.h"
+#include "core/FaceFringe.h"
+#include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/OrbitAxis.h"
@@ -131,7 +136,7 @@ TEST_F(FileCommandTest, ARefusedOrCancelledOpenKeepsTheLatticeAsItWas) {
     const std::string cut = Path("cut.lat"), newer = Path("newer.lat");
     std::ofstream(cut, std::ios::binary) << all.substr(0, all.size() / 2);
     std::string text = all;
-    text.replace(text.find("\r\n403\r\n"), 7, "\r\n413\r\n");
+    text.replace(text.find("\r\n403\r\n"), 7, "\r\n423\r\n");
     std::ofstream(newer, std::ios::binary) << text;
     const auto expectKept = [&](const char* how) {
         SCOPED_TRACE(how);
@@ -495,7 +500,7 @@ TEST_F(FileCommandTest, AnUncheckedLatticeIsSavedWithItsBeamAndOpensUnchecked) {
     session_->AnswerFileDialog(file, 1);
     ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
     ASSERT_TRUE(fs::exists(file));
-    ResetLatticeData(0, false);
+    ResetLatticeData(0, true);  // as a new run finds it
     NotebookLines.clear();
     OpenThroughDialog(file);
     ASSERT_TRUE(StatusFlags[LatticePresent]);
@@ -528,7 +533,10 @@ TEST_F(FileCommandTest, SaveAsWritesFormatsFourAndThreePointFiveThatReadBack) {
     for (const Case c : {Case{1, "v40", "40"}, Case{4, "v35", "35"}}) {
         SCOPED_TRACE(c.File);
         session_->AnswerFileDialog(Path(c.File), c.Filter);
+        // The cavity, its set and the notebook are named in the question before a version 3.5 file is written.
+        if (c.Filter == 4) session_->AnswerMessageBox(IDYES);
         ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+        EXPECT_EQ(session_->PendingMessageAnswers(), 0);
         EXPECT_EQ(SaveFormat, 4.0) << "back to 4.0 after the save";
         EXPECT_EQ(DisplayCode.view(), "S");
         const std::string file = Path(std::string(c.File) + ".lat");
@@ -658,6 +666,7 @@ TEST_F(FileCommandTest, ALatticeAsItsFileHoldsItIsGivenUpWithoutAQuestion) {
     };
     const Change changes[] = {
         {"a unit", [] { UnitLength[2] *= 1.25; }},
+        {"a unit's exit face", [] { SetFaceFringeInts(3, FringeInt[3], FringeInt[3] + 0.25); }},
         {"the beam", [] { EmittanceX[1] *= 2; }},
         {"the notebook", [] { NotebookLines.push_back("a note"); }},
     };
@@ -691,6 +700,412 @@ TEST_F(FileCommandTest, ALatticeAsItsFileHoldsItIsGivenUpWithoutAQuestion) {
     ASSERT_TRUE(testing::ClickMenu(*W().Quit_QUARN));
     EXPECT_EQ(session_->Messages().size(), asked);
     EXPECT_EQ(WorkingWindow.view(), "quit");
+}
+
+// After a save, every change of what the lattice file holds brings the question back, on Quit, Open, New and
+// Purge alike, whatever the display code says; a change made and undone, a dialog cancelled or left without a
+// change and a look at the notebook bring nothing.
+TEST_F(FileCommandTest, AfterASaveEveryChangeOfWhatTheFileHoldsBringsTheQuestionBack) {
+    RegisterWorkingWindow("edit", [](TComponent*) -> TForm* { return nullptr; });
+    auto notebook = MakeForm<TNotebookWnd>(nullptr);
+    NotebookWnd = notebook.get();
+    OpenMainWindow();
+    const std::string file = CopyOfExample("saved.lat");
+    OpenThroughDialog(file);
+    const std::string notes = Path("notes.txt");
+    std::ofstream(notes, std::ios::binary) << "a page of notes\r\nfrom another file\r\n";
+    auto save = [&] {
+        ASSERT_TRUE(testing::ClickMenu(*W().SaveFile));
+        ASSERT_EQ(DisplayCode.view(), "S");
+    };
+    const int bend = [] {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "SBEND") return i;
+        return 0;
+    }();
+    ASSERT_GT(bend, 0);
+    struct Change {
+        const char* Name;
+        std::function<void()> Make;
+    };
+    const Change changes[] = {
+        {"a unit", [] { UnitLength[2] *= 1.25; }},
+        {"the beam, by its dialog", [&] {
+             session_->AnswerModal<TIonConfirmDlg>([&](TIonConfirmDlg& d) {
+                 session_->AnswerModal<TKEMDlg>([](TKEMDlg& k) {
+                     testing::TypeText(*k.Edit1, "2.5");
+                     testing::Click(*k.OKBtn);
+                 });
+                 testing::Click(*d.Button2);
+                 testing::Click(*d.ContinueBtn);
+             });
+             ASSERT_TRUE(testing::ClickMenu(*W().SetPartKEM));
+             ASSERT_EQ(KinEnergy[1], 2.5);
+         }},
+        {"the entry emittance", [] { EmittanceX[1] *= 2; }},
+        {"the entry Twiss functions of a line", [] {
+             TreatedAs = "transfer line";
+             BetaX[1] += 0.5;
+         }},
+        {"an auxiliary set", [] {
+             TEddySet e = ClearedEddySet();
+             e.Name = UnitName[2];
+             e.TypeKey = UnitType[2];
+             e.UnitIndex = 2;
+             AuxEddySets[FreeEddySet()] = e;
+         }},
+        {"an orbit path", [bend] {
+             AxisOffset[2 * bend - 1] = 1e-3;
+             AxisMagnet[2 * bend - 1] = BendAngleX[bend];
+             AxisMagnet[2 * bend] = UnitLength[bend];
+             AxisMomentum[bend] = 1.0;
+             TieAxisPathToRow(bend);
+             ASSERT_TRUE(AxisPathUsable(bend));
+         }},
+        {"the notebook, typed", [&] {
+             notebook->Show();
+             testing::TypeText(*notebook->RichEdit1, "a note", false);
+         }},
+        {"the notebook, replaced by its Open", [&] {
+             notebook->Show();
+             session_->AnswerFileDialog(notes);
+             ASSERT_TRUE(testing::ClickMenu(*notebook->OpenFile));
+             ASSERT_EQ(NotebookLines.front(), "a page of notes");
+         }},
+        {"the title, by its dialog", [&] {
+             session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) {
+                 testing::TypeText(*d.Edit1, "Another title");
+                 testing::Click(*d.OKButton);
+             });
+             testing::Click(*W().PaintHeader2, 100, 50);
+             ASSERT_EQ(UserTitle.view(), "Another title");
+         }},
+    };
+    struct Command {
+        const char* Name;
+        TMenuItem* Item;
+        const char* Question;
+    };
+    const Command commands[] = {
+        {"Quit", W().Quit_QUARN, "Before closing, would you like to save this lattice and Notebook?"},
+        {"Open", W().OpenFile, "Before opening a new file, would you like to save this lattice and Notebook?"},
+        {"New", W().NewFile, "Before creating a new file, would you like to save this lattice and Notebook?"},
+        {"Purge", W().XpurgeMem, "Before purging the memory, would you like to save this lattice and Notebook?"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.Name);
+        save();
+        ASSERT_TRUE(session_->Messages().empty());
+        change.Make();
+        for (const Command& command : commands) {
+            SCOPED_TRACE(command.Name);
+            session_->ClearMessages();
+            session_->AnswerMessageBox(IDCANCEL);
+            ASSERT_TRUE(testing::ClickMenu(*command.Item));
+            ASSERT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+            EXPECT_EQ(session_->Messages()[0].Text, command.Question);
+            EXPECT_TRUE(StatusFlags[LatticePresent]) << "Cancel keeps the lattice";
+            EXPECT_EQ(WorkingWindow.view(), "main");
+        }
+        session_->ClearMessages();
+    }
+
+    // What changes nothing a save writes asks nothing: a change undone, the beam dialog closed by Esc, the title
+    // dialog left as it was, the notebook shown and hidden, another table.
+    save();
+    const std::size_t dialogs = session_->ModalCaptions().size();
+    const double length = UnitLength[2];
+    UnitLength[2] = 2 * length;
+    UnitLength[2] = length;
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { testing::PressKey(d, VK_ESCAPE); });
+    ASSERT_TRUE(testing::ClickMenu(*W().SetPartKEM));
+    session_->AnswerModal<TUsrTitle>([](TUsrTitle& d) { testing::Click(*d.OKButton); });
+    testing::Click(*W().PaintHeader2, 100, 50);
+    notebook->Show();
+    notebook->Hide();
+    W().ShowLatticeTable();
+    ASSERT_EQ(session_->ModalCaptions().size(), dialogs + 2);
+    session_->ClearMessages();
+    session_->CancelFileDialog();
+    ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+    EXPECT_TRUE(session_->MessageCaptions().empty()) << "Open";
+    ASSERT_TRUE(testing::ClickMenu(*W().XpurgeMem));
+    EXPECT_TRUE(session_->MessageCaptions().empty()) << "Purge";
+    EXPECT_FALSE(StatusFlags[LatticePresent]);
+    OpenThroughDialog(file);
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    ASSERT_TRUE(testing::ClickMenu(*W().Quit_QUARN));
+    EXPECT_TRUE(session_->MessageCaptions().empty()) << "Quit";
+    EXPECT_EQ(WorkingWindow.view(), "quit");
+    NotebookWnd = nullptr;
+}
+
+// Esc and the close box of the beam-ion confirmation give its cancel result: the command that asked stops, the
+// ion stays unconfirmed, and nothing is asked at the next Open. Continue goes on with the ion confirmed, which is
+// no change of the lattice either.
+TEST_F(FileCommandTest, EscAtTheBeamIonConfirmationStopsTheCommand) {
+    OpenMainWindow();
+    const std::string file = CopyOfExample("ring.lat");
+    OpenThroughDialog(file);
+    ASSERT_FALSE(BeamIonConfirmed);
+    ASSERT_TRUE(W().MatrixCalc->Enabled());
+    struct Case {
+        const char* Name;
+        std::function<void(TIonConfirmDlg&)> Answer;
+        bool GoesOn;
+    };
+    const Case cases[] = {
+        {"Esc", [](TIonConfirmDlg& d) { testing::PressKey(d, VK_ESCAPE); }, false},
+        {"close box", [](TIonConfirmDlg& d) { testing::CloseBox(d); }, false},
+        {"Continue", [](TIonConfirmDlg& d) { testing::Click(*d.ContinueBtn); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        session_->AnswerModal<TIonConfirmDlg>(c.Answer);
+        ASSERT_TRUE(testing::ClickMenu(*W().MatrixCalc));
+        EXPECT_EQ(session_->ModalCaptions().back(), "CONFIRM BEAM ION");
+        EXPECT_EQ(BeamIonConfirmed, c.GoesOn);
+        EXPECT_EQ(StatusFlags[MatricesValid], c.GoesOn);
+        EXPECT_EQ(TableId, c.GoesOn ? 2 : 1);
+        session_->CancelFileDialog();
+        ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+        EXPECT_TRUE(session_->MessageCaptions().empty());
+    }
+}
+
+// An energy set in "SET/CHANGE BEAM ION AND ENERGY" and the dialog then left by its close box: the command does
+// nothing on that cancel, so the energy is the one the matrices in memory were made for, and they stay valid.
+TEST_F(FileCommandTest, TheCloseBoxOfTheBeamCommandLeavesTheBeamTheResultsWereMadeFor) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { testing::Click(*d.ContinueBtn); });
+    ASSERT_TRUE(testing::ClickMenu(*W().MatrixCalc));
+    ASSERT_TRUE(StatusFlags[MatricesValid]);
+    // The longitudinal terms depend on the energy, whatever the units' definitions.
+    const auto r56 = [] {
+        std::vector<double> v;
+        for (int i = 1; i <= UnitCount; ++i) v.push_back(R56[i]);
+        return v;
+    };
+    const double E0 = KinEnergy[1];
+    const std::vector<double> made = r56();
+    session_->AnswerModal<TIonConfirmDlg>([&](TIonConfirmDlg& d) {
+        session_->AnswerModal<TKEMDlg>([](TKEMDlg& k) {
+            testing::TypeText(*k.Edit1, "2.5");
+            testing::Click(*k.OKBtn);
+        });
+        testing::Click(*d.Button2);
+        EXPECT_EQ(KinEnergy[1], 2.5);
+        testing::CloseBox(d);
+    });
+    ASSERT_TRUE(testing::ClickMenu(*W().SetPartKEM));
+    EXPECT_EQ(session_->PendingModalAnswers(), 0);
+    EXPECT_EQ(KinEnergy[1], E0);
+    EXPECT_TRUE(StatusFlags[MatricesValid]);
+    ElemMatrices(false);
+    EXPECT_EQ(r56(), made) << "the matrices in memory are those of the beam";
+    EXPECT_TRUE(BeamIonConfirmed);
+}
+
+// Save As version 3.5 asks before it writes whenever the file would leave out something the lattice holds, and
+// names it. Field by field through what a format 4.x file holds, each case changes a lattice that version 3.5
+// keeps whole, is saved with Yes and opened again: what the question names does not come back as it was, and
+// what it does not name does (the user ions and the notebook stay in memory through an open, and are named for
+// a later run).
+TEST_F(FileCommandTest, SaveAsVersion35NamesWhatItLeavesOutAndNothingElse) {
+    OpenMainWindow();
+    const std::string base = CopyOfExample("ring.lat");
+    OpenThroughDialog(base);
+    const auto first = [](const char* type) {
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == type) return i;
+        return 0;
+    };
+    const auto text = [](double v) {
+        char t[32];
+        std::snprintf(t, sizeof t, "%.14e", v);  // the 15 digits a lattice file keeps
+        return std::string(t);
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Set;
+        std::function<std::string()> Value;
+        const char* Named;  // nullptr: the file keeps it
+        bool ReadBack = true;
+    };
+    const int q = first("QUADR"), d = first("DRIFT"), b = first("SBEND");
+    const Case cases[] = {
+        {"a length", [&] { UnitLength[d] = 0.75; }, [&] { return text(UnitLength[d]); }, nullptr},
+        {"a gradient", [&] { QuadK[q] = -1.3; }, [&] { return text(QuadK[q]); }, nullptr},
+        {"an edge angle", [&] { EdgeAngle1[b] = 0.05; }, [&] { return text(EdgeAngle1[b]); }, nullptr},
+        {"a wall", [&] { WallsX[2 * q] = 0.07; }, [&] { return text(WallsX[2 * q]); }, nullptr},
+        {"a half gap", [&] { HalfGap[b] = 0.03; }, [&] { return text(HalfGap[b]); }, nullptr},
+        {"the beam current", [] { BeamCurrent = 0.25; }, [&] { return text(BeamCurrent); }, nullptr},
+        {"the survey start", [] { SurveyX[1] = 2.5; }, [&] { return text(SurveyX[1]); }, nullptr},
+        {"a fringe integral", [&] { SetFaceFringeInts(b, 0.5, 0.5); },
+         [&] { return text(FringeInt[b]) + text(ExitFringeInt(b)); }, "the fringe integrals of 2 pole faces"},
+        {"an exit face of its own", [&] { SetFaceFringeInts(b, 0, 0.4); },
+         [&] { return text(FringeInt[b]) + text(ExitFringeInt(b)); },
+         "the fringe integrals of 1 pole face, 1 exit face among them with a value of its own"},
+        {"a kind version 3.5 does not know", [&] { UnitType[d] = "EQUAD"; }, [&] { return UnitType[d].str(); },
+         "1 unit of kinds that version 3.5 does not know (EQUAD)"},
+        {"an alias", [&] { UnitAlias[q] = "first quadrupole"; }, [&] { return UnitAlias[q].str(); },
+         "the aliases of 1 unit"},
+        {"a roll", [&] { RollAngle[q] = 0.01; }, [&] { return text(RollAngle[q]); }, "the roll angles of 1 unit"},
+        {"a vane modulation", [&] { VaneModulation[q] = 1.5; }, [&] { return text(VaneModulation[q]); },
+         "the vane modulations of 1 unit"},
+        {"a group mark", [&] { UnitGroupCode[q] = 2; }, [&] { return std::to_string(UnitGroupCode[q]); },
+         "the group marks of 1 unit"},
+        {"a field definition", [&] { NormalisedDef[q] = false; }, [&] { return std::to_string(NormalisedDef[q]); },
+         "the field definitions of 1 unit"},
+        {"a chamber that changes", [&] { ChamberShape3[q] = 'E'; }, [&] { return std::string(1, ChamberShape3[q]); },
+         "the chamber shapes of 1 unit"},
+        {"the quadrupole fringe correction", [] { QuadFringeCorrection = !Settings.DefQuadFringe; },
+         [] { return std::to_string(QuadFringeCorrection); }, "the quadrupole fringe-field correction"},
+        {"the chromaticity formula", [] { ChromaticityFormula = 1; }, [] { return std::to_string(ChromaticityFormula); },
+         "the choice of chromaticity formula"},
+        {"the longitudinal entry", [&] { AlphaLong[1] = 0.2; }, [&] { return text(AlphaLong[1]); },
+         "the longitudinal Twiss functions at the entrance"},
+        {"the longitudinal emittance", [&] { EmittanceLong[1] *= 2; }, [&] { return text(EmittanceLong[1]); },
+         "the longitudinal emittance and its cut"},
+        {"the longitudinal cut", [&] { SigmasLong = 3; }, [&] { return text(SigmasLong); },
+         "the longitudinal emittance and its cut"},
+        {"the entry momentum offset", [&] { MomentumOffset[1] = 1e-3; }, [&] { return text(MomentumOffset[1]); },
+         "the momentum offset at the entrance"},
+        {"a user ion", [] { UserIonMass1 = 2.0; }, [&] { return text(UserIonMass1); },
+         "the definitions of the user ions", false},
+        {"an eddy-current set", [] {
+             AuxEddySets[1].Name = "QF";
+             AuxEddySets[1].EndPlateResistivity = 1e-7;
+         }, [&] { return text(AuxEddySets[1].EndPlateResistivity); },
+         "the end-plate resistivities of 1 eddy-current set"},
+        {"a scatterer set", [] { AuxScatterSets[1].Name = "S1"; }, [] { return AuxScatterSets[1].Name.str(); },
+         "1 scatterer set"},
+        {"a user-matrix set", [] { AuxMatrixSets[1].Name = "M1"; }, [] { return AuxMatrixSets[1].Name.str(); },
+         "1 user-matrix set"},
+        {"an RF-cavity set", [] { AuxCavitySets[1].Name = "C1"; }, [] { return AuxCavitySets[1].Name.str(); },
+         "1 RF-cavity set"},
+        {"a helical-dipole set", [] { AuxHelDipoleSets[1].Name = "H1"; },
+         [] { return AuxHelDipoleSets[1].Name.str(); }, "1 helical-dipole set"},
+        {"an electrostatic-bend set", [] { AuxEBendSets[1].Name = "E1"; },
+         [] { return AuxEBendSets[1].Name.str(); }, "1 electrostatic-bend set"},
+        {"a helical-quadrupole set", [] { AuxHelQuadSets[1].Name = "H2"; },
+         [] { return AuxHelQuadSets[1].Name.str(); }, "1 helical-quadrupole set"},
+        {"a wiggler set", [] { AuxWigglerSets[1].Name = "W1"; }, [] { return AuxWigglerSets[1].Name.str(); },
+         "1 wiggler set"},
+        {"the RFQ steps", [] { AuxRFQData.Steps = 20; }, [] { return std::to_string(AuxRFQData.Steps); },
+         "the integration steps and slices of the RFQ cells"},
+        {"the notebook", [] { NotebookLines = {"a note"}; }, [] { return std::to_string(NotebookLines.size()); },
+         "the notebook (1 line)", false},
+    };
+    const std::string file = Path("v35.lat");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        OpenThroughDialog(base);
+        // A line, whose entry values are its own, with the entry values an open gives a file without them.
+        TreatedAs = "transfer line";
+        SaveEntryConditions();
+        session_->ClearMessages();
+        ASSERT_EQ(Format35Omissions(false), std::vector<std::string>{}) << "version 3.5 keeps this lattice whole";
+        c.Set();
+        const std::string value = c.Value();
+        const std::vector<std::string> left = Format35Omissions(false);
+        if (c.Named) {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left[0].rfind(c.Named, 0), 0u) << left[0];
+            session_->AnswerMessageBox(IDYES);
+        } else {
+            EXPECT_TRUE(left.empty()) << left[0];
+        }
+        fs::remove(file);
+        session_->AnswerFileDialog(file, 4);
+        ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+        EXPECT_EQ(session_->PendingMessageAnswers(), 0);
+        if (c.Named) {
+            ASSERT_EQ(session_->Messages().size(), 1u);
+            EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
+            EXPECT_NE(session_->Messages()[0].Text.find("\r\n- " + left[0] + "\r\n"), std::string::npos);
+        } else {
+            EXPECT_TRUE(session_->Messages().empty());
+        }
+        // A file that holds the lattice only in part leaves the save question for the next Open.
+        EXPECT_EQ(TQuarn_Window::NothingUnsaved(DisplayCode.view()), c.Named == nullptr);
+        session_->ClearMessages();
+        if (c.Named) session_->AnswerMessageBox(IDNO);
+        OpenThroughDialog(file);
+        if (c.Named) EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+        EXPECT_EQ(Settings.LatticePath, file);
+        if (c.ReadBack) {
+            EXPECT_EQ(c.Value() == value, c.Named == nullptr) << "back: " << c.Value();
+        }
+        // What an open leaves in memory, as the next run would not have it.
+        NotebookLines.clear();
+        UserIonMass1 = ProtonMass;
+        NoteLatticeFiled();
+    }
+}
+
+// No to the question writes nothing, and the question names the version that keeps it all: 4.1 for a lattice
+// whose exit faces have fringe integrals of their own, as the filters of the save dialog then say too, and
+// 4.0 otherwise, with the filters as they always read.
+TEST_F(FileCommandTest, TheSaveDialogAndTheQuestionNameTheVersionThatIsWritten) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    int bend = 0;
+    for (int i = UnitCount; i >= 1; --i)
+        if (UnitType[i] == "SBEND") bend = i;
+    ASSERT_GT(bend, 0);
+    for (const bool ownExit : {false, true}) {
+        SCOPED_TRACE(ownExit ? "an exit face of its own" : "equal faces");
+        SetFaceFringeInts(bend, 0.5, ownExit ? 0.3 : 0.5);
+        const char* version = ownExit ? "4.1" : "4.0";
+        session_->ClearMessages();
+        std::string filter;
+        const std::string file = Path(ownExit ? "own.lat" : "equal.lat");
+        session_->AnswerFileDialog([&](TFileDialog& d) {
+            filter = d.Filter;
+            d.FileName = file;
+            d.FilterIndex = 4;
+            return true;
+        });
+        session_->AnswerMessageBox(IDNO);
+        ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+        EXPECT_FALSE(fs::exists(file)) << "No writes nothing";
+        ASSERT_EQ(session_->Messages().size(), 1u);
+        const std::string& question = session_->Messages()[0].Text;
+        EXPECT_NE(question.find("- the fringe integrals of 2 pole faces"), std::string::npos) << question;
+        EXPECT_NE(question.find(std::string("A version ") + version + " file keeps it all."), std::string::npos)
+            << question;
+        EXPECT_EQ(filter, std::string("Version ") + version + "  standard lattice file (*.lat)|*.lat;*.LAT|Version " +
+                              version + " with normalised values only (*.lat)|*.lat;*.LAT|Version " + version +
+                              "  with field values only (*.lat)|*.lat;*.LAT|Version 3.5 lattice file "
+                              "(*.lat)|*.lat;*.LAT|All files (*.*)|*.*");
+        // The first filter writes the version it names.
+        session_->AnswerFileDialog(file, 1);
+        ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
+        std::ifstream in(file);
+        std::string line;
+        for (int k = 0; k < 5; ++k) std::getline(in, line);
+        EXPECT_EQ(line.substr(0, 2), ownExit ? "41" : "40");
+    }
+}
+
+// A purge that the user cancels leaves the lattice, and its changes, for the next question: no code of a purge
+// is set on it.
+TEST_F(FileCommandTest, ACancelledPurgeLeavesTheLatticeUnsaved) {
+    OpenMainWindow();
+    OpenThroughDialog(CopyOfExample("ring.lat"));
+    ForgetLatticeFiled();  // a lattice no file holds, as one decoded from another format
+    SetDisplayCode("O");
+    session_->AnswerMessageBox(IDCANCEL);
+    ASSERT_TRUE(testing::ClickMenu(*W().XpurgeMem));
+    ASSERT_TRUE(StatusFlags[LatticePresent]);
+    EXPECT_NE(DisplayCode.view(), "X");
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDCANCEL);
+    ASSERT_TRUE(testing::ClickMenu(*W().Quit_QUARN));
+    EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+    EXPECT_EQ(WorkingWindow.view(), "main");
 }
 
 TEST_F(FileCommandTest, QuitWithoutSavingWritesNothing) {
@@ -861,16 +1276,17 @@ TEST_F(FileCommandTest, RebuiltMagnetsKeepTheirPathsInFormat40AndFormat35AsksFir
     EXPECT_EQ(AxisSlope[2 * bend], -2e-4);
     EXPECT_EQ(AxisMomentum[bend], 0.998);
 
-    for (int answer : {IDCANCEL, IDOK}) {
-        SCOPED_TRACE(answer == IDOK ? "agreed" : "cancelled");
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "agreed" : "refused");
         session_->ClearMessages();
         session_->AnswerFileDialog(Path("v35"), 4);
         session_->AnswerMessageBox(answer);
         ASSERT_TRUE(testing::ClickMenu(*W().SaveAsFile));
         ASSERT_EQ(session_->Messages().size(), 1u);
         EXPECT_EQ(session_->Messages()[0].Caption, "WARNING");
-        EXPECT_EQ(session_->Messages()[0].Text.rfind("One magnet of this lattice was rebuilt", 0), 0u);
-        EXPECT_EQ(fs::exists(Path("v35.lat")), answer == IDOK);
+        EXPECT_NE(session_->Messages()[0].Text.find("\r\n- the orbit paths of 1 magnet rebuilt about an off-axis"),
+                  std::string::npos);
+        EXPECT_EQ(fs::exists(Path("v35.lat")), answer == IDYES);
     }
     EXPECT_EQ(session_->PendingMessageAnswers(), 0);
 }

@@ -581,8 +581,9 @@ TEST_F(HostileFilesTest, ForeignLatticeReadersRefuseFilesAboveTheirLimit) {
 // What the notebook says of a file it does not take.
 std::string NotebookTooLargeText(const fs::path& file) {
     return "File too large for the notebook: \"" + file.string() + "\" would take more than " +
-           std::to_string(MaxNotebookBytes >> 20) + " MB in its editor (its text and some 500 bytes a line), or holds a "
-           "line of more than " + std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
+           std::to_string(MaxNotebookBytes >> 20) +
+           " MB of memory (five bytes a character and some 500 a line), or holds a line of more than " +
+           std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
 }
 
 // The notebook opens a file of ten thousand lines in one change of its text, not one a line (each of which copied
@@ -647,6 +648,58 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
     ASSERT_TRUE(ClickMenu(*notebook_->SaveAsFile));
     std::ifstream in(saved, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "kept\r\n");
+}
+
+// The notebook text follows the editor key by key, taking the lines each change replaced: typed keys, line breaks,
+// joins, a paste over lines, undo; and a line longer than the editor lays out at a key's pace (16384 characters)
+// is not opened.
+TEST_F(HostileFilesTest, TheNotebookTextFollowsTheEditorKeyByKey) {
+    LoadRing();
+    notebook_ = MakeForm<TNotebookWnd>(nullptr);
+    NotebookLines = {"first", "second", "third", "fourth"};
+    notebook_->Show();
+    ProcessEvents();
+    TRichEdit& e = *notebook_->RichEdit1;
+    const auto at = [&e](int line, int column) {
+        int p = 0;
+        for (int k = 0; k < line; ++k) p += static_cast<int>(e.Lines()[k].size()) + 1;
+        e.SetSelStart(p + column);
+        e.SetSelLength(0);
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"keys", [&] { at(1, 6); PressKey(e, 'A'); PressKey(e, 'B'); }},
+        {"a line break", [&] { at(0, 2); PressKey(e, VK_RETURN); }},
+        {"a join", [&] { at(2, 0); PressKey(e, VK_BACK); }},
+        {"a paste over two lines", [&] { at(1, 1); e.SetSelLength(6); e.SetSelText("x\r\ny\r\nz"); }},
+        {"undo", [&] { PressKey(e, 'Z', {ssCtrl}); }},
+    };
+    for (const auto& [what, act] : steps) {
+        SCOPED_TRACE(what);
+        act();
+        ProcessEvents();
+        ASSERT_EQ(NotebookLines, e.Lines().ToVector());
+    }
+    EXPECT_EQ(NotebookLines, std::vector<std::string>({"fi", "rstsecondab", "third", "fourth"}));
+
+    const fs::path file = dir_ / "long-line.txt";
+    WriteAll(file, "short\r\n" + std::string(20000, 'n') + "\r\n");
+    shown_.clear();
+    session_->AnswerFileDialog(file.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], NotebookTooLargeText(file));
+}
+
+// A text file that begins with a UTF-8 byte-order mark opens without it.
+TEST_F(HostileFilesTest, TheNotebookOpensAFileWithAByteOrderMarkWithoutIt) {
+    LoadRing();
+    notebook_ = MakeForm<TNotebookWnd>(nullptr);
+    const fs::path file = dir_ / "marked.txt";
+    WriteAll(file, "\xEF\xBB\xBF" "first\r\nsecond\r\n");
+    session_->AnswerFileDialog(file.string());
+    ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(NotebookLines, std::vector<std::string>({"first", "second"}));
 }
 
 // A notebook of empty lines costs the editor its memory by the line: a megabyte of line ends (half a gigabyte

@@ -68,6 +68,43 @@ public:
     }
 };
 
+// Fields laid out as the program's dialogs lay them: a label and a unit on the line before the field, two fields
+// on one line, a label above, a choice above, a box's caption, one with nothing to name it and one after a choice.
+class TLabelledDlg : public TForm {
+public:
+    TEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
+    TRadioGroup *RadioGroup1, *RadioGroup2;
+    TGroupBox* GroupBox1;
+    TButton* OKBtn;
+    TEdit* Checked = nullptr;
+
+    explicit TLabelledDlg(TComponent* owner) : TForm(owner) {
+        TFormBuilder b(*this, "LabelledDlg", "ENTRY", 600, 400);
+        b.Label("Label1", "Horizontal emittance, Ex", {10, 12, 180, 18});
+        b.Label("Label2", "[pi mm mrad] =", {200, 12, 100, 18});
+        Edit1 = b.Edit("Edit1", {310, 10, 100, 22});
+        b.Label("Label3", "x [m] =", {10, 42, 60, 18});
+        Edit2 = b.Edit("Edit2", {80, 40, 100, 22});
+        b.Label("Label4", "z [m] :", {200, 42, 60, 18});
+        Edit3 = b.Edit("Edit3", {270, 40, 100, 22});
+        b.Label("Label5", "Pole width [m]", {10, 72, 160, 18});
+        Edit4 = b.Edit("Edit4", {10, 94, 100, 22});
+        RadioGroup1 = b.RadioGroup("RadioGroup1", "", {10, 130, 220, 60}, {"Kinetic energy [GeV/n]", "Momentum"}, 0);
+        Edit5 = b.Edit("Edit5", {10, 196, 220, 22});
+        GroupBox1 = b.GroupBox("GroupBox1", "Seed dp/p :", {300, 130, 200, 80});
+        Edit6 = b.Inside(GroupBox1).Edit("Edit6", {10, 30, 100, 22});
+        Edit7 = b.Edit("Edit7", {300, 300, 100, 22});
+        RadioGroup2 = b.RadioGroup("RadioGroup2", "Enter", {10, 230, 160, 60}, {"Energy [GeV/n]", "Momentum"}, 1);
+        Edit8 = b.Edit("Edit8", {180, 250, 100, 22});
+        OKBtn = b.Button("OKBtn", "OK", {120, 360, 75, 25}, mrOk).Default().OnClick(this, &TLabelledDlg::OnClick_OK);
+    }
+    void OnClick_OK(TObject*) {
+        TInputCheck in(*this);
+        in.Expression(Checked);
+        in.Commit();
+    }
+};
+
 class InputCheckTest : public testing::LatticorTest {
 protected:
     void SetUp() override {
@@ -82,6 +119,47 @@ protected:
     std::unique_ptr<testing::Session> session_;
 };
 
+// A text the evaluator cannot read is reported under the dialog's caption, with the evaluator's reason and the
+// name of the field as the dialog shows it, before the dialog's own message.
+TEST_F(InputCheckTest, AnUnreadableExpressionNamesItsField) {
+    struct Case {
+        TEdit* TLabelledDlg::*Field;
+        const char* Name;  // "" for a field that nothing names
+    };
+    const Case cases[] = {
+        {&TLabelledDlg::Edit1, "Horizontal emittance, Ex [pi mm mrad]"},
+        {&TLabelledDlg::Edit2, "x [m]"},
+        {&TLabelledDlg::Edit3, "z [m]"},
+        {&TLabelledDlg::Edit4, "Pole width [m]"},
+        {&TLabelledDlg::Edit5, "Kinetic energy [GeV/n]"},
+        {&TLabelledDlg::Edit6, "Seed dp/p"},
+        {&TLabelledDlg::Edit7, ""},
+        {&TLabelledDlg::Edit8, "Momentum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        session_->ClearMessages();
+        auto d = MakeForm<TLabelledDlg>(nullptr);
+        d->Checked = (*d).*c.Field;
+        session_->AnswerMessageBoxes({IDOK, IDOK});
+        session_->AnswerModal<TLabelledDlg>([](TLabelledDlg& f) {
+            testing::TypeText(*f.Checked, "2*BETA");
+            testing::Click(*f.OKBtn);
+            EXPECT_EQ(f.ActiveControl(), f.Checked);
+            f.SetModalResult(mrCancel);
+        });
+        d->ShowModal();
+        const auto& shown = session_->Messages();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(shown[0].Text, std::string("Error. Unrecognised tokens in string.") +
+                                     (*c.Name ? std::string("\r\nField: ") + c.Name : std::string()));
+        EXPECT_EQ(shown[1].Caption, "PLEASE RE-EDIT");
+        EXPECT_EQ(shown[1].Text, ErrorCodeText(1004));
+        EXPECT_EQ(FieldCaption(*d->Checked), c.Name);
+    }
+}
+
 TEST_F(InputCheckTest, ABadEntryIsShownFocusedKeptOpenAndNothingIsStored) {
     struct Case {
         const char* What;
@@ -92,7 +170,7 @@ TEST_F(InputCheckTest, ABadEntryIsShownFocusedKeptOpenAndNothingIsStored) {
         int Focus;                       // 1 Edit1, 2 Edit2, 3 the first radio button of the group
     };
     const Case cases[] = {
-        {"not a value", "2*", "10", 0, {"", ErrorCodeText(1004)}, 1},  // the evaluator's own message first
+        {"not a value", "2*", "10", 0, {"Syntax error.", ErrorCodeText(1004)}, 1},  // the evaluator's reason first
         {"negative", "1-3", "10", 0, {ErrorCodeText(1006)}, 1},
         {"not an integer", "0.5", "1.5", 0, {ErrorCodeText(1002)}, 2},
         {"out of range", "0.5", "1001", 0, {ErrorCodeText(1003)}, 2},

@@ -11,7 +11,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "beam/Kinematics.h"
 #include "core/FileTestSupport.h"
+#include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/GraphStore.h"
 #include "core/KickFiles.h"
@@ -113,12 +115,17 @@ void BuildExtremeLattice() {
         RollAngle[i] = Extreme(k++);
         UnitGroupCode[i] = 2147483647;
         NormalisedDef[i] = i % 2 == 0;
-        // The bend as a lattice rebuilt about an off-axis orbit leaves it, with the orbit's path through it: a
-        // magnet length and momentum above zero, from which its matrix is made.
+        // The bend as a lattice rebuilt about an off-axis orbit leaves it, with the orbit's path through it, its
+        // values at the ends of the ranges the program's orbits give (AxisPathValueOutOfRange).
         if (t == "SBEND") {
-            for (double* v : AxisPathSlots(i)) *v = Extreme(k++);
-            AxisMagnet[2 * i] = 1.5e300;
-            AxisMomentum[i] = 4.94065645841247e-324;
+            // With an exit face of its own, which the file keeps behind the path.
+            SetFaceFringeInts(i, FringeInt[i], Extreme(k++));
+            const double path[9] = {MaxAxisOffset, -MaxAxisOffset, -MaxAxisSlope, MaxAxisSlope, -MinAxisAngle,
+                                    LongestUnitLength, 1.5707963267, -1.5707963267, 1 / MaxAxisMomentumFactor};
+            for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(i)[v] = path[v];
+            // Across the bend plane too, as a path that leaves the magnet's mid-plane has it.
+            const double across[5] = {-MaxAxisOffset, MaxAxisOffset, MaxAxisSlope, -MaxAxisSlope, -3.14159265};
+            for (std::size_t v = 0; v < 5; ++v) *AxisAcrossSlots(i)[v] = across[v];
             TieAxisPathToRow(i);
         }
     }
@@ -318,6 +325,64 @@ TEST_F(RoundTripTest, MadxFilesReadBackWholeAndEqual) {
         EXPECT_EQ(UnitLength[2 * k + 1], lengths[k]) << k;
         EXPECT_EQ(UnitLength[2 * k + 2], lengths[3 - k]) << k;
         EXPECT_EQ(QuadK[2 * k + 2], gradients[k]) << k;
+    }
+}
+
+// The beams that MAD-X files give (its positron and antiproton, ions by their mass and charge, the writer's name
+// of an ion) read back whole through the lattice file and through the MAD-X file the program writes.
+TEST_F(RoundTripTest, BeamsOfMadxFilesReadBackWholeThroughBothFiles) {
+    struct TBeam {
+        std::string Name;
+        int Index = 0, Charge = 0, Sign = 0, Neutrons = 0, A = 0;
+        double Mass = 0, Energy = 0;
+    };
+    const auto beamNow = [] {
+        return TBeam{IonName.str(), ParticleIndex, ChargeState, ChargeSign, NeutronCount, MassNumber, RestMass,
+                     KinEnergy[1]};
+    };
+    const auto expectSame = [](const TBeam& a, const TBeam& b, const std::string& what) {
+        EXPECT_EQ(a.Name, b.Name) << what;
+        EXPECT_EQ(a.Index, b.Index) << what;
+        EXPECT_EQ(a.Charge, b.Charge) << what;
+        EXPECT_EQ(a.Sign, b.Sign) << what;
+        EXPECT_EQ(a.Neutrons, b.Neutrons) << what;
+        EXPECT_EQ(a.A, b.A) << what;
+        EXPECT_EQ(a.Mass, b.Mass) << what;
+        // the MAD-X file carries PC to 15 digits
+        ExpectClose(a.Energy, b.Energy, 1e-14, 0, what + ": kinetic energy per nucleon");
+    };
+    const char* statements[] = {"beam, particle=positron, energy=2.86;", "beam, particle=antiproton, pc=3;",
+                                "beam, mass=11.177929, energy=16.337929, charge=6;",
+                                "beam, particle=U14C_6_, mass=13.04, charge=6, pc=2;",
+                                "beam, particle=ion, mass=193.6872729, charge=54, pc=1000;"};
+    for (const char* statement : statements) {
+        ResetAllTables();
+        TMadxDecodeResult r;
+        DecodeMadxFile(std::string(statement) + "\nd: drift, l=1;\nl: line=(d);\n", false, r);
+        ASSERT_EQ(r.BeamItems, 2) << statement;
+        const TBeam read = beamNow();
+
+        LatticeChecked = true;  // the beam block goes with a checked lattice
+        SaveFormat = 4.0;
+        int status = -1;
+        WriteLatticeFile(Path("beam.lat"), status, false, 0);
+        ASSERT_EQ(status, 0);
+        ResetAllTables();
+        ReadLatticeFile(Path("beam.lat"), status, false);
+        ASSERT_EQ(status, 0);
+        ParticleKinematics(KinEnergy[1], Momentum[1], true);  // as the main window completes an opened lattice
+        expectSame(beamNow(), read, std::string(statement) + " through the lattice file");
+
+        LatticeName = "beam";
+        TMadxFileResult w;
+        MADFile(false, "12:00:00", w);
+        ASSERT_EQ(w.Status, 0);
+        std::string text;
+        for (const std::string& l : w.FileLines) text += l + "\r\n";
+        ResetAllTables();
+        DecodeMadxFile(text, false, r);
+        ASSERT_EQ(r.BeamItems, 2) << statement;
+        expectSame(beamNow(), read, std::string(statement) + " through the MAD-X file");
     }
 }
 

@@ -265,37 +265,37 @@ TEST_F(SheetTest, ScrollBarsMoveTheSheetAndRepaintIt) {
 TEST_F(SheetTest, KeyboardSelectionsGrowAndCollapse) {
     SetCursor(3, 5);
     W().RefreshDisplay(false);
-    Key(VK_DOWN, ssAlt);  // a row selection starts on the cursor row
+    Key(VK_DOWN, ssAlt);  // a row selection starts on the cursor row and takes the next at once
     EXPECT_EQ(SelRowFirst, 3);
-    EXPECT_EQ(SelRowLast, 3);
+    EXPECT_EQ(SelRowLast, 4);
     EXPECT_EQ(SelColFirst, 0);
     EXPECT_EQ(CursorRow, 0);
     Key(VK_DOWN, ssAlt);
     Key(VK_DOWN, ssAlt);
-    EXPECT_EQ(SelRowLast, 5);
+    EXPECT_EQ(SelRowLast, 6);
     Key(VK_UP, ssAlt);
-    EXPECT_EQ(SelRowLast, 4);
+    EXPECT_EQ(SelRowLast, 5);
 
-    Key(VK_RIGHT, ssShift);  // a block of one cell at the row end, column 2
-    EXPECT_EQ(SelRowFirst, 4);
+    Key(VK_RIGHT, ssShift);  // a block at the row end, from column 2, that takes column 3
+    EXPECT_EQ(SelRowFirst, 5);
     EXPECT_EQ(SelColFirst, 2);
-    Key(VK_RIGHT, ssShift);
+    EXPECT_EQ(SelColLast, 3);
     Key(VK_RIGHT, ssShift);
     EXPECT_EQ(SelColLast, 4) << "crosses from the type column into the first data column";
     Key(VK_DOWN, ssShift);
-    EXPECT_EQ(SelRowLast, 5);
+    EXPECT_EQ(SelRowLast, 6);
 
     Key(VK_LEFT);  // an arrow collapses the selection to a cursor cell at its end
     EXPECT_EQ(SelRowFirst, 0);
     EXPECT_EQ(SelColFirst, 0);
-    EXPECT_EQ(CursorRow, 5);
+    EXPECT_EQ(CursorRow, 6);
     EXPECT_EQ(CursorColumn, 4);
 
-    Key(VK_RIGHT, ssAlt);  // a column selection starts at the cursor column
+    Key(VK_RIGHT, ssAlt);  // a column selection starts at the cursor column and takes the next
     EXPECT_EQ(SelColFirst, 4);
-    EXPECT_EQ(SelColLast, 4);
+    EXPECT_EQ(SelColLast, 5);
     EXPECT_EQ(SelAnchorColumn, 4);
-    for (int k = 0; k < 7; ++k) Key(VK_RIGHT, ssAlt);
+    for (int k = 0; k < 6; ++k) Key(VK_RIGHT, ssAlt);
     EXPECT_EQ(SelColLast, 11);
     EXPECT_EQ(FirstDataColumn, 2) << "the end walked past screen column 10";
     std::string l1, l2;

@@ -298,16 +298,35 @@ TEST_F(CouplingFitTest, EachOutcomeDoesWhatTheWindowPromises) {
     EXPECT_EQ(session_->Messages().back().Caption, "PLEASE CHECK");
     session_->ClearMessages();
 
-    // The close box after a Compute keeps the fit: it is recorded as accepted.
+    // The close box after a Compute is the reset, for the coupling fit and the decoupling alike: the skew
+    // strengths of the opening, no coupling result recorded, and the window shows the optics of that lattice.
+    const std::vector<double> opening(k0.begin() + 1, k0.end());
+    const auto skews = [] { return std::vector<double>(&SkewQuadK[1], &SkewQuadK[1] + UnitCount); };
+    ASSERT_EQ(skews(), opening) << "the copy read back after the removed one";
+    StatusFlags[CouplingValid] = StatusFlags[CouplingModesValid] = true;
     Choose(true, false, false);
     session_->AnswerModal<TFitCoupQxz2Dlg>([&](TFitCoupQxz2Dlg& d) {
         fit(d);
+        EXPECT_NE(skews(), opening);
         CloseBox(d);
     });
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitCoupling")));
-    EXPECT_TRUE(StatusFlags[CouplingValid]);
-    EXPECT_EQ(TableId, 19);
-    EXPECT_LE(std::hypot(C(1, 0), C(1, 1)), 1e-6);
+    EXPECT_EQ(skews(), opening);
+    EXPECT_FALSE(StatusFlags[CouplingValid]);
+    EXPECT_FALSE(StatusFlags[CouplingModesValid]);
+    EXPECT_EQ(TableId, 3);
+    session_->AnswerModal<TDecoupMatrixDlg>([&](TDecoupMatrixDlg& d) {
+        for (const char* n : {"SQ1", "SQ2", "SQ3", "SQ4"}) ClickListItem(*d.ListBox1, Entry<TDecoupMatrixDlg>(*d.ListBox1, n));
+        Click(*d.Button1);
+        EXPECT_NE(skews(), opening);
+        CloseBox(d);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("DecoupMat")));
+    EXPECT_EQ(session_->PendingModalAnswers(), 0) << "no one-turn matrix of a decoupling is shown";
+    EXPECT_EQ(skews(), opening);
+    EXPECT_NE(DisplayCode.view(), "DJ");
+    EXPECT_EQ(TableId, 34);
+    for (int k : {109, 111, 114, 115}) EXPECT_FALSE(fs::exists(TempFileName(k))) << k;
 }
 
 TEST_F(CouplingFitTest, ChoiceDialogHarmonicsAndTheTunesAloneLeadToTheTuneFit) {

@@ -184,6 +184,32 @@ TEST_F(DispersionFitTest, DegenerateSeriesAreReportedOnEveryComputeAndChangeNoth
     }
 }
 
+// The close box after a Compute of either fit gives the strengths of the opening back, as "Reset original
+// values" and Esc do: the window records no fit and shows the optics of the lattice it had.
+TEST_F(DispersionFitTest, TheCloseBoxAfterAComputeGivesTheStrengthsBack) {
+    std::vector<double> k0(UnitCount + 1);
+    for (int i = 1; i <= UnitCount; ++i) k0[i] = QuadK[i];
+    const double qx0 = TuneX, qz0 = TuneZ;
+    for (const char* item : {"FitTuneD", "FitTuneDD"}) {
+        SCOPED_TRACE(item);
+        session_->AnswerModal<TDxTuneFitDlg>([&](TDxTuneFitDlg& d) {
+            const char* series[] = {"QF", "QD", "QFS", "QDS"};
+            for (int k = 0; k < d.ParameterCount(); ++k) ClickListItem(*d.ListBox1, Entry(d, series[k]));
+            TypeText(*d.Edit1, FitNumberText(qx0 + 0.01));
+            Click(*d.Button1);
+            EXPECT_LE(std::fabs(TuneX - (qx0 + 0.01)), 1e-5);
+            EXPECT_NE(QuadK[First("QF")], k0[First("QF")]);
+            CloseBox(d);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item(item)));
+        for (int i = 1; i <= UnitCount; ++i) ASSERT_EQ(QuadK[i], k0[i]) << i;
+        ExpectClose(TuneX, qx0, 1e-12, 1e-12, "the same lattice gives the same optics");
+        ExpectClose(TuneZ, qz0, 1e-12, 1e-12, "the same lattice gives the same optics");
+        EXPECT_NE(DisplayCode.view(), std::string(item) == "FitTuneD" ? "FE" : "FD") << "no fit is recorded";
+        EXPECT_EQ(TableId, 3);
+    }
+}
+
 TEST_F(DispersionFitTest, ATargetBeyondStabilityRestoresTheIterationStart) {
     std::vector<double> k0(UnitCount + 1);
     for (int i = 1; i <= UnitCount; ++i) k0[i] = QuadK[i];

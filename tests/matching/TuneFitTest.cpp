@@ -6,13 +6,17 @@
 #include "analysis/AnalysisFixture.h"
 #include "analysis/InptLine.h"
 #include "analysis/InptRng1.h"
+#include "analysis/SpChDlgs.h"
+#include "analysis/SpaceCharge.h"
 #include "analysis/Wnd_Line.h"
 #include "analysis/Wnd_Ring.h"
+#include "beam/EnergyProfile.h"
 #include "core/Globals.h"
 #include "core/TempStore.h"
 #include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
 #include "matching/FitCommon.h"
+#include "matching/Fit_Sext.h"
 #include "matching/Fit_Tune.h"
 #include "matching/MatchingDialogs.h"
 #include "optics/ElementMatrices.h"
@@ -178,20 +182,89 @@ TEST_F(TuneFitTest, ResetBeforeAnyComputeReadsNoFileAndAMissingCopyAsksTheUserTo
     EXPECT_NE(session_->Messages()[1].Text.find("Error when reading temporary files."), std::string::npos);
 }
 
-TEST_F(TuneFitTest, TheCloseBoxAfterAComputeKeepsTheFitAsAccepted) {
+// Every way out of the tune and chromaticity fits but OK gives the strengths of the opening back once a Compute
+// has changed them: "Reset original values", Esc, which presses it, and the close box alike. The lattice is then
+// the one the window's results were made for, and no fit is recorded.
+TEST_F(TuneFitTest, ResetEscAndTheCloseBoxAfterAComputeGiveTheStrengthsBack) {
     OpenRing();
-    const double tx = TuneX + 0.01, tz = TuneZ + 0.01;
-    session_->AnswerModal<TTuneFitDlg>([&](TTuneFitDlg& d) {
-        ChooseQfQd(d);
-        Targets(d, tx, tz);
-        Click(*d.Button1);
-        CloseBox(d);
+    const auto strengths = [] {
+        std::vector<double> v;
+        for (int i = 1; i <= UnitCount; ++i) v.insert(v.end(), {QuadK[i], SextK[i]});
+        return v;
+    };
+    const std::vector<double> opening = strengths();
+    const double qx0 = TuneX, qz0 = TuneZ, cx0 = ChromX, cz0 = ChromZ;
+    struct Way {
+        const char* Name;
+        void (*Leave)(TTuneFitDlg&);
+    };
+    const Way ways[] = {
+        {"Reset original values", [](TTuneFitDlg& d) { Click(*d.CancelBtn); }},
+        {"Esc", [](TTuneFitDlg& d) { PressKey(*d.Edit1, VK_ESCAPE); }},
+        {"the close box", [](TTuneFitDlg& d) { CloseBox(d); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.Name);
+        // Both series to the targets, then out of the dialog the way of the case.
+        const auto fitAndLeave = [&](TTuneFitDlg& d, double x, double z) {
+            ChooseQfQd(d);
+            Targets(d, x, z);
+            Click(*d.Button1);
+            EXPECT_NE(strengths(), opening);
+            way.Leave(d);
+        };
+        session_->AnswerModal<TTuneFitDlg>([&](TTuneFitDlg& d) { fitAndLeave(d, qx0 + 0.02, qz0 + 0.02); });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitTune")));
+        EXPECT_NE(DisplayCode.view(), "FP") << "no fit is recorded";
+        session_->AnswerModal<TSextFitDlg>([&](TSextFitDlg& d) { fitAndLeave(d, cx0 + 1, cz0 + 1); });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitChrom")));
+        EXPECT_EQ(session_->PendingModalAnswers(), 0);
+        EXPECT_EQ(strengths(), opening);
+        ExpectClose(TuneX, qx0, 1e-12, 1e-12, "the same lattice gives the same optics");
+        ExpectClose(TuneZ, qz0, 1e-12, 1e-12, "the same lattice gives the same optics");
+        ExpectClose(ChromX, cx0, 1e-12, 1e-12, "the same lattice gives the same chromaticity");
+        ExpectClose(ChromZ, cz0, 1e-12, 1e-12, "the same lattice gives the same chromaticity");
+        EXPECT_NE(DisplayCode.view(), "FC") << "no fit is recorded";
+        EXPECT_EQ(TableId, 3);
+        for (int k : {109, 110, 111, 132}) EXPECT_FALSE(fs::exists(TempFileName(k))) << k;
+    }
+}
+
+// With space charge on, the strengths given back take the space-charge passes a fit ends with, so that the ring
+// has the optics it had before the fit, not those of one pass from the fitted beam sizes (6e-5 in Qx here).
+TEST_F(TuneFitTest, WithSpaceChargeTheStrengthsGivenBackGiveTheOpticsOfBefore) {
+    int status = 1;
+    EnergyProfile(status, true);  // the emittances along the ring, as the beam's confirmation leaves them
+    OpenRing();
+    session_->AnswerModal<TIncohSpCh_Dlg>([](TIncohSpCh_Dlg& d) {
+        Pick(*d.RadioButton1);
+        TypeText(*d.Edit1, "0.5");
+        Pick(*d.RadioButton6);
+        Click(*d.OKBtn);
     });
-    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitTune")));
-    EXPECT_EQ(DisplayCode.view(), "FP") << "the window records the fitted lattice";
-    double qx = 0, qz = 0;
-    FreshTunes(qx, qz);
-    ExpectClose(qx, tx, 0, FitTol, "the fitted strengths stay");
+    session_->AnswerModal<TSpChConv_Dlg>([](TSpChConv_Dlg& d) {
+        for (int k = 0; k < 3; ++k) Click(*d.Button1);
+        Click(*d.OKBtn);
+    });
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("IncohSpch2D_ON")));
+    ASSERT_TRUE(IncoherentSpaceChargeOn);
+    const double qx0 = TuneX, qz0 = TuneZ, beta0 = BetaX[3];
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "the close box" : "Reset original values");
+        session_->AnswerModal<TTuneFitDlg>([&](TTuneFitDlg& d) {
+            ChooseQfQd(d);
+            Targets(d, qx0 + 0.05, qz0 + 0.05);
+            Click(*d.Button1);
+            EXPECT_GT(TuneX - qx0, 0.04);
+            if (closeBox) CloseBox(d);
+            else Click(*d.CancelBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("FitTune")));
+        // The space-charge passes converge to the same optics from either side to far below a tune's digits.
+        ExpectClose(TuneX, qx0, 0, 1e-8, "the optics of the same lattice and beam");
+        ExpectClose(TuneZ, qz0, 0, 1e-8, "the optics of the same lattice and beam");
+        ExpectClose(BetaX[3], beta0, 1e-8, 0, "the optics of the same lattice and beam");
+    }
 }
 
 TEST_F(TuneFitTest, OneSeriesInBothSlotsIsDegenerateOncePerCompute) {

@@ -243,23 +243,24 @@ TEST_F(ChromaticityTest, EdgeCorrectionSkipsAFaceWhoseCorrectedAngleIsZero) {
     BendAngleX[1] = 0.2;
     HalfGap[1] = 0.05;
     FringeInt[1] = 0.5;
-    // psi = |h| g F (1 + 1.5 e^2) = e exactly for this entrance angle: the entrance face is skipped.
+    // psi = |h| g F (1 + sin^2 e) / cos e = e exactly for this entrance angle: the entrance face is skipped.
     const double h = 0.2, g = 0.1, F = 0.5;
+    const auto psiOf = [&](double e) { return h * g * F * (1 + std::sin(e) * std::sin(e)) / std::cos(e); };
     double e = 0.01;
-    for (int it = 0; it < 50; ++it) e = h * g * F * (1 + 1.5 * e * e);
+    for (int it = 0; it < 50; ++it) e = psiOf(e);
     EdgeAngle1[1] = e;
     EdgeAngle2[1] = 0.1;
     BetaX[1] = BetaX[2] = 4, BetaZ[1] = BetaZ[2] = 2, DispX[1] = DispX[2] = 0.5;
     double dpx0 = 0, dpz0 = 0, ax0 = 0, az0 = 0, gx0 = 0.25, gz0 = 0.5, dpx1 = 0, dpz1 = 0, ax1 = 0, az1 = 0,
            gx1 = 0.25, gz1 = 0.5;
     EdgeCorrectedTwiss(1, dpx0, dpz0, ax0, az0, gx0, gz0, dpx1, dpz1, ax1, az1, gx1, gz1);
-    const double psi = h * g * F * (1 + 1.5 * e * e);
+    const double psi = psiOf(e);
     ASSERT_EQ(e - psi, 0.0) << "the fixed point of the fringe-field angle is reached exactly";
     EXPECT_EQ(ax0, 0.0) << "entrance face skipped in the bend plane";
     EXPECT_EQ(dpx0, 0.0);
     EXPECT_EQ(az0, 0.0) << "and in the other plane";
     const double qx = h * std::tan(0.1);
-    const double qz = -h * std::tan(0.1 - h * g * F * (1 + 1.5 * 0.01));
+    const double qz = -h * std::tan(0.1 - psiOf(0.1));
     ExpectClose(ax1, qx * 4, 1e-14, 0, "exit face, bend plane: alpha1 += q beta1");
     ExpectClose(dpx1, -qx * 0.5, 1e-14, 0, "exit face: D'1 -= q D1");
     ExpectClose(az1, qz * 2, 1e-14, 0, "exit face, other plane with the fringe-field angle");

@@ -179,9 +179,11 @@ void TrackElement(State& s, const Element& e, double d, int refine) {
     const double psi = 2 * e.halfGap * e.fringe * h;
     State b =
         e.vertical ? State{sigma * s[2], sigma * s[3], s[0], s[1]} : State{sigma * s[0], sigma * s[1], s[2], s[3]};
-    Face(b, h, k, e.e1, psi * (1 + 1.5 * e.e1 * e.e1), true);
+    // Brown's face correction, K1 g (1 + sin^2 e) / cos e of the full gap g.
+    const auto face = [psi](double e) { return psi * (1 + std::sin(e) * std::sin(e)) / std::cos(e); };
+    Face(b, h, k, e.e1, face(e.e1), true);
     Body(b, h, k, 0, e.L, d, 200 * refine);
-    Face(b, h, k, e.e2, psi * (1 + 1.5 * e.e2 * e.e2), false);
+    Face(b, h, k, e.e2, face(e.e2), false);
     s = e.vertical ? State{b[2], b[3], sigma * b[0], sigma * b[1]} : State{sigma * b[0], sigma * b[1], b[2], b[3]};
 }
 

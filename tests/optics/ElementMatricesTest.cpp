@@ -133,7 +133,7 @@ TEST_F(ElementMatricesTest, BendsMatchTheIntegratedEquationsOfMotion) {
         const TMatrix6 body = IntegrateLinear(A, c.L, 2000);
         auto edge = [&](double e) {
             const double ha = std::fabs(h);
-            const double psi = 2 * c.halfGap * c.fint * ha * (1 + 1.5 * e * e);
+            const double psi = 2 * c.halfGap * c.fint * ha * (1 + std::sin(e) * std::sin(e)) / std::cos(e);
             TMatrix6 E = TMatrix6::Identity();
             const double bendPlane = ha * std::tan(e), otherPlane = -ha * std::tan(e - psi);
             E(2, 1) = c.horizontal ? bendPlane : otherPlane;
@@ -495,7 +495,7 @@ void UniformGain(double& p, double phi, double s0, double s1, double V, double L
     beta1 = std::sqrt(1 - 1 / (gamma1 * gamma1));
 }
 void TestCavityGain(int, double& p, double& phi, double s0, double s1, double V, double, double Lc, double& gt,
-                    double& gl, double& beta1, double& gamma1, double& gain) {
+                    double& gl, double& beta1, double& gamma1, double& gain, int) {
     UniformGain(p, phi, s0, s1, V, Lc, beta1, gamma1, gain);
     gt = -0.05 * (s1 - s0) * std::sin(phi);
     gl = 0.03 * (s1 - s0) * std::cos(phi);

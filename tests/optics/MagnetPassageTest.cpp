@@ -53,8 +53,8 @@ TMagnetPass PassOf(const TMagnetCase& c, double p) {
     m.S = c.k2 / p;
     if (m.H != 0) {
         m.E1 = c.e1, m.E2 = c.e2;
-        m.Fringe1 = BendFringeCorrection(1, m.H, c.e1);
-        m.Fringe2 = BendFringeCorrection(1, m.H, c.e2);
+        m.Fringe1 = BendFringeCorrection(1, TBendFace::Entry, m.H, c.e1);
+        m.Fringe2 = BendFringeCorrection(1, TBendFace::Exit, m.H, c.e2);
     }
     return m;
 }

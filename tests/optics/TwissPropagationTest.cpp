@@ -13,6 +13,9 @@
 #include "core/ShellServices.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
+#include "optics/LongitudinalTwiss.h"
+#include "optics/MatrixStore.h"
+#include "optics/TengEdwards.h"
 #include "optics/TwissPropagation.h"
 
 namespace latticor::testing {
@@ -64,6 +67,74 @@ TEST_F(TwissPropagationTest, UnstableOrCriticalOneTurnMatrixHasNoPeriodicSolutio
         EXPECT_FALSE(PeriodicSolution) << c.what;
         EXPECT_LE(cx, -1.0) << c.what;
         EXPECT_EQ(BetaX[1], 7.0) << c.what << ": nothing written";
+    }
+    // The longitudinal periodic solution refuses a zero matrix too.
+    ResetAllTables();
+    BuildThinFodoRing(2, 5.0, 4.0);
+    StoreElemMatrix(TMatrix6{}, 3);
+    StoreLatticeProducts(UnitCount);
+    BetaLong[1] = 7.0;
+    double cosS = 0;
+    try {
+        PeriodicLongTwiss(cosS);
+        ADD_FAILURE() << "the longitudinal road gave a solution";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("the matrix of unit 3, QD (type THINQ), is singular."), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(BetaLong[1], 7.0) << "nothing written";
+}
+
+// A ring whose one-turn matrix has no inverse has no periodic solution: both periodic roads refuse it before they
+// write anything and name the first unit whose matrix is singular.
+TEST_F(TwissPropagationTest, SingularOneTurnMatrixIsRefusedWithItsUnit) {
+    struct Case {
+        const char* what;
+        void (*spoil)();  // makes the matrix of unit 3 singular
+    };
+    const Case cases[] = {
+        {"a zero matrix (a unit of no known type)", [] { StoreElemMatrix(TMatrix6{}, 3); }},
+        {"an entry that is not a number", [] { R21[3] = std::nan(""); }},
+        {"a singular block of one plane", [] { R33[3] = R34[3] = 0; }},
+    };
+    for (const Case& c : cases) {
+        ResetAllTables();
+        BuildThinFodoRing(2, 5.0, 4.0);
+        LatticeName = "fodo";
+        c.spoil();
+        StoreLatticeProducts(UnitCount);
+        BetaX[1] = 7.0;
+        double cx = 0, cz = 0;
+        const std::string expected = "The one-turn matrix is singular, so there is no periodic solution: the matrix "
+                                     "of unit 3, QD (type THINQ), is singular. Lattice fodo.";
+        try {
+            PeriodicTwiss(cx, cz);
+            ADD_FAILURE() << c.what << ": the uncoupled road gave a solution";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), expected) << c.what;
+        }
+        EXPECT_FALSE(PeriodicSolution) << c.what;
+        EXPECT_EQ(BetaX[1], 7.0) << c.what << ": nothing written";
+        int status = 0, failedAt = 0;
+        try {
+            TengEdwardsRing(status, failedAt);
+            ADD_FAILURE() << c.what << ": the coupled road gave a solution";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), expected) << c.what;
+        }
+        EXPECT_EQ(BetaX[1], 7.0) << c.what << ": nothing written";
+        // A line's propagation from given entry values names the unit too, not the position behind it.
+        BetaX[1] = BetaZ[1] = 7.0;
+        AlphaX[1] = AlphaZ[1] = 0.0;
+        try {
+            int status = 0;
+            PropagateTwiss(1, UnitCount, status);
+            ADD_FAILURE() << c.what << ": the propagation went through";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), "The beta function cannot be carried through unit 3, QD (type THINQ): its "
+                                             "matrix is singular (a zero or undefined matrix). Lattice fodo.")
+                << c.what;
+        }
     }
 }
 

@@ -118,6 +118,22 @@ TEST_F(FileSaveTest, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     EXPECT_THROW(SaveFileReplacingOrThrow((dir_ / "missing" / "x.lat").string(), "text"), std::runtime_error);
 }
 
+// A UTF-8 byte-order mark at the start of a text file, as editors of other systems write one, is nothing to the
+// readers of the layer: the settings file finds its first section, the lines have no mark in the first.
+TEST_F(FileSaveTest, EveryReaderOfTheLayerTakesAByteOrderMarkAsNothing) {
+    const fs::path p = dir_ / "marked.txt";
+    WriteAll(p, std::string(Utf8ByteOrderMark) + "[Default beam]\r\nIon=proton\r\n");
+    EXPECT_EQ(TIniFile(p.string()).ReadString("Default beam", "Ion", "none"), "proton");
+    TStringList lines;
+    lines.LoadFromFile(p.string());
+    EXPECT_EQ(lines[0], "[Default beam]");
+    auto form = MakeForm<TForm>(nullptr);
+    auto* rich = new TRichEdit(form.get(), form.get());
+    rich->LoadFromFile(p.string(), 1000);
+    EXPECT_EQ(rich->Lines()[0], "[Default beam]");
+    EXPECT_EQ(WithoutByteOrderMark("\xEF\xBB"), "\xEF\xBB") << "part of a mark is text";
+}
+
 // Every writer of the layer: a failure throws and keeps the old file, a success keeps its permissions.
 TEST_F(FileSaveTest, EveryWriterOfTheLayerSavesAtomically) {
     auto form = MakeForm<TForm>(nullptr);

@@ -29,6 +29,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string_view>
 
@@ -239,6 +240,19 @@ void ResetAllTables() {
     m << "actual " << actual << " differs from expected " << expected << " by " << std::fabs(actual - expected)
       << " > tolerance " << tol;
     return ::testing::AssertionFailure() << m.str();
+}
+
+void ReplaceFileLine(const std::string& path, int line, const std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::size_t p = 0;
+    for (int k = 1; k < line; ++k) p = s.find('\n', p) + 1;
+    std::size_t e = s.find('\n', p);
+    if (e == std::string::npos) e = s.size();
+    if (e > p && s[e - 1] == '\r') --e;
+    s.replace(p, e - p, text);
+    std::ofstream(path, std::ios::binary) << s;
 }
 
 }  // namespace latticor::testing

@@ -101,6 +101,9 @@ private:
     std::thread rescuer_;
 };
 
+// The file at path with its line (from 1) replaced by text, the line end kept.
+void ReplaceFileLine(const std::string& path, int line, const std::string& text);
+
 class LatticorTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetAllTables(); }

@@ -1,5 +1,6 @@
 // The particle coordinate file: golden fields, a write-read round trip field by field with lost particles,
 // and the reader's refusal of a momentum deviation that leaves no momentum.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,7 +28,7 @@ protected:
 TEST_F(ParticleFileTest, LineFormIsGolden) {
     Put(1, 0.0015, -1e-5, 0, 2.5e-3, -0.001, 65535);
     EXPECT_EQ(ParticleFileText(1),
-              "Particles 1: x [m], x' [rad], z [m], z' [rad], dp/p, colour (RGB)\r\n"
+              "# Particles 1: x [m], x' [rad], z [m], z' [rad], dp/p, colour (RGB)\r\n"
               " 1.50000000000000E-0003,-1.00000000000000E-0005, 0.00000000000000E+0000, 2.50000000000000E-0003,"
               "-1.00000000000000E-0003,65535,\r\n");
 }
@@ -58,6 +59,35 @@ TEST_F(ParticleFileTest, RoundTripKeepsEveryFieldAndLostStayLost) {
     EXPECT_EQ(ParticleInfo[3].Colour, 255);
     EXPECT_EQ(static_cast<std::uint32_t>(ParticleInfo[4].Colour), ScreenColourBackground);
     EXPECT_EQ(ParticleInfo[5].Colour, 65280);
+}
+
+// The writers' one rule: a value that is no finite number is written as 0, and a particle that holds one, or that
+// is not lost and has no momentum left (dp/p of -1 or below), is written as lost: the reader takes the file back
+// whole, the others as they were. The map file writes such values as 0 too.
+TEST_F(ParticleFileTest, ValuesThatAreNoFiniteNumbersAreWrittenAsTheReaderTakesThem) {
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    Put(1, 1e-3, 2e-4, 3e-3, 4e-4, 1e-3, 255);
+    Put(2, nan, 0, 0, 0, 0, 0x800000);  // lost when it blew up
+    Put(3, 1e-3, inf, 0, 0, 0, 65280);   // not yet marked lost
+    Put(4, 1e-3, 0, 0, 0, -1.5, 255);    // no momentum left
+    Put(5, 1e-3, 0, -inf, 0, nan, 255);
+    const std::string text = ParticleFileText(5);
+    EXPECT_EQ(text.find("Nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Inf"), std::string::npos) << text;
+    const std::string file = Path("beam.pnt");
+    ASSERT_EQ(WriteParticleFile(file, 5), 0);
+    int count = 0, live = 0, status = -1;
+    ReadParticleFile(file, count, live, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(live, 1);
+    EXPECT_EQ(ParticleX[1], 1e-3);
+    EXPECT_EQ(ParticleInfo[1].Colour, 255);
+    EXPECT_EQ(ParticleX[3], 0.0);
+    EXPECT_EQ(ParticleX[6], 0.0);
+    EXPECT_EQ(ParticleX[5], 1e-3) << "the finite values stay";
+    for (int i = 2; i <= 5; ++i)
+        EXPECT_EQ(static_cast<std::uint32_t>(ParticleInfo[i].Colour), ScreenColourBackground) << i;
 }
 
 TEST_F(ParticleFileTest, ReaderRefusesAMomentumOfMinusOneOrBelow) {

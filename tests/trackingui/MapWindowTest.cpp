@@ -2,6 +2,7 @@
 // their Courant-Snyder invariant and turn by the tune, the map file and its reading back, runs stopped and the
 // window closed through the queue, the reference energy after high-precision rebuilds, the store's room, the
 // printed page and the EPS files, and screenshots.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -277,6 +278,30 @@ TEST_F(MapWindowTest, HighPrecisionRebuildsStartFromTheOpeningReferenceAndBackRe
     EXPECT_EQ(Momentum[1], p);
     EXPECT_EQ(UnitCount, n);
     EXPECT_EQ(ExtraRowsFirst, map);
+}
+
+// The high-precision rebuild closes its orbits in the orbit tables; Back gives them back as the window found
+// them, every pair of every position, so that the ring window's orbit and track tables show what they showed.
+TEST_F(MapWindowTest, BackGivesTheOrbitTablesBackAsTheWindowFoundThem) {
+    ASSERT_TRUE(Start(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"));
+    session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+    session_->AnswerModal<TInput_RingDlg1>([](TInput_RingDlg1& d) { Click(*d.OKBtn); });
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    for (int k = 1; k <= 2 * (UnitCount + 1); ++k) {
+        OrbitX[k] = 1e-4 * k;
+        OrbitZ[k] = -2e-4 * k;
+        OrbitLong[k] = 3e-5 * k;
+    }
+    const PosPairTable x = OrbitX, z = OrbitZ, l = OrbitLong;
+    TTranMapWnd* w = OpenFromRingWindow(1, true);
+    ASSERT_NE(w, nullptr);
+    AddParticle(*w, 0.001, 0, 0, 0, 0.002);
+    Press(*w, TouchU(5));
+    ASSERT_FALSE(std::equal(l.begin(), l.end(), OrbitLong.begin())) << "the rebuild closed its orbit in the tables";
+    Press(*w, TouchU(16));
+    EXPECT_TRUE(std::equal(x.begin(), x.end(), OrbitX.begin()));
+    EXPECT_TRUE(std::equal(z.begin(), z.end(), OrbitZ.begin()));
+    EXPECT_TRUE(std::equal(l.begin(), l.end(), OrbitLong.begin()));
 }
 
 // The rebuild goes round its own off-momentum orbit; leaving the window gives back the lattice it opened on, and

@@ -2,6 +2,7 @@
 // SINGLE-PARTICLE  TRACKING": trajectories against the products of the element matrices, the turns kept in a
 // ring, off-momentum runs that leave the matrices as they were, the checks of the fields, Cancel, a run that
 // cannot save the nominal strengths, and the notebook block.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include "frame/Wnd_Main.h"
 #include "tracking/SingleParticle.h"
 #include "trackingui/DlgTrack.h"
+#include "trackingui/DlgTrck2.h"
+#include "trackingui/PltDist1.h"
 
 namespace latticor::testing {
 namespace {
@@ -82,6 +85,55 @@ protected:
 
 // Tolerance: six products of matrix entries of order one on coordinates of 1e-3.
 constexpr double Tol = 1e-14;
+
+// Distribution tracking passes its particles through the orbit tables; Back gives the ring window its
+// single-particle track back whole: every pair, the exit and the longitudinal ones among them, and with them the
+// summary's momentum deviation, which stayed the last beamlet's (0.002) for a track made at 0.003. A track whose
+// kicks the tracking environment deleted is no longer on view when the window comes back.
+TEST_F(SingleParticleTest, TheTrackOfBeforeAndItsSummaryComeBackAfterDistributionTracking) {
+    ASSERT_TRUE(OpenRing());
+    for (const bool keepMemories : {true, false}) {
+        SCOPED_TRACE(keepMemories ? "memories kept" : "momentum kicks deleted");
+        Track(*Ring_Window->Item("TrackSingle"), [](TTrack_Dlg& d) {
+            Start(d, 1, {1e-3, 0, 0, 0, 0, 0.003});
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(StatusFlags[TrajectoryValid]);
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("TrackTable")));
+        ASSERT_EQ(TableId, 5);
+        const int s = StartPosition;
+        ASSERT_EQ(OrbitLong[2 * s], 0.003);
+        const PosPairTable x = OrbitX, z = OrbitZ, l = OrbitLong;
+        session_->AnswerModal<TTrckEnvironDlg>([keepMemories](TTrckEnvironDlg& d) {
+            Click(*d.RadioButton2);
+            Click(keepMemories ? *d.RadioButton5 : *d.RadioButton4);
+            Click(*d.RadioButton8);
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("TrackDistrTrans")));
+        ProcessEvents();
+        TDistribTranWnd* w = DistribTranWnd;
+        ASSERT_NE(w, nullptr);
+        AddBeam(*w, 7, 2, 1.0, 1.0, 0.002);
+        for (int k = 0; k < 5; ++k) Press(*w, TouchU(5));
+        ASSERT_NE(OrbitLong[2 * s], 0.003) << "the beamlets went through the tables";
+        Press(*w, TouchU(16));
+        EXPECT_TRUE(std::equal(x.begin(), x.end(), OrbitX.begin()));
+        EXPECT_TRUE(std::equal(z.begin(), z.end(), OrbitZ.begin()));
+        EXPECT_TRUE(std::equal(l.begin(), l.end(), OrbitLong.begin()));
+        EXPECT_EQ(StatusFlags[TrajectoryValid], keepMemories);
+        EXPECT_EQ(TableId, keepMemories ? 5 : 1);
+        if (!keepMemories) break;
+        // The summary box under the track table.
+        TopRow = UnitCount;
+        TCanvas& data = Ring_Window->PaintData2->Canvas();
+        data.ClearTextLog();
+        Ring_Window->RefreshDisplay(false);
+        EXPECT_TRUE(data.HasText("Relative mom. deviation, dp/p"));
+        EXPECT_TRUE(data.HasText(StrFixed(0.003, 17, 6)));
+        EXPECT_FALSE(data.HasText(StrFixed(0.002, 17, 6)));
+    }
+}
 
 TEST_F(SingleParticleTest, LineTrajectoryIsTheProductOfTheElementMatrices) {
     ASSERT_TRUE(OpenLine());

@@ -264,6 +264,27 @@ TEST_F(TrackingWindowTest, SpaceChargeDialogCalibratesAndSubdivides) {
     EXPECT_FALSE(TrackingSpaceChargeOn);
 }
 
+// The direct space charge's current of a number of electrons is that of their charge, positive as every current
+// the dialog takes.
+TEST_F(TrackingWindowTest, SpaceChargeCurrentOfElectronsIsPositive) {
+    TDistribTranWnd* w = OpenFromRing();
+    ASSERT_NE(w, nullptr);
+    ChargeState = -1;
+    ChargeSign = -1;
+    double current = 0, expected = 0;
+    session_->AnswerModal<TDirectSpCh_Dlg>([&](TDirectSpCh_Dlg& d) {
+        TypeText(*d.Edit1, "1E10");
+        Click(*d.IBeamBtn);
+        current = std::stod(d.Edit2->Text());
+        expected = 1e10 * RelBeta * 299792458.0 * 1.602176634e-19 / UnitLength[UnitCount + 1];
+        Click(*d.CancelBtn);
+    });
+    Press(*w, TouchL(7));
+    // the box shows 7 decimals
+    ExpectClose(current, expected, 0, 5e-8, "1e10 electrons round the ring");
+    EXPECT_GT(current, 0);
+}
+
 TEST_F(TrackingWindowTest, FileBeamInADiscGetsTheSpaceChargeKickOfAUniformCurrent) {
     TDistribTranWnd* w = OpenFromRing();
     ASSERT_NE(w, nullptr);

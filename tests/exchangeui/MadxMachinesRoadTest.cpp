@@ -1,0 +1,133 @@
+// Machines of MAD-X's test tree as a user takes them: opened with the main window's "Open a MADX file...", checked
+// as the Edit Window checks a lattice, and analysed by the ring road: MAD-X's tunes (the numbers of
+// tests/data/madx_reader_reference.txt).
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "AnalysisFixture.h"
+#include "ExchangeTestSupport.h"
+#include "analysis/InptRng1.h"
+#include "analysis/Wnd_Ring.h"
+#include "beamui/ConfirmI.h"
+#include "core/Globals.h"
+#include "core/LatticeHelpers.h"
+#include "editor/LatticeCheck.h"
+#include "exchangeui/ExchangeDialogs.h"
+#include "exchangeui/LoadMadX.h"
+#include "frame/Wnd_Main.h"
+#include "platform/Controls.h"
+#include "platform/MessageBox.h"
+#include "platform/Testing.h"
+
+namespace latticor::testing {
+namespace {
+
+// MAD-X prints 16 digits; the two programs' products over a ring differ in their last few bits.
+constexpr double MadxRel = 1e-10;
+
+class MadxMachinesRoadTest : public AnalysisTest {
+protected:
+    // Opens tests/data/madx/<file> through the main window and its loading dialog, with normal signs.
+    void OpenThroughMainWindow(const std::string& file) {
+        session_->AnswerMessageBox(IDOK);  // the information box before the dialog
+        session_->AnswerModal<TLoadMADXDlg>([&](TLoadMADXDlg& d) {
+            session_->AnswerFileDialog(std::string(LATTICOR_TEST_DATA) + "/madx/" + file);
+            Click(*d.NormBtn);
+            // Every message can be read: a long one goes on in the items below it.
+            for (int k = 0; k < d.ListBox1->Items().Count(); ++k)
+                EXPECT_TRUE(ShowsWhole(*d.ListBox1, d.ListBox1->Items()[k])) << file << ": " << d.ListBox1->Items()[k];
+            Click(*d.OKLoadBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Main_Window->OpenMADX)) << file;
+        session_->ClearMessages();
+    }
+    // The Edit Window's check, which must find nothing to object to, then the ring road (whose first analysis
+    // asks to confirm the beam), with RF on (the ring dialog's choice for a ring with RF) or off.
+    void CheckAndAnalyseRing(const std::string& what, bool rfOff = false, bool first = true) {
+        TLatticeFault fault;
+        ASSERT_TRUE(CheckLatticeData(false, fault))
+            << what << ": " << LatticeFaultText(fault.Code) << " in unit " << fault.Row << " "
+            << UnitName[fault.Row].str();
+        LatticeChecked = true;
+        LatticeCompressed = false;
+        ScanLatticeContents();
+        Main_Window->UpdateMenus();
+        if (first) session_->AnswerModal<TIonConfirmDlg>([](TIonConfirmDlg& d) { Click(*d.ContinueBtn); });
+        session_->AnswerModal<TInput_RingDlg1>([rfOff](TInput_RingDlg1& d) {
+            if (rfOff) d.RadioGroup1->SetItemIndex(1);
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc)) << what;
+        EXPECT_TRUE(session_->Messages().empty()) << what << ": " << session_->MessageTexts().front();
+        ASSERT_NE(Ring_Window, nullptr) << what;
+        EXPECT_TRUE(StatusFlags[TwissValid]) << what;
+    }
+};
+
+TEST_F(MadxMachinesRoadTest, PsAndSpsGiveMadxTunesThroughTheRingRoad) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    OpenThroughMainWindow("ps_saved.madx");
+    ASSERT_EQ(UnitCount, 4897);
+    CheckAndAnalyseRing("PS");
+    ExpectClose(TuneX, MadxReference("ps_saved.q1"), MadxRel, 0, "PS q1");
+    ExpectClose(TuneZ, MadxReference("ps_saved.q2"), MadxRel, 0, "PS q2");
+
+    Ring_Window->SetVisible(false);
+    session_->ClearMessages();
+    session_->AnswerMessageBox(IDNO);  // the PS is not saved first
+    OpenThroughMainWindow("sps_saved.madx");
+    ASSERT_EQ(UnitCount, 3749);
+    CheckAndAnalyseRing("SPS");  // a new lattice: its beam confirmed again
+    ExpectClose(TuneX, MadxReference("sps_saved.q1"), MadxRel, 0, "SPS q1");
+    ExpectClose(TuneZ, MadxReference("sps_saved.q2"), MadxRel, 0, "SPS q2");
+}
+
+TEST_F(MadxMachinesRoadTest, PlacementMisalignmentsAreOfferedAsTheMisalignmentTable) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    OpenThroughMainWindow("line_misaligned.madx");
+    EXPECT_EQ(MisalignX[2], 0.001);
+    EXPECT_TRUE(StatusFlags[MisalignmentsSet]);
+    session_->AnswerMessageBox(IDNO);  // not saved first
+    OpenThroughMainWindow("ring_translation.madx");
+    EXPECT_FALSE(StatusFlags[MisalignmentsSet]) << "a lattice without misalignments";
+}
+
+TEST(MessageListLinesTest, ALineTooWideGoesOnInIndentedItems) {
+    const auto fits = [](std::string_view t) { return t.size() <= 20; };
+    const std::vector<std::string> items =
+        ListLinesOf({"short", "one two three four five six seven", "averyveryverylongwordindeed and more"}, fits);
+    const std::vector<std::string> expected = {"short",           "one two three four",   "   five six seven",
+                                               "averyveryverylongwordindeed", "   and more"};
+    EXPECT_EQ(items, expected);
+}
+
+TEST_F(MadxMachinesRoadTest, RingWithACavityOfNoLengthPassesTheCheckAndTheRingRoad) {
+    RegisterExchangeDialogs();
+    ASSERT_TRUE(Start());
+    OpenThroughMainWindow("ring_thin_cavity.madx");
+    constexpr int cav = 4;  // ss:1, qf, ss:3, cav, ...
+    ASSERT_EQ(UnitType[cav].str(), "RFCAV");
+    // RF off: the cavity passes as a marker; the straight ring does not close, so it is a matched section, whose
+    // phase advances are MAD-X's tunes.
+    CheckAndAnalyseRing("thin cavity, RF off", true);
+    EXPECT_EQ(TreatedAs.str(), "matched section");
+    const double q1 = MadxReference("ring_thin_cavity.q1"), q2 = MadxReference("ring_thin_cavity.q2");
+    ExpectClose(MuX[UnitCount + 1] / (2 * Pi), q1, MadxRel, 0, "q1, RF off");
+    ExpectClose(MuZ[UnitCount + 1] / (2 * Pi), q2, MadxRel, 0, "q2, RF off");
+    // RF on: at phase 0 the gap gains nothing and defocuses both planes alike by its R21; the tunes move by
+    // -beta R21 / (4 pi), to first order in the lens (the second order is about dQ / tan(2 pi Q) of it).
+    Ring_Window->SetVisible(false);
+    session_->ClearMessages();
+    CheckAndAnalyseRing("thin cavity, RF on", false, false);
+    ASSERT_TRUE(RFOn);
+    ASSERT_GT(R21[cav], 0);
+    EXPECT_EQ(R21[cav], R43[cav]);
+    ExpectClose(MuX[UnitCount + 1] / (2 * Pi) - q1, -BetaX[cav] * R21[cav] / (4 * Pi), 2e-2, 0, "horizontal shift");
+    ExpectClose(MuZ[UnitCount + 1] / (2 * Pi) - q2, -BetaZ[cav] * R43[cav] / (4 * Pi), 2e-2, 0, "vertical shift");
+}
+
+}  // namespace
+}  // namespace latticor::testing
