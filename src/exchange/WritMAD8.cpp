@@ -111,6 +111,19 @@ public:
 
     bool Used(const std::string& upper) const { return used_.count(upper) != 0; }
 
+    // A name of its own for a variant of the series named series: the name cut to leave room for "." and the
+    // first number from 2 on that no other name holds, within the 12 characters a unit name keeps, so that the
+    // units read back under it form a series of their own, as the lattice's series rule names units apart.
+    std::string Variant(const std::string& series) {
+        for (int k = 2;; ++k) {
+            const std::string tail = "." + std::to_string(k);
+            const std::string name = series.substr(0, std::min(series.size(), NameCapacity - tail.size())) + tail;
+            if (used_.insert(UpperCase(name)).second) return name;
+        }
+    }
+
+    static constexpr std::size_t NameCapacity = TUnitName::capacity;
+
 private:
     bool& edited_;
     std::unordered_set<std::string> used_;
@@ -134,6 +147,43 @@ class TMadxWriter {
 public:
     TMadxWriter(bool strict, TMadxFileResult& r) : strict_(strict), r_(r) {}
 
+    // The lines that define unit i, its name left out: the first line starts with the ":" behind it.
+    std::vector<std::string> DefinitionLines(int i) {
+        std::vector<std::string> lines;
+        lines_ = &lines;
+        Definition(i, "");
+        lines_ = nullptr;
+        return lines;
+    }
+
+    // The problems of unit i, one line per case.
+    void Problems(int i) {
+        const std::string type = Trim(UnitType[i].view());
+        const std::string p = StrInt(i, 3);
+        auto& m = r_.Messages;
+        if (type == "SOLEN" && (SolenoidEnd1[i] != 0 || SolenoidEnd2[i] != 0))
+            m.push_back(p + ".  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.");
+        if (type == "QUADR" && SextK[i] != 0)
+            m.push_back(p + ".  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.");
+        if (type == "RBEND")
+            m.push_back(p + ".  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.");
+        if (type == "SCATR")
+            m.push_back(p + ".  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.");
+        if (type == "MATRX") {
+            const int set = MatrixSetOfUnit(i);
+            const TMatrixSet* data = set >= 1 ? &AuxMatrixSets[set] : nullptr;
+            // MAD-X's MATRIX lies straight along its length and keeps the momentum.
+            if (data && (data->MomentumGain != 0 || data->ShiftX != 0 || data->ShiftS != UnitLength[i] ||
+                         data->ShiftZ != 0 || data->ShiftAngleX != 0 || data->ShiftRoll != 0 || data->ShiftElevation != 0))
+                m.push_back(p + ".  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are "
+                                "not carried over.");
+        }
+        if (IsDriftReplaced(type)) m.push_back(p + ".  " + type + " not supported in MAD. Replaced by a drift space.");
+        if (type.empty()) m.push_back(p + ".  Unit without a type. Replaced by a drift space.");
+        if (AxisPathUsable(i)) m.push_back(p + ".  " + std::string(AxisPathDroppedText));
+    }
+
+private:
     void Definition(int i, const std::string& n) {
         const std::string type = Trim(UnitType[i].view());
         const std::string L = F(UnitLength[i]);
@@ -141,7 +191,7 @@ public:
         const bool kicks = KickMemoryHolds(TKickKind::Dipole);
         const double hkick = (strict_ ? -1.0 : 1.0) * KickMemory[2 * i - 1];
         const double vkick = KickMemory[2 * i];
-        auto& out = r_.FileLines;
+        auto& out = *lines_;
         if (type == "MATRX") {
             Matrix(i, n, L);
         } else if (type == "DRIFT" || type == "SCATR") {
@@ -202,34 +252,6 @@ public:
         }
     }
 
-    // The problems of unit i, one line per case.
-    void Problems(int i) {
-        const std::string type = Trim(UnitType[i].view());
-        const std::string p = StrInt(i, 3);
-        auto& m = r_.Messages;
-        if (type == "SOLEN" && (SolenoidEnd1[i] != 0 || SolenoidEnd2[i] != 0))
-            m.push_back(p + ".  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.");
-        if (type == "QUADR" && SextK[i] != 0)
-            m.push_back(p + ".  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.");
-        if (type == "RBEND")
-            m.push_back(p + ".  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.");
-        if (type == "SCATR")
-            m.push_back(p + ".  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.");
-        if (type == "MATRX") {
-            const int set = MatrixSetOfUnit(i);
-            const TMatrixSet* data = set >= 1 ? &AuxMatrixSets[set] : nullptr;
-            // MAD-X's MATRIX lies straight along its length and keeps the momentum.
-            if (data && (data->MomentumGain != 0 || data->ShiftX != 0 || data->ShiftS != UnitLength[i] ||
-                         data->ShiftZ != 0 || data->ShiftAngleX != 0 || data->ShiftRoll != 0 || data->ShiftElevation != 0))
-                m.push_back(p + ".  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are "
-                                "not carried over.");
-        }
-        if (IsDriftReplaced(type)) m.push_back(p + ".  " + type + " not supported in MAD. Replaced by a drift space.");
-        if (type.empty()) m.push_back(p + ".  Unit without a type. Replaced by a drift space.");
-        if (AxisPathUsable(i)) m.push_back(p + ".  " + std::string(AxisPathDroppedText));
-    }
-
-private:
     // ", TILT=" and the roll of unit i (negated with strict signs, which mirror the horizontal plane).
     std::string Tilt(int i) const {
         if (RollAngle[i] == 0) return "";
@@ -239,21 +261,21 @@ private:
     void Multipole(int i, const std::string& n) {
         const int order = MultipoleOrder[i];
         if (order == 0) {
-            r_.FileLines.push_back(n + ": MULTIPOLE" + Tilt(i) + ";");
+            lines_->push_back(n + ": MULTIPOLE" + Tilt(i) + ";");
             return;
         }
         // A vertical thin dipole, written as a horizontal one rolled by pi/2 (MAD-X's survey bends by KNL[0] and
         // TILT, not by KSL[0]), as a vertical bend is: KNL[0] = -knL bends upwards at TILT=pi/2 with either sign
         // choice, and strict signs mirror only the unit's own roll.
         if (order == -1) {
-            r_.FileLines.push_back(n + ": MULTIPOLE, KNL=" + ComponentList(0, -MultipoleKnLOf(i)) + VerticalTilt(i) +
+            lines_->push_back(n + ": MULTIPOLE, KNL=" + ComponentList(0, -MultipoleKnLOf(i)) + VerticalTilt(i) +
                                    ";");
             return;
         }
         const int c = std::abs(order) - 1;
         const bool skew = order < 0;
         const int sign = skew ? MadxSkewComponentSign(strict_, c) : MadxMultipoleSign(false, strict_, c);
-        r_.FileLines.push_back(n + ": MULTIPOLE, " + (skew ? "KSL=" : "KNL=") +
+        lines_->push_back(n + ": MULTIPOLE, " + (skew ? "KSL=" : "KNL=") +
                                ComponentList(c, sign * MultipoleKnLOf(i)) + Tilt(i) + ";");
     }
 
@@ -294,12 +316,12 @@ private:
         std::string line = n + ": MATRIX";
         for (std::size_t k = 0; k < items.size(); ++k) {
             if (k > 0 && k % 6 == 0) {
-                r_.FileLines.push_back(line + ",");
+                lines_->push_back(line + ",");
                 line.clear();
             }
             line += (line.empty() ? " " : ", ") + items[k];
         }
-        r_.FileLines.push_back(line + ";");
+        lines_->push_back(line + ";");
     }
 
     // MAD-X's list of multipole components with the single component v of order n: {0, ..., v}.
@@ -326,17 +348,51 @@ private:
         else a = BendAngleXOf(i), kk = -kk;
         const double side = a < 0 ? -1.0 : 1.0;
         const std::string tilt = (vertical ? VerticalTilt(i) : Tilt(i)) + ", ";
-        r_.FileLines.push_back(n + ": SBEND, L=" + L + ", ANGLE=" + F(a) + ", ");
-        r_.FileLines.push_back(" K1=" + F(-QuadKOf(i)) + ", E1=" + F(side * EdgeAngle1[i]) + ", E2=" +
+        lines_->push_back(n + ": SBEND, L=" + L + ", ANGLE=" + F(a) + ", ");
+        lines_->push_back(" K1=" + F(-QuadKOf(i)) + ", E1=" + F(side * EdgeAngle1[i]) + ", E2=" +
                                F(side * EdgeAngle2[i]) + tilt);
         // FINTX, the exit face's own fringe integral, only where it is not FINT (MAD-X's default takes FINT).
         const std::string exit = FacesDiffer(i) ? ", FINTX=" + F(ExitFringeInt(i)) : std::string();
-        r_.FileLines.push_back(" K2=" + F(kk) + ", HGAP=" + F(HalfGap[i]) + ", FINT=" + F(FringeInt[i]) + exit + ";");
+        lines_->push_back(" K2=" + F(kk) + ", HGAP=" + F(HalfGap[i]) + ", FINT=" + F(FringeInt[i]) + exit + ";");
     }
 
     bool strict_;
     TMadxFileResult& r_;
+    std::vector<std::string>* lines_ = nullptr;  // where the definition being made goes
 };
+
+// A definition of the file: its name, its lines without the name, the units it defines and the series they are
+// members of (the name of the series' first definition).
+struct TMadxDefinitionText {
+    std::string Name;
+    std::vector<std::string> Lines;
+    std::vector<int> Units;
+    std::string Series;
+};
+
+// The problems line of a variant: the units defined apart from their series, the first few by position.
+std::string VariantLine(const TMadxDefinitionText& d) {
+    constexpr std::size_t Named = 5;
+    std::string at;
+    for (std::size_t k = 0; k < d.Units.size() && k < Named; ++k) at += (k ? ", " : "") + std::to_string(d.Units[k]);
+    if (d.Units.size() > Named) at += " and " + std::to_string(d.Units.size() - Named) + " more";
+    const bool one = d.Units.size() == 1;
+    return (one ? "Unit " : "Units ") + at + " of series " + d.Series + (one ? " differs" : " differ") +
+           " from its first unit in data of " + (one ? "its" : "their") + " own (roll, kicks, RF phase, faces): "
+           "defined as " + d.Name + ", which " + (one ? "it is" : "they are") + " named when read back.";
+}
+
+// The line of what the file does not carry of the units' own inputs: their misalignments.
+void UnwrittenMisalignments(std::vector<std::string>& m) {
+    int misaligned = 0;
+    for (int i = 1; i <= UnitCount; ++i)
+        if (MisalignX[i] != 0 || MisalignZ[i] != 0 || MisalignXAngle[i] != 0 || MisalignZAngle[i] != 0 ||
+            MisalignTilt[i] != 0)
+            ++misaligned;
+    if (misaligned > 0)
+        m.push_back(std::to_string(misaligned) + (misaligned == 1 ? " unit is" : " units are") +
+                    " misaligned: misalignments are not written (MAD-X's TWISS would take them into its orbit).");
+}
 
 void LineLines(const std::string& name, const std::vector<std::string>& members, std::vector<std::string>& out) {
     const std::size_t n = members.size();
@@ -390,11 +446,32 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
         bool edited = false;
         TNameTable names(edited);
         std::vector<std::string> members;
-        std::vector<int> firstOfSeries;
         for (int i = 1; i <= UnitCount; ++i) {
             bool first = false;
             members.push_back(names.OfUnit(i, first));
-            if (first) firstOfSeries.push_back(i);
+        }
+        TMadxWriter w(strictSigns, result);
+        // One definition per series and per written variant of it: the members of a series share its data but
+        // each holds its own roll, kicks, RF phase and, where the lattice gives them, faces; a unit whose written
+        // definition differs from its series' first one is defined apart, under a name of its own that all the
+        // units of that variant share.
+        std::vector<TMadxDefinitionText> definitions;
+        std::unordered_map<std::string, std::size_t> byText;  // series name and definition text -> definition
+        std::unordered_set<std::string> seriesDefined;
+        for (int i = 1; i <= UnitCount; ++i) {
+            std::string& member = members[static_cast<std::size_t>(i - 1)];
+            TMadxDefinitionText d{member, w.DefinitionLines(i), {i}, member};
+            std::string key = member + '\n';
+            for (const std::string& l : d.Lines) key += l + '\n';
+            const auto [it, fresh] = byText.emplace(std::move(key), definitions.size());
+            if (!fresh) {
+                TMadxDefinitionText& same = definitions[it->second];
+                same.Units.push_back(i);
+                member = same.Name;
+                continue;
+            }
+            if (!seriesDefined.insert(member).second) member = d.Name = names.Variant(member);
+            definitions.push_back(std::move(d));
         }
         std::string line = EditName(LatticeName.view(), edited);
         while (names.Used(UpperCase(line))) {
@@ -406,14 +483,16 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
         for (char& c : title)
             if (c == '"') c = '\'';
 
-        TMadxWriter w(strictSigns, result);
         auto& out = result.FileLines;
         out.push_back("TITLE, \"" + title + " " + std::string(timeText) + "\";");
         out.emplace_back(Separator);
         out.push_back("BEAM, PARTICLE=" + particle + ", MASS=" + F(RestMass) + ", CHARGE=" + std::to_string(ChargeState) +
                       ", PC=" + F(MassNumber * Momentum[1]) + ";");
         out.emplace_back(Separator);
-        for (int i : firstOfSeries) w.Definition(i, members[static_cast<std::size_t>(i - 1)]);
+        for (const TMadxDefinitionText& d : definitions) {
+            out.push_back(d.Name + d.Lines.front());
+            out.insert(out.end(), d.Lines.begin() + 1, d.Lines.end());
+        }
         out.emplace_back(Separator);
         LineLines(line, members, out);
         out.emplace_back(Separator);
@@ -444,6 +523,9 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
         m.push_back("Please note that MAD uses (Dp/p)(v/c) as the momentum error, which will cause differences for ");
         m.push_back("     non-relativisitic ions.");
         if (edited) m.push_back("One or more names have been edited to remove characters not accepted by MAD.");
+        for (const TMadxDefinitionText& d : definitions)
+            if (d.Name != d.Series) m.push_back(VariantLine(d));
+        UnwrittenMisalignments(m);
         for (int i = 1; i <= UnitCount; ++i) w.Problems(i);
         m.push_back(" ");
         m.push_back("The \"MAD\" extension may clash with MicroSoft. Save dialogue proposes a \"TXT\" file.");

@@ -771,6 +771,34 @@ int BuildMatrixRingWithPathTerm() {
     return n;
 }
 
+// The coupled ring with members of one series that differ in what each unit holds of its own: QF rolled by 0.06
+// in the second and fourth cells and by -0.04 in the seventh, the bends' faces with a fringe field but the second
+// bend of the sixth cell without one at its exit, correctors CH with kicks of their own and cavities RF (no
+// voltage) at phases of their own in place of drifts of the first and fifth cells. MAD-X's TWISS takes the kicks
+// into its closed orbit, which moves its tunes (by 6e-8 for kicks of 1e-7 rad, 6e-13 for 1e-12): these kicks
+// leave them to 1e-14.
+int BuildSeriesVariantRing() {
+    const int n = BuildSkewRing();
+    int qf = 0, bends = 0, drifts = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (UnitName[i] == "QF" && (++qf == 2 || qf == 4)) RollAngle[i] = 0.06;
+        if (UnitName[i] == "QF" && qf == 7) RollAngle[i] = -0.04;
+        if (UnitName[i] == "B") {
+            HalfGap[i] = 0.03;
+            SetFaceFringeInts(i, 0.5, ++bends == 12 ? 0.0 : 0.5);
+        }
+        if (UnitName[i] == "D1" && (++drifts == 2 || drifts == 3 || drifts == 18 || drifts == 19)) {
+            const bool corrector = drifts == 2 || drifts == 18;
+            Unit(i, corrector ? "CH" : "RF", corrector ? "HCORR" : "RFCAV", 0.6);
+            if (corrector) KickMemory[2 * i - 1] = drifts == 2 ? 1e-14 : -2e-14;
+            else RFFrequency[i] = 8, SyncPhase[i] = drifts == 3 ? 0.3 : -0.2;
+        }
+    }
+    HoldKicksAs(TKickKind::Dipole);
+    LatticeName = "seriesring";
+    return n;
+}
+
 TEST_F(WritMAD8Test, WrittenStatementsUseMadxAttributes) {
     for (bool strict : {false, true}) {
         const std::string how = strict ? " strict" : " normal";
@@ -990,6 +1018,11 @@ TEST_F(WritMAD8Test, WrittenFilesGiveMadxTheProgramsOpticsAndSurvey) {
              BuildMarkerRing();
              return ComputeMatrices();
          }},
+        {"members of one series with values of their own",
+         [] {
+             BuildSeriesVariantRing();
+             return ComputeMatrices();
+         }},
     };
     for (const Lattice& l : lattices)
         for (bool strict : {false, true}) {
@@ -1097,6 +1130,72 @@ TEST_F(WritMAD8Test, SkewQuadrupolesAndPlaneRotationsKeepTheCoupledTunes) {
         EXPECT_EQ(UnitType[3].str(), "QUADR") << "a skew quadrupole comes back as the quadrupole rolled";
         EXPECT_EQ(UnitType[19].str(), "ROTPL");
         EXPECT_EQ(RollAngle[19], 0.08) << how;
+        TProgramOptics back;
+        ASSERT_TRUE(ProgramOptics(back)) << how;
+        ExpectClose(back.q1, madxQ1, 0, 1e-12, how + ": q1 read back");
+        ExpectClose(back.q2, madxQ2, 0, 1e-12, how + ": q2 read back");
+    });
+}
+
+// Members of one series that differ in their roll, kick, RF phase or exit face are each written with a definition
+// of their own, which the units of that variant share and read back under; the series' first variant keeps its
+// name. MAD-X's coupled tunes of the written file are the program's, and the file read back gives them and every
+// unit's own values again. Before, every member took the first one's definition: QF came back unrolled.
+TEST_F(WritMAD8Test, MembersOfOneSeriesKeepTheirOwnValues) {
+    // MAD-X 5.09.03, TWISS of the file written with either sign choice (as the run test below makes it, with
+    // set, format="24.16g"): q1 = 2.058757022080459, q2 = 1.209481475056825 for both. The file as it was written
+    // before, every QF unrolled and every bend's exit with a fringe field, gives 2.086807998076215 and
+    // 1.17468052794355.
+    const double madxQ1 = 2.058757022080459, madxQ2 = 1.209481475056825;
+    ExpectMadxCoupledTunes(BuildSeriesVariantRing, madxQ1, madxQ2, [&](bool strict, const std::string& how,
+                                                                      const TMadxFileResult& w) {
+        const std::string sign = strict ? "-" : "";
+        const std::string mirror = strict ? "" : "-";
+        const std::vector<std::string> expected = {
+            "QF: QUADRUPOLE, L=0.4, K1=0.8;",
+            "QF.2: QUADRUPOLE, L=0.4, K1=0.8, TILT=" + sign + "0.06;",
+            "QF.3: QUADRUPOLE, L=0.4, K1=0.8, TILT=" + mirror + "0.04;",
+            "CH: HKICKER, L=0.6, KICK:=" + sign + "1E-14;",
+            "CH.2: HKICKER, L=0.6, KICK:=" + mirror + "2E-14;",
+            " K2=0, HGAP=0.03, FINT=0.5, FINTX=0;",
+        };
+        for (const std::string& line : expected)
+            EXPECT_EQ(std::count(w.FileLines.begin(), w.FileLines.end(), line), 1) << how << ": " << line;
+        const auto defines = [&](const std::string& name) {
+            return std::count_if(w.FileLines.begin(), w.FileLines.end(),
+                                 [&](const std::string& l) { return l.starts_with(name + ": "); });
+        };
+        for (const char* name : {"QF", "QF.2", "QF.3", "B", "B.2", "CH", "CH.2", "RF", "RF.2"})
+            EXPECT_EQ(defines(name), 1) << how << ": " << name;
+        EXPECT_EQ(defines("QF.4"), 0) << how << ": the two QF rolled alike share their definition";
+        EXPECT_NE(std::find(w.Messages.begin(), w.Messages.end(),
+                            "Units 11, 29 of series QF differ from its first unit in data of their own (roll, kicks, "
+                            "RF phase, faces): defined as QF.2, which they are named when read back."),
+                  w.Messages.end())
+            << how;
+        const int n = UnitCount;
+        std::vector<double> roll, phase, exit;
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) {
+            roll.push_back(RollAngle[i]), phase.push_back(SyncPhase[i]), exit.push_back(ExitFringeInt(i));
+            names.push_back(Trim(UnitName[i].view()));
+        }
+        ResetAllTables();
+        const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
+        ASSERT_EQ(r.ResultCode, MadxDecoded) << how;
+        ASSERT_EQ(UnitCount, n) << how;
+        for (int i = 1; i <= n; ++i) {
+            const std::string at = how + " unit " + std::to_string(i) + " " + names[std::size_t(i - 1)];
+            // A skew quadrupole comes back as the quadrupole rolled by pi/4.
+            if (!(UnitName[i] == "SQ" || UnitName[i] == "ST"))
+                ExpectClose(RollAngle[i], roll[std::size_t(i - 1)], 1e-14, 1e-15, at + ": roll");
+            ExpectClose(SyncPhase[i], phase[std::size_t(i - 1)], 1e-14, 1e-15, at + ": phase");
+            EXPECT_EQ(ExitFringeInt(i), exit[std::size_t(i - 1)]) << at;
+            const std::string back = Trim(UnitName[i].view());
+            EXPECT_TRUE(back == names[std::size_t(i - 1)] || back.starts_with(names[std::size_t(i - 1)] + ".")) << at;
+        }
+        EXPECT_EQ(UnitName[11].str(), "QF.2") << how;
+        EXPECT_EQ(UnitName[29].str(), "QF.2") << how;
         TProgramOptics back;
         ASSERT_TRUE(ProgramOptics(back)) << how;
         ExpectClose(back.q1, madxQ1, 0, 1e-12, how + ": q1 read back");
