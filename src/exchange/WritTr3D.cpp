@@ -15,11 +15,13 @@
 
 #include "beam/EnergyProfile.h"
 #include "core/Accessors.h"
+#include "core/AuxSets.h"
 #include "core/ClockText.h"
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
+#include "core/RfSlices.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/LoadTr3D.h"
 #include "optics/KernelHelpers.h"
@@ -119,9 +121,7 @@ private:
             });
         } else if (type == "RFCAV") {
             if (L == 0) return Drift(i, e, ". RF cavity of zero length replaced by a drift space.");
-            const double f = RFFrequencyOf(i);
-            const double crest = CrestPhase(i, f, CavityEntryPhase(i, f), L);
-            Line(i, e, 4, 12, {Value(0.001 * RFVoltage[i] / L, 12, 6), mm, Value(crest * ToDeg, 12, 4)});
+            Cavity(i, e, mm);
         } else if (type == "RFQC1" || type == "RFQC2") {
             Rfq(i, e);
         } else if (type.size() == 5 && type.starts_with("RFQC") && type[4] >= '3' && type[4] <= '8') {
@@ -176,17 +176,46 @@ private:
     // turn [rad] is TRACE-3D's turn of the cell's phase (Trace3DRfqCellTurn).
     double CrestPhase(int i, double f, double entry, double L, double turn = 0) {
         double beta = 1;
-        if (f != 0) {
-            if (!profiled_ || !(KinEnergy[i] > 0) || !(RestMass > 0)) {
-                r_.Messages.push_back(StrInt(i, 4) + ". RF " + (IsRfqCell(i) ? "RFQ cell" : "cavity") +
-                                      " without a beam energy at its entrance. Its entry phase is written "
-                                      "unconverted.");
-                return entry;
-            }
-            const double gamma = MassNumber * KinEnergy[i] / RestMass + 1;
-            beta = std::sqrt(1 - 1 / (gamma * gamma));
+        if (f != 0 && !EntryBeta(i, f, beta)) {
+            r_.Messages.push_back(StrInt(i, 4) + ". RF " + (IsRfqCell(i) ? "RFQ cell" : "cavity") +
+                                  " without a beam energy at its entrance. Its entry phase is written unconverted.");
+            return entry;
         }
         return std::remainder(entry + turn + CrestPhaseOffset(f, L, beta), 2 * std::numbers::pi);
+    }
+
+    // An RF cavity as TRACE-3D's cavity, which the reader takes as one of the program's default field in the
+    // cells of its length: its field E0 [MV/m] and the phase from its crest. A cavity whose data set gives it a
+    // field of its own is written as the default field of the same gain on crest, E0 scaled by the ratio of the
+    // transit factors, and the same crest phase; the list names it, since the focusing of its own field is lost.
+    void Cavity(int i, int e, const std::string& mm) {
+        const double L = UnitLength[i], f = RFFrequencyOf(i);
+        const int set = CavitySetOfUnit(i);
+        double beta = 0;
+        double gain = 1;  // the field's transit factor over the default field's
+        double entry = CavityEntryPhase(i, f);
+        if (set >= 1 && EntryBeta(i, f, beta)) {
+            const int cells = CavityCells(L, f, beta);
+            const double own = CavityTransitFactor(set, f, L, beta, cells);
+            const double standard = CavityTransitFactor(-1, f, L, beta, cells);
+            if (standard > 0) gain = own / standard;
+            // The crest of the own field at its phase, from which the default field's offset is taken back below.
+            entry += CavityCrestOffset(set, f, L, beta, cells) - CrestPhaseOffset(f, L, beta);
+            r_.Messages.push_back(StrInt(i, 4) + ". RF cavity " + Trim(UnitName[i].view()) +
+                                  " has a field profile of its own: written as the default field of the same gain "
+                                  "on crest and crest phase, which focuses otherwise.");
+        }
+        const double crest = CrestPhase(i, f, entry, L);
+        Line(i, e, 4, 12, {Value(0.001 * RFVoltage[i] * gain / L, 12, 6), mm, Value(crest * ToDeg, 12, 4)});
+    }
+
+    // The speed [c] of the beam at the entrance of unit i in the energy profile of the lattice as written; false
+    // where it is not known or the unit has no frequency.
+    bool EntryBeta(int i, double f, double& beta) const {
+        if (f == 0 || !profiled_ || !(KinEnergy[i] > 0) || !(RestMass > 0)) return false;
+        const double gamma = MassNumber * KinEnergy[i] / RestMass + 1;
+        beta = std::sqrt(1 - 1 / (gamma * gamma));
+        return true;
     }
 
     // The elements of unit i that body(first number, its width) writes, between a rotation by the unit's roll

@@ -3,6 +3,7 @@
 // with faces keep their mode tunes and transition energy through the file; values at the ends of the ranges
 // the program holds come back to the file's 15 digits; a file cut short anywhere is refused with its last line
 // and the tables as they were; foreign files without the writer's comments read as before.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
 #include "core/Accessors.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "exchange/LoadTr3D.h"
@@ -499,6 +501,61 @@ TEST_F(Trace3DRoundTripTest, TheFilesEnergyIsReadForTheParticleInMemory) {
     EXPECT_EQ(r.Messages[2], "  Memory: ER = 1875.61294257 MeV, Q = 1, " + FloatToStr(initial) +
                                  " GeV per nucleon (W = " + FloatToStr(2000 * initial) + " MeV).");
     EXPECT_EQ(KinEnergy[1], initial);
+}
+
+// A line of a drift, a cavity of 0.25 m at 352.2 MHz (four cells for protons of 10 MeV) whose data set gives it a
+// field of its own (the harmonics A1 = 1, A3 = 0.3), accelerating a particle of the given charge, and a
+// quadrupole.
+void BuildOwnFieldCavityLine(int charge) {
+    PutUnit(1, "D1", "DRIFT", 0.3);
+    PutUnit(2, "C1", "RFCAV", 0.25, false);
+    RFVoltage[2] = 300, RFFrequency[2] = 352.2, UnitGroupCode[2] = 1;
+    SyncPhase[2] = (charge < 0 ? -160 : -20.5) * Deg;
+    PutUnit(3, "D2", "DRIFT", 0.4);
+    PutUnit(4, "QL", "QUADR", 0.2);
+    QuadK[4] = 2.5;
+    UnitCount = 4;
+    ChargeState = charge;
+    TCavitySet& s = AuxCavitySets[1];
+    s.Name = "C1";
+    s.Steps = 12, s.Slices = 1, s.TotalLength = 0.25;
+    s.Harmonics.Fill(0);
+    s.Harmonics[1] = 1, s.Harmonics[2] = 0.3;
+    for (int k = 1; k <= 12; ++k) s.NormHarmonics[k] = s.Harmonics[k] * (Pi / 2) / (1 - 0.3 / 3);
+    TenMeVProtons();
+}
+
+// TRACE-3D's cavity is read as one of the program's default field in the cells of its length. A cavity whose data
+// set gives it a field of its own is written as that field of the same gain on crest and the same crest phase, for
+// either charge, and the list says that its own focusing is lost; read back into a lattice without the set, it
+// gives the beam the gain it gave (to the second-order effect of the speed changing inside it, 8e-4 and 1e-3 of
+// the gain).
+// Before, the file held the default field's phase and voltage, and the gain came back 6 % larger.
+TEST_F(Trace3DRoundTripTest, CavityOfItsOwnFieldKeepsItsGainForEitherCharge) {
+    for (int charge : {1, -1}) {
+        const std::string what = "charge " + std::to_string(charge);
+        ResetAllTables();
+        BuildOwnFieldCavityLine(charge);
+        ASSERT_TRUE(ComputeMatrices()) << what;
+        const double gain = KinEnergy[UnitCount + 1] - KinEnergy[1];
+        EXPECT_GT(gain, 2e-4) << what << ": the cavity accelerates";
+        TTrace3DFileResult w;
+        Trace3DFile("00:00:00", w);
+        EXPECT_EQ(std::count(w.Messages.begin(), w.Messages.end(),
+                             "   2. RF cavity C1 has a field profile of its own: written as the default field of the "
+                             "same gain on crest and crest phase, which focuses otherwise."),
+                  1)
+            << what;
+        // The lattice the file is read into holds no cavity set.
+        AuxCavitySets[1] = TCavitySet{};
+        TTrace3DDecodeResult r;
+        DecodeTrace3DFile(Joined(w.FileLines), r);
+        ASSERT_FALSE(r.Refused) << what;
+        ASSERT_EQ(UnitCount, 4) << what;
+        EXPECT_EQ(ChargeState, charge) << what;
+        ASSERT_TRUE(ComputeMatrices()) << what;
+        ExpectClose(KinEnergy[UnitCount + 1] - KinEnergy[1], gain, 2e-3, 0, what + ": gain read back");
+    }
 }
 
 }  // namespace
