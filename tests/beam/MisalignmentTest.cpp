@@ -107,8 +107,10 @@ TEST_F(MisalignmentTest, FieldFreeUnitGivesBackEveryRay) {
     struct Unit {
         const char* Type;
         bool Coupling;  // skew quadrupoles and solenoids without coupling are drifts
+        bool Frames;    // whether the step takes the misalignment's frames
     };
-    const Unit units[] = {{"QUADR", true}, {"SEXTU", true}, {"SKEWQ", false}, {"SOLEN", false}, {"DRIFT", true}};
+    const Unit units[] = {{"QUADR", true, true},  {"SEXTU", true, true}, {"SKEWQ", false, true},
+                          {"SOLEN", false, true}, {"DRIFT", true, false}};
     const TOffsets offsets[] = {{0, 0, 1e-3, 0, 0},       {0, 0, 0, -2e-3, 0},         {1e-3, -2e-3, 0, 0, 0.3},
                                 {0, 0, 0, 0, -0.4},       {2e-3, 1e-3, 1e-3, -1e-3, 0.2}, {-1e-3, 0, 5e-3, 4e-3, 1.0}};
     const std::vector<double> rays[] = {{0, 0, 0, 0, 0}, {1e-3, -2e-3, 5e-4, 1e-3, 1e-4}, {-4e-3, 3e-3, 2e-3, -1e-3, 0}};
@@ -127,10 +129,16 @@ TEST_F(MisalignmentTest, FieldFreeUnitGivesBackEveryRay) {
                 const std::vector<double> t = Tracked(1, 1, ray, unit.Coupling);
                 // the rays cross the turned planes in rounded products of mm-sized values
                 for (int r = 0; r < 4; ++r) ExpectClose(t[r], plain[r], 0, 1e-17, "row " + std::to_string(r));
-                // the path takes the lattice axis' drifts to the turned planes; the steps leave out the path of a
-                // slope (L x'^2 / 2) that balances them to second order in the angles
-                const double a2 = m.XAngle * m.XAngle + m.ZAngle * m.ZAngle;
-                ExpectClose(t[4], plain[4], 0, L * a2 + 1e-19, "path");
+                // The path takes the lattice axis' drifts to the turned entrance plane (at s_in) and from the turned
+                // exit plane (at s_in + L / n_s, n_s = cos theta cos phi the s share of the unit's axis), while the
+                // unit's step counts its length L for the axis' L / n_s inside it: l gains L (1 / n_s - 1), the
+                // path of the slope the steps leave out. A drift's step takes no frames at all.
+                const auto versine = [](double a) { return 2 * std::sin(a / 2) * std::sin(a / 2); };  // 1 - cos a
+                const double ns = std::cos(m.XAngle) * std::cos(m.ZAngle);
+                const double gain =
+                    unit.Frames ? L * (versine(m.XAngle) + std::cos(m.XAngle) * versine(m.ZAngle)) / ns : 0.0;
+                // the turned exit plane's distance is a difference of metre-sized lengths, rounded to ~1e-16 m
+                ExpectClose(t[4], plain[4] + gain, 0, 1e-15, "path");
             }
         }
 }
