@@ -2,6 +2,7 @@
 // that give back every ray, and a cut unit that stays one turned body.
 #include <cmath>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,38 +68,45 @@ TEST_F(MisalignmentTest, ExitOfAShiftedAndTurnedMagnetIsMadxs) {
         const double pz = std::sqrt(1 - px * px - py * py);
         expect[1] = px / pz, expect[3] = py / pz;
         SCOPED_TRACE(kind + " L " + std::to_string(L) + " tilt " + std::to_string(tilt) + " " + Describe(m));
-        UnitCount = 0;
-        SetNamedBeam(1, 1.0);
         const bool bend = kind == "SBEND";
-        const int u = AddUnit("U", bend ? "SBEND" : "QUADR", L);
-        if (bend) BendAngleX[u] = strength;
-        else QuadK[u] = -strength;  // focusing quadrupoles have negative k here
-        RollAngle[u] = tilt;
-        Misalign(u, m);
-        ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
-        // Both codes are first order in the coordinates, MAD-X's frame changes and momenta apart from these
-        // exact rays and slopes by terms of second order in the mm-sized offsets and mrad angles (~1e-9 m), and
-        // its bend map carries the curvature's second-order terms (h L^2 x z' ~ 4e-8 m here) that the element
-        // matrix leaves out; the faults these catch are the lever arm L theta, 1e-4 m and more.
-        const double tolerance = bend ? 5e-8 : 5e-9;
-        TUnitStep step;
-        step.Load(1, {false, true, true, true, true});
-        ASSERT_TRUE(step.Misaligned);
-        for (bool baseline : {true, false}) {
-            const std::string path = baseline ? "SSE2" : "AVX2";
-            UseBaselineColumns(baseline);
-            const std::vector<double> t = Tracked(1, 1, {0, 0, 0, 0, 0});
-            for (int r = 0; r < 4; ++r) ExpectClose(t[r], expect[r], 0, tolerance, path + " row " + std::to_string(r));
-            constexpr int n = 9;
-            double v[6][n] = {};
-            double* const c[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
-            step.Move(c, 6, n);
-            for (int j = 0; j < n; ++j)
-                for (int r = 0; r < 5; ++r) EXPECT_EQ(v[r][j], t[r]) << path << " column " << j << " row " << r;
+        // A bend rolled by -pi/2 is the vertical bend that turns upwards: it is built both ways.
+        const bool upwards = bend && std::fabs(tilt + std::numbers::pi / 2) < 1e-15;
+        for (bool vertical : upwards ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+            SCOPED_TRACE(vertical ? "vertical bend" : "as given");
+            UnitCount = 0;
+            SetNamedBeam(1, 1.0);
+            const int u = AddUnit("U", bend ? "SBEND" : "QUADR", L);
+            if (!bend) QuadK[u] = -strength;  // focusing quadrupoles have negative k here
+            else if (vertical) BendAngleZ[u] = strength;
+            else BendAngleX[u] = strength;
+            RollAngle[u] = vertical ? 0.0 : tilt;
+            Misalign(u, m);
+            ASSERT_NO_FATAL_FAILURE(PrepareMatrices());
+            // Both codes are first order in the coordinates, MAD-X's frame changes and momenta apart from these
+            // exact rays and slopes by terms of second order in the mm-sized offsets and mrad angles (~1e-9 m), and
+            // its bend map carries the curvature's second-order terms (h L^2 x z' ~ 4e-8 m here) that the element
+            // matrix leaves out; the faults these catch are the lever arm L theta, 1e-4 m and more.
+            const double tolerance = bend ? 5e-8 : 5e-9;
+            TUnitStep step;
+            step.Load(1, {false, true, true, true, true});
+            ASSERT_TRUE(step.Misaligned);
+            for (bool baseline : {true, false}) {
+                const std::string path = baseline ? "SSE2" : "AVX2";
+                UseBaselineColumns(baseline);
+                const std::vector<double> t = Tracked(1, 1, {0, 0, 0, 0, 0});
+                for (int r = 0; r < 4; ++r)
+                    ExpectClose(t[r], expect[r], 0, tolerance, path + " row " + std::to_string(r));
+                constexpr int n = 9;
+                double v[6][n] = {};
+                double* const c[6] = {v[0], v[1], v[2], v[3], v[4], v[5]};
+                step.Move(c, 6, n);
+                for (int j = 0; j < n; ++j)
+                    for (int r = 0; r < 5; ++r) EXPECT_EQ(v[r][j], t[r]) << path << " column " << j << " row " << r;
+            }
+            UseBaselineColumns(false);
         }
-        UseBaselineColumns(false);
     }
-    EXPECT_EQ(rows, 12) << "every reference row read";
+    EXPECT_EQ(rows, 15) << "every reference row read";
 }
 
 TEST_F(MisalignmentTest, FieldFreeUnitGivesBackEveryRay) {
