@@ -121,7 +121,8 @@ TEST_F(MisalignmentTest, FieldFreeUnitGivesBackEveryRay) {
                           {"SOLEN", false, true}, {"DRIFT", true, false}};
     const TOffsets offsets[] = {{0, 0, 1e-3, 0, 0},       {0, 0, 0, -2e-3, 0},         {1e-3, -2e-3, 0, 0, 0.3},
                                 {0, 0, 0, 0, -0.4},       {2e-3, 1e-3, 1e-3, -1e-3, 0.2}, {-1e-3, 0, 5e-3, 4e-3, 1.0}};
-    const std::vector<double> rays[] = {{0, 0, 0, 0, 0}, {1e-3, -2e-3, 5e-4, 1e-3, 1e-4}, {-4e-3, 3e-3, 2e-3, -1e-3, 0}};
+    const std::vector<double> rays[] = {
+        {0, 0, 0, 0, 0}, {1e-3, -2e-3, 5e-4, 1e-3, 1e-4}, {-4e-3, 3e-3, 2e-3, -1e-3, 0}};
     const double L = 1.5;
     for (const Unit& unit : units)
         for (const TOffsets& m : offsets) {
