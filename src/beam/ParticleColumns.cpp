@@ -6,13 +6,17 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "beam/Tracker.h"
 #include "core/Accessors.h"
 #include "core/Globals.h"
+#include "optics/Survey.h"
 
 namespace latticor {
 
@@ -145,12 +149,124 @@ void TColumnKicks::Load(int p, bool coupling) {
     Multi.Set(p, Multipole ? EMultipoleKnLOf(p) : 0, RollAngle[p], coupling);
 }
 
+namespace {
+
+using TMat3 = std::array<std::array<double, 3>, 3>;
+using TVec3 = std::array<double, 3>;
+
+TMat3 Product(const TMat3& a, const TMat3& b) {
+    TMat3 m{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t k = 0; k < 3; ++k)
+            for (std::size_t j = 0; j < 3; ++j) m[r][k] += a[r][j] * b[j][k];
+    return m;
+}
+
+TMat3 Transposed(const TMat3& a) {
+    TMat3 m{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t k = 0; k < 3; ++k) m[r][k] = a[k][r];
+    return m;
+}
+
+TVec3 Apply(const TMat3& a, const TVec3& v) {
+    TVec3 u{};
+    for (std::size_t r = 0; r < 3; ++r)
+        for (std::size_t k = 0; k < 3; ++k) u[r] += a[r][k] * v[k];
+    return u;
+}
+
+TVec3 Sum(const TVec3& a, const TVec3& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+TVec3 Difference(const TVec3& a, const TVec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+// Into the frame with origin o and axes the columns of R, both in the coordinates (x, z, s) of the frame the
+// particles are in, with the path step pathStep [m].
+TMisalignment::TFrameChange Into(const TMat3& R, const TVec3& o, double pathStep) {
+    TMisalignment::TFrameChange f;
+    const TMat3 t = Transposed(R);
+    const TVec3 q = Apply(t, o);
+    for (std::size_t r = 0; r < 3; ++r) {
+        for (std::size_t k = 0; k < 3; ++k) f.T[r][k] = t[r][k];
+        f.Q[r] = -q[r];
+    }
+    f.L = pathStep;
+    return f;
+}
+
+// The distance along the axis of a frame A from A's plane to the plane of a frame B with origin o and axes the
+// columns of R in A's coordinates [m].
+double AxisToPlane(const TMat3& R, const TVec3& o) {
+    return (R[0][2] * o[0] + R[1][2] * o[1] + R[2][2] * o[2]) / R[2][2];
+}
+
+bool SameMisalignment(int p, int q) {
+    return MisalignX[p] == MisalignX[q] && MisalignZ[p] == MisalignZ[q] && MisalignXAngle[p] == MisalignXAngle[q] &&
+           MisalignZAngle[p] == MisalignZAngle[q] && MisalignTilt[p] == MisalignTilt[q];
+}
+
+// The name of a unit without the marks of a cut bend's face slices ("B<", "B", ..., "B>"); a name of full length
+// lost its last letter to its mark.
+bool SameCutName(std::string_view a, std::string_view b) {
+    const auto bare = [](std::string_view n) {
+        const std::size_t last = n.find_last_not_of("<>!");
+        return last == std::string_view::npos ? std::string_view{} : n.substr(0, last + 1);
+    };
+    bool markA = bare(a).size() != a.size(), markB = bare(b).size() != b.size();
+    a = bare(a), b = bare(b);
+    if (a == b) return true;
+    if (a.size() > b.size()) std::swap(a, b), std::swap(markA, markB);
+    return markA && !markB && b.size() == TUnitName::capacity && a.size() + 1 == b.size() && b.starts_with(a);
+}
+
+// Whether positions q - 1 and q are slices of one misaligned body: of one name and type, misaligned alike.
+bool SameBody(int q) {
+    return UnitType[q - 1] == UnitType[q] && SameMisalignment(q - 1, q) &&
+           SameCutName(UnitName[q - 1].view(), UnitName[q].view());
+}
+
+}  // namespace
+
 void TMisalignment::Load(int p) {
-    X = MisalignX[p], XAngle = MisalignXAngle[p], Z = MisalignZ[p], ZAngle = MisalignZAngle[p];
-    const double t = MisalignTilt[p];
-    Tilted = t != 0;
-    Cos = Tilted ? std::cos(t) : 1.0;
-    Sin = Tilted ? std::sin(t) : 0.0;
+    const double dx = MisalignX[p], dz = MisalignZ[p];
+    const double th = MisalignXAngle[p], ph = MisalignZAngle[p], ps = MisalignTilt[p];
+    Set = dx != 0 || dz != 0 || th != 0 || ph != 0 || ps != 0;
+    Entry = Exit = TFrameChange{};
+    if (!Set) return;
+    // The body's axes in the lattice's frame at its entrance: theta about the z axis, phi about the x axis, psi
+    // about the s axis, composed as MAD-X composes DTHETA, DPHI and DPSI (its survey rotation W).
+    const double ct = std::cos(th), st = std::sin(th), cp = std::cos(ph), sp = std::sin(ph);
+    const double cs = std::cos(ps), ss = std::sin(ps);
+    const TMat3 W = {{{ct * cs - st * sp * ss, -ct * ss - st * sp * cs, st * cp},
+                      {cp * ss, cp * cs, sp},
+                      {-st * cs - ct * sp * ss, st * ss - ct * sp * cs, ct * cp}}};
+    const TVec3 d = {dx, dz, 0};
+    // The lattice's frame at the entrance of slice p (origin v, axes E) from the body's first slice on.
+    int first = p;
+    while (first > 1 && SameBody(first)) --first;
+    TVec3 v{};
+    TMat3 E = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    for (int q = first; q < p; ++q) {
+        const TUnitFrame u = UnitExitFrame(q);
+        v = Sum(v, Apply(E, u.Offset));
+        E = Product(E, u.Axes);
+    }
+    // A point r of the lattice lies in the body at d + W r: the body's frame at a place (v, E) of the lattice is
+    // the lattice's own there moved to the origin E^T (d + W v - v) and turned by E^T W E.
+    const auto body = [&](const TVec3& at, const TMat3& axes, TVec3& origin, TMat3& turn) {
+        origin = Apply(Transposed(axes), Difference(Sum(d, Apply(W, at)), at));
+        turn = Product(Transposed(axes), Product(W, axes));
+    };
+    TVec3 o;
+    TMat3 R;
+    body(v, E, o, R);
+    Entry = Into(R, o, -AxisToPlane(R, o));
+    const TUnitFrame u = UnitExitFrame(p);
+    body(Sum(v, Apply(E, u.Offset)), Product(E, u.Axes), o, R);
+    // Out of the body at the exit: into the lattice's frame, seen from the body's.
+    const TMat3 back = Transposed(R);
+    TVec3 origin = Apply(back, o);
+    for (double& c : origin) c = -c;
+    Exit = Into(back, origin, AxisToPlane(R, o));
 }
 
 void TRfBlocks::Load(int p) {

@@ -55,16 +55,30 @@ struct TColumnKicks {
     bool Any() const { return Sextupole || Multipole; }
 };
 
-// The shifts [m] and angles [rad] of a misaligned unit and its tilt [rad] about the beam axis: particles enter
-// its frame shifted by minus the offsets and turned by the tilt, and leave it turned back and shifted back.
+// A misaligned unit's frame changes, as MAD-X has them: the unit is shifted by (X, Z) [m] at its entrance and
+// turned about its entrance point by the angles XAngle (towards +x), ZAngle (towards +z) and the tilt about its
+// axis (x towards +z) [rad], its body and exit going with it. Particles enter its frame at its entrance and, at
+// its exit, leave it for the lattice's exit frame (for a bend turned from the entrance frame by the bend), each
+// time as a straight ray that crosses from one frame's plane to the other's: exact in the angles and shifts, so
+// that a field-free unit gives back every ray it takes. Consecutive slices of one cut unit (one name and type,
+// the same misalignment) are one body turned about the entrance of its first slice. The path l takes the extra
+// drift of the lattice's axis between the two planes; the products of angles and coordinates that the path would
+// also take are left out, as the unit steps leave out the path of a slope that balances them.
 struct TMisalignment {
-    double X = 0, XAngle = 0, Z = 0, ZAngle = 0;
-    bool Tilted = false;
-    double Cos = 1, Sin = 0;
-    // The misalignment of lattice position p.
+    // The ray into a frame B from a frame A: at A's plane the point (x, z, 0) and direction (x', z', 1); in B
+    // q = T (x, z, 0) + Q and b = T (x', z', 1), and the ray crosses B's plane at (q - q3 b / b3) with slopes
+    // b / b3. T is B's axes as rows in A's coordinates (x, z, s).
+    struct TFrameChange {
+        double T[3][3]{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        double Q[3]{};
+        double L = 0;  // added to l [m]
+    };
+    TFrameChange Entry, Exit;
+    bool Set = false;
+    // The misalignment of lattice position p, with the geometry of its unit (UnitExitFrame).
     void Load(int p);
     // Whether any shift, angle or the tilt is not 0.
-    bool Any() const { return X != 0 || XAngle != 0 || Z != 0 || ZAngle != 0 || Tilted; }
+    bool Any() const { return Set; }
 };
 
 // The step of an RF cavity or RFQ cell by its matrix blocks about the momentum offsets at its ends (dp/p
@@ -91,7 +105,7 @@ void ThinKickAt(const TThinKick& k, double x, double z, double& kx, double& kz);
 // A thin dipole's step from r = {R26, R46, R51, R53}: x' += R26 dp/p, z' += R46 dp/p and the path l += R51 x +
 // R53 z.
 void DipoleKickColumns(const double r[4], double* const c[6], int n);
-// Into the frame of a misaligned unit (entry) and out of it (exit); only x, x', z, z' change.
+// Into the frame of a misaligned unit (entry) and out of it (exit); dp/p stays.
 void MisalignEntryColumns(const TMisalignment& m, double* const c[6], int n);
 void MisalignExitColumns(const TMisalignment& m, double* const c[6], int n);
 // The RF blocks on x, x', z, z' and, with rows 6, on l and dp/p.

@@ -95,6 +95,53 @@ int WigglerSlicesPresent(int f, int slices) {
     return s;
 }
 
+// The step of unit i in its rolled frame, a wiggler slice taken as straight (the layout follows a wiggler's
+// orbit slice by slice itself).
+UnitStep LocalStep(int i) {
+    const std::string_view type = UnitType[i].view();
+    const double L = UnitLength[i];
+    UnitStep step = Straight(L);
+    if (type == "MATRX") {
+        const int k = MatrixSetOfUnit(i);
+        if (k != -1) {
+            const TMatrixSet& m = AuxMatrixSets[k];
+            const double al = m.ShiftAngleX, rho = m.ShiftRoll, e = m.ShiftElevation;
+            step.d = {m.ShiftX, m.ShiftS, m.ShiftZ};
+            step.a = {std::cos(rho) * std::cos(al), -std::cos(rho) * std::sin(al), -std::sin(rho)};
+            step.b = {std::cos(e) * std::sin(al), std::cos(e) * std::cos(al), std::sin(e)};
+        }
+    } else if (type == "SBEND" || type == "RBEND") {
+        if (BendAngleX[i] != 0) step = HorizontalArc(L, -BendAngleXOf(i));
+        else if (BendAngleZ[i] != 0) step = VerticalArc(L, BendAngleZOf(i));
+    } else if (type == "EBEND") {
+        if (EBendAngleX[i] != 0) step = HorizontalArc(L, -EBendAngleXOf(i));
+        else if (EBendAngleZ[i] != 0) step = VerticalArc(L, EBendAngleZOf(i));
+    } else if (type == "EDEFL") {
+        const double c = ChordLength(i);
+        if (EBendAngleX[i] != 0) {
+            const double w = c / BendRadiusX(i);
+            step.d = {0.5 * c * w, c, 0};
+            TurnHorizontally(step, w);
+        } else if (EBendAngleZ[i] != 0) {
+            const double w = c / BendRadiusZ(i);
+            step.d = {0, c, 0.5 * c * w};
+            TurnVertically(step, w);
+        }
+    } else if (type == "MPOLE") {
+        const int order = MultipoleOrder[i];
+        if (order != 0) step.d = {0, 0, 0};
+        if (order == 1) TurnHorizontally(step, MultipoleKnLOf(i));
+        else if (order == -1) TurnVertically(step, MultipoleKnLOf(i));
+    } else if (type == "EPOLE") {
+        if (EMultipoleKnL[i] != 0) {
+            const double w = EMultipoleKnLOf(i) / L;
+            if (MultipoleOrder[i] == 1) step = HorizontalArc(L, w);
+            else if (MultipoleOrder[i] == -1) step = VerticalArc(L, w);
+        }
+    }
+    return step;
+}
+
 }  // namespace
 
 void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0, double psi0, double phi0) {
@@ -122,47 +169,10 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
     for (int i = 1; i <= n; ++i) {
         const std::string_view type = UnitType[i].view();
         const double L = UnitLength[i];
-        UnitStep step = Straight(L);
+        UnitStep step = LocalStep(i);
         bool skipPositionStep = false;
 
-        if (type == "MATRX") {
-            const int k = MatrixSetOfUnit(i);
-            if (k != -1) {
-                const TMatrixSet& m = AuxMatrixSets[k];
-                const double al = m.ShiftAngleX, rho = m.ShiftRoll, e = m.ShiftElevation;
-                step.d = {m.ShiftX, m.ShiftS, m.ShiftZ};
-                step.a = {std::cos(rho) * std::cos(al), -std::cos(rho) * std::sin(al), -std::sin(rho)};
-                step.b = {std::cos(e) * std::sin(al), std::cos(e) * std::cos(al), std::sin(e)};
-            }
-        } else if (type == "SBEND" || type == "RBEND") {
-            if (BendAngleX[i] != 0) step = HorizontalArc(L, -BendAngleXOf(i));
-            else if (BendAngleZ[i] != 0) step = VerticalArc(L, BendAngleZOf(i));
-        } else if (type == "EBEND") {
-            if (EBendAngleX[i] != 0) step = HorizontalArc(L, -EBendAngleXOf(i));
-            else if (EBendAngleZ[i] != 0) step = VerticalArc(L, EBendAngleZOf(i));
-        } else if (type == "EDEFL") {
-            const double c = ChordLength(i);
-            if (EBendAngleX[i] != 0) {
-                const double w = c / BendRadiusX(i);
-                step.d = {0.5 * c * w, c, 0};
-                TurnHorizontally(step, w);
-            } else if (EBendAngleZ[i] != 0) {
-                const double w = c / BendRadiusZ(i);
-                step.d = {0, c, 0.5 * c * w};
-                TurnVertically(step, w);
-            }
-        } else if (type == "MPOLE") {
-            const int order = MultipoleOrder[i];
-            if (order != 0) step.d = {0, 0, 0};
-            if (order == 1) TurnHorizontally(step, MultipoleKnLOf(i));
-            else if (order == -1) TurnVertically(step, MultipoleKnLOf(i));
-        } else if (type == "EPOLE") {
-            if (EMultipoleKnL[i] != 0) {
-                const double w = EMultipoleKnLOf(i) / L;
-                if (MultipoleOrder[i] == 1) step = HorizontalArc(L, w);
-                else if (MultipoleOrder[i] == -1) step = VerticalArc(L, w);
-            }
-        } else if (type == "DWIGG") {
+        if (type == "DWIGG") {
             const int k = wig.open ? wig.set : WigglerSetOfUnit(i);
             if (k != -1 && AuxWigglerSets[k].Slices > 1) {
                 const TWigglerSet& w = AuxWigglerSets[k];
@@ -288,6 +298,30 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
     for (int i = 1; i <= n; ++i) total += UnitLength[i];
     UnitLength[n + 1] = total;
     status = 1;
+}
+
+TUnitFrame UnitExitFrame(int i) {
+    const UnitStep step = LocalStep(i);
+    // The step is in the unit's rolled frame (x_rolled = cos psi x + sin psi z), whose components P turns into
+    // the unrolled optics' (x, z, s); the exit's unrolled axes are the step's turn taken through P: P A P^T.
+    const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+    const auto optics = [c, s](const Vec3& v) { return Vec3{c * v[0] - s * v[2], s * v[0] + c * v[2], v[1]}; };
+    const Vec3 z = Cross(step.a, step.b);
+    // Column k of A in rolled optics' components (x, z, s): the exit's x, z and s axis.
+    const double A[3][3] = {{step.a[0], z[0], step.b[0]}, {step.a[2], z[2], step.b[2]}, {step.a[1], z[1], step.b[1]}};
+    const double P[3][3] = {{c, -s, 0}, {s, c, 0}, {0, 0, 1}};
+    TUnitFrame f;
+    const Vec3 d = optics(step.d);
+    for (int r = 0; r < 3; ++r) {
+        f.Offset[r] = d[r];
+        for (int k = 0; k < 3; ++k) {
+            double m = 0;
+            for (int j = 0; j < 3; ++j)
+                for (int l = 0; l < 3; ++l) m += P[r][j] * A[j][l] * P[k][l];
+            f.Axes[r][k] = m;
+        }
+    }
+    return f;
 }
 
 double UserMatrixPathLengthening(int i) {

@@ -2,7 +2,19 @@
 // closure of a ring, and the transition gamma from the momentum compaction of the bends.
 #pragma once
 
+#include <array>
+
 namespace latticor {
+
+// Where unit i leaves the reference orbit, seen from its entrance: in the optics' coordinates at the entrance
+// (x, z, s, the unit's roll taken back out as its matrix takes it out), the exit point Offset and the exit's
+// axes, column k of Axes its x, z and s axis. As the survey lays the unit out; a wiggler slice counts as
+// straight.
+struct TUnitFrame {
+    std::array<double, 3> Offset{};
+    std::array<std::array<double, 3>, 3> Axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+};
+TUnitFrame UnitExitFrame(int i);
 
 // Lays the reference orbit out from the start point (X0, Y0, Z0) [m] with horizontal direction theta0, roll psi0
 // and elevation phi0 [rad]; fills SurveyX, SurveyY, SurveyZ (entrance of every position, N+1 the exit), the

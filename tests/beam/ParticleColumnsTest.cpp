@@ -242,30 +242,44 @@ TEST_F(ParticleColumnsTest, MisalignedFramesTakeTheUnitsAxisToZeroAndBack) {
         MisalignTilt[1] = k.Tilt;
         TMisalignment m;
         m.Load(1);
-        // Particle 0 on the unit's axis, particle 1 a = 1 mm beside it in x; the others spread.
+        // The unit's axis in the lattice's frame: through (X, Z) with the direction W e_s of its turn W (theta
+        // about z, phi about x, psi about s), and its x axis W e_x.
+        const double ct = std::cos(k.XAngle), st = std::sin(k.XAngle), cp = std::cos(k.ZAngle);
+        const double sp = std::sin(k.ZAngle), cs = std::cos(k.Tilt), ss = std::sin(k.Tilt);
+        const double slopeX = std::tan(k.XAngle), slopeZ = sp / (ct * cp);
+        const double wxx = ct * cs - st * sp * ss, wxz = -ct * ss - st * sp * cs;  // W e_x . e_x, W e_x . e_z
+        // Particle 0 on the unit's axis, particle 1 parallel to it a = 1 mm beside it in x; the others spread.
         TColumns start(31);
         const double a = 1e-3;
         for (int j : {0, 1}) {
-            start.v[0][j] = k.X + (j == 1 ? a : 0.0), start.v[1][j] = k.XAngle;
-            start.v[2][j] = k.Z, start.v[3][j] = k.ZAngle;
+            start.v[0][j] = k.X + (j == 1 ? a : 0.0), start.v[1][j] = slopeX;
+            start.v[2][j] = k.Z, start.v[3][j] = slopeZ;
         }
         TColumns base(start), fast(start);
         UseBaselineColumns(true);
         MisalignEntryColumns(m, base.c, Count);
         UseBaselineColumns(false);
         MisalignEntryColumns(m, fast.c, Count);
-        for (int r = 0; r < 4; ++r) EXPECT_EQ(fast.v[r][0], 0.0) << "the axis enters at zero, row " << r;
-        // the tilt turns the frame: a point beside the axis in x enters at (a cos t, -a sin t)
-        ExpectClose(fast.v[0][1], a * std::cos(k.Tilt), 1e-12, 0, "x beside the axis");
-        ExpectClose(fast.v[2][1], -a * std::sin(k.Tilt), 1e-12, 1e-18, "z beside the axis");
+        for (int r = 0; r < 4; ++r) {
+            // the slopes come out of quotients of rounded sums
+            ExpectClose(fast.v[r][0], 0.0, 0, 1e-18, "the axis enters at zero, row " + std::to_string(r));
+        }
+        // a ray parallel to the axis crosses the unit's plane at its x axis' share of the offset: (a cos t, -a
+        // sin t) for a tilt t alone
+        ExpectClose(fast.v[0][1], a * wxx, 1e-12, 1e-18, "x beside the axis");
+        ExpectClose(fast.v[2][1], a * wxz, 1e-12, 1e-18, "z beside the axis");
+        // l falls behind by the lattice axis' drift to the unit's plane, which crosses it at s = W13 X + W23 Z
+        // over W33
+        const double axisToPlane = (st * cp * k.X + sp * k.Z) / (ct * cp);
+        ExpectClose(fast.v[4][0], start.v[4][0] - axisToPlane, 0, 1e-18, "l of the axis");
         MisalignExitColumns(m, fast.c, Count);
         for (int j = 0; j < Count; ++j)
             for (int r = 0; r < 6; ++r) {
-                if (r >= 4) {
-                    EXPECT_EQ(base.v[r][j], start.v[r][j]) << "l and dp/p stay";
+                if (r == 5) {
+                    EXPECT_EQ(base.v[r][j], start.v[r][j]) << "dp/p stays";
                 }
                 // in and out again rounds the mm-sized values in the last bits only
-                ExpectClose(fast.v[r][j], start.v[r][j], 0, r < 4 ? 1e-17 : 0, "round trip, row " + std::to_string(r));
+                ExpectClose(fast.v[r][j], start.v[r][j], 0, r < 5 ? 1e-17 : 0, "round trip, row " + std::to_string(r));
             }
         UseBaselineColumns(true);
         MisalignExitColumns(m, base.c, Count);
