@@ -148,22 +148,22 @@ void TInput_RingDlg1::OnCreate_Dlg(TObject*) {
         GroupBox4->SetCaption(CouplingElementsPresent || RotationPlanesPresent
                                   ? "3. UNDERLYING UNCOUPLED EMITTANCES :"
                                   : "3. EMITTANCES (leave defaults if not wanted) :");
-    Edit11->SetText(StrFixed(EmittanceX[1], 17, 10));
-    Edit12->SetText(StrFixed(EmittanceZ[1], 17, 10));
+    Edit11->ShowValue(EmittanceX[1], StrFixed(EmittanceX[1], 17, 10));
+    Edit12->ShowValue(EmittanceZ[1], StrFixed(EmittanceZ[1], 17, 10));
     if (BunchedBeam) {
         Label15->SetCaption("Longitudinal, geom.,1-sigma, Ey");
         Label33->SetCaption("[pi mm mrad] =");
-        Edit13->SetText(StrFixed(EmittanceLong[1], 17, 10));
-        Edit17->SetText(StrFixed(SigmasLong, 7, 4));
+        Edit13->ShowValue(EmittanceLong[1], StrFixed(EmittanceLong[1], 17, 10));
+        Edit17->ShowValue(SigmasLong, StrFixed(SigmasLong, 7, 4));
     } else {
         Label15->SetCaption("Full mom. spread of beam");
         Label33->SetCaption("[dp/p]");
-        Edit13->SetText(StrFixed(MomentumSpread[1], 17, 10));
+        Edit13->ShowValue(MomentumSpread[1], StrFixed(MomentumSpread[1], 17, 10));
         Label37->SetVisible(false);
         Edit17->SetVisible(false);
     }
-    Edit14->SetText(StrFixed(SigmasX, 7, 4));
-    Edit15->SetText(StrFixed(SigmasZ, 7, 4));
+    Edit14->ShowValue(SigmasX, StrFixed(SigmasX, 7, 4));
+    Edit15->ShowValue(SigmasZ, StrFixed(SigmasZ, 7, 4));
     if (coupled_) {
         RadioGroup2->SetItemIndex(0);
         if (CouplingElementsPresent || RotationPlanesPresent || CoupledMatrixPresent) {
@@ -189,7 +189,7 @@ void TInput_RingDlg1::OnClick_RadioGroup1(TObject*) {
         BunchedBeam = false;
         Label15->SetCaption("Full mom. spread of beam");
         Label33->SetCaption("[dp/p]");
-        Edit13->SetText(StrFixed(MomentumSpread[1], 17, 10));
+        Edit13->ShowValue(MomentumSpread[1], StrFixed(MomentumSpread[1], 17, 10));
         Label37->SetVisible(false);
         Edit17->SetVisible(false);
     } else {
@@ -198,8 +198,8 @@ void TInput_RingDlg1::OnClick_RadioGroup1(TObject*) {
         Label33->SetCaption("[pi mm mrad] =");
         Label37->SetVisible(true);
         Edit17->SetVisible(true);
-        Edit13->SetText(StrFixed(EmittanceLong[1], 17, 10));
-        Edit17->SetText(StrFixed(SigmasLong, 7, 4));
+        Edit13->ShowValue(EmittanceLong[1], StrFixed(EmittanceLong[1], 17, 10));
+        Edit17->ShowValue(SigmasLong, StrFixed(SigmasLong, 7, 4));
     }
 }
 
