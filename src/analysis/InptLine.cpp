@@ -159,8 +159,9 @@ void TInput_LineDlg::OnCreate_Dlg(TObject*) {
         const double v = (*TwissTables[k])[1];
         TwissEdit[k]->ShowValue(v, StrFixed(v, 17, 10));
     }
+    // With the RF on the beam is bunched; the program takes the choice only with an OK.
+    const bool bunched = RFOn || BunchedBeam;
     if (RFOn) {
-        BunchedBeam = true;
         RadioButton1->SetChecked(false);
         RadioButton1->SetEnabled(false);
         RadioButton2->SetChecked(true);
@@ -172,15 +173,14 @@ void TInput_LineDlg::OnCreate_Dlg(TObject*) {
     Edit12->ShowValue(EmittanceZ[1], StrFixed(EmittanceZ[1], 17, 10));
     Edit14->ShowValue(SigmasX, StrFixed(SigmasX, 7, 4));
     Edit15->ShowValue(SigmasZ, StrFixed(SigmasZ, 7, 4));
-    ShowBunchedRows(BunchedBeam);
+    ShowBunchedRows(bunched);
 }
 
 void TInput_LineDlg::OnShow_Dlg(TObject*) { SetCaption(caption_); }
 
 void TInput_LineDlg::RB1_Click(TObject*) {
     if (RFOn) return;
-    BunchedBeam = RadioButton2->Checked();
-    ShowBunchedRows(BunchedBeam);
+    ShowBunchedRows(RadioButton2->Checked());
 }
 
 void TInput_LineDlg::RB2_Click(TObject* s) { RB1_Click(s); }
