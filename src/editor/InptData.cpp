@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
@@ -58,6 +61,42 @@ PosTable* ValueOfColumn(int c) {
         default: return nullptr;
     }
 }
+
+// The stored real of the lattice table's cell (position i, logical column c) that text shows, rounded to its
+// digits: nullopt for another table or column, a strength shown in the other definition, or a text that is no
+// rounded form of the value.
+std::optional<double> LatticeCellValue(int i, int c, const std::string& text) {
+    if (TableId != 1 || i < 1 || i > UnitCount) return std::nullopt;
+    double v = 0;
+    if (PosTable* f = StrengthField(c)) {
+        if (NormalisedDef[i] != ShowNormalised) return std::nullopt;
+        v = (*f)[i];
+    } else if (c == 4) {
+        v = UnitLength[i];
+    } else if (PosTable* f = ValueOfColumn(c)) {
+        v = (*f)[i];
+    } else {
+        return std::nullopt;
+    }
+    double shown = 0;
+    int errorPos = 0;
+    if (text.empty() || !ValDouble(text, shown, errorPos) || errorPos != 0) return std::nullopt;
+    // Half a unit of the last digit shown, scaled by the exponent where there is one.
+    const auto dot = text.find('.'), e = text.find_first_of("Ee");
+    const std::size_t end = e == std::string::npos ? text.size() : e;
+    const int decimals = dot == std::string::npos || dot > end ? 0 : int(end - dot - 1);
+    const int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    const double half = 0.5 * std::pow(10.0, exponent - decimals) * (1 + 1e-9);
+    if (!(std::fabs(shown - v) <= half)) return std::nullopt;
+    return v;
+}
+
+// The value the cell input dialog showed whole and its OK left unchanged, for the cell it showed.
+struct THeldCell {
+    int Table = 0, Position = 0, Column = 0;
+    double Value = 0;
+};
+std::optional<THeldCell> HeldCell;
 
 int RoundedInt(double v) {
     if (!(std::fabs(v) < 2e9)) return v > 0 ? 2000000000 : -2000000000;
@@ -242,13 +281,20 @@ void TInputDialog::OnCreate_Input(TObject*) {
     if (text.size() >= 4 && text[0] == text[1] && text[1] == text[2] && text[2] == text[3] &&
         (text[0] == 'R' || text[0] == 'E' || text[0] == 'S' || text[0] == 'D'))
         text = text.substr(0, 1);
-    Edit1->SetText(text);
+    // A stored real shows in the cell's digits; the field holds it whole for an OK without a change.
+    if (const std::optional<double> v = LatticeCellValue(TopRow + CursorRow - 1, CellColumn, text))
+        Edit1->ShowValue(*v, text);
+    else
+        Edit1->SetText(text);
     Edit1->SelectAll();
     SetActiveControl(Edit1);
 }
 
 void TInputDialog::OnClick_OK(TObject*) {
     CellTextBuffer = Trim(Edit1->Text());
+    HeldCell.reset();
+    if (const std::optional<double> v = Edit1->ShownValue())
+        HeldCell = THeldCell{TableId, TopRow + CursorRow - 1, CellColumn, *v};
     if (CellTextBuffer == "Normalised defn." || CellTextBuffer == "Field definition") {
         SetModalResult(mrCancel);
         return;
@@ -305,7 +351,9 @@ void ApplyCellInput(TComponent*, int position, int column, int& result) {
     }
     double v = 0;
     int error = 0;
-    EvaluateExpression(text, v, error);
+    const std::optional<THeldCell> held = std::exchange(HeldCell, std::nullopt);
+    if (held && held->Table == TableId && held->Position == i && held->Column == column) v = held->Value;
+    else EvaluateExpression(text, v, error);
     if (error != 0) {
         result = 2;
         ShowExpressionError("PLEASE RE-EDIT", error,

@@ -285,5 +285,58 @@ TEST_F(EditorDialogsTest, TextCellsAndTheInputDialog) {
     EXPECT_EQ(ExecInputDialog(nullptr), mrCancel) << "an unchanged strength label applies nothing";
 }
 
+// A real of the lattice table shows in a cell's digits; the cell input keeps it whole through an OK without a
+// change, takes a typed text as typed (the same digits typed again count as the text shown), and holds nothing
+// for a strength shown in the other definition, whose cell is no form of the stored value.
+TEST_F(EditorDialogsTest, AnUnchangedCellInputKeepsTheWholeValue) {
+    UnitCount = 1;
+    TopRow = 1;
+    CursorRow = 1;
+    FirstDataColumn = 1;
+    TableRows = TableRowCount(1);
+    ShowNormalised = true;
+    NormalisedDef[1] = true;
+    struct Case {
+        int Column;
+        PosTable* Stored;
+        double Value;
+    };
+    for (const Case& c : {Case{4, &UnitLength, 1.23456789012345678}, Case{9, &QuadK, -0.412345678901234},
+                          Case{7, &EdgeAngle1, 0.0490873852123405}}) {
+        SCOPED_TRACE(c.Column);
+        (*c.Stored)[1] = c.Value;
+        CursorColumn = c.Column;
+        const auto run = [&](const std::string& typed) {
+            std::string shown;
+            session_->AnswerModal<TInputDialog>([&](TInputDialog& d) {
+                shown = d.Edit1->Text();
+                if (!typed.empty()) TypeText(*d.Edit1, typed == "as shown" ? shown : typed);
+                Click(*d.OKBtn);
+            });
+            ExecInputDialog(nullptr);
+            int result = 0;
+            ApplyCellInput(nullptr, 1, c.Column, result);
+            EXPECT_EQ(result, 1);
+            return shown;
+        };
+        const std::string shown = run("");
+        EXPECT_NE(Trim(shown), FloatToStr(c.Value)) << "the cell shows fewer digits";
+        EXPECT_EQ((*c.Stored)[1], c.Value) << "unchanged: " << shown;
+        run("as shown");
+        EXPECT_EQ((*c.Stored)[1], c.Value) << "the text shown typed again";
+        run("0.25");
+        EXPECT_EQ((*c.Stored)[1], 0.25);
+    }
+    // The quadrupole's strength shown as a field gradient, its unit holding the normalised strength.
+    QuadK[1] = -0.412345678901234;
+    ShowNormalised = false;
+    CursorColumn = 9;
+    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
+        EXPECT_FALSE(d.Edit1->ShownValue()) << d.Edit1->Text();
+        Click(*d.OKBtn);
+    });
+    ExecInputDialog(nullptr);
+}
+
 }  // namespace
 }  // namespace latticor::testing
