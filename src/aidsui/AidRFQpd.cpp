@@ -87,7 +87,8 @@ void TRFQPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState, in
     PeakVoltage = sel.PeakVoltage;
     Edit3->ShowValue(PeakVoltage, RFFitted(PeakVoltage, 12, 6));
     Frequency = sel.Frequency;
-    Edit4->SetText(sel.FrequencyKnown ? RFFitted(Frequency, 12, 6) : "~ ~");
+    if (sel.FrequencyKnown) Edit4->ShowValue(Frequency, RFFitted(Frequency, 12, 6));
+    else Edit4->SetText("~ ~");
     Edit5->SetText(StrInt(StepCount));
     Modulation = sel.Modulation;
     Edit6->ShowValue(Modulation, RFFitted(Modulation, 12, 6));

@@ -1004,10 +1004,12 @@ std::vector<double> NumbersOf(const std::string& state) {
 // million with 12 digits or fewer, where it held 13 or more, was taken from the rounded text of a field. An
 // opening that changes how many numbers the program holds (units inserted or removed) moves the numbers after
 // the change, so its numbers are not compared; nor are those of the tools whose fields propose values of their
-// own, which their Enter sets (the walls of the chamber tool). The envelope dialog is cancelled: on the walk's
-// ring (RF off) its OK is refused, the longitudinal beta function not being positive at position 2.
+// own, which their Enter sets (the walls of the chamber tool). The program shows the ring's input dialogs only
+// on the way into the ring calculation, which follows their OK; the walk opens them alone, so after them it puts
+// back the RF and the bunching their OK set, lest later openings meet a bunched beam whose longitudinal
+// functions no calculation made.
 TEST_F(EveryFormTest, AnOkWithoutAChangeStoresEveryValueWhole) {
-    const std::set<std::string> proposing = {"TCustomChamDlg"}, refused = {"TEnvelopeDlg"};
+    const std::set<std::string> proposing = {"TCustomChamDlg"}, ringInput = {"TInput_RingDlg1", "TInput_RingDlg2"};
     latticeSource_ = (dir_ / "rough-ring.lat").string();
     {
         std::ofstream out(latticeSource_, std::ios::binary);
@@ -1017,17 +1019,24 @@ TEST_F(EveryFormTest, AnOkWithoutAChangeStoresEveryValueWhole) {
     if (HasFatalFailure()) return;
     std::string before, dialogs;  // the state before an opening and the dialogs it showed
     bool proposed = false;         // a dialog of the opening proposes values of its own
+    bool ringInputShown = false, rfBefore = false, bunchedBefore = false;
     std::vector<std::string> faults;
     int openings = 0, compared = 0;  // openings of the walk, and those whose numbers were compared
     beforeOpening_ = [&](const std::string&) {
         dialogs.clear();
-        proposed = false;
+        proposed = ringInputShown = false;
+        rfBefore = RFOn;
+        bunchedBefore = BunchedBeam;
         for (double* x : HeldScalars())
             if (*x != 0 && SignificantDigits(*x) <= 12) *x *= 1 + 1.7e-13;
         before = ExactHeldState();
     };
     afterOpening_ = [&](const std::string& label) {
         const std::vector<double> was = NumbersOf(before), now = NumbersOf(ExactHeldState());
+        if (ringInputShown) {
+            RFOn = rfBefore;
+            BunchedBeam = bunchedBefore;
+        }
         ++openings;
         if (was.size() != now.size() || proposed) return;
         ++compared;
@@ -1046,7 +1055,7 @@ TEST_F(EveryFormTest, AnOkWithoutAChangeStoresEveryValueWhole) {
         if (!modal) return;
         dialogs += (dialogs.empty() ? "" : ", ") + ClassOf(f);
         proposed = proposed || proposing.contains(ClassOf(f));
-        if (refused.contains(ClassOf(f))) return;  // the walk cancels it
+        ringInputShown = ringInputShown || ringInput.contains(ClassOf(f));
         PressKey(f.ActiveControl() ? static_cast<TControl&>(*f.ActiveControl()) : f, VK_RETURN);
     });
     beforeOpening_ = afterOpening_ = nullptr;
