@@ -62,22 +62,42 @@ PosTable* ValueOfColumn(int c) {
     }
 }
 
-// The stored real of the lattice table's cell (position i, logical column c) that text shows, rounded to its
-// digits: nullopt for another table or column, a strength shown in the other definition, or a text that is no
-// rounded form of the value.
-std::optional<double> LatticeCellValue(int i, int c, const std::string& text) {
-    if (TableId != 1 || i < 1 || i > UnitCount) return std::nullopt;
-    double v = 0;
-    if (PosTable* f = StrengthField(c)) {
-        if (NormalisedDef[i] != ShowNormalised) return std::nullopt;
-        v = (*f)[i];
-    } else if (c == 4) {
-        v = UnitLength[i];
-    } else if (PosTable* f = ValueOfColumn(c)) {
-        v = (*f)[i];
-    } else {
-        return std::nullopt;
+// The stored real that the cell (row i, logical column c) of the current table holds, where a cell input stores
+// it back: the lattice table's values (a strength only in the definition shown), the kicks and the
+// misalignments.
+std::optional<double> StoredCellValue(int i, int c) {
+    switch (TableId) {
+        case 1:
+            if (i < 1 || i > UnitCount) return std::nullopt;
+            if (PosTable* f = StrengthField(c)) {
+                if (NormalisedDef[i] != ShowNormalised) return std::nullopt;
+                return (*f)[i];
+            }
+            if (c == 4) return UnitLength[i];
+            if (PosTable* f = ValueOfColumn(c)) return (*f)[i];
+            return std::nullopt;
+        case 6:
+        case 9:
+        case 21:
+            if (i < 1 || i > UnitCount + 1 || (c != 5 && c != 7)) return std::nullopt;
+            return KickMemory[c == 5 ? 2 * i - 1 : 2 * i];
+        case 31:
+            if (i < 1 || i > UnitCount + 1 || c != 5) return std::nullopt;
+            return MomentumKickMemory[i];
+        case 16: {
+            if (i < 1 || i > UnitCount + 1 || c < 4 || c > 8) return std::nullopt;
+            PosTable* const t[] = {&MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt};
+            return (*t[c - 4])[i];
+        }
+        default: return std::nullopt;
     }
+}
+
+// That stored real where text is a form of it rounded to the digits text shows; else nullopt.
+std::optional<double> ShownCellValue(int i, int c, const std::string& text) {
+    const std::optional<double> stored = StoredCellValue(i, c);
+    if (!stored) return std::nullopt;
+    const double v = *stored;
     double shown = 0;
     int errorPos = 0;
     if (text.empty() || !ValDouble(text, shown, errorPos) || errorPos != 0) return std::nullopt;
@@ -282,7 +302,7 @@ void TInputDialog::OnCreate_Input(TObject*) {
         (text[0] == 'R' || text[0] == 'E' || text[0] == 'S' || text[0] == 'D'))
         text = text.substr(0, 1);
     // A stored real shows in the cell's digits; the field holds it whole for an OK without a change.
-    if (const std::optional<double> v = LatticeCellValue(TopRow + CursorRow - 1, CellColumn, text))
+    if (const std::optional<double> v = ShownCellValue(TopRow + CursorRow - 1, CellColumn, text))
         Edit1->ShowValue(*v, text);
     else
         Edit1->SetText(text);
