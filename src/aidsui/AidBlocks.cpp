@@ -2,6 +2,7 @@
 #include "aidsui/AidBlocks.h"
 
 #include <cmath>
+#include <optional>
 
 #include "aids/AidFaults.h"
 #include "core/NumberText.h"
@@ -10,6 +11,10 @@
 namespace latticor {
 
 bool ReadPlainNumber(const TEdit& edit, double& value) {
+    if (const std::optional<double> shown = edit.ShownValue()) {
+        value = *shown;
+        return true;
+    }
     const std::string text = Trim(edit.Text());
     int errorPos = 0;
     double v = 0;

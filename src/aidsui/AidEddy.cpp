@@ -2,6 +2,7 @@
 #include "aidsui/AidEddy.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,18 +183,18 @@ void TEddyInputDlg::OnShow_Dlg(TObject*) {
     Labels[2]->SetCaption(vertical ? "* Upper wall [m] =" : "* Right wall [m] =");
     double low = 0, high = 0;
     EddyChamberWalls(p, IsDipole, low, high);
-    Edit1->SetText(StrFixed(low, 10, 5));
-    Edit2->SetText(StrFixed(high, 10, 5));
-    Edit3->SetText(StrFixed(HalfGap[p], 10, 6));
+    Edit1->ShowValue(low, StrFixed(low, 10, 5));
+    Edit2->ShowValue(high, StrFixed(high, 10, 5));
+    Edit3->ShowValue(HalfGap[p], StrFixed(HalfGap[p], 10, 6));
     ApplyEddyDefaults(s, IsDipole, HalfGap[p]);
-    Edit4->SetText(StrFixed(s.WallThickness, 10, 8));
-    Edit5->SetText(StrFixed(s.WallResistivity, 12, 10));
-    Edit6->SetText(StrFixed(s.PoleWidth, 10, 6));
-    Edit7->SetText(StrFixed(s.LaminationThickness, 10, 8));
-    Edit8->SetText(StrFixed(s.EndPlateThickness, 10, 8));
-    Edit9->SetText(StrFixed(s.LaminationResistivity, 12, 10));
-    Edit10->SetText(StrFixed(s.EndPlateResistivity, 12, 10));
-    Edit11->SetText(StrFixed(s.IronPathLength, 12, 6));
+    Edit4->ShowValue(s.WallThickness, StrFixed(s.WallThickness, 10, 8));
+    Edit5->ShowValue(s.WallResistivity, StrFixed(s.WallResistivity, 12, 10));
+    Edit6->ShowValue(s.PoleWidth, StrFixed(s.PoleWidth, 10, 6));
+    Edit7->ShowValue(s.LaminationThickness, StrFixed(s.LaminationThickness, 10, 8));
+    Edit8->ShowValue(s.EndPlateThickness, StrFixed(s.EndPlateThickness, 10, 8));
+    Edit9->ShowValue(s.LaminationResistivity, StrFixed(s.LaminationResistivity, 12, 10));
+    Edit10->ShowValue(s.EndPlateResistivity, StrFixed(s.EndPlateResistivity, 12, 10));
+    Edit11->ShowValue(s.IronPathLength, StrFixed(s.IronPathLength, 12, 6));
     (s.SolidYoke ? RadioButton2 : RadioButton1)->SetChecked(true);
     OnClick_YokeKind(nullptr);
     if (!EddyChamberFitsGap(p, IsDipole, s.WallThickness))
@@ -222,6 +223,10 @@ bool TEddyInputDlg::ReadPlain(int field, double& value) {
 }
 
 bool TEddyInputDlg::ReadExpression(int field, double& value) {
+    if (const std::optional<double> shown = Field(field)->ShownValue()) {
+        value = *shown;
+        return true;
+    }
     std::string text = Field(field)->Text();
     int error = 0;
     EvaluateExpression(text, value, error);

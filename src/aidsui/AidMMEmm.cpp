@@ -122,7 +122,7 @@ void TEmBlowUpDlg::OnClick_Btn1(TObject*) {
     double angle = 0;
     ExecHighland_Dlg(OwnerWindow, result, angle);
     if (result != mrOk) return;
-    Edit8->SetText(StrFixed(angle, 12, 8));
+    Edit8->ShowValue(angle, StrFixed(angle, 12, 8));
     StaticText3->SetCaption(NoResult);
 }
 

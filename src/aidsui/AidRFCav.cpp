@@ -89,15 +89,16 @@ void TCavityPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState,
     StepCount = sel.Steps;
     Harmonics = sel.Harmonics;
     ShowNumber(Label10, GapLength, RFFitted(GapLength, 12, 6), "Effective gap length [m] = ");
-    Edit1->SetText(RFFitted(1000 * sel.EntryValue, 14, 6));
-    Edit2->SetText(RFFitted(sel.EntryPhase, 12, 6));
+    const double entry = 1000 * sel.EntryValue;
+    Edit1->ShowValue(entry, RFFitted(entry, 14, 6));
+    Edit2->ShowValue(sel.EntryPhase, RFFitted(sel.EntryPhase, 12, 6));
     PeakVoltage = sel.PeakVoltage;
-    Edit3->SetText(RFFitted(PeakVoltage, 12, 6));
+    Edit3->ShowValue(PeakVoltage, RFFitted(PeakVoltage, 12, 6));
     std::string h = "Cavity harmonics:  ";
     for (int k = 1; k <= 12; ++k) h += (k > 1 ? "; " : "") + FloatToStr(sel.Harmonics[k]);
     Label8->SetCaption(h);
     Frequency = sel.Frequency;
-    Edit4->SetText(RFFitted(Frequency, 12, 6));
+    Edit4->ShowValue(Frequency, RFFitted(Frequency, 12, 6));
     Edit5->SetText(StrInt(StepCount));
     filling_ = false;
 }
@@ -144,7 +145,7 @@ void TCavityPerf::OnClick_Compute(TObject*) {
         return;
     }
     filling_ = true;
-    for (int k = 0; k < 4; ++k) fields[k]->SetText(StrFixed(values[k], 15, 8));
+    for (int k = 0; k < 4; ++k) fields[k]->ShowValue(values[k], StrFixed(values[k], 15, 8));
     filling_ = false;
     if (ResultsShown) ClearResults();
 

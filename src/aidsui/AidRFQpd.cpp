@@ -81,19 +81,21 @@ void TRFQPerf::OnMouseUp_ListBox1(TObject*, TMouseButton button, TShiftState, in
     const TRfqSelection sel = SelectRfqCell(n, RadioGroup1->ItemIndex() != 1);
     filling_ = true;
     EntryUnit = sel.EntryUnit;
-    Edit1->SetText(RFFitted(1000 * sel.EntryValue, 12, 6));
+    const double entry = 1000 * sel.EntryValue;
+    Edit1->ShowValue(entry, RFFitted(entry, 12, 6));
     Edit2->SetText("0.0");
     PeakVoltage = sel.PeakVoltage;
-    Edit3->SetText(RFFitted(PeakVoltage, 12, 6));
+    Edit3->ShowValue(PeakVoltage, RFFitted(PeakVoltage, 12, 6));
     Frequency = sel.Frequency;
-    Edit4->SetText(sel.FrequencyKnown ? RFFitted(Frequency, 12, 6) : "~ ~");
+    if (sel.FrequencyKnown) Edit4->ShowValue(Frequency, RFFitted(Frequency, 12, 6));
+    else Edit4->SetText("~ ~");
     Edit5->SetText(StrInt(StepCount));
     Modulation = sel.Modulation;
-    Edit6->SetText(RFFitted(Modulation, 12, 6));
+    Edit6->ShowValue(Modulation, RFFitted(Modulation, 12, 6));
     PeriodLength = sel.PeriodLength;
-    Edit7->SetText(RFFitted(PeriodLength, 12, 6));
+    Edit7->ShowValue(PeriodLength, RFFitted(PeriodLength, 12, 6));
     ApertureRadius = sel.ApertureRadius;
-    Edit8->SetText(RFFitted(ApertureRadius, 12, 6));
+    Edit8->ShowValue(ApertureRadius, RFFitted(ApertureRadius, 12, 6));
     filling_ = false;
 }
 
@@ -134,7 +136,7 @@ void TRFQPerf::OnClick_Compute(TObject*) {
     }
     filling_ = true;
     for (int k = 0; k < 8; ++k)
-        if (k != 4) fields[k]->SetText(StrFixed(values[k], 15, 8));
+        if (k != 4) fields[k]->ShowValue(values[k], StrFixed(values[k], 15, 8));
     filling_ = false;
     if (ResultsShown) ClearResults();
 

@@ -91,7 +91,7 @@ void TSRI_Dlg::OnCreate_SRI(TObject*) {
     StaticText1->SetCaption(" " + std::string(IonName.view()) + " ");
     RadioGroup1->SetItemIndex(0);
     RadioGroup1->OnClick = [this](TObject* s) { OnClick_RadioGroup1(s); };
-    Edit1->SetText(StrFixed(KinEnergy[1], 15, 8));
+    Edit1->ShowValue(KinEnergy[1], StrFixed(KinEnergy[1], 15, 8));
     EmptyOutputs();
 }
 
@@ -109,16 +109,17 @@ void TSRI_Dlg::OnClick_ChangeBeamIon(TObject*) {
 }
 
 void TSRI_Dlg::OnClick_RadioGroup1(TObject*) {
-    Edit1->SetText(StrFixed(RadioGroup1->ItemIndex() == 1 ? Momentum[1] : KinEnergy[1], 15, 8));
+    const double v = RadioGroup1->ItemIndex() == 1 ? Momentum[1] : KinEnergy[1];
+    Edit1->ShowValue(v, StrFixed(v, 15, 8));
     FocusAndSelect(Edit1);
     EmptyOutputs();
 }
 
 bool TSRI_Dlg::TakeEnergy() {
     std::string text = Edit1->Text();
-    double value = 0;
+    double value = Edit1->ShownValue().value_or(0);
     int error = 0;
-    EvaluateExpression(text, value, error);
+    if (!Edit1->ShownValue()) EvaluateExpression(text, value, error);
     if (error != 0) {
         ShowExpressionError("PLEASE RE-EDIT", error, Edit1);
         ShowErrorCode("PLEASE RE-EDIT", 1004);
@@ -139,7 +140,7 @@ bool TSRI_Dlg::TakeEnergy() {
     if (energy) KinEnergy[1] = value;
     else Momentum[1] = value;
     ParticleKinematics(KinEnergy[1], Momentum[1], energy);
-    Edit1->SetText(StrFixed(value, 15, 8));
+    Edit1->ShowValue(value, StrFixed(value, 15, 8));
     return true;
 }
 

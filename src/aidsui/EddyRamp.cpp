@@ -58,10 +58,10 @@ TEddyRamp_Dlg::TEddyRamp_Dlg(TComponent* owner) : TForm(owner) {
 void TEddyRamp_Dlg::OnShow_Dlg(TObject*) {
     MomentumMode = true;
     EnergyMode = false;
-    Edit1->SetText(FloatToStr(StartMomentum));
-    Edit2->SetText(FloatToStr(FinalMomentum));
-    Edit3->SetText(FloatToStr(Duration));
-    Edit4->SetText(FloatToStr(CalcTime));
+    Edit1->ShowValue(StartMomentum, FloatToStr(StartMomentum));
+    Edit2->ShowValue(FinalMomentum, FloatToStr(FinalMomentum));
+    Edit3->ShowValue(Duration, FloatToStr(Duration));
+    Edit4->ShowValue(CalcTime, FloatToStr(CalcTime));
     CheckBox1->SetChecked(Aligned);
     RadioButton1->SetChecked(true);
 }
@@ -75,8 +75,10 @@ void TEddyRamp_Dlg::OnClick_RB12(TObject* sender) {
     Label2->SetCaption(toMomentum ? "Final momentum [GeV/c /nucleon] =" : "Final energy [GeV/nucleon] =");
     for (TEdit* e : {Edit1, Edit2}) {
         double v = 0;
-        if (ReadPlainNumber(*e, v) && KinematicsRefusal(v, toMomentum).empty())
-            e->SetText(StrFixed(Converted(v, toMomentum), 10, 6));
+        if (ReadPlainNumber(*e, v) && KinematicsRefusal(v, toMomentum).empty()) {
+            const double c = Converted(v, toMomentum);
+            e->ShowValue(c, StrFixed(c, 10, 6));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "aidsui/Highland.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "aids/HighlandAngle.h"
 #include "aidsui/AidBlocks.h"
@@ -64,8 +65,8 @@ void THighland_Dlg::OnShow_Highland(TObject*) {
     const THighlandIon ion = CurrentHighlandIon();
     Edit4->SetText(StrInt(ion.Charge));
     Edit5->SetText(StrInt(ion.MassNumber));
-    Edit6->SetText(StrFixed(ion.MomentumPerNucleon, 12, 10));
-    Edit7->SetText(StrFixed(ion.Beta, 12, 10));
+    Edit6->ShowValue(ion.MomentumPerNucleon, StrFixed(ion.MomentumPerNucleon, 12, 10));
+    Edit7->ShowValue(ion.Beta, StrFixed(ion.Beta, 12, 10));
 }
 
 void THighland_Dlg::OnClick_RG1(TObject*) {
@@ -87,8 +88,8 @@ void THighland_Dlg::OnClick_Calc(TObject*) {
         int pos = 0;
         bool ok;
         if (reals[k]) {
-            double v = 0;
-            ok = !text.empty() && ValDouble(text, v, pos) && pos == 0;
+            double v = fields[k]->ShownValue().value_or(0);
+            ok = fields[k]->ShownValue() || (!text.empty() && ValDouble(text, v, pos) && pos == 0);
             if (ok) *reals[k] = v;
         } else {
             long long v = 0;

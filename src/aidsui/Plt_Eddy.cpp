@@ -89,11 +89,11 @@ void TEddyReset_Dlg::OnShow_Dlg(TObject*) {
     if (ChamberOn && YokeOn) RadioButton1->SetChecked(true);
     else if (YokeOn) RadioButton2->SetChecked(true);
     else RadioButton3->SetChecked(true);
-    Edit1->SetText(StrFixed(s.RampStartField, 12, 8));
-    Edit2->SetText(StrFixed(s.RampEndField, 12, 8));
-    Edit3->SetText(StrFixed(s.RampDuration, 12, 8));
-    Edit4->SetText(StrFixed(StartTime, 12, 8));
-    Edit5->SetText(StrFixed(TimeStep, 12, 8));
+    Edit1->ShowValue(s.RampStartField, StrFixed(s.RampStartField, 12, 8));
+    Edit2->ShowValue(s.RampEndField, StrFixed(s.RampEndField, 12, 8));
+    Edit3->ShowValue(s.RampDuration, StrFixed(s.RampDuration, 12, 8));
+    Edit4->ShowValue(StartTime, StrFixed(StartTime, 12, 8));
+    Edit5->ShowValue(TimeStep, StrFixed(TimeStep, 12, 8));
     RadioButton8->SetChecked(true);
 }
 

@@ -415,6 +415,11 @@ void TRFAidBase::OnClick_WriteData(TObject*) {
 }
 
 bool TRFAidBase::EvaluateField(TEdit* edit, double& value, int* error) {
+    if (const std::optional<double> shown = edit->ShownValue()) {
+        value = *shown;
+        if (error) *error = 0;
+        return true;
+    }
     std::string text = edit->Text();
     int code = 0;
     EvaluateExpression(text, value, code);
@@ -439,7 +444,8 @@ void TRFAidBase::ConvertEntryField(TEdit* field, int itemIndex, int width, int d
     if (!RFIonUsable(ion)) return;
     const double converted =
         itemIndex == 0 ? RFEnergyOfMomentum(ion, 0.001 * value) : RFMomentumOfEnergy(ion, 0.001 * value);
-    field->SetText(StrFixed(1000 * converted, width, decimals));
+    const double shown = 1000 * converted;
+    field->ShowValue(shown, StrFixed(shown, width, decimals));
     FocusAndSelect(field);
 }
 

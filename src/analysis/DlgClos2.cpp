@@ -68,11 +68,11 @@ void TOffAxisClosingDlg2::OnShow_Dlg(TObject*) {
         ShowNumber(StaticText4, r.StartZP, StrFixedFit(r.StartZP, 10, 6));
         ShowNumber(StaticText5, r.DpP, StrFixedFit(r.DpP, 10, 4));
     }
-    Edit1->SetText(StrFixed(OrbitX[1], 10, 5));
-    Edit2->SetText(StrFixed(OrbitZ[1], 10, 5));
-    Edit3->SetText(StrFixed(OrbitX[2], 10, 6));
-    Edit4->SetText(StrFixed(OrbitZ[2], 10, 6));
-    Edit5->SetText(StrFixed(dp, 10, 4));
+    Edit1->ShowValue(OrbitX[1], StrFixed(OrbitX[1], 10, 5));
+    Edit2->ShowValue(OrbitZ[1], StrFixed(OrbitZ[1], 10, 5));
+    Edit3->ShowValue(OrbitX[2], StrFixed(OrbitX[2], 10, 6));
+    Edit4->ShowValue(OrbitZ[2], StrFixed(OrbitZ[2], 10, 6));
+    Edit5->ShowValue(dp, StrFixed(dp, 10, 4));
 }
 
 void TOffAxisClosingDlg2::OnClick_Retry(TObject*) {

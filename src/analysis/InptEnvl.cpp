@@ -81,20 +81,20 @@ void TEnvelopeDlg::OnCreate_Dlg() {
             "Transverse envelope is calculated using theTwiss parameters and linearly combining emittance and "
             "dispersion - see manual.");
     }
-    Edit1->SetText(StrFixed(Settings.EntryEmittanceX, 17, 10));
-    Edit2->SetText(StrFixed(Settings.EntryEmittanceZ, 17, 10));
+    Edit1->ShowValue(Settings.EntryEmittanceX, StrFixed(Settings.EntryEmittanceX, 17, 10));
+    Edit2->ShowValue(Settings.EntryEmittanceZ, StrFixed(Settings.EntryEmittanceZ, 17, 10));
     if (BunchedBeam) {
         Label3->SetCaption("Longitudinal, geom., 1-sigma, emittance, Ey");
-        Edit3->SetText(StrFixed(Settings.EntryEmittanceLong, 17, 10));
+        Edit3->ShowValue(Settings.EntryEmittanceLong, StrFixed(Settings.EntryEmittanceLong, 17, 10));
     } else {
         Label3->SetCaption("Full relative mom. spread of coasting beam");
         Label9->SetCaption("[dp/p] =");
-        Edit3->SetText(StrFixed(Settings.EntryMomentumSpread, 17, 10));
+        Edit3->ShowValue(Settings.EntryMomentumSpread, StrFixed(Settings.EntryMomentumSpread, 17, 10));
     }
-    Edit4->SetText(StrFixed(Settings.EntrySigmasX, 7, 4));
-    Edit5->SetText(StrFixed(Settings.EntrySigmasZ, 7, 4));
+    Edit4->ShowValue(Settings.EntrySigmasX, StrFixed(Settings.EntrySigmasX, 7, 4));
+    Edit5->ShowValue(Settings.EntrySigmasZ, StrFixed(Settings.EntrySigmasZ, 7, 4));
     if (BunchedBeam) {
-        Edit6->SetText(StrFixed(Settings.EntrySigmasLong, 7, 4));
+        Edit6->ShowValue(Settings.EntrySigmasLong, StrFixed(Settings.EntrySigmasLong, 7, 4));
     } else {
         Label6->SetVisible(false);
         Edit6->SetVisible(false);
@@ -102,7 +102,7 @@ void TEnvelopeDlg::OnCreate_Dlg() {
     if (EnvelopeOnTrack || BunchedBeam) {
         for (TControl* c : std::initializer_list<TControl*>{Label13, Label14, Edit7}) c->SetVisible(false);
     } else {
-        Edit7->SetText(StrFixed(Settings.EntryMomentumOffset, 7, 4));
+        Edit7->ShowValue(Settings.EntryMomentumOffset, StrFixed(Settings.EntryMomentumOffset, 7, 4));
     }
 }
 

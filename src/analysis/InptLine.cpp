@@ -120,12 +120,12 @@ void TInput_LineDlg::ShowBunchedRows(bool bunched) {
     if (bunched) {
         Label14->SetCaption("Longitudinal, geom., 1-sigma , Ey");
         Label33->SetCaption("[pi mm dp/p] =");
-        Edit13->SetText(StrFixed(EmittanceLong[1], 17, 10));
-        Edit17->SetText(StrFixed(SigmasLong, 7, 4));
+        Edit13->ShowValue(EmittanceLong[1], StrFixed(EmittanceLong[1], 17, 10));
+        Edit17->ShowValue(SigmasLong, StrFixed(SigmasLong, 7, 4));
     } else {
         Label14->SetCaption("Full mom. spread of beam");
         Label33->SetCaption("[dp/p]");
-        Edit13->SetText(StrFixed(MomentumSpread[1], 17, 10));
+        Edit13->ShowValue(MomentumSpread[1], StrFixed(MomentumSpread[1], 17, 10));
     }
 }
 
@@ -155,9 +155,13 @@ void TInput_LineDlg::OnCreate_Dlg(TObject*) {
         Label34->SetVisible(false);
     }
     Edit16->SetText("Paste time stamp");
-    for (int k = 1; k <= 10; ++k) TwissEdit[k]->SetText(StrFixed((*TwissTables[k])[1], 17, 10));
+    for (int k = 1; k <= 10; ++k) {
+        const double v = (*TwissTables[k])[1];
+        TwissEdit[k]->ShowValue(v, StrFixed(v, 17, 10));
+    }
+    // With the RF on the beam is bunched; the program takes the choice only with an OK.
+    const bool bunched = RFOn || BunchedBeam;
     if (RFOn) {
-        BunchedBeam = true;
         RadioButton1->SetChecked(false);
         RadioButton1->SetEnabled(false);
         RadioButton2->SetChecked(true);
@@ -165,19 +169,18 @@ void TInput_LineDlg::OnCreate_Dlg(TObject*) {
         RadioButton2->SetChecked(BunchedBeam);
         RadioButton1->SetChecked(!BunchedBeam);
     }
-    Edit11->SetText(StrFixed(EmittanceX[1], 17, 10));
-    Edit12->SetText(StrFixed(EmittanceZ[1], 17, 10));
-    Edit14->SetText(StrFixed(SigmasX, 7, 4));
-    Edit15->SetText(StrFixed(SigmasZ, 7, 4));
-    ShowBunchedRows(BunchedBeam);
+    Edit11->ShowValue(EmittanceX[1], StrFixed(EmittanceX[1], 17, 10));
+    Edit12->ShowValue(EmittanceZ[1], StrFixed(EmittanceZ[1], 17, 10));
+    Edit14->ShowValue(SigmasX, StrFixed(SigmasX, 7, 4));
+    Edit15->ShowValue(SigmasZ, StrFixed(SigmasZ, 7, 4));
+    ShowBunchedRows(bunched);
 }
 
 void TInput_LineDlg::OnShow_Dlg(TObject*) { SetCaption(caption_); }
 
 void TInput_LineDlg::RB1_Click(TObject*) {
     if (RFOn) return;
-    BunchedBeam = RadioButton2->Checked();
-    ShowBunchedRows(BunchedBeam);
+    ShowBunchedRows(RadioButton2->Checked());
 }
 
 void TInput_LineDlg::RB2_Click(TObject* s) { RB1_Click(s); }

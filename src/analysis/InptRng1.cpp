@@ -109,6 +109,7 @@ void TInput_RingDlg1::OnCreate_Dlg(TObject*) {
     SetLeft(ScreenUnit200);
     SetTop(ScreenUnit100 + ScreenUnit30);
     rfStatus_ = 1;
+    bunched_ = BunchedBeam;
     for (TEdit* e : {Edit11, Edit12, Edit13, Edit14, Edit15, Edit17}) e->SetColor(InputColour);
     ShowNumber(StaticText1, ClosingErrorX, Fitted10(ClosingErrorX));
     ShowNumber(StaticText2, ClosingErrorY, Fitted10(ClosingErrorY));
@@ -136,34 +137,34 @@ void TInput_RingDlg1::OnCreate_Dlg(TObject*) {
     RadioGroup1->SetItemIndex(0);
     OnClick_RadioGroup1(RadioGroup1);
     if (RFPresent) {
-        BunchedBeam = true;
+        bunched_ = true;
     } else {
-        BunchedBeam = false;
+        bunched_ = false;
         RadioGroup1->SetItemIndex(1);
         RadioGroup1->SetEnabled(false);
         Label11->SetCaption(coupled_ ? "No RF in ring. Beam is unbunched" : "No RF in ring. Beam is unbunched.");
     }
-    if (RFOn) BunchedBeam = true;
+    if (RFOn) bunched_ = true;
     if (coupled_)
         GroupBox4->SetCaption(CouplingElementsPresent || RotationPlanesPresent
                                   ? "3. UNDERLYING UNCOUPLED EMITTANCES :"
                                   : "3. EMITTANCES (leave defaults if not wanted) :");
-    Edit11->SetText(StrFixed(EmittanceX[1], 17, 10));
-    Edit12->SetText(StrFixed(EmittanceZ[1], 17, 10));
-    if (BunchedBeam) {
+    Edit11->ShowValue(EmittanceX[1], StrFixed(EmittanceX[1], 17, 10));
+    Edit12->ShowValue(EmittanceZ[1], StrFixed(EmittanceZ[1], 17, 10));
+    if (bunched_) {
         Label15->SetCaption("Longitudinal, geom.,1-sigma, Ey");
         Label33->SetCaption("[pi mm mrad] =");
-        Edit13->SetText(StrFixed(EmittanceLong[1], 17, 10));
-        Edit17->SetText(StrFixed(SigmasLong, 7, 4));
+        Edit13->ShowValue(EmittanceLong[1], StrFixed(EmittanceLong[1], 17, 10));
+        Edit17->ShowValue(SigmasLong, StrFixed(SigmasLong, 7, 4));
     } else {
         Label15->SetCaption("Full mom. spread of beam");
         Label33->SetCaption("[dp/p]");
-        Edit13->SetText(StrFixed(MomentumSpread[1], 17, 10));
+        Edit13->ShowValue(MomentumSpread[1], StrFixed(MomentumSpread[1], 17, 10));
         Label37->SetVisible(false);
         Edit17->SetVisible(false);
     }
-    Edit14->SetText(StrFixed(SigmasX, 7, 4));
-    Edit15->SetText(StrFixed(SigmasZ, 7, 4));
+    Edit14->ShowValue(SigmasX, StrFixed(SigmasX, 7, 4));
+    Edit15->ShowValue(SigmasZ, StrFixed(SigmasZ, 7, 4));
     if (coupled_) {
         RadioGroup2->SetItemIndex(0);
         if (CouplingElementsPresent || RotationPlanesPresent || CoupledMatrixPresent) {
@@ -186,20 +187,20 @@ void TInput_RingDlg1::OnClick_RadioGroup1(TObject*) {
     const int n = UnitCount;
     Label11->SetVisible(on && std::fabs(KinEnergy[1] - KinEnergy[n + 1]) > 1e-10);
     if (!on) {
-        BunchedBeam = false;
+        bunched_ = false;
         Label15->SetCaption("Full mom. spread of beam");
         Label33->SetCaption("[dp/p]");
-        Edit13->SetText(StrFixed(MomentumSpread[1], 17, 10));
+        Edit13->ShowValue(MomentumSpread[1], StrFixed(MomentumSpread[1], 17, 10));
         Label37->SetVisible(false);
         Edit17->SetVisible(false);
     } else {
-        BunchedBeam = true;
+        bunched_ = true;
         Label15->SetCaption("Longitudinal, geom.,1-sigma, Ey");
         Label33->SetCaption("[pi mm mrad] =");
         Label37->SetVisible(true);
         Edit17->SetVisible(true);
-        Edit13->SetText(StrFixed(EmittanceLong[1], 17, 10));
-        Edit17->SetText(StrFixed(SigmasLong, 7, 4));
+        Edit13->ShowValue(EmittanceLong[1], StrFixed(EmittanceLong[1], 17, 10));
+        Edit17->ShowValue(SigmasLong, StrFixed(SigmasLong, 7, 4));
     }
 }
 
@@ -218,7 +219,7 @@ void TInput_RingDlg1::OnClick_OK(TObject*) {
     in.Expression(Edit14).Positive().Within(SigmaCountRange).Into(SigmasX);
     in.Expression(Edit15).Positive().Within(SigmaCountRange).Into(SigmasZ);
     auto third = in.Expression(Edit13);
-    if (BunchedBeam) {
+    if (bunched_) {
         third.Emittance();
         in.Expression(Edit17).Positive().Within(SigmaCountRange).Into(SigmasLong);
         third.Into(EmittanceLong[1]);
@@ -226,6 +227,7 @@ void TInput_RingDlg1::OnClick_OK(TObject*) {
         third.NotNegative().Within(MomentumWidthRange).Into(MomentumSpread[1]);
     }
     if (!in.Commit()) return;
+    BunchedBeam = bunched_;
     int result = 1;
     RFOn = RFPresent;
     if (RFPresent) {
@@ -258,10 +260,10 @@ void TInput_RingDlg1::DialogStrings() {
     l.Add("EMITTANCE DATA - 1 sigma values");
     l.Add(Label13->Caption() + " " + Label31->Caption() + Edit11->Text());
     l.Add(Label14->Caption() + " " + Label32->Caption() + Edit12->Text());
-    if (BunchedBeam) l.Add(Label15->Caption() + " " + Label33->Caption() + Edit13->Text());
+    if (bunched_) l.Add(Label15->Caption() + " " + Label33->Caption() + Edit13->Text());
     l.Add(Label35->Caption() + Edit14->Text());
     l.Add(Label36->Caption() + Edit15->Text());
-    if (BunchedBeam) l.Add(Label37->Caption() + Edit17->Text());
+    if (bunched_) l.Add(Label37->Caption() + Edit17->Text());
     l.Add("");
 }
 

@@ -42,6 +42,7 @@ private:
     bool coupled_;
     std::unique_ptr<TStringList> lines_;
     int rfStatus_ = 1;
+    bool bunched_ = false;  // the beam the dialog shows bunched; the program's only after an OK
 };
 
 // The coupled form: the same dialog with the coupling group.

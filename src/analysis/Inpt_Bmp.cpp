@@ -185,9 +185,9 @@ void TBumpInput::OnShow_Bump(TObject*) {
     for (int k = 0; k < 5; ++k) KickEdit[k]->SetText(IntegerField(Values.Kick[k]));
     RefEdit->SetText(IntegerField(Values.Ref1));
     Ref2Edit->SetText(IntegerField(Values.Ref2));
-    AmpEdit->SetText(RealField(Values.Amplitude1));
-    Amp2Edit->SetText(RealField(Values.Amplitude2));
-    SlopeEdit->SetText(RealField(Values.Slope));
+    AmpEdit->ShowValue(Values.Amplitude1, RealField(Values.Amplitude1));
+    Amp2Edit->ShowValue(Values.Amplitude2, RealField(Values.Amplitude2));
+    SlopeEdit->ShowValue(Values.Slope, RealField(Values.Slope));
     const int shown = Kind == 2 ? 2 : Kind;
     for (int k = 0; k < 5; ++k) {
         KickLabel[k]->SetVisible(k < shown);

@@ -72,12 +72,12 @@ void TSpChDlgBase::FillCommon() {
     ShowNumber(StaticText3, Momentum[1], StrFixedFit(Momentum[1], 12, 7));
     RadioButton7->SetChecked(true);
     Current = Settings.DefBeamCurrent;
-    Edit1->SetText(StrFixed(Current, 12, 7));
+    Edit1->ShowValue(Current, StrFixed(Current, 12, 7));
     NumberOfParticles = ParticlesFromCurrent(Current, Beta);
-    Edit3->SetText(StrFixed(Settings.EntryEmittanceX, 12, 8));
-    Edit4->SetText(StrFixed(Settings.EntryEmittanceZ, 12, 8));
-    Edit5->SetText(StrFixed(Settings.EntryMomentumSpread, 12, 6));
-    Edit2->SetText(StrFixed(CageClearance, 12, 6));
+    Edit3->ShowValue(Settings.EntryEmittanceX, StrFixed(Settings.EntryEmittanceX, 12, 8));
+    Edit4->ShowValue(Settings.EntryEmittanceZ, StrFixed(Settings.EntryEmittanceZ, 12, 8));
+    Edit5->ShowValue(Settings.EntryMomentumSpread, StrFixed(Settings.EntryMomentumSpread, 12, 6));
+    Edit2->ShowValue(CageClearance, StrFixed(CageClearance, 12, 6));
     Edit10->SetText("Paste time stamp");
     RadioButton10->SetChecked(true);
     RadioButton11->SetChecked(true);
@@ -86,8 +86,8 @@ void TSpChDlgBase::FillCommon() {
 }
 
 void TSpChDlgBase::OnClick_RadioBtn(TObject*) {
-    if (RadioButton7->Checked()) Edit1->SetText(StrFixed(Current, 12, 7));
-    else Edit1->SetText(StrSci(NumberOfParticles, 12));
+    if (RadioButton7->Checked()) Edit1->ShowValue(Current, StrFixed(Current, 12, 7));
+    else Edit1->ShowValue(NumberOfParticles, StrSci(NumberOfParticles, 12));
 }
 
 void TSpChDlgBase::OnExit_Edit1(TObject*) {

@@ -141,14 +141,14 @@ void TSpChConv_Dlg::ShowQuality() {
 void TSpChConv_Dlg::OnShow_Dlg(TObject*) {
     StaticText1->SetCaption("Cycle number = 3");
     ShowQuality();
-    Edit1->SetText(StrFixed(BeamCurrent, 12, 7));
+    Edit1->ShowValue(BeamCurrent, StrFixed(BeamCurrent, 12, 7));
     RadioButton7->SetChecked(true);
     NumberOfParticles = ParticlesFromCurrent(BeamCurrent);
 }
 
 void TSpChConv_Dlg::OnClick_RadioButton(TObject*) {
-    if (RadioButton7->Checked()) Edit1->SetText(StrFixed(BeamCurrent, 12, 7));
-    else Edit1->SetText(StrSci(NumberOfParticles, 12));
+    if (RadioButton7->Checked()) Edit1->ShowValue(BeamCurrent, StrFixed(BeamCurrent, 12, 7));
+    else Edit1->ShowValue(NumberOfParticles, StrSci(NumberOfParticles, 12));
 }
 
 void TSpChConv_Dlg::OnExit_Edit1(TObject*) {

@@ -71,7 +71,7 @@ void TRelativisticDlg::OnCreate_RelativisiticDlg(TObject*) {
     OKBtn->SetEnabled(WorkingWindow == "main");
     StaticText1->SetCaption(" " + IonName.str() + " ");
     RadioGroup1->SetItemIndex(0);
-    Edit1->SetText(Value15(KinEnergy[1]));
+    Edit1->ShowValue(KinEnergy[1], Value15(KinEnergy[1]));
     ClearResults();
 }
 
@@ -88,7 +88,8 @@ void TRelativisticDlg::OnClick_ChangeBeamIon(TObject*) {
 }
 
 void TRelativisticDlg::OnClick_RadioGroup1(TObject*) {
-    Edit1->SetText(Value15(RadioGroup1->ItemIndex() == 1 ? Momentum[1] : KinEnergy[1]));
+    const double v = RadioGroup1->ItemIndex() == 1 ? Momentum[1] : KinEnergy[1];
+    Edit1->ShowValue(v, Value15(v));
     if (Edit1->CanFocus()) Edit1->SetFocus();
 }
 

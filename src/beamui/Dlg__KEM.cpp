@@ -36,13 +36,14 @@ TKEMDlg::TKEMDlg(TComponent* owner) : TForm(owner) {
 void TKEMDlg::OnCreate_KEMDlg(TObject*) {
     openingEnergy_ = KinEnergy[1];
     openingMomentum_ = Momentum[1];
-    Edit1->SetText(StrFixed(KinEnergy[1], 15, 8));
+    Edit1->ShowValue(KinEnergy[1], StrFixed(KinEnergy[1], 15, 8));
     RadioGroup1->SetItemIndex(0);
     RadioGroup1->OnClick = [this](TObject* s) { OnClick_RadioGroup1(s); };
 }
 
 void TKEMDlg::OnClick_RadioGroup1(TObject*) {
-    Edit1->SetText(StrFixed(RadioGroup1->ItemIndex() == 1 ? Momentum[1] : KinEnergy[1], 15, 8));
+    const double v = RadioGroup1->ItemIndex() == 1 ? Momentum[1] : KinEnergy[1];
+    Edit1->ShowValue(v, StrFixed(v, 15, 8));
     if (Edit1->CanFocus()) Edit1->SetFocus();
 }
 

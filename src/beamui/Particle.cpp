@@ -208,7 +208,7 @@ void TParticleDlg::DefineUserIon(int which) {
     const int code = 8 + which;
     auto dialog = MakeForm<TIonDefn>(Owner());
     dialog->Edit1->SetText(ListBox1->Items()[code - 1].substr(5));
-    dialog->Edit2->SetText(FloatToStr(mass));
+    dialog->Edit2->ShowValue(mass, FloatToStr(mass));
     dialog->Edit3->SetText(std::to_string(charge));
     dialog->Edit4->SetText(std::to_string(neutrons));
     dialog->Edit5->SetText(std::to_string(massNumber));
@@ -235,7 +235,7 @@ void TParticleDlg::OnClick_OKBtn(TObject*) {
     // The entry energy must keep finite kinematics for the chosen particle (a user ion of a tiny mass).
     const int code = ListBox1->ItemIndex() + 1;
     const std::string refusal = KinematicsRefusal(KinEnergy[1], true, MassNumberOfSpecies(code, ShownInteger(ST2)),
-                                                  std::atof(ST4->Caption().c_str()), ShownInteger(ST1));
+                                                  double(Mass), ShownInteger(ST1));
     in.Require(refusal.empty(), refusal, ListBox1);
 }
 
@@ -246,7 +246,8 @@ void ExecParticleDlg(TComponent* owner, int& result) {
     ChargeState = ShownInteger(dialog->ST1);
     NeutronCount = ShownInteger(dialog->ST2);
     IonName = dialog->ST3->Caption().substr(0, 14);
-    RestMass = std::atof(dialog->ST4->Caption().c_str());
+    // The mass the dialog holds, not its shown digits: the box shows an electron's 0.00051099895 as 0.000511.
+    RestMass = double(dialog->Mass);
     ParticleIndex = dialog->ListBox1->ItemIndex() + 1;
     ParticleKinematics(KinEnergy[1], Momentum[1], true);
     ChargeSign = ChargeState < 0 ? -1 : 1;

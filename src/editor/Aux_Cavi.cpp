@@ -88,7 +88,10 @@ void TAuxCavDlg::OnCreate_AuxCav(TObject*) {
 }
 
 void TAuxCavDlg::ShowDefaults() {
-    for (int k = 0; k < 12; ++k) HarmonicEdits[k]->SetText(FloatToStr(Settings.DefaultCavityHarmonics[k + 1]));
+    for (int k = 0; k < 12; ++k) {
+        const double h = Settings.DefaultCavityHarmonics[k + 1];
+        HarmonicEdits[k]->ShowValue(h, FloatToStr(h));
+    }
     Edit14->SetText("12");
     Edit15->SetText("1");
 }
@@ -96,7 +99,7 @@ void TAuxCavDlg::ShowDefaults() {
 void TAuxCavDlg::ShowUnit(TUnitCase unitCase, bool) {
     if (unitCase != TUnitCase::HasSet) return ShowDefaults();
     const TCavitySet& set = AuxCavitySets[CavitySetOfUnit(CurrentIndex)];
-    for (int k = 0; k < 12; ++k) HarmonicEdits[k]->SetText(FloatToStr(set.Harmonics[k + 1]));
+    for (int k = 0; k < 12; ++k) HarmonicEdits[k]->ShowValue(set.Harmonics[k + 1], FloatToStr(set.Harmonics[k + 1]));
     Edit14->SetText(std::to_string(set.Steps));
     Edit15->SetText(std::to_string(set.Slices));
 }

@@ -68,10 +68,12 @@ TElecBendDlg::TElecBendDlg(TComponent* owner) : TAuxUnitDlg(owner, EBendKind()) 
 void TElecBendDlg::OnCreate_ElecBend(TObject*) { OpenAtCursor(); }
 
 void TElecBendDlg::ShowUnit(TUnitCase unitCase, bool) {
-    if (unitCase == TUnitCase::HasSet)
-        Edit2->SetText(FloatToStr(AuxEBendSets[EBendSetOfUnit(CurrentIndex)].TransverseCurvature));
-    else
+    if (unitCase == TUnitCase::HasSet) {
+        const double curvature = AuxEBendSets[EBendSetOfUnit(CurrentIndex)].TransverseCurvature;
+        Edit2->ShowValue(curvature, FloatToStr(curvature));
+    } else {
         Edit2->SetText("0.0");
+    }
 }
 
 void TElecBendDlg::OnClick_Save(TObject*) {

@@ -76,7 +76,8 @@ void THelixDlg::OnCreate_Helix(TObject*) { OpenAtCursor(); }
 THelixSet& THelixDlg::Set(int k) const { return Quadrupole ? AuxHelQuadSets[k] : AuxHelDipoleSets[k]; }
 
 void THelixDlg::ShowDefaults() {
-    Edit2->SetText(Quadrupole ? FloatToStr(UnitLength[CurrentIndex]) : std::string("1.0"));
+    if (Quadrupole) Edit2->ShowValue(UnitLength[CurrentIndex], FloatToStr(UnitLength[CurrentIndex]));
+    else Edit2->SetText("1.0");
     Edit3->SetText("1");
     RadioGroup1->SetItemIndex(0);
 }
@@ -84,7 +85,7 @@ void THelixDlg::ShowDefaults() {
 void THelixDlg::ShowUnit(TUnitCase unitCase, bool) {
     if (unitCase != TUnitCase::HasSet) return ShowDefaults();
     const THelixSet& set = Set(Kind().SetOfUnit(CurrentIndex));
-    Edit2->SetText(FloatToStr(set.Value));
+    Edit2->ShowValue(set.Value, FloatToStr(set.Value));
     Edit3->SetText(std::to_string(set.Slices));
     RadioGroup1->SetItemIndex(set.Sense == 1 ? 0 : 1);
 }

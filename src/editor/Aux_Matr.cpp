@@ -136,10 +136,10 @@ void TAuxMatrDlg::OnCreate_AuxMatr(TObject*) {
 void TAuxMatrDlg::ShowUnit(TUnitCase unitCase, bool) {
     if (unitCase == TUnitCase::HasSet) {
         const TMatrixSet& set = AuxMatrixSets[MatrixSetOfUnit(CurrentIndex)];
-        for (int k = 0; k < 36; ++k) MatrixEdits[k]->SetText(FloatToStr(set.Matrix[k + 1]));
+        for (int k = 0; k < 36; ++k) MatrixEdits[k]->ShowValue(set.Matrix[k + 1], FloatToStr(set.Matrix[k + 1]));
         const double shifts[7] = {set.ShiftX,    set.ShiftS,         set.ShiftZ,      set.ShiftAngleX,
                                   set.ShiftRoll, set.ShiftElevation, set.MomentumGain};
-        for (int k = 0; k < 7; ++k) ShiftEdits[k]->SetText(FloatToStr(shifts[k]));
+        for (int k = 0; k < 7; ++k) ShiftEdits[k]->ShowValue(shifts[k], FloatToStr(shifts[k]));
         return;
     }
     for (int k = 0; k < 36; ++k) MatrixEdits[k]->SetText(k % 7 == 0 ? "1.0" : "0.0");

@@ -176,10 +176,10 @@ void TAuxScatDlg::ShowUnit(TUnitCase unitCase, bool opening) {
         // The stored constants are shown, not the material's defaults, so that a Save keeps hand-edited values.
         const TScatterSet& set = AuxScatterSets[ScatterSetOfUnit(CurrentIndex)];
         SelectMaterial(MaterialItem(set.Material.view()));
-        Edit5->SetText(FloatToStr(set.Density));
-        Edit6->SetText(FloatToStr(set.RadiationLength));
-        Edit8->SetText(FloatToStr(set.NuclearCollisionLength));
-        Edit9->SetText(FloatToStr(set.NuclearInelasticLength));
+        Edit5->ShowValue(set.Density, FloatToStr(set.Density));
+        Edit6->ShowValue(set.RadiationLength, FloatToStr(set.RadiationLength));
+        Edit8->ShowValue(set.NuclearCollisionLength, FloatToStr(set.NuclearCollisionLength));
+        Edit9->ShowValue(set.NuclearInelasticLength, FloatToStr(set.NuclearInelasticLength));
         Edit7->SetText("Flat");
         Edit14->SetText(std::to_string(set.Steps));
         Edit15->SetText(std::to_string(set.Slices));

@@ -117,12 +117,12 @@ void TWigglerBDlg::ShowUnit(TUnitCase unitCase, bool opening) {
     SetNumber = WigglerSetOfUnit(CurrentIndex);
     if (unitCase == TUnitCase::HasSet) {
         const TWigglerSet& set = AuxWigglerSets[SetNumber];
-        Edit2->SetText(StrFixed(set.PoleRatio, 12, 8));
+        Edit2->ShowValue(set.PoleRatio, StrFixed(set.PoleRatio, 12, 8));
         Edit3->SetText(StrInt(set.Slices, 4));
-        Edit10->SetText(StrFixed(set.MaxField, 12, 8));
+        Edit10->ShowValue(set.MaxField, StrFixed(set.MaxField, 12, 8));
         RadioGroup1->SetItemIndex(set.EntryBendSign == 1 ? 0 : 1);
         for (int k = 0; k < 6; ++k) {
-            HarmonicEdits[k]->SetText(StrFixed(set.Harmonics[k + 1], 12, 8));
+            HarmonicEdits[k]->ShowValue(set.Harmonics[k + 1], StrFixed(set.Harmonics[k + 1], 12, 8));
             RememberedHarmonics[k][0] = RememberedHarmonics[k][1] = set.Harmonics[k + 1];
         }
         return;
@@ -205,13 +205,16 @@ void TWigglerBDlg::OnClick_CalcAmpBtn(TObject*) {
     }
     for (int k = 0; k < 6; ++k) {
         RememberedHarmonics[k][0] = h[k];
-        HarmonicEdits[k]->SetText(StrFixed(h[k], 12, 8));
+        HarmonicEdits[k]->ShowValue(h[k], StrFixed(h[k], 12, 8));
     }
 }
 
 void TWigglerBDlg::OnClick_Reset(TObject*) {
     SwapRemembered();
-    for (int k = 0; k < 6; ++k) HarmonicEdits[k]->SetText(FloatToStr(RememberedHarmonics[k][0]));
+    for (int k = 0; k < 6; ++k) {
+        const double h = RememberedHarmonics[k][0];
+        HarmonicEdits[k]->ShowValue(h, FloatToStr(h));
+    }
 }
 
 void ExecWigglerBDlg(TComponent* owner, int& result) {

@@ -67,25 +67,25 @@ bool HasDefinitions(const std::string& t) {
 // Fixed notation right-aligned in 17 characters with the decimals that fit.
 std::string Fmt(double v) { return FittedCell(v); }
 
-// The value of a field: the exact value it was shown with while its text is as shown, so that an OK without a
-// change keeps every digit of the unit (the text holds only those that fit); else the value typed.
-double Kept(const TEdit* e, double shown, double typed) {
-    return Trim(e->Text()) == Trim(Fmt(shown)) ? shown : typed;
-}
+// Shows v in e in the fixed form, holding v whole behind the text (TEdit::ShowValue).
+void ShowFixed(TEdit* e, double v) { e->ShowValue(v, Fmt(v)); }
 
 // One parameter row of a type: its row, labels of both definitions, values of both definitions.
 struct TRow {
     int Row;
     const char* NormLabel;
     const char* FieldLabel;  // nullptr: the row does not depend on the definition
-    std::function<std::string(int)> NormValue, FieldValue;
+    std::function<TRowValue(int)> NormValue, FieldValue;
 };
 
-std::function<std::string(int)> Real(double (*f)(int)) {
-    return [f](int i) { return Fmt(f(i)); };
+std::function<TRowValue(int)> Real(double (*f)(int)) {
+    return [f](int i) { return TRowValue{Fmt(f(i)), f(i)}; };
 }
-std::function<std::string(int)> Table(PosTable& t) {
-    return [&t](int i) { return Fmt(t[i]); };
+std::function<TRowValue(int)> Table(PosTable& t) {
+    return [&t](int i) { return TRowValue{Fmt(t[i]), t[i]}; };
+}
+std::function<TRowValue(int)> Whole(PosIntTable& t, int width) {
+    return [&t, width](int i) { return TRowValue{StrInt(t[i], width), std::nullopt}; };
 }
 
 std::vector<TRow> RowsOf(const std::string& t) {
@@ -99,7 +99,7 @@ std::vector<TRow> RowsOf(const std::string& t) {
                 {5, "Entry edge angle [rad] =", nullptr, Table(EdgeAngle1), {}},
                 {6, "Exit edge angle [rad] =", nullptr, Table(EdgeAngle2), {}},
                 {7, "Entry F int =", nullptr, Table(FringeInt), {}},
-                {8, "Exit F int =", nullptr, [](int i) { return Fmt(ExitFringeInt(i)); }, {}}};
+                {8, "Exit F int =", nullptr, Real(ExitFringeInt), {}}};
     if (t == "QUADR") return {p3Quad, p4Sext};
     if (t == "SEXTU") return {p4Sext};
     if (t == "THINQ")
@@ -109,14 +109,14 @@ std::vector<TRow> RowsOf(const std::string& t) {
         const bool m = t == "MPOLE";
         return {{3, "Int. Lk-multipole [m-(n-1)] =", m ? "Int. LdnBz/dxn [T m-(n-2)] =" : "Int. LdnEx/dxn [kV] =",
                  Real(m ? MultipoleKnLOf : EMultipoleKnLOf), Real(m ? MultipoleFieldOf : EMultipoleFieldOf)},
-                {4, "Lens order, n =", nullptr, [](int i) { return StrInt(MultipoleOrder[i], 4); }, {}}};
+                {4, "Lens order, n =", nullptr, Whole(MultipoleOrder, 4), {}}};
     }
     if (t == "SKEWQ")
         return {{3, "Norm. ks-quad. [m-2] =", "Skew gr. dBx/dx [T m-1] =", Real(SkewQuadKOf), Real(SkewQuadGradientOf)}};
     if (t == "SOLEN")
         return {{1, "Axial field/Brho [m-1] =", "Axial field [T] =", Real(SolenoidKOf), Real(SolenoidFieldOf)},
-                {5, "Entry end plate :", nullptr, [](int i) { return StrInt(SolenoidEnd1[i], 4); }, {}},
-                {6, "Exit end plate :", nullptr, [](int i) { return StrInt(SolenoidEnd2[i], 4); }, {}}};
+                {5, "Entry end plate :", nullptr, Whole(SolenoidEnd1, 4), {}},
+                {6, "Exit end plate :", nullptr, Whole(SolenoidEnd2, 4), {}}};
     if (t == "MHELQ") return {p3Quad};
     if (t == "EBEND" || t == "EDEFL")
         return {{1, "Horiz. bend [rad] =", "Horiz. field [kV/m] =", Real(EBendAngleXOf), Real(EBendFieldXOf)},
@@ -129,7 +129,7 @@ std::vector<TRow> RowsOf(const std::string& t) {
                 t == "RFCAV" ? TRow{3, "Cavity mode [Pi] =", nullptr, Table(CavityMode), {}}
                              : TRow{3, "Vane modulation =", nullptr, Table(VaneModulation), {}},
                 {5, "Synchronous phase [rad] =", nullptr, Table(SyncPhase), {}},
-                {6, "Ramp momentum:", nullptr, [](int i) { return StrInt(UnitGroupCode[i], 3); }, {}}};
+                {6, "Ramp momentum:", nullptr, Whole(UnitGroupCode, 3), {}}};
     return {};
 }
 
@@ -246,10 +246,11 @@ TEdit* TElementDlg2::RowEdit(int k) const {
     return e[k - 1];
 }
 
-void TElementDlg2::UseRow(int k, const std::string& caption, const std::string& text, bool enabled) {
+void TElementDlg2::UseRow(int k, const std::string& caption, const TRowValue& shown, bool enabled) {
     RowLabel(k)->SetCaption(caption);
     RowLabel(k)->SetEnabled(true);
-    RowEdit(k)->SetText(text);
+    if (shown.Value) RowEdit(k)->ShowValue(*shown.Value, shown.Text);
+    else RowEdit(k)->SetText(shown.Text);
     RowEdit(k)->SetEnabled(enabled);
     RowLabel(k)->SetVisible(true);
     RowEdit(k)->SetVisible(true);
@@ -390,9 +391,9 @@ void TElementDlg2::ConfigureParameters() {
     const int s = FoundIndex != -1 ? FoundIndex : UnitIndex;
     const std::string t = TypeKey();
     Edit2->SetText(UnitAlias[s].view());
-    Edit4->SetText(Fmt(UnitLength[s]));
-    Edit19->SetText(Fmt(RollAngle[s]));
-    Edit8->SetText(Fmt(HalfGap[s]));
+    ShowFixed(Edit4, UnitLength[s]);
+    ShowFixed(Edit19, RollAngle[s]);
+    ShowFixed(Edit8, HalfGap[s]);
     const bool defs = HasDefinitions(t);
     RadioGroup1->SetVisible(defs);
     Label6->SetVisible(defs);
@@ -404,7 +405,7 @@ void TElementDlg2::ConfigureParameters() {
         const bool field = r.FieldLabel && !ShownDefinition;
         UseRow(r.Row, field ? r.FieldLabel : r.NormLabel, field ? r.FieldValue(s) : r.NormValue(s));
     }
-    if (t == "MPOLE" || t == "EPOLE") UseRow(5, MultipoleDescription(MultipoleOrder[s]), "", false);
+    if (t == "MPOLE" || t == "EPOLE") UseRow(5, MultipoleDescription(MultipoleOrder[s]), {}, false);
     if (IsDriftLike(t) || t == "SCATR") {
         Label8->SetCaption("Not used");
         Edit8->SetText(" ");
@@ -427,10 +428,10 @@ void TElementDlg2::ConfigureAperture() {
     const int s = FoundIndex != -1 ? FoundIndex : UnitIndex;
     const char letters[4] = {ChamberShape1[s], ChamberShape2[s], ChamberShape3[s], ChamberShape4[s]};
     Edit21->SetText(std::string(letters, 4));
-    Edit15->SetText(Fmt(WallsX[2 * s - 1]));
-    Edit16->SetText(Fmt(WallsX[2 * s]));
-    Edit17->SetText(Fmt(WallsZ[2 * s - 1]));
-    Edit18->SetText(Fmt(WallsZ[2 * s]));
+    ShowFixed(Edit15, WallsX[2 * s - 1]);
+    ShowFixed(Edit16, WallsX[2 * s]);
+    ShowFixed(Edit17, WallsZ[2 * s - 1]);
+    ShowFixed(Edit18, WallsZ[2 * s]);
     OnChange_Form(Edit21);
 }
 
@@ -468,24 +469,20 @@ void TElementDlg2::OnClick_OK(TObject*) {
         return;
     }
     const int i = UnitIndex;
-    const int shownUnit = FoundIndex != -1 ? FoundIndex : UnitIndex;  // the unit whose values the fields show
     const std::string t = TypeKey();
     const bool rf = IsRF(t);
     const bool hasGap = !(rf || t == "SCATR" || IsDriftLike(t));
 
     // Every field is read and checked first, in the order of the dialog; nothing is stored before all passed.
     TInputCheck in(*this);
-    const double length = Kept(Edit4, UnitLength[shownUnit], in.Real(Edit4).NotNegative());
+    const double length = in.Real(Edit4).NotNegative();
     in.Require(!UnitLengthTooShort(length), ShortUnitLengthText, Edit4);
     in.Require(!UnitLengthTooLong(length), LongUnitLengthText, Edit4);
-    const double roll = t == "RFCAV" ? RollAngle[i] : Kept(Edit19, RollAngle[shownUnit], in.Real(Edit19).Value());
-    const double left = Kept(Edit15, WallsX[2 * shownUnit - 1], in.Real(Edit15)),
-                 right = Kept(Edit16, WallsX[2 * shownUnit], in.Real(Edit16)),
-                 lower = Kept(Edit17, WallsZ[2 * shownUnit - 1], in.Real(Edit17)),
-                 upper = Kept(Edit18, WallsZ[2 * shownUnit], in.Real(Edit18));
+    const double roll = t == "RFCAV" ? RollAngle[i] : in.Real(Edit19).Value();
+    const double left = in.Real(Edit15), right = in.Real(Edit16), lower = in.Real(Edit17), upper = in.Real(Edit18);
     in.Require(right - left > 0, "Horizontal aperture is negative or zero.", Edit16, "PLEASE RE-EDIT");
     in.Require(upper - lower > 0, "Vertical aperture is negative or zero.", Edit18, "PLEASE RE-EDIT");
-    const double gap = hasGap ? Kept(Edit8, HalfGap[shownUnit], in.Real(Edit8).Value()) : HalfGap[i];
+    const double gap = hasGap ? in.Real(Edit8).Value() : HalfGap[i];
     if (hasGap) in.Require(gap >= 0, "Gap cannot be negative. Note: Zero means ignore gap.", Edit8, "PLEASE RE-EDIT");
     const std::string form = Edit21->Text();
     static const char* const quadrantText[4] = {"1st quadrant contains illegal character.",
@@ -509,11 +506,9 @@ void TElementDlg2::OnClick_OK(TObject*) {
         double Exit = 0;
     };
     std::vector<TStore> stores;
-    // A field shown in the unit's own definition keeps its exact value while its text is unchanged.
-    const bool ownDefinition = !HasDefinitions(t) || normalised == NormalisedDef[shownUnit];
+    // A field left as it was shown gives its exact value (TEdit::ShowValue), not its rounded text.
     auto real = [&](int row, PosTable& table, int column) {
-        double v = in.Real(RowEdit(row));
-        if (ownDefinition) v = Kept(RowEdit(row), table[shownUnit], v);
+        const double v = in.Real(RowEdit(row));
         stores.push_back({&table, nullptr, column, v});
         return v;
     };
@@ -526,11 +521,7 @@ void TElementDlg2::OnClick_OK(TObject*) {
         const double bx = real(1, BendAngleX, 5), bz = real(2, BendAngleZ, 6);
         real(5, EdgeAngle1, 7);
         real(6, EdgeAngle2, 8);
-        double entry = in.Real(RowEdit(7)), exit = in.Real(RowEdit(8));
-        if (ownDefinition) {
-            entry = Kept(RowEdit(7), FringeInt[shownUnit], entry);
-            exit = Kept(RowEdit(8), ExitFringeInt(shownUnit), exit);
-        }
+        const double entry = in.Real(RowEdit(7)), exit = in.Real(RowEdit(8));
         stores.push_back({nullptr, nullptr, 31, entry, true, exit});
         in.Require(!(bx != 0 && bz != 0), "Cannot bend in both planes at the same time.", Edit5, "PLEASE RE-EDIT");
         real(3, QuadK, 9);

@@ -3,12 +3,19 @@
 // has passed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
 namespace latticor {
+
+// What a parameter row's field shows: its text and, for a real value, the value it stands for.
+struct TRowValue {
+    std::string Text;
+    std::optional<double> Value;
+};
 
 class TElementDlg2 : public TForm {
 public:
@@ -66,7 +73,8 @@ private:
     // Parameter row k (1..7): its label and field.
     TLabel* RowLabel(int k) const;
     TEdit* RowEdit(int k) const;
-    void UseRow(int k, const std::string& caption, const std::string& text, bool enabled = true);
+    // Row k shows shown's text; a real value behind it stays held (TEdit::ShowValue) while the text is as shown.
+    void UseRow(int k, const std::string& caption, const TRowValue& shown, bool enabled = true);
     void LabelRowsForDefinition(bool clearValues);
     std::string TypeKey() const;
 };

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 
 #include "core/DrawingTools.h"
 #include "core/Globals.h"
@@ -58,6 +61,62 @@ PosTable* ValueOfColumn(int c) {
         default: return nullptr;
     }
 }
+
+// The stored real that the cell (row i, logical column c) of the current table holds, where a cell input stores
+// it back: the lattice table's values (a strength only in the definition shown), the kicks and the
+// misalignments.
+std::optional<double> StoredCellValue(int i, int c) {
+    switch (TableId) {
+        case 1:
+            if (i < 1 || i > UnitCount) return std::nullopt;
+            if (PosTable* f = StrengthField(c)) {
+                if (NormalisedDef[i] != ShowNormalised) return std::nullopt;
+                return (*f)[i];
+            }
+            if (c == 4) return UnitLength[i];
+            if (PosTable* f = ValueOfColumn(c)) return (*f)[i];
+            return std::nullopt;
+        case 6:
+        case 9:
+        case 21:
+            if (i < 1 || i > UnitCount + 1 || (c != 5 && c != 7)) return std::nullopt;
+            return KickMemory[c == 5 ? 2 * i - 1 : 2 * i];
+        case 31:
+            if (i < 1 || i > UnitCount + 1 || c != 5) return std::nullopt;
+            return MomentumKickMemory[i];
+        case 16: {
+            if (i < 1 || i > UnitCount + 1 || c < 4 || c > 8) return std::nullopt;
+            PosTable* const t[] = {&MisalignX, &MisalignZ, &MisalignXAngle, &MisalignZAngle, &MisalignTilt};
+            return (*t[c - 4])[i];
+        }
+        default: return std::nullopt;
+    }
+}
+
+// That stored real where text is a form of it rounded to the digits text shows; else nullopt.
+std::optional<double> ShownCellValue(int i, int c, const std::string& text) {
+    const std::optional<double> stored = StoredCellValue(i, c);
+    if (!stored) return std::nullopt;
+    const double v = *stored;
+    double shown = 0;
+    int errorPos = 0;
+    if (text.empty() || !ValDouble(text, shown, errorPos) || errorPos != 0) return std::nullopt;
+    // Half a unit of the last digit shown, scaled by the exponent where there is one.
+    const auto dot = text.find('.'), e = text.find_first_of("Ee");
+    const std::size_t end = e == std::string::npos ? text.size() : e;
+    const int decimals = dot == std::string::npos || dot > end ? 0 : int(end - dot - 1);
+    const int exponent = e == std::string::npos ? 0 : std::atoi(text.c_str() + e + 1);
+    const double half = 0.5 * std::pow(10.0, exponent - decimals) * (1 + 1e-9);
+    if (!(std::fabs(shown - v) <= half)) return std::nullopt;
+    return v;
+}
+
+// The value the cell input dialog showed whole and its OK left unchanged, for the cell it showed.
+struct THeldCell {
+    int Table = 0, Position = 0, Column = 0;
+    double Value = 0;
+};
+std::optional<THeldCell> HeldCell;
 
 int RoundedInt(double v) {
     if (!(std::fabs(v) < 2e9)) return v > 0 ? 2000000000 : -2000000000;
@@ -242,13 +301,20 @@ void TInputDialog::OnCreate_Input(TObject*) {
     if (text.size() >= 4 && text[0] == text[1] && text[1] == text[2] && text[2] == text[3] &&
         (text[0] == 'R' || text[0] == 'E' || text[0] == 'S' || text[0] == 'D'))
         text = text.substr(0, 1);
-    Edit1->SetText(text);
+    // A stored real shows in the cell's digits; the field holds it whole for an OK without a change.
+    if (const std::optional<double> v = ShownCellValue(TopRow + CursorRow - 1, CellColumn, text))
+        Edit1->ShowValue(*v, text);
+    else
+        Edit1->SetText(text);
     Edit1->SelectAll();
     SetActiveControl(Edit1);
 }
 
 void TInputDialog::OnClick_OK(TObject*) {
     CellTextBuffer = Trim(Edit1->Text());
+    HeldCell.reset();
+    if (const std::optional<double> v = Edit1->ShownValue())
+        HeldCell = THeldCell{TableId, TopRow + CursorRow - 1, CellColumn, *v};
     if (CellTextBuffer == "Normalised defn." || CellTextBuffer == "Field definition") {
         SetModalResult(mrCancel);
         return;
@@ -305,7 +371,9 @@ void ApplyCellInput(TComponent*, int position, int column, int& result) {
     }
     double v = 0;
     int error = 0;
-    EvaluateExpression(text, v, error);
+    const std::optional<THeldCell> held = std::exchange(HeldCell, std::nullopt);
+    if (held && held->Table == TableId && held->Position == i && held->Column == column) v = held->Value;
+    else EvaluateExpression(text, v, error);
     if (error != 0) {
         result = 2;
         ShowExpressionError("PLEASE RE-EDIT", error,

@@ -53,7 +53,7 @@ void TCustomGapDlg::OnShow_Gap(TObject*) {
     SetBasis(2);
     const int i = FirstIndex;
     if (i >= 1 && i <= MaxPositions && NeedsGapData(i)) {
-        Edit1->SetText(FitNumber(HalfGap[i], FloatToStr(HalfGap[i]), 12));
+        Edit1->ShowValue(HalfGap[i], FitNumber(HalfGap[i], FloatToStr(HalfGap[i]), 12));
     } else {
         Edit0->SetText("QUADR");
         Edit1->SetText("0.1");

@@ -112,12 +112,12 @@ TEdit* TKickErrorDlg::Field(const std::string& formText, const std::string& pref
 void TKickErrorDlg::OnCreate_Dlg(TObject*) {
     if (random_ && EntryCode == "TS") {
         RadioGroup1->SetItemIndex(*cut_ != 0 ? 0 : 1);
-        if (*cut_ != 0) SigmaEdit->SetText(StrFixed(*cut_, 16, 8));
+        if (*cut_ != 0) SigmaEdit->ShowValue(*cut_, StrFixed(*cut_, 16, 8));
         for (std::size_t r = 0; r < rows_.size(); ++r) {
             if (fieldOfRow_[r] < 0) continue;
             TEdit* e = Fields[static_cast<std::size_t>(fieldOfRow_[r])];
-            e->SetText(rows_[r].kind == TErrorRow::Name ? std::string(rows_[r].name->view())
-                                                        : StrFixed(*rows_[r].value, 16, 8));
+            if (rows_[r].kind == TErrorRow::Name) e->SetText(rows_[r].name->view());
+            else e->ShowValue(*rows_[r].value, StrFixed(*rows_[r].value, 16, 8));
         }
     }
     StampEdit->SetText(StampPrompt);

@@ -62,7 +62,7 @@ void SetLoadedText(TEdit& field, const std::string& value) {
     double v = 0;
     if (limit > 0 && static_cast<int>(value.size()) > limit && ValDouble(Trim(value), v, errorPos) &&
         errorPos == 0 && std::isfinite(v))
-        field.SetText(Trim(FitNumber(v, value, limit)));
+        field.ShowValue(v, Trim(FitNumber(v, value, limit)));  // the block's number whole behind the text that fits
     else
         field.SetText(value);
 }

@@ -30,7 +30,7 @@ bool LoadNotebookBlock(TEdit& stampEdit, std::string_view title, std::size_t las
 bool LoadNotebookValues(TEdit& stampEdit, std::string_view title, int count, std::vector<std::string>& values);
 // Puts a value loaded from the notebook into its field: a number longer than the field's limit (a notebook edited
 // by hand) in a form that fits it (fewer decimals or an exponent), never its first characters as the field would
-// cut it.
+// cut it; the number read stays whole behind that form (TEdit::ShowValue).
 void SetLoadedText(TEdit& field, const std::string& value);
 
 }  // namespace latticor

@@ -65,8 +65,8 @@ void TTuneScaleDlg::OnShow_TScale(TObject*) {
         Edit[i]->SetVisible(momentum);
     }
     const double limits[4] = {DlgMaxQx, DlgMinQx, DlgMaxQz, DlgMinQz};
-    for (int i = 0; i < 4; ++i) Edit[i]->SetText(StrFixedFit(limits[i], 12, 4));
-    if (momentum) Edit[9]->SetText(StrFixed(DlgMaxDpP, 12, 4));
+    for (int i = 0; i < 4; ++i) Edit[i]->ShowValue(limits[i], StrFixedFit(limits[i], 12, 4));
+    if (momentum) Edit[9]->ShowValue(DlgMaxDpP, StrFixed(DlgMaxDpP, 12, 4));
     const int ints[5] = {DlgLineWidth, DlgAxisWidth, DlgGridWidth, DlgHorzIntervals, DlgVertIntervals};
     // The grid width box holds one character, so its number goes in without the leading blank.
     for (int i = 0; i < 5; ++i) Edit[4 + i]->SetText(StrInt(ints[i], i == 2 ? 1 : 2));

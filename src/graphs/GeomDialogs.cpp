@@ -72,9 +72,9 @@ TZoomDlg::TZoomDlg(TComponent* owner) : TForm(owner) {
 }
 
 void TZoomDlg::OnShow_Zoom(TObject*) {
-    Edit1->SetText(FixedText(GridSpacing, 12, 4));
-    Edit2->SetText(FixedText(GridShiftX, 12, 4));
-    Edit3->SetText(FixedText(GridShiftY, 12, 4));
+    Edit1->ShowValue(GridSpacing, FixedText(GridSpacing, 12, 4));
+    Edit2->ShowValue(GridShiftX, FixedText(GridShiftX, 12, 4));
+    Edit3->ShowValue(GridShiftY, FixedText(GridShiftY, 12, 4));
     Edit5->SetText(StrInt(LineWidthValue, 2));
     Edit7->SetText(StrInt(GridWidthValue, 1));
     Edit8->SetText(StrInt(GridIntervalsValue, 2));
@@ -174,7 +174,7 @@ TWidth_Dlg::TWidth_Dlg(TComponent* owner) : TForm(owner) {
 }
 
 void TWidth_Dlg::OnShow_Width(TObject*) {
-    for (std::size_t k = 0; k < 9; ++k) Edit[k]->SetText(FixedText(HalfWidthValues[k], 8, 4));
+    for (std::size_t k = 0; k < 9; ++k) Edit[k]->ShowValue(HalfWidthValues[k], FixedText(HalfWidthValues[k], 8, 4));
 }
 
 void TWidth_Dlg::OK_Click(TObject*) {

@@ -74,7 +74,7 @@ void TScalesDlg::OnShow_Scales(TObject*) {
     }
     const double maxima[4] = {FirstVMax, FirstHMax, SecondVMax, SecondHMax};
     for (int i = 0; i < 4; ++i)
-        if (LayoutShows(layout_, i)) Edit[i]->SetText(StrFixedFit(maxima[i], 12, 4));
+        if (LayoutShows(layout_, i)) Edit[i]->ShowValue(maxima[i], StrFixedFit(maxima[i], 12, 4));
     const int ints[5] = {LineWidth, AxisWidth, GridWidth, HorzIntervals, VertIntervals};
     // The grid width field holds one character, so its number is written without the field's blank.
     for (int i = 0; i < 5; ++i) Edit[4 + i]->SetText(StrInt(ints[i], i == 2 ? 1 : 2));

@@ -83,10 +83,10 @@ TGeomFit1Dlg::TGeomFit1Dlg(TComponent* owner)
         FitStage = 0;
         const TSurveyEntry s = StoredSurveyEntry();
         const double entry[6] = {s.X, s.Y, s.Z, s.HorAngle, s.Roll, s.ElevAngle};
-        for (int k = 0; k < 6; ++k) EntryEdits[k]->SetText(Value16(entry[k]));
+        for (int k = 0; k < 6; ++k) EntryEdits[k]->ShowValue(entry[k], Value16(entry[k]));
         if (!StatusFlags[GeometryValid]) LayOutSurvey(s);
         const double exit[5] = {ExitX(), ExitY(), ExitZ(), ExitHorAngle(), ExitElevAngle()};
-        for (int r = 0; r < 5; ++r) EndEdits[r]->SetText(Value16(exit[r]));
+        for (int r = 0; r < 5; ++r) EndEdits[r]->ShowValue(exit[r], Value16(exit[r]));
         GroupBox4->SetVisible(false);
     };
     OnClose = [this](TObject*, TCloseAction&) { CloseFit(); };

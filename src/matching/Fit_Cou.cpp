@@ -315,7 +315,7 @@ void TFitCoupQxz2Dlg::Populate() {
     DesiredQx = TuneX;
     DesiredQz = TuneZ;
     const double values[6] = {CurrentCReal, CurrentCImag, CurrentKReal, CurrentKImag, TuneX, TuneZ};
-    for (int k = 0; k < 6; ++k) Edits[2 + k]->SetText(FitNumberText(values[k]));
+    for (int k = 0; k < 6; ++k) Edits[2 + k]->ShowValue(values[k], FitNumberText(values[k]));
     if (DiffResSummed) {
         TargetLabels[2]->SetCaption("CA real = ");
         TargetLabels[3]->SetCaption("CA imag = ");

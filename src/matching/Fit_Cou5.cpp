@@ -123,8 +123,8 @@ TDecoupMatrixQDlg::TDecoupMatrixQDlg(TComponent* owner) : TForm(owner) {
         Edit7->SetText("1");
         Q1Wanted = TuneMode1;
         Q2Wanted = TuneMode2;
-        Edit1->SetText(FitNumberText(Q1Wanted));
-        Edit2->SetText(FitNumberText(Q2Wanted));
+        Edit1->ShowValue(Q1Wanted, FitNumberText(Q1Wanted));
+        Edit2->ShowValue(Q2Wanted, FitNumberText(Q2Wanted));
         for (int row = 1; row <= 6; ++row) {
             UnitEdit(row)->SetText("");
             StepEdit(row)->SetText("0.001");

@@ -142,11 +142,11 @@ void TDxTuneFitDlg::Populate() {
     DxPosition = 1;
     DesiredDx = DispX[1];
     DesiredDDx = DispPrimeX[1];
-    Edit1->SetText(FitNumberText(DesiredQx));
-    Edit2->SetText(FitNumberText(DesiredQz));
+    Edit1->ShowValue(DesiredQx, FitNumberText(DesiredQx));
+    Edit2->ShowValue(DesiredQz, FitNumberText(DesiredQz));
     Edit7->SetText("1");
-    Edit8->SetText(FitNumberText(DesiredDx));
-    if (Edit11) Edit11->SetText(FitNumberText(DesiredDDx));
+    Edit8->ShowValue(DesiredDx, FitNumberText(DesiredDx));
+    if (Edit11) Edit11->ShowValue(DesiredDDx, FitNumberText(DesiredDDx));
     for (int slot = 1; slot <= m_; ++slot) {
         UnitEdit(slot)->SetText("");
         StepEdit(slot)->SetText("0.001");

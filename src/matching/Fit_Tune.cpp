@@ -114,8 +114,8 @@ void TTuneFitDlg::FillInputs(bool (*accept)(int), const TTargetCaptions& ring, c
     Label2->SetCaption(captions.FieldZ);
     Label9->SetCaption(captions.RowX);
     Label10->SetCaption(captions.RowZ);
-    Edit1->SetText(FitNumberText(targetX));
-    Edit2->SetText(FitNumberText(targetZ));
+    Edit1->ShowValue(targetX, FitNumberText(targetX));
+    Edit2->ShowValue(targetZ, FitNumberText(targetZ));
     Edit3->SetText("");
     Edit4->SetText("");
     Edit5->SetText(step);
@@ -136,11 +136,11 @@ void TTuneFitDlg::OnClick_ListBox1(TObject*) {
     const double step = ProposedStep(i);
     if (FillFirstUnit) {
         Edit3->SetText(TrimmedInventoryHead(entry));
-        Edit5->SetText(FitNumberText(step));
+        Edit5->ShowValue(step, FitNumberText(step));
         FillFirstUnit = false;
     } else {
         Edit4->SetText(TrimmedInventoryHead(entry));
-        Edit6->SetText(FitNumberText(step));
+        Edit6->ShowValue(step, FitNumberText(step));
         FillFirstUnit = true;
     }
 }

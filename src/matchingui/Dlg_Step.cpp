@@ -33,12 +33,14 @@ TSteps_Dlg::TSteps_Dlg(TComponent* owner) : TForm(owner) {
         SetPosition(poDesigned);
         SetTop(ScreenUnit200 - 2 * ScreenUnit4);
         SetLeft(ScreenUnit200 + ScreenUnit100 - 2 * ScreenUnit4);
-        Edit1->SetText(StrFixed(StepLength, 12, 10));
-        Edit2->SetText(StrFixed(StepAngle, 12, 10));
-        Edit4->SetText(StrFixed(StepGradient, 12, 10));
-        Edit5->SetText(MatchCoupled ? StrFixed(StepSolenoid, 12, 10) : std::string(NotNeeded));
+        Edit1->ShowValue(StepLength, StrFixed(StepLength, 12, 10));
+        Edit2->ShowValue(StepAngle, StrFixed(StepAngle, 12, 10));
+        Edit4->ShowValue(StepGradient, StrFixed(StepGradient, 12, 10));
+        if (MatchCoupled) Edit5->ShowValue(StepSolenoid, StrFixed(StepSolenoid, 12, 10));
+        else Edit5->SetText(NotNeeded);
         Edit5->SetEnabled(MatchCoupled);
-        Edit6->SetText(MatchPhases ? std::string(NotNeeded) : StrFixed(StepScatterer, 12, 10));
+        if (MatchPhases) Edit6->SetText(NotNeeded);
+        else Edit6->ShowValue(StepScatterer, StrFixed(StepScatterer, 12, 10));
         Edit6->SetEnabled(!MatchPhases);
     };
 }

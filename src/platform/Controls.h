@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -161,9 +162,15 @@ class TEdit : public TWinControl {
 public:
     explicit TEdit(TComponent* owner, TWinControl* parent = nullptr);
     std::string Text() const;
+    // A text of the program's own; it ends what ShowValue held.
     void SetText(std::string_view text);
+    // Shows text as the form of value, which may have more digits than the text holds: while the text is as shown
+    // (blanks around it aside, and also once typed away and back), ShownValue gives value whole, so that a
+    // field left as it was takes back the exact number and not its rounded text.
+    void ShowValue(double value, std::string_view text);
+    std::optional<double> ShownValue() const;
     int MaxLength() const;
-    // 0 means no limit; a longer text is cut.
+    // 0 means no limit; a longer text is cut (and a value ShowValue holds stays held).
     void SetMaxLength(int n);
     bool AutoSelect() const { return autoSelect_; }
     void SetAutoSelect(bool v) { autoSelect_ = v; }
@@ -186,6 +193,8 @@ protected:
 
 private:
     bool autoSelect_ = true;
+    std::optional<double> shownValue_;
+    std::string shownText_;  // as the edit took it, blanks around it removed
 };
 
 // Setting Checked to a new value runs OnClick, as a click does.

@@ -33,12 +33,38 @@ TEdit::TEdit(TComponent* owner, TWinControl* parent) : TWinControl(owner, detail
 }
 
 std::string TEdit::Text() const { return FromQ(Q<QLineEdit>(*this)->text()); }
-void TEdit::SetText(std::string_view t) { Q<QLineEdit>(*this)->setText(ToQ(t)); }
+void TEdit::SetText(std::string_view t) {
+    shownValue_.reset();
+    Q<QLineEdit>(*this)->setText(ToQ(t));
+}
+
+namespace {
+std::string_view WithoutBlanks(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+}  // namespace
+
+void TEdit::ShowValue(double value, std::string_view text) {
+    SetText(text);
+    shownText_ = WithoutBlanks(Text());  // a text longer than MaxLength is held as cut
+    shownValue_ = value;
+}
+
+std::optional<double> TEdit::ShownValue() const {
+    if (shownValue_ && WithoutBlanks(Text()) == shownText_) return shownValue_;
+    return std::nullopt;
+}
 int TEdit::MaxLength() const {
     int n = Q<QLineEdit>(*this)->maxLength();
     return n >= 32767 ? 0 : n;
 }
-void TEdit::SetMaxLength(int n) { Q<QLineEdit>(*this)->setMaxLength(n <= 0 ? 32767 : n); }
+void TEdit::SetMaxLength(int n) {
+    const bool held = ShownValue().has_value();
+    Q<QLineEdit>(*this)->setMaxLength(n <= 0 ? 32767 : n);
+    if (held) shownText_ = WithoutBlanks(Text());  // a text cut to the new length is still the text shown
+}
 bool TEdit::ReadOnly() const { return Q<QLineEdit>(*this)->isReadOnly(); }
 void TEdit::SetReadOnly(bool v) { Q<QLineEdit>(*this)->setReadOnly(v); }
 bool TEdit::Modified() const { return Q<QLineEdit>(*this)->isModified(); }

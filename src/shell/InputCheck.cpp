@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,9 @@ void TInputCheck::Fail(TWinControl* field, std::string_view text, std::string_vi
 
 TCheckedValue<double> TInputCheck::Expression(TEdit* edit, int code) {
     double value = 0;
-    if (Passed()) {
+    if (const std::optional<double> shown = edit->ShownValue(); shown && Passed()) {
+        value = *shown;
+    } else if (Passed()) {
         std::string text = edit->Text();
         int error = 0;
         EvaluateExpression(text, value, error);
@@ -135,6 +138,10 @@ TCheckedValue<double> TInputCheck::Expression(TEdit* edit, int code) {
 bool TInputCheck::ReadReal(TEdit* edit, double& value) {
     value = 0;
     if (!Passed()) return true;
+    if (const std::optional<double> shown = edit->ShownValue()) {
+        value = *shown;
+        return true;
+    }
     int errorPos = 0;
     const std::string text = Trim(edit->Text());
     if (!text.empty() && ValDouble(text, value, errorPos) && errorPos == 0) return true;

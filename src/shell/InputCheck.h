@@ -21,7 +21,10 @@
 //     if (!in.Passed()) return;
 //
 // Expression fields go through EvaluateExpression (lattice variables allowed; the evaluator shows its own
-// message first), Real and Integer read plain numbers. A value converts to its number (0 after a failure).
+// message first), Real and Integer read plain numbers. A field that the dialog filled with TEdit::ShowValue gives
+// the exact value it was shown with while its text is the text shown, so that an OK without a change stores every
+// digit of what the field shows rounded; any other text is read as typed, though it names the same number.
+// A value converts to its number (0 after a failure).
 // SetCaption changes the caption of the failures that follow ("PLEASE RE-EDIT ROLL ANGLE").
 #pragma once
 

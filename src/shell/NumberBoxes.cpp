@@ -17,7 +17,9 @@ std::string NumberFor(const TControl& box, double x, std::string_view text, std:
 }
 
 void ShowNumber(TEdit* box, double x, std::string_view text, std::string_view before, std::string_view after) {
-    box->SetText(NumberFor(*box, x, text, before, after));
+    // A bare number keeps x whole behind its text, as every field showing a value does.
+    if (before.empty() && after.empty()) box->ShowValue(x, NumberFor(*box, x, text));
+    else box->SetText(NumberFor(*box, x, text, before, after));
 }
 
 void ShowNumber(TStaticText* box, double x, std::string_view text, std::string_view before, std::string_view after) {

@@ -43,11 +43,12 @@ TBeamletPosn_Dlg::TBeamletPosn_Dlg(TComponent* owner) : TForm(owner) {
 void TBeamletPosn_Dlg::OnShow_Posn() {
     Heading->SetCaption(Normalised ? "PLEASE ENTER NORMALISED VALUES" : "PLEASE ENTER REAL-SPACE VALUES");
     for (int k = 0; k < 4; ++k) {
-        Edit[StartEdit[k]]->SetText(StrFixed(Start[k], 12, Decimals[k]));
+        Edit[StartEdit[k]]->ShowValue(Start[k], StrFixed(Start[k], 12, Decimals[k]));
         TEdit* e = Edit[EndEdit[k]];
         e->SetEnabled(Injection);
         EndLabel[EndEdit[k]]->SetEnabled(Injection);
-        e->SetText(Injection ? StrFixed(End[k], 12, Decimals[k]) : "-");
+        if (Injection) e->ShowValue(End[k], StrFixed(End[k], 12, Decimals[k]));
+        else e->SetText("-");
     }
 }
 

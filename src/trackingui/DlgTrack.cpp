@@ -148,7 +148,7 @@ void TTrack_Dlg::Oncreate(TObject*) {
 void TTrack_Dlg::OnShow_Track(TObject*) {
     const double values[6] = {StartX, StartXSlope, StartZ, StartZSlope, StartLeadLag, StartDpP};
     TEdit* edits[6] = {Edit2, Edit3, Edit4, Edit5, Edit6, Edit7};
-    for (int k = 0; k < 6; ++k) edits[k]->SetText(StrFixed(values[k], 17, 10));
+    for (int k = 0; k < 6; ++k) edits[k]->ShowValue(values[k], StrFixed(values[k], 17, 10));
     RadioButton2->SetChecked(WithDipoleKicks);
     RadioButton1->SetChecked(!WithDipoleKicks);
     RadioButton5->SetChecked(WithMomentumKicks);

@@ -74,14 +74,14 @@ TBeam_Dlg::TBeam_Dlg(TComponent* owner) : TForm(owner) {
 
 void TBeam_Dlg::OnShow_Beam() {
     const auto& w = Beam.Twiss;
-    for (int i : {0, 4, 2, 6}) Edit[i + 1]->SetText(StrFixed(w[i], 12, 4));
-    for (int i : {1, 5, 3, 7}) Edit[i + 1]->SetText(StrFixed(w[i], 12, 5));
-    Edit[9]->SetText(StrFixed(Beam.TruncationX, 8, 4));
-    Edit[10]->SetText(StrFixed(Beam.TruncationX, 8, 4));
-    Edit[11]->SetText(StrFixed(Beam.TruncationZ, 8, 4));
-    Edit[12]->SetText(StrFixed(Beam.EmittanceX, 12, 4));
-    Edit[13]->SetText(StrFixed(Beam.EmittanceZ, 12, 4));
-    Edit[14]->SetText(StrFixed(Beam.DpP, 12, 4));
+    for (int i : {0, 4, 2, 6}) Edit[i + 1]->ShowValue(w[i], StrFixed(w[i], 12, 4));
+    for (int i : {1, 5, 3, 7}) Edit[i + 1]->ShowValue(w[i], StrFixed(w[i], 12, 5));
+    Edit[9]->ShowValue(Beam.TruncationX, StrFixed(Beam.TruncationX, 8, 4));
+    Edit[10]->ShowValue(Beam.TruncationX, StrFixed(Beam.TruncationX, 8, 4));
+    Edit[11]->ShowValue(Beam.TruncationZ, StrFixed(Beam.TruncationZ, 8, 4));
+    Edit[12]->ShowValue(Beam.EmittanceX, StrFixed(Beam.EmittanceX, 12, 4));
+    Edit[13]->ShowValue(Beam.EmittanceZ, StrFixed(Beam.EmittanceZ, 12, 4));
+    Edit[14]->ShowValue(Beam.DpP, StrFixed(Beam.DpP, 12, 4));
     Edit[15]->SetText(StrInt(Beam.Beamlets, 6));
     if (Injection) {
         for (TControl* c : std::initializer_list<TControl*>{RadioButton11, Label11Note, TruncLabel11, Edit[11],

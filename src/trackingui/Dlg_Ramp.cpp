@@ -67,15 +67,15 @@ TRamping_Dlg::TRamping_Dlg(TComponent* owner) : TForm(owner) {
 void TRamping_Dlg::OnShow_Ramp() {
     for (TControl* c : std::initializer_list<TControl*>{MomentumLabel, MomentumUnit, Edit[17]})
         c->SetVisible(!Injection);
-    if (!Injection) Edit[17]->SetText(StrFixed(MomentumRamp, 12, 10));
-    Edit[18]->SetText(StrFixed(FieldRamp, 12, 10));
+    if (!Injection) Edit[17]->ShowValue(MomentumRamp, StrFixed(MomentumRamp, 12, 10));
+    Edit[18]->ShowValue(FieldRamp, StrFixed(FieldRamp, 12, 10));
     for (int k = 1; k <= 4; ++k) {
         const TRampedKick& r = Kicks[k - 1];
         Edit[k]->SetText(StrInt(r.Unit, 6));
         CheckBox[2 * k - 1]->SetChecked(r.Plane == 1);
         CheckBox[2 * k]->SetChecked(r.Plane != 1);
-        Edit[4 + k]->SetText(StrFixed(r.Start, 12, 10));
-        Edit[8 + k]->SetText(StrFixed(r.End, 12, 10));
+        Edit[4 + k]->ShowValue(r.Start, StrFixed(r.Start, 12, 10));
+        Edit[8 + k]->ShowValue(r.End, StrFixed(r.End, 12, 10));
         Edit[12 + k]->SetText(StrInt(r.Turns, 6));
     }
 }

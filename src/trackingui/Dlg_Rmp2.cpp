@@ -26,8 +26,8 @@ TRamps_Dlg::TRamps_Dlg(TComponent* owner) : TForm(owner) {
 }
 
 void TRamps_Dlg::OnShow_Ramps() {
-    Edit1->SetText(StrFixed(MomentumRamp, 12, 10));
-    Edit2->SetText(StrFixed(FieldRamp, 12, 10));
+    Edit1->ShowValue(MomentumRamp, StrFixed(MomentumRamp, 12, 10));
+    Edit2->ShowValue(FieldRamp, StrFixed(FieldRamp, 12, 10));
 }
 
 void TRamps_Dlg::OnClick_OK(TObject*) {

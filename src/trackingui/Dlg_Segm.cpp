@@ -59,12 +59,12 @@ TSegment_Dlg::TSegment_Dlg(TComponent* owner) : TForm(owner) {
 void TSegment_Dlg::OnShow_Segment() {
     Heading->SetCaption(Normalised ? "PLEASE ENTER NORMALISED VALUES" : "PLEASE ENTER REAL-SPACE VALUES");
     for (int k = 0; k < 4; ++k) {
-        Edit[2 * k + 1]->SetText(StrFixed(Corners[k][0], 12, 4));
+        Edit[2 * k + 1]->ShowValue(Corners[k][0], StrFixed(Corners[k][0], 12, 4));
         // Slopes of 1e-5 rad and below are usual: seven decimals keep them through an unchanged OK.
-        Edit[2 * k + 2]->SetText(StrFixed(Corners[k][1], 12, 7));
+        Edit[2 * k + 2]->ShowValue(Corners[k][1], StrFixed(Corners[k][1], 12, 7));
     }
-    Edit[9]->SetText(StrFixed(Z, 12, 4));
-    Edit[10]->SetText(StrFixed(ZP, 12, 5));
+    Edit[9]->ShowValue(Z, StrFixed(Z, 12, 4));
+    Edit[10]->ShowValue(ZP, StrFixed(ZP, 12, 5));
 }
 
 void TSegment_Dlg::OnClick_OK(TObject*) {

@@ -96,13 +96,15 @@ void TDirectSpCh_Dlg::OnShow_SpCh() {
     const double perParticle = RelBeta * LightSpeed * ElementaryCharge * std::abs(ChargeState);
     if (RingMode()) {
         Label5->SetCaption("Enter total number of particles in the closed ring e.g. 2.5E10");
-        Edit1->SetText(StrSci(BeamCurrent * UnitLength[UnitCount + 1] / perParticle, 12));
+        const double particles = BeamCurrent * UnitLength[UnitCount + 1] / perParticle;
+        Edit1->ShowValue(particles, StrSci(particles, 12));
     } else {
         Label5->SetCaption("Enter particle line density [#/m] inthe line or matched section e.g. 2.5E8");
-        Edit1->SetText(StrSci(BeamCurrent / perParticle, 12));
+        const double particles = BeamCurrent / perParticle;
+        Edit1->ShowValue(particles, StrSci(particles, 12));
     }
     ShowNumber(StaticText4, BeamCurrent, StrFixedFit(BeamCurrent, 12, 7));
-    Edit2->SetText(StrFixed(BeamCurrent, 12, 7));
+    Edit2->ShowValue(BeamCurrent, StrFixed(BeamCurrent, 12, 7));
     Edit3->SetText(StrInt(Beamlets, 3));
     ShowMerit();
     StaticText5->SetCaption(StrInt(UnitCount, 4));
@@ -116,7 +118,7 @@ void TDirectSpCh_Dlg::OnClick_IBeam(TObject*) {
     const double perParticle = RelBeta * LightSpeed * ElementaryCharge * std::abs(ChargeState);
     BeamCurrent = RingMode() ? n * perParticle / UnitLength[UnitCount + 1] : n * perParticle;
     ShowNumber(StaticText4, BeamCurrent, StrFixedFit(BeamCurrent, 12, 7));
-    Edit2->SetText(StrFixed(BeamCurrent, 12, 7));
+    Edit2->ShowValue(BeamCurrent, StrFixed(BeamCurrent, 12, 7));
 }
 
 void TDirectSpCh_Dlg::OnClick_OK(TObject*) {

@@ -32,7 +32,7 @@ TElecExtrSep::TElecExtrSep(TComponent* owner) : TForm(owner) {
 }
 
 void TElecExtrSep::OnShow_EES() {
-    Edit1->SetText(FloatToStr(SeptumKick));
+    Edit1->ShowValue(SeptumKick, FloatToStr(SeptumKick));
     Edit2->SetText(StrInt(MapElement + 1));
     StaticText1->SetCaption(StrInt(MapElement));
 }

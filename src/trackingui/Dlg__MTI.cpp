@@ -45,12 +45,12 @@ void TMTI_Dlg::OnCreate_MTI() {
     Label15->SetCaption(std::to_string(ParticlesPerBeamlet) + " ions in a beamlet)");
     Label16->SetCaption("(Max. of " + std::to_string(MaxParticles / ParticlesPerBeamlet) + " beamlets)");
     Edit1->SetText(std::to_string(Params.SeptumIndex));
-    Edit7->SetText(FloatToStr(Params.SeptumThickness));
+    Edit7->ShowValue(Params.SeptumThickness, FloatToStr(Params.SeptumThickness));
     Edit2->SetText(std::to_string(Params.Beamlets));
     Edit3->SetText(std::to_string(Params.Turns));
-    Edit4->SetText(FloatToStr(Params.DpP));
-    Edit5->SetText(FloatToStr(Params.Spread));
-    Edit6->SetText(FloatToStr(Params.LinacRamp));
+    Edit4->ShowValue(Params.DpP, FloatToStr(Params.DpP));
+    Edit5->ShowValue(Params.Spread, FloatToStr(Params.Spread));
+    Edit6->ShowValue(Params.LinacRamp, FloatToStr(Params.LinacRamp));
 }
 
 void TMTI_Dlg::OnClick_OK(TObject*) {

@@ -52,10 +52,10 @@ TSeparatrixDlg::TSeparatrixDlg(TComponent* owner) : TForm(owner) {
 }
 
 void TSeparatrixDlg::OnShow_Sptx() {
-    Edit1->SetText(StrFixed(ExtractDpP, 10, 6));
-    Edit2->SetText(StrFixed(TestZ, 10, 4));
-    Edit3->SetText(StrFixed(TestZP, 10, 5));
-    Edit4->SetText(StrFixed(HalfAperture, 10, 4));
+    Edit1->ShowValue(ExtractDpP, StrFixed(ExtractDpP, 10, 6));
+    Edit2->ShowValue(TestZ, StrFixed(TestZ, 10, 4));
+    Edit3->ShowValue(TestZP, StrFixed(TestZP, 10, 5));
+    Edit4->ShowValue(HalfAperture, StrFixed(HalfAperture, 10, 4));
 }
 
 void TSeparatrixDlg::OnClick_OK(TObject*) {

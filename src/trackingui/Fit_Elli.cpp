@@ -93,17 +93,17 @@ void TFitEllipseDlg::OnShow_Fit(TObject*) {
     CheckBox1->SetChecked(State.FittedEllipsesShown);
     CheckBox2->SetChecked(State.MatchedEllipsesShown);
     CheckBox3->SetChecked(State.CustomEllipsesShown);
-    Edit[1]->SetText(StrFixed(State.EllipseSigmasX, 8, 3));
-    Edit[2]->SetText(StrFixed(State.EllipseSigmasZ, 8, 3));
+    Edit[1]->ShowValue(State.EllipseSigmasX, StrFixed(State.EllipseSigmasX, 8, 3));
+    Edit[2]->ShowValue(State.EllipseSigmasZ, StrFixed(State.EllipseSigmasZ, 8, 3));
     // The matched emittances restart from the lattice's at the element.
     State.MatchedEmittanceX = EmittanceX[Element];
     State.MatchedEmittanceZ = EmittanceZ[Element];
-    Edit[3]->SetText(StrFixed(State.MatchedEmittanceX, 12, 4));
-    Edit[4]->SetText(StrFixed(State.MatchedEmittanceZ, 12, 4));
+    Edit[3]->ShowValue(State.MatchedEmittanceX, StrFixed(State.MatchedEmittanceX, 12, 4));
+    Edit[4]->ShowValue(State.MatchedEmittanceZ, StrFixed(State.MatchedEmittanceZ, 12, 4));
     const auto& t = State.CustomTwiss;
     const double custom[10] = {t[0], t[3], t[1], t[4], t[2], t[5], State.CustomCentre[0], State.CustomCentre[1],
                                State.CustomCentre[2], State.CustomCentre[3]};
-    for (int k = 0; k < 10; ++k) Edit[5 + k]->SetText(StrFixed(custom[k], 12, 4));
+    for (int k = 0; k < 10; ++k) Edit[5 + k]->ShowValue(custom[k], StrFixed(custom[k], 12, 4));
 }
 
 void TFitEllipseDlg::OnClick_OK(TObject*) {

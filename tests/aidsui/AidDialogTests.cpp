@@ -261,7 +261,11 @@ TEST_F(AidDialogTest, MismatchAidWithTheScatteringAngleAid) {
         testing::Click(*d.CalcMisM1);
         EXPECT_EQ(d.StaticText1->Caption(), "  2.25000000");
         EXPECT_EQ(d.StaticText2->Caption(), "  1.05000000") << "with the cross term of the invariant";
-        EXPECT_EQ(d.StaticText3->Caption(), " 12.48839978") << "eps + beta theta^2/2, theta in mrad";
+        EXPECT_EQ(d.StaticText3->Caption(), " 12.48836503")
+            << "eps + beta theta^2/2, theta in mrad as the scattering aid gave it, not its eight decimals";
+        testing::TypeText(*d.Edit8, "0.001515810");
+        testing::Click(*d.CalcMisM1);
+        EXPECT_EQ(d.StaticText3->Caption(), " 12.48839978") << "the angle as typed";
         testing::SaveWindowPng(d, Png("aid_mismatch"));
         testing::TypeText(*d.Edit6, "0.002");
         EXPECT_EQ(d.StaticText2->Caption(), "***");

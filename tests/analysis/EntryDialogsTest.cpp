@@ -86,5 +86,43 @@ TEST_F(EntryDialogsTest, TheRingEntryTakesWhatTheTwissDefaultsKeep) {
     }
 }
 
+// The bunching the ring and line dialogs show and let the user change becomes the beam's with an OK only: a
+// cancelled dialog leaves it as it was, whatever its choice showed.
+TEST_F(EntryDialogsTest, OnlyAnOkTakesTheBeamsBunching) {
+    RFPresent = true;
+    RFOn = false;
+    for (const bool bunched : {false, true}) {
+        SCOPED_TRACE(bunched ? "bunched" : "coasting");
+        BunchedBeam = bunched;
+        session_->AnswerModal<TInput_RingDlg1>([&](TInput_RingDlg1& d) {
+            d.RadioGroup1->SetItemIndex(bunched ? 1 : 0);
+            d.OnClick_RadioGroup1(d.RadioGroup1);
+            Click(*d.CancelBtn);
+        });
+        int result = 0;
+        ExecInput_RingDlg1(nullptr, result);
+        EXPECT_EQ(result, mrCancel);
+        EXPECT_EQ(BunchedBeam, bunched) << "the ring dialog cancelled";
+        session_->AnswerModal<TInput_LineDlg>([&](TInput_LineDlg& d) {
+            (bunched ? d.RadioButton1 : d.RadioButton2)->SetChecked(true);
+            EXPECT_EQ(d.Edit9->Visible(), !bunched) << "the longitudinal rows follow the choice";
+            Click(*d.CancelBtn);
+        });
+        EXPECT_TRUE(ClickMenu(*Main_Window->LineCalc));
+        EXPECT_EQ(BunchedBeam, bunched) << "the line dialog cancelled";
+    }
+    BunchedBeam = true;
+    session_->AnswerModal<TInput_RingDlg1>([&](TInput_RingDlg1& d) {
+        d.RadioGroup1->SetItemIndex(1);
+        d.OnClick_RadioGroup1(d.RadioGroup1);
+        Click(*d.OKBtn);
+    });
+    int result = 0;
+    ExecInput_RingDlg1(nullptr, result);
+    EXPECT_EQ(result, 1);
+    EXPECT_FALSE(BunchedBeam) << "the ring dialog's OK with the RF off";
+    EXPECT_FALSE(RFOn);
+}
+
 }  // namespace
 }  // namespace latticor::testing

@@ -50,7 +50,7 @@ void ProgramWalkTest::SetUp() {
     RegisterAidWindows();
     RegisterTrackingWindows();
     // A copy in the test's directory, which the save commands may write.
-    std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat");
+    std::filesystem::copy_file(latticeSource_, dir_ / "rf-ring.lat");
     ASSERT_TRUE(Start((dir_ / "rf-ring.lat").string()));
     ASSERT_TRUE(StatusFlags[LatticePresent]);
 }
@@ -88,7 +88,7 @@ void ProgramWalkTest::PrepareMain() {
     ASSERT_NE(Main_Window, nullptr);
     if (!StatusFlags[LatticePresent] || !LatticeChecked || LatticeCompressed) {
         // An earlier click cleared the memory, began a new lattice or went to the editor: the file again.
-        std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat",
+        std::filesystem::copy_file(latticeSource_, dir_ / "rf-ring.lat",
                                    std::filesystem::copy_options::overwrite_existing);
         session_->AnswerFileDialog((dir_ / "rf-ring.lat").string());
         // Not saved first.
@@ -164,7 +164,7 @@ void ProgramWalkTest::PrepareLine(bool offAxis) {
 void ProgramWalkTest::Restart() {
     EndProgram();
     ResetAllTables();
-    std::filesystem::copy_file(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", dir_ / "rf-ring.lat",
+    std::filesystem::copy_file(latticeSource_, dir_ / "rf-ring.lat",
                                std::filesystem::copy_options::overwrite_existing);
     ASSERT_TRUE(Start((dir_ / "rf-ring.lat").string()));
     ASSERT_TRUE(StatusFlags[LatticePresent]);

@@ -40,6 +40,8 @@ protected:
     void PrepareLine(bool offAxis = true);
     // The ring window is prepared with its RF on (no off-axis orbit then) or off (with an off-axis orbit).
     bool ringRf_ = false;
+    // The lattice file the program starts on and opens again, copied into the test's directory first.
+    std::string latticeSource_ = std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat";
     // The program started again after a Quit command ended it.
     void Restart();
     void Prepare(const std::string& name);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "beam/Kinematics.h"
+#include "beam/NuclideMasses.h"
 #include "beamui/ConfirmI.h"
 #include "beamui/Dlg__KEM.h"
 #include "beamui/Ion_Defn.h"
@@ -88,7 +89,7 @@ TEST_F(BeamDialogTest, NamedParticleSetsTheBeam) {
     EXPECT_EQ(ChargeState, -1);
     EXPECT_EQ(ChargeSign, -1);
     EXPECT_EQ(IonName.view(), "electron");
-    EXPECT_DOUBLE_EQ(RestMass, 0.000511) << "the mass as shown, rounded to its decimals";
+    EXPECT_EQ(RestMass, 0.00051099895) << "the whole mass, not the digits shown";
     EXPECT_GT(RelGamma, 300) << "the entry kinematics were recomputed for the electron";
 }
 
@@ -158,7 +159,9 @@ TEST_F(BeamDialogTest, ElementIonTakesItsMassFromTheTableAndItsFormattedName) {
     EXPECT_EQ(ChargeState, 6);
     EXPECT_EQ(NeutronCount, 6);
     EXPECT_EQ(IonName.view(), "  12C 6+");
-    EXPECT_DOUBLE_EQ(RestMass, 11.174863) << "12 u less six electrons (CODATA 2018), as shown";
+    bool estimated = true;
+    EXPECT_EQ(RestMass, ElementIonMass(16, 6, 6, estimated)) << "12 u less six electrons (CODATA 2018), whole";
+    EXPECT_NEAR(RestMass, 11.174863, 5e-7);
     EXPECT_EQ(MassNumber, 12);
 }
 
@@ -252,7 +255,7 @@ TEST_F(BeamDialogTest, AUserIonOfChargeZeroIsNotTakenAsTheBeam) {
 
 // A user ion whose mass shows as zero in the dialog (below its six decimals) would leave the kinematics undefined.
 TEST_F(BeamDialogTest, AUserIonWithoutKinematicsIsNotTakenAsTheBeam) {
-    UserIonMass1 = 1e-7;
+    UserIonMass1 = 0;
     ExpectTheFirstUserIonRefused("The beam particle has no positive mass: its kinematics are undefined.");
 }
 

@@ -285,5 +285,71 @@ TEST_F(EditorDialogsTest, TextCellsAndTheInputDialog) {
     EXPECT_EQ(ExecInputDialog(nullptr), mrCancel) << "an unchanged strength label applies nothing";
 }
 
+// A stored real shows in a cell's digits (the lattice table, kicks, misalignments); the cell
+// input keeps it whole through an OK without a change, takes a typed text as typed (the same digits typed again
+// count as the text shown), and holds nothing for a strength shown in the other definition, whose cell is no
+// form of the stored value.
+TEST_F(EditorDialogsTest, AnUnchangedCellInputKeepsTheWholeValue) {
+    UnitCount = 1;
+    TopRow = 1;
+    CursorRow = 1;
+    FirstDataColumn = 1;
+    TableRows = TableRowCount(1);
+    ShowNormalised = true;
+    NormalisedDef[1] = true;
+    struct Case {
+        int Table, Row, Column;
+        double* Stored;
+        double Value;
+    };
+    for (const Case& c : {Case{1, 1, 4, &UnitLength[1], 1.23456789012345678},
+                          Case{1, 1, 9, &QuadK[1], -0.412345678901234},
+                          Case{1, 1, 7, &EdgeAngle1[1], 0.0490873852123405},
+                          Case{9, 1, 5, &KickMemory[1], 0.00123456789012345},
+                          Case{21, 1, 7, &KickMemory[2], -0.00234567890123456},
+                          Case{16, 1, 8, &MisalignTilt[1], 0.000345678901234567}}) {
+        SCOPED_TRACE(std::to_string(c.Table) + ": " + std::to_string(c.Column));
+        TableId = c.Table;
+        LayoutCells(c.Table);
+        TableRows = TableRowCount(c.Table);
+        CursorRow = c.Row;
+        *c.Stored = c.Value;
+        CursorColumn = c.Column;
+        const auto run = [&](const std::string& typed) {
+            std::string shown;
+            session_->AnswerModal<TInputDialog>([&](TInputDialog& d) {
+                shown = d.Edit1->Text();
+                if (!typed.empty()) TypeText(*d.Edit1, typed == "as shown" ? shown : typed);
+                Click(*d.OKBtn);
+            });
+            ExecInputDialog(nullptr);
+            int result = 0;
+            ApplyCellInput(nullptr, c.Row, c.Column, result);
+            EXPECT_EQ(result, 1);
+            return shown;
+        };
+        const std::string shown = run("");
+        EXPECT_NE(Trim(shown), FloatToStr(c.Value)) << "the cell shows fewer digits";
+        EXPECT_EQ(*c.Stored, c.Value) << "unchanged: " << shown;
+        run("as shown");
+        EXPECT_EQ(*c.Stored, c.Value) << "the text shown typed again";
+        run("0.25");
+        EXPECT_EQ(*c.Stored, 0.25);
+    }
+    // The quadrupole's strength shown as a field gradient, its unit holding the normalised strength.
+    TableId = 1;
+    LayoutCells(1);
+    TableRows = TableRowCount(1);
+    CursorRow = 1;
+    QuadK[1] = -0.412345678901234;
+    ShowNormalised = false;
+    CursorColumn = 9;
+    session_->AnswerModal<TInputDialog>([](TInputDialog& d) {
+        EXPECT_FALSE(d.Edit1->ShownValue()) << d.Edit1->Text();
+        Click(*d.OKBtn);
+    });
+    ExecInputDialog(nullptr);
+}
+
 }  // namespace
 }  // namespace latticor::testing

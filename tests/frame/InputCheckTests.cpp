@@ -229,6 +229,34 @@ TEST_F(InputCheckTest, AGoodEntryStoresEveryValue) {
     EXPECT_TRUE(session_->Messages().empty());
 }
 
+// A field the dialog showed a value in gives that value whole to Real and Expression while its text is as shown;
+// a text typed in its place is read as typed.
+TEST_F(InputCheckTest, AFieldLeftAsShownGivesTheValueItWasShownWith) {
+    const double mass = 0.00051099895;
+    for (const bool expression : {false, true}) {
+        for (const char* typed : {"", "0.000512", "2*0.000256"}) {
+            if (!expression && std::string(typed) == "2*0.000256") continue;
+            SCOPED_TRACE(std::string(expression ? "expression " : "real ") + typed);
+            StoredEnergy = -1;
+            auto d = MakeForm<TRealDlg>(nullptr);
+            d->Show();
+            d->Edit1->ShowValue(mass, "0.000511");
+            if (*typed) testing::TypeText(*d->Edit1, typed);
+            TInputCheck in(*d);
+            const double v = expression ? in.Expression(d->Edit1).Positive().Value() : in.Real(d->Edit1).Value();
+            EXPECT_TRUE(in.Passed());
+            EXPECT_EQ(v, *typed ? 0.000512 : mass);
+        }
+    }
+    // The checks apply to a shown value as to a typed one.
+    auto d = MakeForm<TRealDlg>(nullptr);
+    d->Edit1->ShowValue(-mass, "-0.000511");
+    session_->AnswerMessageBox(IDOK);
+    TInputCheck in(*d);
+    in.Real(d->Edit1).Positive();
+    EXPECT_FALSE(in.Passed());
+}
+
 // A typed NaN or infinity is no value: the field's numbered message, nothing stored. The range checks refuse
 // NaN and +Inf as well, whatever gave them.
 TEST_F(InputCheckTest, NonFiniteNumbersAreRefused) {

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -850,6 +851,61 @@ TEST(Controls, EditTimerClipboardAndDialogAnswers) {
     session.AnswerColorDialog(0x004800);
     EXPECT_TRUE(colour.Execute());
     EXPECT_EQ(colour.Color, TColor(0x004800));
+}
+
+// A field shown with ShowValue gives back the value it was shown with, whole, for as long as its text is the text
+// shown (blanks around it aside), also when typed away and back; a text typed in its place is the user's. The text
+// kept is the one the field holds, so a text cut by the field's length still counts as shown.
+TEST(Controls, AnEditHoldsTheValueItShowsWhileItsTextIsAsShown) {
+    Session session;
+    auto form = MakeForm<TForm>(nullptr);
+    auto* edit = new TEdit(form.get());
+    form->Show();
+    const double mass = 0.00051099895000000;
+    struct Case {
+        const char* What;
+        int MaxLength;
+        const char* Shown;
+        std::vector<std::string> Typed;
+        bool Held;
+    };
+    for (const Case& c : {Case{"left as shown", 0, "0.000511", {}, true},
+                          Case{"shown with blanks around it", 0, "   0.000511 ", {}, true},
+                          Case{"typed anew", 0, "0.000511", {"0.000512"}, false},
+                          Case{"the same number typed in another form", 0, "0.000511", {"5.11E-4"}, false},
+                          Case{"a digit more typed", 0, "0.000511", {"0.0005110"}, false},
+                          Case{"typed away and back", 0, "0.000511", {"0.0005", "0.000511"}, true},
+                          Case{"typed back with blanks around it", 0, " 0.000511", {"1", "0.000511  "}, true},
+                          Case{"typed blank", 0, "0.000511", {" "}, false},
+                          Case{"cut by the field's length", 6, "0.000511", {}, true},
+                          Case{"cut, and the cut text typed again", 6, "0.000511", {"0", "0.0005"}, true},
+                          Case{"cut, and the whole text typed", 6, "0.000511", {"0.000511"}, true}}) {
+        SCOPED_TRACE(c.What);
+        edit->SetMaxLength(c.MaxLength);
+        edit->ShowValue(mass, c.Shown);
+        EXPECT_EQ(edit->Text(), std::string(c.Shown).substr(0, c.MaxLength ? c.MaxLength : std::string::npos));
+        for (const std::string& t : c.Typed) testing::TypeText(*edit, t);
+        ASSERT_EQ(edit->ShownValue().has_value(), c.Held) << "text " << edit->Text();
+        if (c.Held) {
+            EXPECT_EQ(*edit->ShownValue(), mass);
+        }
+    }
+    edit->SetMaxLength(0);
+
+    // A text the program puts in ends what the field held, though it is the same text.
+    edit->ShowValue(mass, "0.000511");
+    edit->SetText("0.000511");
+    EXPECT_FALSE(edit->ShownValue());
+    // A newer ShowValue replaces the older.
+    edit->ShowValue(mass, "0.000511");
+    edit->ShowValue(0.93827208816, "0.938272");
+    EXPECT_EQ(edit->ShownValue(), 0.93827208816);
+    // A length set later that cuts the text leaves the value held.
+    edit->SetMaxLength(4);
+    EXPECT_EQ(edit->Text(), "0.93");
+    EXPECT_EQ(edit->ShownValue(), 0.93827208816);
+    testing::TypeText(*edit, "0.94");
+    EXPECT_FALSE(edit->ShownValue());
 }
 
 // A long run that draws a point per step and processes its messages between steps: the screen catches up at
