@@ -215,8 +215,9 @@ TEST_F(DistribStepTest, OffMomentumStepsRestoreTheNominalMatricesInMemory) {
         xp = -w * s * x;
         x = c * x;
     }
-    ExpectClose(ParticleX[1], x, 1e-9, 0, "scaled focusing");
-    ExpectClose(ParticleX[2], xp, 1e-9, 0, "scaled focusing");
+    // The passage's kinematic terms, of the slope squared, leave 2e-7; the scaling by 1 / 1.01 moves x by 1e-3.
+    ExpectClose(ParticleX[1], x, 1e-6, 0, "scaled focusing");
+    ExpectClose(ParticleX[2], xp, 1e-6, 0, "scaled focusing");
     t.CurrentElement = 1;
     Put(2, 0.001, 0, 0.001, 0, 0.02);
     t.StepElement();

@@ -344,7 +344,7 @@ TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingIsTheRingWindows) {
 }
 
 // The largest lattice, a ring of 5001 units of sector bends, sextupoles and quadrupoles, tracked off momentum: the
-// map turn finds room for its reduced lattice, in which every bend and sextupole keeps a row of its own, and
+// map turn finds room for its reduced lattice, in which every magnet keeps a row of its own, and
 // moves the particles as the distribution's element steps do.
 TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistribution) {
     const double pi = std::acos(-1.0);
@@ -365,9 +365,9 @@ TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistr
         const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp;
         const Points in = {{x0, xp0, 0, 0}, {x0 + 1e-4, xp0, 2e-4, 0}, {x0, xp0 - 1e-5, -1e-4, 2e-5}};
         const Points byMap = MapRoad(dp, in);
-        // Off momentum each of the 832 bends and 832 sextupoles keeps its row, with a stretch before each; the map
-        // unit and the last stretch make two more.
-        EXPECT_EQ(ExtraRowsCount, 8 * cells + 2);
+        // Off momentum each of the 832 quadrupoles, 832 bends and 832 sextupoles keeps its row, with a stretch
+        // before each but the first (the map unit); the last stretch makes one more.
+        EXPECT_EQ(ExtraRowsCount, 12 * cells);
         const Points bySteps = ColumnsRoad(dp, in);
         const Points byBaseline = BaselineColumnsRoad(dp, in);
         for (std::size_t j = 0; j < in.size(); ++j)
