@@ -153,6 +153,14 @@ void TBendOrbitStep::SetRoll(double roll) {
     RollCos = std::cos(roll), RollSin = std::sin(roll);
 }
 
+void TBendOrbitStep::SetLens() {
+    lensed_ = H == 0 && S == 0;
+    if (!lensed_) return;
+    lens_.Steps = LensSteps(K, L);
+    lens_.Rolled = Roll != 0;
+    lens_.Cos = RollCos, lens_.Sin = RollSin;
+}
+
 bool TBendOrbitStep::LoadStraight(int p) {
     const bool quadrupole = IsType(p, {"QUADR"}) && (QuadK[p] != 0 || SextK[p] != 0);
     if (!(quadrupole || (IsType(p, {"SEXTU"}) && SextK[p] != 0)) || !IntegrableMagnet(p)) return false;
@@ -166,6 +174,7 @@ bool TBendOrbitStep::LoadStraight(int p) {
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
     SetRoll(RollAngle[p]);
+    SetLens();
     return true;
 }
 
@@ -181,6 +190,7 @@ bool TBendOrbitStep::LoadSkew(int p) {
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K));
     SetRoll(RollAngle[p] + std::numbers::pi / 4);
+    SetLens();
     return true;
 }
 
@@ -202,6 +212,7 @@ bool TBendOrbitStep::Load(int p) {
     Fringe2 = BendFringeCorrection(p, TBendFace::Exit, H, E2);
     focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
     SetRoll(RollAngle[p]);
+    lensed_ = false;
     return true;
 }
 
@@ -275,6 +286,10 @@ void TBendOrbitStep::Move(double v[6]) const {
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
+    if (lensed_) {
+        LensColumns(lens_, c, n);
+        return;
+    }
     int i = 0;
     for (; i + BendLanes <= n; i += BendLanes) {
         double v[6][BendLanes];

@@ -107,7 +107,11 @@ private:
     // The square root of the focusing that the phase steps follow [m-1]: the curvature squared, the gradient and
     // the sextupole strength 1 cm off the axis.
     double focusing_ = 0;
+    // A straight magnet without a sextupole strength: its lens, which the columns cross on the vector lanes.
+    bool lensed_ = false;
+    TColumnLens lens_;
     void SetRoll(double roll);
+    void SetLens();
     // The magnet as its passage takes it, with the steps of PhaseSteps (its dipole field set per particle).
     TMagnetPass Passage() const;
     template <int W>

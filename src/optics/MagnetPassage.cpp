@@ -267,6 +267,8 @@ constexpr double YoshidaW1 = 1.3512071919596578, YoshidaW0 = -1.7024143839193153
 // 2 rad it is 3e-10 m at slopes of 0.05 and 3e-13 m at 0.005.
 constexpr double LensPhaseStep = 0.15;
 
+#include "optics/LensLanes.inc"
+
 // The lens operations on one particle.
 struct TScalarOps {
     double Sp(double a) const { return a; }
@@ -421,6 +423,7 @@ TLensSteps LensSteps(double k, double L) {
     const double h = L / q.Steps, a = 0.5 * YoshidaW1 * h, b = 0.5 * (YoshidaW0 + YoshidaW1) * h;
     q.U1 = Paraxial(k, a), q.U2 = Paraxial(k, b);
     q.V1 = Paraxial(-k, a), q.V2 = Paraxial(-k, b);
+    q.U11 = Paraxial(k, 2 * a), q.V11 = Paraxial(-k, 2 * a);
     q.Rest1 = YoshidaW1 * h, q.Rest0 = YoshidaW0 * h;
     return q;
 }
