@@ -136,8 +136,9 @@ namespace {
 
 // Steps of the tracking's integration advance the phase by this at most [rad] in the magnet's focusing (its
 // curvature, gradient, and sextupole strength 1 cm off the axis), which keeps a strong quadrupole's step within
-// 2e-11 m of the converged one.
-constexpr double TrackingPhaseStep = 0.025;
+// 2e-12 m of the converged one and the tunes of a ring of rectangular gradient bends within 1e-8 (twice the step
+// leaves 1.1e-7).
+constexpr double TrackingPhaseStep = 0.0125;
 
 // Whether the integration takes the magnet at p: a length, a straight axis, no electrostatic multipole and no
 // space-charge focusing.

@@ -835,18 +835,31 @@ void BuildRolledBendRing() {
     for (int i = 1, n = 0; i <= UnitCount; ++i)
         if (UnitType[i] == "SBEND") RollAngle[i] = ++n % 2 ? 0.02 : -0.015;
 }
+// The light source of offmom_gradient_bends.madx: rectangular bends of a defocusing gradient.
+void BuildGradientLightSource() {
+    static const TGradientBendRing r = LightSourceRing();
+    BuiltRing = &r.ring;
+    BuildTrackedRing();
+}
 
 // A particle tracked off momentum crosses every magnet by its passage for its own momentum, rolled ones in their
 // own frames: the tracked turn has the tunes of the ring rebuilt about its off-axis orbit, whose magnets are the
 // same passages linearised. (The quadrupoles had been crossed by their paraxial matrices and the rolled bends by
-// their first-order matrices: 1.5e-5 and more apart at dp/p 3e-3.)
+// their first-order matrices: 9e-6 and 4e-3 apart at dp/p 3e-3.)
 TEST_F(OffAxisChromaticityTest, TrackedTurnsHaveTheTunesOfTheOffAxisRoad) {
     struct Case {
         const char* name;
         void (*build)();
+        double tolerance;
+        const char* why;
     };
-    for (const Case& c : {Case{"combined-function bends", BuildCombinedFunctionRing},
-                          Case{"rolled bends", BuildRolledBendRing}}) {
+    const char* const closure = "the differenced Jacobian and the orbit's closure (2e-9 is seen)";
+    for (const Case& c :
+         {Case{"combined-function bends", BuildCombinedFunctionRing, 1e-8, closure},
+          Case{"rolled bends", BuildRolledBendRing, 1e-8, closure},
+          Case{"rectangular gradient bends", BuildGradientLightSource, 2e-8,
+               "the tracking's steps through the gradient bends, which the linearisation takes finer (7.8e-9 is "
+               "seen)"}}) {
         for (double dp : {-3e-3, 3e-3}) {
             SCOPED_TRACE(std::string(c.name) + " dp/p " + std::to_string(dp));
             const std::array<double, 2> tracked = Eigentunes(TrackedTurnJacobian(c.build, dp));
@@ -854,9 +867,8 @@ TEST_F(OffAxisChromaticityTest, TrackedTurnsHaveTheTunesOfTheOffAxisRoad) {
             ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.build, dp, qx, qz));
             const std::array<double, 2> road = Eigentunes(OneTurnMatrix());
             for (int m = 0; m < 2; ++m)
-                // The differenced Jacobian and the orbit's closure: 2e-9 is seen.
-                ExpectClose(tracked[static_cast<std::size_t>(m)], road[static_cast<std::size_t>(m)], 0, 1e-8,
-                            "mode tune " + std::to_string(m + 1));
+                ExpectClose(tracked[static_cast<std::size_t>(m)], road[static_cast<std::size_t>(m)], 0, c.tolerance,
+                            "mode tune " + std::to_string(m + 1) + ": " + c.why);
         }
     }
 }

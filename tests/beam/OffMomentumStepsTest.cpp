@@ -1,5 +1,5 @@
-// The steps of units for particles tracked off momentum: straight magnets with a sextupole strength and bends
-// integrated for the particle's own momentum against the independent hard-edge tracker, and the units that keep
+// The steps of units for particles tracked off momentum: quadrupoles, sextupoles and bends crossed by their
+// passage for the particle's own momentum against the independent hard-edge tracker, and the units that keep
 // their usual step.
 #include <array>
 #include <cmath>

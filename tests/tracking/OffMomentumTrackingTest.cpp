@@ -46,8 +46,8 @@ struct OffMomentumRing {
     const char* why;
 };
 
-// Why the tunes part from PTC's: the integrations' steps and the fixed point's differenced Jacobian, 3.3e-9 at
-// most on the rings of sector bends; on the light sources the rectangular gradient bends add up to 6.9e-8. (The
+// Why the tunes part from PTC's: the integrations' steps and the fixed point's differenced Jacobian, 2.9e-9 at
+// most on the rings of sector bends; on the light sources the rectangular gradient bends add up to 4.2e-8. (The
 // quadrupoles had been crossed by their paraxial matrices, which left out the kinematic terms of the orbit's
 // slopes: 9e-6 to 2.1e-5 at dp/p 3e-3, as (dp/p)^2.)
 constexpr char Integration[] = "the integrations of PTC and of the passage";
@@ -318,9 +318,9 @@ TEST_F(OffMomentumTrackingTest, TrackedTurnsHavePtcsFixedPointsAndTunes) {
                 const FixedPoint f = FindFixedPoint(road.road, ptc.dp);
                 qx.push_back(f.qx), qz.push_back(f.qz);
                 ASSERT_TRUE(f.converged);
-                // The integrations again: 1.1e-11 m at most (the quadrupoles' paraxial matrices had left 2.1e-8 m).
+                // The integrations again: 3e-11 m at most (the quadrupoles' paraxial matrices had left 2.1e-8 m).
                 ExpectClose(f.x[0], ptc.x, 0, 5e-11, "x");
-                // x' = px / sqrt((1 + dp/p)^2 - px^2); 5.7e-13 rad at most is left.
+                // x' = px / sqrt((1 + dp/p)^2 - px^2); 5.6e-13 rad at most is left.
                 const double P = 1 + ptc.dp;
                 ExpectClose(f.x[1], ptc.px / std::sqrt(P * P - ptc.px * ptc.px), 0, 3e-12, "x'");
                 EXPECT_EQ(f.x[2], 0.0);
@@ -334,7 +334,7 @@ TEST_F(OffMomentumTrackingTest, TrackedTurnsHavePtcsFixedPointsAndTunes) {
                 return ((m3 + p3) - (m1 + p1)) / (2 * (d3 * d3 - d1 * d1));
             };
             const std::vector<PtcPoint>& t = ring.ptc;
-            // The tunes' 7e-8 over the 8e-6 of (dp/p)^2 leave some 1e-2; the paraxial quadrupoles had left 51 %.
+            // The tunes' 4e-8 over the 8e-6 of (dp/p)^2 leave some 1e-2; the paraxial quadrupoles had left 51 %.
             ExpectClose(second(qx[0], qx[1], qx[2], qx[3]), second(t[0].qx, t[1].qx, t[2].qx, t[3].qx), 1e-2, 0.02,
                         "second-order chromaticity x");
             ExpectClose(second(qz[0], qz[1], qz[2], qz[3]), second(t[0].qz, t[1].qz, t[2].qz, t[3].qz), 1e-2, 0.02,
