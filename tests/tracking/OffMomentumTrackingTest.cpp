@@ -334,7 +334,7 @@ TEST_F(OffMomentumTrackingTest, TrackedTurnsHavePtcsFixedPointsAndTunes) {
                 return ((m3 + p3) - (m1 + p1)) / (2 * (d3 * d3 - d1 * d1));
             };
             const std::vector<PtcPoint>& t = ring.ptc;
-            // The tunes' 4e-8 over the 8e-6 of (dp/p)^2 leave some 1e-2; the paraxial quadrupoles had left 51 %.
+            // The tunes' 4e-8 over the 8e-6 of (dp/p)^2 leave some 1e-2.
             ExpectClose(second(qx[0], qx[1], qx[2], qx[3]), second(t[0].qx, t[1].qx, t[2].qx, t[3].qx), 1e-2, 0.02,
                         "second-order chromaticity x");
             ExpectClose(second(qz[0], qz[1], qz[2], qz[3]), second(t[0].qz, t[1].qz, t[2].qz, t[3].qz), 1e-2, 0.02,
