@@ -231,8 +231,8 @@ BENCHMARK(DistributionTurnCarbonFoil1000)->Unit(benchmark::kMillisecond);
 // The beam on momentum on the ring of bends and sextupoles, whose bends pass by their matrices.
 void DistributionTurnBends1000(benchmark::State& state) { DistributionTurn(state, BuildBendRing, false); }
 BENCHMARK(DistributionTurnBends1000)->Unit(benchmark::kMillisecond);
-// A beam of momentum spread +-2e-3 on the ring of bends and sextupoles: off momentum the bends and sextupoles are
-// integrated for each beamlet's momentum.
+// A beam of momentum spread +-2e-3 on the ring of bends and sextupoles: off momentum the bends, quadrupoles and
+// sextupoles are crossed by their passages for each beamlet's momentum.
 void DistributionTurnOffMomentum1000(benchmark::State& state) { DistributionTurn(state, BuildBendRing, false, false, 2e-3); }
 BENCHMARK(DistributionTurnOffMomentum1000)->Unit(benchmark::kMillisecond);
 

@@ -53,6 +53,19 @@ void SaveNominalStrengths(int& status) {
     }
 }
 
+bool OffReference(int i, int refPos, double dp) { return dp != 0 || MomentumOffset[i] != MomentumOffset[refPos]; }
+
+void OffReferenceMatrices(int& status, int refPos, double dp) {
+    status = OffMomentumDone;
+    bool off = false;
+    for (int i = 1; i <= UnitCount && !off; ++i) off = OffReference(i, refPos, dp);
+    if (off) {
+        if (!ReloadStrengths(status, 1)) return;
+        for (int i = 1; i <= UnitCount; ++i) ScaleStrengthsAt(i, refPos, dp);
+    }
+    ElemMatrices(false);
+}
+
 void OffMomentumMatrices(int& status, int refPos, double dp) {
     status = OffMomentumDone;
     if (dp != 0) {

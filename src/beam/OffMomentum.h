@@ -26,6 +26,12 @@ void ScaleStrengthsAt(int i, int refPos, double dp);
 // status := 1; with dp not 0 reloads the nominal tables (status 3 on failure, then nothing more) and scales
 // positions 1..N; then recomputes every element matrix.
 void OffMomentumMatrices(int& status, int refPos, double dp);
+// Whether position i is off its reference momentum for a deviation dp against refPos: dp not 0, or the energy
+// profile's offset at i not that at refPos.
+bool OffReference(int i, int refPos, double dp);
+// As OffMomentumMatrices, but the strengths are scaled wherever a position is off its reference, dp 0 included:
+// the matrices of a particle that the energy profile's offsets take off the magnets' reference momenta.
+void OffReferenceMatrices(int& status, int refPos, double dp);
 // The same for position i alone (every other position returns to its nominal strength); status is set only on
 // a failed reload.
 void OffMomentumElemMatrix(int& status, int refPos, int i, double dp);

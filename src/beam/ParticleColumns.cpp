@@ -33,6 +33,7 @@ struct TColumnKernels {
     void (*RfBlock)(const TRfBlocks&, double* const[6], int, int);
     void (*MomentumGain)(double, double* const[6], int);
     int (*Aperture)(const TApertureTest&, const double*, const double*, std::uint8_t*, int);
+    void (*Lens)(const TColumnLens&, double* const[6], int);
 };
 
 inline double Ld(const double* p, double) { return *p; }
@@ -63,6 +64,7 @@ inline Mask Or(Mask a, Mask b) { return a | b; }
 inline int Bits(Mask m) { return _mm256_movemask_pd(reinterpret_cast<Vec>(m)); }
 inline Vec Madd(Vec a, Vec b, Vec c) { return _mm256_fmadd_pd(a, b, c); }
 inline double Madd(double a, double b, double c) { return __builtin_fma(a, b, c); }
+inline Vec SqrtLanes(Vec a) { return _mm256_sqrt_pd(a); }
 using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Or, latticor::Sp, latticor::St;
 #include "beam/ParticleColumnLanes.inc"
 }  // namespace avx2
@@ -85,6 +87,7 @@ inline Mask Or(Mask a, Mask b) { return a | b; }
 inline int Bits(Mask m) { return _mm_movemask_pd(reinterpret_cast<Vec>(m)); }
 inline Vec Madd(Vec a, Vec b, Vec c) { return a * b + c; }
 inline double Madd(double a, double b, double c) { return a * b + c; }
+inline Vec SqrtLanes(Vec a) { return _mm_sqrt_pd(a); }
 using latticor::Abs, latticor::Bits, latticor::Ld, latticor::Not, latticor::Or, latticor::Sp, latticor::St;
 #include "beam/ParticleColumnLanes.inc"
 }  // namespace baseline
@@ -324,6 +327,8 @@ void MomentumGainColumns(double gain, double* const c[6], int n) { Kernels().Mom
 int ApertureFlags(const TApertureTest& t, const double* x, const double* z, std::uint8_t* flag, int n) {
     return Kernels().Aperture(t, x, z, flag, n);
 }
+
+void LensColumns(const TColumnLens& q, double* const c[6], int n) { Kernels().Lens(q, c, n); }
 
 const char* ColumnPathName() { return UseAvx2() ? "AVX2+FMA" : "SSE2"; }
 

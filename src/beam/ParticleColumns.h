@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "optics/LensPassage.h"
+
 namespace latticor {
 
 // Particles moved together by one call of the column steps at most.
@@ -112,6 +114,17 @@ void MisalignExitColumns(const TMisalignment& m, double* const c[6], int n);
 void RfBlockColumns(const TRfBlocks& b, double* const c[6], int rows, int n);
 // dp/p += gain.
 void MomentumGainColumns(double gain, double* const c[6], int n);
+
+// A straight quadrupole's passage for particles of one momentum (see LensPassage.h), crossed in its frame turned
+// by the roll.
+struct TColumnLens {
+    TLensSteps Steps;
+    bool Rolled = false;
+    double Cos = 1, Sin = 0;
+};
+// x, x', z, z' of the first n particles (slopes of the straight frames) through the lens, each as the passage
+// moves it alone.
+void LensColumns(const TColumnLens& q, double* const c[6], int n);
 
 // The loss test of a particle at the entrance of a unit: against the chamber (walls [m] left, right, lower,
 // upper, turned by roll [rad]) or against the amplitude limit [m].

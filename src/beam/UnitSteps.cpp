@@ -136,21 +136,35 @@ namespace {
 
 // Steps of the tracking's integration advance the phase by this at most [rad] in the magnet's focusing (its
 // curvature, gradient, and sextupole strength 1 cm off the axis), which keeps a strong quadrupole's step within
-// 2e-11 m of the converged one.
-constexpr double TrackingPhaseStep = 0.025;
+// 2e-12 m of the converged one and the tunes of a ring of rectangular gradient bends within 1e-8 (twice the step
+// leaves 1.1e-7).
+constexpr double TrackingPhaseStep = 0.0125;
 
-// Whether the integration takes the magnet at p: a length, no roll, a straight axis, no electrostatic multipole,
-// no momentum offset of the energy profile and no space-charge focusing.
+// Whether the integration takes the magnet at p: a length, a straight axis, no electrostatic multipole and no
+// space-charge focusing.
 bool IntegrableMagnet(int p) {
     const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    return RollAngle[p] == 0 && !CarriesAxisPath(p) && !multipole && MomentumOffset[p] == 0 && SpChKx == 0 &&
-           SpChKz == 0 && UnitLength[p] > 0;
+    return !CarriesAxisPath(p) && !multipole && SpChKx == 0 && SpChKz == 0 && UnitLength[p] > 0;
 }
 
 }  // namespace
 
+void TBendOrbitStep::SetRoll(double roll) {
+    Roll = roll;
+    RollCos = std::cos(roll), RollSin = std::sin(roll);
+}
+
+void TBendOrbitStep::SetLens() {
+    lensed_ = H == 0 && S == 0;
+    if (!lensed_) return;
+    lens_.Steps = LensSteps(K, L);
+    lens_.Rolled = Roll != 0;
+    lens_.Cos = RollCos, lens_.Sin = RollSin;
+}
+
 bool TBendOrbitStep::LoadStraight(int p) {
-    if (!IsType(p, {"QUADR", "SEXTU"}) || SextK[p] == 0 || !IntegrableMagnet(p)) return false;
+    const bool quadrupole = IsType(p, {"QUADR"}) && (QuadK[p] != 0 || SextK[p] != 0);
+    if (!(quadrupole || (IsType(p, {"SEXTU"}) && SextK[p] != 0)) || !IntegrableMagnet(p)) return false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -160,6 +174,24 @@ bool TBendOrbitStep::LoadStraight(int p) {
     E1 = E2 = Fringe1 = Fringe2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
+    SetRoll(RollAngle[p]);
+    SetLens();
+    return true;
+}
+
+bool TBendOrbitStep::LoadSkew(int p) {
+    if (!IsType(p, {"SKEWQ"}) || SkewQuadK[p] == 0 || !IntegrableMagnet(p)) return false;
+    Vertical = false;
+    Sigma = 1;
+    H = 0;
+    L = UnitLength[p];
+    K = SkewQuadKOf(p);
+    S = 0;
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    PhaseSteps = true;
+    focusing_ = std::sqrt(std::fabs(K));
+    SetRoll(RollAngle[p] + std::numbers::pi / 4);
+    SetLens();
     return true;
 }
 
@@ -180,6 +212,8 @@ bool TBendOrbitStep::Load(int p) {
     Fringe1 = BendFringeCorrection(p, TBendFace::Entry, H, E1);
     Fringe2 = BendFringeCorrection(p, TBendFace::Exit, H, E2);
     focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
+    SetRoll(RollAngle[p]);
+    lensed_ = false;
     return true;
 }
 
@@ -198,11 +232,24 @@ template <int W>
 void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
     static_assert(W == 1 || W == PassLanes, "the passage takes one particle or its lanes");
     const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
+    // Into the magnet's frame, turned by its roll: (r, s) = (c x + s z, -s x + c z), slopes alike.
+    double w[4][W];
+    for (int j = 0; j < W; ++j) {
+        if (Roll == 0) {
+            for (int k = 0; k < 4; ++k) w[k][j] = v[k][j];
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            w[k][j] = RollCos * v[k][j] + RollSin * v[k + 2][j];
+            w[k + 2][j] = -RollSin * v[k][j] + RollCos * v[k + 2][j];
+        }
+    }
     double y[4][W], b0[W];
     for (int j = 0; j < W; ++j) {
-        b0[j] = H / (1 + v[5][j]);
-        const double n0 = std::sqrt(1 + v[1][j] * v[1][j] + v[3][j] * v[3][j]);
-        y[0][j] = Sigma * v[b][j], y[1][j] = Sigma * v[b + 1][j] / n0, y[2][j] = v[o][j], y[3][j] = v[o + 1][j] / n0;
+        // The particle's momentum in units of the magnet's reference.
+        b0[j] = H / (1 + (v[5][j] + ProfileOffset));
+        const double n0 = std::sqrt(1 + w[1][j] * w[1][j] + w[3][j] * w[3][j]);
+        y[0][j] = Sigma * w[b][j], y[1][j] = Sigma * w[b + 1][j] / n0, y[2][j] = w[o][j], y[3][j] = w[o + 1][j] / n0;
     }
     TMagnetPass m = Passage();
     if constexpr (W == 1) {
@@ -215,10 +262,21 @@ void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
     }
     for (int j = 0; j < W; ++j) {
         const double ps = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
-        v[b][j] = Sigma * y[0][j];
-        v[b + 1][j] = Sigma * y[1][j] / ps;
-        v[o][j] = y[2][j];
-        v[o + 1][j] = y[3][j] / ps;
+        w[b][j] = Sigma * y[0][j];
+        w[b + 1][j] = Sigma * y[1][j] / ps;
+        w[o][j] = y[2][j];
+        w[o + 1][j] = y[3][j] / ps;
+    }
+    // Back out of the magnet's frame.
+    for (int j = 0; j < W; ++j) {
+        if (Roll == 0) {
+            for (int k = 0; k < 4; ++k) v[k][j] = w[k][j];
+            continue;
+        }
+        for (int k = 0; k < 2; ++k) {
+            v[k][j] = RollCos * w[k][j] - RollSin * w[k + 2][j];
+            v[k + 2][j] = RollSin * w[k][j] + RollCos * w[k + 2][j];
+        }
     }
 }
 
@@ -229,6 +287,10 @@ void TBendOrbitStep::Move(double v[6]) const {
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
+    if (lensed_) {
+        LensColumns(lens_, c, n);
+        return;
+    }
     int i = 0;
     for (; i + BendLanes <= n; i += BendLanes) {
         double v[6][BendLanes];
@@ -299,13 +361,18 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         } else {
             Kind = TStepKind::Identity;
         }
+    } else if (t == "SKEWQ" && s.Coupling && s.OffMomentum && bend_.LoadSkew(p)) {
+        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
+        matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (s.Coupling) matrix(TStepKind::Matrix);
         else drift();
     } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
         bend_.PhaseSteps = s.OffMomentum;
+        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
+        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (s.Nonlinear) {
         kicks_.Load(p, s.Coupling);

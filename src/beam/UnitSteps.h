@@ -18,10 +18,14 @@ struct TTrackSwitches {
     // Bends by the integration of their bodies (TBendOrbitStep) instead of their matrices, for the closed orbit
     // of a momentum deviation.
     bool OrbitBends = false;
-    // Particles off momentum: their bends integrated as with OrbitBends, and so are straight magnets with a
-    // sextupole strength (non-linear kicks on), whose thick kick is good only near the axis and the particles'
-    // off-momentum orbits pass them off it.
+    // Particles off momentum, or off the magnets' reference momentum where the energy profile offsets it: every
+    // bend, quadrupole and sextupole (the straight ones with non-linear kicks on, skew quadrupoles with coupling)
+    // crossed by its passage for the particle's own momentum, whose matrix and thick kick are good only near the
+    // axis and at the reference momentum.
     bool OffMomentum = false;
+    // The particles' dp/p is taken from the beam's reference at unit 1, not from the magnet's: their momentum in
+    // units of the magnet's reference adds the energy profile's offset at the unit against that at unit 1.
+    bool BeamReferenceDpP = false;
 };
 
 // How a unit moves particles.
@@ -29,7 +33,7 @@ enum class TStepKind : int {
     Drift,          // x += L x', z += L z', l += R56 dp/p
     Matrix,         // the element matrix
     ThickKick,      // the matrix with the thick kicks of its sextupole and multipole components
-    OrbitBend,      // a magnet's body integrated for the particle's own momentum (l and dp/p by the matrix)
+    OrbitBend,      // a magnet's passage for the particle's own momentum (l and dp/p by the matrix)
     Identity,       // a thin multipole of order 3 and more that kicks nothing (non-linear kicks off, an order
                     // above 5, a skew one without coupling)
     ThinKick,       // a thin multipole's kick
@@ -70,22 +74,30 @@ struct TRfExact {
 // h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact
 // in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
-// body alone, integrated the same way.
+// body alone, passed the same way. A rolled magnet is crossed in its own frame, turned by the roll from the
+// lattice's.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
     double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
+    double Roll = 0, RollCos = 1, RollSin = 0;        // the magnet's roll about its axis [rad]
+    // Added to dp/p for the particle's momentum in units of the magnet's reference (the profile's offset where
+    // dp/p is the beam's, see BeamReferenceDpP).
+    double ProfileOffset = 0;
     // Steps of the body by the phase they advance (tracking, and every straight magnet), or by the passage's
     // length rule (the closed orbit's bends); as many for every particle either way, so that the step is smooth
     // in the coordinates.
     bool PhaseSteps = false;
-    // Loads lattice position p; false for what the step does not take (no bend, rolled, a reference orbit off
-    // its axis, a momentum offset of the energy profile, other components), which keeps its matrix.
+    // Loads lattice position p; false for what the step does not take (no bend, no length, a reference orbit
+    // off its axis, an electrostatic multipole, space-charge focusing), which keeps its matrix.
     bool Load(int p);
-    // Loads lattice position p as a straight magnet: a quadrupole or sextupole with a sextupole strength, of a
-    // length, unrolled, on a straight axis, without a momentum offset or other components; false otherwise.
+    // Loads lattice position p as a straight magnet: a quadrupole with a gradient or a sextupole strength, or a
+    // sextupole with one, of a length, on a straight axis, without other components; false otherwise.
     bool LoadStraight(int p);
+    // Loads lattice position p as a skew quadrupole of a length: the quadrupole turned by 45 degrees more than
+    // its roll; false otherwise.
+    bool LoadSkew(int p);
     // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
     void Move(double v[6]) const;
     // The same for the first n particles of c, BendLanes of them at a time, each as Move moves it alone.
@@ -95,6 +107,11 @@ private:
     // The square root of the focusing that the phase steps follow [m-1]: the curvature squared, the gradient and
     // the sextupole strength 1 cm off the axis.
     double focusing_ = 0;
+    // A straight magnet without a sextupole strength: its lens, which the columns cross on the vector lanes.
+    bool lensed_ = false;
+    TColumnLens lens_;
+    void SetRoll(double roll);
+    void SetLens();
     // The magnet as its passage takes it, with the steps of PhaseSteps (its dipole field set per particle).
     TMagnetPass Passage() const;
     template <int W>

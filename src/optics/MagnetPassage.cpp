@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "optics/LensPassage.h"
+
 namespace latticor {
 
 namespace {
@@ -245,6 +247,56 @@ T DipoleFringeKick(TState4<T>& y, const T& p, double f, double s, double t, cons
     return du;
 }
 
+// The paraxial map over a length l of a plane whose momentum changes by q u per unit length.
+TLensMap Paraxial(double q, double l) {
+    if (q == 0) return {1, l, 0};
+    const double w = std::sqrt(std::fabs(q)), a = w * l;
+    if (q > 0) {
+        const double sh = std::sinh(a);
+        return {std::cosh(a), sh / w, w * sh};
+    }
+    const double sn = std::sin(a);
+    return {std::cos(a), sn / w, -w * sn};
+}
+
+// Yoshida's coefficients of a symmetric fourth-order step from three second-order ones.
+constexpr double YoshidaW1 = 1.3512071919596578, YoshidaW0 = -1.7024143839193153;
+
+// Steps of a straight quadrupole's body of the phase sqrt|k| L at most [rad]: what the split leaves goes as the
+// fourth power of the step and, relative to the offsets, the square of the slopes; in a defocusing quadrupole of
+// 2 rad it is 3e-10 m at slopes of 0.05 and 3e-13 m at 0.005.
+constexpr double LensPhaseStep = 0.15;
+
+#include "optics/LensLanes.inc"
+
+// The lens operations on one particle.
+struct TScalarOps {
+    double Sp(double a) const { return a; }
+    double Sqrt(double a) const { return std::sqrt(a); }
+    bool Below(double x, double b) const { return x < b; }
+    bool All(bool m) const { return m; }
+    double Select(bool m, double a, double b) const { return m ? a : b; }
+};
+
+// A straight quadrupole's body for one particle, or for lanes one by one (the lanes share the gradient and its
+// steps); a linearisation keeps the Runge-Kutta steps, which carry the derivatives by the momentum.
+bool StraightLens(const TMagnetPass& m, const double& k, TState4<double>& y) {
+    double w[4] = {y[0], y[1], y[2], y[3]};
+    LensBody(LensSteps(k, m.L), w, TScalarOps{});
+    y = {w[0], w[1], w[2], w[3]};
+    return true;
+}
+bool StraightLens(const TMagnetPass& m, const TLanes& k, TState4<TLanes>& y) {
+    const TLensSteps q = LensSteps(k.v[0], m.L);
+    for (int j = 0; j < PassLanes; ++j) {
+        double w[4] = {y[0].v[j], y[1].v[j], y[2].v[j], y[3].v[j]};
+        LensBody(q, w, TScalarOps{});
+        for (int c = 0; c < 4; ++c) y[static_cast<std::size_t>(c)].v[j] = w[c];
+    }
+    return true;
+}
+bool StraightLens(const TMagnetPass&, const TDual&, TState4<TDual>&) { return false; }
+
 // The passage of y through m with the fields b0, k, s (which may carry the momentum's derivative).
 template <class T>
 void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>& y, double fu, double fv) {
@@ -253,6 +305,7 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     const int steps = std::max(m.MinSteps, static_cast<int>(std::ceil(std::fabs(m.L) / m.StepLength)));
     const T ds = m.L / steps;
     if (m.H == 0) {
+        if (m.S == 0 && fu == 0 && fv == 0 && StraightLens(m, k, y)) return;
         for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
         return;
     }
@@ -362,6 +415,17 @@ void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLa
     Pass<TLanes>(*this, b, TLanes(K), TLanes(S), s, 0, 0);
     for (int j = 0; j < PassLanes; ++j)
         for (int m = 0; m < 4; ++m) y[m][j] = s[static_cast<std::size_t>(m)].v[j];
+}
+
+TLensSteps LensSteps(double k, double L) {
+    TLensSteps q;
+    q.Steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(std::fabs(k)) * std::fabs(L) / LensPhaseStep)));
+    const double h = L / q.Steps, a = 0.5 * YoshidaW1 * h, b = 0.5 * (YoshidaW0 + YoshidaW1) * h;
+    q.U1 = Paraxial(k, a), q.U2 = Paraxial(k, b);
+    q.V1 = Paraxial(-k, a), q.V2 = Paraxial(-k, b);
+    q.U11 = Paraxial(k, 2 * a), q.V11 = Paraxial(-k, 2 * a);
+    q.Rest1 = YoshidaW1 * h, q.Rest0 = YoshidaW0 * h;
+    return q;
 }
 
 TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV) {

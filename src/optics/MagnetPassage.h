@@ -23,7 +23,9 @@ constexpr int PassLanes = 4;
 // planes and leaves at each face the kick of MAD-X's exact (PTC) model for the wedge of gradient between the face
 // and the radial plane: -K e (xi^2 - v^2) on the momentum along the face plane and 2 K e xi v on pv, xi the
 // crossing point's distance along the face (to second order -K e sec^3(e) u^2 and K e sec(e) v^2 on pu, where
-// Brown's theory, SLAC-75, and MAD-X's TWISS have tan(e) for both).
+// Brown's theory, SLAC-75, and MAD-X's TWISS have tan(e) for both). A straight magnet without a sextupole
+// strength (a quadrupole) is its paraxial lens and the rest of the kinematic square root composed in symmetric
+// steps of the fourth order, which the particles of one momentum share.
 struct TMagnetPass {
     double H = 0;  // curvature of the magnet's frame [1/m]; 0 for a straight magnet, which has no faces
     double L = 0;  // length of the frame between the radial planes [m]

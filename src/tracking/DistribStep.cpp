@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
+#include "beam/OffMomentum.h"
 #include "beam/ParticleColumns.h"
 #include "beam/Scatterers.h"
 #include "beam/Tracker.h"
@@ -90,7 +92,7 @@ void TDistributionTracker::RescaleFor(int e, double dp, TUnitStep& unit, const T
     Nominal.RescalePosition(1, e, dp);
     MatrixDpP = dp;
     TTrackSwitches own = switches;
-    own.OffMomentum = dp != 0;
+    own.OffMomentum = OffReference(e, 1, dp);
     unit.Load(e, own);
 }
 
@@ -220,7 +222,8 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
     // Strengths captured for another lattice (a subdivision not followed by a capture) cannot be restored.
     if (Nominal.Count() != n) return StepRescaleFailed;
     Nominal.Restore();
-    MatrixDpP = 0;
+    // The nominal matrix is that of dp/p 0 unless the energy profile takes the unit off its reference momentum.
+    MatrixDpP = OffReference(e, 1, 0.0) ? std::numeric_limits<double>::quiet_NaN() : 0.0;
     if (StoredParticles < 1 || LiveParticles < 1) {
         Busy = false;
         return StepDone;
@@ -243,7 +246,10 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
 
         // The unit's step, chosen once: every unit but a scatterer drawing random angles moves the particles as
         // columns, with the tracker's arithmetic and without the per-particle round trip through the orbit tables.
-        const TTrackSwitches switches{true, true, AverageScatterPosition, AverageEnergyLoss, WithMisalignments};
+        // The particles' dp/p is the beam's: a magnet where the energy profile offsets the reference momentum
+        // passes them for their momentum against its own reference.
+        TTrackSwitches switches{true, true, AverageScatterPosition, AverageEnergyLoss, WithMisalignments};
+        switches.BeamReferenceDpP = true;
         TUnitStep unit;
         unit.Load(e, switches);
         const double kickX = WithDipoleKicks ? KickMemory[2 * e - 1] : 0.0;

@@ -52,7 +52,7 @@ void TNominalStrengths::Restore() {
 
 void TNominalStrengths::RescalePosition(int refPos, int i, double dp) {
     PutBack(i);
-    if (dp != 0) ScaleStrengthsAt(i, refPos, dp);
+    if (OffReference(i, refPos, dp)) ScaleStrengthsAt(i, refPos, dp);
     ElemMatrix(i, false);
     dirty_.push_back(i);
 }

@@ -18,7 +18,8 @@ public:
     // Nominal strengths and matrices again: after Capture every matrix, afterwards only the positions rescaled
     // since the last Restore.
     void Restore();
-    // Position i rescaled to the relative momentum deviation dp against position refPos (dp 0 is nominal).
+    // Position i rescaled to the relative momentum deviation dp against position refPos (nominal where neither
+    // dp nor the energy profile's offsets take it off its reference momentum).
     void RescalePosition(int refPos, int i, double dp);
     void Clear();
 

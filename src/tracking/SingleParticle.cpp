@@ -18,10 +18,11 @@ void CopyPair(int from, int to) {
     }
 }
 
-// A particle off momentum passes its magnets integrated for its own momentum.
+// A particle off momentum, or off the magnets' reference momentum where the energy profile offsets it, passes its
+// magnets for its own momentum.
 void Track(const TSingleParticleRun& r, int start, int end) {
     TrackElements(start, end, true, true, r.AverageScatterPosition, r.AverageEnergyLoss, r.WithDipoleKicks,
-                  r.WithMomentumKicks, r.WithMisalignments, false, r.DpP != 0);
+                  r.WithMomentumKicks, r.WithMisalignments, false, SingleParticleOffMomentum(r.Start, r.DpP));
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void PrepareSingleParticleMatrices(int& status, int start, double dpp) {
         status = SingleMatricesNotSaved;
         return;
     }
-    OffMomentumMatrices(s, start, dpp);
+    OffReferenceMatrices(s, start, dpp);
     status = s == OffMomentumDone ? SingleMatricesReady : SingleMatricesNotBuilt;
 }
 

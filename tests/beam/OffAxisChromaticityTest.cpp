@@ -19,6 +19,7 @@
 #include "beam/OrbitClosure.h"
 #include "beam/OrbitGeometry.h"
 #include "beam/OrbitUnits.h"
+#include "beam/Tracker.h"
 #include "core/Accessors.h"
 #include "core/FileTestSupport.h"
 #include "core/LatticeFile.h"
@@ -747,6 +748,129 @@ TEST_F(OffAxisChromaticityTest, AnEditOfARebuiltMagnetMovesTheTunesContinuously)
     // Values converted there and back: rounding.
     ExpectClose(qx, qx0, 0, 1e-12, "Qx by fields");
     ExpectClose(qz, qz0, 0, 1e-12, "Qz by fields");
+}
+
+// The fractional eigentunes of a symplectic transverse one-turn matrix (row-major, x, x', z, z'), folded into
+// 0..1/2 and sorted: cos mu of both modes from the traces of M and M^2.
+std::array<double, 2> Eigentunes(const std::array<double, 16>& M) {
+    double t1 = 0, t2 = 0;
+    for (int i = 0; i < 4; ++i) {
+        t1 += M[static_cast<std::size_t>(5 * i)];
+        for (int k = 0; k < 4; ++k) t2 += M[static_cast<std::size_t>(4 * i + k)] * M[static_cast<std::size_t>(4 * k + i)];
+    }
+    // t1 = 2 (c1 + c2), t2 = 4 (c1^2 + c2^2) - 4.
+    const double a = t1 / 2, b = (a * a - (t2 + 4) / 4) / 2, r = std::sqrt(std::max(0.0, a * a / 4 - b));
+    std::array<double, 2> q = {std::acos(std::clamp(a / 2 + r, -1.0, 1.0)) / (2 * Pi),
+                               std::acos(std::clamp(a / 2 - r, -1.0, 1.0)) / (2 * Pi)};
+    std::sort(q.begin(), q.end());
+    return q;
+}
+
+// One turn of the tracker from unit 1 at dp/p, its magnets crossed for the particle's own momentum.
+std::array<double, 4> TrackedTurn(const std::array<double, 4>& x, double dp) {
+    const int e = UnitCount + 1;
+    OrbitX[1] = x[0], OrbitX[2] = x[1], OrbitZ[1] = x[2], OrbitZ[2] = x[3];
+    OrbitLong[1] = 0, OrbitLong[2] = dp;
+    TrackElements(1, e, true, true, true, true, false, false, false, false, true);
+    return {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
+}
+
+// The tracked turn's fixed point at dp/p by Newton's method and the Jacobian there, by central differences, of
+// the lattice that build() makes, its strengths scaled to the momentum.
+std::array<double, 16> TrackedTurnJacobian(void (*build)(), double dp) {
+    ResetKeepingTempFiles();
+    build();
+    EXPECT_NO_FATAL_FAILURE(AnalyseRing());
+    int status = 0;
+    SaveNominalStrengths(status);
+    EXPECT_EQ(status, OffMomentumDone);
+    OffMomentumMatrices(status, 1, dp);
+    const double h[4] = {1e-7, 1e-8, 1e-7, 1e-8};  // steps of the differences [m, rad]
+    std::array<double, 4> x = {DispX[1] * dp, DispPrimeX[1] * dp, 0, 0};
+    std::array<double, 16> J{};
+    for (int it = 0; it < 10; ++it) {
+        const std::array<double, 4> f = TrackedTurn(x, dp);
+        for (int k = 0; k < 4; ++k) {
+            std::array<double, 4> up = x, down = x;
+            up[k] += h[k], down[k] -= h[k];
+            const std::array<double, 4> a = TrackedTurn(up, dp), b = TrackedTurn(down, dp);
+            for (int r = 0; r < 4; ++r) J[static_cast<std::size_t>(4 * r + k)] = (a[r] - b[r]) / (2 * h[k]);
+        }
+        // (J - 1) step = x - F(x), by Gaussian elimination with pivoting.
+        double A[4][5];
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) A[r][c] = J[static_cast<std::size_t>(4 * r + c)] - (r == c ? 1 : 0);
+            A[r][4] = x[r] - f[r];
+        }
+        for (int c = 0; c < 4; ++c) {
+            int p = c;
+            for (int r = c + 1; r < 4; ++r)
+                if (std::fabs(A[r][c]) > std::fabs(A[p][c])) p = r;
+            std::swap(A[c], A[p]);
+            for (int r = c + 1; r < 4; ++r) {
+                const double m = A[r][c] / A[c][c];
+                for (int k = c; k < 5; ++k) A[r][k] -= m * A[c][k];
+            }
+        }
+        for (int r = 3; r >= 0; --r) {
+            double v = A[r][4];
+            for (int k = r + 1; k < 4; ++k) v -= A[r][k] * A[k][4];
+            A[r][4] = v / A[r][r];
+            x[r] += A[r][4];
+        }
+    }
+    RestoreNominalMatrices(status, -1);
+    return J;
+}
+
+// The example ring with combined-function bends, and the same with its bends rolled by +-20 mrad, which couples
+// its planes.
+void BuildCombinedFunctionRing() {
+    static const TrackedRing ring = ExampleRingCells(0.05);
+    BuiltRing = &ring;
+    BuildTrackedRing();
+}
+void BuildRolledBendRing() {
+    BuildCombinedFunctionRing();
+    for (int i = 1, n = 0; i <= UnitCount; ++i)
+        if (UnitType[i] == "SBEND") RollAngle[i] = ++n % 2 ? 0.02 : -0.015;
+}
+// The light source of offmom_gradient_bends.madx: rectangular bends of a defocusing gradient.
+void BuildGradientLightSource() {
+    static const TGradientBendRing r = LightSourceRing();
+    BuiltRing = &r.ring;
+    BuildTrackedRing();
+}
+
+// A particle tracked off momentum crosses every magnet by its passage for its own momentum, rolled ones in their
+// own frames: the tracked turn has the tunes of the ring rebuilt about its off-axis orbit, whose magnets are the
+// same passages linearised. (The quadrupoles had been crossed by their paraxial matrices and the rolled bends by
+// their first-order matrices: 9e-6 and 4e-3 apart at dp/p 3e-3.)
+TEST_F(OffAxisChromaticityTest, TrackedTurnsHaveTheTunesOfTheOffAxisRoad) {
+    struct Case {
+        const char* name;
+        void (*build)();
+        double tolerance;
+        const char* why;
+    };
+    const char* const closure = "the differenced Jacobian and the orbit's closure (2e-9 is seen)";
+    for (const Case& c :
+         {Case{"combined-function bends", BuildCombinedFunctionRing, 1e-8, closure},
+          Case{"rolled bends", BuildRolledBendRing, 1e-8, closure},
+          Case{"rectangular gradient bends", BuildGradientLightSource, 2e-8,
+               "the tracking's steps through the gradient bends, which the linearisation takes finer (7.8e-9 is "
+               "seen)"}}) {
+        for (double dp : {-3e-3, 3e-3}) {
+            SCOPED_TRACE(std::string(c.name) + " dp/p " + std::to_string(dp));
+            const std::array<double, 2> tracked = Eigentunes(TrackedTurnJacobian(c.build, dp));
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.build, dp, qx, qz));
+            const std::array<double, 2> road = Eigentunes(OneTurnMatrix());
+            for (int m = 0; m < 2; ++m)
+                ExpectClose(tracked[static_cast<std::size_t>(m)], road[static_cast<std::size_t>(m)], 0, c.tolerance,
+                            "mode tune " + std::to_string(m + 1) + ": " + c.why);
+        }
+    }
 }
 
 }  // namespace

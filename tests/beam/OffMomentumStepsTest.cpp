@@ -1,5 +1,5 @@
-// The steps of units for particles tracked off momentum: straight magnets with a sextupole strength and bends
-// integrated for the particle's own momentum against the independent hard-edge tracker, and the units that keep
+// The steps of units for particles tracked off momentum: quadrupoles, sextupoles and bends crossed by their
+// passage for the particle's own momentum against the independent hard-edge tracker, and the units that keep
 // their usual step.
 #include <array>
 #include <cmath>
@@ -58,6 +58,8 @@ TEST_F(OffMomentumStepsTest, IntegratedMagnetsMoveParticlesAsTheHardEdgeTracker)
         {"SEXTU", 0.3, 0, 0, 0, 0, -18.0},
         {"QUADR", 0.4, -1.5, 0, 0, 0, 6.0},
         {"QUADR", 0.3, 4.0, 0, 0, 0, -25.0},              // a strong defocusing one
+        {"QUADR", 0.4, -1.5},                             // quadrupoles without a sextupole strength: the lens
+        {"QUADR", 0.9, 5.0},                              // and its kinematic rest, in several steps
         {"SBEND", 1.4, 0.4, a, a / 2, a / 2, 0},          // rectangular, with a gradient
         {"SBEND", 1.0, -0.3, -0.1, 0.05, -0.08, 2.0},     // turning right, sextupole field
         {"SBEND", 1.2, 0.2, 0.08, 0.04, 0.0, 0.0, true},  // vertical
@@ -135,8 +137,9 @@ TEST_F(OffMomentumStepsTest, TheIntegratedStepIsSmoothInTheCoordinates) {
     }
 }
 
-// Units that the integration does not take keep the step they have on momentum.
-TEST_F(OffMomentumStepsTest, OtherUnitsKeepTheirStep) {
+// Off momentum every magnet of a length takes its passage, rolled or where the energy profile offsets the
+// reference momentum; units that the passage does not take keep the step they have on momentum.
+TEST_F(OffMomentumStepsTest, MagnetsTakeThePassageAndOtherUnitsKeepTheirStep) {
     struct Case {
         const char* what;
         TrackedElement magnet;
@@ -147,13 +150,21 @@ TEST_F(OffMomentumStepsTest, OtherUnitsKeepTheirStep) {
     const Case cases[] = {
         {"a sextupole on momentum", {"SEXTU", 0.3, 0, 0, 0, 0, -18.0}, [] {}, false, TStepKind::ThickKick},
         {"a rolled sextupole", {"SEXTU", 0.3, 0, 0, 0, 0, -18.0}, [] { RollAngle[1] = 0.1; }, true,
-         TStepKind::ThickKick},
+         TStepKind::OrbitBend},
         {"a sextupole of no length", {"SEXTU", 0, 0, 0, 0, 0, -18.0}, [] {}, true, TStepKind::ThickKick},
         {"a sextupole where the reference momentum is offset", {"SEXTU", 0.3, 0, 0, 0, 0, -18.0},
-         [] { MomentumOffset[1] = 1e-4; }, true, TStepKind::ThickKick},
-        {"a quadrupole", {"QUADR", 0.4, -1.5}, [] {}, true, TStepKind::Matrix},
+         [] { MomentumOffset[1] = 1e-4; }, true, TStepKind::OrbitBend},
+        {"a quadrupole", {"QUADR", 0.4, -1.5}, [] {}, true, TStepKind::OrbitBend},
+        {"a quadrupole on momentum", {"QUADR", 0.4, -1.5}, [] {}, false, TStepKind::Matrix},
+        {"a quadrupole without a gradient", {"QUADR", 0.4, 0}, [] {}, true, TStepKind::Matrix},
+        {"a skew quadrupole", {"DRIFT", 0.4}, [] { UnitType[1] = "SKEWQ", SkewQuadK[1] = 0.5; }, true,
+         TStepKind::OrbitBend},
+        {"a skew quadrupole on momentum", {"DRIFT", 0.4}, [] { UnitType[1] = "SKEWQ", SkewQuadK[1] = 0.5; },
+         false, TStepKind::Matrix},
+        {"a quadrupole with an electrostatic multipole", {"QUADR", 0.4, -1.5},
+         [] { MultipoleOrder[1] = 3, EMultipoleKnL[1] = 10; }, true, TStepKind::ThickKick},
         {"a bend on momentum", {"SBEND", 1.0, 0.1, 0.1}, [] {}, false, TStepKind::Matrix},
-        {"a rolled bend", {"SBEND", 1.0, 0.1, 0.1}, [] { RollAngle[1] = 0.2; }, true, TStepKind::Matrix},
+        {"a rolled bend", {"SBEND", 1.0, 0.1, 0.1}, [] { RollAngle[1] = 0.2; }, true, TStepKind::OrbitBend},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

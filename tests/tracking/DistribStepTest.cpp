@@ -215,8 +215,9 @@ TEST_F(DistribStepTest, OffMomentumStepsRestoreTheNominalMatricesInMemory) {
         xp = -w * s * x;
         x = c * x;
     }
-    ExpectClose(ParticleX[1], x, 1e-9, 0, "scaled focusing");
-    ExpectClose(ParticleX[2], xp, 1e-9, 0, "scaled focusing");
+    // The passage's kinematic terms, of the slope squared, leave 2e-7; the scaling by 1 / 1.01 moves x by 1e-3.
+    ExpectClose(ParticleX[1], x, 1e-6, 0, "scaled focusing");
+    ExpectClose(ParticleX[2], xp, 1e-6, 0, "scaled focusing");
     t.CurrentElement = 1;
     Put(2, 0.001, 0, 0.001, 0, 0.02);
     t.StepElement();
@@ -630,6 +631,66 @@ TEST_F(DistribStepTest, BaselineAndVectorPathsKeepTheBeamStatisticsOverManyTurns
     const std::array<double, 4> base = moments(true), fast = moments(false);
     EXPECT_EQ(t.LiveParticles, t.StoredParticles);
     for (int c = 0; c < 4; ++c) ExpectClose(fast[c], base[c], 1e-9, 0, "second moment " + std::to_string(c + 1));
+}
+
+// Off momentum the magnets are crossed by their passages, which both vector paths leave to the same scalar
+// arithmetic: through a line of drifts and magnets of every kind the passage takes (a quadrupole, a rolled
+// combined-function bend, a skew quadrupole, a rolled sextupole, a quadrupole with a sextupole strength) a beam
+// whose beamlets are all off momentum comes out of the AVX2 and the SSE2 path with the same bits.
+TEST_F(DistribStepTest, OffMomentumPassagesAreTheSameOnBothVectorPaths) {
+    SetTrackingProtons();
+    const auto unit = [](const char* type, double L) { return AddTrackingUnit(type, type, L); };
+    unit("DRIFT", 0.5);
+    QuadK[unit("QUADR", 0.4)] = -1.1;
+    unit("DRIFT", 0.5);
+    {
+        const int b = unit("SBEND", 1.2);
+        BendAngleX[b] = 0.1, QuadK[b] = 0.3, EdgeAngle1[b] = 0.05, RollAngle[b] = 0.02;
+    }
+    unit("DRIFT", 0.5);
+    SkewQuadK[unit("SKEWQ", 0.3)] = 0.4;
+    {
+        const int x = unit("SEXTU", 0.2);
+        SextK[x] = 30.0, RollAngle[x] = -0.1;
+    }
+    {
+        const int q = unit("QUADR", 0.4);
+        QuadK[q] = 1.0, SextK[q] = -5.0;
+    }
+    unit("DRIFT", 0.5);
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    ElemMatrices(false);
+    WorkingWindow = "line";
+    for (int k = 0; k < 4; ++k) {
+        TDistributionRequest r;
+        r.Kind = KindGaussian;
+        r.Beamlets = 1;
+        r.EmitX = 4, r.EmitZ = 2, r.TruncX = r.TruncZ = 3;
+        r.BetaX = 6, r.AlphaX = 0.3, r.BetaZ = 7, r.AlphaZ = -0.2;
+        r.Colour = 0x0000FF;
+        r.DpP = k % 2 ? 0.001 * (k + 1) : -0.0015 * (k + 1);
+        GenerateDistribution(r, t.StoredParticles, t.LiveParticles);
+    }
+    ASSERT_GT(t.StoredParticles, 10);
+    const std::vector<double> x0(ParticleX.begin(), ParticleX.end()), z0(ParticleZ.begin(), ParticleZ.end());
+    const auto line = [&](bool baseline) {
+        std::copy(x0.begin(), x0.end(), ParticleX.begin());
+        std::copy(z0.begin(), z0.end(), ParticleZ.begin());
+        t.SimulationShown = false;
+        t.CurrentElement = 1;
+        t.CaptureNominal();
+        UseBaselineColumns(baseline);
+        for (int k = 0; k < UnitCount; ++k) EXPECT_EQ(t.StepElement(), StepDone);
+        UseBaselineColumns(false);
+        std::vector<double> r;
+        for (int i = 1; i <= t.StoredParticles; ++i)
+            for (double c : ParticleVector(i)) r.push_back(c);
+        return r;
+    };
+    const std::vector<double> base = line(true), fast = line(false);
+    EXPECT_EQ(t.LiveParticles, t.StoredParticles);
+    EXPECT_NE(base[0], x0[0]) << "the beam moved";
+    EXPECT_EQ(fast, base) << "the same bits on both paths";
 }
 
 }  // namespace

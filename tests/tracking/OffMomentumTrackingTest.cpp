@@ -4,15 +4,20 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "TrackingFixture.h"
+#include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
+#include "beam/UnitSteps.h"
 #include "beam/ParticleColumns.h"
 #include "core/FileTestSupport.h"
+#include "core/ParticleCatalogue.h"
 #include "optics/Chromaticity.h"
 #include "tracking/DistribStep.h"
 #include "tracking/MapTurn.h"
+#include "tracking/NominalStrengths.h"
 #include "tracking/ReducedLattice.h"
 #include "tracking/SingleParticle.h"
 
@@ -41,9 +46,12 @@ struct OffMomentumRing {
     const char* why;
 };
 
-// Why the tunes part from PTC's: by 9e-6 on the rings of sector bends with sextupoles, 1.8e-5 on those of
-// gradient bends and 2.1e-5 on the light sources at dp/p 3e-3, as (dp/p)^2.
-constexpr char QuadrupoleSlopes[] = "the quadrupoles' matrices leave out the kinematic terms of the orbit's slopes";
+// Why the tunes part from PTC's: the integrations' steps and the fixed point's differenced Jacobian, 2.9e-9 at
+// most on the rings of sector bends; on the light sources the rectangular gradient bends add up to 4.2e-8. (The
+// quadrupoles had been crossed by their paraxial matrices, which left out the kinematic terms of the orbit's
+// slopes: 9e-6 to 2.1e-5 at dp/p 3e-3, as (dp/p)^2.)
+constexpr char Integration[] = "the integrations of PTC and of the passage";
+constexpr char RectangularBends[] = "the integrations of PTC and of the passage through rectangular gradient bends";
 
 // The rings of tests/data/madx/track_*.madx, 3 GeV total energy protons, each with PTC's numbers as that file
 // prints them (ptc_twiss, icase=5, no=2, deltap, closed_orbit on the exact model with time=false, so that deltap
@@ -59,7 +67,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -3.0465752487e-03, -4.4934371673e-04, 0.5435989602, 0.8994984168},
                       {1e-3, 3.0433968818e-03, 4.4976156953e-04, 0.5463091928, 0.9045468992},
                       {3e-3, 9.1206288100e-03, 1.3505262088e-03, 0.5490446665, 0.9095830623}},
-                     1e-5, QuadrupoleSlopes});
+                     1e-8, Integration});
     }
     {
         const CellElement qf{"QUADR", 0.5, 0.623}, qd{"QUADR", 0.5, -0.6028}, sf{"SEXTU", 0.25, 0, 0.9},
@@ -69,7 +77,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -2.1346585071e-03, -3.4867172336e-04, 0.3191543962, 0.8402374417},
                       {1e-3, 2.1334550490e-03, 3.4888979980e-04, 0.3206733474, 0.8407022765},
                       {3e-3, 6.3967433288e-03, 1.0473208099e-03, 0.3222111189, 0.8411860163}},
-                     1e-5, QuadrupoleSlopes});
+                     1e-8, Integration});
     }
     {
         const CellElement qf{"QUADR", 0.25, 2.1757}, qd{"QUADR", 0.25, -1.5934},
@@ -79,7 +87,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -2.1019525421e-03, -5.7822608124e-04, 0.6523971568, 0.3019925698},
                       {1e-3, 2.1041726536e-03, 5.7882348218e-04, 0.6475885202, 0.2981355611},
                       {3e-3, 6.3191705840e-03, 1.7382606215e-03, 0.6428142970, 0.2943037560}},
-                     3e-5, QuadrupoleSlopes});
+                     1e-8, Integration});
     }
     {
         const CellElement qf{"QUADR", 0.3, 4.1579}, qd{"QUADR", 0.3, -3.3072},
@@ -89,7 +97,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -8.0551528369e-04, -3.2407041913e-04, 0.3453156406, 0.5235880629},
                       {1e-3, 8.0637927605e-04, 3.2420335958e-04, 0.3348677375, 0.5164400019},
                       {3e-3, 2.4217246445e-03, 9.7300821999e-04, 0.3245085429, 0.5093289004}},
-                     3e-5, QuadrupoleSlopes});
+                     1e-8, Integration});
     }
     {
         const double a = 2 * pi / 24;
@@ -104,7 +112,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -1.1473300493e-03, 0, 0.2816643442, 0.1677972662},
                       {1e-3, 1.1460189788e-03, 0, 0.2866163842, 0.1680812952},
                       {3e-3, 3.4339446714e-03, 0, 0.2920520965, 0.1684734354}},
-                     3e-5, QuadrupoleSlopes});
+                     2e-7, RectangularBends});
     }
     {
         const double a = 2 * pi / 32;
@@ -117,7 +125,7 @@ std::vector<OffMomentumRing> Rings() {
                       {-1e-3, -6.8231697688e-04, 0, 0.7989722009, 0.3576846410},
                       {1e-3, 6.8204727545e-04, 0, 0.8016498222, 0.3621679938},
                       {3e-3, 2.0452470503e-03, 0, 0.8046845610, 0.3666975057}},
-                     3e-5, QuadrupoleSlopes});
+                     2e-7, RectangularBends});
     }
     return r;
 }
@@ -304,20 +312,33 @@ TEST_F(OffMomentumTrackingTest, TrackedTurnsHavePtcsFixedPointsAndTunes) {
         ASSERT_NO_FATAL_FAILURE(Build(ring));
         for (const NamedRoad& road : Roads) {
             SCOPED_TRACE(road.name);
+            std::vector<double> qx, qz;
             for (const PtcPoint& ptc : ring.ptc) {
                 SCOPED_TRACE("dp/p " + std::to_string(ptc.dp));
                 const FixedPoint f = FindFixedPoint(road.road, ptc.dp);
+                qx.push_back(f.qx), qz.push_back(f.qz);
                 ASSERT_TRUE(f.converged);
-                // The quadrupoles' kinematic terms again: 2.1e-8 m at most.
-                ExpectClose(f.x[0], ptc.x, 0, 5e-8, "x");
-                // x' = px / sqrt((1 + dp/p)^2 - px^2); 3e-9 rad at most is left.
+                // The integrations again: 3e-11 m at most (the quadrupoles' paraxial matrices had left 2.1e-8 m).
+                ExpectClose(f.x[0], ptc.x, 0, 5e-11, "x");
+                // x' = px / sqrt((1 + dp/p)^2 - px^2); 5.6e-13 rad at most is left.
                 const double P = 1 + ptc.dp;
-                ExpectClose(f.x[1], ptc.px / std::sqrt(P * P - ptc.px * ptc.px), 0, 2e-8, "x'");
+                ExpectClose(f.x[1], ptc.px / std::sqrt(P * P - ptc.px * ptc.px), 0, 3e-12, "x'");
                 EXPECT_EQ(f.x[2], 0.0);
                 EXPECT_EQ(f.x[3], 0.0);
                 ExpectClose(f.qx, ptc.qx, 0, ring.tuneTolerance, ring.why);
                 ExpectClose(f.qz, ptc.qz, 0, ring.tuneTolerance, ring.why);
             }
+            // The second-order chromaticity from the even parts of the tunes at dp/p +-1e-3 and +-3e-3.
+            const auto second = [&](double m3, double m1, double p1, double p3) {
+                const double d1 = ring.ptc[2].dp, d3 = ring.ptc[3].dp;
+                return ((m3 + p3) - (m1 + p1)) / (2 * (d3 * d3 - d1 * d1));
+            };
+            const std::vector<PtcPoint>& t = ring.ptc;
+            // The tunes' 4e-8 over the 8e-6 of (dp/p)^2 leave some 1e-2.
+            ExpectClose(second(qx[0], qx[1], qx[2], qx[3]), second(t[0].qx, t[1].qx, t[2].qx, t[3].qx), 1e-2, 0.02,
+                        "second-order chromaticity x");
+            ExpectClose(second(qz[0], qz[1], qz[2], qz[3]), second(t[0].qz, t[1].qz, t[2].qz, t[3].qz), 1e-2, 0.02,
+                        "second-order chromaticity z");
         }
     }
 }
@@ -344,7 +365,7 @@ TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingIsTheRingWindows) {
 }
 
 // The largest lattice, a ring of 5001 units of sector bends, sextupoles and quadrupoles, tracked off momentum: the
-// map turn finds room for its reduced lattice, in which every bend and sextupole keeps a row of its own, and
+// map turn finds room for its reduced lattice, in which every magnet keeps a row of its own, and
 // moves the particles as the distribution's element steps do.
 TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistribution) {
     const double pi = std::acos(-1.0);
@@ -365,9 +386,9 @@ TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistr
         const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp;
         const Points in = {{x0, xp0, 0, 0}, {x0 + 1e-4, xp0, 2e-4, 0}, {x0, xp0 - 1e-5, -1e-4, 2e-5}};
         const Points byMap = MapRoad(dp, in);
-        // Off momentum each of the 832 bends and 832 sextupoles keeps its row, with a stretch before each; the map
-        // unit and the last stretch make two more.
-        EXPECT_EQ(ExtraRowsCount, 8 * cells + 2);
+        // Off momentum each of the 832 quadrupoles, 832 bends and 832 sextupoles keeps its row, with a stretch
+        // before each but the first (the map unit); the last stretch makes one more.
+        EXPECT_EQ(ExtraRowsCount, 12 * cells);
         const Points bySteps = ColumnsRoad(dp, in);
         const Points byBaseline = BaselineColumnsRoad(dp, in);
         for (std::size_t j = 0; j < in.size(); ++j)
@@ -381,6 +402,104 @@ TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistr
                 ExpectClose(byBaseline[j][k], bySteps[j][k], 0, 1e-16, what + ", SSE2");
             }
     }
+}
+
+// With synchrotron radiation on, electrons lose energy in every bend, and behind the first the energy profile
+// offsets their momentum from the magnets' reference momenta. A particle tracked through the ring, by the
+// single-particle and the distribution roads, crosses each magnet as the same particle crosses it without
+// radiation at that magnet's reference momentum: dp/p the profile's offset plus its own. (Behind the first bend
+// every magnet had been crossed by its first-order matrix.)
+TEST_F(OffMomentumTrackingTest, WithRadiationEachMagnetIsCrossedAsWithoutAtItsReferenceMomentum) {
+    ASSERT_NO_FATAL_FAILURE(Build(Rings()[4]));
+    const TSpecies& electron = NamedSpecies(2);
+    ChargeState = electron.ChargeState;
+    ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
+    RestMass = electron.RestMass;
+    KinEnergy[1] = 3.0;
+    SynchrotronRadiationOn = true;
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    ElemMatrices(false);
+    ASSERT_LT(MomentumOffset[UnitCount + 1], -1e-4) << "the ring radiates";
+    const int n = UnitCount;
+    std::vector<double> offset(static_cast<std::size_t>(n + 2), 0.0);
+    for (int k = 1; k <= n + 1; ++k) offset[static_cast<std::size_t>(k)] = MomentumOffset[k];
+    const double dp = 2e-3;
+    const Point start = {1.5e-3, 2e-4, -8e-4, 1e-4};
+    // The single particle once round, its coordinates and dp/p at every position.
+    PrepareSingleParticleMatrices(status, 1, dp);
+    ASSERT_EQ(status, SingleMatricesReady);
+    TSingleParticleRun r;
+    r.X = start[0], r.XSlope = start[1], r.Z = start[2], r.ZSlope = start[3], r.DpP = dp;
+    TrackSingleParticle(r);
+    std::vector<std::array<double, 5>> single;
+    for (int k = 1; k <= n + 1; ++k)
+        single.push_back({OrbitX[2 * k - 1], OrbitX[2 * k], OrbitZ[2 * k - 1], OrbitZ[2 * k], OrbitLong[2 * k]});
+    RestoreNominalMatrices(status, 1);
+    ASSERT_EQ(status, OffMomentumDone);
+    // Each magnet as the beam's particle of dp/p dp meets it by the distribution's element steps, from the
+    // single particle's coordinates there.
+    std::vector<Point> beam(static_cast<std::size_t>(n + 1));
+    {
+        TDistributionTracker t;
+        t.StoredParticles = t.LiveParticles = 1;
+        t.SimulationShown = false;
+        t.ShowWall = false;
+        t.CaptureNominal();
+        for (int e = 1; e <= n; ++e) {
+            const std::array<double, 5>& a = single[static_cast<std::size_t>(e - 1)];
+            PutParticles(dp, {{a[0], a[1], a[2], a[3]}});
+            t.CurrentElement = e;
+            ASSERT_EQ(t.StepElement(), StepDone);
+            beam[static_cast<std::size_t>(e)] = TakeParticles(1)[0];
+        }
+        t.Nominal.Restore();
+    }
+    // Without radiation: each magnet alone, its strengths scaled to the particle's momentum against its
+    // reference, the particle's dp/p that momentum.
+    SynchrotronRadiationOn = false;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    ASSERT_EQ(MomentumOffset[n + 1], 0.0);
+    TNominalStrengths nominal;
+    nominal.Capture();
+    nominal.Restore();
+    int magnets = 0;
+    for (int e = 1; e <= n; ++e) {
+        const std::string_view type = UnitType[e].view();
+        if (type != "QUADR" && type != "SBEND" && type != "SEXTU") continue;
+        ++magnets;
+        SCOPED_TRACE(std::string(type) + " at " + std::to_string(e));
+        const std::array<double, 5>& a = single[static_cast<std::size_t>(e - 1)];
+        const std::array<double, 5>& b = single[static_cast<std::size_t>(e)];
+        // The single particle's dp/p is its momentum against the magnet's reference; the beam's dp/p is against
+        // the reference at unit 1, and the profile's offset at the magnet against that at unit 1 adds to it.
+        const double own = dp + (offset[static_cast<std::size_t>(e)] - offset[1]);
+        ExpectClose(a[4], own, 0, 1e-15, "the single particle's dp/p");
+        const auto alone = [&](double d) {
+            nominal.RescalePosition(1, e, d);
+            TUnitStep step;
+            TTrackSwitches s;
+            s.OffMomentum = true;
+            step.Load(e, s);
+            EXPECT_EQ(step.Kind, TStepKind::OrbitBend) << "the magnet's passage";
+            double v[6] = {a[0], a[1], a[2], a[3], 0, d};
+            double* const c[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+            step.Move(c, 4, 1);
+            nominal.Restore();
+            return Point{v[0], v[1], v[2], v[3]};
+        };
+        const Point bySingle = alone(a[4]), byBeam = alone(own);
+        for (int c = 0; c < 4; ++c) {
+            const std::size_t k = static_cast<std::size_t>(c);
+            // The single particle's dp/p sums the losses, the tables scale by the offsets: rounding.
+            ExpectClose(b[k], bySingle[k], 1e-12, 1e-18, "single particle, coordinate " + std::to_string(c + 1));
+            ExpectClose(beam[static_cast<std::size_t>(e)][k], byBeam[k], 1e-12, 1e-18,
+                        "distribution, coordinate " + std::to_string(c + 1));
+        }
+    }
+    EXPECT_GT(magnets, 100);
 }
 
 }  // namespace

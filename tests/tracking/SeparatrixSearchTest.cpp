@@ -119,7 +119,9 @@ TEST_F(SeparatrixSearchTest, StopBetweenTestParticlesEndsTheSearch) {
 }
 
 TEST_F(SeparatrixSearchTest, WaitingBeamIsTheResonanceTriangle) {
-    const double k2l = 0.4;
+    // (At 0.4 the off-resonance separatrix meets the septum in its last stored triple, an edge that the
+    // passage's last digits decide.)
+    const double k2l = 0.5;
     ASSERT_NO_FATAL_FAILURE(BuildTunedRing(k2l));
     WallsX[2 * sx - 1] = -0.07, WallsX[2 * sx] = 0.03;  // the septum is the right wall
     ASSERT_GT(std::fabs(ChromX), 0.01);
@@ -147,7 +149,7 @@ TEST_F(SeparatrixSearchTest, WaitingBeamIsTheResonanceTriangle) {
         reach = std::max(reach, std::hypot(xn, xnp));
     }
     // the scan's 0.1 mm and the 0.2 mm offset of the waiting beam on a corner distance above 10 mm: 3% in
-    // length, twice that in area; the theory's first-order terms add about as much
+    // length, twice that in area; the theory's first-order terms add about as much (4.5% and 8.9% are seen)
     const double lengthTol = 0.03 + 0.03;
     ExpectClose(reach, corner, lengthTol, 0, "waiting beam reaches the triangle's corners");
     ExpectClose(r.WaitingEmittance * 1e-6 * pi, area, 2 * lengthTol, 0, "waiting beam emittance is the triangle");
