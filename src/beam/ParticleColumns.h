@@ -126,6 +126,23 @@ struct TColumnLens {
 // moves it alone.
 void LensColumns(const TColumnLens& q, double* const c[6], int n);
 
+// A sector bend of uniform field with both faces on the radial planes (see TBendOrbitStep), crossed in its frame
+// turned by the roll: its arc, the tangents of the fringe corrections taken off its faces, the bend plane
+// (Sigma u = x, or z for a vertical bend) and the offset added to dp/p for the particle's momentum in units of
+// the magnet's reference.
+struct TColumnBend {
+    TArcTurn Arc;
+    double Fringe1 = 0, Fringe2 = 0;
+    double Sigma = 1;
+    bool Vertical = false;
+    double ProfileOffset = 0;
+    bool Rolled = false;
+    double Cos = 1, Sin = 0;
+};
+// x, x', z, z' of the first n particles (slopes of the straight frames) through the bend for their dp/p, each as
+// the passage moves it alone; every particle's momentum finite and above zero.
+void SectorBendColumns(const TColumnBend& q, double* const c[6], int n);
+
 // The loss test of a particle at the entrance of a unit: against the chamber (walls [m] left, right, lower,
 // upper, turned by roll [rad]) or against the amplitude limit [m].
 struct TApertureTest {

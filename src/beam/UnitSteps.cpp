@@ -155,6 +155,7 @@ void TBendOrbitStep::SetRoll(double roll) {
 }
 
 void TBendOrbitStep::SetLens() {
+    sector_ = false;
     lensed_ = H == 0 && S == 0;
     if (!lensed_) return;
     lens_.Steps = LensSteps(K, L);
@@ -214,6 +215,14 @@ bool TBendOrbitStep::Load(int p) {
     focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
     SetRoll(RollAngle[p]);
     lensed_ = false;
+    sector_ = E1 == 0 && E2 == 0 && K == 0 && S == 0;
+    if (sector_) {
+        arc_.Arc = ArcTurnOf(H, L);
+        arc_.Fringe1 = Fringe1 == 0 ? 0.0 : std::tan(-Fringe1);
+        arc_.Fringe2 = Fringe2 == 0 ? 0.0 : std::tan(-Fringe2);
+        arc_.Sigma = Sigma, arc_.Vertical = Vertical;
+        arc_.Rolled = Roll != 0, arc_.Cos = RollCos, arc_.Sin = RollSin;
+    }
     return true;
 }
 
@@ -290,6 +299,18 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
     if (lensed_) {
         LensColumns(lens_, c, n);
         return;
+    }
+    if (sector_) {
+        // The passage's shortcut takes a field of every particle; one without (a momentum beyond any range)
+        // leaves the block to the lanes below.
+        bool fields = true;
+        for (int i = 0; i < n; ++i) fields = fields && H / (1 + (c[5][i] + ProfileOffset)) != 0;
+        if (fields) {
+            TColumnBend q = arc_;
+            q.ProfileOffset = ProfileOffset;
+            SectorBendColumns(q, c, n);
+            return;
+        }
     }
     int i = 0;
     for (; i + BendLanes <= n; i += BendLanes) {

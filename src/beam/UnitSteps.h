@@ -110,6 +110,10 @@ private:
     // A straight magnet without a sextupole strength: its lens, which the columns cross on the vector lanes.
     bool lensed_ = false;
     TColumnLens lens_;
+    // A sector bend of uniform field with both faces on the radial planes: its arc, which the columns cross on
+    // the vector lanes.
+    bool sector_ = false;
+    TColumnBend arc_;
     void SetRoll(double roll);
     void SetLens();
     // The magnet as its passage takes it, with the steps of PhaseSteps (its dipole field set per particle).

@@ -1,5 +1,5 @@
 // The passage of a straight quadrupole (see TMagnetPass) for particles of one momentum: its steps, and their
-// arithmetic in LensLanes.inc, written once for a lane type T: one particle (double) or the vector lanes of the
+// arithmetic in LensLanes.inc (a sector bend's uniform body and fringes likewise in ArcLanes.inc), written once for a lane type T: one particle (double) or the vector lanes of the
 // column steps, which then move each particle as it moves alone.
 #pragma once
 
@@ -24,5 +24,12 @@ struct TLensSteps {
 
 // The steps of a quadrupole of gradient k and length L.
 TLensSteps LensSteps(double k, double L);
+
+// The constants of a bend's uniform body (see ArcLanes.inc) of curvature h [1/m] over its length L [m]: the turn
+// h L, its cosine, sine and 1 - cosine, and the radius 1 / h.
+struct TArcTurn {
+    double H = 0, Th = 0, C = 1, Sn = 0, Omc = 0, R = 0;
+};
+TArcTurn ArcTurnOf(double h, double L);
 
 }  // namespace latticor

@@ -186,25 +186,28 @@ bool NonZero(const TLanes& b) {
     return true;
 }
 
-// The body of a bend of uniform field b0 [1/m] and curvature h [1/m] over its length L [m], solved exactly: in the
-// bend plane the path is a circle about a centre that the frame's radial planes at the ends see turned by h L;
-// across it, the vertical slope is carried over the path's turn over b0. Each difference is written as a sum of
-// small terms so that no digits are lost.
+// The lane types' operations for the arithmetic of ArcLanes.inc.
+template <class T>
+struct TPassOps {
+    T Sp(double a) const { return T(a); }
+    T Sqrt(const T& a) const {
+        using std::sqrt;
+        return sqrt(a);
+    }
+    T Atan2(const T& y, const T& x) const {
+        using std::atan2;
+        return atan2(y, x);
+    }
+};
+
+#include "optics/ArcLanes.inc"
+
+// The body of a bend of uniform field b0 [1/m] and curvature h [1/m] over its length L [m] (UniformArcLanes).
 template <class T>
 void UniformArc(TState4<T>& y, const T& b0, double h, double L) {
-    using std::atan2, std::sqrt;
-    const double th = h * L, c = std::cos(th), sn = std::sin(th), omc = sn * sn / (1 + c);  // 1 - cos
-    const double R = 1 / h;
-    const T &u = y[0], &pu = y[1], &v = y[2], &pv = y[3];
-    const T p2 = pu * pu + pv * pv, pz = sqrt(1 - p2);
-    // pu' = pu cos + (pz - b0 (R + u)) sin
-    const T puf = pu * c + (-p2 / (1 + pz) + (h - b0) * R - b0 * u) * sn;
-    const T q2 = pv * pv + puf * puf, pzf = sqrt(1 - q2);
-    // u' = u cos - R (1 - cos) + (pz' - pz cos + pu sin) / b0
-    const T uf = u * c + (omc * (h - b0) * R + c * p2 / (1 + pz) - q2 / (1 + pzf) + pu * sn) / b0;
-    // The path turns by h L + atan(pu / pz) - atan(pu' / pz').
-    const T turn = th + atan2(pu * pzf - puf * pz, pz * pzf + pu * puf);
-    y = {uf, puf, v + pv * turn / b0, pv};
+    T w[4] = {y[0], y[1], y[2], y[3]};
+    UniformArcLanes(w, b0, ArcTurnOf(h, L), TPassOps<T>{});
+    y = {w[0], w[1], w[2], w[3]};
 }
 
 // The gradient's share of a face of angle e at the point where the particle crosses it: in the frame of the
@@ -228,22 +231,12 @@ void GradientFaceKick(TState4<T>& y, T& ps, const T& k, double e, double r) {
     ps += dAlong * s + dNormal * c;
 }
 
-// The dipole's fringe kick where the particle crosses a face: pv -= G b0 v, G = (f p + s pu) / (p - s f pu) the
-// tangent of the face's angle (its tangent f) plus (s = 1, entry) or minus (s = -1, exit) the crossing angle
-// atan(pu / p), p the momentum along the straight frame's axis, sqrt(1 - pu^2 - pv^2). The kick is the map of the
-// generating function G b0 v^2 / 2 in the face's own coordinates, which also moves the particle along the face by
-// its derivative by the momentum along the face: without that share the passage of a particle off the mid-plane is
-// not symplectic (3e-4 in its map for v of 1 mm in a bend of 0.13 rad). The move across the straight frame is
-// returned; along its axis it is t times that (t = tan e, 0 for a face on the radial plane), for the caller.
+// The dipole's fringe kick where the particle crosses a face (FringeKickLanes).
 template <class T>
 T DipoleFringeKick(TState4<T>& y, const T& p, double f, double s, double t, const T& b0) {
-    const T N = f * p + s * y[1], Dn = p - s * f * y[1];
-    const T dG = ((s - f * y[1] / p) * Dn + N * (y[1] / p + s * f)) / (Dn * Dn);
-    const T bv = b0 * y[2];
-    y[3] -= N / Dn * bv;
-    // dG/dpu is the face's derivative times p cos(e) / (momentum normal to the face).
-    const T du = 0.5 * bv * y[2] * dG / (1 - s * t * y[1] / p);
-    y[0] += du;
+    T w[4] = {y[0], y[1], y[2], y[3]};
+    const T du = FringeKickLanes(w, p, f, s, t, b0, TPassOps<T>{});
+    y = {w[0], w[1], w[2], w[3]};
     return du;
 }
 
@@ -310,6 +303,13 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
         return;
     }
     const TBodyField<T> dipole{m.H, b0, T(0), T(0), true};
+    // A sector bend of uniform field, both faces on the radial planes: the column steps' vector lanes share it.
+    if (m.E1 == 0 && m.E2 == 0 && full.uniform && fu == 0 && fv == 0 && NonZero(b0)) {
+        T w[4] = {y[0], y[1], y[2], y[3]};
+        SectorBendLanes(w, b0, ArcTurnOf(m.H, m.L), TangentOf(-m.Fringe1), TangentOf(-m.Fringe2), TPassOps<T>{});
+        y = {w[0], w[1], w[2], w[3]};
+        return;
+    }
     const double R = 1 / m.H;
     // Entry face: the plane w = u tan(e1) of the straight frame before the magnet (w along its axis), reached
     // by a drift; the dipole's fringe there turns the vertical plane by tan(angle of crossing) b0 v, the tangent
@@ -415,6 +415,13 @@ void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLa
     Pass<TLanes>(*this, b, TLanes(K), TLanes(S), s, 0, 0);
     for (int j = 0; j < PassLanes; ++j)
         for (int m = 0; m < 4; ++m) y[m][j] = s[static_cast<std::size_t>(m)].v[j];
+}
+
+TArcTurn ArcTurnOf(double h, double L) {
+    TArcTurn a;
+    a.H = h, a.Th = h * L, a.C = std::cos(a.Th), a.Sn = std::sin(a.Th), a.Omc = a.Sn * a.Sn / (1 + a.C);
+    a.R = 1 / h;
+    return a;
 }
 
 TLensSteps LensSteps(double k, double L) {
