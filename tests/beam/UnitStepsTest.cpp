@@ -17,6 +17,7 @@
 #include "beam/Tracker.h"
 #include "beam/UnitSteps.h"
 #include "core/AuxSets.h"
+#include "core/FaceFringe.h"
 #include "core/Random.h"
 #include "optics/ElementMatrices.h"
 #include "support/TestSupport.h"
@@ -176,6 +177,59 @@ TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
     TUnitStep rf;
     rf.Load(UnitCount - 2, TTrackSwitches{});
     EXPECT_EQ(rf.Kind, TStepKind::RfExact);
+}
+
+TEST_F(UnitStepsTest, SectorBendsOffMomentumMoveABlockAsTheirPassageMovesEachParticle) {
+    // Sector bends of uniform field, faces on the radial planes, cross the columns on the vector lanes: a plain
+    // one, one bending down and rolled with fringe fields at both faces, one turning towards +x with one fringe
+    // field; each particle of its own dp/p (from the beam's reference, the profile's offset added), against the
+    // passage of each particle alone, on both vector paths.
+    ResetAllTables();
+    SetNamedBeam(1, 1.0);
+    const int plain = AddUnit("B1", "SBEND", 1.0);
+    BendAngleX[plain] = 0.025;
+    const int down = AddUnit("B2", "SBEND", 0.8);
+    BendAngleZ[down] = 0.06, RollAngle[down] = 0.2, HalfGap[down] = 0.03;
+    SetFaceFringeInts(down, 0.5, 0.4);
+    const int back = AddUnit("B3", "SBEND", 1.5);
+    BendAngleX[back] = -0.1, HalfGap[back] = 0.02;
+    SetFaceFringeInts(back, 0.0, 0.6);
+    double ek = 1.0, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1, MomentumOffset[i] = -2e-5 * i;
+    }
+    ElemMatrices(false);
+    TTrackSwitches s;
+    s.OffMomentum = s.BeamReferenceDpP = true;
+    for (int p : {plain, down, back}) {
+        TUnitStep step;
+        step.Load(p, s);
+        ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
+        TBendOrbitStep alone;
+        ASSERT_TRUE(alone.Load(p));
+        alone.PhaseSteps = true;
+        alone.ProfileOffset = MomentumOffset[p] - MomentumOffset[1];
+        for (bool baseline : {true, false}) {
+            SCOPED_TRACE(std::string(UnitName[p].view()) + (baseline ? " SSE2" : ""));
+            UseBaselineColumns(baseline);
+            std::array<std::vector<double>, 6> v = Block();
+            for (int j = 0; j < BlockSize; ++j) v[5][j] = 2e-3 * std::sin(0.9 * j);
+            const std::array<std::vector<double>, 6> start = v;
+            double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
+            step.Move(c, 4, BlockSize);
+            for (int j = 0; j < BlockSize; ++j) {
+                double one[6];
+                for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
+                alone.Move(one);
+                for (int a = 0; a < 4; ++a) {
+                    EXPECT_EQ(v[a][j], one[a]) << "particle " << j << " row " << a;
+                    // Every coordinate changes, by the bend and its fringes off the mid-plane.
+                    EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j << " row " << a;
+                }
+            }
+        }
+    }
 }
 
 // The first unit of the given type.
