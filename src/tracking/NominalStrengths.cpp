@@ -54,7 +54,8 @@ void TNominalStrengths::RescalePosition(int refPos, int i, double dp) {
     PutBack(i);
     if (OffReference(i, refPos, dp)) ScaleStrengthsAt(i, refPos, dp);
     ElemMatrix(i, false);
-    dirty_.push_back(i);
+    // Beamlets of many momenta rescale one position in turn: it is restored once.
+    if (dirty_.empty() || dirty_.back() != i) dirty_.push_back(i);
 }
 
 }  // namespace latticor
