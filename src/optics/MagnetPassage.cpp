@@ -1,6 +1,8 @@
 // The passage of one particle through a magnet and its linearisation about an orbit (see MagnetPassage.h).
 #include "optics/MagnetPassage.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,12 +82,17 @@ TDual hypot(const TDual& a, const TDual& b) {
     return r;
 }
 
-// PassLanes numbers side by side, one for each particle of a passage's lanes.
+// PassLanes numbers side by side, one for each particle of a passage's lanes, held as pairs of the SSE2 vectors
+// that every x86-64 processor has: each lane's arithmetic is that of one double.
 struct TLanes {
-    double v[PassLanes];
+    static_assert(PassLanes % 2 == 0, "the lanes are pairs");
+    union {
+        double v[PassLanes];
+        __m128d p[PassLanes / 2];
+    };
     TLanes() = default;
     TLanes(double x) {  // the same in every lane
-        for (double& e : v) e = x;
+        for (__m128d& e : p) e = _mm_set1_pd(x);
     }
 };
 
@@ -96,14 +103,21 @@ TLanes EachLane(F f) {
     return r;
 }
 
-TLanes operator+(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] + b.v[j]; }); }
-TLanes operator-(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] - b.v[j]; }); }
-TLanes operator-(const TLanes& a) { return EachLane([&](int j) { return -a.v[j]; }); }
-TLanes operator*(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] * b.v[j]; }); }
-TLanes operator/(const TLanes& a, const TLanes& b) { return EachLane([&](int j) { return a.v[j] / b.v[j]; }); }
+template <class F>
+TLanes EachPair(F f) {
+    TLanes r;
+    for (int j = 0; j < PassLanes / 2; ++j) r.p[j] = f(j);
+    return r;
+}
+
+TLanes operator+(const TLanes& a, const TLanes& b) { return EachPair([&](int j) { return a.p[j] + b.p[j]; }); }
+TLanes operator-(const TLanes& a, const TLanes& b) { return EachPair([&](int j) { return a.p[j] - b.p[j]; }); }
+TLanes operator-(const TLanes& a) { return EachPair([&](int j) { return -a.p[j]; }); }
+TLanes operator*(const TLanes& a, const TLanes& b) { return EachPair([&](int j) { return a.p[j] * b.p[j]; }); }
+TLanes operator/(const TLanes& a, const TLanes& b) { return EachPair([&](int j) { return a.p[j] / b.p[j]; }); }
 TLanes& operator+=(TLanes& a, const TLanes& b) { return a = a + b; }
 TLanes& operator-=(TLanes& a, const TLanes& b) { return a = a - b; }
-TLanes sqrt(const TLanes& a) { return EachLane([&](int j) { return std::sqrt(a.v[j]); }); }
+TLanes sqrt(const TLanes& a) { return EachPair([&](int j) { return _mm_sqrt_pd(a.p[j]); }); }
 TLanes sin(const TLanes& a) { return EachLane([&](int j) { return std::sin(a.v[j]); }); }
 TLanes cos(const TLanes& a) { return EachLane([&](int j) { return std::cos(a.v[j]); }); }
 TLanes atan2(const TLanes& y, const TLanes& x) {
