@@ -60,6 +60,11 @@ inline Vec Ld(const double* p, Vec) { return _mm256_loadu_pd(p); }
 inline void St(double* p, Vec v) { _mm256_storeu_pd(p, v); }
 inline Vec Sp(double a, Vec) { return _mm256_set1_pd(a); }
 inline Vec Abs(Vec a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+inline Vec AbsLanes(Vec a) { return Abs(a); }
+inline Vec CopySignLanes(Vec a, Vec s) {
+    const Vec m = _mm256_set1_pd(-0.0);
+    return _mm256_or_pd(_mm256_andnot_pd(m, a), _mm256_and_pd(m, s));
+}
 inline Mask Not(Mask m) { return ~m; }
 inline Mask Or(Mask a, Mask b) { return a | b; }
 inline int Bits(Mask m) { return _mm256_movemask_pd(reinterpret_cast<Vec>(m)); }
@@ -83,6 +88,11 @@ inline Vec Ld(const double* p, Vec) { return _mm_loadu_pd(p); }
 inline void St(double* p, Vec v) { _mm_storeu_pd(p, v); }
 inline Vec Sp(double a, Vec) { return _mm_set1_pd(a); }
 inline Vec Abs(Vec a) { return _mm_andnot_pd(_mm_set1_pd(-0.0), a); }
+inline Vec AbsLanes(Vec a) { return Abs(a); }
+inline Vec CopySignLanes(Vec a, Vec s) {
+    const Vec m = _mm_set1_pd(-0.0);
+    return _mm_or_pd(_mm_andnot_pd(m, a), _mm_and_pd(m, s));
+}
 inline Mask Not(Mask m) { return ~m; }
 inline Mask Or(Mask a, Mask b) { return a | b; }
 inline int Bits(Mask m) { return _mm_movemask_pd(reinterpret_cast<Vec>(m)); }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "optics/LensPassage.h"
 
@@ -200,7 +201,20 @@ bool NonZero(const TLanes& b) {
     return true;
 }
 
-// The lane types' operations for the arithmetic of ArcLanes.inc.
+#include "optics/ArcLanes.inc"
+
+// The operations of ArcTangent2Lanes on one particle.
+struct TOneArcOps {
+    double Sp(double a) const { return a; }
+    double Abs(double a) const { return std::fabs(a); }
+    bool Less(double a, double b) const { return a < b; }
+    bool IsZero(double a) const { return a == 0; }
+    double Select(bool m, double a, double b) const { return m ? a : b; }
+    double CopySign(double a, double s) const { return std::copysign(a, s); }
+};
+
+// The lane types' operations for the arithmetic of ArcLanes.inc: one particle and its lanes take the arctangent
+// that the column steps' vector lanes take, a linearisation its own.
 template <class T>
 struct TPassOps {
     T Sp(double a) const { return T(a); }
@@ -209,12 +223,15 @@ struct TPassOps {
         return sqrt(a);
     }
     T Atan2(const T& y, const T& x) const {
-        using std::atan2;
-        return atan2(y, x);
+        if constexpr (std::is_same_v<T, double>) {
+            return ArcTangent2(y, x);
+        } else if constexpr (std::is_same_v<T, TLanes>) {
+            return EachLane([&](int j) { return ArcTangent2(y.v[j], x.v[j]); });
+        } else {
+            return atan2(y, x);
+        }
     }
 };
-
-#include "optics/ArcLanes.inc"
 
 // The body of a bend of uniform field b0 [1/m] and curvature h [1/m] over its length L [m] (UniformArcLanes).
 template <class T>
@@ -430,6 +447,8 @@ void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLa
     for (int j = 0; j < PassLanes; ++j)
         for (int m = 0; m < 4; ++m) y[m][j] = s[static_cast<std::size_t>(m)].v[j];
 }
+
+double ArcTangent2(double y, double x) { return ArcTangent2Lanes(y, x, TOneArcOps{}); }
 
 TArcTurn ArcTurnOf(double h, double L) {
     TArcTurn a;

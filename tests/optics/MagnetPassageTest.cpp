@@ -1,10 +1,12 @@
 // The passage of a particle through a magnet, linearised about an orbit: on the magnet's own axis and momentum
 // it is the element matrix, and off the axis and the momentum its blocks keep their determinants.
+#include <algorithm>
 #include <cmath>
 
 #include "OpticsTestSupport.h"
 #include "core/Globals.h"
 #include "optics/MagneticMatrices.h"
+#include "optics/LensPassage.h"
 #include "optics/MagnetPassage.h"
 
 namespace latticor::testing {
@@ -114,6 +116,42 @@ TEST_F(MagnetPassageTest, AUniformBodyIsPassedAsItsIntegrationPassesIt) {
             }
         }
     }
+}
+
+// The arctangent that one particle and the vector lanes share against the library's, in ulp of the library's:
+// every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (0.66 and 1), and
+// the small angles between momenta that a bend's body takes.
+TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
+    const auto ulps = [](double a, double b) {
+        return std::fabs(a - b) / (std::nextafter(std::fabs(b), 1e308) - std::fabs(b));
+    };
+    double worst = 0;
+    int cases = 0;
+    for (double q : {1e-300, 1e-30, 1e-8, 1e-4, 0.1, 0.4142135623730950, 0.6599999999999999, 0.66, 0.6600000000000001,
+                     0.9, 0.9999999999999999, 1.0, 1.0000000000000002, 1.5, 2.414213562373095, 10.0, 1e8, 1e300}) {
+        for (int k = 0; k < 200; ++k) {
+            const double t = q * (1 + 0.003 * k);
+            for (double x : {1.0, -1.0, 3e-5, -7e4}) {
+                for (double sy : {1.0, -1.0}) {
+                    const double y = sy * t * std::fabs(x);
+                    const double a = ArcTangent2(y, x), b = std::atan2(y, x);
+                    ASSERT_EQ(std::signbit(a), std::signbit(b)) << y << " " << x;
+                    worst = std::max(worst, ulps(a, b));
+                    ++cases;
+                }
+            }
+        }
+    }
+    EXPECT_GT(cases, 10000);
+    EXPECT_LE(worst, 2.0);
+    // Both zero, a zero y and a zero x.
+    EXPECT_EQ(ArcTangent2(0.0, 0.0), 0.0);
+    EXPECT_EQ(ArcTangent2(0.0, 2.0), 0.0);
+    EXPECT_TRUE(std::signbit(ArcTangent2(-0.0, 2.0)));
+    EXPECT_EQ(ArcTangent2(0.0, -2.0), std::atan2(0.0, -2.0));
+    EXPECT_EQ(ArcTangent2(3.0, 0.0), std::atan2(3.0, 0.0));
+    EXPECT_EQ(ArcTangent2(-3.0, 0.0), std::atan2(-3.0, 0.0));
+    EXPECT_TRUE(std::isnan(ArcTangent2(std::nan(""), 1.0)));
 }
 
 }  // namespace
