@@ -128,6 +128,38 @@ TLanes hypot(const TLanes& a, const TLanes& b) {
     return EachLane([&](int j) { return std::hypot(a.v[j], b.v[j]); });
 }
 
+#include "optics/ArcLanes.inc"
+
+// The operations of ArcTangent2Lanes on one particle.
+struct TOneArcOps {
+    double Sp(double a) const { return a; }
+    double Abs(double a) const { return std::fabs(a); }
+    bool Less(double a, double b) const { return a < b; }
+    bool IsZero(double a) const { return a == 0; }
+    double Select(bool m, double a, double b) const { return m ? a : b; }
+    double CopySign(double a, double s) const { return std::copysign(a, s); }
+};
+
+// The lane types' operations for the arithmetic of ArcLanes.inc: one particle and its lanes take the arctangent
+// that the column steps' vector lanes take, a linearisation its own.
+template <class T>
+struct TPassOps {
+    T Sp(double a) const { return T(a); }
+    T Sqrt(const T& a) const {
+        using std::sqrt;
+        return sqrt(a);
+    }
+    T Atan2(const T& y, const T& x) const {
+        if constexpr (std::is_same_v<T, double>) {
+            return ArcTangent2(y, x);
+        } else if constexpr (std::is_same_v<T, TLanes>) {
+            return EachLane([&](int j) { return ArcTangent2(y.v[j], x.v[j]); });
+        } else {
+            return atan2(y, x);
+        }
+    }
+};
+
 template <class T>
 using TState4 = std::array<T, 4>;
 
@@ -172,6 +204,15 @@ void AddDeviationFocus(TState4<TDual>& F, const TState4<TDual>& y, double fu, do
 // One Runge-Kutta step of length ds through the field m.
 template <class T>
 TState4<T> PassStep(const TState4<T>& a, const T& ds, const TBodyField<T>& m, double fu, double fv) {
+    // A field with a gradient or a sextupole on one particle or its lanes: the step that the column steps' vector
+    // lanes share (the defocusing of the deviations belongs to a linearisation).
+    if constexpr (!std::is_same_v<T, TDual>) {
+        if (!m.uniform) {
+            T y[4] = {a[0], a[1], a[2], a[3]};
+            GradientStepLanes(y, ds, m.h, m.b0, m.k, m.s, TPassOps<T>{});
+            return {y[0], y[1], y[2], y[3]};
+        }
+    }
     auto flow = [&](const TState4<T>& y) {
         TState4<T> F = PassFlow(y, m);
         AddDeviationFocus(F, y, fu, fv);
@@ -200,38 +241,6 @@ bool NonZero(const TLanes& b) {
         if (e == 0) return false;
     return true;
 }
-
-#include "optics/ArcLanes.inc"
-
-// The operations of ArcTangent2Lanes on one particle.
-struct TOneArcOps {
-    double Sp(double a) const { return a; }
-    double Abs(double a) const { return std::fabs(a); }
-    bool Less(double a, double b) const { return a < b; }
-    bool IsZero(double a) const { return a == 0; }
-    double Select(bool m, double a, double b) const { return m ? a : b; }
-    double CopySign(double a, double s) const { return std::copysign(a, s); }
-};
-
-// The lane types' operations for the arithmetic of ArcLanes.inc: one particle and its lanes take the arctangent
-// that the column steps' vector lanes take, a linearisation its own.
-template <class T>
-struct TPassOps {
-    T Sp(double a) const { return T(a); }
-    T Sqrt(const T& a) const {
-        using std::sqrt;
-        return sqrt(a);
-    }
-    T Atan2(const T& y, const T& x) const {
-        if constexpr (std::is_same_v<T, double>) {
-            return ArcTangent2(y, x);
-        } else if constexpr (std::is_same_v<T, TLanes>) {
-            return EachLane([&](int j) { return ArcTangent2(y.v[j], x.v[j]); });
-        } else {
-            return atan2(y, x);
-        }
-    }
-};
 
 // The body of a bend of uniform field b0 [1/m] and curvature h [1/m] over its length L [m] (UniformArcLanes).
 template <class T>
