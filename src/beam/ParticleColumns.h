@@ -143,6 +143,20 @@ struct TColumnBend {
 // the passage moves it alone; every particle's momentum finite and above zero.
 void SectorBendColumns(const TColumnBend& q, double* const c[6], int n);
 
+// A straight magnet with a sextupole field (see TBendOrbitStep): gradient K [1/m^2] and sextupole strength S
+// [1/m^3] in units of the particles' momentum, its body in Steps Runge-Kutta steps of Ds [m], crossed in its frame
+// turned by the roll; the offset added to dp/p as for a bend.
+struct TColumnStraight {
+    double K = 0, S = 0, Ds = 0;
+    int Steps = 1;
+    double ProfileOffset = 0;
+    bool Rolled = false;
+    double Cos = 1, Sin = 0;
+};
+// x, x', z, z' of the first n particles (slopes of the straight frames) through the magnet, each as the passage
+// moves it alone.
+void StraightStepColumns(const TColumnStraight& q, double* const c[6], int n);
+
 // The loss test of a particle at the entrance of a unit: against the chamber (walls [m] left, right, lower,
 // upper, turned by roll [rad]) or against the amplitude limit [m].
 struct TApertureTest {

@@ -300,6 +300,18 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
         LensColumns(lens_, c, n);
         return;
     }
+    if (H == 0) {
+        // A straight magnet with a sextupole field, its steps as the passage takes them.
+        const TMagnetPass m = Passage();
+        TColumnStraight q;
+        q.K = K, q.S = S;
+        q.Steps = std::max(m.MinSteps, static_cast<int>(std::ceil(std::fabs(m.L) / m.StepLength)));
+        q.Ds = m.L / q.Steps;
+        q.ProfileOffset = ProfileOffset;
+        q.Rolled = Roll != 0, q.Cos = RollCos, q.Sin = RollSin;
+        StraightStepColumns(q, c, n);
+        return;
+    }
     if (sector_) {
         // The passage's shortcut takes a field of every particle; one without (a momentum beyond any range)
         // leaves the block to the lanes below.

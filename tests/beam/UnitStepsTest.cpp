@@ -179,11 +179,12 @@ TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
     EXPECT_EQ(rf.Kind, TStepKind::RfExact);
 }
 
-TEST_F(UnitStepsTest, SectorBendsOffMomentumMoveABlockAsTheirPassageMovesEachParticle) {
-    // Sector bends of uniform field, faces on the radial planes, cross the columns on the vector lanes: a plain
-    // one, one bending down and rolled with fringe fields at both faces, one turning towards +x with one fringe
-    // field; each particle of its own dp/p (from the beam's reference, the profile's offset added), against the
-    // passage of each particle alone, on both vector paths.
+TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassageMovesEachParticle) {
+    // Sector bends of uniform field, faces on the radial planes, and straight magnets with a sextupole field
+    // cross the columns on the vector lanes: a plain bend, one bending down and rolled with fringe fields at both
+    // faces, one turning towards +x with one fringe field, a rolled sextupole and a quadrupole with a sextupole
+    // strength; each particle of its own dp/p (from the beam's reference, the profile's offset added), against
+    // the passage of each particle alone, on both vector paths.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int plain = AddUnit("B1", "SBEND", 1.0);
@@ -194,6 +195,10 @@ TEST_F(UnitStepsTest, SectorBendsOffMomentumMoveABlockAsTheirPassageMovesEachPar
     const int back = AddUnit("B3", "SBEND", 1.5);
     BendAngleX[back] = -0.1, HalfGap[back] = 0.02;
     SetFaceFringeInts(back, 0.0, 0.6);
+    const int sextupole = AddUnit("S", "SEXTU", 0.3);
+    SextK[sextupole] = 40, RollAngle[sextupole] = 0.3;
+    const int quadrupole = AddUnit("Q", "QUADR", 0.5);
+    QuadK[quadrupole] = -1.5, SextK[quadrupole] = 25;
     double ek = 1.0, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -202,12 +207,12 @@ TEST_F(UnitStepsTest, SectorBendsOffMomentumMoveABlockAsTheirPassageMovesEachPar
     ElemMatrices(false);
     TTrackSwitches s;
     s.OffMomentum = s.BeamReferenceDpP = true;
-    for (int p : {plain, down, back}) {
+    for (int p : {plain, down, back, sextupole, quadrupole}) {
         TUnitStep step;
         step.Load(p, s);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
         TBendOrbitStep alone;
-        ASSERT_TRUE(alone.Load(p));
+        ASSERT_TRUE(p < sextupole ? alone.Load(p) : alone.LoadStraight(p));
         alone.PhaseSteps = true;
         alone.ProfileOffset = MomentumOffset[p] - MomentumOffset[1];
         for (bool baseline : {true, false}) {
@@ -224,7 +229,7 @@ TEST_F(UnitStepsTest, SectorBendsOffMomentumMoveABlockAsTheirPassageMovesEachPar
                 alone.Move(one);
                 for (int a = 0; a < 4; ++a) {
                     EXPECT_EQ(v[a][j], one[a]) << "particle " << j << " row " << a;
-                    // Every coordinate changes, by the bend and its fringes off the mid-plane.
+                    // Every coordinate changes, by the field and a bend's fringes off the mid-plane.
                     EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j << " row " << a;
                 }
             }
