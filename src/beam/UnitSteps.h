@@ -100,7 +100,9 @@ struct TBendOrbitStep {
     bool LoadSkew(int p);
     // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
     void Move(double v[6]) const;
-    // The same for the first n particles of c, BendLanes of them at a time, each as Move moves it alone.
+    // The same for the first n particles of c, each as Move moves it alone: a straight magnet and a sector bend
+    // of uniform field with both faces on the radial planes on the column steps' vector lanes, other bends
+    // BendLanes of them at a time.
     void MoveColumns(double* const c[6], int n) const;
 
 private:
