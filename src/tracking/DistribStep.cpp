@@ -117,6 +117,9 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
     double through[ColumnBlock];
     int last = 0, lastLive = 0;
     std::array<double, 6> lastIn{}, lastOut{};
+    // Whether lastOut holds the exit of particle last (a scatterer's, from its block); else it is moved from
+    // lastIn by the unit as the last block left it.
+    bool lastMoved = true;
     int i = 1;
     while (i <= StoredParticles) {
         // A block of consecutive live particles of one dp/p, as columns with the kicks added.
@@ -172,14 +175,11 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         // A drift's step is the same at every momentum: it is not rescaled.
         if (d != MatrixDpP && unit.Kind != TStepKind::Drift) RescaleFor(e, d, unit, switches);
         if (!scatterer) {
+            // The block's last particle, whose exit with l and dp/p the orbit tables take after the last block.
             for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][n - 1];
             unit.Move(b.Columns, 4, n);
             last = b.Index[n - 1];
-            lastOut = lastIn;
-            double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
-            unit.Move(one, 6, 1);
-            if (exitKicked) lastOut[1] += exitX, lastOut[3] += exitZ;
-            if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
+            lastMoved = false;
         } else {
             for (int c = 0; c < 6; ++c) std::copy(b.C[c], b.C[c] + n, entry.C[c]);
             unit.Move(b.Columns, 6, n, codes, through);
@@ -207,7 +207,15 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
             last = b.Index[lastThrough];
             for (int c = 0; c < 6; ++c) lastIn[c] = entry.C[c][lastThrough], lastOut[c] = b.C[c][lastThrough];
             if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
+            lastMoved = true;
         }
+    }
+    if (last != 0 && !lastMoved) {
+        lastOut = lastIn;
+        double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
+        unit.Move(one, 6, 1);
+        if (exitKicked) lastOut[1] += exitX, lastOut[3] += exitZ;
+        if (TrackingSpaceChargeOn) AddSpaceChargeKicks(lastOut.data(), last, length);
     }
     if (last != 0) {
         LastParticleToOrbit(e, lastIn, lastOut);
