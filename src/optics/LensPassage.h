@@ -1,6 +1,7 @@
 // The passage of a straight quadrupole (see TMagnetPass) for particles of one momentum: its steps, and their
-// arithmetic in LensLanes.inc (a sector bend's uniform body and fringes likewise in ArcLanes.inc), written once for a lane type T: one particle (double) or the vector lanes of the
-// column steps, which then move each particle as it moves alone.
+// arithmetic in LensLanes.inc (a sector bend's uniform body and fringes likewise in ArcLanes.inc), written once
+// for a lane type T: one particle (double) or the vector lanes of the column steps, which then move each particle
+// as it moves alone.
 #pragma once
 
 namespace latticor {
