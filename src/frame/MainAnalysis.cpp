@@ -463,6 +463,8 @@ void TMain_Window::RingCalc_Click(TObject*) {
     int status = 1;
     SaveTempTables(status, 190, 190, UnitCount);
 
+    // The RF and bunching choices as they were, which a quit after the input dialog puts back with the lattice.
+    const bool rfOnBefore = RFOn, bunchedBefore = BunchedBeam;
     int input = 2;
     if (CouplingElementsPresent || RotationPlanesPresent) {
         bool coupled = CoupledAnalysis;
@@ -480,6 +482,8 @@ void TMain_Window::RingCalc_Click(TObject*) {
         if (MessageBox("Unable to adjust RF to give zero energy gain over one turn.\r\nContinue with RF switched off "
                        "[OK] or Quit and reset lattice [Cancel].",
                        "STOP", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) {
+            RFOn = rfOnBefore;
+            BunchedBeam = bunchedBefore;
             RestoreAfterAnalysis(remembered);
             return;
         }

@@ -2,6 +2,7 @@
 // Twiss stage (a unit whose matrix makes the one-turn matrix singular) that leaves its tables unoffered, bad entries in the input
 // dialogs, a cancelled input that restores the lattice; and the options that recalculate only what they touch.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "core/WindowRegistry.h"
 #include "platform/MessageBox.h"
 #include "datasheet/CellTexts.h"
+#include "frame/MainAnalysis.h"
 #include "frame/Wnd_Main.h"
 
 namespace latticor::testing {
@@ -152,6 +154,32 @@ TEST_F(RingFailureTest, FailedGeometryCalculationIsReportedAndRestoresTheTables)
     EXPECT_FALSE(Main_Window->GeomTable->Enabled());
     EXPECT_EQ(TableId, 1) << "the geometry table is not shown";
     EXPECT_EQ(QuadK[1], k1);
+}
+
+// "Quit and reset lattice" after the RF could not be adjusted puts back the lattice and the RF and bunching
+// choices that the input dialog's OK had made.
+TEST_F(RingFailureTest, QuitAfterTheRfCouldNotBeAdjustedPutsTheRfChoicesBack) {
+    BeamIonConfirmed = true;
+    RFOn = BunchedBeam = false;
+    const double k1 = QuadK[1];
+    struct THookSwap {
+        std::function<int(TComponent*)> kept = AnalysisDialogs().InputRing1;
+        ~THookSwap() { AnalysisDialogs().InputRing1 = kept; }
+    } swap;
+    AnalysisDialogs().InputRing1 = [](TComponent*) {
+        RFOn = BunchedBeam = true;  // the dialog's choices
+        QuadK[1] *= 2;              // what a failed adjustment may have touched
+        return 3;
+    };
+    session_->AnswerMessageBox(IDCANCEL);
+    ASSERT_TRUE(ClickMenu(*Main_Window->RingCalc));
+    ASSERT_EQ(session_->MessageTexts().size(), 1u);
+    EXPECT_TRUE(session_->MessageTexts()[0].starts_with("Unable to adjust RF")) << session_->MessageTexts()[0];
+    EXPECT_FALSE(RFOn);
+    EXPECT_FALSE(BunchedBeam);
+    EXPECT_EQ(QuadK[1], k1);
+    EXPECT_EQ(WorkingWindow.view(), "main");
+    EXPECT_EQ(TableId, 1);
 }
 
 TEST_F(RingFailureTest, BadEntriesInTheRingDialogAreRefusedAndNothingIsStored) {
