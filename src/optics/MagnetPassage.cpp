@@ -292,13 +292,10 @@ TLensMap Paraxial(double q, double l) {
     return {std::cos(a), sn / w, -w * sn};
 }
 
-// Yoshida's coefficients of a symmetric fourth-order step from three second-order ones.
-constexpr double YoshidaW1 = 1.3512071919596578, YoshidaW0 = -1.7024143839193153;
-
-// Steps of a straight quadrupole's body of the phase sqrt|k| L at most [rad]: what the split leaves goes as the
-// fourth power of the step and, relative to the offsets, the square of the slopes; in a defocusing quadrupole of
-// 2 rad it is 3e-10 m at slopes of 0.05 and 3e-13 m at 0.005.
-constexpr double LensPhaseStep = 0.15;
+// The corrected SABA3 step (see TLensSteps): the lens's shares c1, c2, the rests' weights d1, d2 and the
+// corrector's g.
+constexpr double SabaC1 = 0.11270166537925831, SabaC2 = 0.3872983346207417;
+constexpr double SabaD1 = 5.0 / 18, SabaD2 = 4.0 / 9, SabaG = 0.005634593363122809;
 
 #include "optics/LensLanes.inc"
 
@@ -466,14 +463,15 @@ TArcTurn ArcTurnOf(double h, double L) {
     return a;
 }
 
-TLensSteps LensSteps(double k, double L) {
+TLensSteps LensSteps(double k, double L, double phaseStep) {
     TLensSteps q;
-    q.Steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(std::fabs(k)) * std::fabs(L) / LensPhaseStep)));
-    const double h = L / q.Steps, a = 0.5 * YoshidaW1 * h, b = 0.5 * (YoshidaW0 + YoshidaW1) * h;
-    q.U1 = Paraxial(k, a), q.U2 = Paraxial(k, b);
-    q.V1 = Paraxial(-k, a), q.V2 = Paraxial(-k, b);
-    q.U11 = Paraxial(k, 2 * a), q.V11 = Paraxial(-k, 2 * a);
-    q.Rest1 = YoshidaW1 * h, q.Rest0 = YoshidaW0 * h;
+    q.Steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(std::fabs(k)) * std::fabs(L) / phaseStep)));
+    const double h = L / q.Steps;
+    q.U1 = Paraxial(k, SabaC1 * h), q.U2 = Paraxial(k, SabaC2 * h);
+    q.V1 = Paraxial(-k, SabaC1 * h), q.V2 = Paraxial(-k, SabaC2 * h);
+    q.U11 = Paraxial(k, 2 * SabaC1 * h), q.V11 = Paraxial(-k, 2 * SabaC1 * h);
+    q.Rest1 = SabaD1 * h, q.Rest2 = SabaD2 * h;
+    q.Middle = 2 * SabaG * h * h * h * k;
     return q;
 }
 

@@ -2,6 +2,7 @@
 // it is the element matrix, and off the axis and the momentum its blocks keep their determinants.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "OpticsTestSupport.h"
 #include "core/Globals.h"
@@ -11,6 +12,8 @@
 
 namespace latticor::testing {
 namespace {
+
+#include "optics/LensLanes.inc"
 
 using MagnetPassageTest = LatticorTest;
 
@@ -116,6 +119,113 @@ TEST_F(MagnetPassageTest, AUniformBodyIsPassedAsItsIntegrationPassesIt) {
             }
         }
     }
+}
+
+// The flow of a straight quadrupole's body split as its passage splits it (see TLensSteps) for T = double or long
+// double: the lens over a[0] h, the rest over b[0] h, the lens over a[1] h, ..., the lens over a[n] h, in steps
+// of the phase step at most.
+template <class T>
+void SplitBody(double k, double L, const std::vector<long double>& a, const std::vector<long double>& b,
+               double phaseStep, T (&y)[4]) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(std::fabs(k)) * L / phaseStep)));
+    const T h = T(L) / steps;
+    const auto share = [&](T l) {
+        for (int plane = 0; plane < 2; ++plane) {
+            const T q = plane == 0 ? T(k) : T(-k), w = std::sqrt(std::fabs(q)), x = w * l;
+            const T C = q > 0 ? std::cosh(x) : std::cos(x);
+            const T S = q > 0 ? std::sinh(x) / w : std::sin(x) / w, G = q > 0 ? w * std::sinh(x) : -w * std::sin(x);
+            T& u = y[2 * plane];
+            T& p = y[2 * plane + 1];
+            const T n = C * u + S * p;
+            p = G * u + C * p;
+            u = n;
+        }
+    };
+    for (int j = 0; j < steps; ++j) {
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            share(T(a[i]) * h);
+            const T x = y[1] * y[1] + y[3] * y[3], r = std::sqrt(1 - x), d = T(b[i]) * h * x / (r * (1 + r));
+            y[0] += d * y[1];
+            y[2] += d * y[3];
+        }
+        share(T(a.back()) * h);
+    }
+}
+
+// A straight quadrupole's body against its exact flow, on a table of particles (u, pu, v, pv) whose slopes stay
+// within 0.1, in gradients of both signs, phases sqrt|k| L from 0.03 to 9.5 rad: it is as close as fourth-order
+// steps of Yoshida's of 0.15 rad come, or within 1e-15 of the particle's scale (its rounding). A rule of steps of
+// 0.6 rad breaks that bound. The exact flow: the same split in sixth-order steps (Yoshida's triple jumps of his
+// fourth-order ones) of 0.01 rad in long double, which agrees with Runge-Kutta steps of 2 um of the whole
+// Hamiltonian to 1e-17.
+TEST_F(MagnetPassageTest, AQuadrupolesBodyIsAsCloseToItsExactFlowAsFinerFourthOrderSteps) {
+    const long double cbrt2 = std::cbrt(2.0L), w1 = 1 / (2 - cbrt2), w0 = -cbrt2 / (2 - cbrt2);
+    const std::vector<long double> fourthA = {w1 / 2, (w0 + w1) / 2, (w0 + w1) / 2, w1 / 2}, fourthB = {w1, w0, w1};
+    // The sixth order: the fourth-order step over z1 h, z0 h and z1 h.
+    const long double f = std::pow(2.0L, 0.2L), z1 = 1 / (2 - f), z0 = -f / (2 - f);
+    std::vector<long double> sixthA, sixthB;
+    for (long double z : {z1, z0, z1}) {
+        for (std::size_t i = 0; i < fourthA.size(); ++i) {
+            if (i == 0 && !sixthA.empty()) sixthA.back() += z * fourthA[i];
+            else sixthA.push_back(z * fourthA[i]);
+            if (i < fourthB.size()) sixthB.push_back(z * fourthB[i]);
+        }
+    }
+    struct TCase {
+        double k, L, u, pu, v, pv;
+    };
+    const TCase cases[] = {
+        {1.2, 0.4, 0.001, 0, 0, 0.001},       {1.2, 0.4, 3e-3, 2e-3, -2e-3, 1e-3},  {1.0, 0.4, 0.001, 0, 0, 0.001},
+        {10, 0.4, 0.001, 0.01, 0, 0.05},      {3, 1, 0.001, 0.001, 0.01, 0.001},    {1, 3, 0, 0, 0.1, 0},
+        {3, 2, 0, 0, 0.001, 0},               {1.2, 2, 0.001, 1e-4, 0.01, 0.001},   {10, 3, 0, 0, 0.001, 1e-5},
+        {10, 3, 0, 0, 0.001, 1e-4},           {10, 2, 0, 0, 0, 1e-4},               {0.1, 0.1, 0.001, 1e-5, 0, 1e-5},
+        {0.01, 0.1, 0.001, 1e-5, 0.001, 1e-5}, {0.01, 3, 0.1, 0.05, 0.1, 0.05},     {3, 0.05, 0.01, 0.09, 0, 0},
+    };
+    struct TOps {
+        double Sp(double a) const { return a; }
+        double Sqrt(double a) const { return std::sqrt(a); }
+        bool Below(double x, double b) const { return x < b; }
+        bool All(bool m) const { return m; }
+        double Select(bool m, double a, double b) const { return m ? a : b; }
+    };
+    int coarseBreaks = 0;
+    for (const TCase& c : cases) {
+        for (double sign : {1.0, -1.0}) {
+            const double k = sign * c.k;
+            SCOPED_TRACE(::testing::Message() << "k " << k << " L " << c.L << " at " << c.u << " " << c.pu << " "
+                                            << c.v << " " << c.pv);
+            long double exact[4] = {c.u, c.pu, c.v, c.pv};
+            SplitBody(k, c.L, sixthA, sixthB, 0.01, exact);
+            // The particle's scale: its offsets and momenta at both ends, each also by the lens's wave number.
+            const double w = std::sqrt(std::fabs(k));
+            double offsets = 0, momenta = 0;
+            for (double e : {c.u, c.v, double(exact[0]), double(exact[2])})
+                offsets = std::max(offsets, std::fabs(e));
+            for (double e : {c.pu, c.pv, double(exact[1]), double(exact[3])})
+                momenta = std::max(momenta, std::fabs(e));
+            ASSERT_LE(momenta, 0.1);
+            offsets = std::max(offsets, momenta / w), momenta = std::max(momenta, w * offsets);
+            const auto error = [&](const double (&y)[4]) {
+                double e = 0;
+                for (int m = 0; m < 4; ++m)
+                    e = std::max(e, double(std::fabs(y[m] - exact[m])) / (m % 2 == 0 ? offsets : momenta));
+                return e;
+            };
+            double fourth[4] = {c.u, c.pu, c.v, c.pv};
+            SplitBody(k, c.L, fourthA, fourthB, 0.15, fourth);
+            const double bound = std::max(error(fourth), 1e-15);
+            TMagnetPass m;
+            m.L = c.L, m.K = k;
+            TMagnetState passed{c.u, c.pu, c.v, c.pv};
+            m.Move(passed);
+            const double y[4] = {passed[0], passed[1], passed[2], passed[3]};
+            EXPECT_LE(error(y), bound);
+            double coarse[4] = {c.u, c.pu, c.v, c.pv};
+            LensBody(LensSteps(k, c.L, 0.6), coarse, TOps{});
+            coarseBreaks += error(coarse) > bound;
+        }
+    }
+    EXPECT_GT(coarseBreaks, 0);
 }
 
 // The arctangent that one particle and the vector lanes share against the library's, in ulp of the library's:
