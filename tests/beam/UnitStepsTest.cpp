@@ -182,9 +182,10 @@ TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
 TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassageMovesEachParticle) {
     // Sector bends of uniform field, faces on the radial planes, and straight magnets with a sextupole field
     // cross the columns on the vector lanes: a plain bend, one bending down and rolled with fringe fields at both
-    // faces, one turning towards +x with one fringe field, a rolled sextupole and a quadrupole with a sextupole
-    // strength; each particle of its own dp/p (from the beam's reference, the profile's offset added), against
-    // the passage of each particle alone, on both vector paths.
+    // faces, one turning towards +x with one fringe field, a rolled sextupole, a quadrupole with a sextupole
+    // strength and a rolled quadrupole of its gradient alone (its lens); each particle of its own dp/p (from the
+    // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
+    // paths.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int plain = AddUnit("B1", "SBEND", 1.0);
@@ -199,6 +200,8 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     SextK[sextupole] = 40, RollAngle[sextupole] = 0.3;
     const int quadrupole = AddUnit("Q", "QUADR", 0.5);
     QuadK[quadrupole] = -1.5, SextK[quadrupole] = 25;
+    const int lens = AddUnit("L", "QUADR", 0.4);
+    QuadK[lens] = 1.2, RollAngle[lens] = 0.1;
     double ek = 1.0, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -207,7 +210,7 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     ElemMatrices(false);
     TTrackSwitches s;
     s.OffMomentum = s.BeamReferenceDpP = true;
-    for (int p : {plain, down, back, sextupole, quadrupole}) {
+    for (int p : {plain, down, back, sextupole, quadrupole, lens}) {
         TUnitStep step;
         step.Load(p, s);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
