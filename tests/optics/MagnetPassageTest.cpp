@@ -156,8 +156,8 @@ void SplitBody(double k, double L, const std::vector<long double>& a, const std:
 // within 0.1, in gradients of both signs, phases sqrt|k| L from 0.03 to 9.5 rad: it is as close as fourth-order
 // steps of Yoshida's of 0.15 rad come, or within 1e-15 of the particle's scale (its rounding). A rule of steps of
 // 0.6 rad breaks that bound. The exact flow: the same split in sixth-order steps (Yoshida's triple jumps of his
-// fourth-order ones) of 0.01 rad in long double, which agrees with Runge-Kutta steps of 2 um of the whole
-// Hamiltonian to 1e-17.
+// fourth-order ones) of 0.01 rad in long double, which stays within 5e-16 of the particle's scale of steps half
+// as long (its rounding over 9.5 rad) and agrees with fine Runge-Kutta steps of the whole Hamiltonian.
 TEST_F(MagnetPassageTest, AQuadrupolesBodyIsAsCloseToItsExactFlowAsFinerFourthOrderSteps) {
     const long double cbrt2 = std::cbrt(2.0L), w1 = 1 / (2 - cbrt2), w0 = -cbrt2 / (2 - cbrt2);
     const std::vector<long double> fourthA = {w1 / 2, (w0 + w1) / 2, (w0 + w1) / 2, w1 / 2}, fourthB = {w1, w0, w1};
