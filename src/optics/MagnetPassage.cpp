@@ -469,7 +469,8 @@ TLensSteps LensSteps(double k, double L, double phaseStep) {
     const double h = L / q.Steps;
     q.U1 = Paraxial(k, SabaC1 * h), q.U2 = Paraxial(k, SabaC2 * h);
     q.V1 = Paraxial(-k, SabaC1 * h), q.V2 = Paraxial(-k, SabaC2 * h);
-    q.U11 = Paraxial(k, 2 * SabaC1 * h), q.V11 = Paraxial(-k, 2 * SabaC1 * h);
+    // The lens between two steps; one step has none.
+    if (q.Steps > 1) q.U11 = Paraxial(k, 2 * SabaC1 * h), q.V11 = Paraxial(-k, 2 * SabaC1 * h);
     q.Rest1 = SabaD1 * h, q.Rest2 = SabaD2 * h;
     q.Middle = 2 * SabaG * h * h * h * k;
     return q;
