@@ -1,5 +1,5 @@
-// Particles tracked off momentum on rings of sector bends with sextupoles, of combined-function sector bends and
-// of rectangular bends with a gradient: the fixed point and the tunes of the tracked turn by the single-particle,
+// Particles tracked off momentum (dp/p to +-5e-3) on rings of sector bends with sextupoles, of combined-function
+// sector bends and of rectangular bends with a gradient: the fixed point and the tunes of the tracked turn by the single-particle,
 // distribution and map roads against PTC, and the chromaticity they measure against the ring window's.
 #include <array>
 #include <cmath>
@@ -66,7 +66,9 @@ std::vector<OffMomentumRing> Rings() {
                      {{-3e-3, -9.1492328323e-03, -1.3467654137e-03, 0.5409146581, 0.8944379170},
                       {-1e-3, -3.0465752487e-03, -4.4934371673e-04, 0.5435989602, 0.8994984168},
                       {1e-3, 3.0433968818e-03, 4.4976156953e-04, 0.5463091928, 0.9045468992},
-                      {3e-3, 9.1206288100e-03, 1.3505262088e-03, 0.5490446665, 0.9095830623}},
+                      {3e-3, 9.1206288100e-03, 1.3505262088e-03, 0.5490446665, 0.9095830623},
+                      {-5e-3, -1.5264517669e-02, -2.2424789656e-03, 0.5382569869, 0.8893657131},
+                      {5e-3, 1.5185069162e-02, 2.2529262844e-03, 0.5518047028, 0.9146066159}},
                      1e-8, Integration});
     }
     {
@@ -76,7 +78,9 @@ std::vector<OffMomentumRing> Rings() {
                      {{-3e-3, -6.4075741800e-03, -1.0453581063e-03, 0.3176546316, 0.8397918866},
                       {-1e-3, -2.1346585071e-03, -3.4867172336e-04, 0.3191543962, 0.8402374417},
                       {1e-3, 2.1334550490e-03, 3.4888979980e-04, 0.3206733474, 0.8407022765},
-                      {3e-3, 6.3967433288e-03, 1.0473208099e-03, 0.3222111189, 0.8411860163}},
+                      {3e-3, 6.3967433288e-03, 1.0473208099e-03, 0.3222111189, 0.8411860163},
+                      {-5e-3, -1.0685268081e-02, -1.7411636538e-03, 0.3161744252, 0.8393659914},
+                      {5e-3, 1.0655183890e-02, 1.7466156954e-03, 0.3237673489, 0.8416882921}},
                      1e-8, Integration});
     }
     {
@@ -86,7 +90,9 @@ std::vector<OffMomentumRing> Rings() {
                      {{-3e-3, -6.2991895213e-03, -1.7328839974e-03, 0.6572405929, 0.3058749915},
                       {-1e-3, -2.1019525421e-03, -5.7822608124e-04, 0.6523971568, 0.3019925698},
                       {1e-3, 2.1041726536e-03, 5.7882348218e-04, 0.6475885202, 0.2981355611},
-                      {3e-3, 6.3191705840e-03, 1.7382606215e-03, 0.6428142970, 0.2943037560}},
+                      {3e-3, 6.3191705840e-03, 1.7382606215e-03, 0.6428142970, 0.2943037560},
+                      {-5e-3, -1.0487522648e-02, -2.8851461537e-03, 0.6621192208, 0.3097830380},
+                      {5e-3, 1.0543025921e-02, 2.9000813066e-03, 0.6380741073, 0.2904969475}},
                      1e-8, Integration});
     }
     {
@@ -96,7 +102,9 @@ std::vector<OffMomentumRing> Rings() {
                      {{-3e-3, -2.4139486960e-03, -9.7181175246e-04, 0.3558536231, 0.5307733896},
                       {-1e-3, -8.0551528369e-04, -3.2407041913e-04, 0.3453156406, 0.5235880629},
                       {1e-3, 8.0637927605e-04, 3.2420335958e-04, 0.3348677375, 0.5164400019},
-                      {3e-3, 2.4217246445e-03, 9.7300821999e-04, 0.3245085429, 0.5093289004}},
+                      {3e-3, 2.4217246445e-03, 9.7300821999e-04, 0.3245085429, 0.5093289004},
+                      {-5e-3, -4.0189105760e-03, -1.6190192672e-03, 0.3664830897, 0.5379962917},
+                      {5e-3, 4.0405105291e-03, 1.6223428078e-03, 0.3142367186, 0.5022544560}},
                      1e-8, Integration});
     }
     {
@@ -111,7 +119,9 @@ std::vector<OffMomentumRing> Rings() {
                      {{-3e-3, -3.4457418906e-03, 0, 0.2771947732, 0.1676245414},
                       {-1e-3, -1.1473300493e-03, 0, 0.2816643442, 0.1677972662},
                       {1e-3, 1.1460189788e-03, 0, 0.2866163842, 0.1680812952},
-                      {3e-3, 3.4339446714e-03, 0, 0.2920520965, 0.1684734354}},
+                      {3e-3, 3.4339446714e-03, 0, 0.2920520965, 0.1684734354},
+                      {-5e-3, -5.7488498021e-03, 0, 0.2732064882, 0.1675663098},
+                      {5e-3, 5.7160931607e-03, 0, 0.2979727166, 0.1689704934}},
                      2e-7, RectangularBends});
     }
     {
@@ -124,7 +134,9 @@ std::vector<OffMomentumRing> Rings() {
                      {{-3e-3, -2.0476732387e-03, 0, 0.7966543362, 0.3532500104},
                       {-1e-3, -6.8231697688e-04, 0, 0.7989722009, 0.3576846410},
                       {1e-3, 6.8204727545e-04, 0, 0.8016498222, 0.3621679938},
-                      {3e-3, 2.0452470503e-03, 0, 0.8046845610, 0.3666975057}},
+                      {3e-3, 2.0452470503e-03, 0, 0.8046845610, 0.3666975057},
+                      {-5e-3, -3.4138461199e-03, 0, 0.7946987557, 0.3488666943},
+                      {5e-3, 3.4071129527e-03, 0, 0.8080736701, 0.3712706456}},
                      2e-7, RectangularBends});
     }
     return r;
@@ -318,8 +330,10 @@ TEST_F(OffMomentumTrackingTest, TrackedTurnsHavePtcsFixedPointsAndTunes) {
                 const FixedPoint f = FindFixedPoint(road.road, ptc.dp);
                 qx.push_back(f.qx), qz.push_back(f.qz);
                 ASSERT_TRUE(f.converged);
-                // The integrations again: 3e-11 m at most (the quadrupoles' paraxial matrices had left 2.1e-8 m).
-                ExpectClose(f.x[0], ptc.x, 0, 5e-11, "x");
+                // The integrations again: 3e-11 m at most to +-3e-3 (the quadrupoles' paraxial matrices had left
+                // 2.1e-8 m); 8.5e-11 m at +-5e-3 on the first light source, where PTC's own ten steps leave 9.8e-11 m
+                // (its orbit with 40 steps is 1.7e-11 m from the passage's).
+                ExpectClose(f.x[0], ptc.x, 0, std::fabs(ptc.dp) > 3e-3 ? 1e-10 : 5e-11, "x");
                 // x' = px / sqrt((1 + dp/p)^2 - px^2); 5.6e-13 rad at most is left.
                 const double P = 1 + ptc.dp;
                 ExpectClose(f.x[1], ptc.px / std::sqrt(P * P - ptc.px * ptc.px), 0, 3e-12, "x'");
