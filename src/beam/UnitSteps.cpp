@@ -340,41 +340,58 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
     }
 }
 
-void TUnitStep::Load(int p, const TTrackSwitches& s) {
+void TUnitStep::Load(int p, const TTrackSwitches& s) { LoadStep(p, s, false); }
+
+bool TUnitStep::LoadPassage(int p, const TTrackSwitches& s) { return LoadStep(p, s, true); }
+
+void TUnitStep::LoadMatrix() {
+    matrix_.Load(Position);
+    matrixPending_ = false;
+}
+
+bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     Position = p;
     Misaligned = Radiates = false;
     rfKnown_ = false;
+    matrixPending_ = false;
     if (IsDriftLike(p)) {
+        if (passageOnly) return false;
         Kind = TStepKind::Drift;
         length_ = UnitLength[p], r56_ = R56[p];
-        return;
+        return true;
     }
     const std::string_view t = UnitType[p].view();
     if (t == "SCATR") {
+        if (passageOnly) return false;
         Kind = s.NoScattering ? TStepKind::Scatter : TStepKind::ScatterRandom;
         noStraggling_ = s.NoStraggling;
-        return;
+        return true;
     }
     if (s.Misalignments) {
         Misalignment.Load(p);
         Misaligned = Misalignment.Any();
     }
     const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
+    // Only a passage is loaded without its matrix: every other step reads the tables as it loads.
     const auto matrix = [&](TStepKind kind) {
         Kind = kind;
-        matrix_.Load(p);
+        if (passageOnly) matrixPending_ = true;
+        else matrix_.Load(p);
     };
     const auto drift = [&] {
         Kind = TStepKind::Drift;
         length_ = UnitLength[p], r56_ = R56[p];
     };
     if ((cavity || rfq) && RFOn && RFVoltage[p] != 0 && ExactLongTracking) {
+        if (passageOnly) return false;
         Kind = TStepKind::RfExact;
         Rf.Load(p, rfq);
     } else if (cavity || rfq) {
+        if (passageOnly) return false;
         Kind = TStepKind::RfBlocks;
         blocks_.Load(p);
     } else if (t == "MPOLE") {
+        if (passageOnly) return false;
         const int n = MultipoleOrder[p];
         if (n == 1 || n == -1) {
             if (RollAngle[p] != 0) {
@@ -398,6 +415,7 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {
+        if (passageOnly) return false;
         if (s.Coupling) matrix(TStepKind::Matrix);
         else drift();
     } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
@@ -407,6 +425,8 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
     } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
         bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
+    } else if (passageOnly) {
+        return false;
     } else if (s.Nonlinear) {
         kicks_.Load(p, s.Coupling);
         // Without kick strengths the thick step is the matrix's, term by term.
@@ -418,6 +438,7 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         Radiates = true;
         RadiationGain = MomentumOffset[p + 1] - MomentumOffset[p];
     }
+    return true;
 }
 
 void TUnitStep::RfExactColumns(double* const c[6], int rows, int n) {
@@ -448,6 +469,7 @@ void TUnitStep::Move(double* const c[6], int rows, int n, int* status, double* t
                 const int m = std::min(ColumnBlock, n - i);
                 double* const part[6] = {c[0] + i, c[1] + i, c[2] + i, c[3] + i, c[4] + i, c[5] + i};
                 if (rows == 6) {
+                    if (matrixPending_) throw std::logic_error("a passage's path length needs its matrix loaded");
                     // The path length and dp/p by the matrix, from the entrance values.
                     double entrance[4][ColumnBlock];
                     for (int r = 0; r < 4; ++r) std::copy(part[r], part[r] + m, entrance[r]);

@@ -143,6 +143,14 @@ public:
 
     // The step of lattice position p as TrackElements takes it with these switches.
     void Load(int p, const TTrackSwitches& s);
+    // The same when that step is a magnet's passage (OrbitBend), without reading the element matrix, which its
+    // step with rows 4 does not use: LoadMatrix reads it before a step with rows 6. False when the step is of
+    // another kind; then nothing usable is loaded and Load must follow.
+    bool LoadPassage(int p, const TTrackSwitches& s);
+    // Whether the element matrix is still to be read (after LoadPassage).
+    bool MatrixPending() const { return matrixPending_; }
+    // Reads the element matrix of the unit's position from the tables.
+    void LoadMatrix();
     // Whether Move takes the unit (all but ScatterRandom, which TrackElements takes particle by particle).
     bool Columns() const { return Kind != TStepKind::ScatterRandom; }
     // Moves the first n particles of c through the unit; with rows 4, l and dp/p need not come out moved. A
@@ -154,6 +162,7 @@ private:
     double length_ = 0, r56_ = 0;
     double dipole_[4] = {};  // a thin dipole's R26, R46, R51, R53
     bool noStraggling_ = true;
+    bool matrixPending_ = false;
     TColumnMatrix matrix_;
     TColumnKicks kicks_;
     TBendOrbitStep bend_;
@@ -165,6 +174,8 @@ private:
     std::uint64_t rfL_ = 0, rfD_ = 0;
     TRfExact::TSliceExit rfExit_{};
     void RfExactColumns(double* const c[6], int rows, int n);
+    // Load, or with passageOnly LoadPassage.
+    bool LoadStep(int p, const TTrackSwitches& s, bool passageOnly);
 };
 
 }  // namespace latticor

@@ -2,8 +2,10 @@
 // a block of particles moves as the trajectory tracker moves each of them alone, on both vector paths; the RF
 // blocks, the radiation loss and the straight path through a scatterer against their closed forms; the units
 // that change nothing; and only a scatterer drawing random angles is left to the tracker.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -235,6 +237,63 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
             }
         }
     }
+}
+
+// A magnet's passage loads without the element matrix, which its step with rows 4 does not read, and only a
+// passage does: over every unit with the switches that choose passages or not, LoadPassage agrees with Load on
+// the kind, moves a block with rows 4 by the same bits while the unit's element matrix holds NaN, refuses rows 6
+// until the matrix is read, and then moves all six rows as the unit that Load loaded.
+TEST_F(UnitStepsTest, APassageLoadsWithoutItsElementMatrixWhichOnlyItsStepWithSixRowsReads) {
+    ElemMatrices(false);
+    TTrackSwitches offMomentum{true, true, true, true, true};
+    offMomentum.OffMomentum = offMomentum.BeamReferenceDpP = true;
+    TTrackSwitches uncoupled = offMomentum;
+    uncoupled.Coupling = false;
+    TTrackSwitches orbitBends{true, true, true, true, true};
+    orbitBends.OrbitBends = true;
+    const TTrackSwitches onMomentum{true, true, true, true, true};
+    int passages = 0;
+    for (const TTrackSwitches& s : {offMomentum, uncoupled, orbitBends, onMomentum}) {
+        for (int p = 1; p <= UnitCount; ++p) {
+            SCOPED_TRACE(std::string(UnitType[p].view()) + " at " + std::to_string(p) +
+                         (s.OffMomentum ? (s.Coupling ? " off momentum" : " without coupling") : "") +
+                         (s.OrbitBends ? " orbit bends" : ""));
+            TUnitStep full;
+            full.Load(p, s);
+            std::array<double, 36> matrix;
+            for (int k = 0; k < 36; ++k) {
+                PosTable& r = RTable(k / 6 + 1, k % 6 + 1);
+                matrix[k] = r[p];
+                r[p] = std::nan("");
+            }
+            TUnitStep lazy;
+            const bool passage = lazy.LoadPassage(p, s);
+            ASSERT_EQ(passage, full.Kind == TStepKind::OrbitBend);
+            if (!passage) {
+                for (int k = 0; k < 36; ++k) RTable(k / 6 + 1, k % 6 + 1)[p] = matrix[k];
+                continue;
+            }
+            ++passages;
+            EXPECT_TRUE(lazy.MatrixPending());
+            for (int rows : {4, 6}) {
+                std::array<std::vector<double>, 6> a = Block(), b = Block();
+                double* const ca[6] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data()};
+                double* const cb[6] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data()};
+                if (rows == 6) {
+                    EXPECT_THROW(lazy.Move(cb, 6, BlockSize), std::logic_error) << "no path length without matrix";
+                    // The frame change into a misaligned unit came before the refusal.
+                    for (int r = 0; r < 6; ++r) std::copy(a[r].begin(), a[r].end(), b[r].begin());
+                    for (int k = 0; k < 36; ++k) RTable(k / 6 + 1, k % 6 + 1)[p] = matrix[k];
+                    lazy.LoadMatrix();
+                    EXPECT_FALSE(lazy.MatrixPending());
+                }
+                full.Move(ca, rows, BlockSize);
+                lazy.Move(cb, rows, BlockSize);
+                for (int r = 0; r < rows; ++r) EXPECT_EQ(b[r], a[r]) << "rows " << rows << ", row " << r + 1;
+            }
+        }
+    }
+    EXPECT_GE(passages, 8) << "bends, straight magnets and the skew quadrupole";
 }
 
 // The first unit of the given type.
