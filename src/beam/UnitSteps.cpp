@@ -149,6 +149,26 @@ bool IntegrableMagnet(int p) {
 
 }  // namespace
 
+const TLensSteps& TLensStepsCache::Of(double k, double L) {
+    if (entries_.empty()) entries_.resize(Slots);
+    const std::uint64_t kb = std::bit_cast<std::uint64_t>(k), lb = std::bit_cast<std::uint64_t>(L);
+    static_assert(Slots == 1024, "the slot is the top ten bits of the hash");
+    const std::uint64_t hash = (kb ^ (lb * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    const std::size_t home = static_cast<std::size_t>(hash >> 54);
+    for (std::size_t j = 0; j < Probes; ++j) {
+        TEntry& e = entries_[(home + j) % Slots];
+        if (e.Set && e.K == kb && e.L == lb) return e.Steps;
+        if (!e.Set) {
+            e = {kb, lb, true, LensSteps(k, L)};
+            return e.Steps;
+        }
+    }
+    // A full neighbourhood gives up its first slot.
+    TEntry& e = entries_[home];
+    e = {kb, lb, true, LensSteps(k, L)};
+    return e.Steps;
+}
+
 void TBendOrbitStep::SetRoll(double roll) {
     Roll = roll;
     RollCos = std::cos(roll), RollSin = std::sin(roll);
@@ -158,7 +178,7 @@ void TBendOrbitStep::SetLens() {
     sector_ = false;
     lensed_ = H == 0 && S == 0;
     if (!lensed_) return;
-    lens_.Steps = LensSteps(K, L);
+    lens_.Steps = Lenses ? Lenses->Of(K, L) : LensSteps(K, L);
     lens_.Rolled = Roll != 0;
     lens_.Cos = RollCos, lens_.Sin = RollSin;
 }
@@ -371,6 +391,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
         Misalignment.Load(p);
         Misaligned = Misalignment.Any();
     }
+    bend_.Lenses = Lenses;
     const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
     // Only a passage is loaded without its matrix: every other step reads the tables as it loads.
     const auto matrix = [&](TStepKind kind) {

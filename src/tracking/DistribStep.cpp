@@ -288,6 +288,7 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
         TTrackSwitches switches{true, true, AverageScatterPosition, AverageEnergyLoss, WithMisalignments};
         switches.BeamReferenceDpP = true;
         TUnitStep unit;
+        unit.Lenses = &lenses_;
         unit.Load(e, switches);
         passageHeld_ = false;
         const double kickX = WithDipoleKicks ? KickMemory[2 * e - 1] : 0.0;

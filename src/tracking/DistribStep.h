@@ -84,6 +84,8 @@ private:
     int FinishStep();
     // Whether the step's unit holds the passage that RescaleFor loaded from the strengths in the tables now.
     bool passageHeld_ = false;
+    // The lens steps of the quadrupoles for the beamlets' momenta, over the steps of the run.
+    TLensStepsCache lenses_;
 };
 
 // True when tracking goes round a closed ring (the ring window on a closed ring): past its last unit the beam

@@ -296,6 +296,28 @@ TEST_F(UnitStepsTest, APassageLoadsWithoutItsElementMatrixWhichOnlyItsStepWithSi
     EXPECT_GE(passages, 8) << "bends, straight magnets and the skew quadrupole";
 }
 
+// The cache of lens steps gives what LensSteps gives, bit for bit, for gradients and lengths of more kinds than it
+// has slots, met in one order and then in another, so that slots are shared and taken over.
+TEST(LensStepsCacheTest, GivesTheStepsOfEachGradientAndLengthAsComputed) {
+    const auto same = [](const TLensSteps& a, const TLensSteps& b) {
+        const auto map = [](const TLensMap& m, const TLensMap& n) { return m.C == n.C && m.S == n.S && m.G == n.G; };
+        return a.Steps == b.Steps && map(a.U1, b.U1) && map(a.U2, b.U2) && map(a.U11, b.U11) && map(a.V1, b.V1) &&
+               map(a.V2, b.V2) && map(a.V11, b.V11) && a.Rest1 == b.Rest1 && a.Rest0 == b.Rest0;
+    };
+    std::vector<std::array<double, 2>> keys;
+    for (int j = 0; j < 3000; ++j) keys.push_back({-2.0 + 4.0 * j / 2999, 0.1 + 0.1 * (j % 7)});
+    keys.push_back({0.0, 0.4});
+    keys.push_back({1.2, 0.4}), keys.push_back({1.2, 0.5});  // one gradient, two lengths
+    TLensStepsCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            const std::array<double, 2> key = keys[pass == 0 ? j : (j * 1237) % keys.size()];
+            const TLensSteps expected = LensSteps(key[0], key[1]);
+            ASSERT_TRUE(same(cache.Of(key[0], key[1]), expected)) << "k " << key[0] << ", L " << key[1];
+            ASSERT_TRUE(same(cache.Of(key[0], key[1]), expected)) << "again, k " << key[0] << ", L " << key[1];
+        }
+}
+
 // The first unit of the given type.
 int FirstOf(const char* type) {
     int p = 1;
