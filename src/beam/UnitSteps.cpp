@@ -334,10 +334,14 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
     }
     if (sector_) {
         // The passage's shortcut takes a field of every particle; one without (a momentum beyond any range)
-        // leaves the block to the lanes below.
-        bool fields = true;
-        for (int i = 0; i < n; ++i) fields = fields && H / (1 + (c[5][i] + ProfileOffset)) != 0;
-        if (fields) {
+        // leaves the block to the lanes below. A field H / y vanishes where |y| is largest if anywhere, the
+        // division being monotone in |y|; a y of NaN gives a field of NaN and is passed over.
+        double largest = 0;
+        for (int i = 0; i < n; ++i) {
+            const double y = std::fabs(1 + (c[5][i] + ProfileOffset));
+            largest = largest < y ? y : largest;
+        }
+        if (H / largest != 0) {
             TColumnBend q = arc_;
             q.ProfileOffset = ProfileOffset;
             SectorBendColumns(q, c, n);

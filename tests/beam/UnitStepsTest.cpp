@@ -4,6 +4,9 @@
 // that change nothing; and only a scatterer drawing random angles is left to the tracker.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -233,6 +236,56 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
                     EXPECT_EQ(v[a][j], one[a]) << "particle " << j << " row " << a;
                     // Every coordinate changes, by the field and a bend's fringes off the mid-plane.
                     EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j << " row " << a;
+                }
+            }
+        }
+    }
+}
+
+// A sector bend's block takes the shortcut of the uniform arc only when every particle has a field: a particle of
+// a momentum without field (an infinite dp/p) goes by the passage, and particles of a field of NaN or of the
+// smallest size take the shortcut among others; each comes out with the bits it has alone.
+TEST_F(UnitStepsTest, ASectorBendBlockTakesTheArcOnlyWhenEveryParticleHasAField) {
+    ResetAllTables();
+    SetNamedBeam(1, 1.0);
+    const int b = AddUnit("B", "SBEND", 1.0);
+    BendAngleX[b] = 0.025;
+    double ek = 1.0, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+    ElemMatrices(false);
+    TTrackSwitches s;
+    s.OffMomentum = true;
+    TUnitStep step;
+    step.Load(b, s);
+    ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+    TBendOrbitStep alone;
+    ASSERT_TRUE(alone.Load(b));
+    alone.PhaseSteps = true;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double Dp;  // of particle 0
+        int N;
+    };
+    for (const Case k : {Case{1e-3, BlockSize}, Case{std::nan(""), BlockSize}, Case{1e308, BlockSize}, Case{inf, 1},
+                         Case{-inf, 1}}) {
+        SCOPED_TRACE("dp/p " + std::to_string(k.Dp) + ", " + std::to_string(k.N) + " particles");
+        std::array<std::vector<double>, 6> v = Block();
+        for (int j = 0; j < BlockSize; ++j) v[5][j] = j == 0 ? k.Dp : 2e-3 * std::sin(0.9 * j);
+        const std::array<std::vector<double>, 6> start = v;
+        double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
+        step.Move(c, 4, k.N);
+        for (int j = 0; j < k.N; ++j) {
+            double one[6];
+            for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
+            alone.Move(one);
+            for (int a = 0; a < 4; ++a) {
+                // A NaN is a NaN whatever its sign.
+                if (std::isnan(one[a])) {
+                    EXPECT_TRUE(std::isnan(v[a][j])) << "particle " << j << " row " << a;
+                } else {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(v[a][j]), std::bit_cast<std::uint64_t>(one[a]))
+                        << "particle " << j << " row " << a << ": " << v[a][j] << " alone " << one[a];
                 }
             }
         }
