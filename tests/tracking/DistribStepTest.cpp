@@ -288,6 +288,39 @@ TEST_F(DistribStepTest, TheLastParticleTakesTheMatrixOfItsOwnMomentumAfterBlocks
     }
 }
 
+// Rescaling the strengths alone leaves the element matrix as it was and says whether the strengths came out as
+// they were: a quadrupole's change with the momentum and not again at the same one, a bend's without gradient
+// never. Restore puts back strengths and matrices of such positions exactly, whether their matrices were built.
+TEST_F(DistribStepTest, StrengthsRescaledAloneTellWhetherTheyChangedAndAreRestored) {
+    ASSERT_TRUE(BuildLinearFodoRing(1));
+    const int b = AddTrackingUnit("B", "SBEND", 1.0);
+    BendAngleX[b] = 0.1;
+    ElemMatrices(false);
+    const auto matrix = [](int p) {
+        std::vector<double> m;
+        for (int k = 0; k < 36; ++k) m.push_back(RTable(k / 6 + 1, k % 6 + 1)[p]);
+        return m;
+    };
+    const std::vector<double> quad = matrix(1), bend = matrix(b);
+    const double k0 = QuadK[1];
+    TNominalStrengths n;
+    n.Capture();
+    n.Restore();
+    EXPECT_FALSE(n.RescaleStrengths(1, 1, 2e-3)) << "the gradient scales";
+    EXPECT_EQ(QuadK[1], k0 * (1.0 / (1.0 + 2e-3)));
+    EXPECT_EQ(matrix(1), quad) << "the matrix is left as it was";
+    EXPECT_TRUE(n.RescaleStrengths(1, 1, 2e-3)) << "the same momentum again";
+    EXPECT_FALSE(n.RescaleStrengths(1, 1, -1e-3)) << "another momentum";
+    EXPECT_TRUE(n.RescaleStrengths(1, b, 2e-3)) << "a bend without gradient";
+    EXPECT_TRUE(n.RescaleStrengths(1, b, -1e-3));
+    ElemMatrix(1, false);
+    EXPECT_NE(matrix(1), quad) << "built for the momentum";
+    n.Restore();
+    EXPECT_EQ(QuadK[1], k0);
+    EXPECT_EQ(matrix(1), quad);
+    EXPECT_EQ(matrix(b), bend);
+}
+
 TEST_F(DistribStepTest, MomentumOfMinusOneIsLostNotRescaled) {
     ASSERT_TRUE(BuildLinearFodoRing(1));
     Put(1, 0.001, 0, 0, 0, 0.0);
