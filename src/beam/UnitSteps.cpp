@@ -149,6 +149,26 @@ bool IntegrableMagnet(int p) {
 
 }  // namespace
 
+const TLensSteps& TLensStepsCache::Of(double k, double L) {
+    if (entries_.empty()) entries_.resize(Slots);
+    const std::uint64_t kb = std::bit_cast<std::uint64_t>(k), lb = std::bit_cast<std::uint64_t>(L);
+    static_assert(Slots == 1024, "the slot is the top ten bits of the hash");
+    const std::uint64_t hash = (kb ^ (lb * 0x9e3779b97f4a7c15ULL)) * 0xff51afd7ed558ccdULL;
+    const std::size_t home = static_cast<std::size_t>(hash >> 54);
+    for (std::size_t j = 0; j < Probes; ++j) {
+        TEntry& e = entries_[(home + j) % Slots];
+        if (e.Set && e.K == kb && e.L == lb) return e.Steps;
+        if (!e.Set) {
+            e = {kb, lb, true, LensSteps(k, L)};
+            return e.Steps;
+        }
+    }
+    // A full neighbourhood gives up its first slot.
+    TEntry& e = entries_[home];
+    e = {kb, lb, true, LensSteps(k, L)};
+    return e.Steps;
+}
+
 void TBendOrbitStep::SetRoll(double roll) {
     Roll = roll;
     RollCos = std::cos(roll), RollSin = std::sin(roll);
@@ -158,7 +178,7 @@ void TBendOrbitStep::SetLens() {
     sector_ = false;
     lensed_ = H == 0 && S == 0;
     if (!lensed_) return;
-    lens_.Steps = LensSteps(K, L);
+    lens_.Steps = Lenses ? Lenses->Of(K, L) : LensSteps(K, L);
     lens_.Rolled = Roll != 0;
     lens_.Cos = RollCos, lens_.Sin = RollSin;
 }
@@ -314,10 +334,14 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
     }
     if (sector_) {
         // The passage's shortcut takes a field of every particle; one without (a momentum beyond any range)
-        // leaves the block to the lanes below.
-        bool fields = true;
-        for (int i = 0; i < n; ++i) fields = fields && H / (1 + (c[5][i] + ProfileOffset)) != 0;
-        if (fields) {
+        // leaves the block to the lanes below. A field H / y vanishes where |y| is largest if anywhere, the
+        // division being monotone in |y|; a y of NaN gives a field of NaN and is passed over.
+        double largest = 0;
+        for (int i = 0; i < n; ++i) {
+            const double y = std::fabs(1 + (c[5][i] + ProfileOffset));
+            largest = largest < y ? y : largest;
+        }
+        if (H / largest != 0) {
             TColumnBend q = arc_;
             q.ProfileOffset = ProfileOffset;
             SectorBendColumns(q, c, n);
@@ -340,41 +364,59 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
     }
 }
 
-void TUnitStep::Load(int p, const TTrackSwitches& s) {
+void TUnitStep::Load(int p, const TTrackSwitches& s) { LoadStep(p, s, false); }
+
+bool TUnitStep::LoadPassage(int p, const TTrackSwitches& s) { return LoadStep(p, s, true); }
+
+void TUnitStep::LoadMatrix() {
+    matrix_.Load(Position);
+    matrixPending_ = false;
+}
+
+bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     Position = p;
     Misaligned = Radiates = false;
     rfKnown_ = false;
+    matrixPending_ = false;
     if (IsDriftLike(p)) {
+        if (passageOnly) return false;
         Kind = TStepKind::Drift;
         length_ = UnitLength[p], r56_ = R56[p];
-        return;
+        return true;
     }
     const std::string_view t = UnitType[p].view();
     if (t == "SCATR") {
+        if (passageOnly) return false;
         Kind = s.NoScattering ? TStepKind::Scatter : TStepKind::ScatterRandom;
         noStraggling_ = s.NoStraggling;
-        return;
+        return true;
     }
     if (s.Misalignments) {
         Misalignment.Load(p);
         Misaligned = Misalignment.Any();
     }
+    bend_.Lenses = Lenses;
     const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
+    // Only a passage is loaded without its matrix: every other step reads the tables as it loads.
     const auto matrix = [&](TStepKind kind) {
         Kind = kind;
-        matrix_.Load(p);
+        if (passageOnly) matrixPending_ = true;
+        else matrix_.Load(p);
     };
     const auto drift = [&] {
         Kind = TStepKind::Drift;
         length_ = UnitLength[p], r56_ = R56[p];
     };
     if ((cavity || rfq) && RFOn && RFVoltage[p] != 0 && ExactLongTracking) {
+        if (passageOnly) return false;
         Kind = TStepKind::RfExact;
         Rf.Load(p, rfq);
     } else if (cavity || rfq) {
+        if (passageOnly) return false;
         Kind = TStepKind::RfBlocks;
         blocks_.Load(p);
     } else if (t == "MPOLE") {
+        if (passageOnly) return false;
         const int n = MultipoleOrder[p];
         if (n == 1 || n == -1) {
             if (RollAngle[p] != 0) {
@@ -398,6 +440,7 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {
+        if (passageOnly) return false;
         if (s.Coupling) matrix(TStepKind::Matrix);
         else drift();
     } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
@@ -407,6 +450,8 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
     } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
         bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
+    } else if (passageOnly) {
+        return false;
     } else if (s.Nonlinear) {
         kicks_.Load(p, s.Coupling);
         // Without kick strengths the thick step is the matrix's, term by term.
@@ -418,6 +463,7 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) {
         Radiates = true;
         RadiationGain = MomentumOffset[p + 1] - MomentumOffset[p];
     }
+    return true;
 }
 
 void TUnitStep::RfExactColumns(double* const c[6], int rows, int n) {
@@ -448,6 +494,7 @@ void TUnitStep::Move(double* const c[6], int rows, int n, int* status, double* t
                 const int m = std::min(ColumnBlock, n - i);
                 double* const part[6] = {c[0] + i, c[1] + i, c[2] + i, c[3] + i, c[4] + i, c[5] + i};
                 if (rows == 6) {
+                    if (matrixPending_) throw std::logic_error("a passage's path length needs its matrix loaded");
                     // The path length and dp/p by the matrix, from the entrance values.
                     double entrance[4][ColumnBlock];
                     for (int r = 0; r < 4; ++r) std::copy(part[r], part[r] + m, entrance[r]);

@@ -3,7 +3,9 @@
 // the distribution step and the map turn all move particles through it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "beam/ParticleColumns.h"
 #include "optics/MagnetPassage.h"
@@ -67,6 +69,23 @@ struct TRfExact {
     TSliceExit Integrate(double l, double d) const;
 };
 
+// The steps of the straight magnets' lenses (LensSteps, a function of gradient and length alone) by the bits of
+// both, kept as they are computed: the beamlets of a distribution meet quadrupoles of equal gradient again and
+// again along a ring, each beamlet with its own scaling of it.
+class TLensStepsCache {
+public:
+    const TLensSteps& Of(double k, double L);
+
+private:
+    struct TEntry {
+        std::uint64_t K = 0, L = 0;
+        bool Set = false;
+        TLensSteps Steps;
+    };
+    static constexpr std::size_t Slots = 1024, Probes = 4;
+    std::vector<TEntry> entries_;
+};
+
 // A sector or rectangular bend for a particle of its own momentum 1 + dp/p, passed as TMagnetPass takes it:
 // the body integrated in the curved frame of the bend with the exact kinematics and the field expanded to its
 // sextupole term, the dipole's pole faces as planes that the particle crosses from the straight frames outside,
@@ -98,6 +117,8 @@ struct TBendOrbitStep {
     // Loads lattice position p as a skew quadrupole of a length: the quadrupole turned by 45 degrees more than
     // its roll; false otherwise.
     bool LoadSkew(int p);
+    // Where given, the lens steps of a straight magnet are taken from it.
+    TLensStepsCache* Lenses = nullptr;
     // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
     void Move(double v[6]) const;
     // The same for the first n particles of c, each as Move moves it alone: a straight magnet and a sector bend
@@ -140,9 +161,19 @@ public:
     bool Radiates = false;
     double RadiationGain = 0;
     TRfExact Rf;
+    // Where given, the lens steps of straight magnets are taken from it.
+    TLensStepsCache* Lenses = nullptr;
 
     // The step of lattice position p as TrackElements takes it with these switches.
     void Load(int p, const TTrackSwitches& s);
+    // The same when that step is a magnet's passage (OrbitBend), without reading the element matrix, which its
+    // step with rows 4 does not use: LoadMatrix reads it before a step with rows 6. False when the step is of
+    // another kind; then nothing usable is loaded and Load must follow.
+    bool LoadPassage(int p, const TTrackSwitches& s);
+    // Whether the element matrix is still to be read (after LoadPassage).
+    bool MatrixPending() const { return matrixPending_; }
+    // Reads the element matrix of the unit's position from the tables.
+    void LoadMatrix();
     // Whether Move takes the unit (all but ScatterRandom, which TrackElements takes particle by particle).
     bool Columns() const { return Kind != TStepKind::ScatterRandom; }
     // Moves the first n particles of c through the unit; with rows 4, l and dp/p need not come out moved. A
@@ -154,6 +185,7 @@ private:
     double length_ = 0, r56_ = 0;
     double dipole_[4] = {};  // a thin dipole's R26, R46, R51, R53
     bool noStraggling_ = true;
+    bool matrixPending_ = false;
     TColumnMatrix matrix_;
     TColumnKicks kicks_;
     TBendOrbitStep bend_;
@@ -165,6 +197,8 @@ private:
     std::uint64_t rfL_ = 0, rfD_ = 0;
     TRfExact::TSliceExit rfExit_{};
     void RfExactColumns(double* const c[6], int rows, int n);
+    // Load, or with passageOnly LoadPassage.
+    bool LoadStep(int p, const TTrackSwitches& s, bool passageOnly);
 };
 
 }  // namespace latticor

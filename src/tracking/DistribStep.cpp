@@ -11,6 +11,7 @@
 #include "beam/Scatterers.h"
 #include "beam/Tracker.h"
 #include "core/Globals.h"
+#include "optics/ElementMatrices.h"
 #include "optics/KernelHelpers.h"
 #include "tracking/DirectSpaceCharge.h"
 
@@ -88,11 +89,24 @@ int TDistributionTracker::RampTurn() const {
     return n > 0 ? (ElementsTracked + o) / n : 0;
 }
 
-void TDistributionTracker::RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches) {
-    Nominal.RescalePosition(1, e, dp);
+void TDistributionTracker::RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches,
+                                      bool deferMatrix) {
     MatrixDpP = dp;
     TTrackSwitches own = switches;
     own.OffMomentum = OffReference(e, 1, dp);
+    if (!deferMatrix) {
+        Nominal.RescalePosition(1, e, dp);
+    } else {
+        // A passage (loaded off momentum) whose strengths come out as they were is kept as it stands: its load
+        // reads nothing else that changes from one momentum to the next, and its matrix, built from them, is the
+        // same too.
+        const bool same = Nominal.RescaleStrengths(1, e, dp);
+        if (passageHeld_ && same && own.OffMomentum) return;
+        passageHeld_ = unit.LoadPassage(e, own);
+        if (passageHeld_) return;
+        ElemMatrix(e, false);
+    }
+    passageHeld_ = false;
     unit.Load(e, own);
 }
 
@@ -117,6 +131,13 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
     double through[ColumnBlock];
     int last = 0, lastLive = 0;
     std::array<double, 6> lastIn{}, lastOut{};
+    // A passage loaded without its element matrix gets it, for the strengths in the tables, before a step with
+    // rows 6 or anything outside the step can read it.
+    const auto buildMatrix = [&] {
+        if (!unit.MatrixPending()) return;
+        ElemMatrix(e, false);
+        unit.LoadMatrix();
+    };
     // Whether lastOut holds the exit of particle last (a scatterer's, from its block); else it is moved from
     // lastIn by the unit as the last block left it.
     bool lastMoved = true;
@@ -150,7 +171,11 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
                     flag[k] = 0;
                     continue;
                 }
-                if (SeparatrixBeamLoaded && observer) observer->SeparatrixOnWall();
+                if (SeparatrixBeamLoaded && observer) {
+                    // The window sees the tables as they are after a rescale.
+                    buildMatrix();
+                    observer->SeparatrixOnWall();
+                }
             }
             MarkLost(b.Index[k]);
         }
@@ -173,7 +198,8 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         b.N = n;
         if (n == 0) continue;
         // A drift's step is the same at every momentum: it is not rescaled.
-        if (d != MatrixDpP && unit.Kind != TStepKind::Drift) RescaleFor(e, d, unit, switches);
+        // Blocks of other momenta may follow: the element matrix of a passage waits for the last particle.
+        if (d != MatrixDpP && unit.Kind != TStepKind::Drift) RescaleFor(e, d, unit, switches, true);
         if (!scatterer) {
             // The block's last particle, whose exit with l and dp/p the orbit tables take after the last block.
             for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][n - 1];
@@ -210,6 +236,9 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
             lastMoved = true;
         }
     }
+    // The element matrix for the last momentum, which the last particle's path length takes and the tables keep
+    // until the next step restores them.
+    buildMatrix();
     if (last != 0 && !lastMoved) {
         lastOut = lastIn;
         double* one[6] = {&lastOut[0], &lastOut[1], &lastOut[2], &lastOut[3], &lastOut[4], &lastOut[5]};
@@ -259,7 +288,9 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
         TTrackSwitches switches{true, true, AverageScatterPosition, AverageEnergyLoss, WithMisalignments};
         switches.BeamReferenceDpP = true;
         TUnitStep unit;
+        unit.Lenses = &lenses_;
         unit.Load(e, switches);
+        passageHeld_ = false;
         const double kickX = WithDipoleKicks ? KickMemory[2 * e - 1] : 0.0;
         const double kickZ = WithDipoleKicks ? KickMemory[2 * e] : 0.0;
         const double kickP = WithMomentumKicks ? MomentumKickMemory[e] : 0.0;
@@ -305,7 +336,7 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                 MarkLost(i);
                 continue;
             }
-            if (StepDpP != MatrixDpP) RescaleFor(e, StepDpP, unit, switches);
+            if (StepDpP != MatrixDpP) RescaleFor(e, StepDpP, unit, switches, false);
             std::array<double, 6> out{};
             if (direct) {
                 const std::array<double, 6> in = {v[0], v[1] + kickX, v[2], v[3] + kickZ, 0.0, StepDpP + kickP};

@@ -71,14 +71,21 @@ public:
 
 private:
     // Element e rescaled for particles of momentum deviation dp and its step loaded for them: off momentum their
-    // magnets are integrated for it. Kept out of the element step's loops, which it seldom enters.
-    [[gnu::noinline]] void RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches);
+    // magnets are integrated for it. With deferMatrix a magnet's passage is loaded without building the element
+    // matrix, which its step with rows 4 does not read (the unit's MatrixPending then says it is still to be
+    // built). Kept out of the element step's loops, which it seldom enters.
+    [[gnu::noinline]] void RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches,
+                                      bool deferMatrix);
     // The step of element e over the particles as columns, by the unit's step loaded with these switches (the
     // dipole kicks x', z' and the momentum kick added at the entrance, the exit kicks x', z' after the step).
     void StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches, const std::array<double, 3>& kicks,
                      const std::array<double, 2>& exitKicks, TStepObserver* observer);
     // The element counter past the step and the end of the run.
     int FinishStep();
+    // Whether the step's unit holds the passage that RescaleFor loaded from the strengths in the tables now.
+    bool passageHeld_ = false;
+    // The lens steps of the quadrupoles for the beamlets' momenta, over the steps of the run.
+    TLensStepsCache lenses_;
 };
 
 // True when tracking goes round a closed ring (the ring window on a closed ring): past its last unit the beam

@@ -1,6 +1,9 @@
 // The nominal strengths of distribution tracking kept in memory.
 #include "tracking/NominalStrengths.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "beam/OffMomentum.h"
 #include "core/Globals.h"
 #include "optics/ElementMatrices.h"
@@ -51,11 +54,21 @@ void TNominalStrengths::Restore() {
 }
 
 void TNominalStrengths::RescalePosition(int refPos, int i, double dp) {
+    RescaleStrengths(refPos, i, dp);
+    ElemMatrix(i, false);
+}
+
+bool TNominalStrengths::RescaleStrengths(int refPos, int i, double dp) {
+    const auto t = StrengthTables();
+    std::array<std::uint64_t, 8> before;
+    for (int k = 0; k < 8; ++k) before[k] = std::bit_cast<std::uint64_t>((*t[k])[i]);
     PutBack(i);
     if (OffReference(i, refPos, dp)) ScaleStrengthsAt(i, refPos, dp);
-    ElemMatrix(i, false);
     // Beamlets of many momenta rescale one position in turn: it is restored once.
     if (dirty_.empty() || dirty_.back() != i) dirty_.push_back(i);
+    bool same = true;
+    for (int k = 0; k < 8; ++k) same = same && before[k] == std::bit_cast<std::uint64_t>((*t[k])[i]);
+    return same;
 }
 
 }  // namespace latticor

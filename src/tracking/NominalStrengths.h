@@ -21,6 +21,10 @@ public:
     // Position i rescaled to the relative momentum deviation dp against position refPos (nominal where neither
     // dp nor the energy profile's offsets take it off its reference momentum).
     void RescalePosition(int refPos, int i, double dp);
+    // The same for the strengths alone: the element matrix of position i is left as it was, for the caller to
+    // build (ElemMatrix) before anything reads it. True when the strengths of position i came out bit for bit as
+    // they were before (a bend without gradient at every momentum).
+    bool RescaleStrengths(int refPos, int i, double dp);
     void Clear();
 
 private:

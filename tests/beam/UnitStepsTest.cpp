@@ -2,8 +2,13 @@
 // a block of particles moves as the trajectory tracker moves each of them alone, on both vector paths; the RF
 // blocks, the radiation loss and the straight path through a scatterer against their closed forms; the units
 // that change nothing; and only a scatterer drawing random angles is left to the tracker.
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -238,6 +243,135 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
             }
         }
     }
+}
+
+// A sector bend's block takes the shortcut of the uniform arc only when every particle has a field: a particle of
+// a momentum without field (an infinite dp/p) goes by the passage, and particles of a field of NaN or of the
+// smallest size take the shortcut among others; each comes out with the bits it has alone.
+TEST_F(UnitStepsTest, ASectorBendBlockTakesTheArcOnlyWhenEveryParticleHasAField) {
+    ResetAllTables();
+    SetNamedBeam(1, 1.0);
+    const int b = AddUnit("B", "SBEND", 1.0);
+    BendAngleX[b] = 0.025;
+    double ek = 1.0, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+    ElemMatrices(false);
+    TTrackSwitches s;
+    s.OffMomentum = true;
+    TUnitStep step;
+    step.Load(b, s);
+    ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+    TBendOrbitStep alone;
+    ASSERT_TRUE(alone.Load(b));
+    alone.PhaseSteps = true;
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double Dp;  // of particle 0
+        int N;
+    };
+    for (const Case k : {Case{1e-3, BlockSize}, Case{std::nan(""), BlockSize}, Case{1e308, BlockSize}, Case{inf, 1},
+                         Case{-inf, 1}}) {
+        SCOPED_TRACE("dp/p " + std::to_string(k.Dp) + ", " + std::to_string(k.N) + " particles");
+        std::array<std::vector<double>, 6> v = Block();
+        for (int j = 0; j < BlockSize; ++j) v[5][j] = j == 0 ? k.Dp : 2e-3 * std::sin(0.9 * j);
+        const std::array<std::vector<double>, 6> start = v;
+        double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
+        step.Move(c, 4, k.N);
+        for (int j = 0; j < k.N; ++j) {
+            double one[6];
+            for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
+            alone.Move(one);
+            for (int a = 0; a < 4; ++a) {
+                // A NaN is a NaN whatever its sign.
+                if (std::isnan(one[a])) {
+                    EXPECT_TRUE(std::isnan(v[a][j])) << "particle " << j << " row " << a;
+                } else {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(v[a][j]), std::bit_cast<std::uint64_t>(one[a]))
+                        << "particle " << j << " row " << a << ": " << v[a][j] << " alone " << one[a];
+                }
+            }
+        }
+    }
+}
+
+// A magnet's passage loads without the element matrix, which its step with rows 4 does not read, and only a
+// passage does: over every unit with the switches that choose passages or not, LoadPassage agrees with Load on
+// the kind, moves a block with rows 4 by the same bits while the unit's element matrix holds NaN, refuses rows 6
+// until the matrix is read, and then moves all six rows as the unit that Load loaded.
+TEST_F(UnitStepsTest, APassageLoadsWithoutItsElementMatrixWhichOnlyItsStepWithSixRowsReads) {
+    ElemMatrices(false);
+    TTrackSwitches offMomentum{true, true, true, true, true};
+    offMomentum.OffMomentum = offMomentum.BeamReferenceDpP = true;
+    TTrackSwitches uncoupled = offMomentum;
+    uncoupled.Coupling = false;
+    TTrackSwitches orbitBends{true, true, true, true, true};
+    orbitBends.OrbitBends = true;
+    const TTrackSwitches onMomentum{true, true, true, true, true};
+    int passages = 0;
+    for (const TTrackSwitches& s : {offMomentum, uncoupled, orbitBends, onMomentum}) {
+        for (int p = 1; p <= UnitCount; ++p) {
+            SCOPED_TRACE(std::string(UnitType[p].view()) + " at " + std::to_string(p) +
+                         (s.OffMomentum ? (s.Coupling ? " off momentum" : " without coupling") : "") +
+                         (s.OrbitBends ? " orbit bends" : ""));
+            TUnitStep full;
+            full.Load(p, s);
+            std::array<double, 36> matrix;
+            for (int k = 0; k < 36; ++k) {
+                PosTable& r = RTable(k / 6 + 1, k % 6 + 1);
+                matrix[k] = r[p];
+                r[p] = std::nan("");
+            }
+            TUnitStep lazy;
+            const bool passage = lazy.LoadPassage(p, s);
+            ASSERT_EQ(passage, full.Kind == TStepKind::OrbitBend);
+            if (!passage) {
+                for (int k = 0; k < 36; ++k) RTable(k / 6 + 1, k % 6 + 1)[p] = matrix[k];
+                continue;
+            }
+            ++passages;
+            EXPECT_TRUE(lazy.MatrixPending());
+            for (int rows : {4, 6}) {
+                std::array<std::vector<double>, 6> a = Block(), b = Block();
+                double* const ca[6] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data()};
+                double* const cb[6] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data()};
+                if (rows == 6) {
+                    EXPECT_THROW(lazy.Move(cb, 6, BlockSize), std::logic_error) << "no path length without matrix";
+                    // The frame change into a misaligned unit came before the refusal.
+                    for (int r = 0; r < 6; ++r) std::copy(a[r].begin(), a[r].end(), b[r].begin());
+                    for (int k = 0; k < 36; ++k) RTable(k / 6 + 1, k % 6 + 1)[p] = matrix[k];
+                    lazy.LoadMatrix();
+                    EXPECT_FALSE(lazy.MatrixPending());
+                }
+                full.Move(ca, rows, BlockSize);
+                lazy.Move(cb, rows, BlockSize);
+                for (int r = 0; r < rows; ++r) EXPECT_EQ(b[r], a[r]) << "rows " << rows << ", row " << r + 1;
+            }
+        }
+    }
+    EXPECT_GE(passages, 8) << "bends, straight magnets and the skew quadrupole";
+}
+
+// The cache of lens steps gives what LensSteps gives, bit for bit, for gradients and lengths of more kinds than it
+// has slots, met in one order and then in another, so that slots are shared and taken over.
+TEST(LensStepsCacheTest, GivesTheStepsOfEachGradientAndLengthAsComputed) {
+    const auto same = [](const TLensSteps& a, const TLensSteps& b) {
+        const auto map = [](const TLensMap& m, const TLensMap& n) { return m.C == n.C && m.S == n.S && m.G == n.G; };
+        return a.Steps == b.Steps && map(a.U1, b.U1) && map(a.U2, b.U2) && map(a.U11, b.U11) && map(a.V1, b.V1) &&
+               map(a.V2, b.V2) && map(a.V11, b.V11) && a.Rest1 == b.Rest1 && a.Rest0 == b.Rest0;
+    };
+    std::vector<std::array<double, 2>> keys;
+    for (int j = 0; j < 3000; ++j) keys.push_back({-2.0 + 4.0 * j / 2999, 0.1 + 0.1 * (j % 7)});
+    keys.push_back({0.0, 0.4});
+    keys.push_back({1.2, 0.4}), keys.push_back({1.2, 0.5});  // one gradient, two lengths
+    TLensStepsCache cache;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t j = 0; j < keys.size(); ++j) {
+            const std::array<double, 2> key = keys[pass == 0 ? j : (j * 1237) % keys.size()];
+            const TLensSteps expected = LensSteps(key[0], key[1]);
+            ASSERT_TRUE(same(cache.Of(key[0], key[1]), expected)) << "k " << key[0] << ", L " << key[1];
+            ASSERT_TRUE(same(cache.Of(key[0], key[1]), expected)) << "again, k " << key[0] << ", L " << key[1];
+        }
 }
 
 // The first unit of the given type.

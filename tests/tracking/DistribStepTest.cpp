@@ -229,6 +229,98 @@ TEST_F(DistribStepTest, OffMomentumStepsRestoreTheNominalMatricesInMemory) {
     EXPECT_EQ(QuadK[1], k0);
 }
 
+// Off momentum the blocks cross the magnets by their passages, which do not read the element matrix; the last
+// particle's path length and dp/p and the tables the step leaves do. After blocks of two other momenta the last
+// block's momentum must give both, as a step loaded for that momentum alone gives them: on a gradient bend,
+// whose path length row follows the scaled gradient, on a bend without gradient and on a quadrupole, with the
+// last block off momentum or on it.
+TEST_F(DistribStepTest, TheLastParticleTakesTheMatrixOfItsOwnMomentumAfterBlocksOfOthers) {
+    SetTrackingProtons();
+    const int gradient = AddTrackingUnit("BG", "SBEND", 1.0);
+    BendAngleX[gradient] = 0.1, QuadK[gradient] = 0.8;
+    const int plain = AddTrackingUnit("B", "SBEND", 1.0);
+    BendAngleX[plain] = 0.1;
+    QuadK[AddTrackingUnit("Q", "QUADR", 0.4)] = -1.2;
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    ElemMatrices(false);
+    WorkingWindow = "line";
+    for (const double lastDp : {1e-3, 0.0}) {
+        const double dps[3] = {-3e-3, 4e-3, lastDp};
+        for (int i = 1; i <= 60; ++i)
+            Put(i, 1e-3 * std::sin(i), 2e-4 * std::cos(3.0 * i), -8e-4 * std::cos(i), 1e-4 * std::sin(2.0 * i),
+                dps[(i - 1) / 20]);
+        t.StoredParticles = t.LiveParticles = 60;
+        t.SimulationShown = false;
+        t.CurrentElement = 1;
+        t.CaptureNominal();
+        for (int e = 1; e <= UnitCount; ++e) {
+            SCOPED_TRACE(std::string(UnitName[e].view()) + " last dp/p " + std::to_string(lastDp));
+            const std::array<double, 6> in = {ParticleX[119], ParticleX[120], ParticleZ[119], ParticleZ[120],
+                                              0.0, lastDp};
+            // The unit loaded for the last momentum alone, its matrices for the first and the last momentum.
+            TNominalStrengths reference;
+            reference.Capture();
+            std::array<std::array<double, 36>, 2> matrices;
+            for (int m = 0; m < 2; ++m) {
+                reference.RescalePosition(1, e, m == 0 ? dps[0] : lastDp);
+                for (int k = 0; k < 36; ++k) matrices[m][k] = RTable(k / 6 + 1, k % 6 + 1)[e];
+            }
+            TTrackSwitches own{true, true, true, true, false};
+            own.BeamReferenceDpP = true;
+            own.OffMomentum = lastDp != 0;
+            TUnitStep alone;
+            alone.Load(e, own);
+            std::array<double, 6> out = in;
+            double* one[6] = {&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]};
+            alone.Move(one, 6, 1);
+            reference.Restore();
+            if (e == gradient) {
+                EXPECT_NE(matrices[0][24], matrices[1][24]) << "R51 follows the momentum";
+            }
+
+            ASSERT_EQ(t.StepElement(), StepDone);
+            const std::array<double, 6> tables = {OrbitX[2 * e + 1],    OrbitX[2 * e + 2],    OrbitZ[2 * e + 1],
+                                                  OrbitZ[2 * e + 2],    OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+            EXPECT_EQ(tables, out) << "the last particle's exit with l and dp/p";
+            for (int k = 0; k < 36; ++k)
+                EXPECT_EQ(RTable(k / 6 + 1, k % 6 + 1)[e], matrices[1][k]) << "the matrix left, entry " << k;
+        }
+    }
+}
+
+// Rescaling the strengths alone leaves the element matrix as it was and says whether the strengths came out as
+// they were: a quadrupole's change with the momentum and not again at the same one, a bend's without gradient
+// never. Restore puts back strengths and matrices of such positions exactly, whether their matrices were built.
+TEST_F(DistribStepTest, StrengthsRescaledAloneTellWhetherTheyChangedAndAreRestored) {
+    ASSERT_TRUE(BuildLinearFodoRing(1));
+    const int b = AddTrackingUnit("B", "SBEND", 1.0);
+    BendAngleX[b] = 0.1;
+    ElemMatrices(false);
+    const auto matrix = [](int p) {
+        std::vector<double> m;
+        for (int k = 0; k < 36; ++k) m.push_back(RTable(k / 6 + 1, k % 6 + 1)[p]);
+        return m;
+    };
+    const std::vector<double> quad = matrix(1), bend = matrix(b);
+    const double k0 = QuadK[1];
+    TNominalStrengths n;
+    n.Capture();
+    n.Restore();
+    EXPECT_FALSE(n.RescaleStrengths(1, 1, 2e-3)) << "the gradient scales";
+    EXPECT_EQ(QuadK[1], k0 * (1.0 / (1.0 + 2e-3)));
+    EXPECT_EQ(matrix(1), quad) << "the matrix is left as it was";
+    EXPECT_TRUE(n.RescaleStrengths(1, 1, 2e-3)) << "the same momentum again";
+    EXPECT_FALSE(n.RescaleStrengths(1, 1, -1e-3)) << "another momentum";
+    EXPECT_TRUE(n.RescaleStrengths(1, b, 2e-3)) << "a bend without gradient";
+    EXPECT_TRUE(n.RescaleStrengths(1, b, -1e-3));
+    ElemMatrix(1, false);
+    EXPECT_NE(matrix(1), quad) << "built for the momentum";
+    n.Restore();
+    EXPECT_EQ(QuadK[1], k0);
+    EXPECT_EQ(matrix(1), quad);
+    EXPECT_EQ(matrix(b), bend);
+}
+
 TEST_F(DistribStepTest, MomentumOfMinusOneIsLostNotRescaled) {
     ASSERT_TRUE(BuildLinearFodoRing(1));
     Put(1, 0.001, 0, 0, 0, 0.0);
@@ -372,9 +464,10 @@ TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
     // Drift-like, thick-matrix and coupled elements, thin multipoles of every order, thick kicks of a higher
     // order, an RF cavity and an RFQ cell, and a foil, with dipole and momentum kicks and momentum spread. The
     // tracker moves each particle through the same unit step, so this holds the distribution step's own part to
-    // it: the blocks of one dp/p with their rescaled matrices, the kicks added before the step, the vector lanes
-    // against the scalar tail, the draws in the order of the particles and the last particle in the orbit
-    // tables. The unit steps themselves are held to closed forms in the beam tests.
+    // it, drawn particle by particle and as columns: the blocks of one dp/p with their rescaled matrices, the
+    // kicks added before the step, the vector lanes against the scalar tail, the draws in the order of the
+    // particles and the last particle in the orbit tables. The unit steps themselves are held to closed forms in
+    // the beam tests.
     SetTrackingProtons();
     FillPhysicalTables();
     InstallRFStepRoutines();
@@ -425,50 +518,55 @@ TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
     // The energy straggling in the foil is drawn: from one seed, particle after particle, on both sides.
     t.AverageEnergyLoss = false;
     const std::vector<double> x0(ParticleX.begin(), ParticleX.end()), z0(ParticleZ.begin(), ParticleZ.end());
-    for (bool misaligned : {false, true})
-        for (bool exactRf : {false, true}) {
-            ExactLongTracking = exactRf;
-            ElemMatrices(false);
-            t.WithMisalignments = misaligned;
-            std::copy(x0.begin(), x0.end(), ParticleX.begin());
-            std::copy(z0.begin(), z0.end(), ParticleZ.begin());
-            t.CaptureNominal();
-            TNominalStrengths reference;
-            for (int e = 1; e <= UnitCount; ++e) {
-                SCOPED_TRACE(std::string(UnitType[e].view()) + " at " + std::to_string(e) +
-                             (misaligned ? " misaligned" : "") + (exactRf ? " exact RF" : ""));
-                TUnitStep step;
-                step.Load(e, {true, true, t.AverageScatterPosition, t.AverageEnergyLoss, misaligned});
-                EXPECT_TRUE(step.Columns()) << "moved as columns";
-                std::vector<std::vector<double>> expect;
-                reference.Capture();
-                SeedRandom(99);
-                for (int i = 1; i <= t.StoredParticles; ++i) {
-                    const double dpp = ParticleInfo[i].MomentumDeviation;
-                    reference.RescalePosition(1, e, dpp);
-                    OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
-                    OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
-                    OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
-                    TrackElements(e, e + 1, true, true, true, false, true, true, misaligned, false, dpp != 0);
-                    expect.push_back({OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
+    for (bool shown : {true, false})
+        for (bool misaligned : {false, true})
+            for (bool exactRf : {false, true}) {
+                ExactLongTracking = exactRf;
+                ElemMatrices(false);
+                t.WithMisalignments = misaligned;
+                t.SimulationShown = shown;
+                std::copy(x0.begin(), x0.end(), ParticleX.begin());
+                std::copy(z0.begin(), z0.end(), ParticleZ.begin());
+                t.CaptureNominal();
+                TNominalStrengths reference;
+                for (int e = 1; e <= UnitCount; ++e) {
+                    SCOPED_TRACE(std::string(UnitType[e].view()) + " at " + std::to_string(e) +
+                                 (misaligned ? " misaligned" : "") + (exactRf ? " exact RF" : "") +
+                                 (shown ? " shown" : " as columns"));
+                    TUnitStep step;
+                    step.Load(e, {true, true, t.AverageScatterPosition, t.AverageEnergyLoss, misaligned});
+                    EXPECT_TRUE(step.Columns()) << "moved as columns";
+                    std::vector<std::vector<double>> expect;
+                    reference.Capture();
+                    SeedRandom(99);
+                    for (int i = 1; i <= t.StoredParticles; ++i) {
+                        const double dpp = ParticleInfo[i].MomentumDeviation;
+                        reference.RescalePosition(1, e, dpp);
+                        OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
+                        OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
+                        OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
+                        TrackElements(e, e + 1, true, true, true, false, true, true, misaligned, false, dpp != 0);
+                        expect.push_back(
+                            {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
+                    }
+                    reference.Restore();
+                    const std::vector<double> lastExit = {OrbitX[2 * e + 1],    OrbitX[2 * e + 2],
+                                                          OrbitZ[2 * e + 1],    OrbitZ[2 * e + 2],
+                                                          OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+                    t.CurrentElement = e;
+                    SeedRandom(99);
+                    t.StepElement();
+                    ASSERT_EQ(t.LiveParticles, t.StoredParticles);
+                    for (int i = 1; i <= t.StoredParticles; ++i) {
+                        const std::vector<double> got = ParticleVector(i);
+                        for (int c = 0; c < 4; ++c)
+                            EXPECT_EQ(got[c], expect[i - 1][c]) << "particle " << i << " coordinate " << c;
+                    }
+                    const std::vector<double> tables = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
+                                                        OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
+                    EXPECT_EQ(tables, lastExit) << "the orbit tables hold the last particle's exit";
                 }
-                reference.Restore();
-                const std::vector<double> lastExit = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
-                                                      OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
-                t.CurrentElement = e;
-                SeedRandom(99);
-                t.StepElement();
-                ASSERT_EQ(t.LiveParticles, t.StoredParticles);
-                for (int i = 1; i <= t.StoredParticles; ++i) {
-                    const std::vector<double> got = ParticleVector(i);
-                    for (int c = 0; c < 4; ++c)
-                        EXPECT_EQ(got[c], expect[i - 1][c]) << "particle " << i << " coordinate " << c;
-                }
-                const std::vector<double> tables = {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1],
-                                                    OrbitZ[2 * e + 2], OrbitLong[2 * e + 1], OrbitLong[2 * e + 2]};
-                EXPECT_EQ(tables, lastExit) << "the orbit tables hold the last particle's exit";
             }
-        }
 }
 
 TEST_F(DistribStepTest, SlicedExactCavityStepsAsTheTrackerThroughTheWholeCavity) {
