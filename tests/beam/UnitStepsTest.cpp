@@ -358,7 +358,8 @@ TEST(LensStepsCacheTest, GivesTheStepsOfEachGradientAndLengthAsComputed) {
     const auto same = [](const TLensSteps& a, const TLensSteps& b) {
         const auto map = [](const TLensMap& m, const TLensMap& n) { return m.C == n.C && m.S == n.S && m.G == n.G; };
         return a.Steps == b.Steps && map(a.U1, b.U1) && map(a.U2, b.U2) && map(a.U11, b.U11) && map(a.V1, b.V1) &&
-               map(a.V2, b.V2) && map(a.V11, b.V11) && a.Rest1 == b.Rest1 && a.Rest0 == b.Rest0;
+               map(a.V2, b.V2) && map(a.V11, b.V11) && a.Rest1 == b.Rest1 && a.Rest2 == b.Rest2 &&
+               a.Middle == b.Middle;
     };
     std::vector<std::array<double, 2>> keys;
     for (int j = 0; j < 3000; ++j) keys.push_back({-2.0 + 4.0 * j / 2999, 0.1 + 0.1 * (j % 7)});
