@@ -25,7 +25,7 @@
 namespace latticor::testing {
 namespace {
 
-constexpr int BlockSize = 37;  // vectors of four and of two and a tail
+constexpr int BlockSize = 47;  // on either vector path groups of four, two and one vector and a tail
 
 class UnitStepsTest : public LatticorTest {
 protected:
