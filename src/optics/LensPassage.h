@@ -33,8 +33,8 @@ struct TArcTurn {
 };
 TArcTurn ArcTurnOf(double h, double L);
 
-// atan2(y, x) of finite y, x below 8e307 in magnitude by the plain operations that the vector lanes share
-// (ArcTangent2Lanes in ArcLanes.inc), within 2 ulp of the arctangent; 0 for both zero.
+// atan2(y, x) of finite y, x by the plain operations that the vector lanes share (ArcTangent2Lanes in
+// ArcLanes.inc), within 2 ulp of the arctangent; 0 for both zero.
 double ArcTangent2(double y, double x);
 
 }  // namespace latticor

@@ -159,8 +159,8 @@ TEST_F(MagnetPassageTest, ASectorBendWithFringeFieldsIsSymplecticOffTheMidPlane)
 }
 
 // The arctangent that one particle and the vector lanes share against the library's, in ulp of the library's:
-// every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (0.66 and 1), and
-// the small angles between momenta that a bend's body takes.
+// every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (0.66 and 1), the
+// small angles between momenta that a bend's body takes, and magnitudes from the subnormal to the largest.
 TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
     const auto ulps = [](double a, double b) {
         return std::fabs(a - b) / (std::nextafter(std::fabs(b), 1e308) - std::fabs(b));
@@ -171,9 +171,10 @@ TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
                      0.9, 0.9999999999999999, 1.0, 1.0000000000000002, 1.5, 2.414213562373095, 10.0, 1e8, 1e300}) {
         for (int k = 0; k < 200; ++k) {
             const double t = q * (1 + 0.003 * k);
-            for (double x : {1.0, -1.0, 3e-5, -7e4}) {
+            for (double x : {1.0, -1.0, 3e-5, -7e4, 5e-324, -1e-322, -1.5e308}) {
                 for (double sy : {1.0, -1.0}) {
                     const double y = sy * t * std::fabs(x);
+                    if (!std::isfinite(y)) continue;
                     const double a = ArcTangent2(y, x), b = std::atan2(y, x);
                     ASSERT_EQ(std::signbit(a), std::signbit(b)) << y << " " << x;
                     worst = std::max(worst, ulps(a, b));
