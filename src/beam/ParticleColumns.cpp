@@ -34,7 +34,7 @@ struct TColumnKernels {
     void (*MomentumGain)(double, double* const[6], int);
     int (*Aperture)(const TApertureTest&, const double*, const double*, std::uint8_t*, int);
     void (*Lens)(const TColumnLens&, double* const[6], int);
-    void (*SectorBend)(const TColumnBend&, double* const[6], int);
+    bool (*SectorBend)(const TColumnBend&, double* const[6], int);
     void (*StraightStep)(const TColumnStraight&, double* const[6], int);
 };
 
@@ -341,7 +341,7 @@ int ApertureFlags(const TApertureTest& t, const double* x, const double* z, std:
 }
 
 void LensColumns(const TColumnLens& q, double* const c[6], int n) { Kernels().Lens(q, c, n); }
-void SectorBendColumns(const TColumnBend& q, double* const c[6], int n) { Kernels().SectorBend(q, c, n); }
+bool SectorBendColumns(const TColumnBend& q, double* const c[6], int n) { return Kernels().SectorBend(q, c, n); }
 void StraightStepColumns(const TColumnStraight& q, double* const c[6], int n) { Kernels().StraightStep(q, c, n); }
 
 const char* ColumnPathName() { return UseAvx2() ? "AVX2+FMA" : "SSE2"; }

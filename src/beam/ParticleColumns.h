@@ -140,8 +140,9 @@ struct TColumnBend {
     double Cos = 1, Sin = 0;
 };
 // x, x', z, z' of the first n particles (slopes of the straight frames) through the bend for their dp/p, each as
-// the passage moves it alone; every particle's momentum finite and above zero.
-void SectorBendColumns(const TColumnBend& q, double* const c[6], int n);
+// the passage moves it alone; false, with none moved, where a particle has no field (H / (1 + dp/p + offset) is
+// zero for a momentum beyond any range).
+bool SectorBendColumns(const TColumnBend& q, double* const c[6], int n);
 
 // A straight magnet with a sextupole field (see TBendOrbitStep): gradient K [1/m^2] and sextupole strength S
 // [1/m^3] in units of the particles' momentum, its body in Steps Runge-Kutta steps of Ds [m], crossed in its frame

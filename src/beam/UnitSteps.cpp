@@ -332,24 +332,16 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
         StraightStepColumns(q, c, n);
         return;
     }
-    if (sector_) {
-        // The passage's shortcut takes a field of every particle; one without (a momentum beyond any range)
-        // leaves the block to the lanes below. A field H / y vanishes where |y| is largest if anywhere, the
-        // division being monotone in |y|; a y of NaN gives a field of NaN and is passed over.
-        double largest = 0;
-        for (int i = 0; i < n; ++i) {
-            const double y = std::fabs(1 + (c[5][i] + ProfileOffset));
-            largest = largest < y ? y : largest;
-        }
-        if (H / largest != 0) {
-            TColumnBend q = arc_;
-            q.ProfileOffset = ProfileOffset;
-            SectorBendColumns(q, c, n);
-            return;
-        }
-    }
+    // The passage's shortcut takes a field of every particle. One without (a momentum beyond any range) leaves
+    // the block to the particles one by one: on the passage's lanes it would take its lanes' mates off the
+    // shortcut too.
     int i = 0;
-    for (; i + BendLanes <= n; i += BendLanes) {
+    if (sector_) {
+        TColumnBend q = arc_;
+        q.ProfileOffset = ProfileOffset;
+        if (SectorBendColumns(q, c, n)) return;
+    }
+    for (; !sector_ && i + BendLanes <= n; i += BendLanes) {
         double v[6][BendLanes];
         for (int m = 0; m < 6; ++m)
             for (int j = 0; j < BendLanes; ++j) v[m][j] = c[m][i + j];

@@ -363,8 +363,8 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     w += t1 * DipoleFringeKick(y, ps, f1, 1.0, t1, b0);
     // Into the curved frame about the bend's centre: the point's arc angle and outward offset, the momentum
     // turned by that angle (the offset hypot(w, R + u) - R kept free of cancellation); then through the
-    // dipole's wedge between the face and the radial plane. A face on the radial plane turns by nothing and
-    // has neither a gradient's kick nor a wedge.
+    // dipole's wedge between the face and the radial plane. A face on the radial plane turns by nothing, leaves
+    // the offset as it is and has neither a gradient's kick nor a wedge.
     if (t1 != 0) {
         ps = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
         if (m.K != 0) GradientFaceKick(y, ps, k, m.E1, m.E1);  // a pure dipole's face has no gradient
@@ -375,8 +375,6 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
         // The wedge is stepped through also where the particle's has no width: its width's derivatives belong
         // to a linearisation.
         y = PassStep(y, -R * turn, dipole, 0, 0);
-    } else {
-        y[0] = y[0] * (2 * R + y[0]) / ((R + y[0]) + R);
     }
     if (full.uniform && fu == 0 && fv == 0 && NonZero(b0))
         UniformArc(y, b0, m.H, m.L);

@@ -30,7 +30,7 @@
 namespace latticor::testing {
 namespace {
 
-constexpr int BlockSize = 37;  // vectors of four and of two and a tail
+constexpr int BlockSize = 47;  // on either vector path groups of four, two and one vector and a tail
 
 class UnitStepsTest : public LatticorTest {
 protected:
@@ -380,6 +380,54 @@ int FirstOf(const char* type) {
     int p = 1;
     while (p <= UnitCount && !(UnitType[p] == type)) ++p;
     return p;
+}
+
+TEST_F(UnitStepsTest, ASectorBendBlockWithAParticleOfNoFieldMovesEachParticleAsItsPassageAlone) {
+    // A particle of infinite dp/p has no field: the vector lanes leave the whole block, unmoved, to the passage's
+    // other path, which moves each particle as it moves alone; the particle anywhere in the block, on both paths.
+    ResetAllTables();
+    SetNamedBeam(1, 1.0);
+    const int bend = AddUnit("B1", "SBEND", 1.0);
+    BendAngleX[bend] = 0.025;
+    double ek = 1.0, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1, MomentumOffset[i] = 0;
+    }
+    ElemMatrices(false);
+    TTrackSwitches s;
+    s.OffMomentum = s.BeamReferenceDpP = true;
+    TUnitStep step;
+    step.Load(bend, s);
+    ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+    TBendOrbitStep alone;
+    ASSERT_TRUE(alone.Load(bend));
+    alone.PhaseSteps = true;
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (bool baseline : {true, false}) {
+        UseBaselineColumns(baseline);
+        for (int k : {0, 17, BlockSize - 1}) {
+            SCOPED_TRACE(std::string(baseline ? "SSE2" : "AVX2") + " particle " + std::to_string(k));
+            std::array<std::vector<double>, 6> v = Block();
+            for (int j = 0; j < BlockSize; ++j) v[5][j] = 2e-3 * std::sin(0.9 * j);
+            v[5][static_cast<std::size_t>(k)] = std::numeric_limits<double>::infinity();
+            const std::array<std::vector<double>, 6> start = v;
+            double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
+            step.Move(c, 4, BlockSize);
+            for (int j = 0; j < BlockSize; ++j) {
+                double one[6];
+                for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
+                alone.Move(one);
+                for (int a = 0; a < 4; ++a) {
+                    EXPECT_TRUE(same(v[a][j], one[a])) << "particle " << j << " row " << a << ": " << v[a][j]
+                                                       << " " << one[a];
+                    if (j != k) {
+                        EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(UnitStepsTest, RfBlocksMoveByTheUnitsMatrixAboutItsMomentumOffsets) {

@@ -228,9 +228,49 @@ TEST_F(MagnetPassageTest, AQuadrupolesBodyIsAsCloseToItsExactFlowAsFinerFourthOr
     EXPECT_GT(coarseBreaks, 0);
 }
 
+// A sector bend of uniform field with fringe fields, crossed by a particle off the mid-plane and off momentum:
+// the map of its canonical coordinates (the Jacobian by central differences) is symplectic, which needs each
+// fringe's shift of the offset u by the derivative of its kick.
+TEST_F(MagnetPassageTest, ASectorBendWithFringeFieldsIsSymplecticOffTheMidPlane) {
+    struct TCase {
+        double angle, L, p, fringe1, fringe2;
+    };
+    const TCase cases[] = {{0.13, 1.0, 1.0, 0.05, 0.05}, {0.3, 1.5, 0.97, 0.08, -0.03},
+                           {-0.2, 0.8, 1.04, 0.0, 0.1}, {1.0, 2.0, 1.02, 0.2, 0.0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.angle);
+        TMagnetPass m;
+        m.H = c.angle / c.L, m.L = c.L, m.B0 = m.H / c.p;
+        m.Fringe1 = c.fringe1, m.Fringe2 = c.fringe2;
+        const TMagnetState at = {3e-3, -2e-3, 3e-3, 4e-3};
+        double M[4][4];
+        const double d = 1e-6;
+        for (std::size_t k = 0; k < 4; ++k) {
+            TMagnetState a = at, b = at;
+            a[k] += d, b[k] -= d;
+            m.Move(a);
+            m.Move(b);
+            for (std::size_t r = 0; r < 4; ++r) M[r][k] = (a[r] - b[r]) / (2 * d);
+        }
+        // M^T J M = J with J the unit symplectic form of the pairs (u, pu) and (v, pv).
+        const double J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
+        double worst = 0;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) {
+                double e = -J[i][j];
+                for (int a = 0; a < 4; ++a)
+                    for (int b = 0; b < 4; ++b) e += M[a][i] * J[a][b] * M[b][j];
+                worst = std::max(worst, std::fabs(e));
+            }
+        // The kick's neglect of the offset v's shift by its dependence on pv leaves up to 4e-7 here (differences of
+        // 1e-6 add 1e-10); without the shift of u, or with a wrong derivative of the kick, it is 1e-5 to 1e-3.
+        EXPECT_LT(worst, 1e-6);
+    }
+}
+
 // The arctangent that one particle and the vector lanes share against the library's, in ulp of the library's:
-// every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (0.66 and 1), and
-// the small angles between momenta that a bend's body takes.
+// every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (0.66 and 1), the
+// small angles between momenta that a bend's body takes, and magnitudes from the subnormal to the largest.
 TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
     const auto ulps = [](double a, double b) {
         return std::fabs(a - b) / (std::nextafter(std::fabs(b), 1e308) - std::fabs(b));
@@ -241,9 +281,10 @@ TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
                      0.9, 0.9999999999999999, 1.0, 1.0000000000000002, 1.5, 2.414213562373095, 10.0, 1e8, 1e300}) {
         for (int k = 0; k < 200; ++k) {
             const double t = q * (1 + 0.003 * k);
-            for (double x : {1.0, -1.0, 3e-5, -7e4}) {
+            for (double x : {1.0, -1.0, 3e-5, -7e4, 5e-324, -1e-322, -1.5e308}) {
                 for (double sy : {1.0, -1.0}) {
                     const double y = sy * t * std::fabs(x);
+                    if (!std::isfinite(y)) continue;
                     const double a = ArcTangent2(y, x), b = std::atan2(y, x);
                     ASSERT_EQ(std::signbit(a), std::signbit(b)) << y << " " << x;
                     worst = std::max(worst, ulps(a, b));
