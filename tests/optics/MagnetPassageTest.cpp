@@ -228,20 +228,32 @@ TEST_F(MagnetPassageTest, AQuadrupolesBodyIsAsCloseToItsExactFlowAsFinerFourthOr
     EXPECT_GT(coarseBreaks, 0);
 }
 
-// A sector bend of uniform field with fringe fields, crossed by a particle off the mid-plane and off momentum:
-// the map of its canonical coordinates (the Jacobian by central differences) is symplectic, which needs each
-// fringe's shift of the offset u by the derivative of its kick.
-TEST_F(MagnetPassageTest, ASectorBendWithFringeFieldsIsSymplecticOffTheMidPlane) {
+// A bend of uniform field with fringe fields, crossed by a particle off the mid-plane and off momentum: the map of
+// its canonical coordinates (the Jacobian by central differences) is symplectic. On faces on the radial plane that
+// needs each fringe's shifts of the offsets u and v by the derivatives of its kick; on turned faces (rectangular
+// bends, pole-face angles) also the kick's turn of pu, which keeps the momentum along the face.
+TEST_F(MagnetPassageTest, ABendWithFringeFieldsIsSymplecticOffTheMidPlane) {
     struct TCase {
-        double angle, L, p, fringe1, fringe2;
+        double angle, L, p, fringe1, fringe2, e1, e2, bound;
     };
-    const TCase cases[] = {{0.13, 1.0, 1.0, 0.05, 0.05}, {0.3, 1.5, 0.97, 0.08, -0.03},
-                           {-0.2, 0.8, 1.04, 0.0, 0.1}, {1.0, 2.0, 1.02, 0.2, 0.0}};
+    // Without the shift of v the faces on the radial plane leave up to 3.6e-7, without the turn of pu the turned
+    // faces 3e-5 to 2.8e-4 (growing as v); without the shift of u, or with a wrong derivative of the kick, it is
+    // 1e-5 to 1e-3. What is left grows as v^2: 3.7e-9 and 1.1e-7 at most here (differences of 1e-6 add 1e-10).
+    const TCase cases[] = {{0.13, 1.0, 1.0, 0.05, 0.05, 0, 0, 1e-8},
+                           {0.3, 1.5, 0.97, 0.08, -0.03, 0, 0, 1e-8},
+                           {-0.2, 0.8, 1.04, 0.0, 0.1, 0, 0, 1e-8},
+                           {1.0, 2.0, 1.02, 0.2, 0.0, 0, 0, 1e-8},
+                           {0.13, 1.0, 1.0, 0.0, 0.0, 0.065, 0.065, 3e-7},
+                           {0.3, 1.5, 0.97, 0.08, -0.03, 0.25, -0.1, 3e-7},
+                           {0.3, 1.5, 1.0, 0.0, 0.0, 0.25, 0.0, 3e-7},
+                           {0.3, 1.5, 1.0, 0.0, 0.0, 0.0, 0.25, 3e-7},
+                           {-0.3, 1.5, 1.03, 0.1, 0.1, 0.15, 0.15, 3e-7}};
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.angle);
+        SCOPED_TRACE(::testing::Message() << "angle " << c.angle << ", faces " << c.e1 << " " << c.e2);
         TMagnetPass m;
         m.H = c.angle / c.L, m.L = c.L, m.B0 = m.H / c.p;
         m.Fringe1 = c.fringe1, m.Fringe2 = c.fringe2;
+        m.E1 = c.e1, m.E2 = c.e2;
         const TMagnetState at = {3e-3, -2e-3, 3e-3, 4e-3};
         double M[4][4];
         const double d = 1e-6;
@@ -262,9 +274,7 @@ TEST_F(MagnetPassageTest, ASectorBendWithFringeFieldsIsSymplecticOffTheMidPlane)
                     for (int b = 0; b < 4; ++b) e += M[a][i] * J[a][b] * M[b][j];
                 worst = std::max(worst, std::fabs(e));
             }
-        // The kick's neglect of the offset v's shift by its dependence on pv leaves up to 4e-7 here (differences of
-        // 1e-6 add 1e-10); without the shift of u, or with a wrong derivative of the kick, it is 1e-5 to 1e-3.
-        EXPECT_LT(worst, 1e-6);
+        EXPECT_LT(worst, c.bound);
     }
 }
 
