@@ -236,18 +236,19 @@ TEST_F(MagnetPassageTest, ABendWithFringeFieldsIsSymplecticOffTheMidPlane) {
     struct TCase {
         double angle, L, p, fringe1, fringe2, e1, e2, bound;
     };
-    // Without the shift of v the faces on the radial plane leave up to 3.6e-7, without the turn of pu the turned
-    // faces 3e-5 to 2.8e-4 (growing as v); without the shift of u, or with a wrong derivative of the kick, it is
-    // 1e-5 to 1e-3. What is left grows as v^2: 3.7e-9 and 1.1e-7 at most here (differences of 1e-6 add 1e-10).
+    // Without the shift of v the faces on the radial plane leave up to 3.6e-7; on turned faces the kick taken at
+    // the momenta before it, without the turn of pu, left 3e-5 to 2.8e-4 (growing as v), with it 1e-8 to 1.1e-7
+    // (as v^2); without the shift of u, or with a wrong derivative of the kick, it is 1e-5 to 1e-3. What is left
+    // is 3.7e-9 at most on the radial faces and 4e-11 on the turned ones (differences of 1e-6 add 1e-10).
     const TCase cases[] = {{0.13, 1.0, 1.0, 0.05, 0.05, 0, 0, 1e-8},
                            {0.3, 1.5, 0.97, 0.08, -0.03, 0, 0, 1e-8},
                            {-0.2, 0.8, 1.04, 0.0, 0.1, 0, 0, 1e-8},
                            {1.0, 2.0, 1.02, 0.2, 0.0, 0, 0, 1e-8},
-                           {0.13, 1.0, 1.0, 0.0, 0.0, 0.065, 0.065, 3e-7},
-                           {0.3, 1.5, 0.97, 0.08, -0.03, 0.25, -0.1, 3e-7},
-                           {0.3, 1.5, 1.0, 0.0, 0.0, 0.25, 0.0, 3e-7},
-                           {0.3, 1.5, 1.0, 0.0, 0.0, 0.0, 0.25, 3e-7},
-                           {-0.3, 1.5, 1.03, 0.1, 0.1, 0.15, 0.15, 3e-7}};
+                           {0.13, 1.0, 1.0, 0.0, 0.0, 0.065, 0.065, 1e-9},
+                           {0.3, 1.5, 0.97, 0.08, -0.03, 0.25, -0.1, 1e-9},
+                           {0.3, 1.5, 1.0, 0.0, 0.0, 0.25, 0.0, 1e-9},
+                           {0.3, 1.5, 1.0, 0.0, 0.0, 0.0, 0.25, 1e-9},
+                           {0.3, 1.5, 1.03, 0.1, 0.1, 0.15, 0.15, 1e-9}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "angle " << c.angle << ", faces " << c.e1 << " " << c.e2);
         TMagnetPass m;
@@ -272,7 +273,7 @@ TEST_F(MagnetPassageTest, ABendWithFringeFieldsIsSymplecticOffTheMidPlane) {
                 double e = -J[i][j];
                 for (int a = 0; a < 4; ++a)
                     for (int b = 0; b < 4; ++b) e += M[a][i] * J[a][b] * M[b][j];
-                worst = std::max(worst, std::fabs(e));
+                if (!(std::fabs(e) <= worst)) worst = std::fabs(e);  // a NaN stays
             }
         EXPECT_LT(worst, c.bound);
     }

@@ -1,6 +1,7 @@
 // Particles tracked off momentum (dp/p to +-5e-3) on rings of sector bends with sextupoles, of combined-function
-// sector bends and of rectangular bends with a gradient: the fixed point and the tunes of the tracked turn by the single-particle,
-// distribution and map roads against PTC, and the chromaticity they measure against the ring window's.
+// sector bends and of rectangular bends with a gradient: the fixed point and the tunes of the tracked turn by the
+// single-particle, distribution and map roads against PTC, the chromaticity they measure against the ring
+// window's, and the turn's symplectic map off the mid-plane.
 #include <array>
 #include <cmath>
 #include <string>
@@ -517,4 +518,50 @@ TEST_F(OffMomentumTrackingTest, WithRadiationEachMagnetIsCrossedAsWithoutAtItsRe
 }
 
 }  // namespace
+// A particle off momentum and off the mid-plane once round the light sources, whose rectangular bends have
+// turned faces: the turn's map in canonical coordinates (its Jacobian by central differences) is symplectic. The
+// faces' fringe kicks taken at the momenta before them and without the turn of pu that keeps the momentum along
+// the face left 1.3e-4 (2e-5 on the second ring) at z = 2 mm.
+TEST_F(OffMomentumTrackingTest, ATurnOffTheMidPlaneThroughTurnedFacesIsSymplectic) {
+    const auto canonical = [](Point q) {
+        const double n = std::sqrt(1 + q[1] * q[1] + q[3] * q[3]);
+        return Point{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    const auto slopes = [](Point q) {
+        const double n = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+        return Point{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    for (const OffMomentumRing& ring : Rings()) {
+        if (std::string_view(ring.why) != RectangularBends) continue;
+        SCOPED_TRACE(ring.name);
+        ASSERT_NO_FATAL_FAILURE(Build(ring));
+        const double dp = 2e-3;
+        const FixedPoint f = FindFixedPoint(ColumnsRoad, dp);
+        ASSERT_TRUE(f.converged);
+        for (double z : {2e-3, 6e-3}) {
+            const Point at = canonical({f.x[0], f.x[1], z, 1e-4});
+            double M[4][4];
+            const double d = 1e-7;
+            for (std::size_t k = 0; k < 4; ++k) {
+                Point a = at, b = at;
+                a[k] += d, b[k] -= d;
+                const Point A = canonical(ColumnsRoad(dp, {slopes(a)})[0]);
+                const Point B = canonical(ColumnsRoad(dp, {slopes(b)})[0]);
+                for (std::size_t r = 0; r < 4; ++r) M[r][k] = (A[r] - B[r]) / (2 * d);
+            }
+            const double J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
+            double worst = 0;
+            for (int i = 0; i < 4; ++i)
+                for (int j = 0; j < 4; ++j) {
+                    double e = -J[i][j];
+                    for (int a = 0; a < 4; ++a)
+                        for (int b = 0; b < 4; ++b) e += M[a][i] * J[a][b] * M[b][j];
+                    if (!(std::fabs(e) <= worst)) worst = std::fabs(e);  // a NaN stays
+                }
+            // 2e-10 at most is left, of the differences.
+            EXPECT_LT(worst, 1e-9) << "z " << z;
+        }
+    }
+}
+
 }  // namespace latticor::testing
