@@ -184,18 +184,26 @@ void TBendOrbitStep::SetLens() {
 }
 
 bool TBendOrbitStep::LoadStraight(int p) {
-    const bool quadrupole = IsType(p, {"QUADR"}) && (QuadK[p] != 0 || SextK[p] != 0);
-    if (!(quadrupole || (IsType(p, {"SEXTU"}) && SextK[p] != 0)) || !IntegrableMagnet(p)) return false;
+    if (IsType(p, {"QUADR"})) return LoadStraightAs(p, true, true);
+    return IsType(p, {"SEXTU"}) && LoadStraightAs(p, false, true);
+}
+
+bool TBendOrbitStep::ReloadStraight(int p) { return LoadStraightAs(p, quadrupole_, false); }
+
+bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
+    const bool strength = quadrupole ? QuadK[p] != 0 || SextK[p] != 0 : SextK[p] != 0;
+    if (!strength || !IntegrableMagnet(p)) return false;
+    quadrupole_ = quadrupole;
     Vertical = false;
     Sigma = 1;
     H = 0;
     L = UnitLength[p];
-    K = IsType(p, {"QUADR"}) ? QuadKOf(p) : 0.0;
+    K = quadrupole ? QuadKOf(p) : 0.0;
     S = SextKOf(p);
     E1 = E2 = Fringe1 = Fringe2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
-    SetRoll(RollAngle[p]);
+    if (roll) SetRoll(RollAngle[p]);
     SetLens();
     return true;
 }
@@ -360,6 +368,14 @@ void TUnitStep::Load(int p, const TTrackSwitches& s) { LoadStep(p, s, false); }
 
 bool TUnitStep::LoadPassage(int p, const TTrackSwitches& s) { return LoadStep(p, s, true); }
 
+bool TUnitStep::ReloadPassage() {
+    if (!straight_ || Kind != TStepKind::OrbitBend) return false;
+    if (!bend_.ReloadStraight(Position)) return false;
+    rfKnown_ = false;
+    matrixPending_ = true;
+    return true;
+}
+
 void TUnitStep::LoadMatrix() {
     matrix_.Load(Position);
     matrixPending_ = false;
@@ -370,6 +386,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     Misaligned = Radiates = false;
     rfKnown_ = false;
     matrixPending_ = false;
+    straight_ = false;
     if (IsDriftLike(p)) {
         if (passageOnly) return false;
         Kind = TStepKind::Drift;
@@ -442,6 +459,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
         bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
+        straight_ = true;
     } else if (passageOnly) {
         return false;
     } else if (s.Nonlinear) {

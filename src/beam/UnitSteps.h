@@ -114,6 +114,10 @@ struct TBendOrbitStep {
     // Loads lattice position p as a straight magnet: a quadrupole with a gradient or a sextupole strength, or a
     // sextupole with one, of a length, on a straight axis, without other components; false otherwise.
     bool LoadStraight(int p);
+    // After LoadStraight(p): the same magnet again for the strengths now in the tables, as LoadStraight(p)
+    // would load it, without its type tests and its roll, which no rescaling changes. False where it would
+    // refuse the magnet.
+    bool ReloadStraight(int p);
     // Loads lattice position p as a skew quadrupole of a length: the quadrupole turned by 45 degrees more than
     // its roll; false otherwise.
     bool LoadSkew(int p);
@@ -137,8 +141,11 @@ private:
     // the vector lanes.
     bool sector_ = false;
     TColumnBend arc_;
+    // Loaded by LoadStraight as a quadrupole (else a sextupole).
+    bool quadrupole_ = false;
     void SetRoll(double roll);
     void SetLens();
+    bool LoadStraightAs(int p, bool quadrupole, bool roll);
     // The magnet as its passage takes it, with the steps of PhaseSteps (its dipole field set per particle).
     TMagnetPass Passage() const;
     template <int W>
@@ -170,6 +177,10 @@ public:
     // step with rows 4 does not use: LoadMatrix reads it before a step with rows 6. False when the step is of
     // another kind; then nothing usable is loaded and Load must follow.
     bool LoadPassage(int p, const TTrackSwitches& s);
+    // After a load of the same position and switches that loaded a straight magnet's passage: that passage
+    // for the strengths now in the tables, as LoadPassage would load it (its matrix pending). False where the
+    // unit holds no such passage or LoadPassage must decide again; then nothing is changed.
+    bool ReloadPassage();
     // Whether the element matrix is still to be read (after LoadPassage).
     bool MatrixPending() const { return matrixPending_; }
     // Reads the element matrix of the unit's position from the tables.
@@ -186,6 +197,8 @@ private:
     double dipole_[4] = {};  // a thin dipole's R26, R46, R51, R53
     bool noStraggling_ = true;
     bool matrixPending_ = false;
+    // The unit's step is a straight magnet's passage (TBendOrbitStep::LoadStraight).
+    bool straight_ = false;
     TColumnMatrix matrix_;
     TColumnKicks kicks_;
     TBendOrbitStep bend_;

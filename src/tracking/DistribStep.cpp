@@ -102,6 +102,8 @@ void TDistributionTracker::RescaleFor(int e, double dp, TUnitStep& unit, const T
         // same too.
         const bool same = Nominal.RescaleStrengths(1, e, dp);
         if (passageHeld_ && same && own.OffMomentum) return;
+        // A straight magnet's passage takes the new strengths without deciding the unit's step again.
+        if (passageHeld_ && own.OffMomentum && unit.ReloadPassage()) return;
         passageHeld_ = unit.LoadPassage(e, own);
         if (passageHeld_) return;
         ElemMatrix(e, false);

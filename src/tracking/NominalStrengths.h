@@ -32,7 +32,15 @@ private:
     bool fullRestore_ = false;
     std::array<std::vector<double>, 8> tables_;
     std::vector<int> dirty_;
+    // Beamlets of many momenta rescale one position in turn. After a full rescale of position quickPos_ by a
+    // positive finite factor, without electrostatic strengths there, its tables that are zero hold their nominal
+    // bits, as any such factor leaves them: the next rescales of it write only the quickCount_ tables in quick_,
+    // the magnetic ones not zero at it.
+    int quickPos_ = 0;
+    int quickCount_ = 0;
+    std::array<int, 6> quick_{};
     void PutBack(int i);
+    void PlanQuick(int refPos, int i, double dp);
 };
 
 }  // namespace latticor

@@ -15,6 +15,7 @@
 #include "BeamFixtures.h"
 #include "beam/EnergyProfile.h"
 #include "beam/Kinematics.h"
+#include "beam/OffMomentum.h"
 #include "beam/ParticleColumns.h"
 #include "beam/PhysicalTables.h"
 #include "beam/ScatterPhysics.h"
@@ -350,6 +351,80 @@ TEST_F(UnitStepsTest, APassageLoadsWithoutItsElementMatrixWhichOnlyItsStepWithSi
         }
     }
     EXPECT_GE(passages, 8) << "bends, straight magnets and the skew quadrupole";
+}
+
+// A straight magnet's passage reloaded for the strengths of another momentum is the passage that LoadPassage
+// loads for them: over every unit off momentum and a run of momenta (back to one met before, and a gradient
+// scaled to nothing), ReloadPassage agrees with a fresh LoadPassage on whether it can, and where it can moves a
+// block by the same bits; a unit that holds a bend's or skew quadrupole's passage, or no passage, refuses.
+TEST_F(UnitStepsTest, AStraightPassageReloadedForAMomentumIsThePassageLoadedForIt) {
+    // Besides the lattice's quadrupole, a rolled sextupole and a quadrupole with a sextupole strength, which
+    // cross by steps of the passage rather than by the lens.
+    const auto add = [](const char* type, double L) { return AddUnit("S" + std::to_string(UnitCount + 1), type, L); };
+    const int sx = add("SEXTU", 0.3);
+    SextK[sx] = 12, RollAngle[sx] = 0.05;
+    const int qs = add("QUADR", 0.4);
+    QuadK[qs] = 0.9, SextK[qs] = 4;
+    for (int i = sx; i <= UnitCount + 1; ++i) {
+        KinEnergy[i] = KinEnergy[1], Momentum[i] = Momentum[1];
+        Transmission[i] = 1, MomentumOffset[i] = -1e-5 * i;
+    }
+    ElemMatrices(false);
+    TTrackSwitches s{true, true, true, true, true};
+    s.OffMomentum = s.BeamReferenceDpP = true;
+    TLensStepsCache lenses;
+    int reloads = 0, refused = 0, straights = 0;
+    for (int p = 1; p <= UnitCount; ++p) {
+        SCOPED_TRACE(std::string(UnitType[p].view()) + " at " + std::to_string(p));
+        const std::array<double, 6> nominal = {QuadK[p], SextK[p], ThinQuadKL[p], MultipoleKnL[p], SkewQuadK[p],
+                                               SolenoidK[p]};
+        const auto putBack = [&] {
+            QuadK[p] = nominal[0], SextK[p] = nominal[1], ThinQuadKL[p] = nominal[2];
+            MultipoleKnL[p] = nominal[3], SkewQuadK[p] = nominal[4], SolenoidK[p] = nominal[5];
+        };
+        TUnitStep held;
+        held.Lenses = &lenses;
+        ScaleStrengthsAt(p, 1, 1e-3);
+        const bool passage = held.LoadPassage(p, s);
+        const bool straight = passage && (UnitType[p].view() == "QUADR" || UnitType[p].view() == "SEXTU");
+        straights += straight ? 1 : 0;
+        // The last takes the strengths to nothing.
+        for (double dp : {2e-3, -1.5e-3, 1e-3, 0.0, -0.5, 1e300}) {
+            putBack();
+            if (dp != 0) ScaleStrengthsAt(p, 1, dp);
+            if (dp == 1e300) QuadK[p] = SextK[p] = 0;
+            TUnitStep fresh;
+            fresh.Lenses = &lenses;
+            const bool loads = fresh.LoadPassage(p, s);
+            const bool reloaded = held.ReloadPassage();
+            if (!straight) {
+                EXPECT_FALSE(reloaded) << "dp/p " << dp;
+                ++refused;
+                continue;
+            }
+            ASSERT_EQ(reloaded, loads) << "dp/p " << dp;
+            if (!reloaded) {
+                ++refused;
+                ASSERT_FALSE(held.LoadPassage(p, s));
+                break;
+            }
+            ++reloads;
+            EXPECT_TRUE(held.MatrixPending());
+            std::array<std::vector<double>, 6> a = Block(), b = Block();
+            double* const ca[6] = {a[0].data(), a[1].data(), a[2].data(), a[3].data(), a[4].data(), a[5].data()};
+            double* const cb[6] = {b[0].data(), b[1].data(), b[2].data(), b[3].data(), b[4].data(), b[5].data()};
+            fresh.Move(ca, 4, BlockSize);
+            held.Move(cb, 4, BlockSize);
+            for (int r = 0; r < 4; ++r)
+                for (int j = 0; j < BlockSize; ++j)
+                    ASSERT_EQ(std::bit_cast<std::uint64_t>(b[r][j]), std::bit_cast<std::uint64_t>(a[r][j]))
+                        << "dp/p " << dp << ", row " << r + 1 << ", particle " << j;
+        }
+        putBack();
+    }
+    EXPECT_EQ(straights, 3);
+    EXPECT_EQ(reloads, 5 * straights) << "every momentum but the one without strengths";
+    EXPECT_GE(refused, 8);
 }
 
 // The cache of lens steps gives what LensSteps gives, bit for bit, for gradients and lengths of more kinds than it

@@ -3,7 +3,9 @@
 // kicks and the momentum ramp, and the in-memory restore of the nominal matrices.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/Random.h"
 #include "beam/BeamFixtures.h"
 #include "beam/EnergyProfile.h"
+#include "beam/OffMomentum.h"
 #include "beam/ParticleColumns.h"
 #include "beam/PhysicalTables.h"
 #include "beam/Tracker.h"
@@ -319,6 +322,73 @@ TEST_F(DistribStepTest, StrengthsRescaledAloneTellWhetherTheyChangedAndAreRestor
     EXPECT_EQ(QuadK[1], k0);
     EXPECT_EQ(matrix(1), quad);
     EXPECT_EQ(matrix(b), bend);
+}
+
+// Rescales of one position for one momentum after another, as the beamlets take it, leave every strength
+// table bit for bit as the nominal value scaled for that momentum would be, and tell whether any changed:
+// a quadrupole, a bend without gradient, a unit with an electrostatic gradient, a factor below zero (whose
+// zeros come out negative) and back, on momentum, and another position in between.
+TEST_F(DistribStepTest, RescalesOfOnePositionForManyMomentaGiveTheStrengthsOfEach) {
+    ASSERT_TRUE(BuildLinearFodoRing(1));
+    const int b = AddTrackingUnit("B", "SBEND", 1.0);
+    BendAngleX[b] = 0.1;
+    const int q = AddTrackingUnit("E", "QUADR", 0.5);
+    QuadK[q] = 0.8;
+    EQuadK[q] = 0.3;
+    ElemMatrices(false);
+    const std::array<PosTable*, 8> tables = {&QuadK,     &SextK,     &ThinQuadKL, &MultipoleKnL,
+                                             &SkewQuadK, &SolenoidK, &EQuadK,     &EMultipoleKnL};
+    const auto bits = [&](int p) {
+        std::array<std::uint64_t, 8> v;
+        for (int k = 0; k < 8; ++k) v[k] = std::bit_cast<std::uint64_t>((*tables[k])[p]);
+        return v;
+    };
+    const std::array<int, 3> positions = {1, b, q};
+    std::array<std::array<double, 8>, 3> nominal;
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 8; ++k) nominal[j][k] = (*tables[k])[positions[j]];
+    // The full recipe: the nominal values, scaled where the momentum is off; the tables are left as they were.
+    const auto expected = [&](int j, double dp) {
+        const int p = positions[j];
+        std::array<double, 8> now;
+        for (int k = 0; k < 8; ++k) now[k] = (*tables[k])[p], (*tables[k])[p] = nominal[j][k];
+        if (dp != 0) ScaleStrengthsAt(p, 1, dp);
+        const auto v = bits(p);
+        for (int k = 0; k < 8; ++k) (*tables[k])[p] = now[k];
+        return v;
+    };
+    TNominalStrengths n;
+    n.Capture();
+    n.Restore();
+    std::array<std::array<std::uint64_t, 8>, 3> want;
+    for (int j = 0; j < 3; ++j) want[j] = bits(positions[j]);
+    int changed = 0;
+    const auto rescale = [&](int j, double dp) {
+        const int p = positions[j];
+        SCOPED_TRACE("position " + std::to_string(p) + ", dp/p " + std::to_string(dp));
+        const auto before = bits(p);
+        const auto v = expected(j, dp);
+        const bool same = n.RescaleStrengths(1, p, dp);
+        EXPECT_EQ(bits(p), v);
+        EXPECT_EQ(same, before == v);
+        changed += same ? 0 : 1;
+    };
+    const auto restore = [&] {
+        n.Restore();
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(bits(positions[j]), want[j]) << "restored";
+    };
+    const std::vector<double> momenta = {2e-3, 2e-3, -1e-3, 0.0, -3.0, -3.0, 1e-3, 1e-3, -2.5, 0.0, 4e-3};
+    // As the beamlets meet one element: every momentum in turn, then the step's restore.
+    for (int j = 0; j < 3; ++j) {
+        for (double dp : momenta) rescale(j, dp);
+        restore();
+    }
+    // Positions in between.
+    for (double dp : momenta) {
+        for (int j : {0, 0, 1, 1, 2, 2, 0}) rescale(j, dp);
+        restore();
+    }
+    EXPECT_GE(changed, 40);
 }
 
 TEST_F(DistribStepTest, MomentumOfMinusOneIsLostNotRescaled) {
