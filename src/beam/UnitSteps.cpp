@@ -285,18 +285,21 @@ void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
             w[k + 2][j] = -RollSin * v[k][j] + RollCos * v[k + 2][j];
         }
     }
-    double y[4][W], b0[W];
+    double y[4][W], b0[W], slope[W], p[W];
     for (int j = 0; j < W; ++j) {
         // The particle's momentum in units of the magnet's reference.
         b0[j] = H / (1 + (v[5][j] + ProfileOffset));
         y[0][j] = Sigma * w[b][j], y[2][j] = w[o][j];
-        SlopesToMomenta(Sigma * w[b + 1][j], w[o + 1][j], y[1][j], y[3][j], TOneParticleOps{});
+        slope[j] = Sigma * w[b + 1][j];
+        p[j] = 1 + SlopesToMomenta(slope[j], w[o + 1][j], y[1][j], y[3][j], TOneParticleOps{});
     }
     TMagnetPass m = Passage();
     if constexpr (W == 1) {
         TMagnetState one{y[0][0], y[1][0], y[2][0], y[3][0]};
         m.B0 = b0[0];
-        m.Move(one);
+        // A sector bend's entry fringe takes the slope and the root as the column steps do.
+        if (sector_) m.MoveSector(one, slope[0], p[0]);
+        else m.Move(one);
         for (int k = 0; k < 4; ++k) y[k][0] = one[static_cast<std::size_t>(k)];
     } else {
         m.MoveLanes(y, b0);
