@@ -39,6 +39,18 @@ bool IsDriftLike(int p) { return IsType(p, {"DRIFT", "MARK", "HPU", "VPU", "HCOR
 // The types that lose energy by synchrotron radiation (bends, deflectors, wigglers, helical dipoles).
 bool RadiatingType(int p) { return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL", "DWIGG", "MHELB"}); }
 
+#include "optics/LensLanes.inc"
+
+// The operations of LensLanes.inc on one particle, for the conversions between slopes and momenta that the column
+// steps' lanes share.
+struct TOneParticleOps {
+    double Sp(double a) const { return a; }
+    double Sqrt(double a) const { return std::sqrt(a); }
+    bool Below(double x, double b) const { return x < b; }
+    bool All(bool m) const { return m; }
+    double Select(bool m, double a, double b) const { return m ? a : b; }
+};
+
 }  // namespace
 
 void TRfExact::Load(int p, bool rfq) {
@@ -281,28 +293,32 @@ void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
             w[k + 2][j] = -RollSin * v[k][j] + RollCos * v[k + 2][j];
         }
     }
-    double y[4][W], b0[W];
+    double y[4][W], b0[W], slope[W], p[W];
     for (int j = 0; j < W; ++j) {
         // The particle's momentum in units of the magnet's reference.
         b0[j] = H / (1 + (v[5][j] + ProfileOffset));
-        const double n0 = std::sqrt(1 + w[1][j] * w[1][j] + w[3][j] * w[3][j]);
-        y[0][j] = Sigma * w[b][j], y[1][j] = Sigma * w[b + 1][j] / n0, y[2][j] = w[o][j], y[3][j] = w[o + 1][j] / n0;
+        y[0][j] = Sigma * w[b][j], y[2][j] = w[o][j];
+        slope[j] = Sigma * w[b + 1][j];
+        p[j] = 1 + SlopesToMomenta(slope[j], w[o + 1][j], y[1][j], y[3][j], TOneParticleOps{});
     }
     TMagnetPass m = Passage();
     if constexpr (W == 1) {
         TMagnetState one{y[0][0], y[1][0], y[2][0], y[3][0]};
         m.B0 = b0[0];
-        m.Move(one);
+        // A sector bend's entry fringe takes the slope and the root as the column steps do.
+        if (sector_) m.MoveSector(one, slope[0], p[0]);
+        else m.Move(one);
         for (int k = 0; k < 4; ++k) y[k][0] = one[static_cast<std::size_t>(k)];
     } else {
         m.MoveLanes(y, b0);
     }
     for (int j = 0; j < W; ++j) {
-        const double ps = std::sqrt(1 - y[1][j] * y[1][j] - y[3][j] * y[3][j]);
+        double us, vs;
+        MomentaToSlopes(y[1][j], y[3][j], us, vs, TOneParticleOps{});
         w[b][j] = Sigma * y[0][j];
-        w[b + 1][j] = Sigma * y[1][j] / ps;
+        w[b + 1][j] = Sigma * us;
         w[o][j] = y[2][j];
-        w[o + 1][j] = y[3][j] / ps;
+        w[o + 1][j] = vs;
     }
     // Back out of the magnet's frame.
     for (int j = 0; j < W; ++j) {

@@ -343,7 +343,9 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     // A sector bend of uniform field, both faces on the radial planes: the column steps' vector lanes share it.
     if (m.E1 == 0 && m.E2 == 0 && full.uniform && fu == 0 && fv == 0 && NonZero(b0)) {
         T w[4] = {y[0], y[1], y[2], y[3]};
-        SectorBendLanes(w, b0, ArcTurnOf(m.H, m.L), TangentOf(-m.Fringe1), TangentOf(-m.Fringe2), TPassOps<T>{});
+        const T p = sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+        SectorBendLanes(w, T(y[1] / p), p, b0, ArcTurnOf(m.H, m.L), TangentOf(-m.Fringe1), TangentOf(-m.Fringe2),
+                        TPassOps<T>{});
         y = {w[0], w[1], w[2], w[3]};
         return;
     }
@@ -439,6 +441,16 @@ void ExtendByDrifts(double m[2][2], double l0, double l) {
 }  // namespace
 
 void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, y, 0, 0); }
+
+void TMagnetPass::MoveSector(TMagnetState& y, double slope, double p) const {
+    if (H == 0 || E1 != 0 || E2 != 0 || K != 0 || S != 0 || B0 == 0) {
+        Move(y);
+        return;
+    }
+    double w[4] = {y[0], y[1], y[2], y[3]};
+    SectorBendLanes(w, slope, p, B0, ArcTurnOf(H, L), TangentOf(-Fringe1), TangentOf(-Fringe2), TPassOps<double>{});
+    y = {w[0], w[1], w[2], w[3]};
+}
 
 void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLanes]) const {
     TState4<TLanes> s;

@@ -39,6 +39,10 @@ struct TMagnetPass {
 
     // From the straight frame's plane at the magnet's entrance (the radial plane) to the one at its exit.
     void Move(TMagnetState& y) const;
+    // Move for a sector bend of uniform field, both faces on the radial planes, whose momenta y came from slopes:
+    // slope is the bend plane's pu / p and p = sqrt(1 - pu^2 - pv^2) as that conversion knew them, which the
+    // entry fringe takes in their place. Any other magnet, or one without field, moves as Move moves it.
+    void MoveSector(TMagnetState& y, double slope, double p) const;
     // PassLanes particles side by side, y[m][j] the coordinate m of particle j and b0[j] its dipole field (K and
     // S are the same for all), each moved as Move moves it alone.
     void MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLanes]) const;

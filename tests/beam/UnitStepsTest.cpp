@@ -191,7 +191,8 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     // faces, one turning towards +x with one fringe field, a rolled sextupole, a quadrupole with a sextupole
     // strength and a rolled quadrupole of its gradient alone (its lens); each particle of its own dp/p (from the
     // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
-    // paths.
+    // paths. The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
+    // momenta some by the series of small slopes, some by the square root.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int plain = AddUnit("B1", "SBEND", 1.0);
@@ -224,22 +225,28 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
         ASSERT_TRUE(p < sextupole ? alone.Load(p) : alone.LoadStraight(p));
         alone.PhaseSteps = true;
         alone.ProfileOffset = MomentumOffset[p] - MomentumOffset[1];
-        for (bool baseline : {true, false}) {
-            SCOPED_TRACE(std::string(UnitName[p].view()) + (baseline ? " SSE2" : ""));
-            UseBaselineColumns(baseline);
-            std::array<std::vector<double>, 6> v = Block();
-            for (int j = 0; j < BlockSize; ++j) v[5][j] = 2e-3 * std::sin(0.9 * j);
-            const std::array<std::vector<double>, 6> start = v;
-            double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
-            step.Move(c, 4, BlockSize);
-            for (int j = 0; j < BlockSize; ++j) {
-                double one[6];
-                for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
-                alone.Move(one);
-                for (int a = 0; a < 4; ++a) {
-                    EXPECT_EQ(v[a][j], one[a]) << "particle " << j << " row " << a;
-                    // Every coordinate changes, by the field and a bend's fringes off the mid-plane.
-                    EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j << " row " << a;
+        for (const double spread : {1.0, 60.0}) {
+            for (bool baseline : {true, false}) {
+                SCOPED_TRACE(std::string(UnitName[p].view()) + (baseline ? " SSE2" : "") + " slopes times " +
+                             std::to_string(spread));
+                UseBaselineColumns(baseline);
+                std::array<std::vector<double>, 6> v = Block();
+                for (int j = 0; j < BlockSize; ++j) {
+                    v[5][j] = 2e-3 * std::sin(0.9 * j);
+                    v[1][j] *= spread, v[3][j] *= spread;
+                }
+                const std::array<std::vector<double>, 6> start = v;
+                double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
+                step.Move(c, 4, BlockSize);
+                for (int j = 0; j < BlockSize; ++j) {
+                    double one[6];
+                    for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
+                    alone.Move(one);
+                    for (int a = 0; a < 4; ++a) {
+                        EXPECT_EQ(v[a][j], one[a]) << "particle " << j << " row " << a;
+                        // Every coordinate changes, by the field and a bend's fringes off the mid-plane.
+                        EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j << " row " << a;
+                    }
                 }
             }
         }

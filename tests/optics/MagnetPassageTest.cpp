@@ -316,5 +316,75 @@ TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
     EXPECT_TRUE(std::isnan(ArcTangent2(std::nan(""), 1.0)));
 }
 
+// The conversions between slopes and momenta against their closed forms in long double, over slopes of both signs
+// to 0.1 in each plane, across the bound where they leave the series for the square root: each momentum and slope
+// within an ulp (the quotient by a rounded root, which they replace, leaves up to two), D + 1 the root
+// sqrt(1 - pu^2 - pv^2), and slopes to momenta and back the slopes again.
+TEST_F(MagnetPassageTest, SlopesAndMomentaConvertWithinAnUlpOfTheirClosedForms) {
+    struct TOps {
+        double Sp(double a) const { return a; }
+        double Sqrt(double a) const { return std::sqrt(a); }
+        bool Below(double x, double b) const { return x < b; }
+        bool All(bool m) const { return m; }
+        double Select(bool m, double a, double b) const { return m ? a : b; }
+    };
+    const auto ulps = [](long double a, long double exact) {
+        const double e = static_cast<double>(exact);
+        return e == 0
+                   ? static_cast<double>(std::fabs(a))
+                   : static_cast<double>(std::fabs(a - exact)) / (std::nextafter(std::fabs(e), 1e308) - std::fabs(e));
+    };
+    double worstIn = 0, worstOut = 0, worstRoot = 0, worstBack = 0;
+    int series = 0, roots = 0;
+    for (int i = -60; i <= 60; ++i) {
+        for (int j = -60; j <= 60; ++j) {
+            // Magnitudes from 1e-4 to 0.1, twenty to a decade.
+            const auto slope = [](int n) {
+                return n == 0 ? 0.0 : std::copysign(1e-2 * std::pow(10.0, (std::abs(n) - 40) / 20.0), n);
+            };
+            const double xp = slope(i), zp = slope(j);
+            (xp * xp + zp * zp < LensSeriesBound ? series : roots) += 1;
+            double pu, pv;
+            const double D = SlopesToMomenta(xp, zp, pu, pv, TOps{});
+            const long double n0 =
+                std::sqrt(1.0L + static_cast<long double>(xp) * xp + static_cast<long double>(zp) * zp);
+            worstIn = std::max({worstIn, ulps(pu, xp / n0), ulps(pv, zp / n0)});
+            worstRoot = std::max(worstRoot, static_cast<double>(std::fabs((1.0L + D) - 1 / n0)) / 0x1p-52);
+            double xb, zb;
+            MomentaToSlopes(pu, pv, xb, zb, TOps{});
+            worstBack = std::max({worstBack, ulps(xb, xp), ulps(zb, zp)});
+            // From the rounded momenta, against the exact slopes of those momenta.
+            const long double ps =
+                std::sqrt(1.0L - static_cast<long double>(pu) * pu - static_cast<long double>(pv) * pv);
+            worstOut = std::max({worstOut, ulps(xb, pu / ps), ulps(zb, pv / ps)});
+        }
+    }
+    EXPECT_GT(series, 1000);
+    EXPECT_GT(roots, 1000);
+    EXPECT_LE(worstIn, 1.0);
+    EXPECT_LE(worstOut, 1.0);
+    EXPECT_LE(worstRoot, 1.0);  // of 1
+    EXPECT_LE(worstBack, 2.0);  // the two roundings of the way there and back
+}
+
+// A sector bend's passage from the slope and the root that a conversion from slopes knew is its passage from the
+// momenta, which forms the same quotient and root itself; any other magnet moves as Move moves it.
+TEST_F(MagnetPassageTest, ASectorBendFromItsSlopeMovesAsFromItsMomenta) {
+    for (const TMagnetCase& c : Magnets) {
+        SCOPED_TRACE(c.name);
+        for (double p : {0.95, 1.0, 1.02}) {
+            const TMagnetPass m = PassOf(c, p);
+            for (const TMagnetState& y0 :
+                 {TMagnetState{0.01, 2e-3, -5e-3, 1e-3}, TMagnetState{-0.03, -0.04, 0.02, 0.03}}) {
+                TMagnetState a = y0, b = y0;
+                const double root = std::sqrt(1 - y0[1] * y0[1] - y0[3] * y0[3]);
+                m.Move(a);
+                m.MoveSector(b, y0[1] / root, root);
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(a[k], b[k]) << k;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace latticor::testing
