@@ -58,16 +58,29 @@ void Drift(TrackedState& s, double P, double L) {
 
 // Vertical kick of the dipole's hard-edge face of angle e: the field's normal component v b0 delta(n) across the
 // face, crossed with a horizontal velocity at the angle a to the face's normal, gives dp_v = -tan(a) b0 v. As a
-// symplectic map, of the generating function tan(a) b0 v^2 / 2 in the face's coordinates, it moves the particle
-// along the face too, by its derivative by the momentum along the face (da/dp = 1/pn, pn the momentum normal to the
-// face, a growing with pu for sign 1, falling for -1; p the momentum along the straight frame's axis). Returns the
-// move across the straight frame.
-double FaceKick(TrackedState& s, double a, double b0, double sign, double p, double e) {
-    const double t = std::tan(a), pn = p * std::cos(e) - sign * s[1] * std::sin(e);
-    const double du = sign * 0.5 * b0 * s[2] * s[2] * (1 + t * t) * std::cos(e) / pn;
-    s[3] -= t * b0 * s[2];
-    s[0] += du;
-    return du;
+// symplectic map it is that of the generating function F = sign (pt / pn) b0 v^2 / 2 of the offsets before and the
+// momenta after the kick in the face's coordinates (pt the momentum along the face, kept, pn = sqrt(P^2 - pt^2 -
+// pv^2) the one normal to it, tan(a) = sign pt / pn, a growing with pu for sign 1, falling for -1): pv' = pv -
+// dF/dv, found by fixed-point steps, and the particle moves along the face by dF/dpt and across it by dF/dpv,
+// both at the momenta after the kick. p is the momentum along the straight frame's axis. Returns the move across
+// the straight frame.
+double FaceKick(TrackedState& s, double b0, double sign, double p, double e) {
+    const double c = std::cos(e), sn = std::sin(e);
+    const double pt = sign * sn * p + c * s[1], pn0 = c * p - sign * sn * s[1], pv = s[3];
+    // pn after the kick, pn0^2 - (pv'^2 - pv^2), and pu's change as an increment, so that no digits are lost.
+    const auto normal = [&](double pv1) { return std::sqrt(pn0 * pn0 - (pv1 - pv) * (pv1 + pv)); };
+    double pv1 = pv, pn = pn0;
+    for (int it = 0; it < 8; ++it) {
+        pv1 = pv - sign * pt / pn * b0 * s[2];
+        pn = normal(pv1);
+    }
+    const double h = 0.5 * sign * b0 * s[2] * s[2] / (pn * pn * pn);
+    const double along = h * (pn * pn + pt * pt), dv = h * pt * pv1;
+    s[1] += sign * sn * (pv1 - pv) * (pv1 + pv) / (pn0 + pn);
+    s[3] = pv1;
+    s[2] += dv;
+    s[0] += c * along;
+    return c * along;
 }
 
 // The gradient's share of a face of angle e where the particle crosses it, as PTC's exact model has it: in the
@@ -100,7 +113,7 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     double zc = s[0] * t1 / (1 - s[1] / ps * t1);
     Drift(s, P, zc);
     ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
-    zc += t1 * FaceKick(s, e1 + std::atan2(s[1], ps), m.h, 1, ps, e1);  // the point stays on the face
+    zc += t1 * FaceKick(s, m.h, 1, ps, e1);  // the point stays on the face
     ps = std::sqrt(P * P - s[1] * s[1] - s[3] * s[3]);
     GradientFace(s, ps, m.K, e1, e1);
     // Into the curved frame: arc position and outward offset of the crossing point, momentum turned by psi.
@@ -139,7 +152,7 @@ void Bend(TrackedState& s, const Magnet& m, double L, double e1, double e2, doub
     s = {exitOffset(q[0], a), q[1] * std::cos(a) - pq * std::sin(a), q[2], q[3]};
     double pz = q[1] * std::sin(a) + pq * std::cos(a);
     GradientFace(s, pz, m.K, e2, -e2);
-    ze -= t2 * FaceKick(s, e2 - std::atan2(s[1], pz), m.h, -1, pz, e2);  // the point stays on the face
+    ze -= t2 * FaceKick(s, m.h, -1, pz, e2);  // the point stays on the face
     Drift(s, P, -ze);
 }
 
