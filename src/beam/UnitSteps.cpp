@@ -41,16 +41,6 @@ bool RadiatingType(int p) { return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL"
 
 #include "optics/LensLanes.inc"
 
-// The operations of LensLanes.inc on one particle, for the conversions between slopes and momenta that the column
-// steps' lanes share.
-struct TOneParticleOps {
-    double Sp(double a) const { return a; }
-    double Sqrt(double a) const { return std::sqrt(a); }
-    bool Below(double x, double b) const { return x < b; }
-    bool All(bool m) const { return m; }
-    double Select(bool m, double a, double b) const { return m ? a : b; }
-};
-
 }  // namespace
 
 void TRfExact::Load(int p, bool rfq) {
@@ -299,7 +289,7 @@ void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
         b0[j] = H / (1 + (v[5][j] + ProfileOffset));
         y[0][j] = Sigma * w[b][j], y[2][j] = w[o][j];
         slope[j] = Sigma * w[b + 1][j];
-        p[j] = 1 + SlopesToMomenta(slope[j], w[o + 1][j], y[1][j], y[3][j], TOneParticleOps{});
+        p[j] = 1 + SlopesToMomenta(slope[j], w[o + 1][j], y[1][j], y[3][j], TOneLensOps{});
     }
     TMagnetPass m = Passage();
     if constexpr (W == 1) {
@@ -314,7 +304,7 @@ void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
     }
     for (int j = 0; j < W; ++j) {
         double us, vs;
-        MomentaToSlopes(y[1][j], y[3][j], us, vs, TOneParticleOps{});
+        MomentaToSlopes(y[1][j], y[3][j], us, vs, TOneLensOps{});
         w[b][j] = Sigma * y[0][j];
         w[b + 1][j] = Sigma * us;
         w[o][j] = y[2][j];

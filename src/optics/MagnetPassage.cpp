@@ -299,20 +299,11 @@ constexpr double SabaD1 = 5.0 / 18, SabaD2 = 4.0 / 9, SabaG = 0.0056345933631228
 
 #include "optics/LensLanes.inc"
 
-// The lens operations on one particle.
-struct TScalarOps {
-    double Sp(double a) const { return a; }
-    double Sqrt(double a) const { return std::sqrt(a); }
-    bool Below(double x, double b) const { return x < b; }
-    bool All(bool m) const { return m; }
-    double Select(bool m, double a, double b) const { return m ? a : b; }
-};
-
 // A straight quadrupole's body for one particle, or for lanes one by one (the lanes share the gradient and its
 // steps); a linearisation keeps the Runge-Kutta steps, which carry the derivatives by the momentum.
 bool StraightLens(const TMagnetPass& m, const double& k, TState4<double>& y) {
     double w[4] = {y[0], y[1], y[2], y[3]};
-    LensBody(LensSteps(k, m.L), w, TScalarOps{});
+    LensBody(LensSteps(k, m.L), w, TOneLensOps{});
     y = {w[0], w[1], w[2], w[3]};
     return true;
 }
@@ -320,7 +311,7 @@ bool StraightLens(const TMagnetPass& m, const TLanes& k, TState4<TLanes>& y) {
     const TLensSteps q = LensSteps(k.v[0], m.L);
     for (int j = 0; j < PassLanes; ++j) {
         double w[4] = {y[0].v[j], y[1].v[j], y[2].v[j], y[3].v[j]};
-        LensBody(q, w, TScalarOps{});
+        LensBody(q, w, TOneLensOps{});
         for (int c = 0; c < 4; ++c) y[static_cast<std::size_t>(c)].v[j] = w[c];
     }
     return true;

@@ -111,6 +111,32 @@ std::array<std::vector<double>, 6> Block() {
     return v;
 }
 
+// Moves the first n particles of the block v by the step and each of them from its start alone by the passage:
+// the same bits, a NaN as a NaN whatever its sign; every coordinate of each particle but particle `still` changed
+// (by the field and a bend's fringes off the mid-plane).
+void ExpectBlockMovesAsAlone(TUnitStep& step, const TBendOrbitStep& alone, std::array<std::vector<double>, 6> v,
+                             int n, int still = -1) {
+    const std::array<std::vector<double>, 6> start = v;
+    double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
+    step.Move(c, 4, n);
+    for (int j = 0; j < n; ++j) {
+        double one[6];
+        for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
+        alone.Move(one);
+        for (int a = 0; a < 4; ++a) {
+            if (std::isnan(one[a])) {
+                EXPECT_TRUE(std::isnan(v[a][j])) << "particle " << j << " row " << a;
+            } else {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(v[a][j]), std::bit_cast<std::uint64_t>(one[a]))
+                    << "particle " << j << " row " << a << ": " << v[a][j] << " alone " << one[a];
+            }
+            if (j != still) {
+                EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j << " row " << a;
+            }
+        }
+    }
+}
+
 TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
     // The tracker moves its one particle through the same step (all but the foil without a set), so this
     // compares the block with a column of one: the vector lanes against the scalar tail, each slice of a sliced
@@ -235,69 +261,7 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
                     v[5][j] = 2e-3 * std::sin(0.9 * j);
                     v[1][j] *= spread, v[3][j] *= spread;
                 }
-                const std::array<std::vector<double>, 6> start = v;
-                double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
-                step.Move(c, 4, BlockSize);
-                for (int j = 0; j < BlockSize; ++j) {
-                    double one[6];
-                    for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
-                    alone.Move(one);
-                    for (int a = 0; a < 4; ++a) {
-                        EXPECT_EQ(v[a][j], one[a]) << "particle " << j << " row " << a;
-                        // Every coordinate changes, by the field and a bend's fringes off the mid-plane.
-                        EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j << " row " << a;
-                    }
-                }
-            }
-        }
-    }
-}
-
-// A sector bend's block takes the shortcut of the uniform arc only when every particle has a field: a particle of
-// a momentum without field (an infinite dp/p) goes by the passage, and particles of a field of NaN or of the
-// smallest size take the shortcut among others; each comes out with the bits it has alone.
-TEST_F(UnitStepsTest, ASectorBendBlockTakesTheArcOnlyWhenEveryParticleHasAField) {
-    ResetAllTables();
-    SetNamedBeam(1, 1.0);
-    const int b = AddUnit("B", "SBEND", 1.0);
-    BendAngleX[b] = 0.025;
-    double ek = 1.0, momentum = 0;
-    ParticleKinematics(ek, momentum, true);
-    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
-    ElemMatrices(false);
-    TTrackSwitches s;
-    s.OffMomentum = true;
-    TUnitStep step;
-    step.Load(b, s);
-    ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
-    TBendOrbitStep alone;
-    ASSERT_TRUE(alone.Load(b));
-    alone.PhaseSteps = true;
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        double Dp;  // of particle 0
-        int N;
-    };
-    for (const Case k : {Case{1e-3, BlockSize}, Case{std::nan(""), BlockSize}, Case{1e308, BlockSize}, Case{inf, 1},
-                         Case{-inf, 1}}) {
-        SCOPED_TRACE("dp/p " + std::to_string(k.Dp) + ", " + std::to_string(k.N) + " particles");
-        std::array<std::vector<double>, 6> v = Block();
-        for (int j = 0; j < BlockSize; ++j) v[5][j] = j == 0 ? k.Dp : 2e-3 * std::sin(0.9 * j);
-        const std::array<std::vector<double>, 6> start = v;
-        double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
-        step.Move(c, 4, k.N);
-        for (int j = 0; j < k.N; ++j) {
-            double one[6];
-            for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
-            alone.Move(one);
-            for (int a = 0; a < 4; ++a) {
-                // A NaN is a NaN whatever its sign.
-                if (std::isnan(one[a])) {
-                    EXPECT_TRUE(std::isnan(v[a][j])) << "particle " << j << " row " << a;
-                } else {
-                    EXPECT_EQ(std::bit_cast<std::uint64_t>(v[a][j]), std::bit_cast<std::uint64_t>(one[a]))
-                        << "particle " << j << " row " << a << ": " << v[a][j] << " alone " << one[a];
-                }
+                ExpectBlockMovesAsAlone(step, alone, v, BlockSize);
             }
         }
     }
@@ -464,9 +428,11 @@ int FirstOf(const char* type) {
     return p;
 }
 
-TEST_F(UnitStepsTest, ASectorBendBlockWithAParticleOfNoFieldMovesEachParticleAsItsPassageAlone) {
-    // A particle of infinite dp/p has no field: the vector lanes leave the whole block, unmoved, to the passage's
-    // other path, which moves each particle as it moves alone; the particle anywhere in the block, on both paths.
+// A sector bend's block takes the shortcut of the uniform arc only when every particle has a field. A particle
+// of a momentum without field (an infinite dp/p) anywhere in the block, or alone, leaves the whole block unmoved
+// by the vector lanes to the passage's other path; particles of a field of NaN or of the smallest size take the
+// shortcut among others. On both vector paths each particle comes out with the bits it has alone.
+TEST_F(UnitStepsTest, ASectorBendBlockTakesTheArcOnlyWhenEveryParticleHasAField) {
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int bend = AddUnit("B1", "SBEND", 1.0);
@@ -485,29 +451,22 @@ TEST_F(UnitStepsTest, ASectorBendBlockWithAParticleOfNoFieldMovesEachParticleAsI
     TBendOrbitStep alone;
     ASSERT_TRUE(alone.Load(bend));
     alone.PhaseSteps = true;
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double Dp;  // of particle At
+        int At, N;
+    };
+    const Case cases[] = {{1e-3, 0, BlockSize},      {std::nan(""), 0, BlockSize}, {1e308, 0, BlockSize},
+                          {inf, 0, BlockSize},       {inf, 17, BlockSize},         {inf, BlockSize - 1, BlockSize},
+                          {inf, 0, 1},               {-inf, 0, 1}};
     for (bool baseline : {true, false}) {
         UseBaselineColumns(baseline);
-        for (int k : {0, 17, BlockSize - 1}) {
-            SCOPED_TRACE(std::string(baseline ? "SSE2" : "AVX2") + " particle " + std::to_string(k));
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(baseline ? "SSE2" : "AVX2") + " dp/p " + std::to_string(k.Dp) + " of particle " +
+                         std::to_string(k.At) + ", " + std::to_string(k.N) + " particles");
             std::array<std::vector<double>, 6> v = Block();
-            for (int j = 0; j < BlockSize; ++j) v[5][j] = 2e-3 * std::sin(0.9 * j);
-            v[5][static_cast<std::size_t>(k)] = std::numeric_limits<double>::infinity();
-            const std::array<std::vector<double>, 6> start = v;
-            double* const c[6] = {v[0].data(), v[1].data(), v[2].data(), v[3].data(), v[4].data(), v[5].data()};
-            step.Move(c, 4, BlockSize);
-            for (int j = 0; j < BlockSize; ++j) {
-                double one[6];
-                for (int a = 0; a < 6; ++a) one[a] = start[static_cast<std::size_t>(a)][j];
-                alone.Move(one);
-                for (int a = 0; a < 4; ++a) {
-                    EXPECT_TRUE(same(v[a][j], one[a])) << "particle " << j << " row " << a << ": " << v[a][j]
-                                                       << " " << one[a];
-                    if (j != k) {
-                        EXPECT_NE(v[a][j], start[static_cast<std::size_t>(a)][j]) << "particle " << j;
-                    }
-                }
-            }
+            for (int j = 0; j < BlockSize; ++j) v[5][j] = j == k.At ? k.Dp : 2e-3 * std::sin(0.9 * j);
+            ExpectBlockMovesAsAlone(step, alone, v, k.N, k.At);
         }
     }
 }

@@ -181,13 +181,6 @@ TEST_F(MagnetPassageTest, AQuadrupolesBodyIsAsCloseToItsExactFlowAsFinerFourthOr
         {10, 3, 0, 0, 0.001, 1e-4},           {10, 2, 0, 0, 0, 1e-4},               {0.1, 0.1, 0.001, 1e-5, 0, 1e-5},
         {0.01, 0.1, 0.001, 1e-5, 0.001, 1e-5}, {0.01, 3, 0.1, 0.05, 0.1, 0.05},     {3, 0.05, 0.01, 0.09, 0, 0},
     };
-    struct TOps {
-        double Sp(double a) const { return a; }
-        double Sqrt(double a) const { return std::sqrt(a); }
-        bool Below(double x, double b) const { return x < b; }
-        bool All(bool m) const { return m; }
-        double Select(bool m, double a, double b) const { return m ? a : b; }
-    };
     int coarseBreaks = 0;
     for (const TCase& c : cases) {
         for (double sign : {1.0, -1.0}) {
@@ -221,7 +214,7 @@ TEST_F(MagnetPassageTest, AQuadrupolesBodyIsAsCloseToItsExactFlowAsFinerFourthOr
             const double y[4] = {passed[0], passed[1], passed[2], passed[3]};
             EXPECT_LE(error(y), bound);
             double coarse[4] = {c.u, c.pu, c.v, c.pv};
-            LensBody(LensSteps(k, c.L, 0.6), coarse, TOps{});
+            LensBody(LensSteps(k, c.L, 0.6), coarse, TOneLensOps{});
             coarseBreaks += error(coarse) > bound;
         }
     }
@@ -256,26 +249,18 @@ TEST_F(MagnetPassageTest, ABendWithFringeFieldsIsSymplecticOffTheMidPlane) {
         m.Fringe1 = c.fringe1, m.Fringe2 = c.fringe2;
         m.E1 = c.e1, m.E2 = c.e2;
         const TMagnetState at = {3e-3, -2e-3, 3e-3, 4e-3};
-        double M[4][4];
+        // The map of the pairs (u, pu) and (v, pv).
+        TMatrix6 M = TMatrix6::Identity();
         const double d = 1e-6;
         for (std::size_t k = 0; k < 4; ++k) {
             TMagnetState a = at, b = at;
             a[k] += d, b[k] -= d;
             m.Move(a);
             m.Move(b);
-            for (std::size_t r = 0; r < 4; ++r) M[r][k] = (a[r] - b[r]) / (2 * d);
+            for (std::size_t r = 0; r < 4; ++r)
+                M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (a[r] - b[r]) / (2 * d);
         }
-        // M^T J M = J with J the unit symplectic form of the pairs (u, pu) and (v, pv).
-        const double J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
-        double worst = 0;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) {
-                double e = -J[i][j];
-                for (int a = 0; a < 4; ++a)
-                    for (int b = 0; b < 4; ++b) e += M[a][i] * J[a][b] * M[b][j];
-                if (!(std::fabs(e) <= worst)) worst = std::fabs(e);  // a NaN stays
-            }
-        EXPECT_LT(worst, c.bound);
+        EXPECT_LT(SymplecticError(M, 4), c.bound);
     }
 }
 
@@ -321,13 +306,6 @@ TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
 // within an ulp (the quotient by a rounded root, which they replace, leaves up to two), D + 1 the root
 // sqrt(1 - pu^2 - pv^2), and slopes to momenta and back the slopes again.
 TEST_F(MagnetPassageTest, SlopesAndMomentaConvertWithinAnUlpOfTheirClosedForms) {
-    struct TOps {
-        double Sp(double a) const { return a; }
-        double Sqrt(double a) const { return std::sqrt(a); }
-        bool Below(double x, double b) const { return x < b; }
-        bool All(bool m) const { return m; }
-        double Select(bool m, double a, double b) const { return m ? a : b; }
-    };
     const auto ulps = [](long double a, long double exact) {
         const double e = static_cast<double>(exact);
         return e == 0
@@ -345,13 +323,13 @@ TEST_F(MagnetPassageTest, SlopesAndMomentaConvertWithinAnUlpOfTheirClosedForms) 
             const double xp = slope(i), zp = slope(j);
             (xp * xp + zp * zp < LensSeriesBound ? series : roots) += 1;
             double pu, pv;
-            const double D = SlopesToMomenta(xp, zp, pu, pv, TOps{});
+            const double D = SlopesToMomenta(xp, zp, pu, pv, TOneLensOps{});
             const long double n0 =
                 std::sqrt(1.0L + static_cast<long double>(xp) * xp + static_cast<long double>(zp) * zp);
             worstIn = std::max({worstIn, ulps(pu, xp / n0), ulps(pv, zp / n0)});
             worstRoot = std::max(worstRoot, static_cast<double>(std::fabs((1.0L + D) - 1 / n0)) / 0x1p-52);
             double xb, zb;
-            MomentaToSlopes(pu, pv, xb, zb, TOps{});
+            MomentaToSlopes(pu, pv, xb, zb, TOneLensOps{});
             worstBack = std::max({worstBack, ulps(xb, xp), ulps(zb, zp)});
             // From the rounded momenta, against the exact slopes of those momenta.
             const long double ps =

@@ -78,23 +78,6 @@ TMatrix6 Rolled(const TMatrix6& M, double a) {
     return Mul(rot(-a), Mul(M, rot(a)));
 }
 
-double SymplecticError(const TMatrix6& M, int n) {
-    auto J = [](int r, int c) {
-        if (r % 2 == 1 && c == r + 1) return 1.0;
-        if (r % 2 == 0 && c == r - 1) return -1.0;
-        return 0.0;
-    };
-    double worst = 0.0;
-    for (int r = 1; r <= n; ++r)
-        for (int c = 1; c <= n; ++c) {
-            double s = 0.0;
-            for (int a = 1; a <= n; ++a)
-                for (int b = 1; b <= n; ++b) s += M(a, r) * J(a, b) * M(b, c);
-            worst = std::fmax(worst, std::fabs(s - J(r, c)));
-        }
-    return worst;
-}
-
 double Det4(const TMatrix6& M) {
     double a[4][4];
     for (int r = 0; r < 4; ++r)

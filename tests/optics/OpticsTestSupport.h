@@ -3,6 +3,7 @@
 // symplecticity measure.
 #pragma once
 
+#include <cmath>
 #include <string>
 
 #include "optics/MatrixStore.h"
@@ -29,8 +30,21 @@ TMatrix6 IntegrateLinear(const TMatrix6& A, double L, int n);
 // Rot(-a) M Rot(a) built independently of the library.
 TMatrix6 Rolled(const TMatrix6& M, double a);
 
-// Largest |(M^T J M - J)| over the upper-left n x n block (n = 4 or 6), J of the pairs (1,2), (3,4), (5,6).
-double SymplecticError(const TMatrix6& M, int n);
+// Largest |(M^T J M - J)| over the upper-left n x n block (n = 4 or 6), J of the pairs (1,2), (3,4), (5,6); NaN
+// where an entry is not a number. Inline, for the tests of other directories that measure the maps of their turns.
+inline double SymplecticError(const TMatrix6& M, int n) {
+    const auto J = [](int r, int c) { return r % 2 == 1 && c == r + 1 ? 1.0 : r % 2 == 0 && c == r - 1 ? -1.0 : 0.0; };
+    double worst = 0.0;
+    for (int r = 1; r <= n; ++r)
+        for (int c = 1; c <= n; ++c) {
+            double s = 0.0;
+            for (int a = 1; a <= n; ++a)
+                for (int b = 1; b <= n; ++b) s += M(a, r) * J(a, b) * M(b, c);
+            const double e = std::fabs(s - J(r, c));
+            if (!(e <= worst)) worst = e;
+        }
+    return worst;
+}
 double Det4(const TMatrix6& M);
 
 // Entry-by-entry comparison of two matrices with one tolerance.

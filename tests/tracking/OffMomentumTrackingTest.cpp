@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TrackingFixture.h"
+#include "optics/OpticsTestSupport.h"
 #include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
 #include "beam/UnitSteps.h"
@@ -517,7 +518,6 @@ TEST_F(OffMomentumTrackingTest, WithRadiationEachMagnetIsCrossedAsWithoutAtItsRe
     EXPECT_GT(magnets, 100);
 }
 
-}  // namespace
 // A particle off momentum and off the mid-plane once round the light sources, whose rectangular bends have
 // turned faces: the turn's map in canonical coordinates (its Jacobian by central differences) is symplectic. The
 // faces' fringe kicks taken at the momenta before them and without the turn of pu that keeps the momentum along
@@ -540,28 +540,22 @@ TEST_F(OffMomentumTrackingTest, ATurnOffTheMidPlaneThroughTurnedFacesIsSymplecti
         ASSERT_TRUE(f.converged);
         for (double z : {2e-3, 6e-3}) {
             const Point at = canonical({f.x[0], f.x[1], z, 1e-4});
-            double M[4][4];
+            TMatrix6 M = TMatrix6::Identity();
             const double d = 1e-7;
             for (std::size_t k = 0; k < 4; ++k) {
                 Point a = at, b = at;
                 a[k] += d, b[k] -= d;
                 const Point A = canonical(ColumnsRoad(dp, {slopes(a)})[0]);
                 const Point B = canonical(ColumnsRoad(dp, {slopes(b)})[0]);
-                for (std::size_t r = 0; r < 4; ++r) M[r][k] = (A[r] - B[r]) / (2 * d);
+                for (std::size_t r = 0; r < 4; ++r)
+                    M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (A[r] - B[r]) / (2 * d);
             }
-            const double J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
-            double worst = 0;
-            for (int i = 0; i < 4; ++i)
-                for (int j = 0; j < 4; ++j) {
-                    double e = -J[i][j];
-                    for (int a = 0; a < 4; ++a)
-                        for (int b = 0; b < 4; ++b) e += M[a][i] * J[a][b] * M[b][j];
-                    if (!(std::fabs(e) <= worst)) worst = std::fabs(e);  // a NaN stays
-                }
             // 2e-10 at most is left, of the differences.
-            EXPECT_LT(worst, 1e-9) << "z " << z;
+            EXPECT_LT(SymplecticError(M, 4), 1e-9) << "z " << z;
         }
     }
 }
+
+}  // namespace
 
 }  // namespace latticor::testing
