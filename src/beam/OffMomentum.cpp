@@ -31,8 +31,10 @@ bool ReloadStrengths(int& status, int mode) {
 
 }  // namespace
 
+double StrengthDeviation(int i, int refPos, double dp) { return dp + MomentumOffset[i] - MomentumOffset[refPos]; }
+
 void ScaleStrengthsAt(int i, int refPos, double dp) {
-    const double delta = dp + MomentumOffset[i] - MomentumOffset[refPos];
+    const double delta = StrengthDeviation(i, refPos, dp);
     const double f = 1.0 / (1.0 + delta);
     for (PosTable* t : {&QuadK, &SextK, &ThinQuadKL, &MultipoleKnL, &SkewQuadK, &SolenoidK}) (*t)[i] *= f;
     if (EQuadK[i] != 0 || EMultipoleKnL[i] != 0) {

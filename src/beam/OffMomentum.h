@@ -22,6 +22,9 @@ void SaveNominalStrengths(int& status);
 
 // Scales the strengths of position i, as they stand, to the relative deviation of its momentum.
 void ScaleStrengthsAt(int i, int refPos, double dp);
+// That deviation delta at position i: the dp/p, against the magnet's reference momentum, of the particle for
+// whose momentum ScaleStrengthsAt(i, refPos, dp) scales the magnetic strengths.
+double StrengthDeviation(int i, int refPos, double dp);
 
 // status := 1; with dp not 0 reloads the nominal tables (status 3 on failure, then nothing more) and scales
 // positions 1..N; then recomputes every element matrix.

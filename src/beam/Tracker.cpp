@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "beam/ParticleColumns.h"
+#include "beam/OffMomentum.h"
 #include "beam/Scatterers.h"
 #include "beam/UnitSteps.h"
 #include "core/Globals.h"
@@ -44,9 +45,10 @@ int LatticePosition(int k) { return (MultiTurn && UnitCount > 0) ? ((k - 1) % Un
 }  // namespace
 
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
-                   bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends, bool offMomentum) {
-    const TTrackSwitches switches{nonlinear,     coupling,   noScattering, noStraggling,
-                                  misalignments, orbitBends, offMomentum};
+                   bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends, bool offMomentum,
+                   const TTablesMomentum* tables) {
+    TTrackSwitches switches{nonlinear, coupling, noScattering, noStraggling, misalignments, orbitBends, offMomentum};
+    switches.OwnMomentum = tables != nullptr;
     TUnitStep step;
     bool lost = false;
     // The kicks of unit p act on the pair before its step; the start pair is the caller's and is given back as it
@@ -64,6 +66,11 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
             OrbitZ[2 * k] += KickMemory[2 * p];
         }
         if (momentumKicks) OrbitLong[2 * k] += MomentumKickMemory[p];
+        if (tables) {
+            // The particle off the tables' momentum crosses the magnets by their passages.
+            switches.StrengthDpP = StrengthDeviation(p, tables->RefPos, tables->DpP);
+            switches.OffMomentum = offMomentum || LeavesStrengthMomentum(OrbitLong[2 * k], switches.StrengthDpP);
+        }
         step.Load(p, switches);
         if (step.Kind == TStepKind::Scatter || step.Kind == TStepKind::ScatterRandom) {
             int status = ScatterDone;

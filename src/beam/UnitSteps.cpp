@@ -323,13 +323,42 @@ void TBendOrbitStep::MoveLanes(double (&v)[6][W]) const {
     }
 }
 
+TBendOrbitStep TBendOrbitStep::ScaledFor(double d) const {
+    TBendOrbitStep own = *this;
+    own.OwnMomentum = false;
+    const double p = 1 + (d + ProfileOffset);
+    // A particle without rigidity keeps the strengths as they are; the roads lose it.
+    if (!(p > 0)) return own;
+    const double r = (1 + (StrengthDpP + ProfileOffset)) / p;
+    own.K *= r, own.S *= r;
+    // The lens steps of a momentum met once are not kept: they would push the beamlets' out of the cache.
+    own.Lenses = nullptr;
+    if (lensed_) own.SetLens();
+    return own;
+}
+
 void TBendOrbitStep::Move(double v[6]) const {
+    if (OwnMomentum && LeavesStrengthMomentum(v[5], StrengthDpP)) {
+        ScaledFor(v[5]).Move(v);
+        return;
+    }
     double one[6][1] = {{v[0]}, {v[1]}, {v[2]}, {v[3]}, {v[4]}, {v[5]}};
     MoveLanes<1>(one);
     for (int m = 0; m < 4; ++m) v[m] = one[m][0];
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
+    // A particle of its own momentum takes its own strengths: the block goes particle by particle.
+    bool own = false;
+    for (int i = 0; OwnMomentum && !own && i < n; ++i) own = LeavesStrengthMomentum(c[5][i], StrengthDpP);
+    if (own) {
+        for (int i = 0; i < n; ++i) {
+            double v[6] = {c[0][i], c[1][i], c[2][i], c[3][i], c[4][i], c[5][i]};
+            Move(v);
+            for (int m = 0; m < 4; ++m) c[m][i] = v[m];
+        }
+        return;
+    }
     if (lensed_) {
         LensColumns(lens_, c, n);
         return;
@@ -411,6 +440,8 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
         Misaligned = Misalignment.Any();
     }
     bend_.Lenses = Lenses;
+    bend_.OwnMomentum = s.OwnMomentum;
+    bend_.StrengthDpP = s.StrengthDpP;
     const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
     // Only a passage is loaded without its matrix: every other step reads the tables as it loads.
     const auto matrix = [&](TStepKind kind) {

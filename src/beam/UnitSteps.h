@@ -3,6 +3,7 @@
 // the distribution step and the map turn all move particles through it.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,7 +29,15 @@ struct TTrackSwitches {
     // The particles' dp/p is taken from the beam's reference at unit 1, not from the magnet's: their momentum in
     // units of the magnet's reference adds the energy profile's offset at the unit against that at unit 1.
     bool BeamReferenceDpP = false;
+    // The passages' strengths follow the particle's own momentum: the tables hold them for a particle of dp/p
+    // StrengthDpP at the unit, and one whose dp/p has since left that (a cavity's synchrotron motion, a momentum
+    // kick) takes them scaled to its own momentum, as the dipole field does.
+    bool OwnMomentum = false;
+    double StrengthDpP = 0;
 };
+
+// Whether dp/p d has left StrengthDpP s by more than rounding: below 1e-15 the strengths stay as they are.
+inline bool LeavesStrengthMomentum(double d, double s) { return !(std::fabs(d - s) <= 1e-15); }
 
 // How a unit moves particles.
 enum class TStepKind : int {
@@ -123,6 +132,10 @@ struct TBendOrbitStep {
     bool LoadSkew(int p);
     // Where given, the lens steps of a straight magnet are taken from it.
     TLensStepsCache* Lenses = nullptr;
+    // As TTrackSwitches has them: K and S hold for dp/p StrengthDpP; with OwnMomentum a particle of another
+    // dp/p crosses with them scaled to its momentum.
+    bool OwnMomentum = false;
+    double StrengthDpP = 0;
     // x, x', z, z' of v (x' the slope dx/ds of the straight frames at the ends) through the bend for dp/p v[5].
     void Move(double v[6]) const;
     // The same for the first n particles of c, each as Move moves it alone: a straight magnet and a sector bend
@@ -150,6 +163,9 @@ private:
     TMagnetPass Passage() const;
     template <int W>
     void MoveLanes(double (&v)[6][W]) const;
+    // The magnet for a particle of dp/p d, its gradient and sextupole strength scaled from StrengthDpP's
+    // momentum to d's.
+    TBendOrbitStep ScaledFor(double d) const;
 };
 
 // Particles that TBendOrbitStep integrates side by side, so that their steps overlap.

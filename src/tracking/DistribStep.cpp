@@ -181,8 +181,10 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
             }
             MarkLost(b.Index[k]);
         }
+        // The unit's momentum kick is the block's for this unit: its magnets take the strengths of d + kick.
+        const double m = d + kicks[2];
         // A momentum at or below zero has no rigidity: the particle is lost rather than rescaled.
-        const bool noRigidity = 1.0 + d <= 0.0;
+        const bool noRigidity = 1.0 + d <= 0.0 || 1.0 + m <= 0.0;
         // The particles still live move on, closed up in their order.
         int n = 0;
         for (int k = 0; k < b.N; ++k) {
@@ -201,7 +203,7 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         if (n == 0) continue;
         // A drift's step is the same at every momentum: it is not rescaled.
         // Blocks of other momenta may follow: the element matrix of a passage waits for the last particle.
-        if (d != MatrixDpP && unit.Kind != TStepKind::Drift) RescaleFor(e, d, unit, switches, true);
+        if (m != MatrixDpP && unit.Kind != TStepKind::Drift) RescaleFor(e, m, unit, switches, true);
         if (!scatterer) {
             // The block's last particle, whose exit with l and dp/p the orbit tables take after the last block.
             for (int c = 0; c < 6; ++c) lastIn[c] = b.C[c][n - 1];
@@ -334,14 +336,16 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
                 continue;
             }
             // A momentum at or below zero has no rigidity: the particle is lost rather than rescaled.
-            if (1.0 + StepDpP <= 0.0) {
+            const double m = StepDpP + kickP;
+            if (1.0 + StepDpP <= 0.0 || 1.0 + m <= 0.0) {
                 MarkLost(i);
                 continue;
             }
-            if (StepDpP != MatrixDpP) RescaleFor(e, StepDpP, unit, switches, false);
+            // The unit's momentum kick is the particle's for this unit: its magnets take the strengths of m.
+            if (m != MatrixDpP) RescaleFor(e, m, unit, switches, false);
             std::array<double, 6> out{};
             if (direct) {
-                const std::array<double, 6> in = {v[0], v[1] + kickX, v[2], v[3] + kickZ, 0.0, StepDpP + kickP};
+                const std::array<double, 6> in = {v[0], v[1] + kickX, v[2], v[3] + kickZ, 0.0, m};
                 out = in;
                 double* c[6] = {&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]};
                 unit.Move(c, 6, 1);

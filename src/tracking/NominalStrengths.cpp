@@ -64,10 +64,7 @@ void TNominalStrengths::RescalePosition(int refPos, int i, double dp) {
 
 namespace {
 // The factor of ScaleStrengthsAt for the magnetic strengths, computed as it computes it.
-double MagneticFactor(int i, int refPos, double dp) {
-    const double delta = dp + MomentumOffset[i] - MomentumOffset[refPos];
-    return 1.0 / (1.0 + delta);
-}
+double MagneticFactor(int i, int refPos, double dp) { return 1.0 / (1.0 + StrengthDeviation(i, refPos, dp)); }
 bool PositiveFinite(double f) { return f > 0 && f <= std::numeric_limits<double>::max(); }
 }  // namespace
 

@@ -610,12 +610,14 @@ TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
                     reference.Capture();
                     SeedRandom(99);
                     for (int i = 1; i <= t.StoredParticles; ++i) {
+                        // The unit's magnets take the momentum of the particle with the unit's momentum kick.
                         const double dpp = ParticleInfo[i].MomentumDeviation;
-                        reference.RescalePosition(1, e, dpp);
+                        const double m = dpp + MomentumKickMemory[e];
+                        reference.RescalePosition(1, e, m);
                         OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
                         OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
                         OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
-                        TrackElements(e, e + 1, true, true, true, false, true, true, misaligned, false, dpp != 0);
+                        TrackElements(e, e + 1, true, true, true, false, true, true, misaligned, false, m != 0);
                         expect.push_back(
                             {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
                     }
