@@ -39,12 +39,15 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 // coupling on, no random scattering, no misalignments), loaded once per rebuild. A row that copies one slice
 // of an RF element tracked exactly integrates that slice of the lattice's element, at the reference momenta
 // and phases of the lattice. Rows built in normal precision for a momentum deviation integrate their magnets
-// for it.
+// for it, and for the particle's own momentum where a cavity's row changes it (the rows' strengths were scaled
+// for that deviation against the map unit, as the tracker's are against its start).
 void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
-    const TTrackSwitches switches{true, true, true, true, false, false, !s.HighPrecision && s.MatrixDpP != 0};
+    TTrackSwitches switches{true, true, true, true, false, false, !s.HighPrecision && s.MatrixDpP != 0};
+    switches.OwnMomentum = switches.OffMomentum;
     for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
         TUnitStep& row = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
+        switches.StrengthDpP = StrengthDeviation(k, s.MapElement, s.MatrixDpP);
         row.Load(k, switches);
         if (row.Kind == TStepKind::RfExact && ReducedRowUnit(k) > 0) row.Load(ReducedRowUnit(k), switches);
     }

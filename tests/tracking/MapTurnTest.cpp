@@ -225,13 +225,15 @@ TEST_F(MapTurnTest, MapAtASliceOfAnExactCavityMovesThroughThatSliceAsTheTracker)
         // The tracker through the lattice's slice, then over the rows behind the map unit.
         OrbitX[2 * map - 1] = c[0], OrbitX[2 * map] = c[1], OrbitZ[2 * map - 1] = c[2], OrbitZ[2 * map] = c[3];
         OrbitLong[2 * map - 1] = 0, OrbitLong[2 * map] = dpp;
-        // Off momentum the rows pass their magnets for the particle's momentum, as the tracker off momentum.
-        TrackElements(map, map + 1, true, true, true, true, false, false, false, false, dpp != 0);
+        // Off momentum the rows pass their magnets for the particle's own momentum, as the tracker does from
+        // strengths scaled for dp/p dpp against the map unit.
+        const TTablesMomentum tables{map, dpp};
+        TrackElements(map, map + 1, true, true, true, true, false, false, false, false, dpp != 0, &tables);
         const int a = ExtraRowsFirst + 1, e = ExtraRowsLast + 1;
         OrbitX[2 * a - 1] = OrbitX[2 * map + 1], OrbitX[2 * a] = OrbitX[2 * map + 2];
         OrbitZ[2 * a - 1] = OrbitZ[2 * map + 1], OrbitZ[2 * a] = OrbitZ[2 * map + 2];
         OrbitLong[2 * a - 1] = OrbitLong[2 * map + 1], OrbitLong[2 * a] = OrbitLong[2 * map + 2];
-        TrackElements(a, e, true, true, true, true, false, false, false, false, dpp != 0);
+        TrackElements(a, e, true, true, true, true, false, false, false, false, dpp != 0, &tables);
         const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
         const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
         for (int q = 0; q < 4; ++q)
