@@ -57,11 +57,15 @@ void SaveNominalStrengths(int& status) {
 
 bool OffReference(int i, int refPos, double dp) { return dp != 0 || MomentumOffset[i] != MomentumOffset[refPos]; }
 
+bool AnyOffReference(int refPos, double dp) {
+    for (int i = 1; i <= UnitCount; ++i)
+        if (OffReference(i, refPos, dp)) return true;
+    return false;
+}
+
 void OffReferenceMatrices(int& status, int refPos, double dp) {
     status = OffMomentumDone;
-    bool off = false;
-    for (int i = 1; i <= UnitCount && !off; ++i) off = OffReference(i, refPos, dp);
-    if (off) {
+    if (AnyOffReference(refPos, dp)) {
         if (!ReloadStrengths(status, 1)) return;
         for (int i = 1; i <= UnitCount; ++i) ScaleStrengthsAt(i, refPos, dp);
     }

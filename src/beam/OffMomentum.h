@@ -32,6 +32,8 @@ void OffMomentumMatrices(int& status, int refPos, double dp);
 // Whether position i is off its reference momentum for a deviation dp against refPos: dp not 0, or the energy
 // profile's offset at i not that at refPos.
 bool OffReference(int i, int refPos, double dp);
+// Whether some position 1..N is off its reference for dp against refPos.
+bool AnyOffReference(int refPos, double dp);
 // As OffMomentumMatrices, but the strengths are scaled wherever a position is off its reference, dp 0 included:
 // the matrices of a particle that the energy profile's offsets take off the magnets' reference momenta.
 void OffReferenceMatrices(int& status, int refPos, double dp);

@@ -67,9 +67,11 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
         }
         if (momentumKicks) OrbitLong[2 * k] += MomentumKickMemory[p];
         if (tables) {
-            // The particle off the tables' momentum crosses the magnets by their passages.
+            // The particle crosses a magnet by its passage where the magnet is off its reference momentum for the
+            // tables' dp/p, as the distribution's beam does, and wherever its own dp/p has left the tables'.
             switches.StrengthDpP = StrengthDeviation(p, tables->RefPos, tables->DpP);
-            switches.OffMomentum = offMomentum || LeavesStrengthMomentum(OrbitLong[2 * k], switches.StrengthDpP);
+            switches.OffMomentum = (offMomentum && OffReference(p, tables->RefPos, tables->DpP)) ||
+                                   LeavesStrengthMomentum(OrbitLong[2 * k], switches.StrengthDpP);
         }
         step.Load(p, switches);
         if (step.Kind == TStepKind::Scatter || step.Kind == TStepKind::ScatterRandom) {

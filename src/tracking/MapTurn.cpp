@@ -19,14 +19,15 @@
 namespace latticor {
 namespace {
 
-// Reduced lattice at dp/p: matrices of the full lattice scaled to the particle's momentum, condensed, then the
-// nominal matrices restored; tracking is about the design orbit.
+// Reduced lattice at dp/p: matrices of the full lattice scaled to the particle's momentum (and to the energy
+// profile's offsets against the map unit), condensed, then the nominal matrices restored; tracking is about the
+// design orbit.
 int RebuildNormalPrecision(TMapTurnState& s) {
     int status = 1;
-    OffMomentumMatrices(status, s.MapElement, s.StepDpP);
+    OffReferenceMatrices(status, s.MapElement, s.StepDpP);
     if (status != 1) return MapTurnOffMomentumFailed;
     int map = s.MapElement;
-    BuildReducedLattice(map, s.StepDpP != 0);
+    BuildReducedLattice(map, AnyOffReference(s.MapElement, s.StepDpP));
     if (map == -1) return MapTurnNoRoom;
     status = 1;
     RestoreNominalMatrices(status, 1);
@@ -43,10 +44,13 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 // for that deviation against the map unit, as the tracker's are against its start).
 void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
-    TTrackSwitches switches{true, true, true, true, false, false, !s.HighPrecision && s.MatrixDpP != 0};
-    switches.OwnMomentum = switches.OffMomentum;
+    const bool off = !s.HighPrecision && s.MatrixOffReference;
+    TTrackSwitches switches{true, true, true, true, false, false, off};
+    switches.OwnMomentum = off;
     for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
         TUnitStep& row = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
+        // A row off its reference momentum passes its magnet, as the tracker does.
+        switches.OffMomentum = off && OffReference(k, s.MapElement, s.MatrixDpP);
         switches.StrengthDpP = StrengthDeviation(k, s.MapElement, s.MatrixDpP);
         row.Load(k, switches);
         if (row.Kind == TStepKind::RfExact && ReducedRowUnit(k) > 0) row.Load(ReducedRowUnit(k), switches);
@@ -93,6 +97,10 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                 ParticleInfo[i].MomentumDeviation += s.MomentumRampPerTurn - s.FieldRampPerTurn;
         const bool multiTurn = MultiTurn;
         MultiTurn = false;  // the reduced rows stand behind the lattice, not on a later turn
+        // Where the energy profile offsets the magnets' reference momenta, a normal-precision lattice is rebuilt
+        // for them at every dp/p, 0 included.
+        const bool profile = !s.HighPrecision && AnyOffReference(s.MapElement, 0.0);
+        const auto offReference = [&](double dp) { return !s.HighPrecision && (dp != 0 || profile); };
         std::vector<TUnitStep> rows;
         LoadReducedRows(rows, s);
         const auto coordinates = [](int i) {
@@ -133,7 +141,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                     lost[j] = true;
                     continue;
                 }
-                if (s.StepDpP != s.MatrixDpP) {
+                if (s.StepDpP != s.MatrixDpP || offReference(s.StepDpP) != s.MatrixOffReference) {
                     const int status = s.Rebuild ? s.Rebuild(s) : RebuildNormalPrecision(s);
                     if (status != MapTurnDone) {
                         if (sink)
@@ -142,6 +150,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                         return status;
                     }
                     s.MatrixDpP = s.StepDpP;
+                    s.MatrixOffReference = offReference(s.StepDpP);
                     LoadReducedRows(rows, s);
                 }
                 b.Index[b.N++] = p;

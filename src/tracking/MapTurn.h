@@ -15,6 +15,9 @@ struct TMapTurnState {
     double MomentumRampPerTurn = 0, FieldRampPerTurn = 0;  // dp/p per turn
     double StepDpP = 0;    // dp/p of the particle being tracked
     double MatrixDpP = 0;  // dp/p the reduced lattice was built for
+    // Whether it was built off the magnets' reference momenta: for a dp/p not 0, or for the energy profile's
+    // offsets against the map unit (normal precision).
+    bool MatrixOffReference = false;
     std::array<double, 4> MapClosedOrbit{};  // x [m], x' [rad], z [m], z' [rad] tracked about
     int MapElement = 1;    // lattice unit at whose entrance the map is taken
     bool SeparatrixMode = false, ShowWall = false, Busy = false;

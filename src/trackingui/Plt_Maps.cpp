@@ -369,6 +369,7 @@ void TTranMapWnd::ClearStore() {
     TurnCount = StoredParticles = LiveParticles = 0;
     MomentumRampPerTurn = FieldRampPerTurn = 0;
     Turn.StepDpP = Turn.MatrixDpP = 0;
+    Turn.MatrixOffReference = false;
     Turn.MapClosedOrbit = {0, 0, 0, 0};
     Ellipses.HideAll();
 }

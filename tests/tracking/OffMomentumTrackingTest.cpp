@@ -518,6 +518,36 @@ TEST_F(OffMomentumTrackingTest, WithRadiationEachMagnetIsCrossedAsWithoutAtItsRe
     EXPECT_GT(magnets, 100);
 }
 
+// With synchrotron radiation on, every road takes an electron once round the light source alike, on momentum as
+// off it: where the energy profile offsets a magnet's reference momentum the magnet is crossed by its passage,
+// where it does not by its matrix. (At dp/p 0 the map turn had kept the nominal reduced lattice, as if the ring
+// did not radiate, 4.8e-4 m away after a turn; the single particle had crossed by their passages the magnets
+// before the first bend, which the beam crosses by their matrices, 2.8e-7 m away.)
+TEST_F(OffMomentumTrackingTest, WithRadiationEveryRoadTakesAParticleRoundAlikeOnMomentumAndOff) {
+    ASSERT_NO_FATAL_FAILURE(Build(Rings()[4]));
+    const TSpecies& electron = NamedSpecies(2);
+    ChargeState = electron.ChargeState;
+    ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
+    RestMass = electron.RestMass;
+    KinEnergy[1] = 3.0;
+    SynchrotronRadiationOn = true;
+    int status = 0;
+    EnergyProfile(status, true);
+    ASSERT_EQ(status, ProfileDone);
+    ElemMatrices(false);
+    const Points in = {{1.5e-3, 2e-4, -8e-4, 1e-4}, {-1e-3, -1e-4, 5e-4, -2e-4}};
+    for (double dp : {0.0, 2e-3, -1e-3}) {
+        const Points single = SingleParticleRoad(dp, in);
+        for (const NamedRoad& r : Roads) {
+            const Points got = r.road(dp, in);
+            for (std::size_t j = 0; j < in.size(); ++j)
+                for (std::size_t k = 0; k < 4; ++k)
+                    EXPECT_NEAR(got[j][k], single[j][k], 1e-15)
+                        << r.name << " at dp/p " << dp << ", particle " << j + 1 << ", coordinate " << k + 1;
+        }
+    }
+}
+
 // A particle whose dp/p a momentum kick at the first unit changes (as a cavity's synchrotron motion changes it)
 // crosses every magnet behind the kick as the particle started at its new momentum: the gradients and sextupole
 // strengths follow its momentum as the dipole field does, rolled or not, from nominal tables or from tables
