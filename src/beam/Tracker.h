@@ -15,8 +15,8 @@ constexpr double LostMarker = 999.0;
 // those of the lattice exit N + 1 after unit N; pair `start` is left as given, the kicks of its unit acting on the
 // particle only, while every later pair holds its unit's entrance kicks. Each slice of an RF element is a unit of
 // its own. With orbitBends, bends are integrated for the particle's own momentum (TBendOrbitStep), as an
-// off-momentum closed orbit needs; with offMomentum, for a particle tracked off momentum, so are they and the
-// straight magnets with a sextupole strength.
+// off-momentum closed orbit needs; with offMomentum, for a particle tracked off momentum, so are they, the
+// quadrupoles and sextupoles (non-linear kicks on), the skew quadrupoles and the solenoids (coupling on).
 void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noScattering, bool noStraggling,
                    bool dipoleKicks, bool momentumKicks, bool misalignments, bool orbitBends = false,
                    bool offMomentum = false);
