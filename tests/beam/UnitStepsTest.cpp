@@ -340,14 +340,14 @@ TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) 
         };
         for (const std::array<double, 4> q : {std::array<double, 4>{3e-3, 2e-3, -2e-3, -1.5e-3},
                                               std::array<double, 4>{-1.5e-2, 3e-2, 1e-2, 2e-2}}) {
-            // 2e-10 at most is left, of the differences.
+            // 1.3e-10 at most is left, of the differences.
             EXPECT_LT(SymplecticError(jacobian(q, 1e-7, true), 4), 1e-9) << "off the axis at x " << q[0];
         }
         const TMatrix6 axis = jacobian({0, 0, 0, 0}, 1e-6, false);
         double gap[2] = {0, 0};
         for (int r = 1; r <= 4; ++r)
             for (int k = 1; k <= 4; ++k) {
-                // The differences' third-order terms and rounding: 1e-12.
+                // The differences' third-order terms and rounding: 6e-13 at most.
                 ExpectClose(axis(r, k), RTable(r, k)[p], 0, 1e-10, "R" + std::to_string(r) + std::to_string(k));
                 for (int j = 0; j < 2; ++j) {
                     const double a = j == 0 ? 2e-3 : 4e-3;
@@ -355,8 +355,9 @@ TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) 
                     gap[j] = std::max(gap[j], std::fabs(off(r, k) - RTable(r, k)[p]));
                 }
             }
-        EXPECT_GT(gap[0], 1e-7) << "the kinematic terms";
-        EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.3) << "of second order";
+        // 4.2e-6 to 3.4e-5 at 2 mm and mrad, four times that (to 5e-4) at twice the amplitude.
+        EXPECT_GT(gap[0], 1e-6) << "the kinematic terms";
+        EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
     }
 }
 
