@@ -15,10 +15,11 @@ constexpr double LostMarker = 999.0;
 // those of the lattice exit N + 1 after unit N; pair `start` is left as given, the kicks of its unit acting on the
 // particle only, while every later pair holds its unit's entrance kicks. Each slice of an RF element is a unit of
 // its own. With orbitBends, bends are integrated for the particle's own momentum (TBendOrbitStep), as an
-// off-momentum closed orbit needs; with offMomentum, for a particle tracked off momentum, so are they and the
-// straight magnets with a sextupole strength. With tables, which says for what momentum the strength tables hold
-// the magnets, the passages take the particle's own momentum: once a cavity or a momentum kick takes its dp/p off
-// that, the magnets that have a passage cross by it, their strengths scaled to the particle's momentum.
+// off-momentum closed orbit needs; with offMomentum, for a particle tracked off momentum, so are they, the
+// quadrupoles and sextupoles (non-linear kicks on), the skew quadrupoles and the solenoids (coupling on). With
+// tables, which says for what momentum the strength tables hold the magnets, the passages take the particle's own
+// momentum: once a cavity or a momentum kick takes its dp/p off that, the magnets that have a passage cross by it,
+// their strengths scaled to the particle's momentum.
 struct TTablesMomentum {
     int RefPos = 1;   // the tables hold the strengths for a particle of dp/p DpP at RefPos (ScaleStrengthsAt)
     double DpP = 0;

@@ -196,6 +196,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
     const bool strength = quadrupole ? QuadK[p] != 0 || SextK[p] != 0 : SextK[p] != 0;
     if (!strength || !IntegrableMagnet(p)) return false;
     quadrupole_ = quadrupole;
+    solenoid_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -212,6 +213,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
 
 bool TBendOrbitStep::LoadSkew(int p) {
     if (!IsType(p, {"SKEWQ"}) || SkewQuadK[p] == 0 || !IntegrableMagnet(p)) return false;
+    solenoid_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -226,11 +228,46 @@ bool TBendOrbitStep::LoadSkew(int p) {
     return true;
 }
 
+bool TBendOrbitStep::LoadSolenoid(int p) {
+    if (!IsType(p, {"SOLEN"}) || SolenoidK[p] == 0 || !IntegrableMagnet(p)) return false;
+    solenoid_ = true;
+    lensed_ = sector_ = false;
+    Vertical = false;
+    Sigma = 1;
+    H = K = S = 0;
+    L = UnitLength[p];
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    solenoidPass_ = {SolenoidKOf(p), L, SolenoidEnd1[p], SolenoidEnd2[p]};
+    SetRoll(SolenoidSlotted(p) ? RollAngle[p] : 0.0);
+    return true;
+}
+
+void TBendOrbitStep::MoveSolenoid(double v[6]) const {
+    // Into the solenoid's frame, turned by its roll, and the slopes to momenta.
+    double x = v[0], xp = v[1], z = v[2], zp = v[3];
+    if (Roll != 0) {
+        x = RollCos * v[0] + RollSin * v[2], z = -RollSin * v[0] + RollCos * v[2];
+        xp = RollCos * v[1] + RollSin * v[3], zp = -RollSin * v[1] + RollCos * v[3];
+    }
+    TMagnetState y{x, 0, z, 0};
+    SlopesToMomenta(xp, zp, y[1], y[3], TOneLensOps{});
+    solenoidPass_.Move(y);
+    MomentaToSlopes(y[1], y[3], xp, zp, TOneLensOps{});
+    x = y[0], z = y[2];
+    if (Roll == 0) {
+        v[0] = x, v[1] = xp, v[2] = z, v[3] = zp;
+        return;
+    }
+    v[0] = RollCos * x - RollSin * z, v[2] = RollSin * x + RollCos * z;
+    v[1] = RollCos * xp - RollSin * zp, v[3] = RollSin * xp + RollCos * zp;
+}
+
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
     if (!IntegrableMagnet(p) || (Vertical && SextK[p] != 0)) return false;
     PhaseSteps = false;
+    solenoid_ = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -330,7 +367,7 @@ TBendOrbitStep TBendOrbitStep::ScaledFor(double d) const {
     // A particle without rigidity keeps the strengths as they are; the roads lose it.
     if (!(p > 0)) return own;
     const double r = (1 + (StrengthDpP + ProfileOffset)) / p;
-    own.K *= r, own.S *= r;
+    own.K *= r, own.S *= r, own.solenoidPass_.K *= r;
     // The lens steps of a momentum met once are not kept: they would push the beamlets' out of the cache.
     own.Lenses = nullptr;
     if (lensed_) own.SetLens();
@@ -342,16 +379,21 @@ void TBendOrbitStep::Move(double v[6]) const {
         ScaledFor(v[5]).Move(v);
         return;
     }
+    if (solenoid_) {
+        MoveSolenoid(v);
+        return;
+    }
     double one[6][1] = {{v[0]}, {v[1]}, {v[2]}, {v[3]}, {v[4]}, {v[5]}};
     MoveLanes<1>(one);
     for (int m = 0; m < 4; ++m) v[m] = one[m][0];
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
-    // A particle of its own momentum takes its own strengths: the block goes particle by particle.
-    bool own = false;
-    for (int i = 0; OwnMomentum && !own && i < n; ++i) own = LeavesStrengthMomentum(c[5][i], StrengthDpP);
-    if (own) {
+    // A particle of its own momentum takes its own strengths, and a solenoid's particles their own passage: the
+    // block goes particle by particle.
+    bool alone = solenoid_;
+    for (int i = 0; OwnMomentum && !alone && i < n; ++i) alone = LeavesStrengthMomentum(c[5][i], StrengthDpP);
+    if (alone) {
         for (int i = 0; i < n; ++i) {
             double v[6] = {c[0][i], c[1][i], c[2][i], c[3][i], c[4][i], c[5][i]};
             Move(v);
@@ -483,6 +525,9 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
             Kind = TStepKind::Identity;
         }
     } else if (t == "SKEWQ" && s.Coupling && s.OffMomentum && bend_.LoadSkew(p)) {
+        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
+        matrix(TStepKind::OrbitBend);
+    } else if (t == "SOLEN" && s.Coupling && s.OffMomentum && bend_.LoadSolenoid(p)) {
         bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "core/MathHelpers.h"
 #include "optics/LensPassage.h"
 
 namespace latticor {
@@ -421,6 +422,20 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
     y[2] -= y[3] / ps * along;
 }
 
+// The jump of a solenoid's kinetic momenta at an end of code `code` where its field K [1/m] starts (sign 1) or
+// ends (sign -1): the vector potential of the end's gauge at the particle's offsets.
+void SolenoidEnd(int code, double sign, double K, TMagnetState& y) {
+    switch (code) {
+        case 0:
+            y[1] += sign * 0.5 * K * y[2];
+            y[3] -= sign * 0.5 * K * y[0];
+            break;
+        case 1: y[1] += sign * K * y[2]; break;
+        case -1: y[3] -= sign * K * y[0]; break;
+        default: break;
+    }
+}
+
 // m := [1 l; 0 1] m [1 -l0; 0 1]: a plane block extended by drifts along the orbit, l0 before it and l after.
 void ExtendByDrifts(double m[2][2], double l0, double l) {
     m[0][1] -= l0 * m[0][0];
@@ -432,6 +447,20 @@ void ExtendByDrifts(double m[2][2], double l0, double l) {
 }  // namespace
 
 void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, y, 0, 0); }
+
+void TSolenoidPass::Move(TMagnetState& y) const {
+    SolenoidEnd(End1, 1.0, K, y);
+    // The kinetic momenta turn at K / p_s per unit length: P' = K (pz, -px) / p_s, x' = px / p_s, z' = pz / p_s.
+    const double px = y[1], pz = y[3];
+    const double ps = std::sqrt(1 - px * px - pz * pz);
+    const double theta = K * L / ps, c = std::cos(theta), s = std::sin(theta);
+    const double a = L / ps * SinOverX(theta), b = L / ps * OneMinusCosOverX(theta);
+    y[0] += a * px + b * pz;
+    y[2] += a * pz - b * px;
+    y[1] = c * px + s * pz;
+    y[3] = c * pz - s * px;
+    SolenoidEnd(End2, -1.0, K, y);
+}
 
 void TMagnetPass::MoveSector(TMagnetState& y, double slope, double p) const {
     if (H == 0 || E1 != 0 || E2 != 0 || K != 0 || S != 0 || B0 == 0) {

@@ -1,7 +1,7 @@
 // The passage of one particle of its own momentum through a bend or a straight magnet: the body integrated in
-// the magnet's own frame with the exact kinematics, the pole faces as MAD-X defines them. The orbit roads move
-// their particle through it, and the matrix of a magnet that the reference orbit crosses off its axis is its
-// linearisation about that orbit.
+// the magnet's own frame with the exact kinematics, the pole faces as MAD-X defines them; and through a hard-edge
+// solenoid in closed form. The orbit roads move their particle through it, and the matrix of a magnet that the
+// reference orbit crosses off its axis is its linearisation about that orbit.
 #pragma once
 
 #include <array>
@@ -46,6 +46,21 @@ struct TMagnetPass {
     // PassLanes particles side by side, y[m][j] the coordinate m of particle j and b0[j] its dipole field (K and
     // S are the same for all), each moved as Move moves it alone.
     void MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLanes]) const;
+};
+
+// A hard-edge solenoid seen by one particle: the axial field K = B / (B rho) [1/m] of the particle's rigidity
+// over L [m], y = (x, px, z, pz) with the momenta in units of the particle's own momentum. Inside, H =
+// -sqrt(1 - (px + K z / 2)^2 - (pz - K x / 2)^2) keeps the kinetic momenta's magnitude and so p_s, and the kinetic
+// momenta turn by K L / p_s (the paraxial body with K / p_s in the kinetic slopes). Where the field starts, the
+// kinetic momenta jump by the vector potential at the particle's offsets, where it ends they jump back: by
+// (K z, -K x) / 2 at an end of round hole (code 0), the canonical momenta of the symmetric gauge continuous; by
+// K z on px alone at a horizontal slot (1), by -K x on pz alone at a vertical one (-1); not at all without end
+// field (-999). SolenoidBlock is the same map to first order.
+struct TSolenoidPass {
+    double K = 0, L = 0;
+    int End1 = 0, End2 = 0;  // the end codes of SolenoidEnd1, SolenoidEnd2
+
+    void Move(TMagnetState& y) const;
 };
 
 // The first-order map of a magnet about an orbit, in the orbit's own frames: offsets normal to the orbit and

@@ -35,6 +35,7 @@
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
 #include "optics/MatrixStore.h"
+#include "optics/OpticsTestSupport.h"
 #include "errorsui/Dlg_Kick.h"
 #include "exchange/LoadMadX.h"
 #include "platform/MessageBox.h"
@@ -669,32 +670,6 @@ TEST_F(OrbitStatesTest, OffAxisOrbitsOfAlsReadFromItsSavedFileHavePtcsOrbitAndTu
         ExpectClose(TuneZ, c.qz, 0, 1e-6, "Qz");
         ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
     }
-}
-
-// The eigentunes of a 4x4 symplectic map M of (x, x', z, z'), each folded into [0, 1/2], in ascending order:
-// the eigenvalues e^(+-i 2 pi q) of M are those of M + M^-1 = M - J M^T J, each twice 2 cos(2 pi q), whose sum
-// and sum of squares are half the trace of N and of N^2.
-std::array<double, 2> EigenTunesOf(const double (&M)[4][4]) {
-    const double J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
-    double N[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-            double inverse = 0;  // -(J M^T J)[r][c]
-            for (int a = 0; a < 4; ++a)
-                for (int b = 0; b < 4; ++b) inverse -= J[r][a] * M[b][a] * J[b][c];
-            N[r][c] = M[r][c] + inverse;
-        }
-    double trace = 0, trace2 = 0;
-    for (int r = 0; r < 4; ++r) {
-        trace += N[r][r];
-        for (int k = 0; k < 4; ++k) trace2 += N[r][k] * N[k][r];
-    }
-    // t1 + t2 = trace / 2, t1^2 + t2^2 = trace2 / 2, t = 2 cos(2 pi q).
-    const double sum = trace / 2, product = (sum * sum - trace2 / 2) / 2;
-    const double root = std::sqrt(std::max(0.0, sum * sum / 4 - product));
-    std::array<double, 2> q{std::acos((sum / 2 + root) / 2) / (2 * Pi), std::acos((sum / 2 - root) / 2) / (2 * Pi)};
-    std::sort(q.begin(), q.end());
-    return q;
 }
 
 // The eigentunes of the one-turn map of the lattice in the tables (the product of its element matrices, the planes

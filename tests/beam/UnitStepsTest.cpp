@@ -1,7 +1,8 @@
 // The step of one unit over particle columns: for every kind of unit and every choice of the tracking switches,
 // a block of particles moves as the trajectory tracker moves each of them alone, on both vector paths; the RF
-// blocks, the radiation loss and the straight path through a scatterer against their closed forms; the units
-// that change nothing; and only a scatterer drawing random angles is left to the tracker.
+// blocks, the radiation loss and the straight path through a scatterer against their closed forms; a solenoid's
+// passage off momentum symplectic and to first order its matrix; the units that change nothing; and only a
+// scatterer drawing random angles is left to the tracker.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -26,6 +27,7 @@
 #include "core/FaceFringe.h"
 #include "core/Random.h"
 #include "optics/ElementMatrices.h"
+#include "optics/OpticsTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -217,7 +219,8 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     // faces, one turning towards +x with one fringe field, a rolled sextupole, a quadrupole with a sextupole
     // strength and a rolled quadrupole of its gradient alone (its lens); each particle of its own dp/p (from the
     // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
-    // paths. The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
+    // paths; solenoids, which cross particle by particle, with ends of every kind, rolled (which turns the slotted
+    // ones). The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
     // momenta some by the series of small slopes, some by the square root.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
@@ -235,6 +238,13 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     QuadK[quadrupole] = -1.5, SextK[quadrupole] = 25;
     const int lens = AddUnit("L", "QUADR", 0.4);
     QuadK[lens] = 1.2, RollAngle[lens] = 0.1;
+    std::vector<int> solenoids;
+    for (const std::array<int, 2> ends : {std::array<int, 2>{0, 0}, {1, -1}, {0, 1}, {-999, -1}}) {
+        const int i = AddUnit("SO" + std::to_string(ends[0]) + std::to_string(ends[1]), "SOLEN", 0.7);
+        SolenoidK[i] = 0.9 - 0.4 * static_cast<double>(solenoids.size()), RollAngle[i] = 0.25;
+        SolenoidEnd1[i] = ends[0], SolenoidEnd2[i] = ends[1];
+        solenoids.push_back(i);
+    }
     double ek = 1.0, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -243,12 +253,14 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     ElemMatrices(false);
     TTrackSwitches s;
     s.OffMomentum = s.BeamReferenceDpP = true;
-    for (int p : {plain, down, back, sextupole, quadrupole, lens}) {
+    std::vector<int> magnets = {plain, down, back, sextupole, quadrupole, lens};
+    magnets.insert(magnets.end(), solenoids.begin(), solenoids.end());
+    for (int p : magnets) {
         TUnitStep step;
         step.Load(p, s);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
         TBendOrbitStep alone;
-        ASSERT_TRUE(p < sextupole ? alone.Load(p) : alone.LoadStraight(p));
+        ASSERT_TRUE(p < sextupole ? alone.Load(p) : p > lens ? alone.LoadSolenoid(p) : alone.LoadStraight(p));
         alone.PhaseSteps = true;
         alone.ProfileOffset = MomentumOffset[p] - MomentumOffset[1];
         for (const double spread : {1.0, 60.0}) {
@@ -264,6 +276,88 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
                 ExpectBlockMovesAsAlone(step, alone, v, BlockSize);
             }
         }
+    }
+}
+
+// A solenoid off momentum crosses by its passage for the particle's momentum, each end of round hole or slotted
+// (a slot turned by the solenoid's roll): off the axis its map in canonical coordinates (the Jacobian by central
+// differences) is symplectic, on the axis its Jacobian is the element matrix, and the two part by the kinematic
+// terms, which grow as the square of the amplitude. (The first-order matrix had crossed it off momentum too.)
+TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) {
+    struct Case {
+        double K, L;
+        int end1, end2;
+        double roll;
+    };
+    const Case cases[] = {{0.9, 0.8, 0, 0, 0},   {-1.3, 0.5, 0, 0, 0.3},  {-1.2, 0.5, 1, 1, 0.3},
+                          {0.7, 1.5, -1, -1, -0.2}, {0.6, 1.0, 0, 1, 0.4}, {-0.8, 1.2, -1, 0, 0},
+                          {1.1, 0.7, 1, -1, 0.2}};
+    TTrackSwitches s;
+    s.OffMomentum = true;
+    // (x, px, z, pz) with the momenta in units of the particle's, and back.
+    const auto canonical = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 + q[1] * q[1] + q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    const auto slopes = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("K " + std::to_string(c.K) + " ends " + std::to_string(c.end1) + " " + std::to_string(c.end2) +
+                     " roll " + std::to_string(c.roll));
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        const int p = AddUnit("SO", "SOLEN", c.L);
+        SolenoidK[p] = c.K, SolenoidEnd1[p] = c.end1, SolenoidEnd2[p] = c.end2, RollAngle[p] = c.roll;
+        for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+        ElemMatrices(false);
+        TUnitStep step;
+        step.Load(p, s);
+        ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+        const auto move = [&](std::array<double, 4> q) {
+            double v[6] = {q[0], q[1], q[2], q[3], 0, 2e-3};
+            double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+            step.Move(col, 4, 1);
+            return std::array<double, 4>{v[0], v[1], v[2], v[3]};
+        };
+        // The Jacobian at q by central differences of step d, in canonical coordinates or in slopes.
+        const auto jacobian = [&](std::array<double, 4> q, double d, bool inCanonical) {
+            TMatrix6 M = TMatrix6::Identity();
+            for (std::size_t k = 0; k < 4; ++k) {
+                std::array<double, 4> a = q, b = q;
+                a[k] += d, b[k] -= d;
+                std::array<double, 4> A, B;
+                if (inCanonical) {
+                    A = canonical(move(slopes(a))), B = canonical(move(slopes(b)));
+                } else {
+                    A = move(a), B = move(b);
+                }
+                for (std::size_t r = 0; r < 4; ++r)
+                    M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (A[r] - B[r]) / (2 * d);
+            }
+            return M;
+        };
+        for (const std::array<double, 4> q : {std::array<double, 4>{3e-3, 2e-3, -2e-3, -1.5e-3},
+                                              std::array<double, 4>{-1.5e-2, 3e-2, 1e-2, 2e-2}}) {
+            // 1.3e-10 at most is left, of the differences.
+            EXPECT_LT(SymplecticError(jacobian(q, 1e-7, true), 4), 1e-9) << "off the axis at x " << q[0];
+        }
+        const TMatrix6 axis = jacobian({0, 0, 0, 0}, 1e-6, false);
+        double gap[2] = {0, 0};
+        for (int r = 1; r <= 4; ++r)
+            for (int k = 1; k <= 4; ++k) {
+                // The differences' third-order terms and rounding: 6e-13 at most.
+                ExpectClose(axis(r, k), RTable(r, k)[p], 0, 1e-10, "R" + std::to_string(r) + std::to_string(k));
+                for (int j = 0; j < 2; ++j) {
+                    const double a = j == 0 ? 2e-3 : 4e-3;
+                    const TMatrix6 off = jacobian({a, a, -a, a / 2}, 1e-7, false);
+                    gap[j] = std::max(gap[j], std::fabs(off(r, k) - RTable(r, k)[p]));
+                }
+            }
+        // 4.2e-6 to 3.4e-5 at 2 mm and mrad, four times that (to 5e-4) at twice the amplitude.
+        EXPECT_GT(gap[0], 1e-6) << "the kinematic terms";
+        EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
     }
 }
 

@@ -1,7 +1,9 @@
 // The passage of a particle through a magnet, linearised about an orbit: on the magnet's own axis and momentum
-// it is the element matrix, and off the axis and the momentum its blocks keep their determinants.
+// it is the element matrix, and off the axis and the momentum its blocks keep their determinants. A hard-edge
+// solenoid's passage is the Lorentz force integrated through ends that shrink to nothing.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "OpticsTestSupport.h"
@@ -361,6 +363,104 @@ TEST_F(MagnetPassageTest, ASectorBendFromItsSlopeMovesAsFromItsMomenta) {
                 for (int k = 0; k < 4; ++k) EXPECT_EQ(a[k], b[k]) << k;
             }
         }
+    }
+}
+
+// The direction u = (ux, uz, us) of a particle's momentum through a solenoid's field b = B / (B rho) [1/m], whose
+// axial part K f(s) rises and falls over ends of length eps about s = 0 and s = L (f = (1 - cos(pi t)) / 2 across
+// each), integrated by fourth-order Runge-Kutta over s from the Lorentz force: du/ds = (u x b) / us, dx/ds =
+// ux / us, dz/ds = uz / us. At an end of round hole the field spreads as Maxwell's equations give it near the
+// axis, b_x = -x K f' / 2 and b_z = -z K f' / 2; at a horizontal slot (code 1) it is b_z = -z K f' alone, at a
+// vertical one (-1) b_x = -x K f' alone, each keeping div b = 0. As eps goes to zero the ends become hard edges.
+TMagnetState IntegratedSolenoid(double K, double L, int end1, int end2, double eps, TMagnetState y) {
+    double w[5] = {y[0], y[1], y[2], y[3], 0};  // x, ux, z, uz, us
+    w[4] = std::sqrt(1 - w[1] * w[1] - w[3] * w[3]);
+    const double pi = std::acos(-1.0);
+    // The axial field and its slope at s, and the code of the end that s is in (-999 in the body).
+    const auto field = [&](double s, double& f, double& fp, int& code) {
+        f = 1, fp = 0, code = -999;
+        for (int e = 0; e < 2; ++e) {
+            const double t = (s - (e == 0 ? 0 : L)) / eps + 0.5;
+            if (t <= 0 || t >= 1) continue;
+            f = e == 0 ? (1 - std::cos(pi * t)) / 2 : (1 + std::cos(pi * t)) / 2;
+            fp = (e == 0 ? 1 : -1) * pi / (2 * eps) * std::sin(pi * t);
+            code = e == 0 ? end1 : end2;
+        }
+        if (s <= -eps / 2 || s >= L + eps / 2) f = 0;
+    };
+    const auto flow = [&](double s, const double (&a)[5], double (&d)[5]) {
+        double f, fp;
+        int code;
+        field(s, f, fp, code);
+        const double bs = K * f;
+        const double bx = code == 0 ? -a[0] * K * fp / 2 : code == -1 ? -a[0] * K * fp : 0.0;
+        const double bz = code == 0 ? -a[2] * K * fp / 2 : code == 1 ? -a[2] * K * fp : 0.0;
+        const double ux = a[1], uz = a[3], us = a[4];
+        d[0] = ux / us;
+        d[1] = (uz * bs - us * bz) / us;
+        d[2] = uz / us;
+        d[3] = (us * bx - ux * bs) / us;
+        d[4] = (ux * bz - uz * bx) / us;
+    };
+    const auto stretch = [&](double s0, double s1, int n) {
+        const double h = (s1 - s0) / n;
+        for (int j = 0; j < n; ++j) {
+            const double s = s0 + j * h;
+            double k1[5], k2[5], k3[5], k4[5], t[5];
+            flow(s, w, k1);
+            for (int m = 0; m < 5; ++m) t[m] = w[m] + h / 2 * k1[m];
+            flow(s + h / 2, t, k2);
+            for (int m = 0; m < 5; ++m) t[m] = w[m] + h / 2 * k2[m];
+            flow(s + h / 2, t, k3);
+            for (int m = 0; m < 5; ++m) t[m] = w[m] + h * k3[m];
+            flow(s + h, t, k4);
+            for (int m = 0; m < 5; ++m) w[m] += h / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
+        }
+    };
+    // A drift back to s = -eps / 2, the ends and the body, a drift back from L + eps / 2 to L.
+    w[0] -= eps / 2 * w[1] / w[4], w[2] -= eps / 2 * w[3] / w[4];
+    stretch(-eps / 2, eps / 2, 400);
+    stretch(eps / 2, L - eps / 2, 4000);
+    stretch(L - eps / 2, L + eps / 2, 400);
+    w[0] -= eps / 2 * w[1] / w[4], w[2] -= eps / 2 * w[3] / w[4];
+    return {w[0], w[1], w[2], w[3]};
+}
+
+// A hard-edge solenoid's passage is the Lorentz force's integration through ends that shrink to nothing, with the
+// kinematics exact: from the axis and far off it (slopes to 0.1), for every kind of end, strong and weak fields of
+// either sign. The first-order matrix, the paraxial model, parts from it far off the axis.
+TEST_F(MagnetPassageTest, ASolenoidsPassageIsTheLorentzForcesIntegrationThroughShortEnds) {
+    struct Case {
+        double K, L;
+        int end1, end2;
+    };
+    const Case cases[] = {{0.8, 1.0, 0, 0}, {-1.5, 0.6, 0, 0},  {0.5, 2.5, 1, 1},   {-0.9, 1.2, -1, -1},
+                          {1.2, 0.8, 0, 1}, {-0.7, 1.5, -1, 0}, {0.6, 1.0, 1, -1}, {0.8, 1.0, -999, 0}};
+    const TMagnetState starts[] = {{0, 0, 0, 0}, {3e-3, 1e-3, -2e-3, 5e-4}, {2e-2, 5e-2, -1e-2, -8e-2},
+                                   {-1e-2, 0.1, 1.5e-2, 0.06}};
+    for (const Case& c : cases) {
+        const TSolenoidPass pass{c.K, c.L, c.end1, c.end2};
+        double paraxialGap = 0;
+        for (const TMagnetState& start : starts) {
+            SCOPED_TRACE("K " + std::to_string(c.K) + " ends " + std::to_string(c.end1) + " " +
+                         std::to_string(c.end2) + " from " + std::to_string(start[0]) + " " + std::to_string(start[1]));
+            TMagnetState y = start;
+            pass.Move(y);
+            const TMagnetState r = IntegratedSolenoid(c.K, c.L, c.end1, c.end2, 1e-6, start);
+            // Ends of 1e-6 m leave 1.7e-8 at most, and ten times shorter ones a tenth of it.
+            for (std::size_t m = 0; m < 4; ++m) ExpectClose(y[m], r[m], 0, 3e-8, "coordinate " + std::to_string(m + 1));
+            // The element matrix in slopes, each slope p / sqrt(1 - px^2 - pz^2).
+            const TMatrix6 M = SolenoidBlock(c.K, c.L, c.end1, c.end2);
+            const double n0 = std::sqrt(1 - start[1] * start[1] - start[3] * start[3]);
+            const double in[4] = {start[0], start[1] / n0, start[2], start[3] / n0};
+            double out[4] = {};
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) out[a] += M(a + 1, b + 1) * in[b];
+            const double n1 = std::sqrt(1 - r[1] * r[1] - r[3] * r[3]);
+            const double exact[4] = {r[0], r[1] / n1, r[2], r[3] / n1};
+            for (int a = 0; a < 4; ++a) paraxialGap = std::max(paraxialGap, std::fabs(out[a] - exact[a]));
+        }
+        EXPECT_GT(paraxialGap, 1e-5) << "the kinematic terms far off the axis";
     }
 }
 

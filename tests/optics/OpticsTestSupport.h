@@ -1,9 +1,12 @@
 // Helpers of the optics tests: a proton beam at a fixed energy, lattice units, matrix access, independent
-// reference matrices (a 6x6 exponential by Runge-Kutta integration of the equations of motion) and the
-// symplecticity measure.
+// reference matrices (a 6x6 exponential by Runge-Kutta integration of the equations of motion), the
+// symplecticity measure and the eigentunes of a coupled turn.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "optics/MatrixStore.h"
@@ -46,6 +49,33 @@ inline double SymplecticError(const TMatrix6& M, int n) {
     return worst;
 }
 double Det4(const TMatrix6& M);
+// The eigentunes of a 4x4 symplectic map M of (x, x', z, z'), each folded into [0, 1/2], in ascending order:
+// the eigenvalues e^(+-i 2 pi q) of M are those of M + M^-1 = M - J M^T J, each twice 2 cos(2 pi q), whose sum
+// and sum of squares are half the trace of N and of N^2. Inline, as SymplecticError.
+inline std::array<double, 2> EigenTunesOf(const double (&M)[4][4]) {
+    const double J[4][4] = {{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, -1, 0}};
+    double N[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+            double inverse = 0;  // -(J M^T J)[r][c]
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) inverse -= J[r][a] * M[b][a] * J[b][c];
+            N[r][c] = M[r][c] + inverse;
+        }
+    double trace = 0, trace2 = 0;
+    for (int r = 0; r < 4; ++r) {
+        trace += N[r][r];
+        for (int k = 0; k < 4; ++k) trace2 += N[r][k] * N[k][r];
+    }
+    // t1 + t2 = trace / 2, t1^2 + t2^2 = trace2 / 2, t = 2 cos(2 pi q).
+    const double sum = trace / 2, product = (sum * sum - trace2 / 2) / 2;
+    const double root = std::sqrt(std::max(0.0, sum * sum / 4 - product));
+    const double twoPi = 2 * std::numbers::pi;
+    std::array<double, 2> q{std::acos((sum / 2 + root) / 2) / twoPi, std::acos((sum / 2 - root) / 2) / twoPi};
+    std::sort(q.begin(), q.end());
+    return q;
+}
+
 
 // Entry-by-entry comparison of two matrices with one tolerance.
 void ExpectMatrixClose(const TMatrix6& actual, const TMatrix6& expected, double rel, double abs,

@@ -1,7 +1,8 @@
 // Particles tracked off momentum (dp/p to +-5e-3) on rings of sector bends with sextupoles, of combined-function
-// sector bends and of rectangular bends with a gradient: the fixed point and the tunes of the tracked turn by the
-// single-particle, distribution and map roads against PTC, the chromaticity they measure against the ring
-// window's, and the turn's symplectic map off the mid-plane.
+// sector bends, of rectangular bends with a gradient and with solenoids: the fixed point and the tunes (the
+// eigentunes of a coupled turn) of the tracked turn by the single-particle, distribution and map roads against
+// PTC, the chromaticity they measure against the ring window's, and the turn's symplectic map off the mid-plane.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -26,10 +27,11 @@
 namespace latticor::testing {
 namespace {
 
-// One element of a cell in MAD-X's terms: k1 [m-2], k2 [m-3], angle [rad], pole faces e1, e2 [rad].
+// One element of a cell in MAD-X's terms: k1 [m-2], k2 [m-3], angle [rad], pole faces e1, e2 [rad], a solenoid's
+// ks [m-1].
 struct CellElement {
-    const char* type;  // DRIFT, QUADR, SEXTU, SBEND
-    double L, k1 = 0, k2 = 0, angle = 0, e1 = 0, e2 = 0;
+    const char* type;  // DRIFT, QUADR, SEXTU, SBEND, SOLEN
+    double L, k1 = 0, k2 = 0, angle = 0, e1 = 0, e2 = 0, ks = 0;
 };
 
 // PTC's closed orbit at the ring's start (x [m], px in units of the reference momentum) and its fractional tunes
@@ -144,7 +146,8 @@ std::vector<OffMomentumRing> Rings() {
     return r;
 }
 
-// The ring in the tables in the program's signs (QuadK = -k1, SextK = -k2), analysed as the ring window does.
+// The ring in the tables in the program's signs (QuadK = -k1, SextK = -k2, SolenoidK = ks), analysed as the ring
+// window does.
 bool BuildRing(const OffMomentumRing& ring) {
     SetTrackingProtons(3.0 - 0.9382720882);
     for (int c = 0; c < ring.cells; ++c)
@@ -155,6 +158,7 @@ bool BuildRing(const OffMomentumRing& ring) {
             BendAngleX[i] = e.angle;
             EdgeAngle1[i] = e.e1;
             EdgeAngle2[i] = e.e2;
+            SolenoidK[i] = e.ks;
         }
     for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
     TrackingAperture = 1.0;
@@ -632,6 +636,174 @@ TEST_F(OffMomentumTrackingTest, ATurnOffTheMidPlaneThroughTurnedFacesIsSymplecti
             }
             // 2e-10 at most is left, of the differences.
             EXPECT_LT(SymplecticError(M, 4), 1e-9) << "z " << z;
+        }
+    }
+}
+
+// PTC's closed orbit at the ring's start (x [m], px, z [m], pz in units of the reference momentum) and its
+// eigentunes Q1, Q2 at dp/p.
+struct PtcCoupledPoint {
+    double dp, x, px, z, pz, q1, q2;
+};
+
+// A ring whose solenoids couple the planes: its lattice, PTC's numbers, how near the tracked turn's fixed point
+// comes to them to dp/p +-3e-3 and at +-5e-3 (its slopes to a quarter of that), and its eigentunes.
+struct SolenoidRing {
+    const char* name;
+    std::vector<CellElement> line;
+    std::vector<PtcCoupledPoint> ptc;
+    double orbitTolerance, orbitTolerance5, tuneTolerance;
+};
+
+// The rings of tests/data/madx/track_solenoid*.madx, 3 GeV total energy protons, each with PTC's numbers as that
+// file prints them (ptc_twiss, icase=5, no=2, deltap, closed_orbit on the exact model with time=false; ten
+// integration steps per element on the first ring, forty on the second, whose sextupoles need them: ten leave
+// 5.7e-10 m and 1.2e-8 of an eigentune there at dp/p 5e-3). The solenoids' ends are hard edges of round hole.
+std::vector<SolenoidRing> SolenoidRings() {
+    const double pi = std::acos(-1.0);
+    std::vector<SolenoidRing> r;
+    {
+        const CellElement qf{"QUADR", 0.3, 0.9}, qd{"QUADR", 0.3, -0.95}, b{"SBEND", 2.2, 0, 0, 2 * pi / 24},
+            d{"DRIFT", 0.35}, dl{"DRIFT", 1.2}, ds{"DRIFT", 0.1}, so{"SOLEN", 1.0, 0, 0, 0, 0, 0, 0.8};
+        const std::vector<CellElement> cell = {qf, dl, b, d, qd, d, b, dl},
+            solenoidCell = {qf, ds, so, ds, b, d, qd, d, b, dl};
+        std::vector<CellElement> line;
+        for (int c = 0; c < 12; ++c) {
+            const std::vector<CellElement>& e = c % 6 == 0 ? solenoidCell : cell;
+            line.insert(line.end(), e.begin(), e.end());
+        }
+        r.push_back({"track_solenoid1", line,
+                     {{-5e-3, -1.0182433594e-02, -1.7388382339e-03, -4.3725843979e-03, 1.2814407691e-05, 0.9240544890,
+                       0.3609541097},
+                      {-3e-3, -6.1130167899e-03, -1.0408173132e-03, -2.6318121918e-03, 7.4249465400e-07, 0.9070098478,
+                       0.3567859759},
+                      {-1e-3, -2.0389663279e-03, -3.4612367826e-04, -8.8008604127e-04, -2.0943699982e-06, 0.8925264374,
+                       0.3526452210},
+                      {0, 0, 0, 0, 0, 0.8859342178, 0.3505850059},
+                      {1e-3, 2.0403708469e-03, 3.4532131133e-04, 8.8296389796e-04, 4.4641566069e-06, 0.8796790327,
+                       0.3485315110},
+                      {3e-3, 6.1256637040e-03, 1.0335958898e-03, 2.6577163322e-03, 2.0590030837e-05, 0.8679919991,
+                       0.3444445214},
+                      {5e-3, 1.0217598626e-02, 1.7187780539e-03, 4.4445594094e-03, 4.6467323865e-05, 0.8571827942,
+                       0.3403839371}},
+                     2e-11, 5e-11, 1e-8});
+    }
+    {
+        const CellElement qf{"QUADR", 0.3, 0.9}, qd{"QUADR", 0.3, -0.95}, sf{"SEXTU", 0.2, 0, 1.2},
+            sd{"SEXTU", 0.2, 0, -1.8}, b{"SBEND", 2.2, 0, 0, 2 * pi / 32}, d{"DRIFT", 0.35}, dm{"DRIFT", 0.9},
+            ds{"DRIFT", 0.1}, so{"SOLEN", 1.0, 0, 0, 0, 0, 0, -0.5};
+        std::vector<CellElement> line = {qf, ds, so, ds, b, d, qd, d, b, dm, sd, ds};
+        for (int c = 1; c < 16; ++c) line.insert(line.end(), {qf, ds, sf, dm, b, d, qd, d, b, dm, sd, ds});
+        r.push_back({"track_solenoid2", line,
+                     {{-5e-3, -1.0823296810e-02, -1.4407983783e-03, 4.0143194980e-03, 8.2722324828e-05, 0.2120496648,
+                       0.0937928535},
+                      {-3e-3, -6.3972027969e-03, -8.4055650281e-04, 2.3903196840e-03, 5.5798181325e-05, 0.1998995515,
+                       0.0857120298},
+                      {-1e-3, -2.0914760256e-03, -2.6994139956e-04, 7.8821681026e-04, 2.0222717113e-05, 0.1886676532,
+                       0.0767581804},
+                      {0, 0, 0, 0, 0, 0.1834095892, 0.0719223979},
+                      {1e-3, 2.0383259206e-03, 2.5633513326e-04, -7.7643573785e-04, -2.1182221488e-05, 0.1783918789,
+                       0.0668328376},
+                      {3e-3, 5.9033750334e-03, 7.1240622860e-04, -2.2818334909e-03, -6.3200745254e-05, 0.1690630699,
+                       0.0558502996},
+                      {5e-3, 9.3691902864e-03, 1.0484259415e-03, -3.7053113851e-03, -9.5249257433e-05, 0.0436947292,
+                       0.1606181520}},
+                     5e-11, 4e-10, 1e-8});
+    }
+    return r;
+}
+
+bool BuildSolenoidRing(const SolenoidRing& ring) {
+    return BuildRing({ring.name, ring.line, 1, {}, 0, ""});
+}
+
+// The fixed point of a road's turn at dp/p by Newton steps on the turn of the coupled planes, its Jacobian by
+// central differences, and the Jacobian's eigentunes.
+struct CoupledFixedPoint {
+    Point x{};
+    std::array<double, 2> q{};
+    bool converged = false;
+};
+
+CoupledFixedPoint FindCoupledFixedPoint(Road road, double dp) {
+    const double h[4] = {1e-7, 1e-8, 1e-7, 1e-8};  // steps of the differences [m, rad]
+    CoupledFixedPoint f;
+    f.x = {DispX[1] * dp, DispPrimeX[1] * dp, DispZ[1] * dp, DispPrimeZ[1] * dp};
+    double J[4][4] = {};
+    for (int it = 0; it < 12 && !f.converged; ++it) {
+        Points probes{f.x};
+        for (int k = 0; k < 4; ++k)
+            for (double sign : {1.0, -1.0}) {
+                Point p = f.x;
+                p[k] += sign * h[k];
+                probes.push_back(p);
+            }
+        const Points out = road(dp, probes);
+        for (int k = 0; k < 4; ++k)
+            for (int r = 0; r < 4; ++r) J[r][k] = (out[1 + 2 * k][r] - out[2 + 2 * k][r]) / (2 * h[k]);
+        // (J - 1) step = x - F(x), by Gaussian elimination with partial pivoting.
+        double A[4][5];
+        for (int r = 0; r < 4; ++r) {
+            for (int k = 0; k < 4; ++k) A[r][k] = J[r][k] - (r == k ? 1 : 0);
+            A[r][4] = f.x[static_cast<std::size_t>(r)] - out[0][static_cast<std::size_t>(r)];
+        }
+        for (int c = 0; c < 4; ++c) {
+            int pivot = c;
+            for (int r = c + 1; r < 4; ++r)
+                if (std::fabs(A[r][c]) > std::fabs(A[pivot][c])) pivot = r;
+            for (int k = 0; k < 5; ++k) std::swap(A[c][k], A[pivot][k]);
+            for (int r = c + 1; r < 4; ++r) {
+                const double m = A[r][c] / A[c][c];
+                for (int k = c; k < 5; ++k) A[r][k] -= m * A[c][k];
+            }
+        }
+        double step[4];
+        for (int r = 3; r >= 0; --r) {
+            double v = A[r][4];
+            for (int k = r + 1; k < 4; ++k) v -= A[r][k] * step[k];
+            step[r] = v / A[r][r];
+        }
+        f.converged = true;
+        for (int r = 0; r < 4; ++r) {
+            f.x[static_cast<std::size_t>(r)] += step[r];
+            if (std::fabs(step[r]) > (r % 2 == 0 ? 1e-13 : 1e-14)) f.converged = false;
+        }
+    }
+    f.q = EigenTunesOf(J);
+    return f;
+}
+
+// Solenoids off momentum cross by their exact passage for the particle's momentum on every road: the tracked
+// turn of a ring coupled by solenoids has PTC's off-momentum fixed point, in both planes, and eigentunes. What is
+// left is the integrations' of the other magnets (the second ring's sextupoles, near an integer tune, 2.5e-10 m at
+// dp/p 5e-3). (The solenoids' first-order matrices had left 4.2e-8 m and 2.9e-5 of an eigentune at dp/p 5e-3, 8.9e-9
+// m and 8.5e-6 at 3e-3, 3.3e-10 m and 8.1e-7 at 1e-3.)
+TEST_F(OffMomentumTrackingTest, TurnsThroughSolenoidsHavePtcsFixedPointsAndEigentunes) {
+    for (const SolenoidRing& ring : SolenoidRings()) {
+        SCOPED_TRACE(ring.name);
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildSolenoidRing(ring));
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            for (const PtcCoupledPoint& ptc : ring.ptc) {
+                SCOPED_TRACE("dp/p " + std::to_string(ptc.dp));
+                const CoupledFixedPoint f = FindCoupledFixedPoint(road.road, ptc.dp);
+                ASSERT_TRUE(f.converged);
+                const double P = 1 + ptc.dp, ps = std::sqrt(P * P - ptc.px * ptc.px - ptc.pz * ptc.pz);
+                std::array<double, 2> q = {std::min(ptc.q1, 1 - ptc.q1), std::min(ptc.q2, 1 - ptc.q2)};
+                std::sort(q.begin(), q.end());
+                // The integrations of PTC and of the other magnets' passages: 3.5e-11 m (2.5e-10 m on the second
+                // ring at dp/p 5e-3), 2.9e-11 rad and 5.8e-9 of an eigentune at most are seen.
+                const double orbit = std::fabs(ptc.dp) > 3e-3 ? ring.orbitTolerance5 : ring.orbitTolerance;
+                ExpectClose(f.x[0], ptc.x, 0, orbit, "x");
+                ExpectClose(f.x[1], ptc.px / ps, 0, orbit / 4, "x'");
+                ExpectClose(f.x[2], ptc.z, 0, orbit, "z");
+                ExpectClose(f.x[3], ptc.pz / ps, 0, orbit / 4, "z'");
+                ExpectClose(f.q[0], q[0], 0, ring.tuneTolerance, "first eigentune");
+                ExpectClose(f.q[1], q[1], 0, ring.tuneTolerance, "second eigentune");
+            }
         }
     }
 }
