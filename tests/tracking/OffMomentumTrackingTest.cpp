@@ -552,56 +552,6 @@ TEST_F(OffMomentumTrackingTest, WithRadiationEveryRoadTakesAParticleRoundAlikeOn
     }
 }
 
-// A particle whose dp/p a momentum kick at the first unit changes (as a cavity's synchrotron motion changes it)
-// crosses every magnet behind the kick as the particle started at its new momentum: the gradients and sextupole
-// strengths follow its momentum as the dipole field does, rolled or not, from nominal tables or from tables
-// scaled to its starting dp/p. (They had kept that starting dp/p, and a particle started on momentum crossed every
-// magnet by its first-order matrix: 1e-6 m to 1e-5 m apart after a turn.)
-TEST_F(OffMomentumTrackingTest, AParticleWhoseMomentumChangesOnTheWayCrossesTheMagnetsAtItsNewMomentum) {
-    const Point start = {1.5e-3, 2e-4, -8e-4, 1e-4};
-    const std::vector<OffMomentumRing> rings = Rings();
-    for (int ring : {0, 2, 4})
-        for (bool rolled : {false, true}) {
-            const OffMomentumRing& spec = rings[static_cast<std::size_t>(ring)];
-            SCOPED_TRACE(std::string(spec.name) + (rolled ? ", magnets rolled" : ""));
-            ASSERT_NO_FATAL_FAILURE(Build(spec));
-            int rolls = 0;
-            for (int i = 1; rolled && i <= UnitCount; ++i)
-                if (UnitType[i] != "DRIFT" && i % 3 == 0) RollAngle[i] = 0.02 * (++rolls % 2 ? 1 : -1);
-            ElemMatrices(false);
-            // Once round from unit 1 at dp/p dp with a momentum kick at unit 1.
-            const auto once = [&](double dp, double kick) {
-                MomentumKickMemory[1] = kick;
-                const bool off = SingleParticleOffMomentum(1, dp);
-                int status = SingleMatricesReady;
-                if (off) PrepareSingleParticleMatrices(status, 1, dp);
-                EXPECT_EQ(status, SingleMatricesReady);
-                TSingleParticleRun r;
-                r.X = start[0], r.XSlope = start[1], r.Z = start[2], r.ZSlope = start[3], r.DpP = dp;
-                r.WithMomentumKicks = kick != 0;
-                TrackSingleParticle(r);
-                const int e = UnitCount + 1;
-                EXPECT_NEAR(OrbitLong[2 * e], dp + kick, 1e-18) << "dp/p at the exit";
-                const Point out = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
-                status = OffMomentumDone;
-                if (off) RestoreNominalMatrices(status, 1);
-                EXPECT_EQ(status, OffMomentumDone);
-                MomentumKickMemory[1] = 0;
-                return out;
-            };
-            const Point expected = once(3e-3, 0);
-            const Point onMomentum = once(0, 0);
-            EXPECT_GT(std::fabs(expected[0] - onMomentum[0]), 1e-4) << "the momentum moves the particle";
-            const double cases[][2] = {{0, 3e-3}, {1e-3, 2e-3}, {5e-3, -2e-3}};
-            for (const auto& c : cases) {
-                const Point got = once(c[0], c[1]);
-                for (std::size_t k = 0; k < 4; ++k)
-                    EXPECT_NEAR(got[k], expected[k], 1e-13)
-                        << "started at dp/p " << c[0] << ", kicked by " << c[1] << ", coordinate " << k + 1;
-            }
-        }
-}
-
 // A particle off momentum and off the mid-plane once round the light sources, whose rectangular bends have
 // turned faces: the turn's map in canonical coordinates (its Jacobian by central differences) is symplectic. The
 // faces' fringe kicks taken at the momenta before them and without the turn of pu that keeps the momentum along
@@ -806,6 +756,58 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughSolenoidsHavePtcsFixedPointsAndEigen
             }
         }
     }
+}
+
+// A particle whose dp/p a momentum kick at the first unit changes (as a cavity's synchrotron motion changes it)
+// crosses every magnet behind the kick as the particle started at its new momentum: the gradients and sextupole
+// strengths and the solenoids' fields follow its momentum as the dipole field does, rolled or not, from nominal
+// tables or from tables scaled to its starting dp/p. (They had kept that starting dp/p, and a particle started on
+// momentum crossed every magnet by its first-order matrix: 1e-6 m to 1e-5 m apart after a turn.)
+TEST_F(OffMomentumTrackingTest, AParticleWhoseMomentumChangesOnTheWayCrossesTheMagnetsAtItsNewMomentum) {
+    const Point start = {1.5e-3, 2e-4, -8e-4, 1e-4};
+    std::vector<OffMomentumRing> rings;
+    for (int ring : {0, 2, 4}) rings.push_back(Rings()[static_cast<std::size_t>(ring)]);
+    const SolenoidRing solenoids = SolenoidRings()[0];
+    rings.push_back({solenoids.name, solenoids.line, 1, {}, 0, ""});
+    for (const OffMomentumRing& spec : rings)
+        for (bool rolled : {false, true}) {
+            SCOPED_TRACE(std::string(spec.name) + (rolled ? ", magnets rolled" : ""));
+            ASSERT_NO_FATAL_FAILURE(Build(spec));
+            int rolls = 0;
+            for (int i = 1; rolled && i <= UnitCount; ++i)
+                if (UnitType[i] != "DRIFT" && i % 3 == 0) RollAngle[i] = 0.02 * (++rolls % 2 ? 1 : -1);
+            ElemMatrices(false);
+            // Once round from unit 1 at dp/p dp with a momentum kick at unit 1.
+            const auto once = [&](double dp, double kick) {
+                MomentumKickMemory[1] = kick;
+                const bool off = SingleParticleOffMomentum(1, dp);
+                int status = SingleMatricesReady;
+                if (off) PrepareSingleParticleMatrices(status, 1, dp);
+                EXPECT_EQ(status, SingleMatricesReady);
+                TSingleParticleRun r;
+                r.X = start[0], r.XSlope = start[1], r.Z = start[2], r.ZSlope = start[3], r.DpP = dp;
+                r.WithMomentumKicks = kick != 0;
+                TrackSingleParticle(r);
+                const int e = UnitCount + 1;
+                EXPECT_NEAR(OrbitLong[2 * e], dp + kick, 1e-18) << "dp/p at the exit";
+                const Point out = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
+                status = OffMomentumDone;
+                if (off) RestoreNominalMatrices(status, 1);
+                EXPECT_EQ(status, OffMomentumDone);
+                MomentumKickMemory[1] = 0;
+                return out;
+            };
+            const Point expected = once(3e-3, 0);
+            const Point onMomentum = once(0, 0);
+            EXPECT_GT(std::fabs(expected[0] - onMomentum[0]), 1e-4) << "the momentum moves the particle";
+            const double cases[][2] = {{0, 3e-3}, {1e-3, 2e-3}, {5e-3, -2e-3}};
+            for (const auto& c : cases) {
+                const Point got = once(c[0], c[1]);
+                for (std::size_t k = 0; k < 4; ++k)
+                    EXPECT_NEAR(got[k], expected[k], 1e-13)
+                        << "started at dp/p " << c[0] << ", kicked by " << c[1] << ", coordinate " << k + 1;
+            }
+        }
 }
 
 }  // namespace
