@@ -270,27 +270,33 @@ double BlockTune(double m11, double m12, double m22) {
     return m12 < 0 ? 1 - q : q;
 }
 
-FixedPoint FindFixedPoint(Road road, double dp) {
+// The road's turn from x at dp/p, and its Jacobian there by central differences.
+Point TurnWithJacobian(Road road, double dp, const Point& x, double (&J)[4][4]) {
     const double h[4] = {1e-7, 1e-8, 1e-7, 1e-8};  // steps of the differences [m, rad]
+    Points probes{x};
+    for (std::size_t k = 0; k < 4; ++k)
+        for (double sign : {1.0, -1.0}) {
+            Point p = x;
+            p[k] += sign * h[k];
+            probes.push_back(p);
+        }
+    const Points out = road(dp, probes);
+    for (std::size_t k = 0; k < 4; ++k)
+        for (std::size_t r = 0; r < 4; ++r) J[r][k] = (out[1 + 2 * k][r] - out[2 + 2 * k][r]) / (2 * h[k]);
+    return out[0];
+}
+
+FixedPoint FindFixedPoint(Road road, double dp) {
     FixedPoint f;
     f.x = {DispX[1] * dp, DispPrimeX[1] * dp, 0, 0};
     double J[4][4] = {};
     for (int it = 0; it < 12 && !f.converged; ++it) {
-        Points probes{f.x};
-        for (int k = 0; k < 4; ++k)
-            for (double sign : {1.0, -1.0}) {
-                Point p = f.x;
-                p[k] += sign * h[k];
-                probes.push_back(p);
-            }
-        const Points out = road(dp, probes);
-        for (int k = 0; k < 4; ++k)
-            for (int r = 0; r < 4; ++r) J[r][k] = (out[1 + 2 * k][r] - out[2 + 2 * k][r]) / (2 * h[k]);
+        const Point out = TurnWithJacobian(road, dp, f.x, J);
         // (J - 1) step = x - F(x), plane by plane.
         f.converged = true;
         for (int b : {0, 2}) {
             const double a11 = J[b][b] - 1, a12 = J[b][b + 1], a21 = J[b + 1][b], a22 = J[b + 1][b + 1] - 1;
-            const double r1 = f.x[b] - out[0][b], r2 = f.x[b + 1] - out[0][b + 1];
+            const double r1 = f.x[b] - out[b], r2 = f.x[b + 1] - out[b + 1];
             const double det = a11 * a22 - a12 * a21;
             const double s1 = (r1 * a22 - a12 * r2) / det, s2 = (a11 * r2 - a21 * r1) / det;
             f.x[b] += s1;
@@ -319,6 +325,22 @@ protected:
         Settings.TempFileStem = Path("QN123");
         ScreenColourBackground = 0x800000;
         ASSERT_TRUE(BuildRing(ring));
+    }
+    // The first light source for 3 GeV electrons with synchrotron radiation on: behind its first bend the energy
+    // profile offsets their momentum from the magnets' reference momenta.
+    void BuildRadiatingLightSource() {
+        ASSERT_NO_FATAL_FAILURE(Build(Rings()[4]));
+        const TSpecies& electron = NamedSpecies(2);
+        ChargeState = electron.ChargeState;
+        ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
+        RestMass = electron.RestMass;
+        KinEnergy[1] = 3.0;
+        SynchrotronRadiationOn = true;
+        int status = 0;
+        EnergyProfile(status, true);
+        ASSERT_EQ(status, ProfileDone);
+        ElemMatrices(false);
+        ASSERT_LT(MomentumOffset[UnitCount + 1], -1e-4) << "the ring radiates";
     }
 };
 
@@ -430,18 +452,8 @@ TEST_F(OffMomentumTrackingTest, LargestLatticeTracksOffMomentumByMapTurnAndDistr
 // radiation at that magnet's reference momentum: dp/p the profile's offset plus its own. (Behind the first bend
 // every magnet had been crossed by its first-order matrix.)
 TEST_F(OffMomentumTrackingTest, WithRadiationEachMagnetIsCrossedAsWithoutAtItsReferenceMomentum) {
-    ASSERT_NO_FATAL_FAILURE(Build(Rings()[4]));
-    const TSpecies& electron = NamedSpecies(2);
-    ChargeState = electron.ChargeState;
-    ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
-    RestMass = electron.RestMass;
-    KinEnergy[1] = 3.0;
-    SynchrotronRadiationOn = true;
+    ASSERT_NO_FATAL_FAILURE(BuildRadiatingLightSource());
     int status = 0;
-    EnergyProfile(status, true);
-    ASSERT_EQ(status, ProfileDone);
-    ElemMatrices(false);
-    ASSERT_LT(MomentumOffset[UnitCount + 1], -1e-4) << "the ring radiates";
     const int n = UnitCount;
     std::vector<double> offset(static_cast<std::size_t>(n + 2), 0.0);
     for (int k = 1; k <= n + 1; ++k) offset[static_cast<std::size_t>(k)] = MomentumOffset[k];
@@ -528,17 +540,7 @@ TEST_F(OffMomentumTrackingTest, WithRadiationEachMagnetIsCrossedAsWithoutAtItsRe
 // did not radiate, 4.8e-4 m away after a turn; the single particle had crossed by their passages the magnets
 // before the first bend, which the beam crosses by their matrices, 2.8e-7 m away.)
 TEST_F(OffMomentumTrackingTest, WithRadiationEveryRoadTakesAParticleRoundAlikeOnMomentumAndOff) {
-    ASSERT_NO_FATAL_FAILURE(Build(Rings()[4]));
-    const TSpecies& electron = NamedSpecies(2);
-    ChargeState = electron.ChargeState;
-    ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
-    RestMass = electron.RestMass;
-    KinEnergy[1] = 3.0;
-    SynchrotronRadiationOn = true;
-    int status = 0;
-    EnergyProfile(status, true);
-    ASSERT_EQ(status, ProfileDone);
-    ElemMatrices(false);
+    ASSERT_NO_FATAL_FAILURE(BuildRadiatingLightSource());
     const Points in = {{1.5e-3, 2e-4, -8e-4, 1e-4}, {-1e-3, -1e-4, 5e-4, -2e-4}};
     for (double dp : {0.0, 2e-3, -1e-3}) {
         const Points single = SingleParticleRoad(dp, in);
@@ -676,26 +678,16 @@ struct CoupledFixedPoint {
 };
 
 CoupledFixedPoint FindCoupledFixedPoint(Road road, double dp) {
-    const double h[4] = {1e-7, 1e-8, 1e-7, 1e-8};  // steps of the differences [m, rad]
     CoupledFixedPoint f;
     f.x = {DispX[1] * dp, DispPrimeX[1] * dp, DispZ[1] * dp, DispPrimeZ[1] * dp};
     double J[4][4] = {};
     for (int it = 0; it < 12 && !f.converged; ++it) {
-        Points probes{f.x};
-        for (int k = 0; k < 4; ++k)
-            for (double sign : {1.0, -1.0}) {
-                Point p = f.x;
-                p[k] += sign * h[k];
-                probes.push_back(p);
-            }
-        const Points out = road(dp, probes);
-        for (int k = 0; k < 4; ++k)
-            for (int r = 0; r < 4; ++r) J[r][k] = (out[1 + 2 * k][r] - out[2 + 2 * k][r]) / (2 * h[k]);
+        const Point out = TurnWithJacobian(road, dp, f.x, J);
         // (J - 1) step = x - F(x), by Gaussian elimination with partial pivoting.
         double A[4][5];
         for (int r = 0; r < 4; ++r) {
             for (int k = 0; k < 4; ++k) A[r][k] = J[r][k] - (r == k ? 1 : 0);
-            A[r][4] = f.x[static_cast<std::size_t>(r)] - out[0][static_cast<std::size_t>(r)];
+            A[r][4] = f.x[static_cast<std::size_t>(r)] - out[static_cast<std::size_t>(r)];
         }
         for (int c = 0; c < 4; ++c) {
             int pivot = c;
