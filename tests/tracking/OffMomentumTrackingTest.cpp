@@ -754,7 +754,7 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughSolenoidsHavePtcsFixedPointsAndEigen
 // crosses every magnet behind the kick as the particle started at its new momentum: the gradients and sextupole
 // strengths and the solenoids' fields follow its momentum as the dipole field does, rolled or not, from nominal
 // tables or from tables scaled to its starting dp/p. (They had kept that starting dp/p, and a particle started on
-// momentum crossed every magnet by its first-order matrix: 1e-6 m to 1e-5 m apart after a turn.)
+// momentum crossed every magnet by its first-order matrix: 6e-5 m to 1.8e-4 m apart after a turn.)
 TEST_F(OffMomentumTrackingTest, AParticleWhoseMomentumChangesOnTheWayCrossesTheMagnetsAtItsNewMomentum) {
     const Point start = {1.5e-3, 2e-4, -8e-4, 1e-4};
     std::vector<OffMomentumRing> rings;
