@@ -139,6 +139,8 @@ struct TOneArcOps {
     bool IsZero(double a) const { return a == 0; }
     double Select(bool m, double a, double b) const { return m ? a : b; }
     double CopySign(double a, double s) const { return std::copysign(a, s); }
+    bool All(bool m) const { return m; }
+    bool And(bool a, bool b) const { return a & b; }
 };
 
 // The lane types' operations for the arithmetic of ArcLanes.inc: one particle and its lanes take the arctangent

@@ -221,7 +221,10 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
     // paths; solenoids, which cross particle by particle, with ends of every kind, rolled (which turns the slotted
     // ones). The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
-    // momenta some by the series of small slopes, some by the square root.
+    // momenta some by the series of small slopes, some by the square root. A bend of 1.6 rad takes momenta from
+    // half to two and a half times its own, whose paths leave it at angles to its exit some small, some above
+    // 0.6 rad: the lanes of one vector then take the arctangent of the path's turn some by the plain quotient,
+    // some in its upper range.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int plain = AddUnit("B1", "SBEND", 1.0);
@@ -245,6 +248,8 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
         SolenoidEnd1[i] = ends[0], SolenoidEnd2[i] = ends[1];
         solenoids.push_back(i);
     }
+    const int turn = AddUnit("U", "SBEND", 1.0);
+    BendAngleX[turn] = 1.6;
     double ek = 1.0, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -253,14 +258,15 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     ElemMatrices(false);
     TTrackSwitches s;
     s.OffMomentum = s.BeamReferenceDpP = true;
-    std::vector<int> magnets = {plain, down, back, sextupole, quadrupole, lens};
+    std::vector<int> magnets = {plain, down, back, sextupole, quadrupole, lens, turn};
     magnets.insert(magnets.end(), solenoids.begin(), solenoids.end());
     for (int p : magnets) {
         TUnitStep step;
         step.Load(p, s);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
         TBendOrbitStep alone;
-        ASSERT_TRUE(p < sextupole ? alone.Load(p) : p > lens ? alone.LoadSolenoid(p) : alone.LoadStraight(p));
+        const bool bend = p < sextupole || p == turn, solenoid = p > lens && p != turn;
+        ASSERT_TRUE(bend ? alone.Load(p) : solenoid ? alone.LoadSolenoid(p) : alone.LoadStraight(p));
         alone.PhaseSteps = true;
         alone.ProfileOffset = MomentumOffset[p] - MomentumOffset[1];
         for (const double spread : {1.0, 60.0}) {
@@ -270,7 +276,7 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
                 UseBaselineColumns(baseline);
                 std::array<std::vector<double>, 6> v = Block();
                 for (int j = 0; j < BlockSize; ++j) {
-                    v[5][j] = 2e-3 * std::sin(0.9 * j);
+                    v[5][j] = p == turn ? 0.5 + std::sin(0.9 * j) : 2e-3 * std::sin(0.9 * j);
                     v[1][j] *= spread, v[3][j] *= spread;
                 }
                 ExpectBlockMovesAsAlone(step, alone, v, BlockSize);
