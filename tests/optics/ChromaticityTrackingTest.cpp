@@ -217,22 +217,7 @@ State ClosedOrbit(const Lattice& lat, double d, double eps) {
             for (int c = 0; c < 4; ++c) A[j][c] = J[j][c] - (j == c ? 1 : 0);
             A[j][4] = x[j] - f[j];
         }
-        for (int c = 0; c < 4; ++c) {
-            int p = c;
-            for (int j = c + 1; j < 4; ++j)
-                if (std::fabs(A[j][c]) > std::fabs(A[p][c])) p = j;
-            for (int m = 0; m < 5; ++m) std::swap(A[c][m], A[p][m]);
-            for (int j = c + 1; j < 4; ++j) {
-                const double q = A[j][c] / A[c][c];
-                for (int m = c; m < 5; ++m) A[j][m] -= q * A[c][m];
-            }
-        }
-        State dx{};
-        for (int c = 3; c >= 0; --c) {
-            double t = A[c][4];
-            for (int m = c + 1; m < 4; ++m) t -= A[c][m] * dx[m];
-            dx[c] = t / A[c][c];
-        }
+        const std::array<double, 4> dx = SolveLinear4(A);
         for (int j = 0; j < 4; ++j) x[j] += dx[j];
     }
     return x;

@@ -81,4 +81,26 @@ inline std::array<double, 2> EigenTunesOf(const double (&M)[4][4]) {
 void ExpectMatrixClose(const TMatrix6& actual, const TMatrix6& expected, double rel, double abs,
                        const std::string& reason);
 
+// The solution x of A x = b for the 4 x 4 system held as [A | b], by Gaussian elimination with partial
+// pivoting (A is overwritten).
+inline std::array<double, 4> SolveLinear4(double (&a)[4][5]) {
+    for (int c = 0; c < 4; ++c) {
+        int p = c;
+        for (int r = c + 1; r < 4; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+        for (int k = 0; k < 5; ++k) std::swap(a[p][k], a[c][k]);
+        for (int r = c + 1; r < 4; ++r) {
+            const double f = a[r][c] / a[c][c];
+            for (int k = c; k < 5; ++k) a[r][k] -= f * a[c][k];
+        }
+    }
+    std::array<double, 4> x{};
+    for (int r = 3; r >= 0; --r) {
+        double s = a[r][4];
+        for (int c = r + 1; c < 4; ++c) s -= a[r][c] * x[static_cast<std::size_t>(c)];
+        x[static_cast<std::size_t>(r)] = s / a[r][r];
+    }
+    return x;
+}
+
 }  // namespace latticor::testing

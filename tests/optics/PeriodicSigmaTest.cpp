@@ -209,23 +209,7 @@ std::array<double, 4> OneTurnDispersion() {
         for (int c = 0; c < 4; ++c) a[r][c] = (r == c ? 1.0 : 0.0) - T(r + 1, c + 1);
         a[r][4] = T(r + 1, 6);
     }
-    for (int c = 0; c < 4; ++c) {
-        int p = c;
-        for (int r = c + 1; r < 4; ++r)
-            if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
-        for (int k = 0; k < 5; ++k) std::swap(a[p][k], a[c][k]);
-        for (int r = c + 1; r < 4; ++r) {
-            const double f = a[r][c] / a[c][c];
-            for (int k = c; k < 5; ++k) a[r][k] -= f * a[c][k];
-        }
-    }
-    std::array<double, 4> d{};
-    for (int r = 3; r >= 0; --r) {
-        double s = a[r][4];
-        for (int c = r + 1; c < 4; ++c) s -= a[r][c] * d[static_cast<std::size_t>(c)];
-        d[static_cast<std::size_t>(r)] = s / a[r][r];
-    }
-    return d;
+    return SolveLinear4(a);
 }
 
 double LargestEntry(const TMatrix6& S) {

@@ -689,26 +689,12 @@ CoupledFixedPoint FindCoupledFixedPoint(Road road, double dp) {
             for (int k = 0; k < 4; ++k) A[r][k] = J[r][k] - (r == k ? 1 : 0);
             A[r][4] = f.x[static_cast<std::size_t>(r)] - out[static_cast<std::size_t>(r)];
         }
-        for (int c = 0; c < 4; ++c) {
-            int pivot = c;
-            for (int r = c + 1; r < 4; ++r)
-                if (std::fabs(A[r][c]) > std::fabs(A[pivot][c])) pivot = r;
-            for (int k = 0; k < 5; ++k) std::swap(A[c][k], A[pivot][k]);
-            for (int r = c + 1; r < 4; ++r) {
-                const double m = A[r][c] / A[c][c];
-                for (int k = c; k < 5; ++k) A[r][k] -= m * A[c][k];
-            }
-        }
-        double step[4];
-        for (int r = 3; r >= 0; --r) {
-            double v = A[r][4];
-            for (int k = r + 1; k < 4; ++k) v -= A[r][k] * step[k];
-            step[r] = v / A[r][r];
-        }
+        const std::array<double, 4> step = SolveLinear4(A);
         f.converged = true;
         for (int r = 0; r < 4; ++r) {
-            f.x[static_cast<std::size_t>(r)] += step[r];
-            if (std::fabs(step[r]) > (r % 2 == 0 ? 1e-13 : 1e-14)) f.converged = false;
+            const std::size_t k = static_cast<std::size_t>(r);
+            f.x[k] += step[k];
+            if (std::fabs(step[k]) > (r % 2 == 0 ? 1e-13 : 1e-14)) f.converged = false;
         }
     }
     f.q = EigenTunesOf(J);
