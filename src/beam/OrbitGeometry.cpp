@@ -205,7 +205,8 @@ Vec3 OrbitPointAt(int pos, int shift) {
     return PlainPoint(f, x, z);
 }
 
-// Units whose only change on the new orbit is their length.
+// Units whose only change on the new orbit is their length (and the momentum that a solenoid's field or a
+// helical quadrupole's gradient takes, as every strength does).
 bool LengthOnly(std::string_view t) {
     static constexpr std::string_view types[] = {"DRIFT", "DWIGG", "SCATR", "HPU",   "VPU",   "HVPU",  "HCORR",
                                                  "VCORR", "HVCOR", "MARK",  "ROTPL", "RFCAV", "SOLEN", "MHELB",
@@ -550,6 +551,9 @@ void OrbitGeometry(bool distorted, double dp) {
         const double D = MomentumDivisor(i, dp);
         if (LengthOnly(type)) {
             UnitLength[i] = chord;
+            // A solenoid's field and a helical quadrupole's gradient take the orbit's momentum too.
+            if (type == "SOLEN") ToOrbitMomentum(SolenoidK, i, D);
+            if (type == "MHELQ") ToOrbitMomentum(QuadK, i, D);
         } else if (type == "THINQ") {
             ToOrbitMomentum(ThinQuadKL, i, D - MomentumOffset[1]);
         } else if (type == "SKEWQ" && UnitLength[i] > 0) {

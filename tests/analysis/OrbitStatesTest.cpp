@@ -817,6 +817,47 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
     }
 }
 
+// Rings coupled by solenoids, as MAD-X SAVE writes them (tests/data/madx/track_solenoid1_saved.seq and
+// track_solenoid2_saved.seq, made and measured by track_solenoid1.madx and track_solenoid2.madx), read by the MAD-X
+// reader and their off-axis orbits made in the ring window: the orbit and the eigentunes are PTC's. (The rebuilt
+// lattice had kept the solenoids' fields of the central momentum, whose reference the orbit's replaces: 9.5e-5 of
+// an eigentune at dp/p 1e-3 and 3.2e-4 at -3e-3 on the second ring.)
+TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
+    struct Ring {
+        const char* file;
+        std::vector<TPtcCoupledOrbit> ptc;
+    };
+    const Ring rings[] = {{"track_solenoid1_saved.seq",
+                           {{-3e-3, 0.9070098478, 0.3567859759, -6.1130167899e-03, -2.6318121918e-03},
+                            {-1e-3, 0.8925264374, 0.3526452210, -2.0389663279e-03, -8.8008604127e-04},
+                            {1e-3, 0.8796790327, 0.3485315110, 2.0403708469e-03, 8.8296389796e-04},
+                            {3e-3, 0.8679919991, 0.3444445214, 6.1256637040e-03, 2.6577163322e-03}}},
+                          {"track_solenoid2_saved.seq",
+                           {{-3e-3, 0.1998995515, 0.0857120298, -6.3972027969e-03, 2.3903196840e-03},
+                            {-1e-3, 0.1886676532, 0.0767581804, -2.0914760256e-03, 7.8821681026e-04},
+                            {1e-3, 0.1783918789, 0.0668328376, 2.0383259206e-03, -7.7643573785e-04},
+                            {3e-3, 0.1690630699, 0.0558502996, 5.9033750334e-03, -2.2818334909e-03}}}};
+    for (const Ring& ring : rings) {
+        SCOPED_TRACE(ring.file);
+        ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(ring.file); }));
+        for (const TPtcCoupledOrbit& c : ring.ptc) {
+            SCOPED_TRACE("dp/p " + std::to_string(c.dp));
+            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
+            // 5.5e-11 m is seen.
+            ExpectClose(OrbitX[1], c.x, 0, 1e-9, "x");
+            ExpectClose(OrbitZ[1], c.z, 0, 1e-9, "z");
+            const std::array<double, 2> e = EigenTunes(), f = Folded(c.q1, c.q2);
+            // The rebuilt lattice takes a solenoid by its first-order matrix about the orbit, which leaves out the
+            // kinematic terms of the orbit's slopes through it: 4.5e-7 at dp/p 1e-3 and 4.8e-6 at 3e-3 are seen on
+            // the first ring's strong solenoids, 1.3e-7 at most on the second ring.
+            const double tolerance = std::fabs(c.dp) < 2e-3 ? 1e-6 : 1e-5;
+            ExpectClose(e[0], f[0], 0, tolerance, "first eigentune");
+            ExpectClose(e[1], f[1], 0, tolerance, "second eigentune");
+            ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+        }
+    }
+}
+
 // A ring whose orbit leaves the horizontal plane through bends rolled by pi/2 (a vertical dogleg in each cell,
 // tests/data/madx/vertical_doglegs.seq as MAD-X SAVE writes it, made and measured by offaxis_vertical_doglegs.madx):
 // its rolled bends and the magnets the orbit crosses off their plane are rebuilt as bends rolled to the orbit, and

@@ -193,6 +193,10 @@ TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
     MultipoleOrder[m] = 3, MultipoleKnL[m] = 1.2;
     SextK[AddUnit("S", "SEXTU", 0.2)] = 3.0;
     AddUnit("C", "HCORR", 0.0);
+    const int solenoid = AddUnit("SO", "SOLEN", 0.8), helical = AddUnit("H", "MHELQ", 0.6);
+    SolenoidK[solenoid] = 0.7, QuadK[helical] = 0.9;
+    const int field = AddUnit("SF", "SOLEN", 0.8);
+    SolenoidK[field] = 1.5, NormalisedDef[field] = false;
     Survey();
     const double dp = 2e-3;
     for (int i = 1; i <= UnitCount + 1; ++i) MomentumOffset[i] = 1e-4 * i;
@@ -218,6 +222,11 @@ TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
     EXPECT_EQ(UnitType[2], "SBEND") << "a magnet becomes a bend that follows the orbit";
     EXPECT_EQ(BendAngleX[2], 0.0);
     EXPECT_EQ(UnitLength[8], 0.0) << "a zero-length unit keeps length 0";
+    // A solenoid's field and a helical quadrupole's gradient, whose units change only their length, also take
+    // the orbit's momentum; one given as a field keeps it.
+    EXPECT_DOUBLE_EQ(SolenoidK[solenoid], 0.7 / D(solenoid));
+    EXPECT_DOUBLE_EQ(QuadK[helical], 0.9 / D(helical));
+    EXPECT_EQ(SolenoidK[field], 1.5);
 }
 
 TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {
