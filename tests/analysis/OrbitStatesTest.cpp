@@ -725,6 +725,21 @@ protected:
             ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
         }
     }
+    // Makes the off-axis orbit of PTC's case c of a coupled ring in the ring window and compares its start and its
+    // eigentunes with PTC's: the orbit within `orbit` [m], the eigentunes within tunesNear at |dp/p| below 2e-3,
+    // else tunesFar. Gives the eigentunes.
+    std::array<double, 2> ExpectPtcCoupledOffAxisOrbit(const TPtcCoupledOrbit& c, double orbit, double tunesNear,
+                                                       double tunesFar) {
+        MakeOffAxis(*Ring_Window, c.dp);
+        if (HasFatalFailure()) return {};
+        ExpectClose(OrbitX[1], c.x, 0, orbit, "x");
+        ExpectClose(OrbitZ[1], c.z, 0, orbit, "z");
+        const std::array<double, 2> e = EigenTunes(), f = Folded(c.q1, c.q2);
+        const double tolerance = std::fabs(c.dp) < 2e-3 ? tunesNear : tunesFar;
+        ExpectClose(e[0], f[0], 0, tolerance, "first eigentune");
+        ExpectClose(e[1], f[1], 0, tolerance, "second eigentune");
+        return e;
+    }
 };
 
 // FODO rings of thin sextupoles, octupoles and decapoles, thin skew sextupoles and a family of thick skew
@@ -769,16 +784,11 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
     };
     for (const TPtcCoupledOrbit& c : ptc) {
         SCOPED_TRACE("dp/p " + std::to_string(c.dp));
-        ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
         // The closure's first-order matrices of the quadrupoles and kicks of the thick sextupoles: 1.4e-8 m is seen.
-        ExpectClose(OrbitX[1], c.x, 0, 5e-8, "x");
-        ExpectClose(OrbitZ[1], c.z, 0, 5e-8, "z");
-        const std::array<double, 2> e = EigenTunes(), f = Folded(c.q1, c.q2);
-        // 1.9e-8 at dp/p 1e-3 and 1.6e-7 at 3e-3 are seen (before the fringe kick of the bends' faces moved the
-        // particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3).
-        const double tolerance = std::fabs(c.dp) < 2e-3 ? 1e-7 : 5e-7;
-        ExpectClose(e[0], f[0], 0, tolerance, "first eigentune");
-        ExpectClose(e[1], f[1], 0, tolerance, "second eigentune");
+        // In the eigentunes 1.9e-8 at dp/p 1e-3 and 1.6e-7 at 3e-3 are seen (before the fringe kick of the bends'
+        // faces moved the particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3).
+        const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 5e-8, 1e-7, 5e-7);
+        if (HasFatalFailure()) return;
         const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
         ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
         // The tracked turn of the central lattice from the orbit's start: its end and its map.
@@ -842,17 +852,11 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
         ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(ring.file); }));
         for (const TPtcCoupledOrbit& c : ring.ptc) {
             SCOPED_TRACE("dp/p " + std::to_string(c.dp));
-            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
-            // 5.5e-11 m is seen.
-            ExpectClose(OrbitX[1], c.x, 0, 1e-9, "x");
-            ExpectClose(OrbitZ[1], c.z, 0, 1e-9, "z");
-            const std::array<double, 2> e = EigenTunes(), f = Folded(c.q1, c.q2);
-            // The rebuilt lattice takes a solenoid by its first-order matrix about the orbit, which leaves out the
-            // kinematic terms of the orbit's slopes through it: 4.5e-7 at dp/p 1e-3 and 4.8e-6 at 3e-3 are seen on
-            // the first ring's strong solenoids, 1.3e-7 at most on the second ring.
-            const double tolerance = std::fabs(c.dp) < 2e-3 ? 1e-6 : 1e-5;
-            ExpectClose(e[0], f[0], 0, tolerance, "first eigentune");
-            ExpectClose(e[1], f[1], 0, tolerance, "second eigentune");
+            // 5.5e-11 m is seen in the orbit. The rebuilt lattice takes a solenoid by its first-order matrix about
+            // the orbit, which leaves out the kinematic terms of the orbit's slopes through it: 4.5e-7 of an
+            // eigentune at dp/p 1e-3 and 4.8e-6 at 3e-3 are seen on the first ring's strong solenoids, 1.3e-7 at
+            // most on the second ring.
+            ASSERT_NO_FATAL_FAILURE(ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-6, 1e-5));
             ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
         }
     }
