@@ -484,6 +484,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     bend_.Lenses = Lenses;
     bend_.OwnMomentum = s.OwnMomentum;
     bend_.StrengthDpP = s.StrengthDpP;
+    bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
     const bool cavity = t == "RFCAV", rfq = IsRfqCellKey(t);
     // Only a passage is loaded without its matrix: every other step reads the tables as it loads.
     const auto matrix = [&](TStepKind kind) {
@@ -525,10 +526,8 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
             Kind = TStepKind::Identity;
         }
     } else if (t == "SKEWQ" && s.Coupling && s.OffMomentum && bend_.LoadSkew(p)) {
-        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (t == "SOLEN" && s.Coupling && s.OffMomentum && bend_.LoadSolenoid(p)) {
-        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (passageOnly) return false;
@@ -536,10 +535,8 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
         else drift();
     } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
         bend_.PhaseSteps = s.OffMomentum;
-        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
     } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {
-        bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;
         matrix(TStepKind::OrbitBend);
         straight_ = true;
     } else if (passageOnly) {
