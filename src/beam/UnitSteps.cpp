@@ -196,7 +196,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
     const bool strength = quadrupole ? QuadK[p] != 0 || SextK[p] != 0 : SextK[p] != 0;
     if (!strength || !IntegrableMagnet(p)) return false;
     quadrupole_ = quadrupole;
-    solenoid_ = false;
+    solenoid_ = electric_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -213,7 +213,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
 
 bool TBendOrbitStep::LoadSkew(int p) {
     if (!IsType(p, {"SKEWQ"}) || SkewQuadK[p] == 0 || !IntegrableMagnet(p)) return false;
-    solenoid_ = false;
+    solenoid_ = electric_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -231,6 +231,7 @@ bool TBendOrbitStep::LoadSkew(int p) {
 bool TBendOrbitStep::LoadSolenoid(int p) {
     if (!IsType(p, {"SOLEN"}) || SolenoidK[p] == 0 || !IntegrableMagnet(p)) return false;
     solenoid_ = true;
+    electric_ = false;
     lensed_ = sector_ = false;
     Vertical = false;
     Sigma = 1;
@@ -262,12 +263,108 @@ void TBendOrbitStep::MoveSolenoid(double v[6]) const {
     v[1] = RollCos * xp - RollSin * zp, v[3] = RollSin * xp + RollCos * zp;
 }
 
+bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
+    const double L = UnitLength[p];
+    if (CarriesAxisPath(p) || SpChKx != 0 || SpChKz != 0 || !(L > 0) || SextK[p] != 0) return false;
+    TElectricPass e;
+    e.L = L;
+    const double gamma = 1.0 + MassNumber * KinEnergy[p] / RestMass;
+    e.Gamma = gamma;
+    double roll = RollAngle[p];
+    bool scaled = true;
+    // A multipole component of order 3 to 5 (-3 to -5 with coupling) as a thick kick would take it.
+    const auto component = [&](int n, double kn) {
+        if (kn == 0 || std::abs(n) < 3 || std::abs(n) > 5 || (n < 0 && !coupling)) return;
+        e.Order = std::abs(n);
+        e.Skew = n < 0;
+        e.Kn = kn;
+    };
+    if (IsType(p, {"EBEND"})) {
+        if ((EBendAngleX[p] == 0.0) == (EBendAngleZ[p] == 0.0) || EMultipoleKnL[p] != 0) return false;
+        Vertical = EBendAngleX[p] == 0.0;
+        const double th = Vertical ? EBendAngleZOf(p) : EBendAngleXOf(p);
+        if (th == 0) return false;
+        e.H = std::fabs(th) / L;
+        // The bend turns as a magnetic bend of its angle; the electrodes' curvature is taken in its own frame.
+        Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
+        const int set = EBendSetOfUnit(p);
+        const double c = set >= 1 ? AuxEBendSets[set].TransverseCurvature : 0.0;
+        e.C = th > 0 ? c : -c;
+        scaled = false;
+    } else if (IsType(p, {"EQUAD"}) && nonlinear) {
+        e.K = EQuadKOf(p);
+        component(MultipoleOrder[p], EMultipoleKnL[p] == 0 ? 0.0 : EMultipoleKnLOf(p) / L);
+        if (e.K == 0 && e.Order == 0) return false;
+        Vertical = false, Sigma = 1;
+    } else if (IsType(p, {"EPOLE"}) && nonlinear && EMultipoleKnL[p] != 0) {
+        const int n = MultipoleOrder[p];
+        const double k = EMultipoleKnLOf(p) / L;
+        if (n == 2 || (n == -2 && coupling)) {
+            e.K = k;
+            if (n == -2) roll += std::numbers::pi / 4;
+        } else {
+            component(n, k);
+            if (e.Order == 0) return false;
+        }
+        Vertical = false, Sigma = 1;
+    } else {
+        return false;
+    }
+    solenoid_ = lensed_ = sector_ = false;
+    electric_ = true;
+    electricScaled_ = scaled;
+    electricChroma_ = 1 + 1 / (gamma * gamma);
+    H = e.H, K = S = 0, this->L = L;
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    // Steps by the phase they advance in the unit's focusing, as the magnets' (the multipole's gradient 1 cm off
+    // the axis).
+    double focus = std::fabs(e.H * e.H * (1 + 1 / (gamma * gamma)) - e.C * e.H) + std::fabs(e.C * e.H) +
+                   std::fabs(e.K);
+    if (e.Order >= 3) focus += std::fabs(e.Kn) * std::pow(0.01, e.Order - 2) / (e.Order == 5 ? 2.0 : 1.0);
+    focusing_ = std::sqrt(focus);
+    e.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
+    e.MinSteps = 1;
+    electricPass_ = e;
+    SetRoll(roll);
+    return true;
+}
+
+void TBendOrbitStep::MoveElectric(double v[6]) const {
+    const double d = v[5] + ProfileOffset;
+    TElectricPass e = electricPass_;
+    if (electricScaled_) {
+        const double r = 1 + electricChroma_ * (OwnMomentum ? StrengthDpP + ProfileOffset : d);
+        e.K *= r, e.Kn *= r;
+    }
+    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
+    double w[4] = {v[0], v[1], v[2], v[3]};
+    if (Roll != 0)
+        for (int k = 0; k < 2; ++k) {
+            w[k] = RollCos * v[k] + RollSin * v[k + 2];
+            w[k + 2] = -RollSin * v[k] + RollCos * v[k + 2];
+        }
+    TMagnetState y{Sigma * w[b], 0, w[o], 0};
+    SlopesToMomenta(Sigma * w[b + 1], w[o + 1], y[1], y[3], TOneLensOps{});
+    e.Move(y, d);
+    double us, vs;
+    MomentaToSlopes(y[1], y[3], us, vs, TOneLensOps{});
+    w[b] = Sigma * y[0], w[b + 1] = Sigma * us, w[o] = y[2], w[o + 1] = vs;
+    if (Roll == 0) {
+        for (int k = 0; k < 4; ++k) v[k] = w[k];
+        return;
+    }
+    for (int k = 0; k < 2; ++k) {
+        v[k] = RollCos * w[k] - RollSin * w[k + 2];
+        v[k + 2] = RollSin * w[k] + RollCos * w[k + 2];
+    }
+}
+
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
     if (!IntegrableMagnet(p) || (Vertical && SextK[p] != 0)) return false;
     PhaseSteps = false;
-    solenoid_ = false;
+    solenoid_ = electric_ = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -375,6 +472,10 @@ TBendOrbitStep TBendOrbitStep::ScaledFor(double d) const {
 }
 
 void TBendOrbitStep::Move(double v[6]) const {
+    if (electric_) {
+        MoveElectric(v);
+        return;
+    }
     if (OwnMomentum && LeavesStrengthMomentum(v[5], StrengthDpP)) {
         ScaledFor(v[5]).Move(v);
         return;
@@ -389,9 +490,9 @@ void TBendOrbitStep::Move(double v[6]) const {
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
-    // A particle of its own momentum takes its own strengths, and a solenoid's particles their own passage: the
-    // block goes particle by particle.
-    bool alone = solenoid_;
+    // A particle of its own momentum takes its own strengths, and a solenoid's or an electrostatic unit's
+    // particles their own passage: the block goes particle by particle.
+    bool alone = solenoid_ || electric_;
     for (int i = 0; OwnMomentum && !alone && i < n; ++i) alone = LeavesStrengthMomentum(c[5][i], StrengthDpP);
     if (alone) {
         for (int i = 0; i < n; ++i) {
@@ -533,6 +634,9 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
         if (passageOnly) return false;
         if (s.Coupling) matrix(TStepKind::Matrix);
         else drift();
+    } else if (s.OffMomentum && IsType(p, {"EBEND", "EQUAD", "EPOLE"}) &&
+               bend_.LoadElectric(p, s.Nonlinear, s.Coupling)) {
+        matrix(TStepKind::OrbitBend);
     } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
         bend_.PhaseSteps = s.OffMomentum;
         matrix(TStepKind::OrbitBend);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "beam/ParticleColumns.h"
+#include "optics/ElectricPassage.h"
 #include "optics/MagnetPassage.h"
 
 namespace latticor {
@@ -23,8 +24,9 @@ struct TTrackSwitches {
     bool OrbitBends = false;
     // Particles off momentum, or off the magnets' reference momentum where the energy profile offsets it: every
     // bend, quadrupole, sextupole and solenoid (the straight ones with non-linear kicks on, skew quadrupoles and
-    // solenoids with coupling) crossed by its passage for the particle's own momentum, whose matrix and thick kick
-    // are good only near the axis and at the reference momentum.
+    // solenoids with coupling), and every electrostatic bend, quadrupole and multipole that LoadElectric takes,
+    // crossed by its passage for the particle's own momentum, whose matrix and thick kick are good only near the
+    // axis and at the reference momentum.
     bool OffMomentum = false;
     // The particles' dp/p is taken from the beam's reference at unit 1, not from the magnet's: their momentum in
     // units of the magnet's reference adds the energy profile's offset at the unit against that at unit 1.
@@ -133,6 +135,11 @@ struct TBendOrbitStep {
     // Loads lattice position p as a solenoid with a field and a length (TSolenoidPass), its frame turned by its
     // roll where an end is a slot (a round one is the same in every frame); false otherwise.
     bool LoadSolenoid(int p);
+    // Loads lattice position p as an electrostatic unit of a length (TElectricPass): a bend in one plane without
+    // a multipole component, or, with non-linear kicks on, a quadrupole (EQUAD, EPOLE of order 2, and of order -2
+    // with coupling on, turned by 45 degrees more than its roll) with the multipole component its thick kick
+    // would take, or an EPOLE of order 3 to 5 (-3 to -5 with coupling on); false otherwise.
+    bool LoadElectric(int p, bool nonlinear, bool coupling);
     // Where given, the lens steps of a straight magnet are taken from it.
     TLensStepsCache* Lenses = nullptr;
     // As TTrackSwitches has them: K and S hold for dp/p StrengthDpP; with OwnMomentum a particle of another
@@ -143,7 +150,7 @@ struct TBendOrbitStep {
     void Move(double v[6]) const;
     // The same for the first n particles of c, each as Move moves it alone: a straight magnet and a sector bend
     // of uniform field with both faces on the radial planes on the column steps' vector lanes, other bends
-    // BendLanes of them at a time, a solenoid one by one.
+    // BendLanes of them at a time, a solenoid and an electrostatic unit one by one.
     void MoveColumns(double* const c[6], int n) const;
 
 private:
@@ -163,6 +170,13 @@ private:
     bool solenoid_ = false;
     TSolenoidPass solenoidPass_;
     void MoveSolenoid(double v[6]) const;
+    // Loaded by LoadElectric: its passage, which the columns cross particle by particle. The strengths of a
+    // straight unit are the tables', which hold them scaled by 1 / (1 + (2 - beta^2) dp/p) for the momentum of
+    // the tables (StrengthDpP with OwnMomentum, else the particle's): electricChroma_ is 2 - beta^2.
+    bool electric_ = false, electricScaled_ = false;
+    double electricChroma_ = 1;
+    TElectricPass electricPass_;
+    void MoveElectric(double v[6]) const;
     void SetRoll(double roll);
     void SetLens();
     bool LoadStraightAs(int p, bool quadrupole, bool roll);

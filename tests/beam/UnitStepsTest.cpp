@@ -367,6 +367,134 @@ TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) 
     }
 }
 
+// Electrostatic bends, quadrupoles and multipoles of a carbon beam of 5 MeV/u off momentum cross by their passage
+// for the particle's momentum, in the lattice's signs: bends of either angle, in either plane, rolled, with
+// electrodes of every curvature; quadrupoles of both kinds, normal and skew, rolled; multipoles normal and skew.
+// On the axis the passage's Jacobian by the offsets, slopes and dp/p is the element matrix (the same step on
+// momentum by its matrix), and off it a multipole's passage kicks as its thick kick does.
+TEST_F(UnitStepsTest, ElectrostaticUnitsOffMomentumCrossAsTheirMatricesAndKicksHaveThem) {
+    ResetAllTables();
+    SetCarbonBeam(0.005, 4);
+    struct TCase {
+        const char* type;
+        double L, angleX, angleZ, c, k;
+        int order;
+        double knl, roll;
+    };
+    const TCase cases[] = {{"EBEND", 1.0, 0.3, 0, 0.1, 0, 0, 0, 0},      {"EBEND", 0.8, -0.25, 0, 0.05, 0, 0, 0, 0.1},
+                           {"EBEND", 1.0, 0, 0.2, 0, 0, 0, 0, 0},        {"EBEND", 0.9, 0, -0.3, 0.33, 0, 0, 0, 0.2},
+                           {"EQUAD", 0.4, 0, 0, 0, -2.0, 0, 0, 0.2},     {"EPOLE", 0.3, 0, 0, 0, 0, 2, 0.6, 0},
+                           {"EPOLE", 0.3, 0, 0, 0, 0, -2, -0.5, 0.1},    {"EPOLE", 0.3, 0, 0, 0, 0, 3, 12, 0.2},
+                           {"EPOLE", 0.25, 0, 0, 0, 0, -4, 300, 0},      {"EPOLE", 0.2, 0, 0, 0, 0, 5, 1e5, 0.1},
+                           {"EPOLE", 0.2, 0, 0, 0, 0, -3, -20, 0}};
+    for (const TCase& c : cases) {
+        const int i = AddUnit("E" + std::to_string(UnitCount + 1), c.type, c.L);
+        EBendAngleX[i] = c.angleX, EBendAngleZ[i] = c.angleZ, EQuadK[i] = c.k;
+        MultipoleOrder[i] = c.order, EMultipoleKnL[i] = c.knl, RollAngle[i] = c.roll;
+        if (c.c != 0) {
+            const int set = i;  // one set per unit, of the unit's name
+            AuxEBendSets[set].Name = UnitName[i];
+            AuxEBendSets[set].TransverseCurvature = c.c;
+        }
+    }
+    double ek = 0.005, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    ASSERT_EQ(MassNumber, 12);
+    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+    ElemMatrices(false);
+    TTrackSwitches off, on;
+    off.OffMomentum = true;
+    for (int p = 1; p <= UnitCount; ++p) {
+        SCOPED_TRACE(std::string(UnitType[p].view()) + " " + std::to_string(p));
+        TUnitStep step, matrix;
+        step.Load(p, off);
+        matrix.Load(p, on);
+        ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+        ASSERT_NE(matrix.Kind, TStepKind::OrbitBend);
+        const auto move = [](TUnitStep& u, std::array<double, 6> v) {
+            double* const col[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+            u.Move(col, 4, 1);
+            return v;
+        };
+        // The Jacobian at the axis by central differences of 1e-7 (x, x', z, z', dp/p in columns 1 to 4 and 6).
+        const double d = 1e-7;
+        for (int k : {0, 1, 2, 3, 5}) {
+            std::array<double, 6> a{}, b{};
+            a[static_cast<std::size_t>(k)] = d, b[static_cast<std::size_t>(k)] = -d;
+            const std::array<double, 6> A = move(step, a), B = move(step, b);
+            for (int r = 0; r < 4; ++r) {
+                const double j = (A[static_cast<std::size_t>(r)] - B[static_cast<std::size_t>(r)]) / (2 * d);
+                // The steps and the differences leave 3e-9 at most; a bend of the wrong sense or plane, a
+                // skew quadrupole turned the wrong way or a roll missed is 1e-2 and more off.
+                ExpectClose(j, RTable(r + 1, k + 1)[p], 0, 1e-7, "R" + std::to_string(r + 1) + std::to_string(k + 1));
+            }
+        }
+        if (std::abs(MultipoleOrder[p]) < 3) continue;
+        // 2 mm off the axis, parallel to it, on momentum: the kicks of the passage and of the thick kick (each
+        // its step's exit against the drift's) agree to 2e-3 of the kick, what the thick kick at the body's mean
+        // offsets leaves; a kick of the wrong sign or plane is twice the kick off.
+        const std::array<double, 6> from{2e-3, 0, -1.5e-3, 0, 0, 0};
+        const std::array<double, 6> a = move(step, from), b = move(matrix, from);
+        double kick = 0, gap = 0;
+        for (std::size_t r = 0; r < 4; ++r) {
+            const double drift = r % 2 == 0 ? from[r] + UnitLength[p] * from[r + 1] : from[r];
+            kick = std::max(kick, std::fabs(b[r] - drift));
+            gap = std::max(gap, std::fabs(a[r] - b[r]));
+        }
+        EXPECT_GT(kick, 1e-7);
+        EXPECT_LT(gap, 2e-3 * kick);
+    }
+}
+
+// Where the tables hold an electrostatic unit's strengths scaled for one momentum, a particle of another crosses
+// as one for which they were scaled: the passage takes the field of the unit, not the tables' rescaling.
+TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTablesWereScaledFor) {
+    ResetAllTables();
+    SetCarbonBeam(0.005, 4);
+    const int q = AddUnit("Q", "EQUAD", 0.4);
+    EQuadK[q] = -2.5, RollAngle[q] = 0.1;
+    const int m = AddUnit("M", "EPOLE", 0.3);
+    MultipoleOrder[m] = 3, EMultipoleKnL[m] = 15;
+    double ek = 0.005, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+    const double nominal[2] = {EQuadK[q], EMultipoleKnL[m]};
+    const auto scaleTo = [&](double dp) {
+        EQuadK[q] = nominal[0], EMultipoleKnL[m] = nominal[1];
+        for (int p : {q, m}) ScaleStrengthsAt(p, 1, dp);
+        ElemMatrices(false);
+    };
+    constexpr double particle = -0.02;
+    for (int p : {q, m}) {
+        SCOPED_TRACE(p);
+        // The tables scaled for the particle's momentum, and a passage that takes them as its own.
+        scaleTo(particle);
+        TTrackSwitches own;
+        own.OffMomentum = true;
+        TUnitStep step;
+        step.Load(p, own);
+        ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+        const auto move = [](TUnitStep& u) {
+            std::array<double, 6> v{3e-3, -1e-3, 2e-3, 1.5e-3, 0, particle};
+            double* const col[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+            u.Move(col, 4, 1);
+            return v;
+        };
+        const std::array<double, 6> expected = move(step);
+        // The tables scaled for other momenta, the particle crossing with its own.
+        for (double tables : {0.0, 0.015}) {
+            scaleTo(tables);
+            TTrackSwitches s = own;
+            s.OwnMomentum = true, s.StrengthDpP = tables;
+            step.Load(p, s);
+            const std::array<double, 6> v = move(step);
+            // The steps' count follows the tables' strengths: 2.2e-11 of the coordinates is left; the tables'
+            // rescaling taken as the field is 4e-2 of the focusing off.
+            for (std::size_t r = 0; r < 4; ++r) ExpectClose(v[r], expected[r], 1e-10, 0, "row " + std::to_string(r));
+        }
+    }
+}
+
 // A magnet's passage loads without the element matrix, which its step with rows 4 does not read, and only a
 // passage does: over every unit with the switches that choose passages or not, LoadPassage agrees with Load on
 // the kind, moves a block with rows 4 by the same bits while the unit's element matrix holds NaN, refuses rows 6
