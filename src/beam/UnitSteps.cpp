@@ -287,7 +287,7 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
         e.H = std::fabs(th) / L;
         // The bend turns as a magnetic bend of its angle; the electrodes' curvature is taken in its own frame.
         Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
-        const int set = EBendSetOfUnit(p);
+        const int set = EBendSetOfUnit(SetsOf > 0 ? SetsOf : p);
         const double c = set >= 1 ? AuxEBendSets[set].TransverseCurvature : 0.0;
         e.C = th > 0 ? c : -c;
         scaled = false;
@@ -583,6 +583,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
         Misaligned = Misalignment.Any();
     }
     bend_.Lenses = Lenses;
+    bend_.SetsOf = SetsOf;
     bend_.OwnMomentum = s.OwnMomentum;
     bend_.StrengthDpP = s.StrengthDpP;
     bend_.ProfileOffset = s.BeamReferenceDpP ? MomentumOffset[p] - MomentumOffset[1] : 0.0;

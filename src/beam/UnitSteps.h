@@ -140,6 +140,9 @@ struct TBendOrbitStep {
     // with coupling on, turned by 45 degrees more than its roll) with the multipole component its thick kick
     // would take, or an EPOLE of order 3 to 5 (-3 to -5 with coupling on); false otherwise.
     bool LoadElectric(int p, bool nonlinear, bool coupling);
+    // Where not 0, the lattice position whose name finds the electrostatic bend's electrode set (a reduced row
+    // copies a unit without always keeping its name).
+    int SetsOf = 0;
     // Where given, the lens steps of a straight magnet are taken from it.
     TLensStepsCache* Lenses = nullptr;
     // As TTrackSwitches has them: K and S hold for dp/p StrengthDpP; with OwnMomentum a particle of another
@@ -207,6 +210,8 @@ public:
     TRfExact Rf;
     // Where given, the lens steps of straight magnets are taken from it.
     TLensStepsCache* Lenses = nullptr;
+    // Where not 0, the lattice position whose name finds the unit's electrode set (TBendOrbitStep::SetsOf).
+    int SetsOf = 0;
 
     // The step of lattice position p as TrackElements takes it with these switches.
     void Load(int p, const TTrackSwitches& s);

@@ -52,6 +52,8 @@ void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
         // A row off its reference momentum passes its magnet, as the tracker does.
         switches.OffMomentum = off && OffReference(k, s.MapElement, s.MatrixDpP);
         switches.StrengthDpP = StrengthDeviation(k, s.MapElement, s.MatrixDpP);
+        // The map unit's row does not keep its unit's name, which finds an electrostatic bend's electrodes.
+        row.SetsOf = ReducedRowUnit(k);
         row.Load(k, switches);
         if (row.Kind == TStepKind::RfExact && ReducedRowUnit(k) > 0) row.Load(ReducedRowUnit(k), switches);
     }

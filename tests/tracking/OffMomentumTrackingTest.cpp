@@ -15,6 +15,7 @@
 #include "beam/OffMomentum.h"
 #include "beam/UnitSteps.h"
 #include "beam/ParticleColumns.h"
+#include "core/AuxSets.h"
 #include "core/FileTestSupport.h"
 #include "core/ParticleCatalogue.h"
 #include "optics/Chromaticity.h"
@@ -786,6 +787,168 @@ TEST_F(OffMomentumTrackingTest, AParticleWhoseMomentumChangesOnTheWayCrossesTheM
                         << "started at dp/p " << c[0] << ", kicked by " << c[1] << ", coordinate " << k + 1;
             }
         }
+}
+
+// A ring of electrostatic bends of one kind for carbon ions C4+ of 5 MeV/u (beta^2 = 0.011): `bends` sector bends
+// back to back of radius rho, whose electrodes have the transverse curvature c = w / rho; analysed as the ring
+// window does.
+bool BuildElectrostaticBendRing(int bends, double rho, double w) {
+    MassNumber = 12, ChargeState = 4, ChargeSign = 1, RestMass = 11.174862;
+    double ek = 0.005, p = 0;
+    ParticleKinematics(ek, p, true);
+    for (int i = 1; i <= MaxPositions; ++i) KinEnergy[i] = ek, Momentum[i] = p;
+    const double angle = 2 * Pi / bends;
+    AuxEBendSets[1].Name = "E";
+    AuxEBendSets[1].TransverseCurvature = w / rho;
+    for (int b = 0; b < bends; ++b) EBendAngleX[AddTrackingUnit("E", "EBEND", angle * rho)] = angle;
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    TrackingAperture = 1.0;
+    ElemMatrices(false);
+    return PeriodicRingOptics();
+}
+
+// The offset [m] of the circle on which a particle of dp/p goes round a ring of electrostatic bends whose
+// potential energy is (p0 v0) psi(u): the field's force holds it, q E = P v / r at r = rho + u, with its kinetic
+// energy its energy outside less q phi. With psi = (1 - w) ln(1 + u / rho) + w (1 - rho / r), the blend of the
+// cylindrical and spherical fields, gamma(u) = gamma1 - a psi and P v = m c^2 (gamma^2 - 1) / gamma, a = gamma0
+// beta0^2: (gamma^2 - 1) / gamma = a r psi'(u), solved by bisection.
+double ElectrostaticCircleOffset(double rho, double w, double dp) {
+    const double gamma0 = 1 + MassNumber * KinEnergy[1] / RestMass, a = (gamma0 * gamma0 - 1) / gamma0;
+    const double bg1 = std::sqrt(gamma0 * gamma0 - 1) * (1 + dp), gamma1 = std::sqrt(1 + bg1 * bg1);
+    const auto balance = [&](double u) {
+        const double r = rho + u;
+        const double psi = (1 - w) * std::log(r / rho) + w * (1 - rho / r);
+        const double dpsi = (1 - w) / r + w * rho / (r * r);
+        const double g = gamma1 - a * psi;
+        return (g * g - 1) / g - a * r * dpsi;
+    };
+    double lo = -0.2 * rho, hi = 0.2 * rho;
+    for (int k = 0; k < 200; ++k) {
+        const double mid = (lo + hi) / 2;
+        if ((balance(mid) > 0) == (balance(hi) > 0)) hi = mid;
+        else lo = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+// Rings of electrostatic bends off momentum: every road's tracked turn has for its fixed point the circle on
+// which the field holds the particle, which the first-order matrices' dispersion meets only to first order in
+// dp/p. (The bends had been crossed by their matrices, whose fixed point is the dispersion's straight line:
+// 2.1e-6 and 3.7e-6 m off at dp/p 1e-3, four times that at 2e-3.)
+TEST_F(OffMomentumTrackingTest, RingsOfElectrostaticBendsHaveTheFieldsCircleForTheirFixedPoint) {
+    struct TRing {
+        int bends;
+        double rho, w;
+    };
+    // Toroidal electrodes half way to spherical, and nearer to cylindrical ones.
+    const TRing rings[] = {{8, 2.0, 0.5}, {6, 1.5, 0.3}};
+    for (const TRing& ring : rings) {
+        SCOPED_TRACE("w " + std::to_string(ring.w));
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildElectrostaticBendRing(ring.bends, ring.rho, ring.w));
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            double gap[2] = {};
+            for (const double dp : {-3e-3, 1e-3, 2e-3, 5e-3}) {
+                SCOPED_TRACE("dp/p " + std::to_string(dp));
+                const FixedPoint f = FindFixedPoint(road.road, dp);
+                ASSERT_TRUE(f.converged);
+                // The integrations' steps and the fixed point's differences leave 5e-13 (m and rad).
+                ExpectClose(f.x[0], ElectrostaticCircleOffset(ring.rho, ring.w, dp), 0, 3e-12, "x");
+                ExpectClose(f.x[1], 0, 0, 3e-12, "x'");
+                EXPECT_EQ(f.x[2], 0.0);
+                EXPECT_EQ(f.x[3], 0.0);
+                if (dp == 1e-3 || dp == 2e-3) gap[dp == 1e-3 ? 0 : 1] = f.x[0] - DispX[1] * dp;
+            }
+            // The circle leaves the dispersion's line as (dp/p)^2: 2.1e-6 and 3.7e-6 m at 1e-3, 4.004 times that at
+            // 2e-3.
+            EXPECT_GT(std::fabs(gap[0]), 1e-6);
+            EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.01);
+        }
+    }
+}
+
+// A ring of eight cells of electrostatic quadrupoles and toroidal bends for C4+ of 5 MeV/u; with multipoles, each
+// cell also has a sextupole, a rolled skew octupole and a rolled quadrupole with a decapole component.
+bool BuildElectrostaticRing(bool multipoles) {
+    MassNumber = 12, ChargeState = 4, ChargeSign = 1, RestMass = 11.174862;
+    double ek = 0.005, p = 0;
+    ParticleKinematics(ek, p, true);
+    for (int i = 1; i <= MaxPositions; ++i) KinEnergy[i] = ek, Momentum[i] = p;
+    AuxEBendSets[1].Name = "E";
+    AuxEBendSets[1].TransverseCurvature = 0.15;
+    for (int c = 0; c < 8; ++c) {
+        EQuadK[AddTrackingUnit("QF", "EQUAD", 0.2)] = -1.2;
+        AddTrackingUnit("D", "DRIFT", 0.3);
+        EBendAngleX[AddTrackingUnit("E", "EBEND", 1.5)] = Pi / 4;
+        AddTrackingUnit("D", "DRIFT", 0.3);
+        EQuadK[AddTrackingUnit("QD", "EQUAD", 0.2)] = 1.0;
+        AddTrackingUnit("D", "DRIFT", 0.3);
+        if (!multipoles) continue;
+        const int s = AddTrackingUnit("S", "EPOLE", 0.1);
+        MultipoleOrder[s] = 3, EMultipoleKnL[s] = 2.0;
+        const int o = AddTrackingUnit("O", "EPOLE", 0.1);
+        MultipoleOrder[o] = -4, EMultipoleKnL[o] = 40.0, RollAngle[o] = 0.2;
+        const int q = AddTrackingUnit("Q", "EQUAD", 0.1);
+        EQuadK[q] = 0.1, MultipoleOrder[q] = 5, EMultipoleKnL[q] = 500.0, RollAngle[q] = 0.1;
+    }
+    for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+    TrackingAperture = 1.0;
+    ElemMatrices(false);
+    return PeriodicRingOptics();
+}
+
+// A ring of electrostatic quadrupoles, bends and multipoles off momentum: every road takes particles once round
+// alike; and without the multipoles the turn's fixed point leaves the first-order matrices' (the dispersion of the
+// matrices for that momentum) as (dp/p)^2. (Crossed by their matrices, the units had kept it there exactly.)
+TEST_F(OffMomentumTrackingTest, ElectrostaticRingsTrackOffMomentumAlikeOnEveryRoadAndToFirstOrderAsTheirMatrices) {
+    ResetAllTables();
+    Settings.TempFileStem = Path("QN123");
+    ScreenColourBackground = 0x800000;
+    ASSERT_TRUE(BuildElectrostaticRing(true));
+    const Points in = {{2e-3, 1e-3, -1.5e-3, 5e-4}, {-5e-3, 2e-3, 3e-3, -1e-3}, {0, 0, 0, 0}};
+    for (const double dp : {-4e-3, 3e-3}) {
+        const Points single = SingleParticleRoad(dp, in);
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(std::string(road.name) + " dp/p " + std::to_string(dp));
+            const Points out = road.road(dp, in);
+            for (std::size_t j = 0; j < in.size(); ++j)
+                for (std::size_t r = 0; r < 4; ++r) {
+                    // Rounding along the different tables of each road: 1.5e-17 is left.
+                    ExpectClose(out[j][r], single[j][r], 0, 1e-15, "particle " + std::to_string(j));
+                    if (j < 2) {
+                        EXPECT_NE(out[j][r], in[j][r]);
+                    }
+                }
+        }
+    }
+    ResetAllTables();
+    Settings.TempFileStem = Path("QN123");
+    ScreenColourBackground = 0x800000;
+    ASSERT_TRUE(BuildElectrostaticRing(false));
+    for (const NamedRoad& road : Roads) {
+        SCOPED_TRACE(road.name);
+        double gap[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            const double dp = k == 0 ? 1e-3 : 2e-3;
+            // The first-order matrices' fixed point: the periodic dispersion of the matrices for dp/p.
+            int status = 0;
+            SaveNominalStrengths(status);
+            OffMomentumMatrices(status, 1, dp);
+            ASSERT_TRUE(PeriodicRingOptics());
+            const double linear = DispX[1] * dp;
+            RestoreNominalMatrices(status, 1);
+            ASSERT_TRUE(PeriodicRingOptics());
+            const FixedPoint f = FindFixedPoint(road.road, dp);
+            ASSERT_TRUE(f.converged);
+            gap[k] = f.x[0] - linear;
+        }
+        // 2.2e-6 m at dp/p 1e-3, 4.0001 times that at 2e-3.
+        EXPECT_GT(std::fabs(gap[0]), 1e-6);
+        EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.01);
+    }
 }
 
 }  // namespace
