@@ -271,7 +271,8 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
     const double gamma = 1.0 + MassNumber * KinEnergy[p] / RestMass;
     e.Gamma = gamma;
     double roll = RollAngle[p];
-    bool scaled = true;
+    bool scaled = true, vertical = false;
+    double sigma = 1;
     // A multipole component of order 3 to 5 (-3 to -5 with coupling) as a thick kick would take it.
     const auto component = [&](int n, double kn) {
         if (kn == 0 || std::abs(n) < 3 || std::abs(n) > 5 || (n < 0 && !coupling)) return;
@@ -281,12 +282,12 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
     };
     if (IsType(p, {"EBEND"})) {
         if ((EBendAngleX[p] == 0.0) == (EBendAngleZ[p] == 0.0) || EMultipoleKnL[p] != 0) return false;
-        Vertical = EBendAngleX[p] == 0.0;
-        const double th = Vertical ? EBendAngleZOf(p) : EBendAngleXOf(p);
+        vertical = EBendAngleX[p] == 0.0;
+        const double th = vertical ? EBendAngleZOf(p) : EBendAngleXOf(p);
         if (th == 0) return false;
         e.H = std::fabs(th) / L;
         // The bend turns as a magnetic bend of its angle; the electrodes' curvature is taken in its own frame.
-        Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
+        sigma = vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
         const int set = EBendSetOfUnit(SetsOf > 0 ? SetsOf : p);
         const double c = set >= 1 ? AuxEBendSets[set].TransverseCurvature : 0.0;
         e.C = th > 0 ? c : -c;
@@ -295,7 +296,6 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
         e.K = EQuadKOf(p);
         component(MultipoleOrder[p], EMultipoleKnL[p] == 0 ? 0.0 : EMultipoleKnLOf(p) / L);
         if (e.K == 0 && e.Order == 0) return false;
-        Vertical = false, Sigma = 1;
     } else if (IsType(p, {"EPOLE"}) && nonlinear && EMultipoleKnL[p] != 0) {
         const int n = MultipoleOrder[p];
         const double k = EMultipoleKnLOf(p) / L;
@@ -306,12 +306,12 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
             component(n, k);
             if (e.Order == 0) return false;
         }
-        Vertical = false, Sigma = 1;
     } else {
         return false;
     }
     solenoid_ = lensed_ = sector_ = false;
     electric_ = true;
+    Vertical = vertical, Sigma = sigma;
     electricScaled_ = scaled;
     electricChroma_ = 1 + 1 / (gamma * gamma);
     H = e.H, K = S = 0, this->L = L;
