@@ -19,8 +19,8 @@ namespace latticor {
 //     blend's; electrodes of other shapes differ in them);
 //   straight: psi = -K (u^2 - v^2) / 2 - Kn Re(w^n) / n! (Im for a skew component), w = u + i v.
 // To first order this is the bend's K = H^2 (2 - beta^2) - c H and c H, the quadrupole's u'' = K u, v'' = -K v,
-// and the multipole's thin kick Kn L Re(w^(n-1)) / (n-1)! on pu (minus the imaginary part on pv); the chromatic
-// factor 2 - beta^2 of the electric rigidity p v follows from the energy relation.
+// and a normal multipole's thin kick Kn L Re(w^(n-1)) / (n-1)! on pu and -Kn L Im(w^(n-1)) / (n-1)! on pv; the
+// chromatic factor 2 - beta^2 of the electric rigidity p v follows from the energy relation.
 struct TElectricPass {
     double H = 0;  // curvature of the frame [1/m] (the bend turns towards -u); 0 for a straight unit
     double C = 0;  // transverse curvature c of a bend's equipotentials [1/m], positive towards the bend's centre

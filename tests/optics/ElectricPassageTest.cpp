@@ -70,7 +70,7 @@ TEST_F(ElectricPassageTest, OnTheAxisABendsPassageIsItsElementMatrix) {
         TElectricPass e;
         e.H = c.angle / c.L, e.C = c.c, e.L = c.L, e.Gamma = gamma;
         const TMatrix6 J = Jacobian(Fine(e), {0, 0, 0, 0}, 0);
-        // Differences of 1e-6 and the steps leave 3e-11; a factor 1 in place of 2 - beta^2 is 0.3 off in R16.
+        // Differences of 1e-6 and the steps leave 3e-11; a factor 1 in place of 2 - beta^2 leaves out half of R16.
         for (int r = 1; r <= 4; ++r) {
             for (int k = 1; k <= 4; ++k)
                 ExpectClose(J(r, k), R(r, k), 0, 1e-9, "R" + std::to_string(r) + std::to_string(k));
