@@ -447,51 +447,75 @@ TEST_F(UnitStepsTest, ElectrostaticUnitsOffMomentumCrossAsTheirMatricesAndKicksH
 }
 
 // Where the tables hold an electrostatic unit's strengths scaled for one momentum, a particle of another crosses
-// as one for which they were scaled: the passage takes the field of the unit, not the tables' rescaling.
+// as one for which they were scaled: the passage takes the field of the unit, not the tables' rescaling; and a
+// particle whose dp/p is the beam's, where the energy profile offsets the unit's reference momentum, crosses as
+// the particle of that momentum against the unit's reference.
 TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTablesWereScaledFor) {
     ResetAllTables();
     SetCarbonBeam(0.005, 4);
+    AddUnit("D", "DRIFT", 0.1);
     const int q = AddUnit("Q", "EQUAD", 0.4);
     EQuadK[q] = -2.5, RollAngle[q] = 0.1;
     const int m = AddUnit("M", "EPOLE", 0.3);
     MultipoleOrder[m] = 3, EMultipoleKnL[m] = 15;
     double ek = 0.005, momentum = 0;
     ParticleKinematics(ek, momentum, true);
-    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+    constexpr double offset = 4e-3;  // the profile's offset of the units' reference momenta against unit 1's
+    for (int i = 1; i <= UnitCount + 1; ++i) {
+        KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+        MomentumOffset[i] = i == 1 ? 0.0 : offset;
+    }
     const double nominal[2] = {EQuadK[q], EMultipoleKnL[m]};
-    const auto scaleTo = [&](double dp) {
+    // The tables scaled for dp/p against the reference momentum at ref.
+    const auto scaleTo = [&](double dp, int ref) {
         EQuadK[q] = nominal[0], EMultipoleKnL[m] = nominal[1];
-        for (int p : {q, m}) ScaleStrengthsAt(p, 1, dp);
+        for (int p : {q, m}) ScaleStrengthsAt(p, ref, dp);
         ElemMatrices(false);
     };
-    constexpr double particle = -0.02;
+    constexpr double particle = -0.02;  // against the unit's reference
+    const auto move = [](TUnitStep& u, double dp) {
+        std::array<double, 6> v{3e-3, -1e-3, 2e-3, 1.5e-3, 0, dp};
+        double* const col[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
+        u.Move(col, 4, 1);
+        return v;
+    };
     for (int p : {q, m}) {
         SCOPED_TRACE(p);
         // The tables scaled for the particle's momentum, and a passage that takes them as its own.
-        scaleTo(particle);
+        scaleTo(particle, p);
         TTrackSwitches own;
         own.OffMomentum = true;
         TUnitStep step;
         step.Load(p, own);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
-        const auto move = [](TUnitStep& u) {
-            std::array<double, 6> v{3e-3, -1e-3, 2e-3, 1.5e-3, 0, particle};
-            double* const col[6] = {&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]};
-            u.Move(col, 4, 1);
-            return v;
-        };
-        const std::array<double, 6> expected = move(step);
+        const std::array<double, 6> expected = move(step, particle);
         // The tables scaled for other momenta, the particle crossing with its own.
         for (double tables : {0.0, 0.015}) {
-            scaleTo(tables);
+            scaleTo(tables, p);
             TTrackSwitches s = own;
             s.OwnMomentum = true, s.StrengthDpP = tables;
             step.Load(p, s);
-            const std::array<double, 6> v = move(step);
+            const std::array<double, 6> v = move(step, particle);
             // The steps' count follows the tables' strengths: 2.2e-11 of the coordinates is left; the tables'
             // rescaling taken as the field is 4e-2 of the focusing off.
             for (std::size_t r = 0; r < 4; ++r) ExpectClose(v[r], expected[r], 1e-10, 0, "row " + std::to_string(r));
         }
+        // dp/p from the beam's reference at unit 1: the tables scaled for it (the same as for the particle's
+        // momentum against the unit's), then scaled for dp/p 0 of the beam with the particle of its own momentum.
+        TTrackSwitches beam = own;
+        beam.BeamReferenceDpP = true;
+        scaleTo(particle - offset, 1);
+        step.Load(p, beam);
+        std::array<double, 6> v = move(step, particle - offset);
+        // The rounding of the momentum's sum: 1e-16 of the coordinates; the offset left out would be 1e-3 off.
+        for (std::size_t r = 0; r < 4; ++r)
+            ExpectClose(v[r], expected[r], 1e-14, 0, "beam's dp/p, row " + std::to_string(r));
+        scaleTo(0.0, 1);
+        beam.OwnMomentum = true, beam.StrengthDpP = 0.0;
+        step.Load(p, beam);
+        v = move(step, particle - offset);
+        for (std::size_t r = 0; r < 4; ++r)
+            ExpectClose(v[r], expected[r], 1e-10, 0, "beam's dp/p, own momentum, row " + std::to_string(r));
     }
 }
 
