@@ -104,8 +104,8 @@ private:
 // h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact
 // in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
-// body alone, passed the same way, and a solenoid its TSolenoidPass. A rolled magnet is crossed in its own frame,
-// turned by the roll from the lattice's.
+// body alone, passed the same way, a solenoid its TSolenoidPass and an electrostatic unit its TElectricPass. A
+// rolled magnet is crossed in its own frame, turned by the roll from the lattice's.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
