@@ -1,8 +1,9 @@
 // The step of one unit over particle columns: for every kind of unit and every choice of the tracking switches,
 // a block of particles moves as the trajectory tracker moves each of them alone, on both vector paths; the RF
 // blocks, the radiation loss and the straight path through a scatterer against their closed forms; a solenoid's
-// passage off momentum symplectic and to first order its matrix; the units that change nothing; and only a
-// scatterer drawing random angles is left to the tracker.
+// passage off momentum symplectic and to first order its matrix; the electrostatic units' passages against their
+// matrices and thick kicks, for the field whatever momentum the tables hold; the units that change nothing; and
+// only a scatterer drawing random angles is left to the tracker.
 #include <algorithm>
 #include <array>
 #include <bit>

@@ -1,7 +1,8 @@
 // Particles tracked off momentum (dp/p to +-5e-3) on rings of sector bends with sextupoles, of combined-function
 // sector bends, of rectangular bends with a gradient and with solenoids: the fixed point and the tunes (the
 // eigentunes of a coupled turn) of the tracked turn by the single-particle, distribution and map roads against
-// PTC, the chromaticity they measure against the ring window's, and the turn's symplectic map off the mid-plane.
+// PTC, the chromaticity they measure against the ring window's, and the turn's symplectic map off the mid-plane;
+// on rings of electrostatic units, the fixed point against the field's circular orbit and the matrices' dispersion.
 #include <algorithm>
 #include <array>
 #include <cmath>
