@@ -186,6 +186,15 @@ protected:
         ASSERT_FALSE(OffAxisOrbitOn);
         ASSERT_FALSE(DistortedOrbitOn);
     }
+    // Sets the ring's stored off-axis orbit of the record again.
+    void SetStored(int record) {
+        session_->AnswerModal<TSelectOffAxisDlg>([record](TSelectOffAxisDlg& d) {
+            d.RadioButton[record]->SetChecked(true);
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SetOffAxis")));
+        ASSERT_EQ(OffAxisCurrent, record);
+    }
 };
 
 // The closing dialog answers the keyboard: it opens with the keyboard on its continue button, which Enter
@@ -449,17 +458,7 @@ std::function<void()> CombinedFunctionBends(double edge) {
     };
 }
 
-class OrbitPathTest : public OrbitStatesTest, public ::testing::WithParamInterface<double> {
-protected:
-    void SetStored(int record) {
-        session_->AnswerModal<TSelectOffAxisDlg>([record](TSelectOffAxisDlg& d) {
-            d.RadioButton[record]->SetChecked(true);
-            Click(*d.OKBtn);
-        });
-        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SetOffAxis")));
-        ASSERT_EQ(OffAxisCurrent, record);
-    }
-};
+class OrbitPathTest : public OrbitStatesTest, public ::testing::WithParamInterface<double> {};
 
 TEST_P(OrbitPathTest, ResetGivesBackTheCentralOpticsBitForBit) {
     OpenRing(CombinedFunctionBends(GetParam()));
@@ -883,6 +882,21 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
             ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
         }
     }
+}
+
+// A stored off-axis orbit of a ring coupled by solenoids is set again with the paths through its solenoids: its
+// eigentunes come back within the 15 digits of the lattice copy.
+TEST_F(PtcOffAxisTest, AStoredOrbitThroughSolenoidsIsSetAgainWithItsPaths) {
+    ASSERT_NO_FATAL_FAILURE(OpenRing([] { ReadMadxFileIntoTables("track_solenoid1_saved.seq"); }));
+    ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, 3e-3));
+    const std::array<double, 2> second = EigenTunes();
+    ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+    ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, -3e-3));
+    const std::array<double, 2> third = EigenTunes();
+    ASSERT_NO_FATAL_FAILURE(SetStored(2));
+    for (int k = 0; k < 2; ++k) ExpectClose(EigenTunes()[k], second[k], 0, 1e-12, "eigentune of the orbit at 3e-3");
+    ASSERT_NO_FATAL_FAILURE(SetStored(3));
+    for (int k = 0; k < 2; ++k) ExpectClose(EigenTunes()[k], third[k], 0, 1e-12, "eigentune of the orbit at -3e-3");
 }
 
 // A ring whose orbit leaves the horizontal plane through bends rolled by pi/2 (a vertical dogleg in each cell,
