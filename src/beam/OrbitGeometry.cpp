@@ -206,7 +206,7 @@ Vec3 OrbitPointAt(int pos, int shift) {
 }
 
 // Units whose only change on the new orbit is their length (and the momentum that a solenoid's field or a
-// helical quadrupole's gradient takes, as every strength does).
+// helical quadrupole's gradient takes, as every strength does, and a solenoid's path).
 bool LengthOnly(std::string_view t) {
     static constexpr std::string_view types[] = {"DRIFT", "DWIGG", "SCATR", "HPU",   "VPU",   "HVPU",  "HCORR",
                                                  "VCORR", "HVCOR", "MARK",  "ROTPL", "RFCAV", "SOLEN", "MHELB",
@@ -408,6 +408,20 @@ void BendAlongOrbitInPlane(int i, double chord, double D, bool distorted) {
     if (distorted) MoveKicksToKickUnits(i);
 }
 
+// The solenoid at i of its own length [m] keeps the orbit's path through it, offsets and slopes outside its field in
+// the unit's frame before its roll, and the orbit's momentum over the magnet's, D: its matrix is its passage
+// linearised about the orbit, the kinetic terms of the orbit's slopes included.
+void KeepSolenoidPath(int i, double length, double D) {
+    ClearAxisPath(i);
+    if (!(length > 0)) return;
+    AxisOffset[2 * i - 1] = X(i), AxisOffset[2 * i] = X(i + 1);
+    AxisSlope[2 * i - 1] = XP(i), AxisSlope[2 * i] = XP(i + 1);
+    AxisCross[2 * i - 1] = Z(i), AxisCross[2 * i] = Z(i + 1);
+    AxisCrossSlope[2 * i - 1] = ZP(i), AxisCrossSlope[2 * i] = ZP(i + 1);
+    KeepOwnMagnet(i, TOwnMagnet{0.0, length, 0.0, 0.0}, D);
+    TieAxisPathToRow(i);
+}
+
 // The angle a folded into (-pi/2, pi/2].
 double FoldedRoll(double a) {
     if (a > std::numbers::pi / 2) return a - std::numbers::pi;
@@ -550,9 +564,13 @@ void OrbitGeometry(bool distorted, double dp) {
                               : 0.0;
         const double D = MomentumDivisor(i, dp);
         if (LengthOnly(type)) {
+            const double ownLength = UnitLength[i];
             UnitLength[i] = chord;
             // A solenoid's field and a helical quadrupole's gradient take the orbit's momentum too.
-            if (type == "SOLEN") ToOrbitMomentum(SolenoidK, i, D);
+            if (type == "SOLEN") {
+                ToOrbitMomentum(SolenoidK, i, D);
+                KeepSolenoidPath(i, ownLength, D);
+            }
             if (type == "MHELQ") ToOrbitMomentum(QuadK, i, D);
         } else if (type == "THINQ") {
             ToOrbitMomentum(ThinQuadKL, i, D - MomentumOffset[1]);

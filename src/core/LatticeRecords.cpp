@@ -204,6 +204,11 @@ int ReadAxisPathRecords(LineReader& r, int n, bool moreMayFollow) {
             where = value[static_cast<std::size_t>(bad)];
             return false;
         }
+        // What the values across leave unusable is a solenoid's path rolled against its unit.
+        if (!AxisPathUsable(i)) {
+            where = value[4];
+            return false;
+        }
         return AxisPathAcross(i);
     });
 }

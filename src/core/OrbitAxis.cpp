@@ -29,20 +29,29 @@ TAxisMagnet AxisMagnetNow(int i) {
     const double now = asMade ? 0.0 : AngleOfRowValue(i, row, UnitLength[i], NormalisedDef[i]);
     const double made = asMade ? 0.0 : AngleOfRowValue(i, tied, AxisRowLength[i], normalised);
     TAxisMagnet m;
-    m.Angle = AxisMagnet[2 * i - 1] + (now - made);
+    m.Angle = AxisMagnet[2 * i - 1] + (AxisRowSolenoid(i) ? 0.0 : now - made);
     // An edit that leaves less than the smallest angle of a path leaves a straight magnet.
     if (std::fabs(m.Angle) < MinAxisAngle) m.Angle = 0;
     // Each moved by its row's change, or left as it stands where the row is as made.
     auto moved = [](double own, double now, double made) { return now == made ? own : own + (now - made); };
     m.Length = moved(AxisMagnet[2 * i], UnitLength[i], AxisRowLength[i]);
+    if (AxisRowSolenoid(i)) {
+        m.Face1 = AxisFaces[2 * i - 1], m.Face2 = AxisFaces[2 * i];
+        return m;
+    }
     m.Face1 = moved(AxisFaces[2 * i - 1], EdgeAngle1[i], AxisRowFaces[2 * i - 1]);
     m.Face2 = moved(AxisFaces[2 * i], EdgeAngle2[i], AxisRowFaces[2 * i]);
     return m;
 }
 
 bool AxisPathUsable(int i) {
-    return (UnitType[i] == "SBEND" || UnitType[i] == "RBEND") && AxisPathInForce(i) && UnitLength[i] > 0 &&
-           AxisPathValueOutOfRange(AxisPathValuesNow(i)) < 0 && AxisAcrossValueOutOfRange(i) < 0;
+    const bool solenoid = UnitType[i] == "SOLEN";
+    if (!solenoid && !(UnitType[i] == "SBEND" || UnitType[i] == "RBEND")) return false;
+    if (!AxisPathInForce(i) || !(UnitLength[i] > 0)) return false;
+    const std::array<double, 9> v = AxisPathValuesNow(i);
+    if (AxisPathValueOutOfRange(v) >= 0 || AxisAcrossValueOutOfRange(i) >= 0) return false;
+    // A solenoid's path is the orbit in the unit's own frame through a magnet that neither bends nor has faces.
+    return !solenoid || (v[4] == 0 && v[6] == 0 && v[7] == 0 && AxisRoll[i] == 0);
 }
 
 std::array<double, 9> AxisPathValuesNow(int i) {

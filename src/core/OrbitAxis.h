@@ -14,7 +14,9 @@ namespace latticor {
 
 // The orbit's offset [m] and slope [rad] from the magnet's axis in the bend plane of the magnet's own frame (its
 // own x for a magnet that does not bend), [2i-1] at the entry of position i, [2i] at its exit (the slopes those
-// just inside the pole faces, the faces' lenses of the bend plane taken); zero for every other unit.
+// just inside the pole faces, the faces' lenses of the bend plane taken); zero for every other unit. A solenoid
+// (SOLEN) keeps the orbit in the frame of its unit before the unit's roll, the slopes outside its field, its own
+// angle, faces and AxisRoll zero.
 inline PosPairTable AxisOffset;
 inline PosPairTable AxisSlope;
 
@@ -57,13 +59,17 @@ inline bool CarriesAxisPath(int i) {
            AxisSlope[2 * i] != 0 || AxisPathAcross(i);
 }
 
+// Whether position i holds a solenoid, whose row has neither bend angles nor pole faces (a file's record keeps its
+// field and end codes in their places until the reader converts it).
+inline bool AxisRowSolenoid(int i) { return UnitType[i] == "SOLEN"; }
+
 // Position i's path is made for the row values it holds now (those are the values it was made for).
 inline void TieAxisPathToRow(int i) {
-    const bool path = CarriesAxisPath(i);
-    AxisRowAngles[2 * i - 1] = path ? BendAngleX[i] : 0.0;
-    AxisRowAngles[2 * i] = path ? BendAngleZ[i] : 0.0;
-    AxisRowFaces[2 * i - 1] = path ? EdgeAngle1[i] : 0.0;
-    AxisRowFaces[2 * i] = path ? EdgeAngle2[i] : 0.0;
+    const bool path = CarriesAxisPath(i), bends = path && !AxisRowSolenoid(i);
+    AxisRowAngles[2 * i - 1] = bends ? BendAngleX[i] : 0.0;
+    AxisRowAngles[2 * i] = bends ? BendAngleZ[i] : 0.0;
+    AxisRowFaces[2 * i - 1] = bends ? EdgeAngle1[i] : 0.0;
+    AxisRowFaces[2 * i] = bends ? EdgeAngle2[i] : 0.0;
     AxisRowLength[i] = path ? UnitLength[i] : 0.0;
     AxisRowNormalised[i] = path && NormalisedDef[i] ? 1.0 : 0.0;
 }
@@ -72,17 +78,18 @@ inline void TieAxisPathToRow(int i) {
 inline bool AxisPathHorizontal(int i) { return AxisRowAngles[2 * i - 1] != 0; }
 
 // Whether position i holds a path that stands for its unit: one whose row has not been turned to bend in the other
-// plane only. Such an edit leaves the path in the tables (an undo brings it back into force) but out of every
-// matrix and file.
+// plane only (a solenoid's always does). Such an edit leaves the path in the tables (an undo brings it back into
+// force) but out of every matrix and file.
 inline bool AxisPathInForce(int i) {
     if (!CarriesAxisPath(i)) return false;
+    if (AxisRowSolenoid(i)) return true;
     return AxisPathHorizontal(i) ? BendAngleX[i] != 0 || BendAngleZ[i] == 0 : BendAngleZ[i] != 0 || BendAngleX[i] == 0;
 }
 
 // The magnet of position i's path as its row stands now: the own bend angle [rad] (0 for a magnet that does not
 // bend), length [m] and pole faces [rad] the path was made with, each moved by the change of the row's value since
 // (the angle by that of the row's angle in the path's plane, a field converted at the unit's rigidity over its
-// length).
+// length; a solenoid's row moves the length alone).
 struct TAxisMagnet {
     double Angle = 0, Length = 0, Face1 = 0, Face2 = 0;
 };
@@ -134,9 +141,9 @@ inline int AxisAcrossValueOutOfRange(int i) {
     return -1;
 }
 
-// Whether the path of position i is one from which its bend matrix is made: a bend crossed off its axis, of a
-// length above zero, whose path is in force and whose values as its row stands now (AxisPathValuesNow) lie in
-// their ranges. The lattice file keeps these and no other.
+// Whether the path of position i is one from which its matrix is made: a bend or a solenoid crossed off its axis,
+// of a length above zero, whose path is in force and whose values as its row stands now (AxisPathValuesNow) lie in
+// their ranges (a solenoid's of a magnet without angle, faces or roll). The lattice file keeps these and no other.
 bool AxisPathUsable(int i);
 
 // The number of positions 1..count whose path the lattice file keeps.

@@ -180,7 +180,7 @@ public:
         }
         if (IsDriftReplaced(type)) m.push_back(p + ".  " + type + " not supported in MAD. Replaced by a drift space.");
         if (type.empty()) m.push_back(p + ".  Unit without a type. Replaced by a drift space.");
-        if (AxisPathUsable(i)) m.push_back(p + ".  " + std::string(AxisPathDroppedText));
+        if (AxisPathUsable(i)) m.push_back(p + ".  " + std::string(AxisPathDroppedTextOf(type == "SOLEN")));
     }
 
 private:

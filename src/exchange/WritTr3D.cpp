@@ -87,7 +87,8 @@ private:
         const double L = UnitLength[i];
         const std::string mm = Value(1000 * L, 12, 4);
         const int e = i + x_;
-        if (AxisPathUsable(i)) r_.Messages.push_back(StrInt(i, 4) + ". " + std::string(AxisPathDroppedText));
+        if (AxisPathUsable(i))
+            r_.Messages.push_back(StrInt(i, 4) + ". " + std::string(AxisPathDroppedTextOf(type == "SOLEN")));
         if (type == "DRIFT") {
             Line(i, e, 4, 1, {mm});
         } else if (const std::string_view kind = DriftKind(type); !kind.empty()) {

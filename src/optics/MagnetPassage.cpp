@@ -426,7 +426,8 @@ void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>&
 
 // The jump of a solenoid's kinetic momenta at an end of code `code` where its field K [1/m] starts (sign 1) or
 // ends (sign -1): the vector potential of the end's gauge at the particle's offsets.
-void SolenoidEnd(int code, double sign, double K, TMagnetState& y) {
+template <class T>
+void SolenoidEnd(int code, double sign, const T& K, TState4<T>& y) {
     switch (code) {
         case 0:
             y[1] += sign * 0.5 * K * y[2];
@@ -436,6 +437,53 @@ void SolenoidEnd(int code, double sign, double K, TMagnetState& y) {
         case -1: y[3] -= sign * K * y[0]; break;
         default: break;
     }
+}
+
+using latticor::OneMinusCosOverX;
+using latticor::SinOverX;
+
+// sin x / x and (1 - cos x) / x with their derivatives x (x - sin x) / x^3 - (1 - cos x) / x and
+// sin x / x - (1 - cos x) / x^2, each a helper without cancellation near x = 0.
+TDual SinOverX(const TDual& x) {
+    return Chain(x, latticor::SinOverX(x.v), x.v * XMinusSinOverX3(x.v) - latticor::OneMinusCosOverX(x.v));
+}
+TDual OneMinusCosOverX(const TDual& x) {
+    return Chain(x, latticor::OneMinusCosOverX(x.v), latticor::SinOverX(x.v) - OneMinusCosOverX2(x.v));
+}
+
+// The hard-edge solenoid's passage of TSolenoidPass for a field K [1/m] in units of the particle's rigidity.
+template <class T>
+void SolenoidPass(const TSolenoidPass& m, const T& K, TState4<T>& y) {
+    using std::cos, std::sin, std::sqrt;
+    SolenoidEnd(m.End1, 1.0, K, y);
+    // The kinetic momenta turn at K / p_s per unit length: P' = K (pz, -px) / p_s, x' = px / p_s, z' = pz / p_s.
+    const T px = y[1], pz = y[3];
+    const T ps = sqrt(1 - px * px - pz * pz);
+    const T theta = K * m.L / ps, c = cos(theta), s = sin(theta);
+    const T a = m.L / ps * SinOverX(theta), b = m.L / ps * OneMinusCosOverX(theta);
+    y[0] += a * px + b * pz;
+    y[2] += a * pz - b * px;
+    y[1] = c * px + s * pz;
+    y[3] = c * pz - s * px;
+    SolenoidEnd(m.End2, -1.0, K, y);
+}
+
+// The map of a passage linearised about an orbit, y the passage's end with its derivatives by the start values
+// (u, pu, v, pv, delta), in offsets normal to the orbit and slopes against its direction: each plane's offset is
+// cos(phi) times that at the plane and its slope the momentum's change over cos(phi), phi the orbit's angle in
+// that plane, at the entrance (from the start momenta pu0, pv0) and at the exit.
+TOrbitPassMap4 OrbitFrameMap(const TState4<TDual>& y, double pu0, double pv0) {
+    const double c0[2] = {std::sqrt(1 - pu0 * pu0), std::sqrt(1 - pv0 * pv0)};
+    const double c1[2] = {std::sqrt(1 - y[1].v * y[1].v), std::sqrt(1 - y[3].v * y[3].v)};
+    auto out = [&c1](int row) { return row % 2 == 0 ? c1[row / 2] : 1 / c1[row / 2]; };
+    auto in = [&c0](int col) { return col % 2 == 0 ? 1 / c0[col / 2] : c0[col / 2]; };
+    TOrbitPassMap4 r;
+    for (int row = 0; row < 4; ++row) {
+        for (int col = 0; col < 4; ++col)
+            r.M[row][col] = out(row) * y[static_cast<std::size_t>(row)].d[static_cast<std::size_t>(col)] * in(col);
+        r.D[row] = out(row) * y[static_cast<std::size_t>(row)].d[4];
+    }
+    return r;
 }
 
 // m := [1 l; 0 1] m [1 -l0; 0 1]: a plane block extended by drifts along the orbit, l0 before it and l after.
@@ -450,19 +498,7 @@ void ExtendByDrifts(double m[2][2], double l0, double l) {
 
 void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, y, 0, 0); }
 
-void TSolenoidPass::Move(TMagnetState& y) const {
-    SolenoidEnd(End1, 1.0, K, y);
-    // The kinetic momenta turn at K / p_s per unit length: P' = K (pz, -px) / p_s, x' = px / p_s, z' = pz / p_s.
-    const double px = y[1], pz = y[3];
-    const double ps = std::sqrt(1 - px * px - pz * pz);
-    const double theta = K * L / ps, c = std::cos(theta), s = std::sin(theta);
-    const double a = L / ps * SinOverX(theta), b = L / ps * OneMinusCosOverX(theta);
-    y[0] += a * px + b * pz;
-    y[2] += a * pz - b * px;
-    y[1] = c * px + s * pz;
-    y[3] = c * pz - s * px;
-    SolenoidEnd(End2, -1.0, K, y);
-}
+void TSolenoidPass::Move(TMagnetState& y) const { SolenoidPass<double>(*this, K, y); }
 
 void TMagnetPass::MoveSector(TMagnetState& y, double slope, double p) const {
     if (H == 0 || E1 != 0 || E2 != 0 || K != 0 || S != 0 || B0 == 0) {
@@ -550,22 +586,12 @@ TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0
     TState4<TDual> y{TDual::Seed(u0, 0), TDual::Seed(pu0, 1), TDual::Seed(v0, 2), TDual::Seed(pv0, 3)};
     const TDual P = 1 + TDual::Seed(0, 4);
     Pass<TDual>(m, m.B0 / P, m.K / P, m.S / P, y, focusU, focusV);
-    // Each plane's offset normal to the orbit is cos(phi) times that at the plane and its slope the momentum's
-    // change over cos(phi), phi the orbit's angle in that plane, at the entrance (c0) and the exit (c1).
-    const double c0[2] = {std::sqrt(1 - pu0 * pu0), std::sqrt(1 - pv0 * pv0)};
-    const double c1[2] = {std::sqrt(1 - y[1].v * y[1].v), std::sqrt(1 - y[3].v * y[3].v)};
-    auto out = [&c1](int row) { return row % 2 == 0 ? c1[row / 2] : 1 / c1[row / 2]; };
-    auto in = [&c0](int col) { return col % 2 == 0 ? 1 / c0[col / 2] : c0[col / 2]; };
-    TOrbitPassMap4 r;
-    for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 4; ++col)
-            r.M[row][col] = out(row) * y[static_cast<std::size_t>(row)].d[static_cast<std::size_t>(col)] * in(col);
-        r.D[row] = out(row) * y[static_cast<std::size_t>(row)].d[4];
-    }
+    TOrbitPassMap4 r = OrbitFrameMap(y, pu0, pv0);
+    const double c0 = std::sqrt(1 - pu0 * pu0), c1 = std::sqrt(1 - y[1].v * y[1].v);
     // From the entry face back to the entrance plane and from the exit plane on to the exit face along the orbit,
     // as OrbitPassMap: M := [1 l1; 0 1] M [1 -l0; 0 1] in each plane.
-    const double l0 = m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0[0];
-    const double l1 = m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1[0];
+    const double l0 = m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0;
+    const double l1 = m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1;
     for (int row = 0; row < 4; ++row)
         for (int p = 0; p < 4; p += 2) r.M[row][p + 1] -= l0 * r.M[row][p];
     for (int p = 0; p < 4; p += 2) {
@@ -573,6 +599,14 @@ TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0
         r.D[p] += l1 * r.D[p + 1];
     }
     return r;
+}
+
+TOrbitPassMap4 SolenoidOrbitMap(const TSolenoidPass& m, double x0, double slopeX0, double z0, double slopeZ0) {
+    const double n0 = std::sqrt(1 + slopeX0 * slopeX0 + slopeZ0 * slopeZ0);
+    const double px0 = slopeX0 / n0, pz0 = slopeZ0 / n0;
+    TState4<TDual> y{TDual::Seed(x0, 0), TDual::Seed(px0, 1), TDual::Seed(z0, 2), TDual::Seed(pz0, 3)};
+    SolenoidPass<TDual>(m, m.K / (1 + TDual::Seed(0, 4)), y);
+    return OrbitFrameMap(y, px0, pz0);
 }
 
 }  // namespace latticor

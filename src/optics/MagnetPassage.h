@@ -90,4 +90,10 @@ struct TOrbitPassMap4 {
 TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0, double slopeV0, double focusU,
                              double focusV);
 
+// The map of the solenoid m about the orbit that enters it with offsets x0, z0 [m] and slopes dx0/ds, dz0/ds outside
+// its field, m.K in units of the orbit's rigidity, as OrbitPassMap4 takes a magnet's: from the plane of its entrance
+// to that of its exit, in offsets normal to the orbit and slopes against its direction (the end fields' kicks and
+// the kinetic terms of the orbit's slopes included), for particles of the orbit's momentum.
+TOrbitPassMap4 SolenoidOrbitMap(const TSolenoidPass& m, double x0, double slopeX0, double z0, double slopeZ0);
+
 }  // namespace latticor

@@ -336,7 +336,43 @@ TMatrix6 SolenoidBlock(double K, double L, int end1, int end2) {
     return out;
 }
 
+namespace {
+
+// The matrix of the solenoid at i that the reference orbit crosses off its axis (the path of core/OrbitAxis.h, in
+// the unit's frame): its passage, ends included, for the orbit's momentum, linearised about the orbit from the plane
+// of its entrance to that of its exit in the orbit's frames, with the path-length row the symplectic condition
+// gives; a slotted solenoid's roll turns the orbit into its own frame and the map back.
+TMatrix6 SolenoidPathMatrix(int i, double gamma) {
+    const TSolenoidPass pass{SolenoidKOf(i), AxisMagnetNow(i).Length, SolenoidEnd1[i], SolenoidEnd2[i]};
+    double x = AxisOffset[2 * i - 1], xp = AxisSlope[2 * i - 1], z = AxisCross[2 * i - 1],
+           zp = AxisCrossSlope[2 * i - 1];
+    if (SolenoidSlotted(i) && RollAngle[i] != 0) {
+        // x_own = cos r x + sin r z.
+        const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+        const double x0 = x, xp0 = xp;
+        x = c * x0 + s * z, z = -s * x0 + c * z;
+        xp = c * xp0 + s * zp, zp = -s * xp0 + c * zp;
+    }
+    const TOrbitPassMap4 map = SolenoidOrbitMap(pass, x, xp, z, zp);
+    TMatrix6 M = TMatrix6::Identity();
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) M(r + 1, c + 1) = map.M[r][c];
+        M(r + 1, 6) = map.D[r];
+    }
+    SetSymplecticPathLengthRow(M, UnitLength[i] / (gamma * gamma));
+    return M;
+}
+
+}  // namespace
+
 void SolenoidMatrix(int i, double AoverM) {
+    if (AxisPathUsable(i)) {
+        const double gamma = UnitGamma(i, AoverM);
+        RelGamma = gamma;
+        StoreElemMatrix(SolenoidPathMatrix(i, gamma), i);
+        if (SolenoidSlotted(i)) RollIfSet(i);
+        return;
+    }
     if (SolenoidK[i] == 0.0) {
         DriftMatrix(i, AoverM);
         return;

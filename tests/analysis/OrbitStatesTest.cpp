@@ -186,6 +186,15 @@ protected:
         ASSERT_FALSE(OffAxisOrbitOn);
         ASSERT_FALSE(DistortedOrbitOn);
     }
+    // Sets the ring's stored off-axis orbit of the record again.
+    void SetStored(int record) {
+        session_->AnswerModal<TSelectOffAxisDlg>([record](TSelectOffAxisDlg& d) {
+            d.RadioButton[record]->SetChecked(true);
+            Click(*d.OKBtn);
+        });
+        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SetOffAxis")));
+        ASSERT_EQ(OffAxisCurrent, record);
+    }
 };
 
 // The closing dialog answers the keyboard: it opens with the keyboard on its continue button, which Enter
@@ -449,17 +458,7 @@ std::function<void()> CombinedFunctionBends(double edge) {
     };
 }
 
-class OrbitPathTest : public OrbitStatesTest, public ::testing::WithParamInterface<double> {
-protected:
-    void SetStored(int record) {
-        session_->AnswerModal<TSelectOffAxisDlg>([record](TSelectOffAxisDlg& d) {
-            d.RadioButton[record]->SetChecked(true);
-            Click(*d.OKBtn);
-        });
-        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SetOffAxis")));
-        ASSERT_EQ(OffAxisCurrent, record);
-    }
-};
+class OrbitPathTest : public OrbitStatesTest, public ::testing::WithParamInterface<double> {};
 
 TEST_P(OrbitPathTest, ResetGivesBackTheCentralOpticsBitForBit) {
     OpenRing(CombinedFunctionBends(GetParam()));
@@ -740,6 +739,33 @@ protected:
         ExpectClose(e[1], f[1], 0, tolerance, "second eigentune");
         return e;
     }
+    // The tracked turn of the central lattice (the off-axis orbit reset) at dp/p dp from start = (x, x', z, z'): its
+    // end, and its map about start by central differences of 1e-7 m and 1e-8 rad.
+    void TrackedTurn(double dp, const double (&start)[4], double (&end)[4], double (&M)[4][4]) {
+        int status = 0;
+        SaveNominalStrengths(status);
+        OffMomentumMatrices(status, 1, dp);
+        ASSERT_EQ(status, OffMomentumDone);
+        auto turn = [dp](const double (&v)[4], double (&out)[4]) {
+            OrbitX[1] = v[0], OrbitX[2] = v[1], OrbitZ[1] = v[2], OrbitZ[2] = v[3];
+            OrbitLong[1] = 0, OrbitLong[2] = dp;
+            TrackClosureTurn();
+            const int n = UnitCount + 1;
+            out[0] = OrbitX[2 * n - 1], out[1] = OrbitX[2 * n], out[2] = OrbitZ[2 * n - 1], out[3] = OrbitZ[2 * n];
+        };
+        turn(start, end);
+        for (int k = 0; k < 4; ++k) {
+            const double h = k % 2 == 0 ? 1e-7 : 1e-8;  // [m], [rad]: the map's differences
+            double a[4], b[4], fa[4], fb[4];
+            std::copy(start, start + 4, a);
+            std::copy(start, start + 4, b);
+            a[k] += h, b[k] -= h;
+            turn(a, fa);
+            turn(b, fb);
+            for (int r = 0; r < 4; ++r) M[r][k] = (fa[r] - fb[r]) / (2 * h);
+        }
+        RestoreNominalMatrices(status, 1);
+    }
 };
 
 // FODO rings of thin sextupoles, octupoles and decapoles, thin skew sextupoles and a family of thick skew
@@ -792,32 +818,10 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
         const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
         ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
         // The tracked turn of the central lattice from the orbit's start: its end and its map.
-        int status = 0;
-        SaveNominalStrengths(status);
-        OffMomentumMatrices(status, 1, c.dp);
-        ASSERT_EQ(status, OffMomentumDone);
-        auto turn = [&c](const double (&v)[4], double (&out)[4]) {
-            OrbitX[1] = v[0], OrbitX[2] = v[1], OrbitZ[1] = v[2], OrbitZ[2] = v[3];
-            OrbitLong[1] = 0, OrbitLong[2] = c.dp;
-            TrackClosureTurn();
-            const int n = UnitCount + 1;
-            out[0] = OrbitX[2 * n - 1], out[1] = OrbitX[2 * n], out[2] = OrbitZ[2 * n - 1], out[3] = OrbitZ[2 * n];
-        };
         double end[4], M[4][4];
-        turn(start, end);
+        ASSERT_NO_FATAL_FAILURE(TrackedTurn(c.dp, start, end, M));
         // The closure ends within some 2e-9 m of the orbit.
         for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 3e-9, "the orbit's turn ends where it began");
-        for (int k = 0; k < 4; ++k) {
-            const double h = k % 2 == 0 ? 1e-7 : 1e-8;  // [m], [rad]: the map's differences
-            double a[4], b[4], fa[4], fb[4];
-            std::copy(start, start + 4, a);
-            std::copy(start, start + 4, b);
-            a[k] += h, b[k] -= h;
-            turn(a, fa);
-            turn(b, fb);
-            for (int r = 0; r < 4; ++r) M[r][k] = (fa[r] - fb[r]) / (2 * h);
-        }
-        RestoreNominalMatrices(status, 1);
         const std::array<double, 2> t = EigenTunesOf(M);
         // The tracked turn kicks the thick skew sextupoles at the orbit's mean offset, which the rebuilt lattice's
         // passages do not: 4.6e-8 at dp/p 1e-3 and 3.7e-6 at 3e-3 are seen.
@@ -829,9 +833,13 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
 
 // Rings coupled by solenoids, as MAD-X SAVE writes them (tests/data/madx/track_solenoid1_saved.seq and
 // track_solenoid2_saved.seq, made and measured by track_solenoid1.madx and track_solenoid2.madx), read by the MAD-X
-// reader and their off-axis orbits made in the ring window: the orbit and the eigentunes are PTC's. (The rebuilt
-// lattice had kept the solenoids' fields of the central momentum, whose reference the orbit's replaces: 9.5e-5 of
-// an eigentune at dp/p 1e-3 and 3.2e-4 at -3e-3 on the second ring.)
+// reader and their off-axis orbits made in the ring window: the orbit and the eigentunes are PTC's, and the orbit
+// and eigentunes those of the tracked turn, whose solenoids the particle crosses by their exact passage. (The
+// rebuilt lattice had kept the solenoids' fields of the central momentum, whose reference the orbit's replaces:
+// 9.5e-5 of an eigentune at dp/p 1e-3 and 3.2e-4 at -3e-3 on the second ring; then it took them by their
+// first-order matrices on the orbit's chord, without the kinetic terms of the orbit's slopes through them: 4.5e-7
+// of an eigentune at dp/p 1e-3 and 4.8e-6 at 3e-3 on the first ring's strong solenoids, against PTC and the tracked
+// turn alike.) Once the orbit is reset, no solenoid keeps a path.
 TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
     struct Ring {
         const char* file;
@@ -852,14 +860,43 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
         ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(ring.file); }));
         for (const TPtcCoupledOrbit& c : ring.ptc) {
             SCOPED_TRACE("dp/p " + std::to_string(c.dp));
-            // 5.5e-11 m is seen in the orbit. The rebuilt lattice takes a solenoid by its first-order matrix about
-            // the orbit, which leaves out the kinematic terms of the orbit's slopes through it: 4.5e-7 of an
-            // eigentune at dp/p 1e-3 and 4.8e-6 at 3e-3 are seen on the first ring's strong solenoids, 1.3e-7 at
-            // most on the second ring.
-            ASSERT_NO_FATAL_FAILURE(ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-6, 1e-5));
+            // 5.5e-11 m is seen in the orbit; in the eigentunes 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 on the first
+            // ring, 9.8e-9 and 8.8e-8 on the second.
+            const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-7, 5e-7);
+            if (HasFatalFailure()) return;
+            int paths = 0;
+            for (int i = 1; i <= UnitCount; ++i) paths += UnitType[i] == "SOLEN" && AxisPathUsable(i) ? 1 : 0;
+            EXPECT_GT(paths, 0) << "solenoids crossed off their axes";
+            const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
             ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+            for (int i = 1; i <= UnitCount; ++i) ASSERT_FALSE(CarriesAxisPath(i)) << "a path at " << i;
+            double end[4], M[4][4];
+            ASSERT_NO_FATAL_FAILURE(TrackedTurn(c.dp, start, end, M));
+            // The tracked turn from the orbit's start ends within 6e-12 m of it.
+            for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 1e-9, "the orbit's turn ends where it began");
+            // Its eigentunes part from the rebuilt lattice's as PTC's do: 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 are
+            // seen.
+            const std::array<double, 2> t = EigenTunesOf(M);
+            const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-7 : 1e-6;
+            ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
+            ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
         }
     }
+}
+
+// A stored off-axis orbit of a ring coupled by solenoids is set again with the paths through its solenoids: its
+// eigentunes come back within the 15 digits of the lattice copy.
+TEST_F(PtcOffAxisTest, AStoredOrbitThroughSolenoidsIsSetAgainWithItsPaths) {
+    ASSERT_NO_FATAL_FAILURE(OpenRing([] { ReadMadxFileIntoTables("track_solenoid1_saved.seq"); }));
+    ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, 3e-3));
+    const std::array<double, 2> second = EigenTunes();
+    ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+    ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, -3e-3));
+    const std::array<double, 2> third = EigenTunes();
+    ASSERT_NO_FATAL_FAILURE(SetStored(2));
+    for (int k = 0; k < 2; ++k) ExpectClose(EigenTunes()[k], second[k], 0, 1e-12, "eigentune of the orbit at 3e-3");
+    ASSERT_NO_FATAL_FAILURE(SetStored(3));
+    for (int k = 0; k < 2; ++k) ExpectClose(EigenTunes()[k], third[k], 0, 1e-12, "eigentune of the orbit at -3e-3");
 }
 
 // A ring whose orbit leaves the horizontal plane through bends rolled by pi/2 (a vertical dogleg in each cell,

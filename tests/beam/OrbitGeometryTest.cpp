@@ -12,6 +12,7 @@
 #include "beam/OrbitUnits.h"
 #include "core/Accessors.h"
 #include "core/MathHelpers.h"
+#include "core/OrbitAxis.h"
 #include "optics/Survey.h"
 #include "support/TestSupport.h"
 
@@ -227,6 +228,43 @@ TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
     EXPECT_DOUBLE_EQ(SolenoidK[solenoid], 0.7 / D(solenoid));
     EXPECT_DOUBLE_EQ(QuadK[helical], 0.9 / D(helical));
     EXPECT_EQ(SolenoidK[field], 1.5);
+    EXPECT_FALSE(CarriesAxisPath(solenoid)) << "a solenoid crossed on its axis keeps no path";
+}
+
+// A solenoid that the orbit crosses off its axis stays a solenoid of the orbit's chord and keeps the orbit's path
+// through it, from which its matrix is made: the offsets and slopes at both ends in both planes, in the unit's frame
+// before its roll (a slotted solenoid's roll turns them into its own frame), its own length and the orbit's
+// momentum over its own.
+TEST_F(OrbitGeometryTest, AnOffAxisSolenoidKeepsTheOrbitsPathThroughIt) {
+    AddUnit("D", "DRIFT", 1.0);
+    const int s = AddUnit("SO", "SOLEN", 0.8);
+    AddUnit("D", "DRIFT", 1.0);
+    SolenoidK[s] = 0.7, SolenoidEnd1[s] = 1, SolenoidEnd2[s] = -1, RollAngle[s] = 0.2;
+    Survey(0.3);
+    const double in[4] = {2e-3, 1e-3, -1.5e-3, 4e-4}, out[4] = {2.6e-3, -5e-4, -1.1e-3, 6e-4};
+    SetOrbit(s, in[0], in[1], in[2], in[3]);
+    SetOrbit(s + 1, out[0], out[1], out[2], out[3]);
+    const double dp = 1e-3;
+    MomentumOffset[s] = 2e-4;
+    const Vec a = Point(s), b = Point(s + 1);
+    OrbitGeometry(false, dp);
+    EXPECT_EQ(UnitType[s], "SOLEN");
+    ExpectClose(UnitLength[s], Norm(Sub(b, a)), 1e-15, 0, "the chord");
+    EXPECT_GT(UnitLength[s], 0.8 + 1e-7);
+    EXPECT_DOUBLE_EQ(SolenoidK[s], 0.7 / (1 + dp + 2e-4));
+    EXPECT_EQ(RollAngle[s], 0.2);
+    ASSERT_TRUE(AxisPathUsable(s));
+    const double kept[8] = {AxisOffset[2 * s - 1], AxisSlope[2 * s - 1], AxisCross[2 * s - 1], AxisCrossSlope[2 * s - 1],
+                            AxisOffset[2 * s],     AxisSlope[2 * s],     AxisCross[2 * s],     AxisCrossSlope[2 * s]};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(kept[k], in[k]) << "entry " << k;
+        EXPECT_EQ(kept[4 + k], out[k]) << "exit " << k;
+    }
+    EXPECT_EQ(AxisRoll[s], 0.0);
+    EXPECT_EQ(AxisMagnetNow(s).Length, 0.8);
+    EXPECT_EQ(AxisMagnetNow(s).Angle, 0.0);
+    EXPECT_DOUBLE_EQ(AxisMomentum[s], 1 + dp + 2e-4);
+    EXPECT_FALSE(CarriesAxisPath(s - 1)) << "the drifts keep none";
 }
 
 TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {

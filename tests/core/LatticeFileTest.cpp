@@ -1710,6 +1710,70 @@ TEST_F(LatticeFileTest, PathsAcrossTheBendPlaneKeepTheirValuesThroughTheFile) {
     }
 }
 
+// A solenoid rebuilt about an off-axis orbit keeps the orbit's path through it in both planes: read back whole, its
+// row's field and ends with it; a solenoid's path of a magnet that bends, or rolled against its unit, is none the
+// writer writes and refuses the file at its own line.
+TEST_F(LatticeFileTest, RebuiltSolenoidsKeepTheirOrbitPathsThroughTheFile) {
+    BuildDrifts(4, "S");
+    for (int i : {2, 4}) {
+        UnitType[i] = "SOLEN";
+        SolenoidK[i] = 0.8;
+        SolenoidEnd1[i] = 1, SolenoidEnd2[i] = -1;
+    }
+    // The orbit crosses the solenoid at 2 off its axis; the one at 4 on it, without a path.
+    constexpr double path[9] = {-6.125e-3, -5.5e-3, 6.25e-4, 1.5e-4, 0.0, 2.0, 0.0, 0.0, 1.003};
+    constexpr double across[5] = {-2.625e-3, -2.375e-3, 2.5e-4, 1.25e-4, 0.0};
+    for (std::size_t v = 0; v < 9; ++v) *AxisPathSlots(2)[v] = path[v];
+    for (std::size_t v = 0; v < 5; ++v) *AxisAcrossSlots(2)[v] = across[v];
+    TieAxisPathToRow(2);
+    ASSERT_TRUE(AxisPathUsable(2));
+    LatticeChecked = true;
+    SaveFormat = 4.0;
+    int status = -1;
+    WriteLatticeFile(Path("s.lat"), status, false, 0);
+    ASSERT_EQ(status, 0);
+    const auto good = Lines(ReadAll(Path("s.lat")));
+    const int t = static_cast<int>(good.size());
+    // Lines from 1: the path's marker t - 19, its count, position 2 at t - 17 and nine values to t - 8; the marker
+    // across t - 7, its count, position 2 at t - 5 and five values to t.
+    ASSERT_GE(t, 20);
+    EXPECT_EQ(good[static_cast<std::size_t>(t - 20)], "AXIS PATH");
+    EXPECT_EQ(good[static_cast<std::size_t>(t - 19)], "1");
+    EXPECT_EQ(good[static_cast<std::size_t>(t - 18)], "2");
+    EXPECT_EQ(good[static_cast<std::size_t>(t - 8)], "AXIS PATH ACROSS");
+    EXPECT_EQ(good[static_cast<std::size_t>(t - 6)], "2");
+    auto values = [](int i) {
+        std::vector<double> v;
+        for (double* p : AxisPathSlots(i)) v.push_back(*p);
+        for (double* p : AxisAcrossSlots(i)) v.push_back(*p);
+        return v;
+    };
+    std::vector<double> want(path, path + 9);
+    want.insert(want.end(), across, across + 5);
+    ResetLatticeData(0, false);
+    ReadLatticeFile(Path("s.lat"), status, false);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(values(2), want);
+    EXPECT_EQ(values(4), std::vector<double>(14, 0.0));
+    EXPECT_TRUE(AxisPathUsable(2));
+    EXPECT_EQ(UnitType[2], "SOLEN");
+    EXPECT_EQ(SolenoidK[2], 0.8);
+    EXPECT_EQ(SolenoidEnd1[2], 1);
+    EXPECT_EQ(SolenoidEnd2[2], -1);
+    const TLineRefusal cases[] = {
+        {"a solenoid that bends", t - 12, " 1.00000000000000E-0002", StatusBadAxisPath, t - 17},
+        {"a solenoid with a face", t - 10, " 1.00000000000000E-0002", StatusBadAxisPath, t - 17},
+        {"a solenoid rolled against its unit", t, " 1.00000000000000E-0002", StatusBadAxisPath, t},
+    };
+    for (const TLineRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(Path("f.lat"), Crlf(LinesWith(good, c, t - 15, t)));
+        ExpectRefusedAtItsLine(
+            Path("f.lat"), c.status, c.stopLine, [] { AxisCross[3] = 5e-3; },
+            [] { EXPECT_EQ(AxisCross[3], 5e-3); });
+    }
+}
+
 // ---- Fringe integrals of the exit faces ------------------------------------------------------------------------
 
 // The rebuilt lattice with bends whose faces differ: bend 3 with an exit face without fringe field (a MAD-X

@@ -9,6 +9,7 @@
 #include "FileTestSupport.h"
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 #include "core/TempStore.h"
 
 namespace latticor::testing {
@@ -265,6 +266,28 @@ TEST_F(SubdivisionTest, SolenoidEndsStayOutside) {
         EXPECT_EQ(SolenoidEnd2[j], e2[j - 1]) << j;
         EXPECT_EQ(SolenoidK[j], 0.2);
     }
+}
+
+// So is a solenoid that such an orbit crosses off its axis, whose path and end fields stay with it; the one on its
+// axis is cut.
+TEST_F(SubdivisionTest, ASolenoidCrossedOffItsAxisByARebuiltOrbitIsNotCut) {
+    for (int i : {1, 2}) {
+        Unit(i, "S", "SOLEN", 2.0);
+        SolenoidK[i] = 0.2, SolenoidEnd1[i] = 1, SolenoidEnd2[i] = -1;
+    }
+    AxisOffset[3] = 1e-3, AxisCrossSlope[3] = 2e-4, AxisMagnet[4] = 2.0, AxisMomentum[2] = 1.002;
+    TieAxisPathToRow(2);
+    ASSERT_TRUE(AxisPathUsable(2));
+    int status = 0;
+    SubdivideUnits(status, 1, false, 0.0, 2);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Names(), "S< S> S ");
+    EXPECT_EQ(UnitLength[3], 2.0);
+    EXPECT_EQ(SolenoidEnd1[3], 1);
+    EXPECT_EQ(SolenoidEnd2[3], -1);
+    EXPECT_TRUE(AxisPathUsable(3)) << "the path moved with its solenoid";
+    EXPECT_EQ(AxisCrossSlope[5], 2e-4);
+    EXPECT_FALSE(CarriesAxisPath(1) || CarriesAxisPath(2));
 }
 
 TEST_F(SubdivisionTest, FullLengthNamesLoseACharacterForTheEndMarks) {

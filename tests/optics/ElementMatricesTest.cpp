@@ -1,6 +1,8 @@
 // Element matrices against their closed forms and against integrations of the equations of motion,
 // symplecticity of the magnetic elements, the RF determinants, and the rules of the element-matrix pass:
 // series reuse, rolls, the constant-energy rule, the quadrupole kicks and the decoupled product.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -13,6 +15,8 @@
 #include "core/OrbitAxis.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
+#include "optics/MagnetPassage.h"
+#include "optics/MagneticMatrices.h"
 #include "optics/RFMatrices.h"
 
 namespace latticor::testing {
@@ -347,6 +351,134 @@ TEST_F(ElementMatricesTest, SolenoidsWithAnyEndPlatesAreSymplectic) {
     const TMatrix6 M = Build();
     ExpectClose(M(4, 1), -2.0, 1e-6, 0, "full entrance kick (stored with the cross-plane sign)");
     ExpectClose(M(2, 3), -2.0, 1e-6, 0, "full exit kick (stored with the cross-plane sign)");
+}
+
+// A solenoid that the orbit of a rebuilt lattice crosses off its axis has its passage linearised about the orbit:
+// the first-order map by differences of TSolenoidPass for neighbours of the orbit (of strength K / (1 + delta) for
+// the momentum deviation delta), their offsets normal to the orbit and their slopes against its direction in each
+// plane (the orbit's angle phi, offset du cos(phi), slope dpu / cos(phi)), over the magnet's own length, which the
+// unit's, the orbit's chord, exceeds. Slopes of 2e-2 make the kinetic terms (4e-4 relative) larger than the
+// paraxial map's error.
+TEST_F(ElementMatricesTest, ASolenoidCrossedOffItsAxisIsItsPassageLinearisedAboutTheOrbit) {
+    struct Case {
+        const char* name;
+        int end1, end2;
+        double K, x, xp, z, zp;
+    };
+    const Case cases[] = {
+        {"round ends", 0, 0, 0.8, 6e-3, -2e-2, 2.5e-3, 1.5e-2},
+        {"slots", -1, 1, 1.2, -4e-3, 1e-2, 5e-3, -2e-2},
+        {"no end field", -999, -999, 0.8, 6e-3, 2e-2, -2e-3, 1e-2},
+        {"no field", 0, 0, 0.0, 6e-3, 2e-2, -2e-3, 1e-2},
+    };
+    const double L = 1.0, chord = 1.0004;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddUnit(1, "SOLEN", "S", chord);
+        ClearAxisPath(1);
+        SolenoidK[1] = c.K;
+        SolenoidEnd1[1] = c.end1, SolenoidEnd2[1] = c.end2;
+        AxisOffset[1] = c.x, AxisSlope[1] = c.xp, AxisCross[1] = c.z, AxisCrossSlope[1] = c.zp;
+        AxisMagnet[2] = L;
+        AxisMomentum[1] = 1;
+        TieAxisPathToRow(1);
+        ASSERT_TRUE(AxisPathUsable(1));
+        const TMatrix6 M = Build();
+        // The orbit's entry state and exit state in momenta.
+        const double n0 = std::sqrt(1 + c.xp * c.xp + c.zp * c.zp);
+        const TMagnetState y0{c.x, c.xp / n0, c.z, c.zp / n0};
+        auto pass = [&](TMagnetState y, double delta) {
+            TSolenoidPass{c.K / (1 + delta), L, c.end1, c.end2}.Move(y);
+            return y;
+        };
+        const TMagnetState y1 = pass(y0, 0);
+        const double in[2] = {std::sqrt(1 - y0[1] * y0[1]), std::sqrt(1 - y0[3] * y0[3])};
+        const double out[2] = {std::sqrt(1 - y1[1] * y1[1]), std::sqrt(1 - y1[3] * y1[3])};
+        // A neighbour d = (du, du', dv, dv', delta) in the orbit's frames, to the exit's frames.
+        auto neighbour = [&](const std::array<double, 5>& d) {
+            TMagnetState y = y0;
+            for (int p = 0; p < 2; ++p) {
+                y[2 * p] += d[2 * p] / in[p];
+                y[2 * p + 1] += d[2 * p + 1] * in[p];
+            }
+            const TMagnetState e = pass(y, d[4]);
+            std::array<double, 4> r;
+            for (int p = 0; p < 2; ++p) {
+                r[2 * p] = (e[2 * p] - y1[2 * p]) * out[p];
+                r[2 * p + 1] = (e[2 * p + 1] - y1[2 * p + 1]) / out[p];
+            }
+            return r;
+        };
+        TMatrix6 expected = TMatrix6::Identity();
+        for (int k = 0; k < 5; ++k) {
+            const double h = 1e-6;  // central differences: truncation 1e-12 and rounding 1e-10 relative
+            std::array<double, 5> a{}, b{};
+            a[static_cast<std::size_t>(k)] = h, b[static_cast<std::size_t>(k)] = -h;
+            const std::array<double, 4> fa = neighbour(a), fb = neighbour(b);
+            for (int r = 0; r < 4; ++r)
+                expected(r + 1, k < 4 ? k + 1 : 6) = (fa[static_cast<std::size_t>(r)] - fb[static_cast<std::size_t>(r)]) / (2 * h);
+        }
+        for (int r = 1; r <= 4; ++r)
+            for (int q : {1, 2, 3, 4, 6}) ExpectClose(M(r, q), expected(r, q), 0, 1e-9, "the passage's first order");
+        // Symplectic where the end fields make the body's kinetic map canonical; R56 the drift's of the unit's length.
+        if (c.end1 != -999) {
+            EXPECT_LT(SymplecticError(M, 4), 1e-13);
+        }
+        ExpectClose(M(5, 6), chord / (gamma * gamma), 1e-15, 0, "R56");
+        // The kinetic terms: the paraxial solenoid of the magnet's length about the axis is 1e-4 away.
+        if (c.K != 0) {
+            const TMatrix6 P = SolenoidBlock(c.K, L, c.end1, c.end2);
+            double largest = 0;
+            for (int r = 1; r <= 4; ++r)
+                for (int q = 1; q <= 4; ++q) largest = std::max(largest, std::fabs(M(r, q) - P(r, q)));
+            EXPECT_GT(largest, 1e-5);
+        }
+    }
+}
+
+// A solenoid's path matrix joins the one on its axis: an orbit 1e-12 m and 1e-12 rad off the axis gives the
+// first-order solenoid; a slotted one's roll turns the orbit into its own frame and the map back, as it turns the
+// solenoid on its axis; an edit of the field or of the length moves the map with it.
+TEST_F(ElementMatricesTest, ASolenoidsPathMatrixJoinsItsOwnAndFollowsItsRow) {
+    const auto setPath = [](double x, double xp, double z, double zp) {
+        AxisOffset[1] = x, AxisSlope[1] = xp, AxisCross[1] = z, AxisCrossSlope[1] = zp;
+        AxisMagnet[2] = UnitLength[1];
+        AxisMomentum[1] = 1;
+        TieAxisPathToRow(1);
+        ASSERT_TRUE(AxisPathUsable(1));
+    };
+    for (int end : {0, 1}) {
+        SCOPED_TRACE(end);
+        AddUnit(1, "SOLEN", "S", 0.7);
+        ClearAxisPath(1);
+        SolenoidK[1] = 1.1;
+        SolenoidEnd1[1] = SolenoidEnd2[1] = end;
+        RollAngle[1] = end == 1 ? 0.4 : 0.0;
+        const TMatrix6 own = Build();
+        ASSERT_NO_FATAL_FAILURE(setPath(1e-12, 1e-12, -1e-12, 1e-12));
+        ExpectMatrixClose(Build(), own, 0, 1e-11, "an orbit on the axis");
+        // A rolled slot: the same solenoid unrolled about the orbit turned into its frame, turned back.
+        const double r = RollAngle[1], c = std::cos(r), s = std::sin(r);
+        ASSERT_NO_FATAL_FAILURE(setPath(3e-3, -1e-3, 2e-3, 2e-3));
+        const TMatrix6 rolled = Build();
+        RollAngle[1] = 0;
+        ASSERT_NO_FATAL_FAILURE(setPath(c * 3e-3 + s * 2e-3, -c * 1e-3 + s * 2e-3, -s * 3e-3 + c * 2e-3,
+                                        s * 1e-3 + c * 2e-3));
+        ExpectMatrixClose(rolled, Rolled(Build(), r), 0, 1e-14, "the roll");
+        // An edit of the field by 1e-8 moves the map by 1e-8; one of the length moves the magnet's own length.
+        const TMatrix6 before = Build();
+        SolenoidK[1] *= 1 + 1e-8;
+        ExpectMatrixClose(Build(), before, 0, 1e-7, "the field edited");
+        const TMatrix6 longer = [&] {
+            TieAxisPathToRow(1);
+            UnitLength[1] += 0.05;
+            return Build();
+        }();
+        AxisMagnet[2] += 0.05;
+        TieAxisPathToRow(1);
+        ExpectMatrixClose(longer, Build(), 0, 1e-14, "the length edited");
+        EXPECT_GT(std::fabs(longer(1, 2) - before(1, 2)), 1e-2);
+    }
 }
 
 TEST_F(ElementMatricesTest, ElectrostaticBendsDeflectorsAndMultipoles) {
