@@ -203,6 +203,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
     L = UnitLength[p];
     K = quadrupole ? QuadKOf(p) : 0.0;
     S = SextKOf(p);
+    A = 0;
     E1 = E2 = Fringe1 = Fringe2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
@@ -219,7 +220,7 @@ bool TBendOrbitStep::LoadSkew(int p) {
     H = 0;
     L = UnitLength[p];
     K = SkewQuadKOf(p);
-    S = 0;
+    S = A = 0;
     E1 = E2 = Fringe1 = Fringe2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K));
@@ -234,7 +235,7 @@ bool TBendOrbitStep::LoadSolenoid(int p) {
     lensed_ = sector_ = false;
     Vertical = false;
     Sigma = 1;
-    H = K = S = 0;
+    H = K = S = A = 0;
     L = UnitLength[p];
     E1 = E2 = Fringe1 = Fringe2 = 0;
     solenoidPass_ = {SolenoidKOf(p), L, SolenoidEnd1[p], SolenoidEnd2[p]};
@@ -265,7 +266,7 @@ void TBendOrbitStep::MoveSolenoid(double v[6]) const {
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
-    if (!IntegrableMagnet(p) || (Vertical && SextK[p] != 0)) return false;
+    if (!IntegrableMagnet(p)) return false;
     PhaseSteps = false;
     solenoid_ = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
@@ -275,14 +276,17 @@ bool TBendOrbitStep::Load(int p) {
     // gradient focuses z by +K and so u by -(-K).
     Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
     K = Vertical ? -QuadKOf(p) : QuadKOf(p);
+    // The sextupole strength is the lattice frame's normal sextupole: a horizontal bend's own, turned with u, and
+    // a vertical bend's skew one, whichever way it bends.
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
+    A = Vertical ? SextKOf(p) : 0.0;
     E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
     Fringe1 = BendFringeCorrection(p, TBendFace::Entry, H, E1);
     Fringe2 = BendFringeCorrection(p, TBendFace::Exit, H, E2);
-    focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
+    focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * (std::fabs(S) + std::fabs(A)));
     SetRoll(RollAngle[p]);
     lensed_ = false;
-    sector_ = E1 == 0 && E2 == 0 && K == 0 && S == 0;
+    sector_ = E1 == 0 && E2 == 0 && K == 0 && S == 0 && A == 0;
     if (sector_) {
         arc_.Arc = ArcTurnOf(H, L);
         arc_.Fringe1 = Fringe1 == 0 ? 0.0 : std::tan(-Fringe1);
@@ -295,7 +299,7 @@ bool TBendOrbitStep::Load(int p) {
 
 TMagnetPass TBendOrbitStep::Passage() const {
     TMagnetPass m;
-    m.H = H, m.L = L, m.K = K, m.S = S;
+    m.H = H, m.L = L, m.K = K, m.S = S, m.A = A;
     m.E1 = E1, m.E2 = E2, m.Fringe1 = Fringe1, m.Fringe2 = Fringe2;
     if (PhaseSteps) {
         m.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
@@ -367,7 +371,7 @@ TBendOrbitStep TBendOrbitStep::ScaledFor(double d) const {
     // A particle without rigidity keeps the strengths as they are; the roads lose it.
     if (!(p > 0)) return own;
     const double r = (1 + (StrengthDpP + ProfileOffset)) / p;
-    own.K *= r, own.S *= r, own.solenoidPass_.K *= r;
+    own.K *= r, own.S *= r, own.A *= r, own.solenoidPass_.K *= r;
     // The lens steps of a momentum met once are not kept: they would push the beamlets' out of the cache.
     own.Lenses = nullptr;
     if (lensed_) own.SetLens();

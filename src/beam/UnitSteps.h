@@ -97,8 +97,9 @@ private:
 
 // A sector or rectangular bend for a particle of its own momentum 1 + dp/p, passed as TMagnetPass takes it:
 // the body integrated in the curved frame of the bend with the exact kinematics and the field expanded to its
-// sextupole term, the dipole's pole faces as planes that the particle crosses from the straight frames outside,
-// the gradient's share of the faces as MAD-X's exact model has it. The element matrix keeps the weak focusing
+// sextupole term (a vertical bend's sextupole strength a skew sextupole of its frame), the dipole's pole faces as
+// planes that the particle crosses from the straight frames outside, the gradient's share of the faces as MAD-X's
+// exact model has it. The element matrix keeps the weak focusing
 // h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact
 // in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
@@ -108,6 +109,7 @@ struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
+    double A = 0;  // the skew sextupole of the magnet's frame (TMagnetPass::A)
     double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
     double Roll = 0, RollCos = 1, RollSin = 0;        // the magnet's roll about its axis [rad]
     // Added to dp/p for the particle's momentum in units of the magnet's reference (the profile's offset where

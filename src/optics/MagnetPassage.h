@@ -30,6 +30,11 @@ struct TMagnetPass {
     double H = 0;  // curvature of the magnet's frame [1/m]; 0 for a straight magnet, which has no faces
     double L = 0;  // length of the frame between the radial planes [m]
     double B0 = 0, K = 0, S = 0;
+    // A skew sextupole [1/m^3]: on the mid-plane it kicks pv by -(1 + H u) A u^2 / 2 per unit length, off it its
+    // potential keeps Maxwell's equations of the curved frame to third order in v (SkewSextupoleFlowLanes). A
+    // magnet that bends in z sees the lattice frame's normal sextupole x'' = S (x^2 - z^2) / 2 as this field of
+    // its own frame, A = S whichever way it bends.
+    double A = 0;
     double E1 = 0, E2 = 0;            // pole-face angles [rad]
     double Fringe1 = 0, Fringe2 = 0;  // fringe corrections psi [rad]
     // Steps of the body's integration at most this long [m], and at least MinSteps of them; halving them

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -215,8 +216,10 @@ TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
 
 TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassageMovesEachParticle) {
     // Sector bends of uniform field, faces on the radial planes, and straight magnets with a sextupole field
-    // cross the columns on the vector lanes: a plain bend, one bending down and rolled with fringe fields at both
-    // faces, one turning towards +x with one fringe field, a rolled sextupole, a quadrupole with a sextupole
+    // cross the columns on the vector lanes, other bends on the passage's lanes: a plain bend, one bending down
+    // and rolled with fringe fields at both faces, one turning towards +x with one fringe field, vertical bends
+    // with a sextupole strength (a skew sextupole of their frame), one turning down with a gradient and turned
+    // faces, one turning up and rolled, a rolled sextupole, a quadrupole with a sextupole
     // strength and a rolled quadrupole of its gradient alone (its lens); each particle of its own dp/p (from the
     // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
     // paths; solenoids, which cross particle by particle, with ends of every kind, rolled (which turns the slotted
@@ -235,6 +238,11 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     const int back = AddUnit("B3", "SBEND", 1.5);
     BendAngleX[back] = -0.1, HalfGap[back] = 0.02;
     SetFaceFringeInts(back, 0.0, 0.6);
+    const int skewDown = AddUnit("B4", "SBEND", 0.9);
+    BendAngleZ[skewDown] = -0.07, QuadK[skewDown] = 0.4, SextK[skewDown] = 30;
+    EdgeAngle1[skewDown] = 0.03, EdgeAngle2[skewDown] = -0.02;
+    const int skewUp = AddUnit("B5", "SBEND", 0.6);
+    BendAngleZ[skewUp] = 0.05, SextK[skewUp] = -45, RollAngle[skewUp] = 0.15;
     const int sextupole = AddUnit("S", "SEXTU", 0.3);
     SextK[sextupole] = 40, RollAngle[sextupole] = 0.3;
     const int quadrupole = AddUnit("Q", "QUADR", 0.5);
@@ -258,7 +266,7 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     ElemMatrices(false);
     TTrackSwitches s;
     s.OffMomentum = s.BeamReferenceDpP = true;
-    std::vector<int> magnets = {plain, down, back, sextupole, quadrupole, lens, turn};
+    std::vector<int> magnets = {plain, down, back, skewDown, skewUp, sextupole, quadrupole, lens, turn};
     magnets.insert(magnets.end(), solenoids.begin(), solenoids.end());
     for (int p : magnets) {
         TUnitStep step;
@@ -282,6 +290,101 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
                 ExpectBlockMovesAsAlone(step, alone, v, BlockSize);
             }
         }
+    }
+}
+
+// A vertical bend's sextupole strength is the lattice frame's normal sextupole, x'' = S (x^2 - z^2) / 2 and z'' =
+// -S x z as the thick kicks and the chromaticity take it, a skew sextupole of the bend's own frame, whichever way
+// the bend turns: off momentum its passage has that field in the curved frame. Bent by almost nothing, up or down,
+// the bend is the straight quadrupole of its gradient and sextupole strength; on momentum its field's share of the
+// map is the thick kick's near the axis. Without a sextupole strength a vertical bend is the horizontal one of the
+// opposite angle and gradient rolled by pi/2 (x, z to z, -x); with one the two part, the rolled bend's sextupole
+// being a skew one of the lattice's frame. (The bend had crossed by its first-order matrix and kick.)
+TEST_F(UnitStepsTest, AVerticalBendsSextupoleStrengthIsTheLatticeFramesNormalSextupole) {
+    ResetAllTables();
+    SetNamedBeam(1, 1.0);
+    const double k = -1.2, S = 40, L = 0.8;
+    const int quadrupole = AddUnit("Q", "QUADR", L);
+    QuadK[quadrupole] = k, SextK[quadrupole] = S;
+    std::vector<int> almostStraight;
+    for (double angle : {1e-10, -1e-10}) {
+        const int b = AddUnit("V", "SBEND", L);
+        BendAngleZ[b] = angle, QuadK[b] = k, SextK[b] = S;
+        almostStraight.push_back(b);
+    }
+    // A vertical bend with turned faces and fringes, with and without its sextupole strength, and the horizontal
+    // bend that, rolled, is the one without.
+    const auto faced = [&](const char* name, double angleZ, double angleX, double gradient, double sext, double roll) {
+        const int b = AddUnit(name, "SBEND", 1.1);
+        BendAngleZ[b] = angleZ, BendAngleX[b] = angleX, QuadK[b] = gradient, SextK[b] = sext, RollAngle[b] = roll;
+        EdgeAngle1[b] = 0.04, EdgeAngle2[b] = -0.03, HalfGap[b] = 0.025;
+        SetFaceFringeInts(b, 0.5, 0.3);
+        return b;
+    };
+    const int vertical = faced("VS", 0.12, 0, 0.6, 25, 0), verticalPlain = faced("V0", 0.12, 0, 0.6, 0, 0);
+    const int rolled = faced("HR", 0, -0.12, -0.6, 0, std::numbers::pi / 2);
+    const int rolledSext = faced("HS", 0, -0.12, -0.6, 25, std::numbers::pi / 2);
+    // A short vertical bend, with and without a sextupole strength, whose thick kick is near its field's share.
+    const int shortSext = AddUnit("SS", "SBEND", 0.05), shortPlain = AddUnit("S0", "SBEND", 0.05);
+    BendAngleZ[shortSext] = BendAngleZ[shortPlain] = -0.004, QuadK[shortSext] = QuadK[shortPlain] = 0.6;
+    SextK[shortSext] = 500;
+    double ek = 1.0, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+    ElemMatrices(false);
+    const auto load = [](int p) {
+        TBendOrbitStep b;
+        EXPECT_TRUE(UnitType[p] == "QUADR" ? b.LoadStraight(p) : b.Load(p)) << p;
+        b.PhaseSteps = true;
+        return b;
+    };
+    const auto pass = [](const TBendOrbitStep& b, std::array<double, 6> v) {
+        b.Move(v.data());
+        return v;
+    };
+    const std::array<double, 6> starts[] = {{2e-3, 3e-4, -1.5e-3, -2e-4, 0, 0},
+                                            {-1e-3, -4e-4, 2.5e-3, 1e-4, 0, 2e-3},
+                                            {1.5e-3, 1e-4, 1e-3, -3e-4, 0, -3e-3}};
+    const TBendOrbitStep straight = load(quadrupole);
+    for (int b : almostStraight) {
+        SCOPED_TRACE("bend angle " + std::to_string(BendAngleZ[b]));
+        const TBendOrbitStep bend = load(b);
+        for (const auto& start : starts) {
+            const auto got = pass(bend, start), expected = pass(straight, start);
+            for (std::size_t c = 0; c < 4; ++c)
+                ExpectClose(got[c], expected[c], 0, 1e-12, "the bend's 1e-10 rad off momentum: 3.4e-13 is seen");
+        }
+    }
+    const TBendOrbitStep withSext = load(vertical), without = load(verticalPlain), turned = load(rolled),
+                         turnedSext = load(rolledSext);
+    for (const auto& start : starts) {
+        const auto plain = pass(without, start), byRoll = pass(turned, start);
+        const auto sext = pass(withSext, start), byRollSext = pass(turnedSext, start);
+        double apart = 0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            ExpectClose(plain[c], byRoll[c], 0, 1e-17, "the roll's cosine of pi/2 is 6e-17, not 0: 4e-19 is seen");
+            apart = std::max(apart, std::fabs(sext[c] - byRollSext[c]));
+        }
+        EXPECT_GT(apart, 1e-6) << "a vertical bend's sextupole strength is no rolled horizontal bend's";
+    }
+    // On momentum near the axis: the field's share of the short bend's map against the thick kick's.
+    TTrackSwitches on;
+    TUnitStep thick, matrix;
+    thick.Load(shortSext, on);
+    ASSERT_EQ(thick.Kind, TStepKind::ThickKick);
+    matrix.Load(shortPlain, on);
+    const TBendOrbitStep shortField = load(shortSext), shortNone = load(shortPlain);
+    for (auto start : starts) {
+        start[5] = 0;
+        auto a = start, b = start;
+        double* const ca[6] = {&a[0], &a[1], &a[2], &a[3], &a[4], &a[5]};
+        double* const cb[6] = {&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]};
+        thick.Move(ca, 4, 1);
+        matrix.Move(cb, 4, 1);
+        const auto e = pass(shortField, start), e0 = pass(shortNone, start);
+        for (std::size_t c = 0; c < 4; ++c)
+            ExpectClose(e[c] - e0[c], a[c] - b[c], 0.015, 1e-9,
+                        "the thick kick at the body's mean offsets, the field along the path: 0.65% is seen");
     }
 }
 
