@@ -755,9 +755,11 @@ struct VerticalBendRing {
 // the exact model with time=false, ten integration steps per element, which forty leave as they are to 2e-14 m,
 // the bends' fields expanded to the tenth order). What is left on the first ring, of radial faces, is the
 // integrations': 3.1e-12 m and 1.4e-9 of an eigentune at most. The second ring's bends turn up and have pole faces
-// of half their angle: what is left there grows with the square of the orbit off the bends' mid-plane, which
-// their sextupole drives (1.7e-13 m and 1.4e-9 at +-1e-3, 8.0e-11 m and 1.05e-7 at +-3e-3, as (dp/p)^4 and more;
-// the same ring without the sextupole strength, whose orbit keeps to the mid-plane, leaves 6.4e-12 m and 2.5e-9).
+// of half their angle: what is left there grows with the square of the orbit off the bends' mid-plane at those
+// faces, which their sextupole drives (1.7e-13 m and 1.4e-9 at +-1e-3, 8.0e-11 m and 1.05e-7 at +-3e-3, as
+// (dp/p)^4 and more). The same ring without the sextupole strength, whose orbit keeps to the mid-plane, leaves
+// 6.4e-12 m and 2.5e-9; with straight sextupoles beside its bends instead, driving 0.63 times that orbit, it
+// leaves 1.3e-11 m and 3.4e-8.
 std::vector<VerticalBendRing> VerticalBendRings() {
     const double pi = std::acos(-1.0);
     std::vector<VerticalBendRing> r;
