@@ -99,9 +99,9 @@ private:
 // the body integrated in the curved frame of the bend with the exact kinematics and the field expanded to its
 // sextupole term (a vertical bend's sextupole strength a skew sextupole of its frame), the dipole's pole faces as
 // planes that the particle crosses from the straight frames outside, the gradient's share of the faces as MAD-X's
-// exact model has it. The element matrix keeps the weak focusing
-// h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact
-// in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
+// exact model has it. The element matrix keeps the weak focusing h^2 and the dispersion drive h at the reference
+// momentum and is first order in x, x', dp/p; this step is exact in dp/p and carries the curvature's second-order
+// terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
 // body alone, passed the same way, and a solenoid its TSolenoidPass. A rolled magnet is crossed in its own frame,
 // turned by the roll from the lattice's.
