@@ -196,7 +196,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
     const bool strength = quadrupole ? QuadK[p] != 0 || SextK[p] != 0 : SextK[p] != 0;
     if (!strength || !IntegrableMagnet(p)) return false;
     quadrupole_ = quadrupole;
-    solenoid_ = false;
+    solenoid_ = helical_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -214,7 +214,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
 
 bool TBendOrbitStep::LoadSkew(int p) {
     if (!IsType(p, {"SKEWQ"}) || SkewQuadK[p] == 0 || !IntegrableMagnet(p)) return false;
-    solenoid_ = false;
+    solenoid_ = helical_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -232,6 +232,7 @@ bool TBendOrbitStep::LoadSkew(int p) {
 bool TBendOrbitStep::LoadSolenoid(int p) {
     if (!IsType(p, {"SOLEN"}) || SolenoidK[p] == 0 || !IntegrableMagnet(p)) return false;
     solenoid_ = true;
+    helical_ = false;
     lensed_ = sector_ = false;
     Vertical = false;
     Sigma = 1;
@@ -263,12 +264,49 @@ void TBendOrbitStep::MoveSolenoid(double v[6]) const {
     v[1] = RollCos * xp - RollSin * zp, v[3] = RollSin * xp + RollCos * zp;
 }
 
+bool TBendOrbitStep::LoadHelical(int p) {
+    if (!IsType(p, {"MHELQ"}) || !IntegrableMagnet(p)) return false;
+    const int set = HelQuadSetOfUnit(p);
+    const double lambda = set >= 1 ? AuxHelQuadSets[set].Value : 0.0;
+    const int slices = set >= 1 ? std::max(1, AuxHelQuadSets[set].Slices) : 1;
+    const int first = p - SliceNumber(p, slices) + 1;
+    const double length = UnitLength[first], period = set >= 1 ? lambda : length;
+    if (QuadK[first] == 0 || QuadK[p] == 0 || period == 0 || !(length > 0)) return false;
+    const double ls = std::fabs(period) * (set >= 1 && AuxHelQuadSets[set].Sense < 0 ? -1.0 : 1.0);
+    solenoid_ = lensed_ = sector_ = false;
+    helical_ = true;
+    Vertical = false;
+    Sigma = 1;
+    H = K = S = A = 0;
+    L = length;
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    // The gradient of the slice's own position, which its element's slices share and the roads scale position by
+    // position.
+    helicalPass_.K = QuadKOf(p);
+    helicalPass_.L = length;
+    helicalPass_.Omega = std::numbers::pi / ls;
+    helicalPass_.Psi0 = RollAngle[first] + (p - first) * std::numbers::pi * length / ls;
+    // Steps by the phase of the gradient's focusing and of the axes' turn, which the field follows at twice it.
+    const double rate = std::sqrt(std::fabs(helicalPass_.K)) + 2 * std::fabs(helicalPass_.Omega);
+    helicalPass_.Steps = std::max(1, static_cast<int>(std::ceil(rate * length / TrackingPhaseStep)));
+    SetRoll(0);
+    return true;
+}
+
+void TBendOrbitStep::MoveHelical(double v[6]) const {
+    TMagnetState y{v[0], 0, v[2], 0};
+    SlopesToMomenta(v[1], v[3], y[1], y[3], TOneLensOps{});
+    helicalPass_.Move(y);
+    v[0] = y[0], v[2] = y[2];
+    MomentaToSlopes(y[1], y[3], v[1], v[3], TOneLensOps{});
+}
+
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
     if (!IntegrableMagnet(p)) return false;
     PhaseSteps = false;
-    solenoid_ = false;
+    solenoid_ = helical_ = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -371,7 +409,7 @@ TBendOrbitStep TBendOrbitStep::ScaledFor(double d) const {
     // A particle without rigidity keeps the strengths as they are; the roads lose it.
     if (!(p > 0)) return own;
     const double r = (1 + (StrengthDpP + ProfileOffset)) / p;
-    own.K *= r, own.S *= r, own.A *= r, own.solenoidPass_.K *= r;
+    own.K *= r, own.S *= r, own.A *= r, own.solenoidPass_.K *= r, own.helicalPass_.K *= r;
     // The lens steps of a momentum met once are not kept: they would push the beamlets' out of the cache.
     own.Lenses = nullptr;
     if (lensed_) own.SetLens();
@@ -387,15 +425,19 @@ void TBendOrbitStep::Move(double v[6]) const {
         MoveSolenoid(v);
         return;
     }
+    if (helical_) {
+        MoveHelical(v);
+        return;
+    }
     double one[6][1] = {{v[0]}, {v[1]}, {v[2]}, {v[3]}, {v[4]}, {v[5]}};
     MoveLanes<1>(one);
     for (int m = 0; m < 4; ++m) v[m] = one[m][0];
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
-    // A particle of its own momentum takes its own strengths, and a solenoid's particles their own passage: the
-    // block goes particle by particle.
-    bool alone = solenoid_;
+    // A particle of its own momentum takes its own strengths, and a solenoid's or a helical quadrupole's particles
+    // their own passage: the block goes particle by particle.
+    bool alone = solenoid_ || helical_;
     for (int i = 0; OwnMomentum && !alone && i < n; ++i) alone = LeavesStrengthMomentum(c[5][i], StrengthDpP);
     if (alone) {
         for (int i = 0; i < n; ++i) {
@@ -532,6 +574,8 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     } else if (t == "SKEWQ" && s.Coupling && s.OffMomentum && bend_.LoadSkew(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (t == "SOLEN" && s.Coupling && s.OffMomentum && bend_.LoadSolenoid(p)) {
+        matrix(TStepKind::OrbitBend);
+    } else if (t == "MHELQ" && s.OffMomentum && s.Nonlinear && bend_.LoadHelical(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (passageOnly) return false;

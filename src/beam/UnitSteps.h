@@ -135,6 +135,10 @@ struct TBendOrbitStep {
     // Loads lattice position p as a solenoid with a field and a length (TSolenoidPass), its frame turned by its
     // roll where an end is a slot (a round one is the same in every frame); false otherwise.
     bool LoadSolenoid(int p);
+    // Loads lattice position p as a slice of a magnetic helical quadrupole with a gradient and a length
+    // (THelicalQuadPass): its gradient, and the length, period, sense and roll of its element's first slice, as
+    // HelicalQuadMatrix takes them, its axes turned on by the helix over the slices before it; false otherwise.
+    bool LoadHelical(int p);
     // Where given, the lens steps of a straight magnet are taken from it.
     TLensStepsCache* Lenses = nullptr;
     // As TTrackSwitches has them: K and S hold for dp/p StrengthDpP; with OwnMomentum a particle of another
@@ -165,6 +169,10 @@ private:
     bool solenoid_ = false;
     TSolenoidPass solenoidPass_;
     void MoveSolenoid(double v[6]) const;
+    // Loaded by LoadHelical: its passage, which the columns cross particle by particle.
+    bool helical_ = false;
+    THelicalQuadPass helicalPass_;
+    void MoveHelical(double v[6]) const;
     void SetRoll(double roll);
     void SetLens();
     bool LoadStraightAs(int p, bool quadrupole, bool roll);

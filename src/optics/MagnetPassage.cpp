@@ -475,6 +475,82 @@ void TSolenoidPass::Move(TMagnetState& y) const {
     SolenoidEnd(End2, -1.0, K, y);
 }
 
+namespace {
+
+// The radial profile of a helical quadrupole's potential and of its gauge: with q = (Omega r)^2, g(q) = sum c_m q^m
+// and its derivative by q, c_m = 2 / (m! (m + 2)!), the series of 8 I2(2 Omega r) / (2 Omega r)^2, which makes
+// phi2 g a solution of Laplace's equation; and e(q) = sum c_m q^m / (4 + 2 m), the symmetric gauge's share of each
+// degree. Summed until a term no longer changes the sum (q is below 1 in any aperture).
+struct THelixProfile {
+    double G = 1, GPrime = 0, Gauge = 0.25;
+};
+
+THelixProfile HelixProfile(double q) {
+    THelixProfile p;
+    double c = 1, qm = 1;  // c_m and q^m
+    for (int m = 1; m < 30; ++m) {
+        const double below = qm;
+        c /= m * (m + 2.0);
+        qm *= q;
+        const double g = p.G + c * qm, gp = p.GPrime + m * c * below;
+        if (g == p.G && gp == p.GPrime) break;
+        p.G = g, p.GPrime = gp;
+        p.Gauge += c * qm / (4 + 2.0 * m);
+    }
+    return p;
+}
+
+}  // namespace
+
+void THelicalQuadPass::Field(double x, double z, double s, double (&b)[3]) const {
+    const double psi = Psi0 + Omega * s, c2 = std::cos(2 * psi), s2 = std::sin(2 * psi);
+    // C + i S = (x + i z) e^(-2 i psi); phi2 = -K (x S + z C) / 2, phi = phi2 g(Omega^2 r^2).
+    const double C = x * c2 + z * s2, S = z * c2 - x * s2;
+    const double w2 = Omega * Omega, phi2 = -0.5 * K * (x * S + z * C);
+    const THelixProfile g = HelixProfile(w2 * (x * x + z * z));
+    b[0] = -K * S * g.G + phi2 * g.GPrime * 2 * w2 * x;
+    b[1] = -K * C * g.G + phi2 * g.GPrime * 2 * w2 * z;
+    b[2] = K * Omega * (x * C - z * S) * g.G;
+}
+
+void THelicalQuadPass::End(double sign, double s, TMagnetState& y) const {
+    // bs = b2 g(q) with b2 of second degree in (x, z): the vector potential of the symmetric gauge is b2 e(q) (-z,
+    // x), each degree 2 + 2 m of bs divided by 4 + 2 m, whose curl is bs.
+    const double x = y[0], z = y[2];
+    const double psi = Psi0 + Omega * s, c2 = std::cos(2 * psi), s2 = std::sin(2 * psi);
+    const double C = x * c2 + z * s2, S = z * c2 - x * s2;
+    const double b2 = K * Omega * (x * C - z * S);
+    const double f = b2 * HelixProfile(Omega * Omega * (x * x + z * z)).Gauge;
+    y[1] += sign * f * z;
+    y[3] -= sign * f * x;
+}
+
+void THelicalQuadPass::Move(TMagnetState& y) const {
+    End(1.0, 0.0, y);
+    // The Lorentz force along s: dp/ds = (t x b) / ps with t = (px, pz, ps) the particle's direction.
+    const auto flow = [&](const TMagnetState& q, double s) {
+        double b[3];
+        Field(q[0], q[2], s, b);
+        const double ps = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+        return TMagnetState{q[1] / ps, q[3] * b[2] / ps - b[1], q[3] / ps, b[0] - q[1] * b[2] / ps};
+    };
+    const int n = std::max(1, Steps);
+    const double ds = L / n;
+    for (int j = 0; j < n; ++j) {
+        const double s0 = j * ds;
+        TMagnetState t = y;
+        const TMagnetState k1 = flow(y, s0);
+        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + 0.5 * ds * k1[m];
+        const TMagnetState k2 = flow(t, s0 + 0.5 * ds);
+        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + 0.5 * ds * k2[m];
+        const TMagnetState k3 = flow(t, s0 + 0.5 * ds);
+        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + ds * k3[m];
+        const TMagnetState k4 = flow(t, s0 + ds);
+        for (std::size_t m = 0; m < 4; ++m) y[m] += ds / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
+    }
+    End(-1.0, L, y);
+}
+
 void TMagnetPass::MoveSector(TMagnetState& y, double slope, double p) const {
     if (H == 0 || E1 != 0 || E2 != 0 || K != 0 || S != 0 || A != 0 || B0 == 0) {
         Move(y);

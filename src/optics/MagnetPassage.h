@@ -68,6 +68,32 @@ struct TSolenoidPass {
     void Move(TMagnetState& y) const;
 };
 
+// A helical quadrupole seen by one particle: a quadrupole whose axes turn along s, at psi = Psi0 + Omega s from
+// its entrance, with the gradient K [1/m^2] of the particle's rigidity over L [m] (x'' = K x, z'' = -K z on axes
+// at psi = 0; turned by psi as a roll turns them). Its field is the gradient of the potential phi = phi2 g, phi2 =
+// -K (x z cos 2 psi - (x^2 - z^2) sin(2 psi) / 2) the turning quadrupole and g = 8 I2(2 Omega r) / (2 Omega r)^2 =
+// 1 + (Omega r)^2 / 3 + ..., which makes it a solution of Laplace's equation (the helical quadrupole's field);
+// its longitudinal part, K Omega r^2 and more, arises from the axes' turn. y = (x, px, z, pz) with the momenta in
+// units of the particle's own momentum; the Lorentz force integrated in Steps fourth-order Runge-Kutta steps, the
+// kinematics exact. Its ends are hard edges: where the longitudinal field starts the kinetic momenta jump by the
+// vector potential of its symmetric gauge, (bs / 4 and more) (z, -x), and back where it ends, as at a solenoid's
+// end of round hole, which keeps the map symplectic; the quadrupole's own hard-edge fringe is left out, as a
+// quadrupole's is. To first order it is HelicalQuadMatrix's map.
+struct THelicalQuadPass {
+    double K = 0, L = 0;
+    double Omega = 0;  // the turn of the axes per unit length [rad/m]: pi over the signed period
+    double Psi0 = 0;   // the axes' angle at the entrance [rad]
+    int Steps = 1;
+
+    // The field (bx, bz, bs) [1/m] in units of the particle's rigidity at (x, z) and s from the entrance [m].
+    void Field(double x, double z, double s, double (&b)[3]) const;
+    void Move(TMagnetState& y) const;
+
+private:
+    // The jump of the kinetic momenta where the longitudinal field starts (sign 1) or ends (-1), at s.
+    void End(double sign, double s, TMagnetState& y) const;
+};
+
 // The first-order map of a magnet about an orbit, in the orbit's own frames: offsets normal to the orbit and
 // slopes against its direction, from the orbit's point on the entry face to its point on the exit face as the
 // orbit's geometry places them (the offset at the plane of the magnet's end times tan(e) along its axis; the

@@ -71,7 +71,8 @@ int ReducedRowUnit(int row) {
 bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum) {
     if (SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition) return true;
     TBendOrbitStep bend;
-    return offMomentum && (bend.Load(i) || bend.LoadStraight(i) || bend.LoadSkew(i) || bend.LoadSolenoid(i));
+    return offMomentum &&
+           (bend.Load(i) || bend.LoadStraight(i) || bend.LoadSkew(i) || bend.LoadSolenoid(i) || bend.LoadHelical(i));
 }
 
 void BuildReducedLattice(int& MapPosition, bool offMomentum) {

@@ -223,7 +223,7 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     // strength and a rolled quadrupole of its gradient alone (its lens); each particle of its own dp/p (from the
     // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
     // paths; solenoids, which cross particle by particle, with ends of every kind, rolled (which turns the slotted
-    // ones). The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
+    // ones), and the slices of a helical quadrupole, which do too. The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
     // momenta some by the series of small slopes, some by the square root. A bend of 1.6 rad takes momenta from
     // half to two and a half times its own, whose paths leave it at angles to its exit some small, some above
     // 0.6 rad: the lanes of one vector then take the arctangent of the path's turn some by the plain quotient,
@@ -258,6 +258,17 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     }
     const int turn = AddUnit("U", "SBEND", 1.0);
     BendAngleX[turn] = 1.6;
+    // A helical quadrupole of two slices, which cross particle by particle.
+    std::vector<int> helical;
+    for (int j = 0; j < 2; ++j) {
+        helical.push_back(AddUnit("HQ", "MHELQ", 0.35));
+        QuadK[helical.back()] = -1.4;
+    }
+    RollAngle[helical[0]] = 0.1;
+    AuxHelQuadSets[1].Name = "HQ";
+    AuxHelQuadSets[1].Value = 1.1;
+    AuxHelQuadSets[1].Slices = 2;
+    AuxHelQuadSets[1].Sense = -1;
     double ek = 1.0, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -268,13 +279,18 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     s.OffMomentum = s.BeamReferenceDpP = true;
     std::vector<int> magnets = {plain, down, back, skewDown, skewUp, sextupole, quadrupole, lens, turn};
     magnets.insert(magnets.end(), solenoids.begin(), solenoids.end());
+    magnets.insert(magnets.end(), helical.begin(), helical.end());
     for (int p : magnets) {
         TUnitStep step;
         step.Load(p, s);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
         TBendOrbitStep alone;
-        const bool bend = p < sextupole || p == turn, solenoid = p > lens && p != turn;
-        ASSERT_TRUE(bend ? alone.Load(p) : solenoid ? alone.LoadSolenoid(p) : alone.LoadStraight(p));
+        const bool bend = p < sextupole || p == turn, solenoid = p > lens && p < turn;
+        const bool helix = std::find(helical.begin(), helical.end(), p) != helical.end();
+        ASSERT_TRUE(helix      ? alone.LoadHelical(p)
+                    : bend     ? alone.Load(p)
+                    : solenoid ? alone.LoadSolenoid(p)
+                               : alone.LoadStraight(p));
         alone.PhaseSteps = true;
         alone.ProfileOffset = MomentumOffset[p] - MomentumOffset[1];
         for (const double spread : {1.0, 60.0}) {
@@ -467,6 +483,101 @@ TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) 
         // 4.2e-6 to 3.4e-5 at 2 mm and mrad, four times that (to 5e-4) at twice the amplitude.
         EXPECT_GT(gap[0], 1e-6) << "the kinematic terms";
         EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
+    }
+}
+
+// A helical quadrupole off momentum crosses by its passage for the particle's momentum, slice by slice, its axes
+// turned on by the helix: off the axis its map in canonical coordinates is symplectic (the longitudinal field's
+// vector potential taken at its ends), on the axis each slice's Jacobian is the slice's element matrix, and far
+// off the axis the two part by terms of second order in the amplitude. (The first-order matrices had crossed it
+// off momentum too.)
+TEST_F(UnitStepsTest, AHelicalQuadrupoleOffMomentumIsSymplecticAndToFirstOrderItsMatrix) {
+    struct Case {
+        double K, L, period;
+        int slices, sense;
+        double roll;
+    };
+    const Case cases[] = {{1.5, 0.3, 1.2, 3, -1, 0.2}, {-2.0, 0.4, 0.0, 1, 1, 0}, {8.0, 0.25, 0.9, 2, 1, -0.3}};
+    TTrackSwitches s;
+    s.OffMomentum = true;
+    const auto canonical = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 + q[1] * q[1] + q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    const auto slopes = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("K " + std::to_string(c.K) + " period " + std::to_string(c.period) + " slices " +
+                     std::to_string(c.slices));
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        int first = 0;
+        for (int j = 0; j < c.slices; ++j) {
+            const int p = AddUnit("HQ", "MHELQ", c.L);
+            QuadK[p] = c.K;
+            if (j == 0) first = p, RollAngle[p] = c.roll;
+        }
+        if (c.period != 0) {
+            AuxHelQuadSets[1].Name = "HQ";
+            AuxHelQuadSets[1].Value = c.period;
+            AuxHelQuadSets[1].Slices = c.slices;
+            AuxHelQuadSets[1].Sense = c.sense;
+        }
+        AddUnit("D", "DRIFT", 0.5);
+        for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+        ElemMatrices(false);
+        for (int p = first; p < first + c.slices; ++p) {
+            SCOPED_TRACE("slice " + std::to_string(p - first + 1));
+            TUnitStep step;
+            step.Load(p, s);
+            ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+            const auto move = [&](std::array<double, 4> q) {
+                double v[6] = {q[0], q[1], q[2], q[3], 0, 2e-3};
+                double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+                step.Move(col, 4, 1);
+                return std::array<double, 4>{v[0], v[1], v[2], v[3]};
+            };
+            const auto jacobian = [&](std::array<double, 4> q, double d, bool inCanonical) {
+                TMatrix6 M = TMatrix6::Identity();
+                for (std::size_t k = 0; k < 4; ++k) {
+                    std::array<double, 4> a = q, b = q;
+                    a[k] += d, b[k] -= d;
+                    std::array<double, 4> A, B;
+                    if (inCanonical) {
+                        A = canonical(move(slopes(a))), B = canonical(move(slopes(b)));
+                    } else {
+                        A = move(a), B = move(b);
+                    }
+                    for (std::size_t r = 0; r < 4; ++r)
+                        M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (A[r] - B[r]) / (2 * d);
+                }
+                return M;
+            };
+            for (const std::array<double, 4> q : {std::array<double, 4>{3e-3, 2e-3, -2e-3, -1.5e-3},
+                                                  std::array<double, 4>{-1.5e-2, 3e-2, 1e-2, 2e-2}}) {
+                // 4.8e-10 at most is left, of the differences. (The potential cut after its share of second order
+                // in Omega r, its Laplacian of order K Omega^4 r^4, left up to 4.5e-5 at 1.5 cm; the ends without
+                // the longitudinal field's vector potential 4.5e-5 to 5.4e-4 at 3 mm.)
+                EXPECT_LT(SymplecticError(jacobian(q, 1e-7, true), 4), 1e-9) << "off the axis at x " << q[0];
+            }
+            const TMatrix6 axis = jacobian({0, 0, 0, 0}, 1e-6, false);
+            double gap[2] = {0, 0};
+            for (int r = 1; r <= 4; ++r)
+                for (int k = 1; k <= 4; ++k) {
+                    // The integration's steps, the differences and rounding: 2.6e-11 at most.
+                    ExpectClose(axis(r, k), RTable(r, k)[p], 0, 1e-10, "R" + std::to_string(r) + std::to_string(k));
+                    for (int j = 0; j < 2; ++j) {
+                        const double a = j == 0 ? 2e-3 : 4e-3;
+                        const TMatrix6 off = jacobian({a, a, -a, a / 2}, 1e-7, false);
+                        gap[j] = std::max(gap[j], std::fabs(off(r, k) - RTable(r, k)[p]));
+                    }
+                }
+            // 9.4e-6 to 2.9e-4 at 2 mm and mrad, four times that at twice the amplitude.
+            EXPECT_GT(gap[0], 1e-6) << "the kinematic terms and the longitudinal field";
+            EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
+        }
     }
 }
 

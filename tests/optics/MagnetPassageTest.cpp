@@ -316,6 +316,49 @@ TEST_F(MagnetPassageTest, ABendWithASkewSextupoleIsSymplecticOffTheMidPlane) {
     }
 }
 
+// A helical quadrupole's field is a vacuum field, curl and divergence zero by central differences (what is left
+// is the differences' own, below 1e-10 of the field's gradient), far off the axis too, where its longitudinal
+// part and the profile's growth are large; near the axis it is the quadrupole turned to the axes' angle.
+TEST_F(MagnetPassageTest, AHelicalQuadrupolesFieldIsAVacuumField) {
+    struct TCase {
+        double K, Omega, Psi0;
+    };
+    const TCase cases[] = {{1.5, -2.6, 0.2}, {-8.0, 7.85, 0}, {3.0, 12.0, -0.4}};
+    const double points[][3] = {{3e-3, -2e-3, 0.1}, {2e-2, 1.5e-2, 0.37}, {-3e-2, 2.5e-2, 0.05}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "K " << c.K << ", Omega " << c.Omega);
+        THelicalQuadPass m;
+        m.K = c.K, m.Omega = c.Omega, m.Psi0 = c.Psi0, m.L = 0.5;
+        for (const auto& at : points) {
+            // d[i][j] = d b_j / d x_i, x = (x, z, s).
+            const double h = 1e-6;
+            double d[3][3];
+            for (int i = 0; i < 3; ++i) {
+                double a[3] = {at[0], at[1], at[2]}, b[3] = {at[0], at[1], at[2]}, fa[3], fb[3];
+                a[i] += h, b[i] -= h;
+                m.Field(a[0], a[1], a[2], fa);
+                m.Field(b[0], b[1], b[2], fb);
+                for (int j = 0; j < 3; ++j) d[i][j] = (fa[j] - fb[j]) / (2 * h);
+            }
+            const double scale = std::fabs(c.K) * (1 + std::fabs(c.Omega));
+            EXPECT_NEAR(d[0][0] + d[1][1] + d[2][2], 0, 1e-10 * scale) << "divergence at x " << at[0];
+            EXPECT_NEAR(d[1][2] - d[2][1], 0, 1e-10 * scale) << "curl x at x " << at[0];
+            EXPECT_NEAR(d[2][0] - d[0][2], 0, 1e-10 * scale) << "curl z at x " << at[0];
+            EXPECT_NEAR(d[0][1] - d[1][0], 0, 1e-10 * scale) << "curl s at x " << at[0];
+        }
+        // 10 microns off the axis, in the axes' frame (r, t) = (c x + s z, -s x + c z): br = -K t, bt = -K r, and
+        // the longitudinal part of the axes' turn K Omega (r^2 - t^2), each to its share of order (Omega r)^2.
+        const double x = 1e-5, z = -7e-6, psi = c.Psi0 + c.Omega * 0.2, cs = std::cos(psi), sn = std::sin(psi);
+        const double r = cs * x + sn * z, t = -sn * x + cs * z, rel = 3 * c.Omega * c.Omega * (x * x + z * z);
+        double b[3];
+        m.Field(x, z, 0.2, b);
+        const double br = cs * b[0] + sn * b[1], bt = -sn * b[0] + cs * b[1];
+        ExpectClose(br, -c.K * t, rel, 0, "the turned quadrupole's field across its axes");
+        ExpectClose(bt, -c.K * r, rel, 0, "and along them");
+        ExpectClose(b[2], c.K * c.Omega * (r * r - t * t), rel, 0, "the longitudinal field of the turn");
+    }
+}
+
 // The arctangent that one particle and the vector lanes share against the library's, in ulp of the library's:
 // every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (0.66 and 1), the
 // small angles between momenta that a bend's body takes, and magnitudes from the subnormal to the largest.

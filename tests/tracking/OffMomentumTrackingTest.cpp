@@ -2,7 +2,7 @@
 // sector bends, of rectangular bends with a gradient, with solenoids and of vertical bends with a sextupole
 // strength: the fixed point and the tunes (the eigentunes of a coupled turn) of the tracked turn by the
 // single-particle, distribution and map roads against PTC, the chromaticity they measure against the ring
-// window's, and the turn's symplectic map off the mid-plane.
+// window's, and the turn's symplectic map off the mid-plane; a ring with helical quadrupoles alike on every road.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -16,6 +16,7 @@
 #include "beam/OffMomentum.h"
 #include "beam/UnitSteps.h"
 #include "beam/ParticleColumns.h"
+#include "core/AuxSets.h"
 #include "core/FileTestSupport.h"
 #include "core/ParticleCatalogue.h"
 #include "optics/Chromaticity.h"
@@ -829,6 +830,45 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughVerticalBendsWithASextupoleStrengthH
                 ExpectClose(f.q[0], q[0], 0, tune, "first eigentune");
                 ExpectClose(f.q[1], q[1], 0, tune, "second eigentune");
             }
+        }
+    }
+}
+
+// Helical quadrupoles off momentum cross slice by slice by their passage for the particle's momentum on every
+// road alike: a ring with two helical quadrupoles of two slices each, particles off the axis in both planes.
+// (Their first-order matrices had crossed them.)
+TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesCrossOffMomentumAlikeOnEveryRoad) {
+    const double pi = std::acos(-1.0);
+    ResetAllTables();
+    Settings.TempFileStem = Path("QN123");
+    ScreenColourBackground = 0x800000;
+    AuxHelQuadSets[1].Name = "MHELQ";
+    AuxHelQuadSets[1].Value = 1.1;
+    AuxHelQuadSets[1].Slices = 2;
+    AuxHelQuadSets[1].Sense = -1;
+    const CellElement qf{"QUADR", 0.3, 0.95}, qd{"QUADR", 0.3, -0.9}, b{"SBEND", 2.2, 0, 0, 2 * pi / 24},
+        d{"DRIFT", 0.35}, ds{"DRIFT", 0.05}, hq{"MHELQ", 0.15, 0.6};
+    std::vector<CellElement> line;
+    for (int c = 0; c < 12; ++c) {
+        if (c % 6 == 0) line.insert(line.end(), {qf, ds, hq, hq, b, d, qd, d, b, d});
+        else line.insert(line.end(), {qf, d, b, d, qd, d, b, d});
+    }
+    ASSERT_TRUE(BuildRing({"helical quadrupoles", line, 1, {}, 0, ""}));
+    for (double dp : {-3e-3, 2e-3}) {
+        SCOPED_TRACE("dp/p " + std::to_string(dp));
+        const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp;
+        const Points in = {{x0 + 2e-3, xp0 + 3e-4, -1.5e-3, 2e-4}, {x0 - 1e-3, xp0, 2.5e-3, -3e-4}};
+        const Points bySingle = SingleParticleRoad(dp, in);
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            const Points out = road.road(dp, in);
+            for (std::size_t j = 0; j < in.size(); ++j)
+                for (std::size_t k = 0; k < 4; ++k)
+                    // The other magnets' vector paths round apart: 9e-18 is seen. (A passage that took the
+                    // gradient of the element's first slice, which the distribution does not scale with the
+                    // second, left 2.6e-6 m there.)
+                    ExpectClose(out[j][k], bySingle[j][k], 0, 1e-15,
+                                "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
         }
     }
 }
