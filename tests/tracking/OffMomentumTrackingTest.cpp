@@ -854,6 +854,19 @@ TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesCrossOffMomentumAlikeOnEveryRo
         else line.insert(line.end(), {qf, d, b, d, qd, d, b, d});
     }
     ASSERT_TRUE(BuildRing({"helical quadrupoles", line, 1, {}, 0, ""}));
+    // Each slice's step off momentum is its passage, and the map turn's reduced lattice keeps a row for it.
+    TTrackSwitches off;
+    off.OffMomentum = true;
+    int slices = 0;
+    for (int p = 1; p <= UnitCount; ++p) {
+        if (UnitType[p] != "MHELQ") continue;
+        ++slices;
+        TUnitStep step;
+        step.Load(p, off);
+        EXPECT_EQ(step.Kind, TStepKind::OrbitBend) << "slice at " << p;
+        EXPECT_TRUE(IsReducedStopUnit(p, 1, true)) << "slice at " << p;
+    }
+    EXPECT_EQ(slices, 4);
     for (double dp : {-3e-3, 2e-3}) {
         SCOPED_TRACE("dp/p " + std::to_string(dp));
         const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp;
