@@ -22,9 +22,9 @@ struct TTrackSwitches {
     // of a momentum deviation.
     bool OrbitBends = false;
     // Particles off momentum, or off the magnets' reference momentum where the energy profile offsets it: every
-    // bend, quadrupole, sextupole and solenoid (the straight ones with non-linear kicks on, skew quadrupoles and
-    // solenoids with coupling) crossed by its passage for the particle's own momentum, whose matrix and thick kick
-    // are good only near the axis and at the reference momentum.
+    // bend, quadrupole, sextupole, solenoid and magnetic helical quadrupole (the straight ones with non-linear
+    // kicks on, skew quadrupoles and solenoids with coupling) crossed by its passage for the particle's own
+    // momentum, whose matrix and thick kick are good only near the axis and at the reference momentum.
     bool OffMomentum = false;
     // The particles' dp/p is taken from the beam's reference at unit 1, not from the magnet's: their momentum in
     // units of the magnet's reference adds the energy profile's offset at the unit against that at unit 1.
@@ -103,8 +103,8 @@ private:
 // momentum and is first order in x, x', dp/p; this step is exact in dp/p and carries the curvature's second-order
 // terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
-// body alone, passed the same way, and a solenoid its TSolenoidPass. A rolled magnet is crossed in its own frame,
-// turned by the roll from the lattice's.
+// body alone, passed the same way, a solenoid its TSolenoidPass and a helical quadrupole's slice its
+// THelicalQuadPass. A rolled magnet is crossed in its own frame, turned by the roll from the lattice's.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
@@ -149,7 +149,7 @@ struct TBendOrbitStep {
     void Move(double v[6]) const;
     // The same for the first n particles of c, each as Move moves it alone: a straight magnet and a sector bend
     // of uniform field with both faces on the radial planes on the column steps' vector lanes, other bends
-    // BendLanes of them at a time, a solenoid one by one.
+    // BendLanes of them at a time, a solenoid and a helical quadrupole one by one.
     void MoveColumns(double* const c[6], int n) const;
 
 private:

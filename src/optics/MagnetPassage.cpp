@@ -480,7 +480,8 @@ namespace {
 // The radial profile of a helical quadrupole's potential and of its gauge: with q = (Omega r)^2, g(q) = sum c_m q^m
 // and its derivative by q, c_m = 2 / (m! (m + 2)!), the series of 8 I2(2 Omega r) / (2 Omega r)^2, which makes
 // phi2 g a solution of Laplace's equation; and e(q) = sum c_m q^m / (4 + 2 m), the symmetric gauge's share of each
-// degree. Summed until a term no longer changes the sum (q is below 1 in any aperture).
+// degree. Summed until a term no longer changes the sums (the series is entire: 14 terms at q = 2.5, a period of
+// 0.2 m at 10 cm).
 struct THelixProfile {
     double G = 1, GPrime = 0, Gauge = 0.25;
 };
