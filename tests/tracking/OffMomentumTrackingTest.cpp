@@ -834,6 +834,35 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughVerticalBendsWithASextupoleStrengthH
     }
 }
 
+// The chromaticity a user measures by tracking a ring of vertical bends with a sextupole strength, from the
+// eigentunes of the tracked turns at dp/p = +-1e-5, is the one the ring window gives by either of its formulas
+// (their sextupole strength, a skew sextupole of the bends' frame, changes no tune to first order). The eigentunes
+// are folded into [0, 1/2], which turns the derivative of a fractional tune above 1/2. (Their first-order
+// matrices and thick kicks had given -1.99 and -1.41 on the first ring for the window's -0.297 and -1.321.)
+TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingOfVerticalBendRingsIsTheRingWindows) {
+    for (const VerticalBendRing& ring : VerticalBendRings()) {
+        SCOPED_TRACE(ring.name);
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildRing({ring.name, ring.line, 1, {}, 0, ""}));
+        const auto folded = [](double q) { return q - std::floor(q) > 0.5 ? -1.0 : 1.0; };
+        for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
+            formula();
+            const double cx = folded(TuneX) * ChromX, cz = folded(TuneZ) * ChromZ;
+            for (const NamedRoad& road : Roads) {
+                SCOPED_TRACE(road.name);
+                const double dp = 1e-5;
+                const CoupledFixedPoint p = FindCoupledFixedPoint(road.road, dp),
+                                        m = FindCoupledFixedPoint(road.road, -dp);
+                // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5.
+                ExpectClose((p.q[0] - m.q[0]) / (2 * dp), cx, 1e-5, 1e-5, "dQ1/(dp/p), the horizontal mode");
+                ExpectClose((p.q[1] - m.q[1]) / (2 * dp), cz, 1e-5, 1e-5, "dQ2/(dp/p), the vertical mode");
+            }
+        }
+    }
+}
+
 // Helical quadrupoles off momentum cross slice by slice by their passage for the particle's momentum on every
 // road alike: a ring with two helical quadrupoles of two slices each, particles off the axis in both planes.
 // (Their first-order matrices had crossed them.)
