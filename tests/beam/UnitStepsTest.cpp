@@ -1,7 +1,8 @@
 // The step of one unit over particle columns: for every kind of unit and every choice of the tracking switches,
 // a block of particles moves as the trajectory tracker moves each of them alone, on both vector paths; the RF
 // blocks, the radiation loss and the straight path through a scatterer against their closed forms; a solenoid's
-// passage off momentum symplectic and to first order its matrix; the units that change nothing; and only a
+// and a helical quadrupole's passage off momentum symplectic and to first order its matrix; a vertical bend's
+// sextupole strength as the lattice frame's normal sextupole; the units that change nothing; and only a
 // scatterer drawing random angles is left to the tracker.
 #include <algorithm>
 #include <array>
@@ -215,19 +216,18 @@ TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
 }
 
 TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassageMovesEachParticle) {
-    // Sector bends of uniform field, faces on the radial planes, and straight magnets with a sextupole field
-    // cross the columns on the vector lanes, other bends on the passage's lanes: a plain bend, one bending down
-    // and rolled with fringe fields at both faces, one turning towards +x with one fringe field, vertical bends
-    // with a sextupole strength (a skew sextupole of their frame), one turning down with a gradient and turned
-    // faces, one turning up and rolled, a rolled sextupole, a quadrupole with a sextupole
-    // strength and a rolled quadrupole of its gradient alone (its lens); each particle of its own dp/p (from the
-    // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
-    // paths; solenoids, which cross particle by particle, with ends of every kind, rolled (which turns the slotted
-    // ones), and the slices of a helical quadrupole, which do too. The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
-    // momenta some by the series of small slopes, some by the square root. A bend of 1.6 rad takes momenta from
-    // half to two and a half times its own, whose paths leave it at angles to its exit some small, some above
-    // 0.6 rad: the lanes of one vector then take the arctangent of the path's turn some by the plain quotient,
-    // some in its upper range.
+    // Sector bends of uniform field, faces on the radial planes, and straight magnets with a sextupole field cross the
+    // columns on the vector lanes, other bends on the passage's lanes: a plain bend, one bending down and rolled with
+    // fringe fields at both faces, one turning towards +x with one fringe field, vertical bends with a sextupole
+    // strength (a skew sextupole of their frame), one turning down with a gradient and turned faces, one turning up and
+    // rolled, a rolled sextupole, a quadrupole with a sextupole strength and a rolled quadrupole of its gradient alone
+    // (its lens); each particle of its own dp/p (from the beam's reference, the profile's offset added), against the
+    // passage of each particle alone, on both vector paths; solenoids, which cross particle by particle, with ends of
+    // every kind, rolled (which turns the slotted ones), and the slices of a helical quadrupole, which do too. The
+    // slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and momenta some by
+    // the series of small slopes, some by the square root. A bend of 1.6 rad takes momenta from half to two and a half
+    // times its own, whose paths leave it at angles to its exit some small, some above 0.6 rad: the lanes of one vector
+    // then take the arctangent of the path's turn some by the plain quotient, some in its upper range.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int plain = AddUnit("B1", "SBEND", 1.0);
