@@ -142,11 +142,12 @@ namespace {
 // leaves 1.1e-7).
 constexpr double TrackingPhaseStep = 0.0125;
 
-// Whether the integration takes the magnet at p: a length, a straight axis, no electrostatic multipole and no
-// space-charge focusing.
+// Whether the integration takes the magnet at p: a length, a straight axis and no electrostatic multipole. (The
+// matrices the tracking roads build for a momentum have no space-charge focusing: that of a tracked beam is its
+// own kicks.)
 bool IntegrableMagnet(int p) {
     const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    return !CarriesAxisPath(p) && !multipole && SpChKx == 0 && SpChKz == 0 && UnitLength[p] > 0;
+    return !CarriesAxisPath(p) && !multipole && UnitLength[p] > 0;
 }
 
 }  // namespace
@@ -196,13 +197,14 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
     const bool strength = quadrupole ? QuadK[p] != 0 || SextK[p] != 0 : SextK[p] != 0;
     if (!strength || !IntegrableMagnet(p)) return false;
     quadrupole_ = quadrupole;
-    solenoid_ = electric_ = false;
+    solenoid_ = electric_ = helical_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
     L = UnitLength[p];
     K = quadrupole ? QuadKOf(p) : 0.0;
     S = SextKOf(p);
+    A = 0;
     E1 = E2 = Fringe1 = Fringe2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K) + 0.01 * std::fabs(S));
@@ -213,13 +215,13 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
 
 bool TBendOrbitStep::LoadSkew(int p) {
     if (!IsType(p, {"SKEWQ"}) || SkewQuadK[p] == 0 || !IntegrableMagnet(p)) return false;
-    solenoid_ = electric_ = false;
+    solenoid_ = electric_ = helical_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
     L = UnitLength[p];
     K = SkewQuadKOf(p);
-    S = 0;
+    S = A = 0;
     E1 = E2 = Fringe1 = Fringe2 = 0;
     PhaseSteps = true;
     focusing_ = std::sqrt(std::fabs(K));
@@ -231,11 +233,11 @@ bool TBendOrbitStep::LoadSkew(int p) {
 bool TBendOrbitStep::LoadSolenoid(int p) {
     if (!IsType(p, {"SOLEN"}) || SolenoidK[p] == 0 || !IntegrableMagnet(p)) return false;
     solenoid_ = true;
-    electric_ = false;
+    electric_ = helical_ = false;
     lensed_ = sector_ = false;
     Vertical = false;
     Sigma = 1;
-    H = K = S = 0;
+    H = K = S = A = 0;
     L = UnitLength[p];
     E1 = E2 = Fringe1 = Fringe2 = 0;
     solenoidPass_ = {SolenoidKOf(p), L, SolenoidEnd1[p], SolenoidEnd2[p]};
@@ -265,7 +267,7 @@ void TBendOrbitStep::MoveSolenoid(double v[6]) const {
 
 bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
     const double L = UnitLength[p];
-    if (CarriesAxisPath(p) || SpChKx != 0 || SpChKz != 0 || !(L > 0) || SextK[p] != 0) return false;
+    if (CarriesAxisPath(p) || !(L > 0) || SextK[p] != 0) return false;
     TElectricPass e;
     e.L = L;
     const double gamma = 1.0 + MassNumber * KinEnergy[p] / RestMass;
@@ -309,12 +311,12 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
     } else {
         return false;
     }
-    solenoid_ = lensed_ = sector_ = false;
+    solenoid_ = helical_ = lensed_ = sector_ = false;
     electric_ = true;
     Vertical = vertical, Sigma = sigma;
     electricScaled_ = scaled;
     electricChroma_ = 1 + 1 / (gamma * gamma);
-    H = e.H, K = S = 0, this->L = L;
+    H = e.H, K = S = A = 0, this->L = L;
     E1 = E2 = Fringe1 = Fringe2 = 0;
     // Steps by the phase they advance in the unit's focusing, as the magnets' (the multipole's gradient 1 cm off
     // the axis).
@@ -359,12 +361,49 @@ void TBendOrbitStep::MoveElectric(double v[6]) const {
     }
 }
 
+bool TBendOrbitStep::LoadHelical(int p) {
+    if (!IsType(p, {"MHELQ"}) || !IntegrableMagnet(p)) return false;
+    const int set = HelQuadSetOfUnit(p);
+    const double lambda = set >= 1 ? AuxHelQuadSets[set].Value : 0.0;
+    const int slices = set >= 1 ? std::max(1, AuxHelQuadSets[set].Slices) : 1;
+    const int first = p - SliceNumber(p, slices) + 1;
+    const double length = UnitLength[first], period = set >= 1 ? lambda : length;
+    if (QuadK[first] == 0 || QuadK[p] == 0 || period == 0 || !(length > 0)) return false;
+    const double ls = std::fabs(period) * (set >= 1 && AuxHelQuadSets[set].Sense < 0 ? -1.0 : 1.0);
+    solenoid_ = electric_ = lensed_ = sector_ = false;
+    helical_ = true;
+    Vertical = false;
+    Sigma = 1;
+    H = K = S = A = 0;
+    L = length;
+    E1 = E2 = Fringe1 = Fringe2 = 0;
+    // The gradient of the slice's own position, which its element's slices share and the roads scale position by
+    // position.
+    helicalPass_.K = QuadKOf(p);
+    helicalPass_.L = length;
+    helicalPass_.Omega = std::numbers::pi / ls;
+    helicalPass_.Psi0 = RollAngle[first] + (p - first) * std::numbers::pi * length / ls;
+    // Steps by the phase of the gradient's focusing and of the axes' turn, which the field follows at twice it.
+    const double rate = std::sqrt(std::fabs(helicalPass_.K)) + 2 * std::fabs(helicalPass_.Omega);
+    helicalPass_.Steps = std::max(1, static_cast<int>(std::ceil(rate * length / TrackingPhaseStep)));
+    SetRoll(0);
+    return true;
+}
+
+void TBendOrbitStep::MoveHelical(double v[6]) const {
+    TMagnetState y{v[0], 0, v[2], 0};
+    SlopesToMomenta(v[1], v[3], y[1], y[3], TOneLensOps{});
+    helicalPass_.Move(y);
+    v[0] = y[0], v[2] = y[2];
+    MomentaToSlopes(y[1], y[3], v[1], v[3], TOneLensOps{});
+}
+
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
-    if (!IntegrableMagnet(p) || (Vertical && SextK[p] != 0)) return false;
+    if (!IntegrableMagnet(p)) return false;
     PhaseSteps = false;
-    solenoid_ = electric_ = false;
+    solenoid_ = electric_ = helical_ = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -372,14 +411,17 @@ bool TBendOrbitStep::Load(int p) {
     // gradient focuses z by +K and so u by -(-K).
     Sigma = Vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
     K = Vertical ? -QuadKOf(p) : QuadKOf(p);
+    // The sextupole strength is the lattice frame's normal sextupole: a horizontal bend's own, turned with u, and
+    // a vertical bend's skew one, whichever way it bends.
     S = Vertical ? 0.0 : Sigma * SextKOf(p);
+    A = Vertical ? SextKOf(p) : 0.0;
     E1 = EdgeAngle1[p], E2 = EdgeAngle2[p];
     Fringe1 = BendFringeCorrection(p, TBendFace::Entry, H, E1);
     Fringe2 = BendFringeCorrection(p, TBendFace::Exit, H, E2);
-    focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * std::fabs(S));
+    focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * (std::fabs(S) + std::fabs(A)));
     SetRoll(RollAngle[p]);
     lensed_ = false;
-    sector_ = E1 == 0 && E2 == 0 && K == 0 && S == 0;
+    sector_ = E1 == 0 && E2 == 0 && K == 0 && S == 0 && A == 0;
     if (sector_) {
         arc_.Arc = ArcTurnOf(H, L);
         arc_.Fringe1 = Fringe1 == 0 ? 0.0 : std::tan(-Fringe1);
@@ -392,7 +434,7 @@ bool TBendOrbitStep::Load(int p) {
 
 TMagnetPass TBendOrbitStep::Passage() const {
     TMagnetPass m;
-    m.H = H, m.L = L, m.K = K, m.S = S;
+    m.H = H, m.L = L, m.K = K, m.S = S, m.A = A;
     m.E1 = E1, m.E2 = E2, m.Fringe1 = Fringe1, m.Fringe2 = Fringe2;
     if (PhaseSteps) {
         m.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
@@ -464,7 +506,7 @@ TBendOrbitStep TBendOrbitStep::ScaledFor(double d) const {
     // A particle without rigidity keeps the strengths as they are; the roads lose it.
     if (!(p > 0)) return own;
     const double r = (1 + (StrengthDpP + ProfileOffset)) / p;
-    own.K *= r, own.S *= r, own.solenoidPass_.K *= r;
+    own.K *= r, own.S *= r, own.A *= r, own.solenoidPass_.K *= r, own.helicalPass_.K *= r;
     // The lens steps of a momentum met once are not kept: they would push the beamlets' out of the cache.
     own.Lenses = nullptr;
     if (lensed_) own.SetLens();
@@ -484,15 +526,19 @@ void TBendOrbitStep::Move(double v[6]) const {
         MoveSolenoid(v);
         return;
     }
+    if (helical_) {
+        MoveHelical(v);
+        return;
+    }
     double one[6][1] = {{v[0]}, {v[1]}, {v[2]}, {v[3]}, {v[4]}, {v[5]}};
     MoveLanes<1>(one);
     for (int m = 0; m < 4; ++m) v[m] = one[m][0];
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
-    // A particle of its own momentum takes its own strengths, and a solenoid's or an electrostatic unit's
-    // particles their own passage: the block goes particle by particle.
-    bool alone = solenoid_ || electric_;
+    // A particle of its own momentum takes its own strengths, and a solenoid's, a helical quadrupole's or an
+    // electrostatic unit's particles their own passage: the block goes particle by particle.
+    bool alone = solenoid_ || helical_ || electric_;
     for (int i = 0; OwnMomentum && !alone && i < n; ++i) alone = LeavesStrengthMomentum(c[5][i], StrengthDpP);
     if (alone) {
         for (int i = 0; i < n; ++i) {
@@ -630,6 +676,8 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     } else if (t == "SKEWQ" && s.Coupling && s.OffMomentum && bend_.LoadSkew(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (t == "SOLEN" && s.Coupling && s.OffMomentum && bend_.LoadSolenoid(p)) {
+        matrix(TStepKind::OrbitBend);
+    } else if (t == "MHELQ" && s.OffMomentum && s.Nonlinear && bend_.LoadHelical(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (passageOnly) return false;

@@ -23,10 +23,10 @@ struct TTrackSwitches {
     // of a momentum deviation.
     bool OrbitBends = false;
     // Particles off momentum, or off the magnets' reference momentum where the energy profile offsets it: every
-    // bend, quadrupole, sextupole and solenoid (the straight ones with non-linear kicks on, skew quadrupoles and
-    // solenoids with coupling), and every electrostatic bend, quadrupole and multipole that LoadElectric takes,
-    // crossed by its passage for the particle's own momentum, whose matrix and thick kick are good only near the
-    // axis and at the reference momentum.
+    // bend, quadrupole, sextupole, solenoid and magnetic helical quadrupole (the straight ones with non-linear
+    // kicks on, skew quadrupoles and solenoids with coupling), and every electrostatic bend, quadrupole and
+    // multipole that LoadElectric takes, crossed by its passage for the particle's own momentum, whose matrix and
+    // thick kick are good only near the axis and at the reference momentum.
     bool OffMomentum = false;
     // The particles' dp/p is taken from the beam's reference at unit 1, not from the magnet's: their momentum in
     // units of the magnet's reference adds the energy profile's offset at the unit against that at unit 1.
@@ -99,17 +99,20 @@ private:
 
 // A sector or rectangular bend for a particle of its own momentum 1 + dp/p, passed as TMagnetPass takes it:
 // the body integrated in the curved frame of the bend with the exact kinematics and the field expanded to its
-// sextupole term, the dipole's pole faces as planes that the particle crosses from the straight frames outside,
-// the gradient's share of the faces as MAD-X's exact model has it. The element matrix keeps the weak focusing
-// h^2 and the dispersion drive h at the reference momentum and is first order in x, x', dp/p; this step is exact
-// in dp/p and carries the curvature's second-order terms, which an off-momentum closed orbit needs. Gradient and
+// sextupole term (a vertical bend's sextupole strength a skew sextupole of its frame), the dipole's pole faces as
+// planes that the particle crosses from the straight frames outside, the gradient's share of the faces as MAD-X's
+// exact model has it. The element matrix keeps the weak focusing h^2 and the dispersion drive h at the reference
+// momentum and is first order in x, x', dp/p; this step is exact in dp/p and carries the curvature's second-order
+// terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
-// body alone, passed the same way, a solenoid its TSolenoidPass and an electrostatic unit its TElectricPass. A
-// rolled magnet is crossed in its own frame, turned by the roll from the lattice's.
+// body alone, passed the same way, a solenoid its TSolenoidPass, a helical quadrupole's slice its THelicalQuadPass
+// and an electrostatic unit its TElectricPass. A rolled magnet is crossed in its own frame, turned by the roll from
+// the lattice's.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
     double H = 0, K = 0, S = 0, L = 0;
+    double A = 0;  // the skew sextupole of the magnet's frame (TMagnetPass::A)
     double E1 = 0, E2 = 0, Fringe1 = 0, Fringe2 = 0;  // face angles e and fringe corrections psi [rad]
     double Roll = 0, RollCos = 1, RollSin = 0;        // the magnet's roll about its axis [rad]
     // Added to dp/p for the particle's momentum in units of the magnet's reference (the profile's offset where
@@ -135,6 +138,10 @@ struct TBendOrbitStep {
     // Loads lattice position p as a solenoid with a field and a length (TSolenoidPass), its frame turned by its
     // roll where an end is a slot (a round one is the same in every frame); false otherwise.
     bool LoadSolenoid(int p);
+    // Loads lattice position p as a slice of a magnetic helical quadrupole with a gradient and a length
+    // (THelicalQuadPass): its gradient, and the length, period, sense and roll of its element's first slice, as
+    // HelicalQuadMatrix takes them, its axes turned on by the helix over the slices before it; false otherwise.
+    bool LoadHelical(int p);
     // Loads lattice position p as an electrostatic unit of a length (TElectricPass): a bend in one plane without
     // a multipole component, or, with non-linear kicks on, a quadrupole (EQUAD, EPOLE of order 2, and of order -2
     // with coupling on, turned by 45 degrees more than its roll) with the multipole component its thick kick
@@ -153,7 +160,7 @@ struct TBendOrbitStep {
     void Move(double v[6]) const;
     // The same for the first n particles of c, each as Move moves it alone: a straight magnet and a sector bend
     // of uniform field with both faces on the radial planes on the column steps' vector lanes, other bends
-    // BendLanes of them at a time, a solenoid and an electrostatic unit one by one.
+    // BendLanes of them at a time, a solenoid, a helical quadrupole and an electrostatic unit one by one.
     void MoveColumns(double* const c[6], int n) const;
 
 private:
@@ -173,6 +180,10 @@ private:
     bool solenoid_ = false;
     TSolenoidPass solenoidPass_;
     void MoveSolenoid(double v[6]) const;
+    // Loaded by LoadHelical: its passage, which the columns cross particle by particle.
+    bool helical_ = false;
+    THelicalQuadPass helicalPass_;
+    void MoveHelical(double v[6]) const;
     // Loaded by LoadElectric: its passage, which the columns cross particle by particle. The strengths of a
     // straight unit are the tables', which hold them scaled by 1 / (1 + (2 - beta^2) dp/p) for the momentum of
     // the tables (StrengthDpP with OwnMomentum, else the particle's): electricChroma_ is 2 - beta^2.

@@ -166,18 +166,20 @@ struct TPassOps {
 template <class T>
 using TState4 = std::array<T, 4>;
 
-// The body's field as the particle sees it: h the frame's curvature [1/m], b0, k, s as b(u) of TMagnetPass;
-// uniform when k and s are zero.
+// The body's field as the particle sees it: h the frame's curvature [1/m], b0, k, s as b(u) of TMagnetPass and
+// a its skew sextupole A; uniform when k, s and a are zero.
 template <class T>
 struct TBodyField {
     double h;
-    T b0, k, s;
+    T b0, k, s, a;
     bool uniform = false;
+    bool skew = false;
 };
 
 // The body's flow for (u, pu, v, pv): the Hamiltonian -(1 + h u) sqrt(1 - pu^2 - pv^2) + W(u, v) of the curved
 // frame with the potential W = int_0^u (1 + h w) b(w) dw - (1 + h u) b'(u) v^2 / 2 of the mid-plane field b(u)
-// (Maxwell's equations in the curved frame to second order in v).
+// (Maxwell's equations in the curved frame to second order in v), and the skew sextupole's potential odd in v
+// (SkewSextupoleFlowLanes).
 template <class T>
 TState4<T> PassFlow(const TState4<T>& y, const TBodyField<T>& m) {
     using std::sqrt;
@@ -189,8 +191,15 @@ TState4<T> PassFlow(const TState4<T>& y, const TBodyField<T>& m) {
     const T db = -m.k - m.s * u, ddb = -m.s;
     // h ps - f b(u) as h (ps - 1) + (h - f b(u)), each part small on the orbit, so that no digits are lost.
     const T hMinusFb = (h - m.b0) - h * u * m.b0 + f * (m.k * u + 0.5 * m.s * u * u);
-    return {f * pu / ps, -h * p2 / (ps + 1) + hMinusFb + 0.5 * (h * db + f * ddb) * v * v, f * pv / ps,
-            f * db * v};
+    TState4<T> F{f * pu / ps, -h * p2 / (ps + 1) + hMinusFb + 0.5 * (h * db + f * ddb) * v * v, f * pv / ps,
+                 f * db * v};
+    if (m.skew) {
+        const T w[4] = {u, pu, v, pv};
+        T G[4] = {F[0], F[1], F[2], F[3]};
+        SkewSextupoleFlowLanes(w, h, m.a, G, TPassOps<T>{});
+        F = {G[0], G[1], G[2], G[3]};
+    }
+    return F;
 }
 
 // Linear defocusing of the deviations from the orbit (the derivatives of a linearisation); the orbit's own
@@ -212,7 +221,8 @@ TState4<T> PassStep(const TState4<T>& a, const T& ds, const TBodyField<T>& m, do
     if constexpr (!std::is_same_v<T, TDual>) {
         if (!m.uniform) {
             T y[4] = {a[0], a[1], a[2], a[3]};
-            GradientStepLanes(y, ds, m.h, m.b0, m.k, m.s, TPassOps<T>{});
+            if (m.skew) SkewGradientStepLanes(y, ds, m.h, m.b0, m.k, m.s, m.a, TPassOps<T>{});
+            else GradientStepLanes(y, ds, m.h, m.b0, m.k, m.s, TPassOps<T>{});
             return {y[0], y[1], y[2], y[3]};
         }
     }
@@ -321,19 +331,20 @@ bool StraightLens(const TMagnetPass& m, const TLanes& k, TState4<TLanes>& y) {
 }
 bool StraightLens(const TMagnetPass&, const TDual&, TState4<TDual>&) { return false; }
 
-// The passage of y through m with the fields b0, k, s (which may carry the momentum's derivative).
+// The passage of y through m with the fields b0, k, s, skew (which may carry the momentum's derivative).
 template <class T>
-void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, TState4<T>& y, double fu, double fv) {
+void Pass(const TMagnetPass& m, const T& b0, const T& k, const T& s, const T& skew, TState4<T>& y, double fu,
+          double fv) {
     using std::atan2, std::cos, std::hypot, std::sin, std::sqrt;
-    const TBodyField<T> full{m.H, b0, k, s, m.K == 0 && m.S == 0};
+    const TBodyField<T> full{m.H, b0, k, s, skew, m.K == 0 && m.S == 0 && m.A == 0, m.A != 0};
     const int steps = std::max(m.MinSteps, static_cast<int>(std::ceil(std::fabs(m.L) / m.StepLength)));
     const T ds = m.L / steps;
     if (m.H == 0) {
-        if (m.S == 0 && fu == 0 && fv == 0 && StraightLens(m, k, y)) return;
+        if (m.S == 0 && m.A == 0 && fu == 0 && fv == 0 && StraightLens(m, k, y)) return;
         for (int j = 0; j < steps; ++j) y = PassStep(y, ds, full, fu, fv);
         return;
     }
-    const TBodyField<T> dipole{m.H, b0, T(0), T(0), true};
+    const TBodyField<T> dipole{m.H, b0, T(0), T(0), T(0), true};
     // A sector bend of uniform field, both faces on the radial planes: the column steps' vector lanes share it.
     if (m.E1 == 0 && m.E2 == 0 && full.uniform && fu == 0 && fv == 0 && NonZero(b0)) {
         T w[4] = {y[0], y[1], y[2], y[3]};
@@ -496,12 +507,89 @@ void ExtendByDrifts(double m[2][2], double l0, double l) {
 
 }  // namespace
 
-void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, y, 0, 0); }
+void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, A, y, 0, 0); }
 
 void TSolenoidPass::Move(TMagnetState& y) const { SolenoidPass<double>(*this, K, y); }
 
+namespace {
+
+// The radial profile of a helical quadrupole's potential and of its gauge: with q = (Omega r)^2, g(q) = sum c_m q^m
+// and its derivative by q, c_m = 2 / (m! (m + 2)!), the series of 8 I2(2 Omega r) / (2 Omega r)^2, which makes
+// phi2 g a solution of Laplace's equation; and e(q) = sum c_m q^m / (4 + 2 m), the symmetric gauge's share of each
+// degree. Summed until a term no longer changes the sums (the series is entire: 14 terms at q = 2.5, a period of
+// 0.2 m at 10 cm).
+struct THelixProfile {
+    double G = 1, GPrime = 0, Gauge = 0.25;
+};
+
+THelixProfile HelixProfile(double q) {
+    THelixProfile p;
+    double c = 1, qm = 1;  // c_m and q^m
+    for (int m = 1; m < 30; ++m) {
+        const double below = qm;
+        c /= m * (m + 2.0);
+        qm *= q;
+        const double g = p.G + c * qm, gp = p.GPrime + m * c * below;
+        if (g == p.G && gp == p.GPrime) break;
+        p.G = g, p.GPrime = gp;
+        p.Gauge += c * qm / (4 + 2.0 * m);
+    }
+    return p;
+}
+
+}  // namespace
+
+void THelicalQuadPass::Field(double x, double z, double s, double (&b)[3]) const {
+    const double psi = Psi0 + Omega * s, c2 = std::cos(2 * psi), s2 = std::sin(2 * psi);
+    // C + i S = (x + i z) e^(-2 i psi); phi2 = -K (x S + z C) / 2, phi = phi2 g(Omega^2 r^2).
+    const double C = x * c2 + z * s2, S = z * c2 - x * s2;
+    const double w2 = Omega * Omega, phi2 = -0.5 * K * (x * S + z * C);
+    const THelixProfile g = HelixProfile(w2 * (x * x + z * z));
+    b[0] = -K * S * g.G + phi2 * g.GPrime * 2 * w2 * x;
+    b[1] = -K * C * g.G + phi2 * g.GPrime * 2 * w2 * z;
+    b[2] = K * Omega * (x * C - z * S) * g.G;
+}
+
+void THelicalQuadPass::End(double sign, double s, TMagnetState& y) const {
+    // bs = b2 g(q) with b2 of second degree in (x, z): the vector potential of the symmetric gauge is b2 e(q) (-z,
+    // x), each degree 2 + 2 m of bs divided by 4 + 2 m, whose curl is bs.
+    const double x = y[0], z = y[2];
+    const double psi = Psi0 + Omega * s, c2 = std::cos(2 * psi), s2 = std::sin(2 * psi);
+    const double C = x * c2 + z * s2, S = z * c2 - x * s2;
+    const double b2 = K * Omega * (x * C - z * S);
+    const double f = b2 * HelixProfile(Omega * Omega * (x * x + z * z)).Gauge;
+    y[1] += sign * f * z;
+    y[3] -= sign * f * x;
+}
+
+void THelicalQuadPass::Move(TMagnetState& y) const {
+    End(1.0, 0.0, y);
+    // The Lorentz force along s: dp/ds = (t x b) / ps with t = (px, pz, ps) the particle's direction.
+    const auto flow = [&](const TMagnetState& q, double s) {
+        double b[3];
+        Field(q[0], q[2], s, b);
+        const double ps = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+        return TMagnetState{q[1] / ps, q[3] * b[2] / ps - b[1], q[3] / ps, b[0] - q[1] * b[2] / ps};
+    };
+    const int n = std::max(1, Steps);
+    const double ds = L / n;
+    for (int j = 0; j < n; ++j) {
+        const double s0 = j * ds;
+        TMagnetState t = y;
+        const TMagnetState k1 = flow(y, s0);
+        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + 0.5 * ds * k1[m];
+        const TMagnetState k2 = flow(t, s0 + 0.5 * ds);
+        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + 0.5 * ds * k2[m];
+        const TMagnetState k3 = flow(t, s0 + 0.5 * ds);
+        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + ds * k3[m];
+        const TMagnetState k4 = flow(t, s0 + ds);
+        for (std::size_t m = 0; m < 4; ++m) y[m] += ds / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
+    }
+    End(-1.0, L, y);
+}
+
 void TMagnetPass::MoveSector(TMagnetState& y, double slope, double p) const {
-    if (H == 0 || E1 != 0 || E2 != 0 || K != 0 || S != 0 || B0 == 0) {
+    if (H == 0 || E1 != 0 || E2 != 0 || K != 0 || S != 0 || A != 0 || B0 == 0) {
         Move(y);
         return;
     }
@@ -517,7 +605,7 @@ void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLa
         for (int m = 0; m < 4; ++m) s[static_cast<std::size_t>(m)].v[j] = y[m][j];
         b.v[j] = b0[j];
     }
-    Pass<TLanes>(*this, b, TLanes(K), TLanes(S), s, 0, 0);
+    Pass<TLanes>(*this, b, TLanes(K), TLanes(S), TLanes(A), s, 0, 0);
     for (int j = 0; j < PassLanes; ++j)
         for (int m = 0; m < 4; ++m) y[m][j] = s[static_cast<std::size_t>(m)].v[j];
 }
@@ -550,7 +638,7 @@ TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focus
     const double pu0 = slope0 / std::sqrt(1 + slope0 * slope0);
     TState4<TDual> y{TDual::Seed(u0, 0), TDual::Seed(pu0, 1), TDual::Seed(0, 2), TDual::Seed(0, 3)};
     const TDual P = 1 + TDual::Seed(0, 4);
-    Pass<TDual>(m, m.B0 / P, m.K / P, m.S / P, y, focusU, focusV);
+    Pass<TDual>(m, m.B0 / P, m.K / P, m.S / P, m.A / P, y, focusU, focusV);
     // Offsets normal to the orbit and slopes against it from the straight frames' (u, pu) at the planes: an
     // orbit at the angle phi has x = cos(phi) du and x' = dpu / cos(phi); the other plane's v and pv are its
     // offset and slope.
@@ -585,7 +673,7 @@ TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0
     const double pu0 = slopeU0 / n0, pv0 = slopeV0 / n0;
     TState4<TDual> y{TDual::Seed(u0, 0), TDual::Seed(pu0, 1), TDual::Seed(v0, 2), TDual::Seed(pv0, 3)};
     const TDual P = 1 + TDual::Seed(0, 4);
-    Pass<TDual>(m, m.B0 / P, m.K / P, m.S / P, y, focusU, focusV);
+    Pass<TDual>(m, m.B0 / P, m.K / P, m.S / P, m.A / P, y, focusU, focusV);
     TOrbitPassMap4 r = OrbitFrameMap(y, pu0, pv0);
     const double c0 = std::sqrt(1 - pu0 * pu0), c1 = std::sqrt(1 - y[1].v * y[1].v);
     // From the entry face back to the entrance plane and from the exit plane on to the exit face along the orbit,

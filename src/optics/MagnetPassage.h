@@ -30,6 +30,11 @@ struct TMagnetPass {
     double H = 0;  // curvature of the magnet's frame [1/m]; 0 for a straight magnet, which has no faces
     double L = 0;  // length of the frame between the radial planes [m]
     double B0 = 0, K = 0, S = 0;
+    // A skew sextupole [1/m^3]: on the mid-plane it kicks pv by -(1 + H u) A u^2 / 2 per unit length, off it its
+    // potential keeps Maxwell's equations of the curved frame to third order in v (SkewSextupoleFlowLanes). A
+    // magnet that bends in z sees the lattice frame's normal sextupole x'' = S (x^2 - z^2) / 2 as this field of
+    // its own frame, A = S whichever way it bends.
+    double A = 0;
     double E1 = 0, E2 = 0;            // pole-face angles [rad]
     double Fringe1 = 0, Fringe2 = 0;  // fringe corrections psi [rad]
     // Steps of the body's integration at most this long [m], and at least MinSteps of them; halving them
@@ -61,6 +66,32 @@ struct TSolenoidPass {
     int End1 = 0, End2 = 0;  // the end codes of SolenoidEnd1, SolenoidEnd2
 
     void Move(TMagnetState& y) const;
+};
+
+// A helical quadrupole seen by one particle: a quadrupole whose axes turn along s, at psi = Psi0 + Omega s from
+// its entrance, with the gradient K [1/m^2] of the particle's rigidity over L [m] (x'' = K x, z'' = -K z on axes
+// at psi = 0; turned by psi as a roll turns them). Its field is the gradient of the potential phi = phi2 g, phi2 =
+// -K (x z cos 2 psi - (x^2 - z^2) sin(2 psi) / 2) the turning quadrupole and g = 8 I2(2 Omega r) / (2 Omega r)^2 =
+// 1 + (Omega r)^2 / 3 + ..., which makes it a solution of Laplace's equation (the helical quadrupole's field);
+// its longitudinal part, K Omega r^2 and more, arises from the axes' turn. y = (x, px, z, pz) with the momenta in
+// units of the particle's own momentum; the Lorentz force integrated in Steps fourth-order Runge-Kutta steps, the
+// kinematics exact. Its ends are hard edges: where the longitudinal field starts the kinetic momenta jump by the
+// vector potential of its symmetric gauge, (bs / 4 and more) (z, -x), and back where it ends, as at a solenoid's
+// end of round hole, which keeps the map symplectic; the quadrupole's own hard-edge fringe is left out, as a
+// quadrupole's is. To first order it is HelicalQuadMatrix's map.
+struct THelicalQuadPass {
+    double K = 0, L = 0;
+    double Omega = 0;  // the turn of the axes per unit length [rad/m]: pi over the signed period
+    double Psi0 = 0;   // the axes' angle at the entrance [rad]
+    int Steps = 1;
+
+    // The field (bx, bz, bs) [1/m] in units of the particle's rigidity at (x, z) and s from the entrance [m].
+    void Field(double x, double z, double s, double (&b)[3]) const;
+    void Move(TMagnetState& y) const;
+
+private:
+    // The jump of the kinetic momenta where the longitudinal field starts (sign 1) or ends (-1), at s.
+    void End(double sign, double s, TMagnetState& y) const;
 };
 
 // The first-order map of a magnet about an orbit, in the orbit's own frames: offsets normal to the orbit and

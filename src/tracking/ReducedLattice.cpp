@@ -72,7 +72,7 @@ bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum) {
     if (SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition) return true;
     TBendOrbitStep bend;
     return offMomentum && (bend.Load(i) || bend.LoadStraight(i) || bend.LoadSkew(i) || bend.LoadSolenoid(i) ||
-                           bend.LoadElectric(i, true, true));
+                           bend.LoadHelical(i) || bend.LoadElectric(i, true, true));
 }
 
 void BuildReducedLattice(int& MapPosition, bool offMomentum) {

@@ -1,7 +1,8 @@
 // The step of one unit over particle columns: for every kind of unit and every choice of the tracking switches,
 // a block of particles moves as the trajectory tracker moves each of them alone, on both vector paths; the RF
 // blocks, the radiation loss and the straight path through a scatterer against their closed forms; a solenoid's
-// passage off momentum symplectic and to first order its matrix; the electrostatic units' passages against their
+// and a helical quadrupole's passage off momentum symplectic and to first order its matrix; a vertical bend's
+// sextupole strength as the lattice frame's normal sextupole; the electrostatic units' passages against their
 // matrices and thick kicks, for the field whatever momentum the tables hold; the units that change nothing; and
 // only a scatterer drawing random angles is left to the tracker.
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -215,17 +217,18 @@ TEST_F(UnitStepsTest, EveryUnitKindMovesABlockAsTheTrackerMovesEachParticle) {
 }
 
 TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassageMovesEachParticle) {
-    // Sector bends of uniform field, faces on the radial planes, and straight magnets with a sextupole field
-    // cross the columns on the vector lanes: a plain bend, one bending down and rolled with fringe fields at both
-    // faces, one turning towards +x with one fringe field, a rolled sextupole, a quadrupole with a sextupole
-    // strength and a rolled quadrupole of its gradient alone (its lens); each particle of its own dp/p (from the
-    // beam's reference, the profile's offset added), against the passage of each particle alone, on both vector
-    // paths; solenoids, which cross particle by particle, with ends of every kind, rolled (which turns the slotted
-    // ones). The slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and
-    // momenta some by the series of small slopes, some by the square root. A bend of 1.6 rad takes momenta from
-    // half to two and a half times its own, whose paths leave it at angles to its exit some small, some above
-    // 0.6 rad: the lanes of one vector then take the arctangent of the path's turn some by the plain quotient,
-    // some in its upper range.
+    // Sector bends of uniform field, faces on the radial planes, and straight magnets with a sextupole field cross the
+    // columns on the vector lanes, other bends on the passage's lanes: a plain bend, one bending down and rolled with
+    // fringe fields at both faces, one turning towards +x with one fringe field, vertical bends with a sextupole
+    // strength (a skew sextupole of their frame), one turning down with a gradient and turned faces, one turning up and
+    // rolled, a rolled sextupole, a quadrupole with a sextupole strength and a rolled quadrupole of its gradient alone
+    // (its lens); each particle of its own dp/p (from the beam's reference, the profile's offset added), against the
+    // passage of each particle alone, on both vector paths; solenoids, which cross particle by particle, with ends of
+    // every kind, rolled (which turns the slotted ones), and the slices of a helical quadrupole, which do too. The
+    // slopes are small, or spread to 2e-2 so that the lanes of one vector convert between slopes and momenta some by
+    // the series of small slopes, some by the square root. A bend of 1.6 rad takes momenta from half to two and a half
+    // times its own, whose paths leave it at angles to its exit some small, some above 0.6 rad: the lanes of one vector
+    // then take the arctangent of the path's turn some by the plain quotient, some in its upper range.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int plain = AddUnit("B1", "SBEND", 1.0);
@@ -236,6 +239,11 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     const int back = AddUnit("B3", "SBEND", 1.5);
     BendAngleX[back] = -0.1, HalfGap[back] = 0.02;
     SetFaceFringeInts(back, 0.0, 0.6);
+    const int skewDown = AddUnit("B4", "SBEND", 0.9);
+    BendAngleZ[skewDown] = -0.07, QuadK[skewDown] = 0.4, SextK[skewDown] = 30;
+    EdgeAngle1[skewDown] = 0.03, EdgeAngle2[skewDown] = -0.02;
+    const int skewUp = AddUnit("B5", "SBEND", 0.6);
+    BendAngleZ[skewUp] = 0.05, SextK[skewUp] = -45, RollAngle[skewUp] = 0.15;
     const int sextupole = AddUnit("S", "SEXTU", 0.3);
     SextK[sextupole] = 40, RollAngle[sextupole] = 0.3;
     const int quadrupole = AddUnit("Q", "QUADR", 0.5);
@@ -251,6 +259,17 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     }
     const int turn = AddUnit("U", "SBEND", 1.0);
     BendAngleX[turn] = 1.6;
+    // A helical quadrupole of two slices, which cross particle by particle.
+    std::vector<int> helical;
+    for (int j = 0; j < 2; ++j) {
+        helical.push_back(AddUnit("HQ", "MHELQ", 0.35));
+        QuadK[helical.back()] = -1.4;
+    }
+    RollAngle[helical[0]] = 0.1;
+    AuxHelQuadSets[1].Name = "HQ";
+    AuxHelQuadSets[1].Value = 1.1;
+    AuxHelQuadSets[1].Slices = 2;
+    AuxHelQuadSets[1].Sense = -1;
     double ek = 1.0, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -259,15 +278,20 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     ElemMatrices(false);
     TTrackSwitches s;
     s.OffMomentum = s.BeamReferenceDpP = true;
-    std::vector<int> magnets = {plain, down, back, sextupole, quadrupole, lens, turn};
+    std::vector<int> magnets = {plain, down, back, skewDown, skewUp, sextupole, quadrupole, lens, turn};
     magnets.insert(magnets.end(), solenoids.begin(), solenoids.end());
+    magnets.insert(magnets.end(), helical.begin(), helical.end());
     for (int p : magnets) {
         TUnitStep step;
         step.Load(p, s);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
         TBendOrbitStep alone;
-        const bool bend = p < sextupole || p == turn, solenoid = p > lens && p != turn;
-        ASSERT_TRUE(bend ? alone.Load(p) : solenoid ? alone.LoadSolenoid(p) : alone.LoadStraight(p));
+        const bool bend = p < sextupole || p == turn, solenoid = p > lens && p < turn;
+        const bool helix = std::find(helical.begin(), helical.end(), p) != helical.end();
+        ASSERT_TRUE(helix      ? alone.LoadHelical(p)
+                    : bend     ? alone.Load(p)
+                    : solenoid ? alone.LoadSolenoid(p)
+                               : alone.LoadStraight(p));
         alone.PhaseSteps = true;
         alone.ProfileOffset = MomentumOffset[p] - MomentumOffset[1];
         for (const double spread : {1.0, 60.0}) {
@@ -283,6 +307,101 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
                 ExpectBlockMovesAsAlone(step, alone, v, BlockSize);
             }
         }
+    }
+}
+
+// A vertical bend's sextupole strength is the lattice frame's normal sextupole, x'' = S (x^2 - z^2) / 2 and z'' =
+// -S x z as the thick kicks and the chromaticity take it, a skew sextupole of the bend's own frame, whichever way
+// the bend turns: off momentum its passage has that field in the curved frame. Bent by almost nothing, up or down,
+// the bend is the straight quadrupole of its gradient and sextupole strength; on momentum its field's share of the
+// map is the thick kick's near the axis. Without a sextupole strength a vertical bend is the horizontal one of the
+// opposite angle and gradient rolled by pi/2 (x, z to z, -x); with one the two part, the rolled bend's sextupole
+// being a skew one of the lattice's frame. (The bend had crossed by its first-order matrix and kick.)
+TEST_F(UnitStepsTest, AVerticalBendsSextupoleStrengthIsTheLatticeFramesNormalSextupole) {
+    ResetAllTables();
+    SetNamedBeam(1, 1.0);
+    const double k = -1.2, S = 40, L = 0.8;
+    const int quadrupole = AddUnit("Q", "QUADR", L);
+    QuadK[quadrupole] = k, SextK[quadrupole] = S;
+    std::vector<int> almostStraight;
+    for (double angle : {1e-10, -1e-10}) {
+        const int b = AddUnit("V", "SBEND", L);
+        BendAngleZ[b] = angle, QuadK[b] = k, SextK[b] = S;
+        almostStraight.push_back(b);
+    }
+    // A vertical bend with turned faces and fringes, with and without its sextupole strength, and the horizontal
+    // bend that, rolled, is the one without.
+    const auto faced = [&](const char* name, double angleZ, double angleX, double gradient, double sext, double roll) {
+        const int b = AddUnit(name, "SBEND", 1.1);
+        BendAngleZ[b] = angleZ, BendAngleX[b] = angleX, QuadK[b] = gradient, SextK[b] = sext, RollAngle[b] = roll;
+        EdgeAngle1[b] = 0.04, EdgeAngle2[b] = -0.03, HalfGap[b] = 0.025;
+        SetFaceFringeInts(b, 0.5, 0.3);
+        return b;
+    };
+    const int vertical = faced("VS", 0.12, 0, 0.6, 25, 0), verticalPlain = faced("V0", 0.12, 0, 0.6, 0, 0);
+    const int rolled = faced("HR", 0, -0.12, -0.6, 0, std::numbers::pi / 2);
+    const int rolledSext = faced("HS", 0, -0.12, -0.6, 25, std::numbers::pi / 2);
+    // A short vertical bend, with and without a sextupole strength, whose thick kick is near its field's share.
+    const int shortSext = AddUnit("SS", "SBEND", 0.05), shortPlain = AddUnit("S0", "SBEND", 0.05);
+    BendAngleZ[shortSext] = BendAngleZ[shortPlain] = -0.004, QuadK[shortSext] = QuadK[shortPlain] = 0.6;
+    SextK[shortSext] = 500;
+    double ek = 1.0, momentum = 0;
+    ParticleKinematics(ek, momentum, true);
+    for (int i = 1; i <= UnitCount + 1; ++i) KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
+    ElemMatrices(false);
+    const auto load = [](int p) {
+        TBendOrbitStep b;
+        EXPECT_TRUE(UnitType[p] == "QUADR" ? b.LoadStraight(p) : b.Load(p)) << p;
+        b.PhaseSteps = true;
+        return b;
+    };
+    const auto pass = [](const TBendOrbitStep& b, std::array<double, 6> v) {
+        b.Move(v.data());
+        return v;
+    };
+    const std::array<double, 6> starts[] = {{2e-3, 3e-4, -1.5e-3, -2e-4, 0, 0},
+                                            {-1e-3, -4e-4, 2.5e-3, 1e-4, 0, 2e-3},
+                                            {1.5e-3, 1e-4, 1e-3, -3e-4, 0, -3e-3}};
+    const TBendOrbitStep straight = load(quadrupole);
+    for (int b : almostStraight) {
+        SCOPED_TRACE("bend angle " + std::to_string(BendAngleZ[b]));
+        const TBendOrbitStep bend = load(b);
+        for (const auto& start : starts) {
+            const auto got = pass(bend, start), expected = pass(straight, start);
+            for (std::size_t c = 0; c < 4; ++c)
+                ExpectClose(got[c], expected[c], 0, 1e-12, "the bend's 1e-10 rad off momentum: 3.4e-13 is seen");
+        }
+    }
+    const TBendOrbitStep withSext = load(vertical), without = load(verticalPlain), turned = load(rolled),
+                         turnedSext = load(rolledSext);
+    for (const auto& start : starts) {
+        const auto plain = pass(without, start), byRoll = pass(turned, start);
+        const auto sext = pass(withSext, start), byRollSext = pass(turnedSext, start);
+        double apart = 0;
+        for (std::size_t c = 0; c < 4; ++c) {
+            ExpectClose(plain[c], byRoll[c], 0, 1e-17, "the roll's cosine of pi/2 is 6e-17, not 0: 4e-19 is seen");
+            apart = std::max(apart, std::fabs(sext[c] - byRollSext[c]));
+        }
+        EXPECT_GT(apart, 1e-6) << "a vertical bend's sextupole strength is no rolled horizontal bend's";
+    }
+    // On momentum near the axis: the field's share of the short bend's map against the thick kick's.
+    TTrackSwitches on;
+    TUnitStep thick, matrix;
+    thick.Load(shortSext, on);
+    ASSERT_EQ(thick.Kind, TStepKind::ThickKick);
+    matrix.Load(shortPlain, on);
+    const TBendOrbitStep shortField = load(shortSext), shortNone = load(shortPlain);
+    for (auto start : starts) {
+        start[5] = 0;
+        auto a = start, b = start;
+        double* const ca[6] = {&a[0], &a[1], &a[2], &a[3], &a[4], &a[5]};
+        double* const cb[6] = {&b[0], &b[1], &b[2], &b[3], &b[4], &b[5]};
+        thick.Move(ca, 4, 1);
+        matrix.Move(cb, 4, 1);
+        const auto e = pass(shortField, start), e0 = pass(shortNone, start);
+        for (std::size_t c = 0; c < 4; ++c)
+            ExpectClose(e[c] - e0[c], a[c] - b[c], 0.015, 1e-9,
+                        "the thick kick at the body's mean offsets, the field along the path: 0.65% is seen");
     }
 }
 
@@ -517,6 +636,101 @@ TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTabl
         v = move(step, particle - offset);
         for (std::size_t r = 0; r < 4; ++r)
             ExpectClose(v[r], expected[r], 1e-10, 0, "beam's dp/p, own momentum, row " + std::to_string(r));
+    }
+}
+
+// A helical quadrupole off momentum crosses by its passage for the particle's momentum, slice by slice, its axes
+// turned on by the helix: off the axis its map in canonical coordinates is symplectic (the longitudinal field's
+// vector potential taken at its ends), on the axis each slice's Jacobian is the slice's element matrix, and far
+// off the axis the two part by terms of second order in the amplitude. (The first-order matrices had crossed it
+// off momentum too.)
+TEST_F(UnitStepsTest, AHelicalQuadrupoleOffMomentumIsSymplecticAndToFirstOrderItsMatrix) {
+    struct Case {
+        double K, L, period;
+        int slices, sense;
+        double roll;
+    };
+    const Case cases[] = {{1.5, 0.3, 1.2, 3, -1, 0.2}, {-2.0, 0.4, 0.0, 1, 1, 0}, {8.0, 0.25, 0.9, 2, 1, -0.3}};
+    TTrackSwitches s;
+    s.OffMomentum = true;
+    const auto canonical = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 + q[1] * q[1] + q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    const auto slopes = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("K " + std::to_string(c.K) + " period " + std::to_string(c.period) + " slices " +
+                     std::to_string(c.slices));
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        int first = 0;
+        for (int j = 0; j < c.slices; ++j) {
+            const int p = AddUnit("HQ", "MHELQ", c.L);
+            QuadK[p] = c.K;
+            if (j == 0) first = p, RollAngle[p] = c.roll;
+        }
+        if (c.period != 0) {
+            AuxHelQuadSets[1].Name = "HQ";
+            AuxHelQuadSets[1].Value = c.period;
+            AuxHelQuadSets[1].Slices = c.slices;
+            AuxHelQuadSets[1].Sense = c.sense;
+        }
+        AddUnit("D", "DRIFT", 0.5);
+        for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+        ElemMatrices(false);
+        for (int p = first; p < first + c.slices; ++p) {
+            SCOPED_TRACE("slice " + std::to_string(p - first + 1));
+            TUnitStep step;
+            step.Load(p, s);
+            ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+            const auto move = [&](std::array<double, 4> q) {
+                double v[6] = {q[0], q[1], q[2], q[3], 0, 2e-3};
+                double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+                step.Move(col, 4, 1);
+                return std::array<double, 4>{v[0], v[1], v[2], v[3]};
+            };
+            const auto jacobian = [&](std::array<double, 4> q, double d, bool inCanonical) {
+                TMatrix6 M = TMatrix6::Identity();
+                for (std::size_t k = 0; k < 4; ++k) {
+                    std::array<double, 4> a = q, b = q;
+                    a[k] += d, b[k] -= d;
+                    std::array<double, 4> A, B;
+                    if (inCanonical) {
+                        A = canonical(move(slopes(a))), B = canonical(move(slopes(b)));
+                    } else {
+                        A = move(a), B = move(b);
+                    }
+                    for (std::size_t r = 0; r < 4; ++r)
+                        M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (A[r] - B[r]) / (2 * d);
+                }
+                return M;
+            };
+            for (const std::array<double, 4> q : {std::array<double, 4>{3e-3, 2e-3, -2e-3, -1.5e-3},
+                                                  std::array<double, 4>{-1.5e-2, 3e-2, 1e-2, 2e-2}}) {
+                // 4.8e-10 at most is left, of the differences. (The potential cut after its share of second order
+                // in Omega r, its Laplacian of order K Omega^4 r^4, left up to 4.5e-5 at 1.5 cm; the ends without
+                // the longitudinal field's vector potential 4.5e-5 to 5.4e-4 at 3 mm.)
+                EXPECT_LT(SymplecticError(jacobian(q, 1e-7, true), 4), 1e-9) << "off the axis at x " << q[0];
+            }
+            const TMatrix6 axis = jacobian({0, 0, 0, 0}, 1e-6, false);
+            double gap[2] = {0, 0};
+            for (int r = 1; r <= 4; ++r)
+                for (int k = 1; k <= 4; ++k) {
+                    // The integration's steps, the differences and rounding: 2.6e-11 at most.
+                    ExpectClose(axis(r, k), RTable(r, k)[p], 0, 1e-10, "R" + std::to_string(r) + std::to_string(k));
+                    for (int j = 0; j < 2; ++j) {
+                        const double a = j == 0 ? 2e-3 : 4e-3;
+                        const TMatrix6 off = jacobian({a, a, -a, a / 2}, 1e-7, false);
+                        gap[j] = std::max(gap[j], std::fabs(off(r, k) - RTable(r, k)[p]));
+                    }
+                }
+            // 9.4e-6 to 2.9e-4 at 2 mm and mrad, four times that at twice the amplitude.
+            EXPECT_GT(gap[0], 1e-6) << "the kinematic terms and the longitudinal field";
+            EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
+        }
     }
 }
 

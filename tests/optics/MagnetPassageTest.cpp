@@ -1,6 +1,7 @@
 // The passage of a particle through a magnet, linearised about an orbit: on the magnet's own axis and momentum
-// it is the element matrix, and off the axis and the momentum its blocks keep their determinants. A hard-edge
-// solenoid's passage is the Lorentz force integrated through ends that shrink to nothing.
+// it is the element matrix, and off the axis and the momentum its blocks keep their determinants; a bend's skew
+// sextupole keeps its map symplectic. A hard-edge solenoid's passage is the Lorentz force integrated through ends
+// that shrink to nothing.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -263,6 +264,98 @@ TEST_F(MagnetPassageTest, ABendWithFringeFieldsIsSymplecticOffTheMidPlane) {
                 M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (a[r] - b[r]) / (2 * d);
         }
         EXPECT_LT(SymplecticError(M, 4), c.bound);
+    }
+}
+
+// A bend with a skew sextupole (a vertical bend's sextupole strength) off the mid-plane, for particles of other
+// momenta, with a gradient, turned faces and fringe fields: its passage is symplectic, as the flow of a static
+// field in the curved frame, and its linearisation about an orbit off the axis, whose own arithmetic carries the
+// derivatives, is the symplectic map of the passage's differences there, coupled by the skew gradient A u that the
+// orbit meets (the same bend without it has no coupling on an orbit of the mid-plane).
+TEST_F(MagnetPassageTest, ABendWithASkewSextupoleIsSymplecticOffTheMidPlane) {
+    struct TCase {
+        double angle, L, k, a, p, e1, e2, fringe;
+    };
+    const TCase cases[] = {{0.12, 1.1, 0.6, 25, 1.0, 0, 0, 0},
+                           {0.2, 0.9, -0.4, -40, 0.997, 0.05, -0.03, 0.04},
+                           {0.3, 1.5, 0, 30, 1.003, 0.15, 0.15, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "angle " << c.angle << ", skew sextupole " << c.a);
+        TMagnetPass m;
+        m.H = c.angle / c.L, m.L = c.L, m.B0 = m.H / c.p, m.K = c.k / c.p, m.A = c.a / c.p;
+        m.E1 = c.e1, m.E2 = c.e2, m.Fringe1 = m.Fringe2 = c.fringe;
+        m.StepLength = 0.01;
+        const TMagnetState at = {3e-3, -2e-3, 2e-3, 1.5e-3};
+        TMatrix6 M = TMatrix6::Identity();
+        const double d = 1e-6;
+        for (std::size_t k = 0; k < 4; ++k) {
+            TMagnetState a = at, b = at;
+            a[k] += d, b[k] -= d;
+            m.Move(a);
+            m.Move(b);
+            for (std::size_t r = 0; r < 4; ++r)
+                M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (a[r] - b[r]) / (2 * d);
+        }
+        // Differences of 1e-6: 2.2e-10 is seen. The steps of 5 cm leave 3.8e-9, 2 cm 1e-10 (the fourth order of
+        // the steps); finer ones change nothing.
+        EXPECT_LT(SymplecticError(M, 4), 5e-10);
+        // On the mid-plane, 3 mm off the axis: the linearisation's map and the passage's differences.
+        TMagnetPass fine = m;
+        fine.B0 = m.H, fine.K = c.k, fine.A = c.a;
+        const TOrbitPassMap4 map = OrbitPassMap4(fine, 3e-3, 0, 0, 0, 0, 0);
+        TMatrix6 L = TMatrix6::Identity();
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) L(r + 1, k + 1) = map.M[r][k];
+        // The linearisation's steps of at most 5 mm: 1e-11.
+        EXPECT_LT(SymplecticError(L, 4), 1e-10);
+        EXPECT_GT(std::fabs(map.M[3][0]) + std::fabs(map.M[1][2]), 1e-3) << "the skew gradient couples";
+        fine.A = 0;
+        const TOrbitPassMap4 flat = OrbitPassMap4(fine, 3e-3, 0, 0, 0, 0, 0);
+        EXPECT_EQ(flat.M[3][0], 0.0);
+        EXPECT_EQ(flat.M[1][2], 0.0);
+    }
+}
+
+// A helical quadrupole's field is a vacuum field, curl and divergence zero by central differences (what is left
+// is the differences' own, below 1e-10 of the field's gradient), far off the axis too, where its longitudinal
+// part and the profile's growth are large; near the axis it is the quadrupole turned to the axes' angle.
+TEST_F(MagnetPassageTest, AHelicalQuadrupolesFieldIsAVacuumField) {
+    struct TCase {
+        double K, Omega, Psi0;
+    };
+    const TCase cases[] = {{1.5, -2.6, 0.2}, {-8.0, 7.85, 0}, {3.0, 12.0, -0.4}};
+    const double points[][3] = {{3e-3, -2e-3, 0.1}, {2e-2, 1.5e-2, 0.37}, {-3e-2, 2.5e-2, 0.05}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "K " << c.K << ", Omega " << c.Omega);
+        THelicalQuadPass m;
+        m.K = c.K, m.Omega = c.Omega, m.Psi0 = c.Psi0, m.L = 0.5;
+        for (const auto& at : points) {
+            // d[i][j] = d b_j / d x_i, x = (x, z, s).
+            const double h = 1e-6;
+            double d[3][3];
+            for (int i = 0; i < 3; ++i) {
+                double a[3] = {at[0], at[1], at[2]}, b[3] = {at[0], at[1], at[2]}, fa[3], fb[3];
+                a[i] += h, b[i] -= h;
+                m.Field(a[0], a[1], a[2], fa);
+                m.Field(b[0], b[1], b[2], fb);
+                for (int j = 0; j < 3; ++j) d[i][j] = (fa[j] - fb[j]) / (2 * h);
+            }
+            const double scale = std::fabs(c.K) * (1 + std::fabs(c.Omega));
+            EXPECT_NEAR(d[0][0] + d[1][1] + d[2][2], 0, 1e-10 * scale) << "divergence at x " << at[0];
+            EXPECT_NEAR(d[1][2] - d[2][1], 0, 1e-10 * scale) << "curl x at x " << at[0];
+            EXPECT_NEAR(d[2][0] - d[0][2], 0, 1e-10 * scale) << "curl z at x " << at[0];
+            EXPECT_NEAR(d[0][1] - d[1][0], 0, 1e-10 * scale) << "curl s at x " << at[0];
+        }
+        // 10 microns off the axis, in the axes' frame (r, t) = (c x + s z, -s x + c z): br = -K t, bt = -K r, and
+        // the longitudinal part of the axes' turn K Omega (r^2 - t^2), each to its share of order (Omega r)^2.
+        const double x = 1e-5, z = -7e-6, psi = c.Psi0 + c.Omega * 0.2, cs = std::cos(psi), sn = std::sin(psi);
+        const double r = cs * x + sn * z, t = -sn * x + cs * z, rel = 3 * c.Omega * c.Omega * (x * x + z * z);
+        double b[3];
+        m.Field(x, z, 0.2, b);
+        const double br = cs * b[0] + sn * b[1], bt = -sn * b[0] + cs * b[1];
+        ExpectClose(br, -c.K * t, rel, 0, "the turned quadrupole's field across its axes");
+        ExpectClose(bt, -c.K * r, rel, 0, "and along them");
+        ExpectClose(b[2], c.K * c.Omega * (r * r - t * t), rel, 0, "the longitudinal field of the turn");
     }
 }
 

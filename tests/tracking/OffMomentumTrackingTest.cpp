@@ -1,7 +1,8 @@
 // Particles tracked off momentum (dp/p to +-5e-3) on rings of sector bends with sextupoles, of combined-function
-// sector bends, of rectangular bends with a gradient and with solenoids: the fixed point and the tunes (the
-// eigentunes of a coupled turn) of the tracked turn by the single-particle, distribution and map roads against
-// PTC, the chromaticity they measure against the ring window's, and the turn's symplectic map off the mid-plane;
+// sector bends, of rectangular bends with a gradient, with solenoids and of vertical bends with a sextupole
+// strength: the fixed point and the tunes (the eigentunes of a coupled turn) of the tracked turn by the
+// single-particle, distribution and map roads against PTC, the chromaticity they measure against the ring
+// window's, and the turn's symplectic map off the mid-plane; a ring with helical quadrupoles alike on every road;
 // on rings of electrostatic units, the fixed point against the field's circular orbit and the matrices' dispersion.
 #include <algorithm>
 #include <array>
@@ -30,10 +31,10 @@ namespace latticor::testing {
 namespace {
 
 // One element of a cell in MAD-X's terms: k1 [m-2], k2 [m-3], angle [rad], pole faces e1, e2 [rad], a solenoid's
-// ks [m-1].
+// ks [m-1], a bend's skew sextupole k2s [m-3] and its TILT [rad].
 struct CellElement {
     const char* type;  // DRIFT, QUADR, SEXTU, SBEND, SOLEN
-    double L, k1 = 0, k2 = 0, angle = 0, e1 = 0, e2 = 0, ks = 0;
+    double L, k1 = 0, k2 = 0, angle = 0, e1 = 0, e2 = 0, ks = 0, k2s = 0, tilt = 0;
 };
 
 // PTC's closed orbit at the ring's start (x [m], px in units of the reference momentum) and its fractional tunes
@@ -149,15 +150,18 @@ std::vector<OffMomentumRing> Rings() {
 }
 
 // The ring in the tables in the program's signs (QuadK = -k1, SextK = -k2, SolenoidK = ks), analysed as the ring
-// window does.
+// window does. A bend of TILT +-pi/2 is the program's vertical bend, turning down for +pi/2 (BendAngleZ = -angle)
+// and up for -pi/2: its K1 focuses z (QuadK = k1), and its K2S, the skew sextupole of its own frame, is the
+// lattice frame's normal sextupole K2 = -+K2S (SextK = +-k2s).
 bool BuildRing(const OffMomentumRing& ring) {
     SetTrackingProtons(3.0 - 0.9382720882);
     for (int c = 0; c < ring.cells; ++c)
         for (const CellElement& e : ring.cell) {
             const int i = AddTrackingUnit(e.type, e.type, e.L);
-            QuadK[i] = -e.k1;
-            SextK[i] = -e.k2;
-            BendAngleX[i] = e.angle;
+            const double up = e.tilt > 0 ? -1.0 : 1.0;
+            QuadK[i] = e.tilt != 0 ? e.k1 : -e.k1;
+            SextK[i] = e.tilt != 0 ? -up * e.k2s : -e.k2;
+            (e.tilt != 0 ? BendAngleZ : BendAngleX)[i] = e.tilt != 0 ? up * e.angle : e.angle;
             EdgeAngle1[i] = e.e1;
             EdgeAngle2[i] = e.e2;
             SolenoidK[i] = e.ks;
@@ -734,6 +738,180 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughSolenoidsHavePtcsFixedPointsAndEigen
                 ExpectClose(f.q[0], q[0], 0, ring.tuneTolerance, "first eigentune");
                 ExpectClose(f.q[1], q[1], 0, ring.tuneTolerance, "second eigentune");
             }
+        }
+    }
+}
+
+// A ring of vertical bends with a sextupole strength: its lattice, PTC's numbers, and how near the tracked turn's
+// fixed point (its slopes to a quarter of that) and eigentunes come to them at dp/p +-1e-3 and at +-3e-3.
+struct VerticalBendRing {
+    const char* name;
+    std::vector<CellElement> line;
+    std::vector<PtcCoupledPoint> ptc;
+    double orbit1, orbit3, tune1, tune3;
+};
+
+// The rings of tests/data/madx/track_vertical_bends.madx, 3 GeV total energy protons: vertical combined-function
+// sector bends whose sextupole strength, the lattice frame's normal sextupole, is a skew sextupole of their own
+// curved frame, with PTC's numbers as that file prints them (ptc_twiss, icase=5, no=2, deltap, closed_orbit on
+// the exact model with time=false, ten integration steps per element, which forty leave as they are to 2e-14 m,
+// the bends' fields expanded to the tenth order). What is left on the first ring, of radial faces, is the
+// integrations': 3.1e-12 m and 1.4e-9 of an eigentune at most. The second ring's bends turn up and have pole faces
+// of half their angle: what is left there grows with the square of the orbit off the bends' mid-plane at those
+// faces, which their sextupole drives (1.7e-13 m and 1.4e-9 at +-1e-3, 8.0e-11 m and 1.05e-7 at +-3e-3, as
+// (dp/p)^4 and more). The same ring without the sextupole strength, whose orbit keeps to the mid-plane, leaves
+// 6.4e-12 m and 2.5e-9; with straight sextupoles beside its bends instead, driving 0.63 times that orbit, it
+// leaves 1.3e-11 m and 3.4e-8.
+std::vector<VerticalBendRing> VerticalBendRings() {
+    const double pi = std::acos(-1.0);
+    std::vector<VerticalBendRing> r;
+    {
+        const CellElement qf{"QUADR", 0.3, 0.9}, qd{"QUADR", 0.3, -1.0}, d{"DRIFT", 0.35},
+            b{"SBEND", 2.2, -0.03, 0, 2 * pi / 24, 0, 0, 0, 0.15, pi / 2};
+        std::vector<CellElement> line;
+        for (int c = 0; c < 12; ++c) line.insert(line.end(), {qf, d, b, d, qd, d, b, d});
+        r.push_back({"track_vertical_bends ring 1", line,
+                     {{-3e-3, -5.7496183942e-04, -7.8149664279e-05, -1.4586452838e-02, 1.9559466473e-03, 0.3633058157,
+                       0.4536506884},
+                      {-1e-3, -6.3956127626e-05, -8.6928925235e-06, -4.8620143305e-03, 6.5197265495e-04, 0.3567162484,
+                       0.4605258075},
+                      {1e-3, -6.4383243820e-05, -8.7508267309e-06, 4.8768658614e-03, -6.5397291941e-04, 0.3561270866,
+                       0.4578747718},
+                      {3e-3, -5.8667174838e-04, -7.9738032172e-05, 1.4722003572e-02, -1.9742023074e-03, 0.3616745693,
+                       0.4454816632}},
+                     1e-11, 1e-11, 1e-8, 1e-8});
+    }
+    {
+        const double a = 2 * pi / 32;
+        const CellElement qf{"QUADR", 0.25, 1.1}, qd{"QUADR", 0.25, -1.15}, d{"DRIFT", 0.4},
+            b{"SBEND", 1.2, 0.05, 0, a, a / 2, a / 2, 0, -0.3, -pi / 2};
+        std::vector<CellElement> line;
+        for (int c = 0; c < 16; ++c) line.insert(line.end(), {qf, d, b, d, qd, d, b, d});
+        r.push_back({"track_vertical_bends ring 2", line,
+                     {{-3e-3, -7.7037526829e-04, -1.0653952361e-04, 4.7412923027e-03, -6.4820710392e-04, 0.6943343280,
+                       0.5433615307},
+                      {-1e-3, -8.6938626116e-05, -1.2023091554e-05, 1.5786234296e-03, -2.1582440715e-04, 0.6844938442,
+                       0.5427280630},
+                      {1e-3, -8.7467966048e-05, -1.2096156375e-05, -1.5799320999e-03, 2.1600577977e-04, 0.6823869353,
+                       0.5399999857},
+                      {3e-3, -7.8418592181e-04, -1.0844571843e-04, -4.7531883534e-03, 6.4985563654e-04, 0.6882767594,
+                       0.5351189442}},
+                     1e-11, 1.5e-10, 1e-8, 2e-7});
+    }
+    return r;
+}
+
+// Vertical bends with a sextupole strength cross off momentum by their exact passage on every road, the
+// sextupole a skew one of their curved frame: the tracked turn has PTC's coupled fixed point, in both planes,
+// and eigentunes, the horizontal orbit that the sextupole drives from the vertical one included. (Their
+// first-order matrices and thick kicks had left 2.5e-5 m, 7e-6 m of the horizontal orbit and 5.2e-3 of an
+// eigentune at dp/p +-3e-3, 2.6e-6 m and 1.7e-3 at +-1e-3.)
+TEST_F(OffMomentumTrackingTest, TurnsThroughVerticalBendsWithASextupoleStrengthHavePtcsFixedPointsAndEigentunes) {
+    for (const VerticalBendRing& ring : VerticalBendRings()) {
+        SCOPED_TRACE(ring.name);
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildRing({ring.name, ring.line, 1, {}, 0, ""}));
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            for (const PtcCoupledPoint& ptc : ring.ptc) {
+                SCOPED_TRACE("dp/p " + std::to_string(ptc.dp));
+                const CoupledFixedPoint f = FindCoupledFixedPoint(road.road, ptc.dp);
+                ASSERT_TRUE(f.converged);
+                const double P = 1 + ptc.dp, ps = std::sqrt(P * P - ptc.px * ptc.px - ptc.pz * ptc.pz);
+                std::array<double, 2> q = {std::min(ptc.q1, 1 - ptc.q1), std::min(ptc.q2, 1 - ptc.q2)};
+                std::sort(q.begin(), q.end());
+                const bool far = std::fabs(ptc.dp) > 1e-3;
+                const double orbit = far ? ring.orbit3 : ring.orbit1, tune = far ? ring.tune3 : ring.tune1;
+                ExpectClose(f.x[0], ptc.x, 0, orbit, "x");
+                ExpectClose(f.x[1], ptc.px / ps, 0, orbit / 4, "x'");
+                ExpectClose(f.x[2], ptc.z, 0, orbit, "z");
+                ExpectClose(f.x[3], ptc.pz / ps, 0, orbit / 4, "z'");
+                ExpectClose(f.q[0], q[0], 0, tune, "first eigentune");
+                ExpectClose(f.q[1], q[1], 0, tune, "second eigentune");
+            }
+        }
+    }
+}
+
+// The chromaticity a user measures by tracking a ring of vertical bends with a sextupole strength, from the
+// eigentunes of the tracked turns at dp/p = +-1e-5, is the one the ring window gives by either of its formulas
+// (their sextupole strength, a skew sextupole of the bends' frame, changes no tune to first order). The eigentunes
+// are folded into [0, 1/2], which turns the derivative of a fractional tune above 1/2. (Their first-order
+// matrices and thick kicks had given -1.99 and -1.41 on the first ring for the window's -0.297 and -1.321.)
+TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingOfVerticalBendRingsIsTheRingWindows) {
+    for (const VerticalBendRing& ring : VerticalBendRings()) {
+        SCOPED_TRACE(ring.name);
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildRing({ring.name, ring.line, 1, {}, 0, ""}));
+        const auto folded = [](double q) { return q - std::floor(q) > 0.5 ? -1.0 : 1.0; };
+        for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
+            formula();
+            const double cx = folded(TuneX) * ChromX, cz = folded(TuneZ) * ChromZ;
+            for (const NamedRoad& road : Roads) {
+                SCOPED_TRACE(road.name);
+                const double dp = 1e-5;
+                const CoupledFixedPoint p = FindCoupledFixedPoint(road.road, dp),
+                                        m = FindCoupledFixedPoint(road.road, -dp);
+                // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5.
+                ExpectClose((p.q[0] - m.q[0]) / (2 * dp), cx, 1e-5, 1e-5, "dQ1/(dp/p), the horizontal mode");
+                ExpectClose((p.q[1] - m.q[1]) / (2 * dp), cz, 1e-5, 1e-5, "dQ2/(dp/p), the vertical mode");
+            }
+        }
+    }
+}
+
+// Helical quadrupoles off momentum cross slice by slice by their passage for the particle's momentum on every
+// road alike: a ring with two helical quadrupoles of two slices each, particles off the axis in both planes.
+// (Their first-order matrices had crossed them.)
+TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesCrossOffMomentumAlikeOnEveryRoad) {
+    const double pi = std::acos(-1.0);
+    ResetAllTables();
+    Settings.TempFileStem = Path("QN123");
+    ScreenColourBackground = 0x800000;
+    AuxHelQuadSets[1].Name = "MHELQ";
+    AuxHelQuadSets[1].Value = 1.1;
+    AuxHelQuadSets[1].Slices = 2;
+    AuxHelQuadSets[1].Sense = -1;
+    const CellElement qf{"QUADR", 0.3, 0.95}, qd{"QUADR", 0.3, -0.9}, b{"SBEND", 2.2, 0, 0, 2 * pi / 24},
+        d{"DRIFT", 0.35}, ds{"DRIFT", 0.05}, hq{"MHELQ", 0.15, 0.6};
+    std::vector<CellElement> line;
+    for (int c = 0; c < 12; ++c) {
+        if (c % 6 == 0) line.insert(line.end(), {qf, ds, hq, hq, b, d, qd, d, b, d});
+        else line.insert(line.end(), {qf, d, b, d, qd, d, b, d});
+    }
+    ASSERT_TRUE(BuildRing({"helical quadrupoles", line, 1, {}, 0, ""}));
+    // Each slice's step off momentum is its passage, and the map turn's reduced lattice keeps a row for it.
+    TTrackSwitches off;
+    off.OffMomentum = true;
+    int slices = 0;
+    for (int p = 1; p <= UnitCount; ++p) {
+        if (UnitType[p] != "MHELQ") continue;
+        ++slices;
+        TUnitStep step;
+        step.Load(p, off);
+        EXPECT_EQ(step.Kind, TStepKind::OrbitBend) << "slice at " << p;
+        EXPECT_TRUE(IsReducedStopUnit(p, 1, true)) << "slice at " << p;
+    }
+    EXPECT_EQ(slices, 4);
+    for (double dp : {-3e-3, 2e-3}) {
+        SCOPED_TRACE("dp/p " + std::to_string(dp));
+        const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp;
+        const Points in = {{x0 + 2e-3, xp0 + 3e-4, -1.5e-3, 2e-4}, {x0 - 1e-3, xp0, 2.5e-3, -3e-4}};
+        const Points bySingle = SingleParticleRoad(dp, in);
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            const Points out = road.road(dp, in);
+            for (std::size_t j = 0; j < in.size(); ++j)
+                for (std::size_t k = 0; k < 4; ++k)
+                    // The other magnets' vector paths round apart: 9e-18 is seen. (A passage that took the
+                    // gradient of the element's first slice, which the distribution does not scale with the
+                    // second, left 2.6e-6 m there.)
+                    ExpectClose(out[j][k], bySingle[j][k], 0, 1e-15,
+                                "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
         }
     }
 }
