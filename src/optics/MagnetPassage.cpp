@@ -129,6 +129,7 @@ TLanes hypot(const TLanes& a, const TLanes& b) {
     return EachLane([&](int j) { return std::hypot(a.v[j], b.v[j]); });
 }
 
+#include "optics/LensLanes.inc"
 #include "optics/ArcLanes.inc"
 
 // The operations of ArcTangent2Lanes on one particle.
@@ -143,14 +144,37 @@ struct TOneArcOps {
     bool And(bool a, bool b) const { return a & b; }
 };
 
+// Which lanes of a passage's lanes hold a value below a bound.
+struct TLaneMask {
+    bool v[PassLanes];
+};
+
 // The lane types' operations for the arithmetic of ArcLanes.inc: one particle and its lanes take the arctangent
-// that the column steps' vector lanes take, a linearisation its own.
+// that the column steps' vector lanes take, a linearisation its own; a linearisation takes a series where its
+// value is below the series' bound.
 template <class T>
 struct TPassOps {
     T Sp(double a) const { return T(a); }
     T Sqrt(const T& a) const {
         using std::sqrt;
         return sqrt(a);
+    }
+    auto Below(const T& x, double b) const {
+        if constexpr (std::is_same_v<T, TLanes>) {
+            TLaneMask m;
+            for (int j = 0; j < PassLanes; ++j) m.v[j] = x.v[j] < b;
+            return m;
+        } else if constexpr (std::is_same_v<T, TDual>) {
+            return x.v < b;
+        } else {
+            return x < b;
+        }
+    }
+    bool All(bool m) const { return m; }
+    bool All(const TLaneMask& m) const { return std::all_of(m.v, m.v + PassLanes, [](bool e) { return e; }); }
+    T Select(bool m, const T& a, const T& b) const { return m ? a : b; }
+    TLanes Select(const TLaneMask& m, const TLanes& a, const TLanes& b) const {
+        return EachLane([&](int j) { return m.v[j] ? a.v[j] : b.v[j]; });
     }
     T Atan2(const T& y, const T& x) const {
         if constexpr (std::is_same_v<T, double>) {
@@ -309,8 +333,6 @@ TLensMap Paraxial(double q, double l) {
 // corrector's g.
 constexpr double SabaC1 = 0.11270166537925831, SabaC2 = 0.3872983346207417;
 constexpr double SabaD1 = 5.0 / 18, SabaD2 = 4.0 / 9, SabaG = 0.005634593363122809;
-
-#include "optics/LensLanes.inc"
 
 // A straight quadrupole's body for one particle, or for lanes one by one (the lanes share the gradient and its
 // steps); a linearisation keeps the Runge-Kutta steps, which carry the derivatives by the momentum.

@@ -229,6 +229,8 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     // the series of small slopes, some by the square root. A bend of 1.6 rad takes momenta from half to two and a half
     // times its own, whose paths leave it at angles to its exit some small, some above 0.6 rad: the lanes of one vector
     // then take the arctangent of the path's turn some by the plain quotient, some in its upper range.
+    // A bend of 0.5 rad takes dp/p to +-4e-2, whose paths turn by their own angle, some below 1e-2 and some above:
+    // the lanes of one vector take that arctangent some by its series, some by the rational function.
     ResetAllTables();
     SetNamedBeam(1, 1.0);
     const int plain = AddUnit("B1", "SBEND", 1.0);
@@ -270,6 +272,8 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     AuxHelQuadSets[1].Value = 1.1;
     AuxHelQuadSets[1].Slices = 2;
     AuxHelQuadSets[1].Sense = -1;
+    const int arc = AddUnit("A", "SBEND", 2.0);
+    BendAngleX[arc] = 0.5;
     double ek = 1.0, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -278,7 +282,7 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
     ElemMatrices(false);
     TTrackSwitches s;
     s.OffMomentum = s.BeamReferenceDpP = true;
-    std::vector<int> magnets = {plain, down, back, skewDown, skewUp, sextupole, quadrupole, lens, turn};
+    std::vector<int> magnets = {plain, down, back, skewDown, skewUp, sextupole, quadrupole, lens, turn, arc};
     magnets.insert(magnets.end(), solenoids.begin(), solenoids.end());
     magnets.insert(magnets.end(), helical.begin(), helical.end());
     for (int p : magnets) {
@@ -286,7 +290,7 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
         step.Load(p, s);
         ASSERT_EQ(step.Kind, TStepKind::OrbitBend) << p;
         TBendOrbitStep alone;
-        const bool bend = p < sextupole || p == turn, solenoid = p > lens && p < turn;
+        const bool bend = p < sextupole || p == turn || p == arc, solenoid = p > lens && p < turn;
         const bool helix = std::find(helical.begin(), helical.end(), p) != helical.end();
         ASSERT_TRUE(helix      ? alone.LoadHelical(p)
                     : bend     ? alone.Load(p)
@@ -301,7 +305,9 @@ TEST_F(UnitStepsTest, MagnetsOffMomentumMoveABlockOnTheVectorLanesAsTheirPassage
                 UseBaselineColumns(baseline);
                 std::array<std::vector<double>, 6> v = Block();
                 for (int j = 0; j < BlockSize; ++j) {
-                    v[5][j] = p == turn ? 0.5 + std::sin(0.9 * j) : 2e-3 * std::sin(0.9 * j);
+                    v[5][j] = p == turn  ? 0.5 + std::sin(0.9 * j)
+                              : p == arc ? 4e-2 * std::sin(0.9 * j)
+                                         : 2e-3 * std::sin(0.9 * j);
                     v[1][j] *= spread, v[3][j] *= spread;
                 }
                 ExpectBlockMovesAsAlone(step, alone, v, BlockSize);

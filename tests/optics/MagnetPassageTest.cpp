@@ -360,16 +360,18 @@ TEST_F(MagnetPassageTest, AHelicalQuadrupolesFieldIsAVacuumField) {
 }
 
 // The arctangent that one particle and the vector lanes share against the library's, in ulp of the library's:
-// every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (0.66 and 1), the
-// small angles between momenta that a bend's body takes, and magnitudes from the subnormal to the largest.
+// every octant and both signs of y, quotients from 1e-300 to 1e300, the bounds of its ranges (1e-2 of its series,
+// 0.66 and 1), the small angles between momenta that a bend's body takes, and magnitudes from the subnormal to the
+// largest.
 TEST_F(MagnetPassageTest, TheSharedArcTangentIsTheLibrarysWithinTwoUlp) {
     const auto ulps = [](double a, double b) {
         return std::fabs(a - b) / (std::nextafter(std::fabs(b), 1e308) - std::fabs(b));
     };
     double worst = 0;
     int cases = 0;
-    for (double q : {1e-300, 1e-30, 1e-8, 1e-4, 0.1, 0.4142135623730950, 0.6599999999999999, 0.66, 0.6600000000000001,
-                     0.9, 0.9999999999999999, 1.0, 1.0000000000000002, 1.5, 2.414213562373095, 10.0, 1e8, 1e300}) {
+    for (double q : {1e-300, 1e-30, 1e-8, 1e-4, 0.0099, 0.1, 0.4142135623730950, 0.6599999999999999, 0.66,
+                     0.6600000000000001, 0.9, 0.9999999999999999, 1.0, 1.0000000000000002, 1.5, 2.414213562373095,
+                     10.0, 1e8, 1e300}) {
         for (int k = 0; k < 200; ++k) {
             const double t = q * (1 + 0.003 * k);
             for (double x : {1.0, -1.0, 3e-5, -7e4, 5e-324, -1e-322, -1.5e308}) {
@@ -438,6 +440,28 @@ TEST_F(MagnetPassageTest, SlopesAndMomentaConvertWithinAnUlpOfTheirClosedForms) 
     EXPECT_LE(worstOut, 1.0);
     EXPECT_LE(worstRoot, 1.0);  // of 1
     EXPECT_LE(worstBack, 2.0);  // the two roundings of the way there and back
+}
+
+// 1 - sqrt(1 - x), which a bend's body takes for pz = sqrt(1 - pu^2 - pv^2) and its small differences, against
+// its closed form in long double from 1e-12 to 0.5, across the bound where it leaves its series for the root:
+// the series within an ulp, the root's quotient within the two that its four roundings leave.
+TEST_F(MagnetPassageTest, OneLessTheRootIsWithinAnUlpOfItsClosedForm) {
+    double worstSeries = 0, worstRoot = 0;
+    int series = 0, roots = 0;
+    for (int n = 0; n <= 2000; ++n) {
+        const double x = 1e-12 * std::pow(10.0, n * 11.7 / 2000);
+        const double m = OneLessRoot(x, TOneLensOps{});
+        const long double exact = x / (1.0L + std::sqrt(1.0L - static_cast<long double>(x)));
+        const double e = static_cast<double>(exact);
+        const double ulps = static_cast<double>(std::fabs(m - exact)) / (std::nextafter(e, 1e308) - e);
+        double& worst = x < LensSeriesBound ? worstSeries : worstRoot;
+        worst = std::max(worst, ulps);
+        (x < LensSeriesBound ? series : roots) += 1;
+    }
+    EXPECT_GT(series, 1000);
+    EXPECT_GT(roots, 300);
+    EXPECT_LE(worstSeries, 1.0);
+    EXPECT_LE(worstRoot, 2.0);
 }
 
 // A sector bend's passage from the slope and the root that a conversion from slopes knew is its passage from the
