@@ -411,6 +411,66 @@ TEST_F(UnitStepsTest, AVerticalBendsSextupoleStrengthIsTheLatticeFramesNormalSex
     }
 }
 
+// A passage's step at p, loaded off momentum, moving one particle of dp/p 2e-3: off the axis its map in
+// canonical coordinates (x, px, z, pz, the momenta in units of the particle's; its Jacobian by central differences)
+// is symplectic to 1e-9 at a few mm and cm, on the axis its Jacobian in slopes is the unit's element matrix to
+// 1e-10, and off the axis the two part by more than 1e-6 at 2 mm and mrad, by terms of second order in the
+// amplitude. `why` names what parts them.
+void ExpectSymplecticAndToFirstOrderTheMatrix(int p, const char* why) {
+    TTrackSwitches s;
+    s.OffMomentum = true;
+    TUnitStep step;
+    step.Load(p, s);
+    ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
+    const auto canonical = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 + q[1] * q[1] + q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    const auto slopes = [](std::array<double, 4> q) {
+        const double n = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
+        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
+    };
+    const auto move = [&](std::array<double, 4> q) {
+        double v[6] = {q[0], q[1], q[2], q[3], 0, 2e-3};
+        double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
+        step.Move(col, 4, 1);
+        return std::array<double, 4>{v[0], v[1], v[2], v[3]};
+    };
+    // The Jacobian at q by central differences of step d, in canonical coordinates or in slopes.
+    const auto jacobian = [&](std::array<double, 4> q, double d, bool inCanonical) {
+        TMatrix6 M = TMatrix6::Identity();
+        for (std::size_t k = 0; k < 4; ++k) {
+            std::array<double, 4> a = q, b = q;
+            a[k] += d, b[k] -= d;
+            std::array<double, 4> A, B;
+            if (inCanonical) {
+                A = canonical(move(slopes(a))), B = canonical(move(slopes(b)));
+            } else {
+                A = move(a), B = move(b);
+            }
+            for (std::size_t r = 0; r < 4; ++r)
+                M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (A[r] - B[r]) / (2 * d);
+        }
+        return M;
+    };
+    for (const std::array<double, 4> q : {std::array<double, 4>{3e-3, 2e-3, -2e-3, -1.5e-3},
+                                          std::array<double, 4>{-1.5e-2, 3e-2, 1e-2, 2e-2}})
+        EXPECT_LT(SymplecticError(jacobian(q, 1e-7, true), 4), 1e-9) << "off the axis at x " << q[0];
+    const TMatrix6 axis = jacobian({0, 0, 0, 0}, 1e-6, false);
+    double gap[2] = {0, 0};
+    for (int r = 1; r <= 4; ++r)
+        for (int k = 1; k <= 4; ++k) {
+            ExpectClose(axis(r, k), RTable(r, k)[p], 0, 1e-10, "R" + std::to_string(r) + std::to_string(k));
+            for (int j = 0; j < 2; ++j) {
+                const double a = j == 0 ? 2e-3 : 4e-3;
+                const TMatrix6 off = jacobian({a, a, -a, a / 2}, 1e-7, false);
+                gap[j] = std::max(gap[j], std::fabs(off(r, k) - RTable(r, k)[p]));
+            }
+        }
+    EXPECT_GT(gap[0], 1e-6) << why;
+    EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
+}
+
 // A solenoid off momentum crosses by its passage for the particle's momentum, each end of round hole or slotted
 // (a slot turned by the solenoid's roll): off the axis its map in canonical coordinates (the Jacobian by central
 // differences) is symplectic, on the axis its Jacobian is the element matrix, and the two part by the kinematic
@@ -424,17 +484,6 @@ TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) 
     const Case cases[] = {{0.9, 0.8, 0, 0, 0},   {-1.3, 0.5, 0, 0, 0.3},  {-1.2, 0.5, 1, 1, 0.3},
                           {0.7, 1.5, -1, -1, -0.2}, {0.6, 1.0, 0, 1, 0.4}, {-0.8, 1.2, -1, 0, 0},
                           {1.1, 0.7, 1, -1, 0.2}};
-    TTrackSwitches s;
-    s.OffMomentum = true;
-    // (x, px, z, pz) with the momenta in units of the particle's, and back.
-    const auto canonical = [](std::array<double, 4> q) {
-        const double n = std::sqrt(1 + q[1] * q[1] + q[3] * q[3]);
-        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
-    };
-    const auto slopes = [](std::array<double, 4> q) {
-        const double n = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
-        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE("K " + std::to_string(c.K) + " ends " + std::to_string(c.end1) + " " + std::to_string(c.end2) +
                      " roll " + std::to_string(c.roll));
@@ -444,52 +493,10 @@ TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) 
         SolenoidK[p] = c.K, SolenoidEnd1[p] = c.end1, SolenoidEnd2[p] = c.end2, RollAngle[p] = c.roll;
         for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
         ElemMatrices(false);
-        TUnitStep step;
-        step.Load(p, s);
-        ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
-        const auto move = [&](std::array<double, 4> q) {
-            double v[6] = {q[0], q[1], q[2], q[3], 0, 2e-3};
-            double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
-            step.Move(col, 4, 1);
-            return std::array<double, 4>{v[0], v[1], v[2], v[3]};
-        };
-        // The Jacobian at q by central differences of step d, in canonical coordinates or in slopes.
-        const auto jacobian = [&](std::array<double, 4> q, double d, bool inCanonical) {
-            TMatrix6 M = TMatrix6::Identity();
-            for (std::size_t k = 0; k < 4; ++k) {
-                std::array<double, 4> a = q, b = q;
-                a[k] += d, b[k] -= d;
-                std::array<double, 4> A, B;
-                if (inCanonical) {
-                    A = canonical(move(slopes(a))), B = canonical(move(slopes(b)));
-                } else {
-                    A = move(a), B = move(b);
-                }
-                for (std::size_t r = 0; r < 4; ++r)
-                    M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (A[r] - B[r]) / (2 * d);
-            }
-            return M;
-        };
-        for (const std::array<double, 4> q : {std::array<double, 4>{3e-3, 2e-3, -2e-3, -1.5e-3},
-                                              std::array<double, 4>{-1.5e-2, 3e-2, 1e-2, 2e-2}}) {
-            // 1.3e-10 at most is left, of the differences.
-            EXPECT_LT(SymplecticError(jacobian(q, 1e-7, true), 4), 1e-9) << "off the axis at x " << q[0];
-        }
-        const TMatrix6 axis = jacobian({0, 0, 0, 0}, 1e-6, false);
-        double gap[2] = {0, 0};
-        for (int r = 1; r <= 4; ++r)
-            for (int k = 1; k <= 4; ++k) {
-                // The differences' third-order terms and rounding: 6e-13 at most.
-                ExpectClose(axis(r, k), RTable(r, k)[p], 0, 1e-10, "R" + std::to_string(r) + std::to_string(k));
-                for (int j = 0; j < 2; ++j) {
-                    const double a = j == 0 ? 2e-3 : 4e-3;
-                    const TMatrix6 off = jacobian({a, a, -a, a / 2}, 1e-7, false);
-                    gap[j] = std::max(gap[j], std::fabs(off(r, k) - RTable(r, k)[p]));
-                }
-            }
-        // 4.2e-6 to 3.4e-5 at 2 mm and mrad, four times that (to 5e-4) at twice the amplitude.
-        EXPECT_GT(gap[0], 1e-6) << "the kinematic terms";
-        EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
+        // Seen: 1.3e-10 at most of symplectic error, of the differences; 6e-13 on the axis, the differences'
+        // third-order terms and rounding; 4.2e-6 to 3.4e-5 apart at 2 mm and mrad, four times that (to 5e-4) at
+        // twice the amplitude.
+        ExpectSymplecticAndToFirstOrderTheMatrix(p, "the kinematic terms");
     }
 }
 
@@ -657,16 +664,6 @@ TEST_F(UnitStepsTest, AHelicalQuadrupoleOffMomentumIsSymplecticAndToFirstOrderIt
         double roll;
     };
     const Case cases[] = {{1.5, 0.3, 1.2, 3, -1, 0.2}, {-2.0, 0.4, 0.0, 1, 1, 0}, {8.0, 0.25, 0.9, 2, 1, -0.3}};
-    TTrackSwitches s;
-    s.OffMomentum = true;
-    const auto canonical = [](std::array<double, 4> q) {
-        const double n = std::sqrt(1 + q[1] * q[1] + q[3] * q[3]);
-        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
-    };
-    const auto slopes = [](std::array<double, 4> q) {
-        const double n = std::sqrt(1 - q[1] * q[1] - q[3] * q[3]);
-        return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE("K " + std::to_string(c.K) + " period " + std::to_string(c.period) + " slices " +
                      std::to_string(c.slices));
@@ -689,53 +686,12 @@ TEST_F(UnitStepsTest, AHelicalQuadrupoleOffMomentumIsSymplecticAndToFirstOrderIt
         ElemMatrices(false);
         for (int p = first; p < first + c.slices; ++p) {
             SCOPED_TRACE("slice " + std::to_string(p - first + 1));
-            TUnitStep step;
-            step.Load(p, s);
-            ASSERT_EQ(step.Kind, TStepKind::OrbitBend);
-            const auto move = [&](std::array<double, 4> q) {
-                double v[6] = {q[0], q[1], q[2], q[3], 0, 2e-3};
-                double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
-                step.Move(col, 4, 1);
-                return std::array<double, 4>{v[0], v[1], v[2], v[3]};
-            };
-            const auto jacobian = [&](std::array<double, 4> q, double d, bool inCanonical) {
-                TMatrix6 M = TMatrix6::Identity();
-                for (std::size_t k = 0; k < 4; ++k) {
-                    std::array<double, 4> a = q, b = q;
-                    a[k] += d, b[k] -= d;
-                    std::array<double, 4> A, B;
-                    if (inCanonical) {
-                        A = canonical(move(slopes(a))), B = canonical(move(slopes(b)));
-                    } else {
-                        A = move(a), B = move(b);
-                    }
-                    for (std::size_t r = 0; r < 4; ++r)
-                        M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (A[r] - B[r]) / (2 * d);
-                }
-                return M;
-            };
-            for (const std::array<double, 4> q : {std::array<double, 4>{3e-3, 2e-3, -2e-3, -1.5e-3},
-                                                  std::array<double, 4>{-1.5e-2, 3e-2, 1e-2, 2e-2}}) {
-                // 4.8e-10 at most is left, of the differences. (The potential cut after its share of second order
-                // in Omega r, its Laplacian of order K Omega^4 r^4, left up to 4.5e-5 at 1.5 cm; the ends without
-                // the longitudinal field's vector potential 4.5e-5 to 5.4e-4 at 3 mm.)
-                EXPECT_LT(SymplecticError(jacobian(q, 1e-7, true), 4), 1e-9) << "off the axis at x " << q[0];
-            }
-            const TMatrix6 axis = jacobian({0, 0, 0, 0}, 1e-6, false);
-            double gap[2] = {0, 0};
-            for (int r = 1; r <= 4; ++r)
-                for (int k = 1; k <= 4; ++k) {
-                    // The integration's steps, the differences and rounding: 2.6e-11 at most.
-                    ExpectClose(axis(r, k), RTable(r, k)[p], 0, 1e-10, "R" + std::to_string(r) + std::to_string(k));
-                    for (int j = 0; j < 2; ++j) {
-                        const double a = j == 0 ? 2e-3 : 4e-3;
-                        const TMatrix6 off = jacobian({a, a, -a, a / 2}, 1e-7, false);
-                        gap[j] = std::max(gap[j], std::fabs(off(r, k) - RTable(r, k)[p]));
-                    }
-                }
-            // 9.4e-6 to 2.9e-4 at 2 mm and mrad, four times that at twice the amplitude.
-            EXPECT_GT(gap[0], 1e-6) << "the kinematic terms and the longitudinal field";
-            EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.02) << "of second order";
+            // Seen: 4.8e-10 at most of symplectic error, of the differences (the potential cut after its share of
+            // second order in Omega r, its Laplacian of order K Omega^4 r^4, left up to 4.5e-5 at 1.5 cm; the ends
+            // without the longitudinal field's vector potential 4.5e-5 to 5.4e-4 at 3 mm); 2.6e-11 on the axis, the
+            // integration's steps, the differences and rounding; 9.4e-6 to 2.9e-4 apart at 2 mm and mrad, four
+            // times that at twice the amplitude.
+            ExpectSymplecticAndToFirstOrderTheMatrix(p, "the kinematic terms and the longitudinal field");
         }
     }
 }

@@ -40,6 +40,21 @@ const TMagnetCase Magnets[] = {
     {"sextupole", "QUADR", 0.2, 0, 0, 4.8, 0, 0, 0, 0, 0, 0},
 };
 
+// The passage's map of the pairs (u, pu) and (v, pv) at the state at, by central differences of 1e-6.
+TMatrix6 PassageJacobian(const TMagnetPass& m, const TMagnetState& at) {
+    TMatrix6 M = TMatrix6::Identity();
+    const double d = 1e-6;
+    for (std::size_t k = 0; k < 4; ++k) {
+        TMagnetState a = at, b = at;
+        a[k] += d, b[k] -= d;
+        m.Move(a);
+        m.Move(b);
+        for (std::size_t r = 0; r < 4; ++r)
+            M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (a[r] - b[r]) / (2 * d);
+    }
+    return M;
+}
+
 // The case as unit 1 of the tables and as its passage for a particle of momentum p (relative to the unit's).
 TMagnetPass PassOf(const TMagnetCase& c, double p) {
     SetProtonBeam(2.0);
@@ -252,17 +267,7 @@ TEST_F(MagnetPassageTest, ABendWithFringeFieldsIsSymplecticOffTheMidPlane) {
         m.Fringe1 = c.fringe1, m.Fringe2 = c.fringe2;
         m.E1 = c.e1, m.E2 = c.e2;
         const TMagnetState at = {3e-3, -2e-3, 3e-3, 4e-3};
-        // The map of the pairs (u, pu) and (v, pv).
-        TMatrix6 M = TMatrix6::Identity();
-        const double d = 1e-6;
-        for (std::size_t k = 0; k < 4; ++k) {
-            TMagnetState a = at, b = at;
-            a[k] += d, b[k] -= d;
-            m.Move(a);
-            m.Move(b);
-            for (std::size_t r = 0; r < 4; ++r)
-                M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (a[r] - b[r]) / (2 * d);
-        }
+        const TMatrix6 M = PassageJacobian(m, at);
         EXPECT_LT(SymplecticError(M, 4), c.bound);
     }
 }
@@ -286,16 +291,7 @@ TEST_F(MagnetPassageTest, ABendWithASkewSextupoleIsSymplecticOffTheMidPlane) {
         m.E1 = c.e1, m.E2 = c.e2, m.Fringe1 = m.Fringe2 = c.fringe;
         m.StepLength = 0.01;
         const TMagnetState at = {3e-3, -2e-3, 2e-3, 1.5e-3};
-        TMatrix6 M = TMatrix6::Identity();
-        const double d = 1e-6;
-        for (std::size_t k = 0; k < 4; ++k) {
-            TMagnetState a = at, b = at;
-            a[k] += d, b[k] -= d;
-            m.Move(a);
-            m.Move(b);
-            for (std::size_t r = 0; r < 4; ++r)
-                M(static_cast<int>(r) + 1, static_cast<int>(k) + 1) = (a[r] - b[r]) / (2 * d);
-        }
+        const TMatrix6 M = PassageJacobian(m, at);
         // Differences of 1e-6: 2.2e-10 is seen. The steps of 5 cm leave 3.8e-9, 2 cm 1e-10 (the fourth order of
         // the steps); finer ones change nothing.
         EXPECT_LT(SymplecticError(M, 4), 5e-10);

@@ -707,6 +707,22 @@ CoupledFixedPoint FindCoupledFixedPoint(Road road, double dp) {
     return f;
 }
 
+// The road's coupled fixed point at PTC's dp/p and its eigentunes against PTC's, within orbit [m] (a quarter of it
+// in the slopes) and tune.
+void ExpectPtcCoupledFixedPoint(Road road, const PtcCoupledPoint& ptc, double orbit, double tune) {
+    const CoupledFixedPoint f = FindCoupledFixedPoint(road, ptc.dp);
+    ASSERT_TRUE(f.converged);
+    const double P = 1 + ptc.dp, ps = std::sqrt(P * P - ptc.px * ptc.px - ptc.pz * ptc.pz);
+    std::array<double, 2> q = {std::min(ptc.q1, 1 - ptc.q1), std::min(ptc.q2, 1 - ptc.q2)};
+    std::sort(q.begin(), q.end());
+    ExpectClose(f.x[0], ptc.x, 0, orbit, "x");
+    ExpectClose(f.x[1], ptc.px / ps, 0, orbit / 4, "x'");
+    ExpectClose(f.x[2], ptc.z, 0, orbit, "z");
+    ExpectClose(f.x[3], ptc.pz / ps, 0, orbit / 4, "z'");
+    ExpectClose(f.q[0], q[0], 0, tune, "first eigentune");
+    ExpectClose(f.q[1], q[1], 0, tune, "second eigentune");
+}
+
 // Solenoids off momentum cross by their exact passage for the particle's momentum on every road: the tracked
 // turn of a ring coupled by solenoids has PTC's off-momentum fixed point, in both planes, and eigentunes. What is
 // left is the integrations' of the other magnets (the second ring's sextupoles, near an integer tune, 2.5e-10 m at
@@ -723,20 +739,10 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughSolenoidsHavePtcsFixedPointsAndEigen
             SCOPED_TRACE(road.name);
             for (const PtcCoupledPoint& ptc : ring.ptc) {
                 SCOPED_TRACE("dp/p " + std::to_string(ptc.dp));
-                const CoupledFixedPoint f = FindCoupledFixedPoint(road.road, ptc.dp);
-                ASSERT_TRUE(f.converged);
-                const double P = 1 + ptc.dp, ps = std::sqrt(P * P - ptc.px * ptc.px - ptc.pz * ptc.pz);
-                std::array<double, 2> q = {std::min(ptc.q1, 1 - ptc.q1), std::min(ptc.q2, 1 - ptc.q2)};
-                std::sort(q.begin(), q.end());
                 // The integrations of PTC and of the other magnets' passages: 3.5e-11 m (2.5e-10 m on the second
                 // ring at dp/p 5e-3), 2.9e-11 rad and 5.8e-9 of an eigentune at most are seen.
                 const double orbit = std::fabs(ptc.dp) > 3e-3 ? ring.orbitTolerance5 : ring.orbitTolerance;
-                ExpectClose(f.x[0], ptc.x, 0, orbit, "x");
-                ExpectClose(f.x[1], ptc.px / ps, 0, orbit / 4, "x'");
-                ExpectClose(f.x[2], ptc.z, 0, orbit, "z");
-                ExpectClose(f.x[3], ptc.pz / ps, 0, orbit / 4, "z'");
-                ExpectClose(f.q[0], q[0], 0, ring.tuneTolerance, "first eigentune");
-                ExpectClose(f.q[1], q[1], 0, ring.tuneTolerance, "second eigentune");
+                ExpectPtcCoupledFixedPoint(road.road, ptc, orbit, ring.tuneTolerance);
             }
         }
     }
@@ -817,19 +823,9 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughVerticalBendsWithASextupoleStrengthH
             SCOPED_TRACE(road.name);
             for (const PtcCoupledPoint& ptc : ring.ptc) {
                 SCOPED_TRACE("dp/p " + std::to_string(ptc.dp));
-                const CoupledFixedPoint f = FindCoupledFixedPoint(road.road, ptc.dp);
-                ASSERT_TRUE(f.converged);
-                const double P = 1 + ptc.dp, ps = std::sqrt(P * P - ptc.px * ptc.px - ptc.pz * ptc.pz);
-                std::array<double, 2> q = {std::min(ptc.q1, 1 - ptc.q1), std::min(ptc.q2, 1 - ptc.q2)};
-                std::sort(q.begin(), q.end());
                 const bool far = std::fabs(ptc.dp) > 1e-3;
-                const double orbit = far ? ring.orbit3 : ring.orbit1, tune = far ? ring.tune3 : ring.tune1;
-                ExpectClose(f.x[0], ptc.x, 0, orbit, "x");
-                ExpectClose(f.x[1], ptc.px / ps, 0, orbit / 4, "x'");
-                ExpectClose(f.x[2], ptc.z, 0, orbit, "z");
-                ExpectClose(f.x[3], ptc.pz / ps, 0, orbit / 4, "z'");
-                ExpectClose(f.q[0], q[0], 0, tune, "first eigentune");
-                ExpectClose(f.q[1], q[1], 0, tune, "second eigentune");
+                ExpectPtcCoupledFixedPoint(road.road, ptc, far ? ring.orbit3 : ring.orbit1,
+                                           far ? ring.tune3 : ring.tune1);
             }
         }
     }
