@@ -815,10 +815,7 @@ std::vector<VerticalBendRing> VerticalBendRings() {
 TEST_F(OffMomentumTrackingTest, TurnsThroughVerticalBendsWithASextupoleStrengthHavePtcsFixedPointsAndEigentunes) {
     for (const VerticalBendRing& ring : VerticalBendRings()) {
         SCOPED_TRACE(ring.name);
-        ResetAllTables();
-        Settings.TempFileStem = Path("QN123");
-        ScreenColourBackground = 0x800000;
-        ASSERT_TRUE(BuildRing({ring.name, ring.line, 1, {}, 0, ""}));
+        ASSERT_NO_FATAL_FAILURE(Build({ring.name, ring.line, 1, {}, 0, ""}));
         for (const NamedRoad& road : Roads) {
             SCOPED_TRACE(road.name);
             for (const PtcCoupledPoint& ptc : ring.ptc) {
@@ -839,10 +836,7 @@ TEST_F(OffMomentumTrackingTest, TurnsThroughVerticalBendsWithASextupoleStrengthH
 TEST_F(OffMomentumTrackingTest, ChromaticityByTrackingOfVerticalBendRingsIsTheRingWindows) {
     for (const VerticalBendRing& ring : VerticalBendRings()) {
         SCOPED_TRACE(ring.name);
-        ResetAllTables();
-        Settings.TempFileStem = Path("QN123");
-        ScreenColourBackground = 0x800000;
-        ASSERT_TRUE(BuildRing({ring.name, ring.line, 1, {}, 0, ""}));
+        ASSERT_NO_FATAL_FAILURE(Build({ring.name, ring.line, 1, {}, 0, ""}));
         const auto folded = [](double q) { return q - std::floor(q) > 0.5 ? -1.0 : 1.0; };
         for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
             formula();
