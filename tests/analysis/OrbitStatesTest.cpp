@@ -823,9 +823,9 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
         // The closure ends within some 2e-9 m of the orbit.
         for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 3e-9, "the orbit's turn ends where it began");
         const std::array<double, 2> t = EigenTunesOf(M);
-        // The tracked turn kicks the thick skew sextupoles at the orbit's mean offset, which the rebuilt lattice's
-        // passages do not: 4.6e-8 at dp/p 1e-3 and 3.7e-6 at 3e-3 are seen.
-        const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-6 : 1e-5;
+        // The integrations of the tracked passages and of the rebuilt lattice's maps: 1.2e-8 at dp/p 1e-3 and
+        // 1.3e-7 at 3e-3 are seen.
+        const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-7 : 1e-6;
         ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
         ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
     }
