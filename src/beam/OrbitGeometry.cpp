@@ -512,8 +512,11 @@ void BendAlongOrbitAcross(int i, double chord, double D, bool distorted) {
 void BendAlongOrbit(int i, double chord, double D, bool distorted) {
     const double ax = BendAngleXOf(i) - (XP(i + 1) - XP(i)), az = BendAngleZOf(i) + (ZP(i + 1) - ZP(i));
     const bool horizontal = std::fabs(ax) > std::fabs(az);
+    // A unit rebuilt to bend in z off its sextupole's mid-plane: the sextupole's feed-down of the offset z is a
+    // skew gradient, which couples the planes.
+    const bool skewFeedDown = !horizontal && SextK[i] != 0 && (Z(i) != 0 || Z(i + 1) != 0);
     const bool across = horizontal ? Z(i) != 0 || Z(i + 1) != 0 || ZP(i) != 0 || ZP(i + 1) != 0
-                                   : X(i) != 0 || X(i + 1) != 0 || XP(i) != 0 || XP(i + 1) != 0;
+                                   : X(i) != 0 || X(i + 1) != 0 || XP(i) != 0 || XP(i + 1) != 0 || skewFeedDown;
     if (RollAngle[i] != 0 || across)
         BendAlongOrbitAcross(i, chord, D, distorted);
     else

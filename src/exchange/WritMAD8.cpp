@@ -339,21 +339,24 @@ private:
     }
 
     // A bend as an SBEND: the written angle a, the edge angles signed so that MAD-X's h tan E equals the
-    // program's |h| tan e, the sextupole component with the sign choice.
+    // program's |h| tan e, the sextupole component with the sign choice. A vertical bend, written turned up by
+    // TILT = pi/2, has its strengths in the lattice frame: its gradient focusing z is the turned bend's K1 = QuadK,
+    // its normal sextupole the turned bend's skew one, K2S = SextK (-SextK with strict signs, which mirror x).
     void Bend(int i, const std::string& n, const std::string& L) {
         const bool vertical = BendAngleZ[i] != 0;
         double a, kk = SextKOf(i);
-        if (vertical) a = -BendAngleZOf(i);
+        if (vertical) a = -BendAngleZOf(i), kk = strict_ ? -kk : kk;
         else if (strict_) a = -BendAngleXOf(i);
         else a = BendAngleXOf(i), kk = -kk;
         const double side = a < 0 ? -1.0 : 1.0;
         const std::string tilt = (vertical ? VerticalTilt(i) : Tilt(i)) + ", ";
         lines_->push_back(n + ": SBEND, L=" + L + ", ANGLE=" + F(a) + ", ");
-        lines_->push_back(" K1=" + F(-QuadKOf(i)) + ", E1=" + F(side * EdgeAngle1[i]) + ", E2=" +
-                               F(side * EdgeAngle2[i]) + tilt);
+        lines_->push_back(" K1=" + F(vertical ? QuadKOf(i) : -QuadKOf(i)) + ", E1=" + F(side * EdgeAngle1[i]) +
+                          ", E2=" + F(side * EdgeAngle2[i]) + tilt);
         // FINTX, the exit face's own fringe integral, only where it is not FINT (MAD-X's default takes FINT).
         const std::string exit = FacesDiffer(i) ? ", FINTX=" + F(ExitFringeInt(i)) : std::string();
-        lines_->push_back(" K2=" + F(kk) + ", HGAP=" + F(HalfGap[i]) + ", FINT=" + F(FringeInt[i]) + exit + ";");
+        lines_->push_back((vertical ? " K2S=" : " K2=") + F(kk) + ", HGAP=" + F(HalfGap[i]) + ", FINT=" +
+                          F(FringeInt[i]) + exit + ";");
     }
 
     bool strict_;

@@ -164,16 +164,24 @@ void OrbitPathBlockAcross(int i, bool horizontal, double r56, TMatrix6& M) {
     // The plane the magnet bends in (its own x for one that does not bend) is w, the other o; u = sigma w.
     const bool ownVertical = bend && !horizontal;
     const double sigma = !bend ? 1.0 : !ownVertical == (own.Angle > 0) ? 1.0 : -1.0;
-    const double k2 = ownVertical ? 0.0 : SextKOf(i);
-    const double xm = IntegrateEnds(AxisOffset[2 * i - 1], AxisSlope[2 * i - 1], AxisOffset[2 * i],
-                                    AxisSlope[2 * i], UnitLength[i]) / UnitLength[i];
-    const double k = QuadKOf(i) - (ownVertical ? 0.0 : xm * k2);
+    // The sextupole strength is the normal sextupole of the magnet's rolled frame: a horizontal magnet's own, turned
+    // with u, and a vertical bend's skew one (its passage's A, whichever way it bends). The gradient on the
+    // magnet's own axis: the unit's holds the sextupole's feed-down at the orbit's mean offset along the rolled
+    // frame's x (w, or o for a vertical bend), which the passage takes along the path itself, with the skew
+    // feed-down of the other offset that couples the planes.
+    const double k2 = SextKOf(i);
+    const double xm = ownVertical ? IntegrateEnds(AxisCross[2 * i - 1], AxisCrossSlope[2 * i - 1], AxisCross[2 * i],
+                                                  AxisCrossSlope[2 * i], UnitLength[i]) / UnitLength[i]
+                                  : IntegrateEnds(AxisOffset[2 * i - 1], AxisSlope[2 * i - 1], AxisOffset[2 * i],
+                                                  AxisSlope[2 * i], UnitLength[i]) / UnitLength[i];
+    const double k = QuadKOf(i) - xm * k2;
     TMagnetPass m;
     m.H = std::fabs(own.Angle) / own.Length;
     m.L = own.Length;
     m.B0 = m.H / D;
     m.K = ownVertical ? -k : k;
-    m.S = sigma * k2;
+    m.S = ownVertical ? 0.0 : sigma * k2;
+    m.A = ownVertical ? k2 : 0.0;
     if (bend) {
         m.E1 = own.Face1, m.E2 = own.Face2;
         m.Fringe1 = BendFringeCorrection(i, TBendFace::Entry, m.H, own.Face1);

@@ -884,6 +884,55 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
     }
 }
 
+// Rings of vertical bends whose sextupole strength is a skew sextupole of their own frame (K2S with TILT +-pi/2), as
+// MAD-X SAVE writes them (tests/data/madx/track_vertical_bends1_saved.seq and track_vertical_bends2_saved.seq,
+// made and measured by track_vertical_bends.madx), read by the MAD-X reader and their off-axis orbits made in the
+// ring window: the orbit, which the sextupoles drive off the bends' mid-plane and into x, and the eigentunes are
+// PTC's and those of the tracked turn. (The rebuilt bends had left out the sextupole's feed-down of the orbit's
+// offset in their bend plane, a skew gradient: 8.3e-3 of an eigentune at dp/p 3e-3 and 9.2e-4 at 1e-3 on the
+// first ring, against PTC and the tracked turn alike.)
+TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsOfVerticalBendsWithASextupoleStrengthAreThoseOfPtc) {
+    struct Ring {
+        const char* file;
+        std::vector<TPtcCoupledOrbit> ptc;
+    };
+    const Ring rings[] = {{"track_vertical_bends1_saved.seq",
+                           {{-3e-3, 0.3633058157, 0.4536506884, -5.7496183942e-04, -1.4586452838e-02},
+                            {-1e-3, 0.3567162484, 0.4605258075, -6.3956127626e-05, -4.8620143305e-03},
+                            {1e-3, 0.3561270866, 0.4578747718, -6.4383243820e-05, 4.8768658614e-03},
+                            {3e-3, 0.3616745693, 0.4454816632, -5.8667174838e-04, 1.4722003572e-02}}},
+                          {"track_vertical_bends2_saved.seq",
+                           {{-3e-3, 0.6943343280, 0.5433615307, -7.7037526829e-04, 4.7412923027e-03},
+                            {-1e-3, 0.6844938442, 0.5427280630, -8.6938626116e-05, 1.5786234296e-03},
+                            {1e-3, 0.6823869353, 0.5399999857, -8.7467966048e-05, -1.5799320999e-03},
+                            {3e-3, 0.6882767594, 0.5351189442, -7.8418592181e-04, -4.7531883534e-03}}}};
+    for (const Ring& ring : rings) {
+        SCOPED_TRACE(ring.file);
+        ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(ring.file); }));
+        int vertical = 0;
+        for (int i = 1; i <= UnitCount; ++i) vertical += BendAngleZ[i] != 0 && SextK[i] != 0 ? 1 : 0;
+        ASSERT_GT(vertical, 0) << "vertical bends with a sextupole strength";
+        for (const TPtcCoupledOrbit& c : ring.ptc) {
+            SCOPED_TRACE("dp/p " + std::to_string(c.dp));
+            // 1.0e-10 m is seen in the orbit; in the eigentunes 8.5e-10 at dp/p 1e-3 and 1.0e-7 at 3e-3 (the second
+            // ring's faces of half their angle, off the bends' mid-plane).
+            const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-8, 5e-7);
+            if (HasFatalFailure()) return;
+            const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
+            ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+            double end[4], M[4][4];
+            ASSERT_NO_FATAL_FAILURE(TrackedTurn(c.dp, start, end, M));
+            // The tracked turn from the orbit's start ends within 5e-11 m of it.
+            for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 1e-9, "the orbit's turn ends where it began");
+            // 3.3e-10 at dp/p 1e-3 and 3.3e-9 at 3e-3 are seen.
+            const std::array<double, 2> t = EigenTunesOf(M);
+            const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-8 : 5e-8;
+            ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
+            ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
+        }
+    }
+}
+
 // A stored off-axis orbit of a ring coupled by solenoids is set again with the paths through its solenoids: its
 // eigentunes come back within the 15 digits of the lattice copy.
 TEST_F(PtcOffAxisTest, AStoredOrbitThroughSolenoidsIsSetAgainWithItsPaths) {

@@ -13,6 +13,7 @@
 #include "core/Accessors.h"
 #include "core/MathHelpers.h"
 #include "core/OrbitAxis.h"
+#include "optics/MatrixStore.h"
 #include "optics/Survey.h"
 #include "support/TestSupport.h"
 
@@ -325,6 +326,40 @@ TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {
         ExpectClose(EdgeAngle1[q], (c.vertical ? -s : s) * u0p, 1e-15, 0, what + " entry edge");
         ExpectClose(EdgeAngle2[q], (c.vertical ? s : -s) * u1p, 1e-15, 0, what + " exit edge");
     }
+}
+
+// A sextupole whose orbit the rebuilt lattice bends in z, on the magnet's x axis: the sextupole's feed-down of the
+// offset z is a skew gradient, dx'' = -k2 z dz and dz'' = -k2 z dx, which the unit's map about the orbit keeps,
+// coupling the planes. (Its path had kept the bend plane alone, whose block left the sextupole out.)
+TEST_F(OrbitGeometryTest, ASextupoleCrossedOffItsMidPlaneCouplesThePlanesOfItsRebuiltUnit) {
+    AddUnit("D", "DRIFT", 1.0);
+    const int q = AddUnit("S", "SEXTU", 0.5);
+    AddUnit("D", "DRIFT", 1.0);
+    SextK[q] = 1.5;
+    Survey(0.3);
+    const double z0 = 2e-3, z0p = 1e-3, z1 = 2.3e-3, z1p = -0.5e-3;
+    SetOrbit(q, 0, 0, z0, z0p);
+    SetOrbit(q + 1, 0, 0, z1, z1p);
+    const double dp = 1e-3;
+    OrbitGeometry(false, dp);
+    Momentum[1] *= 1 + dp;
+    int status = 0;
+    EnergyProfile(status, false);
+    ASSERT_EQ(status, ProfileDone);
+    ASSERT_EQ(UnitType[q], "SBEND");
+    ASSERT_NE(BendAngleZ[q], 0.0);
+    EXPECT_TRUE(AxisPathAcross(q)) << "the path keeps both planes";
+    ElemMatrices(false);
+    TMatrix6 M;
+    LoadElemMatrix(q, M);
+    // The thin lens of the mean offset of the path the passage takes from the orbit's entry, straight in z where
+    // the sextupole has no vertical field (x = 0): the horizontal offset that its field drives changes it by some
+    // 2e-4 of itself.
+    const double L = UnitLength[q], zm = z0 + z0p * L / 2;
+    const double skew = -SextKOf(q) * zm * L;
+    ExpectClose(M(2, 3), skew, 2e-3, 0, "x' from z");
+    ExpectClose(M(4, 1), skew, 2e-3, 0, "z' from x");
+    ExpectClose(M(2, 3), M(4, 1), 1e-6, 0, "the symplectic pair");
 }
 
 // Each feed-down unit takes the component of its order that its parent has at the orbit's offset w = x + iz: the

@@ -165,7 +165,7 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         {" K2=0, HGAP=0.1, FINT=0;", ""},
         {"BV: SBEND, L=1, ANGLE=-0.05, ", ""},
         {" K1=0, E1=-0.02, E2=0, TILT=Pi/2, ", ""},
-        {" K2=0, HGAP=0.1, FINT=0;", ""},
+        {" K2S=0, HGAP=0.1, FINT=0;", ""},
         // 200 kV peak at the entry phase pi/2: MAD-X's gain on crest V T and its phase at the centre, 0.3963 rad
         // further (the ring's frequency 4 / T_rev, the transit factor 0.9953 of 0.5 m).
         {"RF: RFCAVITY, L=0.5, VOLT=0.199060033849041, ", ""},
@@ -458,6 +458,60 @@ TEST_F(WritMAD8Test, VerticalBendComesBackAsRolledHorizontalBend) {
             // The file carries 15 digits; the dispersion of a 0.1 rad bend is of order 0.1 m.
             ExpectClose(DispZ[6], dispZ, 1e-12, 1e-15, how + ": the rolled bend bends upwards as before");
             ExpectClose(DispX[6], dispX, 1e-12, 1e-15, how + ": and sideways as much as before");
+        }
+    }
+}
+
+// A vertical bend's gradient and sextupole strength are the lattice frame's: written turned up by TILT = pi/2, its
+// gradient is the turned bend's K1 = QuadK and its normal sextupole the turned bend's K2S, with which an unrolled
+// one comes back as the vertical bend it was; a rolled one without a sextupole strength comes back as a horizontal
+// bend rolled by pi/2 more, of the same optics. (K1 had been written as -QuadK and the sextupole as K2, the
+// turned bend's normal one.)
+TEST_F(WritMAD8Test, VerticalBendsKeepTheirGradientAndSextupoleStrength) {
+    struct Case {
+        double roll, sextK;
+    };
+    for (const Case& c : {Case{0.0, 2.0}, Case{0.0, -1.5}, Case{0.1, 0.0}}) {
+        auto build = [c] {
+            int i = 0;
+            Unit(++i, "D", "DRIFT", 1);
+            BendAngleZ[Unit(++i, "BV", "SBEND", 2)] = 0.1;
+            EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.03, RollAngle[i] = c.roll, QuadK[i] = 0.3, SextK[i] = c.sextK;
+            Unit(++i, "D", "DRIFT", 1);
+            QuadK[Unit(++i, "Q", "QUADR", 0.5)] = -0.6;
+            Unit(++i, "D", "DRIFT", 1);
+            LatticeName = "vline";
+            TreatedAs = "transfer line";
+            ProtonBeam(1.0);
+        };
+        ResetAllTables();
+        build();
+        ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
+        const TOptics original = OpticsNow();
+        for (bool strict : {false, true}) {
+            const std::string how = std::string(strict ? "strict" : "normal") + ", roll " + FloatToStr(c.roll) +
+                                    ", sextupole " + FloatToStr(c.sextK);
+            ResetAllTables();
+            build();
+            TMadxFileResult w;
+            MADFile(strict, "00:00:00", w);
+            ResetAllTables();
+            const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
+            ASSERT_EQ(r.ResultCode, MadxDecoded) << how;
+            EXPECT_TRUE(r.Messages.empty()) << how;
+            ASSERT_EQ(UnitCount, 5) << how;
+            if (c.roll == 0) {
+                EXPECT_EQ(BendAngleZ[2], 0.1) << how;
+                EXPECT_EQ(RollAngle[2], 0.0) << how;
+                EXPECT_EQ(QuadK[2], 0.3) << how;
+                EXPECT_EQ(SextK[2], c.sextK) << how;
+            } else {
+                EXPECT_EQ(BendAngleZ[2], 0) << how;
+                ExpectClose(QuadK[2], -0.3, 1e-14, 0, how + ": the rolled bend's gradient");
+            }
+            ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
+            // The file carries 15 digits.
+            ExpectSameOptics(OpticsNow(), original, 1e-12, how);
         }
     }
 }
