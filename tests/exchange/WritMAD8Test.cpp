@@ -1241,8 +1241,9 @@ TEST_F(WritMAD8Test, MembersOfOneSeriesKeepTheirOwnValues) {
         for (int i = 1; i <= n; ++i) {
             const std::string at = how + " unit " + std::to_string(i) + " " + names[std::size_t(i - 1)];
             // A skew quadrupole comes back as the quadrupole rolled by pi/4.
-            if (!(UnitName[i] == "SQ" || UnitName[i] == "ST"))
+            if (!(UnitName[i] == "SQ" || UnitName[i] == "ST")) {
                 ExpectClose(RollAngle[i], roll[std::size_t(i - 1)], 1e-14, 1e-15, at + ": roll");
+            }
             ExpectClose(SyncPhase[i], phase[std::size_t(i - 1)], 1e-14, 1e-15, at + ": phase");
             EXPECT_EQ(ExitFringeInt(i), exit[std::size_t(i - 1)]) << at;
             const std::string back = Trim(UnitName[i].view());
