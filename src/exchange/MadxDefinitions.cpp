@@ -428,28 +428,23 @@ private:
         return units;
     }
 
-    // A bend's K2S alone, the skew sextupole of its own frame, is the sextupole strength of the program's vertical
-    // bend rolled by the bend's TILT less pi/2 (plus pi/2 for a TILT below zero; none where the TILT is +-pi/2 to
-    // the file's digits), the normal sextupole K2 = -+K2S of that bend's frame: the form the writer gives a
-    // vertical bend, rolled or not.
+    // A bend's K2S alone, the skew sextupole of its own frame, is the program's vertical bend's sextupole strength
+    // where its TILT is +-pi/2 (to the file's digits): the lattice frame's normal sextupole K2 = -+K2S.
     bool VerticalBendSextupole() {
         if ((d_.Keyword != "SBEND" && d_.Keyword != "RBEND") || k2_ != 0 || angle_ == 0) return false;
         const double tilt = Strict() ? -RollAngle[r_] : RollAngle[r_];
-        vertical_ = true;
-        down_ = tilt > 0;
-        const double turned = down_ ? std::numbers::pi / 2 : -std::numbers::pi / 2;
-        verticalRoll_ = SameValue(tilt, turned) ? 0.0 : tilt - turned;
+        vertical_ = SameValue(std::fabs(tilt), std::numbers::pi / 2);
+        if (vertical_) down_ = tilt > 0;
         return vertical_;
     }
 
-    // The bend turned by +-pi/2 as the program's vertical bend, turning down for a TILT above zero: its angle
-    // BendAngleZ = -+ANGLE, the rest of its TILT as its roll, its K1 focusing z (QuadK = K1), its sextupole strength
-    // SextK = -K2 = +-K2S (strict signs mirror x, which turns the sign of a normal sextupole and of a roll). Its
-    // faces stay as the bend's.
+    // The bend rolled by +-pi/2 as the program's vertical bend, turning down for TILT = pi/2: no roll, its angle
+    // BendAngleZ = -+ANGLE, its K1 focusing z (QuadK = K1), its sextupole strength SextK = -K2 = +-K2S (strict
+    // signs mirror x, which turns the sign of a normal sextupole). Its faces stay as the bend's.
     void VerticalBend() {
         BendAngleZ[r_] = down_ ? -angle_ : angle_;
         BendAngleX[r_] = 0;
-        RollAngle[r_] = Strict() ? -verticalRoll_ : verticalRoll_;
+        RollAngle[r_] = 0;
         QuadK[r_] = k1_;
         const double k2 = down_ ? -k2s_ : k2s_;
         SextK[r_] = Strict() ? k2 : -k2;
@@ -545,8 +540,7 @@ private:
     double angle_ = 0, e1_ = 0, e2_ = 0, k0_ = 0, lrad_ = 0;
     bool hasAngle_ = false;
     double k1_ = 0, k1s_ = 0, k2_ = 0, k2s_ = 0;  // MAD-X's normal and skew strengths
-    bool vertical_ = false, down_ = false;  // a bend with K2S alone read as a vertical bend, turning down
-    double verticalRoll_ = 0;               // and rolled by this
+    bool vertical_ = false, down_ = false;       // a bend of TILT +-pi/2 with K2S read as a vertical bend
     bool skew_[5] = {};
     bool tilted_[5] = {};
     double tilt_[5] = {};

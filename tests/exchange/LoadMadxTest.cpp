@@ -216,11 +216,11 @@ TEST_F(LoadMadxTest, FlaggedComponentIsTheSkewComponentOfTheOppositeSign) {
         }
 }
 
-// A bend with K2S alone, the skew sextupole of its own frame, is the program's vertical bend, whose sextupole
-// strength is its frame's normal sextupole K2 = -+K2S: turning down for a TILT above zero, unrolled at TILT +-pi/2
-// (to a saved file's digits), else rolled by the rest of its TILT, its K1 focusing z. A bend with K2 besides keeps
-// its roll and leaves K2S out with the check message. (K2S had been left out of every bend.)
-TEST_F(LoadMadxTest, BendsWithASkewSextupoleAloneAreVerticalBends) {
+// A bend of TILT +-pi/2 (to a saved file's digits) with K2S alone, the skew sextupole of its own frame, is the
+// program's vertical bend, whose sextupole strength is the lattice frame's normal sextupole K2 = -+K2S: turning
+// down for pi/2, unrolled, its K1 focusing z. A bend of another TILT, or with K2 besides, keeps its roll and leaves
+// K2S out with the check message. (K2S had been left out of every bend.)
+TEST_F(LoadMadxTest, BendsOfTiltHalfPiWithASkewSextupoleAreVerticalBends) {
     struct Case {
         const char* name;
         double angleZ, angleX, roll, quadK, sextK, e1;  // the normal sign choice
@@ -228,7 +228,7 @@ TEST_F(LoadMadxTest, BendsWithASkewSextupoleAloneAreVerticalBends) {
     const Case cases[] = {{"dn", -0.26, 0, 0, -0.03, 0.15, 0.1},
                           {"up", 0.2, 0, 0, 0.05, 0.3, -0.05},
                           {"rb", -0.2, 0, 0, 0, 0.4, 0.1},
-                          {"tl", -0.1, 0, 0.3 - Pi / 2, 0, 0.2, 0},
+                          {"tl", 0, 0.1, 0.3, 0, 0, 0},
                           {"k2", 0, 0.1, Pi / 2, 0, -0.1, 0}};
     for (bool strict : {false, true}) {
         ResetAllTables();
@@ -239,7 +239,8 @@ TEST_F(LoadMadxTest, BendsWithASkewSextupoleAloneAreVerticalBends) {
             "tl: sbend, l=1, angle=0.1, tilt=0.3, k2s=0.2;\n"
             "k2: sbend, l=1, angle=0.1, tilt=pi/2, k2=0.1, k2s=0.2;\n",
             strict);
-        EXPECT_EQ(r.Messages, (std::vector<std::string>{"k2 Please check this element."}));
+        EXPECT_EQ(r.Messages,
+                  (std::vector<std::string>{"tl Please check this element.", "k2 Please check this element."}));
         ASSERT_EQ(UnitCount, static_cast<int>(std::size(cases)));
         const double mirror = strict ? -1 : 1;
         for (int i = 1; i <= UnitCount; ++i) {
