@@ -210,15 +210,13 @@ public:
             if (!a.Key.empty()) Apply(a);
         if (d_.Keyword == "QUADRUPOLE") SkewPart(QuadK[r_], k1_, k1s_, 2);
         else if (d_.Keyword == "SEXTUPOLE") SkewPart(SextK[r_], k2_, k2s_, 3);
-        else if (k1s_ != 0 || (k2s_ != 0 && !VerticalBendSextupole()))
-            Once(checkMessage_, d_.Name + " Please check this element.");
+        else if (k1s_ != 0 || k2s_ != 0) Once(checkMessage_, d_.Name + " Please check this element.");
         const double side = angle_ < 0 ? -1.0 : 1.0;  // MAD-X's edge focusing is h tan E with h signed
         EdgeAngle1[r_] = side * e1_;
         EdgeAngle2[r_] = side * e2_;
         if (d_.Keyword == "SBEND" || d_.Keyword == "RBEND") BendField();
         if (d_.Keyword == "RBEND") RectangularBend();
         if (d_.Keyword == "SBEND" || d_.Keyword == "RBEND") Faces();
-        if (vertical_) VerticalBend();
         if (d_.Keyword == "ELSEPARATOR" && field_)
             c_.Messages.push_back(d_.Name + " Set as DRIFT. Its electric field is not supported: the orbit it "
                                             "deflects is left out.");
@@ -428,28 +426,6 @@ private:
         return units;
     }
 
-    // A bend's K2S alone, the skew sextupole of its own frame, is the program's vertical bend's sextupole strength
-    // where its TILT is +-pi/2 (to the file's digits): the lattice frame's normal sextupole K2 = -+K2S.
-    bool VerticalBendSextupole() {
-        if ((d_.Keyword != "SBEND" && d_.Keyword != "RBEND") || k2_ != 0 || angle_ == 0) return false;
-        const double tilt = Strict() ? -RollAngle[r_] : RollAngle[r_];
-        vertical_ = SameValue(std::fabs(tilt), std::numbers::pi / 2);
-        if (vertical_) down_ = tilt > 0;
-        return vertical_;
-    }
-
-    // The bend rolled by +-pi/2 as the program's vertical bend, turning down for TILT = pi/2: no roll, its angle
-    // BendAngleZ = -+ANGLE, its K1 focusing z (QuadK = K1), its sextupole strength SextK = -K2 = +-K2S (strict
-    // signs mirror x, which turns the sign of a normal sextupole). Its faces stay as the bend's.
-    void VerticalBend() {
-        BendAngleZ[r_] = down_ ? -angle_ : angle_;
-        BendAngleX[r_] = 0;
-        RollAngle[r_] = 0;
-        QuadK[r_] = k1_;
-        const double k2 = down_ ? -k2s_ : k2s_;
-        SextK[r_] = Strict() ? k2 : -k2;
-    }
-
     // A bend whose field K0 is not its ANGLE over its length: MAD-X bends the reference by ANGLE and takes the
     // difference as a field error, whose kick and orbit the program's bend, of one angle, leaves out. MAD-X's
     // length of an RBEND is its arc, also where K0 is written as ANGLE over the chord (as MAD-X's own files do).
@@ -540,7 +516,6 @@ private:
     double angle_ = 0, e1_ = 0, e2_ = 0, k0_ = 0, lrad_ = 0;
     bool hasAngle_ = false;
     double k1_ = 0, k1s_ = 0, k2_ = 0, k2s_ = 0;  // MAD-X's normal and skew strengths
-    bool vertical_ = false, down_ = false;       // a bend of TILT +-pi/2 with K2S read as a vertical bend
     bool skew_[5] = {};
     bool tilted_[5] = {};
     double tilt_[5] = {};

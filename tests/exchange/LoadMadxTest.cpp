@@ -216,47 +216,6 @@ TEST_F(LoadMadxTest, FlaggedComponentIsTheSkewComponentOfTheOppositeSign) {
         }
 }
 
-// A bend of TILT +-pi/2 (to a saved file's digits) with K2S alone, the skew sextupole of its own frame, is the
-// program's vertical bend, whose sextupole strength is the lattice frame's normal sextupole K2 = -+K2S: turning
-// down for pi/2, unrolled, its K1 focusing z. A bend of another TILT, or with K2 besides, keeps its roll and leaves
-// K2S out with the check message. (K2S had been left out of every bend.)
-TEST_F(LoadMadxTest, BendsOfTiltHalfPiWithASkewSextupoleAreVerticalBends) {
-    struct Case {
-        const char* name;
-        double angleZ, angleX, roll, quadK, sextK, e1;  // the normal sign choice
-    };
-    const Case cases[] = {{"dn", -0.26, 0, 0, -0.03, 0.15, 0.1},
-                          {"up", 0.2, 0, 0, 0.05, 0.3, -0.05},
-                          {"rb", -0.2, 0, 0, 0, 0.4, 0.1},
-                          {"tl", 0, 0.1, 0.3, 0, 0, 0},
-                          {"k2", 0, 0.1, Pi / 2, 0, -0.1, 0}};
-    for (bool strict : {false, true}) {
-        ResetAllTables();
-        const TMadxDecodeResult r = DecodeText(
-            "dn: sbend, l=2.2, angle=0.26, tilt=pi/2, k1=-0.03, k2s=0.15, e1=0.1;\n"
-            "up: sbend, l=1.2, angle=0.2, tilt=-1.570796327, k1=0.05, k2s=-0.3, e1=-0.05;\n"
-            "rb: rbend, l=1, angle=0.2, tilt=pi/2, k2s=0.4;\n"
-            "tl: sbend, l=1, angle=0.1, tilt=0.3, k2s=0.2;\n"
-            "k2: sbend, l=1, angle=0.1, tilt=pi/2, k2=0.1, k2s=0.2;\n",
-            strict);
-        EXPECT_EQ(r.Messages,
-                  (std::vector<std::string>{"tl Please check this element.", "k2 Please check this element."}));
-        ASSERT_EQ(UnitCount, static_cast<int>(std::size(cases)));
-        const double mirror = strict ? -1 : 1;
-        for (int i = 1; i <= UnitCount; ++i) {
-            const Case& c = cases[i - 1];
-            const std::string at = std::string(c.name) + (strict ? " strict" : " normal");
-            EXPECT_EQ(UnitName[i].str(), c.name) << at;
-            ExpectClose(BendAngleZ[i], c.angleZ, Rel, 0, at + " vertical angle, the same with either sign choice");
-            ExpectClose(BendAngleX[i], mirror * c.angleX, Rel, 0, at + " horizontal angle");
-            ExpectClose(RollAngle[i], mirror * c.roll, Rel, 0, at + " roll");
-            ExpectClose(QuadK[i], c.quadK, Rel, 0, at + " gradient");
-            ExpectClose(SextK[i], mirror * c.sextK, Rel, 0, at + " sextupole strength, mirrored as every sextupole");
-            ExpectClose(EdgeAngle1[i], c.e1, Rel, 0, at + " entry face");
-        }
-    }
-}
-
 TEST_F(LoadMadxTest, NamesMatchWholeAndWithoutLetterCase) {
     const TMadxDecodeResult r = DecodeText(
         "twelve.chars.a: drift, l=1;\ntwelve.chars.b: drift, l=2;\n"
