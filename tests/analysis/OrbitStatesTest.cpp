@@ -884,33 +884,47 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
     }
 }
 
-// Rings of vertical bends whose sextupole strength is a skew sextupole of their own frame (K2S with TILT +-pi/2), as
-// MAD-X SAVE writes them (tests/data/madx/track_vertical_bends1_saved.seq and track_vertical_bends2_saved.seq,
-// made and measured by track_vertical_bends.madx), read by the MAD-X reader and their off-axis orbits made in the
-// ring window: the orbit, which the sextupoles drive off the bends' mid-plane and into x, and the eigentunes are
-// PTC's and those of the tracked turn. (The rebuilt bends had left out the sextupole's feed-down of the orbit's
-// offset in their bend plane, a skew gradient: 8.3e-3 of an eigentune at dp/p 3e-3 and 9.2e-4 at 1e-3 on the
-// first ring, against PTC and the tracked turn alike.)
+// Rings of vertical bends with a sextupole strength, the lattice frame's normal sextupole, which MAD-X gives as the
+// skew sextupole K2S of a bend of TILT +-pi/2 (tests/data/madx/track_vertical_bends1_saved.seq and
+// track_vertical_bends2_saved.seq as MAD-X SAVE writes them, made and measured by track_vertical_bends.madx). The
+// MAD-X reader leaves K2S out, and the lattice check refuses a vertical bend with a sextupole strength; such a bend
+// reaches the tables by other roads (a sextupole fit, the tables set), as here, where each bend of the file read
+// becomes the vertical bend with the file's strengths. Their off-axis orbits made in the ring window: the orbit,
+// which the sextupoles drive off the bends' mid-plane and into x, and the eigentunes are PTC's and those of the
+// tracked turn. (The rebuilt bends had left out the sextupole's feed-down of the orbit's offset in their bend
+// plane, a skew gradient: 8.3e-3 of an eigentune at dp/p 3e-3 and 9.2e-4 at 1e-3 on the first ring, against PTC
+// and the tracked turn alike.)
 TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsOfVerticalBendsWithASextupoleStrengthAreThoseOfPtc) {
+    // The file's bends: their name, and as the program's vertical bends their angle, gradient and sextupole strength
+    // (MAD-X's TILT = pi/2 turns down, K2 = -K2S; TILT = -pi/2 turns up, K2 = K2S).
     struct Ring {
         const char* file;
+        const char* bend;
+        double angleZ, quadK, sextK;
         std::vector<TPtcCoupledOrbit> ptc;
     };
-    const Ring rings[] = {{"track_vertical_bends1_saved.seq",
+    const Ring rings[] = {{"track_vertical_bends1_saved.seq", "b", -0.2617993878, -0.03, 0.15,
                            {{-3e-3, 0.3633058157, 0.4536506884, -5.7496183942e-04, -1.4586452838e-02},
                             {-1e-3, 0.3567162484, 0.4605258075, -6.3956127626e-05, -4.8620143305e-03},
                             {1e-3, 0.3561270866, 0.4578747718, -6.4383243820e-05, 4.8768658614e-03},
                             {3e-3, 0.3616745693, 0.4454816632, -5.8667174838e-04, 1.4722003572e-02}}},
-                          {"track_vertical_bends2_saved.seq",
+                          {"track_vertical_bends2_saved.seq", "b2", 0.1963495408, 0.05, 0.3,
                            {{-3e-3, 0.6943343280, 0.5433615307, -7.7037526829e-04, 4.7412923027e-03},
                             {-1e-3, 0.6844938442, 0.5427280630, -8.6938626116e-05, 1.5786234296e-03},
                             {1e-3, 0.6823869353, 0.5399999857, -8.7467966048e-05, -1.5799320999e-03},
                             {3e-3, 0.6882767594, 0.5351189442, -7.8418592181e-04, -4.7531883534e-03}}}};
     for (const Ring& ring : rings) {
         SCOPED_TRACE(ring.file);
-        ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(ring.file); }));
         int vertical = 0;
-        for (int i = 1; i <= UnitCount; ++i) vertical += BendAngleZ[i] != 0 && SextK[i] != 0 ? 1 : 0;
+        ASSERT_NO_FATAL_FAILURE(OpenRing([&] {
+            ReadMadxFileIntoTables(ring.file);
+            for (int i = 1; i <= UnitCount; ++i) {
+                if (!(UnitName[i] == ring.bend)) continue;
+                BendAngleX[i] = RollAngle[i] = 0;
+                BendAngleZ[i] = ring.angleZ, QuadK[i] = ring.quadK, SextK[i] = ring.sextK;
+                ++vertical;
+            }
+        }));
         ASSERT_GT(vertical, 0) << "vertical bends with a sextupole strength";
         for (const TPtcCoupledOrbit& c : ring.ptc) {
             SCOPED_TRACE("dp/p " + std::to_string(c.dp));

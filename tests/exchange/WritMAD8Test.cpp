@@ -463,15 +463,15 @@ TEST_F(WritMAD8Test, VerticalBendComesBackAsRolledHorizontalBend) {
 }
 
 // A vertical bend's gradient and sextupole strength are the lattice frame's: written turned up by TILT = pi/2, its
-// gradient is the turned bend's K1 = QuadK and its normal sextupole the turned bend's K2S, with which an unrolled
-// one comes back as the vertical bend it was; a rolled one without a sextupole strength comes back as a horizontal
-// bend rolled by pi/2 more, of the same optics. (K1 had been written as -QuadK and the sextupole as K2, the
-// turned bend's normal one.)
+// gradient is the turned bend's K1 = QuadK and its normal sextupole the turned bend's skew one, K2S = SextK
+// (mirrored with strict signs). It comes back as the horizontal bend rolled by pi/2 more, of the same optics; the
+// loader lists and leaves out the K2S, which no bend of the program holds. (K1 had been written as -QuadK and the
+// sextupole as K2, the turned bend's normal one.)
 TEST_F(WritMAD8Test, VerticalBendsKeepTheirGradientAndSextupoleStrength) {
     struct Case {
         double roll, sextK;
     };
-    for (const Case& c : {Case{0.0, 2.0}, Case{0.0, -1.5}, Case{0.1, 0.0}}) {
+    for (const Case& c : {Case{0.0, 2.0}, Case{0.0, -1.5}, Case{0.1, 0.0}, Case{-0.2, 1.0}}) {
         auto build = [c] {
             int i = 0;
             Unit(++i, "D", "DRIFT", 1);
@@ -495,20 +495,20 @@ TEST_F(WritMAD8Test, VerticalBendsKeepTheirGradientAndSextupoleStrength) {
             build();
             TMadxFileResult w;
             MADFile(strict, "00:00:00", w);
+            const std::string text = Joined(w.FileLines);
+            const std::size_t k2s = text.find("K2S=");
+            ASSERT_NE(k2s, std::string::npos) << how;
+            EXPECT_EQ(std::stod(text.substr(k2s + 4)), strict ? -c.sextK : c.sextK) << how;
             ResetAllTables();
-            const TMadxDecodeResult r = DecodeText(Joined(w.FileLines), strict);
+            const TMadxDecodeResult r = DecodeText(text, strict);
             ASSERT_EQ(r.ResultCode, MadxDecoded) << how;
-            EXPECT_TRUE(r.Messages.empty()) << how;
+            EXPECT_EQ(r.Messages, c.sextK == 0 ? std::vector<std::string>{}
+                                                : std::vector<std::string>{"BV Please check this element."})
+                << how;
             ASSERT_EQ(UnitCount, 5) << how;
-            if (c.roll == 0) {
-                EXPECT_EQ(BendAngleZ[2], 0.1) << how;
-                EXPECT_EQ(RollAngle[2], 0.0) << how;
-                EXPECT_EQ(QuadK[2], 0.3) << how;
-                EXPECT_EQ(SextK[2], c.sextK) << how;
-            } else {
-                EXPECT_EQ(BendAngleZ[2], 0) << how;
-                ExpectClose(QuadK[2], -0.3, 1e-14, 0, how + ": the rolled bend's gradient");
-            }
+            EXPECT_EQ(BendAngleZ[2], 0) << how;
+            ExpectClose(QuadK[2], -0.3, 1e-14, 0, how + ": the rolled bend's gradient");
+            EXPECT_EQ(SextK[2], 0) << how;
             ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
             // The file carries 15 digits.
             ExpectSameOptics(OpticsNow(), original, 1e-12, how);
