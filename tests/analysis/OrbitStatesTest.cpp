@@ -996,6 +996,40 @@ TEST_F(PtcOffAxisTest, BendsRolledByAQuarterTurnKeepTheirBlocksInAPerturbedRing)
     ExpectClose(BetaZ[e], BetaZ[1], 1e-11, 0, "betaz around the ring");
 }
 
+// A distorted orbit of the first solenoid ring on the same road, made by a horizontal kick of 1e-4 rad before its
+// first quadrupole, which the solenoids turn into a vertical distortion too: its rebuilt lattice has the periodic
+// Twiss functions of the perturbation treatment, as the off-axis orbit's has.
+TEST_F(PtcOffAxisTest, ADistortedOrbitOfARingCoupledBySolenoidsHasItsPerturbationTwiss) {
+    ASSERT_NO_FATAL_FAILURE(OpenRing([] {
+        ReadMadxFileIntoTables("track_solenoid1_saved.seq");
+        ScanLatticeContents();
+    }));
+    ASSERT_FALSE(RotationPlanesPresent || CoupledAnalysis) << "the perturbation treatment";
+    const int n = UnitCount;
+    int q = 1;
+    while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+    ASSERT_LE(q, n);
+    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    KickMemory[2 * q - 1] = 1e-4;
+    HoldKicksAs(TKickKind::Dipole);
+    session_->ClearMessages();
+    session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
+    ASSERT_TRUE(DistortedOrbitOn);
+    double lift = 0;
+    for (int i = 1; i <= UnitCount + 1; ++i) lift = std::max(lift, std::fabs(OrbitZ[2 * i - 1]));
+    EXPECT_GT(lift, 1e-5) << "the orbit leaves the mid-plane";
+    for (const std::string& caption : session_->MessageCaptions()) EXPECT_NE(caption, "UNFORESEEN ERROR");
+    ASSERT_TRUE(StatusFlags[TwissValid]);
+    ASSERT_TRUE(PeriodicSolution);
+    const int e = UnitCount + 1;
+    // 1e-13 is seen.
+    ExpectClose(BetaX[e], BetaX[1], 1e-11, 0, "betax around the ring");
+    ExpectClose(BetaZ[e], BetaZ[1], 1e-11, 0, "betaz around the ring");
+}
+
 // A ring coupled by thick skew quadrupoles of the program's own kind (the first solenoid ring's solenoids made
 // skew quadrupoles of 0.05 m^-2) on the same road: the rebuild makes each a quadrupole rolled by pi/4 that follows
 // the orbit, which the uncoupled optics still take as a drift and the coupling sums still take as its skew
@@ -1027,7 +1061,7 @@ TEST_F(PtcOffAxisTest, SkewQuadrupolesRebuiltAboutAnOffAxisOrbitStayCouplingSour
     };
     const double central = differenceCoupling();
     ASSERT_GT(central, 1e-3);
-    const std::array<double, 2> tunes{TuneX, TuneZ};
+    const std::array<double, 2> tunes{TuneX, TuneZ}, chromaticities{ChromX, ChromZ};
     ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, 1e-4));
     ASSERT_EQ(UnitCount, n);
     for (int i : skew) ASSERT_EQ(UnitType[i], "SBEND") << "the skew quadrupole at " << i << " follows the orbit";
@@ -1036,6 +1070,11 @@ TEST_F(PtcOffAxisTest, SkewQuadrupolesRebuiltAboutAnOffAxisOrbitStayCouplingSour
     // The tunes move by the chromaticity over 1e-4: 1.7e-4 and 2.0e-4 are seen.
     ExpectClose(TuneX, tunes[0], 0, 5e-4, "Qx");
     ExpectClose(TuneZ, tunes[1], 0, 5e-4, "Qz");
+    // The chromaticities of the rebuilt ring: its skew quadrupoles drifts and its quadrupoles in their own frames,
+    // not in those of their units rolled to the orbit (-0.73 for -2.03 in Qz'). 4.2e-4 and 5.3e-3 are seen, as on
+    // the ring without skew quadrupoles (4.2e-4 and 4.9e-3).
+    ExpectClose(ChromX, chromaticities[0], 0, 2e-3, "Qx'");
+    ExpectClose(ChromZ, chromaticities[1], 0, 2e-2, "Qz'");
     // 1e-4 of dp/p moves it by 1.7e-5 of itself.
     ExpectClose(differenceCoupling(), central, 2e-4, 0, "|C-| of the rebuilt ring");
 }
@@ -1721,6 +1760,7 @@ TEST_F(OrbitStatesTest, SynchronousPhaseOfAHarmonicCavityTakesItsFrequency) {
     ExpectClose(byHarmonic, inMHz, 0, 1e-12, "the centre phase of the same cavity by its harmonic number");
     EXPECT_GT(std::fabs(inMHz - 0.1), 1e-3) << "the phase advances from the entrance to the centre";
 }
+
 
 }  // namespace
 }  // namespace latticor::testing
