@@ -482,8 +482,10 @@ void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics
                       (coupled && type == "SKEWQ");
     const bool solenoid = coupled && type == "SOLEN";
     if (!thinQuad && !thinSext && !body && !solenoid) return;
-    // The frame of the unit: its roll, the skew quadrupole's turn of 45 degrees; a solenoid turns only slotted.
-    double roll = RollAngle[i];
+    // The frame of the unit: its roll, the skew quadrupole's turn of 45 degrees; a solenoid turns only slotted. The
+    // uncoupled optics take a magnet rebuilt about an off-axis orbit in its own frame, not in that of its unit
+    // rolled to the orbit's deflection (whose roll the orbit's small slopes across the magnet decide).
+    double roll = coupled ? RollAngle[i] : MagnetOwnRoll(i);
     if (type == "SKEWQ" || order == -2) roll += std::numbers::pi / 4;
     if (solenoid && !SolenoidSlotted(i)) roll = 0;
     Optics rolled;

@@ -11,6 +11,7 @@
 #include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
+#include "optics/LatticeProducts.h"
 #include "platform/System.h"
 
 namespace latticor {
@@ -104,25 +105,33 @@ std::vector<CouplingSource> CouplingSources(int n) {
         if (j > n) break;
         const std::string_view t = UnitType[j].view();
         const double L = UnitLength[j];
+        // A thin skew quadrupole of integrated strength knl [m-1].
+        auto thinSkew = [&](double knl) {
+            CouplingSource s = at(j, 0);
+            s.K = knl * b0;
+            s.termX = std::sqrt(BetaX[j]) * knl * DispZ[j];
+            s.termZ = std::sqrt(BetaZ[j]) * knl * DispX[j];
+            out.push_back(s);
+        };
+        // A thick one of gradient ks [m-2] over the unit's length.
+        auto thickSkew = [&](double ks) {
+            const double bx = MeanBeta(BetaX, j), bz = MeanBeta(BetaZ, j);
+            CouplingSource s = at(j, 1);
+            s.K = ks * L * std::sqrt(bx * bz);
+            s.termX = std::sqrt(bx) * ks * L * (DispZ[j] + DispZ[j + 1]) / 2;
+            s.termZ = std::sqrt(bz) * ks * L * (DispX[j] + DispX[j + 1]) / 2;
+            out.push_back(s);
+        };
+        // The skew part a magnet of the rebuilt lattice has by its own roll.
+        const double rolledSkew = SkewPartOfRoll(j);
         if (t == "MPOLE") {
-            if (MultipoleOrder[j] == -2 && MultipoleKnL[j] != 0) {
-                const double knl = MultipoleKnLOf(j);
-                CouplingSource s = at(j, 0);
-                s.K = knl * b0;
-                s.termX = std::sqrt(BetaX[j]) * knl * DispZ[j];
-                s.termZ = std::sqrt(BetaZ[j]) * knl * DispX[j];
-                out.push_back(s);
-            }
+            if (MultipoleOrder[j] == -2 && MultipoleKnL[j] != 0) thinSkew(MultipoleKnLOf(j));
+            else if (rolledSkew != 0) thinSkew(rolledSkew);
+        } else if (rolledSkew != 0) {
+            if (L > 0) thickSkew(rolledSkew);
+            else thinSkew(rolledSkew);
         } else if (t == "SKEWQ") {
-            if (SkewQuadK[j] != 0) {
-                const double ks = SkewQuadKOf(j);
-                const double bx = MeanBeta(BetaX, j), bz = MeanBeta(BetaZ, j);
-                CouplingSource s = at(j, 1);
-                s.K = ks * L * std::sqrt(bx * bz);
-                s.termX = std::sqrt(bx) * ks * L * (DispZ[j] + DispZ[j + 1]) / 2;
-                s.termZ = std::sqrt(bz) * ks * L * (DispX[j] + DispX[j + 1]) / 2;
-                out.push_back(s);
-            }
+            if (SkewQuadK[j] != 0) thickSkew(SkewQuadKOf(j));
         } else if (t == "SOLEN") {
             if (SolenoidK[j] != 0) {
                 const double Ks = SolenoidKOf(j);

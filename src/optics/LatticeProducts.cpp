@@ -1,10 +1,14 @@
 // Matrix products along the lattice and the 4x4 block routines of the sigma-matrix code.
 #include "optics/LatticeProducts.h"
 
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 
+#include "core/Accessors.h"
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 
 namespace latticor {
 
@@ -135,8 +139,68 @@ double ScaleToUnitDeterminant4(TMatrix6& M) {
     return f;
 }
 
+namespace {
+
+// Kinds whose unrolled matrix keeps the planes apart: only a roll makes them couple.
+bool PlaneKeepingKind(int i) {
+    const std::string_view t = UnitType[i].view();
+    return t == "SBEND" || t == "RBEND" || t == "QUADR" || t == "THINQ" || t == "SEXTU" ||
+           (t == "MPOLE" && MultipoleOrder[i] != -2);
+}
+
+// Whether a roll of a [rad] makes a quadrupole gradient a skew one: a quarter turn of the planes, pi/4 + k pi/2
+// (the lattice scan's tolerance).
+bool SkewRoll(double a) {
+    return std::fabs(std::fabs(std::remainder(a, std::numbers::pi / 2)) - std::numbers::pi / 4) < 1e-8;
+}
+
+// Whether the lattice scan found coupling or rotated units; before it the products take every unit's blocks.
+bool CouplingScanned() { return CouplingElementsPresent || RotationPlanesPresent; }
+
+}  // namespace
+
+bool CouplingUnitAsDrift(int i) {
+    const std::string_view t = UnitType[i].view();
+    if (t == "SKEWQ" || t == "SOLEN" || (t == "MPOLE" && MultipoleOrder[i] == -2)) return true;
+    if (!CouplingScanned() || UnitType[i] == "ROTPL") return false;
+    if (std::fabs(R13[i]) + std::fabs(R14[i]) + std::fabs(R23[i]) + std::fabs(R24[i]) == 0.0) return false;
+    if (!RotationPlanesPresent && PlaneKeepingKind(i)) return SkewRoll(MagnetOwnRoll(i));
+    return true;
+}
+
+namespace {
+
+// 1/sqrt of the determinant of the block [[a, b], [c, d]]; 1 where it is not positive and finite.
+double UnitDeterminantScale(double a, double b, double c, double d) {
+    const double det = a * d - b * c;
+    return det > 0 && std::isfinite(det) ? 1 / std::sqrt(det) : 1.0;
+}
+
+}  // namespace
+
+std::array<double, 2> PlaneBlockScales(int i) {
+    if (!CouplingScanned() || RotationPlanesPresent || i > UnitCount || !PlaneKeepingKind(i) ||
+        std::fabs(R13[i]) + std::fabs(R14[i]) + std::fabs(R23[i]) + std::fabs(R24[i]) == 0.0)
+        return {1.0, 1.0};
+    return {UnitDeterminantScale(R11[i], R12[i], R21[i], R22[i]),
+            UnitDeterminantScale(R33[i], R34[i], R43[i], R44[i])};
+}
+
+double MagnetOwnRoll(int i) { return RollAngle[i] + AxisRoll[i]; }
+
+double SkewPartOfRoll(int i) {
+    if (!CouplingScanned() || RotationPlanesPresent || !PlaneKeepingKind(i)) return 0.0;
+    const std::string_view t = UnitType[i].view();
+    const double k = t == "MPOLE" ? (MultipoleOrder[i] == 2 ? MultipoleKnLOf(i) : 0.0)
+                     : t == "THINQ" ? ThinQuadKLOf(i)
+                                    : QuadKOf(i);
+    const double psi = MagnetOwnRoll(i);
+    // A gradient k rolled by psi is k cos 2psi normal and k sin 2psi skew; at no roll it has no skew part.
+    return k == 0 || psi == 0 ? 0.0 : k * std::sin(2 * psi);
+}
+
 void LoadDecoupledBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
-    if (UnitType[i] == "SKEWQ" || UnitType[i] == "SOLEN") {
+    if (UnitType[i] == "SKEWQ" || UnitType[i] == "SOLEN" || (CouplingScanned() && CouplingUnitAsDrift(i))) {
         const double L = UnitLength[i];
         MX(1, 1) = 1.0; MX(1, 2) = L;   MX(1, 3) = 0.0;
         MX(2, 1) = 0.0; MX(2, 2) = 1.0; MX(2, 3) = 0.0;
@@ -144,10 +208,11 @@ void LoadDecoupledBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
         MZ(2, 1) = 0.0; MZ(2, 2) = 1.0; MZ(2, 3) = 0.0;
         return;
     }
-    MX(1, 1) = R11[i]; MX(1, 2) = R12[i]; MX(1, 3) = R16[i];
-    MX(2, 1) = R21[i]; MX(2, 2) = R22[i]; MX(2, 3) = R26[i];
-    MZ(1, 1) = R33[i]; MZ(1, 2) = R34[i]; MZ(1, 3) = R36[i];
-    MZ(2, 1) = R43[i]; MZ(2, 2) = R44[i]; MZ(2, 3) = R46[i];
+    const std::array<double, 2> f = PlaneBlockScales(i);
+    MX(1, 1) = f[0] * R11[i]; MX(1, 2) = f[0] * R12[i]; MX(1, 3) = R16[i];
+    MX(2, 1) = f[0] * R21[i]; MX(2, 2) = f[0] * R22[i]; MX(2, 3) = R26[i];
+    MZ(1, 1) = f[1] * R33[i]; MZ(1, 2) = f[1] * R34[i]; MZ(1, 3) = R36[i];
+    MZ(2, 1) = f[1] * R43[i]; MZ(2, 2) = f[1] * R44[i]; MZ(2, 3) = R46[i];
 }
 
 namespace {
@@ -165,16 +230,15 @@ void PremultBlock(TMatrix6& M, double a11, double a12, double a13, double a21, d
 }  // namespace
 
 void PremultPlaneBlocks(int i, TMatrix6& MX, TMatrix6& MZ) {
-    const bool coupledUnit = (CouplingElementsPresent || RotationPlanesPresent) &&
-                             std::fabs(R13[i]) + std::fabs(R14[i]) + std::fabs(R23[i]) + std::fabs(R24[i]) != 0.0;
-    if (coupledUnit) {
+    if (CouplingScanned() && CouplingUnitAsDrift(i)) {
         const double L = UnitLength[i];
         PremultBlock(MX, 1.0, L, 0.0, 0.0, 1.0, 0.0);
         PremultBlock(MZ, 1.0, L, 0.0, 0.0, 1.0, 0.0);
         return;
     }
-    PremultBlock(MX, R11[i], R12[i], R16[i], R21[i], R22[i], R26[i]);
-    PremultBlock(MZ, R33[i], R34[i], R36[i], R43[i], R44[i], R46[i]);
+    const std::array<double, 2> f = PlaneBlockScales(i);
+    PremultBlock(MX, f[0] * R11[i], f[0] * R12[i], R16[i], f[0] * R21[i], f[0] * R22[i], R26[i]);
+    PremultBlock(MZ, f[1] * R33[i], f[1] * R34[i], R36[i], f[1] * R43[i], f[1] * R44[i], R46[i]);
 }
 
 void DecoupledProductRange(int a, int b, TMatrix6& MX, TMatrix6& MZ) {

@@ -3,6 +3,8 @@
 // dispersion-corrected R56, and the small block routines shared by the sigma-matrix code.
 #pragma once
 
+#include <array>
+
 #include "optics/MatrixStore.h"
 
 namespace latticor {
@@ -24,8 +26,8 @@ void TransverseProductRange(int a, int b, TMatrix6& M);
 // damping): the one-turn block is then sqrt(p0 / p1) times a symplectic block, whose modes the ring has.
 double ScaleToUnitDeterminant4(TMatrix6& M);
 // MX, MZ := the horizontal and vertical plane-block products over the stretch; ROTPL units after the first are
-// skipped, and a unit with transverse cross-plane terms counts as a drift when the lattice holds coupling
-// elements or rotation planes.
+// skipped, and a coupling unit (CouplingUnitAsDrift) counts as a drift when the lattice holds coupling elements or
+// rotation planes.
 void DecoupledProductRange(int a, int b, TMatrix6& MX, TMatrix6& MZ);
 // M := R(a) with its dispersion-corrected R56, then its longitudinal block premultiplied by the longitudinal
 // blocks of the following units (ROTPL skipped).
@@ -34,12 +36,35 @@ void LongProductRange(int a, int b, TMatrix6& M);
 void StoreLatticeProducts(int n);
 // M := R(i) x M.
 void PremultElemMatrix(int i, TMatrix6& M);
-// MX, MZ premultiplied by the plane blocks of unit i (the coupled-unit rule of DecoupledProductRange).
+// MX, MZ premultiplied by the plane blocks of unit i (scaled by PlaneBlockScales), or by a drift's where the lattice
+// scan found coupling or rotated units and CouplingUnitAsDrift takes the unit as one.
 void PremultPlaneBlocks(int i, TMatrix6& MX, TMatrix6& MZ);
 // The longitudinal block of M premultiplied by [[R55, R56c], [R65, R66]] of unit i.
 void PremultLongBlock(int i, TMatrix6& M);
-// MX, MZ := the plane blocks of unit i; a SKEWQ or SOLEN unit gives drift blocks of its length.
+// MX, MZ := the plane blocks of unit i, as PremultPlaneBlocks takes them; a SKEWQ or SOLEN unit gives drift blocks
+// of its length also before the lattice scan.
 void LoadDecoupledBlocks(int i, TMatrix6& MX, TMatrix6& MZ);
+// Whether the uncoupled optics (the periodic product and the Twiss propagation alike) take unit i as a drift of its
+// length, its coupling left to the coupling coefficients: a skew quadrupole or a solenoid, and, while the lattice
+// holds coupling or rotated units, a unit whose matrix couples the planes (a rotation plane keeps its blocks). On a
+// lattice without rotated units a magnet of a kind that keeps the planes apart couples only by rounding of a roll of
+// a multiple of pi/2 or by a roll the rebuild about an off-axis orbit gave it (to the orbit, where the orbit leaves
+// the mid-plane, or to a feed-down's phase): it keeps its plane blocks, the normal part of its gradient, unless its
+// own roll makes it a skew quadrupole (a thick one rebuilt as a quadrupole rolled by pi/4).
+bool CouplingUnitAsDrift(int i);
+// The factors (x, z) by which the uncoupled optics scale the 2x2 plane blocks of unit i where it is not taken as a
+// drift: for a magnet that CouplingUnitAsDrift keeps by its blocks although its matrix couples the planes, 1/sqrt
+// of each block's determinant, which the coupling moves from 1 at its second order, so that the blocks are
+// symplectic as the Twiss functions need and the functions carried around a ring close on the periodic ones; 1
+// for every other unit (and position past the last unit, and before the lattice scan found coupling).
+std::array<double, 2> PlaneBlockScales(int i);
+// The roll [rad] of the magnet at i against the lattice: its unit's, less the roll of its unit against the
+// magnet's own frame that a path kept by the rebuild about an off-axis orbit holds.
+double MagnetOwnRoll(int i);
+// On a lattice with coupling elements and without rotated units, the skew part of the gradient that its own roll
+// gives a quadrupole, bend or thin quadrupole at i (k sin 2psi, normalised, m-2 for a thick magnet, m-1 for a thin
+// one), which the coupling coefficients take as a skew quadrupole's; 0 for any other unit.
+double SkewPartOfRoll(int i);
 // Writes MX and MZ into slot i with every transverse cross-plane entry and R15..R45 set to 0; rows 5 and 6 of
 // the slot are left as they are.
 void StoreDecoupledMatrix(const TMatrix6& MX, const TMatrix6& MZ, int i);

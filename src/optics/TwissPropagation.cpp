@@ -2,6 +2,7 @@
 #include "optics/TwissPropagation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "core/MathHelpers.h"
 #include "core/ShellServices.h"
 #include "optics/KernelHelpers.h"
+#include "optics/LatticeProducts.h"
 #include "optics/OneTurnCheck.h"
 
 namespace latticor {
@@ -106,11 +108,6 @@ void MarkAbsorberStop(int p, int n) {
     StoreLastValues(n, p - 1);
 }
 
-bool IsDriftLikeCouplingUnit(int i) {
-    const std::string_view t = UnitType[i].view();
-    return t == "SKEWQ" || t == "SOLEN" || (t == "MPOLE" && MultipoleOrder[i] == -2);
-}
-
 }  // namespace
 
 void SetScatterTwissGrowth(TScatterTwissGrowthFn fn) { ScatterGrowth = fn; }
@@ -155,7 +152,7 @@ void PropagateTwiss(int a, int b, int& status) {
                  *r36 = R36.begin(), *r43 = R43.begin(), *r44 = R44.begin(), *r46 = R46.begin();
     int i = a;
     while (i <= b) {
-        if (IsDriftLikeCouplingUnit(i)) {
+        if (CouplingUnitAsDrift(i)) {
             const double L = UnitLength[i];
             StepPlane(tx, i, 1, L, 0, 0, 1, 0, 1, gX);
             StepPlane(tz, i, 1, L, 0, 0, 1, 0, 1, gZ);
@@ -169,8 +166,9 @@ void PropagateTwiss(int a, int b, int& status) {
             const bool rf = IsRFUnit(e);
             const double h = rf ? RFDampingFactor(e, "Twiss functions") : 1.0;
             const std::size_t o = SlotOf(e);
-            StepPlane(tx, e, r11[o], r12[o], r16[o], r21[o], r22[o], r26[o], h, gX);
-            StepPlane(tz, e, r33[o], r34[o], r36[o], r43[o], r44[o], r46[o], h, gZ);
+            const std::array<double, 2> f = PlaneBlockScales(e);
+            StepPlane(tx, e, f[0] * r11[o], f[0] * r12[o], r16[o], f[0] * r21[o], f[0] * r22[o], r26[o], h, gX);
+            StepPlane(tz, e, f[1] * r33[o], f[1] * r34[o], r36[o], f[1] * r43[o], f[1] * r44[o], r46[o], h, gZ);
             CarryBeamState(e, h);
         }
         if (set != -1 && !(AuxScatterSets[set].Material == "Vacuum")) {

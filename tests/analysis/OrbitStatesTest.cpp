@@ -34,6 +34,7 @@
 #include "core/OrbitAxis.h"
 #include "core/TempStore.h"
 #include "core/UnitRow.h"
+#include "optics/Coupling.h"
 #include "optics/MatrixStore.h"
 #include "optics/OpticsTestSupport.h"
 #include "errorsui/Dlg_Kick.h"
@@ -962,6 +963,185 @@ TEST_F(PtcOffAxisTest, AStoredOrbitThroughSolenoidsIsSetAgainWithItsPaths) {
     for (int k = 0; k < 2; ++k) ExpectClose(EigenTunes()[k], third[k], 0, 1e-12, "eigentune of the orbit at -3e-3");
 }
 
+// Rings coupled by solenoids on the user's road: read, scanned as the editor's check scans them and opened in the
+// ring window with the ring dialog's default treatment, the coupling as a perturbation. Off the axis the rebuilt
+// lattice's quadrupoles and bends are rolled to the orbit, which the solenoids lift out of the mid-plane (2.7e-3 m
+// at dp/p 3e-3), and couple by up to 3e-4 in their matrices: the periodic product took them for drifts as it takes
+// the solenoids, its one-turn blocks were a drift's and the ring window reported the ring unstable. The uncoupled
+// lattice of the rebuilt ring is that ring with its solenoids as drifts: its Twiss functions close on themselves
+// around the ring, and on the first ring, which has no sextupoles, its tunes are those of the ring whose solenoids
+// are switched off, within what the coupled orbit's other offsets through the bends give. (The ring's phase
+// advance is compared: the rebuilt ring's survey does not close through its solenoids.)
+TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsHaveTheirPerturbationTwiss) {
+    struct Case {
+        const char* file;
+        double dp, tunes;  // tunes: the tolerance against the ring without solenoid fields, 0 where not compared
+    };
+    // 5.0e-5 and 6.9e-5 are seen in Qx and Qz at dp/p 1e-3, 1.5e-4 and 2.1e-4 at 3e-3: linear in dp/p, as the
+    // orbit's offsets are.
+    const Case cases[] = {{"track_solenoid1_saved.seq", 1e-3, 1e-4},
+                          {"track_solenoid1_saved.seq", -3e-3, 3e-4},
+                          {"track_solenoid1_saved.seq", 3e-3, 3e-4},
+                          {"track_solenoid2_saved.seq", -3e-3, 0},
+                          {"track_solenoid2_saved.seq", 3e-3, 0}};
+    const auto phases = [] {
+        const int e = UnitCount + 1;
+        return std::array<double, 2>{MuX[e] / (2 * std::numbers::pi), MuZ[e] / (2 * std::numbers::pi)};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " dp/p " + std::to_string(c.dp));
+        std::array<double, 2> uncoupled{};
+        for (const bool fields : {false, true}) {
+            if (!fields && c.tunes == 0) continue;
+            ASSERT_NO_FATAL_FAILURE(OpenRing([&] {
+                ReadMadxFileIntoTables(c.file);
+                for (int i = 1; i <= UnitCount; ++i)
+                    if (!fields && UnitType[i] == "SOLEN") SolenoidK[i] = 0;
+                ScanLatticeContents();
+            }));
+            ASSERT_EQ(CouplingElementsPresent, fields);
+            ASSERT_FALSE(RotationPlanesPresent || CoupledAnalysis) << "the perturbation treatment";
+            session_->ClearMessages();
+            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"TRAJECTORY OF THE OFF-AXIS ORBIT"});
+            ASSERT_TRUE(StatusFlags[TwissValid]);
+            ASSERT_TRUE(PeriodicSolution);
+            if (!fields) {
+                uncoupled = phases();
+                continue;
+            }
+            int rolled = 0;
+            for (int i = 1; i <= UnitCount; ++i) rolled += UnitType[i] == "SBEND" && AxisPathAcross(i) ? 1 : 0;
+            EXPECT_GT(rolled, 0) << "magnets rolled to the orbit";
+            // The functions carried around the ring come back to the periodic ones: 1.7e-13 is seen (before the
+            // plane blocks of the units rolled to the orbit were scaled to unit determinant, 5e-6 of betax).
+            const int e = UnitCount + 1;
+            ExpectClose(BetaX[e], BetaX[1], 1e-11, 0, "betax around the ring");
+            ExpectClose(BetaZ[e], BetaZ[1], 1e-11, 0, "betaz around the ring");
+            ExpectClose(AlphaX[e], AlphaX[1], 0, 1e-11, "alphax around the ring");
+            ExpectClose(AlphaZ[e], AlphaZ[1], 0, 1e-11, "alphaz around the ring");
+            ExpectClose(DispX[e], DispX[1], 0, 1e-11, "Dx around the ring");
+            if (c.tunes != 0) {
+                const std::array<double, 2> q = phases();
+                ExpectClose(q[0], uncoupled[0], 0, c.tunes, "Qx of the ring with its solenoids as drifts");
+                ExpectClose(q[1], uncoupled[1], 0, c.tunes, "Qz of the ring with its solenoids as drifts");
+            }
+        }
+    }
+}
+
+// The vertical-dogleg ring with a solenoid (ks 0.3 m^-1 in place of its longest drift), scanned and
+// opened with the coupling as a perturbation, on its central orbit: its bends rolled by pi/2 (a tilt of 1.570796327)
+// keep the planes apart up to the rounding of their roll, 1e-10 in their matrices, which the periodic product had
+// taken for coupling and those bends for drifts, while the Twiss propagation carried them: the vertical dispersion
+// of the periodic solution was that of a ring without vertical bends and did not close around the ring.
+TEST_F(PtcOffAxisTest, BendsRolledByAQuarterTurnKeepTheirBlocksInAPerturbedRing) {
+    ASSERT_NO_FATAL_FAILURE(OpenRing([] {
+        ReadMadxFileIntoTables("vertical_doglegs.seq");
+        int d = 0;
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "DRIFT" && (d == 0 || UnitLength[i] > UnitLength[d])) d = i;
+        ASSERT_GT(d, 0);
+        UnitType[d] = "SOLEN";
+        SolenoidK[d] = 0.3;
+        ScanLatticeContents();
+    }));
+    ASSERT_TRUE(CouplingElementsPresent);
+    ASSERT_FALSE(RotationPlanesPresent || CoupledAnalysis) << "the perturbation treatment";
+    const int e = UnitCount + 1;
+    double peak = 0;
+    for (int i = 1; i <= e; ++i) peak = std::max(peak, std::fabs(DispZ[i]));
+    EXPECT_GT(peak, 1e-2) << "the doglegs' vertical dispersion";
+    // The functions carried around the ring come back to the periodic ones: 9e-17 m in Dz and 2.7e-15 of betaz are
+    // seen (the drifts in their place had left 0.016 m of Dz).
+    ExpectClose(DispZ[e], DispZ[1], 0, 1e-11, "Dz around the ring");
+    ExpectClose(DispPrimeZ[e], DispPrimeZ[1], 0, 1e-11, "Dz' around the ring");
+    ExpectClose(BetaZ[e], BetaZ[1], 1e-11, 0, "betaz around the ring");
+}
+
+// A distorted orbit of the first solenoid ring on the same road, made by a horizontal kick of 1e-4 rad before its
+// first quadrupole, which the solenoids turn into a vertical distortion too: its rebuilt lattice has the periodic
+// Twiss functions of the perturbation treatment, as the off-axis orbit's has.
+TEST_F(PtcOffAxisTest, ADistortedOrbitOfARingCoupledBySolenoidsHasItsPerturbationTwiss) {
+    ASSERT_NO_FATAL_FAILURE(OpenRing([] {
+        ReadMadxFileIntoTables("track_solenoid1_saved.seq");
+        ScanLatticeContents();
+    }));
+    ASSERT_FALSE(RotationPlanesPresent || CoupledAnalysis) << "the perturbation treatment";
+    const int n = UnitCount;
+    int q = 1;
+    while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+    ASSERT_LE(q, n);
+    for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+    KickMemory[2 * q - 1] = 1e-4;
+    HoldKicksAs(TKickKind::Dipole);
+    session_->ClearMessages();
+    session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
+    session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
+    session_->AnswerMessageBox(IDOK);
+    ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
+    ASSERT_TRUE(DistortedOrbitOn);
+    double lift = 0;
+    for (int i = 1; i <= UnitCount + 1; ++i) lift = std::max(lift, std::fabs(OrbitZ[2 * i - 1]));
+    EXPECT_GT(lift, 1e-5) << "the orbit leaves the mid-plane";
+    for (const std::string& caption : session_->MessageCaptions()) EXPECT_NE(caption, "UNFORESEEN ERROR");
+    ASSERT_TRUE(StatusFlags[TwissValid]);
+    ASSERT_TRUE(PeriodicSolution);
+    const int e = UnitCount + 1;
+    // 1e-13 is seen.
+    ExpectClose(BetaX[e], BetaX[1], 1e-11, 0, "betax around the ring");
+    ExpectClose(BetaZ[e], BetaZ[1], 1e-11, 0, "betaz around the ring");
+}
+
+// A ring coupled by thick skew quadrupoles of the program's own kind (the first solenoid ring's solenoids made
+// skew quadrupoles of 0.05 m^-2) on the same road: the rebuild makes each a quadrupole rolled by pi/4 that follows
+// the orbit, which the uncoupled optics still take as a drift and the coupling sums still take as its skew
+// quadrupole (they had lost it: no source was left). A small dp/p keeps the coupling coefficient the central
+// ring's.
+TEST_F(PtcOffAxisTest, SkewQuadrupolesRebuiltAboutAnOffAxisOrbitStayCouplingSources) {
+    ASSERT_NO_FATAL_FAILURE(OpenRing([] {
+        ReadMadxFileIntoTables("track_solenoid1_saved.seq");
+        for (int i = 1; i <= UnitCount; ++i)
+            if (UnitType[i] == "SOLEN") {
+                UnitType[i] = "SKEWQ";
+                SkewQuadK[i] = 0.05;
+                SolenoidK[i] = 0;
+            }
+        ScanLatticeContents();
+    }));
+    ASSERT_TRUE(CouplingElementsPresent);
+    ASSERT_FALSE(RotationPlanesPresent || CoupledAnalysis) << "the perturbation treatment";
+    const int n = UnitCount;
+    std::vector<int> skew;
+    for (int i = 1; i <= n; ++i)
+        if (UnitType[i] == "SKEWQ") skew.push_back(i);
+    ASSERT_FALSE(skew.empty());
+    const auto differenceCoupling = [n] {
+        int status = 0;
+        LinearCouplingModes(status, 1, n + 1, true, false);
+        EXPECT_EQ(status, 1) << "a coupling source";
+        return std::hypot(OrbitX[1], OrbitX[2]);
+    };
+    const double central = differenceCoupling();
+    ASSERT_GT(central, 1e-3);
+    const std::array<double, 2> tunes{TuneX, TuneZ}, chromaticities{ChromX, ChromZ};
+    ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, 1e-4));
+    ASSERT_EQ(UnitCount, n);
+    for (int i : skew) ASSERT_EQ(UnitType[i], "SBEND") << "the skew quadrupole at " << i << " follows the orbit";
+    ASSERT_TRUE(StatusFlags[TwissValid]);
+    ASSERT_TRUE(ClosedRing);
+    // The tunes move by the chromaticity over 1e-4: 1.7e-4 and 2.0e-4 are seen.
+    ExpectClose(TuneX, tunes[0], 0, 5e-4, "Qx");
+    ExpectClose(TuneZ, tunes[1], 0, 5e-4, "Qz");
+    // The chromaticities of the rebuilt ring: its skew quadrupoles drifts and its quadrupoles in their own frames,
+    // not in those of their units rolled to the orbit (-0.73 for -2.03 in Qz'). 4.2e-4 and 5.3e-3 are seen, as on
+    // the ring without skew quadrupoles (4.2e-4 and 4.9e-3).
+    ExpectClose(ChromX, chromaticities[0], 0, 2e-3, "Qx'");
+    ExpectClose(ChromZ, chromaticities[1], 0, 2e-2, "Qz'");
+    // 1e-4 of dp/p moves it by 1.7e-5 of itself.
+    ExpectClose(differenceCoupling(), central, 2e-4, 0, "|C-| of the rebuilt ring");
+}
+
 // A ring whose orbit leaves the horizontal plane through bends rolled by pi/2 (a vertical dogleg in each cell,
 // tests/data/madx/vertical_doglegs.seq as MAD-X SAVE writes it, made and measured by offaxis_vertical_doglegs.madx):
 // its rolled bends and the magnets the orbit crosses off their plane are rebuilt as bends rolled to the orbit, and
@@ -1643,6 +1823,7 @@ TEST_F(OrbitStatesTest, SynchronousPhaseOfAHarmonicCavityTakesItsFrequency) {
     ExpectClose(byHarmonic, inMHz, 0, 1e-12, "the centre phase of the same cavity by its harmonic number");
     EXPECT_GT(std::fabs(inMHz - 0.1), 1e-3) << "the phase advances from the entrance to the centre";
 }
+
 
 }  // namespace
 }  // namespace latticor::testing
