@@ -11,6 +11,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/OrbitAxis.h"
 #include "core/PhysicalConstants.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/MagneticMatrices.h"
@@ -78,6 +79,42 @@ UnitStep VerticalArc(double L, double w) {
     return u;
 }
 
+// The turn of the frame that takes the beam axis (0, 1, 0) straight to the direction of the slopes x', z' (about
+// the axis normal to both, the frame not rolled about the beam), applied to v, or its inverse.
+Vec3 TurnToSlopes(double xp, double zp, const Vec3& v, bool inverse) {
+    const double n = std::sqrt(1 + xp * xp + zp * zp);
+    const double c = 1 / n;
+    // k = (0, 1, 0) x t, |k| the sine of the turn: R v = c v + k x v + k (k . v) / (1 + c).
+    const Vec3 k = {zp / n, 0, -xp / n};
+    const Vec3 kv = Cross(k, v);
+    const double q = Dot(k, v) / (1 + c);
+    const double s = inverse ? -1.0 : 1.0;
+    return {c * v[0] + s * kv[0] + q * k[0], c * v[1] + s * kv[1] + q * k[1], c * v[2] + s * kv[2] + q * k[2]};
+}
+
+// The step of a solenoid that the orbit crosses off its axis, rebuilt about it: the orbit's own step from its entry
+// point and direction to its exit point and direction. The rebuilt frame at either end is the unit's frame before
+// its roll turned to the orbit's direction there (the slopes outside the field), and the displacement the orbit's,
+// along the axis the part of the unit's length (the orbit's chord) that its offsets leave. False where the chord is
+// shorter than the offsets' change.
+bool SolenoidOrbitStep(int i, UnitStep& step) {
+    const double x0 = AxisOffset[2 * i - 1], x1 = AxisOffset[2 * i], xp0 = AxisSlope[2 * i - 1], xp1 = AxisSlope[2 * i];
+    const double z0 = AxisCross[2 * i - 1], z1 = AxisCross[2 * i], zp0 = AxisCrossSlope[2 * i - 1],
+                 zp1 = AxisCrossSlope[2 * i];
+    const double L = UnitLength[i], dx = x1 - x0, dz = z1 - z0;
+    const double along2 = (L - std::hypot(dx, dz)) * (L + std::hypot(dx, dz));
+    if (!(along2 > 0)) return false;
+    // Components (x, s, z) of the unit's frame before its roll, then of the entry's rebuilt frame.
+    const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+    const auto rolled = [c, s](const Vec3& v) { return Vec3{c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]}; };
+    const auto fromEntry = [&](const Vec3& v) { return rolled(TurnToSlopes(xp0, zp0, v, true)); };
+    step.d = fromEntry({dx, std::sqrt(along2), dz});
+    step.b = fromEntry(TurnToSlopes(xp1, zp1, {0, 1, 0}, false));
+    // The exit's x axis of the rolled unit, x_rolled = cos psi x + sin psi z of the exit's rebuilt frame.
+    step.a = fromEntry(TurnToSlopes(xp1, zp1, {c, 0, s}, false));
+    return true;
+}
+
 // Units of one wiggler being laid out.
 struct WigglerRun {
     bool open = false;
@@ -127,6 +164,8 @@ UnitStep LocalStep(int i) {
             step.d = {0, c, 0.5 * c * w};
             TurnVertically(step, w);
         }
+    } else if (type == "SOLEN") {
+        if (AxisPathUsable(i)) SolenoidOrbitStep(i, step);
     } else if (type == "MPOLE") {
         const int order = MultipoleOrder[i];
         if (order != 0) step.d = {0, 0, 0};

@@ -268,6 +268,57 @@ TEST_F(OrbitGeometryTest, AnOffAxisSolenoidKeepsTheOrbitsPathThroughIt) {
     EXPECT_FALSE(CarriesAxisPath(s - 1)) << "the drifts keep none";
 }
 
+// The survey of the lattice rebuilt about an orbit that a solenoid turns (its slopes changed by the field's rotation
+// of the transverse motion) follows the orbit: from the orbit's start point and direction, each point and direction
+// of the rebuilt survey is the orbit's in the central one, behind the solenoid too. (The rebuilt solenoid had been a
+// straight unit of the orbit's chord along the orbit's entry direction: its exit 1.1e-3 m off the orbit, and the
+// drift behind it turned away by its change of slopes.) Cases of a rolled and an unrolled solenoid, the central
+// lattice horizontal and inclined.
+TEST_F(OrbitGeometryTest, TheRebuiltSurveyFollowsTheOrbitThroughASolenoid) {
+    // The orbit's slopes into the solenoid: on an inclined lattice the start of the survey, whose x axis stays
+    // horizontal, keeps the central frame where the orbit enters parallel to it.
+    struct Case {
+        double roll, elevation, xp, zp;
+    };
+    for (const Case& c : {Case{0.2, 0.0, 1e-3, 4e-4}, Case{0.0, 0.0, 1e-3, 4e-4}, Case{-1.1, 0.15, 0.0, 0.0}}) {
+        SCOPED_TRACE("roll " + std::to_string(c.roll) + ", elevation " + std::to_string(c.elevation));
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        AddUnit("D", "DRIFT", 1.0);
+        const int s = AddUnit("SO", "SOLEN", 0.8);
+        AddUnit("D", "DRIFT", 1.0);
+        BendAngleX[AddUnit("B", "SBEND", 1.0)] = 0.3;
+        AddUnit("D", "DRIFT", 0.5);
+        SolenoidK[s] = 0.7, SolenoidEnd1[s] = 1, SolenoidEnd2[s] = -1, RollAngle[s] = c.roll;
+        Survey(0.3, 0, c.elevation);
+        // The orbit, straight in the drifts, turned by the solenoid; on the axis through the bend.
+        const double in[4] = {2e-3, c.xp, -1.5e-3, c.zp}, out[4] = {2.6e-3, -5e-4, -1.1e-3, 6e-4};
+        SetOrbit(s - 1, in[0] - in[1], in[1], in[2] - in[3], in[3]);
+        SetOrbit(s, in[0], in[1], in[2], in[3]);
+        SetOrbit(s + 1, out[0], out[1], out[2], out[3]);
+        SetOrbit(s + 2, out[0] + out[1], out[1], out[2] + out[3], out[3]);
+        std::vector<Vec> points, directions;
+        double angle = 0, elevation = 0;
+        for (int k = 1; k <= s + 2; ++k) {
+            Vec d;
+            points.push_back(Point(k, &d, k == 1 ? &angle : nullptr, k == 1 ? &elevation : nullptr));
+            directions.push_back(d);
+        }
+        OrbitGeometry(false, 0.0);
+        ASSERT_TRUE(AxisPathUsable(s));
+        int status = 0;
+        LatticeGeometry(status, points[0][0], points[0][1], points[0][2], angle, 0, elevation);
+        for (int k = 1; k <= s + 2; ++k) {
+            for (int m = 0; m < 3; ++m) {
+                // The start frame of the survey keeps its x axis horizontal, the orbit's frame turned from the
+                // central one does not: the two part by some 2e-7 rad of roll about the start, 1e-10 here.
+                ExpectClose(SurveyPoint(k)[m], points[k - 1][m], 0, 2e-9, "point " + std::to_string(k));
+                ExpectClose(BeamDirection(k)[m], directions[k - 1][m], 0, 2e-9, "direction " + std::to_string(k));
+            }
+        }
+    }
+}
+
 TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {
     struct Case {
         const char* what;
