@@ -115,6 +115,58 @@ bool SolenoidOrbitStep(int i, UnitStep& step) {
     return true;
 }
 
+// The step of a bend that follows an orbit (a magnet the orbit crosses off its axis, rebuilt about it): the orbit's
+// own step from its entry point and direction to its exit point and direction, through the magnet's own geometry (its
+// own arc, of its own angle and length, in its own, rolled frame), rather than the rebuilt unit's arc, which keeps the
+// orbit's chord and turn but lies in one plane where the orbit rises across it. The rebuilt frame at either end is
+// the magnet's turned to the orbit's direction outside its faces (the faces' lenses taken back out of the path's
+// slopes), the orbit's points those on the pole faces.
+void BendOrbitStep(int i, UnitStep& step) {
+    const TAxisMagnet own = AxisMagnetNow(i);
+    const bool horizontal = AxisPathHorizontal(i);
+    // The bend-plane coordinate w of the path is the magnet's own z for a magnet bending vertically, and for a path in
+    // the plane of a unit rebuilt to bend vertically.
+    const bool wIsZ = AxisPathAcross(i) ? own.Angle != 0 && !horizontal : !horizontal;
+    const double w0 = AxisOffset[2 * i - 1], w1 = AxisOffset[2 * i], o0 = AxisCross[2 * i - 1], o1 = AxisCross[2 * i];
+    double sw0 = AxisSlope[2 * i - 1], sw1 = AxisSlope[2 * i], so0 = AxisCrossSlope[2 * i - 1],
+           so1 = AxisCrossSlope[2 * i];
+    double shift0 = 0, shift1 = 0;
+    if (own.Angle != 0) {
+        const double ha = std::fabs(own.Angle) / own.Length;
+        const double t1 = TanSafe(own.Face1), t2 = TanSafe(own.Face2);
+        sw0 -= ha * t1 * w0, sw1 += ha * t2 * w1;
+        so0 += ha * t1 * o0, so1 -= ha * t2 * o1;
+        // The pole face lies ahead of the end's plane by the offset towards the outside of the bend times tan(e):
+        // +x_own for a horizontal bend turning left, -z_own for a vertical one turning up.
+        const double out = (wIsZ ? -1.0 : 1.0) * (own.Angle > 0 ? 1.0 : -1.0);
+        shift0 = out * w0 * t1;
+        shift1 = -out * w1 * t2;
+    }
+    // Offsets and slopes in the magnet's own frame (x, s, z).
+    const auto ownVec = [wIsZ](double w, double s, double o) { return wIsZ ? Vec3{o, s, w} : Vec3{w, s, o}; };
+    const Vec3 q0 = ownVec(w0, shift0, o0), q1 = ownVec(w1, shift1, o1);
+    const Vec3 n0 = ownVec(sw0, 1, so0), n1 = ownVec(sw1, 1, so1);
+    const UnitStep arc = own.Angle == 0 ? Straight(own.Length)
+                         : wIsZ         ? VerticalArc(own.Length, own.Angle)
+                                        : HorizontalArc(own.Length, -own.Angle);
+    const Vec3 arcZ = Cross(arc.a, arc.b);
+    // The magnet's exit frame in its entry frame's components.
+    const auto exitToEntry = [&](const Vec3& v) {
+        return Vec3{arc.a[0] * v[0] + arc.b[0] * v[1] + arcZ[0] * v[2], arc.a[1] * v[0] + arc.b[1] * v[1] + arcZ[1] * v[2],
+                    arc.a[2] * v[0] + arc.b[2] * v[1] + arcZ[2] * v[2]};
+    };
+    // From the orbit's entry frame in the magnet's roll to the rebuilt unit's roll, r = -AxisRoll.
+    const double c = std::cos(AxisRoll[i]), sn = -std::sin(AxisRoll[i]);
+    const auto toUnit = [&](const Vec3& v) {
+        const Vec3 e = TurnToSlopes(n0[0], n0[2], v, true);
+        return Vec3{c * e[0] + sn * e[2], e[1], -sn * e[0] + c * e[2]};
+    };
+    const Vec3 exitPoint = exitToEntry(q1);
+    step.d = toUnit({arc.d[0] + exitPoint[0] - q0[0], arc.d[1] + exitPoint[1] - q0[1], arc.d[2] + exitPoint[2] - q0[2]});
+    step.b = toUnit(exitToEntry(TurnToSlopes(n1[0], n1[2], {0, 1, 0}, false)));
+    step.a = toUnit(exitToEntry(TurnToSlopes(n1[0], n1[2], {c, 0, sn}, false)));
+}
+
 // Units of one wiggler being laid out.
 struct WigglerRun {
     bool open = false;
@@ -148,7 +200,8 @@ UnitStep LocalStep(int i) {
             step.b = {std::cos(e) * std::sin(al), std::cos(e) * std::cos(al), std::sin(e)};
         }
     } else if (type == "SBEND" || type == "RBEND") {
-        if (BendAngleX[i] != 0) step = HorizontalArc(L, -BendAngleXOf(i));
+        if (AxisPathUsable(i)) BendOrbitStep(i, step);
+        else if (BendAngleX[i] != 0) step = HorizontalArc(L, -BendAngleXOf(i));
         else if (BendAngleZ[i] != 0) step = VerticalArc(L, BendAngleZOf(i));
     } else if (type == "EBEND") {
         if (EBendAngleX[i] != 0) step = HorizontalArc(L, -EBendAngleXOf(i));
