@@ -152,8 +152,7 @@ void BendOrbitStep(int i, UnitStep& step) {
     const Vec3 arcZ = Cross(arc.a, arc.b);
     // The magnet's exit frame in its entry frame's components.
     const auto exitToEntry = [&](const Vec3& v) {
-        return Vec3{arc.a[0] * v[0] + arc.b[0] * v[1] + arcZ[0] * v[2], arc.a[1] * v[0] + arc.b[1] * v[1] + arcZ[1] * v[2],
-                    arc.a[2] * v[0] + arc.b[2] * v[1] + arcZ[2] * v[2]};
+        return Combine(v[0], arc.a, v[1], arc.b, v[2], arcZ);
     };
     // From the orbit's entry frame in the magnet's roll to the rebuilt unit's roll, r = -AxisRoll.
     const double c = std::cos(AxisRoll[i]), sn = -std::sin(AxisRoll[i]);
@@ -162,7 +161,7 @@ void BendOrbitStep(int i, UnitStep& step) {
         return Vec3{c * e[0] + sn * e[2], e[1], -sn * e[0] + c * e[2]};
     };
     const Vec3 exitPoint = exitToEntry(q1);
-    step.d = toUnit({arc.d[0] + exitPoint[0] - q0[0], arc.d[1] + exitPoint[1] - q0[1], arc.d[2] + exitPoint[2] - q0[2]});
+    step.d = toUnit(Combine(1, arc.d, 1, exitPoint, -1, q0));
     step.b = toUnit(exitToEntry(TurnToSlopes(n1[0], n1[2], {0, 1, 0}, false)));
     step.a = toUnit(exitToEntry(TurnToSlopes(n1[0], n1[2], {c, 0, sn}, false)));
 }

@@ -1669,10 +1669,10 @@ TEST_F(PtcOffAxisTest, RingsRebuiltAboutOrbitsThroughSolenoidsCloseOnTheOrbit) {
             for (int i = 1; i <= UnitCount; ++i) paths += UnitType[i] == "SOLEN" && AxisPathUsable(i) ? 1 : 0;
             ASSERT_GT(paths, 0) << "solenoids crossed off their axes";
             EXPECT_TRUE(ClosedRing);
-            for (auto [what, error, limit] : {std::tuple{"horizontal angle", ClosingErrorAngleH, 1e-7},
-                                              std::tuple{"vertical angle", ClosingErrorAngleV, 1e-7},
-                                              std::tuple{"X", ClosingErrorX, 1e-6}, std::tuple{"Y", ClosingErrorY, 1e-6},
-                                              std::tuple{"Z", ClosingErrorZ, 1e-6}})
+            for (auto [what, error, limit] :
+                 {std::tuple{"horizontal angle", ClosingErrorAngleH, 1e-7},
+                  std::tuple{"vertical angle", ClosingErrorAngleV, 1e-7}, std::tuple{"X", ClosingErrorX, 1e-6},
+                  std::tuple{"Y", ClosingErrorY, 1e-6}, std::tuple{"Z", ClosingErrorZ, 1e-6}})
                 EXPECT_LT(std::fabs(error), limit) << what << " closing error";
         }
         // The rebuilt survey and the orbit by the central ring's positions, the orbit's inserted units of no length
@@ -1713,7 +1713,8 @@ TEST_F(PtcOffAxisTest, RingsRebuiltAboutOrbitsOffTheirBendsPlaneClose) {
         const char* file;
         double angle, position;  // the closing errors [rad], [m]: 8.5e-11 rad, 1.3e-9 m and 1.3e-10 rad, 3.3e-6 m seen
     };
-    for (const Ring& ring : {Ring{"vertical_doglegs.seq", 1e-8, 1e-7}, Ring{"skew_multipoles_strong.seq", 1e-8, 1e-5}}) {
+    for (const Ring& ring :
+         {Ring{"vertical_doglegs.seq", 1e-8, 1e-7}, Ring{"skew_multipoles_strong.seq", 1e-8, 1e-5}}) {
         SCOPED_TRACE(ring.file);
         ASSERT_NO_FATAL_FAILURE(OpenRing([&ring] { ReadMadxFileIntoTables(ring.file); }));
         for (double dp : {3e-3, -3e-3}) {
