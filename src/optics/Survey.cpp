@@ -11,6 +11,7 @@
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/OrbitAxis.h"
 #include "core/PhysicalConstants.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/MagneticMatrices.h"
@@ -78,6 +79,93 @@ UnitStep VerticalArc(double L, double w) {
     return u;
 }
 
+// The turn of the frame that takes the beam axis (0, 1, 0) straight to the direction of the slopes x', z' (about
+// the axis normal to both, the frame not rolled about the beam), applied to v, or its inverse.
+Vec3 TurnToSlopes(double xp, double zp, const Vec3& v, bool inverse) {
+    const double n = std::sqrt(1 + xp * xp + zp * zp);
+    const double c = 1 / n;
+    // k = (0, 1, 0) x t, |k| the sine of the turn: R v = c v + k x v + k (k . v) / (1 + c).
+    const Vec3 k = {zp / n, 0, -xp / n};
+    const Vec3 kv = Cross(k, v);
+    const double q = Dot(k, v) / (1 + c);
+    const double s = inverse ? -1.0 : 1.0;
+    return {c * v[0] + s * kv[0] + q * k[0], c * v[1] + s * kv[1] + q * k[1], c * v[2] + s * kv[2] + q * k[2]};
+}
+
+// The step of a solenoid that the orbit crosses off its axis, rebuilt about it: the orbit's own step from its entry
+// point and direction to its exit point and direction. The rebuilt frame at either end is the unit's frame before
+// its roll turned to the orbit's direction there (the slopes outside the field), and the displacement the orbit's,
+// along the axis the part of the unit's length (the orbit's chord) that its offsets leave. False where the chord is
+// shorter than the offsets' change.
+bool SolenoidOrbitStep(int i, UnitStep& step) {
+    const double x0 = AxisOffset[2 * i - 1], x1 = AxisOffset[2 * i], xp0 = AxisSlope[2 * i - 1], xp1 = AxisSlope[2 * i];
+    const double z0 = AxisCross[2 * i - 1], z1 = AxisCross[2 * i], zp0 = AxisCrossSlope[2 * i - 1],
+                 zp1 = AxisCrossSlope[2 * i];
+    const double L = UnitLength[i], dx = x1 - x0, dz = z1 - z0;
+    const double along2 = (L - std::hypot(dx, dz)) * (L + std::hypot(dx, dz));
+    if (!(along2 > 0)) return false;
+    // Components (x, s, z) of the unit's frame before its roll, then of the entry's rebuilt frame.
+    const double c = std::cos(RollAngle[i]), s = std::sin(RollAngle[i]);
+    const auto rolled = [c, s](const Vec3& v) { return Vec3{c * v[0] + s * v[2], v[1], -s * v[0] + c * v[2]}; };
+    const auto fromEntry = [&](const Vec3& v) { return rolled(TurnToSlopes(xp0, zp0, v, true)); };
+    step.d = fromEntry({dx, std::sqrt(along2), dz});
+    step.b = fromEntry(TurnToSlopes(xp1, zp1, {0, 1, 0}, false));
+    // The exit's x axis of the rolled unit, x_rolled = cos psi x + sin psi z of the exit's rebuilt frame.
+    step.a = fromEntry(TurnToSlopes(xp1, zp1, {c, 0, s}, false));
+    return true;
+}
+
+// The step of a bend that follows an orbit (a magnet the orbit crosses off its axis, rebuilt about it): the orbit's
+// own step from its entry point and direction to its exit point and direction, through the magnet's own geometry (its
+// own arc, of its own angle and length, in its own, rolled frame), rather than the rebuilt unit's arc, which keeps the
+// orbit's chord and turn but lies in one plane where the orbit rises across it. The rebuilt frame at either end is
+// the magnet's turned to the orbit's direction outside its faces (the faces' lenses taken back out of the path's
+// slopes), the orbit's points those on the pole faces.
+void BendOrbitStep(int i, UnitStep& step) {
+    const TAxisMagnet own = AxisMagnetNow(i);
+    const bool horizontal = AxisPathHorizontal(i);
+    // The bend-plane coordinate w of the path is the magnet's own z for a magnet bending vertically, and for a path in
+    // the plane of a unit rebuilt to bend vertically.
+    const bool wIsZ = AxisPathAcross(i) ? own.Angle != 0 && !horizontal : !horizontal;
+    const double w0 = AxisOffset[2 * i - 1], w1 = AxisOffset[2 * i], o0 = AxisCross[2 * i - 1], o1 = AxisCross[2 * i];
+    double sw0 = AxisSlope[2 * i - 1], sw1 = AxisSlope[2 * i], so0 = AxisCrossSlope[2 * i - 1],
+           so1 = AxisCrossSlope[2 * i];
+    double shift0 = 0, shift1 = 0;
+    if (own.Angle != 0) {
+        const double ha = std::fabs(own.Angle) / own.Length;
+        const double t1 = TanSafe(own.Face1), t2 = TanSafe(own.Face2);
+        sw0 -= ha * t1 * w0, sw1 += ha * t2 * w1;
+        so0 += ha * t1 * o0, so1 -= ha * t2 * o1;
+        // The pole face lies ahead of the end's plane by the offset towards the outside of the bend times tan(e):
+        // +x_own for a horizontal bend turning left, -z_own for a vertical one turning up.
+        const double out = (wIsZ ? -1.0 : 1.0) * (own.Angle > 0 ? 1.0 : -1.0);
+        shift0 = out * w0 * t1;
+        shift1 = -out * w1 * t2;
+    }
+    // Offsets and slopes in the magnet's own frame (x, s, z).
+    const auto ownVec = [wIsZ](double w, double s, double o) { return wIsZ ? Vec3{o, s, w} : Vec3{w, s, o}; };
+    const Vec3 q0 = ownVec(w0, shift0, o0), q1 = ownVec(w1, shift1, o1);
+    const Vec3 n0 = ownVec(sw0, 1, so0), n1 = ownVec(sw1, 1, so1);
+    const UnitStep arc = own.Angle == 0 ? Straight(own.Length)
+                         : wIsZ         ? VerticalArc(own.Length, own.Angle)
+                                        : HorizontalArc(own.Length, -own.Angle);
+    const Vec3 arcZ = Cross(arc.a, arc.b);
+    // The magnet's exit frame in its entry frame's components.
+    const auto exitToEntry = [&](const Vec3& v) {
+        return Combine(v[0], arc.a, v[1], arc.b, v[2], arcZ);
+    };
+    // From the orbit's entry frame in the magnet's roll to the rebuilt unit's roll, r = -AxisRoll.
+    const double c = std::cos(AxisRoll[i]), sn = -std::sin(AxisRoll[i]);
+    const auto toUnit = [&](const Vec3& v) {
+        const Vec3 e = TurnToSlopes(n0[0], n0[2], v, true);
+        return Vec3{c * e[0] + sn * e[2], e[1], -sn * e[0] + c * e[2]};
+    };
+    const Vec3 exitPoint = exitToEntry(q1);
+    step.d = toUnit(Combine(1, arc.d, 1, exitPoint, -1, q0));
+    step.b = toUnit(exitToEntry(TurnToSlopes(n1[0], n1[2], {0, 1, 0}, false)));
+    step.a = toUnit(exitToEntry(TurnToSlopes(n1[0], n1[2], {c, 0, sn}, false)));
+}
+
 // Units of one wiggler being laid out.
 struct WigglerRun {
     bool open = false;
@@ -111,7 +199,8 @@ UnitStep LocalStep(int i) {
             step.b = {std::cos(e) * std::sin(al), std::cos(e) * std::cos(al), std::sin(e)};
         }
     } else if (type == "SBEND" || type == "RBEND") {
-        if (BendAngleX[i] != 0) step = HorizontalArc(L, -BendAngleXOf(i));
+        if (AxisPathUsable(i)) BendOrbitStep(i, step);
+        else if (BendAngleX[i] != 0) step = HorizontalArc(L, -BendAngleXOf(i));
         else if (BendAngleZ[i] != 0) step = VerticalArc(L, BendAngleZOf(i));
     } else if (type == "EBEND") {
         if (EBendAngleX[i] != 0) step = HorizontalArc(L, -EBendAngleXOf(i));
@@ -127,6 +216,8 @@ UnitStep LocalStep(int i) {
             step.d = {0, c, 0.5 * c * w};
             TurnVertically(step, w);
         }
+    } else if (type == "SOLEN") {
+        if (AxisPathUsable(i)) SolenoidOrbitStep(i, step);
     } else if (type == "MPOLE") {
         const int order = MultipoleOrder[i];
         if (order != 0) step.d = {0, 0, 0};

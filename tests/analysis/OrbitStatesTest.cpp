@@ -26,6 +26,7 @@
 #include "beam/OffMomentum.h"
 #include "beam/OrbitBumps.h"
 #include "beam/OrbitClosure.h"
+#include "beam/OrbitGeometry.h"
 #include "beam/Tracker.h"
 #include "beam/UnitInsertion.h"
 #include "core/Accessors.h"
@@ -1824,6 +1825,86 @@ TEST_F(OrbitStatesTest, SynchronousPhaseOfAHarmonicCavityTakesItsFrequency) {
     EXPECT_GT(std::fabs(inMHz - 0.1), 1e-3) << "the phase advances from the entrance to the centre";
 }
 
+// The rings coupled by solenoids of the test above, rebuilt about their off-axis orbits: the survey of the rebuilt
+// ring follows the orbit through the solenoids, which turn it, and through the magnets the orbit crosses off their
+// plane, so that the rebuilt ring closes as the central one does (2e-11 rad and 3e-10 m are seen on the first ring,
+// 1.6e-9 rad and 3.2e-8 m on the second, as at dp/p = 0), another off-axis orbit is accepted without a reset, and
+// each point of the rebuilt survey is the orbit's: the central ring's survey point moved by the orbit's offsets.
+// (The rebuilt solenoids had been straight units of the orbit's chord: the first ring's survey missed its start by
+// 1.36e-3 rad and 2.1e-2 m and the ring was taken as open, "Lattice must be a closed ring."; the second's by 1.65e-4
+// and 1.40e-4 rad and 1.9e-3 m. The rebuilt bends had laid the orbit in their plane where it rises across it,
+// 2e-5 m of height at each bend and 5e-3 m round the first ring.)
+TEST_F(PtcOffAxisTest, RingsRebuiltAboutOrbitsThroughSolenoidsCloseOnTheOrbit) {
+    for (const char* file : {"track_solenoid1_saved.seq", "track_solenoid2_saved.seq"}) {
+        SCOPED_TRACE(file);
+        ASSERT_NO_FATAL_FAILURE(OpenRing([file] { ReadMadxFileIntoTables(file); }));
+        std::vector<double> centralX;
+        for (int k = 1; k <= UnitCount + 1; ++k) centralX.push_back(SurveyX[2 * k - 1]);
+        // The second orbit is asked for while the first is set.
+        for (double dp : {3e-3, -2e-3}) {
+            SCOPED_TRACE("dp/p " + std::to_string(dp));
+            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, dp));
+            int paths = 0;
+            for (int i = 1; i <= UnitCount; ++i) paths += UnitType[i] == "SOLEN" && AxisPathUsable(i) ? 1 : 0;
+            ASSERT_GT(paths, 0) << "solenoids crossed off their axes";
+            EXPECT_TRUE(ClosedRing);
+            for (auto [what, error, limit] :
+                 {std::tuple{"horizontal angle", ClosingErrorAngleH, 1e-7},
+                  std::tuple{"vertical angle", ClosingErrorAngleV, 1e-7}, std::tuple{"X", ClosingErrorX, 1e-6},
+                  std::tuple{"Y", ClosingErrorY, 1e-6}, std::tuple{"Z", ClosingErrorZ, 1e-6}})
+                EXPECT_LT(std::fabs(error), limit) << what << " closing error";
+        }
+        // The rebuilt survey and the orbit by the central ring's positions, the orbit's inserted units of no length
+        // left out.
+        std::vector<std::array<double, 5>> rebuilt;
+        for (int k = 1; k <= UnitCount + 1; ++k)
+            if (k > UnitCount || OrbitUnitTag(k).empty())
+                rebuilt.push_back({SurveyX[2 * k - 1], SurveyY[2 * k - 1], SurveyZ[2 * k - 1], OrbitX[2 * k - 1],
+                                   OrbitZ[2 * k - 1]});
+        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+        ASSERT_EQ(rebuilt.size(), static_cast<std::size_t>(UnitCount + 1));
+        double off = 0, largest = 0;
+        for (int k = 1; k <= UnitCount + 1; ++k) {
+            const std::array<double, 5>& r = rebuilt[k - 1];
+            ASSERT_NEAR(SurveyX[2 * k - 1], centralX[k - 1], 1e-12) << "the central survey again at " << k;
+            OrbitX[2 * k - 1] = r[3], OrbitZ[2 * k - 1] = r[4];
+            double X, Y, Z, a, e, d1, d2, d3;
+            OrbitPoint(X, Y, Z, a, e, d1, d2, d3, k, 0);
+            off = std::max(off, std::sqrt((X - r[0]) * (X - r[0]) + (Y - r[1]) * (Y - r[1]) + (Z - r[2]) * (Z - r[2])));
+            largest = std::max(largest, std::hypot(r[3], r[4]));
+        }
+        EXPECT_GT(largest, 5e-3) << "the orbit's offsets";
+        // The rebuilt survey's start keeps its x axis horizontal, the orbit's frame turned from the central one does
+        // not: the rebuilt ring is turned by some 1e-8 rad about its start, 2e-8 m and 4.4e-7 m at the far side of
+        // the rings are seen.
+        EXPECT_LT(off, 1e-6) << "the rebuilt survey's points on the orbit";
+    }
+}
+
+
+// Rings whose off-axis orbit leaves the bends' plane (the rings of the tests above: vertical doglegs, and skew
+// multipoles with a thick skew quadrupole family), rebuilt about it: the survey follows the orbit through the magnets
+// it crosses off their plane and the rebuilt ring closes. (The rebuilt bends had laid the orbit in their plane: the
+// doglegs' ring missed its start by 4.3e-6 rad and 5.6e-5 m, the strongly coupled ring by 1.5e-3 m, which took it as
+// open.)
+TEST_F(PtcOffAxisTest, RingsRebuiltAboutOrbitsOffTheirBendsPlaneClose) {
+    struct Ring {
+        const char* file;
+        double angle, position;  // the closing errors [rad], [m]: 8.5e-11 rad, 1.3e-9 m and 1.3e-10 rad, 3.3e-6 m seen
+    };
+    for (const Ring& ring :
+         {Ring{"vertical_doglegs.seq", 1e-8, 1e-7}, Ring{"skew_multipoles_strong.seq", 1e-8, 1e-5}}) {
+        SCOPED_TRACE(ring.file);
+        ASSERT_NO_FATAL_FAILURE(OpenRing([&ring] { ReadMadxFileIntoTables(ring.file); }));
+        for (double dp : {3e-3, -3e-3}) {
+            SCOPED_TRACE("dp/p " + std::to_string(dp));
+            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, dp));
+            EXPECT_TRUE(ClosedRing);
+            EXPECT_LT(std::hypot(ClosingErrorAngleH, ClosingErrorAngleV), ring.angle) << "closing angle";
+            EXPECT_LT(std::hypot(ClosingErrorX, ClosingErrorY, ClosingErrorZ), ring.position) << "closing distance";
+        }
+    }
+}
 
 }  // namespace
 }  // namespace latticor::testing

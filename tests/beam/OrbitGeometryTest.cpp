@@ -268,6 +268,118 @@ TEST_F(OrbitGeometryTest, AnOffAxisSolenoidKeepsTheOrbitsPathThroughIt) {
     EXPECT_FALSE(CarriesAxisPath(s - 1)) << "the drifts keep none";
 }
 
+// The survey of the lattice rebuilt about an orbit that a solenoid turns (its slopes changed by the field's rotation
+// of the transverse motion) follows the orbit: from the orbit's start point and direction, each point and direction
+// of the rebuilt survey is the orbit's in the central one, behind the solenoid too. (The rebuilt solenoid had been a
+// straight unit of the orbit's chord along the orbit's entry direction: its exit 1.1e-3 m off the orbit, and the
+// drift behind it turned away by its change of slopes.) Cases of a rolled and an unrolled solenoid, the central
+// lattice horizontal and inclined.
+TEST_F(OrbitGeometryTest, TheRebuiltSurveyFollowsTheOrbitThroughASolenoid) {
+    // The orbit's slopes into the solenoid: on an inclined lattice the start of the survey, whose x axis stays
+    // horizontal, keeps the central frame where the orbit enters parallel to it.
+    struct Case {
+        double roll, elevation, xp, zp;
+    };
+    for (const Case& c : {Case{0.2, 0.0, 1e-3, 4e-4}, Case{0.0, 0.0, 1e-3, 4e-4}, Case{-1.1, 0.15, 0.0, 0.0}}) {
+        SCOPED_TRACE("roll " + std::to_string(c.roll) + ", elevation " + std::to_string(c.elevation));
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        AddUnit("D", "DRIFT", 1.0);
+        const int s = AddUnit("SO", "SOLEN", 0.8);
+        AddUnit("D", "DRIFT", 1.0);
+        BendAngleX[AddUnit("B", "SBEND", 1.0)] = 0.3;
+        AddUnit("D", "DRIFT", 0.5);
+        SolenoidK[s] = 0.7, SolenoidEnd1[s] = 1, SolenoidEnd2[s] = -1, RollAngle[s] = c.roll;
+        Survey(0.3, 0, c.elevation);
+        // The orbit, straight in the drifts, turned by the solenoid; on the axis through the bend.
+        const double in[4] = {2e-3, c.xp, -1.5e-3, c.zp}, out[4] = {2.6e-3, -5e-4, -1.1e-3, 6e-4};
+        SetOrbit(s - 1, in[0] - in[1], in[1], in[2] - in[3], in[3]);
+        SetOrbit(s, in[0], in[1], in[2], in[3]);
+        SetOrbit(s + 1, out[0], out[1], out[2], out[3]);
+        SetOrbit(s + 2, out[0] + out[1], out[1], out[2] + out[3], out[3]);
+        std::vector<Vec> points, directions;
+        double angle = 0, elevation = 0;
+        for (int k = 1; k <= s + 2; ++k) {
+            Vec d;
+            points.push_back(Point(k, &d, k == 1 ? &angle : nullptr, k == 1 ? &elevation : nullptr));
+            directions.push_back(d);
+        }
+        OrbitGeometry(false, 0.0);
+        ASSERT_TRUE(AxisPathUsable(s));
+        int status = 0;
+        LatticeGeometry(status, points[0][0], points[0][1], points[0][2], angle, 0, elevation);
+        for (int k = 1; k <= s + 2; ++k) {
+            for (int m = 0; m < 3; ++m) {
+                // The start frame of the survey keeps its x axis horizontal, the orbit's frame turned from the
+                // central one does not: the two part by some 2e-7 rad of roll about the start, 1e-10 here.
+                ExpectClose(SurveyPoint(k)[m], points[k - 1][m], 0, 2e-9, "point " + std::to_string(k));
+                ExpectClose(BeamDirection(k)[m], directions[k - 1][m], 0, 2e-9, "direction " + std::to_string(k));
+            }
+        }
+    }
+}
+
+// The same for the bends that follow the orbit through magnets it crosses off their axes: the rebuilt survey takes
+// the orbit's step through the magnet's own geometry, from pole face to pole face, rather than the rebuilt unit's arc,
+// which keeps the orbit's chord and turn but lies in one plane and takes the chord at half the turn (the orbits here,
+// not those of a magnet's field, had been left 7e-4 to 1.1e-3 m off at the magnet's exit). The orbit's point on a
+// pole face is taken at the offset it has at the plane of the bend's end, which a sloped orbit leaves by its slope
+// times the face's distance: where a face is, the orbit crosses it parallel to the axis.
+TEST_F(OrbitGeometryTest, TheRebuiltSurveyFollowsTheOrbitThroughMagnetsItCrossesOffTheirAxes) {
+    struct Case {
+        const char* what;
+        const char* type;
+        double angleX, angleZ, roll, edge1, edge2;
+        double z, slopes;  // the scales of the orbit's height and of its slopes
+    };
+    for (const Case& c : {Case{"horizontal bend", "SBEND", 0.3, 0, 0, 0, 0, 1, 1},
+                          Case{"horizontal bend with faces", "SBEND", 0.3, 0, 0, 0.12, -0.08, 1, 0},
+                          Case{"vertical bend with faces", "SBEND", 0, -0.25, 0, 0.1, 0.15, 1, 0},
+                          Case{"rolled bend", "RBEND", 0.3, 0, 0.4, 0, 0, 1, 1},
+                          Case{"rolled bend with faces", "RBEND", 0.3, 0, 0.4, 0.15, 0.15, 1, 0},
+                          Case{"bend crossed in its plane", "SBEND", 0.3, 0, 0, 0, 0, 0, 1},
+                          Case{"bend with faces crossed in its plane", "SBEND", 0.3, 0, 0, 0.12, -0.08, 0, 0},
+                          Case{"quadrupole", "QUADR", 0, 0, 0, 0, 0, 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        ResetAllTables();
+        SetNamedBeam(1, 1.0);
+        AddUnit("D", "DRIFT", 1.0);
+        const int b = AddUnit("B", c.type, 1.5);
+        AddUnit("D", "DRIFT", 1.0);
+        BendAngleX[b] = c.angleX, BendAngleZ[b] = c.angleZ, RollAngle[b] = c.roll;
+        EdgeAngle1[b] = c.edge1, EdgeAngle2[b] = c.edge2;
+        if (std::string(c.type) == "QUADR") QuadK[b] = 0.6;
+        Survey(0.3);
+        // The orbit enters level: the survey's start, whose x axis stays horizontal, is then the orbit's frame, which
+        // a bend would turn with a roll of x' z' / 2 otherwise.
+        const double in[4] = {2e-3, 1e-3 * c.slopes, -1.5e-3 * c.z, 0};
+        const double out[4] = {3.1e-3, -6e-4 * c.slopes, -0.4e-3 * c.z, 8e-4 * c.z * c.slopes};
+        SetOrbit(b - 1, in[0] - in[1], in[1], in[2] - in[3], in[3]);
+        SetOrbit(b, in[0], in[1], in[2], in[3]);
+        SetOrbit(b + 1, out[0], out[1], out[2], out[3]);
+        SetOrbit(b + 2, out[0] + out[1], out[1], out[2] + out[3], out[3]);
+        std::vector<Vec> points, directions;
+        double angle = 0, elevation = 0;
+        for (int k = 1; k <= b + 2; ++k) {
+            Vec d;
+            points.push_back(Point(k, &d, k == 1 ? &angle : nullptr, k == 1 ? &elevation : nullptr));
+            directions.push_back(d);
+        }
+        OrbitGeometry(false, 0.0);
+        ASSERT_EQ(UnitType[b], "SBEND");
+        ASSERT_TRUE(AxisPathUsable(b));
+        EXPECT_EQ(AxisPathAcross(b), c.z != 0 || c.roll != 0);
+        int status = 0;
+        LatticeGeometry(status, points[0][0], points[0][1], points[0][2], angle, 0, elevation);
+        for (int k = 1; k <= b + 2; ++k) {
+            for (int m = 0; m < 3; ++m) {
+                ExpectClose(SurveyPoint(k)[m], points[k - 1][m], 0, 1e-12, "point " + std::to_string(k));
+                ExpectClose(BeamDirection(k)[m], directions[k - 1][m], 0, 1e-12, "direction " + std::to_string(k));
+            }
+        }
+    }
+}
+
 TEST_F(OrbitGeometryTest, OffAxisMagnetsBecomeBendsAlongTheOrbit) {
     struct Case {
         const char* what;
