@@ -971,8 +971,8 @@ TEST_F(PtcOffAxisTest, AStoredOrbitThroughSolenoidsIsSetAgainWithItsPaths) {
 // the solenoids, its one-turn blocks were a drift's and the ring window reported the ring unstable. The uncoupled
 // lattice of the rebuilt ring is that ring with its solenoids as drifts: its Twiss functions close on themselves
 // around the ring, and on the first ring, which has no sextupoles, its tunes are those of the ring whose solenoids
-// are switched off, within what the coupled orbit's other offsets through the bends give. (The ring's phase
-// advance is compared: the rebuilt ring's survey does not close through its solenoids.)
+// are switched off, within what the coupled orbit's other offsets through the bends give, as the ring window
+// shows them for the rebuilt ring, which closes.
 TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsHaveTheirPerturbationTwiss) {
     struct Case {
         const char* file;
@@ -985,9 +985,9 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsHaveTheirPerturbati
                           {"track_solenoid1_saved.seq", 3e-3, 3e-4},
                           {"track_solenoid2_saved.seq", -3e-3, 0},
                           {"track_solenoid2_saved.seq", 3e-3, 0}};
-    const auto phases = [] {
-        const int e = UnitCount + 1;
-        return std::array<double, 2>{MuX[e] / (2 * std::numbers::pi), MuZ[e] / (2 * std::numbers::pi)};
+    const auto tunes = [] {
+        EXPECT_TRUE(ClosedRing) << "the window's tunes are those of a closed ring";
+        return std::array<double, 2>{TuneX, TuneZ};
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " dp/p " + std::to_string(c.dp));
@@ -1008,7 +1008,7 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsHaveTheirPerturbati
             ASSERT_TRUE(StatusFlags[TwissValid]);
             ASSERT_TRUE(PeriodicSolution);
             if (!fields) {
-                uncoupled = phases();
+                uncoupled = tunes();
                 continue;
             }
             int rolled = 0;
@@ -1023,7 +1023,7 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsHaveTheirPerturbati
             ExpectClose(AlphaZ[e], AlphaZ[1], 0, 1e-11, "alphaz around the ring");
             ExpectClose(DispX[e], DispX[1], 0, 1e-11, "Dx around the ring");
             if (c.tunes != 0) {
-                const std::array<double, 2> q = phases();
+                const std::array<double, 2> q = tunes();
                 ExpectClose(q[0], uncoupled[0], 0, c.tunes, "Qx of the ring with its solenoids as drifts");
                 ExpectClose(q[1], uncoupled[1], 0, c.tunes, "Qz of the ring with its solenoids as drifts");
             }
