@@ -768,6 +768,22 @@ protected:
         }
         RestoreNominalMatrices(status, 1);
     }
+    // Resets the off-axis orbit whose start the tables hold and tracks the central lattice's turn from that start at
+    // dp/p dp: the turn ends within endTolerance [m] of where it began, and its eigentunes are those of the rebuilt
+    // lattice, e, within near at |dp/p| below 2e-3, else far.
+    void ExpectTrackedTurnOfTheOrbit(double dp, const std::array<double, 2>& e, double endTolerance, double near,
+                                     double far) {
+        const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
+        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+        double end[4], M[4][4];
+        ASSERT_NO_FATAL_FAILURE(TrackedTurn(dp, start, end, M));
+        for (int k = 0; k < 4; ++k)
+            ExpectClose(end[k], start[k], 0, endTolerance, "the orbit's turn ends where it began");
+        const std::array<double, 2> t = EigenTunesOf(M);
+        const double tracked = std::fabs(dp) < 2e-3 ? near : far;
+        ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
+        ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
+    }
 };
 
 // FODO rings of thin sextupoles, octupoles and decapoles, thin skew sextupoles and a family of thick skew
@@ -817,19 +833,10 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
         // faces moved the particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3).
         const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 5e-8, 1e-7, 5e-7);
         if (HasFatalFailure()) return;
-        const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
-        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
-        // The tracked turn of the central lattice from the orbit's start: its end and its map.
-        double end[4], M[4][4];
-        ASSERT_NO_FATAL_FAILURE(TrackedTurn(c.dp, start, end, M));
-        // The closure ends within some 2e-9 m of the orbit.
-        for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 3e-9, "the orbit's turn ends where it began");
-        const std::array<double, 2> t = EigenTunesOf(M);
-        // The integrations of the tracked passages and of the rebuilt lattice's maps: 1.2e-8 at dp/p 1e-3 and
-        // 1.3e-7 at 3e-3 are seen.
-        const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-7 : 1e-6;
-        ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
-        ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
+        // The tracked turn of the central lattice from the orbit's start ends within some 2e-9 m of it. The
+        // integrations of the tracked passages and of the rebuilt lattice's maps: 1.2e-8 of an eigentune at dp/p
+        // 1e-3 and 1.3e-7 at 3e-3 are seen.
+        ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 3e-9, 1e-7, 1e-6));
     }
 }
 
@@ -869,19 +876,10 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
             int paths = 0;
             for (int i = 1; i <= UnitCount; ++i) paths += UnitType[i] == "SOLEN" && AxisPathUsable(i) ? 1 : 0;
             EXPECT_GT(paths, 0) << "solenoids crossed off their axes";
-            const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
-            ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
+            // The tracked turn from the orbit's start ends within 6e-12 m of it; its eigentunes part from the rebuilt
+            // lattice's as PTC's do: 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 are seen.
+            ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 1e-9, 1e-7, 1e-6));
             for (int i = 1; i <= UnitCount; ++i) ASSERT_FALSE(CarriesAxisPath(i)) << "a path at " << i;
-            double end[4], M[4][4];
-            ASSERT_NO_FATAL_FAILURE(TrackedTurn(c.dp, start, end, M));
-            // The tracked turn from the orbit's start ends within 6e-12 m of it.
-            for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 1e-9, "the orbit's turn ends where it began");
-            // Its eigentunes part from the rebuilt lattice's as PTC's do: 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 are
-            // seen.
-            const std::array<double, 2> t = EigenTunesOf(M);
-            const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-7 : 1e-6;
-            ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
-            ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
         }
     }
 }
@@ -934,17 +932,9 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsOfVerticalBendsWithASextupoleStrength
             // ring's faces of half their angle, off the bends' mid-plane).
             const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-8, 5e-7);
             if (HasFatalFailure()) return;
-            const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
-            ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
-            double end[4], M[4][4];
-            ASSERT_NO_FATAL_FAILURE(TrackedTurn(c.dp, start, end, M));
-            // The tracked turn from the orbit's start ends within 5e-11 m of it.
-            for (int k = 0; k < 4; ++k) ExpectClose(end[k], start[k], 0, 1e-9, "the orbit's turn ends where it began");
-            // 3.3e-10 at dp/p 1e-3 and 3.3e-9 at 3e-3 are seen.
-            const std::array<double, 2> t = EigenTunesOf(M);
-            const double tracked = std::fabs(c.dp) < 2e-3 ? 1e-8 : 5e-8;
-            ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
-            ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
+            // The tracked turn from the orbit's start ends within 5e-11 m of it; in its eigentunes 3.3e-10 at dp/p
+            // 1e-3 and 3.3e-9 at 3e-3 are seen.
+            ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 1e-9, 1e-8, 5e-8));
         }
     }
 }
