@@ -419,21 +419,25 @@ TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
     }
 }
 
+// A transfer line of 1 GeV protons: a drift, a vertical bend BV of 0.1 rad over 2 m with faces 0.05 and 0.03, the
+// roll, gradient and sextupole strength given, a drift, a quadrupole and a drift.
+void BuildVerticalBendLine(double roll, double quadK, double sextK) {
+    int i = 0;
+    Unit(++i, "D", "DRIFT", 1);
+    BendAngleZ[Unit(++i, "BV", "SBEND", 2)] = 0.1;
+    EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.03, RollAngle[i] = roll, QuadK[i] = quadK, SextK[i] = sextK;
+    Unit(++i, "D", "DRIFT", 1);
+    QuadK[Unit(++i, "Q", "QUADR", 0.5)] = -0.6;
+    Unit(++i, "D", "DRIFT", 1);
+    LatticeName = "vline";
+    TreatedAs = "transfer line";
+    ProtonBeam(1.0);
+}
+
 TEST_F(WritMAD8Test, VerticalBendComesBackAsRolledHorizontalBend) {
     // The bend's own roll: none, small, large and negative.
     for (const double roll : {0.0, 0.1, 1.0, -0.3}) {
-        auto build = [roll] {
-            int i = 0;
-            Unit(++i, "D", "DRIFT", 1);
-            BendAngleZ[Unit(++i, "BV", "SBEND", 2)] = 0.1;
-            EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.03, RollAngle[i] = roll;
-            Unit(++i, "D", "DRIFT", 1);
-            QuadK[Unit(++i, "Q", "QUADR", 0.5)] = -0.6;
-            Unit(++i, "D", "DRIFT", 1);
-            LatticeName = "vline";
-            TreatedAs = "transfer line";
-            ProtonBeam(1.0);
-        };
+        auto build = [roll] { BuildVerticalBendLine(roll, 0, 0); };
         ResetAllTables();
         build();
         ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
@@ -472,18 +476,7 @@ TEST_F(WritMAD8Test, VerticalBendsKeepTheirGradientAndSextupoleStrength) {
         double roll, sextK;
     };
     for (const Case& c : {Case{0.0, 2.0}, Case{0.0, -1.5}, Case{0.1, 0.0}, Case{-0.2, 1.0}}) {
-        auto build = [c] {
-            int i = 0;
-            Unit(++i, "D", "DRIFT", 1);
-            BendAngleZ[Unit(++i, "BV", "SBEND", 2)] = 0.1;
-            EdgeAngle1[i] = 0.05, EdgeAngle2[i] = 0.03, RollAngle[i] = c.roll, QuadK[i] = 0.3, SextK[i] = c.sextK;
-            Unit(++i, "D", "DRIFT", 1);
-            QuadK[Unit(++i, "Q", "QUADR", 0.5)] = -0.6;
-            Unit(++i, "D", "DRIFT", 1);
-            LatticeName = "vline";
-            TreatedAs = "transfer line";
-            ProtonBeam(1.0);
-        };
+        auto build = [c] { BuildVerticalBendLine(c.roll, 0.3, c.sextK); };
         ResetAllTables();
         build();
         ASSERT_TRUE(AnalyseLineOptics(8, -0.5, 4, 0.3, 0, 0));
