@@ -50,7 +50,7 @@ void TElectricPass::Move(TMagnetState& y, double delta) const {
     const double g0 = Gamma, bg0sq = g0 * g0 - 1;
     const double scale = bg0sq / g0;
     const double bg2 = bg0sq * (1 + delta) * (1 + delta), gamma = std::sqrt(1 + bg2);
-    auto flow = [&](const TMagnetState& a) {
+    auto flow = [&](const TMagnetState& a, double) {
         double psi, du, dv;
         Potential(a[0], a[2], psi, du, dv);
         const double U = scale * psi;
@@ -61,18 +61,8 @@ void TElectricPass::Move(TMagnetState& y, double delta) const {
         return TMagnetState{f * a[1] / ps, H * ps + f * g * du, f * a[3] / ps, f * g * dv};
     };
     const int steps = std::max(MinSteps, static_cast<int>(std::ceil(std::fabs(L) / StepLength)));
-    const double ds = L / steps, half = ds / 2;
-    for (int s = 0; s < steps; ++s) {
-        const TMagnetState k1 = flow(y);
-        TMagnetState t;
-        for (std::size_t j = 0; j < 4; ++j) t[j] = y[j] + half * k1[j];
-        const TMagnetState k2 = flow(t);
-        for (std::size_t j = 0; j < 4; ++j) t[j] = y[j] + half * k2[j];
-        const TMagnetState k3 = flow(t);
-        for (std::size_t j = 0; j < 4; ++j) t[j] = y[j] + ds * k3[j];
-        const TMagnetState k4 = flow(t);
-        for (std::size_t j = 0; j < 4; ++j) y[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
-    }
+    const double ds = L / steps;
+    for (int s = 0; s < steps; ++s) y = RungeKuttaStep(y, ds, 0.0, ds, flow);
 }
 
 }  // namespace latticor

@@ -250,21 +250,11 @@ TState4<T> PassStep(const TState4<T>& a, const T& ds, const TBodyField<T>& m, do
             return {y[0], y[1], y[2], y[3]};
         }
     }
-    auto flow = [&](const TState4<T>& y) {
+    return RungeKuttaStep(a, ds, 0.0, 0.0, [&](const TState4<T>& y, double) {
         TState4<T> F = PassFlow(y, m);
         AddDeviationFocus(F, y, fu, fv);
         return F;
-    };
-    auto at = [&](const TState4<T>& k, const T& c) {
-        TState4<T> r;
-        for (std::size_t j = 0; j < 4; ++j) r[j] = a[j] + c * k[j];
-        return r;
-    };
-    const T half = 0.5 * ds;
-    const TState4<T> k1 = flow(a), k2 = flow(at(k1, half)), k3 = flow(at(k2, half)), k4 = flow(at(k3, ds));
-    TState4<T> r = a;
-    for (std::size_t j = 0; j < 4; ++j) r[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
-    return r;
+    });
 }
 
 // tan(a), without the call for a face or fringe of no angle.
@@ -595,18 +585,7 @@ void THelicalQuadPass::Move(TMagnetState& y) const {
     };
     const int n = std::max(1, Steps);
     const double ds = L / n;
-    for (int j = 0; j < n; ++j) {
-        const double s0 = j * ds;
-        TMagnetState t = y;
-        const TMagnetState k1 = flow(y, s0);
-        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + 0.5 * ds * k1[m];
-        const TMagnetState k2 = flow(t, s0 + 0.5 * ds);
-        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + 0.5 * ds * k2[m];
-        const TMagnetState k3 = flow(t, s0 + 0.5 * ds);
-        for (std::size_t m = 0; m < 4; ++m) t[m] = y[m] + ds * k3[m];
-        const TMagnetState k4 = flow(t, s0 + ds);
-        for (std::size_t m = 0; m < 4; ++m) y[m] += ds / 6 * (k1[m] + 2 * k2[m] + 2 * k3[m] + k4[m]);
-    }
+    for (int j = 0; j < n; ++j) y = RungeKuttaStep(y, ds, j * ds, ds, flow);
     End(-1.0, L, y);
 }
 

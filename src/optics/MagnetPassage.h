@@ -5,12 +5,31 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 namespace latticor {
 
 // (u, pu, v, pv): the offset u [m] in the magnet's bend plane, away from the centre of its bend, and the offset
 // v of the other plane, with their momenta in units of the particle's own momentum.
 using TMagnetState = std::array<double, 4>;
+
+// One classical fourth-order Runge-Kutta step of length ds from a, for y' = flow(y, s) at the position s (s0 at the
+// step's start, length its length as a number), for states of any element type T.
+template <class T, class Flow>
+std::array<T, 4> RungeKuttaStep(const std::array<T, 4>& a, const T& ds, double s0, double length, Flow&& flow) {
+    auto at = [&](const std::array<T, 4>& k, const T& c) {
+        std::array<T, 4> r;
+        for (std::size_t j = 0; j < 4; ++j) r[j] = a[j] + c * k[j];
+        return r;
+    };
+    const T half = 0.5 * ds;
+    const double mid = s0 + length / 2;
+    const std::array<T, 4> k1 = flow(a, s0), k2 = flow(at(k1, half), mid), k3 = flow(at(k2, half), mid),
+                           k4 = flow(at(k3, ds), s0 + length);
+    std::array<T, 4> r = a;
+    for (std::size_t j = 0; j < 4; ++j) r[j] += ds / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+    return r;
+}
 
 // Particles that a passage takes side by side, so that their steps overlap.
 constexpr int PassLanes = 4;
