@@ -245,24 +245,38 @@ bool TBendOrbitStep::LoadSolenoid(int p) {
     return true;
 }
 
-void TBendOrbitStep::MoveSolenoid(double v[6]) const {
-    // Into the solenoid's frame, turned by its roll, and the slopes to momenta.
-    double x = v[0], xp = v[1], z = v[2], zp = v[3];
-    if (Roll != 0) {
-        x = RollCos * v[0] + RollSin * v[2], z = -RollSin * v[0] + RollCos * v[2];
-        xp = RollCos * v[1] + RollSin * v[3], zp = -RollSin * v[1] + RollCos * v[3];
-    }
-    TMagnetState y{x, 0, z, 0};
-    SlopesToMomenta(xp, zp, y[1], y[3], TOneLensOps{});
-    solenoidPass_.Move(y);
-    MomentaToSlopes(y[1], y[3], xp, zp, TOneLensOps{});
-    x = y[0], z = y[2];
+void TBendOrbitStep::ToRollFrame(const double v[6], double w[4]) const {
     if (Roll == 0) {
-        v[0] = x, v[1] = xp, v[2] = z, v[3] = zp;
+        for (int k = 0; k < 4; ++k) w[k] = v[k];
         return;
     }
-    v[0] = RollCos * x - RollSin * z, v[2] = RollSin * x + RollCos * z;
-    v[1] = RollCos * xp - RollSin * zp, v[3] = RollSin * xp + RollCos * zp;
+    for (int k = 0; k < 2; ++k) {
+        w[k] = RollCos * v[k] + RollSin * v[k + 2];
+        w[k + 2] = -RollSin * v[k] + RollCos * v[k + 2];
+    }
+}
+
+void TBendOrbitStep::FromRollFrame(const double w[4], double v[6]) const {
+    if (Roll == 0) {
+        for (int k = 0; k < 4; ++k) v[k] = w[k];
+        return;
+    }
+    for (int k = 0; k < 2; ++k) {
+        v[k] = RollCos * w[k] - RollSin * w[k + 2];
+        v[k + 2] = RollSin * w[k] + RollCos * w[k + 2];
+    }
+}
+
+void TBendOrbitStep::MoveSolenoid(double v[6]) const {
+    // Into the solenoid's frame, turned by its roll, and the slopes to momenta.
+    double w[4];
+    ToRollFrame(v, w);
+    TMagnetState y{w[0], 0, w[2], 0};
+    SlopesToMomenta(w[1], w[3], y[1], y[3], TOneLensOps{});
+    solenoidPass_.Move(y);
+    MomentaToSlopes(y[1], y[3], w[1], w[3], TOneLensOps{});
+    w[0] = y[0], w[2] = y[2];
+    FromRollFrame(w, v);
 }
 
 bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
@@ -339,26 +353,15 @@ void TBendOrbitStep::MoveElectric(double v[6]) const {
         e.K *= r, e.Kn *= r;
     }
     const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
-    double w[4] = {v[0], v[1], v[2], v[3]};
-    if (Roll != 0)
-        for (int k = 0; k < 2; ++k) {
-            w[k] = RollCos * v[k] + RollSin * v[k + 2];
-            w[k + 2] = -RollSin * v[k] + RollCos * v[k + 2];
-        }
+    double w[4];
+    ToRollFrame(v, w);
     TMagnetState y{Sigma * w[b], 0, w[o], 0};
     SlopesToMomenta(Sigma * w[b + 1], w[o + 1], y[1], y[3], TOneLensOps{});
     e.Move(y, d);
     double us, vs;
     MomentaToSlopes(y[1], y[3], us, vs, TOneLensOps{});
     w[b] = Sigma * y[0], w[b + 1] = Sigma * us, w[o] = y[2], w[o + 1] = vs;
-    if (Roll == 0) {
-        for (int k = 0; k < 4; ++k) v[k] = w[k];
-        return;
-    }
-    for (int k = 0; k < 2; ++k) {
-        v[k] = RollCos * w[k] - RollSin * w[k + 2];
-        v[k + 2] = RollSin * w[k] + RollCos * w[k + 2];
-    }
+    FromRollFrame(w, v);
 }
 
 bool TBendOrbitStep::LoadHelical(int p) {

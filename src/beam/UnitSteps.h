@@ -180,6 +180,9 @@ private:
     bool solenoid_ = false;
     TSolenoidPass solenoidPass_;
     void MoveSolenoid(double v[6]) const;
+    // The offsets and slopes of v in the magnet's frame turned by its roll (w), and back.
+    void ToRollFrame(const double v[6], double w[4]) const;
+    void FromRollFrame(const double w[4], double v[6]) const;
     // Loaded by LoadHelical: its passage, which the columns cross particle by particle.
     bool helical_ = false;
     THelicalQuadPass helicalPass_;
