@@ -1033,7 +1033,9 @@ TEST_F(FileCommandTest, SaveAsVersion35NamesWhatItLeavesOutAndNothingElse) {
         session_->ClearMessages();
         if (c.Named) session_->AnswerMessageBox(IDNO);
         OpenThroughDialog(file);
-        if (c.Named) EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+        if (c.Named) {
+            EXPECT_EQ(session_->MessageCaptions(), std::vector<std::string>{"SAVE FIRST?"});
+        }
         EXPECT_EQ(Settings.LatticePath, file);
         if (c.ReadBack) {
             EXPECT_EQ(c.Value() == value, c.Named == nullptr) << "back: " << c.Value();
