@@ -35,6 +35,7 @@
 #include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
+#include "core/OrbitAxis.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MagneticMatrices.h"
@@ -471,6 +472,30 @@ void SolenoidTerms(int i, const Optics& o, Sums& c) {
     for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(modes.w[k]));
 }
 
+// A magnet rebuilt about an off-axis orbit, from its own map about the orbit: at the momentum deviation delta the
+// closed orbit enters it displaced by D delta, and its map in slopes changes by dM/d delta = the derivative of the
+// map about the orbit that enters at D delta with 1 + delta times the momentum, E = M^-1 dM/d delta, taken as a
+// central difference of step 1e-5 in the unit's frame. Its feed-down along the orbit and the kinematics of the
+// orbit's slopes are in E, which the formulas of a magnet crossed on its axis do not have.
+void PathTerms(int i, const Optics& entry, Sums& c) {
+    const Optics o = InUnitFrame(entry, RollAngle[i]);
+    const double step = 1e-5, none[4] = {0, 0, 0, 0};
+    const double up[4] = {o.dx * step, o.dpx * step, o.dz * step, o.dpz * step};
+    const double down[4] = {-up[0], -up[1], -up[2], -up[3]};
+    double m[4][4], mp[4][4], mm[4][4];
+    OrbitPathMapNear(i, 0.0, none, m);
+    OrbitPathMapNear(i, step, up, mp);
+    OrbitPathMapNear(i, -step, down, mm);
+    if (!Invert4x4(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1],
+                   m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]))
+        return;
+    Matrix4 E{};
+    for (int r = 0; r < 4; ++r)
+        for (int q = 0; q < 4; ++q)
+            for (int l = 0; l < 4; ++l) E[r][q] += m[r][l] * (mp[l][q] - mm[l][q]) / (2 * step);
+    for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(o.w[k]));
+}
+
 // The chromatic terms of unit i added to c, from the optics at its entrance in the lab frame. coupled: the
 // skew quadrupoles and solenoids count (the coupled form; the uncoupled optics treat them as drifts).
 void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics& entry, Sums& c) {
@@ -508,6 +533,10 @@ void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics
         return;
     }
     if (UnitLength[i] <= 0) return;
+    if ((type == "SBEND" || type == "RBEND") && AxisPathUsable(i)) {
+        PathTerms(i, entry, c);
+        return;
+    }
     const Body u = BodyOf(i);
     Optics inside = o;
     if (u.bend) {

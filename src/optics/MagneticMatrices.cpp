@@ -154,12 +154,12 @@ void SetSymplecticPathLengthRow(TMatrix6& M, double r56) {
     M(5, 6) = r56;
 }
 
-// The same for a path that leaves the magnet's mid-plane or a magnet rolled against its rebuilt unit (AxisCross,
-// AxisCrossSlope, AxisRoll): the magnet's own map about the orbit in both planes of its own frame, turned into the
-// rebuilt unit's frame, the planes coupled, with its path-length row.
-void OrbitPathBlockAcross(int i, bool horizontal, double r56, TMatrix6& M) {
+// The magnet's own map about the orbit of position i's path in both planes of its own frame, turned into the
+// rebuilt unit's frame, the planes coupled: about the path's orbit, or about one that enters displaced from it by
+// shift (x, x', z, z' of the unit's frame, outside the magnet) at 1 + delta times its momentum.
+void OrbitPathMap4(int i, bool horizontal, double delta, const double shift[4], double M4[4][4], double D4out[4]) {
     const TAxisMagnet own = AxisMagnetNow(i);
-    const double D = AxisMomentum[i];
+    const double D = AxisMomentum[i] * (1 + delta);
     const bool bend = own.Angle != 0;
     // The plane the magnet bends in (its own x for one that does not bend) is w, the other o; u = sigma w.
     const bool ownVertical = bend && !horizontal;
@@ -174,28 +174,42 @@ void OrbitPathBlockAcross(int i, bool horizontal, double r56, TMatrix6& M) {
                                                   AxisCrossSlope[2 * i], UnitLength[i]) / UnitLength[i]
                                   : IntegrateEnds(AxisOffset[2 * i - 1], AxisSlope[2 * i - 1], AxisOffset[2 * i],
                                                   AxisSlope[2 * i], UnitLength[i]) / UnitLength[i];
-    const double k = QuadKOf(i) - xm * k2;
+    const double k = (QuadKOf(i) - xm * k2) / (1 + delta), k2d = k2 / (1 + delta);
     TMagnetPass m;
     m.H = std::fabs(own.Angle) / own.Length;
     m.L = own.Length;
     m.B0 = m.H / D;
     m.K = ownVertical ? -k : k;
-    m.S = ownVertical ? 0.0 : sigma * k2;
-    m.A = ownVertical ? k2 : 0.0;
+    m.S = ownVertical ? 0.0 : sigma * k2d;
+    m.A = ownVertical ? k2d : 0.0;
     if (bend) {
         m.E1 = own.Face1, m.E2 = own.Face2;
         m.Fringe1 = BendFringeCorrection(i, TBendFace::Entry, m.H, own.Face1);
         m.Fringe2 = BendFringeCorrection(i, TBendFace::Exit, m.H, own.Face2);
     }
+    // The magnet's frame is the unit's rolled by AxisRoll: x_own = R x_unit; M_unit = R^T M_own R.
+    const double cr = std::cos(AxisRoll[i]), sr = std::sin(AxisRoll[i]);
+    const double R[4][4] = {{cr, 0, sr, 0}, {0, cr, 0, sr}, {-sr, 0, cr, 0}, {0, -sr, 0, cr}};
+    double shiftOwn[4];
+    for (int r = 0; r < 4; ++r) {
+        shiftOwn[r] = 0;
+        for (int c = 0; c < 4; ++c) shiftOwn[r] += R[r][c] * shift[c];
+    }
+    const int wRow = ownVertical ? 2 : 0, oRow = ownVertical ? 0 : 2;
+    // The shift is given where the path's orbit crosses the entry face, which lies its offset times tan(e1) behind
+    // the plane of the magnet's entrance; the passage starts on that plane.
+    const double behind = sigma * AxisOffset[2 * i - 1] * TanSafe(m.E1);
+    shiftOwn[wRow] -= shiftOwn[wRow + 1] * behind;
+    shiftOwn[oRow] -= shiftOwn[oRow + 1] * behind;
     // The orbit's slopes in the straight frame before the magnet: the stored ones are taken inside the entry face.
-    const double w0 = AxisOffset[2 * i - 1], o0 = AxisCross[2 * i - 1];
+    const double w0 = AxisOffset[2 * i - 1] + shiftOwn[wRow], o0 = AxisCross[2 * i - 1] + shiftOwn[oRow];
     const double t1 = m.H * TanSafe(m.E1);
-    const double slopeW = AxisSlope[2 * i - 1] - t1 * w0, slopeO = AxisCrossSlope[2 * i - 1] + t1 * o0;
+    const double slopeW = AxisSlope[2 * i - 1] - t1 * AxisOffset[2 * i - 1] + shiftOwn[wRow + 1];
+    const double slopeO = AxisCrossSlope[2 * i - 1] + t1 * AxisCross[2 * i - 1] + shiftOwn[oRow + 1];
     const TOrbitPassMap4 map = OrbitPassMap4(m, sigma * w0, sigma * slopeW, o0, slopeO,
                                              ownVertical ? SpChKz : SpChKx, ownVertical ? SpChKx : SpChKz);
     // From (u, u', v, v') to the magnet's frame (x, x', z, z'): its x is u (w = sigma u) or v for a vertical bend.
     double P[4][4] = {}, own4[4][4], D4[4];
-    const int wRow = ownVertical ? 2 : 0, oRow = ownVertical ? 0 : 2;
     P[wRow][0] = P[wRow + 1][1] = sigma;
     P[oRow][2] = P[oRow + 1][3] = 1;
     for (int r = 0; r < 4; ++r) {
@@ -209,22 +223,71 @@ void OrbitPathBlockAcross(int i, bool horizontal, double r56, TMatrix6& M) {
             own4[r][c] = v;
         }
     }
-    // The magnet's frame is the unit's rolled by AxisRoll: x_own = R x_unit; M_unit = R^T M_own R.
-    const double cr = std::cos(AxisRoll[i]), sr = std::sin(AxisRoll[i]);
-    const double R[4][4] = {{cr, 0, sr, 0}, {0, cr, 0, sr}, {-sr, 0, cr, 0}, {0, -sr, 0, cr}};
     for (int r = 0; r < 4; ++r) {
         double d = 0;
         for (int a = 0; a < 4; ++a) d += R[a][r] * D4[a];
-        M(r + 1, 6) = d;
+        D4out[r] = d;
         for (int c = 0; c < 4; ++c) {
             double v = 0;
             for (int a = 0; a < 4; ++a)
                 for (int b = 0; b < 4; ++b) v += R[a][r] * own4[a][b] * R[b][c];
-            M(r + 1, c + 1) = v;
+            M4[r][c] = v;
         }
+    }
+}
+
+// The same for a path that leaves the magnet's mid-plane or a magnet rolled against its rebuilt unit (AxisCross,
+// AxisCrossSlope, AxisRoll), with its path-length row.
+void OrbitPathBlockAcross(int i, bool horizontal, double r56, TMatrix6& M) {
+    const double none[4] = {0, 0, 0, 0};
+    double M4[4][4], D4[4];
+    OrbitPathMap4(i, horizontal, 0.0, none, M4, D4);
+    for (int r = 0; r < 4; ++r) {
+        M(r + 1, 6) = D4[r];
+        for (int c = 0; c < 4; ++c) M(r + 1, c + 1) = M4[r][c];
     }
     SetSymplecticPathLengthRow(M, r56);
 }
+
+}  // namespace
+
+void OrbitPathMapNear(int i, double delta, const double shift[4], double M[4][4]) {
+    const bool horizontal = AxisPathHorizontal(i);
+    const double none[4] = {0, 0, 0, 0};
+    double M0[4][4], D0[4], Mn[4][4], Dn[4];
+    OrbitPathMap4(i, horizontal, 0.0, none, M0, D0);
+    OrbitPathMap4(i, horizontal, delta, shift, Mn, Dn);
+    // The near orbit crosses the faces at other points: to first order its planes there lie along it from the path
+    // orbit's by its offset in the bend plane times tan(e), downstream at the entry and upstream at the exit for
+    // an offset away from the bend's centre (the wedge of a positive face angle lies outside the sector there).
+    // Drifts between the two take its map back to the path orbit's planes.
+    const TAxisMagnet own = AxisMagnetNow(i);
+    double ds1 = 0, ds2 = 0;
+    if (own.Angle != 0) {
+        const bool ownVertical = !horizontal;
+        const double sigma = !ownVertical == (own.Angle > 0) ? 1.0 : -1.0;
+        const double cr = std::cos(AxisRoll[i]), sr = std::sin(AxisRoll[i]);
+        double exitShift[4];
+        for (int r = 0; r < 4; ++r) {
+            exitShift[r] = D0[r] * delta;
+            for (int c = 0; c < 4; ++c) exitShift[r] += M0[r][c] * shift[c];
+        }
+        // The bend plane's offset of the magnet's own frame, x_own = cos r x + sin r z, z_own = -sin r x + cos r z.
+        const auto bendOffset = [&](const double v[4]) {
+            return sigma * (ownVertical ? -sr * v[0] + cr * v[2] : cr * v[0] + sr * v[2]);
+        };
+        ds1 = bendOffset(shift) * TanSafe(own.Face1);
+        ds2 = -bendOffset(exitShift) * TanSafe(own.Face2);
+    }
+    // M = drift(-ds2) Mn drift(ds1): the drift moves x by x' s and z by z' s.
+    double A[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) A[r][c] = Mn[r][c] + (c == 1 || c == 3 ? ds1 * Mn[r][c - 1] : 0.0);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) M[r][c] = A[r][c] - (r == 0 || r == 2 ? ds2 * A[r + 1][c] : 0.0);
+}
+
+namespace {
 
 void SetPlane(TMatrix6& M, int first, double K, double L) {
     PlaneBlock(K, L, M(first, first), M(first, first + 1), M(first + 1, first), M(first + 1, first + 1));

@@ -66,6 +66,11 @@ void MultipoleMatrix(int i);
 // orbit that crosses the magnet off its axis (OrbitGeometry) takes the transverse block and the bend plane's
 // dispersion of the magnet's own passage linearised about the orbit (OrbitPassMap).
 void BendMatrix(int i, double AoverM);
+// The transverse map (x, x', z, z') in the unit's frame, before its roll, of the magnet at position i whose unit
+// carries an orbit path (AxisPathUsable), about an orbit near the path's: one that enters the magnet displaced by
+// shift (x, x', z, z' of the unit's frame, outside the magnet) at 1 + delta times the path orbit's momentum. At
+// zero shift and delta it is the unit's own block.
+void OrbitPathMapNear(int i, double delta, const double shift[4], double M[4][4]);
 // The matrix of the unit's auxiliary matrix set, or the identity without one.
 void UserMatrix(int i);
 

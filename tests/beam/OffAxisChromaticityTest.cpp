@@ -873,5 +873,29 @@ TEST_F(OffAxisChromaticityTest, TrackedTurnsHaveTheTunesOfTheOffAxisRoad) {
     }
 }
 
+// The chromaticity that the ring window shows for a ring rebuilt about an off-axis orbit: the formulas on the
+// rebuilt lattice against the tunes of the rings rebuilt about the neighbouring orbits (dQ per dp/p of the rebuilt
+// momentum, 1 + dp/p times that per dp/p of the nominal one). Its magnets take their own maps about the orbit:
+// the formulas of magnets crossed on their axes left out the orbit's offsets in them (0.325 of -4.837 in Qz of
+// ring_edges at dp/p 3e-3, 0.108 of -22.10 in the check ring). What is left, 8e-4 of either at most, grows with the
+// orbit's offsets.
+TEST_F(OffAxisChromaticityTest, TheFormulasOfARingRebuiltAboutAnOffAxisOrbitFollowItsNeighbours) {
+    const double dp0 = 3e-3, e = 1e-6;
+    for (const auto& [name, ring] : OffAxisRings()) {
+        SCOPED_TRACE(name);
+        BuiltRing = &ring;
+        double qxp = 0, qzp = 0, qxm = 0, qzm = 0, qx = 0, qz = 0;
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp0 + e, qxp, qzp));
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp0 - e, qxm, qzm));
+        ASSERT_NO_FATAL_FAILURE(OffAxisTunes(BuildTrackedRing, dp0, qx, qz));
+        const double x = (qxp - qxm) / (2 * e) * (1 + dp0), z = (qzp - qzm) / (2 * e) * (1 + dp0);
+        for (void (*form)() : {RingChromaticity, RingChromaticity2}) {
+            form();
+            ExpectClose(ChromX, x, 8e-4, 5e-4, "dQx/(dp/p) of the rebuilt ring");
+            ExpectClose(ChromZ, z, 1.2e-3, 5e-4, "dQz/(dp/p) of the rebuilt ring");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace latticor::testing
