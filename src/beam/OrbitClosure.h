@@ -18,8 +18,10 @@ void StartOnDispersion(double dp);
 // The one tracking pass of an orbit's closure: positions 1 to N+1, non-linear, with the coupling units, without
 // scattering noise, momentum kicks or misalignments; the dipole kicks act while a distorted orbit is made, and off
 // its reference momentum (OrbitLong(2) not 0) the magnets are passed as particles tracked off momentum pass them
-// (bends and sextupoles integrated for the orbit's momentum).
-void TrackClosureTurn();
+// (bends and sextupoles integrated for the orbit's momentum). With offReference they are so passed at dp/p 0 too:
+// the strength tables hold the magnets for the energy profile's offsets (OffReferenceMatrices), which the
+// orbit's momentum follows.
+void TrackClosureTurn(bool offReference = false);
 
 // dx^2 + 10 dx'^2 < 5e-10, and the same vertically.
 bool OrbitClosedX();
@@ -32,8 +34,8 @@ bool OrbitClosedZ();
 // tracked turn's linear map by differences) while they close it better, so that its orbit is closed beyond the
 // closure test (to some 2e-9 m), and then, where the coupling of the planes leaves more, Newton jumps of both planes
 // together; a plane closed so far on entry costs no tracking. Tracking is as
-// TrackClosureTurn's. The tables keep the trajectory of the best start found. A plane is reported closed when its
-// closure test holds and none of its searches reached MaxClosureSearchSteps.
-void CloseOffAxisOrbit(bool& closedX, bool& closedZ);
+// TrackClosureTurn(offReference)'s. The tables keep the trajectory of the best start found. A plane is reported
+// closed when its closure test holds and none of its searches reached MaxClosureSearchSteps.
+void CloseOffAxisOrbit(bool& closedX, bool& closedZ, bool offReference = false);
 
 }  // namespace latticor

@@ -99,10 +99,10 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                 ParticleInfo[i].MomentumDeviation += s.MomentumRampPerTurn - s.FieldRampPerTurn;
         const bool multiTurn = MultiTurn;
         MultiTurn = false;  // the reduced rows stand behind the lattice, not on a later turn
-        // Where the energy profile offsets the magnets' reference momenta, a normal-precision lattice is rebuilt
-        // for them at every dp/p, 0 included.
-        const bool profile = !s.HighPrecision && AnyOffReference(s.MapElement, 0.0);
-        const auto offReference = [&](double dp) { return !s.HighPrecision && (dp != 0 || profile); };
+        // Where the energy profile offsets the magnets' reference momenta, the lattice is rebuilt for them at
+        // every dp/p, 0 included, in either precision.
+        const bool profile = AnyOffReference(s.MapElement, 0.0);
+        const auto offReference = [&](double dp) { return dp != 0 || profile; };
         std::vector<TUnitStep> rows;
         LoadReducedRows(rows, s);
         const auto coordinates = [](int i) {

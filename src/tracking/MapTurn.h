@@ -16,7 +16,7 @@ struct TMapTurnState {
     double StepDpP = 0;    // dp/p of the particle being tracked
     double MatrixDpP = 0;  // dp/p the reduced lattice was built for
     // Whether it was built off the magnets' reference momenta: for a dp/p not 0, or for the energy profile's
-    // offsets against the map unit (normal precision).
+    // offsets against the map unit.
     bool MatrixOffReference = false;
     std::array<double, 4> MapClosedOrbit{};  // x [m], x' [rad], z [m], z' [rad] tracked about
     int MapElement = 1;    // lattice unit at whose entrance the map is taken
@@ -37,8 +37,9 @@ using TMapPointSink = std::function<void(int colour, const std::array<double, 4>
 // Number of map points a single particle has recorded after turnCount turns.
 int MapPointCount(int turnCount);
 
-// Moves every live particle once round the ring on the reduced lattice (normal precision: the lattice is
-// rebuilt from matrices at the particle's dp/p whenever that differs from MatrixDpP). Returns a MapTurn code.
+// Moves every live particle once round the ring on the reduced lattice, rebuilt for the particle's dp/p whenever
+// that differs from MatrixDpP, and at dp/p 0 too where the energy profile offsets the magnets' reference momenta
+// (normal precision from matrices, high precision by Rebuild). Returns a MapTurn code.
 int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink = {});
 
 // The map file (".map") of points 1..min(turnCount, 2200): a first line with the count of points, then per

@@ -66,8 +66,11 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
         giveBackName();
         return MapRebuildStoreUnreadable;
     }
+    // The strengths for the particle's momentum, and where the energy profile offsets the magnets' reference
+    // momenta for those offsets too, dp/p 0 included: the orbit is closed through the magnets' passages for them.
+    const bool profile = AnyOffReference(e, 0.0);
     status = 1;
-    OffMomentumMatrices(status, e, dpp);
+    OffReferenceMatrices(status, e, dpp);
     if (status != OffMomentumDone) {
         giveBackName();
         return MapTurnOffMomentumFailed;
@@ -78,9 +81,9 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     OrbitLong[1] = 0, OrbitLong[2] = dpp;
     const bool multiTurn = MultiTurn;
     MultiTurn = false;
-    TrackClosureTurn();
+    TrackClosureTurn(profile);
     bool closedX = false, closedZ = false;
-    CloseOffAxisOrbit(closedX, closedZ);
+    CloseOffAxisOrbit(closedX, closedZ, profile);
     MultiTurn = multiTurn;
     if ((!closedX || !closedZ) && closeRefused && closeRefused(dpp)) {
         giveBackName();

@@ -29,9 +29,10 @@ struct TMapReference {
     void Restore() const;
 };
 
-// Rebuilds for s.StepDpP: the lattice the map window opened on (store MapLatticeFile, unitCount units), its optics, the off-momentum closed
-// orbit (closeRefused is asked when a plane did not close: true ends the rebuild with
-// MapRebuildOrbitNotClosed), the lattice and energy profile round that orbit, and the reduced lattice from
+// Rebuilds for s.StepDpP: the lattice the map window opened on (store MapLatticeFile, unitCount units), its
+// optics, the off-momentum closed orbit, closed with the energy profile's offsets against the map unit in the
+// strengths at every dp/p, 0 included (closeRefused is asked when a plane did not close: true ends the rebuild
+// with MapRebuildOrbitNotClosed), the lattice and energy profile round that orbit, and the reduced lattice from
 // the map unit; MapClosedOrbit becomes the orbit at the map unit. Returns MapTurnDone or a failure code.
 int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, const TMapReference& reference,
                          const std::function<bool(double dpp)>& closeRefused);
