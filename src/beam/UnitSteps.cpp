@@ -365,30 +365,56 @@ void TBendOrbitStep::MoveElectric(double v[6]) const {
 }
 
 bool TBendOrbitStep::LoadHelical(int p) {
-    if (!IsType(p, {"MHELQ"}) || !IntegrableMagnet(p)) return false;
-    const int set = HelQuadSetOfUnit(p);
+    const bool electric = IsType(p, {"EHELQ"});
+    if (!(electric || IsType(p, {"MHELQ"})) || !IntegrableMagnet(p)) return false;
+    // The element's period, slices and first slice are the lattice's (a reduced row may be renamed, or stand
+    // apart from the element's other slices); the gradient is the position's own.
+    const int g = SetsOf > 0 ? SetsOf : p;
+    const int set = HelQuadSetOfUnit(g);
     const double lambda = set >= 1 ? AuxHelQuadSets[set].Value : 0.0;
     const int slices = set >= 1 ? std::max(1, AuxHelQuadSets[set].Slices) : 1;
-    const int first = p - SliceNumber(p, slices) + 1;
+    const int slice = SliceNumber(g, slices), first = g - slice + 1;
     const double length = UnitLength[first], period = set >= 1 ? lambda : length;
-    if (QuadK[first] == 0 || QuadK[p] == 0 || period == 0 || !(length > 0)) return false;
+    const PosTable& gradient = electric ? EQuadK : QuadK;
+    if (gradient[first] == 0 || gradient[p] == 0 || period == 0 || !(length > 0)) return false;
     const double ls = std::fabs(period) * (set >= 1 && AuxHelQuadSets[set].Sense < 0 ? -1.0 : 1.0);
-    solenoid_ = electric_ = lensed_ = sector_ = false;
-    helical_ = true;
+    solenoid_ = lensed_ = sector_ = false;
+    helical_ = !electric;
+    electric_ = electric;
     Vertical = false;
     Sigma = 1;
     H = K = S = A = 0;
     L = length;
     E1 = E2 = Fringe1 = Fringe2 = 0;
     // The gradient of the slice's own position, which its element's slices share and the roads scale position by
-    // position.
-    helicalPass_.K = QuadKOf(p);
-    helicalPass_.L = length;
-    helicalPass_.Omega = std::numbers::pi / ls;
-    helicalPass_.Psi0 = RollAngle[first] + (p - first) * std::numbers::pi * length / ls;
+    // position; the axes turned on by the helix over the slices before it, as HelicalQuadMatrix rolls them.
+    const double k = electric ? EQuadKOf(p) : QuadKOf(p);
+    const double omega = std::numbers::pi / ls;
+    const double psi0 = RollAngle[first] + (slice - 1) * std::numbers::pi * length / ls;
     // Steps by the phase of the gradient's focusing and of the axes' turn, which the field follows at twice it.
-    const double rate = std::sqrt(std::fabs(helicalPass_.K)) + 2 * std::fabs(helicalPass_.Omega);
-    helicalPass_.Steps = std::max(1, static_cast<int>(std::ceil(rate * length / TrackingPhaseStep)));
+    const double rate = std::sqrt(std::fabs(k)) + 2 * std::fabs(omega);
+    if (electric) {
+        // The electrodes' potential, which the particle's energy relation takes at its own momentum: the tables'
+        // gradient is scaled back from their momentum as an electrostatic quadrupole's is (MoveElectric).
+        const double gamma = 1.0 + MassNumber * KinEnergy[p] / RestMass;
+        TElectricPass e;
+        e.L = length;
+        e.K = k;
+        e.Helical = true;
+        e.Omega = omega, e.Psi0 = psi0;
+        e.Gamma = gamma;
+        e.StepLength = TrackingPhaseStep / rate;
+        e.MinSteps = 1;
+        electricPass_ = e;
+        electricScaled_ = true;
+        electricChroma_ = 1 + 1 / (gamma * gamma);
+    } else {
+        helicalPass_.K = k;
+        helicalPass_.L = length;
+        helicalPass_.Omega = omega;
+        helicalPass_.Psi0 = psi0;
+        helicalPass_.Steps = std::max(1, static_cast<int>(std::ceil(rate * length / TrackingPhaseStep)));
+    }
     SetRoll(0);
     return true;
 }
@@ -680,7 +706,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
         matrix(TStepKind::OrbitBend);
     } else if (t == "SOLEN" && s.Coupling && s.OffMomentum && bend_.LoadSolenoid(p)) {
         matrix(TStepKind::OrbitBend);
-    } else if (t == "MHELQ" && s.OffMomentum && s.Nonlinear && bend_.LoadHelical(p)) {
+    } else if ((t == "MHELQ" || t == "EHELQ") && s.OffMomentum && s.Nonlinear && bend_.LoadHelical(p)) {
         matrix(TStepKind::OrbitBend);
     } else if (t == "SKEWQ" || t == "SOLEN") {
         if (passageOnly) return false;

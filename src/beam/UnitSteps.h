@@ -23,10 +23,10 @@ struct TTrackSwitches {
     // of a momentum deviation.
     bool OrbitBends = false;
     // Particles off momentum, or off the magnets' reference momentum where the energy profile offsets it: every
-    // bend, quadrupole, sextupole, solenoid and magnetic helical quadrupole (the straight ones with non-linear
-    // kicks on, skew quadrupoles and solenoids with coupling), and every electrostatic bend, quadrupole and
-    // multipole that LoadElectric takes, crossed by its passage for the particle's own momentum, whose matrix and
-    // thick kick are good only near the axis and at the reference momentum.
+    // bend, quadrupole, sextupole, solenoid and helical quadrupole, magnetic or electrostatic (the straight ones
+    // with non-linear kicks on, skew quadrupoles and solenoids with coupling), and every electrostatic bend,
+    // quadrupole and multipole that LoadElectric takes, crossed by its passage for the particle's own momentum,
+    // whose matrix and thick kick are good only near the axis and at the reference momentum.
     bool OffMomentum = false;
     // The particles' dp/p is taken from the beam's reference at unit 1, not from the magnet's: their momentum in
     // units of the magnet's reference adds the energy profile's offset at the unit against that at unit 1.
@@ -105,9 +105,9 @@ private:
 // momentum and is first order in x, x', dp/p; this step is exact in dp/p and carries the curvature's second-order
 // terms, which an off-momentum closed orbit needs. Gradient and
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
-// body alone, passed the same way, a solenoid its TSolenoidPass, a helical quadrupole's slice its THelicalQuadPass
-// and an electrostatic unit its TElectricPass. A rolled magnet is crossed in its own frame, turned by the roll from
-// the lattice's.
+// body alone, passed the same way, a solenoid its TSolenoidPass, a magnetic helical quadrupole's slice its
+// THelicalQuadPass and an electrostatic unit (an electrostatic helical quadrupole's slice too) its TElectricPass.
+// A rolled magnet is crossed in its own frame, turned by the roll from the lattice's.
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
@@ -138,17 +138,19 @@ struct TBendOrbitStep {
     // Loads lattice position p as a solenoid with a field and a length (TSolenoidPass), its frame turned by its
     // roll where an end is a slot (a round one is the same in every frame); false otherwise.
     bool LoadSolenoid(int p);
-    // Loads lattice position p as a slice of a magnetic helical quadrupole with a gradient and a length
-    // (THelicalQuadPass): its gradient, and the length, period, sense and roll of its element's first slice, as
-    // HelicalQuadMatrix takes them, its axes turned on by the helix over the slices before it; false otherwise.
+    // Loads lattice position p as a slice of a helical quadrupole with a gradient and a length, a magnetic one
+    // (MHELQ, THelicalQuadPass) or an electrostatic one (EHELQ, TElectricPass, the gradient EQuadKOf): its
+    // gradient, and the length, period, sense and roll of its element's first slice, as HelicalQuadMatrix takes
+    // them, its axes turned on by the helix over the slices before it; false otherwise.
     bool LoadHelical(int p);
     // Loads lattice position p as an electrostatic unit of a length (TElectricPass): a bend in one plane without
     // a multipole component, or, with non-linear kicks on, a quadrupole (EQUAD, EPOLE of order 2, and of order -2
     // with coupling on, turned by 45 degrees more than its roll) with the multipole component its thick kick
     // would take, or an EPOLE of order 3 to 5 (-3 to -5 with coupling on); false otherwise.
     bool LoadElectric(int p, bool nonlinear, bool coupling);
-    // Where not 0, the lattice position whose name finds the electrostatic bend's electrode set (a reduced row
-    // copies a unit without always keeping its name).
+    // Where not 0, the lattice position whose name finds the electrostatic bend's electrode set, and whose element
+    // gives a helical quadrupole's slice its period, slices and first slice (a reduced row copies a unit without
+    // always keeping its name or its neighbours).
     int SetsOf = 0;
     // Where given, the lens steps of a straight magnet are taken from it.
     TLensStepsCache* Lenses = nullptr;
@@ -187,9 +189,10 @@ private:
     bool helical_ = false;
     THelicalQuadPass helicalPass_;
     void MoveHelical(double v[6]) const;
-    // Loaded by LoadElectric: its passage, which the columns cross particle by particle. The strengths of a
-    // straight unit are the tables', which hold them scaled by 1 / (1 + (2 - beta^2) dp/p) for the momentum of
-    // the tables (StrengthDpP with OwnMomentum, else the particle's): electricChroma_ is 2 - beta^2.
+    // Loaded by LoadElectric or, for an electrostatic helical quadrupole, LoadHelical: its passage, which the
+    // columns cross particle by particle. The strengths of a straight unit are the tables', which hold them scaled
+    // by 1 / (1 + (2 - beta^2) dp/p) for the momentum of the tables (StrengthDpP with OwnMomentum, else the
+    // particle's): electricChroma_ is 2 - beta^2.
     bool electric_ = false, electricScaled_ = false;
     double electricChroma_ = 1;
     TElectricPass electricPass_;

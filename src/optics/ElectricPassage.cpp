@@ -7,7 +7,7 @@
 
 namespace latticor {
 
-void TElectricPass::Potential(double u, double v, double& psi, double& du, double& dv) const {
+void TElectricPass::Potential(double u, double v, double s, double& psi, double& du, double& dv) const {
     if (H != 0) {
         const double f = 1 + H * u, w = C / H;
         // R^2 - 1 and R - 1 formed from their small parts, so that no digits are lost near the axis.
@@ -19,9 +19,22 @@ void TElectricPass::Potential(double u, double v, double& psi, double& du, doubl
         dv = w * H * H * v / r3;
         return;
     }
-    psi = -0.5 * K * (u * u - v * v);
-    du = -K * u;
-    dv = K * v;
+    if (Helical) {
+        // C + i S = w e^(-2 i a): the quadrupole's potential -K (u C - v S) / 2 at the axes' angle a, with the
+        // derivatives -K C and K S, times g(Omega^2 r^2).
+        const double a = Psi0 + Omega * s, c2 = std::cos(2 * a), s2 = std::sin(2 * a);
+        const double C = u * c2 + v * s2, S = v * c2 - u * s2;
+        const double w2 = Omega * Omega, psi2 = -0.5 * K * (u * C - v * S);
+        const THelixProfile g = HelixProfile(w2 * (u * u + v * v));
+        const double radial = psi2 * g.GPrime * 2 * w2;
+        psi = psi2 * g.G;
+        du = -K * C * g.G + radial * u;
+        dv = K * S * g.G + radial * v;
+    } else {
+        psi = -0.5 * K * (u * u - v * v);
+        du = -K * u;
+        dv = K * v;
+    }
     if (Order < 3) return;
     // w^(n-1) and w^n, and (n-1)!.
     const std::complex<double> z(u, v);
@@ -50,9 +63,9 @@ void TElectricPass::Move(TMagnetState& y, double delta) const {
     const double g0 = Gamma, bg0sq = g0 * g0 - 1;
     const double scale = bg0sq / g0;
     const double bg2 = bg0sq * (1 + delta) * (1 + delta), gamma = std::sqrt(1 + bg2);
-    auto flow = [&](const TMagnetState& a, double) {
+    auto flow = [&](const TMagnetState& a, double at) {
         double psi, du, dv;
-        Potential(a[0], a[2], psi, du, dv);
+        Potential(a[0], a[2], at, psi, du, dv);
         const double U = scale * psi;
         const double ps = std::sqrt(1 + U * (U - 2 * gamma) / bg2 - a[1] * a[1] - a[3] * a[3]);
         const double f = 1 + H * a[0];
@@ -62,7 +75,7 @@ void TElectricPass::Move(TMagnetState& y, double delta) const {
     };
     const int steps = std::max(MinSteps, static_cast<int>(std::ceil(std::fabs(L) / StepLength)));
     const double ds = L / steps;
-    for (int s = 0; s < steps; ++s) y = RungeKuttaStep(y, ds, 0.0, ds, flow);
+    for (int s = 0; s < steps; ++s) y = RungeKuttaStep(y, ds, s * ds, ds, flow);
 }
 
 }  // namespace latticor

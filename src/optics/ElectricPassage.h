@@ -1,6 +1,6 @@
-// The passage of one particle of its own momentum through an electrostatic bend, quadrupole or multipole: the
-// body integrated with the exact kinematics in the unit's potential, whose energy the particle trades against its
-// momentum. The tracking roads move their particle through it off momentum.
+// The passage of one particle of its own momentum through an electrostatic bend, quadrupole, multipole or helical
+// quadrupole: the body integrated with the exact kinematics in the unit's potential, whose energy the particle
+// trades against its momentum. The tracking roads move their particle through it off momentum.
 #pragma once
 
 #include "optics/MagnetPassage.h"
@@ -8,19 +8,25 @@
 namespace latticor {
 
 // An electrostatic unit seen by one particle. Its body lies between the planes at its ends (radial planes of a
-// bend, whose frame has curvature H), the potential energy q phi(u, v) switched on and off there (hard edges: the
-// momentum normal to the planes changes, the transverse momenta do not). Inside, the particle of total energy E
-// has the kinetic momentum P^2 c^2 = (E - q phi)^2 - m^2 c^4, and with s as the variable the Hamiltonian
-// -(1 + H u) sqrt(P^2 / P1^2 - pu^2 - pv^2), momenta in units of its momentum P1 outside. The potential is
-// given as psi = q phi / (p0 v0) of the reference particle, whose kinetic energy it keeps on the axis (psi = 0):
+// bend, whose frame has curvature H), the potential energy q phi(u, v) (and s in a helical quadrupole) switched on
+// and off there (hard edges: the momentum normal to the planes changes, the transverse momenta do not). The field
+// is static, so that the particle's total energy E is kept; inside, the particle has the kinetic momentum
+// P^2 c^2 = (E - q phi)^2 - m^2 c^4, and with s as the variable the Hamiltonian -(1 + H u) sqrt(P^2 / P1^2 - pu^2 -
+// pv^2), momenta in units of its momentum P1 outside. The potential is given as psi = q phi / (p0 v0) of the
+// reference particle, whose kinetic energy it keeps on the axis (psi = 0):
 //   bend, c the equipotentials' transverse curvature: psi = (1 - w) ln(1 + H u) + w (1 - 1 / R),
 //     R^2 = (1 + H u)^2 + (H v)^2, w = c / H; c = 0 is the cylindrical deflector, c = H the spherical one, any
 //     other c the same harmonic blend of the two, which has the curvature c (its third-order terms are the
 //     blend's; electrodes of other shapes differ in them);
-//   straight: psi = -K (u^2 - v^2) / 2 - Kn Re(w^n) / n! (Im for a skew component), w = u + i v.
+//   straight: psi = -K (u^2 - v^2) / 2 - Kn Re(w^n) / n! (Im for a skew component), w = u + i v;
+//   helical quadrupole, its electrodes' axes turning along s at a = Psi0 + Omega s from its entrance: the
+//     quadrupole turned to a, -K Re(w^2 e^(-2 i a)) / 2, times g = 8 I2(2 Omega r) / (2 Omega r)^2 = 1 +
+//     (Omega r)^2 / 3 + ..., which makes it a solution of Laplace's equation, r = |w| (THelicalQuadPass's profile);
+//     its longitudinal field, of the axes' turn, changes the particle's kinetic energy along s.
 // To first order this is the bend's K = H^2 (2 - beta^2) - c H and c H, the quadrupole's u'' = K u, v'' = -K v,
-// and a normal multipole's thin kick Kn L Re(w^(n-1)) / (n-1)! on pu and -Kn L Im(w^(n-1)) / (n-1)! on pv; the
-// chromatic factor 2 - beta^2 of the electric rigidity p v follows from the energy relation.
+// the helical quadrupole's HelicalQuadMatrix map of k = K, and a normal multipole's thin kick
+// Kn L Re(w^(n-1)) / (n-1)! on pu and -Kn L Im(w^(n-1)) / (n-1)! on pv; the chromatic factor 2 - beta^2 of the
+// electric rigidity p v follows from the energy relation.
 struct TElectricPass {
     double H = 0;  // curvature of the frame [1/m] (the bend turns towards -u); 0 for a straight unit
     double C = 0;  // transverse curvature c of a bend's equipotentials [1/m], positive towards the bend's centre
@@ -29,13 +35,17 @@ struct TElectricPass {
     int Order = 0;       // order n (3 to 5) of a straight unit's multipole component, 0 for none
     bool Skew = false;   // the multipole component is skew
     double Kn = 0;       // its strength [m^-n]
+    // A helical quadrupole of strength K: the axes' turn per unit length [rad/m] (pi over the signed period) and
+    // their angle at the entrance [rad]. A straight unit only.
+    bool Helical = false;
+    double Omega = 0, Psi0 = 0;
     double Gamma = 1;    // the reference particle's gamma
     // Steps of the body's fourth-order Runge-Kutta integration at most this long [m], and at least MinSteps.
     double StepLength = 0.05;
     int MinSteps = 1;
 
-    // psi at (u, v) and its derivatives by u and v.
-    void Potential(double u, double v, double& psi, double& du, double& dv) const;
+    // psi at (u, v) and s [m] from the entrance, and its derivatives by u and v.
+    void Potential(double u, double v, double s, double& psi, double& du, double& dv) const;
     // From the plane at the entrance to the one at the exit, for a particle of momentum 1 + delta in units of the
     // reference's.
     void Move(TMagnetState& y, double delta) const;

@@ -523,17 +523,9 @@ void TMagnetPass::Move(TMagnetState& y) const { Pass<double>(*this, B0, K, S, A,
 
 void TSolenoidPass::Move(TMagnetState& y) const { SolenoidPass<double>(*this, K, y); }
 
-namespace {
-
-// The radial profile of a helical quadrupole's potential and of its gauge: with q = (Omega r)^2, g(q) = sum c_m q^m
-// and its derivative by q, c_m = 2 / (m! (m + 2)!), the series of 8 I2(2 Omega r) / (2 Omega r)^2, which makes
-// phi2 g a solution of Laplace's equation; and e(q) = sum c_m q^m / (4 + 2 m), the symmetric gauge's share of each
-// degree. Summed until a term no longer changes the sums (the series is entire: 14 terms at q = 2.5, a period of
-// 0.2 m at 10 cm).
-struct THelixProfile {
-    double G = 1, GPrime = 0, Gauge = 0.25;
-};
-
+// g(q) = sum c_m q^m and its derivative by q, c_m = 2 / (m! (m + 2)!), the series of 8 I2(2 Omega r) / (2 Omega
+// r)^2; and e(q) = sum c_m q^m / (4 + 2 m), the symmetric gauge's share of each degree. Summed until a term no
+// longer changes the sums (the series is entire: 14 terms at q = 2.5, a period of 0.2 m at 10 cm).
 THelixProfile HelixProfile(double q) {
     THelixProfile p;
     double c = 1, qm = 1;  // c_m and q^m
@@ -548,8 +540,6 @@ THelixProfile HelixProfile(double q) {
     }
     return p;
 }
-
-}  // namespace
 
 void THelicalQuadPass::Field(double x, double z, double s, double (&b)[3]) const {
     const double psi = Psi0 + Omega * s, c2 = std::cos(2 * psi), s2 = std::sin(2 * psi);

@@ -113,6 +113,15 @@ private:
     void End(double sign, double s, TMagnetState& y) const;
 };
 
+// The radial profile of a helical quadrupole's potential and of its gauge at q = (Omega r)^2: G = g(q) = 8 I2(2
+// Omega r) / (2 Omega r)^2 = 1 + q / 3 + ..., which makes a quadrupole's potential turning at Omega times g a
+// solution of Laplace's equation, GPrime = dg/dq, and Gauge = e(q), the symmetric gauge's share of the
+// longitudinal field (THelicalQuadPass).
+struct THelixProfile {
+    double G = 1, GPrime = 0, Gauge = 0.25;
+};
+THelixProfile HelixProfile(double q);
+
 // The first-order map of a magnet about an orbit, in the orbit's own frames: offsets normal to the orbit and
 // slopes against its direction, from the orbit's point on the entry face to its point on the exit face as the
 // orbit's geometry places them (the offset at the plane of the magnet's end times tan(e) along its axis; the

@@ -1,5 +1,6 @@
 // Off-momentum element matrices: magnetic and electrostatic scaling from the nominal copies, no accumulation
 // over calls, single positions, the nominal restore and the failure once the copies are gone.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ protected:
         MultipoleOrder[ep] = 2;
         EMultipoleKnL[ep] = 0.1;
         AddUnit("D", "DRIFT", 1.0);
+        EQuadK[AddUnit("H", "EHELQ", 0.4)] = 0.7;
         // Energies and momentum offsets that differ from unit to unit.
         for (int i = 1; i <= UnitCount + 1; ++i) {
             double Ek = 0.2 + 0.1 * i, pi = 0;
@@ -81,6 +83,18 @@ TEST_F(OffMomentumTest, StrengthsScaleByMomentumAndCallsDoNotAccumulate) {
     // The matrices belong to the scaled strengths: the thin quadrupole focuses by its scaled kL.
     ExpectClose(R21[3], Scaled(3, 2, 1e-3)[2], 1e-15, 0, "thin lens R21 = kL");
     ExpectClose(R43[3], -Scaled(3, 2, 1e-3)[2], 1e-15, 0, "thin lens R43 = -kL");
+    // The electrostatic helical quadrupole's matrix is the helical quadrupole's of its strength scaled by the
+    // electric rigidity, as the magnetic one's of that gradient.
+    const int h = UnitCount;
+    std::array<double, 36> electric;
+    for (int k = 0; k < 36; ++k) electric[k] = RTable(k / 6 + 1, k % 6 + 1)[h];
+    UnitType[h] = "MHELQ";
+    QuadK[h] = Scaled(h, 2, 1e-3)[6];
+    ElemMatrix(h, false);
+    for (int k = 0; k < 36; ++k)
+        EXPECT_EQ(electric[k], RTable(k / 6 + 1, k % 6 + 1)[h]) << "R" << k / 6 + 1 << k % 6 + 1;
+    UnitType[h] = "EHELQ";
+    QuadK[h] = 0;
 
     int status = 0;
     OffMomentumMatrices(status, 1, -2e-3);

@@ -14,6 +14,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BeamFixtures.h"
@@ -411,12 +412,13 @@ TEST_F(UnitStepsTest, AVerticalBendsSextupoleStrengthIsTheLatticeFramesNormalSex
     }
 }
 
-// A passage's step at p, loaded off momentum, moving one particle of dp/p 2e-3: off the axis its map in
-// canonical coordinates (x, px, z, pz, the momenta in units of the particle's; its Jacobian by central differences)
-// is symplectic to 1e-9 at a few mm and cm, on the axis its Jacobian in slopes is the unit's element matrix to
-// 1e-10, and off the axis the two part by more than 1e-6 at 2 mm and mrad, by terms of second order in the
-// amplitude. `why` names what parts them.
-void ExpectSymplecticAndToFirstOrderTheMatrix(int p, const char* why) {
+// A passage's step at p, loaded off momentum, moving one particle of dp/p dp (2e-3 for a magnet, whose tables hold
+// its strengths for the particle's momentum; 0 for an electrostatic unit, whose passage takes the momentum through
+// the energy relation beyond the matrix's first order): off the axis its map in canonical coordinates (x, px, z,
+// pz, the momenta in units of the particle's; its Jacobian by central differences) is symplectic to 1e-9 at a few
+// mm and cm, on the axis its Jacobian in slopes is the unit's element matrix to 1e-10, and off the axis the two
+// part by more than 1e-6 at 2 mm and mrad, by terms of second order in the amplitude. `why` names what parts them.
+void ExpectSymplecticAndToFirstOrderTheMatrix(int p, const char* why, double dp = 2e-3) {
     TTrackSwitches s;
     s.OffMomentum = true;
     TUnitStep step;
@@ -431,7 +433,7 @@ void ExpectSymplecticAndToFirstOrderTheMatrix(int p, const char* why) {
         return std::array<double, 4>{q[0], q[1] / n, q[2], q[3] / n};
     };
     const auto move = [&](std::array<double, 4> q) {
-        double v[6] = {q[0], q[1], q[2], q[3], 0, 2e-3};
+        double v[6] = {q[0], q[1], q[2], q[3], 0, dp};
         double* const col[6] = {v, v + 1, v + 2, v + 3, v + 4, v + 5};
         step.Move(col, 4, 1);
         return std::array<double, 4>{v[0], v[1], v[2], v[3]};
@@ -579,10 +581,11 @@ TEST_F(UnitStepsTest, ElectrostaticUnitsOffMomentumCrossAsTheirMatricesAndKicksH
     }
 }
 
-// Where the tables hold an electrostatic unit's strengths scaled for one momentum, a particle of another crosses
-// as one for which they were scaled: the passage takes the field of the unit, not the tables' rescaling; and a
-// particle whose dp/p is the beam's, where the energy profile offsets the unit's reference momentum, crosses as
-// the particle of that momentum against the unit's reference.
+// Where the tables hold an electrostatic unit's strengths scaled for one momentum (a quadrupole's, a multipole's, a
+// helical quadrupole's slice's), a particle of another crosses as one for which they were scaled: the passage
+// takes the field of the unit, not the tables' rescaling; and a particle whose dp/p is the beam's, where the
+// energy profile offsets the unit's reference momentum, crosses as the particle of that momentum against the
+// unit's reference.
 TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTablesWereScaledFor) {
     ResetAllTables();
     SetCarbonBeam(0.005, 4);
@@ -591,6 +594,13 @@ TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTabl
     EQuadK[q] = -2.5, RollAngle[q] = 0.1;
     const int m = AddUnit("M", "EPOLE", 0.3);
     MultipoleOrder[m] = 3, EMultipoleKnL[m] = 15;
+    // A helical quadrupole of two slices, rolled, whose second slice is tested.
+    const int h1 = AddUnit("H", "EHELQ", 0.25), h = AddUnit("H", "EHELQ", 0.25);
+    EQuadK[h1] = EQuadK[h] = 3.0, RollAngle[h1] = 0.2;
+    AuxHelQuadSets[1].Name = "H";
+    AuxHelQuadSets[1].Value = 0.8;
+    AuxHelQuadSets[1].Slices = 2;
+    AuxHelQuadSets[1].Sense = -1;
     double ek = 0.005, momentum = 0;
     ParticleKinematics(ek, momentum, true);
     constexpr double offset = 4e-3;  // the profile's offset of the units' reference momenta against unit 1's
@@ -598,11 +608,11 @@ TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTabl
         KinEnergy[i] = ek, Momentum[i] = momentum, Transmission[i] = 1;
         MomentumOffset[i] = i == 1 ? 0.0 : offset;
     }
-    const double nominal[2] = {EQuadK[q], EMultipoleKnL[m]};
+    const double nominal[3] = {EQuadK[q], EMultipoleKnL[m], EQuadK[h]};
     // The tables scaled for dp/p against the reference momentum at ref.
     const auto scaleTo = [&](double dp, int ref) {
-        EQuadK[q] = nominal[0], EMultipoleKnL[m] = nominal[1];
-        for (int p : {q, m}) ScaleStrengthsAt(p, ref, dp);
+        EQuadK[q] = nominal[0], EMultipoleKnL[m] = nominal[1], EQuadK[h1] = EQuadK[h] = nominal[2];
+        for (int p : {q, m, h1, h}) ScaleStrengthsAt(p, ref, dp);
         ElemMatrices(false);
     };
     constexpr double particle = -0.02;  // against the unit's reference
@@ -612,7 +622,7 @@ TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTabl
         u.Move(col, 4, 1);
         return v;
     };
-    for (int p : {q, m}) {
+    for (int p : {q, m, h}) {
         SCOPED_TRACE(p);
         // The tables scaled for the particle's momentum, and a passage that takes them as its own.
         scaleTo(particle, p);
@@ -655,24 +665,31 @@ TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTabl
 // A helical quadrupole off momentum crosses by its passage for the particle's momentum, slice by slice, its axes
 // turned on by the helix: off the axis its map in canonical coordinates is symplectic (the longitudinal field's
 // vector potential taken at its ends), on the axis each slice's Jacobian is the slice's element matrix, and far
-// off the axis the two part by terms of second order in the amplitude. (The first-order matrices had crossed it
-// off momentum too.)
+// off the axis the two part by terms of second order in the amplitude; the electrostatic one (EHELQ, its strength
+// EQuadK) alike, its potential's longitudinal field changing the particle's energy along the slice. (The
+// first-order matrices had crossed them off momentum too.)
 TEST_F(UnitStepsTest, AHelicalQuadrupoleOffMomentumIsSymplecticAndToFirstOrderItsMatrix) {
     struct Case {
+        const char* type;
         double K, L, period;
         int slices, sense;
         double roll;
     };
-    const Case cases[] = {{1.5, 0.3, 1.2, 3, -1, 0.2}, {-2.0, 0.4, 0.0, 1, 1, 0}, {8.0, 0.25, 0.9, 2, 1, -0.3}};
+    const Case cases[] = {{"MHELQ", 1.5, 0.3, 1.2, 3, -1, 0.2},  {"MHELQ", -2.0, 0.4, 0.0, 1, 1, 0},
+                          {"MHELQ", 8.0, 0.25, 0.9, 2, 1, -0.3}, {"EHELQ", -2.5, 0.3, 1.2, 3, -1, 0.2},
+                          {"EHELQ", 3.0, 0.4, 0.0, 1, 1, 0},     {"EHELQ", 8.0, 0.25, 0.9, 2, 1, -0.3}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("K " + std::to_string(c.K) + " period " + std::to_string(c.period) + " slices " +
-                     std::to_string(c.slices));
+        SCOPED_TRACE(std::string(c.type) + " K " + std::to_string(c.K) + " period " + std::to_string(c.period) +
+                     " slices " + std::to_string(c.slices));
+        const bool electric = std::string_view(c.type) == "EHELQ";
         ResetAllTables();
-        SetNamedBeam(1, 1.0);
+        // The electrostatic one for C4+ of 5 MeV/u, whose electric rigidity's 2 - beta^2 is far from 1.
+        if (electric) SetCarbonBeam(0.005, 4);
+        else SetNamedBeam(1, 1.0);
         int first = 0;
         for (int j = 0; j < c.slices; ++j) {
-            const int p = AddUnit("HQ", "MHELQ", c.L);
-            QuadK[p] = c.K;
+            const int p = AddUnit("HQ", c.type, c.L);
+            (electric ? EQuadK : QuadK)[p] = c.K;
             if (j == 0) first = p, RollAngle[p] = c.roll;
         }
         if (c.period != 0) {
@@ -682,16 +699,24 @@ TEST_F(UnitStepsTest, AHelicalQuadrupoleOffMomentumIsSymplecticAndToFirstOrderIt
             AuxHelQuadSets[1].Sense = c.sense;
         }
         AddUnit("D", "DRIFT", 0.5);
-        for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+        double ek = KinEnergy[1], momentum = 0;
+        if (electric) ParticleKinematics(ek, momentum, true);
+        for (int i = 1; i <= UnitCount + 1; ++i) {
+            Transmission[i] = 1;
+            if (electric) KinEnergy[i] = ek, Momentum[i] = momentum;
+        }
         ElemMatrices(false);
         for (int p = first; p < first + c.slices; ++p) {
             SCOPED_TRACE("slice " + std::to_string(p - first + 1));
-            // Seen: 4.8e-10 at most of symplectic error, of the differences (the potential cut after its share of
-            // second order in Omega r, its Laplacian of order K Omega^4 r^4, left up to 4.5e-5 at 1.5 cm; the ends
-            // without the longitudinal field's vector potential 4.5e-5 to 5.4e-4 at 3 mm); 2.6e-11 on the axis, the
-            // integration's steps, the differences and rounding; 9.4e-6 to 2.9e-4 apart at 2 mm and mrad, four
-            // times that at twice the amplitude.
-            ExpectSymplecticAndToFirstOrderTheMatrix(p, "the kinematic terms and the longitudinal field");
+            // Seen: 4.8e-10 (the electrostatic one 5.9e-10) at most of symplectic error, of the differences (the
+            // potential cut after its share of second order in Omega r, its Laplacian of order K Omega^4 r^4, left
+            // up to 4.5e-5 at 1.5 cm; the ends without the longitudinal field's vector potential 4.5e-5 to 5.4e-4 at
+            // 3 mm); 2.6e-11 (2.9e-11) on the axis, the integration's steps, the differences and rounding; 9.4e-6 to
+            // 2.9e-4 (5.2e-5 to 3.6e-4) apart at 2 mm and mrad, four times that at twice the amplitude.
+            if (electric)
+                ExpectSymplecticAndToFirstOrderTheMatrix(p, "the kinematic terms and the potential's energy", 0.0);
+            else
+                ExpectSymplecticAndToFirstOrderTheMatrix(p, "the kinematic terms and the longitudinal field");
         }
     }
 }

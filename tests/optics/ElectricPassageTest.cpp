@@ -1,6 +1,7 @@
 // The passage of a particle through an electrostatic unit: linearised on the axis it is the element matrix at the
-// particle's own momentum, it is symplectic, and it is the Lorentz force integrated in time in the laboratory's
-// Cartesian coordinates through the same potential.
+// particle's own momentum (a helical quadrupole's slice by slice, and its chromatic derivative that of the electric
+// rigidity), it is symplectic, and it is the Lorentz force integrated in time in the laboratory's Cartesian
+// coordinates through the same potential (a helical quadrupole's from the modified Bessel function).
 #include <cmath>
 #include <complex>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/Globals.h"
 #include "optics/ElectricMatrices.h"
 #include "optics/ElectricPassage.h"
+#include "optics/HelicalMatrices.h"
 #include "optics/MagneticMatrices.h"
 
 namespace latticor::testing {
@@ -109,13 +111,127 @@ TEST_F(ElectricPassageTest, OffMomentumAQuadrupolesPassageIsItsMatrixAtThePartic
     }
 }
 
-// The cases of the symplecticity and Lorentz-force tests: every kind of field.
+// An electrostatic helical quadrupole as HelicalQuadMatrix takes it: slices of length L at positions 1 to slices,
+// of strength k, the period and sense of its set, its first slice rolled.
+struct THelixCase {
+    const char* name;
+    double k, L, period;
+    int slices, sense;
+    double roll;
+};
+const THelixCase Helices[] = {
+    {"focusing, turning forwards", -3.0, 0.2, 0.9, 3, 1, 0.2},
+    {"defocusing, turning backwards", 2.5, 0.25, 1.2, 2, -1, -0.3},
+    {"1 - k lambda^2 / pi^2 below 0", 8.0, 0.15, 1.2, 4, 1, 0},
+    {"1 + k lambda^2 / pi^2 below 0", -8.0, 0.15, 1.2, 2, -1, 0.1},
+};
+
+// The element matrices of c's slices for the strength k.
+void BuildHelix(const THelixCase& c, double k) {
+    for (int j = 1; j <= c.slices; ++j) {
+        AddUnit(j, "EHELQ", "HQ", c.L);
+        EQuadK[j] = k;
+    }
+    RollAngle[1] = c.roll;
+    AuxHelQuadSets[1].Name = "HQ";
+    AuxHelQuadSets[1].Value = c.period;
+    AuxHelQuadSets[1].Slices = c.slices;
+    AuxHelQuadSets[1].Sense = c.sense;
+    int i = 1;
+    HelicalQuadMatrix(i, MassNumber / RestMass);
+    ASSERT_EQ(i, c.slices);
+}
+
+// The passage of c's slice j (from 1), its axes turned on by the helix over the slices before it.
+TElectricPass HelixSlice(const THelixCase& c, int j, double gamma) {
+    const double ls = c.period * c.sense;
+    TElectricPass e;
+    e.K = c.k, e.L = c.L, e.Gamma = gamma;
+    e.Helical = true;
+    e.Omega = Pi / ls;
+    e.Psi0 = c.roll + (j - 1) * Pi * c.L / ls;
+    return e;
+}
+
+// On the axis and the reference momentum each slice's passage is its element matrix, both turns of the axes, both
+// branches of the matrix's phases, the slices after the first turned on by the helix.
+TEST_F(ElectricPassageTest, OnTheAxisAHelicalQuadrupolesPassageIsItsElementMatrixSliceBySlice) {
+    SetProtonBeam(KinEnergy10MeV);
+    const double gamma = BeamGamma();
+    for (const THelixCase& c : Helices) {
+        SCOPED_TRACE(c.name);
+        BuildHelix(c, c.k);
+        for (int j = 1; j <= c.slices; ++j) {
+            SCOPED_TRACE("slice " + std::to_string(j));
+            const TMatrix6 R = MatrixAt(j);
+            const TMatrix6 J = Jacobian(Fine(HelixSlice(c, j, gamma)), {0, 0, 0, 0}, 0);
+            // Seen: 1.8e-11, the steps and the differences; the matrix of the slice before, whose axes are not yet
+            // turned on, is up to 0.9 off.
+            for (int r = 1; r <= 4; ++r) {
+                for (int k = 1; k <= 4; ++k)
+                    ExpectClose(J(r, k), R(r, k), 1e-9, 1e-11, "R" + std::to_string(r) + std::to_string(k));
+                EXPECT_NEAR(J(r, 6), 0, 1e-11) << "a straight unit has no dispersion, R" << r << "6";
+            }
+        }
+    }
+}
+
+// Off the reference momentum the passage's first-order map changes as the matrix's does for k scaled by the
+// electric rigidity, 1 / (1 + (2 - beta^2) delta): the derivatives by delta, by central differences of 1e-4, of
+// the Jacobians on the axis. The factor follows from the energy relation, not from a scaling of the potential.
+TEST_F(ElectricPassageTest, AHelicalQuadrupolesChromaticDerivativeIsTheMatrixsAtTheElectricRigidity) {
+    SetProtonBeam(KinEnergy10MeV);
+    const double gamma = BeamGamma(), beta2 = 1 - 1 / (gamma * gamma);
+    const double h = 1e-4;
+    for (const THelixCase& c : Helices) {
+        SCOPED_TRACE(c.name);
+        TMatrix6 R[2], J[2];
+        for (int m = 0; m < 2; ++m) {
+            const double delta = m == 0 ? h : -h;
+            BuildHelix(c, c.k / (1 + (2 - beta2) * delta));
+            R[m] = MatrixAt(c.slices);
+            J[m] = Jacobian(Fine(HelixSlice(c, c.slices, gamma)), {0, 0, 0, 0}, delta);
+        }
+        double largest = 0;
+        for (int r = 1; r <= 4; ++r)
+            for (int k = 1; k <= 4; ++k) largest = std::max(largest, std::fabs(R[0](r, k) - R[1](r, k)) / (2 * h));
+        ASSERT_GT(largest, 1e-2) << "the map changes with the momentum";
+        for (int r = 1; r <= 4; ++r)
+            for (int k = 1; k <= 4; ++k) {
+                const double dR = (R[0](r, k) - R[1](r, k)) / (2 * h), dJ = (J[0](r, k) - J[1](r, k)) / (2 * h);
+                // Seen: 2e-8 of the largest derivative, the differences' rounding and their third order; the
+                // magnet's factor 1 / (1 + delta) would halve the derivative here (2 - beta^2 = 1.98).
+                ExpectClose(dJ, dR, 0, 2e-7 * largest, "dR" + std::to_string(r) + std::to_string(k) + "/ddelta");
+            }
+    }
+}
+
+// The passage's map, 2 cm off the axis and off the momentum, is symplectic: its Jacobian by central differences
+// of 1e-6, in steps of 2 mm.
+TEST_F(ElectricPassageTest, AHelicalQuadrupolesPassageIsSymplecticOffTheAxisAndTheMomentum) {
+    SetProtonBeam(KinEnergy10MeV);
+    for (const THelixCase& c : Helices) {
+        SCOPED_TRACE(c.name);
+        for (const double delta : {0.0, -0.03, 0.02}) {
+            const TMatrix6 J = Jacobian(Fine(HelixSlice(c, 2, BeamGamma())), {2e-2, -1.5e-2, -1e-2, 2e-2}, delta);
+            // Seen: 2.3e-11; a field that is not the potential's gradient (the profile's radial term left out)
+            // leaves 1.8e-4 and more.
+            EXPECT_LT(SymplecticError(J, 4), 1e-10) << "delta " << delta;
+        }
+    }
+}
+
+// The cases of the symplecticity and Lorentz-force tests: every kind of field; a helical quadrupole's axes turn at
+// Omega from Psi0 at its entrance. The passage's steps are at most Step long: 1 cm, 2 mm in a helical quadrupole,
+// whose field turns at twice Omega.
 struct TFieldCase {
     const char* name;
     double H, C, L, K;
     int order;
     bool skew;
     double Kn;
+    double Omega = 0, Psi0 = 0;
+    double Step = 1e-2;
 };
 const TFieldCase Fields[] = {
     {"cylindrical bend", 0.5, 0, 1.0, 0, 0, false, 0},
@@ -127,12 +243,32 @@ const TFieldCase Fields[] = {
     {"skew sextupole", 0, 0, 0.3, 0, 3, true, -35},
     {"skew octupole", 0, 0, 0.3, 0, 4, true, 500},
     {"decapole", 0, 0, 0.25, 0, 5, false, 2e4},
+    {"helical quadrupole", 0, 0, 0.5, -4.0, 0, false, 0, 8.0, 0.3, 2e-3},
+    {"helical quadrupole turning backwards", 0, 0, 0.4, 6.0, 0, false, 0, -5.0, -0.2, 2e-3},
 };
 
 TElectricPass PassOf(const TFieldCase& c, double gamma) {
     TElectricPass e;
     e.H = c.H, e.C = c.C, e.L = c.L, e.K = c.K, e.Order = c.order, e.Skew = c.skew, e.Kn = c.Kn, e.Gamma = gamma;
+    e.Helical = c.Omega != 0, e.Omega = c.Omega, e.Psi0 = c.Psi0;
     return e;
+}
+
+// A helical quadrupole's potential (without gamma0 beta0^2) at (X, Y) and s = Z from its entrance, and its gradient:
+// -K Re(w^2 e^(-2 i a)) / 2 g, w = X + i Y, a = Psi0 + Omega Z, g(x) = 8 I2(x) / x^2 of x = 2 Omega |w|, whose
+// derivative is 8 I3(x) / x^2.
+double HelicalPotential(const TFieldCase& c, const double r[3], double g[3]) {
+    const std::complex<double> w(r[0], r[1]), turn = std::polar(1.0, -2 * (c.Psi0 + c.Omega * r[2]));
+    const double rho = std::abs(w), x = 2 * std::fabs(c.Omega) * rho;
+    const double profile = x == 0 ? 1.0 : 8 * std::cyl_bessel_i(2.0, x) / (x * x);
+    const double slope = x == 0 ? 0.0 : 8 * std::cyl_bessel_i(3.0, x) / (x * x) * 2 * std::fabs(c.Omega);  // by rho
+    const double q = -0.5 * c.K * (w * w * turn).real();
+    // d/dX Re(w^2 t) = Re(2 w t), d/dY = -Im(2 w t), d/dZ = Re(w^2 (-2 i Omega) t) = 2 Omega Im(w^2 t).
+    const double dq[3] = {-0.5 * c.K * (2.0 * w * turn).real(), 0.5 * c.K * (2.0 * w * turn).imag(),
+                          -c.K * c.Omega * (w * w * turn).imag()};
+    for (int m = 0; m < 3; ++m) g[m] = dq[m] * profile;
+    if (rho > 0) g[0] += q * slope * r[0] / rho, g[1] += q * slope * r[1] / rho;
+    return q * profile;
 }
 
 TEST_F(ElectricPassageTest, ThePassageIsSymplecticOffTheAxisAndTheMomentum) {
@@ -144,7 +280,7 @@ TEST_F(ElectricPassageTest, ThePassageIsSymplecticOffTheAxisAndTheMomentum) {
             // At 2 cm and 20 mrad, with steps of 1 cm: 7e-11 is left, a wrong derivative of the potential's
             // energy is of the order of its focusing.
             TElectricPass t = e;
-            t.StepLength = 1e-2;
+            t.StepLength = c.Step;
             const TMatrix6 J = Jacobian(t, {2e-2, -1.5e-2, -1e-2, 2e-2}, delta);
             EXPECT_LT(SymplecticError(J, 4), 1e-8) << "delta " << delta;
         }
@@ -162,7 +298,9 @@ struct TLab {
 
     void Gradient(const double r[3], double g[3]) const {
         g[0] = g[1] = g[2] = 0;
-        if (c.H != 0) {
+        if (c.Omega != 0) {
+            HelicalPotential(c, r, g);
+        } else if (c.H != 0) {
             const double rho = 1 / c.H, w = c.C / c.H;
             const double rc2 = r[0] * r[0] + r[2] * r[2];  // distance from the axis of the cylinder, squared
             const double R2 = rc2 + r[1] * r[1], R3 = R2 * std::sqrt(R2);
@@ -222,7 +360,11 @@ TMagnetState LorentzPassage(const TFieldCase& c, double gamma0, double delta, co
     double y[6] = {rho + y0[0], y0[2], 0, P1 * y0[1], P1 * y0[3], 0};
     // U at the start, from the potential's own form in the unit's coordinates.
     double U = 0;
-    if (c.H != 0) {
+    if (c.Omega != 0) {
+        const double at[3] = {y0[0], y0[2], 0};
+        double g[3];
+        U = HelicalPotential(c, at, g);
+    } else if (c.H != 0) {
         const double w = c.C / c.H, f = 1 + c.H * y0[0], R = std::hypot(f, c.H * y0[2]);
         U = (1 - w) * std::log(f) + w * (1 - 1 / R);
     } else {
@@ -268,11 +410,13 @@ TEST_F(ElectricPassageTest, ThePassageIsTheLorentzForceIntegratedInTime) {
                              std::to_string(start[0]) + " " + std::to_string(start[1]));
                 TMagnetState y = start;
                 TElectricPass t = e;
-                t.StepLength = 1e-2;
+                t.StepLength = c.Step;
                 t.Move(y, delta);
                 const TMagnetState r = LorentzPassage(c, gamma0, delta, start);
                 // Steps of 1 cm here and 0.5 mm of path there leave 3e-11; a kinetic energy taken without the
-                // potential's, or the first order of the square root, is 1e-6 and more off at these amplitudes.
+                // potential's, or the first order of the square root, is 1e-6 and more off at these amplitudes, a
+                // helical quadrupole's potential without its profile g 5.6e-5, its field here without the
+                // longitudinal part 1.4e-5; the helical quadrupoles leave 4e-12.
                 for (std::size_t m = 0; m < 4; ++m)
                     ExpectClose(y[m], r[m], 0, 1e-9, "coordinate " + std::to_string(m + 1));
             }

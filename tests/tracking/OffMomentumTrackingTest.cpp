@@ -2,8 +2,9 @@
 // sector bends, of rectangular bends with a gradient, with solenoids and of vertical bends with a sextupole
 // strength: the fixed point and the tunes (the eigentunes of a coupled turn) of the tracked turn by the
 // single-particle, distribution and map roads against PTC, the chromaticity they measure against the ring
-// window's, and the turn's symplectic map off the mid-plane; a ring with helical quadrupoles alike on every road;
-// on rings of electrostatic units, the fixed point against the field's circular orbit and the matrices' dispersion.
+// window's, and the turn's symplectic map off the mid-plane; a ring with helical quadrupoles alike on every road, and
+// a helical quadrupole at the map unit, electrostatic or magnetic, on every road as its passage in one piece; on
+// rings of electrostatic units, the fixed point against the field's circular orbit and the matrices' dispersion.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -903,6 +904,103 @@ TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesCrossOffMomentumAlikeOnEveryRo
                     ExpectClose(out[j][k], bySingle[j][k], 0, 1e-15,
                                 "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
         }
+    }
+}
+
+// A helical quadrupole of three slices at the map unit, the electrostatic one (EHELQ) and the magnetic one, with a
+// drift behind it, for C4+ of 5 MeV/u: every road takes particles at dp/p 3e-3 through its slices alike, and as
+// the element's passage in one piece takes them at the particle's own momentum, for the electrostatic one through
+// the energy relation in its potential, for the magnetic one by its gradient in units of the particle's rigidity.
+// The first-order matrices for that momentum leave the exact passage by the chromatic terms of second order and
+// the kinematic and field terms of the amplitudes. (The electrostatic one had crossed by its matrices; the map
+// turn's rows, the element's first slice renamed as the map unit, had taken the magnetic one's first slice
+// without its period and the slices behind it without their axes' turn.)
+TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesAtTheMapUnitCrossOffMomentumAsTheirPassageOnEveryRoad) {
+    struct TCase {
+        const char* type;
+        double K;
+    };
+    const double dp = 3e-3, length = 0.2, period = 0.9, roll = 0.15, drift = 0.4;
+    for (const TCase& c : {TCase{"EHELQ", -4.0}, TCase{"MHELQ", 3.0}}) {
+        SCOPED_TRACE(c.type);
+        const bool electric = std::string_view(c.type) == "EHELQ";
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        MassNumber = 12, ChargeState = 4, ChargeSign = 1, RestMass = 11.174862;
+        double ek = 0.005, p = 0;
+        ParticleKinematics(ek, p, true);
+        for (int i = 1; i <= MaxPositions; ++i) KinEnergy[i] = ek, Momentum[i] = p;
+        AuxHelQuadSets[1].Name = "HQ";
+        AuxHelQuadSets[1].Value = period;
+        AuxHelQuadSets[1].Slices = 3;
+        AuxHelQuadSets[1].Sense = -1;
+        for (int j = 0; j < 3; ++j) (electric ? EQuadK : QuadK)[AddTrackingUnit("HQ", c.type, length)] = c.K;
+        RollAngle[1] = roll;
+        AddTrackingUnit("D", "DRIFT", drift);
+        for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
+        TrackingAperture = 1.0;
+        ElemMatrices(false);
+        TTrackSwitches off;
+        off.OffMomentum = true;
+        for (int q = 1; q <= 3; ++q) {
+            TUnitStep step;
+            step.Load(q, off);
+            EXPECT_EQ(step.Kind, TStepKind::OrbitBend) << "slice " << q;
+            EXPECT_TRUE(IsReducedStopUnit(q, 1, true)) << "slice " << q;
+        }
+        const Points in = {{2e-3, 1e-3, -1.5e-3, 5e-4}, {-3e-3, -2e-3, 2.5e-3, 1.5e-3}};
+        const Points single = SingleParticleRoad(dp, in);
+        for (const NamedRoad& road : Roads) {
+            SCOPED_TRACE(road.name);
+            const Points out = road.road(dp, in);
+            for (std::size_t j = 0; j < in.size(); ++j)
+                for (std::size_t k = 0; k < 4; ++k)
+                    // Seen: equal bits.
+                    ExpectClose(out[j][k], single[j][k], 0, 1e-15,
+                                "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
+        }
+        // The element in one piece of 1 mm steps, and the drift.
+        const double ls = -period, omega = Pi / ls;
+        const auto passage = [&](const Point& a) {
+            const double n = std::sqrt(1 + a[1] * a[1] + a[3] * a[3]);
+            TMagnetState y{a[0], a[1] / n, a[2], a[3] / n};
+            if (electric) {
+                TElectricPass e;
+                e.K = c.K, e.L = 3 * length, e.Gamma = 1 + MassNumber * ek / RestMass;
+                e.Helical = true, e.Omega = omega, e.Psi0 = roll;
+                e.StepLength = 1e-3;
+                e.Move(y, dp);
+            } else {
+                THelicalQuadPass m;
+                m.K = c.K / (1 + dp), m.L = 3 * length, m.Omega = omega, m.Psi0 = roll, m.Steps = 600;
+                m.Move(y);
+            }
+            const double ps = std::sqrt(1 - y[1] * y[1] - y[3] * y[3]);
+            const Point b{y[0], y[1] / ps, y[2], y[3] / ps};
+            return Point{b[0] + drift * b[1], b[1], b[2] + drift * b[3], b[3]};
+        };
+        // The first-order matrices for the momentum.
+        int status = 0;
+        SaveNominalStrengths(status);
+        OffMomentumMatrices(status, 1, dp);
+        ASSERT_EQ(status, OffMomentumDone);
+        double gap = 0;
+        for (std::size_t j = 0; j < in.size(); ++j) {
+            const Point exact = passage(in[j]);
+            const std::vector<double> linear =
+                ThroughMatrices(1, UnitCount + 1, {in[j][0], in[j][1], in[j][2], in[j][3], 0, dp});
+            for (std::size_t k = 0; k < 4; ++k) {
+                // Seen: 2.9e-14, the roads' steps of the phase against those of 1 mm; the first-order matrices
+                // leave 3.3e-7 (magnetic) and 8.2e-7 (electrostatic).
+                ExpectClose(single[j][k], exact[k], 0, 1e-12,
+                            "the passage in one piece, particle " + std::to_string(j + 1) + ", coordinate " +
+                                std::to_string(k + 1));
+                gap = std::max(gap, std::fabs(linear[k] - exact[k]));
+            }
+        }
+        RestoreNominalMatrices(status, 1);
+        EXPECT_GT(gap, 1e-7) << "the matrices are first order";
     }
 }
 
