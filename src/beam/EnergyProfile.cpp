@@ -118,7 +118,8 @@ bool ScattererSelected(int i, int& set) {
 int ScatterSlicesAt(int i, int set) { return std::clamp(AuxScatterSets[set].Slices, 1, std::max(1, UnitCount + 1 - i)); }
 
 bool IsBend(int i) {
-    return UnitType[i] == "RBEND" || UnitType[i] == "SBEND" || UnitType[i] == "EBEND" || UnitType[i] == "EDEFL";
+    return UnitType[i] == "RBEND" || UnitType[i] == "SBEND" || UnitType[i] == "EBEND" || UnitType[i] == "EDEFL" ||
+           IsElectricDipole(i);
 }
 
 enum class PassEnd { Complete, StoppedInScatterer, StoppedInMatrix };
@@ -213,7 +214,8 @@ bool RadiationOf(int i, double& I2, int& n, bool wholeElement) {
     const double L = UnitLength[i];
     n = 1;
     if (IsBend(i)) {
-        const double h = (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ? CurvatureX(i) : CurvatureZ(i);
+        const bool x = BendAngleX[i] != 0 || EBendAngleX[i] != 0 || (IsElectricDipole(i) && MultipoleOrder[i] == 1);
+        const double h = x ? CurvatureX(i) : CurvatureZ(i);
         I2 = h * h * L;
         return true;
     }

@@ -1,6 +1,7 @@
 // Off-momentum element matrices from scaled strength tables.
 #include "beam/OffMomentum.h"
 
+#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "core/TempStore.h"
 #include "optics/ElementMatrices.h"
@@ -43,7 +44,8 @@ void ScaleStrengthsAt(int i, int refPos, double dp) {
         const double beta2 = 1.0 - 1.0 / (gamma * gamma);
         const double g = 1.0 / (1.0 + (2.0 - beta2) * delta);
         EQuadK[i] *= g;
-        EMultipoleKnL[i] *= g;
+        // An electrostatic dipole's strength is the angle of its frame, which stays, as an EBEND's does.
+        if (!IsElectricDipole(i)) EMultipoleKnL[i] *= g;
     }
 }
 

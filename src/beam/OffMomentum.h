@@ -18,7 +18,8 @@ void SaveNominalStrengths(int& status);
 // Relative deviation at position i against the reference position r: delta = dp + offset(i) - offset(r).
 // Magnetic strengths are divided by 1 + delta; electrostatic ones, where present, by 1 + (2 - beta^2) delta
 // (the electric rigidity p v changes by (1 + 1/gamma^2) dp/p), which leaves gamma of the last such unit in
-// RelGamma.
+// RelGamma. An electrostatic dipole (EPOLE of order 1 or -1) keeps its strength, the angle of its frame, as the
+// bends keep theirs.
 
 // Scales the strengths of position i, as they stand, to the relative deviation of its momentum.
 void ScaleStrengthsAt(int i, int refPos, double dp);

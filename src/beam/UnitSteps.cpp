@@ -36,8 +36,11 @@ bool IsType(int p, std::initializer_list<std::string_view> types) {
 // The types TrackElements moves as drifts (DRIFT, MARK, the monitors and correctors).
 bool IsDriftLike(int p) { return IsType(p, {"DRIFT", "MARK", "HPU", "VPU", "HCORR", "VCORR", "HVPU", "HVCOR"}); }
 
-// The types that lose energy by synchrotron radiation (bends, deflectors, wigglers, helical dipoles).
-bool RadiatingType(int p) { return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL", "DWIGG", "MHELB"}); }
+// The units that lose energy by synchrotron radiation (bends, deflectors, electrostatic dipoles, wigglers, helical
+// dipoles).
+bool RadiatingType(int p) {
+    return IsType(p, {"RBEND", "SBEND", "EBEND", "EDEFL", "DWIGG", "MHELB"}) || IsElectricDipole(p);
+}
 
 #include "optics/LensLanes.inc"
 
@@ -296,18 +299,29 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
         e.Skew = n < 0;
         e.Kn = kn;
     };
-    if (IsType(p, {"EBEND"})) {
-        if ((EBendAngleX[p] == 0.0) == (EBendAngleZ[p] == 0.0) || EMultipoleKnL[p] != 0) return false;
-        vertical = EBendAngleX[p] == 0.0;
-        const double th = vertical ? EBendAngleZOf(p) : EBendAngleXOf(p);
-        if (th == 0) return false;
+    // An electrostatic bend of frame angle th [rad] in the plane of `vertical`, its electrodes' transverse curvature
+    // taken in the sign of its strength s (an EBEND's angle, an EPOLE's knL), as its matrix takes it.
+    const auto bend = [&](double th, double s) {
         e.H = std::fabs(th) / L;
         // The bend turns as a magnetic bend of its angle; the electrodes' curvature is taken in its own frame.
         sigma = vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
         const int set = EBendSetOfUnit(SetsOf > 0 ? SetsOf : p);
         const double c = set >= 1 ? AuxEBendSets[set].TransverseCurvature : 0.0;
-        e.C = th > 0 ? c : -c;
+        e.C = s > 0 ? c : -c;
         scaled = false;
+    };
+    if (IsType(p, {"EBEND"})) {
+        if ((EBendAngleX[p] == 0.0) == (EBendAngleZ[p] == 0.0) || EMultipoleKnL[p] != 0) return false;
+        vertical = EBendAngleX[p] == 0.0;
+        const double th = vertical ? EBendAngleZOf(p) : EBendAngleXOf(p);
+        if (th == 0) return false;
+        bend(th, th);
+    } else if (IsElectricDipole(p)) {
+        // The EBEND of its frame.
+        vertical = MultipoleOrder[p] == -1;
+        const double th = vertical ? EDipoleAngleZOf(p) : EDipoleAngleXOf(p);
+        if (th == 0) return false;
+        bend(th, EMultipoleKnLOf(p));
     } else if (IsType(p, {"EQUAD"}) && nonlinear) {
         e.K = EQuadKOf(p);
         component(MultipoleOrder[p], EMultipoleKnL[p] == 0 ? 0.0 : EMultipoleKnLOf(p) / L);

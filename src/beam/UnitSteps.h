@@ -144,9 +144,10 @@ struct TBendOrbitStep {
     // them, its axes turned on by the helix over the slices before it; false otherwise.
     bool LoadHelical(int p);
     // Loads lattice position p as an electrostatic unit of a length (TElectricPass): a bend in one plane without
-    // a multipole component, or, with non-linear kicks on, a quadrupole (EQUAD, EPOLE of order 2, and of order -2
-    // with coupling on, turned by 45 degrees more than its roll) with the multipole component its thick kick
-    // would take, or an EPOLE of order 3 to 5 (-3 to -5 with coupling on); false otherwise.
+    // a multipole component, an electrostatic dipole (EPOLE of order 1 or -1) as the bend of its frame, or, with
+    // non-linear kicks on, a quadrupole (EQUAD, EPOLE of order 2, and of order -2 with coupling on, turned by 45
+    // degrees more than its roll) with the multipole component its thick kick would take, or an EPOLE of order 3
+    // to 5 (-3 to -5 with coupling on); false otherwise.
     bool LoadElectric(int p, bool nonlinear, bool coupling);
     // Where not 0, the lattice position whose name finds the electrostatic bend's electrode set, and whose element
     // gives a helical quadrupole's slice its period, slices and first slice (a reduced row copies a unit without

@@ -241,6 +241,11 @@ double EMultipoleKnLOf(int i) {
     return MultipoleSign(n) * PoleFactor(n) * s.value /
            (Divisor(an, "The half gap of an electrostatic multipole") * Divisor(erho, "The electric rigidity"));
 }
+bool IsElectricDipole(int i) {
+    return TypeIs(i, "EPOLE") && std::abs(MultipoleOrder[i]) == 1 && EMultipoleKnL[i] != 0;
+}
+double EDipoleAngleXOf(int i) { return IsElectricDipole(i) && MultipoleOrder[i] == 1 ? -EMultipoleKnLOf(i) : 0; }
+double EDipoleAngleZOf(int i) { return IsElectricDipole(i) && MultipoleOrder[i] == -1 ? EMultipoleKnLOf(i) : 0; }
 double EMultipoleFieldOf(int i) {
     const auto s = StoredAs(EMultipoleKnL, i, false);
     if (s.wanted) return s.value;
@@ -278,6 +283,7 @@ double CurvatureOf(double angle, double length) {
 double BendRadiusX(int i) {
     if (IsMagneticBend(i)) return BendAngleX[i] == 0 ? 0 : RadiusOf(UnitLength[i], BendAngleXOf(i));
     if (TypeIs(i, "EBEND")) return EBendAngleX[i] == 0 ? 0 : RadiusOf(UnitLength[i], EBendAngleXOf(i));
+    if (IsElectricDipole(i)) return RadiusOf(UnitLength[i], EDipoleAngleXOf(i));
     if (TypeIs(i, "EDEFL")) {
         if (EBendAngleX[i] == 0) return 0;
         const double erho = DeflectorRigidity(i);
@@ -293,6 +299,7 @@ double BendRadiusX(int i) {
 double BendRadiusZ(int i) {
     if (IsMagneticBend(i)) return BendAngleZ[i] == 0 ? 0 : RadiusOf(UnitLength[i], BendAngleZOf(i));
     if (TypeIs(i, "EBEND")) return EBendAngleZ[i] == 0 ? 0 : RadiusOf(UnitLength[i], EBendAngleZOf(i));
+    if (IsElectricDipole(i)) return RadiusOf(UnitLength[i], EDipoleAngleZOf(i));
     if (TypeIs(i, "EDEFL")) {
         if (EBendAngleZ[i] == 0) return 0;
         const double erho = DeflectorRigidity(i);
@@ -304,6 +311,7 @@ double BendRadiusZ(int i) {
 double CurvatureX(int i) {
     if (IsMagneticBend(i)) return CurvatureOf(BendAngleXOf(i), UnitLength[i]);
     if (TypeIs(i, "EBEND")) return CurvatureOf(EBendAngleXOf(i), UnitLength[i]);
+    if (IsElectricDipole(i)) return CurvatureOf(EDipoleAngleXOf(i), UnitLength[i]);
     if (TypeIs(i, "EDEFL")) {
         const double erho = DeflectorRigidity(i);
         const double field = EBendFieldXOf(i);
@@ -317,6 +325,7 @@ double CurvatureX(int i) {
 double CurvatureZ(int i) {
     if (IsMagneticBend(i)) return CurvatureOf(BendAngleZOf(i), UnitLength[i]);
     if (TypeIs(i, "EBEND")) return CurvatureOf(EBendAngleZOf(i), UnitLength[i]);
+    if (IsElectricDipole(i)) return CurvatureOf(EDipoleAngleZOf(i), UnitLength[i]);
     if (TypeIs(i, "EDEFL")) {
         const double erho = DeflectorRigidity(i);
         const double field = EBendFieldZOf(i);
@@ -334,6 +343,8 @@ double ChordLength(int i) {
     } else if (TypeIs(i, "EBEND")) {
         if (EBendAngleX[i] != 0) chord = len * SinOverX(EBendAngleXOf(i) / 2);
         if (EBendAngleZ[i] != 0) chord = len * SinOverX(EBendAngleZOf(i) / 2);
+    } else if (IsElectricDipole(i)) {
+        chord = len * SinOverX(EMultipoleKnLOf(i) / 2);
     } else if (TypeIs(i, "EDEFL")) {
         const bool horizontal = EBendAngleX[i] != 0;
         if (!horizontal && EBendAngleZ[i] == 0) return chord;

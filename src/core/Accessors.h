@@ -45,6 +45,12 @@ double EQuadKOf(int i);             // m-2
 double EQuadVoltageOf(int i);       // kV
 double EMultipoleKnLOf(int i);      // m-(n-1)
 double EMultipoleFieldOf(int i);    // kV
+// An electrostatic dipole, an EPOLE of order 1 or -1 with a strength: it turns its frame as the EBEND of its
+// length and of the angles below does (order 1 horizontally by -knL, order -1 vertically by knL), and is that
+// bend wherever its frame counts (matrix, survey, curvature, chord, radiation).
+bool IsElectricDipole(int i);
+double EDipoleAngleXOf(int i);      // rad, -knL of an order 1, else 0
+double EDipoleAngleZOf(int i);      // rad, knL of an order -1, else 0
 
 // Bending radius [m] (0 for other types and unbent units), curvature 1/rho [1/m] and chord [m]. The EDEFL
 // branches set RelGamma and ElecRigidity; the DWIGG and MHELB branches set MagRigidity (unsigned).

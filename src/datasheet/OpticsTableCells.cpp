@@ -18,7 +18,8 @@ namespace {
 bool Radiates(int r) {
     if (r > UnitCount) return false;
     const auto t = UnitType[r].view();
-    return t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL" || t == "DWIGG" || t == "MHELB";
+    return t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL" || t == "DWIGG" || t == "MHELB" ||
+           IsElectricDipole(r);
 }
 
 // The factor F = (gamma + 1) T / (gamma beta c) that turns the longitudinal emittance [pi mm mrad] into pi eV s

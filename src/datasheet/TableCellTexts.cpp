@@ -228,9 +228,15 @@ bool GeometryValue(int i, int n, double& v, int& decimals) {
         case 10: v = UnitLength[i]; decimals = 4; return true;
         case 11: v = PathLengthBetween(1, i); decimals = 4; return true;
         case 12: v = ChordLength(i); decimals = 4; return true;
-        // The bend angles are always angles; an electrostatic bend takes the place of the magnetic one.
-        case 14: v = EBendAngleX[i] == 0 ? BendAngleXOf(i) : EBendAngleXOf(i); decimals = 6; return true;
-        case 15: v = EBendAngleZ[i] == 0 ? BendAngleZOf(i) : EBendAngleZOf(i); decimals = 6; return true;
+        // The bend angles are always angles; an electrostatic bend, or dipole, takes the place of the magnetic one.
+        case 14:
+            v = IsElectricDipole(i) ? EDipoleAngleXOf(i) : EBendAngleX[i] == 0 ? BendAngleXOf(i) : EBendAngleXOf(i);
+            decimals = 6;
+            return true;
+        case 15:
+            v = IsElectricDipole(i) ? EDipoleAngleZOf(i) : EBendAngleZ[i] == 0 ? BendAngleZOf(i) : EBendAngleZOf(i);
+            decimals = 6;
+            return true;
         case 16: v = BendRadiusX(i); decimals = 4; return true;
         case 17: v = BendRadiusZ(i); decimals = 4; return true;
         case 18: v = SagittaX(i); decimals = 5; return true;

@@ -31,9 +31,13 @@ void EBendMatrix(int i, double AoverM) {
     // Bend-plane and other-plane strengths for the curvature h of the bending plane.
     auto bendPlaneK = [&](double h) { return h * h * (2.0 - beta2) - c * h; };
     double Kx, Kz;
+    // An electrostatic dipole's frame angle (the EBEND's it is): -knL horizontally, knL vertically.
+    double dipoleAngle = 0.0;
     if (UnitType[i] == "EPOLE") {
-        const double h = EMultipoleKnLOf(i) / L;
+        const double knl = EMultipoleKnLOf(i);
+        const double h = knl / L;
         const int n = MultipoleOrder[i];
+        if (IsElectricDipole(i)) dipoleAngle = n == 1 ? -knl : knl;
         if (n == 1) {
             Kx = bendPlaneK(h) - SpChKx;
             Kz = c * h - SpChKz;
@@ -61,7 +65,18 @@ void EBendMatrix(int i, double AoverM) {
     // Dispersion: the deflection goes with p v, whose relative change per dp/p is 2 - beta^2.
     const double f = 2.0 - beta2;
     double th, d, dp, u;
-    if (EBendAngleX[i] != 0.0) {
+    if (dipoleAngle != 0.0) {
+        th = dipoleAngle;
+        if (MultipoleOrder[i] == 1) {
+            BendDispersion(th, Kx, L, f, d, dp, u);
+            M(1, 6) = d;
+            M(2, 6) = dp;
+        } else {
+            BendDispersion(th, Kz, L, f, d, dp, u);
+            M(3, 6) = -d;
+            M(4, 6) = -dp;
+        }
+    } else if (EBendAngleX[i] != 0.0) {
         th = EBendAngleXOf(i);
         BendDispersion(th, Kx, L, f, d, dp, u);
         M(1, 6) = d;

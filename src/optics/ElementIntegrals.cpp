@@ -28,7 +28,7 @@ struct Ends {
 bool IsBendType(std::string_view t) { return t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL"; }
 
 // A bend with a roll: its body and pole faces act in its own frame x_u = c x + s z, z_u = -s x + c z.
-bool RolledBend(int i) { return RollAngle[i] != 0 && IsBendType(UnitType[i].view()); }
+bool RolledBend(int i) { return RollAngle[i] != 0 && (IsBendType(UnitType[i].view()) || IsElectricDipole(i)); }
 
 Ends StoredEnds(int i, bool x) {
     Ends e;
@@ -295,12 +295,13 @@ void PrepareAnalytic(int i, bool x, Prepared& p) {
     const bool magneticBend = type == "SBEND" || type == "RBEND";
     // The drift-form keys and these are distinct, so the most frequent are tested first.
     if (type == "QUADR") return PrepareQuad(p, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-    if (!magneticBend && IsDriftFormType(type)) {
+    const bool electricDipole = IsElectricDipole(i);
+    if (!magneticBend && !electricDipole && IsDriftFormType(type)) {
         p.form = Prepared::Form::Drift;
         return;
     }
     if (type == "EQUAD") return PrepareQuad(p, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
-    if (magneticBend || type == "EBEND" || type == "EDEFL") {
+    if (magneticBend || electricDipole || type == "EBEND" || type == "EDEFL") {
         double hx, hz;
         Curvatures(i, hx, hz);
         if (hx == 0 && hz == 0) {

@@ -26,12 +26,14 @@ bool IsElectricBend(int i) { return UnitType[i] == "EBEND" || UnitType[i] == "ED
 double SagittaX(int i) {
     if (IsMagneticBend(i) && BendAngleX[i] != 0.0) return ArcSagitta(UnitLength[i], BendAngleXOf(i));
     if (IsElectricBend(i) && EBendAngleX[i] != 0.0) return ArcSagitta(UnitLength[i], EBendAngleXOf(i));
+    if (IsElectricDipole(i)) return ArcSagitta(UnitLength[i], EDipoleAngleXOf(i));
     return 0.0;
 }
 
 double SagittaZ(int i) {
     if (IsMagneticBend(i) && BendAngleZ[i] != 0.0) return ArcSagitta(UnitLength[i], BendAngleZOf(i));
     if (IsElectricBend(i) && EBendAngleZ[i] != 0.0) return ArcSagitta(UnitLength[i], EBendAngleZOf(i));
+    if (IsElectricDipole(i)) return ArcSagitta(UnitLength[i], EDipoleAngleZOf(i));
     return 0.0;
 }
 

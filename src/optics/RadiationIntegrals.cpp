@@ -70,6 +70,10 @@ void RadiationIntegralsBends(double& I1, double& I2, double& I3) {
                 I2 += h * h * L;
                 I3 += std::fabs(h * h * h) * L;
             }
+        } else if (IsElectricDipole(i)) {
+            const double h = MultipoleOrder[i] == 1 ? CurvatureX(i) : CurvatureZ(i);
+            I2 += h * h * L;
+            I3 += std::fabs(h * h * h) * L;
         } else if (t == "DWIGG") {
             const double h = CurvatureX(i);
             const double h3 = std::fabs(h * h * h);

@@ -223,12 +223,10 @@ UnitStep LocalStep(int i) {
         if (order != 0) step.d = {0, 0, 0};
         if (order == 1) TurnHorizontally(step, MultipoleKnLOf(i));
         else if (order == -1) TurnVertically(step, MultipoleKnLOf(i));
-    } else if (type == "EPOLE") {
-        if (EMultipoleKnL[i] != 0) {
-            const double w = EMultipoleKnLOf(i) / L;
-            if (MultipoleOrder[i] == 1) step = HorizontalArc(L, w);
-            else if (MultipoleOrder[i] == -1) step = VerticalArc(L, w);
-        }
+    } else if (IsElectricDipole(i)) {
+        // The arc of the electrostatic bend it is: its angle knL, not its curvature knL / L.
+        if (MultipoleOrder[i] == 1) step = HorizontalArc(L, -EDipoleAngleXOf(i));
+        else step = VerticalArc(L, EDipoleAngleZOf(i));
     }
     return step;
 }
@@ -439,6 +437,9 @@ double CompactionIntegral() {
             // obeys D'' + K D = -h, so its integral enters with the opposite sign.
             if (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ix += UnitFrameIntDisp(i, true) * CurvatureX(i);
             if (BendAngleZ[i] != 0 || EBendAngleZ[i] != 0) iz -= UnitFrameIntDisp(i, false) * CurvatureZ(i);
+        } else if (IsElectricDipole(i)) {
+            if (MultipoleOrder[i] == 1) ix += UnitFrameIntDisp(i, true) * CurvatureX(i);
+            else iz -= UnitFrameIntDisp(i, false) * CurvatureZ(i);
         } else if (type == "MPOLE" && (MultipoleOrder[i] == 1 || MultipoleOrder[i] == -1)) {
             // A thin dipole turns the reference by knL towards +x (order 1) or +z (order -1) of its rolled
             // frame: the orbit of the dispersion D along that axis is knL D shorter, and I1 gains -knL D, which

@@ -396,6 +396,27 @@ TEST_F(EnergyProfileTest, ElectronRingRadiatesTheClassicalLossPerTurn) {
     ExpectClose(U0, 0.00071704, 1e-4, 0, "3 GeV, rho 10 m: 0.717 MeV per turn");
 }
 
+// An electrostatic dipole (EPOLE of order 1 or -1) radiates as the EBEND of its frame, in either plane. (It had
+// not radiated.)
+TEST_F(EnergyProfileTest, ElectrostaticDipolesRadiateAsTheBendsOfTheirFrames) {
+    std::vector<double> offsets[2];
+    for (bool dipoles : {true, false}) {
+        ResetAllTables();
+        SetNamedBeam(2, 3.0);
+        for (int k = 0; k < 4; ++k) {
+            AddUnit("D", "DRIFT", 2.0);
+            const int b = AddUnit(k % 2 ? "V" : "H", dipoles ? "EPOLE" : "EBEND", 2.5);
+            if (dipoles) MultipoleOrder[b] = k % 2 ? -1 : 1, EMultipoleKnL[b] = 0.2 + 0.1 * k;
+            else (k % 2 ? EBendAngleZ : EBendAngleX)[b] = (k % 2 ? 1 : -1) * (0.2 + 0.1 * k);
+        }
+        SynchrotronRadiationOn = true;
+        ASSERT_EQ(Profile(), ProfileDone);
+        for (int i = 1; i <= UnitCount + 1; ++i) offsets[dipoles ? 0 : 1].push_back(MomentumOffset[i]);
+    }
+    EXPECT_LT(offsets[0].back(), -1e-6);
+    for (std::size_t i = 0; i < offsets[0].size(); ++i) EXPECT_EQ(offsets[0][i], offsets[1][i]) << "position " << i + 1;
+}
+
 TEST_F(EnergyProfileTest, EnvelopeOffsetAndMomentumSpreadAfterAScatterer) {
     SetNamedBeam(1, 0.2);
     AddUnit("D", "DRIFT", 1.0);

@@ -35,6 +35,9 @@ protected:
         MultipoleOrder[ep] = 2;
         EMultipoleKnL[ep] = 0.1;
         AddUnit("D", "DRIFT", 1.0);
+        const int dipole = AddUnit("G", "EPOLE", 0.6);
+        MultipoleOrder[dipole] = 1;
+        EMultipoleKnL[dipole] = 0.05;
         EQuadK[AddUnit("H", "EHELQ", 0.4)] = 0.7;
         // Energies and momentum offsets that differ from unit to unit.
         for (int i = 1; i <= UnitCount + 1; ++i) {
@@ -61,7 +64,9 @@ protected:
         const double beta2 = 1 - 1 / (gamma * gamma);
         std::vector<double> v = nominal_[static_cast<std::size_t>(i - 1)];
         for (int k = 0; k < 6; ++k) v[static_cast<std::size_t>(k)] /= 1 + delta;
-        for (int k = 6; k < 8; ++k) v[static_cast<std::size_t>(k)] /= 1 + (2 - beta2) * delta;
+        // An electrostatic dipole keeps its strength, the angle of its frame, as a bend keeps its angle.
+        const int electric = UnitType[i] == "EPOLE" && MultipoleOrder[i] == 1 ? 7 : 8;
+        for (int k = 6; k < electric; ++k) v[static_cast<std::size_t>(k)] /= 1 + (2 - beta2) * delta;
         return v;
     }
     void ExpectStrengths(int i, const std::vector<double>& want, const std::string& what) {

@@ -27,6 +27,7 @@
 #include "beam/Scatterers.h"
 #include "beam/Tracker.h"
 #include "beam/UnitSteps.h"
+#include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/FaceFringe.h"
 #include "core/Random.h"
@@ -74,6 +75,11 @@ protected:
         for (const Pole& m : poles) {
             const int i = add("MPOLE", 0.0);
             MultipoleOrder[i] = m.Order, MultipoleKnL[i] = m.KnL, RollAngle[i] = m.Roll, NormalisedDef[i] = true;
+        }
+        // Electrostatic dipoles, bends of their frames, one rolled.
+        for (int order : {1, -1}) {
+            const int e = add("EPOLE", 0.4);
+            MultipoleOrder[e] = order, EMultipoleKnL[e] = 0.03 * order, RollAngle[e] = order > 0 ? 0.2 : 0;
         }
         // Thick kicks of the higher orders, and a sextupole strength that takes the order-4 component's kick.
         for (int order : {4, -5, -3}) {
@@ -504,7 +510,9 @@ TEST_F(UnitStepsTest, ASolenoidOffMomentumIsSymplecticAndToFirstOrderItsMatrix) 
 
 // Electrostatic bends, quadrupoles and multipoles of a carbon beam of 5 MeV/u off momentum cross by their passage
 // for the particle's momentum, in the lattice's signs: bends of either angle, in either plane, rolled, with
-// electrodes of every curvature; quadrupoles of both kinds, normal and skew, rolled; multipoles normal and skew.
+// electrodes of every curvature; quadrupoles of both kinds, normal and skew, rolled; multipoles normal and skew;
+// electrostatic dipoles (EPOLE of order 1 or -1), the bends of their frames, whose matrices have those bends'
+// dispersion (they had crossed by matrices without it).
 // On the axis the passage's Jacobian by the offsets, slopes and dp/p is the element matrix (the same step on
 // momentum by its matrix), and off it a multipole's passage kicks as its thick kick does.
 TEST_F(UnitStepsTest, ElectrostaticUnitsOffMomentumCrossAsTheirMatricesAndKicksHaveThem) {
@@ -521,7 +529,10 @@ TEST_F(UnitStepsTest, ElectrostaticUnitsOffMomentumCrossAsTheirMatricesAndKicksH
                            {"EQUAD", 0.4, 0, 0, 0, -2.0, 0, 0, 0.2},     {"EPOLE", 0.3, 0, 0, 0, 0, 2, 0.6, 0},
                            {"EPOLE", 0.3, 0, 0, 0, 0, -2, -0.5, 0.1},    {"EPOLE", 0.3, 0, 0, 0, 0, 3, 12, 0.2},
                            {"EPOLE", 0.25, 0, 0, 0, 0, -4, 300, 0},      {"EPOLE", 0.2, 0, 0, 0, 0, 5, 1e5, 0.1},
-                           {"EPOLE", 0.2, 0, 0, 0, 0, -3, -20, 0}};
+                           {"EPOLE", 0.2, 0, 0, 0, 0, -3, -20, 0},
+                           // Electrostatic dipoles, the bends of their frames, with and without electrodes' curvature.
+                           {"EPOLE", 1.0, 0, 0, 0, 0, 1, 0.3, 0},        {"EPOLE", 0.8, 0, 0, 0.05, 0, 1, -0.25, 0.1},
+                           {"EPOLE", 1.0, 0, 0, 0, 0, -1, 0.2, 0},       {"EPOLE", 0.9, 0, 0, 0.33, 0, -1, -0.3, 0.2}};
     for (const TCase& c : cases) {
         const int i = AddUnit("E" + std::to_string(UnitCount + 1), c.type, c.L);
         EBendAngleX[i] = c.angleX, EBendAngleZ[i] = c.angleZ, EQuadK[i] = c.k;
@@ -559,9 +570,11 @@ TEST_F(UnitStepsTest, ElectrostaticUnitsOffMomentumCrossAsTheirMatricesAndKicksH
             const std::array<double, 6> A = move(step, a), B = move(step, b);
             for (int r = 0; r < 4; ++r) {
                 const double j = (A[static_cast<std::size_t>(r)] - B[static_cast<std::size_t>(r)]) / (2 * d);
-                // The steps and the differences leave 3e-9 at most; a bend of the wrong sense or plane, a
-                // skew quadrupole turned the wrong way or a roll missed is 1e-2 and more off.
-                ExpectClose(j, RTable(r + 1, k + 1)[p], 0, 1e-7, "R" + std::to_string(r + 1) + std::to_string(k + 1));
+                // The steps and the differences leave 3e-9 at most, 3e-10 through a dipole; a bend of the wrong
+                // sense or plane, a skew quadrupole turned the wrong way or a roll missed is 1e-2 and more off.
+                const double tolerance = IsElectricDipole(p) ? 1e-9 : 1e-7;
+                ExpectClose(j, RTable(r + 1, k + 1)[p], 0, tolerance,
+                            "R" + std::to_string(r + 1) + std::to_string(k + 1));
             }
         }
         if (std::abs(MultipoleOrder[p]) < 3) continue;
@@ -966,7 +979,7 @@ TEST_F(UnitStepsTest, RadiatingUnitsLoseTheMomentumOffsetsDifference) {
         const char* Type;
         bool Radiates;
     };
-    for (const Case& k : {Case{"SBEND", true}, Case{"RBEND", true}, Case{"QUADR", false}}) {
+    for (const Case& k : {Case{"SBEND", true}, Case{"RBEND", true}, Case{"EPOLE", true}, Case{"QUADR", false}}) {
         const int p = FirstOf(k.Type);
         const double gain = k.Radiates ? MomentumOffset[p + 1] - MomentumOffset[p] : 0.0;
         ASSERT_NE(MomentumOffset[p + 1] - MomentumOffset[p], 0.0);

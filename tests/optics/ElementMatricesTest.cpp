@@ -524,8 +524,7 @@ TEST_F(ElementMatricesTest, ElectrostaticBendsDeflectorsAndMultipoles) {
     d(1, 6) = d(2, 6) = 0.0;
     EXPECT_EQ(Build().m, d.m) << "unbent deflector is a drift";
 
-    // EPOLE: order 2 a quadrupole of k = knL / L rolled once; order 3 a drift; order 1 a bend without
-    // dispersion.
+    // EPOLE: order 2 a quadrupole of k = knL / L rolled once; order 3 a drift; order 1 the bend of angle -knL.
     AddUnit(1, "EPOLE", "P", 0.4);
     MultipoleOrder[1] = 2;
     EMultipoleKnL[1] = -0.2;
@@ -540,10 +539,52 @@ TEST_F(ElementMatricesTest, ElectrostaticBendsDeflectorsAndMultipoles) {
     RollAngle[1] = 0.0;
     EMultipoleKnL[1] = 0.04;
     TMatrix6 p = TMatrix6::Identity();
-    Block(p, 1, 0.01 * (2 - beta2), 0.4);
+    const double hp = -0.1, Kp = hp * hp * f, wp = std::sqrt(Kp) * 0.4;
+    Block(p, 1, Kp, 0.4);
     p(3, 4) = 0.4;
-    p(5, 6) = 0.4 / (gamma * gamma);
-    ExpectMatrixClose(Build(), p, 1e-14, 1e-15, "electrostatic dipole lens");
+    p(1, 6) = f * hp * (1 - std::cos(wp)) / Kp;
+    p(2, 6) = f * hp * std::sin(wp) / std::sqrt(Kp);
+    p(5, 1) = -p(2, 6);
+    p(5, 2) = -p(1, 6);
+    p(5, 6) = -f * hp * hp * (wp - std::sin(wp)) / (Kp * std::sqrt(Kp)) + 0.4 / (gamma * gamma);
+    // The series of the library's dispersion against the closed form's cancellation: 1e-13 of R56.
+    ExpectMatrixClose(Build(), p, 1e-11, 1e-14, "electrostatic dipole");
+}
+
+// An electrostatic dipole (EPOLE of order 1 or -1) is the EBEND of its frame: order 1 of knL the horizontal bend of
+// angle -knL, order -1 the vertical one of angle knL, of the same length, roll and electrodes (whose curvature c
+// counts in the sign of knL, an EBEND's in that of its angle), the same matrix term by term, dispersion and path
+// length included; in field form too. (It had had the bend's focusing alone, without its dispersion.)
+TEST_F(ElementMatricesTest, ElectrostaticDipolesHaveTheMatricesOfTheBendsOfTheirFrames) {
+    struct Case {
+        int order;
+        double knl, L, roll, c;
+        bool field;
+    };
+    const Case cases[] = {{1, 0.1, 0.8, 0, 0, false},       {1, -0.05, 1.5, 0.3, 0, false},
+                          {-1, 0.1, 0.8, 0, 0, false},      {-1, -0.07, 0.5, -0.2, 0, false},
+                          {1, 0.12, 1.2, 0, 0.06, false},   {-1, -0.09, 0.7, 0.1, 0.2, false},
+                          {1, 400.0, 0.9, 0, 0, true},      {-1, -250.0, 0.6, 0.2, 0, true}};
+    for (const Case& k : cases) {
+        const std::string what = "order " + std::to_string(k.order) + " knL " + std::to_string(k.knl);
+        AddUnit(1, "EPOLE", "P", k.L);
+        MultipoleOrder[1] = k.order, EMultipoleKnL[1] = k.knl, RollAngle[1] = k.roll;
+        NormalisedDef[1] = !k.field, HalfGap[1] = 0.03;
+        AuxEBendSets[1].Name = k.c != 0 ? "P" : "OTHER";
+        AuxEBendSets[1].TransverseCurvature = k.c;
+        const double knl = EMultipoleKnLOf(1);
+        ASSERT_GT(std::fabs(knl), 1e-3) << what;
+        const TMatrix6 dipole = Build();
+        AddUnit(1, "EBEND", "P", k.L);
+        (k.order == 1 ? EBendAngleX : EBendAngleZ)[1] = k.order == 1 ? -knl : knl;
+        RollAngle[1] = k.roll;
+        AuxEBendSets[1].TransverseCurvature = k.order == 1 ? -k.c : k.c;
+        const TMatrix6 bend = Build();
+        for (int r = 1; r <= 6; ++r)
+            for (int c = 1; c <= 6; ++c) EXPECT_EQ(dipole(r, c), bend(r, c)) << what << ": R" << r << c;
+        EXPECT_NE(dipole(k.order == 1 ? 1 : 3, 6), 0.0) << what << ": the dispersion";
+        EXPECT_GT(std::fabs(dipole(5, 6) - k.L / (gamma * gamma)), 5e-6) << what << ": the orbit's path shortened";
+    }
 }
 
 // ---- Helical quadrupole ---------------------------------------------------------------------------------------

@@ -1,6 +1,6 @@
 // Synchrotron-radiation integrals: an isomagnetic ring against 2 pi / rho and 2 pi / rho^2, the FODO ring of
 // sector bends against MAD-X's synch_1 .. synch_5, the same ring bent vertically or turned about its axis, an
-// imaginary transition energy, and wigglers with and without their sets.
+// imaginary transition energy, electrostatic dipoles, and wigglers with and without their sets.
 #include <cmath>
 #include <numbers>
 
@@ -174,6 +174,33 @@ TEST_F(RadiationIntegralsTest, ImaginaryTransitionEnergyKeepsTheNegativeCompacti
     RadiationIntegralsBends(I1, I2, I3);
     EXPECT_LT(I1, 0.0) << "not the circumference";
     EXPECT_EQ(I1, CompactionIntegral());
+}
+
+// An electrostatic dipole (EPOLE of order 1 or -1) radiates as the EBEND of its frame, of its angle knL over its
+// length, in either plane. (It had been left out.)
+TEST_F(RadiationIntegralsTest, ElectrostaticDipolesCountAsTheBendsOfTheirFrames) {
+    const auto integrals = [](bool dipoles, double (&I)[3]) {
+        ResetAllTables();
+        SetProtonBeam(1.0);
+        AddUnit(1, dipoles ? "EPOLE" : "EBEND", "H", 1.5);
+        AddUnit(2, "DRIFT", "D", 0.5);
+        AddUnit(3, dipoles ? "EPOLE" : "EBEND", "V", 0.8);
+        if (dipoles) {
+            MultipoleOrder[1] = 1, EMultipoleKnL[1] = 0.3;
+            MultipoleOrder[3] = -1, EMultipoleKnL[3] = -0.2;
+        } else {
+            EBendAngleX[1] = -0.3;
+            EBendAngleZ[3] = -0.2;
+        }
+        RadiationIntegralsBends(I[0], I[1], I[2]);
+    };
+    double dipole[3], bend[3];
+    integrals(true, dipole);
+    integrals(false, bend);
+    const double I2 = 0.3 * 0.3 / 1.5 + 0.2 * 0.2 / 0.8, I3 = std::pow(0.3, 3) / (1.5 * 1.5) + std::pow(0.2, 3) / 0.64;
+    ExpectClose(dipole[1], I2, 1e-14, 0, "I2 = sum of theta^2 / L");  // rounding
+    ExpectClose(dipole[2], I3, 1e-14, 0, "I3 = sum of |theta|^3 / L^2");  // rounding
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(dipole[k], bend[k]) << "I" << k + 1;
 }
 
 TEST_F(RadiationIntegralsTest, WigglersAndUnbentLattices) {

@@ -1,5 +1,5 @@
-// Survey geometry, closure of a ring, repeats of an open arc, rotation planes, wigglers and the transition
-// gamma from the momentum compaction.
+// Survey geometry, closure of a ring, repeats of an open arc, rotation planes, wigglers, electrostatic dipoles and
+// the transition gamma from the momentum compaction.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -74,6 +74,58 @@ TEST_F(SurveyTest, ThinDipolesActLikeShortBendsInMatrixAndSurvey) {
         ExpectClose(thinTheta, bendTheta, 1e-12, 0, name + ": horizontal direction after the thin dipole");
         ExpectClose(thinPhi, bendPhi, 1e-12, 0, name + ": elevation after the thin dipole");
         EXPECT_NEAR(std::fabs(c.vertical ? thinPhi : thinTheta), w, 1e-15) << name;
+    }
+}
+
+// An electrostatic dipole (EPOLE of order 1 or -1) turns its frame by its angle knL, not by its curvature knL / L:
+// order 1 to the right, as the EBEND of angle -knL, order -1 upwards, as the one of angle knL, rolled or not, and
+// its path lengthening weighs the dispersion in its frame as that bend's does. Its dispersion points away from its
+// turn, as a field that bends a faster particle less makes it. (Its frame had turned by knL / L, and the
+// compaction had left it out.)
+TEST_F(SurveyTest, ElectrostaticDipolesTurnAndLengthenThePathAsTheBendsOfTheirFrames) {
+    struct Case {
+        int order;
+        double knl, L, roll;
+    };
+    const Case cases[] = {{1, 0.1, 0.5, 0}, {1, -0.2, 2.0, 0}, {-1, 0.15, 0.4, 0}, {-1, -0.1, 1.6, 0},
+                          {1, 0.12, 0.7, 0.4}, {-1, 0.08, 1.3, -0.3}};
+    for (const Case& k : cases) {
+        const std::string what = "order " + std::to_string(k.order) + " knL " + std::to_string(k.knl) + " roll " +
+                                 std::to_string(k.roll);
+        // The exit of a metre of drift behind the unit, and the compaction of the two with a dispersion entering.
+        struct Seen {
+            double at[6], compaction;
+            TMatrix6 M;
+        };
+        const auto survey = [&](bool dipole) {
+            ResetAllTables();
+            SetProtonBeam(0.5);
+            AddUnit(1, dipole ? "EPOLE" : "EBEND", "P", k.L);
+            if (dipole) MultipoleOrder[1] = k.order, EMultipoleKnL[1] = k.knl;
+            else (k.order == 1 ? EBendAngleX : EBendAngleZ)[1] = k.order == 1 ? -k.knl : k.knl;
+            RollAngle[1] = k.roll;
+            AddUnit(2, "DRIFT", "D", 1.0);
+            ElemMatrices(false);
+            Geometry();
+            const double D[4] = {1.2, -0.1, 0.3, 0.05};
+            for (int i = 1; i <= 3; ++i) {
+                DispX[i] = D[0], DispPrimeX[i] = D[1], DispZ[i] = D[2], DispPrimeZ[i] = D[3];
+                BetaX[i] = BetaZ[i] = 1;
+            }
+            return Seen{{X(3), Y(3), Z(3), Theta(2), Phi(2), Roll(3)}, CompactionIntegral(), MatrixAt(1)};
+        };
+        const Seen dipole = survey(true), bend = survey(false);
+        for (int c = 0; c < 6; ++c)
+            ExpectClose(dipole.at[c], bend.at[c], 0, 1e-15, what + ": survey " + std::to_string(c));
+        ASSERT_GT(std::fabs(dipole.compaction), 1e-4) << what;
+        ExpectClose(dipole.compaction, bend.compaction, 0, 1e-17, what + ": compaction");
+        if (k.roll != 0) continue;
+        // The exit direction turned by knL itself (the drift behind, a metre long, tells knL from knL / L).
+        const double theta = dipole.at[3] > Pi ? dipole.at[3] - 2 * Pi : dipole.at[3], phi = dipole.at[4];
+        ExpectClose(k.order == 1 ? -theta : phi, k.knl, 1e-14, 0, what + ": the turn");
+        // A turn to the left (theta > 0) leaves +x outside it, one upwards (phi > 0) -z.
+        if (k.order == 1) EXPECT_GT(dipole.M(1, 6) * theta, 0.0) << what << ": Dx outwards";
+        else EXPECT_LT(dipole.M(3, 6) * phi, 0.0) << what << ": Dz outwards";
     }
 }
 

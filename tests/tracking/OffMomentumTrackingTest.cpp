@@ -4,7 +4,8 @@
 // single-particle, distribution and map roads against PTC, the chromaticity they measure against the ring
 // window's, and the turn's symplectic map off the mid-plane; a ring with helical quadrupoles alike on every road, and
 // a helical quadrupole at the map unit, electrostatic or magnetic, on every road as its passage in one piece; on
-// rings of electrostatic units, the fixed point against the field's circular orbit and the matrices' dispersion.
+// rings of electrostatic units, the fixed point against the field's circular orbit and the matrices' dispersion,
+// and electrostatic dipoles alike on every road as the bends of their frames.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -1137,22 +1138,41 @@ TEST_F(OffMomentumTrackingTest, RingsOfElectrostaticBendsHaveTheFieldsCircleForT
     }
 }
 
+// An electrostatic bend of angle thx (horizontal) or thz (vertical), an EBEND or the electrostatic dipole of its
+// frame (an EPOLE of order 1 of knL -thx, of order -1 of knL thz).
+void AddElectrostaticBend(const char* name, double L, double thx, double thz, bool dipole) {
+    const int i = AddTrackingUnit(name, dipole ? "EPOLE" : "EBEND", L);
+    if (!dipole) {
+        EBendAngleX[i] = thx, EBendAngleZ[i] = thz;
+        return;
+    }
+    MultipoleOrder[i] = thx != 0 ? 1 : -1;
+    EMultipoleKnL[i] = thx != 0 ? -thx : thz;
+}
+
 // A ring of eight cells of electrostatic quadrupoles and toroidal bends for C4+ of 5 MeV/u; with multipoles, each
-// cell also has a sextupole, a rolled skew octupole and a rolled quadrupole with a decapole component.
-bool BuildElectrostaticRing(bool multipoles) {
+// cell also has a sextupole, a rolled skew octupole and a rolled quadrupole with a decapole component; with
+// chicanes, a vertical one of two cylindrical bends. With dipoles the bends are the electrostatic dipoles of
+// their frames, the toroidal ones' electrodes' curvature taken in the sign of their knL.
+bool BuildElectrostaticRing(bool multipoles, bool dipoles = false, bool chicanes = false) {
     MassNumber = 12, ChargeState = 4, ChargeSign = 1, RestMass = 11.174862;
     double ek = 0.005, p = 0;
     ParticleKinematics(ek, p, true);
     for (int i = 1; i <= MaxPositions; ++i) KinEnergy[i] = ek, Momentum[i] = p;
     AuxEBendSets[1].Name = "E";
-    AuxEBendSets[1].TransverseCurvature = 0.15;
+    AuxEBendSets[1].TransverseCurvature = dipoles ? -0.15 : 0.15;
     for (int c = 0; c < 8; ++c) {
         EQuadK[AddTrackingUnit("QF", "EQUAD", 0.2)] = -1.2;
         AddTrackingUnit("D", "DRIFT", 0.3);
-        EBendAngleX[AddTrackingUnit("E", "EBEND", 1.5)] = Pi / 4;
+        AddElectrostaticBend("E", 1.5, Pi / 4, 0, dipoles);
         AddTrackingUnit("D", "DRIFT", 0.3);
         EQuadK[AddTrackingUnit("QD", "EQUAD", 0.2)] = 1.0;
         AddTrackingUnit("D", "DRIFT", 0.3);
+        if (chicanes) {
+            AddElectrostaticBend("V", 0.25, 0, 0.03, dipoles);
+            AddTrackingUnit("D", "DRIFT", 0.2);
+            AddElectrostaticBend("V", 0.25, 0, -0.03, dipoles);
+        }
         if (!multipoles) continue;
         const int s = AddTrackingUnit("S", "EPOLE", 0.1);
         MultipoleOrder[s] = 3, EMultipoleKnL[s] = 2.0;
@@ -1216,6 +1236,48 @@ TEST_F(OffMomentumTrackingTest, ElectrostaticRingsTrackOffMomentumAlikeOnEveryRo
         EXPECT_GT(std::fabs(gap[0]), 1e-6);
         EXPECT_NEAR(gap[1] / gap[0], 4.0, 0.01);
     }
+}
+
+// Electrostatic dipoles (EPOLE of order 1 or -1) off momentum cross as the bends of their frames on every road:
+// the ring of toroidal bends and vertical chicanes of cylindrical ones, built of EBENDs or of EPOLEs, takes
+// particles round alike by each road, the same bits or rounding of 1e-15, at every momentum, and each road as the
+// single particle's. (The dipoles had crossed by matrices without dispersion, scaled to the momentum, which left
+// the particles of the two rings up to 1.8e-2 m apart after a turn at dp/p -4e-3.)
+TEST_F(OffMomentumTrackingTest, ElectrostaticDipolesTrackAsTheBendsOfTheirFramesOnEveryRoad) {
+    const Points in = {{2e-3, 1e-3, -1.5e-3, 5e-4}, {-5e-3, 2e-3, 3e-3, -1e-3}, {0, 0, 0, 0}};
+    const double dps[] = {-4e-3, 0.0, 3e-3};
+    std::vector<Points> seen[2];
+    for (bool dipoles : {false, true}) {
+        SCOPED_TRACE(dipoles ? "dipoles" : "bends");
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildElectrostaticRing(true, dipoles, true));
+        for (const double dp : dps) {
+            const Points single = SingleParticleRoad(dp, in);
+            for (const NamedRoad& road : Roads) {
+                SCOPED_TRACE(std::string(road.name) + " dp/p " + std::to_string(dp));
+                const Points out = road.road(dp, in);
+                for (std::size_t j = 0; j < in.size(); ++j)
+                    for (std::size_t r = 0; r < 4; ++r) {
+                        // Rounding along the different tables of each road: 1.5e-17 is left.
+                        ExpectClose(out[j][r], single[j][r], 0, 1e-15, "particle " + std::to_string(j));
+                    }
+                seen[dipoles ? 1 : 0].push_back(out);
+            }
+        }
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size());
+    for (std::size_t k = 0; k < seen[0].size(); ++k)
+        for (std::size_t j = 0; j < in.size(); ++j)
+            for (std::size_t r = 0; r < 4; ++r) {
+                SCOPED_TRACE("road " + std::to_string(k % std::size(Roads)) + " dp/p " +
+                             std::to_string(dps[k / std::size(Roads)]) + " particle " + std::to_string(j));
+                ExpectClose(seen[1][k][j][r], seen[0][k][j][r], 0, 1e-14, "row " + std::to_string(r));
+                if (j == 0) {
+                    EXPECT_NE(seen[1][k][j][r], in[j][r]);
+                }
+            }
 }
 
 }  // namespace
