@@ -939,6 +939,39 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsOfVerticalBendsWithASextupoleStrength
     }
 }
 
+// The chromaticity that the ring window shows with an off-axis orbit, on files as users bring them, against the
+// derivative of the tunes that the window shows with the neighbouring orbits (dp/p +-1e-6 about it, per dp/p of
+// the orbit's momentum). The rebuilt magnets had been taken as magnets crossed on their axes: the vertical bends
+// with a sextupole strength gave Qx' -0.913 and +0.328 at dp/p -3e-3 and 3e-3 where the tunes' derivative is -0.321
+// and -0.274, ALS's Qz' was 8.6e-3 off. Now 1.2e-3 and 8e-4 are seen.
+TEST_F(PtcOffAxisTest, TheChromaticityOfAnOffAxisOrbitIsTheDerivativeOfItsNeighboursTunes) {
+    struct Case {
+        const char* file;
+        bool scan;        // the lattice scanned as the editor's check scans it
+        double tolerance;  // absolute
+    };
+    for (const Case& c : {Case{"als_saved.seq", false, 2e-3}, Case{"track_vertical_bends1_saved.seq", true, 3e-3}}) {
+        for (const double dp : {-3e-3, 3e-3}) {
+            SCOPED_TRACE(std::string(c.file) + " dp/p " + std::to_string(dp));
+            const auto open = [&] {
+                ReadMadxFileIntoTables(c.file);
+                if (c.scan) ScanLatticeContents();
+            };
+            const double e = 1e-6;
+            std::array<double, 2> up{}, down{};
+            for (const double side : {1.0, -1.0}) {
+                ASSERT_NO_FATAL_FAILURE(OpenRing(open));
+                ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, dp + side * e));
+                (side > 0 ? up : down) = {TuneX, TuneZ};
+            }
+            ASSERT_NO_FATAL_FAILURE(OpenRing(open));
+            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, dp));
+            ExpectClose(ChromX, (up[0] - down[0]) / (2 * e) * (1 + dp), 0, c.tolerance, "Qx'");
+            ExpectClose(ChromZ, (up[1] - down[1]) / (2 * e) * (1 + dp), 0, c.tolerance, "Qz'");
+        }
+    }
+}
+
 // A stored off-axis orbit of a ring coupled by solenoids is set again with the paths through its solenoids: its
 // eigentunes come back within the 15 digits of the lattice copy.
 TEST_F(PtcOffAxisTest, AStoredOrbitThroughSolenoidsIsSetAgainWithItsPaths) {
