@@ -7,16 +7,16 @@
 namespace latticor {
 
 TAfterEditDlg::TAfterEditDlg(TComponent* owner) : TForm(owner) {
-    TFormBuilder b(*this, "AfterEditDlg", "RETURN  TO  MAIN  WINDOW ?", 460, 250);
+    TFormBuilder b(*this, "AfterEditDlg", "RETURN  TO  MAIN  WINDOW ?", 460, 262);
     b.Font("Times New Roman", -14);
-    Panel1 = b.Panel("Panel1", "", {8, 8, 444, 190}).Bevels(bvRaised, bvLowered);
+    Panel1 = b.Panel("Panel1", "", {8, 8, 444, 202}).Bevels(bvRaised, bvLowered);
     auto p = b.Inside(Panel1);
     Label1 = p.Label("Label1", "", {16, 12, 400, 20}).Alignment(taCenter).FontColor(clNavy);
     Label2 = p.Label("Label2", "", {16, 40, 412, 20});
-    Label3 = p.Label("Label3", "", {16, 68, 400, 40}).FontColor(clBlack);
-    Label4 = p.Label("Label4", "", {16, 114, 400, 72}).FontColor(clMaroon);
-    YesBtn = b.Button("YesBtn", "&Yes", {130, 210, 90, 28}, mrYes).Default();
-    NoBtn = b.Button("NoBtn", "&No", {240, 210, 90, 28}, mrNo).Cancel();
+    Label3 = p.Label("Label3", "", {16, 66, 400, 54}).FontColor(clBlack);
+    Label4 = p.Label("Label4", "", {16, 124, 400, 72}).FontColor(clMaroon);
+    YesBtn = b.Button("YesBtn", "&Yes", {130, 222, 90, 28}, mrYes).Default();
+    NoBtn = b.Button("NoBtn", "&No", {240, 222, 90, 28}, mrNo).Cancel();
     OnCreate = [this](TObject* s) { OnCreate_AfterEdit(s); };
 }
 

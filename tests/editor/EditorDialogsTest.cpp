@@ -32,6 +32,7 @@
 #include "editor/PostEdit.h"
 #include "editor/Wnd_Edit.h"
 #include "platform/Testing.h"
+#include "support/FormLayout.h"
 #include "support/TestSupport.h"
 
 namespace latticor::testing {
@@ -125,6 +126,24 @@ TEST_F(EditorDialogsTest, DialogsOpenAtTheirDesignSizeWithEveryControlInside) {
         Edit_Window = nullptr;
         ProcessEvents();
     }
+}
+
+// The after-edit question with both of its notes: a unit defined by its field and a cavity of mode 0 at phase 0.
+// Each note's lines fit its box (the field note's last word had been cut off under an X server).
+TEST_F(EditorDialogsTest, TheAfterEditQuestionShowsItsNotesWhole) {
+    NormalisedDef[1] = 0;
+    UnitName[2] = "C";
+    UnitType[2] = "RFCAV";
+    CavityMode[2] = 0;
+    SyncPhase[2] = 0;
+    UnitCount = 2;
+    auto d = MakeForm<TAfterEditDlg>(nullptr);
+    d->Show();
+    ProcessEvents();
+    ASSERT_TRUE(d->Label3->Visible() && d->Label4->Visible());
+    std::vector<std::string> faults;
+    LayoutFaults(*d, faults);
+    for (const std::string& f : faults) ADD_FAILURE() << f;
 }
 
 // Applies text to logical column c of position i in table t.
