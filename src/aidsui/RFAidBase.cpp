@@ -106,11 +106,12 @@ TStaticText* TRFAidBase::ResultRow(TFormBuilder& g, const char* name, const char
                                    const char* rest) {
     if (rest) {
         g.Label(std::string("Sym") + name, caption, {8, y, 22, 16}).FontName("Symbol");
-        g.Label(std::string("Cap") + name, rest, {30, y, 320, 16});
+        g.Label(std::string("Cap") + name, rest, {30, y, 300, 16});
     } else {
-        g.Label(std::string("Cap") + name, caption, {8, y, 342, 16});
+        g.Label(std::string("Cap") + name, caption, {8, y, 322, 16});
     }
-    return g.StaticText(name, "~ ~", {352, y, 100, valueHeight}).Color(PaleYellow).Get();
+    // The value's box also holds the two lines that say why a cavity has no results.
+    return g.StaticText(name, "~ ~", {332, y, 120, valueHeight}).Color(PaleYellow).Get();
 }
 
 bool TRFAidBase::IsAidUnit(int i) const {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -207,6 +208,89 @@ std::map<std::string, std::string> FormClassesInSources() {
         if (p == "TForm") forms[cls] = parent;
     }
     return forms;
+}
+
+// A text that a form's code writes into one of its controls, and the font style it gives that control before,
+// when it does so in the same function.
+struct TWrittenCaption {
+    std::string Control, Text;
+    std::optional<TFontStyles> Style;
+};
+
+// The texts that a form class's own code writes into its controls as whole literals, read from the sources:
+// for each class, the control's name and each text that one statement "Name->SetCaption(...)" can give it, a
+// literal or the branches of a choice between literals (a caption built from other values is left out). These
+// are the texts a form shows only in some states, which its opening alone does not show.
+std::map<std::string, std::vector<TWrittenCaption>> CaptionsWrittenInSources() {
+    std::map<std::string, std::vector<TWrittenCaption>> texts;
+    const std::regex method(R"(^\S.*\b(T\w+)::~?\w+\()");
+    const std::regex call(R"((\w+)->SetCaption\((.*)\);)");
+    const std::regex adjacent(R"re("\s*")re");
+    const std::regex styling(R"((\w+)->Font\(\)\.SetStyle\(\{([^}]*)\}\))");
+    const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+    const auto unescape = [](const std::string& t) {
+        std::string out;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            if (t[k] != '\\' || k + 1 == t.size()) {
+                out += t[k];
+                continue;
+            }
+            const char e = t[++k];
+            out += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        }
+        return out;
+    };
+    for (const auto& entry : fs::recursive_directory_iterator(LATTICOR_SOURCE_DIR "/src")) {
+        if (entry.path().extension() != ".cpp") continue;
+        std::ifstream in(entry.path());
+        std::string line, cls;
+        std::map<std::string, TFontStyles> styles;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (std::regex_search(line, m, method)) {
+                cls = m[1];
+                styles.clear();
+            }
+            if (std::regex_search(line, m, styling)) {
+                const std::string list = m[2];
+                TFontStyles st;
+                for (const auto& [word, bit] : {std::pair{"fsBold", fsBold}, std::pair{"fsItalic", fsItalic},
+                                                std::pair{"fsUnderline", fsUnderline}})
+                    if (list.find(word) != std::string::npos) st = st | bit;
+                styles[m[1]] = st;
+            }
+            // A call that runs over several lines is read as one, its adjacent literals joined.
+            if (!cls.empty() && line.find("->SetCaption(") != std::string::npos)
+                for (std::string more; line.find(");") == std::string::npos && std::getline(in, more);)
+                    line += more.substr(std::min(more.find_first_not_of(' '), more.size()));
+            line = std::regex_replace(line, adjacent, "");
+            if (cls.empty() || !std::regex_search(line, m, call)) continue;
+            const std::string name = m[1], arg = m[2];
+            // Outside its literals the argument holds only a choice: no sum, no call.
+            const std::string bare = std::regex_replace(arg, literal, "\"\"");
+            if (bare.find('+') != std::string::npos || bare.find('(') != std::string::npos) continue;
+            for (auto l = std::sregex_iterator(arg.begin(), arg.end(), literal); l != std::sregex_iterator(); ++l) {
+                // A branch is followed by the choice's ':' or ends the argument; a literal of the condition is not.
+                const std::size_t after = arg.find_first_not_of(' ', l->position() + l->length());
+                if (after != std::string::npos && arg[after] != ':') continue;
+                const auto st = styles.find(name);
+                texts[cls].push_back({name, unescape((*l)[1]),
+                                      st == styles.end() ? std::nullopt : std::optional<TFontStyles>(st->second)});
+            }
+        }
+    }
+    return texts;
+}
+
+// The control of a form named name, searched through the form's controls and theirs; nullptr when none is.
+TControl* ControlNamed(TWinControl& w, const std::string& name) {
+    for (int k = 0; k < w.ControlCount(); ++k) {
+        TControl* c = w.Controls(k);
+        if (c->Name() == name) return c;
+        if (auto* inner = dynamic_cast<TWinControl*>(c))
+            if (TControl* found = ControlNamed(*inner, name)) return found;
+    }
+    return nullptr;
 }
 
 // The controls of a form in tab order: each control, then the controls inside it.
@@ -1070,11 +1154,33 @@ TEST_F(EveryFormTest, EveryWindowAndDialogFitsTheScreenWithEveryTextInsideItsBox
         Restart();
         if (HasFatalFailure()) return;
         const TRect screen{0, 0, width, height};
+        static const auto written = CaptionsWrittenInSources();
+        static const auto forms = FormClassesInSources();
         WalkEveryForm([screen](TForm& f, bool, std::vector<std::string>& faults) {
             const TRect r = WindowRect(f);
             if (r.Left < screen.Left || r.Top < screen.Top || r.Right > screen.Right || r.Bottom > screen.Bottom)
                 faults.push_back("the window at " + RectText(r) + " runs off the screen " + RectText(screen));
             LayoutFaults(f, faults);
+            // Each text the form's code may write into a shown control, tried there and taken back.
+            for (std::string cls = ClassOf(f);; cls = forms.at(cls)) {
+                if (const auto t = written.find(cls); t != written.end())
+                    for (const TWrittenCaption& w : t->second) {
+                        TControl* c = ControlNamed(f, w.Control);
+                        if (!c || !c->Visible() || !HasCaption(*c) || !c->Parent()) continue;
+                        const std::string was = c->Caption();
+                        const TFontStyles style = c->Font().Style();
+                        const TRect bounds = c->BoundsRect();
+                        if (w.Style) c->Font().SetStyle(*w.Style);
+                        c->SetCaption(w.Text);
+                        std::vector<std::string> found;
+                        ControlFaults(*c->Parent(), *c, found);
+                        for (const std::string& x : found) faults.push_back("when its code writes it: " + x);
+                        c->Font().SetStyle(style);
+                        c->SetCaption(was);
+                        c->SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+                    }
+                if (!forms.count(cls)) break;
+            }
             // A working window's sheet, painted afresh.
             if (auto* sheet = dynamic_cast<TQuarn_Window*>(&f)) {
                 const std::pair<const char*, TPaintBox*> boxes[] = {

@@ -35,12 +35,17 @@ inline std::string RectText(const TRect& r) {
 }
 
 // The room a control's caption has beside what the control draws round it (a button's frame, a check box's
-// box, a group's frame).
+// box, a group's frame, a panel's bevels).
 inline int CaptionRoom(const TControl& c) {
     if (dynamic_cast<const TButton*>(&c)) return c.Width() - 6;
     if (dynamic_cast<const TCheckBox*>(&c) || dynamic_cast<const TRadioButton*>(&c)) return c.Width() - 20;
     if (dynamic_cast<const TGroupBox*>(&c) || dynamic_cast<const TRadioGroup*>(&c)) return c.Width() - 16;
-    if (dynamic_cast<const TPanel*>(&c)) return c.Width() - 4;
+    if (const auto* p = dynamic_cast<const TPanel*>(&c)) {
+        // Inside its bevels and border, as the panel draws them.
+        const int frame = (p->BevelOuter() != bvNone ? p->BevelWidth() : 0) +
+                          (p->BevelInner() != bvNone ? p->BevelWidth() : 0) + p->BorderWidth();
+        return c.Width() - 2 * frame;
+    }
     return c.Width();
 }
 
@@ -51,31 +56,36 @@ inline bool HasCaption(const TControl& c) {
            dynamic_cast<const TRadioGroup*>(&c) || dynamic_cast<const TPanel*>(&c);
 }
 
-// Faults of one control and those inside it: a control outside its parent's client area, a caption larger than
-// its control.
-inline void LayoutFaults(TWinControl& parent, std::vector<std::string>& faults) {
+// The faults of one control as it stands in its parent: the control outside the parent's client area, its caption
+// larger than the control.
+inline void ControlFaults(TWinControl& parent, TControl& c, std::vector<std::string>& faults) {
     const TRect area = parent.ClientRect();
-    for (int k = 0; k < parent.ControlCount(); ++k) {
-        TControl& c = *parent.Controls(k);
-        if (!c.Visible() || c.Width() <= 0 || c.Height() <= 0) continue;
-        const TRect b = c.BoundsRect();
-        if (b.Left < area.Left || b.Top < area.Top || b.Right > area.Right || b.Bottom > area.Bottom)
-            faults.push_back(NameOf(&c) + " at " + RectText(b) + " lies outside " + NameOf(&parent) + " " +
-                             RectText(area));
-        if (HasCaption(c) && !c.Caption().empty()) {
-            auto* label = dynamic_cast<TLabel*>(&c);
-            const bool wraps = label && label->WordWrap();
-            const TSize size = Measured(c.Font(), c.Caption(), wraps ? c.Width() : 0);
-            const bool fits = wraps ? size.cy <= c.Height() : size.cx <= CaptionRoom(c) && size.cy <= c.Height() + 4;
-            if (!fits)
-                faults.push_back("\"" + c.Caption() + "\" needs " + std::to_string(size.cx) + " x " +
-                                 std::to_string(size.cy) + " px, " + NameOf(&c) + " gives it " +
-                                 std::to_string(CaptionRoom(c)) + " x " + std::to_string(c.Height()));
-        }
-        if (auto* inner = dynamic_cast<TWinControl*>(&c)) LayoutFaults(*inner, faults);
+    const TRect b = c.BoundsRect();
+    if (b.Left < area.Left || b.Top < area.Top || b.Right > area.Right || b.Bottom > area.Bottom)
+        faults.push_back(NameOf(&c) + " at " + RectText(b) + " lies outside " + NameOf(&parent) + " " +
+                         RectText(area));
+    if (HasCaption(c) && !c.Caption().empty()) {
+        auto* label = dynamic_cast<TLabel*>(&c);
+        const bool wraps = label && label->WordWrap();
+        const TSize size = Measured(c.Font(), c.Caption(), wraps ? c.Width() : 0);
+        const bool fits = wraps ? size.cy <= c.Height() : size.cx <= CaptionRoom(c) && size.cy <= c.Height() + 4;
+        if (!fits)
+            faults.push_back("\"" + c.Caption() + "\" needs " + std::to_string(size.cx) + " x " +
+                             std::to_string(size.cy) + " px, " + NameOf(&c) + " gives it " +
+                             std::to_string(CaptionRoom(c)) + " x " + std::to_string(c.Height()));
     }
 }
 
+// Faults of one control and those inside it: a control outside its parent's client area, a caption larger than
+// its control.
+inline void LayoutFaults(TWinControl& parent, std::vector<std::string>& faults) {
+    for (int k = 0; k < parent.ControlCount(); ++k) {
+        TControl& c = *parent.Controls(k);
+        if (!c.Visible() || c.Width() <= 0 || c.Height() <= 0) continue;
+        ControlFaults(parent, c, faults);
+        if (auto* inner = dynamic_cast<TWinControl*>(&c)) LayoutFaults(*inner, faults);
+    }
+}
 
 // The box that a control's text takes: a label's or static text's caption as it is laid out in the control (a
 // wrapped label's lines), the whole control for any other kind.
