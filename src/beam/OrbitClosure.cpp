@@ -9,11 +9,27 @@
 
 namespace latticor {
 
-void TrackClosureTurn(bool offReference) {
+void TrackClosureTurn(const TClosureTurn& turn) {
     // Off the reference momentum the magnets are passed as a particle tracked off momentum passes them; the
     // coupling units act, as the skew components of a multipole act on an orbit off its axis.
-    const bool offMomentum = OrbitLong[2] != 0 || offReference;
-    TrackElements(1, UnitCount + 1, true, true, true, true, DistortedOrbitOn, false, false, offMomentum, offMomentum);
+    const int r = turn.StartsAt, n = UnitCount;
+    const bool later = r > 1 && r <= n;
+    const bool offMomentum = OrbitLong[2] != 0 || turn.OffReference || (later && turn.StartDpP != 0);
+    const auto track = [offMomentum](int a, int b) {
+        TrackElements(a, b, true, true, true, true, DistortedOrbitOn, false, false, offMomentum, offMomentum);
+    };
+    if (!later) {
+        track(1, n + 1);
+        return;
+    }
+    track(1, r);
+    OrbitLong[2 * r] = turn.StartDpP;
+    track(r, n + 1);
+    // Pair r holds the entrance kicks of its unit, as one pass from position 1 leaves them.
+    if (DistortedOrbitOn) {
+        OrbitX[2 * r] += KickMemory[2 * r - 1];
+        OrbitZ[2 * r] += KickMemory[2 * r];
+    }
 }
 
 namespace {
@@ -25,34 +41,34 @@ double ClosingError(const PosPairTable& t, int member) {
 
 // Line search on the start coordinate c with step s and the measure of weights (wx, wz); false when it was
 // stopped after MaxClosureSearchSteps.
-bool LineSearch(double& c, double s, int wx, int wz, bool offReference) {
+bool LineSearch(double& c, double s, int wx, int wz, const TClosureTurn& turn) {
     const double f0 = ClosureMeasure(wx, wz);
     c += s;
-    TrackClosureTurn(offReference);
+    TrackClosureTurn(turn);
     double best = ClosureMeasure(wx, wz);
     double d;
     if (best < f0) {
         d = 1;
     } else {
         c -= 2 * s;
-        TrackClosureTurn(offReference);
+        TrackClosureTurn(turn);
         best = ClosureMeasure(wx, wz);
         if (best < f0) {
             d = -1;
         } else {
             c += s;
-            TrackClosureTurn(offReference);
+            TrackClosureTurn(turn);
             return true;
         }
     }
     for (int step = 0; step < MaxClosureSearchSteps; ++step) {
         const double prev = best;
         c += d * s;
-        TrackClosureTurn(offReference);
+        TrackClosureTurn(turn);
         best = ClosureMeasure(wx, wz);
         if (!(best < prev)) {
             c -= d * s;  // back to the last improving value
-            TrackClosureTurn(offReference);
+            TrackClosureTurn(turn);
             return true;
         }
     }
@@ -78,29 +94,29 @@ constexpr double FineClosureMeasure = 1e-8 * ClosureTolerance;
 // Moves the start of one plane to the closed orbit of its linear one-turn map for the present closing error,
 // kept only when it closes better.
 void LinearClosingJump(PosPairTable& t, const PosTable& beta, const PosTable& alpha, const PosTable& mu, int wx,
-                       int wz, bool offReference) {
+                       int wz, const TClosureTurn& turn) {
     double d = 0, dp = 0;
     LinearClosingStep(ClosingError(t, 1), ClosingError(t, 2), beta[1], alpha[1], mu[UnitCount + 1], d, dp);
     const double f0 = ClosureMeasure(wx, wz);
     t[1] += d;
     t[2] += dp;
-    TrackClosureTurn(offReference);
+    TrackClosureTurn(turn);
     if (ClosureMeasure(wx, wz) < f0) return;
     t[1] -= d;
     t[2] -= dp;
-    TrackClosureTurn(offReference);
+    TrackClosureTurn(turn);
 }
 
 // Moves the start of one plane to the closed orbit of the tracked turn's own linear map about the present
 // start (its columns by differences of tracked turns), kept only when it closes better; whether it was kept.
-bool NewtonClosingJump(PosPairTable& t, int wx, int wz, bool offReference) {
+bool NewtonClosingJump(PosPairTable& t, int wx, int wz, const TClosureTurn& turn) {
     const double e1 = ClosingError(t, 1), e2 = ClosingError(t, 2), f0 = ClosureMeasure(wx, wz);
     const double x = t[1], xp = t[2];
     double col[2][2];
     for (int c = 0; c < 2; ++c) {
         const double h = 1e-7;
         t[1 + c] += h;
-        TrackClosureTurn(offReference);
+        TrackClosureTurn(turn);
         col[c][0] = (ClosingError(t, 1) - e1) / h;
         col[c][1] = (ClosingError(t, 2) - e2) / h;
         t[1 + c] -= h;
@@ -111,24 +127,24 @@ bool NewtonClosingJump(PosPairTable& t, int wx, int wz, bool offReference) {
         t[1] = x - (d * e1 - b * e2) / det;
         t[2] = xp - (a * e2 - c * e1) / det;
     }
-    TrackClosureTurn(offReference);
+    TrackClosureTurn(turn);
     if (det != 0 && ClosureMeasure(wx, wz) < f0) return true;
     t[1] = x;
     t[2] = xp;
-    TrackClosureTurn(offReference);
+    TrackClosureTurn(turn);
     return false;
 }
 
 // Four passes of line searches on the position and slope of one plane from the first steps s, sp; false when
 // a search was capped.
-bool SearchPlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx, int wz, bool offReference) {
+bool SearchPlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx, int wz, const TClosureTurn& turn) {
     bool complete = true;
     for (int pass = 1; pass <= 4; ++pass) {
         if (closed()) continue;
         s /= 3;
         sp /= 3;
-        complete = LineSearch(t[1], s, wx, wz, offReference) && complete;
-        complete = LineSearch(t[2], sp, wx, wz, offReference) && complete;
+        complete = LineSearch(t[1], s, wx, wz, turn) && complete;
+        complete = LineSearch(t[2], sp, wx, wz, turn) && complete;
     }
     return complete;
 }
@@ -138,30 +154,30 @@ bool SearchPlane(PosPairTable& t, double s, double sp, bool (*closed)(), int wx,
 // out of passes: in both cases the start moves to the closed orbit of the linear one-turn map and the searches
 // go on from the errors left there.
 bool ClosePlane(PosPairTable& t, double s, double sp, const PosTable& beta, const PosTable& alpha,
-                const PosTable& mu, bool (*closed)(), int wx, int wz, bool offReference) {
+                const PosTable& mu, bool (*closed)(), int wx, int wz, const TClosureTurn& turn) {
     if (ClosureMeasure(wx, wz) <= FineClosureMeasure) return true;
     if (!closed() && (s == 0) != (sp == 0)) {
-        LinearClosingJump(t, beta, alpha, mu, wx, wz, offReference);
+        LinearClosingJump(t, beta, alpha, mu, wx, wz, turn);
         s = ClosingError(t, 1);
         sp = ClosingError(t, 2);
     }
-    bool complete = SearchPlane(t, s, sp, closed, wx, wz, offReference);
+    bool complete = SearchPlane(t, s, sp, closed, wx, wz, turn);
     if (complete && !closed()) {
-        LinearClosingJump(t, beta, alpha, mu, wx, wz, offReference);
-        complete = SearchPlane(t, ClosingError(t, 1), ClosingError(t, 2), closed, wx, wz, offReference);
+        LinearClosingJump(t, beta, alpha, mu, wx, wz, turn);
+        complete = SearchPlane(t, ClosingError(t, 1), ClosingError(t, 2), closed, wx, wz, turn);
     }
     // The searches stop at the closure test, some 2e-5 m from the orbit (more where the tune is near an integer
     // or the orbit far from linear); Newton's jumps on the tracked turn, each kept only when it closes better,
     // take the start on to the orbit itself. A capped search keeps its best start as it found it.
     for (int jump = 0; complete && jump < MaxClosingJumps && ClosureMeasure(wx, wz) > FineClosureMeasure; ++jump)
-        if (!NewtonClosingJump(t, wx, wz, offReference)) break;
+        if (!NewtonClosingJump(t, wx, wz, turn)) break;
     return complete;
 }
 
 // Moves the start to the closed orbit of the tracked turn's linear map in both planes together (its columns by
 // differences of tracked turns), kept only when it closes better; whether it was kept. The planes' own jumps
 // leave what the coupling of one plane's orbit into the other's moves.
-bool CoupledClosingJump(bool offReference) {
+bool CoupledClosingJump(const TClosureTurn& turn) {
     double* const c[4] = {&OrbitX[1], &OrbitX[2], &OrbitZ[1], &OrbitZ[2]};
     auto errors = [](double (&e)[4]) {
         e[0] = ClosingError(OrbitX, 1), e[1] = ClosingError(OrbitX, 2);
@@ -174,7 +190,7 @@ bool CoupledClosingJump(bool offReference) {
     for (int k = 0; k < 4; ++k) {
         const double h = 1e-7;
         *c[k] += h;
-        TrackClosureTurn(offReference);
+        TrackClosureTurn(turn);
         double ek[4];
         errors(ek);
         for (int r = 0; r < 4; ++r) J[r][k] = (ek[r] - e[r]) / h;
@@ -210,10 +226,10 @@ bool CoupledClosingJump(bool offReference) {
         }
         for (int k = 0; k < 4; ++k) *c[k] = start[k] + d[k];
     }
-    TrackClosureTurn(offReference);
+    TrackClosureTurn(turn);
     if (solved && ClosureMeasure(1, 1) < f0) return true;
     for (int k = 0; k < 4; ++k) *c[k] = start[k];
-    TrackClosureTurn(offReference);
+    TrackClosureTurn(turn);
     return false;
 }
 
@@ -237,15 +253,15 @@ double ClosureMeasure(int wx, int wz) {
 bool OrbitClosedX() { return ClosureMeasure(1, 0) < ClosureTolerance; }
 bool OrbitClosedZ() { return ClosureMeasure(0, 1) < ClosureTolerance; }
 
-void CloseOffAxisOrbit(bool& closedX, bool& closedZ, bool offReference) {
+void CloseOffAxisOrbit(bool& closedX, bool& closedZ, const TClosureTurn& turn) {
     // Both planes take their steps from the errors on entry, before the horizontal searches change them.
     const double sx = ClosingError(OrbitX, 1), sxp = ClosingError(OrbitX, 2);
     const double sz = ClosingError(OrbitZ, 1), szp = ClosingError(OrbitZ, 2);
-    const bool completeX = ClosePlane(OrbitX, sx, sxp, BetaX, AlphaX, MuX, OrbitClosedX, 1, 0, offReference);
-    const bool completeZ = ClosePlane(OrbitZ, sz, szp, BetaZ, AlphaZ, MuZ, OrbitClosedZ, 0, 1, offReference);
+    const bool completeX = ClosePlane(OrbitX, sx, sxp, BetaX, AlphaX, MuX, OrbitClosedX, 1, 0, turn);
+    const bool completeZ = ClosePlane(OrbitZ, sz, szp, BetaZ, AlphaZ, MuZ, OrbitClosedZ, 0, 1, turn);
     for (int jump = 0; completeX && completeZ && jump < MaxClosingJumps && ClosureMeasure(1, 1) > FineClosureMeasure;
          ++jump)
-        if (!CoupledClosingJump(offReference)) break;
+        if (!CoupledClosingJump(turn)) break;
     closedX = OrbitClosedX() && completeX;
     closedZ = OrbitClosedZ() && completeZ;
 }

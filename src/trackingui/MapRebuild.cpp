@@ -25,12 +25,14 @@ void RectangularChamber(int i) {
 void TMapReference::Capture() {
     KinEnergy = latticor::KinEnergy[1];
     Momentum = latticor::Momentum[1];
+    MomentumOffset = latticor::MomentumOffset[1];
     OffAxisOrbit = OffAxisOrbitOn;
 }
 
 void TMapReference::Restore() const {
     latticor::KinEnergy[1] = KinEnergy;
     latticor::Momentum[1] = Momentum;
+    latticor::MomentumOffset[1] = MomentumOffset;
     OffAxisOrbitOn = OffAxisOrbit;
 }
 
@@ -42,74 +44,75 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     LoadTempTables(status, 190, MapLatticeFile, count, 1);
     if (status != StatusStoreOk || count != unitCount) return MapRebuildStoreUnreadable;
     reference.Restore();
-    const int e = s.MapElement;
-    const TUnitName name = UnitName[e];
-    UnitName[e] = MapUnitMarker;
-    const auto giveBackName = [&] {
-        for (int i = 1; i <= UnitCount; ++i)
-            if (UnitName[i].view() == MapUnitMarker) {
-                UnitName[i] = name;
-                return i;
-            }
-        return 0;
-    };
+    const TUnitName name = UnitName[s.MapElement];
+    UnitName[s.MapElement] = MapUnitMarker;
     status = 0;
     InsertOrbitUnits(status, false);
-    if (status == OrbitUnitsNoRoom || status == OrbitUnitsNoRoomMultipole) {
-        giveBackName();
-        return MapRebuildNoRoomForOrbitUnits;
-    }
+    // The map unit where the orbit units inserted before it have moved it, its name given back before anything
+    // looks its unit up by name.
+    int e = s.MapElement;
+    for (int i = 1; i <= UnitCount; ++i)
+        if (UnitName[i].view() == MapUnitMarker) {
+            UnitName[i] = name;
+            e = i;
+            break;
+        }
+    if (status == OrbitUnitsNoRoom || status == OrbitUnitsNoRoomMultipole) return MapRebuildNoRoomForOrbitUnits;
     RecomputeTrackingOptics(owner);
     // The nominal strengths of the lattice with its orbit units, which the off-momentum scaling starts from.
     SaveNominalStrengths(status);
-    if (status != OffMomentumDone) {
-        giveBackName();
-        return MapRebuildStoreUnreadable;
+    if (status != OffMomentumDone) return MapRebuildStoreUnreadable;
+    // The particle's dp/p is taken at the map unit, against the magnets' reference momentum there, as the other
+    // roads take it, and its turn runs from the map unit to the map unit: the units before the map unit meet it
+    // with what the turn brought round from the lattice exit, the profile's offsets there raised by its change
+    // over a turn (no change where the profile comes back to its entry value).
+    const int n = UnitCount;
+    if (e > 1) {
+        const double turnChange = MomentumOffset[n + 1] - MomentumOffset[1];
+        for (int i = 1; i < e; ++i) MomentumOffset[i] += turnChange;
     }
+    // Its dp/p at unit 1 against the magnets' reference there.
+    const double entryDpP = dpp + (MomentumOffset[1] - MomentumOffset[e]);
     // The strengths for the particle's momentum, and where the energy profile offsets the magnets' reference
     // momenta for those offsets too, dp/p 0 included: the orbit is closed through the magnets' passages for them.
     const bool profile = AnyOffReference(e, 0.0);
     status = 1;
     OffReferenceMatrices(status, e, dpp);
-    if (status != OffMomentumDone) {
-        giveBackName();
-        return MapTurnOffMomentumFailed;
-    }
+    if (status != OffMomentumDone) return MapTurnOffMomentumFailed;
     // The dispersive orbit as the first guess, tracked once round the ring, then closed.
-    OrbitX[1] = DispX[1] * dpp, OrbitX[2] = DispPrimeX[1] * dpp;
-    OrbitZ[1] = DispZ[1] * dpp, OrbitZ[2] = DispPrimeZ[1] * dpp;
-    OrbitLong[1] = 0, OrbitLong[2] = dpp;
+    OrbitX[1] = DispX[1] * entryDpP, OrbitX[2] = DispPrimeX[1] * entryDpP;
+    OrbitZ[1] = DispZ[1] * entryDpP, OrbitZ[2] = DispPrimeZ[1] * entryDpP;
+    OrbitLong[1] = 0, OrbitLong[2] = entryDpP;
+    const TClosureTurn turn{profile, e, dpp};
     const bool multiTurn = MultiTurn;
     MultiTurn = false;
-    TrackClosureTurn(profile);
+    TrackClosureTurn(turn);
     bool closedX = false, closedZ = false;
-    CloseOffAxisOrbit(closedX, closedZ, profile);
+    CloseOffAxisOrbit(closedX, closedZ, turn);
     MultiTurn = multiTurn;
-    if ((!closedX || !closedZ) && closeRefused && closeRefused(dpp)) {
-        giveBackName();
-        return MapRebuildOrbitNotClosed;
-    }
+    if ((!closedX || !closedZ) && closeRefused && closeRefused(dpp)) return MapRebuildOrbitNotClosed;
     status = 1;
     RestoreNominalMatrices(status, 1);
-    if (status == OffMomentumUnreadable) {
-        giveBackName();
-        return MapTurnRestoreFailed;
-    }
-    // The closed orbit becomes the central orbit of a lattice at the off-momentum reference momentum.
-    OrbitGeometry(false, dpp);
+    if (status == OffMomentumUnreadable) return MapTurnRestoreFailed;
+    // The closed orbit becomes the central orbit of a lattice at the orbit's momentum: OrbitGeometry divides the
+    // strengths by 1 + dp + offset (thin quadrupoles by that less the offset at unit 1), which with the offsets
+    // taken from unit 1 on is 1 plus the orbit's dp/p against each magnet's reference, as the closure scaled them.
+    const double entryOffset = MomentumOffset[1];
+    for (int i = 1; i <= n + 1; ++i) MomentumOffset[i] -= entryOffset;
+    OrbitGeometry(false, dpp - MomentumOffset[e]);
+    // The rebuilt lattice's reference is the orbit's momentum at unit 1 (its offset there now 0), its energy
+    // profile that of the orbit.
     OffAxisOrbitOn = true;
-    latticor::Momentum[1] = (dpp + 1 + MomentumOffset[1]) * reference.Momentum;
+    latticor::Momentum[1] = (1 + entryDpP) * reference.Momentum;
     status = 0;
     EnergyProfile(status, false);
     ElemMatrices(false);
     OffAxisOrbitOn = false;
-    int map = giveBackName();
-    if (map < 1) map = e;
-    s.MapClosedOrbit = {OrbitX[2 * map - 1], OrbitX[2 * map], OrbitZ[2 * map - 1], OrbitZ[2 * map]};
-    int position = map;
+    s.MapClosedOrbit = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
+    int position = e;
     BuildReducedLattice(position);
     if (position == -1) return MapTurnNoRoom;
-    RectangularChamber(map);
+    RectangularChamber(e);
     RectangularChamber(ExtraRowsFirst);
     return MapTurnDone;
 }

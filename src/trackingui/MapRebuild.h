@@ -19,21 +19,25 @@ enum : int {
     MapRebuildOrbitNotClosed = 1101,
 };
 
-// The reference at position 1 when the map window opened: kinetic energy [GeV per nucleon] and momentum
-// [GeV/c per nucleon], and whether that lattice was rebuilt about an off-axis orbit. Every rebuild starts from
-// it, so off-momentum factors never accumulate, and the window gives it back with the lattice it opened on.
+// The reference at position 1 when the map window opened: kinetic energy [GeV per nucleon], momentum [GeV/c
+// per nucleon] and the beam's momentum offset there, and whether that lattice was rebuilt about an off-axis orbit.
+// Every rebuild starts from it, so off-momentum factors never accumulate, and the window gives it back with the
+// lattice it opened on.
 struct TMapReference {
-    double KinEnergy = 0, Momentum = 0;
+    double KinEnergy = 0, Momentum = 0, MomentumOffset = 0;
     bool OffAxisOrbit = false;  // the lattice the window opened on was rebuilt about an off-axis orbit
     void Capture();
     void Restore() const;
 };
 
-// Rebuilds for s.StepDpP: the lattice the map window opened on (store MapLatticeFile, unitCount units), its
-// optics, the off-momentum closed orbit, closed with the energy profile's offsets against the map unit in the
-// strengths at every dp/p, 0 included (closeRefused is asked when a plane did not close: true ends the rebuild
-// with MapRebuildOrbitNotClosed), the lattice and energy profile round that orbit, and the reduced lattice from
-// the map unit; MapClosedOrbit becomes the orbit at the map unit. Returns MapTurnDone or a failure code.
+// Rebuilds for s.StepDpP, the dp/p at the map unit against the magnets' reference momentum there: the lattice the
+// map window opened on (store MapLatticeFile, unitCount units), its optics, the off-momentum closed orbit of the
+// turn from the map unit to itself (the units before it take the momentum the turn brings round), closed with
+// the energy profile's offsets against the map unit in the strengths at every dp/p, 0 included (closeRefused is
+// asked when a plane did not close: true ends the rebuild with MapRebuildOrbitNotClosed), the lattice round that
+// orbit at the orbit's momentum, with its energy profile from the orbit's momentum at unit 1, and the reduced
+// lattice from the map unit, found again by its name behind the orbit units inserted before it; MapClosedOrbit
+// becomes the orbit at the map unit. Returns MapTurnDone or a failure code.
 int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, const TMapReference& reference,
                          const std::function<bool(double dpp)>& closeRefused);
 

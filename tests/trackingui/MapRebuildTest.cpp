@@ -74,6 +74,13 @@ TurnFixedPoint FindTurnFixedPoint(Turn&& turn, const Coords& start) {
     return f;
 }
 
+// The beam's momentum offset at its entry, and whether a thin quadrupole of no strength follows the ring's first
+// drift (unit 3): the rebuild inserts its orbit units behind it, which moves every later unit on by two.
+struct RingOptions {
+    double EntryOffset = 0;
+    bool ThinLens = false;
+};
+
 class MapRebuildTest : public FileTest {
 protected:
     void SetUp() override {
@@ -86,13 +93,14 @@ protected:
     // The ring track_fodo_sext1 of the tracking kernel tests (12 cells QF SF B QD SD B, 24 sector bends of 2.2 m)
     // for 3 GeV electrons with synchrotron radiation on, analysed as the ring window does: behind the first bend
     // the energy profile offsets their momentum from the magnets' reference momenta.
-    void BuildRadiatingRing() {
+    void BuildRadiatingRing(const RingOptions& o = {}) {
         struct Unit {
             const char* type;
             double L, k1, k2, angle;
         };
         const Unit qf{"QUADR", 0.3, 0.95, 0, 0}, qd{"QUADR", 0.3, -0.9, 0, 0}, sf{"SEXTU", 0.2, 0, 1.1, 0},
             sd{"SEXTU", 0.2, 0, -1.7, 0}, b{"SBEND", 2.2, 0, 0, 2 * std::numbers::pi / 24}, d{"DRIFT", 0.35, 0, 0, 0};
+        UnitCount = 0;
         SetTrackingProtons(3.0 - 0.9382720882);
         for (int c = 0; c < 12; ++c)
             for (const Unit& u : {qf, d, sf, d, b, d, qd, d, sd, d, b, d}) {
@@ -100,6 +108,7 @@ protected:
                 QuadK[i] = -u.k1;
                 SextK[i] = -u.k2;
                 BendAngleX[i] = u.angle;
+                if (o.ThinLens && i == 2) ThinQuadKL[AddTrackingUnit("TQ", "THINQ", 0)] = 0;
             }
         for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
         TrackingAperture = 1.0;
@@ -109,18 +118,21 @@ protected:
         RestMass = electron.RestMass;
         KinEnergy[1] = 3.0;
         SynchrotronRadiationOn = true;
+        MomentumOffset[1] = Settings.EntryMomentumOffset = o.EntryOffset;
         WorkingWindow = "ring";
         ClosedRing = true;
         int status = 0;
         CalcOptics(status, nullptr, true, true, true, false);
         ASSERT_EQ(status, 1);
-        ASSERT_LT(MomentumOffset[UnitCount + 1], -2.5e-4) << "the ring radiates 2.8e-4 of its momentum a turn";
+        ASSERT_LT(MomentumOffset[UnitCount + 1] - MomentumOffset[1], -2.5e-4)
+            << "the ring radiates 2.8e-4 of its momentum a turn";
         ASSERT_TRUE(AnyOffReference(1, 0.0));
     }
 
-    // What the map window keeps as it opens at unit 1: the nominal strengths, the lattice and its reference; the
-    // high-precision rebuild as the window installs it.
-    void OpenMap() {
+    // What the map window keeps as it opens at the map unit: the nominal strengths, the lattice and its
+    // reference; the high-precision rebuild as the window installs it.
+    void OpenMap(int mapUnit = 1) {
+        map_ = mapUnit;
         int status = 0;
         SaveNominalStrengths(status);
         ASSERT_EQ(status, OffMomentumDone);
@@ -128,10 +140,11 @@ protected:
         SaveTempTables(status, 190, MapLatticeFile, UnitCount);
         ASSERT_EQ(status, StatusStoreOk);
         reference_.Capture();
-        int map = 1;
+        int map = map_;
         BuildReducedLattice(map);
-        ASSERT_EQ(map, 1);
+        ASSERT_EQ(map, map_);
         normal_ = high_ = TMapTurnState{};
+        normal_.MapElement = high_.MapElement = map_;
         high_.HighPrecision = true;
         high_.Rebuild = [this](TMapTurnState& s) {
             return RebuildHighPrecision(s, nullptr, units_, reference_, [](double) { return true; });
@@ -147,7 +160,7 @@ protected:
         reference_.Restore();
         ASSERT_EQ(RecomputeTrackingOptics(nullptr), 1);
         SaveNominalStrengths(status);
-        int map = 1;
+        int map = map_;
         BuildReducedLattice(map);
         s.StepDpP = s.MatrixDpP = 0;
         s.MatrixOffReference = false;
@@ -171,19 +184,23 @@ protected:
         }
         return out;
     }
-    // The single particle once round from unit 1, as the tracking dialog runs it.
-    static CoordsList TrackedTurn(double dp, const CoordsList& in) {
+    // The single particle once round from the map unit, as the tracking dialog runs it: from unit 1 to the
+    // lattice exit, from a later unit over the turns of the ring to that unit again.
+    CoordsList TrackedTurn(double dp, const CoordsList& in) const {
         int status = 0;
-        PrepareSingleParticleMatrices(status, 1, dp);
+        PrepareSingleParticleMatrices(status, map_, dp);
         EXPECT_EQ(status, SingleMatricesReady);
         CoordsList out;
-        const int e = UnitCount + 1;
+        const int e = UnitCount + map_;
+        MultiTurn = map_ > 1;
         for (const Coords& p : in) {
             TSingleParticleRun r;
+            r.Start = map_, r.Turns = 2;
             r.X = p[0], r.XSlope = p[1], r.Z = p[2], r.ZSlope = p[3], r.DpP = dp;
             TrackSingleParticle(r);
             out.push_back({OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]});
         }
+        MultiTurn = false;
         RestoreNominalMatrices(status, 1);
         EXPECT_EQ(status, OffMomentumDone);
         return out;
@@ -191,6 +208,17 @@ protected:
 
     TurnFixedPoint Tracked(double dp) {
         return FindTurnFixedPoint([&](const CoordsList& in) { return TrackedTurn(dp, in); }, Start(dp));
+    }
+    // At dp/p 0 the limit of small deviations: the mean of the tracked turn's fixed points and tunes at dp/p
+    // +-1e-8, which passes every magnet for the particle's momentum.
+    TurnFixedPoint TrackedLimit() {
+        const double h = 1e-8;
+        const TurnFixedPoint above = Tracked(h), below = Tracked(-h);
+        TurnFixedPoint limit;
+        for (std::size_t k = 0; k < 4; ++k) limit.x[k] = (above.x[k] + below.x[k]) / 2;
+        limit.qx = (above.qx + below.qx) / 2;
+        limit.qz = (above.qz + below.qz) / 2;
+        return limit;
     }
     TurnFixedPoint Normal(double dp) {
         return FindTurnFixedPoint([&](const CoordsList& in) { return MapTurn(normal_, dp, in); }, Start(dp));
@@ -204,7 +232,7 @@ protected:
         ResetMap(high_);
         return f;
     }
-    static Coords Start(double dp) { return {DispX[1] * dp, DispPrimeX[1] * dp, 0, 0}; }
+    Coords Start(double dp) const { return {DispX[map_] * dp, DispPrimeX[map_] * dp, 0, 0}; }
 
     static void ExpectAlike(const TurnFixedPoint& got, const TurnFixedPoint& want, double orbit, double tune,
                             const std::string& what) {
@@ -215,7 +243,7 @@ protected:
         ExpectClose(got.qz, want.qz, 0, tune, what + ", Qz");
     }
 
-    int units_ = 0;
+    int units_ = 0, map_ = 1;
     TMapReference reference_;
     TMapTurnState normal_, high_;
 };
@@ -253,12 +281,7 @@ TEST_F(MapRebuildTest, OnARadiatingRingTheRebuiltMapHasTheFixedPointAndTunesOfTh
 // lattice for the first, its fixed point 4.07e-4 m from the limit and its tunes 2.1e-4 and 3.2e-4, and after the
 // other a lattice whose orbit was closed without the offsets in the strengths, 6.9e-8 m from the limit.)
 TEST_F(MapRebuildTest, AtDpP0OnARadiatingRingTheRebuiltMapIsTheLimitOfSmallDeviations) {
-    const double h = 1e-8;
-    const TurnFixedPoint above = Tracked(h), below = Tracked(-h);
-    TurnFixedPoint limit;
-    for (std::size_t k = 0; k < 4; ++k) limit.x[k] = (above.x[k] + below.x[k]) / 2;
-    limit.qx = (above.qx + below.qx) / 2;
-    limit.qz = (above.qz + below.qz) / 2;
+    const TurnFixedPoint limit = TrackedLimit();
     const TurnFixedPoint first = High(0.0);
     // The mean leaves the second-order dispersion, 1e-16 m; the rebuilt rows and the passages part by 8e-12 m and
     // 1e-10 in the tunes.
@@ -268,6 +291,51 @@ TEST_F(MapRebuildTest, AtDpP0OnARadiatingRingTheRebuiltMapIsTheLimitOfSmallDevia
     ASSERT_EQ(high_.MatrixDpP, 1e-3);
     const TurnFixedPoint after = High(0.0, false);
     ExpectAlike(after, first, 0, 0, "after a particle of dp/p 1e-3");
+}
+
+// The map taken at a later unit, with the particle's dp/p referred to the magnets' reference momentum there, is
+// the turn of the particle from that unit round to it: the units before the map unit meet it with the momentum
+// the turn brings them. The rebuilt map's fixed point and tunes are those of the tracked turn started at the map
+// unit (at dp/p 0 their limit of small deviations), in the same lattice whether or not a particle of another dp/p
+// came first; the normal-precision map's are the tracked turn's too. Behind the ring's first bend, with the beam
+// entering off the magnets' reference momentum, and behind the orbit units that the rebuild inserts before the
+// map unit. (The rebuild had referred the dp/p to unit 1 and closed the orbit from there with it: behind the bend
+// its fixed point was 1.0e-5 m and 4.5e-5 rad away, its tunes 4.7e-5 and 5.5e-5; the beam's entry offset it had
+// counted once more in the rebuilt lattice's reference momentum, its tunes 4.7e-4 and 5.4e-4 away at unit 1; and
+// behind the inserted units, had it found the map unit where they moved it only for the reduced lattice, it
+// would have scaled the strengths against the unit two places before: 1.5e-4 m, 1.3e-5 in the tunes.)
+TEST_F(MapRebuildTest, AtAnyMapUnitTheRebuiltMapIsTheTurnFromThatUnit) {
+    struct Case {
+        const char* what;
+        RingOptions ring;
+        int map;
+    };
+    const Case cases[] = {{"behind the first bend", {}, 7},
+                          {"at unit 1, the beam entering 2e-4 above the magnets' reference momentum", {2e-4}, 1},
+                          {"behind the first bend, the beam entering 2e-4 above", {2e-4}, 7},
+                          {"behind the first bend and the orbit units of a thin lens before it", {0, true}, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(BuildRadiatingRing(c.ring));
+        OpenMap(c.map);
+        if (c.map > 1) {
+            ASSERT_LT(MomentumOffset[c.map] - MomentumOffset[1], -1e-5) << "behind the radiating bend";
+        }
+        for (double dp : {0.0, 1e-3, -1e-3}) {
+            SCOPED_TRACE("dp/p " + std::to_string(dp));
+            const TurnFixedPoint tracked = Tracked(dp);
+            ExpectAlike(Normal(dp), tracked, 1e-15, 1e-10, "the normal-precision map against the tracked turn");
+            // Off dp/p 0 the magnets' radiation along the rebuilt orbit (see above) parts them by some 4e-9.
+            const TurnFixedPoint high = High(dp);
+            if (dp == 0) ExpectAlike(high, TrackedLimit(), 1e-10, 1e-9, "against the limit of the tracked turns");
+            else ExpectAlike(high, tracked, 1e-8, 1e-8, "against the tracked turn");
+            MapTurn(high_, 2e-3, {Start(2e-3)});
+            ASSERT_EQ(high_.MatrixDpP, 2e-3);
+            // Behind the inserted units a rebuild after another parts from the first by rounding, 4e-13 in the
+            // tunes.
+            ExpectAlike(High(dp, false), high, 1e-15, 1e-12, "after a particle of dp/p 2e-3");
+        }
+    }
 }
 
 }  // namespace
