@@ -9,6 +9,7 @@
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
 #include "core/MathHelpers.h"
+#include "optics/ElectricMatrices.h"
 #include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
 
@@ -280,6 +281,27 @@ void PrepareQuad(Prepared& p, int i, bool x, double storedK, double k) {
     p.S = x ? R12[i] : R34[i];
 }
 
+// An electrostatic bend (EBEND, EPOLE of order 1 or -1) of plane x in p, whose ends are set: the focusing of its
+// matrix, K = h^2 (2 - beta^2) - c h in the bend plane and c h in the other, and in the bend plane the source of
+// D'' + K D = (2 - beta^2) h (-(2 - beta^2) h vertically); without a bend a drift, as its matrix is.
+void PrepareElectricBend(Prepared& p, int i, bool x) {
+    const TEBendOptics o = EBendOptics(i, MassNumber / RestMass);
+    if (o.Angle == 0) {
+        p.form = Prepared::Form::Drift;
+        return;
+    }
+    const double source = o.F * o.Angle / UnitLength[i];
+    if (x != o.Vertical) p.hp = x ? source : -source;
+    const double K = x ? o.Kx : o.Kz;
+    if (K == 0) {
+        p.form = Prepared::Form::Drift;
+        return;
+    }
+    p.form = Prepared::Form::Body;
+    p.K = K;
+    PrincipalSolutions(K, p.e.L, p.C, p.S);
+}
+
 // p := the set-up of unit i and plane x.
 void PrepareAnalytic(int i, bool x, Prepared& p) {
     p.form = Prepared::Form::None;
@@ -296,28 +318,34 @@ void PrepareAnalytic(int i, bool x, Prepared& p) {
     // The drift-form keys and these are distinct, so the most frequent are tested first.
     if (type == "QUADR") return PrepareQuad(p, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
     const bool electricDipole = IsElectricDipole(i);
-    if (!magneticBend && !electricDipole && IsDriftFormType(type)) {
+    if (electricDipole || type == "EBEND") return PrepareElectricBend(p, i, x);
+    // An electrostatic quadrupole field of a length, as its matrix: the quadrupole of k = knL / L.
+    if (type == "EPOLE" && MultipoleOrder[i] == 2)
+        return PrepareQuad(p, i, x, EMultipoleKnL[i], EMultipoleKnL[i] == 0 ? 0 : EMultipoleKnLOf(i) / UnitLength[i]);
+    if (!magneticBend && IsDriftFormType(type)) {
         p.form = Prepared::Form::Drift;
         return;
     }
     if (type == "EQUAD") return PrepareQuad(p, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
-    if (magneticBend || electricDipole || type == "EBEND" || type == "EDEFL") {
+    if (type == "EDEFL") {
+        // A drift, as its matrix, with its deflection's dispersion, D' = (2 - beta^2) th at its exit.
+        p.form = Prepared::Form::Drift;
+        const double th = EBendAngleX[i] != 0 ? EBendAngleXOf(i) : EBendAngleZ[i] != 0 ? -EBendAngleZOf(i) : 0.0;
+        if (x == (EBendAngleX[i] != 0) && th != 0) {
+            const double gamma = UnitGamma(i, MassNumber / RestMass);
+            p.hp = (2.0 - (1.0 - 1.0 / (gamma * gamma))) * th / UnitLength[i];
+        }
+        return;
+    }
+    if (magneticBend) {
         double hx, hz;
         Curvatures(i, hx, hz);
-        if (hx == 0 && hz == 0) {
-            if (magneticBend) return PrepareQuad(p, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
-            return PrepareQuad(p, i, x, EQuadK[i], EQuadK[i] == 0 ? 0 : EQuadKOf(i));
-        }
+        if (hx == 0 && hz == 0) return PrepareQuad(p, i, x, QuadK[i], QuadK[i] == 0 ? 0 : QuadKOf(i));
         Ends& e = p.e;
-        double K;
-        if (magneticBend) {
-            EdgeCorrect(i, x, e.b0, e.d0, e.b1, e.d1, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
-            p.edgeCorrected = true;
-            const double k = QuadKOf(i);
-            K = x ? hx * hx - k : hz * hz + k;
-        } else {
-            K = x ? hx * hx : hz * hz;
-        }
+        EdgeCorrect(i, x, e.b0, e.d0, e.b1, e.d1, e.dp0, e.a0, e.g0, e.dp1, e.a1, e.g1);
+        p.edgeCorrected = true;
+        const double k = QuadKOf(i);
+        const double K = x ? hx * hx - k : hz * hz + k;
         p.hp = x ? hx : -hz;
         // Without net focusing the body is a drift with the source term hp.
         if (K == 0) {

@@ -13,6 +13,7 @@
 #include "core/MathHelpers.h"
 #include "core/OrbitAxis.h"
 #include "core/PhysicalConstants.h"
+#include "optics/ElectricMatrices.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
@@ -413,7 +414,7 @@ TUnitFrame UnitExitFrame(int i) {
     return f;
 }
 
-double UserMatrixPathLengthening(int i) {
+double MatrixPathLengthening(int i) {
     // The matrix's l row (l ahead of the reference) moves the orbit of the dispersion D by
     // R51 Dx + R52 Dx' + R53 Dz + R54 Dz' + R56 per dp/p; of that, L / gamma^2 is the faster particle's lead on
     // an unchanged path, as in a drift, and the rest is the orbit's path made shorter.
@@ -432,14 +433,22 @@ double CompactionIntegral() {
     while (i <= n) {
         const std::string_view type = UnitType[i].view();
         int next = i + 1;
-        if (type == "RBEND" || type == "SBEND" || type == "EBEND" || type == "EDEFL") {
+        if (type == "RBEND" || type == "SBEND") {
             // Each curvature weighs the dispersion of the bend's own, rolled frame; the vertical dispersion
             // obeys D'' + K D = -h, so its integral enters with the opposite sign.
-            if (BendAngleX[i] != 0 || EBendAngleX[i] != 0) ix += UnitFrameIntDisp(i, true) * CurvatureX(i);
-            if (BendAngleZ[i] != 0 || EBendAngleZ[i] != 0) iz -= UnitFrameIntDisp(i, false) * CurvatureZ(i);
-        } else if (IsElectricDipole(i)) {
-            if (MultipoleOrder[i] == 1) ix += UnitFrameIntDisp(i, true) * CurvatureX(i);
-            else iz -= UnitFrameIntDisp(i, false) * CurvatureZ(i);
+            if (BendAngleX[i] != 0) ix += UnitFrameIntDisp(i, true) * CurvatureX(i);
+            if (BendAngleZ[i] != 0) iz -= UnitFrameIntDisp(i, false) * CurvatureZ(i);
+        } else if (type == "EBEND" || IsElectricDipole(i)) {
+            // The time of flight through the potential weighs the offset by (2 - beta^2) h: the path's h and the
+            // velocity's h / gamma^2 of the kinetic energy the potential takes there (EBendMatrix's path row).
+            // The bend plane is its matrix's.
+            const TEBendOptics o = EBendOptics(i, MassNumber / RestMass);
+            if (o.Angle != 0 && !o.Vertical) ix += o.F * UnitFrameIntDisp(i, true) * CurvatureX(i);
+            else if (o.Angle != 0) iz -= o.F * UnitFrameIntDisp(i, false) * CurvatureZ(i);
+        } else if (type == "EDEFL") {
+            // A deflector's matrix is a model, a drift with the deflection's dispersion over the chord and the path
+            // row that goes with it: the lengthening is its own.
+            ix += MatrixPathLengthening(i);
         } else if (type == "MPOLE" && (MultipoleOrder[i] == 1 || MultipoleOrder[i] == -1)) {
             // A thin dipole turns the reference by knL towards +x (order 1) or +z (order -1) of its rolled
             // frame: the orbit of the dispersion D along that axis is knL D shorter, and I1 gains -knL D, which
@@ -448,7 +457,7 @@ double CompactionIntegral() {
             const double d = MultipoleOrder[i] == 1 ? c * DispX[i] + s * DispZ[i] : -s * DispX[i] + c * DispZ[i];
             ix -= MultipoleKnLOf(i) * d;
         } else if (type == "MATRX") {
-            ix += UserMatrixPathLengthening(i);
+            ix += MatrixPathLengthening(i);
         } else if (type == "DWIGG") {
             const double h = CurvatureX(i);
             const int k = WigglerSetOfUnit(i);

@@ -23,11 +23,14 @@ void LatticeGeometry(int& status, double X0, double Y0, double Z0, double theta0
 
 // I1 = the integral of D h ds [m] over the bending units, wigglers, helical dipoles and thin dipoles of the
 // propagated dispersion (the vertical dispersion with the sign of its own equation D'' + K D = -h), and the
-// path lengthening per dp/p of each user's matrix.
+// path lengthening per dp/p of each user's matrix and deflector's matrix. An electrostatic bend counts
+// (2 - beta^2) D h, the lag of its time of flight: I1 / C - 1 / gamma^2 is the slip factor of the element
+// matrices' path rows.
 double CompactionIntegral();
-// The path lengthening per dp/p [m] of the orbit of the stored dispersion through the user's matrix at position
-// i: L / gamma^2 - (R51 Dx + R52 Dx' + R53 Dz + R54 Dz' + R56), the entry dispersion taken, 0 for a drift.
-double UserMatrixPathLengthening(int i);
+// The path lengthening per dp/p [m] of the orbit of the stored dispersion through the element matrix at position
+// i (a user's matrix, a deflector's): L / gamma^2 - (R51 Dx + R52 Dx' + R53 Dz + R54 Dz' + R56), the entry
+// dispersion taken, 0 for a drift.
+double MatrixPathLengthening(int i);
 // Transition gamma sqrt(C / I1), I1 = CompactionIntegral(); -1 when I1 < 0, 0 when I1 = 0.
 double MomentumCompaction();
 // The analysis' GammaTransition of a closed ring from its stored dispersion, on the uncoupled and the coupled

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OpticsTestSupport.h"
+#include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/ElementMatrices.h"
@@ -344,6 +345,92 @@ TEST_F(ElementIntegralsTest, BendWithoutNetFocusingKeepsItsDispersionSource) {
     ExpectClose(IntDispX(1, true), 0.3 * L + 0.1 * L * L / 2 + h * L * L * L / 6, 1e-14, 0,
                 "D = D0 + D0' s + h s^2 / 2");
     ExpectClose(IntGammaDispX(1, true), (1.0 / 5) * (0.3 + 0.05 + h / 6), 1e-14, 0, "gamma constant in a drift");
+}
+
+// The electrostatic units integrate the optics that their own matrices carry: beta, D and their products over the
+// body against Simpson's rule on the values that the matrix of the same unit cut short at s gives, for bends
+// (EBEND, EPOLE of order 1 or -1) of cylindrical and toroidal electrodes in both planes, whose focusing has the
+// 2 - beta^2 of the electric rigidity and whose dispersion has the source (2 - beta^2) h, an EPOLE quadrupole of a
+// length and a deflector (EDEFL), a drift with its deflection's dispersion. (The bends had been integrated with
+// the focusing h^2 and the source h of a magnetic bend, the EPOLE quadrupole as a drift.)
+TEST_F(ElementIntegralsTest, ElectrostaticUnitsIntegrateTheOpticsOfTheirOwnMatrices) {
+    struct Case {
+        const char* what;
+        const char* type;
+        int order;
+        double L, strength, c;  // strength: an EBEND's or EDEFL's angle (x, or z with order -1), an EPOLE's knL
+    };
+    const Case cases[] = {
+        {"cylindrical bend", "EBEND", 1, 1.2, 0.4, 0},
+        {"toroidal bend turning right", "EBEND", 1, 0.8, -0.3, 0.3},
+        {"vertical toroidal bend", "EBEND", -1, 1.0, 0.25, -0.2},
+        {"dipole of order 1", "EPOLE", 1, 0.6, 0.2, 0.1},
+        {"dipole of order -1", "EPOLE", -1, 0.7, -0.15, 0},
+        {"quadrupole of a length", "EPOLE", 2, 0.4, 0.3, 0},
+        {"deflector", "EDEFL", 1, 0.5, 0.02, 0},
+    };
+    // Unit 1 of length s, its strength taken in proportion: the same curvature or gradient.
+    const auto build = [](const Case& k, double s) {
+        const double part = k.strength * s / k.L;
+        AddUnit(1, k.type, "E", s);
+        if (std::string(k.type) == "EPOLE") {
+            MultipoleOrder[1] = k.order;
+            EMultipoleKnL[1] = part;
+        } else {
+            (k.order == 1 ? EBendAngleX : EBendAngleZ)[1] = part;
+        }
+        AuxEBendSets[1].Name = "E";
+        AuxEBendSets[1].TransverseCurvature = k.c;
+        ElemMatrices(false);
+    };
+    const double entry[2][4] = {{6, -0.8, 0.9, 0.1}, {2.5, 0.4, 0.2, -0.05}};  // beta, alpha, D, D' of x and z
+    for (const Case& k : cases) {
+        ResetAllTables();
+        SetProtonBeam(0.5);  // 2 - beta^2 = 1.43
+        build(k, k.L);
+        BetaX[1] = entry[0][0], AlphaX[1] = entry[0][1], DispX[1] = entry[0][2], DispPrimeX[1] = entry[0][3];
+        BetaZ[1] = entry[1][0], AlphaZ[1] = entry[1][1], DispZ[1] = entry[1][2], DispPrimeZ[1] = entry[1][3];
+        WorkingWindow = "line";
+        int status = 0;
+        PropagateTwiss(1, 1, status);
+        ASSERT_EQ(status, 1) << k.what;
+        using Fn = double (*)(int, bool);
+        const Fn ints[2][5] = {{IntBetaX, IntDispX, IntBetaDispX, IntGammaDispX, IntAlphaDispPrimeX},
+                               {IntBetaZ, IntDispZ, IntBetaDispZ, IntGammaDispZ, IntAlphaDispPrimeZ}};
+        double analytic[2][5];
+        for (int p = 0; p < 2; ++p)
+            for (int w = 0; w < 5; ++w) analytic[p][w] = ints[p][w](1, true);
+        // Simpson's rule over n intervals on (beta, D, beta D, gamma D, alpha D') of each plane at s.
+        const int n = 200;
+        double sum[2][5] = {};
+        for (int j = 0; j <= n; ++j) {
+            const double s = k.L * j / n, weight = j == 0 || j == n ? 1 : j % 2 ? 4 : 2;
+            TMatrix6 M = TMatrix6::Identity();
+            if (j > 0) {
+                build(k, s);
+                M = MatrixAt(1);
+            }
+            for (int p = 0; p < 2; ++p) {
+                const int r = 2 * p + 1;
+                const double b0 = entry[p][0], a0 = entry[p][1], g0 = (1 + a0 * a0) / b0;
+                const double m11 = M(r, r), m12 = M(r, r + 1), m21 = M(r + 1, r), m22 = M(r + 1, r + 1);
+                const double b = m11 * m11 * b0 - 2 * m11 * m12 * a0 + m12 * m12 * g0;
+                const double a = -m11 * m21 * b0 + (m11 * m22 + m12 * m21) * a0 - m12 * m22 * g0;
+                const double d = m11 * entry[p][2] + m12 * entry[p][3] + M(r, 6);
+                const double dp = m21 * entry[p][2] + m22 * entry[p][3] + M(r + 1, 6);
+                const double values[5] = {b, d, b * d, (1 + a * a) / b * d, a * dp};
+                for (int w = 0; w < 5; ++w) sum[p][w] += weight * values[w];
+            }
+        }
+        const char* names[5] = {"beta", "D", "beta D", "gamma D", "alpha D'"};
+        // Simpson's rule over 200 intervals leaves 1e-11 of integrals of some units; a deflector's matrix takes its
+        // dispersion over the chord, its integrals over the arc: 1e-7 of its D for 0.02 rad.
+        const double rel = std::string(k.type) == "EDEFL" ? 1e-6 : 1e-10;
+        for (int p = 0; p < 2; ++p)
+            for (int w = 0; w < 5; ++w)
+                ExpectClose(analytic[p][w], sum[p][w] * k.L / (3 * n), rel, 5e-11,
+                            std::string(k.what) + (p == 0 ? ", x: " : ", z: ") + names[w]);
+    }
 }
 
 }  // namespace

@@ -290,8 +290,11 @@ TEST_F(SurveyTest, WigglerExitLiesOnePeriodAheadAndItsWallsDoNotCreep) {
 // The compaction integral of each unit is the path lengthening its own matrix gives the orbit of the
 // dispersion, L / gamma^2 - (R51 Dx + R52 Dx' + R53 Dz + R54 Dz' + R56) per dp/p (a drift's R56 is all
 // velocity), along a line entered with dispersion in both planes: bends with gradient and faces, rolled and
-// vertical bends, thin dipoles and a rolled user's matrix (a thin lens with a kick per dp/p and the path
-// length that keeps it symplectic, plus a path term of its own).
+// vertical bends, thin dipoles, a rolled user's matrix (a thin lens with a kick per dp/p and the path
+// length that keeps it symplectic, plus a path term of its own), and electrostatic bends and dipoles behind an
+// electrostatic quadrupole and deflectors, whose time of flight weighs the offset by (2 - beta^2) h. (The
+// electrostatic bends had counted h D with the focusing and the dispersion source of a magnetic bend, 30 % short
+// of their matrices; the deflectors' matrices had had no path-length terms.)
 TEST_F(SurveyTest, CompactionIntegralIsEachUnitsOwnPathLengthening) {
     struct Case {
         const char* name;
@@ -335,6 +338,37 @@ TEST_F(SurveyTest, CompactionIntegralIsEachUnitsOwnPathLengthening) {
              for (int r = 0; r < 6; ++r)
                  for (int c = 0; c < 6; ++c) AuxMatrixSets[1].Matrix[6 * r + c + 1] = rows[r][c];
          }},
+        {"toroidal electrostatic bend",
+         [] {
+             AddUnit(1, "EBEND", "E", 1.2);
+             EBendAngleX[1] = 0.3;
+             AuxEBendSets[1].Name = "E";
+             AuxEBendSets[1].TransverseCurvature = 0.2;
+         }},
+        {"vertical and rolled electrostatic bends",
+         [] {
+             AddUnit(1, "EBEND", "V", 0.9);
+             EBendAngleZ[1] = -0.12;
+             AddUnit(2, "EBEND", "R", 1.0);
+             EBendAngleX[2] = 0.15, RollAngle[2] = 0.4;
+         }},
+        {"electrostatic quadrupole and dipoles",
+         [] {
+             AddUnit(1, "EPOLE", "Q", 0.3);
+             MultipoleOrder[1] = 2, EMultipoleKnL[1] = 0.25;
+             AddUnit(2, "EPOLE", "H", 0.5);
+             MultipoleOrder[2] = 1, EMultipoleKnL[2] = 0.1;
+             AddUnit(3, "EPOLE", "V", 0.4);
+             MultipoleOrder[3] = -1, EMultipoleKnL[3] = -0.15, RollAngle[3] = 0.2;
+         }},
+        {"electrostatic deflectors",
+         [] {
+             AddUnit(1, "EDEFL", "H", 0.5);
+             EBendAngleX[1] = 0.03;
+             AddUnit(2, "DRIFT", "D", 0.4);
+             AddUnit(3, "EDEFL", "V", 0.6);
+             EBendAngleZ[3] = -0.02, RollAngle[3] = 0.3;
+         }},
     };
     for (const Case& c : cases) {
         ResetAllTables();
@@ -361,6 +395,68 @@ TEST_F(SurveyTest, CompactionIntegralIsEachUnitsOwnPathLengthening) {
         }
         ASSERT_GT(std::fabs(expected), 1e-4) << c.name;
         ExpectClose(CompactionIntegral(), expected, 1e-9, 1e-15, c.name);
+    }
+}
+
+// A ring of electrostatic bends alone: a particle of dp/p goes round on the circle where the field holds it, q E =
+// P v / r at r = rho + u, its kinetic energy its energy outside less the potential energy (p0 v0) psi(u), psi =
+// (1 - w) ln(1 + u / rho) + w (1 - rho / r) (the cylindrical and the spherical field blended to the electrodes'
+// curvature w / rho), and its revolution time r / v(u) gives the slip factor eta = d ln T / d(dp/p) and the
+// transition gamma, 1 / gamma_t^2 = eta + 1 / gamma^2, which MomentumCompaction gives from the dispersion: protons
+// of 0.5 GeV and carbon ions C4+ of 5 MeV/u. (It had been 1.2 to 1.4 times the circle's.)
+TEST_F(SurveyTest, TransitionGammaOfARingOfElectrostaticBendsIsThatOfTheFieldsCircle) {
+    struct Case {
+        bool carbon;
+        int bends;
+        double rho, w;
+    };
+    const Case cases[] = {{false, 8, 2.0, 0.5}, {false, 6, 1.5, 0.9}, {true, 8, 2.0, 0.3}, {true, 12, 3.0, 0.7}};
+    for (const Case& k : cases) {
+        const std::string what = std::string(k.carbon ? "carbon" : "protons") + ", w " + std::to_string(k.w);
+        ResetAllTables();
+        SetProtonBeam(0.5);
+        if (k.carbon) {
+            MassNumber = 12, ChargeState = 4, RestMass = 11.174862;
+            const double ek = 0.005, g = 1 + MassNumber * ek / RestMass;
+            const double p = RestMass / MassNumber * std::sqrt(g * g - 1);
+            for (int i = 1; i <= MaxPositions; ++i) KinEnergy[i] = ek, Momentum[i] = p;
+        }
+        AuxEBendSets[1].Name = "E";
+        AuxEBendSets[1].TransverseCurvature = k.w / k.rho;
+        for (int b = 1; b <= k.bends; ++b) {
+            AddUnit(b, "EBEND", "E", 2 * Pi / k.bends * k.rho);
+            EBendAngleX[b] = 2 * Pi / k.bends;
+        }
+        ElemMatrices(false);
+        Geometry();
+        ASSERT_TRUE(ClosedRing) << what;
+        ASSERT_TRUE(AnalyseRing()) << what;
+        const double gamma0 = 1 + MassNumber * KinEnergy[1] / RestMass, a = (gamma0 * gamma0 - 1) / gamma0;
+        // ln T of the circle for dp/p, T in units of 2 pi / c: the balance (gamma^2 - 1) / gamma = a r psi'(u)
+        // solved for u by bisection, gamma(u) = gamma1 - a psi(u).
+        const auto logTime = [&](double dp) {
+            const double bg1 = std::sqrt(gamma0 * gamma0 - 1) * (1 + dp), gamma1 = std::sqrt(1 + bg1 * bg1);
+            const auto gammaAt = [&](double u) {
+                const double r = k.rho + u;
+                return gamma1 - a * ((1 - k.w) * std::log(r / k.rho) + k.w * (1 - k.rho / r));
+            };
+            const auto balance = [&](double u) {
+                const double r = k.rho + u, g = gammaAt(u);
+                return (g * g - 1) / g - a * r * ((1 - k.w) / r + k.w * k.rho / (r * r));
+            };
+            double lo = -0.1 * k.rho, hi = 0.1 * k.rho;
+            for (int j = 0; j < 200; ++j) {
+                const double mid = (lo + hi) / 2;
+                if ((balance(mid) > 0) == (balance(hi) > 0)) hi = mid;
+                else lo = mid;
+            }
+            const double u = (lo + hi) / 2, g = gammaAt(u);
+            return std::log((k.rho + u) / std::sqrt(1 - 1 / (g * g)));
+        };
+        const double e = 1e-5, eta = (logTime(e) - logTime(-e)) / (2 * e);
+        const double circle = 1 / std::sqrt(eta + 1 / (gamma0 * gamma0));
+        // The differences of the circle's time leave 1e-9.
+        ExpectClose(MomentumCompaction(), circle, 1e-8, 0, what + ": gamma_t");
     }
 }
 
