@@ -145,12 +145,13 @@ namespace {
 // leaves 1.1e-7).
 constexpr double TrackingPhaseStep = 0.0125;
 
-// Whether the integration takes the magnet at p: a length, a straight axis and no electrostatic multipole. (The
-// matrices the tracking roads build for a momentum have no space-charge focusing: that of a tracked beam is its
-// own kicks.)
+// Whether the integration takes the magnet at p as its row stands: a length, no electrostatic multipole, and no
+// orbit path that its matrix is made from (a magnet with one is LoadPath's; one whose path is out of force or out
+// of its ranges has the matrix of its row, and so its passage). (The matrices the tracking roads build for a
+// momentum have no space-charge focusing: that of a tracked beam is its own kicks.)
 bool IntegrableMagnet(int p) {
     const bool multipole = EMultipoleKnL[p] != 0 && std::abs(MultipoleOrder[p]) >= 3;
-    return !CarriesAxisPath(p) && !multipole && UnitLength[p] > 0;
+    return !multipole && UnitLength[p] > 0 && !(CarriesAxisPath(p) && AxisPathUsable(p));
 }
 
 }  // namespace
@@ -200,7 +201,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
     const bool strength = quadrupole ? QuadK[p] != 0 || SextK[p] != 0 : SextK[p] != 0;
     if (!strength || !IntegrableMagnet(p)) return false;
     quadrupole_ = quadrupole;
-    solenoid_ = electric_ = helical_ = false;
+    solenoid_ = electric_ = helical_ = path_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -218,7 +219,7 @@ bool TBendOrbitStep::LoadStraightAs(int p, bool quadrupole, bool roll) {
 
 bool TBendOrbitStep::LoadSkew(int p) {
     if (!IsType(p, {"SKEWQ"}) || SkewQuadK[p] == 0 || !IntegrableMagnet(p)) return false;
-    solenoid_ = electric_ = helical_ = false;
+    solenoid_ = electric_ = helical_ = path_ = false;
     Vertical = false;
     Sigma = 1;
     H = 0;
@@ -236,7 +237,7 @@ bool TBendOrbitStep::LoadSkew(int p) {
 bool TBendOrbitStep::LoadSolenoid(int p) {
     if (!IsType(p, {"SOLEN"}) || SolenoidK[p] == 0 || !IntegrableMagnet(p)) return false;
     solenoid_ = true;
-    electric_ = helical_ = false;
+    electric_ = helical_ = path_ = false;
     lensed_ = sector_ = false;
     Vertical = false;
     Sigma = 1;
@@ -339,7 +340,7 @@ bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
     } else {
         return false;
     }
-    solenoid_ = helical_ = lensed_ = sector_ = false;
+    solenoid_ = helical_ = lensed_ = sector_ = path_ = false;
     electric_ = true;
     Vertical = vertical, Sigma = sigma;
     electricScaled_ = scaled;
@@ -392,7 +393,7 @@ bool TBendOrbitStep::LoadHelical(int p) {
     const PosTable& gradient = electric ? EQuadK : QuadK;
     if (gradient[first] == 0 || gradient[p] == 0 || period == 0 || !(length > 0)) return false;
     const double ls = std::fabs(period) * (set >= 1 && AuxHelQuadSets[set].Sense < 0 ? -1.0 : 1.0);
-    solenoid_ = lensed_ = sector_ = false;
+    solenoid_ = lensed_ = sector_ = path_ = false;
     helical_ = !electric;
     electric_ = electric;
     Vertical = false;
@@ -441,12 +442,84 @@ void TBendOrbitStep::MoveHelical(double v[6]) const {
     MomentaToSlopes(y[1], y[3], v[1], v[3], TOneLensOps{});
 }
 
+bool TBendOrbitStep::LoadPath(int p) {
+    // AxisPathUsable takes the types SBEND, RBEND and SOLEN.
+    if (!CarriesAxisPath(p) || !AxisPathUsable(p)) return false;
+    pathMagnet_ = OrbitPathMagnetOf(p);
+    solenoid_ = electric_ = helical_ = lensed_ = sector_ = false;
+    path_ = true;
+    const TMagnetPass& m = pathMagnet_.Magnet;
+    Vertical = pathMagnet_.Vertical, Sigma = pathMagnet_.Sigma;
+    H = m.H, K = m.K, S = m.S, A = m.A;
+    L = pathMagnet_.Solenoid ? pathMagnet_.SolenoidPass.L : m.L;
+    E1 = m.E1, E2 = m.E2, Fringe1 = m.Fringe1, Fringe2 = m.Fringe2;
+    // Steps by the phase they advance, as the tracking's other magnets take them.
+    focusing_ = std::sqrt(H * H + std::fabs(K) + 0.01 * (std::fabs(S) + std::fabs(A)));
+    pathMagnet_.Magnet.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : m.L;
+    pathMagnet_.Magnet.MinSteps = 1;
+    SetRoll(pathMagnet_.Roll);
+    pathEntry_ = OrbitFrameAt(pathMagnet_.Entry, pathMagnet_.EntryShift);
+    pathExitKnown_ = false;
+    return true;
+}
+
+const TOrbitFrame& TBendOrbitStep::PathExit(double tablesMomentum) const {
+    const std::uint64_t key = std::bit_cast<std::uint64_t>(tablesMomentum);
+    if (pathExitKnown_ && key == pathKey_) return pathExit_;
+    // The orbit itself, of the magnet's reference momentum: the strengths of that momentum, the dipole field the
+    // orbit's.
+    TMagnetState y = pathMagnet_.Entry;
+    if (pathMagnet_.Solenoid) {
+        TSolenoidPass s = pathMagnet_.SolenoidPass;
+        s.K *= tablesMomentum;
+        s.Move(y);
+    } else {
+        TMagnetPass m = pathMagnet_.Magnet;
+        m.K *= tablesMomentum, m.S *= tablesMomentum, m.A *= tablesMomentum;
+        m.Move(y);
+    }
+    pathExit_ = OrbitFrameAt(y, pathMagnet_.ExitShift(y));
+    pathExitKnown_ = true;
+    pathKey_ = key;
+    return pathExit_;
+}
+
+void TBendOrbitStep::MovePath(double v[6]) const {
+    // The particle's momentum in units of the magnet's reference, and that of the tables' strengths: the
+    // particle's own, or with OwnMomentum that of StrengthDpP, from which a particle that has left it scales them.
+    const double P = 1 + (v[5] + ProfileOffset);
+    const double tables = OwnMomentum ? 1 + (StrengthDpP + ProfileOffset) : P;
+    const double f = OwnMomentum && LeavesStrengthMomentum(v[5], StrengthDpP) ? tables / P : 1.0;
+    const TOrbitFrame& exit = PathExit(tables);
+    // Into the magnet's frame, turned by its roll about the orbit, the bend plane first.
+    double w[4];
+    ToRollFrame(v, w);
+    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;
+    const double r[4] = {Sigma * w[b], Sigma * w[b + 1], w[o], w[o + 1]};
+    TMagnetState y;
+    FrameToPlane(pathEntry_, r, y);
+    if (pathMagnet_.Solenoid) {
+        TSolenoidPass s = pathMagnet_.SolenoidPass;
+        s.K *= f;
+        s.Move(y);
+    } else {
+        TMagnetPass m = pathMagnet_.Magnet;
+        m.B0 /= P;
+        m.K *= f, m.S *= f, m.A *= f;
+        m.Move(y);
+    }
+    double q[4];
+    PlaneToFrame(exit, y, q);
+    w[b] = Sigma * q[0], w[b + 1] = Sigma * q[1], w[o] = q[2], w[o + 1] = q[3];
+    FromRollFrame(w, v);
+}
+
 bool TBendOrbitStep::Load(int p) {
     if (!IsType(p, {"SBEND", "RBEND"}) || (BendAngleX[p] == 0.0) == (BendAngleZ[p] == 0.0)) return false;
     Vertical = BendAngleZ[p] != 0.0;
     if (!IntegrableMagnet(p)) return false;
     PhaseSteps = false;
-    solenoid_ = electric_ = helical_ = false;
+    solenoid_ = electric_ = helical_ = path_ = false;
     const double th = Vertical ? BendAngleZOf(p) : BendAngleXOf(p);
     L = UnitLength[p];
     H = std::fabs(th) / L;
@@ -557,6 +630,10 @@ TBendOrbitStep TBendOrbitStep::ScaledFor(double d) const {
 }
 
 void TBendOrbitStep::Move(double v[6]) const {
+    if (path_) {
+        MovePath(v);
+        return;
+    }
     if (electric_) {
         MoveElectric(v);
         return;
@@ -579,9 +656,9 @@ void TBendOrbitStep::Move(double v[6]) const {
 }
 
 void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
-    // A particle of its own momentum takes its own strengths, and a solenoid's, a helical quadrupole's or an
-    // electrostatic unit's particles their own passage: the block goes particle by particle.
-    bool alone = solenoid_ || helical_ || electric_;
+    // A particle of its own momentum takes its own strengths, and a solenoid's, a helical quadrupole's, an
+    // electrostatic unit's or a rebuilt magnet's particles their own passage: the block goes particle by particle.
+    bool alone = solenoid_ || helical_ || electric_ || path_;
     for (int i = 0; OwnMomentum && !alone && i < n; ++i) alone = LeavesStrengthMomentum(c[5][i], StrengthDpP);
     if (alone) {
         for (int i = 0; i < n; ++i) {
@@ -718,7 +795,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
         }
     } else if (t == "SKEWQ" && s.Coupling && s.OffMomentum && bend_.LoadSkew(p)) {
         matrix(TStepKind::OrbitBend);
-    } else if (t == "SOLEN" && s.Coupling && s.OffMomentum && bend_.LoadSolenoid(p)) {
+    } else if (t == "SOLEN" && s.Coupling && s.OffMomentum && (bend_.LoadSolenoid(p) || bend_.LoadPath(p))) {
         matrix(TStepKind::OrbitBend);
     } else if ((t == "MHELQ" || t == "EHELQ") && s.OffMomentum && s.Nonlinear && bend_.LoadHelical(p)) {
         matrix(TStepKind::OrbitBend);
@@ -729,7 +806,7 @@ bool TUnitStep::LoadStep(int p, const TTrackSwitches& s, bool passageOnly) {
     } else if (s.OffMomentum && IsType(p, {"EBEND", "EQUAD", "EPOLE"}) &&
                bend_.LoadElectric(p, s.Nonlinear, s.Coupling)) {
         matrix(TStepKind::OrbitBend);
-    } else if ((s.OrbitBends || s.OffMomentum) && bend_.Load(p)) {
+    } else if ((s.OrbitBends || s.OffMomentum) && (bend_.Load(p) || bend_.LoadPath(p))) {
         bend_.PhaseSteps = s.OffMomentum;
         matrix(TStepKind::OrbitBend);
     } else if (s.OffMomentum && s.Nonlinear && bend_.LoadStraight(p)) {

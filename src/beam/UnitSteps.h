@@ -11,6 +11,7 @@
 #include "beam/ParticleColumns.h"
 #include "optics/ElectricPassage.h"
 #include "optics/MagnetPassage.h"
+#include "optics/OrbitPathPassage.h"
 
 namespace latticor {
 
@@ -107,7 +108,8 @@ private:
 // sextupole strength are the tables' values, already scaled to the momentum. A straight magnet (H = 0) is its
 // body alone, passed the same way, a solenoid its TSolenoidPass, a magnetic helical quadrupole's slice its
 // THelicalQuadPass and an electrostatic unit (an electrostatic helical quadrupole's slice too) its TElectricPass.
-// A rolled magnet is crossed in its own frame, turned by the roll from the lattice's.
+// A rolled magnet is crossed in its own frame, turned by the roll from the lattice's. A magnet whose unit was rebuilt
+// about an off-axis orbit is crossed by its own passage between the orbit's frames at its faces (TOrbitPathMagnet).
 struct TBendOrbitStep {
     bool Vertical = false;
     double Sigma = 1;  // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
@@ -143,6 +145,11 @@ struct TBendOrbitStep {
     // gradient, and the length, period, sense and roll of its element's first slice, as HelicalQuadMatrix takes
     // them, its axes turned on by the helix over the slices before it; false otherwise.
     bool LoadHelical(int p);
+    // Loads lattice position p as a magnet whose unit carries a usable orbit path (AxisPathUsable): a bend or a
+    // straight magnet rebuilt as a bend (SBEND, RBEND), or a solenoid (SOLEN), crossed by the magnet's own passage
+    // from the orbit's frame at its entry face to that at its exit face (OrbitPathPassage.h), the orbit's exit
+    // found by its own passage; false otherwise.
+    bool LoadPath(int p);
     // Loads lattice position p as an electrostatic unit of a length (TElectricPass): a bend in one plane without
     // a multipole component, an electrostatic dipole (EPOLE of order 1 or -1) as the bend of its frame, or, with
     // non-linear kicks on, a quadrupole (EQUAD, EPOLE of order 2, and of order -2 with coupling on, turned by 45
@@ -190,6 +197,17 @@ private:
     bool helical_ = false;
     THelicalQuadPass helicalPass_;
     void MoveHelical(double v[6]) const;
+    // Loaded by LoadPath: the magnet and the orbit's frame at its entry face, which the columns cross particle by
+    // particle. The orbit's frame at the exit face is that of the orbit's passage for the strengths of the momentum
+    // the tables hold them for (the bits of its 1 + dp/p in pathKey_), kept while that momentum stays.
+    bool path_ = false;
+    TOrbitPathMagnet pathMagnet_;
+    TOrbitFrame pathEntry_;
+    mutable bool pathExitKnown_ = false;
+    mutable std::uint64_t pathKey_ = 0;
+    mutable TOrbitFrame pathExit_;
+    const TOrbitFrame& PathExit(double tablesMomentum) const;
+    void MovePath(double v[6]) const;
     // Loaded by LoadElectric or, for an electrostatic helical quadrupole, LoadHelical: its passage, which the
     // columns cross particle by particle. The strengths of a straight unit are the tables', which hold them scaled
     // by 1 / (1 + (2 - beta^2) dp/p) for the momentum of the tables (StrengthDpP with OwnMomentum, else the

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 #include "core/Globals.h"
 #include "core/LatticeHelpers.h"
@@ -164,6 +165,16 @@ inline void CopyAxisPath(int dst, int src) {
     AxisMomentum[dst] = AxisMomentum[src];
     AxisRowLength[dst] = AxisRowLength[src];
     AxisRowNormalised[dst] = AxisRowNormalised[src];
+}
+
+// Positions a and b exchange their paths.
+inline void SwapAxisPaths(int a, int b) {
+    for (PosPairTable* t : {&AxisOffset, &AxisSlope, &AxisCross, &AxisCrossSlope, &AxisMagnet, &AxisFaces,
+                            &AxisRowAngles, &AxisRowFaces}) {
+        std::swap((*t)[2 * a - 1], (*t)[2 * b - 1]);
+        std::swap((*t)[2 * a], (*t)[2 * b]);
+    }
+    for (PosTable* t : {&AxisRoll, &AxisMomentum, &AxisRowLength, &AxisRowNormalised}) std::swap((*t)[a], (*t)[b]);
 }
 
 // The line that opens the paths where a whole-row store or a lattice file keeps them after the units.

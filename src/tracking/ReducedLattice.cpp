@@ -9,6 +9,7 @@
 
 #include "beam/UnitSteps.h"
 #include "core/Globals.h"
+#include "core/OrbitAxis.h"
 #include "core/UnitRow.h"
 #include "optics/LatticeProducts.h"
 
@@ -27,11 +28,13 @@ void CopyRowValues(int dst, int src) {
     for (PosTable* t : RowValues) (*t)[dst] = (*t)[src];
 }
 
-// Slot s := a copy of lattice unit i: row, matrix and the optics at its entrance.
+// Slot s := a copy of lattice unit i: row, matrix, the optics at its entrance and the orbit's path through a
+// magnet rebuilt about it, whose passage the row's step takes.
 void CopyUnitToSlot(int s, int i) {
     CopyUnitRow(s, i);
     CopyElemMatrix(i, s);
     CopyRowValues(s, i);
+    CopyAxisPath(s, i);
 }
 
 // Slot s := the product of units d..e as the matrix unit "Reduced" + k, with the optics at position d.
@@ -39,6 +42,7 @@ void StoreStretch(int s, int d, int e, int k) {
     TMatrix6 M;
     MatrixProductRange(d, e, M);
     CopyUnitRow(s, 0);
+    ClearAxisPath(s);
     StoreElemMatrix(M, s);
     CopyRowValues(s, d);
     char name[16];
@@ -50,6 +54,7 @@ void StoreStretch(int s, int d, int e, int k) {
 // Exchanges the whole reduced rows a and b: unit data, matrix and the carried optics.
 void SwapSlots(int a, int b) {
     ExchangeRows(a, b, false);
+    SwapAxisPaths(a, b);
     for (int r = 1; r <= 6; ++r)
         for (int c = 1; c <= 6; ++c) std::swap(RTable(r, c)[a], RTable(r, c)[b]);
     for (PosTable* t : RowValues) std::swap((*t)[a], (*t)[b]);
@@ -72,7 +77,7 @@ bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum) {
     if (SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition) return true;
     TBendOrbitStep bend;
     return offMomentum && (bend.Load(i) || bend.LoadStraight(i) || bend.LoadSkew(i) || bend.LoadSolenoid(i) ||
-                           bend.LoadHelical(i) || bend.LoadElectric(i, true, true));
+                           bend.LoadHelical(i) || bend.LoadElectric(i, true, true) || bend.LoadPath(i));
 }
 
 void BuildReducedLattice(int& MapPosition, bool offMomentum) {
@@ -133,11 +138,13 @@ void BuildReducedLattice(int& MapPosition, bool offMomentum) {
         std::rotate(units.begin(), units.begin() + (m - 1), units.end());
         // The exit is the map unit's entrance one turn later: its optics with the phases of one turn added.
         CopyUnitRow(exitSlot, 0);
+        ClearAxisPath(exitSlot);
         CopyRowValues(exitSlot, ExtraRowsFirst);
         MuX[exitSlot] += MuX[n + 1] - MuX[1];
         MuZ[exitSlot] += MuZ[n + 1] - MuZ[1];
     } else {
         CopyUnitRow(exitSlot, 0);
+        ClearAxisPath(exitSlot);
         CopyRowValues(exitSlot, n + 1);
     }
     UnitName[exitSlot] = "EXIT";

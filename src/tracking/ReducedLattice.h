@@ -21,7 +21,8 @@ int ReducedRowUnit(int row);
 
 // True when unit i ends a linear stretch of the reduced lattice for a map taken at mapPosition: a sextupole
 // strength, a multipole of order 3 or more (normal or skew), the map unit itself, and with offMomentum a bend,
-// quadrupole, skew quadrupole, solenoid or electrostatic unit that the tracking passes for the particle's momentum.
+// quadrupole, skew quadrupole, solenoid or electrostatic unit that the tracking passes for the particle's momentum,
+// a magnet rebuilt about an off-axis orbit among them.
 bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum = false);
 
 }  // namespace latticor

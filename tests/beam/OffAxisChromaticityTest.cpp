@@ -20,6 +20,7 @@
 #include "beam/OrbitGeometry.h"
 #include "beam/OrbitUnits.h"
 #include "beam/Tracker.h"
+#include "beam/UnitSteps.h"
 #include "core/Accessors.h"
 #include "core/FileTestSupport.h"
 #include "core/LatticeFile.h"
@@ -28,6 +29,8 @@
 #include "optics/Chromaticity.h"
 #include "optics/ElementMatrices.h"
 #include "optics/MatrixStore.h"
+#include "optics/OpticsTestSupport.h"
+#include "optics/OrbitPathPassage.h"
 #include "optics/Survey.h"
 #include "optics/TwissPropagation.h"
 
@@ -897,5 +900,198 @@ TEST_F(OffAxisChromaticityTest, TheFormulasOfARingRebuiltAboutAnOffAxisOrbitFoll
     }
 }
 
+// The rings of OffAxisRings() and the example ring with rolled bends and with a rolled quadrupole, whose orbits
+// cross their magnets off the bends' plane.
+std::vector<std::pair<std::string, void (*)()>> RebuiltRingCases(
+    std::vector<std::pair<std::string, TrackedRing>>& rings) {
+    std::vector<std::pair<std::string, void (*)()>> cases;
+    for (const auto& r : rings) cases.push_back({r.first, nullptr});
+    cases.push_back({"rolled bends", BuildRolledBendRing});
+    cases.push_back({"rolled quadrupole", BuildExampleRingWithRolledQuadrupole});
+    return cases;
+}
+
+// The largest |pu pv| of the orbit of position i's path at the ends of the magnet's straight frames, the
+// product that the matrix's frames of the orbit leave out (each plane's taken to first order in the other
+// plane's slope).
+double PathSlopeProduct(int i) {
+    const TOrbitPathMagnet m = OrbitPathMagnetOf(i);
+    TMagnetState y = m.Entry;
+    if (m.Solenoid) m.SolenoidPass.Move(y);
+    else m.Magnet.Move(y);
+    return std::max(std::fabs(m.Entry[1] * m.Entry[3]), std::fabs(y[1] * y[3]));
+}
+
+// A magnet rebuilt about an off-axis orbit crosses, for a particle off the rebuilt reference, by its own passage
+// between the orbit's frames at its faces, the orbit's exit its own passage: a particle on the orbit comes out on
+// it, the passage's Jacobian about the orbit (central differences) is the unit's element matrix and dispersion,
+// and off the orbit and the momentum the passage is symplectic (its Jacobian in canonical coordinates). Within the
+// bend plane 5.7e-10 of the matrix is seen, the steps of the tracking's integration against the matrix's finer ones.
+TEST_F(OffAxisChromaticityTest, RebuiltMagnetsCrossByTheExactPassageTheirMatricesLinearise) {
+    std::vector<std::pair<std::string, TrackedRing>> rings = OffAxisRings();
+    const auto cases = RebuiltRingCases(rings);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        void (*build)() = cases[n].second;
+        if (!build) BuiltRing = &rings[n].second, build = BuildTrackedRing;
+        for (double dp0 : {-3e-3, 3e-3}) {
+            SCOPED_TRACE(cases[n].first + ", dp/p " + std::to_string(dp0));
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(OffAxisTunes(build, dp0, qx, qz));
+            int paths = 0;
+            double worstSymplectic = 0;
+            for (int i = 1; i <= UnitCount; ++i) {
+                if (!AxisPathUsable(i)) continue;
+                SCOPED_TRACE("position " + std::to_string(i));
+                ++paths;
+                TBendOrbitStep step;
+                ASSERT_TRUE(step.LoadPath(i));
+                step.OwnMomentum = true;  // the tables hold the strengths of the reference
+                double v[6] = {};
+                step.Move(v);
+                // The orbit's exit by its own passage: rounding.
+                for (int k = 0; k < 4; ++k) EXPECT_LT(std::fabs(v[k]), 1e-15) << "the orbit comes out on it";
+                // Differences of 1e-6: their rounding and third order leave some 1e-12.
+                const double h = 1e-6;
+                // Within each plane the matrix's frames are the orbit's; across the planes the matrix leaves out
+                // |pu pv| at the ends (1.7 times it at most is seen, 7e-6 with the rolled quadrupole).
+                const bool across = AxisPathAcross(i);
+                const double tolerance = 1e-9 + (across ? 3 * PathSlopeProduct(i) : 0.0);
+                for (int c : {0, 1, 2, 3, 5}) {
+                    double a[6] = {}, b[6] = {};
+                    a[c] = h, b[c] = -h;
+                    step.Move(a);
+                    step.Move(b);
+                    for (int r = 0; r < 4; ++r) {
+                        const double J = (a[r] - b[r]) / (2 * h);
+                        EXPECT_LT(std::fabs(J - RTable(r + 1, c + 1)[i]), tolerance) << "R" << r + 1 << c + 1;
+                    }
+                }
+                // Off the orbit and the momentum, in (x, px, z, pz), px = (1 + dp/p) x' / sqrt(1 + x'^2 + z'^2).
+                const double dp = 1e-3, P = 1 + dp;
+                const auto canonical = [&](const double (&q)[4]) {
+                    double w[6] = {q[0], 0, q[2], 0, 0, dp};
+                    const double ps = std::sqrt(P * P - q[1] * q[1] - q[3] * q[3]);
+                    w[1] = q[1] / ps, w[3] = q[3] / ps;
+                    step.Move(w);
+                    const double n0 = std::sqrt(1 + w[1] * w[1] + w[3] * w[3]);
+                    return std::array<double, 4>{w[0], P * w[1] / n0, w[2], P * w[3] / n0};
+                };
+                const double start[4] = {1.5e-3, 2e-4, -1e-3, -3e-4};
+                TMatrix6 M = TMatrix6::Identity();
+                for (int c = 0; c < 4; ++c) {
+                    double a[4], b[4];
+                    std::copy(start, start + 4, a);
+                    std::copy(start, start + 4, b);
+                    a[c] += h, b[c] -= h;
+                    const std::array<double, 4> fa = canonical(a), fb = canonical(b);
+                    for (int r = 0; r < 4; ++r)
+                        M(r + 1, c + 1) = (fa[static_cast<std::size_t>(r)] - fb[static_cast<std::size_t>(r)]) / (2 * h);
+                }
+                worstSymplectic = std::max(worstSymplectic, SymplecticError(M, 4));
+            }
+            ASSERT_GT(paths, 10);
+            // The integration's fourth-order steps and the differences: 3e-11 is seen.
+            EXPECT_LT(worstSymplectic, 1e-10);
+        }
+    }
+}
+
+// The exact change of frame of a ray (x, x', z, z') at a plane into the frame of the orbit o that crosses the plane
+// there, turned from the plane's by the rotation about the normal of both by the angle between them (Rodrigues'
+// formula), the ray followed straight to the orbit's normal plane.
+std::array<double, 4> IntoOrbitFrame(const std::array<double, 4>& o, const std::array<double, 4>& r) {
+    using V = std::array<double, 3>;
+    const auto unit = [](V a) {
+        const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        return V{a[0] / n, a[1] / n, a[2] / n};
+    };
+    const auto dot = [](const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; };
+    const V t = unit({o[1], o[3], 1});
+    V k = {-t[1], t[0], 0};  // (0, 0, 1) x t
+    const double sn = std::hypot(k[0], k[1]), th = std::atan2(sn, t[2]);
+    if (sn > 0) k = {k[0] / sn, k[1] / sn, 0};
+    const auto turned = [&](const V& v) {
+        const V kv = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+        const double c = std::cos(th), s = std::sin(th), kd = dot(k, v) * (1 - c);
+        return V{v[0] * c + kv[0] * s + k[0] * kd, v[1] * c + kv[1] * s + k[1] * kd, v[2] * c + kv[2] * s + k[2] * kd};
+    };
+    const V e1 = turned({1, 0, 0}), e2 = turned({0, 1, 0});
+    const V p = {r[0] - o[0], r[2] - o[2], 0}, d = {r[1], r[3], 1};
+    const double l = -dot(p, t) / dot(d, t);
+    const V q = {p[0] + l * d[0], p[1] + l * d[1], p[2] + l * d[2]};
+    return {dot(q, e1), dot(d, e1) / dot(d, t), dot(q, e2), dot(d, e2) / dot(d, t)};
+}
+
+// The fixed point x of the tracked turn at dp/p of the lattice as it stands, its strengths scaled to the momentum,
+// by Newton's method from x, and the turn's Jacobian there.
+void TrackedFixedPoint(double dp, std::array<double, 4>& x, std::array<double, 16>& J) {
+    const double h[4] = {1e-7, 1e-8, 1e-7, 1e-8};  // steps of the differences [m, rad]
+    for (int it = 0; it < 8; ++it) {
+        const std::array<double, 4> f = TrackedTurn(x, dp);
+        for (int k = 0; k < 4; ++k) {
+            std::array<double, 4> up = x, down = x;
+            up[static_cast<std::size_t>(k)] += h[k], down[static_cast<std::size_t>(k)] -= h[k];
+            const std::array<double, 4> a = TrackedTurn(up, dp), b = TrackedTurn(down, dp);
+            for (int r = 0; r < 4; ++r)
+                J[static_cast<std::size_t>(4 * r + k)] =
+                    (a[static_cast<std::size_t>(r)] - b[static_cast<std::size_t>(r)]) / (2 * h[k]);
+        }
+        double A[4][5];
+        for (int r = 0; r < 4; ++r) {
+            for (int c = 0; c < 4; ++c) A[r][c] = J[static_cast<std::size_t>(4 * r + c)] - (r == c ? 1 : 0);
+            A[r][4] = x[static_cast<std::size_t>(r)] - f[static_cast<std::size_t>(r)];
+        }
+        const std::array<double, 4> step = SolveLinear4(A);
+        for (std::size_t r = 0; r < 4; ++r) x[r] += step[r];
+    }
+}
+
+// The real check of the rebuilt magnets' passages: a particle of dp/p dp against the reference of the ring rebuilt
+// about its orbit of dp/p dp0 is the original ring's particle of (1 + dp0)(1 + dp) - 1. The rebuilt ring tracked
+// at dp has the fixed point, in the orbit's frame at the ring's start, and the eigentunes that the original ring
+// tracked at the summed momentum has (its magnets crossed by their own passages). What is left is the tracking's
+// steps through the original ring's magnets and the orbit's closure: 1e-9 m and 2.8e-9 of a tune are seen. (The
+// rebuilt magnets had crossed by their first-order matrices scaled to the momentum: 0.8 to 24 um off in the fixed
+// point, 4.3e-4 to 4.5e-3 in the tunes.)
+TEST_F(OffAxisChromaticityTest, RebuiltRingsTrackedOffTheirMomentumAreTheOriginalRingsAtTheSummedMomentum) {
+    std::vector<std::pair<std::string, TrackedRing>> rings = OffAxisRings();
+    const auto cases = RebuiltRingCases(rings);
+    for (std::size_t n = 0; n < cases.size(); ++n) {
+        void (*build)() = cases[n].second;
+        if (!build) BuiltRing = &rings[n].second, build = BuildTrackedRing;
+        for (auto [dp0, dp] : {std::pair{-3e-3, 1e-3}, std::pair{3e-3, -1e-3}}) {
+            SCOPED_TRACE(cases[n].first + ", dp/p " + std::to_string(dp0) + " and " + std::to_string(dp));
+            const double sum = (1 + dp0) * (1 + dp) - 1;
+            ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(build));
+            int status = 0;
+            SaveNominalStrengths(status);
+            OffMomentumMatrices(status, 1, sum);
+            std::array<double, 4> original = {DispX[1] * sum, DispPrimeX[1] * sum, DispZ[1] * sum, DispPrimeZ[1] * sum};
+            std::array<double, 16> J0{};
+            TrackedFixedPoint(sum, original, J0);
+            RestoreNominalMatrices(status, -1);
+            ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(build, dp0));
+            const std::array<double, 4> orbit = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
+            double qx = 0, qz = 0;
+            ASSERT_NO_FATAL_FAILURE(TunesOnRebuiltOrbit(dp0, qx, qz));
+            SaveNominalStrengths(status);
+            OffMomentumMatrices(status, 1, dp);
+            std::array<double, 4> rebuilt = {DispX[1] * dp, DispPrimeX[1] * dp, DispZ[1] * dp, DispPrimeZ[1] * dp};
+            std::array<double, 16> J1{};
+            TrackedFixedPoint(dp, rebuilt, J1);
+            RestoreNominalMatrices(status, -1);
+            const std::array<double, 4> expected = IntoOrbitFrame(orbit, original);
+            ASSERT_GT(std::max(std::fabs(rebuilt[0]), std::fabs(rebuilt[2])), 5e-4)
+                << "a fixed point off the rebuilt ring's axis";
+            for (std::size_t k = 0; k < 4; ++k) {
+                ExpectClose(rebuilt[k], expected[k], 0, k % 2 == 0 ? 5e-9 : 2e-9, "fixed point " + std::to_string(k));
+            }
+            const std::array<double, 2> q0 = Eigentunes(J0), q1 = Eigentunes(J1);
+            for (std::size_t m = 0; m < 2; ++m) {
+                ExpectClose(q1[m], q0[m], 0, 5e-8, "eigentune " + std::to_string(m + 1));
+            }
+        }
+    }
+}
 }  // namespace
 }  // namespace latticor::testing

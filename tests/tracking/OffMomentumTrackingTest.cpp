@@ -17,12 +17,17 @@
 #include "optics/OpticsTestSupport.h"
 #include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
+#include "beam/OrbitClosure.h"
+#include "beam/OrbitGeometry.h"
+#include "beam/OrbitUnits.h"
 #include "beam/UnitSteps.h"
 #include "beam/ParticleColumns.h"
 #include "core/AuxSets.h"
 #include "core/FileTestSupport.h"
+#include "core/OrbitAxis.h"
 #include "core/ParticleCatalogue.h"
 #include "optics/Chromaticity.h"
+#include "optics/Survey.h"
 #include "tracking/DistribStep.h"
 #include "tracking/MapTurn.h"
 #include "tracking/NominalStrengths.h"
@@ -1278,6 +1283,84 @@ TEST_F(OffMomentumTrackingTest, ElectrostaticDipolesTrackAsTheBendsOfTheirFrames
                     EXPECT_NE(seen[1][k][j][r], in[j][r]);
                 }
             }
+}
+
+// The ring in the tables rebuilt about its closed orbit of dp/p dp0 as the ring window's off-axis orbit command
+// rebuilds it: the orbit's thin units inserted, the orbit closed for the strengths of that momentum, the lattice
+// rebuilt about it at the orbit's momentum and analysed.
+void RebuildAboutOffAxisOrbit(double dp0) {
+    int status = 0;
+    InsertOrbitUnits(status, false);
+    ASSERT_EQ(status, OrbitUnitsInserted);
+    ElemMatrices(false);
+    ASSERT_TRUE(PeriodicRingOptics());
+    LatticeGeometry(status, 0, 0, 0, 0, 0, 0);
+    SaveNominalStrengths(status);
+    ASSERT_EQ(status, OffMomentumDone);
+    OffMomentumMatrices(status, 1, dp0);
+    ASSERT_EQ(status, OffMomentumDone);
+    StartOnDispersion(dp0);
+    TrackClosureTurn();
+    bool closedX = false, closedZ = false;
+    CloseOffAxisOrbit(closedX, closedZ);
+    ASSERT_TRUE(closedX && closedZ);
+    RestoreNominalMatrices(status, -1);
+    ASSERT_EQ(status, OffMomentumDone);
+    OrbitGeometry(false, dp0);
+    OffAxisOrbitOn = true;
+    Momentum[1] *= 1 + dp0;
+    EnergyProfile(status, false);
+    ElemMatrices(false);
+    ASSERT_TRUE(PeriodicRingOptics());
+}
+
+// Magnets rebuilt about an off-axis orbit (its bends, the quadrupoles and sextupoles that follow it, solenoids)
+// cross off the rebuilt reference momentum by their own passage on every road: each is a passage step off
+// momentum and ends a linear stretch of the map turn's reduced lattice, and particles at dp/p +-1e-3 of the
+// rebuilt ring, off its orbit in both planes, come round alike by every road. (Their first-order matrices had
+// crossed them, the reduced lattice multiplying them into its linear stretches.)
+TEST_F(OffMomentumTrackingTest, MagnetsRebuiltAboutAnOffAxisOrbitCrossByTheirPassageOnEveryRoad) {
+    const std::vector<OffMomentumRing> rings = Rings();
+    const SolenoidRing solenoid = SolenoidRings()[0];
+    const VerticalBendRing vertical = VerticalBendRings()[0];
+    const OffMomentumRing cases[] = {rings[0], rings[2], {solenoid.name, solenoid.line, 1, {}, 0, ""},
+                                     {vertical.name, vertical.line, 1, {}, 0, ""}};
+    TTrackSwitches off;
+    off.OffMomentum = off.Nonlinear = off.Coupling = true;
+    for (const OffMomentumRing& ring : cases) {
+        SCOPED_TRACE(ring.name);
+        ASSERT_NO_FATAL_FAILURE(Build(ring));
+        ASSERT_NO_FATAL_FAILURE(RebuildAboutOffAxisOrbit(3e-3));
+        int paths = 0, solenoids = 0;
+        for (int p = 1; p <= UnitCount; ++p) {
+            if (!AxisPathUsable(p)) continue;
+            ++paths;
+            solenoids += UnitType[p] == "SOLEN" ? 1 : 0;
+            TUnitStep step;
+            step.Load(p, off);
+            EXPECT_EQ(step.Kind, TStepKind::OrbitBend) << "position " << p;
+            EXPECT_TRUE(IsReducedStopUnit(p, 1, true)) << "position " << p;
+        }
+        EXPECT_GT(paths, 24);
+        EXPECT_EQ(solenoids, std::string_view(ring.name) == solenoid.name ? 2 : 0);
+        for (double dp : {-1e-3, 1e-3}) {
+            SCOPED_TRACE("dp/p " + std::to_string(dp));
+            const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp, z0 = DispZ[1] * dp, zp0 = DispPrimeZ[1] * dp;
+            const Points in = {{x0 + 2e-3, xp0 + 3e-4, z0 - 1.5e-3, zp0 + 2e-4},
+                               {x0 - 1e-3, xp0, z0 + 2.5e-3, zp0 - 3e-4}};
+            const Points bySingle = SingleParticleRoad(dp, in);
+            for (const NamedRoad& road : Roads) {
+                SCOPED_TRACE(road.name);
+                const Points out = road.road(dp, in);
+                for (std::size_t j = 0; j < in.size(); ++j)
+                    for (std::size_t k = 0; k < 4; ++k)
+                        // The roads' vector paths and the reduced lattice's products round apart: 8e-18 is seen.
+                        // (The map turn's rows of the rebuilt magnets had not kept their paths: 2e-6 m.)
+                        ExpectClose(out[j][k], bySingle[j][k], 0, 1e-15,
+                                    "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
+            }
+        }
+    }
 }
 
 }  // namespace
