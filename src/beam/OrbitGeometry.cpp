@@ -224,20 +224,25 @@ bool Inserted(int j, int order, std::string_view tag) {
     return j >= 1 && UnitType[j] == "MPOLE" && MultipoleOrder[j] == order && OrbitUnitTag(j) == tag;
 }
 
-// The rebuilt lattice has the orbit's momentum for its reference: a strength given normalised is divided by
-// the momentum divisor d of its unit, one given as a field keeps the field, which the reference's rigidity
-// converts.
-void ToOrbitMomentum(PosTable& t, int i, double d) {
-    if (NormalisedDef[i]) t[i] /= d;
+// The rebuilt lattice has the orbit's momentum at position 1 for its reference at every position: a strength
+// given normalised is divided by the momentum divisor d of its unit; one given as a field is divided by d / d1,
+// d1 the divisor of position 1, so that the reference's rigidity converts it at the orbit's momentum at the unit,
+// where the energy profile's offsets take that away from the momentum at position 1.
+void ToOrbitMomentum(PosTable& t, int i, double d, double d1) {
+    if (NormalisedDef[i])
+        t[i] /= d;
+    else
+        t[i] *= d1 / d;
 }
 
 // Momentum divisor of position p on the orbit of momentum deviation dp.
 double MomentumDivisor(int p, double dp) { return 1 + dp + MomentumOffset[p]; }
 
 // The normalised strength that the accessor `of` reads at a position p already converted to the orbit's
-// momentum dp: a field value is still converted with the nominal rigidity, which the divisor corrects.
+// momentum dp: a field value is still converted with the nominal rigidity, which the divisor of position 1
+// corrects (ToOrbitMomentum).
 double OnOrbit(double (*of)(int), int p, double dp) {
-    return NormalisedDef[p] ? of(p) : of(p) / MomentumDivisor(p, dp);
+    return NormalisedDef[p] ? of(p) : of(p) / MomentumDivisor(1, dp);
 }
 
 // The component of order n (2 to 4) that the multipole at p (an MPOLE of order 3 to 5 or -3 to -5, its strength
@@ -281,7 +286,7 @@ void ThinMultipoleOnOrbit(int i, double dp) {
         // exit fringe, orbit at the entrance of its last unit
         v = -0.5 * OnOrbit(QuadKOf, i - 1, dp) * X(i - 1) * XP(i - 1);
     } else {
-        ToOrbitMomentum(MultipoleKnL, i, MomentumDivisor(i, dp));
+        ToOrbitMomentum(MultipoleKnL, i, MomentumDivisor(i, dp), MomentumDivisor(1, dp));
         return;
     }
     if (!std::isnan(v)) MultipoleKnL[i] = v;
@@ -344,8 +349,8 @@ void FacesFromOrbit(int i, bool horizontal, double slope0, double slope1) {
 
 // The unit at i, unrolled and crossed by the orbit in the plane it bends in, becomes a sector bend that follows the
 // orbit from its entrance to its exit; chord [m] is the straight distance between the two orbit points, D the
-// momentum divisor.
-void BendAlongOrbitInPlane(int i, double chord, double D, bool distorted) {
+// momentum divisor, D1 that of position 1.
+void BendAlongOrbitInPlane(int i, double chord, double D, double D1, bool distorted) {
     const bool ownBend = IsMagneticBend(i) && Bent(i);
     const TOwnMagnet own{!ownBend ? 0.0 : BendAngleX[i] != 0 ? BendAngleXOf(i) : BendAngleZOf(i), UnitLength[i],
                          ownBend ? EdgeAngle1[i] : 0.0, ownBend ? EdgeAngle2[i] : 0.0};
@@ -380,9 +385,9 @@ void BendAlongOrbitInPlane(int i, double chord, double D, bool distorted) {
         const bool horizontal = std::fabs(ax) > std::fabs(az);
         theta = horizontal ? ax : az;
         UnitLength[i] = chord / SinOverX(theta / 2);
-        // The field that bends the orbit's particle, of rigidity Brho D, by theta over the new length:
-        // B = -theta Brho D / L.
-        const double field = theta == 0 ? 0.0 : -theta * SignedMagRigidity(i) * D / UnitLength[i];
+        // The field that bends the orbit's particle by theta over the new length, converted by the rebuilt
+        // reference's rigidity Brho D1 (ToOrbitMomentum): B = -theta Brho D1 / L.
+        const double field = theta == 0 ? 0.0 : -theta * SignedMagRigidity(i) * D1 / UnitLength[i];
         BendAngleX[i] = horizontal ? field : 0.0;
         BendAngleZ[i] = horizontal ? 0.0 : field;
     }
@@ -391,8 +396,8 @@ void BendAlongOrbitInPlane(int i, double chord, double D, bool distorted) {
     // Gradient with the sextupole's feed-down; the same expression in either definition, the field one being
     // Brho times the normalised one.
     QuadK[i] += xm * SextK[i];
-    ToOrbitMomentum(QuadK, i, D);
-    ToOrbitMomentum(SextK, i, D);
+    ToOrbitMomentum(QuadK, i, D, D1);
+    ToOrbitMomentum(SextK, i, D, D1);
     ClearAxisPath(i);
     if (!Bent(i)) return;
     // The orbit's path through the field about the magnet's own axis and the magnet itself, for its map about
@@ -435,7 +440,7 @@ double FoldedRoll(double a) {
 // magnet that does not bend). Its path keeps the orbit in both planes of the magnet's own frame and the roll of
 // that frame against the rebuilt unit, from which the bend matrix takes the magnet's map about the orbit with the
 // planes coupled. The gradient takes the sextupole's feed-down at the orbit's mean offset along the magnet's own x.
-void BendAlongOrbitAcross(int i, double chord, double D, bool distorted) {
+void BendAlongOrbitAcross(int i, double chord, double D, double D1, bool distorted) {
     const double psi = RollAngle[i], cp = std::cos(psi), sp = std::sin(psi);
     // The orbit's ends in the magnet's own frame, x_own = cos psi x + sin psi z.
     auto ownX = [cp, sp](double x, double z) { return cp * x + sp * z; };
@@ -477,16 +482,17 @@ void BendAlongOrbitAcross(int i, double chord, double D, bool distorted) {
         BendAngleX[i] = vertical ? 0.0 : theta;
         BendAngleZ[i] = vertical ? theta : 0.0;
     } else {
-        // The field that bends the orbit's particle, of rigidity Brho D, by theta over the new length.
-        const double field = theta == 0 ? 0.0 : -theta * SignedMagRigidity(i) * D / L;
+        // The field that bends the orbit's particle by theta over the new length, at the rigidity Brho D1 that
+        // converts it.
+        const double field = theta == 0 ? 0.0 : -theta * SignedMagRigidity(i) * D1 / L;
         BendAngleX[i] = vertical ? 0.0 : field;
         BendAngleZ[i] = vertical ? field : 0.0;
     }
     // The sextupole's feed-down at the mean offset along the magnet's own x.
     const double xm = ownVertical ? IntegrateEnds(o0, so0, o1, so1, L) / L : IntegrateEnds(w0, sw0, w1, sw1, L) / L;
     QuadK[i] += xm * SextK[i];
-    ToOrbitMomentum(QuadK, i, D);
-    ToOrbitMomentum(SextK, i, D);
+    ToOrbitMomentum(QuadK, i, D, D1);
+    ToOrbitMomentum(SextK, i, D, D1);
     ClearAxisPath(i);
     if (!Bent(i)) return;
     RollAngle[i] = psi + rho;
@@ -507,9 +513,9 @@ void BendAlongOrbitAcross(int i, double chord, double D, bool distorted) {
 }
 
 // The unit at i becomes a sector bend that follows the orbit; chord [m] is the straight distance between the two
-// orbit points, D the momentum divisor. An unrolled unit that the orbit crosses in the plane it will bend in keeps
-// a path of that plane; any other one of both planes and of its roll.
-void BendAlongOrbit(int i, double chord, double D, bool distorted) {
+// orbit points, D the momentum divisor, D1 that of position 1. An unrolled unit that the orbit crosses in the plane
+// it will bend in keeps a path of that plane; any other one of both planes and of its roll.
+void BendAlongOrbit(int i, double chord, double D, double D1, bool distorted) {
     const double ax = BendAngleXOf(i) - (XP(i + 1) - XP(i)), az = BendAngleZOf(i) + (ZP(i + 1) - ZP(i));
     const bool horizontal = std::fabs(ax) > std::fabs(az);
     // A unit rebuilt to bend in z off its sextupole's mid-plane: the sextupole's feed-down of the offset z is a
@@ -518,9 +524,9 @@ void BendAlongOrbit(int i, double chord, double D, bool distorted) {
     const bool across = horizontal ? Z(i) != 0 || Z(i + 1) != 0 || ZP(i) != 0 || ZP(i + 1) != 0
                                    : X(i) != 0 || X(i + 1) != 0 || XP(i) != 0 || XP(i + 1) != 0 || skewFeedDown;
     if (RollAngle[i] != 0 || across)
-        BendAlongOrbitAcross(i, chord, D, distorted);
+        BendAlongOrbitAcross(i, chord, D, D1, distorted);
     else
-        BendAlongOrbitInPlane(i, chord, D, distorted);
+        BendAlongOrbitInPlane(i, chord, D, D1, distorted);
 }
 
 }  // namespace
@@ -565,34 +571,34 @@ void OrbitGeometry(bool distorted, double dp) {
             UnitLength[i] > 0 ? std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
                                           (b[2] - a[2]) * (b[2] - a[2]))
                               : 0.0;
-        const double D = MomentumDivisor(i, dp);
+        const double D = MomentumDivisor(i, dp), D1 = MomentumDivisor(1, dp);
         if (LengthOnly(type)) {
             const double ownLength = UnitLength[i];
             UnitLength[i] = chord;
             // A solenoid's field and a helical quadrupole's gradient take the orbit's momentum too.
             if (type == "SOLEN") {
-                ToOrbitMomentum(SolenoidK, i, D);
+                ToOrbitMomentum(SolenoidK, i, D, D1);
                 KeepSolenoidPath(i, ownLength, D);
             }
-            if (type == "MHELQ") ToOrbitMomentum(QuadK, i, D);
+            if (type == "MHELQ") ToOrbitMomentum(QuadK, i, D, D1);
         } else if (type == "THINQ") {
-            ToOrbitMomentum(ThinQuadKL, i, D - MomentumOffset[1]);
+            ToOrbitMomentum(ThinQuadKL, i, D - MomentumOffset[1], D1 - MomentumOffset[1]);
         } else if (type == "SKEWQ" && UnitLength[i] > 0) {
             // A skew quadrupole of a length is its quadrupole rolled by pi/4 more, which follows the orbit as every
             // rolled magnet does.
             QuadK[i] = NormalisedDef[i] ? SkewQuadK[i] : -SkewQuadK[i];
             SkewQuadK[i] = 0;
             RollAngle[i] += std::numbers::pi / 4;
-            BendAlongOrbit(i, chord, D, distorted);
+            BendAlongOrbit(i, chord, D, D1, distorted);
         } else if (type == "SKEWQ") {
-            ToOrbitMomentum(SkewQuadK, i, D - MomentumOffset[1]);
+            ToOrbitMomentum(SkewQuadK, i, D - MomentumOffset[1], D1 - MomentumOffset[1]);
         } else if (type == "MPOLE" && MultipoleOrder[i] >= -1 && MultipoleOrder[i] <= 5 && MultipoleOrder[i] != 0) {
             ThinMultipoleOnOrbit(i, dp);
         } else if (FollowsOrbit(type)) {
             if (UnitLength[i] > 0) {
-                BendAlongOrbit(i, chord, D, distorted);
+                BendAlongOrbit(i, chord, D, D1, distorted);
             } else {
-                for (PosTable* t : {&QuadK, &SextK, &MultipoleKnL}) ToOrbitMomentum(*t, i, D);
+                for (PosTable* t : {&QuadK, &SextK, &MultipoleKnL}) ToOrbitMomentum(*t, i, D, D1);
             }
         }
     }

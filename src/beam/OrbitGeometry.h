@@ -22,9 +22,11 @@ void EdgeOrbitPoint(double& X, double& Y, double& Z, double t, bool exitSide, in
 // orbit of the dipole kicks) for a lattice whose reference momentum then becomes the orbit's: lengths become
 // the orbit's chords (arcs in magnets), units beside a bend ending where the orbit crosses its face; normalised
 // strengths are divided by the momentum divisor 1 + dp + MomentumOffset (thin quadrupoles relative to position
-// 1), strengths given as fields keep them (the new reference's rigidity converts them); the inserted thin units
-// take the deflections and the feed-down components of their parents (of both kinds, at the orbit's offset in
-// both planes, each rolled to its phase) and the fringe terms of gradient magnets; QUADR, SEXTU, SBEND, RBEND,
+// 1), strengths given as fields by that divisor over the one of position 1, for the lattice's new reference, the
+// orbit's momentum at position 1, converts them at every position (the energy profile's offsets take the orbit's
+// momentum at a magnet away from that); the inserted thin units take the deflections and the feed-down components
+// of their parents (of both kinds, at the orbit's offset in both planes, each rolled to its phase) and the fringe
+// terms of gradient magnets; QUADR, SEXTU, SBEND, RBEND,
 // SKEWQ of a length (its quadrupole rolled by pi/4) and thick MPOLE units become sector bends that follow the
 // orbit's deflection (one given by its field gets the field that turns the orbit's particle so), rolled where
 // the magnet is or the orbit leaves the plane, with the sextupole feed-down at the orbit's mean offset along

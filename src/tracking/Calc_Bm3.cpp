@@ -6,6 +6,7 @@
 #include <numbers>
 #include <vector>
 
+#include "beam/OffMomentum.h"
 #include "core/Globals.h"
 #include "core/Random.h"
 #include "tracking/SeptumDiagram.h"
@@ -192,8 +193,11 @@ void SeparatrixBeamFill(int& count, int& live, std::uint32_t colour) {
         ParticleX[2 * n - 1] = t[2 * q.Pair - 1];
         ParticleX[2 * n] = t[2 * q.Pair] + (corner ? 0.5 * s.SeptumKick : 0.0);
         ParticleZ[2 * n - 1] = ParticleZ[2 * n] = 0;
-        // ExtractDpP is taken from the resonance: the off-resonance particles are at ResonanceDpP + ExtractDpP
-        ParticleInfo[n] = TParticleInfo{s.ResonanceDpP + (offMomentum ? s.ExtractDpP : 0.0), static_cast<int>(colour)};
+        // ExtractDpP is taken from the resonance: the off-resonance particles are at ResonanceDpP + ExtractDpP,
+        // the map's dp/p against the magnets' reference momentum at the map unit, which the distribution window
+        // takes against that at unit 1.
+        const double mapDpP = s.ResonanceDpP + (offMomentum ? s.ExtractDpP : 0.0);
+        ParticleInfo[n] = TParticleInfo{StrengthDeviation(1, s.MapElement, mapDpP), static_cast<int>(colour)};
     }
     count = live = n;
 }

@@ -49,7 +49,9 @@ struct TDistributionRequest {
 void GenerateDistribution(const TDistributionRequest& r, int& count, int& live);
 
 // Replaces the store by the on- and off-resonance separatrix arms of SeparatrixBeam and the four corners of the
-// extracted segment (each with half the septum kick added to x'); count and live := the particles written.
+// extracted segment (each with half the septum kick added to x'); count and live := the particles written. Their
+// dp/p, the map's against the magnets' reference momentum at the map unit, is referred to unit 1, as the
+// distribution window takes it: where the energy profile offsets the magnets, by the offsets' difference.
 void SeparatrixBeamFill(int& count, int& live, std::uint32_t colour);
 
 }  // namespace latticor

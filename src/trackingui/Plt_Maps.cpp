@@ -727,8 +727,15 @@ void TTranMapWnd::HandleTouch7L() {
 
 // ---- Pictures --------------------------------------------------------------------------------------------------
 
+int TTranMapWnd::MapUnitPosition() const {
+    const int unit = ReducedRowUnit(ExtraRowsFirst);
+    return unit >= 1 ? unit : MapElement;
+}
+
+// The observer is the map unit: its name and type where it stands now, its number that of the lattice the window
+// opened on, as it was asked for.
 void TTranMapWnd::UpdateReadouts() {
-    const int e = MapElement;
+    const int e = MapUnitPosition();
     const bool inside = e >= 1 && e <= UnitCount;
     SetReadoutRows(RealSpaceView ? PanelA : Panel1,
                    {{"Particles at start", std::to_string(StoredParticles)},
@@ -740,7 +747,7 @@ void TTranMapWnd::UpdateReadouts() {
                    {{"Observer at:", ""},
                     {"Name:", inside ? std::string(UnitName[e].view()) : ""},
                     {"", inside ? std::string(UnitType[e].view()) : ""},
-                    {"", std::to_string(e)}});
+                    {"", std::to_string(MapElement)}});
 }
 
 void TTranMapWnd::DrawEllipses() {
@@ -820,7 +827,7 @@ void TTranMapWnd::PaintPlot() {
     if (StatusFlags[GeometryValid] && UnitCount > 0) {
         ClearBox(*ObserverBox, ScreenColourBackground);
         DrawLatticeLocator();
-        MoveLocatorMarker(-1, std::clamp(MapElement, 1, UnitCount + 1));
+        MoveLocatorMarker(-1, std::clamp(MapUnitPosition(), 1, UnitCount + 1));
     }
     if (RealSpaceView || !SeparatrixMode) {
         for (int i = 1; i <= StoredParticles; ++i) {
@@ -863,7 +870,7 @@ bool TTranMapWnd::PrintGraph() {
     p.Printer = true;
     p.CentreX = PrntX50, p.LeftX = PrntX24, p.RightX = PrntX76, p.AxisY = PrntY37;
     p.CentreHalf = PrntLen36, p.PanelHalf = PrntLen24, p.Point = 4 * PointSize;
-    const int e = std::clamp(MapElement, 1, UnitCount + 1);
+    const int e = std::clamp(MapUnitPosition(), 1, UnitCount + 1);
     const TPenSpec wallPen = MonochromeOutput ? PrinterBlackPen : PrinterPenWall;
     c.Font() = PrintFont20;
     c.Font().SetColor(TColor(PrinterColourTitles));
@@ -950,18 +957,19 @@ void TTranMapWnd::HandleTouch14L() {
     if (!OutputConfirmed || ImageOption == 2) return;
     int result = 0;
     const std::string_view code = DisplayCode.view();
+    const int e = MapUnitPosition();
     if (const TGraphEpsWriter& write = GraphEpsWriter()) {
         if (code == "PO")
-            write(result, 0, TurnCount, UpperVMax, LowerVMax, 0, 0, 0, 0, 0, 0, MapElement, StoredParticles,
+            write(result, 0, TurnCount, UpperVMax, LowerVMax, 0, 0, 0, 0, 0, 0, e, StoredParticles,
                   AllGraphs, ShowWall, Settings.EpsPath, NormalisedView, ShowUpper, ShowLower, ShowDispersion,
                   HorzGridIntervals, VertGridIntervals);
         else if (code == "PM" && SeparatrixMode)
             write(result, ClipFirst, ClipLast, UpperVMax, LowerVMax, -UpperVMax, -LowerVMax, UpperHMax, LowerHMax,
-                  UpperHMin, LowerHMin, MapElement, -999, AllGraphs, ShowWall, Settings.EpsPath, NormalisedView,
+                  UpperHMin, LowerHMin, e, -999, AllGraphs, ShowWall, Settings.EpsPath, NormalisedView,
                   ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
         else
             write(result, 1, TurnCount, UpperVMax, LowerVMax, -UpperVMax, -LowerVMax, UpperHMax, LowerHMax,
-                  UpperHMin, LowerHMin, MapElement, StoredParticles, AllGraphs, ShowWall, Settings.EpsPath,
+                  UpperHMin, LowerHMin, e, StoredParticles, AllGraphs, ShowWall, Settings.EpsPath,
                   NormalisedView, ShowUpper, ShowLower, ShowDispersion, HorzGridIntervals, VertGridIntervals);
     }
     if (result == 1) return;

@@ -51,6 +51,11 @@ public:
     TSeparatrixSearch Search;
     bool SeparatricesFound = false;
 
+    // The map unit's position in the lattice as it stands, the unit the reduced lattice's map row copies: a
+    // high-precision rebuild that inserts orbit units before it moves it on from MapElement, its position in the
+    // lattice the window opened on.
+    int MapUnitPosition() const;
+
     void OnCreate_Map();
     void HandleTouch1U() override;
     void HandleTouch2U() override;

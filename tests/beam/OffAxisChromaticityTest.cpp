@@ -391,10 +391,24 @@ void BuildThinLensRingByFields() {
     BuildThinQuadRing(8);
     ToFieldForm();
 }
+// The example ring for 3 GeV electrons radiating in its bends: the energy profile offsets their momentum from the
+// magnets' reference momenta by up to 4.7e-4 a turn.
+void BuildRadiatingExampleRing() {
+    BuildTrackedRing();
+    SetNamedBeam(2, 3.0);
+    SynchrotronRadiationOn = true;
+}
+void BuildRadiatingExampleRingByFields() {
+    BuildRadiatingExampleRing();
+    ToFieldForm();
+}
 
-// A unit given by its fields keeps them on the orbit: the rebuilt lattice's reference momentum, the orbit's,
-// converts them, so that the bends follow the orbit and the optics are those of the lattice given by
-// normalised strengths.
+// A unit given by its fields keeps them on the orbit, divided by the orbit's momentum at the unit over its momentum
+// at position 1: the rebuilt lattice's reference momentum, the orbit's at position 1, converts them, so that the
+// bends follow the orbit and the optics are those of the lattice given by normalised strengths, also where the
+// energy profile's offsets take the orbit's momentum along the ring away from that at position 1. (On the
+// radiating ring the fields had been converted at the momentum of position 1 everywhere: the tunes 3.3e-5 and
+// 3.2e-4 apart, the bend angles up to 5.9e-4.)
 TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfLatticesGivenByTheirFieldsAreThoseOfNormalisedOnes) {
     const TrackedRing ring = ExampleRingCells(0.05);
     BuiltRing = &ring;
@@ -402,12 +416,20 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfLatticesGivenByTheirFieldsAreThos
         const char* name;
         void (*normalised)();
         void (*fields)();
+        double angles;  // the largest difference of a bend angle allowed, relative to the angle
     };
-    for (const Case& c : {Case{"thick quadrupoles, gradient bends", BuildExampleRing, BuildExampleRingByFields},
-                          Case{"thin quadrupoles", BuildThinLensRing, BuildThinLensRingByFields}}) {
+    // On the radiating ring the two orbits close 1e-13 m apart, which the small deflections of the quadrupoles
+    // rebuilt as bends take as 2e-11 of themselves.
+    for (const Case& c :
+         {Case{"thick quadrupoles, gradient bends", BuildExampleRing, BuildExampleRingByFields, 1e-12},
+          Case{"thin quadrupoles", BuildThinLensRing, BuildThinLensRingByFields, 1e-12},
+          Case{"radiating electrons", BuildRadiatingExampleRing, BuildRadiatingExampleRingByFields, 1e-10}}) {
         SCOPED_TRACE(c.name);
         double qx = 0, qz = 0, fx = 0, fz = 0;
         ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.normalised, 2e-3, qx, qz));
+        if (SynchrotronRadiationOn) {
+            ASSERT_LT(MomentumOffset[UnitCount + 1], -4e-4) << "the ring radiates";
+        }
         std::vector<double> angles;
         for (int i = 1; i <= UnitCount; ++i) angles.push_back(BendAngleXOf(i));
         ASSERT_NO_FATAL_FAILURE(OffAxisTunes(c.fields, 2e-3, fx, fz));
@@ -418,7 +440,7 @@ TEST_F(OffAxisChromaticityTest, OffAxisOrbitsOfLatticesGivenByTheirFieldsAreThos
             if (a != 0) worst = std::max(worst, std::fabs(BendAngleXOf(i) / a - 1));
         }
         // Field values converted there and back: rounding.
-        EXPECT_LT(worst, 1e-12) << "bend angles";
+        EXPECT_LT(worst, c.angles) << "bend angles";
         ExpectClose(fx, qx, 1e-12, 0, "Qx");
         ExpectClose(fz, qz, 1e-12, 0, "Qz");
     }

@@ -225,10 +225,11 @@ TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
     EXPECT_EQ(BendAngleX[2], 0.0);
     EXPECT_EQ(UnitLength[8], 0.0) << "a zero-length unit keeps length 0";
     // A solenoid's field and a helical quadrupole's gradient, whose units change only their length, also take
-    // the orbit's momentum; one given as a field keeps it.
+    // the orbit's momentum; one given as a field keeps it where the orbit has the momentum of position 1, whose
+    // rigidity converts it in the rebuilt lattice, and elsewhere takes the orbit's momentum against that.
     EXPECT_DOUBLE_EQ(SolenoidK[solenoid], 0.7 / D(solenoid));
     EXPECT_DOUBLE_EQ(QuadK[helical], 0.9 / D(helical));
-    EXPECT_EQ(SolenoidK[field], 1.5);
+    EXPECT_DOUBLE_EQ(SolenoidK[field], 1.5 * D(1) / D(field));
     EXPECT_FALSE(CarriesAxisPath(solenoid)) << "a solenoid crossed on its axis keeps no path";
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "TrackingFixture.h"
+#include "beam/OffMomentum.h"
 #include "core/LatticeHelpers.h"
 #include "core/Random.h"
 #include "tracking/Calc_Bm3.h"
@@ -169,6 +170,28 @@ TEST_F(DistributionGeneratorTest, SeparatrixBeamTakesTheArmsAndCorners) {
         EXPECT_EQ(ParticleX[2 * i - 1], order[k]);
         ExpectClose(ParticleX[2 * i], 0.1 * order[k] + 0.002, 1e-14, 0, "half the septum kick added");
         EXPECT_EQ(ParticleZ[2 * i - 1], 0);
+    }
+}
+
+// The map's dp/p is taken against the magnets' reference momentum at the map unit, the distribution window's
+// against that at unit 1: where the energy profile offsets the magnets (a beam entering 2e-4 above them, 1.2e-5
+// radiated before the map unit 5), the separatrix beam's particles meet the magnets at the map unit with the map's
+// deviation from them. (They had been handed the map's dp/p unconverted, 1.2e-5 below theirs.)
+TEST_F(DistributionGeneratorTest, SeparatrixBeamParticlesKeepTheMapsMomentumAtTheMapUnit) {
+    SeparatrixBeam = TSeparatrixBeam{4, 3, 1, 2, 5, 9, 0.001, -0.002, 0.004};
+    UnitCount = 10;
+    for (int i = 1; i <= UnitCount + 1; ++i) MomentumOffset[i] = 2e-4 - (i >= 3 ? 1.2e-5 : 0.0);
+    int count = 0, live = 0;
+    SeparatrixBeamFill(count, live, 0x00FFFF);
+    ASSERT_EQ(count, 4 + 3 + 2 * (2 + 1) + 4);
+    for (int i = 1; i <= count; ++i) {
+        // The off-resonance arm (points 5 to 7, 10, 13) and the last two corners are at ResonanceDpP + ExtractDpP.
+        const bool offResonance = (i >= 5 && i <= 7) || i == 10 || i == 13 || i > count - 2;
+        const double map = 0.001 + (offResonance ? -0.002 : 0.0);
+        ExpectClose(ParticleInfo[i].MomentumDeviation, map + 1.2e-5, 0, 1e-17, "dp/p against unit 1, particle " +
+                                                                                  std::to_string(i));
+        ExpectClose(StrengthDeviation(5, 1, ParticleInfo[i].MomentumDeviation), map, 0, 1e-17,
+                    "against the map unit's magnets, particle " + std::to_string(i));
     }
 }
 

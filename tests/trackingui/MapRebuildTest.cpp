@@ -10,6 +10,7 @@
 
 #include "analysis/CalcDriver.h"
 #include "beam/OffMomentum.h"
+#include "core/Accessors.h"
 #include "core/FileTestSupport.h"
 #include "core/Globals.h"
 #include "core/ParticleCatalogue.h"
@@ -74,11 +75,13 @@ TurnFixedPoint FindTurnFixedPoint(Turn&& turn, const Coords& start) {
     return f;
 }
 
-// The beam's momentum offset at its entry, and whether a thin quadrupole of no strength follows the ring's first
-// drift (unit 3): the rebuild inserts its orbit units behind it, which moves every later unit on by two.
+// The beam's momentum offset at its entry, whether a thin quadrupole of no strength follows the ring's first
+// drift (unit 3): the rebuild inserts its orbit units behind it, which moves every later unit on by two, and
+// whether every magnet is given by its fields, converted at the magnets' reference momenta.
 struct RingOptions {
     double EntryOffset = 0;
     bool ThinLens = false;
+    bool Fields = false;
 };
 
 class MapRebuildTest : public FileTest {
@@ -124,6 +127,16 @@ protected:
         int status = 0;
         CalcOptics(status, nullptr, true, true, true, false);
         ASSERT_EQ(status, 1);
+        if (o.Fields) {
+            for (int i = 1; i <= UnitCount; ++i) {
+                const double bend = BendFieldXOf(i), gradient = QuadGradientOf(i), sextupole = SextGradientOf(i),
+                             thin = ThinQuadFieldOf(i);
+                NormalisedDef[i] = false;
+                BendAngleX[i] = bend, QuadK[i] = gradient, SextK[i] = sextupole, ThinQuadKL[i] = thin;
+            }
+            CalcOptics(status, nullptr, true, true, true, false);
+            ASSERT_EQ(status, 1);
+        }
         ASSERT_LT(MomentumOffset[UnitCount + 1] - MomentumOffset[1], -2.5e-4)
             << "the ring radiates 2.8e-4 of its momentum a turn";
         ASSERT_TRUE(AnyOffReference(1, 0.0));
@@ -303,7 +316,11 @@ TEST_F(MapRebuildTest, AtDpP0OnARadiatingRingTheRebuiltMapIsTheLimitOfSmallDevia
 // its fixed point was 1.0e-5 m and 4.5e-5 rad away, its tunes 4.7e-5 and 5.5e-5; the beam's entry offset it had
 // counted once more in the rebuilt lattice's reference momentum, its tunes 4.7e-4 and 5.4e-4 away at unit 1; and
 // behind the inserted units, had it found the map unit where they moved it only for the reduced lattice, it
-// would have scaled the strengths against the unit two places before: 1.5e-4 m, 1.3e-5 in the tunes.)
+// would have scaled the strengths against the unit two places before: 1.5e-4 m, 1.3e-5 in the tunes.) With the
+// magnets given by their fields, the rebuilt lattice converts them at the orbit's momentum at each magnet, which
+// the energy profile takes away from that at unit 1, its reference. (It had converted them at that reference:
+// at unit 1 the tunes 2.5e-4 and 3.3e-4 below the tracked turn's, behind the bend 2.5e-4 and 3.3e-4 above, the
+// fixed point right.)
 TEST_F(MapRebuildTest, AtAnyMapUnitTheRebuiltMapIsTheTurnFromThatUnit) {
     struct Case {
         const char* what;
@@ -313,7 +330,9 @@ TEST_F(MapRebuildTest, AtAnyMapUnitTheRebuiltMapIsTheTurnFromThatUnit) {
     const Case cases[] = {{"behind the first bend", {}, 7},
                           {"at unit 1, the beam entering 2e-4 above the magnets' reference momentum", {2e-4}, 1},
                           {"behind the first bend, the beam entering 2e-4 above", {2e-4}, 7},
-                          {"behind the first bend and the orbit units of a thin lens before it", {0, true}, 8}};
+                          {"behind the first bend and the orbit units of a thin lens before it", {0, true}, 8},
+                          {"at unit 1, the magnets given by their fields", {0, false, true}, 1},
+                          {"behind the first bend, the magnets given by their fields", {0, false, true}, 7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_NO_FATAL_FAILURE(BuildRadiatingRing(c.ring));

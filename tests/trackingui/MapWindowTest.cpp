@@ -9,6 +9,7 @@
 #include <fstream>
 #include <numbers>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <unistd.h>
@@ -53,6 +54,21 @@ protected:
         fs::remove_all(dir_, ec);
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string ThinQuadLattice();
+    // The first quadrupole behind a thin lens of the lattice in the tables (0 for none), and the count of units
+    // of a type.
+    static int QuadrupoleBehindALens() {
+        for (int i = 1, lens = 0; i <= UnitCount; ++i) {
+            if (UnitType[i].view() == "THINQ") lens = i;
+            if (lens > 0 && UnitType[i].view() == "QUADR") return i;
+        }
+        return 0;
+    }
+    static int UnitsOfType(std::string_view type) {
+        int n = 0;
+        for (int i = 1; i <= UnitCount; ++i) n += UnitType[i].view() == type;
+        return n;
+    }
     fs::path dir_;
     // The example ring analysed in the ring window, then the map window at element, in either precision.
     TTranMapWnd* OpenMap(int element, bool high, const std::string& lattice = "") {
@@ -325,11 +341,12 @@ TEST_F(MapWindowTest, HighPrecisionRebuildGivesBackTheOffAxisStateOfTheOpeningLa
     OffAxisOrbitOn = false;
 }
 
-TEST_F(MapWindowTest, HighPrecisionRebuildKeepsTheStrengthsOfALatticeWithOrbitUnits) {
-    // The example ring with a weak thin quadrupole in every drift after a bend: each gets two orbit units.
+// The example ring with a weak thin quadrupole in every drift after a bend, each of which the high-precision
+// rebuild gives two orbit units, written to a file of the test's directory.
+std::string MapWindowTest::ThinQuadLattice() {
     int status = 0;
     ReadLatticeFile(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat", status, false);
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
     for (int i = UnitCount; i >= 2; --i) {
         if (UnitType[i - 1].view() != "SBEND" || UnitType[i].view() != "DRIFT") continue;
         for (int k = UnitCount; k >= i; --k) CopyUnitRow(k + 1, k);
@@ -345,7 +362,12 @@ TEST_F(MapWindowTest, HighPrecisionRebuildKeepsTheStrengthsOfALatticeWithOrbitUn
     const std::string file = Path("thin-quads.lat");
     SaveFormat = 4.0;
     WriteLatticeFile(file, status, false, 0);
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
+    return file;
+}
+
+TEST_F(MapWindowTest, HighPrecisionRebuildKeepsTheStrengthsOfALatticeWithOrbitUnits) {
+    const std::string file = ThinQuadLattice();
     TTranMapWnd* w = OpenMap(1, true, file);
     ASSERT_NE(w, nullptr);
     const int n = UnitCount;
@@ -362,6 +384,96 @@ TEST_F(MapWindowTest, HighPrecisionRebuildKeepsTheStrengthsOfALatticeWithOrbitUn
     Press(*w, TouchU(4));
     EXPECT_EQ(UnitCount, n);
     EXPECT_EQ(TuneX, tune);
+}
+
+// The readouts name the map unit while a high-precision rebuild has inserted the orbit units of a thin lens
+// before it, which move it on by two, and give the number it was asked for at. (They had shown the unit at its
+// number in the rebuilt lattice: one of the thin lens's orbit units.)
+TEST_F(MapWindowTest, ReadoutsShowTheMapUnitBehindTheOrbitUnitsOfARebuild) {
+    const std::string file = ThinQuadLattice();
+    const int map = QuadrupoleBehindALens(), lenses = UnitsOfType("THINQ");
+    ASSERT_GT(map, 0);
+    const std::string name(UnitName[map].view());
+    TTranMapWnd* w = OpenMap(map, true, file);
+    ASSERT_NE(w, nullptr);
+    const auto readouts = [w] {
+        std::vector<std::string> texts;
+        TPanel* p = w->RealSpaceView ? w->PanelC : w->Panel3;
+        for (int k = 0; k < p->ControlCount(); ++k) texts.push_back(p->Controls(k)->Caption());
+        return texts;
+    };
+    const auto shows = [](const std::vector<std::string>& texts, const std::string& t) {
+        return std::find(texts.begin(), texts.end(), t) != texts.end();
+    };
+    const int n = UnitCount;
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "after the rebuild" : "as the window opened");
+        if (rebuilt) {
+            AddParticle(*w, 0.001, 0, 0, 0, 0.001);
+            Press(*w, TouchU(5));
+            ASSERT_EQ(w->TurnCount, 1);
+            ASSERT_EQ(UnitCount, n + 2 * lenses) << "two orbit units for every thin lens";
+            ASSERT_NE(UnitName[map].view(), name) << "another unit stands at the map unit's number";
+        }
+        const int e = w->MapUnitPosition();
+        EXPECT_EQ(e, rebuilt ? map + 2 : map);
+        EXPECT_EQ(UnitName[e].view(), name);
+        const std::vector<std::string> texts = readouts();
+        EXPECT_TRUE(shows(texts, name)) << "the map unit's name";
+        // (The rebuilt lattice makes the quadrupole a bend that follows the orbit.)
+        EXPECT_TRUE(shows(texts, rebuilt ? "SBEND" : "QUADR")) << "its type as it stands";
+        EXPECT_TRUE(shows(texts, std::to_string(map))) << "the number it was asked for at";
+    }
+}
+
+// The written picture takes the map unit's walls, normalised with its Twiss values, from where it stands: behind
+// the orbit units of a high-precision rebuild the normalised walls are those of the nominal lattice, the orbit's
+// beta apart. (They had been taken at the map unit's number in the rebuilt lattice, one of the thin lens's orbit
+// units, a drift before the quadrupole: 16 and 18 of the file's units from the nominal places, 7 %.)
+TEST_F(MapWindowTest, WrittenPicturesTakeTheMapUnitBehindTheOrbitUnitsOfARebuild) {
+    SetGraphEpsWriter(&WriteGraphEps);
+    const std::string file = ThinQuadLattice();
+    const int map = QuadrupoleBehindALens();
+    ASSERT_GT(map, 0);
+    TTranMapWnd* w = OpenMap(map, true, file);
+    ASSERT_NE(w, nullptr);
+    Press(*w, TouchL(11));
+    ASSERT_EQ(DisplayCode.view(), "PN");
+    if (!w->ShowWall) Press(*w, TouchU(12));
+    ASSERT_TRUE(w->ShowWall);
+    // The walls inside the panels, which open with them at their edges.
+    w->UpperHMax *= 2, w->LowerHMax *= 2;
+    // The horizontal places [EPS units] of the wall lines of the written file.
+    auto walls = [&](const std::string& name) {
+        session_->AnswerModal<TWriteGrphDlg>([](TWriteGrphDlg& d) {
+            d.RadioGroup1->SetItemIndex(1);
+            d.OKBtn->Click();
+        });
+        session_->AnswerFileDialog(Path(name));
+        Press(*w, TouchL(14));
+        // The full-height lines drawn behind the panels' titles, the grid's being drawn before them.
+        std::istringstream in(ReadAll(Path(name)));
+        std::vector<long long> x;
+        bool titled = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("normalised phase space) show") != std::string::npos) titled = true;
+            const std::size_t at = line.find(" 1050 lineto stroke");
+            if (titled && at != std::string::npos) x.push_back(std::stoll(line.substr(0, at)));
+        }
+        return x;
+    };
+    const std::vector<long long> nominal = walls("nominal.eps");
+    ASSERT_EQ(nominal.size(), 4u) << "both walls of both planes";
+    AddParticle(*w, 0.001, 0, 0, 0, 0.001);
+    Press(*w, TouchU(5));
+    ASSERT_EQ(w->TurnCount, 1);
+    ASSERT_GT(UnitCount, w->SavedUnitCount) << "the orbit units were inserted";
+    const std::vector<long long> rebuilt = walls("rebuilt.eps");
+    ASSERT_EQ(rebuilt.size(), nominal.size());
+    for (std::size_t k = 0; k < nominal.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(rebuilt[k]), static_cast<double>(nominal[k]), 2.0) << "wall line " << k;
+    EXPECT_TRUE(session_->Messages().empty());
+    SetGraphEpsWriter(nullptr);
 }
 
 TEST_F(MapWindowTest, BeamsAndPointsNeedRoomInTheStore) {
