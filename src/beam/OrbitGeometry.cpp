@@ -281,7 +281,9 @@ void ThinMultipoleOnOrbit(int i, double dp) {
         SetFeedDown(i, i - 1 - n, n, dp);  // the parent before VB, HB and the units of the orders below n
         return;
     } else if (n == 2 && tag == "EN") {
-        v = 0.5 * QuadKOf(i + 1) * X(i + 1) * XP(i + 1);  // entry fringe, orbit at the magnet's entrance
+        // entry fringe, orbit at the magnet's entrance; the magnet is converted after it, so its gradient is taken
+        // at the orbit's momentum here, as the exit fringe takes the converted one
+        v = 0.5 * QuadKOf(i + 1) / MomentumDivisor(i + 1, dp) * X(i + 1) * XP(i + 1);
     } else if (n == 2 && tag == "EX") {
         // exit fringe, orbit at the entrance of its last unit
         v = -0.5 * OnOrbit(QuadKOf, i - 1, dp) * X(i - 1) * XP(i - 1);

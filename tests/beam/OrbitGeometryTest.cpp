@@ -574,8 +574,8 @@ TEST_F(OrbitGeometryTest, KickedQuadrupoleGivesItsKicksToItsOwnKickUnits) {
         EXPECT_EQ(KickMemory[2 * q], 0.0) << what;
         EXPECT_EQ(UnitType[q], "SBEND") << what;
         if (fringe) {
-            // Entry fringe with the gradient before the magnet is converted, exit fringe with the converted one.
-            ExpectClose(MultipoleKnL[4], 0.5 * -0.8 * 1e-3 * q * 2e-4 * q, 1e-12, 0, "entry fringe");
+            // Both fringes with the gradient at the orbit's momentum.
+            ExpectClose(MultipoleKnL[4], 0.5 * (-0.8 / D) * 1e-3 * q * 2e-4 * q, 1e-12, 0, "entry fringe");
             ExpectClose(MultipoleKnL[6], -0.5 * (-0.8 / D) * 1e-3 * q * 2e-4 * q, 1e-12, 0, "exit fringe");
         }
     }
