@@ -266,8 +266,10 @@ void TAnalysisWindow::OffAxis_Click(TObject*) {
         double d1 = 0, d2 = 0, d3 = 0;
         OrbitPoint(r.GlobalX, r.GlobalY, r.GlobalZ, r.GlobalAngleH, r.GlobalAngleV, d1, d2, d3, 1, 0);
     }
+    // The orbit's dp/p is against the magnets' reference at unit 1, as the closure and the trajectory take it: the
+    // rebuilt lattice's reference is that particle's momentum, whatever offset the beam enters with.
     OrbitGeometry(false, dp);
-    ScaleEntryMomentum(ring ? dp : dp + MomentumOffset[1]);
+    ScaleEntryMomentum(dp);
     MoveSurveyAndWallsToOrbit(r);
     if (!ring) {
         int input = 2;
@@ -485,7 +487,7 @@ void TAnalysisWindow::Distorted_Click(TObject*) {
     // The kick units now bend the new central orbit by every kick of the memory; kicks left there would act a
     // second time on it, so the memory is emptied and no kind holds it.
     GiveKickMemoryTo(TKickKind::None);
-    ScaleEntryMomentum(r.DpP + MomentumOffset[1]);
+    ScaleEntryMomentum(r.DpP);
     MoveSurveyAndWallsToOrbit(r);
     if (!ring) {
         int input = 2;

@@ -235,8 +235,11 @@ void ToOrbitMomentum(PosTable& t, int i, double d, double d1) {
         t[i] *= d1 / d;
 }
 
-// Momentum divisor of position p on the orbit of momentum deviation dp.
-double MomentumDivisor(int p, double dp) { return 1 + dp + MomentumOffset[p]; }
+// Momentum divisor of position p on the orbit of momentum deviation dp, taken against the magnets' reference at
+// position 1 as the closure and the trajectory take it: 1 plus the orbit's deviation from the reference of p, which
+// the energy profile's offsets take away from dp along the lattice as they take the beam's (an offset the beam
+// enters with, carried unchanged, leaves it 1 + dp).
+double MomentumDivisor(int p, double dp) { return 1 + dp + MomentumOffset[p] - MomentumOffset[1]; }
 
 // The normalised strength that the accessor `of` reads at a position p already converted to the orbit's
 // momentum dp: a field value is still converted with the nominal rigidity, which the divisor of position 1
@@ -584,7 +587,7 @@ void OrbitGeometry(bool distorted, double dp) {
             }
             if (type == "MHELQ") ToOrbitMomentum(QuadK, i, D, D1);
         } else if (type == "THINQ") {
-            ToOrbitMomentum(ThinQuadKL, i, D - MomentumOffset[1], D1 - MomentumOffset[1]);
+            ToOrbitMomentum(ThinQuadKL, i, D, D1);
         } else if (type == "SKEWQ" && UnitLength[i] > 0) {
             // A skew quadrupole of a length is its quadrupole rolled by pi/4 more, which follows the orbit as every
             // rolled magnet does.
@@ -593,7 +596,7 @@ void OrbitGeometry(bool distorted, double dp) {
             RollAngle[i] += std::numbers::pi / 4;
             BendAlongOrbit(i, chord, D, D1, distorted);
         } else if (type == "SKEWQ") {
-            ToOrbitMomentum(SkewQuadK, i, D - MomentumOffset[1], D1 - MomentumOffset[1]);
+            ToOrbitMomentum(SkewQuadK, i, D, D1);
         } else if (type == "MPOLE" && MultipoleOrder[i] >= -1 && MultipoleOrder[i] <= 5 && MultipoleOrder[i] != 0) {
             ThinMultipoleOnOrbit(i, dp);
         } else if (FollowsOrbit(type)) {

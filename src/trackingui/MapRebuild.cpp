@@ -95,9 +95,10 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     RestoreNominalMatrices(status, 1);
     if (status == OffMomentumUnreadable) return MapTurnRestoreFailed;
     // The closed orbit becomes the central orbit of a lattice at the orbit's momentum: OrbitGeometry divides the
-    // strengths by 1 + dp + offset (thin quadrupoles by that less the offset at unit 1), which with the offsets
-    // taken from unit 1 on is 1 plus the orbit's dp/p against each magnet's reference, as the closure scaled them;
-    // fields by that over its value at unit 1, whose momentum, the rebuilt lattice's reference, converts them.
+    // strengths by 1 plus the orbit's dp/p at unit 1 plus the offset there less that at unit 1, 1 plus its dp/p
+    // against each magnet's reference, as the closure scaled them; fields by that over its value at unit 1, whose
+    // momentum, the rebuilt lattice's reference, converts them. The offsets are taken from unit 1 on for the
+    // energy profile of the rebuilt lattice, whose reference is the orbit's momentum there.
     const double entryOffset = MomentumOffset[1];
     for (int i = 1; i <= n + 1; ++i) MomentumOffset[i] -= entryOffset;
     OrbitGeometry(false, dpp - MomentumOffset[e]);

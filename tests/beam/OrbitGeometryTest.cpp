@@ -201,8 +201,11 @@ TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
     SolenoidK[field] = 1.5, NormalisedDef[field] = false;
     Survey();
     const double dp = 2e-3;
+    // The energy profile's offsets, 1e-4 at position 1: dp/p is taken against the magnets' reference there, so that
+    // the orbit's momentum against a magnet's reference is 1 + dp + offset less the offset at position 1, for thin
+    // quadrupoles as for every other magnet.
     for (int i = 1; i <= UnitCount + 1; ++i) MomentumOffset[i] = 1e-4 * i;
-    auto D = [dp](int i) { return 1 + dp + MomentumOffset[i]; };
+    auto D = [dp](int i) { return 1 + dp + MomentumOffset[i] - MomentumOffset[1]; };
     std::vector<double> length(UnitCount + 1);
     for (int i = 1; i <= UnitCount; ++i) length[i] = UnitLength[i];
     OrbitGeometry(false, dp);
@@ -213,7 +216,7 @@ TEST_F(OrbitGeometryTest, OnAxisOrbitKeepsTheGeometryAndDividesStrengths) {
     EXPECT_EQ(EdgeAngle2[b], 0.12);
     EXPECT_DOUBLE_EQ(QuadK[2], -0.8 / D(2));
     EXPECT_DOUBLE_EQ(QuadK[b], 0.05 / D(b));
-    EXPECT_DOUBLE_EQ(ThinQuadKL[4], 0.2 / (D(4) - MomentumOffset[1]));
+    EXPECT_DOUBLE_EQ(ThinQuadKL[4], 0.2 / D(4));
     // A skew quadrupole of a length is its quadrupole rolled by pi/4, which follows the orbit as a magnet does.
     EXPECT_EQ(UnitType[5], "SBEND");
     EXPECT_DOUBLE_EQ(QuadK[5], 0.4 / D(5));
