@@ -113,10 +113,10 @@ protected:
     void TrackSingle_Click(bool ring);
     // Steps of the orbit commands: the recalculation of the lattice with or through the space-charge option,
     // the one on the new orbit (keepImages: the space-charge images switch is left as it is); the orbit's units
-    // inserted, the analysis, the nominal strengths stored and scaled to dp (false when a failure ended the
-    // command); the orbit found (ring: the closing dialog; line: the track from pair 1) and the nominal
-    // strengths restored (false when a failure ended it); the closing display and message; the cut of a line to
-    // begin at element s.
+    // inserted, the analysis, the nominal strengths stored and scaled to dp and the energy profile's offsets
+    // (false when a failure ended the command); the orbit found (ring: the closing dialog; line: the track from
+    // pair 1) and the nominal strengths restored (false when a failure ended it); the closing display and message;
+    // the cut of a line to begin at element s.
     void RecalculateLattice(bool spaceCharge, bool doMatrices, bool doGeometry, bool doTwiss, bool doSigma);
     void RecalculateOnOrbit(bool keepImages);
     bool PrepareOrbitLattice(bool withKicks, double dp);

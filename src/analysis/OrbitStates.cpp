@@ -319,7 +319,9 @@ bool TAnalysisWindow::PrepareOrbitLattice(bool withKicks, double dp) {
     Screen->SetCursor(crDefault);
     SaveNominalStrengths(status);
     if (status != StatusStoreOk) return false;
-    OffMomentumMatrices(status, 1, dp);
+    // The strengths for the orbit's momentum, and where the energy profile offsets the magnets' reference momenta
+    // for those offsets too, dp/p 0 included, as every other dp/p takes them.
+    OffReferenceMatrices(status, 1, dp);
     if (status == OffMomentumDone) return true;
     ShowErrorCode("ABORTING", 101);
     return false;
@@ -335,9 +337,11 @@ bool TAnalysisWindow::FindOrbit(bool ring, bool dipoleKicks, double& dp) {
             return false;
         }
     } else {
-        // As a ring's orbit is closed: the coupling units act, and off momentum the magnets are passed as a
-        // particle tracked off momentum passes them.
-        TrackElements(1, UnitCount + 1, true, true, true, true, dipoleKicks, false, false, dp != 0, dp != 0);
+        // As a ring's orbit is closed: the coupling units act, and off the magnets' reference momenta (off
+        // momentum, or at dp/p 0 where the energy profile offsets them) the magnets are passed as a particle
+        // tracked off momentum passes them.
+        const bool off = dp != 0 || AnyOffReference(1, 0.0);
+        TrackElements(1, UnitCount + 1, true, true, true, true, dipoleKicks, false, false, off, off);
     }
     int status = OffMomentumDone;
     RestoreNominalMatrices(status, -1);

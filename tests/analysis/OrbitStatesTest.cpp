@@ -1482,6 +1482,158 @@ INSTANTIATE_TEST_SUITE_P(
                       TEntryOffsetCase{"LineDistortedFields", TOrbitRoad::LineDistorted, true}),
     [](const ::testing::TestParamInfo<TEntryOffsetCase>& i) { return std::string(i.param.Name); });
 
+// A lattice whose energy profile offsets the magnets' reference momenta, as the ring window takes it with RF off:
+// the example ring (or line) with its first drift a user matrix of the drift's transfer that raises the beam's
+// momentum by 1e-3 without ramp, so that the magnets behind it meet the beam 1e-3 above their reference. An orbit
+// of dp/p 0 is closed, or a trajectory tracked, through the magnets for those offsets, as one of any other dp/p is:
+// the orbits of dp/p 0 and the lattices rebuilt about them are the limits of their neighbours at dp/p -+1e-8. (At
+// dp/p 0 the distorted orbits had been closed or tracked through the nominal magnets by their matrices, though the
+// lattice rebuilt about them takes the offsets: the ring's orbit 4.8e-7 m from the limit, its phase advances 1.0e-8
+// and 4.2e-8 rad; the line's trajectory 1.5e-6 m, its phase advances 2.8e-7 and 1.8e-7 rad. The user matrix leaves
+// the beam's dp/p in the tracker as it is and so drives no orbit: the off-axis orbit re-closed by hand at dp/p 0
+// lies on the axis either way.)
+enum class TDpZeroRoad { RingDistorted, RingManualReclose, LineDistorted };
+struct TDpZeroCase {
+    const char* Name;
+    TDpZeroRoad Road;
+    double Orbit;  // the largest difference of the orbit from the limit allowed [m]
+};
+void PrintTo(const TDpZeroCase& c, std::ostream* os) { *os << c.Name; }
+
+class ProfileOffsetOrbitTest : public OrbitStatesTest, public ::testing::WithParamInterface<TDpZeroCase> {
+protected:
+    static constexpr double Gain = 1e-3, Near = 1e-8;
+    bool Ring() const { return GetParam().Road != TDpZeroRoad::LineDistorted; }
+    TAnalysisWindow& Window() const {
+        return Ring() ? static_cast<TAnalysisWindow&>(*Ring_Window) : static_cast<TAnalysisWindow&>(*Line_Window);
+    }
+    void Open() {
+        const auto edit = [this] {
+            int m = 1;
+            while (m <= UnitCount && !(UnitType[m] == "DRIFT")) ++m;
+            ASSERT_LE(m, UnitCount);
+            const double L = UnitLength[m];
+            UnitType[m] = "MATRX";
+            UnitName[m] = "GAIN";
+            TMatrixSet& s = AuxMatrixSets[1];
+            s = TMatrixSet{};
+            s.Name = "GAIN";
+            s.ShiftS = L;
+            s.Matrix[2] = s.Matrix[16] = L;  // R12 and R34 of a drift
+            s.MomentumGain = Gain;
+            UnitGroupCode[m] = 0;
+            AfterLatticeChange();
+        };
+        if (Ring()) OpenRing(edit);
+        else OpenLine(edit);
+        ASSERT_EQ(MomentumOffset[1], 0.0);
+        ASSERT_NEAR(MomentumOffset[UnitCount + 1], Gain, 1e-15) << "the user matrix raises the beam's momentum";
+        ASSERT_TRUE(AnyOffReference(1, 0.0));
+    }
+    // The road's orbit of dp/p dp: the distorted ones of a kick of 1e-4 rad at the first quadrupole; the ring's
+    // off-axis orbit made at dp/p 1e-8 and re-closed by hand at dp.
+    void MakeOrbit(double dp) {
+        const TDpZeroRoad road = GetParam().Road;
+        if (road == TDpZeroRoad::RingManualReclose) {
+            session_->AnswerModal<TOffAxisMomDlg>([](TOffAxisMomDlg& d) {
+                d.Edit1->SetText(StrSci(Near));
+                Click(*d.OKBtn);
+            });
+            session_->AnswerModal<TOffAxisClosingDlg1>([this, dp](TOffAxisClosingDlg1& d) {
+                session_->AnswerModal<TOffAxisClosingDlg2>([dp](TOffAxisClosingDlg2& e) {
+                    e.Edit5->SetText(StrSci(dp));
+                    Click(*e.RetryBtn);
+                });
+                Click(*d.Button2);
+                EXPECT_EQ(d.MomentumDeviation, dp);
+                EXPECT_EQ(d.Label5->Caption(), "Closure good");
+                Click(*d.Button3);
+            });
+            session_->AnswerMessageBox(IDOK);
+            ASSERT_TRUE(ClickMenu(*Ring_Window->Item("OffAxisOrbit")));
+            ASSERT_EQ(session_->PendingModalAnswers(), 0);
+            ASSERT_TRUE(OffAxisOrbitOn);
+            ASSERT_EQ(OffAxisOrbits[OffAxisCurrent].DpP, dp);
+            return;
+        }
+        const int n = UnitCount;
+        int q = 1;
+        while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+        KickMemory[2 * q - 1] = 1e-4;
+        HoldKicksAs(TKickKind::Dipole);
+        const std::string text = StrSci(dp);
+        if (Ring()) {
+            session_->AnswerModal<TDistortedCO_Dlg>([text](TDistortedCO_Dlg& d) {
+                d.Edit1->SetText(text);
+                Click(*d.OKBtn);
+            });
+            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
+                EXPECT_EQ(d.Label5->Caption(), "Closure good");
+                Click(*d.Button3);
+            });
+        } else {
+            session_->AnswerModal<TDistortedTr_Dlg>([text](TDistortedTr_Dlg& d) {
+                d.RadioButton1->SetChecked(true);
+                d.Edit1->SetText(text);
+                d.Edit2->SetText("1");
+                for (TEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) e->SetText("0");
+                Click(*d.OKBtn);
+            });
+            session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+        }
+        session_->AnswerMessageBox(IDOK);
+        ASSERT_TRUE(ClickMenu(*Window().Item("Distorted")));
+        ASSERT_EQ(session_->PendingModalAnswers(), 0);
+        ASSERT_TRUE(DistortedOrbitOn);
+        ASSERT_EQ(CurrentOrbit.DpP, dp);
+    }
+    // The phase advances of the lattice rebuilt about the orbit and the orbit at the original units.
+    struct TOrbitOptics {
+        double MuX = 0, MuZ = 0;
+        std::vector<double> X, Z;
+    };
+    static TOrbitOptics Take() {
+        TOrbitOptics o{MuX[UnitCount + 1], MuZ[UnitCount + 1], {}, {}};
+        const std::vector<int> pos = OriginalPositions();
+        for (std::size_t k = 1; k < pos.size(); ++k) {
+            o.X.push_back(OrbitX[2 * pos[k] - 1]);
+            o.Z.push_back(OrbitZ[2 * pos[k] - 1]);
+        }
+        return o;
+    }
+};
+
+TEST_P(ProfileOffsetOrbitTest, AnOrbitOfDpP0IsTheLimitOfItsNeighbours) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    std::vector<TOrbitOptics> o;
+    for (double dp : {-Near, 0.0, Near}) {
+        ASSERT_NO_FATAL_FAILURE(MakeOrbit(dp));
+        o.push_back(Take());
+        Reset(Window());
+    }
+    // The mean of the neighbours is the limit to their second order, some 1e-16 of themselves; the orbit re-closed
+    // by hand from a start of five decimals is closed by the searches to some 1e-11 m.
+    const TOrbitOptics& at = o[1];
+    ASSERT_EQ(at.X.size(), o[0].X.size());
+    ASSERT_EQ(at.X.size(), o[2].X.size());
+    double orbit = 0, size = 0;
+    for (std::size_t i = 0; i < at.X.size(); ++i) {
+        orbit = std::max({orbit, std::fabs(at.X[i] - (o[0].X[i] + o[2].X[i]) / 2),
+                          std::fabs(at.Z[i] - (o[0].Z[i] + o[2].Z[i]) / 2)});
+        size = std::max(size, std::fabs(at.X[i]));
+    }
+    EXPECT_LT(orbit, GetParam().Orbit) << "the orbit [m]";
+    ExpectClose(at.MuX, (o[0].MuX + o[2].MuX) / 2, 0, 1e-11, "mu x");
+    ExpectClose(at.MuZ, (o[0].MuZ + o[2].MuZ) / 2, 0, 1e-11, "mu z");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ProfileOffsetOrbitTest,
+                         ::testing::Values(TDpZeroCase{"RingDistorted", TDpZeroRoad::RingDistorted, 1e-12},
+                                           TDpZeroCase{"RingManualReclose", TDpZeroRoad::RingManualReclose, 1e-10},
+                                           TDpZeroCase{"LineDistorted", TDpZeroRoad::LineDistorted, 1e-12}),
+                         [](const ::testing::TestParamInfo<TDpZeroCase>& i) { return std::string(i.param.Name); });
+
 // The line rebuilt about its off-axis trajectory, the beam entering with a momentum offset, has the optics of the
 // tracked particle: the entry Twiss functions carried along the central line by the Jacobian of the track (central
 // differences), taken into the orbit's frames at both ends, give the rebuilt line's exit beta functions. (The line
