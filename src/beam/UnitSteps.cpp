@@ -463,21 +463,26 @@ bool TBendOrbitStep::LoadPath(int p) {
     return true;
 }
 
+void TBendOrbitStep::PassPathMagnet(TMagnetState& y, double strengths, double momentum) const {
+    if (pathMagnet_.Solenoid) {
+        TSolenoidPass s = pathMagnet_.SolenoidPass;
+        s.K *= strengths;
+        s.Move(y);
+        return;
+    }
+    TMagnetPass m = pathMagnet_.Magnet;
+    m.B0 /= momentum;
+    m.K *= strengths, m.S *= strengths, m.A *= strengths;
+    m.Move(y);
+}
+
 const TOrbitFrame& TBendOrbitStep::PathExit(double tablesMomentum) const {
     const std::uint64_t key = std::bit_cast<std::uint64_t>(tablesMomentum);
     if (pathExitKnown_ && key == pathKey_) return pathExit_;
     // The orbit itself, of the magnet's reference momentum: the strengths of that momentum, the dipole field the
     // orbit's.
     TMagnetState y = pathMagnet_.Entry;
-    if (pathMagnet_.Solenoid) {
-        TSolenoidPass s = pathMagnet_.SolenoidPass;
-        s.K *= tablesMomentum;
-        s.Move(y);
-    } else {
-        TMagnetPass m = pathMagnet_.Magnet;
-        m.K *= tablesMomentum, m.S *= tablesMomentum, m.A *= tablesMomentum;
-        m.Move(y);
-    }
+    PassPathMagnet(y, tablesMomentum, 1.0);
     pathExit_ = OrbitFrameAt(y, pathMagnet_.ExitShift(y));
     pathExitKnown_ = true;
     pathKey_ = key;
@@ -498,16 +503,7 @@ void TBendOrbitStep::MovePath(double v[6]) const {
     const double r[4] = {Sigma * w[b], Sigma * w[b + 1], w[o], w[o + 1]};
     TMagnetState y;
     FrameToPlane(pathEntry_, r, y);
-    if (pathMagnet_.Solenoid) {
-        TSolenoidPass s = pathMagnet_.SolenoidPass;
-        s.K *= f;
-        s.Move(y);
-    } else {
-        TMagnetPass m = pathMagnet_.Magnet;
-        m.B0 /= P;
-        m.K *= f, m.S *= f, m.A *= f;
-        m.Move(y);
-    }
+    PassPathMagnet(y, f, P);
     double q[4];
     PlaneToFrame(exit, y, q);
     w[b] = Sigma * q[0], w[b + 1] = Sigma * q[1], w[o] = q[2], w[o + 1] = q[3];

@@ -207,6 +207,9 @@ private:
     mutable std::uint64_t pathKey_ = 0;
     mutable TOrbitFrame pathExit_;
     const TOrbitFrame& PathExit(double tablesMomentum) const;
+    // The loaded magnet's own passage of y, its strengths (gradients, a solenoid's field) times strengths and its
+    // dipole field over momentum, the particle's momentum in units of the orbit's.
+    void PassPathMagnet(TMagnetState& y, double strengths, double momentum) const;
     void MovePath(double v[6]) const;
     // Loaded by LoadElectric or, for an electrostatic helical quadrupole, LoadHelical: its passage, which the
     // columns cross particle by particle. The strengths of a straight unit are the tables', which hold them scaled

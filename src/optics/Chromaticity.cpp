@@ -448,6 +448,21 @@ void ThinQuadTerms(double kl, const Optics& o, Sums& c) {
     for (std::size_t k = 0; k < o.count; ++k) Add(o, k, kl * o.w[k].x.b, -kl * o.w[k].z.b, 0, c);
 }
 
+// E = M^-1 (Mp - Mm) / (2 step): the derivative of a transverse map over the map, from the map m (inverted in
+// place) and its neighbours mp, mm at +-step of the variable; false where m is singular.
+bool DerivativeOverMap(double (&m)[4][4], const double (&mp)[4][4], const double (&mm)[4][4], double step,
+                       Matrix4& E) {
+    if (!Invert4x4(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1],
+                   m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]))
+        return false;
+    for (int r = 0; r < 4; ++r)
+        for (int q = 0; q < 4; ++q) {
+            E[r][q] = 0;
+            for (int l = 0; l < 4; ++l) E[r][q] += m[r][l] * (mp[l][q] - mm[l][q]) / (2 * step);
+        }
+    return true;
+}
+
 // The solenoid at position i from its matrix: its map in slopes at the momentum deviation delta is that of the
 // strength K / (1 + delta), so E = M^-1 dM/d delta = -M^-1 K dM/dK, taken as a central difference of relative
 // step 1e-5 (truncation and rounding both near 1e-11 relative).
@@ -455,19 +470,16 @@ void SolenoidTerms(int i, const Optics& o, Sums& c) {
     const double K = SolenoidKOf(i);
     if (K == 0 || UnitLength[i] <= 0) return;
     const double step = 1e-5;
-    const TMatrix6 M = SolenoidBlock(K, UnitLength[i], SolenoidEnd1[i], SolenoidEnd2[i]);
-    const TMatrix6 up = SolenoidBlock(K * (1 + step), UnitLength[i], SolenoidEnd1[i], SolenoidEnd2[i]);
-    const TMatrix6 down = SolenoidBlock(K * (1 - step), UnitLength[i], SolenoidEnd1[i], SolenoidEnd2[i]);
-    double m[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int q = 0; q < 4; ++q) m[r][q] = M(r + 1, q + 1);
-    if (!Invert4x4(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1],
-                   m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]))
-        return;
+    double m[4][4], up[4][4], down[4][4];
+    const auto block = [&](double k, double (&b)[4][4]) {
+        const TMatrix6 B = SolenoidBlock(k, UnitLength[i], SolenoidEnd1[i], SolenoidEnd2[i]);
+        for (int r = 0; r < 4; ++r)
+            for (int q = 0; q < 4; ++q) b[r][q] = B(r + 1, q + 1);
+    };
+    block(K, m), block(K * (1 + step), up), block(K * (1 - step), down);
+    // The strength goes with 1 / (1 + delta): the derivative in delta is minus that in K / K.
     Matrix4 E{};
-    for (int r = 0; r < 4; ++r)
-        for (int q = 0; q < 4; ++q)
-            for (int l = 0; l < 4; ++l) E[r][q] -= m[r][l] * (up(l + 1, q + 1) - down(l + 1, q + 1)) / (2 * step);
+    if (!DerivativeOverMap(m, up, down, -step, E)) return;
     const Optics modes = AsModes(o);
     for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(modes.w[k]));
 }
@@ -486,13 +498,8 @@ void PathTerms(int i, const Optics& entry, Sums& c) {
     OrbitPathMapNear(i, 0.0, none, m);
     OrbitPathMapNear(i, step, up, mp);
     OrbitPathMapNear(i, -step, down, mm);
-    if (!Invert4x4(m[0][0], m[0][1], m[0][2], m[0][3], m[1][0], m[1][1], m[1][2], m[1][3], m[2][0], m[2][1],
-                   m[2][2], m[2][3], m[3][0], m[3][1], m[3][2], m[3][3]))
-        return;
     Matrix4 E{};
-    for (int r = 0; r < 4; ++r)
-        for (int q = 0; q < 4; ++q)
-            for (int l = 0; l < 4; ++l) E[r][q] += m[r][l] * (mp[l][q] - mm[l][q]) / (2 * step);
+    if (!DerivativeOverMap(m, mp, mm, step, E)) return;
     for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(o.w[k]));
 }
 

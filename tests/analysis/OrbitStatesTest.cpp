@@ -184,6 +184,41 @@ protected:
         ASSERT_EQ(session_->PendingModalAnswers(), 0);
         ASSERT_TRUE(OffAxisOrbitOn);
     }
+    // The distorted orbit of dp/p dp of a kick of 1e-4 rad at the first quadrupole, the only kick: in the ring its
+    // closure good and continued, in the line the kicks taken from its first unit and the Twiss input by OK.
+    void MakeDistorted(TAnalysisWindow& w, double dp, bool ring) {
+        const int n = UnitCount;
+        int q = 1;
+        while (q <= n && !(UnitType[q] == "QUADR")) ++q;
+        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
+        KickMemory[2 * q - 1] = 1e-4;
+        HoldKicksAs(TKickKind::Dipole);
+        const std::string text = StrSci(dp);
+        if (ring) {
+            session_->AnswerModal<TDistortedCO_Dlg>([text](TDistortedCO_Dlg& d) {
+                d.Edit1->SetText(text);
+                Click(*d.OKBtn);
+            });
+            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
+                EXPECT_EQ(d.Label5->Caption(), "Closure good");
+                Click(*d.Button3);
+            });
+        } else {
+            session_->AnswerModal<TDistortedTr_Dlg>([text](TDistortedTr_Dlg& d) {
+                d.RadioButton1->SetChecked(true);
+                d.Edit1->SetText(text);
+                d.Edit2->SetText("1");
+                for (TEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) e->SetText("0");
+                Click(*d.OKBtn);
+            });
+            session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
+        }
+        session_->AnswerMessageBox(IDOK);
+        ASSERT_TRUE(ClickMenu(*w.Item("Distorted")));
+        ASSERT_EQ(session_->PendingModalAnswers(), 0);
+        ASSERT_TRUE(DistortedOrbitOn);
+        ASSERT_EQ(CurrentOrbit.DpP, dp);
+    }
     void Reset(TAnalysisWindow& w) {
         ASSERT_TRUE(ClickMenu(*w.Item("ResetCentral")));
         ASSERT_FALSE(OffAxisOrbitOn);
@@ -1407,33 +1442,7 @@ protected:
             MakeOffAxis(Window(), Dp, Ring());
             return;
         }
-        const int n = UnitCount;
-        int q = 1;
-        while (q <= n && !(UnitType[q] == "QUADR")) ++q;
-        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
-        KickMemory[2 * q - 1] = 1e-4;
-        HoldKicksAs(TKickKind::Dipole);
-        const std::string dp = StrSci(Dp);
-        if (Ring()) {
-            session_->AnswerModal<TDistortedCO_Dlg>([dp](TDistortedCO_Dlg& d) {
-                d.Edit1->SetText(dp);
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
-        } else {
-            session_->AnswerModal<TDistortedTr_Dlg>([dp](TDistortedTr_Dlg& d) {
-                d.RadioButton1->SetChecked(true);
-                d.Edit1->SetText(dp);
-                d.Edit2->SetText("1");
-                for (TEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) e->SetText("0");
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        }
-        session_->AnswerMessageBox(IDOK);
-        ASSERT_TRUE(ClickMenu(*Window().Item("Distorted")));
-        ASSERT_EQ(session_->PendingModalAnswers(), 0);
-        ASSERT_TRUE(DistortedOrbitOn);
+        MakeDistorted(Window(), Dp, Ring());
     }
 };
 
@@ -1556,37 +1565,7 @@ protected:
             ASSERT_EQ(OffAxisOrbits[OffAxisCurrent].DpP, dp);
             return;
         }
-        const int n = UnitCount;
-        int q = 1;
-        while (q <= n && !(UnitType[q] == "QUADR")) ++q;
-        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
-        KickMemory[2 * q - 1] = 1e-4;
-        HoldKicksAs(TKickKind::Dipole);
-        const std::string text = StrSci(dp);
-        if (Ring()) {
-            session_->AnswerModal<TDistortedCO_Dlg>([text](TDistortedCO_Dlg& d) {
-                d.Edit1->SetText(text);
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
-                EXPECT_EQ(d.Label5->Caption(), "Closure good");
-                Click(*d.Button3);
-            });
-        } else {
-            session_->AnswerModal<TDistortedTr_Dlg>([text](TDistortedTr_Dlg& d) {
-                d.RadioButton1->SetChecked(true);
-                d.Edit1->SetText(text);
-                d.Edit2->SetText("1");
-                for (TEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) e->SetText("0");
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        }
-        session_->AnswerMessageBox(IDOK);
-        ASSERT_TRUE(ClickMenu(*Window().Item("Distorted")));
-        ASSERT_EQ(session_->PendingModalAnswers(), 0);
-        ASSERT_TRUE(DistortedOrbitOn);
-        ASSERT_EQ(CurrentOrbit.DpP, dp);
+        MakeDistorted(Window(), dp, Ring());
     }
     // The phase advances of the lattice rebuilt about the orbit and the orbit at the original units.
     struct TOrbitOptics {

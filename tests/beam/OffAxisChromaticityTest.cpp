@@ -924,10 +924,21 @@ TEST_F(OffAxisChromaticityTest, TheFormulasOfARingRebuiltAboutAnOffAxisOrbitFoll
 
 // The rings of OffAxisRings() and the example ring with rolled bends and with a rolled quadrupole, whose orbits
 // cross their magnets off the bends' plane.
-std::vector<std::pair<std::string, void (*)()>> RebuiltRingCases(
-    std::vector<std::pair<std::string, TrackedRing>>& rings) {
-    std::vector<std::pair<std::string, void (*)()>> cases;
-    for (const auto& r : rings) cases.push_back({r.first, nullptr});
+struct TRebuiltRingCase {
+    std::string Name;
+    void (*Build)();                    // builds the ring, or nullptr for Ring
+    const TrackedRing* Ring = nullptr;  // built by BuildTrackedRing
+    // The ring's builder, BuiltRing set for it where it is a tracked ring.
+    void (*Selected() const)() {
+        if (!Ring) return Build;
+        BuiltRing = Ring;
+        return BuildTrackedRing;
+    }
+};
+std::vector<TRebuiltRingCase> RebuiltRingCases() {
+    static const std::vector<std::pair<std::string, TrackedRing>> rings = OffAxisRings();
+    std::vector<TRebuiltRingCase> cases;
+    for (const auto& r : rings) cases.push_back({r.first, nullptr, &r.second});
     cases.push_back({"rolled bends", BuildRolledBendRing});
     cases.push_back({"rolled quadrupole", BuildExampleRingWithRolledQuadrupole});
     return cases;
@@ -950,13 +961,10 @@ double PathSlopeProduct(int i) {
 // and off the orbit and the momentum the passage is symplectic (its Jacobian in canonical coordinates). Within the
 // bend plane 5.7e-10 of the matrix is seen, the steps of the tracking's integration against the matrix's finer ones.
 TEST_F(OffAxisChromaticityTest, RebuiltMagnetsCrossByTheExactPassageTheirMatricesLinearise) {
-    std::vector<std::pair<std::string, TrackedRing>> rings = OffAxisRings();
-    const auto cases = RebuiltRingCases(rings);
-    for (std::size_t n = 0; n < cases.size(); ++n) {
-        void (*build)() = cases[n].second;
-        if (!build) BuiltRing = &rings[n].second, build = BuildTrackedRing;
+    for (const TRebuiltRingCase& c : RebuiltRingCases()) {
+        void (*build)() = c.Selected();
         for (double dp0 : {-3e-3, 3e-3}) {
-            SCOPED_TRACE(cases[n].first + ", dp/p " + std::to_string(dp0));
+            SCOPED_TRACE(c.Name + ", dp/p " + std::to_string(dp0));
             double qx = 0, qz = 0;
             ASSERT_NO_FATAL_FAILURE(OffAxisTunes(build, dp0, qx, qz));
             int paths = 0;
@@ -1076,13 +1084,10 @@ void TrackedFixedPoint(double dp, std::array<double, 4>& x, std::array<double, 1
 // rebuilt magnets had crossed by their first-order matrices scaled to the momentum: 0.8 to 24 um off in the fixed
 // point, 4.3e-4 to 4.5e-3 in the tunes.)
 TEST_F(OffAxisChromaticityTest, RebuiltRingsTrackedOffTheirMomentumAreTheOriginalRingsAtTheSummedMomentum) {
-    std::vector<std::pair<std::string, TrackedRing>> rings = OffAxisRings();
-    const auto cases = RebuiltRingCases(rings);
-    for (std::size_t n = 0; n < cases.size(); ++n) {
-        void (*build)() = cases[n].second;
-        if (!build) BuiltRing = &rings[n].second, build = BuildTrackedRing;
+    for (const TRebuiltRingCase& c : RebuiltRingCases()) {
+        void (*build)() = c.Selected();
         for (auto [dp0, dp] : {std::pair{-3e-3, 1e-3}, std::pair{3e-3, -1e-3}}) {
-            SCOPED_TRACE(cases[n].first + ", dp/p " + std::to_string(dp0) + " and " + std::to_string(dp));
+            SCOPED_TRACE(c.Name + ", dp/p " + std::to_string(dp0) + " and " + std::to_string(dp));
             const double sum = (1 + dp0) * (1 + dp) - 1;
             ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(build));
             int status = 0;

@@ -423,7 +423,7 @@ TEST_F(UnitStepsTest, AVerticalBendsSextupoleStrengthIsTheLatticeFramesNormalSex
 // the energy relation beyond the matrix's first order): off the axis its map in canonical coordinates (x, px, z,
 // pz, the momenta in units of the particle's; its Jacobian by central differences) is symplectic to 1e-9 at a few
 // mm and cm, on the axis its Jacobian in slopes is the unit's element matrix to 1e-10, and off the axis the two
-// part by more than 1e-6 at 2 mm and mrad, by terms of second order in the amplitude. `why` names what parts them.
+// differ by more than 1e-6 at 2 mm and mrad, by terms of second order in the amplitude. `why` names the cause.
 void ExpectSymplecticAndToFirstOrderTheMatrix(int p, const char* why, double dp = 2e-3) {
     TTrackSwitches s;
     s.OffMomentum = true;
@@ -678,7 +678,7 @@ TEST_F(UnitStepsTest, AnElectrostaticPassageTakesItsFieldWhateverMomentumTheTabl
 // A helical quadrupole off momentum crosses by its passage for the particle's momentum, slice by slice, its axes
 // turned on by the helix: off the axis its map in canonical coordinates is symplectic (the longitudinal field's
 // vector potential taken at its ends), on the axis each slice's Jacobian is the slice's element matrix, and far
-// off the axis the two part by terms of second order in the amplitude; the electrostatic one (EHELQ, its strength
+// off the axis the two differ by terms of second order in the amplitude; the electrostatic one (EHELQ, its strength
 // EQuadK) alike, its potential's longitudinal field changing the particle's energy along the slice. (The
 // first-order matrices had crossed them off momentum too.)
 TEST_F(UnitStepsTest, AHelicalQuadrupoleOffMomentumIsSymplecticAndToFirstOrderItsMatrix) {

@@ -416,7 +416,7 @@ TEST_F(ElectricPassageTest, ThePassageIsTheLorentzForceIntegratedInTime) {
                 // Steps of 1 cm here and 0.5 mm of path there leave 3e-11; a kinetic energy taken without the
                 // potential's, or the first order of the square root, is 1e-6 and more off at these amplitudes, a
                 // helical quadrupole's potential without its profile g 5.6e-5, its field here without the
-                // longitudinal part 1.4e-5; the helical quadrupoles leave 4e-12.
+                // longitudinal component 1.4e-5; the helical quadrupoles leave 4e-12.
                 for (std::size_t m = 0; m < 4; ++m)
                     ExpectClose(y[m], r[m], 0, 1e-9, "coordinate " + std::to_string(m + 1));
             }

@@ -371,13 +371,13 @@ TEST_F(ElementIntegralsTest, ElectrostaticUnitsIntegrateTheOpticsOfTheirOwnMatri
     };
     // Unit 1 of length s, its strength taken in proportion: the same curvature or gradient.
     const auto build = [](const Case& k, double s) {
-        const double part = k.strength * s / k.L;
+        const double piece = k.strength * s / k.L;
         AddUnit(1, k.type, "E", s);
         if (std::string(k.type) == "EPOLE") {
             MultipoleOrder[1] = k.order;
-            EMultipoleKnL[1] = part;
+            EMultipoleKnL[1] = piece;
         } else {
-            (k.order == 1 ? EBendAngleX : EBendAngleZ)[1] = part;
+            (k.order == 1 ? EBendAngleX : EBendAngleZ)[1] = piece;
         }
         AuxEBendSets[1].Name = "E";
         AuxEBendSets[1].TransverseCurvature = k.c;

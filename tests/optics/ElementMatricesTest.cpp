@@ -515,31 +515,25 @@ TEST_F(ElementMatricesTest, ElectrostaticBendsDeflectorsAndMultipoles) {
     // it symplectic and the lag of the dispersion's orbit, (2 - beta^2)^2 th^2 L / 6, in either plane. (Its matrix
     // had had no path-length terms.)
     AddUnit(1, "EDEFL", "D", 0.5);
-    EBendAngleX[1] = 0.02;
-    const double chord = ChordLength(1);
-    TMatrix6 d = TMatrix6::Identity();
-    d(1, 2) = d(3, 4) = 0.5;
-    d(1, 6) = f * chord * 0.02 / 2;
-    d(2, 6) = f * 0.02;
-    d(5, 1) = -d(2, 6);
-    d(5, 2) = d(1, 6) - 0.5 * d(2, 6);
-    d(5, 6) = 0.5 / (gamma * gamma) - f * f * 0.02 * 0.02 * 0.5 / 6;
-    ExpectMatrixClose(Build(), d, 1e-14, 1e-16, "deflector");
-    EXPECT_LT(SymplecticError(Build(), 6), 1e-15) << "deflector";
-    EBendAngleX[1] = 0.0;
-    EBendAngleZ[1] = 0.03;
-    const double chordZ = ChordLength(1);
-    TMatrix6 dz = TMatrix6::Identity();
-    dz(1, 2) = dz(3, 4) = 0.5;
-    dz(3, 6) = -f * chordZ * 0.03 / 2;
-    dz(4, 6) = -f * 0.03;
-    dz(5, 3) = -dz(4, 6);
-    dz(5, 4) = dz(3, 6) - 0.5 * dz(4, 6);
-    dz(5, 6) = 0.5 / (gamma * gamma) - f * f * 0.03 * 0.03 * 0.5 / 6;
-    ExpectMatrixClose(Build(), dz, 1e-14, 1e-16, "vertical deflector");
-    EXPECT_LT(SymplecticError(Build(), 6), 1e-15) << "vertical deflector";
+    for (const bool vertical : {false, true}) {
+        const double th = vertical ? 0.03 : 0.02, sign = vertical ? -1 : 1;
+        const int r = vertical ? 3 : 1;
+        (vertical ? EBendAngleZ : EBendAngleX)[1] = th;
+        (vertical ? EBendAngleX : EBendAngleZ)[1] = 0.0;
+        const double chord = ChordLength(1);
+        TMatrix6 d = TMatrix6::Identity();
+        d(1, 2) = d(3, 4) = 0.5;
+        d(r, 6) = sign * f * chord * th / 2;
+        d(r + 1, 6) = sign * f * th;
+        d(5, r) = -d(r + 1, 6);
+        d(5, r + 1) = d(r, 6) - 0.5 * d(r + 1, 6);
+        d(5, 6) = 0.5 / (gamma * gamma) - f * f * th * th * 0.5 / 6;
+        const std::string what = vertical ? "vertical deflector" : "deflector";
+        ExpectMatrixClose(Build(), d, 1e-14, 1e-16, what);
+        EXPECT_LT(SymplecticError(Build(), 6), 1e-15) << what;
+    }
     EBendAngleZ[1] = 0.0;
-    d = TMatrix6::Identity();
+    TMatrix6 d = TMatrix6::Identity();
     d(1, 2) = d(3, 4) = 0.5;
     d(5, 6) = 0.5 / (gamma * gamma);
     EXPECT_EQ(Build().m, d.m) << "unbent deflector is a drift";

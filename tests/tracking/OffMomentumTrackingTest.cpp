@@ -269,6 +269,22 @@ const NamedRoad Roads[] = {{"single particle", SingleParticleRoad},
                            {"distribution drawn", DrawnRoad},
                            {"map turn", MapRoad}};
 
+// The particles in, tracked once round at dp/p dp by every road, each equal to the single particle's road to
+// 1e-15 (rounding along each road's own tables); what each road gives, in the order of Roads.
+std::vector<Points> EveryRoadAsTheSingleParticle(double dp, const Points& in) {
+    const Points single = SingleParticleRoad(dp, in);
+    std::vector<Points> outs;
+    for (const NamedRoad& road : Roads) {
+        SCOPED_TRACE(road.name);
+        outs.push_back(road.road(dp, in));
+        for (std::size_t j = 0; j < in.size(); ++j)
+            for (std::size_t k = 0; k < 4; ++k)
+                ExpectClose(outs.back()[j][k], single[j][k], 0, 1e-15,
+                            "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
+    }
+    return outs;
+}
+
 // The fixed point of a road's turn at dp/p by Newton steps on the turn, with its Jacobian by central
 // differences, and the fractional tunes of the Jacobian's plane blocks (the rings are flat).
 struct FixedPoint {
@@ -343,12 +359,7 @@ protected:
     // profile offsets their momentum from the magnets' reference momenta.
     void BuildRadiatingLightSource() {
         ASSERT_NO_FATAL_FAILURE(Build(Rings()[4]));
-        const TSpecies& electron = NamedSpecies(2);
-        ChargeState = electron.ChargeState;
-        ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
-        RestMass = electron.RestMass;
-        KinEnergy[1] = 3.0;
-        SynchrotronRadiationOn = true;
+        SetRadiatingElectrons(3.0);
         int status = 0;
         EnergyProfile(status, true);
         ASSERT_EQ(status, ProfileDone);
@@ -898,18 +909,9 @@ TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesCrossOffMomentumAlikeOnEveryRo
         SCOPED_TRACE("dp/p " + std::to_string(dp));
         const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp;
         const Points in = {{x0 + 2e-3, xp0 + 3e-4, -1.5e-3, 2e-4}, {x0 - 1e-3, xp0, 2.5e-3, -3e-4}};
-        const Points bySingle = SingleParticleRoad(dp, in);
-        for (const NamedRoad& road : Roads) {
-            SCOPED_TRACE(road.name);
-            const Points out = road.road(dp, in);
-            for (std::size_t j = 0; j < in.size(); ++j)
-                for (std::size_t k = 0; k < 4; ++k)
-                    // The other magnets' vector paths round apart: 9e-18 is seen. (A passage that took the
-                    // gradient of the element's first slice, which the distribution does not scale with the
-                    // second, left 2.6e-6 m there.)
-                    ExpectClose(out[j][k], bySingle[j][k], 0, 1e-15,
-                                "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
-        }
+        // The other magnets' vector paths round apart: 9e-18 is seen. (A passage that took the gradient of the
+        // element's first slice, which the distribution does not scale with the second, left 2.6e-6 m there.)
+        EveryRoadAsTheSingleParticle(dp, in);
     }
 }
 
@@ -956,16 +958,7 @@ TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesAtTheMapUnitCrossOffMomentumAs
             EXPECT_TRUE(IsReducedStopUnit(q, 1, true)) << "slice " << q;
         }
         const Points in = {{2e-3, 1e-3, -1.5e-3, 5e-4}, {-3e-3, -2e-3, 2.5e-3, 1.5e-3}};
-        const Points single = SingleParticleRoad(dp, in);
-        for (const NamedRoad& road : Roads) {
-            SCOPED_TRACE(road.name);
-            const Points out = road.road(dp, in);
-            for (std::size_t j = 0; j < in.size(); ++j)
-                for (std::size_t k = 0; k < 4; ++k)
-                    // Seen: equal bits.
-                    ExpectClose(out[j][k], single[j][k], 0, 1e-15,
-                                "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
-        }
+        const Points single = EveryRoadAsTheSingleParticle(dp, in).front();  // seen: equal bits
         // The element in one piece of 1 mm steps, and the drift.
         const double ls = -period, omega = Pi / ls;
         const auto passage = [&](const Point& a) {
@@ -1202,19 +1195,11 @@ TEST_F(OffMomentumTrackingTest, ElectrostaticRingsTrackOffMomentumAlikeOnEveryRo
     ASSERT_TRUE(BuildElectrostaticRing(true));
     const Points in = {{2e-3, 1e-3, -1.5e-3, 5e-4}, {-5e-3, 2e-3, 3e-3, -1e-3}, {0, 0, 0, 0}};
     for (const double dp : {-4e-3, 3e-3}) {
-        const Points single = SingleParticleRoad(dp, in);
-        for (const NamedRoad& road : Roads) {
-            SCOPED_TRACE(std::string(road.name) + " dp/p " + std::to_string(dp));
-            const Points out = road.road(dp, in);
-            for (std::size_t j = 0; j < in.size(); ++j)
-                for (std::size_t r = 0; r < 4; ++r) {
-                    // Rounding along the different tables of each road: 1.5e-17 is left.
-                    ExpectClose(out[j][r], single[j][r], 0, 1e-15, "particle " + std::to_string(j));
-                    if (j < 2) {
-                        EXPECT_NE(out[j][r], in[j][r]);
-                    }
-                }
-        }
+        SCOPED_TRACE("dp/p " + std::to_string(dp));
+        // Rounding along the different tables of each road: 1.5e-17 is left.
+        for (const Points& out : EveryRoadAsTheSingleParticle(dp, in))
+            for (std::size_t j = 0; j < 2; ++j)
+                for (std::size_t r = 0; r < 4; ++r) EXPECT_NE(out[j][r], in[j][r]);
     }
     ResetAllTables();
     Settings.TempFileStem = Path("QN123");
@@ -1259,17 +1244,9 @@ TEST_F(OffMomentumTrackingTest, ElectrostaticDipolesTrackAsTheBendsOfTheirFrames
         ScreenColourBackground = 0x800000;
         ASSERT_TRUE(BuildElectrostaticRing(true, dipoles, true));
         for (const double dp : dps) {
-            const Points single = SingleParticleRoad(dp, in);
-            for (const NamedRoad& road : Roads) {
-                SCOPED_TRACE(std::string(road.name) + " dp/p " + std::to_string(dp));
-                const Points out = road.road(dp, in);
-                for (std::size_t j = 0; j < in.size(); ++j)
-                    for (std::size_t r = 0; r < 4; ++r) {
-                        // Rounding along the different tables of each road: 1.5e-17 is left.
-                        ExpectClose(out[j][r], single[j][r], 0, 1e-15, "particle " + std::to_string(j));
-                    }
-                seen[dipoles ? 1 : 0].push_back(out);
-            }
+            SCOPED_TRACE("dp/p " + std::to_string(dp));
+            // Rounding along the different tables of each road: 1.5e-17 is left.
+            for (const Points& out : EveryRoadAsTheSingleParticle(dp, in)) seen[dipoles ? 1 : 0].push_back(out);
         }
     }
     ASSERT_EQ(seen[0].size(), seen[1].size());
@@ -1348,17 +1325,9 @@ TEST_F(OffMomentumTrackingTest, MagnetsRebuiltAboutAnOffAxisOrbitCrossByTheirPas
             const double x0 = DispX[1] * dp, xp0 = DispPrimeX[1] * dp, z0 = DispZ[1] * dp, zp0 = DispPrimeZ[1] * dp;
             const Points in = {{x0 + 2e-3, xp0 + 3e-4, z0 - 1.5e-3, zp0 + 2e-4},
                                {x0 - 1e-3, xp0, z0 + 2.5e-3, zp0 - 3e-4}};
-            const Points bySingle = SingleParticleRoad(dp, in);
-            for (const NamedRoad& road : Roads) {
-                SCOPED_TRACE(road.name);
-                const Points out = road.road(dp, in);
-                for (std::size_t j = 0; j < in.size(); ++j)
-                    for (std::size_t k = 0; k < 4; ++k)
-                        // The roads' vector paths and the reduced lattice's products round apart: 8e-18 is seen.
-                        // (The map turn's rows of the rebuilt magnets had not kept their paths: 2e-6 m.)
-                        ExpectClose(out[j][k], bySingle[j][k], 0, 1e-15,
-                                    "particle " + std::to_string(j + 1) + ", coordinate " + std::to_string(k + 1));
-            }
+            // The roads' vector paths and the reduced lattice's products round apart: 8e-18 is seen. (The map
+            // turn's rows of the rebuilt magnets had not kept their paths: 2e-6 m.)
+            EveryRoadAsTheSingleParticle(dp, in);
         }
     }
 }

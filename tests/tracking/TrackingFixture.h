@@ -8,6 +8,7 @@
 
 #include "beam/Kinematics.h"
 #include "core/Globals.h"
+#include "core/ParticleCatalogue.h"
 #include "optics/ElementMatrices.h"
 #include "optics/MatrixStore.h"
 #include "optics/TwissPropagation.h"
@@ -40,6 +41,17 @@ inline void SetTrackingProtons(double ek = 1.0) {
         KinEnergy[i] = ek;
         Momentum[i] = p;
     }
+}
+
+// Electrons of kinetic energy ek [GeV] at the entrance, with synchrotron radiation on; the energy profile, run by
+// the caller, carries them along.
+inline void SetRadiatingElectrons(double ek) {
+    const TSpecies& electron = NamedSpecies(2);
+    ChargeState = electron.ChargeState;
+    ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
+    RestMass = electron.RestMass;
+    KinEnergy[1] = ek;
+    SynchrotronRadiationOn = true;
 }
 
 // cells x (QF 0.4 m, drift 1 m, QD 0.4 m, drift 1 m), k = -/+ kq; matrices and the periodic Twiss functions.

@@ -115,12 +115,7 @@ protected:
             }
         for (int i = 1; i <= UnitCount + 1; ++i) Transmission[i] = 1;
         TrackingAperture = 1.0;
-        const TSpecies& electron = NamedSpecies(2);
-        ChargeState = electron.ChargeState;
-        ChargeSign = electron.ChargeState >= 0 ? 1 : -1;
-        RestMass = electron.RestMass;
-        KinEnergy[1] = 3.0;
-        SynchrotronRadiationOn = true;
+        SetRadiatingElectrons(3.0);
         MomentumOffset[1] = Settings.EntryMomentumOffset = o.EntryOffset;
         WorkingWindow = "ring";
         ClosedRing = true;
@@ -275,7 +270,7 @@ TEST_F(MapRebuildTest, OnARadiatingRingTheRebuiltMapHasTheFixedPointAndTunesOfTh
     // 3.8e-9 m at dp/p +-1e-3 (6e-11 m without), the tunes 2.2e-9 to 5.4e-9 apart. At dp/p 0 the other roads
     // cross the magnets from the map unit to the first bend, that bend included, by their first-order matrices,
     // these being at their reference momenta, though the orbit passes them 4.1e-4 m off the axis: 2.2e-9 m, and
-    // their tunes part from the rebuilt map's by 4.3e-6 and 5.7e-6.
+    // their tunes differ from the rebuilt map's by 4.3e-6 and 5.7e-6.
     const Case cases[] = {{0.0, 1e-8, 1e-5, "the other roads' matrices on the orbit off the axis"},
                           {1e-3, 1e-8, 1e-8, "the radiation of the magnets along the rebuilt orbit"},
                           {-1e-3, 1e-8, 1e-8, "the radiation of the magnets along the rebuilt orbit"}};
@@ -296,7 +291,7 @@ TEST_F(MapRebuildTest, OnARadiatingRingTheRebuiltMapHasTheFixedPointAndTunesOfTh
 TEST_F(MapRebuildTest, AtDpP0OnARadiatingRingTheRebuiltMapIsTheLimitOfSmallDeviations) {
     const TurnFixedPoint limit = TrackedLimit();
     const TurnFixedPoint first = High(0.0);
-    // The mean leaves the second-order dispersion, 1e-16 m; the rebuilt rows and the passages part by 8e-12 m and
+    // The mean leaves the second-order dispersion, 1e-16 m; the rebuilt rows and the passages differ by 8e-12 m and
     // 1e-10 in the tunes.
     ExpectAlike(first, limit, 1e-10, 1e-9, "against the limit of the tracked turns");
     // A particle of dp/p 1e-3 first, in the same map.
@@ -344,13 +339,13 @@ TEST_F(MapRebuildTest, AtAnyMapUnitTheRebuiltMapIsTheTurnFromThatUnit) {
             SCOPED_TRACE("dp/p " + std::to_string(dp));
             const TurnFixedPoint tracked = Tracked(dp);
             ExpectAlike(Normal(dp), tracked, 1e-15, 1e-10, "the normal-precision map against the tracked turn");
-            // Off dp/p 0 the magnets' radiation along the rebuilt orbit (see above) parts them by some 4e-9.
+            // Off dp/p 0 the magnets' radiation along the rebuilt orbit (see above) sets them apart by some 4e-9.
             const TurnFixedPoint high = High(dp);
             if (dp == 0) ExpectAlike(high, TrackedLimit(), 1e-10, 1e-9, "against the limit of the tracked turns");
             else ExpectAlike(high, tracked, 1e-8, 1e-8, "against the tracked turn");
             MapTurn(high_, 2e-3, {Start(2e-3)});
             ASSERT_EQ(high_.MatrixDpP, 2e-3);
-            // Behind the inserted units a rebuild after another parts from the first by rounding, 4e-13 in the
+            // Behind the inserted units a rebuild after another differs from the first by rounding, 4e-13 in the
             // tunes.
             ExpectAlike(High(dp, false), high, 1e-15, 1e-12, "after a particle of dp/p 2e-3");
         }
