@@ -307,17 +307,19 @@ void KickUnitsOf(int i, int& hk, int& vk) {
     hk = j - 1;
 }
 
-// For a distorted orbit, the kicks of the rebuilt bend at i move into its own HK and VK units.
-void MoveKicksToKickUnits(int i) {
+// For a distorted orbit, the kicks of the rebuilt bend at i move into its own HK and VK units, as the deflections
+// they give the orbit's particle of momentum divisor D (the orbit's track takes a kick at 1 / D, as a kick unit of a
+// drift measures it from the orbit), so that the rebuilt reference turns with the orbit.
+void MoveKicksToKickUnits(int i, double D) {
     int hk, vk;
     KickUnitsOf(i, hk, vk);
     if (hk == 0) return;
     if (KickMemory[2 * i - 1] != 0) {
-        MultipoleKnL[hk] = KickMemory[2 * i - 1];
+        MultipoleKnL[hk] = KickMemory[2 * i - 1] / D;
         KickMemory[2 * i - 1] = 0;
     }
     if (KickMemory[2 * i] != 0) {
-        MultipoleKnL[vk] = KickMemory[2 * i];
+        MultipoleKnL[vk] = KickMemory[2 * i] / D;
         KickMemory[2 * i] = 0;
     }
 }
@@ -415,7 +417,7 @@ void BendAlongOrbitInPlane(int i, double chord, double D, double D1, bool distor
     KeepOwnMagnet(i, own, D);
     FacesFromOrbit(i, horizontal, horizontal ? XP(i) : ZP(i), horizontal ? XP(i + 1) : ZP(i + 1));
     TieAxisPathToRow(i);
-    if (distorted) MoveKicksToKickUnits(i);
+    if (distorted) MoveKicksToKickUnits(i, D);
 }
 
 // The solenoid at i of its own length [m] keeps the orbit's path through it, offsets and slopes outside its field in
@@ -514,7 +516,7 @@ void BendAlongOrbitAcross(int i, double chord, double D, double D1, bool distort
     else
         FacesFromOrbit(i, false, -sr * xp0 + cr * zp0, -sr * xp1 + cr * zp1);
     TieAxisPathToRow(i);
-    if (distorted) MoveKicksToKickUnits(i);
+    if (distorted) MoveKicksToKickUnits(i, D);
 }
 
 // The unit at i becomes a sector bend that follows the orbit; chord [m] is the straight distance between the two

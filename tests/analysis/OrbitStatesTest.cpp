@@ -184,14 +184,16 @@ protected:
         ASSERT_EQ(session_->PendingModalAnswers(), 0);
         ASSERT_TRUE(OffAxisOrbitOn);
     }
-    // The distorted orbit of dp/p dp of a kick of 1e-4 rad at the first quadrupole, the only kick: in the ring its
-    // closure good and continued, in the line the kicks taken from its first unit and the Twiss input by OK.
-    void MakeDistorted(TAnalysisWindow& w, double dp, bool ring) {
+    // The distorted orbit of dp/p dp of a kick of 1e-4 rad at the first quadrupole (and at position alsoAt where
+    // given), the only kicks: in the ring its closure good and continued, in the line the kicks taken from its
+    // first unit and the Twiss input by OK.
+    void MakeDistorted(TAnalysisWindow& w, double dp, bool ring, int alsoAt = 0) {
         const int n = UnitCount;
         int q = 1;
         while (q <= n && !(UnitType[q] == "QUADR")) ++q;
         for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
         KickMemory[2 * q - 1] = 1e-4;
+        if (alsoAt != 0) KickMemory[2 * alsoAt - 1] = 1e-4;
         HoldKicksAs(TKickKind::Dipole);
         const std::string text = StrSci(dp);
         if (ring) {
@@ -1999,6 +2001,33 @@ TEST_F(OrbitStatesTest, DistortedOrbitLeavesNoKicksToActAgainOnIt) {
         worst = std::max({worst, std::fabs(OrbitX[2 * i - 1]), std::fabs(OrbitZ[2 * i - 1])});
     EXPECT_EQ(worst, 0.0) << "no kick left to deflect it";
     ASSERT_TRUE(ClickMenu(*Ring_Window->Item("ResetUndist")));
+}
+
+// Off momentum a kick deflects the orbit's particle by kick / (1 + dp/p), on the kick units of a drift and of a
+// magnet alike, so that the rebuilt reference turns with the orbit at both. (A magnet's kick units had taken the
+// kick undivided: 1e-4 against the orbit's 9.98e-5 at dp/p 2e-3, the rebuilt survey 2e-7 rad off the orbit.)
+TEST_F(OrbitStatesTest, OffMomentumTheKickUnitsOfDriftsAndMagnetsTakeTheOrbitsDeflection) {
+    for (const bool ring : {true, false}) {
+        SCOPED_TRACE(ring ? "ring" : "line");
+        if (ring) OpenRing();
+        else OpenLine();
+        const int n = UnitCount;
+        int d = 1;
+        while (d <= n && !(UnitType[d] == "DRIFT")) ++d;
+        ASSERT_LE(d, n);
+        const double dp = 2e-3, kick = 1e-4;
+        TAnalysisWindow& w = ring ? static_cast<TAnalysisWindow&>(*Ring_Window)
+                                  : static_cast<TAnalysisWindow&>(*Line_Window);
+        ASSERT_NO_FATAL_FAILURE(MakeDistorted(w, dp, ring, d));
+        std::vector<double> kicks;
+        for (int i = 1; i <= UnitCount; ++i)
+            if (OrbitUnitTag(i) == "HK" && MultipoleKnL[i] != 0) kicks.push_back(MultipoleKnL[i]);
+        ASSERT_EQ(kicks.size(), 2u) << "the drift's and the quadrupole's";
+        for (const double k : kicks) ExpectClose(k, kick / (1 + dp), 1e-12, 0, "a kick unit's deflection");
+        Reset(w);
+        ASSERT_TRUE(ClickMenu(*w.Item("Prior")));
+        ProcessEvents();
+    }
 }
 
 // The distorted trajectory of the line from element start, tracked with the kicks in memory or without kicks

@@ -571,8 +571,9 @@ TEST_F(OrbitGeometryTest, KickedQuadrupoleGivesItsKicksToItsOwnKickUnits) {
         const double dp = 1e-3, D = 1 + dp;
         OrbitGeometry(true, dp);
         const std::string what = fringe ? "with fringe units" : "without fringe units";
-        EXPECT_EQ(MultipoleKnL[hk], 3e-4) << what << ": the kick moves undivided";
-        EXPECT_EQ(MultipoleKnL[vk], -2e-4) << what;
+        // The deflections of the orbit's particle, as a drift's kick units take them from the orbit.
+        EXPECT_DOUBLE_EQ(MultipoleKnL[hk], 3e-4 / D) << what << ": the kick moves as the orbit's deflection";
+        EXPECT_DOUBLE_EQ(MultipoleKnL[vk], -2e-4 / D) << what;
         EXPECT_EQ(KickMemory[2 * q - 1], 0.0) << what;
         EXPECT_EQ(KickMemory[2 * q], 0.0) << what;
         EXPECT_EQ(UnitType[q], "SBEND") << what;
