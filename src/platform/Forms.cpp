@@ -52,6 +52,10 @@ public:
 
     // A modal dialog's opener: the window that had the keyboard when the dialog was shown, where it goes back.
     QPointer<FormWindow> opener;
+    bool runsModal = false;  // shown by ShowModal, until its modal run has hidden it again
+    // A form shown without a modal run: the window that had the keyboard when it was shown or brought to the front
+    // last, where the keyboard goes back when the form is hidden.
+    QPointer<FormWindow> shownFrom;
     bool fixedSize = false;  // a border the user cannot drag: the window keeps the size the program gives it
     bool shown = false;      // shown at least once: keys the window system still holds for it may come after its hide
     // Shown before the window manager framed it: kept on the screen once more when the frame is known.
@@ -508,15 +512,39 @@ void KeepOnScreen(FormWindow* w) {
             std::clamp(w->y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameH - w->height())));
 }
 
+// The shown form other than form that had the keyboard last, or nullptr.
+FormWindow* KeyboardHolderBesides(const TForm& form) {
+    for (auto f = KeyboardOrder().rbegin(); f != KeyboardOrder().rend(); ++f)
+        if (FormWindow* had = Window(**f); *f != &form && had && had->isVisible()) return had;
+    return nullptr;
+}
+
+// Where the keyboard goes back from a form shown without a modal run: the shown form up its owner chain (a plot
+// goes back to its working window), else the window it was shown from, which the user returns to (the notebook
+// and the help, which the main form or nobody owns, go back to the working window they were shown from, not to
+// the main form), else the window shown or activated last, else the main form.
+TForm* ReturnFromModeless(const TForm& gone) {
+    TForm* main = ApplicationInstance().MainForm();
+    if (TForm* owner = OwnerChainForm(gone, true); owner && owner != main) return owner;
+    if (const FormWindow* w = Window(gone); w && w->shownFrom && w->shownFrom->form_ && w->shownFrom->isVisible())
+        return w->shownFrom->form_;
+    if (FormWindow* last = KeyboardHolderBesides(gone); last && last->form_) return last->form_;
+    return main && main != &gone && Window(*main)->isVisible() ? main : nullptr;
+}
+
 // The form, which had the keyboard, is hidden: the keyboard goes back to the window it was opened from, else to
 // the window shown or activated last. Left to the window manager, it would go to the window that had it before,
 // such as the help window read before the closed window was clicked again, where the keys typed next do nothing.
+// A window that goes back from a form without a modal run also comes to the front, over any window that the user
+// brought up meanwhile.
 void KeyboardBackFrom(const TForm& gone) {
-    TForm* back = OpeningWindow(gone);
+    const bool modal = Window(gone) && Window(gone)->runsModal;
+    TForm* back = modal ? OpeningWindow(gone) : ReturnFromModeless(gone);
     if (!back && !KeyboardOrder().empty()) back = KeyboardOrder().back();
     FormWindow* w = back ? Window(*back) : nullptr;
     if (!w || !w->isVisible()) return;
     TakesTheKeyboard(back);
+    if (!modal) w->raise();
     w->activateWindow();
 }
 
@@ -562,6 +590,10 @@ void TForm::SetVisible(bool v) {
         if (was && OnHide) SafeCall([this] { OnHide(this); });
         return;
     }
+    // A modal dialog goes back to its opener; any other form to the window it was shown from, named anew when
+    // another window brings it to the front.
+    const bool hasKeyboard = w->isVisible() && !KeyboardOrder().empty() && KeyboardOrder().back() == this;
+    if (!w->runsModal && !hasKeyboard) w->shownFrom = KeyboardHolderBesides(*this);
     if (Impl().visible && w->isVisible()) {
         w->raise();
         w->activateWindow();
@@ -781,6 +813,7 @@ int TForm::ShowModal() {
             if (FormWindow* w = Window(*f)) {
                 w->setWindowModality(Qt::NonModal);
                 w->opener = nullptr;
+                w->runsModal = false;
             }
         }
     } guard{this, alive};
@@ -788,9 +821,8 @@ int TForm::ShowModal() {
     if (QWidget* active = QApplication::activeWindow(); active && active != w)
         if (TForm* beneath = detail::FormOfWidget(active)) pageBeneath_ = beneath->HelpPageHere();
     if (w) {
-        w->opener = nullptr;
-        for (auto f = KeyboardOrder().rbegin(); f != KeyboardOrder().rend() && !w->opener; ++f)
-            if (FormWindow* had = Window(**f); *f != this && had && had->isVisible()) w->opener = had;
+        w->opener = KeyboardHolderBesides(*this);
+        w->runsModal = true;
         w->setWindowModality(Qt::ApplicationModal);
     }
     Show();

@@ -1,6 +1,7 @@
 // The whole start-up with the main form: the Customize menu writes the settings file, quitting removes the
-// run's temporary directory, the recent-file list survives a restart, a command-line lattice is opened, and a
-// screenshot of the main window is saved for a person to look at.
+// run's temporary directory, the recent-file list survives a restart, a command-line lattice is opened, the
+// notebook and the help give the keyboard back to the window they were shown from, and a screenshot of the main
+// window is saved for a person to look at.
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Graphics.h"
+#include "platform/HelpWindow.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
@@ -231,6 +233,44 @@ TEST_F(ProgramTest, CommandLineFileWithAnotherExtensionAsksFirst) {
               "Command-line argument= lattice.txt  Does not have expected extension \"LAT\".");
     EXPECT_FALSE(StatusFlags[LatticePresent]);
     EXPECT_EQ(TableId, -2);
+    Quit();
+}
+
+// The notebook, which the main form owns, and the help, which nobody owns, shown from the main window: closed by
+// their close boxes, each gives the keyboard back to the main window, where the next key is read, not to the
+// main form.
+TEST_F(ProgramTest, NotebookAndHelpClosedReturnToTheWindowTheyWereShownFrom) {
+    ASSERT_TRUE(Start({std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat"}));
+    Main_Window->SetFocus();
+    testing::ProcessEvents();
+    ASSERT_TRUE(Main_Window->Active());
+    auto backInTheMainWindow = [](const char* closed) {
+        SCOPED_TRACE(closed);
+        EXPECT_TRUE(Main_Window->Active());
+        EXPECT_FALSE(Main_Form->Active()) << "the main form took the keyboard";
+        // Down, typed into the window that has the keyboard, moves the cursor of the sheet one row.
+        const int row = CursorRow;
+        ASSERT_NE(Screen->ActiveForm(), nullptr);
+        testing::QueueKey(*Screen->ActiveForm(), VK_DOWN);
+        testing::ProcessEvents();
+        EXPECT_EQ(CursorRow, row + 1);
+    };
+    testing::Click(*Main_Window->NotesToggle);
+    testing::ProcessEvents();
+    ASSERT_TRUE(NotebookWnd->Visible());
+    ASSERT_TRUE(NotebookWnd->Active());
+    testing::CloseBox(*NotebookWnd);
+    testing::ProcessEvents();
+    EXPECT_FALSE(NotebookWnd->Visible());
+    backInTheMainWindow("the notebook");
+    ASSERT_TRUE(testing::ClickMenu(*Main_Window->Content));
+    testing::ProcessEvents();
+    ASSERT_NE(HelpWindowInstance(), nullptr);
+    ASSERT_TRUE(HelpWindowInstance()->Active());
+    testing::CloseBox(*HelpWindowInstance());
+    testing::ProcessEvents();
+    backInTheMainWindow("the help");
+    FreeHelpWindow();
     Quit();
 }
 

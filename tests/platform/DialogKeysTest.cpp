@@ -322,6 +322,96 @@ TEST(DialogKeys, ADialogGivesTheKeyboardBackToTheWindowItWasOpenedFromWhoeverOwn
     Application->SetMainForm(nullptr);
 }
 
+// A window that lives beside the working windows, owned by the main form (the notebook) or by nobody (the help),
+// shown from the working window that has the keyboard. When it goes, however it is closed, the keyboard goes back
+// to the window it was shown from, not to the main form: also when the user read another window and came back to
+// it meanwhile. Brought to the front from a second window, it goes back to that one; shown from a window that was
+// replaced meanwhile, to the window that had the keyboard last.
+TEST(DialogKeys, AWindowShownFromAnotherGivesTheKeyboardBackToItNotToTheMainForm) {
+    enum Meanwhile { Nothing, OtherWindowRead, BroughtUpFromASecondWindow, ShownFromAWindowReplaced };
+    struct Case {
+        const char* what;
+        bool ownedByMain;
+        Meanwhile meanwhile;
+        void (*close)(TForm&);
+        bool toSecond;  // the keyboard goes to the second working window, else to the first
+    };
+    const Case cases[] = {
+        {"owned by the main form, hidden", true, Nothing, [](TForm& f) { f.Hide(); }, false},
+        {"owned by the main form, closed", true, Nothing, [](TForm& f) { f.Close(); }, false},
+        {"owned by the main form, its close box", true, Nothing, [](TForm& f) { testing::CloseBox(f); }, false},
+        {"owned by nobody, its close box", false, Nothing, [](TForm& f) { testing::CloseBox(f); }, false},
+        {"another window read meanwhile", true, OtherWindowRead, [](TForm& f) { testing::CloseBox(f); }, false},
+        {"owned by nobody, another window read meanwhile", false, OtherWindowRead, [](TForm& f) { f.Hide(); },
+         false},
+        {"brought to the front from a second window", true, BroughtUpFromASecondWindow,
+         [](TForm& f) { testing::CloseBox(f); }, true},
+        {"the window it was shown from replaced", true, ShownFromAWindowReplaced,
+         [](TForm& f) { testing::CloseBox(f); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        auto main = MakeForm<TWorkForm>(nullptr);
+        main->SetCaption("Latticor");
+        main->SetBounds(700, 300, 260, 300);
+        Application->SetMainForm(main.get());
+        main->Show();
+        auto other = MakeForm<TWorkForm>(nullptr);
+        other->SetCaption("HELP");
+        other->SetBounds(620, 0, 300, 400);
+        other->Show();
+        auto* work = NewForm<TWorkForm>(main.get());
+        work->Show();
+        auto* second = NewForm<TWorkForm>(main.get());
+        second->SetCaption("LINE");
+        if (c.meanwhile == BroughtUpFromASecondWindow) second->Show();
+        work->SetFocus();
+        testing::ProcessEvents();
+        ASSERT_TRUE(work->Active());
+        auto notebook = MakeForm<TWorkForm>(c.ownedByMain ? main.get() : nullptr);
+        notebook->SetCaption("NOTEBOOK");
+        notebook->SetBounds(40, 420, 900, 300);
+        notebook->Show();
+        testing::ProcessEvents();
+        ASSERT_TRUE(notebook->Active());
+        switch (c.meanwhile) {
+            case Nothing: break;
+            case OtherWindowRead:
+                other->SetFocus();
+                testing::ProcessEvents();
+                notebook->SetFocus();
+                break;
+            case BroughtUpFromASecondWindow:
+                second->SetFocus();
+                testing::ProcessEvents();
+                notebook->Show();
+                break;
+            case ShownFromAWindowReplaced:
+                second->Show();
+                work->Hide();
+                testing::ProcessEvents();
+                notebook->SetFocus();
+                break;
+        }
+        testing::ProcessEvents();
+        ASSERT_TRUE(notebook->Active());
+        c.close(*notebook);
+        testing::ProcessEvents();
+        EXPECT_FALSE(notebook->Visible());
+        TWorkForm* expected = c.toSecond ? second : work;
+        EXPECT_TRUE(expected->Active()) << "the keyboard is not in " << expected->Caption();
+        EXPECT_FALSE(main->Active()) << "the main form took the keyboard";
+        EXPECT_FALSE(other->Active());
+        const int before = expected->Keys;
+        ASSERT_NE(Screen->ActiveForm(), nullptr);
+        testing::QueueKey(*Screen->ActiveForm(), 'A');
+        testing::ProcessEvents();
+        EXPECT_EQ(expected->Keys, before + 1) << "the next key typed reached " << expected->Caption();
+        Application->SetMainForm(nullptr);
+    }
+}
+
 // Every title of a bar opens by its underlined letter: titles without a mark take letters of their own, the
 // first letter where it is free, else the first free letter of a later word, else the first free letter.
 TEST(DialogKeys, EveryMenuTitleOpensByALetterOfItsOwn) {
