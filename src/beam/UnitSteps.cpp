@@ -139,12 +139,6 @@ TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
 
 namespace {
 
-// Steps of the tracking's integration advance the phase by this at most [rad] in the magnet's focusing (its
-// curvature, gradient, and sextupole strength 1 cm off the axis), which keeps a strong quadrupole's step within
-// 2e-12 m of the converged one and the tunes of a ring of rectangular gradient bends within 1e-8 (twice the step
-// leaves 1.1e-7).
-constexpr double TrackingPhaseStep = 0.0125;
-
 // Whether the integration takes the magnet at p as its row stands: a length, no electrostatic multipole, and no
 // orbit path that its matrix is made from (a magnet with one is LoadPath's; one whose path is out of force or out
 // of its ranges has the matrix of its row, and so its passage). (The matrices the tracking roads build for a
@@ -284,98 +278,25 @@ void TBendOrbitStep::MoveSolenoid(double v[6]) const {
 }
 
 bool TBendOrbitStep::LoadElectric(int p, bool nonlinear, bool coupling) {
-    const double L = UnitLength[p];
-    if (CarriesAxisPath(p) || !(L > 0) || SextK[p] != 0) return false;
-    TElectricPass e;
-    e.L = L;
-    const double gamma = 1.0 + MassNumber * KinEnergy[p] / RestMass;
-    e.Gamma = gamma;
-    double roll = RollAngle[p];
-    bool scaled = true, vertical = false;
-    double sigma = 1;
-    // A multipole component of order 3 to 5 (-3 to -5 with coupling) as a thick kick would take it.
-    const auto component = [&](int n, double kn) {
-        if (kn == 0 || std::abs(n) < 3 || std::abs(n) > 5 || (n < 0 && !coupling)) return;
-        e.Order = std::abs(n);
-        e.Skew = n < 0;
-        e.Kn = kn;
-    };
-    // An electrostatic bend of frame angle th [rad] in the plane of `vertical`, its electrodes' transverse curvature
-    // taken in the sign of its strength s (an EBEND's angle, an EPOLE's knL), as its matrix takes it.
-    const auto bend = [&](double th, double s) {
-        e.H = std::fabs(th) / L;
-        // The bend turns as a magnetic bend of its angle; the electrodes' curvature is taken in its own frame.
-        sigma = vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
-        const int set = EBendSetOfUnit(SetsOf > 0 ? SetsOf : p);
-        const double c = set >= 1 ? AuxEBendSets[set].TransverseCurvature : 0.0;
-        e.C = s > 0 ? c : -c;
-        scaled = false;
-    };
-    if (IsType(p, {"EBEND"})) {
-        if ((EBendAngleX[p] == 0.0) == (EBendAngleZ[p] == 0.0) || EMultipoleKnL[p] != 0) return false;
-        vertical = EBendAngleX[p] == 0.0;
-        const double th = vertical ? EBendAngleZOf(p) : EBendAngleXOf(p);
-        if (th == 0) return false;
-        bend(th, th);
-    } else if (IsElectricDipole(p)) {
-        // The EBEND of its frame.
-        vertical = MultipoleOrder[p] == -1;
-        const double th = vertical ? EDipoleAngleZOf(p) : EDipoleAngleXOf(p);
-        if (th == 0) return false;
-        bend(th, EMultipoleKnLOf(p));
-    } else if (IsType(p, {"EQUAD"}) && nonlinear) {
-        e.K = EQuadKOf(p);
-        component(MultipoleOrder[p], EMultipoleKnL[p] == 0 ? 0.0 : EMultipoleKnLOf(p) / L);
-        if (e.K == 0 && e.Order == 0) return false;
-    } else if (IsType(p, {"EPOLE"}) && nonlinear && EMultipoleKnL[p] != 0) {
-        const int n = MultipoleOrder[p];
-        const double k = EMultipoleKnLOf(p) / L;
-        if (n == 2 || (n == -2 && coupling)) {
-            e.K = k;
-            if (n == -2) roll += std::numbers::pi / 4;
-        } else {
-            component(n, k);
-            if (e.Order == 0) return false;
-        }
-    } else {
-        return false;
-    }
+    TElectricUnit u;
+    if (!LoadElectricUnit(p, SetsOf, nonlinear, coupling, TrackingPhaseStep, u)) return false;
     solenoid_ = helical_ = lensed_ = sector_ = path_ = false;
     electric_ = true;
-    Vertical = vertical, Sigma = sigma;
-    electricScaled_ = scaled;
-    electricChroma_ = 1 + 1 / (gamma * gamma);
-    H = e.H, K = S = A = 0, this->L = L;
+    Vertical = u.Vertical, Sigma = u.Sigma;
+    H = u.Pass.H, K = S = A = 0, L = u.Pass.L;
     E1 = E2 = Fringe1 = Fringe2 = 0;
-    // Steps by the phase they advance in the unit's focusing, as the magnets' (the multipole's gradient 1 cm off
-    // the axis).
-    double focus = std::fabs(e.H * e.H * (1 + 1 / (gamma * gamma)) - e.C * e.H) + std::fabs(e.C * e.H) +
-                   std::fabs(e.K);
-    if (e.Order >= 3) focus += std::fabs(e.Kn) * std::pow(0.01, e.Order - 2) / (e.Order == 5 ? 2.0 : 1.0);
-    focusing_ = std::sqrt(focus);
-    e.StepLength = focusing_ > 0 ? TrackingPhaseStep / focusing_ : L;
-    e.MinSteps = 1;
-    electricPass_ = e;
-    SetRoll(roll);
+    focusing_ = u.Focusing;
+    electricUnit_ = u;
+    SetRoll(u.Roll);
     return true;
 }
 
 void TBendOrbitStep::MoveElectric(double v[6]) const {
     const double d = v[5] + ProfileOffset;
-    TElectricPass e = electricPass_;
-    if (electricScaled_) {
-        const double r = 1 + electricChroma_ * (OwnMomentum ? StrengthDpP + ProfileOffset : d);
-        e.K *= r, e.Kn *= r;
-    }
-    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
+    const double r = 1 + electricUnit_.Chroma * (OwnMomentum ? StrengthDpP + ProfileOffset : d);
     double w[4];
     ToRollFrame(v, w);
-    TMagnetState y{Sigma * w[b], 0, w[o], 0};
-    SlopesToMomenta(Sigma * w[b + 1], w[o + 1], y[1], y[3], TOneLensOps{});
-    e.Move(y, d);
-    double us, vs;
-    MomentaToSlopes(y[1], y[3], us, vs, TOneLensOps{});
-    w[b] = Sigma * y[0], w[b + 1] = Sigma * us, w[o] = y[2], w[o + 1] = vs;
+    electricUnit_.Move(w, d, r);
     FromRollFrame(w, v);
 }
 
@@ -412,7 +333,8 @@ bool TBendOrbitStep::LoadHelical(int p) {
         // The electrodes' potential, which the particle's energy relation takes at its own momentum: the tables'
         // gradient is scaled back from their momentum as an electrostatic quadrupole's is (MoveElectric).
         const double gamma = 1.0 + MassNumber * KinEnergy[p] / RestMass;
-        TElectricPass e;
+        TElectricUnit u;
+        TElectricPass& e = u.Pass;
         e.L = length;
         e.K = k;
         e.Helical = true;
@@ -420,9 +342,9 @@ bool TBendOrbitStep::LoadHelical(int p) {
         e.Gamma = gamma;
         e.StepLength = TrackingPhaseStep / rate;
         e.MinSteps = 1;
-        electricPass_ = e;
-        electricScaled_ = true;
-        electricChroma_ = 1 + 1 / (gamma * gamma);
+        u.Scaled = true;
+        u.Chroma = 1 + 1 / (gamma * gamma);
+        electricUnit_ = u;
     } else {
         helicalPass_.K = k;
         helicalPass_.L = length;

@@ -212,12 +212,11 @@ private:
     void PassPathMagnet(TMagnetState& y, double strengths, double momentum) const;
     void MovePath(double v[6]) const;
     // Loaded by LoadElectric or, for an electrostatic helical quadrupole, LoadHelical: its passage, which the
-    // columns cross particle by particle. The strengths of a straight unit are the tables', which hold them scaled
-    // by 1 / (1 + (2 - beta^2) dp/p) for the momentum of the tables (StrengthDpP with OwnMomentum, else the
-    // particle's): electricChroma_ is 2 - beta^2.
-    bool electric_ = false, electricScaled_ = false;
-    double electricChroma_ = 1;
-    TElectricPass electricPass_;
+    // columns cross particle by particle, in the frame turned by Roll. The strengths of a straight unit are the
+    // tables', which hold them scaled for the momentum of the tables (StrengthDpP with OwnMomentum, else the
+    // particle's).
+    bool electric_ = false;
+    TElectricUnit electricUnit_;
     void MoveElectric(double v[6]) const;
     void SetRoll(double roll);
     void SetLens();

@@ -36,6 +36,7 @@
 #include "core/Globals.h"
 #include "core/MathHelpers.h"
 #include "core/OrbitAxis.h"
+#include "optics/ElectricPassage.h"
 #include "optics/ElementIntegrals.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MagneticMatrices.h"
@@ -503,10 +504,41 @@ void PathTerms(int i, const Optics& entry, Sums& c) {
     for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(o.w[k]));
 }
 
+// An electrostatic unit from its passage, in its own frame: at the momentum deviation delta the closed orbit
+// enters it displaced by D delta with 1 + delta times the momentum, and inside, the particle trades the
+// potential's energy against its momentum (the chromatic factor 2 - beta^2 of the electric rigidity, a bend's
+// feed-down along the orbit, its electrodes' curvature). Its map in slopes M, the passage's Jacobian about that
+// entry by central differences of step 1e-6, then changes by dM/d delta = M E, E taken as a central difference of
+// step 1e-5 (the Jacobians' truncation, of their steps squared, cancels in it to 1e-12).
+void ElectricTerms(const TElectricUnit& u, const Optics& o, Sums& c) {
+    const double step = 1e-5, h = 1e-6;
+    const double d[4] = {o.dx, o.dpx, o.dz, o.dpz};
+    const auto map = [&](double delta, double (&m)[4][4]) {
+        for (int j = 0; j < 4; ++j) {
+            double up[4], down[4];
+            for (int r = 0; r < 4; ++r) up[r] = down[r] = d[r] * delta;
+            up[j] += h, down[j] -= h;
+            u.Move(up, delta, 1.0);
+            u.Move(down, delta, 1.0);
+            for (int r = 0; r < 4; ++r) m[r][j] = (up[r] - down[r]) / (2 * h);
+        }
+    };
+    double m[4][4], mp[4][4], mm[4][4];
+    map(0, m), map(step, mp), map(-step, mm);
+    Matrix4 E{};
+    if (!DerivativeOverMap(m, mp, mm, step, E)) return;
+    for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(o.w[k]));
+}
+
 // The chromatic terms of unit i added to c, from the optics at its entrance in the lab frame. coupled: the
 // skew quadrupoles and solenoids count (the coupled form; the uncoupled optics treat them as drifts).
 void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics& entry, Sums& c) {
     const std::string_view type = UnitType[i].view();
+    TElectricUnit electric;
+    if (type.starts_with('E') && LoadElectricUnit(i, 0, true, coupled, TrackingPhaseStep, electric)) {
+        ElectricTerms(electric, InUnitFrame(entry, electric.Roll), c);
+        return;
+    }
     const int order = type == "MPOLE" ? MultipoleOrder[i] : 0;
     const bool thinQuad = type == "THINQ" || order == 2 || (coupled && order == -2);
     const bool thinSext = order == 3 || order == -3;

@@ -11,8 +11,9 @@ namespace latticor {
 // lenses; tune derivatives in a closed ring analysed as a ring, phase-advance derivatives [rad] otherwise.
 // 1: thin-lens formula (bend bodies as focusing errors), 2: second formula; both first order and exact. Every
 // unit counts in its own frame (its roll); a sextupole focuses by its offset in the plane of its field, the
-// horizontal dispersion for a normal one and the vertical for a skew one. Skew quadrupoles and solenoids count
-// nothing: the uncoupled optics treat them as drifts.
+// horizontal dispersion for a normal one and the vertical for a skew one; an electrostatic unit of a length counts
+// by its passage (the tracking's) about the dispersion's orbit. Skew quadrupoles and solenoids count nothing: the
+// uncoupled optics treat them as drifts.
 void RingChromaticity();
 void RingChromaticity2();
 // Line forms: the first-order changes of the horizontal and vertical phase advance of the whole line, entry Twiss

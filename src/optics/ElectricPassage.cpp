@@ -4,6 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <numbers>
+#include <string_view>
+
+#include "core/Accessors.h"
+#include "core/AuxSets.h"
+#include "core/Globals.h"
+#include "core/OrbitAxis.h"
+#include "optics/LensPassage.h"
 
 namespace latticor {
 
@@ -76,6 +84,92 @@ void TElectricPass::Move(TMagnetState& y, double delta) const {
     const int steps = std::max(MinSteps, static_cast<int>(std::ceil(std::fabs(L) / StepLength)));
     const double ds = L / steps;
     for (int s = 0; s < steps; ++s) y = RungeKuttaStep(y, ds, s * ds, ds, flow);
+}
+
+void TElectricUnit::Move(double w[4], double delta, double scale) const {
+    TElectricPass e = Pass;
+    if (Scaled) e.K *= scale, e.Kn *= scale;
+    const int b = Vertical ? 2 : 0, o = Vertical ? 0 : 2;  // the bend plane's and the other plane's columns
+    TMagnetState y{Sigma * w[b], 0, w[o], 0};
+    SlopesToMomentaOf(Sigma * w[b + 1], w[o + 1], y[1], y[3]);
+    e.Move(y, delta);
+    double us, vs;
+    MomentaToSlopesOf(y[1], y[3], us, vs);
+    w[b] = Sigma * y[0], w[b + 1] = Sigma * us, w[o] = y[2], w[o + 1] = vs;
+}
+
+bool LoadElectricUnit(int p, int setsOf, bool nonlinear, bool coupling, double phaseStep, TElectricUnit& u) {
+    const double L = UnitLength[p];
+    if (CarriesAxisPath(p) || !(L > 0) || SextK[p] != 0) return false;
+    const std::string_view type = UnitType[p].view();
+    TElectricPass e;
+    e.L = L;
+    const double gamma = 1.0 + MassNumber * KinEnergy[p] / RestMass;
+    e.Gamma = gamma;
+    double roll = RollAngle[p];
+    bool scaled = true, vertical = false;
+    double sigma = 1;
+    // A multipole component of order 3 to 5 (-3 to -5 with coupling) as a thick kick would take it.
+    const auto component = [&](int n, double kn) {
+        if (kn == 0 || std::abs(n) < 3 || std::abs(n) > 5 || (n < 0 && !coupling)) return;
+        e.Order = std::abs(n);
+        e.Skew = n < 0;
+        e.Kn = kn;
+    };
+    // An electrostatic bend of frame angle th [rad] in the plane of `vertical`, its electrodes' transverse curvature
+    // taken in the sign of its strength s (an EBEND's angle, an EPOLE's knL), as its matrix takes it.
+    const auto bend = [&](double th, double s) {
+        e.H = std::fabs(th) / L;
+        // The bend turns as a magnetic bend of its angle; the electrodes' curvature is taken in its own frame.
+        sigma = vertical ? (th > 0 ? -1.0 : 1.0) : (th > 0 ? 1.0 : -1.0);
+        const int set = EBendSetOfUnit(setsOf > 0 ? setsOf : p);
+        const double c = set >= 1 ? AuxEBendSets[set].TransverseCurvature : 0.0;
+        e.C = s > 0 ? c : -c;
+        scaled = false;
+    };
+    if (type == "EBEND") {
+        if ((EBendAngleX[p] == 0.0) == (EBendAngleZ[p] == 0.0) || EMultipoleKnL[p] != 0) return false;
+        vertical = EBendAngleX[p] == 0.0;
+        const double th = vertical ? EBendAngleZOf(p) : EBendAngleXOf(p);
+        if (th == 0) return false;
+        bend(th, th);
+    } else if (IsElectricDipole(p)) {
+        // The EBEND of its frame.
+        vertical = MultipoleOrder[p] == -1;
+        const double th = vertical ? EDipoleAngleZOf(p) : EDipoleAngleXOf(p);
+        if (th == 0) return false;
+        bend(th, EMultipoleKnLOf(p));
+    } else if (type == "EQUAD" && nonlinear) {
+        e.K = EQuadKOf(p);
+        component(MultipoleOrder[p], EMultipoleKnL[p] == 0 ? 0.0 : EMultipoleKnLOf(p) / L);
+        if (e.K == 0 && e.Order == 0) return false;
+    } else if (type == "EPOLE" && nonlinear && EMultipoleKnL[p] != 0) {
+        const int n = MultipoleOrder[p];
+        const double k = EMultipoleKnLOf(p) / L;
+        if (n == 2 || (n == -2 && coupling)) {
+            e.K = k;
+            if (n == -2) roll += std::numbers::pi / 4;
+        } else {
+            component(n, k);
+            if (e.Order == 0) return false;
+        }
+    } else {
+        return false;
+    }
+    // Steps by the phase they advance in the unit's focusing, as the magnets' (the multipole's gradient 1 cm off
+    // the axis).
+    double focus = std::fabs(e.H * e.H * (1 + 1 / (gamma * gamma)) - e.C * e.H) + std::fabs(e.C * e.H) +
+                   std::fabs(e.K);
+    if (e.Order >= 3) focus += std::fabs(e.Kn) * std::pow(0.01, e.Order - 2) / (e.Order == 5 ? 2.0 : 1.0);
+    u.Focusing = std::sqrt(focus);
+    e.StepLength = u.Focusing > 0 ? phaseStep / u.Focusing : L;
+    e.MinSteps = 1;
+    u.Pass = e;
+    u.Roll = roll;
+    u.Vertical = vertical, u.Sigma = sigma;
+    u.Scaled = scaled;
+    u.Chroma = 1 + 1 / (gamma * gamma);
+    return true;
 }
 
 }  // namespace latticor

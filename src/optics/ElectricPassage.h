@@ -51,4 +51,31 @@ struct TElectricPass {
     void Move(TMagnetState& y, double delta) const;
 };
 
+// An electrostatic unit of the lattice as its passage takes it: the passage and how the unit's frame sits in the
+// lattice's, read from the tables.
+struct TElectricUnit {
+    TElectricPass Pass;
+    // The turn of the unit's frame from the lattice's [rad]: its roll, 45 degrees more for a skew quadrupole.
+    double Roll = 0;
+    bool Vertical = false;  // a bend that turns in the vertical plane
+    double Sigma = 1;       // the bend turns towards -u, u = Sigma x (Sigma z for a vertical bend)
+    // A straight unit's strengths are the tables', which hold them scaled by 1 / (1 + Chroma dp/p) for the
+    // momentum of the tables; Chroma is the chromatic factor 2 - beta^2 of the electric rigidity.
+    bool Scaled = false;
+    double Chroma = 1;
+    // The square root of the focusing that the passage's steps follow [1/m].
+    double Focusing = 0;
+    // The offsets and slopes w (x, x', z, z' in the unit's frame) through the unit for a particle of momentum
+    // 1 + delta in units of the unit's reference, a straight unit's strengths times scale.
+    void Move(double w[4], double delta, double scale) const;
+};
+
+// Lattice position p as an electrostatic unit of a length: a bend in one plane without a multipole component, an
+// electrostatic dipole (EPOLE of order 1 or -1) as the bend of its frame, or, with non-linear kicks on, a
+// quadrupole (EQUAD, EPOLE of order 2, and of order -2 with coupling on, turned by 45 degrees more than its roll)
+// with the multipole component its thick kick would take, or an EPOLE of order 3 to 5 (-3 to -5 with coupling on);
+// its steps advance the phase by phaseStep at most. setsOf, where not 0, is the position whose name finds a bend's
+// electrode set. false for any other unit, and for one rebuilt about an off-axis orbit.
+bool LoadElectricUnit(int p, int setsOf, bool nonlinear, bool coupling, double phaseStep, TElectricUnit& u);
+
 }  // namespace latticor

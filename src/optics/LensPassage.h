@@ -43,6 +43,11 @@ struct TArcTurn {
 };
 TArcTurn ArcTurnOf(double h, double L);
 
+// The momenta (pu, pv) of the slopes (x', z') of one particle, and its slopes of momenta, as LensLanes.inc forms
+// them.
+void SlopesToMomentaOf(double xp, double zp, double& pu, double& pv);
+void MomentaToSlopesOf(double pu, double pv, double& xp, double& zp);
+
 // atan2(y, x) of finite y, x by the plain operations that the vector lanes share (ArcTangent2Lanes in
 // ArcLanes.inc), within 2 ulp of the arctangent; 0 for both zero.
 double ArcTangent2(double y, double x);

@@ -603,6 +603,9 @@ void TMagnetPass::MoveLanes(double (&y)[4][PassLanes], const double (&b0)[PassLa
 
 double ArcTangent2(double y, double x) { return ArcTangent2Lanes(y, x, TOneArcOps{}); }
 
+void SlopesToMomentaOf(double xp, double zp, double& pu, double& pv) { SlopesToMomenta(xp, zp, pu, pv, TOneLensOps{}); }
+void MomentaToSlopesOf(double pu, double pv, double& xp, double& zp) { MomentaToSlopes(pu, pv, xp, zp, TOneLensOps{}); }
+
 TArcTurn ArcTurnOf(double h, double L) {
     TArcTurn a;
     a.H = h, a.Th = h * L, a.C = std::cos(a.Th), a.Sn = std::sin(a.Th), a.Omc = a.Sn * a.Sn / (1 + a.C);

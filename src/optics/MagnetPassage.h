@@ -34,6 +34,12 @@ std::array<T, 4> RungeKuttaStep(const std::array<T, 4>& a, const T& ds, double s
 // Particles that a passage takes side by side, so that their steps overlap.
 constexpr int PassLanes = 4;
 
+// Steps of the tracking's integration advance the phase by this at most [rad] in the magnet's focusing (its
+// curvature, gradient, and sextupole strength 1 cm off the axis), which keeps a strong quadrupole's step within
+// 2e-12 m of the converged one and the tunes of a ring of rectangular gradient bends within 1e-8 (twice the step
+// leaves 1.1e-7). The chromaticity takes the electrostatic units' passages with the same steps.
+constexpr double TrackingPhaseStep = 0.0125;
+
 // A magnet seen by one particle. Its body is the sector between the radial planes at its ends, with the
 // mid-plane field b(u) = B0 - K u - S u^2 / 2 on the arcs of its frame (in units of the particle's rigidity,
 // [1/m], [1/m^2], [1/m^3]). A bend (H > 0) has pole faces: its dipole field ends at the face planes, which the

@@ -28,6 +28,7 @@
 #include "core/ParticleCatalogue.h"
 #include "optics/Chromaticity.h"
 #include "optics/Survey.h"
+#include "optics/TengEdwards.h"
 #include "tracking/DistribStep.h"
 #include "tracking/MapTurn.h"
 #include "tracking/NominalStrengths.h"
@@ -725,6 +726,18 @@ CoupledFixedPoint FindCoupledFixedPoint(Road road, double dp) {
     return f;
 }
 
+// The derivatives c1, c2 of the tunes q1, q2 as those of the eigentunes come: the tunes folded into [0, 1/2],
+// which turns the derivative of one above 1/2, in the order of their size.
+std::array<double, 2> AsEigentuneDerivatives(double q1, double q2, double c1, double c2) {
+    const auto fold = [](double q) {
+        const double f = q - std::floor(q);
+        return f > 0.5 ? 1 - f : f;
+    };
+    const auto sign = [](double q) { return q - std::floor(q) > 0.5 ? -1.0 : 1.0; };
+    c1 *= sign(q1), c2 *= sign(q2);
+    return fold(q1) < fold(q2) ? std::array<double, 2>{c1, c2} : std::array<double, 2>{c2, c1};
+}
+
 // The road's coupled fixed point at PTC's dp/p and its eigentunes against PTC's, within orbit [m] (a quarter of it
 // in the slopes) and tune.
 void ExpectPtcCoupledFixedPoint(Road road, const PtcCoupledPoint& ptc, double orbit, double tune) {
@@ -1228,6 +1241,77 @@ TEST_F(OffMomentumTrackingTest, ElectrostaticRingsTrackOffMomentumAlikeOnEveryRo
     }
 }
 
+// The chromaticity of rings of electrostatic units that the ring window gives by either formula, and on a ring whose
+// rolled and skew units couple the planes the chromaticity of its normal modes, is the derivative of the tunes
+// (eigentunes) of the tracked turns at dp/p +-1e-5: a ring of toroidal bends alone, the ring of toroidal bends and
+// quadrupoles, the same with electrostatic dipoles for its bends, with vertical chicanes, and with a sextupole, a
+// skew sextupole and a rolled quadrupole added; and the line forms on each flat ring taken as a line are the
+// derivative of its tracked phase advance. (The electrostatic units had counted nothing: the window showed 0 where
+// tracking gives -1.205 / -0.830 on the second ring.)
+TEST_F(OffMomentumTrackingTest, ChromaticityOfElectrostaticRingsAndLinesIsTheTrackedDerivative) {
+    for (int ring = 0; ring < 5; ++ring) {
+        SCOPED_TRACE("ring " + std::to_string(ring));
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        if (ring == 0) {
+            ASSERT_TRUE(BuildElectrostaticBendRing(8, 2.0, 0.5));
+        } else {
+            ASSERT_TRUE(BuildElectrostaticRing(false, ring == 2, ring == 3));
+        }
+        const bool coupled = ring == 4;
+        if (coupled) {
+            const int s = AddTrackingUnit("S", "EPOLE", 0.1);
+            MultipoleOrder[s] = 3, EMultipoleKnL[s] = 2.0;
+            const int k = AddTrackingUnit("K", "EPOLE", 0.1);
+            MultipoleOrder[k] = -3, EMultipoleKnL[k] = 1.5;
+            const int q = AddTrackingUnit("Q", "EQUAD", 0.1);
+            EQuadK[q] = 0.3, RollAngle[q] = 0.2;
+            Transmission[UnitCount + 1] = 1;
+            ElemMatrices(false);
+            ASSERT_TRUE(PeriodicRingOptics());
+        }
+        std::vector<std::array<double, 2>> window;
+        if (coupled) {
+            int status = 0, failedAt = 0;
+            TengEdwardsRing(status, failedAt);
+            ASSERT_EQ(status, 1);
+            ASSERT_TRUE(PeriodicModeChromaticity());
+            window.push_back(AsEigentuneDerivatives(TuneMode1, TuneMode2, ChromX, ChromZ));
+        } else {
+            for (void (*formula)() : {RingChromaticity, RingChromaticity2}) {
+                formula();
+                window.push_back(AsEigentuneDerivatives(TuneX, TuneZ, ChromX, ChromZ));
+            }
+        }
+        const double dp = 1e-5;
+        const CoupledFixedPoint p = FindCoupledFixedPoint(SingleParticleRoad, dp),
+                                m = FindCoupledFixedPoint(SingleParticleRoad, -dp);
+        ASSERT_TRUE(p.converged && m.converged);
+        for (const std::array<double, 2>& c : window) {
+            // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5.
+            ExpectClose((p.q[0] - m.q[0]) / (2 * dp), c[0], 1e-5, 1e-5, "dQ/(dp/p), the lower tune");
+            ExpectClose((p.q[1] - m.q[1]) / (2 * dp), c[1], 1e-5, 1e-5, "dQ/(dp/p), the higher tune");
+        }
+        if (coupled) continue;
+        // The ring as a line from its periodic values: the derivative of the phase advance over it [rad], the
+        // entry's Twiss values held, of the trajectory that enters on the dispersion.
+        const double bx = BetaX[1], ax = AlphaX[1], bz = BetaZ[1], az = AlphaZ[1];
+        const auto advance = [&](double d) {
+            double J[4][4];
+            TurnWithJacobian(SingleParticleRoad, d, {DispX[1] * d, DispPrimeX[1] * d, 0, 0}, J);
+            return std::array<double, 2>{std::atan2(J[0][1], bx * J[0][0] - ax * J[0][1]),
+                                         std::atan2(J[2][3], bz * J[2][2] - az * J[2][3])};
+        };
+        const std::array<double, 2> up = advance(dp), down = advance(-dp);
+        for (void (*formula)() : {LineChromaticity, LineChromaticity2}) {
+            formula();
+            ExpectClose((up[0] - down[0]) / (2 * dp), ChromX, 1e-5, 1e-5, "d mu_x/(dp/p) of the line");
+            ExpectClose((up[1] - down[1]) / (2 * dp), ChromZ, 1e-5, 1e-5, "d mu_z/(dp/p) of the line");
+        }
+    }
+}
+
 // Electrostatic dipoles (EPOLE of order 1 or -1) off momentum cross as the bends of their frames on every road:
 // the ring of toroidal bends and vertical chicanes of cylindrical ones, built of EBENDs or of EPOLEs, takes
 // particles round alike by each road, the same bits or rounding of 1e-15, at every momentum, and each road as the
@@ -1331,6 +1415,7 @@ TEST_F(OffMomentumTrackingTest, MagnetsRebuiltAboutAnOffAxisOrbitCrossByTheirPas
         }
     }
 }
+
 
 }  // namespace
 
