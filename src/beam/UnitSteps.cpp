@@ -18,6 +18,7 @@
 #include "core/LatticeHelpers.h"
 #include "core/OrbitAxis.h"
 #include "core/RfSlices.h"
+#include "optics/HelicalMatrices.h"
 #include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
 #include "optics/RFMatrices.h"
@@ -301,19 +302,12 @@ void TBendOrbitStep::MoveElectric(double v[6]) const {
 }
 
 bool TBendOrbitStep::LoadHelical(int p) {
-    const bool electric = IsType(p, {"EHELQ"});
-    if (!(electric || IsType(p, {"MHELQ"})) || !IntegrableMagnet(p)) return false;
-    // The element's period, slices and first slice are the lattice's (a reduced row may be renamed, or stand
-    // apart from the element's other slices); the gradient is the position's own.
-    const int g = SetsOf > 0 ? SetsOf : p;
-    const int set = HelQuadSetOfUnit(g);
-    const double lambda = set >= 1 ? AuxHelQuadSets[set].Value : 0.0;
-    const int slices = set >= 1 ? std::max(1, AuxHelQuadSets[set].Slices) : 1;
-    const int slice = SliceNumber(g, slices), first = g - slice + 1;
-    const double length = UnitLength[first], period = set >= 1 ? lambda : length;
+    THelicalSlice slice;
+    if (!IntegrableMagnet(p) || !HelicalSliceOf(p, SetsOf, slice)) return false;
+    const bool electric = slice.Electric;
     const PosTable& gradient = electric ? EQuadK : QuadK;
-    if (gradient[first] == 0 || gradient[p] == 0 || period == 0 || !(length > 0)) return false;
-    const double ls = std::fabs(period) * (set >= 1 && AuxHelQuadSets[set].Sense < 0 ? -1.0 : 1.0);
+    if (gradient[slice.First] == 0 || gradient[p] == 0 || !(slice.L > 0)) return false;
+    const double ls = slice.Period, length = slice.L;
     solenoid_ = lensed_ = sector_ = path_ = false;
     helical_ = !electric;
     electric_ = electric;
@@ -323,10 +317,10 @@ bool TBendOrbitStep::LoadHelical(int p) {
     L = length;
     E1 = E2 = Fringe1 = Fringe2 = 0;
     // The gradient of the slice's own position, which its element's slices share and the roads scale position by
-    // position; the axes turned on by the helix over the slices before it, as HelicalQuadMatrix rolls them.
+    // position; the axes turned on by the helix over the slices before it.
     const double k = electric ? EQuadKOf(p) : QuadKOf(p);
     const double omega = std::numbers::pi / ls;
-    const double psi0 = RollAngle[first] + (slice - 1) * std::numbers::pi * length / ls;
+    const double psi0 = slice.Roll;
     // Steps by the phase of the gradient's focusing and of the axes' turn, which the field follows at twice it.
     const double rate = std::sqrt(std::fabs(k)) + 2 * std::fabs(omega);
     if (electric) {

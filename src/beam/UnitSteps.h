@@ -142,8 +142,8 @@ struct TBendOrbitStep {
     bool LoadSolenoid(int p);
     // Loads lattice position p as a slice of a helical quadrupole with a gradient and a length, a magnetic one
     // (MHELQ, THelicalQuadPass) or an electrostatic one (EHELQ, TElectricPass, the gradient EQuadKOf): its
-    // gradient, and the length, period, sense and roll of its element's first slice, as HelicalQuadMatrix takes
-    // them, its axes turned on by the helix over the slices before it; false otherwise.
+    // gradient, and the slice's period, length and axes at its entrance as HelicalSliceOf gives them, which its
+    // matrix takes too; false otherwise.
     bool LoadHelical(int p);
     // Loads lattice position p as a magnet whose unit carries a usable orbit path (AxisPathUsable): a bend or a
     // straight magnet rebuilt as a bend (SBEND, RBEND), or a solenoid (SOLEN), crossed by the magnet's own passage

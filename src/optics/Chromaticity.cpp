@@ -38,6 +38,7 @@
 #include "core/OrbitAxis.h"
 #include "optics/ElectricPassage.h"
 #include "optics/ElementIntegrals.h"
+#include "optics/HelicalMatrices.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MagneticMatrices.h"
 #include "optics/MatrixStore.h"
@@ -530,6 +531,48 @@ void ElectricTerms(const TElectricUnit& u, const Optics& o, Sums& c) {
     for (std::size_t k = 0; k < 2; ++k) c[k] += PerturbationTrace(E, Full(o.w[k]));
 }
 
+// A slice of a helical quadrupole from its matrix: its map in slopes at the momentum deviation delta is that of the
+// gradient k / (1 + F delta), F = 1 for a magnetic one and the chromatic factor 2 - beta^2 of the electric rigidity
+// for an electrostatic one. Its fields beyond the gradient (the longitudinal field, the radial profile) act at the
+// third order in the offsets and slopes, and an electrostatic one's potential is of the second, so that the closed
+// orbit's offset D delta changes neither its map nor the particle's energy to first order. So E = M^-1 dM/d delta
+// = -F M^-1 k dM/dk, taken as a central difference of relative step 1e-5: for the normal modes (coupled) in the
+// frame of the slice's axes at its entrance; for uncoupled optics from the plane blocks of its matrix in the lattice
+// frame, which they multiply.
+void HelicalTerms(int i, const THelicalSlice& s, bool coupled, const Optics& entry, Sums& c) {
+    const double k = s.Electric ? EQuadKOf(i) : QuadKOf(i);
+    if (k == 0) return;
+    const double gamma = UnitGamma(i, MassNumber / RestMass), F = s.Electric ? 1 + 1 / (gamma * gamma) : 1.0;
+    TMatrix6 toLattice, fromLattice;
+    RotationMatrix6(toLattice, -s.Roll);
+    RotationMatrix6(fromLattice, s.Roll);
+    const auto block = [&](double g, double (&b)[4][4]) {
+        TMatrix6 B = HelicalQuadSlice(g, s.Period, s.L);
+        if (!coupled) {
+            // Rot(-roll) B Rot(roll), of which only the plane blocks are kept.
+            TMatrix6 rolled = toLattice;
+            MultiplyMatrixN(6, B, rolled);
+            MultiplyMatrixN(6, fromLattice, rolled);
+            B = rolled;
+        }
+        for (int r = 0; r < 4; ++r)
+            for (int q = 0; q < 4; ++q) b[r][q] = !coupled && r / 2 != q / 2 ? 0.0 : B(r + 1, q + 1);
+    };
+    const double step = 1e-5;
+    double m[4][4], up[4][4], down[4][4];
+    block(k, m), block(k * (1 + step), up), block(k * (1 - step), down);
+    // The gradient goes with 1 / (1 + F delta): the derivative in delta is -F times that in k / k.
+    Matrix4 E{};
+    if (!DerivativeOverMap(m, up, down, -step / F, E)) return;
+    if (!coupled) {
+        const Moments x{entry.w[0].x, {}}, z{{}, entry.w[0].z};
+        Add(entry, 0, PerturbationTrace(E, Full(x)), PerturbationTrace(E, Full(z)), 0, c);
+        return;
+    }
+    const Optics o = InUnitFrame(entry, s.Roll);
+    for (std::size_t j = 0; j < 2; ++j) c[j] += PerturbationTrace(E, Full(o.w[j]));
+}
+
 // The chromatic terms of unit i added to c, from the optics at its entrance in the lab frame. coupled: the
 // skew quadrupoles and solenoids count (the coupled form; the uncoupled optics treat them as drifts).
 void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics& entry, Sums& c) {
@@ -537,6 +580,13 @@ void UnitTerms(int i, int formula, bool coupled, NodeBlocks& cache, const Optics
     TElectricUnit electric;
     if (type.starts_with('E') && LoadElectricUnit(i, 0, true, coupled, TrackingPhaseStep, electric)) {
         ElectricTerms(electric, InUnitFrame(entry, electric.Roll), c);
+        return;
+    }
+    // A helical quadrupole's slice; the uncoupled optics cross one that couples as a drift once the lattice scan
+    // has found coupling (CouplingUnitAsDrift), and so does its term.
+    THelicalSlice helical;
+    if (HelicalSliceOf(i, 0, helical)) {
+        if (coupled || !CouplingUnitAsDrift(i)) HelicalTerms(i, helical, coupled, entry, c);
         return;
     }
     const int order = type == "MPOLE" ? MultipoleOrder[i] : 0;

@@ -57,6 +57,15 @@ Dispatch DispatchOf(std::string_view key) {
     return {Builder::None, Reuse::No};
 }
 
+// Whether positions e and i may share one matrix as far as their slices go: a helical quadrupole's slice after the
+// first is turned by the helix from its element's first slice, which no table of its own holds, so only first
+// slices share theirs.
+bool SlicesShare(int e, int i) {
+    if (DispatchOf(UnitType[i].view()).builder != Builder::HelicalQuad) return true;
+    THelicalSlice a, b;
+    return HelicalSliceOf(e, 0, a) && HelicalSliceOf(i, 0, b) && a.First == e && b.First == i;
+}
+
 // Runs the builder for position i; a multi-slice builder advances i to its last slice.
 void Build(Builder b, int& i, double AoverM) {
     switch (b) {
@@ -214,7 +223,7 @@ bool ReuseEarlierMatrix(int i) {
     if (UnitName[i] == BlankName) return false;
     for (int e = 1; e < i; ++e) {
         if (UnitName[e] == UnitName[i] && RollAngle[e] == RollAngle[i]) {
-            if (!SameUnit(e, i)) return false;
+            if (!SameUnit(e, i) || !SlicesShare(e, i)) return false;
             CopyElemMatrix(e, i);
             return true;
         }
@@ -253,7 +262,7 @@ void ElemMatrices(bool withKicks) {
         const bool named = !(UnitName[i] == BlankName) && RollAngle[i] == RollAngle[i];  // a NaN roll never matches
         const int first = named ? pass->index.FirstOrRecord(i) : 0;
         const bool tryReuse = d.reuse == Reuse::Always || (d.reuse == Reuse::ConstantEnergy && constantEnergy);
-        if (tryReuse && first != 0) pass->candidates.Add(i, first);
+        if (tryReuse && first != 0 && SlicesShare(first, i)) pass->candidates.Add(i, first);
     }
     pass->candidates.KeepSameUnits(pass->reuse);
     // The first position of a series is never a candidate, so it is built before the positions that copy it;

@@ -8,6 +8,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/GroupCodes.h"
 #include "core/MathHelpers.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MagneticMatrices.h"
@@ -19,34 +20,12 @@ namespace latticor {
 // has constant coefficients: u'' = 2 omega W u' + (G + omega^2) u with G = diag(k, -k). Its frequencies are
 // omega a and omega b with a^2 = |1 - k ls^2 / pi^2| and b^2 = |1 + k ls^2 / pi^2|; the lab matrix below is
 // that solution turned back by the angle omega L at the exit.
-void HelicalQuadMatrix(int& i, double AoverM) {
-    if (QuadK[i] == 0.0 && EQuadK[i] == 0.0) {
-        DriftMatrix(i, AoverM);
-        return;
-    }
+TMatrix6 HelicalQuadSlice(double k, double ls, double L) {
     const double pi = std::numbers::pi;
-    const int set = HelQuadSetOfUnit(i);
-    const double L = UnitLength[i];
-    double lambda = L;
-    int ns = 1;
-    int sigma = 1;
-    if (set >= 1) {
-        lambda = AuxHelQuadSets[set].Value;
-        ns = std::max(1, AuxHelQuadSets[set].Slices);
-        sigma = AuxHelQuadSets[set].Sense < 0 ? -1 : 1;
-    }
-    if (lambda == 0.0) RefuseUndefined("A helical quadrupole needs a non-zero period.");
-    // The slices of one element never run past the lattice.
-    ns = std::min(ns, std::max(1, UnitCount - i + 1));
-    const double k = UnitType[i] == "EHELQ" ? EQuadKOf(i) : QuadKOf(i);
-
-    const double q = k * lambda * lambda / (pi * pi);
+    const double q = k * ls * ls / (pi * pi);
     const double A = 1.0 - q, B = 1.0 + q;
     const double a = std::sqrt(std::fabs(A)), b = std::sqrt(std::fabs(B));
-    const double ls = std::fabs(lambda) * sigma;
     const double turn = pi * L / ls;  // angle of the quadrupole axes over one slice
-
-    RelGamma = UnitGamma(i, AoverM);
     // C = cos or cosh of the phase, S = sin or -sinh, Q = sin(phase)/a or sinh(phase)/a (as a ratio).
     auto phases = [turn](double X, double x, double& C, double& S, double& Q) {
         const double ph = turn * x;
@@ -84,14 +63,44 @@ void HelicalQuadMatrix(int& i, double AoverM) {
     M(4, 2) = -Qb * C0 + Ca * S0;
     M(4, 3) = -g * Qb * C0;
     M(4, 4) = Cb * C0 + Qa * S0;
-    M(5, 6) = L / (RelGamma * RelGamma);
-    StoreElemMatrix(M, i);
-    RollIfSet(i);
-    for (int j = 2; j <= ns; ++j) {
-        CopyElemMatrix(i + j - 2, i + j - 1);
-        ApplyRoll(i + j - 1, turn);
+    return M;
+}
+
+void HelicalQuadMatrix(int i, double AoverM) {
+    // Without a gradient of its own kind (the other kind's table is not read) it is a drift.
+    const double k = UnitType[i] == "EHELQ" ? EQuadKOf(i) : QuadKOf(i);
+    if (k == 0.0) {
+        DriftMatrix(i, AoverM);
+        return;
     }
-    i += ns - 1;
+    THelicalSlice s;
+    if (!HelicalSliceOf(i, 0, s)) RefuseUndefined("A helical quadrupole needs a non-zero period.");
+    RelGamma = UnitGamma(i, AoverM);
+    TMatrix6 M = HelicalQuadSlice(k, s.Period, s.L);
+    M(5, 6) = s.L / (RelGamma * RelGamma);
+    StoreElemMatrix(M, i);
+    if (s.Roll != 0.0) ApplyRoll(i, s.Roll);
+}
+
+bool HelicalSliceOf(int p, int setsOf, THelicalSlice& s) {
+    const bool electric = UnitType[p] == "EHELQ";
+    if (!(electric || UnitType[p] == "MHELQ")) return false;
+    // The element's period, slices and first slice are the lattice's (a reduced row may be renamed, or stand
+    // apart from the element's other slices).
+    const int g = setsOf > 0 ? setsOf : p;
+    const int set = HelQuadSetOfUnit(g);
+    const double lambda = set >= 1 ? AuxHelQuadSets[set].Value : 0.0;
+    const int slices = set >= 1 ? std::max(1, AuxHelQuadSets[set].Slices) : 1;
+    const int slice = SliceNumber(g, slices), first = g - slice + 1;
+    const double length = UnitLength[first], period = set >= 1 ? lambda : length;
+    if (period == 0) return false;
+    s.Electric = electric;
+    s.Period = std::fabs(period) * (set >= 1 && AuxHelQuadSets[set].Sense < 0 ? -1.0 : 1.0);
+    s.L = length;
+    s.First = first;
+    // The axes turned on by the helix over the slices before it.
+    s.Roll = RollAngle[first] + (slice - 1) * std::numbers::pi * length / s.Period;
+    return true;
 }
 
 }  // namespace latticor

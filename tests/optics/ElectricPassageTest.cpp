@@ -137,9 +137,7 @@ void BuildHelix(const THelixCase& c, double k) {
     AuxHelQuadSets[1].Value = c.period;
     AuxHelQuadSets[1].Slices = c.slices;
     AuxHelQuadSets[1].Sense = c.sense;
-    int i = 1;
-    HelicalQuadMatrix(i, MassNumber / RestMass);
-    ASSERT_EQ(i, c.slices);
+    for (int j = 1; j <= c.slices; ++j) HelicalQuadMatrix(j, MassNumber / RestMass);
 }
 
 // The passage of c's slice j (from 1), its axes turned on by the helix over the slices before it.

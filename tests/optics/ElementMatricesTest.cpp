@@ -724,6 +724,19 @@ TEST_F(ElementMatricesTest, HelicalQuadrupoleMatchesAFinelySlicedRotatingQuadrup
     ExpectMatrixClose(Build(), expected, 2e-7, 2e-8, "period = length without a set");
 }
 
+// A helical quadrupole reads the gradient of its own kind: one that holds only the other kind's is a drift. (A
+// magnetic gradient in an electrostatic one's row had made a matrix of not-a-number entries.)
+TEST_F(ElementMatricesTest, AHelicalQuadrupoleWithoutAGradientOfItsOwnKindIsADrift) {
+    TMatrix6 drift = TMatrix6::Identity();
+    drift(1, 2) = drift(3, 4) = 0.4;
+    drift(5, 6) = 0.4 / (gamma * gamma);
+    for (const char* type : {"EHELQ", "MHELQ"}) {
+        AddUnit(1, type, "H", 0.4);
+        (std::string(type) == "EHELQ" ? QuadK : EQuadK)[1] = 1.2;
+        ExpectMatrixClose(Build(), drift, 0, 1e-16, type);
+    }
+}
+
 TEST_F(ElementMatricesTest, HelicalQuadrupoleSlicesTurnByTheHelixAngle) {
     for (int i = 1; i <= 5; ++i) AddUnit(i, "MHELQ", "H", 0.25);
     AddUnit(5, "QUADR", "Q", 0.3);
@@ -744,6 +757,47 @@ TEST_F(ElementMatricesTest, HelicalQuadrupoleSlicesTurnByTheHelixAngle) {
     TMatrix6 expected = SlicedRotatingQuad(1.5, -2.0, 1.0, 4000);
     expected(5, 6) = 1.0 / (gamma * gamma);
     ExpectMatrixClose(whole, expected, 2e-7, 1e-7, "four slices against the sliced rotating quadrupole, good to 1e-7");
+}
+
+// Every element's slices are turned by the helix from its own first slice: a second element of the name, its first
+// slice rolled as the first element's, has the first element's slices, and a slice rebuilt alone (as an
+// off-momentum position or a distribution's step rebuilds it) is the one the whole pass built and leaves the
+// positions behind it as they are. (The second element's slices after the first had copied the name's first
+// matrix without the helix's turn, and a slice rebuilt alone had been taken as a first slice, its turn lost and
+// the units behind it overwritten by the element's further slices.)
+TEST_F(ElementMatricesTest, EveryHelicalQuadrupoleTurnsItsOwnSlicesAndASliceRebuiltAloneIsTheSame) {
+    const int first[2] = {1, 5};
+    for (int e : first) {
+        for (int j = 0; j < 3; ++j) {
+            AddUnit(e + j, "MHELQ", "H", 0.25);
+            QuadK[e + j] = 1.5;
+        }
+        RollAngle[e] = 0.2;
+    }
+    AddUnit(4, "DRIFT", "D", 0.4);
+    AddUnit(8, "QUADR", "Q", 0.3);
+    QuadK[8] = -1.0;
+    AuxHelQuadSets[1].Name = "H";
+    AuxHelQuadSets[1].Value = 2.0;
+    AuxHelQuadSets[1].Slices = 3;
+    AuxHelQuadSets[1].Sense = -1;
+    ElemMatrices(false);
+    const double turn = Pi * 0.25 / -2.0;
+    std::vector<TMatrix6> built;
+    for (int i = 1; i <= 8; ++i) built.push_back(MatrixAt(i));
+    for (int j = 0; j < 3; ++j) {
+        SCOPED_TRACE("slice " + std::to_string(j + 1));
+        ExpectMatrixClose(MatrixAt(first[0] + j), Rolled(Rolled(MatrixAt(first[0]), -0.2), 0.2 + j * turn), 1e-13,
+                          1e-14, "turned by the helix from the first slice's axes");
+        ExpectMatrixClose(MatrixAt(first[1] + j), MatrixAt(first[0] + j), 0, 0, "the first element's slice");
+    }
+    for (int i : {2, 3, 6, 7}) {
+        SCOPED_TRACE("rebuilt alone at " + std::to_string(i));
+        ElemMatrix(i, false);
+        for (int q = 1; q <= 8; ++q)
+            ExpectMatrixClose(MatrixAt(q), built[static_cast<std::size_t>(q - 1)], 0, 0,
+                              "position " + std::to_string(q) + " as the whole pass built it");
+    }
 }
 
 // ---- RF cavities and RFQ cells ------------------------------------------------------------------------------

@@ -928,6 +928,93 @@ TEST_F(OffMomentumTrackingTest, HelicalQuadrupolesCrossOffMomentumAlikeOnEveryRo
     }
 }
 
+// The ring of two helical quadrupoles of two slices each (period 1.1 m, turning backwards) of HelicalQuadrupoles-
+// CrossOffMomentumAlikeOnEveryRoad, of gradient k in the program's sign, magnetic (MHELQ) or electrostatic (EHELQ,
+// its strength EQuadK), with its bends or with drifts in their place, its matrices built and its optics analysed.
+bool BuildHelicalRing(const char* type, double k, bool bends) {
+    const double pi = std::acos(-1.0);
+    AuxHelQuadSets[1].Name = type;
+    AuxHelQuadSets[1].Value = 1.1;
+    AuxHelQuadSets[1].Slices = 2;
+    AuxHelQuadSets[1].Sense = -1;
+    const CellElement qf{"QUADR", 0.3, 0.95}, qd{"QUADR", 0.3, -0.9}, d{"DRIFT", 0.35}, ds{"DRIFT", 0.05},
+        hq{type, 0.15}, b = bends ? CellElement{"SBEND", 2.2, 0, 0, 2 * pi / 24} : CellElement{"DRIFT", 2.2};
+    std::vector<CellElement> line;
+    for (int c = 0; c < 12; ++c) {
+        if (c % 6 == 0) line.insert(line.end(), {qf, ds, hq, hq, b, d, qd, d, b, d});
+        else line.insert(line.end(), {qf, d, b, d, qd, d, b, d});
+    }
+    if (!BuildRing({"helical quadrupoles", line, 1, {}, 0, ""})) return false;
+    for (int p = 1; p <= UnitCount; ++p)
+        if (UnitType[p] == type) (std::string_view(type) == "EHELQ" ? EQuadK : QuadK)[p] = k;
+    ElemMatrices(false);
+    return PeriodicRingOptics();
+}
+
+// The chromaticity of the normal modes of a ring with helical quadrupoles, magnetic or electrostatic, of a gradient
+// that couples the planes strongly (0.3 m^-2 over 0.3 m), is the derivative of the eigentunes of the tracked turns
+// at dp/p +-1e-5: the slices' matrices differ with their gradient over 1 + dp/p (1 + (2 - beta^2) dp/p for the
+// electrostatic one) as their passages do. Seen: 1.5e-8 apart. (Their slices had counted nothing, and the second
+// element's second slice had taken the first slice's matrix without the helix's turn, whereas the passage turned
+// it: the window's -1.366 and 1.900 on the magnetic ring against the tracked -1.545 and 1.631.)
+TEST_F(OffMomentumTrackingTest, ModeChromaticityOfRingsWithHelicalQuadrupolesIsTheTrackedTunesDerivative) {
+    for (const char* type : {"MHELQ", "EHELQ"}) {
+        SCOPED_TRACE(type);
+        ResetAllTables();
+        Settings.TempFileStem = Path("QN123");
+        ScreenColourBackground = 0x800000;
+        ASSERT_TRUE(BuildHelicalRing(type, -0.3, true));
+        int status = 0, failedAt = 0;
+        TengEdwardsRing(status, failedAt);
+        ASSERT_EQ(status, 1);
+        ASSERT_TRUE(PeriodicModeChromaticity());
+        const std::array<double, 2> c = AsEigentuneDerivatives(TuneMode1, TuneMode2, ChromX, ChromZ);
+        const double dp = 1e-5;
+        const CoupledFixedPoint p = FindCoupledFixedPoint(SingleParticleRoad, dp),
+                                m = FindCoupledFixedPoint(SingleParticleRoad, -dp);
+        ASSERT_TRUE(p.converged && m.converged);
+        // Tunes of differenced Jacobians carry some 1e-10, 5e-6 of a quotient over 2e-5.
+        ExpectClose((p.q[0] - m.q[0]) / (2 * dp), c[0], 1e-5, 1e-5, "dQ/(dp/p), the lower tune");
+        ExpectClose((p.q[1] - m.q[1]) / (2 * dp), c[1], 1e-5, 1e-5, "dQ/(dp/p), the higher tune");
+    }
+}
+
+// Uncoupled optics multiply the plane blocks of the helical quadrupoles' slices, or take them as drifts once the
+// lattice scan has found coupling: the ring window's chromaticity by either formula is the derivative of those
+// optics' tunes from the matrices for dp/p +-1e-5, for weak helical quadrupoles on the ring without its bends (which
+// leaves every other unit's term that of its matrix). Seen: 2.8e-7 apart; the slices' plane blocks are not
+// symplectic, so that the optics' phase advance and the one-turn plane product's trace give tunes whose derivatives
+// differ by as much (at ten times the gradient the window is 1.6e-4 from the one and 6.7e-5 from the other). (Their slices had counted nothing: 1.1e-2 and
+// 5.8e-3 of the magnetic ring's chromaticities.)
+TEST_F(OffMomentumTrackingTest, UncoupledChromaticityOfRingsWithHelicalQuadrupolesIsTheirTunesDerivative) {
+    for (const char* type : {"MHELQ", "EHELQ"})
+        for (bool scanned : {false, true}) {
+            SCOPED_TRACE(std::string(type) + (scanned ? ", coupling found" : ""));
+            ResetAllTables();
+            Settings.TempFileStem = Path("QN123");
+            ScreenColourBackground = 0x800000;
+            CouplingElementsPresent = scanned;
+            ASSERT_TRUE(BuildHelicalRing(type, -0.03, false));
+            const double dp = 1e-5;
+            double q[2][2];
+            for (int m = 0; m < 2; ++m) {
+                int status = 0;
+                SaveNominalStrengths(status);
+                OffMomentumMatrices(status, 1, m == 0 ? dp : -dp);
+                ASSERT_EQ(status, OffMomentumDone);
+                ASSERT_TRUE(PeriodicRingOptics());
+                q[m][0] = TuneX, q[m][1] = TuneZ;
+                RestoreNominalMatrices(status, 1);
+            }
+            ASSERT_TRUE(PeriodicRingOptics());
+            for (void (*form)() : {RingChromaticity, RingChromaticity2}) {
+                form();
+                ExpectClose(ChromX, (q[0][0] - q[1][0]) / (2 * dp), 1e-6, 0, "dQx/(dp/p)");
+                ExpectClose(ChromZ, (q[0][1] - q[1][1]) / (2 * dp), 1e-6, 0, "dQz/(dp/p)");
+            }
+        }
+}
+
 // A helical quadrupole of three slices at the map unit, the electrostatic one (EHELQ) and the magnetic one, with a
 // drift behind it, for C4+ of 5 MeV/u: every road takes particles at dp/p 3e-3 through its slices alike, and as
 // the element's passage in one piece takes them at the particle's own momentum, for the electrostatic one through
@@ -1415,7 +1502,6 @@ TEST_F(OffMomentumTrackingTest, MagnetsRebuiltAboutAnOffAxisOrbitCrossByTheirPas
         }
     }
 }
-
 
 }  // namespace
 
