@@ -122,8 +122,8 @@ void PlaceHelpWindow(THelpWindow& w, int width, int height, const QWidget* front
     w.SetBounds(std::max(0, GetSystemMetrics(SM_CXSCREEN) - width - 8), 32, width, height);
 }
 
-// Keeps the help window, opened from a modal dialog as a window of the dialog's, on the screen when the dialog
-// goes: it becomes a window of its own again.
+// Keeps the help window, opened from a modal dialog or a window that stays in front as a window of that one's, on
+// the screen when that one goes: it becomes a window of its own again.
 class DialogWatch : public QObject {
 public:
     DialogWatch(QWidget* dialog, THelpWindow* help) : QObject(dialog), help_(help), alive_(help->AliveToken()) {
@@ -137,6 +137,27 @@ protected:
         const bool closedByUser = w->isHidden();
         help_->SetPopupParent(nullptr);
         if (!closedByUser) help_->Show();
+        deleteLater();
+        return false;
+    }
+
+private:
+    THelpWindow* help_;
+    std::weak_ptr<bool> alive_;
+};
+
+// Keeps the help window, opened from a window that stays in front of the others and so in front too, only as long
+// as that window is shown.
+class InFrontWatch : public QObject {
+public:
+    InFrontWatch(QWidget* window, THelpWindow* help) : QObject(window), help_(help), alive_(help->AliveToken()) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::Hide) return false;
+        if (!alive_.expired()) help_->SetFormStyle(fsNormal);
         deleteLater();
         return false;
     }
@@ -332,11 +353,19 @@ void ShowHelpPage(std::string_view page, TForm* from) {
         PlaceHelpWindow(*w, std::min(720, sw - 40), std::min(640, sh - 90), front ? front->window() : nullptr);
     }
     // Over a modal dialog the help is a window of the dialog's, so that it can be read and used while the
-    // dialog is up.
-    if (from && from->Modal() && from != w) {
-        w->SetPopupParent(from);
-        new DialogWatch(detail::Access::Widget(*from), w);
+    // dialog is up. Over a window that stays in front of the others (the notebook) it stays in front too while
+    // that one is shown, else the window system would keep it behind that one.
+    TForm* over = from;
+    if (!over)
+        if (QWidget* active = QApplication::activeWindow()) over = detail::FormOfWidget(active);
+    if (over == w) over = nullptr;
+    if (over && over->Modal() && detail::Access::Widget(*w)->parentWidget() != detail::Access::Widget(*over)) {
+        w->SetPopupParent(over);
+        new DialogWatch(detail::Access::Widget(*over), w);
     }
+    const bool inFront = over && over->FormStyle() == fsStayOnTop;
+    if (inFront && w->FormStyle() != fsStayOnTop) new InFrontWatch(detail::Access::Widget(*over), w);
+    w->SetFormStyle(inFront ? fsStayOnTop : fsNormal);
     w->Show();
     w->SetFocus();
     w->FocusPage();

@@ -197,6 +197,51 @@ TEST_F(HelpWindowTest, F1OpensThePageOfTheFormOrOfTheWindowBeneathADialog) {
     EXPECT_EQ(owned.HelpPageHere(), "start.html") << "the page of the owner";
 }
 
+// The help opened from a window that stays in front of the others (the notebook), by F1 or from its menu while it
+// is active, stays in front too, where it had opened behind that window; pressed again it stays so; when that
+// window goes the help stays on the screen as a window like any other, and opened from a plain window it is one.
+TEST_F(HelpWindowTest, HelpFromAWindowThatStaysInFrontStaysInFrontWhileThatIsShown) {
+    TForm window(nullptr);
+    window.SetHelpPage("start.html");
+    window.SetBounds(0, 0, 400, 300);
+    window.Show();
+    TForm notes(nullptr);
+    notes.SetFormStyle(fsStayOnTop);
+    notes.SetHelpPage("index.html");
+    notes.SetBounds(40, 40, 400, 300);
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "F1" : "the menu's contents");
+        notes.Show();
+        notes.SetFocus();
+        testing::ProcessEvents();
+        ASSERT_TRUE(notes.Active());
+        if (byKey) {
+            testing::PressKey(notes, VK_F1);
+            notes.SetFocus();
+            testing::PressKey(notes, VK_F1);
+        } else {
+            ShowHelpContents();
+        }
+        testing::ProcessEvents();
+        THelpWindow* help = HelpWindowInstance();
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->Visible());
+        EXPECT_TRUE(help->Active());
+        EXPECT_EQ(help->FormStyle(), fsStayOnTop);
+        notes.Hide();
+        testing::ProcessEvents();
+        EXPECT_TRUE(help->Visible()) << "the help stays when the window goes";
+        EXPECT_EQ(help->FormStyle(), fsNormal);
+        if (byKey) help->Close();
+        testing::ProcessEvents();
+    }
+    window.SetFocus();
+    testing::ProcessEvents();
+    testing::PressKey(window, VK_F1);
+    ASSERT_NE(HelpWindowInstance(), nullptr);
+    EXPECT_EQ(HelpWindowInstance()->FormStyle(), fsNormal);
+}
+
 TEST_F(HelpWindowTest, OpensWhereItCoversNoButtonOfTheWindowsShownWhenThereIsRoom) {
     testing::SetScreenSize(1600, 1000);
     // A window across the screen with a row of buttons along its foot and a column at the right, as the plots
