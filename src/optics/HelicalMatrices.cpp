@@ -16,11 +16,14 @@
 
 namespace latticor {
 
+namespace {
+
 // In the frame turning with the quadrupole (angle omega s, omega = pi / ls, ls the signed period) the motion
 // has constant coefficients: u'' = 2 omega W u' + (G + omega^2) u with G = diag(k, -k). Its frequencies are
-// omega a and omega b with a^2 = |1 - k ls^2 / pi^2| and b^2 = |1 + k ls^2 / pi^2|; the lab matrix below is
-// that solution turned back by the angle omega L at the exit.
-TMatrix6 HelicalQuadSlice(double k, double ls, double L) {
+// omega a and omega b with a^2 = |1 - q| and b^2 = |1 + q|, q = k ls^2 / pi^2; the lab matrix below is that
+// solution turned back by the angle omega L at the exit. Its entries are differences of near-equal terms over q,
+// which lose about 1e-16 / |q| of their digits.
+TMatrix6 HelicalQuadClosedForm(double k, double ls, double L) {
     const double pi = std::numbers::pi;
     const double q = k * ls * ls / (pi * pi);
     const double A = 1.0 - q, B = 1.0 + q;
@@ -63,6 +66,29 @@ TMatrix6 HelicalQuadSlice(double k, double ls, double L) {
     M(4, 2) = -Qb * C0 + Ca * S0;
     M(4, 3) = -g * Qb * C0;
     M(4, 4) = Cb * C0 + Qa * S0;
+    return M;
+}
+
+// Below this |q| the slice's matrix is the quadratic in k through the drift and the closed form at q = +-QSmall:
+// the closed form's lost digits there (1e-12) and the cubic term the quadratic leaves out (of the order of q^3 at
+// most, 1e-12) balance.
+constexpr double QSmall = 1e-4;
+
+}  // namespace
+
+TMatrix6 HelicalQuadSlice(double k, double ls, double L) {
+    const double pi = std::numbers::pi;
+    const double q = k * ls * ls / (pi * pi);
+    if (std::fabs(q) >= QSmall) return HelicalQuadClosedForm(k, ls, L);
+    TMatrix6 D = TMatrix6::Identity();
+    D(1, 2) = D(3, 4) = L;
+    if (q == 0) return D;
+    const double k0 = QSmall * pi * pi / (ls * ls), t = k / k0;
+    const TMatrix6 P = HelicalQuadClosedForm(k0, ls, L), N = HelicalQuadClosedForm(-k0, ls, L);
+    TMatrix6 M = D;
+    for (int r = 1; r <= 4; ++r)
+        for (int c = 1; c <= 4; ++c)
+            M(r, c) = D(r, c) + t * (P(r, c) - N(r, c)) / 2 + t * t * (P(r, c) + N(r, c) - 2 * D(r, c)) / 2;
     return M;
 }
 

@@ -12,7 +12,8 @@ namespace latticor {
 void HelicalQuadMatrix(int i, double AoverM);
 
 // The transverse map of one slice of length L of a helical quadrupole of gradient k [1/m^2] and signed period ls
-// [m] in the frame of its axes at the slice's entrance (its path-length entries 0).
+// [m] in the frame of its axes at the slice's entrance (its path-length entries 0), within 1e-12 at any gradient
+// (the drift at 0).
 TMatrix6 HelicalQuadSlice(double k, double ls, double L);
 
 // A slice of a helical quadrupole as the lattice holds it: its element's signed period, the length of the

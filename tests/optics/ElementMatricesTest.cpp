@@ -14,6 +14,7 @@
 #include "core/Globals.h"
 #include "core/OrbitAxis.h"
 #include "optics/ElementMatrices.h"
+#include "optics/HelicalMatrices.h"
 #include "optics/LatticeProducts.h"
 #include "optics/MagnetPassage.h"
 #include "optics/MagneticMatrices.h"
@@ -722,6 +723,20 @@ TEST_F(ElementMatricesTest, HelicalQuadrupoleMatchesAFinelySlicedRotatingQuadrup
     TMatrix6 expected = SlicedRotatingQuad(EQuadKOf(1), 0.6, 0.6, 4000);
     expected(5, 6) = 0.6 / (gamma * gamma);
     ExpectMatrixClose(Build(), expected, 2e-7, 2e-8, "period = length without a set");
+}
+
+// A helical quadrupole of a small gradient, on either side of the bound below which its matrix is taken as the
+// quadratic through the drift: the finely sliced rotating quadrupole, whose slices lose no digits, within 2e-12.
+// (The closed form's differences over the gradient had left 1.8e-4 at k 1e-12 and 2.7e-6 at 1e-10.)
+TEST_F(ElementMatricesTest, AHelicalQuadrupoleOfASmallGradientKeepsItsDigits) {
+    const double ls = -1.1, L = 0.15, bound = 1e-4 * Pi * Pi / (ls * ls);
+    for (double k : {1e-12, -1e-10, 1e-8, -1e-6, 1e-5, 0.999 * bound, -1.001 * bound, 3 * bound}) {
+        const TMatrix6 M = HelicalQuadSlice(k, ls, L), expected = SlicedRotatingQuad(k, ls, L, 4000);
+        for (int r = 1; r <= 4; ++r)
+            for (int c = 1; c <= 4; ++c)
+                EXPECT_NEAR(M(r, c), expected(r, c), 2e-12) << "k " << k << ": R" << r << c;
+        EXPECT_LT(SymplecticError(M, 4), 1e-12) << "k " << k;
+    }
 }
 
 // A helical quadrupole reads the gradient of its own kind: one that holds only the other kind's is a drift. (A
