@@ -148,8 +148,10 @@ void EpsGeometryElements(int& status, TEpsFile& file, const std::array<int, 26>&
             solid(1, true, ElemHalfWidthQuad, L, false, 'Q');
         } else if (type == "EQUAD") {
             solid(1, true, ElemHalfWidthEQuad, L, false, 'Q');
-        } else if (type == "SBEND" || type == "RBEND" || type == "EBEND") {
-            const double hw = type == "EBEND" ? ElemHalfWidthEBend : ElemHalfWidthDipole, c = ChordLength(i);
+        } else if (type == "SBEND" || type == "RBEND" || type == "EBEND" || IsElectricDipole(i)) {
+            // An electrostatic dipole is the electrostatic bend of its frame.
+            const double hw = type == "SBEND" || type == "RBEND" ? ElemHalfWidthDipole : ElemHalfWidthEBend,
+                         c = ChordLength(i);
             if (!(hw > 0) || !(c > 0)) {
                 line();
                 continue;

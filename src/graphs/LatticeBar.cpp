@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Accessors.h"
 #include "core/DrawingDefaults.h"
 #include "core/DrawingTools.h"
 #include "core/GroupCodes.h"
@@ -56,7 +57,7 @@ void TGraphWindow::DrawLatticeBarSymbol(TCanvas& canvas, TColor colour, int X1, 
         const double k = t == "QUADR" ? QuadK[index] : EQuadK[index];
         if (k > 0) rect(ay, ay + H);
         else rect(ay - H, ay);
-    } else if (t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL") {
+    } else if (t == "SBEND" || t == "RBEND" || t == "EBEND" || t == "EDEFL" || IsElectricDipole(index)) {
         rect(ay - H, ay + H);
     } else if (t == "THINQ") {
         line(xl, ay, xl, ThinQuadKL[index] > 0 ? ay + H : ay - H);

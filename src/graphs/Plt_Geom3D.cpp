@@ -251,7 +251,8 @@ void TGeomWnd::DrawLatticeSolids(TCanvas& canvas, const TPenSpec& pen, bool prin
             }
         } else if (type == "SBEND" || type == "RBEND") {
             bend(ElemHalfWidthDipole);
-        } else if (type == "EBEND") {
+        } else if (type == "EBEND" || (i <= UnitCount && IsElectricDipole(i))) {
+            // An electrostatic dipole is the electrostatic bend of its frame.
             bend(ElemHalfWidthEBend);
         } else if (type == "EDEFL") {
             prism(0, ElemHalfWidthEBend, 'D');
@@ -313,7 +314,8 @@ void TGeomWnd::DrawRadiationFans(TCanvas& canvas, const TPenSpec& pen, bool prin
         const TPoint A = PassPoint(SlotU[i], SlotV[i]), B = PassPoint(SlotU[i + 1], SlotV[i + 1]);
         if (OutsideClip(A, B)) continue;
         const std::string_view type = SlotType(i);
-        const bool isBend = type == "SBEND" || type == "RBEND" || type == "EBEND" || type == "EDEFL";
+        const bool isBend = type == "SBEND" || type == "RBEND" || type == "EBEND" || type == "EDEFL" ||
+                            (i <= UnitCount && IsElectricDipole(i));
         const bool isCone = type == "DWIGG" || type == "MHELB";
         if (!isBend && !isCone) continue;
         int s = OutlineDrawn;

@@ -51,11 +51,14 @@ void PlaceAll(TOutline& outline, int count, const Placement& g, double a, double
     for (int k = 1; k <= count; ++k) outline[k] = Place(outline[k], g, a, e);
 }
 
-// The bend angles of unit i in the form of its type.
+// The bend angles of unit i in the form of its type (an electrostatic dipole's those of the bend of its frame).
 void BendAngles(int i, double& ax, double& az) {
     if (UnitType[i] == "EBEND") {
         ax = EBendAngleXOf(i);
         az = EBendAngleZOf(i);
+    } else if (IsElectricDipole(i)) {
+        ax = EDipoleAngleXOf(i);
+        az = EDipoleAngleZOf(i);
     } else {
         ax = BendAngleXOf(i);
         az = BendAngleZOf(i);
@@ -133,7 +136,7 @@ void BendBoxOutline(TOutline& outline, int& status, int i, double h, double L, d
         outline[k + 1] = {0, ys[k], zs[k]};
         outline[k + 5] = {L, ys[k], zs[k]};
     }
-    if (UnitType[i] == "SBEND" || UnitType[i] == "EBEND") {
+    if (UnitType[i] == "SBEND" || UnitType[i] == "EBEND" || IsElectricDipole(i)) {
         const bool vertical = az != 0;
         const double angle = vertical ? az : ax;
         const double s1 = hy * TanSafe(std::fabs(angle) / 2 - EdgeAngle1[i]);

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "OpticsTestSupport.h"
+#include "core/Accessors.h"
 #include "core/Globals.h"
 #include "optics/GeometryOutlines.h"
 
@@ -47,6 +48,37 @@ TEST_F(GeometryOutlinesTest, RefusedBodies) {
     BendAngleX[1] = 0;
     BendFanOutline(o, status, 1, 0.1, 0, 0);
     EXPECT_EQ(status, OutlineNothing);
+}
+
+// An electrostatic dipole (EPOLE of order 1 or -1) is drawn as the electrostatic bend of its frame: its box and its
+// fan are those of the EBEND of angle -knL horizontally or knL vertically. (It had been a straight box on the chord,
+// without a fan.)
+TEST_F(GeometryOutlinesTest, AnElectrostaticDipoleIsDrawnAsTheBendOfItsFrame) {
+    SetProtonBeam(1.0);
+    for (int order : {1, -1}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        AddUnit(1, "EPOLE", "P", 0.8);
+        MultipoleOrder[1] = order, EMultipoleKnL[1] = 0.2;
+        AddUnit(2, "EBEND", "E", 0.8);
+        (order == 1 ? EBendAngleX : EBendAngleZ)[2] = order == 1 ? -0.2 : 0.2;
+        TOutline dipole, bend, dipoleFan, bendFan;
+        int s1 = OutlineDrawn, s2 = OutlineDrawn, s3 = OutlineDrawn, s4 = OutlineDrawn;
+        BendBoxOutline(dipole, s1, 1, 0.1, ChordLength(1), 0.3, 0.2);
+        BendBoxOutline(bend, s2, 2, 0.1, ChordLength(2), 0.3, 0.2);
+        BendFanOutline(dipoleFan, s3, 1, ChordLength(1), 0.3, 0.2);
+        BendFanOutline(bendFan, s4, 2, ChordLength(2), 0.3, 0.2);
+        EXPECT_EQ(s1, s2);
+        EXPECT_EQ(s3, s4);
+        EXPECT_EQ(s3, OutlineDrawn);
+        for (int k = 1; k <= 8; ++k) {
+            EXPECT_EQ(dipole[k].x, bend[k].x) << k;
+            EXPECT_EQ(dipole[k].y, bend[k].y) << k;
+            EXPECT_EQ(dipole[k].z, bend[k].z) << k;
+            EXPECT_EQ(dipoleFan[k].x, bendFan[k].x) << k;
+            EXPECT_EQ(dipoleFan[k].y, bendFan[k].y) << k;
+            EXPECT_EQ(dipoleFan[k].z, bendFan[k].z) << k;
+        }
+    }
 }
 
 TEST_F(GeometryOutlinesTest, EndOnFaceFactorsAndTheirSign) {
