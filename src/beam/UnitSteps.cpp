@@ -337,7 +337,7 @@ bool TBendOrbitStep::LoadHelical(int p) {
         e.StepLength = TrackingPhaseStep / rate;
         e.MinSteps = 1;
         u.Scaled = true;
-        u.Chroma = 1 + 1 / (gamma * gamma);
+        u.Chroma = ElectricChromaticFactor(gamma);
         electricUnit_ = u;
     } else {
         helicalPass_.K = k;

@@ -542,7 +542,7 @@ void ElectricTerms(const TElectricUnit& u, const Optics& o, Sums& c) {
 void HelicalTerms(int i, const THelicalSlice& s, bool coupled, const Optics& entry, Sums& c) {
     const double k = s.Electric ? EQuadKOf(i) : QuadKOf(i);
     if (k == 0) return;
-    const double gamma = UnitGamma(i, MassNumber / RestMass), F = s.Electric ? 1 + 1 / (gamma * gamma) : 1.0;
+    const double gamma = UnitGamma(i, MassNumber / RestMass), F = s.Electric ? ElectricChromaticFactor(gamma) : 1.0;
     TMatrix6 toLattice, fromLattice;
     RotationMatrix6(toLattice, -s.Roll);
     RotationMatrix6(fromLattice, s.Roll);

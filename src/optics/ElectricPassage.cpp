@@ -158,8 +158,8 @@ bool LoadElectricUnit(int p, int setsOf, bool nonlinear, bool coupling, double p
     }
     // Steps by the phase they advance in the unit's focusing, as the magnets' (the multipole's gradient 1 cm off
     // the axis).
-    double focus = std::fabs(e.H * e.H * (1 + 1 / (gamma * gamma)) - e.C * e.H) + std::fabs(e.C * e.H) +
-                   std::fabs(e.K);
+    const double chroma = ElectricChromaticFactor(gamma);
+    double focus = std::fabs(e.H * e.H * chroma - e.C * e.H) + std::fabs(e.C * e.H) + std::fabs(e.K);
     if (e.Order >= 3) focus += std::fabs(e.Kn) * std::pow(0.01, e.Order - 2) / (e.Order == 5 ? 2.0 : 1.0);
     u.Focusing = std::sqrt(focus);
     e.StepLength = u.Focusing > 0 ? phaseStep / u.Focusing : L;
@@ -168,7 +168,7 @@ bool LoadElectricUnit(int p, int setsOf, bool nonlinear, bool coupling, double p
     u.Roll = roll;
     u.Vertical = vertical, u.Sigma = sigma;
     u.Scaled = scaled;
-    u.Chroma = 1 + 1 / (gamma * gamma);
+    u.Chroma = chroma;
     return true;
 }
 

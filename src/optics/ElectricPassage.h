@@ -51,6 +51,10 @@ struct TElectricPass {
     void Move(TMagnetState& y, double delta) const;
 };
 
+// The chromatic factor 2 - beta^2 = 1 + 1 / gamma^2 of the electric rigidity p v: an electrostatic unit's strengths
+// go with 1 / (1 + (2 - beta^2) dp/p).
+inline double ElectricChromaticFactor(double gamma) { return 1 + 1 / (gamma * gamma); }
+
 // An electrostatic unit of the lattice as its passage takes it: the passage and how the unit's frame sits in the
 // lattice's, read from the tables.
 struct TElectricUnit {

@@ -122,42 +122,19 @@ void PlaceHelpWindow(THelpWindow& w, int width, int height, const QWidget* front
     w.SetBounds(std::max(0, GetSystemMetrics(SM_CXSCREEN) - width - 8), 32, width, height);
 }
 
-// Keeps the help window, opened from a modal dialog or a window that stays in front as a window of that one's, on
-// the screen when that one goes: it becomes a window of its own again.
-class DialogWatch : public QObject {
+// What becomes of the help window, opened over a modal dialog or over a window that stays in front of the others,
+// when that window goes: gone(help) runs once, when the window is hidden, if the help is still there.
+class GoneWatch : public QObject {
 public:
-    DialogWatch(QWidget* dialog, THelpWindow* help) : QObject(dialog), help_(help), alive_(help->AliveToken()) {
-        dialog->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::Hide || alive_.expired()) return false;
-        QWidget* w = detail::Access::Widget(*help_);
-        const bool closedByUser = w->isHidden();
-        help_->SetPopupParent(nullptr);
-        if (!closedByUser) help_->Show();
-        deleteLater();
-        return false;
-    }
-
-private:
-    THelpWindow* help_;
-    std::weak_ptr<bool> alive_;
-};
-
-// Keeps the help window, opened from a window that stays in front of the others and so in front too, only as long
-// as that window is shown.
-class InFrontWatch : public QObject {
-public:
-    InFrontWatch(QWidget* window, THelpWindow* help) : QObject(window), help_(help), alive_(help->AliveToken()) {
+    GoneWatch(QWidget* window, THelpWindow* help, void (*gone)(THelpWindow&))
+        : QObject(window), help_(help), alive_(help->AliveToken()), gone_(gone) {
         window->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() != QEvent::Hide) return false;
-        if (!alive_.expired()) help_->SetFormStyle(fsNormal);
+        if (!alive_.expired()) gone_(*help_);
         deleteLater();
         return false;
     }
@@ -165,7 +142,18 @@ protected:
 private:
     THelpWindow* help_;
     std::weak_ptr<bool> alive_;
+    void (*gone_)(THelpWindow&);
 };
+
+// The help window of a modal dialog stays on the screen when the dialog goes, as a window of its own again.
+void AloneAgain(THelpWindow& help) {
+    const bool closedByUser = detail::Access::Widget(help)->isHidden();
+    help.SetPopupParent(nullptr);
+    if (!closedByUser) help.Show();
+}
+
+// The help window kept in front with a window that stays in front is an ordinary window again once that one goes.
+void NoLongerInFront(THelpWindow& help) { help.SetFormStyle(fsNormal); }
 
 }  // namespace
 
@@ -361,10 +349,10 @@ void ShowHelpPage(std::string_view page, TForm* from) {
     if (over == w) over = nullptr;
     if (over && over->Modal() && detail::Access::Widget(*w)->parentWidget() != detail::Access::Widget(*over)) {
         w->SetPopupParent(over);
-        new DialogWatch(detail::Access::Widget(*over), w);
+        new GoneWatch(detail::Access::Widget(*over), w, AloneAgain);
     }
     const bool inFront = over && over->FormStyle() == fsStayOnTop;
-    if (inFront && w->FormStyle() != fsStayOnTop) new InFrontWatch(detail::Access::Widget(*over), w);
+    if (inFront && w->FormStyle() != fsStayOnTop) new GoneWatch(detail::Access::Widget(*over), w, NoLongerInFront);
     w->SetFormStyle(inFront ? fsStayOnTop : fsNormal);
     w->Show();
     w->SetFocus();

@@ -1090,23 +1090,25 @@ TEST_F(OffAxisChromaticityTest, RebuiltRingsTrackedOffTheirMomentumAreTheOrigina
             SCOPED_TRACE(c.Name + ", dp/p " + std::to_string(dp0) + " and " + std::to_string(dp));
             const double sum = (1 + dp0) * (1 + dp) - 1;
             ASSERT_NO_FATAL_FAILURE(PrepareOrbitRing(build));
-            int status = 0;
-            SaveNominalStrengths(status);
-            OffMomentumMatrices(status, 1, sum);
-            std::array<double, 4> original = {DispX[1] * sum, DispPrimeX[1] * sum, DispZ[1] * sum, DispPrimeZ[1] * sum};
+            // The tracked turn's fixed point at dp/p d of the ring in the tables, from the dispersion's start.
+            const auto fixedPoint = [](double d, std::array<double, 4>& x, std::array<double, 16>& J) {
+                int status = 0;
+                SaveNominalStrengths(status);
+                OffMomentumMatrices(status, 1, d);
+                x = {DispX[1] * d, DispPrimeX[1] * d, DispZ[1] * d, DispPrimeZ[1] * d};
+                TrackedFixedPoint(d, x, J);
+                RestoreNominalMatrices(status, -1);
+            };
+            std::array<double, 4> original{};
             std::array<double, 16> J0{};
-            TrackedFixedPoint(sum, original, J0);
-            RestoreNominalMatrices(status, -1);
+            fixedPoint(sum, original, J0);
             ASSERT_NO_FATAL_FAILURE(CloseOrbitOf(build, dp0));
             const std::array<double, 4> orbit = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
             double qx = 0, qz = 0;
             ASSERT_NO_FATAL_FAILURE(TunesOnRebuiltOrbit(dp0, qx, qz));
-            SaveNominalStrengths(status);
-            OffMomentumMatrices(status, 1, dp);
-            std::array<double, 4> rebuilt = {DispX[1] * dp, DispPrimeX[1] * dp, DispZ[1] * dp, DispPrimeZ[1] * dp};
+            std::array<double, 4> rebuilt{};
             std::array<double, 16> J1{};
-            TrackedFixedPoint(dp, rebuilt, J1);
-            RestoreNominalMatrices(status, -1);
+            fixedPoint(dp, rebuilt, J1);
             const std::array<double, 4> expected = IntoOrbitFrame(orbit, original);
             ASSERT_GT(std::max(std::fabs(rebuilt[0]), std::fabs(rebuilt[2])), 5e-4)
                 << "a fixed point off the rebuilt ring's axis";

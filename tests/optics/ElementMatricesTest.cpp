@@ -685,6 +685,14 @@ TEST_F(ElementMatricesTest, ElectrostaticDipolesHaveTheMatricesOfTheBendsOfTheir
 
 // ---- Helical quadrupole ---------------------------------------------------------------------------------------
 
+// The helical set of the units named "H": their period [m], the slices of one element and the helix's sense.
+void HelicalSet(double period, int slices, int sense) {
+    AuxHelQuadSets[1].Name = "H";
+    AuxHelQuadSets[1].Value = period;
+    AuxHelQuadSets[1].Slices = slices;
+    AuxHelQuadSets[1].Sense = sense;
+}
+
 // A quadrupole of strength k whose axes turn by pi per period ls (signed), cut into n slices turned to the
 // angle of each slice's middle.
 TMatrix6 SlicedRotatingQuad(double k, double ls, double L, int n) {
@@ -706,10 +714,7 @@ TEST_F(ElementMatricesTest, HelicalQuadrupoleMatchesAFinelySlicedRotatingQuadrup
     for (const Case& c : cases) {
         AddUnit(1, "MHELQ", "H", c.L);
         QuadK[1] = c.k;
-        AuxHelQuadSets[1].Name = "H";
-        AuxHelQuadSets[1].Value = c.lambda;
-        AuxHelQuadSets[1].Slices = 1;
-        AuxHelQuadSets[1].Sense = c.sense;
+        HelicalSet(c.lambda, 1, c.sense);
         TMatrix6 expected = SlicedRotatingQuad(c.k, c.lambda * c.sense, c.L, 4000);
         expected(5, 6) = c.L / (gamma * gamma);
         const TMatrix6 M = Build();
@@ -757,10 +762,7 @@ TEST_F(ElementMatricesTest, HelicalQuadrupoleSlicesTurnByTheHelixAngle) {
     AddUnit(5, "QUADR", "Q", 0.3);
     QuadK[5] = -1.0;
     for (int i = 1; i <= 4; ++i) QuadK[i] = 1.5;
-    AuxHelQuadSets[1].Name = "H";
-    AuxHelQuadSets[1].Value = 2.0;
-    AuxHelQuadSets[1].Slices = 4;
-    AuxHelQuadSets[1].Sense = -1;
+    HelicalSet(2.0, 4, -1);
     ElemMatrices(false);
     const double turn = Pi * 0.25 / -2.0;
     for (int j = 2; j <= 4; ++j)
@@ -792,10 +794,7 @@ TEST_F(ElementMatricesTest, EveryHelicalQuadrupoleTurnsItsOwnSlicesAndASliceRebu
     AddUnit(4, "DRIFT", "D", 0.4);
     AddUnit(8, "QUADR", "Q", 0.3);
     QuadK[8] = -1.0;
-    AuxHelQuadSets[1].Name = "H";
-    AuxHelQuadSets[1].Value = 2.0;
-    AuxHelQuadSets[1].Slices = 3;
-    AuxHelQuadSets[1].Sense = -1;
+    HelicalSet(2.0, 3, -1);
     ElemMatrices(false);
     const double turn = Pi * 0.25 / -2.0;
     std::vector<TMatrix6> built;

@@ -202,6 +202,16 @@ public:
     }
 };
 
+// The program's main form, shown: a small window of its own, which the working windows below belong to.
+std::unique_ptr<TWorkForm> ShownMainForm() {
+    auto main = MakeForm<TWorkForm>(nullptr);
+    main->SetCaption("Latticor");
+    main->SetBounds(700, 300, 260, 300);
+    Application->SetMainForm(main.get());
+    main->Show();
+    return main;
+}
+
 TEST(DialogKeys, TheKeyboardReturnsToTheWindowThatOpenedTheOneThatCloses) {
     const fs::path dir = fs::temp_directory_path() / ("latticor-keys-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -280,11 +290,7 @@ TEST(DialogKeys, TheKeyboardReturnsToTheWindowThatOpenedTheOneThatCloses) {
 // working window when it closes, not to the main form: the keys typed next reach the sheet.
 TEST(DialogKeys, ADialogGivesTheKeyboardBackToTheWindowItWasOpenedFromWhoeverOwnsIt) {
     Session s;
-    auto main = MakeForm<TWorkForm>(nullptr);
-    main->SetCaption("Latticor");
-    main->SetBounds(700, 300, 260, 300);
-    Application->SetMainForm(main.get());
-    main->Show();
+    auto main = ShownMainForm();
     auto* work = NewForm<TWorkForm>(main.get());
     work->SetCaption("EDIT WINDOW");
     work->Show();
@@ -352,11 +358,7 @@ TEST(DialogKeys, AWindowShownFromAnotherGivesTheKeyboardBackToItNotToTheMainForm
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Session s;
-        auto main = MakeForm<TWorkForm>(nullptr);
-        main->SetCaption("Latticor");
-        main->SetBounds(700, 300, 260, 300);
-        Application->SetMainForm(main.get());
-        main->Show();
+        auto main = ShownMainForm();
         auto other = MakeForm<TWorkForm>(nullptr);
         other->SetCaption("HELP");
         other->SetBounds(620, 0, 300, 400);
