@@ -1006,10 +1006,10 @@ TEST_F(FileCommandTest, SaveAsVersion35NamesWhatItLeavesOutAndNothingElse) {
         TreatedAs = "transfer line";
         SaveEntryConditions();
         session_->ClearMessages();
-        ASSERT_EQ(Format35Omissions(false), std::vector<std::string>{}) << "version 3.5 keeps this lattice whole";
+        ASSERT_EQ(SaveOmissions(3.5, false, 0), std::vector<std::string>{}) << "version 3.5 keeps this lattice whole";
         c.Set();
         const std::string value = c.Value();
-        const std::vector<std::string> left = Format35Omissions(false);
+        const std::vector<std::string> left = SaveOmissions(3.5, false, 0);
         if (c.Named) {
             ASSERT_EQ(left.size(), 1u);
             EXPECT_EQ(left[0].rfind(c.Named, 0), 0u) << left[0];
