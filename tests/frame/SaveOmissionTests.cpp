@@ -1,8 +1,6 @@
 // A Save As that leaves part of the lattice out of its file (the auxiliary sets while eddy currents are on or an
 // off-axis orbit is in force, one kind of value for every unit) says what it leaves out before it writes, and the
 // save question stays due until a save keeps the lattice whole.
-#include <stdlib.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -12,50 +10,35 @@
 #include "core/FiledLattice.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
-#include "core/WindowRegistry.h"
 #include "frame/Wnd_Main.h"
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
-#include "MainWindowFixture.h"
+#include "FileCommandFixture.h"
 
 namespace latticor {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SaveOmissionTest : public testing::MainWindowTest {
+class SaveOmissionTest : public testing::FileCommandFixture {
 protected:
     void SetUp() override {
-        MainWindowTest::SetUp();
-        char templ[] = "/tmp/latticor-omissions-XXXXXX";
-        dir_ = mkdtemp(templ);
-        RecentFiles.Clear();
+        FileCommandFixture::SetUp();
         OpenMainWindow();
     }
     void TearDown() override {
         EddyCurrentsActive = OffAxisOrbitOn = false;
         OffAxisCurrent = 0;
-        ClearWindowRegistry();
-        MainWindowTest::TearDown();
-        RecentFiles.Clear();
-        fs::remove_all(dir_);
+        FileCommandFixture::TearDown();
     }
-    TMain_Window& W() { return *window_; }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
     // Opens a copy of the example ring through File | Open; a question before it is answered No.
-    void OpenRing() {
-        const std::string to = Path("ring.lat");
-        fs::copy_file(std::string(LATTICOR_EXAMPLES) + "/fodo-ring.lat", to, fs::copy_options::overwrite_existing);
-        OpenFile(to);
-    }
+    void OpenRing() { OpenFile(CopyOfExample("ring.lat")); }
     void OpenFile(const std::string& file) {
         if (!TQuarn_Window::NothingUnsaved(DisplayCode.view())) session_->AnswerMessageBox(IDNO);
-        session_->AnswerFileDialog(file);
-        ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
+        OpenThroughDialog(file);
         session_->ClearMessages();
     }
-    fs::path dir_;
 };
 
 // The sets of an off-axis or eddy-current lattice: No writes nothing, Yes writes the file without them and the
