@@ -18,17 +18,28 @@ inline std::vector<std::string> NotebookLines;
 // some 500 bytes a line of its own besides, whatever the line holds, one in the text of the lattice file as it was
 // opened or saved, and one more while the lattice is compared with that text (before a Quit, an Open); a key typed
 // lays out and paints the lines in view whole, in a time that grows with their length. The most it takes: lines
-// whose cost, NotebookCharCost a character and NotebookLineCost a line, comes to at most MaxNotebookBytes (some
-// 600000 empty lines, or 60 MB of text), none longer than MaxNotebookLineLength: a notebook at the bound takes
-// some 300 MB and a key some 30 ms. The lattice reader and the notebook's Open take no more, and the lattice writer
-// and the notebook's Save write no more, so that every file written is read back whole.
+// whose cost, NotebookCharCost a character and NotebookLineCost a line, comes to at most MaxNotebookBytes, five
+// times the 128 MB (a byte a character and the same 512 a line) of the notebooks that earlier builds wrote, so
+// that every lattice or notebook file they wrote is read (some 1300000 empty lines, or 128 MB of text: a notebook
+// at the bound takes some 650 MB). A line holds at most MaxNotebookLineLength characters, at which a key takes some
+// 30 ms: a longer line that a file holds (earlier builds wrote lines of up to 65536) is read as several lines
+// (AddNotebookLine), which a save writes as they are. The lattice writer and the
+// notebook's Save write no notebook beyond these bounds, so that every file written is read back whole.
 constexpr std::size_t NotebookCharCost = 5;
 constexpr std::size_t NotebookLineCost = 512;
-constexpr std::size_t MaxNotebookBytes = std::size_t(300) << 20;
+constexpr std::size_t MaxNotebookBytes = std::size_t(640) << 20;
 constexpr std::size_t MaxNotebookLineLength = std::size_t(1) << 14;
-// Adds a line to the bytes counted so far; false once the notebook no longer fits.
+// Adds a line to the bytes counted so far; false once the notebook no longer fits, or for a line longer than a
+// line of the notebook holds.
 bool NotebookLineFits(std::string_view line, std::size_t& bytes);
 bool NotebookFits(const std::vector<std::string>& lines);
+// Appends a line of a file to lines as the notebook holds it: as it is, or, longer than MaxNotebookLineLength, as
+// lines of at most that length that hold it in its order, each ending after its last blank within the bound where
+// that leaves it at least half the bound, else at the bound; bytes counts what they cost.
+// False, with lines as they were, once the notebook no longer fits.
+bool AddNotebookLine(std::vector<std::string>& lines, std::string_view line, std::size_t& bytes);
+// The longest line of a file that AddNotebookLine may take: one longer does not fit whatever it holds.
+constexpr std::size_t MaxNotebookFileLine = MaxNotebookBytes / NotebookCharCost;
 
 // Statuses of the lattice-file routines besides 0 and the input/output codes.
 constexpr int StatusNewerFormat = 1001;     // the file's format is above 4.1
@@ -41,12 +52,12 @@ constexpr int StatusFewerUnits = 2007;      // the file holds fewer unit records
 constexpr int StatusNotebookTooLarge = 2008;  // a notebook the notebook does not take: not read, or not written
 constexpr int StatusBadAxisPath = 2009;       // what follows the notebook is no orbit path the writer writes
 constexpr int StatusBadFaceFringe = 2010;     // what follows the paths is no exit-face fringe the writer writes
+constexpr int StatusBadBlockNames = 2011;     // the version code's line names blocks its format does not hold
 
-// Format 4.1 is format 4.0 with the fringe integrals of the bends' exit faces that differ from their entry faces'
-// after the orbit paths, where a reader of format 4.0 passes them over; a lattice without them is written in
-// format 4.0. Version codes from FirstNewerVersionCode on are of formats this reader does not know.
-constexpr double ExitFringeFormat = 4.1;
-constexpr int ExitFringeVersionCode = 410;
+// Format 4.1 is format 4.0 with blocks after the notebook that readers of format 4.0 of earlier builds refuse or
+// pass over (LatticeBlocks.h): they ask before they read such a file, as of a newer format. A lattice without them
+// is written in format 4.0. Version codes from FirstNewerVersionCode on are of formats this reader does not know.
+constexpr int Format41Code = 410;
 constexpr int FirstNewerVersionCode = 420;
 
 // Integration steps of a cavity, RFQ or scatterer set at most (the dialogs' three-character field); viewing
@@ -73,11 +84,11 @@ int VersionCodeOf(double formatNumber);
 double FormatOfVersionCode(int code);
 
 // The format that a save in format (3.5, or 4.0 or more) writes the lattice in memory in: 4.1 for a request of 4.0
-// when a unit's faces have fringe integrals of their own, else the format asked for.
+// when its blocks after the notebook need it (TrailingBlocksFormat), else the format asked for.
 double WrittenFormat(double format);
 
 // Writes the current lattice in the format SaveFormat names (exactly 3.5: format 3.5; 4.0 or more: format
-// 4.0, or 4.1 for a lattice with a unit whose faces have fringe integrals of their own). omitAuxSets writes
+// WrittenFormat gives). omitAuxSets writes
 // every auxiliary-table count as 0; valueMode (format 4.0 only) 1 writes every strength normalised, 2 in field
 // units, any other value as stored. status: 0, or the error of creating, writing or renaming the file; the
 // previous file of that name is then intact. Modes 1 and 2 and format 3.5 convert through the accessors, which
@@ -89,21 +100,25 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
 // check of the notebook's size.
 std::string LatticeFileText(double format, bool omitAuxSets, int valueMode);
 
-// What a format 3.5 file leaves out of the lattice in memory, as an open of that file gives the lattice back: one
-// phrase per kind of data the lattice holds and the format has no place for (with how many units, faces or sets
-// hold it), in the order of the format 4.x file; empty when the file keeps the lattice whole. With omitAuxSets
-// the auxiliary sets, which are then written in no format, are not named.
-std::vector<std::string> Format35Omissions(bool omitAuxSets);
+// What a save in format (3.5, or 4.0 or more) with omitAuxSets and valueMode leaves out of the lattice in memory,
+// as an open of that file gives the lattice back: one phrase per kind of data the lattice holds and the file has
+// no place for (with how many units, faces or sets hold it), in the order of the format 4.x file. Format 3.5 has no
+// place for much (its units hold less, and it has no options, no notebook and few of the auxiliary sets);
+// omitAuxSets leaves every auxiliary set out, value modes 1 and 2 every unit's own definition. Empty when the file
+// keeps the lattice whole, as every save of format 4.0 as stored does.
+std::vector<std::string> SaveOmissions(double format, bool omitAuxSets, int valueMode);
 
 // Reads a lattice file into a freshly reset lattice. status: 0; 1001 for a format above 4.1 without
 // acceptNewer; 1003 when its unit count lies outside 0..5001, an auxiliary-table count outside 0..25, or the
 // steps or slices of a set outside their ranges; 2003 for a unit length above zero but below
 // ShortestUnitLength (ShortUnitLengthText); 2005 for one above LongestUnitLength (LongUnitLengthText); 106
 // for a malformed number or a version code of 360 to 399, which names no layout; StatusFileEndsEarly for a file
-// shorter than its layout, StatusLastLineOpen for one whose last line has no line end; StatusNotebookTooLarge for
-// a notebook that the notebook does not take (NotebookFits); StatusFileChanged for a file that changed while it was read; otherwise the
-// error number of opening the file. The notebook is read whole, each line as long as it is. On any non-zero
-// status every table and variable is as it was before the call.
+// shorter than its layout or cut before a block it names after its version code (LatticeBlocks.h),
+// StatusLastLineOpen for one whose last line has no line end; StatusNotebookTooLarge for a notebook that the
+// notebook does not take (AddNotebookLine); the statuses of ReadTrailingBlocks for what follows the notebook;
+// StatusFileChanged for a file that changed while it was read; otherwise the error number of opening the file. The
+// notebook is read whole, a line longer than a line of the notebook holds as several (AddNotebookLine). On any
+// non-zero status every table and variable is as it was before the call.
 void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer);
 // The same; stopLine is the line of the file (from 1) at which reading stopped for status 100 or 106, else 0.
 // accept, when given, runs after a read that succeeded, on the tables as read: 0 keeps them, any other value is

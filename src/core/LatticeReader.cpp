@@ -11,6 +11,7 @@
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/KickMemoryKind.h"
+#include "core/LatticeBlocks.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
@@ -210,8 +211,7 @@ bool ReadBlock40(LineReader& r, bool& notebookTooLarge) {
     std::vector<std::string> notebook;
     std::size_t bytes = 0;
     for (int k = 1; k <= lines && r.Status() == 0; ++k) {
-        notebook.push_back(r.Text(MaxNotebookLineLength + 1));
-        if (!NotebookLineFits(notebook.back(), bytes)) {
+        if (!AddNotebookLine(notebook, r.Text(MaxNotebookFileLine), bytes)) {
             notebookTooLarge = true;
             return true;
         }
@@ -295,7 +295,9 @@ void KeepLatticeState(TStateBackup& b, int rows) {
 namespace {
 
 // Reads the file after its header into the tables; a non-zero result leaves the post-processing undone.
-int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer) {
+// blockNames: the text after the version code on its line, codeLine a reader at the start of that line.
+int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer, std::string_view blockNames,
+                    const LineReader& codeLine) {
     FileFormat = FormatOfVersionCode(code);
     const int digit = code % 10;
     if (layout == 40 && code >= FirstNewerVersionCode && !acceptNewer) return StatusNewerFormat;
@@ -317,17 +319,14 @@ int ReadLatticeBody(LineReader& r, int code, int n, int layout, bool acceptNewer
     if (notebookTooLarge) return StatusNotebookTooLarge;
     if (r.Status() != 0) return r.Status();
     if (!countsFit) return StatusOutOfRange;
-    // The orbit paths of rebuilt magnets follow the notebook, and the exit faces of their own follow them in
-    // format 4.1; a file of any other layout has neither, and its units one fringe integral for both faces.
-    for (int i = 1; i <= n; ++i) SetFaceFringeInts(i, FringeInt[i], FringeInt[i]);
-    if (layout == 40 && ContentHasBeamBlock(digit)) {
-        const bool faces = code >= ExitFringeVersionCode, newer = code >= FirstNewerVersionCode;
-        if (const int s = ReadAxisPathRecords(r, n, faces); s != 0) return s;
-        if (faces)
-            if (const int s = ReadExitFringeRecords(r, n, newer); s != 0) return s;
-    } else {
-        for (int i = 1; i <= n; ++i) ClearAxisPath(i);
+    // The orbit paths of rebuilt magnets and the exit faces of their own follow the notebook of a format 4.x
+    // file; a file of any other layout has neither, and its units one fringe integral for both faces.
+    for (int i = 1; i <= n; ++i) {
+        SetFaceFringeInts(i, FringeInt[i], FringeInt[i]);
+        ClearAxisPath(i);
     }
+    if (layout == 40 && ContentHasBeamBlock(digit))
+        if (const int s = ReadTrailingBlocks(r, n, code, blockNames, codeLine); s != 0) return s;
 
     bool eddy = false;
     for (int k = 1; k <= AuxSetCount; ++k) eddy = eddy || AuxEddySets[k].ChamberIncluded || AuxEddySets[k].YokeIncluded;
@@ -378,6 +377,29 @@ bool NotebookLineFits(std::string_view line, std::size_t& bytes) {
     return line.size() <= MaxNotebookLineLength && bytes <= MaxNotebookBytes;
 }
 
+bool AddNotebookLine(std::vector<std::string>& lines, std::string_view line, std::size_t& bytes) {
+    const std::size_t before = lines.size(), counted = bytes;
+    do {
+        // A piece ends after the last blank within the bound, so that words stay whole, unless that would leave it
+        // less than half the bound (a text of few blanks is cut at the bound).
+        std::size_t size = line.size();
+        if (size > MaxNotebookLineLength) {
+            const std::size_t blank = line.substr(0, MaxNotebookLineLength).find_last_of(' ');
+            size = blank != std::string_view::npos && blank >= MaxNotebookLineLength / 2 ? blank + 1
+                                                                                         : MaxNotebookLineLength;
+        }
+        const std::string_view piece = line.substr(0, size);
+        line.remove_prefix(size);
+        if (!NotebookLineFits(piece, bytes)) {
+            lines.resize(before);
+            bytes = counted;
+            return false;
+        }
+        lines.emplace_back(piece);
+    } while (!line.empty());
+    return true;
+}
+
 bool NotebookFits(const std::vector<std::string>& lines) {
     std::size_t bytes = 0;
     for (const std::string& line : lines)
@@ -399,7 +421,9 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     LineReader r(std::move(bytes));
 
     std::string date = r.Text(12), name = r.Text(18), treated = r.Text(18), title = r.Text(69);
-    const int code = r.Int();
+    const LineReader codeLine = r;
+    std::string blockNames;
+    const int code = r.IntWithRest(blockNames, MaxBlockNamesLength);
     const int n = r.Int();
     if (r.Status() != 0) {
         status = r.Status();
@@ -424,7 +448,7 @@ void ReadLatticeFile(const std::string& fileName, int& status, bool acceptNewer,
     TreatedAs = treated;
     UserTitle = title;
     UnitCount = n;
-    status = ReadLatticeBody(r, code, n, layout, acceptNewer);
+    status = ReadLatticeBody(r, code, n, layout, acceptNewer, blockNames, codeLine);
     if (status == 0) status = r.FileChanged();
     if (status == r.Status()) stopLine = r.StatusLine();
     if (status == 0 && accept) status = accept();

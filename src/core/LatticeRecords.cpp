@@ -5,14 +5,12 @@
 #include <cmath>
 #include <functional>
 #include <string_view>
-#include <vector>
 
 #include "core/FaceFringe.h"
 #include "core/Globals.h"
 #include "core/LatticeFile.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
-#include "core/OrbitAxis.h"
 #include "platform/FileAccess.h"
 
 namespace latticor {
@@ -97,137 +95,6 @@ int ReadUnitRecords(LineReader& r, int count, int layout, const std::function<vo
         readRecord(k);
     }
     return r.Status();
-}
-
-namespace {
-
-// Writes the block of the positions 1..n for which kept holds: its marker line, their number, then per position
-// its number and what writeRecord writes. Nothing for a lattice without such a position.
-void WritePositionBlock(LineWriter& w, int n, std::string_view marker, bool (*kept)(int),
-                        const std::function<void(int)>& writeRecord) {
-    int count = 0;
-    for (int i = 1; i <= n; ++i) count += kept(i) ? 1 : 0;
-    if (count == 0) return;
-    w.Text(marker);
-    w.Int(count);
-    for (int i = 1; i <= n; ++i) {
-        if (!kept(i)) continue;
-        w.Int(i);
-        writeRecord(i);
-    }
-}
-
-// Reads a block that WritePositionBlock writes, readRecord(i, where) taking the values of position i and telling
-// whether they are ones the writer writes (where it refuses one, it may set where to that value's reader): 0,
-// the status of a number missing or malformed, or `refusal` (the line noted in r) for a block of another marker,
-// a count above the lattice, positions out of the lattice's order or values readRecord refuses. With
-// moreMayFollow the block may be absent or followed by others: r is then
-// left where what follows begins, for the readers of those.
-int ReadPositionBlock(LineReader& r, int n, std::string_view marker, int refusal, bool moreMayFollow,
-                      const std::function<bool(int, LineReader&)>& readRecord) {
-    if (r.NoItemLeft()) return 0;
-    // On a refusal the reader is set back to where the refused item begins, so that its line is the one named.
-    const auto refuse = [&r, refusal](const LineReader& at) {
-        r = at;
-        r.Refuse(refusal);
-        return r.Status();
-    };
-    LineReader at = r;
-    if (r.Text(marker.size() + 1) != marker) {
-        if (r.Status() != 0) return r.Status();
-        if (!moreMayFollow) return refuse(at);
-        r = at;
-        return 0;
-    }
-    at = r;
-    const int count = r.Int();
-    if (r.Status() != 0) return r.Status();
-    if (count < 1 || count > n) return refuse(at);
-    for (int k = 1, last = 0; k <= count; ++k) {
-        at = r;
-        const int i = r.Int();
-        if (r.Status() != 0) return r.Status();
-        if (i <= last || i > n) return refuse(at);
-        last = i;
-        LineReader where = at;
-        const bool fits = readRecord(i, where);
-        if (r.Status() != 0) return r.Status();
-        if (!fits) return refuse(where);
-    }
-    if (!moreMayFollow && !r.NoItemLeft()) return refuse(r);
-    return 0;
-}
-
-}  // namespace
-
-void WriteAxisPathRecords(LineWriter& w, int n) {
-    WritePositionBlock(w, n, AxisPathMarker, AxisPathUsable, [&w](int i) {
-        for (double v : AxisPathValuesNow(i)) w.Real(v);
-    });
-    const auto across = [](int i) { return AxisPathUsable(i) && AxisPathAcross(i); };
-    WritePositionBlock(w, n, AxisPathAcrossMarker, across, [&w](int i) {
-        for (double* v : AxisAcrossSlots(i)) w.Real(*v);
-    });
-}
-
-int ReadAxisPathRecords(LineReader& r, int n, bool moreMayFollow) {
-    for (int i = 1; i <= n; ++i) ClearAxisPath(i);
-    // Where each value begins: a value beyond what the program's orbits give refuses the file at its own line.
-    const auto readValues = [&r](auto slots) {
-        std::vector<LineReader> value;
-        for (double* v : slots) {
-            value.push_back(r);
-            *v = r.Real();
-        }
-        return value;
-    };
-    // The values across the bend plane may follow the paths.
-    const int s = ReadPositionBlock(r, n, AxisPathMarker, StatusBadAxisPath, true, [&](int i, LineReader& where) {
-        const std::vector<LineReader> value = readValues(AxisPathSlots(i));
-        if (r.Status() != 0) return true;
-        if (const int bad = AxisPathValueOutOfRange(i); bad >= 0) {
-            where = value[static_cast<std::size_t>(bad)];
-            return false;
-        }
-        // The file keeps only paths in force, made for the row it holds with them.
-        TieAxisPathToRow(i);
-        return AxisPathUsable(i);
-    });
-    if (s != 0) return s;
-    return ReadPositionBlock(r, n, AxisPathAcrossMarker, StatusBadAxisPath, moreMayFollow,
-                             [&](int i, LineReader& where) {
-        // Only a path read above has values across, and none of all zeros.
-        if (!AxisPathUsable(i)) return false;
-        const std::vector<LineReader> value = readValues(AxisAcrossSlots(i));
-        if (r.Status() != 0) return true;
-        if (const int bad = AxisAcrossValueOutOfRange(i); bad >= 0) {
-            where = value[static_cast<std::size_t>(bad)];
-            return false;
-        }
-        // What the values across leave unusable is a solenoid's path rolled against its unit.
-        if (!AxisPathUsable(i)) {
-            where = value[4];
-            return false;
-        }
-        return AxisPathAcross(i);
-    });
-}
-
-int ExitFringeCount(int n) {
-    int count = 0;
-    for (int i = 1; i <= n; ++i) count += FacesDiffer(i) ? 1 : 0;
-    return count;
-}
-
-void WriteExitFringeRecords(LineWriter& w, int n) {
-    WritePositionBlock(w, n, ExitFringeMarker, FacesDiffer, [&w](int i) { w.Real(ExitFringeInt(i)); });
-}
-
-int ReadExitFringeRecords(LineReader& r, int n, bool newerFormat) {
-    return ReadPositionBlock(r, n, ExitFringeMarker, StatusBadFaceFringe, newerFormat, [&r](int i, LineReader&) {
-        SetFaceFringeInts(i, FringeInt[i], r.Real());
-        return true;
-    });
 }
 
 void ConvertUnit(int i, int layout) {

@@ -8,6 +8,7 @@
 #include "core/Accessors.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
+#include "core/LatticeBlocks.h"
 #include "core/LatticeHelpers.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
@@ -53,7 +54,9 @@ void WriteHeader(LineWriter& w, double format) {
     w.Text(LatticeName.view());
     w.Text(TreatedAs.view());
     w.Text(UserTitle.view());
-    w.Int(VersionCodeOf(format));
+    // Format 4.x names after the code the blocks it holds behind the notebook.
+    const std::string blocks = format >= 4.0 ? TrailingBlockNames(UnitCount) : std::string();
+    w.Text(std::to_string(VersionCodeOf(format)) + blocks);
     w.Int(UnitCount);
 }
 
@@ -290,8 +293,7 @@ void WriteBody40(LineWriter& w, bool omitAux, int mode) {
 
     w.Int(static_cast<long long>(NotebookLines.size()));
     for (const std::string& line : NotebookLines) w.Text(line);
-    WriteAxisPathRecords(w, UnitCount);
-    WriteExitFringeRecords(w, UnitCount);
+    WriteTrailingBlocks(w, UnitCount);
 }
 
 void WriteBody35(LineWriter& w, bool omitAux) {
@@ -373,13 +375,20 @@ int UnitsWhere(Test holds) {
 
 bool BlankText(std::string_view t) { return t.find_first_not_of(' ') == std::string_view::npos; }
 
-}  // namespace
+// The definitions of the units that a file defining every unit by its normalised values (or by its field values)
+// leaves out, passed to add(count, phrase).
+template <class Add>
+void AddDefinitionOmissions(const Add& add, bool normalised) {
+    const int other = UnitsWhere([normalised](int i) { return NormalisedDef[i] != normalised; });
+    add(other, std::string(normalised ? "the field definitions of " : "the normalised definitions of ") +
+                   Counted(other, "unit", "units") + ", which come back defined by their " +
+                   (normalised ? "normalised" : "field") + " values for this beam");
+}
 
-std::vector<std::string> Format35Omissions(bool omitAuxSets) {
-    std::vector<std::string> left;
-    const auto add = [&left](int n, const std::string& phrase) {
-        if (n > 0) left.push_back(phrase);
-    };
+// What a format 3.5 file has no place for among the units, the options and the beam block, passed to add(count,
+// phrase).
+template <class Add>
+void AddFormat35UnitOmissions(const Add& add) {
     // The units: their kinds, aliases, pole faces, rolls, group marks, definitions and chambers.
     std::set<std::string> kinds;
     const int unknown = UnitsWhere([&kinds](int i) {
@@ -408,9 +417,7 @@ std::vector<std::string> Format35Omissions(bool omitAuxSets) {
     const int groups = UnitsWhere([&known](int i) { return known(i) && UnitGroupCode[i] != 0; });
     add(groups, "the group marks of " + Counted(groups, "unit", "units") +
                     " (the slices of one element, the stretches between rotation planes)");
-    const int fields = UnitsWhere([](int i) { return !NormalisedDef[i]; });
-    add(fields, "the field definitions of " + Counted(fields, "unit", "units") +
-                    ", which come back defined by their normalised values for this beam");
+    AddDefinitionOmissions(add, true);
     const int chambers = UnitsWhere([](int i) {
         return ChamberShape2[i] != ChamberShape1[i] || ChamberShape3[i] != ChamberShape1[i] ||
                ChamberShape4[i] != ChamberShape1[i];
@@ -431,13 +438,31 @@ std::vector<std::string> Format35Omissions(bool omitAuxSets) {
           UserIonA1 == 1 && UserIonName2 == "User 2" && UserIonMass2 == ProtonMass && UserIonCharge2 == 1 &&
           UserIonNeutrons2 == 0 && UserIonA2 == 1),
         "the definitions of the user ions");
-    // The auxiliary sets: version 3.5 keeps the eddy-current sets without two of their values, and writes the
-    // scatterer sets where its reader does not take them.
-    if (!omitAuxSets) {
+}
+
+}  // namespace
+
+std::vector<std::string> SaveOmissions(double format, bool omitAuxSets, int valueMode) {
+    std::vector<std::string> left;
+    const auto add = [&left](int n, const std::string& phrase) {
+        if (n > 0) left.push_back(phrase);
+    };
+    const bool v35 = format == 3.5;
+    if (v35) AddFormat35UnitOmissions(add);
+    // A file of one kind of value defines every unit by that kind.
+    if (!v35 && (valueMode == 1 || valueMode == 2)) AddDefinitionOmissions(add, valueMode == 1);
+    // The auxiliary sets: none with omitAuxSets; version 3.5 keeps the eddy-current sets without two of their
+    // values, and writes the scatterer sets where its reader does not take them.
+    if (omitAuxSets || v35) {
+        const int eddy = AuxCount(FreeEddySet(), false);
         int endPlates = 0;
-        for (int k = 1; k <= AuxCount(FreeEddySet(), false); ++k)
+        for (int k = 1; k <= eddy; ++k)
             endPlates += AuxEddySets[k].EndPlateResistivity != 0 || AuxEddySets[k].Reserved != 0 ? 1 : 0;
-        add(endPlates, "the end-plate resistivities of " + Counted(endPlates, "eddy-current set", "eddy-current sets"));
+        if (omitAuxSets)
+            add(eddy, Counted(eddy, "eddy-current set", "eddy-current sets"));
+        else
+            add(endPlates, "the end-plate resistivities of " +
+                               Counted(endPlates, "eddy-current set", "eddy-current sets"));
         const struct {
             int Count;
             const char *One, *Many;
@@ -451,14 +476,18 @@ std::vector<std::string> Format35Omissions(bool omitAuxSets) {
             {AuxCount(FreeWigglerSet(), false), "wiggler set", "wiggler sets"},
         };
         for (const auto& t : sets) add(t.Count, Counted(t.Count, t.One, t.Many));
+    }
+    // Format 4.x writes the RFQ data whatever the sets.
+    if (v35)
         add(AuxRFQData.Steps != TRFQData{}.Steps || AuxRFQData.Slices != TRFQData{}.Slices,
             "the integration steps and slices of the RFQ cells");
+    if (v35) {
+        const int lines = static_cast<int>(NotebookLines.size());
+        add(lines, "the notebook (" + Counted(lines, "line", "lines") + ")");
+        const int paths = AxisPathCount(UnitCount);
+        add(paths, "the orbit paths of " + Counted(paths, "magnet", "magnets") +
+                       " rebuilt about an off-axis or distorted orbit (each reopens on its own axis, with other optics)");
     }
-    const int lines = static_cast<int>(NotebookLines.size());
-    add(lines, "the notebook (" + Counted(lines, "line", "lines") + ")");
-    const int paths = AxisPathCount(UnitCount);
-    add(paths, "the orbit paths of " + Counted(paths, "magnet", "magnets") +
-                   " rebuilt about an off-axis or distorted orbit (each reopens on its own axis, with other optics)");
     return left;
 }
 
@@ -489,10 +518,10 @@ void WriteLatticeFile(const std::string& fileName, int& status, bool omitAuxSets
 }
 
 double WrittenFormat(double format) {
-    // The exit faces of their own come after the paths of a format 4.1 file, which a reader of format 4.0 passes
-    // over; every other lattice is written in format 4.0 as before.
-    if (format >= 4.0 && format < ExitFringeFormat && ExitFringeCount(UnitCount) > 0) return ExitFringeFormat;
-    return format;
+    // Blocks that readers of format 4.0 of earlier builds do not read make a file of format 4.1, which they ask
+    // about; every other lattice is written in format 4.0 as before.
+    if (format < 4.0) return format;
+    return std::max(format, TrailingBlocksFormat(UnitCount) / 10.0);
 }
 
 std::string LatticeFileText(double format, bool omitAuxSets, int valueMode) {

@@ -72,10 +72,10 @@ std::string ErrorCodeText(int code) {
                    "has been taken from it.";
         case StatusNotebookTooLarge:
             return "The notebook would take more than " + std::to_string(MaxNotebookBytes >> 20) +
-                   " MB of memory (five bytes a character and some 500 a line), or holds a line of more than " +
-                   std::to_string(MaxNotebookLineLength) +
-                   " characters, more than the notebook holds: nothing has been read or written. Make the notebook "
-                   "shorter, or open the file in a text editor.";
+                   " MB of memory (five bytes a character and some 500 a line), or, to be saved, holds a line of "
+                   "more than " + std::to_string(MaxNotebookLineLength) +
+                   " characters, more than a line of the notebook holds (a longer line of a file is read as several): "
+                   "nothing has been read or written. Make the notebook shorter, or open the file in a text editor.";
         case StatusBadAxisPath:
             return "What follows the notebook is not the orbit path of rebuilt magnets as the program writes it (a "
                    "count, then for each bend in the lattice's order its position and nine values in the ranges its "
@@ -88,6 +88,10 @@ std::string ErrorCodeText(int code) {
             return "What follows the notebook is not the fringe integrals of the bends' exit faces as the program "
                    "writes them (a count, then for each unit in the lattice's order its position and the value): "
                    "the file has been cut or edited. Nothing has been taken from it.";
+        case StatusBadBlockNames:
+            return "The line of the file's version code (line 5) names, after the code, blocks that a file of its "
+                   "version does not hold after the notebook, or not in their order (AXIS PATH, AXIS PATH ACROSS, "
+                   "EXIT FRINGE, separated by commas): the file has been edited. Nothing has been taken from it.";
         case -2: return "Allocation failure with global memory.";
         case -3: return "Locking failure in global memory.";
         case -4: return "WARNING - line name does not match current name.";

@@ -341,6 +341,17 @@ int LineReader::Int() { return Number(&ParseInt); }
 
 bool LineReader::Flag() { return Int() == 1; }
 
+int LineReader::IntWithRest(std::string& rest, std::size_t maxRest) {
+    // The number's token as NumberToken finds it, and what follows it on its line.
+    std::size_t e = p_;
+    while (e < s_.size() && (IsBlank(s_[e]) || IsLineEnd(s_[e]))) ++e;
+    while (e < s_.size() && !IsBlank(s_[e]) && !IsLineEnd(s_[e])) ++e;
+    std::size_t end = e;
+    while (end < s_.size() && !IsLineEnd(s_[end]) && end - e < maxRest) ++end;
+    rest.assign(s_.substr(e, end - e));
+    return Int();
+}
+
 void LineReader::Chars(char* out, int n) {
     if (AtEnd()) {
         Fail(StatusFileEndsEarly);

@@ -110,6 +110,8 @@ public:
     double Real();
     int Int();
     bool Flag();  // true only for the integer 1
+    // Int(), and in rest what its line holds after the number (at most maxRest characters, blanks kept).
+    int IntWithRest(std::string& rest, std::size_t maxRest);
     // n characters from the start of the line; missing ones keep their value in out.
     void Chars(char* out, int n);
     void SkipLine();

@@ -1,5 +1,6 @@
 // Saving the lattice from any working window, the purge, and the questions asked before unsaved changes are
 // lost (new, open, purge, quit and the close box).
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +34,31 @@ constexpr TSaveFilter SaveFilters[] = {
     {"All files (*.*)", "*.*", 4.0, 0},
 };
 
+// "4.0", "4.1".
+std::string FormatName(double format) {
+    const long tenths = std::lround(format * 10);
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+// The question before a save in format that leaves out what left names; written is the version that keeps it all.
+std::string OmissionQuestion(double format, bool omitAuxSets, const std::vector<std::string>& left,
+                             const std::string& written) {
+    const bool v35 = format == 3.5;
+    std::string text = v35 ? "A version 3.5 lattice file has no place for what follows, which this lattice holds:"
+                           : "This file leaves out what follows, which this lattice holds:";
+    for (const std::string& l : left) text += "\r\n- " + l;
+    // The sets are left out of a file of any version.
+    const bool setsLeftOut = omitAuxSets && !SaveOmissions(4.0, true, 0).empty();
+    if (setsLeftOut)
+        text += "\r\nWhile eddy currents are on or an off-axis orbit is in force, Save As writes none of the "
+                "auxiliary data sets.";
+    text += "\r\nOpened again, the lattice lacks it, and its optics may differ.";
+    if (v35 && !setsLeftOut) text += " A version " + written + " file keeps it all.";
+    text += "\r\nUntil a file keeps it all, quitting or opening another file asks whether to save the lattice.";
+    text += v35 ? "\r\nSave as version 3.5 all the same?" : "\r\nSave all the same?";
+    return text;
+}
+
 void HideNotebook() {
     if (NotebookWnd && NotebookWnd->Visible()) NotebookWnd->Hide();
 }
@@ -63,8 +89,8 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
     TSaveDialog& d = *SaveAsLatDlg;
     d.Title = "Save Lattice File As";
     d.DefaultExt = "lat";
-    // The filters name the format that the file is written in: 4.1 for a lattice with exit faces of their own.
-    const std::string written = WrittenFormat(4.0) == ExitFringeFormat ? "4.1" : "4.0";
+    // The filters name the format that the file is written in: 4.1 for a lattice whose blocks need it.
+    const std::string written = FormatName(WrittenFormat(4.0));
     d.Filter.clear();
     for (const TSaveFilter& f : SaveFilters) {
         if (!d.Filter.empty()) d.Filter += "|";
@@ -83,20 +109,14 @@ void TQuarn_Window::SaveLatticeAs(int& status, std::string& fileName) {
         ShowMessage("Cannot save this format until beam ion is selected!");
         return;
     }
-    // A version 3.5 file holds less than this program keeps: it is written only once the user has read what it
-    // leaves out of this lattice and agreed.
-    bool leavesOut = false;
-    if (filter.Format == 3.5) {
-        const std::vector<std::string> left = Format35Omissions(omitEddy);
-        leavesOut = !left.empty();
-        if (leavesOut) {
-            std::string text = "A version 3.5 lattice file has no place for what follows, which this lattice holds:";
-            for (const std::string& l : left) text += "\r\n- " + l;
-            text += "\r\nOpened again, the lattice lacks it, and its optics may differ. A version " + written +
-                    " file keeps it all.\r\nSave as version 3.5 all the same?";
-            if (MessageBox(text, "WARNING", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return;
-        }
-    }
+    // A file that holds less than the lattice (version 3.5, the auxiliary sets left out while eddy currents are on
+    // or an off-axis orbit is in force, one kind of value for every unit) is written only once the user has read
+    // what it leaves out and agreed.
+    const std::vector<std::string> left = SaveOmissions(filter.Format, omitEddy, filter.ValueMode);
+    const bool leavesOut = !left.empty();
+    if (leavesOut && MessageBox(OmissionQuestion(filter.Format, omitEddy, left, written), "WARNING",
+                                MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return;
     SaveFormat = filter.Format;
     // The lattice takes the file's name, and the file says so in its header; a failed save keeps the old one.
     const auto oldName = LatticeName;

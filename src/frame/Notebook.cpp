@@ -24,12 +24,10 @@
 namespace latticor {
 
 namespace {
-// A notebook file the notebook does not take (NotebookFits), which the notebook's own saves keep to.
+// A notebook file the notebook does not take (AddNotebookLine), which the notebook's own saves keep to.
 std::string TooLargeText(const std::string& name) {
     return "File too large for the notebook: \"" + name + "\" would take more than " +
-           std::to_string(MaxNotebookBytes >> 20) +
-           " MB of memory (five bytes a character and some 500 a line), or holds a line of more than " +
-           std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
+           std::to_string(MaxNotebookBytes >> 20) + " MB of memory (five bytes a character and some 500 a line).";
 }
 
 std::string DirectoryOf(const std::string& fileName) {
@@ -159,16 +157,16 @@ void TNotebookWnd::OpenFile_Click(TObject*) {
     }
     if (text.starts_with(Utf8ByteOrderMark)) text.erase(0, Utf8ByteOrderMark.size());
     // Measured line by line as the lines are taken, so that a file the notebook does not take is split no further
-    // than its limit, and no other copy of the text is made.
+    // than its limit, and no other copy of the text is made; a line longer than a line of the notebook holds comes
+    // as several.
     std::size_t bytes = 0;
     std::string_view line;
     std::vector<std::string> read;
     for (std::size_t at = 0; NextTextLine(text, at, line);) {
-        if (!NotebookLineFits(line, bytes)) {
+        if (!AddNotebookLine(read, line, bytes)) {
             MessageBox(TooLargeText(name), "ERROR", MB_OK | MB_ICONERROR);
             return;
         }
-        read.emplace_back(line);
     }
     std::string().swap(text);
     // The whole text in one change: the editor's change handler copies the lines once, not once a line.

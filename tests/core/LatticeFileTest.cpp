@@ -1094,9 +1094,10 @@ TEST_F(LatticeFileTest, AuxiliaryCountAboveTheTableIsRefusedAndTheTablesStayAsBe
     EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
 }
 
-// The notebook of a lattice file is read whole, however many lines it has and however long each is, and a save
-// writes it whole again; one that the notebook's editor could not hold (more than MaxNotebookBytes with some 500
-// bytes a line) is not written, and refused as a whole when read; a negative line count is refused.
+// The notebook of a lattice file is read whole, however many lines it has, a line longer than a line of the
+// notebook holds as several, and a save writes it whole again; one that the notebook's editor could not hold (more
+// than MaxNotebookBytes with some 500 bytes a line) is not written, and refused as a whole when read, and so is a
+// line longer than a line of the notebook when written; a negative line count is refused.
 TEST_F(LatticeFileTest, TheNotebookOfALatticeFileIsReadWholeOrRefused) {
     SaveFormat = 4.0;
     const std::size_t fit = MaxNotebookBytes / NotebookLineCost;
@@ -1104,13 +1105,14 @@ TEST_F(LatticeFileTest, TheNotebookOfALatticeFileIsReadWholeOrRefused) {
         const char* name;
         std::size_t lines, longLine;
         int status;
+        int readStatus;
     };
     const Case cases[] = {
-        {"120000 lines, one of 307 characters", 120000, 307, 0},
-        {"as many empty lines as fit", fit - 2, 0, 0},
-        {"one line more than fits", fit, 0, StatusNotebookTooLarge},
-        {"a line as long as the notebook lays out", 3, MaxNotebookLineLength, 0},
-        {"a line longer than that", 3, MaxNotebookLineLength + 1, StatusNotebookTooLarge},
+        {"120000 lines, one of 307 characters", 120000, 307, 0, 0},
+        {"as many empty lines as fit", fit - 2, 0, 0, 0},
+        {"one line more than fits", fit, 0, StatusNotebookTooLarge, StatusNotebookTooLarge},
+        {"a line as long as the notebook lays out", 3, MaxNotebookLineLength, 0, 0},
+        {"a line longer than that", 3, MaxNotebookLineLength + 1, StatusNotebookTooLarge, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1136,9 +1138,15 @@ TEST_F(LatticeFileTest, TheNotebookOfALatticeFileIsReadWholeOrRefused) {
         ResetAllTables();
         NotebookLines = {"note"};
         ReadLatticeFile(Path("n.lat"), status, false);
-        EXPECT_EQ(status, c.status);
-        EXPECT_EQ(NotebookLines == written, c.status == 0) << "read whole, or not at all";
-        if (c.status != 0) {
+        EXPECT_EQ(status, c.readStatus);
+        // A line longer than a line of the notebook comes as two, the second its last character.
+        std::vector<std::string> read = written;
+        if (c.longLine > MaxNotebookLineLength) {
+            read[1].resize(MaxNotebookLineLength);
+            read.insert(read.begin() + 2, "x");
+        }
+        EXPECT_EQ(NotebookLines == read, c.readStatus == 0) << "read whole, or not at all";
+        if (c.readStatus != 0) {
             EXPECT_EQ(NotebookLines, std::vector<std::string>{"note"});
             EXPECT_EQ(UnitCount, 0) << "nothing of the file is taken";
         }
@@ -1449,7 +1457,9 @@ TEST_F(LatticeFileTest, RebuiltMagnetsKeepTheirOrbitPathsThroughTheFile) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(PathValues(8), ExpectedPaths(8, 0));
 
+    EXPECT_EQ(lines[4], "403 AXIS PATH") << "the version code's line names the paths";
     std::vector<std::string> older(lines.begin(), lines.end() - 22);
+    older[4] = "403";
     WriteAll(Path("old.lat"), Crlf(older));
     ReadLatticeFile(Path("old.lat"), status, false);
     ASSERT_EQ(status, 0);
@@ -1642,11 +1652,11 @@ TEST_F(LatticeFileTest, AMalformedOrbitPathRefusesTheFileWithItsLine) {
                 EXPECT_EQ(AxisOffset[5], 0.0);
             });
     }
-    // Cut anywhere inside the paths: the file ends before what it announces.
+    // Cut anywhere inside the paths, or before them: the file ends before what it announces.
     for (int keep = t - 22; keep < t; ++keep) {
         WriteAll(Path("f.lat"), Crlf(std::vector<std::string>(good.begin(), good.begin() + keep)));
         ReadLatticeFile(Path("f.lat"), status, false);
-        EXPECT_EQ(status, keep == t - 22 ? 0 : StatusFileEndsEarly) << keep;
+        EXPECT_EQ(status, StatusFileEndsEarly) << keep;
     }
     EXPECT_NE(ErrorCodeText(StatusBadAxisPath), ErrorCodeText(-12345)) << "the refusal has its own reason";
 }
@@ -1808,7 +1818,7 @@ TEST_F(LatticeFileTest, ExitFacesOfTheirOwnAreWrittenAfterThePathsAndReadBackWho
     ASSERT_EQ(status, 0);
     const auto lines = Lines(ReadAll(Path("f.lat")));
     const std::size_t t = lines.size();
-    EXPECT_EQ(lines[4], "413") << "format 4.1 of a checked lattice";
+    EXPECT_EQ(lines[4], "413 AXIS PATH, EXIT FRINGE") << "format 4.1 of a checked lattice, and its blocks";
     EXPECT_EQ(lines[t - 28], "AXIS PATH") << "the paths first";
     const std::vector<std::string> block(lines.end() - 6, lines.end());
     EXPECT_EQ(block, (std::vector<std::string>{"EXIT FRINGE", "2", "3", " 0.00000000000000E+0000", "5",
@@ -1836,7 +1846,7 @@ TEST_F(LatticeFileTest, ExitFacesOfTheirOwnAreWrittenAfterThePathsAndReadBackWho
     WriteLatticeFile(Path("e.lat"), status, false, 0);
     ASSERT_EQ(status, 0);
     const auto equal = Lines(ReadAll(Path("e.lat")));
-    EXPECT_EQ(equal[4], "403");
+    EXPECT_EQ(equal[4], "403 AXIS PATH");
     EXPECT_EQ(equal.back(), lines[t - 7]) << "the paths end the file";
 
     // Format 3.5 holds no fringe integral at all.
@@ -1896,11 +1906,11 @@ TEST_F(LatticeFileTest, AMalformedExitFaceRefusesTheFileWithItsLine) {
             Path("x.lat"), c.status, c.stopLine, [] { SetFaceFringeInts(2, 0.2, 0.1); },
             [] { EXPECT_EQ(FaceValues(2), (std::vector<double>{0, 0, 0.2, 0.1})); });
     }
-    // Cut anywhere inside the block: the file ends before what it announces.
+    // Cut anywhere inside the block, or before it: the file ends before what it announces.
     for (int keep = t - 6; keep < t; ++keep) {
         WriteAll(Path("x.lat"), Crlf(std::vector<std::string>(good.begin(), good.begin() + keep)));
         ReadLatticeFile(Path("x.lat"), status, false);
-        EXPECT_EQ(status, keep == t - 6 ? 0 : StatusFileEndsEarly) << keep;
+        EXPECT_EQ(status, StatusFileEndsEarly) << keep;
     }
     // What follows the block: refused in format 4.1, passed over in a newer format once the user accepts it.
     std::vector<std::string> more = good;

@@ -31,6 +31,7 @@
 #include "platform/Testing.h"
 #include "support/TestSupport.h"
 
+#include "FileCommandFixture.h"
 #include "MainWindowFixture.h"
 
 namespace latticor {
@@ -40,35 +41,7 @@ namespace fs = std::filesystem;
 
 const std::string Examples = LATTICOR_EXAMPLES;
 
-class FileCommandTest : public testing::MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        char templ[] = "/tmp/latticor-files-XXXXXX";
-        dir_ = mkdtemp(templ);
-        RecentFiles.Clear();
-    }
-    void TearDown() override {
-        ClearWindowRegistry();
-        MainWindowTest::TearDown();
-        RecentFiles.Clear();
-        fs::remove_all(dir_);
-    }
-    TMain_Window& W() { return *window_; }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    // Opens a file through File | Open, the dialog answered with it.
-    void OpenThroughDialog(const std::string& file) {
-        session_->AnswerFileDialog(file);
-        ASSERT_TRUE(testing::ClickMenu(*W().OpenFile));
-    }
-    // A copy of the example lattice under another name.
-    std::string CopyOfExample(const std::string& name) {
-        const std::string to = Path(name);
-        fs::copy_file(Examples + "/fodo-ring.lat", to, fs::copy_options::overwrite_existing);
-        return to;
-    }
-    fs::path dir_;
-};
+using FileCommandTest = testing::FileCommandFixture;
 
 TEST_F(FileCommandTest, OpenThroughTheFileDialogShowsTheLatticeTable) {
     LatticeFolder = Examples;  // the user's lattice folder
@@ -1006,10 +979,10 @@ TEST_F(FileCommandTest, SaveAsVersion35NamesWhatItLeavesOutAndNothingElse) {
         TreatedAs = "transfer line";
         SaveEntryConditions();
         session_->ClearMessages();
-        ASSERT_EQ(Format35Omissions(false), std::vector<std::string>{}) << "version 3.5 keeps this lattice whole";
+        ASSERT_EQ(SaveOmissions(3.5, false, 0), std::vector<std::string>{}) << "version 3.5 keeps this lattice whole";
         c.Set();
         const std::string value = c.Value();
-        const std::vector<std::string> left = Format35Omissions(false);
+        const std::vector<std::string> left = SaveOmissions(3.5, false, 0);
         if (c.Named) {
             ASSERT_EQ(left.size(), 1u);
             EXPECT_EQ(left[0].rfind(c.Named, 0), 0u) << left[0];

@@ -135,6 +135,9 @@ struct TReader {
     std::string Name;
     std::string Sample;
     std::function<bool(const std::string&)> Read;
+    // The most a read may hold: a generous bound, the reads hold far less; the notebook takes any text up to its
+    // own bound (MaxNotebookBytes), which fifty megabytes of bytes lie within.
+    long HeldKb = 200L * 1024;
 };
 
 class HostileFilesTest : public LatticorTest {
@@ -265,12 +268,14 @@ protected:
                          const int s = LoadTrace3DFile(p, result);
                          return s != 0 || result.Refused;
                      }});
-        r.push_back({"notebook", "Notes 1.5\r\nK = -0.25\r\n", [this](const std::string& p) {
+        r.push_back({"notebook", "Notes 1.5\r\nK = -0.25\r\n",
+                     [this](const std::string& p) {
                          const std::vector<std::string> before = NotebookLines;
                          session_->AnswerFileDialog(p);
                          testing::ClickMenu(*notebook_->OpenFile);
                          return NotebookLines == before && !shown_.empty();
-                     }});
+                     },
+                     static_cast<long>(MaxNotebookBytes >> 10)});
         r.push_back({"settings",
                      "[Default beam]\r\nIon=proton\r\nIon index no.=1\r\nCharge no.=1\r\nNeutron no.=0\r\n"
                      "Mass no.=1\r\nRest mass [GeV]=0.938\r\nBeam current [A]=1\r\nK.E.[GeV/u]=1.5\r\n"
@@ -305,9 +310,10 @@ protected:
         } else {
             EXPECT_EQ(FirstNonFinite(), -1) << "a file read left Inf or NaN in a table";
         }
-        // A generous bound: the reads hold far less. Not under the sanitizers, whose shadow memory counts too.
+        // Not under the sanitizers, whose shadow memory counts too.
         if (!Sanitized) {
-            EXPECT_LT(PeakMemoryKb() - memoryBefore, 200L * 1024) << "the read held more than 200 MB";
+            EXPECT_LT(PeakMemoryKb() - memoryBefore, r.HeldKb) << "the read held more than " << (r.HeldKb >> 10)
+                                                               << " MB";
         }
     }
 
@@ -581,14 +587,12 @@ TEST_F(HostileFilesTest, ForeignLatticeReadersRefuseFilesAboveTheirLimit) {
 // What the notebook says of a file it does not take.
 std::string NotebookTooLargeText(const fs::path& file) {
     return "File too large for the notebook: \"" + file.string() + "\" would take more than " +
-           std::to_string(MaxNotebookBytes >> 20) +
-           " MB of memory (five bytes a character and some 500 a line), or holds a line of more than " +
-           std::to_string(MaxNotebookLineLength) + " characters, more than it holds.";
+           std::to_string(MaxNotebookBytes >> 20) + " MB of memory (five bytes a character and some 500 a line).";
 }
 
 // The notebook opens a file of ten thousand lines in one change of its text, not one a line (each of which copied
-// the whole text: time as the square of the lines); it opens a line as long as it lays out and refuses a longer
-// one with its name.
+// the whole text: time as the square of the lines); it opens a line as long as it lays out as it is, and a longer
+// one as lines of that length, the last the rest.
 TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
     LoadRing();
     notebook_ = MakeForm<TNotebookWnd>(nullptr);
@@ -612,27 +616,25 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
 
     const struct {
         std::size_t size;
-        bool opened;
-    } sizes[] = {{MaxNotebookLineLength + 2, true}, {MaxNotebookLineLength + 3, false}};
+        std::vector<std::size_t> lines;
+    } sizes[] = {{MaxNotebookLineLength, {MaxNotebookLineLength}},
+                 {MaxNotebookLineLength + 1, {MaxNotebookLineLength, 1}},
+                 {2 * MaxNotebookLineLength + 5, {MaxNotebookLineLength, MaxNotebookLineLength, 5}}};
     for (const auto& c : sizes) {
         SCOPED_TRACE(c.size);
         NotebookLines = {"kept"};
         notebook_->SyncFromLines();
         shown_.clear();
-        WriteAll(file, std::string(c.size - 2, 'n') + "\r\n");
+        WriteAll(file, std::string(c.size, 'n') + "\r\n");
         session_->AnswerFileDialog(file.string());
         ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
-        if (c.opened) {
-            EXPECT_TRUE(shown_.empty());
-            ASSERT_EQ(NotebookLines.size(), 1u);
-            EXPECT_EQ(NotebookLines[0].size(), c.size - 2);
-        } else {
-            ASSERT_EQ(shown_.size(), 1u);
-            EXPECT_EQ(shown_[0], NotebookTooLargeText(file));
-            EXPECT_EQ(NotebookLines, std::vector<std::string>{"kept"});
-        }
+        EXPECT_TRUE(shown_.empty());
+        std::vector<std::size_t> lines;
+        for (const std::string& l : NotebookLines) lines.push_back(l.size());
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(notebook_->RichEdit1->Lines().ToVector(), NotebookLines);
     }
-    // What it does not open, its Save does not write.
+    // A longer line typed or pasted in, its Save does not write.
     NotebookLines = {"kept", std::string(MaxNotebookLineLength + 1, 'n')};
     notebook_->SyncFromLines();
     shown_.clear();
@@ -652,7 +654,7 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileInOneChangeUpToItsLimit) {
 
 // The notebook text follows the editor key by key, taking the lines each change replaced: typed keys, line breaks,
 // joins, a paste over lines, undo; and a line longer than the editor lays out at a key's pace (16384 characters)
-// is not opened.
+// opens as lines it lays out.
 TEST_F(HostileFilesTest, TheNotebookTextFollowsTheEditorKeyByKey) {
     LoadRing();
     notebook_ = MakeForm<TNotebookWnd>(nullptr);
@@ -686,8 +688,10 @@ TEST_F(HostileFilesTest, TheNotebookTextFollowsTheEditorKeyByKey) {
     shown_.clear();
     session_->AnswerFileDialog(file.string());
     ASSERT_TRUE(ClickMenu(*notebook_->OpenFile));
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0], NotebookTooLargeText(file));
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_EQ(NotebookLines, (std::vector<std::string>{"short", std::string(MaxNotebookLineLength, 'n'),
+                                                        std::string(20000 - MaxNotebookLineLength, 'n')}));
+    EXPECT_EQ(e.Lines().ToVector(), NotebookLines);
 }
 
 // A text file that begins with a UTF-8 byte-order mark opens without it.
@@ -702,8 +706,8 @@ TEST_F(HostileFilesTest, TheNotebookOpensAFileWithAByteOrderMarkWithoutIt) {
     EXPECT_EQ(NotebookLines, std::vector<std::string>({"first", "second"}));
 }
 
-// A notebook of empty lines costs the editor its memory by the line: a megabyte of line ends (half a gigabyte
-// to hold) is refused with its name, a hundred thousand lines open in one change and some ten megabytes. Lines
+// A notebook of empty lines costs the editor its memory by the line: one line end more than fit (1.3 million, some
+// 640 MB to hold) is refused with its name, a hundred thousand lines open in one change and some ten megabytes. Lines
 // handed back to the editor keep an empty last line.
 TEST_F(HostileFilesTest, TheNotebookOpensNoMoreLinesThanItsEditorHolds) {
     LoadRing();
@@ -711,7 +715,7 @@ TEST_F(HostileFilesTest, TheNotebookOpensNoMoreLinesThanItsEditorHolds) {
     notebook_->Show();
     ProcessEvents();
     const fs::path file = dir_ / "empty-lines.txt";
-    WriteAll(file, std::string(std::size_t(1) << 20, '\n'));
+    WriteAll(file, std::string(MaxNotebookBytes / NotebookLineCost + 1, '\n'));
     NotebookLines = {"kept"};
     notebook_->SyncFromLines();
     shown_.clear();
