@@ -92,24 +92,21 @@ int TDistributionTracker::RampTurn() const {
 void TDistributionTracker::RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches,
                                       bool deferMatrix) {
     MatrixDpP = dp;
-    TTrackSwitches own = switches;
-    own.OffMomentum = OffReference(e, 1, dp);
     if (!deferMatrix) {
         Nominal.RescalePosition(1, e, dp);
     } else {
-        // A passage (loaded off momentum) whose strengths come out as they were is kept as it stands: its load
-        // reads nothing else that changes from one momentum to the next, and its matrix, built from them, is the
-        // same too.
+        // A passage whose strengths come out as they were is kept as it stands: its load reads nothing else that
+        // changes from one momentum to the next, and its matrix, built from them, is the same too.
         const bool same = Nominal.RescaleStrengths(1, e, dp);
-        if (passageHeld_ && same && own.OffMomentum) return;
+        if (passageHeld_ && same) return;
         // A straight magnet's passage takes the new strengths without deciding the unit's step again.
-        if (passageHeld_ && own.OffMomentum && unit.ReloadPassage()) return;
-        passageHeld_ = unit.LoadPassage(e, own);
+        if (passageHeld_ && unit.ReloadPassage()) return;
+        passageHeld_ = unit.LoadPassage(e, switches);
         if (passageHeld_) return;
         ElemMatrix(e, false);
     }
     passageHeld_ = false;
-    unit.Load(e, own);
+    unit.Load(e, switches);
 }
 
 void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches,
@@ -287,10 +284,10 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
 
         // The unit's step, chosen once: every unit but a scatterer drawing random angles moves the particles as
         // columns, with the tracker's arithmetic and without the per-particle round trip through the orbit tables.
-        // The particles' dp/p is the beam's: a magnet where the energy profile offsets the reference momentum
-        // passes them for their momentum against its own reference.
+        // The magnets pass the particles for their own momentum, on momentum too. The particles' dp/p is the
+        // beam's: a magnet where the energy profile offsets the reference momentum takes it against its own.
         TTrackSwitches switches{true, true, AverageScatterPosition, AverageEnergyLoss, WithMisalignments};
-        switches.BeamReferenceDpP = true;
+        switches.OffMomentum = switches.BeamReferenceDpP = true;
         TUnitStep unit;
         unit.Lenses = &lenses_;
         unit.Load(e, switches);

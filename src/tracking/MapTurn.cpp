@@ -20,14 +20,14 @@ namespace latticor {
 namespace {
 
 // Reduced lattice at dp/p: matrices of the full lattice scaled to the particle's momentum (and to the energy
-// profile's offsets against the map unit), condensed, then the nominal matrices restored; tracking is about the
-// design orbit.
+// profile's offsets against the map unit), condensed between the magnets, which keep rows of their own, then the
+// nominal matrices restored; tracking is about the design orbit.
 int RebuildNormalPrecision(TMapTurnState& s) {
     int status = 1;
     OffReferenceMatrices(status, s.MapElement, s.StepDpP);
     if (status != 1) return MapTurnOffMomentumFailed;
     int map = s.MapElement;
-    BuildReducedLattice(map, AnyOffReference(s.MapElement, s.StepDpP));
+    BuildReducedLattice(map);
     if (map == -1) return MapTurnNoRoom;
     status = 1;
     RestoreNominalMatrices(status, 1);
@@ -39,18 +39,17 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 // Each reduced row moves the particles by its unit's step, as the tracker takes it (non-linear kicks and
 // coupling on, no random scattering, no misalignments), loaded once per rebuild. A row that copies one slice
 // of an RF element tracked exactly integrates that slice of the lattice's element, at the reference momenta
-// and phases of the lattice. Rows built in normal precision for a momentum deviation integrate their magnets
-// for it, and for the particle's own momentum where a cavity's row changes it (the rows' strengths were scaled
-// for that deviation against the map unit, as the tracker's are against its start).
+// and phases of the lattice. Rows of normal precision integrate their magnets for the particles' momentum, at
+// every momentum, and for the particle's own where a cavity's row changes it (the rows' strengths were scaled
+// for the rebuild's deviation against the map unit, as the tracker's are against its start); those of high
+// precision, about the closed orbit of the rebuild's momentum, take their matrices.
 void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
-    const bool off = !s.HighPrecision && s.MatrixOffReference;
-    TTrackSwitches switches{true, true, true, true, false, false, off};
-    switches.OwnMomentum = off;
+    const bool passages = !s.HighPrecision;
+    TTrackSwitches switches{true, true, true, true, false, false, passages};
+    switches.OwnMomentum = passages;
     for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
         TUnitStep& row = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
-        // A row off its reference momentum passes its magnet, as the tracker does.
-        switches.OffMomentum = off && OffReference(k, s.MapElement, s.MatrixDpP);
         switches.StrengthDpP = StrengthDeviation(k, s.MapElement, s.MatrixDpP);
         // The map unit's row does not keep its unit's name, which finds an electrostatic bend's electrodes.
         row.SetsOf = ReducedRowUnit(k);
