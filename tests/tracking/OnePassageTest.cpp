@@ -94,8 +94,8 @@ protected:
 // Over 100 turns the coordinates are a smooth function of dp/p through 0 on every road: particles at 0, 1e-13 and
 // 2e-13 part by what that momentum moves along the ring's dispersion and chromaticity (near 1 and 0.5), 1.1e-12 m
 // at each step (bound 1.5e-12), the same at both steps within 3e-14 m and rad (1.1e-14 here: 1 + dp/p holds the
-// steps to 2.2e-16, and the strengths scaled by it round again). Until the magnets crossed particles on momentum by their matrices and thick kicks,
-// the first step was 2e-5 m after one turn.
+// steps to 2.2e-16, and the strengths scaled by it round again). While the magnets crossed particles on momentum
+// by their matrices and thick kicks, the first step was 2.1e-5 m.
 TEST_F(OnePassageTest, ParticlesOnMomentumAndAHairOffTrackAlikeOnEveryRoad) {
     for (const TurnsRoad& road : TurnsRoads) {
         SCOPED_TRACE(road.name);
@@ -112,8 +112,8 @@ TEST_F(OnePassageTest, ParticlesOnMomentumAndAHairOffTrackAlikeOnEveryRoad) {
 
 // Once round the ring every road takes the particles on momentum where PTC's exact model takes them: within
 // 1e-8 m and rad, what PTC's integration (6th order, 40 steps a magnet; 80 move it by 3e-11) and the passages'
-// model of the rectangular gradient bends' faces leave (3.9e-9 m in z above the axis, 1.3e-9 elsewhere). The
-// first-order matrices and thick kicks had left 2e-5 m.
+// model of the rectangular gradient bends' faces leave (3.9e-9 m in z above the axis, 3e-11 m in x). The
+// first-order matrices and thick kicks had left 5.8e-6 m.
 TEST_F(OnePassageTest, ATurnOnMomentumIsPtcsExactTrackOnEveryRoad) {
     const Points ptc = PtcTurn();
     ASSERT_EQ(ptc.size(), PtcStarts.size());
