@@ -80,8 +80,8 @@ TEST_F(ReducedLatticeTest, RowsNamesOptics_AndTurnProductOfTheExamples) {
         std::vector<std::string> Names;  // the rows and the exit row
         std::vector<int> Starts;         // lattice position where each row's unit begins
         int Count;
-        // Built for the map turn that passes its magnets (every quadrupole a row), or, as the turn of high
-        // precision builds it, condensed between the non-linear units.
+        // Built as the map window builds it for the turn that passes its magnets (every quadrupole a row), or, as
+        // the turn of high precision builds it, condensed between the non-linear units.
         bool Passages = false;
     };
     const std::vector<TCase> cases = {
@@ -110,7 +110,9 @@ TEST_F(ReducedLatticeTest, RowsNamesOptics_AndTurnProductOfTheExamples) {
         const std::string why = "map position " + std::to_string(c.MapPosition) + " of " +
                                 std::to_string(c.Units.size()) + " units";
         int map = c.MapPosition;
-        BuildReducedLattice(map, c.Passages);
+        // the map window builds it for its turns, which pass the magnets
+        if (c.Passages) BuildReducedLattice(map);
+        else BuildReducedLattice(map, false);
         EXPECT_EQ(map, c.MapPosition) << why;
         EXPECT_EQ(ExtraRowsCount, c.Count) << why;
         EXPECT_EQ(ExtraRowsFirst, UnitCount + 4) << why;
