@@ -302,6 +302,7 @@ void TApertureTest::Load(int p, bool wall) {
     Left = WallsX[2 * p - 1], Right = WallsX[2 * p], Lower = WallsZ[2 * p - 1], Upper = WallsZ[2 * p];
     Hx = (Right - Left) / 2.0, Cx = Right - Hx;
     Hz = (Upper - Lower) / 2.0, Cz = Upper - Hz;
+    InvHx = 1.0 / Hx, InvHz = 1.0 / Hz;
     const char s = ChamberShape1[p];
     Shape = PerQuarter;
     if (ChamberShape2[p] == s && ChamberShape3[p] == s && ChamberShape4[p] == s) {

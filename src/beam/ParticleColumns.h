@@ -166,6 +166,7 @@ struct TApertureTest {
     bool Rolled = false;
     double Cos = 1, Sin = 0;
     double Left = 0, Right = 0, Lower = 0, Upper = 0, Cx = 0, Hx = 0, Cz = 0, Hz = 0;
+    double InvHx = 0, InvHz = 0;  // 1 / Hx, 1 / Hz
     // How the four chamber quarters are bounded beyond the inscribed diamond: per quarter, or all alike.
     enum : int { PerQuarter, AllRectangle, AllEllipse, NeverOutside } Shape = PerQuarter;
     // The chamber of lattice position p (wall true), or the amplitude limit TrackingAperture (wall false).

@@ -67,11 +67,9 @@ void TrackElements(int start, int end, bool nonlinear, bool coupling, bool noSca
         }
         if (momentumKicks) OrbitLong[2 * k] += MomentumKickMemory[p];
         if (tables) {
-            // The particle crosses a magnet by its passage where the magnet is off its reference momentum for the
-            // tables' dp/p, as the distribution's beam does, and wherever its own dp/p has left the tables'.
+            // The magnets' passages take the particle's own momentum: the tables hold their strengths for the
+            // tables' dp/p, which a cavity or a momentum kick may have taken the particle off.
             switches.StrengthDpP = StrengthDeviation(p, tables->RefPos, tables->DpP);
-            switches.OffMomentum = (offMomentum && OffReference(p, tables->RefPos, tables->DpP)) ||
-                                   LeavesStrengthMomentum(OrbitLong[2 * k], switches.StrengthDpP);
         }
         step.Load(p, switches);
         if (step.Kind == TStepKind::Scatter || step.Kind == TStepKind::ScatterRandom) {

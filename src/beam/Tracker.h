@@ -15,12 +15,11 @@ constexpr double LostMarker = 999.0;
 // those of the lattice exit N + 1 after unit N; pair `start` is left as given, the kicks of its unit acting on the
 // particle only, while every later pair holds its unit's entrance kicks. Each slice of an RF element is a unit of
 // its own. With orbitBends, bends are integrated for the particle's own momentum (TBendOrbitStep), as an
-// off-momentum closed orbit needs; with offMomentum, for a particle tracked off momentum, so are they, the
+// off-momentum closed orbit needs; with offMomentum (the tracking roads, at every momentum), so are they, the
 // quadrupoles and sextupoles (non-linear kicks on), the skew quadrupoles and the solenoids (coupling on); a magnet
 // rebuilt about an off-axis orbit by its own passage between the orbit's frames at its faces. With
 // tables, which says for what momentum the strength tables hold the magnets, the passages take the particle's own
-// momentum: once a cavity or a momentum kick takes its dp/p off that, the magnets that have a passage cross by it,
-// their strengths scaled to the particle's momentum.
+// momentum: once a cavity or a momentum kick takes its dp/p off that, they scale the strengths to it.
 struct TTablesMomentum {
     int RefPos = 1;   // the tables hold the strengths for a particle of dp/p DpP at RefPos (ScaleStrengthsAt)
     double DpP = 0;

@@ -571,7 +571,12 @@ void TBendOrbitStep::MoveColumns(double* const c[6], int n) const {
     // A particle of its own momentum takes its own strengths, and a solenoid's, a helical quadrupole's, an
     // electrostatic unit's or a rebuilt magnet's particles their own passage: the block goes particle by particle.
     bool alone = solenoid_ || helical_ || electric_ || path_;
-    for (int i = 0; OwnMomentum && !alone && i < n; ++i) alone = LeavesStrengthMomentum(c[5][i], StrengthDpP);
+    if (OwnMomentum && !alone) {
+        // Every particle is looked at, without a branch, which lets the loop run on the vector lanes.
+        int leaves = 0;
+        for (int i = 0; i < n; ++i) leaves |= LeavesStrengthMomentum(c[5][i], StrengthDpP);
+        alone = leaves != 0;
+    }
     if (alone) {
         for (int i = 0; i < n; ++i) {
             double v[6] = {c[0][i], c[1][i], c[2][i], c[3][i], c[4][i], c[5][i]};

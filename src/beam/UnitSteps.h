@@ -23,11 +23,11 @@ struct TTrackSwitches {
     // Bends by the integration of their bodies (TBendOrbitStep) instead of their matrices, for the closed orbit
     // of a momentum deviation.
     bool OrbitBends = false;
-    // Particles off momentum, or off the magnets' reference momentum where the energy profile offsets it: every
-    // bend, quadrupole, sextupole, solenoid and helical quadrupole, magnetic or electrostatic (the straight ones
-    // with non-linear kicks on, skew quadrupoles and solenoids with coupling), and every electrostatic bend,
-    // quadrupole and multipole that LoadElectric takes, crossed by its passage for the particle's own momentum,
-    // whose matrix and thick kick are good only near the axis and at the reference momentum.
+    // The magnets by their passages for the particle's own momentum, as the tracking roads take them at every
+    // momentum, on the magnets' reference momentum too: every bend, quadrupole, sextupole, solenoid and helical
+    // quadrupole, magnetic or electrostatic (the straight ones with non-linear kicks on, skew quadrupoles and
+    // solenoids with coupling), and every electrostatic bend, quadrupole and multipole that LoadElectric takes,
+    // whose matrix and thick kick are first order in the slopes and in dp/p. Off, they cross by those.
     bool OffMomentum = false;
     // The particles' dp/p is taken from the beam's reference at unit 1, not from the magnet's: their momentum in
     // units of the magnet's reference adds the energy profile's offset at the unit against that at unit 1.

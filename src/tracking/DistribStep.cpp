@@ -55,6 +55,39 @@ void BookTransmissionLoss(int x, double q) {
     ResultPairsZ[x + 1] += q;
 }
 
+// The particles b.Index[0 .. b.N) of the store into b's columns with the kicks added to their slopes and dp/p d:
+// a run of consecutive particles, as a block mostly is, by one stride through the store.
+void GatherColumns(TParticleColumns& b, const double* px, const double* pz, double kx, double kz, double d) {
+    const int n = b.N, f = b.Index[0];
+    if (b.Index[n - 1] - f == n - 1) {
+        const double* sx = px + 2 * f - 2;
+        const double* sz = pz + 2 * f - 2;
+        for (int k = 0; k < n; ++k) {
+            b.C[0][k] = sx[2 * k], b.C[1][k] = sx[2 * k + 1] + kx;
+            b.C[2][k] = sz[2 * k], b.C[3][k] = sz[2 * k + 1] + kz;
+        }
+    } else {
+        for (int k = 0; k < n; ++k) {
+            const int i = b.Index[k];
+            b.C[0][k] = px[2 * i - 2], b.C[1][k] = px[2 * i - 1] + kx;
+            b.C[2][k] = pz[2 * i - 2], b.C[3][k] = pz[2 * i - 1] + kz;
+        }
+    }
+    std::fill(b.C[4], b.C[4] + n, 0.0);
+    std::fill(b.C[5], b.C[5] + n, d);
+}
+
+// The first n particles of b, a run of consecutive particles of the store, back into it.
+void ScatterRun(const TParticleColumns& b, double* px, double* pz) {
+    const int n = b.N;
+    double* sx = px + 2 * b.Index[0] - 2;
+    double* sz = pz + 2 * b.Index[0] - 2;
+    for (int k = 0; k < n; ++k) {
+        sx[2 * k] = b.C[0][k], sx[2 * k + 1] = b.C[1][k];
+        sz[2 * k] = b.C[2][k], sz[2 * k + 1] = b.C[3][k];
+    }
+}
+
 // The orbit tables end holding the last linearly moved particle's entrance and exit at unit e, as the tracker
 // leaves them.
 void LastParticleToOrbit(int e, const std::array<double, 6>& in, const std::array<double, 6>& out) {
@@ -92,24 +125,21 @@ int TDistributionTracker::RampTurn() const {
 void TDistributionTracker::RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches,
                                       bool deferMatrix) {
     MatrixDpP = dp;
-    TTrackSwitches own = switches;
-    own.OffMomentum = OffReference(e, 1, dp);
     if (!deferMatrix) {
         Nominal.RescalePosition(1, e, dp);
     } else {
-        // A passage (loaded off momentum) whose strengths come out as they were is kept as it stands: its load
-        // reads nothing else that changes from one momentum to the next, and its matrix, built from them, is the
-        // same too.
+        // A passage whose strengths come out as they were is kept as it stands: its load reads nothing else that
+        // changes from one momentum to the next, and its matrix, built from them, is the same too.
         const bool same = Nominal.RescaleStrengths(1, e, dp);
-        if (passageHeld_ && same && own.OffMomentum) return;
+        if (passageHeld_ && same) return;
         // A straight magnet's passage takes the new strengths without deciding the unit's step again.
-        if (passageHeld_ && own.OffMomentum && unit.ReloadPassage()) return;
-        passageHeld_ = unit.LoadPassage(e, own);
+        if (passageHeld_ && unit.ReloadPassage()) return;
+        passageHeld_ = unit.LoadPassage(e, switches);
         if (passageHeld_) return;
         ElemMatrix(e, false);
     }
     passageHeld_ = false;
-    unit.Load(e, own);
+    unit.Load(e, switches);
 }
 
 void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitches& switches,
@@ -127,6 +157,8 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
     double* const px = ParticleX.begin();
     double* const pz = ParticleZ.begin();
     const TParticleInfo* const info = ParticleInfo.begin();
+    const std::uint32_t background = ScreenColourBackground;
+    const double kickX = kicks[0], kickZ = kicks[1], kickP = kicks[2];
     TParticleColumns b, entry;
     std::uint8_t flag[ColumnBlock];
     int codes[ColumnBlock];
@@ -150,16 +182,13 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         double d = 0;
         for (; i <= StoredParticles && b.N < ColumnBlock; ++i) {
             const TParticleInfo& q = info[i - 1];
-            if (static_cast<std::uint32_t>(q.Colour) == ScreenColourBackground) continue;
+            if (static_cast<std::uint32_t>(q.Colour) == background) continue;
             if (b.N == 0) d = q.MomentumDeviation;
             else if (!(q.MomentumDeviation == d)) break;
-            const int k = b.N++;
-            b.Index[k] = i;
-            b.C[0][k] = px[2 * i - 2], b.C[1][k] = px[2 * i - 1] + kicks[0];
-            b.C[2][k] = pz[2 * i - 2], b.C[3][k] = pz[2 * i - 1] + kicks[1];
-            b.C[4][k] = 0.0, b.C[5][k] = d + kicks[2];
+            b.Index[b.N++] = i;
         }
         if (b.N == 0) break;
+        GatherColumns(b, px, pz, kickX, kickZ, d + kickP);
         lastLive = b.Index[b.N - 1];
         StepDpP = d;
         // The flagged particles take the full loss test, with its tallies, one after the other.
@@ -186,8 +215,8 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         // A momentum at or below zero has no rigidity: the particle is lost rather than rescaled.
         const bool noRigidity = 1.0 + d <= 0.0 || 1.0 + m <= 0.0;
         // The particles still live move on, closed up in their order.
-        int n = 0;
-        for (int k = 0; k < b.N; ++k) {
+        int n = flagged > 0 || noRigidity ? 0 : b.N;
+        for (int k = n; k < b.N; ++k) {
             if (flag[k]) continue;
             if (noRigidity) {
                 MarkLost(b.Index[k]);
@@ -217,6 +246,11 @@ void TDistributionTracker::StepColumns(int e, TUnitStep& unit, const TTrackSwitc
         if (exitKicked)
             for (int k = 0; k < n; ++k) b.C[1][k] += exitX, b.C[3][k] += exitZ;
         int lastThrough = -1;
+        // Mostly the block goes back as it came, particle after particle.
+        if (!scatterer && !TrackingSpaceChargeOn && b.Index[n - 1] - b.Index[0] == n - 1) {
+            ScatterRun(b, px, pz);
+            continue;
+        }
         for (int k = 0; k < n; ++k) {
             const int p = b.Index[k];
             if (scatterer && codes[k] != ScatterDone) {
@@ -287,10 +321,10 @@ int TDistributionTracker::StepElement(TStepObserver* observer) {
 
         // The unit's step, chosen once: every unit but a scatterer drawing random angles moves the particles as
         // columns, with the tracker's arithmetic and without the per-particle round trip through the orbit tables.
-        // The particles' dp/p is the beam's: a magnet where the energy profile offsets the reference momentum
-        // passes them for their momentum against its own reference.
+        // The magnets pass the particles for their own momentum, on momentum too. The particles' dp/p is the
+        // beam's: a magnet where the energy profile offsets the reference momentum takes it against its own.
         TTrackSwitches switches{true, true, AverageScatterPosition, AverageEnergyLoss, WithMisalignments};
-        switches.BeamReferenceDpP = true;
+        switches.OffMomentum = switches.BeamReferenceDpP = true;
         TUnitStep unit;
         unit.Lenses = &lenses_;
         unit.Load(e, switches);

@@ -70,8 +70,8 @@ public:
     void ClearStore(std::uint32_t colour);
 
 private:
-    // Element e rescaled for particles of momentum deviation dp and its step loaded for them: off momentum their
-    // magnets are integrated for it. With deferMatrix a magnet's passage is loaded without building the element
+    // Element e rescaled for particles of momentum deviation dp and its step loaded for them: its magnet is
+    // integrated for it. With deferMatrix a magnet's passage is loaded without building the element
     // matrix, which its step with rows 4 does not read (the unit's MatrixPending then says it is still to be
     // built). Kept out of the element step's loops, which it seldom enters.
     [[gnu::noinline]] void RescaleFor(int e, double dp, TUnitStep& unit, const TTrackSwitches& switches,

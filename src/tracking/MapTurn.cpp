@@ -20,14 +20,14 @@ namespace latticor {
 namespace {
 
 // Reduced lattice at dp/p: matrices of the full lattice scaled to the particle's momentum (and to the energy
-// profile's offsets against the map unit), condensed, then the nominal matrices restored; tracking is about the
-// design orbit.
+// profile's offsets against the map unit), condensed between the magnets, which keep rows of their own, then the
+// nominal matrices restored; tracking is about the design orbit.
 int RebuildNormalPrecision(TMapTurnState& s) {
     int status = 1;
     OffReferenceMatrices(status, s.MapElement, s.StepDpP);
     if (status != 1) return MapTurnOffMomentumFailed;
     int map = s.MapElement;
-    BuildReducedLattice(map, AnyOffReference(s.MapElement, s.StepDpP));
+    BuildReducedLattice(map);
     if (map == -1) return MapTurnNoRoom;
     status = 1;
     RestoreNominalMatrices(status, 1);
@@ -39,18 +39,17 @@ int RebuildNormalPrecision(TMapTurnState& s) {
 // Each reduced row moves the particles by its unit's step, as the tracker takes it (non-linear kicks and
 // coupling on, no random scattering, no misalignments), loaded once per rebuild. A row that copies one slice
 // of an RF element tracked exactly integrates that slice of the lattice's element, at the reference momenta
-// and phases of the lattice. Rows built in normal precision for a momentum deviation integrate their magnets
-// for it, and for the particle's own momentum where a cavity's row changes it (the rows' strengths were scaled
-// for that deviation against the map unit, as the tracker's are against its start).
+// and phases of the lattice. Rows of normal precision integrate their magnets for the particles' momentum, at
+// every momentum, and for the particle's own where a cavity's row changes it (the rows' strengths were scaled
+// for the rebuild's deviation against the map unit, as the tracker's are against its start); those of high
+// precision, about the closed orbit of the rebuild's momentum, take their matrices.
 void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
     rows.assign(static_cast<std::size_t>(std::max(0, ExtraRowsCount)), {});
-    const bool off = !s.HighPrecision && s.MatrixOffReference;
-    TTrackSwitches switches{true, true, true, true, false, false, off};
-    switches.OwnMomentum = off;
+    const bool passages = !s.HighPrecision;
+    TTrackSwitches switches{true, true, true, true, false, false, passages};
+    switches.OwnMomentum = passages;
     for (int k = ExtraRowsFirst; k <= ExtraRowsLast; ++k) {
         TUnitStep& row = rows[static_cast<std::size_t>(k - ExtraRowsFirst)];
-        // A row off its reference momentum passes its magnet, as the tracker does.
-        switches.OffMomentum = off && OffReference(k, s.MapElement, s.MatrixDpP);
         switches.StrengthDpP = StrengthDeviation(k, s.MapElement, s.MatrixDpP);
         // The map unit's row does not keep its unit's name, which finds an electrostatic bend's electrodes.
         row.SetsOf = ReducedRowUnit(k);
@@ -59,16 +58,37 @@ void LoadReducedRows(std::vector<TUnitStep>& rows, const TMapTurnState& s) {
     }
 }
 
+// Whether a row changes dp/p or reads l, which the rows then carry: an RF row, a scatterer, a radiating magnet,
+// a matrix whose dp/p row is not the identity's or whose transverse rows take l. Without such rows the
+// transverse coordinates come out of the rows alike with l and dp/p left as they entered, which spares the
+// passages their path length.
+bool RowsNeedLongitudinal(const std::vector<TUnitStep>& rows) {
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+        const TUnitStep& w = rows[j];
+        const int k = ExtraRowsFirst + static_cast<int>(j);
+        if (w.Kind == TStepKind::RfBlocks || w.Kind == TStepKind::RfExact || w.Kind == TStepKind::Scatter ||
+            w.Kind == TStepKind::ScatterRandom || w.Radiates)
+            return true;
+        if (w.Kind != TStepKind::Matrix && w.Kind != TStepKind::ThickKick && w.Kind != TStepKind::OrbitBend) continue;
+        for (int c = 1; c <= 5; ++c)
+            if (RTable(6, c)[k] != 0.0) return true;
+        for (int r = 1; r <= 4; ++r)
+            if (RTable(r, 5)[k] != 0.0) return true;
+        if (RTable(6, 6)[k] != 1.0) return true;
+    }
+    return false;
+}
+
 // The particles of b through the reduced rows; a particle beyond TrackingAperture at a row's exit goes no
 // further: it leaves the block through done(lane) and the last lane takes its place.
 template <class Done>
-void TrackReducedRows(std::vector<TUnitStep>& rows, TParticleColumns& b, Done&& done) {
+void TrackReducedRows(std::vector<TUnitStep>& rows, int longitudinal, TParticleColumns& b, Done&& done) {
     std::uint8_t beyond[ColumnBlock];
     TApertureTest limit;
     limit.Load(0, false);
     for (TUnitStep& w : rows) {
         if (b.N == 0) return;
-        w.Move(b.Columns, 6, b.N);
+        w.Move(b.Columns, longitudinal, b.N);
         if (ApertureFlags(limit, b.C[0], b.C[2], beyond, b.N) == 0) continue;
         for (int j = b.N - 1; j >= 0; --j) {
             if (!beyond[j]) continue;
@@ -105,6 +125,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
         const auto offReference = [&](double dp) { return dp != 0 || profile; };
         std::vector<TUnitStep> rows;
         LoadReducedRows(rows, s);
+        int longitudinal = RowsNeedLongitudinal(rows) ? 6 : 4;
         const auto coordinates = [](int i) {
             return std::array<double, 4>{ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1],
                                          ParticleZ[2 * i]};
@@ -154,6 +175,7 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                     s.MatrixDpP = s.StepDpP;
                     s.MatrixOffReference = offReference(s.StepDpP);
                     LoadReducedRows(rows, s);
+                    longitudinal = RowsNeedLongitudinal(rows) ? 6 : 4;
                 }
                 b.Index[b.N++] = p;
             }
@@ -174,14 +196,14 @@ int TrackMapTurn(TMapTurnState& s, const TMapPointSink& sink) {
                 // The sink sees every particle before and after its turn, one particle after the other.
                 std::vector<std::array<double, 4>> before(block.size());
                 for (std::size_t j = 0; j < block.size(); ++j) before[j] = coordinates(block[j]);
-                TrackReducedRows(rows, b, store);
+                TrackReducedRows(rows, longitudinal, b, store);
                 for (int j = 0; j < b.N; ++j) store(j);
                 for (std::size_t j = 0; j < block.size(); ++j) {
                     sink(colours[j], before[j], true);
                     if (!lost[j]) sink(colours[j], coordinates(block[j]), false);
                 }
             } else {
-                TrackReducedRows(rows, b, store);
+                TrackReducedRows(rows, longitudinal, b, store);
                 for (int j = 0; j < b.N; ++j) store(j);
             }
         }

@@ -73,14 +73,14 @@ int ReducedRowUnit(int row) {
     return unit <= UnitCount ? unit : 0;
 }
 
-bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum) {
+bool IsReducedStopUnit(int i, int mapPosition, bool passages) {
     if (SextK[i] != 0.0 || std::abs(MultipoleOrder[i]) >= 3 || i == mapPosition) return true;
     TBendOrbitStep bend;
-    return offMomentum && (bend.Load(i) || bend.LoadStraight(i) || bend.LoadSkew(i) || bend.LoadSolenoid(i) ||
+    return passages && (bend.Load(i) || bend.LoadStraight(i) || bend.LoadSkew(i) || bend.LoadSolenoid(i) ||
                            bend.LoadHelical(i) || bend.LoadElectric(i, true, true) || bend.LoadPath(i));
 }
 
-void BuildReducedLattice(int& MapPosition, bool offMomentum) {
+void BuildReducedLattice(int& MapPosition, bool passages) {
     const int n = UnitCount;
     const int base = n + 3;
     // The reduced rows, their exit row and the decoupled product must stay inside the tables: a stretch before
@@ -88,7 +88,7 @@ void BuildReducedLattice(int& MapPosition, bool offMomentum) {
     std::vector<char> stops(static_cast<std::size_t>(std::max(n, 0)) + 1, 0);
     int rows = 0;
     for (int i = 1, d = 1; i <= n; ++i) {
-        stops[static_cast<std::size_t>(i)] = IsReducedStopUnit(i, MapPosition, offMomentum);
+        stops[static_cast<std::size_t>(i)] = IsReducedStopUnit(i, MapPosition, passages);
         if (stops[static_cast<std::size_t>(i)]) {
             rows += (d < i) + 1;
             d = i + 1;

@@ -11,18 +11,19 @@ constexpr int ReducedRowValueCount = 17;
 // (with the product of all reduced rows) and the decoupled product at ExtraRowsLast+2. MapPosition (1..N) is
 // the unit at whose entrance the map is taken; it becomes -1, with nothing written, when the tables have no
 // room (they hold the reduced lattice of every lattice of up to MaxUnits units). The element matrices
-// and optics of the lattice must be current. With offMomentum the matrices are those of a momentum deviation,
-// whose particles cross the bends integrated for their momentum: those bends keep rows of their own.
-void BuildReducedLattice(int& MapPosition, bool offMomentum = false);
+// and optics of the lattice must be current. With passages (the map turn of normal precision) the particles cross
+// the magnets integrated for their momentum: those magnets keep rows of their own. Without (the turn about a
+// closed orbit of high precision, by matrices) only the non-linear units and the map unit do.
+void BuildReducedLattice(int& MapPosition, bool passages = true);
 
 // The lattice unit that reduced row `row` copies (the map unit and the non-linear units), 0 for a condensed
 // stretch or a row outside the reduced lattice last built.
 int ReducedRowUnit(int row);
 
 // True when unit i ends a linear stretch of the reduced lattice for a map taken at mapPosition: a sextupole
-// strength, a multipole of order 3 or more (normal or skew), the map unit itself, and with offMomentum a bend,
+// strength, a multipole of order 3 or more (normal or skew), the map unit itself, and with passages a bend,
 // quadrupole, skew quadrupole, solenoid or electrostatic unit that the tracking passes for the particle's momentum,
 // a magnet rebuilt about an off-axis orbit among them.
-bool IsReducedStopUnit(int i, int mapPosition, bool offMomentum = false);
+bool IsReducedStopUnit(int i, int mapPosition, bool passages = true);
 
 }  // namespace latticor

@@ -18,14 +18,13 @@ void CopyPair(int from, int to) {
     }
 }
 
-// A particle off momentum, or off the magnets' reference momentum where the energy profile offsets it, passes its
-// magnets for its own momentum; so does one that a cavity or a momentum kick takes off the momentum of the
-// strength tables, which PrepareSingleParticleMatrices scaled for dp/p r.DpP at the start.
+// The particle passes its magnets for its own momentum, at every momentum: the strength tables hold them for
+// dp/p r.DpP against the start (PrepareSingleParticleMatrices scales them), and a particle that a cavity or a
+// momentum kick takes off that scales them to its own.
 void Track(const TSingleParticleRun& r, int start, int end) {
     const TTablesMomentum tables{r.Start, r.DpP};
     TrackElements(start, end, true, true, r.AverageScatterPosition, r.AverageEnergyLoss, r.WithDipoleKicks,
-                  r.WithMomentumKicks, r.WithMisalignments, false, SingleParticleOffMomentum(r.Start, r.DpP),
-                  &tables);
+                  r.WithMomentumKicks, r.WithMisalignments, false, true, &tables);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ int RebuildHighPrecision(TMapTurnState& s, TComponent* owner, int unitCount, con
     OffAxisOrbitOn = false;
     s.MapClosedOrbit = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
     int position = e;
-    BuildReducedLattice(position);
+    BuildReducedLattice(position, false);
     if (position == -1) return MapTurnNoRoom;
     RectangularChamber(e);
     RectangularChamber(ExtraRowsFirst);

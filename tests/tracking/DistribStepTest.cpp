@@ -66,7 +66,7 @@ protected:
     TDistributionTracker t;
 };
 
-TEST_F(DistribStepTest, OneTurnEqualsTheMatrixProduct) {
+TEST_F(DistribStepTest, OneTurnEqualsTheTrackersPassages) {
     ASSERT_TRUE(BuildLinearFodoRing(6));
     MatchedBeam(2);
     std::vector<std::vector<double>> start;
@@ -76,7 +76,7 @@ TEST_F(DistribStepTest, OneTurnEqualsTheMatrixProduct) {
     EXPECT_EQ(t.CurrentElement, 1);
     EXPECT_EQ(t.ElementsTracked, UnitCount);
     for (int i = 1; i <= t.StoredParticles; ++i) {
-        const std::vector<double> expect = ThroughMatrices(1, UnitCount + 1, start[i - 1]);
+        const std::vector<double> expect = ThroughPassages(1, UnitCount + 1, start[i - 1]);
         const std::vector<double> got = ParticleVector(i);
         for (int c = 0; c < 4; ++c)
             ExpectClose(got[c], expect[c], 1e-10, 1e-16, "particle " + std::to_string(i) + " coordinate " +
@@ -107,13 +107,13 @@ TEST_F(DistribStepTest, LatticeExitKicksActAfterTheLastUnitShownOrNot) {
             std::vector<double> v = start[i - 1];
             v[1] += entryX;
             v[3] += entryZ;
-            v = ThroughMatrices(1, n + 1, v);
+            v = ThroughPassages(1, n + 1, v);
             v[1] += exitX;
             v[3] += exitZ;
             const std::vector<double> got = ParticleVector(i);
             for (int c = 0; c < 4; ++c)
                 ExpectClose(got[c], v[c], 1e-10, 1e-16, "particle " + std::to_string(i) + " coordinate " +
-                                                            std::to_string(c + 1));  // rounding of the products
+                                                            std::to_string(c + 1));  // rounding of the kicks' sums
         }
     }
 }
@@ -270,7 +270,7 @@ TEST_F(DistribStepTest, TheLastParticleTakesTheMatrixOfItsOwnMomentumAfterBlocks
             }
             TTrackSwitches own{true, true, true, true, false};
             own.BeamReferenceDpP = true;
-            own.OffMomentum = lastDp != 0;
+            own.OffMomentum = true;
             TUnitStep alone;
             alone.Load(e, own);
             std::array<double, 6> out = in;
@@ -617,7 +617,7 @@ TEST_F(DistribStepTest, ColumnPathMatchesTheTrackerExactly) {
                         OrbitX[2 * e - 1] = ParticleX[2 * i - 1], OrbitX[2 * e] = ParticleX[2 * i];
                         OrbitZ[2 * e - 1] = ParticleZ[2 * i - 1], OrbitZ[2 * e] = ParticleZ[2 * i];
                         OrbitLong[2 * e - 1] = 0, OrbitLong[2 * e] = dpp;
-                        TrackElements(e, e + 1, true, true, true, false, true, true, misaligned, false, m != 0);
+                        TrackElements(e, e + 1, true, true, true, false, true, true, misaligned, false, true);
                         expect.push_back(
                             {OrbitX[2 * e + 1], OrbitX[2 * e + 2], OrbitZ[2 * e + 1], OrbitZ[2 * e + 2]});
                     }

@@ -61,7 +61,7 @@ TEST_F(MapTurnTest, SingleParticleKeepsItsInvariantAndTurnsByTheTune) {
         const double gx = (1 + ax * ax) / bx, gz = (1 + az * az) / bz;
         OneParticle(2e-3, 1e-4, -1e-3, 2e-4);
         auto inv = [](double x, double xp, double b, double a, double g) { return g * x * x + 2 * a * x * xp + b * xp * xp; };
-        const double hx = inv(2e-3, 1e-4, bx, ax, gx), hz = inv(-1e-3, 2e-4, bz, az, gz);
+        const double h = inv(2e-3, 1e-4, bx, ax, gx) + inv(-1e-3, 2e-4, bz, az, gz);
         ASSERT_NO_FATAL_FAILURE(Turns(2000));
         EXPECT_EQ(s.TurnCount, 2000);
         const double tune = MuX[UnitCount + 1] / (2 * std::numbers::pi);
@@ -69,16 +69,19 @@ TEST_F(MapTurnTest, SingleParticleKeepsItsInvariantAndTurnsByTheTune) {
         double prev = 0;
         for (int k = 1; k <= 2000; ++k) {
             const TMapPoint& p = MapPoints[k];
-            // 2000 turns of products of 16 matrices: rounding grows slowly
-            ExpectClose(inv(p.X, p.XP, bx, ax, gx), hx, 1e-9, 0, "horizontal invariant, turn " + std::to_string(k));
-            ExpectClose(inv(p.Z, p.ZP, bz, az, gz), hz, 1e-9, 0, "vertical invariant, turn " + std::to_string(k));
+            // The quadrupoles' passages couple the planes of this ring of equal tunes by their kinematic terms:
+            // the invariants exchange, their sum stays within 3e-6 of it (1.6e-6 over the 2000 turns: the terms'
+            // share at these slopes).
+            ExpectClose(inv(p.X, p.XP, bx, ax, gx) + inv(p.Z, p.ZP, bz, az, gz), h, 3e-6, 0,
+                        "sum of the invariants, turn " + std::to_string(k));
             // normalised coordinates turn clockwise by 2 pi Q each turn
             const double xn = p.X / std::sqrt(bx), xnp = p.XP * std::sqrt(bx) + ax * p.X / std::sqrt(bx);
             const double phase = std::atan2(-xnp, xn);
             if (k > 1) {
                 double d = (phase - prev) / (2 * std::numbers::pi);
                 d -= std::floor(d);
-                ExpectClose(d, frac, 0, 1e-9, "turn-to-turn phase is the fractional tune");
+                // within the kinematic terms' tune shift at these amplitudes, 2e-7
+                ExpectClose(d, frac, 0, 1e-6, "turn-to-turn phase is the fractional tune");
             }
             prev = phase;
         }
@@ -118,7 +121,7 @@ TEST_F(MapTurnTest, ReducedTurnEqualsFullLatticeTrackingWithSextupoles) {
         ASSERT_EQ(status, OffMomentumDone);
         OrbitX[1] = start[0], OrbitX[2] = start[1], OrbitZ[1] = start[2], OrbitZ[2] = start[3];
         OrbitLong[1] = 0, OrbitLong[2] = dpp;
-        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false, false, dpp != 0);
+        TrackElements(1, UnitCount + 1, true, true, true, true, false, false, false, false, true);
         const int e = UnitCount + 1;
         const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
         const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
@@ -187,7 +190,7 @@ TEST_F(MapTurnTest, ReducedRowsMoveParticlesAsTheTrackerDoes) {
         const int a = ExtraRowsFirst, e = ExtraRowsLast + 1;
         OrbitX[2 * a - 1] = c[0], OrbitX[2 * a] = c[1], OrbitZ[2 * a - 1] = c[2], OrbitZ[2 * a] = c[3];
         OrbitLong[2 * a - 1] = 0, OrbitLong[2 * a] = c[4];
-        TrackElements(a, e, true, true, true, true, false, false, false, false, c[4] != 0);
+        TrackElements(a, e, true, true, true, true, false, false, false, false, true);
         // the same arithmetic in the same order: equal, not only close
         EXPECT_EQ(ParticleX[1], OrbitX[2 * e - 1]);
         EXPECT_EQ(ParticleX[2], OrbitX[2 * e]);
@@ -228,12 +231,12 @@ TEST_F(MapTurnTest, MapAtASliceOfAnExactCavityMovesThroughThatSliceAsTheTracker)
         // Off momentum the rows pass their magnets for the particle's own momentum, as the tracker does from
         // strengths scaled for dp/p dpp against the map unit.
         const TTablesMomentum tables{map, dpp};
-        TrackElements(map, map + 1, true, true, true, true, false, false, false, false, dpp != 0, &tables);
+        TrackElements(map, map + 1, true, true, true, true, false, false, false, false, true, &tables);
         const int a = ExtraRowsFirst + 1, e = ExtraRowsLast + 1;
         OrbitX[2 * a - 1] = OrbitX[2 * map + 1], OrbitX[2 * a] = OrbitX[2 * map + 2];
         OrbitZ[2 * a - 1] = OrbitZ[2 * map + 1], OrbitZ[2 * a] = OrbitZ[2 * map + 2];
         OrbitLong[2 * a - 1] = OrbitLong[2 * map + 1], OrbitLong[2 * a] = OrbitLong[2 * map + 2];
-        TrackElements(a, e, true, true, true, true, false, false, false, false, dpp != 0, &tables);
+        TrackElements(a, e, true, true, true, true, false, false, false, false, true, &tables);
         const double want[4] = {OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]};
         const double got[4] = {ParticleX[1], ParticleX[2], ParticleZ[1], ParticleZ[2]};
         for (int q = 0; q < 4; ++q)
@@ -294,12 +297,15 @@ TEST_F(MapTurnTest, MapPointsAndTheMapFile) {
     ASSERT_EQ(lines.size(), 2201u);
     EXPECT_EQ(lines.front(), MapFileHeadLine(2200)) << "the first line gives the count of points";
     lines.erase(lines.begin());
-    const double h = 1e-6 * (1 + AlphaX[ExtraRowsFirst] * AlphaX[ExtraRowsFirst]) / BetaX[ExtraRowsFirst];
+    const int r = ExtraRowsFirst;
+    const double h = 1e-6 * (1 + AlphaX[r] * AlphaX[r]) / BetaX[r] + 2.5e-7 * (1 + AlphaZ[r] * AlphaZ[r]) / BetaZ[r];
     for (const std::string& l : {lines.front(), lines.back()}) {
         ASSERT_EQ(l.size(), 240u) << l;
         for (int f = 0; f < 10; ++f) EXPECT_EQ(l[24 * f + 23], ',') << l;
-        // fields 9 and 10: the invariants, constant over the turns
-        ExpectClose(std::stod(l.substr(24 * 8, 23)), h, 1e-9, 0, "horizontal invariant in the file");
+        // fields 9 and 10: the invariants, which the quadrupoles' kinematic terms exchange on this ring of equal
+        // tunes; their sum stays within 1e-6 of it (3.6e-7 over the turns)
+        ExpectClose(std::stod(l.substr(24 * 8, 23)) + std::stod(l.substr(24 * 9, 23)), h, 1e-6, 0,
+                    "the invariants in the file");
     }
     int count = 0, live = 0;
     ASSERT_EQ(count, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TrackingFixture.h"
+#include "TrackingRoads.h"
 #include "optics/OpticsTestSupport.h"
 #include "beam/EnergyProfile.h"
 #include "beam/OffMomentum.h"
@@ -180,85 +181,14 @@ bool BuildRing(const OffMomentumRing& ring) {
     return PeriodicRingOptics();
 }
 
-using Point = std::array<double, 4>;  // x [m], x' [rad], z [m], z' [rad]
-using Points = std::vector<Point>;
-
-void PutParticles(double dp, const Points& in) {
-    for (std::size_t j = 0; j < in.size(); ++j) {
-        const int i = static_cast<int>(j) + 1;
-        ParticleX[2 * i - 1] = in[j][0], ParticleX[2 * i] = in[j][1];
-        ParticleZ[2 * i - 1] = in[j][2], ParticleZ[2 * i] = in[j][3];
-        ParticleInfo[i] = TParticleInfo{dp, 0x0000FF};
-    }
-}
-
-Points TakeParticles(std::size_t n) {
-    Points out(n);
-    for (std::size_t j = 0; j < n; ++j) {
-        const int i = static_cast<int>(j) + 1;
-        out[j] = {ParticleX[2 * i - 1], ParticleX[2 * i], ParticleZ[2 * i - 1], ParticleZ[2 * i]};
-    }
-    return out;
-}
-
 // The particles at dp/p once round the ring from unit 1 by one road.
 using Road = Points (*)(double dp, const Points& in);
 
-// Single-particle tracking as the tracking dialog runs it: matrices for the particle's momentum with the start
-// element as reference, one turn to the exit, the nominal matrices back.
-Points SingleParticleRoad(double dp, const Points& in) {
-    int status = 0;
-    PrepareSingleParticleMatrices(status, 1, dp);
-    EXPECT_EQ(status, SingleMatricesReady);
-    Points out;
-    const int e = UnitCount + 1;
-    for (const Point& p : in) {
-        TSingleParticleRun r;
-        r.X = p[0], r.XSlope = p[1], r.Z = p[2], r.ZSlope = p[3], r.DpP = dp;
-        TrackSingleParticle(r);
-        out.push_back({OrbitX[2 * e - 1], OrbitX[2 * e], OrbitZ[2 * e - 1], OrbitZ[2 * e]});
-    }
-    RestoreNominalMatrices(status, 1);
-    EXPECT_EQ(status, OffMomentumDone);
-    return out;
-}
-
-// The distribution window's element steps over one turn: the beam as columns (on the processor's vector path
-// or on the SSE2 baseline) or drawn particle by particle.
-Points DistributionRoad(double dp, const Points& in, bool shown, bool baseline) {
-    PutParticles(dp, in);
-    TDistributionTracker t;
-    t.StoredParticles = t.LiveParticles = static_cast<int>(in.size());
-    t.SimulationShown = shown;
-    t.ShowWall = false;
-    t.CaptureNominal();
-    UseBaselineColumns(baseline);
-    for (int k = 0; k < UnitCount; ++k) EXPECT_EQ(t.StepElement(), StepDone);
-    UseBaselineColumns(false);
-    EXPECT_EQ(t.LiveParticles, static_cast<int>(in.size()));
-    t.Nominal.Restore();
-    return TakeParticles(in.size());
-}
-Points ColumnsRoad(double dp, const Points& in) { return DistributionRoad(dp, in, false, false); }
-Points BaselineColumnsRoad(double dp, const Points& in) { return DistributionRoad(dp, in, false, true); }
-Points DrawnRoad(double dp, const Points& in) { return DistributionRoad(dp, in, true, false); }
-
-// One map turn at unit 1 on the reduced lattice, which the turn rebuilds for the particles' momentum.
-Points MapRoad(double dp, const Points& in) {
-    int status = 0;
-    SaveNominalStrengths(status);
-    EXPECT_EQ(status, OffMomentumDone);
-    int map = 1;
-    BuildReducedLattice(map);
-    EXPECT_EQ(map, 1);
-    TMapTurnState s;
-    s.MapElement = 1;
-    s.StoredParticles = s.LiveParticles = static_cast<int>(in.size());
-    PutParticles(dp, in);
-    EXPECT_EQ(TrackMapTurn(s), MapTurnDone);
-    EXPECT_EQ(s.LiveParticles, static_cast<int>(in.size()));
-    return TakeParticles(in.size());
-}
+Points SingleParticleRoad(double dp, const Points& in) { return SingleParticleTurns(dp, in, 1); }
+Points ColumnsRoad(double dp, const Points& in) { return DistributionTurns(dp, in, 1, false, false); }
+Points BaselineColumnsRoad(double dp, const Points& in) { return DistributionTurns(dp, in, 1, false, true); }
+Points DrawnRoad(double dp, const Points& in) { return DistributionTurns(dp, in, 1, true, false); }
+Points MapRoad(double dp, const Points& in) { return MapTurns(dp, in, 1); }
 
 struct NamedRoad {
     const char* name;

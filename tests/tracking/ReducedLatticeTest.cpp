@@ -80,6 +80,9 @@ TEST_F(ReducedLatticeTest, RowsNamesOptics_AndTurnProductOfTheExamples) {
         std::vector<std::string> Names;  // the rows and the exit row
         std::vector<int> Starts;         // lattice position where each row's unit begins
         int Count;
+        // Built as the map window builds it for the turn that passes its magnets (every quadrupole a row), or, as
+        // the turn of high precision builds it, condensed between the non-linear units.
+        bool Passages = false;
     };
     const std::vector<TCase> cases = {
         {SextupoleCell, 1, {"Map position", "Reduced   2", "SX", "Reduced   4", "EXIT"}, {1, 2, 3, 4}, 4},
@@ -90,6 +93,12 @@ TEST_F(ReducedLatticeTest, RowsNamesOptics_AndTurnProductOfTheExamples) {
           {"QD", "QUADR", 0.4, 1.2, 0}, {"D2", "DRIFT", 1, 0, 0}, {"S2", "SEXTU", 0.2, 0, 5},
           {"D3", "DRIFT", 1.0, 0, 0}},
          1, {"Map position", "Reduced   2", "SX", "Reduced   4", "S2", "D3", "EXIT"}, {1, 2, 3, 4, 6, 7}, 6},
+        // with the magnets' passages the quadrupoles keep rows of their own, the drifts between them condensed
+        {{{"QF", "QUADR", 0.4, -1.2, 0}, {"D1", "DRIFT", 1, 0, 0}, {"SX", "SEXTU", 0.2, 0, 5},
+          {"QD", "QUADR", 0.4, 1.2, 0}, {"D2", "DRIFT", 1, 0, 0}, {"S2", "SEXTU", 0.2, 0, 5},
+          {"D3", "DRIFT", 1.0, 0, 0}},
+         1, {"Map position", "Reduced   2", "SX", "QD", "Reduced   5", "S2", "D3", "EXIT"}, {1, 2, 3, 4, 5, 6, 7}, 7,
+         true},
         // a map position outside the ring: the first row takes the name, nothing is rotated
         {SextupoleCell, 0, {"Map position", "SX", "Reduced   3", "EXIT"}, {1, 3, 4}, 3},
     };
@@ -101,7 +110,9 @@ TEST_F(ReducedLatticeTest, RowsNamesOptics_AndTurnProductOfTheExamples) {
         const std::string why = "map position " + std::to_string(c.MapPosition) + " of " +
                                 std::to_string(c.Units.size()) + " units";
         int map = c.MapPosition;
-        BuildReducedLattice(map);
+        // the map window builds it for its turns, which pass the magnets
+        if (c.Passages) BuildReducedLattice(map);
+        else BuildReducedLattice(map, false);
         EXPECT_EQ(map, c.MapPosition) << why;
         EXPECT_EQ(ExtraRowsCount, c.Count) << why;
         EXPECT_EQ(ExtraRowsFirst, UnitCount + 4) << why;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "beam/Kinematics.h"
+#include "beam/Tracker.h"
 #include "core/Globals.h"
 #include "core/ParticleCatalogue.h"
 #include "optics/ElementMatrices.h"
@@ -87,6 +88,15 @@ inline std::vector<double> ThroughMatrices(int a, int b, std::vector<double> v) 
         v = o;
     }
     return v;
+}
+
+// The tracker's passage of v through positions a .. b - 1, the magnets by their passages as the tracking roads
+// take them at every momentum, without kicks.
+inline std::vector<double> ThroughPassages(int a, int b, const std::vector<double>& v) {
+    OrbitX[2 * a - 1] = v[0], OrbitX[2 * a] = v[1], OrbitZ[2 * a - 1] = v[2], OrbitZ[2 * a] = v[3];
+    OrbitLong[2 * a - 1] = v[4], OrbitLong[2 * a] = v[5];
+    TrackElements(a, b, true, true, true, true, false, false, false, false, true);
+    return {OrbitX[2 * b - 1], OrbitX[2 * b], OrbitZ[2 * b - 1], OrbitZ[2 * b], OrbitLong[2 * b - 1], OrbitLong[2 * b]};
 }
 
 }  // namespace latticor::testing

@@ -147,9 +147,10 @@ TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSaved
     double turned = 0;
     for (int k = 1; k <= MaxMapPoints; ++k) {
         const TMapPoint& p = MapPoints[k];
-        // 3000 products of linear maps: rounding grows to about 1e-12 relative.
-        ExpectClose(Invariant(p.X, p.XP, bx, ax), jx, 1e-9, 0, "horizontal invariant");
-        ExpectClose(Invariant(p.Z, p.ZP, bz, az), jz, 1e-9, 0, "vertical invariant");
+        // The sector bends' passages carry their curvature's second-order terms, which the linear invariants do
+        // not keep: they move by up to 0.6 % and 1.9 % of theirs at these amplitudes of 4 mm and 3 mm.
+        ExpectClose(Invariant(p.X, p.XP, bx, ax), jx, 3e-2, 0, "horizontal invariant");
+        ExpectClose(Invariant(p.Z, p.ZP, bz, az), jz, 3e-2, 0, "vertical invariant");
         if (k > 1) {
             const TMapPoint& q = MapPoints[k - 1];
             auto phase = [](double u, double up, double b, double a) {
@@ -161,7 +162,8 @@ TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSaved
         }
     }
     const double frac = TuneX - std::floor(TuneX);
-    ExpectClose(turned / (2 * std::numbers::pi * (MaxMapPoints - 1)), frac, 1e-9, 0,
+    // within the amplitudes' tune shift, 1.5e-6 of it
+    ExpectClose(turned / (2 * std::numbers::pi * (MaxMapPoints - 1)), frac, 1e-5, 0,
                 "the turn-to-turn phase is the fractional tune");
 
     // Save Pts: the map file of the 2200 stored points, ten 23-character fields each ending with a comma.
@@ -182,12 +184,15 @@ TEST_F(MapWindowTest, SingleParticleMapKeepsItsInvariantTurnsByTheTuneAndIsSaved
         for (int f = 0; f < 10; ++f) ASSERT_EQ(line[24 * f + 23], ',');
         const double h = std::stod(line.substr(24 * 8, 23)), v = std::stod(line.substr(24 * 9, 23));
         if (lines == 0) hinv = h, vinv = v;
-        ExpectClose(h, hinv, 1e-9, 0, "field 9 constant");
-        ExpectClose(v, vinv, 1e-9, 0, "field 10 constant");
+        // the invariants of the stored point, to the file's 15 digits and the normalisation's rounding
+        const TMapPoint& p = MapPoints[lines + 1];
+        ExpectClose(h, Invariant(p.X, p.XP, bx, ax), 1e-13, 0, "field 9 is the point's horizontal invariant");
+        ExpectClose(v, Invariant(p.Z, p.ZP, bz, az), 1e-13, 0, "field 10 is the point's vertical invariant");
         ++lines;
     }
     EXPECT_EQ(lines, MaxMapPoints);
     ExpectClose(hinv, jx, 1e-9, 0, "field 9 is the horizontal invariant");
+    ExpectClose(vinv, jz, 1e-9, 0, "field 10 is the vertical invariant");
 
     // Saved again over it: No to the question keeps the file, and the dialog opened again is cancelled.
     const std::string written = ReadAll(file);

@@ -19,6 +19,7 @@
 #include "core/TempStore.h"
 #include "frame/Notebook.h"
 #include "frame/Wnd_Main.h"
+#include "beam/UnitSteps.h"
 #include "tracking/SingleParticle.h"
 #include "trackingui/DlgTrack.h"
 #include "trackingui/DlgTrck2.h"
@@ -37,6 +38,19 @@ Vec Apply(int i, const Vec& v) {
     Vec out{};
     for (int row = 0; row < 6; ++row)
         for (int col = 0; col < 6; ++col) out[row] += (*r[6 * row + col])[i] * v[col];
+    return out;
+}
+
+// Element i's step applied to v as the single-particle run takes it on the nominal strengths: its magnet by its
+// passage for the particle's own momentum.
+Vec Pass(int i, const Vec& v) {
+    TTrackSwitches s;
+    s.OffMomentum = s.OwnMomentum = true;
+    TUnitStep step;
+    step.Load(i, s);
+    Vec out = v;
+    double* c[6] = {&out[0], &out[1], &out[2], &out[3], &out[4], &out[5]};
+    step.Move(c, 6, 1);
     return out;
 }
 
@@ -135,7 +149,7 @@ TEST_F(SingleParticleTest, TheTrackOfBeforeAndItsSummaryComeBackAfterDistributio
     }
 }
 
-TEST_F(SingleParticleTest, LineTrajectoryIsTheProductOfTheElementMatrices) {
+TEST_F(SingleParticleTest, LineTrajectoryIsTheUnitsStepsOneAfterTheOther) {
     ASSERT_TRUE(OpenLine());
     TMenuItem& item = *Line_Window->Item("TrackSingle");
     EXPECT_EQ(item.Caption(), "Tracking single particles...");
@@ -157,7 +171,7 @@ TEST_F(SingleParticleTest, LineTrajectoryIsTheProductOfTheElementMatrices) {
         Vec w = v;
         for (int k = 1; k < start; ++k) EXPECT_EQ(Pair(k), (Vec{})) << "pairs before the start are zero";
         for (int i = start; i <= n; ++i) {
-            w = Apply(i, w);
+            w = Pass(i, w);
             const Vec got = Pair(i + 1);
             for (int c = 0; c < 6; ++c) ASSERT_NEAR(got[c], w[c], Tol) << "position " << i + 1 << " coordinate " << c;
         }
@@ -184,7 +198,7 @@ TEST_F(SingleParticleTest, RingKeepsTheChosenTurns) {
     const int most = (5003 - 2) / n;
     const Vec v{0.002, 0.0001, 0.001, -0.0001, 0, 0};
     auto oneTurn = [&](Vec w) {
-        for (int i = 1; i <= n; ++i) w = Apply(i, w);
+        for (int i = 1; i <= n; ++i) w = Pass(i, w);
         return w;
     };
     std::string memoryNote;
@@ -237,7 +251,7 @@ TEST_F(SingleParticleTest, RingKeepsTheChosenTurns) {
     });
     for (int k = 1; k < 5; ++k) EXPECT_EQ(Pair(k), (Vec{}));
     w = v;
-    for (int i = 5; i <= n; ++i) w = Apply(i, w);
+    for (int i = 5; i <= n; ++i) w = Pass(i, w);
     w = oneTurn(w);
     const Vec end = Pair(2 * n + 1);
     for (int c = 0; c < 4; ++c) EXPECT_NEAR(end[c], w[c], 1e-12);
