@@ -1,15 +1,19 @@
 // MAD-X's RF cavities in the program's terms.
 #include "exchange/MadxCavities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "beam/EnergyProfile.h"
 #include "core/AuxSets.h"
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/PhysicalConstants.h"
-#include "core/RfSlices.h"
+#include "core/UnitRow.h"
+#include "exchange/MadxDecoder.h"
 
 namespace latticor {
 
@@ -17,7 +21,85 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// x to four significant digits, as the list shows figures.
+double FourDigits(double x) {
+    if (x == 0 || !std::isfinite(x)) return x;
+    const double scale = std::pow(10.0, 3 - std::floor(std::log10(std::fabs(x))));
+    return std::nearbyint(x * scale) / scale;
+}
+
+// The length [m] of one cavity as the integrators take it: its set's, or the unit's without one.
+double CavityLengthOf(int i) {
+    const int set = CavitySetOfUnit(i);
+    return set >= 1 ? AuxCavitySets[set].TotalLength : UnitLength[i];
+}
+
+// Unit j is a further cell of the structure whose first unit is i: of its type, name, length, voltage and
+// frequency, and of cavity mode 1.
+bool FurtherCell(int j, int i) {
+    return UnitType[j] == "RFCAV" && UnitName[j] == UnitName[i] && CavityMode[j] == 1 &&
+           UnitLength[j] == UnitLength[i] && RFVoltage[j] == RFVoltage[i] && RFFrequency[j] == RFFrequency[i] &&
+           NormalisedDef[j] == NormalisedDef[i];
+}
+
+// The cavity set of the name of unit i made the pure pi-mode cell field over cells of cellLength [m]: the
+// fundamental harmonic alone, cos(pi s / cellLength) from the cell's centre, the field of a standing wave whose
+// cells alternate in sign. False where no set is left.
+bool GivePiModeField(int i, double cellLength) {
+    int set = CavitySetOfUnit(i);
+    if (set < 1) set = FreeCavitySet();
+    if (set < 1) return false;
+    TCavitySet s = ClearedCavitySet();
+    s.Name = UnitName[i];
+    s.Steps = 12;
+    s.Slices = 1;
+    s.Harmonics.Fill(0);
+    s.Harmonics[1] = 1;
+    ScaleCavityHarmonics(s);
+    s.TotalLength = cellLength;
+    AuxCavitySets[set] = s;
+    return true;
+}
+
+// Rows i + 1 .. i + n - 1 become the further cells of the cavity at i, the rows behind moving down; each cell
+// is 1 / n of the cavity's length and keeps its misalignments.
+void SplitIntoCells(int i, int n) {
+    const double cell = UnitLength[i] / n;
+    MoveRowBlock(i + 1, UnitCount, n - 1, true);
+    for (int k = i + 1; k < i + n; ++k) {
+        CopyRowPart(k, i, RowRole::UnitData);
+        CopyRowPart(k, i, RowRole::UnitInput);
+        CavityMode[k] = 1;
+        SyncPhase[k] = 999.0;  // the phase follows from the mode
+    }
+    for (int k = i; k < i + n; ++k) UnitLength[k] = cell;
+    UnitCount += n - 1;
+}
+
 }  // namespace
+
+int MadxCavityCells(double L, double fMHz, double beta) {
+    if (!(L > 0 && fMHz > 0 && beta > 0)) return 1;
+    // A structure of more cells than the lattice table has units is no RF cavity of this program.
+    const double cells = std::min(std::nearbyint(2.0 * L * fMHz * 1e6 / (beta * LightSpeed)), 5000.0);
+    return std::max(1, static_cast<int>(cells));
+}
+
+int MadxCavityStructure(int i, double fMHz, double beta) {
+    // A unit inside a run of cells is none's first.
+    if (!(UnitType[i] == "RFCAV") || (i > 1 && FurtherCell(i, i - 1))) return 1;
+    int n = 1;
+    while (i + n <= UnitCount && FurtherCell(i + n, i)) ++n;
+    return n > 1 && MadxCavityCells(n * UnitLength[i], fMHz, beta) == n ? n : 1;
+}
+
+bool MadxPiModeField(int i) {
+    const int set = CavitySetOfUnit(i);
+    if (set < 1 || AuxCavitySets[set].Harmonics[1] == 0) return false;
+    for (int k = 2; k <= 12; ++k)
+        if (AuxCavitySets[set].Harmonics[k] != 0) return false;
+    return true;
+}
 
 double MadxBeamBeta() {
     if (!(RestMass > 0) || !(Momentum[1] > 0)) return 0;
@@ -36,40 +118,80 @@ double MadxCircumference(int first, int last) {
     return c;
 }
 
-TMadxCavityConversion MadxCavityConversion(int i, double fMHz, double beta) {
+TMadxCavityConversion MadxCavityConversion(int i, double fMHz, double beta, int cells) {
     const int set = CavitySetOfUnit(i);
-    const double L = set >= 1 ? AuxCavitySets[set].TotalLength : UnitLength[i];
-    const int cells = CavityCells(L, fMHz, beta);
+    const int n = std::max(cells, 1);
+    const double L = n * CavityLengthOf(i);
     TMadxCavityConversion c;
-    c.Gain = std::abs(ChargeState) * CavityTransitFactor(set, fMHz, L, beta, cells);
+    c.Gain = std::abs(ChargeState) * n * CavityTransitFactor(set, fMHz, L, beta, n);
     // MAD-X's gain V sin(2 pi LAG) = V cos(2 pi LAG - pi/2); the program's V T cos(phase + crest offset) for a
     // positive charge, the same shifted by pi for a negative one.
-    c.Shift = -kPi / 2 - CavityCrestOffset(set, fMHz, L, beta, cells) + (ChargeState < 0 ? kPi : 0.0);
+    c.Shift = -kPi / 2 - CavityCrestOffset(set, fMHz, L, beta, n) + (ChargeState < 0 ? kPi : 0.0);
     return c;
 }
 
-void ReadMadxCavities(int first, int last, std::vector<std::string>& messages) {
-    const double beta = MadxBeamBeta(), circumference = MadxCircumference(first, last);
+void ReadMadxCavities(TMadxContext& c, int first) {
+    const double beta = MadxBeamBeta(), circumference = MadxCircumference(first, UnitCount);
+    // The cells of every cavity, decided once from the data read; the lattice must hold them all.
+    std::vector<int> cells(static_cast<std::size_t>(UnitCount + 1), 1);
+    int added = 0;
+    for (int i = first; i <= UnitCount; ++i)
+        if (UnitType[i] == "RFCAV") {
+            cells[std::size_t(i)] = MadxCavityCells(UnitLength[i], MadxCavityFrequency(i, circumference, beta), beta);
+            added += cells[std::size_t(i)] - 1;
+        }
+    if (added > 0) c.ClaimRow(UnitCount + added);
+    // From the last cavity to the first, so that the rows still to be turned keep their places.
+    bool cavities = false;
     int giving = 0;
     std::string example;
-    for (int i = first; i <= last; ++i) {
+    struct TLine {
+        std::string What, Name;
+    };
+    std::vector<TLine> lines;  // the list's lines of the cavities, from the last cavity to the first
+    for (int i = UnitCount; i >= first; --i) {
         if (!(UnitType[i] == "RFCAV")) continue;
-        const TMadxCavityConversion c = MadxCavityConversion(i, MadxCavityFrequency(i, circumference, beta), beta);
+        const int n = cells[std::size_t(i)];
+        const std::string name = Trim(UnitName[i].view());
+        const double L = UnitLength[i];
+        if (L > 0 && !GivePiModeField(i, L / n))
+            lines.push_back({": the table of cavity data is full (" + std::to_string(AuxSetCount) +
+                                 " sets): read with the program's default cell field instead of the pure pi-mode one.",
+                             name});
+        const double f = MadxCavityFrequency(i, circumference, beta);
         const double gain = 1e-3 * RFVoltage[i] * std::sin(SyncPhase[i]);  // MeV
-        if (std::fabs(gain) > 1e-9 * std::fabs(1e-3 * RFVoltage[i]) && giving++ == 0) {
-            const double scale = std::pow(10.0, 3 - std::floor(std::log10(std::fabs(gain))));
-            example = "RFCAVITY " + Trim(UnitName[i].view()) + " gives " + FloatToStr(std::nearbyint(gain * scale) / scale) +
-                      " MeV at its LAG";
+        if (std::fabs(gain) > 1e-9 * std::fabs(1e-3 * RFVoltage[i])) {
+            ++giving;
+            example = "RFCAVITY " + name + " gives " + FloatToStr(FourDigits(gain)) + " MeV at its LAG";
         }
-        RFVoltage[i] /= c.Gain;
-        SyncPhase[i] = std::remainder(SyncPhase[i] + c.Shift, 2 * kPi);
+        cavities = true;
+        if (n > 1) SplitIntoCells(i, n);
+        const TMadxCavityConversion cv = MadxCavityConversion(i, f, beta, n);
+        for (int k = i; k < i + n; ++k) RFVoltage[k] /= cv.Gain;
+        SyncPhase[i] = std::remainder(SyncPhase[i] + cv.Shift, 2 * kPi);
+        if (L == 0) continue;
+        const std::string length = FloatToStr(FourDigits(L / n)) + " m";
+        const std::string field = "the pure pi-mode cell field of its cavity data (A1 = 1 alone)";
+        lines.push_back({n == 1 ? ": one cell of " + length + " as its length and frequency give it for the beam read, "
+                                  "one RFCAV unit of " + field + "."
+                            : ": a standing wave of " + std::to_string(n) + " cells of " + length +
+                                  " in pi mode as its length and frequency give it for the beam read, " +
+                                  std::to_string(n) + " RFCAV units of cavity mode 1 behind the first, each of " +
+                                  field + ".",
+                         name});
     }
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) c.Tally(line->What, line->Name);
+    c.FlushTallies();
+    if (cavities)
+        c.Messages.push_back("With RF on, the RF cavities focus transversely by the fields of their cells as the "
+                             "program integrates them; MAD-X's TWISS gives RF cavities no transverse focusing, so "
+                             "that the tunes and betas differ from its TWISS by that focusing.");
     if (giving == 0) return;
-    messages.push_back(example +
-                       (giving == 1 ? ": it is" : ", and " + std::to_string(giving - 1) +
-                                                      " more give energy at their LAG: they are") +
-                       " read with the ramp off, so that the reference energy stays that of the beam, as in MAD-X's "
-                       "TWISS; for a linac set \"Ramp on = 1 off = 0\" to 1 in the Edit Window.");
+    c.Messages.push_back(example +
+                         (giving == 1 ? ": it is" : ", and " + std::to_string(giving - 1) +
+                                                        " more give energy at their LAG: they are") +
+                         " read with the ramp off, so that the reference energy stays that of the beam, as in "
+                         "MAD-X's TWISS; for a linac set \"Ramp on = 1 off = 0\" to 1 in the Edit Window.");
 }
 
 }  // namespace latticor
