@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "beam/EnergyProfile.h"
@@ -61,19 +62,38 @@ bool GivePiModeField(int i, double cellLength) {
     return true;
 }
 
-// Rows i + 1 .. i + n - 1 become the further cells of the cavity at i, the rows behind moving down; each cell
-// is 1 / n of the cavity's length and keeps its misalignments.
-void SplitIntoCells(int i, int n) {
-    const double cell = UnitLength[i] / n;
-    MoveRowBlock(i + 1, UnitCount, n - 1, true);
-    for (int k = i + 1; k < i + n; ++k) {
-        CopyRowPart(k, i, RowRole::UnitData);
-        CopyRowPart(k, i, RowRole::UnitInput);
-        CavityMode[k] = 1;
-        SyncPhase[k] = 999.0;  // the phase follows from the mode
+// Each RF cavity i at first..UnitCount becomes the structure of its cells[i] cells, each row moved once: the
+// rows behind a cavity move down by the cells added at and before it, and rows p + 1 .. p + n - 1 behind its new
+// place p become its further cells, each 1 / n of its length, of cavity mode 1, misaligned as it is. Returns the
+// cavities' new places with their cells, in lattice order; UnitCount follows.
+std::vector<std::pair<int, int>> SplitIntoCells(int first, const std::vector<int>& cells) {
+    std::vector<std::pair<int, int>> placed;
+    int shift = 0;
+    for (int i = first; i <= UnitCount; ++i)
+        if (UnitType[i] == "RFCAV") shift += cells[std::size_t(i)] - 1;
+    const int added = shift;
+    int end = UnitCount;
+    for (int i = UnitCount; i >= first; --i) {
+        if (!(UnitType[i] == "RFCAV")) continue;
+        const int n = cells[std::size_t(i)];
+        MoveRowBlock(i + 1, end, shift, true);
+        shift -= n - 1;
+        MoveRowBlock(i, i, shift, true);
+        const int p = i + shift;
+        const double cell = UnitLength[p] / n;
+        for (int k = p + 1; k < p + n; ++k) {
+            CopyRowPart(k, p, RowRole::UnitData);
+            CopyRowPart(k, p, RowRole::UnitInput);
+            CavityMode[k] = 1;
+            SyncPhase[k] = 999.0;  // the phase follows from the mode
+        }
+        for (int k = p; k < p + n; ++k) UnitLength[k] = cell;
+        placed.emplace_back(p, n);
+        end = i - 1;
     }
-    for (int k = i; k < i + n; ++k) UnitLength[k] = cell;
-    UnitCount += n - 1;
+    UnitCount += added;
+    std::reverse(placed.begin(), placed.end());
+    return placed;
 }
 
 }  // namespace
@@ -141,48 +161,37 @@ void ReadMadxCavities(TMadxContext& c, int first) {
             added += cells[std::size_t(i)] - 1;
         }
     if (added > 0) c.ClaimRow(UnitCount + added);
-    // From the last cavity to the first, so that the rows still to be turned keep their places.
-    bool cavities = false;
+    const std::vector<std::pair<int, int>> placed = SplitIntoCells(first, cells);
     int giving = 0;
     std::string example;
-    struct TLine {
-        std::string What, Name;
-    };
-    std::vector<TLine> lines;  // the list's lines of the cavities, from the last cavity to the first
-    for (int i = UnitCount; i >= first; --i) {
-        if (!(UnitType[i] == "RFCAV")) continue;
-        const int n = cells[std::size_t(i)];
+    for (const auto& [i, n] : placed) {
         const std::string name = Trim(UnitName[i].view());
-        const double L = UnitLength[i];
-        if (L > 0 && !GivePiModeField(i, L / n))
-            lines.push_back({": the table of cavity data is full (" + std::to_string(AuxSetCount) +
-                                 " sets): read with the program's default cell field instead of the pure pi-mode one.",
-                             name});
-        const double f = MadxCavityFrequency(i, circumference, beta);
+        const double cell = UnitLength[i];
+        if (cell > 0 && !GivePiModeField(i, cell))
+            c.Tally(": the table of cavity data is full (" + std::to_string(AuxSetCount) +
+                        " sets): read with the program's default cell field instead of the pure pi-mode one.",
+                    name);
         const double gain = 1e-3 * RFVoltage[i] * std::sin(SyncPhase[i]);  // MeV
-        if (std::fabs(gain) > 1e-9 * std::fabs(1e-3 * RFVoltage[i])) {
-            ++giving;
+        if (std::fabs(gain) > 1e-9 * std::fabs(1e-3 * RFVoltage[i]) && giving++ == 0)
             example = "RFCAVITY " + name + " gives " + FloatToStr(FourDigits(gain)) + " MeV at its LAG";
-        }
-        cavities = true;
-        if (n > 1) SplitIntoCells(i, n);
+        const double f = MadxCavityFrequency(i, circumference, beta);
         const TMadxCavityConversion cv = MadxCavityConversion(i, f, beta, n);
         for (int k = i; k < i + n; ++k) RFVoltage[k] /= cv.Gain;
         SyncPhase[i] = std::remainder(SyncPhase[i] + cv.Shift, 2 * kPi);
-        if (L == 0) continue;
-        const std::string length = FloatToStr(FourDigits(L / n)) + " m";
+        if (cell == 0) continue;
+        const std::string length = FloatToStr(FourDigits(cell)) + " m";
         const std::string field = "the pure pi-mode cell field of its cavity data (A1 = 1 alone)";
-        lines.push_back({n == 1 ? ": one cell of " + length + " as its length and frequency give it for the beam read, "
-                                  "one RFCAV unit of " + field + "."
-                            : ": a standing wave of " + std::to_string(n) + " cells of " + length +
-                                  " in pi mode as its length and frequency give it for the beam read, " +
-                                  std::to_string(n) + " RFCAV units of cavity mode 1 behind the first, each of " +
-                                  field + ".",
-                         name});
+        const std::string behind = n == 2 ? "the second" : "the " + std::to_string(n - 1) + " behind the first";
+        c.Tally(n == 1 ? ": one cell of " + length + ", as its length and frequency give it for the beam read: one "
+                         "RFCAV unit of " + field + "."
+                       : ": a standing wave of " + std::to_string(n) + " cells of " + length +
+                             " in pi mode, as its length and frequency give it for the beam read: " +
+                             std::to_string(n) + " RFCAV units, " + behind + " of cavity mode 1, each of " + field +
+                             ".",
+                name);
     }
-    for (auto line = lines.rbegin(); line != lines.rend(); ++line) c.Tally(line->What, line->Name);
     c.FlushTallies();
-    if (cavities)
+    if (!placed.empty())
         c.Messages.push_back("With RF on, the RF cavities focus transversely by the fields of their cells as the "
                              "program integrates them; MAD-X's TWISS gives RF cavities no transverse focusing, so "
                              "that the tunes and betas differ from its TWISS by that focusing.");

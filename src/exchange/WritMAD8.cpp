@@ -181,7 +181,7 @@ public:
         if (type == "RFCAV" && CavityCells(i) > 1)
             m.push_back(p + ".  RF cavity " + Trim(UnitName[i].view()) + ": its " + std::to_string(CavityCells(i)) +
                         " cells, units " + std::to_string(i) + " to " + std::to_string(i + CavityCells(i) - 1) +
-                        ", written as one RFCAVITY of their length, whose cells MAD-X's reading finds again.");
+                        ", written as one RFCAVITY of their length, which the MAD-X loader reads back to these cells.");
         if (type == "RFCAV" && UnitLength[i] > 0 && !MadxPiModeField(i))
             m.push_back(p + ".  RF cavity " + Trim(UnitName[i].view()) + ": MAD-X's RFCAVITY has no field profile. "
                         "Its VOLT is the gain on crest; read back, it has the pure pi-mode cell field, which focuses "

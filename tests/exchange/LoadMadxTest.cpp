@@ -150,10 +150,10 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         "co Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "bk Please check this element.",
         "tw Set as DRIFT. Travelling-wave cavity not supported.",
-        "cav: one cell of 1 m as its length and frequency give it for the beam read, one RFCAV unit of the pure "
+        "cav: one cell of 1 m, as its length and frequency give it for the beam read: one RFCAV unit of the pure "
         "pi-mode cell field of its cavity data (A1 = 1 alone).",
-        "cavf: a standing wave of 2 cells of 0.5 m in pi mode as its length and frequency give it for the beam read, "
-        "2 RFCAV units of cavity mode 1 behind the first, each of the pure pi-mode cell field of its cavity data "
+        "cavf: a standing wave of 2 cells of 0.5 m in pi mode, as its length and frequency give it for the beam "
+        "read: 2 RFCAV units, the second of cavity mode 1, each of the pure pi-mode cell field of its cavity data "
         "(A1 = 1 alone).",
         "With RF on, the RF cavities focus transversely by the fields of their cells as the program integrates them; "
         "MAD-X's TWISS gives RF cavities no transverse focusing, so that the tunes and betas differ from its TWISS "

@@ -183,9 +183,10 @@ TEST_F(MadxCavitiesTest, AMadxCavityIsTheStructureItsLengthGivesDecidedOnceAndKe
     EXPECT_EQ(AuxCavitySets[set].Steps, 12);
     EXPECT_EQ(AuxCavitySets[set].Slices, 1);
     ExpectClose(AuxCavitySets[set].TotalLength, 1.0 / 3, 1e-15, 0, "the set's length, a cell's");
-    EXPECT_EQ(r.Messages.front(), "c: a standing wave of 3 cells of 0.3333 m in pi mode as its length and frequency "
-                                  "give it for the beam read, 3 RFCAV units of cavity mode 1 behind the first, each of "
-                                  "the pure pi-mode cell field of its cavity data (A1 = 1 alone).");
+    EXPECT_EQ(r.Messages.front(), "c: a standing wave of 3 cells of 0.3333 m in pi mode, as its length and "
+                                  "frequency give it for the beam read: 3 RFCAV units, the 2 behind the first of "
+                                  "cavity mode 1, each of the pure pi-mode cell field of its cavity data (A1 = 1 "
+                                  "alone).");
     EXPECT_NE(r.Messages[1].find("MAD-X's TWISS gives RF cavities no transverse focusing"), std::string::npos);
     const TCavityResults read = CavityResults();
     // MAD-X's 1 MeV sin(0.4 pi); the speed changes inside the cavity by 1.4e-4 of itself
@@ -245,6 +246,62 @@ TEST_F(MadxCavitiesTest, AMadxCavityIsTheStructureItsLengthGivesDecidedOnceAndKe
     for (int i = 2; i <= 4; ++i) EXPECT_EQ(CavityMode[i], i == 2 ? 0 : 1) << i;
     // the written file's 15 digits
     ExpectSameResults(CavityResults(), read, 1e-12, "the MAD-X file read back");
+}
+
+// Cavities of a sequence, the same one twice and another, each become their own cells in their place: a cavity
+// of 1 m at 500 MHz and one of 0.1 m at 200 MHz for protons of 2 GeV (beta lambda 0.530 m and 1.325 m), 4 cells
+// and one; the cells keep their cavity's misalignment, the units behind theirs.
+TEST_F(MadxCavitiesTest, EveryCavityOfASequenceBecomesItsCellsInItsPlace) {
+    const TMadxDecodeResult r = DecodeText(
+        "beam, particle=proton, energy=2;\na: rfcavity, l=1, volt=0.01, lag=0.1, freq=500;\n"
+        "b: rfcavity, l=0.1, volt=0.002, lag=0.3, freq=200;\nd: drift, l=0.5;\nq: quadrupole, l=0.2, k1=0.3;\n"
+        "s: sequence, l=3.3, refer=entry;\nd, at=0;\na, at=0.5, dx=0.001;\nb, at=1.5;\nq, at=1.6, dy=0.002;\n"
+        "d, at=1.8;\na, at=2.3;\nendsequence;\n",
+        false);
+    ASSERT_EQ(r.ResultCode, MadxDecoded);
+    // The members and the drifts of no length between them.
+    const struct {
+        const char* Name;
+        double Mode, MisalignX, MisalignZ;
+    } units[] = {{"ss:1", 0, 0, 0}, {"d", 0, 0, 0},     {"ss:3", 0, 0, 0},  {"a", 0, 1e-3, 0}, {"a", 1, 1e-3, 0},
+                 {"a", 1, 1e-3, 0}, {"a", 1, 1e-3, 0},  {"ss:5", 0, 0, 0},  {"b", 0, 0, 0},    {"ss:7", 0, 0, 0},
+                 {"q", 0, 0, 2e-3}, {"ss:9", 0, 0, 0},  {"d", 0, 0, 0},     {"ss:11", 0, 0, 0}, {"a", 0, 0, 0},
+                 {"a", 1, 0, 0},    {"a", 1, 0, 0},     {"a", 1, 0, 0},     {"ss:13", 0, 0, 0}};
+    ASSERT_EQ(UnitCount, static_cast<int>(std::size(units)));
+    for (int i = 1; i <= UnitCount; ++i) {
+        const auto& u = units[i - 1];
+        EXPECT_EQ(UnitName[i].str(), u.Name) << i;
+        EXPECT_EQ(CavityMode[i], u.Mode) << i;
+        EXPECT_EQ(MisalignX[i], u.MisalignX) << i;
+        EXPECT_EQ(MisalignZ[i], u.MisalignZ) << i;
+    }
+    for (const int i : {4, 15}) {
+        ExpectClose(UnitLength[i], 0.25, 1e-15, 0, "a cell of a");
+        EXPECT_EQ(RFVoltage[i + 3], RFVoltage[i]) << i;
+    }
+    EXPECT_EQ(UnitLength[9], 0.1);
+    ExpectClose(MadxCircumference(1, UnitCount), 3.3, 1e-15, 0, "the sequence's length");
+    // MAD-X's gains of the three cavities, 10 keV sin(0.2 pi) twice and 2 keV sin(0.6 pi), to the speed the
+    // cavities give the beam (6e-6 of the gain; 6e-4 at 100 times the voltage)
+    ExpectClose(CavityResults().Gain, 2e-5 * std::sin(0.2 * Pi) + 2e-6 * std::sin(0.6 * Pi), 1e-5, 0, "the gains");
+}
+
+// The cavity data hold 25 sets: the cavities of a 26th name keep the program's default cell field, and the list
+// says so.
+TEST_F(MadxCavitiesTest, CavitiesBeyondTheCavityDataKeepTheDefaultFieldAndAreNamed) {
+    std::string file = "beam, particle=proton, energy=2;\n", line = "l: line=(";
+    for (int k = 1; k <= 26; ++k) {
+        file += "c" + std::to_string(k) + ": rfcavity, l=0.1, volt=0.01, freq=200;\n";
+        line += (k > 1 ? ", c" : "c") + std::to_string(k);
+    }
+    const TMadxDecodeResult r = DecodeText(file + line + ");\n", false);
+    ASSERT_EQ(UnitCount, 26);
+    for (int i = 1; i <= 25; ++i) EXPECT_TRUE(MadxPiModeField(i)) << i;
+    EXPECT_EQ(CavitySetOfUnit(26), -1);
+    EXPECT_EQ(std::count(r.Messages.begin(), r.Messages.end(),
+                         "c26: the table of cavity data is full (25 sets): read with the program's default cell field "
+                         "instead of the pure pi-mode one."),
+              1);
 }
 
 }  // namespace

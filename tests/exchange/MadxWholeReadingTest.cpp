@@ -254,14 +254,14 @@ TEST_F(MadxWholeReadingTest, MachinesOfMadxsTestTreeLoadWhole) {
         "and higher) are not supported and left out.",
         "mpfi1, pr.bht000001.mpfi1, mpfi2 and 405 more: MULTIPOLE components of KNL[3], KSL[3] and higher are left "
         "out: with them the lattice would need more than 5001 units.",
-        "pr.c02106, pr.c02206, pr.c02306 and 3 more: one cell of 0.39 m as its length and frequency give it for the "
-        "beam read, one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
-        "pr.c8008, pr.c8088, pr.c8089: one cell of 1 m as its length and frequency give it for the beam read, one "
+        "pr.c02106, pr.c02206, pr.c02306 and 3 more: one cell of 0.39 m, as its length and frequency give it for the "
+        "beam read: one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "pr.c8008, pr.c8088, pr.c8089: one cell of 1 m, as its length and frequency give it for the beam read: one "
         "RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
-        "pr.c1011, pr.c1036, pr.c1046 and 8 more: one cell of 2.39 m as its length and frequency give it for the beam "
-        "read, one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
-        "pr.c4077, pr.c4078, pr.c2080, pr.c2092: one cell of 0.99 m as its length and frequency give it for the beam "
-        "read, one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "pr.c1011, pr.c1036, pr.c1046 and 8 more: one cell of 2.39 m, as its length and frequency give it for the beam "
+        "read: one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "pr.c4077, pr.c4078, pr.c2080, pr.c2092: one cell of 0.99 m, as its length and frequency give it for the beam "
+        "read: one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
         "With RF on, the RF cavities focus transversely by the fields of their cells as the program integrates them; "
         "MAD-X's TWISS gives RF cavities no transverse focusing, so that the tunes and betas differ from its TWISS by "
         "that focusing.",

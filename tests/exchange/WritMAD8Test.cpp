@@ -422,7 +422,7 @@ TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
         ASSERT_EQ(r.ResultCode, MadxDecoded);
         EXPECT_EQ(r.BeamItems, 2) << "proton and PC";
         const std::vector<std::string> messages = {
-            "RF: one cell of 0.3 m as its length and frequency give it for the beam read, one RFCAV unit of the pure "
+            "RF: one cell of 0.3 m, as its length and frequency give it for the beam read: one RFCAV unit of the pure "
             "pi-mode cell field of its cavity data (A1 = 1 alone).",
             "With RF on, the RF cavities focus transversely by the fields of their cells as the program integrates "
             "them; MAD-X's TWISS gives RF cavities no transverse focusing, so that the tunes and betas differ from its "
