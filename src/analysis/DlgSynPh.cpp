@@ -66,7 +66,7 @@ void TSynPhaseDlg::TrackCavityPhase(double phi, double& centrePhase, double& exi
     double focus1 = 0, focus2 = 0, beta = 0, gamma = 0, field = 0;
     auto step = [&] {
         CavityGain(CavitySet, CavityMomentum, phi, s, s + h, CavityVoltage, CavityFrequency, L, focus1, focus2, beta,
-                   gamma, field, CavityCells);
+                   gamma, field);
         s += h;
     };
     for (int j = 1; j <= m - 1; ++j) {
@@ -136,11 +136,9 @@ void TSynPhaseDlg::OnShow_Dlg(TObject*) {
     }
     if (CavityStepCount < 1) CavityStepCount = 1;
     const int p = CavityPosition;
-    // The field and steps of the cavity as the energy profile integrates them; the frequency in MHz also for
-    // a cavity given by its harmonic number.
-    const TCavityElement element = CavityElementAt(p, Momentum[p]);
-    CavityCells = element.Cells;
-    CavityStepCount = element.Steps;
+    // The steps of the cavity as the energy profile integrates them; the frequency in MHz also for a cavity
+    // given by its harmonic number.
+    CavityStepCount = CavityElementAt(p).Steps;
     CavityMomentum = Momentum[p];
     CavityVoltage = RFVoltage[p];
     CavityFrequency = RFFrequencyOf(p);

@@ -20,7 +20,6 @@ public:
 
     int CavitySet = -1;
     int CavityStepCount = 12;
-    int CavityCells = 1;
     double CavityLength = 0;                       // m
     double EntryPhase = 0, CentrePhase = 0, ExitPhase = 0, NewEntryPhase = 0;  // rad
     double CavityMomentum = 0;                     // GeV/c per nucleon

@@ -53,11 +53,10 @@ double BetaOfGamma(double g) { return std::sqrt(1.0 - 1.0 / (g * g)); }
 double EnergyOfMomentum(double p) { return (GammaOfMomentum(p) - 1.0) * RestMass / MassNumber; }
 
 // Slices, integration steps and length of the RF element whose first unit is at i, its slices clipped to the
-// lattice: a cavity's (with its cells for the reference momentum p [GeV/c per nucleon] at its entrance), or an
-// RFQ cell's of the slices and steps of the RFQ data.
+// lattice: a cavity's, or an RFQ cell's of the slices and steps of the RFQ data.
 using RfElement = TCavityElement;
-RfElement RfElementAt(int i, double p) {
-    if (IsCavity(i)) return CavityElementAt(i, p);
+RfElement RfElementAt(int i) {
+    if (IsCavity(i)) return CavityElementAt(i);
     RfElement e;
     e.Slices = std::clamp(AuxRFQData.Slices, 1, std::max(1, UnitCount + 1 - i));
     e.Steps = std::max(AuxRFQData.Steps, 1);
@@ -82,7 +81,7 @@ void IntegrateRfElement(int i, const RfElement& e, double& p, double& phase, con
     for (int j = 1; j <= e.Slices; ++j) {
         for (int s = 1, count = RfSliceSteps(e.Steps, e.Slices, j); s <= count; ++s) {
             if (IsCavity(i))
-                CavityGain(e.Set, p, phase, x, x + dx, V, f, e.Length, f1, f2, beta, gamma, field, e.Cells);
+                CavityGain(e.Set, p, phase, x, x + dx, V, f, e.Length, f1, f2, beta, gamma, field);
             else
                 RfqCellGain(p, phase, f1, x, x + dx, V, f, period, accEff, focusFactor, f2, f3, beta, gamma,
                             field);
@@ -132,7 +131,7 @@ PassEnd ReferencePass(int& status, bool& harmonic) {
         int set = -1;
         if ((IsCavity(i) || IsRfq(i)) && RFOn && RFVoltage[i] != 0) {
             if (IsCavity(i) && NormalisedDef[i]) harmonic = true;
-            const RfElement e = RfElementAt(i, Momentum[i]);
+            const RfElement e = RfElementAt(i);
             if (!RampSet(i)) {
                 for (int j = 1; j <= e.Slices; ++j) {
                     KinEnergy[i + j] = KinEnergy[i];
@@ -266,7 +265,7 @@ void OffsetPass(int& status) {
         if (Momentum[i] == 0) return;  // the reference has stopped: the tables behind hold 0
         int set = -1;
         if ((IsCavity(i) || IsRfq(i)) && RFOn && RFVoltage[i] != 0) {
-            const RfElement e = RfElementAt(i, Momentum[i]);
+            const RfElement e = RfElementAt(i);
             if (RampSet(i) && MomentumOffset[i] == 0) {
                 for (int j = 1; j <= e.Slices; ++j) MomentumOffset[i + j] = 0;
             } else {
@@ -412,7 +411,7 @@ double CavitySectionGain(int a, int b) {
     while (i <= b) {
         if (IsCavity(i)) {
             if (RFVoltage[i] == 0) RFVoltage[i] = 1.0;
-            const RfElement e = RfElementAt(i, Momentum[i]);
+            const RfElement e = RfElementAt(i);
             OffsetThroughRf(i, e);
             i += e.Slices;
             continue;
@@ -449,9 +448,7 @@ double CavityEntryPhase(int i, double fMHz) {
     return WrapPhase(phase);
 }
 
-double CrestPhaseOffset(double fMHz, double L, double beta) {
-    return CavityCrestOffset(-1, fMHz, L, beta, CavityCells(L, fMHz, beta));
-}
+double CrestPhaseOffset(double fMHz, double L, double beta) { return CavityCrestOffset(-1, fMHz, L, beta, 1); }
 
 // The limit of a cavity's step integration as its length goes to 0 at a fixed voltage, to first order in the
 // voltage: the whole gap crossed at one phase, whatever its field profile (normalised to a field integral of V).
@@ -479,7 +476,7 @@ void ThinCavityGain(double& p, double& phase, double V, double fMHz, double& foc
 }
 
 double RfElementExitMomentum(int i, double p, double phase) {
-    IntegrateRfElement(i, RfElementAt(i, p), p, phase, [](int) {});
+    IntegrateRfElement(i, RfElementAt(i), p, phase, [](int) {});
     return p;
 }
 
@@ -502,20 +499,24 @@ void CavityHarmonics(int set, double (&B)[13]) {
     for (int k = 1; k <= 12; ++k) B[k] = Settings.DefaultCavityHarmonics[k] * (kPi / 2.0) / S;
 }
 
-// The spatial wave number n pi / L of the cells and the phase -(n - 1) pi / 2 that puts a field maximum at every
-// cell centre, the first cell's field of the sign of the harmonics: the field of harmonic m is
-// cos(m (kL s - delta)), zero at both ends of the cavity.
-struct TCellWave {
-    double kL, delta;
-};
-TCellWave CellWave(double L, int cells) {
-    const int n = std::max(cells, 1);
-    return {n * kPi / L, -(n - 1) * kPi / 2.0};
+// The integral I over one gap of length L of its axial field shape times exp(i K s), s from its centre and K =
+// omega / v, over L: a particle of constant speed v gains E0 L |I| = V |I| per unit charge on crest, at the
+// centre phase pi/2 - arg I (gain as the sine). The field of harmonic m, cos(m pi s / L), is even and zero at
+// both ends, so that I is real: the sum of B_m (sinc((K + a) L/2) + sinc((K - a) L/2)) / 2, a = m pi / L.
+double GapFieldIntegral(const double (&B)[13], double L, double K) {
+    double I = 0;
+    for (int k = 1; k <= 12; ++k) {
+        if (B[k] == 0) continue;
+        const double a = (2 * k - 1) * kPi / L;
+        I += B[k] * (SinOverX((K + a) * L / 2) + SinOverX((K - a) * L / 2)) / 2;
+    }
+    return I;
 }
 
-// The integral I over the cavity of its axial field shape times exp(i omega s / v), s from the centre, over the
-// length L: a particle of constant speed v gains E0 L |I| = V |I| per unit charge on crest, at the centre phase
-// pi/2 - arg I (gain as the sine).
+// The same per gap over a structure of length L of `cells` gaps of length L / cells one behind the other, each
+// of the field of set `set` and each entered at the exit phase of the one before plus pi (cavity mode 1): the
+// field of gap j is turned by (j - 1) pi against the phase the particle carries, so that the gaps add as
+// sum_j (-1)^(j-1) exp(i K s_j) I_gap / cells, s_j the centre of gap j from the centre of the structure.
 void CavityFieldIntegral(int set, double fMHz, double L, double beta, int cells, double& re, double& im) {
     re = im = 0;
     if (!(L > 0)) {
@@ -524,19 +525,15 @@ void CavityFieldIntegral(int set, double fMHz, double L, double beta, int cells,
     }
     double B[13];
     CavityHarmonics(set, B);
-    const TCellWave w = CellWave(L, cells);
+    const int n = std::max(cells, 1);
+    const double Lc = L / n;
     const double K = beta > 0 ? kTwoPi * 1e6 * fMHz / (beta * LightSpeed) : 0.0;
-    for (int k = 1; k <= 12; ++k) {
-        if (B[k] == 0) continue;
-        const int m = 2 * k - 1;
-        // cos(a s - c) exp(i K s) = (exp(i((K + a) s - c)) + exp(i((K - a) s + c))) / 2 over -L/2..L/2.
-        const double a = m * w.kL, c = m * w.delta;
-        const double sp = L / 2 * SinOverX((K + a) * L / 2), sm = L / 2 * SinOverX((K - a) * L / 2);
-        re += B[k] * (sp * std::cos(c) + sm * std::cos(c));
-        im += B[k] * (-sp * std::sin(c) + sm * std::sin(c));
+    const double gap = GapFieldIntegral(B, Lc, K) / n;
+    for (int j = 1; j <= n; ++j) {
+        const double sj = -L / 2 + (j - 0.5) * Lc, sign = j % 2 == 1 ? gap : -gap;
+        re += sign * std::cos(K * sj);
+        im += sign * std::sin(K * sj);
     }
-    re /= L;
-    im /= L;
 }
 
 }  // namespace
@@ -554,7 +551,7 @@ double CavityCrestOffset(int set, double fMHz, double L, double beta, int cells)
 }
 
 void CavityGain(int set, double& p, double& phase, double x0, double x1, double V, double fMHz, double L,
-                double& focus1, double& focus2, double& beta, double& gamma, double& exitField, int cells) {
+                double& focus1, double& focus2, double& beta, double& gamma, double& exitField) {
     if (L == 0) {
         ThinCavityGain(p, phase, V, fMHz, focus1, focus2, beta, gamma, exitField);
         return;
@@ -565,8 +562,7 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
     const double fHz = 1e6 * fMHz;
     const double lambda = LightSpeed / fHz;
     const double omega = kTwoPi * fHz;
-    const TCellWave wave = CellWave(L, cells);
-    const double kL = wave.kL, cellsPerL = kL / kPi;  // n / L
+    const double kL = kPi / L;
 
     double B[13];
     CavityHarmonics(set, B);
@@ -576,18 +572,15 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
     const double vIn = bIn * LightSpeed;
     const double sm = (x0 + x1) / 2.0, h = (x1 - x0) / 2.0;
 
-    // Field integral over the step: cos(m (kL s - delta)) sin(omega s / v + phi0) split into two travelling
-    // waves.
+    // Field integral over the step: cos(m kL s) sin(omega s / v + phi0) split into two travelling waves.
     auto gainIntegral = [&](double v) {
         const double phi0 = phase - omega * x0 / v;
         double I = 0;
         for (int k = 1; k <= 12; ++k) {
             if (B[k] == 0) continue;
             const int m = 2 * k - 1;
-            const double c = m * wave.delta;
             const double Kp = omega / v + m * kL, Km = omega / v - m * kL;
-            I += B[k] * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0 + c) +
-                         std::sin(Kp * h) * std::sin(Kp * sm + phi0 - c) / Kp);
+            I += B[k] * (h * SinOverX(Km * h) * std::sin(Km * sm + phi0) + std::sin(Kp * h) * std::sin(Kp * sm + phi0) / Kp);
         }
         return I;
     };
@@ -602,15 +595,13 @@ void CavityGain(int set, double& p, double& phase, double x0, double x1, double 
     for (int k = 1; k <= 12; ++k) {
         if (B[k] == 0) continue;
         const int m = 2 * k - 1;
-        const double c = m * wave.delta;
         const double Kp = omega / vAvg + m * kL, Km = omega / vAvg - m * kL;
-        const double qp = m * cellsPerL / 2.0 + bAvg / lambda, qm = m * cellsPerL / 2.0 - bAvg / lambda;
+        const double qp = m / (2.0 * L) + bAvg / lambda, qm = m / (2.0 * L) - bAvg / lambda;
         const double tp = std::sin(Kp * h) / Kp, tm = h * SinOverX(Km * h);
-        const double ap = Kp * sm + phi0 - c, am = Km * sm + phi0 + c;
-        IW += B[k] * (std::sin(ap) * tp + std::sin(am) * tm);
-        IE += B[k] * std::cos(m * kL * x1 - c);
-        IF += B[k] * (qm * std::cos(am) * tm - qp * std::cos(ap) * tp);
-        IG += B[k] * (std::cos(ap) * tp + std::cos(am) * tm);
+        IW += B[k] * (std::sin(Kp * sm + phi0) * tp + std::sin(Km * sm + phi0) * tm);
+        IE += B[k] * std::cos(m * kL * x1);
+        IF += B[k] * (qm * std::cos(Km * sm + phi0) * tm - qp * std::cos(Kp * sm + phi0) * tp);
+        IG += B[k] * (std::cos(Kp * sm + phi0) * tp + std::cos(Km * sm + phi0) * tm);
     }
     p += kappa * IW / vAvg;
     phase = WrapPhase(phase + (x1 - x0) * omega / vAvg);

@@ -42,33 +42,35 @@ double CavitySectionGain(int a, int b);
 double CavityEntryPhase(int i, double fMHz);
 
 // The phase of a cavity measured from its crest (energy gain as cos) minus its entry phase (gain as the sine at
-// the entrance), for frequency fMHz, length L [m] and beta of the particle, with the default field and the
-// cells of CavityCells: the RF phase advances by omega L / (2 v) from the entrance to the centre, where a gap
-// and a structure of an odd number of cells have their crest at the phase pi/2.
+// the entrance), for frequency fMHz, length L [m] and beta of the particle, with the default field in one gap:
+// the RF phase advances by omega L / (2 v) from the entrance to the centre, where a gap has its crest at the
+// phase pi/2 (at -pi/2 where it is so long against beta lambda that its field integral turns sign).
 double CrestPhaseOffset(double fMHz, double L, double beta);
-// The same for the field of cavity set `set` (< 1: the default field) in `cells` cells: the crest lies at the
-// centre phase pi/2 - arg I, I the integral of the field's shape times exp(i omega s / v), s from the centre.
+// The same for a structure of length L of `cells` consecutive cavities of length L / cells, each of the field of
+// cavity set `set` (< 1: the default field), the first entered at the entry phase and each further one at the
+// exit phase of the one before plus pi (cavity mode 1); cells 1 is one gap. The crest lies at the centre phase
+// pi/2 - arg I, I the integral of the structure's field times exp(i omega s / v), s from the centre.
 double CavityCrestOffset(int set, double fMHz, double L, double beta, int cells);
-// The transit factor of that cavity for a particle of constant speed beta: its energy gain on crest per unit
-// charge over its peak voltage V (the integral of the field's magnitude), |I| / L; 1 for a thin cavity.
+// The transit factor of that structure for a particle of constant speed beta: its energy gain on crest per unit
+// charge over the sum of its cavities' peak voltages V (each the integral of the field's magnitude over its
+// gap), |I| / L; 1 for a thin cavity.
 double CavityTransitFactor(int set, double fMHz, double L, double beta, int cells);
 
-// Momentum [GeV/c per nucleon] at the exit of the RF element (cavity or RFQ cell) at position i for the
-// reference momentum p and RF phase phase [rad] at its entrance, integrated as the energy profile integrates it
-// (a cavity in the cells of that momentum).
+// Momentum [GeV/c per nucleon] at the exit of the RF element (cavity or RFQ cell) at position i for momentum p
+// and RF phase phase [rad] at its entrance, integrated as the energy profile integrates it.
 double RfElementExitMomentum(int i, double p, double phase);
 
 // One integration step from x0 to x1 [m, from the cavity centre; the cavity spans -L/2..L/2] of a cavity of
 // peak voltage V [kV] (the integral of the field's magnitude over the cavity), frequency fMHz and length L [m],
-// with the field profile of cavity set `set` (the default profile for set < 1) in each of its `cells` cells:
-// one gap, or a standing-wave structure in pi mode whose cells of length L / cells repeat the profile with
-// alternating sign, the field zero at both ends. Advances p [GeV/c per nucleon] and phase [rad]; returns the
-// transverse focusing impulse focus1 [1/m] (the change of beta gamma x' per unit of x over the step, from the
-// radial E_r = -(r/2) dEz/ds and B_theta = (r/(2 c^2)) dEz/dt of the axial field, along the reference particle),
-// the longitudinal coefficient focus2, beta and gamma of the new momentum and the axial field at x1 [kV/m].
+// with the field profile of cavity set `set` (the default profile for set < 1) over its one gap, zero at both
+// ends (a structure of several cells is several cavities, phased by their mode). Advances p [GeV/c per
+// nucleon] and phase [rad]; returns the transverse focusing impulse focus1 [1/m] (the change of beta gamma x'
+// per unit of x over the step, from the radial E_r = -(r/2) dEz/ds and B_theta = (r/(2 c^2)) dEz/dt of the
+// axial field, along the reference particle), the longitudinal coefficient focus2, beta and gamma of the new
+// momentum and the axial field at x1 [kV/m].
 // A cavity of length 0 is a thin gap, crossed in one step (ThinCavityGain).
 void CavityGain(int set, double& p, double& phase, double x0, double x1, double V, double fMHz, double L,
-                double& focus1, double& focus2, double& beta, double& gamma, double& exitField, int cells = 1);
+                double& focus1, double& focus2, double& beta, double& gamma, double& exitField);
 // The thin gap of voltage V [kV] and frequency fMHz crossed at phase [rad], which it keeps: the results of
 // CavityGain for a cavity of length 0 (its exit field 0).
 void ThinCavityGain(double& p, double& phase, double V, double fMHz, double& focus1, double& focus2, double& beta,

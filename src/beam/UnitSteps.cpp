@@ -71,13 +71,8 @@ void TRfExact::Load(int p, bool rfq) {
     Slices = std::clamp(Slices, FirstSlice, std::max(FirstSlice, UnitCount + 1 - Position));
     if (Steps < 1) Steps = 1;
     const int p0 = Position;
-    // A cavity's cells, and the steps that resolve them, as the element matrices take them.
-    Cells = 1;
-    if (!rfq) {
-        const TCavityElement c = CavityElementAt(p0, Momentum[p0]);
-        Cells = c.Cells;
-        Steps = c.Steps;
-    }
+    // A cavity's steps as the element matrices take them (one for a thin gap).
+    if (!rfq) Steps = CavityElementAt(p0).Steps;
     if (rfq) Length = Slices * UnitLength[p0];
     Voltage = RFVoltage[p0];
     FrequencyMHz = RFFrequencyOf(p0);
@@ -118,7 +113,7 @@ TRfExact::TSliceExit TRfExact::Integrate(double l, double d) const {
         if (Rfq) {
             RfqCellGain(P, phi, gx, s0, s1, V, f, Period, AccEff, FocusFactor, gz, gl, beta, gamma, field);
         } else {
-            CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field, Cells);
+            CavityGain(Set, P, phi, s0, s1, V, f, Length, gx, gl, beta, gamma, field);
             gz = gx;
         }
         const double bg1 = beta * gamma;

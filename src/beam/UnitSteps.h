@@ -65,7 +65,6 @@ struct TRfExact {
     int Position = 0, Set = -1;  // the element's first unit and its cavity set
     int FirstSlice = 1;          // the slice the step starts at
     int Slices = 1, Steps = 12;
-    int Cells = 1;      // of a cavity (CavityElementAt)
     double Length = 0;  // of the whole element, m
     // The field period [m] and the axial coordinate of the entrance [m, from the period's centre]: a cavity's
     // length and -Length / 2, an RFQ cell's vane period and its stretch of it.

@@ -49,6 +49,7 @@ void DecodeWithComponentCap(std::string_view fileText, bool strictSigns, int cap
     const int base = UnitCount;
     const TBeamSnapshot before;
     const auto matrixSets = AuxMatrixSets;  // the reader's MATRIX elements add user matrices
+    const auto cavitySets = AuxCavitySets;  // and its cavities the field of their cells
     TMadxContext c;
     std::vector<std::string> renames;  // the units the series rule names apart
     c.StrictSigns = strictSigns;
@@ -85,7 +86,7 @@ void DecodeWithComponentCap(std::string_view fileText, bool strictSigns, int cap
                 result.ResultCode = MadxDecoded;
             }
             if (UnitCount > MaxUnits) throw TMadxCapacityExceeded{};
-            ReadMadxCavities(base + 1, UnitCount, c.Messages);
+            ReadMadxCavities(c, base + 1);
             // A unit too short or too long to compute with is refused as the lattice file refuses it.
             for (int r = base + 1; r <= UnitCount && !result.Refused; ++r) {
                 const double L = UnitLength[r];
@@ -129,6 +130,7 @@ void DecodeWithComponentCap(std::string_view fileText, bool strictSigns, int cap
         UnitCount = base;
         before.Restore();
         AuxMatrixSets = matrixSets;
+        AuxCavitySets = cavitySets;
         result.ResultCode = MadxNoElements;
         result.BeamItems = 0;
     }

@@ -156,7 +156,7 @@ public:
         return lines;
     }
 
-    // The problems of unit i, one line per case.
+    // The problems of unit i, one line per case; those of a structure of cells (CavityCells) at its first unit.
     void Problems(int i) {
         const std::string type = Trim(UnitType[i].view());
         const std::string p = StrInt(i, 3);
@@ -178,12 +178,28 @@ public:
                 m.push_back(p + ".  User-defined matrix written as a MATRIX. Its momentum gain and survey shifts are "
                                 "not carried over.");
         }
+        if (type == "RFCAV" && CavityCells(i) > 1)
+            m.push_back(p + ".  RF cavity " + Trim(UnitName[i].view()) + ": its " + std::to_string(CavityCells(i)) +
+                        " cells, units " + std::to_string(i) + " to " + std::to_string(i + CavityCells(i) - 1) +
+                        ", written as one RFCAVITY of their length, which the MAD-X loader reads back to these cells.");
+        if (type == "RFCAV" && UnitLength[i] > 0 && !MadxPiModeField(i))
+            m.push_back(p + ".  RF cavity " + Trim(UnitName[i].view()) + ": MAD-X's RFCAVITY has no field profile. "
+                        "Its VOLT is the gain on crest; read back, it has the pure pi-mode cell field, which focuses "
+                        "otherwise.");
         if (IsDriftReplaced(type)) m.push_back(p + ".  " + type + " not supported in MAD. Replaced by a drift space.");
         if (type.empty()) m.push_back(p + ".  Unit without a type. Replaced by a drift space.");
         if (AxisPathUsable(i)) m.push_back(p + ".  " + std::string(AxisPathDroppedTextOf(type == "SOLEN")));
     }
 
+    // The cells of the cavity structure whose first unit is at i, written as one RFCAVITY (MadxCavityStructure
+    // for the beam and the lattice's length as a ring's circumference).
+    static int CavityCells(int i) { return MadxCavityStructure(i, CavityFrequency(i), MadxBeamBeta()); }
+
 private:
+    static double CavityFrequency(int i) {
+        return MadxCavityFrequency(i, MadxCircumference(1, UnitCount), MadxBeamBeta());
+    }
+
     void Definition(int i, const std::string& n) {
         const std::string type = Trim(UnitType[i].view());
         const std::string L = F(UnitLength[i]);
@@ -238,13 +254,17 @@ private:
         } else if (type == "SBEND" || type == "RBEND") {
             Bend(i, n, L);
         } else if (type == "RFCAV") {
-            // MAD-X's VOLT is the gain on crest and its LAG the phase at the centre, for either charge.
-            const double beta = MadxBeamBeta();
-            const double f = MadxCavityFrequency(i, MadxCircumference(1, UnitCount), beta);
-            const TMadxCavityConversion c = MadxCavityConversion(i, f, beta);
+            // MAD-X's VOLT is the gain on crest and its LAG the phase at the centre, for either charge; a
+            // structure of cells is one RFCAVITY of its whole length, as the reader makes it again.
+            const int cells = CavityCells(i);
+            const TMadxCavityConversion c = MadxCavityConversion(i, CavityFrequency(i), MadxBeamBeta(), cells);
             const double lag = std::remainder(SyncPhase[i] - c.Shift, 2 * std::numbers::pi) / (2 * std::numbers::pi);
-            out.push_back(n + ": RFCAVITY, L=" + L + ", VOLT=" + F(0.001 * RFVoltage[i] * c.Gain) + ", ");
-            out.push_back(" LAG=" + F(lag) + ", HARMON=" + F(HarmonicNumberOf(i)) + ", BETRF=0, PG=0, SHUNT=0, TFILL=0;");
+            out.push_back(n + ": RFCAVITY, L=" + (cells > 1 ? F(cells * UnitLength[i]) : L) +
+                          ", VOLT=" + F(0.001 * RFVoltage[i] * c.Gain) + ", ");
+            // The frequency as the cavity holds it: a harmonic number, or MHz, which a line has no harmonic of.
+            const std::string frequency =
+                NormalisedDef[i] ? "HARMON=" + F(HarmonicNumberOf(i)) : "FREQ=" + F(RFFrequency[i]);
+            out.push_back(" LAG=" + F(lag) + ", " + frequency + ", BETRF=0, PG=0, SHUNT=0, TFILL=0;");
         } else if (UnitLength[i] != 0) {
             out.push_back(n + ": DRIFT, L=" + L + ";");
         } else {
@@ -454,6 +474,10 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
             members.push_back(names.OfUnit(i, first));
         }
         TMadxWriter w(strictSigns, result);
+        // The further cells of a cavity structure are written with its first unit, as one RFCAVITY.
+        std::vector<bool> furtherCell(static_cast<std::size_t>(UnitCount + 1), false);
+        for (int i = 1; i <= UnitCount; ++i)
+            for (int k = i + 1, n = TMadxWriter::CavityCells(i); k < i + n; ++k) furtherCell[std::size_t(k)] = true;
         // One definition per series and per written variant of it: the members of a series share its data but
         // each holds its own roll, kicks, RF phase and, where the lattice gives them, faces; a unit whose written
         // definition differs from its series' first one is defined apart, under a name of its own that all the
@@ -462,6 +486,7 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
         std::unordered_map<std::string, std::size_t> byText;  // series name and definition text -> definition
         std::unordered_set<std::string> seriesDefined;
         for (int i = 1; i <= UnitCount; ++i) {
+            if (furtherCell[std::size_t(i)]) continue;
             std::string& member = members[static_cast<std::size_t>(i - 1)];
             TMadxDefinitionText d{member, w.DefinitionLines(i), {i}, member};
             std::string key = member + '\n';
@@ -497,7 +522,10 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
             out.insert(out.end(), d.Lines.begin() + 1, d.Lines.end());
         }
         out.emplace_back(Separator);
-        LineLines(line, members, out);
+        std::vector<std::string> placed;
+        for (int i = 1; i <= UnitCount; ++i)
+            if (!furtherCell[std::size_t(i)]) placed.push_back(members[static_cast<std::size_t>(i - 1)]);
+        LineLines(line, placed, out);
         out.emplace_back(Separator);
         out.push_back("USE, sequence=" + line + ";");
         out.push_back("SELECT,flag=twiss,clear;");
@@ -529,7 +557,9 @@ void MADFile(bool strictSigns, std::string_view timeText, TMadxFileResult& resul
         for (const TMadxDefinitionText& d : definitions)
             if (d.Name != d.Series) m.push_back(VariantLine(d));
         UnwrittenMisalignments(m);
-        for (int i = 1; i <= UnitCount; ++i) w.Problems(i);
+        // A structure's problems are those of its first unit.
+        for (int i = 1; i <= UnitCount; ++i)
+            if (!furtherCell[std::size_t(i)]) w.Problems(i);
         m.push_back(" ");
         m.push_back("The \"MAD\" extension may clash with MicroSoft. Save dialogue proposes a \"TXT\" file.");
         result.NamesEdited = edited;

@@ -21,7 +21,6 @@
 #include "core/Globals.h"
 #include "core/NumberText.h"
 #include "core/OrbitAxis.h"
-#include "core/RfSlices.h"
 #include "exchange/ExchangeFiles.h"
 #include "exchange/LoadTr3D.h"
 #include "optics/KernelHelpers.h"
@@ -185,10 +184,10 @@ private:
         return std::remainder(entry + turn + CrestPhaseOffset(f, L, beta), 2 * std::numbers::pi);
     }
 
-    // An RF cavity as TRACE-3D's cavity, which the reader takes as one of the program's default field in the
-    // cells of its length: its field E0 [MV/m] and the phase from its crest. A cavity whose data set gives it a
-    // field of its own is written as the default field of the same gain on crest, E0 scaled by the ratio of the
-    // transit factors, and the same crest phase; the list names it, since the focusing of its own field is lost.
+    // An RF cavity as TRACE-3D's cavity, which the reader takes as one gap of the program's default field: its
+    // field E0 [MV/m] and the phase from its crest. A cavity whose data set gives it a field of its own is
+    // written as the default field of the same gain on crest, E0 scaled by the ratio of the transit factors, and
+    // the same crest phase; the list names it, since the focusing of its own field is lost.
     void Cavity(int i, int e, const std::string& mm) {
         const double L = UnitLength[i], f = RFFrequencyOf(i);
         const int set = CavitySetOfUnit(i);
@@ -196,12 +195,11 @@ private:
         double gain = 1;  // the field's transit factor over the default field's
         double entry = CavityEntryPhase(i, f);
         if (set >= 1 && EntryBeta(i, f, beta)) {
-            const int cells = CavityCells(L, f, beta);
-            const double own = CavityTransitFactor(set, f, L, beta, cells);
-            const double standard = CavityTransitFactor(-1, f, L, beta, cells);
+            const double own = CavityTransitFactor(set, f, L, beta, 1);
+            const double standard = CavityTransitFactor(-1, f, L, beta, 1);
             if (standard > 0) gain = own / standard;
             // The crest of the own field at its phase, from which the default field's offset is taken back below.
-            entry += CavityCrestOffset(set, f, L, beta, cells) - CrestPhaseOffset(f, L, beta);
+            entry += CavityCrestOffset(set, f, L, beta, 1) - CrestPhaseOffset(f, L, beta);
             r_.Messages.push_back(StrInt(i, 4) + ". RF cavity " + Trim(UnitName[i].view()) +
                                   " has a field profile of its own: written as the default field of the same gain "
                                   "on crest and crest phase, which focuses otherwise.");

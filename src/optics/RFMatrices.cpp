@@ -131,7 +131,7 @@ void CavityMatrices(int& i, double AoverM) {
         return;
     }
     if (CavityGainRoutine == nullptr) throw std::logic_error("RF cavity step routine not installed");
-    const TCavityElement c = CavityElementAt(i, Momentum[i]);
+    const TCavityElement c = CavityElementAt(i);
     const int ns = c.Slices;
     const double Lc = c.Length, ds = Lc / c.Steps;
     const double V = RFVoltage[i], f = RFFrequencyOf(i);
@@ -141,7 +141,7 @@ void CavityMatrices(int& i, double AoverM) {
     // The cavity focuses both transverse planes alike.
     IntegrateSlices(i, ns, c.Steps, ds, -Lc / 2.0, st, [&](double from, double to) {
         double gt, gl, beta1, gamma1, gain;
-        CavityGainRoutine(c.Set, p, phi, from, to, V, f, Lc, gt, gl, beta1, gamma1, gain, c.Cells);
+        CavityGainRoutine(c.Set, p, phi, from, to, V, f, Lc, gt, gl, beta1, gamma1, gain);
         return StepGains{gt, gt, gl, beta1 * gamma1, gamma1};
     });
     i += ns - 1;

@@ -8,12 +8,11 @@
 namespace latticor {
 
 // One integration step of an RF cavity from s0 to s1 [m, from the cavity centre], voltage V [kV], frequency
-// f [MHz], cavity length Lc [m], field of cavity set `set` (< 1: the default field) in `cells` cells. Advances
-// the momentum per nucleon p [GeV/c] and the phase phi [rad]; returns the transverse and longitudinal focusing
-// coefficients gt, gl, beta1 and gamma1 at s1 and the energy gain.
+// f [MHz], cavity length Lc [m], field of cavity set `set` (< 1: the default field). Advances the momentum per
+// nucleon p [GeV/c] and the phase phi [rad]; returns the transverse and longitudinal focusing coefficients
+// gt, gl, beta1 and gamma1 at s1 and the energy gain.
 using TCavityGainFn = void (*)(int set, double& p, double& phi, double s0, double s1, double V, double f,
-                               double Lc, double& gt, double& gl, double& beta1, double& gamma1, double& gain,
-                               int cells);
+                               double Lc, double& gt, double& gl, double& beta1, double& gamma1, double& gain);
 // One integration step of an RFQ cell of period Lp [m], acceleration efficiency A and focusing term X [m-2];
 // returns the horizontal and vertical focusing coefficients gx, gz besides the cavity step's results.
 using TRfqCellGainFn = void (*)(double& p, double& phi, double& gx, double s0, double s1, double V, double f,

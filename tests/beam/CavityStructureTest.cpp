@@ -1,6 +1,6 @@
-// RF cavities longer than one synchronous cell: standing-wave structures in Pi mode, whose matrices are their
-// fields integrated, against a direct integration of the paraxial equations of motion in the same field and
-// against the closed form of Rosenzweig and Serafini; their crest and transit factor.
+// RF cavities of one gap each, and standing-wave structures in pi mode made of consecutive cavities of mode 1:
+// their matrices are their fields integrated, against a direct integration of the paraxial equations of motion
+// in the same field and against the closed form of Rosenzweig and Serafini; their crest and transit factor.
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -12,6 +12,8 @@
 #include "beam/EnergyProfile.h"
 #include "beam/PhysicalTables.h"
 #include "core/AuxSets.h"
+#include "core/LatticeFile.h"
+#include "core/NumberText.h"
 #include "optics/ElementMatrices.h"
 #include "optics/LatticeProducts.h"
 #include "support/TestSupport.h"
@@ -26,19 +28,24 @@ protected:
         FillPhysicalTables();
         InstallRFStepRoutines();
     }
-    // One cavity of length L [m], peak voltage V [kV], frequency f [MHz] and entry phase phase [rad], accelerating
-    // the reference (ramp on); the profile and matrices computed.
-    static void OneCavity(double L, double V, double f, double phase) {
-        const int i = AddUnit("CAV", "RFCAV", L);
-        RFVoltage[i] = V, RFFrequency[i] = f, NormalisedDef[i] = false, SyncPhase[i] = phase, UnitGroupCode[i] = 1;
+    // A structure of n cavities of length L / n [m], each of peak voltage V [kV] and frequency f [MHz], the first
+    // entered at the phase phase [rad] and each further one of cavity mode 1, accelerating the reference (ramp on);
+    // the profile and matrices computed. n = 1 is one gap.
+    static void Structure(int n, double L, double V, double f, double phase) {
+        for (int j = 1; j <= n; ++j) {
+            const int i = AddUnit("CAV", "RFCAV", L / n);
+            RFVoltage[i] = V, RFFrequency[i] = f, NormalisedDef[i] = false, UnitGroupCode[i] = 1;
+            SyncPhase[i] = j == 1 ? phase : 999.0;
+            CavityMode[i] = j == 1 ? 0 : 1;
+        }
         RFOn = true;
         int status = 0;
         EnergyProfile(status, true);
         ASSERT_EQ(status, ProfileDone);
         ElemMatrices(false);
     }
-    // A cavity set of the unit CAV with the field harmonics A (A_1, A_3, ...), normalised as the cavity-data
-    // dialog stores them.
+    // A cavity set of the units CAV of length L [m] with the field harmonics A (A_1, A_3, ...), normalised as the
+    // cavity-data dialog stores them.
     static void CavitySetOfHarmonics(double L, std::initializer_list<double> A) {
         TCavitySet& s = AuxCavitySets[1];
         s.Name = "CAV";
@@ -51,7 +58,7 @@ protected:
     }
     static TMatrix6 CavityMatrix() {
         TMatrix6 M;
-        MatrixProductRange(1, 1, M);
+        MatrixProductRange(1, UnitCount, M);
         return M;
     }
 };
@@ -94,34 +101,46 @@ TReference Reference(const FieldModel& m, double L, double phase, double p) {
     return {y[2], y[4], y[3] / y[1], y[5] / y[1], y[1]};
 }
 
-// One cavity of 1 m at 3 GHz, 10 MV peak, for electrons of 100 MeV total energy: 20 cells of 5 cm, ten RF periods
-// in the particle's transit. Its matrix is the integration of its standing wave's fields, with the ponderomotive
-// focusing of the wave that does not move with the particle, the adiabatic damping and the energy gain, at every
-// phase; a single gap of 1 m would see no field on average (a gain of 1e-6 of its voltage).
-TEST_F(CavityStructureTest, ALongCavityIsAStandingWaveWhoseMatrixIsItsFieldIntegrated) {
+// A structure of 1 m at 3 GHz, 10 MV peak in all, for electrons of 100 MeV total energy: 20 cavities of 5 cm of
+// mode 1, ten RF periods in the particle's transit. Its matrix is the integration of its standing wave's
+// fields, with the ponderomotive focusing of the wave that does not move with the particle, the adiabatic
+// damping and the energy gain, at every phase. One cavity of 1 m is one gap of 1 m, which sees almost no field
+// on average: 0.9 keV on crest, 9e-5 of its voltage.
+TEST_F(CavityStructureTest, ConsecutiveCavitiesOfModeOneAreAStandingWaveWhoseMatrixIsItsFieldIntegrated) {
     const double L = 1.0, V = 10000, f = 3000;
     for (const double phase : {0.0, 1.0, Pi / 2, 2.0, Pi, -Pi / 2}) {
         ResetAllTables();
         FillPhysicalTables();
         InstallRFStepRoutines();
         SetNamedBeam(2, 0.1 - ElectronMass);
-        OneCavity(L, V, f, phase);
+        Structure(20, L, V / 20, f, phase);
         const double p0 = Momentum[1];
         const TReference r = Reference(StructureField(L, V, f, 20, DefaultHarmonics()), L, phase, p0);
         const TMatrix6 M = CavityMatrix();
         const std::string what = "entry phase " + std::to_string(phase);
         // 12 kicks a cell against 1000 Runge-Kutta steps a cell
-        ExpectClose(Momentum[2], r.P, 1e-9, 0, what + ": momentum at the exit");
+        ExpectClose(Momentum[21], r.P, 1e-9, 0, what + ": momentum at the exit");
         ExpectClose(M(1, 1), r.M11, 0, 2e-6, what + ": M11");
         ExpectClose(M(1, 2), r.M12, 0, 2e-6, what + ": M12 [m]");
         ExpectClose(M(2, 1), r.M21, 0, 2e-7, what + ": M21 [1/m]");
         ExpectClose(M(2, 2), r.M22, 0, 2e-6, what + ": M22");
         EXPECT_EQ(M(3, 4), M(1, 2)) << what << ": both planes alike";
         EXPECT_EQ(M(4, 3), M(2, 1)) << what;
+
+        ResetAllTables();
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+        SetNamedBeam(2, 0.1 - ElectronMass);
+        Structure(1, L, V, f, phase);
+        // its field integrated in its 12 steps against 20000 Runge-Kutta steps
+        ExpectClose(Momentum[2], Reference(StructureField(L, V, f, 1, DefaultHarmonics()), L, phase, p0).P, 1e-9, 0,
+                    what + ": one gap of 1 m");
+        EXPECT_LT(std::fabs(KinEnergy[2] - KinEnergy[1]), 1e-4 * V * 1e-6) << what << ": the gain of one gap of 1 m";
     }
 }
 
-// Cells of the fundamental harmonic alone (a field E_a cos(k s) sin(omega t + phi), k = omega / (beta c)): the
+// Cavities of mode 1 of the fundamental harmonic alone, the pure pi-mode cell field that the MAD-X reader gives
+// its cavities (a field E_a cos(k s) sin(omega t + phi), k = omega / (beta c)): the
 // matrix is that of Rosenzweig and Serafini (Phys. Rev. E 49 (1994) 1599) for eta = 1, the averaged motion
 // x'' + (g'/g) x' + (1/8) (q E_a / (2 g m c^2))^2 x = 0 between the thin lenses -+g'/(2 g) at the two ends, g'
 // the gradient of gamma. On crest it holds to 2e-6; at the zero crossing, where the ponderomotive focusing alone
@@ -136,11 +155,11 @@ TEST_F(CavityStructureTest, PureFundamentalCellsFocusAsRosenzweigAndSerafiniFind
         ParticleKinematics(KinEnergy[1], Momentum[1], true);
         const double f = 20 * RelBeta * 299.792458 / (2 * L);  // MHz: 20 cells of beta lambda / 2, near 3 GHz
         ChargeState = 1, ChargeSign = 1;  // the positron: crest at the entry phase 0
-        CavitySetOfHarmonics(L, {1.0});
-        OneCavity(L, V, f, crest ? 0.0 : -Pi / 2);
+        CavitySetOfHarmonics(L / 20, {1.0});
+        Structure(20, L, V / 20, f, crest ? 0.0 : -Pi / 2);
         const TMatrix6 M = CavityMatrix();
         const double Ea = (V * 1e-6 / L) * (Pi / 2);  // GV/m, the amplitude of cos(k s)
-        const double gi = 1 + KinEnergy[1] / mc2, gf = 1 + KinEnergy[2] / mc2, gp = (gf - gi) / L;
+        const double gi = 1 + KinEnergy[1] / mc2, gf = 1 + KinEnergy[21] / mc2, gp = (gf - gi) / L;
         const double K = std::pow(Ea / (2 * mc2), 2) / 8;  // (1/8) (q E_a / (2 m c^2))^2, times gamma^2
         double rs[2][2];
         if (crest) {
@@ -159,7 +178,7 @@ TEST_F(CavityStructureTest, PureFundamentalCellsFocusAsRosenzweigAndSerafiniFind
                     ExpectClose(M(r + 1, k + 1), rs[r][k], 0, 5e-6, "on crest, M" + std::to_string(10 * r + k + 11));
         } else {
             // what remains at the zero crossing is second order in the field: 4 keV of the crest's 7.85 MeV
-            EXPECT_NEAR(KinEnergy[2], KinEnergy[1], 1e-5 * (Ea / 2) * L) << "no gain at the zero crossing";
+            EXPECT_NEAR(KinEnergy[21], KinEnergy[1], 1e-5 * (Ea / 2) * L) << "no gain at the zero crossing";
             const double k = std::sqrt(K) / gi;
             // the terms the averaging leaves out
             ExpectClose(M(2, 1), -k * std::sin(k * L), 0.1, 0, "ponderomotive focusing at the zero crossing");
@@ -168,10 +187,12 @@ TEST_F(CavityStructureTest, PureFundamentalCellsFocusAsRosenzweigAndSerafiniFind
     }
 }
 
-// The crest of a cavity lies at the entry phase -CrestPhaseOffset: gaps, a gap longer than half beta lambda
-// (whose field integral turns sign, so that its crest is half a period away from that of a short gap) and
-// structures of an odd and an even number of cells; its gain there is its peak voltage times its transit factor,
-// and the gain falls off as the cosine of the phase from the crest.
+// The crest of a gap lies at the entry phase -CrestPhaseOffset, that of a structure of cavities of mode 1 at
+// -CavityCrestOffset: gaps, a gap longer than half beta lambda (whose field integral turns sign, so that its
+// crest is half a period away from that of a short gap) and structures of an odd and an even number of cells;
+// the gain there is the sum of the peak voltages times the transit factor (CavityTransitFactor, with which the
+// MAD-X reader gives its cavities MAD-X's gain), and the gain falls off as the cosine of the phase from the
+// crest.
 TEST_F(CavityStructureTest, TheCrestAndTheTransitFactorOfGapsAndStructures) {
     struct Case {
         const char* What;
@@ -189,14 +210,15 @@ TEST_F(CavityStructureTest, TheCrestAndTheTransitFactorOfGapsAndStructures) {
         SetNamedBeam(1, 0.05);
         ParticleKinematics(KinEnergy[1], Momentum[1], true);
         const double beta = RelBeta;
-        const double crest = -CrestPhaseOffset(k.f, k.L, beta);
+        const double crest =
+            k.Cells == 1 ? -CrestPhaseOffset(k.f, k.L, beta) : -CavityCrestOffset(-1, k.f, k.L, beta, k.Cells);
         auto gainAt = [&](double phase) {
             ResetAllTables();
             FillPhysicalTables();
             InstallRFStepRoutines();
             SetNamedBeam(1, 0.05);
-            OneCavity(k.L, 0.01, k.f, phase);  // 10 V: the speed stays constant to 1e-7 of itself
-            return KinEnergy[2] - KinEnergy[1];
+            Structure(k.Cells, k.L, 0.01 / k.Cells, k.f, phase);  // 10 V: the speed stays constant to 1e-7 of itself
+            return KinEnergy[UnitCount + 1] - KinEnergy[1];
         };
         const double top = gainAt(crest);
         // The transit factor of the field at constant speed, |int Ez exp(i omega s / v) ds| / int |Ez| ds.
@@ -210,11 +232,55 @@ TEST_F(CavityStructureTest, TheCrestAndTheTransitFactorOfGapsAndStructures) {
             magnitude += std::fabs(e);
         }
         const double T = std::hypot(re, im) / magnitude;
+        // the closed form against the sum over 200000 points
+        ExpectClose(CavityTransitFactor(-1, k.f, k.L, beta, k.Cells), T, 1e-8, 0, std::string(k.What) + ": T");
         ExpectClose(top, 1e-8 * T, 1e-5, 0, std::string(k.What) + ": the gain on crest is V T");
         // the program's steps against the crest of constant speed
         for (const double off : {0.3, -0.3, 1.0, 2.5})
             ExpectClose(gainAt(crest + off), top * std::cos(off), 0, 1e-5 * top, std::string(k.What) + ": off crest");
         EXPECT_GT(T, 0.3) << k.What;
+    }
+}
+
+// A lattice file's cavity is one gap whatever its length, as the file's cavity data give it: the 0.5 m, 50 kV
+// cavity of examples/rf-ring.lat for its 50 MeV protons, ramp set, at its entry phase 0, at its own harmonic 4
+// (14.486 MHz) and at 200 and 500 MHz, where it is longer than 0.75 beta lambda, gains what the program gave it
+// before a cavity's cells were taken from its length (the build of 6d73c3d, to its nine digits). Where
+// 2 L / (beta lambda) passes 1.5 (141.2 MHz), a frequency or an entry energy moved by 1e-6 of itself moves the
+// gain by 2.7e-6 and 1.2e-6 of itself; the gain jumped from 29.897 keV to 31.320 keV across that point when the
+// cells followed the frequency and the energy.
+TEST_F(CavityStructureTest, ALatticeFilesCavityIsOneGapWhateverItsLength) {
+    auto gainAt = [](double fMHz, double energyScale) {
+        ResetAllTables();
+        FillPhysicalTables();
+        InstallRFStepRoutines();
+        int status = -1;
+        ReadLatticeFile(std::string(LATTICOR_EXAMPLES) + "/rf-ring.lat", status, false);
+        EXPECT_EQ(status, 0);
+        const int cav = 3;
+        EXPECT_EQ(UnitType[cav].str(), "RFCAV");
+        UnitGroupCode[cav] |= 1;
+        if (fMHz > 0) RFFrequency[cav] = fMHz, NormalisedDef[cav] = false;
+        KinEnergy[1] *= energyScale;
+        RFOn = true;
+        EnergyProfile(status, true);
+        EXPECT_EQ(status, ProfileDone);
+        return (KinEnergy[cav + 1] - KinEnergy[cav]) * 1e6;  // keV
+    };
+    // the figures of the build before, to their digits
+    ExpectClose(gainAt(0, 1), 11.945949, 1e-7, 0, "at harmonic 4, 14.486 MHz");
+    ExpectClose(gainAt(200, 1), -6.90057465, 1e-8, 0, "at 200 MHz");
+    ExpectClose(gainAt(500, 1), 3.72176818, 1e-8, 0, "at 500 MHz");
+
+    ResetAllTables();
+    SetNamedBeam(1, 0.05);
+    ParticleKinematics(KinEnergy[1], Momentum[1], true);
+    const double f = 1.5 * RelBeta * 299.792458 / (2 * 0.5);  // MHz: 2 L / (beta lambda) = 1.5
+    const double at = gainAt(f, 1);
+    for (const double d : {1e-6, -1e-6}) {
+        // the gain's slope against the frequency and the energy there, -2.7 and 1.2 of their relative changes
+        ExpectClose(gainAt(f * (1 + d), 1), at, 1e-5, 0, "the frequency moved by " + FloatToStr(d) + " of itself");
+        ExpectClose(gainAt(f, 1 + d), at, 1e-5, 0, "the energy moved by " + FloatToStr(d) + " of itself");
     }
 }
 

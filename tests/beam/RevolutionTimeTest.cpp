@@ -45,9 +45,10 @@ protected:
 
 TEST_F(RevolutionTimeTest, IterationThatDoesNotSettleStopsAtTheCapWithAWarning) {
     struct Case { double V, h; bool converges; };
-    // 5 MV at h = 10 brings the protons to a speed at which the cavity holds two cells of beta lambda / 2, where
-    // the iteration settles; at h = 30 (three cells) and at 8 MV and h = 8 it does not.
-    for (const Case& k : {Case{5000.0, 10.0, true}, Case{500.0, 10.0, true}, Case{5000.0, 30.0, false},
+    // 500 kV at h = 10 settles; 5 MV at h = 10 and h = 30 and 8 MV at h = 8 bring the protons to speeds at which
+    // the gap of 0.5 m spans about beta lambda / 2 or more, where its gain changes fast with the speed, and the
+    // iteration does not.
+    for (const Case& k : {Case{5000.0, 10.0, false}, Case{500.0, 10.0, true}, Case{5000.0, 30.0, false},
                           Case{8000.0, 8.0, false}}) {
         ResetAllTables();
         FillPhysicalTables();

@@ -78,14 +78,14 @@ int SlicedCavityLine(double E, double VkV, double fMHz, double phase) {
     return first;
 }
 
-// The field of that cavity in n cells: b(s) = E0 (B1 cos(u) + B2 cos(3 u)), u = n pi s / L + (n - 1) pi / 2, B
-// from the entered harmonics scaled so that the profile of a cell integrates to its length: S = A1 - A3/3.
-FieldModel CavityField(double VkV, double fMHz, int n = 1) {
+// The field of that cavity, one gap: b(s) = E0 (B1 cos(u) + B2 cos(3 u)), u = pi s / L, B from the entered
+// harmonics scaled so that the profile integrates to its length: S = A1 - A3/3.
+FieldModel CavityField(double VkV, double fMHz) {
     const double L = 0.6, E0 = VkV * 1e-6 / L, S = 1.0 - 0.15 / 3;
-    const double B1 = (pi / 2) / S, B2 = 0.15 * (pi / 2) / S, k = n * pi / L, d = -(n - 1) * pi / 2;
+    const double B1 = (pi / 2) / S, B2 = 0.15 * (pi / 2) / S, k = pi / L;
     FieldModel m;
-    m.b = [=](double s) { return E0 * (B1 * std::cos(k * s - d) + B2 * std::cos(3 * (k * s - d))); };
-    m.db = [=](double s) { return -E0 * k * (B1 * std::sin(k * s - d) + 3 * B2 * std::sin(3 * (k * s - d))); };
+    m.b = [=](double s) { return E0 * (B1 * std::cos(k * s) + B2 * std::cos(3 * k * s)); };
+    m.db = [=](double s) { return -E0 * k * (B1 * std::sin(k * s) + 3 * B2 * std::sin(3 * k * s)); };
     m.omega = 2 * pi * fMHz * 1e6;
     return m;
 }
@@ -308,7 +308,7 @@ TEST_F(TrackerExactTest, CavityAgreesWithTheEquationsOfMotion) {
     const CavityCase cases[] = {
         {0.05, 4000.0, 100.0, -0.86, 0.004, 0.001, "before the crest, particle ahead and faster"},
         {0.05, 4000.0, 100.0, 0.9, -0.006, -0.002, "after the crest, particle behind and slower"},
-        {0.5, 5000.0, 400.0, -0.7, 0.002, 0.0005, "higher energy: two cells of 0.3 m, half of beta lambda"},
+        {0.5, 5000.0, 400.0, -0.7, 0.002, 0.0005, "higher energy: one gap of 0.6 m, beta lambda"},
     };
     for (const CavityCase& k : cases) {
         ResetAllTables();
@@ -317,7 +317,7 @@ TEST_F(TrackerExactTest, CavityAgreesWithTheEquationsOfMotion) {
         const int cav = SlicedCavityLine(k.E, k.V, k.f, k.phase);
         Prepare();
         const double p0 = Momentum[cav];
-        const FieldModel m = CavityField(k.V, k.f, CavityCells(0.6, k.f, BetaOf(p0)));
+        const FieldModel m = CavityField(k.V, k.f);
         const double lambda = c / (k.f * 1e6);
         const int out = cav + 3;
         // Reference particle.

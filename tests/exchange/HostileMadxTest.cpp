@@ -91,11 +91,15 @@ TEST_F(HostileMadxTest, EachProblemIsListedAndTheRestDecoded) {
 TEST_F(HostileMadxTest, ValuesWhoseConversionOverflowsAreListed) {
     const TMadxDecodeResult r =
         DecodeText("c: rfcavity, l=1, volt=2e307, lag=1.7976931348623157e308, harmon=4;\nr: line=(c);\n", false);
-    EXPECT_EQ(r.Messages, (std::vector<std::string>{"Error. Number too large. 2E307",
-                                                    "Error. Number too large. 1.7976931348623157E308"}));
-    ASSERT_EQ(UnitCount, 1);
+    ASSERT_GE(r.Messages.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(r.Messages.begin(), r.Messages.begin() + 2),
+              (std::vector<std::string>{"Error. Number too large. 2E307",
+                                        "Error. Number too large. 1.7976931348623157E308"}));
+    // The cavity of 1 m at harmonic 4 of its own ring is a standing wave of 8 cells.
+    ASSERT_EQ(UnitCount, 8);
     // MAD-X's VOLT 999 MV and LAG 999 as the program's peak voltage and entry phase.
-    const TMadxCavityConversion cv = MadxCavityConversion(1, MadxCavityFrequency(1, 1, MadxBeamBeta()), MadxBeamBeta());
+    const double beta = MadxBeamBeta(), f = MadxCavityFrequency(1, 1, beta);
+    const TMadxCavityConversion cv = MadxCavityConversion(1, f, beta, MadxCavityStructure(1, f, beta));
     EXPECT_DOUBLE_EQ(RFVoltage[1] * cv.Gain, 999000.0);
     EXPECT_NEAR(std::remainder(SyncPhase[1] - cv.Shift, 2 * std::numbers::pi), 0, 1e-12);
     EXPECT_EQ(RFFrequency[1], 4);

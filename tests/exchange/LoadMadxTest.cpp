@@ -110,7 +110,9 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         {"qf2", "QUADR", 0.5, 0, 0, 0, -0.4, 0, 0, 0},
         {"qf3", "QUADR", 0.5, 0, 0, 0, -0.3, 0, 0, 0},
         {"cav", "RFCAV", 1, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 4, true},
-        {"cavf", "RFCAV", 1, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 200, false},
+        // 1 m at 200 MHz for protons of 2 GeV (beta lambda 1.4 m): two cells, the second phased by its mode.
+        {"cavf", "RFCAV", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 200, Pi / 2, 200, false},
+        {"cavf", "RFCAV", 0.5, 0, 0, 0, 0, 0, 0, 0, 0, 200, 999, 200, false},
         {"qu", "QUADR", 0.5, 0, 0, 0, -999, 0, 0, 0},
         // K1S alone: the quadrupole rolled by -pi/4, as MAD-X takes it.
         {"sq", "QUADR", 0.1, 0, 0, 0, -0.15, 0, 0, 0, 0, 0, 0, 0, true, -Pi / 4},
@@ -148,14 +150,22 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         "co Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "bk Please check this element.",
         "tw Set as DRIFT. Travelling-wave cavity not supported.",
+        "cav: one cell of 1 m, as its length and frequency give it for the beam read: one RFCAV unit of the pure "
+        "pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "cavf: a standing wave of 2 cells of 0.5 m in pi mode, as its length and frequency give it for the beam "
+        "read: 2 RFCAV units, the second of cavity mode 1, each of the pure pi-mode cell field of its cavity data "
+        "(A1 = 1 alone).",
+        "With RF on, the RF cavities focus transversely by the fields of their cells as the program integrates them; "
+        "MAD-X's TWISS gives RF cavities no transverse focusing, so that the tunes and betas differ from its TWISS "
+        "by that focusing.",
         "RFCAVITY cav gives 0.2 MeV at its LAG, and 1 more give energy at their LAG: they are read with the ramp "
         "off, so that the reference energy stays that of the beam, as in MAD-X's TWISS; for a linac set \"Ramp on "
         "= 1 off = 0\" to 1 in the Edit Window.",
         // The note on the shared names follows the messages that change the optics.
         "twelve.chars.b has the same first 12 characters as twelve.chars.a: its units take the name twelve.chars "
         "where their data are the same.",
-        "Unit 33 named twelve.chars:",
-        "  not the kind or data of unit 32 of that name: renamed twelve.cha.2, a series of its own.",
+        "Unit 34 named twelve.chars:",
+        "  not the kind or data of unit 33 of that name: renamed twelve.cha.2, a series of its own.",
     };
     for (bool strict : {false, true}) {
         ResetAllTables();
@@ -166,6 +176,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
         ASSERT_EQ(UnitCount, n) << "the definitions, no blank units behind them";
         EXPECT_TRUE(RowsCleared(n + 1, n + 2));
         const double mirror = strict ? -1 : 1;
+        TMadxCavityConversion cavity;
         for (int i = 1; i <= n; ++i) {
             const Row& e = rows[i - 1];
             const std::string at = e.name + (strict ? " strict" : " normal");
@@ -181,14 +192,16 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
             EXPECT_EQ(MultipoleKnL[i], (knlMirrors ? mirror : 1) * e.knl) << at;
             EXPECT_EQ(MultipoleOrder[i], e.order) << at;
             EXPECT_EQ(SolenoidK[i], mirror * e.ks) << at << ": KS is B/B-rho, its rotation mirrored by strict signs";
-            // A cavity holds MAD-X's VOLT and LAG as the program's peak voltage and entry phase.
+            // A cavity holds MAD-X's VOLT and LAG as the program's peak voltage of each cell and entry phase of
+            // its first; the phase of a further cell follows from its mode.
             double volt = RFVoltage[i], phase = SyncPhase[i];
-            if (e.type == "RFCAV") {
+            if (e.type == "RFCAV" && CavityMode[i] == 0) {
                 const double beta = MadxBeamBeta(), f = MadxCavityFrequency(i, MadxCircumference(1, n), beta);
-                const TMadxCavityConversion cv = MadxCavityConversion(i, f, beta);
-                volt *= cv.Gain;
-                phase = std::remainder(phase - cv.Shift, 2 * Pi);
+                cavity = MadxCavityConversion(i, f, beta, MadxCavityStructure(i, f, beta));
+                phase = std::remainder(phase - cavity.Shift, 2 * Pi);
             }
+            EXPECT_EQ(CavityMode[i], e.phase == 999 ? 1 : 0) << at;
+            if (e.type == "RFCAV") volt *= cavity.Gain;
             ExpectClose(volt, e.volt, Rel, 0, at + " kV");
             ExpectClose(phase, e.phase, Rel, 1e-15, at + " phase");
             EXPECT_EQ(RFFrequency[i], e.freq) << at;

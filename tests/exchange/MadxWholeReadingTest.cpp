@@ -212,7 +212,9 @@ TEST_F(MadxWholeReadingTest, KindsTheProgramCannotRepresentArePassedAndNamed) {
 
 TEST_F(MadxWholeReadingTest, CavityOfNoLengthIsAThinCavity) {
     const TMadxDecodeResult r = DecodeFixture("ring_thin_cavity.madx", false);
-    EXPECT_TRUE(r.Messages.empty());
+    // A thin gap has no cells and no field profile; it focuses, which MAD-X's TWISS does not.
+    ASSERT_EQ(r.Messages.size(), 1u);
+    EXPECT_NE(r.Messages[0].find("MAD-X's TWISS gives RF cavities no transverse focusing"), std::string::npos);
     // Units: ss:1, qf, ss:3, cav, ss:5, qd, ss:7.
     constexpr int cav = 4;
     ASSERT_EQ(UnitType[cav].str(), "RFCAV");
@@ -252,6 +254,17 @@ TEST_F(MadxWholeReadingTest, MachinesOfMadxsTestTreeLoadWhole) {
         "and higher) are not supported and left out.",
         "mpfi1, pr.bht000001.mpfi1, mpfi2 and 405 more: MULTIPOLE components of KNL[3], KSL[3] and higher are left "
         "out: with them the lattice would need more than 5001 units.",
+        "pr.c02106, pr.c02206, pr.c02306 and 3 more: one cell of 0.39 m, as its length and frequency give it for the "
+        "beam read: one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "pr.c8008, pr.c8088, pr.c8089: one cell of 1 m, as its length and frequency give it for the beam read: one "
+        "RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "pr.c1011, pr.c1036, pr.c1046 and 8 more: one cell of 2.39 m, as its length and frequency give it for the beam "
+        "read: one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "pr.c4077, pr.c4078, pr.c2080, pr.c2092: one cell of 0.99 m, as its length and frequency give it for the beam "
+        "read: one RFCAV unit of the pure pi-mode cell field of its cavity data (A1 = 1 alone).",
+        "With RF on, the RF cavities focus transversely by the fields of their cells as the program integrates them; "
+        "MAD-X's TWISS gives RF cavities no transverse focusing, so that the tunes and betas differ from its TWISS by "
+        "that focusing.",
         "pr.bht000001.mpfi1, pr.bht000001.finff1, pr.bht000001.corr2 and 1597 more: the first 12 characters of their "
         "names are those of earlier elements' names, which their units take as well where their data are the "
         "same.",
@@ -259,12 +272,12 @@ TEST_F(MadxWholeReadingTest, MachinesOfMadxsTestTreeLoadWhole) {
     // Between the notes and the count of repeats, the units of other data that the cut names would have joined
     // to one series are named apart: ten of them two lines each, the other 398 counted.
     ASSERT_EQ(r.Messages.size(), messages.size() + 21);
-    EXPECT_EQ(std::vector<std::string>(r.Messages.begin(), r.Messages.begin() + 3),
-              std::vector<std::string>(messages.begin(), messages.begin() + 3));
-    EXPECT_EQ(r.Messages[3], "Units 19 and 25 named pr.bht000001:");
-    EXPECT_EQ(r.Messages[4], "  not the kind or data of unit 14 of that name: renamed pr.bht0000.2, a series of their own.");
-    for (std::size_t k = 3; k < 23; k += 2) EXPECT_NE(r.Messages[k + 1].find(": renamed "), std::string::npos) << k;
-    EXPECT_EQ(r.Messages[23], "398 more series of units of another kind or data were renamed in the same way (the Edit "
+    EXPECT_EQ(std::vector<std::string>(r.Messages.begin(), r.Messages.begin() + 8),
+              std::vector<std::string>(messages.begin(), messages.begin() + 8));
+    EXPECT_EQ(r.Messages[8], "Units 19 and 25 named pr.bht000001:");
+    EXPECT_EQ(r.Messages[9], "  not the kind or data of unit 14 of that name: renamed pr.bht0000.2, a series of their own.");
+    for (std::size_t k = 8; k < 28; k += 2) EXPECT_NE(r.Messages[k + 1].find(": renamed "), std::string::npos) << k;
+    EXPECT_EQ(r.Messages[28], "398 more series of units of another kind or data were renamed in the same way (the Edit "
                               "Window shows their names).");
     EXPECT_EQ(r.Messages.back(), messages.back());
     ASSERT_TRUE(AnalyseRingOptics());
@@ -274,7 +287,9 @@ TEST_F(MadxWholeReadingTest, MachinesOfMadxsTestTreeLoadWhole) {
     ResetAllTables();
     r = DecodeFixture("sps_saved.madx", false);
     ASSERT_EQ(r.ResultCode, MadxDecoded);
-    EXPECT_EQ(UnitCount, 3749);
+    // 3749 elements; its 200 MHz cavities of 17.8 m, 21.9 m and 3.5 m are structures of 27, 33 and 5 cells for the
+    // program's default beam of 1 GeV protons (the file gives none).
+    EXPECT_EQ(UnitCount, 3873);
     ASSERT_FALSE(r.Messages.empty());
     EXPECT_EQ(r.Messages.back(), "1874 definitions state an element again with the same class and values: passed over.");
     for (const std::string& m : r.Messages) EXPECT_EQ(m.find("defined again"), std::string::npos) << m;

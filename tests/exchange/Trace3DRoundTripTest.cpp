@@ -503,12 +503,12 @@ TEST_F(Trace3DRoundTripTest, TheFilesEnergyIsReadForTheParticleInMemory) {
     EXPECT_EQ(KinEnergy[1], initial);
 }
 
-// A line of a drift, a cavity of 0.25 m at 352.2 MHz (four cells for protons of 10 MeV) whose data set gives it a
-// field of its own (the harmonics A1 = 1, A3 = 0.3), accelerating a particle of the given charge, and a
+// A line of a drift, a gap of 0.05 m at 352.2 MHz (0.4 beta lambda for protons of 10 MeV) whose data set gives
+// it a field of its own (the harmonics A1 = 1, A3 = 0.3), accelerating a particle of the given charge, and a
 // quadrupole.
 void BuildOwnFieldCavityLine(int charge) {
     PutUnit(1, "D1", "DRIFT", 0.3);
-    PutUnit(2, "C1", "RFCAV", 0.25, false);
+    PutUnit(2, "C1", "RFCAV", 0.05, false);
     RFVoltage[2] = 300, RFFrequency[2] = 352.2, UnitGroupCode[2] = 1;
     SyncPhase[2] = (charge < 0 ? -160 : -20.5) * Deg;
     PutUnit(3, "D2", "DRIFT", 0.4);
@@ -518,18 +518,17 @@ void BuildOwnFieldCavityLine(int charge) {
     ChargeState = charge;
     TCavitySet& s = AuxCavitySets[1];
     s.Name = "C1";
-    s.Steps = 12, s.Slices = 1, s.TotalLength = 0.25;
+    s.Steps = 12, s.Slices = 1, s.TotalLength = 0.05;
     s.Harmonics.Fill(0);
     s.Harmonics[1] = 1, s.Harmonics[2] = 0.3;
     for (int k = 1; k <= 12; ++k) s.NormHarmonics[k] = s.Harmonics[k] * (Pi / 2) / (1 - 0.3 / 3);
     TenMeVProtons();
 }
 
-// TRACE-3D's cavity is read as one of the program's default field in the cells of its length. A cavity whose data
-// set gives it a field of its own is written as that field of the same gain on crest and the same crest phase, for
-// either charge, and the list says that its own focusing is lost; read back into a lattice without the set, it
-// gives the beam the gain it gave (to the second-order effect of the speed changing inside it, 8e-4 and 1e-3 of
-// the gain).
+// TRACE-3D's cavity is read as one gap of the program's default field. A cavity whose data set gives it a field
+// of its own is written as that field of the same gain on crest and the same crest phase, for either charge, and
+// the list says that its own focusing is lost; read back into a lattice without the set, it gives the beam the
+// gain it gave (to the second-order effect of the speed changing inside it).
 // Before, the file held the default field's phase and voltage, and the gain came back 6 % larger.
 TEST_F(Trace3DRoundTripTest, CavityOfItsOwnFieldKeepsItsGainForEitherCharge) {
     for (int charge : {1, -1}) {

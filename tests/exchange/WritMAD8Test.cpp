@@ -29,6 +29,7 @@
 #include "core/LatticeFile.h"
 #include "core/NumberText.h"
 #include "exchange/LoadMadX.h"
+#include "exchange/MadxCavities.h"
 #include "exchange/MadxStatements.h"
 #include "optics/SigmaMatrices.h"
 #include "optics/Survey.h"
@@ -210,6 +211,8 @@ TEST_F(WritMAD8Test, LinesOfEveryTypeWithBothSignChoices) {
         "  2.  Scatterer encountered. Not supported in MAD.  Replaced by a drift space.",
         " 12.  Quad. with sextupole component.Not supported by MAD. SBEND with zero bend substituted.",
         " 22.  RBEND replaced by SBEND. Only SBEND has length measured along curved track in MAD.",
+        " 24.  RF cavity RF: MAD-X's RFCAVITY has no field profile. Its VOLT is the gain on crest; read back, it has "
+        "the pure pi-mode cell field, which focuses otherwise.",
         " 31.  Solenoid with end slots or free ends.Not supported by MAD. Circular ends substituted.",
         " 32.  EQUAD not supported in MAD. Replaced by a drift space.",
         " 33.  RFQC3 not supported in MAD. Replaced by a drift space.",
@@ -394,9 +397,22 @@ void ExpectSameRows(const std::vector<TUnitRow>& a, const std::vector<TUnitRow>&
     }
 }
 
+// The rows of units 1..n, a cavity's voltage as its gain on crest per unit charge [kV]: MAD-X's RFCAVITY has no
+// field profile, and one of the program's default field comes back of the pure pi-mode cell field.
+std::vector<TUnitRow> RowsOfCrestGains(int n) {
+    std::vector<TUnitRow> rows = Rows(1, n);
+    const double beta = MadxBeamBeta();
+    for (int i = 1; i <= n; ++i)
+        if (UnitType[i] == "RFCAV") {
+            const double f = MadxCavityFrequency(i, MadxCircumference(1, n), beta);
+            rows[std::size_t(i - 1)].Voltage = RFVoltage[i] * MadxCavityConversion(i, f, beta).Gain;
+        }
+    return rows;
+}
+
 TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
     const int n = BuildRoundTripRing();
-    std::vector<TUnitRow> written = Rows(1, n);
+    std::vector<TUnitRow> written = RowsOfCrestGains(n);
     for (TUnitRow& r : written) r = AsReadBack(r);
     ASSERT_TRUE(AnalyseRingOptics());
     const TOptics original = OpticsNow();
@@ -406,12 +422,17 @@ TEST_F(WritMAD8Test, RingRoundTripWithEitherSignChoice) {
         ASSERT_EQ(r.ResultCode, MadxDecoded);
         EXPECT_EQ(r.BeamItems, 2) << "proton and PC";
         const std::vector<std::string> messages = {
+            "RF: one cell of 0.3 m, as its length and frequency give it for the beam read: one RFCAV unit of the pure "
+            "pi-mode cell field of its cavity data (A1 = 1 alone).",
+            "With RF on, the RF cavities focus transversely by the fields of their cells as the program integrates "
+            "them; MAD-X's TWISS gives RF cavities no transverse focusing, so that the tunes and betas differ from its "
+            "TWISS by that focusing.",
             "RFCAVITY RF gives 0.01584 MeV at its LAG: it is read with the ramp off, so that the reference energy "
             "stays that of the beam, as in MAD-X's TWISS; for a linac set \"Ramp on = 1 off = 0\" to 1 in the Edit "
             "Window."};
         EXPECT_EQ(r.Messages, messages) << "the thin lens comes back as a multipole, in one unit";
         ASSERT_EQ(UnitCount, n) << "the written line, no blank unit behind it";
-        ExpectSameRows(written, Rows(1, n), strict ? "strict" : "normal");
+        ExpectSameRows(written, RowsOfCrestGains(n), strict ? "strict" : "normal");
         ExpectClose(KinEnergy[1], 2.0, 1e-14, 0, "entry energy from PC");
         ASSERT_TRUE(AnalyseRingOptics());
         // The file carries 15 digits; the optics agree far better than the required 1e-9.

@@ -78,7 +78,8 @@ TEST_F(MadxMachinesRoadTest, PsAndSpsGiveMadxTunesThroughTheRingRoad) {
     session_->ClearMessages();
     session_->AnswerMessageBox(IDNO);  // the PS is not saved first
     OpenThroughMainWindow("sps_saved.madx");
-    ASSERT_EQ(UnitCount, 3749);
+    // 3749 elements, its six 200 MHz cavities standing waves of 27, 33 and 5 cells
+    ASSERT_EQ(UnitCount, 3873);
     CheckAndAnalyseRing("SPS");  // a new lattice: its beam confirmed again
     ExpectClose(TuneX, MadxReference("sps_saved.q1"), MadxRel, 0, "SPS q1");
     ExpectClose(TuneZ, MadxReference("sps_saved.q2"), MadxRel, 0, "SPS q2");

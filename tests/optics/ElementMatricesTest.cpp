@@ -831,7 +831,7 @@ void UniformGain(double& p, double phi, double s0, double s1, double V, double L
     beta1 = std::sqrt(1 - 1 / (gamma1 * gamma1));
 }
 void TestCavityGain(int, double& p, double& phi, double s0, double s1, double V, double, double Lc, double& gt,
-                    double& gl, double& beta1, double& gamma1, double& gain, int) {
+                    double& gl, double& beta1, double& gamma1, double& gain) {
     UniformGain(p, phi, s0, s1, V, Lc, beta1, gamma1, gain);
     gt = -0.05 * (s1 - s0) * std::sin(phi);
     gl = 0.03 * (s1 - s0) * std::cos(phi);
