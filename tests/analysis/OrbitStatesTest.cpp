@@ -649,14 +649,15 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
     for (const TPtcCoupledOrbit& c : ptc) {
         SCOPED_TRACE("dp/p " + std::to_string(c.dp));
         // The closure's first-order matrices of the quadrupoles and kicks of the thick sextupoles: 1.4e-8 m is seen.
-        // In the eigentunes 1.9e-8 at dp/p 1e-3 and 1.6e-7 at 3e-3 are seen (before the fringe kick of the bends'
-        // faces moved the particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3).
+        // In the eigentunes 1.7e-9 at dp/p 1e-3 and 4.3e-8 at 3e-3 are seen (before the fringe kick of the bends'
+        // faces moved the particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3;
+        // while the rebuilt magnets took each plane's frame alone, 1.1e-8 and 1.2e-7).
         const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 5e-8, 1e-7, 5e-7);
         if (HasFatalFailure()) return;
         // The tracked turn of the central lattice from the orbit's start ends within some 2e-9 m of it. The
-        // integrations of the tracked passages and of the rebuilt lattice's maps: 1.2e-8 of an eigentune at dp/p
-        // 1e-3 and 1.3e-7 at 3e-3 are seen.
-        ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 3e-9, 1e-7, 1e-6));
+        // integrations of the tracked passages and of the rebuilt lattice's maps: 7.1e-10 of an eigentune at dp/p
+        // 1e-3 and 2.4e-8 at 3e-3 are seen (1.2e-8 and 1.3e-7 with each plane's frame alone).
+        ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 3e-9, 1e-8, 1e-7));
     }
 }
 
@@ -689,16 +690,17 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
         ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(ring.file); }));
         for (const TPtcCoupledOrbit& c : ring.ptc) {
             SCOPED_TRACE("dp/p " + std::to_string(c.dp));
-            // 5.5e-11 m is seen in the orbit; in the eigentunes 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 on the first
-            // ring, 9.8e-9 and 8.8e-8 on the second.
-            const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-7, 5e-7);
+            // 5.5e-11 m is seen in the orbit; in the eigentunes 6.1e-11 at dp/p 1e-3 and 1.2e-9 at 3e-3 on the first
+            // ring, 1.7e-10 and 1.0e-9 on the second (1.7e-8, 1.5e-7 and 9.8e-9, 8.8e-8 while the solenoids' maps
+            // took each plane's frame alone).
+            const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-8, 1e-8);
             if (HasFatalFailure()) return;
             int paths = 0;
             for (int i = 1; i <= UnitCount; ++i) paths += UnitType[i] == "SOLEN" && AxisPathUsable(i) ? 1 : 0;
             EXPECT_GT(paths, 0) << "solenoids crossed off their axes";
-            // The tracked turn from the orbit's start ends within 6e-12 m of it; its eigentunes part from the rebuilt
-            // lattice's as PTC's do: 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 are seen.
-            ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 1e-9, 1e-7, 1e-6));
+            // The tracked turn from the orbit's start ends within 6e-12 m of it; in its eigentunes 4.2e-11 at dp/p
+            // 1e-3 and 1.9e-10 at 3e-3 are seen (as PTC's, 1.7e-8 and 1.5e-7 with each plane's frame alone).
+            ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 1e-9, 1e-9, 1e-9));
             for (int i = 1; i <= UnitCount; ++i) ASSERT_FALSE(CarriesAxisPath(i)) << "a path at " << i;
         }
     }
