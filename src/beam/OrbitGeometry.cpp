@@ -186,7 +186,8 @@ Vec3 FacePoint(const FaceNear& f, const Frame& fk, int shift, bool exitSide) {
 // distance s along the beam, the positions of the straight run beside the bend that lie between the plane and the
 // face, and those at the plane, stand at the face too: the units of a length beside a bend then end at its face,
 // so that their lengths and the bend's path between its faces add up to the orbit's, round-off drifts and markers
-// between the bend and its neighbours included.
+// between the bend and its neighbours included. A magnet or solenoid beside the face takes the orbit from or to it
+// in its own map (PathEndsOf).
 Vec3 OrbitPointAt(int pos, int shift) {
     const int k = pos - shift;
     const int N = UnitCount;
@@ -196,12 +197,14 @@ Vec3 OrbitPointAt(int pos, int shift) {
         if (EntryEdgeAt(k)) return PoleFacePoint(f, x, z, TanSafe(EdgeAngle1[k]), false, k);
         return PlainPoint(f, x, z);
     }
-    FaceNear behind;
-    if (ExitFaceBehind(pos, k, behind) && behind.Run <= std::max(FaceShiftOf(behind, shift, true), 0.0))
-        return FacePoint(behind, f, shift, true);
+    // Between two faces that both reach it, the position stands on the one ahead, where the bend behind then ends
+    // (PathEndsOf): the units between keep no length, whichever way the faces lie.
     FaceNear ahead;
     if (EntryFaceAhead(pos, k, ahead) && ahead.Run >= std::min(FaceShiftOf(ahead, shift, false), 0.0))
         return FacePoint(ahead, f, shift, false);
+    FaceNear behind;
+    if (ExitFaceBehind(pos, k, behind) && behind.Run <= std::max(FaceShiftOf(behind, shift, true), 0.0))
+        return FacePoint(behind, f, shift, true);
     return PlainPoint(f, x, z);
 }
 

@@ -491,20 +491,52 @@ void SolenoidPass(const TSolenoidPass& m, const T& K, TState4<T>& y) {
     SolenoidEnd(m.End2, -1.0, K, y);
 }
 
+// The blocks that take a ray's offsets and slopes in the orbit's frame (OrbitFrameAt: the straight frame's axes
+// turned by the rotation that takes the plane's normal into the orbit's direction) to first order into the offsets
+// and momenta at the plane that the orbit crosses with momenta w = (pu, pv), c = sqrt(1 - |w|^2): the slopes give
+// the momenta by B = I - w w^T / (1 + c), the offsets the plane's offsets by A = I + (1/c - 1/(1 + c)) w w^T, the
+// ray followed along the orbit's direction to the plane. A B = I, so that the change of frame is symplectic and
+// the exit's inverse is (B, A) in place of (A, B).
+struct TOrbitPlaneBlocks {
+    double A[2][2], B[2][2];
+};
+TOrbitPlaneBlocks OrbitPlaneBlocks(double pu, double pv) {
+    const double w[2] = {pu, pv}, c = std::sqrt(1 - pu * pu - pv * pv), q = 1 / (1 + c), a = 1 / c - q;
+    TOrbitPlaneBlocks b;
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 2; ++k) {
+            b.A[r][k] = (r == k ? 1.0 : 0.0) + a * w[r] * w[k];
+            b.B[r][k] = (r == k ? 1.0 : 0.0) - q * w[r] * w[k];
+        }
+    return b;
+}
+
 // The map of a passage linearised about an orbit, y the passage's end with its derivatives by the start values
-// (u, pu, v, pv, delta), in offsets normal to the orbit and slopes against its direction: each plane's offset is
-// cos(phi) times that at the plane and its slope the momentum's change over cos(phi), phi the orbit's angle in
-// that plane, at the entrance (from the start momenta pu0, pv0) and at the exit.
+// (u, pu, v, pv, delta), in the orbit's frames at the entrance (from the start momenta pu0, pv0) and at the exit:
+// offsets normal to the orbit and slopes against its direction along the axes that the adjoining units share.
 TOrbitPassMap4 OrbitFrameMap(const TState4<TDual>& y, double pu0, double pv0) {
-    const double c0[2] = {std::sqrt(1 - pu0 * pu0), std::sqrt(1 - pv0 * pv0)};
-    const double c1[2] = {std::sqrt(1 - y[1].v * y[1].v), std::sqrt(1 - y[3].v * y[3].v)};
-    auto out = [&c1](int row) { return row % 2 == 0 ? c1[row / 2] : 1 / c1[row / 2]; };
-    auto in = [&c0](int col) { return col % 2 == 0 ? 1 / c0[col / 2] : c0[col / 2]; };
+    const TOrbitPlaneBlocks in = OrbitPlaneBlocks(pu0, pv0), out = OrbitPlaneBlocks(y[1].v, y[3].v);
+    // Rows and columns u, pu, v, pv: the entry takes (x, z) by A and (x', z') by B, the exit back by B and A.
+    double entry[4][4] = {}, exit[4][4] = {};
+    for (int r = 0; r < 2; ++r)
+        for (int k = 0; k < 2; ++k) {
+            entry[2 * r][2 * k] = in.A[r][k], entry[2 * r + 1][2 * k + 1] = in.B[r][k];
+            exit[2 * r][2 * k] = out.B[r][k], exit[2 * r + 1][2 * k + 1] = out.A[r][k];
+        }
+    double passed[4][5];
+    for (std::size_t row = 0; row < 4; ++row)
+        for (std::size_t col = 0; col < 5; ++col) passed[row][col] = y[row].d[col];
     TOrbitPassMap4 r;
     for (int row = 0; row < 4; ++row) {
-        for (int col = 0; col < 4; ++col)
-            r.M[row][col] = out(row) * y[static_cast<std::size_t>(row)].d[static_cast<std::size_t>(col)] * in(col);
-        r.D[row] = out(row) * y[static_cast<std::size_t>(row)].d[4];
+        double d = 0;
+        for (int a = 0; a < 4; ++a) d += exit[row][a] * passed[a][4];
+        r.D[row] = d;
+        for (int col = 0; col < 4; ++col) {
+            double v = 0;
+            for (int a = 0; a < 4; ++a)
+                for (int b = 0; b < 4; ++b) v += exit[row][a] * passed[a][b] * entry[b][col];
+            r.M[row][col] = v;
+        }
     }
     return r;
 }
@@ -626,7 +658,8 @@ TLensSteps LensSteps(double k, double L, double phaseStep) {
     return q;
 }
 
-TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV) {
+TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV,
+                           const TMapEnds& ends) {
     const double focus = std::max({1.0, std::fabs(m.K), m.H * m.H, std::fabs(focusU), std::fabs(focusV)});
     m.StepLength = std::min(m.StepLength, MapStepLength / std::sqrt(focus));
     const double pu0 = slope0 / std::sqrt(1 + slope0 * slope0);
@@ -651,16 +684,31 @@ TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focus
     // From the entry face back to the entrance plane and from the exit plane on to the exit face, the faces where
     // the lattice's geometry places them: the offset u at the plane times tan(e) along the magnet's axis,
     // cos(phi) of that along the orbit.
-    const double l0 = m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0;
-    const double l1 = m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1;
+    const double l0 = !ends.OwnEntry ? ends.Entry : m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0;
+    const double l1 = !ends.OwnExit ? ends.Exit : m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1;
     ExtendByDrifts(r.U, l0, l1);
     ExtendByDrifts(r.V, l0, l1);
     r.D[0] += l1 * r.D[1];
     return r;
 }
 
+namespace {
+
+// M := [1 l1; 0 1] M [1 -l0; 0 1] in each plane, and the dispersion's offsets moved along: a map extended by drifts
+// along the orbit, l0 [m] before it and l1 after.
+void ExtendByDrifts4(TOrbitPassMap4& r, double l0, double l1) {
+    for (int row = 0; row < 4; ++row)
+        for (int p = 0; p < 4; p += 2) r.M[row][p + 1] -= l0 * r.M[row][p];
+    for (int p = 0; p < 4; p += 2) {
+        for (int col = 0; col < 4; ++col) r.M[p][col] += l1 * r.M[p + 1][col];
+        r.D[p] += l1 * r.D[p + 1];
+    }
+}
+
+}  // namespace
+
 TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0, double slopeV0, double focusU,
-                             double focusV) {
+                             double focusV, const TMapEnds& ends) {
     const double focus = std::max({1.0, std::fabs(m.K), m.H * m.H, std::fabs(focusU), std::fabs(focusV)});
     m.StepLength = std::min(m.StepLength, MapStepLength / std::sqrt(focus));
     const double n0 = std::sqrt(1 + slopeU0 * slopeU0 + slopeV0 * slopeV0);
@@ -671,24 +719,22 @@ TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0
     TOrbitPassMap4 r = OrbitFrameMap(y, pu0, pv0);
     const double c0 = std::sqrt(1 - pu0 * pu0), c1 = std::sqrt(1 - y[1].v * y[1].v);
     // From the entry face back to the entrance plane and from the exit plane on to the exit face along the orbit,
-    // as OrbitPassMap: M := [1 l1; 0 1] M [1 -l0; 0 1] in each plane.
-    const double l0 = m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0;
-    const double l1 = m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1;
-    for (int row = 0; row < 4; ++row)
-        for (int p = 0; p < 4; p += 2) r.M[row][p + 1] -= l0 * r.M[row][p];
-    for (int p = 0; p < 4; p += 2) {
-        for (int col = 0; col < 4; ++col) r.M[p][col] += l1 * r.M[p + 1][col];
-        r.D[p] += l1 * r.D[p + 1];
-    }
+    // as OrbitPassMap.
+    const double l0 = !ends.OwnEntry ? ends.Entry : m.H == 0 ? 0.0 : u0 * std::tan(m.E1) * c0;
+    const double l1 = !ends.OwnExit ? ends.Exit : m.H == 0 ? 0.0 : -y[0].v * std::tan(m.E2) * c1;
+    ExtendByDrifts4(r, l0, l1);
     return r;
 }
 
-TOrbitPassMap4 SolenoidOrbitMap(const TSolenoidPass& m, double x0, double slopeX0, double z0, double slopeZ0) {
+TOrbitPassMap4 SolenoidOrbitMap(const TSolenoidPass& m, double x0, double slopeX0, double z0, double slopeZ0,
+                                const TMapEnds& ends) {
     const double n0 = std::sqrt(1 + slopeX0 * slopeX0 + slopeZ0 * slopeZ0);
     const double px0 = slopeX0 / n0, pz0 = slopeZ0 / n0;
     TState4<TDual> y{TDual::Seed(x0, 0), TDual::Seed(px0, 1), TDual::Seed(z0, 2), TDual::Seed(pz0, 3)};
     SolenoidPass<TDual>(m, m.K / (1 + TDual::Seed(0, 4)), y);
-    return OrbitFrameMap(y, px0, pz0);
+    TOrbitPassMap4 r = OrbitFrameMap(y, px0, pz0);
+    ExtendByDrifts4(r, ends.OwnEntry ? 0.0 : ends.Entry, ends.OwnExit ? 0.0 : ends.Exit);
+    return r;
 }
 
 }  // namespace latticor

@@ -138,10 +138,19 @@ struct TOrbitPassMap {
     double D[2] = {};                   // the bend plane's offset and slope per delta
 };
 
+// Where a map about an orbit begins and ends: at the points where the orbit crosses the magnet's own pole faces
+// (Own; the planes of its ends for a magnet without faces), or at the given distances [m] along the orbit beyond
+// the planes of its ends, where the orbit crosses the face of a bend beside it.
+struct TMapEnds {
+    bool OwnEntry = true, OwnExit = true;
+    double Entry = 0, Exit = 0;
+};
+
 // The map of m about the orbit that enters the straight frame at the magnet's entrance with offset u0 and
 // slope du0/ds (the other plane on its axis), m's fields in units of the orbit's rigidity. focusU and focusV
 // [1/m^2] add linear defocusing of the deviations from the orbit along the body (space charge).
-TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV);
+TOrbitPassMap OrbitPassMap(TMagnetPass m, double u0, double slope0, double focusU, double focusV,
+                           const TMapEnds& ends = {});
 
 // The same for an orbit off the magnet's mid-plane as well: the whole first-order map of (u, u', v, v'), the
 // planes coupled by the fields off the mid-plane, and the dispersion of both planes. The orbit enters the straight
@@ -153,12 +162,13 @@ struct TOrbitPassMap4 {
     double D[4] = {};     // per delta
 };
 TOrbitPassMap4 OrbitPassMap4(TMagnetPass m, double u0, double slopeU0, double v0, double slopeV0, double focusU,
-                             double focusV);
+                             double focusV, const TMapEnds& ends = {});
 
 // The map of the solenoid m about the orbit that enters it with offsets x0, z0 [m] and slopes dx0/ds, dz0/ds outside
 // its field, m.K in units of the orbit's rigidity, as OrbitPassMap4 takes a magnet's: from the plane of its entrance
-// to that of its exit, in offsets normal to the orbit and slopes against its direction (the end fields' kicks and
-// the kinetic terms of the orbit's slopes included), for particles of the orbit's momentum.
-TOrbitPassMap4 SolenoidOrbitMap(const TSolenoidPass& m, double x0, double slopeX0, double z0, double slopeZ0);
+// to that of its exit (or the points that ends gives), in offsets normal to the orbit and slopes against its direction
+// (the end fields' kicks and the kinetic terms of the orbit's slopes included), for particles of the orbit's momentum.
+TOrbitPassMap4 SolenoidOrbitMap(const TSolenoidPass& m, double x0, double slopeX0, double z0, double slopeZ0,
+                                const TMapEnds& ends = {});
 
 }  // namespace latticor

@@ -13,6 +13,7 @@
 #include "optics/LatticeProducts.h"
 #include "optics/MagnetPassage.h"
 #include "optics/MatrixStore.h"
+#include "optics/OrbitPathPassage.h"
 
 namespace latticor {
 
@@ -103,7 +104,8 @@ namespace {
 
 // The transverse block and the bend plane's dispersion of a magnet that the reference orbit crosses off its own
 // axis, as OrbitGeometry leaves it (the tables of core/OrbitAxis.h): the magnet's own map, linearised about the
-// orbit from the entry face to the exit face, in the orbit's frames. The bend plane is the unit's.
+// orbit from where the unit begins to where it ends (its faces, or those of the bends beside it: PathEndsOf), in the
+// orbit's frames. The bend plane is the unit's.
 void OrbitPathBlock(int i, bool horizontal, TMatrix6& M) {
     const TAxisMagnet own = AxisMagnetNow(i);
     const double ownAngle = own.Angle, ownLength = own.Length, D = AxisMomentum[i];
@@ -133,7 +135,7 @@ void OrbitPathBlock(int i, bool horizontal, TMatrix6& M) {
     // The orbit's slope in the straight frame before the magnet: the stored one is taken inside the entry face.
     const double w0 = AxisOffset[2 * i - 1], slope0 = AxisSlope[2 * i - 1] - m.H * TanSafe(m.E1) * w0;
     const TOrbitPassMap map = OrbitPassMap(m, sigma * w0, sigma * slope0, horizontal ? SpChKx : SpChKz,
-                                           horizontal ? SpChKz : SpChKx);
+                                           horizontal ? SpChKz : SpChKx, PathEndsOf(i));
     const int bendRow = horizontal ? 1 : 3, otherRow = horizontal ? 3 : 1;
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 2; ++c) {
@@ -197,8 +199,10 @@ void OrbitPathMap4(int i, bool horizontal, double delta, const double shift[4], 
     }
     const int wRow = ownVertical ? 2 : 0, oRow = ownVertical ? 0 : 2;
     // The shift is given where the path's orbit crosses the entry face, which lies its offset times tan(e1) behind
-    // the plane of the magnet's entrance; the passage starts on that plane.
-    const double behind = sigma * AxisOffset[2 * i - 1] * TanSafe(m.E1);
+    // the plane of the magnet's entrance (or where the unit begins on a bend's face behind it); the passage starts on
+    // that plane.
+    const TMapEnds ends = PathEndsOf(i);
+    const double behind = ends.OwnEntry ? sigma * AxisOffset[2 * i - 1] * TanSafe(m.E1) : ends.Entry;
     shiftOwn[wRow] -= shiftOwn[wRow + 1] * behind;
     shiftOwn[oRow] -= shiftOwn[oRow + 1] * behind;
     // The orbit's slopes in the straight frame before the magnet: the stored ones are taken inside the entry face.
@@ -207,7 +211,7 @@ void OrbitPathMap4(int i, bool horizontal, double delta, const double shift[4], 
     const double slopeW = AxisSlope[2 * i - 1] - t1 * AxisOffset[2 * i - 1] + shiftOwn[wRow + 1];
     const double slopeO = AxisCrossSlope[2 * i - 1] + t1 * AxisCross[2 * i - 1] + shiftOwn[oRow + 1];
     const TOrbitPassMap4 map = OrbitPassMap4(m, sigma * w0, sigma * slopeW, o0, slopeO,
-                                             ownVertical ? SpChKz : SpChKx, ownVertical ? SpChKx : SpChKz);
+                                             ownVertical ? SpChKz : SpChKx, ownVertical ? SpChKx : SpChKz, ends);
     // From (u, u', v, v') to the magnet's frame (x, x', z, z'): its x is u (w = sigma u) or v for a vertical bend.
     double P[4][4] = {}, own4[4][4], D4[4];
     P[wRow][0] = P[wRow + 1][1] = sigma;
@@ -276,8 +280,9 @@ void OrbitPathMapNear(int i, double delta, const double shift[4], double M[4][4]
         const auto bendOffset = [&](const double v[4]) {
             return sigma * (ownVertical ? -sr * v[0] + cr * v[2] : cr * v[0] + sr * v[2]);
         };
+        // Where the unit ends on the face of the bend that follows it, its own exit face moves no plane.
         ds1 = bendOffset(shift) * TanSafe(own.Face1);
-        ds2 = -bendOffset(exitShift) * TanSafe(own.Face2);
+        ds2 = PathEndsOf(i).OwnExit ? -bendOffset(exitShift) * TanSafe(own.Face2) : 0.0;
     }
     // M = drift(-ds2) Mn drift(ds1): the drift moves x by x' s and z by z' s.
     double A[4][4];
@@ -411,8 +416,9 @@ namespace {
 
 // The matrix of the solenoid at i that the reference orbit crosses off its axis (the path of core/OrbitAxis.h, in
 // the unit's frame): its passage, ends included, for the orbit's momentum, linearised about the orbit from the plane
-// of its entrance to that of its exit in the orbit's frames, with the path-length row the symplectic condition
-// gives; a slotted solenoid's roll turns the orbit into its own frame and the map back.
+// of its entrance to that of its exit in the orbit's frames (from and to the face of a bend beside it, PathEndsOf),
+// with the path-length row the symplectic condition gives; a slotted solenoid's roll turns the orbit into its own
+// frame and the map back.
 TMatrix6 SolenoidPathMatrix(int i, double gamma) {
     const TSolenoidPass pass{SolenoidKOf(i), AxisMagnetNow(i).Length, SolenoidEnd1[i], SolenoidEnd2[i]};
     double x = AxisOffset[2 * i - 1], xp = AxisSlope[2 * i - 1], z = AxisCross[2 * i - 1],
@@ -424,7 +430,7 @@ TMatrix6 SolenoidPathMatrix(int i, double gamma) {
         x = c * x0 + s * z, z = -s * x0 + c * z;
         xp = c * xp0 + s * zp, zp = -s * xp0 + c * zp;
     }
-    const TOrbitPassMap4 map = SolenoidOrbitMap(pass, x, xp, z, zp);
+    const TOrbitPassMap4 map = SolenoidOrbitMap(pass, x, xp, z, zp, PathEndsOf(i));
     TMatrix6 M = TMatrix6::Identity();
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) M(r + 1, c + 1) = map.M[r][c];

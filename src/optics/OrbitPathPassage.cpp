@@ -54,11 +54,15 @@ void PlaneToFrame(const TOrbitFrame& f, const TMagnetState& y, double r[4]) {
 }
 
 double TOrbitPathMagnet::ExitShift(const TMagnetState& y) const {
+    if (!Ends.OwnExit) return Ends.Exit;
     if (Solenoid || Magnet.H == 0) return 0;
     return -y[0] * std::tan(Magnet.E2) * std::sqrt(1 - y[1] * y[1]);
 }
 
-TOrbitPathMagnet OrbitPathMagnetOf(int i) {
+namespace {
+
+// The magnet of position i with its own ends: its faces, or the planes of its ends.
+TOrbitPathMagnet OwnPathMagnetOf(int i) {
     TOrbitPathMagnet p;
     const TAxisMagnet own = AxisMagnetNow(i);
     if (AxisRowSolenoid(i)) {
@@ -112,6 +116,62 @@ TOrbitPathMagnet OrbitPathMagnetOf(int i) {
     const double n0 = std::sqrt(1 + su * su + sv * sv);
     p.Entry = {p.Sigma * w0, su / n0, o0, sv / n0};
     p.EntryShift = m.H == 0 ? 0.0 : p.Entry[0] * std::tan(m.E1) * std::sqrt(1 - p.Entry[1] * p.Entry[1]);
+    return p;
+}
+
+// Units shorter than this [m] stand between a bend's face and its neighbour without parting them: the rebuilt
+// length of a unit whose ends both stand on the face is its rounding.
+constexpr double JoinedLength = 1e-9;
+
+// Whether position j holds a bend with a path (its own angle not zero).
+bool PathBend(int j) { return AxisPathUsable(j) && !AxisRowSolenoid(j) && AxisMagnetNow(j).Angle != 0; }
+
+// The position after (step 1) or before (step -1) j, across the end of a closed ring; 0 past a line's end.
+int NextPosition(int j, int step) {
+    const int N = UnitCount;
+    const bool ring = ClosedRing && !(WorkingWindow == "line");
+    j += step;
+    if (j > N) return ring ? 1 : 0;
+    if (j < 1) return ring ? N : 0;
+    return j;
+}
+
+// The first position from j on in the direction step over units of no length that are not bends with a path;
+// 0 when there is none.
+int JoinedNeighbour(int j, int step) {
+    for (int walked = 0; walked < UnitCount; ++walked) {
+        j = NextPosition(j, step);
+        if (j == 0 || PathBend(j) || !(UnitLength[j] < JoinedLength)) return j;
+    }
+    return 0;
+}
+
+// The distance [m] along the orbit from the plane of the exit of the bend at j to the orbit's point on its exit
+// face, the orbit passed through it.
+double BendExitShift(int j) {
+    const TOrbitPathMagnet m = OwnPathMagnetOf(j);
+    TMagnetState y = m.Entry;
+    m.Magnet.Move(y);
+    return m.ExitShift(y);
+}
+
+}  // namespace
+
+TMapEnds PathEndsOf(int i) {
+    TMapEnds e;
+    const int ahead = JoinedNeighbour(i, 1);
+    if (ahead != 0 && PathBend(ahead)) e.OwnExit = false, e.Exit = OwnPathMagnetOf(ahead).EntryShift;
+    if (PathBend(i)) return e;
+    e.OwnEntry = e.OwnExit = false;
+    const int behind = JoinedNeighbour(i, -1);
+    if (behind != 0 && PathBend(behind) && AxisMagnetNow(behind).Face2 != 0) e.Entry = BendExitShift(behind);
+    return e;
+}
+
+TOrbitPathMagnet OrbitPathMagnetOf(int i) {
+    TOrbitPathMagnet p = OwnPathMagnetOf(i);
+    p.Ends = PathEndsOf(i);
+    if (!p.Ends.OwnEntry) p.EntryShift = p.Ends.Entry;
     return p;
 }
 

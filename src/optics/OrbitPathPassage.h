@@ -46,15 +46,28 @@ struct TOrbitPathMagnet {
     // AxisRoll; a solenoid's roll where an end is a slot): x_own = cos r x + sin r z.
     double Roll = 0;
     TMagnetState Entry{};
-    // The distance [m] along the orbit from the plane of the magnet's entrance to the orbit's point on its entry
-    // face, as the matrix takes it: u tan(e1) cos(phi), phi the orbit's angle in the bend plane.
+    // The distance [m] along the orbit from the plane of the magnet's entrance to the orbit's point where the unit
+    // begins, as the matrix takes it: on its entry face u tan(e1) cos(phi), phi the orbit's angle in the bend plane;
+    // for a magnet without an entry face, on the exit face of a bend directly behind it (Ends).
     double EntryShift = 0;
+    // Where its map begins and ends (PathEndsOf).
+    TMapEnds Ends;
 
-    // The orbit's point on the exit face from its state y at the plane of the magnet's exit, as the matrix takes it.
+    // The distance [m] along the orbit from the plane of the magnet's exit to the orbit's point where the unit ends,
+    // from the orbit's state y at that plane: on its exit face as the matrix takes it, or on the face of the bend
+    // ahead of it (Ends).
     double ExitShift(const TMagnetState& y) const;
 };
 
 // The magnet of position i (AxisPathUsable(i) holds).
 TOrbitPathMagnet OrbitPathMagnetOf(int i);
+
+// Where the rebuilt lattice joins the magnet of position i (AxisPathUsable(i) holds) to its neighbours, as it
+// places the orbit's points of the unit's ends: a bend begins on its own entry face, and ends on its own exit face
+// unless a bend follows it directly, on whose entry face it then ends; a magnet without faces and a solenoid begin
+// on the exit face of a bend behind them and end on the entry face of a bend ahead of them, where only units of no
+// length stand between (a round-off drift beside a face has none once rebuilt), else on the planes of their ends.
+// Between two neighbours each unit's map takes the orbit from the one point to the other.
+TMapEnds PathEndsOf(int i);
 
 }  // namespace latticor

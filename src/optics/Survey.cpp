@@ -1,6 +1,8 @@
 // Survey geometry, closing errors and momentum compaction.
 #include "optics/Survey.h"
 
+#include "optics/OrbitPathPassage.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -143,6 +145,10 @@ void BendOrbitStep(int i, UnitStep& step) {
         shift0 = out * w0 * t1;
         shift1 = -out * w1 * t2;
     }
+    // Where the unit begins or ends on the face of a bend beside it.
+    const TMapEnds ends = PathEndsOf(i);
+    if (!ends.OwnEntry) shift0 = ends.Entry;
+    if (!ends.OwnExit) shift1 = ends.Exit;
     // Offsets and slopes in the magnet's own frame (x, s, z).
     const auto ownVec = [wIsZ](double w, double s, double o) { return wIsZ ? Vec3{o, s, w} : Vec3{w, s, o}; };
     const Vec3 q0 = ownVec(w0, shift0, o0), q1 = ownVec(w1, shift1, o1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AnalysisFixture.h"
+#include "OffAxisFixture.h"
 #include "OrbitFixture.h"
 #include "analysis/DlgClose.h"
 #include "analysis/Dlg_Coup.h"
@@ -139,103 +140,6 @@ std::vector<int> OriginalPositions() {
     p.push_back(UnitCount + 1);
     return p;
 }
-
-class OrbitStatesTest : public OrbitWindowTest {
-protected:
-    // The example ring with the two dipole kicks of a shifted first quadrupole (1e-4 rad at its entrance and at
-    // the unit after it), with exit kicks (5e-5, -5e-5) at N + 1 too if asked, on its distorted orbit.
-    void DistortWithShiftedQuadrupoleKicks(bool exitKicks) {
-        OpenRing();
-        const int n = UnitCount;
-        int q = 1;
-        while (q <= n && !(UnitType[q] == "QUADR")) ++q;
-        ASSERT_LT(q, n);
-        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
-        KickMemory[2 * q - 1] = KickMemory[2 * (q + 1) - 1] = 1e-4;
-        if (exitKicks) {
-            KickMemory[2 * (n + 1) - 1] = 5e-5;
-            KickMemory[2 * (n + 1)] = -5e-5;
-        }
-        HoldKicksAs(TKickKind::Dipole);
-        session_->AnswerModal<TDistortedCO_Dlg>([](TDistortedCO_Dlg& d) { Click(*d.OKBtn); });
-        session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) { Click(*d.Button3); });
-        session_->AnswerMessageBox(IDOK);
-        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("Distorted")));
-        ASSERT_TRUE(DistortedOrbitOn);
-    }
-    // Answers the momentum dialog with dp and, in the ring, the closing dialog by its continue button; in the
-    // line the Twiss input by OK. The closing message is answered.
-    void AnswerOffAxis(double dp, bool ring) {
-        session_->AnswerModal<TOffAxisMomDlg>([dp](TOffAxisMomDlg& d) {
-            d.Edit1->SetText(StrSci(dp));
-            Click(*d.OKBtn);
-        });
-        if (ring)
-            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
-                EXPECT_EQ(d.Label5->Caption(), "Closure good");
-                Click(*d.Button3);
-            });
-        else session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        session_->AnswerMessageBox(IDOK);
-    }
-    void MakeOffAxis(TAnalysisWindow& w, double dp, bool ring = true) {
-        AnswerOffAxis(dp, ring);
-        ASSERT_TRUE(ClickMenu(*w.Item("OffAxisOrbit")));
-        ASSERT_EQ(session_->PendingModalAnswers(), 0);
-        ASSERT_TRUE(OffAxisOrbitOn);
-    }
-    // The distorted orbit of dp/p dp of a kick of 1e-4 rad at the first quadrupole (and at position alsoAt where
-    // given), the only kicks: in the ring its closure good and continued, in the line the kicks taken from its
-    // first unit and the Twiss input by OK.
-    void MakeDistorted(TAnalysisWindow& w, double dp, bool ring, int alsoAt = 0) {
-        const int n = UnitCount;
-        int q = 1;
-        while (q <= n && !(UnitType[q] == "QUADR")) ++q;
-        for (int i = 1; i <= 2 * (n + 1); ++i) KickMemory[i] = 0;
-        KickMemory[2 * q - 1] = 1e-4;
-        if (alsoAt != 0) KickMemory[2 * alsoAt - 1] = 1e-4;
-        HoldKicksAs(TKickKind::Dipole);
-        const std::string text = StrSci(dp);
-        if (ring) {
-            session_->AnswerModal<TDistortedCO_Dlg>([text](TDistortedCO_Dlg& d) {
-                d.Edit1->SetText(text);
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TOffAxisClosingDlg1>([](TOffAxisClosingDlg1& d) {
-                EXPECT_EQ(d.Label5->Caption(), "Closure good");
-                Click(*d.Button3);
-            });
-        } else {
-            session_->AnswerModal<TDistortedTr_Dlg>([text](TDistortedTr_Dlg& d) {
-                d.RadioButton1->SetChecked(true);
-                d.Edit1->SetText(text);
-                d.Edit2->SetText("1");
-                for (TEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) e->SetText("0");
-                Click(*d.OKBtn);
-            });
-            session_->AnswerModal<TInput_LineDlg>([](TInput_LineDlg& d) { Click(*d.OKBtn); });
-        }
-        session_->AnswerMessageBox(IDOK);
-        ASSERT_TRUE(ClickMenu(*w.Item("Distorted")));
-        ASSERT_EQ(session_->PendingModalAnswers(), 0);
-        ASSERT_TRUE(DistortedOrbitOn);
-        ASSERT_EQ(CurrentOrbit.DpP, dp);
-    }
-    void Reset(TAnalysisWindow& w) {
-        ASSERT_TRUE(ClickMenu(*w.Item("ResetCentral")));
-        ASSERT_FALSE(OffAxisOrbitOn);
-        ASSERT_FALSE(DistortedOrbitOn);
-    }
-    // Sets the ring's stored off-axis orbit of the record again.
-    void SetStored(int record) {
-        session_->AnswerModal<TSelectOffAxisDlg>([record](TSelectOffAxisDlg& d) {
-            d.RadioButton[record]->SetChecked(true);
-            Click(*d.OKBtn);
-        });
-        ASSERT_TRUE(ClickMenu(*Ring_Window->Item("SetOffAxis")));
-        ASSERT_EQ(OffAxisCurrent, record);
-    }
-};
 
 // The closing dialog answers the keyboard: it opens with the keyboard on its continue button, which Enter
 // presses: a good closure is recorded and the orbit set, as by a click.
@@ -659,15 +563,6 @@ TEST_P(GradientBendOffAxisTest, OffAxisOrbitsHavePtcsTunes) {
 INSTANTIATE_TEST_SUITE_P(Rings, GradientBendOffAxisTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "LightSource" : "Check"; });
 
-// The lattice of a MAD-X file flattened by SAVE, read by the MAD-X reader in place of the example ring.
-void ReadMadxFileIntoTables(const std::string& name) {
-    for (int i = 1; i <= UnitCount + 1; ++i) CopyUnitRow(i, 0);
-    UnitCount = 0;
-    TMadxDecodeResult r;
-    ASSERT_EQ(LoadMadxFile(std::string(LATTICOR_TEST_DATA) + "/madx/" + name, false, r), 0);
-    ASSERT_EQ(r.ResultCode, MadxDecoded);
-}
-
 // The first position that holds a unit of the name.
 int FirstUnitNamed(const std::string& name) {
     for (int i = 1; i <= UnitCount; ++i)
@@ -710,119 +605,6 @@ TEST_F(OrbitStatesTest, OffAxisOrbitsOfAlsReadFromItsSavedFileHavePtcsOrbitAndTu
         ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
     }
 }
-
-// The eigentunes of the one-turn map of the lattice in the tables (the product of its element matrices, the planes
-// coupled), each folded into [0, 1/2] and the two in ascending order: the eigenvalues e^(+-i 2 pi q) of a
-// symplectic M are those of M + M^-1 = M - J M^T J, twice each 2 cos(2 pi q).
-std::array<double, 2> EigenTunes() {
-    double M[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
-    for (int p = 1; p <= UnitCount; ++p) {
-        double P[4][4];
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) {
-                P[r][c] = 0;
-                for (int k = 0; k < 4; ++k) P[r][c] += RTable(r + 1, k + 1)[p] * M[k][c];
-            }
-        std::copy(&P[0][0], &P[0][0] + 16, &M[0][0]);
-    }
-    return EigenTunesOf(M);
-}
-
-// PTC's closed orbit x, z [m] at the ring's start and its eigentunes at dp/p.
-struct TPtcCoupledOrbit {
-    double dp, q1, q2, x, z;
-};
-// The folded tunes of PTC's, in ascending order.
-std::array<double, 2> Folded(double q1, double q2) {
-    auto fold = [](double q) { return std::min(q, 1 - q); };
-    std::array<double, 2> f{fold(q1), fold(q2)};
-    std::sort(f.begin(), f.end());
-    return f;
-}
-
-// Tolerances of an off-axis orbit against PTC's: of its start x and z [m], and of the tunes at |dp/p| below and
-// above 2e-3.
-struct TOffAxisTolerances {
-    double x, z, tunesNear, tunesFar;
-};
-
-class PtcOffAxisTest : public OrbitStatesTest {
-protected:
-    // Makes the off-axis orbit of each of PTC's cases in the ring window and compares its start and its tunes (the
-    // integers qx and qz added to PTC's) with PTC's, then runs more on the case before the reset.
-    void ExpectPtcOffAxisOrbits(const std::vector<TPtcCoupledOrbit>& ptc, int qx, int qz, const TOffAxisTolerances& t,
-                                const std::function<void(const TPtcCoupledOrbit&)>& more = {}) {
-        for (const TPtcCoupledOrbit& c : ptc) {
-            SCOPED_TRACE("dp/p " + std::to_string(c.dp));
-            ASSERT_NO_FATAL_FAILURE(MakeOffAxis(*Ring_Window, c.dp));
-            ExpectClose(OrbitX[1], c.x, 0, t.x, "x");
-            ExpectClose(OrbitZ[1], c.z, 0, t.z, "z");
-            const double tunes = std::fabs(c.dp) < 2e-3 ? t.tunesNear : t.tunesFar;
-            ExpectClose(TuneX - qx, c.q1, 0, tunes, "Qx");
-            ExpectClose(TuneZ - qz, c.q2, 0, tunes, "Qz");
-            if (more) more(c);
-            ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
-        }
-    }
-    // Makes the off-axis orbit of PTC's case c of a coupled ring in the ring window and compares its start and its
-    // eigentunes with PTC's: the orbit within `orbit` [m], the eigentunes within tunesNear at |dp/p| below 2e-3,
-    // else tunesFar. Gives the eigentunes.
-    std::array<double, 2> ExpectPtcCoupledOffAxisOrbit(const TPtcCoupledOrbit& c, double orbit, double tunesNear,
-                                                       double tunesFar) {
-        MakeOffAxis(*Ring_Window, c.dp);
-        if (HasFatalFailure()) return {};
-        ExpectClose(OrbitX[1], c.x, 0, orbit, "x");
-        ExpectClose(OrbitZ[1], c.z, 0, orbit, "z");
-        const std::array<double, 2> e = EigenTunes(), f = Folded(c.q1, c.q2);
-        const double tolerance = std::fabs(c.dp) < 2e-3 ? tunesNear : tunesFar;
-        ExpectClose(e[0], f[0], 0, tolerance, "first eigentune");
-        ExpectClose(e[1], f[1], 0, tolerance, "second eigentune");
-        return e;
-    }
-    // The tracked turn of the central lattice (the off-axis orbit reset) at dp/p dp from start = (x, x', z, z'): its
-    // end, and its map about start by central differences of 1e-7 m and 1e-8 rad.
-    void TrackedTurn(double dp, const double (&start)[4], double (&end)[4], double (&M)[4][4]) {
-        int status = 0;
-        SaveNominalStrengths(status);
-        OffMomentumMatrices(status, 1, dp);
-        ASSERT_EQ(status, OffMomentumDone);
-        auto turn = [dp](const double (&v)[4], double (&out)[4]) {
-            OrbitX[1] = v[0], OrbitX[2] = v[1], OrbitZ[1] = v[2], OrbitZ[2] = v[3];
-            OrbitLong[1] = 0, OrbitLong[2] = dp;
-            TrackClosureTurn();
-            const int n = UnitCount + 1;
-            out[0] = OrbitX[2 * n - 1], out[1] = OrbitX[2 * n], out[2] = OrbitZ[2 * n - 1], out[3] = OrbitZ[2 * n];
-        };
-        turn(start, end);
-        for (int k = 0; k < 4; ++k) {
-            const double h = k % 2 == 0 ? 1e-7 : 1e-8;  // [m], [rad]: the map's differences
-            double a[4], b[4], fa[4], fb[4];
-            std::copy(start, start + 4, a);
-            std::copy(start, start + 4, b);
-            a[k] += h, b[k] -= h;
-            turn(a, fa);
-            turn(b, fb);
-            for (int r = 0; r < 4; ++r) M[r][k] = (fa[r] - fb[r]) / (2 * h);
-        }
-        RestoreNominalMatrices(status, 1);
-    }
-    // Resets the off-axis orbit whose start the tables hold and tracks the central lattice's turn from that start at
-    // dp/p dp: the turn ends within endTolerance [m] of where it began, and its eigentunes are those of the rebuilt
-    // lattice, e, within near at |dp/p| below 2e-3, else far.
-    void ExpectTrackedTurnOfTheOrbit(double dp, const std::array<double, 2>& e, double endTolerance, double near,
-                                     double far) {
-        const double start[4] = {OrbitX[1], OrbitX[2], OrbitZ[1], OrbitZ[2]};
-        ASSERT_NO_FATAL_FAILURE(Reset(*Ring_Window));
-        double end[4], M[4][4];
-        ASSERT_NO_FATAL_FAILURE(TrackedTurn(dp, start, end, M));
-        for (int k = 0; k < 4; ++k)
-            ExpectClose(end[k], start[k], 0, endTolerance, "the orbit's turn ends where it began");
-        const std::array<double, 2> t = EigenTunesOf(M);
-        const double tracked = std::fabs(dp) < 2e-3 ? near : far;
-        ExpectClose(t[0], e[0], 0, tracked, "first eigentune of the tracked turn");
-        ExpectClose(t[1], e[1], 0, tracked, "second eigentune of the tracked turn");
-    }
-};
 
 // FODO rings of thin sextupoles, octupoles and decapoles, thin skew sextupoles and a family of thick skew
 // sextupoles (K2S) as users bring them: flattened by MAD-X SAVE (tests/data/madx/skew_multipoles_weak.seq and
@@ -867,14 +649,15 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfAStronglyCoupledRingAreThoseOfPtcAndOfTrac
     for (const TPtcCoupledOrbit& c : ptc) {
         SCOPED_TRACE("dp/p " + std::to_string(c.dp));
         // The closure's first-order matrices of the quadrupoles and kicks of the thick sextupoles: 1.4e-8 m is seen.
-        // In the eigentunes 1.9e-8 at dp/p 1e-3 and 1.6e-7 at 3e-3 are seen (before the fringe kick of the bends'
-        // faces moved the particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3).
+        // In the eigentunes 1.7e-9 at dp/p 1e-3 and 4.3e-8 at 3e-3 are seen (before the fringe kick of the bends'
+        // faces moved the particle too, its map was not symplectic off the mid-plane, and 2.9e-5 was left at 3e-3;
+        // while the rebuilt magnets took each plane's frame alone, 1.1e-8 and 1.2e-7).
         const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 5e-8, 1e-7, 5e-7);
         if (HasFatalFailure()) return;
         // The tracked turn of the central lattice from the orbit's start ends within some 2e-9 m of it. The
-        // integrations of the tracked passages and of the rebuilt lattice's maps: 1.2e-8 of an eigentune at dp/p
-        // 1e-3 and 1.3e-7 at 3e-3 are seen.
-        ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 3e-9, 1e-7, 1e-6));
+        // integrations of the tracked passages and of the rebuilt lattice's maps: 7.1e-10 of an eigentune at dp/p
+        // 1e-3 and 2.4e-8 at 3e-3 are seen (1.2e-8 and 1.3e-7 with each plane's frame alone).
+        ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 3e-9, 1e-8, 1e-7));
     }
 }
 
@@ -907,16 +690,17 @@ TEST_F(PtcOffAxisTest, OffAxisOrbitsOfRingsCoupledBySolenoidsAreThoseOfPtc) {
         ASSERT_NO_FATAL_FAILURE(OpenRing([&] { ReadMadxFileIntoTables(ring.file); }));
         for (const TPtcCoupledOrbit& c : ring.ptc) {
             SCOPED_TRACE("dp/p " + std::to_string(c.dp));
-            // 5.5e-11 m is seen in the orbit; in the eigentunes 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 on the first
-            // ring, 9.8e-9 and 8.8e-8 on the second.
-            const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-7, 5e-7);
+            // 5.5e-11 m is seen in the orbit; in the eigentunes 6.1e-11 at dp/p 1e-3 and 1.2e-9 at 3e-3 on the first
+            // ring, 1.7e-10 and 1.0e-9 on the second (1.7e-8, 1.5e-7 and 9.8e-9, 8.8e-8 while the solenoids' maps
+            // took each plane's frame alone).
+            const std::array<double, 2> e = ExpectPtcCoupledOffAxisOrbit(c, 1e-9, 1e-8, 1e-8);
             if (HasFatalFailure()) return;
             int paths = 0;
             for (int i = 1; i <= UnitCount; ++i) paths += UnitType[i] == "SOLEN" && AxisPathUsable(i) ? 1 : 0;
             EXPECT_GT(paths, 0) << "solenoids crossed off their axes";
-            // The tracked turn from the orbit's start ends within 6e-12 m of it; its eigentunes part from the rebuilt
-            // lattice's as PTC's do: 1.7e-8 at dp/p 1e-3 and 1.5e-7 at 3e-3 are seen.
-            ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 1e-9, 1e-7, 1e-6));
+            // The tracked turn from the orbit's start ends within 6e-12 m of it; in its eigentunes 4.2e-11 at dp/p
+            // 1e-3 and 1.9e-10 at 3e-3 are seen (as PTC's, 1.7e-8 and 1.5e-7 with each plane's frame alone).
+            ASSERT_NO_FATAL_FAILURE(ExpectTrackedTurnOfTheOrbit(c.dp, e, 1e-9, 1e-9, 1e-9));
             for (int i = 1; i <= UnitCount; ++i) ASSERT_FALSE(CarriesAxisPath(i)) << "a path at " << i;
         }
     }

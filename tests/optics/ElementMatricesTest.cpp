@@ -18,6 +18,7 @@
 #include "optics/LatticeProducts.h"
 #include "optics/MagnetPassage.h"
 #include "optics/MagneticMatrices.h"
+#include "optics/OrbitPathPassage.h"
 #include "optics/RFMatrices.h"
 
 namespace latticor::testing {
@@ -357,10 +358,12 @@ TEST_F(ElementMatricesTest, SolenoidsWithAnyEndPlatesAreSymplectic) {
 
 // A solenoid that the orbit of a rebuilt lattice crosses off its axis has its passage linearised about the orbit:
 // the first-order map by differences of TSolenoidPass for neighbours of the orbit (of strength K / (1 + delta) for
-// the momentum deviation delta), their offsets normal to the orbit and their slopes against its direction in each
-// plane (the orbit's angle phi, offset du cos(phi), slope dpu / cos(phi)), over the magnet's own length, which the
-// unit's, the orbit's chord, exceeds. Slopes of 2e-2 make the kinetic terms (4e-4 relative) larger than the
-// paraxial map's error.
+// the momentum deviation delta), their offsets normal to the orbit and their slopes against its direction along the
+// axes of the orbit's frames (OrbitFrameAt, which the tracking of the rebuilt lattice and the units beside it
+// share), over the magnet's own length, which the unit's, the orbit's chord, exceeds. Slopes of 2e-2 make the
+// kinetic terms (4e-4 relative) larger than the paraxial map's error, and their products in the two planes (the
+// frames' coupling, 4e-4 of the plane's own terms, which offsets and slopes taken in each plane alone left out)
+// larger than the tolerance.
 TEST_F(ElementMatricesTest, ASolenoidCrossedOffItsAxisIsItsPassageLinearisedAboutTheOrbit) {
     struct Case {
         const char* name;
@@ -394,22 +397,15 @@ TEST_F(ElementMatricesTest, ASolenoidCrossedOffItsAxisIsItsPassageLinearisedAbou
             return y;
         };
         const TMagnetState y1 = pass(y0, 0);
-        const double in[2] = {std::sqrt(1 - y0[1] * y0[1]), std::sqrt(1 - y0[3] * y0[3])};
-        const double out[2] = {std::sqrt(1 - y1[1] * y1[1]), std::sqrt(1 - y1[3] * y1[3])};
-        // A neighbour d = (du, du', dv, dv', delta) in the orbit's frames, to the exit's frames.
+        const TOrbitFrame in = OrbitFrameAt(y0, 0), out = OrbitFrameAt(y1, 0);
+        // A neighbour d = (dx, dx', dz, dz', delta) in the orbit's frame at the entrance, to the exit's frame.
         auto neighbour = [&](const std::array<double, 5>& d) {
-            TMagnetState y = y0;
-            for (int p = 0; p < 2; ++p) {
-                y[2 * p] += d[2 * p] / in[p];
-                y[2 * p + 1] += d[2 * p + 1] * in[p];
-            }
-            const TMagnetState e = pass(y, d[4]);
-            std::array<double, 4> r;
-            for (int p = 0; p < 2; ++p) {
-                r[2 * p] = (e[2 * p] - y1[2 * p]) * out[p];
-                r[2 * p + 1] = (e[2 * p + 1] - y1[2 * p + 1]) / out[p];
-            }
-            return r;
+            const double r0[4] = {d[0], d[1], d[2], d[3]};
+            TMagnetState y;
+            FrameToPlane(in, r0, y);
+            double r1[4];
+            PlaneToFrame(out, pass(y, d[4]), r1);
+            return std::array<double, 4>{r1[0], r1[1], r1[2], r1[3]};
         };
         TMatrix6 expected = TMatrix6::Identity();
         for (int k = 0; k < 5; ++k) {

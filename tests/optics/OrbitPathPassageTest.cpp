@@ -148,15 +148,6 @@ std::array<double, 4> PassAlongPath(const TOrbitPathMagnet& m, const std::array<
     return {c * w[0] - s * w[2], c * w[1] - s * w[3], s * w[0] + c * w[2], s * w[1] + c * w[3]};
 }
 
-// The largest |pu pv| of the orbit at the magnet's ends: the matrix's frames of the orbit are each plane's to first
-// order in the other plane's slope (OrbitPassMap4), the passage's the rigid ones, which differ by about half of it.
-double SlopeProduct(const TOrbitPathMagnet& m) {
-    TMagnetState y = m.Entry;
-    if (m.Solenoid) m.SolenoidPass.Move(y);
-    else m.Magnet.Move(y);
-    return std::max(std::fabs(m.Entry[1] * m.Entry[3]), std::fabs(y[1] * y[3]));
-}
-
 class OrbitPathMagnetTest : public LatticorTest {
 protected:
     void SetUp() override {
@@ -168,8 +159,9 @@ protected:
 // The passage about the orbit, by central differences at the orbit's momentum, is the unit's element matrix (its
 // transverse block and dispersion column), and a particle on the orbit leaves on it: for bends of either plane and
 // sign, with faces, fringes, gradients and sextupole strengths, straight magnets rebuilt as bends, rolled units
-// and magnets rolled against their units, and a solenoid. (The rolled magnets' orbits in their own mid-planes:
-// across them the matrix's frames are first order in the other plane's slope, which the last cases show.)
+// and magnets rolled against their units, a skew quadrupole, and a solenoid; orbits in the magnets' own mid-planes
+// and across them, whose slopes in both planes couple the orbit's frames (the matrix took each plane's offsets and
+// slopes alone, 5e-7 off the passage where the slopes' product is 1e-6).
 TEST_F(OrbitPathMagnetTest, ThePassageAboutTheOrbitIsTheElementMatrix) {
     // name, type, L, row angle, vertical, e1, e2, k, k2, gap, roll; own angle, roll against the unit, momentum;
     // w0, w0', w1, w1' and o0, o0', o1, o1'.
@@ -199,6 +191,9 @@ TEST_F(OrbitPathMagnetTest, ThePassageAboutTheOrbitIsTheElementMatrix) {
          0, -2e-3 * std::cos(0.3), 0, -2e-3 * std::sin(0.3), 0, -2e-3 * std::sin(0.3), 0},
         {"bend crossed off its mid-plane", "SBEND", 1.2, 0.15, false, 0.05, 0.07, -0.2, 1.2, 0.02, 0, 0.15, 0.03,
          1.003, 2e-3, -1e-3, 1.5e-3, 1e-3, 1e-3, 5e-4, 1.4e-3, 3e-4},
+        // K1S 0.02 (the quadrupole of -0.02 rolled by -pi/4) rebuilt as a bend rolled by 0.3 against it.
+        {"skew quadrupole crossed off its mid-plane", "SBEND", 0.2, 1e-4, false, 0, 0, -0.02, 0, 0, -0.785398 + 0.3,
+         0, -0.3, 1.01, 1.2e-2, 2.4e-3, 1.25e-2, 2.3e-3, -3e-3, 1.6e-3, -2.7e-3, 1.5e-3},
         {"solenoid crossed off its axis", "SOLEN", 1.0, 0, false, 0, 0, 0.9, 0, 0, 0, 0, 0, 1.002, 3e-3, 1e-3, 2e-3,
          0, -2e-3, 5e-4, -1e-3, 0},
     };
@@ -213,7 +208,7 @@ TEST_F(OrbitPathMagnetTest, ThePassageAboutTheOrbitIsTheElementMatrix) {
         const std::array<double, 4> orbit = PassAlongPath(m, {0, 0, 0, 0}, 0);
         for (int k = 0; k < 4; ++k) EXPECT_LT(std::fabs(orbit[static_cast<std::size_t>(k)]), 1e-12) << "on the orbit";
         // Differences of 1e-6: their rounding and third order leave some 1e-10.
-        const double h = 1e-6, tolerance = 1e-9 + 1.5 * SlopeProduct(m);
+        const double h = 1e-6, tolerance = 1e-9;
         for (int col : {0, 1, 2, 3, 5}) {
             std::array<double, 4> a{}, b{};
             double da = 0, db = 0;
