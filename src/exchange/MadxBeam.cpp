@@ -233,7 +233,8 @@ bool ParticleOfBeam(TMadxContext& c, const TMadxBeam& m, TBeamParticle& b, bool 
         return err == 0 && M > 0;
     }
     bool ok = true;
-    const double M = m.Mass.empty() ? (ion ? MadxIonMass : MadxUnknownParticleMass) : c.Value(m.Mass, 0, ok, "BEAM MASS");
+    const double M =
+        m.Mass.empty() ? (ion ? MadxIonMass : MadxUnknownParticleMass) : c.Value(m.Mass, 0, ok, "BEAM MASS");
     const double q = m.Charge.empty() ? 1.0 : c.Value(m.Charge, 0, ok, "BEAM CHARGE");
     if (!ok) return false;
     std::string refusal, given;
@@ -359,8 +360,8 @@ void MadxReadBeam(TMadxContext& c) {
     if (m->Statements.empty()) {
         // Without a BEAM statement the beam in memory is kept, as the program's description says.
         if (!sequenceBeams.empty())
-            c.Messages.push_back("The BEAM statements give the beams of other sequences (" + Quoted(sequenceBeams[0].second.Statements[0]) +
-                                 "), none the default beam:" + inMemory);
+            c.Messages.push_back("The BEAM statements give the beams of other sequences (" +
+                                 Quoted(sequenceBeams[0].second.Statements[0]) + "), none the default beam:" + inMemory);
         return;
     }
     // Where the file has more than one BEAM statement, the list names those the beam is made of.

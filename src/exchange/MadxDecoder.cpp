@@ -64,7 +64,7 @@ double TMadxContext::Value(std::string_view text, double fallback, bool& ok, std
             if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
         const auto [it, added] = undefinedIndex_.emplace(lower, Undefined.size());
         if (added) Undefined.push_back({lower, {}});
-        if (undefinedSubjects_.emplace(lower + " " + std::string(subject), true).second)
+        if (undefinedSubjects_.insert(lower + " " + std::string(subject)).second)
             Undefined[it->second].Subjects.emplace_back(subject);
     }
     ok = err == 0;
@@ -87,7 +87,7 @@ std::vector<std::string> TMadxContext::UndefinedLines() const {
         // A variable assigned further on is undefined only where an immediate assignment in front uses it.
         const bool later = Symbols.Assigned(u.Name);
         const std::string taken = later ? " is used before the file defines it: taken there as 0"
-                                        : " is defined nowhere in the file: taken as 0";
+                                        : " is not defined by any statement read: taken as 0";
         if (u.Subjects.size() == 1 && !later) {
             const std::string& subject = u.Subjects[0];
             const std::size_t blank = subject.rfind(' ');
@@ -105,12 +105,12 @@ std::vector<std::string> TMadxContext::UndefinedLines() const {
     for (const auto& [attribute, uses] : single) {
         if (uses.size() == 1) {
             const std::size_t in = uses[0].find(" in ");
-            lines.push_back(uses[0].substr(0, in) + " is defined nowhere in the file: taken as 0, as MAD-X takes it, in " +
-                            uses[0].substr(in + 4) + " " + attribute + ".");
+            lines.push_back(uses[0].substr(0, in) + " is not defined by any statement read: taken as 0, as MAD-X takes it, "
+                            "in " + uses[0].substr(in + 4) + " " + attribute + ".");
             continue;
         }
-        std::string line = std::to_string(uses.size()) + " variables that the file defines nowhere, each the " + attribute +
-                           " of one element, are taken as 0, as MAD-X takes them: ";
+        std::string line = std::to_string(uses.size()) + " variables that no statement read defines, each the " +
+                           attribute + " of one element, are taken as 0, as MAD-X takes them: ";
         for (std::size_t k = 0; k < uses.size(); ++k) line += (k == 0 ? "" : ", ") + uses[k];
         lines.push_back(line + ".");
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/UnitRow.h"
@@ -131,7 +132,7 @@ struct TMadxContext {
 
 private:
     std::unordered_map<std::string, std::size_t> undefinedIndex_;  // name -> its entry in Undefined
-    std::unordered_map<std::string, bool> undefinedSubjects_;       // "name subject" seen
+    std::unordered_set<std::string> undefinedSubjects_;             // "name subject" seen
 };
 
 // The sign of a multipole component K<n>L (n = 0..4) in the lattice: knL = sign x the MAD-X value, skew with

@@ -139,7 +139,7 @@ TEST_F(LoadMadxTest, EveryElementKeywordWithBothSignChoices) {
     };
     const std::vector<std::string> messages = {
         // A variable that nothing defines is 0, as MAD-X takes it; the list names it first.
-        "kqf is defined nowhere in the file: taken as 0, as MAD-X takes it, in qu K1.",
+        "kqf is not defined by any statement read: taken as 0, as MAD-X takes it, in qu K1.",
         "rc Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "ec Set as DRIFT. Please enter Collimator aperture as chamber aperture.",
         "oc Set as DRIFT. Finite-length OCTUPOLE not supported.",
@@ -331,7 +331,7 @@ TEST_F(LoadMadxTest, BeamParticleAndEnergy) {
         {"beam, particle=proton, energy=0.5;", "proton", 1.0, -1, 1,
          {"BEAM ENERGY=0.5 is not above the rest mass. The beam energy is unchanged."}},
         {"beam, particle=proton, energy=x, pc=3;", "proton", std::sqrt(9 + mp * mp) - mp, 3, 2,
-         {"x is defined nowhere in the file: taken as 0, as MAD-X takes it, in BEAM ENERGY.",
+         {"x is not defined by any statement read: taken as 0, as MAD-X takes it, in BEAM ENERGY.",
           "BEAM ENERGY=x is not above the rest mass. The beam energy is unchanged."}},
         // Without PARTICLE and MASS MAD-X's default particle, the positron; an energy not given stays.
         {"beam;", "positron", 1.0, -1, 1,

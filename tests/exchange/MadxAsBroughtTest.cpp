@@ -30,7 +30,7 @@ TEST_F(MadxAsBroughtTest, UndefinedVariablesAreZeroAndNamedFirst) {
     TMadxDecodeResult r = DecodeFixture("undefined_sextupole.madx", false);
     ASSERT_EQ(r.ResultCode, MadxDecoded);
     ASSERT_FALSE(r.Messages.empty());
-    EXPECT_EQ(r.Messages[0], "ksf is defined nowhere in the file: taken as 0, as MAD-X takes it, in sf K2.");
+    EXPECT_EQ(r.Messages[0], "ksf is not defined by any statement read: taken as 0, as MAD-X takes it, in sf K2.");
     EXPECT_EQ(r.Messages.size(), 1u);
     EXPECT_EQ(SextK[4], 0.0);
     ASSERT_TRUE(AnalyseRingOptics());
@@ -47,7 +47,7 @@ TEST_F(MadxAsBroughtTest, UndefinedVariablesAreZeroAndNamedFirst) {
     r = DecodeFixture("undefined_trim.madx", false);
     ASSERT_EQ(r.ResultCode, MadxDecoded);
     const std::vector<std::string> trim = {
-        "dkqd is defined nowhere in the file: taken as 0, as MAD-X takes it, in qd K1."};
+        "dkqd is not defined by any statement read: taken as 0, as MAD-X takes it, in qd K1."};
     EXPECT_EQ(r.Messages, trim);
     ASSERT_TRUE(AnalyseRingOptics());
     ExpectClose(TuneX, MadxReference("undefined_trim.q1"), MadxRel, 0, "trim q1");
@@ -62,13 +62,13 @@ TEST_F(MadxAsBroughtTest, UndefinedVariablesAreZeroAndNamedFirst) {
     };
     const Case cases[] = {
         {"kf := kq*2 + dk;\nq1: quadrupole, l=1, k1:=kf, tilt:=dk;\nq2: q1;\nc: line=(q1, q2);",
-         {"kq is defined nowhere in the file: taken as 0, as MAD-X takes it, in q1 K1 and q2 K1.",
-          "dk is defined nowhere in the file: taken as 0, as MAD-X takes it, in q1 K1, q1 TILT, q2 K1 and q2 TILT."},
+         {"kq is not defined by any statement read: taken as 0, as MAD-X takes it, in q1 K1 and q2 K1.",
+          "dk is not defined by any statement read: taken as 0, as MAD-X takes it, in q1 K1, q1 TILT, q2 K1 and q2 TILT."},
          0, 0},
         {"a = b*2;\nb = 0.25;\nq1: quadrupole, l=1, k1:=a + b;\nc: line=(q1);",
          {"b is used before the file defines it: taken there as 0, as MAD-X takes it, in q1 K1."}, 0.25, 0},
         {"q1: quadrupole, l=1, k1=0.1+, tilt=kt;\nc: line=(q1);",
-         {"kt is defined nowhere in the file: taken as 0, as MAD-X takes it, in q1 TILT.", "Syntax error. 0.1+"},
+         {"kt is not defined by any statement read: taken as 0, as MAD-X takes it, in q1 TILT.", "Syntax error. 0.1+"},
          999, 0},
     };
     for (const Case& c : cases) {
@@ -127,8 +127,8 @@ TEST_F(MadxAsBroughtTest, MachinesOfMadxsTreeAsTheirTestJobsUseThem) {
         ASSERT_EQ(r.ResultCode, MadxDecoded) << m.file;
         ASSERT_GT(r.Messages.size(), m.lines) << m.file;
         for (std::size_t k = 0; k < r.Messages.size(); ++k)
-            EXPECT_EQ(r.Messages[k].find("defines nowhere") != std::string::npos ||
-                          r.Messages[k].find("defined nowhere") != std::string::npos,
+            EXPECT_EQ(r.Messages[k].find("no statement read defines") != std::string::npos ||
+                          r.Messages[k].find("is not defined by any statement read") != std::string::npos,
                       k < m.lines)
                 << m.file << ": " << r.Messages[k];
         for (const std::string& line : r.Messages) EXPECT_EQ(line.find("Error."), std::string::npos) << line;
@@ -138,10 +138,10 @@ TEST_F(MadxAsBroughtTest, MachinesOfMadxsTreeAsTheirTestJobsUseThem) {
     }
     ResetAllTables();
     const std::vector<std::string> ps = DecodeFixture("ps_use_saved.madx", false).Messages;
-    EXPECT_EQ(ps[0], "xse is defined nowhere in the file: taken as 0, as MAD-X takes it, in pr.xst101 KNL[2], pr.xst201 "
+    EXPECT_EQ(ps[0], "xse is not defined by any statement read: taken as 0, as MAD-X takes it, in pr.xst101 KNL[2], pr.xst201 "
                      "KNL[2] and pr.xsl07 KNL[2].");
     // The correctors' settings, one variable each, share a line.
-    EXPECT_TRUE(ps[18].starts_with("33 variables that the file defines nowhere, each the KICK of one element, are "
+    EXPECT_TRUE(ps[18].starts_with("33 variables that no statement read defines, each the KICK of one element, are "
                                    "taken as 0, as MAD-X takes them: kdvt02 in pr.dvt02, kkfa04 in pe.kfa04, "))
         << ps[18];
 
@@ -151,7 +151,7 @@ TEST_F(MadxAsBroughtTest, MachinesOfMadxsTreeAsTheirTestJobsUseThem) {
     const TMadxDecodeResult r = DecodeFixture("ti8_use_saved.madx", false);
     ASSERT_EQ(r.ResultCode, MadxDecoded);
     ASSERT_GT(r.Messages.size(), 17u);
-    EXPECT_EQ(r.Messages[1], "kq2 is defined nowhere in the file: taken as 0, as MAD-X takes it, in qtl2 K1 and "
+    EXPECT_EQ(r.Messages[1], "kq2 is not defined by any statement read: taken as 0, as MAD-X takes it, in qtl2 K1 and "
                              "qtrf.400200 K1.");
     IonName = "proton";
     RestMass = 0.93827208816, ChargeState = 1, MassNumber = 1, ParticleIndex = 1;

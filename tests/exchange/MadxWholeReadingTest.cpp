@@ -288,7 +288,7 @@ TEST_F(MadxWholeReadingTest, MachinesOfMadxsTestTreeLoadWhole) {
     r = DecodeFixture("ti2_saved.madx", false);
     ASSERT_EQ(r.ResultCode, MadxDecoded);
     ASSERT_FALSE(r.Messages.empty());
-    EXPECT_TRUE(r.Messages[0].starts_with("47 variables that the file defines nowhere, each the KICK of one element, "
+    EXPECT_TRUE(r.Messages[0].starts_with("47 variables that no statement read defines, each the KICK of one element, "
                                           "are taken as 0, as MAD-X takes them: acibv.20304 in mciav.20304, "))
         << r.Messages[0];
     r.Messages.erase(r.Messages.begin());

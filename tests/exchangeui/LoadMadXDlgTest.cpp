@@ -324,9 +324,8 @@ TEST_F(LoadMadXDlgTest, MainWindowOpensAMadxFile) {
     EXPECT_EQ(session_->Messages()[0].Text,
               "MADX files may not be fully decoded. Please check for:\r\n"
               "Expressions that could not be evaluated (999), Incorrect signs and Unsupported Elements.\r\n"
-              "A variable that the file never defines is taken as 0, as MAD-X takes it; the list of messages names it "
-              "first,\r\n"
-              "with every element and attribute that holds it.\r\n"
+              "Variables that the file never defines are taken as 0, as MAD-X takes them;\r\n"
+              "the messages name them first, with every element that holds one.\r\n"
               "If there is more than one LINE or SEQUENCE the user will have to construct the final lattice.\r\n"
               "IN ALL CASES, click \"Edit\" in the \"File Menu\" to go the Edit Window \r\n"
               "for checking and editing the decoded lattice.");

@@ -113,7 +113,7 @@ TEST_F(MadxMachinesRoadTest, ThePsListOpensAtItsFirstLineAndGrowsWithItsDialog) 
         ASSERT_GT(list.Items().Count(), 20);
         EXPECT_EQ(list.ItemIndex(), 0);
         EXPECT_EQ(list.TopIndex(), 0);
-        EXPECT_TRUE(list.Items()[0].starts_with("xse is defined nowhere in the file: taken as 0")) << list.Items()[0];
+        EXPECT_TRUE(list.Items()[0].starts_with("xse is not defined by any statement read: taken as 0")) << list.Items()[0];
         // The dialog stays on the screen, and a user can make it taller and wider: the list takes the room, the
         // buttons stay at the bottom, the one on the right at the right.
         EXPECT_EQ(d.BorderStyle(), bsSizeable);
